@@ -16,7 +16,7 @@ constexpr u32 kHolder = 0x02362000, kWork = 0x02362100; // a planted record when
 constexpr u32 kEarlyHost = 0x02362400, kEarlyChild = 0x02362600, kRawBlock = 0x02362800, kHostPacket = 0x02362900,
               kChildPacket = 0x02362A00, kIsoBuffer = 0x02362A40, kDescription = 0x02362B00;
 constexpr u32 kWord320 = 0x13572468, kCloseMask = 0xFFFE, kCancelMask = 0x7FFE, kDestroyMask = 0xFFFF,
-              kCloseWord = 0x0C105E, kDestroyWord = 0x0DE570, kFailWord = 0x0FA11, kWorkAreaWord = 0x02362C00,
+              kCloseWord = 0x0C105E, kDestroyWord = 0x0DE570, kFailWord = 0x80F0FA11, kWorkAreaWord = 0x02362C00,
               kBlockId = 0xB10C, kBlockInfo = 0x02362C40;
 // The indicators' records and the main-program cells their loaders read.
 constexpr u32 kIconState = 0x02363000, kFigureState = 0x02363004, kIconHandle = 0x02363008,

@@ -12,7 +12,7 @@ TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
     constexpr u32 kTable = kData + 0x100;
     Plant32(0x0205A448, kTable);
     Put16(kTable + 2 * 3, 0xBEEF);
-    Plant32(0x0205B0B4, 0x4444);
+    Plant32(0x0205B0B4, 0x84440444); // a whole word
     struct Case {
         const fen::Routine* routine;
         u32 targetWord, target;
@@ -22,7 +22,7 @@ TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
         {&RosterForwardR2Seven_routine, 0x02059AF4, 0x02071100, 1, 2, 7, 4},
         {&RosterForwardR2SevenB_routine, 0x02059B04, 0x02071200, 1, 2, 7, 4},
         {&RosterForwardR0Ten_routine, 0x02059B14, 0x02071300, 10, 2, 3, 4},
-        {&RosterForwardConstFirst_routine, 0x0205B0B0, 0x02071400, 0x4444, 1, 3, 4},
+        {&RosterForwardConstFirst_routine, 0x0205B0B0, 0x02071400, 0x84440444, 1, 3, 4},
         {&RosterForwardTable64_routine, 0x0205A44C, 0x02071500, 1, 0xBEEF, 64, 4},
     };
     for (const Case& c : cases) {
@@ -39,10 +39,12 @@ TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
 TEST_F(ForwardersTest, ConstantStubs) {
     Plant32(0x0205B448, 0x12345678);
     EXPECT_EQ(CallChanging(RosterConstWord_routine, {0x0BADF00D}, {}), 0x12345678u);
-    Plant32(0x0205B46C, kData), Plant32(0x0205B468, 1), Plant32(0x0205B474, 2), Plant32(0x0205B470, 3);
+    // Words past their low half, each its own.
+    Plant32(0x0205B46C, kData), Plant32(0x0205B468, 0x81010001), Plant32(0x0205B474, 0x82020002),
+        Plant32(0x0205B470, 0x83030003);
     MemoryWatch watch = WatchMemory();
     Call(RosterTripleInit_routine, {});
-    watch.ExpectChanges({At32(kData, 1), At32(kData + 4, 2), At32(kData + 8, 3)});
+    watch.ExpectChanges({At32(kData, 0x81010001), At32(kData + 4, 0x82020002), At32(kData + 8, 0x83030003)});
 }
 
 } // namespace

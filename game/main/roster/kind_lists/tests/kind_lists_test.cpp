@@ -152,19 +152,24 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
 
     PlantList(32, 0, {5, 1, 0});
     PlantList(32, 2, {9, 0});
+    // 238 needs a filter value of 10 and 272 one of 30: the value reaches both lists' gathers.
+    PlantList(36, 0, {5, 1, 0x81, 0x6E, 1, 0});
+    PlantList(36, 2, {0x82, 0x10, 9, 0});
     // The four ids, the missing ones 0, and nothing past them.
     struct Pick {
-        u32 kind, byte, n;
+        u32 kind, byte, filter, n;
         std::vector<u16> ids;
         u32 draws; // from list C, each moving the generator's state
-    } picks[] = {{32, 1, 2, {5, 9, 0, 0}, 1},
-                 {30, 2, 1, {7, 0, 0, 0}, 0} /* only list A for any byte but 1 */,
-                 {650, 1, 0, {}, 0} /* an out-of-range kind writes nothing */};
+    } picks[] = {{32, 1, 0, 2, {5, 9, 0, 0}, 1},
+                 {30, 2, 0, 1, {7, 0, 0, 0}, 0} /* only list A for any byte but 1 */,
+                 {36, 1, 5, 2, {5, 9, 0, 0}, 1},
+                 {36, 1, 10, 3, {5, 238, 9, 0}, 1},
+                 {650, 1, 0, 0, {}, 0} /* an out-of-range kind writes nothing */};
     for (const Pick& pk : picks) {
-        SCOPED_TRACE(pk.kind);
+        SCOPED_TRACE(testing::Message() << pk.kind << " filter " << pk.filter);
         Fill(kData, 16, 0xEE);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(KindPickFourIds_routine, {kData, pk.kind, pk.byte, 0}).r0, pk.n);
+        EXPECT_EQ(Call(KindPickFourIds_routine, {kData, pk.kind, pk.byte, pk.filter}).r0, pk.n);
         std::vector<ChangedBytes> effect = {HalvesAt(kData, pk.ids)};
         for (u32 d = 0; d < pk.draws; d++) NextBelow(1);
         if (pk.draws) effect.push_back(At16(kRandState, rand16));

@@ -245,7 +245,9 @@ TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
     EXPECT_EQ(Peek8(t), Peek8(Member(9))) << "bit 0 clear: nothing kept";
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
     ASSERT_FALSE(CallsTo(RosterTeamSelectedIs_routine.address).empty());
-    EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 1u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(RosterTeamSelectedIs_routine.address).back().r0,
+                                CallsTo(RosterTeamSelectedIs_routine.address).back().r1}),
+              (std::vector<u32>{9, 1})); // (member, team)
 
     constexpr u32 kTarget = 0x02070100;
     Plant32(0x020534B8, kTarget);

@@ -338,5 +338,22 @@ TEST_F(TeamsTest, CompactRemapRefillsAGoneMembersRecordAsFree) {
     EXPECT_EQ(refilled, 1u);
 }
 
+TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
+    // Member 9 moves to 6 but the index check's count (8) rejects its old index: its record is let go of
+    // before the reorder, which then refills it as free.
+    PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
+    SetSlots(0, {0, kNone, kNone, kNone}, 0);
+    SetSlots(1, {9, 6, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 0);
+    PutRecord(1, 0, 1, 9);
+    Plant32(0x020562B4, 8);
+    Call(RosterCompactRemap_routine, {});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
+    std::vector<std::pair<u32, u32>> sixes;
+    for (const auto& [member, flags] : refills)
+        if (member == 6) sixes.push_back({member, flags & 1});
+    EXPECT_EQ(sixes, (std::vector<std::pair<u32, u32>>{{6, 0}})) << "refilled once, from a free record";
+}
+
 } // namespace
 } // namespace teams_test

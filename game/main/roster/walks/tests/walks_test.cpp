@@ -47,18 +47,18 @@ TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     ASSERT_FALSE(Asked(kPredicate0).empty());
     EXPECT_EQ(Asked(kPredicate0).back(), 106u) << "the walk stops at the first yes";
 
-    Plant32(0x0205526C, kData), Plant32(0x02055268, 0xAAAA), Plant32(0x02055270, 0xBBBB);
+    Plant32(0x0205526C, kData), Plant32(0x02055268, 0xAAAA1234), Plant32(0x02055270, 0xBBBB5678); // whole words
     {
         MemoryWatch watch = WatchMemory();
         Call(RosterLoadFinish_routine, {});
-        watch.ExpectChanges({At32(kData, 0xAAAA)});
+        watch.ExpectChanges({At32(kData, 0xAAAA1234)});
     }
     ASSERT_FALSE(CallsTo(kPredicate0).empty());
     EXPECT_EQ(CallsTo(kPredicate0).back().r1, 532u);
     Returns(kPredicate0, 0);
     MemoryWatch watch = WatchMemory();
     Call(RosterLoadFinish_routine, {});
-    watch.ExpectChanges({At32(kData, 0xBBBB)});
+    watch.ExpectChanges({At32(kData, 0xBBBB5678)});
 }
 
 TEST_F(WalksTest, UnflaggingClearsMemberZeroWhateverTheCount) {

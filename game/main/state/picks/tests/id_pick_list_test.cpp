@@ -88,6 +88,9 @@ TEST_F(GameIdListPickTest, NoReachingClassSkipsTheIdScan) {
     std::vector<s16> list(380, 0);
     list[2] = 7;
     list[16 + 2] = 1;
+    // Thresholds are signed: a negative one (0x9000, below the runs) reaches no class or id number asked here.
+    list[4] = -0x7000;
+    list[16 + 18] = -0x7000; // id 18 is of class 2
     PlantList(0, Encode(list));
     // Buffers: two of 760 bytes, the copy freed first.
     EXPECT_EQ(Pick(0, 8, 0), 85u);
@@ -98,6 +101,7 @@ TEST_F(GameIdListPickTest, NoReachingClassSkipsTheIdScan) {
     // Thresholds at the numbers asked for.
     EXPECT_EQ(Pick(0, 7, 1), 2u);
     EXPECT_EQ(Pick(0, 7, 2), 85u);
+    EXPECT_EQ(Pick(0, 7, -0x7000), 2u);
     // The last class and the last id of the list.
     std::vector<s16> last(380, 0);
     last[15] = 3;

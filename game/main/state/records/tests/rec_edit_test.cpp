@@ -15,6 +15,8 @@ STATE_DOUBLE(SlotTarget, 0)
 // Records are named by their value for short tables.
 Rec R(u32 value, u32 owner = 0, s32 id = 30, u32 flags = 1) { return {flags, owner, value, id}; }
 const Rec kFree{0, 0, 0, 0};
+// A record whose value sets both bytes and the top bit.
+Rec W(u32 v, u32 owner = 0) { return R(0x8000 | v << 8 | v, owner); }
 
 class RecEditTest : public StateTest {
 protected:
@@ -64,24 +66,25 @@ protected:
 };
 
 TEST_F(RecEditTest, RemoveByIndex) {
-    // An owner with its top bit set is released as the byte it is.
-    const std::vector<Rec> five = {R(1), R(2, 0x85), R(3), R(4), R(5)};
+    // An owner with its top bit set is released as the byte it is; values fill their halfword, so a
+    // record moved narrower or wider shows.
+    const std::vector<Rec> five = {W(1), W(2, 0x85), W(3), W(4), W(5)};
     struct Case {
         const fen::Routine* routine;
         u32 n, result;
         std::vector<Rec> after;
         std::vector<u32> released;
     } cases[] = {
-        {&GameRecRemove_routine, 3, 1, {R(1), R(2, 0x85), R(3), R(5), kFree}, {}},
-        {&GameRecRemove_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {0x85}},
-        {&GameRecRemove_routine, 7, 0, {R(1), R(2, 0x85), R(3), R(4), R(5)}, {}},
-        {&GameRecRemove_routine, 0x10000, 1, {R(2, 0x85), R(3), R(4), R(5), kFree}, {}},
-        {&GameRecRemoveChecked_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {0x85}},
+        {&GameRecRemove_routine, 3, 1, {W(1), W(2, 0x85), W(3), W(5), kFree}, {}},
+        {&GameRecRemove_routine, 1, 1, {W(1), W(3), W(4), W(5), kFree}, {0x85}},
+        {&GameRecRemove_routine, 7, 0, {W(1), W(2, 0x85), W(3), W(4), W(5)}, {}},
+        {&GameRecRemove_routine, 0x10000, 1, {W(2, 0x85), W(3), W(4), W(5), kFree}, {}},
+        {&GameRecRemoveChecked_routine, 1, 1, {W(1), W(3), W(4), W(5), kFree}, {0x85}},
         {&GameRecRemoveChecked_routine, 0xFFFFFFFF, 0, five, {}},
         {&GameRecRemoveChecked_routine, 0xFFFF, 0, five, {}},
         {&GameRecRemoveChecked_routine, 7, 0, five, {}}, // a free record
-        {&GameRecRemoveNoPack_routine, 1, 0, {R(1), kFree, R(3), R(4), R(5)}, {0x85}},
-        {&GameRecsRemoveFrom_routine, 2, 0, {R(1), R(2, 0x85), kFree, kFree, kFree}, {}},
+        {&GameRecRemoveNoPack_routine, 1, 0, {W(1), kFree, W(3), W(4), W(5)}, {0x85}},
+        {&GameRecsRemoveFrom_routine, 2, 0, {W(1), W(2, 0x85), kFree, kFree, kFree}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.n);
@@ -95,7 +98,7 @@ TEST_F(RecEditTest, RemoveByIndex) {
     }
     // A full array: the pack reaches the last record.
     std::vector<Rec> full, shifted, lastGone;
-    for (u32 i = 0; i < 50; i++) full.push_back(R(i + 1));
+    for (u32 i = 0; i < 50; i++) full.push_back(W(i + 1));
     shifted.assign(full.begin() + 1, full.end());
     lastGone.assign(full.begin(), full.end() - 1);
     for (auto [n, after] : {std::pair{0u, shifted}, std::pair{49u, lastGone}}) {

@@ -131,7 +131,11 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSOwnId), 3u);
         EXPECT_EQ(Queued(ov00::iso::kKindHello).size(), answer) << "a hello queued for the host";
         EXPECT_EQ(CallsTo(IsoSetOwnId_routine.address).at(0).r0, 3u) << "the own slot number";
-        EXPECT_EQ(CallsTo(IsoSendA_routine.address).at(0).r0, 1u) << "towards the host";
+        const auto hello = CallsTo(IsoSendA_routine.address);
+        ASSERT_EQ(hello.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{hello[0].r0, hello[0].r1}),
+                  (std::vector<u32>{1, Ov1ExchangeOnIsoResult_routine.address}))
+            << "towards the host";
         EXPECT_EQ(Byte(kXwRunning), answer);
         EXPECT_EQ(Count(IsoForwardB_routine.address), answer) << "the child pump runs";
         const auto cancels = CallsTo(IsoCancelPeers_routine.address);
@@ -176,6 +180,7 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
             EXPECT_EQ(asks[0].r0, c.mask);
             EXPECT_EQ(asks[0].r1, 0u);
             EXPECT_EQ(asks[0].r2, kWork + kXwDescriptions);
+            EXPECT_EQ(asks[0].r3, Ov1ExchangeOnIsoResult_routine.address);
             EXPECT_EQ(Peek32(kWork + kXwDescriptions + 4 * k), kDescription);
         }
         if (c.field == 0xFFFF) {
@@ -295,9 +300,13 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
     EXPECT_EQ(Byte(kXwDone), 1u) << "the peer has finished";
     EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty());
     Live(0, true);
-    Put16(kWork + kXwTargetMask, 4);
+    Put16(kWork + kXwTargetMask, 0x8004); // peers 2 and 15: the whole unsigned halfword
     OnResult(Result(10, 0, {1}, 2), {});
-    EXPECT_EQ(CallsTo(IsoSendA_routine.address).at(0).r0, 4u) << "synchronise with the peer that asked";
+    const auto sync = CallsTo(IsoSendA_routine.address);
+    ASSERT_EQ(sync.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{sync[0].r0, sync[0].r1}),
+              (std::vector<u32>{0x8004, Ov1ExchangeOnIsoResult_routine.address}))
+        << "synchronise with the peer that asked";
     EXPECT_EQ(Byte(kXwDone), 0u);
     EXPECT_EQ(Byte(kXwFailed), 0u) << "its answer is not tested";
     // Other codes, and no work record, change nothing.

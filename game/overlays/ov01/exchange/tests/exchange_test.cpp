@@ -90,7 +90,10 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
     EXPECT_EQ(Peek32(kState + kLsSharing), 0u);
     EXPECT_EQ(Peek32(kState + kLsWord12), 0u);
     EXPECT_EQ(Peek16(kState + kLsSharingMode), 1u);
-    EXPECT_EQ(Count(DrvInit_routine.address), 1u);
+    const auto init = CallsTo(DrvInit_routine.address);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].r0, (Peek32(kState + 16) + 31) & ~31u) << "the work block rounded up to 32";
+    EXPECT_EQ(init[0].r1, 2u);
     EXPECT_TRUE(DriverStarted());
 }
 
@@ -182,8 +185,10 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         std::vector<u32> masks;
         for (const fentest::Call& call : CallsTo(cancel)) masks.push_back(call.r0);
         EXPECT_EQ(masks, c.cancels);
-        EXPECT_EQ(Count(c.abort ? DrvCmdSend1_routine.address : DrvCmdSend4_routine.address), 1u)
-            << "abort: command 1 from the error state; stop: the idle link's step down";
+        const auto sent = CallsTo(c.abort ? DrvCmdSend1_routine.address : DrvCmdSend4_routine.address);
+        ASSERT_EQ(sent.size(), 1u) << "abort: command 1 from the error state; stop: the idle link's step down";
+        EXPECT_EQ(sent[0].r0, c.abort ? Ov1OnResetDone_routine.address : Ov1OnStopDone_routine.address)
+            << "the step's completion routine";
         EXPECT_EQ(Target(), kLinkStopped);
     }
 }

@@ -641,9 +641,11 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
 
 TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {
     Plant32(kState + kLsSendReady, 0);
-    Complete(Ov1OnSendDone_routine, Event(9), kLinkHost, kLinkHost);
+    const u32 sent = Event(9);
+    Complete(Ov1OnSendDone_routine, sent, kLinkHost, kLinkHost);
     EXPECT_EQ(Peek32(kState + kLsSendReady), 1u) << "even after a failed send";
-    EXPECT_EQ(Count(kEventHandler), 1u);
+    ASSERT_EQ(Count(kEventHandler), 1u);
+    EXPECT_EQ(CallsTo(kEventHandler)[0].r0, sent) << "the completed record";
     EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(0), kLinkHost, kLinkHost, DriverFor(V{})), V{});
     EXPECT_EQ(Count(kEventHandler), 1u);
     EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(1), kLinkHost, kLinkHost, DriverFor(V{kReset})), V{kReset});

@@ -221,10 +221,12 @@ TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIs
     ForgetCalls();
     Call(Ov1LinkIconUpdate_routine, {});
     ASSERT_EQ(Setups().size(), 2u);
-    EXPECT_EQ(Setups()[0].r1, 2u);
-    EXPECT_EQ(Setups()[1].r0, kFigureObject);
-    EXPECT_EQ(Setups()[1].r1, 0u);
-    EXPECT_EQ(Setups()[1].r2, 0u);
+    // (object, animation, second number, value, then the four stack words)
+    const auto whole = [](const fentest::Call& c) {
+        return std::vector<u32>{c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2], c.stack[3]};
+    };
+    EXPECT_EQ(whole(Setups()[0]), (std::vector<u32>{kIconObject, 2, 0, 0, 12, 0, 1, 0}));
+    EXPECT_EQ(whole(Setups()[1]), (std::vector<u32>{kFigureObject, 0, 0, 32, 13, 0, 1, 0}));
 }
 
 TEST_F(Ov1LinkIconTest, GroupIdIsTheEntrysFirstWordOrTheWordBeforeIt) {

@@ -269,7 +269,11 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
         EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort),
                   c.sharingOn && c.ringStations ? 0u : kRecvHandler)
             << "an ended ring lets its port go";
-        EXPECT_EQ(Count(DrvCmdSend1_routine.address), c.issued ? 1u : 0u);
+        const auto issued = CallsTo(DrvCmdSend1_routine.address);
+        ASSERT_EQ(issued.size(), c.issued ? 1u : 0u);
+        if (c.issued) {
+            EXPECT_EQ(issued[0].r0, Ov1OnResetDone_routine.address) << "the reset's completion routine";
+        }
         const std::vector<u32> sent = Arm7Received();
         EXPECT_EQ(sent.size(), c.sent ? 1u : 0u);
         if (!sent.empty()) {

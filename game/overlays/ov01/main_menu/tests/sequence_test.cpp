@@ -17,10 +17,15 @@ constexpr u32 kGlobal = kStatics + 0x40, kWork = kStatics + 0x1000, kRegistryVar
               kRegistry = kStatics + 0xA0, kPanelVar = kStatics + 0x100, kHintVar = kStatics + 0x104;
 constexpr u32 kVeneerW = 0x02370000, kVeneerC = 0x02370100, kNotify = 0x022BE4A8;
 constexpr u32 kMain = 1, kListB = 2, kFixed = 3, kListC = 4, kTextBox = 5;
-constexpr u32 kHelpFlags = 0x77, kMainTemplate = 0x0235F000, kMainOption = 0x123;
+constexpr u32 kHelpFlags = 0x80010077, kMainTemplate = 0x0235F000, kMainOption = 0x123;
 
 class SequenceFixture : public WindowScreensTest {
 protected:
+    // Help line n as printed: (window, format flags, text id, parameter block).
+    std::vector<u32> HelpLine(size_t n) {
+        const auto c = CallsTo(TextBoxPrintId_routine.address).at(n);
+        return {c.r0, c.r1, c.r2, c.r3};
+    }
     void SetUp() override {
         WindowScreensTest::SetUp();
         PlantPools({kSequencePool, kSeqListAPickPool, kSeqRequestPool}, kGlobal);
@@ -384,7 +389,8 @@ TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
         EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
         const auto help = CallsTo(TextBoxPrintId_routine.address);
         ASSERT_FALSE(help.empty());
-        EXPECT_EQ(help.back().r2, 0x601u);
+        EXPECT_EQ((std::vector<u32>{help.back().r0, help.back().r1, help.back().r2, help.back().r3}),
+                  (std::vector<u32>{kTextBox, kHelpFlags, 0x601, 0}));
         Choose(row - 1);
         for (int i = 0; i < 16 && State() == 5; i++) {
             Frame();
@@ -437,7 +443,7 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
             << "at menu A's default template, anchored at its right edge";
         EXPECT_EQ(RowValues(fixed), values);
         EXPECT_EQ(CursorValue(fixed), 5u) << "on the last value";
-        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
+        EXPECT_EQ(HelpLine(0), (std::vector<u32>{kTextBox, kHelpFlags, 0x321, 0}));
         EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
         EXPECT_EQ(State(), 7u);
         Choose(row - 1);
@@ -478,14 +484,14 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
         EXPECT_EQ(Peek32(Object(listC) + windows::kObjList + windows::kListItemCount), 3u);
         EXPECT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, 1u) << "on the stored cursor";
         EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u) << "the entry of value 2: current";
-        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
+        EXPECT_EQ(HelpLine(0), (std::vector<u32>{kTextBox, kHelpFlags, 0x123, 0}));
         EXPECT_EQ(State(), 9u);
 
         wintest::doubles.keys.push_back(windows::kInDown);
         for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
         Frame();
         EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u) << "the closing entry: not current";
-        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
+        EXPECT_EQ(HelpLine(1), (std::vector<u32>{kTextBox, kHelpFlags, 488, 0}));
         Frame();
         EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u) << "same row, no new help";
 

@@ -109,6 +109,7 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
             EXPECT_EQ(setups[i].stack[0], want[i].k);
             EXPECT_EQ(setups[i].stack[1], 0u);
             EXPECT_EQ(setups[i].stack[2], 1u);
+            EXPECT_EQ(setups[i].stack[3], 0u);
             EXPECT_EQ(Peek16(fig + 112), want[i].slot) << "the sequence asked for";
             EXPECT_EQ(static_cast<s16>(Peek16(fig + o1::kFigX)), want[i].x);
             EXPECT_EQ(static_cast<s16>(Peek16(fig + o1::kFigY)), want[i].y);
@@ -216,6 +217,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     ASSERT_EQ(released.size(), 2u);
     EXPECT_EQ(released[0].r0, kResTable);
     EXPECT_EQ(released[0].r1, kSetSlot);
+    EXPECT_EQ(released[1].r0, kResTable);
     EXPECT_EQ(released[1].r1, kExtraSlot0 + 1);
     const auto frees = CallsTo(MemFree_routine.address);
     ASSERT_EQ(frees.size(), 1u);
@@ -368,8 +370,9 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
             EXPECT_EQ(setups[i].r1, c.frames[i]);
             EXPECT_EQ(setups[i].r2, 0u);
             EXPECT_EQ(setups[i].r3, values[i]);
-            EXPECT_EQ(setups[i].stack[0], ks[i]);
-            EXPECT_EQ(setups[i].stack[2], 1u);
+            EXPECT_EQ(
+                (std::vector<u32>{setups[i].stack[0], setups[i].stack[1], setups[i].stack[2], setups[i].stack[3]}),
+                (std::vector<u32>{ks[i], 0, 1, 0}));
             EXPECT_EQ(Flag(i), 0u);
         }
         const auto at = [&](u32 fig, u32 off) { return static_cast<s16>(Peek16(panel + fig + off)); };

@@ -29,7 +29,7 @@ constexpr u32 kExtraNames = wintest::kScratch + 0x840, kLabelTemplate = wintest:
               kSettings = wintest::kScratch + 0x880;
 constexpr u32 kSetName = 0x02180000, kGrid = 0x02180100, kReleaseTarget = 0x02190E00;
 constexpr u32 kLabelWord = 0x0417;
-constexpr u32 kSetSlot = 0x21, kExtraSlot0 = 0x30;
+constexpr u32 kSetSlot = 0x121, kExtraSlot0 = 0x230; // past the low byte: the slots are halfwords
 constexpr u32 kFigures[4] = {ov01::kPeFigure1, ov01::kPeFigure2, ov01::kPeFigure3, ov01::kPeFigure4};
 
 template <class Base>

@@ -113,9 +113,14 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(Peek8(Slot(window) + windows::kSlotY), 3u) << "at the label's default template";
     EXPECT_EQ(Peek16(Peek32(Slot(window) + windows::kSlotObject) + windows::kLabValue), kTemplate & 0xFFFF);
     ASSERT_TRUE(LabelBusy(window));
+    // The busy byte is the panel's own (an unrelated address in r3 keeps its bytes).
+    constexpr u32 kElsewhere = 0x023F0000;
     for (int frames = 0; frames < 8 && LabelBusy(window); frames++) {
-        Call(Ov1PanelCSetup_routine, {});
+        Put8(panel + kPcBusy, 0);
+        Call(Ov1PanelCSetup_routine, {0, 0, 0, kElsewhere});
         EXPECT_EQ(State(), 3u) << "the window is still settling";
+        EXPECT_EQ(Busy(), 1u);
+        EXPECT_EQ(Peek8(kElsewhere + kPcBusy), fentest::PoisonByte(kElsewhere + kPcBusy));
         Frame();
     }
     ASSERT_FALSE(LabelBusy(window));

@@ -210,7 +210,7 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
 
 TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     for (u32 i = 0; i < 16; i++) SetS32(kSwHeaders + 176 * i + 172, 100 + i);
-    SetS32(kSwSendParam, 0xBEEF);
+    SetS32(kSwSendParam, 0xB0A7BEEF); // a whole word
     SetS32(kSwSendStage, 0);
     Answer(Ovl0SendReady_routine, 1);
     for (const fen::Routine* routine : {&Ovl0SendListFill_routine, &Ovl0SendHeaders_routine, &Ovl0SendBlock_routine})
@@ -232,7 +232,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     EXPECT_EQ(S32(kSwCountdown), 2u) << "sub-state 3 keeps the countdown";
     EXPECT_EQ(S32(kSwBlockIndex), 3u);
     ASSERT_EQ(CallsTo(Ovl0SendSetup_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Ovl0SendSetup_routine.address)[0].r0, 0xBEEFu);
+    EXPECT_EQ(CallsTo(Ovl0SendSetup_routine.address)[0].r0, 0xB0A7BEEFu);
     EXPECT_EQ(CallsTo(Ovl0SendListFill_routine.address)[0].r0, kSession + 0x48);
     const auto headers = CallsTo(Ovl0SendHeaders_routine.address);
     ASSERT_EQ(headers.size(), 1u);

@@ -165,7 +165,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     Frame(0, kJ - 1);
     EXPECT_EQ(Count(kForwardTarget), 1u);
     Occupy({1, 4, 9});
-    Plant32(block + kSbSelected, 2);
+    Plant32(block + kSbSelected, 0x00010002); // a whole word: the setup takes all of it
     Plant32(0x0233D8EC, 0x12345678);
     Frame(0, kJ);
     EXPECT_EQ(Peek32(block + kSbEntryCount), 3u);
@@ -176,7 +176,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     EXPECT_EQ(Count(SysgHandleKind_routine.address), 16u) << "every slot asked once";
     const u32 setup = block + kSbMenuSetup;
     EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),
-              (std::vector<u32>{2, 13, 0x5678, 16}));
+              (std::vector<u32>{0x00010002, 13, 0x5678, 16}));
     // The menu: at the scene's template, three rows (all on its one page) by
     // its item routine, with its key routine.
     const u32 id = ListMenu();

@@ -325,8 +325,10 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         EXPECT_EQ(Count(ChoicePromptInit_routine.address), c.asks ? 1u : 0u);
         if (c.asks) {
             const auto ask = CallsTo(ChoicePromptInit_routine.address);
-            EXPECT_EQ(ask[0].r2, 0x31u);
+            EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 0x31}));
             EXPECT_EQ(Peek32(ask[0].r3), 0xC204u);
+            EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
+                      (std::vector<u32>{TextOf(0x0233F5E4), TextOf(0x0233F5E8) & 0xFFFF}));
             EXPECT_EQ(shownName, "PeerNameLongerThan20") << "20 bytes of the name in the question";
             EXPECT_EQ(Peek8(kAuxFlag), 0u) << "overlay 1's flag cleared";
         }

@@ -284,7 +284,10 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     Frame(0, 9);
     ForgetCalls();
     Frame(0, 10);
-    EXPECT_EQ(CallsTo(DlgA488Open_routine.address)[0].r1, block + kTsTextB) << "the second entry";
+    opens = CallsTo(DlgA488Open_routine.address);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2}), (std::vector<u32>{8, block + kTsTextB, 0}))
+        << "the second entry";
     entry = {3};
     Frame(0, 11);
     savedIndex[7] = 3;
@@ -407,7 +410,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 26);
     ASSERT_EQ(CallsTo(kOvl0NumberSet).size(), 1u);
     EXPECT_EQ(CallsTo(kOvl0NumberSet)[0].r0, 0x1234u) << "the number's low half";
-    EXPECT_EQ(Count(Ov1LinkSend_routine.address), 1u);
+    ExpectCallsTo(Ov1LinkSend_routine, {{0, Peek32(block + kTsLinkBuffer)}}); // (command, message buffer)
     link = {4};
     answer = 0;
     SharedLink(19, 7, 0xEE);
@@ -441,8 +444,10 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Count(kOvl0Code), 0u);
     const auto ask = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(ask.size(), 1u);
-    EXPECT_EQ(ask[0].r2, 19u);
+    EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 19}));
     EXPECT_EQ(Peek32(ask[0].r3), 0xC001u);
+    EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
+              (std::vector<u32>{TextOf(kPoolYesNo), TextOf(kPoolCodeConfirm) & 0xFFFF}));
     EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 4321u) << "the code as the message's number";
     choice = {1};
     Frame(0, 37);
@@ -751,7 +756,10 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         const u32 buffer = Peek32(block + kTsLinkBuffer);
         const u32 session = Peek32(kLinkStepPtr);
         EXPECT_TRUE(HeapHolds(session, kLinkStepBytes)) << "Ov7Head's block";
-        EXPECT_EQ(CallsTo(Ov1MsgBuildA_routine.address)[0].r0, buffer);
+        const auto built = CallsTo(Ov1MsgBuildA_routine.address);
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{built[0].r0, built[0].r1}), (std::vector<u32>{buffer, 1}));
+        EXPECT_TRUE(built[0].r2 == 2 || built[0].r2 == 3) << "RandomBitPick's value";
         EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolSlotSending)}));
         message = {1};
         Frame(0, 46);
@@ -761,7 +769,8 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         EXPECT_TRUE(HeapHolds(session, kLinkStepBytes)) << "not released while it runs";
         const auto sent = CallsTo(Ov1LinkSend_routine.address);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].r1, buffer) << "the prepared block is the session's parameter";
+        EXPECT_EQ((std::vector<u32>{sent[0].r0, sent[0].r1}), (std::vector<u32>{0, buffer}))
+            << "the prepared block is the session's parameter";
         Frame(0, 47);
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
         EXPECT_TRUE(LiveBlocks().size() == 1) << "only the scene's record is left";
