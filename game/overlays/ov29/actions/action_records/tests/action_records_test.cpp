@@ -359,14 +359,15 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
 }
 
 TEST_F(ActionRecordsTest, ItemTableValuesAndQuietActions) {
-    Item(kRecord, 1, 0, 0, 61);
+    // The id a signed halfword: -3 goes on as -3; the values are whole halfwords.
+    Item(kRecord, 1, 0, 0, 0xFFFD);
     Put16(kRowTable + 4 * 3, 0xBEEF);
     EXPECT_EQ(CallChanging(ItemRowValue_routine, {kRecord}, {}), 0xBEEFu);
-    EXPECT_EQ(CallsTo(kRowOf)[0].r0, 61u);
+    EXPECT_EQ(CallsTo(kRowOf)[0].r0, 0xFFFFFFFDu);
 
-    classes = {{61, 6}};
-    Put16(kClassTable + 2 * 6, 0x0123);
-    EXPECT_EQ(CallChanging(ItemClassValue_routine, {kRecord}, {}), 0x0123u);
+    classes = {{0xFFFFFFFDu, 6}};
+    Put16(kClassTable + 2 * 6, 0x8123);
+    EXPECT_EQ(CallChanging(ItemClassValue_routine, {kRecord}, {}), 0x8123u);
     ForgetCalls();
     Item(kRecord, 1, 0, 0, 777);
     EXPECT_EQ(CallChanging(ItemClassValue_routine, {kRecord}, {}), 53u);
@@ -379,7 +380,7 @@ TEST_F(ActionRecordsTest, ItemTableValuesAndQuietActions) {
     // clang-format off
     const Case cases[] = {
         {0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {5, 0, 0, 1},
-        {3, 0, 0, 0}, {4, 0, 0, 0}, {50, 0, 0, 0},
+        {3, 0, 0, 0}, {4, 0, 0, 0}, {50, 0, 0, 0}, {0x0105, 0, 0, 0},
         {3, 1, 0, 1},                  // not shown: quiet whatever the action
         {3, 1, e, 0}, {5, 1, e, 1},
     };

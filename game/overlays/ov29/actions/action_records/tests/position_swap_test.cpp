@@ -196,21 +196,15 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
 
 TEST_F(PositionSwapTest, MovesUseTheOldTilesAndSelfSwapRecentres) {
     Call(SwapEntityPositions_routine, {a, b});
-    const auto moves = CallsTo(kMove);
-    ASSERT_EQ(moves.size(), 2u);
-    EXPECT_EQ(moves[0].r0, a);
-    EXPECT_EQ(moves[0].r1, 10u);
-    EXPECT_EQ(moves[0].r2, 0xFFFFFFFFu);
-    EXPECT_EQ(moves[1].r0, b);
-    EXPECT_EQ(moves[1].r1, 3u) << "B goes to A's tile from before the first move";
-    EXPECT_EQ(moves[1].r2, 4u);
+    // (entity, x, y, history mode): both jumps, B to A's tile from before the first move.
+    ExpectCallsTo(kMove, {{a, 10, 0xFFFFFFFF, 1}, {b, 3, 4, 1}});
     EXPECT_EQ(CallOrder().back(), kRefresh);
 
     // A with itself: two moves onto its own tile, the pixel position reset.
     ForgetCalls();
     Place(a, 7, 2);
     Call(SwapEntityPositions_routine, {a, a});
-    EXPECT_EQ(CallsTo(kMove).size(), 2u);
+    ExpectCallsTo(kMove, {{a, 7, 2, 1}, {a, 7, 2, 1}});
     EXPECT_EQ(Tile(a), (std::pair<s32, s32>{7, 2}));
     EXPECT_EQ(S32(a + kEntPixelX), 7 * 6144 + 3072);
     EXPECT_EQ(S32(a + kEntPixelY), 2 * 6144 + 4096);

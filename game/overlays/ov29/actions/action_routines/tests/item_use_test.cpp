@@ -442,18 +442,19 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
     EXPECT_TRUE(CallsTo(kRemoveMatch).empty()) << "not carried by a member";
 
-    // Member 2's carried record of 5 units (entry code 146): one unit less,
+    // Member 2's carried record of 261 units (entry code 146): one unit less,
     // its copy among the game records told.
     Forget();
     const u32 carried = ActorData(2) + kDataHeldItem;
     PutActor(2);
     Put8(carried, 1);
     Put8(carried + 1, 3);
-    Put16(carried + 2, 5);
+    Put16(carried + 2, 0x0105); // a count past a byte
     Put16(carried + 4, kUnitId);
     Entry(146);
+    fentest::MemoryWatch unit = WatchMemory();
     Use();
-    EXPECT_EQ(Peek16(carried + 2), 4u);
+    unit.ExpectChangesWithin({{carried, carried + 6}}, {fentest::At16(carried + 2, 0x0104)});
     EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{carried});
     EXPECT_TRUE(CallsTo(kRedraw).empty());
 

@@ -146,7 +146,7 @@ protected:
         RowsTaken();
         instances.clear();
         dispatched.clear();
-        Put16(d + kDataObjects + 8 * 2 + kEeState, 0x08);
+        Put16(d + kDataObjects + 8 * 2 + kEeState, 0x0808); // a high bit beside "to be paid for"
         Put8(d + kDataObjects + 8 * 2 + kEeUses, 2);
         SetMs8(kMsFloorFlag00F, 1); // points queued: the settling clears it
     }
@@ -194,7 +194,7 @@ TEST_F(RepeatedActionTest, EntryUsedAsOftenAsTheTileEventAllows) {
         // The used slot paid for (2 uses left, 1 after), so the group's
         // smallest count 1 names the chain message.
         EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 1u);
-        EXPECT_EQ(Peek16(d + kDataObjects + 8 * 2 + kEeState) & 0x08, 0u) << "no longer to be paid for";
+        EXPECT_EQ(Peek16(d + kDataObjects + 8 * 2 + kEeState), 0x0800u) << "no longer to be paid for";
         EXPECT_EQ(logged, Lines(SlotUseTexts(c.uses, {kChainTexts[1]})));
         // Condition 42: status +0xD0 on itself.
         ASSERT_EQ(CallsTo(kSetD0).size(), 1u);

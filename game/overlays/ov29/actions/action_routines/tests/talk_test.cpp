@@ -356,6 +356,8 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
             EXPECT_EQ(faced.at(1), (Faced{target, 6})) << "facing the actor";
         } else {
             EXPECT_EQ(boxPrints, Box(kRefuse));
+            // No target passed on: the refusal comes before the actor's status test.
+            EXPECT_TRUE(CallsTo(EffectTargetCheck_routine.address).empty()) << c.kind << " " << c.side;
         }
     }
     Plant32(target + kEntKind, kKindActor);

@@ -105,9 +105,9 @@ TEST_F(ActionSlotsTest, TheHeldIdsEntryIsFoundInTheTableUpToItsEnd) {
 }
 
 TEST_F(ActionSlotsTest, TheTileByteIsReadAtTheTileCode) {
-    Put8(kByteTable + 4, 0x5A);
+    Put8(kByteTable + 4, 0xA5); // an unsigned byte
     SetMs8(kMsEventByteCD38, 4);
-    EXPECT_EQ(CallChanging(ActionTileByteLookup_routine, {target}, {}), 0x5Au);
+    EXPECT_EQ(CallChanging(ActionTileByteLookup_routine, {target}, {}), 0xA5u);
     ASSERT_EQ(CallsTo(kTile).size(), 1u);
     EXPECT_EQ(CallsTo(kTile)[0].r0, target);
 }

@@ -334,6 +334,13 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
         for (u32 a : CallOrder())
             if (a == kSort || a == kMark || a == kToggle || a == kJoin || a == kSplit) calls.push_back(a);
         EXPECT_EQ(calls, c.calls) << c.what;
+        // Each pass opens the first menu: (the chosen member's word in the frame, 1, 0, 0, stacked 1).
+        EXPECT_FALSE(CallsTo(kMenuA).empty()) << c.what;
+        for (const auto& m : CallsTo(kMenuA)) {
+            EXPECT_EQ((std::vector<u32>{m.r1, m.r2, m.r3, m.stack[0]}), (std::vector<u32>{1, 0, 0, 1})) << c.what;
+            EXPECT_GE(m.r0, m.sp) << c.what;
+            EXPECT_LT(m.r0, kStackTop) << c.what;
+        }
         for (u32 a : {kMark, kSplit})
             for (const auto& call : CallsTo(a)) EXPECT_EQ(call.r1, 0u) << c.what << ": message flag 0";
         EXPECT_EQ(questions.size(), c.questions) << c.what;
@@ -379,6 +386,12 @@ TEST_F(MemberRecordsTest, TheSpecialRecordUsesTheSecondMenuAndTheConfirmingBox) 
     EXPECT_EQ(Run(RecMemberActionMenu_routine), 1u);
     EXPECT_EQ(CallsTo(kMenuA).size(), 0u);
     EXPECT_EQ(CallsTo(kMenuB).size(), 2u);
+    // (the word in the caller's frame that holds the chosen member, 1, 0, 0, stacked 1).
+    for (const auto& m : CallsTo(kMenuB)) {
+        EXPECT_EQ((std::vector<u32>{m.r1, m.r2, m.r3, m.stack[0]}), (std::vector<u32>{1, 0, 0, 1}));
+        EXPECT_GE(m.r0, m.sp);
+        EXPECT_LT(m.r0, kStackTop);
+    }
     EXPECT_EQ(questions, (std::vector<std::vector<u32>>{{kConfirm, 1, 1}}));
     // Screen mode 11 for the entry, then 0 after the confirming answer.
     std::vector<u32> screens;

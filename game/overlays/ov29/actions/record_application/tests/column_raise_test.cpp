@@ -109,6 +109,7 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     EXPECT_EQ(CallsTo(kFollow)[0].r0, t);
     EXPECT_EQ(CallsTo(kFollow)[0].r1, 10u);
     EXPECT_EQ(CallsTo(kDataBlockRoutine).size(), 1u);
+    EXPECT_EQ(CallsTo(kDataBlockRoutine)[0].r0, t) << "the target's data block";
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{27, 27, 27, 255}));
     EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA1, 0xB1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
                                           Id(0x0231D4A0)}));

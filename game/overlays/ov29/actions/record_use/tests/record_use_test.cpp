@@ -227,8 +227,12 @@ TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
 TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
     UseChanging(Resolved() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kConsume, kPending, kVeneer, kCond42}));
-    EXPECT_EQ(CallsTo(kResolve)[0].r0, e);
-    EXPECT_EQ(CallsTo(kResolve)[0].r2, kRecordId);
+    // (user, 0, the record's id, 0, 0, the instance in the caller's frame).
+    const auto resolve = CallsTo(kResolve)[0];
+    EXPECT_EQ((std::vector<u32>{resolve.r0, resolve.r1, resolve.r2, resolve.r3, resolve.stack[0]}),
+              (std::vector<u32>{e, 0, kRecordId, 0, 0}));
+    EXPECT_GE(resolve.stack[1], resolve.sp);
+    EXPECT_LT(resolve.stack[1], kStackTop);
     ASSERT_EQ(inst.size(), 8u);
     EXPECT_EQ(inst[0], 0x05u) << "DefInstInit's instance of the id's definition";
     EXPECT_EQ(inst[4], kDefId);

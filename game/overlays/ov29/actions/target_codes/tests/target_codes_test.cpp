@@ -53,9 +53,9 @@ TEST_F(AimTargetCodesTest, Action237WithoutKindByte14IsTheSelfArea) {
     // Its neighbours are read like any action.
     Put8(d + kDataKindBytes + 1, 0);
     for (u32 id : {236u, 238u}) {
-        Codes(id, 0x0042, 0x0051);
+        Codes(id, 0x0942, 0x0051); // the whole halfword
         Action(id);
-        EXPECT_EQ(Code(0), 0x42u) << id;
+        EXPECT_EQ(Code(0), 0x0942u) << id;
     }
 }
 

@@ -297,7 +297,8 @@ TEST_F(EntityDisplayTest, ShakeWobbleAndTicks) {
         ForgetCalls();
         Put8(e + kEntByte22, c.speed);
         Frame(c.counter);
-        EXPECT_EQ(CallsTo(kTick).size(), c.ticks) << c.speed << " " << c.counter;
+        // (object): the entity's own display object.
+        ExpectCallsTo(kTick, std::vector<fentest::ArgList>(c.ticks, {e + kEntObject}));
         EXPECT_EQ(CallsTo(kMarker).size(), c.speed == 0 ? 1u : 0u);
     }
     // Lift mode 2: no wobble, no tick, the marker still placed.

@@ -62,6 +62,9 @@ protected:
             PlantString(kSepTexts + 8 * i, seps[i]);
             Plant32(kSeps + 4 * i, kSepTexts + 8 * i);
         }
+        // An entry past 0x7F: the byte is an index of the whole byte.
+        PlantString(kSepTexts + 32, " ~ ");
+        Plant32(kSeps + 4 * 0x81, kSepTexts + 32);
         Plant32(0x02302F64, kAreaCell);
         Plant32(kAreaCell, kModeStateBlock);
         Plant32(0x020258C0, TextLoadById_routine.address); // TextCopyByIdVeneer's routine
@@ -186,7 +189,8 @@ TEST_F(ReportLevelGainsTest, TheListOfWhatWentUp) {
     } cases[] = {
         {3, 1, 2, 4, 5, {0, 1, 1, 2, 3}, "points, attack, defense; sp.attack & sp.defense"},
         {0, 1, 2, 0, 0, {0, 1, 1, 2, 3}, "attack, defense"},
-        {0, 1, 2, 0, 0, {2, 1, 1, 2, 3}, "; attack, defense"},  // the first item listed takes entry 0
+        {0, 1, 2, 0, 0, {2, 1, 1, 2, 3}, "; attack, defense"}, // the first item listed takes entry 0
+        {0, 1, 2, 0, 0, {0, 0x81, 1, 2, 3}, "attack ~ defense"},
         {3, 0, 0, 0, 1, {2, 0, 1, 2, 3}, "pointssp.defense"},   // the limit never has one; a 0 byte none
         {-3, -1, 7, -2, INT32_MIN, {0, 1, 1, 2, 3}, "defense"}, // only the positive ones
         {0x7FFFFFFF, 0, 0, 0, 0, {0, 1, 1, 2, 3}, "points"},

@@ -5,6 +5,8 @@
 // log, the naming, the effect wrappers, the mask rebuild, the popup and the
 // fixed-point steps are the real routines.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
@@ -43,6 +45,16 @@ protected:
         Put16(d + kDataBaseMax, static_cast<u32>(base));
     }
     u32 Arg(u32 i) { return Peek32(kLogSecond + 0xCC0 + 4 * i); }
+    // The text ids logged since the last call, each under the user's key.
+    std::vector<u32> UserTexts() {
+        std::vector<u32> out;
+        for (const auto& l : Drain()) {
+            EXPECT_EQ(l.key, user) << l.text;
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
+        }
+        return out;
+    }
     u32 boost = 0, user = 0, target = 0, d = 0;
 };
 
@@ -181,7 +193,7 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
                              fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
         EXPECT_EQ(static_cast<s32>(Arg(0)), c.dC);
         EXPECT_EQ(static_cast<s32>(Arg(1)), c.dM);
-        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(UserTexts(), c.texts);
         EXPECT_EQ(static_cast<s32>(Peek32(kPopup + 0x20)), c.popup);
         if (c.popup != 0) {
             EXPECT_EQ(Peek32(kPopup + 0x28), target);
@@ -201,7 +213,7 @@ TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
         EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {0}).r0, 0u);
         watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Texts(), std::vector<u32>{kBlocked}) << "logged without the message flag";
+    EXPECT_EQ(UserTexts(), std::vector<u32>{kBlocked}) << "logged without the message flag";
     EXPECT_TRUE(Named());
     Put8(d + kDataByteD8, 4);
     Free(target);

@@ -538,14 +538,15 @@ TEST_F(LeaderRemovalTest, ReportGetsTheBlankStandInOrTheNameBuffer) {
 
 TEST_F(LeaderRemovalTest, LeaderWriteBackMarksItsMemberRecord) {
     SetMs8(kMsAreaSByte, 0);
-    Put16(ActorData(0) + kDataPoints, 27);
+    Put16(ActorData(0) + kDataPoints, 0x0123); // both bytes written back
     Put8(ActorData(0) + kDataLevel, 9);
+    Put16(Member(2) + 0x0E, 0x7777);
     Put16(Member(2) + roster::kRecKind, kSwapKind);
     Put16(kCurSlots + 2, 42);
     Remove(leader, kOtherCause);
     // Its values in its member record, the swapped kind back, the roster's
     // member 42 told, its slot kept.
-    EXPECT_EQ(Peek16(Member(2) + 0x0E), 27u) << "the points";
+    EXPECT_EQ(Peek16(Member(2) + 0x0E), 0x0123u) << "the points";
     EXPECT_EQ(Peek8(Member(2) + 0x02), 9u) << "the level";
     EXPECT_EQ(Peek16(Member(2) + roster::kRecKind), kRestoredKind);
     EXPECT_EQ(MemberWrites(), (std::vector<std::pair<u32, u32>>{{MemberEntry(42), Member(2)}}));
@@ -606,14 +607,14 @@ TEST_F(LeaderRemovalTest, CauseCWritesBackTheFittingPartyMember) {
     PartyMember(1, 2, 2, 0, false);
     PartyMember(3, 4, 4, 3, false);
     Put16(ActorData(1) + kDataPoints, 0);
-    Put16(ActorData(3) + kDataPoints, 5);
+    Put16(ActorData(3) + kDataPoints, 0x0105);
     Put8(ActorData(1) + kDataStatus, 12); // at 0 points but not of the 215 class
     Put16(Member(0) + 0x0E, 0x7777);
     Put16(Member(3) + 0x0E, 0x7777);
     Remove(leader, kCauseC);
     // No member stops the walk: the last existing party member (slot 3) is
     // written back with the leader's mark.
-    EXPECT_EQ(Peek16(Member(3) + 0x0E), 5u) << "slot 3's points in its member record";
+    EXPECT_EQ(Peek16(Member(3) + 0x0E), 0x0105u) << "slot 3's points in its member record";
     EXPECT_EQ(Peek16(Member(0) + 0x0E), 0x7777u);
     EXPECT_EQ(Peek8(Member(3)) & 8u, 8u);
     EXPECT_EQ(Peek8(Member(0)) & 8u, 0u);

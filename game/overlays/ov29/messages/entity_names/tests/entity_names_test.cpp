@@ -86,8 +86,9 @@ TEST_F(EntityNamesTest, ActorNameFormattedInStyleZero) {
 
     // A party actor goes by its member record's name.
     const u32 member = PutActor(1);
-    Put16(ActorData(1) + kDataMember, 3);
-    MemberName(3, "Ayla");
+    Put16(ActorData(1) + kDataMember, 0x0103); // the member index a whole halfword
+    MemberName(0x0103, "Ayla");
+    MemberName(3, "Bryn");
     Call(FormatEntityName_routine, {0, member, 0});
     EXPECT_EQ(String(Peek32(kBase + 0x38)), "Ayla");
 }

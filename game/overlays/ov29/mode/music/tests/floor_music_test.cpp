@@ -22,7 +22,7 @@ TEST_F(FloorMusicTest, TuneKeptOrSlotsEmptied) {
     const struct {
         u32 tune, restored;
         bool current;
-    } cases[] = {{0x21, 0, true}, {0x21, 1, false}, {kNone, 0, false}, {0, 0, true}};
+    } cases[] = {{0x21, 0, true}, {0x0321, 0, true}, {0x21, 1, false}, {kNone, 0, false}, {0, 0, true}};
     for (const auto& c : cases) {
         BindModeState(0x5A);
         SCOPED_TRACE(testing::Message() << c.tune << " " << c.restored);

@@ -152,9 +152,12 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
     EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     // The spin turned on frames 0, 4, ..., 76: twenty turns from direction 3.
-    EXPECT_EQ(CallsTo(kAnimDirect).size(), 20u);
+    // (entity, animation 6, direction): each turn faces the spin before its step.
+    std::vector<fentest::ArgList> spins;
+    for (u32 i = 0; i < 20; i++) spins.push_back({target, 6, (3u + i) & 7});
+    ExpectCallsTo(kAnimDirect, spins);
     EXPECT_EQ(Peek8(Data(target) + kDataDirection), (3u + 20) & 7);
-    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
+    ExpectCallsTo(kVeneerA, {{target}});
 }
 
 TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {

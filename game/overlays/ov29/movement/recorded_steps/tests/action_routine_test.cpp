@@ -229,6 +229,7 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
         if (c.turned != 8) {
             EXPECT_EQ(CallsTo(kSetAnim)[0].r0, e);
+            EXPECT_EQ(CallsTo(kSetAnim)[0].r1, c.turned) << "(entity, direction)";
         }
         EXPECT_EQ(Peek8(e + kEntFacingRequest), c.turned != 8 ? c.turned : 0x55u) << c.fx << "," << c.fy;
         EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), c.dir) << "the direction itself stays";

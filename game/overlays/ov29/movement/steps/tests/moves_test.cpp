@@ -145,7 +145,7 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     EXPECT_EQ(damage,
               (std::vector<Hit>{{actor, target, 25, 0, 0, 0, 600}, {actor, blocker, 25, 0, 0, 0, kBlockerB}}));
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
-    EXPECT_EQ(CallsTo(kC4Event).size(), 1u);
+    ExpectCallsTo(kC4Event, {{target}});
 }
 
 TEST_F(MovesTest, KnockBackCollisions) {
@@ -441,7 +441,7 @@ TEST_F(MovesTest, LandingChecksOnlyForALiveEntity) {
     // The landing's own routines are doubles or store nothing here.
     CallChanging(EntityLandingChecks_routine, {target}, {});
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
-    EXPECT_EQ(CallsTo(kC4Event).size(), 1u);
+    ExpectCallsTo(kC4Event, {{target}});
     Forget();
     Free(target);
     CallChanging(EntityLandingChecks_routine, {target}, {});
@@ -499,7 +499,7 @@ TEST_F(MovesTest, ArrivalUpdate) {
         if (!events.empty()) {
             EXPECT_EQ(events[0].r0, 0u) << c.what;
         }
-        EXPECT_EQ(CallsTo(kC4Event).size(), 1u) << c.what;
+        ExpectCallsTo(kC4Event, {{c.entity}});
         const auto trigger = CallsTo(kTrigger);
         ASSERT_EQ(trigger.size(), 1u) << c.what;
         EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(c.entity, 1u)) << c.what;

@@ -211,8 +211,8 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 5u) << "masked to 0..7";
     ASSERT_EQ(CallsTo(kPick).size(), 1u);
     EXPECT_EQ(CallsTo(kPick)[0].r0, e);
-    ASSERT_EQ(CallsTo(kAnimDirect).size(), 1u);
-    EXPECT_EQ(CallsTo(kAnimDirect)[0].r0, e);
+    // (entity, the animation picked, the masked direction).
+    ExpectCallsTo(kAnimDirect, {{e, 7, 5}});
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u) << "the animation its statuses ask for";
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
 

@@ -145,6 +145,7 @@ TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
         const auto draws = CallsTo(kDraw);
         ASSERT_EQ(draws.size(), 2u);
         EXPECT_EQ(draws[0].r0, static_cast<u32>(px));
+        EXPECT_EQ(draws[0].r1, static_cast<u32>(py)) << "(column, row): the old tile";
         EXPECT_EQ(draws[1].r0, static_cast<u32>(s.x));
         EXPECT_EQ(draws[1].r1, static_cast<u32>(s.y));
         ASSERT_EQ(CallsTo(kClass).size(), 1u);
@@ -242,6 +243,7 @@ TEST_F(MoveToTileTest, OffGridEntityGetsNoOldTileWork) {
         EXPECT_EQ(CallsTo(kClearOld).size(), 0u);
         ASSERT_EQ(CallsTo(kDraw).size(), 1u);
         EXPECT_EQ(CallsTo(kDraw)[0].r0, 10u);
+        EXPECT_EQ(CallsTo(kDraw)[0].r1, 11u);
         EXPECT_EQ(S16(e + kEntPrevTileX), ox);
         EXPECT_EQ(S16(e + kEntPrevTileY), oy);
         EXPECT_EQ(Peek32(Tile(10, 11) + kTileOccupant), e);

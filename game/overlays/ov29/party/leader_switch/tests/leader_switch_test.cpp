@@ -215,7 +215,7 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
         (std::vector<u32>{Peek8(records + 1), Peek8(records + 105), Peek8(records + 209), Peek8(records + 313)}),
         (std::vector<u32>{0, 7, 1, 0}));
     // The new leader's id is selected in the current team: the first empty slot.
-    ASSERT_EQ(CallsTo(kStore).size(), 1u);
+    ExpectCallsTo(kStore, {{42}}); // (member)
     EXPECT_EQ(Peek16(kSlots), 42u);
     EXPECT_EQ(Peek16(kNameRoster + roster::kBlockSelected), 0u);
     EXPECT_EQ(Peek32(kLeaderCache), next) << "the cache cleared, then the new leader found";
@@ -449,7 +449,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     Put16(LeaderData() + kDataBaseMax, 77);
     SetMs8(kMsPartyCond65, 0xAA);
     Arrive();
-    ASSERT_EQ(CallsTo(kPickUp).size(), 1u);
+    ExpectCallsTo(kPickUp, {{leader + kEntTileX, 1}}); // (position, show messages)
     EXPECT_EQ(Bytes(LeaderData() + kDataHeldItem, 6), (std::vector<u8>{0x01, 0x00, 0x07, 0x00, 0x05, 0x00}));
     EXPECT_EQ(Peek32(Tile(10, 10) + kTrObject), 0u) << "taken off the tile";
     EXPECT_EQ(Peek32(item + kEntKind), kKindFree);
@@ -463,8 +463,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     // Kind 5 reveals the focus tile's object; others do nothing.
     PutObject(2, 5, 10, 10);
     Arrive();
-    ASSERT_EQ(CallsTo(kReveal).size(), 1u);
-    EXPECT_EQ(CallsTo(kReveal)[0].r0, 1u);
+    ExpectCallsTo(kReveal, {{1}}); // (announce)
     for (u32 kind : {1u, 4u, 6u, 9u}) {
         PutObject(3, kind, 10, 10);
         Arrive();

@@ -19,8 +19,9 @@ using namespace entity_grid_fixture;
 constexpr u32 kCand = 0x02242000, kRosterBlockPtr = 0x02242100, kRosterBlock = 0x02243000, kMembers = 0x0224C000,
               kSlotArray = 0x02242200, kFloorRecord = 0x02242300, kDef12 = 0x0224D000, kRandState = 0x02242400,
               kPickWords = 0x02242410, kNameCopy = 0x02242440;
-constexpr u32 kNoRoomA = 0x0901, kQuestionText = 0x0902, kAfterRelease = 0x0903, kEmptyList = 0x0904,
-              kAdmittedA = 0x0905, kRefusal = 0x0911, kNoRoomD = 0x0912, kAdmittedD = 0x0913;
+// Text ids are whole pool words: each with its own high halfword.
+constexpr u32 kNoRoomA = 0x00A10901, kQuestionText = 0x00A20902, kAfterRelease = 0x00A30903, kEmptyList = 0x00A40904,
+              kAdmittedA = 0x00A50905, kRefusal = 0x00A60911, kNoRoomD = 0x00A70912, kAdmittedD = 0x00A80913;
 constexpr u32 kRosterIndexA = 0x0777, kRosterIndexD = 0x0888, kFloor = 8;
 constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildAll_routine.address,
               kC9C = SetSecondWordC9C_routine.address, kCD4 = SetSecondWordCD4_routine.address,

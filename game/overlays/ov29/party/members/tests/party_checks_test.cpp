@@ -125,6 +125,23 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
     EXPECT_EQ(CallsTo(kConst5)[1].r0, reserved);
     ExpectTheWaitLast();
+
+    // A member whose roster index is in range leaves too: the index read as
+    // a signed halfword from its state record, high byte set.
+    ForgetCalls();
+    Put8(leader + kEntActive, 1);
+    Put8(reserved + kEntActive, 1);
+    Put8(ActorData(0) + kDataLeader, 0);
+    Put16(kMembers + 104 * 0x101 + 8, static_cast<u32>(-3));
+    Put16(kMembers + 104 * 0 + 8, static_cast<u32>(-3));
+    Put16(kMembers + 104 * 2 + 8, kRosterBound - 0x100 + 1);
+    for (u32 slot = 0; slot < 4; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
+    fentest::MemoryWatch again = WatchMemory();
+    Call(PartyLeaveChecks_routine, {});
+    ExpectPartyChanges(again,
+                       {fentest::At8(stays + kEntActive, 0), fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
+    ASSERT_EQ(CallsTo(kConst5).size(), 1u);
+    EXPECT_EQ(CallsTo(kConst5)[0].r0, stays);
 }
 
 // The parameter word against 1 for a leader and against 0 for the others.

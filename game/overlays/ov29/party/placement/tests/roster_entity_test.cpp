@@ -418,6 +418,7 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     PlantBytes(kGameRecs + 6, {0x01, 2});
     PlantBytes(kGameRecs + 12, {0x00, 4});                               // not in use: left alone
     for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i); // numbered anew below
+    PlantDistinct(Member(4), 104, 5);                                    // beyond the party: never numbered
     fentest::MemoryWatch watch = WatchMemory();
     Call(PlacePartyAtStart_routine, {0});
     // In the member records, the player's records and the start tile's word:
@@ -427,7 +428,7 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     std::vector<fentest::ChangedBytes> rows;
     for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
     watch.ExpectChangesWithin(
-        {{kMembers, kMembers + 4 * 104}, {kGameRecs, kGameRecs + 18}, {kScratch + 0x200, kScratch + 0x204}},
+        {{kMembers, kMembers + 5 * 104}, {kGameRecs, kGameRecs + 18}, {kScratch + 0x200, kScratch + 0x204}},
         rows + std::vector<fentest::ChangedBytes>{fentest::At16(Member(0) + kMrKind, 1500),
                                                   fentest::At8(kGameRecs + 1, 1), fentest::At8(kGameRecs + 7, 2),
                                                   fentest::At16(kScratch + 0x200, 20),

@@ -141,6 +141,13 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     Put8(d + kDataQueued178, 0x0B);
     Call(RunQueuedAction178_routine, {});
     EXPECT_EQ(resolved, (std::vector<Resolved>{{a, 25, 3}})) << "direction 0x0B & 7";
+    // (entity, not marked, no message value, relaxed, not counted, the copy in the caller's frame).
+    ASSERT_EQ(CallsTo(kResolve).size(), 1u);
+    const auto resolve = CallsTo(kResolve)[0];
+    EXPECT_EQ((std::vector<u32>{resolve.r0, resolve.r1, resolve.r2, resolve.r3, resolve.stack[0]}),
+              (std::vector<u32>{a, 0, 0, 1, 0}));
+    EXPECT_GE(resolve.stack[1], resolve.sp);
+    EXPECT_LT(resolve.stack[1], kStackTop);
     EXPECT_EQ(Counter(d, 2), 1u);
     EXPECT_EQ(Counter(d, 3), 9u);
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";

@@ -76,7 +76,10 @@ TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {
         const char* what;
         u32 heldId, side;
         bool condition111;
-    } cases[] = {{"another record", 14, 0, false}, {"second side", 13, 1, false}, {"condition 111", 13, 0, true}};
+    } cases[] = {{"another record", 14, 0, false},
+                 {"a record whose low byte is 13", 0x010D, 0, false},
+                 {"second side", 13, 1, false},
+                 {"condition 111", 13, 0, true}};
     for (const auto& c : cases) {
         Put16(d + kDataHeldItem + kGameRecId, c.heldId);
         Put8(d + kDataSide, c.side);
