@@ -208,6 +208,10 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
          {{static_cast<s32>(kSpecial), 9}},
          {{-1, 0}},
          {"F" + std::to_string(T + 1) + ":0/9/4294967295"}},
+        {"an id and a need below 0, signed: the need is covered",
+         {{-3, -2}},
+         {{0, 0}},
+         {"F" + std::to_string(T - 2) + ":4294967293/4294967294/0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
