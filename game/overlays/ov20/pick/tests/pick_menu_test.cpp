@@ -203,6 +203,8 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     UseFormatModel();
     const u32 b = MakePick({{1, 0, 1, 0}, {1, 1, 0, 0}, {0, 2, 1, 0}}, 3);
     const u32 id = Peek8(b + kPbCountWin);
+    Through(WindowRewind_routine.address, &WindowRewind);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20PickCountDraw_routine, {id, b});
     watch.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the block is read only
@@ -218,6 +220,8 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
         EXPECT_EQ(c.r1, 2u);
         EXPECT_EQ(c.r2, 2u);
     }
+    // Each draw rewinds its window after the clear and after the text.
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}, {id}});
 }
 
 } // namespace
