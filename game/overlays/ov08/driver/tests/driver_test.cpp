@@ -82,7 +82,8 @@ protected:
     }
     // Runs the scan to its end: the ARM7 answers every measurement it
     // receives with the ratio the table gives its channel.
-    std::vector<u32> RunScan(const std::map<u32, u32>& ratios) {
+    // bestAfterStart (when not ~0u) stands for a best a measurement in flight left behind.
+    std::vector<u32> RunScan(const std::map<u32, u32>& ratios, u32 bestAfterStart = ~0u) {
         // The start seeds the generator and sets the best ratio above any; the
         // candidates are the first measurement's to set.
         EXPECT_EQ(CallSeeing(Ov8ChannelScanStart_routine, {},
@@ -90,6 +91,7 @@ protected:
                               fentest::At16(kChannelSel + kCsChosen, 0), fentest::At16(kChannelSel + kCsBest, 101),
                               fentest::At32(kDriverCtl + kDcState, kDrvBusy)}),
                   1u);
+        if (bestAfterStart != ~0u) Put16(kChannelSel + kCsBest, bestAfterStart);
         std::vector<u32> measured;
         for (std::vector<u32> sent = Arm7Blocks(); !sent.empty() && measured.size() <= 16; sent = Arm7Blocks()) {
             EXPECT_EQ(sent.size(), 1u) << "one measurement at a time";
@@ -221,11 +223,14 @@ TEST_F(Ov8DriverTest, ScanMeasuresEveryAllowedChannelAndKeepsTheQuietest) {
         u32 allowed;
         std::map<u32, u32> ratios;
         u32 candidates, best;
+        u32 bestAfterStart = ~0u;
     } cases[] = {
         {"one channel", 0x0400, {{11, 100}}, 0x0400, 100},
         {"a tie", 0x0421, {{1, 40}, {6, 20}, {11, 20}}, 0x0420, 20},
         {"a later lower one replaces the tie", 0x1C21, {{1, 20}, {6, 20}, {11, 30}, {12, 5}, {13, 50}}, 0x0800, 5},
         {"all busy", 0x0003, {{1, 101}, {2, 101}}, 0x0003, 101},
+        // Ratios and the best are halfwords compared unsigned: 0x9000 beats 0xFFFF, 0xA000 not 0x9000.
+        {"ratios in the top half", 0x0003, {{1, 0x9000}, {2, 0xA000}}, 0x0001, 0x9000, 0xFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +239,7 @@ TEST_F(Ov8DriverTest, ScanMeasuresEveryAllowedChannelAndKeepsTheQuietest) {
         Plant32(kCounter, 0x1000);
         SetDriverState(kDrvReady);
         Put16(kChannelSel + kCsCandidates, 0);
-        const std::vector<u32> measured = RunScan(c.ratios);
+        const std::vector<u32> measured = RunScan(c.ratios, c.bestAfterStart);
         std::vector<u32> expected;
         for (u32 ch = 1; ch <= 16; ch++)
             if (c.allowed >> (ch - 1) & 1) expected.push_back(ch);

@@ -178,6 +178,7 @@ TEST_F(Ov8HostSceneTest, TheChildStepsAskTheManagerOnTheirStates) {
     EXPECT_EQ(PeerDecision(5), 5u);
     requests = CallsTo(WlPeerRequest_routine.address);
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].r0, 5u);
     EXPECT_EQ(requests[0].r1, kRequestBoot);
     EXPECT_EQ(CallsTo(WlPeerGetState_routine.address).at(0).r0, 5u);
 }
@@ -448,9 +449,7 @@ TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(update(), kResBooting);
-    std::vector<u32> types;
-    for (const auto& c : CallsTo(WlPeerRequest_routine.address)) types.push_back(c.r1);
-    EXPECT_EQ(types, (std::vector<u32>{kRequestAccept, kRequestSend, kRequestBoot}));
+    ExpectCallsTo(WlPeerRequest_routine, {{3, kRequestAccept}, {3, kRequestSend}, {3, kRequestBoot}});
 
     // Finished and left: nothing stays on the heap. The link is taken as
     // already down (the shut-down's steps have tests of their own).

@@ -135,14 +135,17 @@ TEST_F(Ov8ShutdownTest, TheDriverStepClosesOrResetsByState) {
     Plant32(Work() + kLwShutdownStep, 2);
     Put8(kLinkCtl + kLcLinkOpen, 1);
     SetDriverState(kDrvClosed);
-    EXPECT_EQ(Run(), 1u);
-    EXPECT_EQ(Peek8(kLinkCtl + kLcLinkOpen), 0u);
-    EXPECT_EQ(Step(), 3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(), 1u);
+        watch.ExpectChanges({fentest::At8(kLinkCtl + kLcLinkOpen, 0), fentest::At32(Work() + kLwShutdownStep, 3)});
+    }
     // Steps past 3 do nothing.
     Plant32(Work() + kLwShutdownStep, 4);
     Put8(kLinkCtl + kLcLinkOpen, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(), 0u);
-    EXPECT_EQ(Step(), 4u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov8ShutdownTest, AnUnexpectedDriverStateHalts) {

@@ -14,10 +14,11 @@ constexpr u32 kNameId = 0x2100, kUserRecord = 0x02305000, kDestination = 0x02305
 
 class Ov8RegistrationTest : public DownloadHostTest {
 protected:
-    std::vector<u32> formatted;  // text ids formatted
-    std::vector<u32> paramWords; // word +0x24 of the parameter block each saw
-    std::vector<u32> buffers;    // where each was formatted
-    std::vector<u32> scratch;    // the scratch buffers handed out
+    std::vector<u32> formatted;               // text ids formatted
+    std::vector<u32> paramWords;              // word +0x24 of the parameter block each saw
+    std::vector<u32> buffers;                 // where each was formatted
+    std::vector<u32> scratch;                 // the scratch buffers handed out
+    std::vector<std::pair<u32, u32>> widened; // (destination, source) of each conversion
 
     void SetUp() override {
         DownloadHostTest::SetUp();
@@ -32,6 +33,9 @@ protected:
             formatted.push_back(r[2]);
             buffers.push_back(r[0]);
             paramWords.push_back(Peek32(fen::StackArg(0) + text::kParamValues));
+        });
+        Through(TextCharsToWideEscaped_routine.address, &TextCharsToWideEscaped, [this](u32* r) {
+            widened.push_back({r[0], r[1]});
         });
         MarkPassThrough(TextScratchBufferNext_routine.address);
         Spy(TextScratchBufferNext_routine.address, [this](u32* r) {
@@ -88,6 +92,10 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     ASSERT_GE(scratch.size(), 2u) << "A and B first; the formatter takes more of its own";
     EXPECT_EQ(buffers, (std::vector<u32>{scratch[0], scratch[1], scratch[1]}))
         << "the name into A, both texts into B";
+    // The second text goes on after the line feed that took the first one's terminator.
+    EXPECT_EQ(widened, (std::vector<std::pair<u32, u32>>{{slot + kSlotName, scratch[0]},
+                                                         {slot + kSlotDesc, scratch[1]},
+                                                         {slot + kSlotDesc + 12, scratch[1]}}));
     EXPECT_EQ(Bytes(slot, kInfoBytes), expected);
     EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
     EXPECT_TRUE(HeapHolds(image, kImageBytes));

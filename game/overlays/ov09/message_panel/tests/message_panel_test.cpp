@@ -113,8 +113,12 @@ TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
 
 TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
     Open(0, kFlags);
+    Through(WindowRewind_routine.address, &WindowRewind);
+    ForgetCalls();
     Frame();
     EXPECT_EQ(State(), 2u) << "opened and drawn in one frame";
+    // The clear and the drawn text both rewind the panel's own window.
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}});
     EXPECT_EQ(Status(), kStatusChoosing);
     std::vector<Drawn> texts;
     for (const Drawn& d : doubles.drawn)

@@ -156,8 +156,12 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
             EXPECT_EQ(Started(), std::vector<u32>{0x51});
         }
         doubles.drawn.clear();
+        Through(WindowRewind_routine.address, &WindowRewind);
+        ForgetCalls();
         fentest::MemoryWatch drawn = WatchMemory();
         Call(Ov9PairMenuDraw_routine, {Slot(id)});
+        // The clear and the finished rows both rewind the menu's own window.
+        ExpectCallsTo(WindowRewind_routine, {{id}, {id}});
         // The rows are drawn from the window's object, which stays as it was apart from the
         // menu's own list core (its routines' bytes).
         drawn.ExpectChangesWithin({{object, object + o9::kPmSize}, {kPlayer, kPlayer + o9::kTpSize}},

@@ -288,7 +288,11 @@ TEST_F(Ov9TrackListTest, RowsAreDrawnInTheirColours) {
     SetP32(o9::kTpCurrent, 3);
     Open(0, kBase | kFlagAttributes, kBlock, 0);
     doubles.drawn.clear();
+    Through(WindowRewind_routine.address, &WindowRewind);
+    ForgetCalls();
     Frame();
+    // The clear and the finished rows both rewind the list's own window.
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}});
     const std::vector<Drawn> rows = Rows();
     ASSERT_EQ(rows.size(), 5u);
     const u32 colours[5] = {o9::kColourRow, o9::kColourMarked, o9::kColourRow, o9::kColourCurrent, o9::kColourRow};

@@ -318,6 +318,19 @@ TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws
     Run();
     for (u32 k = 0; k < 16; k++) EXPECT_LT(Peek8(b + kStDraws + k), 20u) << "all tie at 0";
     EXPECT_EQ(Peek8(b + kStPoints + 5), 0u);
+    // Points are unsigned bytes: 200 is the most, above the others' 5.
+    Fill(b + kStPoints, 16, 5);
+    Put8(b + kStPoints + 3, 200);
+    Fill(b + kStDraws, 16, 0x99);
+    SetStep(6);
+    Run();
+    for (u32 k = 0; k < 16; k++) {
+        if (k == 3)
+            EXPECT_LT(Peek8(b + kStDraws + k), 20u) << k;
+        else
+            EXPECT_EQ(Peek8(b + kStDraws + k), 0u) << k;
+    }
+    EXPECT_EQ(Peek8(b + kStPoints + 3), 200u);
     // The tenth answer closes the series, and the debug score window with it: four frames of
     // countdown before state 9.
     windows.push_back({scores, WinKindHOpen_routine.address});

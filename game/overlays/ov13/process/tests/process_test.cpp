@@ -47,12 +47,12 @@ TEST_F(Ov13ProcessTest, HeadTakesTheBlockAndRequestsTheProcess) {
     EXPECT_EQ(blocks[0].tag, kWorkHeapKind);
     const u32 b = Block();
     EXPECT_EQ(b, blocks[0].address);
-    EXPECT_EQ(Peek8(b + kStPhase), 0u);
-    EXPECT_EQ(Peek32(b + kStStep), 0u);
-    EXPECT_EQ(Peek8(b + kStScoreWindow), kNoWindow);
-    EXPECT_EQ(Peek8(b + kStResumePhase), 0xA5u) << "nothing else of the block is set";
-    EXPECT_EQ(Peek8(b + kStTextBox1), 0xA5u);
-    EXPECT_EQ(Peek32(b + kStQuestion), 0xA5A5A5A5u);
+    // The phase, the step and the score window; the rest keeps the allocator's fill.
+    std::vector<u8> want(kStateSize, 0xA5);
+    want[kStPhase] = 0;
+    for (u32 i = 0; i < 4; i++) want[kStStep + i] = 0;
+    want[kStScoreWindow] = static_cast<u8>(kNoWindow);
+    EXPECT_EQ(Bytes(b, kStateSize), want);
     // The graphics parameter pool released before the block was taken.
     for (u32 i = 0; i < objects::kPoolEntries; i++)
         ASSERT_EQ(Peek8(kGfxPool + objects::kPoolEntrySize * i + objects::kPoolInUse), 0u) << i;

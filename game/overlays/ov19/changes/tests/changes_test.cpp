@@ -272,6 +272,8 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
         const u32 params = fen::StackArg(0);
         formats.push_back({fen::Ld32(params), fen::Ld32(params + 36), r[3]});
     });
+    std::vector<std::array<u32, 3>> built; // (list, kind, threshold) of each list built
+    Through(IdRowListBuild_routine.address, &IdRowListBuild, [&](u32* r) { built.push_back({r[0], r[1], r[2]}); });
     Put16(m + kMemberHalf8, 53);
     struct Case {
         u32 lower;
@@ -281,6 +283,7 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lower);
         formats.clear();
+        built.clear();
         Fill(m + kMemberEntryBits, 12, 0);
         const size_t blocks = LiveBlocks().size();
         Plant32(block + kStResultKind, 0x77);
@@ -299,6 +302,17 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
         ASSERT_FALSE(formats.empty());
         EXPECT_EQ(formats.back(), (std::array<u32, 3>{kMemberId | kMemberReference, 4, kTextStyle}));
         EXPECT_EQ(LiveBlocks().size(), blocks);
+        // The lists below the lowered field and at the field now, side by side in one buffer.
+        if (c.lower != 0) {
+            ASSERT_EQ(built.size(), 2u);
+            EXPECT_EQ(built[1][0], built[0][0] + 69);
+            EXPECT_EQ(built[0][1], kKindRowed);
+            EXPECT_EQ(built[1][1], kKindRowed);
+            EXPECT_EQ(built[0][2], 50u);
+            EXPECT_EQ(built[1][2], 53u);
+        } else {
+            EXPECT_TRUE(built.empty());
+        }
     }
 }
 

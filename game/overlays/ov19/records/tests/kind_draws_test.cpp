@@ -138,7 +138,7 @@ TEST_F(Ov19KindDrawsTest, ListDrawsTakeTheListsInOrderAndListBOnlySingleSize) {
     }
     std::vector<u32> order(108, 0);
     order[0] = 44, order[3] = 0xFFFFFFFF, order[50] = 12, order[90] = 7, order[107] = 90;
-    Through(MemAlloc_routine.address, &MemAlloc, [](u32* r) { EXPECT_EQ(r[0], 216u); });
+    Through(MemAlloc_routine.address, &MemAlloc, [](u32* r) { EXPECT_EQ(r[0] << 8 | r[1], 216u << 8 | 15); });
     Through(MemFree_routine.address, &MemFree);
 
     EXPECT_EQ(DrawMany(Ov19DrawKindListA_routine, {44, 12, 90}), (std::set<u32>{44, 12, 90, 644, 612, 690}));

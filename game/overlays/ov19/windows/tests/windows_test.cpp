@@ -164,7 +164,8 @@ TEST_F(Ov19WindowsTest, TopWindowRedrawAndResetThroughThePictureWindow) {
     EXPECT_EQ(Peek8(picture + windows::kPicShowRequest), 0u);
     EXPECT_EQ(Peek16(picture + windows::kPicPending), 0u) << "the empty descriptor";
     EXPECT_EQ(Peek8(picture + windows::kPicCloseRequest), 1u);
-    EXPECT_EQ(CallsTo(WinKindGUpdate_routine.address).at(0).r1, block + kStTopWindowDesc);
+    ExpectCallsTo(WinKindGUpdate_routine, {{kTopWindow, block + kStTopWindowDesc}});
+    ExpectCallsTo(WinKindGSet_routine, {{kTopWindow}});
 }
 
 TEST_F(Ov19WindowsTest, ListWindowReleasedOnce) {

@@ -208,7 +208,12 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
          {{static_cast<s32>(kSpecial), 9}},
          {{-1, 0}},
          {"F" + std::to_string(T + 1) + ":0/9/4294967295"}},
+        {"an id and a need below 0, signed: the need is covered",
+         {{-3, -2}},
+         {{0, 0}},
+         {"F" + std::to_string(T - 2) + ":4294967293/4294967294/0"}},
     };
+    Through(WindowRewind_routine.address, &WindowRewind);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
@@ -235,6 +240,7 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
         EXPECT_EQ(rule[0].r2, 16u);
         EXPECT_EQ(rule[0].r3, 208u);
         EXPECT_EQ(rule[0].stack[0], 23u);
+        ExpectCallsTo(WindowRewind_routine, {{id}, {id}}); // the clear's, then the drawn lines'
         const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * id;
         EXPECT_EQ(Bytes(Peek32(slot + windows::kSlotContent), 4), std::vector<u8>(4, 0)) << "the content cleared";
     }
@@ -244,8 +250,11 @@ TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     UseFormatModel();
     const u32 b = Open();
     const u32 id = DrawWindow();
+    Through(WindowRewind_routine.address, &WindowRewind);
+    ForgetCalls();
     fentest::MemoryWatch title = WatchMemory();
     Call(Ov20InfoDrawTitle_routine, {id});
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}});                         // the clear's, then the drawn line's
     title.ExpectChangesWithin({{b, b + kInfoBytes}, {kReq, kReq + 0x40}}, {}); // read only
     EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kTitleText) + ":171/0/0"});
     EXPECT_EQ(CallsTo(TextDrawString_routine.address)[0].r2, 2u);
@@ -253,6 +262,7 @@ TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     ForgetCalls();
     fentest::MemoryWatch fixed = WatchMemory();
     Call(Ov20InfoDrawFixed_routine, {id});
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}});
     fixed.ExpectChangesWithin({{b, b + kInfoBytes}}, {});
     EXPECT_EQ(drawn, (std::vector<std::string>{"F" + std::to_string(kFixedA) + ":0/0/0",
                                                "F" + std::to_string(kFixedB) + ":0/0/0"}));

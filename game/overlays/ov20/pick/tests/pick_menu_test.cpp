@@ -131,6 +131,7 @@ TEST_F(Ov20PickMenuTest, ButtonsToggleMarksWithinTheNeededCount) {
         {"describe", 0x100, 1, {1, 0, 0}, 1, 0, {1, 0, 0}, {0}, 1, true},
         {"other keys", 0x1, 1, {0, 0, 0}, 1, 0, {0, 0, 0}, {}, 0, false},
     };
+    Through(MenuDConfirmEnable_routine.address, &MenuDConfirmEnable);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
@@ -153,6 +154,7 @@ TEST_F(Ov20PickMenuTest, ButtonsToggleMarksWithinTheNeededCount) {
         EXPECT_EQ(Sounds(), c.sounds);
         EXPECT_EQ(PanelState(b, kPbCountWin), c.result != 0 ? kPanelDrawing : kPanelShown);
         EXPECT_EQ((MenuFlags(b) & kConfirmOff) == 0, c.confirmOn) << "confirm enabled when the marks are complete";
+        ExpectCallsTo(MenuDConfirmEnable_routine, {{Peek8(b + kPbMenu), c.confirmOn ? 1u : 0u}});
         FreePick(b);
     }
 }
@@ -201,6 +203,8 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     UseFormatModel();
     const u32 b = MakePick({{1, 0, 1, 0}, {1, 1, 0, 0}, {0, 2, 1, 0}}, 3);
     const u32 id = Peek8(b + kPbCountWin);
+    Through(WindowRewind_routine.address, &WindowRewind);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20PickCountDraw_routine, {id, b});
     watch.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the block is read only
@@ -216,6 +220,8 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
         EXPECT_EQ(c.r1, 2u);
         EXPECT_EQ(c.r2, 2u);
     }
+    // Each draw rewinds its window after the clear and after the text.
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}, {id}});
 }
 
 } // namespace

@@ -456,10 +456,13 @@ TEST_F(Ov20DialogTest, ListPhasesRunTheRecordListBetweenTwoTasks) {
         Frame();
         EXPECT_EQ(Peek32(w + kWkSubResult), c.subResult);
         EXPECT_EQ(Peek32(w + kWkEntry + 4), c.copied ? 0x05050505u : 0u);
+        EXPECT_EQ(Peek32(w + kWkPhase), 12u) << "the close next";
         Frame();
         EXPECT_EQ(Count(Ov20ListClose_routine.address), 1u);
+        EXPECT_EQ(Peek32(w + kWkPhase), 20u) << "the task's start next";
         Frame();
         EXPECT_EQ(Count(kDefaultTaskTarget), 1u);
+        EXPECT_EQ(Peek32(w + kWkPhase), 21u) << "the wait for the task next";
         Put8(kManager + ov11tasks::kMgrRequested, 1);
         Frame();
         EXPECT_EQ(Peek32(w + kWkPhase), 21u);

@@ -417,8 +417,10 @@ TEST_F(Ov22UpdateTest, RecordListDetailKeyOpensTheRecordsDetails) {
     Press(0x0008);
     Frame();
     EXPECT_EQ(SubState(), 32u) << "not in its input state";
+    EXPECT_EQ(Peek8(kInputChannels + 16), 1u) << "the sample is left for later";
     menuDInput[menu] = 1;
     Frame();
+    EXPECT_EQ(Peek16(kInputChannels + 20), 0x0008u) << "channel 0's sample taken: now its previous mask";
     ASSERT_EQ(Calls(kSoundTarget).size(), 1u);
     EXPECT_EQ(Calls(kSoundTarget)[0].r0, 0x300u) << "sound 0 of the table";
     EXPECT_EQ(Calls(kForwardBTarget).at(0).r0, menu) << "the list's window id forwarded";

@@ -193,18 +193,20 @@ TEST_F(Ov24StatesTest, AFullRosterAsksOverlay11sChooser) {
     Fill(w + kWDialogArgs, 44, 0x77);
     Fill(w + kWNewMember, 68, 0x66);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Set(19);
     EXPECT_EQ(State(), 20u);
     EXPECT_EQ(CallsTo(TextBoxStepA_routine.address).at(0).r0, Box());
     EXPECT_EQ(Count(RosterMemberBuildAdd_routine.address), 0u);
-    // The driver's argument record, cleared and filled.
-    EXPECT_EQ(Peek16(w + kDaId), kPanelPicture);
-    EXPECT_EQ(Peek8(w + kDaMode), 6u);
-    EXPECT_EQ(Peek32(w + kDaWord8), 0u);
-    EXPECT_EQ(Peek32(w + kDaWord12), 0u);
-    EXPECT_EQ(Peek16(w + kDaHalf36), 17u);
-    EXPECT_EQ(Peek32(w + kDaWord40), 0u);
-    EXPECT_EQ(Peek32(w + kWDialogArgs + 4), 1u) << "Rec44Init's +4";
+    // The driver's argument record, cleared by Rec44Init and filled; the bytes neither
+    // writes (+3, the lines' first halfwords, +0x23) keep their 0x77.
+    const u32 da = w + kWDialogArgs;
+    watch.ExpectChangesWithin({{da, da + 44}},
+                              {fentest::At16(w + kDaId, kPanelPicture), fentest::At8(w + kDaMode, 6),
+                               fentest::At32(da + 4, 1), fentest::At32(w + kDaWord8, 0),
+                               fentest::At32(w + kDaWord12, 0), fentest::At16(da + 0x14, 0),
+                               fentest::At16(da + 0x1A, 0), fentest::At16(da + 0x20, 0), fentest::At8(da + 0x22, 0),
+                               fentest::At16(w + kDaHalf36, 17), fentest::At32(w + kDaWord40, 0)});
     // The member record set up for the chooser, with the ids.
     const auto init = CallsTo(RosterMemberInitB_routine.address);
     ASSERT_EQ(init.size(), 1u);

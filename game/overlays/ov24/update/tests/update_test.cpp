@@ -194,13 +194,14 @@ TEST_F(Ov24UpdateTest, TheClosingWaitParksInState39) {
         watch.ExpectUnchanged();
     }
     ReadText(Box());
+    const u32 box = Box();
     ForgetCalls();
     printed.clear();
     Frame();
     EXPECT_EQ(State(), kStateClosing);
     EXPECT_TRUE(printed.empty()) << "no entry runs";
-    EXPECT_EQ(Count(TextBoxStepC_routine.address), 1u);
-    EXPECT_EQ(Count(TextBoxStepA_routine.address), 1u);
+    ExpectCallsTo(TextBoxStepC_routine, {{box}});
+    ExpectCallsTo(TextBoxStepA_routine, {{box}});
     EXPECT_TRUE(Before(TextBoxStepC_routine.address, TextBoxStepA_routine.address));
     EXPECT_EQ(Peek8(Object(Panel()) + windows::kPicShowRequest), 0u);
     // 39 waits like any message and then enters +8.

@@ -25,7 +25,7 @@ protected:
     u32 opened = ~0u, got = 0, count = 0;
     Bytes_ data;
     struct Out {
-        u32 flags, seq, ack;
+        u32 flags, seq, ack, data, length, connection;
     };
     std::vector<Out> outs;
 
@@ -53,7 +53,7 @@ protected:
         // record's sndNext, which it advances (by 1 for SYN and FIN).
         Fake(TcpOutput_routine.address, [this](u32* r) {
             const u32 seq = Rd(r[2] + kIcSndNext);
-            outs.push_back({r[3], seq, Rd(r[2] + kIcRcvNext)});
+            outs.push_back({r[3], seq, Rd(r[2] + kIcRcvNext), r[0], r[1], r[2]});
             Wr(r[2] + kIcSndNext, seq + r[1] + ((r[3] & 3) != 0 ? 1 : 0));
         });
         // The owner: selects and sets up its record, opens it, waits for data.
@@ -116,6 +116,11 @@ TEST_F(IpOpenThreadTest, TheOwnerSleepsThroughTheOpenAndTheWaitAndIsWokenByInput
     ASSERT_EQ(outs.size(), 3u);
     EXPECT_EQ(outs[2].flags, kTcpAckFlag);
     EXPECT_EQ(outs[2].ack, kPeerIsn + 6);
+    // Control segments only: no payload, all on the owner's record.
+    for (const Out& o : outs) {
+        EXPECT_EQ(o.length, 0u);
+        EXPECT_EQ(o.connection, kConn);
+    }
 }
 
 } // namespace

@@ -15,7 +15,8 @@ using namespace srvlist_test;
 class SrvListMessagesIpTest : public SrvListIpTest {
 protected:
     static constexpr u32 kEvent = 0x021E2000;
-    std::vector<u32> events;
+    static constexpr u32 kUser = 0x8C7B6A59;
+    std::vector<std::vector<u32>> events; // (connection, event, record, user word)
 
     // Inside Start's body: the stream open and an empty server list.
     void OpenWithList() {
@@ -24,6 +25,7 @@ protected:
         EXPECT_NE(records, 0u);
         Wr(kConn + kUlcRecords, records);
         Wr(kConn + kUlcEvent, kEvent);
+        Wr(kConn + kUlcUser, kUser);
     }
     void Buffered(const Bytes_& bytes) {
         Plant(buffer, bytes);
@@ -69,7 +71,7 @@ TEST_F(SrvListMessagesIpTest, LoopStopsWhenTheOwnerClosesTheConnectionFromAnEven
     Start([&] {
         OpenWithList();
         Fake(kEvent, [this](u32* r) {
-            events.push_back(r[1]);
+            events.push_back({r[0], r[1], r[2], r[3]});
             if (r[1] != kUlcEventRemoved) return 0u;
             return Nested([&] { return Call(UpLinkConnClose_routine.address, {kConn}); });
         });
@@ -84,7 +86,8 @@ TEST_F(SrvListMessagesIpTest, LoopStopsWhenTheOwnerClosesTheConnectionFromAnEven
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, 0u);
-    EXPECT_EQ(events, (std::vector<u32>{kUlcEventAdded, kUlcEventRemoved}));
+    EXPECT_EQ(events, (std::vector<std::vector<u32>>{{kConn, kUlcEventAdded, rec, kUser},
+                                                     {kConn, kUlcEventRemoved, rec, kUser}}));
     EXPECT_EQ(Rd(kConn + kUlcRetired), rec);
     EXPECT_TRUE(received.empty()) << "nothing after the close";
     EXPECT_EQ(Flags(), (std::vector<u32>{kTcpSyn, kTcpAckFlag, kTcpFin | kTcpAckFlag, kTcpAckFlag}));
