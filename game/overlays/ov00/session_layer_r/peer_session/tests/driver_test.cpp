@@ -538,9 +538,9 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     SetState(2);
     Plant32(kCtx + kSvcContextReportTimeout, 3);
     Stamp(kSvcContextReportTick, kPeriod + 1);
-    Plant32(kCtx + kSvcContextJoinTarget, 0xABCD);
+    Plant32(kCtx + kSvcContextJoinTarget, 0x8BCDABCD); // a whole word: its high half shows
     Step();
-    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0xABCDu);
+    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0x8BCDABCDu);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 0u) << "cleared once reported";
 
     fentest::callLog.calls.clear();
