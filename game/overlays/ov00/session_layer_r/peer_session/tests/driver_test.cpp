@@ -517,7 +517,17 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     SetState(1);
     Stamp(kSvcContextState1Tick, kState1Limit + 1);
     Put8(kCtx + kSvcContextRetries1, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     Step();
+    {
+        // The count a byte, the stamp both words: the context's other fields as they were.
+        const u64 moved = u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust);
+        ExpectDriverFields(watch,
+                           {fentest::At8(kCtx + kSvcContextRetries1, 5),
+                            fentest::At32(kCtx + kSvcContextState1Tick, static_cast<u32>(moved)),
+                            fentest::At32(kCtx + kSvcContextState1Tick + 4, static_cast<u32>(moved >> 32))},
+                           true);
+    }
     ASSERT_EQ(datagrams_.size(), 1u);
     EXPECT_EQ(datagrams_[0].address, 0x0A000001u) << "peer 0's address";
     EXPECT_EQ(datagrams_[0].port, 0x3412u) << "peer 0's port, network order";
