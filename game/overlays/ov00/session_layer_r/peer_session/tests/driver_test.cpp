@@ -546,12 +546,25 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
 
 TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     SetState(2);
-    Plant32(kCtx + kSvcContextReportTimeout, 3);
+    // Armed while positive: a time-out with its sign bit set is not.
+    Plant32(kCtx + kSvcContextReportTimeout, 0x80000003);
+    Stamp(kSvcContextReportTick, kPeriod + 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectDriverFields(watch, {}, true);
+    }
+    EXPECT_TRUE(CallsTo(kReport).empty());
+    fentest::callLog.calls.clear();
+    Plant32(kCtx + kSvcContextReportTimeout, 0x01000003); // every byte of the clear shows
     Stamp(kSvcContextReportTick, kPeriod + 1);
     Plant32(kCtx + kSvcContextJoinTarget, 0x8BCDABCD); // a whole word: its high half shows
-    Step();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectDriverFields(watch, {fentest::At32(kCtx + kSvcContextReportTimeout, 0)}, true); // cleared once reported
+    }
     EXPECT_EQ(CallsTo(kReport).at(0).r0, 0x8BCDABCDu);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 0u) << "cleared once reported";
 
     fentest::callLog.calls.clear();
     SetState(4);
