@@ -105,15 +105,23 @@ TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {
             watch.ExpectUnchanged(); // too small a destination: nothing written
         }
     }
+    {
+        // The capacity is unsigned: one with its top bit set is room enough.
+        Put(kText, "Zm9v");
+        Fill(kSource, 16, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, 4, 0x80000000u}), 3u);
+        watch.ExpectChanges({{kSource, {'f', 'o', 'o'}}});
+    }
     // A character outside the alphabet spoils its group without a report.
     // Its -1 sets the accumulator's bits from its field upward.
     Put(kText, "-AAAA-AA");
     EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, 8, 6}), 6u);
     EXPECT_EQ(Bytes(kSource, 6), (std::vector<u8>{0xFC, 0, 0, 0xFF, 0xF0, 0}));
     for (auto [ch, value] : {std::pair{'A', 0u}, std::pair{'z', 51u}, std::pair{'9', 61u}, std::pair{'=', 0u},
-                             std::pair{'-', ~0u}, std::pair{'\0', ~0u}}) {
+                             std::pair{'-', ~0u}, std::pair{'\0', ~0u}, std::pair{'\xAB', ~0u}}) {
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(Base64CharValue_routine.address, {static_cast<u32>(ch)}), value) << ch;
+        EXPECT_EQ(Run(Base64CharValue_routine.address, {static_cast<u8>(ch)}), value) << ch;
         watch.ExpectUnchanged();
     }
 }

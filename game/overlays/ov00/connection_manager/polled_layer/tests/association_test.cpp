@@ -138,9 +138,12 @@ TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
                            {fentest::At8(kWork + kCwAttempts, 0), fentest::At8(kWork + kCwRefusal, 0)});
         else
             changes.push_back(fentest::At8(kWork + kCwCandStatus + 4 + kCcsOutcome, kCmOutcomeKey));
-        const u32 security = kWork + kCwSecurity;
-        watch.ExpectChangesWithin({{kWork, security}, {security + kCmSecurityBytes, kWork + kCmRecordBytes}},
-                                  changes);
+        // The security block cleared whole, then its mode and key.
+        std::vector<u8> block(kCmSecurityBytes, 0);
+        block[kCsbMode] = static_cast<u8>(mode);
+        for (u32 i = 0; i < c.keyBytes; i++) block[kCsbKey + i] = c.keyFrom ? Peek8(c.keyFrom + i) : 0x66;
+        changes.push_back({kWork + kCwSecurity, block});
+        watch.ExpectChangesWithin({{kWork, kWork + kCmRecordBytes}}, changes);
         EXPECT_EQ(Peek8(kWork + kCwSecurity + kCsbMode), mode);
         EXPECT_EQ(Peek8(kWork + kCwOptions), (0xF1 & ~0xC) | (mode ? 4 : 0));
         for (u32 i = 0; i < c.keyBytes; i++) {

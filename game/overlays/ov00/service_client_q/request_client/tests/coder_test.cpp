@@ -72,16 +72,24 @@ TEST_F(SvcqCoderTest, EncoderLengthQueryAndCapacity) {
         EXPECT_EQ(R8(kDest), 0xEEu) << "nothing written";
         EXPECT_EQ(Encode(bytes, kDest, out), static_cast<s32>(out));
     }
+    // The capacity is unsigned: one with its top bit set is room enough.
+    Mark(16);
+    EXPECT_EQ(Encode("ABC", kDest, 0x80000000u), 4);
+    EXPECT_EQ(Raw(kDest, 4), "QUJD");
 }
 
 TEST_F(SvcqCoderTest, DecodesHandWorkedTexts) {
     struct Case {
         std::string text, bytes;
     } cases[] = {
-        {".-.-", "\xFB\xFF\xBF"}, {"QQ**", "A"},
-        {"QUI*", "AB"},           {"QUJD", "ABC"},
-        {"aGVsbG8*", "hello"},    {"+A=A", std::string("\0\0\0", 3)}, // strangers decode as index 0
-        {"Q*JD", "\x40\x02"},                                         // a star inside a group is padding too
+        {".-.-", "\xFB\xFF\xBF"},
+        {"QQ**", "A"},
+        {"QUI*", "AB"},
+        {"QUJD", "ABC"},
+        {"aGVsbG8*", "hello"},
+        {"+A=A", std::string("\0\0\0", 3)},                                // strangers decode as index 0
+        {std::string{'\xC1', 'A', '\xFF', 'A'}, std::string("\0\0\0", 3)}, // bytes past 127 are strangers too
+        {"Q*JD", "\x40\x02"},                                              // a star inside a group is padding too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,6 +106,9 @@ TEST_F(SvcqCoderTest, DecoderRejectsBadLengthsAndShortCapacity) {
     EXPECT_EQ(Decode("QUJD", kDest, 2), -1) << "one byte short";
     EXPECT_EQ(R8(kDest), 0xEEu) << "left untouched";
     EXPECT_EQ(Decode("QUJD", 0, 0), 3) << "length query";
+    EXPECT_EQ(Decode("QUJD", kDest, 0xFFFFFFFFu), 3) << "the capacity is unsigned";
+    EXPECT_EQ(Raw(kDest, 3), "ABC");
+    Mark(8);
     EXPECT_EQ(Decode("****", kDest, 16), 0);
     EXPECT_EQ(Decode("", kDest, 16), 0);
     EXPECT_EQ(R8(kDest), 0xEEu) << "nothing decoded, nothing written";

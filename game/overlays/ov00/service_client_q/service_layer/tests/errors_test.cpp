@@ -43,8 +43,19 @@ TEST_F(SvcqErrorsTest, FatalCodeStaysAndOthersClear) {
         enum { kSet, kClear } op;
         u32 code, detail, wantCode, wantDetail;
     } steps[] = {
-        {Step::kSet, 16, 2, 16, 2}, {Step::kSet, 5, 3, 5, 3},   {Step::kClear, 0, 0, 0, 0}, {Step::kSet, 9, 1, 9, 1},
-        {Step::kSet, 16, 2, 9, 1},  {Step::kClear, 0, 0, 9, 1}, {Step::kSet, 0, 0, 9, 1},
+        {Step::kSet, 16, 2, 16, 2},
+        {Step::kSet, 5, 3, 5, 3},
+        {Step::kClear, 0, 0, 0, 0},
+        // Only the whole word 9 holds the record: a code whose low byte is 9 does not.
+        {Step::kSet, 0x109, 0x8D8C8B8A, 0x109, 0x8D8C8B8A},
+        {Step::kClear, 0, 0, 0, 0},
+        {Step::kSet, 0x109, 0x8D8C8B8A, 0x109, 0x8D8C8B8A},
+        {Step::kSet, 0x80000005, 0xFFFF0003, 0x80000005, 0xFFFF0003},
+        {Step::kClear, 0, 0, 0, 0},
+        {Step::kSet, 9, 1, 9, 1},
+        {Step::kSet, 16, 2, 9, 1},
+        {Step::kClear, 0, 0, 9, 1},
+        {Step::kSet, 0, 0, 9, 1},
     };
     for (const Step& s : steps) {
         {

@@ -78,13 +78,15 @@ TEST_F(SvcqTextTest, TheFirstDrawSeedsFromTheFixedBytesAndTheTick) {
     const u64 seed =
         (u64{static_cast<u32>(t >> 8)} << 32) | 0x44u | 0x55u << 8 | 0x66u << 16 | static_cast<u32>(t & 0xFF) << 24;
     Fill(kRandomState, kSvcqRandomStateBytes, 0);
+    MemoryWatch first = WatchMemory();
     const u32 got = Call(SvcqRandom_routine, {0}).r0;
-    EXPECT_EQ(RandomState(), NextState(seed));
+    // The state, the multiplier and the increment as whole words: nothing else.
+    first.ExpectChanges({At32(kRandomState, static_cast<u32>(NextState(seed))),
+                         At32(kRandomState + 4, static_cast<u32>(NextState(seed) >> 32)),
+                         At32(kRandomState + 8, static_cast<u32>(kMultiplier)),
+                         At32(kRandomState + 12, static_cast<u32>(kMultiplier >> 32)),
+                         At32(kRandomState + 16, kIncrement), At32(kRandomState + 20, 0)});
     EXPECT_EQ(got, Draw(NextState(seed), 0));
-    EXPECT_EQ(Peek32(kRandomState + 8), static_cast<u32>(kMultiplier));
-    EXPECT_EQ(Peek32(kRandomState + 12), static_cast<u32>(kMultiplier >> 32));
-    EXPECT_EQ(Peek32(kRandomState + 16), kIncrement);
-    EXPECT_EQ(Peek32(kRandomState + 20), 0u);
 
     // Later draws go on from the state, whatever the tick says.
     SetTicks(0x42);

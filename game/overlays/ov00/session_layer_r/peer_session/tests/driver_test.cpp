@@ -517,7 +517,17 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     SetState(1);
     Stamp(kSvcContextState1Tick, kState1Limit + 1);
     Put8(kCtx + kSvcContextRetries1, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     Step();
+    {
+        // The count a byte, the stamp both words: the context's other fields as they were.
+        const u64 moved = u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust);
+        ExpectDriverFields(watch,
+                           {fentest::At8(kCtx + kSvcContextRetries1, 5),
+                            fentest::At32(kCtx + kSvcContextState1Tick, static_cast<u32>(moved)),
+                            fentest::At32(kCtx + kSvcContextState1Tick + 4, static_cast<u32>(moved >> 32))},
+                           true);
+    }
     ASSERT_EQ(datagrams_.size(), 1u);
     EXPECT_EQ(datagrams_[0].address, 0x0A000001u) << "peer 0's address";
     EXPECT_EQ(datagrams_[0].port, 0x3412u) << "peer 0's port, network order";
@@ -536,12 +546,25 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
 
 TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     SetState(2);
-    Plant32(kCtx + kSvcContextReportTimeout, 3);
+    // Armed while positive: a time-out with its sign bit set is not.
+    Plant32(kCtx + kSvcContextReportTimeout, 0x80000003);
     Stamp(kSvcContextReportTick, kPeriod + 1);
-    Plant32(kCtx + kSvcContextJoinTarget, 0xABCD);
-    Step();
-    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0xABCDu);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 0u) << "cleared once reported";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectDriverFields(watch, {}, true);
+    }
+    EXPECT_TRUE(CallsTo(kReport).empty());
+    fentest::callLog.calls.clear();
+    Plant32(kCtx + kSvcContextReportTimeout, 0x01000003); // every byte of the clear shows
+    Stamp(kSvcContextReportTick, kPeriod + 1);
+    Plant32(kCtx + kSvcContextJoinTarget, 0x8BCDABCD); // a whole word: its high half shows
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectDriverFields(watch, {fentest::At32(kCtx + kSvcContextReportTimeout, 0)}, true); // cleared once reported
+    }
+    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0x8BCDABCDu);
 
     fentest::callLog.calls.clear();
     SetState(4);

@@ -215,6 +215,9 @@ TEST_F(SvcrHandshakeTest, EntryAddressAndPort) {
     EXPECT_EQ(Call(SvcrLinkEntryAt_at_02315D80_routine, {kLinkRecord, 0}).r0, kEntry);
     EXPECT_EQ(Call(SvcrLinkEntryAt_at_02315D80_routine, {kLinkRecord, 1}).r0, 0u);
     watch.ExpectUnchanged();
+    // The port is the halfword alone, unsigned, whatever the bytes after it hold.
+    PlantBytes(kEntry + kSvcrLinkEntryPort, {0xB4, 0x92, 0xA7, 0xC5});
+    EXPECT_EQ(CallChanging(SvcrEntryPort_routine, {kEntry}, {}), 0x0000B492u);
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
     CallChanging(UpBufClear_routine, {kBuf}, {At32(kBuf + kUbLength, 0), At32(kBuf + kUbReadPos, 0)});
 }
 
-TEST_F(UpBufTest, FixedAndViewSetUpsWriteEveryWordOfAStaleRecord) {
+TEST_F(UpBufTest, SetUpsWriteEveryWordOfAStaleRecord) {
     // Records on the stack are not cleared first: every word is written whole.
     const struct {
         const char* what;
@@ -183,6 +183,18 @@ TEST_F(UpBufTest, FixedAndViewSetUpsWriteEveryWordOfAStaleRecord) {
         if (c.terminated) rows.push_back(fentest::At8(kStorage, 0));
         EXPECT_EQ(CallChanging(c.routine, {kOwner, kBuf, kStorage, 0x1234}, rows), 1u);
     }
+    // Own storage as well: the record whole (the new block's bytes are the allocator's).
+    PlantDistinct(kBuf, kUpBufBytes + 4, 0x53);
+    MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Init(0x30, 0x81), 1u);
+    const u32 data = F(kUbData);
+    watch.ExpectChangesWithin({{kBuf, kBuf + kUpBufBytes + 4}},
+                              {At32(kBuf + kUbOwner, kOwner), At32(kBuf + kUbData, data),
+                               At32(kBuf + kUbCapacity, 0x30), At32(kBuf + kUbLength, 0), At32(kBuf + kUbReadPos, 0),
+                               At32(kBuf + kUbGrowStep, 0x81), At32(kBuf + kUbFixed, 0), At32(kBuf + kUbBorrowed, 0),
+                               At32(kBuf + kUbSealed, 0)});
+    EXPECT_EQ(Peek8(data), 0) << "an empty text";
+    Call(UpBufRelease_routine, {kBuf});
 }
 
 TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
