@@ -304,7 +304,9 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
         watch.ExpectChanges(changes);
         // The count is stored as the halfword it is.
         for (const BusStore& st : watch.Stores())
-            if (st.address == w + 8) EXPECT_EQ(st.width, 2u);
+            if (st.address == w + 8) {
+                EXPECT_EQ(st.width, 2u);
+            }
     }
     std::vector<u32> setA, closed;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);

@@ -132,7 +132,9 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         watch.ExpectChanges(changes);
         // The step is stored as the word it is.
         for (const BusStore& st : watch.Stores())
-            if (st.address == w + 8) EXPECT_EQ(st.width, 4u);
+            if (st.address == w + 8) {
+                EXPECT_EQ(st.width, 4u);
+            }
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,

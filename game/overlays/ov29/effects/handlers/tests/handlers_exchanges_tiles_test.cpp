@@ -204,7 +204,9 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         const auto texts = Logged();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), 0xD550u), c.ended ? 1 : 0);
         ASSERT_EQ(CallsTo(kClearD5).size(), c.ended ? 1u : 0u);
-        if (c.ended) EXPECT_EQ(CallsTo(kClearD5)[0].r1, target) << "the clear reads its target alone";
+        if (c.ended) {
+            EXPECT_EQ(CallsTo(kClearD5)[0].r1, target) << "the clear reads its target alone";
+        }
         // The stage lowering in every case.
         ASSERT_EQ(CallsTo(kLower2C).size(), 1u);
         const auto low = CallsTo(kLower2C)[0];
