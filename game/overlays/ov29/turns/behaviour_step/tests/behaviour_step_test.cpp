@@ -218,6 +218,7 @@ TEST_F(BehaviourStepTest, OverrideEndsTheStepBeforeTheRecordIsCleared) {
     picked = 4;
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kLog}));
+    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
     EXPECT_EQ(CallsTo(kLog)[0].r1, kOverrideD2Text);
     EXPECT_EQ(Peek16(d + kDataAction), 1u);
     EXPECT_EQ(Peek8(d + kDataWatched), 0u);
