@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
-    Put8(d + kDataLeader, 1);
+    Put8(d + kDataLeader, 0x80); // any non-zero mark leads
     const struct {
         u32 now, handled;
         bool refresh;
@@ -264,7 +264,7 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
 }
 
 TEST_F(PendingTileTest, LeaderOnCodeZeroDrainsWithWarnings) {
-    Put8(d + kDataLeader, 1);
+    Put8(d + kDataLeader, 0x80); // any non-zero mark leads
     const struct {
         u32 whole, thousandths, drainWhole, drainThousandths;
         std::pair<u32, u32> after;
