@@ -155,7 +155,7 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         KindFlag(flag);
         PlantDraws({{8, 5}});
         Put8(d + kDataByteBC, 7);
-        Put8(d + kDataByte109, 1); // no pending message in this mode
+        Put8(d + kDataByte109, 1);      // no pending message in this mode
         Put16(d + kDataAction, 0x7777); // stale, both bytes set
         Put8(d + kDataWatched, 0);
         fentest::MemoryWatch watch = WatchMemory();
