@@ -13,7 +13,7 @@ using namespace animation_fixture;
 using fentest::At32, fentest::At8;
 
 constexpr u32 kRows = 0x02242000, kThresholds = 0x02242800, kGroups = 0x02243000, kLimits = 0x02243200;
-constexpr u32 kKind = 40, kRow = 3;
+constexpr u32 kKind = 0x128, kRow = 3; // an id past a byte
 constexpr u32 kQuery = GameVarQuery8_routine.address, kByteTest = 0x02310000;
 
 class ConditionBitsTest : public AnimationFixture {

@@ -217,8 +217,8 @@ TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
 }
 
 TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
-    Put16(d + kDataId, 12);
-    Put16(KindEntry(12) + 6, 1);
+    Put16(d + kDataId, 0x10C); // an id past a byte
+    Put16(KindEntry(0x10C) + 6, 1);
     Put8(d + 0x114, 1);
     Put8(d + 0x115, 1);
     Put8(d + 0x119, 1);
@@ -227,18 +227,18 @@ TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
     Put8(d + 0x114, 0);
     Put8(d + 0x115, 0);
     Put8(d + 0x119, 0);
-    Put16(KindEntry(12) + 6, 7);
+    Put16(KindEntry(0x10C) + 6, 7);
     EXPECT_EQ(Level(1, 4), 4u);
 }
 
 TEST_F(TileReactionsTest, LevelTerms) {
-    Put16(d + kDataId, 12);
+    Put16(d + kDataId, 0x10C); // an id past a byte
     Put8(d + kDataSide, 1);
     // From 1: the level's answer and its word.
     const auto level = [&](u32 want) { return Level(1, want); };
     EXPECT_EQ(level(0), 0u);
     Put8(d + kDataStatusBF, 4);
-    Put16(KindEntry(12) + 6, 2);
+    Put16(KindEntry(0x10C) + 6, 2);
     EXPECT_EQ(level(1), 1u) << "status BF 4 takes one";
     Put8(d + kDataStatusBF, 0);
     Put8(d + kDataKindBytes, 6);

@@ -59,7 +59,8 @@ protected:
 TEST_F(EntityGatesTest, EveryCopyTestsTheWholeKindWord) {
     const struct {
         u32 kind, valid, kind1;
-    } cases[] = {{kKindFree, 0, 0}, {kKindActor, 1, 1}, {kKindObject3, 1, 0}, {0x100, 1, 0}, {0x101, 1, 0}};
+    } cases[] = {{kKindFree, 0, 0}, {kKindActor, 1, 1}, {kKindObject3, 1, 0}, {0x100, 1, 0},
+                 {0x101, 1, 0},     {0x10001, 1, 0},    {0x80000000, 1, 0}};
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);
         for (u32 a : kValidCopies) {
@@ -81,13 +82,13 @@ TEST_F(EntityGatesTest, LeaderTestByF1OrAHeldRecord14) {
         bool noHeld;
         u32 want, gatedCalls;
     } cases[] = {
-        {1, 0, 1, 0x00, 0, true, 1, 0},                                     // +0xF1 at 1 passes whatever the rest
-        {1, 1, 0, 0x01, 14, false, 1, 0},                                   // decided before the held test
-        {2, 1, 0, 0x01, 14, false, 1, 1}, {2, 1, 0, 0x09, 14, false, 0, 1}, // a marked record does not count
-        {2, 1, 0, 0x01, 13, false, 0, 1}, {2, 1, 0, 0x00, 14, false, 0, 1},
-        {2, 1, 0, 0x01, 14, true, 0, 1},  // condition 111 hides the record
-        {2, 1, 1, 0x01, 14, false, 0, 0}, // a leader is never asked
-        {2, 0, 0, 0x01, 14, false, 0, 0}, // nor without the flag
+        {1, 0, 1, 0x00, 0, true, 1, 0},                                        // +0xF1 at 1 passes whatever the rest
+        {1, 1, 0, 0x01, 14, false, 1, 0},                                      // decided before the held test
+        {2, 1, 0, 0x01, 14, false, 1, 1},    {2, 1, 0, 0x09, 14, false, 0, 1}, // a marked record does not count
+        {2, 1, 0, 0x01, 13, false, 0, 1},    {2, 1, 0, 0x00, 14, false, 0, 1},
+        {2, 1, 0, 0x01, 14, true, 0, 1},                                       // condition 111 hides the record
+        {2, 1, 1, 0x01, 14, false, 0, 0},                                      // a leader is never asked
+        {2, 1, 0x80, 0x01, 14, false, 0, 0}, {2, 0, 0, 0x01, 14, false, 0, 0}, // nor without the flag
         {0, 1, 0, 0x00, 0, false, 0, 1},
     };
     const u32 d = ActorData(5);

@@ -99,6 +99,10 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     Third(0, a);
     Third(1, b);
     Third(19, c); // the list's last entry
+    // The word after the list (the pool table's first pointer) is no slot.
+    const u32 past = PutActor(8);
+    Plant32(Ms(kMsPoolTableA), past);
+    HasConditions(past, {28});
     HasConditions(a, {4, 28});
     HasConditions(b, {120, 8});
     HasConditions(c, {49, 45});
@@ -107,7 +111,7 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     SetMs8(kMsEventByteCD5D, 1);
     Call(RefreshConditionFlags_routine, {});
     EXPECT_EQ(Ms16(kMsCondFlag4), 1u);
-    EXPECT_EQ(Ms16(kMsCondFlag28), 0u) << "only the first condition of a's list";
+    EXPECT_EQ(Ms16(kMsCondFlag28), 0u) << "only the first condition of a's list; nothing past the 20 slots";
     EXPECT_EQ(Ms16(kMsCondFlag120), 1u);
     EXPECT_EQ(Ms16(kMsCondFlag49), 1u);
     EXPECT_EQ(Ms8(kMsEventByteCD5D), 1u);

@@ -307,6 +307,10 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Plant32(Ms(kMsThirdListPtrs), user);
     Plant32(Ms(kMsThirdListPtrs) + 8, Actor(9));
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, target); // the list's last entry
+    // The word after the list's 20 slots is no slot.
+    const u32 past = PutActor(7, kUserKind);
+    held[past] = {94};
+    Plant32(Ms(kMsPoolTableA), past);
     fentest::MemoryWatch watch = WatchMemory();
     Call(ApplyStartCondition94_routine, {});
     // Of the list and the actors, nothing changes: the status is its

@@ -78,7 +78,7 @@ protected:
         for (const auto& c : CallsTo(kArg)) out.push_back(c.r1);
         return out;
     }
-    static constexpr u32 kKindId = 33, kKind = 20;
+    static constexpr u32 kKindId = 33, kKind = 0x114; // the id past a byte
     u32 e = 0, d = 0;
 };
 

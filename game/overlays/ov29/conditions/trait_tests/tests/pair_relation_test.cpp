@@ -17,12 +17,12 @@ protected:
     void SetUp() override {
         ConditionFixture::SetUp();
         Plant32(0x023018A8, kTable);
-        for (u32 i = 0; i < 32; i++) Put8(kTable + i, 0x40 + i);
+        for (u32 i = 0; i < 32; i++) Put8(kTable + i, 0xC0 + i); // high bit set: read unsigned
         a = PutActor(5);
         b = PutActor(6);
     }
     u32 Relation(u32 skip, u32 side) { return CallChanging(EntityConditionState_routine, {a, b, skip, side}, {}); }
-    static constexpr u32 Byte(u32 index) { return 0x40 + index; }
+    static constexpr u32 Byte(u32 index) { return 0xC0 + index; }
     u32 a = 0, b = 0;
 };
 

@@ -208,7 +208,7 @@ TEST_F(TraitPredicatesTest, SingleFieldTests) {
 TEST_F(TraitPredicatesTest, KindFlagOfADataBlock) {
     const u32 d = ActorData(5);
     for (auto [kind, byte26, want] : std::vector<std::tuple<u32, u32, u32>>{
-             {40, 0x20, 1}, {40, 0xDF, 0}, {41, 0xFF, 1}, {0, 0x20, 1}, {1199, 0x00, 0}}) {
+             {40, 0x20, 1}, {40, 0xDF, 0}, {0x128, 0x20, 1}, {41, 0xFF, 1}, {0, 0x20, 1}, {1199, 0x00, 0}}) {
         Put8(KindEntry(kind) + 26, byte26);
         Put16(d + kDataId, kind);
         EXPECT_EQ(CallChanging(KindFlag20Of_routine, {d}, {}), want) << kind;

@@ -137,7 +137,7 @@ TEST_F(FrameWaitsTest, NumberWaitsForTheSlotAtMostTwentyFrames) {
     // One that never leaves: twenty plain frames, then the slot is taken over.
     ForgetCalls();
     Put8(kFlags + 3, 0);
-    Put16(kSlot + 28, 60);
+    Put16(kSlot + 28, 0x100); // the low byte 0: still showing
     onFrame = nullptr;
     Call(ShowEntityNumber_routine, {13, kEntity, 0, 11});
     EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>(20, {kPlain, 41})));

@@ -122,7 +122,7 @@ TEST_F(Ov29HintsTest, Group34IsReleasedOnlyWhileLoaded) {
     struct Case {
         u32 level2, level3;
         bool released;
-    } cases[] = {{14, 34, true}, {14, 33, false}, {13, 34, false}};
+    } cases[] = {{14, 34, true}, {14, 33, false}, {13, 34, false}, {0x10E, 34, false}, {14, 0x122, false}};
     for (const Case& c : cases) {
         ForgetCalls();
         Plant32(kGroupSlots + 4, c.level2);

@@ -122,19 +122,21 @@ TEST_F(ButtonTouchTest, ResetPointsAndHoldCounters) {
     EXPECT_EQ(Peek32(kTouch + 8), 0xFFFFFFFFu);
     EXPECT_EQ(Peek32(kHistory), 0xFFFFFFFFu) << "the input module's tracking is reset too";
 
-    for (u32 i = 0; i < 6; i++) Plant32(kTouch + 4 + 4 * i, 0x10 * (i + 1));
+    // Whole words: the high halfword set.
+    for (u32 i = 0; i < 6; i++) Plant32(kTouch + 4 + 4 * i, 0xC0DE0000 + 0x10 * (i + 1));
     constexpr u32 kOut = 0x02252600;
     const fen::Routine* getters[] = {&TouchPointGetA_routine, &TouchPointGetB_routine, &TouchPointGetC_routine};
     for (u32 k = 0; k < 3; k++) {
         SCOPED_TRACE(k);
         CallChanging(*getters[k], {kOut},
-                     {fentest::At32(kOut, 0x20u * k + 0x10), fentest::At32(kOut + 4, 0x20u * k + 0x20)});
+                     {fentest::At32(kOut, 0xC0DE0000 + 0x20u * k + 0x10),
+                      fentest::At32(kOut + 4, 0xC0DE0000 + 0x20u * k + 0x20)});
     }
 
-    Plant32(0x022E0B58, 0xABCD0063);
+    Plant32(0x022E0B58, 0xABCD8163);
     Fill(kInputState, 16, 0xEE);
     CallChanging(HoldCountersSet_routine, {},
-                 {fentest::At16(kInputState + 10, 0x63), fentest::At16(kInputState + 12, 0x63)});
+                 {fentest::At16(kInputState + 10, 0x8163), fentest::At16(kInputState + 12, 0x8163)});
 }
 
 } // namespace

@@ -107,21 +107,21 @@ TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
     SetMs16(kMsModeObject, 0); // no object loaded yet
     Put16(kKey, 0);
     Put16(kKey + 2, 0);
-    ResourceEntry(3, 7, 21);
-    ResourceEntry(5, 8, 21);
+    ResourceEntry(3, 0x107, 0x8015); // both halves past a byte
+    ResourceEntry(5, 8, 0x8015);
     const u32 handle = kModeStateBlock + kMsModeObject;
-    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {7, 21},
-                           {fentest::At16(handle, 3), fentest::At16(kKey + 2, 7), fentest::At16(kKey, 21),
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {0x107, 0x8015},
+                           {fentest::At16(handle, 3), fentest::At16(kKey + 2, 0x107), fentest::At16(kKey, 0x8015),
                             fentest::At16(kResTable + 3 * 56 + 44, 1)}),
               3u);
     // The second call is the loaded key: nothing found, nothing stored.
-    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {7, 21}, {}), 3u);
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {0x107, 0x8015}, {}), 3u);
     EXPECT_EQ(CallChanging(GetModeObjectHandle_routine, {}, {}), 3u);
     EXPECT_TRUE(CallsTo(kReleaseTarget).empty());
 
     // A new key releases the old object first; a key equal in one half only is new.
-    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {8, 21},
-                           {fentest::At16(handle, 5), fentest::At16(kKey + 2, 8), fentest::At16(kKey, 21),
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {8, 0x8015},
+                           {fentest::At16(handle, 5), fentest::At16(kKey + 2, 8), fentest::At16(kKey, 0x8015),
                             fentest::At16(kResTable + 5 * 56 + 44, 1)}),
               5u);
     ExpectCallsTo(kReleaseTarget, {{kResTable}});

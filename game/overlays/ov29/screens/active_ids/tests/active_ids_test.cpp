@@ -52,6 +52,8 @@ TEST_F(ActiveIdsTest, AppendsAnIdNotListedWhileFewerThanTen) {
         {"listed at the last entry: the first value stays", 3, {1, 2, 5}, 5, 200, {}},
         {"listed at the first entry", 3, {5, 1, 2}, 5, 200, {}},
         {"an entry past the count is not listed", 3, {1, 2, 4, 5}, 5, 9, Appended(3, 5, 9, 4)},
+        {"ids compared as whole halfwords", 2, {0x105, 0x8005}, 5, 9, Appended(2, 5, 9, 3)},
+        {"0xFFFF listed", 2, {1, 0xFFFF}, 0xFFFF, 9, {}},
         {"the tenth entry", 9, {}, 6, 60, Appended(9, 6, 60, 10)},
         {"an eleventh id is dropped", 10, {}, 6, 60, {}},
         {"the count is compared signed: -1 appends at entry -1", 0xFFFFFFFF, {}, 6, 60, Appended(-1, 6, 60, 0)},
@@ -76,6 +78,7 @@ TEST_F(ActiveIdsTest, ClearDeactivatesTheFirstMatchOnly) {
         {"at the last entry", 3, {1, 2, 3}, {{Entry(2) + 4, 1, 0}}},
         {"past the count", 3, {1, 2, 4, 3}, {}},
         {"not listed", 2, {1, 2}, {}},
+        {"ids compared as whole halfwords", 3, {0x103, 0x8003, 3}, {{Entry(2) + 4, 1, 0}}},
         {"the count is compared signed: -1 looks at none", 0xFFFFFFFF, {3}, {}},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ TEST_F(Ov29GridMenuTest, ActionsTenAndSixtyTwoAskForTheListMenuAgain) {
     // The leader's action halfword, found by the real leader lookup.
     const u32 leader = PartyEntity(0);
     CacheLeader(leader);
-    for (u32 action : {10u, 62u, 0u, 11u, 61u, 0xFFFFu}) {
+    for (u32 action : {10u, 62u, 0u, 11u, 61u, 0xFFFFu, 0x10Au, 0x803Eu}) { // the last two: 10 and 62 in the low byte
         SCOPED_TRACE(action);
         PlantDistinct(kBlock, 8, action);
         Put16(DataOf(leader) + kDataAction, action);

@@ -31,6 +31,7 @@ protected:
 };
 
 TEST_F(StatusIconsTest, FindTakesTheFirstUsedElementOfTheOwner) {
+    Use(2, 0x80010007); // another owner sharing the low half
     Use(3, 7);
     Use(5, 7);
     Use(21, 9);
@@ -39,6 +40,7 @@ TEST_F(StatusIconsTest, FindTakesTheFirstUsedElementOfTheOwner) {
     EXPECT_EQ(CallChanging(IconElementFind_routine, {7}, {}), Element(3));
     EXPECT_EQ(CallChanging(IconElementFind_routine, {9}, {}), Element(21)) << "the last slot counts";
     EXPECT_EQ(CallChanging(IconElementFind_routine, {8}, {}), 0u);
+    EXPECT_EQ(CallChanging(IconElementFind_routine, {0x80010007}, {}), Element(2));
 }
 
 TEST_F(StatusIconsTest, BitLengthCountsShiftsToZero) {

@@ -393,14 +393,16 @@ TEST_F(StatusLineTest, TheVeneersSetTheirArgumentsAndJump) {
 // The resource loads of the grid's set-up: pack 4's entries through the real
 // loaders, each entry e a relocated container whose content record has the
 // image e << 12 of 0x100 + e bytes, the halfword 0x7700 + e at +0xC, four
-// halfwords 0x1110 + 0x100 k + e at +0x10 and no colours; the headered
+// halfwords 0x1110 + 0x100 k + e at +0x10 and no colours (but colourEntry's
+// two); the headered
 // content word +0xC of the block is 0x30.
 class ResourceLoadTest : public DriversFixture {
 protected:
     static constexpr u32 kPackBlocks = 0x022C8000, kRenderWord = 0x022C9000, kRender = 0x022C9100,
                          kQueueArray = 0x022C9300, kIndexRecord = 0x022C9800, kTableA = 0x022C9810,
                          kTableB = 0x022C9830, kKept = 0x022C9850, kFixedRequest = 0x022C9860,
-                         kFixedWords = 0x022C9880, kFixedRecord = 0x022C98A0, kTextRecord = 0x022C98C0;
+                         kFixedWords = 0x022C9880, kFixedRecord = 0x022C98A0, kTextRecord = 0x022C98C0,
+                         kColourRecords = 0x022C9A00, kColourBuffer = 0x022C9A40, kDirtyRows = 0x022C9A80;
     void SetUp() override {
         DriversFixture::SetUp();
         UseGameHeap();
@@ -420,6 +422,10 @@ protected:
             Plant32(block + 0x20 + 8, 0x100 + e);
             Put16(block + 0x20 + 0xC, 0x7700 + e);
             for (u32 k = 0; k < 4; k++) Put16(block + 0x20 + 0x10 + 2 * k, 0x1110 + 0x100 * k + e);
+            if (e == colourEntry) {
+                Plant32(block + 0x20 + 24, kColourRecords);
+                Put16(block + 0x20 + 28, 2);
+            }
             Plant32(r[2], block);
             Plant32(r[2] + 4, 0x40);
             kinds.push_back(r[3]);
@@ -449,6 +455,7 @@ protected:
                                                        rows);
     }
     std::vector<u32> kinds;
+    u32 colourEntry = 0x100; // the entry given two colours (none by default)
 };
 
 TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
@@ -493,12 +500,22 @@ TEST_F(ResourceLoadTest, TheFixedLoadKeepsFourHalfwordsAndOneMore) {
     Fill(kFixedWords, 8, 0xEE);
     Plant32(0x02335800, kFixedRecord);
     Fill(kFixedRecord, 0x10, 0xEE);
+    // Its two colours staged from row 0, column 0.
+    colourEntry = 0x57;
+    Plant32(kColourRecords, 0xAA201008);
+    Plant32(kColourRecords + 4, 0x00FFFFFF);
+    Plant32(kRender + 0xCC + 24, kColourBuffer);
+    Plant32(kRender + 0xCC + 28, kDirtyRows);
+    Fill(kColourBuffer, 8, 0xEE);
+    Fill(kDirtyRows, 4, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     Call(LoadFixedResource_routine, {});
     EXPECT_EQ(kinds, std::vector<u32>{0x300});
     EXPECT_EQ(Queue(), (std::vector<Request>{{0x157, 0x57 << 12, 0, 0}, {0, Block(0x57), 0, 2}}));
     // The four halfwords, the record's +8 alone; the request is a copy.
-    std::vector<fentest::ChangedBytes> rows{fentest::At16(kFixedRecord + 8, 0x7757)};
+    std::vector<fentest::ChangedBytes> rows{fentest::At16(kFixedRecord + 8, 0x7757),
+                                            {kColourBuffer, {0x41, 0x10, 0xFF, 0x7F}},
+                                            fentest::At8(kDirtyRows, 1)};
     for (u32 k = 0; k < 4; k++) rows.push_back(fentest::At16(kFixedWords + 2 * k, 0x1110 + 0x100 * k + 0x57));
     ExpectLoad(watch, rows);
     EXPECT_TRUE(LiveBlocks().empty());

@@ -58,7 +58,7 @@ protected:
         Put8(d + kDataStatusC4, s.c4);
         Put8(d + kDataStatusD0, s.d0);
         Put8(d + kDataStatusD2, s.d2);
-        Put16(d + kDataAction, 0x77);
+        Put16(d + kDataAction, 0x7777); // stale, both bytes set
         Forget();
     }
     // The leader test (entity, 1) passed by holding record 14, as a follower does.
@@ -143,7 +143,7 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
     {
         // In the data block: a fresh idle record (action 1, no references),
         // the direction drawn and the front tile, each at its width.
-        Put16(d + kDataAction, 0x77);
+        Put16(d + kDataAction, 0x7777); // stale, both bytes set
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
         watch.ExpectChangesWithin({{d, d + kDataBytes}},

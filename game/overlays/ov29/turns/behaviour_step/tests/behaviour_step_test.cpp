@@ -92,7 +92,7 @@ protected:
         });
         Ov29Through(kName, &FormatEntityName);
         Ov29Through(kLog, &LogMessageIfSeen);
-        Put16(d + kDataAction, 0x77);
+        Put16(d + kDataAction, 0x7777); // stale, both bytes set
         // Translated since the fixture doubled them: the real ones answer.
         UseRealLookups();
         RemoveRow(EntityFlags62_routine.address);
@@ -134,7 +134,7 @@ TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
             EXPECT_EQ(SlotName(0), "B78:K1:189") << "the entity named for the end's message";
         }
         EXPECT_EQ(Peek8(d + kDataWatched), 9u) << "untouched";
-        EXPECT_EQ(Peek16(d + kDataAction), 0x77u);
+        EXPECT_EQ(Peek16(d + kDataAction), 0x7777u);
     }
 }
 
@@ -155,8 +155,8 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         KindFlag(flag);
         PlantDraws({{8, 5}});
         Put8(d + kDataByteBC, 7);
-        Put8(d + kDataByte109, 1); // no pending message in this mode
-        Put16(d + kDataAction, 0x77);
+        Put8(d + kDataByte109, 1);      // no pending message in this mode
+        Put16(d + kDataAction, 0x7777); // stale, both bytes set
         Put8(d + kDataWatched, 0);
         fentest::MemoryWatch watch = WatchMemory();
         Step();
@@ -218,6 +218,7 @@ TEST_F(BehaviourStepTest, OverrideEndsTheStepBeforeTheRecordIsCleared) {
     picked = 4;
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kLog}));
+    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
     EXPECT_EQ(CallsTo(kLog)[0].r1, kOverrideD2Text);
     EXPECT_EQ(Peek16(d + kDataAction), 1u);
     EXPECT_EQ(Peek8(d + kDataWatched), 0u);

@@ -514,6 +514,7 @@ TEST_F(CountdownTest, SmallAccessors) {
         bool named;
     };
     for (const NameCase& c : {NameCase{0, 1, 1, false}, NameCase{e, 2, ActorData(2), false}, NameCase{e, 1, 0, false},
+                              NameCase{e, 0x10001, ActorData(2), false}, // the kind is a whole word
                               NameCase{e, 1, ActorData(2), true}}) {
         Put8(kBuffer, 0);
         Plant32(e + kEntKind, c.kind);

@@ -561,8 +561,11 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     Put8(ThirdData(0) + kDataSide, 0);
     Put8(ThirdData(19) + kDataSide, 2);
     Put8(ThirdData(8) + kDataSide, 1);
-    for (u32 k : {0u, 19u, 8u}) Put8(ThirdData(k) + kDataTurnBlocked, 1);
-    conditions = {{ally, 63}, {foe, 56}, {both, 63}};
+    // An ally in the word past the list's 20 slots: no slot.
+    const u32 past = ThirdListActor(20);
+    Put8(ThirdData(20) + kDataSide, 0);
+    for (u32 k : {0u, 19u, 8u, 20u}) Put8(ThirdData(k) + kDataTurnBlocked, 1);
+    conditions = {{ally, 63}, {foe, 56}, {both, 63}, {past, 56}};
     for (u32 i = 0; i < 4; i++) SetMs8(kMsSideCondition56 + i, 0xEE);
     Call(UpdateSideConditionFlags_routine, {});
     EXPECT_EQ(CallsOf(kSpawn), std::vector<u32>{0xFFFFFFF0});
@@ -571,6 +574,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
     EXPECT_EQ(Ms8(kMsSideCondition63 + 1), 1u); // the ally (side byte 0: 1)
     for (u32 k : {0u, 19u, 8u}) EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked), 0u) << k;
+    EXPECT_EQ(Peek8(ThirdData(20) + kDataTurnBlocked), 1u);
     EXPECT_EQ(LoopOrder().back(), kEndChecks);
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
 

@@ -99,7 +99,10 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     Queued(2, 5, 40);
     Queued(7, 6, 0);
     Queued(19, 8, 3); // the third list's last entry
+    Queued(20, 9, 7); // the word past the list's 20 slots
     Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(9) + kDataTotal), 1000u) << "no slot";
+    EXPECT_EQ(Peek32(ActorData(9) + kDataPendingGain), 7u);
     EXPECT_EQ(Peek32(ActorData(8) + kDataTotal), 1003u);
     EXPECT_EQ(Peek32(ActorData(8) + kDataPendingGain), 0u);
     Free(Actor(8));

@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
-    Put8(d + kDataLeader, 1);
+    Put8(d + kDataLeader, 0x80); // any non-zero mark leads
     const struct {
         u32 now, handled;
         bool refresh;
@@ -161,16 +161,23 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
 }
 
 TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
-    Value(30, 0);
     Holds(17);
-    SetMs8(kMsByte78D, 1);
-    Plant32(d + kDataStatusMask, 0xFFFFFFFF);
-    Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
-    Call(EntityTurnUpkeep_routine, {e});
-    ASSERT_EQ(CallsTo(kMask).size(), 1u);
-    EXPECT_EQ(CallsTo(kMask)[0].r0, e);
-    EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0u) << "rebuilt from the empty tables";
-    EXPECT_EQ(CallsTo(kHas)[0].r1, 111u);
+    // Any non-zero switch byte rebuilds the mask after the drain.
+    for (u32 sw : {0u, 1u, 4u, 0x80u}) {
+        SCOPED_TRACE(sw);
+        ForgetCalls();
+        Value(30, 0);
+        SetMs8(kMsByte78D, sw);
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
+        Call(EntityTurnUpkeep_routine, {e});
+        ASSERT_EQ(CallsTo(kMask).size(), sw != 0 ? 1u : 0u);
+        if (sw != 0) {
+            EXPECT_EQ(CallsTo(kMask)[0].r0, e);
+        }
+        EXPECT_EQ(Peek32(d + kDataStatusMask + 4), sw != 0 ? 0u : 0xFFFFFFFFu) << "rebuilt from the empty tables";
+        EXPECT_EQ(CallsTo(kHas)[0].r1, 111u);
+    }
 
     // With condition 111 nothing is drained, but the area code is settled.
     ForgetCalls();
@@ -257,7 +264,7 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
 }
 
 TEST_F(PendingTileTest, LeaderOnCodeZeroDrainsWithWarnings) {
-    Put8(d + kDataLeader, 1);
+    Put8(d + kDataLeader, 0x80); // any non-zero mark leads
     const struct {
         u32 whole, thousandths, drainWhole, drainThousandths;
         std::pair<u32, u32> after;
