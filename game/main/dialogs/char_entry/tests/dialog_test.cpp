@@ -415,6 +415,12 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
     Put8(Work() + 30, 1);
     EXPECT_EQ(Run(DlgA488HitTest_routine, {36, 104}), kNone);
     EXPECT_EQ(Run(DlgA488HitTest_routine, {20, 40}), 100u) << "the text field still answers";
+    // The no-touch value is a whole word: above 0xFFFF no 16-bit point equals it, and outside points
+    // answer it less 0x10000 over the whole word.
+    Plant32(0x02039078, 0x0001F000);
+    Put8(Work() + 30, 0);
+    EXPECT_EQ(Run(DlgA488HitTest_routine, {250, 120}), 0xF000u);
+    EXPECT_EQ(Run(DlgA488HitTest_routine, {0xF000, 120}), 0xF000u) << "not the no-touch value";
 }
 
 } // namespace

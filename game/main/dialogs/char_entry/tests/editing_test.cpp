@@ -292,17 +292,22 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     w = Open(7, "AB CD");
     ClearCalls();
     Put16(w + 422, 0x5A5A);
+    // Position 21's x and its row's y (the row's first cell) fill their halfwords; its own cell's y is not read.
+    Put16(kCellsLong + 4 * 21, 0x0105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
     fentest::MemoryWatch cells = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
     cells.ExpectChanges(cells.AsLeftWithin({{w + 32, w + 248}}) +
                         std::vector<fentest::ChangedBytes>{At16(w + 422, 0)});
+    Put16(kCellsLong + 4 * 21, 10 + 13 * 3), Put16(kCellsLong + 4 * 18 + 2, 20 + 15);
     EXPECT_EQ(Count(TextDrawString_routine), 0u);
     const auto chars = Calls(TextDrawInWindow_routine);
     ASSERT_EQ(chars.size(), 53u);
     EXPECT_EQ(chars[2].r3, 'C');
     EXPECT_EQ(chars[4].r3, '*');
-    EXPECT_EQ(chars[20].r1, 10u + 13 * 3) << "position 21";
-    EXPECT_EQ(chars[20].r2, 20u + 15) << "the second row's y";
+    EXPECT_EQ((std::vector<u32>{chars[20].r0, chars[20].r1, chars[20].r2}),
+              (std::vector<u32>{kTextWindow, 0x0105, 0x8123}))
+        << "position 21 on the second row's y";
+    EXPECT_EQ(chars[21].r1, 10u + 13 * 4);
     EXPECT_EQ(chars[4].stack[0], 68u);
     const auto rules = Calls(TextDrawRule_routine);
     ASSERT_EQ(rules.size(), 1u);

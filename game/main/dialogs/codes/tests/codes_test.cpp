@@ -62,7 +62,8 @@ protected:
             if (!bits.erase(r[1])) bits.insert(r[1]);
         });
         Stub(BitArrayTest_routine, [](u32* r) { return bits.count(r[1]) ? 1u : 0u; });
-        Stub(GameVarQuery8_routine, [](u32*) { return in.query3; });
+        // Only the variable the code-24 row asks (3) gives the planted answer; any other gives the opposite.
+        Stub(GameVarQuery8_routine, [](u32* r) { return r[0] == 3 ? in.query3 : 1u - in.query3; });
         for (const fen::Routine* rt :
              {&SndVeneer17c80_routine, &MenuCChooseCurrent_routine, &ChoicePromptInit_routine, &MenuCReset_routine,
               &WindowHide_routine, &MenuCClose_routine, &WinKindEClose_routine})

@@ -230,6 +230,19 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     Put8(w + 5, 0x85);
     CallChanging(StateDispatch77TearDown_routine, {}, {At8(w + 5, 0xFE)});
     ExpectCallList({{TextBoxClose_routine.address, {0xFFFFFF85}}, {ForwardPromptA_routine.address, {}}});
+    // The kind window comes up once: created on the descriptor while +6 is none, left alone after.
+    ClearCalls();
+    Put8(w + 6, 0xFE);
+    CallChanging(StateDispatch77WinGShow_routine, {}, {At8(w + 6, 0x89)});
+    ExpectCallList(
+        {{WinKindGCreate_routine.address, {0, 3, 1}}, {WinKindGUpdate_routine.address, {kPictureId, w + 400}}});
+    for (const u32 shown : {0x89u, 0xFFu, 0x00u}) {
+        SCOPED_TRACE(shown);
+        ClearCalls();
+        Put8(w + 6, shown);
+        CallChanging(StateDispatch77WinGShow_routine, {}, {});
+        ExpectCallList({});
+    }
     // The close: teardown of what is open, then the free.
     ClearCalls();
     Put8(w + 4, 0x83), Put8(w + 6, 0x89);

@@ -210,8 +210,10 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
         const fentest::Call cursor = Calls(WinKindISetMark_routine).at(0);
-        EXPECT_EQ((std::vector<u32>{cursor.r1, cursor.r2, cursor.r3}),
-                  (std::vector<u32>{1, 3, static_cast<u32>(12 * c.lineAfter + 17)}));
+        EXPECT_EQ((std::vector<u32>{cursor.r0, cursor.r1, cursor.r2, cursor.r3}),
+                  (std::vector<u32>{kWindowId, 1, 3, static_cast<u32>(12 * c.lineAfter + 17)}));
+        // The running frame clears the window's +436 word, then the list page sets its callback there.
+        ExpectCallsTo(WinKindISet436_routine, {{kWindowId, 0}, {kWindowId, 0x01000000 | 0x0203F8D8}});
         // Marks: up hidden at the top, down hidden when entry first + 9 is empty.
         EXPECT_EQ(coreFlags[0x20000000], c.firstAfter == 0 ? 1u : 0u) << c.what;
         EXPECT_EQ(coreFlags[0x40000000], c.firstAfter + 9 >= 12 ? 1u : 0u) << c.what;
@@ -257,11 +259,24 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
     EXPECT_EQ(Peek32(w + 8), 0u);
     // The window ended: a choice opens the detail, no choice or no entries end the dialog.
-    Plant32(w + 8, 1);
-    win = {};
-    win.page = 1, win.open = 0, win.choice = 2;
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Peek32(w + 8), 3u);
+    // A choice opens the detail only with room for it (an unsigned size: the top bit is room).
+    struct Room {
+        u32 heap;
+        bool opens;
+    };
+    for (const Room& room : {Room{0x9FFF, false}, Room{3, false}, Room{0xA000, true}, Room{0x80000000, true}}) {
+        SCOPED_TRACE(room.heap);
+        Plant32(w + 8, 1);
+        Put8(w, 0x9A);
+        win = {};
+        win.page = 1, win.open = 0, win.choice = 2, win.heap = room.heap;
+        ClearCalls();
+        EXPECT_EQ(Step(), room.opens ? 0u : 1u);
+        EXPECT_EQ(Peek32(w + 8), room.opens ? 3u : 1u);
+        ExpectCallsTo(WindowHide_routine,
+                      room.opens ? std::vector<std::vector<u32>>{{0xFFFFFF9A}} : std::vector<std::vector<u32>>{});
+    }
+    Put8(w, list);
     Plant32(w + 8, 1);
     win.choice = 0xFFFFFFFF;
     EXPECT_EQ(Step(), 1u);

@@ -258,6 +258,21 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
 
+    // The box follows a text x over its whole word, left of the window or far right of it.
+    for (const u32 textX : {0x12345u, 0xFFFFFFF9u}) {
+        SCOPED_TRACE(textX);
+        Call(MenuDSetTextX_routine, {id, textX});
+        callLog.calls.clear();
+        ASSERT_EQ(Call(MenuDRedraw_routine, {id}).r0, 1u);
+        Frame();
+        const auto rows = CallsTo(TextDrawStringSpaced_routine.address);
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[0].r1, textX);
+        ExpectCallsTo(TextFillRectTransparent_routine,
+                      {{id, textX - 4, rows[1].r2, Peek32(object + kRightEdge) - textX, 12, 36}});
+    }
+    Call(MenuDSetTextX_routine, {id, 13});
+
     // The whole mark word decides, as a signed value above 0.
     for (auto [mark, boxes] :
          {std::pair{0x100u, 1u}, {0x10000u, 1u}, {0x7FFFFFFFu, 1u}, {0x80000000u, 0u}, {0xFFFFFFFFu, 0u}}) {

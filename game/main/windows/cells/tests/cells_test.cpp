@@ -192,8 +192,9 @@ TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk
     callLog.calls.clear();
     Call(WindowRunHandler_routine, {});
     ASSERT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineB, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(kRoutineA)[0].r0, Slot(a));
-    EXPECT_EQ(CallsTo(kRoutineB)[0].r0, Slot(b));
+    ExpectCallsTo(kRoutineA, {{Slot(a)}});
+    ExpectCallsTo(kRoutineB, {{Slot(b)}});
+    EXPECT_TRUE(CallsTo(kRoutineC).empty()) << "the walk ends at the closed window";
     EXPECT_EQ(SlotState(b), kSlotStateFree);
     callLog.calls.clear();
     Plant32(kMaskRecord + kRedrawMask, 0x00100104); // no layer to redraw: bit 2 is dropped

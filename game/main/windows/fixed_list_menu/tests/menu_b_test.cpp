@@ -347,6 +347,19 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
     close.ExpectChanges(close.AsLeftWithin({{kSlots, kScratch}})); // the window module's close
     // The entries' copy, the object, then the window's buffer as it closes.
     ExpectCallsTo(MemFree_routine, {{copy}, {object}, {content}});
+
+    // Handed an allocated array itself: no copy, the array is the menu's (the call keeps r4-r11 and SP).
+    const u32 owned = Call(MemAlloc_routine, {3 * 260, 8}).r0;
+    for (u32 i = 0; i < 3 * 260; i += 4) Plant32(owned + i, Peek32(kEntriesAt + i));
+    callLog.calls.clear();
+    id = Call(MenuBCreateOwned_routine, {tpl, kFlags, kParams, owned}, {0}).r0;
+    object = Peek32(Slot(id) + kSlotObject);
+    EXPECT_EQ(Peek32(object + kEntriesF), owned);
+    ExpectCallsTo(MemAlloc_routine, {{436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
+    callLog.calls.clear();
+    const u32 ownedContent = Peek32(Slot(id) + kSlotContent);
+    Call(MenuBClose_routine, {id});
+    ExpectCallsTo(MemFree_routine, {{owned}, {object}, {ownedContent}});
 }
 
 // The list's page and rows per page read back whole; the passive switch sets the three refusals and drops

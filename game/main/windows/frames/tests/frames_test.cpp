@@ -245,14 +245,13 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
 }
 
 TEST_F(WindowFramesTest, OpenVeneersPassTheWindowOnWithR1One) {
+    // The id goes on as the whole word the caller gave.
     EXPECT_EQ(CallChanging(WindowOpenVeneer_routine, {4, 0}, {}), 1u);
-    EXPECT_EQ(CallChanging(WindowOpenVeneerB_routine, {5, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(WindowOpenVeneerB_routine, {0xFFFFFF85, 0x5A5A}, {}), 1u);
     const auto calls = CallsTo(kOpenRoutine);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r0, 4u);
-    EXPECT_EQ(calls[0].r1, 1u);
-    EXPECT_EQ(calls[1].r0, 5u);
-    EXPECT_EQ(calls[1].r1, 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[1].r0, calls[1].r1}),
+              (std::vector<u32>{4, 1, 0xFFFFFF85, 1}));
 }
 
 } // namespace

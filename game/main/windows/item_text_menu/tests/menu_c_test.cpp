@@ -248,6 +248,23 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     ASSERT_EQ(State(), 8u);
     EXPECT_EQ(CallChanging(MenuCCancel_routine, {id}, Ended(true, 0, 6)), 1u);
+
+    // Each state by itself, the whole state word compared: a refusal stores nothing.
+    struct Row {
+        u32 state;
+        bool accepted;
+    };
+    for (const Row& row : {Row{3, true}, Row{4, true}, Row{5, false}, Row{6, false}, Row{7, false}, Row{9, false},
+                           Row{10, true}, Row{0x104, false}, Row{0x80000003, false}}) {
+        SCOPED_TRACE(row.state);
+        Put8(object + kFinished, 0), Put8(object + kFinished + 1, 0);
+        Plant32(object + kEndKeys, 0x7E7E7E7E);
+        Plant32(object + kStateF, row.state);
+        Plant32(Slot(id) + kSlotStatus, kStatusChoosing);
+        EXPECT_EQ(
+            CallChanging(MenuCCancel_routine, {id}, row.accepted ? Ended(true, 0, 6) : std::vector<ChangedBytes>{}),
+            row.accepted ? 1u : 0u);
+    }
 }
 
 // A reset restarts a finished menu: the outcome cleared, display-only dropped, the

@@ -360,8 +360,17 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     Step(kInRight); // the list's next page
     EXPECT_EQ(Peek32(object + kTopPage), 1u);
     EXPECT_EQ(Peek32(object + kStateF), 1u) << "prepared again from its start on the next frame";
+    fentest::callLog.calls.clear();
     Frame();
     EXPECT_EQ(GuestText(object + kTitleBuf), "T12");
+    // The title with page 1's block, the body with the working copy of it (the list's title width
+    // formats into its own 256-byte buffer, its own tests' call).
+    std::vector<std::vector<u32>> formats;
+    for (const fentest::Call& c : CallsTo(TextFormatById_routine.address))
+        if (c.r1 != 256) formats.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
+    EXPECT_EQ(formats,
+              (std::vector<std::vector<u32>>{{object + kTitleBuf, 1024, 12, 0x404, object + kTitleBlocks + 80},
+                                             {object + kBodyBuf, 1024, 510, 0x404, object + 5228}}));
     EXPECT_EQ(Peek32(object + kBodyIdF), 510u);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     EXPECT_EQ(Peek32(object + kObjList + kListPage), 1u);

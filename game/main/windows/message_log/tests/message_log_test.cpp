@@ -248,8 +248,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     Frame();
     EXPECT_EQ(State(), 1u) << "the open step runs in the same frame";
     EXPECT_EQ(Result(id), kStatusChoosing);
-    ASSERT_EQ(CallsTo(WindowOpenVeneer_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(WindowOpenVeneer_routine.address)[0].r0, id);
+    ExpectCallsTo(WindowOpenVeneer_routine, {{id}});
     Frame();
     ASSERT_EQ(State(), 2u);
 
@@ -277,8 +276,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
         EXPECT_EQ(Index(kLogLast), frames[i].last);
     }
     EXPECT_EQ(printed[1].text, "two\nlines");
-    ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 3u);
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, id);
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}}); // one a printing frame
 }
 
 TEST_F(MessageLogTest, ScrollsOneLineHeightRedrawingTheLastLine) {

@@ -213,7 +213,11 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     Put8(kAttributes + 1, 2); // dimmed
     Put8(kAttributes + 2, 1); // no arrows
     CreateOptions();
+    Through(WindowRewind_routine.address, &WindowRewind);
+    callLog.calls.clear();
     Frame();
+    // The clear's rewind, then the content goes up whole once the rows are drawn.
+    ExpectCallsTo(WindowRewind_routine, {{id}, {id}});
     std::vector<Drawn> rows;
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);
@@ -243,14 +247,18 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
         EXPECT_EQ((std::vector<u32>{t.r1, t.r2, t.r3}), (std::vector<u32>{256, kArrowTexts, 0x80770077}));
         EXPECT_GT(t.stack[0], t.sp);
     }
-    size_t arrows = 0;
+    // Both arrows of each row on its own y (row 2 hides its arrows), left then right.
+    std::vector<s32> arrowYs;
+    std::vector<std::string> arrowTexts;
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawString_routine.address) {
-            arrows++;
-            EXPECT_NE(d.y, static_cast<s32>(Peek32(list + kListRow0Y) + 28)) << "row 2 hides its arrows";
+            arrowYs.push_back(d.y);
+            arrowTexts.push_back(d.text);
             EXPECT_EQ(d.x, d.text == "<" ? 45 : 111);
         }
-    EXPECT_EQ(arrows, 6u);
+    const s32 y0 = static_cast<s32>(Peek32(list + kListRow0Y));
+    EXPECT_EQ(arrowYs, (std::vector<s32>{y0, y0, y0 + 14, y0 + 14, y0 + 42, y0 + 42}));
+    EXPECT_EQ(arrowTexts, (std::vector<std::string>{"<", ">", "<", ">", "<", ">"}));
 }
 
 TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {

@@ -150,7 +150,7 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     FrameChanging({At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicShown, Loaded(kDescB)},
                    At8(Slot(id) + kSlotMirrored, 0x3C), At32(obj + kPicState, 3),
                    At32(Slot(id) + kSlotStatus, kStatusChoosing)});
-    EXPECT_EQ(CallsTo(kLoad).size(), 2u);
+    ExpectCallsTo(kLoad, {{obj + kPicShown, obj + kPicColours}, {obj + kPicShown, obj + kPicColours}});
     EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 1u));
 
     // A missing picture: an empty plain frame at the descriptor's place.

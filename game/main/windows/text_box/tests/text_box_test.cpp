@@ -229,18 +229,18 @@ TEST_F(TextBoxTest, CloseCopyAndPrinterQueries) {
     copy.ExpectChanges({{kCopyOut, {'a', 'b', 'c'}}});
 
     // The queries pass the printer's status and the busy byte back untouched and store nothing.
-    Returns(kStatus, 12);
+    Returns(kStatus, 0x80010012); // the whole word, as the printer left it
     Put8(obj + kBoxBusy, 0xB7);
     fentest::callLog.calls.clear();
     MemoryWatch queries = WatchMemory();
-    EXPECT_EQ(Call(TextBoxFn2f16c_routine, {id}).r0, 12u);
-    Call(TextBoxPrinterPair_routine, {id, 0x123, 0x456});
+    EXPECT_EQ(Call(TextBoxFn2f16c_routine, {id}).r0, 0x80010012u);
+    Call(TextBoxPrinterPair_routine, {id, 0x80000123, 0x00010456});
     EXPECT_EQ(Call(TextBoxBusy_routine, {id}).r0, 0xB7u);
     queries.ExpectUnchanged();
     ExpectCallList({{SlotObjectById_routine.address, {id}},
                     {kStatus, {obj + kBoxPrinter}},
                     {SlotObjectById_routine.address, {id}},
-                    {kPair, {obj + kBoxPrinter, 0x123, 0x456}},
+                    {kPair, {obj + kBoxPrinter, 0x80000123, 0x00010456}},
                     {SlotObjectById_routine.address, {id}}});
 
     // Closing while printing: freed and closed at once.
