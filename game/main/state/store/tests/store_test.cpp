@@ -194,7 +194,8 @@ TEST_F(StoreTest, CompactMatchesAStablePartition) {
 }
 
 TEST_F(StoreTest, RemovalsEmptyBothHalves) {
-    const Slots start = {{5, 1}, {6, 2}, {7, 3}, {6, 2}};
+    // Slot 1 has both high bytes set: a byte-wide clear or compare leaves it.
+    const Slots start = {{5, 1}, {0x106, 0x202}, {7, 3}, {6, 2}};
     struct Case {
         const fen::Routine* routine;
         s32 id;
@@ -205,10 +206,12 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
         {&GameStoreRemoveAt_routine, 4, 0, 0, start},
         {&GameStoreRemoveAtNoPack_routine, 1, 0, 1, {{5, 1}, {0, 0}, {7, 3}, {6, 2}}},
         {&GameStoreRemoveAtNoPack_routine, 5, 0, 0, start},
-        {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
+        {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {0x106, 0x202}, {7, 3}, {0, 0}}},
+        {&GameStoreRemovePair_routine, 0x106, 0x202, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
         {&GameStoreRemovePair_routine, 6, 3, 0, start},
         {&GameStoreRemovePair_routine, 6, 0x102, 0, start}, // the value is a whole halfword
-        {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {6, 2}, {6, 2}, {0, 0}}},
+        {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {0x106, 0x202}, {6, 2}, {0, 0}}},
+        {&GameStoreRemoveRec_routine, 0x106, 0x202, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
         {&GameStoreRemoveRec_routine, 7, 4, 0, start},
         {&GameStoreRemoveRec_routine, 7, 0x103, 0, start},
     };
