@@ -636,10 +636,12 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
         Put8(kState + 5034, 0), Plant32(kState + 5036, 0);
         vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};
         scan = c.scan;
+        MemoryWatch watch = WatchMemory();
         Call(GameReqUpdate_routine, {});
         EXPECT_EQ(vars[0x6A], c.want6a) << c.byte0 << " " << c.refresh << " " << c.source << " " << c.scan;
-        EXPECT_EQ(Peek8(kState + 5034), c.wantByte);
-        EXPECT_EQ(Peek32(kState + 5036), c.wantWord);
+        // The bounds and the byte between them; the pick step after has stores of its own.
+        watch.ExpectChangesWithin({{kState + 5030, kState + 5040}},
+                                  {At8(kState + 5034, c.wantByte), At32(kState + 5036, c.wantWord)});
         EXPECT_EQ(vars[0x71], c.refresh) << "the request is not cleared here";
     }
 }
