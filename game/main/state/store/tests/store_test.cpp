@@ -247,17 +247,17 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
 }
 
 TEST_F(StoreTest, InsertionBelowTheCapacity) {
-    Def16(40, 1), Def16(41, 15);
+    Def16(40, 1), Def16(0x129, 15);
     Load({{5, 1}, {6, 2}, {0, 9}, {7, 3}});
     // A pair goes in as it is; its id is marked through a record built from it.
-    PutPair(kScratch, 41, 33);
-    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {{5, 1}, {6, 2}, {41, 33}, {7, 3}}), 1u);
+    PutPair(kScratch, 0x129, 0x8121); // both halves past a byte
+    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {{5, 1}, {6, 2}, {0x129, 0x8121}, {7, 3}}), 1u);
     ASSERT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "ProgressMarkId"}));
-    EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 41})) << "class 15 drops the value in the record";
+    EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 0x129})) << "class 15 drops the value in the record";
     // A record: its own address is marked.
     PutRec(kScratch, {0x09, 3, 0x1234, 0x140}); // id and value past a byte
     gLog.clear();
-    Slots now = {{5, 1}, {6, 2}, {41, 33}, {7, 3}, {0x140, 0x1234}};
+    Slots now = {{5, 1}, {6, 2}, {0x129, 0x8121}, {7, 3}, {0x140, 0x1234}};
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 1u);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back().r0, kScratch);
