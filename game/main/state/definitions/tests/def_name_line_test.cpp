@@ -130,16 +130,24 @@ TEST_F(DefInstNameLineTest, DefaultStyleAndLayoutsPastFive) {
     count = 4;
     Call(DefInstNameFormat_routine, {kDst, kInst, 0});
     EXPECT_EQ(String(kDst), "M+N8181V5 3/4");
-    // Layout 6 writes nothing, but the extra text is still formatted.
+    // Layout 6 writes nothing, but the extra text is still formatted (the byte unsigned, after 'V').
+    PutInst(0x09, 0, 7, 3, 0xC5);
+    std::string extra;
+    Fake<StrPrintFormatV_routine.address>([&extra](u32* r) {
+        const u32 n = FormatInto(r);
+        extra = GuestText(r[0]);
+        return n;
+    });
     for (u32 layout : {6u, 0xFFFFFFFFu}) {
         PutStyle(kStyle, layout, 0, 0);
         PlantString(kDst, "untouched");
-        calls.clear();
+        calls.clear(), extra.clear();
         MemoryWatch watch = WatchMemory();
         Call(DefInstNameFormat_routine, {kDst, kInst, kStyle});
         watch.ExpectUnchanged();
         ASSERT_EQ(CallsTo(StrPrintFormatV_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(StrPrintFormatV_routine.address)[0].r1, kTexts);
+        EXPECT_EQ(extra, "V197");
         EXPECT_TRUE(CallsTo(TextByIdToScratch_routine.address).empty());
     }
 }

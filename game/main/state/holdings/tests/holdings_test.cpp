@@ -186,8 +186,8 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     const u32 array = Peek32(block);
     ASSERT_EQ(Peek32(block + 4), 10u);
     for (u32 k : {0u, 2u, 3u, 9u}) Put8(array + 8 * k + 6, 1); // slots 0 and 4, a blank, record 2
-    PutRec(RecAddr(0, 2), {1, 3, 7, 1101});                    // owned: released through the roster
-    for (u32 i = 6; i < 1000; i++) PutSlot(i, 0, 0x4000 + i);  // empty slots whose values the compaction clears
+    PutRec(RecAddr(0, 2), {1, 0x83, 7, 1101}); // owned (the byte unsigned): released through the roster
+    for (u32 i = 6; i < 1000; i++) PutSlot(i, 0, 0x4000 + i); // empty slots whose values the compaction clears
     Fake<ForwardRosterA_routine.address>([](u32* r) { return r[0]; });
     state2test::calls.clear();
     MemoryWatch watch = WatchMemory();
@@ -201,8 +201,7 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
         want.push_back(At16(kState + kStoreIds + 2 * i, slots[i].first)),
             want.push_back(At16(kState + kStoreValues + 2 * i, slots[i].second));
     watch.ExpectChanges(want);
-    ASSERT_EQ(CallsTo(ForwardRosterA_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ForwardRosterA_routine.address)[0].r0, 3u);
+    ExpectCallsTo(ForwardRosterA_routine, {{0x83}});
     EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
 }
 

@@ -284,7 +284,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         EXPECT_EQ(Run(GameRecMarkedInRange_routine, kScratch), c.marked) << c.rec;
     }
     // Values: count x A for stacking ids, A alone otherwise, the amount for id 183.
-    Def16(20, 0, true, 30, 7), Def16(21, 4, true, 30, 7), Def16(22, 4, true, 0, 7);
+    Def16(20, 0, true, 0x11E, 0x207), Def16(21, 4, true, 0x11F, 0x208), Def16(22, 4, true, 0, 0x207);
     Def16(24, 4, true, 0, 7), Def16(25, 4, true, 30, 7); // the next id has both values: its own counts
     const u32 amounts = 0x02150100;
     Plant32(0x0200D8DC, amounts);
@@ -295,10 +295,10 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         Rec rec;
         u32 a, b, usableA, usableB;
     } values[] = {
-        {{1, 0, 5, 20}, 150, 35, 150, 35},
-        {{1, 0, 0x8123, 20}, 0x8123 * 30, 0x8123 * 7, 0x8123 * 30, 0x8123 * 7}, // the count is unsigned
-        {{1, 0, 5, 21}, 30, 7, 30, 7},
-        {{1, 0, 5, 22}, 0, 7, 0, 0},
+        {{1, 0, 5, 20}, 5 * 0x11E, 5 * 0x207, 5 * 0x11E, 5 * 0x207},
+        {{1, 0, 0x8123, 20}, 0x8123 * 0x11E, 0x8123 * 0x207, 0x8123 * 0x11E, 0x8123 * 0x207}, // the count is unsigned
+        {{1, 0, 5, 21}, 0x11F, 0x208, 0x11F, 0x208},
+        {{1, 0, 5, 22}, 0, 0x207, 0, 0},
         {{1, 0, 5, 24}, 0, 7, 0, 0},
         {{1, 0, 3, 183}, 1000, 1000, 0, 0},
         {{0x21, 0, 3, 183}, 1000, 1000, 0, 0}, // scaled through Fixed8Mul below

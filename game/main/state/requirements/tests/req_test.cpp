@@ -619,26 +619,29 @@ TEST_F(ReqStateTest, NoPassingEntryStoresNoPickEveryTime) {
 }
 
 TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
-    Put(0, {60, 0, 3, 50, {}});
     Put(1, {61, 2, 3, 50, {}});
     Put(2, {62, 1, 0, 80, {}});
     // clang-format off
-    const struct { u32 refresh, source, scan; u32 want6a; u32 wantByte, wantWord; } cases[] = {
-        {1, 50, 3, 1, 3, 50},    // entry 0 joins (entry 1 is type 2)
-        {0x101, 50, 3, 1, 3, 50},  // only the low byte asks
-        {2, 50, 3, 0, 0, 0},     // no refresh
-        {1, 50, 0x102, 0, 2, 50}, // byte 2: nothing more passes
-        {1, 90, 0, 1, 0, 90},    // entry 2 joins by the word bound
+    const struct { u32 byte0, refresh, source, scan; u32 want6a; u32 wantByte, wantWord; } cases[] = {
+        {3, 1, 50, 3, 1, 3, 50},     // entry 0 joins (entry 1 is type 2)
+        {3, 0x101, 50, 3, 1, 3, 50}, // only the low byte asks
+        {3, 2, 50, 3, 0, 0, 0},      // no refresh
+        {3, 1, 50, 0x102, 0, 2, 50}, // byte 2: nothing more passes
+        {3, 1, 90, 0, 1, 0, 90},     // entry 2 joins by the word bound
+        {4, 1, 50, 3, 0, 3, 50},     // only the type-2 entry joins
     };
     // clang-format on
     for (auto c : cases) {
+        Put(0, {60, 0, c.byte0, 50, {}});
         Put8(kState + 5034, 0), Plant32(kState + 5036, 0);
         vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};
         scan = c.scan;
+        MemoryWatch watch = WatchMemory();
         Call(GameReqUpdate_routine, {});
-        EXPECT_EQ(vars[0x6A], c.want6a) << c.refresh << " " << c.source << " " << c.scan;
-        EXPECT_EQ(Peek8(kState + 5034), c.wantByte);
-        EXPECT_EQ(Peek32(kState + 5036), c.wantWord);
+        EXPECT_EQ(vars[0x6A], c.want6a) << c.byte0 << " " << c.refresh << " " << c.source << " " << c.scan;
+        // The bounds and the byte between them; the pick step after has stores of its own.
+        watch.ExpectChangesWithin({{kState + 5030, kState + 5040}},
+                                  {At8(kState + 5034, c.wantByte), At32(kState + 5036, c.wantWord)});
         EXPECT_EQ(vars[0x71], c.refresh) << "the request is not cleared here";
     }
 }

@@ -124,22 +124,25 @@ TEST_F(StatsBlockTest, WordBitsSetAndTest) {
         u32 n, word, bit;
     } cases[] = {{1, 0, 1}, {31, 0, 31}, {32, 1, 0}, {77, 2, 13}, {159, 4, 31}};
     for (const Case& c : cases) {
-        for (u32 i = 0; i < 5; i++) Plant32(kBits + 4 * i, 0);
+        // Every other bit set: the set ORs into its own word only, and bit n - 1 reads clear.
+        for (u32 i = 0; i < 5; i++) Plant32(kBits + 4 * i, 0xFFFFFFFF);
+        for (u32 n : {c.n, c.n - 1}) Plant32(kBits + 4 * (n / 32), Peek32(kBits + 4 * (n / 32)) & ~(1u << n % 32));
+        const u32 before = Peek32(kBits + 4 * c.word);
         MemoryWatch set = WatchMemory();
         Call(WordBitsSet_routine, {kBits, c.n});
-        set.ExpectChanges({At32(kBits + 4 * c.word, 1u << c.bit)});
+        set.ExpectChanges({At32(kBits + 4 * c.word, before | 1u << c.bit)});
         MemoryWatch test = WatchMemory();
         EXPECT_EQ(Call(WordBitsTest_routine, {kBits, c.n}).r0, 1u) << c.n;
         EXPECT_EQ(Call(WordBitsTest_routine, {kBits, c.n - 1}).r0, 0u) << c.n;
         test.ExpectUnchanged();
     }
     Plant32(kBits, 1);
+    MemoryWatch none = WatchMemory();
     Call(WordBitsSet_routine, {kBits, 0});
-    EXPECT_EQ(Peek32(kBits), 1u) << "set of bit 0 does nothing";
     EXPECT_EQ(Call(WordBitsTest_routine, {kBits, 0}).r0, 1u) << "bit 0 is tested like any other";
-    Plant32(kBits, 0);
+    Plant32(kBits, 0xFFFFFFFE);
     Call(WordBitsSet_routine, {kBits, 0});
-    EXPECT_EQ(Peek32(kBits), 0u);
+    none.ExpectChanges({At32(kBits, 0xFFFFFFFE)}); // set of bit 0 does nothing
 }
 
 TEST_F(StatsBlockTest, Sum76WeighsThreeFlagBits) {

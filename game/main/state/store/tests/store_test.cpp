@@ -194,7 +194,8 @@ TEST_F(StoreTest, CompactMatchesAStablePartition) {
 }
 
 TEST_F(StoreTest, RemovalsEmptyBothHalves) {
-    const Slots start = {{5, 1}, {6, 2}, {7, 3}, {6, 2}};
+    // Slot 1 has both high bytes set: a byte-wide clear or compare leaves it.
+    const Slots start = {{5, 1}, {0x106, 0x202}, {7, 3}, {6, 2}};
     struct Case {
         const fen::Routine* routine;
         s32 id;
@@ -205,10 +206,12 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
         {&GameStoreRemoveAt_routine, 4, 0, 0, start},
         {&GameStoreRemoveAtNoPack_routine, 1, 0, 1, {{5, 1}, {0, 0}, {7, 3}, {6, 2}}},
         {&GameStoreRemoveAtNoPack_routine, 5, 0, 0, start},
-        {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
+        {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {0x106, 0x202}, {7, 3}, {0, 0}}},
+        {&GameStoreRemovePair_routine, 0x106, 0x202, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
         {&GameStoreRemovePair_routine, 6, 3, 0, start},
         {&GameStoreRemovePair_routine, 6, 0x102, 0, start}, // the value is a whole halfword
-        {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {6, 2}, {6, 2}, {0, 0}}},
+        {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {0x106, 0x202}, {6, 2}, {0, 0}}},
+        {&GameStoreRemoveRec_routine, 0x106, 0x202, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
         {&GameStoreRemoveRec_routine, 7, 4, 0, start},
         {&GameStoreRemoveRec_routine, 7, 0x103, 0, start},
     };
@@ -244,17 +247,17 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
 }
 
 TEST_F(StoreTest, InsertionBelowTheCapacity) {
-    Def16(40, 1), Def16(41, 15);
+    Def16(40, 1), Def16(0x129, 15);
     Load({{5, 1}, {6, 2}, {0, 9}, {7, 3}});
     // A pair goes in as it is; its id is marked through a record built from it.
-    PutPair(kScratch, 41, 33);
-    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {{5, 1}, {6, 2}, {41, 33}, {7, 3}}), 1u);
+    PutPair(kScratch, 0x129, 0x8121); // both halves past a byte
+    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {{5, 1}, {6, 2}, {0x129, 0x8121}, {7, 3}}), 1u);
     ASSERT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "ProgressMarkId"}));
-    EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 41})) << "class 15 drops the value in the record";
+    EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 0x129})) << "class 15 drops the value in the record";
     // A record: its own address is marked.
     PutRec(kScratch, {0x09, 3, 0x1234, 0x140}); // id and value past a byte
     gLog.clear();
-    Slots now = {{5, 1}, {6, 2}, {41, 33}, {7, 3}, {0x140, 0x1234}};
+    Slots now = {{5, 1}, {6, 2}, {0x129, 0x8121}, {7, 3}, {0x140, 0x1234}};
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 1u);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back().r0, kScratch);
