@@ -149,7 +149,12 @@ protected:
         });
         Fake(SockPoll_routine.address, [this](u32* r) {
             pollTicks.push_back(r[2]);
+            // A copy of the cleared record with the socket set readable: its events half-word still 0.
             EXPECT_EQ(RecompRead32(r[0]), static_cast<u32>(descriptor));
+            EXPECT_EQ(RecompRead16(r[0] + 4), 1u);
+            EXPECT_EQ(RecompRead16(r[0] + 6), 0u);
+            EXPECT_EQ(r[1], 1u) << "one record";
+            EXPECT_EQ(r[3], 0u) << "the time-out's high word";
             return fentest::PopFront(polls, 1);
         });
         // A datagram of the reply type of the state last sent.
