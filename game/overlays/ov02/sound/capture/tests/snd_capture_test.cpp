@@ -154,6 +154,8 @@ TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
     Call(Ov2SndCapturePause_routine, {});
     pause.ExpectChanges({At8(kSlots + 12 * 2 + 8, 1)}); // alarm 2's sequence count, as at a stop; nothing given back
     EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0}, {0x7A6}, {0xF1, 1}}));
+    // The wait is for the tag current when the stop was posted.
+    ExpectCallsTo(SysArm7CmdTagDone_routine.address, {{3}});
     events.clear();
     Fill(kBufA - 4, 0x48, 0xAB), Fill(kBufB - 4, 0x48, 0xAB);
     // Each cleared buffer is written back for the ARM7 before the capture starts on it.
