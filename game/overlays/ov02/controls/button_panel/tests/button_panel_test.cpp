@@ -117,6 +117,12 @@ TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
         Call(Ov2PanelPlace_routine, {y});
         watch.ExpectChanges(Placed(y));
     }
+    // The rectangle it builds: four whole halfwords (only their low 16 bits), nothing around them.
+    const u32 rect = 0x02190000;
+    PlantDistinct(rect - 4, 16, 0x3C);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2RectStore_routine, {0x11234, 0x28765, 0xFFFFA9CB, 0x80C0}, {rect});
+    watch.ExpectChanges({At16(rect, 0x1234), At16(rect + 2, 0x8765), At16(rect + 4, 0xA9CB), At16(rect + 6, 0x80C0)});
 }
 
 TEST_F(Ov2PanelTest, FadesMoveOneLevelAStepToTheirEnds) {

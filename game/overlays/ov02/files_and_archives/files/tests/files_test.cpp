@@ -190,6 +190,7 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
     Put8(kStepControl + kStepMode, 1);
     std::vector<u8> seen;
     Ov2Fake(kLoaderA, [&](u32* r) { seen = Bytes(r[0], r[2]); });
+    Spy(SysDCacheFlushRange_routine.address);
     MemoryWatch watch = WatchMemory();
     Call(Ov2NameLoad_routine, {kNames, kLoaderA});
     // The name with its letter in the name buffer; the file's block taken and given back on the heap,
@@ -207,6 +208,7 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
                     {FsFileOpen_routine.address, {file, kNameBuffer}},
                     {FsFileRead_routine.address, {file, block, 0x20}},
                     {FsFileClose_routine.address, {file}},
+                    {SysDCacheFlushRange_routine.address, {block, 0x20}}, // written back before the loader reads it
                     {kLoaderA, {block, 0, 0x20}}});
 }
 
@@ -281,9 +283,12 @@ TEST_F(Ov2FilesTest, MapRowsGoToTheScreenMapOnceAndTheTaskEnds) {
     Plant32(0x0234FB5C, Ov2RingPush_routine.address);
     // SysLoadBg1Scr (source, offset, size): a main-engine screen map load.
     Spy(SysLoadBg1Scr_routine.address);
+    Spy(SysDCacheFlushRange_routine.address);
     const u32 node = Call(Ov2TaskPost_routine, {1, kTransferTask, 0, 120}).r0;
     MemoryWatch watch = WatchMemory();
     Call(Ov2MapRowsTransfer_routine, {node});
+    // The rows written back to memory before the copy reads them.
+    ExpectCallsTo(SysDCacheFlushRange_routine.address, {{buffer, 192}});
     ExpectCallsTo(SysLoadBg1Scr_routine.address, {{buffer, 0, 192}});
     watch.ExpectChanges(RemovalAsked(1, node, 0)); // its removal is asked for
 }

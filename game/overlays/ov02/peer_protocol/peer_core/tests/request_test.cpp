@@ -123,8 +123,10 @@ TEST_F(TlibRequestTest, BuffersReleaseFreesTheJoinBufferThenTheScanList) {
 }
 
 TEST_F(TlibRequestTest, CallsPassTheArgumentRegistersToTheApplicationsRoutines) {
+    // r1 holds the routine's own address as the call takes it (bit 0 would switch the mode).
     Fake(kAllocFn, [](u32* r) {
         EXPECT_EQ(r[0], 0x40u);
+        EXPECT_EQ(r[1], kAllocFn);
         EXPECT_EQ(r[2], 0x22u);
         EXPECT_EQ(r[3], 0x33u);
         r[3] = 0x99;
@@ -135,8 +137,15 @@ TEST_F(TlibRequestTest, CallsPassTheArgumentRegistersToTheApplicationsRoutines) 
     watch.ExpectUnchanged();
     EXPECT_EQ(out.r0, 0x02180000u);
     EXPECT_EQ(Reg(3), 0x33u) << "r3 is kept across the call";
-    CallChanging(TlibCallFree_routine, {0x02180000}, {});
+    u32 freeTarget = 0;
+    Fake(kFreeFn, [&](u32* r) {
+        freed.push_back(r[0]), freeTarget = r[1];
+        return 0x5Au;
+    });
+    EXPECT_EQ(CallChanging(TlibCallFree_routine, {0x02180000, 0, 0x22, 0x33}, {}), 0x5Au);
     EXPECT_EQ(freed, (std::vector<u32>{0x02180000}));
+    EXPECT_EQ(freeTarget, kFreeFn);
+    EXPECT_EQ(Reg(3), 0x33u);
 }
 
 TEST_F(TlibRequestTest, CoreInitTakesTheRequestAndResetsTheState) {

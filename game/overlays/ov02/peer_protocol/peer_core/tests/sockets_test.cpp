@@ -157,8 +157,11 @@ TEST_F(TlibSocketsTest, PollScalesBothTimeWordsToTicksAndPollsAFrameCopy) {
         ForgetCalls();
         Plant32(kPollTicksPool, c.constant);
         Plant32(kTime, c.seconds), Plant32(kTime + 4, c.micro);
-        Plant32(kRecord, 9), Plant32(kRecord + 4, 1);
+        // Both words of the record reach the copy whole.
+        Plant32(kRecord, 0x8A7B0009), Plant32(kRecord + 4, 0x90C30001);
         Fake(SockPoll_routine.address, [](u32* r) {
+            EXPECT_EQ(RecompRead32(r[0]), 0x8A7B0009u);
+            EXPECT_EQ(RecompRead32(r[0] + 4), 0x90C30001u);
             RecompWrite16(r[0] + kPollReturned, 1);
             return 1u;
         });

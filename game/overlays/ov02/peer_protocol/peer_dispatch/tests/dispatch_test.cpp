@@ -149,11 +149,23 @@ protected:
         });
         Fake(SockPoll_routine.address, [this](u32* r) {
             pollTicks.push_back(r[2]);
+            // A copy of the cleared record with the socket set readable: its events half-word still 0.
             EXPECT_EQ(RecompRead32(r[0]), static_cast<u32>(descriptor));
+            EXPECT_EQ(RecompRead16(r[0] + 4), 1u);
+            EXPECT_EQ(RecompRead16(r[0] + 6), 0u);
+            EXPECT_EQ(r[1], 1u) << "one record";
+            EXPECT_EQ(r[3], 0u) << "the time-out's high word";
             return fentest::PopFront(polls, 1);
         });
         // A datagram of the reply type of the state last sent.
+        // SockRecvFrom (socket, buffer, length, flags; the source address): past the receive buffer's 12-byte
+        // head, its limit from the literal, the source's length byte 8.
         Fake(SockRecvFrom_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], static_cast<u32>(descriptor));
+            EXPECT_EQ(r[1], RecompRead32(kCore + kCoreBuffer) + 12);
+            EXPECT_EQ(r[2], 0x5F4u);
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(RecompRead8(fen::StackArg(0)), 8u);
             const u32 type = kReplyTypes[sends.back() < 3 ? sends.back() : 0], b = r[1];
             for (u32 i = 0; i < 24; i++) RecompWrite8(b + i, 0);
             RecompWrite8(b + 1, 1);

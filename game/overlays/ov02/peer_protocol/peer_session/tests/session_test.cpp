@@ -328,7 +328,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Fill(kSettings, 100, 0xEE), Fill(kCounted, 8, 0xEE);
         Plant32(kParams + kJoinMode, c.mode), Plant32(kParams + kJoinKeyLength, c.keyLength);
         Plant32(kConnA + 0x18, c.state);
-        messages = c.messages, caseRegs.clear();
+        messages = c.messages, caseRegs.clear(), alarms.clear();
         PlantCallerRegisters("mode 2 hands the caller's r5 on");
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
@@ -341,6 +341,12 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         std::vector<ChangedBytes> rows{ChangedBytes{kSettings, want}};
         if (c.count != 0xEE) rows.push_back(At32(kCounted, c.count));
         watch.ExpectChanges(TheirsAsLeft(watch) + rows);
+        // Armed only once the scan is under way: ticks, high word 0, the handler, argument 18.
+        ASSERT_EQ(alarms.size(), c.kind != 0 && c.state == 3 ? 1u : 0u);
+        if (!alarms.empty()) {
+            EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
+                      (std::vector<u32>{0x23456, 0, 0x02330501, 18}));
+        }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
             const u32 mode = c.mode == 0   ? 0xB0000

@@ -59,8 +59,12 @@ protected:
             return kObject;
         });
         // SysLoadBgPal (source, byte offset, size): the fixture console has no palette memory.
+        // The palette is written back from the cache, whole, just before its upload.
+        Fake(SysDCacheFlushRange_routine.address, [this](u32* r) { flushed = {r[0], r[1]}; });
         Fake(SysLoadBgPal_routine.address, [this](u32* r) {
             EXPECT_EQ((std::vector<u32>{r[1], r[2]}), (std::vector<u32>{0, 512})) << "the whole palette";
+            EXPECT_EQ(flushed, (std::vector<u32>{r[0], 512}));
+            flushed.clear();
             uploaded = Bytes(r[0] + 64, 64);
         });
         // The named resource: file 3 of the step's name table, its V-blank routine (never run here).
@@ -98,6 +102,7 @@ protected:
     // Colours 32 to 63 of the main engine's background palette.
     std::vector<u8> Uploaded() { return uploaded; }
     std::vector<u8> uploaded;
+    std::vector<u32> flushed;
     // The named resource loaded and its routine posted on queue 1.
     bool NamedLoaded() {
         const u32 block = Peek32(kNamedBlockVar);

@@ -103,6 +103,13 @@ protected:
             if (Peek8(block + i) != Peek8(kRom + at + i)) return false;
         return true;
     }
+    // The first n data-cache write-backs, (address, size) each.
+    std::vector<V> Cleaned(size_t n) {
+        std::vector<V> out;
+        for (const auto& c : CallsTo(SysDCacheCleanRange_routine.address))
+            if (out.size() < n) out.push_back({c.r0, c.r1});
+        return out;
+    }
     u32 region = 0, heap = 0;
     std::vector<V> posts;
     static constexpr u32 kOut = 0x02133000;
@@ -113,9 +120,13 @@ TEST_F(Ov2SndBanksTest, BankAndWholeArchiveAreReadIntoTheHeapAndKept) {
     MarkPassThrough(Ov2SndLoadBankWaves_routine.address);
     Ov2Double(Ov2SndLoadBankWaves_routine.address, [](u32*) { Ov2SndLoadBankWaves(); });
     Plant32(kOut, 0xBAD);
+    Spy(SysDCacheCleanRange_routine.address);
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
     EXPECT_TRUE(CallsTo(Ov2SndLoadBankWaves_routine.address).empty()) << "a whole archive: no single waves";
     const u32 bank = Peek32(kOut), wa = Peek32(Entry(1) + kSndFileAddress);
+    // Each file written back from the cache as read, for the ARM7 (address, size); the linking's
+    // own write-backs of the headers follow.
+    EXPECT_EQ(Cleaned(2), (std::vector<V>{{bank, kBankSize}, {wa, kWholeSize}}));
     EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), bank);
     ASSERT_NE(bank, 0u);
     ASSERT_NE(wa, 0u);
@@ -229,9 +240,13 @@ TEST_F(Ov2SndBanksTest, ResultCodes) {
 // Wave archive 1 loads one wave at a time: the header image, then only the
 // waves the bank's instruments of its slot play (wave 1, from 0x58 to 0x70).
 TEST_F(Ov2SndBanksTest, SingleWavesLoadOnlyWhatTheBankPlays) {
+    Spy(SysDCacheCleanRange_routine.address);
     EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u);
     const u32 bank = Peek32(kOut), image = Peek32(Entry(2) + kSndFileAddress);
     ASSERT_NE(image, 0u);
+    // The bank, the header image with its three slot pairs, the one wave played: each written back.
+    EXPECT_EQ(Cleaned(3), (std::vector<V>{{bank, kBankSize}, {image, 60 + 8 * 3}, {Peek32(image + 64), 0x18}}));
+    ForgetCalls();
     EXPECT_EQ(Peek32(image - 32 + kSndBlockSize), 8 * 3 + 92u);
     EXPECT_EQ((V{Peek32(image - 32 + kSndBlockDispose), Peek32(image - 32 + kSndBlockData1),
                  Peek32(image - 32 + kSndBlockData2)}),

@@ -154,13 +154,17 @@ TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
     Call(Ov2SndCapturePause_routine, {});
     pause.ExpectChanges({At8(kSlots + 12 * 2 + 8, 1)}); // alarm 2's sequence count, as at a stop; nothing given back
     EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0}, {0x7A6}, {0xF1, 1}}));
+    // The wait is for the tag current when the stop was posted.
+    ExpectCallsTo(SysArm7CmdTagDone_routine.address, {{3}});
     events.clear();
     Fill(kBufA - 4, 0x48, 0xAB), Fill(kBufB - 4, 0x48, 0xAB);
+    // Each cleared buffer is written back for the ARM7 before the capture starts on it.
+    Fake(SysDCacheFlushRange_routine.address, [this](u32* r) { events.push_back({0xDC, r[0], r[1]}); });
     MemoryWatch resume = WatchMemory();
     Call(Ov2SndCaptureResume_routine, {});
     // Both buffers cleared to their last byte, the record's word +28 cleared.
     resume.ExpectChanges({ZerosAt(kBufA, 0x40), ZerosAt(kBufB, 0x40), At32(kCap + kCapWord28, 0)});
-    EXPECT_EQ(events, (std::vector<V>{{12, 0x0C, 0x3, 1u << 2, 0}}));
+    EXPECT_EQ(events, (std::vector<V>{{0xDC, kBufA, 0x40}, {0xDC, kBufB, 0x40}, {12, 0x0C, 0x3, 1u << 2, 0}}));
 }
 
 } // namespace

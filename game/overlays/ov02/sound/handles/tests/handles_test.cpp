@@ -242,6 +242,12 @@ TEST_F(Ov2SndHandlesTest, UnknownOrEmptySequencesAndFailedBanks) {
     // A negative index and the last entry: looked up, nothing stored.
     EXPECT_EQ(CallChanging(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 0xFFFFFFFF}, {}), 0u);
     EXPECT_EQ(CallChanging(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 3}, {}), kSeqArc + kSeqArcEntries + 36);
+    // A count with the top bit set is unsigned: a negative index is still refused on its own.
+    Plant32(kSeqArc + kSeqArcCount, 0xFFFFFFFF);
+    for (u32 index : {0xFFFFFFFFu, 0x80000000u})
+        EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, index}).r0, 0u) << std::hex << index;
+    EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 3}).r0, kSeqArc + kSeqArcEntries + 36);
+    Plant32(kSeqArc + kSeqArcCount, 5);
     EXPECT_TRUE(posts.empty());
     // Not in memory: nothing starts.
     Plant32(kFiles + kSndFilesEntries + kSndFileAddress, 0);

@@ -66,9 +66,15 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     MemoryWatch watch = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
     watch.ExpectUnchanged(); // the glyphs go to the canvas's operation, nothing stored here
-    const auto looks = CallsTo(Ov2GlyphIndex_routine.address);
-    ASSERT_EQ(looks.size(), 8u) << "the drawing's lookup and the glyph's own, per character";
-    for (const auto& c : looks) EXPECT_EQ(c.r0, kFonts + 8);
+    // (font, character): the drawing's lookup and the glyph's own, per character.
+    ExpectCallsTo(Ov2GlyphIndex_routine, {{kFonts + 8, 'A'},
+                                          {kFonts + 8, 'A'},
+                                          {kFonts + 8, 'z'},
+                                          {kFonts + 8, 'z'},
+                                          {kFonts + 8, 'A'},
+                                          {kFonts + 8, 'A'},
+                                          {kFonts + 8, 'W'},
+                                          {kFonts + 8, 'W'}});
     EXPECT_EQ(glyphsDrawn, (std::vector<GlyphDrawn>{{kCanvas, kFonts + 8, 22, 30, 4, 'A'},
                                                     {kCanvas, kFonts + 8, 36, 30, 4, 9},
                                                     {kCanvas, kFonts + 8, 42, 30, 4, 'A'},

@@ -119,6 +119,14 @@ TEST_F(Ov2GlyphTest, WidthsFromTheCoveringBlockOrTheDefault) {
     MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(Ov2GlyphWidths_routine, {kFontRec, c.glyph}).r0, c.address) << c.glyph;
     watch.ExpectUnchanged();
+    // Bounds with the top bit set are unsigned: the first block ends at 0x8000, the second covers
+    // 0x8001-0x8002; 0x9000 is past both.
+    Plant16(kFile + o.widthsA + kWidthsLast, 0x8000);
+    Plant16(kFile + o.widthsB + kWidthsFirst, 0x8001), Plant16(kFile + o.widthsB + kWidthsLast, 0x8002);
+    const Case high[] = {{0x8000, kFile + o.widthsA + 8 + 0x8000 * 3},
+                         {0x8002, kFile + o.widthsB + 8 + 3},
+                         {0x9000, kFile + o.info + 4}};
+    for (const Case& c : high) EXPECT_EQ(Call(Ov2GlyphWidths_routine, {kFontRec, c.glyph}).r0, c.address) << c.glyph;
 }
 
 // Codes for glyphs: 'A'+i is glyph i; 0x3010 is glyph 10 (advance -3),
