@@ -70,7 +70,7 @@ protected:
         SetField(kIpRandMul, 1);
         SetField(kIpRandAdd + 4, 0x12345678);
         Plant32(0x022CCD8C, kServers);
-        Plant32(0x022CCB1C, 0x0001);
+        Plant32(0x022CCB1C, 0x7F1E2A05); // not the standard flags in either byte order
         Plant32(kIpEndpointsOwnAddrPool, 0x7F0000FF);
         Plant32(kIpPortLimitPool, 5000);
         Fill(kConn, kIpConnBytes, 0);
@@ -204,7 +204,7 @@ TEST_F(DnsTest, QueriesFollowTheMessageLayout) {
         if (!c.sent) continue;
         EXPECT_EQ(queries[0].first, kServer1);
         Bytes_ want = {0xBE, 0xEF, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};
-        if (c.type == 32) want[2] = 0x01, want[3] = 0x00; // the pool halfword 0x0001 as stored
+        if (c.type == 32) want[2] = 0x05, want[3] = 0x2A; // the pool's low halfword as stored
         const Bytes_ q = Encode(c.name);
         want.insert(want.end(), q.begin(), q.end());
         want.insert(want.end(), {0, static_cast<u8>(c.type), 0, 1});

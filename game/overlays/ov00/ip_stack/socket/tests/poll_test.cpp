@@ -65,6 +65,7 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
     const struct {
         const char* what;
         u32 kind, flags, state, received, ringFree, requested, events, flagsAfter;
+        u32 consumed = 0;
     } cases[] = {
         {"never connected", 0, kCreated, 0, 0, 20, 0xFFFF, kPollHangUp, kCreated},
         {"connecting", 0, kCreated | kOpening, 0, 0, 20, 0xFFFF, 0, kCreated | kOpening},
@@ -85,10 +86,14 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
         {"asked to write only", 0, kCreated | kOpening | kConnected, 4, 5, 20, kPollWritable, kPollWritable,
          kCreated | kOpening | kConnected},
         {"never connected, asked for nothing", 0, kCreated, 0, 0, 20, 0, kPollHangUp, kCreated},
+        // More consumed than received leaves a negative count: nothing to read.
+        {"consumed past the received count", kSockKindSsl, kCreated | kOpening | kConnected, kIcEstablished, 0x10, 20,
+         0xFFFF, kPollWritable, kCreated | kOpening | kConnected, 0x20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Socket(c.kind, c.flags, c.state, c.received, c.ringFree);
+        Plant32(kW1 + kSw1Consumed, c.consumed);
         Entry(0, kSock, c.requested);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(1, 0), c.events != 0 ? 1u : 0u);

@@ -114,8 +114,8 @@ TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
 }
 
 TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
-    // A stack of 32 KiB and more: its size is a whole halfword.
-    PlantTemplate(kTemplates, {0, 0, 0, 0, 8, 0, 0, 0, 0, {0, 0, 0}, {0x8010, 5, 1}});
+    // A stack of 32 KiB and more: its size is a whole halfword; the priority byte is unsigned.
+    PlantTemplate(kTemplates, {0, 0, 0, 0, 8, 0, 0, 0, 0, {0, 0, 0}, {0x8010, 0x90, 1}});
     u32 record = 0;
     Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
     ASSERT_TRUE(ended);
@@ -125,6 +125,7 @@ TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
     EXPECT_EQ(Rd(record + kIcTxCapacity + 4), top);
     EXPECT_EQ(Rd(ThreadOf(w2) + threadinfo::kThreadStackTop), top);
     EXPECT_EQ(Rd(ThreadOf(w2) + threadinfo::kThreadStackLow), top - 0x8010);
+    EXPECT_EQ(Rd(ThreadOf(w2) + kThreadPriority), 0x90u);
     EXPECT_EQ(Rd(top - 0x8010), Rd(0x02079654)) << "the stack's guard word at its low end";
 }
 

@@ -198,6 +198,31 @@ TEST_F(DocLinkWireIpTest, SendBytesNeverOvertakesBufferedOrQueuedBytes) {
         EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, queued, kText, 1}), 0u);
         EXPECT_TRUE(frames.empty());
         EXPECT_EQ(Pending(queued + kDocLinkSend), "x");
+
+        // The buffer is drained when its whole length and consumed count agree, past a halfword.
+        const struct {
+            const char* what;
+            u32 length, consumed;
+            bool direct;
+        } drains[] = {{"both 0x10010: drained", 0x10010, 0x10010, true},
+                      {"length 0x10 below 0x10010 consumed: not drained", 0x10, 0x10010, false}};
+        u32 id = 10;
+        for (const auto& d : drains) {
+            SCOPED_TRACE(d.what);
+            const u32 link = NewLink(id++, 1, kPeer, kPort);
+            PlantBuffer(link + kDocLinkSend, std::string(16, 'q'));
+            Wr(link + kDocLinkSend + kDocTextLength, d.length),
+                Wr(link + kDocLinkSend + kDocLinkBufConsumed, d.consumed);
+            frames.clear();
+            EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, link, kText, 1}), 0u);
+            if (d.direct) {
+                // The connection's second datagram: "xyz" went first.
+                EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(ident++, 1024, kPort, kWirePeer, Message(1, "x"))}));
+            } else {
+                EXPECT_TRUE(frames.empty());
+            }
+            EXPECT_EQ(Rd(link + kDocLinkSend + kDocTextLength), d.direct ? d.length : d.length + 1);
+        }
     });
     ASSERT_TRUE(ended);
 }

@@ -124,6 +124,7 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
         bool status, info, idRecord;
         u32 result;
         bool peersFreed;
+        u32 detailA = 0, detailB = 0; // a planted peer word in place of a record
     };
     const Case cases[] = {
         {"mode 0, id record kept", 0, true, true, true, 1, true},
@@ -131,6 +132,9 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
         {"mode 1 keeps peer records", 1, true, true, true, 1, false},
         {"mode 1, no peer records", 1, false, false, true, 0, false},
         {"mode 1, no id record", 1, false, true, false, 0, false},
+        // A peer word counts by all its bits.
+        {"mode 1, status word set in its upper half", 1, false, false, true, 1, false, 0x02120000, 0},
+        {"mode 1, info word set in its upper half", 1, false, false, true, 1, false, 0, 0x02120000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +152,8 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
                 for (u32 b : InfoFrees(p)) expect.push_back(b);
             }
         }
+        if (c.detailA != 0) Plant32(kEntry + kDocEntryDetailA, c.detailA);
+        if (c.detailB != 0) Plant32(kEntry + kDocEntryDetailB, c.detailB);
         if (c.idRecord) Plant32(kEntry + kDocEntryIdRecord, 0x02121000);
         const u32 token = Block(), text = Block();
         Plant32(kEntry + kDocEntryBuffer, token), Plant32(kEntry + kDocEntryLastText, text);

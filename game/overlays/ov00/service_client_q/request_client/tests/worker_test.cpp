@@ -85,6 +85,8 @@ TEST_F(SvcqWorkerTest, StartPollAndReleaseAsTheConnectionManagerDoes) {
     ASSERT_EQ(allocs.size(), 2u);
     EXPECT_EQ(allocs[0], (Block{kWorkerTag, kWorkerSize, worker}));
     EXPECT_EQ(allocs[1], (Block{kSessionTag, kSessionSize, session}));
+    // The clear stops at the block's end: the allocation's padding past it keeps its poison.
+    for (u32 a = worker + kWorkerSize; a < ((worker + kWorkerSize + 31) & ~31u); a++) EXPECT_EQ(R8(a), 0xA5u) << a;
     EXPECT_EQ(stateBefore, 0u);
     EXPECT_EQ(R32(worker + kSqwAlloc), kAlloc);
     EXPECT_EQ(R32(worker + kSqwRelease), kRelease);

@@ -312,6 +312,22 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPeerManager), kManager);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcqSessionStatusText_routine.address, kStatusRoutine}));
 
+    // A running manager answers 0 whatever the status routine left in r1: a
+    // closed channel is then opened for the identifier (its opening is doubled).
+    fentest::callLog.calls.clear();
+    Plant32(kRequest + kSvcqRequestState, 2);
+    Plant32(kContext + kSvcContextMsgChannel, 0);
+    Fake(kStatusRoutine, [](u32* r) {
+        r[1] = 0x0BAD0001;
+        fentest::SetsResults(1u << 1);
+    });
+    Returns(SvcqMsgChannelOpen_routine.address, 0);
+    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u);
+    ExpectCallsTo(SvcqMsgChannelOpen_routine, {{kIdentifier}});
+    Spy(kStatusRoutine);
+    Plant32(kContext + kSvcContextMsgChannel, kChannel);
+    RemoveRow(SvcqMsgChannelOpen_routine.address);
+
     // A peer manager that does not start stops it there: the channel (closed
     // now) is not opened, so the context keeps its id.
     fentest::callLog.calls.clear();

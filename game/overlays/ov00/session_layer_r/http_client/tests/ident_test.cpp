@@ -55,6 +55,10 @@ TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, kOut);
     EXPECT_EQ(calls[0].r2, 12u);
+    // The source is the address's hexadecimal text in the caller's frame.
+    EXPECT_GE(calls[0].r1, calls[0].sp);
+    const std::string hex = "021a2b3c4d5e";
+    EXPECT_EQ(Bytes(calls[0].r1, 12), std::vector<u8>(hex.begin(), hex.end()));
 }
 
 } // namespace

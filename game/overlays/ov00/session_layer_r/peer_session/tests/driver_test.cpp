@@ -683,11 +683,16 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
             EXPECT_EQ(Stamp64(kSvcContextCycleTick), u64{kNow - ms}) << "left unchanged";
         }
     }
-    fentest::callLog.calls.clear();
-    Plant32(kCtx + kSvcContextCycleTick, 0);
-    Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
-    Step();
-    EXPECT_TRUE(CallsTo(SvcrStatusCheck_routine.address).empty()) << "not armed";
+    // A zero stamp is not armed, in either timed state.
+    for (u32 state : {6u, 11u}) {
+        fentest::callLog.calls.clear();
+        SetState(state);
+        Plant32(kCtx + kSvcContextCycleTick, 0), Plant32(kCtx + kSvcContextCycleTick + 4, 0);
+        Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
+        Step();
+        EXPECT_TRUE(CallsTo(SvcrStatusCheck_routine.address).empty()) << "not armed in state " << state;
+        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending), 5u);
+    }
 }
 
 TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {

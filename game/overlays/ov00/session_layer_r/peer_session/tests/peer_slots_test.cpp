@@ -297,6 +297,8 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
         Plant32(kCtx + kSvcContextReportDeadline, 0);
+        // A stale stamp in both words: the new one replaces all eight bytes.
+        Plant32(kCtx + kSvcContextTimerATick, 0xFFFFFFFF), Plant32(kCtx + kSvcContextTimerATick + 4, 0xFFFFFFFF);
         linkResult = c.role == 0 ? c.stepResult : 0;
         if (c.role == 1 && c.stepResult != 0) JoinableCandidateRefused();
         fentest::MemoryWatch watch = WatchMemory();

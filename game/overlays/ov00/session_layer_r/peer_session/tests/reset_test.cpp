@@ -173,6 +173,13 @@ TEST_F(SvcrResetTest, RequestStepSkipsCandidatesThatCannotBeJoined) {
         EXPECT_EQ(Request(0, 0, 0), 0u);
         EXPECT_EQ(sent_, (std::vector<Message>{Handshake(0x502)})) << "the bad one passed over";
     }
+    // A version value longer than its 16-byte buffer still reads as 3, and
+    // the keys after it are still found: that candidate is joined.
+    Plant({{0x502, 4, 2, 4}, {0x501, 4, 3, 4, true, true, "00000000000000000003"}});
+    Put8(kCtx + kSvcContextCandidateCursor, 1);
+    sent_.clear();
+    EXPECT_EQ(Request(0, 0, 0), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Handshake(0x501)}));
     // A handle whose value is none (kind 1 gives -1, kind 0 gives 0).
     Plant({{0x501, 4, 3, 4}, {0x502, 4, 3, 4}});
     Plant32(kHandles + kShWord0, 1u << kShFlagShift);

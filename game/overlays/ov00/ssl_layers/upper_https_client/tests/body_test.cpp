@@ -295,11 +295,12 @@ TEST_F(UpBodyTest, AStreamPartThatCannotBeMeasuredIsNotUsable) {
     constexpr u32 kEntry = 0x02132000, kPart = 0x02132100, kStream = 0x02132200;
     struct Case {
         const char* what;
-        u32 seek, tell, result;
+        u32 stream, seek, tell, result;
     } cases[] = {
-        {"the seek to the end fails", ~0u, 0, 0},
-        {"no position", 0, ~0u, 0},
-        {"measured", 0, 1234, 1},
+        {"no stream to measure", 0, 0, 1234, 0},
+        {"the seek to the end fails", kStream, ~0u, 0, 0},
+        {"no position", kStream, 0, ~0u, 0},
+        {"measured", kStream, 0, 0x00123456, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,11 +309,12 @@ TEST_F(UpBodyTest, AStreamPartThatCannotBeMeasuredIsNotUsable) {
         Returns(StreamTell_routine.address, c.tell);
         Returns(StreamRewind_routine.address, 0);
         PlantDistinct(kEntry, kUpHttpsBodyEntryBytes, 3);
-        Plant32(kEntry + kUbePart, kPart), Plant32(kEntry + kUbeStream, kStream);
+        Plant32(kEntry + kUbePart, kPart), Plant32(kEntry + kUbeStream, c.stream);
         Plant32(kPart + kUbpKind, kUbpKindStream);
         std::vector<fentest::ChangedBytes> rows{fentest::At32(kEntry + kUbeProgress, ~0u)};
-        std::vector<fentest::CallRow> calls{{StreamSeek_routine.address, {kStream, 0, 2}}};
-        if (c.seek == 0) {
+        std::vector<fentest::CallRow> calls;
+        if (c.stream != 0) calls.push_back({StreamSeek_routine.address, {kStream, 0, 2}});
+        if (c.stream != 0 && c.seek == 0) {
             rows.push_back(fentest::At32(kEntry + kUbeSize, c.tell));
             calls.push_back({StreamTell_routine.address, {kStream}});
         }

@@ -325,7 +325,8 @@ TEST_F(UpResponseTest, TheWaitEndsWhenTheAnswerIsReadable) {
         Open();
         wait(sock); // nothing yet
         PeerData("HTTP");
-        wait(sock); // readable
+        wait(sock);       // readable
+        wait(0x0210F000); // no socket: the poll counts it, with neither flag set
         // A refused open: the poll's error condition.
         refuse = true;
         const u32 refused = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
@@ -338,7 +339,7 @@ TEST_F(UpResponseTest, TheWaitEndsWhenTheAnswerIsReadable) {
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{7, 0, 0, 0}, {8, 0, 0, 0}, {7, 5, 0, 1}}));
+    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{7, 0, 0, 0}, {8, 0, 0, 0}, {7, 0, 0, 0}, {7, 5, 0, 1}}));
 }
 
 TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {

@@ -53,16 +53,18 @@ TEST_F(UpSslHelloTest, TheClientHelloIsQueuedAndHashedWithItsRandom) {
 TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
     struct Case {
         const char* what;
-        u32 fill, failAt, result, started;
+        u32 free, failAt, result, started;
         bool context;
-    } cases[] = {{"49 bytes free", 0, 0, 2, 0, false},
+    } cases[] = {{"49 bytes free", 49, 0, 2, 0, false},
+                 // The room is signed: a length past the capacity leaves none.
+                 {"the length 20 past the capacity", static_cast<u32>(-20), 0, 2, 0, false},
                  {"the context is not allocated", 50, 1, 3, 0, false},
                  {"the append cannot grow the buffer", 50, 2, 2, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         req = Create();
         const u32 send = req + kUhrSendBuf, room = Buf(req, kUhrSendBuf, kUbCapacity);
-        Plant32(send + kUbLength, room - (c.fill == 0 ? 49 : c.fill));
+        Plant32(send + kUbLength, room - c.free);
         const u32 before = allocations;
         if (c.failAt) failAt = allocations + c.failAt;
         fentest::MemoryWatch watch = WatchMemory();
@@ -70,11 +72,12 @@ TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
         failAt = 0;
         EXPECT_EQ(Context() != 0, c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), c.started);
-        if (c.fill == 0) {
+        const bool noRoom = c.free < 50 || static_cast<s32>(c.free) < 0;
+        if (noRoom) {
             EXPECT_EQ(allocations, before) << "nothing done";
         }
         // No room: nothing written; no context: only the slot's word, 0 again.
-        if (c.fill == 0) watch.ExpectUnchanged();
+        if (noRoom) watch.ExpectUnchanged();
         if (c.failAt == 1) watch.ExpectChanges({watch.Kept(req + kUhrSslContext, 4)});
     }
 }

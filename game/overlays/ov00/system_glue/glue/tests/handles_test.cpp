@@ -106,7 +106,7 @@ TEST_F(GlueHandlesTest, KindAndFlagQueries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        Handle(kA, c.flags, 0x123, 0xAAAA, 0xBBBB);
+        Handle(kA, c.flags, 0x123, 0xAAAA5555, 0xBBBB6666);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SysgHandleKind_routine, {kA}), c.kind);
         EXPECT_EQ(R0(SysgHandleKind3Flag_routine, {kA}), c.kind3Flag);
@@ -115,8 +115,8 @@ TEST_F(GlueHandlesTest, KindAndFlagQueries) {
         EXPECT_EQ(R0(SysgHandleCheckA_routine, {kA}), c.checkA);
         EXPECT_EQ(R0(SysgHandleIsKind1_routine, {kA}), c.isKind1);
         auto code = Call(SysgHandleCodeIfKind2_routine, {kA, kUnsetR1});
-        EXPECT_EQ(code.r0, c.code ? 0xAAAAu : 0u);
-        EXPECT_EQ(code.r1, c.code ? 0xBBBBu : 0u);
+        EXPECT_EQ(code.r0, c.code ? 0xAAAA5555u : 0u);
+        EXPECT_EQ(code.r1, c.code ? 0xBBBB6666u : 0u);
         watch.ExpectUnchanged();
     }
 }
@@ -149,23 +149,32 @@ TEST_F(GlueHandlesTest, FlagUpdatesKeepTheOtherBits) {
 }
 
 TEST_F(GlueHandlesTest, ClearMakesAPlainNumberHandle) {
-    Handle(kA, 0x3E, 0x7FF, 1, 2);
+    Handle(kA, 0x3E, 0x7FF, 0x01020304, 0x05060708);
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(R0(SysgHandleClear_routine, {kA, 0x4321}), 1u);
-    watch.ExpectChanges({fentest::At32(kA, 3u << 11), fentest::At32(kA + 4, 0x4321), fentest::At32(kA + 8, 0)});
+    EXPECT_EQ(R0(SysgHandleClear_routine, {kA, 0x87654321}), 1u);
+    watch.ExpectChanges({fentest::At32(kA, 3u << 11), fentest::At32(kA + 4, 0x87654321), fentest::At32(kA + 8, 0)});
 }
 
 TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {
     struct Case {
         u32 flagsA, highA, lowA, extraA, flagsB, highB, lowB, extraB, equal;
     } cases[] = {
-        {0, 1, 2, 3, 0, 1, 2, 3, 0},                                      // empty handles are never equal
-        {3, 1, 2, 3, 3, 9, 2, 8, 1},                                      // kind 3: the low word only
-        {3 | 4, 1, 2, 3, 3 | 8, 1, 2, 3, 1},                              // flags beyond the kind do not matter
-        {3, 1, 2, 3, 3, 1, 5, 3, 0},         {1, 1, 2, 3, 1, 1, 2, 3, 1}, // kind 1: number and random word
-        {1, 1, 2, 3, 1, 2, 2, 3, 0},         {1, 1, 2, 3, 1, 1, 2, 4, 0},
-        {2, 1, 2, 3, 2, 7, 2, 3, 1},                                      // kind 2: low word and check word
-        {2, 1, 2, 3, 2, 1, 2, 4, 0},         {2, 1, 2, 3, 3, 1, 2, 3, 0}, // different kinds
+        {0, 1, 2, 3, 0, 1, 2, 3, 0},         // empty handles are never equal
+        {3, 1, 2, 3, 3, 9, 2, 8, 1},         // kind 3: the low word only
+        {3 | 4, 1, 2, 3, 3 | 8, 1, 2, 3, 1}, // flags beyond the kind do not matter
+        {3, 1, 2, 3, 3, 1, 5, 3, 0},
+        {1, 1, 2, 3, 1, 1, 2, 3, 1}, // kind 1: number and random word
+        {1, 1, 2, 3, 1, 2, 2, 3, 0},
+        {1, 1, 2, 3, 1, 1, 2, 4, 0},
+        {2, 1, 2, 3, 2, 7, 2, 3, 1}, // kind 2: low word and check word
+        {2, 1, 2, 3, 2, 1, 2, 4, 0},
+        {2, 1, 2, 3, 3, 1, 2, 3, 0}, // different kinds
+        // Words that differ only in their upper bits.
+        {3, 1, 0x00010002, 3, 3, 1, 0x00020002, 3, 0},
+        {1, 0x101, 2, 3, 1, 0x001, 2, 3, 0},
+        {1, 1, 2, 0x80000003, 1, 1, 2, 3, 0},
+        {2, 1, 0x80000002, 3, 2, 1, 2, 3, 0},
+        {2, 1, 2, 0x00010003, 2, 1, 2, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kinds " << (c.flagsA & 3) << " " << (c.flagsB & 3));

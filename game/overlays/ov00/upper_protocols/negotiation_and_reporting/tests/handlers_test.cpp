@@ -85,6 +85,19 @@ TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
     EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{1, kUser}));
 }
 
+TEST_F(UpMsgHandlersTest, TheTestEchoIgnoresWhatItsSendAnswers) {
+    const u32 e = AddEntry(kCookie, kUpMsgReporting);
+    PlantCopy(kUpMsgKindTest, 0x42, 0x18, 0x19);
+    // An answer that reads as a report ack's kind changes nothing.
+    Returns(UpMsgSendTo_routine.address, kUpMsgKindReportAck);
+    fentest::MemoryWatch watch = WatchMemory();
+    Handle(e, kUpMsgKindTest);
+    watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}, {kCopy, kCopy + kUpMsgTestEchoBytes}},
+                              {fentest::At8(kCopy + 7, kUpMsgKindTestEcho)});
+    // To 10.1.2.3 as stored, port 40000 in host order.
+    ExpectCallList({{UpMsgSendTo_routine.address, {kNegSocket, 0x0302010A, 40000, kCopy, kUpMsgTestEchoBytes}}});
+}
+
 // The same handlers with the negotiation's and the game's sockets real: the
 // echo leaves as a UDP frame, the closes reach the socket layer.
 class UpMsgHandlersIpTest : public UpMsgIpTest {

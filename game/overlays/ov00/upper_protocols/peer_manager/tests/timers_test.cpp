@@ -129,8 +129,9 @@ TEST_F(PeerTimersIpTest, TheWalkTicksLiveEntriesAndRemovesClosedOnesNothingHolds
     const Case cases[] = {
         {kUpPeerStateConnected, 0, 0, true, false, 1},
         {kUpPeerStateClosed, 0, 0, false, true, 1},
-        {kUpPeerStateClosed, 1, 0, false, false, 1},
-        {kUpPeerStateClosed, 0, 1, false, false, 1},
+        // A hold or depth set only in its upper bytes holds the entry.
+        {kUpPeerStateClosed, 0x00010000, 0, false, false, 1},
+        {kUpPeerStateClosed, 0, 0x01000000, false, false, 1},
     };
     bool ran = false;
     Start([&] {
@@ -180,7 +181,7 @@ TEST_F(PeerTimersIpTest, SweepFreesTheClosedEntriesNothingHolds) {
         }
         firstSweep = released;
         for (u32 e : entries) Call(UpPeerMarkClosed_routine.address, {e});
-        Wr(entries[1] + kUpPeerEntryHold, 1);
+        Wr(entries[1] + kUpPeerEntryHold, 0x80000000); // any bit of the word holds it
         Call(UpPeerSweep_routine.address, {kManager});
         secondSweep = released;
         leftOnList = ClosedList();

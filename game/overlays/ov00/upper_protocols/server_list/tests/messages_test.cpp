@@ -337,6 +337,7 @@ TEST_F(SrvListMessagesTest, PeersGoToThePeerRoutineWithAnEndCallWhenMarked) {
         {"neither peers nor end", {0, 0}, 0, 0},
         {"address record cut short", {0, 1, 'a', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4, 0},
         {"text without its zero", {1, 1, 'a', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 'x'}, 4, 0},
+        {"a name without its zero to the end", {0, 1, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k'}, 4, 0},
         {"too short", {1}, 4, 0},
     };
     for (const Case& c : cases) {

@@ -98,14 +98,23 @@ TEST_F(DrvStatusTest, FindPeerEntryWalksTheRecordByItsStride) {
 
 TEST_F(DrvStatusTest, LinkLevelOnlyWhileLinked) {
     struct Case {
-        u32 state, bitmap, result;
-    } cases[] = {{9, 0, 0}, {9, 2, 3}, {10, 0, 3}, {11, 0, 3}, {8, 2, 0}, {12, 2, 0}};
-    St(kDstLinkLevel, 3);
+        u32 state, bitmap, level, result;
+    } cases[] = {{9, 0, 3, 0},
+                 {9, 2, 3, 3},
+                 {9, 0x0100, 3, 3}, // a peer in the bitmap's high byte
+                 {10, 0, 3, 3},
+                 {11, 0, 0x8001, 0x8001}, // the level halfword is unsigned
+                 {11, 0, 0x0203, 0x0203},
+                 {8, 2, 3, 0},
+                 {12, 2, 3, 0},
+                 {0x0109, 2, 3, 0}}; // the whole state halfword is compared
     for (const Case& c : cases) {
         SetState(c.state);
         St(kDstPeerBitmap, c.bitmap);
-        EXPECT_EQ(Ask(DrvLinkLevel_routine), c.result) << c.state << " " << c.bitmap;
+        St(kDstLinkLevel, c.level);
+        EXPECT_EQ(Ask(DrvLinkLevel_routine), c.result) << c.state << " " << c.bitmap << " " << c.level;
     }
+    St(kDstLinkLevel, 3);
     Stop();
     SetState(10);
     EXPECT_EQ(Ask(DrvLinkLevel_routine), 0u);

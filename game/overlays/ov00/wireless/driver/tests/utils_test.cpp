@@ -95,6 +95,8 @@ TEST_F(DrvUtilsTest, ElementListEdgeCases) {
         {"no element count", 100, 0, 0, {4}, 0},
         {"flagged as having no list", 100, 1, 1, {4}, 0},
         {"area measured modulo 256", 32 + 128 + 2, 2, 0, {2, 2}, 0}, // 260 bytes is 4
+        {"the no-list flag in its high byte", 100, 1, 0x100, {4}, 0},
+        {"the count is the halfword's low byte", 32 + 5, 0x102, 0, {2, 4}, 2},
     };
     for (const Case& c : cases) {
         Descriptor(c.lengthHalves, c.count, c.lengths);
@@ -162,7 +164,10 @@ TEST_F(DrvUtilsTest, ForwardersFixTheModeWord) {
     struct Case {
         const fen::Routine& routine;
         u32 flag, mode;
-    } cases[] = {{DrvForwardD_routine, 7, 0}, {DrvForwardC_routine, 7, 1}, {DrvForwardC_routine, 0, 3}};
+    } cases[] = {{DrvForwardD_routine, 7, 0},
+                 {DrvForwardC_routine, 7, 1},
+                 {DrvForwardC_routine, 0x80000000, 1}, // any bit of the word counts
+                 {DrvForwardC_routine, 0, 3}};
     for (const Case& c : cases) {
         Wr16(kInterface + kDiStarted, 0);
         fentest::MemoryWatch watch = WatchMemory();

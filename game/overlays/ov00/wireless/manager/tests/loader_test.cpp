@@ -413,8 +413,11 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
     } cases[] = {
         {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0}, {0x0FFF, 0x10, 0, 0},
         {0x2000, 0x80, 1, 0x180},  {0x2001, 0x80, 1, 0x101}, {0x3000, 0, 0, 0},    {0x1010, 0xF0, 1, 0x110},
-        {0x207F, 1, 1, 0x1FF},     {0x20FF, 2, 0, 0},
+        {0x207F, 1, 1, 0x1FF},     {0x20FF, 2, 0, 0},        {0x4000, 0x10, 0, 0},
     };
+    // Past the fourth entry, a record that would hold the 0x4000 rows is no entry.
+    const u32 past[4] = {0x4000, 0x100, kBlock, kWeCached};
+    for (u32 w = 0; w < 4; w++) Wr(kDesc + kWdEntries + kWdEntryBytes * 4 + 4 * w, past[w]);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.length);
         Wr(kDesc + kWdRefillWait, 0x01020302); // a wait of 2 with its upper bytes set: a narrow clear shows
