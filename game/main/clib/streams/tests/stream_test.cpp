@@ -518,6 +518,8 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
          {1, 0, 0},
          0xFFFFFFFF},
         {"body of stream 0: all", StreamFlushBody_routine, {0x8C, 0x0C, 0xAC}, {2, 1, 1}, {0, 0, 0}, 0},
+        // Pushed-back characters (states 3 and 4) are read-ahead too: dropped, nothing written.
+        {"all: pushed-back characters dropped", StreamFlushAll_routine, {0x8C, 0xAC, 0x8C}, {3, 4, 2}, {0, 0, 0}, 0},
         {"body of stream 0: an error flag fails",
          StreamFlushBody_routine,
          {0x8C, 0xAC, 0xAC},
