@@ -112,6 +112,29 @@ TEST_F(DecimalTest, PowersOfTwo) {
     }
 }
 
+// The powers with a text of their own are read straight from it, with the exponent of its first digit:
+// no squaring, no product.
+TEST_F(DecimalTest, PowersWithATextAreReadFromIt) {
+    struct Case {
+        int n;
+        u32 word;
+        int exponent;
+    } cases[] = {
+        {-64, 0x0208D000, -20}, {-53, 0x0208D004, -16}, {-32, 0x0208D008, -10}, {-16, 0x0208D00C, -5},
+        {-8, 0x0208D010, -3},   {-7, 0x0208D014, -3},   {-6, 0x0208D018, -2},   {-4, 0x0208D020, -2},
+        {-3, 0x0208D024, -1},   {-1, 0x0208D02C, -1},   {0, 0x0208D030, 0},     {3, 0x0208D03C, 0},
+        {4, 0x0208D040, 1},     {6, 0x0208D048, 1},     {7, 0x0208D04C, 2},     {8, 0x0208D050, 2},
+    };
+    Spy(kDecimalFromDigitText);
+    Spy(kDecimalMultiply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(kDecimalPow2, {kRecR, static_cast<u32>(c.n)}).r[0], kRecR);
+        ExpectCallList({{kDecimalFromDigitText, {kRecR, nds->Peek32(c.word), static_cast<u32>(c.exponent)}}});
+    }
+}
+
 TEST_F(DecimalTest, RecordArithmetic) {
     // clang-format off
     struct RoundCase {

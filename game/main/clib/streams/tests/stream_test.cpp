@@ -372,12 +372,15 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
 }
 
 TEST_F(StreamTest, PositionQueryAndSeekFailures) {
-    Plant32(kStream + 8, 2);
+    // The state is the word's low three bits; each pushed-back character (states 3 and 4) is one back.
+    Plant32(kStream + 8, 0x52);
     Plant32(kStream + 0x34, 0x12345678);
     Plant32(kStream + 0x24, kBuffer + 3);
     EXPECT_EQ(Tell(), 0x1234567B);
-    Plant32(kStream + 8, 3);
+    Plant32(kStream + 8, 0x53);
     EXPECT_EQ(Tell(), 0x1234567A);
+    Plant32(kStream + 8, 0x54);
+    EXPECT_EQ(Tell(), 0x12345679);
 
     OpenFile("abc", 0x104); // position query only
     Plant32(kErrorWord, kErrorPoison);
@@ -518,6 +521,8 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
          {1, 0, 0},
          0xFFFFFFFF},
         {"body of stream 0: all", StreamFlushBody_routine, {0x8C, 0x0C, 0xAC}, {2, 1, 1}, {0, 0, 0}, 0},
+        // Pushed-back characters (states 3 and 4) are read-ahead too: dropped, nothing written.
+        {"all: pushed-back characters dropped", StreamFlushAll_routine, {0x8C, 0xAC, 0x8C}, {3, 4, 2}, {0, 0, 0}, 0},
         {"body of stream 0: an error flag fails",
          StreamFlushBody_routine,
          {0x8C, 0xAC, 0xAC},

@@ -13,10 +13,13 @@ using namespace fentest;
 constexpr u32 kA = 0x02100000, kB = 0x02101000, kCaseTable = 0x02102000;
 constexpr u32 kLocale = 0x02103000, kConversion = 0x02103100, kLocaleRoutine = 0x02300000;
 
+std::vector<u32> widesSeen; // r1 of every call to the locale routine
+
 // One byte below 0x80, else two bytes, high first.
 void LocaleWideToMultibyte() {
     u32* r = recomp.regs;
     const u32 w = r[1];
+    widesSeen.push_back(w);
     if (w < 0x80) {
         RecompWrite8(r[0], w);
         r[0] = 1;
@@ -93,22 +96,26 @@ TEST_F(WideCharTest, WideStringThroughLocale) {
     Plant32(kConversion + 4, kLocaleRoutine);
     const std::vector<u16> wide = {'a', 0x8140, 'b', 0};
     for (size_t i = 0; i < wide.size(); i++) nds->Poke16(kB + 2 * static_cast<u32>(i), wide[i]);
+    // The wide units are unsigned halfwords: 0x8140 reaches the locale routine as it is.
     struct Case {
         u32 n, written;
         std::vector<u8> bytes;
+        std::vector<u32> converted;
     } cases[] = {
-        {10, 4, {'a', 0x81, 0x40, 'b', 0, 0xEE}},
-        {4, 4, {'a', 0x81, 0x40, 'b', 0, 0xEE}},
-        {3, 3, {'a', 0x81, 0x40, 0xEE}},
-        {2, 1, {'a', 0xEE}},
-        {0, 0, {0xEE}},
+        {10, 4, {'a', 0x81, 0x40, 'b', 0, 0xEE}, {'a', 0x8140, 'b'}},
+        {4, 4, {'a', 0x81, 0x40, 'b', 0, 0xEE}, {'a', 0x8140, 'b'}},
+        {3, 3, {'a', 0x81, 0x40, 0xEE}, {'a', 0x8140, 'b'}},
+        {2, 1, {'a', 0xEE}, {'a', 0x8140}},
+        {0, 0, {0xEE}, {'a'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         PlantBytes(kA, std::vector<u8>(8, 0xEE));
+        widesSeen.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ClibWideStringToMultibyte_routine, {kA, kB, c.n}).r0, c.written);
         watch.ExpectChanges({{kA, c.bytes}});
+        EXPECT_EQ(widesSeen, c.converted);
         EXPECT_EQ(Reg(13), kStackTop);
     }
     PlantBytes(kA, std::vector<u8>(8, 0xEE));

@@ -240,6 +240,10 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
     }
 
     EXPECT_EQ(Io16(kPowCnt), 0x820F);
+    // POWCNT and the brightness register are halfwords: a word store would clear their neighbours.
+    EXPECT_EQ(StoresTo(kPowCnt),
+              (std::vector<Store>{{kPowCnt, 0x8000, 2}, {kPowCnt, 0x820E, 2}, {kPowCnt, 0x820F, 2}}));
+    EXPECT_EQ(StoresTo(kMasterBright), (std::vector<Store>{{kMasterBright, 0, 2}}));
     EXPECT_EQ(Peek16(0x02100100), 0);        // bookkeeping reset
     EXPECT_EQ(Peek16(kLockBlock + 2), 0x42); // lock id taken once
     EXPECT_EQ(lockIdCalls, 1);

@@ -315,9 +315,10 @@ TEST_F(AtanTest, AxesAndDiagonalsAreExact) {
 }
 
 // With a table of distinct marks the angle shows the index each octant reads:
-// the ratio a / b in 20.12 by SysFxDiv, shifted right by 5.
+// the ratio a / b in 20.12 by SysFxDiv, shifted right by 5. The marks use the
+// whole halfword, so the sum or difference leaves 16 bits and must be cut back.
 TEST_F(AtanTest, EachOctantReadsTheTableAtTheRatioIndex) {
-    auto mark = [](u32 k) { return 0x100 + 7 * k; };
+    auto mark = [](u32 k) { return 0x8100 + 7 * k; };
     for (u32 k = 0; k <= 128; k++) nds->Poke16(kTable + 2 * k, static_cast<u16>(mark(k)));
     // clang-format off
     struct Case {

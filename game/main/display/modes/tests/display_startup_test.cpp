@@ -120,6 +120,12 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     for (u32 a = 0x07000000; a < 0x07000800; a += 4) SetIo32(a, 0x12345678);
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) SetIo32(a, 0x7FFF7FFF);
     Plant32(kDisplayWord, 0x00030001);
+    // Settings left from before: the first word set, BG0 to BG3 of both screens hidden.
+    Plant32(kSettings, 0x8BADF00D);
+    for (u32 n = 0; n < 10; n++) Put8(kGrid + n, n % 5 == 4 ? 0 : 1);
+    // The clear mask is emptied before the settings are applied: no layer is cleared.
+    Through(MemZero16_routine.address, &MemZero16);
+    Through(MemZero32_routine.address, &MemZero32);
     LogStores();
     MemoryWatch watch = WatchMemory();
     Call(DisplayStartup_routine, {}, {}, 200000);
@@ -141,6 +147,11 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     // palettes, G OBJ ext. palettes, H sub BG ext. palettes, I sub OBJ.
     EXPECT_EQ(Banks(), (std::vector<u8>{0x81, 0x82, 0x84, 0x83, 0x84, 0x83, 0x85, 0x82, 0x82}));
     EXPECT_EQ(Peek16(kRecord + 0), 0);
+    ExpectCallsTo(MemZero16_routine.address, {});
+    ExpectCallsTo(MemZero32_routine.address, {});
+    // Both screens show BG0 to BG3 again.
+    for (u32 screen = 0; screen < 2; screen++)
+        for (u32 layer = 0; layer < 4; layer++) EXPECT_EQ(Peek8(kGrid + 5 * screen + layer), 0) << screen << layer;
     EXPECT_EQ(nds->gpu.vram[0x100], 0);
     EXPECT_EQ(nds->gpu.vram[0xA3FFF], 0);
     for (u32 a = 0x07000000; a < 0x07000800; a += 4) ASSERT_EQ(Io32(a), 0xC0u) << std::hex << a;

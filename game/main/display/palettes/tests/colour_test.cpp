@@ -86,11 +86,13 @@ TEST_F(ColourTest, BufferCrcBuildsAndFreesItsTable) {
     EXPECT_EQ(Peek32(kTable + 4), 0x77073096u) << "the table was built in the allocated block";
 }
 
+// Every register and the stack as the caller left them: the target finds the stack words where they were.
 TEST_F(ColourTest, VeneerKeepsEveryArgument) {
     MemoryWatch watch = WatchMemory();
-    Call(PoolWordVeneer_routine, {11, 22, 33, 44});
+    Call(PoolWordVeneer_routine, {0x8000000B, 0x02100016, 0xFFFF0021, 0x7FFF002C}, {0x01234567, 0x89ABCDEF});
     watch.ExpectUnchanged();
-    fentest::ExpectCallList({{kVeneerTarget, {11, 22, 33, 44}}});
+    fentest::ExpectCallList(
+        {{kVeneerTarget, {0x8000000B, 0x02100016, 0xFFFF0021, 0x7FFF002C, 0x01234567, 0x89ABCDEF}}});
 }
 
 } // namespace

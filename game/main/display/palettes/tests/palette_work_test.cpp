@@ -336,12 +336,12 @@ TEST_F(PaletteListTest, ListSettersReachEveryRecordAfterTheHead) {
         PlantBytes(kColour, {9, 8, 7, 6});
         {
             MemoryWatch watch = WatchMemory();
-            Call(*s.list, {kHead, 77, kColour});
-            // The head is no record: the last record is reached, the head left.
+            Call(*s.list, {kHead, 0x1F04D, kColour});
+            // The head is no record: the last record is reached, the head left; each level the low halfword.
             std::vector<ChangedBytes> rows;
             for (u32 rec : {kA, kB, kC})
                 for (const auto& row :
-                     {At8(rec + 8, 1), At16(rec + 10, 77), At32(rec + 12, s.effect == kDarken ? 0u : 0x06070809u),
+                     {At8(rec + 8, 1), At16(rec + 10, 0xF04D), At32(rec + 12, s.effect == kDarken ? 0u : 0x06070809u),
                       At32(rec + 16, 0), At32(rec + 20, s.step)})
                     rows.push_back(row);
             watch.ExpectChanges(rows);

@@ -128,6 +128,14 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
         {&SysVramSetTexPal_routine, &SysTexPalBeginLoad_routine, &SysTexPalEndLoad_routine, 0x20, kTexPal, 12, 0x83, 10, {{8, 0x06890000}}},
     };
     // clang-format on
+    // The bank registers are bytes: each store is one bank's byte, and WRAMCNT between them stays.
+    auto expectBankStoresAreBytes = [](MemoryWatch& watch) {
+        for (const BusStore& s : HardwareStores(watch)) {
+            if (s.address < 0x04000240 || s.address >= 0x0400024A) continue;
+            EXPECT_EQ(s.width, 1u) << std::hex << s.address;
+            EXPECT_NE(s.address, 0x04000247u);
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.begin->address);
         nds->gpu.Reset();
@@ -142,6 +150,7 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
             MemoryWatch watch = WatchMemory();
             Call(*c.begin, {});
             watch.ExpectChangesWithin(kFlatMemory, rows);
+            expectBankStoresAreBytes(watch);
         }
         EXPECT_EQ(Peek32(c.state + c.field), c.banks);
         const u32 firstBank = static_cast<u32>(__builtin_ctz(c.banks));
@@ -153,6 +162,7 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
             MemoryWatch watch = WatchMemory();
             Call(*c.end, {});
             watch.ExpectChangesWithin(kFlatMemory, rows);
+            expectBankStoresAreBytes(watch);
         }
         EXPECT_EQ(Io8(VramCnt(firstBank)), c.value);
         EXPECT_EQ(Peek32(c.state + c.field), 0u);
