@@ -108,22 +108,24 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
     const u32 list = 0x0220A000;
     Fill(list, 64, 0);
     for (u32 i = 0; i < 5; i++) {
-        Put8(list + 8 * i, 5 | 2); // in use, marked
-        Put16(list + 8 * i + 4, 100 + i);
-        Put16(list + 8 * i + 6, i);
+        Put8(list + 8 * i, 5 | 2);           // in use, marked
+        Put16(list + 8 * i + 4, 0x8164 + i); // whole halfwords, the sign bit set
+        Put16(list + 8 * i + 6, 0x0300 + i);
     }
     Put16(list + 64, 0x5B5A);     // past the list
     Put8(list + 8 * 7 + 1, 0x33); // the last entry's second byte, moved up and kept
     PlantDraws({{5, 1}});
     const ov29watch::RecordWatch watch(*nds, {{list, 66}});
-    EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 101u);
+    EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 0x8165u);
     // The four left closed up with their marks cleared, every entry after them free.
     std::vector<u8> closed(64, 0);
     for (u32 i = 0; i < 4; i++) {
         const u32 from = i < 1 ? i : i + 1;
         closed[8 * i] = 5;
-        closed[8 * i + 4] = static_cast<u8>(100 + from);
+        closed[8 * i + 4] = static_cast<u8>(0x64 + from);
+        closed[8 * i + 5] = 0x81;
         closed[8 * i + 6] = static_cast<u8>(from);
+        closed[8 * i + 7] = 0x03;
     }
     closed[8 * 6 + 1] = closed[8 * 7 + 1] = 0x33;
     watch.ExpectChanges({{list, closed}});
