@@ -133,22 +133,23 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
 
 TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     List({10, 20});
+    constexpr u32 kId = 0x8177; // a whole halfword, its sign bit set
     {
         // The two entries written back as they were, the new one after them
         // with its mark cleared, the free entry's flags cleared.
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, kId}).r0, 1u);
         const std::vector<fentest::ChangedBytes> rows = {watch.Kept(d + kDataObjects, 16),
-                                                         {d + kDataObjects + 16, {5, 0x66, 0, 0, 77, 0, 9, 0}},
+                                                         {d + kDataObjects + 16, {5, 0x66, 0, 0, 0x77, 0x81, 9, 0}},
                                                          fentest::At8(d + kDataObjects + 24, 0)};
         watch.ExpectChanges(rows + watch.AsLeftWithin(Theirs()));
     }
-    ExpectCallsTo(kSetup, {{work + 16, 77}});
+    ExpectCallsTo(kSetup, {{work + 16, kId}});
     ExpectCallsTo(kNameLine, {{work + 0x40, d + kDataObjects + 16, 0}});
     ExpectCallsTo(kName, {{0, e, 0}});
-    ExpectCallsTo(kArgCAC, {{0, 77}});
+    ExpectCallsTo(kArgCAC, {{0, kId}});
     EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
-    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 77u);
+    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), kId);
     EXPECT_EQ(sounds, (std::vector<u32>{kAddSound}));
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kAddText)}));
     EXPECT_TRUE(screenFlags.empty());
