@@ -141,7 +141,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Free(b);
     Put16(Data(a) + kDataKindId, 0x103); // a kind id that needs its whole halfword
     SetMs16(kSeqOffset + 2 * 0x103, 0x0123);
-    Plant32(Data(a) + kDataRecordKey, 0xABCD);
+    Plant32(Data(a) + kDataRecordKey, 0xDCBAABCD);
     // Facing down in its plain sequence, the display restoring nothing.
     Put8(Data(a) + kDataDirection, 0);
     Put8(Data(a) + kDataByteD8, 0);
@@ -178,7 +178,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
                                             {a + kEntAnimRequest, a + kEntData},
                                             {kDefaultTile + 0x60, kDefaultTile + 0x64}}));
     ASSERT_EQ(CallsTo(kIcon).size(), 1u);
-    ExpectCallsTo(kIcon, {{0xABCD, 0x103, CallsTo(kIcon)[0].sp, 3}}); // the pair on its stack
+    ExpectCallsTo(kIcon, {{0xDCBAABCD, 0x103, CallsTo(kIcon)[0].sp, 3}}); // the pair on its stack
     ExpectCallsTo(kPick, {{a}});
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
@@ -191,7 +191,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(Peek16(a + kEntObject + kObjCurrent), 0x0123u) << "a new sequence starts";
     EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 7}})) << "the animation of no status";
     EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
-    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xDCBAABCDu);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 0x103u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
     EXPECT_EQ(pair, 9u | 14u << 16);
