@@ -29,6 +29,8 @@ constexpr u32 kTable16Offset = 0x2A000;
 constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
 constexpr u32 kSerial = 0x3FF, kLink = 0x1234;
+// The old record key, a whole word: the icon element is found by all of it.
+constexpr u32 kOldKey = 0x800003FF;
 
 class KindTransformTest : public PlacementTest,
                           public ov29conditions::WithConditions<KindTransformTest>,
@@ -70,7 +72,7 @@ protected:
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 4 + 22 * 80, 0);
         Put8(kIcons + 4 + 80 * 3, 1);
-        Plant32(kIcons + 4 + 80 * 3 + 4, kSerial);
+        Plant32(kIcons + 4 + 80 * 3 + 4, kOldKey);
         // No kind learns an action.
         PlantBytes(kEmptyList, {0, 0});
         Plant32(0x020138C8, kKindWordsCell);
@@ -101,7 +103,7 @@ protected:
         Put16(e + kEntFirstUnit, 0x70);
         Put8(d + kDataFirstBlock, 1);
         Put8(d + kDataBlockCount, 2);
-        Plant32(d + kDataRecordKey, kSerial);
+        Plant32(d + kDataRecordKey, kOldKey);
         Put8(d + kDataLevel, 3);
         Put8(d + kDataPendingDir, 0xFF);
         Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
