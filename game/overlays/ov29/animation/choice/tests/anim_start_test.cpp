@@ -63,7 +63,7 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
     Put8(e + kEntAnimState, 4);
     Put8(e + kEntAnimFlag, 1);
     Put16(e + kEntGfxResource, 0x0123);
-    Put8(e + kEntAllocIndex, 0x44);
+    Put8(e + kEntAllocIndex, 0xC4); // an unsigned byte
     Put16(e + kEntFirstUnit, 0xFFF0);
     Put8(e + kEntAnimStep - 1, 0x61);
     Put8(e + kEntAnimStep + 1, 0x62);
@@ -82,8 +82,8 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
                          fentest::At8(e + kEntAnimFlag, 0), fentest::At16(e + kEntObject + kObjRequestedSeq, 0x0123),
                          fentest::At16(e + kEntObject + kObjCurrentSeq, 0x0123),
                          fentest::At8(e + kEntObject + kObjFrame, 255), fentest::At16(kRandCell, nextState)});
-    // ObjRecSetupAndStart(object, animation, facing, s16 first unit; palette, phase, loop 0).
-    ExpectCallsTo(kStart, {{e + kEntObject, 0x0B, 6, 0xFFFFFFF0, 0x44, phase, 0}});
+    // ObjRecSetupAndStart(object, animation, facing, s16 first unit; palette, phase, loop 0, target 0).
+    ExpectCallsTo(kStart, {{e + kEntObject, 0x0B, 6, 0xFFFFFFF0, 0xC4, phase, 0, 0}});
     EXPECT_FALSE(PanelsShown());
 }
 

@@ -175,10 +175,10 @@ TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
         s32 param;
         u32 wantSeq, wantParam, wantByte;
     } cases[] = {
-        {0, 0, 0, 0x44, -16, 0x0123, static_cast<u32>(-16), 0x44},
+        {0, 0, 0, 0xC4, -16, 0x0123, static_cast<u32>(-16), 0xC4}, // the byte unsigned
         {0, 2, 0, 0x44, 5, kFixedSeq, 5, 0x44},
         {0, 0, 1, 0x44, 5, kFixedSeq, 5, 0x44},
-        {1, 2, 1, 0x44, 5, kModeSeq, 2, 0},
+        {1, 2, 1, 0xC4, 5, kModeSeq, 2, 0},
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -206,6 +206,7 @@ TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
         EXPECT_EQ(starts[0].stack[0], c.wantByte);
         EXPECT_EQ(starts[0].stack[1], phase);
         EXPECT_EQ(starts[0].stack[2], 0u);
+        EXPECT_EQ(starts[0].stack[3], 0u);
     }
     // The focus entity keeps its own sequence under the mode switch; a
     // restart request alone restarts; +0x171 pauses a plain restart.

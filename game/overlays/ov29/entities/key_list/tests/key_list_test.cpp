@@ -23,8 +23,10 @@ class KeyListTest : public PlacementTest {};
 
 TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     const u32 e = PutActor(5), other = PutActor(6);
-    Plant32(Data(e) + kDataRecordKey, 0x1111);
-    Plant32(Data(other) + kDataRecordKey, 0x2222);
+    // Whole words: keys that differ above their low halfwords.
+    constexpr u32 kKeyE = 0xC0011111, kKeyOther = 0x80022222;
+    Plant32(Data(e) + kDataRecordKey, kKeyE);
+    Plant32(Data(other) + kDataRecordKey, kKeyOther);
     SetMs32(kKeyCount, 0);
     // The look-up stores nothing, whatever it finds.
     const auto listed = [&](u32 x) {
@@ -36,7 +38,7 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     for (u32 i = 0; i < 20; i++) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(AddEntityKeyToList_routine, {e}).r0, 1u) << i;
-        watch.ExpectStores({{Ms(kKeyList + 4 * i), 4, 0x1111}, {Ms(kKeyCount), 4, i + 1}});
+        watch.ExpectStores({{Ms(kKeyList + 4 * i), 4, kKeyE}, {Ms(kKeyCount), 4, i + 1}});
     }
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -44,7 +46,9 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(listed(other), 0u);
-    SetMs32(kKeyList + 4 * 19, 0x2222);
+    SetMs32(kKeyList + 4 * 19, kKeyOther & 0xFFFF);
+    EXPECT_EQ(listed(other), 0u) << "the whole key is compared";
+    SetMs32(kKeyList + 4 * 19, kKeyOther);
     EXPECT_EQ(listed(other), 1u) << "the twentieth key is looked at";
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -53,7 +57,7 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     }
     EXPECT_EQ(listed(e), 0u) << "keys at and above the count are ignored";
     EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 1u);
-    EXPECT_EQ(Ms32(kKeyList), 0x2222u);
+    EXPECT_EQ(Ms32(kKeyList), kKeyOther);
     EXPECT_EQ(listed(other), 1u);
     SetMs32(kKeyCount, 0xFFFFFFFF);
     EXPECT_EQ(listed(other), 0u) << "a negative count finds nothing";
@@ -137,7 +141,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Free(b);
     Put16(Data(a) + kDataKindId, 0x103); // a kind id that needs its whole halfword
     SetMs16(kSeqOffset + 2 * 0x103, 0x0123);
-    Plant32(Data(a) + kDataRecordKey, 0xABCD);
+    Plant32(Data(a) + kDataRecordKey, 0xDCBAABCD);
     // Facing down in its plain sequence, the display restoring nothing.
     Put8(Data(a) + kDataDirection, 0);
     Put8(Data(a) + kDataByteD8, 0);
@@ -174,7 +178,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
                                             {a + kEntAnimRequest, a + kEntData},
                                             {kDefaultTile + 0x60, kDefaultTile + 0x64}}));
     ASSERT_EQ(CallsTo(kIcon).size(), 1u);
-    ExpectCallsTo(kIcon, {{0xABCD, 0x103, CallsTo(kIcon)[0].sp, 3}}); // the pair on its stack
+    ExpectCallsTo(kIcon, {{0xDCBAABCD, 0x103, CallsTo(kIcon)[0].sp, 3}}); // the pair on its stack
     ExpectCallsTo(kPick, {{a}});
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
@@ -187,7 +191,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(Peek16(a + kEntObject + kObjCurrent), 0x0123u) << "a new sequence starts";
     EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 7}})) << "the animation of no status";
     EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
-    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xDCBAABCDu);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 0x103u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
     EXPECT_EQ(pair, 9u | 14u << 16);

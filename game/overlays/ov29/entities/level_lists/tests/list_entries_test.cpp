@@ -108,22 +108,24 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
     const u32 list = 0x0220A000;
     Fill(list, 64, 0);
     for (u32 i = 0; i < 5; i++) {
-        Put8(list + 8 * i, 5 | 2); // in use, marked
-        Put16(list + 8 * i + 4, 100 + i);
-        Put16(list + 8 * i + 6, i);
+        Put8(list + 8 * i, 5 | 2);           // in use, marked
+        Put16(list + 8 * i + 4, 0x8164 + i); // whole halfwords, the sign bit set
+        Put16(list + 8 * i + 6, 0x0300 + i);
     }
     Put16(list + 64, 0x5B5A);     // past the list
     Put8(list + 8 * 7 + 1, 0x33); // the last entry's second byte, moved up and kept
     PlantDraws({{5, 1}});
     const ov29watch::RecordWatch watch(*nds, {{list, 66}});
-    EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 101u);
+    EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 0x8165u);
     // The four left closed up with their marks cleared, every entry after them free.
     std::vector<u8> closed(64, 0);
     for (u32 i = 0; i < 4; i++) {
         const u32 from = i < 1 ? i : i + 1;
         closed[8 * i] = 5;
-        closed[8 * i + 4] = static_cast<u8>(100 + from);
+        closed[8 * i + 4] = static_cast<u8>(0x64 + from);
+        closed[8 * i + 5] = 0x81;
         closed[8 * i + 6] = static_cast<u8>(from);
+        closed[8 * i + 7] = 0x03;
     }
     closed[8 * 6 + 1] = closed[8 * 7 + 1] = 0x33;
     watch.ExpectChanges({{list, closed}});
@@ -131,22 +133,23 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
 
 TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     List({10, 20});
+    constexpr u32 kId = 0x8177; // a whole halfword, its sign bit set
     {
         // The two entries written back as they were, the new one after them
         // with its mark cleared, the free entry's flags cleared.
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, kId}).r0, 1u);
         const std::vector<fentest::ChangedBytes> rows = {watch.Kept(d + kDataObjects, 16),
-                                                         {d + kDataObjects + 16, {5, 0x66, 0, 0, 77, 0, 9, 0}},
+                                                         {d + kDataObjects + 16, {5, 0x66, 0, 0, 0x77, 0x81, 9, 0}},
                                                          fentest::At8(d + kDataObjects + 24, 0)};
         watch.ExpectChanges(rows + watch.AsLeftWithin(Theirs()));
     }
-    ExpectCallsTo(kSetup, {{work + 16, 77}});
+    ExpectCallsTo(kSetup, {{work + 16, kId}});
     ExpectCallsTo(kNameLine, {{work + 0x40, d + kDataObjects + 16, 0}});
     ExpectCallsTo(kName, {{0, e, 0}});
-    ExpectCallsTo(kArgCAC, {{0, 77}});
+    ExpectCallsTo(kArgCAC, {{0, kId}});
     EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
-    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 77u);
+    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), kId);
     EXPECT_EQ(sounds, (std::vector<u32>{kAddSound}));
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kAddText)}));
     EXPECT_TRUE(screenFlags.empty());

@@ -184,8 +184,8 @@ TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
 
 TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     const u32 a = PutActor(5), b = PutActor(6), c = PutActor(7);
-    Plant32(ActorData(6) + kDataRecordKey, 0x6006);
-    Plant32(ActorData(7) + kDataRecordKey, 0x7007);
+    Plant32(ActorData(6) + kDataRecordKey, 0x86006006);
+    Plant32(ActorData(7) + kDataRecordKey, 0x97007007);
     Put8(ActorData(6) + kDataByteD8, 3);
     Put8(ActorData(7) + kDataByteD8, 3);
     SetMs32(kMsWord19904, 0x11);
@@ -196,18 +196,18 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     CallChanging(RecordStatusD8Holder_routine, {}, {}); // kept when nobody holds it
     Third(19, b);                                       // the list's last slot
     CallChanging(RecordStatusD8Holder_routine, {},
-                 {fentest::At32(Ms(kMsWord19904), b), fentest::At32(Ms(kMsWord1990C), 0x6006)});
+                 {fentest::At32(Ms(kMsWord19904), b), fentest::At32(Ms(kMsWord1990C), 0x86006006)});
     Third(2, c); // the first in slot order; the word between the two untouched
     CallChanging(RecordStatusD8Holder_routine, {},
-                 {fentest::At32(Ms(kMsWord19904), c), fentest::At32(Ms(kMsWord1990C), 0x7007)});
+                 {fentest::At32(Ms(kMsWord19904), c), fentest::At32(Ms(kMsWord1990C), 0x97007007)});
 
-    // a wants key 9: b and c both carry it, the last one wins; b wants its
+    // a wants key 0x309: b and c both carry it, the last one wins; b wants its
     // own key only; c wants a key nobody has.
-    Put16(ActorData(5) + kDataPartnerKey, 9);
-    Put16(b + kEntSerial, 9);
-    Put16(c + kEntSerial, 9);
-    Put16(ActorData(6) + kDataPartnerKey, 9);
-    Put16(ActorData(7) + kDataPartnerKey, 4);
+    Put16(ActorData(5) + kDataPartnerKey, 0x0309);
+    Put16(b + kEntSerial, 0x0309);
+    Put16(c + kEntSerial, 0x0309);
+    Put16(ActorData(6) + kDataPartnerKey, 0x0309);
+    Put16(ActorData(7) + kDataPartnerKey, 0x0409); // equal to theirs in its low byte only
     Plant32(ActorData(7) + kDataPartner, 0x99);
     // Slot order: c in slot 2, b in slot 19; never itself; c's link as it was.
     CallChanging(LinkThirdListPartners_routine, {},

@@ -136,7 +136,7 @@ TEST_F(BlocksTest, RelayCapsAtTheTableEnd) {
     KindBlocks(30, 100);
     KindBlocks(31, 10);
     const u32 a = PutActor(5, 30), b = PutActor(7, 31), c = PutActor(19, 31);
-    Put8(a + kEntAllocIndex, 17); // 200 blocks: the table holds 174
+    Put8(a + kEntAllocIndex, 0x91); // an unsigned byte: 200 blocks, the table holds 174
     Call(RelaySecondBlocks_routine, {0});
     EXPECT_EQ(Peek8(ActorData(5) + kDataBlockCount), 200u);
     EXPECT_EQ(Peek16(b + kEntFirstUnit), 98u + 174);

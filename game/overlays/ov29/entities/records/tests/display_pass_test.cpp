@@ -168,8 +168,8 @@ TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
 
 TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     const u32 a = PutActor(0), b = PutActor(5, 0xFFF0), c = PutActor(9, 44);
-    Plant32(ActorData(5) + kDataRecordKey, 0xB0B0);
-    Plant32(ActorData(9) + kDataRecordKey, 0xC0C0);
+    Plant32(ActorData(5) + kDataRecordKey, 0xB0B0B0B0);
+    Plant32(ActorData(9) + kDataRecordKey, 0x8C0CC0C0);
     Plant32(Ms(kMsThirdListPtrs) + 0, a);
     Plant32(Ms(kMsThirdListPtrs) + 4, 0);
     Plant32(Ms(kMsThirdListPtrs) + 8, b);
@@ -183,8 +183,8 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     // Both lifts falling from one unit above the ground.
     Plant32(ActorData(5) + kDataProgress, 1);
     Plant32(ActorData(9) + kDataProgress, 1);
-    Icon(0, 0xB0B0);
-    Icon(1, 0xC0C0);
+    Icon(0, 0xB0B0B0B0);
+    Icon(1, 0x8C0CC0C0);
     fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateEntityDisplays_routine, {});
     // The lifts lowered to the ground, each element set from its own actor:
@@ -208,8 +208,8 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     for (const auto& call : PassCallsTo(kRecord))
         records.push_back({call.r0, call.r1, call.r2, call.r3, call.stack[0]});
     EXPECT_EQ(records,
-              (std::vector<std::vector<u32>>{{0xB0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0},
-                                             {0xC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4, 0}}));
+              (std::vector<std::vector<u32>>{{0xB0B0B0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0},
+                                             {0x8C0CC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4, 0}}));
     // The followed entity outside the third list: nobody is animated.
     ForgetCalls();
     Plant32(Ms(kMsFollowed), Actor(3));

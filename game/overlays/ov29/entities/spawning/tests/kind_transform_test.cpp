@@ -29,6 +29,8 @@ constexpr u32 kTable16Offset = 0x2A000;
 constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
 constexpr u32 kSerial = 0x3FF, kLink = 0x1234;
+// The old record key, a whole word: the icon element is found by all of it.
+constexpr u32 kOldKey = 0x800003FF;
 
 class KindTransformTest : public PlacementTest,
                           public ov29conditions::WithConditions<KindTransformTest>,
@@ -70,7 +72,7 @@ protected:
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 4 + 22 * 80, 0);
         Put8(kIcons + 4 + 80 * 3, 1);
-        Plant32(kIcons + 4 + 80 * 3 + 4, kSerial);
+        Plant32(kIcons + 4 + 80 * 3 + 4, kOldKey);
         // No kind learns an action.
         PlantBytes(kEmptyList, {0, 0});
         Plant32(0x020138C8, kKindWordsCell);
@@ -97,11 +99,11 @@ protected:
         Put16(e + kEntTileX, 9);
         Put16(e + kEntTileY, 4);
         Plant32(Ms(kMsTiles) + kTileBytes * (4 * kGridColumns + 9) + kTrOccupant, e);
-        Put8(e + kEntAllocIndex, 2);
+        Put8(e + kEntAllocIndex, 0x82); // a byte above 0x7F: passed unsigned
         Put16(e + kEntFirstUnit, 0x70);
         Put8(d + kDataFirstBlock, 1);
         Put8(d + kDataBlockCount, 2);
-        Plant32(d + kDataRecordKey, kSerial);
+        Plant32(d + kDataRecordKey, kOldKey);
         Put8(d + kDataLevel, 3);
         Put8(d + kDataPendingDir, 0xFF);
         Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
@@ -201,21 +203,22 @@ TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     NewKindNeeds(7);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TransformEntityKind_routine, {e, kNewKind});
-    // The first run of seven, its first unit and indices.
-    watch.ExpectChanges(Transformed(watch, {{kSecondBlockTable, TableWith(0, 7)},
+    // The first run of seven units, twice over for an allocation index of 16
+    // or more: its first unit and indices.
+    watch.ExpectChanges(Transformed(watch, {{kSecondBlockTable, TableWith(0, 14)},
                                             fentest::At16(e + kEntFirstUnit, 0x62),
                                             fentest::At8(d + kDataFirstBlock, 0),
-                                            fentest::At8(d + kDataBlockCount, 7)}));
+                                            fentest::At8(d + kDataBlockCount, 14)}));
     EXPECT_EQ(ArgsOf(kFreeRun, 2), (std::vector<std::vector<u32>>{{e, 1}})) << "its blocks given back";
     // The relay lays the list out again (the entity's old kind needs none),
-    // then the first run of seven is taken and marked.
+    // then the first run of fourteen is taken and marked.
     EXPECT_EQ(ArgsOf(kFind, 4).at(0),
               (std::vector<u32>{ArgsOf(kFind, 1)[0][0], ArgsOf(kFind, 2)[0][1], kForm, kForm + 1}));
-    EXPECT_EQ(CallsTo(kFind).at(0).stack[0], 2u) << "its allocation index";
+    EXPECT_EQ(CallsTo(kFind).at(0).stack[0], 0x82u) << "its allocation index";
     EXPECT_EQ(Peek16(e + kEntFirstUnit), 0u + 0x62);
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 0u);
-    EXPECT_EQ(Peek8(d + kDataBlockCount), 7u);
-    EXPECT_EQ(Table(), TableWith(0, 7));
+    EXPECT_EQ(Peek8(d + kDataBlockCount), 14u);
+    EXPECT_EQ(Table(), TableWith(0, 14));
 
     // Both acquisitions fail (a first actor's run fills the table, the old
     // form needs six): the old indices stay.
@@ -232,7 +235,7 @@ TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     ASSERT_EQ(CallsTo(kFind).size(), 2u);
     const fentest::Call first = CallsTo(kFind)[0], second = CallsTo(kFind)[1];
     EXPECT_EQ((std::vector<u32>{second.r0, second.r1, second.r2, second.r3, second.stack[0]}),
-              (std::vector<u32>{first.r0, first.r1, kOldKind, 0x0456, 2}))
+              (std::vector<u32>{first.r0, first.r1, kOldKind, 0x0456, 0x82}))
         << "the same two slots, the form id and resource the entity had, its allocation index";
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 2u);

@@ -158,6 +158,9 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     SetMs32(kMsIdListCount, 1);
     SetMs16(kMsIdList + 0, 9 << 9);
     SetMs16(kMsIdList + 6, kKind);
+    // The serial counter a whole word, about to carry out of its low halfword.
+    constexpr u32 kNextSerial = 0x8001FFFF;
+    SetMs32(kMsFloorListA, kNextSerial);
     Record(kKind, 3, 0, 12, 7, 0, 0xDEADBEEF);
     Put16(kPairIn, 30);
     Put16(kPairIn + 2, 31);
@@ -190,7 +193,7 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
                                 {Ms(0x0E), Ms(0x0F)},
                                 {kRand16State, kRand16State + 2}}) +
             std::vector<fentest::ChangedBytes>{At32(TileAt(12, 7) + kTrOccupant, a),
-                                               At32(Ms(kMsFloorListA), 0x401),
+                                               At32(Ms(kMsFloorListA), kNextSerial + 1),
                                                At16(a + kEntTileX, 12),
                                                At16(a + kEntTileY, 7),
                                                At8(a + kEntActive, 1),
@@ -198,7 +201,7 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
                                                At16(a + kEntPrevTileY, 0xFFFE),
                                                At8(a + kEntByte22, 0),
                                                At8(da + kDataByteBC, 3),
-                                               At32(da + kDataRecordKey, Peek32(da + kDataRecordKey)),
+                                               At32(da + kDataRecordKey, kNextSerial),
                                                At16(da + kDataHalf146, 100),
                                                At16(da + kDataHalf148, 0),
                                                At16(da + kDataHalf14A, 100),
@@ -234,7 +237,7 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(Peek32(TileAt(12, 7) + kTrOccupant), a);
     EXPECT_EQ(Peek32(a + kEntPixelX), 12u * 6144 + 3072) << "the real pixel routine";
     EXPECT_EQ(Peek32(db + kDataRecordKey) - Peek32(da + kDataRecordKey), 1u);
-    EXPECT_EQ(Ms32(kMsFloorListA), 0x402u);
+    EXPECT_EQ(Ms32(kMsFloorListA), kNextSerial + 2);
     EXPECT_EQ(Peek8(da + kDataLevel), 9u) << "level 0: the floor list's";
     EXPECT_EQ(Peek8(db + kDataLevel), 4u);
     EXPECT_EQ(Peek8(da + kDataByteBC), 3u) << "kept through the second fresh-state pass";

@@ -337,7 +337,10 @@ TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
         {&MessageBoxRunById_routine, 0x500, 1, {2, 0}},
         {&MessageBoxRunById_routine, 0x500, 0, {2}},
         {&MessageBoxRunFwd_routine, kReady, 0x201, {2, 0}},
+        // Only the low byte is the mode: a forward that left the slot unwritten reads poison.
+        {&MessageBoxRunFwd_routine, kReady, 0x100, {2}},
         {&MessageBoxRun_routine, kReady, 0, {2}},
+        {&MessageBoxRun_routine, kReady, 0xFF00, {2}},
     };
     PlantString(kReady, "hello");
     for (const Case& c : cases) {

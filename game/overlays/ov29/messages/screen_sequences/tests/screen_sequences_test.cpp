@@ -393,13 +393,15 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     Call(MessagePromptB_routine, {0x702, e, 0, 5});
     b.ExpectChangesWithin(box, {});
     EXPECT_EQ(Peek32(kBox + kBoxMenuHook), 0u);
-    EXPECT_NE(CallsTo(kPrint)[0].r2, 0u) << "a choice";
+    ASSERT_NE(CallsTo(kPrint)[0].r2, 0u) << "a choice";
+    EXPECT_EQ(Bytes(CallsTo(kPrint)[0].r2, 8), (std::vector<u8>{1, 1, 1, 0, 5, 0, 0, 0})) << "on the value passed in";
     Forget();
     HiddenWindow(2, windows::kPanObjectSize);
     Put8(kSideByte, 2);
-    Plant32(kBox + kBoxResult, 2);
+    Plant32(kBox + kBoxResult, 1);
     fentest::MemoryWatch closing = WatchMemory();
-    EXPECT_EQ(Call(MessagePromptCloseSide_routine, {0x702, e, 0, 5}).r0, 0u);
+    EXPECT_EQ(Call(MessagePromptCloseSide_routine, {0x702, e, 0, 5}).r0, 1u)
+        << "the prompt's answer, kept over the close";
     closing.ExpectChangesWithin(box, {fentest::At32(kBox + kBoxMenuHook, kMenuHook), fentest::At8(kSideByte, 0xFE)});
     EXPECT_EQ(Peek32(kBox + kBoxMenuHook), kMenuHook);
     EXPECT_TRUE(WindowClosed(2));

@@ -400,6 +400,25 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
     }
 }
 
+// A talk taken with the turn option is not asked again while the pad stays
+// held; a pass without the pad lets the next hold ask it again.
+TEST_F(CommandLoopTest, TheTurnOptionAsksAgainOnlyAfterAPassWithoutIt) {
+    Put8(kGlobalBytes + 7, 1);
+    SetMs8(kMsTurnsBlocked, 0);
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 0);
+    const u32 other = Neighbour(5, kLx + 1, kLy);
+    Put8(DataOf(other) + kDataKeep, 1);
+    std::vector<u32> talkFrames;
+    onFrame = [&](u32 f) {
+        if (CallsTo(kTalk).size() > talkFrames.size()) talkFrames.push_back(f);
+    };
+    Loop({{kRight, kRight}, {}, {kRight, kRight}});
+    onFrame = {};
+    EXPECT_EQ(talkFrames, (std::vector<u32>{0, 2}));
+    EXPECT_EQ(CallsTo(kTalk).size(), 2u);
+}
+
 // A drag (touch bit 5) toward a tile near the leader turns it that way and
 // requests a run, also toward direction 0 (down).
 TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
@@ -563,6 +582,38 @@ TEST_F(CommandLoopTest, TouchTargets) {
             Plant32(Tile(c.tx, c.ty) + kTrOccupant, 0), Free(foe);
         }
     }
+}
+
+// A tap on the free tile above the leader that carries an entity on its
+// tile: with nothing else asked, the tile's entity check (leader, its data)
+// looks at the tile in front; no entity there, and the pass goes on to the
+// script's menu.
+TEST_F(CommandLoopTest, ATapOnAFlaggedFreeTileAsksTheTileEntityCheck) {
+    constexpr u32 kTileEntity = 0x02246800, kFlags = kTerrainOpen | 0x2000 | 0x8000;
+    const u32 check = FrontTileEntityActionCheck_routine.address;
+    Ov29Through(check, &FrontTileEntityActionCheck);
+    Ov29Through(FrontPositionTile_routine.address, &FrontPositionTile);
+    Plant32(0x023491C0, kTileEntity);
+    Ov29Returns(kTileEntity, 0);
+    SetMs8(kMsTurnsBlocked, 0);
+    OpenFloor();
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 0);
+    Put16(Tile(kLx, kLy - 1) + kTrFlags, kFlags);
+    // An occupant there that is not of kind 1: the tile is not free to step on.
+    constexpr u32 kObject = 0x02247000;
+    Plant32(kObject, 0x0202);
+    Plant32(Tile(kLx, kLy - 1) + kTrOccupant, kObject);
+    menuAction = 0x2B;
+    Loop({{0, 0, kTap, 0, kLx, kLy - 1}});
+    const auto checks = CallsTo(check);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{checks[0].r0, checks[0].r1}), (std::vector<u32>{leader, LeaderData()}));
+    const auto looked = CallsTo(kTileEntity);
+    ASSERT_EQ(looked.size(), 1u);
+    EXPECT_EQ(looked[0].r0, kFlags);
+    EXPECT_EQ(Facing(), 4u);
+    EXPECT_EQ(Action(), 0x2Bu) << "the menu's action";
 }
 
 TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
