@@ -305,7 +305,8 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
 TEST_F(AllocationTest, PauseAsksForTimerAndVolumeAgain) {
     for (u32 i : {4u, 5u}) {
         Call(SndChanAttach_routine, {kTrack, Channel(i), 1});
-        Put16(Channel(i) + kChRequests, kReqPan);
+        // A pending note-on bit above the low byte stays with the others.
+        Put16(Channel(i) + kChRequests, kReqPan | 0x0200);
         Plant32(Channel(i) + kChTimer, 0x1234), Plant32(Channel(i) + kChVolumeWord, 0x56);
     }
     Put8(kTrack + kTrFlags, 0x81 & ~kTrPaused);
@@ -315,21 +316,21 @@ TEST_F(AllocationTest, PauseAsksForTimerAndVolumeAgain) {
         std::vector<ChangedBytes> rows = {At8(kTrack + kTrFlags, (0x81 & ~kTrPaused) | kTrPaused)};
         // Both channels, the last of the list too: timer and volume words cleared.
         for (u32 i : {4u, 5u})
-            for (const auto& row : {At16(Channel(i) + kChRequests, kReqPan | kReqTimer | kReqVolume),
+            for (const auto& row : {At16(Channel(i) + kChRequests, 0x0200 | kReqPan | kReqTimer | kReqVolume),
                                     At32(Channel(i) + kChTimer, 0), At32(Channel(i) + kChVolumeWord, 0)})
                 rows.push_back(row);
         watch.ExpectChanges(rows);
     }
     for (u32 i : {4u, 5u}) {
-        Put16(Channel(i) + kChRequests, 0);
+        Put16(Channel(i) + kChRequests, i == 4 ? 0x0100 : 0x0800);
         Plant32(Channel(i) + kChTimer, 0x1234);
     }
     MemoryWatch watch = WatchMemory();
     Call(SndTrackPause_routine, {kTrack, 0});
     // A resume keeps the words.
     watch.ExpectChanges({At8(kTrack + kTrFlags, 0x81 & ~kTrPaused),
-                         At16(Channel(4) + kChRequests, kReqTimer | kReqVolume),
-                         At16(Channel(5) + kChRequests, kReqTimer | kReqVolume)});
+                         At16(Channel(4) + kChRequests, 0x0100 | kReqTimer | kReqVolume),
+                         At16(Channel(5) + kChRequests, 0x0800 | kReqTimer | kReqVolume)});
 }
 
 } // namespace
