@@ -188,10 +188,12 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Def(7, 4, 600);
     Live(0, 4, 7, 0x50); // another definition of kind 4: cleared even with the same file
     Live(1, 4, 6, 0x51);
+    Live(2, 4, 0x10006, 0x52); // differs from the new one only above the low halfword: cleared
     Params(6);
     Create(1);
     EXPECT_EQ(Peek32(RecAt(0) + 20), 6u) << "the new effect takes the freed record";
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60}, {kResTable, 0x62}});
     EXPECT_EQ(Peek32(kRefTable + 8), 600u) << "registered in row 0";
     EXPECT_EQ(Peek32(kRefTable + 8 + 4), 1u);
     EXPECT_EQ(Peek32(kRefTable + 32 + 8), kNone) << "not in the effect's row";
