@@ -39,9 +39,9 @@ protected:
         rows.push_back(watch->Kept(kGuard, 2));
         watch->ExpectChanges(rows);
     }
-    // Both channels of the track told `bits`.
+    // Both channels of the track told `bits`, beside the note-on bits already pending.
     static std::vector<ChangedBytes> Told(u32 bits) {
-        return {At16(Channel(1) + kChRequests, bits), At16(Channel(6) + kChRequests, bits)};
+        return {At16(Channel(1) + kChRequests, kPending1 | bits), At16(Channel(6) + kChRequests, kPending6 | bits)};
     }
     static std::vector<ChangedBytes> Join(std::initializer_list<std::vector<ChangedBytes>> parts) {
         std::vector<ChangedBytes> out;
@@ -49,7 +49,9 @@ protected:
         return out;
     }
     std::optional<MemoryWatch> watch;
-    void ClearRequests() { Put16(Channel(1) + kChRequests, 0), Put16(Channel(6) + kChRequests, 0); }
+    // Note-on bits above the low byte: a narrower read or store of the requests drops them.
+    static constexpr u32 kPending1 = 0x0100, kPending6 = 0x0800;
+    void ClearRequests() { Put16(Channel(1) + kChRequests, kPending1), Put16(Channel(6) + kChRequests, kPending6); }
     s32 S16(u32 at) { return static_cast<s16>(Peek16(at)); }
     s32 Sweep(u32 at) { return static_cast<s32>(Peek32(at)); }
     u32 track = 0;
