@@ -358,6 +358,8 @@ TEST_F(ModulatorCommandsTest, SetupDelayAndKindCommandsFillTheirDescription) {
             EXPECT_EQ(Cmd(t.kind, {k.in}), 1u);
             EXPECT_EQ(Read(t.index).kind, k.kind) << +k.in;
             EXPECT_EQ(Read(t.index).target, k.target) << +k.in;
+            // Only the kind and target bytes; the delay and fade words beside them stay.
+            Effect(Rows(t.index, Desc{k.kind, k.target, 2, -10, 0x120, 0x105, 6, 0}));
         }
         EXPECT_EQ(Read(3), (Desc{0x77, 0x77, 0x77, 0x77777777, 0x7777, 0x7777, 0x7777, 0x77})) << "others untouched";
     }
@@ -372,6 +374,7 @@ TEST_F(ModulatorCommandsTest, SelectThenSetupAndDelayWorkOnTheSelectedDescriptio
     EXPECT_EQ(Cmd(SndCmdModDelay_routine, {0x34, 0x12, 0x78, 0x56}), 4u);
     EXPECT_EQ(Read(3).delay, 0x1234u);
     EXPECT_EQ(Read(3).fade, 0x5678u);
+    Effect(Rows(3, Desc{1, 4, 5, 16, 0x40, 0x1234, 0x5678, 0}));
     EXPECT_EQ(Read(0).kind, 0x77u);
 }
 
