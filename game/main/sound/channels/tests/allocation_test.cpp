@@ -164,9 +164,11 @@ std::vector<ChangedBytes> EnvelopeAsLeft(MemoryWatch& watch, u32 channel) {
 }
 
 TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
+    // A note-on request bit above the low byte, kept by every change of the requests.
+    constexpr u32 kHigh = 0x0400;
     // Attach: start request, sounding at the priority, envelope started, at the list's front.
     for (u32 i : {7u, 3u}) {
-        Put16(Channel(i) + kChRequests, kReqStop | kReqVolume);
+        Put16(Channel(i) + kChRequests, kHigh | kReqStop | kReqVolume);
         Plant32(Channel(i) + kChAlloc, 0x40);
         Put8(Channel(i) + kChEnvelope + kEnvMode, 0);
         Put8(Channel(i) + kChKey, 60 + i);
@@ -175,21 +177,21 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
         MemoryWatch watch = WatchMemory();
         Call(SndChanAttach_routine, {kTrack, Channel(i), 9});
         watch.ExpectChanges(std::vector<ChangedBytes>{
-                                At16(Channel(i) + kChRequests, kReqStart | kReqVolume),
+                                At16(Channel(i) + kChRequests, kHigh | kReqStart | kReqVolume),
                                 At32(Channel(i) + kChAlloc, 0x40 | 0x000901FF), At32(Channel(i) + kChNext, head),
                                 At32(kTrack + kTrChannels, Channel(i)), At32(Channel(i) + kChTrack, kTrack)} +
                             EnvelopeAsLeft(watch, Channel(i)));
     }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{3, 7}));
     EXPECT_EQ(Peek32(Channel(3) + kChTrack), kTrack);
-    EXPECT_EQ(Peek16(Channel(3) + kChRequests), kReqStart | kReqVolume);
+    EXPECT_EQ(Peek16(Channel(3) + kChRequests), kHigh | kReqStart | kReqVolume);
     EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0x000901FFu);
     EXPECT_EQ(Peek32(Channel(3) + kChEnvelope + kEnvLevel), kFullLevel) << "no envelope: full level";
     // Attaching again to the same track does not link it twice.
     {
         MemoryWatch watch = WatchMemory();
         Call(SndChanAttach_routine, {kTrack, Channel(3), 9});
-        watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChRequests, kReqStart | kReqVolume),
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChRequests, kHigh | kReqStart | kReqVolume),
                                                       At32(Channel(3) + kChAlloc, 0x000901FF)} +
                             EnvelopeAsLeft(watch, Channel(3)));
     }
@@ -211,12 +213,12 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
         Call(SndChanRelease_routine, {kTrack, Channel(3)});
         watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChNoteState, kNoteReleased),
                                                       At32(Channel(3) + kChAlloc, 0xFF),
-                                                      At16(Channel(3) + kChRequests, kReqVolume)} +
+                                                      At16(Channel(3) + kChRequests, kHigh | kReqVolume)} +
                             EnvelopeAsLeft(watch, Channel(3)));
     }
     EXPECT_EQ(Peek8(Channel(3) + kChEnvelope + kEnvPhase), kPhaseRelease);
     EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0xFFu);
-    EXPECT_EQ(Peek16(Channel(3) + kChRequests), kReqVolume);
+    EXPECT_EQ(Peek16(Channel(3) + kChRequests), kHigh | kReqVolume);
 
     // Key-off by key: only the channels of the note's key.
     Put8(kEvent + kNoteKey, 67);
@@ -237,13 +239,14 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     EXPECT_EQ(Peek8(Channel(7) + kChEnvelope + kEnvPhase), kPhaseRelease);
     // A key of 128 and up (below the lowest octave it wraps to 232) is compared unsigned.
     Put8(kEvent + kNoteKey, 232), Put8(Channel(3) + kChKey, 232), Put8(Channel(7) + kChKey, 67);
-    Put8(Channel(3) + kChEnvelope + kEnvPhase, kPhaseHeld), Put16(Channel(3) + kChRequests, kReqStart | kReqVolume);
+    Put8(Channel(3) + kChEnvelope + kEnvPhase, kPhaseHeld),
+        Put16(Channel(3) + kChRequests, kHigh | kReqStart | kReqVolume);
     {
         MemoryWatch watch = WatchMemory();
         Call(SndTrackReleaseKey_routine, {kTrack, kEvent});
         watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChNoteState, kNoteReleased),
                                                       At32(Channel(3) + kChAlloc, 0xFF),
-                                                      At16(Channel(3) + kChRequests, kReqVolume)} +
+                                                      At16(Channel(3) + kChRequests, kHigh | kReqVolume)} +
                             EnvelopeAsLeft(watch, Channel(3)));
     }
     EXPECT_EQ(Peek8(Channel(3) + kChEnvelope + kEnvPhase), kPhaseRelease);
@@ -305,7 +308,8 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
 TEST_F(AllocationTest, PauseAsksForTimerAndVolumeAgain) {
     for (u32 i : {4u, 5u}) {
         Call(SndChanAttach_routine, {kTrack, Channel(i), 1});
-        Put16(Channel(i) + kChRequests, kReqPan);
+        // A pending note-on bit above the low byte stays with the others.
+        Put16(Channel(i) + kChRequests, kReqPan | 0x0200);
         Plant32(Channel(i) + kChTimer, 0x1234), Plant32(Channel(i) + kChVolumeWord, 0x56);
     }
     Put8(kTrack + kTrFlags, 0x81 & ~kTrPaused);
@@ -315,21 +319,21 @@ TEST_F(AllocationTest, PauseAsksForTimerAndVolumeAgain) {
         std::vector<ChangedBytes> rows = {At8(kTrack + kTrFlags, (0x81 & ~kTrPaused) | kTrPaused)};
         // Both channels, the last of the list too: timer and volume words cleared.
         for (u32 i : {4u, 5u})
-            for (const auto& row : {At16(Channel(i) + kChRequests, kReqPan | kReqTimer | kReqVolume),
+            for (const auto& row : {At16(Channel(i) + kChRequests, 0x0200 | kReqPan | kReqTimer | kReqVolume),
                                     At32(Channel(i) + kChTimer, 0), At32(Channel(i) + kChVolumeWord, 0)})
                 rows.push_back(row);
         watch.ExpectChanges(rows);
     }
     for (u32 i : {4u, 5u}) {
-        Put16(Channel(i) + kChRequests, 0);
+        Put16(Channel(i) + kChRequests, i == 4 ? 0x0100 : 0x0800);
         Plant32(Channel(i) + kChTimer, 0x1234);
     }
     MemoryWatch watch = WatchMemory();
     Call(SndTrackPause_routine, {kTrack, 0});
     // A resume keeps the words.
     watch.ExpectChanges({At8(kTrack + kTrFlags, 0x81 & ~kTrPaused),
-                         At16(Channel(4) + kChRequests, kReqTimer | kReqVolume),
-                         At16(Channel(5) + kChRequests, kReqTimer | kReqVolume)});
+                         At16(Channel(4) + kChRequests, 0x0100 | kReqTimer | kReqVolume),
+                         At16(Channel(5) + kChRequests, 0x0800 | kReqTimer | kReqVolume)});
 }
 
 } // namespace

@@ -137,10 +137,16 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
     }
     // The pan comes from the owner recorded in the track state.
     Wr(Track(1) + eng::kOwner, kOtherBlock);
-    Wr8(kOtherBlock + eng::kPan, 10);
+    Wr8(kOtherBlock + eng::kPan, 0xF6); // signed there too
     Wr(Track(1) + eng::kTrackPan, 64u << 16);
-    Run(SndEngBlockSetPan_routine.address, {kBlock, 64});
-    EXPECT_EQ(RdS16(Track(1) + eng::kPanSum), 10);
+    for (u32 i = 0; i < 3; i++) Wr16(Voice(i) + eng::kVoiceDirty, 0x0101 << i);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndEngBlockSetPan_routine.address, {kBlock, 64});
+        watch.ExpectChanges(Ime(watch) + With({At8(kBlock + eng::kPan, 64), At16(Track(0) + eng::kPanSum, 64),
+                                               At16(Track(1) + eng::kPanSum, static_cast<u32>(-10))},
+                                              Dirty(eng::kDirtyPan)));
+    }
 
     // Pitch: the block's offset + the track pitch's high half + the track's offset.
     Wr(Track(0) + eng::kTrackPitch, 0xFFFE1234);

@@ -186,6 +186,25 @@ TEST_F(EnvelopeTest, PhasesFollowTheModel) {
         }
         Run(c.m, c.held, c.what);
     }
+    // A tick of 1001 microseconds: the release time in microseconds divided
+    // by it, rounded down (1000 / 1001 is no tick at all).
+    const struct { u32 scale, ticks; } slow[] = {{1, 0}, {0, 1}};
+    for (const auto& c : slow) {
+        SCOPED_TRACE(testing::Message() << "time scale " << c.scale);
+        Model m;
+        m.scale = c.scale, m.attack = 5, m.release = 1;
+        Plant(m);
+        Call(SndEnvStart_routine, {kEnv});
+        Put16(kTickBlock + kTickLength, 1001);
+        Put8(kEnv + kEnvTarget, 0x55);
+        const u32 level = Peek32(kEnv + kEnvLevel);
+        MemoryWatch watch = WatchMemory();
+        Call(SndEnvRelease_routine, {kEnv});
+        watch.ExpectChanges({At8(kEnv + kEnvPhase, kPhaseRelease), At8(kEnv + kEnvTarget, 0),
+                             At32(kEnv + kEnvTicks, c.ticks),
+                             At32(kEnv + kEnvStep, c.ticks ? static_cast<u32>(-static_cast<s32>(level)) : 0)});
+        Put16(kTickBlock + kTickLength, kTickMicroseconds);
+    }
 }
 
 TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {

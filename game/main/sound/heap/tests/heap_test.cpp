@@ -25,7 +25,7 @@ protected:
         for (u32 i = 0; i < kHeapBytes; i += 4) Wr(b + i, 0xCCCCCCCC);
     }
     u32 Setup(u32 buffer, u32 size) {
-        Wr(kData, 0x11), Wr(kData + 4, 0x22), Wr(kData + 8, 0x33);
+        Wr(kData, 0x80110011), Wr(kData + 4, 0x90220022), Wr(kData + 8, 0xA0330033);
         return Run(SndHeapSetup_routine.address, {buffer, size, kData});
     }
     u32 Alloc(u32 size, u32 align, bool top = false) {
@@ -55,11 +55,12 @@ TEST_F(SndHeapTest, SetupLaysTheHeadBlockAndMovesAnUnalignedBufferUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffer);
         // Stale heap words, a header over distinct bytes (its alignment byte
-        // must stay) and stale copied words: every store shows with its width.
+        // must stay) and stale copied words; the copied words are whole: every
+        // store shows with its width.
         PlantDistinct(kState + mgr::kHeapStart, 12, 1);
         PlantDistinct(b, 32, 2);
         PlantDistinct(kWords, 16, 3);
-        Wr(kData, 0x11), Wr(kData + 4, 0x22), Wr(kData + 8, 0x33);
+        Wr(kData, 0x80110011), Wr(kData + 4, 0x90220022), Wr(kData + 8, 0xA0330033);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndHeapSetup_routine.address, {c.buffer, c.size, kData}), c.usable);
         watch.ExpectChanges({watch.Kept(kIme, 2), At32(kState + mgr::kHeapStart, c.start),
@@ -67,8 +68,8 @@ TEST_F(SndHeapTest, SetupLaysTheHeadBlockAndMovesAnUnalignedBufferUp) {
                              At32(kState + mgr::kHeapSize, c.usable), At32(c.start + heap::kTag, kHeadTag),
                              At8(c.start + heap::kKind, heap::kHeadKind), At8(c.start + heap::kByte5, 0),
                              At8(c.start + heap::kByte6, 0), At32(c.start + heap::kDataEnd, c.start + 16),
-                             At32(c.start + heap::kNext, 0), At32(kWords, 0x11), At32(kWords + 4, 0x22),
-                             At32(kWords + 8, 0x33)});
+                             At32(c.start + heap::kNext, 0), At32(kWords, 0x80110011), At32(kWords + 4, 0x90220022),
+                             At32(kWords + 8, 0xA0330033)});
     }
     PlantDistinct(kState + mgr::kHeapStart - 4, 20, 4);
     MemoryWatch watch = WatchMemory();

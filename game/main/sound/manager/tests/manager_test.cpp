@@ -124,6 +124,7 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
     struct Case {
         const char* what;
         u32 offset, width, value, bits;
+        u32 last = 0x10000; // above a halfword: the last channel stays as planted
     } cases[] = {
         {"valid", 0, 0, 0, 0},
         {"no heap buffer", params::kHeapBuffer, 4, 0, 0x4},
@@ -134,11 +135,13 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         {"worker not above thread", params::kWorkerPriority, 1, 4, 0x400},
         {"first channel -1", params::kFirstChannel, 2, 0xFFFF, 0x4000},
         {"last channel 16", params::kLastChannel, 2, 16, 0x8000},
-        {"first above last", params::kFirstChannel, 2, 1, 0xC000},
+        {"first above last", params::kFirstChannel, 2, 1, 0xC000, 0},
         {"no heap size", params::kHeapSize, 4, 0, 0x8},
         {"tick source 1", params::kTickSource, 1, 1, 0},
         // Signed: a last channel of -1 is below the first, not above 15.
         {"last channel -1", params::kLastChannel, 2, 0xFFFF, 0xC000},
+        // Both negative and in order: only the first channel is at fault.
+        {"channels -2 and -1", params::kFirstChannel, 2, 0xFFFE, 0x4000, 0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +149,7 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         if (c.width == 4) Wr(kParams + c.offset, c.value);
         if (c.width == 2) Wr16(kParams + c.offset, c.value);
         if (c.width == 1) Wr8(kParams + c.offset, c.value);
-        if (c.offset == params::kFirstChannel && c.value == 1) Wr16(kParams + params::kLastChannel, 0);
+        if (c.last <= 0xFFFF) Wr16(kParams + params::kLastChannel, c.last);
         // Stale faults and a stale report: the stores of 0 show.
         PlantDistinct(kParams + params::kFaults, 4, 3);
         PlantDistinct(kState + mgr::kErrorCode, 12, 4);

@@ -133,8 +133,11 @@ protected:
             watch.ExpectChanges(watch.AsLeftWithin({{kBlockAt, kBlockAt + 224}}));
         }
         std::vector<Lfo> model;
-        for (const Desc& d : descs)
-            if (d.kind != 0) model.emplace_back(d, depthByte);
+        std::vector<u32> records;
+        for (size_t i = 0; i < descs.size(); i++)
+            if (descs[i].kind != 0)
+                model.emplace_back(descs[i], depthByte),
+                    records.push_back(kBlockAt + kModLfos + static_cast<u32>(kLfoBytes * i));
         std::deque<u32> modelRandoms = randoms;
         for (int t = 0; t < ticks; t++) {
             s16 out[6] = {};
@@ -159,6 +162,12 @@ protected:
             for (u32 o = 0; o < 6; o++)
                 ASSERT_EQ(static_cast<s16>(Peek16(kBlockAt + 2 * o)), out[o])
                     << what << " tick " << t << " output " << o;
+            // The phase byte and the kind byte beside it, each its own.
+            for (size_t i = 0; i < model.size(); i++) {
+                ASSERT_EQ(Peek8(records[i] + kLfoPhase), model[i].phase) << what << " tick " << t;
+                ASSERT_EQ(Peek8(records[i] + kLfoKind), model[i].kind) << what << " tick " << t;
+                ASSERT_EQ(Peek16(records[i] + kLfoCountdown), model[i].countdown) << what << " tick " << t;
+            }
         }
     }
 };

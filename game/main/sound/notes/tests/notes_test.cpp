@@ -200,7 +200,8 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
 
 TEST_F(NotesTest, LegatoPedalAndBend) {
     const u32 note = NoteOn(40, 100);
-    for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0);
+    // Pending note-on bits above the low byte stay beside the timer request.
+    for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0200);
     Event(45, 80, 33);
     {
         MemoryWatch watch = WatchMemory();
@@ -211,21 +212,21 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
         for (u32 ch : TrackChannels(track))
             for (const auto& row : {At8(Channel(ch) + kChKey, 45),
                                     At16(Channel(ch) + kChBasePitch, 45 * 256 + Peek16(Channel(ch) + kChTune)),
-                                    At16(Channel(ch) + kChRequests, kReqTimer)})
+                                    At16(Channel(ch) + kChRequests, 0x0200 | kReqTimer)})
                 rows.push_back(row);
         watch.ExpectChanges(rows);
     }
 
     // Bend: range x value x 256 / 8192, toward zero.
     {
-        for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, kReqPan);
+        for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0800 | kReqPan);
         MemoryWatch watch = WatchMemory();
         Call(SndTrackSetBend_routine, {track, static_cast<u32>(-1000)});
         std::vector<ChangedBytes> rows = {At16(track + kTrBend, static_cast<u32>(-1000))};
         for (u32 ch : TrackChannels(track)) {
             const s32 offset = static_cast<s32>(Peek8(Channel(ch) + kChBendRange)) * -1000 * 256 / 8192;
             rows.push_back(At16(Channel(ch) + kChBendOffset, static_cast<u32>(offset)));
-            rows.push_back(At16(Channel(ch) + kChRequests, kReqPan | kReqTimer));
+            rows.push_back(At16(Channel(ch) + kChRequests, 0x0800 | kReqPan | kReqTimer));
         }
         watch.ExpectChanges(rows);
     }

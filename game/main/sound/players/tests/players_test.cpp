@@ -280,7 +280,8 @@ TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
     } cases[] = {{17, 0}, {40, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        Put16(Channel(2) + kChRequests, kReqPan), Put16(Channel(5) + kChRequests, 0);
+        // A pending note-on bit above the low byte on one channel: kept.
+        Put16(Channel(2) + kChRequests, kReqPan), Put16(Channel(5) + kChRequests, 0x0100);
         Put16(t0 + kTrVolumeOut, 0x5A5A), Put16(t1 + kTrVolumeOut, 0x5A5A);
         MemoryWatch watch = WatchMemory();
         Call(SndPlayerSetVolume_routine, {player, c.index, c.update});
@@ -294,7 +295,7 @@ TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
         // Told only when asked: both channels of track 0, the bit added.
         if (c.update == 1)
             rows.push_back(At16(Channel(2) + kChRequests, kReqPan | kReqVolume)),
-                rows.push_back(At16(Channel(5) + kChRequests, kReqVolume));
+                rows.push_back(At16(Channel(5) + kChRequests, 0x0100 | kReqVolume));
         rows.push_back(watch.Kept(kGuard, 2)); // the guard halfword the lock puts back
         watch.ExpectChanges(rows);
     }

@@ -39,9 +39,9 @@ protected:
         rows.push_back(watch->Kept(kGuard, 2));
         watch->ExpectChanges(rows);
     }
-    // Both channels of the track told `bits`.
+    // Both channels of the track told `bits`, beside the note-on bits already pending.
     static std::vector<ChangedBytes> Told(u32 bits) {
-        return {At16(Channel(1) + kChRequests, bits), At16(Channel(6) + kChRequests, bits)};
+        return {At16(Channel(1) + kChRequests, kPending1 | bits), At16(Channel(6) + kChRequests, kPending6 | bits)};
     }
     static std::vector<ChangedBytes> Join(std::initializer_list<std::vector<ChangedBytes>> parts) {
         std::vector<ChangedBytes> out;
@@ -49,7 +49,9 @@ protected:
         return out;
     }
     std::optional<MemoryWatch> watch;
-    void ClearRequests() { Put16(Channel(1) + kChRequests, 0), Put16(Channel(6) + kChRequests, 0); }
+    // Note-on bits above the low byte: a narrower read or store of the requests drops them.
+    static constexpr u32 kPending1 = 0x0100, kPending6 = 0x0800;
+    void ClearRequests() { Put16(Channel(1) + kChRequests, kPending1), Put16(Channel(6) + kChRequests, kPending6); }
     s32 S16(u32 at) { return static_cast<s16>(Peek16(at)); }
     s32 Sweep(u32 at) { return static_cast<s32>(Peek32(at)); }
     u32 track = 0;
@@ -356,6 +358,8 @@ TEST_F(ModulatorCommandsTest, SetupDelayAndKindCommandsFillTheirDescription) {
             EXPECT_EQ(Cmd(t.kind, {k.in}), 1u);
             EXPECT_EQ(Read(t.index).kind, k.kind) << +k.in;
             EXPECT_EQ(Read(t.index).target, k.target) << +k.in;
+            // Only the kind and target bytes; the delay and fade words beside them stay.
+            Effect(Rows(t.index, Desc{k.kind, k.target, 2, -10, 0x120, 0x105, 6, 0}));
         }
         EXPECT_EQ(Read(3), (Desc{0x77, 0x77, 0x77, 0x77777777, 0x7777, 0x7777, 0x7777, 0x77})) << "others untouched";
     }
@@ -370,6 +374,7 @@ TEST_F(ModulatorCommandsTest, SelectThenSetupAndDelayWorkOnTheSelectedDescriptio
     EXPECT_EQ(Cmd(SndCmdModDelay_routine, {0x34, 0x12, 0x78, 0x56}), 4u);
     EXPECT_EQ(Read(3).delay, 0x1234u);
     EXPECT_EQ(Read(3).fade, 0x5678u);
+    Effect(Rows(3, Desc{1, 4, 5, 16, 0x40, 0x1234, 0x5678, 0}));
     EXPECT_EQ(Read(0).kind, 0x77u);
 }
 

@@ -161,10 +161,12 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Def(5, 3, 500);
     Def(6, 4, 600);
     Def(7, 4, 600);
+    Def(8, 3, 0x10000 + 500);
     Live(0, 3, 4, 0x50); // other file: cleared
     Live(1, 3, 5, 0x51); // same file: stays
     Live(2, 3, 3, 0x52); // same definition: stays
     Live(3, 4, 7, 0x53); // kind 4 untouched by a kind 3 creation
+    Live(4, 3, 8, 0x54); // a file that differs only above the low halfword: cleared
     Params(3);
     EXPECT_EQ(Create(1), 0u);
     EXPECT_EQ(Peek32(RecAt(0) + 20), 3u) << "the new effect takes the freed record";
@@ -172,7 +174,8 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
     EXPECT_EQ(Peek32(RecAt(2) + 12), 0x52u);
     EXPECT_EQ(Peek32(RecAt(3) + 12), 0x53u);
-    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60}}); // (table, the cleared record's resource)
+    ExpectCallsTo(ObjRecVeneer1d72c_routine,
+                  {{kResTable, 0x60}, {kResTable, 0x64}}); // (table, the cleared record's resource)
     // Registered in row 0 whatever the effect's row, with a request for the new file.
     EXPECT_EQ(Peek32(kRefTable), 500u);
     EXPECT_EQ(Peek32(kRefTable + 4), 1u);
@@ -188,10 +191,12 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Def(7, 4, 600);
     Live(0, 4, 7, 0x50); // another definition of kind 4: cleared even with the same file
     Live(1, 4, 6, 0x51);
+    Live(2, 4, 0x10006, 0x52); // differs from the new one only above the low halfword: cleared
     Params(6);
     Create(1);
     EXPECT_EQ(Peek32(RecAt(0) + 20), 6u) << "the new effect takes the freed record";
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60}, {kResTable, 0x62}});
     EXPECT_EQ(Peek32(kRefTable + 8), 600u) << "registered in row 0";
     EXPECT_EQ(Peek32(kRefTable + 8 + 4), 1u);
     EXPECT_EQ(Peek32(kRefTable + 32 + 8), kNone) << "not in the effect's row";

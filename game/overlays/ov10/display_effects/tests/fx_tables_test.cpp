@@ -102,17 +102,17 @@ TEST_F(FxTablesTest, HandleLookupsFindTheFirstRecordAndTheirOwnRules) {
 }
 
 TEST_F(FxTablesTest, SystemWordsAndReferenceEntries) {
-    Plant32(kSystem + 0x2784, 1);
+    Plant32(kSystem + 0x2784, 0x80000001); // the whole word
     Put8(kSystem + 0x279E, 0x12);
     Put8(kSystem + 0x279F, 0xF0);
     fentest::MemoryWatch words = WatchMemory();
-    EXPECT_EQ(Call(Ov10FxModeGet_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov10FxModeGet_routine, {}).r0, 0x80000001u);
     EXPECT_EQ(Call(Ov10FxRowByteGet_routine, {0}).r0, 0x12u);
     EXPECT_EQ(Call(Ov10FxRowByteGet_routine, {1}).r0, 0xF0u);
     words.ExpectUnchanged();
 
-    Plant32(kRefTable + 32 + 16 + 4, 2);
-    Plant32(kRefTable + 16 + 4, 0); // row 0's entry unused
+    Plant32(kRefTable + 32 + 16 + 4, 0x10000); // a count past a halfword is still in use
+    Plant32(kRefTable + 16 + 4, 0);            // row 0's entry unused
     fentest::MemoryWatch refs = WatchMemory();
     EXPECT_EQ(Call(Ov10FxRefEntry_routine, {2, 1}).r0, kRefTable + 48);
     EXPECT_EQ(Call(Ov10FxRefInUse_routine, {2, 1}).r0, 1u);
@@ -128,15 +128,17 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
     Plant32(0x022BFEC4, kRec24);
     Plant32(0x022BFED8, kRec6);
     Spy(HookDivS32_routine.address, fentest::SignedDivide);
-    // Record 1: default -7, three entries from Ov10Rec6 index 2.
+    // Record 1: default -7, three entries from Ov10Rec6 index 0x8002 (an
+    // unsigned halfword).
+    constexpr u32 kFirst = 0x8002;
     Put8(kRec24 + 24 + 17, 0xF9);
     Put16(kRec24 + 24 + 20, 3);
-    Put16(kRec24 + 24 + 22, 2);
+    Put16(kRec24 + 24 + 22, kFirst);
     const s32 keys[] = {5, -1, 599, 7, 5};      // past the count: a key of its own, then the first again
     const s32 values[] = {11, -12, 13, 14, 15}; // signed bytes too
     for (u32 i = 0; i < 5; i++) {
-        Put16(kRec6 + 6 * (2 + i), static_cast<u32>(keys[i]));
-        Put8(kRec6 + 6 * (2 + i) + 3, static_cast<u32>(values[i]));
+        Put16(kRec6 + 6 * (kFirst + i), static_cast<u32>(keys[i]));
+        Put8(kRec6 + 6 * (kFirst + i) + 3, static_cast<u32>(values[i]));
     }
     // Record 2: a count of -1 from entry 0, so no entries.
     Put8(kRec24 + 48 + 17, 0x03);

@@ -29,6 +29,9 @@ struct ItemCall {
 struct Items {
     std::vector<std::string> texts; // "" = an item without text
     std::vector<ItemCall> calls;
+    // Where set: the window's and the list core's flags words as the item routine sees them.
+    u32 windowFlags = 0, listFlags = 0;
+    std::vector<std::pair<u32, u32>> flagsSeen;
 };
 Items items;
 
@@ -54,8 +57,9 @@ protected:
         Plant32(0x022BD228, kTouchMask);
         Fill(kBlock, kParamsSize, 0);
         // The caller's item routine: (1024-byte buffer, index, value) -> text or 0.
-        Fake(kItemRoutine, [](u32* r) {
+        Fake(kItemRoutine, [this](u32* r) {
             items.calls.push_back({r[1], r[2]});
+            if (items.listFlags) items.flagsSeen.push_back({Peek32(items.windowFlags), Peek32(items.listFlags)});
             if (r[1] >= items.texts.size() || items.texts[r[1]].empty()) return 0u;
             PutGuestText(r[0], items.texts[r[1]]);
             return r[0];
@@ -342,7 +346,13 @@ TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
     EXPECT_EQ(State(), lw::kLwinStateDraw);
     doubles.drawn.clear();
     items.calls.clear();
+    items.windowFlags = object + lw::kLwinFlags, items.listFlags = list + kListFlags;
     Frame();
+    // While the extra page is drawn the timed bit is off in both flags words.
+    ASSERT_EQ(items.flagsSeen.size(), 1u);
+    EXPECT_EQ(items.flagsSeen[0].first & lw::kLwinAllowTimed, 0u);
+    EXPECT_EQ(items.flagsSeen[0].second & lw::kLwinAllowTimed, 0u);
+    items.listFlags = 0;
     const std::vector<Drawn> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].x, static_cast<s32>(kExtraRowX));

@@ -20,7 +20,7 @@ protected:
         PlantOverlaySignature(10);
         Fake(PackLoadEntry_routine.address, [this](u32* r) {
             Plant32(r[2], kData);
-            Plant32(r[2] + 4, 0x100);
+            Plant32(r[2] + 4, 0x80012100); // whole words: a narrower copy shows
         });
         Fake(RelocContainerOpen_routine.address, [this](u32* r) {
             Plant32(r[0], kContent);
@@ -29,7 +29,7 @@ protected:
         for (u32 a : {ObjRecVeneer1ff4c_routine.address, Res56UnpackVeneer_routine.address,
                       FileBufferFree_routine.address, BgMapPutCell_routine.address, BgMapMarkDirty_routine.address})
             Spy(a);
-        Plant32(0x022C271C, 0x4321);
+        Plant32(0x022C271C, 0x87654321);
     }
 };
 
@@ -43,7 +43,7 @@ TEST_F(PackLoadersTest, EntryIndexBySectionAndRun) {
     const Case cases[] = {
         {Ov10PackRes0Open_routine, true, 0, 680, 0, 0, 0},
         {Ov10PackRes1Load_routine, false, 170, 767, Res56UnpackVeneer_routine.address, 0x930, 0x800},
-        {Ov10PackRes2Load_routine, false, 340, 709, Res56UnpackVeneer_routine.address, 0x4321, 0x4321},
+        {Ov10PackRes2Load_routine, false, 340, 709, Res56UnpackVeneer_routine.address, 0x87654321, 0x87654321},
         {Ov10PackRes3Load_routine, false, 510, 738, ObjRecVeneer1ff4c_routine.address, 0, 0},
         {Ov10PackRes4Open_routine, true, 680, 796, 0, 0, 0},
     };
@@ -62,7 +62,7 @@ TEST_F(PackLoadersTest, EntryIndexBySectionAndRun) {
                 // The record keeps the buffer: the loader's two words, the content at +8.
                 ExpectCallList({{PackLoadEntry_routine.address, {4, index, kRecord, 9}},
                                 {RelocContainerOpen_routine.address, {content, kData}}});
-                watch.ExpectChanges({fentest::At32(kRecord, kData), fentest::At32(kRecord + 4, 0x100),
+                watch.ExpectChanges({fentest::At32(kRecord, kData), fentest::At32(kRecord + 4, 0x80012100),
                                      fentest::At32(kRecord + 8, kContent)});
                 continue;
             }

@@ -137,19 +137,21 @@ TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
     Plant32(kQVar, kQ);
     PlantDistinct(kQ, 0x40);
     Plant32(kQ + 52, 0x1FFFF); // the count carries into its upper half
-    Plant32(kP1, 11);
-    Plant32(kP1 + 4, 12);
-    Plant32(kP2, 21);
-    Plant32(kP2 + 4, 22);
+    // Whole words, each its own: a narrower copy or a neighbour's word shows.
+    Plant32(kP1, 0x8011000B);
+    Plant32(kP1 + 4, 0x9012000C);
+    Plant32(kP2, 0xA0210015);
+    Plant32(kP2 + 4, 0xB0220016);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10PointRecordSet_routine, {kP1, kP2, 0xC, 0xD}, {0x80000003});
-    const u32 want[] = {0x300, 0, 21, 22, 11, 12, 11, 12, 0xD, 0xC, 0xC, 0x20000};
+    const u32 want[] = {0x300,      0,          0xA0210015, 0xB0220016, 0x8011000B, 0x9012000C,
+                        0x8011000B, 0x9012000C, 0xD,        0xC,        0xC,        0x20000};
     std::vector<fentest::ChangedBytes> changed;
     for (u32 i = 0; i < 12; i++) changed.push_back(fentest::At32(kQ + 8 + 4 * i, want[i]));
     watch.ExpectChanges(changed);
 
     constexpr u32 kCard = 0x02143000;
-    Plant32(kCard + 0x08, 16);
+    Plant32(kCard + 0x08, 0x00012010); // a byte count past a halfword
     Plant32(kCard + 0x18, 0x02150000);
     Plant32(kCard + 0x28, 0x02151000);
     Plant32(kCard + 0x34, 0x02152000);
@@ -157,7 +159,7 @@ TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
     Spy(PaletteWorkMarkPending_routine.address);
     fentest::callLog.calls.clear();
     CallChanging(Ov10PaletteCopy_routine, {kCard}, {});
-    ExpectCallList({{MemCopy32_routine.address, {0x02151000, 0x02150000, 16}}, // (dst, src, bytes)
+    ExpectCallList({{MemCopy32_routine.address, {0x02151000, 0x02150000, 0x00012010}}, // (dst, src, bytes)
                     {PaletteWorkMarkPending_routine.address, {0x02152000}}});
 }
 
