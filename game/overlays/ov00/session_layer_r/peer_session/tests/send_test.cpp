@@ -179,6 +179,10 @@ TEST_F(SvcrSendTest, MessageTextIsCutToTheBuffer) {
     PlantString(kWords, std::string(500, 'z'));
     Call(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords});
     EXPECT_EQ(TextSent().size(), 510u) << "500 fits whole";
+    relayed_.clear();
+    PlantString(kWords, std::string(40, 'y'));
+    Call(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords});
+    EXPECT_EQ(TextSent(), std::string("H71:3:72|\x03") + std::string(40, 'y')) << "a short text whole";
 }
 
 TEST_F(SvcrSendTest, KindsTwoSixEightNineAreRememberedEvenWhenTheSendFails) {
