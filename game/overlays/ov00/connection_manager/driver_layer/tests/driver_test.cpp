@@ -66,19 +66,21 @@ TEST_F(ConnMgrDriverTest, TheConfigurationTakesABufferOnlyWithTwelveBytesPastIts
     };
     for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{kConfig, kUserBuffer + 1, 14, 0, 0},
                           Case{kConfig, kUserBuffer, 12, kUserBuffer, 12}, Case{kConfig, kUserBuffer, 11, 0, 0},
-                          Case{kConfig, kUserBuffer + 3, 100, kUserBuffer + 4, 99}}) {
+                          Case{kConfig, kUserBuffer + 3, 100, kUserBuffer + 4, 99},
+                          Case{kConfig, kUserBuffer + 1, 0x1000F, kUserBuffer + 4, 0x1000C}}) {
         SCOPED_TRACE(c.size);
         Fill(kRecord + kCmDmaChannel, 20, 0xEE);
-        Config(1, c.buffer, c.size, 7);
+        Config(0xFFFF0001, c.buffer, c.size, 0x80010007);
         Fill(kUserBuffer, 128, 0xAA);
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrApplyConfig_routine.address, {c.config, kNotify + 4});
         // The four settings and the callback; the buffer taken cleared to its last byte and no further.
-        std::vector<fentest::ChangedBytes> rows{fentest::At32(kRecord + kCmDmaChannel, c.config ? 1 : 3),
-                                                fentest::At32(kRecord + kCmUserBuffer, c.userBuffer),
-                                                fentest::At32(kRecord + kCmUserBufferSize, c.userSize),
-                                                fentest::At32(kRecord + kCmApListReplaceOldest, c.config ? 7 : 0),
-                                                fentest::At32(kRecord + kCmNotifyCallback, kNotify + 4)};
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At32(kRecord + kCmDmaChannel, c.config ? 1 : 3),
+            fentest::At32(kRecord + kCmUserBuffer, c.userBuffer),
+            fentest::At32(kRecord + kCmUserBufferSize, c.userSize),
+            fentest::At32(kRecord + kCmApListReplaceOldest, c.config ? 0x80010007 : 0),
+            fentest::At32(kRecord + kCmNotifyCallback, kNotify + 4)};
         if (c.userSize) rows.push_back(fentest::ZerosAt(c.userBuffer, c.userSize));
         // The fill stores halfwords: an odd size writes the byte after the buffer back as it was.
         if (c.userSize % 2) rows.push_back(fentest::At8(c.userBuffer + c.userSize, 0xAA));

@@ -88,7 +88,10 @@ TEST_F(ConnMgrRepliesTest, ChainEndsAndFailures) {
           Case{3, 1, kCmOpOpen, kCmsWindDown, {kCmOpOpen, kCmnEnded, 0, 0, Site(0x022D5FF4)}},
           Case{25, 1, kCmOpConnect, kCmsWindDown, {kCmOpConnect, kCmnEnded, kApDesc, 0, Site(0x022D5FF4)}},
           Case{29, 2, kCmOpConnect, kCmsFailed, {kCmOpConnect, kCmnFailed, kApDesc, 0, Site(0x022D5FF8)}},
-          Case{6, 9, kCmOpStop, kCmsFailed, {kCmOpStop, kCmnFailed, 0, 0, Site(0x022D5FF8)}}}) {
+          Case{6, 9, kCmOpStop, kCmsFailed, {kCmOpStop, kCmnFailed, 0, 0, Site(0x022D5FF8)}},
+          // Command and result are whole halfwords: 0x0101 is no result 1, 0x0105 no command 5.
+          Case{6, 0x0101, kCmOpStop, kCmsFailed, {kCmOpStop, kCmnFailed, 0, 0, Site(0x022D5FF8)}},
+          Case{0x0105, 0, kCmOpOpen, kCmsFailed, {kCmOpOpen, kCmnFailed, 0, 0, Site(0x022D5FF0)}}}) {
         SCOPED_TRACE(c.command * 100 + c.result);
         Planted(kCmsOpening, c.pending);
         notices.clear();

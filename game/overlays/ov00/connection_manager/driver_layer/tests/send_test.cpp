@@ -53,14 +53,30 @@ TEST_F(ConnMgrSendLockTest, TheTokenLocksRecursivelyAndTheLastUnlockWakesTheWait
     EXPECT_EQ(wakeups, std::vector<u32>{kMutex});
 }
 
-TEST_F(ConnMgrSendLockTest, AThreadsHoldIsNeitherTakenNorReleased) {
-    Wr(kMutex + kSendMutexOwner, kThread);
-    Wr(kMutex + kSendMutexCount, 1);
+TEST_F(ConnMgrSendLockTest, ADeepHoldCountsInFullWords) {
+    Wr(kMutex + kSendMutexOwner, kToken);
+    Wr(kMutex + kSendMutexCount, 0x0001FFFF);
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 0u);
+    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 1u);
+    watch.ExpectChanges({fentest::At32(kMutex + kSendMutexCount, 0x00020000)});
+    fentest::MemoryWatch again = WatchMemory();
     Run(ConnMgrSendUnlock_routine.address, {kMutex});
-    watch.ExpectUnchanged();
-    EXPECT_TRUE(wakeups.empty());
+    again.ExpectChanges({fentest::At32(kMutex + kSendMutexCount, 0x0001FFFF)});
+    EXPECT_TRUE(wakeups.empty()) << "levels remain: nobody is woken";
+}
+
+TEST_F(ConnMgrSendLockTest, AThreadsHoldIsNeitherTakenNorReleased) {
+    // Owners that share the token's low half or all but its sign bit are still others.
+    for (u32 owner : {kThread, kToken ^ 0x00010000, kToken ^ 0x80000000}) {
+        SCOPED_TRACE(owner);
+        Wr(kMutex + kSendMutexOwner, owner);
+        Wr(kMutex + kSendMutexCount, 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 0u);
+        Run(ConnMgrSendUnlock_routine.address, {kMutex});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(wakeups.empty());
+    }
 }
 
 TEST_F(ConnMgrSendLockTest, TheSendDoneForwarderReplacesOnlyTheFirstArgument) {

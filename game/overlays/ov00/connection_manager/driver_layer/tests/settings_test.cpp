@@ -226,7 +226,8 @@ TEST_F(SvcAuxSettingsTest, MarkedBlocksAreWrittenAsTheyStand) {
     for (u32 i = 0; i < 4; i++) PutFlash(i, std::vector<u8>(256, 0xEE));
     Wr(kAreaRecord + kSettingsAreaAddress, kArea);
     for (u32 i = 0; i < 4; i++) nds->Load(kWork + 256 * i, std::vector<u8>(256, static_cast<u8>(i + 1)));
-    for (u32 i = 0; i < 4; i++) Wr(kOut + 4 * i, i == 1 || i == 3 ? 0x100 : 0);
+    // Marks are whole words: one set only above its low halfword still marks.
+    for (u32 i = 0; i < 4; i++) Wr(kOut + 4 * i, i == 1 ? 0x100 : i == 3 ? 0x00010000 : 0);
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SvcAuxSettingsWriteMarked_routine.address, {kWork, kOut, kWork + 0x400}), 1u);

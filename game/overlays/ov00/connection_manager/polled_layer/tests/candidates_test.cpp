@@ -245,6 +245,10 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
     Put8(kWork + kCwChannel, 7);
     Put8(kWork + kCwNames + kCmNameEntryBytes, 0x30);
     HearChanging({"homenet", 400, 11, 5}, {fentest::At8(kControl + kCcScanSeen, 1)});
+    // Probing entry 0, an answer by the name of entry 1 behind it is no match either.
+    Put8(kWork + kCwIndex, 0);
+    HearChanging({"office", 400, 6, 5}, {fentest::At8(kControl + kCcScanSeen, 1)});
+    Put8(kWork + kCwIndex, 1);
     Hear({"office", 400, 6, 6});
     EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x31);
     EXPECT_EQ(Table()[0], (std::vector<u32>{6, 0, 125}));

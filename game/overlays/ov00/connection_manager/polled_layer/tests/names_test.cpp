@@ -142,7 +142,8 @@ TEST_F(Layer2NamesTest, CandidatesTriedOrHeardOnTheirChannelAreDone) {
         std::vector<Cand> cands;
         u32 open, first;
     } cases[] = {
-        {{{0, 5, 6, true}, {0, 0x85, 3, false}, {2, 0, 9, true}, {0, 3, 3, false}}, 2, 1},
+        // The last one's channel matches its byte only in its low half.
+        {{{0, 5, 6, true}, {0, 0x85, 3, false}, {2, 0, 9, true}, {0, 3, 3, false}, {0, 3, 0x0104, false}}, 3, 1},
         {{{0, 0x80, 9, false}, {1, 0, 1, true}}, 1, 0},
         {{{1, 0, 1, true}, {3, 0, 1, true}}, 0, 0},
         {{{0, 0x7F, 0, false}}, 1, 0}, // channel 0 is no channel

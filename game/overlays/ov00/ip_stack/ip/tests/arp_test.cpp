@@ -228,8 +228,9 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         bool cached, replied;
         u8 conflict;
     };
-    Bytes_ badHw = Packet(1, peer, peerIp, kOwn), badLen = badHw, badOp = badHw;
+    Bytes_ badHw = Packet(1, peer, peerIp, kOwn), badLen = badHw, badOp = badHw, highHw = badHw, highOp = badHw;
     badHw[1] = 6, badLen[5] = 16, badOp[7] = 3;
+    highHw[0] = 1, highOp[6] = 1; // 0x0101 in either field: their low bytes alone would pass
     const Case cases[] = {
         {"request for us", Packet(1, peer, peerIp, kOwn), 28, true, true, 0},
         {"request for another", Packet(1, peer, peerIp, 0xC0A80177), 28, false, false, 0},
@@ -241,6 +242,8 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         {"hardware type 6", badHw, 28, false, false, 0},
         {"address length 16", badLen, 28, false, false, 0},
         {"operation 3", badOp, 28, false, false, 0},
+        {"hardware type 0x0101", highHw, 28, false, false, 0},
+        {"operation 0x0101", highOp, 28, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

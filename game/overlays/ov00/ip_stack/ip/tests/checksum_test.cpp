@@ -112,7 +112,8 @@ TEST_F(IpChecksumTest, PseudoHeaderCheckAcceptsRightSegmentsOnly) {
     struct Case {
         u32 protocol, field, dataBytes;
     };
-    for (const Case& c : {Case{17, 6, 0}, Case{17, 6, 13}, Case{17, 6, 200}, Case{6, 16, 0}, Case{6, 16, 37}}) {
+    for (const Case& c :
+         {Case{17, 6, 0}, Case{17, 6, 13}, Case{17, 6, 200}, Case{6, 16, 0}, Case{6, 16, 37}, Case{6, 16, 300}}) {
         SCOPED_TRACE(testing::Message() << c.protocol << " with " << c.dataBytes << " data bytes");
         Bytes_ seg = Segment(c.protocol, c.field, c.dataBytes);
         const u32 len = static_cast<u32>(seg.size());
@@ -136,7 +137,8 @@ TEST_F(IpChecksumTest, MacAddressesCompareByHalfwords) {
         u8 value;
         u32 differs;
     };
-    for (const Case& c : {Case{0, 0x00, 0}, Case{0, 0x80, 1}, Case{3, 0x13, 1}, Case{5, 0x57, 1}}) {
+    for (const Case& c : {Case{0, 0x00, 0}, Case{0, 0x80, 1}, Case{1, 0x89, 1}, Case{3, 0x13, 1}, Case{4, 0xB4, 1},
+                          Case{5, 0x57, 1}}) {
         Bytes_ other = mac;
         other[c.at] = c.value;
         PlantBytes(kBuf + 0x10, other);

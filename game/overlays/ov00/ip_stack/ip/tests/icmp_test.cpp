@@ -150,6 +150,7 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         EXPECT_EQ(Be32(h, 16), c.src) << "back to the requester";
         EXPECT_EQ(Be32(h, 12), kOwn);
         EXPECT_EQ(h[8], 128);
+        EXPECT_EQ(h[9], 1) << "sent as ICMP";
         EXPECT_EQ(Be16(h, 4), 0x0101u) << "a new identification";
         EXPECT_EQ(OnesSum(h), 0xFFFFu);
         ASSERT_EQ(m.size(), 8 + data.size());
@@ -178,6 +179,7 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
         {"an older sequence number", kOwner & 0xFFFF, 0x0006, kPeer, 0, kIcEcho, false},
         {"from another host", kOwner & 0xFFFF, 0x0007, kPeer + 1, 0, kIcEcho, false},
         {"already has its reply", kOwner & 0xFFFF, 0x0007, kPeer, 5, kIcEcho, false},
+        {"a reply count only in the high half", kOwner & 0xFFFF, 0x0007, kPeer, 0x00010000, kIcEcho, false},
         {"a datagram endpoint", kOwner & 0xFFFF, 0x0007, kPeer, 0, kIcDatagram, false},
     };
     Plant32(kThread + kThreadSelectedConn, kConn);

@@ -18,6 +18,7 @@ constexpr u32 kReaderEntry = 0x02200500, kLen = 0x02125000, kReaderPriority = 5;
 class IpRxThreadTest : public GuestThreadsTest {
 protected:
     u32 frame = 0, length = 0, gets = 0, irqAfter = 1;
+    std::vector<std::vector<u32>> puts;
 
     void SetUp() override {
         GuestThreadsTest::SetUp();
@@ -43,6 +44,7 @@ protected:
         // RxRingPut(source MAC, destination MAC, LLC/SNAP body, its length, ...):
         // queues the frame as its record at the write offset.
         Fake(RxRingPut_routine.address, [this](u32* r) {
+            puts.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
             const u32 w = Rd(kState + kIpRxWrite), n = (r[3] + 9) & ~1u;
             nds->ARM9Write16(kRing + w, static_cast<u16>(n));
             Wr(kState + kIpRxWrite, w + n);
@@ -75,6 +77,8 @@ TEST_F(IpRxThreadTest, TheReaderSleepsOnTheEmptyRingUntilAFrameIsQueued) {
         // A 28-byte ARP packet behind its LLC/SNAP header arrives.
         Call(RxIndication_routine.address, {0x02126006, 0x02126000, 0x02126010, 8 + 28});
         EXPECT_EQ(gets, 1u) << "the receive callback woke the reader";
+        // The frame as it came, with no second part.
+        EXPECT_EQ(puts, (std::vector<std::vector<u32>>{{0x02126006, 0x02126000, 0x02126010, 8 + 28, 0, 0}}));
     });
     EXPECT_TRUE(ended);
     EXPECT_EQ(frame, kRing + 0x40 + 2);

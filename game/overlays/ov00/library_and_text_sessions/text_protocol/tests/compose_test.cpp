@@ -83,7 +83,8 @@ TEST_F(DocComposeTest, MessageCStartsAKind9QueryWithItsArguments) {
     });
     Returns(DocQueryConnect_routine.address, 3); // the connection failed
 
-    fentest::callLog.calls.clear(); // the set-up's allocations
+    fentest::callLog.calls.clear();                        // the set-up's allocations
+    Plant32(kSession + kDocSessionQueryCount, 0x0001FFFF); // live queries counted in a whole word
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocComposeMessageC_routine, {kHandle, 0x1111, 0x2222, 1}, {0x02150000, 0x3333}).r0, 3u);
 
@@ -103,7 +104,7 @@ TEST_F(DocComposeTest, MessageCStartsAKind9QueryWithItsArguments) {
     // The routine's own stores: the two arguments, then the live query's count.
     watch.ExpectStores({{record + kDqrArgument1, 4, 0x1111},
                         {record + kDqrArgument2, 4, 0x2222},
-                        {kSession + kDocSessionQueryCount, 4, 1}});
+                        {kSession + kDocSessionQueryCount, 4, 0x00020000}});
 
     fentest::callLog.calls.clear();
     Returns(DocQueryConnCreate_routine.address, 1);

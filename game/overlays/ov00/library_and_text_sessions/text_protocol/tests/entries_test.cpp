@@ -80,6 +80,9 @@ TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
 }
 
 TEST_F(DocEntryTableTest, EmptyMeansNoRecordsCacheTextOrState) {
+    // Read through null, the words at the bottom of the ITCM would look empty: they are planted so.
+    for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryCached, kDocEntryBuffer, kDocEntryState})
+        Plant32(word, 0);
     EXPECT_EQ(Call(DocEntryIsEmpty_routine, {0}).r0, 0u) << "no entry is not empty";
     const u32 e = AddEntry(9);
     Plant32(e + 4, 1), Plant32(e + kDocEntryRefs, 5);

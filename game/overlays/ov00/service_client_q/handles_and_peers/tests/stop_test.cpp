@@ -250,8 +250,9 @@ TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
 
 TEST_F(SvcqStopTest, MessageArrayWaitsForTheWalkThatRunsOverIt) {
     PlantMsgArray();
-    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
-    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 0);
+    // Whole words: a walk flag set only high is set, and the request takes its word whole.
+    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 0x00010000);
+    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 0x00020000);
     // While the walk runs the array is kept and its release asked for.
     CallChanging(SvcqMsgArrayFree_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 1)});
     CallChanging(SvcqMsgArrayFree_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 1)});

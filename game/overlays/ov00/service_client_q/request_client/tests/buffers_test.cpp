@@ -45,12 +45,13 @@ TEST_F(SvcqBufferTest, AllocSetsAllFourWordsAndRefusesSizeZero) {
     }
     EXPECT_TRUE(allocs.empty());
 
-    ASSERT_EQ(Alloc(100), 1u);
+    // A size past a halfword: the end and the size words take all of it.
+    ASSERT_EQ(Alloc(0x10064), 1u);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].tag, kAllocTag);
-    EXPECT_EQ(allocs[0].size, 100u);
+    EXPECT_EQ(allocs[0].size, 0x10064u);
     const u32 base = allocs[0].address;
-    EXPECT_EQ(Words(buf), (std::vector<u32>{base, base, base + 100, 100}));
+    EXPECT_EQ(Words(buf), (std::vector<u32>{base, base, base + 0x10064, 0x10064}));
 
     failAlloc = 1;
     for (u32 i = 0; i < 4; i++) W32(buf + 4 * i, 0x22222222 + i);

@@ -289,20 +289,31 @@ TEST_F(SvcqIdentityReplyTest, ASmallResultFillsTheOutcomeFields) {
     ASSERT_EQ(Handle(), 21u);
     EXPECT_EQ(R8(out + kSioFieldA), 0u) << "an absent field leaves its text empty";
     EXPECT_EQ(R32(kGlobals + kSigOutcomeKind), 1u);
+    // 99 is the last result that fills the fields.
+    Reply("200", {{"rc", "99"}, {"a", "last"}});
+    W32(kGlobals + kSigOutcomeKind, 9);
+    ASSERT_EQ(Handle(), 21u);
+    EXPECT_EQ(Text(out + kSioFieldA), "last");
+    EXPECT_EQ(R32(kGlobals + kSigOutcomeKind), 1u);
 }
 
 TEST_F(SvcqIdentityReplyTest, ALargeResultLeavesTheFieldsAndNoStatusIsUnusable) {
-    Reply("200", {{"rc", "150"}, {"a", "text A"}});
-    for (u32 i = 0; i < kSvcqOutcomeBytes; i++) W8(kQ + kSqiOutcome + i, 0xEE);
-    ASSERT_EQ(Run(SvcqReplyParse_routine.address, {kSession, 0}), 1u);
-    W32(kGlobals + kSigOutcomeKind, 9);
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Run(SvcqIdentityReplyRead_routine.address, {}), 0u);
-    // Only the code and the result's text: fields and the outcome kind are
-    // set only below 100.
-    const u32 out = kQ + kSqiOutcome;
-    watch.ExpectChangesWithin({{kGlobals, kGlobals + 0x100}, {kQ, kQ + 5120}},
-                              {fentest::At32(out + kSioCode, 20150), {out + kSioResult, {'1', '5', '0', 0}}});
+    for (const std::string rc : {"150", "100"}) {
+        SCOPED_TRACE(rc);
+        Reply("200", {{"rc", rc}, {"a", "text A"}});
+        for (u32 i = 0; i < kSvcqOutcomeBytes; i++) W8(kQ + kSqiOutcome + i, 0xEE);
+        ASSERT_EQ(Run(SvcqReplyParse_routine.address, {kSession, 0}), 1u);
+        W32(kGlobals + kSigOutcomeKind, 9);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcqIdentityReplyRead_routine.address, {}), 0u);
+        // Only the code and the result's text: fields and the outcome kind are
+        // set only below 100.
+        const u32 out = kQ + kSqiOutcome;
+        watch.ExpectChangesWithin(
+            {{kGlobals, kGlobals + 0x100}, {kQ, kQ + 5120}},
+            {fentest::At32(out + kSioCode, 20000 + static_cast<u32>(std::stoul(rc))),
+             {out + kSioResult, {static_cast<u8>(rc[0]), static_cast<u8>(rc[1]), static_cast<u8>(rc[2]), 0}}});
+    }
 
     // A pair table without the status pair.
     Reply("200", {});

@@ -185,6 +185,31 @@ TEST_F(SvcqRequestTest, AFailedFieldStillCountsAndLeavesTheTextWellFormed) {
     EXPECT_EQ(Request(), "POST /auth/login HTTP/1.1\r\nHost: example.com\r\n\r\n&a=Yg**") << "the next-field format";
 }
 
+TEST_F(SvcqRequestTest, AValueTheEncoderRefusesFailsAfterTheNamePart) {
+    ASSERT_EQ(Begin(), 0u);
+    const std::string head = Request();
+    int encodes = 0;
+    Spy(SvcqFieldEncode_routine.address, [&](u32* r) {
+        if (++encodes == 2) {
+            r[0] = 0xFFFFFFF0;
+            return;
+        }
+        fentest::RunReal(SvcqFieldEncode);
+    });
+    PutText(kName, "a");
+    W8(kValue, 'b');
+    const u32 cursor = R32(kSession + kSqsRequest + kSqbCursor), end = R32(kSession + kSqsRequest + kSqbEnd);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqRequestField_routine, {kSession, kName, kValue, 1}).r0, 1u);
+    // (value, length, output, room): first for the length alone, then after the name part.
+    ExpectCallsTo(SvcqFieldEncode_routine.address, {{kValue, 1, 0, 0}, {kValue, 1, cursor + 2, end - cursor - 3}});
+    // The count and the name part; the cursor stays behind it and nothing is written past it.
+    watch.ExpectChanges({fentest::At32(kSession + kSqsFieldCount, 1),
+                         fentest::At32(kSession + kSqsRequest + kSqbCursor, cursor + 2),
+                         {cursor, {'a', '=', 0}}});
+    EXPECT_EQ(Request(), head + "a=");
+}
+
 TEST_F(SvcqRequestTest, LongFieldsGrowTheTextAsTheyNeed) {
     ASSERT_EQ(Begin(), 0u);
     const std::string value(1000, 'z');

@@ -285,18 +285,20 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
 }
 
 TEST_F(SvcqWorkerProgramTest, TheServersWaitIsCappedAndAbsentIsNoWait) {
-    for (const char* wait : {"9", ""}) {
+    // A wait past the decimal's range ends the run (state 9) before the third exchange.
+    for (const char* wait : {"9", "", "99999999999"}) {
         SCOPED_TRACE(wait);
         TearDown();
         SetUp();
+        const bool overflow = std::string(wait).size() > 10;
         std::vector<std::pair<std::string, std::string>> pairs = {{"ret", "5"}, {"url", "http://c/t"}, {"body", "b"}};
         if (*wait) pairs.push_back({"wait", wait});
-        script = {{kSvcqComplete, Reply(kAlt)},
-                  {kSvcqComplete, Reply(200, pairs)},
-                  {kSvcqComplete, "HTTP/1.1 200 OK\r\n\r\n"},
-                  {kSvcqComplete, Reply(200)}};
-        EXPECT_EQ(Run().first, kSvcqWorkerSuccess);
-        EXPECT_EQ(sleeps, std::vector<u32>{*wait ? kWaitLimit : 0u});
+        script = {{kSvcqComplete, Reply(kAlt)}, {kSvcqComplete, Reply(200, pairs)}};
+        if (!overflow)
+            script.push_back({kSvcqComplete, "HTTP/1.1 200 OK\r\n\r\n"}),
+                script.push_back({kSvcqComplete, Reply(200)});
+        EXPECT_EQ(Run().first, overflow ? 9u : kSvcqWorkerSuccess);
+        if (!overflow) EXPECT_EQ(sleeps, std::vector<u32>{*wait ? kWaitLimit : 0u});
     }
 }
 

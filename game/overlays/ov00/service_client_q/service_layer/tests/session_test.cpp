@@ -469,9 +469,13 @@ TEST_F(SvcqSessionTest, EventInStateFourProvesTheHandleAndCompletes) {
     Plant32(kRequest + kSvcqRequestLastResult, 0);
     Plant32(kRequest + kSvcqRequestLastResult + 4, kIdentifier);
     PlantResult(0, kIdentifier, description);
+    // The request's handle is the own one the text describes, its bytes all different; the record holds an
+    // earlier assignment.
+    for (u32 i = 0; i < 12; i += 4) Plant32(kRequest + kSvcqRequestDescription + i, Peek32(kRecordP + kSirOwn + i));
+    PlantDistinct(kRecordP + kSirHandle, 12, 7);
     Call(SvcqRequestEvent_routine, {kHolder, kResult});
     EXPECT_EQ(RequestState(), 5u) << "state 2, then completed at once";
-    EXPECT_EQ(Bytes(kRecordP + 16, 12), Bytes(kRequest + kSvcqRequestDescription, 12));
+    EXPECT_EQ(Bytes(kRecordP + kSirHandle, 12), Bytes(kRecordP + kSirOwn, 12));
     EXPECT_EQ(Peek32(kRecordP + kSirNumber), kIdentifier);
     EXPECT_EQ(Peek32(kRecordP + kSirFlags) & 1, 1u);
     EXPECT_EQ(CallsTo(SvcqSessionStatusText_routine.address).size(), 1u) << "the completion's status text";

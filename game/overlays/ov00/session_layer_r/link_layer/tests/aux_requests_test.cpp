@@ -171,7 +171,7 @@ TEST_F(SvcAuxTest, StartFailures) {
         bool done, setError;
         size_t released;
     } cases[] = {
-        {"service error pending", 1, {}, 64, kHandle, static_cast<u32>(-8), false, false, 0},
+        {"service error pending", 0x80000000, {}, 64, kHandle, static_cast<u32>(-8), false, false, 0},
         {"no memory for the record", 0, {true}, 64, kHandle, static_cast<u32>(-5), true, true, 0},
         {"no memory for the buffer", 0, {false, true}, 64, kHandle, static_cast<u32>(-5), true, true, 1},
         {"the client refuses, with a buffer", 0, {}, 64, static_cast<u32>(-1), static_cast<u32>(-1), true, true, 2},
@@ -346,7 +346,7 @@ TEST_F(SvcAuxTest, PollRunsTheClientsPassUnlessTheServiceHasFailed) {
     Spy(UpHttpsPollForward_routine.address);
     EXPECT_EQ(CallChanging(SvcAuxPoll_routine, {}, {}), 1u);
     EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
-    Plant32(kErrorRecord + kSvcqErrorRecordCode, 5);
+    Plant32(kErrorRecord + kSvcqErrorRecordCode, 0x00010000); // not 0, if only above its low half
     EXPECT_EQ(CallChanging(SvcAuxPoll_routine, {}, {}), 0u);
     EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u) << "no pass after the service failed";
 }

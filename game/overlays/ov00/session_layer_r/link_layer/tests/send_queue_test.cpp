@@ -80,8 +80,10 @@ TEST_F(SvcrQueueFlushTest, QueuedCopiesGoOutThroughTheTransmitStepInOrder) {
     EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'o', 'n', 'e'}));
     EXPECT_EQ(wire[1].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 't', 'w', 'o'}));
     // Each on its own connection: the destination port, high byte first.
-    EXPECT_EQ(wire[0].to[3], static_cast<u8>(kPeerPort));
-    EXPECT_EQ(wire[1].to[3], static_cast<u8>(kPeerPort + 1));
+    EXPECT_EQ((Octets{wire[0].to[2], wire[0].to[3]}),
+              (Octets{static_cast<u8>(kPeerPort >> 8), static_cast<u8>(kPeerPort)}));
+    EXPECT_EQ((Octets{wire[1].to[2], wire[1].to[3]}),
+              (Octets{static_cast<u8>((kPeerPort + 1) >> 8), static_cast<u8>(kPeerPort + 1)}));
 }
 
 TEST_F(SvcrQueueFlushTest, ACopyForAConnectionNotReadyStaysAndHoldsTheRestBack) {

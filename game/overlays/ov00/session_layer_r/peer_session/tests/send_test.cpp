@@ -179,6 +179,18 @@ TEST_F(SvcrSendTest, MessageTextIsCutToTheBuffer) {
     PlantString(kWords, std::string(500, 'z'));
     Call(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords});
     EXPECT_EQ(TextSent().size(), 510u) << "500 fits whole";
+    relayed_.clear();
+    PlantString(kWords, std::string(40, 'y'));
+    Spy(SysByteCopy_routine.address, [](u32*) { fentest::RunReal(SysByteCopy); });
+    fentest::callLog.calls.clear();
+    Call(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords});
+    EXPECT_EQ(TextSent(), std::string("H71:3:72|\x03") + std::string(40, 'y')) << "a short text whole";
+    // (source, destination, count): the text's own 40 bytes behind the header and the kind byte, on the stack.
+    const auto copies = CallsTo(SysByteCopy_routine.address);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].r0, kWords);
+    EXPECT_GT(copies[0].r1, copies[0].sp);
+    EXPECT_EQ(copies[0].r2, 40u);
 }
 
 TEST_F(SvcrSendTest, KindsTwoSixEightNineAreRememberedEvenWhenTheSendFails) {

@@ -279,7 +279,7 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
         Plant32(req + kUhrSocket, kSocket);
         Returns(ULibSockRecv_routine.address, ~0u);
         SetSocketError(static_cast<u32>(c.code));
-        Plant32(kLength, 64);
+        Plant32(kLength, 0x00010040); // a room past a halfword
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, c.result);
@@ -291,7 +291,7 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kArea, kArea + 64}, {kLength, kLength + 4}},
                                   rows);
         ExpectCallsTo(ULibSockRecv_routine,
-                      {{kSocket, kArea, 63, 0}}); // (socket, area, room less the terminator, flags)
+                      {{kSocket, kArea, 0x0001003F, 0}}); // (socket, area, room less the terminator, flags)
     }
 }
 

@@ -14,7 +14,8 @@ using fentest::MemoryWatch;
 class UpMsgDetectTest : public UpMsgTest {
 protected:
     static constexpr u32 kDetect = 0x02134000;
-    static constexpr u32 kLocal = 0x0A00A8C0, kPublic = 0x210200C0; // 192.168.0.10, 192.0.2.33
+    // 192.168.0.10 and 0.0.2.33: a public address whose low half is 0 is still an answer.
+    static constexpr u32 kLocal = 0x0A00A8C0, kPublic = 0x21020000;
 
     struct Answers {
         u32 t2, t3;
@@ -24,8 +25,9 @@ protected:
     };
     void Plant(const Answers& a) {
         Fill(kDetect, kUpMsgDetectRecordBytes, 0x5A);
-        Plant32(kDetect + kUmdTest2, a.t2);
-        Plant32(kDetect + kUmdTest3, a.t3);
+        // A test flag set only in its high half or its sign bit is set.
+        Plant32(kDetect + kUmdTest2, a.t2 ? 0x00010000 : 0);
+        Plant32(kDetect + kUmdTest3, a.t3 ? 0x80000000 : 0);
         Plant32(kDetect + kUmdMapping, 0x99);
         for (u32 i = 0; i < 4; i++) {
             const u32 rec = kDetect + kUmdAddresses + kUmdAddressBytes * i;

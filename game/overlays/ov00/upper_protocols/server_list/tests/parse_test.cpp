@@ -178,6 +178,7 @@ TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
     EXPECT_EQ(numbers[0].record, rec);
     EXPECT_EQ(numbers[0].key, "numplayers");
     EXPECT_EQ(numbers[0].value, 200u) << "a byte is never negative";
+    EXPECT_EQ(numbers[1].record, rec);
     EXPECT_EQ(numbers[1].key, "hostport");
     EXPECT_EQ(numbers[1].value, 4660u);
     EXPECT_EQ(Peek8(rec + kUsrState), kUsrHasFields | kUsrHasPairs);
@@ -185,13 +186,19 @@ TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
     // Uncoded (an update message): texts inline; a pair list that is only its
     // empty key stores nothing but counts as received.
     numbers.clear();
-    const std::vector<u8> plain{0xC0, 1, 2, 3, 4, 'f', 'e', 'n', 0, 'x', 0, 3, 0, 5, 0};
+    const std::vector<u8> plain{0xC0, 1, 2, 3, 4, 'f', 'e', 'n', 0, 'x', 0, 0x83, 0x12, 0x05, 0};
     const u32 rec2 = Record(0x04030201, 0x901F);
     PlantBytes(kBytes, plain);
     EXPECT_EQ(Call(UpLinkRecordParse_routine, {kConn, rec2, kBytes, static_cast<u32>(plain.size())}, {0}).r0,
               plain.size());
     EXPECT_EQ(Pairs(rec2), (std::map<std::string, std::string>{{"hostname", "fen"}, {"mapname", "x"}}));
-    EXPECT_EQ(numbers.size(), 2u);
+    ASSERT_EQ(numbers.size(), 2u);
+    // (record, key, value): the byte unsigned, the halfword high byte first.
+    for (u32 i = 0; i < 2; i++) EXPECT_EQ(numbers[i].record, rec2) << i;
+    EXPECT_EQ(numbers[0].key, "numplayers");
+    EXPECT_EQ(numbers[0].value, 0x83u);
+    EXPECT_EQ(numbers[1].key, "hostport");
+    EXPECT_EQ(numbers[1].value, 0x1205u);
     EXPECT_EQ(Peek8(rec2 + kUsrState), kUsrHasFields | kUsrHasPairs);
 }
 

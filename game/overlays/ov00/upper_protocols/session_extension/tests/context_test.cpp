@@ -221,16 +221,16 @@ TEST_F(ExtContextTest, PeerRecordReaders) {
     }
     const u32 e = Entry(1, 0x0100007F, 0xBEEF, 5);
     Put16(e + kUpPeerEntryPort + 2, 0x7A7A); // a word read of the port shows
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x3000);
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x80013000);
     Plant32(kManager + kUpPeerMgrLocalAddress, 0x0A00000A);
-    Plant32(kTexts, 11), Plant32(kTexts + 4, 22);
+    Plant32(kTexts, 0x8B0A0911), Plant32(kTexts + 4, 0x96150A22);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpPeerEntryAddress_routine, {e}).r0, 0x0100007Fu);
     EXPECT_EQ(Call(UpPeerEntryPort_routine, {e}).r0, 0xBEEFu);
-    EXPECT_EQ(Call(UpPeerSendCapacity_routine, {e}).r0, 0x3000u);
+    EXPECT_EQ(Call(UpPeerSendCapacity_routine, {e}).r0, 0x80013000u);
     EXPECT_EQ(Call(UpPeerLocalAddress_routine, {kManager}).r0, 0x0A00000Au);
-    EXPECT_EQ(Call(UpHttpsWord0_routine, {kTexts}).r0, 11u);
-    EXPECT_EQ(Call(UpHttpsWord4_routine, {kTexts}).r0, 22u);
+    EXPECT_EQ(Call(UpHttpsWord0_routine, {kTexts}).r0, 0x8B0A0911u);
+    EXPECT_EQ(Call(UpHttpsWord4_routine, {kTexts}).r0, 0x96150A22u);
     watch.ExpectUnchanged();
 }
 

@@ -149,13 +149,31 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
     EXPECT_EQ(Blocks(), (std::vector<Block>{{1, 1, -1}, {1, 1, 1}, {1, 2, 1}, {0, total - 7, 2}}));
     EXPECT_EQ(Rd(kOvlState + 20), 7u);
     EXPECT_EQ(Rd(kOvlState + 4), 7u);
-    Free(b);
     Free(a);
+    {
+        // Merged into the free block before it: that header grows, the next one's previous size follows.
+        fentest::MemoryWatch watch = WatchMemory();
+        Free(b);
+        watch.ExpectChanges({fentest::At32(b - 32, 0), fentest::At32(a - 32 + 4, 3), fentest::At32(c - 32 + 8, 3),
+                             fentest::At32(kOvlState + 20, 3)});
+    }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 2, 3}, {0, total - 7, 2}}));
     Free(c);
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, total, -1}}));
     EXPECT_EQ(Rd(kOvlState + 20), 0u);
     EXPECT_EQ(Rd(kOvlState + 4), 7u) << "the peak stays";
+    // Merged with the free block after it while a used one follows.
+    const u32 a2 = Alloc(1), b2 = Alloc(1), c2 = Alloc(1);
+    Free(b2);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Free(a2);
+        watch.ExpectChanges({fentest::At32(a2 - 32, 0), fentest::At32(a2 - 32 + 4, 3), fentest::At32(c2 - 32 + 8, 3),
+                             fentest::At32(kOvlState + 20, 2)});
+    }
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 1, 3}, {0, total - 6, 1}}));
+    Free(c2);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, total, -1}}));
     // The whole block exactly: no split; too much: 0 and no statistics.
     EXPECT_EQ(Alloc(32 * total), h + 32);
     EXPECT_EQ(Blocks(), (std::vector<Block>{{1, total, -1}}));
