@@ -185,7 +185,8 @@ TEST_F(KindIdsTest, FamiliesByBaseFormGroupAndHalfword4) {
     Plant32(0x02054CD0, 0x10000 - 360), Plant32(0x02054CD4, 0x10000 - 370);
     Plant32(0x02054390, 440), Plant32(0x02054394, 470);
     Plant32(0x02054DB8, 500), Plant32(0x02054DBC, 501), Plant32(0x02054DC0, 502);
-    KindHalf(20, 4, 9), KindHalf(21, 4, 9), KindHalf(22, 4, 8);
+    // 20 and 22 differ in the high byte of +4 alone.
+    KindHalf(20, 4, 0x0109), KindHalf(21, 4, 0x0109), KindHalf(22, 4, 0x0209);
     KindHalf(205, 4, 9), KindHalf(206, 4, 9);
     KindHalf(464, 4, 3), KindHalf(470 + 16, 4, 3), KindHalf(500, 4, 5), KindHalf(502, 4, 5);
     KindHalf(360, 4, 1), KindHalf(362, 4, 2);
