@@ -118,7 +118,7 @@ TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {
     PlantBytes(kData + 0x6A0, {0x80, 4});
     Put8(kSum + 56, 1); // selected: no T15 line
     Put16(kSum + 62, 0xFFF6);
-    Plant32(kSum + 44, 100);
+    Plant32(kSum + 44, 0x10000); // the whole word is past 100
     PlantBytes(kSum + 57, {0, 2, 0, 0});
     Draw(2);
     EXPECT_NE(std::find(values.begin(), values.end(), 0xFFFFFFF6u), values.end()) << "the level -10, a whole word";
@@ -155,7 +155,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     Plant32(0x0205ADD8, kData + 0x6A0);
     PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
     Put16(kSum, 30);
-    Plant32(kSum + 36, 0x81), Plant32(kSum + 40, 0x82), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
+    Plant32(kSum + 36, 0x10081), Plant32(kSum + 40, 0x10082), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
     PlantBytes(kSum + 52, {0x90, 0x91, 0x92, 0x93});
     PlantBytes(kSum + 57, {3, 0, 0, 5});
     Put8(kSum + 56, 1);
@@ -165,15 +165,15 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     EXPECT_EQ(formats, (std::vector<Format>{{0x101, 57, 1000},
                                             {0x102, 57, 1000},
                                             {0x103, 5058 - 1000, 1000},
-                                            {0x104, 0x81, 0x82},
-                                            {0x105, 0x81, 0x82},
-                                            {0x107, 0x93, 0x82},
-                                            {0x108, 0x92, 0x82},
-                                            {0x109, 0x92, 0x82},
-                                            {0x10A, 0x91, 0x82},
-                                            {0x10B, 0x98, 0x82},
-                                            {0x10D, 0x98, 0x82},
-                                            {0x10E, 1000, 0x82}}));
+                                            {0x104, 0x10081, 0x10082},
+                                            {0x105, 0x10081, 0x10082},
+                                            {0x107, 0x93, 0x10082},
+                                            {0x108, 0x92, 0x10082},
+                                            {0x109, 0x92, 0x10082},
+                                            {0x10A, 0x91, 0x10082},
+                                            {0x10B, 0x98, 0x10082},
+                                            {0x10D, 0x98, 0x10082},
+                                            {0x10E, 1000, 0x10082}}));
     ASSERT_EQ(CallsTo(FileKindLoad_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r1, 30u);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r2, 58u) << "the next level's step";
