@@ -207,6 +207,7 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
         {0x09, 3, 2, 183}, R(60, 0, 12), {0x00, 0, 9, 183}, {0x09, 0, 5, 183}, R(50, 0, 12)};
     for (const fen::Routine* routine : {&GameRecsSettle_routine, &GameRecsSettleB_routine}) {
         Load(start);
+        PutRec(RecAddr(2, 0), {0x09, 0, 7, 183}); // a settled id just past the current array is not its own
         gLog.clear();
         const bool normalises = routine == &GameRecsSettle_routine;
         // Normalised, or packed only.
