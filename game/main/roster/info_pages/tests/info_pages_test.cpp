@@ -151,7 +151,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     Fake(FileKindLoad_routine.address, [this](u32* r) { Plant32(r[0], 5000 + r[2]); });
     Fake(GameRecFormatNameA_routine.address, [this](u32* r) { PlantString(r[0], "rec"); });
     Fake(RosterVeneerA_routine.address, [this](u32* r) { PlantString(r[0], "veneer"); });
-    Plant32(0x0205ADD0, 0x4321);
+    Plant32(0x0205ADD0, 0x12344321);
     Plant32(0x0205ADD8, kData + 0x6A0);
     PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
     Put16(kSum, 30);
@@ -205,7 +205,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
         const auto rec = CallsTo(GameRecFormatNameA_routine.address);
         ASSERT_EQ(rec.size(), 1u);
         EXPECT_EQ(rec[0].r1, kSum + 28);
-        EXPECT_EQ(rec[0].r2, 0x4321u);
+        EXPECT_EQ(rec[0].r2, 0x12344321u);
         const auto veneer = CallsTo(RosterVeneerA_routine.address);
         ASSERT_EQ(veneer.size(), 1u);
         EXPECT_EQ(veneer[0].r1, 0x9Cu);

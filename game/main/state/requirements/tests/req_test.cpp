@@ -428,14 +428,14 @@ TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
 
 TEST_F(ReqTest, VeneerPassesTheValueAsSecondArgument) {
     Plant32(0x02011DB0, kVeneerTarget);
-    Plant32(0x02011DB4, 0xABCD);
+    Plant32(0x02011DB4, 0x1234ABCD);
     Fake<kVeneerTarget>([](u32* r) { return r[1] * 2; });
     EXPECT_EQ(CallChanging(GameVeneer11d9c_routine, {21}, {}), 42u);
     const auto c = CallsTo(kVeneerTarget);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, 1u);
     EXPECT_EQ(c[0].r1, 21u);
-    EXPECT_EQ(c[0].r2, 0xABCDu);
+    EXPECT_EQ(c[0].r2, 0x1234ABCDu);
 }
 
 // ---- requirement state ---------------------------------------------------------
