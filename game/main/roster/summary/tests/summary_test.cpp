@@ -149,7 +149,7 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     Plant32(0x0205B004, 500);
     KindByte(30, kKindBytes24, 5);
     const u32 m = Member(4), rec = kData + 0x900, sum = kData + 0x800;
-    Fill(m, kMemberSize, 0);
+    PlantDistinct(m, kMemberSize, 4); // bytes +6 and +7 beside fields of their own
     Put8(m + kMemByte6, 0x61), Put8(m + kMemByte7, 0x62);
     for (u32 i = 0; i < kTeamRecSize; i++) Put8(rec + i, 0x40 + i);
     Put16(rec + kRecMember, 4), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
