@@ -46,7 +46,13 @@ protected:
     std::vector<Line> lines;
     std::vector<u32> values;
     std::vector<std::string> spaced;
-    void Draw(u32 page) { Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow}); }
+    // A page draws through its doubles: it changes nothing but its output record and the text buffers (each
+    // page's test reads the record's rows), and the summary stays as it was.
+    void Draw(u32 page) {
+        MemoryWatch watch = WatchMemory();
+        Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow});
+        watch.ExpectChanges(watch.AsLeftWithin({{kOut, kOut + 64}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
 };
 
 TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
@@ -54,7 +60,7 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     PlantBytes(kSum + 88, {9, 0, 4, 5, 0, 0, 0, 0, 6, 7});
     {
         MemoryWatch watch = WatchMemory();
-        Draw(1);
+        Call(MemberInfoPageDraw_routine, {1, kSum, kOut, kWindow});
         // Ten words from +12 cleared, then each drawn row's index: row 9 shows index 8, index 9 is past
         // the window; +8 and +52 stay. (The text doubles' scratch strings are theirs.)
         std::vector<BusStore> stores;
