@@ -54,7 +54,12 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         SetS8(kSwExtraRequest, c.extraRequest);
         Answer(Ovl0SessBeginDone_routine, 1);
         Answer(Ovl0SessBeginResult_routine, c.result);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.answer);
+        // The state, the two flag bytes and the end marker at their widths, nothing else of the session's.
+        watch.ExpectChanges({fentest::At32(kSession + kSwState, c.state), fentest::At8(kSession + kSwOpen, c.open),
+                             fentest::At8(kSession + kSwExtraDone, c.extraDone),
+                             fentest::At32(kSession + kSwEndMarker, c.marker)});
         EXPECT_EQ(S32(kSwState), c.state);
         EXPECT_EQ(S8(kSwOpen), c.open);
         EXPECT_EQ(S8(kSwExtraDone), c.extraDone);
