@@ -173,6 +173,20 @@ TEST_F(KindIdsTest, FoldChainsTakeTheFirstMatchingRow) {
         EXPECT_EQ(Run(KindFoldB_routine, c.kind), c.b);
     }
     watch.ExpectUnchanged();
+    // Each chain reads its own pool words: the other chain's words moved, the same answers.
+    for (bool shortWords : {false, true}) {
+        const u32 base = shortWords ? 0x02054458 : 0x02054244;
+        for (u32 i = 0; i < 3; i++) Plant32(base + 4 * i, 1000 + i);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            if (shortWords)
+                EXPECT_EQ(Run(KindFoldA_routine, c.kind), c.a);
+            else
+                EXPECT_EQ(Run(KindFoldAShort_routine, c.kind), c.aShort);
+        }
+        const s32 own[] = {p0, p1, p2};
+        for (u32 i = 0; i < 3; i++) Plant32(base + 4 * i, static_cast<u32>(own[i]));
+    }
     // Both chains: 202 folds to 201 by A, which B leaves; p1 + 154 by A to p2 - 448 = q1 - 488 unchanged by B.
     EXPECT_EQ(Only(KindFoldAB_routine, 202), 201);
     Plant32(0x02054390, p2 - 448);
