@@ -64,49 +64,50 @@ TEST_F(RosterBlockTest, IndexTests) {
 }
 
 TEST_F(RosterBlockTest, SlotQueries) {
-    SetSlots(0, {7, kNone, 12, kNone}, 2);
-    SetSlots(1, {12, 30, kNone, kNone}, 1);
-    EXPECT_EQ(R0(RosterSlotIndex_routine, {12}), 2u);
-    EXPECT_EQ(R0(RosterSlotIndex_routine, {30}), kNone);
+    constexpr u32 kA = 0x107, kB = 0x20C, kC = 0x11E, kD = 0x12C; // ids past a byte
+    SetSlots(0, {kA, kNone, kB, kNone}, 2);
+    SetSlots(1, {kB, kC, kNone, kNone}, 1);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {kB}), 2u);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {kC}), kNone);
     EXPECT_EQ(R0(RosterSlotIndex_routine, {kNone}), kNone) << "-1 is refused before the scan";
-    EXPECT_EQ(R0(RosterSlotContains_routine, {7}), 1u);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {kA}), 1u);
     EXPECT_EQ(R0(RosterSlotContains_routine, {kNone}), 0u);
-    EXPECT_EQ(R0(RosterSlotContains_routine, {7 + 0x10000}), 0u) << "the whole word is compared";
-    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {7}), 0u);
-    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {12}), 1u);
-    EXPECT_EQ(R0(RosterTeamMember_routine), 12u);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {kA + 0x10000}), 0u) << "the whole word is compared";
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kA}), 0u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kB}), 1u);
+    EXPECT_EQ(R0(RosterTeamMember_routine), kB);
     EXPECT_EQ(R0(RosterTeamEntry_routine), 2u);
-    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(12));
-    EXPECT_EQ(R0(RosterTeamContains_routine, {30, 1}), 1u);
-    EXPECT_EQ(R0(RosterTeamContains_routine, {7, 1}), 0u);
+    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(kB));
+    EXPECT_EQ(R0(RosterTeamContains_routine, {kC, 1}), 1u);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {kA, 1}), 0u);
     EXPECT_EQ(R0(RosterTeamContains_routine, {kNone, 0}), 0u);
-    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {30, 1}), 1u);
-    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {12, 1}), 0u);
-    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {1}), 30u);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kC, 1}), 1u);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kB, 1}), 0u);
+    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {1}), kC);
     EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), kNone);
-    SetSlots(2, {kNone, kNone, kNone, 44}, 3);
-    EXPECT_EQ(R0(RosterTeamContains_routine, {44, 2}), 1u) << "the last slot";
-    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {44, 2}), 1u);
-    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), 44u);
+    SetSlots(2, {kNone, kNone, kNone, kD}, 3);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {kD, 2}), 1u) << "the last slot";
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kD, 2}), 1u);
+    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), kD);
 
     // The current team's queries follow the current team.
     SetTeam(2);
-    EXPECT_EQ(R0(RosterSlotIndex_routine, {44}), 3u);
-    EXPECT_EQ(R0(RosterSlotIndex_routine, {12}), kNone);
-    EXPECT_EQ(R0(RosterSlotContains_routine, {44}), 1u);
-    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {44}), 1u);
-    EXPECT_EQ(R0(RosterTeamMember_routine), 44u);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {kD}), 3u);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {kB}), kNone);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {kD}), 1u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kD}), 1u);
+    EXPECT_EQ(R0(RosterTeamMember_routine), kD);
     EXPECT_EQ(R0(RosterTeamEntry_routine), 3u);
-    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(44));
+    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(kD));
     SetTeam(0);
 
     // The selected slot on an empty slot, then no selection at all.
-    SetSlots(0, {7, kNone, 12, kNone}, 1);
+    SetSlots(0, {kA, kNone, kB, kNone}, 1);
     EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
     EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), 0u);
     EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kNone}), 0u);
     EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kNone, 0}), 0u) << "-1 is no member, even on an empty selected slot";
-    SetSlots(0, {7, kNone, 12, kNone}, kNone);
+    SetSlots(0, {kA, kNone, kB, kNone}, kNone);
     EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
     EXPECT_EQ(R0(RosterTeamEntry_routine), kNone);
     EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), 0u);
@@ -139,12 +140,12 @@ TEST_F(RosterBlockTest, TeamTablesClear) {
 }
 
 TEST_F(RosterBlockTest, SlotSelectAndAdd) {
-    SetSlots(0, {kNone, kNone, kNone, 9}, kNone);
+    SetSlots(0, {kNone, kNone, kNone, 0x109}, kNone);
     // -1 is never put into an empty slot, though one holds -1.
     EXPECT_EQ(Changes(RosterSlotAdd_routine, {kNone}, {}), kNone);
     EXPECT_EQ(Changes(RosterSlotSelect_routine, {kNone}, {}), kNone);
     EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {kNone, 1}, {}), kNone);
-    EXPECT_EQ(Changes(RosterSlotSelect_routine, {9}, {At16(Selected(0), 3)}), 3u)
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {0x109}, {At16(Selected(0), 3)}), 3u)
         << "the slot already holding it wins";
     EXPECT_EQ(Changes(RosterSlotAdd_routine, {11}, {At16(Slot(0, 0), 11)}), 0u) << "adding does not select";
     EXPECT_EQ(Changes(RosterSlotSelect_routine, {12}, {At16(Slot(0, 1), 12), At16(Selected(0), 1)}), 1u);
@@ -171,13 +172,13 @@ TEST_F(RosterBlockTest, SlotSelectAndAdd) {
 }
 
 TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
-    SetSlots(0, {5, 6, 7, kNone}, 1);
+    SetSlots(0, {5, 0x106, 0x207, kNone}, 1);
     Changes(RosterSlotSet_routine, {2, kNone}, {});                // -1 is not written
     Changes(RosterSlotSet_routine, {3, 5}, {At16(Slot(0, 3), 5)}); // no duplicate check
     // Another slot keeps the selection; the selected one's removal drops it.
-    EXPECT_EQ(Changes(RosterSlotRemove_routine, {7}, {At16(Slot(0, 2), 0xFFFF)}), 2u);
-    EXPECT_EQ(Changes(RosterSlotRemove_routine, {6}, {At16(Slot(0, 1), 0xFFFF), At16(Selected(0), 0xFFFF)}), 1u);
-    EXPECT_EQ(Changes(RosterSlotRemove_routine, {6}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x207}, {At16(Slot(0, 2), 0xFFFF)}), 2u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x106}, {At16(Slot(0, 1), 0xFFFF), At16(Selected(0), 0xFFFF)}), 1u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x106}, {}), kNone);
     EXPECT_EQ(Changes(RosterSlotRemove_routine, {kNone}, {}), kNone);
     Put16(Selected(0), 3);
     EXPECT_EQ(Changes(RosterSlotsClear_routine, {},
@@ -189,11 +190,11 @@ TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
 
     // Team 1 current: its slots and selection only.
     SetTeam(1);
-    SetSlots(1, {kNone, 8, kNone, 9}, 3);
+    SetSlots(1, {kNone, 0x108, kNone, 0x209}, 3);
     Put16(Selected(0), 3);
     Changes(RosterSlotSet_routine, {0, 10}, {At16(Slot(1, 0), 10)});
-    EXPECT_EQ(Changes(RosterSlotRemove_routine, {8}, {At16(Slot(1, 1), 0xFFFF)}), 1u);
-    EXPECT_EQ(Changes(RosterSlotRemove_routine, {9}, {At16(Slot(1, 3), 0xFFFF), At16(Selected(1), 0xFFFF)}), 3u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x108}, {At16(Slot(1, 1), 0xFFFF)}), 1u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x209}, {At16(Slot(1, 3), 0xFFFF), At16(Selected(1), 0xFFFF)}), 3u);
     Put16(Selected(1), 0);
     EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(1, 0), 0xFFFF), At16(Selected(1), 0xFFFF)}), 1u);
 }

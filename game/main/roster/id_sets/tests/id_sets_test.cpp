@@ -122,10 +122,12 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
 
     KindByte(7, roster::kKindRow, 2);
     PlantRow(2, {9, 0, 5, 30, 6, 255, 1});
+    // A threshold past its low half: compared whole, handed back as its low signed 16 bits.
+    Plant32(kIdThresholds + 4 * 30, 0x10050);
     struct Next {
         s32 value;
         u32 id, threshold;
-    } nexts[] = {{0, 5, 15}, {15, 6, 18}, {18, 9, 27}, {27, 30, 90}, {90, 0, 0}};
+    } nexts[] = {{0, 5, 15}, {15, 6, 18}, {18, 9, 27}, {27, 30, 0x50}, {100, 30, 0x50}, {0x10050, 0, 0}};
     for (const Next& n : nexts) {
         MemoryWatch watch = WatchMemory();
         const GuestCallResult out = Call(IdRowNextAbove_routine, {7, static_cast<u32>(n.value)});

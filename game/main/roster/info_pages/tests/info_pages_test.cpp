@@ -46,7 +46,13 @@ protected:
     std::vector<Line> lines;
     std::vector<u32> values;
     std::vector<std::string> spaced;
-    void Draw(u32 page) { Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow}); }
+    // A page draws through its doubles: it changes nothing but its output record and the text buffers (each
+    // page's test reads the record's rows), and the summary stays as it was.
+    void Draw(u32 page) {
+        MemoryWatch watch = WatchMemory();
+        Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow});
+        watch.ExpectChanges(watch.AsLeftWithin({{kOut, kOut + 64}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
 };
 
 TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
@@ -54,7 +60,7 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     PlantBytes(kSum + 88, {9, 0, 4, 5, 0, 0, 0, 0, 6, 7});
     {
         MemoryWatch watch = WatchMemory();
-        Draw(1);
+        Call(MemberInfoPageDraw_routine, {1, kSum, kOut, kWindow});
         // Ten words from +12 cleared, then each drawn row's index: row 9 shows index 8, index 9 is past
         // the window; +8 and +52 stay. (The text doubles' scratch strings are theirs.)
         std::vector<BusStore> stores;
@@ -118,7 +124,7 @@ TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {
     PlantBytes(kData + 0x6A0, {0x80, 4});
     Put8(kSum + 56, 1); // selected: no T15 line
     Put16(kSum + 62, 0xFFF6);
-    Plant32(kSum + 44, 100);
+    Plant32(kSum + 44, 0x10000); // the whole word is past 100
     PlantBytes(kSum + 57, {0, 2, 0, 0});
     Draw(2);
     EXPECT_NE(std::find(values.begin(), values.end(), 0xFFFFFFF6u), values.end()) << "the level -10, a whole word";
@@ -151,11 +157,11 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     Fake(FileKindLoad_routine.address, [this](u32* r) { Plant32(r[0], 5000 + r[2]); });
     Fake(GameRecFormatNameA_routine.address, [this](u32* r) { PlantString(r[0], "rec"); });
     Fake(RosterVeneerA_routine.address, [this](u32* r) { PlantString(r[0], "veneer"); });
-    Plant32(0x0205ADD0, 0x4321);
+    Plant32(0x0205ADD0, 0x12344321);
     Plant32(0x0205ADD8, kData + 0x6A0);
     PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
     Put16(kSum, 30);
-    Plant32(kSum + 36, 0x81), Plant32(kSum + 40, 0x82), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
+    Plant32(kSum + 36, 0x10081), Plant32(kSum + 40, 0x10082), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
     PlantBytes(kSum + 52, {0x90, 0x91, 0x92, 0x93});
     PlantBytes(kSum + 57, {3, 0, 0, 5});
     Put8(kSum + 56, 1);
@@ -165,15 +171,15 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     EXPECT_EQ(formats, (std::vector<Format>{{0x101, 57, 1000},
                                             {0x102, 57, 1000},
                                             {0x103, 5058 - 1000, 1000},
-                                            {0x104, 0x81, 0x82},
-                                            {0x105, 0x81, 0x82},
-                                            {0x107, 0x93, 0x82},
-                                            {0x108, 0x92, 0x82},
-                                            {0x109, 0x92, 0x82},
-                                            {0x10A, 0x91, 0x82},
-                                            {0x10B, 0x98, 0x82},
-                                            {0x10D, 0x98, 0x82},
-                                            {0x10E, 1000, 0x82}}));
+                                            {0x104, 0x10081, 0x10082},
+                                            {0x105, 0x10081, 0x10082},
+                                            {0x107, 0x93, 0x10082},
+                                            {0x108, 0x92, 0x10082},
+                                            {0x109, 0x92, 0x10082},
+                                            {0x10A, 0x91, 0x10082},
+                                            {0x10B, 0x98, 0x10082},
+                                            {0x10D, 0x98, 0x10082},
+                                            {0x10E, 1000, 0x10082}}));
     ASSERT_EQ(CallsTo(FileKindLoad_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r1, 30u);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r2, 58u) << "the next level's step";
@@ -205,7 +211,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
         const auto rec = CallsTo(GameRecFormatNameA_routine.address);
         ASSERT_EQ(rec.size(), 1u);
         EXPECT_EQ(rec[0].r1, kSum + 28);
-        EXPECT_EQ(rec[0].r2, 0x4321u);
+        EXPECT_EQ(rec[0].r2, 0x12344321u);
         const auto veneer = CallsTo(RosterVeneerA_routine.address);
         ASSERT_EQ(veneer.size(), 1u);
         EXPECT_EQ(veneer[0].r1, 0x9Cu);

@@ -173,6 +173,20 @@ TEST_F(KindIdsTest, FoldChainsTakeTheFirstMatchingRow) {
         EXPECT_EQ(Run(KindFoldB_routine, c.kind), c.b);
     }
     watch.ExpectUnchanged();
+    // Each chain reads its own pool words: the other chain's words moved, the same answers.
+    for (bool shortWords : {false, true}) {
+        const u32 base = shortWords ? 0x02054458 : 0x02054244;
+        for (u32 i = 0; i < 3; i++) Plant32(base + 4 * i, 1000 + i);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            if (shortWords)
+                EXPECT_EQ(Run(KindFoldA_routine, c.kind), c.a);
+            else
+                EXPECT_EQ(Run(KindFoldAShort_routine, c.kind), c.aShort);
+        }
+        const s32 own[] = {p0, p1, p2};
+        for (u32 i = 0; i < 3; i++) Plant32(base + 4 * i, static_cast<u32>(own[i]));
+    }
     // Both chains: 202 folds to 201 by A, which B leaves; p1 + 154 by A to p2 - 448 = q1 - 488 unchanged by B.
     EXPECT_EQ(Only(KindFoldAB_routine, 202), 201);
     Plant32(0x02054390, p2 - 448);
@@ -185,7 +199,8 @@ TEST_F(KindIdsTest, FamiliesByBaseFormGroupAndHalfword4) {
     Plant32(0x02054CD0, 0x10000 - 360), Plant32(0x02054CD4, 0x10000 - 370);
     Plant32(0x02054390, 440), Plant32(0x02054394, 470);
     Plant32(0x02054DB8, 500), Plant32(0x02054DBC, 501), Plant32(0x02054DC0, 502);
-    KindHalf(20, 4, 9), KindHalf(21, 4, 9), KindHalf(22, 4, 8);
+    // 20 and 22 differ in the high byte of +4 alone.
+    KindHalf(20, 4, 0x0109), KindHalf(21, 4, 0x0109), KindHalf(22, 4, 0x0209);
     KindHalf(205, 4, 9), KindHalf(206, 4, 9);
     KindHalf(464, 4, 3), KindHalf(470 + 16, 4, 3), KindHalf(500, 4, 5), KindHalf(502, 4, 5);
     KindHalf(360, 4, 1), KindHalf(362, 4, 2);

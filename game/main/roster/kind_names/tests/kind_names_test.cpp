@@ -66,14 +66,14 @@ TEST_F(KindNamesTest, SpecialNamesForTheGroupOf201) {
     Plant32(0x020526C4, kData), Plant32(0x020526C0, kData + 0x20), Plant32(0x020526B8, 0x3000),
         Plant32(0x020526BC, kData + 0x100);
     PlantString(kData, "[%s]"), PlantString(kData + 0x20, "%s #%d");
-    for (u32 i = 0; i < 28; i++) Plant32(kData + 0x100 + 4 * i, 1000 + i);
+    for (u32 i = 0; i < 28; i++) Plant32(kData + 0x100 + 4 * i, 100000 + i); // whole words past a halfword
     texts[0x3000] = "Group";
     struct Case {
         s32 kind;
         std::string expected;
-    } cases[] = {{215, "Group #1014"},
-                 {201, "Group #1000"},
-                 {228, "Group #1027"},
+    } cases[] = {{215, "Group #100014"},
+                 {201, "Group #100000"},
+                 {228, "Group #100027"},
                  {200, "[" + TextOf(0x221F + 200) + "]"},
                  {229, "[" + TextOf(0x221F + 229) + "]"}};
     for (const Case& c : cases) {

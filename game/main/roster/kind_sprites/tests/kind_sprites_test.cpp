@@ -130,7 +130,11 @@ TEST_F(KindSpritesTest, Queue) {
     Spy(GfxOamEntryAdd_routine.address);
     Plant32(kXOffsets + 4 * 3, 0x10);
     Put16(kObject + 36, 0xFFF0), Put16(kObject + 38, 2); // x -16, y 2
-    for (u32 k : {50u, 51u, 0x200u, 0x201u}) EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 0u);
+    for (u32 k : {50u, 51u, 0x200u, 0x201u}) {
+        MemoryWatch excluded = WatchMemory();
+        EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 0u);
+        excluded.ExpectUnchanged(); // an excluded kind writes nothing
+    }
     EXPECT_TRUE(CallsTo(GfxOamEntryAdd_routine.address).empty());
     Fill(kSets, 64, 0xFF);
     for (u32 k : {49u, 52u, 0x1FFu, 0x202u})
@@ -153,8 +157,12 @@ TEST_F(KindSpritesTest, Queue) {
     EXPECT_EQ(q[0].r2, 0x99u);
     // A negative x keeps its low nine bits.
     // The entry flag is the stack word's low byte only.
+    Fill(kSets + 48, 8, 0xFF);
+    MemoryWatch first = WatchMemory();
     EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0x0000FFF0, kObject, 0}, {0, 0x100}), 1u);
-    EXPECT_EQ(Peek16(kSets + 48 + 2) & 0x1FF, (0u - 0x10 - 0x10 + 0x10) & 0x1FF);
+    // x = -16 + -16 + 0x10; y = 0 + 2 - 4 = -2 in bits 4 to 15 of h3 over its kept bits; priority 0.
+    first.ExpectChanges({At16(kSets + 48 + 2, 0xFE00u | ((0u - 0x10) & 0x1FF)), At16(kSets + 48 + 4, 0xF3FF),
+                         At16(kSets + 48 + 6, 0xFFE3)});
 }
 
 } // namespace

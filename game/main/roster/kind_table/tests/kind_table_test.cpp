@@ -127,7 +127,7 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     Plant32(0x02052C2C, kAuxA), Plant32(0x02052C30, 0x02131100);
     Plant32(0x02052C34, kAuxB), Plant32(0x02052C38, 0x02131200);
     Plant32(0x02052390, kKindRec);
-    Plant32(0x02052C68, 0x5A5A), Plant32(0x02052C6C, kWord), Plant32(0x02052C70, kHalf);
+    Plant32(0x02052C68, 0x00015A5A), Plant32(0x02052C6C, kWord), Plant32(0x02052C70, kHalf);
     Plant32(0x020560C4, kStartup);
     Put16(kHalf, 0xFFFF);
     PlantZero(kAuxA, 8);        // not loaded yet
@@ -141,7 +141,7 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     MemoryWatch watch = WatchMemory();
     Call(KindModuleInit_routine, {});
     // The table record's two words, the pool word and the cleared half; the loads' own buffer pairs.
-    watch.ExpectChanges({At32(kKindRec + 4, 0x02160000), At32(kKindRec, 0x02160008), At32(kWord, 0x5A5A),
+    watch.ExpectChanges({At32(kKindRec + 4, 0x02160000), At32(kKindRec, 0x02160008), At32(kWord, 0x00015A5A),
                          At16(kHalf, 0), At32(kTableBuffer, 0x02160000), At32(kTableBuffer + 4, 0x100),
                          At32(kAuxA, 0x02161000), At32(kAuxA + 4, 0x100)});
 
@@ -155,7 +155,7 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     EXPECT_EQ(loads[1].r2, 0u);
     EXPECT_EQ(Peek32(kKindRec + 4), 0x02160000u);
     EXPECT_EQ(Peek32(kKindRec + 0), 0x02160008u) << "entries follow the 8-byte header";
-    EXPECT_EQ(Peek32(kWord), 0x5A5Au);
+    EXPECT_EQ(Peek32(kWord), 0x00015A5Au);
     EXPECT_EQ(Peek16(kHalf), 0u);
     ASSERT_EQ(CallsTo(kStartup).size(), 1u);
     EXPECT_EQ(CallsTo(kStartup)[0].r0, 0u);

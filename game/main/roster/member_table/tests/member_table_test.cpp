@@ -17,7 +17,7 @@ protected:
         Plant32(0x020559D0, 300);        // the bound for kind 532
         Plant32(0x020559D4, kBoundWord); // the other kinds' bound
         Plant32(kBoundWord, 8);
-        Plant32(0x02055D44, 0xC0DE);
+        Plant32(0x02055D44, 0x0001C0DE);
         Plant32(0x02055D48, kKind532Word);
         Plant32(0x02055CC8, kFormat);
         Spy(SeenBitSet_routine.address);
@@ -67,7 +67,7 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     Source(532, 0x3C);
     MemoryWatch add = WatchMemory();
     EXPECT_EQ(R0(RosterMemberAdd_routine, {kSource}), 8u);
-    add.ExpectChanges({{Member(8), Bytes(kSource, 68)}, At32(kKind532Word, 0xC0DE)});
+    add.ExpectChanges({{Member(8), Bytes(kSource, 68)}, At32(kKind532Word, 0x0001C0DE)});
     ExpectCallsTo(SeenBitSet_routine, {{532}});
 
     Plant32(kBoundWord, 20);

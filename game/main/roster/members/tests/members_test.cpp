@@ -25,8 +25,9 @@ protected:
         KindByte(kKind, kKindBytes36, 11), KindByte(kKind, kKindBytes36 + 1, 12);
         KindByte(kKind, kKindBytes38, 13), KindByte(kKind, kKindBytes38 + 1, 14);
         KindByte(kKind, kKindRow, 1);
-        PlantRow(1, {2, 40, 255});
-        Plant32(kIdThresholds + 4 * 2, 1); // id 2 is reached at 1
+        PlantRow(1, {2, 12, 40, 255});
+        // Ids 2 and 12 are reached at 1: two groups whose bits share the id set's first word.
+        Plant32(kIdThresholds + 4 * 2, 1), Plant32(kIdThresholds + 4 * 12, 1);
         PlantList(kKind, 0, {5, 1, 6, 1, 0});
         PlantList(kKind, 2, {20, 0});
         FakeTextById();
@@ -56,8 +57,8 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     PlantString(name, "Alexandrina");
     Fill(m, kMemberSize, 0xCC);
     SetUpMember(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids}, m);
-    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
-                                             0, 0, 0,    4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
+    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
+                                             0, 0, 4,    0x10, 0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0xCC}));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 6), 0u) << "id 0 clears the cell";
     EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 9, 0, 0, 0xCC}));
@@ -87,7 +88,7 @@ TEST_F(MembersTest, RefreshAndPresets) {
     Call(RosterMemberRefresh_routine, {m});
     refresh.ExpectChanges(
         std::vector<ChangedBytes>{{m, {3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
-                                       0, 0, 4,    0,    0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0x5A}}} +
+                                       0, 0, 4,    0x10, 0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0x5A}}} +
         refresh.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Peek16(m + kMemCells + 2), 5u);
 
@@ -103,11 +104,11 @@ TEST_F(MembersTest, RefreshAndPresets) {
     Fill(m, kMemberSize, 0xCC);
     MemoryWatch fromPreset = WatchMemory();
     Call(RosterMemberFromPreset_routine, {m, preset});
-    fromPreset.ExpectChanges(
-        std::vector<ChangedBytes>{{m, {1,    7,    0x61, 0x62, 30, 0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
-                                       0x56, 0x34, 0x12, 4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}},
-                                  {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
-        fromPreset.AsLeftWithin(CellsOf(m)));
+    fromPreset.ExpectChanges(std::vector<ChangedBytes>{
+                                 {m, {1,    7,    0x61, 0x62, 30,   0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                                      0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}},
+                                 {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
+                             fromPreset.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
 }
 

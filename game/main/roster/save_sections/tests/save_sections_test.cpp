@@ -24,7 +24,7 @@ protected:
         Put8(kConstOne, 1), Put8(kConstZero, 0);
         // The load's finish: no member asked, the global word set.
         Returns(GlobalByte0Get_routine.address, 0);
-        Plant32(0x02055238, 0), Plant32(0x0205526C, kData + 0x7F8), Plant32(0x02055270, 0x4E4E);
+        Plant32(0x02055238, 0), Plant32(0x0205526C, kData + 0x7F8), Plant32(0x02055270, 0x00014E4E);
     }
     std::mt19937 gen{54};
     void Randomise(u32 a, u32 n) {
@@ -113,7 +113,7 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
         effect.push_back(At8(kBlock + kRecvMarker, header[8] & 15u));
         effect.push_back(At8(kBlock + kRecvByte2, header[9] & 15u));
         effect.push_back({kBlock + kRecvName, std::vector<u8>(header.begin() + 10, header.begin() + 20)});
-        effect.push_back(At32(kData + 0x7F8, 0x4E4E));
+        effect.push_back(At32(kData + 0x7F8, 0x00014E4E));
         load.ExpectChanges(effect);
     }
     for (u32 i = 0; i < kCount; i++)
@@ -127,7 +127,7 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
     EXPECT_EQ(Bytes(kBlock + kRecvName, 10), std::vector<u8>(header.begin() + 10, header.begin() + 20));
     EXPECT_EQ(Bytes(kBlock + kRecvName + 10, 10), std::vector<u8>(10, 0xCD))
         << "name bytes 10 to 19 keep the block's";
-    EXPECT_EQ(Peek32(kData + 0x7F8), 0x4E4Eu) << "the load's finish ran";
+    EXPECT_EQ(Peek32(kData + 0x7F8), 0x00014E4Eu) << "the load's finish ran";
 }
 
 TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {

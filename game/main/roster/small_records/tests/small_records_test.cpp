@@ -31,6 +31,9 @@ TEST_F(SmallRecordsTest, ListEntriesKeepTheirValueAndId) {
     callLog.calls.clear();
     EXPECT_EQ(static_cast<s32>(CallChanging(ListEntryIdGet_routine, {kData}, {})), -345);
     ExpectCallsTo(HookDivS32_routine, {{static_cast<u32>(-2345), 1000}}); // (dividend, divisor)
+    // The divisor is the whole pool word.
+    Plant32(0x0205449C, 0x10000 + 1000);
+    EXPECT_EQ(static_cast<s32>(CallChanging(ListEntryIdGet_routine, {kData}, {})), -2345);
 }
 
 TEST_F(SmallRecordsTest, CountPairsAndComputedCalls) {

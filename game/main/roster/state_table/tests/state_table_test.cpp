@@ -248,10 +248,10 @@ TEST_F(StateTableTest, LocalIdentityAndForwarders) {
     Plant32(0x0205B55C, target), Returns(target, 9);
     EXPECT_EQ(CallChanging(StateVeneer_routine, {1, 2, 3, 4}, {}), 9u);
     ExpectCallsTo(target, {{1, 2, 3, 4}});
-    Plant32(0x0205C750, 0x1234), Plant32(0x0205C754, record), Plant32(0x0205C758, target + 0x10);
+    Plant32(0x0205C750, 0x00011234), Plant32(0x0205C754, record), Plant32(0x0205C758, target + 0x10);
     Returns(target + 0x10, 4);
-    EXPECT_EQ(CallChanging(StatePoolStoreJump_routine, {}, {At32(record + 24, 0x1234)}), 4u);
-    ExpectCallsTo(target + 0x10, {{record, 0x1234}});
+    EXPECT_EQ(CallChanging(StatePoolStoreJump_routine, {}, {At32(record + 24, 0x00011234)}), 4u);
+    ExpectCallsTo(target + 0x10, {{record, 0x00011234}});
 }
 
 TEST_F(StateTableTest, MemberSlot) {

@@ -20,22 +20,27 @@ protected:
         Put16(kData + 0x7F0, 0);
         Plant32(0x020538FC, 9999), Plant32(0x02053900, kData + 0x7F0);
         // Step records of kind 40 already cached: step n gives word 0x5A001000 + n,
-        // +4 = 2n, +6..+9 = n, n + 1, n + 2, n + 3.
+        // +4 = 2n, +6..+9 = n, n + 1, n + 2, n + 3; steps 3 and 4 carry gains past a byte and with the
+        // top bit set, which are amounts all the same.
         Plant32(0x02053844, kCache), Plant32(0x02053848, kSteps);
         Put16(kCache, kKind);
         for (u32 n = 1; n <= 10; n++) {
             const u32 rec = kSteps + 12 * (n - 1);
             Plant32(rec, 0x5A001000 + n);
-            Put16(rec + 4, 2 * n);
-            PlantBytes(rec + 6,
-                       {static_cast<u8>(n), static_cast<u8>(n + 1), static_cast<u8>(n + 2), static_cast<u8>(n + 3)});
+            Put16(rec + 4, n == 3 ? 0x0106 : n == 4 ? 0x8008 : 2 * n);
+            if (n == 4)
+                PlantBytes(rec + 6, {0x81, 0x90, 0xA0, 0xF0});
+            else
+                PlantBytes(rec + 6, {static_cast<u8>(n), static_cast<u8>(n + 1), static_cast<u8>(n + 2),
+                                     static_cast<u8>(n + 3)});
         }
     }
     u32 MakeMember(u32 step, std::vector<u16> cells) {
         const u32 m = Member(20);
-        Fill(m, kMemberSize, 0);
+        PlantDistinct(m, kMemberSize, 20); // no field reads as its neighbour
+        PlantZero(m + kMemCells, 4 * 6);
         Put8(m + kMemFlags, 1), Put8(m + kMemByte1, step), Put16(m + kMemKind, kKind);
-        Put16(m + kMemHalf10, 990);
+        Put16(m + kMemHalf10, 500);
         PlantBytes(m + kMemBytes12, {250, 10, 1, 0});
         for (u32 c = 0; c < cells.size(); c++)
             Put8(m + kMemCells + 6 * c, 5), Put16(m + kMemCells + 6 * c + 2, cells[c]);
@@ -96,16 +101,16 @@ TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {
         Call(MemberStepAdvance_routine, {m});
         watch.ExpectChanges({At8(m + kMemByte1, 3),
                              At32(m + kMemWord16, 0x5A001003),
-                             At16(m + kMemHalf10, 996),
+                             At16(m + kMemHalf10, 500 + 0x106),
                              {m + kMemBytes12, {253, 14, 6, 6}}});
     }
     MemoryWatch watch = WatchMemory();
     Call(MemberStepAdvance_routine, {m});
-    // Capped at 999 and 255.
+    // Capped at 999 and 255: the gains are never negative.
     watch.ExpectChanges({At8(m + kMemByte1, 4),
                          At32(m + kMemWord16, 0x5A001004),
                          At16(m + kMemHalf10, 999),
-                         {m + kMemBytes12, {255, 19, 12, 13}}});
+                         {m + kMemBytes12, {255, 14 + 0x90, 6 + 0xA0, 6 + 0xF0}}});
 }
 
 TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {

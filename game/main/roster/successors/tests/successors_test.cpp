@@ -32,7 +32,8 @@ protected:
         Successor(26, 11, 1, 0, 0); // another source
         Successor(27, 10, 0, 0, 0); // method 0: never a candidate
         const u32 m = Member(9);
-        Fill(m, kMemberSize, 0);
+        PlantDistinct(m, kMemberSize, 9); // no field reads as its neighbour
+        PlantZero(m + kMemCells, kCellCount * kCellSize);
         Put8(m + kMemByte1, 4), Put16(m + kMemKind, 10), Put16(m + kMemHalf8, 3);
         Put8(m + kMemBytes12, 9), Put8(m + kMemBytes14, 5);
         Put8(m + kMemCells + 6, 5), Put16(m + kMemCells + 8, 93);

@@ -83,11 +83,12 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Returns(Num1000FromShort_routine.address, 100);
     Returns(DefInstByte8_routine.address, 0);
     Fake(RosterNameForwardA_routine.address, [this](u32* r) { PlantString(r[0], String(r[1] + kMemName, 10)); });
-    Plant32(0x0205B004, 120);
+    Plant32(0x0205B004, 500);
     Plant32(0x02054020, kData + 0x600);
     const u32 m = Member(12), sum = kData + 0x800;
     Fill(m, kMemberSize, 0);
-    PlantBytes(m, {1, 6, 0x21, 0x22, 30, 0, 0x31, 0x32, 7, 0, 115, 0, 40, 41, 42, 43, 0x44, 0x33, 0x22, 0x11});
+    // The stat (+10) is 0x173, past a byte.
+    PlantBytes(m, {1, 6, 0x21, 0x22, 30, 0, 0x31, 0x32, 7, 0, 0x73, 0x01, 40, 41, 42, 43, 0x44, 0x33, 0x22, 0x11});
     PlantString(m + kMemName, "Corvina");
     Fill(sum, 120, 0xEE);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
@@ -102,8 +103,8 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(PeekS16(sum), 30);
     EXPECT_EQ(String(sum + 2), "Corvina");
     EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));
-    EXPECT_EQ(Peek32(sum + 36), 120u) << "115 + 10 capped at 120";
-    EXPECT_EQ(Peek32(sum + 40), 120u);
+    EXPECT_EQ(Peek32(sum + 36), 0x173u + 10);
+    EXPECT_EQ(Peek32(sum + 40), 0x173u + 10);
     EXPECT_EQ(Peek32(sum + 44), 6u);
     EXPECT_EQ(Peek32(sum + 48), 0x11223344u);
     EXPECT_EQ(Bytes(sum + 52, 4), (std::vector<u8>{40, 41, 42, 43}));
@@ -149,7 +150,7 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     Plant32(0x0205B004, 500);
     KindByte(30, kKindBytes24, 5);
     const u32 m = Member(4), rec = kData + 0x900, sum = kData + 0x800;
-    Fill(m, kMemberSize, 0);
+    PlantDistinct(m, kMemberSize, 4); // bytes +6 and +7 beside fields of their own
     Put8(m + kMemByte6, 0x61), Put8(m + kMemByte7, 0x62);
     for (u32 i = 0; i < kTeamRecSize; i++) Put8(rec + i, 0x40 + i);
     Put16(rec + kRecMember, 4), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);

@@ -111,6 +111,9 @@ TEST_F(TeamRecordsTest, GivingGameRecs) {
 TEST_F(TeamRecordsTest, LockBitsAndSettling) {
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5 + k);
     Hold(0, 0x09, 1, 183), Hold(1, 0x09, 2, 20), Hold(2, 0x08, 3, 183), Hold(3, 0x09, 4, 183);
+    // The record just past the four, in use and holding a locked GameRec, is no team record.
+    const u32 past = Record(0, 3) + kTeamRecSize;
+    Put8(past + kRecFlags, 1), Put8(past + 62, 0x09), Put16(past + 66, 183);
     // Record 2 holds nothing, record 3 is not in use.
     CallChanging(RosterTeamHeldBit3Clear_routine, {}, {At8(Record(0, 0) + 62, 0x01), At8(Record(0, 1) + 62, 0x01)});
 

@@ -212,6 +212,21 @@ TEST_F(TeamsTest, ReorderOfAnEmptyTeamAndADamagedHolder) {
     EXPECT_EQ(Peek8(Record(1, 0) + 63), 1u);
     ASSERT_FALSE(CallsTo(GameRecsRemapByte1In_routine.address).empty());
     EXPECT_EQ(Bytes(CallsTo(GameRecsRemapByte1In_routine.address).back().r0, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
+
+    // A selected slot holding an id with bit 15 set: no usable member, so it is listed second, after member 7,
+    // and the selection follows it there.
+    PutMember(7, 40);
+    SetSlots(1, {7, 0x8005, kNone, kNone}, 1);
+    for (u32 k = 0; k < 4; k++) PutRecord(1, k, 0, kNone), Put8(Record(1, k) + 62, 0);
+    PutRecord(1, 0, 1, 7);
+    refills.clear();
+    Call(RosterTeamReorder_routine, {1});
+    // Its record is filled for the id as the order list holds it, sign-extended.
+    EXPECT_EQ(refills, (std::vector<std::pair<u32, u32>>{{0xFFFF8005, 0}}));
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{7, -0x7FFB, -1, -1}));
+    EXPECT_EQ(SelectedOf(1), 1);
+    EXPECT_EQ(Peek8(Record(1, 0) + kRecSelected), 0u);
+    EXPECT_EQ(Peek8(Record(1, 1) + kRecSelected), 1u);
 }
 
 TEST_F(TeamsTest, ReorderOfACurrentTeamDropsUnusableMembers) {

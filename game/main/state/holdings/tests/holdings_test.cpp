@@ -29,7 +29,7 @@ protected:
         Fake<kClassRoutine>([](u32* r) { return static_cast<s32>(r[0]) >= 1000 ? 0u : 3u; });
         Plant32(0x0200F38C, kPackRoutine);
         Fake<kPackRoutine>([](u32* r) { return r[0]; });
-        Plant32(0x02012558, 0xBEEF);
+        Plant32(0x02012558, 0x1234BEEF);
         State3Test::Fill(kHeapBase, 0x4000, 0xEE); // blocks come as the heap left them
     }
     // Builds; the block and its entries must be `want`, the freed work arrays aside nothing else may change.
@@ -153,8 +153,8 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     } cases[] = {
         {0, 3, static_cast<u32>(-9), 0x8123},
         {1, 7, static_cast<u32>(-4), 0xFEDC},
-        {2, -1, 0, 0xBEEF},
-        {9, 3, 0, 0xBEEF},
+        {2, -1, 0, 0x1234BEEF},
+        {9, 3, 0, 0x1234BEEF},
     };
     for (auto c : cases) {
         Plant32(kE, c.source);

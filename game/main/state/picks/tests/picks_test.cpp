@@ -6,7 +6,8 @@ namespace {
 
 using namespace state2test;
 
-constexpr u32 kCell = 0x021A0000, kState = 0x021A1000, kMax = 5000, kAddTarget = 0x021B0000;
+constexpr u32 kCell = 0x021A0000, kState = 0x021A1000, kAddTarget = 0x021B0000;
+constexpr u32 kMax = 70000; // a bound past a halfword
 
 u32 added = 0;
 void AddTarget() {

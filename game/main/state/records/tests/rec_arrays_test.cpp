@@ -70,10 +70,11 @@ TEST_F(RecArraysTest, ClearingAndSelection) {
 }
 
 TEST_F(RecArraysTest, SlotWordFollowsTheSelectionAndIsClamped) {
-    Plant32(0x0200ED50, 5000);
+    Plant32(0x0200ED50, 70000); // a bound past a halfword
     struct Case {
         u32 array, x, stored;
-    } cases[] = {{0, 17, 17}, {1, 5000, 5000}, {2, 5001, 5000}, {2, 0xFFFFFFFF, 0}, {1, 0x80000000, 0}, {0, 0, 0}};
+    } cases[] = {{0, 17, 17},        {1, 70000, 70000},  {2, 70001, 70000},
+                 {2, 0xFFFFFFFF, 0}, {1, 0x80000000, 0}, {0, 0, 0}};
     for (const Case& c : cases) {
         for (u32 a = 0; a < 3; a++) Plant32(kState + 5012 + 4 * a, 77);
         Select(c.array);
@@ -84,11 +85,11 @@ TEST_F(RecArraysTest, SlotWordFollowsTheSelectionAndIsClamped) {
     }
     // The call hands on x plus the slot word, r1 to r3 unchanged.
     Select(2);
-    Plant32(kState + 5020, 40);
+    Plant32(kState + 5020, 0x10028);
     gLog.clear();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GameSlotWordCall_routine, {2, 5, 6, 7}).r0, 0x1234u);
-    EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 42, 5, 6, 7}}));
+    EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 0x1002A, 5, 6, 7}}));
     watch.ExpectUnchanged();
     Plant32(kState + 5020, 0);
     gLog.clear();

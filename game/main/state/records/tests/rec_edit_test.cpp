@@ -200,13 +200,14 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
     const u32 amounts = 0x02150100;
     Plant32(0x0200D8DC, amounts);
     Plant32(amounts + 4 * 2, 300), Plant32(amounts + 4 * 5, 40);
-    Plant32(kState + 5016, 1000); // array 1's slot word
+    Plant32(kState + 5016, 0x10000 + 1000); // array 1's slot word, past a halfword
     Plant32(0x0200EB88, 0x02170000), Plant32(0x02170008, 0x02170100), Plant32(0x0200EB8C, 0xFFFF);
     Def16(12, 0);
     const std::vector<Rec> start = {
         {0x09, 3, 2, 183}, R(60, 0, 12), {0x00, 0, 9, 183}, {0x09, 0, 5, 183}, R(50, 0, 12)};
     for (const fen::Routine* routine : {&GameRecsSettle_routine, &GameRecsSettleB_routine}) {
         Load(start);
+        PutRec(RecAddr(2, 0), {0x09, 0, 7, 183}); // a settled id just past the current array is not its own
         gLog.clear();
         const bool normalises = routine == &GameRecsSettle_routine;
         // Normalised, or packed only.
@@ -217,8 +218,8 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
         for (const Event& e : gLog)
             if (e.what == "SlotTarget") slotCalls.push_back(e);
         ASSERT_EQ(slotCalls.size(), 2u);
-        EXPECT_EQ(slotCalls[0].r0, 1300u);
-        EXPECT_EQ(slotCalls[1].r0, 1040u);
+        EXPECT_EQ(slotCalls[0].r0, 0x10000u + 1300);
+        EXPECT_EQ(slotCalls[1].r0, 0x10000u + 1040);
         EXPECT_TRUE(Released().empty()) << "the owner is not released";
     }
 }

@@ -182,8 +182,8 @@ TEST_F(ReqTest, BuildSortsByKeyWithTheGamesUnstableSelectionSort) {
     // Keys 2, 2, 1 in table order end as 1, the second 2, the first 2.
     Put(3, {30, 2, 0, 0, {}});
     Put(7, {31, 2, 0, 0, {}});
-    Put(9, {32, 2, 0, 0, {}});
-    keys = {{30, 2}, {31, 2}, {32, 1}};
+    Put(9, {-0x7FFF, 2, 0, 0, {}}); // an id with bit 15 set reaches the key routine sign-extended
+    keys = {{30, 2}, {31, 2}, {-0x7FFF, 1}};
     MemoryWatch watch = WatchMemory();
     const u32 block = Call(ReqListBuild_routine, {2, 0, 0}).r0;
     ExpectCallsTo(MemAlloc_routine, {{8, 6}, {72, 6}});
@@ -195,7 +195,7 @@ TEST_F(ReqTest, BuildSortsByKeyWithTheGamesUnstableSelectionSort) {
                          At32(array + 24, kTable + 36 * 7), ZerosAt(array + 28, 20),
                          At32(array + 48, kTable + 36 * 3), ZerosAt(array + 52, 20)});
     // The first pass finds the new minimum (and asks for its key again), then two shorter passes.
-    ExpectCallsTo(kKeyRoutine, {{30}, {31}, {32}, {32}, {31}, {30}, {30}});
+    ExpectCallsTo(kKeyRoutine, {{30}, {31}, {0xFFFF8001}, {0xFFFF8001}, {31}, {30}, {30}});
 }
 
 TEST_F(ReqTest, BuildOrdersManyPicksAscending) {
@@ -428,14 +428,14 @@ TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
 
 TEST_F(ReqTest, VeneerPassesTheValueAsSecondArgument) {
     Plant32(0x02011DB0, kVeneerTarget);
-    Plant32(0x02011DB4, 0xABCD);
+    Plant32(0x02011DB4, 0x1234ABCD);
     Fake<kVeneerTarget>([](u32* r) { return r[1] * 2; });
     EXPECT_EQ(CallChanging(GameVeneer11d9c_routine, {21}, {}), 42u);
     const auto c = CallsTo(kVeneerTarget);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, 1u);
     EXPECT_EQ(c[0].r1, 21u);
-    EXPECT_EQ(c[0].r2, 0xABCDu);
+    EXPECT_EQ(c[0].r2, 0x1234ABCDu);
 }
 
 // ---- requirement state ---------------------------------------------------------

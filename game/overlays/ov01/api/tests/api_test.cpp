@@ -98,13 +98,13 @@ TEST_F(Ov1ApiTest, SharedLinkUpdateSavesTheModeOnlyWhenGoingLocal) {
         u32 shared, byte;
         u32 mode, saved, linkByte;
     } cases[] = {
-        {0, 5, 11, 19, 5},
+        {0, 5, 11, 0x10013, 5},
         {1, 0, 13, 0xABCD, 0},
         {0x80000000, 0x1234, 13, 0xABCD, 0x34},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shared);
-        Plant32(kShared + kShMode, 19);
+        Plant32(kShared + kShMode, 0x10013); // the mode saved whole
         Plant32(kShared + kShSavedMode, 0xABCD);
         Put8(kShared + kShLinkByte, 0xEE);
         Put8(kShared + kShLinkByte + 1, 0xEE);

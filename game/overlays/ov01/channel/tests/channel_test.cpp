@@ -59,6 +59,7 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
         {{40, 20, 20}, 7, 20},
         {{101, 150, 101}, 0, 101},
         {{100, 101, 7}, 11, 7},
+        {{0x105, 0x8005, 0xFFFF}, 0, 101}, // unsigned halfwords, each past the ceiling
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.values[0] << " " << c.values[1] << " " << c.values[2]);

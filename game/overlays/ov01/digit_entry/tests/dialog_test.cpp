@@ -39,7 +39,7 @@ protected:
         Plant32(0x023370A8, kCounts);
         PlantBytes(kCounts, {12, 12, 12, 4, 4});
         Plant32(0x0233700C, 0x4);
-        Plant32(0x02337010, 0x77);
+        Plant32(0x02337010, 0x10077);
         Fake(TextBoxCreate_routine.address, [this](u32*) { return boxes++; });
         Spy(TextCopyByIdVeneer_routine.address);
         Spy(TextBoxPrintString_routine.address);
@@ -424,7 +424,7 @@ TEST_F(Ov1DigitTouchTest, ATouchedKeyIsPressedWithItsFeedback) {
     const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
     ExpectCallList({{GlobalFlagIsSet_routine.address, {}},
                     {TouchSnapshotGet_routine.address, {snapshot}},
-                    {FadeBoxAdd_routine.address, {79, 90, 12, 14, 64, 0x77}},
+                    {FadeBoxAdd_routine.address, {79, 90, 12, 14, 64, 0x10077}},
                     {kUiSoundTarget, {kUiSoundBase}}});
     // The next five calls refuse touches; the sixth takes one.
     for (int i = 0; i < 5; i++) EXPECT_EQ(Touch(79, 90), 0u) << i;
@@ -474,7 +474,7 @@ TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
     Put16(key0 + 0, 0xFFF6), Put16(key0 + 2, 0xFFFC), Put16(key0 + 4, 20), Put16(key0 + 6, 8);
     ForgetCalls();
     EXPECT_EQ(Touch(15 - 10, 78 - 4), 1u);
-    ExpectCallsTo(FadeBoxAdd_routine.address, {{15 - 10, 78 - 4, 20, 8, 64, 0x77}});
+    ExpectCallsTo(FadeBoxAdd_routine.address, {{15 - 10, 78 - 4, 20, 8, 64, 0x10077}});
 }
 
 TEST_F(Ov1DigitTouchTest, NoTouchIsTakenWithoutTheFlagOrTheTouchBits) {

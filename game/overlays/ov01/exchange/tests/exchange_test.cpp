@@ -362,10 +362,10 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
     Fill(kWork + 8, 16, 1);
     Put8(kWork + kXwConnected, 7);
     Put8(kWork + kXwDone, 3);
-    Put8(kWork + kXwReadyLatch, 5);
+    Put8(kWork + kXwReadyLatch, 0xC5); // an unsigned byte
     EXPECT_EQ(CallChanging(Ov1ExchangeConnectedGet_routine, {}, {}), 7u);
     EXPECT_EQ(CallChanging(Ov1ExchangeDoneGet_routine, {}, {}), 3u);
-    EXPECT_EQ(CallChanging(Ov1ExchangeReadyLatchGet_routine, {}, {}), 5u);
+    EXPECT_EQ(CallChanging(Ov1ExchangeReadyLatchGet_routine, {}, {}), 0xC5u);
     const struct {
         const fen::Routine& routine;
         u32 arg;

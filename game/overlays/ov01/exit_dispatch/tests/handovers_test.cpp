@@ -44,7 +44,7 @@ protected:
 TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
     constexpr u32 kVeneerTarget = 0x02371000;
     Plant32(0x0232F400, kVeneerTarget);
-    Plant32(0x0232F404, 0x99);
+    Plant32(0x0232F404, 0x10099);
     Spy(kVeneerTarget);
     const struct {
         const fen::Routine& routine;
@@ -87,7 +87,7 @@ TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
         Call(Ov1HandoverC_routine, {});
         watch.ExpectChanges(taken ? Taken(0x02372100) : std::vector<fentest::ChangedBytes>{});
         if (taken)
-            ExpectCallList({{kVeneerTarget, {0x99}}});
+            ExpectCallList({{kVeneerTarget, {0x10099}}});
         else
             ExpectCallList({});
     }
@@ -106,7 +106,7 @@ TEST_F(Ov1HandoverTest, ExitVeneersJumpWithTheirValueInR0AndTargetInR12) {
     for (const auto& c : cases) {
         const u32 target = 0x02371100 + 0x10 * n++;
         Plant32(c.targetPool, target);
-        Plant32(c.valuePool, 0x500 + n);
+        Plant32(c.valuePool, 0x10500 + n); // a whole word
         u32 r12 = 0;
         Fake(target, [&r12](u32* r) {
             r12 = r[12];
@@ -116,7 +116,7 @@ TEST_F(Ov1HandoverTest, ExitVeneersJumpWithTheirValueInR0AndTargetInR12) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {7}).r0, 0x600u);
         watch.ExpectUnchanged();
-        ExpectCallList({{target, {0x500 + n}}});
+        ExpectCallList({{target, {0x10500 + n}}});
         EXPECT_EQ(r12, target);
     }
 }

@@ -202,7 +202,8 @@ TEST_F(Ov1InfoTest, TheQuestionFollowsTheModeAndTheSaveState) {
         block = Start(c.mode);
         EXPECT_EQ(Question(), c.text);
         EXPECT_EQ(AnswerMenuShown().cursor, static_cast<s32>(c.preselect)) << "the answer it opens on";
-        EXPECT_EQ(CallsTo(GameVarGetAt_routine.address).at(0).r2, c.mode == 1 || c.mode == 4 ? 1u : 0u);
+        // (context 0, variable 50, element 1 for modes 1 and 4)
+        ExpectCallsTo(GameVarGetAt_routine.address, {{0, 50, c.mode == 1 || c.mode == 4 ? 1u : 0u}});
         Call(Ov1InfoExit_routine, {});
         Frame();
     }

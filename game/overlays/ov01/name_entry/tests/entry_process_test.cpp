@@ -43,7 +43,7 @@ protected:
         Plant32(kSeqDescriptorPool, 0x02372700);
         Plant32(kSeqRequestPool, kSeqGlobal);
         Returns(ProcRequest_routine.address, 1);
-        Plant32(0x02337558, 0xE558);
+        Plant32(0x02337558, 0x1234E558);
         Spy(ProcParamSetDefault_routine.address);
         Spy(TextNameOrDefaultCopy_routine.address, [this](u32* r) { fentest::PutGuestString(r[0], macro); });
         Spy(DlgA488Open_routine.address);
@@ -220,7 +220,7 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
     ExpectCallList({{ProcParamSetDefault_routine.address, {2, 1, request.r2, 0}}});
     EXPECT_EQ(
         (std::vector<u32>{request.r0, request.r1, request.r3, Peek32(request.r2 + 132), Peek32(request.r2 + 136)}),
-        (std::vector<u32>{2, 1, 0, 0xE558, 0}));
+        (std::vector<u32>{2, 1, 0, 0x1234E558, 0}));
     EXPECT_TRUE(CallsTo(ProcRequest_routine.address).empty());
 }
 

@@ -140,13 +140,13 @@ TEST_F(Ov1PanelRegistryTest, ResetReleasesARunningPanelByForceAndRestoresTheDefa
 
 TEST_F(Ov1PanelRegistryTest, TheVeneerPassesItsValueToItsTarget) {
     Plant32(0x0232EDB8, 0x02370200);
-    Plant32(0x0232EDBC, 0xABCD);
+    Plant32(0x0232EDBC, 0x1234ABCD); // a whole word
     Returns(0x02370200, 9);
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelVeneerW_routine, {}).r0, 9u);
     watch.ExpectUnchanged();
-    ExpectCallList({{0x02370200, {0xABCD}}});
+    ExpectCallList({{0x02370200, {0x1234ABCD}}});
 }
 
 class Ov1HostWaitTest : public WithHostGlue<ScreensTest> {

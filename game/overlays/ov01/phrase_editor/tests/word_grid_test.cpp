@@ -29,6 +29,8 @@ protected:
         ov29services::texts[253] = "unfit";
         ov29services::texts[0x1000] = "tiny";
         ov29services::texts[0x1001] = "a very very long word";
+        ov29services::texts[0x1002] = "nineteen characters";
+        ov29services::texts[0x1003] = "eighteen character";
         PlantString(kStatics + 0x3600, "fit:%s");
         PlantString(kStatics + 0x3610, "no:%s");
         Plant32(0x023355C8, kStatics + 0x3600);
@@ -83,6 +85,9 @@ TEST_F(Ov1WordGridTest, WordLabelsShowWhetherTheWordFits) {
     EXPECT_EQ(Label(0, listA), "fit:tiny");
     EXPECT_EQ(Label(1, listA), "no:a very very long word") << "21 characters against 18";
     EXPECT_EQ(Label(1, listB), "fit:a very very long word");
+    // One character either way of the space: the word's whole text is measured.
+    EXPECT_EQ(Label(2, listA), "no:nineteen characters");
+    EXPECT_EQ(Label(3, listA), "fit:eighteen character");
     EXPECT_EQ(Label(8, listA), "fit:T4102") << "cell 8 is word 6";
     Insert(listA, "abcdefghijklmnopq");
     EXPECT_EQ(Label(9, listA), "fit:unfit") << "word 7 (text 1) that does not fit";

@@ -54,7 +54,12 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         SetS8(kSwExtraRequest, c.extraRequest);
         Answer(Ovl0SessBeginDone_routine, 1);
         Answer(Ovl0SessBeginResult_routine, c.result);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.answer);
+        // The state, the two flag bytes and the end marker at their widths, nothing else of the session's.
+        watch.ExpectChanges({fentest::At32(kSession + kSwState, c.state), fentest::At8(kSession + kSwOpen, c.open),
+                             fentest::At8(kSession + kSwExtraDone, c.extraDone),
+                             fentest::At32(kSession + kSwEndMarker, c.marker)});
         EXPECT_EQ(S32(kSwState), c.state);
         EXPECT_EQ(S8(kSwOpen), c.open);
         EXPECT_EQ(S8(kSwExtraDone), c.extraDone);
@@ -97,7 +102,9 @@ TEST_F(Ov1SessionTest, EndingGoesIdleOnceOverlay0HasEnded) {
     EXPECT_EQ(S32(kSwState), kSsEnding);
     EXPECT_EQ(S8(kSwOpen), 1u);
     Answer(Ovl0SessEndDone_routine, 0x100);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    watch.ExpectChanges({fentest::At32(kSession + kSwState, kSsIdle), fentest::At8(kSession + kSwOpen, 0)});
     EXPECT_EQ(S32(kSwState), kSsIdle);
     EXPECT_EQ(S8(kSwOpen), 0u);
 }
@@ -139,7 +146,11 @@ TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
         SetS8(kSwExtraDone, c.extraDone);
         Answer(Ovl0SessOpenDone_routine, 1);
         Answer(Ovl0SessRoleQuery_routine, c.role);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
+        watch.ExpectChanges(
+            {fentest::At32(kSession + kSwState, c.state), fentest::At32(kSession + kSwNextMode, c.nextMode),
+             fentest::At32(kSession + kSwMode, c.mode), fentest::At32(kSession + kSwCountdown, c.countdown)});
         EXPECT_EQ(S32(kSwState), c.state);
         EXPECT_EQ(S32(kSwNextMode), c.nextMode);
         EXPECT_EQ(S32(kSwMode), c.mode);
@@ -179,9 +190,10 @@ TEST_F(Ov1SessionTest, ModeWaitJoinsOnMode7AndCountsDownInTheWaitingModes) {
         State(kSsModeWait);
         SetS32(kSwMode, c.mode);
         SetS32(kSwCountdown, 5);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(S32(kSwState), c.state);
-        EXPECT_EQ(S32(kSwCountdown), c.countdown);
+        watch.ExpectChanges(
+            {fentest::At32(kSession + kSwState, c.state), fentest::At32(kSession + kSwCountdown, c.countdown)});
     }
 }
 
@@ -224,7 +236,13 @@ TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(S32(kSwState), kSsJoinWait);
     Answer(Ovl0SessJoinDone_routine, 1);
+    SetS8(kSwReady, 0), SetS8(kSwReadySeen, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    // The state, the two ready bytes alone and the countdown.
+    watch.ExpectChanges({fentest::At32(kSession + kSwState, kSsReady), fentest::At8(kSession + kSwReady, 1),
+                         fentest::At8(kSession + kSwReadySeen, 1),
+                         fentest::At32(kSession + kSwCountdown, kSessionCount)});
     EXPECT_EQ(S32(kSwState), kSsReady);
     EXPECT_EQ(S8(kSwReady), 1u);
     EXPECT_EQ(S8(kSwReadySeen), 1u);

@@ -130,7 +130,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMai
 
 TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
     Plant32(0x02333964, 0x3FFF);
-    Plant32(0x02333968, 0x99);
+    Plant32(0x02333968, 0x10099); // the flags word whole
     u32 bit = 1;
     Fake(FlagBitTest_routine.address, [&](u32* r) {
         EXPECT_EQ(r[1], 0u);
@@ -158,7 +158,8 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
             watch.ExpectUnchanged(); // the text is the formatter's; the parameters live in the frame
             EXPECT_EQ(R0s(FlagBitTest_routine.address), std::vector<u32>{i & 0xFF});
             const u32 id = b ? (i + 0x3FEB) & 0xFFFF : 0x3FFF;
-            EXPECT_EQ(formats, (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x99, i < 13 ? 100 + i : 0}}));
+            EXPECT_EQ(formats,
+                      (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x10099, i < 13 ? 100 + i : 0}}));
         }
     }
 }
