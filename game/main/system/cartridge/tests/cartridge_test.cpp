@@ -112,6 +112,8 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         {"other game code, not compared", 0x1234, 0, 0x1234, 0xBEEF, 0x96, 1, true},
         {"other game code, compared", 0x1234, 1, 0x1234, 0xBEEF, 0x96, 0, true},
         {"same game code, compared", 0x1234, 1, 0x1234, 0xC0DE, 0x96, 1, true},
+        {"game code differing above its low half", 0x1234, 1, 0x1234, 0x0001C0DE, 0x96, 0, true},
+        {"id differing in its high byte", 0x1234, 0, 0x1334, 0xC0DE, 0x96, 0, true},
         {"no fixed byte: the other halfword", 0x5555, 0, 0x1234, 0xC0DE, 0x00, 1, true},
         {"nothing recorded", 0xFFFF, 0, 0xFFFF, 0xC0DE, 0x96, 0, false},
         {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
