@@ -97,6 +97,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
     Log<kCallback>();
     Through(FileOpReadWhole_routine.address, &FileOpReadWhole);
     Through(FileOpReadMax_routine.address, &FileOpReadMax);
+    Through(FileOpWrite_routine.address, &FileOpWrite);
     std::string callbackPath;
     struct Case {
         const char* name;
@@ -175,6 +176,11 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(Bytes(kDst, 300), empty ? std::vector<u8>(300, 0xEE) : Pattern(300, 1));
         }
         if (c.kind == 12) {
+            // (handle, reply, path, data, size): the path the slot's copy.
+            const auto op = doubles.Of(FileOpWrite_routine.address);
+            ASSERT_EQ(op.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{op[0].r1, op[0].r2, op[0].r3, op[0].stack[0]}),
+                      (std::vector<u32>{kReply, SlotTable() + 40, kDst, 4}));
             const auto writes = doubles.Of(kNoop);
             ASSERT_FALSE(writes.empty());
             EXPECT_EQ(writes.back().r2, kDst);

@@ -16,14 +16,14 @@ protected:
         ItcmTest::SetUp();
         Install<kTileInteract>();
         Wr32(kEntity + 0xB4, kData);
-        Wr16(kEntity + 4, 10), Wr16(kEntity + 6, 12);
+        Wr16(kEntity + 4, 0x010A), Wr16(kEntity + 6, 0x020C); // halfwords past a byte
     }
 };
 
 TEST_F(MoveTest, FleesWhenTheTileSaysSoOrByBehaviourThree) {
     struct Case {
         u32 interact, behaviour, flees;
-    } cases[] = {{0, 0, 0}, {0, 3, 1}, {5, 0, 1}, {0, 4, 0}};
+    } cases[] = {{0, 0, 0}, {0, 3, 1}, {5, 0, 1}, {0, 4, 0}, {0, 0x83, 0}, {0x100, 0, 1}};
     for (const Case& c : cases) {
         u32 flag = 0;
         doubles.behaviours.clear();
@@ -45,8 +45,8 @@ TEST_F(MoveTest, ClearingTheMoveTargetPointsItAtTheEntitysTile) {
     Run(EntityClearMoveTarget_routine.address, {kEntity});
     // Each at its width over the data's poison: the neighbours of the byte and the halfwords stay.
     watch.ExpectChanges({fentest::At8(kData + 0x7C, 0), fentest::At16(kData + 0x80, 0),
-                         fentest::At32(kData + 0x84, 0), fentest::At16(kData + 0x8C, 10),
-                         fentest::At16(kData + 0x8E, 12)});
+                         fentest::At32(kData + 0x84, 0), fentest::At16(kData + 0x8C, 0x010A),
+                         fentest::At16(kData + 0x8E, 0x020C)});
 }
 
 } // namespace

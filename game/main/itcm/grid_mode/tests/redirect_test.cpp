@@ -52,6 +52,7 @@ protected:
         PlantZero(data, 0x200);
         Wr32(e, kind), Wr32(e + 0xB4, data);
         Wr8(data + 6, side), Wr8(data + 8, secondSide), Wr32(data + 0xB0, tag);
+        Wr8(data + 7, 0x5A), Wr8(data + 9, 0x5A); // beside the side bytes: a wider read shows
         return e;
     }
     std::set<std::pair<u32, u32>> conditions;
@@ -77,23 +78,23 @@ TEST_F(RedirectTest, QualifiesNeedsSightAndAnApplyingSkill) {
 
 TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
     const u32 a = Entity(0x02120000, 1, 0, 0, 0);
-    const u32 b = Entity(0x02121000, 1, 1, 0, 0xB0B0); // side 1
-    const u32 c = Entity(0x02122000, 1, 1, 1, 0xC0C0); // second side byte: side 0
+    const u32 b = Entity(0x02121000, 1, 1, 0, 0xB0B1B2B3); // side 1
+    const u32 c = Entity(0x02122000, 1, 1, 1, 0xC0C1C2C3); // second side byte: side 0
     conditions = {{b, 50}, {b, 122}, {c, 50}};
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run(RecordRedirectEntity_routine.address, {a, b});
         // Both of side 1's entries: the entity and its tag.
-        watch.ExpectChanges({fentest::At32(kRecords + 16, b), fentest::At32(kRecords + 20, 0xB0B0),
-                             fentest::At32(kRecords + 24, b), fentest::At32(kRecords + 28, 0xB0B0)});
+        watch.ExpectChanges({fentest::At32(kRecords + 16, b), fentest::At32(kRecords + 20, 0xB0B1B2B3),
+                             fentest::At32(kRecords + 24, b), fentest::At32(kRecords + 28, 0xB0B1B2B3)});
     }
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run(RecordRedirectEntity_routine.address, {a, c});
-        watch.ExpectChanges({fentest::At32(kRecords, c), fentest::At32(kRecords + 4, 0xC0C0)});
+        watch.ExpectChanges({fentest::At32(kRecords, c), fentest::At32(kRecords + 4, 0xC0C1C2C3)});
     }
     // An occupied entry is kept, even when its entity has been replaced.
-    const u32 d = Entity(0x02123000, 1, 1, 0, 0xD0D0);
+    const u32 d = Entity(0x02123000, 1, 1, 0, 0xD0D1D2D3);
     conditions.insert({d, 50});
     Wr32(b + 0x100 + 0xB0, 0x1111);
     const u32 e = Entity(0x02124000, 2, 0, 0, 0);
@@ -110,7 +111,7 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
 
 TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
     const u32 me = Entity(0x02120000, 1, 0, 0, 0);
-    const u32 b = Entity(0x02121000, 1, 0, 0, 0x77), c = Entity(0x02122000, 0, 0, 0, 0);
+    const u32 b = Entity(0x02121000, 1, 0, 0, 0x77665544), c = Entity(0x02122000, 0, 0, 0, 0);
     Wr32(kModeState + 0x12B28 + 4 * 20, me);
     Wr32(kModeState + 0x12B28 + 4 * 25, c); // not live
     Wr32(kModeState + 0x12B28 + 4 * 39, b);
@@ -119,7 +120,7 @@ TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run(RefreshRedirectRecords_routine.address, {me});
-        watch.ExpectChanges({fentest::At32(kRecords, b), fentest::At32(kRecords + 4, 0x77)});
+        watch.ExpectChanges({fentest::At32(kRecords, b), fentest::At32(kRecords + 4, 0x77665544)});
     }
     ExpectCallsTo(kPrepare, {{me}});
     EXPECT_EQ(CallsTo(kIsActor).size(), 1u); // only b reached the recorder
@@ -132,17 +133,17 @@ TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
 
 TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     const u32 user = Entity(0x02120000, 1, 0, 0, 0), target = Entity(0x02121000, 1, 1, 0, 0);
-    const u32 e0 = Entity(0x02122000, 1, 0, 0, 0xE0), e1 = Entity(0x02123000, 1, 1, 0, 0xE1);
+    const u32 e0 = Entity(0x02122000, 1, 0, 0, 0xE0E100E0), e1 = Entity(0x02123000, 1, 1, 0, 0xE1E100E1);
     const u32 slot = 0x02130000;
     auto find = [&](u32 k) { return RunChanging(FindRedirectEntity_routine.address, {user, target, slot, k}); };
-    Wr32(kRecords + 0, e0), Wr32(kRecords + 4, 0xE0);
-    Wr32(kRecords + 16 + 0, e1), Wr32(kRecords + 16 + 4, 0xE1);
+    Wr32(kRecords + 0, e0), Wr32(kRecords + 4, 0xE0E100E0);
+    Wr32(kRecords + 16 + 0, e1), Wr32(kRecords + 16 + 4, 0xE1E100E1);
     EXPECT_EQ(find(0), e0);
-    // Side 0's entity replaced (tag changed): side 1 answers.
-    Wr32(e0 + 0x100 + 0xB0, 0x99);
+    // Side 0's entity replaced (its tag changed in the high half alone): side 1 answers.
+    Wr32(e0 + 0x100 + 0xB0, 0xE0E200E0);
     EXPECT_EQ(find(0), e1);
     EXPECT_EQ(find(1), 0u); // entry 1 is empty on both sides
-    Wr32(e0 + 0x100 + 0xB0, 0xE0);
+    Wr32(e0 + 0x100 + 0xB0, 0xE0E100E0);
     // clang-format off
     struct Case {
         const char* what;
@@ -172,7 +173,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     conditions.clear(), relation.clear();
     EXPECT_EQ(RunChanging(FindRedirectEntity_routine.address, {user, e0, slot, 0}), e0);
     // Entry 1 is matched against the table's second kind.
-    Wr32(kRecords + 8, e1), Wr32(kRecords + 12, 0xE1);
+    Wr32(kRecords + 8, e1), Wr32(kRecords + 12, 0xE1E100E1);
     skillKind = 6;
     EXPECT_EQ(find(1), e1);
 }

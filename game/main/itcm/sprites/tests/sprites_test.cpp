@@ -141,6 +141,18 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         watch.ExpectUnchanged();
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
+    // Count and capacity are signed halfwords: past a byte the slot is the count's; a negative capacity is full.
+    {
+        SetUp();
+        Pool(0x100, 0x101);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, kSlots + 0x100 * 52);
+        watch.ExpectChanges({fentest::At16(kPool, 0x101)});
+        Pool(0, -0x8000);
+        fentest::MemoryWatch full = WatchMemory();
+        EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, 0u);
+        full.ExpectUnchanged();
+    }
     // Kind-by-kind sizes and kinds on a fresh pool.
     struct Case {
         u32 routine, kind, size;
@@ -168,8 +180,9 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
 }
 
 TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
-    // Slots A, B, C with depths 1, 1, 2; D is kind 5 at depth 0.
-    const u32 depth[4] = {1, 1, 2, 0}, kind[4] = {0, 3, 2, 5};
+    // Slots A, B, C with depths 0x102, 0x102, 0x8001 (unsigned halfwords, C the farthest, its low byte the
+    // smaller); D is kind 5 at depth 0.
+    const u32 depth[4] = {0x102, 0x102, 0x8001, 0}, kind[4] = {0, 3, 2, 5};
     for (u32 i = 0; i < 4; i++) Wr16(kSlots + 52 * i, kind[i]), Wr16(kSlots + 52 * i + 2, depth[i]);
     Pool(4, 8);
     fentest::MemoryWatch watch = WatchMemory();

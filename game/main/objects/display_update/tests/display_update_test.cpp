@@ -137,9 +137,9 @@ TEST_F(PanelUpdateTest, PiecesBecomeOamEntriesAndCellsReachObjVram) {
     // The palette goes with the first piece only: the second finds it loaded.
     const auto colours = CallsTo(GfxPalSetWriteStd_routine.address);
     ASSERT_EQ(colours.size(), 1u);
-    EXPECT_EQ(colours[0].r1, 0x20u) << "palette 2's colours";
-    EXPECT_EQ(colours[0].r2, 2u);
-    EXPECT_EQ(colours[0].r3, Block(Peek16(kRec + kObjResource)) + res.colours);
+    // (the panel's set, palette 2's first colour, the count, the colours)
+    EXPECT_EQ((std::array<u32, 4>{colours[0].r0, colours[0].r1, colours[0].r2, colours[0].r3}),
+              (std::array<u32, 4>{kPalSet, 0x20, 2, Block(Peek16(kRec + kObjResource)) + res.colours}));
     EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 2u);
     EXPECT_EQ(Peek16(kRec + kObjPendingCell), kNoCell);
 
@@ -209,17 +209,13 @@ TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
     SpriteRecord();
     Update();
     // Per piece: the cell of each piece, the palette with the first only.
-    auto prepare = CallsTo(kCellPrepare);
-    ASSERT_EQ(prepare.size(), 2u);
-    const u32 block = Block(Peek16(kRec + kObjResource));
-    EXPECT_EQ(prepare[0].r0, kBlock);
-    EXPECT_EQ(prepare[0].r2, 0x10u);
-    EXPECT_EQ(prepare[0].r3, block + res.cells[0]);
-    EXPECT_EQ(prepare[1].r3, block + res.cells[1]);
-    EXPECT_EQ((std::array<u32, 3>{prepare[0].stack[0], prepare[0].stack[1], prepare[0].stack[2]}),
-              (std::array<u32, 3>{block + res.imageData, 2, 0}));
-    EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{0, 0}, {0, 1}}))
-        << "the palette changed for the first piece, the second finds it loaded";
+    // (panel, piece, base, cell, header, bank, 0, cell flag, skip-palette flag): the palette changed for the
+    // first piece, the second finds it loaded.
+    const u32 block = Block(Peek16(kRec + kObjResource)), pieces = block + res.imageLists[0];
+    ExpectCallsTo(kCellPrepare,
+                  {{kBlock, pieces, 0x10, block + res.cells[0], block + res.imageData, 2, 0, 0, 0},
+                   {kBlock, pieces + 10, 0x10, block + res.cells[1], block + res.imageData, 2, 0, 0, 1}});
+    EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{0, 0}, {0, 1}}));
     // Unchanged and no redraw pending: submitted again, nothing uploaded.
     callLog.calls.clear();
     Update();
@@ -247,15 +243,11 @@ TEST_F(DisplayUpdateTest, WholeImageUploadsEveryCellOnce) {
     const u32 block = Block(Peek16(kRec + kObjResource));
     // Offsets in panel 0's units (selector 0: 32 bytes): 0x10, + 1, + 1 (sizes 32, 32, 64).
     const u32 offsets[3] = {0x10, 0x11, 0x12};
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(tiles[i].r1, block + res.cells[i]);
-        EXPECT_EQ(tiles[i].r2, offsets[i]);
-        EXPECT_EQ(tiles[i].r3, block + res.imageData);
-        EXPECT_EQ(tiles[i].stack[0], 2u);
-    }
-    const auto palette = CallsTo(kLoadPalette);
-    ASSERT_EQ(palette.size(), 1u);
-    EXPECT_EQ(palette[0].r2, 2u);
+    for (u32 i = 0; i < 3; i++)
+        EXPECT_EQ((std::array<u32, 5>{tiles[i].r0, tiles[i].r1, tiles[i].r2, tiles[i].r3, tiles[i].stack[0]}),
+                  (std::array<u32, 5>{kBlock, block + res.cells[i], offsets[i], block + res.imageData, 2}))
+            << i;
+    ExpectCallsTo(kLoadPalette, {{kBlock, block + res.imageData, 2}}); // (panel, header, bank)
     EXPECT_TRUE(CallsTo(kCellPrepare).empty()) << "no per-piece uploads";
     EXPECT_TRUE(Display() & kDisplayUploaded);
     callLog.calls.clear();

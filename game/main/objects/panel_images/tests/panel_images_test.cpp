@@ -75,9 +75,9 @@ TEST_F(PanelImagesTest, CellsLandOneAfterAnotherInObjVram) {
     EXPECT_EQ(Bytes(kObjVram + 3 * 128, 128), std::vector<u8>(128, 0));
     const auto colours = CallsTo(GfxPalSetWriteStd_routine.address);
     ASSERT_EQ(colours.size(), 1u);
-    EXPECT_EQ(colours[0].r1, 0x30u) << "the image's colours as palette 3";
-    EXPECT_EQ(colours[0].r2, 2u);
-    EXPECT_EQ(colours[0].r3, Block(index) + res.colours);
+    // (panel 0's set, palette 3's first colour, the count, the image's colours)
+    EXPECT_EQ((std::array<u32, 4>{colours[0].r0, colours[0].r1, colours[0].r2, colours[0].r3}),
+              (std::array<u32, 4>{kPalSet, 0x30, 2, Block(index) + res.colours}));
 
     // The numbered-panel loader copies at once and advances by what it loaded.
     ClearObjVram();
@@ -162,11 +162,10 @@ TEST_F(PanelImagesTest, TheNumberedLoaderAdvancesByWhatWasLoaded) {
 
     Script<kCopyTilesNo>({200, 200, 200});
     CallChanging(Res56ImageToPanelB_routine, {index, 0, 5, 0}, {});
-    const auto viaIndex = CallsTo(kCopyTilesNo);
-    ASSERT_EQ(viaIndex.size(), 3u);
-    EXPECT_EQ((std::array<u32, 3>{viaIndex[0].r1, viaIndex[1].r1, viaIndex[2].r1}), (std::array<u32, 3>{0, 2, 4}))
-        << "panel 0 counts 128-byte units";
-    EXPECT_EQ(viaIndex[0].r0, Cell(0));
+    // Panel 0 counts 128-byte units.
+    ExpectCallsTo(
+        kCopyTilesNo,
+        {{Cell(0), 0, ImageData(), 5, 0}, {Cell(1), 2, ImageData(), 5, 0}, {Cell(2), 4, ImageData(), 5, 0}});
 }
 
 TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {

@@ -91,12 +91,12 @@ protected:
         for (u32 k = 0; k < 8; k++) Put16(block + 2 * k, 0x1001 + k);
         Put16(block + 16, 0x0800), Put16(block + 18, 0x2000);
         Put16(block + 20, 0x3344);
-        for (u32 k = 0; k < 4; k++) Put16(block + 22 + 2 * k, 0x11 * (k + 1));
+        for (u32 k = 0; k < 4; k++) Put16(block + 22 + 2 * k, 0x1111 * (k + 1)); // past a byte
         Put16(block + 30, 0);
         Plant32(block + 32, 0x06812340);
-        Plant32(block + 36, 0x00001230);
+        Plant32(block + 36, 0x00051230); // past a halfword
         Put16(block + 40, 0x0155);
-        Put16(block + 42, 0x0033);
+        Put16(block + 42, 0x0133);
         PlantBytes(block + 44, {0xFF, 0x80, 0x08, 0x90, 0x08, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0x08, 0});
         PlantBytes(block + 60, {0, flags, 0x5A, 0});
     }
@@ -229,14 +229,14 @@ TEST_F(ParameterPoolTest, TheFullFlagIsRecomputedByEveryPass) {
 }
 
 TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
-    const u32 kTex = 0x06812340, kPal = 0x1230, kColour = 0x061F, kAlpha = 0x90 >> 3;
-    const std::vector<Field> coords = {{12, 2, 0x11}, {14, 2, 0x22}, {16, 2, 0x33}, {18, 2, 0x44}};
+    const u32 kTex = 0x06812340, kPal = 0x00051230, kColour = 0x061F, kAlpha = 0x90 >> 3;
+    const std::vector<Field> coords = {{12, 2, 0x1111}, {14, 2, 0x2222}, {16, 2, 0x3333}, {18, 2, 0x4444}};
     const auto with = [](std::vector<Field> a, const std::vector<Field>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
     // Kind 2: texture, palette, coordinates, parameter, four colours, value, attribute, alpha.
-    const std::vector<Field> quad = with(coords, {{2, 2, 0x33},
+    const std::vector<Field> quad = with(coords, {{2, 2, 0x133},
                                                   {4, 4, kTex},
                                                   {8, 4, kPal},
                                                   {20, 2, 0x3344},
@@ -248,11 +248,11 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
                                                   {48, 1, 0x5A},
                                                   {49, 1, kAlpha}});
     // Kind 0: three points, scales, value, colour, attribute, alpha.
-    const std::vector<Field> polygon = {{2, 2, 0x33},    {4, 2, 0x1001},  {6, 2, 0x1002},   {8, 2, 0x1003},
+    const std::vector<Field> polygon = {{2, 2, 0x133},   {4, 2, 0x1001},  {6, 2, 0x1002},   {8, 2, 0x1003},
                                         {10, 2, 0x1004}, {12, 2, 0x1005}, {14, 2, 0x1006},  {20, 2, 0x0800},
                                         {22, 2, 0x2000}, {24, 2, 0x0155}, {26, 2, kColour}, {34, 1, 0x5A},
                                         {35, 1, kAlpha}};
-    const std::vector<Field> colourQuad = {{2, 2, 0x33},     {4, 2, 0x1001},   {6, 2, 0x1002},   {8, 2, 0x1003},
+    const std::vector<Field> colourQuad = {{2, 2, 0x133},    {4, 2, 0x1001},   {6, 2, 0x1002},   {8, 2, 0x1003},
                                            {10, 2, 0x1004},  {12, 2, 0x1005},  {14, 2, 0x1006},  {16, 2, 0x1007},
                                            {18, 2, 0x1008},  {26, 2, kColour}, {28, 2, kColour}, {30, 2, kColour},
                                            {32, 2, kColour}, {34, 1, 0x5A},    {35, 1, kAlpha}};
@@ -265,7 +265,7 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
     };
     const Case cases[] = {
         {"sprite", GfxDrawSprite_routine, 0, 3,
-         with(coords, {{2, 2, 0x33},
+         with(coords, {{2, 2, 0x133},
                        {4, 4, kTex},
                        {8, 4, kPal},
                        {20, 2, 0x3344},
@@ -355,11 +355,11 @@ TEST_F(ParameterPoolTest, TheFrameIsEightQuadsAroundTheRectangle) {
         const std::array<s32, 8> corners = {p[0], p[1], p[2], p[1], p[0], p[3], p[2], p[3]};
         for (u32 k = 0; k < 8; k++) EXPECT_EQ(S16(s + 22 + 2 * k), corners[k]) << i << " corner word " << k;
         EXPECT_EQ(Halves(s + 12, 4), (std::vector<u16>{static_cast<u16>(p[4]), static_cast<u16>(p[5]), 8, 8})) << i;
-        EXPECT_EQ(Peek16(s + 2), 0x33u) << i << ": the block's depth";
+        EXPECT_EQ(Peek16(s + 2), 0x133u) << i << ": the block's depth";
         EXPECT_EQ(Peek32(s + 4), 0x06812340u) << i;
     }
     EXPECT_EQ(Halves(kBlock, 4), (std::vector<u16>{100, 50, 10, 40})) << "drawn from a copy";
-    EXPECT_EQ(Halves(kBlock + kPrmTexCoords + 4, 2), (std::vector<u16>{0x33, 0x44}));
+    EXPECT_EQ(Halves(kBlock + kPrmTexCoords + 4, 2), (std::vector<u16>{0x3333, 0x4444}));
     EXPECT_EQ(Peek8(kBlock + kPrmHandler), 0u);
 
     // The borders: half the size toward zero up to 16, else 8.

@@ -114,6 +114,9 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     EXPECT_EQ(Peek32(queue + kQueueB), kQueueWord + 0x30000);
     EXPECT_EQ(Peek32(stage + kStageQueue), queue);
     EXPECT_EQ(Peek32(stage + kStageColours), 0x2000u);
+    EXPECT_EQ(Peek32(stage + kStageRows), 32u);
+    // The byte at +12 cleared out of the heap's fill, the ones after it left.
+    EXPECT_EQ(Bytes(stage + kStageByte12, 4), (std::vector<u8>{0, 0xA5, 0xA5, 0xA5}));
     EXPECT_EQ(Peek32(stage + kStageValue), kStageWord);
     EXPECT_EQ(Peek32(stage + kStageBase), 0u);
 }

@@ -91,17 +91,13 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orbit * 1000000 + c.x * 1000 + c.y);
         callLog.calls.clear();
-        Put16(kItem, 3);
+        Put16(kItem, 0x8003); // a signed index: the release gets it sign-extended
         Fill(kItem + 4, 84, 0);
         Put16(kPool + 68 * 3 + 0, static_cast<u16>(c.x)), Put16(kPool + 68 * 3 + 2, static_cast<u16>(c.y));
         Call(c.orbit ? BandFxOrbitStep_routine : BandFxDriftStep_routine, {kRecord});
-        ASSERT_EQ(CallsTo(kRelease).size(), c.ends ? 1u : 0u);
-        ASSERT_EQ(CallsTo(kEnded).size(), c.ends ? 1u : 0u);
-        if (c.ends) {
-            EXPECT_EQ(CallsTo(kRelease)[0].r0, 3u);
-            EXPECT_EQ(CallsTo(kEnded)[0].r0, kRecord);
-            EXPECT_EQ(Peek16(kItem), 0xFFFFu);
-        }
+        ExpectCallsTo(kRelease, c.ends ? std::vector<ArgList>{{0xFFFF8003}} : std::vector<ArgList>{});
+        ExpectCallsTo(kEnded, c.ends ? std::vector<ArgList>{{kRecord}} : std::vector<ArgList>{});
+        EXPECT_EQ(Peek16(kItem), c.ends ? 0xFFFFu : 0x8003u);
     }
 }
 
@@ -161,10 +157,14 @@ TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
     EXPECT_EQ(CallChanging(BandFxObjectsTick_routine, {}, {}), 0u);
     Plant32(kAnchor + 8, kWork);
     Fill(kWork, 64, 0);
+    Put8(kWork + 49, 0x5A), Put8(kBlock + 8033, 0x5A); // beside the two bytes: read wider, they would show
     struct Case {
         u32 items, active, pending, hold, ticks;
-    } cases[] = {
-        {0, 0, 0, 0, 0}, {kBlock, 0, 0, 0, 0}, {kBlock, 1, 0, 0, 7}, {kBlock, 1, 1, 0, 0}, {kBlock, 1, 0, 1, 0}};
+    } cases[] = {{0, 0, 0, 0, 0},
+                 {kBlock, 0, 0, 0, 0},
+                 {kBlock, 0x80, 0, 0, 7},
+                 {kBlock, 1, 1, 0, 0},
+                 {kBlock, 1, 0, 0x10000, 0}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         Plant32(kWork + 40, c.items), Put8(kBlock + 8032, c.active), Put8(kWork + 48, c.pending);

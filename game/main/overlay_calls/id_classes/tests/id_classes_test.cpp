@@ -133,18 +133,20 @@ TEST_F(IdClassesTest, ResolveSpecialIds) {
 }
 
 TEST_F(IdClassesTest, RowGroupsAndSameGroup) {
-    RowAt(kRows, 3, 7, -1, 0, 0);
-    RowAt(kRows, 4, 7, -1, 0, 0);
+    RowAt(kRows, 3, 0x207, -1, 0, 0);
+    RowAt(kRows, 4, 0x207, -1, 0, 0);
     RowAt(kRows, 5, -1, -1, 0, 0);
     RowAt(kRows, 6, -1, -1, 0, 0);
-    RowAt(kRows, 7, 5, -1, 0, 0); // group 5: the same value as id 5 itself
-    byte0 = 255;                  // the special id resolves to none
-    EXPECT_EQ(Query(IdRowGroupGet_routine, {3}), 7u);
+    RowAt(kRows, 7, 5, -1, 0, 0);     // group 5: the same value as id 5 itself
+    RowAt(kRows, 8, 0x307, -1, 0, 0); // a group that differs from row 3's only in its high byte
+    byte0 = 255;                      // the special id resolves to none
+    EXPECT_EQ(Query(IdRowGroupGet_routine, {3}), 0x207u);
     EXPECT_EQ(Query(IdRowGroupGet_routine, {5}), 0xFFFFFFFFu);
     EXPECT_EQ(Query(IdRowGroupGet_routine, {kSpecial}), 0xFFFFFFFFu);
     struct Case {
         u32 a, b, same;
-    } cases[] = {{3, 4, 1}, {3, 5, 0}, {5, 5, 1}, {5, 6, 0}, {7, 5, 1}, {kSpecial, kSpecial, 1}, {kSpecial, 5, 0}};
+    } cases[] = {{3, 4, 1},        {3, 5, 0}, {5, 5, 1}, {5, 6, 0}, {7, 5, 1}, {kSpecial, kSpecial, 1},
+                 {kSpecial, 5, 0}, {3, 8, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a * 1000 + c.b);
         EXPECT_EQ(Query(IdSameGroup_routine, {c.a, c.b}), c.same);
@@ -154,17 +156,18 @@ TEST_F(IdClassesTest, RowGroupsAndSameGroup) {
 
 TEST_F(IdClassesTest, RowValuesFollowOneRedirect) {
     constexpr u32 kOut = 0x021A4000;
-    RowAt(kRows, 2, 9, -1, -5, 6);  // no redirect
-    RowAt(kRows, 3, 9, 3, 30, 31);  // redirect to itself
-    RowAt(kRows, 4, 9, 5, 40, 41);  // redirect to row 5
-    RowAt(kRows, 5, 1, 2, 50, -51); // its own redirect is ignored
+    // Values past a byte, either sign: read as whole signed halfwords.
+    RowAt(kRows, 2, 9, -1, -0x105, 0x106); // no redirect
+    RowAt(kRows, 3, 9, 3, 0x130, 0x131);   // redirect to itself
+    RowAt(kRows, 4, 9, 5, 0x140, 0x141);   // redirect to row 5
+    RowAt(kRows, 5, 1, 2, 0x150, -0x151);  // its own redirect is ignored
     struct Case {
         u32 id, group, result;
         s32 w0, w1; // 0x1111 and 0x2222: left as they were
     } cases[] = {
-        {2, 0xFFFFFFFF, 2, -5, 6}, {3, 9, 3, 30, 31},
-        {4, 9, 5, 50, -51},        {4, 1, 0xFFFFFFFF, 0x1111, 0x2222}, // group tested on row 4, not its target
-        {5, 0xFFFFFFFF, 2, -5, 6},                                     // asked directly, row 5 redirects
+        {2, 0xFFFFFFFF, 2, -0x105, 0x106},  {3, 9, 3, 0x130, 0x131}, {4, 9, 5, 0x150, -0x151},
+        {4, 1, 0xFFFFFFFF, 0x1111, 0x2222}, // group tested on row 4, not its target
+        {5, 0xFFFFFFFF, 2, -0x105, 0x106},  // asked directly, row 5 redirects
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

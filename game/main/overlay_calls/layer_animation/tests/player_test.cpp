@@ -155,7 +155,10 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     EXPECT_EQ(Peek32(kPos + 4), 0x1234u);
     EXPECT_EQ(Peek32(kPos + 8), 0xFFFF8765u);
 
-    // With the order flag set the open leaves the grid targets alone and takes order preset 0.
+    // With the order flag set the open leaves the grid targets alone and takes order preset 0. The id is a
+    // signed halfword: 0xFEFF is slot -257, below the table, where its sheet is planted.
+    Call(LayerAnimPlayerSetId_routine, {kPlayer, 0xFEFF});
+    Plant32(kTable - 257 * kSlotSize + kSlotSheet, kSheet);
     Put8(kWork + 0x664, 1), Put8(kWork + 0x660, 0x5A);
     Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
     Put8(kPlayer + 0x3E, 0x5A), Plant32(kPlayer + 0x04, 0x5A5A5A5A), Put8(kPlayer + 0x3D, 0x5A);

@@ -94,8 +94,8 @@ TEST_F(ValueRecordTest, NameStoreCopiesAndPads) {
 
 TEST_F(ValueRecordTest, RandomPairDrawsOnceAndCopiesEntryI) {
     for (u32 i = 0; i < 18; i++) {
-        Plant32(kPairA + 4 * i, 0xAAAA0000 | (100 + i));
-        Plant32(kPairB + 4 * i, 0xBBBB0000 | (200 + i));
+        Plant32(kPairA + 4 * i, 0xAAAA8100 | i); // past a byte
+        Plant32(kPairB + 4 * i, 0xBBBB9200 | i);
     }
     u32 state = 0x1234;
     Put16(kSeed, state);
@@ -106,7 +106,7 @@ TEST_F(ValueRecordTest, RandomPairDrawsOnceAndCopiesEntryI) {
         MemoryWatch watch = WatchMemory();
         Call(ValueRecRandomPair_routine, {});
         // The generator's state and entry i of each table, halfwords; the record's other fields stay.
-        watch.ExpectChanges({At16(kSeed, state), At16(kRecord + 0x0A, 100 + i), At16(kRecord + 0x04, 200 + i)});
+        watch.ExpectChanges({At16(kSeed, state), At16(kRecord + 0x0A, 0x8100 | i), At16(kRecord + 0x04, 0x9200 | i)});
     }
 }
 

@@ -41,7 +41,10 @@ protected:
         });
         for (u32 a : {SysWriteBufferDrain_routine.address, SysThreadWakeupQueue_routine.address})
             Fake(a, [](u32*) {});
-        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) { r[0] = ++readyPolls >= 3; });
+        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) {
+            polled.push_back({r[0], r[1]});
+            r[0] = ++readyPolls >= 3;
+        });
         Fake(SysSpinWait_routine.address, [this](u32* r) { spins.push_back(r[0]); });
         Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { woken.push_back(r[0]); });
         Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
@@ -100,7 +103,8 @@ protected:
     std::vector<u8> save;
     std::vector<u32> sent, spins, woken;
     static constexpr u32 kFlush = 0, kInvalidate = 1;
-    Log commands, transfers, done, cache; // transfers: the block's source and destination; cache: kind, address, size
+    Log commands, transfers, done, cache, polled; // polled: tag and processor; transfers: the block's source and
+                                                  // destination; cache: kind, address, size
     std::deque<u32> results;
     int readyPolls = 0, refusals = 0, halts = 0;
 };
@@ -211,6 +215,7 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
         blockCache.push_back({kFlush, kBlock, 96}), blockCache.push_back({kInvalidate, kBlock, 96});
     EXPECT_EQ(cache, blockCache);
     EXPECT_EQ(spins, (std::vector<u32>{100, 100}));
+    EXPECT_EQ(polled, (Log(3, {11, 1}))) << "tag 11 of the ARM7, until ready";
     EXPECT_EQ(woken, (std::vector<u32>(3, kCurrentThread)));
     EXPECT_EQ(RunChanging(CardBackupTypeGet_routine.address, {}, {}), 0x0D01u);
     EXPECT_EQ(RunChanging(CardBackupSizeGet_routine.address, {}, {}), 8192u);

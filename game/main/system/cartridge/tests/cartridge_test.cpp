@@ -112,6 +112,8 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         {"other game code, not compared", 0x1234, 0, 0x1234, 0xBEEF, 0x96, 1, true},
         {"other game code, compared", 0x1234, 1, 0x1234, 0xBEEF, 0x96, 0, true},
         {"same game code, compared", 0x1234, 1, 0x1234, 0xC0DE, 0x96, 1, true},
+        {"game code differing above its low half", 0x1234, 1, 0x1234, 0x0001C0DE, 0x96, 0, true},
+        {"id differing in its high byte", 0x1234, 0, 0x1334, 0xC0DE, 0x96, 0, true},
         {"no fixed byte: the other halfword", 0x5555, 0, 0x1234, 0xC0DE, 0x00, 1, true},
         {"nothing recorded", 0xFFFF, 0, 0xFFFF, 0xC0DE, 0x96, 0, false},
         {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
@@ -274,8 +276,8 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
         log.push_back({'E', r[0]});
         r[0] = r[0] == 0x40000 ? 0x1234 : 0x40000;
     });
-    Fake(SysDCacheInvalidateRange_routine.address, [](u32*) {});
-    Fake(SysDCacheFlushAll_routine.address, [](u32*) {});
+    Fake(SysDCacheInvalidateRange_routine.address, [this](u32* r) { log.push_back({'V', r[0], r[1]}); });
+    Fake(SysDCacheFlushAll_routine.address, [this](u32*) { log.push_back({'F'}); });
     Fake(SysDmaCopy16_routine.address, [this](u32* r) {
         log.push_back({'D', r[0], r[1], r[2], r[3], nds->ARM9Read16(kControl) & 0x8000u});
         for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(r[2] + i, nds->ARM9Read8(r[1] + i));
@@ -336,8 +338,10 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
                           {'Q', 13, 1},
                           {'C', 13, 0x02300400},
                           {'E', 0x40000},
+                          {'V', kHeader + 0x80, 64}, // the header's cache lines before the DMA writes them
                           {'D', 1, 0x08000080, kHeader + 0x80, 64, 0},
                           {'Y', 0x02100800, 0x02100900, 156},
+                          {'F'},
                           {'S', 13, (kHeader - 0x02000000) * 2 + 1, 0},
                           {'W', 1}, // waits a loop's time until the ARM7 answers
                           {'E', 0x1234},

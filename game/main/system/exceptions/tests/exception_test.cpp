@@ -36,7 +36,7 @@ protected:
         cpu.R[13] = kEntryFrame | spBit;
         cpu.R[14] = 0x02005554;
         for (u32 i = 4; i <= 11; i++) cpu.R[i] = 0x40 + i;
-        const u32 entry[4] = {0xE0, 0x6000001F, 0x1212, 0x02006660};
+        const u32 entry[4] = {0x8765E0E0, 0x6000001F, 0x9ABC1212, 0x02006660}; // whole words
         for (u32 i = 0; i < 4; i++) Wr(kEntryFrame + 4 * i, entry[i]);
     }
     std::vector<u32> events, userArgs;
@@ -76,9 +76,10 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
     EXPECT_FALSE(finished);
     // The exception-stack frame: r0-r3, sp, lr.
     const u32 frame = kExStackTop - 24;
-    std::vector<ChangedBytes> record{
-        At32(kCtx, 0x6000001F),      At32(kCtx + 52, 0x1212), At32(kCtx + 56, kSysSp), At32(kCtx + 60, 0x02004444),
-        At32(kCtx + 64, 0x02006660), At32(kCtx + 100, 0xE0),  At32(kCtx + 108, 1),     At32(kCtx + 112, frame)};
+    std::vector<ChangedBytes> record{At32(kCtx, 0x6000001F),      At32(kCtx + 52, 0x9ABC1212),
+                                     At32(kCtx + 56, kSysSp),     At32(kCtx + 60, 0x02004444),
+                                     At32(kCtx + 64, 0x02006660), At32(kCtx + 100, 0x8765E0E0),
+                                     At32(kCtx + 108, 1),         At32(kCtx + 112, frame)};
     for (u32 i = 0; i < 4; i++) record.push_back(At32(kCtx + 4 + 4 * i, 0xA0 + i));
     for (u32 i = 4; i <= 11; i++) record.push_back(At32(kCtx + 4 + 4 * i, 0x40 + i));
     // The handler's status word (its mode checked below) and the saved status of the interrupted mode (system
@@ -91,11 +92,11 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
     EXPECT_EQ(Rd(kCtx + 0), 0x6000001Fu);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0xA0 + i);
     for (u32 i = 4; i <= 11; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0x40 + i);
-    EXPECT_EQ(Rd(kCtx + 52), 0x1212u);
+    EXPECT_EQ(Rd(kCtx + 52), 0x9ABC1212u);
     EXPECT_EQ(Rd(kCtx + 56), kSysSp);
     EXPECT_EQ(Rd(kCtx + 60), 0x02004444u);
     EXPECT_EQ(Rd(kCtx + 64), 0x02006660u);
-    EXPECT_EQ(Rd(kCtx + 100), 0xE0u);
+    EXPECT_EQ(Rd(kCtx + 100), 0x8765E0E0u);
     EXPECT_EQ(Rd(kCtx + 108), 1u);
     EXPECT_EQ(Rd(kCtx + 112), frame);
     EXPECT_EQ(Rd(kCtx + 116) & 0xFF, 0x9Bu);
@@ -104,7 +105,7 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
 }
 
 TEST_F(ExceptionTest, UserHandlerRunsInThePoolModeWithTheProtectionUnitOn) {
-    Wr(kBlock, 0), Wr(kBlock + 8, 1), Wr(kHandlerWord, kUser), Wr(kArgWord, 0x5A5A);
+    Wr(kBlock, 0), Wr(kBlock + 8, 1), Wr(kHandlerWord, kUser), Wr(kArgWord, 0x80C05A5A);
     EnterException(0x17, 0);
     maxSlices = 200;
     expectHang = true;
@@ -112,7 +113,7 @@ TEST_F(ExceptionTest, UserHandlerRunsInThePoolModeWithTheProtectionUnitOn) {
     EXPECT_EQ(events, (std::vector<u32>{1, 3, 2}));
     ASSERT_EQ(userArgs.size(), 4u);
     EXPECT_EQ(userArgs[0], kCtx);
-    EXPECT_EQ(userArgs[1], 0x5A5Au);
+    EXPECT_EQ(userArgs[1], 0x80C05A5Au);
     EXPECT_EQ(userArgs[2], 0x9Fu);
     // On the exception stack, below the frame and the dispatch's saved words.
     EXPECT_LT(userArgs[3], kExStackTop - 24);

@@ -359,7 +359,11 @@ TEST_F(OverlayTest, UnloadByIdUsesTheTableEntry) {
         // The node run and unlinked: the head takes its next (0), its own link word cleared.
         watch.ExpectChanges({ZerosAt(kStaticHead, 4), ZerosAt(0x02105000, 4)});
     }
-    EXPECT_EQ(Count(0x02170000), 1u);
+    // The destructor once, on its object.
+    std::vector<std::pair<u32, u32>> ran;
+    for (const auto& e : events)
+        if (e.first == 0x02170000) ran.push_back(e);
+    EXPECT_EQ(ran, (std::vector<std::pair<u32, u32>>{{0x02170000, kLoad + 0x180}}));
     EXPECT_EQ(Peek32(kStaticHead), 0u);
     MemoryWatch unknown = WatchMemory();
     EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 1}).r0, 0u);

@@ -29,7 +29,10 @@ protected:
         Wr(0x0208243C, SysPmSetLcdPower_routine.address), Wr(0x02082510, 0x03006700), Wr(0x02082008, 100);
         Wr(0x02081B58, SysPmFifoCallback_routine.address), Wr(0x02081B60, kMutex);
         Fake(SysFifoInitForward_routine.address, [this](u32*) { log.push_back({1}); });
-        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) { r[0] = ++readyPolls >= 2; });
+        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) {
+            polled.push_back({r[0], r[1]});
+            r[0] = ++readyPolls >= 2;
+        });
         Fake(SysFifoSetCallback_routine.address, [this](u32* r) { log.push_back({2, r[0], r[1]}); });
         Fake(SysMutexInit_routine.address, [this](u32* r) { log.push_back({3, r[0]}); });
         Fake(SysSpinWait_routine.address, [this](u32*) { spins++; });
@@ -76,7 +79,7 @@ protected:
         watch.ExpectChanges(rows);
         return result;
     }
-    std::vector<std::vector<u32>> log, completions;
+    std::vector<std::vector<u32>> log, completions, polled;
     std::vector<u32> sent, armed; // armed: the state's callback word as each request went out
     std::deque<std::pair<u32, u32>> replies;
     int readyPolls = 0, spins = 0, refusals = 0;
@@ -92,7 +95,8 @@ TEST_F(PowerTest, InitSetsUpTag8Once) {
     for (u32 r = 0; r < 5; r++) rows.push_back(At16(kRegTable + 4 + 8 * r, 0));
     RunChanging(SysPmInit_routine.address, {}, rows);
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));
-    EXPECT_EQ(readyPolls, 2);
+    // Tag 8 asked of the ARM7 (processor 1), until ready.
+    EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{8, 1}, {8, 1}}));
     log.clear();
     RunChanging(SysPmInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());

@@ -53,6 +53,7 @@ TEST_F(StartupTest, VCountZeroWaitMasksInterruptsUntilLineZeroAndRestoresIme) {
         {"already at line 0, IME on", 1, 0, 0},
         {"line 100, IME on", 1, 100, 5},
         {"line 191, IME off", 0, 191, 3},
+        {"line 256: not line 0 in its low byte alone", 1, 256, 4},
     };
     for (const Case& c : cases) {
         nds->Poke32(kIme, c.ime);

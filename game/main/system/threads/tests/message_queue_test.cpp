@@ -69,11 +69,11 @@ TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {
     OnGame([&] {
         Expect([&] { return Receive(); }, 0, {});
         Expect([&] { return Peek(); }, 0, {});
-        Expect([&] { return Send(0x11, 2); }, 1, {Slot(0, 0x11), CountIs(1)}); // only bit 0 asks to block
-        Expect([&] { return Send(0x22); }, 0, {});
-        Expect([&] { return Jam(0x33); }, 0, {});
-        Expect([&] { return Receive(); }, 1, {At32(kOut, 0x11), FirstIs(0), CountIs(0)});
-        Expect([&] { return Send(0x44); }, 1, {Slot(0, 0x44), CountIs(1)});
+        Expect([&] { return Send(0x81230011, 2); }, 1, {Slot(0, 0x81230011), CountIs(1)}); // only bit 0 asks to block
+        Expect([&] { return Send(0x82230022); }, 0, {});
+        Expect([&] { return Jam(0x83230033); }, 0, {});
+        Expect([&] { return Receive(); }, 1, {At32(kOut, 0x81230011), FirstIs(0), CountIs(0)});
+        Expect([&] { return Send(0x84230044); }, 1, {Slot(0, 0x84230044), CountIs(1)});
     });
     EXPECT_TRUE(slept.empty());
     // Each success wakes the other side; failures wake nobody.
@@ -86,20 +86,22 @@ TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {
 TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
     Init(3);
     PlantDistinct(kBuffer, 16, 1), PlantDistinct(kOut, 4, 2);
+    const auto w = [](u32 m) { return 0xB00D0000 | m; }; // messages are whole words
     OnGame([&] {
-        for (u32 m : {1u, 2u, 3u}) Expect([&] { return Send(m); }, 1, {Slot(m - 1, m), CountIs(m)});
-        Expect([&] { return Receive(); }, 1, {At32(kOut, 1), FirstIs(1), CountIs(2)});
-        Expect([&] { return Receive(0); }, 1, {FirstIs(2), CountIs(1)}); // a null address still takes the message
-        Expect([&] { return Send(4); }, 1, {Slot(0, 4), CountIs(2)});    // the fourth send wraps to index 0
-        Expect([&] { return Peek(0); }, 1, {});                          // peeks take nothing
-        Expect([&] { return Peek(); }, 1, {At32(kOut, 3)});
+        for (u32 m : {1u, 2u, 3u}) Expect([&] { return Send(w(m)); }, 1, {Slot(m - 1, w(m)), CountIs(m)});
+        Expect([&] { return Receive(); }, 1, {At32(kOut, w(1)), FirstIs(1), CountIs(2)});
+        Expect([&] { return Receive(0); }, 1, {FirstIs(2), CountIs(1)});    // a null address still takes the message
+        Expect([&] { return Send(w(4)); }, 1, {Slot(0, w(4)), CountIs(2)}); // the fourth send wraps to index 0
+        Expect([&] { return Peek(0); }, 1, {});                             // peeks take nothing
+        Expect([&] { return Peek(); }, 1, {At32(kOut, w(3))});
     });
     Init(4);
     PlantDistinct(kBuffer, 16, 3);
     OnGame([&] {
-        Send(0xA), Send(0xB);
-        Expect([&] { return Jam(0xF); }, 1, {FirstIs(3), Slot(3, 0xF), CountIs(3)}); // in front, at the ring's end
-        const u32 order[] = {0xF, 0xA, 0xB};
+        Send(0x8000000A), Send(0x8000000B);
+        Expect([&] { return Jam(0x8000000F); }, 1,
+               {FirstIs(3), Slot(3, 0x8000000F), CountIs(3)}); // in front, at the ring's end
+        const u32 order[] = {0x8000000F, 0x8000000A, 0x8000000B};
         for (u32 i = 0; i < 3; i++)
             Expect([&] { return Receive(); }, 1, {At32(kOut, order[i]), FirstIs((i + 3 + 1) % 4), CountIs(2 - i)});
     });
@@ -112,17 +114,17 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
 TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
     Init(1);
     OnGame([&] {
-        Send(0x10);
+        Send(0xC0DE0010);
         // First wake-up: another sender took the freed slot again, so sleep once more.
         others.push_back([&] {
             Receive();
-            Send(0x20);
+            Send(0xC0DE0020);
         });
         others.push_back([&] { Receive(); });
-        EXPECT_EQ(Send(0x30, 1), 1u);
+        EXPECT_EQ(Send(0xC0DE0030, 1), 1u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue, kQueue}));
-    EXPECT_EQ(Rd(kBuffer), 0x30u);
+    EXPECT_EQ(Rd(kBuffer), 0xC0DE0030u);
     EXPECT_EQ(Count(), 1u);
     EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0, kQueue + 8}));
     EXPECT_EQ(irqDepth, 0);
@@ -132,29 +134,29 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
     Init(2);
     slept.clear();
     OnGame([&] {
-        Send(0x10);
-        Send(0x20);
+        Send(0xC0DE0010);
+        Send(0xC0DE0020);
         others.push_back([&] { Receive(); });
-        EXPECT_EQ(Jam(0x30, 1), 1u);
+        EXPECT_EQ(Jam(0xC0DE0030, 1), 1u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue}));
     EXPECT_EQ(Count(), 2u);
     EXPECT_EQ(First(), 0u);
-    EXPECT_EQ(Rd(kBuffer), 0x30u) << "over the slot the receive freed";
-    EXPECT_EQ(Rd(kBuffer + 4), 0x20u);
+    EXPECT_EQ(Rd(kBuffer), 0xC0DE0030u) << "over the slot the receive freed";
+    EXPECT_EQ(Rd(kBuffer + 4), 0xC0DE0020u);
 }
 
 TEST_F(MessageTest, BlockedReceiversAndPeekersWaitForAMessage) {
     Init(2);
     OnGame([&] {
-        others.push_back([&] { Send(0x55); });
+        others.push_back([&] { Send(0x80550055); });
         EXPECT_EQ(Peek(kOut, 1), 1u);
-        EXPECT_EQ(Rd(kOut), 0x55u);
+        EXPECT_EQ(Rd(kOut), 0x80550055u);
         EXPECT_EQ(Receive(kOut, 1), 1u);
-        others.push_back([&] { Jam(0x66); });
+        others.push_back([&] { Jam(0x80660066); });
         Wr(kOut, 0);
         EXPECT_EQ(Receive(kOut, 1), 1u);
-        EXPECT_EQ(Rd(kOut), 0x66u);
+        EXPECT_EQ(Rd(kOut), 0x80660066u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue + 8, kQueue + 8}));
     // The peek that waited wakes nobody; the receive after it wakes the senders.
@@ -167,10 +169,10 @@ TEST_F(MessageTest, ZeroCapacityDoesNotFaultTheHost) {
     // planted message reduces by 0, whose remainder is the dividend.
     Init(0);
     Wr(kQueue + 28, 1);
-    Wr(kBuffer, 0x77);
+    Wr(kBuffer, 0x80770077);
     OnGame([&] {
         Expect([&] { return Send(1); }, 0, {});
-        Expect([&] { return Receive(); }, 1, {At32(kOut, 0x77), FirstIs(1), CountIs(0)});
+        Expect([&] { return Receive(); }, 1, {At32(kOut, 0x80770077), FirstIs(1), CountIs(0)});
     });
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x80}));
 }

@@ -91,6 +91,17 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
         watch.ExpectChanges({At32(kA + 12, 2)});
     }
     {
+        // The count is a whole word: one more lock carries past a halfword, the unlock comes back.
+        nds->Poke32(kA + 12, 0xFFFF);
+        MemoryWatch watch = WatchMemory();
+        Lock(kA);
+        watch.ExpectChanges({At32(kA + 12, 0x10000)});
+        Unlock(kA);
+        EXPECT_EQ(Count(kA), 0xFFFFu);
+        EXPECT_TRUE(woken.empty());
+        nds->Poke32(kA + 12, 2);
+    }
+    {
         MemoryWatch watch = WatchMemory();
         Unlock(kA);
         watch.ExpectChanges({At32(kA + 12, 1)});

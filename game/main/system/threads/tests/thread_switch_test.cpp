@@ -33,7 +33,7 @@ enum Event { MainStart, BRuns, MainBackFromB, ARuns, MainBackFromA, BWoke, MainA
 struct Run {
     std::vector<Event> events;
     std::vector<std::pair<u32, u32>> switches; // the switch callback's (current, next)
-    bool mainRegistersKept = false;
+    bool mainRegistersKept = false, bRegistersKept = false;
     u32 ownerSeenByA = 0, modeOfB = 0, bStateWhileBlocked = 0, aWaitingFor = 0;
     bool done = false;
 } run;
@@ -106,9 +106,12 @@ void ThreadBBody() {
     fentest::InBody([&](u32* r) {
         fen::Frame f{kEntryB, r[fen::LR], r[SP]};
         run.events.push_back(BRuns);
+        for (u32 i = 4; i <= 11; i++) r[i] = 0x0B0B1230 + (i << 24); // whole words, kept through the sleep
         r[0] = kQueue;
         FEN_CALL(SysThreadSleepOn);
         run.events.push_back(BWoke);
+        run.bRegistersKept = true;
+        for (u32 i = 4; i <= 11; i++) run.bRegistersKept &= r[i] == 0x0B0B1230 + (i << 24);
         run.modeOfB = fen::ReadPsr(r, 0) & 0x9F;
         for (;;) {
             r[0] = 0;
@@ -148,6 +151,7 @@ TEST_F(ThreadSwitchTest, ThreadsBlockSleepAndSwitchBackThroughTheInterruptReturn
     EXPECT_EQ(run.aWaitingFor, kMutex);
     EXPECT_EQ(run.ownerSeenByA, kThreadA);
     EXPECT_TRUE(run.mainRegistersKept) << "r4-r11 of the interrupted thread come back";
+    EXPECT_TRUE(run.bRegistersKept) << "r4-r11 of B come back from its context through the interrupt return";
     EXPECT_EQ(run.modeOfB, 0x1Fu) << "B resumed in system mode with interrupts on";
     EXPECT_EQ(nds->Peek32(kInfo) & 0xFFFF, 0u) << "the need-reschedule flag is cleared";
     EXPECT_EQ(nds->Peek32(kInfo + 4), kMain);

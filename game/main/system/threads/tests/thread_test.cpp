@@ -81,16 +81,16 @@ protected:
 TEST_F(ThreadTest, TranslationsAreLinked) { EXPECT_NE(SysThreadReschedule, nullptr); }
 
 TEST_F(ThreadTest, IdsCountUp) {
-    nds->Poke32(kSystem + 32, 6);
+    nds->Poke32(kSystem + 32, 0xFFFF); // a whole word: the next id carries past a halfword
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(0x02079150, {}).r0, 7u);
-    EXPECT_EQ(Call(0x02079150, {}).r0, 8u);
-    watch.ExpectChanges({At32(kSystem + 32, 8)});
+    EXPECT_EQ(Call(0x02079150, {}).r0, 0x10000u);
+    EXPECT_EQ(Call(0x02079150, {}).r0, 0x10001u);
+    watch.ExpectChanges({At32(kSystem + 32, 0x10001)});
 }
 
 // Queues: behind equal priorities, no change for a thread already ahead.
 TEST_F(ThreadTest, QueueKeepsPriorityOrderAndLinks) {
-    const u32 priorities[6] = {10, 5, 10, 20, 5, 10};
+    const u32 priorities[6] = {10, 5, 10, 0x80000100, 5, 10}; // whole words, unsigned
     for (u32 n = 0; n < 6; n++) MakeThread(n, priorities[n], 0);
     for (u32 n = 0; n < 6; n++) Call(0x02079168, {kQueue, Thread(n)});
     EXPECT_EQ(Queue(), (std::vector<u32>{1, 4, 0, 2, 5, 3}));
@@ -160,7 +160,7 @@ TEST_F(ThreadTest, MutexListPop) {
 
 // The list: ahead of equal priorities; the first ready thread runs.
 TEST_F(ThreadTest, ListOrderAndSelection) {
-    const u32 priorities[5] = {16, 8, 16, 32, 8};
+    const u32 priorities[5] = {16, 8, 16, 0x80000100, 8};
     for (u32 n = 0; n < 5; n++) MakeThread(n, priorities[n], 0);
     // Each insert in front of its first equal or higher value: the link before it and its own next.
     const std::vector<ChangedBytes> inserts[5] = {

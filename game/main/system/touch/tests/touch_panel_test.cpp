@@ -235,6 +235,11 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
                              At16(kState + 52, 0), At16(kState + 54, 0), At16(kState + 56, 0), At16(kState + 58, 0)});
     }
     EXPECT_EQ(CountCalls(SysFifoIsRemoteTagReady_routine.address), 3);
+    for (const Call& c : Calls()) // tag 6 asked of the ARM7 (processor 1) each time
+        if (c.address == SysFifoIsRemoteTagReady_routine.address) {
+            EXPECT_EQ(c.r0, 6u);
+            EXPECT_EQ(c.r1, 1u);
+        }
     ASSERT_EQ(CountCalls(SysFifoSetCallback_routine.address), 1);
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls().back().r0, 6u);
