@@ -184,6 +184,13 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
         Put8(dy + field, 0);
     }
     plainAgain();
+    // Y's guarding condition 29 under ambient index 2 alone: +2.
+    conditions[y] = {29};
+    for (auto [ambient, want] : {std::pair{2u, 70u}, {1u, 100u}, {3u, 100u}}) {
+        SetMs8(kMsEventByteCD38, ambient);
+        chance(want, "condition 29");
+    }
+    plainAgain();
     // Y's condition 119 under ambient index 5 or 7: +2.
     conditions[y] = {119};
     for (auto [ambient, want] : {std::pair{5u, 70u}, {7u, 70u}, {6u, 100u}}) {
