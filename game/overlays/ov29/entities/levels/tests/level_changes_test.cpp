@@ -151,7 +151,10 @@ protected:
     }
     std::vector<u32> ArgsCC0() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kArgCC0)) out.push_back(c.r1);
+        for (const auto& c : CallsTo(kArgCC0)) {
+            EXPECT_EQ(c.r0, 0u) << "the level goes to message argument 0";
+            out.push_back(c.r1);
+        }
         return out;
     }
 
