@@ -37,7 +37,7 @@ constexpr u32 kRemovalWord = 0x02237A00, kIconVar = 0x02237A10, kIcons = 0x02237
 constexpr u32 kSwitchRecord = 0x02238200, kOverview = 0x02238220, kOverviewSwitches = 0x02238240,
               kGlyphDefaults = 0x02238250, kDsLayerADrawn = 0xE447;
 constexpr u32 kVictimKind = 0x1C2, kRemovalCause = 604;
-constexpr u32 kCond65 = 65;
+constexpr u32 kCond65 = 65, kMemberId = 0x8155;
 
 class EntityRemovalTest : public PartyAreaTest,
                           public ov29real::WithPanelRebuild<EntityRemovalTest>,
@@ -80,15 +80,16 @@ protected:
         Place(victim, 12, 10);
         Plant32(TileAt(12, 10) + kTrOccupant, victim);
         Put16(ActorData(7) + kDataMember, 2);
-        Put16(kNameMembers + 2 * roster::kTeamRecSize + 8, 0x55); // the member record's id
+        // The member record's id, signed: its tests see it extended from the halfword.
+        Put16(kNameMembers + 2 * roster::kTeamRecSize + 8, kMemberId);
         Plant32(0x022F9C48, kTargetA);
         Plant32(0x022F9C70, kTargetB);
         Ov29Fake(kTargetA, [this](u32* r) {
-            EXPECT_EQ(r[0], 0x55u);
+            EXPECT_EQ(r[0], 0xFFFF8155u);
             return testA;
         });
         Ov29Fake(kTargetB, [this](u32* r) {
-            EXPECT_EQ(r[0], 0x55u);
+            EXPECT_EQ(r[0], 0xFFFF8155u);
             return testB;
         });
         // The panels are not shown (global byte +2 is 0): their refresh resets the mode's panels.
@@ -129,7 +130,8 @@ protected:
     void Remove() {
         ForgetCalls();
         boxPrints.clear();
-        Fill(kScratch, 8, 0);
+        // The slot index a byte among set bytes: a wider read of it finds no slot.
+        PlantDistinct(kScratch, 8, 52);
         Put8(kScratch + 4, 7);
         Call(RemoveSlotEntityAndEndMode_routine, {kScratch});
     }

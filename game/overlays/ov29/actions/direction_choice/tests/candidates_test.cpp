@@ -159,13 +159,16 @@ TEST_F(AimCandidatesTest, RollAgainstTheRateByte) {
 TEST_F(AimCandidatesTest, WeightRulesInOrder) {
     const u32 d = ActorData(5);
     Put16(d + kDataId, 612);
-    Put8(kKindRecord + kKindWeights + 12, 77);
+    // The byte among set neighbours, its top bit set: the weight is all of it, unsigned.
+    PlantDistinct(kKindRecord + kKindWeights, 600, 0x24);
+    Put8(kKindRecord + kKindWeights + 12, 0xC7);
     Put16(d + kDataPoints, 480);
     EXPECT_EQ(Weight(0x30, foe), 1) << "no condition";
     Cond(user, 11);
     score = 7;
+    ForgetCalls();
     EXPECT_EQ(Weight(0x30, foe, 5), 8);
-    EXPECT_EQ(CallsTo(kScore).back().r2, 5u) << "the flag goes on to the score";
+    ExpectCallsTo(kScore, {{user, foe, 5}}); // the flag goes on to the score
     score = static_cast<u32>(-3);
     EXPECT_EQ(Weight(0x30, foe), -2);
     Cond(user, 10);
@@ -175,12 +178,12 @@ TEST_F(AimCandidatesTest, WeightRulesInOrder) {
         EXPECT_EQ(Weight(0x30, foe), std::max(1, 500 - points)) << points;
     }
     Cond(user, 9);
-    EXPECT_EQ(Weight(0x30, foe), 77) << "the kind byte of id 612 mod 600";
+    EXPECT_EQ(Weight(0x30, foe), 0xC7) << "the kind byte of id 612 mod 600";
     EXPECT_EQ(Weight(0x31, foe), 1) << "a relation selector weighs 1";
     EXPECT_EQ(Weight(0x30, ally), 1) << "a party-side target weighs 1";
     Put8(d + kDataHeldItem + kGameRecFlags, 0x09);
     Put16(d + kDataHeldItem + kGameRecId, 15);
-    EXPECT_EQ(Weight(0x30, foe), 77) << "a marked record does not count";
+    EXPECT_EQ(Weight(0x30, foe), 0xC7) << "a marked record does not count";
     Put8(d + kDataHeldItem + kGameRecFlags, 0x01);
     EXPECT_EQ(Weight(0x31, foe), 500) << "a usable record 15";
     Cond(foe, 111);

@@ -188,9 +188,7 @@ TEST_F(CollectTargetDirectionsTest, TheRelationByMode) {
         SCOPED_TRACE(mode);
         Collect(mode, 0, {{mode == 1 ? 2u : 6u, 80}});
         const u32 taken = mode == 1 ? ally : foe;
-        ASSERT_EQ(CallsTo(kScore).size(), 1u);
-        EXPECT_EQ(CallsTo(kScore)[0].r0, taken);
-        EXPECT_EQ(CallsTo(kScore)[0].r2, mode == 1 ? 3u : 1u);
+        ExpectCallsTo(kScore, {{taken, kRecord, mode == 1 ? 3u : 1u}});
         std::vector<u32> asked;
         for (const auto& c : CallsTo(kState)) {
             if (c.r0 != self) continue; // the sight test's own
@@ -240,8 +238,7 @@ TEST_F(CollectTargetDirectionsTest, ADirectionTakenOnce) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].r1, far);
     EXPECT_EQ(lines[1].r1, near);
-    EXPECT_EQ(CallsTo(kScore).size(), 1u);
-    EXPECT_EQ(CallsTo(kScore)[0].r0, near);
+    ExpectCallsTo(kScore, {{near, kRecord, 1}});
 }
 
 } // namespace

@@ -201,8 +201,7 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
         EXPECT_EQ(Peek8(slot1 + 7), 4u) << row << ": one slot at most";
         EXPECT_EQ(Logged(), c.texts) << row;
         if (c.texts[0] == 0xBF0) {
-            ASSERT_EQ(CallsTo(kArgCAC).size(), 1u) << row;
-            EXPECT_EQ(CallsTo(kArgCAC)[0].r1, c.firstId) << row;
+            ExpectCallsTo(kArgCAC, {{0, c.firstId}}); // the entry's id as message argument 0
         }
         EXPECT_EQ(CallsTo(kWaits).size(), c.texts.size() == 2 ? 1u : 0u) << row;
     }
@@ -218,7 +217,7 @@ TEST_F(CaseRoutinesTest, DamageOnTheTargetByTheGridKindsAmountAfterEndingItsHold
         damage.clear();
         Run(ApplyToTargetOrFrontEntity_routine, {1});
         EXPECT_EQ(Calls({kClearC4, kDamage}), (std::vector<u32>{kClearC4, kDamage}));
-        EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+        ExpectCallsTo(kClearC4, {{user, target, 1}});
         EXPECT_EQ(Peek8(t + 0xC4), 0u) << "the hold ended";
         ASSERT_EQ(damage.size(), 1u);
         const auto& d = damage[0];
@@ -283,8 +282,8 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
         EXPECT_EQ(S16(t + 0x146), 40) << "the gauge refilled by 30";
         EXPECT_EQ(S16(t + 0x14A), 100) << "its maximum kept";
     }
-    EXPECT_EQ((std::vector<u32>{CallsTo(kAdj24)[0].r2, CallsTo(kAdj24)[0].r3, CallsTo(kAdj24)[1].r2}),
-              (std::vector<u32>{0, 3, 1}));
+    // Both indexes of the pool words, amount 3, the two stacked flags set.
+    ExpectCallsTo(kAdj24, {{user, target, 0, 3, 1, 1}, {user, target, 1, 3, 1, 1}});
     PlantDraws({Draw{5, 0}});
     Run(ApplyRandomOfFiveEffects_routine);
     const auto a = CallsTo(kBFA);

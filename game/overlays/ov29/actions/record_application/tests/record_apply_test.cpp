@@ -282,13 +282,11 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
             EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x01u);
             EXPECT_EQ(Peek16(d + kDataHeldItem + kGameRecValue), 0x55u);
-            ASSERT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
-            if (c.side == 0) {
-                EXPECT_EQ(CallsTo(kSync)[0].r0, d);
-            }
+            // The party's records follow.
+            ExpectCallsTo(kSync, c.side == 0 ? std::vector<fentest::ArgList>{{d}} : std::vector<fentest::ArgList>{});
             EXPECT_EQ(OrderOf({kShowArg, kUpkeep, kNote, kPending}), (std::vector<u32>{kShowArg, kUpkeep}))
                 << "no effect and no finish";
-            EXPECT_EQ(CallsTo(kShowArg)[0].r1, kRecord);
+            ExpectCallsTo(kShowArg, {{0, kRecord}});
         } else {
             EXPECT_EQ(CallsTo(kNote).size(), 1u) << "the effect instead";
         }
@@ -324,15 +322,14 @@ TEST_F(AimRecordApplyTest, TileTakesTheRecordInsteadOfTheTarget) {
 TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     Apply(0, 0);
     EXPECT_EQ(OrderOf({kIconA, kMark9, kIconB, kNote}), (std::vector<u32>{kIconB, kNote}));
-    EXPECT_EQ(CallsTo(kIconB)[0].r0, target);
-    EXPECT_EQ(CallsTo(kIconB)[0].r1, kRecord);
+    ExpectCallsTo(kIconB, {{target, kRecord}});
     EXPECT_EQ(CallsTo(kNote)[0].r0, user);
     EXPECT_EQ(CallsTo(kNote)[0].r1, kRecord);
     ForgetAll();
     Apply(1, 1);
     EXPECT_EQ(OrderOf({kIconA, kMark9, kIconB, kNote}), (std::vector<u32>{kIconA, kMark9, kNote}));
-    EXPECT_EQ(CallsTo(kMark9)[0].r0, user);
-    EXPECT_EQ(CallsTo(kMark9)[0].r1, target);
+    ExpectCallsTo(kIconA, {{target, kRecord}});
+    ExpectCallsTo(kMark9, {{user, target}});
     // Marked, plain use: the text, then the effect all the same.
     ForgetAll();
     Record(0x09, 30);
@@ -346,7 +343,7 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     ASSERT_EQ(forwards.size(), 1u);
     EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D0));
     EXPECT_EQ(OrderOf({kNote, kPending, kWaitBox}), std::vector<u32>{kPending});
-    EXPECT_EQ(CallsTo(kPending)[0].r0, user);
+    ExpectCallsTo(kPending, {{user}});
 }
 
 TEST_F(AimRecordApplyTest, CategoryGates) {
@@ -357,10 +354,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
     Record(0x01, 72);
     categories = {{72, 2}};
     Apply(0, 0);
-    ASSERT_EQ(CallsTo(kGauge).size(), 1u);
-    EXPECT_EQ(CallsTo(kGauge)[0].r2, 5u);
-    EXPECT_EQ(CallsTo(kGauge)[0].r3, 0u);
-    EXPECT_EQ(CallsTo(kGauge)[0].stack[0], 0u) << "no message";
+    ExpectCallsTo(kGauge, {{user, target, 5, 0, 0}}); // no message
     EXPECT_EQ(Peek8(Data(target) + kDataByteF1), 3u) << "the id's case after the gauge";
     EXPECT_EQ(OrderOf({kGauge, ROUTINE(SetStatusF1To3)}), (std::vector<u32>{kGauge, ROUTINE(SetStatusF1To3)}));
     for (u32 category : {5u, 10u}) {

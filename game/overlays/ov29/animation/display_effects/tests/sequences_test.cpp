@@ -140,10 +140,9 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
         if (c.started) {
             EXPECT_EQ(starts[0].r0, c.kind);
         }
-        ASSERT_EQ(CallsTo(kPlayTarget).size(), c.sound ? 1u : 0u);
-        if (c.sound) {
-            EXPECT_EQ(CallsTo(kPlayTarget)[0].r0, 776u);
-        }
+        // Sound 776 at full volume.
+        ExpectCallsTo(kPlayTarget,
+                      c.sound ? std::vector<fentest::ArgList>{{776, 256}} : std::vector<fentest::ArgList>{});
         if (c.kind == 17) {
             EXPECT_TRUE(fentest::callLog.calls.empty());
         }

@@ -44,9 +44,10 @@ protected:
         SetMs16(kMsViewCentre + 2, kCentreY);
         SetMs8(kMsViewCentre + 0x23, 1);
         PlantZero(kModeStateBlock + kMsViewCentre + 0x34, 1); // no range rule
-        Fill(kEntity, 0x100, 0);
+        // The entity and its data of distinct bytes, so that a field read too wide or at its neighbour shows.
+        PlantDistinct(kEntity, 0x100, 0x31);
         Plant32(kEntity + kEntData, kEntityData);
-        Fill(kEntityData, 0x20, 0);
+        PlantDistinct(kEntityData, 0x20, 0x32);
         for (u32 pool : {0x022E0430u, 0x022E5DB0u}) Plant32(pool, kModeStatePointerWord);
         Plant32(0x020512AC, kAreaFlags);
         Fill(kAreaFlags, 12 * 64, 0);

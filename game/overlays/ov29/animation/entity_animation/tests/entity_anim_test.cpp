@@ -14,12 +14,15 @@ constexpr u32 kWaitTable = 0x02244000, kPairList = 0x02244100;
 constexpr u32 kSprites = 0x02245000, kQueueWord = 0x02245810, kPanel = 0x02245900, kOamHeads = 0x02246000,
               kOamEntries = 0x02246400;
 
+// A kind id past a byte: the waitable pairs match on the whole halfword.
+constexpr u32 kKindId = 0x14D;
+
 class EntityAnimTest : public EntityStepFixture {
 protected:
     void SetUp() override {
         EntityStepFixture::SetUp();
         Ov29Through(kSetAnim, &SetEntityAnimation);
-        e = PutActor(2, 77);
+        e = PutActor(2, kKindId);
     }
     u32 e = 0;
 };
@@ -77,7 +80,7 @@ TEST_F(EntityAnimTest, WaitEndsWhenTheAnimationCannotBeWaitedFor) {
     Fill(kWaitTable, 13, 0);
     Put8(kWaitTable + 9, 1);
     Fill(kPairList, 72, 0);
-    Put16(kPairList, 77); // kind 77 may be waited for in animation 40
+    Put16(kPairList, kKindId); // the kind may be waited for in animation 40
     Plant32(kPairList + 4, 40);
     const struct {
         u32 anim, changeAt, frames;

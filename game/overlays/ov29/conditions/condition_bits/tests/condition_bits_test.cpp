@@ -26,15 +26,16 @@ protected:
         Plant32(0x02058D00, kThresholds);
         for (u32 n = 0; n <= 68; n++) Plant32(kThresholds + 4 * n, n); // number n reached from value n
         // 22 and 23 reached from any value, so that their limits show on both sides.
-        for (u32 n : {22u, 23u}) Plant32(kThresholds + 4 * n, static_cast<u32>(-100));
+        for (u32 n : {22u, 23u}) Plant32(kThresholds + 4 * n, static_cast<u32>(-1000));
         // Groups: 30 and 31 share one, every other number its own.
         Plant32(0x02058E64, kGroups);
         for (u32 n = 0; n <= 68; n++) Put16(kGroups + 2 * n, 100 + n);
         Put16(kGroups + 2 * 31, 100 + 30);
         Plant32(0x023021E8, kLimits);
         Plant32(0x023021EC, kLimits + 2);
-        Put16(kLimits, 40);
-        Put16(kLimits + 2, static_cast<u32>(-5));
+        // Limits that no signed byte holds, so that both read as whole halfwords.
+        Put16(kLimits, 300);
+        Put16(kLimits + 2, static_cast<u32>(-300));
         Ov29Returns(kQuery, 0);
         Plant32(0x022FBDEC, kByteTest); // CallWithDataByteBC's routine: 1 for the byte 9
         Ov29Fake(kByteTest, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
@@ -112,18 +113,18 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
     Put8(d + kDataSide, 1);
     List({11, 20, 21, 22, 23, 33, 50});
     Enable({2});
-    // 23 goes below the limit 40, 22 below -5 or with the +0xBC test.
+    // 23 goes below the limit 300, 22 below -300 or with the +0xBC test.
     const struct {
         s32 value;
         u32 byteBC;
         std::initializer_list<u32> effective, enabled;
     } cases[] = {
-        {50, 0, {22, 23, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
-        {40, 0, {22, 23, 33}, {2, 11, 20, 21, 22, 23, 33}},
-        {39, 0, {22, 33}, {2, 11, 20, 21, 22, 23, 33}},
+        {300, 0, {22, 23, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
+        {299, 0, {22, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
+        {50, 0, {22, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
         {39, 9, {33}, {2, 11, 20, 21, 22, 23, 33}},
-        {-5, 0, {22}, {2, 22, 23}},
-        {-6, 0, {}, {2, 22, 23}},
+        {-300, 0, {22}, {2, 22, 23}},
+        {-301, 0, {}, {2, 22, 23}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.value << " " << c.byteBC);

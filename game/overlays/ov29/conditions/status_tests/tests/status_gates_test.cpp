@@ -14,6 +14,8 @@ using namespace condition_fixture;
 constexpr u32 kHalfCap = 0x023016A4, kNoticeCap = 0x02301758;
 constexpr u32 kFxDefPool = 0x022BFEB0, kFxDefs = 0x02244000;
 constexpr u32 kPlay = PlayEntityEffect_routine.address;
+// PlayEntityEffect (entity, 41, wait, anchor, settle, force, direction, record) as the query makes it.
+fentest::ArgList Query41(u32 e) { return {e, 41, 0, 3, 2, 0, 0xFFFFFFFF, 0}; }
 
 class StatusGatesTest : public ConditionFixture {
 protected:
@@ -239,9 +241,8 @@ TEST_F(StatusGatesTest, NoticeWhenTheLowPointsBitRises) {
     Put16(d + kDataRiseFlags, 0x8A01);
     Put16(d + kDataRiseFlags + 2, 0x9B10);
     EXPECT_EQ(notice(1, 0x8A05), 1u);
-    ASSERT_EQ(CallsTo(kPlay).size(), 1u) << "the status query 41 on the rise";
-    EXPECT_EQ(CallsTo(kPlay)[0].r0, e);
-    EXPECT_EQ(CallsTo(kPlay)[0].r1, 41u);
+    // The status query 41 on the rise: no wait, its table anchor, settle mode 2, no direction.
+    ExpectCallsTo(kPlay, {Query41(e)});
     EXPECT_EQ(notice(1, 0x8A05), 1u);
     EXPECT_EQ(CallsTo(kPlay).size(), 1u) << "no second notice while the bit stays";
     // Back above half: the state ends, nothing is tracked.
@@ -275,9 +276,7 @@ TEST_F(StatusGatesTest, NoticeAloneSkipsLeaders) {
     // The low-points bit rises: both halfwords stored, the query made.
     CallChanging(Trait43LowPointsNotice_routine, {e, 1},
                  {fentest::At16(d + kDataRisePrevious, 0x9B10), fentest::At16(d + kDataRiseFlags, 0x9B14)});
-    ASSERT_EQ(CallsTo(kPlay).size(), 1u);
-    EXPECT_EQ(CallsTo(kPlay)[0].r0, e);
-    EXPECT_EQ(CallsTo(kPlay)[0].r1, 41u);
+    ExpectCallsTo(kPlay, {Query41(e)});
 }
 
 } // namespace

@@ -116,6 +116,7 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     PlantString(text, "used");
     const u32 list = kRecords + 0x200;
     Plant32(list, 0);
+    Through(DefInstNameToSlot_routine.address, &DefInstNameToSlot);
     fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
     ExpectEffect(watch);
@@ -123,6 +124,8 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
     ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
     EXPECT_EQ(names[0], (std::pair<u32, u32>{0, u}));
+    // The effect's name into slot 0 of the message block, no style.
+    ExpectCallsTo(DefInstNameToSlot_routine.address, {{kSecond + kSsParams, 0, D, 0}});
     // (user, entry, play flag: the low byte of the first-pass word)
     ExpectCallsTo(kLead, {{user, D, 1}});
     ExpectCallsTo(kUse, {{user, D}});

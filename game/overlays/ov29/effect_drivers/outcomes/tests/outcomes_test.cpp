@@ -184,6 +184,13 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
         Put8(dy + field, 0);
     }
     plainAgain();
+    // Y's guarding condition 29 under ambient index 2 alone: +2.
+    conditions[y] = {29};
+    for (auto [ambient, want] : {std::pair{2u, 70u}, {1u, 100u}, {3u, 100u}}) {
+        SetMs8(kMsEventByteCD38, ambient);
+        chance(want, "condition 29");
+    }
+    plainAgain();
     // Y's condition 119 under ambient index 5 or 7: +2.
     conditions[y] = {119};
     for (auto [ambient, want] : {std::pair{5u, 70u}, {7u, 70u}, {6u, 100u}}) {
@@ -260,8 +267,9 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
          fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     // The check value (the instance's addend 0 + definition halfword 1) and h.
     Put16(kDefRecords + 26 * 30, 1);
-    Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF});
-    EXPECT_EQ(large, (std::vector<u32>{3, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
+    // The stacked byte past 0x7F reaches the outcome unsigned.
+    Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
+    EXPECT_EQ(large, (std::vector<u32>{0xC8, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);

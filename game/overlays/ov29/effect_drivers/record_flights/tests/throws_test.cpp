@@ -6,6 +6,7 @@
 // arc, its hit, turn-away and exclusion; the hit roll's rules. The record's
 // use on a hit (the record's whole effect) answers by its contract.
 #include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace throws_test {
 namespace {
@@ -412,6 +413,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     Put8(t + kEntAnimStep, 0x5C);
     std::vector<u32> flying;
     onFrame = [&] { flying.push_back(Peek8(kLogSecond + 0xC8A)); };
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     // The record handed over: nothing lands; the target takes the hit pose.
     ThrowToChanging(12, 10, {}, {fentest::At8(t + kEntAnimRequest, 6), fentest::At8(t + kEntAnimStep, 0)},
                     EntityRecord(t));
@@ -431,6 +433,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     EXPECT_EQ(Flown(), (Pos{12, 10}));
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kToTileHit)}));
+    ov29log::ExpectLog2Calls({Id(kToTileHit)}, thrower, t); // the thrower's message about the one hit
     EXPECT_EQ(Peek8(t + kEntAnimRequest), 6u) << "the hit pose";
     EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
 }

@@ -158,6 +158,10 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     // A record of the variant joins the variant's stack, not the plain ones.
     Lay({0x09, 0, 10, 5});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(3) + kGameRecValue, 90)});
+    // An id with bit 15 set is below 11 as a signed id: it joins a stack of the same id.
+    PutRec(RecAt(5), {0x01, 0, 20, 0x8005});
+    Lay({0x01, 0, 30, 0x8005});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(5) + kGameRecValue, 50)});
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {

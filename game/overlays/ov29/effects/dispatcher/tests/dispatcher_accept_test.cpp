@@ -356,6 +356,21 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         }
         c.reset();
     }
+    // A party-side target with its data bit 0x58 takes the side's note bit 0x40 instead; bit 0x59 alone does not.
+    // (The user on the second side, so that the two stay foes.)
+    const u32 side = Peek8(t + kDataSide), userSide = Peek8(u + kDataSide), bits = Peek32(t + kDataStatsBits + 8);
+    Put8(t + kDataSide, 0);
+    Put8(u + kDataSide, 1);
+    for (const auto& [word, note] : {std::pair{1u << 24, 0x40u}, {1u << 25, 0x10u}}) {
+        Plant32(t + kDataStatsBits + 8, word);
+        Put16(state, 0);
+        Dispatch(kId);
+        EXPECT_EQ(Peek16(state) & 0x50, note) << std::hex << word;
+        ExpectCallsTo(kQuery1B0, {{user}});
+    }
+    Put8(t + kDataSide, side);
+    Put8(u + kDataSide, userSide);
+    Plant32(t + kDataStatsBits + 8, bits);
     // Once per bit and entry.
     Put16(state, 0x10);
     Dispatch(kId);

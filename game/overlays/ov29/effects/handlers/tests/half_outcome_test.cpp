@@ -32,6 +32,7 @@ protected:
         });
         Define(204, 5, 30, 7);
         Define(206, 5, 30, 7);
+        Ov29Through(FormatCreatureName_routine.address, &FormatCreatureName);
     }
     // Under a watch: both data blocks but their masks change by the tried
     // hit's marks only (the user refused on a miss, the target marked on a
@@ -88,6 +89,14 @@ TEST_F(HalfOutcomeTest, AHitIsAllElseTheUserPaysHalfTheAmount) {
             EXPECT_EQ(std::vector<u32>(l.stack, l.stack + 6), (std::vector<u32>{tw.id, 0, tw.constant, 19, 1, 0}))
                 << row;
             EXPECT_EQ(Peek32(s.record), l.amount) << row << ": the record carries the half";
+            // The user named into text slot 0 of the message block, style 0.
+            std::vector<fentest::Call> named;
+            for (const fentest::Call& c : CallsTo(FormatCreatureName_routine.address))
+                if (c.r2 == u) named.push_back(c);
+            ASSERT_EQ(named.size(), 1u) << row;
+            EXPECT_EQ((std::vector<u32>{named[0].r0, named[0].r1, named[0].r3, named[0].stack[0]}),
+                      (std::vector<u32>{kSecond + ov29::kSsParams, 0, 0, 0}))
+                << row;
             EXPECT_EQ(Logged(), (skip ? std::vector<u32>{tw.text} : std::vector<u32>{kMissText, tw.text}))
                 << row << ": the miss's message first when the hit was tried";
             ExpectLogCalls(skip ? std::vector<u32>{tw.text} : std::vector<u32>{kMissText, tw.text});

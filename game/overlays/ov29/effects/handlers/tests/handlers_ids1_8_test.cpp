@@ -146,6 +146,7 @@ TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
         bool hidden; // the user carries record 52, which hides the tile
         s32 gain;
     } cases[] = {{0, false, 3}, {1, false, 8}, {2, false, 15}, {2, true, 3}};
+    Ov29Through(AdjustEntityPoints_routine.address, &AdjustEntityPoints);
     for (const auto& c : cases) {
         SetMs8(kMsEventByteCD38, c.tile);
         Held(u, c.hidden ? 1 : 0, 0, 0, 52);
@@ -154,6 +155,8 @@ TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
         EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, 20 + c.gain)}), 1u);
         ASSERT_EQ(CallsTo(kTileClass).size(), 1u);
         EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's code";
+        // The gain on the current points alone, with its message.
+        ExpectCallsTo(AdjustEntityPoints_routine.address, {{user, target, static_cast<u32>(c.gain), 0, 1}});
     }
     // Up to the maximum only.
     Put16(t + kDataPoints, 38);

@@ -79,10 +79,17 @@ TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
 }
 
 TEST_F(EntityTestsTest, TheStatBitOfAPartySideEntity) {
+    // Bit 61 is the top byte of the second word; the first word holds every bit but its own 29.
     const u32 bits = Data(user) + kDataStatsBits;
-    Plant32(bits + 4, 1u << 1); // bit 33
-    const struct { u32 entity, bit, result; } cases[] = {{user, 33, 1}, {user, 32, 0}, {user, 1, 0}, {target, 33, 0}};
-    Plant32(Data(target) + kDataStatsBits + 4, 1u << 1);
+    Plant32(bits, ~(1u << 29));
+    Plant32(bits + 4, 1u << 29);
+    const struct {
+        u32 entity, bit, result;
+    } cases[] = {{user, 61, 1}, {user, 60, 0}, {user, 29, 0}, {target, 61, 0}};
+    Plant32(Data(target) + kDataStatsBits + 4, 1u << 29);
+    // The party-side user's side byte 0 beside a set leader byte: the side is the byte alone.
+    Put8(Data(user) + kDataSide, 0);
+    Put8(Data(user) + kDataLeader, 0xA5);
     for (const auto& c : cases) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Side0EntityDataBit_routine, {c.entity, c.bit}).r0, c.result) << c.entity << " " << c.bit;

@@ -97,12 +97,15 @@ TEST_F(HitTest, ThePassThroughValueChoosesTheReportedId) {
         ASSERT_EQ(applies.size(), 1u);
         EXPECT_EQ(applies[0].outcomeId, c.reported) << std::hex << c.value << " class " << c.outcomeClass;
     }
-    // An id with its top bit set is reported sign-extended.
+    // An id with its top bit set is reported sign-extended, but resolved zero-extended.
     entry = Entry(0x8005);
     applies.clear();
+    resolves.clear();
     CallWith(EffectHandlerCommon_routine.address, {user, target, entry, 0x100}, {0});
     ASSERT_EQ(applies.size(), 1u);
     EXPECT_EQ(applies[0].outcomeId, 0xFFFF8005u);
+    ASSERT_EQ(resolves.size(), 1u);
+    EXPECT_EQ(resolves[0].effectId, 0x8005u);
 }
 
 TEST_F(HitTest, TheDefaultHandlerAndItsCopyHitAtThePlainPowerAndAnswerOneOrZero) {

@@ -13,7 +13,8 @@ using namespace rostertest;
 constexpr u32 kFrom = RosterMemberFromTeamRecord_routine.address, kAdd = RosterMemberAdd_routine.address,
               kPut = RosterMemberPut_routine.address;
 constexpr u32 kRecord = 0x02300000, kOracle = 0x02300200;
-constexpr u32 kKind = 40, kStackFill = 0x5A;
+// A kind past a byte, so the seen bit is set for the whole halfword.
+constexpr u32 kKind = 0x1A5, kStackFill = 0x5A;
 
 class StoreTeamEntryTest : public BlockTest {
 protected:
@@ -29,7 +30,7 @@ protected:
         Through(kFrom, &RosterMemberFromTeamRecord);
         Through(kAdd, &RosterMemberAdd);
         Through(kPut, &RosterMemberPut);
-        // A member record of distinct bytes, kind 40, naming team entry `named`.
+        // A member record of distinct bytes, kind 0x1A5, naming team entry `named`.
         for (u32 i = 0; i < kTeamRecSize; i++) Put8(kRecord + i, 0x10 + 3 * i);
         Put16(kRecord + 12, kKind);
     }

@@ -36,12 +36,13 @@ TEST_F(OutcPredicatesTest, CopiesAtTheirOwnAddresses) {
     const u32 e = PutActor(2);
     EXPECT_EQ(CallAt(0x0230A994, {e}).r0, 1u);
     EXPECT_EQ(CallAt(0x0230A994, {0}).r0, 0u);
-    // Bit 69 of the derived stat bits; none for a second-list entity.
-    Plant32(ActorData(2) + kDataStatsBits + 8, 1u << 5);
-    EXPECT_EQ(CallAt(0x0230A9B8, {e, 69}).r0, 1u);
-    EXPECT_EQ(CallAt(0x0230A9B8, {e, 70}).r0, 0u);
-    Set(2, kDataSide, 1);
+    // Bit 93 of the derived stat bits, in its word's top byte; none for a second-list entity.
+    Plant32(ActorData(2) + kDataStatsBits + 8, 1u << 29);
+    EXPECT_EQ(CallAt(0x0230A9B8, {e, 93}).r0, 1u);
+    EXPECT_EQ(CallAt(0x0230A9B8, {e, 92}).r0, 0u);
     EXPECT_EQ(CallAt(0x0230A9B8, {e, 69}).r0, 0u);
+    Set(2, kDataSide, 1);
+    EXPECT_EQ(CallAt(0x0230A9B8, {e, 93}).r0, 0u);
     // The held record's flag test, off under condition 111.
     HeldFlag(2, 41);
     EXPECT_EQ(CallAt(0x0230A9DC, {e, 41}).r0, 1u);

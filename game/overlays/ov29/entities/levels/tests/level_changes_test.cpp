@@ -151,7 +151,10 @@ protected:
     }
     std::vector<u32> ArgsCC0() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kArgCC0)) out.push_back(c.r1);
+        for (const auto& c : CallsTo(kArgCC0)) {
+            EXPECT_EQ(c.r0, 0u) << "the level goes to message argument 0";
+            out.push_back(c.r1);
+        }
         return out;
     }
 
@@ -165,7 +168,7 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     Level(3, 450);
     Stats(10, 20, 0, {10, 10, 10, 10});
     Put8(d + kDataStatusD2, 3);
-    EXPECT_EQ(RaiseTo(1, 1), 1u);
+    EXPECT_EQ(RaiseTo(1, 2), 1u); // an ask flag apart from the log flag, so the two cannot trade places
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
     EXPECT_EQ(Peek32(d + kDataTotal), 450u);
     EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u) << "once, before the first level's messages";
@@ -175,10 +178,10 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(lines, (std::vector<std::string>{"T3872", "T3872"}));
     ASSERT_EQ(CallsTo(kBox).size(), 2u);
     EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
-    // Each level: list step with the flags passed on, follow-ups with the entity.
+    // Each level: list step (r0 unused) with the entity and the flags passed on, follow-ups with the entity.
     ASSERT_EQ(CallsTo(kSlots).size(), 2u);
-    EXPECT_EQ(CallsTo(kSlots)[1].r2, 1u);
-    EXPECT_EQ(CallsTo(kSlots)[1].r3, 1u);
+    for (const fentest::Call& c : CallsTo(kSlots))
+        EXPECT_EQ((std::array<u32, 3>{c.r1, c.r2, c.r3}), (std::array<u32, 3>{e, 1, 2}));
     EXPECT_EQ(CallsTo(kWithData).size(), 2u);
     EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "+0xD2 cleared";
     // Gains of levels 4 and 5: points 4 + 5, bytes 4 + 5, 1 + 1, 2 + 2, 3 + 3.
@@ -368,6 +371,8 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     // Limit 25 -> 34; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
     EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
     ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r0, user);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r1, e);
     EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 1u);
     EXPECT_LT(CallsTo(kFlagReport)[0].r2, kStackTop) << "the old flags lie in the routine's frame";
     EXPECT_GT(CallsTo(kFlagReport)[0].r2, kStackTop - 0x100);
@@ -438,6 +443,8 @@ TEST_F(LevelChangesTest, RaiseByHandsOnTheLeadersOldFlagsAndNoReportOffSide) {
     Call(RaiseLevelBy_routine, {user, e, 3, 0}, {0});
     EXPECT_EQ(Peek8(d + kDataLevel), 6u);
     ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r0, user);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r1, e);
     EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 0u);
     EXPECT_EQ(oldFlags, (std::vector<u32>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(CallsTo(kReport).empty()) << "the gains are reported only with the log flag";

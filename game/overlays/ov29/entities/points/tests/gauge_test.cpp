@@ -36,7 +36,7 @@ protected:
             {0x0231CD7C, kAlreadyEmpty}, {0x02317108, kLimit},        {0x022E4768, kPoolDEffect}};
         for (auto [pool, value] : words) Plant32(pool, value);
         boost = PlantPool(0x02317104);
-        Put16(boost, 50);
+        Put16(boost, 262); // a boost of 262 percent, past a byte
         user = Put(1);
         target = Put(5);
         d = Data(target);
@@ -106,9 +106,10 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
          {kFilled, kMaxRaised},
          true},
         {"limit fills the gauge", {10, 0}, {100, 500}, kLimit, 0, 0, 0, {100, 500}, {100, 500}, {kFilled}, false},
-        {"boosted by condition 37", {10, 0}, {100, 0}, 10, 0, 0x25, 0, {25, 0}, {100, 0}, {kGaugeRaised}, false},
-        {"boosted by condition 89", {10, 0}, {100, 0}, 10, 0, 0, 0x59, {25, 0}, {100, 0}, {kGaugeRaised}, false},
-        {"boost rounded up", {10, 0}, {100, 0}, 3, 0, 0x25, 0, {15, 0}, {100, 0}, {kGaugeRaised}, false},
+        // 10 + 26.2 rounded up; 3 + 7.86 rounded up.
+        {"boosted by condition 37", {10, 0}, {100, 0}, 10, 0, 0x25, 0, {47, 0}, {100, 0}, {kGaugeRaised}, false},
+        {"boosted by condition 89", {10, 0}, {100, 0}, 10, 0, 0, 0x59, {47, 0}, {100, 0}, {kGaugeRaised}, false},
+        {"boost rounded up", {10, 0}, {100, 0}, 3, 0, 0x25, 0, {21, 0}, {100, 0}, {kGaugeRaised}, false},
         {"boost cut to the limit", {10, 0}, {100, 0}, 40, 0, 0x25, 0, {100, 0}, {100, 0}, {kFilled}, false},
     };
     for (const auto& c : cases) {

@@ -21,6 +21,7 @@ constexpr u32 kBonusCell = 0x02246000, kRows = 0x02246100;
 // The ROM's routine CallWithDataBlock continues at with the entity's data block.
 constexpr u32 kDataBlockPool = 0x023021FC, kDataBlockRoutine = 0x02246800;
 constexpr u32 kSideAmount = 5;
+constexpr u32 kBonus = 300; // condition 56's bonus, a halfword past a byte
 
 class PointsMaxTest : public PlacementTest,
                       public ov29conditions::WithConditions<PointsMaxTest>,
@@ -30,7 +31,7 @@ protected:
         PlacementTest::SetUp();
         UseIdRows();
         Plant32(kBonusPool, kBonusCell);
-        Put16(kBonusCell, 20);
+        Put16(kBonusCell, kBonus);
         Plant32(kRecomputeCapPool, 999);
         Plant32(kRestoreCapPool, 999);
         Plant32(kRowTablePool, kRows);
@@ -73,12 +74,12 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         u32 cap;
         s32 bonus, after;
     } cases[] = {
-        {true, 100, 77, 130, 999, 25, 125}, // 20 + the side's 5; points pulled down
-        {false, 100, 77, 130, 999, 5, 105}, // condition 56 lost
-        {false, 100, 0, 90, 999, 5, 90},    // below the maximum: untouched
-        {true, 900, 0, 950, 400, 25, 400},  // the cap, not the sum
-        {false, -10, 0, 0, 999, 5, -5},     // a signed sum below zero
-        {false, 0, 0, -3, 999, 5, -3},      // negative points are below any maximum
+        {true, 100, 77, 430, 999, 305, 405}, // 300 + the side's 5; points pulled down
+        {false, 100, 77, 130, 999, 5, 105},  // condition 56 lost
+        {false, 100, 0, 90, 999, 5, 90},     // below the maximum: untouched
+        {true, 900, 0, 950, 400, 305, 400},  // the cap, not the sum
+        {false, -10, 0, 0, 999, 5, -5},      // a signed sum below zero
+        {false, 0, 0, -3, 999, 5, -3},       // negative points are below any maximum
     };
     for (const auto& c : cases) {
         conditions.clear();
@@ -90,7 +91,7 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         // The bonus cleared and rebuilt (the side amount is the refresh's own
         // store), the points pulled down only when above the maximum.
         std::vector<fentest::BusStore> stores{{d + kDataBaseMax, 2, 0}};
-        if (c.cond56) stores.push_back({d + kDataBaseMax, 2, 20});
+        if (c.cond56) stores.push_back({d + kDataBaseMax, 2, kBonus});
         if (c.after != c.current) stores.push_back({d + kDataPoints, 2, static_cast<u32>(c.after) & 0xFFFF});
         watch.ExpectStores(stores);
         EXPECT_EQ(Bonus(), c.bonus) << c.base << " " << c.current;
@@ -101,7 +102,7 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
     conditions = {{e, 56}};
     Points(100, 0, 10);
     Call(RecomputeEntityBonus_routine, {e});
-    EXPECT_EQ(Bonus(), 20);
+    EXPECT_EQ(Bonus(), static_cast<s32>(kBonus));
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(RecomputeEntityBonus_routine, {0});

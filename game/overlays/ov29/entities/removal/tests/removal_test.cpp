@@ -208,6 +208,11 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     Third(19, Actor(7)); // the one tied to it in the list's last slot
     Third(4, Actor(9));  // a dead entity in the list is skipped
     Plant32(ActorData(9) + kDataPartner, e);
+    // A live entity tied to it in the word just past the list's 20 slots: not the list's, left
+    // tied (the rebuilt list takes it in among the live ones).
+    const u32 past = Monster(10, 4, 4);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, past);
+    Plant32(ActorData(10) + kDataPartner, e);
     Plant32(Tile(8, 9) + kTrOccupant, kept);
     Put8(ActorData(5) + kDataByteD8, 2);
     SetMs8(kMsByte3E38, 7);
@@ -239,7 +244,7 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
             masks + watch.AsLeftWithin({{ActorData(slot) + kDataStatusMask, ActorData(slot) + kDataStatusMask + 8}});
     watch.ExpectChangesWithin(
         {{e, e + kGridEntityBytes},
-         {ActorData(5), ActorData(10)},
+         {ActorData(5), ActorData(11)},
          {Tile(7, 9), Tile(9, 9)},
          {kRemovalWord, kRemovalWord + 4},
          {Ms(kMsThirdListPtrs), Ms(kMsThirdListPtrs) + 4 * kThirdListSlots},
@@ -254,7 +259,8 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
                     At8(e + kEntByte22, 0), At32(kRemovalWord, 0), At8(Ms(kMsRebuildRequest), 1),
                     ZerosAt(kIconElement, kIconElementBytes), At32(Ms(kMsThirdListPtrs), kept),
                     At32(Ms(kMsThirdListPtrs) + 4, tied), At32(Ms(kMsThirdListPtrs) + 8, fourth),
-                    ZerosAt(Ms(kMsThirdListPtrs) + 12, 4 * (kThirdListSlots - 3))});
+                    At32(Ms(kMsThirdListPtrs) + 12, past),
+                    ZerosAt(Ms(kMsThirdListPtrs) + 16, 4 * (kThirdListSlots - 4))});
     ASSERT_EQ(CallsTo(kDrawTiles).size(), 1u);
     EXPECT_EQ(CallsTo(kDrawTiles)[0].r0, 7u);
     EXPECT_EQ(CallsTo(kDrawTiles)[0].r1, 9u);

@@ -62,9 +62,12 @@ TEST_F(FloorSetupTest, KindListCopiedOnlyTheFirstTime) {
     ASSERT_GE(stores.size(), 2u);
     EXPECT_EQ(stores.front(), (fentest::BusStore{Ms(kMsIdListBuilt), 1, 1}));
     EXPECT_EQ(stores.back(), (fentest::BusStore{Ms(kMsIdListCount), 4, 2}));
+    // From the list's start up to the zero kind, nothing else: the third entry keeps what it held.
+    std::vector<fentest::ChangedBytes> rows{fentest::At8(Ms(kMsIdListBuilt), 1),
+                                            fentest::At32(Ms(kMsIdListCount), 2)};
     for (u32 k = 0; k < 2; k++)
-        for (u32 h = 0; h < 4; h++) EXPECT_EQ(Ms16(kMsIdList + 8 * k + 2 * h), entries[k][h]) << k << " " << h;
-    EXPECT_EQ(Ms16(kMsIdList + 16), 0x5A5Au) << "from the list's start, up to the zero kind";
+        for (u32 h = 0; h < 4; h++) rows.push_back(fentest::At16(Ms(kMsIdList + 8 * k + 2 * h), entries[k][h]));
+    first.ExpectChanges(rows);
 
     // Taken once: a changed list is not copied again.
     SetMs16(kFixedList + 8 * 2 + 6, 9);

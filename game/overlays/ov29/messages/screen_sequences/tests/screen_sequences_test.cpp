@@ -318,6 +318,13 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kSideSlot, 10, 20}));
     EXPECT_EQ(String(line[0].r3), "Slot 4321");
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kDrawId, kDrawString}));
+    // A text longer than the 128-byte buffer stops at 127 characters and its terminator.
+    const std::string tail(150, 'x');
+    PlantString(kFormatText, "Slot [fsig:0]" + tail);
+    Forget();
+    Call(SideWindowDraw_routine, {kSideSlot});
+    ASSERT_EQ(CallsTo(kDrawString).size(), 1u);
+    EXPECT_EQ(String(CallsTo(kDrawString)[0].r3), ("Slot 4321" + tail).substr(0, 127));
 }
 
 TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
