@@ -421,6 +421,31 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
             ASSERT_FALSE(items.inputs.empty());
             EXPECT_EQ(items.inputs.back(), kInL | kInLHeld);
         }
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
+    }
+    // A touch on a row counts only on a confirming menu and only in a frame without keys.
+    const struct {
+        const char* what;
+        u32 flags, key, index;
+    } touches[] = {
+        {"no confirm flag", kFlags & ~kFlagConfirm, 0, 0},
+        {"a key in the same frame", kFlags, kInDown, 1},
+    };
+    for (const auto& c : touches) {
+        SCOPED_TRACE(c.what);
+        Create(c.flags);
+        Frame();
+        doubles.touchFlags = 2;
+        doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 20);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0Y) + 14 * 3 + 5);
+        doubles.sounds.clear();
+        Keys({c.key});
+        EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), c.index);
+        EXPECT_EQ(State(), 3u);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
     }
 }
 
@@ -484,12 +509,13 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     Frame();
     Keys({kInDown});
     doubles.sounds.clear();
+    items.indexes.clear();
     Keys({kInY});
     EXPECT_TRUE(doubles.sounds.empty());
     EXPECT_EQ(State(), 8u);
+    EXPECT_TRUE(items.indexes.empty()) << "a frame ending in state 8 does not call the index routine";
     EXPECT_EQ(Peek8(object + kFinished), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
-    items.indexes.clear();
     Frame();
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek8(object + kYEnded), 1u);
