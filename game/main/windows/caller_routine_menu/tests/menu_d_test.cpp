@@ -601,7 +601,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);
         Fill(kParams, kParamsSize, 0);
-        Plant32(kParams + c.hook, kHook), Plant32(kParams + c.arg, 0x77);
+        Plant32(kParams + c.hook, kHook), Plant32(kParams + c.arg, 0x00770077);
         Spy(kHook);
         Create(kFlags | c.flag);
         Frame();
@@ -611,7 +611,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
         EXPECT_EQ(doubles.drawn.size(), drawn) << "an idle frame draws nothing";
         fentest::callLog.calls.clear();
         Keys({c.key});
-        ExpectCallsTo(kHook, {{0x77, 1, 0}});
+        ExpectCallsTo(kHook, {{0x00770077, 1, 0}});
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
