@@ -292,15 +292,15 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     Put16(list3 + 2, 0);
     u32 roll = 0;
     Fake(EntryParamRoll_routine.address, [&](u32* r) {
-        static const u32 rolls[] = {50, 183, 60};
+        static const u32 rolls[] = {0xFFCE, 183, 60}; // ids are signed halfwords
         Put16(r[2], rolls[std::min<u32>(roll++, 2)]);
     });
-    Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 0xFFFFFFCE ? 1u : 0u; });
     Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.idD = 60}));
     ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kEntry + 4, 1, kEntry + 0x14}));
-    ExpectCallsTo(Rec16IsClass0or1_routine, {{50}, {183}, {60}});
+    ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFFFFCE}, {183}, {60}});
     ExpectCallsTo(IdNotIn178_183_187_routine, {{183}, {60}});
     for (u32 kind : {6u, 7u}) {
         SCOPED_TRACE(kind);
