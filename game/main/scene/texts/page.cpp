@@ -94,9 +94,9 @@ FEN_FUNC(EntryViewDrawPage) {
         const u32 p = sp + kP;
         if (form == 2 || form == 6) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 6));
         if (form == 3) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s));
-        if (form == 4) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 4));
+        if (form == 4) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 2));
         if (form == 5) {
-            fen::St32(r, p + kParamNameCodes, fen::LdS16(r, r[4] + kViewS16s + 4));
+            fen::St32(r, p + kParamNameCodes, fen::LdS16(r, r[4] + kViewS16s + 2));
             fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 6));
         }
         if (form == 7 || form == 8) fen::St32(r, p + kParamRefCodes, key);
@@ -147,7 +147,7 @@ FEN_FUNC(EntryViewDrawPage) {
     FEN_CALL_NTH(TextDrawId, 5);
     fen::OutArg(r, 0, fen::LdS16(r, r[4] + kViewS16s + 6));
     r[0] = r[6], r[1] = kLineA, r[2] = sel;
-    r[3] = fen::LdS16(r, r[4] + kViewS16s + (sel == 14 ? 0 : 4));
+    r[3] = fen::LdS16(r, r[4] + kViewS16s + (sel == 14 ? 0 : 2));
     FEN_CALL(EntryKindLineText);
     r[0] = r[5], r[1] = 66, r[2] = 58, r[3] = r[6];
     FEN_CALL_NTH(TextDrawString, 8);

@@ -385,6 +385,7 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         {"target out of range", 300, {4}, 1},
         {"no usable device", 5, {2, 5}, 0, 0x0102},
         {"a failed write tried again after the fatal check", 300, {4}, 3, 0x0201, 2},
+        {"a span whose writes keep failing is tried four times", 300, {4}, 4, 0x0201, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,7 +426,7 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
             }
         }
         EXPECT_EQ(writes, c.writes);
-        EXPECT_EQ(Count("fatal check"), static_cast<size_t>(c.failedWrites));
+        EXPECT_EQ(Count("fatal check"), static_cast<size_t>(std::min(c.failedWrites, 4))); // four tries a span
         EXPECT_EQ(Count("lock"), Count("unlock"));
         EXPECT_EQ(Count("alloc"), Count("free"));
         EXPECT_EQ(priority, kTaskPriority);
@@ -438,7 +439,10 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         // A span that cannot be read gets the buffer as the last good read
         // left it (its first byte is the page before), the chosen one random bytes.
         for (u32 step : c.unreadable) {
-            if (step == c.target) {
+            if (c.failedWrites >= 4) {
+                for (u32 k = 0; k < 256; k++)
+                    ASSERT_EQ(backup[step * 256 + k], step) << "span " << step << " byte " << k << ": never written";
+            } else if (step == c.target) {
                 for (u32 k = 0; k < 1024; k++)
                     ASSERT_EQ(backup[step * 256 + k], (k * 7 + 3) & 0xFF) << "span " << step << " byte " << k;
             } else {

@@ -109,7 +109,7 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
     EXPECT_EQ(CallChanging(MsgProcRequest_routine, {0x10321, 5, 6}, {At16(kTextHalf, 0x321)}), kTextHalf);
     ExpectCallsTo(ProcRequestWithParam_routine, {{kDescriptor, 5, 6}, {kDescriptor, 5, 6}});
     Fake<kCallback>([](u32* r) {
-        EXPECT_EQ(r[0], 0xABCu);
+        EXPECT_EQ(r[0], 0x80AB0ABCu); // the callback's word whole
         EXPECT_EQ(r[1], 0u);
     });
     // The box id is a signed byte: -60 reaches every box call as -60; a text id with its top bit set
@@ -121,14 +121,14 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         Returns(TextBoxCreate_routine.address, box);
         Fake<ProcParamGet_routine.address>([flags](u32* r) {
             RecompWrite32(r[0] + 132, kCallback);
-            RecompWrite32(r[0] + 136, 0xABC);
+            RecompWrite32(r[0] + 136, 0x80AB0ABC);
             return flags;
         });
         const u32 m = heapTop;
         std::vector<ChangedBytes> started = {At32(kMsgVar, m), {m, std::vector<u8>(168, 0xA5)}};
-        started =
-            started + std::vector<ChangedBytes>{At8(m, box),         At32(m + 4, 0),           At16(m + 8, text),
-                                                At32(m + 12, flags), At32(m + 148, kCallback), At32(m + 152, 0xABC)};
+        started = started +
+                  std::vector<ChangedBytes>{At8(m, box),         At32(m + 4, 0),           At16(m + 8, text),
+                                            At32(m + 12, flags), At32(m + 148, kCallback), At32(m + 152, 0x80AB0ABC)};
         EXPECT_EQ(CallChanging(MsgProcStart_routine, {}, started), 1u);
         ExpectCallsTo(MemAlloc_routine, {{168, 8}});
         ExpectCallsTo(ProcParamGet_routine, {{m + 16}});

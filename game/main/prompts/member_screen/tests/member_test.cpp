@@ -236,6 +236,9 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
         EXPECT_EQ(CallChanging(G01MenuAPoll_routine, {kRecord}, {}), 0u);
         ExpectCallList({});
     }
+    // Closed, the outcome word is answered whole.
+    Plant32(kRecord, 2), Plant32(kRecord + 0x724, 0x00010002);
+    EXPECT_EQ(CallChanging(G01MenuAPoll_routine, {kRecord}, {}), 0x00010002u);
     // Close: nothing to close, the answer still pending, closed now.
     Spy(MenuAClose_routine.address);
     Put8(kRecord + 8, 0xFE);

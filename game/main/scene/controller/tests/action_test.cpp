@@ -213,6 +213,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         {{.state = 4, .kind = 6, .variant = 4, .key = 9}, 2, 2, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0xF0300, false},
         // Other kinds: the key test, but not for kind 12.
         {{.state = 4, .kind = 7, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
+        {{.state = 4, .kind = 7, .variant = 0, .key = 0x89}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
         {{.state = 4, .kind = 12, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
@@ -247,23 +248,20 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         watch.ExpectChanges(effect);
         if (c.text) {
             ASSERT_EQ(CallsTo(kTextInit).size(), 1u);
-            EXPECT_EQ(CallsTo(kTextInit)[0].r0, 0x1Cu);
-            EXPECT_EQ(CallsTo(kTextInit)[0].r1, c.text);
+            // (0x1C, text, 0 or the parameter block naming the key)
+            const u32 block = c.text == 0xF02EC ? CallsTo(kTextInit)[0].r2 : 0;
+            ExpectCallsTo(kTextInit, {{0x1C, c.text, block}});
+            if (block) EXPECT_EQ(Peek32(block + 16), c.entry.key);
             EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), 1u);
-            EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, w + kWorkPanel);
-            if (c.text == 0xF02EC) {
-                EXPECT_EQ(Peek32(CallsTo(kTextInit)[0].r2 + 16), c.entry.key);
-            } else {
-                EXPECT_EQ(CallsTo(kTextInit)[0].r2, 0u);
-            }
+            ExpectCallsTo(WinHPanelClose_routine, {{w + kWorkPanel}});
         } else {
             EXPECT_TRUE(CallsTo(kTextInit).empty());
         }
         EXPECT_EQ(callLog.Count(SceneCtlListBuild_routine.address), c.taken && !c.text && c.state == 0 ? 1u : 0u);
         if (c.entry.kind == 14 && !c.text) {
-            EXPECT_EQ(CallsTo(ForwardArea24E_routine.address)[0].r0, 2u);
+            ExpectCallsTo(ForwardArea24E_routine, {{2}}); // the current entry index
         }
-        EXPECT_EQ(CallsTo(IdTable213Find_routine.address)[0].r0, c.entry.key);
+        ExpectCallsTo(IdTable213Find_routine, {{c.entry.key}});
         ASSERT_EQ(CallsTo(TemplateGroupLookup_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);

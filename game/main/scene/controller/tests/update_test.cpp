@@ -157,7 +157,7 @@ TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
         EXPECT_EQ(Frame(rows), c.result);
         EXPECT_EQ(Seen(), c.calls);
         if (c.mode == 10 && c.used < 8) {
-            EXPECT_EQ(CallsTo(kInsert)[0].r0, kBlock + 32 * 5);
+            ExpectCallsTo(kInsert, {{kBlock + 32 * 5}});
         }
         if (c.mode == 18) {
             EXPECT_EQ(Peek8(w + kWorkMarks + 2), 1u);
@@ -177,7 +177,7 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     // The panel follows the highlight: the cursor word and the caller's cursor byte; then the prompt.
     EXPECT_EQ(Frame({At32(w + kWorkState, 2), At32(w + kWorkCursor, 3), At8(kScratch + 0x900, 3)}), 0u);
     EXPECT_EQ(Seen(), (Calls{kMenuClose, kShowCurrent, kPanelUpdate}));
-    EXPECT_EQ(CallsTo(kPanelUpdate)[0].r0, 0x4444u);
+    ExpectCallsTo(kPanelUpdate, {{0x4444}});
 
     // Highlight row 0 is followed like any other.
     callLog.calls.clear();
@@ -256,10 +256,10 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
             EXPECT_EQ(Peek8(kBlock + 0x100 + 32 * 6), 4u);
         }
         if (c.c == 4) {
-            EXPECT_EQ(CallsTo(kSound)[0].r0, 6u);
+            ExpectCallsTo(kSound, {{6}});
         }
         if (c.c == 5 && c.mode != 18 && c.mode != 14) {
-            EXPECT_EQ(CallsTo(kEmpty)[0].r0, 6u);
+            ExpectCallsTo(kEmpty, {{6}});
         }
         if (c.c == 5 && c.mode == 15 && c.used) {
             EXPECT_EQ(Peek8(w + kWorkRowsChanged), 1u);
@@ -400,8 +400,8 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         EXPECT_EQ(seen, c.calls);
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), c.rowsChanged) << "the menu told to rebuild its rows";
         if (!c.calls.empty()) {
-            EXPECT_EQ(CallsTo(kSwapA)[0].r0, 0x81A1A1A1u);
-            EXPECT_EQ(CallsTo(kSwapB)[0].r0, 0x81B1B1B1u);
+            ExpectCallsTo(kSwapA, {{0x81A1A1A1}});
+            ExpectCallsTo(kSwapB, {{0x81B1B1B1}});
             EXPECT_EQ(Peek32(w + kWorkSavedPrompt), 0u);
         }
     }

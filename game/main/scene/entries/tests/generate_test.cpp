@@ -292,15 +292,15 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     Put16(list3 + 2, 0);
     u32 roll = 0;
     Fake(EntryParamRoll_routine.address, [&](u32* r) {
-        static const u32 rolls[] = {50, 183, 60};
+        static const u32 rolls[] = {0xFFCE, 183, 60}; // ids are signed halfwords
         Put16(r[2], rolls[std::min<u32>(roll++, 2)]);
     });
-    Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 0xFFFFFFCE ? 1u : 0u; });
     Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.idD = 60}));
     ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kEntry + 4, 1, kEntry + 0x14}));
-    ExpectCallsTo(Rec16IsClass0or1_routine, {{50}, {183}, {60}});
+    ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFFFFCE}, {183}, {60}});
     ExpectCallsTo(IdNotIn178_183_187_routine, {{183}, {60}});
     for (u32 kind : {6u, 7u}) {
         SCOPED_TRACE(kind);
@@ -536,36 +536,37 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
     Plant32(kScratch + 0x120 + 8, kTable);
     for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
     Put16(kTable + 2 * 4, 0xFFF0);
-    Template({.modeA = 3, .countA = 3, .valueA = 3});
+    Template({.variant = 0x85, .modeA = 3, .countA = 3, .valueA = 3});
     EXPECT_EQ(Generate(), 0u);
     ExpectCallsTo(Rand16Below_routine, {{3}});                               // a draw over the slice's count
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFF0, 1}}); // slice entry 1: id -16, strict
     ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFFF0}});
-    watch->ExpectChanges(Fields({.idA = 0xFFF0, .idB = 0xFFF0})); // odd secondary key: as drawn
+    watch->ExpectChanges(Fields({.variant = 0x85, .idA = 0xFFF0, .idB = 0xFFF0})); // odd secondary key: as drawn
     // Id B the same way from its own group, checked as id B (flag 0).
     Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
-    Template({.modeB = 3, .countB = 3, .valueB = 3});
+    Template({.variant = 0x85, .modeB = 3, .countB = 3, .valueB = 3});
     EXPECT_EQ(Generate(), 0u);
     ExpectCallsTo(Rand16Below_routine, {{3}});
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFF0, 0}});
     ExpectCallsTo(KindAllowedNormalised_routine, {{20}, {0xFFFFFFF0}});
-    watch->ExpectChanges(Fields({.idB = 0xFFF0}));
+    watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFFF0}));
     // Modes 4 (and 6 for id B) draw from the id list instead, checked but not asked about the kind.
     Plant32(0x0205E234, 0);
     Put16(kIds + 4, 0xFFE0);
     Returns(Rand16BelowAlt_routine.address, 2);
-    Template({.modeA = 4});
+    // A variant byte beside the kind: the kind is passed alone.
+    Template({.variant = 0x85, .modeA = 4});
     EXPECT_EQ(Generate(), 0u);
-    watch->ExpectChanges(Fields({.idA = 0xFFE0, .idB = 0xFFE0}));
+    watch->ExpectChanges(Fields({.variant = 0x85, .idA = 0xFFE0, .idB = 0xFFE0}));
     ExpectCallsTo(Rand16BelowAlt_routine, {{3}}); // below the list's count
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFE0, 1}});
     ExpectCallsTo(KindAllowedNormalised_routine, {});
     Plant32(0x0205E234, 1u << 0);
     for (u32 mode : {4u, 6u}) {
         SCOPED_TRACE(mode);
-        Template({.modeB = mode});
+        Template({.variant = 0x85, .modeB = mode});
         EXPECT_EQ(Generate(), 0u);
-        watch->ExpectChanges(Fields({.idB = 0xFFE0}));
+        watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFFE0}));
         ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
         ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFE0, 0}});
     }

@@ -185,14 +185,14 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         keyParam = Peek32(fen::StackArg(0) + 16);
         valueParam = Peek32(fen::StackArg(0) + 36);
     });
-    Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0x0102), Put16(view + 0x14, 0xFF83), Put16(view + 0x16, 0x0104);
+    Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0xFF82), Put16(view + 0x14, 0x0103), Put16(view + 0x16, 0x0104);
     Put8(kScratch + 5, 0x83);                  // key2, a byte read unsigned
     RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a form leaves
     // Forms 6 and 8 add the secondary key, negated when the key's definition flag is clear.
     const struct {
         u32 form, ref, name, flag, value;
-    } forms[] = {{2, 0x0104, 0, 0, 0},          {3, 0xFFFFFF81, 0, 0, 0}, {4, 0xFFFFFF83, 0, 0, 0},
-                 {5, 0x0104, 0xFFFFFF83, 0, 0}, {6, 0x0104, 0, 1, 0x83},  {6, 0x0104, 0, 0, 0xFFFFFF7D},
+    } forms[] = {{2, 0x0104, 0, 0, 0},          {3, 0xFFFFFF81, 0, 0, 0}, {4, 0xFFFFFF82, 0, 0, 0},
+                 {5, 0x0104, 0xFFFFFF82, 0, 0}, {6, 0x0104, 0, 1, 0x83},  {6, 0x0104, 0, 0, 0xFFFFFF7D},
                  {8, 0x85, 0, 0, 0xFFFFFF7D},   {8, 0x85, 0, 1, 0x83}};
     for (const auto& f : forms) {
         SCOPED_TRACE(testing::Message() << "form " << f.form << " flag " << f.flag);
@@ -276,7 +276,7 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
         u32 title, kindLine; // formatted title id; id drawn at (4, 17) for page form 0
     } cases[] = {
         {5, 0, 0, 0x9BD4, 0x9BE4}, {7, 3, 0, 0x9BD4, 0x9BE4}, {6, 0, 0, 0x9BD8, 0x9BE8}, {4, 3, 0, 0x9BDC, 0x9BEC},
-        {8, 0, 0, 0x9BDC, 0x9BEC}, {5, 0, 1, 0x9BD4, 0},      {6, 3, 1, 0x9BD8, 0},
+        {8, 0, 0, 0x9BDC, 0x9BEC}, {5, 0, 1, 0x9BD4, 0},      {6, 3, 1, 0x9BD8, 0},      {5, 14, 0, 0x9BD4, 0x9BE4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.objKind << " " << c.sel << " form " << c.form);
@@ -287,6 +287,8 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
         const u32 view = PlantView(c.sel, c.form), object = kScratch + 0x200;
         Put8(object, c.objKind);
         Plant32(view + 0x64, object);
+        Put16(view + 0x10, 0x8A10), Put16(view + 0x12, 0x9B12), Put16(view + 0x14, 0xAC14),
+            Put16(view + 0x16, 0xBD16);
         DrawPage(view);
         const auto formats = CallsTo(TextFormatById_routine.address);
         ASSERT_FALSE(formats.empty());
@@ -294,6 +296,14 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
         EXPECT_EQ(formats[0].r1, 256u);
         EXPECT_EQ(formats[0].r2, c.title);
         EXPECT_EQ(formats[0].r3, 0u);
+        const auto strings = CallsTo(TextDrawString_routine.address);
+        ASSERT_FALSE(strings.empty());
+        EXPECT_EQ((std::vector<u32>{strings[0].r0, strings[0].r1, strings[0].r2, strings[0].r3}),
+                  (std::vector<u32>{3, 4, 0, allocs.back().address}))
+            << "the title from buffer B at (4, 0)";
+        // (buffer A, 300, selector, id B or for selector 14 id A; stack: id D), the ids signed.
+        ExpectCallsTo(EntryKindLineText_routine, {{allocs[allocs.size() - 2].address, 300, c.sel,
+                                                   c.sel == 14 ? 0xFFFF8A10u : 0xFFFF9B12u, 0xFFFFBD16u}});
         if (c.form == 0) {
             EXPECT_NE(std::find(draws.begin(), draws.end(), Draw{4, 17, c.kindLine}), draws.end());
             EXPECT_TRUE(symbols.empty()) << "no grid for page form 0";

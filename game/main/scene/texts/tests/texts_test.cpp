@@ -357,8 +357,8 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     // A bare entry's kind line goes through a zeroed view: kind 13 leaves selector 0.
     Spy(EntryKindLineText_routine.address);
     Fill(0x023EFF00, 0x100, 0x77); // stale stack below the caller
-    PutEntry(kScratch, {.kind = 13, .idA = 4, .idB = 5, .idD = -6});
-    PutEntry(kScratch + 0x40, {.kind = 11, .idA = 4, .idB = 5});
+    PutEntry(kScratch, {.kind = 13, .idA = 4, .idB = -5, .idC = 0x1203, .idD = -6});
+    PutEntry(kScratch + 0x40, {.kind = 11, .idA = -4, .idB = 5, .idC = 0x1203, .idD = 0x1234});
     MemoryWatch watch = WatchMemory();
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch + 0x40});
@@ -371,8 +371,8 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     EXPECT_EQ(status, (std::vector<u32>{kScratch + 4, kScratch, 0, 0, kScratch + 0x480, 48}));
     watch.ExpectUnchanged(); // the view lives on the stack; the line is the double's
     // The buffer, its size, the selector, the id (selector 14 takes id A) and id D sign-extended.
-    ExpectCallsTo(EntryKindLineText_routine,
-                  {{kScratch + 0x400, 64, 0, 5, 0xFFFFFFFA}, {kScratch + 0x400, 64, 14, 4, 0}});
+    ExpectCallsTo(EntryKindLineText_routine, {{kScratch + 0x400, 64, 0, 0xFFFFFFFB, 0xFFFFFFFA},
+                                              {kScratch + 0x400, 64, 14, 0xFFFFFFFC, 0x1234}});
 }
 
 } // namespace

@@ -421,6 +421,31 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
             ASSERT_FALSE(items.inputs.empty());
             EXPECT_EQ(items.inputs.back(), kInL | kInLHeld);
         }
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
+    }
+    // A touch on a row counts only on a confirming menu and only in a frame without keys.
+    const struct {
+        const char* what;
+        u32 flags, key, index;
+    } touches[] = {
+        {"no confirm flag", kFlags & ~kFlagConfirm, 0, 0},
+        {"a key in the same frame", kFlags, kInDown, 1},
+    };
+    for (const auto& c : touches) {
+        SCOPED_TRACE(c.what);
+        Create(c.flags);
+        Frame();
+        doubles.touchFlags = 2;
+        doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 20);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0Y) + 14 * 3 + 5);
+        doubles.sounds.clear();
+        Keys({c.key});
+        EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), c.index);
+        EXPECT_EQ(State(), 3u);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
     }
 }
 
@@ -484,12 +509,13 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     Frame();
     Keys({kInDown});
     doubles.sounds.clear();
+    items.indexes.clear();
     Keys({kInY});
     EXPECT_TRUE(doubles.sounds.empty());
     EXPECT_EQ(State(), 8u);
+    EXPECT_TRUE(items.indexes.empty()) << "a frame ending in state 8 does not call the index routine";
     EXPECT_EQ(Peek8(object + kFinished), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
-    items.indexes.clear();
     Frame();
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek8(object + kYEnded), 1u);
@@ -575,7 +601,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);
         Fill(kParams, kParamsSize, 0);
-        Plant32(kParams + c.hook, kHook), Plant32(kParams + c.arg, 0x77);
+        Plant32(kParams + c.hook, kHook), Plant32(kParams + c.arg, 0x00770077);
         Spy(kHook);
         Create(kFlags | c.flag);
         Frame();
@@ -585,7 +611,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
         EXPECT_EQ(doubles.drawn.size(), drawn) << "an idle frame draws nothing";
         fentest::callLog.calls.clear();
         Keys({c.key});
-        ExpectCallsTo(kHook, {{0x77, 1, 0}});
+        ExpectCallsTo(kHook, {{0x00770077, 1, 0}});
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }

@@ -197,6 +197,15 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     steady.ExpectChanges(noArrows + std::vector{At32(kRequest + kReqMode, 2), At8(kRequest + kReqChanged, 1),
                                                 At32(kRequest + kReqX, 47), At32(kRequest + kReqY, 33),
                                                 At32(kRequest + kReqX2, 0), At32(kRequest + kReqY2, 0)});
+    // The same cursor again is rewritten only when the list's moved mark forces it.
+    for (u8 moved : {0, 1}) {
+        SCOPED_TRACE(moved);
+        Put8(kRequest + kReqChanged, 0);
+        Put8(kList + kListCursorMoved, moved);
+        Call(WindowCursorReqAtPos_routine, {kRequest, kList, 0, 1}, {7, 9});
+        EXPECT_EQ(Peek8(kRequest + kReqChanged), moved);
+        EXPECT_EQ(Peek8(kList + kListCursorMoved), 0u);
+    }
     Put8(kList + kListCursorMoved, 1);
     MemoryWatch at4 = WatchMemory();
     Call(WindowCursorReqAtPos4_routine, {kRequest, kList, 0, 7}, {1, 2, 3, 4});

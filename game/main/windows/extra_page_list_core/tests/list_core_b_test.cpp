@@ -667,16 +667,16 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
         Fill(kCore, kListSize, 0);
         Plant32(kCore + kListFlags, h.flags);
         Plant32(kCore + kListParams + kParXHook, h.routine1);
-        Plant32(kCore + kListParams + kParXHookArg, 0x111);
+        Plant32(kCore + kListParams + kParXHookArg, 0x81230111);
         Plant32(kCore + kListParams + kParYHook, h.routine2);
-        Plant32(kCore + kListParams + kParYHookArg, 0x222);
+        Plant32(kCore + kListParams + kParYHookArg, 0x04560222);
         fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ListCoreBRunHooks_routine, {kCore, h.report, 17, 0x99}).r0, h.ran);
         watch.ExpectUnchanged();
         std::vector<fentest::CallRow> ran;
-        if (h.calls1) ran.push_back({kHook1, {0x111, 17, 0x99}});
-        if (h.calls2) ran.push_back({kHook2, {0x222, 17, 0x99}});
+        if (h.calls1) ran.push_back({kHook1, {0x81230111, 17, 0x99}});
+        if (h.calls2) ran.push_back({kHook2, {0x04560222, 17, 0x99}});
         ExpectCallList(ran);
     }
 }

@@ -84,6 +84,14 @@ TEST_F(PointerFadeTest, InitLoadsTheGraphicsSetsUpTheObjectAndHidesIt) {
     watch.ExpectChanges({fentest::At16(kPointerIndex, 0x8021), fentest::At16(kPointerObj + 56, 0),
                          fentest::At16(kPointerObj + kObjRecFlags, flags | kObjRecHidden),
                          fentest::At32(kPointerBlink + 4, 0), fentest::At8(kPointerBlink, 0)});
+    // The hide clears the blink pair first; the init clears it again, the counter as the word the tick reads.
+    watch.ExpectStores({{kPointerIndex, 2, 0x8021},
+                        {kPointerObj + 56, 2, 0},
+                        {kPointerBlink + 4, 4, 0},
+                        {kPointerObj + kObjRecFlags, 2, flags | kObjRecHidden},
+                        {kPointerBlink, 1, 0},
+                        {kPointerBlink, 1, 0},
+                        {kPointerBlink + 4, 4, 0}});
     // (object, 0, 0, 996; stack 13, 0, 1, 0)
     ExpectCallList({{Res56Load_routine.address, {0x02345600, 0x5A5A, 0}},
                     {AnimObjActivate_routine.address, {kPointerObj}},

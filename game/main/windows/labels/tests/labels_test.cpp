@@ -10,7 +10,7 @@ using namespace winkindstest;
 using fentest::MemoryWatch;
 
 constexpr u32 kLabelTemplate = 0x02120000, kIdTemplate = 0x02120080, kTemplate = 0x02120100, kLayout = 0x02120200;
-constexpr u32 kFixedText = 0x02120300, kFormatFlags = 0x4321, kReference = 0x02120400;
+constexpr u32 kFixedText = 0x02120300, kFormatFlags = 0x00854321, kReference = 0x02120400;
 constexpr u32 kStateShown = 2, kStateClosing = 3, kStateClosed = 4;
 
 class LabelsTest : public KindsTest {

@@ -273,6 +273,8 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         {all, 96, 2, 0, 0x10001, 1, {}},                   // A: 96..107
         {all | kFlagRefuseConfirm, 96, 2, 0, 0x10000, 1, {kSoundRefused}},
         {all, 114, 4, 0, 0, 0, {}},                        // mode 0 touches need bit 2
+        {all, 114, 0, 0, 0, 0, {}},                        // no touch at all
+        {all & ~kFlagFooter, 114, 2, 0, 0, 0, {}},         // a touch without the footer
         {all, 114, 0x20, 1, 0x20002, 1, {}},               // mode 1: the game's mask
         {all & ~kFlagCancel, 114, 2, 0, 0x10001, 1, {}},   // A moves to the right end
         {kFlagFooter | kFlagArrows | kFlagSounds, 12, 2, 0, 0x40000, 1, {kSoundConfirm}},

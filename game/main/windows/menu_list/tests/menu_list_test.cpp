@@ -389,17 +389,17 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
 
 TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     Plant32(kParams + kParXHook, kXRoutine);
-    Plant32(kParams + kParXHookArg, 0x55);
+    Plant32(kParams + kParXHookArg, 0x80550055);
     Plant32(kParams + kParYHook, kYRoutine);
-    Plant32(kParams + kParYHookArg, 0x66);
+    Plant32(kParams + kParYHookArg, 0x00660066);
     Plant32(kParams + kParAttributes, kAttributes);
     Put8(kAttributes, 0);
     Put8(kAttributes + 1, 1);
     Init(kFlagX | kFlagY | kFlagConfirm | kFlagAttributes, 3, 3);
     EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, kInX | kInY, 7, 8}, {}), 1u);
     // Each routine gets its own argument word and both values.
-    ExpectCallsTo(kXRoutine, {{0x55, 7, 8}});
-    ExpectCallsTo(kYRoutine, {{0x66, 7, 8}});
+    ExpectCallsTo(kXRoutine, {{0x80550055, 7, 8}});
+    ExpectCallsTo(kYRoutine, {{0x00660066, 7, 8}});
     EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}, {}), 0u);
 
     struct Confirm {

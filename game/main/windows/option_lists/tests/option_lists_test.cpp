@@ -465,7 +465,10 @@ TEST_F(ToggleListTest, FooterControlsCancelOrConfirm) {
 TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {
     Put8(kAttributes + 1, 2);
     CreateToggles();
+    Through(WindowClearContent_routine.address, &WindowClearContent);
+    fentest::callLog.calls.clear();
     Frame();
+    ExpectCallsTo(WindowClearContent_routine, {{id}}); // (slot id): the menu's own window
     std::vector<Drawn> rows;
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);

@@ -177,8 +177,9 @@ TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 4u);
     EXPECT_EQ(pack.seeks.size(), 1u);
     EXPECT_EQ(pack.reads.size(), 1u);
-    EXPECT_EQ(CallsTo(FileCloseChecked_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(FileAccessEnd_routine.address).size(), 1u);
+    // The file record prepared is the one closed, once.
+    ExpectCallsTo(FileCloseChecked_routine, {{CallsTo(FileInitVeneer_routine.address).at(0).r0}});
+    ExpectCallsTo(FileAccessEnd_routine, {{}});
     EXPECT_TRUE(CallsTo(TextWindowSetPaletteRow_routine.address).empty());
     EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
 }

@@ -104,7 +104,7 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         Plant32(block + 4, 0);
         Put8(block + 8, 0);
         Put8(block + 16, 0);
-        if (c.param) Call(Ov7LinkStepSetParam_routine, {0x5EED});
+        if (c.param) Call(Ov7LinkStepSetParam_routine, {0x0235EED0});
         for (u32 i = 0; i < 4; i++) Put8(kReply + i, c.replyWord >> (24 - 8 * i));
         statuses = c.statuses;
         ForgetCalls();
@@ -124,13 +124,13 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         for (const auto& a : acks) EXPECT_EQ((std::vector<u32>{a.r0, a.r1}), (std::vector<u32>{1, 0}));
         const auto sends = CallsTo(Ov1LinkSend_routine.address);
         ASSERT_EQ(sends.size(), c.sends);
-        for (const auto& s : sends) EXPECT_EQ((std::vector<u32>{s.r0, s.r1}), (std::vector<u32>{0, 0x5EED}));
+        for (const auto& s : sends) EXPECT_EQ((std::vector<u32>{s.r0, s.r1}), (std::vector<u32>{0, 0x0235EED0}));
         for (const auto& b : CallsTo(Ov1LinkRecvBuffer_routine.address)) EXPECT_EQ(b.r0, 0u);
     }
 }
 
 TEST_F(Ov7LinkStepTest, TheReplyIsReadAfterItsAcknowledgementAndTheParameterSentBeforeTheStatus) {
-    Call(Ov7LinkStepSetParam_routine, {7});
+    Call(Ov7LinkStepSetParam_routine, {0x02350700}); // the message buffer
     PlantBytes(kReply, {0, 0, 1, 0});
     statuses = {4, 4};
     Run();
@@ -140,7 +140,7 @@ TEST_F(Ov7LinkStepTest, TheReplyIsReadAfterItsAcknowledgementAndTheParameterSent
     EXPECT_EQ(Run(), 0u) << "the send and the reply wait run in one frame";
     // Waiting for the end, with a non-zero reply word taken as replied.
     watch.ExpectChanges({fentest::At32(block, 4), fentest::At32(block + 4, 2)});
-    ExpectCallList({{Ov1LinkSend_routine.address, {0, 7}},
+    ExpectCallList({{Ov1LinkSend_routine.address, {0, 0x02350700}},
                     {Ov1LinkStatus_routine.address, {}},
                     {Ov1LinkRecvBuffer_routine.address, {0}},
                     {Ov1LinkAck_routine.address, {1, 0}}});

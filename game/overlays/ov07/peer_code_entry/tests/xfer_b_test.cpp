@@ -223,8 +223,8 @@ TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameS
         SCOPED_TRACE(c.what);
         codes = {{3, 0x55}};
         Create(c.slot);
-        Plant32(block + kXbCodeLo, 0x1234);
-        Plant32(block + kXbCodeHi, 0x56);
+        Plant32(block + kXbCodeLo, 0x89AB1234); // both words of the code whole
+        Plant32(block + kXbCodeHi, 0x80000056);
         identityValid = c.valid;
         registerResult = c.reg;
         foundSlot = c.found;
@@ -234,7 +234,7 @@ TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameS
         const auto identity = CallsTo(kOvl0IdentityFromCode);
         ASSERT_EQ(identity.size(), 1u);
         EXPECT_EQ((std::vector<u32>{identity[0].r0, identity[0].r1, identity[0].r2}),
-                  (std::vector<u32>{block + kXbIdentity, 0x1234, 0x56}));
+                  (std::vector<u32>{block + kXbIdentity, 0x89AB1234, 0x80000056}));
         const auto reg = CallsTo(kOvl0PeerRegister);
         ASSERT_EQ(reg.size(), c.valid);
         if (c.valid) {

@@ -183,7 +183,15 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     const u32 info = Peek32(block + kXaInfoArea);
     Fill(info, 4, 0xAA);
     Put8(block + kXaQuestionReady, 1);
+    // The bytes beside each descriptor's flag byte are not the descriptor's.
+    const u8 besideFlags[] = {0xA5, 0x5B, 0xC7};
+    for (u32 i = 0; i < 3; i++)
+        Put8(block + 0x5C + 0x15 + i, besideFlags[i]), Put8(block + 0x5C + 0x2D + i, besideFlags[i]);
     Frame(0, kC - 3);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Peek8(block + 0x5C + 0x15 + i), besideFlags[i]) << i;
+        EXPECT_EQ(Peek8(block + 0x5C + 0x2D + i), besideFlags[i]) << i;
+    }
     std::vector<u8> id = {12, 0, 3, 0};
     u32 sum = 0;
     for (u32 i = 0; i < 12; i++) {

@@ -417,6 +417,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 28);
     Frame(0, 29);
     EXPECT_EQ(Peek8(block + kTsTransferDone), 1u);
+    EXPECT_EQ(Peek16(block + kTsSendValue), 0x8123u) << "the kept value beside the done byte";
     EXPECT_EQ(SharedLinkNow(), (std::vector<u32>{13, 7, 0})) << "overlay 1's shared link update with (1, 0)";
     link = {6};
     Frame(0, 30);
@@ -736,11 +737,13 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         ForgetCalls();
         SetPhase(43);
         Put8(block + kTsSessionOk, 7);
+        const u32 panel = Peek8(block + kTsPanel); // the byte beside the session flag
         choice = {1};
         Fill(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16, 0x77);
         Fill(kOvl0Params + ov00test::kOvl0PrmArea, 64, 0x77);
         Frame(0, 44);
         EXPECT_EQ(Peek8(block + kTsSessionOk), 0u);
+        EXPECT_EQ(Peek8(block + kTsPanel), panel);
         ASSERT_EQ(CallsTo(kOvl0SlotDataSave).size(), 1u);
         EXPECT_EQ(CallsTo(kOvl0SlotDataSave)[0].r0, block + kTsSlotCopy);
         // Overlay 0's slots reset: the area clear, its two constants, three
@@ -775,6 +778,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
         EXPECT_TRUE(LiveBlocks().size() == 1) << "only the scene's record is left";
         EXPECT_EQ(Peek8(block + kTsSessionOk), reply == 0 ? 1u : 0u);
+        EXPECT_EQ(Peek8(block + kTsPanel), panel);
         ASSERT_EQ(CallsTo(kOvl0SlotDataRestore).size(), reply == 0 ? 0u : 1u);
         if (reply != 0) {
             EXPECT_EQ(CallsTo(kOvl0SlotDataRestore)[0].r0, block + kTsSlotCopy);
@@ -802,6 +806,8 @@ TEST_F(Ov7TextSceneUpdateTest, TheCommitSavesWithSleepModeOffAndReportsTheSaveRe
         ForgetCalls();
         SetPhase(48);
         Put8(block + kTsSaved, 5);
+        const std::vector<u8> beside = {0xA7, 0xB8, 0xC9}; // the slot copy's first bytes, after the saved flag
+        PlantBytes(block + kTsSlotCopy, beside);
         Frame(0, 49);
         EXPECT_EQ(Peek8(block + kTsSaved), 0u);
         const auto commit = CallsTo(kOvl0CommitTarget);
@@ -824,6 +830,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheCommitSavesWithSleepModeOffAndReportsTheSaveRe
         EXPECT_FALSE(PointerShowing());
         EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         EXPECT_EQ(Peek8(block + kTsSaved), c.saved);
+        EXPECT_EQ(Bytes(block + kTsSlotCopy, 3), beside);
         if (c.message.first != 0 || c.message.second != 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.message}));
         } else {

@@ -68,7 +68,7 @@ TEST_F(ActorStepTest, BoundsPushAndCellRectangle) {
 
 TEST_F(ActorStepTest, BlockingTestsInOrder) {
     // The mover at cells (4, 4)..(5, 5) steps one cell right into column 6.
-    enum Env { kNothing, kWallA, kWallB, kActor1, kActor1Blocks, kActor2Blocks, kActor2, kArea };
+    enum Env { kNothing, kWallA, kWallB, kActor1, kActor1Blocks, kActor1Bit0, kActor2Blocks, kActor2, kArea };
     struct Case {
         const char* what;
         u32 flags;
@@ -82,6 +82,7 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         {"an actor-only mover walks through walls", kFlagKind1 | kFlagKind2, kWallA, false, 0},
         {"a map-only mover walks through actors", kFlagMapA | kFlagMapB, kActor1Blocks, false, 0},
         {"a kind-1 blocker without 0x1000", kFlagKind1, kActor1, false, 1},
+        {"a kind-1 actor of neither blocking flag", kFlagKind1, kActor1Bit0, false, 0},
         {"a kind-1 blocker takes the activation", kFlagKind1, kActor1Blocks, false, 2},
         {"a kind-1 blocker refuses it", kFlagKind1, kActor1Blocks, true, 1},
         {"kind-2 actors need flag 0x200", kFlagKind1, kActor2Blocks, false, 0},
@@ -101,6 +102,7 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         case kWallB: Cells(6, 4, 1, 1, 0x40); break;
         case kActor1: Kind1(3, 9, kFlagKind1, 6 * kCell, 4 * kCell); break;
         case kActor1Blocks: Kind1(3, 9, kFlagBlocks, 6 * kCell, 5 * kCell); break;
+        case kActor1Bit0: Kind1(3, 9, 0x0001, 6 * kCell, 4 * kCell); break;
         case kActor2Blocks: Kind2(2, 9, kFlagBlocks, 6 * kCell, 4 * kCell); break;
         case kActor2: Kind2(2, 9, kFlagKind1, 6 * kCell, 4 * kCell); break;
         case kArea: AreaAt(1, kFlagBlocks, 6 * kCell, 4 * kCell, kCell, kCell); break;

@@ -49,14 +49,14 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     }
     EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 0xFFFFFFFFu) << "no scene shown";
     ExpectCallsTo(MemAlloc_routine, {{60, 6}}); // (size, kind)
-    EXPECT_EQ(CallsTo(SubLayerCreate_routine.address).at(0).r0, 0u);
+    ExpectCallsTo(SubLayerCreate_routine, {{0}});
     // The clean-up closed the main layer: the backdrop B task was reset, not A's.
-    EXPECT_EQ(CallsTo(SceneBackdropResetA_routine.address).size(), 0u);
-    EXPECT_EQ(CallsTo(SceneBackdropResetB_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MapLayerClose_routine.address).at(0).r0, kLayer);
+    ExpectCallsTo(SceneBackdropResetA_routine, {});
+    ExpectCallsTo(SceneBackdropResetB_routine, {{}});
+    ExpectCallsTo(MapLayerClose_routine, {{kLayer}});
     EXPECT_EQ(FreedBlocks(), std::vector<u32>{kLayer});
     EXPECT_EQ(Peek32(kView), 0u);
-    EXPECT_EQ(CallsTo(SubLayerSetMode_routine.address).at(0).r0, 0u);
+    ExpectCallsTo(SubLayerSetMode_routine, {{0}}); // the second layer closed
     Put16(kCamera, 7);
     EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 7u);
     Put16(kCamera, 0x8007); // a signed halfword
@@ -72,7 +72,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     }
     EXPECT_TRUE(CallsTo(MapLayerClose_routine.address).empty());
     EXPECT_TRUE(FreedBlocks().empty());
-    EXPECT_EQ(CallsTo(ScreenFxReset_routine.address).size(), 1u);
+    ExpectCallsTo(ScreenFxReset_routine, {{}});
 
     ForgetCalls();
     MemoryWatch diff = WatchMemory();
@@ -128,14 +128,14 @@ TEST_F(MainViewTest, FrameFollow) {
         for (u32 i = 1; i < 7; i++) want.push_back(At32(kCamera + 0x20 + 4 * i, 0x70 + i));
         want.push_back(At8(kCamera + 3, 1));
         watch.ExpectChanges(want);
-        EXPECT_EQ(CallsTo(SubLayerFrameUpdate_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(ScreenFxAnimate_routine.address).size(), 1u);
+        ExpectCallsTo(SubLayerFrameUpdate_routine, {{}});
+        ExpectCallsTo(ScreenFxAnimate_routine, {{}});
         EXPECT_EQ(followed[0], c.hasPos ? 0x111u : 0u);
         EXPECT_EQ(followed[1], c.hasPos ? 0x222u : 0u);
         const auto follow = CallsTo(MapLayerFollow_routine.address);
         ASSERT_EQ(follow.size(), 1u);
-        EXPECT_EQ(follow[0].r0, kCamera + 4) << "the camera's scroll record";
-        EXPECT_EQ(follow[0].r2, 0u);
+        // (the camera's scroll record, the position pair on the stack, 0)
+        ExpectCallsTo(MapLayerFollow_routine, {{kCamera + 4, follow[0].r1, 0}});
         const auto set = CallsTo(MapLayerSetViewPos_routine.address);
         ASSERT_EQ(set.size(), c.moved);
         if (c.moved) {
@@ -144,7 +144,7 @@ TEST_F(MainViewTest, FrameFollow) {
             EXPECT_EQ(placed[0], followed[0]);
             EXPECT_EQ(placed[1], followed[1]);
         }
-        EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address).at(0).r0, kLayer);
+        ExpectCallsTo(MapLayerUpdate_routine, {{kLayer}});
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(MainViewTest, FrameEffectsAndFlush) {
         want.push_back(SubLayerFrameFlush_routine.address);
         EXPECT_EQ(fentest::callLog.Order(), want);
         if (c.committed) {
-            EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).at(0).r0, kLayer);
+            ExpectCallsTo(MapLayerCommit_routine, {{kLayer}});
         }
     }
 }

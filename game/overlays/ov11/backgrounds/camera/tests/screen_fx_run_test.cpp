@@ -84,6 +84,10 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
         {0xFFFF, 0, 0, 0, 0, 0, {}},
         {1, 0, 1, 1, 0, 0, {}},
         {19, 0, 1, 19, 0, 0, {}},
+        {4, 0, 1, 4, 0, 0, {}}, // the loading ranges' edges: 4..7 and 16..23
+        {7, 0, 1, 7, 0, 0, {}},
+        {16, 0, 1, 16, 0, 0, {}},
+        {23, 0, 1, 23, 0, 0, {}},
         {2, 0, 0, 2, 0, 0, {stop}},
         {24, 0, 0, 24, 24, 1, {open, pending, bump}},
         {25, 0, 0, 0, 25, 0, {}},
@@ -460,6 +464,13 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     for (u32 band : {24u, 25u, 26u}) {
         animate(band);
         EXPECT_EQ(Calls(BandFxObjectsTick_routine.address), 1u) << band;
+    }
+    // A started command with no animation neither steps the particles nor draws.
+    for (u32 other : {0u, 2u, 27u}) {
+        SCOPED_TRACE(other);
+        animate(other);
+        EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
+        EXPECT_TRUE(draws.empty());
     }
 }
 

@@ -67,6 +67,7 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
         {"screen coordinates", 0x800, 112, 100 * 256, 50 * 256, 0, 1, 100, 50, 164, 50},
         {"second screen", 0x8000, 0, 1100 * 256, 2100 * 256, 0, 1, 100, 100, 102, 100},
         {"depth never below 2", 0, 0, 100 * 256, 5 * 256, 0, 1, 60, -5, 2, -5},
+        {"a base below zero, a whole word", 0, 0xFFFFFF38, 100 * 256, 50 * 256, 0, 1, 60, 40, 2, 40},
         {"own depth", 0x2000, 7, 100 * 256, 50 * 256, 0, 1, 60, 40, 7, 40},
         {"truncation toward zero", 0x800, 112, -0x180, -0x180, -0x180, 1, -1, 0, 113, -1},
     };

@@ -176,7 +176,8 @@ TEST_F(ScriptTableOpsTest, MemberRemarks) {
     Fake(RosterIdScanB_routine.address, [&scanB](u32*) { return scanB; });
     Fake(ScriptRosterSwitchArgs_routine.address, [&roster](u32*) { return roster; });
     Fake(TextIdPickVariant_routine.address, [](u32* r) { return r[0] * 16 + r[1]; });
-    Returns(GameVarGet_routine.address, 1);
+    // The remark variable is (context 0, id 67): any other asks gets another remark.
+    Fake(GameVarGet_routine.address, [](u32* r) { return r[0] == 0 && r[1] == 67 ? 1u : 0x55u; });
     Spy(ScriptMsgSetRec16_routine.address);
     Spy(ScriptMsgPrintId_routine.address);
     Stub(ScriptHostPostScript_routine.address);

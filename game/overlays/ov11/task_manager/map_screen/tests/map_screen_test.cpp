@@ -185,6 +185,7 @@ TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
         {5, -1, 2, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)},
         {5, -1, 1, 1, 1, 0, jumped(5, 40 << 8, 30 << 8)},
         {5, -1, 0xFFFFFFFF, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)},
+        {5, -1, 0x00010001, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)}, // mode 1 only in the low half
         {8, -1, 0, 1, 0, 0, {}}, // not on this map: consumed, nothing moves
         {-1, 7, 4, 1, 1, 1, glided(7, (100 << 8) + 0x10, 0xFFFFFE00)},
         {5, 309, 0, 1, 2, 0, jumped(5, 40 << 8, 30 << 8) + glided(309, 1 << 8, 2 << 8)}, // the glide wins

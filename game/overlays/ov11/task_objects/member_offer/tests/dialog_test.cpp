@@ -102,9 +102,9 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
         SCOPED_TRACE(phase);
         Running(0);
         Plant32(kBlock + kPhase, phase);
-        Plant32(kBlock + kResult, 0x8004);
+        Plant32(kBlock + kResult, 0x00018004); // the whole word comes back
         MemoryWatch diff = WatchMemory();
-        EXPECT_EQ(Update(), phase == 3 ? 0x8004u : 1u);
+        EXPECT_EQ(Update(), phase == 3 ? 0x00018004u : 1u);
         diff.ExpectUnchanged();
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
