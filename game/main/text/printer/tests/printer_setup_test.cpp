@@ -184,8 +184,12 @@ TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
         u32 count;
         u32 at = kPrinterText;
     } cases[] = {
-        {"AB[CLEAR]CD", 9, 0},         {"AB[PAGE]\nCD", 9, 0}, {"AB[CLEAR]\r\nCD", 10, 0},
-        {"[KEY]A[KEY][PAGE]B", 17, 2}, {"A[KEY]B", 0, 1},      {"", 0, 0},
+        {"AB[CLEAR]CD", 9, 0},
+        {"AB[PAGE]\nCD", 9, 0},
+        {"AB[CLEAR]\r\nCD", 10, 0},
+        {"[KEY]A[KEY][PAGE]B", 17, 2},
+        {"A[KEY]B", 0, 1},
+        {"", 0, 0},
         {"[lower][CX:1]B", 0, 0},
         // A command that opens below a 64 KiB line and closes above it: the scan goes on after its close.
         {"A[KEY]B[PAGE]C", 13, 1, 0x0212FFFC},

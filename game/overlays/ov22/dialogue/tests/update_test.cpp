@@ -203,7 +203,8 @@ TEST_F(Ov22UpdateTest, PickListOutcomesLeadToTheQuestionOrBack) {
         const bool a = mode == 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << mode << ": " << c.what);
-            PutPairs(a, {{kSellable, 2}, {kOnce, 1}, {kCheap, 7}});
+            // Counts past a byte: the item count is copied as the whole halfword.
+            PutPairs(a, {{kSellable, 2}, {kOnce, 0x0123}, {kCheap, 0x0107}});
             const u32 w = At(19, mode);
             const u32 menu = PickShown(mode);
             const u32 question = Question(0);
