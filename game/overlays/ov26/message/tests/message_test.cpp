@@ -164,8 +164,8 @@ TEST_F(Ov26MessageTest, AQuestEntryBySubValue) {
             if (!place.empty()) {
                 EXPECT_EQ(place[0].r0, Entry(3) + kEntryPlace);
             }
-            EXPECT_EQ(CallsTo(RosterAnyMemberMatch_routine.address).at(0).r0,
-                      static_cast<u32>(static_cast<fen::s16>(c.id)));
+            ExpectCallsTo(RosterAnyMemberMatch_routine.address,
+                          {{static_cast<u32>(static_cast<fen::s16>(c.id)), 0}}); // (id, selector 0)
         }
     }
 }
