@@ -267,6 +267,7 @@ TEST_F(Ov21UpdateTest, ThePriceMenuPaysOrDeclines) {
         const auto print = CallsTo(TextBoxPrintId_routine.address);
         if (c.answer == 1 || c.answer == 5) {
             ASSERT_EQ(print.size(), 1u);
+            EXPECT_EQ(print[0].r0, Peek8(w + kWkTextBox));
             EXPECT_EQ(print[0].r1, L(0x0238C8DC));
             EXPECT_EQ(print[0].r2, L(0x0238C8E0));
             EXPECT_EQ(print[0].r3, w + kWkParams);

@@ -181,6 +181,11 @@ TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     EXPECT_EQ(atPrint, (std::vector<u32>{47, 36}));
     EXPECT_EQ(Peek32(w + kWkParamRef1), 0x77u) << "no id for the sale";
     EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(1).r2, TextIdOf(TextIndex(0x0238BE6C), 0));
+    // Both prints go to the screen's text box with its parameter block.
+    for (const auto& print : Calls(TextBoxPrintId_routine.address)) {
+        EXPECT_EQ(print.r0, Peek8(w + kWkTextBox));
+        EXPECT_EQ(print.r3, w + kWkParams);
+    }
     EXPECT_TRUE(Live(question));
 }
 
@@ -214,7 +219,9 @@ TEST_F(Ov22SetUpTest, MarkedEntriesAreWeighedAgainstTheBalance) {
             EXPECT_EQ(Peek32(w + kWkSubState), c.subState);
             if (c.printed) {
                 EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(TextIndex(0x0238BE9C), mode)});
-                EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, kMenuTextFlags);
+                ExpectCallsTo(
+                    TextBoxPrintId_routine.address,
+                    {{Peek8(w + kWkTextBox), kMenuTextFlags, TextIdOf(TextIndex(0x0238BE9C), mode), w + kWkParams}});
                 EXPECT_EQ(Peek32(w + kWkParamValue0), 55u);
                 EXPECT_EQ(Peek32(w + kWkFrames), 5u);
             } else {
