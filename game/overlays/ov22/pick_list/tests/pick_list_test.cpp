@@ -193,6 +193,7 @@ TEST_F(Ov22PickListTest, MenuCreateFillsTheParameterRecordAndSetsUpTheMenu) {
         EXPECT_EQ(edge[0].r1, 118u);
         const auto cursor = Calls(MenuDSetIndexRoutine_routine.address);
         ASSERT_EQ(cursor.size(), 1u);
+        EXPECT_EQ(cursor[0].r0, id);
         EXPECT_EQ(cursor[0].r1, kPickCursorRoutine + shift);
         // The value panel: the real panel over a kind-H window.
         const u32 panel = Peek32(kValueGlobal);
