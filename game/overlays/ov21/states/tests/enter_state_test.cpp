@@ -81,7 +81,7 @@ TEST_F(Ov21EnterStateTest, MessageStatesPrintTheirTextWithThePortrait) {
         Plant32(w + kWkExpression, 0x5A0301FF); // every byte shows a store too narrow
         Put8(w + kWkPortraitDesc + 2, 0x33);
         Fill(PortraitObject(), windows::kPicObjectSize, 0);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, 0x99999999); // whole: a narrow store of the next state shows
         fentest::MemoryWatch watch = WatchMemory();
         Enter(c.state);
         // The work block's whole effect: the state, the next one, 7's price, the expression, the closed panels' ids.
@@ -514,7 +514,7 @@ TEST_F(Ov21EnterStateTest, StatesWithoutAnActionOnlyStoreTheState) {
          {26u, 28u, 29u, 31u, 39u, 41u, 43u, 45u, 47u, 50u, 60u, 61u, 65u, 66u, 67u, 68u, 200u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(s);
         ForgetCalls();
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, 0x99999999); // whole: a narrow store of the next state shows
         fentest::MemoryWatch watch = WatchMemory();
         Enter(s);
         watch.ExpectChanges({fentest::At32(w + kWkState, s)});
