@@ -413,6 +413,9 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%.510f", Words(1.0), "%.510f"});
     Expect({"%.505e", Words(1.0), "%.505e"});
     Expect({"%.504e", Words(1.0), "1." + std::string(504, '0') + "e+00"});
+    // Precisions past a halfword whose low half is small are still refused whole.
+    Expect({"%.65537f", Words(1.5), "%.65537f"});
+    Expect({"%.65540e", Words(1.5), "%.65540e"});
     Expect({"%.40f", Words(1.0 / 3.0), "0.33333333333333331482961625624739" + std::string(8, '0')});
     Expect({"%Lf|%hhf", {0, 0x40000000, 0, 0x40200000}, "2.000000|8.000000"});
     Expect({"%.0f", Words(0.5), "1"}); // a tie with no digit kept rounds up

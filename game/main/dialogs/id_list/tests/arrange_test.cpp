@@ -214,15 +214,21 @@ TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
     slotIds = {9, -1, 11, 2}; // 11 is not shown
     lookups[0] = 9;           // already pinned: moved to the front, prefix unchanged
     lookups[1] = 7;           // grows the prefix
+    lookups[3] = 5;           // the last one asked: ends up first
     Write();
     const u32 w = WorkWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     Plant32(w + kCount, 10);
     Order(0, 1);
+    callLog.calls.clear();
     Call(IdListArrange_routine, {});
-    // Pins: 9 2 | 1 3 4 5 6 7 8 10 -> 9 to the front: 9 2 -> 7: 7 9 2 | 1 3 4 5 6 8 10.
-    // Sorted by kind ascending (index descending): 10 8 6 5 4 3 1.
-    EXPECT_EQ(Ids(w, 10), (std::vector<u32>{7, 9, 2, 10, 8, 6, 5, 4, 3, 1}));
+    // Pins: 9 2 | 1 3 4 5 6 7 8 10 -> 9 to the front: 9 2 -> 7: 7 9 2 -> 5: 5 7 9 2 | 1 3 4 6 8 10.
+    // Sorted by kind ascending (index descending): 10 8 6 4 3 1.
+    EXPECT_EQ(Ids(w, 10), (std::vector<u32>{5, 7, 9, 2, 10, 8, 6, 4, 3, 1}));
     EXPECT_EQ(Peek16(w + kShown), 10u);
+    // Each of the four roster ids is asked for once, no more.
+    for (const fen::Routine* lookup :
+         {&RosterTeamMember_routine, &RosterFlag272_routine, &RosterModeAdjustB_routine, &RosterModeAdjustA_routine})
+        ExpectCallsTo(*lookup, {{}});
 }
 
 TEST_F(IdListArrangeTest, EverySortIsStable) {

@@ -291,10 +291,12 @@ TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
         ExpectCallList({});
     }
     Halfwords(kCell, {0, 0, 0x0200, 0x0100, 0});
-    Panel(kPanel, 2, 112, 112);
-    {
+    // A full buffer drops silently; the capacity is signed, so none of 0x80000000 holds even the first.
+    for (auto [count, capacity] : {std::pair{112u, 112u}, std::pair{0u, 0x80000000u}}) {
+        SCOPED_TRACE(capacity);
+        Panel(kPanel, 2, count, capacity);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0, 0u) << "a full buffer drops silently";
+        EXPECT_EQ(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0, 0u);
         watch.ExpectUnchanged();
         ExpectCallList({});
     }

@@ -147,20 +147,23 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
 }
 
 TEST_F(CaptureTest, TheModeTableChoosesVolumeStrengthDelayAndOutput) {
+    // The plain capture's volume is parameter a, a full unsigned byte: its channels' volume words take it
+    // zero-extended.
     struct Case {
-        u32 mode, volume, a;
+        u32 mode, in, volume, a;
         bool delay;
         Post output;
     } cases[] = {
-        {0x300, 90, 0, false, {25, 0, 0, 0, 0}},  {0x301, 127, 90, true, {25, 1, 2, 1, 1}},
-        {0x302, 127, 90, true, {25, 1, 2, 1, 1}}, {0x303, 127, 0, false, {25, 1, 2, 1, 1}},
-        {0x304, 127, 90, true, {25, 1, 2, 1, 1}}, {0x305, 127, 90, true, {25, 1, 2, 1, 1}},
+        {0x300, 200, 200, 0, false, {25, 0, 0, 0, 0}},  {0x301, 90, 127, 90, true, {25, 1, 2, 1, 1}},
+        {0x302, 90, 127, 90, true, {25, 1, 2, 1, 1}},   {0x303, 90, 127, 0, false, {25, 1, 2, 1, 1}},
+        {0x304, 200, 127, 200, true, {25, 1, 2, 1, 1}}, {0x305, 90, 127, 90, true, {25, 1, 2, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Put8(kFx + kFxA, 0);
-        ASSERT_EQ(Set(0, c.mode, {90, 2, 10}), 0u);
+        ASSERT_EQ(Set(0, c.mode, {static_cast<u8>(c.in), 2, 10}), 0u);
         EXPECT_EQ(Peek8(kFx + kFxVolume), c.volume);
+        for (u32 i = 0; i < 2; i++) EXPECT_EQ(Peek32(Peek32(kFx + kFxChannels + 4 * i) + kChVolumeWord), c.volume);
         EXPECT_EQ(Peek8(kFx + kFxA), c.a);
         EXPECT_EQ(Peek32(kFx + kFxDelay) != 0, c.delay);
         EXPECT_EQ(Peek32(kFx + kFxRoutine), kRoutineWords[c.mode - 0x300]);

@@ -81,14 +81,14 @@ protected:
         Fake(SndPlayerCreate_routine.address, [this](u32* r) { r[0] = kEngineBlocks + 0x100 * engineBlocks++; });
     }
     // A parameter block as the sound client fills it.
-    void PlantParams(u32 tickSource) {
+    void PlantParams(u32 tickSource, u32 lastChannel = 15) {
         Zero(kParams, 64);
         Wr(kParams + params::kHeapBuffer, kHeapBuffer);
         Wr(kParams + params::kHeapSize, kHeapBytes);
         Wr8(kParams + params::kThreadPriority, 4);
         Wr8(kParams + params::kTickSource, tickSource);
         Wr8(kParams + params::kWorkerPriority, 20);
-        Wr16(kParams + params::kLastChannel, 15);
+        Wr16(kParams + params::kLastChannel, lastChannel);
         Wr16(kParams + params::kPoolPlayers, 3);
         Wr16(kParams + params::kPoolTracks, 4);
         for (u32 i = 0; i < 3; i++) {
@@ -96,8 +96,8 @@ protected:
             Wr(kParams + params::kInitWords + 4 * i, 0xB1 + i);
         }
     }
-    u32 Init(u32 tickSource) {
-        PlantParams(tickSource);
+    u32 Init(u32 tickSource, u32 lastChannel = 15) {
+        PlantParams(tickSource, lastChannel);
         for (u32 i = 0; i < 0x140; i++) Wr8(kClearedBlock + 1640 + i, 0xEE);
         for (u32 i = 0; i < 0x20; i++) Wr8(kLevels + 60 + i, 0xEE);
         return Run(SndMgrInit_routine.address, {kParams});
@@ -312,7 +312,8 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
 
 TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     Wr16(kAux + tick::kAuxWork, 0xA5A5), Wr16(kAux + tick::kAuxCounter, 0x5A5A); // stale aux work
-    ASSERT_EQ(Init(0), 0u);
+    // A last channel below the 16 the count is capped at: the count is exactly one more.
+    ASSERT_EQ(Init(0, 9), 0u);
     // The aux module cleared and its effect thread started.
     EXPECT_EQ(Rd16(kAux + tick::kAuxWork), 0u);
     EXPECT_EQ(Rd16(kAux + tick::kAuxCounter), 0u);
@@ -347,7 +348,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd16(kTickBlock + 198), 0xABu);
     EXPECT_EQ(Rd(kState + mgr::kHeapStart), kHeapBuffer);
     EXPECT_EQ(Rd(kState + mgr::kHeapEnd), kHeapBuffer + kHeapBytes);
-    EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "last channel 15 + 1";
+    EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 10u) << "last channel 9 + 1";
     EXPECT_EQ(Rd(kStreamModule + tick::kModuleReady), 1u);
     // Both threads take their stacks from the top of the heap.
     const auto threads = CallsTo(SysThreadCreate_routine.address);

@@ -542,23 +542,36 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     const u32 h = Run(SndDedicatedOpen_routine.address, {kSong});
     const u32 p = Rd(kState + mgr::kDedicated);
     Params(0, {});
+    // The start-pending byte says whether the play rewound; the player start then clears it, so its
+    // byte stores show both, in order.
+    auto play = [&](u32 restart, u32 pending) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, restart}), 0u);
+        std::vector<BusStore> marks;
+        for (const BusStore& st : watch.Stores())
+            if (st.address <= p + player::kStartPending && p + player::kStartPending < st.address + st.width)
+                marks.push_back({st.address, st.width, st.value});
+        const std::vector<BusStore> want = {{p + player::kStartPending, 1, pending},
+                                            {p + player::kStartPending, 1, 0}};
+        EXPECT_EQ(marks, want);
+    };
     // Never rewound: rewound even with restart 0.
-    EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 0}), 0u);
+    play(0, 1);
     EXPECT_EQ(CallsTo(SndPlayerStart_routine.address).size(), 1u);
     EXPECT_EQ(Rd8(p + player::kPlaying), 1u);
     EXPECT_EQ(Rd8(p + player::kEngineRunning), 1u);
     EXPECT_EQ(Rd(p + player::kVolumeFade), 0u) << "starts from silence";
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {h}), 1u);
     // Bound and playing, restart 0: no rewind, no stop.
-    EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 0}), 0u);
+    play(0, 0);
     EXPECT_EQ(CallsTo(SndPlayerStart_routine.address).size(), 1u);
     // Restart 1 on a playing player: stopped at once, then rewound.
-    EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), 0u);
+    play(1, 1);
     EXPECT_EQ(CallsTo(SndPlayerStart_routine.address).size(), 2u);
     // The manager paused and the player pausable: held, the engine not started.
     Wr8(kState + mgr::kPaused, 1);
     Wr8(p + player::kPlaying, 0);
-    EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), 0u);
+    play(1, 1);
     EXPECT_EQ(Rd8(p + player::kHeld), 1u);
     EXPECT_EQ(Rd8(p + player::kEngineRunning), 0u);
     EXPECT_EQ(Rd8(p + player::kPlaying), 1u);

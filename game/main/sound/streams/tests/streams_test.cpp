@@ -353,6 +353,7 @@ TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
     EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove16), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmKind2Closed), 0u);
+    EXPECT_EQ(Peek8(kStreamB + kSmClosing), 1u) << "the close is marked as asked";
     EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleB, kStreamStoppedEvent, 0, kHandleB + 0xE0}}));
     EXPECT_EQ(sleeps, (std::vector<u32>{4})) << "one wait for the worker";
 

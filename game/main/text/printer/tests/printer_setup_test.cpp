@@ -182,18 +182,25 @@ TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
         std::string text;
         u32 next;
         u32 count;
+        u32 at = kPrinterText;
     } cases[] = {
-        {"AB[CLEAR]CD", 9, 0},         {"AB[PAGE]\nCD", 9, 0}, {"AB[CLEAR]\r\nCD", 10, 0},
-        {"[KEY]A[KEY][PAGE]B", 17, 2}, {"A[KEY]B", 0, 1},      {"", 0, 0},
+        {"AB[CLEAR]CD", 9, 0},
+        {"AB[PAGE]\nCD", 9, 0},
+        {"AB[CLEAR]\r\nCD", 10, 0},
+        {"[KEY]A[KEY][PAGE]B", 17, 2},
+        {"A[KEY]B", 0, 1},
+        {"", 0, 0},
         {"[lower][CX:1]B", 0, 0},
+        // A command that opens below a 64 KiB line and closes above it: the scan goes on after its close.
+        {"A[KEY]B[PAGE]C", 13, 1, 0x0212FFFC},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        PlantString(kPrinterText, c.text);
+        PlantString(c.at, c.text);
         Plant32(0x02116000, 99);
         MemoryWatch watch = WatchMemory();
-        const u32 got = Call(TextNextPage_routine, {kPrinterText, 0x02116000}).r0;
-        EXPECT_EQ(got, c.next ? kPrinterText + c.next : 0u);
+        const u32 got = Call(TextNextPage_routine, {c.at, 0x02116000}).r0;
+        EXPECT_EQ(got, c.next ? c.at + c.next : 0u);
         watch.ExpectChanges({At32(0x02116000, c.count)});
     }
 }

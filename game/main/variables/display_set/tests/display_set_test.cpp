@@ -319,11 +319,13 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
     Plant32(0x020522E8, 0x3FF);
     PlantFile(kFile);
     FileIs(kFile, 0);
+    // The colour size is a signed word: a negative one stores no colour at all.
     struct Case {
-        u32 y0, bank, rows, colours;
-    } cases[] = {{0, 0, 32, 20}, {30, 15, 2, 16}, {32, 3, 0, 20}};
+        u32 y0, bank, rows, colours, colourSize;
+    } cases[] = {{0, 0, 32, 20, 80}, {30, 15, 2, 16, 80}, {32, 3, 0, 20, 82}, {31, 2, 1, 0, 0xFFFFFFF0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y0);
+        Plant32(kFile + 4, c.colourSize);
         cells.clear(), colours.clear(), callLog.calls.clear(), frees.clear();
         PlantDistinct(set + kSetQueue, 40);
         MemoryWatch watch = WatchMemory();

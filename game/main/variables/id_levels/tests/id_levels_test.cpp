@@ -44,7 +44,10 @@ TEST_F(IdLevelsTest, MapOnWorkedPairs) {
     Call(IdLevelMap_routine, {kSrc, kSrc});
     EXPECT_EQ(Got(kSrc), std::make_pair(10u, 111u));
     EXPECT_EQ(CallChanging(DefIdLevelBase_routine, {180}, {}), 0u);
+    // The table bytes are unsigned: bases and bytes B past 0x7F come back whole.
+    EXPECT_EQ(CallChanging(DefIdLevelBase_routine, {30}, {}), 130u);
     EXPECT_EQ(CallChanging(DefIdByteB_routine, {7}, {}), 7u ^ 0x5A);
+    EXPECT_EQ(CallChanging(DefIdByteB_routine, {160}, {}), 160u ^ 0x5A);
     EXPECT_EQ(CallChanging(DefIdByteB_routine, {0xFFFFFFFF}, {}), 0u);
 }
 

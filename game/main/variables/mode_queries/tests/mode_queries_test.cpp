@@ -46,7 +46,9 @@ TEST_F(ModeQueriesTest, ActiveEntryByMode) {
 }
 
 TEST_F(ModeQueriesTest, SaveModeChecksStopAtTheFirstFailure) {
-    Plant32(0x0204E408, 0x77);
+    // The clean save state is a whole word: a state equal to it in the low half only is not clean.
+    constexpr u32 kClean = 0x80010077, kLowHalfOnly = 0x00000077;
+    Plant32(0x0204E408, kClean);
     u32 saveMode = 0, state = 0, key1 = 0, key7 = 0;
     Fake(GlobalWord4Get_routine.address, [&](u32*) { return saveMode; });
     Fake(SaveStateQuery_routine.address, [&](u32*) { return state; });
@@ -57,9 +59,11 @@ TEST_F(ModeQueriesTest, SaveModeChecksStopAtTheFirstFailure) {
         u32 check2, check1;
         u32 calls2; // calls of SaveModeCheck's three tests
     } cases[] = {
-        {2, 0x77, 0, 0, 3, 1, 0, 3},  {2, 0x77, 1, 0, -1, 0, 0, 3}, {2, 0x76, 0, 0, -1, 0, 0, 2},
-        {1, 0x77, 0, 0, -1, 0, 1, 1}, {1, 0, 0, 1, -1, 0, 0, 1},    {1, 0, 0, 0, 2, 0, 0, 1},
-        {1, 0, 2, 0, -1, 0, 0, 1},    {0, 0x77, 0, 0, -1, 0, 0, 1},
+        {2, kClean, 0, 0, 3, 1, 0, 3},  {2, kClean, 1, 0, -1, 0, 0, 3},
+        {2, 0x76, 0, 0, -1, 0, 0, 2},   {2, kLowHalfOnly, 0, 0, -1, 0, 0, 2},
+        {1, kClean, 0, 0, -1, 0, 1, 1}, {1, 0, 0, 1, -1, 0, 0, 1},
+        {1, 0, 0, 0, 2, 0, 0, 1},       {1, 0, 2, 0, -1, 0, 0, 1},
+        {0, kClean, 0, 0, -1, 0, 0, 1},
     };
     Mode(0);
     for (const Case& c : cases) {

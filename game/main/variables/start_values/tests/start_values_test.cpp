@@ -38,8 +38,11 @@ protected:
             add(id, 7, (id >= 0x21 && id <= 0x25) || (id >= 0x2D && id <= 0x32) || id >= 0x37 ? 4 : 1);
         for (u32 id : {0x3Eu, 0x40u, 0x42u, 0x43u, 0x46u, 0x4Au, 0x57u, 0x6Eu, 0x6Fu}) add(id, 7, 1);
         for (u32 id = 0x4B; id <= 0x56; id++) add(id, 1, 6);
-        add(0x0D, 6, 3);          // a plain array the start-up only gives its start value
-        Define(0x3A, 9, 0, 1, 7); // computed: no start value
+        add(0x0D, 6, 3); // a plain array the start-up only gives its start value
+        // Computed: no start value, even where a computed variable has a setter of its own.
+        Define(0x3A, 9, 0, 1, 7);
+        Define(0x3D, 9, 0, 1, 7);
+        Define(0x70, 9, 0, 1, 7);
         Define(0x3B, 0, static_cast<s16>(at), 4, 7);
         Define(0x3C, 7, static_cast<s16>(at), -2, 9);   // a negative count: no element, over 0x3B's bytes
         Define(120, 7, static_cast<s16>(at + 4), 1, 5); // above the ids the start-up walks

@@ -162,6 +162,13 @@ TEST_F(Ov3PickMenuCTest, CloseWritesTheSlotsBackFreesTheMenuAndClosesItsWindow) 
     ov29services::ExpectChangesWithHeap(watch, changes, true);
     EXPECT_FALSE(HeapHolds(work, 0x3F8));
     EXPECT_TRUE(WindowClosed(kListWindow));
+    // The window byte is signed: an id past 0x7F reaches the window's close sign-extended.
+    Spy(WinKindIClose_routine.address);
+    ForgetCalls();
+    Put8(block + 20, 0x85);
+    Call(Ov3PickMenuCClose_routine, {});
+    ExpectCallsTo(WinKindIClose_routine.address, {{0xFFFFFF85u}});
+    EXPECT_EQ(Peek8(block + 20), kNoWindow);
 }
 
 TEST_F(Ov3PickMenuCTest, CloseDoesNothingWithoutAWindow) {

@@ -64,7 +64,7 @@ TEST_F(Ov4PacketsTest, HeaderCheckTestsKindBeforeSumInEitherMode) {
 }
 
 TEST_F(Ov4PacketsTest, AnswerKeepsThePartnersByteAndMovesToTheAnswerState) {
-    Plant32(kAnswerStatePool, 0x3400);
+    Plant32(kAnswerStatePool, 0x12343400); // a whole word
     Spy(Ov1LinkHandlerAck_routine.address);
     for (u32 answer : {1u, 0u}) {
         Put8(kPacket, answer);
@@ -73,7 +73,8 @@ TEST_F(Ov4PacketsTest, AnswerKeepsThePartnersByteAndMovesToTheAnswerState) {
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov4AnswerReceived_routine, {0x11, kPacket});
-        watch.ExpectChanges({fentest::At8(kBlockAt + kWbAnswer, answer), fentest::At32(kBlockAt + kWbState, 0x3400)});
+        watch.ExpectChanges(
+            {fentest::At8(kBlockAt + kWbAnswer, answer), fentest::At32(kBlockAt + kWbState, 0x12343400)});
         // The handler's arguments go on unchanged.
         ExpectCallsTo(Ov1LinkHandlerAck_routine.address, {{0x11, kPacket}});
     }
@@ -88,7 +89,8 @@ int ModelPick(const std::vector<std::pair<int, int>>& entries, int count, int rn
 }
 
 TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
-    const std::vector<std::pair<int, int>> kWeights = {{100, 11}, {500, 22}, {1000, 33}, {1023, 44}};
+    // Kinds past a byte: the kind halfword is passed on whole.
+    const std::vector<std::pair<int, int>> kWeights = {{100, 0x0B11}, {500, 0x1622}, {1000, 0x2133}, {1023, 0x2C44}};
     const std::vector<std::pair<int, int>> kNegativeFirst = {{-5, 11}, {600, 22}, {1023, 33}}; // weights are signed
     const struct {
         const std::vector<std::pair<int, int>>& entries;

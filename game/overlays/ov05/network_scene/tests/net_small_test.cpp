@@ -117,14 +117,14 @@ TEST_F(Ov5NetSmallTest, ModeMenuMarksTheFirstItemByTheNetworkFlagsAndStartsOnThe
 
 TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
     PlantTeam(0, 0xFE, 8, "Aurel");
-    PlantTeam(3, 0xFE, 5, "An owner of twenty!!and more");
+    PlantTeam(3, 0xFE, 0xC5, "An owner of twenty!!and more"); // the value an unsigned byte
     PlantTeam(7, 0x01, 2, "Hidden");
     Spy(TextDrawString_routine.address);
     Spy(WindowRewind_routine.address);
     const struct {
         u32 index;
         std::string text;
-    } kCases[] = {{0, "Aurel/8"}, {3, "An owner of twenty!!/5"}, {7, "Someone/2"}};
+    } kCases[] = {{0, "Aurel/8"}, {3, "An owner of twenty!!/197"}, {7, "Someone/2"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.index);
         ForgetCalls();
@@ -135,6 +135,7 @@ TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
         watch.ExpectChanges({{kOut, text}}); // the text only; its work lies in the frame
         auto formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(formats.size(), 1u);
+        EXPECT_EQ(formats[0].r0, kOut);
         EXPECT_EQ(formats[0].r1, 0x100u);
         EXPECT_EQ(formats[0].r2, kItemFormat);
         EXPECT_EQ(formats[0].r3, 0u);
@@ -153,6 +154,7 @@ TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
         ASSERT_EQ(formats.size(), 1u);
         EXPECT_EQ(formats[0].r2, kDrawFormat);
         EXPECT_EQ(formats[0].r1, 0x100u);
+        EXPECT_EQ(formats[0].r3, 0u);
         const auto draws = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].r0, 0x21u);

@@ -35,9 +35,11 @@ TEST_F(Ov5PromptsTest, ChoiceOpenPassesTheRememberedCursorAsASignedByte) {
     } kCases[] = {{0xFF, 0xFFFFFFFF}, {3, 3}, {0x1234507F, 0x7F}, {0x80, 0xFFFFFF80}};
     for (const auto& c : kCases) {
         ForgetCalls();
-        Call(Ov5ChoiceOpen_routine, {0, 0, 0x02300000, 0x02300100}, {c.cursor});
+        Call(Ov5ChoiceOpen_routine, {0x02300200, 0x1C, 0x02300000, 0x02300100}, {c.cursor});
         const auto calls = CallsTo(ChoicePromptInitB_routine.address);
         ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 0x02300200u) << "the template, passed on";
+        EXPECT_EQ(calls[0].r1, 0x1Cu) << "the print flags";
         EXPECT_EQ(calls[0].r2, 0x02300000u);
         EXPECT_EQ(calls[0].r3, 0x02300100u);
         EXPECT_EQ(static_cast<s32>(static_cast<s8>(calls[0].stack[0])), static_cast<s32>(c.passed)) << c.cursor;

@@ -80,12 +80,13 @@ TEST_F(Ov6EntriesTest, ChoiceOpenPassesTheCursorOnAsASignedByte) {
                                 {0xFFFFFF02u, 2u}}) {
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
-        CallWith(Ov6ChoiceOpen_routine.address, {0, 0, 0x02352000, 0x02352100}, {word});
+        // Template and flags distinct: passed on in their own registers.
+        CallWith(Ov6ChoiceOpen_routine.address, {0x02352200, 0x1C, 0x02352000, 0x02352100}, {word});
         watch.ExpectUnchanged(); // a forwarder: its arguments in the frame
         const auto calls = CallsTo(ChoicePromptInitB_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{0, 0, 0x02352000, 0x02352100}));
+                  (std::vector<u32>{0x02352200, 0x1C, 0x02352000, 0x02352100}));
         EXPECT_EQ(calls[0].stack[0], cursor) << std::hex << word;
     }
 }

@@ -499,6 +499,8 @@ TEST_F(LinkSceneTest, TheListOpensAfterTheIntroAndLeavingItAsksWhetherToLeave) {
     EXPECT_EQ(Sub(), 7u);
     const auto prompt = CallsTo(ChoicePromptInitB_routine.address);
     ASSERT_EQ(prompt.size(), 1u);
+    EXPECT_EQ(prompt[0].r0, 0u) << "the default template";
+    EXPECT_EQ(prompt[0].r1, 0u) << "no print flags";
     EXPECT_EQ(prompt[0].r2, kLeaveItems);
     EXPECT_EQ(prompt[0].r3, kLeaveWord);
     EXPECT_EQ(prompt[0].stack[0], 0xFFFFFFFEu) << "the cursor, a signed byte";

@@ -294,6 +294,7 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     PlantRec(1, 0x01, 5, 11); // in use, kept
     PlantRec(2, 0x02, 6, 12); // not in use
     PlantRec(49, 0x03, 7, 13);
+    PlantRec(50, 0x03, 8, 14); // past the 50 records: not one of them
     // Members: flags, flags of the embedded record at +62.
     const u8 members[4][2] = {{3, 1}, {1, 1}, {3, 0}, {3, 3}};
     for (u32 i = 0; i < 4; i++) {

@@ -322,8 +322,10 @@ TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws
     Fill(b + kStPoints, 16, 5);
     Put8(b + kStPoints + 3, 200);
     Fill(b + kStDraws, 16, 0x99);
+    Put8(b + kStQuestionList, 0xC3); // right after the draws: the scoring stops at the sixteenth
     SetStep(6);
     Run();
+    EXPECT_EQ(Peek8(b + kStQuestionList), 0xC3u);
     for (u32 k = 0; k < 16; k++) {
         if (k == 3)
             EXPECT_LT(Peek8(b + kStDraws + k), 20u) << k;

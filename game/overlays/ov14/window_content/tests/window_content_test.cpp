@@ -21,7 +21,7 @@ protected:
         Plant32(0x02027B84, kFill);
         for (u32 id = 0; id < 8; id++) {
             Plant32(kSlots + kSlotSize * id + kSlotContent, 0x02150000 + 0x1000 * id);
-            Plant32(kSlots + kSlotSize * id + kSlotContentSize, 0x40 * (id + 1));
+            Plant32(kSlots + kSlotSize * id + kSlotContentSize, 0x10000 + 0x40 * (id + 1)); // a whole word
         }
         Spy(kFill);
     }
@@ -39,9 +39,9 @@ TEST_F(QuizPanelTest, EmptiesTheContentOfTheWindowItIsCalledFor) {
         Call(Ov14PanelDraw_routine, {c.id});
         watch.ExpectUnchanged(); // the fill is the double's; the draw stores nothing of its own
         // The window's own content, filled with 0, all of it; no window: nothing drawn.
-        ExpectCallsTo(kFill, c.fills
-                                 ? std::vector<fentest::ArgList>{{0x02150000 + 0x1000 * c.id, 0, 0x40 * (c.id + 1)}}
-                                 : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kFill, c.fills ? std::vector<fentest::ArgList>{{0x02150000 + 0x1000 * c.id, 0,
+                                                                      0x10000 + 0x40 * (c.id + 1)}}
+                                     : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -146,6 +146,16 @@ TEST_F(AmountScreenFrameTest, UpdateRunsTheStepsFromTheMenuToTheEndOfTheProcess)
         EXPECT_EQ(Peek8(kMailbox), fr.result == 4 ? 1u : 0u) << "ScriptObjDeliverZero only at the end";
     }
     EXPECT_EQ(Peek32(kMailbox + 4), 0u) << "0 posted";
+    // The picture window byte is signed: the closing text hands an id past 0x7F on sign-extended.
+    Spy(WinKindGSet_routine.address), Spy(TextBoxStepA_routine.address);
+    ForgetCalls();
+    Put8(kState + kStTextBox, kTextBoxId), Put8(kState + kStPictureWindow, 0xFE);
+    Plant32(kState + kStStep, kStepClosingText);
+    SetBoxBusy(false);
+    EXPECT_EQ(Call(Ov15ProcUpdate_routine, {}).r0, 1u);
+    ExpectCallsTo(WinKindGSet_routine.address, {{0xFFFFFFFEu}});
+    ExpectCallsTo(TextBoxStepA_routine.address, {{kTextBoxId}});
+    EXPECT_EQ(Peek32(kState + kStStep), kStepCloseWindows);
 }
 
 TEST_F(AmountScreenFrameTest, UpdateWithNoStepToRunOnlyGoesOn) {

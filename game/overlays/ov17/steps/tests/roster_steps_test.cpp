@@ -272,12 +272,12 @@ TEST_F(RosterStepsRosterTest, PanelStepsOpenTheBlockAndWaitForIt) {
 
 TEST_F(RosterStepsRosterTest, TheEndedMemberListPicksOrCancels) {
     // The list has ended (no work object): its saved choice decides.
-    Put16(kOwner + 0, 9);
+    Put16(kOwner + 0, 265); // a choice past a byte
     const std::vector<std::pair<u32, u32>> state{{kState, kState + kStRecordIndex + 2}};
     fentest::MemoryWatch picked = WatchMemory();
     Call(Ov17StepMemberList_routine, {});
     picked.ExpectChangesWithin(state,
-                               {fentest::At16(kState + kStMember, 9), fentest::At32(kState + kStSub, kSubFinished),
+                               {fentest::At16(kState + kStMember, 265), fentest::At32(kState + kStSub, kSubFinished),
                                 fentest::At32(kState + kStNextStep, 14)});
     Reset();
     Put16(kOwner + 0, 0xFFFF);

@@ -175,8 +175,9 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
     Plant32(0x0238CCE8, kLineText);
     PlantString(kSeparator, "/");
     PlantString(kIndent, "-");
-    PlantBytes(kListA, {3, 5, 0});
-    PlantBytes(kListB, {5, 9, 12, 0});
+    // Entries run to 68: 40 and 68 lie past the entry bits' first word.
+    PlantBytes(kListA, {3, 5, 40, 0});
+    PlantBytes(kListB, {5, 9, 12, 68, 0});
     std::vector<std::array<u32, 4>> lines; // entry number, member reference, size, flags
     Through(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
@@ -185,19 +186,22 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
     Fill(m + kMemberEntryBits, 12, 0);
     PlantString(kText, "Head");
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 2}, {kListA, 3, kListB}).r0, 1u);
+    EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 3}, {kListA, 4, kListB}).r0, 1u);
     const std::string line = "/-T" + std::to_string(kLineText);
-    EXPECT_EQ(String(kText), "Head" + line + line + line);
+    const std::string all = "Head" + line + line + line + line + line;
+    EXPECT_EQ(String(kText), all);
     // The text, the member's marks; the lists are read only, the scratch line its own.
-    const std::string all = "Head" + line + line + line;
     std::vector<u8> text(all.begin(), all.end());
     text.push_back(0);
     watch.ExpectChangesWithin(
-        {{kText, kText + 0x400}, {kListA, kListA + 3}, {kListB, kListB + 4}, {m, m + roster::kMemberSize}},
-        {{kText, text}, fentest::At32(m + kMemberEntryBits, (1u << 3) | (1u << 9) | (1u << 12))});
-    ASSERT_EQ(lines.size(), 3u);
-    const u32 entries[] = {3, 9, 12};
-    for (u32 i = 0; i < 3; i++) {
+        {{kText, kText + 0x400}, {kListA, kListA + 4}, {kListB, kListB + 5}, {m, m + roster::kMemberSize}},
+        {{kText, text},
+         fentest::At32(m + kMemberEntryBits, (1u << 3) | (1u << 9) | (1u << 12)),
+         fentest::At32(m + kMemberEntryBits + 4, 1u << (40 - 32)),
+         fentest::At32(m + kMemberEntryBits + 8, 1u << (68 - 64))});
+    ASSERT_EQ(lines.size(), 5u);
+    const u32 entries[] = {3, 9, 12, 40, 68};
+    for (u32 i = 0; i < 5; i++) {
         EXPECT_EQ(lines[i][0], entries[i]);
         EXPECT_EQ(lines[i][1], kMemberId | kMemberReference);
         EXPECT_EQ(lines[i][2], 256u);

@@ -250,9 +250,14 @@ TEST_F(Ov20PickTest, TheFirstStepCreatesTheMenuAndItsWindows) {
         EXPECT_EQ(Peek32(menu + kMdCancelRoutine), kCancelRoutine);
         const auto panels = CallsTo(WinKindHOpenEx_routine.address);
         ASSERT_EQ(panels.size(), 2u);
+        // Each side window from its own template word, drawn with the block.
+        EXPECT_NE(Peek32(0x0238C9E4), Peek32(0x0238C9EC));
+        EXPECT_EQ(panels[0].r0, Peek32(0x0238C9E4));
+        EXPECT_EQ(panels[1].r0, Peek32(0x0238C9EC));
         EXPECT_EQ(panels[0].r1, Ov20PickCountDraw_routine.address);
         EXPECT_EQ(panels[1].r1, Ov20PickHintDraw_routine.address);
         EXPECT_EQ(panels[0].r2, b);
+        EXPECT_EQ(panels[1].r2, b);
         EXPECT_EQ(Peek32(b + kPbLastIndex), 2u);
         EXPECT_EQ(Peek32(b + kPbState), 1u);
         const auto hook = CallsTo(kHookA);

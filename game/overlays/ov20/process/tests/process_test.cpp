@@ -290,6 +290,7 @@ TEST_F(Ov20ProcessTest, MessagesLeadBackToTheTopMenuOrToTheEnd) {
         EXPECT_EQ(prompted, std::vector<std::string>{substate == 7 ? "first message" : "closing message"});
         const u32 o = ObjectOf(Peek8(w + kWkWindow));
         Plant32(o + windows::kPicState, 3);
+        Put8(w + kWkWindow + 1, 0xAA); // the byte after the window id is none of it
         ForgetCalls();
         textAnswers = {1};
         Update();

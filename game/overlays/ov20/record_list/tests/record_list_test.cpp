@@ -274,7 +274,8 @@ TEST_F(Ov20RecordListTest, TheDescriptionShowsTheRecordsTextThenTheMenuReturns) 
     ForgetCalls();
     Step();
     EXPECT_EQ(Peek32(b + kLbParams + kMpInitial), 3u) << "the menu again on the described entry";
-    EXPECT_EQ(Count(MenuBCreateEx_routine.address), 1u);
+    ExpectCallsTo(MenuBCreateEx_routine.address,
+                  {{kMenuTemplate, kMenuFlags, b + kLbParams, Peek32(b + kLbItems), 8}});
     EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes), Bytes(EntryAt(b, 3), kEntryBytes));
 }
 

@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         RecordDialogTest::SetUp();
         // Place row 0 of the pictures.
-        Put16(kPlaces, 24);
-        Put16(kPlaces + 2, 40);
+        Put16(kPlaces, 0xFFE8);     // x -24: signed
+        Put16(kPlaces + 2, 0x0128); // y 296: past a byte
         Put8(kPlaces + 4, 1);
         Plant32(kStylePool, 0x77);
         ov29services::texts[0x123] = "the text";
@@ -66,8 +66,8 @@ TEST_F(Ov20TextWindowTest, EnsureWindowCreatesItOnceAndShowsThePicture) {
         EXPECT_EQ(Peek8(w + kWkWindow), id);
         EXPECT_EQ(Peek16(w + kWkRec16), kWindowPicture);
         EXPECT_EQ(Peek8(w + kWkRec16 + 2), 0u);
-        EXPECT_EQ(Peek32(w + kWkRec16 + windows::kPicDescX), 24u) << "place row 0";
-        EXPECT_EQ(Peek32(w + kWkRec16 + windows::kPicDescY), 40u);
+        EXPECT_EQ(Peek32(w + kWkRec16 + windows::kPicDescX), 0xFFFFFFE8u) << "place row 0";
+        EXPECT_EQ(Peek32(w + kWkRec16 + windows::kPicDescY), 296u);
         // The picture window took the descriptor as its next picture.
         const u32 o = ObjectOf(id);
         EXPECT_EQ(Peek16(o + windows::kPicPending), kWindowPicture);

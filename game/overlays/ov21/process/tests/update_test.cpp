@@ -87,7 +87,7 @@ TEST_F(Ov21UpdateTest, State4EndsThePhaseOfTheStates) {
     Busy(true);
     Run(4);
     EXPECT_EQ(Peek32(w + kWkPhase), 2u);
-    EXPECT_EQ(Count(TextBoxStepA_routine.address), 1u);
+    ExpectCallsTo(TextBoxStepA_routine.address, {{Peek8(w + kWkTextBox)}});
     const auto erase = CallsTo(WindowEraseCells_routine.address);
     ASSERT_EQ(erase.size(), 1u);
     EXPECT_EQ(erase[0].r0, Peek8(w + kWkTextBox));
@@ -110,7 +110,7 @@ TEST_F(Ov21UpdateTest, TextWaitsGoOnOnceTheTextBoxIsFree) {
         fentest::MemoryWatch watch = WatchMemory();
         Update();
         watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkState, 60)}); // the next state entered
-        EXPECT_EQ(Count(TextBoxStepC_routine.address), 1u);
+        ExpectCallsTo(TextBoxStepC_routine.address, {{Peek8(w + kWkTextBox)}});
     }
     // States 0 and 1 go to the main menu, and the text is done with after it opened.
     for (u32 state : {0u, 1u}) {
@@ -267,6 +267,7 @@ TEST_F(Ov21UpdateTest, ThePriceMenuPaysOrDeclines) {
         const auto print = CallsTo(TextBoxPrintId_routine.address);
         if (c.answer == 1 || c.answer == 5) {
             ASSERT_EQ(print.size(), 1u);
+            EXPECT_EQ(print[0].r0, Peek8(w + kWkTextBox));
             EXPECT_EQ(print[0].r1, L(0x0238C8DC));
             EXPECT_EQ(print[0].r2, L(0x0238C8E0));
             EXPECT_EQ(print[0].r3, w + kWkParams);
@@ -409,7 +410,7 @@ TEST_F(Ov21UpdateTest, TaskWaitsOfTheStartAndOfTheListsEnd) {
     Update();
     EXPECT_EQ(Count(Ov11TaskFn10c2c_routine.address), 1u);
     EXPECT_EQ(State(), 12u);
-    EXPECT_EQ(Count(CatalogOpen_routine.address), 1u);
+    ExpectCallsTo(CatalogOpen_routine.address, {{0, 0}}); // (list mode 0, no kind)
 }
 
 TEST_F(Ov21UpdateTest, TheMemberSubScreensDialogsHandBackToTheList) {
@@ -519,8 +520,8 @@ TEST_F(Ov21UpdateTest, InformationWindowsAndResumesEnterTheirStates) {
     Update();
     EXPECT_EQ(State(), 68u);
     EXPECT_EQ(Next(), 5u);
-    EXPECT_EQ(Count(TextBoxStepC_routine.address), 1u);
-    EXPECT_EQ(Count(TextBoxStepA_routine.address), 1u);
+    ExpectCallsTo(TextBoxStepC_routine.address, {{Peek8(w + kWkTextBox)}});
+    ExpectCallsTo(TextBoxStepA_routine.address, {{Peek8(w + kWkTextBox)}});
 }
 
 TEST_F(Ov21UpdateTest, AScreenFromItsStartToItsEnd) {

@@ -81,7 +81,7 @@ TEST_F(Ov21EnterStateTest, MessageStatesPrintTheirTextWithThePortrait) {
         Plant32(w + kWkExpression, 0x5A0301FF); // every byte shows a store too narrow
         Put8(w + kWkPortraitDesc + 2, 0x33);
         Fill(PortraitObject(), windows::kPicObjectSize, 0);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, 0x99999999); // whole: a narrow store of the next state shows
         fentest::MemoryWatch watch = WatchMemory();
         Enter(c.state);
         // The work block's whole effect: the state, the next one, 7's price, the expression, the closed panels' ids.
@@ -119,8 +119,8 @@ TEST_F(Ov21EnterStateTest, MessageStatesPrintTheirTextWithThePortrait) {
 TEST_F(Ov21EnterStateTest, TheFirstStateOpensTheTextBoxAndThePortrait) {
     Put8(w + kWkTextBox, kNoWindow);
     Put8(w + kWkPortrait, kNoWindow);
-    Put16(kPlaces, 24);
-    Put16(kPlaces + 2, 40);
+    Put16(kPlaces, 0xFFE8);     // x -24: the place's halfwords are signed
+    Put16(kPlaces + 2, 0x0128); // y 296, past a byte
     Plant32(w + kWkExpression, 0);
     Enter(0);
     EXPECT_EQ(Traces(), std::vector<u32>{L(0x0238B090)});
@@ -139,7 +139,8 @@ TEST_F(Ov21EnterStateTest, TheFirstStateOpensTheTextBoxAndThePortrait) {
     EXPECT_EQ(create[0].r1, 3u);
     EXPECT_EQ(create[0].r2, 1u);
     EXPECT_EQ(Peek16(w + kWkPortraitDesc), L(0x0238B09C)) << "the speaker's picture";
-    EXPECT_EQ(Peek32(w + kWkPortraitDesc + windows::kPicDescX), 24u) << "place row 0";
+    EXPECT_EQ(Peek32(w + kWkPortraitDesc + windows::kPicDescX), 0xFFFFFFE8u) << "place row 0";
+    EXPECT_EQ(Peek32(w + kWkPortraitDesc + windows::kPicDescY), 296u);
     EXPECT_EQ(Peek16(ObjectOf(portrait) + windows::kPicPending), L(0x0238B09C));
     EXPECT_EQ(Peek32(w + kWkState), 0u);
 }
@@ -200,11 +201,11 @@ TEST_F(Ov21EnterStateTest, InformationWindowsDescribeTheChosenPair) {
         ForgetCalls();
         formatted.clear();
         Put16(w + kWkPair, 0xFFF0); // -16
-        Put16(w + kWkPair + 2, 3);
+        Put16(w + kWkPair + 2, 0x8203);
         Put16(w + kWkPairB, 90);
         Put16(w + kWkPairB + 2, 0xFFFF);
         const s32 id = c.pair == kWkPair ? -16 : 90;
-        const u32 value = c.pair == kWkPair ? 3 : 0xFFFF;
+        const u32 value = c.pair == kWkPair ? 0x8203 : 0xFFFF;
         u32 block = 0;
         Fake(WinKindECreate_routine.address, [&](u32*) {
             block = fen::StackArg(0);
@@ -295,7 +296,7 @@ TEST_F(Ov21EnterStateTest, ThePaidOperationTakesTheIngredientsAndAddsTheEntry) {
         Stored(3, 968, 0);
         Plant32(kGameState + gamestate::kSlotWords, 500);
         Put16(w + kWkPair, 460);
-        Put16(w + kWkPair + 2, 4);
+        Put16(w + kWkPair + 2, 0x8204); // an unsigned value past 0x7FFF
         Put16(w + kWkRequired, 0);
         Ov11Returns(CatalogIdClass_routine.address, c.cls);
         Returns(GameRecsFull_routine.address, c.full ? 1 : 0);
@@ -317,7 +318,7 @@ TEST_F(Ov21EnterStateTest, ThePaidOperationTakesTheIngredientsAndAddsTheEntry) {
         EXPECT_EQ(Peek8(w + kWkAddedTo), c.full ? 1u : 0u);
         EXPECT_EQ(Next(), 18u);
         EXPECT_EQ(Peek32(w + kWkParamA1), 460u);
-        EXPECT_EQ(Peek32(w + kWkParamB1), 4u);
+        EXPECT_EQ(Peek32(w + kWkParamB1), 0x8204u);
         EXPECT_EQ(Peek32(w + kWkExpression), 0x1FEu) << "the expression kept";
         EXPECT_EQ(Traces(), std::vector<u32>{L(0x0238B16C)});
         const auto print = CallsTo(TextBoxPrintId_routine.address);
@@ -411,12 +412,12 @@ TEST_F(Ov21EnterStateTest, HandOversAndTheirMessages) {
 }
 
 TEST_F(Ov21EnterStateTest, ListAndMemberStatesUseOverlay11AndTheDialogs) {
-    // Member 3's record: kind 44, value 9.
+    // Member 3's record: kind 300, value 265 (halfwords past a byte).
     const u32 member = kMembers + 68 * 3;
-    Put16(member + 4, 44);
-    Put16(member + 8, 9);
+    Put16(member + 4, 300);
+    Put16(member + 8, 265);
     Plant32(w + kWkMember, 0x00050003);
-    Put16(w + kWkRequired, 2);
+    Put16(w + kWkRequired, 0x0102);
     struct Case {
         u32 state;
         std::vector<u32> called; // in order
@@ -457,9 +458,9 @@ TEST_F(Ov21EnterStateTest, ListAndMemberStatesUseOverlay11AndTheDialogs) {
     EXPECT_EQ(open(12).r0, 0u);
     EXPECT_EQ(open(12).r1, 0u);
     EXPECT_EQ(open(49).r0, 2u);
-    EXPECT_EQ(open(49).r1, 44u) << "the member's kind";
+    EXPECT_EQ(open(49).r1, 300u) << "the member's kind";
     EXPECT_EQ(open(58).r0, 3u);
-    EXPECT_EQ(open(58).r1, 2u) << "the entries to mark";
+    EXPECT_EQ(open(58).r1, 0x0102u) << "the entries to mark";
     ForgetCalls();
     Enter(37);
     EXPECT_EQ(CallsTo(kMemberListTarget)[0].r0, 12u);
@@ -476,7 +477,7 @@ TEST_F(Ov21EnterStateTest, ListAndMemberStatesUseOverlay11AndTheDialogs) {
     Enter(42);
     EXPECT_EQ(CallsTo(Rec68SlotsStore_routine.address).at(0).r0, 3u);
     const auto slots = CallsTo(kSlotsMenuTarget).at(0);
-    EXPECT_EQ(slots.r0, 9u);
+    EXPECT_EQ(slots.r0, 9u) << "the slot menu's kind, not the member's value";
     EXPECT_EQ(slots.r1, 0u);
     EXPECT_EQ(slots.r2, 0u);
     EXPECT_EQ(slots.r3, 0u);
@@ -492,9 +493,9 @@ TEST_F(Ov21EnterStateTest, ListAndMemberStatesUseOverlay11AndTheDialogs) {
     ForgetCalls();
     Enter(46);
     const auto codes = CallsTo(DlgD840Open_routine.address).at(0);
-    EXPECT_EQ(codes.r0, 44u);
+    EXPECT_EQ(codes.r0, 300u);
     EXPECT_EQ(codes.r1, member + 0x14);
-    EXPECT_EQ(codes.r2, 9u);
+    EXPECT_EQ(codes.r2, 265u);
     EXPECT_EQ(codes.r3, 0u);
     // States 48 and 57 name the member in the text block's first word.
     for (u32 s : {48u, 57u}) {
@@ -513,7 +514,7 @@ TEST_F(Ov21EnterStateTest, StatesWithoutAnActionOnlyStoreTheState) {
          {26u, 28u, 29u, 31u, 39u, 41u, 43u, 45u, 47u, 50u, 60u, 61u, 65u, 66u, 67u, 68u, 200u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(s);
         ForgetCalls();
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, 0x99999999); // whole: a narrow store of the next state shows
         fentest::MemoryWatch watch = WatchMemory();
         Enter(s);
         watch.ExpectChanges({fentest::At32(w + kWkState, s)});

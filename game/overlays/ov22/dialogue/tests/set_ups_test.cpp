@@ -11,6 +11,8 @@
 
 namespace set_ups_test {
 namespace {
+// The follow-up word a step leaves alone, whole: a narrow store over it shows.
+constexpr fen::u32 kNextKept = 0x99999999;
 using namespace ov22test;
 
 constexpr u32 kSellable = 30, kOnce = 32, kCheap = 33;
@@ -66,7 +68,7 @@ TEST_F(Ov22SetUpTest, TextSubStatesPrintTheModesTextAndNameWhatFollows) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << ", sub-state " << row.n);
             const u32 w = Screen(mode);
-            Plant32(w + kWkNext, 0x99);
+            Plant32(w + kWkNext, kNextKept);
             Put8(w + kWkDescriptor + 2, 0x55);
             Enter(row.n);
             const auto print = Calls(TextBoxPrintId_routine.address);
@@ -97,7 +99,7 @@ TEST_F(Ov22SetUpTest, OpeningAndReturnCountTheRecordsWithTheMarksCleared) {
         Put8(w + kWkTakeFlag, 0);
         Plant32(w + kWkParamWord, 0x1234);
         Plant32(w + kWkParamRef1, 0x55), Plant32(w + kWkParamValue1, 0x66);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, kNextKept);
         Plant32(w + kWkSubState, 0x5A5A5A5A);
         Put8(w + kWkDescriptor + 2, 0x55);
         fentest::MemoryWatch watch = WatchMemory();
@@ -163,7 +165,7 @@ TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     // At the print the sub-state and follow-up are still the set-up's own.
     std::vector<u32> atPrint;
     Fake(TextBoxPrintId_routine.address, [&](u32*) { atPrint = {Peek32(w + kWkSubState), Peek32(w + kWkNext)}; });
-    Plant32(w + kWkNext, 0x99);
+    Plant32(w + kWkNext, kNextKept);
     Enter(23);
     EXPECT_EQ(String(w + kWkItemName), "A30x32774");
     EXPECT_EQ(Calls(GameRecFormatNameA_routine.address).at(0).r2, kNameOptions);
@@ -171,7 +173,7 @@ TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     EXPECT_EQ(Peek32(w + kWkParamRef1), kSellable);
     EXPECT_EQ(Peek32(w + kWkParamValue1), 0x8006u) << "the count unsigned";
     EXPECT_EQ(Peek32(w + kWkParamValue0), 240u);
-    EXPECT_EQ(atPrint, (std::vector<u32>{23, 0x99}));
+    EXPECT_EQ(atPrint, (std::vector<u32>{23, kNextKept}));
     EXPECT_EQ(Peek32(w + kWkSubState), 47u);
     EXPECT_EQ(Peek32(w + kWkNext), 24u);
     EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, kMenuTextFlags);
@@ -181,6 +183,11 @@ TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     EXPECT_EQ(atPrint, (std::vector<u32>{47, 36}));
     EXPECT_EQ(Peek32(w + kWkParamRef1), 0x77u) << "no id for the sale";
     EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(1).r2, TextIdOf(TextIndex(0x0238BE6C), 0));
+    // Both prints go to the screen's text box with its parameter block.
+    for (const auto& print : Calls(TextBoxPrintId_routine.address)) {
+        EXPECT_EQ(print.r0, Peek8(w + kWkTextBox));
+        EXPECT_EQ(print.r3, w + kWkParams);
+    }
     EXPECT_TRUE(Live(question));
 }
 
@@ -214,7 +221,9 @@ TEST_F(Ov22SetUpTest, MarkedEntriesAreWeighedAgainstTheBalance) {
             EXPECT_EQ(Peek32(w + kWkSubState), c.subState);
             if (c.printed) {
                 EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(TextIndex(0x0238BE9C), mode)});
-                EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, kMenuTextFlags);
+                ExpectCallsTo(
+                    TextBoxPrintId_routine.address,
+                    {{Peek8(w + kWkTextBox), kMenuTextFlags, TextIdOf(TextIndex(0x0238BE9C), mode), w + kWkParams}});
                 EXPECT_EQ(Peek32(w + kWkParamValue0), 55u);
                 EXPECT_EQ(Peek32(w + kWkFrames), 5u);
             } else {
@@ -439,7 +448,7 @@ TEST_F(Ov22SetUpTest, QuietSubStatesOnlyStoreThemselves) {
         SCOPED_TRACE(n);
         const u32 w = Screen(0);
         Plant32(w + kWkFrames, 7);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, kNextKept);
         Plant32(w + kWkSubState, 0x5A5A5A5A);
         fentest::MemoryWatch watch = WatchMemory();
         Enter(n);
@@ -458,7 +467,7 @@ TEST_F(Ov22SetUpTest, LeavingOnlyStoresItself) {
     for (u32 mode : {0u, 1u}) {
         SCOPED_TRACE(mode);
         const u32 w = Screen(mode);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, kNextKept);
         Plant32(w + kWkSubState, 0x5A5A5A5A);
         fentest::MemoryWatch watch = WatchMemory();
         Enter(4);
@@ -473,7 +482,7 @@ TEST_F(Ov22SetUpTest, SetUpRunsTheStoredSubStateOverItsOwnPool) {
     // Sub-state 2's text word, moved in the second pool only.
     Plant32(0x0238BD94 + kSetUpShift, kTextRows + 2 * 5);
     Plant32(w + kWkSubState, 2);
-    Plant32(w + kWkNext, 0x99);
+    Plant32(w + kWkNext, kNextKept);
     Put8(w + kWkDescriptor + 2, 0x55);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov22SubStateSetUp_routine, {77});

@@ -13,6 +13,8 @@
 
 namespace update_test {
 namespace {
+// The follow-up word a step leaves alone, whole: a narrow store over it shows.
+constexpr fen::u32 kNextKept = 0x99999999;
 using namespace ov22test;
 
 constexpr u32 kSellable = 30, kOnce = 32, kCheap = 33, kNoTrade = 57;
@@ -196,18 +198,19 @@ TEST_F(Ov22UpdateTest, PickListOutcomesLeadToTheQuestionOrBack) {
     } cases[] = {
         {"cancelled", false, {}, 0, 48, 1, 0},
         {"several marked", true, {0, 2}, 1, 48, 25, 0},
-        {"one marked: that entry, whatever the line", true, {2}, 0, 21, 0x99, 2},
-        {"none marked: the chosen line", true, {}, 1, 21, 0x99, 1},
+        {"one marked: that entry, whatever the line", true, {2}, 0, 21, kNextKept, 2},
+        {"none marked: the chosen line", true, {}, 1, 21, kNextKept, 1},
     };
     for (u32 mode : {0u, 1u}) {
         const bool a = mode == 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << mode << ": " << c.what);
-            PutPairs(a, {{kSellable, 2}, {kOnce, 1}, {kCheap, 7}});
+            // Counts past a byte: the item count is copied as the whole halfword.
+            PutPairs(a, {{kSellable, 2}, {kOnce, 0x0123}, {kCheap, 0x0107}});
             const u32 w = At(19, mode);
             const u32 menu = PickShown(mode);
             const u32 question = Question(0);
-            Plant32(w + kWkNext, 0x99);
+            Plant32(w + kWkNext, kNextKept);
             for (u32 i : c.marks) Put8(PickMarks(a) + i, 1);
             menuDOpen[menu] = 0;
             menuDItem[menu] = c.chosen ? c.chosenLine : 0xFFFFFFFF;
@@ -240,7 +243,8 @@ TEST_F(Ov22UpdateTest, StoredQuestionChecksTheBalanceAndTheRecords) {
         {2, 0, 0, 0, 48, 6},       // a balance of 0 before the worth
         {2, 99, 100, 0, 48, 13},   // worth above the balance
         {2, 100, 100, 50, 48, 11}, // worth equal: taken, were the records not full
-        {2, 100, 100, 49, 48, 23}, {7, 5, 100, 0, 48, 22}, {0, 5, 100, 0, 21, 0x99}, {3, 5, 100, 0, 21, 0x99},
+        {2, 100, 100, 49, 48, 23},     {7, 5, 100, 0, 48, 22},
+        {0, 5, 100, 0, 21, kNextKept}, {3, 5, 100, 0, 21, kNextKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.item << " " << c.balance << " " << c.usedRecords);
@@ -249,7 +253,7 @@ TEST_F(Ov22UpdateTest, StoredQuestionChecksTheBalanceAndTheRecords) {
         for (u32 i = 0; i < c.usedRecords; i++) PutHeld(i, 1, 0, 1, kCheap);
         Balance(c.balance);
         Plant32(w + kWkWorth, c.worth);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, kNextKept);
         const u32 question = Question(c.item);
         Frame();
         EXPECT_EQ(SubState(), c.subState);
@@ -370,8 +374,8 @@ TEST_F(Ov22UpdateTest, RecordListOutcomesPickTheRecordOrLeave) {
     } cases[] = {
         {"cancelled", false, {}, 0, 48, 1, 0},
         {"several marked", true, {1, 3}, 0, 48, 37, 0},
-        {"one marked: that record", true, {3}, 5, 33, 0x99, 3},
-        {"none marked: the record under the cursor", true, {}, 5, 33, 0x99, 5},
+        {"one marked: that record", true, {3}, 5, 33, kNextKept, 3},
+        {"none marked: the record under the cursor", true, {}, 5, 33, kNextKept, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,7 +388,7 @@ TEST_F(Ov22UpdateTest, RecordListOutcomesPickTheRecordOrLeave) {
         const u32 w = At(31);
         const u32 menu = RecordsShown();
         const u32 question = Question(0);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, kNextKept);
         for (u32 i : c.marks) Plant32(RecordMarks() + 4 * i, 1);
         cursorIndex = c.cursor;
         menuDOpen[menu] = 0;
@@ -442,15 +446,15 @@ TEST_F(Ov22UpdateTest, RecordQuestionChecksTheSaleAgainstTheLimit) {
         {3, kSellable, kLimit - 10, 11, 48, 15},
         {3, kSellable, kLimit - 10, 10, 48, 35}, // exactly to the limit: allowed
         {7, kSellable, 0, 10, 48, 34},
-        {0, kSellable, 0, 10, 33, 0x99},
-        {5, kSellable, 0, 10, 33, 0x99},
+        {0, kSellable, 0, 10, 33, kNextKept},
+        {5, kSellable, 0, 10, 33, kNextKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.item << " " << c.worth);
         const u32 w = At(31);
         const u32 menu = RecordsShown();
         Plant32(w + kWkSubState, 33);
-        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkNext, kNextKept);
         Put16(w + kWkItemId, c.id);
         Plant32(w + kWkWorth, c.worth);
         Balance(c.balance);

@@ -193,6 +193,7 @@ TEST_F(Ov22PickListTest, MenuCreateFillsTheParameterRecordAndSetsUpTheMenu) {
         EXPECT_EQ(edge[0].r1, 118u);
         const auto cursor = Calls(MenuDSetIndexRoutine_routine.address);
         ASSERT_EQ(cursor.size(), 1u);
+        EXPECT_EQ(cursor[0].r0, id);
         EXPECT_EQ(cursor[0].r1, kPickCursorRoutine + shift);
         // The value panel: the real panel over a kind-H window.
         const u32 panel = Peek32(kValueGlobal);
@@ -389,6 +390,12 @@ TEST_F(Ov22PickListTest, CursorShowsTheEntryUnderItInTheValuePanel) {
                                   {fentest::At16(requested, 0xFFF0)});
         EXPECT_EQ(static_cast<s16>(Peek16(panel + prompts::kValueRequested)), -16) << "line 1, the id signed";
         EXPECT_EQ(IdsTo(WinKindHSetB_routine.address), std::vector<u32>{Peek8(panel + prompts::kValueWindow)});
+        // The same line again: the panel already asks for that signed id, so nothing is redrawn.
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch again = WatchMemory();
+        Call(*c.cursor, {0x101});
+        again.ExpectChangesWithin({{b, b + c.blockBytes}, {requested, requested + 2}}, {});
+        EXPECT_TRUE(IdsTo(WinKindHSetB_routine.address).empty());
         Call(G01PanelValueClose_routine, {});
     }
 }

@@ -11,6 +11,8 @@
 
 namespace ov23_states_test {
 namespace {
+// The follow-up word a state leaves alone, whole: a narrow store over it shows.
+constexpr fen::u32 kNextKept = 0x77777777;
 using namespace ov23test;
 
 class Ov23StatesTest : public StorageScreenTest {
@@ -45,13 +47,13 @@ TEST_F(Ov23StatesTest, MessageStatesPrintTheirTextAndNameTheNextState) {
         {10, 809, kFlagsMessage, 15, 0, true}, {11, 812, kFlagsMessage, 1, 0, true},
         {12, 795, kFlagsMessage, 14, 0, true}, {13, 796, kFlagsMessage, 15, 0, false},
         {23, 800, kFlagsMessage, 25, 0, true}, {24, 801, kFlagsMessage, 25, 0, true},
-        {9, 808, kFlagsMessage, 15, 0, true},  {1, 793, kFlagsPrompt, 0x77, 0, true},
+        {9, 808, kFlagsMessage, 15, 0, true},  {1, 793, kFlagsPrompt, kNextKept, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         const u32 menu = OpenMenu();
         printed.clear();
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         Put8(w + kWPanelVariant, 0x55);
         Plant32(w + kPWord0, 0);
         Put16(kListPosition, 0x7777);
@@ -331,10 +333,10 @@ TEST_F(Ov23StatesTest, TheStoredListsViewOpens) {
         u32 state;
         bool reset;
         u32 next;
-    } cases[] = {{26, true, 0x77}, {43, false, 0x77}, {25, true, 43}};
+    } cases[] = {{26, true, kNextKept}, {43, false, kNextKept}, {25, true, 43}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         Put8(w + kWView, kNoWindow);
         ForgetCalls();
         const size_t lists = MadeBy(MenuDCreate_routine.address).size();
@@ -364,8 +366,8 @@ TEST_F(Ov23StatesTest, DescriptionsFormatTheLineAndOpenTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         InHand(c.id, c.value);
-        Plant32(w + kPRef2, 0x99);
-        Plant32(w + kPValue2, 0x98);
+        Plant32(w + kPRef2, 0x99999999); // whole words: a narrow store over them shows
+        Plant32(w + kPValue2, 0x98989898);
         u32 formattedParams = 0, windowLine = 0, windowSpeaker = 0;
         onMade = [&](const Made& m) {
             if (m.creator != WinKindECreate_routine.address) return;
@@ -385,8 +387,8 @@ TEST_F(Ov23StatesTest, DescriptionsFormatTheLineAndOpenTheWindow) {
         EXPECT_EQ(Peek32(w + kPWord0), c.value);
         EXPECT_EQ(PeekS32(w + kPRef0), static_cast<s16>(c.id));
         EXPECT_EQ(Peek32(w + kPValue0), c.value);
-        EXPECT_EQ(Peek32(w + kPRef2), c.state == 18 ? c.value + 188 : 0x99u);
-        EXPECT_EQ(Peek32(w + kPValue2), c.state == 18 ? 0u : 0x98u);
+        EXPECT_EQ(Peek32(w + kPRef2), c.state == 18 ? c.value + 188 : 0x99999999u);
+        EXPECT_EQ(Peek32(w + kPValue2), c.state == 18 ? 0u : 0x98989898u);
         const Made e = LastMade(WinKindECreate_routine.address);
         EXPECT_EQ(Peek8(w + kWDesc), e.id);
         EXPECT_EQ(std::vector<u32>({e.r0, e.r1, e.r3}), std::vector<u32>({kDescArgA, kDescArgB, kDescArgD}));
@@ -415,7 +417,7 @@ TEST_F(Ov23StatesTest, RunStateRunsTheStoredStateOverItsOwnPool) {
     Plant32(0x0238B10C + kRunShift, 950);
     Plant32(0x0238B104 + kRunShift, 0x0C104);
     Plant32(w + kWState, 3);
-    Plant32(w + kWNext, 0x77);
+    Plant32(w + kWNext, kNextKept);
     Put8(w + kWPanelVariant, 0x55);
     Plant32(w + kPWord0, 0);
     Put8(w + kWMenu, 0x44);

@@ -13,6 +13,8 @@
 
 namespace ov24_states_test {
 namespace {
+// The follow-up word a state leaves alone, whole: a narrow store over it shows.
+constexpr fen::u32 kNextKept = 0x77777777;
 using namespace ov24test;
 
 class Ov24StatesTest : public MemberScreenTest {
@@ -22,7 +24,7 @@ protected:
         Set(26);
         menu = Menu();
         Put8(w + kWPanelVariant, 0x55);
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         printed.clear();
         ForgetCalls();
         watch.emplace(*nds);
@@ -37,7 +39,7 @@ TEST_F(Ov24StatesTest, TheOpeningOffersTheMenuOrPrintsAClosingMessage) {
     struct Case {
         bool offers;
         u32 pick, text, flags, state, next;
-    } cases[] = {{true, 0, kPromptText, kFlagsB, 0, 0x77},
+    } cases[] = {{true, 0, kPromptText, kFlagsB, 0, kNextKept},
                  {false, 0, kClosingText, kFlagsA, kStateCloseWait, kStateEnd},
                  {false, 9, kClosingTextB, kFlagsA, kStateCloseWait, kStateEnd}};
     for (const Case& c : cases) {
@@ -46,7 +48,7 @@ TEST_F(Ov24StatesTest, TheOpeningOffersTheMenuOrPrintsAClosingMessage) {
         made.clear();
         printed.clear();
         w = MakeBlock(c.offers, c.pick);
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         Put8(w + kWPanelVariant, 0x55);
         Set(0);
         EXPECT_EQ(Peek8(w + kWPanelVariant), 0u);
@@ -73,10 +75,14 @@ TEST_F(Ov24StatesTest, MessagesCloseTheMenuAndNameTheirNextState) {
         u32 state, flags, text, next, variant;
         bool closes;
     } cases[] = {
-        {1, kFlagsB, kPromptText, 0x77, 0, true}, {2, kFlagsA, kBackText, 1, 0, true},
-        {3, kFlagsA, 0x390, 4, 0x55, true},       {5, kFlagsA, kUnknownText, 8, 0, true},
-        {6, kFlagsA, kUnknownText, 8, 0, true},   {7, kFlagsA, kUnknownText, 8, 0, true},
-        {8, kFlagsA, 0x398, 1, 0, true},          {22, kFlagsA, kFullText, 23, 0x55, false},
+        {1, kFlagsB, kPromptText, kNextKept, 0, true},
+        {2, kFlagsA, kBackText, 1, 0, true},
+        {3, kFlagsA, 0x390, 4, 0x55, true},
+        {5, kFlagsA, kUnknownText, 8, 0, true},
+        {6, kFlagsA, kUnknownText, 8, 0, true},
+        {7, kFlagsA, kUnknownText, 8, 0, true},
+        {8, kFlagsA, 0x398, 1, 0, true},
+        {22, kFlagsA, kFullText, 23, 0x55, false},
     };
     w = Start();
     for (const Case& c : cases) {
@@ -299,9 +305,9 @@ TEST_F(Ov24StatesTest, AChanceOfARecordForTheNewMember) {
         bool added;
     } cases[] = {
         {"below the threshold", 29, 0x44, 50, 21, 37, true},
-        {"at the threshold", 30, 0x44, 50, kStateEnd, 0x77, false},
-        {"above it", 99, 0x44, 50, kStateEnd, 0x77, false},
-        {"no record id", 0, 0, 50, kStateEnd, 0x77, false},
+        {"at the threshold", 30, 0x44, 50, kStateEnd, kNextKept, false},
+        {"above it", 99, 0x44, 50, kStateEnd, kNextKept, false},
+        {"no record id", 0, 0, 50, kStateEnd, kNextKept, false},
         {"the held records full", 0, 0x44, 0, kStateMessageWait, 22, false},
     };
     for (const Case& c : cases) {
@@ -311,7 +317,7 @@ TEST_F(Ov24StatesTest, AChanceOfARecordForTheNewMember) {
         w = Start();
         Put16(w + kWGiftId, c.giftId);
         Put16(kRandState, StateFor(c.remainder));
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         Call(TextBoxClose_routine, {Box()});
         Put8(w + kWBox, kNoWindow);
         printed.clear();
@@ -436,7 +442,7 @@ TEST_F(Ov24StatesTest, EnterStateRunsTheStoredStateOverItsOwnPool) {
     Plant32(0x0238B3AC + kEnterShift, 990);
     Plant32(0x0238B38C + kEnterShift, 0xE1);
     Plant32(w + kWState, 2);
-    Plant32(w + kWNext, 0x77);
+    Plant32(w + kWNext, kNextKept);
     Put8(w + kWPanelVariant, 0x55);
     Put8(w + kWMenu, 0x44);
     printed.clear();

@@ -11,6 +11,8 @@
 
 namespace ov25_states_test {
 namespace {
+// The follow-up word a state leaves alone, whole: a narrow store over it shows.
+constexpr fen::u32 kNextKept = 0x77777777;
 using namespace ov25test;
 using Recs = std::vector<std::pair<s32, u32>>;
 
@@ -52,16 +54,22 @@ TEST_F(Ov25StatesTest, MessagesCloseTheMenusAndNameTheirNextState) {
     struct Case {
         u32 state, flags, text, next, variant;
     } cases[] = {
-        {1, kFlagsA, kPromptText, 0x77, 0}, {2, kFlagsB, 0x3E4, 1, 0},     {3, kFlagsB, kLeaveText, 4, 0xFF},
-        {5, kFlagsB, 0x3D8, 1, 0},          {6, kFlagsB, kNoneText, 1, 0}, {7, kFlagsB, kNoneText, 1, 0},
-        {8, kFlagsB, 0x3E0, 1, 0},          {9, kFlagsB, 0x3E0, 1, 0},     {18, kFlagsB, kBackText, 13, 0},
+        {1, kFlagsA, kPromptText, kNextKept, 0},
+        {2, kFlagsB, 0x3E4, 1, 0},
+        {3, kFlagsB, kLeaveText, 4, 0xFF},
+        {5, kFlagsB, 0x3D8, 1, 0},
+        {6, kFlagsB, kNoneText, 1, 0},
+        {7, kFlagsB, kNoneText, 1, 0},
+        {8, kFlagsB, 0x3E0, 1, 0},
+        {9, kFlagsB, 0x3E0, 1, 0},
+        {18, kFlagsB, kBackText, 13, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Set(26);
         const u32 menu = Menu(), side = Side();
         Plant32(w + kWVariant, 0x5A0301FF); // every byte shows a store too narrow
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         Plant32(w + kPValue0, 0x99);
         printed.clear();
         fentest::MemoryWatch watch = WatchMemory();
@@ -248,15 +256,15 @@ TEST_F(Ov25StatesTest, TheExchangeTakesThePriceAndTheRecordAndAddsItsSecondValue
 TEST_F(Ov25StatesTest, TheResultCodes) {
     struct Case {
         u32 state, result, next;
-    } cases[] = {{19, 7, 0x77}, {20, 8, 0x77}, {21, 8, 1}};
+    } cases[] = {{19, 7, kNextKept}, {20, 8, kNextKept}, {21, 8, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         Plant32(w + kWResult, 0x5A03C3A5);
         ForgetCalls();
         std::vector<fentest::ChangedBytes> rows = {fentest::At32(w + kWState, c.state),
                                                    fentest::At32(w + kWResult, c.result)};
-        if (c.next != 0x77) rows.push_back(fentest::At32(w + kWNext, c.next));
+        if (c.next != kNextKept) rows.push_back(fentest::At32(w + kWNext, c.next));
         fentest::MemoryWatch watch = WatchMemory();
         Set(c.state);
         watch.ExpectChanges(rows);

@@ -11,6 +11,8 @@
 
 namespace ov25_update_test {
 namespace {
+// The follow-up word a frame leaves alone, whole: a narrow store over it shows.
+constexpr fen::u32 kNextKept = 0x77777777;
 using namespace ov25test;
 using Recs = std::vector<std::pair<s32, u32>>;
 constexpr u32 kStart = windows::kKeyStart;
@@ -47,14 +49,14 @@ TEST_F(Ov25UpdateTest, TheMessageWaitEntersTheNextStateOnceTheTextIsRead) {
 
 TEST_F(Ov25UpdateTest, ThePromptAndTheEnd) {
     for (u32 state : {0u, 1u}) {
-        InState(state);
+        InState(state, kNextKept);
         ForgetCalls();
         Frame();
         EXPECT_EQ(State(), 26u);
         EXPECT_TRUE(Before(MenuBCreate_routine.address, TextBoxStepC_routine.address));
         Call(Ov25MenusClose_routine, {});
     }
-    InState(kStateEnd);
+    InState(kStateEnd, kNextKept);
     EXPECT_EQ(Frame(), 3u);
     EXPECT_EQ(State(), kStateEnd);
 }
@@ -67,17 +69,17 @@ TEST_F(Ov25UpdateTest, TheListMenuLeftChosenOrLookedInto) {
         u32 takes;
         bool menuOpen, sound;
     } cases[] = {
-        {"running", 0, 0, 0, 12, 0x77, 0, false, false},
+        {"running", 0, 0, 0, 12, kNextKept, 0, false, false},
         {"left", 2, 1, kStart, kStateListGone, 1, 0, false, false},
-        {"chosen", 3, 0, 0, 14, 0x77, 1, true, false},
+        {"chosen", 3, 0, 0, 14, kNextKept, 1, true, false},
         {"chosen, then START while the list waits", 3, 1, kStart, kStateListGone, 15, 2, false, true},
         {"START while the list waits", 0, 1, kStart, kStateListGone, 15, 1, false, true},
-        {"another button", 0, 1, windows::kKeyA, 12, 0x77, 0, false, false},
-        {"START while the list does not wait", 0, 0, kStart, 12, 0x77, 0, false, false},
+        {"another button", 0, 1, windows::kKeyA, 12, kNextKept, 0, false, false},
+        {"START while the list does not wait", 0, 0, kStart, 12, kNextKept, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        InState(12);
+        InState(12, kNextKept);
         pollResult = c.poll;
         idle = c.idle;
         taken = {0x21, 0x31};
@@ -108,13 +110,15 @@ TEST_F(Ov25UpdateTest, TheConfirmation) {
         int item; // -1 cancelled (1), -2 open
         u32 state, next;
         bool reactivated;
-    } cases[] = {
-        {-1, 13, 0x77, true}, {1, kStateListGone, 15, false}, {0, kStateListGone, 16, false}, {-2, 14, 0x77, false}};
+    } cases[] = {{-1, 13, kNextKept, true},
+                 {1, kStateListGone, 15, false},
+                 {0, kStateListGone, 16, false},
+                 {-2, 14, kNextKept, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         Set(14);
         const u32 menu = Menu();
-        Plant32(w + kWNext, 0x77);
+        Plant32(w + kWNext, kNextKept);
         if (c.item == -1) CancelMenu(menu);
         if (c.item >= 0) Choose(menu, static_cast<u32>(c.item));
         ForgetCalls();
@@ -181,7 +185,7 @@ TEST_F(Ov25UpdateTest, TheExchangeNeedsAtLeastThePrice) {
 }
 
 TEST_F(Ov25UpdateTest, TheClosingMessagesAfterTheExchange) {
-    InState(19);
+    InState(19, kNextKept);
     Plant32(w + kPValue1, 0x99);
     Frame();
     EXPECT_EQ(Next(), 20u);
@@ -190,7 +194,7 @@ TEST_F(Ov25UpdateTest, TheClosingMessagesAfterTheExchange) {
     EXPECT_EQ(printed[0].text, kDoneText);
     EXPECT_EQ(printed[0].flags, kDoneFlags);
     EXPECT_EQ(printed[0].params, w + kWParams);
-    InState(20);
+    InState(20, kNextKept);
     printed.clear();
     Frame();
     EXPECT_EQ(Next(), 1u);
@@ -203,7 +207,7 @@ TEST_F(Ov25UpdateTest, TheClosingMessagesAfterTheExchange) {
 }
 
 TEST_F(Ov25UpdateTest, TheClosingWaitParksInState32) {
-    InState(25);
+    InState(25, kNextKept);
     Put8(Object(Box()) + windows::kBoxBusy, 1);
     {
         fentest::MemoryWatch watch = WatchMemory();

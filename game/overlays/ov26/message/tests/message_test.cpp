@@ -128,10 +128,13 @@ TEST_F(Ov26MessageTest, AQuestEntryBySubValue) {
         u32 sub;
         bool member;
         u32 list, word4, mode, word8, half36;
+        u32 id = 0x44;
     } cases[] = {
         {0, false, 9, 1, 5, 0xCAFE0003, 0},
         {2, true, 10, 0xFFFFFF9C, 0, 1000, 0},
         {4, false, 10, 0xFFFFFF9C, 6, 0, 0x44},
+        // A negative id: its halfword is stored as a halfword, the one after it kept.
+        {4, false, 10, 0xFFFFFF9C, 6, 0, 0xFF44, 0xFF44},
         {5, true, 10, 1, 0, 1000, 0},
     };
     for (const Case& c : cases) {
@@ -140,7 +143,7 @@ TEST_F(Ov26MessageTest, AQuestEntryBySubValue) {
         Plant32(kMsgPointer, 0);
         Fill(kTally + 608, 4, 0);
         memberMatches = c.member;
-        PutEntry(3, 11, c.sub, 0x44, 0x55, 0x66);
+        PutEntry(3, 11, c.sub, static_cast<s32>(c.id), 0x55, 0x66);
         ForgetCalls();
         ASSERT_EQ(Start(), 1u);
         const u32 b = Msg();
@@ -152,15 +155,17 @@ TEST_F(Ov26MessageTest, AQuestEntryBySubValue) {
         EXPECT_EQ(Peek8(b + kDaMode), c.mode);
         EXPECT_EQ(Peek32(b + kDaWord8), c.word8);
         EXPECT_EQ(Peek16(b + kDaHalf36), c.half36);
+        EXPECT_EQ(Peek16(b + kDaHalf36 + 2), 0xA5A5u) << "not written: as the heap handed the block over";
         EXPECT_EQ(Peek32(b + kDaWord40), 0x4040u);
         if (c.sub != 0) {
-            EXPECT_EQ(Peek16(b + kDaId), 0x44u);
+            EXPECT_EQ(Peek16(b + kDaId), c.id);
             const auto place = CallsTo(Def18HalfAt_routine.address);
             ASSERT_EQ(place.size(), c.sub <= 4 ? 1u : 0u);
             if (!place.empty()) {
                 EXPECT_EQ(place[0].r0, Entry(3) + kEntryPlace);
             }
-            EXPECT_EQ(CallsTo(RosterAnyMemberMatch_routine.address).at(0).r0, 0x44u);
+            ExpectCallsTo(RosterAnyMemberMatch_routine.address,
+                          {{static_cast<u32>(static_cast<fen::s16>(c.id)), 0}}); // (id, selector 0)
         }
     }
 }

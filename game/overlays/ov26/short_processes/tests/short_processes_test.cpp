@@ -66,7 +66,7 @@ TEST_F(Ov26ShortTest, TheMemberSetUpForThePlace) {
         SCOPED_TRACE(c.what);
         UseGameState();
         for (u32 i = 0; i < 6; i++) Held(i, 10 + i, i);
-        Plant32(kGameState + gamestate::kSlotWords, 500);
+        Plant32(kGameState + gamestate::kSlotWords, 0x12345); // past a halfword: cleared whole
         TeamByte(0);
         Put8(kModeRecord, c.mode);
         Run(Ov26SetupStart_routine);
@@ -79,7 +79,7 @@ TEST_F(Ov26ShortTest, TheMemberSetUpForThePlace) {
         Recs kept;
         for (u32 i = 0; i < PlaceByte(c.place) && i < 6; i++) kept.push_back({10 + i, i});
         EXPECT_EQ(HeldRecords(), kept);
-        EXPECT_EQ(Peek32(kGameState + gamestate::kSlotWords), (c.place & 1) != 0 ? 500u : 0u)
+        EXPECT_EQ(Peek32(kGameState + gamestate::kSlotWords), (c.place & 1) != 0 ? 0x12345u : 0u)
             << "the slot word kept only where the place's bit 5 is set";
         EXPECT_EQ(Requested(RosterTeamRefreshForId_routine.address), std::vector<u32>{c.place});
         EXPECT_EQ(TeamByteNow(), 1u);

@@ -107,16 +107,14 @@ TEST_F(Ov27StatesTest, TheFirstTextStatesAlsoClearMarksOrTheListPosition) {
     EXPECT_EQ(Peek32(kBlock + kBkNext), kKeep);
     EXPECT_EQ(Peek32(kBlock + kBkState), 1u);
     EXPECT_EQ(Peek8(kBlock + kBkFlag), 0u);
-    EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, 8u);
-    EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r2, WordOf(0x0238B924));
+    ExpectCallsTo(TextBoxPrintId_routine.address, {{box, 8, WordOf(0x0238B924), kBlock + kBkParams}});
     Put16(kStorageGlobals + prompts::kG01Position, 0x1234);
     const u32 again = Menu();
     Enter(22);
     EXPECT_EQ(Peek16(kStorageGlobals + prompts::kG01Position), 0u);
     EXPECT_FALSE(Live(again));
     EXPECT_EQ(Peek32(kBlock + kBkNext), 24u);
-    EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, 1048u);
-    EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r2, WordOf(0x0238B9DC));
+    ExpectCallsTo(TextBoxPrintId_routine.address, {{box, 1048, WordOf(0x0238B9DC), kBlock + kBkParams}});
 }
 
 TEST_F(Ov27StatesTest, OpeningCreatesTheTextBoxAndTheDescriptor) {
@@ -173,8 +171,7 @@ TEST_F(Ov27StatesTest, ReportsTellOverlay11AndFollowTheRecords) {
         EXPECT_EQ(Bytes(kStorageMarks, 1000), std::vector<u8>(1000, 0));
         EXPECT_EQ(Peek8(kBlock + kBkFlag), 1u);
         EXPECT_TRUE(Live(menu)) << "no close";
-        EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, kBase);
-        EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r2, c.text);
+        ExpectCallsTo(TextBoxPrintId_routine.address, {{box, kBase, c.text, kBlock + kBkParams}});
         EXPECT_EQ(Count(GameRecFormatNameA_routine.address), c.named ? 1u : 0u);
     }
 }
@@ -244,7 +241,7 @@ TEST_F(Ov27StatesTest, ListStatesStepTheTextBoxAndOpenTheirList) {
     for (u32 state : {13u, 14u}) {
         SCOPED_TRACE(state);
         UseRecordMarks();
-        Put16(kRecListGlobals + prompts::kRecListChosen, 7);
+        Put16(kRecListGlobals + prompts::kRecListChosen, 0x1207); // the whole halfword cleared, not its low byte
         Enter(state);
         EXPECT_EQ(CallOrder().at(1), TextBoxStepC_routine.address) << "after the trace";
         EXPECT_EQ(IdsTo(TextBoxStepA_routine.address), std::vector<u32>{box});
@@ -252,7 +249,7 @@ TEST_F(Ov27StatesTest, ListStatesStepTheTextBoxAndOpenTheirList) {
         ASSERT_NE(list, 0u);
         EXPECT_EQ(Peek32(list + prompts::kRecListMode), 3u);
         EXPECT_EQ(Peek8(kBlock + kBkRecordList), MadeBy(MenuDCreate_routine.address).back().id);
-        EXPECT_EQ(Peek16(kRecListGlobals + prompts::kRecListChosen), state == 13 ? 0u : 7u);
+        EXPECT_EQ(Peek16(kRecListGlobals + prompts::kRecListChosen), state == 13 ? 0u : 0x1207u);
         Call(G01RecListDestroy_routine, {});
         ForgetCalls();
     }

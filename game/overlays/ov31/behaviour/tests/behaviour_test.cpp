@@ -24,7 +24,7 @@ TEST_F(BehaviourTest, SettingOneMember) {
     struct Case {
         u32 leaderFlag;
         bool decides;
-    } cases[] = {{0, true}, {1, false}, {2, false}};
+    } cases[] = {{0, true}, {1, false}, {2, false}, {0x80, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leaderFlag);
         ForgetCalls();

@@ -38,6 +38,7 @@ TEST_F(Ov31SyncTest, RequestOnlyWhenTheValueChanged) {
         SCOPED_TRACE(c.value);
         ForgetCalls();
         PlantDistinct(kLastSeen, 8, 0x31), PlantDistinct(kSyncRecord, 8, 0x32);
+        PlantDistinct(kGlobalRecord, 8, 0x34); // the value's neighbours of their own
         Put8(kLastSeen, c.lastSeen);
         Put8(kGlobalRecord + 2, c.value);
         fentest::MemoryWatch watch = WatchMemory();

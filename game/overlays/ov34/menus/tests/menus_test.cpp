@@ -119,6 +119,7 @@ TEST_F(SmallModeMenusTest, StartBuildsTheMenuAndTheMessageBox) {
         ASSERT_EQ(menu.size(), 1u);
         EXPECT_EQ(menu[0].r0, 0u) << "the default template";
         EXPECT_EQ(menu[0].r1, m.flags);
+        EXPECT_EQ(menu[0].r2, kStackTop - 16 - kMenuParamAreaBytes) << "the parameter area in the frame";
         EXPECT_EQ(menu[0].r3, m.itemList);
         EXPECT_EQ(initialItem, m.initialItem ? 1u : 0xBEEFu) << "A: the first item, counted from 1; B: not written";
         EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).at(0).r0, 0u);
