@@ -43,7 +43,8 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
         SCOPED_TRACE(c.mode);
         const u32 freeRing = Peek32(QueueAt(0) + kQueueRing), top = Peek8(freeRing + kRingTop);
         MemoryWatch watch = WatchMemory();
-        Call(Ov2ScrollBarCreate_routine, {c.mode, 85, 236, 63}, {c.offset});
+        // x and top y past a byte: the halfwords kept whole, the thumb's y on the screen's 256 lines.
+        Call(Ov2ScrollBarCreate_routine, {c.mode, 85, 0x1EC, 0x13F}, {c.offset});
         const u32 bar = Bar(), node = Peek32(bar + kScrollTask);
         ExpectAllocation(bar, kScrollBarBytes, 4);
         // The record zeroed but for its fields; the thumb group taken from pool 0 (the pool's own
@@ -51,8 +52,8 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
         const std::vector<ChangedBytes> record{ZerosAt(bar, kScrollBarBytes),
                                                At32(bar + kScrollThumb, Peek32(bar + kScrollThumb)),
                                                At32(bar + kScrollTask, node),
-                                               At16(bar + kScrollX, 236),
-                                               At16(bar + kScrollY, 63),
+                                               At16(bar + kScrollX, 0x1EC),
+                                               At16(bar + kScrollY, 0x13F),
                                                At8(bar + kScrollLength, 85),
                                                At8(bar + kScrollOffset, c.offset),
                                                At8(bar + kScrollMode, c.mode),
@@ -62,7 +63,7 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
                             watch.AsLeftWithin({{kPoolTable, kPoolTable + 2 * kPoolBytes},
                                                 {kPoolRings, kPoolRings + 0x200},
                                                 {kEntryTables, kEntryTables + 2048}}));
-        EXPECT_EQ(ThumbWord() >> 16 & 0x1FF, 236u);
+        EXPECT_EQ(ThumbWord() >> 16 & 0x1FF, 0x1ECu);
         EXPECT_EQ(ThumbWord() & 0xFF, c.y);
         EXPECT_EQ(Peek16(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries) + 4) >> 10 & 3, 1u);
         EXPECT_EQ(EntryTile(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries)), 0x100u + 11 + c.mode)

@@ -125,6 +125,12 @@ TEST_F(Ov2CodeMessageTest, TheNegatedCodeIsDrawnInCellsOnTheVariantsCanvasAndPla
               (std::vector<u32>{94, 2, 0x33}));
     EXPECT_EQ(Peek8(kDisplay + kStateTransferFlags), 1u);
 
+    // The formatter: a buffer of the routine's own frame, its 8 bytes, the format and the negated code.
+    const std::vector<fentest::Call> formats = CallsTo(SysVariadicForwardB_routine.address);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{formats[0].r1, formats[0].r2, formats[0].r3}), (std::vector<u32>{8, kFormat, 4201}));
+    EXPECT_GE(formats[0].r0, formats[0].sp) << "a local buffer";
+
     MessageFor(123456789, 0);
     EXPECT_EQ(drawn.at(0).text, u"-123456") << "at most 7 characters";
     EXPECT_TRUE(messages.empty()) << "digits alone";

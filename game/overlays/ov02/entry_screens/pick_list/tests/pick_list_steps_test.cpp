@@ -268,6 +268,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     files[gfxName] = gfx, files[paletteName] = palette;
     UseNamedLoads();
     PlantNamedLoad(0x0233D104, 0x0233D108, 1);
+    // The named loads for real, recorded: each (name, loader routine) as its pool words give them.
+    OverlayThrough(2, Ov2NameLoad_routine.address, &Ov2NameLoad);
     UseMapRows();
     // Pair A's first word 1: the side icon row is built, of the screen's kind.
     Ov2Double(Ov2SideIconsCreate_routine.address);
@@ -312,6 +314,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(stage + kMapStageRequest), 1u) << "and their upload asked";
         Plant32(kMapStageVar, 0);
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 0})) << "the screen's one, then the notice's graphics";
+        ExpectCallsTo(Ov2NameLoad_routine, {{kLoadNames + 32, kLoaderStandIn}, {kLoadNames, kLoaderStandIn}});
         namedLoads.clear();
         EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(MapRows(), Peek8(kSettingsEdit + kWorkSlot) + 5u) << "the edit copy's slot's map rows";

@@ -30,10 +30,10 @@ protected:
         Plant32(kWork + kPickCanvas, kDisplay + kStateBgPanels);
         Plant32(0x0233DFC0, 0xFE00FF00);
         Plant32(0x0233E16C, 0x01FF0000), Plant32(0x0233E170, kBgReg);
-        // Cursor k: left x 20 + k, y 50 + 28 k, right x 200 + k.
+        // Cursor k: left x 0x1F0 + k (past the left edge: x's ninth bit), y 50 + 28 k, right x 200 + k.
         for (u32 t = 0; t < 3; t++) Plant32(0x0233E1B4 + 4 * t, kCursorTables + 0x40 * t);
         for (u32 k = 0; k < 5; k++) {
-            Put16(kCursorTables + 8 * k, 20 + k);
+            Put16(kCursorTables + 8 * k, 0x1F0 + k);
             Put16(kCursorTables + 0x40 + 8 * k, 50 + 28 * k);
             Put16(kCursorTables + 0x80 + 8 * k, 200 + k);
         }
@@ -295,7 +295,7 @@ TEST_F(Ov2PickListTest, CursorMarksStandOnTheRowOrTheButton) {
         ForgetCalls();
         EXPECT_EQ(Peek16(MarkEntry(0) + kSprAttr2) & 0x3FF, 0x100u + 10 + 2 * c.kind);
         EXPECT_EQ(Peek16(MarkEntry(1) + kSprAttr2) & 0x3FF, 0x100u + 11 + 2 * c.kind);
-        EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursor);
+        EXPECT_EQ(EntryX(MarkEntry(0)), 0x1F0 + c.cursor);
         EXPECT_EQ(EntryX(MarkEntry(1)), 200 + c.cursor);
         EXPECT_EQ(EntryY(MarkEntry(0)), (50 + 28 * c.cursor) & 0xFF);
         EXPECT_EQ(EntryY(MarkEntry(1)), (50 + 28 * c.cursor) & 0xFF);
@@ -468,7 +468,7 @@ TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouc
         watch.ExpectChangesWithin(
             Own(), {At8(kBar + kBarChoice, 1), At8(kState + kPickCursor, 4), At8(kWork + kPickPressed, 0xFF)});
     }
-    EXPECT_EQ(EntryX(MarkEntry(0)), 24u) << "the cursor on the button";
+    EXPECT_EQ(EntryX(MarkEntry(0)), 0x1F4u) << "the cursor on the button";
     // Nothing while a row scroll runs or the thumb is dragged.
     SetChoice(-1);
     Put8(kWork + kPickDragging, 1);
@@ -549,7 +549,7 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
             EXPECT_EQ(Thumb(), 0u);
         }
         if (c.cues == std::vector<u32>{8}) {
-            EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursorAfter);
+            EXPECT_EQ(EntryX(MarkEntry(0)), 0x1F0 + c.cursorAfter);
         }
         NoInput();
     }

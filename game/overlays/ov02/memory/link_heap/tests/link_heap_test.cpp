@@ -92,11 +92,12 @@ TEST_F(Ov2LinkHeapTest, TasksKeepPriorityOrderAndRemovalFreesAnOwnedArgument) {
     const u32 routine = 0x02340000, Q = QueueAt(1), head = Q + kQueueHead, tail = Q + kQueueTail;
     const u32 freeRing = Peek32(Q + kQueueRing);
     const u32 owned = Alloc(24);
-    // Each new entry goes behind those of its priority and lower, in front of the higher ones.
+    // Each new entry goes behind those of its priority and lower, in front of the higher ones;
+    // priorities above 0x7F, as the bytes compare unsigned (the tail's 0xFF above them all).
     const struct {
         u32 arg, priority, owns;
         int prev, next; // indices of the entries posted before, -1 the head or tail
-    } posts[] = {{0x51, 5, 0, -1, -1}, {0x31, 3, 0, -1, 0}, {owned, 5, 1, 0, -1}};
+    } posts[] = {{0x51, 0xC5, 0, -1, -1}, {0x31, 0x83, 0, -1, 0}, {owned, 0xC5, 1, 0, -1}};
     std::vector<u32> e;
     for (const auto& p : posts) {
         const u32 top = Peek8(freeRing + kRingTop);

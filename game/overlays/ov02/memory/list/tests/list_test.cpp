@@ -104,7 +104,7 @@ TEST_F(Ov2ListTest, EachChangeWritesOnlyTheLinksEndsAndCount) {
         std::vector<u32> args;
         std::vector<ChangedBytes> changes;
     };
-    // The list holds records 0, 1, 2 (count 3); record 4 is not in it.
+    // The list holds records 0, 1, 2 (its count 0x203: a halfword past a byte); record 4 is not in it.
     const Case cases[] = {
         {"init",
          Ov2ListInit_routine.address,
@@ -114,38 +114,39 @@ TEST_F(Ov2ListTest, EachChangeWritesOnlyTheLinksEndsAndCount) {
          Ov2ListAppend_routine.address,
          {kList, Rec(4)},
          {At32(link(4) + kLinkPrev, Rec(2)), At32(link(4) + kLinkNext, 0), At32(link(2) + kLinkNext, Rec(4)),
-          At32(kList + kListLast, Rec(4)), At16(kList + kListCount, 4)}},
+          At32(kList + kListLast, Rec(4)), At16(kList + kListCount, 0x204)}},
         {"prepend",
          Ov2ListPrepend_routine.address,
          {kList, Rec(4)},
          {At32(link(4) + kLinkPrev, 0), At32(link(4) + kLinkNext, Rec(0)), At32(link(0) + kLinkPrev, Rec(4)),
-          At32(kList + kListFirst, Rec(4)), At16(kList + kListCount, 4)}},
+          At32(kList + kListFirst, Rec(4)), At16(kList + kListCount, 0x204)}},
         {"insert before 1",
          Ov2ListInsertBefore_routine.address,
          {kList, Rec(1), Rec(4)},
          {At32(link(4) + kLinkPrev, Rec(0)), At32(link(4) + kLinkNext, Rec(1)), At32(link(0) + kLinkNext, Rec(4)),
-          At32(link(1) + kLinkPrev, Rec(4)), At16(kList + kListCount, 4)}},
+          At32(link(1) + kLinkPrev, Rec(4)), At16(kList + kListCount, 0x204)}},
         {"remove 1",
          Ov2ListRemove_routine.address,
          {kList, Rec(1)},
          {At32(link(0) + kLinkNext, Rec(2)), At32(link(2) + kLinkPrev, Rec(0)), ZerosAt(link(1), 8),
-          At16(kList + kListCount, 2)}},
+          At16(kList + kListCount, 0x202)}},
         {"remove the last",
          Ov2ListRemove_routine.address,
          {kList, Rec(2)},
          {At32(link(1) + kLinkNext, 0), At32(kList + kListLast, Rec(1)), ZerosAt(link(2), 8),
-          At16(kList + kListCount, 2)}},
+          At16(kList + kListCount, 0x202)}},
         {"remove the first",
          Ov2ListRemove_routine.address,
          {kList, Rec(0)},
          {At32(kList + kListFirst, Rec(1)), At32(link(1) + kLinkPrev, 0), ZerosAt(link(0), 8),
-          At16(kList + kListCount, 2)}},
+          At16(kList + kListCount, 0x202)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill(kRecords, 0x200, 0xCC), Fill(kList, 16, 0xDD);
         Call(Ov2ListInit_routine, {kList, kLink});
         for (u32 i = 0; i < 3; i++) Append(kList, Rec(i));
+        Put16(kList + kListCount, 0x203);
         auto watch = WatchMemory();
         CallWith(c.routine, c.args);
         watch.ExpectChanges(c.changes);

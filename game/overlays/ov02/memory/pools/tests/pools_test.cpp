@@ -192,6 +192,10 @@ TEST_F(Ov2TaskPostTest, APostWritesTheNodeItsNeighboursLinksAndTheFreeRingOnly) 
     const u32 Q = QueueAt(1), ring = Peek32(Q + kQueueRing);
     const u32 top = Peek8(ring + kRingTop), n = Peek32(ring + kRingSlots + 4 * (top - 1)); // the free ring's top
     // Priority 100 goes in front of a: between the head sentinel and a.
+    // The interrupt mask routines for real, recorded: the V-blank bit masked around the insertion.
+    Through(SysIrqDisableMask_routine.address, &SysIrqDisableMask);
+    Through(SysIrqEnableMask_routine.address, &SysIrqEnableMask);
+    ForgetCalls();
     auto watch = WatchMemory();
     EXPECT_EQ(Post(1, 0x0234A100, 0x9A3B5C22, 100), n); // an argument with every byte set
     watch.ExpectChanges(std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1), At32(n + kTaskPrev, Q + kQueueHead),
@@ -201,6 +205,13 @@ TEST_F(Ov2TaskPostTest, APostWritesTheNodeItsNeighboursLinksAndTheFreeRingOnly) 
                                                   At32(a + kTaskPrev, n)} +
                         Division(static_cast<s32>(top - 1 + 5), 5)); // the free ring's top steps back
     EXPECT_EQ(Ie(), 0x3Fu) << "the V-blank masked and given back";
+    // The free ring's pop, then the insertion, then the link inside it; each gives back the mask it found.
+    ExpectCallList({{SysIrqDisableMask_routine.address, {1}},
+                    {SysIrqEnableMask_routine.address, {0x3F}},
+                    {SysIrqDisableMask_routine.address, {1}},
+                    {SysIrqDisableMask_routine.address, {1}},
+                    {SysIrqEnableMask_routine.address, {0x3E}},
+                    {SysIrqEnableMask_routine.address, {0x3F}}});
 }
 
 TEST_F(Ov2TaskPostTest, CoreKeepsTheFlagByteAndThePriorityLowByte) {

@@ -241,9 +241,18 @@ TEST_F(TlibResultComposeTest, ATextThatIsNotPrintableClearsTheArea) {
         Plant32(kCore + kCoreRequested, c.kinds | 1), Plant32(kCore + kCoreOffered, 0xF);
         Plant32(Source(c.badSource) + kResultSourceLength, c.length);
         Put8(Source(c.badSource) + c.badAt, c.bad);
+        // The name lengths asked, recorded over the real routine.
+        Ov2Double(TlibStrLen_routine.address, [](u32*) { fentest::RunReal(&TlibStrLen); });
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibResultCompose_routine, {kRequest}).r0, c.result) << c.what;
         if (c.result != 0) {
+            // Kind 0 composed before a later kind fails (its name measured for the check and the
+            // copy); a failing name is measured once and then nothing more is done.
+            std::vector<ArgList> lengths;
+            if (c.badSource != 0) lengths = {{Source(0) + kResultSourceName}, {Source(0) + kResultSourceName}};
+            if (c.badAt < kResultSourceValue) lengths.push_back({Source(c.badSource) + kResultSourceName});
+            ExpectCallsTo(TlibStrLen_routine.address, lengths);
             // The kinds word stays; the area is cleared whole, the end byte not written.
             watch.ExpectChanges({At16(kRequest + kTlibReqKinds, c.kinds | 1), ZerosAt(kRequest + kOffset, 340),
                                  watch.Kept(kRequest + kOffset - 1, 1), watch.Kept(kRequest + kEndByte, 1)});

@@ -55,8 +55,9 @@ TEST_F(TlibRecordsTest, RecordsArePaddedToEightBytes) {
 }
 
 TEST_F(TlibRecordsTest, TheWalkStopsAtTheEndNotInsideARecord) {
-    // Records of lengths 2 and 12; the second runs past an end set 8 bytes into it.
-    PlantBytes(kMsg, Message({Record(1, {0, 1}), Record(9, Bytes_(12, 0xAB))}));
+    // Records of lengths 2 and 12; the second runs past an end set 8 bytes into it. Its type has
+    // both bytes and the top bit set: the whole big-endian halfword, unsigned.
+    PlantBytes(kMsg, Message({Record(1, {0, 1}), Record(0x8109, Bytes_(12, 0xAB))}));
     const u32 cursor = kWords, type = kWords + 4, length = kWords + 8;
     Plant32(cursor, kMsg + 8);
     const u32 end = kMsg + 8 + 8 + 8;
@@ -66,7 +67,7 @@ TEST_F(TlibRecordsTest, TheWalkStopsAtTheEndNotInsideARecord) {
     MemoryWatch second = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 20)
         << "returned though it overruns";
-    second.ExpectChanges({At32(type, 9), At32(length, 12), At32(cursor, kMsg + 32)});
+    second.ExpectChanges({At32(type, 0x8109), At32(length, 12), At32(cursor, kMsg + 32)});
     Plant32(type, 0x55), Plant32(length, 0x66);
     MemoryWatch past = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, 0u);

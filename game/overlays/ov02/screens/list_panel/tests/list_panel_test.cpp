@@ -69,6 +69,7 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
         // tests').
         ExpectRun(0x0233BF6C, Marker(0x0233C038), {At16(kRecord, 0), At32(kCallback, 0x0233F100)},
                   StepState({{kRecord, kRecord + 4}, {kCallback, kCallback + 4}}));
+        EXPECT_EQ(Peek16(kRecord + 2), 0x9C8Bu) << "the bytes above the cleared two";
         std::vector<u32> expect(11, 0);
         for (u32 i = 0; i < c.copied; i++) expect[i] = 0x100 + i;
         drawn.resize(11);

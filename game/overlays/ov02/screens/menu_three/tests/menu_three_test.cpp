@@ -262,6 +262,12 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
                               : std::vector<ChangedBytes>{},
                   Own());
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
+        // While either fade runs or the bar still closes, the close step waits: nothing released or stored.
+        for (u32 wait = 0; wait < 3; wait++) {
+            SCOPED_TRACE(wait);
+            SetBusy(1, wait == 0), SetBusy(0, wait == 1), SetClosing(wait == 2);
+            ExpectRun(0x0233AE54, kNoStep);
+        }
         SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         const size_t used = Used().size();
         {

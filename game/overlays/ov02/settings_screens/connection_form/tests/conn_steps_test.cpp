@@ -139,6 +139,10 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         EXPECT_EQ(Peek8(kNoticeFlag), c.noticeHidden ? 0u : 1u);
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
         EXPECT_EQ(releasedObjects.size(), 8u) << "seven objects and the mark";
+        // The form's background panel (screen 0) ended, then the notice's (screen 1) as it is taken down.
+        std::vector<ArgList> panels{{kDisplayBlock + kStateBgPanels}};
+        if (c.noticeHidden) panels.push_back({kDisplayBlock + kStateBgPanels + kTextPanelBytes});
+        ExpectCallsTo(kPanelRelease, panels);
         EXPECT_EQ(namedLoads, std::vector<u32>{6}) << "the close's named load";
         namedLoads.clear();
         EXPECT_EQ(releasedObjects.at(0), kObjects);

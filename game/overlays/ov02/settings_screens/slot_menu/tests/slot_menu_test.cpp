@@ -55,7 +55,8 @@ protected:
         Plant32(0x02344320, kDigits);
         PlantBytes(kRefresh, {4, 5, 6, 7, 10, 11, 12, 13});
         Plant32(0x02344AE8, kRefresh);
-        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 40 + k), Put16(kPositions + 4 * k + 2, 90 + k);
+        // Row k at (0x128 + k, 90 + k): x past a byte, its ninth bit in the object.
+        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 0x128 + k), Put16(kPositions + 4 * k + 2, 90 + k);
         for (u32 pool : {0x0234401Cu, 0x023449F0u, 0x02344888u}) Plant32(pool, kPositions);
         for (u32 pool : {0x023449F4u, 0x0234488Cu}) Plant32(pool, kPositions + 2);
         PlantBytes(kIconIds, {20, 21, 22, 23});
@@ -331,6 +332,8 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             // Message 70 as a kind 0 panel in mode 1; slot 2, variant 0: the digit 3 at position 3.
             EXPECT_EQ(panels[0], (Panel{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+            EXPECT_EQ(Object(Peek32(work + kSmExtras + 8)), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
+                << "slot 2's erase entry restarted from row 50, placed at position row 5";
         }
     }
 }
@@ -493,7 +496,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     ExpectEffect(keep, HeapBookkeeping(kArena, headers) + FreeSpaceAsLeft(keep) +
                            keep.AsLeftWithin({{kPanel, kPanel + kMsgPanelBytes}}) +
                            std::vector{At32(kStepControl + kStepCurrent, Successor(0x023449F8))});
-    EXPECT_EQ(Object(extra), (std::vector<u32>{45, 95, 0x100 + 17})) << "the erase entry restored at row 5";
+    EXPECT_EQ(Object(extra), (std::vector<u32>{0x12D, 95, 0x100 + 17})) << "the erase entry restored at row 5";
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), extra);
@@ -516,7 +519,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
     EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
-    EXPECT_EQ(Object(icon), (std::vector<u32>{42, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
+    EXPECT_EQ(Object(icon), (std::vector<u32>{0x12A, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
     EXPECT_TRUE(Hidden(extra)) << "the erase entry released";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
@@ -583,8 +586,8 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     EXPECT_EQ(Peek32(work + kSmExtras + 4), emptyExtra);
     // Icons by status (0: frame 20, 2: 22, empty: 23) at rows 0 to 2, erase entries (17) at rows 3 to 5,
     // all at priority 3.
-    const std::vector<std::vector<u32>> want[2] = {{{40, 90, 0x114}, {41, 91, 0x117}, {42, 92, 0x116}},
-                                                   {{43, 93, 0x111}, {}, {45, 95, 0x111}}};
+    const std::vector<std::vector<u32>> want[2] = {{{0x128, 90, 0x114}, {0x129, 91, 0x117}, {0x12A, 92, 0x116}},
+                                                   {{0x12B, 93, 0x111}, {}, {0x12D, 95, 0x111}}};
     for (u32 i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Object(Peek32(work + kSmIcons + 4 * i)), want[0][i]);

@@ -131,6 +131,9 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     // With a parent heap: one sub-heap per playable sequence, inside a block of the parent.
     const u32 parent = ParentHeap();
+    // The parent's free memory holds something else, so the block's fields that are set to 0 show.
+    const u32 frame = Peek32(parent), low = Peek32(frame + kFrameLow);
+    PlantDistinct(low, Peek32(frame + kFrameHigh) - low, 0x35);
     EXPECT_EQ(Call(Ov2SndGroupsSetup_routine, {parent}).r0, 1u);
     const V heaps = Members(G(0) + kSndGroupHeaps);
     ASSERT_EQ(heaps.size(), 1u);
@@ -139,6 +142,8 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     EXPECT_EQ(Peek32(b + kSndGroupHeapHeap), b + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockSize), 0x100 + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockDispose), Peek32(0x0232BF60));
+    EXPECT_EQ((V{Peek32(b - 32 + kSndBlockData1), Peek32(b - 32 + kSndBlockData2)}), (V{0, 0}))
+        << "the disposal's two data words";
     ASSERT_EQ(Members(G(31) + kSndGroupHeaps).size(), 1u);
     // A size too small for a sub-heap: 0. The block stays in the parent with
     // its record begun (the next one up, as far above group 31's as that is

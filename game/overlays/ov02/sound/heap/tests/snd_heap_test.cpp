@@ -96,6 +96,9 @@ TEST_F(Ov2SndHeapTest, AllocTakesWholeBlocksOf32BehindAHeader) {
     const u32 h = Create(region, 0x400);
     const u32 fh = Peek32(h + kSndHeapFrame);
     const u32 level = Members(h + kSndHeapLevels)[0];
+    // The free memory holds other bytes, so every header word shows whole, a 0 too.
+    const u32 free = Peek32(fh + kFrameLow);
+    PlantDistinct(free, Peek32(fh + kFrameHigh) - free, 0x47);
     struct Case {
         u32 size, taken;
     } cases[] = {{0, 32}, {33, 96}, {64, 96}, {1, 64}};
@@ -104,15 +107,15 @@ TEST_F(Ov2SndHeapTest, AllocTakesWholeBlocksOf32BehindAHeader) {
         SCOPED_TRACE(c.size);
         const u32 low = Peek32(fh + kFrameLow), b = Up32(low);
         MemoryWatch watch = WatchMemory();
-        const u32 m = Alloc(h, c.size, kDisposeA, c.size + 1, c.size + 2);
+        const u32 m = Alloc(h, c.size, kDisposeA, 0xA1B2C300 + c.size, 0xD4E5F600 + c.size);
         EXPECT_EQ(m, b + 32);
         // The frame's low end moves; the header holds the size, the routine and both data words
         // and is appended to the newest level behind the block before it.
         std::vector<ChangedBytes> want{At32(fh + kFrameLow, Up32(low) + c.taken),
                                        At32(b + kSndBlockSize, c.size),
                                        At32(b + kSndBlockDispose, kDisposeA),
-                                       At32(b + kSndBlockData1, c.size + 1),
-                                       At32(b + kSndBlockData2, c.size + 2),
+                                       At32(b + kSndBlockData1, 0xA1B2C300 + c.size),
+                                       At32(b + kSndBlockData2, 0xD4E5F600 + c.size),
                                        At32(b + kLinkPrev, blocks.empty() ? 0 : blocks.back()),
                                        At32(b + kLinkNext, 0),
                                        At32(level + kListLast, b),
@@ -134,19 +137,20 @@ TEST_F(Ov2SndHeapTest, AllocTakesWholeBlocksOf32BehindAHeader) {
 TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
     const u32 h = Create(region, 0x600);
     const u32 fh = Peek32(h + kSndHeapFrame);
-    const u32 a = Alloc(h, 8, kDisposeA, 1, 2);
+    // Data words with every byte set, handed on whole.
+    const u32 a = Alloc(h, 8, kDisposeA, 0x81828384, 0x91929394);
     Alloc(h, 8); // no routine
     ASSERT_EQ(Within(Ov2SndHeapPushLevel_routine, {h}), 1u);
-    const u32 c = Alloc(h, 40, kDisposeB, 3, 4);
-    const u32 d = Alloc(h, 0, kDisposeA, 5, 6);
+    const u32 c = Alloc(h, 40, kDisposeB, 0xA3A4A5A6, 0xB3B4B5B6);
+    const u32 d = Alloc(h, 0, kDisposeA, 0xC5C6C7C8, 0xD5D6D7D8);
     EXPECT_EQ(Members(Members(h + kSndHeapLevels)[1]), (V{c - 32, d - 32}));
     fentest::callLog.calls.clear();
     Within(Ov2SndHeapClear_routine, {h});
     // Newest first, each with (data, size, data 1, data 2); the wait after the disposals: the
     // current tag, a flush that may wait, the wait for that tag.
-    ExpectCallList({{kDisposeA, {d, 0, 5, 6}},
-                    {kDisposeB, {c, 40, 3, 4}},
-                    {kDisposeA, {a, 8, 1, 2}},
+    ExpectCallList({{kDisposeA, {d, 0, 0xC5C6C7C8, 0xD5D6D7D8}},
+                    {kDisposeB, {c, 40, 0xA3A4A5A6, 0xB3B4B5B6}},
+                    {kDisposeA, {a, 8, 0x81828384, 0x91929394}},
                     {SysArm7CmdCurrentTag_routine.address, {}},
                     {SysArm7CmdFlush_routine.address, {1}},
                     {SysArm7CmdTagDone_routine.address, {9}}});

@@ -148,10 +148,11 @@ TEST_F(Ov2SndPlayersTest, ActiveListIsAscendingWithNewcomersAfterTheirEquals) {
 }
 
 TEST_F(Ov2SndPlayersTest, FullPoolStealsTheOldestOfTheLowestPriority) {
-    for (u32 i = 0; i < kSndPlayerCount; i++) Start(i < 2 ? 10 : 40);
+    // Priority bytes above 0x7F: the stored byte is unsigned, the request signed.
+    for (u32 i = 0; i < kSndPlayerCount; i++) Start(i < 2 ? 0xC0 : 0xF0);
     posts.clear();
     // Below the lowest, a negative priority too (compared signed): nothing changes.
-    for (u32 priority : {9u, ~0u}) {
+    for (u32 priority : {0xBFu, 0x50u, ~0u}) {
         MemoryWatch below = WatchMemory();
         EXPECT_EQ(Call(Ov2SndPlayerAlloc_routine, {priority}).r0, 0u) << priority;
         below.ExpectUnchanged();
@@ -159,7 +160,7 @@ TEST_F(Ov2SndPlayersTest, FullPoolStealsTheOldestOfTheLowestPriority) {
     EXPECT_TRUE(posts.empty());
     EXPECT_EQ(Members(kActive).front(), P(0));
     // Equal to the lowest: the older of the two is stopped and taken over.
-    EXPECT_EQ(Call(Ov2SndPlayerAlloc_routine, {10}).r0, P(0));
+    EXPECT_EQ(Call(Ov2SndPlayerAlloc_routine, {0xC0}).r0, P(0));
     EXPECT_EQ(posts, (std::vector<V>{{1, 0, 0, posts.empty() ? 0 : posts[0][3], 0}}));
     const V active = Members(kActive);
     EXPECT_EQ((V{active[0], active[1]}), (V{P(1), P(0)}));

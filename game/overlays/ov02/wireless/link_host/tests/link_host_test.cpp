@@ -100,12 +100,12 @@ TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
         {false, false, 0, 0, 1, Ov2WlOpen_routine.address, kWlBusy, 0},
         {false, false, 0, 0x02345000, 1, Ov2WlDataSet_routine.address, kWlBusy, 0},
         {false, false, 0, 0, 0, Ov2WlOpen_routine.address, kWlFailed, 0},
-        {false, false, 0x31, 0, 1, 0, kWlFailed, 0x31},
+        {false, false, 0x8031, 0, 1, 0, kWlFailed, 0x8031},
         {true, false, 0, 0x02345000, 0, Ov2WlDataSet_routine.address, kWlFailed, 0},
-        {true, false, 0x32, 0, 1, 0, kWlFailed, 0x32},
+        {true, false, 0x8032, 0, 1, 0, kWlFailed, 0x8032},
         {false, true, 0, 0x02345000, 1, Ov2WlOpen_routine.address, kWlBusy, 0},
         {false, true, 0, 0, 0, Ov2WlOpen_routine.address, kWlFailed, 0},
-        {false, true, 0x33, 0, 1, 0, kWlFailed, 0x33},
+        {false, true, 0x8033, 0, 1, 0, kWlFailed, 0x8033},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.viaB << c.dataSet << " code " << c.code << " source " << c.source);
@@ -143,18 +143,18 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
         bool activates, refuses;
         u32 errorResult;
     } cases[] = {
-        {0, 7, 3, 2, 0x08, 0x000B, kWlExchanging, false, false, 0},   // join, no filter
-        {0, 7, 3, 1, 0x08, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
-        {0, 7, 3, 0, 0x08, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
-        {0, 7, 3, 0, 0x10, 0x0003, kWlFailed, false, false, 7},       // ... and the drop is refused
-        {0, 7, 15, 2, 0x08, 0x8003, kWlExchanging, false, false, 0},  // index 15: the mask's top bit
-        {0, 7, 16, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
-        {0, 9, 1, 2, 0x08, 0x0001, kWlExchanging, false, false, 0},   // leave
-        {0, 9, 20, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit
-        {0, 0, 0, 2, 0x08, 0x0003, kWlExchanging, true, false, 0},    // opened: activate
-        {0, 2, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},   // nothing
-        {0, 5, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},   // traced only
-        {0x41, 7, 3, 2, 0x08, 0x0003, kWlFailed, false, false, 0x41}, // a failing event
+        {0, 7, 3, 2, 0x08, 0x000B, kWlExchanging, false, false, 0},       // join, no filter
+        {0, 7, 3, 1, 0x08, 0x000B, kWlExchanging, false, false, 0},       // the filter accepts
+        {0, 7, 3, 0, 0x08, 0x0003, kWlExchanging, false, true, 0},        // the filter refuses
+        {0, 7, 3, 0, 0x10, 0x0003, kWlFailed, false, false, 7},           // ... and the drop is refused
+        {0, 7, 15, 2, 0x08, 0x8003, kWlExchanging, false, false, 0},      // index 15: the mask's top bit
+        {0, 7, 16, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},      // index 16: no bit
+        {0, 9, 1, 2, 0x08, 0x0001, kWlExchanging, false, false, 0},       // leave
+        {0, 9, 20, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},      // leave of index 20: no bit
+        {0, 0, 0, 2, 0x08, 0x0003, kWlExchanging, true, false, 0},        // opened: activate
+        {0, 2, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},       // nothing
+        {0, 5, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},       // traced only
+        {0x8041, 7, 3, 2, 0x08, 0x0003, kWlFailed, false, false, 0x8041}, // a failing event
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " peer " << c.peer << " filter " << c.filterAnswer);
@@ -258,8 +258,8 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
     }
     // A failed event: the state failed, its result kept.
     SetState(kWlActive);
-    CallChanging(Ov2WlActiveEvent_routine, {Event(0x51, 10)},
-                 {At32(kLink + kWlState, kWlFailed), At32(kLink + kWlResult, 0x51)});
+    CallChanging(Ov2WlActiveEvent_routine, {Event(0x8051, 10)},
+                 {At32(kLink + kWlState, kWlFailed), At32(kLink + kWlResult, 0x8051)});
 }
 
 TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
@@ -272,10 +272,10 @@ TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
     } cases[] = {
         {&Ov2WlThenCmd9_routine, 0, 1, Ov2WlCmd9_routine.address, kWlSequenceA, 0, false, false},
         {&Ov2WlThenCmd9_routine, 0, 0, Ov2WlCmd9_routine.address, kWlBusy, 0, true, false},
-        {&Ov2WlThenCmd9_routine, 0x12, 1, 0, kWlBusy, 0x12, true, false},
+        {&Ov2WlThenCmd9_routine, 0x8012, 1, 0, kWlBusy, 0x8012, true, false},
         {&Ov2WlThenDisconnect_routine, 0, 1, Ov2WlDisconnect_routine.address, kWlSequenceA, 0, false, false},
         {&Ov2WlThenDisconnect_routine, 0, 0, Ov2WlDisconnect_routine.address, kWlFailed, 0, false, false},
-        {&Ov2WlThenDisconnect_routine, 0x13, 1, 0, kWlBusy, 0x13, false, true},
+        {&Ov2WlThenDisconnect_routine, 0x8013, 1, 0, kWlBusy, 0x8013, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.handler->address << " code " << c.code);
