@@ -732,7 +732,11 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             Exits(Tile(kLx, kLy), {0, 1, 3, 4, 5, 6, 7});
         Put16(Tile(kLx, kLy) + kTrFlags, c.onWall ? 0 : kTerrainOpen);
         answer = c.answer;
+        // The row flags of the input state left set by an earlier command.
+        Put8(kInput + 0, 0xA5), Put8(kInput + 3, 0x5A);
         Loop({{kRight, kRight}});
+        EXPECT_EQ(Peek8(kInput + 0), 0u) << c.name << ": the short-row flag cleared";
+        EXPECT_EQ(Peek8(kInput + 3), 0u) << c.name << ": the long-row flag cleared";
         EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
         if (c.swapped) {
             EXPECT_EQ(Action(), 2u) << c.name;
@@ -940,8 +944,9 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         SetMs8(kMsTurnsBlocked, 0);
         const u32 data = LeaderData();
         Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
-        // Past the table, bytes that would read as a linked, enabled fifth entry.
-        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 3);
+        // Past the table, bytes that would read as a usable start, linked and
+        // enabled, fifth entry.
+        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 0x0B);
         Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes + 6, 1);
         for (u32 i = 0; i < c.entries.size(); i++) {
             Put8(data + kDataObjects + 8 * i, c.entries[i].flags);
