@@ -717,12 +717,13 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
-        Put16(LeaderData() + kDataFlags, 0);
+        Put16(LeaderData() + kDataFlags, 0x0400); // a flag above the low byte, which the swap mark keeps
         const u32 other = Neighbour(5, kLx + 1, kLy), data = DataOf(other);
         Fill(data, kDataBytes, 0);
         Put8(data + kDataSide, c.side), Put8(data + kDataKeep, c.keep);
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
+        Put16(data + kDataFlags, 0x0200);
         // The swap step needs the leader's tile to let it leave to the right;
         // a leader's tile the other may not enter (a wall for its class)
         // asks first.
@@ -741,11 +742,11 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         if (c.swapped) {
             EXPECT_EQ(Action(), 2u) << c.name;
             EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << c.name << ": one step without B";
-            EXPECT_EQ(Peek16(LeaderData() + kDataFlags), 0x8000u) << c.name;
+            EXPECT_EQ(Peek16(LeaderData() + kDataFlags), 0x8400u) << c.name;
             EXPECT_EQ(Peek16(data + kDataAction), 2u) << c.name;
             EXPECT_EQ(Peek8(data + kDataRef0), 0u) << c.name;
             EXPECT_EQ(Peek8(data + kDataDirection), 6u) << c.name << ": facing the leader";
-            EXPECT_EQ(Peek16(data + kDataFlags), 0x8000u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataFlags), 0x8200u) << c.name;
             EXPECT_EQ(S16(data + kDataFrontX), kLx + 1) << c.name;
             EXPECT_EQ(S16(data + kDataFrontY), kLy) << c.name;
             EXPECT_EQ(Ms8(kMsFloorFlag010), 1u) << c.name;
@@ -754,7 +755,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             // pass waits and the script's X ends in the menu.
             EXPECT_EQ(Action(), 0u) << c.name;
             EXPECT_EQ(Peek16(data + kDataAction), 9u) << c.name;
-            EXPECT_EQ(Peek16(data + kDataFlags), 0u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataFlags), 0x0200u) << c.name;
             EXPECT_EQ(Ms8(kMsFloorFlag010), 0u) << c.name;
             EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
         }
