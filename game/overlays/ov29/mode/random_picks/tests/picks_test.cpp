@@ -77,6 +77,10 @@ TEST_F(RandomPicksTest, ObjectKindTakesTheFirstWeightReachingTheDraw) {
         EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, c.draw}}), c.kind) << c.draw;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
+    // The weights are whole unsigned halfwords: 0x105 reaches 100, 0x8000 reaches 900.
+    ObjectWeights({0, 0x0105, 0x8000});
+    EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, 100}}), 1u);
+    EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, 900}}), 2u);
     ObjectWeights({});
     EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, 0}}), 16u);
     Put16(kWeightsBase + 0x10 + 2 * 24, 5); // the last kind
@@ -204,6 +208,11 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 21}}, 0), 13u);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 12u); // none reaches: the first weighted
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 5}}, 1), 11u);
+    // A weight below zero reaches no draw, yet is a weight for the fallback.
+    Entry(kMain, 0, 5u << 9, -16, 10, 611);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 12u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 11u);
+    Entry(kMain, 0, 5u << 9, 0, 10, 611);
     SetMs32(kMsIdListCount, 1);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 0x77u); // column 0 empty
     SetMs32(kMsIdListCount, 0xFFFFFFFF);

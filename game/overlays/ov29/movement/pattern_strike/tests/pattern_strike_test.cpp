@@ -195,11 +195,12 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Plant32(object + kEntKind, kKindObject3);
     Plant32(Tile(12, 13) + kTrObject, object);
     Plant32(Tile(13, 13) + kTrObject, centre); // the centre as an object is not handed on
-    Terrain(11, 13, 0);
-    Terrain(14, 13, kTerrainClosed); // flag bit 4 keeps terrain 0
-    Terrain(10, 0, 0);               // row 0 is never opened
-    Terrain(55, 13, 0);              // nor column 55
-    Terrain(10, 1, 0);               // row 1 and column 54 are
+    Terrain(11, 13, 0x8A00);                   // class 0 under other flags, which the opening keeps
+    Put16(Tile(11, 13) + kTrDisplay, 0x5A3C);  // and the display halfword beside them
+    Terrain(14, 13, kTerrainClosed);           // flag bit 4 keeps terrain 0
+    Terrain(10, 0, 0);                         // row 0 is never opened
+    Terrain(55, 13, 0);                        // nor column 55
+    Terrain(10, 1, 0);                         // row 1 and column 54 are
     Terrain(54, 13, 0);
     List(kListOne,
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -12}, {0, -13}, {0, -14}, {44, 0}, {45, 0}, {46, 0}});
@@ -216,7 +217,8 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(takenOff[0].r1, 0u) << "handed on with flag 0: a bit-1 record keeps its total";
     EXPECT_EQ(Peek32(kDefaultTile + kTrObject), offGrid);
     EXPECT_EQ(Peek32(offGrid + kEntKind), kKindObject3);
-    EXPECT_EQ(Peek16(Tile(11, 13) + kTrFlags) & 3, 1u);
+    EXPECT_EQ(Peek16(Tile(11, 13) + kTrFlags), 0x8A01u);
+    EXPECT_EQ(Peek16(Tile(11, 13) + kTrDisplay), 0x5A3Cu);
     EXPECT_EQ(Peek16(Tile(14, 13) + kTrFlags), kTerrainClosed);
     EXPECT_EQ(Peek16(Tile(10, 0) + kTrFlags), 0u);
     EXPECT_EQ(Peek16(Tile(55, 13) + kTrFlags), 0u);

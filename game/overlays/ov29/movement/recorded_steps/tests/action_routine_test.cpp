@@ -266,6 +266,9 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
         seen.push_back(
             {S32(leader + kEntPixelX), S32(leader + kEntPixelY), S32(other + kEntPixelX), S32(other + kEntPixelY)});
     };
+    // Flags above the low byte, which the playing mark's set and clear keep.
+    Put16(Data(leader) + kDataFlags, Peek16(Data(leader) + kDataFlags) | 0x0400);
+    Put16(Data(other) + kDataFlags, Peek16(Data(other) + kDataFlags) | 0x0100);
     const u32 leaderFlags = Peek16(Data(leader) + kDataFlags), otherFlags = Peek16(Data(other) + kDataFlags);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Act(), 1u);

@@ -320,6 +320,11 @@ TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
     ASSERT_EQ(CallsTo(kTurnLeader).size(), 1u);
     EXPECT_EQ(CallsTo(kTurnLeader)[0].r0, leader);
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u) << "(13, 8) to the watcher at (13, 7): up";
+    // After the warp's own turns, the watcher at (13, 7) turned down, toward
+    // the leader.
+    const auto turns = CallsTo(kTurn);
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ((std::vector<u32>{turns.back().r0, turns.back().r1}), (std::vector<u32>{watcher, 0}));
     EXPECT_EQ(CallsTo(kQuestion).size(), 1u);
     EXPECT_EQ(SecondWord(0xCC0, 0), 30u) << "the amount owed in the question";
     EXPECT_EQ(Arg(0x02001100, 0), std::vector<u32>{970});

@@ -717,12 +717,13 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
-        Put16(LeaderData() + kDataFlags, 0);
+        Put16(LeaderData() + kDataFlags, 0x0400); // a flag above the low byte, which the swap mark keeps
         const u32 other = Neighbour(5, kLx + 1, kLy), data = DataOf(other);
         Fill(data, kDataBytes, 0);
         Put8(data + kDataSide, c.side), Put8(data + kDataKeep, c.keep);
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
+        Put16(data + kDataFlags, 0x0200);
         // The swap step needs the leader's tile to let it leave to the right;
         // a leader's tile the other may not enter (a wall for its class)
         // asks first.
@@ -732,16 +733,20 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             Exits(Tile(kLx, kLy), {0, 1, 3, 4, 5, 6, 7});
         Put16(Tile(kLx, kLy) + kTrFlags, c.onWall ? 0 : kTerrainOpen);
         answer = c.answer;
+        // The row flags of the input state left set by an earlier command.
+        Put8(kInput + 0, 0xA5), Put8(kInput + 3, 0x5A);
         Loop({{kRight, kRight}});
+        EXPECT_EQ(Peek8(kInput + 0), 0u) << c.name << ": the short-row flag cleared";
+        EXPECT_EQ(Peek8(kInput + 3), 0u) << c.name << ": the long-row flag cleared";
         EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
         if (c.swapped) {
             EXPECT_EQ(Action(), 2u) << c.name;
             EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << c.name << ": one step without B";
-            EXPECT_EQ(Peek16(LeaderData() + kDataFlags), 0x8000u) << c.name;
+            EXPECT_EQ(Peek16(LeaderData() + kDataFlags), 0x8400u) << c.name;
             EXPECT_EQ(Peek16(data + kDataAction), 2u) << c.name;
             EXPECT_EQ(Peek8(data + kDataRef0), 0u) << c.name;
             EXPECT_EQ(Peek8(data + kDataDirection), 6u) << c.name << ": facing the leader";
-            EXPECT_EQ(Peek16(data + kDataFlags), 0x8000u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataFlags), 0x8200u) << c.name;
             EXPECT_EQ(S16(data + kDataFrontX), kLx + 1) << c.name;
             EXPECT_EQ(S16(data + kDataFrontY), kLy) << c.name;
             EXPECT_EQ(Ms8(kMsFloorFlag010), 1u) << c.name;
@@ -750,7 +755,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             // pass waits and the script's X ends in the menu.
             EXPECT_EQ(Action(), 0u) << c.name;
             EXPECT_EQ(Peek16(data + kDataAction), 9u) << c.name;
-            EXPECT_EQ(Peek16(data + kDataFlags), 0u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataFlags), 0x0200u) << c.name;
             EXPECT_EQ(Ms8(kMsFloorFlag010), 0u) << c.name;
             EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
         }
@@ -940,8 +945,9 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         SetMs8(kMsTurnsBlocked, 0);
         const u32 data = LeaderData();
         Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
-        // Past the table, bytes that would read as a linked, enabled fifth entry.
-        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 3);
+        // Past the table, bytes that would read as a usable start, linked and
+        // enabled, fifth entry.
+        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 0x0B);
         Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes + 6, 1);
         for (u32 i = 0; i < c.entries.size(); i++) {
             Put8(data + kDataObjects + 8 * i, c.entries[i].flags);

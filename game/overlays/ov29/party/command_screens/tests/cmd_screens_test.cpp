@@ -176,8 +176,8 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         ASSERT_EQ(apply.size(), 2u);
         EXPECT_EQ(apply[0].r0, 0u);
         EXPECT_EQ(apply[1].r0, 0x1234u) << "the saved colour set back";
-        EXPECT_EQ(CallsTo(kArrange).size(), 1u);
-        EXPECT_EQ(CallsTo(kDrawMode).size(), 1u);
+        ExpectCallsTo(kArrange, {{0, 0}});  // layer A with its blank rows
+        ExpectCallsTo(kDrawMode, {{0, 0}}); // the grid's own draw mode on layer 0
         EXPECT_TRUE(CallsTo(kMode).empty());
         // The layers through the first veneer's routine, the end through the second's.
         std::vector<std::pair<u32, u32>> layers;
@@ -384,7 +384,8 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
             // Turned in the animation its statuses ask for (7, plain).
             const auto anim = CallsTo(kSetAnim);
             ASSERT_EQ(anim.size(), 1u);
-            EXPECT_EQ(anim[0].r2, c.facing);
+            EXPECT_EQ((std::vector<u32>{anim[0].r0, anim[0].r1, anim[0].r2}),
+                      (std::vector<u32>{leader, 7, c.facing}));
             EXPECT_EQ(Peek8(leader + kEntAnimRequest), 7u);
             EXPECT_EQ(Peek8(leader + kEntFacingRequest), c.facing);
         } else {

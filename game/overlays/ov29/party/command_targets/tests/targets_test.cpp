@@ -206,6 +206,9 @@ TEST_F(TargetsTest, StepTowardATile) {
         {10, 14, 0, 0, {7, 1}, 7},   // straight step refused: d - 1 first
         {10, 14, 0, 0, {1}, 1},
         {10, 14, 0, 0, {4}, 0},
+        {13, 8, 0, 11, {4}, 4},      // above: the up step's negative y brings it nearer
+        {8, 7, 1, 5, {6}, 6},        // above and left: the left step first
+        {8, 7, 1, 5, {4}, 4},
     };
     // clang-format on
     // At (10, 10) and off the diagonal at (20, 7), the targets moved with it.

@@ -111,6 +111,14 @@ TEST_F(MemberSyncTest, PartyPassSkipsMembersWithoutAnIndex) {
     Put16(Data(b) + kDataMember, 0xFFFF);
     Put16(Data(c) + kDataMember, 2);
     Put16(Data(last) + kDataMember, 0);
+    // The first slot after the party: a member index and a used action
+    // record, neither of which the party pass may touch.
+    const u32 other = PutActor(kPartySlots);
+    DistinctData(Data(other));
+    Put16(Data(other) + kDataKindId, 5);
+    SetAction(Data(other), 0, 0x01, 5, 1, 0x8103);
+    Put16(Data(other) + kDataMember, 3);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * kPartySlots, other);
     fentest::MemoryWatch watch = WatchMemory();
     Call(SyncPartyMemberRecords_routine, {});
     // Bit 0 of u16 +2 cleared in the records in use (flag bit 0), the others kept.

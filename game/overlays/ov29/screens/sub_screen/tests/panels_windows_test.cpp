@@ -542,8 +542,10 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
     open.ExpectChanges(open.AsLeftWithin({{kWindow + 0x80, kWindow + 0x100}}) +
                        std::vector<fentest::ChangedBytes>{fentest::At8(kWindow + 41, 1)});
     EXPECT_EQ(Order(), (std::vector<u32>{kParamsFill, TeamCardGfxInit_routine.address}));
-    const auto init = CallsTo(TeamCardGfxInit_routine.address);
-    EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r2, init[0].r3}), std::vector<u32>({kWindow + 0x80, 0, 1}));
+    const auto fill = CallsTo(kParamsFill), init = CallsTo(TeamCardGfxInit_routine.address);
+    // The card, the parameter record the fill was given, scene flag 0, fade flag 1.
+    EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1, init[0].r2, init[0].r3}),
+              std::vector<u32>({kWindow + 0x80, fill[0].r0, 0, 1}));
     EXPECT_EQ(Peek8(kWindow + 41), 1u);
     ForgetCalls();
     EXPECT_EQ(CallChanging(SubWindowOpenA_routine, {}, {}), 0u);
@@ -616,6 +618,11 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
             want.push_back(c.step);
         }
         EXPECT_EQ(Order(), want);
+        const auto fill = CallsTo(kParamsFill), init = CallsTo(TeamCardGfxInit_routine.address);
+        ASSERT_EQ(fill.size(), 1u);
+        ASSERT_EQ(init.size(), 1u);
+        EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1, init[0].r2, init[0].r3}),
+                  std::vector<u32>({kWindow + 0x80, fill[0].r0, 0, 1}));
         EXPECT_EQ(CallsTo(Ov10MapPairFill_routine.address)[0].r0, kWindow + 0x80);
         // The card's maps filled: the first with cell 0, the second with the
         // graphics' fill cell; both marked for upload.

@@ -192,6 +192,8 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
         {"value 1 by another id", 0, 1, 2, 11, 0, 2, 6, kP2 - 178, false},
         {"value 12 outside the slots", 0, 12, 9, 10, 0, 0xEE, 6, 0, false},
     };
+    // The target's existence is asked of the target itself.
+    Ov29Through(EntityExists_at_02318D34_routine.address, &EntityExists);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The stored fields and the bytes beside them hold values of their own.
@@ -224,6 +226,7 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
         EXPECT_EQ(sounds, c.sound ? std::vector<u32>{kSoundOfFlag} : std::vector<u32>{});
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
+        ExpectCallsTo(EntityExists_at_02318D34_routine, {{target}});
     }
     // Value 12 again: its own text, nothing else.
     Put8(d + 0xD3, 9);

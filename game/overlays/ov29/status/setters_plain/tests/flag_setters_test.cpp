@@ -347,6 +347,18 @@ TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {
     EXPECT_EQ(Ms32(kMsWord1990C), 0xBEEF1234u);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Logged().back(), Id(0x023163A4));
+
+    // A target gone from the floor: no holder loses the value, nothing is
+    // stored or said.
+    Put8(Data(other) + 0xD8, 3);
+    Free(target);
+    Forget();
+    {
+        fentest::MemoryWatch gone = WatchMemory();
+        CallWith(SetStatusD8To3_routine.address, {user, target});
+        gone.ExpectUnchanged();
+    }
+    EXPECT_TRUE(CallsTo(kClearD8).empty());
 }
 
 } // namespace

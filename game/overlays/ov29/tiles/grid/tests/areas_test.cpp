@@ -25,7 +25,7 @@ protected:
         for (u32 y = 0; y < 32; y++)
             for (u32 x = 0; x < 56; x++) {
                 Put8(Tile(x, y) + kTrRoom, 0xFF);
-                Put16(Tile(x, y) + kTrDisplay, 0); // nothing revealed yet
+                Put16(Tile(x, y) + kTrDisplay, kOtherDisplayBits); // nothing revealed yet
             }
         // The view shows the grid; the reveal square of the default radius.
         SetMs8(kMsDisplay1A23E, 0);
@@ -37,6 +37,8 @@ protected:
             for (u32 x = x0; x <= x1; x++) Put8(Tile(x, y) + kTrRoom, area);
     }
     u32 Rec(u32 area) { return Ms(kMsAreaRecords) + 28 * area; }
+    // Display bits above the low byte, which a reveal keeps.
+    static constexpr u32 kOtherDisplayBits = 0x0A00;
     std::vector<s32> Box(u32 area) {
         std::vector<s32> out;
         for (u32 f : {kArMinX, kArMinY, kArEndX, kArEndY}) out.push_back(S16(Rec(area) + f));
@@ -55,7 +57,8 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Call(RevealAreaAt_routine, {kPoint});
         std::vector<fentest::ChangedBytes> rows;
-        for (const auto& [tx, ty] : tiles) rows.push_back(fentest::At16(Tile(tx, ty) + kTrDisplay, 3));
+        for (const auto& [tx, ty] : tiles)
+            rows.push_back(fentest::At16(Tile(tx, ty) + kTrDisplay, kOtherDisplayBits | 3));
         if (marked >= 0) rows.push_back(fentest::At8(Rec(static_cast<u32>(marked)) + kArRevealed, 1));
         if (offGrid) {
             rows.push_back(fentest::ZerosAt(kTileScratch, kTileBytes));
@@ -171,7 +174,7 @@ TEST_F(AreasTest, TheSquareOutsideAreasOrWithTheSwitch) {
                  {"the corner", 0, 0, 0, 0, 2}};
     for (const Case& c : cases) {
         for (u32 y = 0; y < 32; y++)
-            for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrDisplay, 0);
+            for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrDisplay, kOtherDisplayBits);
         SetMs8(kMsDisplay1A23D, c.radiusByte);
         SetMs8(kMsFollowedRangeRule, c.squareSwitch);
         const s32 x = static_cast<s32>(c.x), y = static_cast<s32>(c.y), n = 2 * c.radius + 1;

@@ -150,14 +150,18 @@ TEST_F(TileOpeningTest, OpenedAndRedrawnAtOnce) {
 
 TEST_F(TileOpeningTest, DeferredThenFinished) {
     Third(1, 10, 5);
+    // Display bits above the low byte, which the pending mark's set and clear
+    // keep, and an old shape of its own beside them.
+    Put16(Tile(10, 5) + kTrDisplay, 0x8A00);
+    Put16(Tile(10, 5) + kTrShape, 0x1234);
     EXPECT_EQ(Call(OpenTileDeferred_routine, {At(10, 5)}).r0, 1u);
     EXPECT_EQ(Positions(kMasks), Block(10, 5));
     EXPECT_TRUE(CallsTo(kShape).empty());
     EXPECT_TRUE(CallsTo(kDraw).empty());
     EXPECT_TRUE(CallsTo(kView).empty());
-    EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0x10u);
+    EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0x8A10u);
     EXPECT_EQ(Peek8(Tile(11, 5) + kTrExitMasks + kMaskOpen), 0x51u) << "the masks follow the new class at once";
-    EXPECT_EQ(Peek16(Tile(10, 5) + kTrShape), 0u) << "the old shape";
+    EXPECT_EQ(Peek16(Tile(10, 5) + kTrShape), 0x1234u) << "the old shape";
 
     ForgetCalls();
     {
@@ -171,11 +175,11 @@ TEST_F(TileOpeningTest, DeferredThenFinished) {
                                                    {kMapBuffers, kMapBuffers + 2 * kMapBufferBytes}};
         for (u32 y = 4; y <= 6; y++)
             for (u32 x = 9; x <= 11; x++) theirs.push_back({Tile(x, y) + kTrShape, Tile(x, y) + kTrShape + 2});
-        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At16(Tile(10, 5) + kTrDisplay, 0),
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At16(Tile(10, 5) + kTrDisplay, 0x8A00),
                                                                fentest::At8(ActorData(5) + kDataTileClass, 13)} +
                             watch.AsLeftWithin(theirs));
     }
-    EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0u);
+    EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0x8A00u);
     EXPECT_EQ(Positions(kShape), Block(10, 5));
     EXPECT_EQ(Positions(kDraw), Block(10, 5));
     EXPECT_TRUE(CallsTo(kMasks).empty());

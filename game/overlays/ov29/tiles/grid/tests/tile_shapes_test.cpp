@@ -26,12 +26,14 @@ protected:
             return dispatchAnswer;
         });
         Plant32(0x023369F4, kFixedMapOffset);
-        // The connection table: entry e holds (e * 7 + 3) & 0xFF.
-        for (u32 e = 0; e < 2304; e++) Put8(Ms(kMsShapeTable) + e, (e * 7 + 3) & 0xFF);
+        for (u32 e = 0; e < 2304; e++) Put8(Ms(kMsShapeTable) + e, ShapeByte(e));
         SetMs16(kMsLayoutId, 4);
         SetMs8(kMsGridKind, 9);
     }
 
+    // The connection table's entry e: the three sections' bytes differ for
+    // the same mask and variant.
+    static u32 ShapeByte(u32 e) { return (e * 7 + 3 + (e / 768) * 0x55) & 0xFF; }
     // Random classes on every tile, the default tile's class `outside`.
     void RandomGrid(u32 seed, u32 outside) {
         std::mt19937 gen(seed);
@@ -149,10 +151,16 @@ TEST_F(TileShapesTest, InnerMaskAtTheEdges) {
 TEST_F(TileShapesTest, MasksOutsideTheGridChangeNoTile) {
     RandomGrid(7, 1);
     const std::vector<u8> before = Bytes(Tile(0, 0), 32 * 1120);
-    for (auto [x, y] : {std::pair<u32, u32>{~0u, 5}, {56, 0}, {3, 32}, {0x80000000u, 0}})
+    // The edge tests are signed: a negative row or column is at the top or
+    // left edge only.
+    for (auto [x, y] :
+         {std::pair<u32, u32>{~0u, 5}, {5, ~0u}, {56, 0}, {3, 32}, {0x80000000u, 0}, {40, 0x80000000u}}) {
         Call(UpdateTileMasks_routine, {x, y});
+        EXPECT_EQ(Peek8(kTileScratch + kTrExitMasks + kMaskInner),
+                  ModelInner(static_cast<s32>(x), static_cast<s32>(y)))
+            << static_cast<s32>(x) << "," << static_cast<s32>(y);
+    }
     EXPECT_EQ(Bytes(Tile(0, 0), 32 * 1120), before);
-    EXPECT_EQ(Peek8(kTileScratch + kTrExitMasks + kMaskInner), ModelInner(static_cast<s32>(0x80000000u), 0));
 }
 
 TEST_F(TileShapesTest, ShapesFollowTheNeighboursWithRandomVariants) {
@@ -163,7 +171,7 @@ TEST_F(TileShapesTest, ShapesFollowTheNeighboursWithRandomVariants) {
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++)
                 ASSERT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape),
-                          (ModelEntry(x, y, NextVariant()) * 7 + 3) & 0xFF)
+                          ShapeByte(ModelEntry(x, y, NextVariant())))
                     << x << "," << y << " index " << index;
     }
 }
@@ -189,7 +197,7 @@ TEST_F(TileShapesTest, HandWorkedShapes) {
         const u32 variant = NextVariant();
         // The shape halfword and the generator's one draw, nothing else.
         CallChanging(UpdateTileShape_routine, {21, 11},
-                     {fentest::At16(Tile(21, 11) + kTrShape, ((c.entry + variant) * 7 + 3) & 0xFF),
+                     {fentest::At16(Tile(21, 11) + kTrShape, ShapeByte(c.entry + variant)),
                       fentest::At16(kRandState, hostRand)});
     }
 }
@@ -204,7 +212,7 @@ TEST_F(TileShapesTest, CornerNeighboursReadTheDefaultTile) {
         Call(UpdateTileShape_routine, {0, 0});
         // S, SE and E are grid tiles of class 0; W, NW, N, NE and SW outside.
         const u32 mask = outside == 0 ? 0xFF : 0x07;
-        EXPECT_EQ(Peek16(Tile(0, 0) + kTrShape), (((0 * 256 + mask) * 3 + variant) * 7 + 3) & 0xFF) << outside;
+        EXPECT_EQ(Peek16(Tile(0, 0) + kTrShape), ShapeByte((0 * 256 + mask) * 3 + variant)) << outside;
     }
 }
 
@@ -219,7 +227,7 @@ TEST_F(TileShapesTest, GridKindAnswerForcesVariantZeroButStillDraws) {
     for (s32 y = 0; y < 32; y++)
         for (s32 x = 0; x < 56; x++)
             shapes.push_back(fentest::At16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape,
-                                           (ModelEntry(x, y, 0) * 7 + 3) & 0xFF));
+                                           ShapeByte(ModelEntry(x, y, 0))));
     watch.ExpectChanges(shapes);
 }
 

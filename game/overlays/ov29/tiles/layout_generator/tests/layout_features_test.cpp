@@ -174,7 +174,9 @@ TEST_F(FeatureTest, TheRingAroundAMarkedCore) {
 }
 
 TEST_F(FeatureTest, TheDividingLineAndTheCorridorThatForbidsIt) {
-    Feature(10, 10, 17, 17, {Rand{6, 5}, Rand{2, 0}});
+    // The orientation is a draw below 2: a raw value of 0x5556..0x7FFF gives
+    // 0 there but not below 3.
+    Feature(10, 10, 17, 17, {Rand{6, 5}, Rand{0x10000, 0x5556, 0x7FFF}});
     std::vector<P> line;
     for (u32 x = 10; x < 17; x++) line.push_back({x, 13});
     EXPECT_EQ(Secondary(), line);

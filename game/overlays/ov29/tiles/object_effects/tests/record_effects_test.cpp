@@ -198,6 +198,10 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         u32 converted;
         u32 text;
     };
+    // The three text words above a halfword, so each is seen whole by the
+    // logger it is passed to.
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
+    for (u32 pool : {0x022EE814u, 0x022EE818u, 0x022EE81Cu}) Plant32(pool, 0x00010000 | Text(pool));
     for (const Case& c :
          {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818}, Case{{0, 0, 0}, 3, 0x022EE81C}}) {
         ForgetCalls();
@@ -212,6 +216,7 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         EXPECT_EQ(DrawsMade(), 3u) << "one roll per category-3 record";
         EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
         EXPECT_EQ(Message(), Text(c.text));
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{stepper, actor, 0x00010000 | Text(c.text)}});
         EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kGameRecId)), 111);
         EXPECT_EQ(Peek16(Item(3) + kGameRecId), 250u);
         EXPECT_EQ(Peek16(Item(4) + kGameRecId), 330u);

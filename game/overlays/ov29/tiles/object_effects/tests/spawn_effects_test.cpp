@@ -2,6 +2,7 @@
 // actor drops and back to 5 after, the leader branch that ends the mode,
 // the spawner's directions, excluded kinds and failed checks, and kind 4's
 // tries and messages.
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tiles/object_effects/tests/tile_obj_effects_fixture.h"
 
 namespace spawn_effects_test {
@@ -123,7 +124,13 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
     Forget();
     SetMs8(kMsRunKind, 0);
     SetMs8(kMsGridKind, 7);
-    Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
+    // The two flags beside bytes of their own: each is set as a byte.
+    PlantBytes(data + 0x171, {0x61, 0, 0x62, 0, 0x63});
+    {
+        ov29watch::MemoryRecordWatch watch(*nds, {{data, kDataBytes}});
+        Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
+        watch.ExpectChanges({fentest::At8(data + 0x172, 1), fentest::At8(data + 0x174, 1)});
+    }
     EXPECT_EQ(Peek8(data + 0x172), 1u);
     EXPECT_EQ(Peek8(data + 0x174), 1u);
     EXPECT_EQ(frames, 30u + 40u) << "the reveal's frames, then the leader's";

@@ -340,6 +340,18 @@ TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
     Position(41, 20);
     EXPECT_EQ(CallChanging(RevealTileObject_routine, {kPos, 1}, {}), 0u);
     EXPECT_TRUE(CallsTo(kDrawView).empty());
+    // Positions are whole halfwords: (0x128, 20) and (40, 0x100) are off the
+    // grid, not the objects at (40, 20) and (40, 0) their low bytes name.
+    Put8(kHideRecord + 0x13, 0);
+    PutObject(0, 40, 20, 3);
+    PutObject(1, 40, 0, 3);
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x128, 20}, {40, 0x100}}) {
+        ForgetCalls();
+        Position(static_cast<s32>(x), static_cast<s32>(y));
+        EXPECT_EQ(CallChanging(RevealTileObject_routine, {kPos, 1}, {}), 0u) << x << "," << y;
+        ExpectCallsTo(kTilePtr, {{x, y}});
+        EXPECT_TRUE(CallsTo(kDrawTiles).empty());
+    }
 }
 
 TEST_F(TileObjectsTest, SmallRoutines) {

@@ -45,8 +45,12 @@ protected:
         Fill(kBlink, 4, 0);
         Put8(kBlink, 1);
         Fill(Ms(kMsGridDrawState), 0xE450, 0);
+        // The switches are bytes: the ones beside them set, so a wider read
+        // of a switch that is off sees it on.
+        Put8(kDs + 0xE446, 0x5A);
         Put8(kDs + 0xE447, 1);
         Put8(kDs + 0xE448, 1);
+        Put8(kDs + 0xE449, 0xA5);
         GlobalByte(1, 1);
         GlobalByte(2, 3);
         SetMs8(kMsDisplay1A249, 0); // markers shown

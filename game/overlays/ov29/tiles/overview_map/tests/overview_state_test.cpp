@@ -245,6 +245,13 @@ TEST_F(OverviewStateTest, LayersByTheirSwitches) {
         ForgetCalls();
         OnLayersOnly(OverviewArrangeBoth_routine, {1});
         EXPECT_EQ(layers(kCommit), want);
+        // The flag is passed on: without it layer A gets its five blank rows.
+        cells.clear();
+        OnLayersOnly(OverviewArrangeA_routine, {0});
+        EXPECT_EQ(cells.size(), c.a ? 21u * 28 : 0u);
+        cells.clear();
+        OnLayersOnly(OverviewArrangeBoth_routine, {0});
+        EXPECT_EQ(cells.size(), (c.a ? 21u * 28 : 0u) + (c.b ? 16u * 28 : 0u));
 
         // Blanking: layer 1 first.
         std::vector<std::pair<u32, u32>> wantBlank;

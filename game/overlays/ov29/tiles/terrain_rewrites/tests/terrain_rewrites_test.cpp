@@ -168,7 +168,7 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
     } tiles[] = {
         {{20, 15}, 0 | kFlag08, 0, 0, kTerrainOpen | kOpened, 3},  // inner terrain 0
         {{21, 15}, kTerrainOpen | kOpened, 0, 0, kTerrainOpen, 3}, // inner terrain 1, 0x400 cleared
-        {{22, 15}, 2 | kFlag08, 0x40, 0, 2, 0x43},                 // terrain 2 stays
+        {{22, 15}, 2 | kFlag08, 0x0A40, 0, 2, 0x0A43},             // terrain 2 stays, its display bits kept
         {{23, 15}, kTerrainClosed | kOpened | kFlag08, 0, 0, kTerrainClosed | kFlag08, 0}, // closed: untouched
         {{24, 15}, kKeep, 0, 0, kKeep, 0},                                                 // 0x100: untouched
         {{1, 5}, 0, 0, 0, 2, 3},                                                           // ring, terrain 0
@@ -287,7 +287,9 @@ TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
 TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     SetMs8(kMsAreaIndex, 5);
     Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
+    Terrain(24, 15, kKeep); // a flag above the low byte, which the spread keeps
     Run(RebuildGridTerrain_routine);
+    EXPECT_EQ(Flags(24, 15), kKeep | kTerrainTrigger);
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
     for (const Tile2& t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})
         EXPECT_NE(Flags(t.first, t.second) & kTerrainTrigger, 0u);

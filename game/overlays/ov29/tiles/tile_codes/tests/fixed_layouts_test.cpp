@@ -125,7 +125,7 @@ protected:
 
 TEST_F(FixedLayoutsTest, TemplateTileIsMarkedBeforeItsCode) {
     const u32 t = Tile(4, 4);
-    Put16(t + kTrFlags, 0x0003);
+    Put16(t + kTrFlags, 0x4003); // with a flag above the low byte, which the marking keeps
     Put8(t + kTrFeatureCode, 0x33);
     Put8(t + kTrRoom, 0x77);
     // The fixed-layout bit and the feature code's clear, then code 0's floor
@@ -133,7 +133,7 @@ TEST_F(FixedLayoutsTest, TemplateTileIsMarkedBeforeItsCode) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(ApplyTemplateTileCode_routine, {t, 0, 4, 4}, {0x101});
     watch.ExpectChanges(
-        {fentest::At16(t + kTrFlags, 0x0101), fentest::At8(t + kTrFeatureCode, 0), fentest::At8(t + kTrRoom, 0)});
+        {fentest::At16(t + kTrFlags, 0x4101), fentest::At8(t + kTrFeatureCode, 0), fentest::At8(t + kTrRoom, 0)});
     EXPECT_EQ(AppliedCodes(), (std::vector<Applied>{{t, 0, 4, 4, 1}})) << "the flag's low byte";
     // Code 1 takes the fixed-layout bit away again: it is set before.
     ForgetCalls();
@@ -141,7 +141,7 @@ TEST_F(FixedLayoutsTest, TemplateTileIsMarkedBeforeItsCode) {
     fentest::MemoryWatch wall = WatchMemory();
     Call(ApplyTemplateTileCode_routine, {t, 1, 4, 4}, {0});
     wall.ExpectChanges(
-        {fentest::At16(t + kTrFlags, 0x0000), fentest::At8(t + kTrFeatureCode, 0), fentest::At8(t + kTrRoom, 0xFF)});
+        {fentest::At16(t + kTrFlags, 0x4000), fentest::At8(t + kTrFeatureCode, 0), fentest::At8(t + kTrRoom, 0xFF)});
     EXPECT_EQ(AppliedCodes(), (std::vector<Applied>{{t, 1, 4, 4, 0}}));
 }
 

@@ -114,7 +114,7 @@ TEST_F(ViewShadeTest, ViewBytesChooseTheWindowOrNothing) {
 }
 
 TEST_F(ViewShadeTest, NothingWhenSwitchedOff) {
-    PlantBytes(kEnable, {0});
+    PlantBytes(kEnable, {0, 0x5A}); // the switch is its byte alone, whatever follows it
     EXPECT_TRUE(Draw(0xFF).empty());
     PlantBytes(kEnable, {1});
     SetMs16(0x12AB0, 0x0003);

@@ -447,7 +447,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     SetFlags(a, 0x8000);
     SetFlags(b, 0x0001); // not flagged
     SetFlags(c, 0x8000); // leaves the grid in its status tick
-    SetFlags(d, 0x8010);
+    SetFlags(d, 0x8210); // beside the mark, flags in both bytes, which the follow-up keeps
     freedInTick = c;
     SetMs8(kMsFloorFlag010, 1);
     EXPECT_EQ(Loop(), 1u);
@@ -465,7 +465,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(Flags(a), 0x4000u);
     EXPECT_EQ(Flags(b), 0x0001u);
     EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
-    EXPECT_EQ(Flags(d), 0x4010u);
+    EXPECT_EQ(Flags(d), 0x4210u);
 
     // A state change inside the list leaves it; the loop's next check ends the turn.
     ForgetCalls();

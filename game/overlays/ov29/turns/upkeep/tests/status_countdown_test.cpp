@@ -10,6 +10,7 @@
 // third list) and the mask rebuild are real; the routine behind the
 // veneer's pool word and the one behind the slot-level veneer are test
 // routines.
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace status_countdown_test {
@@ -206,7 +207,11 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         Put16(d + kDataPoints, static_cast<u16>(c.points));
         Put16(d + kDataRegen, 7);
         c.put();
+        ov29watch::MemoryRecordWatch watch(*nds, {{entity, kGridEntityBytes}, {d, kDataBytes}});
         Update(entity);
+        // Of the entity's records, the points and the accumulator alone.
+        watch.ExpectChanges({fentest::At16(d + kDataPoints, static_cast<u16>(c.pointsAfter)),
+                             fentest::At16(d + kDataRegen, static_cast<u16>(c.accumulator))});
         EXPECT_EQ(static_cast<s16>(Peek16(d + kDataPoints)), c.pointsAfter);
         EXPECT_EQ(static_cast<s16>(Peek16(d + kDataRegen)), c.accumulator);
         EXPECT_EQ(Peek16(d + kDataBonusMax), static_cast<u16>(c.bonus));
