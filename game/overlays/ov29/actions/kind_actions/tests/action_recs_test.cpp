@@ -81,9 +81,14 @@ protected:
     }
     u32 Record(u32 slot, u32 entry, u32 flags, u32 id, u32 count) {
         const u32 rec = ActorData(slot) + kDataObjects + 8 * entry;
+        // The padding bytes hold their own values: a count or flags read
+        // wider than a byte shows.
         Put8(rec, flags);
+        Put8(rec + 1, 0xB1);
+        Put16(rec + 2, 0);
         Put16(rec + 4, id);
         Put8(rec + 6, count);
+        Put8(rec + 7, 0xC7);
         return rec;
     }
 };
@@ -164,11 +169,11 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
 }
 
 TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
-    const u32 e = PutActor(5), d = ActorData(5);
-    Record(5, 0, 0x01, 40, 0); // no uses left
-    Record(5, 1, 0x00, 40, 3); // not present
-    Record(5, 2, 0x01, 41, 3); // another id
-    Record(5, 3, 0x01, 40, 3);
+    const u32 e = PutActor(5), d = ActorData(5), kId = 0x128;
+    Record(5, 0, 0x01, kId, 0);         // no uses left
+    Record(5, 1, 0xDE, kId, 0x83);      // not present
+    Record(5, 2, 0x01, kId + 0x100, 3); // another id, the same low byte
+    Record(5, 3, 0x01, kId, 0x83);
     const struct {
         u32 bd, leader;
         u32 want;
@@ -176,21 +181,21 @@ TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
     for (const auto& s : states) {
         Put8(d + kDataStatusBD, s.bd);
         Put8(d + kDataLeader, s.leader);
-        EXPECT_EQ(CallChanging(EntityHasUsableAction_routine, {e, 40}, {}), s.want) << s.bd << " " << s.leader;
+        EXPECT_EQ(CallChanging(EntityHasUsableAction_routine, {e, kId}, {}), s.want) << s.bd << " " << s.leader;
     }
     // A non-leader counts the records marked for non-leaders.
     Put8(d + kDataStatusBD, 1);
     Put8(d + kDataLeader, 0);
     Put8(d + kDataObjects + 24, 0x05);
     ForgetCalls();
-    EXPECT_EQ(CallChanging(EntityHasUsableAction_routine, {e, 40}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntityHasUsableAction_routine, {e, kId}, {}), 1u);
     ExpectCallsTo(kUsable, {{e, d + kDataObjects + 24, 1}}); // only the marked record gets that far
     // A record the usability test refuses (its disabled state bit) does not count.
     Put16(d + kDataObjects + 24 + 2, 0x01);
-    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 0u);
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, kId}).r0, 0u);
     // The fixed id passes whatever its flags.
-    Plant32(0x02324C98, 40);
-    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 1u);
+    Plant32(0x02324C98, kId);
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, kId}).r0, 1u);
 }
 
 } // namespace

@@ -31,6 +31,8 @@ constexpr u32 Next16(u32 v) { return (v * 109 + 1021) & 0xFFFF; }
 constexpr u32 kTakenText = 0x0510, kSharedText = 0x0518, kBlockedText = 0x0519;
 // Record ids in the range the take allows (69..138), one below it.
 constexpr u32 kIdA = 100, kIdB = 120, kIdC = 121, kLowId = 50;
+// Out of the range only by its high byte.
+constexpr u32 kHighId = 0x100 + kIdB;
 constexpr u32 kBlocked = 0x08; // a record's flag bit that refuses its use
 
 class HeldTakeTest : public StatusClearFixture {
@@ -149,6 +151,7 @@ TEST_F(HeldTakeTest, OtherSideTargetLosesOnlyItsRecord) {
     } refusals[] = {
         {1, 0, {}, {}, false},
         {1, kLowId, {kLowId}, {}, false},
+        {1, kHighId, {kHighId}, {}, false},
         {1 | kBlocked, kIdA, {kIdA}, {kBlockedText}, true},
     };
     for (const auto& c : refusals) {
@@ -226,8 +229,8 @@ TEST_F(HeldTakeTest, SharedTableSearch) {
     // The table packed, as the record routines keep it.
     const auto layOut = [&](u32 holder2) {
         Fill(kShared, 50 * 6, 0);
-        Shared(0, 1, 1, 200);    // held by a member: skipped
-        Shared(1, 1, 0, kLowId); // not eligible
+        Shared(0, 1, 1, 200);     // held by a member: skipped
+        Shared(1, 1, 0, kHighId); // not eligible
         Shared(2, 1, holder2, kIdB);
         Put16(kShared + 12 + 2, kValue);
     };
@@ -251,7 +254,7 @@ TEST_F(HeldTakeTest, SharedTableSearch) {
     records = Watch();
     EXPECT_EQ(Take(), 1u);
     records->ExpectChanges({ZerosAt(kShared + 12, 6)});
-    ExpectCallsTo(kEligible, {{0}, {kLowId}, {kIdB}});
+    ExpectCallsTo(kEligible, {{0}, {kHighId}, {kIdB}});
     ExpectApplied(Rec(1, 0, kValue, kIdB), kShared + 12);
     // From seed 392 the first draw below 3 is index 2 itself: only its id
     // asked after the held record's.

@@ -18,6 +18,7 @@ protected:
         SetMs8(kMsAreaProperty012, 0);
         Plant32(0x0231A870, kRate);
         Put16(kRate, 30);
+        Put16(kRate + 2, 0x7FC5); // the next halfword, left out of a 16-bit rate
         Plant32(0x0231A874, kConditionText);
         Plant32(0x0231A878, kFlagText);
         Plant32(0x022E3F1C, kEffectId);
@@ -74,6 +75,16 @@ TEST_F(AimPreRollTest, ConditionThenFlagEachAtTheRate) {
             EXPECT_TRUE(effects.empty());
         }
     }
+    // A negative rate never fires, even on the lowest draw; both rolls still draw.
+    Forget();
+    Put16(kRate, 0xFFF6);
+    Cond(e, 31, true);
+    FlagBit(e, 82, true);
+    PlantDraws({{100, 0}, {100, 0}});
+    EXPECT_EQ(Roll(), 0u);
+    EXPECT_EQ(DrawsTaken(), 2u);
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_TRUE(effects.empty());
 }
 
 TEST_F(AimPreRollTest, FlagBitCountsOnThePartySideOnly) {

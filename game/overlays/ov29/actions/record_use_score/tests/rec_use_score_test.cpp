@@ -197,6 +197,9 @@ TEST_F(RecUseScoreTest, ScoresById) {
         {"-5", -5, kA, nullptr, true, 0},
         {"150", 150, kA, nullptr, true, 0},
         {"169", 169, 0, nullptr, true, 0},
+        {"257, whose low byte is 1", 0x101, kA, nullptr, false, 0},
+        // The id compares signed against 168: a negative pool id never matches.
+        {"-256 as a negative pool id", -256, 0, [this] { Plant32(0x0231E8E8, 0xFFFFFF00); }, false, 0},
     };
     for (const auto& c : cases) {
         Fill(ActorData(5), kDataBytes, 0);

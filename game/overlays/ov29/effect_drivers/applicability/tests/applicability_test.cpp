@@ -127,6 +127,12 @@ TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
         EXPECT_EQ(User(c.id), 0u) << c.id;
         Put16(e + c.fields[0], 19);
         EXPECT_EQ(User(c.id), 1u) << c.id << ": one field below its top";
+        // The halfwords are signed and whole: -20 is below the top, 275 (its
+        // low byte 19) above it.
+        Put16(e + c.fields[0], 0xFFEC);
+        EXPECT_EQ(User(c.id), 1u) << c.id << ": a negative field";
+        Put16(e + c.fields[0], 0x0113);
+        EXPECT_EQ(User(c.id), 0u) << c.id << ": past a byte";
         for (u32 field : c.fields) Put16(e + field, 10);
     }
     Put16(e + 0x26, 20);

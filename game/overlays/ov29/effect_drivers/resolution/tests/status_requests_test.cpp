@@ -223,17 +223,27 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
                                     kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
     ASSERT_EQ(sets.size(), order.size());
     for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(sets[i].routine, order[i]) << i;
-    // Row 19 rolls for B and sets on A; rows 16 to 18 act on B.
-    EXPECT_EQ(sets[3], (Set{kBD3, a, a, 5, sets[3].r3}));
-    for (size_t i = 4; i < 8; i++) EXPECT_EQ(sets[i], (Set{order[i], a, a, 1, 0})) << "rows 3 to 6";
-    EXPECT_EQ(sets[8], (Set{kBDTurns, a, a, 6, 1}));
-    EXPECT_EQ(sets[13], (Set{kC4B, a, a, 34, 1}));
-    EXPECT_EQ(sets[16].r0, a) << "row 15 on A";
-    EXPECT_EQ(sets[17].r0, b);
-    EXPECT_EQ(sets[17].r1, b);
-    EXPECT_EQ(sets[18], (Set{kForward, b, b, 0, 1}));
-    EXPECT_EQ(sets[20], (Set{k119, a, a, 1, 1}));
-    EXPECT_EQ(sets[21], (Set{kWarp, b, b, 0, 0}));
+    // Every row's passed arguments (n of r0..r3): row 19 rolls for B and
+    // sets on A; rows 16 to 18 act on B.
+    const struct {
+        Set set;
+        int n;
+    } want[] = {{{kC4A, a, a, 0, 0}, 3},     {{kC4A, a, a, 0, 0}, 3},     {{kC4A, a, a, 0, 0}, 3},
+                {{kBD3, a, a, 5, 0}, 3},     {{kBFC, a, a, 1, 0}, 4},     {{kBFC, a, a, 1, 0}, 4},
+                {{kBFA, a, a, 1, 0}, 4},     {{kBFA, a, a, 1, 0}, 4},     {{kBDTurns, a, a, 6, 1}, 4},
+                {{kBFB, a, a, 1, 1}, 4},     {{kD0B, a, a, 1, 0}, 4},     {{kD0D, a, a, 0, 0}, 4},
+                {{kC4C, a, a, 1, 0}, 3},     {{kC4B, a, a, 34, 1}, 4},    {{kD0C, a, a, 1, 0}, 4},
+                {{kF1, a, a, 0, 0}, 4},      {{kSetterF, a, a, 0, 0}, 3}, {{kEF, b, b, 0, 0}, 2},
+                {{kForward, b, b, 0, 1}, 4}, {{kSetterE, a, a, 0, 0}, 3}, {{k119, a, a, 1, 1}, 4},
+                {{kWarp, b, b, 0, 0}, 4}};
+    for (size_t i = 0; i < order.size(); i++) {
+        const Set& w = want[i].set;
+        EXPECT_EQ(sets[i].r0, w.r0) << i;
+        EXPECT_EQ(sets[i].r1, w.r1) << i;
+        if (want[i].n > 2) EXPECT_EQ(sets[i].r2, w.r2) << i;
+        if (want[i].n > 3) EXPECT_EQ(sets[i].r3, w.r3) << i;
+    }
+    EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
     EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFFFEu)) << "s16 +0x190 before each message";
     const auto logged = DriverIds();
     ASSERT_EQ(logged.size(), order.size());

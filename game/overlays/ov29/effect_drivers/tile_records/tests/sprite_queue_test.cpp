@@ -42,7 +42,9 @@ protected:
         Fake(kPalette, [](u32* r) { return r[0] == 30 ? 0x35u : 0x12u; });
         obj = kScratchRecords + 0x200;
         rec = kScratchRecords + 0x400;
-        Fill(obj, 0xC0, 0);
+        // Every field of the object its own value: a field read at its
+        // neighbour's offset shows.
+        PlantDistinct(obj, 0xC0, 41);
         Plant32(obj, 3);
         Plant32(obj + kEntData, rec);
         Place(200, 120, 0, 30);

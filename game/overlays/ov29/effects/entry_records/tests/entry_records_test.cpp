@@ -56,6 +56,8 @@ TEST_F(EntryRecordsTest, AnEntrysUseByItsFlagsCountAndTheStatusD0) {
         {"D0 6, 352 fifth bit 4", 352, 1, 0, 1, 6, 0x10, 1, 1, 1},
         {"the fixed id", kFixedId, 0x21, 1, 0, 6, 0, 1, 1, 0},
         {"the other fixed id", kFixedIdNoCount, 0x21, 1, 0, 6, 0, 1, 0, 1},
+        {"the fixed ids' low bytes under a high one", kFixedId | 0x100, 0x21, 1, 0, 6, 0, 1, 0, 0},
+        {"the other's low byte under a high one", kFixedIdNoCount | 0x100, 0x21, 1, 0, 6, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         PutRecord(0, c.flags, c.state, c.id, c.uses);

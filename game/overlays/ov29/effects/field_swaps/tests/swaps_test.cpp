@@ -96,15 +96,17 @@ TEST_F(UpkSwapsTest, ExchangeIsARawCopyWithoutBounds) {
 }
 
 TEST_F(UpkSwapsTest, OwnBlockExchangesFactorsAndFirstStages) {
-    Plant32(ActorData(1) + 0x34, 0x180);
-    Plant32(ActorData(1) + 0x3C, 0x0C0);
+    // Words with their high halves set: a halfword exchange of them shows.
+    Plant32(ActorData(1) + 0x34, 0x12340180);
+    Plant32(ActorData(1) + 0x3C, 0x567800C0);
     Put16(ActorData(1) + 0x24, 0x0E14);
     Put16(ActorData(1) + 0x28, 0x0603);
     MemoryWatch watch = WatchMemory();
     Call(SwapOwnWordsAndHalfwords_routine, {user, target, 0});
     // The second entity's block is not touched, nothing logged.
-    watch.ExpectChanges({fentest::At32(ActorData(1) + 0x34, 0x0C0), fentest::At32(ActorData(1) + 0x3C, 0x180),
-                         fentest::At16(ActorData(1) + 0x24, 0x0603), fentest::At16(ActorData(1) + 0x28, 0x0E14)});
+    watch.ExpectChanges({fentest::At32(ActorData(1) + 0x34, 0x567800C0),
+                         fentest::At32(ActorData(1) + 0x3C, 0x12340180), fentest::At16(ActorData(1) + 0x24, 0x0603),
+                         fentest::At16(ActorData(1) + 0x28, 0x0E14)});
     Call(SwapOwnWordsAndHalfwords_routine, {user, target, 1});
     const std::vector<ov29real::Logged> lines = TakeLogged();
     EXPECT_EQ(lines, std::vector<ov29real::Logged>{Line(user, kOwnText)});

@@ -119,9 +119,11 @@ TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses)
 
 TEST_F(OutcBreakdownRollsTest, TableWordByIndex) {
     Plant32(0x0230D624, kWords);
-    for (u32 i = 0; i < 4; i++) Plant32(kWords + 4 * i, 0x1000 + i);
-    EXPECT_EQ(Rolling(TableWordByIndex_routine, {0}), 0x1000u);
-    EXPECT_EQ(Rolling(TableWordByIndex_routine, {3}), 0x1003u);
+    // Whole words, the sign bit set: a narrower or sign-extended read shows.
+    for (u32 i = 0; i < 4; i++) Plant32(kWords + 4 * i, 0x80021000 + 0x01010101 * i);
+    EXPECT_EQ(Rolling(TableWordByIndex_routine, {0}), 0x80021000u);
+    EXPECT_EQ(Rolling(TableWordByIndex_routine, {1}), 0x81031101u);
+    EXPECT_EQ(Rolling(TableWordByIndex_routine, {3}), 0x83051303u);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace classes_test {
 namespace {
 using namespace outcome_fixture;
 
-constexpr u32 kCombine = 0x02243400, kClass = MatchupClass_routine.address;
+constexpr u32 kCombine = 0x02243400, kClass = MatchupClass_routine.address, kFactorBase = 0x00812064;
 
 // The planted classes: any class 0..3 by type number and type byte.
 constexpr u32 ClassOf(u32 k, u32 x) { return (k * 5 + x * 3 + 2) % 4; }
@@ -39,7 +39,8 @@ protected:
         Plant32(0x0230AB54, kCombine);
         StatePools({0x0230ABEC, 0x0230AB50});
         PlantMatchupClasses([](u32 byte, u32 type) { return ClassOf(type, byte); });
-        for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, 100 + m);
+        // Words past a halfword: a narrower read of the table shows.
+        for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, kFactorBase + m);
     }
 };
 
@@ -101,7 +102,7 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         Types(c.byte0, c.byte1);
         Set(6, kDataFlagFE, c.fe);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(MatchupFactor_routine, {user, target, c.type}).r0, 100 + 4 * c.m0 + c.m1)
+        EXPECT_EQ(Call(MatchupFactor_routine, {user, target, c.type}).r0, kFactorBase + 4 * c.m0 + c.m1)
             << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
         // The breakdown's null and bypass marks where they apply, nothing else.
         std::vector<fentest::ChangedBytes> marks;

@@ -15,6 +15,8 @@ constexpr u32 kNote = CallLiteralWith0_routine.address, kParse = ProgressMarkId_
               kFind = GameRecFindEqual_routine.address, kAt = GameRecAt_routine.address;
 constexpr u32 kNoteTarget = 0x021E0000, kStateTest = 0x021E0100;
 constexpr u32 kItem = 0x021E1000;
+// An id with its high byte set.
+constexpr u32 kId = 0x114;
 
 class UpdateItemRecordTest : public PartyGoalTest {
 protected:
@@ -32,8 +34,8 @@ protected:
         MainThrough(kParse, &ProgressMarkId);
         MainThrough(kFind, &GameRecFindEqual);
         MainThrough(kAt, &GameRecAt);
-        // Records 0 to 2: id 20 owned by 1, id 20 owned by 2, id 21 owned by 2.
-        PlantGameRecs({{1, 20}, {1, 20}, {1, 21}});
+        // Records 0 to 2: id kId owned by 1, kId owned by 2, kId + 1 owned by 2.
+        PlantGameRecs({{1, kId}, {1, kId}, {1, kId + 1}});
         Put8(kGameRecs + 1, 1);
         Put8(kGameRecs + 7, 2);
         Put8(kGameRecs + 13, 2);
@@ -56,13 +58,14 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
         u32 owner, value, id;
         int found; // the game record rewritten, or -1
     } cases[] = {
-        {2, 0x301, 20, 1},                                         // the second record: owner, value and id agree
-        {1, 0x300, 20, 0},  {2, 0x302, 21, 2}, {2, 0x300, 20, -1}, // value differs: nothing equal
-        {3, 0x301, 20, -1},                                        // owner differs
-        {0, 0x301, 20, -1},                                        // owner 0: no search at all
+        {2, 0x301, kId, 1}, // the second record: owner, value and id agree
+        {1, 0x300, kId, 0},         {2, 0x302, kId + 1, 2}, {2, 0x300, kId, -1}, // value differs: nothing equal
+        {3, 0x301, kId, -1},                                                     // owner differs
+        {2, 0x301, kId & 0xFF, -1},                                              // id differs in its high byte only
+        {0, 0x301, kId, -1},                                                     // owner 0: no search at all
     };
     for (const auto& c : cases) {
-        PlantGameRecs({{1, 20}, {1, 20}, {1, 21}});
+        PlantGameRecs({{1, kId}, {1, kId}, {1, kId + 1}});
         Put8(kGameRecs + 1, 1);
         Put8(kGameRecs + 7, 2);
         Put8(kGameRecs + 13, 2);
@@ -101,9 +104,9 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
         ASSERT_EQ(find.size(), c.owner != 0 ? 1u : 0u);
         if (c.owner != 0) {
             EXPECT_NE(find[0].r0, kItem) << "the search takes the copy from before the note";
-            EXPECT_EQ(Bytes(find[0].r0, 6),
-                      (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
-                                       static_cast<u8>(c.value >> 8), static_cast<u8>(c.id), 0}));
+            EXPECT_EQ(Bytes(find[0].r0, 6), (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
+                                                             static_cast<u8>(c.value >> 8), static_cast<u8>(c.id),
+                                                             static_cast<u8>(c.id >> 8)}));
             EXPECT_LT(find[0].r0, kStackTop);
             EXPECT_GE(find[0].r0, find[0].sp);
         }

@@ -20,17 +20,18 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     Class15Id(461, 3, 5);
     Record(0, 0x01, 0, 1, 461);
     Record(1, 0x01, 0, 1, 460);
-    Plant32(ActorData(0) + kDataFlags18C, 0x100);
+    // Bits held and added in both halves: a halfword merge shows.
+    Plant32(ActorData(0) + kDataFlags18C, 0x80010100);
     Put16(ActorData(0) + kDataRequestValue, 0xEEEE);
     Put16(ActorData(0) + kDataRequestValue + 2, 0x7171);
     Plant32(ActorData(0) + kDataProgress, 0x72727272);
     Put16(ActorData(6) + kDataRequestValue, 0x6B6B);
     ov29watch::RecordWatch watch(
         *nds, {{a, kGridEntityBytes}, {ActorData(0), kDataBytes}, {b, kGridEntityBytes}, {ActorData(6), kDataBytes}});
-    Call(SetWord18CHalf190_routine, {a, b, 3, 0x21});
-    watch.ExpectChanges(
-        {fentest::At32(ActorData(0) + kDataFlags18C, 0x121), fentest::At16(ActorData(0) + kDataRequestValue, 460)});
-    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x121u);
+    Call(SetWord18CHalf190_routine, {a, b, 3, 0x00200021});
+    watch.ExpectChanges({fentest::At32(ActorData(0) + kDataFlags18C, 0x80210121),
+                         fentest::At16(ActorData(0) + kDataRequestValue, 460)});
+    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x80210121u);
     EXPECT_EQ(Peek16(ActorData(0) + kDataRequestValue), 460u);
     EXPECT_EQ(Peek16(ActorData(6) + kDataRequestValue), 0x6B6Bu) << "the second entity is only read";
 }
@@ -38,9 +39,9 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
 TEST_F(UpkSupportTest, WithNoRecordTheFlagBitsAreStillSet) {
     UseClass15();
     const u32 a = PutActor(0), b = PutActor(6, 90);
-    Plant32(ActorData(0) + kDataFlags18C, 0x100);
-    Call(SetWord18CHalf190_routine, {a, b, 3, 0x4});
-    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x104u) << "the bits added to those held";
+    Plant32(ActorData(0) + kDataFlags18C, 0x40000100);
+    Call(SetWord18CHalf190_routine, {a, b, 3, 0x00080004});
+    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x40080104u) << "the bits added to those held";
 }
 
 TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {

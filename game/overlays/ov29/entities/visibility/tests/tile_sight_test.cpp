@@ -34,7 +34,10 @@ protected:
     void SetRoom(bool room, u32 open = 0) {
         for (u32 t = 0; t < kGridRows * kGridColumns; t++) {
             Put16(kTiles + t * kTileBytes, open);
+            // The room byte's neighbours hold other values: a read one off shows.
+            Put8(kTiles + t * kTileBytes + 6, 0xA6);
             Put8(kTiles + t * kTileBytes + 7, room ? kRoom : 255);
+            Put8(kTiles + t * kTileBytes + 8, 0x5C);
         }
     }
     u32 Test(const fen::Routine& routine, s32 ax, s32 ay, s32 bx, s32 by, u32 flag = 0) {
@@ -65,6 +68,16 @@ TEST_F(TileSightTest, FromARoomTheRoomRectangleDecides) {
         EXPECT_EQ(tile.r0, 14u);
         EXPECT_EQ(tile.r1, 23u);
     }
+    // A room against the grid's edge: its rectangle starts at -1, and B's
+    // coordinates compare signed.
+    const u32 rec = kModeStateBlock + 0xEEE8 + 28 * kRoom;
+    Put16(rec + 2, 0);
+    Put16(rec + 4, 0);
+    Put16(rec + 6, 5);
+    Put16(rec + 8, 4);
+    EXPECT_EQ(Test(TileInSight_routine, 2, 2, -1, -1), 1u);
+    EXPECT_EQ(Test(TileInSight_routine, 2, 2, -2, 0), 0u);
+    EXPECT_EQ(Test(TileInSight_routine, 2, 2, 0, -2), 0u);
 }
 
 TEST_F(TileSightTest, RangeOutsideRoomsOrWithTheFlag) {
@@ -84,6 +97,11 @@ TEST_F(TileSightTest, RangeOutsideRoomsOrWithTheFlag) {
         EXPECT_EQ(Test(TileInSight_routine, 30, 5, 30 + c.dx, 5 + c.dy, c.flag), c.want)
             << c.room << " " << c.flag << " " << c.dx << "," << c.dy;
     }
+    // The differences are signed: B one column left of the grid is in range.
+    SetRoom(false);
+    SetMs8(kMsDisplay1A23D, 0);
+    EXPECT_EQ(Test(TileInSight_routine, 1, 5, -1, 4), 1u);
+    EXPECT_EQ(Test(TileInSight_routine, 1, 5, 4, 5), 0u);
     // With the flag, B inside the room rectangle but out of range is not seen.
     SetRoom(true);
     EXPECT_EQ(Test(TileInSight_routine, 10, 20, 15, 24, 1), 0u);
