@@ -79,6 +79,9 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         {"  7 ,\t8", " %d , %u", 2, {7, 8}},
         {"x9", "x%o", 0, {0xCCCCCCCC}},
         {"377", "%o", 1, {255}},
+        // Values past a halfword and with bit 31 set.
+        {"305419896 89abcdef", "%d %x", 2, {0x12345678, 0x89ABCDEF}},
+        {"-2147483647 4294967295", "%d%u", 2, {0x80000001, 0xFFFFFFFF}},
         {"1 2", "%*d %d", 1, {2}},
         // An unsupported conversion (a float, a stray length, the format's end) stops with the count so far,
         // though the text holds its letter and a number after it.

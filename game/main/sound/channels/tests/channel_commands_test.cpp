@@ -7,14 +7,19 @@ namespace channel_commands_test {
 namespace {
 using namespace soundtest;
 
+// Words past a halfword (the timer's bit 16 and the loop start's bit 18 clear of the pan beside
+// them): the commands or them in unmasked, so a narrow load shows.
+constexpr u32 kTimer = 0x0001FC00, kLoopStart = 0x00040011, kLoopLength = 0x00010222;
+
 class ChannelCommandsTest : public EngineTest {
 protected:
     // A channel with set-up words that tell the fields apart.
     void Prepare(u32 i, u32 kind, u32 loop, u32 requests) {
         const u32 ch = Channel(i);
         Put8(ch + kChWaveKind, kind), Put8(ch + kChLoopFlag, loop), Put8(ch + kChDuty, 5);
-        Plant32(ch + kChData, 0x02345670), Plant32(ch + kChLoopStart, 0x11), Plant32(ch + kChLoopLength, 0x222);
-        Plant32(ch + kChTimer, 0xFC00), Plant32(ch + kChVolumeWord, 0x55), Plant32(ch + kChPanWord, 0x33);
+        Plant32(ch + kChData, 0x02345670), Plant32(ch + kChLoopStart, kLoopStart),
+            Plant32(ch + kChLoopLength, kLoopLength);
+        Plant32(ch + kChTimer, kTimer), Plant32(ch + kChVolumeWord, 0x55), Plant32(ch + kChPanWord, 0x33);
         Put16(ch + kChRequests, requests);
     }
     void Commands() { Call(SndEngChannelCommands_routine, {}); }
@@ -29,13 +34,13 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         u32 startMask, stopMaskA, alloc; // alloc was 0x0300
     } cases[] = {
         // Sampled kinds: command 14 with loop mode 1 (loop) or 2, wave kind in a3 bits 24-25.
-        {0, 1, 0x1, {{14, 0xFC000005, 0x02345670, 0x55000222, 1u << 26 | 0u << 24 | 0x33u << 16 | 0x11}}, bit, 0, 0x3FF},
-        {2, 0, 0x1, {{14, 0xFC000005, 0x02345670, 0x55000222, 2u << 26 | 2u << 24 | 0x33u << 16 | 0x11}}, bit, 0, 0x3FF},
-        {3, 1, 0x1, {{15, 5, 0x55, 0xFC0033, 5}}, bit, 0, 0x3FF},    // tone: duty in a3
-        {4, 1, 0x1, {{16, 5, 0x55, 0xFC0033, 0}}, bit, 0, 0x3FF},    // noise
+        {0, 1, 0x1, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 1u << 26 | 0u << 24 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
+        {2, 0, 0x1, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 2u << 26 | 2u << 24 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
+        {3, 1, 0x1, {{15, 5, 0x55, kTimer << 8 | 0x33, 5}}, bit, 0, 0x3FF},    // tone: duty in a3
+        {4, 1, 0x1, {{16, 5, 0x55, kTimer << 8 | 0x33, 0}}, bit, 0, 0x3FF},    // noise
         {5, 1, 0x1, {}, bit, 0, 0x3FF},                              // no set-up, still started
-        {0, 1, 0x3, {{14, 0xFC000005, 0x02345670, 0x55000222, 1u << 26 | 0x33u << 16 | 0x11}}, bit, 0, 0x3FF},
-        {0, 1, 0x70, {{19, bit, 0xFC00, 0, 0}, {20, bit, 0x55, 0, 0}, {21, bit, 0x33, 0, 0}}, 0, 0, 0x0300},
+        {0, 1, 0x3, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 1u << 26 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
+        {0, 1, 0x70, {{19, bit, kTimer, 0, 0}, {20, bit, 0x55, 0, 0}, {21, bit, 0x33, 0, 0}}, 0, 0, 0x0300},
         {0, 1, 0x72, {}, 0, bit, 0x0300 & 0xFFFF00FF},               // a stop drops the rest
         {0, 1, 0x20, {{20, bit, 0x55, 0, 0}}, 0, 0, 0x0300},
     };

@@ -10,7 +10,7 @@ namespace channel_tick_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kTrack = kEngineData;
+constexpr u32 kTrack = kEngineData, kKept = 0xDEADBEEF;
 
 struct Inputs {
     u32 requests, kind;
@@ -60,7 +60,8 @@ protected:
         Put8(ch + kChPan, in.pan);
         Put16(kTrack + kTrPanOut, in.trackPan);
         Put16(ch + kChMod + kModPan, in.modPan);
-        for (u32 off : {kChTimer, kChVolumeWord, kChPanWord}) Plant32(ch + off, 0xDEAD);
+        for (u32 off : {kChTimer, kChVolumeWord, kChPanWord})
+            Plant32(ch + off, kKept); // full words, so a halfword store shows
     }
     // The words asked for; `whole`: and nothing else of memory changes (the
     // requests stay for the command step).
@@ -78,9 +79,9 @@ protected:
             if (in.requests & kReqPan) rows.push_back(At32(ch + kChPanWord, Pan(in)));
             watch->ExpectChanges(rows);
         }
-        EXPECT_EQ(Peek32(ch + kChTimer), in.requests & kReqTimer ? static_cast<u32>(Timer(in)) : 0xDEADu) << what;
-        EXPECT_EQ(Peek32(ch + kChVolumeWord), in.requests & kReqVolume ? Volume(in) : 0xDEADu) << what;
-        EXPECT_EQ(Peek32(ch + kChPanWord), in.requests & kReqPan ? Pan(in) : 0xDEADu) << what;
+        EXPECT_EQ(Peek32(ch + kChTimer), in.requests & kReqTimer ? static_cast<u32>(Timer(in)) : kKept) << what;
+        EXPECT_EQ(Peek32(ch + kChVolumeWord), in.requests & kReqVolume ? Volume(in) : kKept) << what;
+        EXPECT_EQ(Peek32(ch + kChPanWord), in.requests & kReqPan ? Pan(in) : kKept) << what;
         EXPECT_EQ(Peek16(ch + kChRequests), in.requests) << what << ": the requests stay for the command step";
     }
 };
@@ -105,6 +106,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
         {"level 0xFF right after a start, unsigned", {0x20, 0, 0, 0, 0, 0, 100, 127, 0xFF, 0, 0, 0, 0}},
         {"pan clamped both ways", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 100, 0}},
         {"pan below 0", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0, -64}},
+        {"a negative track pan read as a halfword", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, -20, 0}},
         {"only the pan asked for", {0x40, 0, 0, 0, 0, 0, 127, 127, 127, 0, 30, 64, 0}},
     };
     // clang-format on

@@ -92,10 +92,12 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
 }
 
 TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
-    Wr16(kClient + kIdA, 5), Wr16(kClient + kIdB, 6), Wr16(kClient + kIdC, 7);
-    EXPECT_EQ(RunChanging(SndClientIdA_routine.address, {}, {}), 5u);
-    EXPECT_EQ(RunChanging(SndClientIdB_routine.address, {}, {}), 6u);
-    EXPECT_EQ(RunChanging(SndClientIdC_routine.address, {}, {}), 7u);
+    // Whole unsigned halfwords, the volumes beside them different.
+    Wr16(kClient + kIdA, 0x8105), Wr16(kClient + kIdB, 0x8206), Wr16(kClient + kIdC, 0x8307);
+    Wr16(kClient + kVolumeA, 0x4321), Wr16(kClient + kVolumeB, 0x5432);
+    EXPECT_EQ(RunChanging(SndClientIdA_routine.address, {}, {}), 0x8105u);
+    EXPECT_EQ(RunChanging(SndClientIdB_routine.address, {}, {}), 0x8206u);
+    EXPECT_EQ(RunChanging(SndClientIdC_routine.address, {}, {}), 0x8307u);
     // Events of A: 1 while idle without taking one; then the count, taken
     // while above 0 (signed: a negative count takes none).
     struct E {

@@ -56,8 +56,10 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
         Wr16(kHeader + tick::kHeaderChannels, kStale), Wr16(kHeader + tick::kHeaderCount16, kStale);
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
-        Wr(kBlock + tick::kBlock3324, 9), Wr(kBlock + tick::kBlock3328, 9), Wr8(kBlock + tick::kBlock3340, 9);
-        Wr(kBlock + tick::kBlock3332, 9), Wr(kBlock + tick::kBlockPeriod, 9);
+        // Stale words with every byte set, so that each must be stored whole.
+        Wr(kBlock + tick::kBlock3324, 0x81828384), Wr(kBlock + tick::kBlock3328, 0x85868788),
+            Wr8(kBlock + tick::kBlock3340, 9);
+        Wr(kBlock + tick::kBlock3332, 0x0102037F), Wr(kBlock + tick::kBlockPeriod, 0x90919293);
         MemoryWatch watch = WatchMemory();
         Run(SndChannelCountSet_routine.address, {c.requested});
         std::vector<ChangedBytes> rows = {At16(kHeader + tick::kHeaderChannels, c.count),

@@ -54,7 +54,7 @@ TEST_F(TextFormatTest, ParamBlockInitAndCopy) {
     init.ExpectChanges({{block, initial}});
 
     const u32 src = Reserve(kParamBlockSize), dst = Reserve(kParamBlockSize + 8);
-    for (u32 i = 0; i < kParamBlockSize; i += 4) Plant32(src + i, 0x1000 + i);
+    PlantDistinct(src, kParamBlockSize, 4); // every byte its own: a narrow load copied wide shows
     PlantDistinct(dst, kParamBlockSize + 8, 2);
     MemoryWatch copy = WatchMemory();
     Call(ParamBlockCopyOrInit_routine, {dst, src});

@@ -176,6 +176,9 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
         {kFlagPaged, 23, 5, 1, 4, 5, 1, 5, 4},
         {kFlagPaged, 25, 5, 4, 4, 5, 4, 5, 4},   // the last page full
         {kFlagPaged, 26, 5, 5, 0, 6, 5, 1, 0},   // one row on the last page
+        // Counts and pages past a halfword: whole words.
+        {kFlagPaged, 0x10017, 5, 4, 4, 13112, 4, 5, 4},
+        {kFlagPaged, 0x10017, 5, 0x10003, 4, 13112, 13111, 4, 3},
         // An empty list: no rows on page 0, the cursor on row 0 (the game's code
         // would go to page -1 and show the five items before the first).
         {kFlagPaged, 0, 5, 0, 2, 0, 0, 0, 0},
@@ -193,7 +196,7 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
                              At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
         ExpectCallsTo(HookDivS32_routine, {{c.count + c.rowsPerPage - 1, c.rowsPerPage}});
     }
-    Core(0, 23, 5, 4, 4);
+    Core(~kFlagPaged, 23, 5, 4, 4); // every other flag set
     MemoryWatch unpaged = WatchMemory();
     Call(ListCorePaginate_routine, {kCore});
     unpaged.ExpectUnchanged(); // an unpaged list is left alone
