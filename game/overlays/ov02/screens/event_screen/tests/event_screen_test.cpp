@@ -62,7 +62,8 @@ TEST_F(Ov2EventScreenTest, EventRoutineByCode) {
         u32 code, outcome, cue;
     };
     for (const Case& c :
-         {Case{2, 1, 16}, Case{3, 2, 18}, Case{0, 0, 18}, Case{1, 0, 18}, Case{4, 0, 18}, Case{77, 0, 18}}) {
+         {Case{2, 1, 16}, Case{3, 2, 18}, Case{0, 0, 18}, Case{1, 0, 18}, Case{4, 0, 18}, Case{77, 0, 18},
+          Case{0x102, 0, 18}, Case{0x10003, 0, 18}}) { // the whole code counts, not its low byte or half
         ForgetCalls(), ResetNamed();
         Fill(kSettings, 0x500, 0);
         Plant32(kCallback, Ov2Step_0233B20C_routine.address), Put8(kOutcome, 0xEE);

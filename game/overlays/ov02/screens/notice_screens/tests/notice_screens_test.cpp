@@ -63,10 +63,12 @@ TEST_F(Ov2NoticeScreensTest, LoadShowsTheTextAndRaisesTheControls) {
         SCOPED_TRACE(n.name);
         ForgetCalls(), ResetNamed();
         Fill(kSettings, 0x500, 0);
-        for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u, 0x1204u}) Put16(kRegs + reg, 0x0880);
+        // Each control its own value with both bytes set, so a control read at its neighbour shows.
+        const u32 regs[] = {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u, 0x1204u};
+        for (u32 i = 0; i < 6; i++) Put16(kRegs + regs[i], 0x8880 + 0x1104 * i);
         // Five controls at priority 3, their neighbours kept (the settings' reset is its own test's).
         std::vector<ChangedBytes> rows;
-        for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u}) rows.push_back(At16(kRegs + reg, 0x0883));
+        for (u32 i = 0; i < 5; i++) rows.push_back(At16(kRegs + regs[i], (0x8880 + 0x1104 * i) | 3));
         ExpectRun(
             n.load, Marker(n.loadNext), rows,
             StepState(

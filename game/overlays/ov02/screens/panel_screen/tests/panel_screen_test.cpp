@@ -45,7 +45,7 @@ TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
         AllocBlockA();
         ForgetCalls();
         Fill(kSettings, 0x500, 0);
-        Put8(kEdit + kWorkSlot, 1), Put16(kEdit, 0x4242);
+        Put8(kEdit + kWorkSlot, 1), Put16(kEdit, 0xC35A);
         SetLoc(c.loc);
         // The block, the loads and the settings' write-back are their own tests'.
         ExpectRun(0x02345968, Marker(0x023459BC), {}, Own());
@@ -55,7 +55,7 @@ TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
         EXPECT_EQ(Peek32(kWlGlobalA), 0u) << "block A freed";
         ExpectCallsTo(Ov2NoticeShow_routine, {{0x31, 0xFFFFFFFF, 0}}); // (message, no digit, digit value)
         ExpectCallsTo(Ov2CopyNamedA_routine, c.copied ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
-        EXPECT_EQ(Peek16(Slot(1)), c.built ? 0x4242u : 0u) << "the edit copy written back into its slot";
+        EXPECT_EQ(Peek16(Slot(1)), c.built ? 0xC35Au : 0u) << "the edit copy written back into its slot";
         EXPECT_EQ(!written.empty(), c.built) << "and committed";
         if (c.built) {
             EXPECT_LT(std::find(order.begin(), order.end(), Ov2CopyNamedA_routine.address),

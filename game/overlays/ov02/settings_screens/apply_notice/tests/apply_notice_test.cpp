@@ -58,14 +58,14 @@ protected:
 };
 
 TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
-    Put16(kRegA, 0x0100), Put16(kRegA + 2, 0x0102), Put16(kRegB, 0x0E10), Put16(kRegB + 2, 0x0003);
+    Put16(kRegA, 0x8100), Put16(kRegA + 2, 0x4A02), Put16(kRegB, 0x0E10), Put16(kRegB + 2, 0xC001);
     // The edit copy of slot 1 (in use), automatic address and servers.
     for (u32 i = 0; i < 64; i++) Put8(kProfile + i, 0x40 + i);
     Put8(kProfile + kWorkSlot, 1), Put8(kProfile + kWorkFlagA, 1), Put8(kProfile + kWorkFlagB, 1);
     Put8(kSettings + 239, 0b010);
     // The registers raised; the files, the map rows and the slot's commit are their own tests'.
     Step(Ov2Step_023427A8_routine, Successor(0x023427C4),
-         {At16(kRegA, 0x0103), At16(kRegA + 2, 0x0103), At16(kRegB, 0x0E13), At16(kRegB + 2, 0x0003)});
+         {At16(kRegA, 0x8103), At16(kRegA + 2, 0x4A03), At16(kRegB, 0x0E13), At16(kRegB + 2, 0xC003)});
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the notice's three files, each to its loader";
     EXPECT_EQ(FileCount(), 16u) << "each released again";
     EXPECT_EQ(CallOrder().back(), SvcAuxSettingsWriteMarked_routine.address) << "the profile written back last";

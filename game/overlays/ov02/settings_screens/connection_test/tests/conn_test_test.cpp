@@ -289,17 +289,20 @@ TEST_F(Ov2ConnTestTest, RelaysPassTheirArgumentsOnAndKeepTheOtherRegisters) {
 TEST_F(Ov2ConnTestTest, LoadRoutineFadeWaitAndIdle) {
     constexpr u32 kP = 0x02136200, kQ = 0x02136300;
     Plant32(0x023453D4, kP), Plant32(0x023453D8, kQ);
-    for (u32 reg : {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4}) Put16(reg, 0x4240);
+    // Each register its own value, both bytes set: one read at its neighbour's address shows.
+    const u32 regs[] = {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4};
+    const u32 was[] = {0x4240, 0x8A41, 0x1C40, 0xC241, 0x0E42, 0x7F40};
+    for (u32 i = 0; i < 6; i++) Put16(regs[i], was[i]);
     MemoryWatch watch = WatchMemory();
     Call(Ov2Sub_02345334_routine, {});
     // The loads scatter over the heap and the file system's buffers; the planes' registers exact.
     watch.ExpectChanges(AllBut(watch, {{kP - 0x1010, kP - 0xFF0}, {kP - 0x10, kQ + 0x10}}) +
-                        std::vector{At16(kP, 0x4243), At16(kP + 2, 0x4243), At16(kP - 0x1000, 0x4243),
-                                    At16(kQ, 0x4243), At16(kQ + 2, 0x4243)});
+                        std::vector{At16(kP, 0x4243), At16(kP + 2, 0x8A43), At16(kP - 0x1000, 0x1C43),
+                                    At16(kQ, 0xC243), At16(kQ + 2, 0x0E43)});
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the screen's three files, each to its loader";
     EXPECT_EQ((std::vector<u32>{Peek16(kP), Peek16(kP + 2), Peek16(kP - 0x1000), Peek16(kQ), Peek16(kQ + 2),
                                 Peek16(kQ + 4)}),
-              (std::vector<u32>{0x4243, 0x4243, 0x4243, 0x4243, 0x4243, 0x4240}));
+              (std::vector<u32>{0x4243, 0x8A43, 0x1C43, 0xC243, 0x0E43, 0x7F40}));
     SetBusy(1, 1), SetBusy(0, 1);
     CallChanging(Ov2Step_023454E8_routine, {}, {});
     SetBusy(1, 0);

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(Ov2SndCommandsTest, ResetClearsEveryMaskWord) {
     Plant32(kMasks + 12, 0x5A5A5A5A);
-    PlantMasks(0xF, 0xFF, 0xFFFF);
+    PlantMasks(0x8000000F, 0xFF0000FF, 0xFFFF0001); // each word's every byte set to show a narrow clear
     MemoryWatch watch = WatchMemory();
     Call(Ov2SndHwMaskReset_routine, {});
     // The three words, none past them.
@@ -58,11 +58,11 @@ TEST_F(Ov2SndCommandsTest, ResetClearsEveryMaskWord) {
 }
 
 TEST_F(Ov2SndCommandsTest, UnlockPostsCommand27AndClearsOnlyThoseChannels) {
-    PlantMasks(0x3, 0x5, 0xF0F0);
+    PlantMasks(0x3, 0x5, 0xF0F0F0F0);
     MemoryWatch watch = WatchMemory();
-    Call(Ov2SndChannelsUnlock_routine, {0x00F0 | 0x0001});
-    watch.ExpectChanges({At32(kMasks + kSndMaskChannels, 0xF000)});
-    ExpectCallsTo(SysArm7CmdPost_routine.address, {{27, 0x00F1, 0, 0, 0}}); // (id, four words)
+    Call(Ov2SndChannelsUnlock_routine, {0x80F000F1});
+    watch.ExpectChanges({At32(kMasks + kSndMaskChannels, 0x7000F000)});
+    ExpectCallsTo(SysArm7CmdPost_routine.address, {{27, 0x80F000F1, 0, 0, 0}}); // (id, four words)
 }
 
 TEST_F(Ov2SndCommandsTest, UnlockOfNoChannelsPostsNothing) {
@@ -74,10 +74,10 @@ TEST_F(Ov2SndCommandsTest, UnlockOfNoChannelsPostsNothing) {
 }
 
 TEST_F(Ov2SndCommandsTest, CaptureReleaseClearsItsBitsOnly) {
-    PlantMasks(0xF, 0xF, 0xF);
+    PlantMasks(0xF000000F, 0xF00F, 0xF0F0);
     MemoryWatch watch = WatchMemory();
-    Call(Ov2SndCaptureRelease_routine, {0x5});
-    watch.ExpectChanges({At32(kMasks + kSndMaskCapture, 0xA)});
+    Call(Ov2SndCaptureRelease_routine, {0x80000005});
+    watch.ExpectChanges({At32(kMasks + kSndMaskCapture, 0x7000000A)});
     EXPECT_TRUE(posts.empty());
 }
 

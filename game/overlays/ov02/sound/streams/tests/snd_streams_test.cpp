@@ -146,7 +146,7 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     PlantStream(other, kStrmActive);
     PlantStream(s, kStrmActive | kStrmPlaying);
     Plant32(s + kChanFlags, kChanInUse | kChanRunning);
-    Plant32(kMasks + kSndMaskAlarm, 0xFF), Plant32(kMasks + kSndMaskChannels, 0xFF);
+    Plant32(kMasks + kSndMaskAlarm, 0xFF0000FF), Plant32(kMasks + kSndMaskChannels, 0xA50000FF);
     Plant32(other + kStrmKeep, 1);
     Plant32(s + kStrmKeep, 0);
     MemoryWatch watch = WatchMemory();
@@ -155,8 +155,8 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     // cleared; the other stream untouched but for its link.
     watch.ExpectChanges({At32(kChanList + kListLast, other), At32(kChanList + kListCount, 1),
                          At32(other + kLinkNext, 0), At32(s + kLinkPrev, 0), At32(s + kLinkNext, 0),
-                         At8(kSlots + 12 * 3 + 8, 1), At32(kMasks + kSndMaskAlarm, 0xF7),
-                         At32(kMasks + kSndMaskChannels, 0xDB), At32(s + kChanFlags, 0), At32(s + kChanMask, 0),
+                         At8(kSlots + 12 * 3 + 8, 1), At32(kMasks + kSndMaskAlarm, 0xFF0000F7),
+                         At32(kMasks + kSndMaskChannels, 0xA50000DB), At32(s + kChanFlags, 0), At32(s + kChanMask, 0),
                          At32(s + kChanCount, 0), At32(s + kStrmChanRefs, 0), At32(s + kStrmFlags, 0),
                          At32(s + kStrmHandle, 0), At32(kHandle, 0)});
     EXPECT_EQ(events, (std::vector<V>{{0x10C, kMutex},
@@ -173,8 +173,8 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     EXPECT_EQ(posts, (std::vector<V>{{13, 0x24, 0, 1u << 3, 0}, {27, 0x24, 0, 0, 0}}));
     EXPECT_EQ(tagsAsked, std::vector<u32>{5}) << "the wait is for the tag current before the flush";
     EXPECT_EQ(Peek8(kSlots + 12 * 3 + 8), 1u); // the alarm's counter
-    EXPECT_EQ(Peek32(kMasks + kSndMaskAlarm), 0xF7u);
-    EXPECT_EQ(Peek32(kMasks + kSndMaskChannels), 0xDBu);
+    EXPECT_EQ(Peek32(kMasks + kSndMaskAlarm), 0xFF0000F7u);
+    EXPECT_EQ(Peek32(kMasks + kSndMaskChannels), 0xA50000DBu);
     EXPECT_EQ(Peek32(s + kChanFlags), 0u);
     EXPECT_EQ((V{Peek32(s + kChanMask), Peek32(s + kChanCount), Peek32(s + kStrmChanRefs)}), (V{0, 0, 0}));
     EXPECT_EQ(Peek32(s + kStrmFlags), 0u);

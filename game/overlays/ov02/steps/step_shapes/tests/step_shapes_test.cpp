@@ -257,13 +257,14 @@ TEST_F(Ov2StepRowsTest, EngineWaitAndJumpSteps) {
 }
 
 TEST_F(Ov2StepRowsTest, FadeStartOfOneEngineOnly) {
-    Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0);
+    // Every byte of both controls set, so a narrow read or write of the register shows.
+    Plant32(kSubDisplayControl, 0x5A000002), Plant32(kMainDisplayControl, 0xA5020001);
     EXPECT_EQ(RunRow<MainOnlyFadeRow>(), Successor(kRowNext));
     EXPECT_FALSE(Busy(1));
     EXPECT_TRUE(Busy(0));
     EXPECT_EQ(Peek16(FadeRecordOf(0) + kFadeFrames), 12u);
-    EXPECT_EQ(Peek32(kMainDisplayControl), 0x1100u);
-    EXPECT_EQ(Peek32(kSubDisplayControl), 0u);
+    EXPECT_EQ(Peek32(kMainDisplayControl), 0xA5021101u);
+    EXPECT_EQ(Peek32(kSubDisplayControl), 0x5A000002u);
     SetBusy(0, true);
     EXPECT_EQ(RunRow<SubOnlyFadeRow>(), kStayed) << "waits for the main engine first";
     EXPECT_FALSE(Busy(1));
@@ -272,7 +273,7 @@ TEST_F(Ov2StepRowsTest, FadeStartOfOneEngineOnly) {
     EXPECT_TRUE(Busy(1));
     EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeKind), 3u);
     EXPECT_FALSE(Busy(0));
-    EXPECT_EQ(Peek32(kSubDisplayControl), 0u) << "no planes in this row";
+    EXPECT_EQ(Peek32(kSubDisplayControl), 0x5A000002u) << "no planes in this row";
 }
 
 } // namespace

@@ -55,13 +55,13 @@ TEST_F(Ov2ScreenMapTest, MapRectNamesConsecutiveCharacters) {
 }
 
 TEST_F(Ov2ScreenMapTest, MapCharsOnNarrowAndWideMaps) {
-    Fill(kMap, 0x2000, 0);
+    Fill(kMap, 0x2000, 0xEE); // not zero: a wider store past a cell shows
     MemoryWatch narrow = WatchMemory();
     Call(Ov2MapScreenChars_routine, {kMap, 2, 2, 5}, {3, 32, 7, 2});
     narrow.ExpectChanges({At16(kMap + 2 * (3 * 32 + 5), 0x2007), At16(kMap + 2 * (3 * 32 + 6), 0x2008),
                           At16(kMap + 2 * (4 * 32 + 5), 0x2009), At16(kMap + 2 * (4 * 32 + 6), 0x200A)});
     // Around the centre of a 64 x 64 map: all four blocks, row by row.
-    Fill(kMap, 0x2000, 0);
+    Fill(kMap, 0x2000, 0xEE);
     MemoryWatch wide = WatchMemory();
     Call(Ov2MapScreenChars_routine, {kMap, 4, 2, 30}, {31, 64, 0x100, 0x1F});
     struct Cell {

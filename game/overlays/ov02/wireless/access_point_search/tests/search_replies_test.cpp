@@ -48,6 +48,9 @@ TEST_F(Ov2WlSearchReplyTest, AccessPointRepliesCollectAndGoOn) {
         {38, 1, 5, 0, {}}, // a failure ends the chain
         {38, 0, 5, 1, {}}, // the stop flag ends it before any collection
         {2, 0, 5, 0, {}},  // another command's reply
+        // The reply's fields are halfwords: a high byte set counts.
+        {0x126, 0, 5, 0, {}},
+        {38, 0x100, 5, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " " << c.result << " " << c.state << " " << c.stop);
@@ -81,6 +84,8 @@ TEST_F(Ov2WlSearchReplyTest, PeerRepliesCollectOrWatchByThePass) {
         {2, 0, 0, 1, 0, {}, 2},  // the close command's reply: the stop is done
         {2, 3, 0, 1, 0, {}, 1},  // ... unless it failed
         {2, 0, 5, 0, 0, {}, 0},
+        {0x126, 0, 5, 0, 0, {}, 0},
+        {38, 0x200, 5, 0, 1, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " " << c.result << " " << c.state << " " << c.stop << " "

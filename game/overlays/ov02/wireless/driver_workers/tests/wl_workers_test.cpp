@@ -21,6 +21,7 @@ class Ov2WlWorkersTest : public Ov2DriverOn<Ov2StepTest> {
 protected:
     static constexpr u32 kGlobalA = 0x0211A000, kGlobalB = 0x0211A004, kTemplate = 0x0211A100;
     static constexpr u32 kTag = 0x0211A200, kCompare = 0x0211A210, kProfile = 0x0211A300, kRoutineB = 0x0234B300;
+    static constexpr u32 kNameChar = 0x3041;
     static constexpr u32 kValueA = 0x0234B400, kValueB = 0x0234B500, kStopValueA = 0x55, kStopValueB = 0x66;
     static constexpr u32 kScanMix = 0x0211A500;
     // The scan time the driver derives for the search parameters: ((mix + 356,
@@ -48,7 +49,7 @@ protected:
         // The owner's profile: a nickname of 5 characters.
         Plant32(0x0207BA88, kProfile);
         Fill(kProfile, 112, 0);
-        for (u32 i = 0; i < 5; i++) Put16(kProfile + 6 + 2 * i, 'K' + i);
+        for (u32 i = 0; i < 5; i++) Put16(kProfile + 6 + 2 * i, kNameChar + i); // a high byte: the name is 16-bit
         Put8(kProfile + 26, 5);
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[1] = 0x12;
@@ -273,7 +274,7 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
             EXPECT_EQ(Peek16(b + kWlParamsB + kWlParamsMac), kScanTime);
             EXPECT_EQ(Bytes(b + kWlTagB, 8), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8}));
             EXPECT_EQ(Peek8(b + kWlFlagB), 1u);
-            for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(b + kWlOwnerNameB + 2 * i), 'K' + i);
+            for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(b + kWlOwnerNameB + 2 * i), kNameChar + i);
             EXPECT_EQ(Peek16(b + kWlOwnerNameB + 10), 0xABAAu) << "the template's byte after the name";
             EXPECT_EQ(Staging(), b) << "the driver runs on block B";
             EXPECT_EQ(Peek16(b + kWlSharedB), kDrvStateReady) << "started after the ready state";
@@ -303,7 +304,8 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
             std::vector{At32(b + kWlArgB, 0x0234C000), At32(b + kWlTicksB, 0x345678), At32(b + kWlTicksB + 4, 0x12)};
         if (!c.driverUp) {
             ChangedBytes name{b + kWlOwnerNameB, {}};
-            for (u32 i = 0; i < 5; i++) name.bytes.push_back(static_cast<u8>('K' + i)), name.bytes.push_back(0);
+            for (u32 i = 0; i < 5; i++)
+                name.bytes.push_back(static_cast<u8>(kNameChar + i)), name.bytes.push_back(kNameChar >> 8);
             rows = rows + Params(b, b + kWlParamsB) +
                    std::vector{ChangedBytes{b + kWlTagB, {1, 2, 3, 4, 5, 6, 7, 8}}, At8(b + kWlFlagB, 1), name};
         }

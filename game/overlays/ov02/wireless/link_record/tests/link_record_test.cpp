@@ -59,7 +59,7 @@ TEST_F(Ov2WlLinkRecordTest, ResultIsKeptOnceTheLinkHasFailed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         SetState(c.state);
-        Plant32(kLink + kWlResult, 0x77);
+        Plant32(kLink + kWlResult, 0x77777777);
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(Ov2WlSetResult_routine, {0x1234});
         watch.ExpectStores(c.stored ? std::vector<fentest::BusStore>{{kLink + kWlResult, 4, 0x1234}}
@@ -126,7 +126,7 @@ TEST_F(Ov2WlLinkRecordTest, OpenCompletionRegistersTheEventRoutineOrFails) {
         u32 state, result;
         bool registers;
     } cases[] = {
-        {"opened", 0, true, kWlReady, 0x55, true},
+        {"opened", 0, true, kWlReady, 0x55555555, true},
         {"a failed open", 6, true, kWlFailedOpen, 6, false},
         // The driver is not up for the event routine: its refusal is the code.
         {"the driver went down", 0, false, kWlFailedOpen, 3, false},
@@ -136,7 +136,7 @@ TEST_F(Ov2WlLinkRecordTest, OpenCompletionRegistersTheEventRoutineOrFails) {
         if (!c.driverUp) StopDriver();
         if (c.driverUp) Plant32(Staging() + ov00::kDsIndicationCb, 0);
         SetState(kWlBusy);
-        Plant32(kLink + kWlResult, 0x55);
+        Plant32(kLink + kWlResult, 0x55555555);
         const u32 event = Event(c.code);
         MemoryWatch watch = WatchMemory();
         Call(Ov2WlDriverOpenDone_routine, {event});
@@ -279,7 +279,7 @@ TEST_F(Ov2WlLinkRecordTest, CloseOnlyFromReady) {
     StartDriver();
     SetDriverState(kDriverOpen);
     SetState(kWlReady);
-    Plant32(kLink + kWlResult, 0x55);
+    Plant32(kLink + kWlResult, 0x55555555);
     {
         // A refused close records no code.
         MemoryWatch watch = WatchMemory();
@@ -314,17 +314,17 @@ TEST_F(Ov2WlLinkRecordTest, CompletionsOfCloseAndReadyCommands) {
         const fen::Routine* handler;
         u32 code, state, result;
     } cases[] = {
-        {&Ov2WlCloseDone_routine, 0, kWlClosed, 0x55},
-        {&Ov2WlCloseDone_routine, 4, kWlFailedOpen, 0x55}, // not recorded
-        {&Ov2WlReadyDoneA_routine, 0, kWlReady, 0x55},
+        {&Ov2WlCloseDone_routine, 0, kWlClosed, 0x55555555},
+        {&Ov2WlCloseDone_routine, 4, kWlFailedOpen, 0x55555555}, // not recorded
+        {&Ov2WlReadyDoneA_routine, 0, kWlReady, 0x55555555},
         {&Ov2WlReadyDoneA_routine, 4, kWlBusy, 4}, // recorded, the state stays
-        {&Ov2WlReadyDoneA_at_0234B378_routine, 0, kWlReady, 0x55},
+        {&Ov2WlReadyDoneA_at_0234B378_routine, 0, kWlReady, 0x55555555},
         {&Ov2WlReadyDoneA_at_0234B378_routine, 6, kWlBusy, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.handler->address << " code " << c.code);
         SetState(kWlBusy);
-        Plant32(kLink + kWlResult, 0x55);
+        Plant32(kLink + kWlResult, 0x55555555);
         const u32 event = Event(c.code);
         CallChanging(*c.handler, {event}, LinkRows(c.state, c.result));
     }

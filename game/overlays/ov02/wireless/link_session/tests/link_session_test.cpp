@@ -224,7 +224,7 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         const u32 s = PlantSession(c.state);
-        Plant32(s + kSessionWait, 7);
+        Plant32(s + kSessionWait, 0x00070007); // both halves set: a narrow clear shows
         ForgetCalls();
         // The state byte where it moves and the wait word where it is cleared: nothing else (the
         // workers are doubles).
@@ -243,7 +243,7 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
     }
     // State 16 only starts the wait of state 17.
     const u32 s = PlantSession(16);
-    Plant32(s + kSessionWait, 7);
+    Plant32(s + kSessionWait, 0x00070007);
     ForgetCalls();
     CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 17), At32(s + kSessionWait, 0)});
     EXPECT_TRUE(CallOrder().empty());
@@ -262,7 +262,7 @@ TEST_F(Ov2LinkSessionTest, StateFourCountsItsAttemptsAndStateOneTakesRequests) {
     Put8(s + kSessionRequest, 2);
     CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 34), At8(s + kSessionRequest, 0)});
     Put8(s + kSessionState, 16);
-    Plant32(s + kSessionWait, 99);
+    Plant32(s + kSessionWait, 0x01000063);
     CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 17), At32(s + kSessionWait, 0)});
 }
 
