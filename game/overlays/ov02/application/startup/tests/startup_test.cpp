@@ -278,23 +278,26 @@ TEST_F(Ov2PmValueTest, PowerValueIsHeldAtFifteen) {
 
 TEST_F(Ov2PmValueTest, InputPollReadsButtonsThenTouch) {
     UseInput();
-    Put16(kKeysA, 0x0041);
+    // Both key words count, under the mask (bits 12, 14 and 15 dropped).
+    Put16(kKeysA, 0xD441), Put16(kKeysB, 0x2000);
     Put16(kRecord, 30), Put16(kRecord + 2, 40), Put16(kRecord + 4, 1), Put16(kRecord + 6, 0); // sample 0 touched
-    // Held the frame before: B (bit 1); the last touch point (11, 12).
-    Put16(kRecord + kInputHeld, 0x0002), Put16(kRecord + kInputTouchX, 11), Put16(kRecord + kInputTouchY, 12);
+    // Held the frame before: B and R (bits 1 and 9); the last touch point, its high bytes set so that a
+    // narrow copy shows.
+    Put16(kRecord + kInputHeld, 0x0202), Put16(kRecord + kInputTouchX, 0x0123), Put16(kRecord + kInputTouchY, 0x0145);
     // The counters of keys not held, which the key reader clears, not 0 already.
     PlantDistinct(kCounters, 14, 3);
-    Put8(kCounters + 0, 0), Put8(kCounters + 6, 0);
+    Put8(kCounters + 0, 0), Put8(kCounters + 6, 0), Put8(kCounters + 10, 0), Put8(kCounters + 13, 0);
     MemoryWatch watch = WatchMemory();
     Call(Ov2InputPoll_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2KeyInput_routine.address, Ov2TouchInput_routine.address}));
-    // A and Up pressed, B released; each held key's repeat counter at 1. The touch
+    // A, Up, X and bit 13 pressed, B and R released; each held key's repeat counter at 1. The touch
     // point moves to its last place and the new one comes from sample 0: touching, just begun
     // (which counts as a repeat), the touch counter at 1.
-    watch.ExpectChanges({At16(kRecord + kInputHeld, 0x0041), At16(kRecord + kInputPressed, 0x0041),
-                         At16(kRecord + kInputRepeat, 0x0041), At16(kRecord + kInputReleased, 0x0002),
+    watch.ExpectChanges({At16(kRecord + kInputHeld, 0x2441), At16(kRecord + kInputPressed, 0x2441),
+                         At16(kRecord + kInputRepeat, 0x2441), At16(kRecord + kInputReleased, 0x0202),
                          At8(kCounters + 0, 1), ZerosAt(kCounters + 1, 5), At8(kCounters + 6, 1),
-                         ZerosAt(kCounters + 7, 7), At16(kRecord + 44, 11), At16(kRecord + 46, 12),
+                         ZerosAt(kCounters + 7, 3), At8(kCounters + 10, 1), ZerosAt(kCounters + 11, 2),
+                         At8(kCounters + 13, 1), At16(kRecord + 44, 0x0123), At16(kRecord + 46, 0x0145),
                          At16(kRecord + kInputTouchX, 30), At16(kRecord + kInputTouchY, 40),
                          At8(kRecord + kInputTouchFlags, 7), At8(kBlock + 1, 1)});
 }

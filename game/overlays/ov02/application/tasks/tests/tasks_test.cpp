@@ -39,10 +39,12 @@ protected:
 };
 
 TEST_F(Ov2TaskQueueTest, TasksRunInPriorityOrderWithTheirNodeAndArgument) {
-    const u32 c = Post(0, kTaskC, 3, 200), a = Post(0, kTaskA, 1, 110), b = Post(0, kTaskB, 2, 120);
+    // Whole-word arguments, so that a narrow store or load of one shows.
+    const u32 c = Post(0, kTaskC, 0x83C2B1A0, 200), a = Post(0, kTaskA, 0xF1E2D3C4, 110),
+              b = Post(0, kTaskB, 0x12345678, 120);
     MemoryWatch watch = WatchMemory();
     Run(0);
-    EXPECT_EQ(ran, (std::vector<Ran>{{kTaskA, a, 1}, {kTaskB, b, 2}, {kTaskC, c, 3}}));
+    EXPECT_EQ(ran, (std::vector<Ran>{{kTaskA, a, 0xF1E2D3C4}, {kTaskB, b, 0x12345678}, {kTaskC, c, 0x83C2B1A0}}));
     watch.ExpectUnchanged(); // nothing to drain: the release ring stays empty
     Run(1);
     EXPECT_EQ(ran.size(), 3u) << "queue 1 holds nothing";

@@ -202,7 +202,8 @@ TEST_F(Ov2ButtonBarTest, AccessorsWithoutABar) {
 TEST_F(Ov2ButtonBarTest, OpenIfModeCreatesOnlyWhenThePairsSecondWordIsOne) {
     Ov2Double(Ov2ButtonBarCreate_routine.address);
     Plant32(kStepControl + kStepPairA, 1);
-    for (u32 w : {0u, 2u, 1u}) {
+    // The whole word is compared: 1 in its low byte or halfword alone is not 1.
+    for (u32 w : {0u, 2u, 0x101u, 0xFFFF0001u, 1u}) {
         Plant32(kStepControl + kStepPairA + 4, w);
         MemoryWatch watch = WatchMemory();
         Call(Ov2ButtonBarOpenIfMode_routine, {3});

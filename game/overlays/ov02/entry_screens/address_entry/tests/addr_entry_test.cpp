@@ -29,8 +29,9 @@ protected:
         Fill(kWork, kAddrWorkBytes, 0);
         Plant32(kWork + kAddrCursor, kCursor), Plant32(kCursor, 0x00FF00FF);
         Plant32(kWork + kAddrCanvas, kDisplay + kStateBgPanels);
-        // Character x 20 + 10 i at y 64 (halfword +16 of the placement record); cursor x 22 + 10 i.
-        Plant32(0x0233F8EC, kTables), Plant32(0x0233F8E8, kTables + 0x20), Put16(kTables + 0x30, 64);
+        // Character x 20 + 10 i at y 0x140 (halfword +16 of the placement record, its high byte set so
+        // that it is read whole); cursor x 22 + 10 i.
+        Plant32(0x0233F8EC, kTables), Plant32(0x0233F8E8, kTables + 0x20), Put16(kTables + 0x30, 0x140);
         Plant32(0x0233F93C, kTables + 0x40);
         for (u32 i = 0; i < 12; i++) Put8(kTables + i, 20 + 10 * i), Put8(kTables + 0x40 + i, 22 + 10 * i);
         Plant32(0x0233F940, 0xFE00FF00), Plant32(0x0233F614, 0xFFFFFDFF);
@@ -45,8 +46,11 @@ protected:
         UseNamedLoads();
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
             if (PanelText(r) || NoticeText(r)) return;
+            EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
             EXPECT_EQ(r[3], 11u);
             EXPECT_EQ(fen::StackArg(0), 16u);
+            EXPECT_EQ(fen::StackArg(1), 2u) << "colour";
+            EXPECT_EQ(fen::StackArg(2), 0x480u) << "alignment flags";
             texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});
         });
         // SvcAuxAddressClassValid (address): 1 for a first byte of 1 to 223 other than 127.
@@ -259,7 +263,7 @@ TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigi
         // Every field's bytes (a blank stored over a blank among them), the redrawn canvas's refresh.
         watch.ExpectChanges({DigitBytes(kWork, c.after), At8(kDisplay + kStateTransferFlags, 1)});
         ASSERT_EQ(texts.size(), 12u);
-        EXPECT_EQ(texts[0], (Put{20, 64, c.after[0] == '.' ? u"" : std::u16string(1, c.after[0])}));
+        EXPECT_EQ(texts[0], (Put{20, 0x140, c.after[0] == '.' ? u"" : std::u16string(1, c.after[0])}));
     }
     // Field by field against "255": the first larger digit fails, the first smaller one passes.
     struct Check {

@@ -276,26 +276,26 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         Fill(kSettingsEdit + kWorkName, 32, 0);
         for (size_t i = 0; i < c.stored.size(); i++) Put8(kSettingsEdit + kWorkName + i, c.stored[i]);
         SetPairB(c.field, c.flag);
-        for (u32 i = 0; i < 0x10C; i += 2) Put16(kRegs - 4 + i, 0xF0), Put16(kRegs + 0xFFC + i, 0xF0);
+        for (u32 i = 0; i < 0x10C; i += 2) Put16(kRegs - 4 + i, 0xC4F0), Put16(kRegs + 0xFFC + i, 0xC4F0);
         MemoryWatch watch = WatchMemory();
         Call(Ov2StepTextEntryLoad_routine, {});
         const u32 w = Peek32(kWorkVar);
         ASSERT_NE(w, 0u);
         {
             // The work record zeroed but for the text, its length, canvas and cursor; its word, the
-            // next step, the registers' priorities (the sub engine's at 2, the neighbours kept). The
-            // loads, the notice, the canvas and the sprite are their own tests'.
+            // next step, the registers' priorities (the sub engine's at 2; their other bits and the neighbours kept).
+            // The loads, the notice, the canvas and the sprite are their own tests'.
             std::vector<ChangedBytes> rows{ZerosAt(w, kTextWorkBytes),
                                            At32(w + kTextCanvas, kDisplay + kStateBgPanels),
                                            At32(w + kTextCursor, Peek32(w + kTextCursor)),
                                            At8(w + kTextLength, c.text.size()),
                                            At32(kWorkVar, w),
                                            Next(next),
-                                           At16(kRegs + 0x1000, 0xF3),
-                                           At16(kRegs + 0x1002, 0xF3),
-                                           At16(kRegs, 0xF2),
-                                           At16(kRegs + 0x1100, 0xF3),
-                                           At16(kRegs + 0x1102, 0xF3)};
+                                           At16(kRegs + 0x1000, 0xC4F3),
+                                           At16(kRegs + 0x1002, 0xC4F3),
+                                           At16(kRegs, 0xC4F2),
+                                           At16(kRegs + 0x1100, 0xC4F3),
+                                           At16(kRegs + 0x1102, 0xC4F3)};
             for (size_t i = 0; i < c.text.size(); i++) rows.push_back(At8(w + kTextBytes + i, c.text[i]));
             watch.ExpectChangesWithin(Own({{kRegs - 4, kRegs + 0x108}, {kRegs + 0xFFC, kRegs + 0x1108}}, w), rows);
         }

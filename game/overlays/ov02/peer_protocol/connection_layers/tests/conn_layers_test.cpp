@@ -213,13 +213,13 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
             StateOf(l, 3);
             Fill(kAddrBuf, 6, 0x11), Fill(kNameBuf, 32, 0x11);
             MemoryWatch watch = WatchMemory();
-            EXPECT_EQ(Call(l.scan, {c.address ? kAddress : 0, kName, c.length, 0x77}).r0, 1u);
+            EXPECT_EQ(Call(l.scan, {c.address ? kAddress : 0, kName, c.length, 0x80A5C377}).r0, 1u);
             const bool named = static_cast<fen::s32>(c.length) >= 1 && c.length <= l.nameLimit;
             Bytes_ name = named ? Bytes(kName, c.length) : Bytes_(32, 0xFF);
             name.resize(32, 0);
             // Both filter buffers whole, then the filters and the scan's parameter.
             watch.ExpectChanges({At32(kBlock + l.state, 6),
-                                 At32(kBlock + l.scanParameter, 0x77),
+                                 At32(kBlock + l.scanParameter, 0x80A5C377),
                                  {kAddrBuf, c.address ? Bytes(kAddress, 6) : Bytes_(6, 0xFF)},
                                  At32(kBlock + l.addressFilter, c.address ? kAddrBuf : kAddrFilled),
                                  {kNameBuf, name},
@@ -228,7 +228,7 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
             ASSERT_EQ(scan.size(), 1u);
             EXPECT_EQ(scan[0].r0, l.passesAddressBuffer || c.address ? kAddrBuf : kAddrFilled);
             EXPECT_EQ(scan[0].r1, named ? kNameBuf : kNameFilled);
-            EXPECT_EQ(scan[0].r2, 0x77u);
+            EXPECT_EQ(scan[0].r2, 0x80A5C377u);
         }
         // Outside state 3 the state step decides.
         for (auto [step, result] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 0}}) {

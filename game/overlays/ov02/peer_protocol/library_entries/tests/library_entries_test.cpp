@@ -85,6 +85,8 @@ TEST_F(Ov2LibraryEntriesTest, LibraryThatRefusesToStartStopsTheSystem) {
 TEST_F(Ov2LibraryEntriesTest, StepAnswersFromTheLibraryAndItsState) {
     const u32 q = Call(Ov2AllocZero_routine, {0x26C, 4}).r0;
     Plant32(kGlobal + 4, q);
+    // The state byte's neighbours hold their own values, so a read beside it answers otherwise.
+    Put8(q + 277, 0xA1), Put8(q + 279, 0x3C);
     struct Case {
         u32 step, state, answer, done;
     };

@@ -292,8 +292,9 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
         u32 result, index;
     };
     for (const Case& c : {
-             Case{"home turned open", {{"cafe", a2, 1}, {"home", a1, 0}}, {{"home", a1, 1}}, 1, 1},
-             Case{"still secured", {{"home", a1, 1}}, {{"home", a1, 1}}, 0, 0},
+             // Privacy halfwords with only the high byte set are secured too.
+             Case{"home turned open", {{"cafe", a2, 1}, {"home", a1, 0}}, {{"home", a1, 0x0100}}, 1, 1},
+             Case{"still secured", {{"home", a1, 0x0100}}, {{"home", a1, 1}}, 0, 0},
              Case{"another address", {{"home", a2, 0}}, {{"home", a1, 1}}, 0, 0},
              Case{"turned secured", {{"home", a1, 1}}, {{"home", a1, 0}}, 0, 0},
              Case{"a one-space name", {{" ", a1, 0}}, {{" ", a1, 1}}, 0, 0},

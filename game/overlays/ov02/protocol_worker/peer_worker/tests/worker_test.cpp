@@ -266,17 +266,19 @@ TEST_F(TlibWorkerTest, StopReportsOnlyAChangedStatusAndClosesAfterAFailedStart) 
 
 TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
     const u32 out = 0x02161000;
-    Plant32(kControl + 56, 4), Plant32(kControl + 120, 0x77);
+    // The loop's result as a stop leaves it (-8): a whole word.
+    Plant32(kControl + 56, 4), Plant32(kControl + 120, static_cast<u32>(-8));
     Plant32(kParams + 12, ~0u);
     Fill(out, 16, 0xEE);
-    EXPECT_EQ(CallChanging(TlibStatusFill_routine, {out}, {At32(out, 4), At32(out + 4, ~0u), At32(out + 8, 0x77)}),
+    EXPECT_EQ(CallChanging(TlibStatusFill_routine, {out},
+                           {At32(out, 4), At32(out + 4, ~0u), At32(out + 8, static_cast<u32>(-8))}),
               1u);
     EXPECT_EQ(Count(SysTickGet_routine.address), 0u) << "no deadline, no clock read";
     // Wrapping below the clock (which this read advances once).
     Plant32(kParams + 12, 5);
-    EXPECT_EQ(CallChanging(
-                  TlibStatusFill_routine, {out},
-                  {At32(out, 4), At32(out + 4, 5 - static_cast<u32>(ClockAt(ticks + 0x10000))), At32(out + 8, 0x77)}),
+    EXPECT_EQ(CallChanging(TlibStatusFill_routine, {out},
+                           {At32(out, 4), At32(out + 4, 5 - static_cast<u32>(ClockAt(ticks + 0x10000))),
+                            At32(out + 8, static_cast<u32>(-8))}),
               1u);
     // The clock: ticks x 64 / divisor over 64 bits.
     ticks = 0x00123456789ABCDEull - 0x10000;

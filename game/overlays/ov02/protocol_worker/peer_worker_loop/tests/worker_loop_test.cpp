@@ -36,7 +36,7 @@ protected:
         });
         Fake(SysThreadSleep_routine.address, [this](u32* r) {
             sleeps.push_back(r[0]);
-            if (sleeps.size() == stopAfter) RecompWrite32(kControl + 16, 1);
+            if (sleeps.size() == stopAfter) RecompWrite32(kControl + 16, 0x00010000);
             RecompWrite32(kStateBlock + 28, stateAfterSleep);
         });
         // The case code lies before its tables: their entries are negative (sign-extended) offsets.
@@ -137,16 +137,17 @@ TEST_F(TlibWorkerLoopTest, StateSelectCopiesTheTextAndRefusesStatesAbove3) {
 }
 
 TEST_F(TlibWorkerLoopTest, TheLoopPollsUntilStoppedAndHandsStatesOver) {
-    // Stop already requested: -8 at once, no sleep; the state word 1.
-    Plant32(kControl + 16, 1), Plant32(kStateBlock + 28, 0x5A5A5A5A);
+    // Stop already requested (any non-zero word): -8 at once, no sleep; the state word 1.
+    Plant32(kControl + 16, 0x100), Plant32(kStateBlock + 28, 0x5A5A5A5A);
     EXPECT_EQ(CallChanging(TlibWorkerLoop_routine, {}, {At32(kStateBlock + 28, 1)}), static_cast<u32>(-8));
     EXPECT_TRUE(sleeps.empty());
-    // States above 10 repeat the poll until the stop request (11 the first of them).
-    for (u32 after : {11u, 20u}) {
+    // States above 10 (unsigned) repeat the poll until the stop request (11 the first of them).
+    for (u32 after : {11u, 20u, 0x80000000u}) {
         Plant32(kControl + 16, 0), sleeps.clear();
         stopAfter = 3, stateAfterSleep = after;
         // The sleep's double sets the state and, at its third call, the stop request.
-        EXPECT_EQ(CallChanging(TlibWorkerLoop_routine, {}, {At32(kStateBlock + 28, after), At32(kControl + 16, 1)}),
+        EXPECT_EQ(CallChanging(TlibWorkerLoop_routine, {},
+                               {At32(kStateBlock + 28, after), At32(kControl + 16, 0x00010000)}),
                   static_cast<u32>(-8));
         EXPECT_EQ(sleeps, (std::vector<u32>{500, 500, 500}));
     }

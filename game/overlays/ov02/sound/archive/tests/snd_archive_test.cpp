@@ -14,8 +14,9 @@ using V = std::vector<u32>;
 
 class Ov2SndArchiveTest : public Ov2Test {
 protected:
-    static constexpr u32 kArc = 0x02130000, kCurPtr = 0x02130400, kImage = 0x02140000, kRom = 0x02150000;
-    static constexpr u32 kInfo = kImage + 0x40, kFiles = kImage + 0x100, kReadTarget = 0x02107400;
+    static constexpr u32 kArc = 0x02130000, kCurPtr = 0x02130400, kImage = 0x02140000, kRom = 0x02180000;
+    // The blocks lie past 64 KiB into the image, so their header offsets need the whole word.
+    static constexpr u32 kInfo = kImage + 0x10040, kFiles = kImage + 0x20100, kReadTarget = 0x02107400;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -25,13 +26,14 @@ protected:
             Plant32(w, kCurPtr);
         Plant32(kCurPtr, 0);
         Fill(kArc, 0x100, 0xEE);
-        Fill(kImage, 0x400, 0);
-        // Header: no block at +16, the info block at 0x40, the file table at 0x100.
-        Plant32(kImage + 16, 0), Plant32(kImage + 24, 0x40), Plant32(kImage + 32, 0x100);
+        Fill(kImage, 0x400, 0), Fill(kInfo, 0x100, 0), Fill(kFiles, 0x40, 0);
+        // Header: no block at +16, the info block at 0x10040, the file table at 0x20100.
+        Plant32(kImage + 16, 0), Plant32(kImage + 24, 0x10040), Plant32(kImage + 32, 0x20100);
         Plant32(kImage + 44, 0x12345678);
-        // Files: 0 at 0x200 (0x40 bytes), 1 not in the image (offset 0), 2 at 0x300 (0x25 bytes).
+        // Files: 0 at 0x10200 (0x10040 bytes), 1 not in the image (offset 0, a size with bit 31 set), 2 at
+        // 0x300 of the archive file (0x25 bytes).
         Plant32(kFiles + kSndFilesCount, 3);
-        const u32 files[3][2] = {{0x200, 0x40}, {0, 0x10}, {0x300, 0x25}};
+        const u32 files[3][2] = {{0x10200, 0x10040}, {0, 0x89ABCDEF}, {0x300, 0x25}};
         for (u32 i = 0; i < 3; i++) {
             const u32 e = kFiles + kSndFilesEntries + kSndFileEntryBytes * i;
             Plant32(e + kSndFileOffset, files[i][0]), Plant32(e + kSndFileSize, files[i][1]);
@@ -40,9 +42,9 @@ protected:
         // Info: sequence archives (2 ids, the second empty), no banks, one wave archive, one group.
         Plant32(kInfo + kSndInfoSeqArcs, 0x20), Plant32(kInfo + kSndInfoBanks, 0);
         Plant32(kInfo + kSndInfoWaveArcs, 0x30), Plant32(kInfo + kSndInfoGroups, 0x38);
-        Plant32(kInfo + 0x20, 2), Plant32(kInfo + 0x24, 0x60), Plant32(kInfo + 0x28, 0);
-        Plant32(kInfo + 0x30, 1), Plant32(kInfo + 0x34, 0x64);
-        Plant32(kInfo + 0x38, 1), Plant32(kInfo + 0x3C, 0x68);
+        Plant32(kInfo + 0x20, 2), Plant32(kInfo + 0x24, 0x01230060), Plant32(kInfo + 0x28, 0);
+        Plant32(kInfo + 0x30, 1), Plant32(kInfo + 0x34, 0x00450064);
+        Plant32(kInfo + 0x38, 1), Plant32(kInfo + 0x3C, 0x80670068);
         // The archive file in the ROM range; the file object's read copies from its position.
         for (u32 i = 0; i < 0x400; i++) Put8(kRom + i, i * 7 + 1);
         Plant32(0x0207F824, kReadTarget);
@@ -85,7 +87,7 @@ TEST_F(Ov2SndArchiveTest, InitMemTurnsOffsetsIntoAddressesAndBecomesCurrent) {
     std::vector<ChangedBytes> want{{kArc, Bytes(kArc, kSndArcFile)}, At32(kArc + kSndArcFiles, kFiles),
                                    At32(kArc + kSndArcBlock16, 0),   At32(kArc + kSndArcInfo, kInfo),
                                    At32(kArc + kSndArcChunk, 0),     At32(kCurPtr, kArc)};
-    const u32 addresses[] = {kImage + 0x200, 0, kImage + 0x300};
+    const u32 addresses[] = {kImage + 0x10200, 0, kImage + 0x300};
     for (u32 i = 0; i < 3; i++)
         want.push_back(At32(kFiles + kSndFilesEntries + kSndFileEntryBytes * i + kSndFileAddress, addresses[i]));
     watch.ExpectChanges(want);
@@ -113,15 +115,15 @@ TEST_F(Ov2SndArchiveTest, InfoLookupsGiveEntriesOrZero) {
         const fen::Routine* routine;
         u32 id, entry;
     } cases[] = {
-        {&Ov2SndArcSeqArcInfo_routine, 0, kInfo + 0x60},
+        {&Ov2SndArcSeqArcInfo_routine, 0, kInfo + 0x01230060},
         {&Ov2SndArcSeqArcInfo_routine, 1, 0},
         {&Ov2SndArcSeqArcInfo_routine, 2, 0},
         {&Ov2SndArcSeqArcInfo_routine, 0xFFFFFFFF, 0},
         {&Ov2SndArcSeqArcInfo_routine, 0x80000000, 0},
         {&Ov2SndArcBankInfo_routine, 0, 0},
-        {&Ov2SndArcWaveArcInfo_routine, 0, kInfo + 0x64},
+        {&Ov2SndArcWaveArcInfo_routine, 0, kInfo + 0x00450064},
         {&Ov2SndArcWaveArcInfo_routine, 1, 0},
-        {&Ov2SndArcGroupInfo_routine, 0, kInfo + 0x68},
+        {&Ov2SndArcGroupInfo_routine, 0, kInfo + 0x80670068},
         {&Ov2SndArcGroupInfo_routine, 1, 0},
     };
     MemoryWatch watch = WatchMemory(); // the look-ups only read
@@ -134,7 +136,8 @@ TEST_F(Ov2SndArchiveTest, FileTableWordsAndTheirRange) {
     Init();
     struct Case {
         u32 id, size, address;
-    } cases[] = {{0, 0x40, kImage + 0x200}, {1, 0x10, 0}, {2, 0x25, kImage + 0x300}, {3, 0, 0}, {0xFFFFFFFF, 0, 0}};
+    } cases[] = {
+        {0, 0x10040, kImage + 0x10200}, {1, 0x89ABCDEF, 0}, {2, 0x25, kImage + 0x300}, {3, 0, 0}, {0xFFFFFFFF, 0, 0}};
     MemoryWatch reads = WatchMemory();
     for (const Case& c : cases) {
         EXPECT_EQ(Call(Ov2SndArcFileSize_routine, {c.id}).r0, c.size) << c.id;
@@ -189,7 +192,7 @@ TEST_F(Ov2SndArchiveTest, ReadFileFailures) {
     EXPECT_EQ(reads.size(), 2u);
     reads.clear();
     readResult = 0xFFFFFFFD; // the read's own failure comes back as it is
-    EXPECT_EQ(Read(0, 0x02160000, 4, 0), 0xFFFFFFFDu);
+    EXPECT_EQ(Read(2, 0x02160000, 4, 0), 0xFFFFFFFDu);
     EXPECT_EQ(reads.size(), 1u);
 }
 

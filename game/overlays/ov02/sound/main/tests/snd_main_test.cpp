@@ -18,6 +18,7 @@ protected:
     static constexpr u32 kActive = 0x02105000, kFree = 0x02105010, kPlayers = 0x02105100, kGroups = 0x02105600;
     static constexpr u32 kStrms = 0x02109000, kShared = 0x02106200, kSlots = 0x02106300;
     static constexpr u32 kAddA = 0x02107800, kAddB = 0x02107840, kRoutineA = 0x0210A000, kRoutineB = 0x0210A100;
+    static constexpr u32 kHeadA = 0x02107900, kHeadB = 0x02107940;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -42,13 +43,15 @@ protected:
         Plant32(kStrmArrayPool, kStrms), Fill(kStrms, kStrmCount * kStrmBytes, 0);
         Plant32(0x0207D46C, kShared - 4), Plant32(kShared - 4, kShared), Plant32(kShared + 4, 0);
         Plant32(0x0207D3CC, kSlots), Fill(kSlots, 96, 0);
+        // The add wrappers jump to their list routine with the list head and the node.
         Plant32(0x0208261C, kAddA), Plant32(0x02082634, kAddB);
+        Plant32(0x02082620, kHeadA), Plant32(0x02082638, kHeadB);
         Plant32(kSndVolumeTablePoolFrame, kShared + 0x100), Fill(kShared + 0x100, 256, 0);
         Plant32(kSndLevelMaxPool, 0);
         Plant32(0x0207C858, 0x0210D000);
         Fake(0x0210D000, [this](u32* r) { events.push_back({0xA6, r[0], r[1], r[2], r[3]}); });
-        Fake(kAddA, [this](u32* r) { events.push_back({kAddA, r[1]}); });
-        Fake(kAddB, [this](u32* r) { events.push_back({kAddB, r[1]}); });
+        Fake(kAddA, [this](u32* r) { events.push_back({kAddA, r[0], r[1]}); });
+        Fake(kAddB, [this](u32* r) { events.push_back({kAddB, r[0], r[1]}); });
         Fake(SysArm7CmdInit_routine.address, [this](u32*) { events.push_back({0x1417}); });
         Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
@@ -80,7 +83,7 @@ TEST_F(Ov2SndMainTest, InitStartsOnceAndBuildsTheRecords) {
     PlantDistinct(kState, 48, 0x27), PlantZero(kState + 12, 4);
     MemoryWatch watch = WatchMemory();
     Call(Ov2SndInit_routine, {});
-    EXPECT_EQ(events, (std::vector<V>{{0x1417}, {kAddA, kState + 16}, {kAddB, kState + 28}}));
+    EXPECT_EQ(events, (std::vector<V>{{0x1417}, {kAddA, kHeadA, kState + 16}, {kAddB, kHeadB, kState + 28}}));
     watch.ExpectChangesWithin({{kState, kState + 48}}, {At8(kState, 0xFF), At32(kState + 4, 1), At32(kState + 12, 1),
                                                         At32(kState + 16, kRoutineA), At32(kState + 20, 0),
                                                         At32(kState + 28, kRoutineB), At32(kState + 32, 0)});
