@@ -251,7 +251,9 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
             // (0x1C, text, 0 or the parameter block naming the key)
             const u32 block = c.text == 0xF02EC ? CallsTo(kTextInit)[0].r2 : 0;
             ExpectCallsTo(kTextInit, {{0x1C, c.text, block}});
-            if (block) EXPECT_EQ(Peek32(block + 16), c.entry.key);
+            if (block) {
+                EXPECT_EQ(Peek32(block + 16), c.entry.key);
+            }
             EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), 1u);
             ExpectCallsTo(WinHPanelClose_routine, {{w + kWorkPanel}});
         } else {

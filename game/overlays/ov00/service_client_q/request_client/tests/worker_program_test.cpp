@@ -298,7 +298,9 @@ TEST_F(SvcqWorkerProgramTest, TheServersWaitIsCappedAndAbsentIsNoWait) {
             script.push_back({kSvcqComplete, "HTTP/1.1 200 OK\r\n\r\n"}),
                 script.push_back({kSvcqComplete, Reply(200)});
         EXPECT_EQ(Run().first, overflow ? 9u : kSvcqWorkerSuccess);
-        if (!overflow) EXPECT_EQ(sleeps, std::vector<u32>{*wait ? kWaitLimit : 0u});
+        if (!overflow) {
+            EXPECT_EQ(sleeps, std::vector<u32>{*wait ? kWaitLimit : 0u});
+        }
     }
 }
 
