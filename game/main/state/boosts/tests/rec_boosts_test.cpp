@@ -152,6 +152,18 @@ TEST_F(RecBoostsTest, LayoutBReadsItsOwnFields) {
     watch.ExpectChanges({At16(kRecord + 6, 60), At8(kRecord + 18, 102), At8(kRecord + 19, 102),
                          At8(kRecord + 20, 102), At8(kRecord + 21, 102), At16(kPairOut, 0), At16(kPairOut + 2, 15)});
     ExpectCallsTo(Rand16BelowAlt_routine, {{16}});
+    // Id 120 gains from the kind's type bytes: kind 88's row, not that of the
+    // value 40 read as a kind.
+    TypeBytes(40, 2, 2);
+    Bonus(1, 2, 7);
+    Bonus(2, 2, 3);
+    Put16(kRecord + 6, 40);
+    Plant32(kPairOut, 0xFFFFFFFF);
+    state2test::calls.clear();
+    MemoryWatch gain = WatchMemory();
+    Call(RecBoostByIdB_routine, {kRecord, 120, 0x101, kPairOut});
+    gain.ExpectChanges({At16(kRecord + 6, 47), At16(kPairOut, 1), At16(kPairOut + 2, 0)});
+    ExpectCallsTo(Rand16BelowAlt_routine, {});
 }
 
 struct FixedCase {

@@ -134,6 +134,8 @@ protected:
         Put16(kTypeTable + 4 * 8, kHighKey);
         Put16(kTypeTable + 4 * 8 + 2, 99);
         Put16(kTypeTable + 4 * 8 + 4, 13);
+        // The row after type 17, the last, lists keys of the file too: no type reaches it.
+        for (u32 k = 0; k < 4; k++) Put16(kTypeTable + 17 * 8 + 2 * k, 21);
         // The scratch block comes from the heap as it was left: filler, so that a field stored too narrow shows.
         Fill(kHeapBase, 2824, 0x5C);
         Plant32(0x020130AC, kTypeTable);

@@ -163,6 +163,26 @@ TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
         if (HasFailure()) FAIL() << c.what;
     }
     capacity = 50;
+    // Ids compared by kind: the first record fits only kind 34, the next only 33.
+    ids[460] = {15, 9, 34};
+    ids[461] = {15, 9, 33};
+    Put8(kGroupsId + 2 * (460 - 444), 3), Put8(kGroupsId + 2 * (461 - 444), 3);
+    Put8(kGroupsCopy + 2 * (460 - 444), 4), Put8(kGroupsCopy + 2 * (461 - 444), 4);
+    Rec(0, 0x01, 460, 0x1234);
+    Rec(1, 0x01, 461, 0x5678);
+    const struct { u32 kind, id; } kinds[] = {{34, 460}, {33, 461}, {35, 0}};
+    for (auto k : kinds) {
+        EXPECT_EQ(CallChanging(GameRecsFindKind15Id_routine, {3, k.kind, 0, 0}, {}), k.id) << k.kind;
+        nds->Load(kOut, std::vector<u8>(6, 0xEE));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(GameRecsFindKind15Copy_routine, {kOut, 4, k.kind, 0}, {0}).r0, k.id ? 1u : 0u) << k.kind;
+        if (k.id)
+            watch.ExpectChanges({{kOut, Bytes(kRecs + 6 * (k.id - 460), 6)}});
+        else
+            watch.ExpectUnchanged();
+    }
+    Rec(0, 0x01, 454);
+    Rec(1, 0x09, 451);
     Call(GameRecsFindKind15Copy_routine, {kOut, 0x88, 10, 0}, {5});
     EXPECT_EQ(Bytes(kOut, 6), (std::vector<u8>{0x01, 0x5A, 77, 0, 452 & 0xFF, 452 >> 8}));
 }

@@ -145,6 +145,10 @@ TEST_F(StoreTest, IdTestCounts) {
     Load({{500, 0}, {503, 0}, {502, 501}, {504, 506}, {508, 0}, {0, 500}});
     EXPECT_EQ(Ask(GameStoreCountTestC_routine), 4u);
     EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 2u);
+    // r7 is no argument: a caller's 0 there changes nothing.
+    recomp.regs[7] = 0;
+    ExpectsConvention(fentest::Convention::TakesRegisters(), "entered with the caller's r7 of 0");
+    EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 2u);
     // One pair at a time, so that a pass and a failure cannot cancel out.
     struct Case {
         s32 id;

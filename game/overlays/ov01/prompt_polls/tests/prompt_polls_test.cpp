@@ -100,17 +100,27 @@ TEST_F(Ov1PromptPollsTest, TextPromptPollIsOneOnceThePromptHasFinished) {
 TEST_F(Ov1PromptPollsTest, CancelIsButtonBitOneOrTheCancelForwarder) {
     Plant32(0x020062C0, kEdgeChannels);
     Fill(kEdgeChannels, 68, 0);
-    Plant32(kEdgeChannels, 1);
     Plant32(0x020467FC, kCancelTarget);
     Plant32(0x02046800, kCancelArg);
     struct Case {
-        u32 pressed, forwarder;
+        u32 kind, pressed, forwarder;
         u32 answer;
         u32 forwarderCalls;
-    } cases[] = {{2, 0, 1, 0}, {0xFFFF, 0, 1, 0}, {1, 0, 0, 1}, {0, 5, 1, 1}, {0xFFFD, 0x80000000, 1, 1}};
+    } cases[] = {
+        {1, 2, 0, 1, 0},
+        {1, 0xFFFF, 0, 1, 0},
+        {1, 1, 0, 0, 1},
+        {1, 0, 5, 1, 1},
+        {1, 0xFFFD, 0x80000000, 1, 1},
+        // A channel of kind 0 steps to 0, yet the button alone still cancels.
+        {0, 2, 0, 1, 0},
+        {0, 0x8002, 7, 1, 0},
+        {0, 0xFFFD, 0, 0, 1},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pressed);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " pressed " << c.pressed);
         ForgetCalls();
+        Plant32(kEdgeChannels, c.kind);
         Put16(kEdgeChannels + 22, c.pressed); // the newly pressed buttons of channel 0
         Returns(kCancelTarget, c.forwarder);
         fentest::MemoryWatch watch = WatchMemory();
