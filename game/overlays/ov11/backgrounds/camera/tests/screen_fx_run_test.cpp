@@ -187,6 +187,7 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     Put16(kFx + 4, 10);
     Frame();
     EXPECT_EQ(Peek32(kGlobal + 4), kArray);
+    ExpectCallsTo(MemAlloc_routine.address, {{0x3100, 1}}); // 64 objects of 196 bytes, kind 1
     const auto copies = CallsTo(Ov11Veneer6f08_routine.address);
     ASSERT_EQ(copies.size(), 64u);
     EXPECT_EQ(copies[63].r0, kArray + 63 * 196);
