@@ -175,6 +175,11 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     Apply(0, kNone);
     EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kShown, 3}}));
     EXPECT_EQ(Peek8(Rec1(kMover) + kKind1.animChanged), 0);
+    // A facing byte of -1 reaches the animation as a signed direction.
+    Put8(Rec1(kMover) + kKind1.facing, 0xFF);
+    Apply(0, kNone);
+    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kShown, 0xFFFFFFFF}}));
+    EXPECT_EQ(Peek8(Rec1(kMover) + kK1AppliedFacing), 0xFF);
 
     // Modes 1 and 2 stand with their animations; 20 and above act as mode 0.
     const struct { u32 mode, anim; } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, kShown}, {0xFFFFFFFF, kShown}};

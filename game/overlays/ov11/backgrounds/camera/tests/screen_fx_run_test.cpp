@@ -162,7 +162,7 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     const auto rows = CallsTo(DispParamSet7B_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({rows.r0, rows.r1, rows.r2, rows.r3, rows.stack[0], rows.stack[1], rows.stack[2]}),
               std::vector<u32>({1, 1, 0, 1, 1, 1, 0}));
-    EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address).at(0).r1, 0x800u);
+    ExpectCallsTo(Ov11ObjSetAnimation_routine, {{kObjA, 0x800, 0}});
     // 17 and 18: both objects set to the base animation first, then A spans the screen, its second rows 0.
     for (u32 command : {17u, 18u}) {
         SCOPED_TRACE(command);
@@ -187,14 +187,15 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     Put16(kFx + 4, 10);
     Frame();
     EXPECT_EQ(Peek32(kGlobal + 4), kArray);
+    ExpectCallsTo(MemAlloc_routine.address, {{0x3100, 1}}); // 64 objects of 196 bytes, kind 1
     const auto copies = CallsTo(Ov11Veneer6f08_routine.address);
     ASSERT_EQ(copies.size(), 64u);
     EXPECT_EQ(copies[63].r0, kArray + 63 * 196);
     EXPECT_EQ(copies[63].r1, kObjA);
     const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
     ASSERT_EQ(anims.size(), 64u);
-    EXPECT_EQ(anims[3].r1, 19u);
-    EXPECT_EQ(anims[4].r1, 20u);
+    EXPECT_EQ(std::vector<u32>({anims[3].r0, anims[3].r1, anims[3].r2, anims[4].r0, anims[4].r1, anims[4].r2}),
+              std::vector<u32>({kArray + 3 * 196, 19, 0, kArray + 4 * 196, 20, 0}));
     // 23 clears its words first; 7 only finishes; 2 in state 2 does nothing.
     Plant32(kFx + 0x32C, 1), Plant32(kFx + 0x334, 1);
     Plant32(kFx, 2);

@@ -221,7 +221,9 @@ TEST_F(SpriteManagerTest, FreeingMergesNeighboursBackIntoOneSpan) {
         BlankSprite(s[i]);
         ASSERT_EQ(Alloc(s[i], 0x10 * (i + 1), 2), 1u);
     }
+    Put8(s[1] + kSprSlotId + 1, 0x5C); // the byte after the slot id is not the free's
     Free(s[1]);
+    EXPECT_EQ(Peek8(s[1] + kSprSlotId + 1), 0x5Cu);
     EXPECT_EQ(Spans(), (std::vector<Span>{{3, 0, 0x10}, {0, 0x10, 0x20}, {3, 0x30, 0x30}, {0, 0x60, 0x260}}));
     EXPECT_EQ(S16(s[1] + kSprFirstUnit), -1);
     EXPECT_EQ(S16(s[1] + kSprUnits), 0);

@@ -324,7 +324,15 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         Call(SpriteEffectCommand_routine, {s, 0, 9, 1}, {1});
         watch.ExpectUnchanged();
     }
+    // An effect that is not busy (no id) takes neither a stop nor a matching command.
     Put16(s + kSprFlags, 0x200);
+    Put16(s + kSprFxState, 0x8123);
+    for (const auto& [command, id] : std::vector<std::pair<u32, u32>>{{1, 9}, {5, 0}}) {
+        SCOPED_TRACE(command);
+        MemoryWatch watch = WatchMemory();
+        Call(SpriteEffectCommand_routine, {s, command, id, 1}, {1});
+        watch.ExpectUnchanged();
+    }
     Put16(s + kSprFxState, kNone);
     Put16(s + kSprFxHandle, kNone);
     Ov10Double(Ov10Fn2bf00c_routine.address, [](u32* r) { r[0] = 3; });

@@ -108,10 +108,11 @@ TEST_F(ScriptFirstTreeTest, WaitSetUps) {
     for (u32 b : {3u, 4u, 5u, 11u}) {
         SCOPED_TRACE(b);
         plantFields();
-        EXPECT_EQ(RunRow(337, {0, 3, b, 2}), 3u);
-        ExpectFrameChanges(
-            4, kCode + 10,
-            {At8(fr + 0x5D, kFacing + 2), At16(fr + kFrMoveActive, b == 5 ? 24 : 12), At16(fr + kFrWaitFrames, 0)});
+        // A first operand with its high byte set, scaled whole.
+        EXPECT_EQ(RunRow(337, {0, 0x0107, b, 2}), 3u);
+        ExpectFrameChanges(4, kCode + 10,
+                           {At8(fr + 0x5D, kFacing + 2), At16(fr + kFrMoveActive, b == 5 ? 0x838 : 0x41C),
+                            At16(fr + kFrWaitFrames, 0)});
     }
     plantFields();
     EXPECT_EQ(RunRow(189, {4, 0x0002, 0x0185}), 3u);

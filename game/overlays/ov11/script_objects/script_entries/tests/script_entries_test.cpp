@@ -98,6 +98,10 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
         EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
         watch.ExpectUnchanged(); // the records are built on the stack; the places are the callees'
     }
+    // The diagnostic line is a level-2 one with its own format word, whatever the class.
+    const auto diag = CallsTo(DebugPrintStub_routine.address);
+    ASSERT_EQ(diag.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({diag[0].r0, diag[0].r1}), std::vector<u32>({2, Peek32(0x022E4FC4)}));
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[0].r0, 0xFFFFFFFFu);

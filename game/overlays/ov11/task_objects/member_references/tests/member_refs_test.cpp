@@ -34,6 +34,9 @@ TEST_F(MemberRefsTest, PickEntryNamePointsAtTheNameFieldOfItsRecord) {
         u32 kind, idWord, name;
     } cases[] = {{1, 3, Member(3) + 58},
                  {2, 0x77770001, SlotRecord(1) + 94}, // the halfword after the id is not part of it
+                 // An id of -1 names no record: the name field of address 0.
+                 {1, 0x5A5AFFFF, 58},
+                 {2, 0x5A5AFFFF, 94},
                  {0, 5, kRef},
                  {3, 1, kRef}};
     for (const Case& c : cases) {
