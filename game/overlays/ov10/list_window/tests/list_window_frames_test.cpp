@@ -311,7 +311,9 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     for (u32 i = 0; i < 12; i++) Put8(kAttributes + i, attrs[i]);
     Template(0, 0, 0, 0, 0, 0, 0, 0, kCallerTemplate); // every field 0: no frame routine, no style
     Plant32(kBlock + kParAttributes, kAttributes);
+    Put8(Slot(0) + kSlotState, 1); // slot 0 taken: the window's id is not the first row's y
     Open(kCallerTemplate, kFlagPaged | kFlagNoCentring | kFlagAttributes, kBlock, 12, 5);
+    ASSERT_EQ(id, 1u);
     Call(ListCoreBSelect_routine, {list, 7});
     items.calls.clear();
     doubles.drawn.clear();
