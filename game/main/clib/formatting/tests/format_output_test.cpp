@@ -318,6 +318,11 @@ void DecimalDigits() {
     u32* r = recomp.regs;
     const u32 record = r[3];
     const double x = std::bit_cast<double>(u64{r[2]} << 32 | r[1]);
+    // The only request it answers: byte +0 is 0, halfword +2 is 32, read byte by byte so that a request
+    // pointer off by one shows.
+    const u32 request = r[0];
+    EXPECT_EQ(RecompRead8(request), 0u) << std::hex << request;
+    EXPECT_EQ(RecompRead8(request + 2) | RecompRead8(request + 3) << 8, 32u) << std::hex << request;
     RecompWrite8(record, std::signbit(x) ? 1 : 0);
     if (!std::isfinite(x)) {
         RecompWrite8(record + 4, 1);

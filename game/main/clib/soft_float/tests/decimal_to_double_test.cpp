@@ -35,6 +35,14 @@ TEST_F(DecimalToDoubleTest, NearestDouble) {
         if (negative && want != 0) want ^= 0x8000000000000000ull;
         ASSERT_EQ(Convert(negative, digits, exponent), want) << (negative ? "-" : "") << text;
     }
+    // Records past 17 digits whose last chunk no longer moves the sum, at both ends of the range.
+    const std::string one = "1" + std::string(23, '0') + "1", big = "17976931348623157" + std::string(15, '0') + "1";
+    const std::pair<std::string, int> longRecords[] = {{one, -347}, {one, -330}, {one, -300}, {one, 0},
+                                                       {one, 250},  {one, 284},  {big, 277},  {big, 276}};
+    for (const auto& [digits, exponent] : longRecords) {
+        const std::string text = digits + "e" + std::to_string(exponent);
+        EXPECT_EQ(Convert(false, digits, exponent), Bits(std::strtod(text.c_str(), nullptr))) << text;
+    }
 }
 
 TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {

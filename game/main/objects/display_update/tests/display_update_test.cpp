@@ -387,6 +387,11 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
         EXPECT_EQ(Halves(colours, 3), (std::vector<u16>{0x0C41, 0x7FFF, 0}));
         Update();
         EXPECT_EQ(Queued(), 1u) << "once";
+        // An unchanged image with no redraw pending uploads nothing, even with the uploaded bit gone.
+        SetDisplay(0, kDisplayUploaded);
+        Update();
+        EXPECT_EQ(Queued(), 1u) << "unchanged";
+        EXPECT_FALSE(Display() & kDisplayUploaded);
     }
 }
 

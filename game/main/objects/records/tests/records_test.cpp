@@ -180,13 +180,13 @@ TEST_F(RecordSetupTest, Accessors) {
     EXPECT_EQ(CallChanging(ObjRecFrameFlags_routine, {kRec}, {}), 0x8000000Fu);
 
     // The override set: six halfwords, then the mode bits into the third OR value.
-    PlantBytes(kOut, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6});
+    PlantBytes(kOut, {1, 0x11, 2, 0x22, 3, 0x3F, 4, 0x44, 5, 0x55, 6, 0xF6});
     only(ObjRecSetParams6_routine, {kRec, kOut},
-         {{kRec + kObjOverride, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6}}});
+         {{kRec + kObjOverride, {1, 0x11, 2, 0x22, 3, 0x3F, 4, 0x44, 5, 0x55, 6, 0xF6}}});
     Plant32(0x0201D16C, 0xF3FF);
     Put16(kRec + kObjDisplay, 0x0201);
     only(ObjRecSetAttrBits_routine, {kRec, 6},
-         {At16(kRec + kObjDisplay, 0x0221), At16(kRec + kObjOverrideAnd2, 0x3303u & 0xF3FF),
+         {At16(kRec + kObjDisplay, 0x0221), At16(kRec + kObjOverrideAnd2, 0x3F03u & 0xF3FF),
           At16(kRec + kObjOverrideOr2, (0xF606u & 0xF3FF) | (2u << 10))}); // only the low two mode bits
 
     EXPECT_EQ(static_cast<s32>(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {})), -12345);

@@ -368,23 +368,25 @@ TEST_F(FxCreateTest, CreateAndSetupLeavesARecordItCannotNameAlone) {
 TEST_F(FxCreateTest, TheGridModesMemoryRule) {
     struct Case {
         u32 def, kind, mode, lowFlag, heap, size;
-        bool otherSameFile;
-        u32 wantDef; // 0: refused
+        u32 otherKind, otherHandle; // another record on definition 21's file (kind 0: none)
+        u32 wantDef;                // 0: refused
         bool flagAfter;
     };
     // clang-format off
     const Case cases[] = {
-        {239,         1, 0, 1, 0x100000, 0, false, 0,   true},
-        {332,         1, 0, 0, 68607,    0, false, 0,   true},
-        {332,         1, 0, 0, 68608,    0, false, 332, false},
-        {kBigDef,     1, 0, 1, 0,        0, false, 0,   true},
-        {kBigDef-316, 1, 0, 1, 0,        0, false, 0,   true},
-        {239,         2, 1, 1, 0,        0, false, 239, true},    // scene mode: no rule at all
-        {20,          5, 0, 0, 0x1000,   0x1001, false, 8, false},
-        {20,          5, 0, 0, 0x1001,   0x1001, false, 20, false},
-        {20,          3, 0, 0, 0x1000,   0x1001, false, 8, false},
-        {20,          3, 0, 0, 0x1000,   0x1001, true,  20, false},
-        {20,          1, 0, 0, 0,        0x1001, false, 20, false},
+        {239,         1, 0, 1, 0x100000, 0,      0, 0,     0,   true},
+        {332,         1, 0, 0, 68607,    0,      0, 0,     0,   true},
+        {332,         1, 0, 0, 68608,    0,      0, 0,     332, false},
+        {kBigDef,     1, 0, 1, 0,        0,      0, 0,     0,   true},
+        {kBigDef-316, 1, 0, 1, 0,        0,      0, 0,     0,   true},
+        {239,         2, 1, 1, 0,        0,      0, 0,     239, true},    // scene mode: no rule at all
+        {20,          5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false},
+        {20,          5, 0, 0, 0x1001,   0x1001, 0, 0,     20,  false},
+        {20,          3, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false},
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false},
+        {20,          3, 0, 0, 0x1000,   0x1001, 5, 0x70,  8,   false},  // live, but not of kind 3
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, kNone, 8,   false},  // kind 3 left in a freed record
+        {20,          1, 0, 0, 0,        0x1001, 0, 0,     20,  false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -396,8 +398,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         Def(c.def, c.kind, 500);
         Def(8, 1, 0);
         Def(21, 3, 500);
-        if (c.otherSameFile) Live(5, 3, 21, 0x70);
+        if (c.otherKind) Live(5, c.otherKind, 21, c.otherHandle);
         Params(c.def);
+        OverlayThrough(10, Ov10FxCreateAndSetup_routine.address, &Ov10FxCreateAndSetup);
         fentest::MemoryWatch watch = WatchMemory();
         const u32 handle = Call(Ov10FxCreateChecked_routine, {7, kParams, 0, 0}).r0;
         EXPECT_EQ(handle == kNone, c.wantDef == 0) << c.def << " heap " << c.heap;
@@ -405,7 +408,14 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
                                   {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
         EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
+        // (tag, params, row, x): the fallback passes a copy and 8 for x.
+        const auto made = CallsTo(Ov10FxCreateAndSetup_routine.address);
+        ASSERT_EQ(made.size(), c.wantDef == 0 ? 0u : 1u);
         if (c.wantDef == 0) continue;
+        EXPECT_EQ(made[0].r0, 7u);
+        EXPECT_EQ(made[0].r1 == kParams, c.wantDef != 8);
+        EXPECT_EQ(made[0].r2, 0u);
+        EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 0u);
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
         EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
         EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";

@@ -289,6 +289,17 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
     Keys(0);
     EXPECT_EQ(Field(kListCursor), 0);
     EXPECT_EQ(State(), lw::kLwinStateInput);
+    // A touch whose only flag is outside the pool's mask is no hit.
+    SetUp();
+    items.texts = {"ONE", "TWO", "THREE"};
+    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3);
+    Frame();
+    doubles.touchFlags = 0x1;
+    doubles.touchX = Field(kListLeft) + 10;
+    doubles.touchY = Field(kListTop) + 20;
+    Keys(0);
+    EXPECT_EQ(Field(kListCursor), 0);
+    EXPECT_EQ(State(), lw::kLwinStateInput);
 }
 
 TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
@@ -300,7 +311,9 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     for (u32 i = 0; i < 12; i++) Put8(kAttributes + i, attrs[i]);
     Template(0, 0, 0, 0, 0, 0, 0, 0, kCallerTemplate); // every field 0: no frame routine, no style
     Plant32(kBlock + kParAttributes, kAttributes);
+    Put8(Slot(0) + kSlotState, 1); // slot 0 taken: the window's id is not the first row's y
     Open(kCallerTemplate, kFlagPaged | kFlagNoCentring | kFlagAttributes, kBlock, 12, 5);
+    ASSERT_EQ(id, 1u);
     Call(ListCoreBSelect_routine, {list, 7});
     items.calls.clear();
     doubles.drawn.clear();
@@ -335,7 +348,9 @@ TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
     items.texts = {"A", "B", "C", "D", "E", "LAST"};
     constexpr u32 kFlags = kFlagPaged | kFlagNoCentring | kFlagSounds | lw::kLwinAllowTimed;
     Template(4, 5, 10, 8, 0, -1, 0, 0, kCallerTemplate);
+    Put8(Slot(0) + kSlotState, 1); // slot 0 taken: the window's id is not 0, the extra row's y
     Open(kCallerTemplate, kFlags, 0, 5, 5, 1);
+    ASSERT_EQ(id, 1u);
     EXPECT_EQ(Peek8(object + lw::kLwinWindowByte), 1u);
     EXPECT_EQ(Field(kListPageCount), 2);
     Frame();
@@ -355,6 +370,7 @@ TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
     items.listFlags = 0;
     const std::vector<Drawn> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].window, id);
     EXPECT_EQ(rows[0].x, static_cast<s32>(kExtraRowX));
     EXPECT_EQ(rows[0].y, 0);
     EXPECT_EQ(rows[0].text, "LAST");

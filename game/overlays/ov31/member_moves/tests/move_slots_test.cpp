@@ -170,7 +170,12 @@ TEST_F(MoveSlotsTest, SplittingAChain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        Slots(member1, {{c.before[0], 0x8B20}, {c.before[1], 0x8B21}, {c.before[2], 0x8B22}, {c.before[3], 0x8B23}});
+        // The fifth action slot past the four looks joined: the split stops at the last of the four.
+        Slots(member1, {{c.before[0], 0x8B20},
+                        {c.before[1], 0x8B21},
+                        {c.before[2], 0x8B22},
+                        {c.before[3], 0x8B23},
+                        {P | J, 0x8B24}});
         Act(SplitMoveChain_routine, {Record(1, c.slot), c.message},
             {fentest::At32(kMessageBlock + 0x10, 0x8B20 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);

@@ -376,6 +376,7 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         ASSERT_EQ(cursor.size(), 1u);
         EXPECT_EQ(cursor[0].r0, down ? 2u : 0u);
         EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address).size(), 2u) << "at the set-up and before the move";
+        EXPECT_EQ(IdsTo(EntitySlotsLoad_routine.address), std::vector<u32>{leader}) << "the whole entity word";
         EXPECT_EQ(IdsTo(WinKindISet444_routine.address), std::vector<u32>{kSummaryWindow});
     }
 }
