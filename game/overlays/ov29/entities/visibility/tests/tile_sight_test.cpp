@@ -58,8 +58,19 @@ TEST_F(TileSightTest, FromARoomTheRoomRectangleDecides) {
         s32 bx, by;
         u32 want;
     } cases[] = {
-        {9, 19, 1},  {15, 24, 1}, {12, 22, 1}, {8, 22, 0},  {16, 22, 0},
-        {12, 18, 0}, {12, 25, 0}, {9, 24, 1},  {15, 19, 1}, {40, 22, 0},
+        {9, 19, 1},
+        {15, 24, 1},
+        {12, 22, 1},
+        {8, 22, 0},
+        {16, 22, 0},
+        {12, 18, 0},
+        {12, 25, 0},
+        {9, 24, 1},
+        {15, 19, 1},
+        {40, 22, 0},
+        // Whole halfwords: the low bytes alone (12, 22) would fall inside.
+        {0x010C, 22, 0},
+        {12, 0x0116, 0},
     };
     for (const auto& c : cases) {
         // A at the room's far corner: the range (2) would refuse most of these.

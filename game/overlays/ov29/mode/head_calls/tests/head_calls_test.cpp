@@ -86,6 +86,7 @@ TEST_F(HeadCallsTest, PanelSeriesShareOneLocalAreaAndPassTheFlag) {
             Spy(kPrepare);
             Spy(TeamPanelCreate_routine.address);
             Spy(kShowB);
+            Spy(TeamPanelOpen_routine.address);
             fentest::MemoryWatch watch = WatchMemory();
             Call(second ? Ov10WindowSequenceB_routine : Ov10WindowSequenceA_routine, {kRecord, flag});
             watch.ExpectUnchanged(); // the area lies on the series' own stack
@@ -101,6 +102,12 @@ TEST_F(HeadCallsTest, PanelSeriesShareOneLocalAreaAndPassTheFlag) {
             ASSERT_EQ(show.size(), second ? 1u : 0u);
             if (second) {
                 EXPECT_EQ(show[0].r0, kRecord);
+            }
+            // A opens the panel for the record itself: no scene mode, with the fade.
+            const auto open = CallsTo(TeamPanelOpen_routine.address);
+            ASSERT_EQ(open.size(), second ? 0u : 1u);
+            if (!second) {
+                EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2}), std::vector<u32>({kRecord, 0, 1}));
             }
             EXPECT_EQ(Reg(13), kStackTop) << "the frame is given back";
         }

@@ -163,14 +163,19 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
             EXPECT_EQ(std::make_pair(c4[0].r0, c4[0].r1), std::make_pair(actor, target));
         }
     }
-    // On the anchor's tile with x and y swapped: not on the anchor, the warp goes.
-    Forget();
-    held.clear();
-    KindAllows(1);
-    Put16(target + kEntTileX, kAnchorY);
-    Put16(target + kEntTileY, kAnchorX);
-    Warp(other, 1);
-    EXPECT_EQ(Logged().front(), kGoes);
+    // Off the anchor's tile with x and y swapped, or sharing only its column
+    // or only its row: not on the anchor, the warp goes.
+    for (const Tile2& at : {Tile2(kAnchorY, kAnchorX), Tile2(kAnchorX, 13), Tile2(10, kAnchorY)}) {
+        SCOPED_TRACE(testing::Message() << at.first << "," << at.second);
+        Forget();
+        held.clear();
+        KindAllows(1);
+        Put16(target + kEntTileX, static_cast<u32>(at.first));
+        Put16(target + kEntTileY, static_cast<u32>(at.second));
+        Warp(other, 1);
+        ASSERT_FALSE(Logged().empty());
+        EXPECT_EQ(Logged().front(), kGoes);
+    }
 }
 
 TEST_F(RandomWarpTest, AnActorWithCondition83LiftsTheProtection) {

@@ -206,6 +206,14 @@ TEST_F(StatusBDTest, ValueTwoDrawsItsCounterAndReportsAReplacement) {
         EXPECT_EQ(Logged(), want) << before;
         EXPECT_TRUE(Reacted().empty());
     }
+    // A target whose record is free (kind 0) is not there: nothing set, named or logged.
+    Plant32(target + kEntKind, 0);
+    Forget();
+    const auto gone = Watch(0, 40);
+    Call(SetStatusBD_A_routine, {user, target});
+    gone->ExpectChanges({});
+    EXPECT_TRUE(CallsTo(kName).empty());
+    EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
