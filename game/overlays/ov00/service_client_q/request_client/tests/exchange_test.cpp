@@ -466,9 +466,17 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
         const std::vector<std::pair<u32, u32>> mutexes{
             {kSession + kSqsStopMutex, kSession + kSqsStopMutex + 24},
             {kSession + kSqsCountersMutex, kSession + kSqsCountersMutex + 24}};
+        // Both mutexes as an earlier exchange may leave them: owned, counted, waited on.
+        for (u32 i = 0; i < 4; i++)
+            W32(kSession + kSqsStopMutex + 4 * i, 0xD1D2D3D4 + i),
+                W32(kSession + kSqsCountersMutex + 4 * i, 0xE1E2E3E4 + i);
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
+            for (u32 i = 0; i < 4; i++) {
+                EXPECT_EQ(R32(kSession + kSqsStopMutex + 4 * i), 0u) << "stop mutex word " << i;
+                EXPECT_EQ(R32(kSession + kSqsCountersMutex + 4 * i), 0u) << "counters mutex word " << i;
+            }
             // The thread's record and its stack (the session's first 4096 bytes) are the create's own.
             watch.ExpectChangesWithin(ranges,
                                       watch.AsLeftWithin(mutexes) +
