@@ -422,9 +422,15 @@ TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
         SslRandomAddEntropy();
     });
     Fake(IpConnSetSsl_routine.address, [&](u32* r) { ssl.push_back(r[0]); });
+    Spy(SysByteFill_routine.address, [](u32*) { fentest::RunReal(SysByteFill); });
     chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"};
     EXPECT_EQ(Exchange(), kSvcqComplete);
     const u32 ctx = kSession + kSqsSsl;
+    // The context is cleared whole before its fields are set.
+    std::vector<std::vector<u32>> ctxFills;
+    for (const fentest::Call& c : fentest::callLog.calls)
+        if (c.address == SysByteFill_routine.address && c.r0 == ctx) ctxFills.push_back({c.r0, c.r1, c.r2});
+    EXPECT_EQ(ctxFills, (std::vector<std::vector<u32>>{{ctx, 0, 2096}}));
     EXPECT_EQ(R32(kConn + kIcSslSession), ctx);
     EXPECT_EQ(R32(ctx + kSslHostName), R32(kSession + kSqsHost));
     EXPECT_EQ(R32(ctx + kSslVerifyCallback), 0xC0FFEEu);
