@@ -247,6 +247,9 @@ TEST_F(ConnMgrScanTest, ConfigureCopiesTheAccessPointAndKeysThenSendsCommand29) 
 TEST_F(ConnMgrScanTest, ConfigureRefusesBadArgumentsBeforeWritingAnything) {
     Fill(kDesc, kConnMgrCandidateDescBytes, 0x11);
     Wr16(kDesc + kCdMustBeZero, 0);
+    // Where a null description's zero field would be read: a zero there too, so only
+    // the null itself refuses.
+    Wr16(kCdMustBeZero, 0);
     struct Case {
         u32 state, desc, mode, index, mustBeZero, result;
     };

@@ -86,6 +86,8 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
         Wr(Rd(datagram + kSockWorkerBlock1) + kSw1DatagramTail, queued);
         nds->ARM9Write16(Rd(datagram + kSockWorkerBlock1) + kSw1DatagramBytes, 4);
         freesBefore = frees.size();
+        Spy(SockWorkerStop_routine.address, [](u32*) { fentest::RunReal(SockWorkerStop); });
+        fentest::callLog.calls.clear();
         for (int i = 0; i < 8; i++) {
             results.push_back(Call(SockShutdownAll_routine.address, {}));
             if (results.back() == 0) break;
@@ -113,6 +115,15 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
                   Rd(datagram + kSockWorkerBlock1)})
         EXPECT_EQ(Rd(ThreadOf(w) + kThreadState), 2u);
     EXPECT_EQ(FreeCount(), 6u);
+    // The stream record's release stops its second worker, then its first.
+    const u32 w2 = Rd(stream + kSockWorkerBlock2), w1 = Rd(stream + kSockWorkerBlock1);
+    std::vector<u32> seen;
+    for (const fentest::Call& c : fentest::callLog.calls)
+        if (c.address == SockWorkerStop_routine.address) seen.push_back(c.r0);
+    const auto at = std::find(seen.begin(), seen.end(), w2);
+    ASSERT_NE(at, seen.end()) << "the stream's second worker stopped";
+    ASSERT_NE(at + 1, seen.end());
+    EXPECT_EQ(at[1], w1) << "then its first";
 }
 
 // A user socket whose close is already posted is not closed again, but keeps the close

@@ -422,9 +422,15 @@ TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
         SslRandomAddEntropy();
     });
     Fake(IpConnSetSsl_routine.address, [&](u32* r) { ssl.push_back(r[0]); });
+    Spy(SysByteFill_routine.address, [](u32*) { fentest::RunReal(SysByteFill); });
     chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"};
     EXPECT_EQ(Exchange(), kSvcqComplete);
     const u32 ctx = kSession + kSqsSsl;
+    // The context is cleared whole before its fields are set.
+    std::vector<std::vector<u32>> ctxFills;
+    for (const fentest::Call& c : fentest::callLog.calls)
+        if (c.address == SysByteFill_routine.address && c.r0 == ctx) ctxFills.push_back({c.r0, c.r1, c.r2});
+    EXPECT_EQ(ctxFills, (std::vector<std::vector<u32>>{{ctx, 0, 2096}}));
     EXPECT_EQ(R32(kConn + kIcSslSession), ctx);
     EXPECT_EQ(R32(ctx + kSslHostName), R32(kSession + kSqsHost));
     EXPECT_EQ(R32(ctx + kSslVerifyCallback), 0xC0FFEEu);
@@ -466,9 +472,17 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
         const std::vector<std::pair<u32, u32>> mutexes{
             {kSession + kSqsStopMutex, kSession + kSqsStopMutex + 24},
             {kSession + kSqsCountersMutex, kSession + kSqsCountersMutex + 24}};
+        // Both mutexes as an earlier exchange may leave them: owned, counted, waited on.
+        for (u32 i = 0; i < 4; i++)
+            W32(kSession + kSqsStopMutex + 4 * i, 0xD1D2D3D4 + i),
+                W32(kSession + kSqsCountersMutex + 4 * i, 0xE1E2E3E4 + i);
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
+            for (u32 i = 0; i < 4; i++) {
+                EXPECT_EQ(R32(kSession + kSqsStopMutex + 4 * i), 0u) << "stop mutex word " << i;
+                EXPECT_EQ(R32(kSession + kSqsCountersMutex + 4 * i), 0u) << "counters mutex word " << i;
+            }
             // The thread's record and its stack (the session's first 4096 bytes) are the create's own.
             watch.ExpectChangesWithin(ranges,
                                       watch.AsLeftWithin(mutexes) +

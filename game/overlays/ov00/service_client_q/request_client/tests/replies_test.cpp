@@ -267,6 +267,7 @@ TEST_F(SvcqDateTest, RejectedDatesLeaveTheRecord) {
         std::string date;
         u32 clockResult;
         bool numbersRead;
+        u32 clockMonth = 3;
     } cases[] = {
         {"too short", "Sun, 10 Mar 2024 11:59:00 GM", 0, false},
         {"no blank after the day", "Sun, 10-Mar 2024 11:59:00 GMT", 0, false},
@@ -275,10 +276,13 @@ TEST_F(SvcqDateTest, RejectedDatesLeaveTheRecord) {
         {"month name in another case", "Sun, 10 MAR 2024 11:59:00 GMT", 0, true},
         {"day 0", "Sun, 00 Mar 2024 11:59:00 GMT", 0, true},
         {"clock failure", "Sun, 10 Mar 2024 11:59:00 GMT", 1, false},
+        // A clock read that has no seconds count (-1 in both words).
+        {"clock month out of range", "Sun, 10 Mar 2024 11:59:00 GMT", 0, false, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clockResult = c.clockResult;
+        clock[1] = c.clockMonth;
         PutText(kDateText, c.date);
         W32(kErrorWord, 0x5A5A5A5A);
         EXPECT_EQ(CallChanging(SvcqReplyDateOffset_routine, {kDateText},

@@ -110,6 +110,8 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
          3, 255},
         {"requester not in role 3", [] {}, 1, 3},
         {"full", [&] { Put8(kCtx + kSvcContextMemberLimit, 2); }, 3, 3},
+        {"full past 127",
+         [&] { Put8(kCtx + kSvcContextMemberCount, 0xC1), Put8(kCtx + kSvcContextMemberLimit, 0xC1); }, 3, 3},
         {"busy", [&] { Put8(kBusy + 28, 1), Put8(kBusy + 29, 1); }, 3, 19},
         {"half busy", [&] { Put8(kBusy + 28, 1); }, 3, 2},
         {"not in state 10", [&] { Plant32(kCtx + kSvcContextSessionState, 4); }, 3, 4},
@@ -215,6 +217,9 @@ TEST_F(SvcrMembersTest, JoinRefusals) {
         {"other role", [] {}, 1, false},
         {"gate", [&] { Put8(kCtx + kSvcContextJoinGate, 1); }, 0, false},
         {"full", [&] { Put8(kCtx + kSvcContextMemberLimit, 2); }, 0, false},
+        // The count is a whole byte: 128 members of 128 is full too.
+        {"full past 127",
+         [&] { Put8(kCtx + kSvcContextMemberCount, 0x80), Put8(kCtx + kSvcContextMemberLimit, 0x80); }, 0, false},
         {"own admission open",
          [&] {
              Put8(kCtx + kSvcContextAdmitting, 1);

@@ -380,6 +380,13 @@ TEST_F(SslRandomTest, EachCallTakesNewBlocksAndDropsZeros) {
     EXPECT_EQ(std::count(out.begin(), out.end(), 0), 0);
     EXPECT_EQ(Read(kPool, 20), (Bytes_{0xFE, 0xE9, 0xCA, 0x50, 0x51, 0xA7, 0xDF, 0x10, 0x95, 0x0F,
                                        0x21, 0x9B, 0xD7, 0x38, 0x09, 0xC0, 0x55, 0xBE, 0x98, 0xA9}));
+    // A few bytes are a block's first ones, the rest of the buffer left.
+    PlantBytes(kPool, Ramp(20, 1, 1));
+    Fill(kOut, 8, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(SslRandomBytes_routine, {kOut, 3});
+    watch.ExpectChanges(watch.AsLeftWithin({{kPool, kPool + 20}}) +
+                        std::vector<fentest::ChangedBytes>{{kOut, {0x05, 0x67, 0x0B}}});
 }
 
 TEST_F(SslRandomTest, AnUnseededPoolSeedsItselfOnce) {

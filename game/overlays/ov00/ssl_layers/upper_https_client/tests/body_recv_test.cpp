@@ -180,6 +180,14 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
     Plant32(req + kUhrPeerClosed, 1);
     Call(UpHttpsDeliverBody_routine, {req, kIn, 1});
     EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    // A chunk's data refused: the consume stops there, the chunk neither shortened nor ended.
+    req = NewRequest();
+    Plant32(req + kUhrChunked, 1);
+    Plant32(req + kUhrMode, 1);
+    EXPECT_EQ(Consume("3\r\nabc\r\n"), 0u);
+    EXPECT_EQ(Peek32(req + kUhrChunkRemaining), 3u);
+    EXPECT_EQ(Peek32(req + kUhrChunkPhase), 1u);
+    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBodyNotAllowed);
 }
 
 // Receives paced one text each, which the real layer (a receive takes all

@@ -113,7 +113,14 @@ TEST_F(UpMsgEntriesTest, DeleteRemovesTheEntryAtThatAddressOnly) {
     Call(UpMsgEntryDelete_routine, {b});
     EXPECT_EQ(Cookies(), (std::vector<u32>{1, 3, 4}));
     EXPECT_EQ(Peek32(b + kUpMsgEntryCookie), 3u) << "the later entries moved down";
+    // Found at index 0: removed there and the walk ends, the later entries not looked at.
+    Spy(ULibArrayCount_routine.address, [](u32*) { fentest::RunReal(ULibArrayCount); });
+    Spy(ULibArrayRemoveAt_routine.address, [](u32*) { fentest::RunReal(ULibArrayRemoveAt); });
+    const u32 list = List();
+    fentest::callLog.calls.clear();
     Call(UpMsgEntryDelete_routine, {a});
+    fentest::ExpectCallList(
+        {{ULibArrayCount_routine.address, {list}}, {ULibArrayRemoveAt_routine.address, {list, 0}}});
     EXPECT_EQ(Cookies(), (std::vector<u32>{3, 4}));
 }
 

@@ -86,6 +86,8 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     // The start list's entries next to the half at 1352 are not the begin's.
     Wr16(kCtl + kWcHalf1352 + 2, 0x5A5A);
     Wr16(kCtl + kWcBeginArg, 0xA5A5); // a stale channel: both bytes replaced
+    // A host send size past 32 KiB: the sizes derived from it stay unsigned.
+    Wr16(kCtl + kWcUnitSize, 0x8006);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Begin(7), 0u);
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";
@@ -105,12 +107,12 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
             At32(kWork + kWwPeerCallback, kPeerCallback),
             {kWork + kWwPeerSlots, std::vector<u8>(kWlPeerCount, kWlNoSlot)},
             fentest::ZerosAt(kWork + kWwSlots, kSlotClearBytes),
-            At32(kWork + kWwPayloadSize, 250),
+            At32(kWork + kWwPayloadSize, 0x8000),
             At16(kCtl + kWcSendMode, 1),
             At32(kCtl + kWcEventCallback, kEventRoutine),
             At32(kCtl + kWcDriverRoutine, kDriverRoutine),
-            At16(kCtl + kWcFirstSize, 256),
-            At16(kCtl + kWcHostParamA, 288),
+            At16(kCtl + kWcFirstSize, 0x8006),
+            At16(kCtl + kWcHostParamA, 0x8020),
             At16(kCtl + kWcSecondSize, 8),
             At16(kCtl + kWcHostParamB, 704),
             At16(kCtl + kWcLinkUp, 0),
@@ -147,10 +149,10 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     EXPECT_EQ(Rd(kWork + kWwSlots), 0u);
     EXPECT_EQ(Rd(kWork + kWwSlots + kSlotClearBytes - 4), 0u);
     EXPECT_EQ(Bytes(kWork + kWwReasm, kWlReasmBytes), std::vector<u8>(kWlReasmBytes, 0));
-    // Sizes from the host send size 256 and the peer send size 8.
-    EXPECT_EQ(Rd(kWork + kWwPayloadSize), 250u);
-    EXPECT_EQ(Rd16(kCtl + kWcFirstSize), 256);
-    EXPECT_EQ(Rd16(kCtl + kWcHostParamA), 288);
+    // Sizes from the host send size 0x8006 and the peer send size 8.
+    EXPECT_EQ(Rd(kWork + kWwPayloadSize), 0x8000u);
+    EXPECT_EQ(Rd16(kCtl + kWcFirstSize), 0x8006);
+    EXPECT_EQ(Rd16(kCtl + kWcHostParamA), 0x8020) << "(0x8006 + 35) & ~31";
     EXPECT_EQ(Rd16(kCtl + kWcSecondSize), 8);
     EXPECT_EQ(Rd16(kCtl + kWcHostParamB), 704) << "(8 x 30 + 502) & ~63";
     EXPECT_EQ(Rd(kReasmRecord + kWrArea), kWork + kWwReasm);

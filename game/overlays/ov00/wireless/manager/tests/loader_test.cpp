@@ -206,8 +206,12 @@ TEST_F(WlLoaderTest, AWholeImageIsLoadedBehindItsPreamble) {
     constexpr u32 kFirst = 0x400, kFirstSize = 0x1800, kSecond = 0x2000, kSecondSize = 0x900, kSize = 0x3000;
     PlantImage(kFirst, kFirstSize, kSecond, kSecondSize, kSize);
     const u32 image = kFileStart + kImageAt, capacity = kWiData + kFirstSize + kSecondSize;
+    Spy(SysDCacheFlushRange_routine.address);
+    fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(kFile, capacity), 1u);
+    // The whole buffer, not only what was read, is cleaned for the other processor.
+    ExpectCallsTo(SysDCacheFlushRange_routine.address, {{kBuffer, capacity}});
     {
         const u32 data = kBuffer + kWiData, f = image + kFirst, s = image + kSecond;
         const std::vector<u8> preamble =

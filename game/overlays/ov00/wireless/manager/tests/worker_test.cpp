@@ -15,7 +15,9 @@ namespace {
 using namespace basetest;
 using namespace ov00;
 
-constexpr u32 kArea = 0x02120000, kWorkerWord = 0x02121F00, kJobs = 0x02122000;
+// Job(4) lies at 0x02130000: a link to it has a zero low halfword, so the queue is
+// walked by whole words.
+constexpr u32 kArea = 0x02120000, kWorkerWord = 0x02121F00, kJobs = 0x0212FF80;
 constexpr u32 kRun = 0x02201000, kDone = 0x02201100, kStopDone = 0x02201200;
 
 struct Seen {

@@ -267,11 +267,14 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     SetupParent();
     AddRecord(kNodeA, 1000, 0, 600);
-    Fake(kOnEvent, [this](u32* r) {
+    bool given = true;
+    u32 index = 1;
+    Fake(kOnEvent, [&](u32* r) {
         events.push_back({Rd(r[0] + kEvCode), Rd16(r[0] + kEvPeerBit), 0, 0});
         EXPECT_EQ(Rd(r[0] + 20), 1000u);
-        EXPECT_EQ(Rd(r[0] + 24), 1u);
+        EXPECT_EQ(Rd(r[0] + 24), index);
         EXPECT_EQ(Rd16(r[0] + 32), 242u);
+        if (!given) return;
         Wr(r[0] + 28, kSource);
         Wr16(r[0] + 32, 3);
     });
@@ -279,6 +282,14 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     FromChild(2, {4, 1, 0, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0});
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0, 0xA1, 0xA2, 0xA3}));
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
+    // An application that gives no block gets no block packet; the request stays.
+    // Block 1 went last, so the same request asks for block 2.
+    given = false, index = 2;
+    events.clear();
+    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0});
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
+    EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
+    EXPECT_EQ(S(kSPending), 4u);
 }
 
 TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
