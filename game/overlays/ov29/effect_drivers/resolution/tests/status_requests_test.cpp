@@ -240,8 +240,12 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
         const Set& w = want[i].set;
         EXPECT_EQ(sets[i].r0, w.r0) << i;
         EXPECT_EQ(sets[i].r1, w.r1) << i;
-        if (want[i].n > 2) EXPECT_EQ(sets[i].r2, w.r2) << i;
-        if (want[i].n > 3) EXPECT_EQ(sets[i].r3, w.r3) << i;
+        if (want[i].n > 2) {
+            EXPECT_EQ(sets[i].r2, w.r2) << i;
+        }
+        if (want[i].n > 3) {
+            EXPECT_EQ(sets[i].r3, w.r3) << i;
+        }
     }
     EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
     EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFFFEu)) << "s16 +0x190 before each message";
