@@ -598,6 +598,27 @@ TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {
     EXPECT_EQ(Run(35), 0u);
     EXPECT_EQ(handled, 2u) << "no leader: the mode ends";
     EXPECT_EQ(Ms8(kMsEndRequest), 1u) << "ended for the leader gone";
+    // The action routine removes the acting entity itself: the turn stops with 0
+    // before the dispatch, whatever the global byte says.
+    CacheLeader(Stand(0, 40, 20));
+    Put8(Data(Actor(0)) + kDataLeader, 1);
+    SetMs8(kMsEndRequest, 0);
+    Ov29Fake(kActionRoutine, [this](u32* r) {
+        EXPECT_EQ(r[0], e) << "the acting entity";
+        RecompWrite32(e + kEntKind, 0);
+        return 1u;
+    });
+    for (u32 stop : {0u, 1u}) {
+        SCOPED_TRACE(stop);
+        Stand(6, kX, kY);
+        Put8(kG + 1, stop);
+        PlantTurnMarks();
+        EXPECT_EQ(Run(35), 0u);
+        EXPECT_EQ(handled, 2u) << "the handler does not run for a removed entity";
+        EXPECT_EQ(Peek8(d + kDataViewed), 0x5Cu) << "the dispatch's marks are not set";
+        EXPECT_EQ(Peek8(d + kDataPendingTile), 0x5Cu);
+        EXPECT_EQ(Peek8(kGlobalA), 0x5Cu);
+    }
 }
 
 // An entity held by a status (+0xBD 1) whose +0xD2 is an effect target's
