@@ -164,7 +164,8 @@ TEST_F(TargetBlockTest, ExistenceCopies) {
     for (u32 address : {EntityExists_at_02302A38_routine.address, EntityExists_at_023047B8_routine.address,
                         EntityExists_at_0230558C_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
-        for (u32 kind : {0u, 1u, 2u, 6u}) {
+        // The kind word is tested whole: a kind in its upper half alone exists.
+        for (u32 kind : {0u, 1u, 2u, 6u, 0x100u, 0x10000u, 0x80000000u}) {
             Plant32(target + kEntKind, kind);
             EXPECT_EQ(CallAt(address, {target}).r0, kind != 0 ? 1u : 0u) << std::hex << address << " kind " << kind;
         }

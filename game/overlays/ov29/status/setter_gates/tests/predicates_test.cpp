@@ -79,6 +79,11 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
         EXPECT_EQ(CallAt(address, {party}).r0, 1u);
         Plant32(user + kEntKind, kKindFree);
         EXPECT_EQ(CallAt(address, {user}).r0, 0u);
+        // The kind word is tested whole: a kind in its upper half alone exists.
+        for (u32 kind : {0x100u, 0x10000u, 0x80000000u}) {
+            Plant32(user + kEntKind, kind);
+            EXPECT_EQ(CallAt(address, {user}).r0, 1u) << std::hex << kind;
+        }
         Plant32(user + kEntKind, kKindActor);
     }
 }
