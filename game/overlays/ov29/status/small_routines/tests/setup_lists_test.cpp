@@ -48,9 +48,11 @@ TEST_F(SetupListsTest, TheListIsClearedThenFilledToEightEntries) {
     for (u32 i = 0; i < 9; i++) {
         SCOPED_TRACE(i);
         MemoryWatch watch = WatchMemory();
-        Call(IdList8Append_routine, {kList, 100 + i});
+        // Ids with their high byte set: the id is stored as a whole halfword.
+        Call(IdList8Append_routine, {kList, 0x8164 + i});
         if (i < 8) {
-            watch.ExpectChanges({At8(kList + 4 * i, 1), At16(kList + 4 * i + 2, 100 + i), At16(kList + 32, i + 1)});
+            watch.ExpectChanges(
+                {At8(kList + 4 * i, 1), At16(kList + 4 * i + 2, 0x8164 + i), At16(kList + 32, i + 1)});
         } else {
             watch.ExpectUnchanged(); // a ninth append is ignored
         }
