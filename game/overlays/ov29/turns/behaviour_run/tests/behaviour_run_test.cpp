@@ -227,8 +227,8 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         u32 statusC4, flags;
         bool open, moved;
     } cases[] = {
-        {0, 0, true, true},  {6, 0, true, true},   {7, 0, true, false},      {2, 0, true, false},
-        {5, 0, true, false}, {0, 0, false, false}, {0, 0x8000, false, true},
+        {0, 0, true, true},  {6, 0, true, true},  {7, 0, true, false}, {2, 0, true, false},  {5, 0, true, false},
+        {3, 0, true, false}, {4, 0, true, false}, {1, 0, true, true},  {0, 0, false, false}, {0, 0x8000, false, true},
     };
     for (const auto& c : cases) {
         Home();
@@ -343,7 +343,9 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
 
 TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
     // Kinds 0, 1 and 4 leave the turn unblocked; 3, 5 and the rest block it.
-    for (u32 kind : {0u, 1u, 3u, 4u, 5u, 16u, 44u, 64u, 67u, 200u}) {
+    // 0x102 is a kind above 66 whose low byte alone would be the step's.
+    PlantZero(kT1 + 2 * 0x102, 1);
+    for (u32 kind : {0u, 1u, 3u, 4u, 5u, 16u, 44u, 64u, 67u, 200u, 0x102u}) {
         const bool unblocked = kind == 0 || kind == 1 || kind == 4;
         Put8(d + kDataTurnBlocked, 0);
         PlantTurnMarks();
