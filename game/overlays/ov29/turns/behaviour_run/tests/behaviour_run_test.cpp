@@ -504,8 +504,15 @@ TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
         u32 word110, skip14E;
         size_t resolve, actionRoutine;
         bool leaderGone = false;
-    } cases[] = {{false, 0, 0, 1, 0}, {true, 0, 0, 1, 0}, {true, 1, 0, 1, 0},
-                 {true, 2, 0, 1, 1},  {true, 0, 1, 0, 0}, {true, 2, 0, 0, 1, true}};
+    } cases[] = {{false, 0, 0, 1, 0},
+                 {true, 0, 0, 1, 0},
+                 {true, 1, 0, 1, 0},
+                 {true, 2, 0, 1, 1},
+                 {true, 0, 1, 0, 0},
+                 // The word is signed and whole: below 0 it is not above 1, 0x100 is.
+                 {true, 0x80000002, 0, 1, 0},
+                 {true, 0x100, 0, 1, 1},
+                 {true, 2, 0, 0, 1, true}}; // the leader stays gone: last
     for (const auto& c : cases) {
         Home();
         if (c.leaderGone) {
