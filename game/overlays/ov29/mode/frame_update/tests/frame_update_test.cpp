@@ -258,6 +258,8 @@ TEST_F(ModeFrameUpdateTest, FrameCountSaturatesAndModeValueChoosesTheLayer) {
         {5,  3, 0,   1,   {1}},
         {5,  1, 0,   1,   {}},
         {1,  4, 0x7FFF, 0x7FFF, {}},
+        {0x103, 1, 0, 1, {}},               // the whole word: not mode value 3
+        {0x8000000C, 3, 0, 1, {1}},
     };
     // clang-format on
     for (const Case& c : cases) {
