@@ -73,6 +73,12 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
         EXPECT_EQ(CallAt(address, {party, 28}).r0, 0u);
         Condition(party, 111);
         EXPECT_EQ(CallAt(address, {party, 27}).r0, 0u) << "condition 111 hides the held record";
+        // The held id is a whole halfword: 0x11B is not 27.
+        Condition(party, 111, false);
+        Put16(Data(party) + kDataHeldItem + kGameRecId, 0x11B);
+        EXPECT_EQ(CallAt(address, {party, 0x11B}).r0, 1u);
+        EXPECT_EQ(CallAt(address, {party, 27}).r0, 0u);
+        Put16(Data(party) + kDataHeldItem + kGameRecId, 27);
     }
     for (u32 address : {EntityExists_at_023118B4_routine.address, EntityExists_at_02311010_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
