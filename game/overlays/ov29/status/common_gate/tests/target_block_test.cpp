@@ -140,9 +140,10 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
         bool cond7;
         u32 flag, leader, d0, want;
     } cases[] = {
-        {false, 0, 1, 2, 1}, {false, 0, 1, 4, 1}, {false, 0, 1, 3, 0},
-        {false, 0, 1, 0, 0}, {false, 1, 1, 0, 1},                     // the leader test passes with the flag
-        {false, 1, 0, 4, 1}, {false, 1, 0, 1, 0}, {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
+        {false, 0, 1, 2, 1},     {false, 0, 1, 4, 1}, {false, 0, 1, 3, 0},
+        {false, 0, 1, 0, 0},     {false, 1, 1, 0, 1},                     // the leader test passes with the flag
+        {false, 1, 0, 4, 1},     {false, 1, 0, 1, 0}, {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
+        {false, 0x100, 1, 0, 1},                                          // the flag is the whole register
     };
     for (const auto& c : cases) {
         ov29conditions::SetConditionBit(target, 7, c.cond7);
