@@ -97,7 +97,7 @@ TEST_F(TargetBlockTest, FirstBlockingTestDecides) {
         {"nothing", kBitClass, false, false, false, 0, 0},
     };
     for (const auto& c : cases) {
-        for (u32 log : {0u, 1u}) {
+        for (u32 log : {0u, 1u, 0x100u}) { // a log flag is the whole register
             SetMs8(kMsEventByteCD38, c.tileClass);
             Put8(Data(target) + kDataTraits, c.trait ? 123 : 0);
             Bits(c.shield, c.classBit);
