@@ -35,11 +35,13 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
         bool userBypasses;
         u32 flag, want;
     } cases[] = {
-        {false, kKindActor, true, 1, 0},   // the bypass holds
-        {false, kKindActor, true, 0, 1},   // not asked for
-        {false, kKindActor, false, 1, 1},  // the user lacks condition 83
-        {false, kKindObject2, true, 1, 1}, // only a kind-1 user bypasses
-        {true, kKindActor, true, 1, 1},    // never against itself
+        {false, kKindActor, true, 1, 0},     // the bypass holds
+        {false, kKindActor, true, 0x100, 0}, // a flag set outside its low byte
+        {false, kKindActor, true, 0, 1},     // not asked for
+        {false, kKindActor, false, 1, 1},    // the user lacks condition 83
+        {false, kKindObject2, true, 1, 1},   // only a kind-1 user bypasses
+        {false, 0x101, true, 1, 1},          // the kind word compared whole
+        {true, kKindActor, true, 1, 1},      // never against itself
     };
     for (const auto& c : cases) {
         Plant32(user + kEntKind, c.userKind);
