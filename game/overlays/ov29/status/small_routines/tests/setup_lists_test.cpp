@@ -111,9 +111,10 @@ TEST_F(SetupListsTest, TheAreaTestRunsWhenTheFlagOrTheFormFlagIs1) {
     const struct {
         u32 flag, form, area, result;
     } cases[] = {
-        {1, 0, 103, 1}, {1, 0, 176, 1}, {1, 0, 177, 0}, {1, 0, 102, 0}, // the flag alone
-        {0, 1, 150, 1}, {0, 0, 150, 0}, {0, 2, 150, 0},                 // flag 0: the form flag
-        {2, 1, 150, 0},                                                 // neither 0 nor 1
+        {1, 0, 103, 1},     {1, 0, 176, 1},     {1, 0, 177, 0}, {1, 0, 102, 0}, // the flag alone
+        {0, 1, 150, 1},     {0, 0, 150, 0},     {0, 2, 150, 0},                 // flag 0: the form flag
+        {2, 1, 150, 0},                                                         // neither 0 nor 1
+        {0x101, 1, 150, 0}, {0x100, 1, 150, 0},                                 // the flag compared whole
     };
     for (const auto& c : cases) {
         SetMs8(kMsFormFlag, c.form);
