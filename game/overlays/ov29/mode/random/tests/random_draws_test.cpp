@@ -182,6 +182,8 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
         {kEntity, 2, 1, {18, 20},   13,  13,  false},  // not a full actor
         {0,       0, 1, {18, 20},   13,  13,  false},
         {kEntity, 1, 0, {18, 20},   13,  13,  false},
+        {kEntity, 1, 0x100, {18},   9,   5,   true},   // the flag and the kind word whole
+        {kEntity, 0x101, 1, {18, 20}, 13, 13, false},
         {kEntity, 1, 1, {},         0,   1,   true},
         {kEntity, 2, 0, {},         -40, 1,   false},
     };
