@@ -80,6 +80,7 @@ TEST_F(RandomDrawsTest, MainSequenceAndSideStreams) {
     ExpectState("first draw");
     EXPECT_EQ(Peek32(kState + 4), 1u);
 
+    Plant32(kState + 16, 0x5A5A5A5A); // an index stored as a whole word shows
     CallChanging(RandStateSetMode_routine, {2}, {fentest::At8(kState, 1), fentest::At32(kState + 16, 2)});
     model.mode = 1;
     model.index = 2;
