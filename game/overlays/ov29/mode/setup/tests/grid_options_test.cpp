@@ -177,7 +177,7 @@ TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
     for (const Case& c : cases) {
         Area(200, 0, c.byteA, c.word5);
         Fill(kArray, 50 * 6, 0x5A);
-        Plant32(kState + gamestate::kSlotWords + 4, 1234);
+        Plant32(kState + gamestate::kSlotWords + 4, 0x81234567); // every byte set: zeroed whole
         SCOPED_TRACE(testing::Message() << c.byteA << " " << c.word5);
         // The current array's 50 records cleared, the slot word zeroed, each only as asked.
         std::vector<fentest::ChangedBytes> rows;
