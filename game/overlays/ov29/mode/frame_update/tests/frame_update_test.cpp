@@ -422,7 +422,8 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
         s32 before, alpha;
     };
     // A count below zero fades signed: -6 x 255 / 31 toward zero.
-    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}}) {
+    // A count of 0x100 counted down as a whole halfword.
+    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}, Fade{0x100, 255}}) {
         Run(f.before, 0, 0);
         draws = CallsTo(kMarkerDraw);
         ASSERT_EQ(draws.size(), 1u) << f.before;
