@@ -382,7 +382,7 @@ protected:
         Plant32(kMarker + 0x2C, 0x1234);
         Put16(kMarker + 0x1E, 0xBEEF);
         Plant32(kMarker + 0x20, 0xABCD8001);
-        Put8(kMarker + 0x24, 0x77);
+        Put8(kMarker + 0x24, 0xF7); // its top bit set: handed on unsigned
     }
     // Runs the marker with `frames` left and offsets (1/256 pixel); its
     // whole effect is the count and the rise, or the count alone for an
@@ -414,7 +414,7 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     EXPECT_EQ(draws[0].r3, 255u);
     EXPECT_EQ(draws[0].stack[0], 0xBEEFu);
     EXPECT_EQ(draws[0].stack[1], 0xFFFF8001u);
-    EXPECT_EQ(draws[0].stack[2], 0x77u);
+    EXPECT_EQ(draws[0].stack[2], 0xF7u);
     // -32767 with its sign: the sign, then five digits drawn right to left.
     EXPECT_EQ(quadsX, (std::vector<s32>{65, 105, 97, 89, 81, 73}));
 
