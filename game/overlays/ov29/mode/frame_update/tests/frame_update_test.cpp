@@ -136,7 +136,7 @@ protected:
         Plant32(kDefaultTileWord, kTile);
         Ov29Through(kTilePtr, &GetTilePtr);
         Fill(kTile, 20, 0);
-        Put8(kTile + 7, 0x2A);
+        Put8(kTile + 7, 0xAA); // its top bit set: handed on unsigned
     }
     std::vector<u32> Order() { return CallOrder(); }
     // The frame's own fields: the frame counter, the turn timer's bytes and
@@ -199,7 +199,7 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     EXPECT_EQ(CallsTo(kTilePtr)[0].r1, 0xFFFFFFFFu);
     const auto display = CallsTo(kTileDisplay)[0];
     EXPECT_EQ(display.r0, kModeStateBlock + 0x40C4);
-    EXPECT_EQ(display.r1, 0x2Au);
+    EXPECT_EQ(display.r1, 0xAAu);
     EXPECT_EQ(display.r2, kModeStateBlock + 0x1A21C);
     EXPECT_EQ(CallsTo(kViewStep)[0].r0, kModeStateBlock + 0x1A224);
     // Layer 1 follows the view; layer 0 is fixed at the origin in scroll mode 3.
