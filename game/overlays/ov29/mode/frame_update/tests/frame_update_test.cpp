@@ -299,7 +299,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         {0, 0, 1,  0, 0, 0, 1,  false, false},
     };
     // clang-format on
-    Put8(kFlags + 2, 0x5C);
+    Put8(kFlags + 2, 0xDC); // its top bit set: handed on unsigned
     Plant32(kFlags + 8, 60);
     for (const Case& c : cases) {
         ForgetCalls();
@@ -321,7 +321,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
             EXPECT_EQ(prompts[0].r0, 160u);
             EXPECT_EQ(prompts[0].r1, 32u);
             EXPECT_EQ(prompts[0].r2, kModeStateBlock + 0x1E0);
-            EXPECT_EQ(prompts[0].r3, 0x5Cu);
+            EXPECT_EQ(prompts[0].r3, 0xDCu);
         }
     }
 }
