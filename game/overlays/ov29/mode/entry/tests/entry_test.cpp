@@ -45,10 +45,8 @@ TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
         u32 result;
         int frames;
     } cases[] = {
-        {0, 1, {0, 0, 1}, 1, 6},
-        {1, 0, {2}, 0, 4},
-        {1, 1, {3, 0, 2}, 0, 6},
-        {0, 0, {1}, 1, 4},
+        {0, 1, {0, 0, 1}, 1, 6},        {1, 0, {2}, 0, 4}, {1, 1, {3, 0, 2}, 0, 6}, {0, 0, {1}, 1, 4},
+        {0x100, 0x80000000, {1}, 1, 4}, // flags tested as whole words
     };
     for (const Case& c : cases) {
         ForgetCalls();

@@ -40,8 +40,10 @@ protected:
 TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
     struct Case {
         u32 flagBefore, flagInFrame;
-        u32 wantInFrame, wantAfter; // from a counter of 50
+        u32 wantInFrame, wantAfter; // from a counter of 50 in the low half
     };
+    // The counter's upper half set, so that only a whole word read and stored shows right.
+    constexpr u32 kHigh = 0x81420000;
     // clang-format off
     const Case cases[] = {
         {1, 1, 51, 50},
@@ -54,7 +56,7 @@ TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
         for (const Case& c : cases) {
             counterInFrame.clear();
             SCOPED_TRACE(::testing::Message() << std::hex << step->address << " " << c.flagBefore);
-            Plant32(kCounter, 50);
+            Plant32(kCounter, kHigh + 50);
             Put8(kFlag, c.flagBefore);
             SetMs8(kMsRedrawFrame, 1);
             SetMs8(kMsGridDrawState + kDsFlagClear, 0); // no byte map to free
@@ -62,9 +64,9 @@ TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
             MemoryWatch watch = WatchMemory();
             Call(*step, {});
             ASSERT_EQ(counterInFrame.size(), 1u);
-            EXPECT_EQ(counterInFrame[0], c.wantInFrame);
+            EXPECT_EQ(counterInFrame[0], kHigh + c.wantInFrame);
             const bool redraw = step == &ModeFrameStepRedraw_routine;
-            watch.ExpectChanges({At32(kCounter, c.wantAfter), At8(kFlag, c.flagInFrame),
+            watch.ExpectChanges({At32(kCounter, kHigh + c.wantAfter), At8(kFlag, c.flagInFrame),
                                  At8((kModeStateBlock + kMsRedrawFrame), redraw ? 0 : 1)});
         }
 }

@@ -136,7 +136,7 @@ protected:
         Plant32(kDefaultTileWord, kTile);
         Ov29Through(kTilePtr, &GetTilePtr);
         Fill(kTile, 20, 0);
-        Put8(kTile + 7, 0x2A);
+        Put8(kTile + 7, 0xAA); // its top bit set: handed on unsigned
     }
     std::vector<u32> Order() { return CallOrder(); }
     // The frame's own fields: the frame counter, the turn timer's bytes and
@@ -199,7 +199,7 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     EXPECT_EQ(CallsTo(kTilePtr)[0].r1, 0xFFFFFFFFu);
     const auto display = CallsTo(kTileDisplay)[0];
     EXPECT_EQ(display.r0, kModeStateBlock + 0x40C4);
-    EXPECT_EQ(display.r1, 0x2Au);
+    EXPECT_EQ(display.r1, 0xAAu);
     EXPECT_EQ(display.r2, kModeStateBlock + 0x1A21C);
     EXPECT_EQ(CallsTo(kViewStep)[0].r0, kModeStateBlock + 0x1A224);
     // Layer 1 follows the view; layer 0 is fixed at the origin in scroll mode 3.
@@ -258,6 +258,8 @@ TEST_F(ModeFrameUpdateTest, FrameCountSaturatesAndModeValueChoosesTheLayer) {
         {5,  3, 0,   1,   {1}},
         {5,  1, 0,   1,   {}},
         {1,  4, 0x7FFF, 0x7FFF, {}},
+        {0x103, 1, 0, 1, {}},               // the whole word: not mode value 3
+        {0x8000000C, 3, 0, 1, {1}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -297,7 +299,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         {0, 0, 1,  0, 0, 0, 1,  false, false},
     };
     // clang-format on
-    Put8(kFlags + 2, 0x5C);
+    Put8(kFlags + 2, 0xDC); // its top bit set: handed on unsigned
     Plant32(kFlags + 8, 60);
     for (const Case& c : cases) {
         ForgetCalls();
@@ -319,7 +321,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
             EXPECT_EQ(prompts[0].r0, 160u);
             EXPECT_EQ(prompts[0].r1, 32u);
             EXPECT_EQ(prompts[0].r2, kModeStateBlock + 0x1E0);
-            EXPECT_EQ(prompts[0].r3, 0x5Cu);
+            EXPECT_EQ(prompts[0].r3, 0xDCu);
         }
     }
 }
@@ -380,7 +382,7 @@ protected:
         Plant32(kMarker + 0x2C, 0x1234);
         Put16(kMarker + 0x1E, 0xBEEF);
         Plant32(kMarker + 0x20, 0xABCD8001);
-        Put8(kMarker + 0x24, 0x77);
+        Put8(kMarker + 0x24, 0xF7); // its top bit set: handed on unsigned
     }
     // Runs the marker with `frames` left and offsets (1/256 pixel); its
     // whole effect is the count and the rise, or the count alone for an
@@ -412,7 +414,7 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     EXPECT_EQ(draws[0].r3, 255u);
     EXPECT_EQ(draws[0].stack[0], 0xBEEFu);
     EXPECT_EQ(draws[0].stack[1], 0xFFFF8001u);
-    EXPECT_EQ(draws[0].stack[2], 0x77u);
+    EXPECT_EQ(draws[0].stack[2], 0xF7u);
     // -32767 with its sign: the sign, then five digits drawn right to left.
     EXPECT_EQ(quadsX, (std::vector<s32>{65, 105, 97, 89, 81, 73}));
 
@@ -420,7 +422,8 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
         s32 before, alpha;
     };
     // A count below zero fades signed: -6 x 255 / 31 toward zero.
-    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}}) {
+    // A count of 0x100 counted down as a whole halfword.
+    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}, Fade{0x100, 255}}) {
         Run(f.before, 0, 0);
         draws = CallsTo(kMarkerDraw);
         ASSERT_EQ(draws.size(), 1u) << f.before;

@@ -80,6 +80,7 @@ TEST_F(RandomDrawsTest, MainSequenceAndSideStreams) {
     ExpectState("first draw");
     EXPECT_EQ(Peek32(kState + 4), 1u);
 
+    Plant32(kState + 16, 0x5A5A5A5A); // an index stored as a whole word shows
     CallChanging(RandStateSetMode_routine, {2}, {fentest::At8(kState, 1), fentest::At32(kState + 16, 2)});
     model.mode = 1;
     model.index = 2;
@@ -182,6 +183,8 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
         {kEntity, 2, 1, {18, 20},   13,  13,  false},  // not a full actor
         {0,       0, 1, {18, 20},   13,  13,  false},
         {kEntity, 1, 0, {18, 20},   13,  13,  false},
+        {kEntity, 1, 0x100, {18},   9,   5,   true},   // the flag and the kind word whole
+        {kEntity, 0x101, 1, {18, 20}, 13, 13, false},
         {kEntity, 1, 1, {},         0,   1,   true},
         {kEntity, 2, 0, {},         -40, 1,   false},
     };

@@ -291,6 +291,20 @@ TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTh
     EXPECT_EQ(Nearby(table, 0, Centre(20, 20), 1, std::nullopt), 0u);
     EXPECT_TRUE(looked.empty());
     EXPECT_EQ(Peek32(kRandState + 12), gen.seed);
+
+    // The excluded point is signed: one tile off the grid's left edge (the
+    // open default tile there) is excluded by (-1, 0) and not by (-2, 0).
+    Put16(kDefaultTile, 1);
+    Put8(kDefaultTile + 7, 0);
+    const u32 left = Table({{-1, 0}}, kTables + 0x200);
+    for (s32 ex : {-1, -2}) {
+        SCOPED_TRACE(ex);
+        Excluded(ex, 0);
+        Plant32(kOut, 0xBEEFBEEF);
+        const bool taken = ex != -1;
+        EXPECT_EQ(Nearby(left, 1, Centre(0, 0), 1, taken ? std::optional<Xy>(Xy(-1, 0)) : std::nullopt),
+                  taken ? 1u : 0u);
+    }
 }
 
 TEST_F(NearbyTileTest, AnEndEntryTheShuffleBringsForwardEndsTheStrictSearch) {

@@ -64,10 +64,17 @@ TEST_F(DisplayLayersTest, PlainVeneersPassEverythingOn) {
     u32 target = 0x021F0000;
     for (const Veneer& v : veneers) {
         Plant32(v.word, target);
-        Fake(target, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
-        EXPECT_EQ(CallChanging(*v.routine, {1, 20, 300, 4000}, {}), 4321u) << std::hex << v.routine->address;
+        Fake(target, [](u32* r) { return r[0] ^ 0x5A5A5A5Au; });
+        // Full words, each its own: a register handed on in another's place shows.
+        EXPECT_EQ(CallChanging(*v.routine, {0x81828384, 0x91929394, 0xA1A2A3A4, 0xB1B2B3B4}, {}),
+                  0x81828384u ^ 0x5A5A5A5Au)
+            << std::hex << v.routine->address;
         const auto calls = CallsTo(target);
         ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 0x81828384u);
+        EXPECT_EQ(calls[0].r1, 0x91929394u);
+        EXPECT_EQ(calls[0].r2, 0xA1A2A3A4u);
+        EXPECT_EQ(calls[0].r3, 0xB1B2B3B4u);
         EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
         target += 0x100;
     }

@@ -109,10 +109,19 @@ TEST_F(GridOptionsTest, FlagOrClassTable) {
 TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     constexpr u32 kTarget = 0x021F0000;
     Plant32(0x022E089C, kTarget);
-    Fake(kTarget, [](u32* r) { return r[0] * 1000 + r[1] + r[2] + r[3]; });
-    SetMs8(kMsGridKind, 0xC8);
-    EXPECT_EQ(CallChanging(GridKindDispatch_routine, {0xFFFFFFFF, 1, 2, 3}, {}), 200006u);
-    EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u);
+    Fake(kTarget, [](u32* r) { return r[0] ^ 0x5A5A0000u; });
+    SetMs8(kMsGridKind, 0xC8); // the sign bit of the byte set: zero-extended
+    SetMs8(kMsGridKind + 1, 0x97);
+    // Full, distinct words in r1-r3: one handed on in another's place shows.
+    EXPECT_EQ(CallChanging(GridKindDispatch_routine, {0xFFFFFFFF, 0x81828384, 0x91929394, 0xA1A2A3A4}, {}),
+              0x5A5A00C8u);
+    const auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, 0xC8u) << "the grid kind, a plain byte";
+    EXPECT_EQ(calls[0].r1, 0x81828384u);
+    EXPECT_EQ(calls[0].r2, 0x91929394u);
+    EXPECT_EQ(calls[0].r3, 0xA1A2A3A4u);
+    EXPECT_EQ(calls[0].lr, 0x01FFFF40u);
 
     constexpr u32 kGlobal = 0x02261200, kObject = 0x02261300;
     Plant32(0x022E0A00, kGlobal);
@@ -168,7 +177,7 @@ TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
     for (const Case& c : cases) {
         Area(200, 0, c.byteA, c.word5);
         Fill(kArray, 50 * 6, 0x5A);
-        Plant32(kState + gamestate::kSlotWords + 4, 1234);
+        Plant32(kState + gamestate::kSlotWords + 4, 0x81234567); // every byte set: zeroed whole
         SCOPED_TRACE(testing::Message() << c.byteA << " " << c.word5);
         // The current array's 50 records cleared, the slot word zeroed, each only as asked.
         std::vector<fentest::ChangedBytes> rows;

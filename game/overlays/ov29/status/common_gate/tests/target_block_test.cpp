@@ -97,7 +97,7 @@ TEST_F(TargetBlockTest, FirstBlockingTestDecides) {
         {"nothing", kBitClass, false, false, false, 0, 0},
     };
     for (const auto& c : cases) {
-        for (u32 log : {0u, 1u}) {
+        for (u32 log : {0u, 1u, 0x100u}) { // a log flag is the whole register
             SetMs8(kMsEventByteCD38, c.tileClass);
             Put8(Data(target) + kDataTraits, c.trait ? 123 : 0);
             Bits(c.shield, c.classBit);
@@ -140,9 +140,10 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
         bool cond7;
         u32 flag, leader, d0, want;
     } cases[] = {
-        {false, 0, 1, 2, 1}, {false, 0, 1, 4, 1}, {false, 0, 1, 3, 0},
-        {false, 0, 1, 0, 0}, {false, 1, 1, 0, 1},                     // the leader test passes with the flag
-        {false, 1, 0, 4, 1}, {false, 1, 0, 1, 0}, {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
+        {false, 0, 1, 2, 1},     {false, 0, 1, 4, 1}, {false, 0, 1, 3, 0},
+        {false, 0, 1, 0, 0},     {false, 1, 1, 0, 1},                     // the leader test passes with the flag
+        {false, 1, 0, 4, 1},     {false, 1, 0, 1, 0}, {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
+        {false, 0x100, 1, 0, 1},                                          // the flag is the whole register
     };
     for (const auto& c : cases) {
         ov29conditions::SetConditionBit(target, 7, c.cond7);
@@ -164,7 +165,8 @@ TEST_F(TargetBlockTest, ExistenceCopies) {
     for (u32 address : {EntityExists_at_02302A38_routine.address, EntityExists_at_023047B8_routine.address,
                         EntityExists_at_0230558C_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
-        for (u32 kind : {0u, 1u, 2u, 6u}) {
+        // The kind word is tested whole: a kind in its upper half alone exists.
+        for (u32 kind : {0u, 1u, 2u, 6u, 0x100u, 0x10000u, 0x80000000u}) {
             Plant32(target + kEntKind, kind);
             EXPECT_EQ(CallAt(address, {target}).r0, kind != 0 ? 1u : 0u) << std::hex << address << " kind " << kind;
         }

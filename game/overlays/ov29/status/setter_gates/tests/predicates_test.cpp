@@ -35,11 +35,13 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
         bool userBypasses;
         u32 flag, want;
     } cases[] = {
-        {false, kKindActor, true, 1, 0},   // the bypass holds
-        {false, kKindActor, true, 0, 1},   // not asked for
-        {false, kKindActor, false, 1, 1},  // the user lacks condition 83
-        {false, kKindObject2, true, 1, 1}, // only a kind-1 user bypasses
-        {true, kKindActor, true, 1, 1},    // never against itself
+        {false, kKindActor, true, 1, 0},     // the bypass holds
+        {false, kKindActor, true, 0x100, 0}, // a flag set outside its low byte
+        {false, kKindActor, true, 0, 1},     // not asked for
+        {false, kKindActor, false, 1, 1},    // the user lacks condition 83
+        {false, kKindObject2, true, 1, 1},   // only a kind-1 user bypasses
+        {false, 0x101, true, 1, 1},          // the kind word compared whole
+        {true, kKindActor, true, 1, 1},      // never against itself
     };
     for (const auto& c : cases) {
         Plant32(user + kEntKind, c.userKind);
@@ -73,12 +75,23 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
         EXPECT_EQ(CallAt(address, {party, 28}).r0, 0u);
         Condition(party, 111);
         EXPECT_EQ(CallAt(address, {party, 27}).r0, 0u) << "condition 111 hides the held record";
+        // The held id is a whole halfword: 0x11B is not 27.
+        Condition(party, 111, false);
+        Put16(Data(party) + kDataHeldItem + kGameRecId, 0x11B);
+        EXPECT_EQ(CallAt(address, {party, 0x11B}).r0, 1u);
+        EXPECT_EQ(CallAt(address, {party, 27}).r0, 0u);
+        Put16(Data(party) + kDataHeldItem + kGameRecId, 27);
     }
     for (u32 address : {EntityExists_at_023118B4_routine.address, EntityExists_at_02311010_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
         EXPECT_EQ(CallAt(address, {party}).r0, 1u);
         Plant32(user + kEntKind, kKindFree);
         EXPECT_EQ(CallAt(address, {user}).r0, 0u);
+        // The kind word is tested whole: a kind in its upper half alone exists.
+        for (u32 kind : {0x100u, 0x10000u, 0x80000000u}) {
+            Plant32(user + kEntKind, kind);
+            EXPECT_EQ(CallAt(address, {user}).r0, 1u) << std::hex << kind;
+        }
         Plant32(user + kEntKind, kKindActor);
     }
 }

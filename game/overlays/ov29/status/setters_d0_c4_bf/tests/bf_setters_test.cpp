@@ -207,7 +207,7 @@ TEST_F(BFSettersTest, RefusalsAndCheckOnly) {
         SCOPED_TRACE(c.what);
         PlantGroup(d, 0);
         c.put(true);
-        for (u32 log : {1u, 0u}) {
+        for (u32 log : {1u, 0u, 0x100u}) { // a log flag is the whole word
             EXPECT_EQ(Set(m, target, log, 0), 0u);
             EXPECT_EQ(Logged(), log ? std::vector<u32>{c.text} : std::vector<u32>{});
             ExpectLog2(log ? std::vector<u32>{c.text} : std::vector<u32>{});

@@ -76,7 +76,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
         // The refusing condition, logged only under the log flag.
         Condition(target, s.condition);
         Put8(d + kDataStatusD0, 0);
-        for (u32 log : {0u, 1u}) {
+        for (u32 log : {0u, 1u, 0x100u}) { // a log flag is the whole word
             Forget();
             EXPECT_EQ(CallAt(s.routine, {user, target, log, 0}).r0, 0u);
             EXPECT_EQ(Logged(), log ? std::vector<u32>{s.refusedText} : std::vector<u32>{});

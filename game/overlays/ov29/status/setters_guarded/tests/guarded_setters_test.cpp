@@ -622,7 +622,7 @@ TEST_F(GuardedSettersTest, D8Value4MarksTheModeRecord) {
 
 TEST_F(GuardedSettersTest, F5WantsKindBytes16) {
     Put8(d + kDataKindBytes + 1, 3);
-    for (u32 check : {0u, 1u}) {
+    for (u32 check : {0u, 1u, 0x100u}) { // a check flag is the whole word
         Reset();
         Watch();
         EXPECT_EQ(Call(SetStatusF5To1_routine, {user, target, check}).r0, 0u);
@@ -642,7 +642,7 @@ TEST_F(GuardedSettersTest, UnguardedFlagSetters) {
     EXPECT_EQ(Peek8(d + kDataByte104), 1u);
     EXPECT_EQ(Peek8(d + kDataByte105), 7u);
     Plant32(target + kEntKind, kKindSpecial);
-    for (u32 show : {1u, 0u}) {
+    for (u32 show : {1u, 0u, 0x100u}) { // a show flag is the whole word
         Put8(d + kDataFlagFD, 0);
         PlantBytes(d + kDataFlagFD - 1, {9, 0, 9});
         Reset();

@@ -150,7 +150,7 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
 
 TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhenAsked) {
     // Healthy leaves every field neutral.
-    for (u32 flag : {0u, 1u}) {
+    for (u32 flag : {0u, 1u, 0x100u}) { // any non-zero word asks
         Run(ResetStageFields_routine, {flag});
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02319744)}) << flag;
         ExpectLogCalls(std::vector<u32>{Id(0x02319744)});

@@ -163,7 +163,7 @@ TEST_F(LoweringRowTest, FillsFreeSlotsAndReportsTheLevel) {
 TEST_F(LoweringRowTest, TheGuardGatesRefuseWithTheLogFlag) {
     Rows({9, 9, 9, 0, 0}, {0, 0, 0, 0, 0});
     Put8(d + kDataStatusD5, 2);
-    for (u32 log : {0u, 1u}) {
+    for (u32 log : {0u, 1u, 0x100u}) { // a log flag is the whole word
         Lower(target, 2, log);
         ExpectRecords({0, 0, 0, 0, 0}, false);
         EXPECT_EQ(Logged(), log ? std::vector<u32>{0x1990} : std::vector<u32>{}) << "the D5 gate's own text";

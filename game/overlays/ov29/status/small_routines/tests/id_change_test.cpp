@@ -35,6 +35,7 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
         {kPairSecond, 1, 0, 1},    {kPairFirst, 0, 0, 1},      // not the id the direction changes
         {kPairFirst, 1, 1, 2},                                 // held back by +0xC4 value 1
         {kPairFirst, 2, 1, 1},                                 // any other direction is the change back
+        {kPairFirst, 0x101, 1, 1},                             // the direction compared whole
     };
     for (const auto& c : cases) {
         Put16(Data(entity) + kDataId, c.id);

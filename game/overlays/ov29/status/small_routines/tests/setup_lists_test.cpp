@@ -48,9 +48,11 @@ TEST_F(SetupListsTest, TheListIsClearedThenFilledToEightEntries) {
     for (u32 i = 0; i < 9; i++) {
         SCOPED_TRACE(i);
         MemoryWatch watch = WatchMemory();
-        Call(IdList8Append_routine, {kList, 100 + i});
+        // Ids with their high byte set: the id is stored as a whole halfword.
+        Call(IdList8Append_routine, {kList, 0x8164 + i});
         if (i < 8) {
-            watch.ExpectChanges({At8(kList + 4 * i, 1), At16(kList + 4 * i + 2, 100 + i), At16(kList + 32, i + 1)});
+            watch.ExpectChanges(
+                {At8(kList + 4 * i, 1), At16(kList + 4 * i + 2, 0x8164 + i), At16(kList + 32, i + 1)});
         } else {
             watch.ExpectUnchanged(); // a ninth append is ignored
         }
@@ -109,9 +111,10 @@ TEST_F(SetupListsTest, TheAreaTestRunsWhenTheFlagOrTheFormFlagIs1) {
     const struct {
         u32 flag, form, area, result;
     } cases[] = {
-        {1, 0, 103, 1}, {1, 0, 176, 1}, {1, 0, 177, 0}, {1, 0, 102, 0}, // the flag alone
-        {0, 1, 150, 1}, {0, 0, 150, 0}, {0, 2, 150, 0},                 // flag 0: the form flag
-        {2, 1, 150, 0},                                                 // neither 0 nor 1
+        {1, 0, 103, 1},     {1, 0, 176, 1},     {1, 0, 177, 0}, {1, 0, 102, 0}, // the flag alone
+        {0, 1, 150, 1},     {0, 0, 150, 0},     {0, 2, 150, 0},                 // flag 0: the form flag
+        {2, 1, 150, 0},                                                         // neither 0 nor 1
+        {0x101, 1, 150, 0}, {0x100, 1, 150, 0},                                 // the flag compared whole
     };
     for (const auto& c : cases) {
         SetMs8(kMsFormFlag, c.form);

@@ -25,7 +25,7 @@ protected:
         PlantZero(0x023FA000, 2);
         shownOfRecordsOnly = true;
         PlantS16(0x0231B310, 0xFFF6);
-        Plant32(0x0231B314, 0x5EED);
+        Plant32(0x0231B314, 0x8A5EED01); // a full word: the pool word read whole
         PlantTexts({0x0231B0A0});
         // ApplyEffectRecord (acting, target, record, keep-one-point flag;
         // stacked award flag, action id, after-effects and display flags):
@@ -33,7 +33,7 @@ protected:
         Ov29Fake(kRecord, [this](u32* r) {
             EXPECT_EQ(RecompRead32(r[2] + kOrAmount), 0xFFFFFFF6u);
             EXPECT_EQ(RecompRead32(r[2] + kOrKind), 24u);
-            EXPECT_EQ(fen::StackArg(1), 0x5EEDu) << "the action id";
+            EXPECT_EQ(fen::StackArg(1), 0x8A5EED01u) << "the action id";
             if (removeOnFirst != 0) Free(removeOnFirst), removeOnFirst = 0;
             return 0u;
         });

@@ -227,8 +227,8 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         u32 statusC4, flags;
         bool open, moved;
     } cases[] = {
-        {0, 0, true, true},  {6, 0, true, true},   {7, 0, true, false},      {2, 0, true, false},
-        {5, 0, true, false}, {0, 0, false, false}, {0, 0x8000, false, true},
+        {0, 0, true, true},  {6, 0, true, true},  {7, 0, true, false}, {2, 0, true, false},  {5, 0, true, false},
+        {3, 0, true, false}, {4, 0, true, false}, {1, 0, true, true},  {0, 0, false, false}, {0, 0x8000, false, true},
     };
     for (const auto& c : cases) {
         Home();
@@ -343,7 +343,9 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
 
 TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
     // Kinds 0, 1 and 4 leave the turn unblocked; 3, 5 and the rest block it.
-    for (u32 kind : {0u, 1u, 3u, 4u, 5u, 16u, 44u, 64u, 67u, 200u}) {
+    // 0x102 is a kind above 66 whose low byte alone would be the step's.
+    PlantZero(kT1 + 2 * 0x102, 1);
+    for (u32 kind : {0u, 1u, 3u, 4u, 5u, 16u, 44u, 64u, 67u, 200u, 0x102u}) {
         const bool unblocked = kind == 0 || kind == 1 || kind == 4;
         Put8(d + kDataTurnBlocked, 0);
         PlantTurnMarks();
@@ -502,8 +504,15 @@ TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
         u32 word110, skip14E;
         size_t resolve, actionRoutine;
         bool leaderGone = false;
-    } cases[] = {{false, 0, 0, 1, 0}, {true, 0, 0, 1, 0}, {true, 1, 0, 1, 0},
-                 {true, 2, 0, 1, 1},  {true, 0, 1, 0, 0}, {true, 2, 0, 0, 1, true}};
+    } cases[] = {{false, 0, 0, 1, 0},
+                 {true, 0, 0, 1, 0},
+                 {true, 1, 0, 1, 0},
+                 {true, 2, 0, 1, 1},
+                 {true, 0, 1, 0, 0},
+                 // The word is signed and whole: below 0 it is not above 1, 0x100 is.
+                 {true, 0x80000002, 0, 1, 0},
+                 {true, 0x100, 0, 1, 1},
+                 {true, 2, 0, 0, 1, true}}; // the leader stays gone: last
     for (const auto& c : cases) {
         Home();
         if (c.leaderGone) {
@@ -598,6 +607,27 @@ TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {
     EXPECT_EQ(Run(35), 0u);
     EXPECT_EQ(handled, 2u) << "no leader: the mode ends";
     EXPECT_EQ(Ms8(kMsEndRequest), 1u) << "ended for the leader gone";
+    // The action routine removes the acting entity itself: the turn stops with 0
+    // before the dispatch, whatever the global byte says.
+    CacheLeader(Stand(0, 40, 20));
+    Put8(Data(Actor(0)) + kDataLeader, 1);
+    SetMs8(kMsEndRequest, 0);
+    Ov29Fake(kActionRoutine, [this](u32* r) {
+        EXPECT_EQ(r[0], e) << "the acting entity";
+        RecompWrite32(e + kEntKind, 0);
+        return 1u;
+    });
+    for (u32 stop : {0u, 1u}) {
+        SCOPED_TRACE(stop);
+        Stand(6, kX, kY);
+        Put8(kG + 1, stop);
+        PlantTurnMarks();
+        EXPECT_EQ(Run(35), 0u);
+        EXPECT_EQ(handled, 2u) << "the handler does not run for a removed entity";
+        EXPECT_EQ(Peek8(d + kDataViewed), 0x5Cu) << "the dispatch's marks are not set";
+        EXPECT_EQ(Peek8(d + kDataPendingTile), 0x5Cu);
+        EXPECT_EQ(Peek8(kGlobalA), 0x5Cu);
+    }
 }
 
 // An entity held by a status (+0xBD 1) whose +0xD2 is an effect target's
