@@ -183,7 +183,10 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     AddField(kHreqHeaderFields, "X-One", "1");
     AddField(kHreqHeaderFields, "X-Two", "two");
     incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
+    fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
+    // The colon word of each line is on the stack: nothing lands at a low address taken for one.
+    watch.ExpectChangesWithin({{0, 0x1000}}, {});
     EXPECT_EQ(d.result, 0u);
     EXPECT_EQ(d.block, kBlock);
     EXPECT_EQ(d.user, kUser);
