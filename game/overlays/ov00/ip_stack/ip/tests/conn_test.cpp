@@ -88,6 +88,7 @@ TEST_F(IpConnTest, PortsRunFrom1024BelowTheLimitPastOwnedRecordsPorts) {
         u32 next;
         u32 used1, owner1, used2;
         u32 want;
+        u32 limit = kLimit;
     };
     const Case cases[] = {
         {"next in line", 1500, 0, 0, 0, 1501},
@@ -99,6 +100,8 @@ TEST_F(IpConnTest, PortsRunFrom1024BelowTheLimitPastOwnedRecordsPorts) {
         {"an ownerless record does not count", 1500, 1501, 0, 0, 1501},
         {"skips on the second thread too, and again", 1500, 1501, 1, 1502, 1503},
         {"a clash at the wrap restarts at 1025", kLimit - 1, 1024, 1, 0, 1025},
+        // Ports and the limit are unsigned: 0x8001 is below 0xF000 and clashes with its owner's 0x8001.
+        {"past 32767 under a high limit", 0x8000, 0x8001, 1, 0, 0x8002, 0xF000},
     };
     // Two threads in the list, each with a selected record.
     Plant32(kThread + kThreadNext, kThread2);
@@ -106,6 +109,7 @@ TEST_F(IpConnTest, PortsRunFrom1024BelowTheLimitPastOwnedRecordsPorts) {
     Plant32(kThread2 + kThreadSelectedConn, kConn2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Plant32(kIpPortLimitPool, c.limit);
         Put16(kState + kIpNextLocalPort, c.next);
         Plant32(kConn + kIcOwner, c.owner1 ? kThread : 0);
         Put16(kConn + kIcLocalPort, c.used1);

@@ -349,8 +349,8 @@ TEST_F(DhcpTest, TheAddressCheckWatchesForAConflict) {
     Plant32(0x022C8230, kInfo);
     Plant32(kReasmSlotsPoolClear, 0x02153100);
     Fill(0x02153000, 0x300, 0);
-    Plant32(0x022D2C68, 0x02200300);
-    Spy(0x02200300);
+    Plant32(0x022D2C68, 0x02200300), Plant32(0x022D2C6C, 0x02153300);
+    Spy(0x02200300); // the table clear: (table, 0, its 368 bytes)
     struct Case {
         const char* what;
         u32 own;
@@ -378,6 +378,10 @@ TEST_F(DhcpTest, TheAddressCheckWatchesForAConflict) {
         if (c.own) rows.push_back(fentest::At8(kSendFailed, 0));
         watch.ExpectChanges(rows);
         EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "the configuration is reported finished";
+        if (c.conflict)
+            ExpectCallsTo(0x02200300, {{0x02153300, 0, 368}});
+        else
+            EXPECT_TRUE(CallsTo(0x02200300).empty());
         ASSERT_EQ(frames.size(), c.arps);
         for (const Bytes_& fr : frames) {
             EXPECT_EQ(Be16(fr, 12), 0x0806u);

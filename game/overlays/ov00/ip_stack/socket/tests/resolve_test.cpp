@@ -274,7 +274,7 @@ TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
 
     const struct {
         u32 family, size, result;
-    } cases[] = {{23, 64, 0}, {2, 15, 0}, {2, 0xFFFFFFFF, kText}, {2, 64, kText}};
+    } cases[] = {{23, 64, 0}, {0x102, 64, 0}, {2, 15, 0}, {2, 16, kText}, {2, 0xFFFFFFFF, kText}, {2, 64, kText}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << " " << c.size);
         formatSizes.clear();
@@ -287,6 +287,10 @@ TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
         } else {
             EXPECT_EQ(formatSizes, std::vector<u32>{16}) << "always bounded by 16";
             EXPECT_EQ(String(kText), "192.168.100.255");
+            const std::string text = "192.168.100.255";
+            Bytes_ want(text.begin(), text.end());
+            want.push_back(0);
+            watch.ExpectChanges({{kText, want}}); // the text and its terminator, nothing past them
         }
     }
 }

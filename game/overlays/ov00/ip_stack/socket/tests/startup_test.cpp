@@ -197,12 +197,12 @@ TEST_F(SockStartupStackTest, TheCommandPoolsFailureIsTheResult) {
 TEST_F(SockStartupTest, BlocksCarryTheirRequestedSizeInAHeaderWord) {
     Plant32(kSettings + kSlsAlloc, kUserAlloc);
     Plant32(kSettings + kSlsRelease, kUserFree);
-    // The header word alone.
-    EXPECT_EQ(CallChanging(SockLibAlloc_routine, {100}, {fentest::At32(kHeap, 104)}), kHeap + 4);
-    EXPECT_EQ(allocSizes, std::vector<u32>{104});
+    // The header word alone, a size past 16 bits whole.
+    EXPECT_EQ(CallChanging(SockLibAlloc_routine, {0x12340}, {fentest::At32(kHeap, 0x12344)}), kHeap + 4);
+    EXPECT_EQ(allocSizes, std::vector<u32>{0x12344});
 
     CallChanging(SockLibFree_routine, {kHeap + 4}, {});
-    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, kHeap, 104}}));
+    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, kHeap, 0x12344}}));
     CallChanging(SockLibFree_routine, {0}, {});
     EXPECT_EQ(frees.size(), 1u) << "a null block is ignored";
 

@@ -56,7 +56,9 @@ protected:
     void Peers(u32 n) {
         u32 mask = 0;
         for (u32 i = 0; i < 32; i++) Put(i, i < n ? Made(i) : Peer{});
-        for (u32 i = 0; i < n; i++) mask |= 1u << Made(i).bit;
+        // Bits past 31 (peers from the twelfth on) have no place in the mask.
+        for (u32 i = 0; i < n; i++)
+            if (Made(i).bit < 32) mask |= 1u << Made(i).bit;
         Plant32(kContext + kSvcContextBitMask, mask);
         Put8(kContext + kSvcContextLastPeer, n ? n - 1 : 0);
     }

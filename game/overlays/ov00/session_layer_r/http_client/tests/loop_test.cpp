@@ -180,10 +180,14 @@ protected:
 
 TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     PlantRequest("http://10.0.0.1/path?q=1", 15, 15, 0);
+    Plant32(kRequest + kHreqPort, 8080); // the parsed port, its high byte set
     AddField(kHreqHeaderFields, "X-One", "1");
     AddField(kHreqHeaderFields, "X-Two", "two");
     incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
+    fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
+    // The colon word of each line is on the stack: nothing lands at a low address taken for one.
+    watch.ExpectChangesWithin({{0, 0x1000}}, {});
     EXPECT_EQ(d.result, 0u);
     EXPECT_EQ(d.block, kBlock);
     EXPECT_EQ(d.user, kUser);
@@ -196,7 +200,11 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     // The header entries went as they were sent, then the record with its URL copy.
     EXPECT_NE(std::find(freed.begin(), freed.end(), kRequest), freed.end());
     EXPECT_NE(std::find(freed.begin(), freed.end(), kEntry), freed.end());
-    EXPECT_EQ(CallsTo(HttpSockConnect_routine.address).at(0).r2, 0x0100000Au);
+    // (request, socket, address in network order, port)
+    const auto connects = CallsTo(HttpSockConnect_routine.address);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{connects[0].r0, connects[0].r1, connects[0].r2, connects[0].r3}),
+              (std::vector<u32>{kRequest, kSocket, 0x0100000A, 8080}));
 }
 
 TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {

@@ -85,11 +85,15 @@ TEST_F(HttpQueueTest, CancelMarksTheRunningRequestOrCompletesAQueuedOne) {
         u32 currentId, cancelWord, socket, queuedResult, id;
         u32 result, cancelAfter;
         std::vector<std::string> order;
-    } cases[] = {
-        {true, 5, 0, 3, 0, 5, 1, 1, {"lock", "shutdown 3", "unlock"}},
-        {true, 5, 0, 0xFFFFFFFF, 0, 5, 1, 1, {"lock", "unlock"}},    // no connection yet
-        {true, 5, 1, 3, 0, 5, 0, 1, {"lock", "queued 5", "unlock"}}, // cancelled before
-        {true, 5, 0, 3, 1, 6, 1, 0, {"lock", "queued 6", "unlock"}},
+    };
+    // Ids past 16 bits: the running one and another differ only in their upper halves.
+    constexpr u32 kId = 0x00010005, kOtherId = 0x00020005;
+    const std::string queuedId = "queued " + std::to_string(kId);
+    const Case cases[] = {
+        {true, kId, 0, 3, 0, kId, 1, 1, {"lock", "shutdown 3", "unlock"}},
+        {true, kId, 0, 0xFFFFFFFF, 0, kId, 1, 1, {"lock", "unlock"}},  // no connection yet
+        {true, kId, 1, 3, 0, kId, 0, 1, {"lock", queuedId, "unlock"}}, // cancelled before
+        {true, kOtherId, 0, 3, 1, kId, 1, 0, {"lock", queuedId, "unlock"}},
         {false, 0, 0, 3, 0, 9, 0, 0, {"lock", "queued 9", "unlock"}},
     };
     for (const Case& c : cases) {

@@ -178,7 +178,7 @@ protected:
     void Queue(const std::string& url, u32 hostEnd) {
         PlantRequest(url, 0, hostEnd);
         Wr(kRequest + kHreqPathStart, hostEnd);
-        Wr(kRequest + kHreqPort, 80);
+        Wr(kRequest + kHreqPort, 8080); // a port with its high byte set
         Wr(kRequest + kHreqCompletion, kCompletion);
         Wr(kRequest + kHreqResponse, kResponse);
         for (u32 a = 0; a < kHttpResponseBlockBytes; a += 4) Wr(kResponse + a, 0);
@@ -221,7 +221,7 @@ TEST_F(HttpLoopIpTest, AResolvedHostIsConnectedToInNetworkOrder) {
     EXPECT_EQ(connects[0].r0, kRequest);
     EXPECT_EQ(connects[0].r1, kSocket);
     EXPECT_EQ(connects[0].r2, 0x22D8B85Du);
-    EXPECT_EQ(connects[0].r3, 80u);
+    EXPECT_EQ(connects[0].r3, 8080u);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].result, 5u) << "the connect was refused";
 }

@@ -132,9 +132,13 @@ TEST_F(HttpStreamTest, SkipLineStopsAfterCrLf) {
 TEST_F(HttpStreamTest, BufferedSendsGoOutInFullBuffers) {
     std::string sent;
     std::vector<u32> answers;
+    // (request, socket, buffer, count, stack word flags 0) -> bytes sent.
     Fake(HttpSockSend_routine.address, [&](u32* r) -> u32 {
+        EXPECT_EQ(r[0], kRequest);
+        EXPECT_EQ(r[1], 4u);
         EXPECT_EQ(r[2], kTransfer);
         EXPECT_EQ(r[3], kHttpTransferBufferBytes);
+        EXPECT_EQ(fen::StackArg(0), 0u);
         const u32 take = answers.empty() ? r[3] : answers.front();
         if (!answers.empty()) answers.erase(answers.begin());
         if (static_cast<s32>(take) > 0) {

@@ -94,12 +94,12 @@ protected:
         Plant32(kCtx + kSvcContextJoinTarget, 0x516);
         Plant32(kCtx + kSvcContextReportDeadline, 0x372);
         Plant32(kCtx + kSvcContextReportDeadline + 4, 0x376);
-        Put8(kCtx + kSvcContextMemberLimit, 4);
+        Put8(kCtx + kSvcContextMemberLimit, 0x84); // a byte past 127: read unsigned
     }
     static Bytes_ Fixed() { return {8, 10, 50, 51, 52, 53, 54}; }
     std::string Status(u32 role) const {
-        return "S" + Id(kWordD) + ",3," + Id(kWordA) + "," + Id(kOwn) + ",4,4," + Id(kWordB) + "," + Id(role) + "," +
-               Id(kWordC) + "," + Id(kWordA);
+        return "S" + Id(kWordD) + ",3," + Id(kWordA) + "," + Id(kOwn) + ",132,132," + Id(kWordB) + "," + Id(role) +
+               "," + Id(kWordC) + "," + Id(kWordA);
     }
 };
 

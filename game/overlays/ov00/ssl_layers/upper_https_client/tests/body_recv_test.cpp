@@ -261,6 +261,23 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     }
     EXPECT_EQ(arriving, std::vector<std::string>{"h"});
     EXPECT_EQ(CallsTo(ULibMilliseconds_routine.address).size(), 1u) << "the step's start only";
+
+    // A secure body likewise: each block decoded and consumed, then the next received within the budget.
+    constexpr u32 kReadHook = 0x0207000C;
+    // The read hook's contract: consumes what is there, produces its plaintext (upper case).
+    Fake(kReadHook, [](u32* r) {
+        const u32 avail = RecompRead32(r[3]), out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < avail; i++) RecompWrite8(out + i, static_cast<u8>(RecompRead8(r[2] + i) - 32));
+        RecompWrite32(freeCell, avail);
+        return 1u;
+    });
+    Plant32(req + kUhrChunked, 0);
+    Plant32(req + kUhrSslMode, 1), Plant32(req + kUhrSslReadHook, kReadHook);
+    const std::string before = Body();
+    arriving = {"x", "y", "z"};
+    Step();
+    EXPECT_EQ(Body(), before + "XY") << "two blocks within the 500 ms";
+    EXPECT_EQ(arriving, std::vector<std::string>{"z"});
 }
 
 // State 10 over the upper library's real socket wrappers and the peer.

@@ -295,8 +295,12 @@ TEST_F(UpBodySendTest, APartlySentExpectContinueTextPausesOnceItHasGone) {
 TEST_F(UpBodySendTest, ASecurePartHeaderLeftPartlyUnsentResumesAtTheNextStep) {
     // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
     constexpr u32 kWriteHook = 0x02070008;
+    // It is handed (the send buffer's owner, its SSL slot, data, n; the buffer's end, &free).
     Fake(kWriteHook, [this](u32* r) {
         const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        EXPECT_EQ(r[0], req);
+        EXPECT_EQ(r[1], req + kUhrSslSlot);
+        EXPECT_EQ(out, Buf(req, kUhrSendBuf, kUbData) + Buf(req, kUhrSendBuf, kUbLength));
         if (Peek32(freeCell) < r[3] + 2) return 2u;
         Put8(out, '<');
         for (u32 i = 0; i < r[3]; i++) Put8(out + 1 + i, Peek8(r[2] + i));
@@ -482,6 +486,10 @@ protected:
     void UseWriteHook() {
         Fake(kWriteHook, [this](u32* r) {
             const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+            // (the send buffer's owner, its SSL slot, data, n; the buffer's end, &free)
+            EXPECT_EQ(r[0], req);
+            EXPECT_EQ(r[1], req + kUhrSslSlot);
+            EXPECT_EQ(out, Rd(req + kUhrSendBuf + kUbData) + Rd(req + kUhrSendBuf + kUbLength));
             if (Rd(freeCell) < r[3] + 2) return 2u;
             nds->ARM9Write8(out, '<');
             for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + 1 + i, static_cast<u8>(Rd8(r[2] + i)));
@@ -655,12 +663,20 @@ TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
         Wr(req + kUhrSslCipherOn, 1);
         Wr(req + kUhrSslWriteHook, kWriteHook);
         after = {Run(), Buf(req, kUhrPlainSendBuf, kUbLength)};
+        // Plain text still waiting after the last part is protected at the body's end, behind the parts.
+        NewRequest({{2, "m", Text("0123456789"), 10, Text("f"), Text("t")}}, 0, 0, 0);
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslCipherOn, 1);
+        Wr(req + kUhrSslWriteHook, kWriteHook);
+        Call(UpBufAppend_routine.address, {req + kUhrPlainSendBuf, Text("tail"), 0});
+        for (u32 v : {Run(), Buf(req, kUhrPlainSendBuf, kUbLength)}) after.push_back(v);
     });
     ASSERT_TRUE(ended);
     // The encoded value and the record are protected before the next part's header, so the form stays
     // in order.
-    EXPECT_EQ(Sent(), "<a=><x+y><&r=><rec><&m=><0123456><789>");
-    EXPECT_EQ(after, (std::vector<u32>{7, 0}));
+    EXPECT_EQ(Sent(), "<a=><x+y><&r=><rec><&m=><0123456><789>"
+                      "<m=><0123456><789><tail>");
+    EXPECT_EQ(after, (std::vector<u32>{7, 0, 7, 0}));
 }
 
 // A DIME record's fill on a secure request goes out protected with its data.

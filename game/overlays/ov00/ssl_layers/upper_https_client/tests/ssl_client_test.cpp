@@ -173,8 +173,10 @@ protected:
             EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), at + 61);
         }
     }
-    Octets ServerFinished() {
-        const Octets content = Cat({{20, 0, 0, 36}, FinishedData(messages, {'S', 'R', 'V', 'R'}, keys.master)});
+    // `wrongVerify` below 36 flips that verify byte before the record is protected (its MAC then good).
+    Octets ServerFinished(u32 wrongVerify = ~0u) {
+        Octets content = Cat({{20, 0, 0, 36}, FinishedData(messages, {'S', 'R', 'V', 'R'}, keys.master)});
+        if (wrongVerify < 36) content[4 + wrongVerify] ^= 0x80;
         return Cat({Record(20, {1}), Protected(22, content, 0)});
     }
     Octets Protected(u8 type, const Octets& content, u64 seq) {
@@ -307,11 +309,16 @@ TEST_F(UpSslHandshakeTest, BadFinishedRecordsAndUnknownTypesFail) {
         const char* what;
         u32 flip; // byte of the Finished record to change (0: none)
         u8 type;
-    } cases[] = {{"a changed MAC", 11 + 50, 22}, {"a changed verify byte", 11 + 10, 22}, {"type 24", 0, 24}};
+        u32 wrongVerify = ~0u; // a verify byte changed under a good MAC
+    } cases[] = {{"a changed MAC", 11 + 50, 22},
+                 {"a changed verify byte", 11 + 10, 22},
+                 {"type 24", 0, 24},
+                 {"the first verify byte wrong, the MAC good", 0, 22, 0},
+                 {"the last verify byte wrong, the MAC good", 0, 22, 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         serverRc4 = saved;
-        Octets in = ServerFinished();
+        Octets in = ServerFinished(c.wrongVerify);
         if (c.flip) in[c.flip] ^= 1;
         in[6] = c.type;
         Plant32(Context() + kSccReadCipherOn, 0);

@@ -51,6 +51,7 @@ protected:
         Fake(ULibSockRecv_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             EXPECT_EQ(r[2], 1023u) << "the area's size less the terminator's byte";
+            EXPECT_EQ(r[3], 0u) << "no flags";
             if (recvAnswer == 2) return 0u;
             if (recvAnswer != 0) {
                 SetSocketError(static_cast<u32>(recvAnswer == 1 ? -6 : -40));
@@ -60,7 +61,13 @@ protected:
             return static_cast<u32>(arrived.size());
         });
         // The read hook takes everything; a byte 'F' is the server's Finished.
+        // (request, its SSL slot, ciphertext at the receive area's read position, &avail; plaintext at the
+        // end of the receive buffer, &free).
         Fake(kReadHook, [this](u32* r) {
+            EXPECT_EQ(r[0], req);
+            EXPECT_EQ(r[1], req + kUhrSslSlot);
+            EXPECT_EQ(r[2], Buf(req, kUhrSslRecvBuf, kUbData) + Buf(req, kUhrSslRecvBuf, kUbReadPos));
+            EXPECT_EQ(fen::StackArg(0), Buf(req, kUhrRecvBuf, kUbData) + Buf(req, kUhrRecvBuf, kUbLength));
             if (readAnswer != 1) return readAnswer;
             const u32 avail = RecompRead32(r[3]);
             for (u32 i = 0; i < avail; i++) consumed.push_back(Peek8(r[2] + i));

@@ -47,7 +47,9 @@ protected:
         Wr(kHookRecord + kSvcqAllocHooksRelease, kReleaseHook);
         Wr(kHookRecord + kSvcqAllocHooksAllocate, kAllocateHook);
         Fake(kAllocateHook, [this](u32* r) {
+            // (pool, size with its header, alignment): the block first, then the context.
             EXPECT_EQ(r[0], kSysgExchangePool);
+            EXPECT_EQ(r[1], (nextAlloc % 2 == 0 ? kBlockSize : kContextSize) + kSvcqBlockHeaderBytes);
             EXPECT_EQ(r[2], 32u);
             const u32 at = nextAlloc < allocs.size() ? allocs[nextAlloc++] : 0;
             r[0] = at != 0 ? at - kSvcqBlockHeaderBytes : 0;
@@ -333,6 +335,7 @@ TEST_F(ExchangeMachineTest, WithoutBlockOrContextEveryStepFailsAndChangesNothing
     EXPECT_TRUE(Sent().empty());
 
     Wr(kGlobals + kSegBlock, 0), Wr(kGlobals + kSegContext, kContext), Wr(kGlobals + kSegState, kSesReadyToScan);
+    Wr(kContext - kSvcqBlockHeaderBytes + 4, 0x12345); // the size its header gives, past 16 bits
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 3u);
@@ -344,7 +347,8 @@ TEST_F(ExchangeMachineTest, WithoutBlockOrContextEveryStepFailsAndChangesNothing
     pair.ExpectChanges({fentest::At32(kGlobals + kSegContext, 0)});
     auto released = CallsTo(kReleaseHook);
     ASSERT_EQ(released.size(), 1u) << "only the context";
-    EXPECT_EQ(released[0].r1, kContext - 32);
+    EXPECT_EQ((std::vector<u32>{released[0].r0, released[0].r1, released[0].r2}),
+              (std::vector<u32>{1, kContext - 32, 0x12345 + 32}));
 }
 
 TEST_F(ExchangeMachineTest, StepCallbacksSetTheirStatesWhateverTheReply) {

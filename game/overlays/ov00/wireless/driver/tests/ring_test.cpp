@@ -204,6 +204,27 @@ TEST_F(DrvRingTest, HostExchangeStepByStep) {
     EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, 0, 1}), 0u);
 }
 
+// Single-buffered, the peer's record in the fill block before the step: with only the host's own bit
+// missing there, the block goes out after the merge with bit 0 of its mask cleared.
+TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit) {
+    Present(1u << 1);
+    for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
+    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
+    ASSERT_EQ(Sends().size(), 1u);
+    Complete(0, 0x40);
+    nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    Receive(3, 1, kPeerData, 2);
+    ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
+    ASSERT_TRUE(Sends().empty());
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Sends(),
+              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    EXPECT_EQ(Rd16(BlockAddr(1)), 2u) << "the station mask less the host's bit";
+    EXPECT_EQ(Bytes(BlockAddr(1) + 4, 4), (std::vector<u8>{0xA0, 0xA1, 0xB0, 0xB1}));
+    EXPECT_EQ(Ring(kFill), 2u);
+    EXPECT_EQ(Rd16(BlockAddr(2)), 3u);
+}
+
 TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
     Present(1u << 2);
     ASSERT_EQ(StartRing(4, 1u << 2, 4, 1), 0u);

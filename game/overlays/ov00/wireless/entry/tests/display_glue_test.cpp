@@ -180,9 +180,13 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
     ASSERT_EQ(fades.size(), 4u);
     EXPECT_EQ(fades[0], (FadeCall{layer, kFadeA, 1, 0}));
     EXPECT_EQ(fades[1], (FadeCall{layer, kFadeB, 1, 0}));
-    EXPECT_EQ(fades[2].routine, start);
-    EXPECT_EQ(fades[3].routine, start);
-    EXPECT_EQ(fades[3].fade, kFadeB);
+    // The reset's FadeStart(fade B, 1), then the init's own: (fade, mode) each.
+    for (u32 i : {2u, 3u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fades[i].routine, start);
+        EXPECT_EQ(fades[i].fade, kFadeB);
+        EXPECT_EQ(fades[i].a, 1u);
+    }
     EXPECT_EQ(words, (std::vector<Word>{{0, 0x10}, {0, 0x10}}));
     EXPECT_EQ(Bytes(kFadeState, 2), (std::vector<u8>{0, 1}));
     EXPECT_EQ(Rd(kFadeState + 8), 0u);

@@ -139,33 +139,35 @@ TEST_F(WlSlotsTest, StagedSegmentsFollowEachOtherFrom0x022C0000) {
 }
 
 TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
-    Wr(kWork + kWwPayloadSize, 250);
+    // A payload size past one byte and segment sizes past 16 bits: each read whole.
+    Wr(kWork + kWwPayloadSize, 0x1000);
     auto segment = [&](u32 k, u32 dest, u32 size) {
         Wr(kInfo + kWsSegments + kWgdBytes * k + kWgdDest, dest);
         Wr(kInfo + kWsSegments + kWgdBytes * k + kWgdSize, size);
     };
-    segment(0, 0x02004000, 500); // 2 blocks exactly
-    segment(1, 0x02200000, 501); // one byte more: 3
+    segment(0, 0x02004000, 0x12000); // 18 blocks exactly
+    segment(1, 0x02200000, 0x12001); // one byte more: 19
     segment(2, kHeaderAt, kWiHeaderBytes);
     Fill(kBase, 20, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 1u);
     // The three bases and the four block numbers, as words and halfwords.
-    watch.ExpectChanges({fentest::At32(kBase, 0), fentest::At32(kBase + 4, 500), fentest::At32(kBase + 8, 1001),
-                         fentest::At16(kBase + 12, 0), fentest::At16(kBase + 14, 2), fentest::At16(kBase + 16, 5),
-                         fentest::At16(kBase + 18, 7)});
+    watch.ExpectChanges({fentest::At32(kBase, 0), fentest::At32(kBase + 4, 0x12000),
+                         fentest::At32(kBase + 8, 0x24001), fentest::At16(kBase + 12, 0),
+                         fentest::At16(kBase + 14, 18), fentest::At16(kBase + 16, 37),
+                         fentest::At16(kBase + 18, 38)});
     EXPECT_EQ(Rd(kBase), 0u);
-    EXPECT_EQ(Rd(kBase + 4), 500u);
-    EXPECT_EQ(Rd(kBase + 8), 1001u);
+    EXPECT_EQ(Rd(kBase + 4), 0x12000u);
+    EXPECT_EQ(Rd(kBase + 8), 0x24001u);
     std::vector<u16> blocks;
     for (u32 k = 0; k < 4; k++) blocks.push_back(Rd16(kBase + 12 + 2 * k));
-    EXPECT_EQ(blocks, (std::vector<u16>{0, 2, 5, 7})) << "first blocks, then the total";
+    EXPECT_EQ(blocks, (std::vector<u16>{0, 18, 37, 38})) << "first blocks, then the total";
 
     // A segment out of its range: refused at that segment.
     Fill(kBase, 20, 0xEE);
     segment(1, 0x022F0000, 0x20001);
     EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 0u);
-    EXPECT_EQ(Rd16(kBase + 14), 2) << "segment 1's first block";
+    EXPECT_EQ(Rd16(kBase + 14), 18) << "segment 1's first block";
     EXPECT_EQ(Rd16(kBase + 16), 0xEEEE) << "nothing past the refused segment";
     EXPECT_EQ(Quiet(WlSlotSegments_routine.address, {kBase, 0}), 0u);
 }
@@ -198,7 +200,8 @@ TEST_F(WlSlotsTest, TheRunningTestTextLengthAndAnnounceList) {
         EXPECT_EQ(Quiet(WlIsRunning_routine.address, {}), running == 1 ? 1u : 0u) << running;
     }
     for (u32 n : {0u, 1u, 48u}) {
-        for (u32 i = 0; i < n; i++) Wr16(kText + 2 * i, 'a' + i % 26);
+        // Characters whose low byte is 0 count as well.
+        for (u32 i = 0; i < n; i++) Wr16(kText + 2 * i, i % 2 ? 0xFF00 : 'a' + i % 26);
         Wr16(kText + 2 * n, 0);
         EXPECT_EQ(Quiet(WlStrLen16_routine.address, {kText}), n);
     }
