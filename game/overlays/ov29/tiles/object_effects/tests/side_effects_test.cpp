@@ -44,6 +44,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         {150, 100, 0x80, 100},                   // the sum capped at 200
         {-3, 0, 0x80, -1},                       // -1.5 rounds up too
         {0, 0, 0x80, 0},
+        {0x100, -0xA0, 0x80, 48},                // both halfwords whole and signed
     };
     // clang-format on
     for (const Case& c : cases) {
