@@ -317,6 +317,16 @@ TEST_F(OccupantMarksTest, TheSingleHallsMarkedRoomTakesAShareUpToTheCap) {
     hall = 0;
     for (u32 x = 10; x < 20; x++) hall += (Marks(x, 10) & kSmOccupant) != 0;
     EXPECT_EQ(hall, 7u);
+    // The cap is a signed halfword: 260 (its low byte 4 would cap at six)
+    // leaves the share; -4 allows none.
+    for (auto [cap, marks] : {std::pair<u32, u32>{0x0104, 7}, {0xFFFC, 0}}) {
+        for (u32 x = 10; x < 20; x++) SetMarks(x, 10, 0);
+        Put16(kOccupantCap, cap);
+        Occupants(0);
+        hall = 0;
+        for (u32 x = 10; x < 20; x++) hall += (Marks(x, 10) & kSmOccupant) != 0;
+        EXPECT_EQ(hall, marks) << cap;
+    }
 }
 
 class ShrinkAreaTest : public LayoutMarksTest {
