@@ -50,27 +50,27 @@ TEST_F(Ov29FloorGoalTest, TypeTestsAnswerOnlyForAnActiveGoalOfThatTypeAndSubtype
 }
 
 TEST_F(Ov29FloorGoalTest, GettersGiveTheirFieldsOnlyWhileTheGoalIsActiveAndOfTheirType) {
-    Put16(Goal() + kFgTargetId, 0xFFD6); // -42
-    Put16(Goal() + kFgKind7Value, 0x0123);
-    Put16(Goal() + kFgSecondId, 0x8001); // -32767
-    Put16(Goal() + kFgKindList, 0xFF00); // -256
+    Put16(Goal() + kFgTargetId, 0xFFD6);   // -42
+    Put16(Goal() + kFgKind7Value, 0x8123); // -32477
+    Put16(Goal() + kFgSecondId, 0x8001);   // -32767
+    Put16(Goal() + kFgKindList, 0xFF00);   // -256
     Put16(Goal() + kFgKindList + 2, 17);
     Put16(Goal() + kFgKindList + 4, 0xFFFF);
     Put8(Goal() + kFgFlag16, 3);
-    Put8(Goal() + kFgPending, 9);
+    Put8(Goal() + kFgPending, 0x89); // a u8
     struct Case {
         u32 active, type, subtype;
         u32 target, wants, second, kind7, pending, flag776;
     } cases[] = {
         {0, 1, 0, 0, 0, 0, 0, 0, 0},
         {0, 7, 0, 0, 0, 0, 0, 0, 0},
-        {1, 1, 0, 0xFFFFFFD6, 1, 0, 0, 9, 1},
-        {1, 4, 0, 0xFFFFFFD6, 1, 0, 0, 9, 1},
-        {1, 9, 1, 0xFFFFFFD6, 0, 0, 0, 9, 1},
-        {1, 7, 0, 0xFFFFFFD6, 0, 0, 0x123, 9, 1},
-        {1, 3, 1, 0xFFFFFFD6, 1, 0xFFFF8001, 0, 9, 1},
-        {1, 3, 2, 0xFFFFFFD6, 1, 0, 0, 9, 1},
-        {1, 12, 4, 0xFFFFFFD6, 1, 0xFFFF8001, 0, 9, 1},
+        {1, 1, 0, 0xFFFFFFD6, 1, 0, 0, 0x89, 1},
+        {1, 4, 0, 0xFFFFFFD6, 1, 0, 0, 0x89, 1},
+        {1, 9, 1, 0xFFFFFFD6, 0, 0, 0, 0x89, 1},
+        {1, 7, 0, 0xFFFFFFD6, 0, 0, 0xFFFF8123, 0x89, 1},
+        {1, 3, 1, 0xFFFFFFD6, 1, 0xFFFF8001, 0, 0x89, 1},
+        {1, 3, 2, 0xFFFFFFD6, 1, 0, 0, 0x89, 1},
+        {1, 12, 4, 0xFFFFFFD6, 1, 0xFFFF8001, 0, 0x89, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << "/" << c.subtype);

@@ -265,8 +265,17 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
     PlantEntry(2, {5, 3, 0, kArea, kFloor, 0, 13});
     PlantEntry(3, {5, 2, 0, kArea, kFloor + 2, 0, -14});
     PlantEntry(4, {5, 2, 0, kArea, kFloor, 0, 15});
-    Call(GoalEntryTextToSlot_routine, {2});
     const u32 slotText = kTextRecords + 2 * 128;
+    {
+        // The slot's text record (checked below) and its string word alone,
+        // beside the text lookup's own scratch.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(GoalEntryTextToSlot_routine, {2});
+        std::vector<std::pair<u32, u32>> own = ov29services::TextScratchRanges();
+        own.push_back({slotText, slotText + 128});
+        watch.ExpectChanges(watch.AsLeftWithin(own) + std::vector<fentest::ChangedBytes>{
+                                                          fentest::At32(kSecond + kSsWordsCD4 + 4 * 2, slotText)});
+    }
     EXPECT_EQ(String(slotText), "78:Ghoul") << "the first such entry only";
     EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), slotText) << "string slot 2 names the text";
     for (u32 slot : {0u, 1u, 3u, 4u}) EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * slot), 0u) << slot;
@@ -274,7 +283,9 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
     ClearEntries();
     PlantString(slotText, "kept");
     Plant32(kSecond + kSsWordsCD4 + 4 * 2, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GoalEntryTextToSlot_routine, {2});
+    watch.ExpectUnchanged(); // no open entry of type 2 in the area: nothing written
     EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), 0u);
     EXPECT_EQ(String(slotText), "kept");
 }

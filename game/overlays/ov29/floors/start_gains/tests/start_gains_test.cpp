@@ -202,9 +202,9 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
 
 TEST_F(StartGainsTest, CounterRiseByBit71) {
     Plant32(0x022FAC94, 0x0C94);
-    SetAction(Data(a), 0, 0x00, 10, 2); // short, not in use: counts for the test, not raised
-    SetAction(Data(a), 1, 0x01, 12, 5); // short and in use: raised by one
-    SetAction(Data(b), 0, 0x01, 10, 11);
+    SetAction(Data(a), 0, 0x00, 10, 2);    // short, not in use: counts for the test, not raised
+    SetAction(Data(a), 1, 0x01, 12, 5);    // short and in use: raised by one
+    SetAction(Data(b), 0, 0x01, 10, 0xC8); // 200, past its full count of 11: no counter of b's is short
     Bit(a, 71);
     Bit(b, 71);
     auto watch = WatchMembers();
@@ -216,7 +216,7 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     EXPECT_EQ(DrawsTaken(), 0u);
     EXPECT_EQ(Counter(Data(a), 0), 2u);
     EXPECT_EQ(Counter(Data(a), 1), 6u);
-    EXPECT_EQ(Counter(Data(b), 0), 11u) << "b has nothing short";
+    EXPECT_EQ(Counter(Data(b), 0), 0xC8u) << "b has nothing short";
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{a, kRiseEffect}})) << "the refill's cue";
     EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(0));
     ASSERT_EQ(CallsTo(kCheck5E).size(), 1u);
@@ -249,8 +249,9 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
         s32 value;
         u32 quiet, kindAnswer;
         bool shown, member = true;
-    } cases[] = {{3, 0, 0, true},  {0, 0, 0, false}, {-2, 0, 0, false},
-                 {3, 1, 0, false}, {3, 0, 1, false}, {3, 0, 0, false, false}}; // the last: no member of condition 54
+    } cases[] = {{3, 0, 0, true},   {0x180, 0, 0, true},    {0, 0, 0, false},
+                 {-2, 0, 0, false}, {-0x7F00, 0, 0, false}, {3, 1, 0, false},
+                 {3, 0, 1, false},  {3, 0, 0, false, false}}; // the last: no member of condition 54
     for (const auto& c : cases) {
         Forget();
         conditions = c.member ? decltype(conditions){{b, 54}} : decltype(conditions){};
@@ -263,13 +264,14 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
             PlantPartyConditionBits(54);
             fentest::MemoryWatch watch = WatchMemory();
             Call(PartyCondition54Notice_routine, {c.quiet});
-            watch.ExpectChanges(c.shown
-                                    ? std::vector<fentest::ChangedBytes>{fentest::At32(kLogSecond + kSsWordsCC0, 3)} +
-                                          watch.AsLeftWithin(LogState())
-                                    : std::vector<fentest::ChangedBytes>{});
+            watch.ExpectChanges(c.shown ? std::vector<fentest::ChangedBytes>{fentest::At32(
+                                              kLogSecond + kSsWordsCC0, static_cast<u32>(c.value))} +
+                                              watch.AsLeftWithin(LogState())
+                                        : std::vector<fentest::ChangedBytes>{});
         }
         EXPECT_EQ(ArgsOf(kKindRoutine, 1), (std::vector<std::vector<u32>>{{7}})) << "the grid kind";
-        EXPECT_EQ(Peek32(kLogSecond + kSsWordsCC0), c.shown ? 3u : 0xEEEEu) << "the counter as word 0";
+        EXPECT_EQ(Peek32(kLogSecond + kSsWordsCC0), c.shown ? static_cast<u32>(c.value) : 0xEEEEu)
+            << "the counter as word 0";
         if (c.shown) {
             EXPECT_EQ(logged, Line(b, 0x0FD0));
             EXPECT_EQ(frameTags, std::vector<u32>(120, 10)) << "120 frames, tag 10";

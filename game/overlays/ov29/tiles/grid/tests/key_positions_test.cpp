@@ -112,8 +112,8 @@ TEST_F(KeyPositionsTest, KeyPos1ReadComparedAndItsArea) {
     EXPECT_EQ(CallChanging(IsKeyPos1_routine, {~0u, ~0u}, {}), 1u) << "unset matches (-1, -1)";
 
     KeyPos(kMsKeyPos1, 30, 20);
-    Put8(Tile(30, 20) + kTrRoom, 6);
-    EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 6u);
+    Put8(Tile(30, 20) + kTrRoom, 0x86);
+    EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 0x86u) << "zero-extended";
     KeyPos(kMsKeyPos1, 0xFFFF, 0xFFFF);
     Put8(kDefaultTile + kTrRoom, 0xFF);
     EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 0xFFu) << "the default tile's";

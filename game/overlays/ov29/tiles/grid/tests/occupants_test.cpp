@@ -104,7 +104,12 @@ TEST_F(OccupantsTest, OccupantClearedOnlyForThatEntity) {
         watch.ExpectStores({{Tile(5, 5) + kTrOccupant, 4, 0}});
     }
     Plant32(kDefaultTile + kTrOccupant, a);
-    Call(ClearTileOccupantIf_routine, {a, 0xFFFFFFFF, 5});
+    {
+        // Outside: the lookup's scratch copy of the default tile alone.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ClearTileOccupantIf_routine, {a, 0xFFFFFFFF, 5});
+        watch.ExpectChanges(watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}));
+    }
     EXPECT_EQ(Peek32(kDefaultTile + kTrOccupant), a) << "outside: only the scratch copy";
     EXPECT_EQ(Peek32(kTileScratch + kTrOccupant), 0u);
 }
@@ -122,9 +127,9 @@ TEST_F(OccupantsTest, OpponentsAroundInTableOrder) {
     watch.ExpectStores({{kArray, 4, south}, {kArray + 4, 4, north}}); // no terminator, nothing else
 
     // Of the other side: the side-0 neighbours, N (entry 3) then NE (entry 7).
+    fentest::MemoryWatch other = WatchMemory();
     EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {south, kArray}).r0, 2u);
-    EXPECT_EQ(Peek32(kArray), e);
-    EXPECT_EQ(Peek32(kArray + 4), east);
+    other.ExpectStores({{kArray, 4, e}, {kArray + 4, 4, east}});
 }
 
 TEST_F(OccupantsTest, NeighbourWithAConditionAndThePairTest) {

@@ -155,7 +155,10 @@ TEST_F(TileShapesTest, MasksOutsideTheGridChangeNoTile) {
     // left edge only.
     for (auto [x, y] :
          {std::pair<u32, u32>{~0u, 5}, {5, ~0u}, {56, 0}, {3, 32}, {0x80000000u, 0}, {40, 0x80000000u}}) {
+        // The lookup's scratch copy alone.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpdateTileMasks_routine, {x, y});
+        watch.ExpectChanges(watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}));
         EXPECT_EQ(Peek8(kTileScratch + kTrExitMasks + kMaskInner),
                   ModelInner(static_cast<s32>(x), static_cast<s32>(y)))
             << static_cast<s32>(x) << "," << static_cast<s32>(y);
@@ -209,7 +212,11 @@ TEST_F(TileShapesTest, CornerNeighboursReadTheDefaultTile) {
         Put16(kRandState, 0x1234);
         hostRand = 0x1234;
         const u32 variant = NextVariant();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpdateTileShape_routine, {0, 0});
+        // The corner's shape and one draw, nothing else.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kRandState, kRandState + 2}, {Tile(0, 0) + kTrShape, Tile(0, 0) + kTrShape + 2}}));
         // S, SE and E are grid tiles of class 0; W, NW, N, NE and SW outside.
         const u32 mask = outside == 0 ? 0xFF : 0x07;
         EXPECT_EQ(Peek16(Tile(0, 0) + kTrShape), ShapeByte((0 * 256 + mask) * 3 + variant)) << outside;
@@ -249,8 +256,11 @@ TEST_F(TileShapesTest, FixedShapeMapFromIndex170) {
 }
 
 TEST_F(TileShapesTest, ShapeOutsideTheGridDoesNothing) {
-    for (auto [x, y] : {std::pair<u32, u32>{~0u, 0}, {0, ~0u}, {56, 3}, {3, 32}})
+    for (auto [x, y] : {std::pair<u32, u32>{~0u, 0}, {0, ~0u}, {56, 3}, {3, 32}}) {
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpdateTileShape_routine, {x, y});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Peek16(kRandState), 0x1234u);
     EXPECT_EQ(Bytes(kTileScratch, 20), std::vector<u8>(20, 0));
 }

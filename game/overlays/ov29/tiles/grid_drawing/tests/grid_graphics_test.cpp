@@ -38,7 +38,7 @@ protected:
         Plant32(kLoadRecord + 4, 0xBBBB0000);
         Plant32(0x02338978, kDescriptors);
         for (u32 i = 0; i < 3; i++) {
-            Put16(kDescriptors + 20 * i, 10 + i);
+            Put16(kDescriptors + 20 * i, 0x10A + i); // entries past a byte
             Plant32(kDescriptors + 20 * i + 4, 0x06000000 + 0x1000 * i);
             Put16(kDescriptors + 20 * i + 8, 0xFFF0 + i);
         }
@@ -168,15 +168,15 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
                                            fentest::At32(kLayers + 600, 0xFFFFFF40)});
     std::vector<Request> want;
     for (u32 i = 0; i < 3; i++) {
-        const u32 entry = 10 + i;
+        const u32 entry = 0x10A + i;
         want.push_back({0x100 + entry, entry << 12, 0x06000000 + 0x1000 * i, 0});
-        want.push_back({0, kPackBlocks + 0x40 * entry, 0, 2});
+        want.push_back({0, kPackBlocks + 0x40 * (entry & 0xFF), 0, 2});
     }
     EXPECT_EQ(Queue(), want) << "each resource's image queued, then its block to be freed";
     const auto packs = CallsTo(kPack);
     ASSERT_EQ(packs.size(), 3u);
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(packs[i].r1, 10 + i);
+        EXPECT_EQ(packs[i].r1, 0x10A + i);
         EXPECT_EQ(packs[i].r3, 3u) << "allocation kind 3";
     }
     const auto inits = CallsTo(kInit);

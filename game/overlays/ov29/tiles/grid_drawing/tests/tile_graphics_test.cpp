@@ -176,10 +176,15 @@ TEST_F(TileGraphicsTest, FrameUploadChoosesTheScreens) {
         u32 screenByte, mode, byte2;
         bool request, first, second;
     } cases[] = {
-        {"mode 0, queued", 1, 0, 0, false, true, false},    {"mode 3, both", 1, 3, 3, false, true, true},
-        {"mode 12", 1, 12, 0, false, true, false},          {"mode 1 leaves screen 0", 1, 1, 3, false, false, true},
-        {"screen byte 0", 0, 0, 3, false, false, true},     {"whole, both", 1, 0, 3, true, true, true},
-        {"whole, second only", 0, 3, 3, true, false, true}, {"whole, neither", 0, 5, 2, true, false, false},
+        {"mode 0, queued", 1, 0, 0, false, true, false},
+        {"mode 3, both", 1, 3, 3, false, true, true},
+        {"mode 12", 1, 12, 0, false, true, false},
+        {"mode 1 leaves screen 0", 1, 1, 3, false, false, true},
+        {"screen byte 0", 0, 0, 3, false, false, true},
+        {"whole, both", 1, 0, 3, true, true, true},
+        {"whole, second only", 0, 3, 3, true, false, true},
+        {"whole, neither", 0, 5, 2, true, false, false},
+        {"mode 0x103 is no mode 3", 1, 0x103, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,12 +198,12 @@ TEST_F(TileGraphicsTest, FrameUploadChoosesTheScreens) {
         ScreenMode(c.mode);
         GlobalByte(2, c.byte2);
         Put8(kGfx + kRequest, c.request ? 1 : 0);
-        Put8(kGfx + kWholeDone, 0);
+        Put8(kGfx + kWholeDone, 0x5A); // the byte after the request: a wider read of the request sees it
         const bool sent[2] = {c.first, c.second};
         // The queue emptied; the screens' copies, whole or by tile; the
         // request, its done mark and the tile's flag.
-        std::vector<fentest::ChangedBytes> want = {fentest::At32(kGfx + kCount, 0),
-                                                   fentest::At8(kGfx + kWholeDone, c.request ? 1 : 0)};
+        std::vector<fentest::ChangedBytes> want = {fentest::At32(kGfx + kCount, 0)};
+        if (c.request) want.push_back(fentest::At8(kGfx + kWholeDone, 1));
         for (u32 b = 0; b < 2; b++) {
             if (!sent[b]) continue;
             if (c.request)
@@ -220,7 +225,7 @@ TEST_F(TileGraphicsTest, FrameUploadChoosesTheScreens) {
                 EXPECT_TRUE(Untouched(kWholeDest[b])) << b;
             }
         }
-        EXPECT_EQ(Peek8(kGfx + kWholeDone), c.request ? 1u : 0u);
+        EXPECT_EQ(Peek8(kGfx + kWholeDone), c.request ? 1u : 0x5Au);
         // Only a whole upload clears the request; only a queued one the flag.
         EXPECT_EQ(Peek8(kGfx + kRequest), c.request && !c.first && !c.second ? 1u : 0u);
         EXPECT_EQ(Peek8(kGfx + kFlags + 2 * 28 + 2), !c.request && (c.first || c.second) ? 0u : 1u);

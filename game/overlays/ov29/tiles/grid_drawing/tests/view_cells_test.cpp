@@ -236,14 +236,22 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
     SetMs8(kMsDisplay1A23D, 3);
     Ov29Through(kSight, &EntityCanSeeTile);
     const auto seen = [](s32 tx, s32 ty) { return tx >= 18 && tx <= 24 && ty >= 6 && ty <= 12; };
-    View(3 * 24 * 5, 3 * 24 * 2); // tiles (15, 6) at the top left, cell (45, 18)
     Put16(kOrigin, 18);
     Put16(kOrigin + 2, 8);
     struct Case {
         const char* what;
-        u32 originOnly, blockC;
-    } cases[] = {{"the line", 0, 0}, {"the line with block C", 0, 1}, {"the origin only", 1, 0}};
+        u32 originOnly, blockC, viewY;
+    } cases[] = {
+        {"the line", 0, 0, 3 * 24 * 2}, // tiles (15, 6) at the top left, cell (45, 18)
+        {"the line with block C", 0, 1, 3 * 24 * 2},
+        {"the origin only", 1, 0, 3 * 24 * 2},
+        // A view 8 pixels above the grid: its first row is cell -1, tile -1's
+        // last sub-row, and the seen tiles of rows 6 and 7 show block C.
+        {"a view above the grid", 0, 1, 0xFFF8},
+    };
     for (const Case& c : cases) {
+        View(3 * 24 * 5, c.viewY);
+        const s32 row0 = static_cast<s16>(c.viewY) >> 3;
         Fill(kMapBuffers, 0x1000, 0xEE);
         GlobalByte(3, c.blockC);
         Put8(kMapObjects + 1, 0);
@@ -255,7 +263,7 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
                                                    fentest::At8(kMapObjects + 1, 1)};
         EXPECT_EQ(Ms8(kMsMarkersShown), 0x5Au) << c.what;
         for (s32 col = 45; col < 45 + 33; col++)
-            for (s32 row = 18; row < 18 + 25; row++) {
+            for (s32 row = row0; row < row0 + 25; row++) {
                 const s32 tx = FloorDiv3(col), ty = FloorDiv3(row);
                 u32 block;
                 if (c.originOnly)
@@ -275,8 +283,9 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
                                   block | static_cast<u32>(Mod3(row) * 3 + Mod3(col))));
             }
         watch.ExpectChanges(want);
-        EXPECT_EQ(MapCell(0, 45 & 63, 17), 0xEEEEu) << c.what << ": from the view's own top row";
-        EXPECT_EQ(MapCell(0, 45 & 63, (18 + 25) & 31), 0xEEEEu) << c.what << ": 25 rows";
+        EXPECT_EQ(MapCell(0, 45 & 63, static_cast<u32>(row0 - 1) & 31), 0xEEEEu)
+            << c.what << ": from the view's own top row";
+        EXPECT_EQ(MapCell(0, 45 & 63, static_cast<u32>(row0 + 25) & 31), 0xEEEEu) << c.what << ": 25 rows";
         EXPECT_TRUE(MapDirty(0));
     }
 }

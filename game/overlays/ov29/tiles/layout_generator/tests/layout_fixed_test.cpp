@@ -75,11 +75,18 @@ TEST_F(LayoutFixedTest, AJunctionCellGetsOneTileOfNoRoom) {
     SetC8(1, 0, kLcIsRoom, 0);
     Stream host = HostStream();
     const u32 jx = host.Range(32, 42), jy = host.Range(3, 24);
+    // A room index of its own on every tile the junction may take, so that
+    // its no-room index shows as stored.
+    for (u32 x = 32; x <= 42; x++)
+        for (u32 y = 3; y <= 24; y++) Put8(Tile(x, y) + kTrRoom, 0x33);
     Place(0, 20, 13);
     EXPECT_EQ(RectOf(1), (std::vector<s32>{static_cast<s32>(jx), static_cast<s32>(jy), static_cast<s32>(jx + 1),
                                            static_cast<s32>(jy + 1)}));
     EXPECT_EQ(Kind(jx, jy), 1u);
     EXPECT_EQ(Room(jx, jy), kTrNoRoom);
+    EXPECT_EQ(Room(jx + 1, jy), 0x33u) << "one tile alone";
+    EXPECT_EQ(Room(jx, jy + 1), 0x33u);
+    EXPECT_EQ(Kind(jx + 1, jy), 0u);
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_EQ(C8(1, 0, kLcTerrainFeature), 0u);
 }

@@ -29,7 +29,30 @@ protected:
         SetMs16(pos, x);
         SetMs16(pos + 2, y);
     }
-    void Features(u32 skip) { Run(PlaceFeaturesAndObjectMarks_routine, {Params(0), skip}); }
+    // The features and object marks, under a watch unless the test holds its
+    // own: only the tiles' marks and flags, the three key positions and the
+    // word beside them, the object count's halfword, the generator's state,
+    // the stream and the lookup's scratch copy change (the tests check the
+    // values).
+    void Features(u32 skip, bool watched = true) {
+        if (!watched) {
+            Run(PlaceFeaturesAndObjectMarks_routine, {Params(0), skip});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceFeaturesAndObjectMarks_routine, {Params(0), skip});
+        std::vector<std::pair<u32, u32>> ranges = {{Ms(kMsKeyPos0), Ms(kMsKeyPos0) + 4},
+                                                   {Ms(kMsKeyPos1), Ms(kMsKeyPos1) + 4},
+                                                   {Ms(kMsKeyPos2), Ms(kMsKeyPos2) + 4},
+                                                   {Ms(kMsWord40CC), Ms(kMsWord40CC) + 4},
+                                                   {Ms(kObjectCountField), Ms(kObjectCountField) + 2},
+                                                   {kGenState, kGenState + 0x30},
+                                                   {kTileScratch, kTileScratch + kTileBytes}};
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                ranges.push_back({Tile(x, y) + kTrFlags, Tile(x, y) + kTrFlags + 2});
+        watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) + watch.AsLeftWithin(ranges));
+    }
     // The occupant marks under a watch: only the marks and the stream change.
     void Occupants(u32 skip) {
         fentest::MemoryWatch watch = WatchMemory();
@@ -121,7 +144,7 @@ TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) 
         SetMs16(kObjectCountField, 0x5555);
         PlantSeed(21);
         fentest::MemoryWatch watch = WatchMemory();
-        Features(1);
+        Features(1, false);
         // The marks, the object count, the stream; nothing else.
         watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) +
                             std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kObjectCountField), 1 + bonus)});
@@ -144,7 +167,7 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
         // and the object count; nothing else.
         SetGen8(kLgsFeatureRoom, 0x5C);
         fentest::MemoryWatch watch = WatchMemory();
-        Features(1);
+        Features(1, false);
         watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) +
                             std::vector<fentest::ChangedBytes>{
                                 fentest::At8(kGenState + kLgsFeatureRoom, 0), fentest::At16(Ms(kMsKeyPos1), 10),
@@ -294,6 +317,16 @@ TEST_F(OccupantMarksTest, TheSingleHallsMarkedRoomTakesAShareUpToTheCap) {
     hall = 0;
     for (u32 x = 10; x < 20; x++) hall += (Marks(x, 10) & kSmOccupant) != 0;
     EXPECT_EQ(hall, 7u);
+    // The cap is a signed halfword: 260 (its low byte 4 would cap at six)
+    // leaves the share; -4 allows none.
+    for (auto [cap, marks] : {std::pair<u32, u32>{0x0104, 7}, {0xFFFC, 0}}) {
+        for (u32 x = 10; x < 20; x++) SetMarks(x, 10, 0);
+        Put16(kOccupantCap, cap);
+        Occupants(0);
+        hall = 0;
+        for (u32 x = 10; x < 20; x++) hall += (Marks(x, 10) & kSmOccupant) != 0;
+        EXPECT_EQ(hall, marks) << cap;
+    }
 }
 
 class ShrinkAreaTest : public LayoutMarksTest {

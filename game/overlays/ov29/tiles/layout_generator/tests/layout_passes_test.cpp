@@ -4,6 +4,7 @@
 // that do not fit their tile, the terrain kind 3 conversions, the room exits
 // with the real exit table behind them, and the corridor branches.
 #include <functional>
+#include <tuple>
 
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
@@ -219,10 +220,22 @@ TEST_F(LayoutPassesTest, RoomTilesBesideCorridorsBecomeExitsAndTheExitTableIsReb
     // No neighbour is looked up off the grid: the default tile and the
     // lookup's scratch copy of it, in a room, stay as they are.
     for (u32 t : {kDefaultTile, kTileScratch}) Put8(t + kTrRoom, 6);
+    // The whole effect: the exits' flags, the first junction's room, and
+    // the table of areas 0..31 (counts and the entries listed).
+    std::vector<u8> want = GridNow();
+    for (auto [x, y] : {std::pair<u32, u32>{14, 12}, {40, 5}, {20, 5}, {50, 30}})
+        Set16(want, x, y, kTrFlags, (Get16(want, x, y, kTrFlags) & ~3u) | 1 | kTfRoomExit);
+    for (u32 x : {20u, 30u}) want[5 * kTileRowBytes + x * kTileBytes + kTrRoom] = kTrNoRoom;
+    std::vector<fentest::ChangedBytes> rows{fentest::ChangedBytes{Tile(0, 0), want}};
+    for (u32 i = 0; i < 32; i++)
+        rows.push_back(fentest::At16(Ms(kMsAreaBorderCounts + 2 * i), i == 3 || i == 5 ? 1 : 0));
+    for (auto [area, x, y] : {std::tuple<u32, u32, u32>{3, 14, 12}, {5, 50, 30}}) {
+        rows.push_back(fentest::At16(Ms(kMsAreaBorderLists + 128 * area), x));
+        rows.push_back(fentest::At16(Ms(kMsAreaBorderLists + 128 * area + 2), y));
+    }
     fentest::MemoryWatch watch = WatchMemory();
     Pass(MarkRoomExits_routine);
-    watch.ExpectChangesWithin({{kDefaultTile, kDefaultTile + kTileBytes}, {kTileScratch, kTileScratch + kTileBytes}},
-                              {});
+    watch.ExpectChanges(rows);
     EXPECT_EQ(Flags(50, 30) & kTfRoomExit, kTfRoomExit);
     EXPECT_EQ(Flags(14, 12), 0x0009u) << "secondary terrain beside the corridor: floor and exit";
     for (u32 y = 10; y < 15; y++) EXPECT_EQ(Flags(14, y) & kTfRoomExit, y == 12 ? kTfRoomExit : 0u) << y;

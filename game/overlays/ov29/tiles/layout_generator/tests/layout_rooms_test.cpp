@@ -90,7 +90,19 @@ TEST_F(LayoutRoomsTest, AMazeInsideOpenFloorGrowsFromItsInteriorSeedOnly) {
     Walls();
     Floor(3, 9, 12, 18);
     RoomCell(0, 0, 4, 10, 11, 17, 5);
-    Run(MakeMazeRoom_routine, {Cell(0, 0), 0});
+    {
+        // The tiles (seen below), the cell's maze byte and the generator's
+        // maze mark, the stream's and the lookup's own bytes.
+        SetGen8(kLgsMazeMade, 0);
+        SetC8(0, 0, kLcMaze, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(MakeMazeRoom_routine, {Cell(0, 0), 0});
+        watch.ExpectChanges(StreamAsLeft(watch) +
+                            watch.AsLeftWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
+                                                {kTileScratch, kTileScratch + kTileBytes}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMazeMade, 1),
+                                                               fentest::At8(Cell(0, 0) + kLcMaze, 1)});
+    }
     EXPECT_EQ(Kind(6, 13), 0u);
     EXPECT_EQ(Kind(7, 13), 0u);
     for (u32 x = 4; x < 11; x++)
@@ -292,7 +304,18 @@ TEST_F(LayoutRoomsTest, TheMazeRoomIsTheShufflesPickOfTheEligibleRooms) {
         const u32 pick = ShuffledPick(HostStream(), 2);
         ASSERT_LT(pick, 2u);
         picked.insert(pick);
-        Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
+        {
+            // Of the cells only the pick's maze byte; the maze's tiles, the
+            // generator's state and the stream as the build leaves them.
+            fentest::MemoryWatch watch = WatchMemory();
+            Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
+            watch.ExpectChanges(
+                StreamAsLeft(watch) +
+                watch.AsLeftWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
+                                    {kGenState, kGenState + 0x30},
+                                    {kTileScratch, kTileScratch + kTileBytes}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At8(Cell(pick == 0 ? 0 : 2, 0) + kLcMaze, 1)});
+        }
         EXPECT_EQ(C8(0, 0, kLcMaze), pick == 0 ? 1u : 0u) << seed;
         EXPECT_EQ(C8(2, 0, kLcMaze), pick == 1 ? 1u : 0u) << seed;
     }

@@ -113,12 +113,18 @@ TEST_F(HandleTileObjectUnderTest, ThePendingMarkAroundTheEntity) {
         }
         if (c.cleared) want.push_back(kFinish);
         EXPECT_EQ(Steps(), want);
-        EXPECT_EQ(OwnCall(kHasCondB).r1, 13u);
+        // (entity, condition) and (entity, record id): the arriving entity each time.
+        const auto args = [&](u32 address) {
+            const fentest::Call call = OwnCall(address);
+            return std::vector<u32>{call.r0, call.r1};
+        };
+        EXPECT_EQ(OwnCall(kTileOf).r0, stepper);
+        EXPECT_EQ(args(kHasCondB), (std::vector<u32>{stepper, 13}));
         if (c.cond13 && c.hidden != 3) {
-            EXPECT_EQ(OwnCall(kHasCond).r1, 111u);
+            EXPECT_EQ(args(kHasCond), (std::vector<u32>{stepper, 111}));
         }
         if (c.cond13 && c.hidden != 3 && !c.cond111) {
-            EXPECT_EQ(OwnCall(kFlags62).r1, 16u);
+            EXPECT_EQ(args(kFlags62), (std::vector<u32>{stepper, 16}));
         }
         if (c.cleared) {
             EXPECT_EQ(OwnCall(kFinish).r0, stepper + kEntTileX);
@@ -189,6 +195,7 @@ TEST_F(HandleTileObjectUnderTest, AKindTwoObjectRevealedAndSetOffByItsRule) {
         EXPECT_EQ(Steps(), want);
         EXPECT_EQ(OwnCall(kDataOf).r0, object);
         if (c.side == 0) {
+            EXPECT_EQ(OwnCall(kHasCondB, 1).r0, stepper);
             EXPECT_EQ(OwnCall(kHasCondB, 1).r1, 19u);
         }
         if (c.revealedNow) {

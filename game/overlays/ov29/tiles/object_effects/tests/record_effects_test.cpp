@@ -197,14 +197,18 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         std::vector<u32> rolls;
         u32 converted;
         u32 text;
+        u32 chance = 40; // a signed halfword
     };
     // The three text words above a halfword, so each is seen whole by the
     // logger it is passed to.
     Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     for (u32 pool : {0x022EE814u, 0x022EE818u, 0x022EE81Cu}) Plant32(pool, 0x00010000 | Text(pool));
-    for (const Case& c :
-         {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818}, Case{{0, 0, 0}, 3, 0x022EE81C}}) {
+    for (const Case& c : {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818},
+                          Case{{40, 99, 40}, 3, 0x022EE81C, 0x0128}, // 296: its low byte alone would convert none
+                          Case{{0, 0, 0}, 0, 0x022EE814, 0xFFFF},    // -1: below every roll
+                          Case{{0, 0, 0}, 3, 0x022EE81C}}) {
         ForgetCalls();
+        Put16(kChanceVar, c.chance);
         SetItem(Item(0), 0x01, 0, 310);
         SetItem(Item(49), 0x09, 0, 320);
         SetItem(Held(), 0x01, 2, 340);

@@ -44,6 +44,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         {150, 100, 0x80, 100},                   // the sum capped at 200
         {-3, 0, 0x80, -1},                       // -1.5 rounds up too
         {0, 0, 0x80, 0},
+        {0x100, -0xA0, 0x80, 48},                // both halfwords whole and signed
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -71,12 +72,13 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
 
 TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
     Plant32(Peek32(actor + kEntData) + kDataRecordKey, 0x4B455931);
+    Put16(kAmountVar, 0xFFF4); // the amount is a signed halfword: -12
     for (u32 listed : {0u, 1u}) {
         Forget();
         if (listed) KeyListed(actor);
         // The record and the status are applied by doubles: nothing stored here.
         CallChanging(TileEffectRecordAndStatus_routine, {stepper, actor}, {});
-        EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 12, 21, 620}}));
+        EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 0xFFFFFFF4, 21, 620}}));
         const auto bf = CallsTo(kStatusBF);
         ASSERT_EQ(bf.size(), listed ? 0u : 1u);
         if (!listed) {

@@ -195,6 +195,7 @@ TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
         bool cond38;
         u32 message;
         bool special = false;
+        u32 chance = 30; // a signed halfword
     };
     // The chance word is 30: a percentage draw of 29 passes, 30 does not.
     const u32 p29 = 29 * 65536 / 100 + 1, p30 = 30 * 65536 / 100 + 1;
@@ -208,11 +209,16 @@ TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
         // In the fixed-layout grid kind the avoided object stays, with its own line.
         {8, 0, p29, true, kSpecialText, true},
         {17, 1, p29, true, kSpecialText, true},
+        // A chance of 0x101E is past any roll (its low byte 30 would not be);
+        // one of -100 is below every roll.
+        {8, 0, p30, true, kRemovedText, false, 0x101E},
+        {8, 0, 0, true, 0, false, 0xFF9C},
     };
     // clang-format on
     for (const Case& c : cases) {
         Arm(c.kind);
         Put16(d + 0x24, 12); // a stage off neutral, for kind 17's reset
+        Put16(kChanceVar, c.chance);
         conditions.clear();
         if (c.cond38) conditions.insert({stepper, 38});
         SpecialGrid(c.special);

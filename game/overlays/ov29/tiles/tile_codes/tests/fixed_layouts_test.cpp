@@ -240,6 +240,9 @@ TEST_F(FixedLayoutsTest, OpeningIsBoundedByTheWindowAndTheTemplateArea) {
         std::vector<std::pair<u32, u32>> applied;
         for (const Applied& a : AppliedCodes()) applied.push_back({a.x, a.y});
         EXPECT_EQ(applied, expected);
+        // The same window reshaped, then the entrance.
+        expected.push_back({c.ex, c.ey - 1});
+        EXPECT_EQ(Shaped(), expected);
         // Area 255: each tile keeps the room index its code gave (0 or 255).
         for (const Applied& a : AppliedCodes())
             EXPECT_EQ(Peek8(a.tile + kTrRoom), a.code == 0 ? 0u : 0xFFu) << a.x << "," << a.y;

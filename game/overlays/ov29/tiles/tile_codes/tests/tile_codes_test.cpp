@@ -112,11 +112,11 @@ protected:
         for (u32 i = 0; i < 12; i++) Put16(kRangeIds + 2 * i, 600 + i);
         for (u32 l = 0; l < 10; l++) {
             Plant32(kRangeLists + 4 * l, kListPointers + 8 * l);
-            for (u32 b = 0; b < 4; b++) Put16(kListPointers + 8 * l + 2 * b, 10 * l + b);
+            for (u32 b = 0; b < 4; b++) Put16(kListPointers + 8 * l + 2 * b, 0x100 + 10 * l + b); // past a byte
         }
         // The tenth list before the table, as a remainder of -3 reads it.
         Plant32(kRangeLists - 12, kListPointers + 0x60);
-        for (u32 b = 0; b < 4; b++) Put16(kListPointers + 0x60 + 2 * b, 0x70 + b);
+        for (u32 b = 0; b < 4; b++) Put16(kListPointers + 0x60 + 2 * b, 0x170 + b);
         for (u32 i = 0; i < 4; i++) Put16(kLevelTable + 12 * i, 0x500 + i);
         Plant32(0x023442A4, kQ);
         Plant32(0x023442A8, kR1);
@@ -501,7 +501,7 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          0x2,
          [] {},
          {{12, 11}, {4, 2}},
-         {{8, 9, 611, 72, 0x12}}},
+         {{8, 9, 611, 0x148, 0x12}}},
         {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
     };
@@ -531,7 +531,7 @@ TEST_F(TileCodesTest, RangeIdRemainderHasTheSignOfItsDividend) {
     Define(22, {}, {static_cast<s32>(kP + 12), 1, 0});
     PlantDraws({{12, 3}, {4, 1}});
     Apply(8, 9, 22);
-    EXPECT_EQ(placed, (std::vector<Placed>{{8, 9, 603, 0x71, 0x10}}));
+    EXPECT_EQ(placed, (std::vector<Placed>{{8, 9, 603, 0x171, 0x10}}));
 }
 
 // The instance: counted ids (category 6) take their default without a
