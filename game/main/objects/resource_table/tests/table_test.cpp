@@ -161,6 +161,12 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     Release(5);
     idle.ExpectUnchanged();
     EXPECT_TRUE(callLog.calls.empty());
+    // A count past a byte (0x100 references) goes down by one whole, freeing nothing.
+    Put16(Entry(5) + kResRefs, 0x100);
+    MemoryWatch many = WatchMemory();
+    Release(5);
+    many.ExpectChanges({At16(Entry(5) + kResRefs, 0xFF)});
+    EXPECT_TRUE(callLog.calls.empty());
 }
 
 TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
