@@ -226,6 +226,9 @@ TEST_F(UnpackTest, HeadersAndExpectedSizes) {
         {"ZOTR with its size", Container("ZOTR", false, data, 7), 7, 7, all},
         {"ZOTR, no expected size", Container("ZOTR", false, data, 7), 0, 7, all},
         {"ZOTR size field disagrees", Container("ZOTR", false, data, 8), 7, 0, none},
+        {"ZOTR size field disagrees in its top byte", Container("ZOTR", false, data, 0x01000007), 7, 0, none},
+        {"ZOTR size field disagrees in its third byte", Container("ZOTR", false, data, 0x00010007), 7, 0, none},
+        {"AT4P size field disagrees in its high byte", Container("AT4P", false, data, 0x0107), 7, 0, none},
         {"AT4P with its size", Container("AT4P", false, data, 7), 7, 7, all},
         {"AT4P size field disagrees", Container("AT4P", false, data, 9), 7, 0, none},
         {"AT3P has no size to check", Container("AT3P", false, data, 0), 7, 7, all},
@@ -337,6 +340,7 @@ TEST_F(UnpackTest, UnpackedSizeFromTheHeader) {
         std::vector<u8> container;
         u32 size;
     } cases[] = {{Container("ZOTR", false, {}, 0x12345), 0x12345},
+                 {Container("ZOTR", false, {}, 0x89ABCDEF), 0x89ABCDEF}, // all four bytes
                  {Container("AT4P", false, {}, 0xBEEF), 0xBEEF},
                  {Container("AT3P", false, {0, 0, 0, 0}, 0), 0},
                  {unknown, 0}};

@@ -137,6 +137,10 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     EXPECT_EQ(Peek8(e + kResKind), kResByPath);
     EXPECT_EQ(Peek32(e + kResSize), files.byPath["res/a"].size());
     EXPECT_EQ(Refs(i), 2);
+    // The count goes up whole past a byte.
+    Put16(e + kResRefs, 0x1FF);
+    EXPECT_EQ(CallChanging(Res56Load_routine, {table, kPath, 4}, {At16(e + kResRefs, 0x200)}), i);
+    Put16(e + kResRefs, 2);
     EXPECT_EQ(Peek8(block + 3), 'O') << "opened as a container";
     EXPECT_EQ(Peek32(e + kResContent), Peek32(block + 4));
     MemoryWatch first = WatchMemory();
@@ -161,6 +165,12 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     Release(5);
     idle.ExpectUnchanged();
     EXPECT_TRUE(callLog.calls.empty());
+    // A count past a byte (0x100 references) goes down by one whole, freeing nothing.
+    Put16(Entry(5) + kResRefs, 0x100);
+    MemoryWatch many = WatchMemory();
+    Release(5);
+    many.ExpectChanges({At16(Entry(5) + kResRefs, 0xFF)});
+    EXPECT_TRUE(callLog.calls.empty());
 }
 
 TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
@@ -177,9 +187,11 @@ TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
                     {MemAlloc_routine.address, {size, 1}},
                     {PackReadEntryInto_routine.address, {3, 7, block}}});
     EXPECT_NE(a, p);
+    Put16(Entry(p) + kResRefs, 0x1FF); // counted up whole past a byte
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(LoadEx(3, 7), p);
-    again.ExpectChanges({At16(Entry(p) + kResRefs, 2)});
+    again.ExpectChanges({At16(Entry(p) + kResRefs, 0x200)});
+    Put16(Entry(p) + kResRefs, 2);
     struct Case {
         u32 routine;
         u32 a, b;
@@ -268,9 +280,11 @@ TEST_F(TableTest, CallerBuffersArePutBackButNeverFreed) {
     ExpectCallList(
         {{PackRecordDispatch_routine.address, {3, 8}}, {PackReadEntryInto_routine.address, {3, 8, kBuffer}}});
     EXPECT_EQ(Peek32(e + kResContent), Peek32(kBuffer + 4)) << "opened in the buffer";
+    Put16(e + kResRefs, 0x1FF); // counted up whole past a byte
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Res56LoadIntoBuffer_routine, {table, 3, 8, kBuffer}, {0}).r0, i);
-    again.ExpectChanges({At16(e + kResRefs, 2)});
+    again.ExpectChanges({At16(e + kResRefs, 0x200)});
+    Put16(e + kResRefs, 2);
     MemoryWatch watch = WatchMemory();
     Release(i); // an external buffer clears at once
     watch.ExpectChanges({ZerosAt(e, kResEntrySize)});

@@ -141,7 +141,8 @@ TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
             EXPECT_EQ(searches[i].r2, 17u);
             EXPECT_EQ(searches[i].r3, 27u);
         }
-        EXPECT_EQ(CallsTo(BitArrayTest_routine.address).at(0).r0, kBits);
+        ExpectCallsTo(BitArrayTest_routine, {{kBits, 57}});                       // (array, bit number)
+        ExpectCallsTo(KindDefByte24At_routine, {{7, 0}, {7, 1}, {7, 0}, {7, 1}}); // (kind, which), per group
     }
 }
 

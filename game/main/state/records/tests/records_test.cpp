@@ -253,6 +253,9 @@ TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
         // The mark survives only when both stacks carry it.
         {{{9, 0, 10, 12}, {9, 0, 10, 12}}, {{9, 0, 20, 12}, {0, 0, 0, 0}}},
         {{{9, 0, 60, 12}, {1, 0, 50, 12}}, {{1, 0, 99, 12}, {1, 0, 11, 12}}},
+        // Values past a byte are summed whole, in 16 bits.
+        {{{1, 0, 0x0120, 12}, {1, 0, 0x0105, 12}}, {{1, 0, 99, 12}, {1, 0, 0x0225 - 99, 12}}},
+        {{{1, 0, 0xFFF0, 12}, {1, 0, 0x0020, 12}}, {{1, 0, 0x0010, 12}, {0, 0, 0, 0}}},
         // Ids of other classes never merge; different ids never merge.
         {{{1, 0, 10, 20}, {1, 0, 10, 20}, {1, 0, 10, 13}}, {{1, 0, 10, 20}, {1, 0, 10, 20}, {1, 0, 10, 13}}},
     };

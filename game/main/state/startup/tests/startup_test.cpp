@@ -106,12 +106,15 @@ TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) 
     ExpectCallsTo(FileBufferClear_routine, {{kBufferG}});
     EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
 
+    // (buffer, path, kind) and (out, block): A and B again, C kept.
+    const u32 frameBuffer = loads[0].r0;
     state2test::calls.clear();
     CallChanging(GameDataFilesLoad_routine, {}, {});
-    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 2u) << "C is kept";
-    EXPECT_EQ(CallsTo(RelocContainerOpen_routine.address).size(), 2u);
-    ExpectCallsTo(FileBufferIsEmpty_routine, {{kBufferG}});
-    ExpectCallsTo(FileBufferClear_routine, {});
+    ExpectCallList({{FileLoadToBuffer_routine.address, {frameBuffer, kPathA, 1}},
+                    {RelocContainerOpen_routine.address, {kOutA, 0x02403000}},
+                    {FileLoadToBuffer_routine.address, {frameBuffer, kPathB, 1}},
+                    {RelocContainerOpen_routine.address, {kOutB, 0x02404000}},
+                    {FileBufferIsEmpty_routine.address, {kBufferG}}});
     EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
 }
 

@@ -144,7 +144,7 @@ TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
     EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
 
     // The recorded id sits 16 or 1040 bytes below the cell, by the cell's halfword.
-    for (u16 cell : {u16{1}, u16{0}}) {
+    for (u16 cell : {u16{1}, u16{0}, u16{0x0100}}) { // the whole halfword: 0x100 is nonzero
         log.clear();
         nds->Poke16(kIdCell, cell);
         Wr(kIdCell - 16, cell ? 0x1234 : kChipId);

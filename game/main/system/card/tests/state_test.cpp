@@ -75,6 +75,7 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     Wr(kState + 276, 0);
     Wr(kBlock, 0x77);
     Wr(kRomBase, 0x5A5A5A5A), Wr(kRomBase + 32, 0x5A5A5A5A);
+    nds->Poke16(kBootType, 0x0102); // booted from the card: the whole halfword is not 2
     MemoryWatch watch = WatchMemory();
     Run(CardInit_routine.address, {});
     EXPECT_EQ(log, (Log{{'F', 0, kBlock, 96},

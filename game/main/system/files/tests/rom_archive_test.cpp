@@ -314,6 +314,13 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
                 EXPECT_TRUE(tables.empty());
             }
         }
+        // The lock id first, the card client before the archive, the archive's procedure before its tables.
+        std::vector<u32> order,
+            want = {SysLockIdAlloc_routine.address, CardInit_routine.address, FsArchiveInit_routine.address,
+                    FsArchiveRegister_routine.address, FsArchiveSetProc_routine.address};
+        if (c.indicator == 2 || c.tables) want.push_back(FsArchiveSetTables_routine.address);
+        for (const Recorded& k : calls) order.push_back(k.address);
+        EXPECT_EQ(order, want);
     }
 }
 

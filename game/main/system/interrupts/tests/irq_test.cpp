@@ -220,7 +220,11 @@ TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
     // With no handler the dispatch still marks the check word; an enabled
     // timer source keeps its IE bit.
     Call(0x02078BF4, {2, 0, 0});
+    MemoryWatch timer = WatchMemory();
     Call(0x02078978, {6});
+    // The handler word cleared as ever (it held none), the timer's bit marked.
+    timer.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12 * 6, 4), At32(kDtcm + 0x3FF8, 0x221)} +
+                        timer.AsLeftWithin({{0x04000208, 0x04000218}}));
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x221u);
     EXPECT_EQ(nds->IE[0], 0x21u);

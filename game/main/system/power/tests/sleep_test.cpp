@@ -133,7 +133,9 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
             EXPECT_TRUE(Calls(7).empty());
             EXPECT_EQ(nds->ARM9Read32(0x04000000), 0x00001234u); // displays not restored
         } else if (c.lcd) {
-            EXPECT_EQ(Calls(6).size(), 1u);
+            // (on, LED state 1, no off-time check, synchronous)
+            EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 1, 1, 1, 1}}));
+            EXPECT_TRUE(Calls(7).empty());
         } else {
             ASSERT_EQ(Calls(7).size(), 1u);
             EXPECT_EQ(Calls(7)[0][1], 1u); // LED state 1

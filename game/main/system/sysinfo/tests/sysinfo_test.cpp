@@ -79,9 +79,9 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
         watch.ExpectChanges({ZerosAt(kTaken, 4), ZerosAt(kOwners, 18)});
     }
 
-    // Banks 0, 3, 8 held by 7; 1 and 5 by 9; bank 2 not held but its id says 7.
-    nds->Poke32(kTaken, 0x80000000 | 0x12B);
-    const u16 owners[9] = {7, 9, 7, 7, 0, 9, 0, 0, 7};
+    // Banks 0, 3, 8 held by 7; 1 and 5 by 9; 4 by 0x107 (7 in its low byte); bank 2 not held but its id says 7.
+    nds->Poke32(kTaken, 0x80000000 | 0x13B);
+    const u16 owners[9] = {7, 9, 7, 7, 0x107, 9, 0, 0, 7};
     for (u32 n = 0; n < 9; n++) nds->Poke16(kOwners + 2 * n, owners[n]);
     nds->arm9.CPSR = 0x1F;
     {
@@ -89,13 +89,13 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
         Call(0x0207BAC8, {0xFFFFFFFF, 7});
         // The owner's held banks: their bits and owner halfwords; bank 2's id stays, it is not held.
         watch.ExpectChanges(
-            {At32(kTaken, 0x80000000u | 0x022u), At16(kOwners, 0), At16(kOwners + 6, 0), At16(kOwners + 16, 0)});
+            {At32(kTaken, 0x80000000u | 0x032u), At16(kOwners, 0), At16(kOwners + 6, 0), At16(kOwners + 16, 0)});
     }
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 
     MemoryWatch watch = WatchMemory();
     Call(0x0207BAC8, {0x20, 9}); // only the banks in the mask
-    watch.ExpectChanges({At32(kTaken, 0x80000002u), At16(kOwners + 10, 0)});
+    watch.ExpectChanges({At32(kTaken, 0x80000012u), At16(kOwners + 10, 0)});
 }
 
 TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {

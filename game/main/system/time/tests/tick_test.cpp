@@ -306,9 +306,13 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
     EXPECT_EQ(Last(), 0u);
     for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) EXPECT_EQ(nds->Peek32(a), 0u);
 
-    // An empty list stops timer 1 and leaves its interrupt off.
-    TimerIrq();
-    EXPECT_EQ(Half(kControl1), 0u);
+    // An empty list stops timer 1 and leaves its interrupt off; its reload value stays.
+    nds->Poke16(kCounter1, 0xFE00), nds->Poke16(kControl1, 0xC1);
+    {
+        MemoryWatch watch = WatchMemory();
+        TimerIrq();
+        watch.ExpectChanges(Join({At16(kControl1, 0)}, watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}})));
+    }
     EXPECT_EQ(nds->IE[0] & 0x10, 0u);
 }
 

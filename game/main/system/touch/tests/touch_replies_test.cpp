@@ -39,7 +39,7 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
     // clang-format off
     struct Case {
         u32 word, error;
-        u16 sampling, errors, busy; // afterwards, from sampling 5, errors 0x10, busy 0x17
+        u16 sampling, errors, busy; // afterwards, from sampling 5, errors 0x10, busy 0x17 (their high bits apart)
         std::vector<u32> callback;  // empty: not called
     } cases[] = {
         {Word(0, 0), 0, 0, 0x10, 0x16, {0, 0, 0}},
@@ -60,12 +60,13 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << " error " << c.error);
         Sample(0xFFF, 0xFFF, 1, 3);
         for (u32 o = 8; o < 16; o += 2) nds->Poke16(kState + o, 0x7777);
-        nds->Poke16(kState + 54, 5), nds->Poke16(kState + 56, 0x10), nds->Poke16(kState + 58, 0x17);
+        // Command bits above a byte set too: the bit words are read and stored whole.
+        nds->Poke16(kState + 54, 5), nds->Poke16(kState + 56, 0x8010), nds->Poke16(kState + 58, 0x4017);
         calls.clear();
         MemoryWatch watch = WatchMemory();
         Reply(c.word, c.error);
-        std::vector<ChangedBytes> changes{At16(kState + 54, c.sampling), At16(kState + 56, c.errors),
-                                          At16(kState + 58, c.busy)};
+        std::vector<ChangedBytes> changes{At16(kState + 54, c.sampling), At16(kState + 56, 0x8000 | c.errors),
+                                          At16(kState + 58, 0x4000 | c.busy)};
         if (c.word == Word(0, 0) && !c.error) // the single sample, decoded: x, y, touched, validity
             for (ChangedBytes field :
                  {At16(kState + 8, 0xFFF), At16(kState + 10, 0xFFF), At16(kState + 12, 1), At16(kState + 14, 3)})

@@ -424,6 +424,18 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
+    // On the second page the box is the touched row's (3), not the item's (8).
+    Create(kFlags, 10, 5);
+    Frame();
+    Keys({kInRight});
+    ASSERT_EQ(Peek32(list + kListPage), 1u);
+    TouchRow(3);
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 8u);
+    EXPECT_EQ(Peek32(list + kListBoxTop), Peek32(list + kListRow0Y) + 42);
+    EXPECT_EQ(Peek32(list + kListBoxBottom), Peek32(list + kListRow0Y) + 54);
+    CallWithinWindows(MenuDClose_routine, {id});
+    Frame();
     // A touch on a row counts only on a confirming menu and only in a frame without keys.
     const struct {
         const char* what;

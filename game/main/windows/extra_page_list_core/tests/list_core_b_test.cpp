@@ -646,6 +646,11 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
         EXPECT_EQ(CallChanging(ListCoreBCanConfirm_routine, {kCore}, {}), c.result)
             << std::hex << c.flags << std::dec << " page " << c.page << " cursor " << c.cursor;
     }
+    // Byte 127 alone decides the extra page: clear there, set at the cursor's index (31) and at 1.
+    Put8(kAttr + 127, 0);
+    Core(kT, 25, 10, 3, 1, 1);
+    Plant32(kCore + kListAttributes, kAttr);
+    EXPECT_EQ(CallChanging(ListCoreBCanConfirm_routine, {kCore}, {}), 1u);
 
     Spy(kHook1);
     Spy(kHook2);

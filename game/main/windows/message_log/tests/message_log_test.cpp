@@ -277,6 +277,8 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     }
     EXPECT_EQ(printed[1].text, "two\nlines");
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}}); // one a printing frame
+    // (dividend, divisor): the row of each line printed above the last row, by the line height.
+    ExpectCallsTo(HookDivS32_routine, {{9 + 0, 9}, {9 + 18, 9}});
 }
 
 TEST_F(MessageLogTest, ScrollsOneLineHeightRedrawingTheLastLine) {
