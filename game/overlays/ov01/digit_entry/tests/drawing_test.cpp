@@ -14,6 +14,8 @@ constexpr u32 kEntryVar = kStatics + 0xB0, kEntry = kStatics + 0x1800, kLabels =
 constexpr u32 kWindow = 4, kObject = kStatics + 0x1C00;
 // The kind-I object's list rectangle: the marker is placed relative to it.
 constexpr u32 kListX = 3, kListY = 5;
+// The rectangles' top: past a byte, so that their halfwords are read whole.
+constexpr u32 kTop = 0x100;
 
 class Ov1DigitDrawTest : public ScreensTest {
 protected:
@@ -21,12 +23,12 @@ protected:
         ScreensTest::SetUp();
         Plant32(kEntryVar, kEntry);
         Fill(kEntry, 232, 0);
-        // Labels: text id 0x700 + index; rectangles: position i at rectangle 11 - i, at (10 i, 100 + i).
+        // Labels: text id 0x700 + index; rectangles: position i at rectangle 11 - i, at (10 i, kTop + i).
         for (u32 i = 0; i < 12; i++) {
             Put16(kLabels + 2 * i, 0x700 + i);
             Plant32(kRects + 4 * i, 11 - i);
             Put16(kEntry + kDeRects + 8 * (11 - i), 10 * i);
-            Put16(kEntry + kDeRects + 8 * (11 - i) + 2, 100 + i);
+            Put16(kEntry + kDeRects + 8 * (11 - i) + 2, kTop + i);
         }
         UseWindow(kWindow);
         Fill(kObject, windows::kLwObjectSize, 0);
@@ -97,15 +99,15 @@ TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
     Put8(kEntry + kDePosCursor, 0xFF); // negative: the marker goes to position 0
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitDraw12_routine, {kWindow});
-    ExpectDrawEffect(watch, 0 + 2, 100 + 18);
+    ExpectDrawEffect(watch, 0 + 2, kTop + 18);
     ExpectCopies({0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x700, 0x70A, 0x70A, 0x7FF, 0x7FF});
     ASSERT_EQ(draws.size(), 14u);
     const u32 digits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 10};
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + digits[i], 10 * i, 100 + i})) << i;
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + digits[i], 10 * i, kTop + i})) << i;
     // Rectangles 3 and 7 belong to positions 8 and 4.
-    EXPECT_EQ(draws[12], (Draw{0x7FF, 80 + 12, 108}));
-    EXPECT_EQ(draws[13], (Draw{0x7FF, 40 + 12, 104}));
-    EXPECT_EQ(Marker(), (std::vector<u32>{5, 0 + 2, 100 + 18}));
+    EXPECT_EQ(draws[12], (Draw{0x7FF, 80 + 12, kTop + 8}));
+    EXPECT_EQ(draws[13], (Draw{0x7FF, 40 + 12, kTop + 4}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 0 + 2, kTop + 18}));
     EXPECT_FALSE(drawnUncleared) << "drawn on the cleared content";
     EXPECT_TRUE(Rewound()) << "the content is sent whole";
 }
@@ -116,10 +118,11 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     Put8(kEntry + kDePosCursor, 2);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitDraw4_routine, {kWindow});
-    ExpectDrawEffect(watch, 22, 120);
+    ExpectDrawEffect(watch, 22, kTop + 20);
     ExpectCopies({0x704, 0x703, 0x70A, 0x70A});
-    EXPECT_EQ(draws, (std::vector<Draw>{{0x704, 0, 100}, {0x703, 10, 101}, {0x70A, 20, 102}, {0x70A, 30, 103}}));
-    EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, 120}));
+    EXPECT_EQ(draws, (std::vector<Draw>{
+                         {0x704, 0, kTop}, {0x703, 10, kTop + 1}, {0x70A, 20, kTop + 2}, {0x70A, 30, kTop + 3}}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, kTop + 20}));
 
     draws.clear();
     afterMarker.clear();
@@ -129,12 +132,13 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     PlantBytes(kEntry + kDePrefix, {7, 8, 9});
     fentest::MemoryWatch prefixed = WatchMemory();
     Call(Ov1DigitDraw4Prefix_routine, {kWindow});
-    ExpectDrawEffect(prefixed, 22, 120);
+    ExpectDrawEffect(prefixed, 22, kTop + 20);
     ExpectCopies({0x704, 0x703, 0x70A, 0x70A, 0x7FF, 0x707, 0x708, 0x709});
     ASSERT_EQ(draws.size(), 8u);
-    // Rectangle 0 is position 11's, at (110, 111).
+    // Rectangle 0 is position 11's, at (110, kTop + 11).
     EXPECT_EQ(std::vector<Draw>(draws.begin() + 4, draws.end()),
-              (std::vector<Draw>{{0x7FF, 98, 111}, {0x707, 62, 111}, {0x708, 74, 111}, {0x709, 86, 111}}));
+              (std::vector<Draw>{
+                  {0x7FF, 98, kTop + 11}, {0x707, 62, kTop + 11}, {0x708, 74, kTop + 11}, {0x709, 86, kTop + 11}}));
     EXPECT_EQ(std::count(afterMarker.begin(), afterMarker.end(), true), 4) << "separator and prefix after the cursor";
     EXPECT_FALSE(Marker().empty());
 }
@@ -144,11 +148,11 @@ TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
     Put8(kEntry + kDeKeyCursor, 11);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitKeypadDraw_routine, {kWindow});
-    ExpectDrawEffect(watch, 110 - 8, 111);
+    ExpectDrawEffect(watch, 110 - 8, kTop + 11);
     ExpectCopies({0x700, 0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x70A, 0x70B});
     ASSERT_EQ(draws.size(), 12u);
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + i, 10 * i, 100 + i}));
-    EXPECT_EQ(Marker(), (std::vector<u32>{3, 110 - 8, 111}));
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + i, 10 * i, kTop + i}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{3, 110 - 8, kTop + 11}));
 }
 
 } // namespace

@@ -152,7 +152,8 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         }
         EXPECT_EQ(DriverCalls({fwdA, fwdB, cancel, fwdD, stop}), c.calls);
         if (c.open) {
-            EXPECT_EQ(CallsTo(c.role ? fwdB : fwdA).at(0).r0, kIsoBuffer);
+            // (buffer, maximum length): the role's packet size.
+            ExpectCallsTo(c.role ? fwdB : fwdA, {{kIsoBuffer, c.role ? 32u : 256u}});
             EXPECT_EQ(CallsTo(cancel).at(0).r0, c.cancelMask);
             EXPECT_EQ(CallsTo(fwdD).at(0).r0, kCloseWord);
         }
@@ -214,6 +215,7 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
                                IsoForwardD_routine.address, IsoStop_routine.address}),
                   (std::vector<u32>{fwd, DrvCmdSend1_routine.address, IsoCancelPeers_routine.address,
                                     IsoForwardD_routine.address, IsoStop_routine.address}));
+        ExpectCallsTo(fwd, {{kIsoBuffer, role ? 32u : 256u}}); // (buffer, maximum length)
         EXPECT_EQ(CallsTo(IsoCancelPeers_routine.address).at(0).r0, kDestroyMask) << "the same word on both roles";
         EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, kDestroyWord);
         EXPECT_EQ(Count(kOffScreen), 1u) << "the shown icon is hidden; the figure was not shown";

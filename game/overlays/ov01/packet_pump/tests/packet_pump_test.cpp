@@ -157,11 +157,18 @@ TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
             Fill(kEarlyChild, 512, 0);
             Put8(kEarlyHost + 512, 0xEE);
             Put8(kEarlyChild + 512, 0xEE);
-            Call(role ? Ov1ExchangeChildReceive_routine : Ov1ExchangeHostReceive_routine, {1, 0x02366000, length});
             const u32 kept = length > 512 ? 512 : length;
+            const u32 into = role ? kEarlyChild : kEarlyHost;
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(role ? Ov1ExchangeChildReceive_routine : Ov1ExchangeHostReceive_routine, {1, 0x02366000, length});
+            // Of the work record only the flag and the length, a halfword; the other role's buffer untouched.
+            watch.ExpectChangesWithin(
+                {{kWork, kWork + kXwBytes}, {kEarlyHost, kEarlyHost + 513}, {kEarlyChild, kEarlyChild + 513}},
+                {fentest::At8(kWork + kXwEarlyData, 1),
+                 fentest::At16(kWork + kXwEarlyLength, kept),
+                 {into, Bytes(0x02366000, kept)}});
             EXPECT_EQ(Byte(kXwEarlyData), 1u);
             EXPECT_EQ(Peek16(kWork + kXwEarlyLength), kept);
-            const u32 into = role ? kEarlyChild : kEarlyHost;
             EXPECT_EQ(Bytes(into, kept), Bytes(0x02366000, kept));
             EXPECT_EQ(Peek8(into + 512), 0xEEu) << "never past 512 bytes";
             EXPECT_TRUE(CallsTo(IsoRun_routine.address).empty());

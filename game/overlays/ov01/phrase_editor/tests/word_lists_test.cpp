@@ -227,7 +227,7 @@ TEST_F(Ov1WordListTest, CursorMovesAreClampedAndOnlyForAnActivePhrase) {
     }
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 12 * 7, 132}));
     ForgetCalls();
-    Plant32(kWork + kPwActive, 5);
+    Plant32(kWork + kPwActive, 0x00010001); // phrase B only in its low half: no phrase
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1WordCursorMove_routine, {~0u});
     watch.ExpectUnchanged();
@@ -243,7 +243,8 @@ TEST_F(Ov1WordListTest, InsertMovesTheActivePhrasesCursor) {
 }
 
 TEST_F(Ov1WordListTest, TheToggleSwitchesBetweenTheTwoPhrases) {
-    for (const auto& [before, after] : std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {7, 0}}) {
+    for (const auto& [before, after] :
+         std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {7, 0}, {0x10000, 0}, {0x80000000, 0}}) {
         Plant32(kWork + kPwActive, before);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PhraseFieldToggle_routine, {}).r0, after);

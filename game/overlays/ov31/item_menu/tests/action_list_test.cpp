@@ -224,10 +224,15 @@ TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
     for (u32 m : {leader, member1, member2}) Put8(Data(m) + kDataChoiceFlag, 7);
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
     menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
+    // Each flag a byte: of the words around it nothing else changes.
+    std::vector<std::pair<u32, u32>> around;
+    for (u32 m : {leader, member1, member2})
+        around.push_back({Data(m) + kDataChoiceFlag - 3, Data(m) + kDataChoiceFlag + 4});
+    fentest::MemoryWatch watch = WatchMemory();
     Run(leader, Options(0, 1, 0));
-    EXPECT_EQ(Peek8(Data(leader) + kDataChoiceFlag), 1u);
-    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u);
-    EXPECT_EQ(Peek8(Data(member2) + kDataChoiceFlag), 1u);
+    watch.ExpectChangesWithin(around, {fentest::At8(Data(leader) + kDataChoiceFlag, 1),
+                                       fentest::At8(Data(member1) + kDataChoiceFlag, 0),
+                                       fentest::At8(Data(member2) + kDataChoiceFlag, 1)});
     ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}}); // each present member
 }
 

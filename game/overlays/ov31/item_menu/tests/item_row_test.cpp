@@ -71,15 +71,23 @@ TEST_F(ItemRowTest, ARecordHeldByAMemberWhoLeftGoesBackToTheBag) {
     Bag({{kIrInUse | kIrFixed | kIrMarked, 2, 0x10},
          {kIrInUse | kIrFixed, 1, 0x11},
          {kIrFixed | kIrMarked, 2, 0x12}});
-    EXPECT_EQ(Row(0), "row 0");
-    EXPECT_EQ(Peek8(BagRecord(0) + kGameRecOwner), 0u);
-    EXPECT_EQ(Peek8(BagRecord(0)), kIrInUse) << "bits 3 and 4 cleared";
-    EXPECT_EQ(Row(1), "row 1");
-    EXPECT_EQ(Peek8(BagRecord(1) + kGameRecOwner), 1u) << "the leader is still there";
-    EXPECT_EQ(Peek8(BagRecord(1)), kIrInUse | kIrFixed);
+    // Of the bag's records, only the first's flags byte and holder byte change.
+    const std::vector<std::pair<u32, u32>> bag = {{BagRecord(0), BagRecord(3)}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Row(0), "row 0");
+        watch.ExpectChangesWithin(bag, {fentest::At8(BagRecord(0), kIrInUse), // bits 3 and 4 cleared
+                                        fentest::At8(BagRecord(0) + kGameRecOwner, 0)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Row(1), "row 1");
+        watch.ExpectChangesWithin(bag, {}); // the leader is still there
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     Row(2);
-    EXPECT_EQ(Peek8(BagRecord(2) + kGameRecOwner), 2u) << "a record not in use is left alone";
-    EXPECT_EQ(Peek8(BagRecord(2)), kIrFixed | kIrMarked);
+    watch.ExpectChangesWithin(bag, {}); // a record not in use is left alone
+    EXPECT_EQ(Peek8(BagRecord(2) + kGameRecOwner), 2u);
 }
 
 TEST_F(ItemRowTest, UnderfootRow) {

@@ -17,7 +17,8 @@ constexpr u32 kFirstTemplate = 0x02262200, kFirstDraw = 0x02262300, kSecondTempl
               kSecondDraw = 0x02262500;
 constexpr u32 kResult = kMenuGlobals + kMgResult;
 // The menu's items: the values overlay 29 acts on.
-constexpr u32 kItems[][2] = {{0x901, 2}, {0x902, 5}, {0x903, 7}, {0x904, 3}, {0x905, 0xFFFFFFFF}};
+// Item 1's value reaches past a halfword, so that it is published whole.
+constexpr u32 kItems[][2] = {{0x901, 2}, {0x902, 0x00810105}, {0x903, 7}, {0x904, 3}, {0x905, 0xFFFFFFFF}};
 
 class SubMenuTest : public Ov31Test {
 protected:
@@ -76,7 +77,7 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         MenuPlan plan;
         u32 result;
     } cases[] = {
-        {"item 1", {2, 1, 0, 1}, 5},
+        {"item 1", {2, 1, 0, 1}, 0x00810105},
         {"the item whose action is -1", {0, 4, 0, 4}, 0xFFFFFFFF},
         {"closed with no item confirmed", {1, -1, 0, 2}, 0},
     };

@@ -217,8 +217,11 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
     Put16(kBlock + kBlockCurrentIndex, 2);
     canSee = 0;
     Kind2(1, 30, kFlagFront, 97 * kPx, 55 * kPx, kCell, kCell);
-    EXPECT_EQ(Probe(100, 50), 1u);
-    EXPECT_EQ(Peek8(kResult), 0);
+    Plant32(kPoint, 100), Plant32(kPoint + 4, 50);
+    Put8(kResult, 0x77);
+    MemoryWatch diff = WatchMemory();
+    EXPECT_EQ(ProbePlanted(), 1u);
+    diff.ExpectChanges({At8(kResult, 0)}); // the byte alone
 }
 
 // The touch point in map pixels: the main view's origin (Ov11Record84Pos of

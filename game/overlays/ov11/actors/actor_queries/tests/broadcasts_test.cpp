@@ -58,8 +58,8 @@ TEST_F(ActorBroadcastTest, SignalAll) {
         Use(k.kind, 2, 4);
         Wait(k.kind, 1, false, 5);
         Wait(k.kind, 1, true, 5);
-        Wait(k.kind, 2, false, 6);
-        Wait(k.kind, 3, false, 5); // free
+        Wait(k.kind, 2, false, 0x0105); // not 5: its high byte differs
+        Wait(k.kind, 3, false, 5);      // free
         const u32 last = ActorKindOf(k.kind).slots - 1;
         ResetScript(k.kind, last);
         Use(k.kind, last, 9);

@@ -338,10 +338,11 @@ TEST_F(ActorUpdateTest, AFollowerWalksTheTrail) {
     EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 0u);
     const auto anim = CallsTo(Ov11ObjSetAnimation_routine.address);
     ASSERT_EQ(anim.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({anim[0].r1, anim[0].r2}), std::vector<u32>({kIdleAnim, 1}));
+    EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}),
+              std::vector<u32>({Rec(1, 1) + 0x18C, kIdleAnim, 1})); // (sprite, animation, direction)
     const auto flags = CallsTo(SpriteCallHighHalf_routine.address);
     ASSERT_EQ(flags.size(), 1u) << "flag 0x20 sets bit 0x01000000";
-    EXPECT_EQ(flags[0].r1, 0x01000022u);
+    EXPECT_EQ(std::vector<u32>({flags[0].r0, flags[0].r1}), std::vector<u32>({Rec(1, 1) + 0x18C, 0x01000022u}));
 }
 
 TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {

@@ -199,21 +199,22 @@ TEST_F(FollowTest, DecorationMapsPlaceTheDecorations) {
 
 TEST_F(FollowTest, ScrollRecordCopyAndOffset) {
     constexpr u32 kCopy = 0x02110100;
-    for (u32 i = 0; i < 7; i++) Plant32(kRec + 4 * i, 0x100 + i);
+    // Words past a halfword, the top bit set: a narrower copy shows.
+    for (u32 i = 0; i < 7; i++) Plant32(kRec + 4 * i, 0x80C10100 + 0x10001 * i);
     Poison(kCopy, 28);
     {
         MemoryWatch diff = WatchMemory();
         Call(ScrollRecCopy_routine, {kCopy, kRec});
         std::vector<ChangedBytes> words;
-        for (u32 i = 1; i < 7; i++) words.push_back(At32(kCopy + 4 * i, 0x100 + i));
+        for (u32 i = 1; i < 7; i++) words.push_back(At32(kCopy + 4 * i, 0x80C10100 + 0x10001 * i));
         diff.ExpectChanges(words); // the layer word stays the destination's own
     }
     Plant32(kTarget, static_cast<u32>(-4));
-    Plant32(kTarget + 4, 9);
+    Plant32(kTarget + 4, 0x00012309);
     MemoryWatch diff = WatchMemory();
     Call(ScrollRecSetOffset_routine, {kRec, kTarget});
     diff.ExpectChanges(
-        {At32(kRec + 12, 0), At32(kRec + 16, 0), At32(kRec + 20, static_cast<u32>(-4)), At32(kRec + 24, 9)});
+        {At32(kRec + 12, 0), At32(kRec + 16, 0), At32(kRec + 20, static_cast<u32>(-4)), At32(kRec + 24, 0x00012309)});
 }
 
 } // namespace

@@ -42,6 +42,9 @@ TEST_F(LayersTest, CloseFreesOnlyTheBuffersOfPlanesWithCapacity) {
         {4, 0, 0, {0x02210000, 0x02230000}},
         {0, 0, 0x02200000, {0x02200000}},
         {-1, 3, 0, {0x02211000, 0x02231000}},
+        // Signed halfwords: positive past a byte, negative with a low byte that is not.
+        {0x0100, 0x0180, 0, {0x02210000, 0x02230000, 0x02211000, 0x02231000}},
+        {-32768, -32767, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cap0);

@@ -55,7 +55,8 @@ protected:
     // The fields MapViewInit and MapViewSetPosition give view i of the layer
     // MakeLayer made (metatile map, both at the default position); `redraw`
     // 0 leaves the redraw word out (it must keep its value).
-    std::vector<ChangedBytes> ViewFields(u32 i, u32 first, u32 planes, u32 wrap, u32 redraw) {
+    std::vector<ChangedBytes> ViewFields(u32 i, u32 first, u32 planes, u32 wrap, u32 redraw, s32 x = kDefaultX,
+                                         s32 y = kDefaultY) {
         const u32 v = View(i);
         std::vector<ChangedBytes> out = {
             At16(v + kViewKind, 1),
@@ -66,14 +67,14 @@ protected:
             At32(v + kViewRows, 10),
             At32(v + kViewLimitX, wrap ? 320 : 64),
             At32(v + kViewLimitY, wrap ? 240 : 48),
-            At32(v + kViewX, kDefaultX),
-            At32(v + kViewY, kDefaultY),
-            At32(v + kViewTileX, kDefaultX / 8),
-            At32(v + kViewTileY, kDefaultY / 8),
-            At32(v + kViewMetaX, kDefaultX / 24),
-            At32(v + kViewMetaY, kDefaultY / 24),
-            At32(v + kViewScrollX, kDefaultX % 24 + 16),
-            At32(v + kViewScrollY, kDefaultY % 24),
+            At32(v + kViewX, static_cast<u32>(x)),
+            At32(v + kViewY, static_cast<u32>(y)),
+            At32(v + kViewTileX, static_cast<u32>(x / 8)),
+            At32(v + kViewTileY, static_cast<u32>(y / 8)),
+            At32(v + kViewMetaX, static_cast<u32>(x / 24)),
+            At32(v + kViewMetaY, static_cast<u32>(y / 24)),
+            At32(v + kViewScrollX, static_cast<u32>(x % 24 + 16)),
+            At32(v + kViewScrollY, static_cast<u32>(y % 24)),
         };
         if (redraw != 0) out.push_back(At32(v + kViewRedraw, redraw));
         for (u32 j = 0; j < 2; j++) {
@@ -134,12 +135,13 @@ TEST_F(ViewsTest, KeptPositionAndPlainMaps) {
     MakeLayer(1, 2);
     Plant32(kLayer + kLayerViewPos, 100);
     Plant32(kLayer + kLayerViewPos + 4, 60);
+    MemoryWatch diff = WatchMemory();
     Call(MapLayerSetViewMode_routine, {kLayer, 3});
-    EXPECT_EQ(Peek32(View(0) + kViewRedraw), RoutineIn(Kept));
-    EXPECT_EQ(PeekS32(kLayer + kLayerViewPos), 100);
-    EXPECT_EQ(PeekS32(View(0) + kViewX), 100);
-    EXPECT_EQ(PeekS32(View(0) + kViewMetaX), 4);
-    EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 8), kDefaultX);
+    // View 1 unused but set up over position 0 too; only its own position takes the default.
+    diff.ExpectChanges(std::vector<ChangedBytes>{At32(kLayer + kLayerViewCount, 1)} +
+                       ViewFields(0, 0, 2, 0, RoutineIn(Kept), 100, 60) + ViewFields(1, 0, 0, 0, 0, 100, 60) +
+                       std::vector<ChangedBytes>{At32(kLayer + kLayerViewPos + 8, kDefaultX),
+                                                 At32(kLayer + kLayerViewPos + 12, kDefaultY)});
 
     for (u32 planes : {1u, 2u}) {
         MakeLayer(0, planes);

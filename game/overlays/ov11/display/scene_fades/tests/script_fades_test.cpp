@@ -76,13 +76,14 @@ TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
     EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u);
     OnFadeTask(true);
     EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 0u) << "the channel itself is idle";
-    Plant32(kChannel + kFadeState, 3);
-    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u);
+    Plant32(kChannel + kFadeState, 0x00010000);
+    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u) << "a state set only in its high half";
     OnFadeTask(false);
     Put8(kRequest + kFadeReqBusy, 0x81);
     EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 0x81u) << "the busy byte as it is";
 
-    const u32 states[][3] = {{0, 0, 0}, {4, 0, 1}, {0, 2, 1}, {1, 1, 1}};
+    // Either channel's state counts by its whole word.
+    const u32 states[][3] = {{0, 0, 0}, {4, 0, 1}, {0x00010000, 0, 1}, {0, 2, 1}, {1, 1, 1}, {0, 0x80000000, 1}};
     for (const auto& s : states) {
         Plant32(kChannel + kFadeState, s[0]);
         Plant32(kChannel2 + kFadeState, s[1]);

@@ -192,7 +192,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     Ov10Double(Ov10RecordFromTable28Raw_routine.address, [&record](u32* r) {
         record.clear();
         for (u32 i = 0; i < 44; i++) record.push_back(static_cast<u8>(RecompRead8(r[0] + i)));
-        r[0] = 0x00010005; // a halfword handle
+        r[0] = 0x00010105; // a halfword handle, past a byte
     });
     const u32 s = Drawable(0x8200);
     Plant32(kOrigins + 8, 0);
@@ -233,8 +233,8 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(half(0x1C), 0x10u);
     EXPECT_EQ(half(0x26), 0x15u | 0x1C0u);
     EXPECT_EQ(CallsTo(Ov10RecordFromTable28Raw_routine.address)[0].r1, 1u) << "the second screen";
-    EXPECT_EQ(CallsTo(Ov10Fn2bf35c_routine.address).at(0).r0, 5u);
-    EXPECT_EQ(S16(s + kSprFxHandle), 5);
+    EXPECT_EQ(CallsTo(Ov10Fn2bf35c_routine.address).at(0).r0, 0x105u);
+    EXPECT_EQ(S16(s + kSprFxHandle), 0x105);
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
     place(); // idle: the object is polled
@@ -242,14 +242,14 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     command(2, 8, {}); // another effect's command: ignored
     command(2, 7, state(2));
     place();
-    EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 5u);
+    EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 0x105u);
     command(3, 7, state(3));
     place();
     EXPECT_EQ(CallsTo(Ov10Fn2bf444_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 5u);
+    EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 0x105u);
     command(1, 0, state(1)); // a stop whatever the id
     place();
-    EXPECT_EQ(CallsTo(Ov10FxRelease_routine.address).at(0).r0, 5u);
+    EXPECT_EQ(CallsTo(Ov10FxRelease_routine.address).at(0).r0, 0x105u);
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
@@ -278,11 +278,11 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     // A create while the sprite still holds an object: the command is dropped, the object kept.
     command(0, 7, started);
     place();
-    ASSERT_EQ(S16(s + kSprFxHandle), 5);
+    ASSERT_EQ(S16(s + kSprFxHandle), 0x105);
     Put16(s + kSprFxState, 0);
     place();
     EXPECT_TRUE(CallsTo(Ov10RecordFromTable28Raw_routine.address).empty());
-    EXPECT_EQ(S16(s + kSprFxHandle), 5);
+    EXPECT_EQ(S16(s + kSprFxHandle), 0x105);
     EXPECT_EQ(S16(s + kSprFxId), 7);
     EXPECT_EQ(S16(s + kSprFxState), -1);
 }

@@ -435,7 +435,7 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
     // By kind: the file id of the kind, loaded by id, shown still.
     CreateManager();
     Returns(KindDefHalf16C_routine.address, 0x77);
-    Returns(Res56LoadEx_routine.address, 4);
+    Returns(Res56LoadEx_routine.address, 0x00010104); // kept as its low halfword
     {
         MemoryWatch watch = WatchMemory();
         Call(SceneSpriteLoadKind_routine, {s, 21, 0x80000000});
@@ -446,7 +446,7 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
     ASSERT_EQ(load.size(), 1u);
     EXPECT_EQ((std::vector<u32>{load[0].r0, load[0].r1, load[0].r2, load[0].r3, load[0].stack[0]}),
               (std::vector<u32>{kResTable, 2, 0x77, 15, 0}));
-    EXPECT_EQ(S16(s + kSprRes), 4);
+    EXPECT_EQ(S16(s + kSprRes), 0x104);
     ASSERT_EQ(CallsTo(ObjRecSetup_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ObjRecSetup_routine.address)[0].r1, 0u);
     EXPECT_EQ(Peek16(s + kSprSpeed), 0u) << "0x300: stopped";

@@ -101,7 +101,7 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
     EXPECT_EQ((std::vector<s32>{Field(0, kVShake), Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp),
                                 Field(0, kVShakePeriod)}),
               (std::vector<s32>{2, 0, 0, 6, 10}));
-    for (u32 mode : {0u, 3u, 0x100u}) {
+    for (u32 mode : {0u, 3u, 0x100u, 0x10000u, 0x80000000u}) { // whole words
         Set(1, kVTargetMode, static_cast<s32>(mode));
         Set(1, kVMotion, static_cast<s32>(mode));
         Set(0, kVTargetMode, 0x55), Set(0, kVMotion, 0);

@@ -176,7 +176,7 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
         {0, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {2, 0x100, 0, 2, 2}, {2, 0xFF, 0, 0, 2}, {7, 0, 1, 0, 7},
     };
     Plant32(kChannelA + kFadeLevel, 0xFF00); // -256
-    Plant32(kChannelB + kFadeLevel, 0x0040);
+    Plant32(kChannelB + kFadeLevel, 0x8040); // signed halfwords, past a byte
     for (const Case& c : cases) {
         ForgetCalls();
         Fill(kTrans, 0x14, 0xEE);
@@ -193,7 +193,7 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
             std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
             << c.kind << " " << c.setting;
         ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFF00}});
-        EXPECT_EQ(CallsTo(SceneScreenLevelSet0_routine.address).at(0).r0, 0x40u);
+        ExpectCallsTo(SceneScreenLevelSet0_routine, {{0xFFFF8040}});
     }
 }
 

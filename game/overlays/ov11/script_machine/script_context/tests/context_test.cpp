@@ -377,7 +377,14 @@ TEST_F(ContextTest, SignalsAndWaits) {
     // The wait id is signed: -1 is -1, 0xFFFF is not.
     struct Query {
         u32 waitId, id, result;
-    } queries[] = {{12, 12, 1}, {12, 13, 0}, {12, 11, 0}, {0xFFFF, 0xFFFFFFFF, 1}, {0xFFFF, 0xFFFF, 0}};
+    } queries[] = {{12, 12, 1},
+                   {12, 13, 0},
+                   {12, 11, 0},
+                   {0xFFFF, 0xFFFFFFFF, 1},
+                   {0xFFFF, 0xFFFF, 0},
+                   {0x010C, 12, 0},
+                   {0x8001, 0xFFFF8001, 1},
+                   {0x8001, 0x8001, 0}};
     for (const Query& q : queries) {
         Put16(Fr(kCtx) + kFrWaitId, q.waitId);
         EXPECT_EQ(CallChanging(ScriptContextWaitIdIs_routine, {kCtx, q.id}, {}), q.result) << q.waitId << " " << q.id;
@@ -392,14 +399,21 @@ TEST_F(ContextTest, SignalsAndWaits) {
         {"only the saved frame", 7, 12, 12, 1},
         {"neither", 7, 8, 12, 0},
         {"-1 never matches", 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0},
+        {"a wait past a byte", 0x010C, 0x000C, 0x000C, 1},
+        {"a negative wait, signed", 0x8001, 0x7F01, 0xFFFF8001, 1},
     };
     for (const Signal& s : signals) {
         SCOPED_TRACE(s.what);
         Put16(Fr(kCtx) + kFrWaitId, s.running);
         Put16(Fr(kCtx, true) + kFrWaitId, s.saved);
         std::vector<ChangedBytes> want;
-        if (s.running == s.id) want.push_back(At16(Fr(kCtx) + kFrWaitId, 0xFFFF));
-        if (s.saved == s.id) want.push_back(At16(Fr(kCtx, true) + kFrWaitId, 0xFFFF));
+        // The wait ids are signed halfwords; -1 is no wait.
+        auto matches = [&](u32 wait) {
+            const u32 id = static_cast<u32>(static_cast<s16>(wait));
+            return id != 0xFFFFFFFF && id == s.id;
+        };
+        if (matches(s.running)) want.push_back(At16(Fr(kCtx) + kFrWaitId, 0xFFFF));
+        if (matches(s.saved)) want.push_back(At16(Fr(kCtx, true) + kFrWaitId, 0xFFFF));
         MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, s.id}).r0, s.result);
         diff2.ExpectChanges(want);

@@ -79,8 +79,10 @@ TEST_F(RunTest, ResultsOfTheInstruction) {
         {{4}, 0, 2, 4, true, {}},      // the third dispatcher is off
         {{2}, 3, 1, 1, false, {}},     // a start-mode-3 script stops after each instruction
         {{4}, 3, 2, 4, true, {}},      // ... but a wait is a wait
-        {{3}, 3, 2, 3, true, {kB}},    {{2, 2, 1}, 2, 1, 1, true, {}}, // start mode 2 does not stop
+        {{3}, 3, 2, 3, true, {kB}},
+        {{2, 2, 1}, 2, 1, 1, true, {}}, // start mode 2 does not stop
         {{5}, 4, 2, 5, true, {}},
+        {{2, 2, 1}, 0x0103, 1, 1, true, {}}, // a halfword mode: 3 only in its low byte is no mode 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.results.back() << " mode " << c.mode);

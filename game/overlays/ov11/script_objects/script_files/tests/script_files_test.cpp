@@ -165,11 +165,16 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
     Spy(MemZero8_routine.address);
     Spy(FileReadToRange_routine.address);
     Fake(CharToLowerAscii_routine.address, [](u32* r) { return r[0] >= 'A' && r[0] <= 'Z' ? r[0] + 0x20 : r[0]; });
+    Plant32(0x022E4CD0, 0x02150009); // the diagnostic's format
     PlantString(kPath, "SetA");
-    // A missing area file: nothing cleared or read.
-    Returns(FileGetSize_routine.address, 0);
-    EXPECT_EQ(CallChanging(ScriptLayoutLoad_routine, {1, 7, kPath}, {}), 0u);
-    EXPECT_TRUE(CallsTo(MemZero8_routine.address).empty());
+    // A missing area file (no bytes, or -1: the size is signed): nothing cleared or read.
+    for (u32 size : {0u, 0xFFFFFFFFu}) {
+        ForgetCalls();
+        Returns(FileGetSize_routine.address, size);
+        EXPECT_EQ(CallChanging(ScriptLayoutLoad_routine, {1, 7, kPath}, {}), 0u) << size;
+        EXPECT_TRUE(CallsTo(MemZero8_routine.address).empty());
+        EXPECT_TRUE(CallsTo(FileReadToRange_routine.address).empty());
+    }
     Returns(FileGetSize_routine.address, 100);
     struct Case {
         u32 cls, format, pair;
@@ -183,16 +188,18 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
         // The path is formatted on the stack; the clear and the read are the callees'.
         EXPECT_EQ(CallChanging(ScriptLayoutLoad_routine, {c.cls, 7, kPath}, {}), 1u) << c.cls;
         const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
-        EXPECT_EQ(print.r1, c.format) << c.cls;
-        EXPECT_EQ(print.r2, 0x5007u) << c.cls;
+        const u32 path = print.r0;
         if (c.named) {
             EXPECT_EQ(String(print.r3), "seta") << c.cls;
+            ExpectCallsTo(StrPrintFormat_routine, {{path, c.format, 0x5007, print.r3}});
+        } else {
+            ExpectCallsTo(StrPrintFormat_routine, {{path, c.format, 0x5007}});
         }
-        ExpectCallsTo(MemZero8_routine, {{block, 0x10}}); // (destination, bytes)
-        const auto read = CallsTo(FileReadToRange_routine.address).at(0);
-        EXPECT_EQ(read.r0, c.pair) << c.cls;
-        EXPECT_EQ(read.r1, print.r0) << "the formatted path";
-        EXPECT_EQ(CallsTo(FileGetSize_routine.address).size(), c.named ? 0u : 1u) << c.cls;
+        ExpectCallsTo(OvlRecord12At_routine, {{7}}); // (index)
+        ExpectCallsTo(FileGetSize_routine, c.named ? std::vector<ArgList>{} : std::vector<ArgList>{{path}});
+        ExpectCallsTo(DebugPrintStub_routine, {{2, 0x02150009, c.cls, path}}); // (level, format, class, path)
+        ExpectCallsTo(MemZero8_routine, {{block, 0x10}});                      // (destination, bytes)
+        ExpectCallsTo(FileReadToRange_routine, {{c.pair, path}});              // (range, path)
     }
 }
 
@@ -239,14 +246,16 @@ TEST_F(ScriptFilesTest, ScriptImagePathsByClass) {
         if (c.cls == 5 || c.cls == 2) {
             EXPECT_EQ(print.stack[0], c.stack0) << c.cls;
         }
-        const auto read = CallsTo(ScriptImageRead_routine.address).at(0);
-        EXPECT_EQ(read.r0, c.pair) << c.cls;
-        EXPECT_EQ(read.r1, print.r0);
+        if (c.tabled) ExpectCallsTo(OvlRecord12At_routine, {{7}}); // (index)
+        ExpectCallsTo(FileGetSize_routine, c.cls == 1 ? std::vector<ArgList>{{print.r0}} : std::vector<ArgList>{});
+        ExpectCallsTo(ScriptImageRead_routine, {{c.pair, print.r0}}); // (pair, path)
     }
-    Returns(FileGetSize_routine.address, 0);
-    ForgetCalls();
-    EXPECT_EQ(CallChanging(ScriptCodeLoad_routine, {1, 7, 11, kPath}, {}), 0u);
-    EXPECT_TRUE(CallsTo(ScriptImageRead_routine.address).empty());
+    for (u32 size : {0u, 0xFFFFFFFFu}) { // no bytes, or no file (-1)
+        Returns(FileGetSize_routine.address, size);
+        ForgetCalls();
+        EXPECT_EQ(CallChanging(ScriptCodeLoad_routine, {1, 7, 11, kPath}, {}), 0u) << size;
+        EXPECT_TRUE(CallsTo(ScriptImageRead_routine.address).empty());
+    }
 }
 
 } // namespace

@@ -72,11 +72,10 @@ TEST_F(ScriptModulesTest, SharedResetClearsAllTwentyOneMarks) {
     std::vector<ChangedBytes> reset = {
         At8(marks + 1, 0), {marks + 2, std::vector<u8>(18, 0xFF)}, ZerosAt(bytes, 21), ZerosAt(words, 84)};
     CallChanging(ScriptObjSharedReset_routine, {}, reset);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{ScriptSetStateReset_routine.address, Rec16Init_routine.address,
-                                             Rec16Init_routine.address, ParamBlockInit_routine.address}));
-    EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(0).r0, descA);
-    EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(1).r0, descB);
-    EXPECT_EQ(CallsTo(ParamBlockInit_routine.address).at(0).r0, params);
+    ExpectCallList({{ScriptSetStateReset_routine.address, {}},
+                    {Rec16Init_routine.address, {descA}}, // (descriptor)
+                    {Rec16Init_routine.address, {descB}},
+                    {ParamBlockInit_routine.address, {params}}}); // (block)
     EXPECT_EQ(Bytes(marks, 0x14), (std::vector<u8>{0x5A, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     std::vector<u8> byteTable(21, 0), wordTable(84, 0);

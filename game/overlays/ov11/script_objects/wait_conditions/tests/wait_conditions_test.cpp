@@ -295,10 +295,13 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     Ov11Double(PresetMemberBuild_routine.address, [](u32* r) { fen::St16(r[0] + 4, 0x8001); });
     Stub(ValueRecSet12_routine.address);
     Stub(Name16Store_routine.address);
-    for (u32 added : {0u, 0xFFFFFFFFu}) {
+    // The added index counts as signed: 0 and up is in, below 0 is not.
+    const u32 addedResults[] = {0u, 5u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x80000000u};
+    for (u32 added : addedResults) {
         Stub(RosterMemberAdd_routine.address, added);
-        EXPECT_EQ(Ask(31, 2), added == 0 ? 1 : 0);
+        EXPECT_EQ(Ask(31, 2), static_cast<s32>(added) >= 0 ? 1 : 0) << added;
     }
+    ExpectCallsTo(PresetIndexSet_routine, std::vector<ArgList>(std::size(addedResults), ArgList{2})); // (preset)
     const u32 record = CallsTo(PresetMemberBuild_routine.address).at(0).r0;
     EXPECT_EQ(CallsTo(ValueRecSet12_routine.address).at(0).r0, 0xFFFF8001u);
     const auto name = CallsTo(Name16Store_routine.address).at(0);

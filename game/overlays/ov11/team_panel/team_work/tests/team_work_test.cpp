@@ -130,9 +130,9 @@ TEST_F(TeamWorkTest, ShowHideRefreshAndScroll) {
 TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Plant32(ptr_, kBlock);
     const u32 bonus = kData;
-    Put16(bonus, 7);
+    Put16(bonus, 0x0107); // past a byte, as the limit and the kinds
     Plant32(0x022DC6B8, bonus);
-    Plant32(0x022DC6BC, 120);
+    Plant32(0x022DC6BC, 0x200);
     for (u32 i = 0; i < 4; i++) Put16(kBlock + 0x190 + 2 * i, 0xFFF0 + i);
     // Slots 1 and 3 shown; slot 0 has only bit 0, slot 2 only bit 1.
     const u8 flags[] = {0xFD, 0xC3, 0xFE, 0x87};
@@ -141,7 +141,7 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
         Put8(rec(i), flags[i]);
         Put8(rec(i) + 2, 0xC0 + i);
         Put16(rec(i) + 6, 0xFFF8 - i);
-        Put16(rec(i) + 0x0C, 0x20 + i);
+        Put16(rec(i) + 0x0C, 0x1A0 + i);
         Put16(rec(i) + 0x0E, i == 1 ? 10 : 200); // slot 3 goes over the limit
     }
     Fake(StateRecord104At_routine.address, [rec](u32* r) { return rec(r[0]); });
@@ -163,7 +163,7 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
         for (u32 i = 0; i < 4; i++) {
             rows.push_back({StateRecord104At_routine.address, {i}});
             if (std::find(shown.begin(), shown.end(), i) == shown.end()) continue;
-            const u32 kind = 0x20 + i, value = values[count];
+            const u32 kind = 0x1A0 + i, value = values[count];
             rows.insert(rows.end(), {{BitSetBuildAll_routine.address, {bits, kind, 0xFFFFFFF8 - i}},
                                      {BitArrayTest_routine.address, {bits, 56}},
                                      {KindDefByte20At_routine.address, {kind, 0}},
@@ -181,8 +181,8 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     };
     MemoryWatch watch = WatchMemory();
     Call(Ov11TeamEntriesBuild_routine, {kBlock});
-    watch.ExpectUnchanged();        // the entries are the panel's to write
-    expectBuild({1, 3}, {67, 120}); // 50 + 7 + 10; 257 over the limit
+    watch.ExpectUnchanged();           // the entries are the panel's to write
+    expectBuild({1, 3}, {323, 0x200}); // 50 + 263 + 10; 513 one over the limit
 
     // No shown slot: four cleared entries.
     for (u32 i = 0; i < 4; i++) Put8(rec(i), 0xFE);
