@@ -66,10 +66,13 @@ TEST_F(ULibAddressTest, StrDupCopiesIntoANewBlock) {
 TEST_F(ULibAddressTest, ForwarderContinuesAtItsWordsTarget) {
     constexpr u32 kTarget = 0x02180100;
     Plant32(kULibForwardCTargetPool, kTarget);
-    Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3] + fen::StackArg(0); });
+    Fake(kTarget, [](u32* r) { return r[0] ^ r[1] ^ r[2] ^ r[3] ^ fen::StackArg(0); });
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(ULibForwardC_routine, {1, 2, 3, 4}, {50}).r0, 60u);
+    EXPECT_EQ(Call(ULibForwardC_routine, {0x81000001, 0x82000020, 0x83000300, 0x84004000}, {0x85050000}).r0,
+              0x81054321u);
     watch.ExpectUnchanged();
+    // Every register and the stack word in its own place, none swapped or cut.
+    ExpectCallsTo(kTarget, {{0x81000001, 0x82000020, 0x83000300, 0x84004000, 0x85050000}});
     EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
 }
 
