@@ -55,6 +55,7 @@ protected:
 
     void SetUp() override {
         UpMsgIpTest::SetUp();
+        now = 0x9000C350; // past a halfword: deadlines are stored whole
         Wr(kUpMsgSignaturePool, kSignature);
         Plant(kSignature, kSignatureBytes);
     }
