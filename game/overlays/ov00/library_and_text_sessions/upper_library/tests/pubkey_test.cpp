@@ -43,9 +43,11 @@ protected:
 };
 
 TEST_F(ULibPubKeyTest, RandomBytesAreNonZeroAndReseededEachCall) {
-    // The generator's steps from the clock's 5000, each taken to 1..255.
+    // The generator's steps from the whole clock word (its top bit set: the seeding keeps
+    // the low 31 bits), each taken to 1..255.
+    now = 0x87654321;
     std::vector<u8> expected;
-    for (u32 i = 0, s = now; i < 250; i++) {
+    for (u32 i = 0, s = now & 0x7FFFFFFF; i < 250; i++) {
         s = static_cast<u32>(fen::u64{s} * 16807 % 0x7FFFFFFF);
         expected.push_back(static_cast<u8>(s % 255 + 1));
     }
