@@ -323,15 +323,15 @@ TEST_F(DocLinkStepTest, CloseUnlinksFromTheMiddleOfTheList) {
 }
 
 TEST_F(DocLinkStepTest, StepLinksClosesFinishedFailedAndExpiredLinks) {
-    now = 50000;
+    now = 0x1234C350; // past a halfword: the deadlines are read whole
     const auto make = [&](u32 state, u32 deadline) {
         const u32 l = NewLink(1, 1);
         Plant32(l + kDocLinkState, state);
         Plant32(l + kDocLinkDeadline, deadline);
         return l;
     };
-    const u32 fresh = make(kDocLinkNew, 90000), finished = make(kDocLinkFinished, 90000),
-              onTime = make(kDocLinkEstablished, 50000), late = make(kDocLinkEstablished, 49999),
+    const u32 fresh = make(kDocLinkNew, now + 40000), finished = make(kDocLinkFinished, now + 40000),
+              onTime = make(kDocLinkEstablished, now), late = make(kDocLinkEstablished, now - 1),
               negative = make(kDocLinkEstablished, 0x80000000);
     fentest::callLog.calls.clear();
     {
