@@ -273,7 +273,7 @@ TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
     Plant(kDestination, {0, 2, 0x6B, 0x47, 203, 0, 113, 5}); // 203.0.113.5:27463
     Plant(kSendBuffer, Text_("probe"));
     Wr(kProbe + kUlpPendingLength, 5);
-    Returns(ULibMilliseconds_routine.address, 123456);
+    Returns(ULibMilliseconds_routine.address, 0x8001E240);
     std::vector<u32> got, stamps, errors;
     Start([&] {
         StartLayer();
@@ -285,14 +285,14 @@ TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
             // Of the probe record, its buffer and destination: the stamp only.
             watch.ExpectChangesWithin(
                 {{kProbe, kProbe + 64}, {kSendBuffer, kSendBuffer + 16}, {kDestination - 1, kDestination + 8}},
-                {fentest::At32(kProbe + kUlpLastSend, 123456)});
+                {fentest::At32(kProbe + kUlpLastSend, 0x8001E240)});
             stamps.push_back(Rd(kProbe + kUlpLastSend));
             errors.push_back(LastError());
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<u32>{123456, 123456}));
-    EXPECT_EQ(stamps, (std::vector<u32>{123456, 123456}));
+    EXPECT_EQ(got, (std::vector<u32>{0x8001E240, 0x8001E240}));
+    EXPECT_EQ(stamps, (std::vector<u32>{0x8001E240, 0x8001E240}));
     EXPECT_EQ(errors, (std::vector<u32>{kStale, Err(-28)})) << "descriptor 0 is not a live socket";
     EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 27463, 0xCB007105, Text_("probe"))}));
 }
