@@ -168,11 +168,13 @@ protected:
 };
 
 TEST_F(DocLinkWaitsTest, DueRecordsGoAndAWaitingOneReportsItsExpiry) {
-    millis = 2000;
+    // The clock past the sign bit: due times compare unsigned, as whole words (a due time equal
+    // to the clock is not yet due, whatever its low half).
+    millis = 0x80000010;
     const u32 forever = Wait(kDocWaitForever, kCallback, kDocWaitPending, 10);
-    const u32 notDue = Wait(0, kCallback, kDocWaitPending, 2000);
+    const u32 notDue = Wait(0, kCallback, kDocWaitPending, 0x80000010);
     const u32 silent = Wait(0, 0, kDocWaitPending, 10);
-    const u32 reported = Wait(0, kCallback, kDocWaitPending, 1999, 0x51);
+    const u32 reported = Wait(0, kCallback, kDocWaitPending, 10, 0x8A51C3D7);
     const u32 quiet = Wait(0, kCallback, 7, 10);
     const u32 last = Wait(0, kCallback, kDocWaitPending, 10);
     Call(DocLinkRunWaits_routine, {kHandle, link});
@@ -183,7 +185,7 @@ TEST_F(DocLinkWaitsTest, DueRecordsGoAndAWaitingOneReportsItsExpiry) {
     ASSERT_EQ(Queue().size(), 1u);
     const u32 node = Queue()[0], payload = Peek32(node + kDocCallPayload);
     EXPECT_EQ(Peek32(node + kDocCallCallback), kCallback);
-    EXPECT_EQ(Peek32(node + kDocCallData), 0x51u);
+    EXPECT_EQ(Peek32(node + kDocCallData), 0x8A51C3D7u);
     EXPECT_EQ(Peek32(node + kDocCallKind), kDocPayloadPlain);
     EXPECT_EQ(Peek32(node + kDocCallKey), 0u);
     EXPECT_EQ(Size(payload), 16u);
@@ -321,15 +323,15 @@ TEST_F(DocLinkStepTest, CloseUnlinksFromTheMiddleOfTheList) {
 }
 
 TEST_F(DocLinkStepTest, StepLinksClosesFinishedFailedAndExpiredLinks) {
-    now = 50000;
+    now = 0x1234C350; // past a halfword: the deadlines are read whole
     const auto make = [&](u32 state, u32 deadline) {
         const u32 l = NewLink(1, 1);
         Plant32(l + kDocLinkState, state);
         Plant32(l + kDocLinkDeadline, deadline);
         return l;
     };
-    const u32 fresh = make(kDocLinkNew, 90000), finished = make(kDocLinkFinished, 90000),
-              onTime = make(kDocLinkEstablished, 50000), late = make(kDocLinkEstablished, 49999),
+    const u32 fresh = make(kDocLinkNew, now + 40000), finished = make(kDocLinkFinished, now + 40000),
+              onTime = make(kDocLinkEstablished, now), late = make(kDocLinkEstablished, now - 1),
               negative = make(kDocLinkEstablished, 0x80000000);
     fentest::callLog.calls.clear();
     {

@@ -119,9 +119,9 @@ TEST_F(DocPeerMessageTest, TextMessagesQueueACopyOfTheBody) {
         EXPECT_EQ(String(Peek32(q.payload + 8)), "hello there");
         EXPECT_EQ(Size(Peek32(q.payload + 8)), 12u);
     }
-    now = 123456;
+    now = 0x8001E240;
     EXPECT_EQ(Handle(Msg(1, 42, "\\b\\x", "")), 0u);
-    EXPECT_EQ(Peek32(Last().payload + 4), 123456u) << "no date: the current time";
+    EXPECT_EQ(Peek32(Last().payload + 4), 0x8001E240u) << "no date: the current time";
 }
 
 TEST_F(DocPeerMessageTest, TextMessageFailuresQueueNothingAndKeepNoPayload) {
@@ -358,7 +358,7 @@ protected:
 };
 
 TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
-    now = 9000;
+    now = 0x81232328; // a clock past a halfword: the note carries it whole
     // The record is new: every byte of it is the message's or the clear's.
     // The session numbers the record and counts the new entry.
     EXPECT_EQ(HandleInfoWatched(Info(42, Full()),
@@ -384,7 +384,7 @@ TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
     ExpectCallsTo(DocQueueCall_routine, {{kHandle, kCallbackBase + 0x20, 0x102, note, 0, kDocPayloadPlain}});
     EXPECT_EQ(Size(note), 12u);
     EXPECT_EQ((std::vector<u32>{Peek32(note), Peek32(note + 4), Peek32(note + 8)}),
-              (std::vector<u32>{42, 9000, kSerial}));
+              (std::vector<u32>{42, 0x81232328, kSerial}));
 }
 
 TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {

@@ -109,10 +109,22 @@ TEST_F(DocPeerPairsTest, FindGivesThePresentKeysValueAndLeavesTheWordOtherwise) 
 TEST_F(DocPeerPairsTest, UpdateReplacesAPresentValueOnly) {
     Insert("a", "1");
     Insert("b", "2");
-    const u32 old = Peek32(Peek32(pairs + kUlaData) + kDocPairBytes + kDocPairValue);
-    EXPECT_EQ(Call(DocPeerPairUpdate_routine, {kHandle, pairs, Text("b"), Text("twenty")}).r0, 0u);
+    const u32 slot = Peek32(pairs + kUlaData) + kDocPairBytes, old = Peek32(slot + kDocPairValue);
+    const u32 key = Peek32(slot + kDocPairKey), b = Text("b"), twenty = Text("twenty");
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocPeerPairUpdate_routine, {kHandle, pairs, b, twenty}).r0, 0u);
+        // The second element's value word alone takes the copy, its key word kept; the copy is
+        // the text and its zero.
+        const u32 copy = Peek32(slot + kDocPairValue);
+        EXPECT_NE(copy, twenty);
+        watch.ExpectChanges({fentest::At32(slot + kDocPairValue, copy), {copy, {'t', 'w', 'e', 'n', 't', 'y', 0}}});
+    }
+    EXPECT_EQ(Peek32(slot + kDocPairKey), key);
     EXPECT_EQ(live.count(old), 0u) << "the old value is freed";
-    EXPECT_EQ(Call(DocPeerPairUpdate_routine, {kHandle, pairs, Text("q"), Text("x")}).r0, 0u);
+    const u32 q = Text("q"), x = Text("x");
+    EXPECT_EQ(CallChanging(DocPeerPairUpdate_routine, {kHandle, pairs, q, x}, {}), 0u)
+        << "an absent key changes nothing";
     EXPECT_EQ(Pairs(), (Pairs_{{"a", "1"}, {"b", "twenty"}}));
     EXPECT_EQ(Call(DocPeerPairUpdate_routine, {kHandle, pairs, Text("a"), 0}).r0, 0u);
     EXPECT_EQ(Peek32(Peek32(pairs + kUlaData) + kDocPairValue), 0u) << "a null value leaves no text";

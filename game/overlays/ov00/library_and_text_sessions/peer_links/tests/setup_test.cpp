@@ -10,7 +10,7 @@ namespace setup {
 class DocLinkSetupTest : public ULinkTest {};
 
 TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
-    now = 777;
+    now = 0x81234309; // past a halfword: the deadline is stored whole
     const u32 first = NewLink(41, 1);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
@@ -24,7 +24,7 @@ TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
     const auto word = [&](u32 at, u32 v) {
         for (u32 i = 0; i < 4; i++) record[at + i] = static_cast<u8>(v >> (8 * i));
     };
-    word(kDocLinkState, kDocLinkNew), word(kDocLinkPeerId, 42), word(kDocLinkDeadline, 777 + kDocLinkLifetime);
+    word(kDocLinkState, kDocLinkNew), word(kDocLinkPeerId, 42), word(kDocLinkDeadline, now + kDocLinkLifetime);
     word(kDocLinkQueue, queue), word(kDocLinkNext, first);
     const u32 elements = Peek32(queue + kUlaData);
     watch.ExpectChanges(

@@ -28,7 +28,7 @@ protected:
     // The pair compare; the base64 variant's three characters.
     static constexpr u32 kPairCompare = 0x02180040, kBase64Chars = 0x02190420;
 
-    u32 now = 5000, millis = 1000;
+    u32 now = 0x81231388, millis = 0x812303E8; // past a halfword and the sign bit: times are used whole
     bool appendFails = false;
 
     void SetUp() override {

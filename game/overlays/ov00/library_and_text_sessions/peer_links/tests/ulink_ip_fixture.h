@@ -37,8 +37,8 @@ protected:
     static constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
     static constexpr u32 kFirstSeq = 0x0100, kAckSeq = 0x0042;
 
-    u32 now = 5000, millis = 1000, socket = 0;
-    u32 ident = 1; // the stack's next datagram ident
+    u32 now = 0x81231388, millis = 0x812303E8, socket = 0; // times past a halfword and the sign bit
+    u32 ident = 1;                                         // the stack's next datagram ident
     bool appendFails = false;
 
     void SetUp() override {

@@ -58,13 +58,19 @@ TEST_F(DocDatesTest, UnpackStoresAValidDateAndRefusesAnInvalidOne) {
         {0x1F0407DA, 2, 0, 0, 0}, // 31 Apr 2010
         {0x000D07DA, 2, 0, 0, 0}, // month 13
         {0x070607CF, 2, 0, 0, 0}, // before the range
+        {0x9F85F123, 2, 0, 0, 0}, // every field's top bit set: unpacked unsigned, still invalid
     };
+    // The real check, recorded: it is handed the three fields as they were packed.
+    MarkPassThrough(DocDateIsValid_routine.address);
+    Spy(DocDateIsValid_routine.address, [](u32*) { fentest::RunReal(DocDateIsValid); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packed);
+        fentest::callLog.calls.clear();
         Plant32(kDay, 0xAAAA), Plant32(kMonth, 0xBBBB), Plant32(kYear, 0xCCCC);
         PlantString(kSession, "");
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocUnpackDate_routine, {kHandle, c.packed, kDay, kMonth}, {kYear}).r0, c.result);
+        ExpectCallsTo(DocDateIsValid_routine, {{c.packed >> 24, c.packed >> 16 & 0xFF, c.packed & 0xFFFF}});
         if (c.result == 0) {
             watch.ExpectChanges({At32(kDay, c.day), At32(kMonth, c.month), At32(kYear, c.year)}); // no failure text
         } else {

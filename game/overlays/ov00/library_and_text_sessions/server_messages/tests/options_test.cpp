@@ -39,9 +39,12 @@ TEST_F(DocOptionsTest, KeyThenValueOnTheRoutinesOwnText) {
         for (int left : {0, 1}) {
             options.clear();
             appendsLeft = left;
-            const size_t before = CallsTo(DocTextAppendBytes_routine.address).size();
+            fentest::callLog.calls.clear();
             EXPECT_EQ(Call(c.routine, {kHandle, kKey, kValue}).r0, 1u);
-            EXPECT_EQ(CallsTo(DocTextAppendBytes_routine.address).size() - before, left == 0 ? 1u : 2u);
+            // (handle, the routine's own text, bytes, count): the key, then the value only once the key went in.
+            std::vector<fentest::ArgList> appends{{kHandle, kSession + c.text, kKey, 9}};
+            if (left == 1) appends.push_back({kHandle, kSession + c.text, kValue, 4});
+            ExpectCallsTo(DocTextAppendBytes_routine, appends);
             EXPECT_EQ(options[kSession + c.text], left == 0 ? "" : "\\gamever\\");
         }
         appendsLeft = -1;

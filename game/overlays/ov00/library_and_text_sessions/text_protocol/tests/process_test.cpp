@@ -191,7 +191,7 @@ protected:
         Returns(DocRelayMessage_routine.address, 21);
         Returns(DocLinkQueueMessage_routine.address, 22);
         Returns(DocLinkOpenDirect_routine.address, 0);
-        Returns(ULibClockRead_routine.address, 5000);
+        Returns(ULibClockRead_routine.address, 0x8123E240); // past a halfword: the deadline is stored whole
         // (handle, type, data, &out; blocking, callback, data): a request with id 9, 0.
         Fake(DocRequestCreate_routine.address, [this](u32* r) -> u32 {
             if (requestFails) return 1;
@@ -280,7 +280,7 @@ TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
         ASSERT_NE(link, 0u);
         EXPECT_EQ(Peek32(link + kDocLinkPeerId), kKey);
         EXPECT_EQ(Peek32(link + kDocLinkOpenedByUs), 1u);
-        EXPECT_EQ(Peek32(link + kDocLinkDeadline), 5000u + kDocLinkLifetime);
+        EXPECT_EQ(Peek32(link + kDocLinkDeadline), 0x8123E240u + kDocLinkLifetime);
         EXPECT_EQ(Peek32(link + kDocLinkNext), 0u);
         if (c.viaServer) {
             const auto request = fentest::callLog.To(DocRequestCreate_routine.address);

@@ -66,10 +66,13 @@ TEST_F(ULibAddressTest, StrDupCopiesIntoANewBlock) {
 TEST_F(ULibAddressTest, ForwarderContinuesAtItsWordsTarget) {
     constexpr u32 kTarget = 0x02180100;
     Plant32(kULibForwardCTargetPool, kTarget);
-    Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3] + fen::StackArg(0); });
+    Fake(kTarget, [](u32* r) { return r[0] ^ r[1] ^ r[2] ^ r[3] ^ fen::StackArg(0); });
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(ULibForwardC_routine, {1, 2, 3, 4}, {50}).r0, 60u);
+    EXPECT_EQ(Call(ULibForwardC_routine, {0x81000001, 0x82000020, 0x83000300, 0x84004000}, {0x85050000}).r0,
+              0x81054321u);
     watch.ExpectUnchanged();
+    // Every register and the stack word in its own place, none swapped or cut.
+    ExpectCallsTo(kTarget, {{0x81000001, 0x82000020, 0x83000300, 0x84004000, 0x85050000}});
     EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
 }
 
@@ -270,7 +273,7 @@ TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
     Plant(kDestination, {0, 2, 0x6B, 0x47, 203, 0, 113, 5}); // 203.0.113.5:27463
     Plant(kSendBuffer, Text_("probe"));
     Wr(kProbe + kUlpPendingLength, 5);
-    Returns(ULibMilliseconds_routine.address, 123456);
+    Returns(ULibMilliseconds_routine.address, 0x8001E240);
     std::vector<u32> got, stamps, errors;
     Start([&] {
         StartLayer();
@@ -282,14 +285,14 @@ TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
             // Of the probe record, its buffer and destination: the stamp only.
             watch.ExpectChangesWithin(
                 {{kProbe, kProbe + 64}, {kSendBuffer, kSendBuffer + 16}, {kDestination - 1, kDestination + 8}},
-                {fentest::At32(kProbe + kUlpLastSend, 123456)});
+                {fentest::At32(kProbe + kUlpLastSend, 0x8001E240)});
             stamps.push_back(Rd(kProbe + kUlpLastSend));
             errors.push_back(LastError());
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<u32>{123456, 123456}));
-    EXPECT_EQ(stamps, (std::vector<u32>{123456, 123456}));
+    EXPECT_EQ(got, (std::vector<u32>{0x8001E240, 0x8001E240}));
+    EXPECT_EQ(stamps, (std::vector<u32>{0x8001E240, 0x8001E240}));
     EXPECT_EQ(errors, (std::vector<u32>{kStale, Err(-28)})) << "descriptor 0 is not a live socket";
     EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 27463, 0xCB007105, Text_("probe"))}));
 }

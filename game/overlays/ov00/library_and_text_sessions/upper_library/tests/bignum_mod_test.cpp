@@ -47,7 +47,7 @@ protected:
             return clock += clockStep;
         });
     }
-    u32 clock = 0, clockStep = 0;
+    u32 clock = 0x8000FFF0, clockStep = 0; // past the sign bit, about to carry out of the low half
     u32 Rnd() { return seed = seed * 1664525 + 1013904223; }
     Digits Random(u32 n) {
         Digits d(n);

@@ -38,7 +38,7 @@ class ULibBigNumTest : public ULibTest {
 protected:
     static constexpr u32 kA = 0x02160000, kB = 0x02160400, kR = 0x02160800, kCount = 0x02160C00, kRecord = 0x02161000,
                          kBytes = 0x02161400, kTimers = 0x02162000;
-    u32 clock = 1000;
+    u32 clock = 0x800003E8; // past the sign bit: stamps are stored whole
     void SetUp() override {
         ULibTest::SetUp();
         // entry words: active, count, start, total

@@ -104,14 +104,15 @@ TEST_F(ULibHashTest, PutGetRemoveFollowAMapModel) {
 
 TEST_F(ULibHashTest, EqualKeysReplaceInPlaceAndReleaseTheOldEntry) {
     const u32 t = Create(4);
-    Put(t, 1, 0xA);
-    Put(t, 5, 0xB);
-    Put(t, 9, 0xC);
+    // Tags past a halfword with the sign bit: an entry is copied whole.
+    Put(t, 1, 0x8A0A0A0A);
+    Put(t, 5, 0x8B0B0B0B);
+    Put(t, 9, 0x8C0C0C0C);
     const u32 first = Get(t, 5);
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Put(t, 5, 0xD), first) << "the first entry's slot";
+    EXPECT_EQ(Put(t, 5, 0x8D0D0D0D), first) << "the first entry's slot";
     EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{first}));
-    EXPECT_EQ(Peek32(first + 4), 0xDu);
+    EXPECT_EQ(Peek32(first + 4), 0x8D0D0D0Du);
     EXPECT_EQ(Keys(Bucket(t, 1)), (std::vector<u32>{1, 5, 9})) << "insertion order kept";
     EXPECT_EQ(Call(ULibHashCount_routine, {t}).r0, 3u);
 

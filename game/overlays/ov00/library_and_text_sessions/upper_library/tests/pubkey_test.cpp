@@ -43,9 +43,11 @@ protected:
 };
 
 TEST_F(ULibPubKeyTest, RandomBytesAreNonZeroAndReseededEachCall) {
-    // The generator's steps from the clock's 5000, each taken to 1..255.
+    // The generator's steps from the whole clock word (its top bit set: the seeding keeps
+    // the low 31 bits), each taken to 1..255.
+    now = 0x87654321;
     std::vector<u8> expected;
-    for (u32 i = 0, s = now; i < 250; i++) {
+    for (u32 i = 0, s = now & 0x7FFFFFFF; i < 250; i++) {
         s = static_cast<u32>(fen::u64{s} * 16807 % 0x7FFFFFFF);
         expected.push_back(static_cast<u8>(s % 255 + 1));
     }
@@ -124,12 +126,12 @@ TEST_F(ULibPubKeyTest, RefusesLongMessagesAndEvenModuli) {
     Plant32(kKey + 4, 0x100);
     Plant32(kKey + 260, 1);
     Plant32(kKey + 264, 3);
-    // a clock that moves 250 microseconds over the run
-    u32 clock = 1000;
+    // a clock past the sign bit that moves 66128 microseconds over the run: the timer's words whole
+    u32 clock = 0x80001000;
     Fake(ULibMicroseconds_routine.address, [&clock](u32* r) {
         r[1] = 0;
         const u32 t = clock;
-        clock += 250;
+        clock += 0x10250;
         return t;
     });
     MemoryWatch even = WatchMemory();
@@ -138,8 +140,8 @@ TEST_F(ULibPubKeyTest, RefusesLongMessagesAndEvenModuli) {
     // The block and its power stay on the stack; the timer of operation 8
     // counts its one run: its start, its time, active again 0.
     const u32 timer = kTimers + 16 * 8;
-    even.ExpectChanges({even.Kept(timer, 4), fentest::At32(timer + 4, 1), fentest::At32(timer + 8, 1000),
-                        fentest::At32(timer + 12, 250)});
+    even.ExpectChanges({even.Kept(timer, 4), fentest::At32(timer + 4, 1), fentest::At32(timer + 8, 0x80001000),
+                        fentest::At32(timer + 12, 0x10250)});
 }
 
 } // namespace

@@ -86,10 +86,10 @@ TEST_F(ULibRc4Test, KeyLengthsAndContinuationFollowTheModel) {
         MemoryWatch init = WatchMemory();
         CallLong(ULibRc4Init_routine, {kState, kKey, length});
         init.ExpectChanges({ChangedBytes{kState, State(model)}}); // i, j and the key schedule
-        std::vector<u8> data(40);
+        std::vector<u8> data(300);
         for (u32 i = 0; i < data.size(); i++) data[i] = static_cast<u8>(i);
         const std::vector<u8> expected = model.Crypt(data);
-        // 1 + 0 + 39 bytes in three calls continue one keystream.
+        // 1 + 0 + 299 bytes in three calls continue one keystream, i past 0x7F and round again.
         const std::vector<u8> got = Crypt({data.begin(), data.begin() + 1});
         EXPECT_EQ(got[0], expected[0]);
         MemoryWatch empty = WatchMemory();
@@ -97,7 +97,7 @@ TEST_F(ULibRc4Test, KeyLengthsAndContinuationFollowTheModel) {
         empty.ExpectUnchanged();
         PlantBytes(kIn + 1, {data.begin() + 1, data.end()});
         MemoryWatch rest = WatchMemory();
-        CallLong(ULibRc4Crypt_routine, {kState, kIn + 1, kOut + 1, 39});
+        CallLong(ULibRc4Crypt_routine, {kState, kIn + 1, kOut + 1, 299});
         rest.ExpectChanges(
             {ChangedBytes{kState, State(model)}, ChangedBytes{kOut + 1, {expected.begin() + 1, expected.end()}}});
     }

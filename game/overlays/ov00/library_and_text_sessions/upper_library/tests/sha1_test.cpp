@@ -102,7 +102,21 @@ TEST_F(ULibSha1Test, Fips180Vectors) {
 TEST_F(ULibSha1Test, FinalIsRepeatableAndInputAfterItFails) {
     Fresh();
     Update("abc");
-    EXPECT_EQ(Final(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    {
+        // The chaining words as the last block left them, the block and both lengths cleared,
+        // the index back at 0, computed set, and the digest; the unused halfword and the
+        // error word as they were.
+        Fill(kDigest, 20, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallLong(ULibSha1Final_routine, {kCtx, kDigest}).r0, 0u);
+        watch.ExpectChanges({{kCtx, Bytes(kCtx, 20)},
+                             fentest::ZerosAt(kCtx + kUshLengthLow, 8),
+                             At16(kCtx + kUshIndex, 0),
+                             fentest::ZerosAt(kCtx + kUshBlock, 64),
+                             At32(kCtx + kUshComputed, 1),
+                             {kDigest, {0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E,
+                                        0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D}}});
+    }
     EXPECT_EQ(Peek32(kCtx + kUshComputed), 1u);
     EXPECT_EQ(Bytes(kCtx + kUshBlock, 64), std::vector<u8>(64, 0)) << "the block is cleared";
     EXPECT_EQ(Peek32(kCtx + kUshLengthLow), 0u);
@@ -136,6 +150,15 @@ TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {
     EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 0u);
     carry.ExpectChanges({At8(kCtx + kUshBlock, 'x'), At16(kCtx + kUshIndex, 1), At32(kCtx + kUshLengthLow, 0),
                          At32(kCtx + kUshLengthHigh, 6)});
+
+    // The block index is a signed halfword: at 0x8000 the byte lands 32 KiB below the block.
+    Fresh();
+    Put16(kCtx + kUshIndex, 0x8000);
+    PlantString(kData, "x");
+    MemoryWatch below = WatchMemory();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 0u);
+    below.ExpectChanges(
+        {At8(kCtx + kUshBlock - 0x8000, 'x'), At16(kCtx + kUshIndex, 0x8001), At32(kCtx + kUshLengthLow, 8)});
 
     // Two bytes short of 2^64 bits: the second byte overflows the count, and
     // the third is not taken.

@@ -124,6 +124,7 @@ protected:
 
 TEST_F(UpMsgReportIpTest, KeepAliveIsTheInstanceKeyAloneToTheMasterServer) {
     Wr(kState + kUpMsgReportLastHeartbeat, 1234);
+    now = 0x9000C350; // past a halfword: the send's time is stored whole
     Start([&] {
         StartLayer();
         Wr(kState + kUpMsgReportSocket, DatagramSocket());

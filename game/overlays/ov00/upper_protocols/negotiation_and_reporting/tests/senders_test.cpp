@@ -55,6 +55,7 @@ protected:
 
     void SetUp() override {
         UpMsgIpTest::SetUp();
+        now = 0x9000C350; // past a halfword: deadlines are stored whole
         Wr(kUpMsgSignaturePool, kSignature);
         Plant(kSignature, kSignatureBytes);
     }
@@ -161,7 +162,19 @@ TEST_F(UpMsgSendersIpTest, APartnerAddressIsAcknowledgedThenThePartnerPinged) {
         e = AddEntry(kCookie, kUpMsgHello, DatagramSocket(), kNone);
         Plant(kCopy, {0, 0, 0, 0, 0, 0, 3, 5, 0xC0, 0xFF, 0xEE, 0x42, 10, 1, 2, 3, 0x9C, 0x40, 0, 0});
         PlantSockAddr(kSender, {192, 0, 2, 7}, 27901);
+        Wr(e + kUpMsgEntryAttempts, 0x5A5A5A5A);
+        Plant(e + kUpMsgEntryPartnerAddress, {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgHandleKind5_routine.address, {e, kCopy, kSender});
+        // Of the entry: the partner's address as received, its port in host order, the attempts
+        // restarted, the ping state, and the ping's own deadline and limit.
+        watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}},
+                                  {{e + kUpMsgEntryPartnerAddress, {10, 1, 2, 3}},
+                                   fentest::At16(e + kUpMsgEntryPartnerPort, kPartnerPort),
+                                   fentest::At32(e + kUpMsgEntryAttempts, 0),
+                                   fentest::At32(e + kUpMsgEntryState, kUpMsgPinging),
+                                   fentest::At32(e + kUpMsgEntryDeadline, now + kUpMsgPingWait),
+                                   fentest::At32(e + kUpMsgEntryLimit, kUpMsgPingLimit)});
     });
     ASSERT_TRUE(ended);
     ASSERT_EQ(frames.size(), 2u);
@@ -175,9 +188,7 @@ TEST_F(UpMsgSendersIpTest, APartnerAddressIsAcknowledgedThenThePartnerPinged) {
     EXPECT_EQ(frames[1], UdpFrame(2, 1024, kPartnerPort, kPartner, ping));
     EXPECT_EQ(Rd(e + kUpMsgEntryState), kUpMsgPinging);
     EXPECT_EQ(Rd(e + kUpMsgEntryDeadline), now + 700);
-    const auto progress = CallsTo(kIpProgress);
-    ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{2, kIpUser}));
+    ExpectCallsTo(kIpProgress, {{2, kIpUser}});
 }
 
 // The partner's ping telling that this console's ping came, while pinging:
@@ -193,7 +204,18 @@ TEST_F(UpMsgSendersIpTest, APartnersConfirmingPingIsAnsweredOnceFromItsAddress) 
         nds->ARM9Write16(e + kUpMsgEntryPartnerPort, kPartnerPort);
         Plant(kCopy, {0, 0, 0, 0, 0, 0, 3, 7, 0xC0, 0xFF, 0xEE, 0x42, 0, 0, 0, 0, 0, 0, 1, 0});
         PlantSockAddr(kSender, {10, 9, 8, 7}, 5555);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgHandleKind7_routine.address, {e, kCopy, kSender});
+        // Of the entry: the sender's address and host-order port over the server's, both ping
+        // bytes, the grace period's state and deadline, and the ping's limit.
+        watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}},
+                                  {{e + kUpMsgEntryPartnerAddress, {10, 9, 8, 7}},
+                                   fentest::At16(e + kUpMsgEntryPartnerPort, 5555),
+                                   fentest::At8(e + kUpMsgEntryPartnerPinged, 1),
+                                   fentest::At8(e + kUpMsgEntryPartnerTold, 1),
+                                   fentest::At32(e + kUpMsgEntryState, kUpMsgConfirmed),
+                                   fentest::At32(e + kUpMsgEntryDeadline, now + 5000),
+                                   fentest::At32(e + kUpMsgEntryLimit, kUpMsgPingLimit)});
     });
     ASSERT_TRUE(ended);
     Bytes_ ping = Header(kUpMsgKindPing);

@@ -66,20 +66,20 @@ TEST_F(UpMsgSocketsTest, SendToAddressesTheDatagramInNetworkOrder) {
     Start([&] {
         StartLayer();
         const u32 s = Call(ULibSockSocket_routine.address, {2, 2, 0});
-        // 10.0.0.5 as it lies in memory (network order), port 27901.
+        // 10.0.0.5 as it lies in memory (network order), port 50000 (its high byte's top bit set).
         // Its own stores are the address record on its stack; the datagram is read, never written (the
         // socket layer's bytes are its own tests').
         fentest::MemoryWatch watch = WatchMemory();
-        sent = Call5(UpMsgSendTo_routine.address, {s, 0x0500000A, 27901, kData}, 5);
+        sent = Call5(UpMsgSendTo_routine.address, {s, 0x0500000A, 50000, kData}, 5);
         watch.ExpectChangesWithin({{kData, kData + 5}}, {});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(sent, 5u);
     EXPECT_EQ(LastError(), kStale);
-    // From the first free port, 1024, to 10.0.0.5:27901 (6C FD on the wire).
-    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 27901, 0x0A000005, {1, 2, 3, 4, 5})}));
+    // From the first free port, 1024, to 10.0.0.5:50000 (C3 50 on the wire).
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 50000, 0x0A000005, {1, 2, 3, 4, 5})}));
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(Bytes_(frames[0].begin() + 34, frames[0].begin() + 38), (Bytes_{0x04, 0x00, 0x6C, 0xFD}));
+    EXPECT_EQ(Bytes_(frames[0].begin() + 34, frames[0].begin() + 38), (Bytes_{0x04, 0x00, 0xC3, 0x50}));
     EXPECT_EQ(Bytes_(frames[0].begin() + 30, frames[0].begin() + 34), (Bytes_{10, 0, 0, 5}));
     EXPECT_TRUE(queries.empty());
 }

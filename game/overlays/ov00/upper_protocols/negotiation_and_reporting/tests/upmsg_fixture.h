@@ -26,7 +26,7 @@ protected:
     // The starter's callbacks and user word.
     static constexpr u32 kProgress = 0x02180100, kCompletion = 0x02180110, kUser = 0x5EED0001;
     static constexpr u32 kNegSocket = 9, kNone = 0xFFFFFFFFu;
-    u32 now = 50000;
+    u32 now = 0x9000C350; // past a halfword and the sign bit: times are used whole
 
     void SetUp() override {
         ULibTest::SetUp();

@@ -20,7 +20,7 @@ protected:
     static constexpr u32 kIpScratch = 0x021C0000, kIpListWord = kIpScratch + 0x5000;
     // The starter's callbacks and user word.
     static constexpr u32 kIpProgress = 0x02180100, kIpCompletion = 0x02180110, kIpUser = 0x5EED0001;
-    u32 now = 50000;
+    u32 now = 0x9000C350; // past a halfword and the sign bit: times are used whole
 
     void SetUp() override {
         ULibIpTest::SetUp();

@@ -215,8 +215,9 @@ TEST_F(PeerControlTest, SoftAddressErrorsSpareAConnectWithinItsTimeOut) {
         watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, rows);
         ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
         if (c.event != kNone) {
-            EXPECT_EQ(events[0].r0, e) << "the entry";
-            EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
+            // (entry, code, no data)
+            EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3}),
+                      (std::vector<u32>{e, static_cast<u32>(c.event), 0, 0}));
         }
         ASSERT_EQ(closes.size(), c.detail == kNone ? 0u : 1u);
         if (c.detail != kNone) {
@@ -260,8 +261,9 @@ TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
         watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {kManager, kManager + kUpPeerMgrBytes}}, rows);
         ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
         if (c.event != kNone) {
-            EXPECT_EQ(events[0].r0, e);
-            EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
+            // (entry, code, no data)
+            EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3}),
+                      (std::vector<u32>{e, static_cast<u32>(c.event), 0, 0}));
         }
         ASSERT_EQ(closes.size(), c.detail == kNone ? 0u : 1u);
         if (c.detail != kNone) {

@@ -186,14 +186,14 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{4, 5}));
     EXPECT_EQ(Gaps(e), (std::vector<Gap>{{3, 4}})) << "4 fills the gap before 5: no second request";
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 0u) << "early messages are not acknowledged";
-    now = 51000;
+    now = 0x8A5BC738; // past a halfword: the acknowledgement's time is stored whole
     EXPECT_EQ(Data(e, 3, 'C'), 1u);
     EXPECT_EQ(Delivered(), (Octets{'C', 'D', 'E'}));
     EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 6u);
     EXPECT_TRUE(QueueSeqs(e).empty());
     EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 0u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 0x8A5BC738u);
 }
 
 // Early messages that came in order sit in the buffer in order: each one

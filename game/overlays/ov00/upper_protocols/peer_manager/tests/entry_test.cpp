@@ -184,7 +184,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
                   kUpPeerOk);
         e = Rd(kSlot);
         Wr(e + kUpPeerEntryState, 9);
-        ms = 77;
+        ms = 0x8A5B3C4D; // past a halfword: the stamp is stored whole
         fentest::MemoryWatch watch = WatchMemory();
         result = Call(UpPeerEntryConnect_routine.address, {e, kPayloadAt, ~0u, kHooksAt});
         copy = Rd(e + kUpPeerEntryPayload);
@@ -200,7 +200,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
             for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At32(e + kUpPeerEntryHooks + 4 * i, hooks[i]));
             // The hello takes sequence number 0 and stamps its send with the clock.
             rows.push_back(fentest::At16(e + kUpPeerEntrySendSeq, 1));
-            rows.push_back(fentest::At32(e + kUpPeerEntryLastSend, 77));
+            rows.push_back(fentest::At32(e + kUpPeerEntryLastSend, 0x8A5B3C4D));
             watch.ExpectChangesWithin(
                 {{e, e + kUpPeerEntryBytes}, {copy, copy + 4}},
                 rows + watch.AsLeftWithin({{e + kUpPeerEntrySendBuffer, e + kUpPeerEntryRecvList},
@@ -225,7 +225,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     const std::vector<u8>& m = wire[0].bytes;
     ASSERT_EQ(m.size(), 7u + kUpPeerTokenBytes);
     EXPECT_EQ(m.at(2), 1u) << "kind hello";
-    EXPECT_EQ(std::vector<u8>(m.begin() + 7, m.end()), ModelSeed(77)) << "a fresh seed of the clock";
+    EXPECT_EQ(std::vector<u8>(m.begin() + 7, m.end()), ModelSeed(0x8A5B3C4D)) << "a fresh seed of the clock";
     // The kept token is derived from the seed sent.
     ASSERT_EQ(token.size(), kUpPeerTokenBytes);
     for (u32 i = 0; i < kUpPeerTokenBytes; i++) {

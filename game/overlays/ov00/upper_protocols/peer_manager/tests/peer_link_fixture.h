@@ -253,7 +253,7 @@ protected:
     std::vector<Report> events, closes;
     std::vector<std::vector<u8>> deliveredBytes;
     bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
-    u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
+    u32 now = 0x8000C350, sendCapacity = 0x400, reorderCapacity = 0x200; // times past a halfword and the sign bit
     u32 resetResult = 1, ackResult = 1, gapResult = 1;
     u32 writable = 1, sendShort = 0, sendError = 0; // sendShort: a send that took fewer bytes
 };

@@ -157,10 +157,10 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
         bool fails;
         u32 error, result, stamp;
     } cases[] = {
-        {1, false, 0, 1, 500},
-        {0, false, 0, 1, 600},                    // not writable: counts as sent
-        {1, true, static_cast<u32>(-35), 1, 700}, // an ignored error too
-        {1, true, static_cast<u32>(-99), 0, 700}, // the manager failed: untouched
+        {1, false, 0, 1, 0x8001F4A5},
+        {0, false, 0, 1, 0x9002A6B7},                    // not writable: counts as sent
+        {1, true, static_cast<u32>(-35), 1, 0xA003C8D9}, // an ignored error too
+        {1, true, static_cast<u32>(-99), 0, 0xA003C8D9}, // the manager failed: untouched
     };
     for (const Case& c : cases) {
         now = c.stamp;

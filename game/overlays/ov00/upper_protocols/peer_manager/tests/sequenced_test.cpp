@@ -140,7 +140,7 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
             const Case& c = cases[i];
             SCOPED_TRACE(c.what);
             SetMode(c.mode);
-            ms = 1000 + i;
+            ms = 0x8A5B03E8 + i; // past a halfword: the send and handshake times are stored whole
             const u32 e = Established(0x1200 + i);
             std::vector<u32> args{e};
             args.insert(args.end(), c.args.begin(), c.args.end());
@@ -153,7 +153,7 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
             // a challenge reply dates the handshake. The pending list is the heap's.
             std::vector<fentest::ChangedBytes> dated;
             if (&c.send == &UpPeerSendChallengeReply_routine)
-                dated.push_back(fentest::At32(e + kUpPeerEntryChallengeSent, 1000 + i));
+                dated.push_back(fentest::At32(e + kUpPeerEntryChallengeSent, 0x8A5B03E8 + i));
             watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {data, data + 0x80}},
                                       dated + std::vector<fentest::ChangedBytes>{
                                                   {data, c.expected},
@@ -161,14 +161,14 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
                                                                 static_cast<u32>(c.expected.size())),
                                                   fentest::At16(e + kUpPeerEntrySendSeq, 0x0200),
                                                   fentest::At32(e + kUpPeerEntryAckPending, 0),
-                                                  fentest::At32(e + kUpPeerEntryLastSend, 1000 + i)});
+                                                  fentest::At32(e + kUpPeerEntryLastSend, 0x8A5B03E8 + i)});
             EXPECT_EQ(LastError(), i == kTooLong ? static_cast<u32>(-35) : 0u);
             // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
             EXPECT_EQ(SendBuffer(e), c.expected);
             EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
             EXPECT_EQ(Rd16(e + kUpPeerEntrySendSeq), 0x0200u);
             EXPECT_EQ(Rd(e + kUpPeerEntryAckPending), 0u);
-            EXPECT_EQ(Rd(e + kUpPeerEntryLastSend), 1000 + i);
+            EXPECT_EQ(Rd(e + kUpPeerEntryLastSend), 0x8A5B03E8 + i);
         }
         EXPECT_EQ(Rd(kManager + kUpPeerMgrFatal), 0u);
         ran = true;

@@ -213,8 +213,12 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
             ExpectCallsTo(UpPeerProtocolError_routine, std::vector<std::vector<u32>>(c.protocolErrors, {e}));
             ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
             if (c.event != kNone) {
-                EXPECT_EQ(events[0].r0, e) << "the entry";
-                EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
+                // (entry, code, data, length): a refusal hands on the peer's reason, any other
+                // result no data.
+                const bool refused = c.kind == kUpPeerKindReject;
+                EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3}),
+                          (std::vector<u32>{e, static_cast<u32>(c.event), refused ? kPayload : 0,
+                                            refused ? static_cast<u32>(payload.size()) : 0}));
             }
             ASSERT_EQ(closes.size(), c.detail == kNone ? 0u : 1u);
             if (c.detail != kNone) {

@@ -72,6 +72,7 @@ TEST_F(SrvListLinkTest, ForwardPassesOnAFailedPayloadSend) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].data, (std::vector<u8>{0, 12, 2, 0xC0, 0xA8, 0x01, 0x0A, 0x30, 0x39}));
     EXPECT_EQ(sent[1].data, (std::vector<u8>{'h', 'i', '!'}));
+    EXPECT_EQ(sent[0].socket, kSocket);
     EXPECT_EQ(sent[1].socket, kSocket);
 }
 

@@ -265,7 +265,8 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
         texts.clear();
         for (u32 i = 0; i < r[3]; i++) texts.push_back(String(Peek32(fen::StackArg(0) + 4 * i)));
     });
-    std::vector<u8> payload{1, 2, 3, 4, 0x1F, 0x90, 0x12, 0x34, 0x56, 0x78, 20};
+    // A value with its top bit set; a count of 148 (top bit set too) announces more than sixteen.
+    std::vector<u8> payload{1, 2, 3, 4, 0x1F, 0x90, 0x92, 0x34, 0x56, 0x78, 0x94};
     for (u32 i = 0; i < 20; i++) {
         payload.push_back(static_cast<u8>('a' + i));
         payload.push_back(0);
@@ -275,7 +276,7 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, kConn);
     EXPECT_EQ(calls[0].r1, rec);
-    EXPECT_EQ(calls[0].r2, 0x12345678u);
+    EXPECT_EQ(calls[0].r2, 0x92345678u);
     EXPECT_EQ(calls[0].r3, 16u);
     EXPECT_EQ(calls[0].stack[1], kUser);
     ASSERT_EQ(texts.size(), 16u);

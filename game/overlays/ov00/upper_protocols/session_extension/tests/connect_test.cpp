@@ -322,7 +322,7 @@ TEST_F(ExtConnectOnManagerTest, ANewPeerIsOpenedForTheNamedServiceAndGreeted) {
         Register(1, "opener");
         const u32 text = Name(5, "opener");
         name = Bytes(text, kDocExtNameBytes);
-        EXPECT_EQ(Connect(text, 3000), kDocExtOk);
+        EXPECT_EQ(Connect(text, 0x12BB8), kDocExtOk); // a limit past a halfword reaches the entry whole
         e = Lookup(kPeerAddress, kPeerPort);
         ASSERT_NE(e, 0u) << "the manager holds the new entry";
         fields = {Rd(e + kUpPeerEntryState), Rd(e + kUpPeerEntryOpenedByUs), Rd(e + kUpPeerEntryConnectLimit),
@@ -340,7 +340,7 @@ TEST_F(ExtConnectOnManagerTest, ANewPeerIsOpenedForTheNamedServiceAndGreeted) {
     ASSERT_TRUE(ended);
     ASSERT_NE(e, 0u);
     EXPECT_EQ(resolvedTexts, std::vector<std::string>{"10.0.0.5:4660"}) << "the second connect resolves nothing";
-    EXPECT_EQ(fields, (std::vector<u32>{kUpPeerStateHelloSent, 1, 3000, kDocExtNameBytes}))
+    EXPECT_EQ(fields, (std::vector<u32>{kUpPeerStateHelloSent, 1, 0x12BB8, kDocExtNameBytes}))
         << "state, opened by us, the time limit, the name's 16 bytes";
     EXPECT_EQ(payload, name);
     EXPECT_EQ(hooks, (std::vector<u32>{DocExtOnResult_routine.address, DocExtOnData_routine.address,
