@@ -170,6 +170,10 @@ TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
         EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 1u) << id;
     for (u32 id : {237u, 240u, 301u, 303u, 340u, 0u})
         EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 0u) << id;
+    // The word is whole: one past 0xFFFF names none of the three.
+    Plant32(0x023245A0, 0x00010000 + 300);
+    for (u32 id : {300u, 302u, 341u}) EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 0u) << id;
+    Plant32(0x023245A0, 300);
 }
 
 TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
