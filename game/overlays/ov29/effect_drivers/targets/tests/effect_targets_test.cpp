@@ -316,8 +316,8 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "none: no draw";
     // The third list: every usable entry, byte 14 ignored.
-    Plant32(0x02324744, 77);
-    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 77u) << "the default";
+    Plant32(0x02324744, 0x00A50077);
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x00A50077u) << "the default word, whole";
     Third(19, user); // the list's last slot
     PlantDraws({Draw{2, 1}});
     EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 42u);
