@@ -203,6 +203,15 @@ TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {
     Put16(Tile(8, 13) + kTrFlags, 2);
     Put16(Tile(7, 13) + kTrFlags, 3);
     EXPECT_EQ(clear(far, 6, 2), 1u) << "without condition 3";
+    // The distances come from the whole signed column halfwords.
+    MainThrough(IntAbs_routine.address, &IntAbs);
+    for (const u32 x : {0x0108u, 0xFFFEu}) {
+        Put16(user + kEntTileX, x);
+        ForgetCalls();
+        EXPECT_EQ(clear(far, 6, 2), 1u) << x;
+        ExpectCallsTo(IntAbs_routine, {{0}, {static_cast<u32>(static_cast<s16>(x) - 7)}});
+    }
+    Put16(user + kEntTileX, 10);
     Cond(user, 3);
     EXPECT_EQ(clear(near, 6, 2), 1u);
     EXPECT_EQ(clear(near, 6, 1), 0u) << "the walk stops at the limit";
@@ -263,6 +272,13 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
     Fill(kTaken, 8, 0);
     const u32 under = Stand(13, 10, 13);
     EXPECT_EQ(Add(0, 0x03, under, 0, Took(0, 6, 1, under)), 1u);
+    // The same tile on a negative row is still the user's tile.
+    Fill(kTaken, 8, 0);
+    Put16(user + kEntTileY, 0xFFFF);
+    Put16(under + kEntTileY, 0xFFFF);
+    EXPECT_EQ(Add(0, 0x03, under, 0, Took(0, 6, 1, under)), 1u);
+    Put16(user + kEntTileY, 13);
+    Put16(under + kEntTileY, 13);
     // A target that does not qualify leaves everything as it was.
     Fill(kTaken, 8, 0);
     EXPECT_EQ(Add(4, 0x00, ally, 0, {}), 4u);

@@ -356,7 +356,8 @@ TEST_F(AimAdjacentTest, FirstQualifyingNeighbourClockwiseFromTheStart) {
     EXPECT_EQ(Adjacent(2), 1u);
     EXPECT_EQ(Peek32(kWord), 2u) << "the scan starts at the record holder's direction";
     ASSERT_FALSE(CallsTo(kNeighbourRecord).empty());
-    EXPECT_EQ(CallsTo(kNeighbourRecord).back().r1, 15u);
+    const auto asked = CallsTo(kNeighbourRecord).back();
+    EXPECT_EQ((std::vector<u32>{asked.r0, asked.r1}), (std::vector<u32>{user, 15})) << "(entity, record)";
 }
 
 TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {

@@ -177,10 +177,14 @@ TEST_F(UseOnEntityTest, PartyPassForALeaderUnderCondition51) {
         Shared(c.shared);
         Call(UseItemOnEntity_routine, {e, leader});
         EXPECT_EQ(Recipients(), c.recipients) << c.cond51 << " " << c.shared;
+        std::vector<u32> to, want;
         for (const auto& call : CallsTo(kApply)) {
             EXPECT_EQ(call.r3, leader) << "the leader applies it";
             EXPECT_EQ(call.r0 | call.r1 | call.r2, 0u) << "a plain use, no take-over, no value";
+            to.push_back(call.stack[0]);
         }
+        for (u32 slot : c.recipients) want.push_back(Actor(slot));
+        EXPECT_EQ(to, want) << "each member the record is applied to";
         EXPECT_EQ(Lines().size(), 1 + c.recipients.size());
     }
     // A target that is not a leader gets no party pass.

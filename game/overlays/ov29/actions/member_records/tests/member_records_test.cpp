@@ -296,10 +296,13 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     Put16(kRoster + 104 * 3 + 8, 7);      // member 3's roster test refuses
     Put16(ActorData(1) + kDataMember, 1);
     chosen = member[1];
+    Ov29Through(EntityStatusGate_routine.address, &EntityStatusGate);
     EXPECT_EQ(RunChanging(UseRecOnMemberByRoster_routine,
                           Chosen({0, 1, 0, 0}) + std::vector<ChangedBytes>{At32(Ms(kMsLeaderChange), member[1])}),
               1u);
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 1, 0, 0})) << "the leader, index 4 and the refused one";
+    // Every member's status gate, the refused ones too, not as the leader.
+    ExpectCallsTo(EntityStatusGate_routine, {{member[0], 0}, {member[1], 0}, {member[2], 0}, {member[3], 0}});
     EXPECT_EQ(modes, (std::vector<u32>{1}));
     EXPECT_EQ(Ms32(kMsLeaderChange), member[1]);
     ASSERT_EQ(CallsTo(kSpend).size(), 1u);

@@ -121,9 +121,10 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
 }
 
 TEST_F(GridCasesTest, WithoutTheFlagTheEntityInFrontOfTheUserIsHit) {
-    Put16(PlantPool(0x0231D0B8, 4), 40);
-    Put16(PlantPool(0x0231D0BC, 4), 25);
-    Plant32(0x0231D0B0, 0x77);
+    // The amounts are signed halfwords.
+    Put16(PlantPool(0x0231D0B8, 4), 0x0128);
+    Put16(PlantPool(0x0231D0BC, 4), 0xFFE7);
+    Plant32(0x0231D0B0, 0x1277);
     seen = [this](u32 e) { return e == target; }; // the user's projectile not shown
     // Nobody in front: the miss text, nobody damaged.
     fentest::MemoryWatch missed = WatchMemory();
@@ -155,9 +156,9 @@ TEST_F(GridCasesTest, WithoutTheFlagTheEntityInFrontOfTheUserIsHit) {
         ASSERT_EQ(damage.size(), 1u) << answer;
         EXPECT_EQ(damage[0].attacker, user);
         EXPECT_EQ(damage[0].victim, front);
-        EXPECT_EQ(damage[0].amount, answer ? 40u : 25u);
+        EXPECT_EQ(damage[0].amount, answer ? 0x128u : 0xFFFFFFE7u);
         EXPECT_EQ(damage[0].flag, 1u);
-        EXPECT_EQ(damage[0].b, 0x77u) << "the pool word as the action id";
+        EXPECT_EQ(damage[0].b, 0x1277u) << "the pool word as the action id";
         EXPECT_EQ(Peek8(Data(front) + kDataStatusC4), 0u);
         EXPECT_TRUE(Logged().empty());
     }

@@ -70,11 +70,13 @@ TEST_F(InstanceCountsTest, MaximumWithBonusesAsASignedHalfword) {
     const struct {
         u32 base, flags2;
         s32 max;
-    } cases[] = {{10, 0, 10}, {10, 0x100, 15}, {10, 0x300, 55}, {70, 0x300, 99}, {1, 0x400, -2}, {0, 0x700, 42}};
+        u32 id = 3;
+    } cases[] = {{10, 0, 10},    {10, 0x100, 15}, {10, 0x300, 55},        {70, 0x300, 99},
+                 {1, 0x400, -2}, {0, 0x700, 42},  {12, 0, 12, 0x0100 + 3}}; // the id is a whole halfword
     for (const auto& c : cases) {
-        Slot(0, 3, c.base, 0, c.flags2);
+        Slot(0, c.id, c.base, 0, c.flags2);
         EXPECT_EQ(static_cast<s32>(CallChanging(DefInstCountS16_routine, {d + kDataObjects}, {})), c.max)
-            << c.base << " " << c.flags2;
+            << c.base << " " << c.flags2 << " " << c.id;
     }
 }
 

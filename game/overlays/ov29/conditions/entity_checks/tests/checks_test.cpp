@@ -36,6 +36,8 @@ TEST_F(EstepChecksTest, ExistenceCopiesTestOnlyTheKindWord) {
         EXPECT_EQ(exists(address, 0), 0u) << std::hex << address;
         Plant32(e + kEntKind, kKindSpecial);
         EXPECT_EQ(exists(address, e), 1u) << std::hex << address;
+        Plant32(e + kEntKind, 0x00010000); // the whole word, its low half 0
+        EXPECT_EQ(exists(address, e), 1u) << std::hex << address;
         Free(e);
         EXPECT_EQ(exists(address, e), 0u) << std::hex << address;
         Plant32(e + kEntKind, kKindActor);

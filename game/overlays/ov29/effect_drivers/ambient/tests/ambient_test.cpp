@@ -414,7 +414,7 @@ TEST_F(FormsTest, UnderCondition37TheTypeBytesFollowTheIndexElseTheKindsComeBack
 TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     Put8(d + kDataKindReplaced, 1); // the type bytes stay as a status left them
     const struct {
-        u32 id, form, index, newForm, k4 = kK4;
+        u32 id, form, index, newForm, k4 = kK4, k2 = kK2;
     } cases[] = {
         {kK1 + 2, kK1 + 2, 0, kK1}, // range A without the condition: its first form
         {kK2 + 3, kK2, 4, kK2},     // unchanged
@@ -442,9 +442,12 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         // With K4 = K3 + 600, as the pair step makes them, K4's id at another
         // index takes K4 whatever its form.
         {kK3 + 600, kK3 + 605, 0, kK3 + 600, kK3 + 600},
+        // K2 is a whole word: one past 0xFFFF names no form id.
+        {kK2 + 1, kK2 + 1, 0, kK2 + 1, kK4, 0x00010000 + kK2},
     };
     for (const auto& c : cases) {
         Plant32(0x02335444, c.k4);
+        Plant32(0x0233543C, c.k2);
         Form(c.id, c.form);
         SetMs8(kIndex, c.index);
         Forget();

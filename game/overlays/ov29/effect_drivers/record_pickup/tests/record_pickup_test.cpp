@@ -150,11 +150,12 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kStoredText)}));
     EXPECT_EQ(notices, (std::vector<s32>{5}));
     EXPECT_TRUE(stored.empty());
-    // The counts are unsigned halfwords: one with bit 15 set is the fullest
-    // and its sum still caps at 99.
+    // The counts are unsigned halfwords: those with bit 15 set are the
+    // fullest, the larger of two wins, and its sum still caps at 99.
     PutRec(RecAt(4), {0x01, 0, 0x8001, 5});
+    PutRec(RecAt(6), {0x01, 0, 0x8003, 5});
     Lay({0x01, 0, 50, 5});
-    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(4) + kGameRecValue, 99)});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(6) + kGameRecValue, 99)});
     // A record of the variant joins the variant's stack, not the plain ones.
     Lay({0x09, 0, 10, 5});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(3) + kGameRecValue, 90)});

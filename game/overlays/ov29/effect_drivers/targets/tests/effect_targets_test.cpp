@@ -170,6 +170,10 @@ TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
         EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 1u) << id;
     for (u32 id : {237u, 240u, 301u, 303u, 340u, 0u})
         EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 0u) << id;
+    // The word is whole: one past 0xFFFF names none of the three.
+    Plant32(0x023245A0, 0x00010000 + 300);
+    for (u32 id : {300u, 302u, 341u}) EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 0u) << id;
+    Plant32(0x023245A0, 300);
 }
 
 TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
@@ -312,8 +316,8 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "none: no draw";
     // The third list: every usable entry, byte 14 ignored.
-    Plant32(0x02324744, 77);
-    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 77u) << "the default";
+    Plant32(0x02324744, 0x00A50077);
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x00A50077u) << "the default word, whole";
     Third(19, user); // the list's last slot
     PlantDraws({Draw{2, 1}});
     EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 42u);

@@ -575,6 +575,18 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     EXPECT_EQ(started[0].request.pointX, 111u);
     EXPECT_EQ(started[1].request.pointX, 61u);
     EXPECT_EQ(started[1].request.pointY, 212u);
+    // The variant test's answer picks both animations: 237's own or its variant's.
+    EffectId(237);
+    const struct { u32 kindBytes, variant, anim; } variants[] = {{0x0D0F, 0, 237}, {14, 1, 0x22C}};
+    for (const auto& v : variants) {
+        Put16(u + kDataKindBytes, v.kindBytes);
+        Record24(v.anim, 0, 0, 6);
+        Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
+        ASSERT_EQ(started.size(), 2u) << v.variant;
+        EXPECT_EQ(started[0].request.anim, v.anim) << v.variant;
+        EXPECT_EQ(started[1].request.anim, v.anim) << v.variant;
+    }
+    EffectId(40);
     // The user's tile suppresses effect 8: nothing, whatever the target stands on.
     Record24(8, 0, 0, 6);
     EffectId(8);

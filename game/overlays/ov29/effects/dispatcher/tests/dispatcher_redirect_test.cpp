@@ -121,12 +121,18 @@ TEST_F(DispatcherRedirectTest, AGuardedTargetPassesTheEffectToANeighbourAtTheCos
     } amounts[] = {
         {3, 0, true, 0}, {2, 1, true, 0}, {5, 250, true, 0x00FA0002}, {2, 0, false, 0x2}, {0, 1, false, 0}};
     const u32 neighbour = Other(6, kUserX + 1 + 1, kUserY + 1); // direction 1 from the target
+    Ov29Through(DefInstTargetCode_routine.address, &DefInstTargetCode);
     for (const auto& a : amounts) {
         Guarded(a.whole, a.thousandths);
         Put8(t + kDataDirection, 0);
         Dispatch(kId);
         const std::string row = std::to_string(a.whole) + "." + std::to_string(a.thousandths);
         EXPECT_EQ(HandledTarget(), a.guarded ? neighbour : target) << row;
+        // The guard reads the effect's target code as the user's, however
+        // many times the effect is then looked at.
+        const size_t codeReads = CallsTo(DefInstTargetCode_routine.address).size();
+        EXPECT_GE(codeReads, 1u) << row;
+        ExpectCallsTo(DefInstTargetCode_routine, std::vector<fentest::ArgList>(codeReads, {user, entry, 0}));
         if (!a.guarded) continue;
         EXPECT_EQ(Peek16(t + kDataHalf146) | Peek16(t + kDataHalf148) << 16, a.left) << row;
         EXPECT_EQ(Logged(), std::vector<u32>{kPaidText}) << row;

@@ -382,10 +382,20 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
         DefByte(id, 2, 5);
         DefByte(id, 15, 9);
     }
+    // Ids 204 and 206 pass the hit's "no" as a stack word. The shown test is
+    // the last call made from the dispatcher's own frame before the code runs:
+    // it leaves another word in the outgoing slot, so only the code's own
+    // store of the "no" passes.
+    bool stackedNo = false;
+    Ov29Fake(kShownTest, [this, &stackedNo](u32* r) {
+        if (stackedNo) Plant32(r[13], 0xFFFFFFFF);
+        return hidden.count(r[0]) ? 0u : 1u;
+    });
     for (u32 id = 0; id < 512; id++) {
         const std::string row = "id " + std::to_string(id);
         Plant32(lastHit, 0);
         reached.clear();
+        stackedNo = id == 204 || id == 206;
         Dispatch(id, kPass);
         if (handlerOf.count(id)) {
             ASSERT_EQ(reached.size(), 1u) << row;

@@ -65,17 +65,30 @@ TEST_F(HitComputedPowerTest, Id108HitsAtARollScaledByTheUsersGradeAtMost199) {
 TEST_F(HitComputedPowerTest, Id113TakesThePowerOfTheBandOfTheCapLoweredToTheMaximum) {
     const u32 table = kScratch + 0x500;
     Plant32(0x02327E90, table);
-    const u32 powerOf[] = {0x50, 0xA0, 0xF0, 0x140};
+    const u32 powerOf[] = {0x00010050, 0xA0, 0xF0, 0x140}; // whole words
     for (u32 k = 0; k < 4; k++) Plant32(table + 4 * k, powerOf[k]);
     const struct {
         u32 cap;
         s32 bonus, base, current;
         u32 band;
     } cases[] = {
-        {100, 50, 150, 25, 0}, {100, 50, 150, 26, 1}, {100, 50, 150, 50, 1}, {100, 50, 150, 51, 2},
-        {100, 50, 150, 76, 3}, {100, 0, 60, 15, 0},   {100, 0, 60, 16, 1},   {100, 0, 60, 30, 1},
-        {100, 0, 60, 31, 2},   {100, 0, 60, 45, 2},   {100, 0, 60, 46, 3},   {100, 0, 100, 100, 3},
-        {100, -20, 10, 0, 3},  {100, -20, 10, -3, 0}, // a maximum of -10: bands -2, -5, -7
+        {100, 50, 150, 25, 0},
+        {100, 50, 150, 26, 1},
+        {100, 50, 150, 50, 1},
+        {100, 50, 150, 51, 2},
+        {100, 50, 150, 76, 3},
+        {100, 0, 60, 15, 0},
+        {100, 0, 60, 16, 1},
+        {100, 0, 60, 30, 1},
+        {100, 0, 60, 31, 2},
+        {100, 0, 60, 45, 2},
+        {100, 0, 60, 46, 3},
+        {100, 0, 100, 100, 3},
+        {100, -20, 10, 0, 3},
+        {100, -20, 10, -3, 0}, // a maximum of -10: bands -2, -5, -7
+        // The cap is a whole signed word: past 0xFFFF it lowers nothing, below 0 everything.
+        {0x00010064, 50, 150, 51, 1},
+        {0xFFFFFF9C, 50, 150, 25, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "cap " << c.cap << " max " << c.bonus + c.base << " at " << c.current);

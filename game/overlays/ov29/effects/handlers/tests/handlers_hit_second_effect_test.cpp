@@ -238,6 +238,18 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
             EXPECT_EQ(Head(roll[0], 3), (std::vector<u32>{target, kRateRecord, 1}));
         }
     }
+    // The row is the whole signed layout halfword.
+    for (const u32 row : {0x0100u + kRow, 0xFFFFu}) {
+        SCOPED_TRACE(row);
+        SetMs16(kMsLayoutId, row);
+        Put8(kTable + 12 * kRow, 0);
+        Put8(kTable + 12 * static_cast<u32>(static_cast<s16>(row)), 8);
+        Reset();
+        EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 1u);
+        EXPECT_EQ(Count(SetStatusC4_C_routine), 1u);
+        EXPECT_EQ(Count(SetStatusBF_A_routine), 0u);
+    }
+    SetMs16(kMsLayoutId, kRow);
     // The real setters' work: +0xD0 values 2 and 1.
     for (auto [kind, value] : {std::pair{6u, 2u}, {7u, 1u}}) {
         Reset();

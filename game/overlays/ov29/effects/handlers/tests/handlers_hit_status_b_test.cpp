@@ -150,6 +150,7 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
         {"hit, failed roll", true, 0, 2, 40, 1, 1, true, false},
         {"hit, count 1", true, 0, 1, 0, 1, 1, false, false},
         {"hit, count 3", true, 1, 3, 0, 1, 1, false, false},
+        {"hit, count 2 past a halfword", true, 1, 0x00010002, 0, 1, 1, false, false},
         {"miss, flag up", false, 1, 2, 0, 0, 1, true, true},
         {"miss, flag down", false, 0, 2, 0, 0, 0, false, false},
         {"miss, flag up, count 0", false, 1, 0, 0, 0, 1, false, false},
@@ -170,6 +171,10 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         EXPECT_EQ(Peek8(flag), c.flagAfter) << "raised by a hit, never cleared";
         EXPECT_EQ(Count(EffectChanceOnTarget_routine), c.chance ? 1u : 0u);
+        if (c.chance) {
+            const auto chance = CallsTo(EffectChanceOnTarget_routine.address)[0];
+            EXPECT_EQ((std::vector<u32>{chance.r0, chance.r1, chance.r2}), (std::vector<u32>{user, target, 40}));
+        }
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 2u : 0u);
         if (c.status) {
             EXPECT_EQ(Args(SetStatusBF_A_routine), (std::vector<std::vector<u32>>{{user, target, 0, 0}}));

@@ -136,6 +136,8 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
         {"eighth of 40", Ov29EffectHandler_0232E130_routine, 0, 40, false, false, true, 5, true},
         {"eighth of 7 is 1", Ov29EffectHandler_0232E130_routine, 0, 7, false, false, true, 1, true},
         {"eighth of the cap 64", Ov29EffectHandler_0232E130_routine, 50, 50, false, false, true, 8, true},
+        {"eighth of 256 capped at 64", Ov29EffectHandler_0232E130_routine, 0, 0x100, false, false, true, 8, true},
+        {"eighth of -8 + 40", Ov29EffectHandler_0232E130_routine, -8, 40, false, false, true, 4, true},
         {"eighth spared by condition 7", Ov29EffectHandler_0232E130_routine, 0, 40, true, false, true, 0, true},
         {"eighth, user gone", Ov29EffectHandler_0232E130_routine, 0, 40, false, true, true, 0, false},
         {"eighth, miss", Ov29EffectHandler_0232E130_routine, 0, 40, false, false, false, 0, false},

@@ -50,6 +50,10 @@ TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
         EXPECT_EQ(Peek8(c.byte), c.after);
         EXPECT_EQ(ChanceDraws(), 0u) << "percent 0";
         EXPECT_EQ(Count(EffectChanceOnUser_routine.address), c.hit ? 1u : 0u);
+        if (c.hit) {
+            const auto chance = CallsTo(EffectChanceOnUser_routine.address)[0];
+            EXPECT_EQ((std::vector<u32>{chance.r0, chance.r1}), (std::vector<u32>{user, 0}));
+        }
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }
     // A user gone from its record fails the user's chance: the byte stays.

@@ -294,8 +294,11 @@ TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
         if (c.turned) {
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
+            ExpectCallsTo(AdjustEntityPoints_routine, {});
         } else {
             EXPECT_TRUE(records.empty());
+            // Current points only, the maximum left alone, with the message.
+            ExpectCallsTo(AdjustEntityPoints_routine, {{user, user, c.amount, 0, 1}});
         }
     }
     // On itself the user's own condition 58 decides, 83 is not asked.

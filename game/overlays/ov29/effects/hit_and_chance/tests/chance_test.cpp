@@ -83,9 +83,11 @@ TEST_F(ChanceTest, TheTargetMustBePresentAimedAtAndAliveWhileTheModeGoesOn) {
         ChanceDraw(0);
         EXPECT_EQ(OnTarget(100), 1u) << g.what << " undone";
     }
-    // Negative points are points.
-    Put16(t + kDataPoints, 0xFFFF);
-    EXPECT_EQ(OnTarget(0), 1u);
+    // Negative points are points, and so is a halfword whose low byte is 0.
+    for (u32 points : {0xFFFFu, 0x0100u}) {
+        Put16(t + kDataPoints, points);
+        EXPECT_EQ(OnTarget(0), 1u) << std::hex << points;
+    }
     // The user's own test does not ask the mode.
     SetMs8(kMsTurnsBlocked, 1);
     EXPECT_EQ(OnUser(0), 1u);

@@ -58,6 +58,10 @@ TEST_F(JoinIdAllowedTest, RefusedListBelowZero) {
     EXPECT_EQ(Allowed(0xFFFFFFFA), 0u) << "P - 10 = -6";
     EXPECT_EQ(Allowed(0xFFFFFFFC), 0u) << "P - 8 = -4";
     EXPECT_EQ(Allowed(0xFFFFFFFD), 1u) << "-3 is not in the list";
+    // P is a whole word: past 0xFFFF its low half refuses nothing.
+    Plant32(0x0230DBCC, 0x00010000 + kP);
+    EXPECT_EQ(Allowed(kP), 1u);
+    EXPECT_EQ(Allowed(0x00010000 + kP), 0u);
 }
 
 } // namespace

@@ -228,6 +228,15 @@ TEST_F(MatchupRatingTest, LowPointsDoubling) {
                                                            : c.type == 2  ? 70u
                                                                           : 16u}));
     }
+    // The bound word is whole and signed: past 0xFFFF it leaves 300 alone,
+    // below 0 it lowers 300 under any points.
+    const struct { u32 bound, want; } bounds[] = {{0x00010000 + kBound, 4}, {0xFFFFFFF0, 3}, {kBound, 3}};
+    Traits(1, 26);
+    Points(51, 150, 150);
+    for (const auto& b : bounds) {
+        Plant32(0x0230BBA8, b.bound);
+        EXPECT_EQ(Rate(4), b.want) << std::hex << b.bound;
+    }
 }
 
 // The later doublings and neutral ratings: the user's kind byte equal to the

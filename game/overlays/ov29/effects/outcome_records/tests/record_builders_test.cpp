@@ -183,8 +183,9 @@ TEST_F(OutcAmountOutcomeTest, AmountToSelf) {
         bool applied;
         s32 want;
     } cases[] = {
-        {1, 30, 0, 3, true, 3}, {1, 30, 92, 3, true, 4}, {1, 30, 92, 0xFFFFFFFD, true, -5},
-        {1, 0, 0, 3, false, 0}, {2, 0, 92, 3, true, 3}, // no points test or boost for an object
+        {1, 30, 0, 3, true, 3},    {1, 30, 92, 3, true, 4}, {1, 30, 92, 0xFFFFFFFD, true, -5},
+        {1, 0, 0, 3, false, 0},    {2, 0, 92, 3, true, 3}, // no points test or boost for an object
+        {1, 0x100, 0, 3, true, 3},                         // points a whole halfword
     };
     for (const auto& c : cases) {
         seen.clear();

@@ -117,6 +117,7 @@ TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
         {0x0009, 0xFFFF, 2}, // the new cue does not start: the pending one is released all the same
         {0xFFFF, 0xFFFF, 2},  {0xFFFF, 0x8001, 1}, // a handle is a signed halfword
         {0x0009, 0x1FFFF, 0},                      // so is the effect routine's answer
+        {0x8009, 0x0005, 0},                       // and the pending one
     };
     for (const auto& c : cases) {
         Put16(kHandleWord, c.pending);
@@ -146,7 +147,7 @@ TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
         std::vector<u32> released;
         for (const auto& call : CallsTo(kRelease)) released.push_back(call.r0);
         std::vector<u32> want;
-        if (c.pending != 0xFFFF) want.push_back(c.pending);
+        if (c.pending != 0xFFFF) want.push_back(static_cast<u32>(static_cast<s32>(static_cast<s16>(c.pending))));
         if (started) want.push_back(h);
         EXPECT_EQ(released, want) << "pending " << c.pending << " handle " << c.handle;
         const auto waits = CallsTo(kFrame), asked = CallsTo(kRunning);

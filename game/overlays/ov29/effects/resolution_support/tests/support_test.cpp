@@ -40,7 +40,14 @@ TEST_F(UpkSupportTest, WithNoRecordTheFlagBitsAreStillSet) {
     UseClass15();
     const u32 a = PutActor(0), b = PutActor(6, 90);
     Plant32(ActorData(0) + kDataFlags18C, 0x40000100);
+    Put16(ActorData(0) + kDataRequestValue, 0xEEEE);
+    ov29watch::RecordWatch watch(
+        *nds, {{a, kGridEntityBytes}, {ActorData(0), kDataBytes}, {b, kGridEntityBytes}, {ActorData(6), kDataBytes}});
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x00080004});
+    // The flag word, and the id halfword written all the same (with a value
+    // of the routine's choosing): nothing wider, nothing else.
+    watch.ExpectChanges({fentest::At32(ActorData(0) + kDataFlags18C, 0x40080104),
+                         fentest::At16(ActorData(0) + kDataRequestValue, Peek16(ActorData(0) + kDataRequestValue))});
     EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x40080104u) << "the bits added to those held";
 }
 

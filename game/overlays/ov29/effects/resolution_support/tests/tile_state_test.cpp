@@ -290,6 +290,25 @@ TEST_F(TryTileStateOnTargetTest, TheFixedStateComesLast) {
         EXPECT_EQ(Own(kFill)[0].r2, 2u);
         ExpectPlaced(kFill, Rec{0x01, 0, 2, 183});
     }
+    // The chance is a whole signed halfword: 288 passes the top draw, -10 none.
+    const struct {
+        u32 chance;
+        bool placed;
+    } chances[] = {{0x0120, true}, {0xFFF6, false}};
+    Plant32(user + kEntKind, kKindActor);
+    Bits(user, {98});
+    for (const auto& c : chances) {
+        SCOPED_TRACE(c.chance);
+        Put16(Peek32(0x0230FB2C), c.chance);
+        PlantDraws({{15, 3}, {100, c.placed ? 99u : 0u}});
+        Try();
+        EXPECT_EQ(Own(kPercent).at(0).r0, static_cast<u32>(static_cast<s16>(c.chance)));
+        if (c.placed) {
+            ExpectPlaced(kFill, Rec{0x01, 0, 2, 183});
+        } else {
+            EXPECT_EQ(ObjectOn(kX, kY), 0u);
+        }
+    }
 }
 
 } // namespace
