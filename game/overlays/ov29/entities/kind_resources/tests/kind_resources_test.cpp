@@ -316,6 +316,17 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
         if (kind == 110) want.insert(want.end(), {70, 601});
         EXPECT_EQ(LoadedFiles(), want) << "grid kind " << kind;
     }
+
+    // The special kind and a member's kind are signed halves: the group load
+    // (doubled here) gets them sign-extended, with its flag by source.
+    ForgetCalls();
+    SetMs8(kMsGridKind, 109);
+    SetMs16(kMsHalf7A8, 0xFFD6);
+    Put16(kMembers + 12, 0x9055);
+    Spy(LoadKindResourceGroup_routine.address);
+    Call(LoadModeKindResources_routine, {});
+    ExpectCallsTo(LoadKindResourceGroup_routine.address,
+                  {{kFirstKind, 1}, {20, 1}, {33, 1}, {0xFFFFFFD6u, 1}, {0xFFFF9055u, 0}, {kReplacement, 0}});
 }
 
 TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {
