@@ -253,11 +253,8 @@ TEST_F(WaitEffectsTest, NothingRunningNothingWaited) {
     CallChanging(WaitEffectsDone_routine, {0}, rows);
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(fentest::callLog.Count(kSettle), 0u);
-    const auto tests = fentest::callLog.To(kRunning);
-    ASSERT_EQ(tests.size(), 2u);
-    EXPECT_EQ(tests[0].r1, 0u);
-    EXPECT_EQ(tests[1].r1, 1u);
-    EXPECT_EQ(fentest::callLog.Count(kLevelAt), 1u) << "the level is at 256: no ramp";
+    ExpectCallsTo(kRunning, {{0, 0}, {0, 1}}); // (group, kind)
+    ExpectCallsTo(kLevelAt, {{1}});            // the level is at 256: no ramp
     EXPECT_TRUE(levels.empty());
 }
 

@@ -119,8 +119,7 @@ TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
     again.ExpectUnchanged();
     // (record table, 0, file, 0, stacked 1); the pack's entry size of pack 0.
     ExpectCallsTo(kLoadEx, {{kRecordTable, 0, 0x1000u + 40, 0, 1}});
-    ASSERT_EQ(CallsTo(kPack).size(), 1u);
-    EXPECT_EQ(CallsTo(kPack)[0].r0, 0u);
+    ExpectCallsTo(kPack, {{0, 0x1000u + 40}}); // (pack, file)
     SetEntry(41, 0x8001);
     fentest::MemoryWatch read = WatchMemory();
     EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
