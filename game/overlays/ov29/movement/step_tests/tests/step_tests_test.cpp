@@ -240,7 +240,7 @@ TEST_F(StepTestsTest, StandTestOfATile) {
         return CallChanging(TileBlocksEntity_routine, {e, kPos}, {});
     };
     Put16(kDefaultTile + kTrFlags, 1);
-    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}})
+    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}, {0x10A, 13}, {10, 0x10D}})
         EXPECT_EQ(blocks(x, y), 1u) << x << "," << y;
     EXPECT_EQ(blocks(10, 13), 0u) << "the entity does not block itself";
     const u32 other = Stand(6, 11, 13);
