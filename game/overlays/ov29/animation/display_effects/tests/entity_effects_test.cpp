@@ -200,10 +200,11 @@ TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
         points.push_back(static_cast<s32>(Peek32(r[0] + 4)));
         return 0x55u;
     });
-    Put16(kScratch, 3);
-    Put16(kScratch + 2, 0xFFFF);
+    // Whole signed halves: a column past a byte, a row below zero past one.
+    Put16(kScratch, 0x103);
+    Put16(kScratch + 2, 0xFEFF);
     EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
-    EXPECT_EQ(points, (std::vector<s32>{3 * 6144 + 3072, -6144 + 4096}));
+    EXPECT_EQ(points, (std::vector<s32>{0x103 * 6144 + 3072, -257 * 6144 + 4096}));
     const auto call = fentest::callLog.calls.back();
     EXPECT_EQ(call.r1, 0x33u);
     EXPECT_EQ(call.r2, 1u);
