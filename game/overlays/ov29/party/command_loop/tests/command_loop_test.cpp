@@ -424,16 +424,18 @@ TEST_F(CommandLoopTest, TheTurnOptionAsksAgainOnlyAfterAPassWithoutIt) {
 TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
     struct Case {
         s32 x, y;
-        u32 facing;
+        u32 facing, touch;
     };
-    for (const Case& c : {Case{kLx, kLy + 2, 0}, Case{kLx + 2, kLy, 2}}) {
+    // The drag alone, and with the menu touch (bit 4) whose point A is the
+    // leader's own tile: only both drag points on the leader stop the run.
+    for (const Case& c : {Case{kLx, kLy + 2, 0, 0x20}, Case{kLx + 2, kLy, 2, 0x20}, Case{kLx, kLy + 2, 0, 0x30}}) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78B, 0);
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 4);
         Put16(LeaderData() + kDataHalf146, 1);                      // a packed number to run on
         Plant32(kTouchState + 20, static_cast<u32>(c.x * 24 + 12)); // touch point C
         Plant32(kTouchState + 24, static_cast<u32>(c.y * 24 + 12));
-        Loop({{0, 0, 0x20, 0, -1, -1}});
+        Loop({{0, 0, c.touch, 0, kLx, kLy}});
         EXPECT_EQ(Action(), 2u) << c.facing;
         EXPECT_EQ(Facing(), c.facing);
         EXPECT_EQ(Ms8(kMsByte78B), 1u) << c.facing << ": a run";
