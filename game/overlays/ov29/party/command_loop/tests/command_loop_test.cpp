@@ -1142,6 +1142,25 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         EXPECT_EQ(frame, c.frames) << c.name;
         EXPECT_EQ(CallsTo(kInteract).size(), c.args[0] == 1 && c.input.third ? 1u : 0u) << c.name;
     }
+
+    // A menu asked by the third word's B checks the tile; reopened at page 0
+    // on the next outer pass, the request keeps that check (+0xB9 is not
+    // reset there, only its neighbours).
+    SetMs8(kMsTurnsBlocked, 0);
+    Plant32(0x022F1E00, 1000);
+    Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
+    menuAction = 0, menuBlocks = 0;
+    onFrame = nullptr;
+    int menus = 0;
+    onMenu = [&] {
+        if (++menus == 1)
+            SetMs32(kMsWord614, 0);
+        else
+            SetMs8(kMsTurnsBlocked, 1);
+    };
+    Loop({{0, 0, 0, kButtonB}});
+    onMenu = nullptr;
+    ExpectCallsTo(kMenu, {{1, 0, 1}, {1, 0, 1}});
 }
 
 } // namespace
