@@ -16,7 +16,7 @@ using namespace ov29generator;
 
 constexpr u32 kClassTable = 0x02242000, kDirBits = 0x02242040, kRelations = 0x02242080, kPos = 0x02242100,
               kSlowKinds = 0x02242140;
-constexpr u32 kKind = 40;
+constexpr u32 kKind = 0x128; // a kind id past a byte
 // The entity on (10, 13), off the diagonal so that x read for y shows.
 constexpr u32 kRight = 2, kUpRight = 3; // to (11, 13) and (11, 12) from (10, 13)
 // F, H, I, B in that order, with their three pool words.
