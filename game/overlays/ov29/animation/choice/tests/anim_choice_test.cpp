@@ -167,8 +167,8 @@ TEST_F(AnimChoiceTest, TileClassByTerrainAndGridKind) {
         {3, 1, 0, 6, false},
     };
     const u32 e = Stand(5, 7, 9), d = ActorData(5);
-    Put16(d + kDataKindId, 40);
-    Put8(KindEntry(40) + 0x2E, 0x12);
+    Put16(d + kDataKindId, 0x128); // a kind id past a byte
+    Put8(KindEntry(0x128) + 0x2E, 0x12);
     SetMs16(kMsLayoutId, 3);
     for (const auto& c : cases) {
         Put16(Tile(7, 9) + kTrFlags, 0x40 | c.terrain);
