@@ -332,12 +332,14 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         Report();
         EXPECT_EQ(Codes(), c.codes) << c.points << " " << c.level110 << " " << c.word0;
     }
-    // A maximum of -7: a quarter of it is -1, the division rounding toward zero.
+    // A maximum of -7 (-1 and -6, both signed halves): a quarter of it is -1,
+    // the division rounding toward zero.
     Put16(d + kDataHalf146, 1);
     Plant32(d + kDataLevel110, 1);
     Plant32(d + kDataFactors, 256);
     Put16(d + kDataStages, 10);
-    Put16(d + kDataBonusMax, static_cast<u32>(-7));
+    Put16(d + kDataBonusMax, static_cast<u32>(-1));
+    Put16(d + kDataBaseMax, static_cast<u32>(-6));
     for (auto [points, low] : {std::pair{-1, true}, {-2, true}, {0, false}}) {
         Put16(d + kDataPoints, static_cast<u32>(points));
         Report();
