@@ -128,6 +128,8 @@ TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {
     Put16(kWideRegion + 8, 0x130);
     Put8(Tile(40, 10) + 7, 6);
     rect(40, 10, 0, {-301, 0x10F, 0x122, 0x132});
+    // The square round a position off the grid whose halves pass a byte (radius 2).
+    rect(261, -300, 1, {259, -302, 264, -297});
 }
 
 TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
