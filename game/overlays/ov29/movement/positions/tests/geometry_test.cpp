@@ -82,6 +82,9 @@ TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
         Put16(Tile(5 + dx, 8 + dy), 1);
     }
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 8, 8), 0u);
+    // Halves whose low byte alone would be the same tile are 256 apart.
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 0x105, 8), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 0x108, 5, 8), 0u);
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 7, 9), 1u);
     // (5,8) -> (7,9): A's walk passes (6,9), B's walk (6,8); each path tile counts.
     for (auto [x, y] : std::vector<std::pair<u32, u32>>{{6, 9}, {7, 9}, {6, 8}, {5, 8}}) {
