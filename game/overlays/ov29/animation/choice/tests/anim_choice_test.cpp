@@ -167,8 +167,8 @@ TEST_F(AnimChoiceTest, TileClassByTerrainAndGridKind) {
         {3, 1, 0, 6, false},
     };
     const u32 e = Stand(5, 7, 9), d = ActorData(5);
-    Put16(d + kDataKindId, 40);
-    Put8(KindEntry(40) + 0x2E, 0x12);
+    Put16(d + kDataKindId, 0x128); // a kind id past a byte
+    Put8(KindEntry(0x128) + 0x2E, 0x12);
     SetMs16(kMsLayoutId, 3);
     for (const auto& c : cases) {
         Put16(Tile(7, 9) + kTrFlags, 0x40 | c.terrain);
@@ -247,12 +247,10 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     EXPECT_EQ(Peek8(ActorData(9) + kDataDirection), 4u) << "up";
     EXPECT_EQ(Facing(e5), 4u);
     for (u32 slot : {5u, 6u, 7u, 8u}) EXPECT_EQ(Facing(Actor(slot)), 0xEEu) << slot;
-    const auto gates = CallsTo(kGate);
-    ASSERT_EQ(gates.size(), 3u) << "slots 0, 4 and 5";
-    for (const auto& g : gates) EXPECT_EQ(g.r1, 1u);
-    const auto checks = CallsTo(kTargetCheck);
-    ASSERT_EQ(checks.size(), 5u) << "every non-leader";
-    EXPECT_EQ(checks[0].r0, ActorData(4)) << "the data block";
+    // (entity, 1) for slots 0, 4 and the last; the target check on every
+    // non-leader's data block.
+    ExpectCallsTo(kGate, {{e0, 1}, {held, 1}, {e5, 1}});
+    ExpectCallsTo(kTargetCheck, {{ActorData(4)}, {ActorData(6)}, {ActorData(7)}, {ActorData(8)}, {ActorData(9)}});
 }
 
 TEST_F(AnimChoiceTest, TargetCheckStopsTheWholePass) {

@@ -200,10 +200,11 @@ TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
         points.push_back(static_cast<s32>(Peek32(r[0] + 4)));
         return 0x55u;
     });
-    Put16(kScratch, 3);
-    Put16(kScratch + 2, 0xFFFF);
+    // Whole signed halves: a column past a byte, a row below zero past one.
+    Put16(kScratch, 0x103);
+    Put16(kScratch + 2, 0xFEFF);
     EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
-    EXPECT_EQ(points, (std::vector<s32>{3 * 6144 + 3072, -6144 + 4096}));
+    EXPECT_EQ(points, (std::vector<s32>{0x103 * 6144 + 3072, -257 * 6144 + 4096}));
     const auto call = fentest::callLog.calls.back();
     EXPECT_EQ(call.r1, 0x33u);
     EXPECT_EQ(call.r2, 1u);
@@ -253,11 +254,8 @@ TEST_F(WaitEffectsTest, NothingRunningNothingWaited) {
     CallChanging(WaitEffectsDone_routine, {0}, rows);
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(fentest::callLog.Count(kSettle), 0u);
-    const auto tests = fentest::callLog.To(kRunning);
-    ASSERT_EQ(tests.size(), 2u);
-    EXPECT_EQ(tests[0].r1, 0u);
-    EXPECT_EQ(tests[1].r1, 1u);
-    EXPECT_EQ(fentest::callLog.Count(kLevelAt), 1u) << "the level is at 256: no ramp";
+    ExpectCallsTo(kRunning, {{0, 0}, {0, 1}}); // (group, kind)
+    ExpectCallsTo(kLevelAt, {{1}});            // the level is at 256: no ramp
     EXPECT_TRUE(levels.empty());
 }
 

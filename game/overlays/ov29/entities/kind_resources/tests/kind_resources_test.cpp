@@ -21,7 +21,7 @@ constexpr u32 kPairTable = 0x02244000;
 constexpr u32 kRosterBlockPtr = 0x02242020, kRosterBlock = 0x02245000, kMembers = 0x0224F000;
 constexpr u32 kTableLength = 1200;
 constexpr u32 kGroupA = 500, kGroupId3 = 510, kGroupId4 = 511, kGroupE = 470, kFirstKind = 1, kReplacement = 2;
-constexpr u32 kOwnBufferKind = 900, kModeKind = 77;
+constexpr u32 kOwnBufferKind = 900, kModeKind = 0x177; // the mode's kind past a byte
 constexpr u32 kLoadEx = Res56LoadEx_routine.address, kLoadInto = Res56LoadIntoBuffer_routine.address,
               kReload = Res56Reload_routine.address, kPack = PackRecordDispatch_routine.address,
               kAreaFlag = ModeByte748CheckIfFlag_routine.address;
@@ -119,8 +119,7 @@ TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
     again.ExpectUnchanged();
     // (record table, 0, file, 0, stacked 1); the pack's entry size of pack 0.
     ExpectCallsTo(kLoadEx, {{kRecordTable, 0, 0x1000u + 40, 0, 1}});
-    ASSERT_EQ(CallsTo(kPack).size(), 1u);
-    EXPECT_EQ(CallsTo(kPack)[0].r0, 0u);
+    ExpectCallsTo(kPack, {{0, 0x1000u + 40}}); // (pack, file)
     SetEntry(41, 0x8001);
     fentest::MemoryWatch read = WatchMemory();
     EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
@@ -316,6 +315,24 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
         if (kind == 110) want.insert(want.end(), {70, 601});
         EXPECT_EQ(LoadedFiles(), want) << "grid kind " << kind;
     }
+
+    // The special kind and a member's kind are signed halves: the group load
+    // (doubled here) gets them sign-extended, with its flag by source.
+    ForgetCalls();
+    SetMs8(kMsGridKind, 110);
+    SetMs16(kMsHalf7A8, 0xFFD6);
+    Put16(kMembers + 12, 0x9055);
+    Put16(kEntries + 4, 0x9046); // a roster entry's kind too
+    Spy(LoadKindResourceGroup_routine.address);
+    Call(LoadModeKindResources_routine, {});
+    ExpectCallsTo(LoadKindResourceGroup_routine.address, {{kFirstKind, 1},
+                                                          {20, 1},
+                                                          {33, 1},
+                                                          {0xFFFFFFD6u, 1},
+                                                          {0xFFFF9055u, 0},
+                                                          {kReplacement, 0},
+                                                          {0xFFFF9046u, 1},
+                                                          {601, 1}});
 }
 
 TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {

@@ -191,6 +191,13 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     EXPECT_EQ(Peek8(kOut + 0x20), 0u);
     Load(5, 3);
     EXPECT_EQ(CacheId(1), 5u) << "another level, another entry";
+    // A kind whose action ids pass a byte (280 to 283, two-byte codes in its
+    // list, grade 1): each copied out whole.
+    Kind(31, 80, 1, 2, 3, 4);
+    for (u32 i = 0; i < 4; i++) PlantBytes(kLists + 16 * 31 + 3 * i, {0x82, static_cast<u8>(0x18 + i), 1});
+    Put8(kLists + 16 * 31 + 12, 0);
+    Load(31, 1);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kOut + 8 * i + 4), 280u + i) << "action record " << i;
 
     Load(5, 4);
     const std::vector<u8> pairsAt4 = Bytes(kStatA, 8);

@@ -261,15 +261,17 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
                                    : std::vector<fentest::ChangedBytes>{});
         ExpectCallsTo(kCell, c.looked ? std::vector<fentest::ArgList>{{3, 2}} : std::vector<fentest::ArgList>{});
     }
-    // (0, -1): negative pixels, no clamping; the second record and its data.
-    Plant32(kScratch, 0xFFFF0000);
+    // (257, -257): halves past a byte, negative pixels, no clamping; the
+    // second record and its data.
+    Plant32(kScratch, 0xFEFF0101);
     Put8(kClassTable - 1, 0);
     PlantDistinct(Kind3(1), kGridEntityBytes, 0x32);
     Free(Kind3(1));
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, Kind3(1));
-        watch.ExpectChanges(made(Kind3(1), Ms(kMsKind3Data) + 6, 0, 0xFFFF, 1024, static_cast<u32>(-6144 + 1024)));
+        watch.ExpectChanges(made(Kind3(1), Ms(kMsKind3Data) + 6, 0x101, 0xFEFF, 257 * 6144 + 1024,
+                                 static_cast<u32>(-257 * 6144 + 1024)));
     }
     // Only the last record free; then none.
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
@@ -279,8 +281,8 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, last);
-        watch.ExpectChanges(
-            made(last, Ms(kMsKind3Data) + 6 * (kPoolRecords - 1), 0, 0xFFFF, 1024, static_cast<u32>(-6144 + 1024)));
+        watch.ExpectChanges(made(last, Ms(kMsKind3Data) + 6 * (kPoolRecords - 1), 0x101, 0xFEFF, 257 * 6144 + 1024,
+                                 static_cast<u32>(-257 * 6144 + 1024)));
     }
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, 0u);

@@ -115,10 +115,12 @@ TEST_F(EntityRecordTest, TileUnderTheEntityComesFromThePoolRoutine) {
     Plant32(0x022E163C, kLookup);
     Returns(kLookup, kTile);
     const u32 e = kScratch;
-    Put16(e + kEntTileX, 0xFFFF); // -1: the lookup's own default-tile case
-    Put16(e + kEntTileY, 31);
+    // Off the grid both ways (the lookup's own default-tile case), each half
+    // past a byte: -257 and 287.
+    Put16(e + kEntTileX, 0xFEFF);
+    Put16(e + kEntTileY, 0x011F);
     EXPECT_EQ(Ask(CallWithEntityXY_routine, {e, 0xAAAA, 0xBBBB, 0xCCCC}), kTile);
-    ExpectCallsTo(kLookup, {{0xFFFFFFFFu, 31}}); // (x, y), signed
+    ExpectCallsTo(kLookup, {{0xFFFFFEFFu, 0x11F}}); // (x, y), signed
 }
 
 } // namespace

@@ -190,7 +190,8 @@ TEST_F(SightTest, DrawnOnGrid) {
 }
 
 TEST_F(SightTest, OnScreenMargins) {
-    constexpr s32 kScrollX = 100, kScrollY = -50;
+    // A view whose halves pass a byte, right of the origin and above it.
+    constexpr s32 kScrollX = 300, kScrollY = -300;
     Put16(Ms(kMsViewX), static_cast<u32>(kScrollX));
     Put16(Ms(kMsViewY), static_cast<u32>(kScrollY));
     struct Case {
@@ -214,13 +215,14 @@ TEST_F(SightTest, OnScreenMargins) {
         EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 1}), c.wide ? 1u : 0u) << c.sx << "," << c.sy;
     }
     // A view left of the grid's origin: a pixel x below zero keeps its sign
-    // when shifted down to pixels (sx = -50 + 100).
-    Put16(Ms(kMsViewX), static_cast<u32>(-100));
+    // when shifted down to pixels (sx = -320 + 300).
+    Put16(Ms(kMsViewX), static_cast<u32>(-300));
     const u32 w = Make(kScratch, kKindSpecial);
-    Plant32(w + kEntPixelX, static_cast<u32>(-50 * 256));
+    Plant32(w + kEntPixelX, static_cast<u32>(-320 * 256));
     Plant32(w + kEntPixelY, static_cast<u32>((10 + kScrollY) * 256));
     EXPECT_EQ(Ask(EntityOnScreen_routine, {w, 0}), 1u);
-    Put16(Ms(kMsViewX), static_cast<u32>(kScrollX));
+    Put16(Ms(kMsViewX), 100);
+    Put16(Ms(kMsViewY), static_cast<u32>(-50));
     // A kind-2 object is placed by its tile, 24 pixels a tile; its pixel
     // fields are not read.
     const u32 o = Make(kScratch + 0x400, kKindObject2);

@@ -253,7 +253,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     Plant32(d + kDataTotal, 0xABCDE);
     Put8(d + kDataLeader, 1);
     Put8(d + kDataByteD8, 4);
-    Put16(d + kDataValue0E, 0x0E0E);
+    Put16(d + kDataValue0E, 0x8E0E); // a signed value below zero
     Plant32(d + kDataCondEnabled + 8, 0x99);
     Put8(d + kDataBehaviour, 6);
     SetMs8(kMsRunParam08, 0);
@@ -277,7 +277,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
         std::vector<u8>(0x80, 0xEE),
         {{0x00, 2, 0x321},   {0x16, 4, 0x42412221}, {0x1A, 1, 0x51}, {0x1B, 1, 0x52},       {0x1C, 2, 0x7100},
          {0x1E, 2, 0x7273},  {0x20, 2, 0x7475},     {0x24, 4, 50},   {0x28, 4, 70},         {0x2C, 4, 5},
-         {0x30, 4, 0xABCDE}, {0x34, 4, 0x14131211}, {0x38, 1, 1},    {0x39, 4, 0},          {0x3E, 2, 0x0E0E},
+         {0x30, 4, 0xABCDE}, {0x34, 4, 0x14131211}, {0x38, 1, 1},    {0x39, 4, 0},          {0x3E, 2, 0x8E0E},
          {0x42, 2, 0},       {0x44, 1, 3},          {0x45, 1, 1},    {0x48, 4, 0x61616161}, {0x4C, 4, 0x62626262},
          {0x50, 4, 0x99},    {0x54, 1, 6},          {0x58, 1, 63}});
     for (u32 i = 1; i <= 30; i++) want[0x58 + i] = 0;
@@ -286,7 +286,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     // (entity, condition), the second time a real callee's trait test; the
     // bonuses (report, id, held record, value, the condition's answer).
     ExpectCallsTo(kCondition, {{e, 111}, {e, 111}});
-    ExpectCallsTo(kBonus, {{kReport, 0x321, d + kDataHeldItem, 0x0E0E, 1}});
+    ExpectCallsTo(kBonus, {{kReport, 0x321, d + kDataHeldItem, 0xFFFF8E0Eu, 1}});
     EXPECT_EQ(Peek16(kReport), 0x321u);
     EXPECT_EQ(Peek32(kReport + 0x24), 50u);
     EXPECT_EQ(Peek32(kReport + 0x28), 70u);
@@ -295,7 +295,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     EXPECT_EQ(Peek8(kReport + 0x38), 1u);
     EXPECT_EQ(Peek8(kReport + 0x44), 3u) << "no roster class without +0x75A";
     EXPECT_EQ(Peek8(kReport + 0x45), 1u);
-    EXPECT_EQ(Peek16(kReport + 0x3E), 0x0E0Eu);
+    EXPECT_EQ(Peek16(kReport + 0x3E), 0x8E0Eu);
     EXPECT_EQ(Peek32(kReport + 0x50), 0x99u);
     EXPECT_EQ(Peek8(kReport + 0x54), 6u);
     EXPECT_EQ(Peek16(kReport + 0x40), 0xEEEEu) << "not written";
@@ -332,12 +332,14 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         Report();
         EXPECT_EQ(Codes(), c.codes) << c.points << " " << c.level110 << " " << c.word0;
     }
-    // A maximum of -7: a quarter of it is -1, the division rounding toward zero.
+    // A maximum of -7 (-1 and -6, both signed halves): a quarter of it is -1,
+    // the division rounding toward zero.
     Put16(d + kDataHalf146, 1);
     Plant32(d + kDataLevel110, 1);
     Plant32(d + kDataFactors, 256);
     Put16(d + kDataStages, 10);
-    Put16(d + kDataBonusMax, static_cast<u32>(-7));
+    Put16(d + kDataBonusMax, static_cast<u32>(-1));
+    Put16(d + kDataBaseMax, static_cast<u32>(-6));
     for (auto [points, low] : {std::pair{-1, true}, {-2, true}, {0, false}}) {
         Put16(d + kDataPoints, static_cast<u32>(points));
         Report();

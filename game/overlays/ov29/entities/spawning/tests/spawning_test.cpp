@@ -180,6 +180,10 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
         {0x176, 1, 0}, {0xAC, 2, 0},    {0x190, 2, 0}, {0x166, 1, 0}, {0x167, 1, 0},    {0x221, 1, 0},
         {0x168, 2, 0}, {0x14A, 2, 100}, {0x14C, 2, 0},
     };
+    // The icon's position pair is read where it points, at the call.
+    std::vector<u32> iconPairs;
+    Ov29Double(kIcon, [&](u32* r) { iconPairs.insert(iconPairs.end(), {Peek16(r[2]), Peek16(r[2] + 2)}); });
+    SetMs8(kMsIconPriority, 0x9C);
     fentest::MemoryWatch watch = WatchMemory();
     Call(InitEntityFromSpawnRecord_routine, {0, a, kRec, kPairIn});
     {
@@ -269,9 +273,15 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     ASSERT_EQ(bits.size(), 2u);
     EXPECT_EQ(bits[0], (std::vector<u32>{da + kDataCondEnabled, kKind}));
     EXPECT_EQ(Bytes(da + kDataCondEnabled, 12), (std::vector<u8>{0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    const auto icons = ArgsOf(kIcon, 2);
+    const auto icons = ArgsOf(kIcon, 4);
     ASSERT_EQ(icons.size(), 2u);
-    EXPECT_EQ(icons[0], (std::vector<u32>{Peek32(da + kDataRecordKey), kKind}));
+    EXPECT_EQ(std::vector<u32>(icons[0].begin(), icons[0].begin() + 2),
+              (std::vector<u32>{Peek32(da + kDataRecordKey), kKind}));
+    EXPECT_EQ(icons[0][3], 0x9Cu) << "the mode's icon priority";
+    ASSERT_EQ(iconPairs.size(), 4u);
+    EXPECT_EQ(std::vector<u32>(iconPairs.begin(), iconPairs.begin() + 2),
+              (std::vector<u32>{Peek16(a + kEntTileX), Peek16(a + kEntTileY)}))
+        << "the entity's tile, whole halfwords";
 }
 
 TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {

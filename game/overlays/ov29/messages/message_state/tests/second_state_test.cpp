@@ -1,6 +1,8 @@
 // The message state: the block's life (allocated into a dirty block, reset,
 // freed), where every argument setter and accessor lands, the row reset by the
 // redraw and restore flags, and the two waits a box makes before it opens.
+#include <array>
+
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
@@ -184,6 +186,19 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         }
         if (c.closed) rows.push_back(At8(kSecond + kSsRowWindow, kNoWindowWord));
         watch.ExpectChangesWithin(kMessageState, rows);
+        // The counters' stores each at its width, in order: a wider one would
+        // clear its neighbour before that neighbour's own store.
+        std::vector<std::array<u32, 3>> counters;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= kSecond + kSsByteC8B && st.address < kSecond + kSsRowState + 4)
+                counters.push_back({st.address - kSecond, st.width, st.value});
+        using Counter = std::array<u32, 3>;
+        std::vector<Counter> want =
+            c.reset ? std::vector<Counter>{{kSsByteC8B, 1, 0},   {kSsWrite, 2, 0},   {kSsRead, 2, 0},
+                                           {kSsCountdown, 2, 0}, {kSsHalfC92, 2, 4}, {kSsRowState, 4, kRowsIdle}}
+                    : std::vector<Counter>{};
+        if (c.closed) want.push_back({kSsRowState, 4, kRowsIdle}); // the window's close, after
+        EXPECT_EQ(counters, want);
         EXPECT_EQ(RowCellsErased(), c.closed) << what;
         EXPECT_EQ(WindowClosed(kRowWindowId), !c.window || c.closed) << what;
         EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.window && !c.closed ? kRowWindowId : 0xFEu) << what;

@@ -6,6 +6,7 @@
 // move, the hop, the warp, the immunity test and the message log are the
 // real routines; the damage, which no translated routine serves yet, is
 // doubled to its contract.
+#include <cmath>
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -129,7 +130,19 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
     Plant32(target + kEntHeight, 0x00050000);      // put down whole at the end
     Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the spin is a byte store
+    // The height at each flight frame; a sentinel where a height stored at
+    // the frame count (80) as a record would land.
+    std::vector<u32> heights;
+    Ov29Through(kFrame, &ModeWaitFrame, [&](u32* r) {
+        if (r[0] == kFlightTag) heights.push_back(Peek32(target + kEntHeight));
+    });
+    Plant32(80 + kEntHeight, 0x5A5A5A5A);
     Hurl(actor);
+    // The arc's rising quarter: Sin4096(25 n) x 32 on frame n (2048 / 80 a frame).
+    ASSERT_GE(heights.size(), 41u);
+    for (u32 n = 0; n <= 40; n++)
+        EXPECT_EQ(heights[n], static_cast<u32>(32 * std::lround(4096 * std::sin(2 * M_PI * 25 * n / 4096)))) << n;
+    EXPECT_EQ(Peek32(80 + kEntHeight), 0x5A5A5A5Au);
     // The hurled message asks about the thrower first, once; the flight's
     // frames about the target alone.
     const auto sight = CallsTo(kSightTest);

@@ -125,6 +125,18 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
     Plant32(third, 0); // a free record is not present
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
+
+    // Tiles are signed halves: from (-300, 256) the offset (2, 1) with fy = -1
+    // is (-298, 255), where the entity stands; without it, two steps right.
+    Put8(kModeStateBlock + kMsByte3E38, 0);
+    Put8(kDataBlock + kDataSide, 0);
+    for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
+    Put16(kEntity + 4, static_cast<u32>(-300));
+    Put16(kEntity + 6, 0x100);
+    Put(9, -298, 255, true);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-298, 255}));
+    Put(9, -298, 255);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-298, 256}));
 }
 
 // Each list is searched to its last slot: party 3, second list 19, third list 39.

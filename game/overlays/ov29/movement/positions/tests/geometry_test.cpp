@@ -82,6 +82,9 @@ TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
         Put16(Tile(5 + dx, 8 + dy), 1);
     }
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 8, 8), 0u);
+    // Halves whose low byte alone would be the same tile are 256 apart.
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 0x105, 8), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 0x108, 5, 8), 0u);
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 7, 9), 1u);
     // (5,8) -> (7,9): A's walk passes (6,9), B's walk (6,8); each path tile counts.
     for (auto [x, y] : std::vector<std::pair<u32, u32>>{{6, 9}, {7, 9}, {6, 8}, {5, 8}}) {
@@ -120,6 +123,16 @@ TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {
     for (u32 h = 2; h <= 8; h += 2) Put16(kLowRegion + h, static_cast<u32>(-static_cast<s32>(h)));
     Put8(Tile(30, 20) + 7, 5);
     rect(30, 20, 0, {-3, -5, -4, -6});
+    // Bounds whose halves pass a byte, below zero and above.
+    constexpr u32 kWideRegion = kModeStateBlock + 0xEEE8 + 28 * 6;
+    Put16(kWideRegion + 2, static_cast<u32>(-300));
+    Put16(kWideRegion + 4, 0x110);
+    Put16(kWideRegion + 6, 0x120);
+    Put16(kWideRegion + 8, 0x130);
+    Put8(Tile(40, 10) + 7, 6);
+    rect(40, 10, 0, {-301, 0x10F, 0x122, 0x132});
+    // The square round a position off the grid whose halves pass a byte (radius 2).
+    rect(261, -300, 1, {259, -302, 264, -297});
 }
 
 TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
@@ -165,6 +178,15 @@ TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
     Put16(kY + 24, 0xFFFF);
     EXPECT_EQ(
         CallChanging(QueueScreenRectEntry_routine, {0, 0, 2},
+                     {fentest::At16(kX + 24, 0xFE00u | (20 + 3)), fentest::At16(kY + 24, 0x000Fu | (10 - 2) << 4)}),
+        1u);
+    // An origin whose halves pass a byte: (320, -290) lies 20 right and 10 down of (300, -300).
+    Put16(kView + 0x10, 300);
+    Put16(kView + 0x12, static_cast<u32>(-300));
+    Put16(kX + 24, 0xFFFF);
+    Put16(kY + 24, 0xFFFF);
+    EXPECT_EQ(
+        CallChanging(QueueScreenRectEntry_routine, {320, static_cast<u32>(-290), 2},
                      {fentest::At16(kX + 24, 0xFE00u | (20 + 3)), fentest::At16(kY + 24, 0x000Fu | (10 - 2) << 4)}),
         1u);
 }

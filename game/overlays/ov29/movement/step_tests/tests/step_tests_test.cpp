@@ -16,7 +16,7 @@ using namespace ov29generator;
 
 constexpr u32 kClassTable = 0x02242000, kDirBits = 0x02242040, kRelations = 0x02242080, kPos = 0x02242100,
               kSlowKinds = 0x02242140;
-constexpr u32 kKind = 40;
+constexpr u32 kKind = 0x128; // a kind id past a byte
 // The entity on (10, 13), off the diagonal so that x read for y shows.
 constexpr u32 kRight = 2, kUpRight = 3; // to (11, 13) and (11, 12) from (10, 13)
 // F, H, I, B in that order, with their three pool words.
@@ -240,7 +240,7 @@ TEST_F(StepTestsTest, StandTestOfATile) {
         return CallChanging(TileBlocksEntity_routine, {e, kPos}, {});
     };
     Put16(kDefaultTile + kTrFlags, 1);
-    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}})
+    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}, {0x10A, 13}, {10, 0x10D}})
         EXPECT_EQ(blocks(x, y), 1u) << x << "," << y;
     EXPECT_EQ(blocks(10, 13), 0u) << "the entity does not block itself";
     const u32 other = Stand(6, 11, 13);

@@ -47,7 +47,8 @@ protected:
 
 TEST_F(TileEntryTest, OutsideTheGridIsBlocked) {
     Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
-    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{-1, 0}, {0, -1}, {56, 0}, {0, 32}, {-32768, 5}, {5, 32767}})
+    for (auto [x, y] : std::vector<std::pair<s32, s32>>{
+             {-1, 0}, {0, -1}, {56, 0}, {0, 32}, {-32768, 5}, {5, 32767}, {-246, 10}, {10, 266}})
         EXPECT_EQ(All(x, y), (Four{1, 1, 1, 1})) << x << "," << y;
     // Even when the default tile the lookup gives is open.
     Put16(kDefaultTile + kTrFlags, 1);

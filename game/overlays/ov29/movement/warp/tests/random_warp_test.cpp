@@ -233,6 +233,17 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         Put16(target + kEntTileX, 10);
         Put16(target + kEntTileY, 13);
     }
+    // Set down in place by a hidden user: the message is the warped entity's
+    // to be seen for, as the second of the pair.
+    Forget();
+    Plant32(Tile(10, 13) + kTrOccupant, 0);
+    target = PlainTarget(5);
+    AllTerrain(0);
+    seen = [this](u32 e) { return e == target; };
+    Warp(leader, 0, pos);
+    seen = nullptr;
+    EXPECT_EQ(TileOf(target), (Tile2{10, 13}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGoes, kInPlace}));
 }
 
 TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {

@@ -169,6 +169,9 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     const u32 classIn = FloorItem(0, 6, 6, 0, kClassId);
     FloorItem(1, 12, 5, 0x10, kPlainId);
     const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
+    // A marked tile whose object is of another kind: not an item to hand over.
+    const u32 other = FloorItem(4, 9, 9, 0, kClassId);
+    Plant32(Kind3(4) + kEntKind, kKindObject2);
     Put16(classIn + 2, 3);         // three of the class item: its value 3 (one each)
     Amounts(0x2FFFE, 40, 0x1FFFE); // whole words: both carry into the high halfword
     Call(AreaOfferSequence_routine, {1});
@@ -186,6 +189,8 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(Bytes(TileObjectData(12, 5), 6), (std::vector<u8>{0, 0, 1, 0, kPlainId, 0}));
     EXPECT_EQ(Peek8(watched), 2u);
     EXPECT_EQ(Peek8(unmarked), 0u);
+    EXPECT_EQ(Peek8(other), 0u);
+    EXPECT_EQ(Peek32(TileAt(9, 9) + kTrObject), Kind3(4)) << "left on its tile";
     // The class item's value 3 moves from +0x7C0 into +0x7BC, and +0x7C4
     // grows by what +0x7BC gained; the plain item has no value.
     EXPECT_EQ(Ms32(kMsWord7BC), 0x2FFFEu + 3);

@@ -49,6 +49,7 @@ TEST_F(EntityChecksTest, IdClassifiersByTheLowByte) {
 TEST_F(EntityChecksTest, DataByteBCClass) {
     const u32 e = PartyEntity(1);
     const std::set<u32> inClass = {7, 9, 10, 11, 12, 13, 14, 15};
+    Put8(ActorData(1) + kDataByteBC + 1, 0x5A); // the next byte set: +0xBC is read alone
     for (u32 v = 0; v < 256; v++) {
         Put8(ActorData(1) + kDataByteBC, v);
         EXPECT_EQ(CallChanging(DataByteBCCheck_routine, {e}, {}), inClass.count(v) ? 1u : 0u) << v;

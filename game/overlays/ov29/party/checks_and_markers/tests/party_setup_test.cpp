@@ -395,6 +395,14 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 4),
               (std::vector<u32>{leader, Actor(1), two, three}));
     EXPECT_NE(seen[0].list[4], 0u) << "no end word after four";
+    // A null slot between members is none, whatever lies near address 0.
+    seen.clear();
+    EmptySlot(1);
+    Plant32(0, 0x5A5A0001);
+    PlantDistinct(kStackTop - 0x200, 0x200);
+    Call(UseDefOnParty_routine, {0x123, 0, 1});
+    EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 4),
+              (std::vector<u32>{leader, two, three, 0}));
     seen.clear();
     const u32 ghost = SecondActor(8);
     Free(ghost);

@@ -424,16 +424,18 @@ TEST_F(CommandLoopTest, TheTurnOptionAsksAgainOnlyAfterAPassWithoutIt) {
 TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
     struct Case {
         s32 x, y;
-        u32 facing;
+        u32 facing, touch;
     };
-    for (const Case& c : {Case{kLx, kLy + 2, 0}, Case{kLx + 2, kLy, 2}}) {
+    // The drag alone, and with the menu touch (bit 4) whose point A is the
+    // leader's own tile: only both drag points on the leader stop the run.
+    for (const Case& c : {Case{kLx, kLy + 2, 0, 0x20}, Case{kLx + 2, kLy, 2, 0x20}, Case{kLx, kLy + 2, 0, 0x30}}) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78B, 0);
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 4);
         Put16(LeaderData() + kDataHalf146, 1);                      // a packed number to run on
         Plant32(kTouchState + 20, static_cast<u32>(c.x * 24 + 12)); // touch point C
         Plant32(kTouchState + 24, static_cast<u32>(c.y * 24 + 12));
-        Loop({{0, 0, 0x20, 0, -1, -1}});
+        Loop({{0, 0, c.touch, 0, kLx, kLy}});
         EXPECT_EQ(Action(), 2u) << c.facing;
         EXPECT_EQ(Facing(), c.facing);
         EXPECT_EQ(Ms8(kMsByte78B), 1u) << c.facing << ": a run";
@@ -1140,6 +1142,25 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         EXPECT_EQ(frame, c.frames) << c.name;
         EXPECT_EQ(CallsTo(kInteract).size(), c.args[0] == 1 && c.input.third ? 1u : 0u) << c.name;
     }
+
+    // A menu asked by the third word's B checks the tile; reopened at page 0
+    // on the next outer pass, the request keeps that check (+0xB9 is not
+    // reset there, only its neighbours).
+    SetMs8(kMsTurnsBlocked, 0);
+    Plant32(0x022F1E00, 1000);
+    Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
+    menuAction = 0, menuBlocks = 0;
+    onFrame = nullptr;
+    int menus = 0;
+    onMenu = [&] {
+        if (++menus == 1)
+            SetMs32(kMsWord614, 0);
+        else
+            SetMs8(kMsTurnsBlocked, 1);
+    };
+    Loop({{0, 0, 0, kButtonB}});
+    onMenu = nullptr;
+    ExpectCallsTo(kMenu, {{1, 0, 1}, {1, 0, 1}});
 }
 
 } // namespace

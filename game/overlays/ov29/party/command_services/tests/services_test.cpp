@@ -99,8 +99,8 @@ TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
     EXPECT_EQ(CallChanging(FlaggedRecordKindQuery_routine, {}, {}), 1u) << "member 0 not in use";
     EXPECT_TRUE(CallsTo(kForward).empty());
     Put8(kRoster, 1);
-    Put16(kRoster + 4, static_cast<u32>(-3));
-    EXPECT_EQ(CallChanging(FlaggedRecordKindQuery_routine, {}, {}), 997u) << "the kind id as a signed halfword";
+    Put16(kRoster + 4, static_cast<u32>(-300));
+    EXPECT_EQ(CallChanging(FlaggedRecordKindQuery_routine, {}, {}), 700u) << "the kind id as a signed halfword";
     EXPECT_EQ(CallsTo(kKindQuery).size(), 1u);
 
     const u32 other = PutActor(1);
@@ -155,6 +155,7 @@ TEST_F(ServicesTest, ActionNineExistenceAndVeneers) {
     };
     const u32 partner = PutActor(6);
     Put8(LeaderData() + kDataRef0 + 6, 6);
+    Put8(LeaderData() + kDataRef0 + 7, 0x5A); // the code's next byte: the slot is the byte alone
     const Case cases[] = {
         {&ItemUseVeneer_routine, 0x022F3B94, 0x11, leader ^ 0x11 ^ 0x5000},
         {&ActionKind66Veneer_routine, 0x022F52B8, 0x22, leader ^ 0x22 ^ 0x5000},

@@ -86,12 +86,13 @@ protected:
 TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
     const struct {
         u32 counter, wait, frames;
-    } cases[] = {{0, 1, 9}, {59, 1, 1}, {60, 1, 0}, {200, 1, 0}, {0, 0, 0}, {0xFFF0, 1, 11}};
+    } cases[] = {{0, 1, 9}, {59, 1, 1}, {60, 1, 0}, {200, 1, 0}, {0, 0, 0}, {0xFFF0, 1, 11}, {0x0150, 1, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
         frames = 0, panelsShown = 0;
         SetMs32(kMsFollowed, 0);
         SetMs16(kMsFloorStart01C, c.counter);
+        SetMs16(kMsFloorStart01C + 2, 0xA55A); // the counter's neighbour
         Focus(e, c.wait, 0);
         // The effects of group 1 waited for first.
         EXPECT_EQ(WaitedGroups(), c.wait ? std::vector<u32>{1} : std::vector<u32>{}) << c.counter;
@@ -106,6 +107,7 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
         ExpectCallsTo(kDrawView, {});
         ExpectCallsTo(kReveal, {});
         EXPECT_EQ(Ms16(kMsFloorStart01C), 0u) << "the counter reset";
+        EXPECT_EQ(Ms16(kMsFloorStart01C + 2), 0xA55Au) << "as a halfword";
         // The party's panels refilled (none in use) and shown last.
         EXPECT_EQ(Order().back(), kEnd);
         EXPECT_EQ(panelsShown, 1u);

@@ -55,6 +55,21 @@ TEST_F(Ov29CaptionTest, ClosingTakesTheCaptionWindowDownOnlyWhenOneIsShown) {
     EXPECT_TRUE(Live().empty()) << "the panel, its content and the caption record given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Peek32(kCaptionWord), 0u);
+
+    // The slot id is a signed byte: both window calls get it sign-extended
+    // (the window routines doubled, as no slot -1 exists to run them on).
+    ForgetCalls();
+    Spy(WinKindHSetA_routine.address);
+    Spy(WinKindHClose_routine.address);
+    const u32 odd = Alloc(4, 8);
+    Plant32(kCaptionWord, odd);
+    Put8(odd, 0xFF);
+    Put8(odd + 1, 0x7E);
+    EXPECT_EQ(Call(CaptionWindowClose_routine, {}).r0, 1u);
+    ExpectCallsTo(WinKindHSetA_routine.address, {{0xFFFFFFFFu}});
+    ExpectCallsTo(WinKindHClose_routine.address, {{0xFFFFFFFFu}});
+    EXPECT_TRUE(Live().empty());
+    EXPECT_EQ(Peek32(kCaptionWord), 0u);
 }
 
 // TextDrawString(window, x, y, text) is doubled: printing needs the window

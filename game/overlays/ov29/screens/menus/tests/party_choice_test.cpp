@@ -136,6 +136,13 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
         ExpectCallsTo(kExcludeTest, c.veneerAsked ? std::vector<fentest::ArgList>{{kExcludedStatus}, {0}}
                                                   : std::vector<fentest::ArgList>{});
     }
+    // The class is asked of the member's range as a signed half.
+    PartyMember(0, 3, -300);
+    ForgetCalls();
+    Allows(1);
+    Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, 0}, {0});
+    ASSERT_FALSE(CallsTo(kClassOf).empty());
+    EXPECT_EQ(CallsTo(kClassOf)[0].r0, 0xFFFFFED4u);
 }
 
 // A member index of -1 names no record: the class comes from what the null

@@ -299,6 +299,12 @@ TEST_F(SubScreenMachineTest, SteadyOnlyInPhaseFive) {
     EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 1u);
     Put16(kModeTable + 4, 1);
     EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 0u);
+    // The state and the table's entry are signed halves: -1 is 0xFFFFFFFF.
+    Put16(kState + kSsState, 0xFFFF);
+    EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {0xFFFFFFFFu}, {}), 1u);
+    EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {0xFFFFu}, {}), 0u);
+    Put16(kModeTable + 4, 0xFFFF);
+    EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 1u);
 }
 
 TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
