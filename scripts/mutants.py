@@ -4,7 +4,7 @@ routine file, an incremental build of that object and the game test
 executable, the tests of the file's library or overlay. Usage in
 scripts/README.md."""
 
-import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, threading, time
+import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, tempfile, threading, time
 from pathlib import Path
 
 from flowlib import defines, mask, match_back, match_fwd, next_ns, split_args
@@ -1004,16 +1004,63 @@ def sample(seed, count, names, ops, root=ROOT):
 # ---------------------------------------------------------------- workers
 
 
+# A mutant can make a test allocate or print without end; past these the
+# command is stopped as killed rather than let it take the machine down.
+MEMORY_CAP = 4 << 30
+OUTPUT_CAP = 64 << 20
+KEEP_OUTPUT = 1 << 20
+
+
+def resident_bytes(pid):
+    try:
+        return int(Path(f"/proc/{pid}/statm").read_text().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
+def read_capped(f):
+    """The command's output, its first and last KEEP_OUTPUT bytes when longer."""
+    size = f.seek(0, os.SEEK_END)
+    f.seek(0)
+    if size <= 2 * KEEP_OUTPUT:
+        return f.read().decode(errors="replace")
+    head = f.read(KEEP_OUTPUT)
+    f.seek(size - KEEP_OUTPUT)
+    tail = f.read()
+    return (head + f"\n[... {size - 2 * KEEP_OUTPUT} bytes left out ...]\n".encode() + tail).decode(errors="replace")
+
+
 def run(cmd, cwd=None, timeout=None, log=None):
     """(exit code or 'timeout', output, seconds) of a command in its own process group."""
     t0 = time.monotonic()
-    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         errors="replace", start_new_session=True)
-    try:
-        outp, rc = p.communicate(timeout=timeout)[0], p.returncode
-    except subprocess.TimeoutExpired:
-        os.killpg(p.pid, 9)
-        outp, rc = p.communicate()[0], "timeout"
+    with tempfile.TemporaryFile() as f:
+        p = subprocess.Popen(cmd, cwd=cwd, stdout=f, stderr=subprocess.STDOUT, start_new_session=True)
+        stopped = None
+        while True:
+            try:
+                rc = p.wait(timeout=0.2)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+            if timeout is not None and time.monotonic() - t0 > timeout:
+                stopped = "timeout"
+            elif resident_bytes(p.pid) > MEMORY_CAP:
+                stopped = f"stopped past {MEMORY_CAP >> 20} MiB resident"
+            elif os.fstat(f.fileno()).st_size > OUTPUT_CAP:
+                stopped = f"stopped past {OUTPUT_CAP >> 20} MiB of output"
+            if stopped:
+                try:
+                    os.killpg(p.pid, 9)
+                except ProcessLookupError:
+                    pass
+                p.wait()
+                break
+        outp = read_capped(f)
+    if stopped == "timeout":
+        rc = "timeout"
+    elif stopped:
+        rc = -9
+        outp += f"\n{stopped}\n"
     if log:
         Path(log).write_text(outp)
     return rc, outp, time.monotonic() - t0

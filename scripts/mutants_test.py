@@ -414,5 +414,41 @@ class Sampling(unittest.TestCase):
             self.assertEqual(M.placed_at(row, meta), want, name)
 
 
+class Commands(unittest.TestCase):
+    """A mutant's test that prints or allocates without end is stopped, not waited for."""
+
+    def test_a_command_is_stopped_at_its_limit(self):
+        py = sys.executable
+        cases = [
+            ("normal", [py, "-c", "print('done')"], {}, None, 0, "done"),
+            ("timeout", [py, "-c", "import time; time.sleep(30)"], {}, 0.5, "timeout", ""),
+            ("output", [py, "-c", "while True: print('x' * 4096)"], {"OUTPUT_CAP": 4 << 20, "KEEP_OUTPUT": 1 << 16}, 60, -9,
+             "stopped past 4 MiB of output"),
+            ("memory", [py, "-c", "a = []\nwhile True: a.append(bytearray(1 << 24))"], {"MEMORY_CAP": 256 << 20}, 60, -9,
+             "stopped past 256 MiB resident"),
+        ]
+        for name, cmd, caps, timeout, rc, text in cases:
+            with self.subTest(name), _Caps(caps):
+                got, outp, secs = M.run(cmd, timeout=timeout)
+                self.assertEqual(got, rc)
+                self.assertIn(text, outp)
+                self.assertLess(secs, 30)
+                self.assertLess(len(outp), 2 * M.KEEP_OUTPUT + 200)
+
+
+class _Caps:
+    def __init__(self, caps):
+        self.caps, self.saved = caps, {}
+
+    def __enter__(self):
+        for k, v in self.caps.items():
+            self.saved[k] = getattr(M, k)
+            setattr(M, k, v)
+
+    def __exit__(self, *exc):
+        for k, v in self.saved.items():
+            setattr(M, k, v)
+
+
 if __name__ == "__main__":
     unittest.main()
