@@ -183,6 +183,9 @@ TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) 
     Plant({{0, 0, 0, kData, static_cast<s32>(kBound), 0}});
     EXPECT_EQ(Find(1, 4), -1);
     EXPECT_EQ(Find(5, 4), 0);
+    // A free size with bit 31 set (a region smaller than its own header leaves one) is below the bound.
+    Plant({{0, 0, 0, kData, -4, 0}});
+    EXPECT_EQ(Find(1, 0x80000000u), 0);
 }
 
 TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {

@@ -642,6 +642,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     const Case cases[] = {
         {{1}, {}, Cat({Range(64, 72), {76}})},
         {{0, 1}, {1, 2}, Cat({Range(64, 74), {72, 76}})},
+        {{0, 1}, {1, 3}, Cat({Range(64, 74), {72, 76}})}, // the second retry answer
         {{0}, {4}, Cat({Range(64, 76)})},
     };
     for (const Case& c : cases) {

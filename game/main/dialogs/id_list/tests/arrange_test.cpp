@@ -81,9 +81,10 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
     Stub(RosterMemberUsable_routine, [](u32* r) { return usableNow->count(r[0]) ? 1u : 0u; });
     Stub(RosterSpecialActive_routine, [](u32* r) { return r[0] == 6 ? 1u : 0u; });
     Stub(KindIdIs534To536_routine, [](u32* r) { return r[0] == 534 ? 1u : 0u; });
-    Stub(KindIdInPoolPair_routine, [](u32*) { return 0u; });
+    Stub(KindIdInPoolPair_routine, [](u32* r) { return r[0] == 700 ? 1u : 0u; });
     Answer(GameVarMode50_routine, 0);
     members[7].kind = 534;
+    members[4].kind = 700; // in the pool pair
     Write();
     struct Case {
         std::set<u32> usable, slots;
@@ -101,6 +102,8 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         {{5}, {}, 4, 0},
         {{6}, {}, 4, 1}, // special
         {{7}, {}, 7, 0},
+        {{4}, {}, 7, 1}, // its kind is in the pool pair
+        {{4, 7}, {}, 7, 0},
         {{7}, {}, 8, 1},
         {{6, 7}, {}, 8, 1},
     };

@@ -21,6 +21,8 @@ struct Input {
 Input in;
 std::vector<std::array<u32, 4>> records; // {id, word 0, dim, mark} of each formatted row
 
+constexpr u32 kSummaryEntity = 0x02138A04;
+
 class SlotMenuTest : public SlotTest {
 protected:
     void SetUp() override {
@@ -54,7 +56,10 @@ protected:
               &TextDrawString_routine, &TextDrawRule_routine, &WindowRewind_routine})
             Stub(*rt);
         Stub(DefIdInSetA_routine, [](u32* r) { return r[0] == 12 ? 1u : 0u; });
-        Stub(EntryUsable_routine, [](u32* r) { return fen::Ld16(r[1] + 4) == 13 ? 0u : 1u; });
+        // Usable only when asked about the summary's entity with the count and status tests.
+        Plant32(kSummary, kSummaryEntity);
+        Stub(EntryUsable_routine,
+             [](u32* r) { return r[0] == kSummaryEntity && r[2] != 0 && fen::Ld16(r[1] + 4) != 13 ? 1u : 0u; });
         Stub(DefInstNameToSlot_routine, [](u32* r) {
             records.push_back({fen::Ld16(r[2] + 4), fen::Ld32(r[3]), fen::Ld8(r[3] + 8), fen::Ld8(r[3] + 9)});
             const std::string s = "E" + std::to_string(fen::Ld16(r[2] + 4));

@@ -156,7 +156,8 @@ TEST_F(DmaServiceTest, RequestFlagsTakeTheDefaultsUnlessTheRequestRefusesThem) {
         {0x0801, 0x0300, 0x0801}, {0x0401, 0x0000, 0x0601}, {0x0001, 0xFFFF0100, 0x0101},
     };
     Channel(1, 0);
-    u32 serial = 0;
+    u32 serial = 0xFFFF; // the served count passes a halfword on the first request
+    Plant32(kCounter, serial);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " defaults " << c.defaults);
         Plant32(Desc(1) + 12, c.defaults);

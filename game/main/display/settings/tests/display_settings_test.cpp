@@ -190,7 +190,9 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     SetIo32(kDispCntA, 0x0001E0FF);
     SetIo32(kDispCntB, 0x00011F00);
     // The read-modify-writes keep every bit outside their fields.
-    for (u32 n = 0; n < 4; n++) SetIo16(0x04000008 + 2 * n, 0xA5A4), SetIo16(0x04001008 + 2 * n, 0x5A5B);
+    // Each layer's planted priority differs from the one it is given, so a skipped write shows.
+    for (u32 n = 0; n < 4; n++)
+        SetIo16(0x04000008 + 2 * n, 0xA5A4 | n), SetIo16(0x04001008 + 2 * n, 0x5A58 | (3 - n));
     SetIo16(0x04000048, 0xC0C0), SetIo16(0x0400004A, 0xC0C0);
     LogStores();
     {

@@ -22,13 +22,13 @@ protected:
 };
 
 TEST_F(PointPairsTest, StoreThenLoadRoundTrip) {
-    Put16(kBuffer, 5), Put16(kBuffer + 2, 0xFFF9);
+    Put16(kBuffer, 0x1305), Put16(kBuffer + 2, 0xFFF9); // both halves past a byte
     MemoryWatch store = WatchMemory();
     Call(PointPairStore_routine, {2, kBuffer});
-    store.ExpectChanges({At32(kTable + 8, 0xFFF90005)});
+    store.ExpectChanges({At32(kTable + 8, 0xFFF91305)});
     MemoryWatch load = WatchMemory();
     Call(PointPairLoad_routine, {2, kBuffer + 0x10});
-    load.ExpectChanges({At16(kBuffer + 0x10, 5), At16(kBuffer + 0x12, 0xFFF9)});
+    load.ExpectChanges({At16(kBuffer + 0x10, 0x1305), At16(kBuffer + 0x12, 0xFFF9)});
     Call(PointPairLoad_routine, {3, kBuffer + 0x10});
     EXPECT_EQ(Peek32(kBuffer + 0x10), 0x44444444u);
 }

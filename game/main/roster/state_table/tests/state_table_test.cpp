@@ -86,14 +86,14 @@ TEST_F(StateTableTest, ResetEmptiesEverything) {
     Fill(kSlot, 80, 0x5A);
     Fill(kRing, 260, 0x5A);
     Fake<ForwardLit4a1a0_routine.address>([](u32* r) {
-        for (u32 i = 0; i < 8; i++) fen::St8(r[0] + i, 0x10 + i);
+        for (u32 i = 0; i < 8; i++) fen::St8(r[0] + i, 0x90 + i);
         return 0u;
     });
     MemoryWatch watch = WatchMemory();
     Call(StateTableReset_routine, {});
     // The own word from bytes 2..5 of the local, the table and the 76-byte slot cleared (not the slot's
     // byte 76), the ring's index and every identity to its last emptied.
-    std::vector<ChangedBytes> effect = {At32(kOwnWord, 0x12131415), ZerosAt(kTable, kStateTableBytes),
+    std::vector<ChangedBytes> effect = {At32(kOwnWord, 0x92939495), ZerosAt(kTable, kStateTableBytes),
                                         ZerosAt(kSlot, 76), At32(kRing, 0)};
     for (u32 i = 0; i < 32; i++)
         effect.push_back(At32(kRing + 4 + 8 * i, 0)), effect.push_back(At32(kRing + 8 + 8 * i, ~0u));

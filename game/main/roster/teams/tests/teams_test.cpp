@@ -310,6 +310,7 @@ TEST_F(TeamsTest, CompactRemap) {
     PutMember(0, 1), PutMember(6, 60), PutMember(8, 80), PutMember(9, 90);
     SetSlots(0, {0, 8, kNone, kNone}, 0);
     SetSlots(1, {9, 6, kNone, kNone}, 1);
+    SetSlots(2, {kNone, 7, kNone, kNone}, 0); // a slot naming the gone member is emptied whole
     PutRecord(0, 0, 1, 0), PutRecord(0, 1, 1, 8);
     PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 6), PutRecord(1, 2, 1, 7); // member 7 is gone
     PutRecord(2, 0, 1, 0xFFF0);                                          // outside the table

@@ -112,6 +112,26 @@ TEST_F(SceneGenerateTest, EmptyIdListStopsBeforeAnyField) {
     watch->ExpectChanges(Emptied({}));
     ExpectCallsTo(EntryIdListGet_routine, {{Locals() + 16}});
     EXPECT_EQ(callLog.calls.size(), 1u) << "nothing asked after the empty list";
+    // Group A of mode 4 draws from a second list: empty it stops with 2, nothing drawn; four ids are drawn from.
+    Template({.modeA = 4});
+    Returns(Rand16BelowAlt_routine.address, 1);
+    for (u32 second : {0u, 4u}) {
+        SCOPED_TRACE(second);
+        u32 lists = 0;
+        Fake(EntryIdListGet_routine.address, [&lists, second](u32* r) {
+            RecompWrite32(r[0], kIds);
+            return lists++ == 0 ? 3u : second;
+        });
+        const u32 result = Generate();
+        ExpectCallsTo(EntryIdListGet_routine, {{Locals() + 16}, {Locals() + 8}});
+        if (second == 0) {
+            EXPECT_EQ(result, 2u);
+            ExpectCallsTo(Rand16BelowAlt_routine, {});
+        } else {
+            EXPECT_NE(result, 2u);
+            ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
+        }
+    }
 }
 
 TEST_F(SceneGenerateTest, CompleteEntryFromFixedGroups) {

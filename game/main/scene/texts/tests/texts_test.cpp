@@ -195,8 +195,13 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         Returns(GameVarFlag54_routine.address, c.flag54);
         Returns(Def12Flag_routine.address, c.def12);
         PlantDistinct(kScratch + 0x400, 8);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(EntryViewStatusText_routine, {view, kScratch + 0x400, 256});
+        // The flag is the key's own.
+        const auto def12 = CallsTo(Def12Flag_routine.address);
+        if (c.line == 15) EXPECT_FALSE(def12.empty());
+        for (const auto& d : def12) EXPECT_EQ(d.r0, 7u);
         watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
         if (c.id == 0x200 || c.id == 0x208) {
@@ -251,6 +256,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "[]H% T780| S#G0")} +
                             watch.AsLeftWithin({{kHeapBase, kHeapBase + 0x400}}));
     }
+    EXPECT_EQ(lastParams % 4, 0u) << "the block itself is handed on";
     EXPECT_EQ(String(Peek32(lastParams + 56)), "Longername") << "the name is cut to 10 bytes";
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 0x400u);

@@ -211,10 +211,18 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     log.clear();
     callLog.calls.clear();
     const u32 hello = Str("Hello");
+    // Each layout leaves a first tile word of its own, so each image shows which tiles it was built from.
+    constexpr u32 kFirstTiles[] = {0x8C4B2A19, 0x7D3C1B0A};
+    u32 laid = 0;
+    Fake<TextLayoutLines_routine.address>([this, &laid, &kFirstTiles](u32* r) {
+        RecompWrite32(r[0], kFirstTiles[laid++ & 1]);
+        return log.push_back("layout " + GuestString(r[3]) + " " + std::to_string(fen::StackArg(0))), 1u;
+    });
     MemoryWatch plain = WatchMemory();
     Call(CardShowPlain_routine, {7, hello, 3});
-    std::vector<ChangedBytes> changes = {ZerosAt(kWork, 0x6000), ZerosAt(kWork + 0x6000, 0x1000),
-                                         ZerosAt(kWork + 0x7000, 0x4000)};
+    std::vector<ChangedBytes> changes = {At32(kWork, kFirstTiles[1]),          ZerosAt(kWork + 4, 0x6000 - 4),
+                                         At32(kWork + 0x6000, kFirstTiles[0]), ZerosAt(kWork + 0x6004, 0x1000 - 4),
+                                         At32(kWork + 0x7000, kFirstTiles[1]), ZerosAt(kWork + 0x7004, 0x4000 - 4)};
     for (u32 record : {0xB030u, 0xB060u, 0xB090u, 0xB0C0u, 0xB0F0u, 0xB120u})
         changes.push_back(ZerosAt(kWork + record, 48));
     changes.push_back(At16(kWork + 0xB090, 0));

@@ -34,9 +34,10 @@ protected:
         u32 mirrored, hasMirrored, drawMirrored, fallback;
         bool operator==(const Desc&) const = default;
     };
-    // Runs the routine; the descriptor is then `d` whole and nothing else changed.
-    u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const Desc& d) {
+    // Runs the routine; the descriptor at `at` is then `d` whole and nothing else changed.
+    u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const Desc& d, u32 at = kDesc) {
         const u32 x = static_cast<u32>(d.x), y = static_cast<u32>(d.y);
+        const u32 kDesc = at;
         return CallChanging(routine, args,
                             {At16(kDesc, static_cast<u32>(d.kind)), At8(kDesc + 2, static_cast<u32>(d.variant)),
                              At8(kDesc + 3, d.place), At32(kDesc + 4, x), At32(kDesc + 8, y),
@@ -90,6 +91,9 @@ TEST_F(KindPictureTest, SettersFillADescriptorWithAKind) {
     const Desc empty{0, -2, 0, 2, 9, 0, 0, 0, 0};
     EXPECT_EQ(CallLeaving(Rec16Init_routine, {kDesc}, empty), kDesc);
     EXPECT_EQ(Has(), 0u);
+    // A descriptor whose address has a low byte of its own still gets place 0.
+    Fill(kDesc + 0x14, 16, 0xAA);
+    EXPECT_EQ(CallLeaving(Rec16Init_routine, {kDesc + 0x14}, empty, kDesc + 0x14), kDesc + 0x14);
     // An empty descriptor ignores every setter.
     Plant32(kOrigin, 100);
     Plant32(kOrigin + 4, 200);

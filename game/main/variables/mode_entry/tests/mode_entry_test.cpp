@@ -86,7 +86,8 @@ TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
 
 TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
     const u32 entry = 0x02153000;
-    Put16(kRec + kMepId, 0xFFF0), Put8(kRec + kMepStateIndex, 0xFE), Put8(kRec + kMepByteId, 77);
+    Put16(kRec + kMepId, 0x80F0), Put8(kRec + kMepStateIndex, 0xFE),
+        Put8(kRec + kMepByteId, 77); // its low byte alone would be -16
     Put16(kHalves + 2 * 9, 0x8005);
     Returns(Def180Check_routine.address, 9);
     Spy(KindRecordEvaluate_routine.address);
@@ -96,13 +97,13 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         u32 want27, want29;
         bool evaluates, marks;
     } cases[] = {
-        {0, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false},
-        {3, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false},
-        {-3, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false}, // the class is a signed byte
+        {0, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false},
+        {3, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false},
+        {-3, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false}, // the class is a signed byte
         {2, 0, 0, 214, 0xFFFFFFFE, false, false},
-        {1, 0, 5, 215, 0xFFFFFFF0, false, false},    // no scene entry: +0x0F as it was
-        {1, entry, 0, 215, 0xFFFFFFF0, false, true}, // no member: marked only
-        {1, entry, 5, 215, 0xFFFFFFF0, true, true},
+        {1, 0, 5, 215, 0xFFFF80F0, false, false},    // no scene entry: +0x0F as it was
+        {1, entry, 0, 215, 0xFFFF80F0, false, true}, // no member: marked only
+        {1, entry, 5, 215, 0xFFFF80F0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
@@ -116,8 +117,8 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         if (c.evaluates) marks.push_back(At8(kRec + 0x1D, 1));
         watch.ExpectChanges(marks);
         std::vector<ArgList> sets = {{0, 0x28, static_cast<u32>(c.cls)},
-                                     {0, 0x27, 0xFFFFFFF0},
-                                     {0, 0x29, 0xFFFFFFF0},
+                                     {0, 0x27, 0xFFFF80F0},
+                                     {0, 0x29, 0xFFFF80F0},
                                      {0, 0x2C, 6},
                                      {0, 0x2B, 6}};
         if (c.cls == 1) sets.push_back({0, 0x27, 215});
