@@ -205,6 +205,8 @@ TEST_F(FormatOutputTest, CountStores) {
         {"ab%hhn", 0xCCCCCCCC, 0xCCCCCCCC},
         {"abcde%lln", 5, 0},
         {"a%jn", 1, 0},
+        {"abc%tn", 3, 0xCCCCCCCC},
+        {"abcdef%zn", 6, 0xCCCCCCCC},
     };
     for (const NCase& c : cases) {
         SCOPED_TRACE(c.format);
@@ -217,6 +219,15 @@ TEST_F(FormatOutputTest, CountStores) {
         std::string text = c.format;
         text.resize(text.find('%'));
         watch.ExpectChanges({Text(kBuffer, text), At32(kCountCell, c.low), At32(kCountCell + 4, c.high)});
+    }
+    // L is no length for a count: the whole rest goes out as text and nothing is stored.
+    Plant32(kCountCell, 0xCCCCCCCC);
+    PlantString(kFormat, "ab%Ln");
+    PlantBytes(kBuffer, std::vector<u8>(0x20, 0xEE));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(StrPrintFormat_routine.address, {kBuffer, kFormat, kCountCell}).r0, 5u);
+        watch.ExpectChanges({Text(kBuffer, "ab%Ln")});
     }
     EXPECT_EQ(Format("%n%d", {kCountCell, 7}), 1u) << "the count takes its argument before the next conversion";
     EXPECT_EQ(String(kBuffer), "7");

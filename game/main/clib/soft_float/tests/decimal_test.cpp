@@ -66,6 +66,9 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
     for (const Case& c : cases) {
         PoisonRecord(kRecR);
         Call(kDecimalFromDouble, {kRecR, Lo(c.x), Hi(c.x)});
+        // The sign is a byte: the unused byte after it keeps the poison, as does the byte past the digits.
+        EXPECT_EQ(nds->ARM9Read8(kRecR + 1), 0xA5u) << std::hex << c.x;
+        EXPECT_EQ(nds->ARM9Read8(kRecR + 5 + static_cast<u32>(c.digits.size())), 0xA5u) << std::hex << c.x;
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.sign, c.sign) << std::hex << c.x;
         EXPECT_EQ(rec.exponent, c.exponent) << std::hex << c.x;

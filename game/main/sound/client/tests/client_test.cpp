@@ -574,12 +574,13 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(plays.size(), 2u);
 
-    // Another group: the old bank released first.
+    // Another group: the old bank released first, each instrument bank by the low halfword of its word.
     freed.clear();
+    Wr(kClient + kSeqInstBanks, 0x5A5A0021), Wr(kClient + kSeqInstBanks + 4, 0xA5A50022);
     entryList = {0x20};
     Run(SndSeqPlay_routine.address, {0x0401, 256});
     EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp4", "seq/inst32"}));
-    EXPECT_EQ(CallsTo(SndInstBankUnregister_routine.address).size(), 2u);
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x21}, {0x22}});
     EXPECT_EQ(freed.size(), 3u) << "two instrument bank files and the song bank file";
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0401u);
 

@@ -115,6 +115,9 @@ TEST_F(SndHeapTest, PlacementsAtTheEdgesOfAFreshHeap) {
     EXPECT_EQ(Run(SndHeapFree_routine.address, {b + 32}), 0u);
     // With the first block gone the head's data end is aligned: the full gap.
     const u32 full = (e - 0x910) - (b + 16);
+    // From the top the same gap fits exactly: the new header starts right at the head's data end.
+    EXPECT_EQ(Alloc(full - 16, 0, true), b + 32);
+    EXPECT_EQ(Run(SndHeapFree_routine.address, {b + 32}), 0u);
     EXPECT_EQ(Alloc(full - 16 + 1, 0), 0u);
     EXPECT_EQ(Alloc(full - 16, 0), b + 32);
     EXPECT_EQ(Rd(b + 16 + heap::kNext), e - 0x910);

@@ -248,6 +248,7 @@ TEST_F(ReqTest, EmptyListsAndThePickedList) {
 TEST_F(ReqTest, CountMatchingWalksUsedRecordsAndEveryStoreSlot) {
     PutArray(0, {{1, 0, 1, 169}, {0, 0, 1, 170}, {1, 0, 1, 20}, {1, 0, 1, 21}});
     PutSlot(0, 169, 0), PutSlot(5, 172, 0), PutSlot(999, 20, 0), PutSlot(7, 0, 5);
+    PutSlot(8, 0, 169); // a value that reads as a matching id past the id table counts for nothing
     classAnswers[20] = {0, 0};
     EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 2u);
     EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {0}, {}), 1u);

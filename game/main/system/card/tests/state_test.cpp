@@ -168,6 +168,20 @@ TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
     watch.ExpectChanges(changes);
     EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
     EXPECT_EQ(irqDepth, 0);
+
+    // The nesting is a whole word: a count past a halfword carries into the upper half and back.
+    log.clear();
+    Wr(kState + 8, 0x41), Wr(kState + 24, 1), Wr(kState + 12, 0xFFFF);
+    for (auto [lock, nesting] : {std::pair{true, 0x10000u}, std::pair{false, 0xFFFFu}}) {
+        Wr(kBlock, 9);
+        MemoryWatch step = WatchMemory();
+        if (lock)
+            Lock(0x41, 1);
+        else
+            Unlock(0x41, 1);
+        step.ExpectChanges({At32(kState + 12, nesting), At32(kBlock, 0)});
+    }
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(CardStateTest, MisuseHalts) {

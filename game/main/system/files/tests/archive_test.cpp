@@ -251,7 +251,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         Plant32(kA + 28, 0x013); // registered, tables set, running
         Plant32(kFile + 8, kA);
         Plant32(kFile + 12, 0x04);
-        Plant32(kFile + 20, 2);
+        Plant32(kFile + 20, 0xFFFF0002); // a stale word whose upper half the stored result clears
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
         // The synchronous-call flag is set and cleared again; 8 drops only this command's bit.
@@ -262,7 +262,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
     }
     // Not in the mask: straight to the default routine, its result stored.
     userCalls.clear();
-    Plant32(kFile + 20, 2);
+    Plant32(kFile + 20, 0xFFFF0002);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 3}).r0, 0u);
     watch.ExpectChanges({At32(kFile + 20, 0), watch.Kept(kA + 28, 4)}); // the call flag set and cleared again
@@ -322,7 +322,7 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     Plant32(kFile2 + 0, kFile);
     Plant32(kFile + 8, kA);
     Plant32(kFile + 12, 0x10 | 0x08 | 0x40 | 0x01);
-    Plant32(kFile + 20, 2);
+    Plant32(kFile + 20, 0xFFFF0002); // a stale result, upper half set
     Plant32(kFile + 24, 0);
     Plant32(kFile + 28, 0);
     Plant32(kA + 28, 0x013);
@@ -483,7 +483,7 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
 TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
     Plant32(kA + 28, 0x010 | 0x200);
     Plant32(kA + 36, kFile);
-    Plant32(kFile + 20, 2);
+    Plant32(kFile + 20, 0xFFFF0002); // the notice stores the whole result word
     nds->arm9.CPSR = 0x92;
     Call(FsArchiveNotifyDone_routine, {kA, 5});
     EXPECT_EQ(Peek32(kFile + 20), 5u);

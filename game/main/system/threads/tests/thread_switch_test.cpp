@@ -72,6 +72,8 @@ void MainBody() {
         run.bStateWhileBlocked = fen::Ld32(r, kThreadA + 100);
         run.aWaitingFor = fen::Ld32(r, kThreadA + 132);
 
+        // B's supervisor stack, a word past a halfword, as the interrupt return must give it back to B.
+        fen::St32(r, kThreadB + 68, 0x023E1230);
         for (u32 i = 4; i <= 11; i++) r[i] = 0x0BAD0000 + i;
         fen::St32(r, kIrqTrigger, 1);
         FEN_CYCLES(1); // the interrupt is taken here; B runs before this returns
@@ -153,6 +155,7 @@ TEST_F(ThreadSwitchTest, ThreadsBlockSleepAndSwitchBackThroughTheInterruptReturn
     EXPECT_TRUE(run.mainRegistersKept) << "r4-r11 of the interrupted thread come back";
     EXPECT_TRUE(run.bRegistersKept) << "r4-r11 of B come back from its context through the interrupt return";
     EXPECT_EQ(run.modeOfB, 0x1Fu) << "B resumed in system mode with interrupts on";
+    EXPECT_EQ(nds->Peek32(kThreadB + 68), 0x023E1230u) << "B resumed on its supervisor SP, whole, and saved it again";
     EXPECT_EQ(nds->Peek32(kInfo) & 0xFFFF, 0u) << "the need-reschedule flag is cleared";
     EXPECT_EQ(nds->Peek32(kInfo + 4), kMain);
 

@@ -325,9 +325,9 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0), nds->Poke16(kState + 16, 0x3333);
         for (u32 i = 0; i < 4 * 8; i += 2) nds->Poke16(kBuffer + i, 0x4444);
         size_t n = 0;
-        std::vector<u32> sent;
+        std::vector<std::vector<u32>> sent;
         Double(SysFifoSend_routine, [&](u32* r) {
-            sent.push_back(r[1]);
+            sent.push_back({r[0], r[1], r[2]});
             r[0] = c.answers[n++];
         });
         nds->Poke32(kState + 20, 0x5555), nds->Poke16(kState + 18, 0x5555), nds->Poke32(kState + 24, 0x55555555);
@@ -338,7 +338,7 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         watch.ExpectChanges({At32(kState + 20, kBuffer), At16(kState + 16, 0), At16(kState + 18, 0x1A5),
                              At16(kState + 24, 3), At16(kBuffer + 4, 0), At16(kBuffer + 12, 0), At16(kBuffer + 20, 0),
                              At16(kState + 58, c.ok ? 2 : 0), At16(kState + 56, c.ok ? 0 : 2)});
-        std::vector<u32> expected = {0x020001A5, 0x01011234};
+        std::vector<std::vector<u32>> expected = {{6, 0x020001A5, 0}, {6, 0x01011234, 0}}; // the touch tag
         expected.resize(c.answers.size());
         EXPECT_EQ(sent, expected) << c.what;
         EXPECT_EQ(Peek16(kState + 58), c.ok ? 2u : 0u) << c.what;

@@ -180,6 +180,11 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Keys({kInY});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
     EXPECT_EQ(State(), 9u);
+    // A highlight still running holds the hand-over for its frames.
+    Plant32(object + kObjList + kListHighlightCountdown, 2);
+    Frame();
+    EXPECT_EQ(Peek32(object + kObjList + kListHighlightCountdown), 1u);
+    EXPECT_TRUE(CallsTo(kYRoutineC).empty());
     Frame();
     Frame();
     ExpectCallsTo(kYRoutineC, {{0, 0, 0}, {0, 0, 0}});

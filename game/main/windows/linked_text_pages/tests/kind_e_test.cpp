@@ -273,6 +273,19 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     Frame();
     const u32 list = object + kObjList;
     doubles.touchFlags = 2;
+    // A box in the slot past the page's two links is no link: a touch there follows nothing.
+    constexpr u32 kLinkSlot2 = 5384 + 2 * 24;
+    Plant32(object + kLinkSlot2 + 4, 100), Plant32(object + kLinkSlot2 + 8, 20);
+    Plant32(object + kLinkSlot2 + 12, 140), Plant32(object + kLinkSlot2 + 16, 30);
+    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 120);
+    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + 25);
+    callLog.calls.clear();
+    Step(0);
+    EXPECT_EQ(Depth(), 0u);
+    ExpectCallsTo(ListCoreMarkRect_routine, {});
+    doubles.touchFlags = 0; // lifted, then pressed anew on the second link
+    Step(0);
+    doubles.touchFlags = 2;
     doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 60);
     doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + 25);
     callLog.calls.clear();

@@ -246,9 +246,10 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         {&ListCoreCursorUpWrap_routine, 3, 0, 0, 2},   {&ListCoreCursorUpWrap_routine, 3, 2, 0, 1},
         {&ListCoreCursorUpWrap_routine, 0, 1, 0, 0},
         {&ListCoreCursorUpClamp_routine, 3, 0, 5, 0},  {&ListCoreCursorUpClamp_routine, 3, 3, 5, 2},
-        {&ListCoreCursorUpClamp_routine, 3, 3, 0, 0},
+        {&ListCoreCursorUpClamp_routine, 3, 3, 0, 0},   {&ListCoreCursorUpClamp_routine, 3, 3, 1, 2},
+        {&ListCoreCursorUpClamp_routine, 3, 3, 4, 2},
         {&ListCoreCursorDownClamp_routine, 3, 4, 5, 4}, {&ListCoreCursorDownClamp_routine, 3, 1, 5, 2},
-        {&ListCoreCursorDownClamp_routine, 3, 1, 0, 0},
+        {&ListCoreCursorDownClamp_routine, 3, 1, 0, 0}, {&ListCoreCursorDownClamp_routine, 3, 0, 2, 1},
         // Rows on the page and limits are signed: negative ones count as none.
         {&ListCoreCursorDownWrap_routine, 0xFFFFFFFF, 2, 0, 0}, {&ListCoreCursorUpWrap_routine, 0x80000000, 1, 0, 0},
         {&ListCoreCursorUpClamp_routine, 3, 3, 0xFFFFFFFF, 0}, {&ListCoreCursorDownClamp_routine, 3, 1, 0x80000000, 0},

@@ -184,6 +184,24 @@ TEST_F(MenuATest, TheOpenersBuildTheEntriesAndTheObject) {
     OpenChanging(MenuAOpenStrings_routine, 0);
     Call(MenuAClose_routine, {id});
     OpenChanging(MenuAOpenStringsKeep_routine, 1); // the window stays after a cancel
+    Call(MenuAClose_routine, {id});
+
+    // Text ids are the descriptors' unsigned halfwords, whatever the halfword beside them holds: one past
+    // 0x7FFF reaches the copy unextended, and the count ends at a zero halfword under a nonzero one.
+    Plant32(kDescs, 0x5A5A8123), Plant32(kDescs + 4, 0x80000011);
+    Plant32(kDescs + 8, 0xA5A50042), Plant32(kDescs + 12, 0x22);
+    Plant32(kDescs + 16, 0x77770000), Plant32(kDescs + 20, 0xFFFFFFF0);
+    AddRows({Row(MenuAOpenTextIds_routine.address, &MenuAOpenTextIds)});
+    callLog.calls.clear();
+    id = Call(MenuAOpenTextIds_routine, {Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch), kFlags, kParams, kDescs}).r0;
+    object = Peek32(Slot(id) + kSlotObject);
+    const u32 entries = Peek32(object + kEntriesF);
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{entries, 0x8123}, {entries + 260, 0x0042}});
+    EXPECT_EQ(GuestText(entries), "T33059");
+    EXPECT_EQ(Peek32(entries + 256), 0x80000011u);
+    EXPECT_EQ(Peek32(entries + 260 + 256), 0x22u);
+    EXPECT_EQ(Peek8(entries + 520), 0u) << "the terminator";
+    EXPECT_EQ(Peek32(entries + 520 + 256), 0xFFFFFFF0u);
 }
 
 TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
