@@ -580,6 +580,7 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     const struct { u32 kindBytes, variant, anim; } variants[] = {{0x0D0F, 0, 237}, {14, 1, 0x22C}};
     for (const auto& v : variants) {
         Put16(u + kDataKindBytes, v.kindBytes);
+        Put16(Data(target) + kDataKindBytes, variants[1 - v.variant].kindBytes); // the user's answer counts
         Record24(v.anim, 0, 0, 6);
         Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
         ASSERT_EQ(started.size(), 2u) << v.variant;
