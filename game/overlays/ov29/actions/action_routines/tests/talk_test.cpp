@@ -363,6 +363,16 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     Plant32(target + kEntKind, kKindActor);
     Plant32(TileAt(9, 8) + kTrOccupant, target);
     Put8(ActorData(0) + kDataSide, 0);
+    // The front entity is the answer in r0 alone, whatever the lookup leaves in r2.
+    Ov29Fake(kFront, [&](u32* r) {
+        r[0] = target;
+        r[2] = 0;
+    });
+    Forget();
+    Call(TalkToFrontEntity_routine, {actor});
+    ASSERT_EQ(talks.size(), 1u);
+    EXPECT_EQ(talks[0].entity, target);
+    Ov29Through(kFront, &FrontTileTest);
     Forget();
     Fill(kScratch, 8, 0);
     Put8(kScratch + 4, 5);

@@ -90,7 +90,7 @@ protected:
         Plant32(0x0231C6D4, kFallbackWord);
         Plant32(0x0231C6DC, kNoEffectText);
         Plant32(0x0231C6E0, kQuietId);
-        const u32 rangeIds[7] = {402, 500, 500, 500, 500, 500, 426};
+        const u32 rangeIds[7] = {402, 500, 409, 500, 500, 500, 426};
         for (u32 i = 0; i < 7; i++) Plant32(0x0231C6E4 + 4 * i, rangeIds[i]);
         Plant32(0x0231C700, kDefWord);
         Plant32(0x0231C720, kDamageWord);
@@ -385,6 +385,7 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
         {400, kRange},    {401, kRange},    {402, kRange},    {403, kRange},      {404, kRange},
         {405, kNoEffect}, {407, kNoEffect}, {408, kRange},    {424, kRange},      {425, kRange},
         {426, kRange},    {427, kRange},    {428, kNoEffect}, {1000, kNoEffect},  {-400, kNoEffect},
+        {409, kRange},    {410, kRange},    {411, kNoEffect}, // each group of four its own word
     };
     for (const auto& c : cases) {
         ForgetAll();

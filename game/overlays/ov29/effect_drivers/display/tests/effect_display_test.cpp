@@ -413,10 +413,26 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     Plant32(Tile(10, 10) + kTrOccupant, 0);
     Put16(user + kEntTileX, 55);
     Plant32(Tile(55, 10) + kTrOccupant, user);
+    Put16(kDefaultTile + kTrFlags, 1); // off the grid is not a wall that would stop it
     Throw(2, 0);
     EXPECT_TRUE(placed.empty()) << "the first step leaves the grid";
     EXPECT_TRUE(dispatched.empty());
     ExpectCallsTo(kRelease, {{kHandleA}});
+    EXPECT_EQ(CallsTo(EntityNearViewCentre_routine.address).size(), 1u) << "the step off the grid alone";
+    // Leaving by the bottom row stops the flight as soon: no more steps asked about.
+    Plant32(Tile(55, 10) + kTrOccupant, 0);
+    Put16(user + kEntTileX, 10);
+    Put16(user + kEntTileY, 31);
+    Put8(u + kDataDirection, 0);
+    Plant32(Tile(10, 31) + kTrOccupant, user);
+    Throw(2, 0);
+    EXPECT_TRUE(placed.empty()) << "the first step south leaves the grid";
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(CallsTo(EntityNearViewCentre_routine.address).size(), 1u);
+    Plant32(Tile(10, 31) + kTrOccupant, 0);
+    Put16(kDefaultTile + kTrFlags, 0);
+    Put16(user + kEntTileY, 10);
+    Put8(u + kDataDirection, 2);
     // Back in the middle, the vertical arc: height Sin(phase) x T.
     Put16(user + kEntTileX, 10);
     Plant32(Tile(10, 10) + kTrOccupant, user);

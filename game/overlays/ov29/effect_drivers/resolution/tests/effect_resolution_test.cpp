@@ -341,8 +341,19 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     ConditionB(far, 36);
     PlantS16(0x02322D50, 100);
     PlantDraws({Draw{100, 10}});
+    // The code lookup by its contract (which 0: 0x22, else the code-1 halfword, 0), leaving
+    // r2 non-zero: both lookups of the take-over test (the last two) ask for code 0 themselves.
+    const u32 kCode = DefInstTargetCode_routine.address;
+    Ov29Fake(kCode, [](u32* r) {
+        r[0] = r[2] == 0 ? 0x22 : 0;
+        r[2] = 1;
+    });
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_TRUE(dispatched.empty()) << "taken over";
+    const auto codes = CallsTo(kCode);
+    ASSERT_GE(codes.size(), 2u);
+    for (size_t i = codes.size() - 2; i < codes.size(); i++)
+        EXPECT_EQ((std::vector<u32>{codes[i].r0, codes[i].r1, codes[i].r2}), (std::vector<u32>{user, D, 0})) << i;
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D5C));

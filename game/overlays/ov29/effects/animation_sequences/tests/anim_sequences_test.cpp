@@ -580,6 +580,7 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     const struct { u32 kindBytes, variant, anim; } variants[] = {{0x0D0F, 0, 237}, {14, 1, 0x22C}};
     for (const auto& v : variants) {
         Put16(u + kDataKindBytes, v.kindBytes);
+        Put16(Data(target) + kDataKindBytes, variants[1 - v.variant].kindBytes); // the user's answer counts
         Record24(v.anim, 0, 0, 6);
         Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
         ASSERT_EQ(started.size(), 2u) << v.variant;
@@ -791,13 +792,14 @@ TEST_F(EffectAnimTest, AlternativePoseResourceAndRestartedNeighbours) {
     SetMs16(kMsModeObject, 5);
     Put8(user + kEntAnim, 0x42);
     // Third-list entities holding a pose give it up first, the user not.
-    const u32 other = Put(6), idle = Put(7);
+    const u32 other = Put(6), idle = Put(7), past = Put(8);
     Put8(Data(other) + kDataDirection, 5);
-    for (u32 e : {other, idle, user}) Put8(e + kEntAnimStep, e == idle ? 0 : 1);
+    for (u32 e : {other, idle, user, past}) Put8(e + kEntAnimStep, e == idle ? 0 : 1);
     Put8(user + kEntAnimStep, 0);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 2, other);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 3, idle);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 4, user);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 20, past); // the word after the list's twenty
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
     Ov29Through(kSetup, &WaitEffectsDone);
     Ov10Fake(kSetupTest, [](u32* r) { return r[0] == 40 ? 1u : 0u; });
@@ -809,6 +811,7 @@ TEST_F(EffectAnimTest, AlternativePoseResourceAndRestartedNeighbours) {
     EXPECT_EQ(restarted[0].r0, other);
     EXPECT_EQ(restarted[0].r1, 5u) << "its own direction";
     EXPECT_EQ(Peek8(other + kEntAnimStep), 0u);
+    EXPECT_EQ(Peek8(past + kEntAnimStep), 1u) << "past the list";
     ASSERT_EQ(groupChecks.size(), 1u);
     EXPECT_EQ(Peek8(user + kEntAnim), 0x42u);
     const auto setups = CallsTo(kSetup);

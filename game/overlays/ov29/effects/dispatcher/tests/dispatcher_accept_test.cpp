@@ -116,6 +116,11 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         EXPECT_EQ(calls[0].r1, c.bounces ? user : target) << c.what;
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF818u) << c.what;
+            // The target turns to face the user it sends the effect back to.
+            const auto turns = CallsTo(kTurnToward);
+            ASSERT_EQ(turns.size(), 1u) << c.what;
+            EXPECT_EQ(turns[0].r0, target) << c.what;
+            EXPECT_EQ(turns[0].r1, user) << c.what;
         }
         c.reset();
     }
@@ -254,8 +259,13 @@ TEST_F(DispatcherAcceptTest, TheAccuracyRollAndTheVisual) {
     EXPECT_EQ(std::vector<u32>({CallsTo(kPairAnim)[0].r0, CallsTo(kPairAnim)[0].r1, CallsTo(kPairAnim)[0].r2}),
               (std::vector<u32>{user, target, entry}));
     EXPECT_TRUE(CallsTo(kTargetAnim).empty());
+    // The visual kind is the effect id's own.
+    ASSERT_EQ(CallsTo(kVisualKind).size(), 1u);
+    EXPECT_EQ(CallsTo(kVisualKind)[0].r0, kId);
     pairVisual = false;
     Dispatch(0xAD);
+    ASSERT_EQ(CallsTo(kVisualKind).size(), 1u);
+    EXPECT_EQ(CallsTo(kVisualKind)[0].r0, 0xADu);
     EXPECT_EQ(OrderOf({kWaitEffects, kTargetAnim}), (std::vector<u32>{kWaitEffects, kTargetAnim}));
     EXPECT_EQ(CallsTo(kWaitEffects).at(0).r0, 1u);
     EXPECT_EQ(CallsTo(kTargetAnim).at(0).r3, 0u);

@@ -96,19 +96,22 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         s32 userPoints, targetPoints, userMax, targetMax;
         u32 cap;
         s32 userAfter, targetAfter;
+        s32 bonus = 1; // of each maximum, the rest of it base
     } cases[] = {
-        {7, 0, 40, 40, 999, 3, 3},  {-3, 0, 40, 40, 999, -1, -1},  {0, 7, 2, 40, 999, 2, 3},
-        {9, 9, 40, 40, 5, 5, 5},    {30, 11, 40, 40, 999, 20, 20}, {-7, -8, 40, 40, 999, -7, -7},
-        {7, 9, -2, 40, 999, -2, 8}, // the maximum is a signed halfword
+        {7, 0, 40, 40, 999, 3, 3},          {-3, 0, 40, 40, 999, -1, -1},
+        {0, 7, 2, 40, 999, 2, 3},           {9, 9, 40, 40, 5, 5, 5},
+        {30, 11, 40, 40, 999, 20, 20},      {-7, -8, 40, 40, 999, -7, -7},
+        {7, 9, -2, 40, 999, -2, 8},         // the maximum is a signed halfword
+        {90, 90, 80, 80, 999, 80, 80, -20}, // a bonus below zero lowers the maximum
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.userPoints << " and " << c.targetPoints);
         Put16(u + kDataPoints, static_cast<u32>(c.userPoints));
         Put16(t + kDataPoints, static_cast<u32>(c.targetPoints));
-        // Each maximum a bonus of 1 beside the points and the rest as base.
-        for (u32 data : {u, t}) Put16(data + kDataBonusMax, 1);
-        Put16(u + kDataBaseMax, static_cast<u32>(c.userMax - 1));
-        Put16(t + kDataBaseMax, static_cast<u32>(c.targetMax - 1));
+        // Each maximum its bonus beside the points and the rest as base.
+        for (u32 data : {u, t}) Put16(data + kDataBonusMax, static_cast<u32>(c.bonus));
+        Put16(u + kDataBaseMax, static_cast<u32>(c.userMax - c.bonus));
+        Put16(t + kDataBaseMax, static_cast<u32>(c.targetMax - c.bonus));
         Plant32(0x02326400, c.cap);
         Put8(u + kDataUseMark, 0);
         fentest::MemoryWatch watch = WatchMemory();

@@ -371,6 +371,18 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     EXPECT_EQ(S16(d + kDataBonusMax), 60);
     EXPECT_EQ(S16(d + kDataPoints), 60);
     Plant32(kCapPool, 999);
+    // On a floor of kind 9 they also hold the floor goal's record: flags 73, count 1.
+    Ov29Fake(ModeFloorKindIs_routine.address, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
+    Ov29Fake(FloorGoalTargetId_routine.address, [](u32*) { return 0x8123u; });
+    Record(kKind, 2, 3, 6, 5);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    ASSERT_NE(e, 0u);
+    d = Data(e);
+    EXPECT_EQ(Peek8(d + kDataHeldItem), 73u);
+    EXPECT_EQ(Peek8(d + kDataHeldItem + 1), 0u);
+    EXPECT_EQ(Peek16(d + kDataHeldItem + 2), 1u);
+    EXPECT_EQ(Peek16(d + kDataHeldItem + kGameRecId), 0x8123u);
+    Ov29Fake(ModeFloorKindIs_routine.address, [](u32*) { return 0u; });
 
     // Area 103 adds its four bonus bytes to the stat pairs, one byte each (the
     // byte after them is no bonus).

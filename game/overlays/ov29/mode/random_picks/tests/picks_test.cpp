@@ -120,6 +120,7 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     Put16(block + 0x40 + 2 * 6, 60);
     Put16(block + 0x40 + 2 * 9, 200);
     Put16(block + 0x40 + 2 * 10, 250);
+    Put16(block + 0x40 + 2 * 1, 0xFFFF); // entry 1 (cat 1): -1, nonzero but below every draw
     struct Case {
         u32 r1, r2, entry;
     };
@@ -141,7 +142,7 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     Pick(WeightedBlockPick_routine, {{500, 101}, {500, 61}}, 2);
     std::vector<u32> asked;
     for (const auto& c : CallsTo(kCategoryOf)) asked.push_back(c.r0);
-    EXPECT_EQ(asked, (std::vector<u32>{5, 6, 9, 10}));
+    EXPECT_EQ(asked, (std::vector<u32>{1, 5, 6, 9, 10}));
     // The wrappers show 70 for no pick.
     PlantZero(kBlocks + 4 * 2832, 2 * 2832);
     Put16(kBlocks + 4 * 2832 + 0x20, 10);

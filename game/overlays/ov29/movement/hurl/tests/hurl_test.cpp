@@ -230,18 +230,22 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         Third(1, friendOf);
         Third(0, target);
         Third(2, actor);
-        const s32 startX = S32(target + kEntPixelX);
-        std::vector<s32> xs;
+        const s32 startX = S32(target + kEntPixelX), startY = S32(target + kEntPixelY);
+        std::vector<s32> xs, ys;
         {
             fentest::MemoryWatch watch = WatchMemory();
             Hurl(actor);
-            for (const fentest::BusStore& st : watch.AllStores())
+            for (const fentest::BusStore& st : watch.AllStores()) {
                 if (st.address == target + kEntPixelX && st.width == 4) xs.push_back(static_cast<s32>(st.value));
+                if (st.address == target + kEntPixelY && st.width == 4) ys.push_back(static_cast<s32>(st.value));
+            }
         }
         EXPECT_EQ(TileOf(target), c.landing) << c.what;
-        // The first frame is one step of the whole way from where it was.
+        // The first frame is one step of the whole way from where it was, on each axis.
         ASSERT_FALSE(xs.empty()) << c.what;
+        ASSERT_FALSE(ys.empty()) << c.what;
         EXPECT_EQ(xs[0], startX + (S32(target + kEntPixelX) - startX) / static_cast<s32>(c.frames)) << c.what;
+        EXPECT_EQ(ys[0], startY + (S32(target + kEntPixelY) - startY) / static_cast<s32>(c.frames)) << c.what;
         EXPECT_EQ(Count(kFlightTag), c.frames + 1) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
         // The end point: the landing's centre, moved a third of a tile step

@@ -82,6 +82,13 @@ TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
         Put16(Tile(5 + dx, 8 + dy), 1);
     }
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 8, 8), 0u);
+    // One column over at most, yet rows more than two away, or two away past a closed tile.
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 5, 11), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 4, 13), 0u);
+    Put16(Tile(6, 10), 0);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 6, 10), 0u);
+    Put16(Tile(6, 10), 1);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 6, 10), 1u);
     // Halves whose low byte alone would be the same tile are 256 apart.
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 0x105, 8), 0u);
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 0x108, 5, 8), 0u);

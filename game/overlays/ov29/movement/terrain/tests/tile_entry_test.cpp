@@ -52,7 +52,8 @@ TEST_F(TileEntryTest, OutsideTheGridIsBlocked) {
         EXPECT_EQ(All(x, y), (Four{1, 1, 1, 1})) << x << "," << y;
     // Even when the default tile the lookup gives is open.
     Put16(kDefaultTile + kTrFlags, 1);
-    EXPECT_EQ(All(56, 0), (Four{1, 1, 1, 1}));
+    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{-1, 0}, {0, -1}, {56, 0}, {0, 32}, {-32768, 5}, {5, 32767}})
+        EXPECT_EQ(All(x, y), (Four{1, 1, 1, 1})) << x << "," << y << " over an open default tile";
     EXPECT_EQ(All(55, 31), (Four{0, 0, 0, 0}));
     EXPECT_EQ(All(0, 0), (Four{0, 0, 0, 0}));
     auto asked = CallsTo(GetTilePtr_routine.address);

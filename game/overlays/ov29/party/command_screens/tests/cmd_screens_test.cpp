@@ -185,6 +185,8 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         EXPECT_EQ(layers, (std::vector<std::pair<u32, u32>>{{0, 0}, {2, 0}, {3, 0}, {4, 0}}));
         ASSERT_EQ(CallsTo(kEndTarget).size(), 1u);
         EXPECT_EQ(CallsTo(kEndTarget)[0].r0, 0u);
+        // The overview's layer-A switch on for the loop and off again after it.
+        ExpectCallsTo(OverviewByte1Set_routine.address, {{1}, {0}});
     }
     // Inside the loop the byte +0x1A249 is 1 and the display byte starts at 1.
     script = {{0, 0}, {0, kB}};

@@ -206,6 +206,10 @@ TEST_F(TargetsTest, StepTowardATile) {
         {10, 14, 0, 0, {7, 1}, 7},   // straight step refused: d - 1 first
         {10, 14, 0, 0, {1}, 1},
         {10, 14, 0, 0, {4}, 0},
+        {10, 6, 0, 0, {5}, 5},       // up refused: d + 1 wraps within the eight
+        {10, 6, 0, 0, {3}, 3},
+        {6, 10, 0, 0, {7}, 7},       // left refused
+        {6, 10, 0, 0, {5}, 5},
         {13, 8, 0, 11, {4}, 4},      // above: the up step's negative y brings it nearer
         {8, 7, 1, 5, {6}, 6},        // above and left: the left step first
         {8, 7, 1, 5, {4}, 4},

@@ -454,7 +454,8 @@ TEST_F(ExtraCorridorsTest, ALegTurnsToPlusXBelowHalfAndToMinusXFromHalfUp) {
         Rand turn;
         u32 dug, kept;
     };
-    const Case cases[] = {{Rand{100, 0, 49}, 23, 21}, {Rand{100, 50, 99}, 21, 23}};
+    const Case cases[] = {
+        {Rand{100, 0, 49}, 23, 21}, {Rand{100, 50, 99}, 21, 23}, {Rand{100, 49}, 23, 21}, {Rand{100, 50}, 21, 23}};
     for (const Case& c : cases) {
         Walls();
         Floor(20, 5, 26, 11, 0);

@@ -222,15 +222,23 @@ TEST_F(LayoutDataTest, PendingTileOpened) {
     struct Case {
         const char* what;
         u32 enable, x, y;
-        bool opened, reset;
-    } cases[] = {{"enabled", 1, 12, 7, true, true},
-                 {"x unset", 1, 0xFFFF, 7, false, true},
-                 {"y unset", 1, 12, 0xFFFF, false, true},
-                 {"not enabled", 0, 12, 7, false, false}};
+        u32 opened; // the tile made open, 0 for none
+        bool reset;
+    } cases[] = {{"enabled", 1, 12, 7, Tile(12, 7), true},
+                 {"x unset", 1, 0xFFFF, 7, 0, true},
+                 {"y unset", 1, 12, 0xFFFF, 0, true},
+                 // Halves past a byte are off the grid: the lookup's scratch copy of
+                 // the default tile, not (12, 7).
+                 {"y 0x107", 1, 12, 0x0107, kTileScratch, true},
+                 {"y 0xFF07", 1, 12, 0xFF07, kTileScratch, true},
+                 {"x 0x10C", 1, 0x010C, 7, kTileScratch, true},
+                 {"not enabled", 0, 12, 7, 0, false}};
     for (const Case& c : cases) {
         ForgetCalls();
         SetFlags(12, 7, 0x0F3E);
         Put16(Tile(12, 7) + kTrDisplay, 0x00FF);
+        Put16(kDefaultTile + kTrFlags, 0x0F3E);
+        Put16(kDefaultTile + kTrDisplay, 0x00FF);
         Put8(kPendingEnable, c.enable);
         Put16(kPendingRecord + 0x1C, c.x);
         Put16(kPendingRecord + 0x1E, c.y);
@@ -238,10 +246,17 @@ TEST_F(LayoutDataTest, PendingTileOpened) {
         // The tile opened to plain floor with no display bits, the hidden
         // feature's position unset and its flag cleared: nothing else.
         std::vector<fentest::ChangedBytes> rows;
-        if (c.opened)
-            for (const auto& row :
-                 {fentest::At16(Tile(12, 7) + kTrFlags, 1), fentest::At16(Tile(12, 7) + kTrDisplay, 0)})
+        if (c.opened == kTileScratch) {
+            // The second lookup copies the default tile again over the first one's stores,
+            // so only the terrain class shows.
+            for (u32 i = 0; i < kTileBytes; i++)
+                if (i != kTrFlags && i != kTrFlags + 1)
+                    rows.push_back(fentest::At8(c.opened + i, Peek8(kDefaultTile + i)));
+            rows.push_back(fentest::At16(c.opened + kTrFlags, 0x0F3D));
+        } else if (c.opened) {
+            for (const auto& row : {fentest::At16(c.opened + kTrFlags, 1), fentest::At16(c.opened + kTrDisplay, 0)})
                 rows.push_back(row);
+        }
         if (c.reset)
             for (const auto& row : {fentest::At16(kPendingRecord + 0x1C, 0xFFFF),
                                     fentest::At16(kPendingRecord + 0x1E, 0xFFFF), fentest::At8(kHiddenFlag, 0)})
