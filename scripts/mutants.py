@@ -1383,8 +1383,8 @@ def cmd_again(a):
 
 def run_mutants(a, todo, done, meta, out, fresh_file, total=None):
     sha = head_sha()
-    total = total or len(todo) + len(done)
     todo = [mu for mu in todo if mu.id not in done]
+    total = total or len(todo) + len(done)
     WORK.mkdir(exist_ok=True)
     cpus = len(os.sched_getaffinity(0))
     workers = [Worker(i) for i in range(a.jobs)]
