@@ -513,9 +513,13 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
 
 TEST_F(Ov1SessionTest, IdleSwitchesSetTheModeAndTheirCount) {
     SetS8(kSwIdle + 1, 0x5A);
+    // A countdown run below zero: both counts replace its whole word.
+    SetS32(kSwCountdown, 0xFFFFFFFF);
+    SetS8(kSwIdle, 0x77);
     fentest::MemoryWatch on = WatchMemory();
     Call(Ov1IdleTimeoutOn_routine, {});
     on.ExpectChanges({fentest::At8(kSession + kSwIdle, 1), fentest::At32(kSession + kSwCountdown, kIdleOnCount)});
+    SetS32(kSwCountdown, 0x12345678);
     fentest::MemoryWatch off = WatchMemory();
     Call(Ov1IdleTimeoutOff_routine, {});
     // The mode is a byte: its neighbour keeps 0x5A.

@@ -669,7 +669,16 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
         optOpen = {1};
         Frame(0, 39) /* still open */;
         EXPECT_EQ(savedIndex[16], 3u);
+        // The window byte is a signed id: every query gets it sign-extended.
+        for (u32 query : {MenuOptCursorGet_routine.address, MenuOptIsOpen_routine.address}) {
+            const auto calls = CallsTo(query);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].r0, 0xFFFFFF86u);
+        }
         Frame(0, c.phase);
+        const auto asked = CallsTo(MenuOptConfirmed_routine.address);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].r0, 0xFFFFFF86u);
         EXPECT_EQ(Count(MenuOptClose_routine.address), 1u);
         EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
         u32 getters = 0;

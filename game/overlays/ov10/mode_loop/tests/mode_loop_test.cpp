@@ -355,6 +355,7 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         s32 mark;
         u32 placeByte, exemptPlace, exemptFlag;
         bool walked;
+        u32 markWord = kOutcomeMark;
     };
     // clang-format off
     const Case cases[] = {
@@ -370,6 +371,9 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         {0, 0, 3, 1, 3, true},
         {0, 0, 1, 1, 0, true},    // exemption only asked for place bytes 2 and 3
         {0, 0, 2, 0, 0, true},
+        // The mark is a signed halfword, compared with the whole literal word.
+        {0, -0x7FFF, 0, 0, 0, false, 0xFFFF8001},
+        {0, -0x7FFF, 0, 0, 0, true, 0x8001},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -382,6 +386,7 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         exemptPlace = c.exemptPlace;
         exemptFlag = c.exemptFlag;
         slotWord = 8;
+        Plant32(0x022C3120, c.markWord);
         RunLoss();
         EXPECT_EQ(CallsTo(GameRecClear_routine.address).size(), c.walked ? 1u : 0u)
             << int(c.place) << " " << c.placeByte;

@@ -89,8 +89,8 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
     Plant32(kTable + 4, kSeq);
     Put16(kSeq, 0x9234); // an unsigned halfword, widened to its word
     Put16(kSeq + 2, 63);
-    const u32 steps[][2] = {{0x1A, 2}, {0x2B, 0}, {0x13C, 1}};
-    for (u32 i = 0; i < 3; i++) {
+    const u32 steps[][2] = {{0x1A, 2}, {0x2B, 0}, {0x13C, 1}, {0x4D, 0x100}};
+    for (u32 i = 0; i < 4; i++) {
         Put16(kSeq + 6 + 4 * i, steps[i][0]);
         Put16(kSeq + 8 + 4 * i, steps[i][1]);
     }
@@ -115,6 +115,10 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
         {0x2B, {fentest::At16(kSeqVar, 0x2B), fentest::At32(kSeqVar + 4, kSeq + 14), fentest::At16(kSeqVar + 2, 0)}},
         {0x3C, {fentest::At16(kSeqVar, 0x13C), fentest::At32(kSeqVar + 4, kSeq + 18), fentest::At16(kSeqVar + 2, 1)}},
         {0x3C, {fentest::At16(kSeqVar + 2, 0)}},
+        // A hold past a byte still counts down from its whole halfword.
+        {0x4D,
+         {fentest::At16(kSeqVar, 0x4D), fentest::At32(kSeqVar + 4, kSeq + 22), fentest::At16(kSeqVar + 2, 0x100)}},
+        {0x4D, {fentest::At16(kSeqVar + 2, 0xFF)}},
     };
     for (const auto& c : calls) EXPECT_EQ(CallChanging(Ov10StepSeqNext_routine, {}, c.changes), c.result);
 }

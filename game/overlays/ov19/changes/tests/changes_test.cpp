@@ -352,6 +352,7 @@ protected:
             for (u32 i = 0; i < 6; i++) toldRequests.push_back(static_cast<s16>(Peek16(r[0] + 2 * i)));
             toldApplied = Applied(r[0]);
             toldMode = Peek32(r[0] + kCrMode);
+            for (u32 i = 0; i < 6; i++) toldChanged[i] = Peek8(r[0] + kCrChanged + i);
         });
         ForgetCalls();
     }
@@ -384,6 +385,7 @@ protected:
     std::vector<s32> toldRequests;
     std::array<s32, 6> toldApplied{};
     u32 toldMode = 0;
+    std::array<u32, 6> toldChanged{};
 };
 
 TEST_F(Ov19ApplyCategoryTest, Categories0And2PostTheMembersStatus) {
@@ -404,6 +406,7 @@ TEST_F(Ov19ApplyCategoryTest, Category1AppliesTheRecordsRow) {
     EXPECT_EQ(toldRequests, (std::vector<s32>{10, 0, -5, 0, 2, 0}));
     EXPECT_EQ(toldApplied, (std::array<s32, 6>{10, 0, -5, 0, 2, 0}));
     EXPECT_EQ(toldMode, kApplyAll);
+    EXPECT_EQ(toldChanged, (std::array<u32, 6>{1, 0, 1, 0, 1, 0})) << "each field's own changed byte";
     // A row that asks for nothing ends the use without a change.
     for (u32 i = 0; i < 6; i++) Put16(Row(4) + kRowChanges + 2 * i, 0);
     ForgetCalls();

@@ -333,9 +333,11 @@ TEST_F(Ov20ProcessTest, TopMenuOpensItsChoiceAndFollowsTheAnswer) {
         Plant32(w + kWkState, 2);
         Plant32(w + kWkSubstate, c.substate);
         Put8(w + kWkApplied, 1);
+        Put8(w + kWkApplied + 1, 0x5C);
         Put16(w + kWkResultId, 99);
         Update();
         EXPECT_EQ(Peek8(w + kWkApplied), 0u);
+        EXPECT_EQ(Peek8(w + kWkApplied + 1), 0x5Cu) << "the applied flag is one byte";
         EXPECT_EQ(Peek8(w + kWkWinReady), 1u);
         const auto init = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(init.size(), 1u);

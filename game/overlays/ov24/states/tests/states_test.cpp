@@ -149,6 +149,7 @@ TEST_F(Ov24StatesTest, TheIntroductionsShowTheBlocksTexts) {
         Plant32(w + kPValue0, 0x99);
         Plant32(w + kPValue1, 0x98);
         Put16(w + kWShown, 0xFFFE);
+        Put8(w + kWPanelVariant, 0x55);
         printed.clear();
         ForgetCalls();
         Set(c.state);
@@ -162,6 +163,10 @@ TEST_F(Ov24StatesTest, TheIntroductionsShowTheBlocksTexts) {
         EXPECT_EQ(Peek32(w + kPValue0), c.value0);
         EXPECT_EQ(Peek32(w + kPValue1), c.value1);
         EXPECT_EQ(Requested(kSoundCb4), c.state == 10 ? std::vector<u32>{kValueA} : std::vector<u32>{});
+        if (c.state == 10) {
+            EXPECT_EQ(Peek8(w + kWPanelVariant), 0u);
+            EXPECT_EQ(Variant(), 0u) << "the panel shows the cleared variant";
+        }
         ReadText(Box());
     }
 }

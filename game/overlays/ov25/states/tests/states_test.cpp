@@ -45,6 +45,9 @@ TEST_F(Ov25StatesTest, TheOpeningPrintsBeforeThePanelExists) {
     EXPECT_TRUE(Before(TextBoxPrintId_routine.address, WinKindGCreate_routine.address));
     const Made panel = LastMade(WinKindGCreate_routine.address);
     EXPECT_EQ(std::vector<u32>({panel.r0, panel.r1, panel.r2}), std::vector<u32>({0, 3, 1}));
+    const auto box = CallsTo(TextBoxCreate_routine.address);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].r0, 0u) << "the default template";
     EXPECT_EQ(Peek16(w + kWPanelDesc), kPanelPicture);
     EXPECT_EQ(Variant(), 0x83u) << "the variant's low byte";
     EXPECT_EQ(Peek32(w + kWVariant), 0x183u) << "kept";

@@ -504,6 +504,7 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         frames = 0;
         Fill(kGameState, 300, 0);
         Bag({{kIrInUse, 0, 0x30}, {0, 0, 0}, {kIrInUse, 0, 0xB7}, {kIrInUse | kRecCursorMark, 0, 0x31}});
+        PutItem(Data(leader) + kDataHeldItem, kIrInUse, 0, 0xB7); // the first party slot too
         PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0xB7);
         PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x32);
         script = {{0, false, c.taken}, {0, false, 0, true, -1}};
@@ -514,6 +515,7 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
                                                     fentest::At16(BagRecord(1) + kGameRecId, 0x31),
                                                     At8(BagRecord(2), 0), fentest::At16(BagRecord(2) + kGameRecId, 0),
                                                     At8(BagRecord(3), 0), fentest::At16(BagRecord(3) + kGameRecId, 0),
+                                                    fentest::ZerosAt(Data(leader) + kDataHeldItem, 6),
                                                     fentest::ZerosAt(Data(member1) + kDataHeldItem, 6)}),
             1u);
         EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), c.sound ? std::vector<u32>{5} : std::vector<u32>{});

@@ -153,6 +153,28 @@ TEST_F(SmallModeMenusTest, StartPassesANegativeTextBoxIdOnSigned) {
     }
 }
 
+// Ids stored as no-slot bytes reach both closes sign-extended, as the closes' -1 and -2.
+TEST_F(SmallModeMenusTest, ExitPassesNegativeIdsOnSigned) {
+    Spy(MenuAClose_routine.address);
+    Spy(TextBoxClose_routine.address);
+    for (const Menu& m : kMenus) {
+        SCOPED_TRACE(m.name);
+        ForgetCalls();
+        const u32 work = Call(MemAlloc_routine, {8, 8}).r0;
+        Plant32(m.slot + kSlotWork, work);
+        Put8(work + kWorkMenu, 0xFF);
+        Put8(work + kWorkTextBox, 0xFE);
+        Call(m.exit, {});
+        const auto menu = CallsTo(MenuAClose_routine.address);
+        const auto box = CallsTo(TextBoxClose_routine.address);
+        ASSERT_EQ(menu.size(), 1u);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(menu[0].r0, 0xFFFFFFFFu);
+        EXPECT_EQ(box[0].r0, 0xFFFFFFFEu);
+        EXPECT_EQ(Peek32(m.slot + kSlotWork), 0u);
+    }
+}
+
 TEST_F(SmallModeMenusTest, ExitClosesWhatTheStartOpenedOrNothing) {
     Through(MenuAClose_routine.address, &MenuAClose);
     Through(TextBoxClose_routine.address, &TextBoxClose);

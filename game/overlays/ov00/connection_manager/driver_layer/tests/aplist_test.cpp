@@ -163,6 +163,11 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
     EXPECT_EQ(RunChanging(ConnMgrApListFindByAddr_routine.address, {Desc(1) + kCdBssid}, {}), 0u);
     RunChanging(ConnMgrApListMoveToTail_routine.address, {e0}, {});
+    // Every slot in use while the next id is still below the capacity: no slot, no store.
+    UseBuffer(12 + 2 * 208, 0);
+    for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + kAeInUse, 1);
+    Wr(kBuffer + kAlNextId, 0);
+    EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
     // On a usable list no entry moves nothing.
     UseBuffer(1000, 0);
     Update(Desc(1), 1);

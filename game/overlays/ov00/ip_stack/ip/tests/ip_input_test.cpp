@@ -469,17 +469,20 @@ TEST_F(IpInputTest, AnEndpointHoldsOneDatagramForItsOwnerOrItsRoutine) {
 
     // Nobody waiting: the routine gets (buffer, count, record), interrupts
     // off; a non-zero result consumes the datagram.
-    for (u32 consumed : {1u, 0u}) {
-        SCOPED_TRACE(consumed);
+    // A routine whose address has a zero low halfword is a routine all the same.
+    const struct { u32 fn, consumed; } routines[] = {{kCallbackFn, 1}, {kCallbackFn, 0}, {0x02210000, 1}};
+    for (const auto& [fn, consumed] : routines) {
+        SCOPED_TRACE(testing::Message() << fn << " " << consumed);
         fentest::callLog.calls.clear();
         Plant32(kConn + kIcRxCount, 0);
+        Plant32(kConn + kIcRxCallback, fn);
         bool irqOff = false;
-        Fake(kCallbackFn, [&](u32*) {
+        Fake(fn, [&, consumed = consumed](u32*) {
             irqOff = (nds->arm9.CPSR & 0x80) != 0;
             return consumed;
         });
         Input(UdpDatagram(kPeer, kOwn, 67, 68, {4, 5, 6}));
-        const auto calls = CallsTo(kCallbackFn);
+        const auto calls = CallsTo(fn);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, kRx);
         EXPECT_EQ(calls[0].r1, 3u);

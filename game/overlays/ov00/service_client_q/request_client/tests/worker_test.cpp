@@ -78,6 +78,9 @@ TEST_F(SvcqWorkerTest, StartPollAndReleaseAsTheConnectionManagerDoes) {
         recomp.regs[7] = 0;
         ExpectsConvention(fentest::Convention::TakesRegisters(), "entered with the caller's r7 of 0");
         Call(SvcqWorkerRelease_routine.address, {});
+        // Both saved words are cleared whole once handed back (the release double keeps the block).
+        EXPECT_EQ(R32(worker + kSqwSavedFirst), 0u);
+        EXPECT_EQ(R32(worker + kSqwSavedThird), 0u);
         Call(SvcqWorkerRelease_routine.address, {}); // a second release finds nothing
     });
     ASSERT_TRUE(ended);

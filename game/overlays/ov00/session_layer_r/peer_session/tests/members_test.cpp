@@ -158,6 +158,9 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         {"other target, smaller", 0, 4, 0x555, 0, 0x10, 0, 2, true},
         {"other target, smaller with a new host", 0, 4, 0x555, 0x9, 0x10, 0, 3, false},
         {"other target, larger", 0, 4, 0x555, 0, kOwn, 0, 3, false},
+        // An own id equal to the requester's is not smaller.
+        {"crossed, own id equal", 0, 4, kRequester, 0, kRequester, 0, 255, false},
+        {"other target, own id equal", 0, 4, 0x555, 0, kRequester, 0, 3, false},
         {"role 1 candidate", 1, 3, 0, 0, kOwn, 0, 2, false},
         // Either half of an address will do, the requester's or our own.
         {"no requester address", 0, 4, 0, 0, kOwn, 0, 4, false, 0, 0},

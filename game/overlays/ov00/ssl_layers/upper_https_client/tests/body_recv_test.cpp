@@ -59,6 +59,18 @@ TEST_F(UpBodyRecvTest, ChunkedBodiesDecodeWhereverTheReceivesSplitThem) {
     }
 }
 
+// A full line or nothing to add leaves the line, its length and its end as they were.
+TEST_F(UpBodyRecvTest, SizeLineAppendOfNothingOrToAFullLineChangesNothing) {
+    const struct { u32 length, count; } cases[] = {{10, 5}, {10, 0}, {3, 0}};
+    PlantString(kIn, "abcde");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " " << c.count);
+        PlantDistinct(req + kUhrChunkLine, 12, 0x31);
+        Plant32(req + kUhrChunkLineLength, c.length);
+        CallChanging(UpHttpsChunkLineAppend_routine, {req, kIn, c.count}, {});
+    }
+}
+
 TEST_F(UpBodyRecvTest, SizeLinesKeepTenCharactersAndTheLastChunkWaitsForMoreBytes) {
     using fentest::At32;
     Plant32(req + kUhrChunked, 1);

@@ -65,6 +65,10 @@ TEST_F(UpMsgDetectTest, ClassifiesTheFourAnswers) {
         {"step down by one", {0, 0, false, {10, 11, 10, 0}, {1, 1, 1}}, 1, 5, 0, 0, 1},
         {"record 3 on port 0", {0, 0, false, {5000, 5000, 5000, 5000}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
         {"record 3 elsewhere", {0, 0, false, {5000, 5000, 5000, 5001}, {6000, 6000, 6000}}, 1, 2, 4, 2, 0},
+        // Ports are unsigned halfwords: the upper half of the range compares as such.
+        {"ports kept, high", {0, 0, false, {40000, 40001, 40002, 0}, {40000, 40001, 40002}}, 1, 5, 0, 1, 1},
+        {"step, high", {0, 0, false, {40000, 40001, 40002, 0}, {40000, 40000, 40000}}, 1, 5, 0, 4, 1},
+        {"one port, high", {0, 0, false, {0x8000, 0x8000, 0x8000, 0}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

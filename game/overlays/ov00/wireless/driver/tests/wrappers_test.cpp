@@ -202,15 +202,33 @@ TEST_F(DrvWrappersTest, SettingsBlocksByIndex) {
         {"index 4", 4, kSettings, 6},
         {"index 2 without a block", 2, 0, 6},
     };
+    Spy(SysDCacheCleanRange_routine.address);
+    // Only a block sent with its index is cleaned, its 80 bytes.
+    size_t seen = 0;
+    const auto blockCleans = [&seen] {
+        const auto calls = CallsTo(SysDCacheCleanRange_routine.address);
+        std::vector<std::vector<u32>> out;
+        for (size_t i = seen; i < calls.size(); i++)
+            if (calls[i].r1 == 80) out.push_back({calls[i].r0, calls[i].r1});
+        seen = calls.size();
+        return out;
+    };
     for (const Case& c : cases) {
+        const std::vector<std::vector<u32>> cleans = c.result == 2 && c.index != 0
+                                                         ? std::vector<std::vector<u32>>{{c.block, 80}}
+                                                         : std::vector<std::vector<u32>>{};
         MarkBlocks();
+        blockCleans();
         EXPECT_EQ(Run(DrvCmdSend20_routine.address, {kCallback, c.index, c.block}), c.result) << c.what;
+        EXPECT_EQ(blockCleans(), cleans) << c.what;
         u32 block = Sent();
         if (c.result == 2) {
             EXPECT_EQ(Words(block, 3), (std::vector<u32>{c.index, c.block, 0xEEEEEEEE})) << c.what;
             Arm7Reply(block, 0);
         }
+        blockCleans();
         EXPECT_EQ(Run(DrvCmdSend39_routine.address, {kCallback, c.index, 0x3939, c.block}), c.result) << c.what;
+        EXPECT_EQ(blockCleans(), cleans) << c.what;
         block = Sent();
         if (c.result == 2) {
             EXPECT_EQ(Words(block, 4), (std::vector<u32>{c.index, c.block, 0x3939, 0xEEEEEEEE})) << c.what;

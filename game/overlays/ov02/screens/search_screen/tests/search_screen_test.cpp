@@ -160,16 +160,17 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
     struct Case {
         std::vector<u8> kinds;
         u32 outcome, message, cue, successor;
+        u8 beyond = 0; // the kind of the uncounted entry after the found ones
     };
     const Case cases[] = {
-        {{}, kSearchNothing, 15, 18, 0x02343BCC},
-        {{2, 2, 2}, kSearchAllTwo, 14, 18, 0x02343BCC},
-        {{2, 5, 2}, kSearchFoundOther, 0, 15, 0x02343BD0},
+        {{}, kSearchNothing, 15, 18, 0x02343BCC},          {{2, 2, 2}, kSearchAllTwo, 14, 18, 0x02343BCC},
+        {{2, 2, 2}, kSearchAllTwo, 14, 18, 0x02343BCC, 2}, {{2, 5, 2}, kSearchFoundOther, 0, 15, 0x02343BD0},
         {{7}, kSearchFoundOther, 0, 15, 0x02343BD0},
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
         PlantStations(c.kinds);
+        Put8(Stations() + kStationBytes * c.kinds.size() + kStationKind, c.beyond);
         Put8(kBar + kBarLocked, 0);
         SetFrames(299);
         SCOPED_TRACE(c.kinds.size());

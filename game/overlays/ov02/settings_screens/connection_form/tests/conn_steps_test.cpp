@@ -276,6 +276,7 @@ TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
 TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     // The display and file services the load hands its work to.
     Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kCanvas; });
+    Through(Ov2TaskPost_routine.address, &Ov2TaskPost);
     UseFiles();
     UseMapRows();
     UseNotices(kTitleFlag);
@@ -399,6 +400,11 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Peek8(Peek32(w + kCfBgTask) + kTaskPriority), 110u);
         EXPECT_EQ(Peek32(Peek32(w + kCfFlashTask) + kTaskRoutine), 0x0234A114u);
         EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
+        // The background task goes on queue 1, the flash task on queue 0, neither with an argument.
+        std::vector<std::vector<u32>> posts;
+        for (const auto& call : CallsTo(Ov2TaskPost_routine.address))
+            if (call.r1 == 0x0234A110 || call.r1 == 0x0234A114) posts.push_back({call.r0, call.r1, call.r2, call.r3});
+        EXPECT_EQ(posts, (std::vector<std::vector<u32>>{{1, 0x0234A110, 0, 110}, {0, 0x0234A114, 0, 120}}));
         EXPECT_EQ(NextStep(), Successor(0x023404C4));
         // The files: each name as long as its word says found its file (the other opens are the six
         // named loads' and the map rows'); map staged, B and C kept.

@@ -75,19 +75,26 @@ TEST_F(Ov2SndHeapTest, CreateRoundsTheHeaderAndOpensOneEmptyLevel) {
 // Too short for the header, for the frame heap's header, or for the first
 // level; only the last has a frame heap to hand back.
 TEST_F(Ov2SndHeapTest, CreateRefusesRangesTooShort) {
+    Through(Ov2FrameHeapCreate_routine.address, &Ov2FrameHeapCreate);
     struct Case {
         u32 start, size;
-        bool stub;
+        bool stub, frameHeap;
     } cases[] = {
-        {region + 1, 18, false},         // 15 bytes behind the rounded start
-        {region, 16 + 47, false},        // no room for the frame heap's header
-        {region, 16 + 48 + 19, true},    // the frame heap, but no first level
-        {region + 8, 0xFFFFFFF0, false}, // the end wraps below the start
+        {region + 1, 18, false, false},         // 15 bytes behind the rounded start
+        {region, 16 + 47, false, true},         // no room for the frame heap's header
+        {region, 16 + 48 + 19, true, true},     // the frame heap, but no first level
+        {region + 8, 0xFFFFFFF0, false, false}, // the end wraps below the start
     };
     for (const Case& c : cases) {
         stubbed.clear();
+        ForgetCalls();
         EXPECT_EQ(Within(Ov2SndHeapCreate_routine, {c.start, c.size}), 0u) << c.size;
         EXPECT_EQ(stubbed, c.stub ? V{c.start + 16} : V{}) << c.size;
+        // The frame heap takes what is left behind the header, without clearing.
+        if (c.frameHeap)
+            ExpectCallsTo(Ov2FrameHeapCreate_routine, {{c.start + 16, c.size - 16, 0}});
+        else
+            ExpectCallsTo(Ov2FrameHeapCreate_routine, {});
     }
     EXPECT_EQ(Create(region, 16 + 48 + 20), region); // just enough
 }

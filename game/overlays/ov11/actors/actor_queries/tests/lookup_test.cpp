@@ -161,11 +161,22 @@ TEST_F(ActorLookupTest, StartScripts) {
     Fill(kRequest, kStartRecordSize, 0);
     Fill(kRequest + 0x100, kStartRecordSize, 0); // the empty request
     Plant32(kRequest + kStartScript, 0x02201000);
+    Plant32(kRequest + kStartCodeBase, 0x02200000);
+    Plant32(kRequest + kStartDataBase, 0x02300000);
+    Put8(kRequest + kStartByteArg, 0x87);
     Put16(kRequest + kStartMode, 1);
+    // The started frame holds the request's own words: the request itself reached the start.
+    const auto fromRequest = [this](u32 ctx) {
+        const u32 fr = Fr(ctx);
+        EXPECT_EQ((std::vector<u32>{Peek32(fr + kFrCodeBase), Peek32(fr + kFrScriptStart), Peek32(fr + kFrDataBase),
+                                    Peek8(fr + kFrStartByteArg)}),
+                  (std::vector<u32>{0x02200000, 0x02201000, 0x02300000, 0x87}));
+    };
     Actors(1);
     EXPECT_EQ(Start(EntityKind1StartScript_routine, 3, kRequest, 1, {}), 0u) << "a free slot";
     EXPECT_EQ(Start(EntityKind1StartScript_routine, 5, kRequest, 1, {5}), 1u);
     EXPECT_EQ(ModeOf(Script(1, 5)), 1);
+    fromRequest(Script(1, 5));
     // An empty request starts nothing, and kind 1 still answers 1.
     EXPECT_EQ(Start(EntityKind1StartScript_routine, 4, kRequest + 0x100, 1, {4}), 1u);
     EXPECT_EQ(ModeOf(Script(1, 4)), -1);
@@ -176,6 +187,8 @@ TEST_F(ActorLookupTest, StartScripts) {
         EXPECT_EQ(Signed(Start(*k.start, 7, kRequest, kind, {2, 5})), kind == 2 ? 1 : 0);
         EXPECT_EQ(ModeOf(Script(kind, 2)), 1);
         EXPECT_EQ(ModeOf(Script(kind, 5)), 1) << "every actor with the id";
+        fromRequest(Script(kind, 2));
+        fromRequest(Script(kind, 5));
         EXPECT_EQ(Signed(Start(*k.start, 8, kRequest, kind, {})), 0);
         EXPECT_EQ(Signed(Start(*k.start, 0xFFFFFFFF, kRequest, kind, {})), 0);
     }

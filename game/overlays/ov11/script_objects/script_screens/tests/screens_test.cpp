@@ -533,9 +533,20 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         u32 flags, level, id;
         s32 answer;
     } cases[] = {
-        {-1, 0, 1, 0, 1},      {3, 0x1C, 1, 0, 3},     {3, 0x18, 1, 0, 5},      {3, 0x08, 1, 0, 4},
-        {3, 0x4001, 0, 0, 6},  {3, 0x4001, 1, 99, 23}, {3, 0x4000, 1, 105, 77}, {3, 0x4000, 1, 174, 33},
-        {3, 0x0001, 1, 0, 18}, {3, 0, 1, 0, 0},        {3, 0x20, 1, 0, 19},
+        {-1, 0, 1, 0, 1},
+        {3, 0x1C, 1, 0, 3},
+        {3, 0x18, 1, 0, 5},
+        {3, 0x08, 1, 0, 4},
+        {3, 0x4001, 0, 0, 6},
+        {3, 0x4001, 1, 99, 23},
+        {3, 0x4000, 1, 105, 77},
+        {3, 0x4000, 1, 174, 33},
+        {3, 0x0001, 1, 0, 18},
+        {3, 0, 1, 0, 0},
+        {3, 0x20, 1, 0, 19},
+        // The level is a signed byte: -1 and -128 are no level at all.
+        {3, 0x4001, 0xFF, 99, 6},
+        {3, 0x0001, 0x80, 0, 6},
     };
     for (const Case& c : cases) {
         Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });
