@@ -267,6 +267,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     fentest::MemoryWatch field = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
     field.ExpectChanges(field.AsLeftWithin({{w + 32, w + 248}}));
+    ExpectCallsTo(WindowClearContent_routine, {{kTextWindow}}); // the old text is cleared first
     auto draws = Calls(TextDrawString_routine);
     ASSERT_EQ(draws.size(), 1u + 34);
     EXPECT_EQ(drawn[0], "T280") << "the title";

@@ -198,7 +198,17 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     MemoryWatch hits = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, c.x, c.y}), c.hit) << c.x << "," << c.y;
-    hits.ExpectUnchanged();
+    // The no-touch word is read whole: with high bits set no halfword coordinate matches it, and
+    // an off-row touch answers the whole word less 0x10000.
+    Plant32(0x02039B08, 0x00011000);
+    {
+        MemoryWatch wideHits = WatchMemory();
+        const Case wide[] = {{0x1000, 50, 0xFFFFFFFE}, {100, 50, 0x1000}, {164, 37, 0x1000}, {159, 50, 0}};
+        for (const Case& c : wide)
+            EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, c.x, c.y}), c.hit) << c.x << "," << c.y;
+        wideHits.ExpectUnchanged();
+    }
+    Plant32(0x02039B08, kNoTouch);
     // The digit count is an unsigned byte: 128 digits reach far to the left.
     Put8(kRec + 41, 0x80);
     EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 100, 50}), 5u);

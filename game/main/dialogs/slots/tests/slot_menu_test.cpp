@@ -372,8 +372,12 @@ TEST_F(SlotMenuTest, LinksWithL) {
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
     ExpectCallsTo(SndVeneer17c80_routine, {{0x01000000u | 0x02040FA4}});
     ExpectCallsTo(SndVeneer17c74_routine, {});
+    ClearCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    // An unlink plays the select sound at full volume, whatever the link-sound byte.
+    ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | 0x02040F9C, 256}});
+    ExpectCallsTo(SndVeneer17c80_routine, {});
     // With the link-sound byte set, the link plays the select sound at full volume.
     Put8(kModule, 0x80);
     ClearCalls();
@@ -381,8 +385,10 @@ TEST_F(SlotMenuTest, LinksWithL) {
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
     ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | 0x02040F9C, 256}});
     ExpectCallsTo(SndVeneer17c80_routine, {});
+    ClearCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | 0x02040F9C, 256}});
     Put8(kModule, 0);
     // The last chain cannot link or unlink: sound 2.
     Put16(kModule + 2, 3);

@@ -214,6 +214,10 @@ TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
         EXPECT_EQ(CallAt(c.routine, {table, c.a, c.b}).r0, c.index) << c.a << " " << c.b;
         watch.ExpectUnchanged(); // a search stores nothing
     }
+    // The search stops before the count: an entry at index = count is not one of the table's.
+    Put16(table + kResCount, p);
+    EXPECT_EQ(CallAt(Res56FindByPackEntry_routine.address, {table, 3, 7}).r0, kResNotFound);
+    Put16(table + kResCount, 96);
 }
 
 TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {

@@ -323,6 +323,7 @@ TEST_F(BackupTest, ProbeLooksAtCopyOneOnlyWhenCopyZeroCannotBeRead) {
     }
     ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 64u) << "the probe buffer's size is game data";
+    EXPECT_EQ(allocs.back().kind, 5u) << "from the save heap";
 }
 
 TEST_F(BackupTest, SetupIdentifiesTheDeviceOnce) {

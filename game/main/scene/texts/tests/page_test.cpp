@@ -61,9 +61,19 @@ protected:
     }
     // Draws a page; nothing changes but the heap blocks it works in (the texts are the doubles').
     void DrawPage(u32 view) {
+        allocs.clear();
+        const size_t freed = CallsTo(MemFree_routine.address).size();
         MemoryWatch watch = WatchMemory();
         Call(EntryViewDrawPage_routine, {view, 3});
         watch.ExpectChanges(watch.AsLeftWithin({{kHeapBase, heapTop}}));
+        // A line and a buffer, both from the text heap, both handed back.
+        ASSERT_EQ(allocs.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{allocs[0].size, allocs[0].kind, allocs[1].size, allocs[1].kind}),
+                  (std::vector<u32>{300, 15, 0x400, 15}));
+        const auto frees = CallsTo(MemFree_routine.address);
+        ASSERT_EQ(frees.size(), freed + 2);
+        EXPECT_EQ((std::vector<u32>{frees[freed].r0, frees[freed + 1].r0}),
+                  (std::vector<u32>{allocs[0].address, allocs[1].address}));
     }
     std::vector<Draw> draws, symbols;
     std::vector<u32> colours;

@@ -396,6 +396,10 @@ TEST_F(IdRecordsTest, GroupOfThreeBase) {
         for (const Case& c : cases)
             EXPECT_EQ(static_cast<s32>(Run(IdGroupOf3Base_routine, c.id)), c.base) << k << " " << c.id;
     }
+    // The first matching window wins: with K = 0xFE94 the second window starts at 364 in 16 bits too.
+    Plant32(0x0200E39C, 0xFE94);
+    EXPECT_EQ(Run(IdGroupOf3Base_routine, 364), 364u);
+    EXPECT_EQ(Run(IdGroupOf3Base_routine, 366), 364u);
 }
 
 } // namespace

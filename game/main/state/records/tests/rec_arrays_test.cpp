@@ -224,6 +224,8 @@ TEST_F(RecQueriesTest, ExistenceTests) {
     // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
+    PutRec(RecAddr(1, 50), {0x01, 0, 0, 333}); // the record just past the array is not one of it
+    EXPECT_EQ(Run(GameRecHasId_routine, 333), 0u);
     // Classes 12 to 14 by the veneer, used or not, the value unsigned; 11 and 15 lie outside.
     const struct {
         s32 id;

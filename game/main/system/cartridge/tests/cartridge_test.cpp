@@ -383,7 +383,8 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     RunChanging(CartTaskThreadStart_routine.address, {kThread + 8}, {});
     EXPECT_TRUE(log.empty());
 
-    // Two posted tasks; the thread exits after the second, when the record's word is 0.
+    // Two posted tasks, the second without a routine; the thread exits after the second, when the
+    // record's word is 0.
     Fake(SysByteFill_routine.address, [this](u32* r) {
         for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[0] + i, r[1]);
     });
@@ -391,7 +392,7 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     Fake(SysThreadSleepOn_routine.address, [&](u32*) {
         posts++;
         Wr(kThread + 192, kPosted);
-        if (posts == 2) Wr(kThreadRecord, 0);
+        if (posts == 2) Wr(kThreadRecord, 0), Wr(kPosted, 0);
     });
     Fake(kRoutine, [this](u32* r) {
         log.push_back({'r', Rd(r[0] + 12), r[0]});
@@ -399,18 +400,19 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     });
     Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38), r[0]}); });
     Fake(SysThreadExit_routine.address, [this](u32*) { log.push_back({'X'}); });
-    Wr(kPosted, kRoutine), Wr(kPosted + 4, kDoneCb), Wr(kPosted + 12, 0xA1);
+    Wr(kPosted, kRoutine), Wr(kPosted + 4, kDoneCb), Wr(kPosted + 8, 0x5EED), Wr(kPosted + 12, 0xA1);
     Wr(kThreadRecord, 1), nds->ARM9Write8(kThreadRecord + 38, 9);
     Wr(kThread + 192, 0);
     log.clear();
     expectHang = true;
     maxSlices = 300;
     Run(CartTaskThreadMain_routine.address, {kThread});
-    ASSERT_GE(log.size(), 5u);
-    // Both get the task's copy, 40 bytes below the four saved registers.
+    ASSERT_GE(log.size(), 4u);
+    // Both get the task's copy, 40 bytes below the four saved registers; with no routine the
+    // callback sees the result word as posted.
     constexpr u32 kCopy = kStackTop - 16 - 40;
-    EXPECT_EQ((Log{log.begin(), log.begin() + 5}),
-              (Log{{'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'X'}}));
+    EXPECT_EQ((Log{log.begin(), log.begin() + 4}),
+              (Log{{'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'d', 0x5EED, 0, kCopy}, {'X'}}));
 }
 
 } // namespace

@@ -47,19 +47,27 @@ TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit)
 }
 
 TEST_F(StartupTest, BackwardDecompressionLongestCopyFromDistance0x323) {
-    // One copy item, hi 0xF3 lo 0x21: 18 bytes from 0x321 + 2 above.
+    // One copy item, hi 0xF3 lo 0x21: 18 bytes from 0x321 + 2 above. A low byte with its top bit set
+    // (hi 0xF0 lo 0xA1: 0x0A3) is an unsigned part of the distance.
     constexpr u32 kE = 0x02100010, kLimit = kE - 11, kGrowth = 0x400, kOut = kE + kGrowth;
-    for (u32 i = 0; i < 0x800; i++) nds->ARM9Write8(kE + i, static_cast<u8>(i * 13 + 5));
-    Bytes(*nds, kLimit, {0x21, 0xF3, 0x80});
-    nds->Poke32(kE - 8, 11 | 8u << 24);
-    nds->Poke32(kE - 4, kGrowth);
-    std::vector<u8> source(18);
-    for (u32 i = 0; i < 18; i++) source[i] = static_cast<u8>(nds->ARM9Read8(kOut + 0x323 - 17 + i));
-    const u32 below = nds->ARM9Read8(kOut - 19);
-    const GuestCallResult res = Run(StartDecompressBackward_routine, {kE});
-    ASSERT_TRUE(res.returned);
-    for (u32 i = 0; i < 18; i++) EXPECT_EQ(nds->ARM9Read8(kOut - 18 + i), source[i]) << i;
-    EXPECT_EQ(nds->ARM9Read8(kOut - 19), below);
+    const struct {
+        u8 hi, lo;
+        u32 distance;
+    } cases[] = {{0xF3, 0x21, 0x323}, {0xF0, 0xA1, 0x0A3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        for (u32 i = 0; i < 0x800; i++) nds->ARM9Write8(kE + i, static_cast<u8>(i * 13 + 5));
+        Bytes(*nds, kLimit, {c.lo, c.hi, 0x80});
+        nds->Poke32(kE - 8, 11 | 8u << 24);
+        nds->Poke32(kE - 4, kGrowth);
+        std::vector<u8> source(18);
+        for (u32 i = 0; i < 18; i++) source[i] = static_cast<u8>(nds->ARM9Read8(kOut + c.distance - 17 + i));
+        const u32 below = nds->ARM9Read8(kOut - 19);
+        const GuestCallResult res = Run(StartDecompressBackward_routine, {kE});
+        ASSERT_TRUE(res.returned);
+        for (u32 i = 0; i < 18; i++) EXPECT_EQ(nds->ARM9Read8(kOut - 18 + i), source[i]) << i;
+        EXPECT_EQ(nds->ARM9Read8(kOut - 19), below);
+    }
 }
 
 TEST_F(StartupTest, BackwardDecompressionOfNothingReturnsAtOnce) {

@@ -238,6 +238,7 @@ TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
     EXPECT_EQ(calls[0].r0, Thread(1) + 72) << "the coprocessor area";
     EXPECT_EQ(nds->Peek32(Thread(1) + 0), 0x1Fu);
     EXPECT_EQ(nds->Peek32(Thread(1) + 4), 1u);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 8), 0x1Fu) << "r1 holds the status word it was read into";
     for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->Peek32(Thread(1) + 4 + 4 * i), 0x4000 + i);
     EXPECT_EQ(nds->Peek32(Thread(1) + 56), kStackTop);
     EXPECT_EQ(nds->Peek32(Thread(1) + 60), fen::kFallbackReturn);

@@ -172,6 +172,10 @@ TEST_F(TextFileTest, PickVariantByMode) {
     // Row 2: column 0 reversed.
     FilePut16(f, 24 + 0, 1012);
     FilePut16(f, 24 + 2, 1010);
+    // Key 8 -> row 3: a list whose bounds have their top bits set, read as signed positions.
+    f[900 + 8] = 3;
+    FilePut16(f, 36 + 0, 0x8000);
+    FilePut16(f, 36 + 2, 0x8004);
     const u32 list[] = {10, 20, 30, 40, 0, 0xFFFF};
     for (u32 i = 0; i < 6; i++) FilePut16(f, 1000 + 2 * i, list[i]);
     files[kVariantFile] = f;
@@ -199,6 +203,7 @@ TEST_F(TextFileTest, PickVariantByMode) {
         {5, 2, 0, 0, 1, {2}},           // entry 0 plus base 1
         {5, 2, 0, 1, 4444, {2}},        // 0xFFFF plus base 1 wraps to 0
         {7, 0, 0, 0, 4444, {}},         // a reversed list is none
+        {8, 0, 0, 1, 0xF052, {2}},      // two entries past the file's end (0xEEEE) plus base 356
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -109,6 +109,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
     Member(kRoster, 2, false, 0x107, "B");
     Record(4, true, 0, 0x109, "C");
     Record(5, false, 0, 0x109, "D");
+    Record(6, true, 0, static_cast<s16>(0x8109), "G");
     Member(kRoster + kSecondMembers, 3, true, 0x10B, "E");
     Member(kRoster + kSecondMembers, 4, false, 0x10B, "F");
     Fake<KindDefByte18_routine.address>([](u32* r) { return r[0] > 0xFFFF ? 0 : r[0] & 3; });
@@ -128,6 +129,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
         {0x80006, "K(kind6)+two"}, {0x90003, "S(kind267)"}, {0x90004, "DEFAULT"}, {0xA0000, "DEFAULT"},
         // Kinds 0 and 8 take the id as it stands, kind 1 as signed 16 bits.
         {0x08005, "K(kind32773)"}, {0x18005, "sel-32763"}, {0x88005, "K(kind32773)+one"},
+        {0x30006, "K(kind-32503)"}, // a state record's kind is signed 16 bits too
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextKindNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;
