@@ -386,15 +386,17 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
         watch.ExpectChanges(w.changes);
     }
     // The disconnect: a child asks the link; a host only its own byte.
-    for (u32 role : {0u, 1u}) {
+    // Only a role word of exactly 1 is a child; 0x00010001 answers as a host.
+    for (u32 role : {0u, 1u, 0x00010001u}) {
         SCOPED_TRACE(role);
+        const bool child = role == 1;
         Plant32(kWork + kXwRole, role);
         Put8(kWork + kXwDisconnect, 0);
         Plant32(kStatus + kStatusDisconnect, 1);
         // A child that the link saw disconnected keeps it in its own byte.
         EXPECT_EQ(CallChanging(Ov1ExchangeDisconnectPoll_routine, {},
-                               role ? std::vector{At8(Wk(kXwDisconnect), 1)} : std::vector<ChangedBytes>{}),
-                  role);
+                               child ? std::vector{At8(Wk(kXwDisconnect), 1)} : std::vector<ChangedBytes>{}),
+                  child ? 1u : 0u);
         Put8(kWork + kXwDisconnect, 1);
         {
             fentest::MemoryWatch watch = WatchMemory();

@@ -319,6 +319,10 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
                                         Peek32(blocks[0] + 16)}),
                       (std::vector<u32>{kRecvBufAt, 0x0280 / 2, kSendBufAt, 0x00A0}))
                 << "the low 16 bits of the sizes";
+            // The default parameter block, each of its two halfwords 1.
+            EXPECT_EQ((std::vector<u32>{Peek32(blocks[0] + 48), Peek16(blocks[0] + 52), Peek16(blocks[0] + 54),
+                                        Peek32(blocks[0] + 56), Peek32(blocks[0] + 60)}),
+                      (std::vector<u32>{3, 1, 1, 0, 0}));
         }
     }
 }

@@ -65,6 +65,7 @@ TEST_F(Ov1TransferTest, RecvStepInIdleModeOnlyCountsDown) {
         {"from 2", 2, 0, 0, 1},
         {"already 0", 0, 0, 0, 0},
         {"negative", 0xFFFFFFFB, 0, 0, 0xFFFFFFFB},
+        {"across a halfword", 0x10000, 0, 0, 0xFFFF},
         {"a button restarts it", 1, 0x10, 0, kRecvIdleCount - 1},
     };
     for (const Case& c : cases) {

@@ -86,6 +86,10 @@ TEST_F(BehaviourListsTest, TheListHoldsTheSettingsTheLeaderReachedAndMarksTheOne
     Put8(Data(b) + kDataBehaviour, 3);
     Call(Ov31BehaviourListBuild_routine, {kState, leader});
     EXPECT_EQ(Items(), (std::vector<std::string>{"0", "1", "2", "3"}));
+    // Once two differ, a third agreeing with the second marks nothing either.
+    Put8(Data(Member(3)) + kDataBehaviour, 3);
+    Call(Ov31BehaviourListBuild_routine, {kState, leader});
+    EXPECT_EQ(Items(), (std::vector<std::string>{"0", "1", "2", "3"}));
     // Every setting reached: the twelfth, 11, is also the list's end.
     Put8(Data(leader) + kDataLevel, 200);
     Put8(Data(a) + kDataBehaviour, 11);

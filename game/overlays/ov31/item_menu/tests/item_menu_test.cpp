@@ -414,6 +414,7 @@ TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
 // Actions that need a member: the real member chooser picks one.
 TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     UseChooser();
+    OverlayThrough(31, ChoosePartyMember_routine.address, &ChoosePartyMember);
     Bag({{kIrInUse, 0, 0x20}});
     category[0x20] = 0;
     Primary(0, 0x50);
@@ -439,10 +440,16 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     EXPECT_EQ(*(chooser - 1), 98u) << "one wait before the chooser";
     EXPECT_NE(*(chooser - 2), 98u);
     EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 0u);
+    // The give's chooser: no marks, turned to the leader.
+    const auto choose = CallsTo(ChoosePartyMember_routine.address);
+    ASSERT_EQ(choose.size(), 1u);
+    EXPECT_NE(choose[0].r0, 0u);
+    EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{2, 0, 1}));
 }
 
 TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     UseChooser();
+    OverlayThrough(31, ChoosePartyMember_routine.address, &ChoosePartyMember);
     Bag({{kIrInUse, 0, 0x20}});
     category[0x20] = 0;
     Primary(0, 0x12);
@@ -469,6 +476,10 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     EXPECT_EQ(*(chooser - 1), 98u);
     EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
     EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u) << "mode 3 keeps the marks; the exit clears";
+    const auto choose = CallsTo(ChoosePartyMember_routine.address);
+    ASSERT_EQ(choose.size(), 1u);
+    EXPECT_NE(choose[0].r0, 0u);
+    EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {

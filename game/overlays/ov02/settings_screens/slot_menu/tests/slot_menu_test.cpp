@@ -388,8 +388,9 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         SCOPED_TRACE(c.name);
         work = GuestCall(Ov2AllocZero_routine.address, {kSmWorkBytes, 4});
         Plant32(kState + kSlotWork, work);
-        const u32 icon = NewGroup(20), extra = NewGroup(17), groups = FreeGroups();
-        Plant32(work + kSmIcons, icon), Plant32(work + kSmExtras + 8, extra);
+        // The first extra sits right behind the last icon slot: released once, as an extra.
+        const u32 icon = NewGroup(20), extra = NewGroup(17), first = NewGroup(5), groups = FreeGroups();
+        Plant32(work + kSmIcons, icon), Plant32(work + kSmExtras + 8, extra), Plant32(work + kSmExtras, first);
         Put8(work + kSmOutcome, c.outcome), SetItem(c.item);
         Put8(kProfile + kWorkStatus, c.editStatus);
         Put8(kByte1Record + 1, 7);
@@ -420,8 +421,8 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         EXPECT_EQ(PairB(), as(c.pairB));
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
         EXPECT_EQ(Peek8(kByte1Record + 1), c.byte1Cleared ? 0u : 7u);
-        EXPECT_EQ(FreeGroups(), groups + 2) << "the entries that exist back in the stock";
-        EXPECT_TRUE(Hidden(icon) && Hidden(extra));
+        EXPECT_EQ(FreeGroups(), groups + 3) << "the entries that exist back in the stock";
+        EXPECT_TRUE(Hidden(icon) && Hidden(extra) && Hidden(first));
         EXPECT_EQ(Peek32(kState + kSlotWork), 0u) << "freed in every case";
         EXPECT_EQ(namedLoads, std::vector<u32>{5}) << "the close's named load";
         namedLoads.clear();

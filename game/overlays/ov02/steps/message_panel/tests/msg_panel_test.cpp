@@ -43,6 +43,7 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     // The other engine's window words on memory of their own: the panel is the main engine's.
     constexpr u32 kSubWindows = 0x02118000;
     Plant32(0x0234E6F4, kSubWindows), Plant32(0x0234E6FC, kSubWindows + 2), Plant32(kSubWindows, 0xEEEEEEEE);
+    Plant32(0x0234E588, kSubWindows + 4), Plant32(0x0234E58C, kSubWindows + 6), Plant32(kSubWindows + 4, 0xEEEEEEEE);
     PlantZero(kPanelGlobal, 4);
     // The real window layers, recorded: every one of the panel's windows is the main engine's.
     MarkPassThrough(Ov2WindowLayersSet_routine.address);

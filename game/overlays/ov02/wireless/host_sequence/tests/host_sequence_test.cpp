@@ -359,6 +359,8 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {2, 16, kSeqOpen, {0}, {0}, kSeqOpen, {}}, // no bit for id 16
         {3, 3, kSeqWaiting, {0b1010, 0, 0, 0, 0b1000}, {0b0010}, kSeqWaiting, {}},
         {3, 3, kSeqWaiting, {0b1010, 0, 0, 0, 0, 0b1000}, {0b1010, 0, 0, 0, 0, 0b1000}, kSeqWaiting, {}},
+        // Client 2's own stage decides, not client 3's.
+        {3, 2, kSeqWaiting, {0b1100, 0, 0, 0, 0b0100, 0b1000}, {0b1000, 0, 0, 0, 0, 0b1000}, kSeqWaiting, {}},
         {7, 2, kSeqWaiting, {0b100, 0, 0, 0b100}, {0b100, 0, 0, 0, 0b100}, kSeqWaiting, {}},
         {9, 2, kSeqWaiting, {0b100, 0, 0, 0, 0b100}, {0b100, 0, 0, 0, 0, 0b100}, kSeqWaiting, {}},
         {10, 4, kSeqOpen, {0b10000}, {0b10000, 0b10000}, kSeqOpen, {}},

@@ -70,9 +70,11 @@ TEST_F(ActorFlagsTest, ThePartyBit) {
         u32 follower;
         bool entryReset, trailReset;
     } cases[] = {
-        {true, 2, 1, true, false},     {true, 2, 2, true, false},           {true, 2, 0, false, true},
-        {false, 2, 0, false, true},    {false, 2, 1, false, false},         {true, 1, 1, false, false},
+        {true, 2, 1, true, false},     {true, 2, 2, true, false},
+        {true, 2, 0, false, true},     {false, 2, 0, false, true},
+        {false, 2, 1, false, false},   {true, 1, 1, false, false},
         {false, 0x12, 0, false, true}, {true, 0xFFFFFFFD, 2, false, false},
+        {true, 2, 0x100, true, false}, // a follower index past a byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.set ? "set " : "clear ") << std::hex << c.mask << " follower "

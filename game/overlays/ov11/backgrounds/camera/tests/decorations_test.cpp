@@ -90,6 +90,11 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
     ASSERT_EQ(drawn.size(), 25u) << "slots past the kind's count stay hidden";
     for (u32 i = 0; i < 25; i++) EXPECT_EQ(drawn[i].r0, Rec(i)) << i;
 
+    // y rem 768 = 132: the third row lands at 268, past the field's edge but short of the parking line.
+    Place(2, -10, 900);
+    EXPECT_EQ(Slot(5), (std::array<s32, 2>{10, 68}));
+    EXPECT_EQ(Slot(10), (std::array<s32, 2>{10, 300}));
+
     Place(3, 250, 0); // x rem 240 = 10
     EXPECT_EQ(Slot(1), (std::array<s32, 2>{30, 0}));
     EXPECT_EQ(Slot(0), (std::array<s32, 2>{-10, 0}));

@@ -450,6 +450,7 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
         EXPECT_EQ(draws[0].second, std::make_pair(0x1200, 0x2000));
         EXPECT_EQ(draws[1].first, kObjB);
         EXPECT_EQ(draws[1].second, std::make_pair(0x300, 0x400));
+        EXPECT_TRUE(CallsTo(SceneSpriteDraw_routine.address).empty()) << "no side-by-side drawing";
     }
     // An empty record draws nothing of its object.
     record(1, 0xFF, 0, 0, 0, 0);

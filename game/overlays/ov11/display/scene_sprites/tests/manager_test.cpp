@@ -156,6 +156,15 @@ TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
     ASSERT_EQ(Alloc(u, 0x10, 1), 1u);
     EXPECT_EQ(S16(u + kSprFirstUnit), 0x30);
     EXPECT_EQ(Spans().size(), 6u);
+    // A span with no first unit is taken, but the sprite is left with none.
+    Plant32(e, 0), Put16(e + 4, 0xFFFF), Put16(e + 6, 0x20);
+    Plant32(table + kTabUsed, 1);
+    const u32 v = Sprite(3);
+    BlankSprite(v);
+    Put16(v + kSprFirstUnit, 0x5555), Put16(v + kSprUnits, 0x7777);
+    EXPECT_EQ(Alloc(v, 0x20, 1), 0u);
+    EXPECT_EQ(S16(v + kSprFirstUnit), -1);
+    EXPECT_EQ(S16(v + kSprUnits), 0);
 }
 
 TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {

@@ -554,6 +554,7 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
         {19, 0, 0, 0, 1, true, false},       {19, 1, 0x0008, 0, 1, true, false}, {19, 1, 0x0C00, 0, 1, false, false},
         {17, 0, 0x0C00, 1, 1, false, false}, {3, 1, 0x0008, 0, 0, true, false},
     };
+    int touchTests = 0;
     for (const Case& c : cases) {
         SetUp();
         mask_ = c.mask;
@@ -570,7 +571,15 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
             << c.kind << " " << int(c.byStart) << " " << c.mask;
         EXPECT_EQ(CallsTo(A(TouchSnapshotGet)).size(), c.snapshot ? 1u : 0u);
         EXPECT_EQ(CallsTo(A(TouchSnapshotClear)).size(), c.kind != 17 && !c.snapshot ? 1u : 0u);
+        // The touch is tested on the snapshot just taken, for a tap anywhere.
+        for (const auto& call : CallsTo(A(TouchInRect))) {
+            const auto got = CallsTo(A(TouchSnapshotGet)), cleared = CallsTo(A(TouchSnapshotClear));
+            const u32 snap = got.empty() ? cleared.at(0).r0 : got.at(0).r0;
+            EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2}), std::vector<u32>({snap, 2, 0}));
+            touchTests++;
+        }
     }
+    EXPECT_GT(touchTests, 0);
 }
 
 TEST_F(SceneDriverTest, ARaisedLeaveWaitsUntilNothingIsBusyThenLeavesAfterItsFade) {

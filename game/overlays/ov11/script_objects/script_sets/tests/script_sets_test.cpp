@@ -200,6 +200,8 @@ TEST_F(ScriptSetsTest, Class2AndClass3Sets) {
     // Class 3: sharedClass always goes to -1.
     State(3, 3, 3, 5);
     Set(ScriptClass3Set_routine, {3, kData + 0x10, 0}, 0, {At(12, 0xFFFF)});
+    // Another class-3 set of the loaded area: the area is kept (its file ids stay).
+    State(3, 3, 5, 5);
     ForgetCalls();
     Set(ScriptClass3Set_routine, {3, kData, 0}, 1, {At(12, 0xFFFF), At(4, 3), {nameB_, Bytes(kData, 8)}});
     EXPECT_EQ(Signalled(), "3");
