@@ -116,6 +116,8 @@ TEST_F(UpMsgCookiesTest, RequesterHoldsAtMostSixAndTheTableIsFinite) {
     EXPECT_EQ(Request(kRecord), 1u);
     EXPECT_EQ(Bytes(Entry(kUpMsgCookieSlots - 1) + kUpMsgCookieAddress, kSockAddrBytes),
               Bytes(kRecord, kSockAddrBytes));
+    EXPECT_EQ(Check(Peek32(Entry(kUpMsgCookieSlots - 1) + kUpMsgCookieValue), kRecord), 1u)
+        << "found in the last entry";
 }
 
 TEST_F(UpMsgCookiesTest, ExpiryFreesCookiesOlderThan4000Ms) {

@@ -16,6 +16,8 @@ using fentest::At16;
 using fentest::At32;
 
 constexpr u32 kCallback = 0x02300000, kOtherCallback = 0x02300100, kPortCallback = 0x02300200;
+// A port's argument is a whole word (often a pointer).
+constexpr u32 kPortArg = 0x0234A5A0;
 constexpr u32 kImage = 0x02120000;
 
 class DrvInterfaceTest : public Ov0DriverTest {
@@ -356,7 +358,7 @@ protected:
         }
     }
     void Register(u32 port) {
-        EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {port, kPortCallback + 0x10 * port, 0xA0 + port}), 0u);
+        EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {port, kPortCallback + 0x10 * port, kPortArg + port}), 0u);
     }
     // The ARM7 answers a command with the given reply fields; returns its block.
     u32 Reply(u32 command, const std::vector<std::pair<u32, u32>>& halves,
@@ -383,7 +385,7 @@ TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     const PortView& v = views[0];
     EXPECT_EQ(v.event, kDrvEventPortRegistered);
     EXPECT_EQ(v.port, 5u);
-    EXPECT_EQ(v.arg, 0xA5u);
+    EXPECT_EQ(v.arg, kPortArg + 5);
     EXPECT_EQ(v.mask, 0x2345u);
     EXPECT_EQ(v.link, 0x8877u);
     EXPECT_EQ(v.constant, kPoolConstant);
@@ -391,7 +393,7 @@ TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     EXPECT_EQ(Rd16(v.record + kDiCode), kDrvIndPort);
     EXPECT_EQ(depthSeen, 1) << "called with interrupts off";
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), kPortCallback + 0x50);
-    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 5), 0xA5u);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 5), kPortArg + 5);
     // A null callback unregisters without a call.
     views.clear();
     EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {5, 0, 0}), 0u);
@@ -425,8 +427,8 @@ TEST_F(DrvPeerEventTest, CommandEightPeerEventsReachEveryPortAndKeepTheMask) {
     EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0u);
     const u32 ind = kInterface + kDiIndication;
     EXPECT_EQ(views, (std::vector<PortView>{
-                         {ind, 7, 0, 3, 0xA0, 0, 8, kPoolConstant, 0x1818, 0x4444, 0x4646, address, block},
-                         {ind, 7, 15, 3, 0xAF, 0, 8, kPoolConstant, 0x1818, 0x4444, 0x4646, address, block},
+                         {ind, 7, 0, 3, kPortArg, 0, 8, kPoolConstant, 0x1818, 0x4444, 0x4646, address, block},
+                         {ind, 7, 15, 3, kPortArg + 15, 0, 8, kPoolConstant, 0x1818, 0x4444, 0x4646, address, block},
                      }));
     EXPECT_EQ(Rd16(answered), 0x8008u);
     // Peer 3 leaves; a peer number past the mask changes nothing.
@@ -452,8 +454,8 @@ TEST_F(DrvPeerEventTest, CommandTwelveLinkEventsSwapTheValuesWhileLinked) {
     Reply(12, {{8, 26}, {10, 0x0102}, {12, 0x1212}, {22, 0x2222}, {24, 0x2424}}, {{16, address}});
     EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x2u);
     EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0x0102u);
-    EXPECT_EQ(views, (std::vector<PortView>{{kInterface + kDiIndication, 26, 5, 0, 0xA5, 0x0102, 2, kPoolConstant,
-                                             0x1212, 0x2424, 0x2222, address, zeros}}));
+    EXPECT_EQ(views, (std::vector<PortView>{{kInterface + kDiIndication, 26, 5, 0, kPortArg + 5, 0x0102, 2,
+                                             kPoolConstant, 0x1212, 0x2424, 0x2222, address, zeros}}));
     Reply(12, {{8, 7}, {10, 0}, {22, 0x2222}, {24, 0x2424}});
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0].a, 0x2222u);
@@ -482,7 +484,7 @@ TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked)
     Arm7Send(kIndBuf);
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0].record, kIndBuf);
-    EXPECT_EQ(views[0].arg, 0xA5u);
+    EXPECT_EQ(views[0].arg, kPortArg + 5);
     EXPECT_EQ(views[0].mask, 0x24u);
     Wr16(kIndBuf + kDiPort, 6); // no callback on port 6
     Arm7Send(kIndBuf);

@@ -612,6 +612,7 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     const u32 slot = Slot(0), a = slot + kWsAnnounce;
     // The in-use flag is a byte: the one after it does not make the slot taken.
     nds->ARM9Write8(slot + kWsInUse + 1, 0x5A);
+    Fill(a, kWlAnnounceBytes, 0xEE); // a stale announce: the area is cleared before it is filled
     ASSERT_EQ(SetupChanging(kRegDesc, 0,
                             {fentest::At8(kCounter, 0x42), fentest::At32(kListRecord + kWlListHead, a),
                              fentest::At8(kWork + kWwSlotCount, 1)}),
@@ -641,6 +642,8 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 0);
     EXPECT_EQ(Rd(a + kWaSession), 0x5E55107Du);
     EXPECT_EQ(Rd(a + kWaListLink), 0u);
+    EXPECT_EQ(nds->ARM9Read8(a + kWaByte856 + 1), 0);
+    EXPECT_EQ(Bytes(a + 860, 340), std::vector<u8>(340, 0));
     EXPECT_EQ(Rd(kListRecord + kWlListHead), a);
     EXPECT_EQ(nds->ARM9Read8(slot + kWsIndex), 0);
     EXPECT_EQ(nds->ARM9Read8(slot + kWsSequence), 0x41);

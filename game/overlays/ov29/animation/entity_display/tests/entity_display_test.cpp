@@ -101,6 +101,7 @@ TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
         {3, 0, 0, 99, 0x40 + 3, true},       {3, 0, 3, 99, 0x40 + 13 + 3, true}, {3, 1, 0, 99, 0x40 + 26 + 3, true},
         {12, 0, 9, 99, 0x40 + 25, true},     {13, 0, 0, 99, 13, false},          {3, 0, 0, 0x21, 0x21, true},
         {3, 0, 0, 99, 0x40 + 3, true, 0x8A}, // the facing bytes agree whatever their top bit
+        {0x90, 0, 0, 0x21, 0x21, true},      // and so do the animation bytes
     };
     for (const auto& c : cases) {
         ForgetCalls();

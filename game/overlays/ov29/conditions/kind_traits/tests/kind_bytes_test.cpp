@@ -92,6 +92,10 @@ TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {
             EXPECT_EQ(CallsTo(kHas).size(), 0u) << "no condition tested without an entity";
         }
     }
+    // The table's halfword is a signed id.
+    Put16(kCodeHalves + 6 * 3, 0xFFFF);
+    HasConditions(e, {37});
+    EXPECT_EQ(CallChanging(ResolveFormKindId_routine, {e, kFamilyA + 1}, {}), 0xFFFFFFFFu);
 }
 
 TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {

@@ -295,7 +295,11 @@ TEST_F(ApplicabilityTest, TheListScansFindAMemberTheUserSees) {
     Put16(Data(mate) + 0x26, 5);
     EXPECT_EQ(User(185), 0u) << "185 needs both below";
     Put16(Data(mate) + 0x24, 5);
+    ForgetCalls();
     EXPECT_EQ(User(185), 1u);
+    bool asked = false;
+    for (const auto& call : CallsTo(kSight)) asked |= call.r0 == user && call.r1 == mate;
+    EXPECT_TRUE(asked) << "whether the user sees the member itself";
     Sees({mate, stranger}, {stranger});
     EXPECT_EQ(User(185), 0u) << "not seen";
     Put16(Data(stranger) + 0x24, 5);

@@ -305,7 +305,11 @@ protected:
 
 TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     const u32 target = Stand(6, 13, 10);
+    Ov29Through(StatusD0Check24_routine.address, &StatusD0Check24); // recorded: whose force is asked
     Throw(10, 0);
+    ASSERT_FALSE(CallsTo(StatusD0Check24_routine.address).empty());
+    EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r0, user) << "the force of the thrower";
+    EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r1, 1u);
     ASSERT_EQ(started.size(), 1u) << "one object";
     EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
     ASSERT_EQ(dispatched.size(), 1u);

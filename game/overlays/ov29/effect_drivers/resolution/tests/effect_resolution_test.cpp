@@ -302,7 +302,10 @@ TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDis
     for (u32 k = 0; k < 168; k++) Put16(kRandomTable + 8 * k, 100 + k);
     Def(100 + 37, {{13, 1}, {8, 1}}); // a base count of 1: the substitute is usable
     PlantDraws({Draw{168, 37}});
+    Ov29Through(StreamRandBelow_routine.address, &StreamRandBelow); // recorded: the bound asked for
     EXPECT_EQ(Run(1, 0, 0, 0, D), 1u);
+    ASSERT_FALSE(CallsTo(StreamRandBelow_routine.address).empty());
+    EXPECT_EQ(CallsTo(StreamRandBelow_routine.address)[0].r0, 168u) << "one of the table's 168 entries";
     EXPECT_EQ(Peek32(kRandomIndex), 37u) << "the draw stored";
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].id, 137u);

@@ -109,6 +109,7 @@ TEST_F(HitPowerTest, Id77TakesThePowerOfTheQuarterOfTheCappedMaximum) {
         {0, 3, 999, 0, 0},          {0, 3, 999, 1, 1},          {0, 3, 999, 2, 2},    {0, 3, 999, 3, 3},
         {0, 40, 0xFFFFFFF8, -2, 0}, {0, 40, 0xFFFFFFF8, -1, 3}, // a negative cap: -8
         {0, 40, 0x80000000, 0, 1},                              // 2 x cap wraps to 0
+        {-48, 40, 999, 0, 3},                                   // a negative maximum: -8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bonus << " + " << c.base << " cap " << c.cap << " at " << c.current);

@@ -553,6 +553,7 @@ TEST_F(CommandLoopTest, TouchTargets) {
         {kLx, kLy, false, 2, 0, {}, -1, -1},                // its own tile: a step the way it faces
         {kLx + 2, kLy, false, 2, 2, {0x107}, kLx + 2, kLy, kWalkTouch},
         {kLx + 2, kLy, false, 0, 0, {0x104}, -1, -1, kDragTouch}, // no step: the next frame's menu
+        {kLx, kLy, false, 0, 0, {0x104}, -1, -1, kWalkTouch},     // the walk touch on its own tile: none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "touch " << std::hex << c.touch);

@@ -263,6 +263,10 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     EXPECT_EQ(S32(box + 0), 43);
     EXPECT_EQ(S32(box + 8), -32);
     EXPECT_EQ(S32(box + 12), -8);
+    point(0, -70); // a point above the object: top and bottom negative
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {fentest::At32(box, static_cast<u32>(-32)), fentest::At32(box + 4, static_cast<u32>(-8)),
+                  fentest::At32(box + 8, 88), fentest::At32(box + 12, 112)});
 }
 
 class FacingInputTest : public CmdScreensTest {

@@ -129,6 +129,7 @@ TEST_F(SideEffectsTest, RandomKindOnTheWholeSide) {
     const u32 third[] = {c, b, 0, actor, gone};
     for (u32 i = 0; i < 5; i++) Plant32(Ms(kMsThirdListPtrs) + 4 * i, third[i]);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, d); // the list's last slot
+    Put8(ActorData(4) + kDataSide + 1, 1);     // the byte past the side is not the side
     const std::vector<u32> want = {actor, b, d};
     for (u32 i = 0; i < 3; i++) {
         Put16(want[i] + kEntTileX, kX + i);

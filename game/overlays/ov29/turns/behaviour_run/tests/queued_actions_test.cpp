@@ -137,7 +137,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     SetAction(d, 0, 0x01, 25, 3); // a non-leader may not use it: bit 2 clear
     SetAction(d, 1, 0x05, 25, 0); // not usable now
     SetAction(d, 2, 0x05, 25, 2);
-    SetAction(d, 3, 0x05, 25, 9);
+    SetAction(d, 3, 0x15, 25, 9); // an old mark, which the new one replaces
     Put8(d + kDataQueued178, 0x0B);
     Call(RunQueuedAction178_routine, {});
     EXPECT_EQ(resolved, (std::vector<Resolved>{{a, 25, 3}})) << "direction 0x0B & 7";
@@ -151,6 +151,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     EXPECT_EQ(Counter(d, 2), 1u);
     EXPECT_EQ(Counter(d, 3), 9u);
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";
+    EXPECT_EQ(Peek8(Action(d, 3)) & 0x10, 0u) << "the old mark cleared";
     EXPECT_EQ(Logged(), (std::vector<u32>{kText178, kUseText}));
     // Named in slot 0, and again by the resolution for its use text.
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>(3, {0, d})));
