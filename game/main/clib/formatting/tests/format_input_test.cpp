@@ -178,12 +178,13 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << "-" << c.end);
-        constexpr u32 kHeld = 0x00100010; // bits already set stay set
-        for (u32 w = 0; w < 4; w++) Plant32(kMap + 4 * w, kHeld);
+        // Bits already set stay set; each word its own, so a word read for another shows.
+        auto held = [](u32 w) { return 0x00100010u << w; };
+        for (u32 w = 0; w < 4; w++) Plant32(kMap + 4 * w, held(w));
         MemoryWatch watch = WatchMemory();
         Call(ClibBitmapSetRange_routine, {kMap, c.first, c.end});
-        watch.ExpectChanges(
-            {At32(kMap, c.words[0] | kHeld), At32(kMap + 4, c.words[1] | kHeld), At32(kMap + 8, c.words[2] | kHeld)});
+        watch.ExpectChanges({At32(kMap, c.words[0] | held(0)), At32(kMap + 4, c.words[1] | held(1)),
+                             At32(kMap + 8, c.words[2] | held(2))});
     }
     for (u32 ch : {9u, 13u, 32u}) EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 1u) << ch;
     for (u32 ch : {8u, 14u, 33u, 'a' + 0u, 0xFFFFFF80u})

@@ -315,6 +315,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd16(kClient + kIdC), 0u);
     EXPECT_EQ(Rd(kClient + kBankC), 0x21u);
     EXPECT_TRUE(CallsTo(SndInstBankLoad_routine.address).empty()) << "no samples for C";
+    ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks, 0, 0}}); // C's bank file data
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(1000, 127), 0, 1}));
     const u32 firstC = plays[0].handle;

@@ -124,6 +124,15 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     EXPECT_EQ(Peek8(Channel(9) + kChVolume), 120u * 90 * 100 * 90 / kAuxVolumeDivisor);
 }
 
+TEST_F(NotesTest, AnEntryCountPastAByteSignStillReachesEveryGroup) {
+    // 200 entries: group 1 and group 0x87 both have their own; entry 0x87 is a copy of entry 0.
+    Put8(kBankAt + kBankAllocCount, 200);
+    PlantBytes(Peek32(kBankAt + kBankAllocTable) + 8 * 0x87, {0, 0, 0, 5, 0, 3, 0, 0});
+    NoteOn(62, 100);
+    EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0, 8}));
+    EXPECT_EQ(Peek32(Channel(8) + kChAlloc), 8u << 16 | kAllocStarted) << "entry 1's priority";
+}
+
 TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
     const u32 instrument = Peek32(track + kTrInstrument);
     // Fill channels 8-11 with louder voices of a higher priority: region a finds

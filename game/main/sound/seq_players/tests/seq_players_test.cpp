@@ -575,6 +575,13 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     EXPECT_EQ(Rd8(p + player::kHeld), 1u);
     EXPECT_EQ(Rd8(p + player::kEngineRunning), 0u);
     EXPECT_EQ(Rd8(p + player::kPlaying), 1u);
+    // Still paused, the player not pausable (no rewind, which would make it pausable): not held, the
+    // engine started.
+    Wr8(p + player::kPausable, 0);
+    Wr8(p + player::kPlaying, 0);
+    play(0, 0);
+    EXPECT_EQ(Rd8(p + player::kHeld), 0u);
+    EXPECT_EQ(Rd8(p + player::kEngineRunning), 1u);
     // A stop lock refuses the start.
     Wr8(p + player::kStopLock, 1);
     EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), err::kPlayerBusy);

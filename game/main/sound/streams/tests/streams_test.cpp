@@ -147,6 +147,7 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         {"stop over 100 ms of 5 ms ticks", false, 100, 5000, 100, 20},
         {"stop: a low halfword of 0 is one tick", false, 65536, 1000, 100, 1},
         {"stop at level 0: no fade", false, 100, 5000, 0, 0},
+        {"stop: a tick length past 0x7FFF is a huge sign-extended divisor", false, 100, 0x8000, 100, 1},
         {"pause over 30 ms of 1 ms ticks", true, 30, 1000, 90, 30},
         {"pause: a low halfword of 0 ends at once", true, 65536, 1000, 90, 0},
         {"pause at level 0: no fade", true, 30, 1000, 0, 0},

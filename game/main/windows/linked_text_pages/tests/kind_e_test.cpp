@@ -283,6 +283,17 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     Step(0);
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
+    // A count with bit 31 set is no link at all, even under a touch on the first link's box.
+    doubles.touchFlags = 0;
+    Step(0);
+    Plant32(object + kLinkCount, 0xFFFFFFFF);
+    doubles.touchFlags = 2;
+    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 20);
+    callLog.calls.clear();
+    Step(0);
+    EXPECT_EQ(Depth(), 0u);
+    ExpectCallsTo(ListCoreMarkRect_routine, {});
+    Plant32(object + kLinkCount, 2);
     doubles.touchFlags = 0; // lifted, then pressed anew on the second link
     Step(0);
     doubles.touchFlags = 2;

@@ -214,10 +214,12 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     Put8(kAttributes + 2, 1); // no arrows
     CreateOptions();
     Through(WindowRewind_routine.address, &WindowRewind);
+    Through(MenuListDrawFurniture_routine.address, &MenuListDrawFurniture);
     callLog.calls.clear();
     Frame();
     // The clear's rewind, then the content goes up whole once the rows are drawn.
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}});
+    ExpectCallsTo(MenuListDrawFurniture_routine, {{object + kObjList, id}}); // (the list, its own window)
     std::vector<Drawn> rows;
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);

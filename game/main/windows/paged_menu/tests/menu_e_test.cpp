@@ -457,6 +457,7 @@ TEST_F(MenuETest, YXAndSelectActions) {
         // An action ends the menu chosen with its state and the pending mark; the rest store nothing.
         const u32 events = (c.keys & kKeyY ? kInY : 0) | (c.keys & kKeyX ? kInX : 0);
         Put8(obj + kMeCancelled, 0x66);
+        if (action) Plant32(Slot(id) + kSlotStatus, 0x12345678); // shares no byte with the chosen status
         FrameChanging(c.keys,
                       action ? Ended(events, 0, kStatusChosen, c.state) + std::vector{At8(obj + kMeActionPending, 1)}
                              : std::vector<ChangedBytes>{});

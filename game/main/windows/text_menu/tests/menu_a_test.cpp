@@ -146,6 +146,13 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
     const Rows drawn = {{"Alpha", kRowStyle}, {"Be", kRowStyleDimmed}, {"Gamma", kRowStyle}};
     EXPECT_EQ(rows(), drawn);
     const u32 list = object + kObjList;
+    // Each row on the line the list gives its place.
+    std::vector<s32> ys, wantYs;
+    for (const Drawn& d : doubles.drawn)
+        if (d.routine == TextDrawStringB_routine.address) ys.push_back(d.y);
+    for (u32 row = 0; row < 3; row++) wantYs.push_back(static_cast<s32>(Call(MenuListRowY_routine, {list, row}).r0));
+    EXPECT_EQ(ys, wantYs);
+    EXPECT_NE(wantYs[0], wantYs[1]);
     fentest::MemoryWatch watch = WatchMemory();
     Call(MenuASetIndex_routine, {id, 2});
     watch.ExpectChanges(watch.AsLeftWithin({{list, object + kObjFlags}}));
