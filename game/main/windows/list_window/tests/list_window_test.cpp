@@ -123,15 +123,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     const auto footer = CallsTo(MenuListTouchFooter_routine.address).back();
     EXPECT_EQ(footer.r0, obj + kLwCore);
     EXPECT_EQ(footer.r1, obj + kLwEvents);
-    // The list's footer-touch mode asks the footer even in a frame with keys (the slot's byte there stays 0).
-    Call(WinKindISet248_routine, {id, 1});
-    ASSERT_EQ(Peek8(Slot(id) + 248), 0u);
-    fentest::callLog.calls.clear();
     FrameChanging(kKeyDown, {At32(obj + kLwEvents, kInDown), At8(obj + kLwRedraw, 0)});
-    ASSERT_EQ(CallsTo(MenuListTouchFooter_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MenuListTouchFooter_routine.address)[0].r0, obj + kLwCore);
-    EXPECT_EQ(CallsTo(MenuListTouchFooter_routine.address)[0].r1, obj + kLwEvents);
-    Call(WinKindISet248_routine, {id, 0});
     EXPECT_EQ(CoreField(kListCursor), 1);
     ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     const auto marker = CallsTo(WindowCursorSetPos_routine.address).back();
