@@ -200,7 +200,9 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         Call(EntryViewStatusText_routine, {view, kScratch + 0x400, 256});
         // The flag is the key's own.
         const auto def12 = CallsTo(Def12Flag_routine.address);
-        if (c.line == 15) EXPECT_FALSE(def12.empty());
+        if (c.line == 15) {
+            EXPECT_FALSE(def12.empty());
+        }
         for (const auto& d : def12) EXPECT_EQ(d.r0, 7u);
         watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
