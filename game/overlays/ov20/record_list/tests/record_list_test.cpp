@@ -171,7 +171,9 @@ TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel
             changes.push_back(c);
         watch.ExpectChanges(changes);
         // The panel's range above takes whatever it left; the flag itself must be 1.
-        if (m.handed) EXPECT_EQ(Peek8(Info() + kIbShownFlag), 1u);
+        if (m.handed) {
+            EXPECT_EQ(Peek8(Info() + kIbShownFlag), 1u);
+        }
     }
     // The describe button left in the menu's last keys: straight to the description.
     Plant32(ObjectOf(menu) + kMbLastKeys, 0x101);
