@@ -312,6 +312,7 @@ TEST_F(Ov1SessionTest, ReceiveStateTurnsTheReceiveStepsAnswerIntoAResult) {
         for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
         SetS32(kSwCountdown, c.countdown);
         SetS8(kSwIdle, c.idle);
+        SetS8(kSwReady, 1); // joined, as every session that transfers
         SetS8(kSwEndRequested, c.endRequested);
         Answer(Ovl0RecvStatus_routine, c.status);
         PlantBlockCode(c.blockCode);
@@ -364,6 +365,7 @@ TEST_F(Ov1SessionTest, SendStateTurnsTheSendStepsAnswerIntoAResult) {
         SetS8(kSwIdle, c.idle);
         SetS32(kSwSendStage, c.stage);
         SetS32(kSwCountdown, c.countdown);
+        SetS8(kSwReady, 1); // joined, as every session that transfers
         SetS8(kSwEndRequested, c.endRequested);
         Answer(Ovl0SendDone_routine, 1);
         EXPECT_EQ(Step(), c.answer);

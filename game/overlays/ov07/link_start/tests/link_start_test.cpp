@@ -44,6 +44,7 @@ protected:
         Spy(kForwardTarget);
         Spy(kParamsTarget, [this](u32* r) {
             groups = {RecompRead32(r[2] + 36), RecompRead32(r[2] + 40), RecompRead32(r[2] + 44)};
+            paramsBlockAbove = r[2] - r[fen::SP];
         });
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
@@ -88,6 +89,7 @@ protected:
     u32 linkCheck = 1, queryFlag = 1, linkActive = 0;
     unsigned long long number = 0;
     std::vector<u32> groups;
+    u32 paramsBlockAbove = 0xFFFFFFFF;
     u32 block = 0;
 };
 
@@ -151,6 +153,7 @@ TEST_F(Ov7LinkStartTest, TheNumberGroupsAreTheRemaindersOfTheSixtyFourBitNumber)
         const std::vector<u32> expected = {static_cast<u32>(c.v / kGroups % kGroup),
                                            static_cast<u32>(c.v / kGroup % kGroup), static_cast<u32>(c.v % kGroup)};
         EXPECT_EQ(groups, expected);
+        EXPECT_EQ(paramsBlockAbove, 8u) << "the parameter block, in the caller's frame";
         const auto shown = CallsTo(kParamsTarget);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].r0, 28u);

@@ -69,6 +69,7 @@ TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
         {"sized to the text", true, 0, 0, kFlags, 4, 2, 6, 7, 1, 2},          // (30 + 7) / 8 tiles, 32 - 30
         {"a wide window", true, 10, 3, kFlags, 10, 3, 6, 7, 25, 6},
         {"narrower than the text", true, 2, 4, kFlags, 2, 4, 6, 7, 0, 10},    // (16 - 30) / 2 < 0
+        {"lower than a line", true, 0, 1, kFlags, 4, 1, 6, 7, 1, -2},         // (8 - 12) / 2, signed
         {"anchored at its right and bottom", true, 0, 0, kFlags | o9::kMfDefaultAnchors, 4, 2, 2, 5, 1, 2},
         {"the default template", false, 0, 0, kFlags, 4, 2, 20, 20, 1, 2},
     };

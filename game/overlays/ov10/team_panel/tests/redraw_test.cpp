@@ -378,6 +378,14 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         EXPECT_EQ(block.y, 24u);
         EXPECT_EQ(block.value, ((0xF000u | (32 + 20)) & kCellMask) | c.blockPal << 12);
     }
+    // A card placed above the map's top: its rows count up from a negative y.
+    SetUp();
+    Put16(kPositions + 16 * 3 + 2, 0xFFFE);
+    Call(TeamCardDraw_routine, {card, 1, 3, 1});
+    ASSERT_EQ(cells.size(), 2u * 192);
+    EXPECT_EQ(cells[0].y, 0xFFFFFFFEu);
+    EXPECT_EQ(cells[0].x, 17u);
+    EXPECT_EQ(cells[2 * (3 * 16 + 5)].y, 1u);
 }
 
 } // namespace

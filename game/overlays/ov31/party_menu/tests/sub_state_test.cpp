@@ -101,14 +101,14 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
 TEST_F(SubStateTest, TitleDrawUsesTheBlocksTextId) {
     const u32 s = kRecords;
     Plant32(kSubStateWord, s);
-    Put16(s + kCsTitle, 0x455);
+    Put16(s + kCsTitle, 0x8455); // a title id with its top bit set
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31SubTextDraw_routine, {0x0D});
     // Nothing but the text looked up, in the texts' own scratch ring.
     watch.ExpectChanges(watch.AsLeftWithin(
         {{ov29services::kTextRing, ov29services::kTextRing + 8},
          {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
-    EXPECT_EQ(drawn, (std::vector<Drawn>{{0x0D, 2, 2, "T1109"}}));
+    EXPECT_EQ(drawn, (std::vector<Drawn>{{0x0D, 2, 2, "T33877"}}));
 }
 
 TEST_F(SubStateTest, PickerStateAndResult) {

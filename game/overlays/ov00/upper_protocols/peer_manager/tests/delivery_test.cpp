@@ -219,6 +219,17 @@ TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     EXPECT_EQ(Data(e, 65535, 'a'), 1u);
     EXPECT_EQ(Delivered(), (Octets{'a', 'b'}));
     EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 1u);
+
+    // Sequences past 0x7FFF drain from the queue like any other.
+    deliveredBytes.clear();
+    const u32 h = e;
+    Put16(h + kUpPeerEntryExpectSeq, 0x8000);
+    EXPECT_EQ(Data(h, 0x8001, 'd'), 1u);
+    EXPECT_EQ(QueueSeqs(h), std::vector<u32>{0x8001});
+    EXPECT_EQ(Data(h, 0x8000, 'c'), 1u);
+    EXPECT_EQ(Delivered(), (Octets{'c', 'd'}));
+    EXPECT_TRUE(QueueSeqs(h).empty());
+    EXPECT_EQ(Seq(h, kUpPeerEntryExpectSeq), 0x8002u);
 }
 
 TEST_F(PeerDeliveryTest, EarlyMessagesAskForWhatIsMissingBeforeThem) {

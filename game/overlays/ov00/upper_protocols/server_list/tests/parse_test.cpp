@@ -186,7 +186,7 @@ TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
     // Uncoded (an update message): texts inline; a pair list that is only its
     // empty key stores nothing but counts as received.
     numbers.clear();
-    const std::vector<u8> plain{0xC0, 1, 2, 3, 4, 'f', 'e', 'n', 0, 'x', 0, 0x83, 0x12, 0x05, 0};
+    const std::vector<u8> plain{0xC0, 1, 2, 3, 4, 'f', 'e', 'n', 0, 'x', 0, 0x83, 0xC8, 0x05, 0};
     const u32 rec2 = Record(0x04030201, 0x901F);
     PlantBytes(kBytes, plain);
     EXPECT_EQ(Call(UpLinkRecordParse_routine, {kConn, rec2, kBytes, static_cast<u32>(plain.size())}, {0}).r0,
@@ -198,7 +198,7 @@ TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
     EXPECT_EQ(numbers[0].key, "numplayers");
     EXPECT_EQ(numbers[0].value, 0x83u);
     EXPECT_EQ(numbers[1].key, "hostport");
-    EXPECT_EQ(numbers[1].value, 0x1205u);
+    EXPECT_EQ(numbers[1].value, 0xC805u) << "a halfword is never negative";
     EXPECT_EQ(Peek8(rec2 + kUsrState), kUsrHasFields | kUsrHasPairs);
 }
 

@@ -391,6 +391,7 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     Wr16(kWork + kWwStarted, 1);
     EXPECT_EQ(HostOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
+    EXPECT_TRUE(Commands().empty()) << "ended: no command follows";
     Clear();
     Record(25, 6);
     EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcStopPending, 0)});

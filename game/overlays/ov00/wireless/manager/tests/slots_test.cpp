@@ -176,12 +176,12 @@ TEST_F(WlSlotsTest, RangesAreCheckedByKind) {
     const struct {
         u32 kind, dest, size, ok;
     } cases[] = {
-        {0, 0x02000000, 0x2C0000, 1}, {0, 0x02000000, 0x2C0001, 0}, {0, 0x01FFFFFF, 1, 0},
-        {1, 0x02200000, 0x100000, 1}, {1, 0x02200000, 0x100001, 0}, {1, 0x02300000, 0x40000, 1},
+        {0, 0x02000000, 0x2C0000, 1}, {0, 0x02000000, 0x2C0001, 0},   {0, 0x01FFFFFF, 1, 0},
+        {1, 0x02200000, 0x100000, 1}, {1, 0x02200000, 0x100001, 0},   {1, 0x02300000, 0x40000, 1},
         {1, 0x02300000, 0x40001, 0},  {1, 0x023C0000, 0x20000, 0}, // end reaches the first limit
-        {1, kLimitB, 0x17000, 1},     {1, kLimitB - 1, 0x10, 0},    {1, 0x01FFF000, 0x100, 0},
-        {2, kHeaderAt, 352, 1},       {2, kHeaderAt, 353, 0},       {2, kHeaderAt - 1, 1, 0},
-        {3, 0x02000000, 1, 0},
+        {1, kLimitB, 0x17000, 1},     {1, kLimitB - 1, 0x10, 0},      {1, 0x01FFF000, 0x100, 0},
+        {2, kHeaderAt, 352, 1},       {2, kHeaderAt, 353, 0},         {2, kHeaderAt - 1, 1, 0},
+        {3, 0x02000000, 1, 0},        {0x00010000, 0x02000000, 1, 0}, // a kind past a halfword is none of them
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << std::hex << c.dest << " " << c.size);
@@ -192,6 +192,10 @@ TEST_F(WlSlotsTest, RangesAreCheckedByKind) {
     Wr(kKinds, 1);
     EXPECT_EQ(Quiet(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300000}), 1u);
     EXPECT_EQ(Quiet(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300001}), 0u);
+    for (u32 kind : {0x00010000u, 0x00010001u}) {
+        Wr(kKinds, kind);
+        EXPECT_EQ(Quiet(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 1}), 0u) << std::hex << kind;
+    }
 }
 
 TEST_F(WlSlotsTest, TheRunningTestTextLengthAndAnnounceList) {

@@ -30,12 +30,13 @@ protected:
         Plant32(kWork + kPickCanvas, kDisplay + kStateBgPanels);
         Plant32(0x0233DFC0, 0xFE00FF00);
         Plant32(0x0233E16C, 0x01FF0000), Plant32(0x0233E170, kBgReg);
-        // Cursor k: left x 0x1F0 + k (past the left edge: x's ninth bit), y 50 + 28 k, right x 200 + k.
+        // Cursor k: left x 0x1F0 + k (past the left edge: x's ninth bit), y 50 + 28 k, right x 0x120 + k (a ninth bit
+        // too).
         for (u32 t = 0; t < 3; t++) Plant32(0x0233E1B4 + 4 * t, kCursorTables + 0x40 * t);
         for (u32 k = 0; k < 5; k++) {
             Put16(kCursorTables + 8 * k, 0x1F0 + k);
             Put16(kCursorTables + 0x40 + 8 * k, 50 + 28 * k);
-            Put16(kCursorTables + 0x80 + 8 * k, 200 + k);
+            Put16(kCursorTables + 0x80 + 8 * k, 0x120 + k);
         }
         // The list area, rows 0-3 (28 pixels each from y 50) and the button.
         Plant32(0x0233D64C, kArea), PlantRect(kArea, 0, 40, 255, 191);
@@ -296,7 +297,7 @@ TEST_F(Ov2PickListTest, CursorMarksStandOnTheRowOrTheButton) {
         EXPECT_EQ(Peek16(MarkEntry(0) + kSprAttr2) & 0x3FF, 0x100u + 10 + 2 * c.kind);
         EXPECT_EQ(Peek16(MarkEntry(1) + kSprAttr2) & 0x3FF, 0x100u + 11 + 2 * c.kind);
         EXPECT_EQ(EntryX(MarkEntry(0)), 0x1F0 + c.cursor);
-        EXPECT_EQ(EntryX(MarkEntry(1)), 200 + c.cursor);
+        EXPECT_EQ(EntryX(MarkEntry(1)), 0x120 + c.cursor);
         EXPECT_EQ(EntryY(MarkEntry(0)), (50 + 28 * c.cursor) & 0xFF);
         EXPECT_EQ(EntryY(MarkEntry(1)), (50 + 28 * c.cursor) & 0xFF);
     }

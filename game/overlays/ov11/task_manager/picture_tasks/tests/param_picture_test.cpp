@@ -34,9 +34,11 @@ protected:
         Ov11Double(ScriptCmdFadesBusy_routine.address, [this](u32* r) { r[0] = fadeBusy_; });
         for (const fen::Routine* routine :
              {&Ov11CallWithObj_routine, &Ov11CallWithObj1_routine, &ScriptCmdFadeFlip_routine,
-              &SpritePrioOverride2Set_routine, &Ov11Record84Op_routine, &MapLayerClose_routine,
-              &MapLayerUpdate_routine, &DisplayLayersReset_routine, &MapLayerCommit_routine})
+              &SpritePrioOverride2Set_routine, &Ov11Record84Op_routine, &MapLayerUpdate_routine,
+              &DisplayLayersReset_routine, &MapLayerCommit_routine})
             Ov11Double(routine->address);
+        // It returns nothing: r0 is left as its own work leaves it.
+        Ov11Double(MapLayerClose_routine.address, [](u32* r) { r[0] = 0xDEAD; });
     }
 
     u32 State() { return Peek32(kObject + kPpState); }
