@@ -64,6 +64,11 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
         EXPECT_EQ(Run(IdListRecordAllowed_routine, {c.record}), c.allowed) << "record " << c.record;
         watch.ExpectUnchanged();
     }
+    // F13 with F11 and F15 asks about the record in team lists 0, 1 and 2, and no other.
+    Fill(w + 8, 9, 0), Put8(w + 13, 1), Put8(w + 11, 1), Put8(w + 15, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(IdListRecordAllowed_routine, {4}), 1u);
+    ExpectCallsTo(RosterTeamContains_routine, {{4, 0}, {4, 1}, {4, 2}});
     // With F13, F8 and F15, membership means all three lists.
     teams[1] = {3};
     Fill(w + 8, 9, 0), Put8(w + 13, 1), Put8(w + 8, 1);

@@ -177,6 +177,10 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     EXPECT_EQ(last(0x0400106C), 0x4010u);
     EXPECT_EQ(last(0x04000050), 0x08083E41u); // the same blend as the set-up's own
     EXPECT_EQ(last(0x04001050), 0x08083F40u);
+    // The 3D engine's start-up empties the clear colour and fog colour (later settings may set the colour again).
+    const auto stored = [&](Store want) { return std::count(stores.begin(), stores.end(), want); };
+    EXPECT_GE(stored({0x04000350, 0, 4}), 1);
+    EXPECT_GE(stored({0x04000358, 0, 4}), 1);
     // The set-up's window planes, before the cleared records: WIN0 and WIN1
     // inside 0x1C, inside the OBJ window none, outside 0x0C.
     std::vector<Store> planes;

@@ -84,6 +84,9 @@ TEST_F(VectorsTest, DirectionOfAVector) {
         EXPECT_EQ(R0(DirFromDelta8_at_020055C8_routine, {kVec}), c.eight);
         EXPECT_EQ(R0(DirFromDelta4_routine, {kVec}), c.four);
     }
+    // |x| of the most negative word stays negative, so even y = 0 is the larger: down, not up.
+    Vec(kVec, static_cast<s32>(0x80000000), 0);
+    EXPECT_EQ(R0(DirFromDelta4_routine, {kVec}), 0);
     for (s32 x = -25; x <= 25; x++)
         for (s32 y = -25; y <= 25; y++) {
             Vec(kVec, x, y);

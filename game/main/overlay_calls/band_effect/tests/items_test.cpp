@@ -104,8 +104,8 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
 TEST_F(BandItemsTest, OrbitSpiralsOutward) {
     struct Case {
         s32 angleStep;
-        u32 angle;
-    } cases[] = {{40, 0}, {-40, 1000}, {0, 0}};
+        u32 angle, radiusStep;
+    } cases[] = {{40, 0, 0x100}, {-40, 1000, 0xFFFFFF00}, {0, 0, 0x100}}; // a negative step is added whole
     const u32 sprite = kPool + 68 * 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angleStep);
@@ -113,10 +113,10 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
         Put16(kItem, 0x8003);
         Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0x400);
         Plant32(kItem + 48, 0x8000), Plant32(kItem + 52, 0x6000);
-        Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, 0x100);
+        Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, c.radiusStep);
         Put16(sprite + 0, 0), Put16(sprite + 2, 0);
         Put16(sprite + 16, 0x800), Put16(sprite + 18, 0x800);
-        u32 angle = c.angle, radius = 0x400, step = 0x100;
+        u32 angle = c.angle, radius = 0x400, step = c.radiusStep;
         for (int frame = 0; frame < 3; frame++) {
             SCOPED_TRACE(frame);
             callLog.calls.clear();

@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(MemberTableTest, SearchesByKind) {
-    PutMember(2, 40); // a special entry does not count
+    PutMember(2, 40);       // a special entry does not count
+    PutMember(5, 40 + 256); // the kind halfword differs only above its low byte
     PutMember(6, 40);
     PutMember(7, 41);
     PutMember(8, 40, 0); // not in use

@@ -366,12 +366,17 @@ TEST_F(MembersTest, CellAdditions) {
     ExpectCallsTo(KindsRelated_routine, {{329, 5}}); // to the table's end
 
     const u32 keyed = kData + 0x200;
-    PlantBytes(keyed, {5, 0, 9, 0, 0x11, 0, 5, 0, 7, 0, 0x22, 0, 0, 0});
+    // Kinds 256 and 261 share their low byte with the end mark and with kind 5; kind -5 is read signed.
+    PlantBytes(keyed, {0x00, 0x01, 7, 0, 0x33, 0, 0x05, 0x01, 7,    0,    0x44, 0, 5,    0, 9, 0,
+                       0x11, 0,    5, 0, 7,    0, 0x22, 0,    0xFB, 0xFF, 7,    0, 0x55, 0, 0, 0});
     Put8(m + kMemByte2, 7);
-    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 10);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 22);
+    Put16(m + kMemKind, 0xFFFB);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 28);
+    Put16(m + kMemKind, 5);
     Put8(m + kMemByte2, 8);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), 0u);
-    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed + 12}, {}), 0u);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed + 30}, {}), 0u);
 }
 
 TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {

@@ -76,7 +76,8 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
     PutEntry(kScratch, {.state = 4, .kind = 1, .key = 8, .key2 = 2, .random = 6});
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 0u) << "empty entries are not compared";
-    At(7, {.state = 5, .kind = 1, .key = 9, .key2 = 3, .random = 7}); // the area's last entry
+    At(7, {.state = 5, .kind = 1, .key = 9, .key2 = 3, .random = 7});  // the area's last entry
+    At(8, {.state = 5, .kind = 1, .key = 10, .key2 = 4, .random = 8}); // just past the area: not its own
     PutEntry(kScratch, {.state = 4, .kind = 1, .key = 9, .key2 = 3, .random = 7});
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
 
@@ -90,6 +91,7 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
         {{.state = 4, .kind = 1, .key = 7, .key2 = 1}, 0, 0},
         {{.state = 4, .kind = 1, .key = 8, .key2 = 2}, 1, 0}, // held only by an empty entry
         {{.state = 4, .kind = 1, .key = 9, .key2 = 3}, 1, 1}, // held by the last entry
+        {{.state = 4, .kind = 1, .key = 10, .key2 = 4}, 1, 0},
     };
     for (const Case& c : cases) {
         Returns(Entry32ValidateIfStaged_routine.address, c.valid);
@@ -175,6 +177,7 @@ TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
     At(0, {.state = 5, .kind = 1, .key = 7});
     At(1, {.state = 6, .kind = 3, .key = 7});
     At(2, {.state = 5, .kind = 10, .variant = 4, .key = 7, .idA = -3});
+    Put8(kArea + 64 + 3, 0x01); // the unnamed byte after the variant is not part of it
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {7, 0x44}).r0, kArea + 64);
     watch.ExpectUnchanged(); // the pair it hands on lives on its stack

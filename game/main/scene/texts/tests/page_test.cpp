@@ -195,15 +195,16 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         keyParam = Peek32(fen::StackArg(0) + 16);
         valueParam = Peek32(fen::StackArg(0) + 36);
     });
-    Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0xFF82), Put16(view + 0x14, 0x0103), Put16(view + 0x16, 0x0104);
+    // Signed halfwords whose low bytes alone would sign-extend otherwise.
+    Put16(view + 0x10, 0xFE81), Put16(view + 0x12, 0xFE82), Put16(view + 0x14, 0x0103), Put16(view + 0x16, 0x8104);
     Put8(kScratch + 5, 0x83);                  // key2, a byte read unsigned
     RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a form leaves
     // Forms 6 and 8 add the secondary key, negated when the key's definition flag is clear.
     const struct {
         u32 form, ref, name, flag, value;
-    } forms[] = {{2, 0x0104, 0, 0, 0},          {3, 0xFFFFFF81, 0, 0, 0}, {4, 0xFFFFFF82, 0, 0, 0},
-                 {5, 0x0104, 0xFFFFFF82, 0, 0}, {6, 0x0104, 0, 1, 0x83},  {6, 0x0104, 0, 0, 0xFFFFFF7D},
-                 {8, 0x85, 0, 0, 0xFFFFFF7D},   {8, 0x85, 0, 1, 0x83}};
+    } forms[] = {{2, 0xFFFF8104, 0, 0, 0},          {3, 0xFFFFFE81, 0, 0, 0},    {4, 0xFFFFFE82, 0, 0, 0},
+                 {5, 0xFFFF8104, 0xFFFFFE82, 0, 0}, {6, 0xFFFF8104, 0, 1, 0x83}, {6, 0xFFFF8104, 0, 0, 0xFFFFFF7D},
+                 {8, 0x85, 0, 0, 0xFFFFFF7D},       {8, 0x85, 0, 1, 0x83}};
     for (const auto& f : forms) {
         SCOPED_TRACE(testing::Message() << "form " << f.form << " flag " << f.flag);
         Put8(view + 0x45, f.form);
