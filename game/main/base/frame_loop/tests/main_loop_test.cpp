@@ -255,28 +255,33 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         u32 keys, sleepAllowed, pm, screensBefore, screensAfter;
         int requests, sleeps;
         u32 request; // the switch asked for
+        u32 blocked; // the mode-blocked byte just before the sleep flag
     } cases[] = {
-        {0x8000, 0, 1, 0, 1, 1, 0, 0},  // closed: off once
-        {0x8000, 0, 0, 0, 0, -1, 0, 0}, // refused: asked again every pass
-        {0x0000, 0, 1, 1, 0, 1, 0, 1},  // open: on once
-        {0x0000, 0, 1, 0, 0, 0, 0, 1},
-        {0x8000, 1, 1, 0, 0, 0, -1, 0}, // sleep mode every pass
+        {0x8000, 0, 1, 0, 1, 1, 0, 0, 0},  // closed: off once
+        {0x8000, 0, 1, 0, 1, 1, 0, 0, 1},  // a mode thread blocked: still no sleep
+        {0x8000, 0, 0, 0, 0, -1, 0, 0, 0}, // refused: asked again every pass
+        {0x0000, 0, 1, 1, 0, 1, 0, 1, 0},  // open: on once
+        {0x0000, 0, 1, 0, 0, 0, 0, 1, 0},
+        {0x8000, 1, 1, 0, 0, 0, -1, 0, 0}, // sleep mode every pass
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.keys << " " << c.sleepAllowed << " " << c.pm);
+        SCOPED_TRACE(testing::Message() << std::hex << c.keys << " " << c.sleepAllowed << " " << c.pm << " "
+                                        << c.blocked);
         callLog.calls.clear();
         Put16(kKeys, static_cast<u16>(c.keys));
         SetB(1, c.sleepAllowed), SetB(11, c.sleepAllowed); // the forced-closed flag is cleared before sleeping
+        SetB(0, c.blocked);
         gPmResult = c.pm;
         Plant32(kControl + 20, c.screensBefore);
         RunLoop();
         EXPECT_EQ(Peek32(kControl + 20), c.screensAfter);
         const std::vector<fentest::Call> requests = CallsTo(A(SysPmSwitchRequest));
-        if (c.requests >= 0)
+        if (c.requests >= 0) {
             EXPECT_EQ(static_cast<int>(requests.size()), c.requests);
-        else
+        } else {
             EXPECT_GT(requests.size(), 2u);
+        }
         for (const fentest::Call& e : requests) EXPECT_EQ(e.r0, c.request);
         const std::vector<fentest::Call> sleeps = CallsTo(A(SysSleepMode));
         if (c.sleeps < 0) {
@@ -287,7 +292,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         } else {
             EXPECT_TRUE(sleeps.empty());
         }
-        SetB(11, 0);
+        SetB(11, 0), SetB(0, 0);
     }
 }
 

@@ -70,6 +70,7 @@ TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewRecord(kRec, c.resource);
+        Put16(kRec + kObjSequence, 0xFF5A); // a record set up before: the whole halfword is replaced
         SetupAs(c.a, c.b, c.group, c.sequence);
         EXPECT_EQ(Peek16(kRec + kObjGroup), c.group);
         EXPECT_EQ(Peek16(kRec + kObjSequence), c.sequence);

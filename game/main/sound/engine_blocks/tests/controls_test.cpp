@@ -87,6 +87,7 @@ TEST_F(SndEngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
     } cases[] = {
         {127, 127, {127, 127}, {127, 127}}, {100, 90, {64, 127}, {120, -5}}, {255, 127, {255, 1}, {32767, -32768}},
         {127, 0x80, {127, 100}, {127, 50}}, // a volume byte above 127 is taken as signed
+        {100, 0x80, {127, 100}, {127, 50}}, // the signed product shows off the scale of 127
         {0, 127, {127, 127}, {127, 127}},
     };
     for (const Case& c : cases) {

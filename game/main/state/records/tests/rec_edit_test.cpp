@@ -261,6 +261,7 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     PutRec(kScratch, {0x01, 0, 7, 30});
     EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, now), 1u);
     PutRec(kScratch, {0x01, 0, 8, 31});
+    PutRec(RecAddr(1, 50), {0x0B, 0, 8, 31}); // a match just past the array is not the array's
     EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, now), 0u);
     Load({R(0)});
     PutRec(kScratch, R(0));

@@ -153,7 +153,9 @@ TEST_F(StoreTest, IdTestCounts) {
     struct Case {
         s32 id;
         u32 value, testC, flag2;
-    } cases[] = {{500, 0, 1, 1}, {503, 0, 0, 0}, {502, 501, 1, 0}, {504, 506, 1, 1}, {508, 0, 1, 0}, {0, 500, 0, 0}};
+    } cases[] = {{500, 0, 1, 1},   {503, 0, 0, 0},   {502, 501, 1, 0},
+                 {504, 506, 1, 1}, {504, 508, 1, 0}, // a value that passes the test but lacks flag 2
+                 {508, 0, 1, 0},   {0, 500, 0, 0}};
     for (const Case& c : cases) {
         Load({{c.id, c.value}});
         EXPECT_EQ(Ask(GameStoreCountTestC_routine), c.testC) << c.id;

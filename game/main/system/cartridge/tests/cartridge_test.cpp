@@ -119,10 +119,14 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
     };
     // Access times 0 and 1, then 2 and 0: each field saved and put back on its own; other bits kept.
-    for (u16 control : {u16{0x8013}, u16{0x404B}})
+    // The second lock id is the pool's no-id halfword, handed on zero-extended.
+    const struct { u16 control, lockId; } runs[] = {{0x8013, 0x47}, {0x404B, 0xFFFD}};
+    for (const auto& run : runs)
         for (const Case& c : cases) {
+            const u16 control = run.control;
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(control);
+            nds->Poke16(kLockPart + 6, run.lockId);
             Record(c.recordedId, 0xC0DE, c.flags);
             Insert(c.slotId, c.slotCode, c.fixed);
             nds->Poke16(kOtherId, 0x5555);
@@ -138,7 +142,7 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
             watch.ExpectChanges(rows);
             if (c.touchesSlot) {
                 // Under the lock with IRQs off, the slot read at its slowest access times.
-                EXPECT_EQ(log, (Log{{'T', 0x47, control, 1}, {'R', 0x47, control}}));
+                EXPECT_EQ(log, (Log{{'T', run.lockId, control, 1}, {'R', run.lockId, control}}));
                 EXPECT_EQ(slotConsole->controlAtRead, (control | 0xC) & ~0x10);
             } else {
                 EXPECT_TRUE(log.empty());

@@ -149,9 +149,11 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
 // the location block, refusing ids past its length and short reads.
 TEST_F(OverlayTest, InfoFromTheTableFile) {
     static std::vector<u32> opened; // start, end, id
+    static u32 openedFile;
     Double(FsFileOpenDirect_routine.address, [] {
         u32* r = recomp.regs;
         opened = {r[2], r[3], fen::StackArg(0)};
+        openedFile = r[0];
         r[0] = 1;
         fen::ReturnToLr();
     });
@@ -172,6 +174,8 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
         r[0] = n;
         fen::ReturnToLr();
     });
+    // The file record the open gets is set up first, by the file module's own initialiser.
+    Through(FsFileInit_routine.address, &FsFileInit);
     struct Case {
         u32 processor, id, result, start, end, read = 0xFFFFFFFF;
     } cases[] = {{0, 1, 1, 0x1020, 0x1040},
@@ -185,6 +189,8 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
         readLimit = c.read;
         events.clear();
         opened.clear();
+        openedFile = 0;
+        callLog.calls.clear();
         PlantDistinct(kInfo, 48, c.processor * 10 + c.id);
         Plant32(kInfo + 32, 0xAAAAAAAA);
         MemoryWatch watch = WatchMemory();
@@ -199,6 +205,9 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             watch.ExpectChanges({{kInfo, Bytes(kFileData, c.read)}}); // what the read brought, nothing more
         else
             watch.ExpectUnchanged();
+        if (!opened.empty()) {
+            ExpectCallsTo(FsFileInit_routine, {{openedFile}});
+        }
         if (c.read != 0xFFFFFFFF) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
             EXPECT_EQ(events.size(), 2u);

@@ -21,7 +21,7 @@ using fentest::GuestThreads;
 
 constexpr u32 kInfo = GuestThreads::kInfo, kMain = GuestThreads::kStartup;
 constexpr u32 kThreadA = 0x02111000, kThreadB = 0x02111100;
-constexpr u32 kMutex = 0x02111200, kQueue = 0x02111220;
+constexpr u32 kMutex = 0x02111200, kQueue = 0x02111284; // low byte with the I and a mode bit: not a saved state
 constexpr u32 kStackA = 0x02120000, kStackB = 0x02122000, kStackSize = 0x1000;
 constexpr u32 kPriorityA = 8, kPriorityB = 12;
 // Where the test's thread bodies and the switch callback are registered.

@@ -144,6 +144,7 @@ TEST_F(CanvasRoutinesTest, ReleaseClearsTheMapOnlyAfterUse) {
         Log().clear();
         Plant32(kCanvasPointer, kCanvas);
         nds->ARM9Write8(kCanvas + cv::kUsed, used);
+        nds->ARM9Write8(kCanvas + cv::kUsed + 1, 0xA5); // the used flag is a byte
         MemoryWatch watch = WatchMemory();
         Call(TextCanvasRelease_routine, {});
         if (used)

@@ -180,18 +180,19 @@ TEST_F(TextTest, TableLookupPicksTheTableByLanguage) {
     Plant32(0x02020A98, kTableB);
     PlantString(kWords, "UP");
     PlantString(kWords + 8, "DOWN");
-    // Table A: UP = 7, DOWN = 8. Table B: DOWN = 9 only.
+    // Table A: UP = 7, DOWN = 8. Table B: DOWN = 0x8140 only, a two-byte glyph code taken unsigned.
     Plant32(kTableA, kWords), Plant32(kTableA + 4, 7);
     Plant32(kTableA + 8, kWords + 8), Plant32(kTableA + 12, 0xFFFF0008);
     Plant32(kTableA + 16, 0);
-    Plant32(kTableB, kWords + 8), Plant32(kTableB + 4, 9);
+    Plant32(kTableB, kWords + 8), Plant32(kTableB + 4, 0x7FFF8140);
     Plant32(kTableB + 8, 0);
     const struct {
         u32 language;
         const char* text;
         u32 want;
-    } cases[] = {{3, "UP]", 7},           {3, "DOWN:1", 8}, {3, "LEFT", 0}, {0, "DOWN", 9},    {0, "UP", 0},
-                 {0xFFFFFFFF, "DOWN", 9}, {2, "DOWN", 9},   {4, "DOWN", 9}, {3, "DOWNWARD", 0}};
+    } cases[] = {{3, "UP]", 7},       {3, "DOWN:1", 8},    {3, "LEFT", 0},
+                 {0, "DOWN", 0x8140}, {0, "UP", 0},        {0xFFFFFFFF, "DOWN", 0x8140},
+                 {2, "DOWN", 0x8140}, {4, "DOWN", 0x8140}, {3, "DOWNWARD", 0}};
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.language << " " << c.text);
         Returns(TextGlobalByte1_routine.address, c.language);

@@ -294,6 +294,16 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
     Plant32(object + kLinkCount, 2);
+    // Just left of the second link's box, between the two: nothing.
+    doubles.touchFlags = 0;
+    Step(0);
+    doubles.touchFlags = 2;
+    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 49);
+    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + 25);
+    callLog.calls.clear();
+    Step(0);
+    EXPECT_EQ(Depth(), 0u);
+    ExpectCallsTo(ListCoreMarkRect_routine, {});
     doubles.touchFlags = 0; // lifted, then pressed anew on the second link
     Step(0);
     doubles.touchFlags = 2;

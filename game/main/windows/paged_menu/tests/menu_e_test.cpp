@@ -204,6 +204,8 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     Call(MenuESetIndex_routine, {id, 7});
     ASSERT_EQ(CoreField(kListPage), 1);
     empty = {8};
+    // The furniture hands back its last callee's result, not the window.
+    Spy(MenuListDrawFurniture_routine.address, fentest::ReturnsValue(id + 3));
     fentest::callLog.calls.clear();
     CallChanging(MenuERedraw_routine, {Slot(id)}, {}); // the texts on its stack, the rest the window module's
     const std::vector<Row> want = {
@@ -226,6 +228,7 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), WindowRewind_routine.address);
     ExpectCallsTo(MenuListDrawFurniture_routine, {{obj + kObjList, id}}); // (list core, window)
+    ExpectCallsTo(WindowRewind_routine, {{id}});
 
     // The last page has two rows; without the table flag every row is plain.
     Plant32(obj + kObjFlags, kFlags);
