@@ -126,7 +126,10 @@ TEST_F(AimCandidatesTest, ExtraTestsApplyUnderConditionEightOnly) {
         refused.clear();
         if (c.field != kDataPoints) Put8(d + c.field, 0);
     }
+    // The first kind byte 14 is enough, whatever kind the second names.
     Put8(d + kDataKindBytes, 14);
+    Put8(d + kDataKindBytes + 1, 2);
+    EXPECT_EQ(Qualifies(0x603, foe, 1), 1u) << "kinds 14, 2";
     Put8(d + kDataFlagFE, 1);
     EXPECT_EQ(Qualifies(0x603, foe, 1), 0u) << "+0xFE set";
     EXPECT_EQ(Qualifies(0x703, foe, 1), 1u);

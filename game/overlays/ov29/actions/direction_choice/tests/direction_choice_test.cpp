@@ -295,6 +295,9 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         PlantDistinct(kDecision, 8, 0x44);
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << std::hex << c.area);
         Choose(c.direction);
+        if (c.direction >= 0) {
+            EXPECT_EQ(Peek32(kTargets), e) << "the taken line's target, whole";
+        }
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }
     // Under condition 8 the target check is asked with the action itself,

@@ -173,6 +173,11 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
         Put16(dy + kDataPoints, points);
         chance(want, "condition 63");
     }
+    // A base maximum past 0x7F: 50 is a quarter of 200.
+    const u32 base = Peek16(dy + kDataBaseMax), bonus = Peek16(dy + kDataBonusMax);
+    Put16(dy + kDataBaseMax, 200), Put16(dy + kDataBonusMax, 0), Put16(dy + kDataPoints, 50);
+    chance(70, "condition 63, base maximum 200");
+    Put16(dy + kDataBaseMax, base), Put16(dy + kDataBonusMax, bonus);
     Put16(dy + kDataPoints, 40);
     plainAgain();
     // Y's condition 98 under +0xD0 2 or +0xF1 2: +3 (TB 170).

@@ -146,16 +146,20 @@ TEST_F(GridOptionsTest, HalfwordForTheModeAndTheArea) {
         {0, 150, 2, 27},     // only the flag's bit 0 counts
     };
     // clang-format on
-    SetMs8(kMsAreaId, 7);
-    for (const Case& c : cases) {
-        SetMs8(kMsRunKind, c.modeByte);
-        SetMs8(kMsFloorCompare, 3);
-        SetMs8(kMsFloor, 3);
-        SetMs8(kMsGridKind, c.kind);
-        Area(7, c.flag, 0, 0);
-        SetMs16(kMsHalf40D8, 0xBEEF);
-        SCOPED_TRACE(testing::Message() << c.modeByte << "/" << c.kind << "/" << c.flag);
-        CallChanging(SetModeHalf40D8_routine, {}, {fentest::At16(kModeStateBlock + kMsHalf40D8, c.want)});
+    // Area ids reach past 0x7F: the entry 256 rows before holds the other flag.
+    for (u32 area : {7u, 150u}) {
+        SetMs8(kMsAreaId, area);
+        for (const Case& c : cases) {
+            SetMs8(kMsRunKind, c.modeByte);
+            SetMs8(kMsFloorCompare, 3);
+            SetMs8(kMsFloor, 3);
+            SetMs8(kMsGridKind, c.kind);
+            Area(area, c.flag, 0, 0);
+            if (area > 0x7F) Area(area - 256, (c.flag & 1) ^ 1, 0, 0);
+            SetMs16(kMsHalf40D8, 0xBEEF);
+            SCOPED_TRACE(testing::Message() << area << ": " << c.modeByte << "/" << c.kind << "/" << c.flag);
+            CallChanging(SetModeHalf40D8_routine, {}, {fentest::At16(kModeStateBlock + kMsHalf40D8, c.want)});
+        }
     }
 }
 

@@ -304,6 +304,7 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         u32 nextFlags;
         bool occupied, goes;
         u32 checks;
+        u32 occupant = 0; // a bare occupant word planted instead of a standing entity
     } cases[] = {
         {"open tile", {10, 13}, kTerrainOpen, false, true, 1},
         // (Its landing checks would warp it off the closed tile.)
@@ -315,6 +316,8 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
          0},
         {"terrain 0", {10, 13}, 0, false, false, 1},
         {"occupied", {10, 13}, kTerrainOpen, true, false, 1},
+        // A heap record on a 64 KiB boundary still occupies the tile.
+        {"occupied by a record at 0x02390000", {10, 13}, kTerrainOpen, true, false, 1, 0x02390000},
         {"off the grid", {55, 13}, kTerrainOpen, false, false, 1},
     };
     for (const auto& c : cases) {
@@ -322,7 +325,8 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         target = Stand(5, c.from.first, c.from.second, 1);
         const s32 nx = c.from.first + 1, ny = c.from.second;
         if (nx < 56) Terrain(nx, ny, c.nextFlags);
-        const u32 blocker = c.occupied ? Stand(7, nx, ny) : 0;
+        const u32 blocker = c.occupant ? c.occupant : c.occupied ? Stand(7, nx, ny) : 0;
+        if (c.occupant) Plant32(Tile(nx, ny) + kTrOccupant, c.occupant);
         SCOPED_TRACE(c.what);
         // The data block's four-tile history holds tiles of its own.
         const u32 history = Peek32(target + kEntData) + kDataHistory;

@@ -293,7 +293,9 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d + kDataAreaHandled), 0x2Au) << "the upkeep pass ran";
 
     MemberValues(2, 301, 3, 0);
+    Plant32(0, 0x5A5A5A5A); // no out pointer: nothing is stored at address 0
     EXPECT_EQ(Place(301, 12, 4, Member(2), 0, 0, 0, 1), 1u);
+    EXPECT_EQ(Peek32(0), 0x5A5A5A5Au);
     const u32 d2 = Data(Actor(1));
     EXPECT_EQ(Peek8(d2 + kDataLeader), 0u);
     EXPECT_EQ(S16(d2 + kDataFrontX), 10) << "a follower targets the leader's pair";

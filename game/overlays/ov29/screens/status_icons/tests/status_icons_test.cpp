@@ -87,6 +87,9 @@ TEST_F(StatusIconsTest, ElementOperationsWriteTheirFieldsOnly) {
         watch.ExpectUnchanged();
     }
     Plant32(kOverlayVar, 0);
+    // Where a null record's first element would lie: a used one of the owner.
+    Put8(Element(0) - kOverlay, 1);
+    Plant32(Element(0) - kOverlay + 4, 0x4321);
     fentest::MemoryWatch watch = WatchMemory();
     Call(IconElementSetMask_routine, {0x4321, 1, 2, 3}, {1});
     Call(IconElementSetPosition_routine, {0x4321, kPair, kOffsets, 1});
@@ -144,6 +147,9 @@ TEST_F(StatusIconsTest, UpdateUploadsAQuarterOfTheIconsAndStepsUsedElements) {
     }
     ForgetCalls();
     Plant32(kOverlayVar, 0);
+    // Where a null record's first element would lie: a used one of the owner.
+    Put8(Element(0) - kOverlay, 1);
+    Plant32(Element(0) - kOverlay + 4, 0x4321);
     fentest::MemoryWatch watch = WatchMemory();
     Call(IconOverlayUpdate_routine, {kView});
     EXPECT_TRUE(CallOrder().empty()) << "nothing without the record";

@@ -337,13 +337,13 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
 }
 
 TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
-    const auto centred = [&](s32 value, u32 sign) {
+    const auto centred = [&](s32 value, u32 sign, s32 y = 40) {
         drawn.clear();
         // The routine's frame over stale bytes, so that a field stored too narrow shows.
         Fill(kStackTop - 0x400, 0x3F0, 0xEE);
         // Drawn from its own stack: nothing else is written.
         fentest::MemoryWatch watch = WatchMemory();
-        Call(DrawCentredNumber_routine, {100, 40, 0, 0x77}, {3, static_cast<u32>(value), sign});
+        Call(DrawCentredNumber_routine, {100, static_cast<u32>(y), 0, 0x77}, {3, static_cast<u32>(value), sign});
         watch.ExpectUnchanged();
     };
     centred(5, 1);
@@ -365,6 +365,11 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].u, 88u);
     EXPECT_EQ(drawn[1].u, 40u);
+    // A marker just above the screen keeps its negative y on every glyph.
+    centred(-5, 1, -5);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].y, -5) << "the sign glyph";
+    EXPECT_EQ(drawn[1].y, -5);
     centred(123, 0);
     EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{104, 2}, {96, 1}, {88, 0}})) << "u = 8 x digit";
     EXPECT_EQ(drawn[0].u, 24u);

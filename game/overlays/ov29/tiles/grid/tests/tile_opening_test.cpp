@@ -219,6 +219,11 @@ TEST_F(TileOpeningTest, AtTheEdgeTheOutsideMasksLandInTheScratch) {
     EXPECT_EQ(Positions(kMasks), Block(0, 5)) << "x = -1 included";
     EXPECT_EQ(Bytes(kDefaultTile, 20), defaultBefore);
     EXPECT_EQ(Flags(0, 5), 1u);
+    // Left of the grid on an in-grid row: column 0 is recomputed too.
+    ForgetCalls();
+    Put16(kDefaultTile + kTrFlags, 0);
+    EXPECT_EQ(Call(OpenTileAndRedraw_routine, {At(0xFFFF, 5)}).r0, 1u);
+    EXPECT_EQ(Positions(kMasks), Block(-1, 5));
     // A position outside the grid opens only the scratch copy.
     ForgetCalls();
     const std::vector<u8> grid = Bytes(Tile(0, 0), 32 * 1120);
