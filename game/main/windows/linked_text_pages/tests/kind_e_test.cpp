@@ -294,23 +294,21 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
     Plant32(object + kLinkCount, 2);
+    // Lifted, then pressed anew at (dx, dy) inside the list.
+    const auto retouch = [&](u32 dx, u32 dy) {
+        doubles.touchFlags = 0;
+        Step(0);
+        doubles.touchFlags = 2;
+        doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + dx);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + dy);
+        callLog.calls.clear();
+        Step(0);
+    };
     // Just left of the second link's box, between the two: nothing.
-    doubles.touchFlags = 0;
-    Step(0);
-    doubles.touchFlags = 2;
-    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 49);
-    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + 25);
-    callLog.calls.clear();
-    Step(0);
+    retouch(49, 25);
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
-    doubles.touchFlags = 0; // lifted, then pressed anew on the second link
-    Step(0);
-    doubles.touchFlags = 2;
-    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 60);
-    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + 25);
-    callLog.calls.clear();
-    Step(0);
+    retouch(60, 25); // on the second link
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(Peek16(Entry(1)), 650u);
     EXPECT_EQ(Peek32(Entry(0) + 8), 1u);
