@@ -802,6 +802,24 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Step(12, kHost), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kHost);
     EXPECT_EQ(CallsTo(SvcrSessionFinish_routine.address).size(), 1u) << "the session reset closes";
+
+    // Kind 12 from the host to role 0 with members: the connection phase is
+    // over, the members counted in, the held peer released and timed out.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(10, 0);
+    Put8(kCtx + kSvcContextMemberCount, 0x77);
+    Plant32(kCtx + kSvcContextNewHost, 0x888);
+    Plant32(kCtx + kSvcContextJoinPending, kPending);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Step(12, kHost), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), Peek8(kCtx + kSvcContextLastPeer));
+    EXPECT_NE(Peek8(kCtx + kSvcContextMemberCount), 0x77u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
+    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
+    EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
 }
 
 TEST_F(SvcSessionStepTest, RetryStampIsResetForTheHostInStateOne) {
