@@ -45,9 +45,20 @@ TEST_F(SmallSharedTest, TickCounterWrapsEverySixtyTicksAndHoldsAtItsLimit) {
     const struct {
         u32 whole, sub, wantSub;
         bool counts;
-    } steps[] = {{0, 0, 1, false},  {0, 58, 59, false}, {0, 59, 0, true},           {1, 59, 0, true},
-                 {2, 59, 0, false}, {3, 59, 0, false},  {0xFFFFFFFF, 59, 0, false}, {1, 255, 0, false}};
+        u32 limit = 2;
+    } steps[] = {{0, 0, 1, false},
+                 {0, 58, 59, false},
+                 {0, 59, 0, true},
+                 {1, 59, 0, true},
+                 {2, 59, 0, false},
+                 {3, 59, 0, false},
+                 {0xFFFFFFFF, 59, 0, false},
+                 {1, 255, 0, false},
+                 // The count and the limit compared as whole words.
+                 {0x00010001, 59, 0, true, 0x00010002},
+                 {0x00010002, 59, 0, false, 0x00010002}};
     for (const auto& c : steps) {
+        Plant32(0x02050E50, c.limit);
         Plant32(t, c.whole), Put8(t + 4, c.sub);
         std::vector<ChangedBytes> want = {At8(t + 4, c.wantSub)};
         if (c.counts) want.push_back(At32(t, c.whole + 1));
