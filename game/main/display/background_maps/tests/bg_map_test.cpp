@@ -81,6 +81,10 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         {3, 2, 70, 0x1000 + 38 * 64 + 4},
         {3, 31, 64, 0x1000 + 32 * 64 + 62},
         {3, 33, 64, 0x1800 + 32 * 64 + 2}, // past the 8192 bytes: no range is checked
+        // The column and row compares are signed: a negative one is below 32 and 64.
+        {1, 0xFFFFFFFF, 3, 3 * 64 - 2},
+        {3, 0xFFFFFFFE, 70, 0x1000 + 38 * 64 - 4},
+        {3, 0, 0xFFFFFFFF, 0xFFFFFFC0}, // the row before the buffer
     };
     // clang-format on
     for (const Case& c : cases) {

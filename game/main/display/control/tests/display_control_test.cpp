@@ -171,9 +171,10 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
     const Case cases[] = {
         {&SysBlendSetBrightness_routine, 0, 0x11, 4, 0x91, 4},
         {&SysBlendSetBrightness_routine, 0, 0x11, -4, 0xD1, 4},
-        {&SysBlendChangeBrightness_routine, 0x0081, 0, -5, 0xC1, 5},   // towards white becomes towards black
+        // Second targets in the high byte: the read-modify-writes keep them.
+        {&SysBlendChangeBrightness_routine, 0x3F81, 0, -5, 0x3FC1, 5}, // towards white becomes towards black
         {&SysBlendChangeBrightness_routine, 0x0041, 0, -5, 0, 5},      // alpha blending: only BLDY
-        {&SysBlendChangeBrightness_routine, 0x00C2, 0, 7, 0x82, 7},    // towards black becomes towards white
+        {&SysBlendChangeBrightness_routine, 0x15C2, 0, 7, 0x1582, 7},  // towards black becomes towards white
         {&SysBlendChangeBrightness_routine, 0x0082, 0, 7, 0, 7},
         {&SysBlendChangeBrightness_routine, 0x00C2, 0, -3, 0, 3},
     };

@@ -190,6 +190,9 @@ TEST_F(FadeTest, StartersSetTheLevelAtOnceWithoutFramesOrDistance) {
         EXPECT_EQ(Ramp(5), std::vector<s32>{c.level});
         EXPECT_EQ(CallChanging(FadeIsActive_routine, {kFade}, {}), 0u);
     }
+    // The state is a whole word: one set only in its high half is still a running fade.
+    Plant32(kFade + 4, 0x00010000);
+    EXPECT_EQ(CallChanging(FadeIsActive_routine, {kFade}, {}), 1u);
 }
 
 TEST_F(FadeTest, NegativeFrameCountsMeanThirtyFrames) {

@@ -97,6 +97,20 @@ TEST_F(GeometryTest, PortRoutinesWriteWithoutAdvancingThePort) {
     EXPECT_EQ(EngineStores(SysPortCopy64_routine, {kMatrix, kGxFifo}), want);
 }
 
+TEST_F(GeometryTest, FlushFifoReturnsWithTheEngineIdle) {
+    // A push still queued: the flush's NOPs follow it and the routine waits for both.
+    SetIo32(kMtxMode, 2);
+    SetIo32(kMtxPush, 0);
+    ASSERT_NE(GxStat() & 1u << 27, 0u) << "the engine is busy before the flush";
+    LogStores();
+    const std::vector<BusStore> flush = EngineStores(SysGx3DFlushFifo_routine, {});
+    std::vector<BusStore> want;
+    for (u32 i = 0; i < 128; i++) want.push_back({kGxFifo + 4 * (i % 4), 4, 0});
+    EXPECT_EQ(flush, want);
+    EXPECT_EQ(GxStat() & 1u << 27, 0u) << "idle on return";
+    EXPECT_EQ((GxStat() >> 8) & 0x1F, 1u) << "the queued push ran";
+}
+
 TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
     struct Case {
         const fen::Routine* routine;

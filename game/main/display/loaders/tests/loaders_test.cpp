@@ -8,6 +8,10 @@ namespace {
 using namespace displaytest;
 
 constexpr u32 kGxBlock = 0x02100000, kSrc = 0x02110000;
+// Each loader reads the graphics block through its own pool word; the three
+// point at blocks of their own so a loader reading another's word shows.
+constexpr u32 kBgPalPool = 0x02077D48, kSubBg0ScrPool = 0x0207800C, kGxBlockPool = 0x020761AC;
+constexpr u32 kBgPalBlock = 0x02100100, kSubBg0ScrBlock = 0x02100200;
 constexpr u32 kCpu16 = SysCpuCopy16_routine.address, kCpu32 = SysCpuCopy32_routine.address,
               kDma16 = SysDmaCopy16_routine.address, kDma32 = SysDmaCopy32_routine.address;
 
@@ -15,7 +19,9 @@ class LoadersTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        for (u32 pool : {0x020761ACu, 0x02077D48u, 0x0207800Cu}) Pool(pool, kGxBlock);
+        Pool(kGxBlockPool, kGxBlock);
+        Pool(kBgPalPool, kBgPalBlock);
+        Pool(kSubBg0ScrPool, kSubBg0ScrBlock);
         Pool(0x02077418, 0x04000008);
         Pool(0x02077438, 0x04001008);
         Pool(0x0207746C, 0x0400000A);
@@ -25,7 +31,17 @@ protected:
         Pool(0x0207761C, 0x0400000A);
         Pool(0x0207763C, 0x0400100A);
     }
-    void SetChannel(u32 channel) { Plant32(kGxBlock + 4, channel); }
+    void SetChannel(u32 channel) {
+        for (u32 block : {kGxBlock, kBgPalBlock, kSubBg0ScrBlock}) Plant32(block + 4, channel);
+    }
+    // The loader's own block holds the channel, the other two the opposite choice.
+    void SetChannelOf(const fen::Routine& loader, u32 channel) {
+        const u32 own = &loader == &SysLoadBgPal_routine       ? kBgPalBlock
+                        : &loader == &SysLoadSubBg0Scr_routine ? kSubBg0ScrBlock
+                                                               : kGxBlock;
+        for (u32 block : {kGxBlock, kBgPalBlock, kSubBg0ScrBlock})
+            Plant32(block + 4, block == own ? channel : channel == 0xFFFFFFFF ? 3 : 0xFFFFFFFF);
+    }
     void RecordCopies() { Record<kCpu16>(), Record<kCpu32>(), Record<kDma16>(), Record<kDma32>(); }
 };
 
@@ -43,15 +59,19 @@ TEST_F(LoadersTest, SmallBlocksGoByCpuLargerOnesOnTheGraphicsChannel) {
         {&SysLoadBgPal_routine, 3, 0x1C, kCpu16, 0x05000100},
         {&SysLoadBgPal_routine, 3, 0x1D, kDma16, 0x05000100},
         {&SysLoadBgPal_routine, 0xFFFFFFFF, 0x400, kCpu16, 0x05000100},
+        {&SysLoadBgPal_routine, 3, 0x80000010, kDma16, 0x05000100}, // sizes are unsigned
+        {&SysLoadSubBgPal_routine, 0xFFFFFFFF, 0x40, kCpu16, 0x05000500},
         {&SysLoadSubBgPal_routine, 1, 0x40, kDma16, 0x05000500},
         {&SysLoadObjPal_routine, 1, 0x1C, kCpu16, 0x05000300},
         {&SysLoadSubObjPal_routine, 1, 0x40, kDma16, 0x05000700},
         {&SysLoadOam_routine, 3, 0x30, kCpu32, 0x07000100},
         {&SysLoadOam_routine, 3, 0x31, kDma32, 0x07000100},
+        {&SysLoadOam_routine, 3, 0x80000020, kDma32, 0x07000100},
         {&SysLoadSubOam_routine, 3, 0x400, kDma32, 0x07000500},
         {&SysLoadObjChar_routine, 0xFFFFFFFF, 0x4000, kCpu32, 0x06400100},
         {&SysLoadSubObjChar_routine, 2, 0x4000, kDma32, 0x06600100},
         {&SysLoadSubBg0Scr_routine, 2, 0x800, kDma16, 0x06201100},
+        {&SysLoadSubBg0Scr_routine, 0xFFFFFFFF, 0x800, kCpu16, 0x06201100},
         {&SysLoadBg1Scr_routine, 2, 0x800, kDma16, 0x06000900},
         {&SysLoadSubBg1Scr_routine, 2, 0x10, kCpu16, 0x06200100},
         {&SysLoadBg2Scr_routine, 2, 0x800, kDma16, 0x06000100},
@@ -65,7 +85,7 @@ TEST_F(LoadersTest, SmallBlocksGoByCpuLargerOnesOnTheGraphicsChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.loader->address << " size " << c.size);
-        SetChannel(c.channel);
+        SetChannelOf(*c.loader, c.channel);
         callLog.clear();
         MemoryWatch watch = WatchMemory();
         Call(*c.loader, {kSrc, 0x100, c.size});

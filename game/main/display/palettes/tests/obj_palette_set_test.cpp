@@ -95,23 +95,26 @@ TEST_F(ObjPaletteSetTest, WritesMarkTheRowsTheyTouch) {
     Make(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << static_cast<s32>(c.count));
-        Put16(kSet + 122, 0);
-        Put16(kSet + 124 + 2 * 5, 0);
+        // Row 14 marked before: the marks are added to the halfword, its high byte kept.
+        constexpr u32 kBefore = 0x4000;
+        Put16(kSet + 122, kBefore);
+        Put16(kSet + 124 + 2 * 5, kBefore);
         Put8(kSet + 28, 0), Put8(kSet + 88, 0); // pending after any write, an empty one too
         {
             MemoryWatch watch = WatchMemory();
             Call(GfxPalSetWriteStd_routine, {kSet, c.start, c.count, kColours});
-            watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSet + 122, c.rows), At8(kSet + 28, 1)} +
+            watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSet + 122, kBefore | c.rows), At8(kSet + 28, 1)} +
                                 HeapAsLeft(watch));
         }
-        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(Rows(), kBefore | c.rows);
         {
             MemoryWatch watch = WatchMemory();
             Call(GfxPalSetWriteExt_routine, {kSet, 5, c.start, c.count}, {kColours});
-            watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSet + 124 + 2 * 5, c.rows), At8(kSet + 88, 1)} +
-                                HeapAsLeft(watch));
+            watch.ExpectChanges(
+                std::vector<ChangedBytes>{At16(kSet + 124 + 2 * 5, kBefore | c.rows), At8(kSet + 88, 1)} +
+                HeapAsLeft(watch));
         }
-        EXPECT_EQ(Peek16(kSet + 124 + 2 * 5), c.rows);
+        EXPECT_EQ(Peek16(kSet + 124 + 2 * 5), kBefore | c.rows);
     }
     EXPECT_EQ(Peek16(kSet + 124 + 2 * 4), 0u);
     EXPECT_EQ(Peek16(kSet + 124 + 2 * 6), 0u);

@@ -112,7 +112,8 @@ TEST_F(DisplaySettingsTest, LayerGridPrioritiesAndDefaults) {
 
     Call(DispPrioritySet_routine, {2, 5, 1});
     EXPECT_EQ(Peek32(kPriorities + 16 + 8), 1u);
-    PlantBytes(0x02110300, {3, 2, 1, 0});
+    // Whole bytes modulo 4: bit 7 set on two of them (read with a sign, they would give -1 and -3).
+    PlantBytes(0x02110300, {0x87, 2, 0x81, 0});
     // Screen 0's four layers, the last one too.
     CallChanging(
         DispPrioritySetAll_routine, {0x02110300, 0},
@@ -176,12 +177,15 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     }
     std::vector<u8> window(54, 0);
     window[0] = 1, window[2] = 1;
-    window[3] = 1, window[4] = 1; // effects in window 0 and window 1
-    window[7 + 0] = 1;            // BG0 in window 0
-    window[12 + 1] = 1;           // BG1 through the second group
-    window[17 + 4] = 1;           // OBJ in the OBJ window
+    // Effects in window 0 and the OBJ window, none in window 1 and outside: each
+    // byte differs from both neighbours, so an effects byte read beside shows.
+    window[3] = 1, window[5] = 1;
+    window[7 + 0] = 1;  // BG0 in window 0
+    window[12 + 1] = 1; // BG1 through the second group
+    window[17 + 4] = 1; // OBJ in the OBJ window
     window[22 + 2] = 1, window[22 + 3] = 1;
-    window[6] = 1;
+    // Sub screen: window 0 on with BG2 and effects, everything else off.
+    window[27 + 0] = 1, window[27 + 3] = 1, window[27 + 7 + 2] = 1;
     PlantBytes(kWindows, window);
     // Blend: BG0 first, BG1 and OBJ second, BG2 target 3 (neither).
     PlantBytes(kBlend, {1, 2, 3, 0, 2, 0, 0x80, 0, 0x38, 0, 2, 2, 2, 2, 2, 0, 0x40, 0, 0x40, 0});
@@ -194,6 +198,7 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     for (u32 n = 0; n < 4; n++)
         SetIo16(0x04000008 + 2 * n, 0xA5A4 | n), SetIo16(0x04001008 + 2 * n, 0x5A58 | (3 - n));
     SetIo16(0x04000048, 0xC0C0), SetIo16(0x0400004A, 0xC0C0);
+    SetIo16(0x04001048, 0xC0C0), SetIo16(0x0400104A, 0xFFFF);
     LogStores();
     {
         // Nothing to clear: RAM as it was (the registers are read back below).
@@ -203,17 +208,21 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     }
 
     EXPECT_EQ(Io32(kDispCntA), 0x0001AFFFu); // layers 0-3, windows 0 and OBJ
-    EXPECT_EQ(Io32(kDispCntB), 0x00011E00u); // BG0 hidden
+    EXPECT_EQ(Io32(kDispCntB), 0x00013E00u); // BG0 hidden, window 0
     for (u32 n = 0; n < 4; n++) {
         EXPECT_EQ(Io16(0x04000008 + 2 * n), 0xA5A4 | (3 - n)) << n;
         EXPECT_EQ(Io16(0x04001008 + 2 * n), 0x5A58 | n) << n;
     }
     ASSERT_FALSE(StoresTo(0x04000048).empty());
     ASSERT_FALSE(StoresTo(0x0400004A).empty());
-    // Window 0: BG0+BG1 with effects; window 1: none, effects (the planted top bits kept).
-    EXPECT_EQ(StoresTo(0x04000048).back().value, 0xE0E3u);
-    // Outside BG2+BG3 with effects; OBJ window OBJ.
-    EXPECT_EQ(StoresTo(0x0400004A).back().value, 0xD0ECu);
+    // Window 0: BG0+BG1 with effects; window 1: none, no effects (the planted top bits kept).
+    EXPECT_EQ(StoresTo(0x04000048).back().value, 0xC0E3u);
+    // Outside BG2+BG3 without effects; OBJ window OBJ with them.
+    EXPECT_EQ(StoresTo(0x0400004A).back().value, 0xF0CCu);
+    ASSERT_FALSE(StoresTo(0x04001048).empty());
+    ASSERT_FALSE(StoresTo(0x0400104A).empty());
+    EXPECT_EQ(StoresTo(0x04001048).back().value, 0xC0E4u);
+    EXPECT_EQ(StoresTo(0x0400104A).back().value, 0xC0C0u);
     EXPECT_EQ(StoresTo(0x04000050), (std::vector<Store>{{0x04000050, 0x07103241, 4}}));
     EXPECT_EQ(StoresTo(0x04001050), (std::vector<Store>{{0x04001050, 0x08083F40, 4}}));
     EXPECT_EQ(StoresTo(0x0400006C), (std::vector<Store>{{0x0400006C, 0x8001, 2}}));

@@ -231,6 +231,10 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
         {b, 0x20100, 0x40, {{kDma32Async, kSrc, b + 0x100, 0x40}}},
         {b, 0x100, 0x30, {{kDma32Async, kSrc, a + 0x100, 0x30}}}, // small, yet by DMA
         {b, 0x1FFC0, 0x40, {{kDma32, kSrc, a + 0x1FFC0, 0x40}, {kDma32Async, kSrc + 0x40, b, 0}}},
+        {b, 0x1FFBF, 0x40, {{kDma32Async, kSrc, a + 0x1FFBF, 0x40}}}, // ends one byte before the split
+        // The part before the split goes by CPU up to 48 bytes, by DMA from 49.
+        {b, 0x1FFD0, 0x40, {{kCpu32, kSrc, a + 0x1FFD0, 0x30}, {kDma32Async, kSrc + 0x30, b, 0x10}}},
+        {b, 0x1FFCF, 0x40, {{kDma32, kSrc, a + 0x1FFCF, 0x31}, {kDma32Async, kSrc + 0x31, b, 0x0F}}},
         {0, 0x30000, 0x40, {{kDma32Async, kSrc, a + 0x30000, 0x40}}}, // one run only
     };
     for (const Case& c : cases) {

@@ -151,13 +151,14 @@ TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
     for (u32 c : {0u, 7u, 8u, 0xFFFFFFFFu}) EXPECT_EQ(AskQuiet(KeyClassLow_routine, {kScratch, c}), c <= 7 ? 1u : 0u);
 
     // Ids 3, 100 and 179 (the last) have definition bytes; value v is marked for id 100 when v is even, for
-    // id 179 when it is 31 (the list's last) or 0x55, for id 180 (past the ids) always.
+    // id 179 when it is 0x11F (the list's last) or 0x55, for id 180 (past the ids) always.
     Fake(DefTable180Byte_routine.address, [](u32* r) { return r[0] == 3 || r[0] == 100 || r[0] >= 179 ? 1u : 0u; });
     Fake(FlagBlockBitTest_routine.address, [](u32* r) {
-        return (r[0] == 100 && r[1] % 2 == 0) || (r[0] == 179 && (r[1] == 31 || r[1] == 0x55)) || r[0] == 180 ? 1u
-                                                                                                              : 0u;
+        return (r[0] == 100 && r[1] % 2 == 0) || (r[0] == 179 && (r[1] == 0x11F || r[1] == 0x55)) || r[0] == 180 ? 1u
+                                                                                                                 : 0u;
     });
-    for (u32 i = 0; i < 23; i++) Put16(kValues + 2 * i, 10 + i);
+    // Values past a byte: each is read, handed on and stored as the whole halfword.
+    for (u32 i = 0; i < 23; i++) Put16(kValues + 2 * i, 0x10A + i);
     EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {12}), 1u);
     EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {13}), 0u);
     EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {0x55}), 1u);
@@ -165,10 +166,10 @@ TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 12u);
-        // The even values of the 22, then the last, 31; not 32 past them.
+        // The even values of the 22, then the last, 0x11F; not 0x120 past them.
         std::vector<ChangedBytes> values;
-        for (u32 i = 0; i < 11; i++) values.push_back(At16(kScratch + 0x100 + 2 * i, 10 + 2 * i));
-        values.push_back(At16(kScratch + 0x100 + 22, 31));
+        for (u32 i = 0; i < 11; i++) values.push_back(At16(kScratch + 0x100 + 2 * i, 0x10A + 2 * i));
+        values.push_back(At16(kScratch + 0x100 + 22, 0x11F));
         watch.ExpectChanges(values);
     }
     // A value with its top bit set is asked about as the signed value it is.

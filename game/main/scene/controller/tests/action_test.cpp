@@ -165,8 +165,13 @@ TEST_F(SceneActionTest, ItemZeroAvailability) {
         Returns(Area256KeyInUse_routine.address, c.keyInUse);
         const u32 w = Work(c.mode);
         Put8(w + kWorkItemFlags, 0x5A);
+        callLog.calls.clear();
         Call(SceneCtlActionPromptOpen_routine, {});
         EXPECT_EQ(Peek8(w + kWorkItemFlags), c.unavailable ? 3u : 0x5Au) << "an available item is left alone";
+        // Mode 14 asks about the key conflict of a staged entry (state 1 to 4) alone, with that entry.
+        const bool staged = c.mode == 14 && c.entry.state >= 1 && c.entry.state <= 4;
+        ExpectCallsTo(Area256KeyInUse_routine,
+                      staged ? std::vector<ArgList>{{kBlock + 0x100 + 64}} : std::vector<ArgList>{});
         if (c.mode == 10) {
             ASSERT_FALSE(CallsTo(Area256AnyEqual_routine.address).empty());
             EXPECT_EQ(CallsTo(Area256AnyEqual_routine.address).back().r0, kBlock + 64);

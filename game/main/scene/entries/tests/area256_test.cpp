@@ -96,7 +96,9 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     for (const Case& c : cases) {
         Returns(Entry32ValidateIfStaged_routine.address, c.valid);
         PutEntry(kScratch, c.e);
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(Area256KeyInUse_routine, {kScratch}, {}), c.conflict) << c.e.kind << " " << c.e.key2;
+        ExpectCallsTo(Entry32ValidateIfStaged_routine, {{kScratch}}); // (entry)
     }
 }
 

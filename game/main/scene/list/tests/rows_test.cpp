@@ -194,15 +194,22 @@ TEST_F(SceneRowsTest, FlagCallbacks) {
         Fill(kBlock + 0x100, 0x100, 0);
         for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 5);
         Put8(kScratch + 0x200, c.before);
+        callLog.calls.clear();
         {
             MemoryWatch watch = WatchMemory();
             Call(SceneCtlFlagHeldOrFull_routine, {kScratch, kScratch + 0x200});
             watch.ExpectChanges({At8(kScratch + 0x200, c.full)}); // the flag byte alone
         }
+        ExpectCallsTo(Area256AnyEqual_routine, {{kScratch}}); // (entry)
         Put8(kScratch + 0x200, c.before);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlFlagHeldOrSeen_routine, {kScratch, kScratch + 0x200});
         watch.ExpectChanges({At8(kScratch + 0x200, c.heldOrSeen)});
+        // The area first; the history (entry) only when the area has none equal.
+        ExpectCallsTo(Area256AnyEqual_routine, {{kScratch}});
+        ExpectCallsTo(EntryHistoryContains_routine,
+                      c.anyEqual ? std::vector<ArgList>{} : std::vector<ArgList>{{kScratch}});
     }
 }
 

@@ -33,8 +33,9 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         const u32 w = PutWork(4, 3);
         Put8(w + kWorkMenu, kNoWindow);
         Put8(w + kWorkMarking, marking);
-        Plant32(w + kWorkCursor, 2);
-        Plant32(w + kWorkRowCount, 3);
+        // Whole words, each past a halfword.
+        Plant32(w + kWorkCursor, 0x00020002);
+        Plant32(w + kWorkRowCount, 0x00030003);
         Plant32(w + kWorkMenuWordA, 0x80A100A1);
         Plant32(w + kWorkMenuWordB, 0x80B200B2);
         Put8(w + kWorkRowsChanged, 1);
@@ -42,7 +43,8 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
             MemoryWatch watch = WatchMemory();
             Call(SceneCtlListMenuShow_routine, {});
             // The menu id as a byte, the view's first word from the cursor, the changed flag cleared.
-            watch.ExpectChanges({At8(w + kWorkMenu, 0x85), At32(w + kWorkListView, 2), At8(w + kWorkRowsChanged, 0)});
+            watch.ExpectChanges(
+                {At8(w + kWorkMenu, 0x85), At32(w + kWorkListView, 0x00020002), At8(w + kWorkRowsChanged, 0)});
         }
         const fentest::Call c = CallsTo(kCreate)[0];
         EXPECT_EQ(c.r0, 0x021107E0u);
@@ -50,7 +52,7 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         EXPECT_EQ(c.r2, w + kWorkListView);
         EXPECT_EQ(c.r3, 0x80B200B2u);
         EXPECT_EQ(c.stack[0], 0x80A100A1u);
-        EXPECT_EQ(c.stack[1], 3u);
+        EXPECT_EQ(c.stack[1], 0x00030003u);
         EXPECT_EQ(c.stack[2], 4u);
         ExpectCallsTo(kSetArgs, {{kMenuId, 0, 12}}); // the new menu
         ExpectCallsTo(kTouch, {{kMenuId, 1}});
@@ -67,7 +69,7 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         Put8(w + kWorkRowsChanged, 1);
         callLog.calls.clear();
         Call(SceneCtlListMenuShow_routine, {});
-        ExpectCallList({{kRelist, {kMenuId, 3, 4, 0}}});
+        ExpectCallList({{kRelist, {kMenuId, 0x00030003, 4, 0}}});
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), 0u);
     }
 }
@@ -101,6 +103,7 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         {0x401, 1, 0xFFFFFFFF, {1, 0, 1, 1}, 1, 6, {1, 1, 1, 1}, 1},
         {0x400, 1, 2, {1, 0, 1, 0}, 1, 2, {1, 0, 1, 0}, -1},
         {0x400, 1, 3, {1, 0, 1, 0}, 1, 6, {1, 1, 1, 0}, 1},
+        {0x400, 1, 0x00010002, {1, 0, 1, 0}, 1, 6, {1, 1, 1, 0}, 1}, // the limit compared as a whole word
         {0x400, 1, 0, {0, 0, 0, 0}, 1, 2, {0, 0, 0, 0}, -1},
         {0x400, 1, 2, {1, 1, 1, 0}, 1, 6, {1, 0, 1, 0}, -1},
         {0x400, 1, 2, {0, 1, 0, 0}, 1, 6, {0, 0, 0, 0}, 0},

@@ -137,11 +137,11 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         u32 global = 3;                // TextGlobalByte1, against the printer as a signed byte
     } cases[] = {
         {1, 0, 0, 0x40, 3, 7, 6, 6, 9},
-        {2, 0x22, 0, 0x41, 3, 2, 4, 6, 9},
+        {2, 0x2200, 0, 0x41, 3, 2, 4, 6, 9}, // a third halfword with its low byte 0 is still one
         {3, 0, 0, 0x42, 4, 7, 5, 0, 0},
         {8, 0, 0, 0x43, 3, 7, 0, 6, 9},
         {5, 0, 0, 0x40, 3, 7, 0, 6, 9},
-        {7, 0x22, 9, 0x40, 3, 6, 0, 6, 9},
+        {7, 0xA322, 0x8109, 0x40, 3, 6, 0, 6, 9},
         {6, 0, 9, 0x40, 3, 7, 0, 6, 9},
         {1, 0, 0, 0x40, 3, 7, 6, 6, 9, 0x100, 0x200}, // a first character with its low byte 0 is still text
         {1, 0, 0, 0x40, 3, 7, 6, 0, 0, 0, 0},
@@ -156,8 +156,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put8(rec + 0x1C, c.printer);
         Put16(rec + 0x32, c.name);
         Put16(rec + 0x56, c.lines);
-        Put16(rec + 0x9E, 0x11);
-        Put16(rec + 0xA0, 0x12);
+        Put16(rec + 0x9E, 0x8111);
+        Put16(rec + 0xA0, 0x9212);
         Put16(rec + 0xA2, c.half);
         Put8(rec + 0xAE, c.mode);
         Returns(TextGlobalByte1_routine.address, c.global);
@@ -183,8 +183,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         EXPECT_EQ((std::vector<u32>{V32(0x0C), V32(0x54), V32(0x58)}),
                   own ? (std::vector<u32>{rec + 0x1D, rec + 0x32, rec + 0x56}) : (std::vector<u32>{0, 0, 0}));
         if (c.half) {
-            EXPECT_EQ(V16(0x28), 0x11u);
-            EXPECT_EQ(V16(0x2C), 0x22u);
+            EXPECT_EQ((std::vector<u32>{V16(0x28), V16(0x2A), V16(0x2C)}),
+                      (std::vector<u32>{0x8111, 0x9212, c.half}));
         }
         if (c.detail == 6) {
             EXPECT_EQ(V16(0x3C), c.value);

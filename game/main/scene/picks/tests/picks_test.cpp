@@ -345,18 +345,20 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
 TEST_F(ScenePicksTest, Accessors) {
     Plant32(0x02062800, kScratch);
     Plant32(0x02062810, kScratch);
-    Plant32(kScratch + 8, 0x88);
-    Plant32(kScratch + 16, 0x1616);
-    EXPECT_EQ(CallChanging(IdTableBaseA_routine, {}, {}), 0x88u);
-    EXPECT_EQ(CallChanging(IdTableBaseB_routine, {}, {}), 0x1616u);
-    Plant32(0x02062828, 0xC0C0);
+    // Whole words, past a halfword, with neighbours of their own.
+    PlantDistinct(kScratch, 24);
+    Plant32(kScratch + 8, 0x12340088);
+    Plant32(kScratch + 16, 0x56781616);
+    EXPECT_EQ(CallChanging(IdTableBaseA_routine, {}, {}), 0x12340088u);
+    EXPECT_EQ(CallChanging(IdTableBaseB_routine, {}, {}), 0x56781616u);
+    Plant32(0x02062828, 0x89ABC0C0);
     auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
         MemoryWatch watch = WatchMemory();
         call();
         watch.ExpectChanges(want);
     };
     effectOf([&] { EXPECT_EQ(Call(PoolWordStore_routine, {kScratch + 0x20}).r0, 3u); },
-             {At32(kScratch + 0x20, 0xC0C0)});
+             {At32(kScratch + 0x20, 0x89ABC0C0)});
     effectOf([&] { EXPECT_EQ(Call(PoolWordStore_routine, {0}).r0, 3u); }, {});
     Plant32(0x02063500, kScratch + 0x24);
     effectOf([&] { Call(StoreWordArg_routine, {0x12345}); }, {At32(kScratch + 0x24, 0x12345)});

@@ -204,6 +204,9 @@ TEST_F(SceneTextsTest, StatusLineRules) {
             EXPECT_FALSE(def12.empty());
         }
         for (const auto& d : def12) EXPECT_EQ(d.r0, 7u);
+        // The key's position in the id table is found once, and is what the state query is asked about.
+        ExpectCallsTo(IdTable213Find_routine, {{7}});
+        for (const auto& g : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(g.r0, 3u);
         watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
         if (c.id == 0x200 || c.id == 0x208) {

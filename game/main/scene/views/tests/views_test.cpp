@@ -62,7 +62,7 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
                             .idC = 4,
                             .idD = 5,
                             .extra = c.extra,
-                            .extraValue = 0xFF85});
+                            .extraValue = 0x8185}); // the halfword's bytes read apart differ
         Fill(view, 104, 0xAA);
         callLog.calls.clear();
         {
@@ -83,7 +83,7 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         EXPECT_EQ(Peek32(view + 0x64), 0u);
         EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);
         EXPECT_EQ(Peek8(view + 0x4C), c.extra == 0 ? 0x85u : 0xAAu);
-        EXPECT_EQ(Peek16(view + 0x4A), c.extra == 1 ? 0xFF85u : 0xAAAAu);
+        EXPECT_EQ(Peek16(view + 0x4A), c.extra == 1 ? 0x8185u : 0xAAAAu);
     }
     PutEntry(kScratch, {.state = 4, .kind = 14, .variant = 2});
     Fill(view, 104, 0xAA);
@@ -125,6 +125,7 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
 
 TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
     const u32 rec = kScratch + 0x100;
+    constexpr u32 kParam = 0x8128; // the entry's parameter, both bytes its own
     struct Case {
         u32 paramKind;
         std::vector<u32> rolls; // IdLevelPickB results (two per roll), then Rand16Below
@@ -136,18 +137,19 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         u32 flag, id2;
     } cases[] = {
         {0, {}, 0, 0, 200, 1, {0, 0, 0}, 0xAA, 0xAAAA},
-        {1, {}, 0, 1, 200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
-        {2, {}, 0, 2, -200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
-        {4, {}, 0, 4, -200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
-        {3, {0, 40, 0, 41}, 0, 3, -200, 2, {40, 41, 0}, 0xAA, 0xAAAA},
-        {3, {0, 41, 0, 40, 0, 41, 0, 42}, 1, 3, -200, 3, {40, 41, 42}, 0xAA, 0xAAAA},
-        {5, {}, 0, 5, -200, 0xAAAAAAAA, {0, 0, 0}, 1, 40},
-        {6, {}, 0, 6, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, 40},
+        {1, {}, 0, 1, 200, 1, {kParam, 0, 0}, 0xAA, 0xAAAA},
+        {2, {}, 0, 2, -200, 1, {kParam, 0, 0}, 0xAA, 0xAAAA},
+        {4, {}, 0, 4, -200, 1, {kParam, 0, 0}, 0xAA, 0xAAAA},
+        // A roll equal to an earlier line is drawn again; one apart only in its high byte is kept.
+        {3, {0, kParam, 0, 0x0128}, 0, 3, -200, 2, {kParam, 0x0128, 0}, 0xAA, 0xAAAA},
+        {3, {0, 0x0128, 0, kParam, 0, 0x0128, 0, 0x2A}, 1, 3, -200, 3, {kParam, 0x0128, 0x2A}, 0xAA, 0xAAAA},
+        {5, {}, 0, 5, -200, 0xAAAAAAAA, {0, 0, 0}, 1, kParam},
+        {6, {}, 0, 6, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, kParam},
         {0xFF, {}, 0, 7, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, 0xAAAA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.paramKind << " rolls " << c.rolls.size());
-        PutEntry(kScratch, {.kind = 2, .idA = -9, .paramKind = c.paramKind, .param = 40});
+        PutEntry(kScratch, {.kind = 2, .idA = -9, .paramKind = c.paramKind, .param = kParam});
         Fill(rec, 44, 0xAA);
         callLog.calls.clear();
         Script<IdLevelPickB_routine.address>(c.rolls);
@@ -171,6 +173,8 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         EXPECT_EQ(Peek16(rec + 0x10), 0xAAAAu) << "untouched";
         // Every roll picks from the entry's key part at the key's grade.
         ExpectCallsTo(IdLevelPickB_routine, std::vector<std::vector<u32>>(c.rolls.size(), {kScratch + 4, 3}));
+        // Kind 3 asks once whether to draw a third line: Rand16Below(2).
+        ExpectCallsTo(Rand16Below_routine, c.paramKind == 3 ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
     }
     Fill(rec, 44, 0xAA);
     // The id, the init word, amount and line count, the three lines' ids, the flag, the second id and

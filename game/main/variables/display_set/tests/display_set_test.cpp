@@ -236,19 +236,23 @@ TEST_F(DisplaySetTest, PaletteTableCallJumpsWithTheEnginesTable) {
 
 TEST_F(DisplaySetTest, SetColourScalesEachChannelThroughAnOptionalTable) {
     const u32 set = Create();
-    const u32 src = 0x02260000, table = 0x02260100;
-    PlantBytes(src, {1, 1, 1});
-    PlantBytes(table, {9, 9, 9, 9, 10, 20, 30, 40});
+    const u32 src = 0x02260000, table = 0x02260100, bright = 0x02260010;
+    // Channels of their own, so that a channel read beside shows; the table's entries likewise.
+    PlantBytes(src, {1, 0, 2});
+    PlantBytes(bright, {0x81, 0, 2}); // an unsigned channel past 0x7F
+    PlantBytes(table, {9, 8, 7, 6, 10, 20, 30, 40, 50, 60, 200, 80});
     struct Case {
-        u32 scale, table, want;
+        u32 scale, table, src, want;
     } cases[] = {
-        {256, 0, 0xFF010101},     {256, table, 0xFF1E140A},                           // bytes 0, 1 and 2 of entry 1
-        {128, table, 0xFF0F0A05}, {0, table, 0xFF000000},   {512, table, 0xFF3C2814}, // the byte wraps
+        {256, 0, bright, 0xFF020081},  {128, 0, bright, 0xFF010040},
+        {256, table, src, 0xFFC8080A}, // byte 0 of entry 1, 1 of 0, 2 of 2
+        {128, table, src, 0xFF640405}, {0, table, src, 0xFF000000},
+        {512, table, src, 0xFF901014}, // the byte wraps
     };
     for (const Case& c : cases) {
         colours.clear();
         MemoryWatch watch = WatchMemory();
-        Call(DisplayPaletteTableSetColour_routine, {src, 0x10007, c.scale, c.table}, {1});
+        Call(DisplayPaletteTableSetColour_routine, {c.src, 0x10007, c.scale, c.table}, {1});
         watch.ExpectUnchanged(); // the colour is built on the stack; the table's routine is a double
         ASSERT_EQ(colours.size(), 1u);
         EXPECT_EQ(colours[0], (Colour{set + 500, 7, c.want})) << c.scale;

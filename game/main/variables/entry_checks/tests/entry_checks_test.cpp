@@ -64,6 +64,12 @@ TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
     EXPECT_EQ(Team(5, 0), kFlag4) << "with no members only flag bit 4 objects";
     Team({{1, 9}});
     EXPECT_EQ(Team(5, 0), 0x81u) << "the weight objects before flag bit 4";
+    // Kind ids are signed halfwords, handed on sign-extended; the member to be added goes last, as given.
+    Returns(KindDefByte19_routine.address, 1);
+    Team({{7, 0x8123}, {300, 0x7F16}});
+    callLog.calls.clear();
+    EXPECT_EQ(Team(5, 0x00018004), kFlag4);
+    ExpectCallsTo(KindDefByte19_routine, {{0xFFFF8123}, {0x7F16}, {0x00018004}});
 }
 
 TEST_F(EntryChecksTest, StateCheckMasks) {

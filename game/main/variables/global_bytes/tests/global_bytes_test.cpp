@@ -116,12 +116,13 @@ void Rec36Target() {
 TEST_F(GlobalBytesTest, Rec36ForwardPassesTheSignedHalfword) {
     Plant32(0x0204B040, kRecord);
     Plant32(0x0204B044, 0x02300000);
-    Plant32(0x0204B048, 0xCAFE);
-    Put16(kRecord + 36, 0xFFFE);
+    Plant32(0x0204B048, 0x12CAFE34);
+    PlantDistinct(kRecord + 32, 8);
+    Put16(kRecord + 36, 0x80FE); // its low byte alone would read as another value
     Double(0x02300000, Rec36Target);
     EXPECT_EQ(CallChanging(GlobalRec36Forward_routine, {7, 8, 9}, {}), 0x1234u);
-    EXPECT_EQ(gArrived[0], 0xCAFEu);
-    EXPECT_EQ(gArrived[1], 0xFFFFFFFEu);
+    EXPECT_EQ(gArrived[0], 0x12CAFE34u);
+    EXPECT_EQ(gArrived[1], 0xFFFF80FEu);
     EXPECT_EQ(gArrived[2], 0x400u);
     EXPECT_EQ(gArrived[3], fen::kFallbackReturn) << "the target returns to the forwarder's caller";
 }

@@ -29,8 +29,8 @@ TEST_F(IdLevelsTest, MapOnWorkedPairs) {
         u32 id, level, wantId, wantLevel;
     } cases[] = {
         {180, 3, 53, 3}, {189, 0, 53, 45}, {190, 2, 53, 52}, {211, 0, 53, 51}, {191, 255, 53, 50}, // the level wraps
-        {212, 7, 53, 7}, // base 0 beyond 179
-        {10, 5, 2, 115},
+        {212, 7, 53, 7},                   // base 0 beyond 179
+        {10, 5, 2, 115}, {179, 5, 44, 28}, // the last ordinary id: its own group and base (279 as a byte)
     };
     for (const Case& c : cases) {
         Pair(kSrc, c.id, c.level);
@@ -137,17 +137,19 @@ TEST_F(IdLevelsTest, NameTextIds) {
 
 TEST_F(IdLevelsTest, PicksDrawTwiceThenTestTheirRanges) {
     Plant32(0x02051564, 300), Plant32(0x020516D8, 400);
-    Script<Rand16BelowAlt_routine.address>({11, 22, 33, 44, 55, 66, 77, 88});
+    Script<Rand16BelowAlt_routine.address>({11, 22, 33, 44, 55, 66, 77, 88, 99, 110, 121, 132, 143, 154, 165, 176});
     Returns(GameIdListPick_routine.address, 0x4242);
     Put8(kTable4 + 4 * 5, 3); // id 5 has levels 0 to 3; ids of 191 and more 0 to 48
     struct Case {
         const fen::Routine* routine;
         u32 id, level, want;
     } cases[] = {
-        {&IdLevelPickA_routine, 200, 10, 0x4242}, // below 211, level below 49
-        {&IdLevelPickB_routine, 200, 10, 85},     // 180 and above
-        {&IdLevelPickA_routine, 211, 0, 85},
-        {&IdLevelPickB_routine, 5, 4, 85}, // level beyond the id's range
+        {&IdLevelPickA_routine, 200, 10, 0x4242},                                    // below 211, level below 49
+        {&IdLevelPickB_routine, 200, 10, 85},                                        // 180 and above
+        {&IdLevelPickA_routine, 211, 0, 85},      {&IdLevelPickB_routine, 5, 4, 85}, // level beyond the id's range
+        {&IdLevelPickB_routine, 5, 3, 0x4242},                                       // the range's last level
+        {&IdLevelPickB_routine, 180, 0, 85},      {&IdLevelPickB_routine, 179, 0, 0x4242}, // the last ordinary id
+        {&IdLevelPickA_routine, 210, 0, 0x4242},
     };
     u32 draws = 0;
     for (const Case& c : cases) {

@@ -18,7 +18,10 @@ protected:
 
 TEST_F(IdQueriesTest, TwoBitStatesRoundTripAndUseTheLowHalfOfTheIndex) {
     for (u32 s = 0; s < 4; s++) {
+        callLog.calls.clear();
         Ask(GameVarSwitch4_routine, {0x12345, s});
+        // (context, id, element, value): bit 0 into 0x4F first, bit 1 into 0x54.
+        ExpectCallsTo(GameVarSetAt_routine, {{0, 0x4F, 0x2345, s & 1}, {0, 0x54, 0x2345, s >> 1}});
         EXPECT_EQ(Var(0x4F, 0x2345), s & 1);
         EXPECT_EQ(Var(0x54, 0x2345), s >> 1);
         EXPECT_EQ(Ask(GameVarFlag54_routine, {0x2345}), s);
@@ -43,14 +46,21 @@ TEST_F(IdQueriesTest, SpecialIdsAndTheSignedVariable28) {
     } cases[] = {{26, 1, 1}, {121, 1, 1}, {125, 0, 1}, {125, 1, 0}, {124, 0, 0}, {0x1001A, 0, 0}};
     for (const Case& c : cases) {
         SetVar(0x10, c.var10);
+        callLog.calls.clear();
         EXPECT_EQ(Ask(IdSpecialCheck_routine, {c.id}), c.want) << c.id << " " << c.var10;
+        // Only 125 reads the switch (context, id).
+        ExpectCallsTo(GameVarGet_routine, c.id == 125 ? std::vector<ArgList>{{0, 0x10}} : std::vector<ArgList>{});
     }
     SetVar(0x28, 0x1FE);
+    callLog.calls.clear();
     EXPECT_EQ(S(Ask(GameVar28Get_routine, {})), -2);
+    ExpectCallsTo(GameVarGet_routine, {{0, 0x28}});
 }
 
 TEST_F(IdQueriesTest, TheCurrentIdFamily) {
     const u32 half = 0x02100000, byte = 0x02100010;
+    // The alternative 0x29 holds 0xABCDD678: its low halfword, sign-extended.
+    constexpr s32 kAlt = -0x2988;
     struct Case {
         s32 id;       // variable 0x27 (upper bits set to show the 16-bit view)
         s32 resolve;  // GameVar27Resolve
@@ -61,13 +71,13 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
     } cases[] = {
         {-1, -1, 255, -1, -1, -1},
         {214, 214, 212, -1, -1, 0x78},
-        {215, 0x5678, 0x79, -1, 0x79, -1},
-        {216, 0x5678, 0x79, -1, -1, -1},
-        {217, 0x5678, 0x79, -1, -1, -1},
-        {40, 0x5678, 41, 40, -1, -1},
-        {218, 0x5678, 219 & 0xFF, 218, -1, -1},
+        {215, kAlt, 0x79, -1, 0x79, -1},
+        {216, kAlt, 0x79, -1, -1, -1},
+        {217, kAlt, 0x79, -1, -1, -1},
+        {40, kAlt, 41, 40, -1, -1},
+        {218, kAlt, 219 & 0xFF, 218, -1, -1},
     };
-    SetVar(0x29, 0xABCD5678);
+    SetVar(0x29, 0xABCDD678);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         SetVar(0x27, 0x70000 | (static_cast<u32>(c.id) & 0xFFFF));
@@ -76,6 +86,12 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
         EXPECT_EQ(Ask(GameVar27ByteId_routine, {}), c.byteId);
         if (c.id == 214 || c.id == -1) {
             EXPECT_EQ(Count(IdByteTableGet_routine), 0u);
+        } else {
+            // 0x27 (context, id) first, then 0x29 for 215 to 217; the byte table gets the signed id.
+            const bool alt = c.id >= 215 && c.id <= 217;
+            ExpectCallsTo(GameVarGet_routine,
+                          alt ? std::vector<ArgList>{{0, 0x27}, {0, 0x29}} : std::vector<ArgList>{{0, 0x27}});
+            ExpectCallsTo(IdByteTableGet_routine, {{alt ? static_cast<u32>(kAlt) : static_cast<u32>(c.id)}});
         }
         // The stored id or byte, and nothing else; a failed query stores no byte.
         const auto byteIf = [&](s32 v) {
@@ -123,9 +139,15 @@ TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
         Returns(GlobalByte0Get_routine.address, c.g);
         SetVar(0x32, c.s0, 0), SetVar(0x32, c.s1, 1), SetVar(0x32, c.s2, 2), SetVar(0x2C, c.var2c);
         callLog.calls.clear();
+        Put8(code, 0xEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(S(Call(GameVarSlotCode_routine, {code}).r0), c.want) << c.g << c.s0 << c.s1 << c.s2;
         watch.ExpectChanges({At8(code, c.wantCode)});
+        if (c.g >= 2) {
+            // The slot mode (context, id), and the signed variable only when it is 6.
+            ExpectCallsTo(GameVarGet_routine, c.var2c == 6 ? std::vector<ArgList>{{0, 0x2C}, {0, 0x28}}
+                                                           : std::vector<ArgList>{{0, 0x2C}});
+        }
         if (c.g < 2) {
             // The slot states in order up to the first match, then that slot's word (none for slot 2).
             std::vector<ArgList> reads;

@@ -102,19 +102,24 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
 TEST_F(KindFlagsTest, GroupMarkSetsEveryMatchingGroupAndClearsNone) {
     const u32 table = 0x02190100;
     Plant32(0x0204D3B8, table);
-    for (u32 i = 0; i < 23; i++) Put16(table + 4 * i, 100 + i), Put16(table + 4 * i + 2, 0xFFFF);
+    // Odd entries have bit 15 set: the entry's kind is a signed halfword, handed on sign-extended.
+    auto entryKind = [](u32 i) { return i % 2 ? 0xFFFF8000u | (100 + i) : 100 + i; };
+    for (u32 i = 0; i < 23; i++) Put16(table + 4 * i, entryKind(i)), Put16(table + 4 * i + 2, 0x7F7F);
     Fake<KindDefHalf4_routine.address>([](u32* r) { return r[0] % 5; }); // kinds of the same residue share it
     Put8(kBlock + 0x12C + 1, 1);
+    auto matches = [&](u32 i) { return entryKind(i) % 5 == 12 % 5; };
+    ASSERT_TRUE(matches(22)) << "the last group must be one that is set";
     MemoryWatch watch = WatchMemory();
     Call(KindFlagGroupMark_routine, {12});
-    // Groups 2, 7, 12, 17 and the last, 22, are set; group 1 keeps its mark.
+    // Every matching group set; group 1 keeps its mark.
     std::vector<ChangedBytes> want;
-    for (u32 i = 2; i < 23; i += 5) want.push_back(At8(kBlock + 0x12C + i, 1));
+    for (u32 i = 0; i < 23; i++)
+        if (matches(i) && i != 1) want.push_back(At8(kBlock + 0x12C + i, 1));
     watch.ExpectChanges(want);
-    for (u32 i = 0; i < 23; i++) EXPECT_EQ(Peek8(kBlock + 0x12C + i), (100 + i) % 5 == 2 || i == 1 ? 1u : 0u) << i;
-    // All 23 entries, no early exit: the kind, then the entry's kind (signed halfword).
+    for (u32 i = 0; i < 23; i++) EXPECT_EQ(Peek8(kBlock + 0x12C + i), matches(i) || i == 1 ? 1u : 0u) << i;
+    // All 23 entries, no early exit: the kind, then the entry's kind.
     std::vector<ArgList> asked;
-    for (u32 i = 0; i < 23; i++) asked.push_back({12}), asked.push_back({100 + i});
+    for (u32 i = 0; i < 23; i++) asked.push_back({12}), asked.push_back({entryKind(i)});
     ExpectCallsTo(KindDefHalf4_routine, asked);
 }
 

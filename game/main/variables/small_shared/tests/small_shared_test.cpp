@@ -45,9 +45,20 @@ TEST_F(SmallSharedTest, TickCounterWrapsEverySixtyTicksAndHoldsAtItsLimit) {
     const struct {
         u32 whole, sub, wantSub;
         bool counts;
-    } steps[] = {{0, 0, 1, false},  {0, 58, 59, false}, {0, 59, 0, true},           {1, 59, 0, true},
-                 {2, 59, 0, false}, {3, 59, 0, false},  {0xFFFFFFFF, 59, 0, false}, {1, 255, 0, false}};
+        u32 limit = 2;
+    } steps[] = {{0, 0, 1, false},
+                 {0, 58, 59, false},
+                 {0, 59, 0, true},
+                 {1, 59, 0, true},
+                 {2, 59, 0, false},
+                 {3, 59, 0, false},
+                 {0xFFFFFFFF, 59, 0, false},
+                 {1, 255, 0, false},
+                 // The count and the limit compared as whole words.
+                 {0x00010001, 59, 0, true, 0x00010002},
+                 {0x00010002, 59, 0, false, 0x00010002}};
     for (const auto& c : steps) {
+        Plant32(0x02050E50, c.limit);
         Plant32(t, c.whole), Put8(t + 4, c.sub);
         std::vector<ChangedBytes> want = {At8(t + 4, c.wantSub)};
         if (c.counts) want.push_back(At32(t, c.whole + 1));
@@ -180,11 +191,12 @@ TEST_F(SmallSharedTest, NameOrDefaultText) {
 TEST_F(SmallSharedTest, RankTableQueries) {
     const u32 table = 0x02100900, global = 0x02100A00;
     Plant32(0x02051800, table), Plant32(0x02050C0C, global);
-    for (u32 i = 0; i < 12; i++) Plant32(table + 16 * i + 4, 1000 * i);
-    Plant32(global + 12, 2500);
+    // Thresholds and the global value past a halfword: the delta of whole words.
+    for (u32 i = 0; i < 12; i++) Plant32(table + 16 * i + 4, 0x10000 * i + 1000 * i);
+    Plant32(global + 12, 0x20000 + 2500);
     struct Case {
         u32 scan, query;
-        s32 delta;
+        s32 delta; // of the thresholds' low parts; 0 when the routine answers 0
         u32 max8;
     } cases[] = {{3, 0, 500, 3},  {3, 1, 500, 3}, {8, 0, 0, 8},     {7, 0, 4500, 7}, {8, 1, 5500, 8},
                  {9, 1, 6500, 8}, {12, 1, 0, 8},  {11, 1, 8500, 8}, {0, 0, -2500, 0}};
@@ -193,7 +205,8 @@ TEST_F(SmallSharedTest, RankTableQueries) {
         Returns(GameVarQuery8_routine.address, c.query);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(S(Call(Table16EntryDelta_routine, {}).r0), c.delta) << c.scan << " " << c.query;
+        const s32 delta = c.delta == 0 ? 0 : c.delta + 0x10000 * (static_cast<s32>(c.scan) - 2);
+        EXPECT_EQ(S(Call(Table16EntryDelta_routine, {}).r0), delta) << c.scan << " " << c.query;
         EXPECT_EQ(Call(Table16ScanMax8_routine, {}).r0, c.max8);
         watch.ExpectUnchanged();
         ExpectCallsTo(GameVarQuery8_routine, {{22}}); // the rank query, asked by the delta only
