@@ -440,13 +440,8 @@ TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
         RequestAt(2, kRequestLeave6);
         Run(c.kind);
         EXPECT_EQ(VarSets(), c.sets) << c.kind;
-        const auto clears = CallsTo(A(GameVarClear));
-        if (c.kind == 0) {
-            EXPECT_FALSE(clears.empty());
-        }
-        for (const auto& cl : clears) {
-            EXPECT_EQ(std::vector<u32>({cl.r0, cl.r1}), std::vector<u32>({0, 0x5C})) << c.kind << ": (context, id)";
-        }
+        // (context, id): only kind 0 of these scans variable 0x5C; 4, 6 and 19 have no entry action.
+        ExpectCallsTo(A(GameVarClear), c.kind == 0 ? std::vector<ArgList>{{0, 0x5C}} : std::vector<ArgList>{});
     }
     // A restart with kind 4 to another scene: the new id goes to 0x1E as well.
     SetUp();
