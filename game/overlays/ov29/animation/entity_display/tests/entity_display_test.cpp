@@ -255,7 +255,22 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     Put8(d + kDataByte156, 1);
     Plant32(d + kDataStatusMask, 0x11);
     SetMs8(kMsIconPriority, 2);
+    // The image's reference points 0 and 3 (with the object's offset) are
+    // the element's two offsets; none equals an object halfword they sit
+    // beside.
+    const u32 obj = e + kEntObject, points = 0x02244000;
+    Plant32(obj + objects::kObjPoints, points);
+    Put16(obj + objects::kObjOffsetX, 0x0105);
+    Put16(obj + objects::kObjOffsetY, 0x0207);
+    Put16(obj + 12, 0x7422);
+    Put16(obj + 14, 0x7533);
+    const u32 refs[8] = {0x0011, 0xFFF0, 0x0021, 0x0022, 0x0031, 0x0032, 0xFF41, 0x0042};
+    for (u32 i = 0; i < 8; i++) Put16(points + 2 * i, refs[i]);
     Frame();
+    EXPECT_EQ(Peek16(kIcons + 4 + 26), 0x0116u) << "point 0's x";
+    EXPECT_EQ(Peek16(kIcons + 4 + 28), 0x01F7u) << "point 0's y";
+    EXPECT_EQ(Peek16(kIcons + 4 + 30), 0x0046u) << "point 3's x";
+    EXPECT_EQ(Peek16(kIcons + 4 + 32), 0x0249u) << "point 3's y";
     EXPECT_EQ(S16(e + kScreenX), 70);
     EXPECT_EQ(S16(e + kScreenY), 60 - 6 - 8);
     EXPECT_EQ(S16(e + kDepth), 26) << "(60 - 8) / 2";
