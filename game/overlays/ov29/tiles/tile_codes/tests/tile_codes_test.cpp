@@ -502,6 +502,14 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          [] {},
          {{12, 11}, {4, 2}},
          {{8, 9, 611, 0x148, 0x12}}},
+        // The drawn id is signed: 0x8001 is held as -32767 in the bag.
+        {"P + 13: a negative id drawn and held",
+         static_cast<s32>(kP + 13),
+         9,
+         0x2,
+         [this] { Put16(kRangeIds + 2 * 5, 0x8001), Put16(kBag + 6 * 30 + 4, 0x8001); },
+         {{12, 5}, {4, 2}},
+         {{8, 9, 73, 0x148, 0x12}}},
         {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
     };
@@ -514,6 +522,7 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
         Fill(kBag, 6 * 50, 0);
         Fill(kVarArea, 1024, 0);
         Fill(kDefTable + 16 * 170, 16, 0);
+        Put16(kRangeIds + 2 * 5, 605);
         Define(22, {}, {c.id, static_cast<s32>(c.amount), c.flags});
         c.state();
         PlantDraws(c.draws);
