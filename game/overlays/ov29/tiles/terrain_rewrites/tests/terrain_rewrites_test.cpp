@@ -311,10 +311,21 @@ TEST_F(TerrainRewritesTest, ThirdListTakesItsAreaBytesAndLandingChecks) {
     Put8(b + kEntArea, 9);
     Third(2, a);
     Third(19, b); // the list's last slot
+    // A live entity in the word after the list: no third-list member.
+    const u32 past = Stand(9, 32, 14);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 20, past);
+    Put8(past + kEntArea, 9);
     Terrain(30, 12, kTerrainOpen);
+    constexpr u32 kC4Event = EntityStatusC4Event_routine.address, kSelf = TryEffectOnSelf_routine.address;
+    Ov29Through(kC4Event, &EntityStatusC4Event);
+    Ov29Through(kSelf, &TryEffectOnSelf);
     Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Peek8(a + kEntArea), 5u);
     EXPECT_EQ(Peek8(b + kEntArea), 0u);
+    EXPECT_EQ(Peek8(past + kEntArea), 9u);
+    // (entity) each, the list's members in slot order.
+    ExpectCallsTo(kC4Event, {{a}, {b}});
+    ExpectCallsTo(kSelf, {{a}, {b}});
 }
 
 TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
