@@ -251,9 +251,10 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     Plant32(e + kEntHeight, 4 * 256);
     Plant32(d + kDataProgress, 2 * 256);
     Put8(d + kDataByte160, 1);
-    Put16(d + kDataKindId, 0x77);
+    Put16(d + kDataKindId, 0x8177); // the element's value: the whole halfword
     Put8(d + kDataByte156, 1);
     Plant32(d + kDataStatusMask, 0x11);
+    Plant32(d + kDataStatusMask + 4, 0x80002200);
     SetMs8(kMsIconPriority, 2);
     // The image's reference points 0 and 3 (with the object's offset) are
     // the element's two offsets; none equals an object halfword they sit
@@ -278,6 +279,8 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     EXPECT_EQ(S16(kIcons + 4 + kElWorldY), 54);
     EXPECT_EQ(Peek8(kIcons + 4 + kElPriority), 2u);
     EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow), 0x11u);
+    EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow + 4), 0x80002200u) << "the mask's high word";
+    EXPECT_EQ(Peek16(kIcons + 4 + 8), 0x8177u);
     EXPECT_EQ(Peek8(kIcons + 4 + kElShow), 1u);
     EXPECT_EQ(CallsTo(kFollow).at(0).r0, e);
     EXPECT_EQ(CallsTo(kFollow).at(0).r1, 26u);
