@@ -512,6 +512,13 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          {{8, 9, 73, 0x148, 0x12}}},
         {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
+        {"other id below zero, held: 73",
+         -160,
+         9,
+         0x2,
+         [this] { Put16(kBag + 6 * 30 + 4, 0xFF60); },
+         {},
+         {{8, 9, 73, 9, 0x12}}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
