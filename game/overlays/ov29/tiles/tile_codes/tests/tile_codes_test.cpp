@@ -522,6 +522,7 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          {{12, 5}, {4, 2}},
          {{8, 9, 73, 0x148, 0x12}}},
         {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
+        {"an id whose low byte is 0", 0x200, 9, 0x2, [] {}, {}, {{8, 9, 0x200, 9, 0x12}}},
         // The amount is signed: below zero the instance holds none.
         {"other id, an amount below zero", 160, static_cast<u32>(-9), 0x2, [] {}, {}, {{8, 9, 160, 0, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
