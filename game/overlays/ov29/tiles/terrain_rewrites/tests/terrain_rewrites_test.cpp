@@ -158,6 +158,20 @@ TEST_F(TerrainRewritesTest, RebuildRefusals) {
         EXPECT_EQ(Flags(20, 15), 0u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
     }
+    // The layouts beside 26 and 27, and one past a byte whose low byte is 26,
+    // are rebuilt.
+    for (u32 layout : {25u, 28u, 0x11Au}) {
+        SCOPED_TRACE(layout);
+        Forget();
+        SetMs8(kMsGridKind, kPlainKind);
+        SetMs16(kMsLayoutId, layout);
+        SetMs8(kMsByte40C4, 0);
+        SetMs8(kMsByte40C7, 0);
+        Terrain(20, 15, 0);
+        Run(RebuildGridTerrain_routine);
+        EXPECT_EQ(Logged(), (std::vector<u32>{kRebuilt}));
+        EXPECT_EQ(Flags(20, 15), kTerrainOpen | kOpened);
+    }
 }
 
 TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
