@@ -297,7 +297,8 @@ TEST_F(PointChangesTest, AddCapsAtItsOwnCap) {
 
 TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
     Ov29Through(kAdjust, &AdjustEntityPoints);
-    Put16(PlantPool(0x02318458), 25);
+    const u32 amount = PlantPool(0x02318458);
+    Put16(amount, 25);
     Put16(PlantPool(0x023183E4), 0x1234);
     shown.insert(target);
     PlantZero(d + kDataCondEffective, 12);        // no condition to boost the restore
@@ -327,6 +328,14 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
             EXPECT_EQ(calls[0].stack[0] & 0xFF, 0u) << "quiet";
         }
     }
+    // The amount a signed halfword past a byte: -272 handed on as it is.
+    Put16(amount, 0xFEF0);
+    Points(40, 0, 100);
+    Fill(kPopup, 0x40, 0);
+    ForgetCalls();
+    Call(RestorePointsIfBelowMax_routine, {target});
+    ExpectCallsTo(kAdjust, {{target, target, 0xFFFFFEF0u, 0, 0}}); // (user, target, amount, raise; quiet)
+    EXPECT_EQ(S16(d + kDataPoints), 40 - 272);
     Free(target);
     Put8(d + kDataByteD7, 0);
     fentest::MemoryWatch watch = WatchMemory();
