@@ -72,8 +72,9 @@ TEST_F(AnimChoiceTest, PickFollowsStatusBDAndD2) {
     const struct {
         u32 bd, kindId, be, d2, want;
     } cases[] = {
-        {1, 185, 127, 0, 7}, {3, 185, 127, 1, 7},  {5, 185, 127, 0, 7}, {3, 185, 126, 0, 5}, {3, 184, 127, 1, 5},
-        {1, 3, 0, 1, 5},     {2, 185, 127, 1, 11}, {0, 3, 0, 1, 11},    {0, 3, 0, 2, 7},     {4, 185, 127, 0, 7},
+        {1, 185, 127, 0, 7}, {3, 185, 127, 1, 7}, {5, 185, 127, 0, 7},   {3, 185, 126, 0, 5},
+        {3, 184, 127, 1, 5}, {1, 3, 0, 1, 5},     {2, 185, 127, 1, 11},  {0, 3, 0, 1, 11},
+        {0, 3, 0, 2, 7},     {4, 185, 127, 0, 7}, {3, 0x1B9, 127, 1, 5}, // 185 in its low byte only
     };
     const u32 e = PutActor(5), d = ActorData(5);
     for (const auto& c : cases) {
@@ -214,7 +215,9 @@ TEST_F(AnimChoiceTest, ThirdListClassesSkipEmptySlots) {
 TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     // Slot 0: turns; 1: the leader; 2: no front tile; 3: front on its own
     // tile; 4: held by its statuses; 5: turns.
-    const u32 e0 = ThirdActor(0, 4, 10, 10, 0), e5 = ThirdActor(19, 9, 20, 20, 6); // the list's last slot
+    // Slot 0's front tile on column 0 and the last's on row 0: one zero
+    // coordinate is still a front tile.
+    const u32 e0 = ThirdActor(0, 4, 1, 10, 0), e5 = ThirdActor(19, 9, 20, 1, 6); // the list's last slot
     ThirdActor(1, 5, 12, 10, 0);
     ThirdActor(2, 6, 14, 10, 0);
     ThirdActor(3, 7, 16, 10, 0);
@@ -225,24 +228,24 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
         Put16(ActorData(slot) + kDataFrontX, static_cast<u32>(x));
         Put16(ActorData(slot) + kDataFrontY, static_cast<u32>(y));
     };
-    front(4, 11, 9);
+    front(4, 0, 9);
     front(5, 13, 9);
     Put8(ActorData(5) + kDataLeader, 1);
     front(7, 16, 10);
     front(8, 17, 10);
-    front(9, 20, 19);
+    front(9, 20, 0);
     Put8(Peek32(held + kEntData) + kDataStatusBD, 1); // held by status +0xBD value 1
     for (u32 slot = 4; slot <= 9; slot++) Put8(Actor(slot) + kEntFacingRequest, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TurnNonLeadersTowardFrontTile_routine, {});
     // The two that turn, the list's last among them: each its direction,
     // facing and animation restarted; no other.
-    watch.ExpectChanges({fentest::At8(ActorData(4) + kDataDirection, 3), fentest::At8(e0 + kEntFacingRequest, 3),
+    watch.ExpectChanges({fentest::At8(ActorData(4) + kDataDirection, 5), fentest::At8(e0 + kEntFacingRequest, 5),
                          fentest::At8(e0 + kEntAnimRequest, 7), fentest::At8(e0 + kEntAnimStep, 0),
                          fentest::At8(ActorData(9) + kDataDirection, 4), fentest::At8(e5 + kEntFacingRequest, 4),
                          fentest::At8(e5 + kEntAnimRequest, 7), fentest::At8(e5 + kEntAnimStep, 0)});
-    EXPECT_EQ(Peek8(ActorData(4) + kDataDirection), 3u) << "up-right";
-    EXPECT_EQ(Facing(e0), 3u);
+    EXPECT_EQ(Peek8(ActorData(4) + kDataDirection), 5u) << "up-left";
+    EXPECT_EQ(Facing(e0), 5u);
     EXPECT_EQ(Anim(e0), 7u);
     EXPECT_EQ(Peek8(ActorData(9) + kDataDirection), 4u) << "up";
     EXPECT_EQ(Facing(e5), 4u);

@@ -251,11 +251,27 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     Plant32(e + kEntHeight, 4 * 256);
     Plant32(d + kDataProgress, 2 * 256);
     Put8(d + kDataByte160, 1);
-    Put16(d + kDataKindId, 0x77);
+    Put16(d + kDataKindId, 0x8177); // the element's value: the whole halfword
     Put8(d + kDataByte156, 1);
     Plant32(d + kDataStatusMask, 0x11);
+    Plant32(d + kDataStatusMask + 4, 0x80002200);
     SetMs8(kMsIconPriority, 2);
+    // The image's reference points 0 and 3 (with the object's offset) are
+    // the element's two offsets; none equals an object halfword they sit
+    // beside.
+    const u32 obj = e + kEntObject, points = 0x02244000;
+    Plant32(obj + objects::kObjPoints, points);
+    Put16(obj + objects::kObjOffsetX, 0x0105);
+    Put16(obj + objects::kObjOffsetY, 0x0207);
+    Put16(obj + 12, 0x7422);
+    Put16(obj + 14, 0x7533);
+    const u32 refs[8] = {0x0011, 0xFFF0, 0x0021, 0x0022, 0x0031, 0x0032, 0xFF41, 0x0042};
+    for (u32 i = 0; i < 8; i++) Put16(points + 2 * i, refs[i]);
     Frame();
+    EXPECT_EQ(Peek16(kIcons + 4 + 26), 0x0116u) << "point 0's x";
+    EXPECT_EQ(Peek16(kIcons + 4 + 28), 0x01F7u) << "point 0's y";
+    EXPECT_EQ(Peek16(kIcons + 4 + 30), 0x0046u) << "point 3's x";
+    EXPECT_EQ(Peek16(kIcons + 4 + 32), 0x0249u) << "point 3's y";
     EXPECT_EQ(S16(e + kScreenX), 70);
     EXPECT_EQ(S16(e + kScreenY), 60 - 6 - 8);
     EXPECT_EQ(S16(e + kDepth), 26) << "(60 - 8) / 2";
@@ -263,6 +279,8 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     EXPECT_EQ(S16(kIcons + 4 + kElWorldY), 54);
     EXPECT_EQ(Peek8(kIcons + 4 + kElPriority), 2u);
     EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow), 0x11u);
+    EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow + 4), 0x80002200u) << "the mask's high word";
+    EXPECT_EQ(Peek16(kIcons + 4 + 8), 0x8177u);
     EXPECT_EQ(Peek8(kIcons + 4 + kElShow), 1u);
     EXPECT_EQ(CallsTo(kFollow).at(0).r0, e);
     EXPECT_EQ(CallsTo(kFollow).at(0).r1, 26u);
@@ -385,12 +403,27 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
         u32 flags;
         bool drawn;
     } cases[] = {
-        {1, 0, 100, 0, 0, 0, 0, 0, 0, 0x400, true}, {1, 0, 102, 0, 0, 0, 0, 0, 0, 0x400, true},
-        {1, 0, 103, 0, 0, 0, 0, 0, 0, 0, true},     {1, 0, 99, 0, 0, 0, 0, 0, 0, 0, true},
-        {1, 12, 100, 0, 0, 0, 0, 0, 0, 0, true},    {0, 0, 100, 0, 0, 0, 0, 0, 0, 0, true},
-        {0, 0, 5, 1, 1, 0, 0, 0, 0, 0x400, true},   {0, 0, 5, 1, 0, 0, 0, 0, 0, 0, true},
-        {1, 0, 100, 0, 0, 0, 1, 0, 0, 0, true},     {1, 0, 100, 0, 0, 0, 0, 1, 0, 0, true},
-        {1, 0, 100, 0, 0, 1, 0, 0, 0, 0, true},     {1, 0, 100, 0, 0, 1, 0, 0, 1, 0, false},
+        {1, 0, 100, 0, 0, 0, 0, 0, 0, 0x400, true},
+        {1, 0, 102, 0, 0, 0, 0, 0, 0, 0x400, true},
+        {1, 0, 103, 0, 0, 0, 0, 0, 0, 0, true},
+        {1, 0, 99, 0, 0, 0, 0, 0, 0, 0, true},
+        {1, 12, 100, 0, 0, 0, 0, 0, 0, 0, true},
+        {0, 0, 100, 0, 0, 0, 0, 0, 0, 0, true},
+        {0, 0, 5, 1, 1, 0, 0, 0, 0, 0x400, true},
+        {0, 0, 5, 1, 0, 0, 0, 0, 0, 0, true},
+        {1, 0, 100, 0, 0, 0, 1, 0, 0, 0, true},
+        {1, 0, 100, 0, 0, 0, 0, 1, 0, 0, true},
+        {1, 0, 100, 0, 0, 1, 0, 0, 0, 0, true},
+        {1, 0, 100, 0, 0, 1, 0, 0, 1, 0, false},
+        // The special states 11 to 14 spare the blink at both ends; a kind
+        // id past a byte (0x164, low byte 100) is taken whole; only hidden
+        // value 1 counts.
+        {1, 11, 100, 0, 0, 0, 0, 0, 0, 0, true},
+        {1, 14, 100, 0, 0, 0, 0, 0, 0, 0, true},
+        {1, 10, 100, 0, 0, 0, 0, 0, 0, 0x400, true},
+        {1, 15, 100, 0, 0, 0, 0, 0, 0, 0x400, true},
+        {1, 0, 0x164, 0, 0, 0, 0, 0, 0, 0, true},
+        {0, 0, 5, 2, 1, 0, 0, 0, 0, 0, true},
     };
     for (const auto& c : cases) {
         ForgetCalls();

@@ -222,6 +222,33 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
     }
 }
 
+// The base maximum raised while the add's effect waits (another task's
+// turn): the points did not change, the maximum did, with no raise asked.
+TEST_F(PointChangesTest, OnlyTheMaximumChangedAcrossTheEffect) {
+    shown.insert(target);
+    Points(40, 0x0123, 0x0100); // 40 of 0x223, the cap above it
+    Ov29Fake(grid_services::kPlayEffect, [this](u32* r) {
+        if (r[1] == 7) Put16(d + kDataBaseMax, 0x0180);
+        return r[2] != 0 ? ~0u : 0x153Au;
+    });
+    for (u32 flag : {1u, 0u}) {
+        SCOPED_TRACE(flag);
+        Put16(d + kDataBaseMax, 0x0100);
+        Fill(kPopup, 0x40, 0);
+        Unname();
+        ForgetCalls();
+        Drain();
+        EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 0, 0}, {0xFFFFFF00u | flag}).r0, 1u);
+        EXPECT_EQ(S16(d + kDataPoints), 40);
+        EXPECT_EQ(static_cast<s32>(Arg(0)), 0);
+        EXPECT_EQ(static_cast<s32>(Arg(1)), 0x80);
+        EXPECT_EQ(UserTexts(), flag != 0 ? std::vector<u32>{kMaxOnly} : std::vector<u32>{});
+        EXPECT_EQ(Peek32(kPopup + 0x20), 0u) << "no popup";
+        EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 7}}));
+        EXPECT_TRUE(Named());
+    }
+}
+
 TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
     shown.insert(target);
     Points(50, 0, 100);
@@ -270,7 +297,8 @@ TEST_F(PointChangesTest, AddCapsAtItsOwnCap) {
 
 TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
     Ov29Through(kAdjust, &AdjustEntityPoints);
-    Put16(PlantPool(0x02318458), 25);
+    const u32 amount = PlantPool(0x02318458);
+    Put16(amount, 25);
     Put16(PlantPool(0x023183E4), 0x1234);
     shown.insert(target);
     PlantZero(d + kDataCondEffective, 12);        // no condition to boost the restore
@@ -300,6 +328,14 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
             EXPECT_EQ(calls[0].stack[0] & 0xFF, 0u) << "quiet";
         }
     }
+    // The amount a signed halfword past a byte: -272 handed on as it is.
+    Put16(amount, 0xFEF0);
+    Points(40, 0, 100);
+    Fill(kPopup, 0x40, 0);
+    ForgetCalls();
+    Call(RestorePointsIfBelowMax_routine, {target});
+    ExpectCallsTo(kAdjust, {{target, target, 0xFFFFFEF0u, 0, 0}}); // (user, target, amount, raise; quiet)
+    EXPECT_EQ(S16(d + kDataPoints), 40 - 272);
     Free(target);
     Put8(d + kDataByteD7, 0);
     fentest::MemoryWatch watch = WatchMemory();

@@ -12,7 +12,7 @@ namespace entity_queries_test {
 namespace {
 using namespace entity_grid_fixture;
 
-constexpr u32 kStartDistance = 1000;
+constexpr u32 kStartDistance = 0x000103E8; // a word past a halfword
 
 class EntityQueriesTest : public EntityGridFixture,
                           public ov29generator::WithGenerator<EntityQueriesTest>,
@@ -108,21 +108,23 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
     for (u32 slot : {5u, 6u}) PlantZero(ActorData(slot), kDataBytes); // no status to sway the relation
     SetMs16(kMsAnchorX, 10);
     SetMs16(kMsAnchorY, 10);
-    Put8(Tile(10, 10) + kTileArea, 3);
+    // Area bytes past 0x7F, compared whole.
+    constexpr u32 kArea = 0x83;
+    Put8(Tile(10, 10) + kTileArea, kArea);
     const u32 e = Stand(5, 13, 10); // 3 from the anchor
-    Put8(Tile(13, 10) + kTileArea, 3);
+    Put8(Tile(13, 10) + kTileArea, kArea);
     const struct {
         s32 rx, ry;
         u32 rivalArea, relation, slot, start, want;
     } cases[] = {
-        {16, 10, 3, 1, 1, kStartDistance, 1},  // farther
-        {12, 12, 3, 1, 1, kStartDistance, 0},  // nearer
-        {7, 10, 3, 1, 1, kStartDistance, 0},   // a tie
-        {11, 10, 2, 1, 1, kStartDistance, 1},  // nearer but in another area
-        {11, 10, 3, 0, 1, kStartDistance, 1},  // nearer but no rival
-        {12, 12, 3, 1, 19, kStartDistance, 0}, // the list's last slot
-        {12, 12, 3, 1, 1, 2, 1},               // as far as the starting distance: not seen
-        {11, 10, 3, 1, 1, 2, 0},               // one nearer than it
+        {16, 10, kArea, 1, 1, kStartDistance, 1},     // farther
+        {12, 12, kArea, 1, 1, kStartDistance, 0},     // nearer
+        {7, 10, kArea, 1, 1, kStartDistance, 0},      // a tie
+        {11, 10, kArea - 1, 1, 1, kStartDistance, 1}, // nearer but in another area
+        {11, 10, kArea, 0, 1, kStartDistance, 1},     // nearer but no rival
+        {12, 12, kArea, 1, 19, kStartDistance, 0},    // the list's last slot
+        {12, 12, kArea, 1, 1, 2, 1},                  // as far as the starting distance: not seen
+        {11, 10, kArea, 1, 1, 2, 0},                  // one nearer than it
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -140,9 +142,9 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
     Plant32(0x022FA520, kStartDistance);
     // Outside the anchor's area: 0 whoever else stands there.
     Third(1, 0);
-    Put8(Tile(13, 10) + kTileArea, 4);
+    Put8(Tile(13, 10) + kTileArea, kArea + 1);
     EXPECT_EQ(Query(IsClosestToAnchor_routine, e), 0u);
-    Put8(Tile(13, 10) + kTileArea, 3);
+    Put8(Tile(13, 10) + kTileArea, kArea);
     EXPECT_EQ(Query(IsClosestToAnchor_routine, e), 1u) << "alone in the area";
 }
 

@@ -401,6 +401,20 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     EXPECT_TRUE(CallOrder().empty()) << "nothing left to do";
 }
 
+// Rows still wanted (the panel busy all along) when the countdown runs out:
+// they are dropped with the window's close and the screen given back.
+TEST_F(Ov29MessageLogTest, TheCountdownEndsRowsStillWanted) {
+    Fake(Ov10PanelBusy_routine.address, [](u32*) { return 1u; });
+    Log(1, "l1", 1);
+    Put16(kSecond + kSsCountdown, 2);
+    CallChanging(MessageRowsStep_routine, {}, {At16(kSecond + kSsCountdown, 1)});
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
+    ForgetCalls();
+    CallChanging(MessageRowsStep_routine, {},
+                 {At16(kSecond + kSsCountdown, 0), At32(kSecond + kSsRowState, kRowsIdle)});
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+}
+
 TEST_F(Ov29MessageLogTest, MuteADropsTheRowDisplayAndNoBlockMeansNoStep) {
     Spy(Ov10PanelBusy_routine.address);
     Log(1, "l1", 1);

@@ -370,6 +370,8 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].y, -5) << "the sign glyph";
     EXPECT_EQ(drawn[1].y, -5);
+    centred(5, 0x100); // the sign's byte alone counts
+    EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{96, 4}}));
     centred(123, 0);
     EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{104, 2}, {96, 1}, {88, 0}})) << "u = 8 x digit";
     EXPECT_EQ(drawn[0].u, 24u);

@@ -103,11 +103,14 @@ TEST_F(TileOpeningTest, OnlyClassZeroTilesWithoutTheProtectingBitsOpen) {
         for (const fen::Routine* open : {&OpenTileAndRedraw_routine, &OpenTileDeferred_routine}) {
             ForgetCalls();
             SetFlags(10, 5, c.flags);
-            Put16(Tile(10, 5) + kTrDisplay, 0);
+            // The display halfword beside the flags keeps its high byte.
+            Put16(Tile(10, 5) + kTrDisplay, 0x8A00);
             const u32 point = At(10, 5);
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*open, {point}).r0, c.opened ? 1u : 0u) << std::hex << c.flags;
             EXPECT_EQ(Flags(10, 5), c.after) << std::hex << c.flags;
+            const bool pending = c.opened && open == &OpenTileDeferred_routine;
+            EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), pending ? 0x8A10u : 0x8A00u) << std::hex << c.flags;
             if (!c.opened) {
                 watch.ExpectStores({}); // refused before any store
                 EXPECT_TRUE(CallsTo(kMasks).empty()) << std::hex << c.flags;

@@ -236,11 +236,11 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
     SetMs8(kMsDisplay1A23D, 3);
     Ov29Through(kSight, &EntityCanSeeTile);
     const auto seen = [](s32 tx, s32 ty) { return tx >= 18 && tx <= 24 && ty >= 6 && ty <= 12; };
-    Put16(kOrigin, 18);
     Put16(kOrigin + 2, 8);
     struct Case {
         const char* what;
         u32 originOnly, blockC, viewY;
+        s32 originX = 18;
     } cases[] = {
         {"the line", 0, 0, 3 * 24 * 2}, // tiles (15, 6) at the top left, cell (45, 18)
         {"the line with block C", 0, 1, 3 * 24 * 2},
@@ -248,9 +248,13 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
         // A view 8 pixels above the grid: its first row is cell -1, tile -1's
         // last sub-row, and the seen tiles of rows 6 and 7 show block C.
         {"a view above the grid", 0, 1, 0xFFF8},
+        // 274 = 0x112: a line whose low bytes are the columns seen, off the grid.
+        {"a line past a byte", 0, 1, 3 * 24 * 2, 274},
+        {"the origin past a byte", 1, 0, 3 * 24 * 2, 274},
     };
     for (const Case& c : cases) {
         View(3 * 24 * 5, c.viewY);
+        Put16(kOrigin, static_cast<u32>(c.originX));
         const s32 row0 = static_cast<s16>(c.viewY) >> 3;
         Fill(kMapBuffers, 0x1000, 0xEE);
         GlobalByte(3, c.blockC);
@@ -267,10 +271,10 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
                 const s32 tx = FloorDiv3(col), ty = FloorDiv3(row);
                 u32 block;
                 if (c.originOnly)
-                    block = tx == 18 && ty == 8 ? 0x0B00 : 0x0A00;
+                    block = tx == c.originX && ty == 8 ? 0x0B00 : 0x0A00;
                 else if (tx == 20 || !seen(tx, ty))
                     block = 0x0A00;
-                else if (ty == 8 && tx >= 18 && tx <= 23)
+                else if (ty == 8 && tx >= c.originX && tx <= c.originX + 5)
                     block = 0x0B00;
                 else
                     block = c.blockC ? 0x0C00 : 0x0A00;

@@ -134,7 +134,7 @@ TEST_F(GridQueriesTest, KindPickersDrawFromTheListInOrder) {
 // is the drawn entry of what was gathered, from a heap block given back.
 TEST_F(GridQueriesTest, NonZeroSlotPickerWalksFromItsStart) {
     Slot(0, 9);
-    Slot(5, 1);
+    Slot(5, 0x0100);   // non-zero in its high byte only
     Slot(200, 0xFFFF); // negative counts as non-zero
     Slot(363, 2);
     struct Case {

@@ -79,6 +79,17 @@ TEST_F(TrimTest, ACorridorWithinTwoTilesSparesTheCorner) {
     EXPECT_EQ(Walled(10, 10, 15, 14), (std::vector<P>{{14, 10}, {14, 11}}));
 }
 
+// A corner's column that is wall over the room's whole height: the walk ends
+// at the room's bottom edge, not at the matching floor below it.
+TEST_F(TrimTest, AWalkEndsAtTheRoomsEdge) {
+    for (u32 y = 10; y < 14; y++) SetFlags(10, y, Flags(10, y) & ~3u);
+    Floor(10, 14, 12, 16, 2); // (10, 14) matches corner 0's pattern
+    PlantDraws({Rand{100, 60, 99}, Rand{4, 0}, Rand{4, 0}, Rand{4, 0}, Rand{4, 0}});
+    TrimChanging({{11, 10}, {12, 10}});
+    EXPECT_EQ(Kind(10, 14), 1u);
+    EXPECT_EQ(DrawsTaken(), 5u);
+}
+
 TEST_F(TrimTest, OnlyChosenRoomsDrawAndOnlyOnceBelowSixty) {
     SetC8(0, 0, kLcCornerTrim, 0);
     TrimChanging({});

@@ -71,6 +71,20 @@ TEST_F(LayoutTerrainTest, AWalkWhoseFirstTileIsSecondaryTerrainEndsAfterItsFourD
     EXPECT_TRUE(Grid() == want);
 }
 
+// A walk from the top at x = 3 turns left into column 1, where its blob
+// fires at (1, 8); the blob's first try at (0, 8), beside the walk, is off
+// the blob's bounds. A protected tile there would be floor once converted.
+TEST_F(LayoutTerrainTest, ABlobKeepsOffTheTwoEdgeColumns) {
+    SetFlags(0, 8, kTfFixedTile);
+    PlantDraws({Rand{8, 1}, Rand{100, 50, 99}, Rand{50, 0}, Rand{52, 1}, Rand{6, 5}, Rand{100, 0, 49}, Rand{6, 0},
+                Rand{6, 5}, Rand{7, 2}, Rand{7, 3}});
+    Terrain();
+    EXPECT_EQ(Kind(0, 8), 0u) << "left a wall";
+    EXPECT_EQ(Kind(2, 7), 2u) << "the walk's turn";
+    EXPECT_EQ(Kind(3, 6), 2u);
+    EXPECT_GE(DrawsTaken(), 10u + 2 * 63) << "the blob's tries";
+}
+
 TEST_F(LayoutTerrainTest, TheCleanUpGivesProtectedTilesToTheFloorAndClearsTheEdges) {
     struct Case {
         u32 x, y, flags, marks, kind;

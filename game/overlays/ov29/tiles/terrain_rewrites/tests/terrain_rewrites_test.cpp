@@ -158,6 +158,20 @@ TEST_F(TerrainRewritesTest, RebuildRefusals) {
         EXPECT_EQ(Flags(20, 15), 0u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
     }
+    // The layouts beside 26 and 27, and one past a byte whose low byte is 26,
+    // are rebuilt.
+    for (u32 layout : {25u, 28u, 0x11Au}) {
+        SCOPED_TRACE(layout);
+        Forget();
+        SetMs8(kMsGridKind, kPlainKind);
+        SetMs16(kMsLayoutId, layout);
+        SetMs8(kMsByte40C4, 0);
+        SetMs8(kMsByte40C7, 0);
+        Terrain(20, 15, 0);
+        Run(RebuildGridTerrain_routine);
+        EXPECT_EQ(Logged(), (std::vector<u32>{kRebuilt}));
+        EXPECT_EQ(Flags(20, 15), kTerrainOpen | kOpened);
+    }
 }
 
 TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
@@ -311,10 +325,21 @@ TEST_F(TerrainRewritesTest, ThirdListTakesItsAreaBytesAndLandingChecks) {
     Put8(b + kEntArea, 9);
     Third(2, a);
     Third(19, b); // the list's last slot
+    // A live entity in the word after the list: no third-list member.
+    const u32 past = Stand(9, 32, 14);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 20, past);
+    Put8(past + kEntArea, 9);
     Terrain(30, 12, kTerrainOpen);
+    constexpr u32 kC4Event = EntityStatusC4Event_routine.address, kSelf = TryEffectOnSelf_routine.address;
+    Ov29Through(kC4Event, &EntityStatusC4Event);
+    Ov29Through(kSelf, &TryEffectOnSelf);
     Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Peek8(a + kEntArea), 5u);
     EXPECT_EQ(Peek8(b + kEntArea), 0u);
+    EXPECT_EQ(Peek8(past + kEntArea), 9u);
+    // (entity) each, the list's members in slot order.
+    ExpectCallsTo(kC4Event, {{a}, {b}});
+    ExpectCallsTo(kSelf, {{a}, {b}});
 }
 
 TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {

@@ -445,6 +445,7 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
     Put16(kContentsLists + 0x10, 45), Put16(kContentsLists + 0x12, 46), Put16(kContentsLists + 0x14, 0);
     std::vector<Case> cases = {
         {"178 placed", 178, 5, 0x3, [] {}, {}, {{8, 9, 178, 5, 0x13}}},
+        {"178 with an amount below zero", 178, static_cast<u32>(-5), 0x3, [] {}, {}, {{8, 9, 178, 0, 0x13}}},
         {"178 held back in floor state 2", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 2); }, {}, {}},
         {"178 held back in floor state 3", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 3); }, {}, {}},
         {"178 held back by query 23", 178, 5, 0x3, [this] { SetVariable(0x4E, 23, 1); }, {}, {}},
@@ -484,6 +485,16 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          },
          {},
          {{8, 9, 0x123, 6, 0x91}}},
+        {"P with an amount below zero",
+         static_cast<s32>(kP),
+         static_cast<u32>(-6),
+         0x1,
+         [this] {
+             SetMs8(kMsFloorTask + kFtActive, 1), SetMs8(kMsFloorTask + kFtKind, 12);
+             SetMs16(kMsFloorTask + kFtValueC, 0x123);
+         },
+         {},
+         {{8, 9, 0x123, 0, 0x91}}},
         {"P + 1: the pair object with the special id",
          static_cast<s32>(kP + 1),
          6,
@@ -502,8 +513,26 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          [] {},
          {{12, 11}, {4, 2}},
          {{8, 9, 611, 0x148, 0x12}}},
+        // The drawn id is signed: 0x8001 is held as -32767 in the bag.
+        {"P + 13: a negative id drawn and held",
+         static_cast<s32>(kP + 13),
+         9,
+         0x2,
+         [this] { Put16(kRangeIds + 2 * 5, 0x8001), Put16(kBag + 6 * 30 + 4, 0x8001); },
+         {{12, 5}, {4, 2}},
+         {{8, 9, 73, 0x148, 0x12}}},
         {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
+        {"an id whose low byte is 0", 0x200, 9, 0x2, [] {}, {}, {{8, 9, 0x200, 9, 0x12}}},
+        // The amount is signed: below zero the instance holds none.
+        {"other id, an amount below zero", 160, static_cast<u32>(-9), 0x2, [] {}, {}, {{8, 9, 160, 0, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
+        {"other id below zero, held: 73",
+         -160,
+         9,
+         0x2,
+         [this] { Put16(kBag + 6 * 30 + 4, 0xFF60); },
+         {},
+         {{8, 9, 73, 9, 0x12}}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -514,6 +543,7 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
         Fill(kBag, 6 * 50, 0);
         Fill(kVarArea, 1024, 0);
         Fill(kDefTable + 16 * 170, 16, 0);
+        Put16(kRangeIds + 2 * 5, 605);
         Define(22, {}, {c.id, static_cast<s32>(c.amount), c.flags});
         c.state();
         PlantDraws(c.draws);
