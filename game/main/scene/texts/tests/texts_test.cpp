@@ -38,6 +38,12 @@ protected:
             lastParams = fen::StackArg(0);
         });
         Fake(TextDrawString_routine.address, [this](u32* r) { drawn = String(r[3]); });
+        Through(ParamBlockInit_routine.address, &ParamBlockInit);
+    }
+    // The block of the last ParamBlockInit call (0 when there was none).
+    u32 InitialisedBlock() {
+        const auto inits = CallsTo(ParamBlockInit_routine.address);
+        return inits.empty() ? 0 : inits.back().r0;
     }
     void PutStep(u32 i, u32 count, u32 first) {
         Put16(kSteps + 4 * i, count);
@@ -261,7 +267,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "[]H% T780| S#G0")} +
                             watch.AsLeftWithin({{kHeapBase, kHeapBase + 0x400}}));
     }
-    EXPECT_EQ(lastParams % 4, 0u) << "the block itself is handed on";
+    EXPECT_EQ(lastParams, InitialisedBlock()) << "the block ParamBlockInit set up is handed on";
     EXPECT_EQ(String(Peek32(lastParams + 56)), "Longername") << "the name is cut to 10 bytes";
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 0x400u);
@@ -307,7 +313,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         lastParams = 0;
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
         ASSERT_NE(lastParams, 0u);
-        EXPECT_EQ(lastParams % 4, 0u) << "the block itself is handed on";
+        EXPECT_EQ(lastParams, InitialisedBlock()) << "the block ParamBlockInit set up is handed on";
         EXPECT_EQ(Peek32(lastParams + 16), ref);
     }
     Put8(kScratch + 4, 7);
