@@ -105,6 +105,11 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
 
 TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     const u32 t = Data(target);
+    constexpr u32 kRoll = StreamRandChance_routine.address, kSetC = SetStatusBD_C_routine.address,
+                  kSetB = SetStatusBD_B_routine.address;
+    Ov29Through(kRoll, &StreamRandChance);
+    Ov29Through(kSetC, &SetStatusBD_C);
+    Ov29Through(kSetB, &SetStatusBD_B);
     // Id 3: value 4 for the roll plus one, through SetStatusBD_C.
     Rate(0x02325EFC, 0, 3, 9);
     PlantDraws({{6, 2}});
@@ -114,6 +119,9 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     EXPECT_EQ(RunChangingBlocks(EffectHandler3_routine,
                                 {fentest::At8(t + kDataStatusBD, 4), fentest::At8(t + kDataStatusBE, 6)}),
               1u);
+    // The target's turns from id 3's own rate record, adjusted; (user, target, turns).
+    ExpectCallsTo(kRoll, {{target, Peek32(0x02325EFC), 1}});
+    ExpectCallsTo(kSetC, {{user, target, 6}});
     // Already set: reported, and still 1; the new roll is not stored.
     EXPECT_EQ(RunChangingBlocks(EffectHandler3_routine, {}), 1u);
     EXPECT_FALSE(lines.empty());
@@ -123,9 +131,12 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     EXPECT_EQ(RunChangingBlocks(EffectHandler5_routine,
                                 {fentest::At8(t + kDataStatusBD, 3), fentest::At8(t + kDataStatusBE, 5)}),
               1u);
+    ExpectCallsTo(kRoll, {{target, Peek32(0x02325F70), 1}});
+    ExpectCallsTo(kSetB, {{user, target, 5}});
     // Id 4: the roll with the message flag to the +0xBD turns setter.
     Rate(0x02325F38, 2, 7, 7);
     EXPECT_EQ(RunChangingBlocks(EffectHandler4_routine, {}), 1u);
+    ExpectCallsTo(kRoll, {{target, Peek32(0x02325F38), 1}});
     ASSERT_EQ(CallsTo(kTurns).size(), 1u);
     const auto c = CallsTo(kTurns)[0];
     EXPECT_EQ(c.r0, user);
