@@ -149,21 +149,23 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
 TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
     const u32 table = kScratch + 0x200;
     Plant32(0x02325FB0, table);
-    const s32 amounts[] = {3, 8, 15};
+    // Signed halfwords: one past a byte (capped at the maximum), one negative.
+    const s32 amounts[] = {3, 0x108, -5};
     for (u32 k = 0; k < 3; k++) Put16(table + 2 * k, static_cast<u32>(amounts[k]));
     const u32 t = Data(target);
     const struct {
         u32 tile;
         bool hidden; // the user carries record 52, which hides the tile
         s32 gain;
-    } cases[] = {{0, false, 3}, {1, false, 8}, {2, false, 15}, {2, true, 3}};
+    } cases[] = {{0, false, 3}, {1, false, 0x108}, {2, false, -5}, {2, true, 3}};
     Ov29Through(AdjustEntityPoints_routine.address, &AdjustEntityPoints);
     for (const auto& c : cases) {
         SetMs8(kMsEventByteCD38, c.tile);
         Held(u, c.hidden ? 1 : 0, 0, 0, 52);
         Put16(t + kDataPoints, 20);
         SCOPED_TRACE(testing::Message() << c.tile << (c.hidden ? " hidden" : ""));
-        EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, 20 + c.gain)}), 1u);
+        const u32 points = static_cast<u32>(std::min(20 + c.gain, 40));
+        EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, points)}), 1u);
         ASSERT_EQ(CallsTo(kTileClass).size(), 1u);
         EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's code";
         // The gain on the current points alone, with its message.
