@@ -375,6 +375,8 @@ TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
         EXPECT_EQ(Target(c.id), 0u) << "negative";
         put(c.word ? 0x80000000 : 0x8000);
         EXPECT_EQ(Target(c.id), 0u) << "the lowest";
+        put(c.word ? 0x00010000 : 0x0100);
+        EXPECT_EQ(Target(c.id), 1u) << "above the bound, its low byte (halfword) 0";
         put(c.at);
     }
     // The user's level word: a negative level is at most any bound.
