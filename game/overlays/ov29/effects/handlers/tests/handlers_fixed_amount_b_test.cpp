@@ -88,7 +88,7 @@ TEST_F(FixedAmountBTest, TheFirstThresholdTheUsersValueStaysBelowGivesTheAmount)
 }
 
 TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
-    PlantVariable(0x0232C024, 0xFFFB); // -5 as a signed halfword
+    PlantVariable(0x0232C024, 0xFEFB); // -261 as a signed halfword
     Plant32(0x0232CE3C, 0x12345678);
     Put16(t + kDataKindId, 0x123);
     Put16(KindEntry(0x123) + 0x2A, 321);
@@ -96,7 +96,7 @@ TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
         fen::Routine handler;
         u32 id, amount;
     } cases[] = {
-        {EffectHandler341_routine, 341, 0xFFFFFFFB},
+        {EffectHandler341_routine, 341, 0xFFFFFEFB},
         {EffectHandler392_routine, 392, 0x12345678},
         {EffectHandler397_routine, 397, 321},
     };

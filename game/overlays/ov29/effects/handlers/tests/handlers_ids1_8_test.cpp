@@ -57,12 +57,16 @@ protected:
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
     const u32 percent = PlantPool(0x02325E5C, 4), index = PlantPool(0x02325E60, 4);
     Plant32(index, 1);
-    // The chance is a signed halfword: -5 never passes.
+    // The chance is a signed halfword: -5 never passes, 0x120 always.
     const struct {
         bool hit;
         u32 draw, result, drops, draws;
         u32 chance = 30;
-    } cases[] = {{true, 29, 1, 1, 1}, {true, 30, 1, 0, 1}, {false, 0, 0, 0, 0}, {true, 0, 1, 0, 1, 0xFFFB}};
+    } cases[] = {{true, 29, 1, 1, 1},
+                 {true, 30, 1, 0, 1},
+                 {false, 0, 0, 0, 0},
+                 {true, 0, 1, 0, 1, 0xFFFB},
+                 {true, 99, 1, 1, 1, 0x120}};
     for (const auto& c : cases) {
         Put16(percent, c.chance);
         hit = c.hit;
