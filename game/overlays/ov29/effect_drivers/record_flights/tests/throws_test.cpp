@@ -219,7 +219,7 @@ TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
 }
 
 TEST_F(ThrowTest, ARangeOfZeroOrLessStillFliesOneTile) {
-    for (s32 range : {0, -5, 1}) {
+    for (s32 range : {0, -5, 1, -254}) { // -254: 2 in its low byte
         SCOPED_TRACE(range);
         for (s32 x = 10; x < 14; x++) Plant32(Tile(x, 10) + kTrObject, 0);
         Throw(kEast, 0, 0, range);
