@@ -275,6 +275,10 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
     SetMs16(kMsLayoutId, 0xFFFF);
     Put8(kKindBytes - 12, 13);
     EXPECT_EQ(User(286), 0u);
+    // And whole: 0x103 is not row 3.
+    SetMs16(kMsLayoutId, 0x103);
+    Put8(kKindBytes + 12 * 0x103, 13);
+    EXPECT_EQ(User(286), 0u);
     SetMs16(kMsLayoutId, 3);
     // The carried record.
     Put8(e + kDataHeldItem + kGameRecFlags, 0x01);
