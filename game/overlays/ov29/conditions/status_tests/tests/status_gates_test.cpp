@@ -134,6 +134,33 @@ TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
         EXPECT_EQ(CallChanging(EntityStatusBlockTestB_routine, {e}, {}), want) << what;
     };
     both("clear", 0);
+    // Clear, every test is asked, each of the entity itself (the out-of-play
+    // test of its data block), each copy of its own callees.
+    const struct {
+        const char* name;
+        const fen::Routine& routine;
+        u32 gate, bdC4;
+        void (*gateBody)();
+        void (*bdC4Body)();
+    } copies[] = {
+        {"first", EntityStatusBlockTest_routine, EntityStatusGate_routine.address,
+         EntityStatusBDC4Test_routine.address, &EntityStatusGate, &EntityStatusBDC4Test},
+        {"second", EntityStatusBlockTestB_routine, EntityStatusGateB_routine.address,
+         EntityStatusBDC4Test_at_02300D00_routine.address, &EntityStatusGateB, &EntityStatusBDC4Test},
+    };
+    Ov29Through(EntityStatus104Test_routine.address, &EntityStatus104Test);
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.name);
+        Ov29Through(c.gate, c.gateBody);
+        Ov29Through(c.bdC4, c.bdC4Body);
+        ForgetCalls();
+        EXPECT_EQ(CallChanging(c.routine, {e}, {}), 0u);
+        ExpectCallsTo(kOutOfPlay, {{d}});
+        ExpectCallsTo(EntityStatus104Test_routine.address, {{e}});
+        ExpectCallsTo(c.gate, {{e, 0}});
+        ExpectCallsTo(c.bdC4, {{e}, {e}}); // the gate's, then its own
+        ExpectCallsTo(kTarget, {{e, 0}});
+    }
     Set(5, kDataByteBC, 7);
     both("+0xBC 7", 1);
     Set(5, kDataByteBC, 6);
@@ -208,11 +235,24 @@ TEST_F(StatusGatesTest, LowPointsState) {
         s32 points, max, bonus, cap;
         u32 a8, want;
     } cases[] = {
-        {43, 9, 20, 0, 999, 0, 1},  {43, 10, 20, 0, 999, 0, 0}, {43, 10, 20, 0, 999, 10, 1},
-        {43, 10, 20, 0, 999, 6, 1}, {43, 11, 20, 0, 999, 6, 0}, {0, 9, 20, 0, 999, 0, 0},
-        {0, 10, 20, 0, 999, 6, 1},  {0, 11, 20, 0, 999, 6, 0},  {0, 500, 20, 0, 999, 10, 1},
-        {43, 4, 20, 0, 10, 0, 1},   {43, 5, 20, 0, 10, 0, 0},   {43, 9, 10, 10, 999, 0, 1},
-        {43, -2, -3, 0, 999, 0, 1}, {43, -1, -3, 0, 999, 0, 0}, {0, -1, -3, 0, 999, 6, 1},
+        {43, 9, 20, 0, 999, 0, 1},
+        {43, 10, 20, 0, 999, 0, 0},
+        {43, 10, 20, 0, 999, 10, 1},
+        {43, 10, 20, 0, 999, 6, 1},
+        {43, 11, 20, 0, 999, 6, 0},
+        {0, 9, 20, 0, 999, 0, 0},
+        {0, 10, 20, 0, 999, 6, 1},
+        {0, 11, 20, 0, 999, 6, 0},
+        {0, 500, 20, 0, 999, 10, 1},
+        {43, 4, 20, 0, 10, 0, 1},
+        {43, 5, 20, 0, 10, 0, 0},
+        {43, 9, 10, 10, 999, 0, 1},
+        {43, -2, -3, 0, 999, 0, 1},
+        {43, -1, -3, 0, 999, 0, 0},
+        {0, -1, -3, 0, 999, 6, 1},
+        // Every field past a byte: half of 0x302 is 0x181.
+        {43, 0x180, 0x180, 0x182, 999, 0, 1},
+        {43, 0x181, 0x180, 0x182, 999, 0, 0},
     };
     for (const auto& c : cases) {
         Traits(5, c.trait);

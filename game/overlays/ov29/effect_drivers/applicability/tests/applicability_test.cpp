@@ -275,6 +275,10 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
     SetMs16(kMsLayoutId, 0xFFFF);
     Put8(kKindBytes - 12, 13);
     EXPECT_EQ(User(286), 0u);
+    // And whole: 0x103 is not row 3.
+    SetMs16(kMsLayoutId, 0x103);
+    Put8(kKindBytes + 12 * 0x103, 13);
+    EXPECT_EQ(User(286), 0u);
     SetMs16(kMsLayoutId, 3);
     // The carried record.
     Put8(e + kDataHeldItem + kGameRecFlags, 0x01);
@@ -375,6 +379,8 @@ TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
         EXPECT_EQ(Target(c.id), 0u) << "negative";
         put(c.word ? 0x80000000 : 0x8000);
         EXPECT_EQ(Target(c.id), 0u) << "the lowest";
+        put(c.word ? 0x00010000 : 0x0100);
+        EXPECT_EQ(Target(c.id), 1u) << "above the bound, its low byte (halfword) 0";
         put(c.at);
     }
     // The user's level word: a negative level is at most any bound.

@@ -219,9 +219,9 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     Put8(kMembers + 104 * 1, 0x01);
     PutRec(kMembers + 104 * 1 + 0x3E, {0x01, 0, 0, 183});
     PutRec(kMembers + 104 * 0 + 0x3E, {0x01, 0, 0, 183});
-    PutRec(RecAt(0), {0x09, 2, 4, 183}); // held by roster record 1
-    PutRec(RecAt(1), {0x0B, 0, 0, 20});  // bit 1: removed
-    PutRec(RecAt(2), {0x09, 0, 0, 21});
+    PutRec(RecAt(0), {0x09, 2, 4, 183});   // held by roster record 1
+    PutRec(RecAt(1), {0x0B, 0, 0, 20});    // bit 1: removed
+    PutRec(RecAt(2), {0x09, 0, 0, 0x1B7}); // 183 in its low byte alone: not settled
     Changing(
         GameRecsSettle183_routine, {},
         {ZerosAt(RecAt(0), 6), ZerosAt(kMembers + 104 * 1 + 0x3E, 6), ZerosAt(RecAt(1), 6), At8(RecAt(2), 0x01)});
@@ -235,7 +235,7 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     Put8(kMembers, 0x01);
     PutRec(kMembers + 0x3E, {0x09, 0, 2, 183});
     Put8(kMembers + 104 * 3, 0x01);
-    PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0, 2, 20});
+    PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0, 2, 0x1B7});
     // Record 2's mark cleared again as it is.
     Changing(RecordsSettleWithRoster_routine, {},
              {ZerosAt(kMembers + 0x3E, 6), At8(kMembers + 104 * 3 + 0x3E, 0x01), At8(RecAt(2), 0x01)}, true);

@@ -354,6 +354,11 @@ TEST_F(ThrownObjectTest, NorthwardTheObjectRisesAndItsDepthFalls) {
     Throw(10, 0);
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0].depth, depth + 5);
+    // A positive one past a byte takes half of it off every row's depth.
+    SetMs16(kViewOffset, 0x110);
+    Throw(10, 0);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, depth - 0x88);
     SetMs16(kViewOffset, 0);
 }
 

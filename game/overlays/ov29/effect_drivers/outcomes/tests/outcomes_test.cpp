@@ -91,11 +91,17 @@ TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
     EXPECT_EQ(Roll(75, 0), 0u);
     Put16(Data(x) + 0x2C, 30); // above 20: entry 20 (400); TB 256: 117
     EXPECT_EQ(Roll(75, 99), 1u);
+    Put16(Data(x) + 0x2C, 0x105); // its low byte 5 would give 29
+    EXPECT_EQ(Roll(75, 99), 1u);
     Put16(Data(x) + 0x2C, 10);
     Put16(Data(y) + kDataId, 500); // class 1 for the target's row
     Put16(Data(y) + 0x2E, 12);     // TB row 1 entry 12: 180: 75 x 180 / 256 = 52
     EXPECT_EQ(Roll(75, 51), 1u);
     EXPECT_EQ(Roll(75, 52), 0u);
+    Put16(Data(y) + 0x2E, 0x105); // entry 20: 100: 75 x 100 / 256 = 29
+    EXPECT_EQ(Roll(75, 28), 1u);
+    EXPECT_EQ(Roll(75, 29), 0u);
+    Put16(Data(y) + 0x2E, 12);
     Put8(Data(y) + kDataFlagFE, 1);
     EXPECT_EQ(Roll(75, 74), 1u) << "+0xFE puts the target at stage 10";
 }

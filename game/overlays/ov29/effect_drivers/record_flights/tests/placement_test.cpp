@@ -198,7 +198,10 @@ TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
 }
 
 TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTriesTheOwnTileLast) {
-    Put8(kFallClasses + 3, 1);
+    // A layout past a byte: the class of its low byte's layout is another.
+    SetMs16(kMsLayoutId, 0x203);
+    Put8(kFallClasses + 0x203, 1);
+    Put8(kFallClasses + 3, 0);
     Terrain(11, 10, kVanish);
     Terrain(10, 11, kWater);
     for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{9, 10}, {10, 9}}) Terrain(x, y, kClosed);
@@ -213,7 +216,8 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     ExpectRecordNamed();
     // On a grid of another class water takes it: the first row after the own tile.
     Plant32(Tile(10, 10) + kTrObject, 0);
-    Put8(kFallClasses + 3, 0);
+    Put8(kFallClasses + 0x203, 0);
+    Put8(kFallClasses + 3, 1);
     Plant32(obj + kEntHeight, 0x5A5B5C5D);
     fentest::MemoryWatch water = WatchMemory();
     ASSERT_EQ(Falling(), 1u);

@@ -219,7 +219,7 @@ TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
 }
 
 TEST_F(ThrowTest, ARangeOfZeroOrLessStillFliesOneTile) {
-    for (s32 range : {0, -5, 1}) {
+    for (s32 range : {0, -5, 1, -254}) { // -254: 2 in its low byte
         SCOPED_TRACE(range);
         for (s32 x = 10; x < 14; x++) Plant32(Tile(x, 10) + kTrObject, 0);
         Throw(kEast, 0, 0, range);
@@ -392,6 +392,7 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         {"chance 100, wild", 100, 47, 0, 0, 0, 0, 0},  {"kept target", 100, 49, 0, 1, 0, 0, 0},
         {"target of state 7", 100, 49, 0, 0, 7, 0, 0}, {"target carries 44", 100, 49, 44, 0, 0, 0, 0},
         {"target bit 83", 100, 49, 0, 0, 0, 1, 0},     {"target carries 45 only", 100, 0, 45, 0, 0, 0, 1},
+        {"chance 0x100", 0x100, 0, 0, 0, 0, 0, 1},     {"chance -156, 100 in its low byte", -156, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -138,7 +138,8 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     PutRec(RecAt(0), {0x01, 0, 40, 5});
     PutRec(RecAt(49), {0x01, 0, 60, 5}); // the last of the fifty
     PutRec(RecAt(2), {0x01, 0, 99, 5});
-    PutRec(RecAt(3), {0x09, 0, 80, 5}); // another variant
+    PutRec(RecAt(3), {0x09, 0, 80, 5});     // another variant
+    PutRec(RecAt(7), {0x01, 0, 95, 0x105}); // another id, of the same low byte
     Lay({0x01, 0, 50, 5});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(49) + kGameRecValue, 99)});
     EXPECT_EQ(GetRec(RecAt(0)).value, 40u);

@@ -24,7 +24,7 @@ constexpr u32 kIdChance = 0x022C0000, kBoost = 0x022C0010, kClass0Chance = 0x022
               kGridKindRoutine = 0x022C0200, kBlocks = 0x022C1000, kBlockCell = 0x022C0300;
 constexpr u32 kBlockBytes = 2832, kEntryOffset = 32;
 constexpr u32 kSecondSpecialOffset = 0x2000;
-constexpr s32 kKind = 30;
+constexpr s32 kKind = 0x11E; // past a byte: its low byte names another kind
 
 class RecordRollsTest : public FlightFixture {
 protected:
@@ -184,11 +184,12 @@ TEST_F(RecordRollsTest, NegativeWeightsAndPercentCountSigned) {
         s32 kindId;
         u32 value;
     } cases[] = {
-        {-5, 10, 10, 0, 15, 3, 0, 40, 1050, 85},        // c0 = -5: a roll of 3 is no "nothing"
-        {10, -15, 20, 0, 15, 12, 0, 40, 1051, 333},     // c1 = -5: 12 is past class 0
-        {10, 5, -20, 30, 25, 20, 0, 40, 1052, 444},     // c2 = -5: 20 is past class 1
-        {10, 10, 10, 20, 50, 15, 1, 0xFFF6, 1050, 103}, // a percent of -10 is below every draw
-        {10, 10, 10, -5, 25, 15, 0, 40, 1050, 85},      // c3 = 25: the last weight counts signed too
+        {-5, 10, 10, 0, 15, 3, 0, 40, 1050, 85},           // c0 = -5: a roll of 3 is no "nothing"
+        {10, -15, 20, 0, 15, 12, 0, 40, 1051, 333},        // c1 = -5: 12 is past class 0
+        {10, 5, -20, 30, 25, 20, 0, 40, 1052, 444},        // c2 = -5: 20 is past class 1
+        {10, 10, 10, 20, 50, 15, 1, 0xFFF6, 1050, 103},    // a percent of -10 is below every draw
+        {10, 10, 10, -5, 25, 15, 0, 40, 1050, 85},         // c3 = 25: the last weight counts signed too
+        {0x100, 10, 10, 0, 0x114, 0x100, 0, 40, 1050, 85}, // a weight past a byte: 256 is no "nothing"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);

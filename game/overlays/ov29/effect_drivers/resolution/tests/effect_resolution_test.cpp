@@ -181,6 +181,14 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
         EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
         EXPECT_EQ(dispatched.size(), passes) << draw;
     }
+    // The chance is a signed halfword: 0x132 lets 99 through, -206 nothing.
+    for (auto [chance, draw, passes] : {std::tuple{0x132u, 99u, 2u}, {0xFF32u, 0u, 7u}}) {
+        PlantS16(0x02322D4C, chance);
+        PlantDraws({Draw{100, draw}});
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+        EXPECT_EQ(dispatched.size(), passes) << std::hex << chance;
+    }
+    PlantS16(0x02322D4C, 50);
     ConditionB(user, 40, false);
     PlantDraws({Draw{100, 0}});
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
@@ -342,7 +350,7 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     const u32 far = Stand(6, 10, 13);
     ConditionB(x, 36);
     ConditionB(far, 36);
-    PlantS16(0x02322D50, 100);
+    PlantS16(0x02322D50, 0x100); // past a byte: above every draw
     PlantDraws({Draw{100, 10}});
     // The code lookup by its contract (which 0: 0x22, else the code-1 halfword, 0), leaving
     // r2 non-zero: both lookups of the take-over test (the last two) ask for code 0 themselves.

@@ -216,7 +216,7 @@ TEST_F(StatusRequestsTest, ASetterThatRequestsALaterBitIsHonouredInTheSameCall) 
 }
 
 TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
-    Put16(Data(a) + 0x190, 0xFFFE);
+    Put16(Data(a) + 0x190, 0xFEFE);       // negative, past a byte
     Plant32(Data(a) + 0x18C, 0xFFFFFFFF); // every bit, 10 and 23 up included
     Call(ApplyStatusRequestsB_routine, {a, b});
     const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC,     kBFA, kBFA,     kBDTurns, kBFB, kD0B,
@@ -248,7 +248,7 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
         }
     }
     EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
-    EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFFFEu)) << "s16 +0x190 before each message";
+    EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFEFEu)) << "s16 +0x190 before each message";
     const auto logged = DriverIds();
     ASSERT_EQ(logged.size(), order.size());
     EXPECT_EQ(logged[3], Id(0x02322258));

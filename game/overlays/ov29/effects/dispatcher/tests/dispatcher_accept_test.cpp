@@ -359,6 +359,8 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         {"code 4", [&] { TargetCode(kId, 4); }, [&] { TargetCode(kId, 0); }, 0, false},
         {"the user's id", [&] { Put16(u + kDataLastEffectId, kId); }, [&] { Put16(u + kDataLastEffectId, 0); }, 0,
          false},
+        {"another id with the same low byte", [&] { Put16(u + kDataLastEffectId, 0x100 + kId); },
+         [&] { Put16(u + kDataLastEffectId, 0); }, 0, true},
         {"roll fired", [&] { Put8(u + kDataPreRollFired, 1); }, [&] { Put8(u + kDataPreRollFired, 0); }, 0, false},
         {"no condition", [&] { Condition(target, 0x39, false); }, [&] { Condition(target, 0x39); }, 0, false},
     };

@@ -34,8 +34,8 @@ protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
         Plant32(0x0232AC38, 0xAC38);
-        Plant32(0x0232AC3C, 0x1D0);    // the impact's effect id
-        PlantVariable(0x0232AC40, 25); // the impact amount
+        Plant32(0x0232AC3C, 0x1D0);        // the impact's effect id
+        PlantVariable(0x0232AC40, 0xFEE7); // the impact amount, a signed halfword: -281
         // A 56 x 32 grid of open tiles behind the real tile lookups.
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
         for (u32 i = 0; i < kGridColumns * kGridRows; i++) Put16(Ms(kMsTiles) + kTileBytes * i, kTerrainOpen);
@@ -203,14 +203,14 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].attacker, user);
     EXPECT_EQ(out[0].victim, occupant);
-    EXPECT_EQ(out[0].amount, 25u);
+    EXPECT_EQ(out[0].amount, 0xFFFFFEE7u);
     EXPECT_EQ(out[0].flag, 0u);
     EXPECT_EQ(out[0].flagAddress, 0u) << "no outcome flag";
     EXPECT_EQ(out[0].k3, 3u);
     EXPECT_EQ(out[0].id, OutcomeIdFor(0x21));
     EXPECT_EQ(out[0].tenth, 1u);
     EXPECT_EQ(out[1].victim, user);
-    EXPECT_EQ(out[1].amount, 25u);
+    EXPECT_EQ(out[1].amount, 0xFFFFFEE7u);
     EXPECT_EQ(out[1].id, 573u);
     EXPECT_EQ(out[1].tenth, 0u);
     EXPECT_EQ(FlightFrames(), 24u) << "there and back";

@@ -195,18 +195,18 @@ TEST_F(DirectCallsTest, StackLevelForwardedWithARolledDuration) {
 
 TEST_F(DirectCallsTest, PointsFromTheTileCodeTable) {
     const u32 table = kVias + 0xC00;
-    for (u32 k = 0; k < 6; k++) Put16(table + 2 * k, 7 * (k + 1));
+    for (u32 k = 0; k < 6; k++) Put16(table + 2 * k, 0x101 + 7 * k); // past a byte
     Plant32(0x02327924, table);
     for (u32 k : {0u, 5u}) {
         Ov29Fake(kTileCode, [this, k](u32* r) {
             EXPECT_EQ(r[0], user) << "the user's code";
             return k;
         });
-        Points(10, 3, 100);
+        Points(10, 0x100, 0x100);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler94_routine), 1u);
-        ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 10 + 7 * (k + 1))});
-        EXPECT_EQ(Points(), 10 + 7 * (k + 1));
+        ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 10 + 0x101 + 7 * k)});
+        EXPECT_EQ(Points(), 10 + 0x101 + 7 * k);
     }
 }
 
@@ -217,11 +217,12 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
         u32 bonus, base, cap;
         s32 gain, after;
     } cases[] = {
-        {0, 9, 999, 4, 5},          // 9 / 2
-        {3, 20, 999, 11, 12},       // the bonus counts
-        {0, 500, 300, 150, 151},    // above the cap: half the cap
-        {0, 300, 300, 150, 151},    // at the cap
-        {0xFFE2, 20, 300, -5, -10}, // a maximum of -10 is below the cap (signed); the points cut to it
+        {0, 9, 999, 4, 5},            // 9 / 2
+        {3, 20, 999, 11, 12},         // the bonus counts
+        {0, 500, 300, 150, 151},      // above the cap: half the cap
+        {0, 300, 300, 150, 151},      // at the cap
+        {0xFFE2, 20, 300, -5, -10},   // a maximum of -10 is below the cap (signed); the points cut to it
+        {0x100, 0x20, 999, 144, 145}, // both bytes of the bonus
     };
     for (const auto& c : cases) {
         Plant32(0x02328070, c.cap);

@@ -126,8 +126,11 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
 TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
     PlantIds({0x0232E620});
     Plant32(PlantPool(0x0232E61C, 4), 1);
-    Put16(u + kDataId, 0x10);
-    Put16(t + kDataId, 0x11);
+    // Ids past a byte; the kinds of their low bytes share a type.
+    Put16(u + kDataId, 0x110);
+    Put16(t + kDataId, 0x111);
+    Put8(KindEntry(0x10) + 0x12, 2);
+    Put8(KindEntry(0x11) + 0x12, 2);
     const struct {
         const char* name;
         u32 userType, targetType;
@@ -144,8 +147,8 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Put8(KindEntry(0x10) + 0x12, c.userType);
-        Put8(KindEntry(0x11) + 0x12, c.targetType);
+        Put8(KindEntry(0x110) + 0x12, c.userType);
+        Put8(KindEntry(0x111) + 0x12, c.targetType);
         Condition(target, 0x29, c.guarded);
         Condition(user, 0x53, c.bypass);
         Plant32(target + kEntKind, c.gone ? 0 : kKindActor);

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(FixedAmountTest, HalfTheTargetsPoints) {
     Plant32(0x02326318, 0x6318);
-    const struct { s32 points, amount; } cases[] = {{3, 1}, {7, 3}, {100, 50}, {-3, -1}};
+    const struct { s32 points, amount; } cases[] = {{3, 1}, {7, 3}, {100, 50}, {-3, -1}, {0x1235, 0x91A}};
     for (const auto& c : cases) {
         Points(target, c.points);
         EXPECT_EQ(HandleAlone(EffectHandler20_routine, 0x41), 1u) << c.points;
@@ -129,8 +129,8 @@ TEST_F(FixedAmountTest, PointsLeadOnTheTargetOrTurnedBack) {
         u32 amount;
     } cases[] = {
         {50, 20, 0, false, 30}, {20, 50, 0, false, 0},
-        {20, 20, 0, false, 0},  {50, 20, 11, true, 30}, // +0xD5 value 11 turns it back on the user
-        {-5, 20, 0, false, 0},
+        {20, 20, 0, false, 0},  {50, 20, 11, true, 30},             // +0xD5 value 11 turns it back on the user
+        {-5, 20, 0, false, 0},  {0x1234, 0x0120, 0, false, 0x1114}, // both bytes of each
     };
     for (const auto& c : cases) {
         Points(target, c.targetPoints);

@@ -69,6 +69,7 @@ TEST_F(FixedAmountBTest, TheFirstThresholdTheUsersValueStaysBelowGivesTheAmount)
         {"a negative length reads nothing", {{10, 3}}, -2, 5, 1},
         {"a negative value", {{0, 6}}, 1, -4, 6},
         {"a negative amount, sign-extended", {{10, -3}}, 1, 5, 0xFFFFFFFD},
+        {"both bytes of the value and the thresholds", {{0x0110, 3}, {0x0220, 0x0104}}, 2, 0x0150, 0x0104},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,15 +88,15 @@ TEST_F(FixedAmountBTest, TheFirstThresholdTheUsersValueStaysBelowGivesTheAmount)
 }
 
 TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
-    PlantVariable(0x0232C024, 0xFFFB); // -5 as a signed halfword
+    PlantVariable(0x0232C024, 0xFEFB); // -261 as a signed halfword
     Plant32(0x0232CE3C, 0x12345678);
-    Put16(t + kDataKindId, 17);
-    Put16(KindEntry(17) + 0x2A, 321);
+    Put16(t + kDataKindId, 0x123);
+    Put16(KindEntry(0x123) + 0x2A, 321);
     const struct {
         fen::Routine handler;
         u32 id, amount;
     } cases[] = {
-        {EffectHandler341_routine, 341, 0xFFFFFFFB},
+        {EffectHandler341_routine, 341, 0xFFFFFEFB},
         {EffectHandler392_routine, 392, 0x12345678},
         {EffectHandler397_routine, 397, 321},
     };
@@ -116,7 +117,7 @@ TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
     // The kind entry is read first, then the descriptors.
     EXPECT_EQ(OrderOf({kKindHalf, kDef2, kDef3, kOutcomeId}),
               (std::vector<u32>{kKindHalf, kDef2, kDef3, kOutcomeId}));
-    EXPECT_EQ(CallsTo(kKindHalf)[0].r0, 17u);
+    EXPECT_EQ(CallsTo(kKindHalf)[0].r0, 0x123u);
 }
 
 TEST_F(FixedAmountBTest, TheTargetDownToOnePointAndHalfTheUsersPointsOnItself) {

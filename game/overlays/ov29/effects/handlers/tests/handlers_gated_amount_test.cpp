@@ -134,9 +134,9 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
 
 TEST_F(GatedAmountTest, UngatedAmountIsTheSignedHalfword) {
     SetMatchup(0); // no gate is asked
-    PlantVariable(0x02328DE0, 0xFFF0);
+    PlantVariable(0x02328DE0, 0xFEF0);
     EXPECT_EQ(HandleAlone(EffectHandler152_routine, 0x51), 1u);
-    ExpectOutcome(0xFFFFFFF0, 0);
+    ExpectOutcome(0xFFFFFEF0, 0);
     EXPECT_TRUE(CallsTo(kGate).empty());
     PlantVariable(0x02328DE0, 25);
     noEffect = 3;

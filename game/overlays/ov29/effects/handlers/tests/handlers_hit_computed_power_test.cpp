@@ -89,6 +89,10 @@ TEST_F(HitComputedPowerTest, Id113TakesThePowerOfTheBandOfTheCapLoweredToTheMaxi
         // The cap is a whole signed word: past 0xFFFF it lowers nothing, below 0 everything.
         {0x00010064, 50, 150, 51, 1},
         {0xFFFFFF9C, 50, 150, 25, 3},
+        // A maximum of 400 and points with both bytes set.
+        {0x7FFF0000, 0x0100, 0x0090, 0x0064, 0},
+        {0x7FFF0000, 0x0100, 0x0090, 0x0065, 1},
+        {0x7FFF0000, 0x0100, 0x0090, 0x0165, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "cap " << c.cap << " max " << c.bonus + c.base << " at " << c.current);

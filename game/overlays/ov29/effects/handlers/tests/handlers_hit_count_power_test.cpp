@@ -116,6 +116,7 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
         {"474 below the cap: 14 rounds to 3", &EffectHandler474_routine, 0, 14, 3, true, 0x90, 1},
         {"474 below the cap: 4 is past 3", &EffectHandler474_routine, 0, 14, 4, true, 0xA0, 1},
         {"474 a negative maximum", &EffectHandler474_routine, -10, 2, 0, true, 0xC0, 1},
+        {"469 a negative maximum is below twice 0", &EffectHandler469_routine, -10, 2, 0, true, 0x100, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +136,23 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
         Maximum(t, 0, 40, c.points);
         EXPECT_EQ(HandleOnlyHit(EffectHandler474_routine), 1u);
         EXPECT_EQ(Power(), c.power) << c.points;
+    }
+    // Caps far above: maxima and points with both bytes set.
+    Plant32(0x0232D734, 0x7FFF0000);
+    Plant32(0x0232DF30, 0x7FFF0000);
+    const struct {
+        const fen::Routine* handler;
+        s32 base, points;
+        u32 power;
+    } wide[] = {
+        {&EffectHandler469_routine, 0x0202, 0x0101, 0x200}, {&EffectHandler469_routine, 0x0202, 0x0102, 0x100},
+        {&EffectHandler474_routine, 0x0190, 0x0064, 0x90},  {&EffectHandler474_routine, 0x0190, 0x0065, 0xA0},
+        {&EffectHandler474_routine, 0x0190, 0x0165, 0xC0},
+    };
+    for (const auto& c : wide) {
+        Maximum(t, 0x0100, c.base - 0x0100, c.points);
+        EXPECT_EQ(HandleOnlyHit(*c.handler), 1u);
+        EXPECT_EQ(Power(), c.power) << c.base << " " << c.points;
     }
 }
 

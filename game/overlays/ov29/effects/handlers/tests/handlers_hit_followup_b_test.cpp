@@ -179,9 +179,13 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         s32 bonus, base, points;
         u32 result, amount; // 0: no amount
     } cases[] = {
-        {"miss", false, 0, 40, 40, 0, 0},         {"40 gives 10", true, 0, 40, 40, 1, 10},
-        {"bonus counts", true, 20, 40, 5, 1, 15}, {"above the cap", true, 100, 900, 5, 1, 75},
-        {"3 gives 1", true, 0, 3, 1, 1, 1},       {"no points left", true, 0, 40, 0, 1, 0},
+        {"miss", false, 0, 40, 40, 0, 0},
+        {"40 gives 10", true, 0, 40, 40, 1, 10},
+        {"bonus counts", true, 20, 40, 5, 1, 15},
+        {"above the cap", true, 100, 900, 5, 1, 75},
+        {"3 gives 1", true, 0, 3, 1, 1, 1},
+        {"no points left", true, 0, 40, 0, 1, 0},
+        {"both bytes of each field, a base below 0", true, 0x100, -0x20, 0x100, 1, 56},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

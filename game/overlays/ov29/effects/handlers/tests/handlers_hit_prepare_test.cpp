@@ -101,7 +101,9 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
         s32 percent;
         u32 draw, result;
         bool status;
-    } cases[] = {{true, 30, 29, 1, true}, {true, 30, 30, 1, false}, {false, 30, 0, 0, false}, {true, 0, 99, 1, true}};
+    } cases[] = {{true, 30, 29, 1, true},  {true, 30, 30, 1, false},   {false, 30, 0, 0, false},
+                 {true, 0, 99, 1, true},   {true, 0x120, 99, 1, true}, // a signed halfword past a byte
+                 {true, -226, 0, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hit << " " << c.percent << " " << c.draw);
         Put8(Data(user) + kDataStatusD2, 8);

@@ -176,6 +176,7 @@ TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
         {"140 max 50 + 30 within its cap", EffectHandler140_routine, 50, 30, false, 10},
         {"140 max 100 over its cap", EffectHandler140_routine, 60, 40, false, 12},
         {"140 max -9", EffectHandler140_routine, -29, 20, false, 0xFFFFFFFF},
+        {"140 max 0x100 - 0xC0", EffectHandler140_routine, 0x100, -0xC0, false, 8},
         {"116 condition 7", EffectHandler116_routine, 0, 40, true, 0},
         {"140 condition 7", EffectHandler140_routine, 0, 40, true, 0},
     };

@@ -57,12 +57,16 @@ protected:
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
     const u32 percent = PlantPool(0x02325E5C, 4), index = PlantPool(0x02325E60, 4);
     Plant32(index, 1);
-    // The chance is a signed halfword: -5 never passes.
+    // The chance is a signed halfword: -5 never passes, 0x120 always.
     const struct {
         bool hit;
         u32 draw, result, drops, draws;
         u32 chance = 30;
-    } cases[] = {{true, 29, 1, 1, 1}, {true, 30, 1, 0, 1}, {false, 0, 0, 0, 0}, {true, 0, 1, 0, 1, 0xFFFB}};
+    } cases[] = {{true, 29, 1, 1, 1},
+                 {true, 30, 1, 0, 1},
+                 {false, 0, 0, 0, 0},
+                 {true, 0, 1, 0, 1, 0xFFFB},
+                 {true, 99, 1, 1, 1, 0x120}};
     for (const auto& c : cases) {
         Put16(percent, c.chance);
         hit = c.hit;
@@ -105,6 +109,11 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
 
 TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     const u32 t = Data(target);
+    constexpr u32 kRoll = StreamRandChance_routine.address, kSetC = SetStatusBD_C_routine.address,
+                  kSetB = SetStatusBD_B_routine.address;
+    Ov29Through(kRoll, &StreamRandChance);
+    Ov29Through(kSetC, &SetStatusBD_C);
+    Ov29Through(kSetB, &SetStatusBD_B);
     // Id 3: value 4 for the roll plus one, through SetStatusBD_C.
     Rate(0x02325EFC, 0, 3, 9);
     PlantDraws({{6, 2}});
@@ -114,6 +123,9 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     EXPECT_EQ(RunChangingBlocks(EffectHandler3_routine,
                                 {fentest::At8(t + kDataStatusBD, 4), fentest::At8(t + kDataStatusBE, 6)}),
               1u);
+    // The target's turns from id 3's own rate record, adjusted; (user, target, turns).
+    ExpectCallsTo(kRoll, {{target, Peek32(0x02325EFC), 1}});
+    ExpectCallsTo(kSetC, {{user, target, 6}});
     // Already set: reported, and still 1; the new roll is not stored.
     EXPECT_EQ(RunChangingBlocks(EffectHandler3_routine, {}), 1u);
     EXPECT_FALSE(lines.empty());
@@ -123,9 +135,12 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     EXPECT_EQ(RunChangingBlocks(EffectHandler5_routine,
                                 {fentest::At8(t + kDataStatusBD, 3), fentest::At8(t + kDataStatusBE, 5)}),
               1u);
+    ExpectCallsTo(kRoll, {{target, Peek32(0x02325F70), 1}});
+    ExpectCallsTo(kSetB, {{user, target, 5}});
     // Id 4: the roll with the message flag to the +0xBD turns setter.
     Rate(0x02325F38, 2, 7, 7);
     EXPECT_EQ(RunChangingBlocks(EffectHandler4_routine, {}), 1u);
+    ExpectCallsTo(kRoll, {{target, Peek32(0x02325F38), 1}});
     ASSERT_EQ(CallsTo(kTurns).size(), 1u);
     const auto c = CallsTo(kTurns)[0];
     EXPECT_EQ(c.r0, user);
@@ -138,21 +153,23 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
 TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
     const u32 table = kScratch + 0x200;
     Plant32(0x02325FB0, table);
-    const s32 amounts[] = {3, 8, 15};
+    // Signed halfwords: one past a byte (capped at the maximum), one negative.
+    const s32 amounts[] = {3, 0x108, -5};
     for (u32 k = 0; k < 3; k++) Put16(table + 2 * k, static_cast<u32>(amounts[k]));
     const u32 t = Data(target);
     const struct {
         u32 tile;
         bool hidden; // the user carries record 52, which hides the tile
         s32 gain;
-    } cases[] = {{0, false, 3}, {1, false, 8}, {2, false, 15}, {2, true, 3}};
+    } cases[] = {{0, false, 3}, {1, false, 0x108}, {2, false, -5}, {2, true, 3}};
     Ov29Through(AdjustEntityPoints_routine.address, &AdjustEntityPoints);
     for (const auto& c : cases) {
         SetMs8(kMsEventByteCD38, c.tile);
         Held(u, c.hidden ? 1 : 0, 0, 0, 52);
         Put16(t + kDataPoints, 20);
         SCOPED_TRACE(testing::Message() << c.tile << (c.hidden ? " hidden" : ""));
-        EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, 20 + c.gain)}), 1u);
+        const u32 points = static_cast<u32>(std::min(20 + c.gain, 40));
+        EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, points)}), 1u);
         ASSERT_EQ(CallsTo(kTileClass).size(), 1u);
         EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's code";
         // The gain on the current points alone, with its message.

@@ -87,7 +87,7 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
 }
 
 TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) {
-    PlantVariable(0x0232A270, 0xFFFD); // -3 as a signed halfword
+    PlantVariable(0x0232A270, 0xFEFD); // -259 as a signed halfword
     // No ambient override; the view follows nobody (the leader stands for it).
     SetMs8(kMsEventByteCD5D, 0);
     SetMs32(kMsFollowed, 0);
@@ -100,16 +100,16 @@ TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) 
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler223_routine), 1u);
-        EXPECT_EQ(seenValue, 0xFFFDu);
+        EXPECT_EQ(seenValue, 0xFEFDu);
         // The value as a halfword, which the update then counts off a turn;
         // the index and the cycle byte it sets; nothing else of the
         // tile-state fields or the blocks.
         watch.ExpectChangesWithin(
             {{Ms(kMsEventByteCD38), Ms(kMsEventHalvesCD3A + 0x26)}, {u, u + kDataBytes}, {t, t + kDataBytes}},
-            {fentest::At16(Ms(kMsEventHalvesCD3A + 2), 0xFFFC), fentest::At8(Ms(kMsEventByteCD38), 1),
+            {fentest::At16(Ms(kMsEventHalvesCD3A + 2), 0xFEFC), fentest::At8(Ms(kMsEventByteCD38), 1),
              fentest::At8(Ms(kMsEventHalvesCD3A + 0x20), 9)});
         EXPECT_EQ(Args(AmbientTurnUpdate_routine),
-                  (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFFFD}}));
+                  (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFEFD}}));
         // A change is announced by the fade (text 2629 + index 1), an
         // unchanged index by the handler's own text.
         EXPECT_EQ(Texts(), std::vector<u32>{changed ? 2629 + 1 : TextOf(0x0232A278)});

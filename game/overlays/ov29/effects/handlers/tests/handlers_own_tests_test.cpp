@@ -132,7 +132,9 @@ TEST_F(OwnTestsTest, GridKindByteReplacesTheTargetsPair) {
     Plant32(0x0232B5B8, kModeStatePointerWord);
     Plant32(0x0232B5BC, kGridRows);
     for (u32 row = 0; row < 4; row++) Put8(kGridRows + 12 * row, 0x20 + row);
-    SetMs16(kMsLayoutId, 3);
+    // A layout past a byte: its low byte names row 3.
+    SetMs16(kMsLayoutId, 0x103);
+    Put8(kGridRows + 12 * 0x103, 0x77);
     Put16(d + kDataKindBytes, 0x0504);
     // The text ring's step, run for real behind a recorder.
     constexpr u32 kRing = TextScratchBufferNext_routine.address, kCondition = EntityHasCondition_routine.address;
@@ -145,13 +147,13 @@ TEST_F(OwnTestsTest, GridKindByteReplacesTheTargetsPair) {
     };
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler286_routine), 1u);
-    ExpectBlocks(watch, {fentest::At8(d + kDataKindBytes, 0x23), fentest::At8(d + kDataKindBytes + 1, 0),
+    ExpectBlocks(watch, {fentest::At8(d + kDataKindBytes, 0x77), fentest::At8(d + kDataKindBytes + 1, 0),
                          fentest::At8(d + kDataKindReplaced, 1)});
     EXPECT_EQ(firstTwo(), ringFirst) << "the text ring moves on before the test";
-    EXPECT_EQ(Peek8(d + kDataKindBytes), 0x23u);
+    EXPECT_EQ(Peek8(d + kDataKindBytes), 0x77u);
     EXPECT_EQ(Peek8(d + kDataKindBytes + 1), 0u);
     EXPECT_EQ(Peek8(d + kDataKindReplaced), 1u);
-    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 0x23u) << "message argument 0";
+    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 0x77u) << "message argument 0";
     EXPECT_TRUE(Named(1)) << "the target in slot 1";
     EXPECT_EQ(Texts(), std::vector<u32>{0xB5C4});
     ExpectLogCalls(std::vector<u32>{0xB5C4});
@@ -223,8 +225,9 @@ TEST_F(OwnTestsTest, KindClassesDecideTheD0Status) {
     Plant32(kKindVar, kKinds);
     Fill(kKinds, 68 * 40, 0);
     const auto kindClass = [&](u32 kind, u32 c) { Put8(kKinds + 68 * kind + 0x12, c); };
-    Put16(u + kDataId, 11);
-    Put16(d + kDataId, 12);
+    // Ids past a byte, whose low bytes name kinds of class 0.
+    Put16(u + kDataId, 0x10B);
+    Put16(d + kDataId, 0x10C);
     Put16(u + kDataKindId, 30); // the kind ids are not what counts
     Put16(d + kDataKindId, 30);
     const struct {
@@ -232,8 +235,8 @@ TEST_F(OwnTestsTest, KindClassesDecideTheD0Status) {
         bool applies;
     } cases[] = {{1, 2, true}, {2, 2, false}, {3, 1, false}, {1, 3, false}, {0, 4, true}};
     for (const auto& c : cases) {
-        kindClass(11, c.userClass);
-        kindClass(12, c.targetClass);
+        kindClass(0x10B, c.userClass);
+        kindClass(0x10C, c.targetClass);
         Put8(d + kDataStatusD0, 0);
         Unname();
         fentest::MemoryWatch watch = WatchMemory();

@@ -98,7 +98,7 @@ TEST_F(PointsFieldsTest, PointsAndAClearOfStatusesButNotOnTheUserItself) {
 }
 
 TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
-    const s32 points[] = {4, -9, 0, 12};
+    const s32 points[] = {4, -9, 0, 0x10C}; // signed halfwords
     for (u32 k = 0; k < 4; k++) Put16(kTilePoints + 2 * k, static_cast<u32>(points[k]));
     const struct {
         const char* name;
@@ -184,8 +184,9 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
         const s32 v[] = {a, b, c, d};
         for (u32 i = 0; i < 4; i++) Put16(t + 0x24 + 2 * i, static_cast<u32>(v[i]));
     };
-    // All four at the top: the name and the message, no raise.
-    stages(20, 20, 25, 20);
+    // All four at the top (one past a byte, whose low byte is below it): the
+    // name and the message, no raise.
+    stages(20, 0x113, 25, 20);
     // Both blocks but the status masks the real raise rebuilds (its tests see them).
     const std::vector<std::pair<u32, u32>> blocks = BlocksButMasks({u, t});
     fentest::MemoryWatch top = WatchMemory();

@@ -232,7 +232,9 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         return bcBlocks;
     });
     Ov29Through(kPick, &PickRandomListEntry);
-    for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
+    for (u32 kind : {0x120u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
+    // The target's kind is past a byte: the kind of its low byte has another byte 19.
+    Put8(KindEntry(0x20) + 0x13, 9);
     Put16(KindEntry(0x22) + roster::kKindHalf32, 70); // the new kind's points
     MainThrough(KindNameFormat_routine.address, &KindNameFormat);
     Put8(target + kEntAllocIndex, 0); // the block count of its first record
@@ -256,7 +258,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         Fill(kSecondBlockTable, kSecondBlockBytes, 1);
         Put8(kSecondBlockTable + 5, 0); // one free block
         Put8(t + kDataBlockCount, 6);   // with the free block: room for 7
-        Put16(t + kDataId, 0x20);
+        Put16(t + kDataId, 0x120);
         Put16(t + kDataKindId, 0x20);
         Put16(t + kDataPoints, 5);
         Put16(t + kDataBaseMax, 12);
@@ -292,7 +294,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
                       (std::vector<u32>{TextRecord(1), 0x22, 78}));
         } else {
             EXPECT_TRUE(CallsTo(kKindChange).empty());
-            EXPECT_EQ(Peek16(t + kDataId), 0x20u);
+            EXPECT_EQ(Peek16(t + kDataId), 0x120u);
             EXPECT_EQ(Peek16(t + kDataPoints), 5u);
         }
     }

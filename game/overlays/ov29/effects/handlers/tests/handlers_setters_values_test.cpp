@@ -189,7 +189,7 @@ TEST_F(SettersValuesTest, AQuarterOfTheCappedMaximumTruncatedTowardZero) {
 TEST_F(SettersValuesTest, PointsByTheUsersActionTile) {
     constexpr u32 kTable = 0x02252000;
     Plant32(0x02329434, kTable);
-    const s32 amounts[] = {5, -12, 40, 0};
+    const s32 amounts[] = {5, -12, 0x140, 0}; // a signed halfword, past a byte
     for (u32 i = 0; i < 4; i++) Put16(kTable + 2 * i, static_cast<u32>(amounts[i]));
     for (u32 k : {0u, 1u, 2u}) {
         SCOPED_TRACE(k);

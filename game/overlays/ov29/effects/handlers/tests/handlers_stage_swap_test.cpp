@@ -111,7 +111,7 @@ TEST_F(StageSwapTest, TileStateCounterAndItsReevaluation) {
     const struct {
         u32 value, indexBefore;
         bool message;
-    } cases[] = {{5, 0, false}, {5, 2, true}, {0xFFFE, 0, false}};
+    } cases[] = {{5, 0, false}, {0x105, 2, true}, {0xFEFE, 0, false}};
     for (const auto& c : cases) {
         PlantVariable(0x02328A48, c.value);
         SetMs8(kMsEventByteCD38, c.indexBefore);

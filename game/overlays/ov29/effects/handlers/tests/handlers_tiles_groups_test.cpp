@@ -201,6 +201,14 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
          1},
         // The target stands on (11, 10).
         {"no room: radius 2", 0xFF, 0, 0, false, {{9, 12, 1, 0, 2, true}, {14, 10, 1, 0, 2, false}}, 1},
+        // Radius 12 starts the square on column -1 and row -2, off the grid.
+        {"no room: radius 12 past the top left",
+         0xFF,
+         0,
+         12,
+         false,
+         {{0, 0, 1, 0, 2, true}, {23, 22, 1, 0, 2, true}, {24, 10, 1, 0, 2, false}, {11, 23, 1, 0, 2, false}},
+         1},
         {"status F1 value 4: the square in a room",
          3,
          4,

@@ -88,6 +88,7 @@ TEST_F(HitTest, ThePassThroughValueChoosesTheReportedId) {
                  {0x10000, 9, kId}, // only the low halfword counts
                  {3, 9, kOutcomeIdClass9},
                  {3, 4, kOutcomeIdOther},
+                 {0x100, 4, kOutcomeIdOther}, // its low byte alone would be no value
                  {0xFFFF, 0, kOutcomeIdOther}};
     for (const auto& c : cases) {
         outcomeClass = c.outcomeClass;

@@ -95,11 +95,14 @@ TEST_F(OutcBreakdownRollsTest, RollsBelowTheirSignedPercentages) {
 }
 
 TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses) {
-    Put16(ActorData(1) + kDataId, 40);
-    Put16(ActorData(6) + kDataId, 41);
+    // Ids past a byte; the kinds of their low bytes share a class.
+    Put16(ActorData(1) + kDataId, 0x128);
+    Put16(ActorData(6) + kDataId, 0x129);
+    Put8(KindEntry(0x28) + 18, 1);
+    Put8(KindEntry(0x29) + 18, 1);
     Put16(kPercentB, 50);
     const struct {
-        u32 kind0, kind1, class40, class41, veto, want, draws;
+        u32 kind0, kind1, classUser, classTarget, veto, want, draws;
     } cases[] = {
         {kKindActor, kKindActor, 1, 2, 0, 1, 1},   {kKindActor, kKindActor, 1, 1, 0, 0, 0},
         {kKindActor, kKindActor, 3, 2, 0, 0, 0},   {kKindActor, kKindActor, 1, 2, 1, 0, 0},
@@ -108,11 +111,11 @@ TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses)
     for (const auto& c : cases) {
         Plant32(user + kEntKind, c.kind0);
         Plant32(target + kEntKind, c.kind1);
-        Put8(KindEntry(40) + 18, c.class40);
-        Put8(KindEntry(41) + 18, c.class41);
+        Put8(KindEntry(0x128) + 18, c.classUser);
+        Put8(KindEntry(0x129) + 18, c.classTarget);
         PlantDraws({{100, 49}});
         EXPECT_EQ(Rolling(KindPairRoll_routine, {user, target, c.veto}), c.want)
-            << c.kind0 << " " << c.kind1 << " " << c.class40 << c.class41 << " " << c.veto;
+            << c.kind0 << " " << c.kind1 << " " << c.classUser << c.classTarget << " " << c.veto;
         EXPECT_EQ(DrawsTaken(), c.draws);
     }
 }

@@ -237,6 +237,12 @@ TEST_F(MatchupRatingTest, LowPointsDoubling) {
         Plant32(0x0230BBA8, b.bound);
         EXPECT_EQ(Rate(4), b.want) << std::hex << b.bound;
     }
+    // Points and maxima past a byte under a far bound: a quarter of 0x400.
+    Plant32(0x0230BBA8, 0x7FFF0000);
+    for (auto [points, want] : {std::pair{0x100, 4u}, {0x101, 3u}}) {
+        Points(points, 0x200, 0x200);
+        EXPECT_EQ(Rate(4), want) << points;
+    }
 }
 
 // The later doublings and neutral ratings: the user's kind byte equal to the

@@ -143,6 +143,7 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         {0, 0, 0, 0, 0, 5, 0x10066, 47, 8, 0},    // the action id's low halfword
         {0, 0, 0, 0, 0, 5, 0x66, 0, 5, 0},        // the factor needs condition 47
         {0, 0, 0, 0, 0, 5, 0x67, 47, 5, 0},       // and the one action
+        {0, 0, 0, 0, 0, 5, 0x166, 47, 5, 0},      // the whole halfword, not its low byte
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 1},           // nothing to apply is blocked
         {0, 0, 0, 0, 0, 0xFFFFFFFD, 0, 0, -3, 0}, // a negative amount
     };

@@ -118,6 +118,7 @@ TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
         {0xFFFF, 0xFFFF, 2},  {0xFFFF, 0x8001, 1}, // a handle is a signed halfword
         {0x0009, 0x1FFFF, 0},                      // so is the effect routine's answer
         {0x8009, 0x0005, 0},                       // and the pending one
+        {0x01FF, 0x0005, 0},                       // whose low byte alone would read as none
     };
     for (const auto& c : cases) {
         Put16(kHandleWord, c.pending);
