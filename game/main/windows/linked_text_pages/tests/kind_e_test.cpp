@@ -227,11 +227,16 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Depth(), 3u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
 
-    // B climbs back; each level shows its page and selected link again.
+    // B climbs back; each level shows its page and selected link again. The page is the entry's whole
+    // word: one planted past a halfword comes back as it is (its start planted where the draw reads it).
+    constexpr u32 kFarPage = 0x10000;
+    Plant32(Entry(2) + 4, kFarPage);
+    Plant32(object + kPageStarts + 4 * kFarPage, object + kBodyBuf);
     Step(kInB);
     EXPECT_EQ(Depth(), 2u);
     EXPECT_EQ(Peek32(object + kStateF), 3u);
     Frame();
+    EXPECT_EQ(Peek32(object + kBodyPage), kFarPage);
     EXPECT_EQ(Peek32(object + kBodyIdF), kHigh);
     EXPECT_EQ(SelectedLink(), 0);
     Step(kInB);
