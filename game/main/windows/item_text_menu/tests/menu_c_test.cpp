@@ -278,8 +278,10 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
 // numbers) do nothing.
 TEST_F(MenuCTest, AResetRestartsTheMenuThroughItsFirstDraw) {
     Create(kFlags | kFlagDisplayOnly);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // each first draw writes the whole status word
     Frame();
     ASSERT_EQ(State(), 8u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen) << "display only: chosen at once";
     const u32 list = object + kObjList;
     Put8(object + kFinished, 0x5A), Put8(object + kFinished + 1, 0x66);
     Plant32(object + kEndKeys, 0x7E7E7E7E);
@@ -301,6 +303,7 @@ TEST_F(MenuCTest, AResetRestartsTheMenuThroughItsFirstDraw) {
         std::vector{At32(object + kStateF, 2), At32(redrawMask, 0x100 | 1u << layer)});
     EXPECT_TRUE(doubles.drawn.empty()) << "the rows wait for the first draw";
     asked.clear();
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
     Frame();
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
