@@ -285,6 +285,7 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Put8(object + kCancelled, 1);
     Plant32(object + 420, 0x5A);
     Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+    heapNext = kHeapBase + 0x10000; // the new rows' address differs from the old one in its high half too
     callLog.calls.clear();
     const u32 entries = heapNext, s = Slot(id), list = object + kObjList;
     fentest::MemoryWatch watch = WatchMemory();
