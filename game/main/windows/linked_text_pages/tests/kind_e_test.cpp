@@ -146,6 +146,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is not a register's stray 0
     CreateOne(500);
     ASSERT_NE(id, 0u);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // input starts with the whole status word at -1
     Frame();
     ASSERT_EQ(Peek32(object + kStateF), 5u);
     // The title's rule goes into the menu's own window.
