@@ -299,6 +299,14 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     Step(0);
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
+    // Nor do X and Y find a link to select.
+    doubles.touchFlags = 0;
+    for (const u32 key : {kInY, kInX}) {
+        doubles.sounds.clear();
+        Step(key);
+        EXPECT_EQ(SelectedLink(), -1);
+        EXPECT_TRUE(doubles.sounds.empty());
+    }
     Plant32(object + kLinkCount, 2);
     // Lifted, then pressed anew at (dx, dy) inside the list.
     const auto retouch = [&](u32 dx, u32 dy) {
