@@ -223,6 +223,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     ASSERT_EQ(Depth(), 3u);
     EXPECT_EQ(Peek8(object + kLinkOk), 0u) << "nothing is followed below depth 3";
     Step(kInY);
+    Put8(object + kLinkOk, 1); // the depth alone refuses it
     doubles.sounds.clear();
     Step(kInA, kInA);
     EXPECT_EQ(Depth(), 3u);
