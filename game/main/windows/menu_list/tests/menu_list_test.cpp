@@ -379,6 +379,9 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     none.ExpectUnchanged();
     Plant32(kScratch + 20, 50);
     Plant32(kScratch + 24, 35);
+    // Over an earlier mark: the controls and every box word are written, not left.
+    Plant32(kList + kListHighlightControls, 0x00420040);
+    for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0x100 + i);
     MemoryWatch mark = WatchMemory();
     EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
     mark.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
