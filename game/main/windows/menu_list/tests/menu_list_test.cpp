@@ -315,6 +315,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
                  {At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 3),
                   At32(kList + kListHighlightControls, 0)});
     EXPECT_EQ(CallChanging(MenuListHighlightItemGet_routine, {kList}, {}), 3u);
+    Plant32(kList + kListHighlightControls, 0x40); // a control's mark the run-out clears with the item's
     doubles.touchFlags = 0xFFFF;
     for (int frame = 1; frame <= 6; frame++) {
         SCOPED_TRACE(frame);
@@ -327,6 +328,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
         EXPECT_EQ(Field(kListCursor), 0);
     }
     EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(Field(kListHighlightControls), 0);
     EXPECT_EQ(doubles.keys.size(), 6u) << "no key was read";
     // The step routine: 1 while it still runs.
     Call(MenuListHighlightItem_routine, {kList, 1});
