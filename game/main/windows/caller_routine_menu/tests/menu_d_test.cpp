@@ -91,6 +91,7 @@ protected:
 TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     PlantDistinct(kParams, kParamsSize, 30);
     const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+    Through(MenuListWidthTiles_routine.address, &MenuListWidthTiles);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
     Create(kFlags, 4, 4, kInputRoutine, tpl);
@@ -128,7 +129,8 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
                                             {o + kObjSizeD, kHeapBase + 0x10000}}) +
                         fields);
     ExpectCallsTo(MemAlloc_routine, {{kObjSizeD, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
-    // "Item0".."Item3": 30 pixels, plus 16.
+    // "Item0".."Item3": 30 pixels, plus 16, sized with the menu's flags and the caller's parameters.
+    ExpectCallsTo(MenuListWidthTiles_routine, {{kFlags | kFlagPaged | kExtraFlags, kParams, 30 + 16}});
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kExtraFlags);
     EXPECT_EQ(Peek32(object + 412), kInputRoutine);

@@ -224,7 +224,9 @@ TEST_F(WindowCellsTest, TwoOperationsAreFlushedIntoTheMapOneFrameLater) {
     Put16(back + kBufMap + 10 * 64 + 22, 0x5555);
     Put16(back + kBufMap + 10 * 64 + 24, 0x5555);
     Put16(back + kBufMap + 11 * 64 + 20, 0x5555);
-    // The second record, the count, the two cells; nothing around them.
+    // The second record (over a stale one: each word written whole), the count, the two cells; nothing
+    // around them.
+    Fill(back + kQueuedRectSize, kQueuedRectSize, 0xEE);
     CallChanging(WindowMainEraseRect_routine, {10, 10, 2, 1},
                  {At32(back + kQueuedRectSize, 10), At32(back + kQueuedRectSize + 4, 10),
                   At32(back + kQueuedRectSize + 8, 2), At32(back + kQueuedRectSize + 12, 1),

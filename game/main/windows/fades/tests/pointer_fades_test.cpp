@@ -165,9 +165,10 @@ TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
     EXPECT_EQ(Peek16(Table() + 1156), 0u);
     EXPECT_EQ(Peek16(Table() + 1158), 0xA5A5u) << "past the snapshot count";
     ExpectCallsTo(MemAlloc_routine, {{1160, 0}});
-    AddChanging(255, 64, 10, 1);    // the first goes to entry 1
-    AddChanging(64, 64, 11, 2);     // at its step (0 left): one frame
-    AddChanging(90, 0, 12, 3, 256); // step 0: stays; the screen's whole width, a halfword
+    AddChanging(255, 64, 10, 1); // the first goes to entry 1
+    AddChanging(64, 64, 11, 2);  // at its step (0 left): one frame
+    // Step 0: stays; the screen's whole width and an x left of it, each a whole halfword.
+    AddChanging(90, 0, static_cast<u32>(-12), 3, 256);
     std::vector<std::vector<u32>> frames;
     StepChanging({{1, 191}, {2, 0}, {3, 90}});
     frames.push_back(Drawn());

@@ -59,8 +59,10 @@ protected:
 TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     Plant32(kParams + kParInitial, 7);
     const std::vector<u32> values = {5, 7, 3, 7};
+    // Text ids are unsigned halfwords, one with its low byte 0: none of them ends the rows.
+    const u32 ids[] = {101, 0x8300, 0x1203, 104};
     for (u32 i = 0; i < 4; i++) {
-        Put16(kDescs + 8 * i, 101 + i);
+        Put16(kDescs + 8 * i, ids[i]);
         Plant32(kDescs + 8 * i + 4, values[i]);
     }
     Put16(kDescs + 32, 0);
@@ -76,7 +78,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     const u32 entries = kHeapBase, size = 5 * kEntrySizeItem;
     std::vector<u8> image(size, 0xA5);
     for (u32 i = 0; i < 5; i++) {
-        const std::string text = i < 4 ? "T" + std::to_string(101 + i) : "";
+        const std::string text = i < 4 ? "T" + std::to_string(ids[i]) : "";
         for (u32 k = 0; k <= text.size(); k++) image[i * kEntrySizeItem + k] = k < text.size() ? text[k] : 0;
         const u32 value = i < 4 ? values[i] : 99;
         for (u32 k = 0; k < 4; k++) image[i * kEntrySizeItem + kEntryValue + k] = static_cast<u8>(value >> (8 * k));
@@ -97,7 +99,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
                                     At8(o + kFinished, 0), At8(o + kCancelled, 0), At32(o + 420, 0),
                                     At32(o + kDelay, 0), At32(o + 432, 0)});
     std::vector<fentest::ArgList> formats;
-    for (u32 i = 0; i < 4; i++) formats.push_back({entries + i * kEntrySizeItem, 256, 101 + i, 0x80000404, 0});
+    for (u32 i = 0; i < 4; i++) formats.push_back({entries + i * kEntrySizeItem, 256, ids[i], 0x80000404, 0});
     ExpectCallsTo(TextFormatById_routine, formats);
     ExpectCallsTo(MemAlloc_routine, {{size, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF)), "T101");
@@ -107,7 +109,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u) << "rows per page 0: all rows";
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuBUpdate_routine.address);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagInitial | kFlagPaged);
-    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (36u + 16u + 7u) / 8u) << "\"T33536\" the widest";
     for (u32 word : {412u, 420u, 428u, 432u})
         EXPECT_EQ(Peek32(object + word), 0u) << "state, input, delay, countdown";
     // No match: row 0. Rows per page above the count are lowered.

@@ -69,6 +69,15 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
         redraw.ExpectChanges(shown + std::vector{At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << c.layer)});
     }
+    {
+        // A layer number past 15 asks for its redraw in the mask's upper half.
+        SetUp();
+        const u32 id = Create(2, 3, 10, 4, 0, -1);
+        Put8(Slot(id) + kSlotLayer, 17);
+        Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+        EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
+        EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0x00100100u | 1u << 17);
+    }
     // Position and size bytes are unsigned: each with its top bit set.
     SetUp();
     const u32 id = Create(2, 3, 10, 4, 0, -4);

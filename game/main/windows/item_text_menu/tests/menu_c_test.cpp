@@ -96,8 +96,8 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3})) << "measured once each";
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
     asked.clear();
-    Plant32(object + 424, 0x5A01); // the two spacing words every row is drawn with
-    CallChanging(MenuCSetDrawArg_routine, {id, 0x5A02}, {At32(object + 428, 0x5A02)});
+    Plant32(object + 424, 0x7B015A01); // the two spacing words every row is drawn with
+    CallChanging(MenuCSetDrawArg_routine, {id, 0x7B025A02}, {At32(object + 428, 0x7B025A02)});
     Frame();
     EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3}));
     const auto normal = CallsTo(TextDrawStringSpaced_routine.address);
@@ -108,12 +108,12 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     // (window, x, y, text; [style 66,] spacing words); row 1 stays empty in its place.
     using Row = std::vector<u32>;
     EXPECT_EQ(Row({normal[0].r0, normal[0].r1, normal[0].r2, normal[0].stack[0], normal[0].stack[1]}),
-              Row({id, 13, row0, 0x5A01, 0x5A02}));
+              Row({id, 13, row0, 0x7B015A01, 0x7B025A02}));
     EXPECT_EQ(
         Row({dimmed[0].r0, dimmed[0].r1, dimmed[0].r2, dimmed[0].stack[0], dimmed[0].stack[1], dimmed[0].stack[2]}),
-        Row({id, 13, row0 + 28, 66, 0x5A01, 0x5A02}));
+        Row({id, 13, row0 + 28, 66, 0x7B015A01, 0x7B025A02}));
     EXPECT_EQ(Row({normal[1].r0, normal[1].r1, normal[1].r2, normal[1].stack[0], normal[1].stack[1]}),
-              Row({id, 13, row0 + 42, 0x5A01, 0x5A02}));
+              Row({id, 13, row0 + 42, 0x7B015A01, 0x7B025A02}));
     // No items: sized without asking the routine.
     asked.clear();
     Create(kFlags, 0, 0);
@@ -278,8 +278,10 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
 // numbers) do nothing.
 TEST_F(MenuCTest, AResetRestartsTheMenuThroughItsFirstDraw) {
     Create(kFlags | kFlagDisplayOnly);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // each first draw writes the whole status word
     Frame();
     ASSERT_EQ(State(), 8u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen) << "display only: chosen at once";
     const u32 list = object + kObjList;
     Put8(object + kFinished, 0x5A), Put8(object + kFinished + 1, 0x66);
     Plant32(object + kEndKeys, 0x7E7E7E7E);
@@ -301,6 +303,7 @@ TEST_F(MenuCTest, AResetRestartsTheMenuThroughItsFirstDraw) {
         std::vector{At32(object + kStateF, 2), At32(redrawMask, 0x100 | 1u << layer)});
     EXPECT_TRUE(doubles.drawn.empty()) << "the rows wait for the first draw";
     asked.clear();
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
     Frame();
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);

@@ -146,6 +146,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is not a register's stray 0
     CreateOne(500);
     ASSERT_NE(id, 0u);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // input starts with the whole status word at -1
     Frame();
     ASSERT_EQ(Peek32(object + kStateF), 5u);
     // The title's rule goes into the menu's own window.
@@ -222,16 +223,22 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     ASSERT_EQ(Depth(), 3u);
     EXPECT_EQ(Peek8(object + kLinkOk), 0u) << "nothing is followed below depth 3";
     Step(kInY);
+    Put8(object + kLinkOk, 1); // the depth alone refuses it
     doubles.sounds.clear();
     Step(kInA, kInA);
     EXPECT_EQ(Depth(), 3u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
 
-    // B climbs back; each level shows its page and selected link again.
+    // B climbs back; each level shows its page and selected link again. The page is the entry's whole
+    // word: one planted past a halfword comes back as it is (its start planted where the draw reads it).
+    constexpr u32 kFarPage = 0x10000;
+    Plant32(Entry(2) + 4, kFarPage);
+    Plant32(object + kPageStarts + 4 * kFarPage, object + kBodyBuf);
     Step(kInB);
     EXPECT_EQ(Depth(), 2u);
     EXPECT_EQ(Peek32(object + kStateF), 3u);
     Frame();
+    EXPECT_EQ(Peek32(object + kBodyPage), kFarPage);
     EXPECT_EQ(Peek32(object + kBodyIdF), kHigh);
     EXPECT_EQ(SelectedLink(), 0);
     Step(kInB);
@@ -293,6 +300,14 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     Step(0);
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
+    // Nor do X and Y find a link to select.
+    doubles.touchFlags = 0;
+    for (const u32 key : {kInY, kInX}) {
+        doubles.sounds.clear();
+        Step(key);
+        EXPECT_EQ(SelectedLink(), -1);
+        EXPECT_TRUE(doubles.sounds.empty());
+    }
     Plant32(object + kLinkCount, 2);
     // Lifted, then pressed anew at (dx, dy) inside the list.
     const auto retouch = [&](u32 dx, u32 dy) {

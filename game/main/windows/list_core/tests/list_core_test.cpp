@@ -145,6 +145,11 @@ TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
         {&ListCorePageFwd10_routine, 3, 1, 2},  {&ListCorePageFwd10_routine, 3, 2, 0},
         {&ListCorePageFwd10_routine, 3, 0, 2},  {&ListCorePageFwd10_routine, 25, 0, 10},
         {&ListCorePageFwd10_routine, 25, 20, 24}, {&ListCorePageFwd10_routine, 25, 24, 0},
+        // Pages past a halfword, and a page below zero (signed words, compared as such).
+        {&ListCorePagePrev_routine, 0x10005, 0x10002, 0x10001}, {&ListCorePagePrev_routine, 5, 0xFFFFFFFF, 4},
+        {&ListCorePageNext_routine, 0x10005, 0x10002, 0x10003}, {&ListCorePageNext_routine, 5, 0xFFFFFFFF, 0},
+        {&ListCorePageBack10_routine, 0x10005, 0x10002, 0xFFF8}, {&ListCorePageBack10_routine, 25, 0xFFFFFFFF, 24},
+        {&ListCorePageFwd10_routine, 0x10005, 0x10002, 0x10004}, {&ListCorePageFwd10_routine, 25, 0xFFFFFFFF, 9},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -68,7 +68,7 @@ protected:
         }
         return out;
     }
-    u32 TouchAt(u32 flags, s32 x, u32 snapFlags = 2, u32 mode = 0, u32 pages = 1, u32 page = 0) {
+    u32 TouchAt(u32 flags, s32 x, u32 snapFlags = 2, u32 mode = 0, u32 pages = 1, u32 page = 0, u32 word = 0) {
         PlantList(flags, pages, page);
         Plant32(kList + kListRowsOnPage, 4); // every page full: a page turn moves the page alone
         Put8(kList + kListFooterTouchMode, mode);
@@ -76,7 +76,7 @@ protected:
         Put16(kSnap + kSnapFlags, snapFlags);
         Plant32(kSnap + 20, static_cast<u32>(x));
         Plant32(kSnap + 24, 112 - 8);
-        Plant32(kWord, 0);
+        Plant32(kWord, word);
         for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 5 + i);
         Plant32(kList + kListHighlightItem, 0x1234);
         MemoryWatch watch = WatchMemory();
@@ -287,6 +287,15 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         EXPECT_EQ(Peek32(kWord), c.bits);
         EXPECT_EQ(doubles.sounds, c.sounds);
         EXPECT_EQ(Peek32(kList + kListHighlightControls), c.bits);
+    }
+    // A hit ORs its bits into the frame's word: bits already there, in either half, stay.
+    constexpr u32 kEarlier = 0x80000040;
+    for (const Case& c : cases) {
+        if (c.bits == 0) continue;
+        SCOPED_TRACE(testing::Message() << "over earlier bits: " << c.flags << " at " << c.x);
+        EXPECT_EQ(TouchAt(c.flags, c.x, c.snapFlags, c.mode, 1, 0, kEarlier), 1u);
+        EXPECT_EQ(Peek32(kWord), kEarlier | c.bits);
+        EXPECT_EQ(Peek32(kList + kListHighlightControls), kEarlier | c.bits);
     }
     // Page controls and the page-turning arrows: each calls its page routine on the
     // list, once, and plays the page sound; the plain arrows only confirm. Page 5 of

@@ -214,6 +214,7 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
 
 TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     Open(kFlags | kKfParkAtOnce);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // the whole word becomes the chosen status
     KeyFrame(0);
     EXPECT_EQ(State(), 7u);
     EXPECT_EQ(Result(id), kStatusChosen);

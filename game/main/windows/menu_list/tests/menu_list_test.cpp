@@ -315,6 +315,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
                  {At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 3),
                   At32(kList + kListHighlightControls, 0)});
     EXPECT_EQ(CallChanging(MenuListHighlightItemGet_routine, {kList}, {}), 3u);
+    Plant32(kList + kListHighlightControls, 0x40); // a control's mark the run-out clears with the item's
     doubles.touchFlags = 0xFFFF;
     for (int frame = 1; frame <= 6; frame++) {
         SCOPED_TRACE(frame);
@@ -327,6 +328,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
         EXPECT_EQ(Field(kListCursor), 0);
     }
     EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(Field(kListHighlightControls), 0);
     EXPECT_EQ(doubles.keys.size(), 6u) << "no key was read";
     // The step routine: 1 while it still runs.
     Call(MenuListHighlightItem_routine, {kList, 1});
@@ -379,6 +381,9 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     none.ExpectUnchanged();
     Plant32(kScratch + 20, 50);
     Plant32(kScratch + 24, 35);
+    // Over an earlier mark: the controls and every box word are written, not left.
+    Plant32(kList + kListHighlightControls, 0x00420040);
+    for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0x100 + i);
     MemoryWatch mark = WatchMemory();
     EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
     mark.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),

@@ -41,7 +41,8 @@ protected:
 
     // Rows: four values from a list; two of that list; 0..9; 0..2.
     u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}) {
-        for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 4 ? 201 + i : 0);
+        // Value text ids are halfwords: these have a high byte.
+        for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 4 ? 0x301 + i : 0);
         struct Item {
             u32 label, count, values;
         };
@@ -239,8 +240,8 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
         const s32 w = 6 * static_cast<s32>(value.text.size());
         EXPECT_EQ(value.x, (52 - w) / 2 + 45 + 14);
     }
-    EXPECT_EQ(rows[1].text, "T204");
-    EXPECT_EQ(rows[3].text, "T201");
+    EXPECT_EQ(rows[1].text, "T772"); // 0x304
+    EXPECT_EQ(rows[3].text, "T769");
     EXPECT_EQ(rows[5].text.rfind("N7/", 0), 0u) << rows[5].text;
     // The numbers, rows 2 and 3: (buffer, its size, format, flags; the parameter block in the frame).
     const std::vector<fentest::Call> tags = CallsTo(TextTagFormat_routine.address);

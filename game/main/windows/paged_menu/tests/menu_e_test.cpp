@@ -325,8 +325,11 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
         // next parks it or, the window hidden at once, finishes it with the result stored again.
         const bool ends = c.state != kStateInteractive;
         if (ends && c.keys == kKeyA) Put8(obj + kMeCancelled, 0x66);
+        // Each store of the result writes the whole status word over a planted one.
+        if (ends) Plant32(Slot(id) + kSlotStatus, 0x12345678);
         FrameChanging(c.keys, ends ? Ended(c.keys == kKeyA ? kInA : kInB, c.cancelled, c.result, kStateClosing)
                                    : std::vector<ChangedBytes>{});
+        if (ends && c.state != kStateParked) Plant32(Slot(id) + kSlotStatus, 0x12345678);
         FrameChanging(0, c.state == kStateParked ? std::vector{At32(obj + kMeState, kStateParked)}
                          : ends
                              ? std::vector{At32(Slot(id) + kSlotStatus, c.result), At32(obj + kMeState, kStateDone)}

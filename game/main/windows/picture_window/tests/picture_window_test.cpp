@@ -116,7 +116,10 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
 TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Create(0, 3, 1);
     Wait(WindowOpenVeneerB_routine, 1);
-    FrameChanging({}); // nothing to show
+    // Nothing to show: the show request byte alone is read, not its neighbour.
+    Put8(obj + kPicCloseRequest, 1);
+    FrameChanging({});
+    Put8(obj + kPicCloseRequest, 0);
     // The descriptor copied to the pending one, the show request, a hidden window opening.
     CallChanging(WinKindGUpdate_routine, {id, kDescA},
                  {ChangedBytes{obj + kPicPending, Bytes(kDescA, kPicDescSize)}, At8(obj + kPicShowRequest, 1),

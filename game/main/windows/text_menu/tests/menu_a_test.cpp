@@ -281,10 +281,13 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Keys({kInDown});
     const u32 width = Peek8(Slot(id) + kSlotWidth), old = Peek32(object + kEntriesF);
     const u32 descs = Descriptors({"A much longer row", "B"}, kDescs + 0x100);
+    // Values in both halves of the word, the second with its sign bit: each is copied whole.
+    Plant32(descs + 4, 0x00C1000A), Plant32(descs + 12, 0x80020014), Plant32(descs + 20, 0x0003004D);
     Put8(object + kStateF + 4, 1);
     Put8(object + kCancelled, 1);
     Plant32(object + 420, 0x5A);
     Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+    heapNext = kHeapBase + 0x10000; // the new rows' address differs from the old one in its high half too
     callLog.calls.clear();
     const u32 entries = heapNext, s = Slot(id), list = object + kObjList;
     fentest::MemoryWatch watch = WatchMemory();
@@ -324,7 +327,7 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Frame();
     EXPECT_EQ(TextsOf(id), (std::vector<std::string>{"A much longer row", "B"}));
     Keys({kInDown, kInA});
-    EXPECT_EQ(Selected(), 20u);
+    EXPECT_EQ(Selected(), 0x80020014u);
 }
 
 // The reset: the restart state, the outcome and the end keys cleared, display-only dropped, no touched row;
