@@ -179,10 +179,15 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
         Put16(dy + kDataPoints, points);
         chance(want, "condition 63");
     }
-    // A base maximum past 0x7F: 50 is a quarter of 200.
+    // A base maximum past 0x7F: 50 is a quarter of 200. One past a byte: 100 is a quarter of 400, 101 is not.
     const u32 base = Peek16(dy + kDataBaseMax), bonus = Peek16(dy + kDataBonusMax);
     Put16(dy + kDataBaseMax, 200), Put16(dy + kDataBonusMax, 0), Put16(dy + kDataPoints, 50);
     chance(70, "condition 63, base maximum 200");
+    Put16(dy + kDataBaseMax, 400);
+    for (auto [points, want] : {std::pair{100u, 70u}, {101u, 100u}}) {
+        Put16(dy + kDataPoints, points);
+        chance(want, "condition 63, base maximum 400");
+    }
     Put16(dy + kDataBaseMax, base), Put16(dy + kDataBonusMax, bonus);
     Put16(dy + kDataPoints, 40);
     plainAgain();
