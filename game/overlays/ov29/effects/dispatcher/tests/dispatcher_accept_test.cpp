@@ -203,17 +203,18 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
     const struct { u32 who, text; } cases[] = {{target, kRefusedText}, {ally, kUnrelatedText}, {user, kSelfText}};
     SetMs8(kMsDisplay1A23E, 0); // numbers are shown
     Ov29Through(FormatCreatureName_routine.address, &FormatCreatureName);
+    const u32 messageBase = Call(SecondStateBase_routine, {}).r0;
     for (const auto& c : cases) {
         List({c.who});
         Fill(kPopupRecord, 0x40, 0xA5);
         PlantZero(kPopupRecord + 28, 2); // the slot free
         fentest::callLog.calls.clear();
         Dispatch(kId);
-        // The refused one is named into message slot 1, style 0.
+        // The refused one is named into message slot 1 of the message block, style 0.
         std::vector<std::vector<u32>> named;
         for (const fentest::Call& n : CallsTo(FormatCreatureName_routine.address))
-            if (n.r1 == 1) named.push_back({n.r2, n.stack[0]});
-        EXPECT_EQ(named, (std::vector<std::vector<u32>>{{Peek32(c.who + kEntData), 0}}));
+            if (n.r1 == 1) named.push_back({n.r0, n.r2, n.r3, n.stack[0]});
+        EXPECT_EQ(named, (std::vector<std::vector<u32>>{{messageBase, Peek32(c.who + kEntData), 0, 0}}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ExpectLogCalls(std::vector<u32>{c.text}, c.who); // about the target refused
         // The allies' message over the refused one: (text, entity, byte 1,
