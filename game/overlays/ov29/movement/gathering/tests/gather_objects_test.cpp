@@ -220,12 +220,14 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         bool object, blocked;
         std::vector<u32> texts;
         size_t frames;
-        bool above = false; // the only object a row above a gatherer on the top row
+        bool above = false;    // the only object a row above a gatherer on the top row
+        bool negative = false; // a list count past 0x7FFF: below zero, no entry
     } cases[] = {
         {"forbidding grid kind", 0, true, false, {kRefused}, 0},
         {"no distant object", 1, false, false, {kNone}, 0},
         {"no free destination", 1, true, true, {kNone}, 60},
         {"a tile y of -1 is near row 0", 1, false, false, {kNone}, 0, true},
+        {"a list count of -32768", 1, true, false, {kNone}, 0, false, true},
     };
     for (const auto& c : cases) {
         Forget();
@@ -234,6 +236,7 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         FixedKind(12, kFixedFlagC, c.allows);
         SetMs16(kMsKind3Count, 0);
         if (c.object) Object(0, 40, 20, 501);
+        if (c.negative) SetMs16(kMsKind3Count, 0x8000);
         AllTerrain(c.blocked ? 2 : kTerrainOpen);
         Terrain(40, 20, kTerrainOpen);
         Put16(gatherer + kEntTileY, c.above ? 0 : 10);
