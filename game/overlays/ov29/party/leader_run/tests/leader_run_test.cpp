@@ -208,6 +208,11 @@ TEST_F(RunCheckTest, ObjectsAroundTheLeader) {
         const u32 o = PutObject(0, c.kind, c.x, c.y);
         Put8(o + kEntActive, c.revealed);
         SetMs8(kMsHiddenDrawn, c.hiddenDrawn);
+        // The caller's r4 and r5, saved just above the three tiles behind,
+        // name the object's tile: only those three count as behind.
+        nds->arm9.R[4] = static_cast<u32>(c.x) | static_cast<u32>(c.y) << 16;
+        nds->arm9.R[5] = nds->arm9.R[4];
+        ExpectsConvention(fentest::Convention::TakesRegisters(), "the caller's r4 and r5 as the test set them");
         EXPECT_EQ(Check(), c.want) << c.facing << " " << c.x << "," << c.y << " kind " << c.kind;
         Plant32(Tile(c.x, c.y) + kTrObject, 0);
     }
