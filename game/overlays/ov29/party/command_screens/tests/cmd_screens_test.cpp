@@ -469,6 +469,8 @@ TEST_F(FacingInputTest, EntriesWithAndWithoutAnInstance) {
     // changes do not reach the original.
     std::vector<std::vector<u8>> seen;
     Ov29Through(kOffer, &DefInstTargetCode, [&](u32* r) {
+        EXPECT_EQ(r[0], leader) << "the entity, not its data block";
+        EXPECT_EQ(r[2], 0u) << "code 0";
         seen.push_back(Bytes(r[1], 8));
         Put8(r[1], 0xEE);
     });
