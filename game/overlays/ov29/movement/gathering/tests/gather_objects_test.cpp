@@ -80,12 +80,15 @@ protected:
         });
         SetMs8(kMsRestoreByte1A245, 0x5A);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
-        // The offset table: the eight neighbours, then the end.
+        // The offset table: dx -157 (0xFF63, ending in the end mark's byte;
+        // off the grid, on the closed default tile), the eight neighbours,
+        // then the end.
+        Put16(kOffsets, 0xFF63), Put16(kOffsets + 2, 0);
         for (u32 d = 0; d < 8; d++) {
-            Put16(kOffsets + 4 * d, static_cast<u32>(kMoveStepX[d]));
-            Put16(kOffsets + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
+            Put16(kOffsets + 4 + 4 * d, static_cast<u32>(kMoveStepX[d]));
+            Put16(kOffsets + 4 + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
         }
-        Put16(kOffsets + 32, 99);
+        Put16(kOffsets + 36, 99);
         gatherer = Stand(6, 20, 10);
         SetMs16(kMsKind3Count, 0);
         Forget();
