@@ -560,8 +560,9 @@ TEST_F(RosterEntityTest, SpecialMemberIsPlacedBesideTheLeader) {
     Plant32(0x022FCCFC, 18);
     Plant32(0x022FCCF4, kClearedWord);
     Plant32(0x022FCD00, kOffsets);
-    const s16 table[] = {0, 0, 1, 0, 99, 0};
-    for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    // dx -157 (0xFF63) ends in the end mark's byte: off the grid, not the end.
+    const s16 table[] = {0, 0, -157, 0, 1, 0, 99, 0};
+    for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
     // A member before it whose roster index only ends in the same byte.
