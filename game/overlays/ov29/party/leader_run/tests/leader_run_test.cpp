@@ -201,6 +201,8 @@ TEST_F(RunCheckTest, ObjectsAroundTheLeader) {
         {1, 9, 9, 2, 1, 0, 0},    // but on a diagonal one
         {2, 9, 10, 2, 1, 0, 0},   // a revealed one behind still stops
         {2, 10, 9, 4, 1, 0, 1},   // other kinds are passed
+        {2, 10, 11, 0x10003, 0, 0, 1}, // the kind is a whole word: 3 in its low half alone is passed
+        {2, 10, 9, 0x10002, 1, 0, 1},  // and so is 2
     };
     // clang-format on
     for (const Case& c : cases) {
