@@ -107,8 +107,8 @@ TEST_F(HurlTest, Refusals) {
         u32 kind;
         bool actorGiven, hurled;
     };
-    for (const Case& c :
-         {Case{kKindActor, true, true}, Case{kKindObject3, true, false}, Case{kKindActor, false, false}}) {
+    for (const Case& c : {Case{kKindActor, true, true}, Case{kKindObject3, true, false}, Case{0x10001, true, false},
+                          Case{kKindActor, false, false}}) {
         Forget();
         held = {{target, {14}}, {actor, {83}}};
         Plant32(actor + kEntKind, c.kind);
