@@ -44,8 +44,9 @@ constexpr u32 kThreeSounds = 0x9B0;        // the three cue sounds: 0x9B0 to 0x9
 constexpr u32 kFrameFlags = 0x02233000, kClassTable = 0x02233100;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3, kD8Message = 0x9A4;
 constexpr u32 kUseMessage = 3008;
-constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
-constexpr u32 kAnimPlain = 7;               // the animation a user without statuses is put in
+// Record ids are s16: the thrown one with its sign bit set.
+constexpr s32 kUnitId = 30, kThrownId = -32737; // class 0 (used a unit at a time), class 4
+constexpr u32 kAnimPlain = 7;                   // the animation a user without statuses is put in
 // The throws' tables, texts and queues.
 constexpr u32 kFlightSteps = 0x02235000, kSteering = 0x02235040, kHitChance = 0x02235060, kNearExtra = 0x02235070,
               kNearList = 0x02235080, kTemplate = 0x022350C0, kFlips = 0x022350D0, kLooks = 0x022350E0,
@@ -476,6 +477,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(LyingOn(11, 9), Item{});
     EXPECT_GT(flightFrames, 0u);
     EXPECT_EQ(logged, Lines({kThrowMessage, kLandedText}));
+    EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{4}) << "the cue of the item's class";
 }
 
 TEST_F(ActionItemUseTest, TurningAndMessages) {

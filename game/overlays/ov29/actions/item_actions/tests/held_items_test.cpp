@@ -99,6 +99,11 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     SetItem(Item(5), 0x01, 0, 0, 50);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
+    // The record id is signed: -50 is of category 0 as well (65486 would not be).
+    Forget();
+    SetItem(Item(5), 0x01, 0, 0, 0xFFCE);
+    Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
     Forget();
     SetItem(Item(5), 0x01, 0, 0, 50);
     Act(MarkItemAction_routine, {e, 0}, {At8(Item(5), 0x11)});

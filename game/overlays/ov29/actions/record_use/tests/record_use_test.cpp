@@ -215,8 +215,12 @@ protected:
 
 TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
     Record(0x09, kRecordId);
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     UseChanging({});
     EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
+    ASSERT_EQ(CallsTo(LogMessageIfSeen_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r0, e) << "logged for the user";
+    EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r1, kMarkedText);
     ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
     EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kShowArg)[0].r1, kArray);

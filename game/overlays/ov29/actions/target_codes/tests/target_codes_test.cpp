@@ -52,7 +52,8 @@ TEST_F(AimTargetCodesTest, Action237WithoutKindByte14IsTheSelfArea) {
     EXPECT_EQ(Code(0), 0x42u);
     // Its neighbours are read like any action.
     Put8(d + kDataKindBytes + 1, 0);
-    for (u32 id : {236u, 238u}) {
+    // 0x1ED (493) ends in 237's byte and is read like any other.
+    for (u32 id : {236u, 238u, 0x1EDu}) {
         Codes(id, 0x0942, 0x0051); // the whole halfword
         Action(id);
         EXPECT_EQ(Code(0), 0x0942u) << id;

@@ -229,7 +229,8 @@ protected:
 };
 
 TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAndNothingDrawn) {
-    const u32 table = Table({{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {99, 0}, {2, 2}});
+    // dx -157 (0xFF63) ends in the end mark's byte: an offset like any other, off the grid.
+    const u32 table = Table({{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-157, 0}, {99, 0}, {2, 2}});
     Open(21, 20);
     Plant32(Tile(21, 20) + 12, 0x02100000); // occupied
     Open(20, 21, 255);                      // in no region: fine here
@@ -239,10 +240,10 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
     onLookup = [this] {
         const auto live = LiveBlocks();
         ASSERT_EQ(live.size(), 1u);
-        EXPECT_EQ(live[0].size, 2u * 6 + 2);
+        EXPECT_EQ(live[0].size, 2u * 7 + 2);
         EXPECT_EQ(live[0].tag, 0u);
     };
-    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0, Xy(20, 21)), 1u);
+    EXPECT_EQ(Nearby(table, 7, Centre(20, 20), 0, Xy(20, 21)), 1u);
     EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 20}, {20, 21}}));
     EXPECT_EQ(Draws(), 0u);
     onLookup = nullptr;
@@ -255,8 +256,9 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
     Open(20, 21, 0, 2);
     Open(19, 20, 0, 2);
     Open(22, 22);
-    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0, std::nullopt), 0u);
-    EXPECT_EQ(looked.size(), 4u);
+    EXPECT_EQ(Nearby(table, 7, Centre(20, 20), 0, std::nullopt), 0u);
+    EXPECT_EQ(looked.size(), 5u);
+    EXPECT_EQ(looked.back(), (std::pair<s32, s32>{-137, 20}));
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }

@@ -42,6 +42,7 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
         {2,    4, 4, 5,   0, 2},    // the first rule wins
         {2,    4, 4, 0,   0, 2},
         {2,    3, 4, 5,   0, 1},    // floors differ: the kind decides
+        {2,    0x84, 0x84, 0, 0, 2},  // floors past 127 compared as bytes
         {0x82, 4, 4, 0,   0, 0},    // a negative mode byte never selects the first rule
         {0,    0, 0, 1,   0, 1},
         {0,    0, 0, 80,  0, 1},

@@ -80,12 +80,15 @@ protected:
         });
         SetMs8(kMsRestoreByte1A245, 0x5A);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
-        // The offset table: the eight neighbours, then the end.
+        // The offset table: dx -157 (0xFF63, ending in the end mark's byte;
+        // off the grid, on the closed default tile), the eight neighbours,
+        // then the end.
+        Put16(kOffsets, 0xFF63), Put16(kOffsets + 2, 0);
         for (u32 d = 0; d < 8; d++) {
-            Put16(kOffsets + 4 * d, static_cast<u32>(kMoveStepX[d]));
-            Put16(kOffsets + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
+            Put16(kOffsets + 4 + 4 * d, static_cast<u32>(kMoveStepX[d]));
+            Put16(kOffsets + 4 + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
         }
-        Put16(kOffsets + 32, 99);
+        Put16(kOffsets + 36, 99);
         gatherer = Stand(6, 20, 10);
         SetMs16(kMsKind3Count, 0);
         Forget();
@@ -220,12 +223,14 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         bool object, blocked;
         std::vector<u32> texts;
         size_t frames;
-        bool above = false; // the only object a row above a gatherer on the top row
+        bool above = false;    // the only object a row above a gatherer on the top row
+        bool negative = false; // a list count past 0x7FFF: below zero, no entry
     } cases[] = {
         {"forbidding grid kind", 0, true, false, {kRefused}, 0},
         {"no distant object", 1, false, false, {kNone}, 0},
         {"no free destination", 1, true, true, {kNone}, 60},
         {"a tile y of -1 is near row 0", 1, false, false, {kNone}, 0, true},
+        {"a list count of -32768", 1, true, false, {kNone}, 0, false, true},
     };
     for (const auto& c : cases) {
         Forget();
@@ -234,6 +239,7 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         FixedKind(12, kFixedFlagC, c.allows);
         SetMs16(kMsKind3Count, 0);
         if (c.object) Object(0, 40, 20, 501);
+        if (c.negative) SetMs16(kMsKind3Count, 0x8000);
         AllTerrain(c.blocked ? 2 : kTerrainOpen);
         Terrain(40, 20, kTerrainOpen);
         Put16(gatherer + kEntTileY, c.above ? 0 : 10);

@@ -17,6 +17,8 @@ namespace {
 using namespace move_fixture;
 
 constexpr u32 kVeneerA = 0x02242100, kAmount = 0x02242200;
+// The damage amount is an s16: with its sign bit set it is handed on sign-extended.
+constexpr u32 kAmountHalf = 0x8028, kHurt = 0xFFFF8028;
 constexpr u32 kProtected = 1201, kSame = 1202, kNoLanding = 1203, kHurled = 1204, kSound = 0x140, kDef = 0x32,
               kOtherB = 0x66;
 constexpr u32 kExempt = EffectExcludedFor_routine.address, kAnimDirect = SetEntityAnimDirect_routine.address;
@@ -43,7 +45,7 @@ protected:
                                 {0x02321248, kVeneerA},
                                 {0x022E9358, kModeStatePointerWord}}; // the area rectangle's mode state
         for (const auto& w : words) Plant32(w[0], w[1]);
-        Put16(kAmount, 40);
+        Put16(kAmount, kAmountHalf);
         Ov29Double(kVeneerA);
         // EffectExcludedFor (entity, instance) for real: an entity whose lift
         // rises (mode 1) is exempt.
@@ -105,8 +107,8 @@ TEST_F(HurlTest, Refusals) {
         u32 kind;
         bool actorGiven, hurled;
     };
-    for (const Case& c :
-         {Case{kKindActor, true, true}, Case{kKindObject3, true, false}, Case{kKindActor, false, false}}) {
+    for (const Case& c : {Case{kKindActor, true, true}, Case{kKindObject3, true, false}, Case{0x10001, true, false},
+                          Case{kKindActor, false, false}}) {
         Forget();
         held = {{target, {14}}, {actor, {83}}};
         Plant32(actor + kEntKind, c.kind);
@@ -162,7 +164,8 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     EXPECT_EQ(Count(kHopTag), 13u);
     EXPECT_EQ(TileOf(target), Tile2(kTx + 5, kTy + 1));
     EXPECT_EQ(Peek32(Tile(kTx + 5, kTy) + kTrOccupant), other);
-    EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
+    EXPECT_EQ(damage,
+              (std::vector<Hit>{{actor, other, kHurt, 0, 0, 0, kOtherB}, {actor, target, kHurt, 0, 0, 0, 600}}));
     EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     // The spin turned on frames 0, 4, ..., 76: twenty turns from direction 3.
     // (entity, animation 6, direction): each turn faces the spin before its step.
@@ -178,7 +181,7 @@ TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
     Third(4, other);
     Put8(Data(other) + kDataLiftMode, 1);
     Hurl(actor);
-    EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, 40, 0, 0, 0, 600}}));
+    EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}}));
     EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
 }
 
@@ -205,7 +208,8 @@ TEST_F(HurlTest, NoFreeTileBesideTheEntityLandedOnWarps) {
     EXPECT_EQ(warps, (std::vector<std::vector<u32>>{{actor, target, 0, 0}}));
     EXPECT_NE(TileOf(target), Tile2(kTx + 3, kTy)) << "not on the entity's tile";
     EXPECT_EQ(Count(kHopTag), 0u) << "no hop";
-    EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
+    EXPECT_EQ(damage,
+              (std::vector<Hit>{{actor, other, kHurt, 0, 0, 0, kOtherB}, {actor, target, kHurt, 0, 0, 0, 600}}));
 }
 
 TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {

@@ -202,8 +202,20 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Terrain(55, 13, 0);                        // nor column 55
     Terrain(10, 1, 0);                         // row 1 and column 54 are
     Terrain(54, 13, 0);
-    List(kListOne,
-         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -12}, {0, -13}, {0, -14}, {44, 0}, {45, 0}, {46, 0}});
+    // dx -157 (0xFF63) ends in the end mark's byte: an offset off the grid, passed.
+    List(kListOne, {{-157, 0},
+                    {0, 0},
+                    {1, 0},
+                    {2, 0},
+                    {3, 0},
+                    {4, 0},
+                    {-1, 0},
+                    {0, -12},
+                    {0, -13},
+                    {0, -14},
+                    {44, 0},
+                    {45, 0},
+                    {46, 0}});
     // What a lookup off the grid (56, 13) would give: never looked at.
     const u32 offGrid = 0x02242800;
     Plant32(offGrid + kEntKind, kKindObject3);

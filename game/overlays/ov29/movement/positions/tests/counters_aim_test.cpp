@@ -58,7 +58,8 @@ protected:
         Put16(kAim + 8 * 2 + 4, 1);
         Put16(kAim + 8 * 2 + 6, static_cast<u32>(-1));
         u32 at = kList;
-        for (auto [ox, oy] : std::vector<std::pair<u32, u32>>{{1, 0}, {2, 1}, {99, 0}, {3, 0}}) {
+        // -157 (0xFF63) ends in the end mark's byte but is an offset like any other.
+        for (auto [ox, oy] : std::vector<std::pair<u32, u32>>{{1, 0}, {0xFF63, 0}, {2, 1}, {99, 0}, {3, 0}}) {
             Put16(at, ox);
             Put16(at + 2, oy);
             at += 4;

@@ -14,6 +14,8 @@ namespace {
 using namespace move_fixture;
 
 constexpr u32 kVeneerA = 0x02242100, kVeneerB = 0x02242110, kAmount = 0x02242200;
+// The knock's damage amount is an s16: with its sign bit set it is handed on sign-extended.
+constexpr u32 kAmountHalf = 0xFFE7, kHurt = 0xFFFFFFE7;
 constexpr u32 kKnockKind = 801, kKnockSame = 802, kKnockProtected = 803, kKnockGoes = 804;
 constexpr u32 kDashProtected = 811, kDashKind = 812, kSlideText = 821;
 constexpr u32 kKnockSound = 0x120, kSlideSound = 0x121, kKnockDef = 0x30, kBlockerB = 0x44;
@@ -49,7 +51,7 @@ protected:
                                 {0x02321248, kVeneerA},
                                 {0x0232125C, kVeneerB}};
         for (const auto& w : words) Plant32(w[0], w[1]);
-        Put16(kAmount, 25);
+        Put16(kAmount, kAmountHalf);
         Ov29Double(kVeneerA);
         Ov29Double(kVeneerB);
         SetMs8(kMsGridKind, 12);
@@ -143,7 +145,7 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
     EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     EXPECT_EQ(damage,
-              (std::vector<Hit>{{actor, target, 25, 0, 0, 0, 600}, {actor, blocker, 25, 0, 0, 0, kBlockerB}}));
+              (std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}, {actor, blocker, kHurt, 0, 0, 0, kBlockerB}}));
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     ExpectCallsTo(kC4Event, {{target}});
 }

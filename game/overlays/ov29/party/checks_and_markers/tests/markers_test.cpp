@@ -269,6 +269,10 @@ TEST_F(EntityMarkersTest, AreaAtTheGridEdgeReachesTheDefaultTile) {
     EXPECT_EQ(Peek8(corner + kEntActive), 1u);
     EXPECT_EQ(Call(MarkKind2AtTile_routine, {55, 31}).r0, 0u) << "already marked";
     EXPECT_EQ(Call(MarkKind2AtTile_routine, {0xFFFFFFFF, 3}).r0, 0u);
+    // The kind is a whole word: 0x10002 is no kind-2 object.
+    const u32 other = Object(1, 54, 31);
+    Plant32(other + kEntKind, 0x10002);
+    EXPECT_EQ(CallChanging(MarkKind2AtTile_routine, {54, 31}, {}), 0u);
 }
 
 } // namespace

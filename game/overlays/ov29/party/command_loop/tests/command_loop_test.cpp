@@ -555,6 +555,7 @@ TEST_F(CommandLoopTest, TouchTargets) {
         {kLx + 2, kLy, false, 0, 0, {0x104}, -1, -1, kDragTouch}, // no step: the next frame's menu
         {kLx, kLy, false, 0, 0, {0x104}, -1, -1, kWalkTouch},     // the walk touch on its own tile: none
     };
+    Ov29Through(DirectionBetween_routine.address, &DirectionBetween);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "touch " << std::hex << c.touch);
         SetMs8(kMsTurnsBlocked, 0);
@@ -564,8 +565,16 @@ TEST_F(CommandLoopTest, TouchTargets) {
         Face(LeaderData(), 0);
         Put16(LeaderData() + kDataAction, 0x77);
         const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
+        // The foe at pixel x 0: its word +0x0C is no occupant, while the
+        // tapped tile's occupant word is the foe.
+        if (foe) Plant32(foe + kEntPixelX, 0);
         fentest::MemoryWatch watch = WatchMemory();
         Loop({{0, 0, c.touch, 0, c.tx, c.ty}});
+        if (foe) {
+            const auto turns = CallsTo(DirectionBetween_routine.address);
+            ASSERT_EQ(turns.size(), 1u) << "the foe is faced from the leader's tile";
+            EXPECT_EQ(turns[0].r0, leader + kEntTileX);
+        }
         // Of the leader's data block only its action record (as the action's
         // set-up leaves it) and the watcher's note +0x10C (its own routine's);
         // the walk target as a pair of halfwords.

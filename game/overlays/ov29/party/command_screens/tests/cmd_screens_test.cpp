@@ -162,6 +162,7 @@ protected:
 };
 
 TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
+    Ov29Through(ResetMessageRows_routine.address, &ResetMessageRows);
     for (u32 leave : {kB, kSelect}) {
         script = {{0, leave}};
         Overview(0);
@@ -187,6 +188,7 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         EXPECT_EQ(CallsTo(kEndTarget)[0].r0, 0u);
         // The overview's layer-A switch on for the loop and off again after it.
         ExpectCallsTo(OverviewByte1Set_routine.address, {{1}, {0}});
+        ExpectCallsTo(ResetMessageRows_routine.address, {{1}}); // rows cleared, screen mode 0 restored
     }
     // Inside the loop the byte +0x1A249 is 1 and the display byte starts at 1.
     script = {{0, 0}, {0, kB}};
@@ -469,6 +471,8 @@ TEST_F(FacingInputTest, EntriesWithAndWithoutAnInstance) {
     // changes do not reach the original.
     std::vector<std::vector<u8>> seen;
     Ov29Through(kOffer, &DefInstTargetCode, [&](u32* r) {
+        EXPECT_EQ(r[0], leader) << "the entity, not its data block";
+        EXPECT_EQ(r[2], 0u) << "code 0";
         seen.push_back(Bytes(r[1], 8));
         Put8(r[1], 0xEE);
     });

@@ -201,6 +201,8 @@ TEST_F(RunCheckTest, ObjectsAroundTheLeader) {
         {1, 9, 9, 2, 1, 0, 0},    // but on a diagonal one
         {2, 9, 10, 2, 1, 0, 0},   // a revealed one behind still stops
         {2, 10, 9, 4, 1, 0, 1},   // other kinds are passed
+        {2, 10, 11, 0x10003, 0, 0, 1}, // the kind is a whole word: 3 in its low half alone is passed
+        {2, 10, 9, 0x10002, 1, 0, 1},  // and so is 2
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -208,6 +210,11 @@ TEST_F(RunCheckTest, ObjectsAroundTheLeader) {
         const u32 o = PutObject(0, c.kind, c.x, c.y);
         Put8(o + kEntActive, c.revealed);
         SetMs8(kMsHiddenDrawn, c.hiddenDrawn);
+        // The caller's r4 and r5, saved just above the three tiles behind,
+        // name the object's tile: only those three count as behind.
+        nds->arm9.R[4] = static_cast<u32>(c.x) | static_cast<u32>(c.y) << 16;
+        nds->arm9.R[5] = nds->arm9.R[4];
+        ExpectsConvention(fentest::Convention::TakesRegisters(), "the caller's r4 and r5 as the test set them");
         EXPECT_EQ(Check(), c.want) << c.facing << " " << c.x << "," << c.y << " kind " << c.kind;
         Plant32(Tile(c.x, c.y) + kTrObject, 0);
     }

@@ -560,15 +560,20 @@ TEST_F(RosterEntityTest, SpecialMemberIsPlacedBesideTheLeader) {
     Plant32(0x022FCCFC, 18);
     Plant32(0x022FCCF4, kClearedWord);
     Plant32(0x022FCD00, kOffsets);
-    const s16 table[] = {0, 0, 1, 0, 99, 0};
-    for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    // dx -157 (0xFF63) ends in the end mark's byte: off the grid, not the end.
+    const s16 table[] = {0, 0, -157, 0, 1, 0, 99, 0};
+    for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
+    // A member before it whose roster index only ends in the same byte.
+    MemberValues(2, 403, 3, 0);
+    Put16(Member(2) + kMrRosterIndex, 0x0111);
     MemberValues(3, 402, 3, 0);
     Put16(Member(3) + kMrRosterIndex, 17);
     Call(PlaceSpecialRosterMember_routine, {});
     const u32 e = Actor(1);
     EXPECT_EQ(Peek16(Data(e) + kDataId), 402u);
+    EXPECT_EQ(Peek16(Member(2) + kMrRosterIndex), 0x0111u);
     EXPECT_EQ(S16(e + kEntTileX), 41) << "the leader's own tile taken, the next offset";
     EXPECT_EQ(S16(e + kEntTileY), 20);
     EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);

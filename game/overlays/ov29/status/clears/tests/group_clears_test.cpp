@@ -517,6 +517,20 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
         }
         EXPECT_TRUE(Logged().empty());
     }
+    // The member in party slot 0 instead, one diagonal step away; slot 3's
+    // far off in another area.
+    Put16(member + kEntTileX, 40), Put16(member + kEntTileY, 30), Put8(member + kEntArea, 0);
+    Holds(member, 0);
+    const u32 first = Healthy(0);
+    Put8(ActorData(0) + kDataPendingDir, 0xFF);
+    Put16(first + kEntTileX, 21), Put16(first + kEntTileY, 11), Put8(first + kEntArea, 0);
+    Holds(first, 0);
+    PlantBytes(ActorData(19) + 0xBD, {1, 127});
+    Forget();
+    Call(ReleaseSpecialBDNearParty_routine, {});
+    EXPECT_EQ(Bytes(ActorData(19) + 0xBD, 2), (std::vector<u8>{0, 0})) << "released beside the member of slot 0";
+    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
+    EXPECT_EQ(CallsTo(kDecide)[0].r0, held);
 }
 
 } // namespace

@@ -163,10 +163,12 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
     Put16(t + 0x32, 0x0403);
     Plant32(t + 0x44, 0x08070605);
     for (u32 field : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu, 0x34u, 0x38u, 0x3Cu, 0x40u}) {
+        // Each only in its upper bytes off neutral: a stage 0x010A, a factor
+        // whose low half is 256.
         if (field < 0x34)
-            Put16(t + field, 0xFFFE);
+            Put16(t + field, 0x010A);
         else
-            Plant32(t + field, 0x7F000100 + field); // every byte differs from 256's
+            Plant32(t + field, 0x7F000100 | field << 16);
         MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         Run(ResetStageFields_routine, {0});
         std::vector<ChangedBytes> want = MaskWords();
