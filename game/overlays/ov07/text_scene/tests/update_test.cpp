@@ -429,7 +429,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     message = {1};
     Frame(0, 32);
     message = {1};
-    Plant32(block + kTsCodeLo, 9);
+    Plant32(block + kTsCodeLo, 9), Plant32(block + kTsCodeHi, 0x77777777);
     Frame(0, 33);
     EXPECT_EQ(Peek32(block + kTsCodeLo), kCodeUnsetLo);
     EXPECT_EQ(Peek32(block + kTsCodeHi), 232u);
@@ -437,7 +437,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek8(block + kTsCodeCheck), 0u) << "the code is set, not checked";
     Frame(0, 34);
     Frame(0, 34);
-    entered[0] = 4321;
+    entered[0] = 0x00BB10E1; // the code's low word: overlay 0 is given only its low halfword
     dialog = {2};
     ForgetCalls();
     savedIndex[8] = 1;
@@ -449,7 +449,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek32(ask[0].r3), 0xC001u);
     EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
               (std::vector<u32>{TextOf(kPoolYesNo), TextOf(kPoolCodeConfirm) & 0xFFFF}));
-    EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 4321u) << "the code as the message's number";
+    EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 0x00BB10E1u) << "the code as the message's number";
     choice = {1};
     Frame(0, 37);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolCodeTaken)}));
@@ -459,7 +459,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(String(kStoredText), "new text");
     EXPECT_EQ(Bytes(kStoredText + 8, kTextBytes - 8), std::vector<u8>(kTextBytes - 8, 0)) << "zeroed first";
     ASSERT_EQ(CallsTo(kOvl0CodeSet).size(), 1u);
-    EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 4321u);
+    EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 0x10E1u);
 }
 
 TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {
