@@ -473,10 +473,11 @@ TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(Words(opens[0]), (std::vector<u32>{0, 0, TextOf(kPoolYesNo), TextOf(kPoolNoCodeText)}));
     EXPECT_EQ(opens[0].stack[0], 2u);
-    Plant32(kPoolNoCodeValue, 0x2345);
+    Plant32(kPoolNoCodeValue, 0x80012345);
+    Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x77777777);
     choice = {1};
     Frame(0, 37);
-    EXPECT_EQ(Peek32(block + kTsCodeLo), 0x2345u);
+    EXPECT_EQ(Peek32(block + kTsCodeLo), 0x80012345u) << "the value overlay 0 is given instead, whole";
     EXPECT_EQ(Peek32(block + kTsCodeHi), 0u);
     // No in either prompt runs the code entry again, without the check.
     for (u32 phase : {35u, 36u}) {
