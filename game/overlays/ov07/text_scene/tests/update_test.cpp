@@ -355,8 +355,11 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     link = {0};
     Frame(0, 15) /* waiting for the connection */;
     link = {4};
+    Plant32(block + kTsNumberLo, 0x12345678), Plant32(block + kTsNumberHi, 0x9ABCDEF0);
     Frame(0, 18);
     EXPECT_EQ(String(kStoredText), "new text") << "the new text is stored once connected";
+    EXPECT_EQ((std::vector<u32>{Peek32(block + kTsNumberLo), Peek32(block + kTsNumberHi)}), (std::vector<u32>{0, 0}))
+        << "the number entered with the old text forgotten";
     EXPECT_EQ(Count(kOvl0TextChanging), 1u);
     const u32 buffer = Peek32(block + kTsLinkBuffer);
     const auto built = CallsTo(Ov1MsgBuildA_routine.address);
@@ -399,10 +402,11 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
         << "the number, the kept value sign-extended";
     EXPECT_EQ(Count(Ov1QueryPoll_routine.address), 1u) << "stepped in the same frame";
     entered[0] = 0x11234;
-    entered[1] = 0;
+    entered[1] = 0x80000002;
     dialog = {2};
     Frame(0, 25);
     EXPECT_EQ(Peek32(block + kTsNumberLo), 0x11234u);
+    EXPECT_EQ(Peek32(block + kTsNumberHi), 0x80000002u) << "both words of the number taken";
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(kPoolNumberTaken)}));
     ForgetCalls();
     Frame(0, 25) /* the message still shown */;
@@ -506,8 +510,8 @@ TEST_F(Ov7TextSceneUpdateTest, AnAbortClosesWhatThePhaseHasOpenClearsTheStoredTe
         ForgetCalls();
         SetPhase(c.phase);
         PlantString(kStoredText, "sent");
-        Plant32(block + kTsNumberLo, 5);
-        Plant32(block + kTsNumberHi, 6);
+        Plant32(block + kTsNumberLo, 0x12345678); // whole words: both cleared in full
+        Plant32(block + kTsNumberHi, 0x9ABCDEF0);
         linkAfter = 5;
         Frame(0, 16);
         EXPECT_EQ(StoredText(), std::vector<u8>(kTextBytes, 0));
