@@ -641,6 +641,8 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
     Plant32(kPoolOptValue, 0x31);
     Plant32(kPoolOptWord, 0x32);
     for (u32 k = 0; k < 4; k++) Put8(block + kTsOptions + k, options[k]);
+    Fill(block + kTsOptionWords, 16, 0x77); // the words and the block's cursor stored whole
+    Plant32(block + kTsKBlock, 0x77777777);
     SetPhase(38);
     Frame(0, 39);
     const auto opens = CallsTo(MenuOptCreate_routine.address);
@@ -684,7 +686,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
         const auto asked = CallsTo(MenuOptConfirmed_routine.address);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].r0, 0xFFFFFF86u);
-        EXPECT_EQ(Count(MenuOptClose_routine.address), 1u);
+        ExpectCallsTo(MenuOptClose_routine.address, {{0xFFFFFF86u}}); // the window, after the option bytes
         EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
         u32 getters = 0;
         for (u32 k = 0; k < 4; k++) getters += Count(kOvl0OptionGet[k]);
