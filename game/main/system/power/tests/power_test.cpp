@@ -133,7 +133,8 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         std::vector<ChangedBytes> changes{At32(kState + 28, 1), At32(kState + 32, kCallback), At32(kState + 36, 7)};
         changes.insert(changes.end(), c.result.begin(), c.result.end());
         watch.ExpectChanges(changes);
-        // Busy: nothing sent, the stored callback undisturbed.
+        // Busy: nothing sent, the stored callback undisturbed; any non-zero busy word counts.
+        Wr(kState + 28, 0x00010000);
         sent.clear();
         std::vector<u32> other = c.args;
         for (u32& a : other)
@@ -141,6 +142,7 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         EXPECT_EQ(Async(c.routine, other), 1u);
         EXPECT_TRUE(sent.empty());
         EXPECT_EQ(Rd(kState + 32), kCallback);
+        EXPECT_EQ(Rd(kState + 28), 0x00010000u);
     }
     EXPECT_EQ(irqDepth, 0);
 }
