@@ -87,7 +87,7 @@ protected:
 
 TEST_F(PowerTest, InitSetsUpTag8Once) {
     Wr(kCounter, 1234);
-    PlantZero(kState, 2); // not initialised yet
+    Wr(kState, 0xA5A50000); // not initialised yet: the flag halfword clear, the bytes after it not
     for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
     Wr(kState + 28, 0x5A5A5A5A), Wr(kState + 32, 0x5A5A5A5A);
     // Every register's flag to the last at its width, the counter's value, the set-up flag, free and no callback.
