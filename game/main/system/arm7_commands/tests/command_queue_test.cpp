@@ -100,6 +100,11 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
     RunChanging(SysArm7CmdInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
     ExpectCallList({}); // set up already: nothing is called again
+    // The flag is a whole word: only its top byte set is set up too.
+    Wr(kFlag, 0x01000000);
+    RunChanging(SysArm7CmdInit_routine.address, {}, {});
+    EXPECT_TRUE(log.empty());
+    ExpectCallList({});
 }
 
 TEST_F(CommandQueueTest, SharedAreaInitClearsTheWordsAndMarksEveryEntryEmpty) {

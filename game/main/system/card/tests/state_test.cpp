@@ -102,6 +102,9 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     Wr(kState + 264, 18), Wr(kRomBase, 0x1234), Wr(kRomBase + 32, 0);
     RunChanging(CardInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
+    Wr(kState + 276, 0x01000000); // any flag of the whole word means set up
+    RunChanging(CardInit_routine.address, {}, {});
+    EXPECT_TRUE(log.empty());
     EXPECT_EQ(RunChanging(CardThreadPrioritySet_routine.address, {20}, {At32(kState + 264, 20)}), 18u);
 }
 

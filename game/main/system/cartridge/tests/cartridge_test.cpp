@@ -360,6 +360,9 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     log.clear();
     RunChanging(CartPullOutInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
+    Wr(kState + 8, 0x01000000); // the guard is a whole word: its top byte alone is set up too
+    RunChanging(CartPullOutInit_routine.address, {}, {});
+    EXPECT_TRUE(log.empty());
     // The capture itself, once more: its guard set, it does nothing; with the guard clear but the slot's
     // enable bit off, it sets the guard and stops there.
     RunChanging(CartInfoCapture_routine.address, {}, {});

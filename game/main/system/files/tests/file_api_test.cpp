@@ -303,6 +303,12 @@ TEST_F(FileApiTest, InitRunsOnce) {
     Call(FsInit_routine, {0xFFFFFFFF});
     EXPECT_EQ(archiveInits, 1);
     watch.ExpectChanges({At32(kGuard, 1)});
+    // The guard is a whole word: only its top byte set counts as done.
+    Plant32(kGuard, 0x01000000);
+    MemoryWatch again = WatchMemory();
+    Call(FsInit_routine, {0xFFFFFFFF});
+    again.ExpectUnchanged();
+    EXPECT_EQ(archiveInits, 1);
 }
 
 } // namespace

@@ -415,6 +415,8 @@ TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
     ExpectCallsTo(SysConfigWordGet_routine, {}); // arena 2 is cleared, never asked for
     Wr(kArenaHi, 0x5555);
     RunChanging(SysArenaInit_routine.address, {}, {});
+    Wr(kGuard, 0x01000000); // a whole word: only its top byte set is set up too
+    RunChanging(SysArenaInit_routine.address, {}, {});
 }
 
 TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {

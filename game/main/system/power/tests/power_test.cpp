@@ -87,7 +87,7 @@ protected:
 
 TEST_F(PowerTest, InitSetsUpTag8Once) {
     Wr(kCounter, 1234);
-    PlantZero(kState, 2); // not initialised yet
+    Wr(kState, 0xA5A50000); // not initialised yet: the flag halfword clear, the bytes after it not
     for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
     Wr(kState + 28, 0x5A5A5A5A), Wr(kState + 32, 0x5A5A5A5A);
     // Every register's flag to the last at its width, the counter's value, the set-up flag, free and no callback.
@@ -133,7 +133,8 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         std::vector<ChangedBytes> changes{At32(kState + 28, 1), At32(kState + 32, kCallback), At32(kState + 36, 7)};
         changes.insert(changes.end(), c.result.begin(), c.result.end());
         watch.ExpectChanges(changes);
-        // Busy: nothing sent, the stored callback undisturbed.
+        // Busy: nothing sent, the stored callback undisturbed; any non-zero busy word counts.
+        Wr(kState + 28, 0x00010000);
         sent.clear();
         std::vector<u32> other = c.args;
         for (u32& a : other)
@@ -141,6 +142,7 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         EXPECT_EQ(Async(c.routine, other), 1u);
         EXPECT_TRUE(sent.empty());
         EXPECT_EQ(Rd(kState + 32), kCallback);
+        EXPECT_EQ(Rd(kState + 28), 0x00010000u);
     }
     EXPECT_EQ(irqDepth, 0);
 }
@@ -165,31 +167,36 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
     for (const Case& c : cases) {
         const u32 command = c.data >> 8 & 0x7F;
         const bool regRead = command >= 0x70 && command <= 0x74;
-        Wr(kState + 4, 0), Wr(kState + 8, 0), Wr(kState + 28, 1), Wr(kState + 32, kCallback), Wr(kState + 36, 0x77);
-        Wr(kState + 40, kResult), Wr(kResult, 0), Wr(kResult + 8, 0);
-        for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), nds->Poke16(kRegTable + 8 * i + 4, 0);
+        // Every field the reply may set holds another value first, so each store shows at its width.
+        constexpr u32 kPoison = 0xA5A5A5A5;
+        Wr(kState + 4, kPoison), Wr(kState + 8, kPoison), Wr(kState + 28, 1), Wr(kState + 32, kCallback),
+            Wr(kState + 36, 0x77);
+        Wr(kState + 40, kResult), Wr(kResult, kPoison), Wr(kResult + 8, kPoison);
+        for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), Wr(kRegTable + 8 * i + 4, kPoison);
         if (regRead) Wr(kRegTable + 8 * (command - 0x70), kResult + 8);
         completions.clear();
         // Free again, no callback; on success the command's own result alone.
         std::vector<ChangedBytes> rows{ZerosAt(kState + 28, 8)};
         if (!c.error) {
-            rows =
-                rows + std::vector<ChangedBytes>{At32(kState + 4, command == 0x60), At32(kState + 8, command == 0x62),
-                                                 At32(kResult, command == 0x67 ? 0x99 : 0),
-                                                 At16(kResult + 8, regRead ? c.data & 0xFF : 0)};
-            for (u32 i = 0; i < 5; i++) rows.push_back(At16(kRegTable + 8 * i + 4, regRead && command - 0x70 == i));
+            if (command == 0x60) rows.push_back(At32(kState + 4, 1));
+            if (command == 0x62) rows.push_back(At32(kState + 8, 1));
+            if (command == 0x67) rows.push_back(At32(kResult, 0x99));
+            if (regRead) {
+                rows.push_back(At16(kResult + 8, c.data & 0xFF));
+                rows.push_back(At16(kRegTable + 8 * (command - 0x70) + 4, 1));
+            }
         }
         RunChanging(SysPmFifoCallback_routine.address, {8, c.data, c.error}, rows);
         EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;
         EXPECT_EQ(Rd(kState + 28), 0u);
         EXPECT_EQ(Rd(kState + 32), 0u);
         if (!c.error) {
-            EXPECT_EQ(Rd(kState + 4), command == 0x60 ? 1u : 0u) << std::hex << c.data;
-            EXPECT_EQ(Rd(kState + 8), command == 0x62 ? 1u : 0u) << std::hex << c.data;
-            EXPECT_EQ(Rd(kResult), command == 0x67 ? 0x99u : 0u) << std::hex << c.data;
-            EXPECT_EQ(nds->ARM9Read16(kResult + 8), regRead ? c.data & 0xFF : 0u) << std::hex << c.data;
+            EXPECT_EQ(Rd(kState + 4), command == 0x60 ? 1u : kPoison) << std::hex << c.data;
+            EXPECT_EQ(Rd(kState + 8), command == 0x62 ? 1u : kPoison) << std::hex << c.data;
+            EXPECT_EQ(Rd(kResult), command == 0x67 ? 0x99u : kPoison) << std::hex << c.data;
+            EXPECT_EQ(Rd(kResult + 8), regRead ? 0xA5A50000 | (c.data & 0xFF) : kPoison) << std::hex << c.data;
             for (u32 i = 0; i < 5; i++)
-                EXPECT_EQ(nds->ARM9Read16(kRegTable + 8 * i + 4), regRead && command - 0x70 == i ? 1u : 0u)
+                EXPECT_EQ(Rd(kRegTable + 8 * i + 4), regRead && command - 0x70 == i ? 0xA5A50001u : kPoison)
                     << std::hex << c.data << " register " << i;
         }
     }

@@ -87,7 +87,8 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     constexpr u32 kBlock = 0x02100000;
     Pool(0x0207B8C8, kBlock);
     Pool(0x0207B8CC, SysResetFifoCallback_routine.address);
-    PlantZero(kBlock, 4); // not initialised yet
+    PlantZero(kBlock, 4);                // not initialised yet
+    nds->Poke32(kBlock + 4, 0xA5A5A5A5); // the bytes after the flag halfword are not its
     int tries = 0;
     Double(SysFifoInitForward_routine);
     Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries >= 3; });
@@ -113,6 +114,12 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     ASSERT_TRUE(res.returned);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
+    // A flag halfword with only its high byte set is set up too.
+    nds->Poke16(kBlock + 2, 0x0100);
+    MemoryWatch high = WatchMemory();
+    Run(SysResetInit_routine, {});
+    high.ExpectUnchanged();
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(ResetTest, FifoCallbackAcknowledgesCommand16AndHaltsOnAnythingElse) {

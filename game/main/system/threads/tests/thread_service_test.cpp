@@ -349,7 +349,11 @@ TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
     nds->Poke32(kLauncher + 112, 5);
     MemoryWatch again = WatchMemory();
     Call(0x02079408, {});
-    again.ExpectUnchanged(); // a second init changes nothing
+    again.ExpectUnchanged();               // a second init changes nothing
+    nds->Poke32(kSystem + 12, 0x01000000); // the flag a whole word: its top byte alone is set up too
+    MemoryWatch high = WatchMemory();
+    Call(0x02079408, {});
+    high.ExpectUnchanged();
 
     // A size word that is not positive (taken signed): the low end counts from the other pool word instead.
     nds->Poke32(kSystem + 12, 0);

@@ -257,9 +257,9 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     nds->Poke32(kSystem + 0, kCallback);
     nds->Poke32(kInfo + 12, kCallback);
 
-    nds->Poke32(kSystem + 4, 1); // switches disabled: nothing, not even the flag
     nds->arm9.CPSR = 0x92;
-    {
+    for (u32 disabled : {1u, 0x00010000u}) { // switches disabled, the count a whole word: nothing, not even the flag
+        nds->Poke32(kSystem + 4, disabled);
         MemoryWatch watch = WatchMemory();
         Call(0x02079340, {});
         watch.ExpectUnchanged();

@@ -118,6 +118,7 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     SetOverflows(0x55);
     nds->Poke32(kTick + 4, 0x66), nds->Poke16(kCounter0, 0x1234);
     nds->Poke32(kRecords + 4 * 12, 0);
+    nds->Poke16(kTick + 2, 0xA5A5); // not the flag's: it is clear
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207AD54, {});
@@ -226,6 +227,7 @@ TEST_F(TickTest, ArmTimerLoadsTheCountForTheFirstAlarm) {
 
 TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
     nds->Poke32(kAlarms + 4, 0x5A5A5A5A), nds->Poke32(kAlarms + 8, 0xA5A5A5A5); // the list's words: their clear shows
+    nds->Poke16(kAlarms + 2, 0xA5A5);                                           // not the flag's: it is clear
     nds->IE[0] = 0x18;
     {
         MemoryWatch watch = WatchMemory();

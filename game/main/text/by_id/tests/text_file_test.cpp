@@ -217,6 +217,10 @@ TEST_F(TextFileTest, PickVariantByMode) {
         EXPECT_EQ(lockDepth, 0);
     }
     EXPECT_EQ(maxDepth, 1);
+    // The key-table position is a signed halfword: -100 plus key 1005 is key 5's row.
+    Put16(kKeyTablePos, 0xFF9C);
+    randLimits.clear();
+    EXPECT_EQ(CallChanging(TextIdPickVariant_routine, {1005, 0, 2}, {}), 386u);
 }
 
 TEST_F(TextFileTest, PickVariantKeepsLongListsInsideTheStackArea) {

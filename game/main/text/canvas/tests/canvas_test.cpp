@@ -200,20 +200,27 @@ TEST_F(CanvasRoutinesTest, RuleFillsOnePixelRowAcrossTheScreen) {
     Call(TextCanvasDrawRule_routine, {13, 0});
     none.ExpectUnchanged();
     EXPECT_TRUE(Log().empty());
-    // The pixel row's word is replaced, not ORed; the colour is kept to 4 bits.
-    Fill(kBitmap + (kTiles + 32) * 32, 32 * 32, 0x11);
-    MemoryWatch watch = WatchMemory();
-    Call(TextCanvasDrawRule_routine, {13, 0x13});
-    std::vector<ChangedBytes> changes;
-    std::vector<ArgList> cells;
-    for (u32 col = 0; col < 32; col++) {
-        changes.push_back(At32(kBitmap + (kTiles + 32 + col) * 32 + 5 * 4, 0x33333333));
-        const u32 cell = (kTiles + 32 + col) | (kRow + 1) << 12;
-        changes.push_back(At16(kCells + 64 + 2 * col, cell));
-        cells.push_back({kMap, CellPosition(), cell});
+    // The pixel row's word is replaced, not ORed; the colour is kept to 4 bits; the
+    // tile offset is a signed halfword.
+    for (s16 tiles : {s16{kTiles}, s16{-3}}) {
+        SCOPED_TRACE(tiles);
+        nds->ARM9Write16(kCanvas + cv::kTileOffset, static_cast<u16>(tiles));
+        PlantDistinct(kCells, kMapBytes, 2);
+        Fill(kBitmap + (tiles + 32) * 32, 32 * 32, 0x11);
+        Log().clear();
+        MemoryWatch watch = WatchMemory();
+        Call(TextCanvasDrawRule_routine, {13, 0x13});
+        std::vector<ChangedBytes> changes;
+        std::vector<ArgList> cells;
+        for (s32 col = 0; col < 32; col++) {
+            changes.push_back(At32(kBitmap + static_cast<u32>(tiles + 32 + col) * 32 + 5 * 4, 0x33333333));
+            const u32 cell = static_cast<u32>(tiles + 32 + col) | (kRow + 1) << 12;
+            changes.push_back(At16(kCells + 64 + 2 * static_cast<u32>(col), cell));
+            cells.push_back({kMap, CellPosition(), cell});
+        }
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(BgMapPutCell_routine, cells);
     }
-    watch.ExpectChanges(changes);
-    ExpectCallsTo(BgMapPutCell_routine, cells);
 }
 
 TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {

@@ -478,7 +478,9 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     }
     Plant32(0x0201713C, t7);
     Plant32(0x02017140, t12);
-    Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? 5u : 6u; });
+    // Handles are kept as signed halfwords: bit 15 set, the upper halfword dropped.
+    constexpr u32 kResA = 0xFFFF8005, kResB = 0xFFFF8006;
+    Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? kResA : 0x12348006u; });
     Returns<ObjRecSetup_routine.address>(0);
     Returns<AnimObjActivate_routine.address>(0);
     Returns<AnimObjSetSequence_routine.address>(0);
@@ -501,20 +503,21 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     const u32 draws[] = {0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16};
     std::vector<ChangedBytes> changes = {At32(kCardState + 4, kWork),     ZerosAt(kWork, 0xB160),
                                          At32(kCardState + 8, kScene),    ZerosAt(kScene, 0xB00),
-                                         At16(kScene + 0x94, 5),          At16(kScene + 0x96, 6),
+                                         At16(kScene + 0x94, 0x8005),     At16(kScene + 0x96, 0x8006),
                                          At16(kScene + 0x98 + 0x1C, 208), At16(kScene + 0x98 + 0x1E, 106)};
-    std::vector<ArgList> objects = {{kScene + 0x98}}, sequences = {{kScene + 0x98, 5}}, attrs = {{kScene + 0x98, 0}};
+    std::vector<ArgList> objects = {{kScene + 0x98}}, sequences = {{kScene + 0x98, kResA}},
+                         attrs = {{kScene + 0x98, 0}};
     std::vector<ArgList> setup = {{kScene + 0x98, 12, 0, 0x100, 1, 0, 0, 0}};
     for (u32 i = 0; i < 7; i++) {
         const u32 o = kScene + 0x114 + 124 * i;
-        objects.push_back({o}), sequences.push_back({o, 5}), attrs.push_back({o, 0});
+        objects.push_back({o}), sequences.push_back({o, kResA}), attrs.push_back({o, 0});
         setup.push_back({o, 100 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
         changes.push_back(At16(o + 0x1C, 10 * i));
         changes.push_back(At16(o + 0x1E, 20 * i));
     }
     for (u32 j = 0; j < 12; j++) {
         const u32 o = kScene + 0x47C + 124 * j;
-        objects.push_back({o}), sequences.push_back({o, 6}), attrs.push_back({o, j < 6 ? 1u : 0u});
+        objects.push_back({o}), sequences.push_back({o, kResB}), attrs.push_back({o, j < 6 ? 1u : 0u});
         setup.push_back({o, 200 + j, 0, 0, 0, 0, 0, 0});
         changes.push_back(At16(o + 0x38, 64));
         changes.push_back(At16(o + 0x1C, 5 + j));
@@ -593,8 +596,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Returns<Ov10CardSceneEndHook_routine.address>(0);
     callLog.calls.clear();
     CallChanging(CardSceneEnd_routine, {}, {At32(kCardState + 8, 0), At32(kCardState + 4, 0)});
-    EXPECT_EQ(unloaded, (std::vector<u32>{5, 6}));
-    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{0x02129500, 5}, {0x02129500, 6}});
+    EXPECT_EQ(unloaded, (std::vector<u32>{kResA, kResB}));
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{0x02129500, kResA}, {0x02129500, kResB}});
     ExpectCallsTo(MemFree_routine, {{kScene}, {kWork}});
     ExpectCallsTo(Ov10CardSceneEndHook_routine, {{}});
     EXPECT_EQ(log, (std::vector<std::string>{"free " + std::to_string(kScene), "fx 47708", "release all",

@@ -374,13 +374,14 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
     auto byte0 = std::make_shared<u32>(0);
     Fake<GlobalByte0Get_routine.address>([byte0](u32*) { return *byte0; });
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] == 4 ? 40u : 0u; });
-    // Members: selector 3 -> member 30 (entry kind 0x108), 22 -> member 31 (slot record kind 0x109), 5 -> nobody.
+    // Members: selector 3 -> member 30 (entry kind 0x108), 22 -> member 31 (slot record kind 0x8109), 7 -> member
+    // 32 (entry kind 0x8109), 5 -> nobody; the kinds are signed halfwords.
     Fake<OverlayCallRosterCheck_routine.address>([](u32* r) {
         return r[0] == 3 ? 30u : r[0] == 22 ? 31u : r[0] == 7 ? 32u : 0xFFFFFFFFu;
     });
     const u32 entries = Reserve(3 * kMemberSize), record = Reserve(kStateRecordSize);
-    for (u32 i = 0; i < 3; i++) Put16(entries + kMemberSize * i + kMemberKind, 0x108);
-    Put16(record + kStateRecordKind, 0x109);
+    for (u32 i = 0; i < 3; i++) Put16(entries + kMemberSize * i + kMemberKind, i == 2 ? 0x8109 : 0x108);
+    Put16(record + kStateRecordKind, 0x8109);
     Fake<StateBlockEntryAt_routine.address>([entries](u32* r) { return entries + kMemberSize * (r[0] - 30); });
     Fake<SaveMode1Check_routine.address>([entries](u32* r) { return r[0] == entries + 2 * kMemberSize ? 1u : 0u; });
     Fake<RosterSlotIndex_routine.address>([](u32* r) { return r[0] == 30 ? 0xFFFFFFFFu : 1u; });
@@ -389,7 +390,7 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
         PutString(r[0], "p" + std::to_string(r[1]));
         return r[0];
     });
-    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 0x109 ? 1u : 0u; });
+    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 0xFFFF8109u ? 1u : 0u; });
 
     // Only values from 300 up to 310 look up the half at their offset (0 for the first, 9 for the last).
     struct Case {
@@ -400,9 +401,9 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
         {299, {}, "T432|END"},
         {300, {{0}}, "T432|END"},
         {301, {{1}}, "T432|END"}, // no entry for the offset
-        {304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S327]END"},
+        {304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S326]END"},
         {309, {{9}}, "T432|END"},
-        {0x10000 | 304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S327]END"}, // the value is a halfword
+        {0x10000 | 304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S326]END"}, // the value is a halfword
         {310, {}, "T432|END"},
     };
     for (const Case& c : cases) {

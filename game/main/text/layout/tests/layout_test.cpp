@@ -54,6 +54,8 @@ TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
         {std::string(23, 'A'), 2, 0, 0, 1, {}},                      // 276 wide: x = -10, clipped on the left
         {"Q", 0, 250, 168, 1, {{'Q', 250, 168}}},                    // an unknown character draws record 1
         {"B", 0, 250, 60, 1, {{'B', 250, 60}}},                      // past column 255: dropped, not wrapped
+        {"AB", 0, 4, -2, 1, {{'A', 4, -2}, {'B', 16, -2}}},          // the glyphs' top ink on pixel row 0
+        {"A", 0, 40, 171, 1, {{'A', 40, 171}}},                      // bottom ink on row 192: dropped
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -37,6 +37,7 @@ TEST_F(TextCopiesTest, BoundedCopiesFollowTheirTerminatorAndPaddingRules) {
         {&TextCopyPadded_routine, "abc", 8, {'a', 'b', 'c', 0, 0, 0, 0, 0}},
         {&TextCopyPadded_routine, "abcdefgh", 8, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}},
         {&TextCopyPadded_routine, "abc", 0, {}},
+        {&TextCopyPadded_routine, "abc", -3, {}}, // n is signed
         {&TextCopyN_routine, "abcdef", 4, {'a', 'b', 'c', 'd', 0}},
         {&TextCopyN_routine, "ab", 4, {'a', 'b', 0}},
         {&TextCopyN_routine, "abcdef", 0, {0}},
@@ -66,6 +67,7 @@ TEST_F(TextCopiesTest, CompareNComparesUnsignedBytesUpToN) {
     } cases[] = {
         {"abcX", "abcY", 3, 0}, {"ab", "abc", 3, -1},  {"abd", "abc", 3, 1},    {"abc", "abc", 10, 0},
         {"a", "b", 0, -1},      {"b", "a", -5, 1},     {"a", "a", 0, 0},        {"\xF0", "a", 1, 1},
+        {"abc", "abd", -1, 0},  {"abc", "abd", 2, 0},  {"abc", "abd", 3, -1},   {"a\x80", "a\x7F", 2, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -105,6 +107,7 @@ TEST_F(TextCopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
         {"~41~42~43", 2, {0x41, 0x42}},
         {"~41b", 3, {0x41, 'b', 0}},
         {"abc", 0, {}},
+        {"abc", -1, {}}, // n is signed
     };
     // clang-format on
     for (const Case& c : cases)

@@ -168,7 +168,7 @@ TEST_F(TextPrinterTest, ColourGlyphAndRuleCallbacks) {
 
 TEST_F(TextPrinterTest, WaitMarkPosition) {
     const u32 p = Reserve(kPrinterSize);
-    Put8(p, 4);
+    Put8(p, 0xFC); // window -4: the printer's window is a signed byte
     Fake<WindowGetPixelRect_routine.address>([](u32* r) {
         const u32 rect[4] = {16, 64, static_cast<u32>(-8), 101}; // top, bottom, left, right
         for (u32 i = 0; i < 4; i++) RecompWrite32(r[1] + 4 * i, rect[i]);
@@ -180,15 +180,18 @@ TEST_F(TextPrinterTest, WaitMarkPosition) {
     CallChanging(TextPrinterShowWaitMarkCb_routine, {p, 0, 0}, {});
     CallChanging(TextPrinterShowWaitMarkCb_routine, {p, 30, 12}, {});
     // (-8 + 101) / 2 toward zero, 4 under the bottom; else from the top-left corner.
-    ExpectCallsTo(WindowCursorSet_routine, {{4, 4, 46, 68}, {4, 3, static_cast<u32>(-8), 16}, {4, 3, 22, 28}});
+    constexpr u32 kWindow = static_cast<u32>(-4);
+    ExpectCallsTo(WindowCursorSet_routine,
+                  {{kWindow, 4, 46, 68}, {kWindow, 3, static_cast<u32>(-8), 16}, {kWindow, 3, 22, 28}});
     const auto rects = CallsTo(WindowGetPixelRect_routine.address);
     ASSERT_EQ(rects.size(), 3u);
-    for (const auto& c : rects) EXPECT_EQ(c.r0, 4u) << "the printer's window";
+    for (const auto& c : rects) EXPECT_EQ(c.r0, kWindow) << "the printer's window";
 }
 
 TEST_F(TextPrinterTest, KeyAndTouchWaits) {
     const u32 p = Reserve(kPrinterSize);
-    Put8(p, 1);
+    Put8(p, 0xFE); // window -2: the printer's window is a signed byte
+    static constexpr u32 kWindow = static_cast<u32>(-2);
     const u32 slot = Reserve(kSlotSize);
     struct Input {
         u32 held, pressed, flag, slotByte;
@@ -208,12 +211,19 @@ TEST_F(TextPrinterTest, KeyAndTouchWaits) {
         return 0u;
     });
     Fake<GlobalFlagIsSet_routine.address>([input](u32*) { return input->flag; });
-    Fake<WindowSlotByteGetU_routine.address>([input](u32*) { return input->slotByte; });
-    Fake<WindowSlotAddress_routine.address>([input, slot](u32*) {
+    Fake<WindowSlotByteGetU_routine.address>([input](u32* r) {
+        EXPECT_EQ(r[0], kWindow);
+        return input->slotByte;
+    });
+    Fake<WindowSlotAddress_routine.address>([input, slot](u32* r) {
+        EXPECT_EQ(r[0], kWindow);
         RecompWrite8(slot + kSlotTouchKind, static_cast<u8>(input->touchKind));
         return slot;
     });
-    Fake<WindowGetPixelRect_routine.address>([](u32* r) { return r[1]; });
+    Fake<WindowGetPixelRect_routine.address>([](u32* r) {
+        EXPECT_EQ(r[0], kWindow);
+        return r[1];
+    });
     Returns<TouchSnapshotGet_routine.address>(0);
     Plant32(0x02025FDC, 0x8000);
     Fake<TouchInRect_routine.address>([input, rect](u32* r) {

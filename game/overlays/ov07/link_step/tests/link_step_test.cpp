@@ -95,6 +95,7 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         {"reply word 0", true, 0, {4, 0, 4, 6}, 1, 5, 1, 1},
         {"reply word non-zero, error later", true, 0x00000100, {4, 4, 8}, 2, 4, 1, 1},
         {"reply word with only its last byte set", true, 0x00000001, {4, 4, 8}, 2, 4, 1, 1},
+        {"reply word with only its first byte set", true, 0x80000000, {4, 4, 8}, 2, 4, 1, 1},
         {"no reply, ended", true, 0, {4, 6, 6}, 1, 4, 0, 1},
         {"no reply, error", true, 0, {4, 8, 0, 8}, 4, 5, 0, 1},
     };

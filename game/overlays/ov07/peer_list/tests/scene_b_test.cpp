@@ -167,12 +167,18 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     Occupy({1, 4, 9});
     Plant32(block + kSbSelected, 0x00010002); // a whole word: the setup takes all of it
     Plant32(0x0233D8EC, 0x12345678);
+    // Over entries of 0xA5: each found one a halfword slot and a mark byte, the
+    // fourth byte and the entries after them left.
+    Fill(block + kSbEntries, 16 * kSbEntryBytes, 0xA5);
     Frame(0, kJ);
     EXPECT_EQ(Peek32(block + kSbEntryCount), 3u);
+    std::vector<u8> entries(16 * kSbEntryBytes, 0xA5);
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(Peek16(block + kSbEntries + 4 * i), (std::vector<u32>{1, 4, 9})[i]);
-        EXPECT_EQ(Peek8(block + kSbEntries + 4 * i + kSbEntryMark), 0u);
+        entries[4 * i] = static_cast<u8>((std::vector<u32>{1, 4, 9})[i]);
+        entries[4 * i + 1] = 0;
+        entries[4 * i + kSbEntryMark] = 0;
     }
+    EXPECT_EQ(Bytes(block + kSbEntries, 16 * kSbEntryBytes), entries);
     EXPECT_EQ(Count(SysgHandleKind_routine.address), 16u) << "every slot asked once";
     const u32 setup = block + kSbMenuSetup;
     EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),

@@ -57,10 +57,10 @@ protected:
         Plant32(0x02046D28, kForwardTarget);
         Plant32(kMessageWithParamsPool, kParamsTarget);
         Spy(kForwardTarget);
-        Spy(kParamsTarget, [this](u32* r) { shownName = fentest::GuestString(RecompRead32(r[2] + 0x38)); });
+        Spy(kParamsTarget, [this](u32* r) { shownName = NameBuffer(RecompRead32(r[2] + 0x38)); });
         Spy(kMessageOpenRoutine);
         Spy(ChoicePromptInit_routine.address,
-            [this](u32*) { shownName = fentest::GuestString(RecompRead32(fen::StackArg(2) + 0x38)); });
+            [this](u32*) { shownName = NameBuffer(RecompRead32(fen::StackArg(2) + 0x38)); });
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
         UseTextPrompt();
@@ -136,6 +136,12 @@ protected:
         Plant32(block + kXaRole, role);
         Put8(block + kXaRoleByte, role);
     }
+    // The 42-byte name buffer on the poisoned frame, whole: the copied name, then zeros.
+    std::string NameBuffer(u32 a) {
+        const std::vector<u8> b = Bytes(a, 42);
+        return std::string(b.begin(), b.end());
+    }
+    static std::string Padded(const std::string& name) { return name + std::string(42 - name.size(), '\0'); }
     static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }
     static std::vector<std::pair<u32, u32>> Messages() {
         std::vector<std::pair<u32, u32>> out;
@@ -261,7 +267,7 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ((std::vector<u32>{shown[0].r0, shown[0].r1}), (std::vector<u32>{0, TextOf(0x0233F5C0)}));
             EXPECT_EQ(shown[0].r3, RecompRead32(shown[0].r2 + 0x38));
-            EXPECT_EQ(shownName, "PeerNameLo");
+            EXPECT_EQ(shownName, Padded("PeerNameLo"));
             EXPECT_EQ(Peek8(kAuxFlag), 0u) << "overlay 1's flag cleared";
         }
     }
@@ -309,7 +315,7 @@ TEST_F(Ov7XferATest, TheCompletedExchangeIsRegisteredOnlyWhenAcceptedAndRegistra
             EXPECT_EQ(Peek32(ask[0].r3), 0xC102u);
             EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
                       (std::vector<u32>{TextOf(0x0233F5D4), TextOf(0x0233F5D8) & 0xFFFF}));
-            EXPECT_EQ(shownName, "PeerNameLo");
+            EXPECT_EQ(shownName, Padded("PeerNameLo"));
         }
     }
 }
@@ -337,7 +343,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
             EXPECT_EQ(Peek32(ask[0].r3), 0xC204u);
             EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
                       (std::vector<u32>{TextOf(0x0233F5E4), TextOf(0x0233F5E8) & 0xFFFF}));
-            EXPECT_EQ(shownName, "PeerNameLongerThan20") << "20 bytes of the name in the question";
+            EXPECT_EQ(shownName, Padded("PeerNameLongerThan20")) << "20 bytes of the name in the question";
             EXPECT_EQ(Peek8(kAuxFlag), 0u) << "overlay 1's flag cleared";
         }
     }

@@ -47,8 +47,8 @@ TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) 
 }
 
 TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValue) {
-    Plant32(block + kTsCodeLo, 0x1111);
-    Plant32(block + kTsCodeHi, 232);
+    Plant32(block + kTsCodeLo, 0x80011111); // whole words
+    Plant32(block + kTsCodeHi, 0x000100E8);
     Plant32(block + kTsCodeState, 0x5A5A5A5A);
     Put8(block + kTsCodeCheck, 0x5A);
     fentest::MemoryWatch reset = WatchMemory();
@@ -62,7 +62,8 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValu
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
     const auto opens = CallsTo(Ov1QueryStart_routine.address);
     ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2}), (std::vector<u32>{3, 0x1111, 232}));
+    EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2}),
+              (std::vector<u32>{3, 0x80011111, 0x000100E8}));
     EXPECT_EQ(Peek32(block + kTsCodeState), 2u);
 
     dialog = {0, 7};
@@ -90,6 +91,7 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryComparesTheSixtyFourBitNumberWithTheSig
         ForgetCalls();
         Call(Ov7CodeEntryReset_routine, {c.check});
         Plant32(block + kTsCodeState, 2);
+        Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x5A5A5A5A); // both stored whole
         code = c.code;
         entered[0] = c.lo;
         entered[1] = c.hi;

@@ -355,8 +355,11 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     link = {0};
     Frame(0, 15) /* waiting for the connection */;
     link = {4};
+    Plant32(block + kTsNumberLo, 0x12345678), Plant32(block + kTsNumberHi, 0x9ABCDEF0);
     Frame(0, 18);
     EXPECT_EQ(String(kStoredText), "new text") << "the new text is stored once connected";
+    EXPECT_EQ((std::vector<u32>{Peek32(block + kTsNumberLo), Peek32(block + kTsNumberHi)}), (std::vector<u32>{0, 0}))
+        << "the number entered with the old text forgotten";
     EXPECT_EQ(Count(kOvl0TextChanging), 1u);
     const u32 buffer = Peek32(block + kTsLinkBuffer);
     const auto built = CallsTo(Ov1MsgBuildA_routine.address);
@@ -399,10 +402,11 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
         << "the number, the kept value sign-extended";
     EXPECT_EQ(Count(Ov1QueryPoll_routine.address), 1u) << "stepped in the same frame";
     entered[0] = 0x11234;
-    entered[1] = 0;
+    entered[1] = 0x80000002;
     dialog = {2};
     Frame(0, 25);
     EXPECT_EQ(Peek32(block + kTsNumberLo), 0x11234u);
+    EXPECT_EQ(Peek32(block + kTsNumberHi), 0x80000002u) << "both words of the number taken";
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(kPoolNumberTaken)}));
     ForgetCalls();
     Frame(0, 25) /* the message still shown */;
@@ -429,7 +433,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     message = {1};
     Frame(0, 32);
     message = {1};
-    Plant32(block + kTsCodeLo, 9);
+    Plant32(block + kTsCodeLo, 9), Plant32(block + kTsCodeHi, 0x77777777);
     Frame(0, 33);
     EXPECT_EQ(Peek32(block + kTsCodeLo), kCodeUnsetLo);
     EXPECT_EQ(Peek32(block + kTsCodeHi), 232u);
@@ -437,7 +441,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek8(block + kTsCodeCheck), 0u) << "the code is set, not checked";
     Frame(0, 34);
     Frame(0, 34);
-    entered[0] = 4321;
+    entered[0] = 0x00BB10E1; // the code's low word: overlay 0 is given only its low halfword
     dialog = {2};
     ForgetCalls();
     savedIndex[8] = 1;
@@ -449,7 +453,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek32(ask[0].r3), 0xC001u);
     EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
               (std::vector<u32>{TextOf(kPoolYesNo), TextOf(kPoolCodeConfirm) & 0xFFFF}));
-    EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 4321u) << "the code as the message's number";
+    EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 0x00BB10E1u) << "the code as the message's number";
     choice = {1};
     Frame(0, 37);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolCodeTaken)}));
@@ -459,7 +463,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(String(kStoredText), "new text");
     EXPECT_EQ(Bytes(kStoredText + 8, kTextBytes - 8), std::vector<u8>(kTextBytes - 8, 0)) << "zeroed first";
     ASSERT_EQ(CallsTo(kOvl0CodeSet).size(), 1u);
-    EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 4321u);
+    EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 0x10E1u);
 }
 
 TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {
@@ -473,10 +477,11 @@ TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(Words(opens[0]), (std::vector<u32>{0, 0, TextOf(kPoolYesNo), TextOf(kPoolNoCodeText)}));
     EXPECT_EQ(opens[0].stack[0], 2u);
-    Plant32(kPoolNoCodeValue, 0x2345);
+    Plant32(kPoolNoCodeValue, 0x80012345);
+    Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x77777777);
     choice = {1};
     Frame(0, 37);
-    EXPECT_EQ(Peek32(block + kTsCodeLo), 0x2345u);
+    EXPECT_EQ(Peek32(block + kTsCodeLo), 0x80012345u) << "the value overlay 0 is given instead, whole";
     EXPECT_EQ(Peek32(block + kTsCodeHi), 0u);
     // No in either prompt runs the code entry again, without the check.
     for (u32 phase : {35u, 36u}) {
@@ -505,8 +510,8 @@ TEST_F(Ov7TextSceneUpdateTest, AnAbortClosesWhatThePhaseHasOpenClearsTheStoredTe
         ForgetCalls();
         SetPhase(c.phase);
         PlantString(kStoredText, "sent");
-        Plant32(block + kTsNumberLo, 5);
-        Plant32(block + kTsNumberHi, 6);
+        Plant32(block + kTsNumberLo, 0x12345678); // whole words: both cleared in full
+        Plant32(block + kTsNumberHi, 0x9ABCDEF0);
         linkAfter = 5;
         Frame(0, 16);
         EXPECT_EQ(StoredText(), std::vector<u8>(kTextBytes, 0));
@@ -636,6 +641,8 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
     Plant32(kPoolOptValue, 0x31);
     Plant32(kPoolOptWord, 0x32);
     for (u32 k = 0; k < 4; k++) Put8(block + kTsOptions + k, options[k]);
+    Fill(block + kTsOptionWords, 16, 0x77); // the words and the block's cursor stored whole
+    Plant32(block + kTsKBlock, 0x77777777);
     SetPhase(38);
     Frame(0, 39);
     const auto opens = CallsTo(MenuOptCreate_routine.address);
@@ -679,7 +686,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
         const auto asked = CallsTo(MenuOptConfirmed_routine.address);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].r0, 0xFFFFFF86u);
-        EXPECT_EQ(Count(MenuOptClose_routine.address), 1u);
+        ExpectCallsTo(MenuOptClose_routine.address, {{0xFFFFFF86u}}); // the window, after the option bytes
         EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
         u32 getters = 0;
         for (u32 k = 0; k < 4; k++) getters += Count(kOvl0OptionGet[k]);
