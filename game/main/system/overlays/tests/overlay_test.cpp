@@ -150,10 +150,13 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
 TEST_F(OverlayTest, InfoFromTheTableFile) {
     static std::vector<u32> opened; // start, end, id
     static u32 openedFile;
+    static size_t initsBeforeOpen; // FsFileInit calls on the record before its open
     Double(FsFileOpenDirect_routine.address, [] {
         u32* r = recomp.regs;
         opened = {r[2], r[3], fen::StackArg(0)};
         openedFile = r[0];
+        initsBeforeOpen = 0;
+        for (const fentest::Call& c : callLog.To(FsFileInit_routine.address)) initsBeforeOpen += c.r0 == r[0];
         r[0] = 1;
         fen::ReturnToLr();
     });
@@ -190,6 +193,7 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
         events.clear();
         opened.clear();
         openedFile = 0;
+        initsBeforeOpen = 0;
         callLog.calls.clear();
         PlantDistinct(kInfo, 48, c.processor * 10 + c.id);
         Plant32(kInfo + 32, 0xAAAAAAAA);
@@ -207,6 +211,7 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             watch.ExpectUnchanged();
         if (!opened.empty()) {
             ExpectCallsTo(FsFileInit_routine, {{openedFile}});
+            EXPECT_EQ(initsBeforeOpen, 1u) << "the record is set up before it is opened";
         }
         if (c.read != 0xFFFFFFFF) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
