@@ -319,6 +319,16 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          false,
          Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
          {Word(0x0203E4CC), 644, Word(0x0203E500)}},
+        {"mode 3 declined, a kind id with its sign bit set", // kept whole as the offer's second word
+         3,
+         -4,
+         -2,
+         1,
+         1,
+         kRecord,
+         false,
+         Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
+         {Word(0x0203E4CC), 644, Word(0x0203E500)}},
         {"mode 4, no record, chooser gives none",
          4,
          7,
@@ -360,6 +370,10 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         const u32 w = Open(a, c.mode);
         EXPECT_EQ(Run77(), c.states) << c.what;
         EXPECT_EQ(Texts(), c.texts) << c.what;
+        if (c.kindId != 0) {
+            // The offer's text parameters: the descriptor id, then the kind id sign-extended.
+            EXPECT_EQ(Peek32(w + 144), static_cast<u32>(c.kindId)) << c.what;
+        }
         if (c.amount > 0) {
             EXPECT_EQ(Calls(GameSlotWordCall_routine).at(0).r0, static_cast<u32>(c.amount)) << c.what;
             EXPECT_EQ(Peek32(w + 180), static_cast<u32>(c.amount * 10)) << c.what;
@@ -697,16 +711,39 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     Plant32(w4, 64);
     EXPECT_EQ(Run77(), Cat({Range(64, 70), {76}}));
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
-    // A new rank whose row holds the old row's value: no value prompt before 70.
-    ClearCalls();
-    Fill(kCell, 4, 0);
-    script.scans = {2, 4};
-    Plant32(kRankRows + 16 * 4 + 8, 200);
-    const u32 w5 = Open(d, 1);
-    Plant32(w5, 64);
-    EXPECT_EQ(Run77(), Cat({Range(64, 68), {70, 76}}));
-    EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203EFC8), Word(0x0203EFCC)}));
-    EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+    // The old and the new rank's values compared whole: equal ones give no value prompt before 70;
+    // ones that differ only past 16 bits are shown, both words whole.
+    struct ValueCase {
+        u32 oldValue, newValue;
+        std::vector<u32> states, texts;
+    };
+    const ValueCase values[] = {
+        {0x186A0, 0x186A0, Cat({Range(64, 68), {70, 76}}), {Word(0x0203EFC8), Word(0x0203EFCC)}},
+        {0x186A0, 0x286A0, Cat({Range(64, 70), {76}}), {Word(0x0203EFC8), Word(0x0203EFCC), Word(0x0203EFD0)}},
+    };
+    for (const ValueCase& v : values) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.scans = {2, 4};
+        Plant32(kRankRows + 16 * 2 + 8, v.oldValue);
+        Plant32(kRankRows + 16 * 4 + 8, v.newValue);
+        std::vector<std::vector<u32>> shown;
+        Stub(TextPromptInit_routine, [this, &shown](u32* r) {
+            if (r[1] == Word(0x0203EFD0)) shown.push_back({r[0], Peek32(r[2] + 36), Peek32(r[2] + 40)});
+            return 0u;
+        });
+        const u32 w5 = Open(d, 1);
+        Plant32(w5, 64);
+        EXPECT_EQ(Run77(), v.states) << v.newValue;
+        EXPECT_EQ(Texts(), v.texts) << v.newValue;
+        const std::vector<std::vector<u32>> prompted =
+            v.oldValue == v.newValue ? std::vector<std::vector<u32>>{}
+                                     : std::vector<std::vector<u32>>{{0x55, v.oldValue, v.newValue}};
+        EXPECT_EQ(shown, prompted) << v.newValue;
+        // The rows by the saved index, then by the new rank (twice: the values, then its record).
+        ExpectCallsTo(RankRowAddr_routine, {{2}, {4}, {4}});
+        EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+    }
 }
 
 } // namespace
