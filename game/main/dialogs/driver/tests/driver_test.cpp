@@ -625,13 +625,22 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
 
 TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     Args a;
-    a.kindFlag = 1, a.kindId = 77, a.closing = 25;
+    a.kindFlag = 1, a.kindId = 77, a.closing = 0x12345; // a closing value past 16 bits
     script.scans = {2, 2};
+    // The counted prompt's options and its local block's value word, read while the frame holds them.
+    std::vector<std::vector<u32>> counted;
+    Stub(TextPromptInit_routine, [this, &counted](u32* r) {
+        if (r[1] == Word(0x0203EFC8)) counted.push_back({r[0], Peek32(r[2] + 36)});
+        return 0u;
+    });
     const u32 w = Open(a, 4);
     EXPECT_EQ(Run77(), Cat({{0, 1, 7, 41}, Range(58, 65), {76}}));
-    EXPECT_EQ(Calls(GameHalf5028Set_routine).at(0).r0, 77u);
-    EXPECT_EQ(Calls(GameHalf5032Set_routine).at(0).r0, 9u);
-    EXPECT_EQ(Calls(RankPointsAdd_routine).at(0).r0, 25u);
+    ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+    ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
+    ExpectCallsTo(GameHalf5032Set_routine, {{9}});
+    ExpectCallsTo(RankPointsAdd_routine, {{0x12345}});
+    EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{0x55, 0x12345}}));
+    Stub(TextPromptInit_routine);
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
     EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
@@ -658,8 +667,8 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
     }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
-    for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 100 * row);
-    Put16(kRankRows + 16 * 3 + 12, 5);
+    for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 0x10000 * row + 100 * row);
+    Put16(kRankRows + 16 * 3 + 12, 0x8005); // a signed record id
     struct Case {
         std::vector<u32> stores, steps, states;
     };
@@ -672,6 +681,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     for (const Case& c : cases) {
         ClearCalls();
         Fill(kCell, 4, 0);
+        choiceRecords.clear();
         script.scans = {2, 3};
         script.stores = c.stores, script.promptSteps = c.steps;
         script.promptRecordId = 0;
@@ -681,21 +691,42 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         Plant32(w2, 64);
         // A value word left by an earlier prompt: the closing record's prompt must get it cleared.
         Plant32(w2 + 176, 0x5A5A5A5A);
-        std::vector<u32> closingValues;
-        Stub(TextPromptInit_routine, [this, &closingValues, w2](u32* r) {
-            if (r[1] == 676) closingValues.push_back(r[2] == w2 + 140 ? Peek32(w2 + 176) : 0xBAD);
+        // Each prompt's options and block words: the rank pair (+24, +28), the values (+36, +40),
+        // and for the closing record the work object's ref code and value words.
+        std::vector<std::vector<u32>> prompts;
+        Stub(TextPromptInit_routine, [this, &prompts, w2](u32* r) {
+            if (r[1] == 676)
+                prompts.push_back({r[0], r[1], r[2] == w2 + 140 ? Peek32(w2 + 156) : 0xBAD, Peek32(w2 + 176)});
+            else if (r[1] == Word(0x0203EFCC))
+                prompts.push_back({r[0], r[1], Peek32(r[2] + 24), Peek32(r[2] + 28)});
+            else if (r[1] == Word(0x0203EFD0))
+                prompts.push_back({r[0], r[1], Peek32(r[2] + 36), Peek32(r[2] + 40)});
             return 0u;
         });
+        std::vector<std::vector<u8>> named;
+        Stub(GameRecFormatNameA_routine, [&named](u32* r) {
+            std::vector<u8> rec;
+            for (u32 i = 0; i < 6; i++) rec.push_back(static_cast<u8>(fen::Ld8(r[1] + i)));
+            named.push_back(rec);
+        });
         EXPECT_EQ(Run77(), c.states);
-        EXPECT_EQ(closingValues, std::vector<u32>{0});
-        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 5, 0}));
-        EXPECT_EQ(Calls(GameStoreAddRec_routine).at(0).r0, w2 + 132);
+        EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{0x55, Word(0x0203EFCC), 2, 3},
+                                                          {0x55, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
+                                                          {0x55, 676, 0xFFFF8005, 0}}));
+        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
+        ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
+        ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
         EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));
+        // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
+        const size_t failed = c.stores.front() == 0 ? 1 : 0;
+        EXPECT_EQ(choiceRecords, std::vector<std::vector<u8>>(failed, {0, 0, 0, 0, 0x05, 0x80}));
+        for (const fentest::Call& open : Calls(StorageDlgOpen_routine)) EXPECT_EQ(open.r1, 1u);
         if (c.steps == std::vector<u32>{4}) {
             // The dropped record's text is the closing record (the dialog gave no id).
             ASSERT_FALSE(Calls(GameRecFormatNameA_routine).empty());
             const fentest::Call text = Calls(GameRecFormatNameA_routine).back();
-            EXPECT_EQ(text.r0, w2 + 232);
+            EXPECT_EQ((std::vector<u32>{text.r0, text.r2}), (std::vector<u32>{w2 + 232, Word(0x0203E508)}));
+            EXPECT_EQ(named.back(), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
             ASSERT_FALSE(Texts().empty());
             EXPECT_EQ(Texts().back(), Word(0x0203EFB4));
         }
