@@ -612,15 +612,22 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         EXPECT_EQ(Count(WinKindGCreate_routine), 1u) << mode;
     }
     // A count above 3 stops after entry 2; values are kept for the class or within 364 to the bound.
-    ClearCalls();
-    Fill(kCell, 4, 0);
-    Args c;
-    c.entries = {{1, 7}, {2, 364}, {3, 401}};
-    const u32 w3 = Open(c, 0);
-    Plant32(w3 + 32, 9);
-    Run77();
-    EXPECT_EQ(Count(GameStoreAddRec_routine), 3u);
-    EXPECT_EQ((std::vector<u32>{Peek16(w3 + 38), Peek16(w3 + 44), Peek16(w3 + 50)}), (std::vector<u32>{1, 2, 0}));
+    // Both ends of the range are in it; an id below it (a negative one too) or past the bound is not.
+    const std::pair<std::vector<std::pair<u32, u32>>, std::vector<u32>> ranges[] = {
+        {{{1, 7}, {2, 364}, {3, 401}}, {1, 2, 0}},
+        {{{4, 363}, {5, 400}, {6, 0xFFFB}}, {0, 5, 0}},
+    };
+    for (const auto& [entries, kept] : ranges) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        Args c;
+        c.entries = entries;
+        const u32 w3 = Open(c, 0);
+        Plant32(w3 + 32, 9);
+        Run77();
+        EXPECT_EQ(Count(GameStoreAddRec_routine), 3u);
+        EXPECT_EQ((std::vector<u32>{Peek16(w3 + 38), Peek16(w3 + 44), Peek16(w3 + 50)}), kept);
+    }
 }
 
 TEST_F(DriverTest, KindAssignmentAndClosingValue) {
