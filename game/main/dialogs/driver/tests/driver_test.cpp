@@ -449,6 +449,19 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
     ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
     EXPECT_EQ(Peek32(w2 + 952), kRecord);
+    // The evaluation value is signed and must pass 1; it is handed over as a signed halfword.
+    const std::pair<s32, std::vector<fentest::ArgList>> evaluations[] = {
+        {1, {}}, {2, {{kRecord, 2, 1}}}, {-5, {}}, {0x18009, {{kRecord, 0xFFFF8009, 1}}}};
+    for (const auto& [eval, evaluated] : evaluations) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.record = kRecord, script.nameItem = 1;
+        Args b;
+        b.kindId = 77, b.eval = eval;
+        Open(b, 0);
+        EXPECT_EQ(Run77(), Cat({{0, 1, 7, 11, 12}, Range(15, 17), Range(32, 34), {41, 58, 64, 76}})) << eval;
+        ExpectCallsTo(KindRecordEvaluate_routine, evaluated);
+    }
 }
 
 TEST_F(DriverTest, SignInversionsInStateZero) {
