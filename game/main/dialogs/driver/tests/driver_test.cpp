@@ -16,7 +16,10 @@ using namespace dialogtest;
 constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLookup = 0x02100300,
               kRankRows = 0x02100400, kResultText = 0x02100500;
 // The window ids are signed bytes: these have the top bit set, as the creators hand them back.
-constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89, kV105 = 2;
+constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89;
+// Variable 105 past 16 bits: a text id built on it is the sum cut to 16 bits.
+constexpr u32 kV105 = 0x1FFFE;
+constexpr u32 V105Text(u32 base) { return (base + kV105) & 0xFFFF; }
 
 // What the doubles answer.
 struct Script {
@@ -338,7 +341,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          0,
          true,
          Cat({amount, Range(8, 11), {30, 31}, Range(35, 40), tail}),
-         {651 + kV105, Word(0x0203E4C0), 667 + kV105, 644, Word(0x0203E500)}},
+         {V105Text(651), Word(0x0203E4C0), V105Text(667), 644, Word(0x0203E500)}},
         {"no kind", 2, 3, 0, 0, 1, kRecord, true, Cat({amount, tail}), {Word(0x0203E4B4), Word(0x0203E4BC)}},
         {"mode 3 announces and hands over with its own texts, offers with the other modes' text",
          3,
@@ -359,7 +362,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          kRecord,
          true,
          Cat({{0, 1}, Range(7, 17), Range(32, 34), tail}),
-         {667 + kV105, 635 + kV105, Word(0x0203E4E8), Word(0x0203E4FC)}},
+         {V105Text(667), V105Text(635), Word(0x0203E4E8), Word(0x0203E4FC)}},
     };
     for (const Case& c : cases) {
         ClearCalls();
@@ -408,6 +411,8 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
             for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
         for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        for (const fentest::Call& call : Calls(GameVarGet_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0, 105})) << c.what;
         for (const fentest::Call& call : Calls(WinKindGClose_routine)) EXPECT_EQ(call.r0, kPictureId) << c.what;
         if (c.mode == 3) {
             const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
