@@ -259,8 +259,9 @@ TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {
 }
 
 TEST_F(CharEditTest, TextFieldCharacters) {
-    // A short name, too wide: every position with the too-wide format, one rule per position.
-    u32 w = Open(0, "WWWWWW");
+    // A short name, too wide: every position with the too-wide format, one rule per position. Its
+    // second character has the top bit set: a character is an unsigned byte, 6 wide, not the default.
+    u32 w = Open(0, "W\xC9WWWW");
     ClearCalls();
     drawn.clear();
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
@@ -274,6 +275,8 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(draws[0].r1, (8u * 28 - 24) / 2);
     EXPECT_EQ(drawn[1], "!W");
     EXPECT_EQ(draws[2].r1, 11u + 4);
+    EXPECT_EQ(drawn[2], "!\xC9");
+    EXPECT_EQ(draws[3].r1, 11u + 6 + 4);
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
     EXPECT_EQ(Count(TextDrawRule_routine), 34u);
     // The width in tiles is the slot's unsigned byte +6.
@@ -316,7 +319,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
               (std::vector<u32>{3, 29, 234, 0x31}));
     // Mode 6: groups of five, seven and five; the underline colour follows the group.
     // The cells are u16: the first one far right and low, both top bits set.
-    Open(6, std::string(34, 'K'));
+    Open(6, std::string(34, '\xC9')); // characters with the top bit set
     Put16(kCellsSix, 0x8005), Put16(kCellsSix + 2, 0x8016);
     ClearCalls();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
@@ -326,7 +329,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     ASSERT_EQ(six.size(), 34u);
     ASSERT_EQ(sixRules.size(), 34u);
     EXPECT_EQ((std::vector<u32>{six[0].r0, six[0].r1, six[0].r2, six[0].r3}),
-              (std::vector<u32>{kTextWindow, 0x8005, 0x8016, 'K'}));
+              (std::vector<u32>{kTextWindow, 0x8005, 0x8016, 0xC9}));
     EXPECT_EQ((std::vector<u32>{sixRules[0].r0, sixRules[0].r1, sixRules[0].r2, sixRules[0].r3}),
               (std::vector<u32>{kTextWindow, 0x8004, 0x8016 + 12, 12}));
     for (u32 i = 0; i < 34; i++) {

@@ -125,8 +125,11 @@ protected:
         for (u32 i = 0; i < 13; i++) Put16(kLabels + 2 * i, labels[i]);
         Plant32(0x02037F1C, kLabels);
         // Glyph records: width 6, 'W' 11.
+        // Codes are 16 bits: past 255 the font has no record and answers its default one, 9 wide.
         for (u32 c = 0; c < 256; c++) Put8(kGlyphs + 28 * c + 2, c == 'W' ? 11 : 6);
-        Stub(TextGlyphFind_at_02025C7C_routine, [](u32* r) { return kGlyphs + 28 * (r[0] & 0xFF); });
+        Put8(kGlyphs + 28 * 256 + 2, 9);
+        Stub(TextGlyphFind_at_02025C7C_routine,
+             [](u32* r) { return kGlyphs + 28 * ((r[0] & 0xFFFF) < 256 ? (r[0] & 0xFFFF) : 256); });
         // Characters of the character table: '!' and '?' refused.
         Stub(IdByteTableA_routine, [](u32* r) { return (r[0] == '!' || r[0] == '?') ? 255u : 1u; });
         // The text copied by id: "T" and the id.

@@ -69,6 +69,19 @@ protected:
               &WindowHide_routine, &MenuCClose_routine, &WinKindEClose_routine})
             Stub(*rt);
     }
+    // Every call on a window names it by its id as the signed byte it was stored as.
+    void TearDown() override {
+        const std::pair<u32, std::vector<const fen::Routine*>> windows[] = {
+            {kMenuId,
+             {&MenuCIsOpen_routine, &MenuCChooseCurrent_routine, &MenuCSelectedItem_routine, &MenuCReset_routine,
+              &WindowHide_routine, &MenuCClose_routine}},
+            {kDetailId, {&WinKindEIsOpen_routine, &WinKindEClose_routine}},
+        };
+        for (const auto& [id, routines] : windows)
+            for (const fen::Routine* rt : routines)
+                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+        DialogTest::TearDown();
+    }
     u32 W() { return Peek32(kBlock + 4); }
     u32 State() { return Peek32(W() + 1776); }
     u32 Step() { return Run(DlgD840Update_routine); }
@@ -316,6 +329,7 @@ TEST_F(CodesTest, RowTexts) {
     const Case cases[] = {{0, 1, "*N9981"}, {0, 0, "-N9981"}, {1, 0, "-N9962"}, {2, 0, "-N10014"}, {3, 0, "+N10094"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
+        ClearCalls();
         in.query3 = c.query3;
         Fill(kOut, 32, 0xEE);
         Plant32(w + 36, 0x5A5A5A5A);
@@ -325,6 +339,18 @@ TEST_F(CodesTest, RowTexts) {
         std::vector<u8> text(c.text, c.text + std::strlen(c.text) + 1);
         watch.ExpectChanges({{kOut, text}, fentest::At32(w + 36, Peek8(w + 100 + c.row))});
         EXPECT_EQ(code, Peek8(w + 100 + c.row));
+        // On: variable 3 for code 24, else the code's bit in the stored bit array.
+        const u32 rowCode = Peek8(w + 100 + c.row);
+        ExpectCallsTo(GameVarQuery8_routine,
+                      rowCode == 24 ? std::vector<fentest::ArgList>{{3}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(BitArrayTest_routine, rowCode == 24 ? std::vector<fentest::ArgList>{}
+                                                          : std::vector<fentest::ArgList>{{kBits, rowCode}});
+        // The name copied with its bound, and the join formatted into the destination with the row block.
+        const fentest::Call name = Calls(TextCopyByIdN_routine).at(0);
+        EXPECT_EQ((std::vector<u32>{name.r1, name.r2}), (std::vector<u32>{rowCode + 9957, 64}));
+        const fentest::Call format = Calls(TextTagFormat_routine).at(0);
+        EXPECT_EQ((std::vector<u32>{format.r0, format.r1, format.r3, format.stack[0]}),
+                  (std::vector<u32>{kOut, 64, 0, w + 20}));
     }
     bits.insert(57);
     Run(DlgD840RowText_routine, {kOut, 2});

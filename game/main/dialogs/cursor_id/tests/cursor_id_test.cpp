@@ -78,8 +78,9 @@ TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
         watch.ExpectChanges({At32(rec + 12, after[state]), At8(rec + 10, 1)});
         EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), after[state] == 10 ? 0u : 1u);
     }
-    // The state is a whole word: 0x10000 and 0x10004 are neither 0 nor 4.
-    for (u32 state : {0x10000u, 0x10004u}) {
+    // The state is a whole unsigned word: 0x10000 and 0x10004 are neither 0 nor 4, and 0xFFFFFFFF is
+    // past 2, not below it.
+    for (u32 state : {0x10000u, 0x10004u, 0xFFFFFFFFu}) {
         Plant32(rec + 12, state);
         Put8(rec + 10, 0);
         MemoryWatch watch = WatchMemory();

@@ -16,7 +16,10 @@ using namespace dialogtest;
 constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLookup = 0x02100300,
               kRankRows = 0x02100400, kResultText = 0x02100500;
 // The window ids are signed bytes: these have the top bit set, as the creators hand them back.
-constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89, kV105 = 2;
+constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89;
+// Variable 105 past 16 bits: a text id built on it is the sum cut to 16 bits.
+constexpr u32 kV105 = 0x1FFFE;
+constexpr u32 V105Text(u32 base) { return (base + kV105) & 0xFFFF; }
 
 // What the doubles answer.
 struct Script {
@@ -319,6 +322,16 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          false,
          Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
          {Word(0x0203E4CC), 644, Word(0x0203E500)}},
+        {"mode 3 declined, a kind id with its sign bit set", // kept whole as the offer's second word
+         3,
+         -4,
+         -2,
+         1,
+         1,
+         kRecord,
+         false,
+         Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
+         {Word(0x0203E4CC), 644, Word(0x0203E500)}},
         {"mode 4, no record, chooser gives none",
          4,
          7,
@@ -328,7 +341,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          0,
          true,
          Cat({amount, Range(8, 11), {30, 31}, Range(35, 40), tail}),
-         {651 + kV105, Word(0x0203E4C0), 667 + kV105, 644, Word(0x0203E500)}},
+         {V105Text(651), Word(0x0203E4C0), V105Text(667), 644, Word(0x0203E500)}},
         {"no kind", 2, 3, 0, 0, 1, kRecord, true, Cat({amount, tail}), {Word(0x0203E4B4), Word(0x0203E4BC)}},
         {"mode 3 announces and hands over with its own texts, offers with the other modes' text",
          3,
@@ -349,7 +362,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          kRecord,
          true,
          Cat({{0, 1}, Range(7, 17), Range(32, 34), tail}),
-         {667 + kV105, 635 + kV105, Word(0x0203E4E8), Word(0x0203E4FC)}},
+         {V105Text(667), V105Text(635), Word(0x0203E4E8), Word(0x0203E4FC)}},
     };
     for (const Case& c : cases) {
         ClearCalls();
@@ -360,6 +373,10 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         const u32 w = Open(a, c.mode);
         EXPECT_EQ(Run77(), c.states) << c.what;
         EXPECT_EQ(Texts(), c.texts) << c.what;
+        if (c.kindId != 0) {
+            // The offer's text parameters: the descriptor id, then the kind id sign-extended.
+            EXPECT_EQ(Peek32(w + 144), static_cast<u32>(c.kindId)) << c.what;
+        }
         if (c.amount > 0) {
             EXPECT_EQ(Calls(GameSlotWordCall_routine).at(0).r0, static_cast<u32>(c.amount)) << c.what;
             EXPECT_EQ(Peek32(w + 180), static_cast<u32>(c.amount * 10)) << c.what;
@@ -394,6 +411,8 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
             for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
         for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        for (const fentest::Call& call : Calls(GameVarGet_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0, 105})) << c.what;
         for (const fentest::Call& call : Calls(WinKindGClose_routine)) EXPECT_EQ(call.r0, kPictureId) << c.what;
         if (c.mode == 3) {
             const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
@@ -435,6 +454,19 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
     ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
     EXPECT_EQ(Peek32(w2 + 952), kRecord);
+    // The evaluation value is signed and must pass 1; it is handed over as a signed halfword.
+    const std::pair<s32, std::vector<fentest::ArgList>> evaluations[] = {
+        {1, {}}, {2, {{kRecord, 2, 1}}}, {-5, {}}, {0x18009, {{kRecord, 0xFFFF8009, 1}}}};
+    for (const auto& [eval, evaluated] : evaluations) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.record = kRecord, script.nameItem = 1;
+        Args b;
+        b.kindId = 77, b.eval = eval;
+        Open(b, 0);
+        EXPECT_EQ(Run77(), Cat({{0, 1, 7, 11, 12}, Range(15, 17), Range(32, 34), {41, 58, 64, 76}})) << eval;
+        ExpectCallsTo(KindRecordEvaluate_routine, evaluated);
+    }
 }
 
 TEST_F(DriverTest, SignInversionsInStateZero) {
@@ -598,26 +630,42 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         EXPECT_EQ(Count(WinKindGCreate_routine), 1u) << mode;
     }
     // A count above 3 stops after entry 2; values are kept for the class or within 364 to the bound.
-    ClearCalls();
-    Fill(kCell, 4, 0);
-    Args c;
-    c.entries = {{1, 7}, {2, 364}, {3, 401}};
-    const u32 w3 = Open(c, 0);
-    Plant32(w3 + 32, 9);
-    Run77();
-    EXPECT_EQ(Count(GameStoreAddRec_routine), 3u);
-    EXPECT_EQ((std::vector<u32>{Peek16(w3 + 38), Peek16(w3 + 44), Peek16(w3 + 50)}), (std::vector<u32>{1, 2, 0}));
+    // Both ends of the range are in it; an id below it (a negative one too) or past the bound is not.
+    const std::pair<std::vector<std::pair<u32, u32>>, std::vector<u32>> ranges[] = {
+        {{{1, 7}, {2, 364}, {3, 401}}, {1, 2, 0}},
+        {{{4, 363}, {5, 400}, {6, 0xFFFB}}, {0, 5, 0}},
+    };
+    for (const auto& [entries, kept] : ranges) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        Args c;
+        c.entries = entries;
+        const u32 w3 = Open(c, 0);
+        Plant32(w3 + 32, 9);
+        Run77();
+        EXPECT_EQ(Count(GameStoreAddRec_routine), 3u);
+        EXPECT_EQ((std::vector<u32>{Peek16(w3 + 38), Peek16(w3 + 44), Peek16(w3 + 50)}), kept);
+    }
 }
 
 TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     Args a;
-    a.kindFlag = 1, a.kindId = 77, a.closing = 25;
+    a.kindFlag = 1, a.kindId = 77, a.closing = 0x12345; // a closing value past 16 bits
     script.scans = {2, 2};
+    // The counted prompt's options and its local block's value word, read while the frame holds them.
+    std::vector<std::vector<u32>> counted;
+    Stub(TextPromptInit_routine, [this, &counted](u32* r) {
+        if (r[1] == Word(0x0203EFC8)) counted.push_back({r[0], Peek32(r[2] + 36)});
+        return 0u;
+    });
     const u32 w = Open(a, 4);
     EXPECT_EQ(Run77(), Cat({{0, 1, 7, 41}, Range(58, 65), {76}}));
-    EXPECT_EQ(Calls(GameHalf5028Set_routine).at(0).r0, 77u);
-    EXPECT_EQ(Calls(GameHalf5032Set_routine).at(0).r0, 9u);
-    EXPECT_EQ(Calls(RankPointsAdd_routine).at(0).r0, 25u);
+    ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+    ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
+    ExpectCallsTo(GameHalf5032Set_routine, {{9}});
+    ExpectCallsTo(RankPointsAdd_routine, {{0x12345}});
+    EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{0x55, 0x12345}}));
+    Stub(TextPromptInit_routine);
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
     EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
@@ -644,8 +692,8 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
     }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
-    for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 100 * row);
-    Put16(kRankRows + 16 * 3 + 12, 5);
+    for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 0x10000 * row + 100 * row);
+    Put16(kRankRows + 16 * 3 + 12, 0x8005); // a signed record id
     struct Case {
         std::vector<u32> stores, steps, states;
     };
@@ -658,6 +706,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     for (const Case& c : cases) {
         ClearCalls();
         Fill(kCell, 4, 0);
+        choiceRecords.clear();
         script.scans = {2, 3};
         script.stores = c.stores, script.promptSteps = c.steps;
         script.promptRecordId = 0;
@@ -667,21 +716,42 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         Plant32(w2, 64);
         // A value word left by an earlier prompt: the closing record's prompt must get it cleared.
         Plant32(w2 + 176, 0x5A5A5A5A);
-        std::vector<u32> closingValues;
-        Stub(TextPromptInit_routine, [this, &closingValues, w2](u32* r) {
-            if (r[1] == 676) closingValues.push_back(r[2] == w2 + 140 ? Peek32(w2 + 176) : 0xBAD);
+        // Each prompt's options and block words: the rank pair (+24, +28), the values (+36, +40),
+        // and for the closing record the work object's ref code and value words.
+        std::vector<std::vector<u32>> prompts;
+        Stub(TextPromptInit_routine, [this, &prompts, w2](u32* r) {
+            if (r[1] == 676)
+                prompts.push_back({r[0], r[1], r[2] == w2 + 140 ? Peek32(w2 + 156) : 0xBAD, Peek32(w2 + 176)});
+            else if (r[1] == Word(0x0203EFCC))
+                prompts.push_back({r[0], r[1], Peek32(r[2] + 24), Peek32(r[2] + 28)});
+            else if (r[1] == Word(0x0203EFD0))
+                prompts.push_back({r[0], r[1], Peek32(r[2] + 36), Peek32(r[2] + 40)});
             return 0u;
         });
+        std::vector<std::vector<u8>> named;
+        Stub(GameRecFormatNameA_routine, [&named](u32* r) {
+            std::vector<u8> rec;
+            for (u32 i = 0; i < 6; i++) rec.push_back(static_cast<u8>(fen::Ld8(r[1] + i)));
+            named.push_back(rec);
+        });
         EXPECT_EQ(Run77(), c.states);
-        EXPECT_EQ(closingValues, std::vector<u32>{0});
-        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 5, 0}));
-        EXPECT_EQ(Calls(GameStoreAddRec_routine).at(0).r0, w2 + 132);
+        EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{0x55, Word(0x0203EFCC), 2, 3},
+                                                          {0x55, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
+                                                          {0x55, 676, 0xFFFF8005, 0}}));
+        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
+        ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
+        ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
         EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));
+        // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
+        const size_t failed = c.stores.front() == 0 ? 1 : 0;
+        EXPECT_EQ(choiceRecords, std::vector<std::vector<u8>>(failed, {0, 0, 0, 0, 0x05, 0x80}));
+        for (const fentest::Call& open : Calls(StorageDlgOpen_routine)) EXPECT_EQ(open.r1, 1u);
         if (c.steps == std::vector<u32>{4}) {
             // The dropped record's text is the closing record (the dialog gave no id).
             ASSERT_FALSE(Calls(GameRecFormatNameA_routine).empty());
             const fentest::Call text = Calls(GameRecFormatNameA_routine).back();
-            EXPECT_EQ(text.r0, w2 + 232);
+            EXPECT_EQ((std::vector<u32>{text.r0, text.r2}), (std::vector<u32>{w2 + 232, Word(0x0203E508)}));
+            EXPECT_EQ(named.back(), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
             ASSERT_FALSE(Texts().empty());
             EXPECT_EQ(Texts().back(), Word(0x0203EFB4));
         }
@@ -697,16 +767,39 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     Plant32(w4, 64);
     EXPECT_EQ(Run77(), Cat({Range(64, 70), {76}}));
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
-    // A new rank whose row holds the old row's value: no value prompt before 70.
-    ClearCalls();
-    Fill(kCell, 4, 0);
-    script.scans = {2, 4};
-    Plant32(kRankRows + 16 * 4 + 8, 200);
-    const u32 w5 = Open(d, 1);
-    Plant32(w5, 64);
-    EXPECT_EQ(Run77(), Cat({Range(64, 68), {70, 76}}));
-    EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203EFC8), Word(0x0203EFCC)}));
-    EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+    // The old and the new rank's values compared whole: equal ones give no value prompt before 70;
+    // ones that differ only past 16 bits are shown, both words whole.
+    struct ValueCase {
+        u32 oldValue, newValue;
+        std::vector<u32> states, texts;
+    };
+    const ValueCase values[] = {
+        {0x186A0, 0x186A0, Cat({Range(64, 68), {70, 76}}), {Word(0x0203EFC8), Word(0x0203EFCC)}},
+        {0x186A0, 0x286A0, Cat({Range(64, 70), {76}}), {Word(0x0203EFC8), Word(0x0203EFCC), Word(0x0203EFD0)}},
+    };
+    for (const ValueCase& v : values) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.scans = {2, 4};
+        Plant32(kRankRows + 16 * 2 + 8, v.oldValue);
+        Plant32(kRankRows + 16 * 4 + 8, v.newValue);
+        std::vector<std::vector<u32>> shown;
+        Stub(TextPromptInit_routine, [this, &shown](u32* r) {
+            if (r[1] == Word(0x0203EFD0)) shown.push_back({r[0], Peek32(r[2] + 36), Peek32(r[2] + 40)});
+            return 0u;
+        });
+        const u32 w5 = Open(d, 1);
+        Plant32(w5, 64);
+        EXPECT_EQ(Run77(), v.states) << v.newValue;
+        EXPECT_EQ(Texts(), v.texts) << v.newValue;
+        const std::vector<std::vector<u32>> prompted =
+            v.oldValue == v.newValue ? std::vector<std::vector<u32>>{}
+                                     : std::vector<std::vector<u32>>{{0x55, v.oldValue, v.newValue}};
+        EXPECT_EQ(shown, prompted) << v.newValue;
+        // The rows by the saved index, then by the new rank (twice: the values, then its record).
+        ExpectCallsTo(RankRowAddr_routine, {{2}, {4}, {4}});
+        EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+    }
 }
 
 } // namespace

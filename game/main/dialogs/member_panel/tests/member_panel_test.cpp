@@ -296,6 +296,8 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
 }
 
 TEST_F(MemberPanelDrawTest, SummaryRows) {
+    static constexpr u32 kSum36 = 0x80010024, kSum40 = 0x00020028, kSum44 = 0x0003002C;
+    const auto text = [](u32 id, u32 v) { return "T" + std::to_string(id) + " " + std::to_string(v); };
     for (u32 pool = 0x0203D408; pool <= 0x0203D434; pool += 4) Plant32(pool, 0x400 + (pool - 0x0203D408) / 4);
     static u32 bonus52, bonus54, second, rank;
     static s32 value62;
@@ -303,8 +305,9 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     Stub(RosterMemberSummary_routine, [](u32* r) {
         for (u32 i = 0; i < 120; i++) fen::St8(r[0] + i, 0);
         fen::St16(r[0], 0x812D); // a kind id with its top bit set
-        fen::St32(r[0] + 36, 36), fen::St32(r[0] + 40, 40), fen::St32(r[0] + 44, 44);
-        fen::St8(r[0] + 52, 52), fen::St8(r[0] + 53, 53), fen::St8(r[0] + 54, 54), fen::St8(r[0] + 55, 55);
+        // Words past 16 bits (one with the sign bit), two of the u8 values past 0x7F.
+        fen::St32(r[0] + 36, kSum36), fen::St32(r[0] + 40, kSum40), fen::St32(r[0] + 44, kSum44);
+        fen::St8(r[0] + 52, 0xB4), fen::St8(r[0] + 53, 53), fen::St8(r[0] + 54, 0xB6), fen::St8(r[0] + 55, 55);
         fen::St8(r[0] + 57, bonus52), fen::St8(r[0] + 59, bonus54), fen::St8(r[0] + 60, 1);
         fen::St16(r[0] + 62, static_cast<u32>(value62));
     });
@@ -317,8 +320,13 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, -25, {"4,4#1024", "56,4#" + std::to_string(0x35CB + 3), "4,40:T1028 52"}},
-        {2, 5, 4, 9, 990, {"104,4#" + std::to_string(0x35CB + 4), "4,40:T1029 54", "4,40:T2432 59"}},
+        {0, 0, 0, 0, -25, {"4,4#1024", "56,4#" + std::to_string(0x35CB + 3), "4,40:" + text(1028, 0xB4)}},
+        {2,
+         5,
+         4,
+         9,
+         990,
+         {"104,4#" + std::to_string(0x35CB + 4), "4,40:" + text(1029, 0xB4 + 2), "4,40:" + text(2432, 0xB6 + 5)}},
         {0, 0, 0, 0, 125, {"4,64:T1033 125"}},
     };
     for (const Case& c : cases) {
@@ -346,9 +354,11 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     }
     // Every row in order for the last case: the rows of y 16 to 52 with their values.
     EXPECT_EQ(std::vector<std::string>(drawn.begin() + 2, drawn.begin() + 10),
-              (std::vector<std::string>{"4,16:T1025 44", "4,28:T1026 36", "4,40:T1027 36", "4,40:T1028 52",
-                                        "4,40:T1029 54", "4,52:T1030 54", "4,52:T1031 53", "4,52:T1033 56"}));
-    EXPECT_EQ(params[1026][1], 40u);
+              (std::vector<std::string>{"4,16:" + text(1025, kSum44), "4,28:" + text(1026, kSum36),
+                                        "4,40:" + text(1027, kSum36), "4,40:" + text(1028, 0xB4),
+                                        "4,40:" + text(1029, 0xB6), "4,52:" + text(1030, 0xB6), "4,52:T1031 53",
+                                        "4,52:T1033 56"}));
+    EXPECT_EQ(params[1026][1], kSum40);
 }
 
 } // namespace

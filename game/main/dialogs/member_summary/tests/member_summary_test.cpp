@@ -66,6 +66,21 @@ protected:
         Answer(WinKindECreate_routine, kDetailId);
         Stub(WinKindEIsOpen_routine, [](u32*) { return win.detailOpen; });
     }
+    // Every call on the summary window names it by its id as the signed byte it was stored as (the
+    // creator's, or the 0x9A the detail test plants).
+    void TearDown() override {
+        for (const fen::Routine* rt :
+             {&WinKindISet440_routine, &WinKindISet444_routine, &WinKindISet450_routine, &WinKindISet436_routine,
+              &WinKindISetCursor_routine, &WinKindIFinish_routine, &WinKindIGet432_routine,
+              &WinKindIPageFirstIndex_routine, &WinKindIPlaySound_routine, &WinKindICursorResult_routine,
+              &WinKindIGetCursor_routine, &WinKindIIsOpen_routine, &WinKindIClearCoreFlags_routine,
+              &WinKindISetCoreFlags_routine, &WinKindISetMark_routine, &WinKindIClose_routine,
+              &WindowOpenVeneer_routine, &WindowHide_routine, &WindowCursorRequestVeneer_routine})
+            for (const fentest::Call& c : Calls(*rt)) {
+                EXPECT_TRUE(c.r0 == kWindowId || c.r0 == 0xFFFFFF9A) << std::hex << rt->address << " " << c.r0;
+            }
+        DialogTest::TearDown();
+    }
     u32 W() { return Peek32(kCell); }
     u32 Step() { return Run(DlgB252Update_routine); }
     // Open on layout 0 and go to the list page (page 1) with n entries.

@@ -159,9 +159,32 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     // A stored frame writes only the two names.
     Fill(kRec68, 68, 0x77);
     Fill(kRec104, 104, 0x77);
+    ClearCalls();
     MemoryWatch stored = WatchMemory();
     EXPECT_EQ(Run(NameEntryUpdate_routine), 4u);
     stored.ExpectChanges({{kRec68 + 58, name}, {kRec104 + 94, name}});
+    // The member's record and its slot's record, each found from the member index.
+    ExpectCallsTo(StateBlockEntryAt_routine, {{kMember}});
+    ExpectCallsTo(RosterSlotIndex_routine, {{kMember}});
+    ExpectCallsTo(StateRecord104At_routine, {{kSlot}});
+    ExpectCallsTo(GameVarWriteBytes_routine, {{63, kRec68 + 58, 10}});
+    // A member in no slot: only its own record and the variable.
+    Answer(RosterSlotIndex_routine, 0xFFFFFFFF);
+    Fill(kRec68, 68, 0x77);
+    ClearCalls();
+    MemoryWatch noSlot = WatchMemory();
+    EXPECT_EQ(Run(NameEntryUpdate_routine), 4u);
+    noSlot.ExpectChanges({{kRec68 + 58, name}});
+    for (const fentest::Call& c : Calls(StateRecord104At_routine)) EXPECT_EQ(c.r0, 0xFFFFFFFFu);
+    ExpectCallsTo(GameVarWriteBytes_routine, {{63, kRec68 + 58, 10}});
+    // No member: nothing is stored.
+    Answer(RosterModeAdjustA_routine, 0xFFFFFFFF);
+    Fill(kRec68, 68, 0x77);
+    ClearCalls();
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(Run(NameEntryUpdate_routine), 4u);
+    none.ExpectUnchanged();
+    EXPECT_EQ(Count(StateBlockEntryAt_routine) + Count(GameVarWriteBytes_routine), 0u);
 }
 
 TEST_F(NameEntryTest, OtherModes) {

@@ -147,9 +147,10 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         {{.repeat = 0x80}, 0, 1, 0, {2}},   // down at the minimum
         {{.repeat = 0x40}, 1, 2, 0, {3}},   // up by 1
         {{.repeat = 0x10}, 0, 2, 2, {3}},   // right from digit 0 wraps to the top digit
-        {{.repeat = 0x40}, 1, 102, 2, {3}}, // up by 100
-        {{.repeat = 0x40}, 1, 202, 2, {3}}, {{.repeat = 0x40}, 1, 302, 2, {3}},
-        {{.repeat = 0x40}, 1, 402, 2, {3}}, {{.repeat = 0x40}, 1, 492, 2, {3}}, // lands on the maximum
+        {{.repeat = 0x80}, 1, 1, 2, {3}},   // down by 100 below 0: held at the minimum (a signed compare)
+        {{.repeat = 0x40}, 1, 101, 2, {3}}, // up by 100
+        {{.repeat = 0x40}, 1, 201, 2, {3}}, {{.repeat = 0x40}, 1, 301, 2, {3}},
+        {{.repeat = 0x40}, 1, 401, 2, {3}}, {{.repeat = 0x40}, 1, 492, 2, {3}}, // held at the maximum
         {{.repeat = 0x40}, 0, 492, 2, {2}},                                     // up at the maximum
         {{.repeat = 0x20}, 0, 492, 0, {3}},                                     // left from the top digit wraps to 0
         {{.repeat = 0x20}, 0, 492, 1, {3}}, {{.repeat = 0x80}, 1, 482, 1, {3}},

@@ -63,8 +63,8 @@ protected:
         const std::vector<std::pair<u32, std::vector<const fen::Routine*>>> windows = {
             {kBox,
              {&TextBoxBusy_routine, &TextBoxClose_routine, &TextBoxPrintId_routine, &TextBoxPrintString_routine,
-              &TextBoxPrinterPair_routine, &TextBoxStepA_routine, &TextBoxStepB_routine, &TextBoxStepC_routine,
-              &TextBoxStepD_routine}},
+              &TextBoxPrinterPair_routine, &TextBoxFn2f16c_routine, &TextBoxStepA_routine, &TextBoxStepB_routine,
+              &TextBoxStepC_routine, &TextBoxStepD_routine}},
             {kPicture, {&WinKindGSet_routine, &WinKindGUpdate_routine, &WinKindGClose_routine}},
             {kMenu,
              {&MenuBClose_routine, &MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuCSetDrawArg_routine}},
@@ -116,6 +116,9 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(Peek8(win + 1), kBox & 0xFF);
     EXPECT_EQ(Peek8(win + 2), kPicture & 0xFF);
     EXPECT_EQ(Peek8(win), 0xFEu);
+    // The picture window on screen 0, colour bank 3, frame choice 1; the text box of the default template.
+    ExpectCallsTo(WinKindGCreate_routine, {{0, 3, 1}});
+    ExpectCallsTo(TextBoxCreate_routine, {{0}});
     const auto print = Calls(TextBoxPrintString_routine);
     ASSERT_EQ(print.size(), 1u);
     EXPECT_EQ(print[0].r0, kBox);

@@ -12,7 +12,8 @@ namespace {
 using namespace slottest;
 using namespace dialogs;
 
-constexpr u32 kWindowId = 30, kTextBuffer = 0x02105000, kNewEntry = 0x02100700, kIdList = 0x02100720;
+// The window id is a signed byte; this one has the top bit set, as the creator hands it back.
+constexpr u32 kWindowId = 0xFFFFFF9E, kTextBuffer = 0x02105000, kNewEntry = 0x02100700, kIdList = 0x02100720;
 
 struct Input {
     u32 held = 0, pressed = 0, repeat = 0, touchFlags = 0, x = 0, y = 0, touchOn = 1;
@@ -69,6 +70,16 @@ protected:
         for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5); // capped counts
         Put8(kSummary + 44, 0);
         Fill(kNewEntry, 8, 0), Put8(kNewEntry, 0x0D), Put16(kNewEntry + 4, 14);
+    }
+    // Every call on the window names it by its id as the signed byte it was stored as.
+    void TearDown() override {
+        for (const fen::Routine* rt :
+             {&WinKindISet444_routine, &WinKindISet450_routine, &WinKindISetMark_routine, &WinKindIFinish_routine,
+              &WinKindIIsOpen_routine, &WinKindIIndexResult_routine, &WinKindIWasCancelled_routine,
+              &WinKindIPageFirstIndex_routine, &WindowClearContent_routine, &TextDrawString_routine,
+              &TextDrawRule_routine, &WindowRewind_routine})
+            for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kWindowId) << std::hex << rt->address;
+        SlotTest::TearDown();
     }
     u32 Work() { return Peek32(kModule + 8); }
     u32 Open(u32 mode, u32 length = 0, u32 index = 0, u32 list = 0) {

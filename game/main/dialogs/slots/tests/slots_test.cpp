@@ -44,7 +44,8 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     Put16(rec + 4, 0xFFCE); // kind -50: a signed halfword
     Stub(KindIdInPoolQuad_routine, [](u32* r) { return r[0] == 0xFFFFFFCE ? 1u : 0u; });
     for (u32 i = 0; i < 12; i++) Put8(rec + 20 + i, 0x40 + i);
-    const u32 slots[4][3] = {{1, 100, 7}, {3, 101, 2}, {0, 0, 0}, {5, 102, 9}};
+    // Slot ids past a byte: a byte-wide copy of one shows.
+    const u32 slots[4][3] = {{1, 0x1A4, 7}, {3, 0x2B5, 2}, {0, 0, 0}, {5, 0x3C6, 9}};
     for (u32 i = 0; i < 4; i++) {
         Put8(rec + 34 + 6 * i, slots[i][0]), Put16(rec + 36 + 6 * i, slots[i][1]);
         Put8(rec + 38 + 6 * i, slots[i][2]), Put8(rec + 39 + 6 * i, 0xEE);
@@ -93,10 +94,10 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
                       c.slot ? std::vector<ArgList>{{3}, {3}} : std::vector<ArgList>{{3}});
     }
     // Back: flags, id and raw count only.
-    Put8(kEntries, 0x0B), Put16(kEntries + 4, 200), Put8(kEntries + 7, 4), Put8(kEntries + 6, 55);
+    Put8(kEntries, 0x0B), Put16(kEntries + 4, 0x4C8), Put8(kEntries + 7, 4), Put8(kEntries + 6, 55);
     Put16(kModule + 2, 0xFFFE); // the selected index is signed
     std::vector<ChangedBytes> back;
-    const u32 loaded[4][3] = {{0x0B, 200, 4}, {3, 101, 2}, {0, 0, 0}, {5, 102, 9}};
+    const u32 loaded[4][3] = {{0x0B, 0x4C8, 4}, {3, 0x2B5, 2}, {0, 0, 0}, {5, 0x3C6, 9}};
     for (u32 i = 0; i < 4; i++) {
         const u32 e = rec + 34 + 6 * i;
         Put8(e, 0x70 + i), Put16(e + 2, 0x7170), Put8(e + 4, 0x77); // stale: every field written shows
@@ -117,7 +118,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     Put16(q + 12, 0xFFCD); // kind -51: a signed halfword
     PlantString(q + 94, "Tm");
     for (u32 i = 0; i < 4; i++)
-        PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
+        PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 5, 3, 4}); // ids 0x50A + i
     PlantDistinct(q + 76, 12, 7); // the record's bits, copied whole to the summary's
     selected = 1;
     // Member -1: team flag 0 and code 'F' with no lookup; a member with the top bit set is asked about
@@ -141,8 +142,8 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
         std::vector<ArgList> counted;
         for (u32 i = 0; i < 4; i++) {
             const u32 e = kEntries + 8 * i;
-            changes.insert(changes.end(),
-                           {At8(e, i), At16(e + 2, 0x300), At16(e + 4, 10 + i), At8(e + 6, 14 + i), At8(e + 7, 4)});
+            changes.insert(changes.end(), {At8(e, i), At16(e + 2, 0x300), At16(e + 4, 0x50A + i), At8(e + 6, 14 + i),
+                                           At8(e + 7, 4)});
             counted.insert(counted.end(), {{e}, {e}});
         }
         MemoryWatch watch = WatchMemory();
@@ -160,7 +161,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     for (u32 i = 0; i < 4; i++) {
         const u32 d = 0x02140000 + 28 + 8 * i;
         back.insert(back.end(),
-                    {At8(d, i), At16(d + 2, 0x300), At16(d + 4, 10 + i), At8(d + 6, 14 + i), At8(d + 7, 4)});
+                    {At8(d, i), At16(d + 2, 0x300), At16(d + 4, 0x50A + i), At8(d + 6, 14 + i), At8(d + 7, 4)});
     }
     ClearCalls();
     EXPECT_EQ(CallChanging(StateRecord104SlotsLoad_routine, {2}, back), 1u);
@@ -168,7 +169,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     // A grid entity: name through overlay 29, 34 bytes saved, the leader byte, no entries written.
     Plant32(kEntity + 0xB4, kEntityData);
     Plant32(0x0203FA54, kName);
-    Put16(kEntityData + 2, 77), Put16(kEntityData + 4, 0xFFF9), Put8(kEntityData + 7, 1);
+    Put16(kEntityData + 2, 0x2A4D), Put16(kEntityData + 4, 0xFFF9), Put8(kEntityData + 7, 1);
     for (u32 i = 0; i < 34; i++) Put8(kEntityData + 292 + i, i + 1);
     PlantDistinct(kEntityData + 156, 12, 3);
     Stub(FormatKind1NameAlt_routine);
@@ -178,7 +179,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
                            {At32(kSummary, kEntity),
                             At8(kSummary + 44, 1),
                             At8(kSummary + 88, 1),
-                            At16(kSummary + 90, 77),
+                            At16(kSummary + 90, 0x2A4D),
                             {kSave, Bytes(kEntityData + 292, 34)},
                             {kBits, Bytes(kEntityData + 156, 12)}}),
               1u);
@@ -206,6 +207,7 @@ TEST_F(SlotsTest, LinksAndChains) {
         {{{1, 10}, {0, 11}, {1, 12}, {1, 13}}, 0, 0, {{10}}},                   // the next entry is absent
         {{{1, 10}, {3, 11}, {1, 12}, {3, 13}}, 0, 1, {{10}, {11}, {12}}},       // chains 0-1 and 2-3
         {{{1, 10}, {3, 11}, {1, 10}, {3, 13}}, 0, 0, {{10}, {11}, {10}}},       // a shared id
+        {{{1, 0x10A}, {3, 11}, {1, 10}, {3, 13}}, 0, 1, {{0x10A}, {11}, {10}}}, // ids alike in their low byte only
         {{{1, 10}, {1, 11}, {3, 10}, {1, 13}}, 0, 0, {{10}, {11}}},             // the shared id in the next chain's tail
         {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{138}}},                 // n not linkable
         {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0, {{10}, {950}}},           // the next start not linkable

@@ -13,6 +13,14 @@ constexpr u32 kMgrCell = 0x02100000, kIdle = 0x02100010, kRecord = 0x02100020, k
               kBlock = 0x02100100, kEnd = 0x02300000, kFollowUp = 0x02300010;
 // Window ids are signed bytes; these have the top bit set, as the creators hand them back.
 constexpr u32 kValueWindow = 0xFFFFFF87, kBoxId = 0xFFFFFF88, kMenuId = 0xFFFFFF89;
+// The end routine's argument word: every byte set, so it shows it is handed over whole.
+constexpr u32 kEndArg = 0x8A5C3EA7;
+const std::string kEndArgText = std::to_string(kEndArg);
+// The value record's first byte; the ten run across the sign bit, so a signed read of one shows.
+constexpr u32 kValue0 = 0x7C;
+// The global value byte at the start: its sign bit set, as a u8 it is 133.
+constexpr u32 kByte = 0x85;
+const std::string kByteText = std::to_string(kByte);
 
 // The windows' answers.
 struct Windows {
@@ -53,7 +61,7 @@ protected:
         // The request's block: end routine and its argument.
         PlantDistinct(kBlock, 152, 0x11);
         Plant32(kBlock + 132, kEnd);
-        Plant32(kBlock + 136, 0xA7);
+        Plant32(kBlock + 136, kEndArg);
         Fake(kEnd, [](u32* r) { log.push_back("end " + std::to_string(r[0]) + " " + std::to_string(r[1])); });
         Fake(kFollowUp, [](u32* r) {
             log.push_back("follow " + std::to_string(r[0]));
@@ -87,10 +95,10 @@ protected:
         Stub(MenuAResult_routine, [](u32*) { return windows.menuResult; });
         Stub(MenuASelectedItem_routine, [](u32*) { return windows.item; });
         Stub(OptionsCopyOut_routine, [](u32* r) {
-            for (u32 i = 0; i < 10; i++) fen::St8(r[0] + i, 10 + i);
+            for (u32 i = 0; i < 10; i++) fen::St8(r[0] + i, kValue0 + i);
         });
         Stub(OptionsCopyIn_routine);
-        Stub(GlobalByte9Copy_routine, [](u32* r) { fen::St8(r[0], 5); });
+        Stub(GlobalByte9Copy_routine, [](u32* r) { fen::St8(r[0], kByte); });
         Stub(GlobalByte9Store_routine, [](u32* r) { log.push_back("byte9 " + std::to_string(fen::Ld8(r[0]))); });
         Stub(ProcParamSetDefault_routine);
     }
@@ -144,9 +152,9 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, 0x104, 4), put(248, 0, 4);
     const std::vector<u8> block = Bytes(kBlock, 152);
     std::copy(block.begin(), block.end(), object.begin() + 12);
-    for (u32 i = 0; i < 10; i++) put(164 + i, 10 + i, 1);
-    const u32 spread[9] = {10, 12, 11, 13, 14, 15, 16, 17, 18};
-    for (u32 k = 0; k < 9; k++) put(176 + 4 * k, spread[k], 4), put(212 + 4 * k, spread[k], 4);
+    for (u32 i = 0; i < 10; i++) put(164 + i, kValue0 + i, 1);
+    const u32 spread[9] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
+    for (u32 k = 0; k < 9; k++) put(176 + 4 * k, kValue0 + spread[k], 4), put(212 + 4 * k, kValue0 + spread[k], 4);
     Put8(kRecord + 1, 0x5A);
     EXPECT_EQ(CallChanging(ValueArrayDlgStart_routine, {}, {At32(kRecord + 4, w), At8(kRecord + 1, 0), {w, object}}),
               1u);
@@ -197,12 +205,17 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At32(w + 4, 5)}), 1u);
     // The nine values go back into the copy's bytes 0 .. 8 (all stored, two changed); byte 9 stays.
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {},
-                           {At32(w + 4, 7), {w + 164, {10, 77, 99, 13, 14, 15, 16, 17, 18}}}),
+                           {At32(w + 4, 7),
+                            {w + 164,
+                             {kValue0, 77, 99, kValue0 + 3, kValue0 + 4, kValue0 + 5, kValue0 + 6, kValue0 + 7,
+                              kValue0 + 8}}}),
               4u);
-    EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1", "close box", "close menu", "end 167 1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1", "close box", "close menu",
+                                             "end " + kEndArgText + " 1"}));
     // Written back: bytes 1 and 2 edited, byte 9 as it was.
     const u32 copy = Calls(OptionsCopyIn_routine).at(0).r0;
-    EXPECT_EQ(Bytes(copy, 10), (std::vector<u8>{10, 77, 99, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(Bytes(copy, 10), (std::vector<u8>{kValue0, 77, 99, kValue0 + 3, kValue0 + 4, kValue0 + 5, kValue0 + 6,
+                                                kValue0 + 7, kValue0 + 8, kValue0 + 9}));
     EXPECT_EQ(Run(ValueArrayDlgUpdate_routine), 1u) << "state 7";
     CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
     EXPECT_EQ(Freed(), std::vector<u32>{w});
@@ -242,7 +255,7 @@ TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     Frames(ValueArrayDlgUpdate_routine, 3);
     EXPECT_EQ(log, (std::vector<std::string>{"close box", "close menu", "window 9"}));
     // Now unchanged: confirmed but equal values count as 0: no question, no write-back.
-    Plant32(w + 176, 10);
+    Plant32(w + 176, kValue0);
     windows.choosing = 0;
     log.clear();
     EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 5), (std::vector<u32>{1, 1, 1, 1, 1}));
@@ -251,7 +264,7 @@ TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     EXPECT_EQ(Peek32(w + 4), 6u);
     windows.followUp = 1;
     EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), std::vector<u32>{4});
-    EXPECT_EQ(log, (std::vector<std::string>{"close window", "follow 167", "follow 167"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"close window", "follow " + kEndArgText, "follow " + kEndArgText}));
     EXPECT_EQ(Peek32(w + 4), 7u);
 }
 
@@ -261,10 +274,10 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         std::vector<std::string> tail; // what state 5 does
     };
     const Case cases[] = {
-        {0, 0x100, 0, 9, {"style 5", "end 167 0"}}, // cancelled: the start value back
-        {0, 0x100, 1, 5, {"style 5", "end 167 0"}}, // unchanged counts as 0
-        {0, 0x000, 1, 9, {"byte9 9", "style 9"}},   // stored; no end routine
-        {1, 0x100, 1, 9, {"byte9 9", "style 9"}},   // handed over instead
+        {0, 0x100, 0, 9, {"style " + kByteText, "end " + kEndArgText + " 0"}},     // cancelled: the start value back
+        {0, 0x100, 1, kByte, {"style " + kByteText, "end " + kEndArgText + " 0"}}, // unchanged counts as 0
+        {0, 0x000, 1, 9, {"byte9 9", "style 9"}},                                  // stored; no end routine
+        {1, 0x100, 1, 9, {"byte9 9", "style 9"}},                                  // handed over instead
     };
     for (const Case& c : cases) {
         Plant32(kMgrCell, 0);
@@ -272,7 +285,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         ClearCalls();
         log.clear();
         windows = {};
-        windows.edited = 5; // the window holds the start value
+        windows.edited = kByte; // the window holds the start value
         // The request taken (the sequencer's pending request with its word and block), result 0, and the
         // object as allocated (0xA5) but for its fields: no windows, state 0, the word and block handed
         // over, the global byte, the mode, and the byte as previewed, edited and start value.
@@ -281,8 +294,8 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         const auto put = [&object](u32 at, u32 v, u32 width) {
             for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
         };
-        put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, c.word, 4), put(164, 5, 1);
-        put(168, c.mode, 4), put(172, 5, 4), put(176, 5, 4), put(180, 5, 4);
+        put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, c.word, 4), put(164, kByte, 1);
+        put(168, c.mode, 4), put(172, kByte, 4), put(176, kByte, 4), put(180, kByte, 4);
         const std::vector<u8> block = Bytes(kBlock, 152);
         if (c.word != 0) std::copy(block.begin(), block.end(), object.begin() + 12); // no word: no block handed over
         Put8(kRecord, 0x5A), Plant32(kRecord + 4, 0x5A5A5A5A);
@@ -297,12 +310,12 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
                       {mgr + 40, block}});
         ASSERT_EQ(Work(), w);
         EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
-                  (std::vector<u32>{5, 5, 5, 5}));
+                  (std::vector<u32>{kByte, kByte, kByte, kByte}));
         // The window (its block over the request's bytes), then the first look at the value: the
         // window's value (the start one) is read back into the edited word, no preview.
         EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {},
                                {At8(w, kValueWindow), At32(w + 4, 1), At32(w + 12, 0), At16(w + 20, 424),
-                                At32(w + 24, 16), At32(w + 176, 5)}),
+                                At32(w + 24, 16), At32(w + 176, kByte)}),
                   1u);
         ExpectCallsTo(MenuOptCreate_routine,
                       {{0x01000000 | 0x02036310, c.word | 0x1833, w + 12, 0x01000000 | 0x02036314, 9, w + 176}});
@@ -316,7 +329,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, c.edited), At32(w + 172, c.edited)});
         windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
         // The frame that takes the choice only picks the next state; its window closes a frame later.
-        const u32 result = c.confirmed && c.edited != 5 ? 1 : 0;
+        const u32 result = c.confirmed && c.edited != kByte ? 1 : 0;
         EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {At8(kRecord, result), At32(w + 4, result ? 2 : 4)}),
                   1u);
         EXPECT_EQ(Count(MenuOptClose_routine), 0u);
@@ -326,7 +339,8 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         EXPECT_EQ(
             std::vector<std::string>(log.begin(), log.begin() + 4),
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
-        EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != 5 ? 1u : 0u) << "asked only after a change";
+        EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != kByte ? 1u : 0u)
+            << "asked only after a change";
         // The question of this dialog: its own text and item list.
         ExpectCallsTo(TextBoxPrintId_routine, result ? std::vector<fentest::ArgList>{{kBoxId, 0x01000000 | 0x02036318,
                                                                                       0x01000000 | 0x0203631C, 0}}
@@ -334,7 +348,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         ExpectCallsTo(MenuAOpenTextIds_routine,
                       result ? std::vector<fentest::ArgList>{{0, 19, 0, 0x01000000 | 0x02036320}}
                              : std::vector<fentest::ArgList>{});
-        EXPECT_EQ(Peek8(w + 164), c.confirmed && c.edited != 5 ? c.edited : 5u) << c.mode << c.word;
+        EXPECT_EQ(Peek8(w + 164), c.confirmed && c.edited != kByte ? c.edited : kByte) << c.mode << c.word;
         EXPECT_EQ(Count(ProcParamSetDefault_routine), c.mode == 1 ? 1u : 0u);
         if (c.mode == 1) {
             const fentest::Call h = Calls(ProcParamSetDefault_routine).at(0);
@@ -394,8 +408,9 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 EXPECT_EQ(Run(c.update), 1u);
                 EXPECT_EQ(Peek8(kRecord), confirmed);
                 EXPECT_EQ(Run(c.update), 4u);
-                EXPECT_EQ(log, word == 0x100 ? std::vector<std::string>{"end 167 " + std::to_string(confirmed)}
-                                             : std::vector<std::string>{});
+                EXPECT_EQ(log, word == 0x100
+                                   ? std::vector<std::string>{"end " + kEndArgText + " " + std::to_string(confirmed)}
+                                   : std::vector<std::string>{});
                 EXPECT_EQ(Run(c.update), 1u);
                 CallChanging(c.exit, {}, {At32(kRecord + 4, 0)});
                 ASSERT_FALSE(log.empty());
