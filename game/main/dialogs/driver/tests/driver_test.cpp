@@ -697,6 +697,9 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     struct Case {
         std::vector<u32> stores, steps, states;
     };
+    // What the doubles below note; declared here so they outlive the doubles, which stay installed after the loop.
+    std::vector<std::vector<u32>> prompts;
+    std::vector<std::vector<u8>> named;
     const Case cases[] = {
         {{1}, {}, Cat({Range(64, 72), {76}})},
         {{0, 1}, {1, 2}, Cat({Range(64, 74), {72, 76}})},
@@ -718,7 +721,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         Plant32(w2 + 176, 0x5A5A5A5A);
         // Each prompt's options and block words: the rank pair (+24, +28), the values (+36, +40),
         // and for the closing record the work object's ref code and value words.
-        std::vector<std::vector<u32>> prompts;
+        prompts.clear();
         Stub(TextPromptInit_routine, [this, &prompts, w2](u32* r) {
             if (r[1] == 676)
                 prompts.push_back({r[0], r[1], r[2] == w2 + 140 ? Peek32(w2 + 156) : 0xBAD, Peek32(w2 + 176)});
@@ -728,7 +731,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
                 prompts.push_back({r[0], r[1], Peek32(r[2] + 36), Peek32(r[2] + 40)});
             return 0u;
         });
-        std::vector<std::vector<u8>> named;
+        named.clear();
         Stub(GameRecFormatNameA_routine, [&named](u32* r) {
             std::vector<u8> rec;
             for (u32 i = 0; i < 6; i++) rec.push_back(static_cast<u8>(fen::Ld8(r[1] + i)));
@@ -773,6 +776,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         u32 oldValue, newValue;
         std::vector<u32> states, texts;
     };
+    std::vector<std::vector<u32>> shown;
     const ValueCase values[] = {
         {0x186A0, 0x186A0, Cat({Range(64, 68), {70, 76}}), {Word(0x0203EFC8), Word(0x0203EFCC)}},
         {0x186A0, 0x286A0, Cat({Range(64, 70), {76}}), {Word(0x0203EFC8), Word(0x0203EFCC), Word(0x0203EFD0)}},
@@ -783,7 +787,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         script.scans = {2, 4};
         Plant32(kRankRows + 16 * 2 + 8, v.oldValue);
         Plant32(kRankRows + 16 * 4 + 8, v.newValue);
-        std::vector<std::vector<u32>> shown;
+        shown.clear();
         Stub(TextPromptInit_routine, [this, &shown](u32* r) {
             if (r[1] == Word(0x0203EFD0)) shown.push_back({r[0], Peek32(r[2] + 36), Peek32(r[2] + 40)});
             return 0u;
