@@ -17,7 +17,7 @@ TEST_F(Ov29MemberBonusTest, ABonusBitIsReadFromTheStatBitsOfAPartySideActorOnly)
         {0, 74, 1}, {0, 75, 0}, {0, 76, 0}, {0, 78, 1}, {0, 31, 1}, {0, 32, 0}, {1, 74, 0}, {2, 31, 0}, {0x80, 74, 0},
     };
     // The side is a byte: the ones after it are no part of it.
-    Put8(DataOf(e) + kDataSide + 1, 0xA5), Put16(DataOf(e) + kDataSide + 2, 0x5AA5);
+    for (u32 i = 1; i < 4; i++) Put8(DataOf(e) + kDataSide + i, 0xA5 ^ (0xFF * (i & 1)));
     for (const Case& c : cases) {
         Put8(DataOf(e) + kDataSide, c.side);
         EXPECT_EQ(CallChanging(MemberBonusBit_routine, {e, c.bit}, {}), c.set)
