@@ -378,7 +378,7 @@ TEST_F(FixtureTest, AnUncheckedCallsFrameIsLeftOutToo) {
     AttachWithoutBinding(*nds);
     RunOnGame([&] {
         u32* r = recomp.regs;
-        r[0] = kRecord, r[1] = 0x8899AABB, r[fen::LR] = fen::kFallbackReturn;
+        r[0] = kRecord, r[1] = 0x8899AABB, r[fen::LR] = fentest::kTestReturn;
         RecompCallAddress(kRoutine);
     });
     watch.ExpectChanges({At32(kRecord, 0x8899AABB)});
@@ -468,7 +468,7 @@ void ReadsScratchAfterACall() {
     u32* r = recomp.regs;
     const u32 lr = r[fen::LR];
     r[1] = 0x11, r[2] = 0x22, r[3] = 0x33, r[12] = 0;
-    r[fen::LR] = fen::kFallbackReturn;
+    r[fen::LR] = fentest::kTestReturn;
     CheckedCallAddress(kRoutine);
     scratchAfter = {r[1], r[2], r[3], r[12]};
     fen::ReturnTo(lr);

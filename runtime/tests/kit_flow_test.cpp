@@ -232,7 +232,7 @@ TEST_F(KitFlowTest, ACallThatComesBackElsewhereEndsTheWholeRoutine) {
         divertAt = c.divertAt;
         const GuestCallResult res = CallGuest(*nds, c.routine.address, {c.r0, c.r1});
         ASSERT_TRUE(res.returned);
-        EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+        EXPECT_EQ(res.nextPc, fentest::kTestReturn);
         EXPECT_EQ(res.r0, c.result);
         EXPECT_EQ(marks, c.marks);
         EXPECT_EQ(nds->arm9.R[13], kStackTop) << "the frame popped once";
@@ -265,7 +265,7 @@ TEST_F(KitFlowTest, TheCheckingBuildStopsRoutinesThatRunOnAfterLeavingOrNeverLea
     divertAt = 0;
     const GuestCallResult res = CallGuest(*nds, FlowRunsOn_routine.address, {});
     EXPECT_TRUE(res.returned) << "a call that comes back as called lets it run on";
-    EXPECT_EQ(res.r0, fen::kFallbackReturn);
+    EXPECT_EQ(res.r0, fentest::kTestReturn);
     SetUp();
     divertAt = 1;
     // __builtin_trap: an invalid instruction

@@ -403,7 +403,7 @@ TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {
     EXPECT_EQ(res.r0, 100u);
     EXPECT_EQ(res.z, 1u);
     EXPECT_EQ(res.c, 1u);
-    EXPECT_EQ(res.nextPc, 0x01FFFF40u);
+    EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     EXPECT_EQ(nds->arm9.R[13], 0x02300000u - 16);
 }
 

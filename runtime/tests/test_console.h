@@ -99,6 +99,11 @@ inline void PoisonMainRam(u8* mainRam) {
 // kRealCallee while a double runs the real routine (a pass-through);
 // kFixtureStores while a call helper places stack arguments.
 constexpr u32 kFixtureStores = 0xFFFFFFFF;
+// The LR a test's call hands the routine: not the runtime's fallback return,
+// which every call the routine makes gets in a test (no caller code is
+// planted to read return addresses from), so a callee reached by a tail jump
+// sees this one and a callee reached by a call sees the fallback.
+constexpr u32 kTestReturn = 0x01FFFF60;
 constexpr u32 kRealCallee = 0x80000000;
 inline u32& StoreAuthor() {
     static u32 author = 0;
@@ -655,7 +660,7 @@ struct GuestCallResult {
 // Calls the routine at `address` the way game code does (a native registered in
 // the current registry, else the interpreter until it returns) with r0-r3 from
 // `args`, `stackArgs` placed at the SP as the fifth and later parameters, and LR
-// = the runtime's reserved return word. A routine that halts or never returns
+// = kTestReturn. A routine that halts or never returns
 // ends the call after `maxSlices` slices of 64 cycles. `everySlice`, where
 // given, plays the rest of the console between slices instead and grants the
 // next slice itself. With CallChecks() on, the call is a checked one.
@@ -673,7 +678,7 @@ inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer
         StoreAuthor() = kFixtureStores;
         for (u32 word : stackArgs) RecompWrite32(at, word), at += 4;
         StoreAuthor() = 0;
-        r[14] = 0x01FFFF40;
+        r[14] = kTestReturn;
         CheckedCallAddress(address, callerSp);
         out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
     });

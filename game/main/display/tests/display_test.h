@@ -98,7 +98,7 @@ protected:
         });
         slices = out.slices;
         EXPECT_TRUE(out.returned);
-        EXPECT_EQ(out.nextPc, 0x01FFFF40u) << "routine returned elsewhere";
+        EXPECT_EQ(out.nextPc, fentest::kTestReturn) << "routine returned elsewhere";
         return out;
     }
     int slices = 0;

@@ -159,7 +159,7 @@ protected:
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::array<u32, 4>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), expect);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail jump keeps the caller's return";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail jump keeps the caller's return";
         EXPECT_EQ(calls[0].sp, kStackTop) << "and its stack";
     }
 };

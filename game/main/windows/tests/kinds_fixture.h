@@ -38,7 +38,7 @@ inline void CallFromDouble(u32 address, std::initializer_list<u32> stack) {
     r[fen::SP] -= 16;
     u32 i = 0;
     for (u32 word : stack) RecompWrite32(r[fen::SP] + 4 * i++, word);
-    r[fen::LR] = fen::kFallbackReturn;
+    r[fen::LR] = fentest::kTestReturn;
     RecompCallAddress(address);
     r[fen::SP] = sp;
     r[fen::LR] = lr;

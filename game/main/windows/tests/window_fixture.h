@@ -78,7 +78,7 @@ inline u32 GuestCall(u32 routine, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, u32 r3 = 0
     for (int i = 0; i < 11; i++) kept[i] = r[4 + i];
     r[fen::SP] = (r[fen::SP] & ~7u) - 16;
     r[0] = r0, r[1] = r1, r[2] = r2, r[3] = r3;
-    r[fen::LR] = fen::kFallbackReturn;
+    r[fen::LR] = fentest::kTestReturn;
     RecompCallAddress(routine);
     for (int i = 0; i < 11; i++) r[4 + i] = kept[i];
     return r[0];

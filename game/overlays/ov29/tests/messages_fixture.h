@@ -97,7 +97,7 @@ inline u32 GuestCallFromDouble(u32 address, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, 
     for (int i = 0; i < 15; i++) kept[i] = r[i];
     r[fen::SP] = (r[fen::SP] & ~7u) - 16;
     r[0] = r0, r[1] = r1, r[2] = r2, r[3] = r3;
-    r[fen::LR] = fen::kFallbackReturn;
+    r[fen::LR] = fentest::kTestReturn;
     RecompCallAddress(address);
     const u32 result = r[0];
     for (int i = 0; i < 15; i++) r[i] = kept[i];

@@ -48,7 +48,7 @@ public:
         self().nds->arm9.R[13] = Self::kStackTop;
         fentest::GuestCallResult out = fentest::CallGuest(*self().nds, routine.address, args, {}, maxSlices);
         EXPECT_TRUE(out.returned);
-        EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
+        EXPECT_EQ(out.nextPc, fentest::kTestReturn) << "routine returned elsewhere";
         return out;
     }
 

@@ -41,7 +41,7 @@ struct GuestThreads {
 inline GuestThreads threads;
 
 inline void FileThreadStart(void*) {
-    recomp.regs[14] = fen::kFallbackReturn;
+    recomp.regs[14] = fentest::kTestReturn;
     RecompCallAddress(FileThreadMain_routine.address);
     std::fprintf(stderr, "the file thread returned\n");
     std::abort();
@@ -247,9 +247,9 @@ protected:
         r[13] -= 16;
         u32 at = r[13];
         for (u32 w : stackArgs) RecompWrite32(at, w), at += 4;
-        r[14] = fen::kFallbackReturn;
+        r[14] = fentest::kTestReturn;
         RecompCallAddress(address);
-        EXPECT_EQ(recomp.nextPc, fen::kFallbackReturn);
+        EXPECT_EQ(recomp.nextPc, fentest::kTestReturn);
         EXPECT_EQ(r[13], sp - 16) << "the stack pointer came back moved";
         r[13] = sp;
         return r[0];

@@ -25,7 +25,7 @@ using namespace fentest;
 using Tessarin::u32;
 using Tessarin::u64;
 
-constexpr u32 kReturnWord = 0x01FFFF40;
+constexpr u32 kReturnWord = kTestReturn;
 constexpr u32 kErrorWord = 0x02300000; // where the tests place the library's error word
 constexpr u32 kSqrtNaNBits = 0x7FC00000;
 

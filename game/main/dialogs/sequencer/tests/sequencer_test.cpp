@@ -149,7 +149,7 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         u32* r = recomp.regs;
         const u32 saved[] = {r[0], r[1], r[2], r[3], r[4], r[5], r[fen::LR]};
         r[0] = kDescA;
-        r[fen::LR] = fen::kFallbackReturn;
+        r[fen::LR] = fentest::kTestReturn;
         RecompCallAddress(ProcRequest_routine.address);
         EXPECT_EQ(r[0], 1u) << "request from inside an update";
         r[0] = saved[0], r[1] = saved[1], r[2] = saved[2], r[3] = saved[3], r[4] = saved[4], r[5] = saved[5];

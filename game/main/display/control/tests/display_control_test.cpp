@@ -353,7 +353,7 @@ TEST_F(IrqWaitTest, KeepsTheCallersRegisters) {
         u32* r = recomp.regs;
         for (int i = 4; i < 12; i++) r[i] = 0x1000 + i;
         sp = r[fen::SP];
-        r[0] = 1, r[1] = 1, r[fen::LR] = fen::kFallbackReturn;
+        r[0] = 1, r[1] = 1, r[fen::LR] = fentest::kTestReturn;
         RecompCallAddress(SysIrqWait_routine.address);
         for (int i = 4; i < 12; i++) kept[i - 4] = r[i];
         spAfter = r[fen::SP];

@@ -285,7 +285,7 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
         if (c.r2) {
             EXPECT_EQ(seen[0].r2, c.r2);
         }
-        EXPECT_EQ(seen[0].lr, 0x01FFFF40u);
+        EXPECT_EQ(seen[0].lr, fentest::kTestReturn);
     }
 }
 

@@ -38,7 +38,7 @@ TEST_F(PointPairsTest, EntryCallAndNop) {
     Plant32(0x02065CF4, kTarget);
     CallChanging(PointPairEntryCall_routine, {3, 0xAB}, {});
     ExpectCallsTo(kTarget, {{0xAB, kTable + 12, kTable, 3}});
-    EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u);
+    EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn);
     MemoryWatch watch = WatchMemory();
     GuestCallResult out = Call(ScriptModuleFreeNop_routine, {7, 8});
     watch.ExpectUnchanged();

@@ -130,7 +130,7 @@ TEST_F(ValueRecordTest, ForwardersHandTheirArgumentsOn) {
         Plant32(c.pool, kTarget);
         CallChanging(c.routine, {0x0300, 0x1111, 0x2222}, {});
         ExpectCallsTo(kTarget, {{c.r0, c.r1, c.r2}});
-        EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u); // straight back to the caller
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn); // straight back to the caller
     }
 }
 

@@ -495,7 +495,7 @@ protected:
             u32 saved[16];
             std::copy(r, r + 16, saved);
             r[0] = 11, r[1] = 0, r[2] = 1;
-            r[fen::LR] = fen::kFallbackReturn;
+            r[fen::LR] = fentest::kTestReturn;
             RecompCallAddress(CardFifoCallback_routine.address);
             std::copy(saved, saved + 16, r);
         });

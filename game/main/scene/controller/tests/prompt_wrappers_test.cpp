@@ -68,7 +68,7 @@ TEST_F(ScenePromptWrappersTest, PoolJumpsContinueAtTheirTargets) {
         EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x77u);
         watch.ExpectUnchanged();
         ExpectCallsTo(target, {{1, 2, c.r2, 4}});
-        EXPECT_EQ(CallsTo(target).at(0).lr, fen::kFallbackReturn);
+        EXPECT_EQ(CallsTo(target).at(0).lr, fentest::kTestReturn);
     }
 }
 

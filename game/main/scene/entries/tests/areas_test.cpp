@@ -104,7 +104,7 @@ TEST_F(SceneAreasTest, ForwardersReachTheirPoolTargetsWithTheirShapes) {
         watch.ExpectUnchanged();
         const bool threeArgs = c.r2 || c.routine == &ForwardArea24A_routine;
         ExpectCallsTo(target, {threeArgs ? ArgList{c.r0, c.r1, c.r2} : ArgList{c.r0, c.r1}});
-        EXPECT_EQ(CallsTo(target).at(0).lr, fen::kFallbackReturn) << "the target returns straight to the caller";
+        EXPECT_EQ(CallsTo(target).at(0).lr, fentest::kTestReturn) << "the target returns straight to the caller";
     }
 }
 

@@ -71,7 +71,7 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
 
     CallChanging(SceneCtlPanelSetEntry_routine, {kScratch + 32}, {At32(p + 4, kScratch + 32)});
     ExpectCallsTo(kRedrawEntry, {{p + 0x0C}});
-    EXPECT_EQ(CallsTo(kRedrawEntry)[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(CallsTo(kRedrawEntry)[0].lr, fentest::kTestReturn);
     {
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlPanelSetValue_routine, {0x12345});

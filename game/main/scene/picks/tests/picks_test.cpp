@@ -369,7 +369,7 @@ TEST_F(ScenePicksTest, Accessors) {
     Spy(0x02300000, ReturnsValue(1));
     EXPECT_EQ(CallChanging(PoolJumpFlagOne_routine, {0x8009, 0}, {}), 1u);
     ExpectCallsTo(0x02300000, {{0x8009, 1}}); // the id as given, flag 1
-    EXPECT_EQ(CallsTo(0x02300000)[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(CallsTo(0x02300000)[0].lr, fentest::kTestReturn);
 }
 
 } // namespace

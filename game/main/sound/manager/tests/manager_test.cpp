@@ -307,7 +307,7 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
     EXPECT_EQ(calls[0].r1, 0xFFFF8002u);
     EXPECT_EQ(calls[0].r2, 0x8765ABCDu) << "the whole pool word";
     EXPECT_EQ(calls[0].r3, 0x80000004u) << "left as the caller had it";
-    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail call returns to the veneer's caller";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail call returns to the veneer's caller";
 }
 
 TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
@@ -569,7 +569,7 @@ TEST_F(SndManagerTest, StopAllAndListsReset) {
     watch.ExpectChanges({ZerosAt(kState + mgr::kListWords, mgr::kSongBanks + 4 - mgr::kListWords),
                          ZerosAt(kThreadPart + mgr::kSampleFiles, 4)});
     ASSERT_FALSE(CallsTo(kListTail).empty());
-    EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
+    EXPECT_EQ(CallsTo(kListTail).back().lr, fentest::kTestReturn) << "it returns to the caller";
 }
 
 } // namespace

@@ -347,7 +347,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         OnGame([&] {
             u32* r = recomp.regs;
             for (size_t i = 0; i < c.args.size(); i++) r[i] = c.args[i];
-            r[fen::LR] = fen::kFallbackReturn;
+            r[fen::LR] = fentest::kTestReturn;
             RecompCallAddress(c.builder);
         });
         // Nothing outside the slots, the pending marks and the record (checked below) changes.
@@ -508,7 +508,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         const bool table = c.veneer == SndPlayFromIdTable_routine.address;
         const bool volume = table || c.veneer == SndVeneer17c80_routine.address;
         ExpectCallsTo(target, {{table ? 0x3F13u : 3u, volume ? 256u : 20u, 300, 4000}});
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the caller";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the caller";
         EXPECT_EQ(out, calls[0].r0 + calls[0].r1 + 4300) << "the target's result";
     }
 }

@@ -46,7 +46,7 @@ TEST_F(VeneersTest, VeneersBranchToTheirPoolTargets) {
         watch.ExpectUnchanged();
         ASSERT_EQ(gLog.size(), 1u);
         EXPECT_EQ(gLog[0], c.arrives);
-        EXPECT_EQ(gLr, fen::kFallbackReturn) << "the target returns straight to the caller";
+        EXPECT_EQ(gLr, fentest::kTestReturn) << "the target returns straight to the caller";
     }
 }
 

@@ -92,9 +92,9 @@ protected:
             const u32 args[] = {0x5A, async, command, tries, mode};
             for (u32 i = 0; i < 5; i++) RecompWrite32(r[13] + 4 * i, args[i]);
             r[0] = src, r[1] = dst, r[2] = len, r[3] = callback;
-            r[14] = fen::kFallbackReturn;
+            r[14] = fentest::kTestReturn;
             RecompCallAddress(CardBackupRequest_routine.address);
-            EXPECT_EQ(recomp.nextPc, fen::kFallbackReturn);
+            EXPECT_EQ(recomp.nextPc, fentest::kTestReturn);
             out = r[0];
             r[13] += 24;
         });

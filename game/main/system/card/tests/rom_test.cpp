@@ -84,9 +84,9 @@ protected:
             r[13] -= 16;
             RecompWrite32(r[13], kDone), RecompWrite32(r[13] + 4, 0xA5), RecompWrite32(r[13] + 8, 0);
             r[0] = channel, r[1] = offset, r[2] = dst, r[3] = len;
-            r[14] = fen::kFallbackReturn;
+            r[14] = fentest::kTestReturn;
             RecompCallAddress(CardRomRead_routine.address);
-            EXPECT_EQ(recomp.nextPc, fen::kFallbackReturn);
+            EXPECT_EQ(recomp.nextPc, fentest::kTestReturn);
             r[13] += 16;
         });
     }
@@ -314,7 +314,7 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
         r[13] -= 16;
         RecompWrite32(r[13], kDone), RecompWrite32(r[13] + 4, 0xA5), RecompWrite32(r[13] + 8, 1);
         r[0] = 0xFFFFFFFF, r[1] = 0x9000, r[2] = kDst, r[3] = 0x20;
-        r[14] = fen::kFallbackReturn;
+        r[14] = fentest::kTestReturn;
         RecompCallAddress(CardRomRead_routine.address);
         r[13] += 16;
     });

@@ -64,7 +64,7 @@ TEST_F(CpuCopyTest, UnitLoopsWriteWholeUnits) {
             MemoryWatch watch = WatchMemory();
             const auto res = rt.copy ? Call(rt.address, {kSrc, kDst, size}) : Call(rt.address, {value, kDst, size});
             ASSERT_TRUE(res.returned);
-            EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+            EXPECT_EQ(res.nextPc, fentest::kTestReturn);
             // Nothing past the last unit, nothing in the source.
             watch.ExpectChanges(written ? std::vector{Span(kDst, expected, 0, written)}
                                         : std::vector<ChangedBytes>{});

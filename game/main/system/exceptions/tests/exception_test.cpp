@@ -87,7 +87,7 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
     watch.ExpectChanges(
         record +
         watch.AsLeftWithin({{kCtx + 116, kCtx + 120}, {kCtx + 124, kCtx + 128}, {kExStackTop - 64, kExStackTop}}));
-    const u32 expectFrame[6] = {0xA0, 0xA1, 0xA2, 0xA3, kEntryFrame | 1, 0x01FFFF40};
+    const u32 expectFrame[6] = {0xA0, 0xA1, 0xA2, 0xA3, kEntryFrame | 1, fentest::kTestReturn};
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(Rd(frame + 4 * i), expectFrame[i]) << i;
     EXPECT_EQ(Rd(kCtx + 0), 0x6000001Fu);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0xA0 + i);

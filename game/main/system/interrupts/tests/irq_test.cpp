@@ -66,7 +66,7 @@ TEST_F(IrqTest, CpsrRoutinesChangeOnlyTheInterruptBits) {
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(res.r0, c.result) << std::hex << c.address << " cpsr " << c.cpsrBefore;
         EXPECT_EQ(nds->arm9.CPSR, c.cpsrAfter) << std::hex << c.address << " cpsr " << c.cpsrBefore;
-        EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+        EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
         ASSERT_TRUE(res.returned) << c.what;
         watch.ExpectUnchanged(); // the list is built below the caller's words, in the routine's own stack
         EXPECT_EQ(res.r0, 42u) << c.what;
-        EXPECT_EQ(res.nextPc, fen::kFallbackReturn) << c.what;
+        EXPECT_EQ(res.nextPc, fentest::kTestReturn) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop - 8) << c.what; // only the caller's stack words remain
         EXPECT_EQ(seen.dest, c.expected.dest) << c.what;
         EXPECT_EQ(seen.size, c.expected.size) << c.what;
@@ -75,7 +75,7 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     EXPECT_EQ(seen.formatter, kFormatter);
     // The tail jump keeps LR: the formatter returns straight to the caller.
     ASSERT_FALSE(Calls().empty());
-    EXPECT_EQ(Calls().back().lr, fen::kFallbackReturn);
+    EXPECT_EQ(Calls().back().lr, fentest::kTestReturn);
     res = Run(SysVariadicForwardBV_routine, {kBuffer, 3, kFormat, kList});
     EXPECT_EQ(res.r0, 42u);
     EXPECT_EQ(seen.dest, kBuffer);

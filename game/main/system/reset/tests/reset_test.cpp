@@ -206,6 +206,8 @@ TEST_F(ResetTest, ItcmEntryWaitsForTheAcknowledgementBeforeReReadingThePrograms)
     Double(SysResetJumpToEntry_routine);
     int ackedAt = 0;
     MemoryWatch watch = WatchMemory();
+    ExpectsConvention(fentest::Convention{0x0FF0, true, true, false},
+                      "enters the new program through a jump that never comes back, LR as its call left it");
     Run(SysResetItcmEntry_routine, {}, {}, [&](int slice) {
         if (slice == 6) {
             EXPECT_TRUE(Calls().empty());

@@ -77,7 +77,7 @@ TEST_F(StartupTest, BackwardDecompressionOfNothingReturnsAtOnce) {
     ASSERT_TRUE(res.returned);
     watch.ExpectUnchanged();
     EXPECT_TRUE(codeLines.empty());
-    EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+    EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 
@@ -342,7 +342,7 @@ TEST_F(StartupTest, FixedBytesCopyHandsTheSourceAndSixBytesToTheCopyRoutine) {
     EXPECT_EQ(Calls()[0].r0, 0x020A0000u);
     EXPECT_EQ(Calls()[0].r1, 0x02100000u);
     EXPECT_EQ(Calls()[0].r2, 6u);
-    EXPECT_EQ(Calls()[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(Calls()[0].lr, fentest::kTestReturn);
 }
 
 // The start-up stub nothing calls: back at once, nothing stored, nothing called.

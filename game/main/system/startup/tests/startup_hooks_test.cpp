@@ -29,7 +29,7 @@ TEST_F(StartupTest, StaticInitialisersRunInTableOrderUpToTheZeroWord) {
         const GuestCallResult res = Run(SysRunStaticInitializers_routine, {});
         ASSERT_TRUE(res.returned) << c.what;
         watch.ExpectUnchanged();
-        EXPECT_EQ(res.nextPc, fen::kFallbackReturn) << c.what;
+        EXPECT_EQ(res.nextPc, fentest::kTestReturn) << c.what;
         EXPECT_EQ(CallOrder(), c.expected) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
     }
@@ -46,7 +46,7 @@ TEST_F(StartupTest, StaticInitialisersRunInTheInterpreterWhileTheirEnhancementIs
     const GuestCallResult res = Run(SysRunStaticInitializers_routine, {});
     recomp.enhancements = nullptr;
     ASSERT_TRUE(res.returned);
-    EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+    EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     EXPECT_TRUE(Calls().empty());
 }
 

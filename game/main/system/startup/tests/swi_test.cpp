@@ -53,7 +53,7 @@ TEST_F(StartupTest, SoftwareInterruptStubsPassTheirRegistersToTheBiosAndReturn) 
             EXPECT_EQ(res.r1, c.r0) << "the character's address goes in r1";
         else
             EXPECT_EQ(res.r1, 0x11u);
-        EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+        EXPECT_EQ(res.nextPc, fentest::kTestReturn);
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
     }
 }

@@ -37,7 +37,7 @@ TEST_F(StartupTest, SysInitBringsUpTheServicesInOrderWithTheGamesReturnAddresses
     const GuestCallResult res = Run(SysInit_routine, {});
     ASSERT_TRUE(res.returned);
     watch.ExpectUnchanged(); // all through the services
-    EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+    EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     EXPECT_EQ(CallOrder(), expected);
     for (u32 i = 0; i < Calls().size(); i++) EXPECT_EQ(Calls()[i].lr, self + 8 + 4 * i) << "step " << i + 1;
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);

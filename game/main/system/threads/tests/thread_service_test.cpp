@@ -34,7 +34,7 @@ void SleepOnDouble() {
     const Seen& set = alarmSets.back();
     const u32 lr = r[14];
     r[0] = set.arg;
-    r[14] = fen::kFallbackReturn;
+    r[14] = fentest::kTestReturn;
     RecompCallAddress(set.r3);
     fen::ReturnTo(lr);
 }

@@ -226,7 +226,7 @@ TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
         fentest::GameFiberRunner game([&] {
             u32* r = recomp.regs;
             r[0] = Thread(1);
-            r[14] = fen::kFallbackReturn;
+            r[14] = fentest::kTestReturn;
             SysContextSave();
             res = {true, r[0], r[1], 0, 0, 0, 0, recomp.nextPc};
         });
@@ -241,7 +241,7 @@ TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
     EXPECT_EQ(nds->Peek32(Thread(1) + 8), 0x1Fu) << "r1 holds the status word it was read into";
     for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->Peek32(Thread(1) + 4 + 4 * i), 0x4000 + i);
     EXPECT_EQ(nds->Peek32(Thread(1) + 56), kStackTop);
-    EXPECT_EQ(nds->Peek32(Thread(1) + 60), fen::kFallbackReturn);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 60), fentest::kTestReturn);
     EXPECT_EQ(nds->Peek32(Thread(1) + 64), 0x02079D50u);
     EXPECT_EQ(nds->Peek32(Thread(1) + 68), 0x02380000u);
     EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
@@ -336,7 +336,7 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
 // The interrupt-return switch's paths that do not switch: a clear flag, and a
 // set flag with no other ready thread. (Switching is the thread-switch test's.)
 TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
-    constexpr u32 kReturn = fen::kFallbackReturn;
+    constexpr u32 kReturn = fentest::kTestReturn;
     struct Case {
         u32 flag, cpsrAfter, flagAfter;
     } cases[] = {{0, 0x92, 0x0001}, {1, 0x92, 0}};

@@ -31,7 +31,7 @@ void CancellingHandler() {
     fired.push_back(r[0]);
     handlerWords.push_back(RecompRead32(r[0]));
     const u32 lr = r[14];
-    r[14] = fen::kFallbackReturn;
+    r[14] = fentest::kTestReturn;
     RecompCallAddress(0x0207B584);
     fen::ReturnTo(lr);
 }

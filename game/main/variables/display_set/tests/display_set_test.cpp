@@ -215,7 +215,7 @@ TEST_F(DisplaySetTest, LayerAccessorsAddressTheirLayer) {
     EXPECT_EQ(fill[0].r0, Peek32(set + 32));
     EXPECT_EQ(dirty[0].r0, Peek32(set + 56));
     EXPECT_EQ(scroll[0].r0, Peek32(set + 80));
-    EXPECT_EQ(fill[0].lr, fen::kFallbackReturn) << "a tail jump returns to the caller";
+    EXPECT_EQ(fill[0].lr, fentest::kTestReturn) << "a tail jump returns to the caller";
 }
 
 TEST_F(DisplaySetTest, PaletteTableCallJumpsWithTheEnginesTable) {

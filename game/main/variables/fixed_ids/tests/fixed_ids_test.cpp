@@ -233,7 +233,7 @@ TEST_F(FixedIdsTest, ForwardersLoadTheirIds) {
         Plant32(c.pool, 0x02300000);
         EXPECT_EQ(CallChanging(*c.routine, {77, 2, 3}, {}), 0x600Du);
         EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
-                  (std::vector<u32>{c.r0, c.r1, c.r2, fen::kFallbackReturn}))
+                  (std::vector<u32>{c.r0, c.r1, c.r2, fentest::kTestReturn}))
             << std::hex << c.routine->address;
     }
 }

@@ -124,7 +124,7 @@ TEST_F(GlobalBytesTest, Rec36ForwardPassesTheSignedHalfword) {
     EXPECT_EQ(gArrived[0], 0x12CAFE34u);
     EXPECT_EQ(gArrived[1], 0xFFFF80FEu);
     EXPECT_EQ(gArrived[2], 0x400u);
-    EXPECT_EQ(gArrived[3], fen::kFallbackReturn) << "the target returns to the forwarder's caller";
+    EXPECT_EQ(gArrived[3], fentest::kTestReturn) << "the target returns to the forwarder's caller";
 }
 
 } // namespace

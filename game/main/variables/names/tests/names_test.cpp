@@ -93,11 +93,11 @@ TEST_F(NamesTest, TextIdsAndForwarders) {
     Plant32(0x02050938, 0x02300000);
     EXPECT_EQ(CallChanging(TextCopy35DE_routine, {kOut, 0x22}, {}), 0xB0u);
     EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
-              (std::vector<u32>{kOut, 0x3600, 80, fen::kFallbackReturn}));
+              (std::vector<u32>{kOut, 0x3600, 80, fentest::kTestReturn}));
     Plant32(0x02050B8C, 0x02300000);
     EXPECT_EQ(CallChanging(NameBufferCopyOut_routine, {kOut}, {}), 0xB0u);
     EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
-              (std::vector<u32>{kOut, kName, 10, fen::kFallbackReturn}));
+              (std::vector<u32>{kOut, kName, 10, fentest::kTestReturn}));
 }
 
 } // namespace

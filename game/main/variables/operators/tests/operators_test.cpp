@@ -189,7 +189,7 @@ TEST_F(OperatorsTest, ForwardersKeepTheRegisters) {
         EXPECT_EQ(Call(*routine, {5, 6, 7}).r0, 0xF00u);
         watch.ExpectUnchanged();
         EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
-                  (std::vector<u32>{5, 6, 7, fen::kFallbackReturn}));
+                  (std::vector<u32>{5, 6, 7, fentest::kTestReturn}));
     }
 }
 

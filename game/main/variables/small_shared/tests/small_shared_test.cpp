@@ -128,7 +128,7 @@ TEST_F(SmallSharedTest, ForwardersJumpWithTheirPoolConstant) {
         EXPECT_EQ(seen[0].r1, c.shiftsArgument ? 11u : 22u);
         EXPECT_EQ(seen[0].r2, 33u);
         EXPECT_EQ(seen[0].r3, 44u);
-        EXPECT_EQ(seen[0].lr, fen::kFallbackReturn);
+        EXPECT_EQ(seen[0].lr, fentest::kTestReturn);
     }
 }
 

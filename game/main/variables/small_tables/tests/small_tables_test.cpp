@@ -65,12 +65,12 @@ TEST_F(SmallTablesTest, ForwardersLoadTheirArguments) {
     Plant32(0x0204D148, 0x02300000);
     EXPECT_EQ(CallChanging(BlockClear4d130_routine, {1, 2}, {}), 0xD0u);
     EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2]}),
-              (std::vector<u32>{0x021C4000, 524, fen::kFallbackReturn}));
+              (std::vector<u32>{0x021C4000, 524, fentest::kTestReturn}));
     Plant32(0x0204F9C4, 0x02300000);
     Plant32(0x0204F9C8, 0x1234);
     EXPECT_EQ(CallChanging(ForwardLitCall4f9b8_routine, {1, 2}, {}), 0xD0u);
     EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2]}),
-              (std::vector<u32>{0x1234, 2, fen::kFallbackReturn}));
+              (std::vector<u32>{0x1234, 2, fentest::kTestReturn}));
 }
 
 } // namespace

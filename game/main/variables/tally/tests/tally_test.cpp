@@ -125,7 +125,7 @@ TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
         {});
     ExpectCallList({{0x02500000, {42, 7, 8, 9}}, {0x02500100, {0, 7, 8, 9}}}); // the rest passed through
     ASSERT_EQ(CallsTo(0x02500100).size(), 1u);
-    EXPECT_EQ(CallsTo(0x02500100)[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(CallsTo(0x02500100)[0].lr, fentest::kTestReturn);
 }
 
 TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {

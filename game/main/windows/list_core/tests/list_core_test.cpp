@@ -164,7 +164,7 @@ TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
         // Only the page word: the cursor and the rows are left to the continuation.
         watch.ExpectChanges({At32(kCore + kListPage, c.expected)});
         ExpectCallsTo(kContinuation, {{kCore}});
-        EXPECT_EQ(CallsTo(kContinuation).at(0).lr, 0x01FFFF40u) << "a tail call";
+        EXPECT_EQ(CallsTo(kContinuation).at(0).lr, fentest::kTestReturn) << "a tail call";
     }
 }
 
@@ -477,7 +477,7 @@ TEST_F(ListCoreTest, BranchStubKeepsEveryRegister) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 11u);
     EXPECT_EQ(calls[0].r3, 44u);
-    EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(Ov3GlobalsTest, HeadHandsTheBlockAndItsLengthToTheRoutineInItsLiteralWord
     EXPECT_EQ(seen[0], kGlobals);
     EXPECT_EQ(seen[1], 16u);
     EXPECT_EQ(seen[2], kTarget) << "r12 carries the target";
-    EXPECT_EQ(seen[3], fen::kFallbackReturn) << "a tail jump: LR is the loader's";
+    EXPECT_EQ(seen[3], fentest::kTestReturn) << "a tail jump: LR is the loader's";
 }
 
 TEST_F(Ov3GlobalsTest, TheModeSetterAnswersAtItsAddressOnlyWhileOverlay3IsLoaded) {

@@ -151,7 +151,7 @@ TEST_F(Ov3TransferCTest, SaveResetClearsTheSubStepAndHandsOverToTheRoutineInItsL
     EXPECT_EQ(seen[0], 0u);
     EXPECT_EQ(seen[1], block + 0x1000);
     EXPECT_EQ(seen[2], kXferCPtr) << "the pointer word's address";
-    EXPECT_EQ(seen[3], fen::kFallbackReturn);
+    EXPECT_EQ(seen[3], fentest::kTestReturn);
 }
 
 } // namespace

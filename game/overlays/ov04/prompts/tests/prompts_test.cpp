@@ -64,7 +64,7 @@ TEST_F(Ov4PromptsTest, VeneersJumpToTheirLiteralWordsWithTheArgumentsTheContract
         EXPECT_EQ(seen[0], 28u);
         EXPECT_EQ(seen[1], 0x23Cu);
         EXPECT_EQ(seen[2], c.r2) << "the text prompt without parameters gets none";
-        EXPECT_EQ(seen[3], fen::kFallbackReturn) << "a tail jump";
+        EXPECT_EQ(seen[3], fentest::kTestReturn) << "a tail jump";
     }
 }
 

@@ -36,7 +36,7 @@ TEST_F(Ov5GlobalsTest, HeadHandsTheBlockAndTwelveToTheRoutineInItsLiteralWord) {
     EXPECT_EQ(Call(Ov5Head_routine, {}).r0, 0x77u);
     EXPECT_EQ(seen[0], kGlobals);
     EXPECT_EQ(seen[1], 12u);
-    EXPECT_EQ(seen[2], fen::kFallbackReturn) << "a tail jump";
+    EXPECT_EQ(seen[2], fentest::kTestReturn) << "a tail jump";
 }
 
 TEST_F(Ov5GlobalsTest, TheMainProgramsModeGetterAddressReadsOverlay5sMode) {

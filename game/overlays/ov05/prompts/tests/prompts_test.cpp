@@ -80,7 +80,7 @@ TEST_F(Ov5PromptsTest, VeneersJumpToTheirLiteralWords) {
         EXPECT_EQ(seen[1], 0x3800u);
         EXPECT_EQ(seen[2], c.r2);
         EXPECT_EQ(seen[3], 0x44u);
-        EXPECT_EQ(seen[4], fen::kFallbackReturn) << "a tail jump";
+        EXPECT_EQ(seen[4], fentest::kTestReturn) << "a tail jump";
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(Ov6EntriesTest, HeadHandsTheBlockAndItsLengthToTheRoutineInItsLiteralWord
     EXPECT_EQ(Call(Ov6Head_routine, {0, 0, 0, 0}).r0, 0x77u) << "the routine returns straight to the loader";
     EXPECT_EQ(seen[0], kGlobals);
     EXPECT_EQ(seen[1], 12u);
-    EXPECT_EQ(seen[2], fen::kFallbackReturn) << "a tail jump: LR is the loader's";
+    EXPECT_EQ(seen[2], fentest::kTestReturn) << "a tail jump: LR is the loader's";
 }
 
 TEST_F(Ov6EntriesTest, TheMainProgramsCallsByAddressLandOnOverlay6sEntries) {
@@ -131,7 +131,7 @@ TEST_F(Ov6EntriesTest, VeneersContinueAtTheirTargetsWithTheStatedArguments) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
                   (std::vector<u32>{28, 0x23C, c.r2, 4}));
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail jump keeps the caller's LR";
     }
 }
 

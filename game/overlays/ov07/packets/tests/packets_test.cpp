@@ -101,7 +101,7 @@ TEST_F(Ov7PacketTest, ParamsVeneerJumpsWithEveryRegisterAsGiven) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
               (std::vector<u32>{28, 0x1234, 0x02354000, 0x99}));
-    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the caller's return address";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
     EXPECT_EQ(result.r0, 0x77u) << "the target's result";
 }
 

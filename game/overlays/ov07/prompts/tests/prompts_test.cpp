@@ -121,7 +121,7 @@ TEST_F(Ov7PromptsTest, VeneersContinueAtTheirTargetsWithTheStatedArguments) {
         EXPECT_EQ(Call(c.routine, {0x1C, 0x2A0, 3, 4}).r0, 0x55u);
         watch.ExpectUnchanged();
         ExpectCallList({{c.target, {0x1C, 0x2A0, c.r2, 4}}});
-        EXPECT_EQ(CallsTo(c.target).at(0).lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
+        EXPECT_EQ(CallsTo(c.target).at(0).lr, fentest::kTestReturn) << "a tail jump keeps the caller's LR";
     }
 }
 

@@ -394,7 +394,7 @@ TEST_F(Ov8HostSceneTest, FarCallsJumpWithEveryRegisterAndComeBackToTheCaller) {
         EXPECT_EQ(CallAt(stub, {1, 2, 3, 40}).r0, 41u);
         watch.ExpectUnchanged();
         ExpectCallList({{target, {1, 2, 3, 40}}});
-        EXPECT_EQ(CallsTo(target).at(0).lr, fen::kFallbackReturn) << "the caller's return address";
+        EXPECT_EQ(CallsTo(target).at(0).lr, fentest::kTestReturn) << "the caller's return address";
     }
 }
 

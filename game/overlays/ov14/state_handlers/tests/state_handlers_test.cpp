@@ -21,7 +21,7 @@ TEST_F(QuizTest, State05ContinuesAtItsWordWithTheDriversRegisters) {
     EXPECT_EQ(calls[0].r1, 5u);
     EXPECT_EQ(calls[0].r2, 0x77u);
     EXPECT_EQ(calls[0].r3, 0x88u);
-    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a jump: the routine returns to the driver itself";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a jump: the routine returns to the driver itself";
     EXPECT_EQ(calls[0].sp, kStackTop) << "nothing left on the stack";
     EXPECT_EQ(out.r0, 0x1234u);
 }

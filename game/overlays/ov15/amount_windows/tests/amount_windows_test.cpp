@@ -95,7 +95,7 @@ TEST_F(AmountWindowsTest, RedrawHandsTheDirectionOnWithTheCallersReturn) {
         const auto target = CallsTo(kRedrawTarget);
         ASSERT_EQ(target.size(), 1u);
         EXPECT_EQ(target[0].r0, direction) << "unsigned";
-        EXPECT_EQ(target[0].lr, fen::kFallbackReturn) << "LR left as the caller set it";
+        EXPECT_EQ(target[0].lr, fentest::kTestReturn) << "LR left as the caller set it";
     }
 }
 

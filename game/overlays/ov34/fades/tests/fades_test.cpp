@@ -96,7 +96,7 @@ TEST_F(FadeChannelsTest, ChannelOneStartsAndItsBusyTestAreTailCalls) {
         EXPECT_EQ(calls[0].r0, c.r0);
         EXPECT_EQ(calls[0].r1, c.r1);
         EXPECT_EQ(calls[0].r2, c.r2);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns to our caller";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns to our caller";
     }
 }
 

@@ -37,7 +37,7 @@ TEST_F(Md5ForwardersTest, EachPassesItsCallOnUnchanged) {
             auto calls = CallsTo(c.target);
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), args);
-            EXPECT_EQ(calls[0].lr, 0x01FFFF40u);
+            EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
             EXPECT_EQ(calls[0].sp, kStackTop);
         }
     }

@@ -73,7 +73,7 @@ TEST_F(ULibAddressTest, ForwarderContinuesAtItsWordsTarget) {
     watch.ExpectUnchanged();
     // Every register and the stack word in its own place, none swapped or cut.
     ExpectCallsTo(kTarget, {{0x81000001, 0x82000020, 0x83000300, 0x84004000, 0x85050000}});
-    EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
+    EXPECT_EQ(CallsTo(kTarget)[0].lr, fentest::kTestReturn) << "the caller's return address";
 }
 
 class ULibExchangeTest : public ULibTest {

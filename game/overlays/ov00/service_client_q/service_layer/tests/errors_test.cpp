@@ -204,7 +204,7 @@ TEST_F(SvcqErrorsTest, ForwardersPassTheirShapes) {
         std::vector<u32> got{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
         got.resize(c.out.size());
         EXPECT_EQ(got, c.out);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "a tail call";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail call";
     }
 }
 

@@ -222,7 +222,7 @@ TEST_F(SvcrReceiveTest, TheEntryPointDispatchesByTheFramedFlag) {
             EXPECT_EQ(framed[0].r0, rec);
             EXPECT_EQ(framed[0].r1, kPacket);
             EXPECT_EQ(framed[0].r2, 8u);
-            EXPECT_EQ(framed[0].lr, 0x01FFFF40u) << "a tail branch: the caller's return";
+            EXPECT_EQ(framed[0].lr, fentest::kTestReturn) << "a tail branch: the caller's return";
         }
         ExpectCallsTo(kReceive,
                       c.rawDeliveries != 0 ? std::vector<ArgList>{{kIndex, kPacket, 8}} : std::vector<ArgList>{});

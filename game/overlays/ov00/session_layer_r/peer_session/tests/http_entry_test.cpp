@@ -290,7 +290,7 @@ TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
     auto calls = CallsTo(kStopRoutine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 0x777u);
-    EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return";
 }
 
 // ---- parameters ----

@@ -75,7 +75,7 @@ TEST_F(GlueMemoryTest, ForwardersRearrangeTheirArguments) {
         ExpectCallsTo(kTarget, {c.out});
         auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "LR is the caller's";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "LR is the caller's";
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(UpMsgDetectTest, VeneerPassesTheCallerStraightToTheReplyRoutine) {
     const auto calls = CallsTo(UpPeerProbeReceive_routine.address);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{5, kDetect, 0x33}));
-    EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
 }
 
 } // namespace

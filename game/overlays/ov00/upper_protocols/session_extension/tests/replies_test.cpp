@@ -55,7 +55,7 @@ TEST_F(ReplyStreamTest, VeneerHandsEveryRegisterToTheRoutineItsWordNames) {
     watch.ExpectUnchanged(); // a veneer stores nothing
     ExpectCallsTo(kTarget, {{7, 100, 1000, 10000}});
     ASSERT_EQ(CallsTo(kTarget).size(), 1u);
-    EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
+    EXPECT_EQ(CallsTo(kTarget)[0].lr, fentest::kTestReturn) << "the caller's return address";
 }
 
 } // namespace

@@ -295,7 +295,7 @@ TEST_F(Ov2SmallRoutinesTest, ForwardersPassEveryRegisterOn) {
         ForgetCalls();
         EXPECT_EQ(CallChanging(*routine, {1, 20, 300, 4000}, {}), 4321u);
         ExpectCallsTo(kTarget, {{1, 20, 300, 4000}});
-        EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn) << "a tail call: the caller's return";
+        EXPECT_EQ(CallsTo(kTarget)[0].lr, fentest::kTestReturn) << "a tail call: the caller's return";
     }
 }
 

@@ -106,7 +106,7 @@ TEST_F(TlibWorkerLoopTest, HexDecodeTakesLowerCaseLettersAndHandsDigitsOver) {
     ASSERT_EQ(caseRegs.size(), 10u);
     EXPECT_EQ(std::vector<u32>(caseRegs.begin(), caseRegs.begin() + 8),
               (std::vector<u32>{kOut, '7', 0, 2, 4, kText, kCaseTarget - 0x023321B8, 31}));
-    EXPECT_EQ(caseRegs[8], 0x01FFFF40u) << "LR the caller's";
+    EXPECT_EQ(caseRegs[8], fentest::kTestReturn) << "LR the caller's";
     EXPECT_EQ(Peek8(kOut), 0xABu);
 }
 

@@ -555,7 +555,7 @@ TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions)
         u32 r4 = 0, nzcv = 0;
         ASSERT_TRUE(RunOnGame([&] {
             u32* r = recomp.regs;
-            r[0] = 0x11, r[4] = c.r4, r[13] = kStackTop, r[14] = 0x01FFFF40;
+            r[0] = 0x11, r[4] = c.r4, r[13] = kStackTop, r[14] = fentest::kTestReturn;
             recomp.N = c.flags >> 31 & 1, recomp.Z = c.flags >> 30 & 1, recomp.C = c.flags >> 29 & 1,
             recomp.V = c.flags >> 28 & 1;
             RecompCallAddress(Ov2Entry_02344580_routine.address);

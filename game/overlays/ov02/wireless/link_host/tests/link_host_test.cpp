@@ -121,7 +121,7 @@ TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
             Call(Ov2WlDataSetDone_routine, {event});
         else if (c.viaB) {
             ExpectsConvention(Convention::MovesSp(), "the entry pops the r3 and lr its caller pushed");
-            CallWith(Ov2WlStartDoneB_routine.address, {event}, {0x3333, 0x01FFFF40});
+            CallWith(Ov2WlStartDoneB_routine.address, {event}, {0x3333, fentest::kTestReturn});
             EXPECT_EQ(Reg(13), callSp + 8) << "SP above the caller's two words";
         } else
             Call(Ov2WlStartDone_routine, {event});

@@ -237,7 +237,7 @@ TEST_F(ActorClassTest, ForwardingEntries) {
             EXPECT_EQ(calls[0].r1, 0x200000u);
             EXPECT_EQ(calls[0].r2, 0x33u);
             EXPECT_EQ(calls[0].r3, 0x44u);
-            EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "a tail jump keeps the caller's return";
+            EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail jump keeps the caller's return";
         }
     }
 

@@ -203,7 +203,7 @@ TEST_F(MainViewTest, RelaysHandTheViewOn) {
                                  : std::vector<ChangedBytes>{});
         const auto seen = CallsTo(kTarget).at(0);
         EXPECT_EQ((std::array<u32, 3>{seen.r0, seen.r1, seen.r2}), c.expected) << std::hex << c.relay;
-        EXPECT_EQ(seen.lr, 0x01FFFF40u) << "a tail call keeps the caller's return";
+        EXPECT_EQ(seen.lr, fentest::kTestReturn) << "a tail call keeps the caller's return";
     }
     EXPECT_EQ(Peek16(kCamera + 2), 0u) << "the follow stop cleared both flags";
 }

@@ -18,7 +18,7 @@ TEST_F(RelaysTest, PlainRelayPassesEveryRegister) {
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].lr}),
-              std::vector<u32>({8, 9, 10, 11, 0x01FFFF40}));
+              std::vector<u32>({8, 9, 10, 11, fentest::kTestReturn}));
 }
 
 // The camera's empty per-frame steps: they change nothing and call nothing.

@@ -76,7 +76,7 @@ TEST_F(ScreenCommandsTest, VeneerPassesTheRegistersOn) {
     EXPECT_EQ(calls[0].r1, 5u);
     EXPECT_EQ(calls[0].r2, 6u);
     EXPECT_EQ(calls[0].r3, 7u);
-    EXPECT_EQ(calls[0].lr, 0x01FFFF40u);
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(ScriptFadeTest, VeneersHandTheirArgumentBehindTheObjectToTheirTarget) {
             EXPECT_EQ(calls[0].r2, 0x40u);
         }
         EXPECT_EQ(result, calls[0].r0 + calls[0].r1 + calls[0].r2);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the target returns straight to the caller";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the caller";
     }
 }
 

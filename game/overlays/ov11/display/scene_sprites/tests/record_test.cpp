@@ -500,7 +500,7 @@ TEST_F(SpriteRecordTest, JumpStubsReachTheirTargetsWithTheCallersReturn) {
         EXPECT_EQ(calls[0].r0, Sprite(0));
         EXPECT_EQ(calls[0].r1, c.r1Seen);
         EXPECT_EQ(calls[0].r2, 3u);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn);
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
         EXPECT_EQ(out.r0, 0x5Au);
     }
 }

@@ -91,7 +91,7 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         EXPECT_EQ(calls[0].r1, 0x11u);
         EXPECT_EQ(calls[0].r2, 0x22u);
         EXPECT_EQ(calls[0].r3, 0x33u);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the target returns to the veneer's caller";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
     }
     // The two-word veneers and the particle start keep the caller's r0.
     struct Kept {
@@ -116,7 +116,7 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         EXPECT_EQ(calls[0].r1, k.r1);
         EXPECT_EQ(calls[0].r2, k.r2);
         EXPECT_EQ(calls[0].r3, 0x33u);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u);
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
     }
     ForgetCalls();
     MemoryWatch nop = WatchMemory();

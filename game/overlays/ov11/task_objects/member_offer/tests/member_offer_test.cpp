@@ -21,7 +21,7 @@ TEST_F(Ov11MemberOfferTest, OpenAJumpsToItsPoolRoutineWithModeThree) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
                   std::vector<u32>({0x02180040, 3, flag, 0}));
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address is kept";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address is kept";
         EXPECT_EQ(out.r0, 0x5Au);
     }
 }

@@ -185,7 +185,7 @@ TEST_F(MemberRefsTest, StrFormatWalksFromR2IntoTheCallersStackWords) {
                       "an entry inside StrFormat: it pops the frame StrFormat pushed, SP ends above the call's");
     MemoryWatch tailWatch = WatchMemory();
     const auto tail = CallWith(Ov11Entry_02308ECC_routine.address, {kDest, kFormat, frame + 16},
-                               {0xDEAD, fen::kFallbackReturn, kDest, kFormat, 'D', 0x02174000});
+                               {0xDEAD, fentest::kTestReturn, kDest, kFormat, 'D', 0x02174000});
     tailWatch.ExpectUnchanged();
     EXPECT_EQ(tail.r0, 42u);
     EXPECT_EQ((std::vector<u32>{seen[0], seen[1], seen[2]}), (std::vector<u32>{kDest, kFormat, frame + 16}));

@@ -31,7 +31,7 @@ TEST_F(ScreenRequestTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
                   std::vector<u32>({0x02121234, 0x11, 0x22, 0x33}));
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the target returns to the veneer's caller";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
     }
 }
 

@@ -508,7 +508,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     nds->arm9.R[13] = kStackTop;
     const auto out = CallOnGame(ReloadGridAppearance_routine.address, {user, target}, {}, {}, 100000);
     ASSERT_TRUE(out.returned);
-    EXPECT_EQ(out.nextPc, 0x01FFFF40u);
+    EXPECT_EQ(out.nextPc, fentest::kTestReturn);
     EXPECT_EQ(OrderOf({kScreens[0], kScreens[1], kScreens[2], kScreens[3]}),
               std::vector<u32>(std::begin(kScreens), std::end(kScreens)));
     EXPECT_EQ(CallsTo(kScreens[0])[0].r0, 1u);

@@ -30,7 +30,7 @@ TEST_F(HooksVeneersTest, HooksReturnWithEveryRegisterKept) {
         EXPECT_EQ(Reg(2), 0x33u);
         EXPECT_EQ(Reg(3), 0x44u);
         EXPECT_EQ(Reg(fen::SP), callSp);
-        EXPECT_EQ(out.nextPc, fen::kFallbackReturn);
+        EXPECT_EQ(out.nextPc, fentest::kTestReturn);
     }
 }
 
@@ -68,7 +68,7 @@ TEST_F(HooksVeneersTest, VeneersSetTheirArgumentsAndJump) {
         EXPECT_EQ(calls[0].r1, c.r1 == kLitId ? id : c.r1);
         EXPECT_EQ(calls[0].r2, c.r2);
         EXPECT_EQ(calls[0].r3, c.r3);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn); // the caller's, no frame of its own
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn); // the caller's, no frame of its own
         EXPECT_EQ(out.r0, 0x5E5Eu);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(HooksVeneersTest, AVeneerReachesAnUntranslatedTarget) {
     Plant32(0x022E66D4, kArmCode);
     const auto out = CallWith(EffectVeneer66C4_routine.address, {0x02140000});
     EXPECT_EQ(out.r0, 55u); // 54 + the wait flag
-    EXPECT_EQ(out.nextPc, fen::kFallbackReturn);
+    EXPECT_EQ(out.nextPc, fentest::kTestReturn);
 }
 
 } // namespace

@@ -213,8 +213,8 @@ TEST_F(StatusGroupsTest, VeneersContinueAtTheirPoolWords) {
     const auto a = CallsTo(kShown).at(0), b = CallsTo(kTail).at(0);
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{e, 1, 3, 4}));
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{e, 9, 8, 7}));
-    EXPECT_EQ(a.lr, 0x01FFFF40u);
-    EXPECT_EQ(b.lr, 0x01FFFF40u);
+    EXPECT_EQ(a.lr, fentest::kTestReturn);
+    EXPECT_EQ(b.lr, fentest::kTestReturn);
 }
 
 } // namespace

@@ -294,8 +294,8 @@ TEST_F(TraitPredicatesTest, VeneersContinueAtTheirPoolWords) {
     const auto a = CallsTo(kTargetA).at(0), b = CallsTo(kTargetB).at(0);
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{e, 111, 3, 4}));
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{ActorData(5), 0x55, 6, 7}));
-    EXPECT_EQ(a.lr, 0x01FFFF40u) << "a jump: the caller's return address";
-    EXPECT_EQ(b.lr, 0x01FFFF40u);
+    EXPECT_EQ(a.lr, fentest::kTestReturn) << "a jump: the caller's return address";
+    EXPECT_EQ(b.lr, fentest::kTestReturn);
 }
 
 TEST_F(TraitPredicatesTest, KindOneTestOfTheStretch) {

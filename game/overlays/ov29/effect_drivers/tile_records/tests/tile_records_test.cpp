@@ -321,7 +321,7 @@ TEST_F(TileRecordsTest, TheVeneersSetTheirArgumentsAndJump) {
     EXPECT_EQ(seen[2], (std::array<u32, 4>{1, 2, 0, 2}));
     EXPECT_EQ(seen[3], (std::array<u32, 4>{1, 2, 3, 4}));
     for (const auto& c : CallsTo(target))
-        EXPECT_EQ(c.lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
+        EXPECT_EQ(c.lr, fentest::kTestReturn) << "a tail jump keeps the caller's LR";
 }
 
 TEST_F(TileRecordsTest, PointerWordTestAndTheRandomKindRow) {

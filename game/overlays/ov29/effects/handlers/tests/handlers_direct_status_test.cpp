@@ -253,7 +253,7 @@ TEST_F(DirectStatusTest, TailJumpHandsOverWithFlagOne) {
     EXPECT_EQ(calls[0].r1, target);
     EXPECT_EQ(calls[0].r2, 1u);
     EXPECT_EQ(calls[0].r3, 0x1234u);
-    EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "no return address of its own";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "no return address of its own";
     EXPECT_EQ(calls[0].sp, kStackTop) << "no frame";
 }
 

@@ -73,7 +73,7 @@ TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
                   (std::vector<u32>{1, 2, 3, 40}));
         EXPECT_EQ(calls[0].stack[0], 0x55u) << "the stack as the caller left it";
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
     }
 }
 

@@ -288,7 +288,7 @@ TEST_F(Ov29GoalObjectsTest, TheVeneerJumpsThroughItsPoolWordWithTheCallersRegist
     EXPECT_EQ(CallChanging(Veneer3491b8_routine, {1, 20, 300, 4000}, {}), 4321u);
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the veneer's caller";
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the veneer's caller";
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace {
 using namespace ov29msgtest;
 
 constexpr u32 kTargets = 0x02310000;
-constexpr u32 kCallerLr = fen::kFallbackReturn;
+constexpr u32 kCallerLr = fentest::kTestReturn;
 
 class Ov29VeneersTest : public Ov29MessagesTest {};
 

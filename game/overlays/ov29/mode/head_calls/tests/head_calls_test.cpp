@@ -51,7 +51,7 @@ TEST_F(HeadCallsTest, VeneersJumpThroughTheirWordWithTheCallersRegistersAndRetur
         EXPECT_EQ(calls[0].r2, 0x33u);
         EXPECT_EQ(calls[0].r3, 0x44u);
         EXPECT_EQ(calls[0].stack[0], 0x55u);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target answers the veneer's caller";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target answers the veneer's caller";
         EXPECT_EQ(out.r0, 0x5150u);
     }
 }

@@ -104,7 +104,7 @@ TEST_F(MusicTest, VeneersSetTheirArgumentAndPassTheRestOn) {
         EXPECT_EQ(Call(*c.routine, {0xAA, 0xBB, 0xCC, 0xDD}, {0xEE}).r0, 0x5150u);
         watch.ExpectUnchanged();
         ExpectCallsTo(kVeneerTarget, {{c.r0, 0xBB, 0xCC, 0xDD, 0xEE}});
-        EXPECT_EQ(CallsTo(kVeneerTarget).at(0).lr, fen::kFallbackReturn) << "a jump: the caller's LR";
+        EXPECT_EQ(CallsTo(kVeneerTarget).at(0).lr, fentest::kTestReturn) << "a jump: the caller's LR";
     }
 }
 

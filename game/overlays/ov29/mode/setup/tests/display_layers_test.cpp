@@ -75,7 +75,7 @@ TEST_F(DisplayLayersTest, PlainVeneersPassEverythingOn) {
         EXPECT_EQ(calls[0].r1, 0x91929394u);
         EXPECT_EQ(calls[0].r2, 0xA1A2A3A4u);
         EXPECT_EQ(calls[0].r3, 0xB1B2B3B4u);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
         target += 0x100;
     }
 }

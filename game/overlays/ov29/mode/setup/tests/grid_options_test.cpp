@@ -122,7 +122,7 @@ TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     EXPECT_EQ(calls[0].r1, 0x81828384u);
     EXPECT_EQ(calls[0].r2, 0x91929394u);
     EXPECT_EQ(calls[0].r3, 0xA1A2A3A4u);
-    EXPECT_EQ(calls[0].lr, 0x01FFFF40u);
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
 
     constexpr u32 kGlobal = 0x02261200, kObject = 0x02261300;
     Plant32(0x022E0A00, kGlobal);
@@ -201,7 +201,7 @@ TEST_F(GridOptionsTest, TheEmptySetUpStepKeepsEveryRegister) {
     EXPECT_EQ(Reg(2), 0x33u);
     EXPECT_EQ(Reg(3), 0x44u);
     EXPECT_EQ(Reg(fen::SP), callSp);
-    EXPECT_EQ(out.nextPc, fen::kFallbackReturn);
+    EXPECT_EQ(out.nextPc, fentest::kTestReturn);
 }
 
 } // namespace

@@ -65,8 +65,8 @@ TEST_F(EntityChecksTest, VeneersHandTheirRegistersOn) {
     EXPECT_EQ(CallChanging(Veneer2f0848_routine, {1, 2, 3, 4}, {}), 0x66u);
     ExpectCallsTo(kTarget, {{1, 2, 3, 4}});
     ExpectCallsTo(kTarget + 0x80, {{0, 0, 3, 4}});
-    EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the target returns to the veneer's caller";
-    EXPECT_EQ(CallsTo(kTarget + 0x80)[0].lr, 0x01FFFF40u);
+    EXPECT_EQ(CallsTo(kTarget)[0].lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
+    EXPECT_EQ(CallsTo(kTarget + 0x80)[0].lr, fentest::kTestReturn);
     EXPECT_EQ(CallChanging(ReturnTrue_routine, {}, {}), 1u);
 }
 

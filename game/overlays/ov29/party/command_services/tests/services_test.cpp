@@ -171,7 +171,7 @@ TEST_F(ServicesTest, ActionNineExistenceAndVeneers) {
         veneer.ExpectUnchanged();
         ASSERT_EQ(CallsTo(kTarget).size(), 1u);
         EXPECT_EQ(CallsTo(kTarget)[0].r2, 7u);
-        EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "a tail jump returns to the caller";
+        EXPECT_EQ(CallsTo(kTarget)[0].lr, fentest::kTestReturn) << "a tail jump returns to the caller";
     }
 }
 

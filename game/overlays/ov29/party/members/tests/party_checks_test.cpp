@@ -289,7 +289,7 @@ TEST_F(PartyChecksTest, VeneersPassEverythingThrough) {
         const auto calls = CallsTo(c.target);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].stack[0], 50000u);
-        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
         EXPECT_EQ(calls[0].sp, callerSp) << "the caller's stack";
     }
 }

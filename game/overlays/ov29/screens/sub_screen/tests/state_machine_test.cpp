@@ -405,8 +405,8 @@ TEST_F(SubScreenMachineTest, TheVeneersContinueThroughTheirWords) {
     ASSERT_EQ(with5.size(), 1u);
     EXPECT_EQ(std::vector<u32>({far[0].r0, far[0].r1, far[0].r2, far[0].r3}), std::vector<u32>({1, 2, 3, 4}));
     EXPECT_EQ(std::vector<u32>({with5[0].r0, with5[0].r1, with5[0].r2, with5[0].r3}), std::vector<u32>({5, 2, 3, 4}));
-    EXPECT_EQ(far[0].lr, fen::kFallbackReturn) << "a tail jump: the target returns to the caller";
-    EXPECT_EQ(with5[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(far[0].lr, fentest::kTestReturn) << "a tail jump: the target returns to the caller";
+    EXPECT_EQ(with5[0].lr, fentest::kTestReturn);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(FixedKindsTest, VeneerJumpsWithEverythingAsItCame) {
     });
     EXPECT_EQ(CallChanging(FixedKindVeneer_routine, {1, 2, 3, 4}, {}), 0x5150u);
     EXPECT_EQ(std::vector<u32>(seen, seen + 4), (std::vector<u32>{1, 2, 3, 4}));
-    EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(CallsTo(kTarget)[0].lr, fentest::kTestReturn);
 }
 
 TEST_F(FixedKindsTest, TileAboveOpensTheSealedArea) {

@@ -196,7 +196,7 @@ TEST_F(TileGridTest, TailCallsPassTheirArgumentsOn) {
         EXPECT_EQ(CallChanging(c.routine, {0x10, 0x11, 0x12, 0x13}, {}), 0x600DF00Du) << "nothing stored";
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the caller's return address";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
         if (&c.routine == &CallWithGridKindTable_routine) {
             EXPECT_EQ(seen[0], 0xFFFFFFFEu) << "the index sign-extended";
             EXPECT_EQ(seen[1], 0x11u);

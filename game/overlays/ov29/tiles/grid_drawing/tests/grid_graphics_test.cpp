@@ -378,7 +378,7 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     watch.ExpectChanges({fentest::At8(kGlPalettes + 0x20 + 8, 1)}); // layer 1's palette marked for the upload
     ASSERT_EQ(CallsTo(kPalettes).size(), 1u);
     EXPECT_EQ(std::make_pair(CallsTo(kPalettes)[0].r0, CallsTo(kPalettes)[0].r1), std::make_pair(5u, 1u));
-    EXPECT_EQ(CallsTo(kPalettes)[0].lr, fen::kFallbackReturn) << "a tail call";
+    EXPECT_EQ(CallsTo(kPalettes)[0].lr, fentest::kTestReturn) << "a tail call";
     EXPECT_EQ(PaletteSlots(1).size(), 16u) << "colour set 5 loaded into layer 1";
 }
 

@@ -102,7 +102,7 @@ TEST_F(GridLayersTest, CommitAndVeneerJumpToTheirPoolRoutines) {
     ASSERT_EQ(CallsTo(kCommit).size(), 1u);
     const auto commit = CallsTo(kCommit)[0];
     EXPECT_EQ(commit.r0, kMaps);
-    EXPECT_EQ(commit.lr, fen::kFallbackReturn);
+    EXPECT_EQ(commit.lr, fentest::kTestReturn);
 
     Plant32(0x0233A62C, kVeneerTarget);
     u32 seen[4] = {};
@@ -112,7 +112,7 @@ TEST_F(GridLayersTest, CommitAndVeneerJumpToTheirPoolRoutines) {
     });
     EXPECT_EQ(CallChanging(LayerRoutineVeneer_routine, {1, 2, 3, 4}, {}), 0x77u);
     EXPECT_EQ(std::vector<u32>(seen, seen + 4), (std::vector<u32>{1, 2, 3, 4}));
-    EXPECT_EQ(CallsTo(kVeneerTarget)[0].lr, fen::kFallbackReturn);
+    EXPECT_EQ(CallsTo(kVeneerTarget)[0].lr, fentest::kTestReturn);
     EXPECT_EQ(CallsTo(kVeneerTarget)[0].sp, kStackTop);
 }
 

@@ -236,7 +236,7 @@ public:
         fentest::GuestCallResult out = fentest::CallGuest(*self().nds, routine.address, args, stackArgs, 100000,
                                                           [this](int) { self().nds->arm9Target += 1u << 20; });
         EXPECT_TRUE(out.returned);
-        EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
+        EXPECT_EQ(out.nextPc, fentest::kTestReturn) << "routine returned elsewhere";
         return out;
     }
 

@@ -117,7 +117,7 @@ protected:
         nds->arm9.R[13] = kStackTop;
         const fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, {causer}, {}, 2000000);
         EXPECT_TRUE(out.returned);
-        EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
+        EXPECT_EQ(out.nextPc, fentest::kTestReturn) << "routine returned elsewhere";
     }
     // The eight tiles around (x, y) of terrain 2, which the first pass keeps
     // and the fill does not cross.
