@@ -283,9 +283,15 @@ bool AddressRegisterAt([[maybe_unused]] u16 word) {
     }
 }
 
-// Operations whose passes have a loop of their own.
+// Operations whose passes have a loop of their own. Whether one has is a
+// flag of its own: GCC at -O0 will not compare a member pointer with null in
+// a constant expression.
+template <auto Op>
+constexpr bool kHasOwnPasses = false;
 template <auto Op>
 constexpr auto kPassesOf = nullptr;
+template <>
+constexpr bool kHasOwnPasses<&Interpreter::mul_r45_r0123> = true;
 template <>
 constexpr auto kPassesOf<&Interpreter::mul_r45_r0123> = &Interpreter::mul_r45_r0123_passes;
 
@@ -296,7 +302,7 @@ template <auto P, auto Op, u16 C, typename... Args>
 [[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
                                    [[maybe_unused]] u16 expansion, bool block, u64 passes) {
     const auto step = [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); };
-    if constexpr (kPassesOf<Op> != nullptr) {
+    if constexpr (kHasOwnPasses<Op>) {
         (interpreter.*kPassesOf<Op>)(block, passes, Args::template Get<P, C>(word, expansion)...);
     } else if constexpr ((Args::template InPlace<P, C>() && ...)) {
         interpreter.RunRegisterPasses(block, passes, step);
