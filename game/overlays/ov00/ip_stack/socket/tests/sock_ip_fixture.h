@@ -28,16 +28,28 @@ constexpr u32 kOwnAddr = iptest::kOwn, kPeerAddr = 0xC0A80177;
 // UDP 8 bytes), and the server's answer as a datagram to the console: the
 // query's id and question with one A record for `address` (its name
 // compressed), or a name error when `found` is false.
+// Whether frame `f` is a name query: IPv4, UDP to port 53, a whole header.
+inline bool IsNameQuery(const Bytes_& f) {
+    return f.size() >= 42 + 12 && iptest::Be16(f, 12) == 0x0800 && f[23] == 17 && iptest::Be16(f, 36) == 53;
+}
 inline std::string DnsQueryName(const Bytes_& f) {
+    if (!IsNameQuery(f)) {
+        ADD_FAILURE() << "a frame of " << f.size() << " bytes is no name query";
+        return {};
+    }
     const Bytes_ q(f.begin() + 42, f.end());
     std::string name;
-    for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
+    for (size_t i = 12; i < q.size() && q[i] != 0 && i + 1 + q[i] <= q.size(); i += q[i] + 1U) {
         if (!name.empty()) name += '.';
         name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
     }
     return name;
 }
 inline Bytes_ DnsAnswer(const Bytes_& f, bool found, u32 address) {
+    if (!IsNameQuery(f)) {
+        ADD_FAILURE() << "no answer to a frame of " << f.size() << " bytes: it is no name query";
+        return {};
+    }
     const u32 server = iptest::Be32(f, 14 + 16);
     Bytes_ m(f.begin() + 42, f.end());
     iptest::PutBe16(m, 2, found ? 0x8180 : 0x8183);

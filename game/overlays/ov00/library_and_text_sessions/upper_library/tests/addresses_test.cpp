@@ -145,7 +145,8 @@ protected:
         });
         Fake(kResolveFree, [](u32* r) { EXPECT_EQ(r[0], kResolveBlock); });
         onFrame = [this](const Bytes_& f) {
-            // Ethernet 14, IPv4 20, UDP 8, then the query.
+            // Ethernet 14, IPv4 20, UDP 8, then the query; the name server answers nothing else.
+            if (!socktest::IsNameQuery(f)) return;
             const u32 server = iptest::Be32(f, 14 + 16);
             const std::string name = socktest::DnsQueryName(f);
             queries.push_back({server, name});
