@@ -74,6 +74,7 @@ TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
         {"%*d|%-*d|%.*d", {4, 1, 4, 2, 3, 5}},
         {"%*d|%.*d|%0*d", {static_cast<u32>(-4), 1, static_cast<u32>(-2), 5, 3, 7}}, // negative: left, none
         {"% d|%%", {7}},
+        {"% d|% .1d", {0, 0}}, // a zero with a precision still gets its space
         {"%hd %hhd %hu %hhu", {0x18000, 0x1FF, 0x18000, 0x1FF}},
         {"%d|%u|%x|%X|%o", {0x80000001, 0x89ABCDEF, 0xFEDCBA98, 0xA5B6C7D8, 0xC0000007}}, // whole words
         {"%hd|%hu|%hhd|%hhx", {0x7FFF8001, 0xA5B6C7D8, 0x12345680, 0xFEDCBA98}},          // only the low part counts
@@ -94,6 +95,7 @@ TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
 
 TEST_F(FormatBoundedTest, OwnRules) {
     Expect("% +d", {7}, "+7");
+    Expect("% .0d|% .0d", {0, 1}, "| 1"); // a zero printed as nothing has no sign to give
     Expect("%+d", {7}, "%+d");
     Expect("%p|%p|%p", {0x1234, 0, 0x89ABCDEF}, "0x00001234|00000000|0x89abcdef");
     Expect("%lld|%llu", {0, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFF}, "-9223372036854775808|18446744073709551615");

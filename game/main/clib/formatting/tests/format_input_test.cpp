@@ -112,6 +112,7 @@ TEST_F(FormatInputTest, LengthsAndCount) {
         {"-2", "%lld", 1, {At32(Slot(0), 0xFFFFFFFE), At32(Slot(0) + 4, 0xFFFFFFFF)}},
         {"18446744073709551615", "%llu", 1, {At32(Slot(0), 0xFFFFFFFF), At32(Slot(0) + 4, 0xFFFFFFFF)}},
         {"-2", "%ld", 1, {At32(Slot(0), 0xFFFFFFFE)}},
+        {"5", "%ld", 1, {At32(Slot(0), 5)}}, // no sign of its own
         {"abc5", "abc%n%d", 1, {At32(Slot(0), 3), At32(Slot(1), 5)}},
     };
     for (const Case& c : cases) {

@@ -97,6 +97,7 @@ TEST_F(CharEditTest, KeysEditTheText) {
         {"confirm an empty restricted text", 5, "", "DEF", 0, 0, 264, 2, "", 0, {2}},
         {"confirm in mode 8 needs no full length", 8, "ABC", nullptr, 3, 0, 264, 3, "ABC", 3, {0}},
         {"confirm a name over 60 pixels", 0, "WWWWWA", nullptr, 6, 0, 264, 0, "WWWWWA", 6, {2}},
+        {"mode 8 is no name: over 60 pixels is fine", 8, "WWWWWA", nullptr, 6, 0, 264, 3, "WWWWWA", 6, {0}},
         {"confirm a name of 60 pixels", 0, "AAAAAAAAAA", nullptr, 9, 0, 264, 3, "AAAAAAAAAA", 9, {0}},
         {"mode 7 pads a short first row", 7, "ABCDE", nullptr, 5, 0, 264, 0, "ABCDE" + std::string(13, ' '), 18, {2}},
     };

@@ -575,6 +575,16 @@ TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
     EXPECT_EQ(Shown(), std::vector<u32>{7});
     ExpectCallsTo(MenuESetCount_routine, {{kListId, 1}});
     ExpectCallsTo(MenuESetIndex_routine, {{kListId, 0xFFFFFFFF}}); // id 5 is gone
+    // A long list, unfiltered: its whole halfword count and a cursor far down it.
+    Plant32(kOwner + 8, 0);
+    Plant32(W() + kCount, 200);
+    for (u32 i = 0; i < 200; i++) Put16(W() + kIds + 2 * i, 300 + i);
+    answers.listIndex = 150;
+    ClearCalls();
+    Call(IdListRearrange_routine, {});
+    EXPECT_EQ(Peek16(W() + kShown), 200u);
+    ExpectCallsTo(MenuESetCount_routine, {{kListId, 200}});
+    ExpectCallsTo(MenuESetIndex_routine, {{kListId, 150}});
 }
 
 TEST_F(IdListOptionsTest, ValueMenuFlow) {

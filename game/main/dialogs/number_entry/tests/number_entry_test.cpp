@@ -214,6 +214,10 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     Put8(kRec + 41, 0x80);
     EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 100, 50}), 5u);
     Put8(kRec + 41, 3);
+    // The right-edge word is read whole: past a halfword the row lies far off to the right.
+    Plant32(kRec + 32, 0x10060);
+    EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 159, 50}), kNoTouch - 0x10000);
+    Plant32(kRec + 32, 96);
     // A touch on the selected digit: above counts up, below down; elsewhere it selects. Only the value
     // word and the cursor byte change.
     struct Touch {

@@ -277,6 +277,17 @@ TEST_F(DisplaySettingsTest, ClearMaskClearsEachMarkedLayerOnceThenEmpties) {
         EXPECT_EQ(Peek32(area + 0x20), cleared ? 0u : 0xFFFFFFFFu) << i;
         EXPECT_EQ(Peek32(area + 0x24), 0xFFFFFFFFu) << i;
     }
+    // A mask with only high bits set is still a mask: layer 16 is cleared and the word emptied.
+    const u32 wide = kClearTables + 0x1000, area = kClearAreas + 0x400;
+    for (u32 t = 0; t < 5; t++) Pool(0x0200908C + 4 * t, wide + 0x80 * t);
+    const u32 entries[5] = {area, area + 0x10, 8, area + 0x20, 4};
+    for (u32 t = 0; t < 5; t++) Plant32(wide + 0x80 * t + 4 * 16, entries[t]);
+    for (u32 a = area; a < area + 0x30; a += 4) Plant32(a, 0xFFFFFFFF);
+    Plant32(kSettings, 0x00010000);
+    MemoryWatch watch = WatchMemory();
+    Call(Display2DApply_routine, {});
+    watch.ExpectChangesWithin(kFlatMemory,
+                              {At32(kSettings, 0), At16(area, 0), ZerosAt(area + 0x10, 8), ZerosAt(area + 0x20, 4)});
 }
 
 } // namespace

@@ -137,11 +137,11 @@ protected:
 
 TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     // Body ids are unsigned halfwords: the third level's has its top bit set.
-    constexpr u32 kHigh = 0x82BC;
-    book.pages = {{500, 2}, {600, 1}, {kHigh, 1}, {800, 1}};
-    book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, 20, 80, 30}};
-    book.links[{600, 0}] = {{500, 10, 20, 40, 30}, {kHigh, 50, 20, 80, 30}}; // 500 is an ancestor
-    book.links[{kHigh, 0}] = {{800, 10, 20, 40, 30}};
+    constexpr u32 kHigh = 0x82BC, kMid = 0x8123;
+    book.pages = {{500, 2}, {kMid, 1}, {kHigh, 1}, {800, 3}};
+    book.links[{500, 0}] = {{kMid, 10, 20, 40, 30}, {650, 50, 20, 80, 30}};
+    book.links[{kMid, 0}] = {{500, 10, 20, 40, 30}, {kHigh, 50, 20, 80, 30}}; // 500 is an ancestor
+    book.links[{kHigh, 0}] = {{800, 10, 20, 40, 30}, {kMid, 50, 20, 80, 30}}; // and so is kMid
     book.links[{800, 0}] = {{900, 10, 20, 40, 30}};
     Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is not a register's stray 0
     CreateOne(500);
@@ -195,10 +195,10 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     Step(kInY);
     book.printed.clear();
-    Step(kInA, kInA); // follows link 0 to 600
+    Step(kInA, kInA); // follows link 0 to kMid
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(Peek32(object + kStateF), 2u);
-    EXPECT_EQ(Peek16(Entry(1)), 600u);
+    EXPECT_EQ(Peek16(Entry(1)), kMid);
     EXPECT_EQ(GuestText(Entry(1) + 12), "to L0");
     Frame();
     EXPECT_EQ(GuestText(object + kTitleBuf), "to L0");
@@ -216,11 +216,22 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     Step(kInY);
     Step(kInA, kInA); // kHigh
+    book.printed.clear();
     Frame();
+    // The ancestor's id compares as the halfword it is, top bit and all.
+    seen.clear();
+    for (const Printed& p : LinksPrinted()) seen.emplace_back(p.x, p.y, p.colour, p.text);
+    EXPECT_EQ(seen, (std::vector<std::tuple<s32, s32, u32, std::string>>{{10, 20, 76, "L0"}, {50, 20, 87, "L1"}}));
+    EXPECT_EQ(Peek8(object + kLinkOk + 1), 0u);
     Step(kInY);
     Step(kInA, kInA); // 800
     Frame();
     ASSERT_EQ(Depth(), 3u);
+    // Up from the first of three pages wraps to the last, and down from there to the first.
+    Step(0, kInUp);
+    EXPECT_EQ(Peek32(object + kBodyPage), 2u);
+    Step(0, kInDown);
+    EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     EXPECT_EQ(Peek8(object + kLinkOk), 0u) << "nothing is followed below depth 3";
     Step(kInY);
     Put8(object + kLinkOk, 1); // the depth alone refuses it
