@@ -585,6 +585,19 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(freed.size(), 3u) << "two instrument bank files and the song bank file";
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0401u);
 
+    // A loaded id whose halfword is a resident group's number (0x003F: group 0) is
+    // still a loaded bank: replacing it releases it.
+    entryList = {0x13};
+    Run(SndSeqPlay_routine.address, {0x003F, 256});
+    ASSERT_EQ(Rd16(kClient + kSeqLoaded), 0x003Fu);
+    const u32 bankOf3F = Rd(kClient + kSeqInstBanks) & 0xFFFF;
+    freed.clear(), callLog.calls.clear();
+    entryList = {0x20};
+    Run(SndSeqPlay_routine.address, {0x0401, 256});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{bankOf3F}});
+    EXPECT_EQ(freed.size(), 2u) << "the instrument bank file and the song bank file";
+    EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0401u);
+
     // The poll releases the bank once the song has ended.
     playState = 1;
     RunChanging(SndSeqBankPoll_routine.address, {}, {});

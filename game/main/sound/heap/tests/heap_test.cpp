@@ -146,6 +146,17 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
     Setup(b, 0x1F0);
     EXPECT_EQ(Alloc(32, 32, true), b + 0x1C0);
     EXPECT_EQ(Rd(b + heap::kNext), b + 0x1B0);
+
+    // A size just past a multiple of the alignment is rounded up whole: 33 at
+    // 32 needs 64 + 16, more than a 64-byte gap holds, though its data would
+    // fit in it once placed.
+    Setup(b, 0x200);
+    ASSERT_EQ(Alloc(16, 0), b + 32);  // data end b+48, 16 below a multiple of 32
+    const u32 spacer = Alloc(48, 0);  // header b+48
+    ASSERT_EQ(Alloc(16, 0), b + 128); // header b+112
+    ASSERT_EQ(Free(spacer), 0u);      // the gap b+48..b+112
+    EXPECT_EQ(Alloc(33, 32), b + 160) << "placed past the third block";
+    EXPECT_EQ(Rd(b + 16 + heap::kNext), b + 112);
 }
 
 TEST_F(SndHeapTest, RefusalsAndReports) {

@@ -79,11 +79,16 @@ TEST_F(LiveInputTest, PumpPlaysNotesOnTheTrackOfEachChannel) {
     const u32 t0 = Track(player, 0), t3 = Track(player, 3);
     Plant32(t0 + kTrPitchSweep, 0x00050000);
     Put8(t0 + kTrFlags, kTrTie);
+    // The track has no instrument to sound: the voices are only seen asked for, each on its track
+    // with the note just added.
+    Spy(SndNoteStartVoices_routine.address, [](u32*) {});
     Send({0x90, 60, 100, 62, 90, 0x93, 60, 80, 0xA0, 60, 1, 0xD0, 5});
     Pump();
     EXPECT_EQ(HeldKeys(t0), (std::vector<u32>{62, 60}));
     EXPECT_EQ(HeldKeys(t3), (std::vector<u32>{60}));
     const u32 newest = Peek32(t0 + kTrNotes);
+    ExpectCallsTo(SndNoteStartVoices_routine,
+                  {{t0, Peek32(newest + kNoteNext)}, {t0, newest}, {t3, Peek32(t3 + kTrNotes)}});
     EXPECT_EQ(Peek8(newest + kNoteVelocity), 90u);
     EXPECT_EQ(Peek32(newest + kNoteLength), 0u) << "live notes have no length";
     EXPECT_EQ(Peek32(t0 + kTrPitchSweep), 0x00050000u) << "no pitch sweep reset";

@@ -232,10 +232,13 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
 }
 
 TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
-    // Candidates 0 (kind 1) then 1 (kind 3), or 2 (kind 3) then 0 (kind 1); type record 1 (the high key); draws 5
-    // (no pick), 3, 2. Kind 3 finds nothing: its pick's slot takes the type pick when it came last, else the type
-    // pick goes to a slot no kind cleared.
-    for (const std::vector<u32>& draws : {std::vector<u32>{0, 1, 1, 5, 3, 2}, std::vector<u32>{2, 0, 1, 5, 3, 2}}) {
+    // Candidates 0 (kind 1) then 1 (kind 3), or 2 (kind 3) then 0 (kind 1); type record 1 (the high key); draws
+    // 0x9005 (no pick), 0x9003, 2. Kind 3 finds nothing: its pick's slot takes the type pick when it came last, else
+    // the type pick goes to a slot no kind cleared. Keys 11 and the high key weigh 0x9003 and 0x9004: the total of
+    // the picks passes a halfword.
+    Put16(kRecords + 2, 0x9003), Put16(kRecords + 8 * 4 + 2, 0x9004);
+    for (const std::vector<u32>& draws :
+         {std::vector<u32>{0, 1, 1, 0x9005, 0x9003, 2}, std::vector<u32>{2, 0, 1, 0x9005, 0x9003, 2}}) {
         SCOPED_TRACE(draws[0]);
         calls.clear(), frees.clear(), allocs.clear();
         heapTop = kHeapBase;
@@ -245,7 +248,7 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
         Script<Rand16Range_routine.address>({0, 4});
         Script<Rand16Below_routine.address>(draws);
         EXPECT_EQ(Generate({kHighKey, 11}), 1u);
-        EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 7, 7, 3}));
+        EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 0x12007, 0x12007, 0x9003}));
         ExpectCallsTo(Rand16Range_routine, {{0, 3}, {4, 9}}); // the pick count, then the draw count
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 2824u);

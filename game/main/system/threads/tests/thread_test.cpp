@@ -132,9 +132,22 @@ TEST_F(ThreadTest, QueueKeepsPriorityOrderAndLinks) {
         EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(5));
         watch.ExpectChanges({ZerosAt(kQueue, 8), At32(Thread(5) + 120, 0)}); // the last one out forgets its queue
     }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
+
+    // A new head in another 64 KiB than the old first: the queue's first word is whole.
+    constexpr u32 kFar = 0x02110000;
+    MakeThread(0, 10, 0);
+    nds->Poke32(kFar + 112, 1), nds->Poke32(kFar + 100, 0), nds->Poke32(kFar + 108, 7);
+    Call(0x02079168, {kQueue, Thread(0)});
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, 0u);
-    watch.ExpectUnchanged();
+    Call(0x02079168, {kQueue, kFar});
+    watch.ExpectChanges(
+        {At32(kFar + 124, 0), At32(kFar + 128, Thread(0)), At32(Thread(0) + 124, kFar), At32(kQueue, kFar)});
+    EXPECT_EQ(Queue(), (std::vector<u32>{7, 0}));
 }
 
 TEST_F(ThreadTest, MutexListPop) {

@@ -48,9 +48,13 @@ TEST_F(PrinterTest, PenCommands) {
 
 TEST_F(PrinterTest, CentringMeasuresTheRestOfTheLine) {
     // "AB" is 16 wide: x = (100 - 16) / 2; the line ends at the LF.
+    Through(TextPrinterLineWidth_routine.address, TextPrinterLineWidth);
     Start("[CENTER]AB\nCDEF", pr::kFlagFast);
     Step();
     EXPECT_EQ(Drawn()[0], (Glyph{42, 20, 'A'}));
+    // The width routines are handed on as the printer holds them, whole words.
+    ExpectCallsTo(TextPrinterLineWidth_routine,
+                  {{kPrinterText + 8, kCallbacks + pr::kWidthFn, kCallbacks + pr::kCodedWidthFn}});
     // A line wider than the limit gives a negative x, halved toward zero.
     widths['W'] = 101;
     Start("[CENTER]W", pr::kFlagFast);

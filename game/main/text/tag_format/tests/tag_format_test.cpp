@@ -188,6 +188,11 @@ TEST_F(TagFormatTest, SpeakerPrefixAndLineContinuation) {
     const Out cut = Format("hi", 0x2000, 3);
     EXPECT_EQ(cut.result, 3u);
     EXPECT_EQ(cut.text, "<B");
+    // An opening cut inside itself ends the text there: the name is not tried.
+    PlantString(Peek32(0x0202346C), "<<");
+    const Out inside = Format("hi", 0x2000, 2);
+    EXPECT_EQ(inside.result, 2u);
+    EXPECT_EQ(inside.text, "<");
 }
 
 // Each keyword reaches its handler with the parameter-block words the tag selects, whole

@@ -367,13 +367,15 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
 TEST_F(ImageFileTest, RecordHoldsThePartsUntilFreed) {
     const u32 rec = 0x022A0000;
     PlantFile(kFile);
+    // Offsets are whole words: each past a halfword, and each its own.
+    Plant32(kFile + 0, 0x00030020), Plant32(kFile + 8, 0x00010100), Plant32(kFile + 16, 0x00020200);
     FileIs(kFile, 0);
     PlantDistinct(rec, 24);
     MemoryWatch load = WatchMemory();
     Call(ImageFileLoadRecord_routine, {kName, rec, 2});
     // The data, characters, their size, cells and colours; nothing past the record.
-    load.ExpectChanges({At32(rec + 0, kFile), At32(rec + 4, kFile + 0x100), At32(rec + 8, 64),
-                        At32(rec + 12, kFile + 0x200), At32(rec + 16, kFile + 0x20)});
+    load.ExpectChanges({At32(rec + 0, kFile), At32(rec + 4, kFile + 0x10100), At32(rec + 8, 64),
+                        At32(rec + 12, kFile + 0x20200), At32(rec + 16, kFile + 0x30020)});
     ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r1, kName);
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 2u);
