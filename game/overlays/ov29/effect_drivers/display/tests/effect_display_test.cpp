@@ -400,6 +400,8 @@ TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
 TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
     const u32 first = Stand(6, 11, 10), second = Stand(7, 13, 10);
     Put8(Data(first) + kDataLiftMode, 1); // excluded from every effect but four
+    const u32 item = Stand(8, 12, 10);
+    Plant32(item + kEntKind, 3); // no actor: flown over like an empty tile
     Throw(10, 0);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{second});

@@ -309,6 +309,8 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
              fentest::At32(Ms(kMsWord19910), 0xABCD)});
     }
     EXPECT_EQ(applied[0], 1u);
+    const u32 checkB = large[0];
+    EXPECT_EQ(checkB, Call(ActionDefByte2_routine, {x, I}).r0) << "B: the action's class byte first";
     EXPECT_EQ(large[1], 8u) << "B: q in the fourth place";
     EXPECT_EQ(large[3], 6u);
     // C: the same hit with p first; every byte it writes planted apart.

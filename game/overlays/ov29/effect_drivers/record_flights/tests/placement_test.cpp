@@ -101,6 +101,8 @@ TEST_F(PlacementTest, WithoutTheFlagTheOwnTileIsNeverTriedAndTheObjectFlies) {
 }
 
 TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
+    // A dx of -157 (low byte 99) is an off-grid tile to pass over, not the list's end.
+    OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-157, 0}, {-1, 0}, {0, -1}});
     Terrain(10, 10, kClosed);
     Terrain(11, 10, kOpen | kTerrainMarked);
     Put16(Tile(10, 11) + kTrFlags, kWater);

@@ -140,6 +140,8 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     PutRec(RecAt(2), {0x01, 0, 99, 5});
     PutRec(RecAt(3), {0x09, 0, 80, 5});     // another variant
     PutRec(RecAt(7), {0x01, 0, 95, 0x105}); // another id, of the same low byte
+    PutRec(RecAt(8), {0x00, 0, 70, 5});     // fuller, but not in use
+    PutRec(RecAt(9), {0x03, 0, 70, 5});     // fuller, but not stackable
     Lay({0x01, 0, 50, 5});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(49) + kGameRecValue, 99)});
     EXPECT_EQ(GetRec(RecAt(0)).value, 40u);
@@ -177,8 +179,10 @@ TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
         PutRec(RecAt(0), {0x01, 0, 10, c.taken.id});
         Fill(RecAt(1), 6, 0);
         stored.clear();
+        notices.clear();
         Lay(c.taken);
         PickUpChanging({{RecAt(0), RecAt(50)}}, {}); // no merge
+        EXPECT_EQ(notices, (std::vector<s32>{static_cast<s32>(c.taken.id)})) << "the goal action answered 0";
         EXPECT_EQ(GetRec(RecAt(0)).value, 10u);
         EXPECT_EQ(stored, (std::vector<Rec>{c.taken})) << "handed to the store";
         EXPECT_EQ(ObjectOn(11, 10), 0u);

@@ -287,12 +287,15 @@ TEST_F(ResolveEffectMidTest, RequestsBesideTheStopFlagsStopNoPass) {
 
 TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
     ConditionB(user, 44);
+    Put8(u + kDataStatusD2, 5);                                         // neither 1 nor 11: the repeat holds
+    Ov29Through(EffectResolveMode_routine.address, &EffectResolveMode); // recorded: each repeat asks afresh
     u32 passes = 0;
     onDispatch = [&](u32*) {
         if (passes++ < 2) RecompWrite8(u + 0x154, 1); // the first two passes hit
     };
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 4u) << "two repeats, then the two passes of the definition";
+    ExpectCallsTo(EffectResolveMode_routine.address, {{user, D, 1}, {user, D, 0}, {user, D, 0}});
     EXPECT_EQ(Peek8(D + kEeUses), 2u) << "the count lowered per repeat";
     EXPECT_EQ(Peek32(kRunState + 0x18), static_cast<u32>(-2));
     EXPECT_EQ(CallsTo(kClearD2).size(), 2u) << "the passes that came to nothing";
@@ -378,6 +381,36 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     conditions[user] = {31};
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 2u);
+    // The take-over lookups (those after the list's own) answer a code of their own: only
+    // the listed groups draw the chance, 0x60 only with a low nibble of 0.
+    conditions[user] = {};
+    PlantS16(0x02322D50, 0x100);
+    const size_t listLookups = codes.size() - 2;
+    size_t lookups = 0;
+    u32 takeCode = 0;
+    Ov29Fake(kCode, [&](u32* r) {
+        const bool own = lookups++ < listLookups;
+        r[0] = r[2] != 0 ? 0 : own ? 0x22 : takeCode;
+        r[2] = 1;
+    });
+    const struct {
+        u32 code;
+        bool takes;
+    } takeCodes[] = {{0x60, true},  {0x90, true},  {0x30, false}, {0x61, false},
+                     {0x6F, false}, {0xA0, false}, {0xF0, false}};
+    for (const auto& c : takeCodes) {
+        takeCode = c.code;
+        lookups = 0;
+        PlantDraws({Draw{100, 10}});
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u) << std::hex << c.code;
+        EXPECT_EQ(DrawsTaken(), c.takes ? 1u : 0u) << std::hex << c.code;
+        if (c.takes) {
+            EXPECT_TRUE(dispatched.empty()) << std::hex << c.code;
+        } else {
+            ASSERT_FALSE(dispatched.empty()) << std::hex << c.code;
+            EXPECT_EQ(dispatched[0].list, std::vector<u32>{x}) << std::hex << c.code;
+        }
+    }
 }
 
 TEST_F(ResolveEffectMidTest, AnEmptyListAfterTheFirstPassEndsThePasses) {

@@ -36,6 +36,8 @@ protected:
         UseRealStepTests();
         OpenGrid();
         user = Place(1, 10, 10, 0); // party side, facing down
+        // Recorded: the code is asked of the user, whose bytes may decide it.
+        Ov29Through(DefInstTargetCode_routine.address, &DefInstTargetCode);
         Forget();
     }
     void StateList(std::initializer_list<u32> bytes) {
@@ -54,7 +56,9 @@ protected:
         const u32 inst = Inst(id);
         const u32 firstSide0 = Peek32(kFirstSide0);
         fentest::MemoryWatch watch = WatchMemory();
+        ForgetCalls();
         EXPECT_EQ(Call(BuildEffectTargetList_routine, {list, user, inst}).r0, 0u);
+        ExpectCallsTo(DefInstTargetCode_routine.address, {{user, inst, 0}});
         std::vector<u32> out;
         for (u32 k = 0; k < 66 && Peek32(list + 4 * k) != 0; k++) out.push_back(Peek32(list + 4 * k));
         // The list's words and its ending 0 are all the build writes, and
@@ -320,7 +324,11 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x00A50077u) << "the default word, whole";
     Third(19, user); // the list's last slot
     PlantDraws({Draw{2, 1}});
+    Ov29Through(SlotEntryUsable_routine.address, &SlotEntryUsable); // recorded: asked of the holder
+    ForgetCalls();
     EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 42u);
+    const u32 e = d + kDataObjects;
+    ExpectCallsTo(SlotEntryUsable_routine.address, {{user, e}, {user, e + 8}, {user, e + 16}, {user, e + 24}});
 }
 
 TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {

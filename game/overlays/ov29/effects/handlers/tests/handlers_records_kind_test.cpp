@@ -238,6 +238,8 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
     Put16(KindEntry(0x22) + roster::kKindHalf32, 70); // the new kind's points
     MainThrough(KindNameFormat_routine.address, &KindNameFormat);
     Put8(target + kEntAllocIndex, 0); // the block count of its first record
+    // What the data word's low halfword would point at shows no side: the side byte is the block's.
+    Put8((t & 0xFFFF) + kDataSide, 0);
     const struct {
         const char* name;
         u32 gridKind, side, state, bc;

@@ -217,6 +217,7 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
          {{10, 9, 1, 0, 2, true}, {13, 10, 1, 0, 2, false}, {4, 5, 1, 0, 2, false}},
          1},
         {"nothing to take", 3, 0, 0, false, {{6, 6, 17, 0, 2, false}}, 0},
+        {"only entities of another kind", 3, 0, 0, false, {{5, 7, 1, 0, 3, false}, {6, 6, 1, 0, 1, false}}, 0},
         {"a special grid", 3, 0, 0, true, {{4, 5, 1, 0, 2, false}}, 0},
     };
     for (const auto& c : cases) {

@@ -262,6 +262,17 @@ TEST_F(WarpKnockTest, DropAtTheGivenStepReturnsThePlacement) {
     EXPECT_EQ(py, 124u * 256);
     EXPECT_EQ((std::vector<u32>{p.active, p.byte22, p.slot, p.data, p.serial}),
               (std::vector<u32>{1, 0, 0, record, 0}));
+    // A target past the grid's top left: its tile is a pair of signed halfwords.
+    Put16(target + kEntTileX, 0xFFFD);
+    Put16(target + kEntTileY, 0xFFFF);
+    placed.clear();
+    Call(DropRecordNearTarget_routine, {user, target, record, step});
+    ASSERT_EQ(placed.size(), 1u);
+    const auto& b = placed[0].carrierBytes;
+    EXPECT_EQ(b[4] | b[5] << 8, 0xFFFCu) << "x - 1";
+    EXPECT_EQ(b[6] | b[7] << 8, 0xFFFFu);
+    EXPECT_EQ(b[12] | b[13] << 8 | b[14] << 16 | static_cast<u32>(b[15]) << 24, static_cast<u32>(-68 * 256));
+    EXPECT_EQ(b[16] | b[17] << 8 | b[18] << 16 | static_cast<u32>(b[19]) << 24, static_cast<u32>(-20 * 256));
 }
 
 } // namespace

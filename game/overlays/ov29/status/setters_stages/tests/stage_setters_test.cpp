@@ -95,8 +95,10 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
         Condition(target, 97, c.doubles);
+        Plant32(kSecond + 0xCD4, 0); // the name slot empty: the call names the target there
         Watch();
         Run(c.routine, c.index, static_cast<u32>(c.amount));
+        EXPECT_EQ(TextArg(0), "someone") << std::hex << c.routine << " " << c.field;
         ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
