@@ -17,7 +17,8 @@ class IpArpTest : public IpTest {
 protected:
     static constexpr u32 kCache = 0x02140000, kPacket = 0x0214010E; // 14 bytes behind a frame at 0x02140100
     static constexpr u32 kTick = 0x12345678;
-    Bytes_ sent; // the last frame LinkSend was given: destination, then the body
+    Bytes_ sent;                                // the last frame LinkSend was given: destination, then the body
+    u32 second = 0xDEAD, secondLength = 0xDEAD; // LinkSend's second buffer and its length (stack word 0)
     void SetUp() override {
         IpTest::SetUp();
         SetField(kIpOwnAddr, kOwn), SetField(kIpNetMask, kMask), SetField(kIpGateway, kGateway);
@@ -28,6 +29,8 @@ protected:
             sent = Bytes(r[0], 6);
             const Bytes_ body = Bytes(r[1], r[2]);
             sent.insert(sent.end(), body.begin(), body.end());
+            second = r[3];
+            secondLength = Peek32(r[fen::SP]);
             return r[2];
         });
         SetTick(kTick);
@@ -115,6 +118,8 @@ TEST_F(IpArpTest, RequestFrameIsBroadcastFromTheOwnAddresses) {
         const Bytes_ p = Packet(1, Bytes_(kMac, kMac + 6), c.own, 0xC0A80101);
         want.insert(want.end(), p.begin(), p.end());
         EXPECT_EQ(sent, want) << std::hex << c.own;
+        EXPECT_EQ(second, 0u) << "no second buffer";
+        EXPECT_EQ(secondLength, 0u);
         EXPECT_EQ(Peek8(kSendFailed), 0);
     }
 }

@@ -216,6 +216,20 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
     });
     EXPECT_TRUE(wakes.empty());
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts restored";
+
+    // A reply shorter than its header: the count wraps and is cut to a buffer past 16 bits, as a whole word.
+    std::vector<std::vector<u32>> copies;
+    Fake(SysByteCopy_routine.address, [&copies](u32* r) { copies.push_back({r[0], r[1], r[2]}); });
+    Echo(kConn, kOwner, 0x0007, kPeer, 0x00012345);
+    PlantBytes(kSeg, EchoDatagram(kPeer, kOwn, 0, kOwner, 0x0007, {}));
+    wakes.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(IcmpEchoReplyDeliver_routine, {kSeg, kSeg + 20, 6});
+        watch.ExpectChanges({At32(kConn + kIcRxCount, 0x00012345), At32(kConn + kIcWaitReason, 0)});
+    }
+    EXPECT_EQ(copies, (std::vector<std::vector<u32>>{{kSeg + 28, kRx, 0x00012345}}));
+    EXPECT_EQ(wakes, std::vector<u32>{kOwner});
 }
 
 TEST_F(IcmpTest, OtherMessageTypesChangeNothing) {

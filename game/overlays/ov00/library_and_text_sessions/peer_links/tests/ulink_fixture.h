@@ -55,6 +55,9 @@ protected:
         Plant32(kB64VariantChars2Pool, kBase64Chars);
         // Pair keys compare by their bytes.
         Fake(kPairCompare, [this](u32* r) {
+            // Both are pair records, read by word: an odd probe would be read rotated.
+            EXPECT_EQ(r[0] & 3, 0u) << std::hex << r[0];
+            EXPECT_EQ(r[1] & 3, 0u) << std::hex << r[1];
             const int c = String(Peek32(r[0] + kDocPairKey)).compare(String(Peek32(r[1] + kDocPairKey)));
             return static_cast<u32>(c < 0 ? -1 : c > 0 ? 1 : 0);
         });

@@ -305,26 +305,33 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
         std::vector<u32> idle;
     } steps[] = {{100, {}}, {101, {4, 6}}, {150, {}}, {201, {}}, {202, {4, 6}}};
     // Again once the tick has passed 2^32 (some 2.3 hours up): the high word counts.
-    for (std::uint64_t high : {0ull, 1ull << 32}) {
-        for (u32 bit : {4u, 6u}) {
-            Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleLo, 0);
-            Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleHi, static_cast<u32>(high >> 32));
-        }
-        for (const Step& s : steps) {
-            fentest::callLog.calls.clear();
-            now = high + s.now;
-            MemoryWatch watch = WatchMemory();
-            Call(SvcqEntriesStep_routine, {});
-            std::vector<u32> idle;
-            std::vector<ChangedBytes> stamps; // the time of the check, for each peer checked
-            for (const fentest::Call& c : CallsTo(kIdle)) {
-                idle.push_back(c.r0);
-                stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleLo, s.now));
-                stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleHi,
-                                      static_cast<u32>(high >> 32))); // the tick's high word
+    // At twice the rate the times double, and the difference's bit 32 reaches the compared word.
+    for (u32 rate : {64u, 128u}) {
+        Plant32(0x022EC8EC, rate);
+        const u32 scale = rate / 64;
+        for (std::uint64_t high : {0ull, 1ull << 32}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", high word " << (high >> 32));
+            for (u32 bit : {4u, 6u}) {
+                Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleLo, 0);
+                Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleHi, static_cast<u32>(high >> 32));
             }
-            EXPECT_EQ(idle, s.idle) << high + s.now << ": peer 9 has no limit, the local peer 6 is checked too";
-            watch.ExpectChanges(stamps);
+            for (const Step& s : steps) {
+                fentest::callLog.calls.clear();
+                const u32 at = s.now * scale;
+                now = high + at;
+                MemoryWatch watch = WatchMemory();
+                Call(SvcqEntriesStep_routine, {});
+                std::vector<u32> idle;
+                std::vector<ChangedBytes> stamps; // the time of the check, for each peer checked
+                for (const fentest::Call& c : CallsTo(kIdle)) {
+                    idle.push_back(c.r0);
+                    stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleLo, at));
+                    stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleHi,
+                                          static_cast<u32>(high >> 32))); // the tick's high word
+                }
+                EXPECT_EQ(idle, s.idle) << high + at << ": peer 9 has no limit, the local peer 6 is checked too";
+                watch.ExpectChanges(stamps);
+            }
         }
     }
 }

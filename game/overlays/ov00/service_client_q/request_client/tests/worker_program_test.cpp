@@ -444,8 +444,12 @@ TEST_F(SvcqIdentityThreadTest, AFailedIdentityGivesItsOutcomeAsTheDetail) {
     W32(0x022DC05C, 0);
     W32(0x022DC060, 0x7FFFFFFF);
     W32(0x022DC068, 0x7FFFFFFF);
+    Spy(SvcqIdentitySetState_routine.address);
     EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 20150u}));
     EXPECT_EQ(IdentityExchanges(), 3u);
+    const std::vector<fentest::Call> states = fentest::callLog.To(SvcqIdentitySetState_routine.address);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back().r0, 18u) << "the reply's state, set on the third try";
 }
 
 

@@ -373,6 +373,7 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
         {"no version field", CertificateMessage({changed({0xA0, 3, 2, 1}, 0, 0x02)})},
         {"a serial number length of 0x80", CertificateMessage({longSerial()})},
         {"a BIT STRING length in another form", CertificateMessage({changed({0x03, 0x81, 0x8D, 0}, 1, 0x82)})},
+        {"a key BIT STRING with unused bits", CertificateMessage({changed({0x03, 0x81, 0x8D, 0}, 3, 1)})},
         {"a modulus without its leading zero", CertificateMessage({changed({0x02, 0x81, 0x81, 0}, 3, 1)})},
         {"another key algorithm",
          CertificateMessage({changed({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01}, 8, 2)})},

@@ -193,6 +193,12 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     fentest::MemoryWatch failed = WatchMemory();
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {0}), 5u);
     failed.ExpectChangesWithin({conn}, {fentest::ZerosAt(kConn + kUlcFields, 4)});
+    // No fields, the array made: done, not the array's address.
+    failAt = 0;
+    EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {0}), 0u);
+    const u32 empty = Peek32(kConn + kUlcFields);
+    ASSERT_NE(empty, 0u);
+    EXPECT_EQ(Peek32(empty + kUlaCount), 0u);
 }
 
 TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {

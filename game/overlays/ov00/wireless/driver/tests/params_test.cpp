@@ -125,7 +125,10 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
             EXPECT_EQ(Word(1), kBlock) << c.what;
         }
     }
+    // A harmless block read through address 0 (no user data, sizes 0): only the null check refuses.
+    Fill(0, 64, 0);
     EXPECT_EQ(Run(DrvCmdSend7_routine.address, {kCallback, 0}), 6u);
+    EXPECT_EQ(Sent(), 0u);
     SetState(3);
     EXPECT_EQ(Run(DrvCmdSend7_routine.address, {kCallback, kBlock}), 3u);
 }

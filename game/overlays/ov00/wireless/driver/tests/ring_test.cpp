@@ -333,12 +333,18 @@ TEST_F(DrvRingTest, CompletionsForOtherPortsOrAreasAreIgnored) {
     Wr(block + 28, kArea + 4); // another area
     Complete(0, 0x40);
     EXPECT_EQ(Ring(kNext), 0u);
-    Run(DrvSetPortCallback_routine.address, {3, 0, 0});
-    Fill(kIndBuf, 64, 0);
-    Wr16(kIndBuf, kDrvIndCallback), Wr16(kIndBuf + 10, 3), Wr(kIndBuf + 28, DrvSeqSendDone_routine.address);
-    Wr(kIndBuf + 32, kArea), Wr16(kIndBuf + 2, 4);
-    Arm7Send(kIndBuf);
-    EXPECT_EQ(Ring(kState), 1u); // the port has no ring routine any more
+    // The port no longer has a ring routine: another routine still holding the area, then none at all.
+    const struct { u32 routine, argument; } others[] = {{DrvSeqStationSlot_routine.address, kArea}, {0, 0}};
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.routine);
+        Run(DrvSetPortCallback_routine.address, {3, o.routine, o.argument});
+        Fill(kIndBuf, 64, 0);
+        Wr16(kIndBuf, kDrvIndCallback), Wr16(kIndBuf + 10, 3), Wr(kIndBuf + 28, DrvSeqSendDone_routine.address);
+        Wr(kIndBuf + 32, kArea), Wr16(kIndBuf + 2, 4);
+        Arm7Send(kIndBuf);
+        EXPECT_EQ(Ring(kState), 1u);
+        EXPECT_EQ(Ring(kNext), 0u);
+    }
 }
 
 TEST_F(DrvRingTest, StationSlots) {

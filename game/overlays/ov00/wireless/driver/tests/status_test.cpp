@@ -91,7 +91,11 @@ TEST_F(DrvStatusTest, FindPeerEntryWalksTheRecordByItsStride) {
     EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 2}), 0u);
     Wr16(kRecord + 4, 0);
     EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), 0u);
-    Wr16(kRecord + 4, 3);
+    // Peer 0 is never looked for, though bit 0 is set and an entry carries it.
+    Wr16(kRecord + 4, 3), Wr16(kRecord + 10 + 4, 0);
+    EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 0}), 0u);
+    // Not started: refused, though the record and the bitmap still hold peer 4.
+    Wr16(kRecord + 10 + 4, 4);
     Stop();
     EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), 0u);
 }
@@ -108,11 +112,20 @@ TEST_F(DrvStatusTest, LinkLevelOnlyWhileLinked) {
                  {8, 2, 3, 0},
                  {12, 2, 3, 0},
                  {0x0109, 2, 3, 0}}; // the whole state halfword is compared
+    Spy(SysDCacheInvalidateRange_routine.address);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.bitmap << " " << c.level);
         SetState(c.state);
         St(kDstPeerBitmap, c.bitmap);
         St(kDstLinkLevel, c.level);
-        EXPECT_EQ(Ask(DrvLinkLevel_routine), c.result) << c.state << " " << c.bitmap << " " << c.level;
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Ask(DrvLinkLevel_routine), c.result);
+        // Each field is invalidated before it is read: the state, the bitmap in state 9, the level.
+        std::vector<fentest::ArgList> rows{{kStatus + kDstState, 2}};
+        if (c.state == 9) rows.push_back({kStatus + kDstPeerBitmap, 2});
+        const bool linked = (c.state == 9 && c.bitmap != 0) || c.state == 10 || c.state == 11;
+        if (linked) rows.push_back({kStatus + kDstLinkLevel, 2});
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, rows); // (address, bytes)
     }
     St(kDstLinkLevel, 3);
     Stop();

@@ -374,8 +374,9 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     Wr16(Slot(3) + kWsReceivingMask, 0x0010);
     Wr16(Slot(3) + kWsCurrentBlock, 3); // the first program's bytes 250 to 499
     // The first program only partly cached: two replaceable 512-byte blocks elsewhere.
-    Entry(1, 0x1400, 512, 0x02250000, kWeCached);
-    Entry(2, 0x1200, 512, 0x02250200, kWeCached);
+    // The lowest first: a later, higher one must not displace it.
+    Entry(1, 0x1200, 512, 0x02250200, kWeCached);
+    Entry(2, 0x1400, 512, 0x02250000, kWeCached);
     Entry(3, 0x8000, 250, 0x02250400, kWePermanent);
     Wr(kDesc + kWdRefillWait, 2);
     // The worker exists and is busy with another job.
@@ -386,7 +387,8 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     Wr(kOtherJob + kWjPriority, 2 << 1 | kWjQueued);
     const u32 job = kWork + kWwLoaderJob;
     PlantDistinct(job, 24, 7);
-    Wr(job + kWjPriority, 0); // not queued
+    Wr(job + kWjPriority, 0);      // not queued
+    Wr(job + kWjNext, 0x80001400); // a stale link, above every entry's offset
 
     auto idleOnly = [&](const char* what) {
         Turn();
@@ -399,7 +401,7 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     idleOnly("first miss");
     EXPECT_EQ(Rd(kDesc + kWdRefillWait), 1u);
     EXPECT_EQ(Rd(job + kWjPriority), 0u);
-    const u32 entry = kDesc + kWdEntries + kWdEntryBytes * 2;
+    const u32 entry = kDesc + kWdEntries + kWdEntryBytes * 1;
     {
         for (u32 i = 1; i < 5; i++) nds->ARM9Write8(kWork + i, 0x5A); // the first miss's message fields apart
         fentest::MemoryWatch watch = WatchMemory();

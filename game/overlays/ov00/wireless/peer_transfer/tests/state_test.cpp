@@ -304,6 +304,16 @@ TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
                              fentest::At32(kDesc + kRxStored, st.stored)});
     }
     EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 0xFFFFFFFFu);
+    // An index with its top bit set: its bitmap word is found by an unsigned shift
+    // (the base chosen so that word is the second one), its offset wraps to 0.
+    Wr(kDesc + kRxBitmap, kBits + 4 - 0x10000000u), Wr(kBits + 4, 0xFFFFFFFE);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, 0x80000000u, 18, kSource + 18}), 1u);
+        watch.ExpectChanges({{kBuffer, Bytes(kSource + 18, 18)},
+                             fentest::At32(kBits + 4, 0xFFFFFFFF),
+                             fentest::At32(kDesc + kRxStored, 4)});
+    }
 }
 
 TEST_F(IsoStateTest, TheNextMissingBlockIsSearchedFromAfterTheLastOneRoundTheBitmap) {
