@@ -233,8 +233,11 @@ protected:
         if (r[0] != kPanelCanvas) return false;
         const u32 text = fen::StackArg(3), panel = Peek32(msgPanelVar), message = (text - kPanelTexts) / 32;
         u32 at = 0xFFFFFFFF, digit = 0;
-        for (u32 k = 2; k < 6; k++)
-            if (Peek16(text + 2 * k) != "abcd"[k - 2]) at = k, digit = Peek16(text + 2 * k) - '0';
+        // Every position, the message's own two letters as well: a digit may land on any of them.
+        for (u32 k = 0; k < 6; k++) {
+            const u32 was = k == 0 ? 'm' : k == 1 ? 'A' + message : "abcd"[k - 2];
+            if (Peek16(text + 2 * k) != was) at = k, digit = Peek16(text + 2 * k) - '0';
+        }
         panels.push_back({message, Peek8(panel + kMsgPanelKind), Peek8(panel + kMsgPanelMode), at, digit});
         EXPECT_EQ(static_cast<s8>(Peek8(panel + kMsgPanelAnswer)), -2) << "a panel just opened";
         return true;

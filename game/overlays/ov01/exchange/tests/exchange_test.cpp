@@ -351,6 +351,7 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
     // Without a record: nothing read, nothing written.
     Plant32(kHolder + kHolderWork, 0);
     Plant32(kHolder + kHolderError, 0x77);
+    Plant32(kXwError, 12); // a code above 9 where a record at 0 would keep it
     EXPECT_EQ(CallChanging(Ov1ExchangeErrorGet_routine, {}, {}), 0u);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1ExchangeErrorSet2_routine, {1});

@@ -659,9 +659,9 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         bool called;
         u32 slot, data, size;
     } cases[] = {
-        {0, 21, kLinkHost, true, 6, 0x02361400, 0x8128},
+        {0, 21, kLinkHost, true, 0x8006, 0x02361400, 0x8128},
         {0, 21, kLinkChild, true, 0, 0x02361400, 0x8128},
-        {0, 9, kLinkHost, true, 6, 0, 0},
+        {0, 9, kLinkHost, true, 0x8006, 0, 0},
         {0, 9, kLinkChild, true, 0, 0, 0},
         {0, 21, kLinkBusy, false, 0, 0, 0},
         {0, 7, kLinkHost, false, 0, 0, 0},
@@ -672,7 +672,7 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         const u32 record = Event(c.result, c.kind);
         Plant32(record + kEvData, 0x02361400);
         Put16(record + kEvSize, 0x8128); // an unsigned halfword
-        Put16(record + kEvSlot, 6);
+        Put16(record + kEvSlot, 0x8006); // unsigned as well
         Complete(Ov1OnReceive_routine, record, c.state, c.state);
         const auto calls = CallsTo(kRecvHandler);
         ASSERT_EQ(calls.size(), c.called ? 1u : 0u);

@@ -146,6 +146,7 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
         {200, 0, 0, 224, 512},        // no children: the host's term, 2 * align32(254)
         {12, 30, 15, 32, 1344},       // align32(16), align32(32); 2 * align32(44 * 15 + 10) = 2 * 672
         {28, 29, 1, 32, 192},         // 2 * align32(53) = 128 against 2 * align32(82) = 192
+        {300, 0, 0, 320, 768},        // 2 * align32(354): the host's size past a byte
         {508, 510, 2, 512, 2176},     // align32(512) each; 2 * align32(1058) against 2 * align32(562)
         {12, 0x8000, 0, 0x8020, 192}, // sizes are unsigned halfwords: the children's 0x8000 is the larger
     };

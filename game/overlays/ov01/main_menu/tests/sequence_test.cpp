@@ -242,7 +242,7 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     EXPECT_EQ(SlotState(listB), 0u) << "closed once it ended";
     EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow);
     EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
-    Frame();
+    EXPECT_EQ(Frame(), 1u) << "counting the delay down goes on";
     EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
     EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow);
     Frame();

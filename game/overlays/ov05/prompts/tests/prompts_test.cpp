@@ -51,10 +51,10 @@ TEST_F(Ov5PromptsTest, ChoiceInitsPassTheSevenArgumentsWithTheHalfwordZeroExtend
     Fake(ChoicePromptInit_routine.address, [](u32*) { return 0x55u; });
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov5ChoiceInit_routine, {1, 2, 3, 0x02300000}, {0x02310000, 0xFFFF8123, 0xBAD});
-    Call(Ov5ChoiceInitEx_routine, {4, 5, 6, 0x02300100}, {0x02310100, 0x12345678, 0x02320000});
+    Call(Ov5ChoiceInitEx_routine, {4, 5, 6, 0x02300100}, {0x02310100, 0x1234F678, 0x02320000});
     watch.ExpectUnchanged();
     ExpectCallsTo(ChoicePromptInit_routine.address, {{1, 2, 3, 0x02300000, 0x02310000, 0x8123, 0},
-                                                     {4, 5, 6, 0x02300100, 0x02310100, 0x5678, 0x02320000}});
+                                                     {4, 5, 6, 0x02300100, 0x02310100, 0xF678, 0x02320000}});
 }
 
 TEST_F(Ov5PromptsTest, VeneersJumpToTheirLiteralWords) {

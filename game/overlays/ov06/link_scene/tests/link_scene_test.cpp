@@ -412,6 +412,19 @@ TEST_F(LinkSceneTest, TheNoRecordMessageClosesOnItsTimeOutUnlessAButtonIsHeldOrT
     text = {1};
     EXPECT_EQ(Frame(), 0u);
     EXPECT_EQ(State(), kEndWait);
+    // The time-out is a whole signed word: 0x10001 counts down to 0x10000 and stays open, a
+    // negative one closes.
+    for (const auto& [planted, closes] : {std::pair{0x10001u, false}, std::pair{0xFFFFFFFFu, true}}) {
+        SCOPED_TRACE(planted);
+        SetState(kListPhase);
+        SetSub(1);
+        Plant32(block + kLsIdleFrames, planted);
+        EXPECT_EQ(Frame(), 0u);
+        if (!closes) {
+            EXPECT_EQ(Peek32(block + kLsIdleFrames), 0x10000u);
+        }
+        EXPECT_EQ(State(), closes ? kEndWait : kListPhase);
+    }
 }
 
 TEST_F(LinkSceneTest, AChosenRecordIsTakenAsAFlagOrIntoTheArea) {

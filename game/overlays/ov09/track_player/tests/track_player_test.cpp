@@ -346,6 +346,7 @@ TEST_F(Ov9TrackPlayerTest, TouchButtons) {
         {"button 1, top left corner", 154, 40, false, false, 0, 1, {kSoundConfirm}, 1, 0, 4, 0},
         {"button 1, bottom right corner, unlocks", 170, 54, true, false, 0, 1, {kSoundConfirm}, 0, 0, 4, 0},
         {"left of button 1", 153, 45, false, false, 0, 0, {}, 0, 0, 0, 0},
+        {"above button 1", 160, 39, false, false, 0, 0, {}, 0, 0, 0, 0},
         {"above button 2", 180, 40, false, false, 0, 0, {}, 0, 0, 0, 0},
         {"button 2 toggles repeat", 190, 55, false, false, 0, 1, {kSoundConfirm}, 0, 1, 0, 4},
         {"button 2 while locked", 174, 41, true, false, 0, 1, {kSoundRefused}, 1, 0, 0, 4},

@@ -255,6 +255,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         u32 gfx, display, kind4, anim;
         u32 flags;
         u32 defAnim = 20;
+        u32 defDisplay = 0x35;
     };
     // clang-format off
     const Case cases[] = {
@@ -262,6 +263,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         {2, 0, kNone, 0x9111, 0x35, 0,     20, 0x1030},
         {3, 1, 3,     0x2222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
         {3, 1, 3,     0x2222, 0x35, 0,     0x10002, 0x1030, 0xFFFF},  // the sum carries past a halfword
+        {3, 1, 3,     0x2222, 0x00120035, 0, 23, 0x1030, 20, 0x00120035},  // the display word whole
         {4, 0, 0,     0x0247, 0,    0xFFFF81F5, 20, 0x10},
         {5, 1, 2,     kNone,  0x35, 0,     22, 0},        // file kinds: no property, variant on 0
         {5, 2, 0,     0,      0,    0,     20, 0},
@@ -273,7 +275,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     for (const Case& c : cases) {
         SetUp();
         Plant32(kSystem + 0x2784, c.kind == 2 ? 1 : 0);
-        Def(9, c.kind, 500, 0x35, c.defAnim);
+        Def(9, c.kind, 500, c.defDisplay, c.defAnim);
         Params(9, 3, c.variant);
         const u32 e = RecAt(0);
         fentest::MemoryWatch watch = WatchMemory();
@@ -363,6 +365,8 @@ TEST_F(FxCreateTest, CreateAndSetupLeavesARecordItCannotNameAlone) {
     ExpectCallsTo(ObjRecSetup_routine, {});
     EXPECT_EQ(Peek32(RecAt(0) + 12), 0x8000u);
     EXPECT_EQ(Peek32(RecAt(0) + 64), 0u) << "the set-up fields stay as the creation zeroed them";
+    // Nothing but the creation's own records is written: no set-up on a record before the first.
+    watch.ExpectChanges(watch.AsLeftWithin({{kSystem, kQueue + 0x100}}));
 }
 
 TEST_F(FxCreateTest, TheGridModesMemoryRule) {

@@ -317,10 +317,12 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     Call(ListCoreBSelect_routine, {list, 7});
     items.calls.clear();
     doubles.drawn.clear();
+    Spy(MenuListTwinDrawFurniture_routine.address); // no title or footer flag: the real one draws nothing
     fentest::MemoryWatch watch = WatchMemory();
     Call(ListWindowRedraw_routine, {Slot(id)});
     // A redraw reads the window's object and the attribute bytes only.
     watch.ExpectChangesWithin({{object, object + lw::kLwinBytes}, {kAttributes, kAttributes + 12}}, {});
+    ExpectCallsTo(MenuListTwinDrawFurniture_routine, {{list, id}}); // (list, window id)
     struct Row {
         std::string text;
         s32 y;

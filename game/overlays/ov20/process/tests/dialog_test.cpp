@@ -215,9 +215,9 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
     }
     // The drawn record's text formats the signed result id without initialising the block.
     Fill(w + kWkParams, kParamBlockSize, 0x5A);
-    Put16(w + kWkResultId, 0xFFF0);
+    Put16(w + kWkResultId, 0x80F0); // its low byte alone reads as another negative
     Frame(55);
-    EXPECT_EQ(Peek32(w + kWkParamWord), 0xFFFFFFF0u);
+    EXPECT_EQ(Peek32(w + kWkParamWord), 0xFFFF80F0u);
     EXPECT_EQ(Peek32(w + kWkParams + kParamValues), 0x5A5A5A5Au);
     EXPECT_EQ(prompted, std::vector<std::string>{Text(27)});
     // Read: the draw's first prompt opens in the same frame and is asked at once.

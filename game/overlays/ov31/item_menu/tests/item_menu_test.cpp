@@ -468,6 +468,12 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
+    {
+        const auto focus = CallsTo(FocusViewOnEntity_routine.address);
+        ASSERT_FALSE(focus.empty());
+        EXPECT_EQ(focus.back().r1, 0u) << "no counter wait";
+        EXPECT_EQ(focus.back().r2, 1u) << "the status panel with its visibility check";
+    }
     EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
     const std::vector<u32> tags = FrameTags();

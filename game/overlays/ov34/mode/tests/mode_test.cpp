@@ -308,6 +308,8 @@ TEST_F(SmallModeThreadsTest, HoldCountsOneHundredTwentyPassesThenFadesOut) {
     Fake(kFade1SetB2Target, [this](u32* r) {
         frames1 = static_cast<int>(r[2]);
         passesBeforeFadeOut = passes;
+        // The phase word's upper half set just before the ending phase is stored: only a whole word ends it.
+        Wr(kState + kStPhase, Rd(kState + kStPhase) | 0xFFFF0000);
     });
     RunMode(ov34::kModeHold, 200);
     EXPECT_EQ(result, 1u);

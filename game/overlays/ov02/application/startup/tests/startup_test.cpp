@@ -128,14 +128,14 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
     ForgetCalls();
     PlantDistinct(kStepControl, 32, 1);
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 0}).r0, 0u);
+    EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 1}).r0, 0u); // sub-kind 1: a flag word of its own
     EXPECT_EQ(steps, (std::vector<u32>{kStepA, kStepC}));
     // The step C named last stays current; the touch reader's look through its
     // sample ring ends at 6 mod 5 in every frame. The input readers' own
     // bytes are theirs (the input poll's test sees them).
     watch.ExpectChanges(
         std::vector<ChangedBytes>{At32(kStepControl + kStepArea, 0x02200000), At8(kStepControl + kStepMode, 1),
-                                  At32(kStepControl + kStepFlags, 0), At8(kStepControl + kStepEnd, 1),
+                                  At32(kStepControl + kStepFlags, 1), At8(kStepControl + kStepEnd, 1),
                                   At32(kStepControl + kStepCurrent, kStepD)} +
         Division(6, 5) +
         watch.AsLeftWithin({{kBlock, kBlock + 8}, {kRecord, kRecord + 64}, {kCounters, kCounters + 16}}));

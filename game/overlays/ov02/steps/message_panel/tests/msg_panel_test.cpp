@@ -48,6 +48,8 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     // The real window layers, recorded: every one of the panel's windows is the main engine's.
     MarkPassThrough(Ov2WindowLayersSet_routine.address);
     Ov2Double(Ov2WindowLayersSet_routine.address, [](u32*) { fentest::RunReal(&Ov2WindowLayersSet); });
+    // Kind 1's text height an unsigned halfword past 0x7FFF, its neighbour distinct.
+    Put16(kTables + 0x44, 0x8040), Put16(kTables + 0x46, 0x5A5A);
     MemoryWatch watch = WatchMemory();
     Open(24, 1, 1, 3, 7);
     const u32 panel = Panel();
@@ -95,7 +97,7 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     ASSERT_EQ(text.size(), 1u);
     EXPECT_EQ(std::vector<u32>({text[0].r0, text[0].r1, text[0].r2, text[0].r3, text[0].stack[0], text[0].stack[1],
                                 text[0].stack[2]}),
-              std::vector<u32>({kCanvas, 0, 0, 0xF0, 40, 2, 0x0030}));
+              std::vector<u32>({kCanvas, 0, 0, 0xF0, 0x8040, 2, 0x0030}));
     const auto rect = CallsTo(Ov2GroupSetupRect_routine.address);
     ASSERT_EQ(rect.size(), 1u);
     EXPECT_EQ(std::vector<u32>({rect[0].r0, rect[0].r1, rect[0].r2, rect[0].r3, rect[0].stack[0]}),

@@ -31,7 +31,7 @@ protected:
             Text({'A', 'B', 0, 0}, kItems + 8 * i);
         }
         for (u32 pool : {kNoticeFlagShowPool, kNoticeFlagHidePool, kNoticeFlagResetPool}) Plant32(pool, kFlag);
-        Put8(kFlag, 0);
+        Put8(kFlag, 0), Put8(kFlag + 1, 0xA5); // the neighbour shows a wider store
         Plant32(kModeFlagsTablePool, kModeFlags);
         Plant32(kModeFlags, 0), Plant32(kModeFlags + 4, kTextLineCentre), Plant32(kModeFlags + 8, kTextRectBottom);
         Plant32(kModeTextXTablePool, kModeX), Plant32(kModeTextYTablePool, kModeY);
@@ -99,6 +99,7 @@ TEST_F(Ov2MessagesTest, NoticeShowsOnceUntilHidden) {
     EXPECT_EQ(loaded, (std::vector<u8>{1, 2, 3, 4}));
     EXPECT_EQ(Peek32(kStoreAt), 0x5A5A0001u);
     EXPECT_EQ(Peek8(kFlag), 1u);
+    EXPECT_EQ(Peek8(kFlag + 1), 0xA5u);
     EXPECT_EQ(Peek8(kState + kStateTransferFlags + 1), 1u) << "screen 1's panel marked";
     EXPECT_EQ(Drawn(BgPanel(1)), (Points{{20, 0}, {26, 0}}));
     const u32 tasks = static_cast<u32>(Queued(1).size());

@@ -145,6 +145,8 @@ TEST_F(Ov2WlSwitchTest, ConnectSwitchFollowsTheHostSequence) {
         {kSeqOpen, kWlReady, 4, {}, 4, kSeqOpen},
         {kSeqClosed, kWlReady, 6, {}, 18, kSeqClosed}, // nobody connected
         {kSeqClosed, kWlReady, 7, {0, 0, 0, 1}, 7, kSeqClosed},
+        {kSeqClosed, kWlReady, 7, {}, 18, kSeqClosed},
+        {kSeqClosed, kWlReady, 8, {}, 8, kSeqClosed},
         {kSeqClosed, kWlReady, 5, {}, 5, kSeqClosed},
         {kSeqEnded, kWlReady, 6, {}, 7, kSeqEnded},
         {kSeqFailed, kWlReady, 6, {}, 1, kSeqFinishing},

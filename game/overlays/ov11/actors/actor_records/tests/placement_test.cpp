@@ -395,10 +395,11 @@ TEST_F(ActorPlacementTest, Kind2) {
     const struct {
         s32 type;
         u32 marker, flags;
-    } cases[] = {{0, 0, kFlags2T0},  {1, 0, 0},          {2, 0, kFlags2T2},   {3, 1, kFlags2T3 | 0x80000000},
-                 {6, 0, 0x1100},     {7, 0, 0x2100},     {8, 0, 0x6000},      {9, 0, 0x140},
-                 {10, 0, 0x20000},   {11, 0, 0},         {12, 0, 0x40000},    {13, 0, 0x10000},
-                 {14, 0, 0x20C0000}, {15, 0, 0x20C0000}, {16, 0, 0x20000000}, {17, 0, kFlags2T0}};
+    } cases[] = {{0, 0, kFlags2T0},    {1, 0, 0},          {2, 0, kFlags2T2},   {3, 1, kFlags2T3 | 0x80000000},
+                 {6, 0, 0x1100},       {7, 0, 0x2100},     {8, 0, 0x6000},      {9, 0, 0x140},
+                 {10, 0, 0x20000},     {11, 0, 0},         {12, 0, 0x40000},    {13, 0, 0x10000},
+                 {14, 0, 0x20C0000},   {15, 0, 0x20C0000}, {16, 0, 0x20000000}, {17, 0, kFlags2T0},
+                 {0x110, 0, kFlags2T0}}; // 16 in its low byte only
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         ForgetCalls();

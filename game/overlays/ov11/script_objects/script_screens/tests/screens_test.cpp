@@ -240,8 +240,8 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     struct Step {
         u32 n, v;
         s32 answer, stored;
-    } steps[] = {{3, 3, 0, -1}, {2, 5, 0, -1},  {5, 2, 0, 5},      {8, 0, 0, 8},
-                 {12, 3, 1, 9}, {12, 9, 2, 10}, {12, 0x10A, 3, 11}};
+    } steps[] = {{3, 3, 0, -1}, {2, 5, 0, -1}, {5, 2, 0, 5},   {8, 0, 0, 8},
+                 {9, 3, 1, 9},  {12, 3, 1, 9}, {12, 9, 2, 10}, {12, 0x10A, 3, 11}};
     for (const Step& s : steps) {
         ForgetCalls();
         Fake(RankTableScan_routine.address, [n = s.n](u32*) { return n; });
@@ -393,9 +393,9 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
     Ov11Double(TaskReqVeneerD_routine.address);
     EXPECT_EQ(Launch(21), 1u);
     EXPECT_EQ(Poll(21), 0u);
-    Post(17);
+    Post(0x12345); // the whole word, past a halfword
     EXPECT_EQ(Poll(21), 1u);
-    EXPECT_EQ(Word(), 17);
+    EXPECT_EQ(Word(), 0x12345);
     for (u32 selector : {0u, 41u, 56u, 76u, 200u}) EXPECT_EQ(Poll(selector), 0u) << selector;
 
     // 39 and 40 post the follow-up global script for a non-zero answer.
