@@ -80,6 +80,7 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
     const Case cases[] = {
         {128, 0x01, 1, false, false, 0x022F4D94},
         {5, 0x19, 1, false, false, 0x022F4D98},         // list: marked and fixed
+        {50, 0x19, 1, false, false, 0x022F4D98},        // the last list item
         {129, 0x09, 1, false, false, 0x022F4D98},       // own: fixed
         {5, 0x01, 2, false, false, 0x022F4D9C},         // terrain class 2
         {5, 0x01, 1 | 0x0200, false, false, 0x022F4D9C},
@@ -90,7 +91,8 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
     for (const Case& c : cases) {
         Forget();
         placed.clear();
-        SetItem(Item(4), c.flags, 0, 0, 0x0150);
+        const u32 item = Item(c.code <= 50 ? c.code - 1 : 4);
+        SetItem(item, c.flags, 0, 0, 0x0150);
         SetItem(de + kDataHeldItem, c.flags, 0, 0, 0x0151);
         FloorItem(0, 1, 1, RecOf(1, 0, 0, 0x0152));
         Ref(0, c.code, 1, 1);
@@ -98,9 +100,9 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
         if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
         if (c.fullPool) FullPool();
         Act(PutItemOnFloorAction_routine,
-            c.fullPool ? std::vector<ChangedBytes>{At8(Item(4), c.flags & ~0x10u)} : std::vector<ChangedBytes>{});
+            c.fullPool ? std::vector<ChangedBytes>{At8(item, c.flags & ~0x10u)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code << " " << c.terrain;
-        EXPECT_EQ(Peek8(Item(4)) & 1, 1u) << "the item stays";
+        EXPECT_EQ(Peek8(item) & 1, 1u) << "the item stays";
         EXPECT_FALSE(WaveTested());
         EXPECT_TRUE(sounds.empty());
     }

@@ -128,6 +128,7 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
                   (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}} : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
+        EXPECT_FALSE(Named(1)) << "every name goes to slot 0";
     }
 }
 
@@ -202,6 +203,7 @@ TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
                                     : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
+        EXPECT_FALSE(Named(1)) << "every name goes to slot 0";
     }
 }
 

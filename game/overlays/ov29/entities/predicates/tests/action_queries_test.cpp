@@ -94,6 +94,12 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     EXPECT_EQ(Ask(EntityHasActionScoring3_routine, {other, e, 1}), 0u) << "only action 0x10B passes the check";
     EXPECT_EQ(ArgsOf(kScore, 3), (std::vector<std::vector<u32>>{{e, other, 0x22}}));
     ExpectCallsTo(kByte14, {{Action(d, 1)}, {Action(d, 2)}}); // records not in use are not checked
+    // A scoring record in the slot after the fourth is not the entity's.
+    ForgetCalls();
+    SetAction(d, 1, 0x00, 0x10A, 1);
+    SetAction(d, 4, 0x01, 0x10A, 1);
+    EXPECT_EQ(Ask(EntityHasActionScoring3_routine, {other, e, 0}), 0u);
+    EXPECT_EQ(ArgsOf(kScore, 3), (std::vector<std::vector<u32>>{{e, other, 0x22}}));
 }
 
 TEST_F(ActionQueriesTest, OneMarkRedirectedFor352) {

@@ -346,6 +346,10 @@ TEST_F(RemovalTest, SpecialClassNonLeaderEndsTheModeAtOnce) {
                   (std::vector<u32>{kDrawTiles, kLinksE0, kWordSet, kNameByKind, kEnd}))
             << "no removal work after the panels' refresh";
         EXPECT_EQ(CallsTo(kWordSet)[0].r0, 1u);
+        ASSERT_EQ(CallsTo(kNameByKind).size(), 1u);
+        EXPECT_EQ(CallsTo(kNameByKind)[0].r0, Ms(kMsFloorClearRecord));
+        EXPECT_EQ(CallsTo(kNameByKind)[0].r1, e);
+        EXPECT_EQ(CallsTo(kNameByKind)[0].r2, 0u);
         EXPECT_EQ(S16(ActorData(5) + kDataPoints), 0);
         EXPECT_EQ(Peek8(ActorData(5) + kDataNoExtraStep), flag75F ? 0u : 1u);
         EXPECT_EQ(Peek32(e + kEntKind), kKindActor) << "an early exit keeps the kind word";

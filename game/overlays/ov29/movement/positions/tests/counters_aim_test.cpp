@@ -138,6 +138,12 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{-298, 255}));
     Put(9, -298, 255);
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{-298, 256}));
+    // A facing byte written unmasked indexes the step table as a byte, 0..255.
+    Gate(true);
+    Put8(kDataBlock + kDataDirection, 0x90);
+    Put16(kSteps + 4 * 0x90, 0);
+    Put16(kSteps + 4 * 0x90 + 2, 1);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-300, 259}));
 }
 
 // Each list is searched to its last slot: party 3, second list 19, third list 39.

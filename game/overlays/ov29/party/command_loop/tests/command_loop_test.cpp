@@ -465,14 +465,16 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
     struct Case {
         u32 whole, thousandths, action;
     };
-    for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}}) {
-        SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
-        Put16(LeaderData() + kDataHalf146, c.whole), Put16(LeaderData() + kDataHalf148, c.thousandths);
-        Loop({{kButtonA | kButtonB}});
-        EXPECT_EQ(Action(), c.action) << c.whole << "." << c.thousandths;
-        EXPECT_EQ(Ms8(kMsTurnUsed), c.action);
-        EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << "no rest: the script's X ends in the menu";
-    }
+    // Held alone, or with A newly pressed (an action toward the front asked).
+    for (u32 pressed : {0u, kButtonA})
+        for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}}) {
+            SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
+            Put16(LeaderData() + kDataHalf146, c.whole), Put16(LeaderData() + kDataHalf148, c.thousandths);
+            Loop({{kButtonA | kButtonB, pressed}});
+            EXPECT_EQ(Action(), c.action) << c.whole << "." << c.thousandths << " pressed " << pressed;
+            EXPECT_EQ(Ms8(kMsTurnUsed), c.action);
+            EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << "no rest: the script's X ends in the menu";
+        }
     // The same rest from a touch with bits 7 and 12 whose points A and C
     // both lie on the leader's tile.
     struct Touch {

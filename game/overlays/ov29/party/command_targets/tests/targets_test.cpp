@@ -301,16 +301,18 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
         return other;
     });
     struct Case {
-        u32 flags, active, otherBD, want;
+        u32 flags, active, otherBD, selfBD, want;
     };
-    for (const Case& c :
-         {Case{0x2000, 1, 1, 1}, Case{0xDFFF, 1, 1, 0}, Case{0x2001, 0, 1, 0}, Case{0x2000, 1, 0, 0}}) {
+    for (const Case& c : {Case{0x2000, 1, 1, 1, 1}, Case{0xDFFF, 1, 1, 1, 0}, Case{0x2001, 0, 1, 1, 0},
+                          Case{0x2000, 1, 0, 1, 0}, Case{0x2000, 1, 1, 0, 0}}) {
         ForgetCalls();
         flags = c.flags;
         Put16(Tile(11, 10) + kTrFlags, c.flags);
         Put8(other + kEntActive, c.active);
-        // Status +0xBD 4 keeps the other actor from being acted on.
+        // Status +0xBD 4 keeps the other actor from being acted on, and the
+        // acting one from acting.
         Put8(ActorData(6) + kDataStatusBD, c.otherBD ? 0 : 4);
+        Put8(data + kDataStatusBD, c.selfBD ? 0 : 4);
         Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
         SCOPED_TRACE(::testing::Message() << std::hex << c.flags);
         const std::vector<fentest::ChangedBytes> preset{fentest::At16(data + kDataAction, 66),

@@ -124,6 +124,11 @@ TEST_F(OverviewPaintTest, TerrainGlyphsWithTheirNeighbourMasks) {
         Paint(x, y);
         EXPECT_EQ(GlyphA(x, y), glyph) << x << "," << y;
     }
+    // Off the diagonal: the north neighbour is the tile above, not (y, y - 1).
+    SetFlags(12, 9, 2);
+    Reveal(12, 10);
+    Paint(12, 10);
+    EXPECT_EQ(GlyphA(12, 10), 0x20u + 0x4);
 }
 
 TEST_F(OverviewPaintTest, LayerVariants) {
