@@ -82,7 +82,7 @@ struct SyncPeer {
 };
 
 TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
-    for (u32 i = 0; i < 32; i++) Wr(kCallbacks + 4 * i, 0xDEAD0000 + i);
+    for (u32 i = 0; i < 32; i++) Wr(kCallbacks + 4 * i, 0xDEAF0000 + i);
     Wr(kArm9Ready, 0xFFFFFFFF);
     Wr(kInitFlag, 0xA5A50000); // the flag halfword clear, the bytes after it not
     SyncPeer sync{{1, 2, 3, 4, 5, 0}, 0, 0, {}};

@@ -22,7 +22,7 @@ protected:
         // ULibMilliseconds is not translated: () -> the clock in milliseconds.
         // Its 64-bit divide leaves the argument registers spoilt.
         Fake(ULibMilliseconds_routine.address, [this](u32* r) {
-            r[1] = 0xDEAD0001, r[2] = 0xDEAD0002, r[3] = 0xDEAD0003, r[12] = 0xDEAD000C;
+            r[1] = 0xDEAF0001, r[2] = 0xDEAF0002, r[3] = 0xDEAF0003, r[12] = 0xDEAF000C;
             return now;
         });
         Wr(kUpHttpsRecvThrottlePool, kThrottle);

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(SrvListEngineTest, QueueOperationsAgreeWithAHostDeque) {
     Fill(kQueue, 12, 0);
-    for (u32 i = 0; i < 5; i++) Plant32(Rec(i) + kUsrNext, 0xDEAD0000 + i);
+    for (u32 i = 0; i < 5; i++) Plant32(Rec(i) + kUsrNext, 0xDEAF0000 + i);
     struct Step {
         char op; // a append, p pop, r remove, c clear
         u32 rec;

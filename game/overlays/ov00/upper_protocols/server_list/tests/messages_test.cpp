@@ -251,7 +251,7 @@ TEST_F(SrvListMessagesTest, RemoveRetiresAListedServerOnly) {
     ClearCalls();
     EXPECT_EQ(HandleChanging(UpLinkMsgRemove_routine, {1, 2, 3, 4, 0x1F, 0x92}, {}), 0u);
     EXPECT_TRUE(Events().empty()) << "not listed: no event";
-    Plant32(b + kUsrNext, 0xDEAD0001);
+    Plant32(b + kUsrNext, 0xDEAF0001);
     PlantBytes(kPayload, {1, 2, 3, 4, 0x1F, 0x91});
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpLinkMsgRemove_routine, {kConn, kPayload, 6}).r0, 0u);

@@ -58,7 +58,7 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
         return std::vector<std::pair<u32, u32>>{{kConn + kUlcRetired, kConn + kUlcRetired + 4},
                                                 {rec, rec + kUpServerRecordBytes}};
     };
-    Plant32(b + kUsrNext, 0xDEAD0001); // the chain's end shows
+    Plant32(b + kUsrNext, 0xDEAF0001); // the chain's end shows
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(UpLinkServerRemoveAt_routine, {kConn, 1});

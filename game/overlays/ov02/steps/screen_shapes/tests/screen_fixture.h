@@ -34,7 +34,7 @@ protected:
     static constexpr u32 kEffectGlobal = 0x02108180, kEffectBlock = 0x02108190, kCueEntry = 0x020FF100;
     static constexpr u32 kSettingsGlobal = 0x021081F0, kSettings = 0x02109000, kSubDisplayControl = 0x021081E0;
     static constexpr u32 kStepCurrentAddress = kStepControl + kStepCurrent;
-    static constexpr u32 kNoStep = 0xDEAD0000;
+    static constexpr u32 kNoStep = 0xDEAF0000;
 
     void SetUp() override {
         Ov2Test::SetUp();

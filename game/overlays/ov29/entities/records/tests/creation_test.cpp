@@ -313,7 +313,7 @@ TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
 }
 
 TEST_F(CreationTest, ThirdListHoldsTheExistingActorsInSlotOrder) {
-    for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0xDEAD0000 + k);
+    for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0xDEAF0000 + k);
     PutActor(0);
     PutActor(2);
     PutActor(5);
