@@ -72,6 +72,7 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
         bool shown;
         u32 kindDuring;
     };
+    u32 kindAtRemoval = 0; // outlives the double, which stays installed after the loop
     for (const Case& c : {Case{0, 0, true, 32}, Case{1, 0, true, 32}, Case{0, 0, false, 5}, Case{0, 1, true, 5}}) {
         Forget();
         Plant32(actor + kEntKind, kKindActor); // back after the last drop's removal
@@ -80,7 +81,7 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
         if (!c.shown) hidden.insert(actor);
         Put8(data + kDataSide, c.side);
         PutObject(3, kX, kY, 5);
-        u32 kindAtRemoval = 0;
+        kindAtRemoval = 0;
         Ov29Through(kRemove, &RemoveEntityFromGrid, [&](u32*) { kindAtRemoval = ObjectKind(object); });
         Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0x100 | c.flag});
         EXPECT_EQ(kindAtRemoval, c.kindDuring) << c.side << c.flag << c.shown;
