@@ -13,6 +13,19 @@
 #include "core/arm/alu.h"
 #include "runtime/recomp.h"
 
+// A build with FEN_WIDTH_REPORT notes, at every load, store and right shift a
+// routine makes, whether the next width or the other signedness would have
+// given another result (runtime/README.md, "Width report"); off, nothing
+// changes.
+#ifdef FEN_WIDTH_REPORT
+#include <source_location>
+#define FEN_SITE_PARAM , std::source_location site = std::source_location::current()
+#define FEN_NOTE(kind, r, a, v) ::fen::detail::NoteAccess(::fen::detail::Access::kind, site, r, a, v)
+#else
+#define FEN_SITE_PARAM
+#define FEN_NOTE(kind, r, a, v) ((void)0)
+#endif
+
 // Forced inlining where the optimiser keeps the routine's copy in host
 // registers; an unoptimised build calls these instead, which keeps its game
 // library within what a program may link.
@@ -482,24 +495,59 @@ FEN_INLINE void BodyStore(u32* r, u32 a, u32 v) {
         return HostStore(base, a & ~(sizeof(T) - 1), static_cast<T>(v));
     Stored(b, ColdStore<T>(a, v, b.clock));
 }
+#ifdef FEN_WIDTH_REPORT
+enum class Access : u8 { Ld8, Ld16, Ld32, LdS8, LdS16, St8, St16, St32, Asr, Lsr };
+// Before a store, so that the bytes it would overwrite are still there.
+void NoteAccess(Access kind, const std::source_location& site, u32* r, u32 a, u32 v);
+#endif
+FEN_INLINE u32 BodyLoad32(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
+        return HostLoad<u32>(base, a);
+    return alu::Ror(Loaded(b, ColdLoad<u32>(a, b.clock)), (a & 3) * 8);
+}
 } // namespace detail
 
 using alu::Ror;
-FEN_INLINE u32 Ld8(u32* r, u32 a) { return detail::BodyLoad<u8>(r, a); }
-FEN_INLINE u32 Ld16(u32* r, u32 a) { return detail::BodyLoad<u16>(r, a); }
-inline u32 LdS8(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(r, a)))); }
-inline u32 LdS16(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(r, a)))); }
+FEN_INLINE u32 Ld8(u32* r, u32 a FEN_SITE_PARAM) {
+    const u32 v = detail::BodyLoad<u8>(r, a);
+    FEN_NOTE(Ld8, r, a, v);
+    return v;
+}
+FEN_INLINE u32 Ld16(u32* r, u32 a FEN_SITE_PARAM) {
+    const u32 v = detail::BodyLoad<u16>(r, a);
+    FEN_NOTE(Ld16, r, a, v);
+    return v;
+}
+inline u32 LdS8(u32* r, u32 a FEN_SITE_PARAM) {
+    const u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(detail::BodyLoad<u8>(r, a))));
+    FEN_NOTE(LdS8, r, a, v);
+    return v;
+}
+inline u32 LdS16(u32* r, u32 a FEN_SITE_PARAM) {
+    const u32 v = static_cast<u32>(static_cast<s32>(static_cast<s16>(detail::BodyLoad<u16>(r, a))));
+    FEN_NOTE(LdS16, r, a, v);
+    return v;
+}
 // An unaligned LDR rotates the aligned word; it is rare, and takes the data
 // operations, so that the common one is a plain host load.
-FEN_INLINE u32 Ld32(u32* r, u32 a) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
-        return detail::HostLoad<u32>(base, a);
-    return Ror(detail::Loaded(b, detail::ColdLoad<u32>(a, b.clock)), (a & 3) * 8);
+FEN_INLINE u32 Ld32(u32* r, u32 a FEN_SITE_PARAM) {
+    const u32 v = detail::BodyLoad32(r, a);
+    FEN_NOTE(Ld32, r, a, v);
+    return v;
 }
-FEN_INLINE void St8(u32* r, u32 a, u32 v) { detail::BodyStore<u8>(r, a, v); }
-FEN_INLINE void St16(u32* r, u32 a, u32 v) { detail::BodyStore<u16>(r, a, v); }
-FEN_INLINE void St32(u32* r, u32 a, u32 v) { detail::BodyStore<u32>(r, a, v); }
+FEN_INLINE void St8(u32* r, u32 a, u32 v FEN_SITE_PARAM) {
+    FEN_NOTE(St8, r, a, v);
+    detail::BodyStore<u8>(r, a, v);
+}
+FEN_INLINE void St16(u32* r, u32 a, u32 v FEN_SITE_PARAM) {
+    FEN_NOTE(St16, r, a, v);
+    detail::BodyStore<u16>(r, a, v);
+}
+FEN_INLINE void St32(u32* r, u32 a, u32 v FEN_SITE_PARAM) {
+    FEN_NOTE(St32, r, a, v);
+    detail::BodyStore<u32>(r, a, v);
+}
 
 // The same for native code outside a routine body (hooks, test doubles, test
 // set-up), which has no copy: the ARM9's own clock and current fast pages.
@@ -690,8 +738,14 @@ FEN_INLINE void WritePsr(u32* r, u32 spsr, u32 fields, u32 value) {
 // Register-specified shifts use the bottom byte of the count, as the ARM does;
 // an immediate LSR/ASR #32 is the count 32.
 inline u32 Lsl(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSL>(v, n); }
-inline u32 Lsr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSR>(v, n); }
-inline u32 Asr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_ASR>(v, n); }
+inline u32 Lsr(u32 v, u32 n FEN_SITE_PARAM) {
+    FEN_NOTE(Lsr, nullptr, n, v);
+    return alu::ShiftValue<alu::Shift_LSR>(v, n);
+}
+inline u32 Asr(u32 v, u32 n FEN_SITE_PARAM) {
+    FEN_NOTE(Asr, nullptr, n, v);
+    return alu::ShiftValue<alu::Shift_ASR>(v, n);
+}
 // RRX: C enters at the top.
 inline u32 Rrx(const u32* r, u32 v) { return u32(CS(r)) << 31 | v >> 1; }
 // Flag-setting forms write N and Z, and C (with the shifter carry) unless the
@@ -706,8 +760,14 @@ inline u32 ShiftWithFlags(u32* r, u32 v, u32 n) {
     return res;
 }
 inline u32 Lsls(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSL>(r, v, n); }
-inline u32 Lsrs(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSR>(r, v, n); }
-inline u32 Asrs(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(r, v, n); }
+inline u32 Lsrs(u32* r, u32 v, u32 n FEN_SITE_PARAM) {
+    FEN_NOTE(Lsr, nullptr, n & 0xFF, v);
+    return ShiftWithFlags<alu::Shift_LSR>(r, v, n);
+}
+inline u32 Asrs(u32* r, u32 v, u32 n FEN_SITE_PARAM) {
+    FEN_NOTE(Asr, nullptr, n & 0xFF, v);
+    return ShiftWithFlags<alu::Shift_ASR>(r, v, n);
+}
 inline u32 Rors(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(r, v, n); }
 inline u32 Rrxs(u32* r, u32 v) {
     const u32 res = Rrx(r, v);

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+# The loads, stores and right shifts of the game code whose width or sign
+# mutants (scripts/mutants.py) no game test could catch: the tests never ran
+# the site, or never with a value the other width or signedness treats apart.
+#   cmake --preset default -B build-width -DFEN_BUILD_TESTS=ON -DFEN_WIDTH_REPORT=ON
+#   FEN_WIDTH_REPORT=/tmp/w.txt build-width/game/fen_game_tests   (shards may share the file)
+#   scripts/width-report.py /tmp/w.txt [unit ...]
+# Prints a count per unit, then one line per site and replacement:
+# file:line: original -> replacement: not run | ran N times, never told apart.
+import collections, sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import mutants as M  # noqa: E402
+
+# The width report's kinds, and the bit of each replacement in its record.
+BITS = {"8": 2, "16": 4, "32": 8}
+SIGN_BIT = 16
+KIND = {"Asrs": "Asr", "Lsrs": "Lsr"}
+NOTED = {"Ld8", "Ld16", "Ld32", "LdS8", "LdS16", "St8", "St16", "St32", "Asr", "Lsr"}
+
+
+def load(paths):
+    """{(file, line, column, kind): (count, bits)} over every report file."""
+    seen = {}
+    for path in paths:
+        with open(path) as f:
+            text = f.read()
+        for line in text.splitlines():
+            p = line.split()
+            if len(p) != 4:
+                continue
+            file, ln, col = p[0].rsplit(":", 2)
+            # Absolute, or relative to a build folder (a cached object of another checkout's build).
+            at = max(file.rfind("game/main/"), file.rfind("game/overlays/"))
+            if at < 0 or (at and file[at - 1] != "/"):
+                continue
+            rel = file[at:]
+            k = (rel, int(ln), int(col), p[1])
+            n, bits = seen.get(k, (0, 0))
+            seen[k] = (n + int(p[2]), bits | int(p[3]))
+    return seen
+
+
+def rows(text, rel, headers, seen):
+    """(line, original, replacement, verdict) of each width or sign site of a
+    file that no test told apart."""
+    out = []
+    for op, a, b, _, reps in M.sites(text, ("width", "sign"), headers):
+        orig = text[a:b]
+        kind = KIND.get(orig, orig)
+        if kind not in NOTED:
+            continue
+        paren = text.find("(", b)
+        line = text.count("\n", 0, paren) + 1
+        col = paren - (text.rfind("\n", 0, paren) + 1) + 1
+        n, bits = seen.get((rel, line, col, kind), (0, 0))
+        for rep in reps:
+            if isinstance(rep, tuple):
+                continue
+            bit = SIGN_BIT if op == "sign" else BITS[rep.lstrip("LdSt")]
+            if not n:
+                out.append((line, orig, rep, "not run"))
+            elif not bits & bit:
+                out.append((line, orig, rep, f"ran {n} times, never told apart"))
+    return out
+
+
+def main(argv):
+    if not argv:
+        sys.exit(__doc__ or "usage: width-report.py REPORT... [unit ...]")
+    reports = [a for a in argv if Path(a).is_file()]
+    names = [a for a in argv if a not in reports]
+    seen = load(reports)
+    units = M.units()
+    lines, totals = [], []
+    for u in names or sorted(units):
+        if u not in units:
+            sys.exit(f"no unit {u}")
+        total = missed = unrun = 0
+        for p in M.routine_files(units[u]):
+            text = p.read_text()
+            rel = p.relative_to(M.ROOT).as_posix()
+            headers = M.unit_headers(text, units[u])
+            total += sum(len(s[4]) for s in M.sites(text, ("width", "sign"), headers) if KIND.get(text[s[1]:s[2]], text[s[1]:s[2]]) in NOTED)
+            for line, orig, rep, verdict in rows(text, rel, headers, seen):
+                lines.append(f"{rel}:{line}: {orig} -> {rep}: {verdict}")
+                missed += 1
+                unrun += verdict == "not run"
+        totals.append(f"# {u}: {total} width and sign mutants; {missed} no test can catch ({unrun} not run)")
+    print("\n".join(totals + lines))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
