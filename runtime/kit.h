@@ -500,12 +500,6 @@ enum class Access : u8 { Ld8, Ld16, Ld32, LdS8, LdS16, St8, St16, St32, Asr, Lsr
 // Before a store, so that the bytes it would overwrite are still there.
 void NoteAccess(Access kind, const std::source_location& site, u32* r, u32 a, u32 v);
 #endif
-FEN_INLINE u32 BodyLoad32(u32* r, u32 a) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
-        return HostLoad<u32>(base, a);
-    return alu::Ror(Loaded(b, ColdLoad<u32>(a, b.clock)), (a & 3) * 8);
-}
 } // namespace detail
 
 using alu::Ror;
@@ -532,7 +526,12 @@ inline u32 LdS16(u32* r, u32 a FEN_SITE_PARAM) {
 // An unaligned LDR rotates the aligned word; it is rare, and takes the data
 // operations, so that the common one is a plain host load.
 FEN_INLINE u32 Ld32(u32* r, u32 a FEN_SITE_PARAM) {
-    const u32 v = detail::BodyLoad32(r, a);
+    Block& b = Of(r);
+    u32 v;
+    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
+        v = detail::HostLoad<u32>(base, a);
+    else
+        v = Ror(detail::Loaded(b, detail::ColdLoad<u32>(a, b.clock)), (a & 3) * 8);
     FEN_NOTE(Ld32, r, a, v);
     return v;
 }
