@@ -7,7 +7,7 @@
 #   scripts/width-report.py /tmp/w.txt [unit ...]
 # Prints a count per unit, then one line per site and replacement:
 # file:line: original -> replacement: not run | ran N times, never told apart.
-import collections, sys
+import re, sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -42,6 +42,30 @@ def load(paths):
     return seen
 
 
+def where(text, i):
+    """(line, column) of offset i, both from 1."""
+    return text.count("\n", 0, i) + 1, i - (text.rfind("\n", 0, i) + 1) + 1
+
+
+MACRO = re.compile(r"\b[A-Z][A-Z0-9_]*\s*$")
+
+
+def outer_macro(text, i):
+    """The start of the name of the outermost macro (an upper-case name) whose
+    arguments hold offset i, within its statement; None outside any."""
+    depth, found, k = 0, None, i - 1
+    while k >= 0 and text[k] not in ";{}":
+        if text[k] == ")":
+            depth += 1
+        elif text[k] == "(":
+            if depth:
+                depth -= 1
+            elif m := MACRO.search(text, max(0, k - 40), k):
+                found = m.start()
+        k -= 1
+    return found
+
+
 def rows(text, rel, headers, seen):
     """(line, original, replacement, verdict) of each width or sign site of a
     file that no test told apart."""
@@ -52,9 +76,12 @@ def rows(text, rel, headers, seen):
         if kind not in NOTED:
             continue
         paren = text.find("(", b)
-        line = text.count("\n", 0, paren) + 1
-        col = paren - (text.rfind("\n", 0, paren) + 1) + 1
+        line, col = where(text, paren)
         n, bits = seen.get((rel, line, col, kind), (0, 0))
+        if not n and (outer := outer_macro(text, a)) is not None:
+            # Inside a macro's arguments the kit notes the macro's place, one
+            # record for every site of the kind there.
+            n, bits = seen.get((rel, *where(text, outer), kind), (0, 0))
         for rep in reps:
             if isinstance(rep, tuple):
                 continue

@@ -17,6 +17,8 @@ FEN_FUNC(Body) {
     r[0] = fen::Ld16(r, r[1]);
     fen::St8(r, r[2], r[0]);
     r[3] = fen::Asr(r[0], 2);
+    FEN_DO(Note(r,
+                fen::Ld32(r, r[3])));
     FEN_RETURN();
 }
 """
@@ -25,17 +27,20 @@ REL = "game/main/x/x.cpp"
 
 class WidthReport(unittest.TestCase):
     def test_each_replacement_the_runs_never_told_apart(self):
-        # Ld16 at line 4 (paren at column 21), St8 at line 5 (column 13), Asr at line 6 (column 20).
+        # Ld16 at line 4 (paren at column 21), St8 at line 5 (column 13), Asr at line 6 (column 20),
+        # Ld32 on line 8 in the arguments of FEN_DO at line 7, column 5.
         seen = {(REL, 4, 21, "Ld16"): (3, 1 | 8), (REL, 6, 20, "Asr"): (1, 1)}
         self.assertEqual(W.rows(TEXT, REL, (), seen), [
             (4, "Ld16", "LdS16", "ran 3 times, never told apart"),
             (4, "Ld16", "Ld8", "ran 3 times, never told apart"),
             (5, "St8", "St16", "not run"),
             (6, "Asr", "Lsr", "ran 1 times, never told apart"),
+            (8, "Ld32", "Ld16", "not run"),
         ])
         seen[(REL, 4, 21, "Ld16")] = (3, 1 | 2 | 4 | 8 | 16)
         seen[(REL, 5, 13, "St8")] = (1, 1 | 4)
         seen[(REL, 6, 20, "Asr")] = (1, 1 | 16)
+        seen[(REL, 7, 5, "Ld32")] = (2, 1 | 4)  # inside a macro's arguments: noted at the macro
         self.assertEqual(W.rows(TEXT, REL, (), seen), [])
 
     def test_shards_add_their_counts_and_bits(self):
