@@ -44,6 +44,7 @@ protected:
         d = Data(e);
         Put16(d + kDataId, kKind);
         Put8(e + kEntActive, 1);
+        Put8(d + kDataLevel + 1, 0x6B); // the level is a byte: what follows it is not the level's
         SetMs32(kMsFollowed, e);
         // Records of levels 1..10: threshold 100 (n - 1), points gain n, byte gains n, 1, 2, 3.
         std::vector<LevelRecord> records;
@@ -239,6 +240,7 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
         {10, 997, 0, 999, {253, 255, 254, 255}, 14, 999, {255, 255, 255, 255}}, // held at 999 and 255
         {0xFFF0, 20, 5, 999, {10, 10, 10, 10}, -12, 24, {14, 11, 12, 13}},      // negative points stay below
         {10, 20, 0xFFF0, 999, {10, 10, 10, 10}, 8, 24, {14, 11, 12, 13}},       // a negative bonus: limit 8
+        {600, 400, 0, 999, {10, 10, 10, 10}, 404, 404, {14, 11, 12, 13}},       // points and limit past a byte
     };
     for (const auto& c : cases) {
         Level(3, 300);
