@@ -254,6 +254,29 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
     }
 }
 
+TEST_F(LevelChangesTest, TotalsPastAHalfwordAndPointGainsPastAByte) {
+    // Thresholds 40000 (n - 1), points gain 0x100 + n.
+    std::vector<LevelRecord> records;
+    for (u32 n = 1; n <= 10; n++) records.push_back({40000 * (n - 1), 0x100 + n, {static_cast<u8>(n), 1, 2, 3}});
+    LevelRecords(kKind, records);
+    {
+        // Level 4's threshold 120000 reached, level 5's 160000 not.
+        Level(3, 130000);
+        Stats(10, 20, 0, {10, 10, 10, 10});
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RaiseTo(0), 1u);
+        ExpectLevelEffect(watch, Changed(4, 130000, 10 + 0x104, 20 + 0x104, {14, 11, 12, 13}, d));
+    }
+    // Lowered as from 6 with the total below level 5's threshold: level 6's
+    // gains taken back, the total one below level 6's threshold.
+    Level(6, 130000);
+    Stats(300, 300, 0, {20, 20, 20, 20});
+    Reset();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+    ExpectLevelEffect(watch, Changed(5, 199999, 300 - 0x106, 300 - 0x106, {14, 19, 18, 17}, d));
+}
+
 TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     shown.insert(e);
     Level(6, 350);
