@@ -293,7 +293,7 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
 }
 
 TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
-    classes = {{200, 5}, {210, 5}, {220, 5}, {230, 5}, {50, 2}};
+    classes = {{200, 5}, {210, 5}, {0x1F0, 5}, {0x2F0, 5}, {50, 2}};
     // Lying nowhere (holder 0): in place, then its name tag.
     Item(kArray, 0x11, 0, 0, 200);
     Ref(0, 1);
@@ -336,25 +336,26 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x56);
     EXPECT_EQ(ItemBytes(kObjectData), Bytes6(0x09, 0, 7, 210)) << "the object itself is left";
 
-    // A member's held item: its matching list record follows the change.
+    // A member's held item: its matching list record follows the change. Ids
+    // and parameters past a byte show both halves of each field copied.
     ForgetCalls();
-    Item(Held(2), 0x01, 3, 0, 220);
-    Item(kArray + 6 * 9, 0x01, 3, 0, 220);
+    Item(Held(2), 0x01, 3, 0, 0x1F0);
+    Item(kArray + 6 * 9, 0x01, 3, 0, 0x1F0);
     Ref(0, 146);
     CallChanging(TransformItemByRef_routine, {Actor(0), 0},
-                 {{Held(2), Bytes6(0x01, 3, 32, 187)}, {kArray + 6 * 9, Bytes6(0x01, 3, 32, 187)}});
+                 {{Held(2), Bytes6(0x01, 3, 0x1F0 - 188, 187)}, {kArray + 6 * 9, Bytes6(0x01, 3, 0x1F0 - 188, 187)}});
     EXPECT_TRUE(CallsTo(kToParty).empty());
 
     // A held list record whose holder's held item is another record: in place
     // and the party refreshed.
     ForgetCalls();
-    Item(kArray + 6 * 4, 0x01, 2, 0, 230);
+    Item(kArray + 6 * 4, 0x01, 2, 0, 0x2F0);
     Ref(0, 5);
     Call(TransformItemByRef_routine, {Actor(0), 0});
-    EXPECT_EQ(ItemBytes(kArray + 6 * 4), Bytes6(0x01, 2, 42, 187));
+    EXPECT_EQ(ItemBytes(kArray + 6 * 4), Bytes6(0x01, 2, 0x2F0 - 188, 187));
     EXPECT_EQ(CallsTo(kToParty).size(), 1u);
-    EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0x01, 2, 42, 187)) << "holder 2's carried copy follows the record";
-    EXPECT_EQ(ItemBytes(Held(2)), Bytes6(0x01, 3, 32, 187)) << "and holder 3's its own";
+    EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0x01, 2, 0x2F0 - 188, 187)) << "holder 2's carried copy follows the record";
+    EXPECT_EQ(ItemBytes(Held(2)), Bytes6(0x01, 3, 0x1F0 - 188, 187)) << "and holder 3's its own";
     EXPECT_EQ(CallsTo(kNameTag).size(), 1u);
 }
 

@@ -36,10 +36,10 @@ protected:
         Fake(kLevelLoad, [this](u32* r) {
             loads.push_back({r[1], r[2] & 0xFF});
             for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0xEE);
-            RecompWrite16(r[0] + 4, 10 * (r[2] & 0xFF));
+            RecompWrite16(r[0] + 4, pointsGrowth + 10 * (r[2] & 0xFF));
             for (u32 j = 0; j < 2; j++) {
-                RecompWrite8(r[0] + 6 + j, (r[2] & 0xFF) + j);
-                RecompWrite8(r[0] + 8 + j, 2 * (r[2] & 0xFF) + j);
+                RecompWrite8(r[0] + 6 + j, byteGrowth + (r[2] & 0xFF) + j);
+                RecompWrite8(r[0] + 8 + j, byteGrowth + 2 * (r[2] & 0xFF) + j);
             }
         });
         // Each kind's level list: actions kind * 4 + i, i = 0..3, from grade 1;
@@ -114,6 +114,8 @@ protected:
     }
 
     std::vector<std::pair<u32, u32>> loads;
+    // Added to every level record's growths.
+    u32 pointsGrowth = 0, byteGrowth = 0;
     // A kind without actions: its first action id 0.
     void NoActions(u32 kind) { Put8(kLists + 16 * kind, 0); }
 };
@@ -147,6 +149,13 @@ TEST_F(KindStatsTest, ValuesAtALevel) {
     EXPECT_EQ(loads, (std::vector<std::pair<u32, u32>>{{7, 2}, {7, 3}}));
     EXPECT_EQ(Call(KindStatAForLevel_routine, {7, 2, 0}).r0, 252u) << "250 + 2, kept above a byte";
     EXPECT_EQ(Call(KindStatAForLevel_routine, {7, 6, 0}).r0, 250u + 2 + 3 + 4 + 5 + 6);
+
+    // The growths are unsigned, the points' a whole halfword.
+    pointsGrowth = 0x8000;
+    byteGrowth = 0x80;
+    EXPECT_EQ(Call(KindPointsForLevel_routine, {7, 3}).r0, 100u + 0x8000 + 20 + 0x8000 + 30);
+    EXPECT_EQ(Call(KindStatAForLevel_routine, {7, 3, 1}).r0, 3u + 0x83 + 0x84);
+    EXPECT_EQ(Call(KindStatBForLevel_routine, {7, 3, 0}).r0, 40u + 0x84 + 0x86);
 }
 
 TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {

@@ -44,6 +44,7 @@ protected:
         d = Data(e);
         Put16(d + kDataId, kKind);
         Put8(e + kEntActive, 1);
+        Put8(d + kDataLevel + 1, 0x6B); // the level is a byte: what follows it is not the level's
         SetMs32(kMsFollowed, e);
         // Records of levels 1..10: threshold 100 (n - 1), points gain n, byte gains n, 1, 2, 3.
         std::vector<LevelRecord> records;
@@ -239,6 +240,7 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
         {10, 997, 0, 999, {253, 255, 254, 255}, 14, 999, {255, 255, 255, 255}}, // held at 999 and 255
         {0xFFF0, 20, 5, 999, {10, 10, 10, 10}, -12, 24, {14, 11, 12, 13}},      // negative points stay below
         {10, 20, 0xFFF0, 999, {10, 10, 10, 10}, 8, 24, {14, 11, 12, 13}},       // a negative bonus: limit 8
+        {600, 400, 0, 999, {10, 10, 10, 10}, 404, 404, {14, 11, 12, 13}},       // points and limit past a byte
     };
     for (const auto& c : cases) {
         Level(3, 300);
@@ -250,6 +252,29 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
         ExpectLevelEffect(
             watch, Changed(4, 300, static_cast<u32>(c.wantPoints), static_cast<u32>(c.wantMax), c.wantBytes, d));
     }
+}
+
+TEST_F(LevelChangesTest, TotalsPastAHalfwordAndPointGainsPastAByte) {
+    // Thresholds 40000 (n - 1), points gain 0x100 + n.
+    std::vector<LevelRecord> records;
+    for (u32 n = 1; n <= 10; n++) records.push_back({40000 * (n - 1), 0x100 + n, {static_cast<u8>(n), 1, 2, 3}});
+    LevelRecords(kKind, records);
+    {
+        // Level 4's threshold 120000 reached, level 5's 160000 not.
+        Level(3, 130000);
+        Stats(10, 20, 0, {10, 10, 10, 10});
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RaiseTo(0), 1u);
+        ExpectLevelEffect(watch, Changed(4, 130000, 10 + 0x104, 20 + 0x104, {14, 11, 12, 13}, d));
+    }
+    // Lowered as from 6 with the total below level 5's threshold: level 6's
+    // gains taken back, the total one below level 6's threshold.
+    Level(6, 130000);
+    Stats(300, 300, 0, {20, 20, 20, 20});
+    Reset();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+    ExpectLevelEffect(watch, Changed(5, 199999, 300 - 0x106, 300 - 0x106, {14, 19, 18, 17}, d));
 }
 
 TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
@@ -352,14 +377,15 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
 
 TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     Level(3, 250);
-    Stats(10, 20, 5, {10, 10, 10, 10});
+    // Bytes that cross 0x80: the gains are of unsigned bytes.
+    Stats(10, 20, 5, {0x7C, 0x7F, 0x7E, 0x7D});
     Plant32(d + kDataPendingGain, 0x00770077);
     Put8(d + kDataOfferFlag, 1);
     Reset();
     MemoryWatch watch = WatchMemory();
     Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
     // The total the threshold of the target level; the gains of levels 4 and 5.
-    std::vector<fentest::ChangedBytes> rows = Changed(5, 400, 19, 29, {19, 12, 14, 16}, d);
+    std::vector<fentest::ChangedBytes> rows = Changed(5, 400, 19, 29, {0x85, 0x81, 0x82, 0x83}, d);
     rows.push_back(At32(d + kDataPendingGain, 0));
     rows.push_back(At8(d + kDataOfferFlag, 0));
     ExpectLevelEffect(watch, rows);

@@ -336,8 +336,8 @@ TEST_F(RemovalTest, SpecialClassNonLeaderEndsTheModeAtOnce) {
     for (u32 flag75F : {0u, 1u}) {
         Forget();
         const u32 e = Monster(5, 4, 4);
-        Put8(ActorData(5) + kDataStatus, 215); // the 215 class
-        Put16(ActorData(5) + kDataPoints, 30);
+        Put8(ActorData(5) + kDataStatus, 215);     // the 215 class
+        Put16(ActorData(5) + kDataPoints, 0x1E1E); // both bytes cleared
         Put8(ActorData(5) + kDataNoExtraStep, 0);
         SetMs8(kMsRunParam0C, flag75F);
         SetMs8(kMsRunParam05, 0); // ModeByte75CAllows answers 1

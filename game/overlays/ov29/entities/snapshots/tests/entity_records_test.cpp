@@ -93,7 +93,9 @@ protected:
 
 TEST_F(EntityRecordsTest, SnapshotCopiesTheFieldsInOrder) {
     Put16(d + kDataId, 0x123);
-    Put8(d + kDataLevel, 0x87); // a level with its top bit: a byte, never sign-extended
+    Put8(d + kDataLevel, 0x87);     // a level with its top bit: a byte, never sign-extended
+    Put8(d + kDataLevel + 1, 0x5B); // the bytes after the level and the rebased flag are others'
+    Put8(d + kDataMoreActions, 0x5C);
     PlantBytes(d + kDataStatsA, {0x81, 2, 0x83, 4});
     Put16(d + kDataPrevMax, 444);
     for (u32 i = 0; i < 4; i++) Put16(d + kDataHalf146 + 2 * i, 0x8100 + i);

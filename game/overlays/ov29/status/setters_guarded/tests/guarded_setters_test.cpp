@@ -348,7 +348,7 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
 TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
     Plant32(0x023159D0, kModeStatePointerWord);
     const u32 kind1User = PutActor(2);
-    Plant32(Data(kind1User) + kDataRecordKey, 0x5151);
+    Plant32(Data(kind1User) + kDataRecordKey, 0x51525354); // a key past a halfword
     Plant32(Ms(kMsThirdListPtrs) + 4 * 3, kind1User);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, kind1User); // the list's last slot
     const struct {
@@ -376,7 +376,7 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
         EXPECT_EQ(Rebuilt(), c.rebuilt);
         if (!c.texts.empty() && c.texts.back() == 0xCE0) {
             EXPECT_EQ(Peek8(d + kDataE0Slot), 19u);
-            EXPECT_EQ(Peek32(d + kDataE0Link), 0x5151u);
+            EXPECT_EQ(Peek32(d + kDataE0Link), 0x51525354u);
             EXPECT_EQ(Peek8(d + kDataCounterE9), kDuration + 1);
         }
     }

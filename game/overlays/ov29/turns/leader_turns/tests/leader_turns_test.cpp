@@ -448,6 +448,8 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     SetFlags(b, 0x0001); // not flagged
     SetFlags(c, 0x8000); // leaves the grid in its status tick
     SetFlags(d, 0x8210); // beside the mark, flags in both bytes, which the follow-up keeps
+    // The halfword after the flags is the id's.
+    Put16(Peek32(a + kEntData) + kDataId, 0x2468);
     freedInTick = c;
     SetMs8(kMsFloorFlag010, 1);
     EXPECT_EQ(Loop(), 1u);
@@ -463,6 +465,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(CallsOf(kEndChecks), (std::vector<u32>{0, 0, 0}));
     EXPECT_EQ(Outer(kEndPending).size(), 1u) << "only after the leader's action";
     EXPECT_EQ(Flags(a), 0x4000u);
+    EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataId), 0x2468u) << "the flags are a halfword";
     EXPECT_EQ(Flags(b), 0x0001u);
     EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
     EXPECT_EQ(Flags(d), 0x4210u);

@@ -109,14 +109,15 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, 0);
     ForgetCalls();
     TakeLogged();
-    Plant32(ActorData(5) + kDataTotal, 1000), Plant32(ActorData(5) + kDataPendingGain, 40);
+    // A total and an amount past a halfword: both are whole words.
+    Plant32(ActorData(5) + kDataTotal, 0x1FFF0), Plant32(ActorData(5) + kDataPendingGain, 0x10020);
     SetMs8(kMsFloorFlag00F, 1);
     Settle(actor);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1040u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 0x30010u);
     EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 0u);
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
-    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCC0), 40u) << "the amount as argument 0";
+    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCC0), 0x10020u) << "the amount as argument 0";
     EXPECT_EQ(String(TextRecord(0)), "shadow") << "the creature's name in slot 0";
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCD4), TextRecord(0));
     EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{actor, "T" + std::to_string(kText)}}))

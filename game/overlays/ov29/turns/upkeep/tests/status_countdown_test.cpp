@@ -159,6 +159,8 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         {"period 10 raised to 30", 5, 40, 20, 10, none, 12, 7},
         {"the cap of the maximum", 50, 1000, 200, 10, none, 20, 6},
         {"points above the maximum come down", 50, 150, 50, 300, none, 200, 7},
+        {"points past a byte", 50, 400, 100, 255, none, 260, 7},
+        {"negative points stay below the maximum", 50, 150, 50, -300, none, -298, 7},
         {"no period: nothing", 0, 150, 50, 10, none, 10, 7},
         {"held record 17: +300", 50, 150, 50, 10, [this] { Put8(d + kDataHeldItem, 1), Put16(d + 0x66, 17); }, 10,
          207},
@@ -206,6 +208,7 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         Put16(d + kDataBaseMax, static_cast<u16>(c.base));
         Put16(d + kDataPoints, static_cast<u16>(c.points));
         Put16(d + kDataRegen, 7);
+        Put16(d + kDataJunctionCount, 0x5AA5); // the halfword after the accumulator is another's
         c.put();
         ov29watch::MemoryRecordWatch watch(*nds, {{entity, kGridEntityBytes}, {d, kDataBytes}});
         Update(entity);
