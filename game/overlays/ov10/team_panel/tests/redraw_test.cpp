@@ -378,14 +378,23 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         EXPECT_EQ(block.y, 24u);
         EXPECT_EQ(block.value, ((0xF000u | (32 + 20)) & kCellMask) | c.blockPal << 12);
     }
-    // A card placed above the map's top: its rows count up from a negative y.
+    // A card placed left of and above the map: its cells count up from negative positions,
+    // each a signed halfword whose high byte is more than the low byte's sign.
     SetUp();
-    Put16(kPositions + 16 * 3 + 2, 0xFFFE);
-    Call(TeamCardDraw_routine, {card, 1, 3, 1});
-    ASSERT_EQ(cells.size(), 2u * 192);
-    EXPECT_EQ(cells[0].y, 0xFFFFFFFEu);
-    EXPECT_EQ(cells[0].x, 17u);
-    EXPECT_EQ(cells[2 * (3 * 16 + 5)].y, 1u);
+    Put16(kPositions + 16 * 3, 0xFF70);     // x0 -144
+    Put16(kPositions + 16 * 3 + 2, 0xFEFE); // y0 -258
+    Put16(kPositions + 16 * 3 + 4, 0xFE90); // x1 -368
+    Put16(kPositions + 16 * 3 + 6, 0xFF30); // y1 -208
+    Call(TeamCardDraw_routine, {card, 0, 3, 0});
+    ASSERT_EQ(cells.size(), 2u * (192 + 36));
+    for (u32 half : {0u, 1u}) {
+        EXPECT_EQ(cells[half].x, 0xFFFFFF70u);
+        EXPECT_EQ(cells[half].y, 0xFFFFFEFEu);
+        EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].x, 0xFFFFFF75u);
+        EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].y, 0xFFFFFF01u);
+        EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].x, 0xFFFFFE94u);
+        EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].y, 0xFFFFFF31u);
+    }
 }
 
 } // namespace
