@@ -117,9 +117,9 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         {"nothing",        0, 0,    0, 0,      1, 0,       false},
         {"name",           1, 0x01, 1, 'Z',    1, 0x20,    false},
         {"stamp",          2, 0x44, 4, 8,      1, 0x100,   false},
-        {"value A",        3, 0x4A, 2, 41,     1, 0x1000,  false},
-        {"value B",        0, 0x4C, 2, 51,     1, 0x1,     false},
-        {"number",         0, 0x48, 2, 4,      1, 0x1,     false},
+        {"value A",        3, 0x4A, 2, 0x128,  1, 0x1000,  false},   // the high byte alone differs
+        {"value B",        0, 0x4C, 2, 0x132,  1, 0x1,     false},
+        {"number",         0, 0x48, 2, 0x103,  1, 0x1,     false},
         {"kind",           1, 0x42, 2, 12,     1, 0x50,    true},
         {"kind and type",  1, 0x42, 2, 12,     0, 0x70,    true},
         {"kind, signed",   2, 0x42, 2, 0x8011, 1, 0x500,   true},
@@ -132,6 +132,7 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
         Plant32(kPanel, 4);
         Returns(KindTypeSame_routine.address, c.kindsSame);
+        for (u32 i = 0; i < 4; i++) Put16(Incoming(i) + 0x54, 0x8100 + i);
         if (c.width == 1) Put8(Incoming(c.card) + c.offset, c.value);
         if (c.width == 2) Put16(Incoming(c.card) + c.offset, c.value);
         if (c.width == 4) Plant32(Incoming(c.card) + c.offset, c.value);
