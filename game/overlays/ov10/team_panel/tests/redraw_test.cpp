@@ -238,6 +238,17 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 2}});
     ExpectCallsTo(Rec16SetByte2_routine, {{desc, 0}, {desc, 0xFFFFFFFE}});
     ExpectCallsTo(WinKindGUpdate_routine, {{10, desc}, {12, desc}});
+
+    // The same with card 2's portrait window none (-2): that card's portrait is not redrawn.
+    SetUp();
+    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    Put8(Incoming(2), 0);
+    Put8(Incoming(3), 0);
+    Plant32(kPanel, 4);
+    Put8(kPanel + 0x278 + 2, 0xFE);
+    Call(TeamPanelUpdate_routine, {});
+    ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
+    ExpectCallsTo(WinKindGUpdate_routine, {{10, CallsTo(Rec16Init_routine.address).at(0).r0}});
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
