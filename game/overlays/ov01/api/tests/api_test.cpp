@@ -76,6 +76,7 @@ TEST_F(Ov1ApiTest, RecordCheckTestsTheKindBeforeTheSumOverTwentyPayloadBytes) {
 
 TEST_F(Ov1ApiTest, AuxFlagIsOneWithoutItsRecordAndSetWritesOnlyARecordThatExists) {
     Put8(kAux + kAwFlag, 0);
+    Put8(kAux + kAwFlag + 1, 0x5A); // the byte after the flag is none of it
     EXPECT_EQ(CallChanging(Ov1AuxFlagGet_routine, {}, {}), 0u);
     {
         fentest::MemoryWatch watch = WatchMemory();

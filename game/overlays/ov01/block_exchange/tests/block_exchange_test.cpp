@@ -153,12 +153,15 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         std::vector<std::vector<u8>> messages;
         u32 failed;
     } cases[] = {
-        {1, 1, 0, 0, false, false, {}, 0},        // the host offers nothing, nor does the child
-        {1, 1, 0, 20, false, false, {{0, 1}}, 0}, // the child offers its block
-        {1, 1, 0xFFFF, 20, true, false, {}, 1},   // s16 -1; the message refused
-        {1, 1, 5, 20, false, true, {}, 0},        // the host has a block
-        {0, 0x000A, 0, 0, false, true, {}, 0},    // a host always asks: peer index 1
-        {0, 0x0000, 0, 0, true, true, {}, 1},     // no peer: index 0, refused
+        {1, 1, 0, 0, false, false, {}, 0},             // the host offers nothing, nor does the child
+        {1, 1, 0, 20, false, false, {{0, 1}}, 0},      // the child offers its block
+        {1, 1, 0xFFFF, 20, true, false, {}, 1},        // s16 -1; the message refused
+        {1, 1, 5, 20, false, true, {}, 0},             // the host has a block
+        {1, 1, 0x0180, 20, false, true, {}, 0},        // s16 384: a whole signed halfword
+        {1, 1, 0xFF10, 20, false, false, {{0, 1}}, 0}, // s16 -240
+        {1, 1, 0, 0x0100, false, false, {{0, 1}}, 0},  // an own size past a byte
+        {0, 0x000A, 0, 0, false, true, {}, 0},         // a host always asks: peer index 1
+        {0, 0x0000, 0, 0, true, true, {}, 1},          // no peer: index 0, refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " field " << c.field << " own " << c.ownSize);
@@ -239,6 +242,7 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
         u32 done, failed;
     } cases[] = {
         {1, 20, false, {{0, 1}}, 0, 0},
+        {1, 0x0100, false, {{0, 1}}, 0, 0}, // an own size past a byte is still to fetch
         {1, 0, false, {{0, 0}}, 1, 0},
         {1, 0, true, {}, 1, 1},
         {0, 20, false, {}, 1, 0},

@@ -18,11 +18,12 @@ protected:
 };
 
 TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
+    // Every byte with its top bit set: each one is taken unsigned into its place.
     PlantBytes(kBuf,
-               {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20});
+               {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x90});
     fentest::MemoryWatch watch = WatchMemory();
     for (u32 off = 0; off < 4; off++) {
-        const u32 b = 0x11 + off;
+        const u32 b = 0x81 + off;
         const u32 want = b << 24 | (b + 1) << 16 | (b + 2) << 8 | (b + 3);
         EXPECT_EQ(Call(Ov1ReadBe32_routine, {kBuf + off}).r0, want) << off;
         const u32 at8 = (b + 8) << 24 | (b + 9) << 16 | (b + 10) << 8 | (b + 11);

@@ -54,18 +54,22 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
     struct Case {
         u32 values[3];
         u32 channel, lowest;
+        u32 start = kMeasureCeiling; // the lowest value before the run
     } cases[] = {
         {{30, 30, 50}, 1, 30},
         {{40, 20, 20}, 7, 20},
         {{101, 150, 101}, 0, 101},
         {{100, 101, 7}, 11, 7},
         {{0x105, 0x8005, 0xFFFF}, 0, 101}, // unsigned halfwords, each past the ceiling
+        // Whole halfwords under a higher start: past a byte, and past the sign bit.
+        {{0x1F0, 0x150, 0x1FF}, 7, 0x150, 0x200},
+        {{0x8800, 0x8005, 0xFFFF}, 7, 0x8005, 0x9000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.values[0] << " " << c.values[1] << " " << c.values[2]);
         RestartDriver(2); // the resets of earlier cases stay unanswered
         Allow(1u << 0 | 1u << 6 | 1u << 10);
-        Put16(kState + kLsMinMeasure, kMeasureCeiling);
+        Put16(kState + kLsMinMeasure, c.start);
         Put16(kState + kLsChannel, 0);
         SetLink(kLinkBusy, kLinkHost);
         {
@@ -100,7 +104,7 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
 TEST_F(Ov1ChannelTest, FailedMeasurementResetsAndARefusedOneAnswersZero) {
     Put16(kState + kLsMinMeasure, 50);
     SetLink(kLinkHost, kLinkHost);
-    const u32 failed = Event(1, 0, 3, 2);
+    const u32 failed = Event(0x0100, 0, 3, 2); // a halfword code: nonzero though its low byte is 0
     {
         // The reset marks the link busy; the lowest value and channel stay.
         fentest::MemoryWatch watch = WatchMemory();

@@ -212,8 +212,13 @@ TEST_F(Ov1InfoTest, TheQuestionFollowsTheModeAndTheSaveState) {
 TEST_F(Ov1InfoTest, ASecondStartReusesTheBlockAsItIs) {
     block = Start(0);
     PlantString(block + kIwLines, "old line");
+    // The words the start sets again are taken whole over what the last process left.
+    for (u32 off : {kIwState, kIwMode, kIwCurrentMode, kIwElement}) Plant32(block + off, 0xA5A5A5A5);
     EXPECT_EQ(Start(2), block);
     EXPECT_EQ(String(block + kIwLines), "old line");
+    EXPECT_EQ((std::vector<u32>{Peek32(block + kIwState), Peek32(block + kIwMode), Peek32(block + kIwCurrentMode),
+                                Peek32(block + kIwElement)}),
+              (std::vector<u32>{0, 2, 2, 0}));
     u32 blocks = 0;
     for (const ov29services::Block& b : LiveBlocks()) blocks += b.size == kInfoWorkBytes;
     EXPECT_EQ(blocks, 1u);

@@ -100,13 +100,13 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
     } cases[] = {
         {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},    {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
         {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},      {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
-        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},         {Ov1OnStartDone_routine, 3, 1, {}, kLinkError},
+        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},         {Ov1OnStartDone_routine, 0x0300, 1, {}, kLinkError},
         {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy}, {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},   {Ov1OnStepDownDone_routine, 1, 0, {}, kLinkError},
+        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},   {Ov1OnStepDownDone_routine, 0x0100, 0, {}, kLinkError},
         {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},       {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
         {Ov1OnStopDone_routine, 0, 4, {kStart}, kLinkBusy}, // the host request again, from stopped
         {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},    {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
-        {Ov1OnStopDone_routine, 2, 0, {}, kLinkError},
+        {Ov1OnStopDone_routine, 0x0200, 0, {}, kLinkError}, // result codes are halfwords: 0 in the low byte fails
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine.address << std::dec << " result " << c.result
@@ -560,7 +560,7 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
     } cases[] = {
         {0, 0, kLinkChild, 1, 0x0001, 1}, {1, 1, kLinkChild, 1, 0x0003, 1},  {15, 2, kLinkChild, 3, 0xFFFF, 0},
         {3, 7, kLinkChild, 2, 0x000F, 0}, {31, 0, kLinkChild, 1, 0xFFFF, 1}, {40, 0, kLinkChild, 1, 0xFFFF, 1},
-        {3, 0, kLinkHost, 0, 0x000F, 1},  {1, 2, kLinkHost, 0, 0x0003, 0},
+        {3, 0, kLinkHost, 0, 0x000F, 1},  {1, 2, kLinkHost, 0, 0x0003, 0},   {3, 0x0100, kLinkHost, 0, 0x000F, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
@@ -623,10 +623,19 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
         V calls;
         u32 state, targetAfter;
     } cases[] = {
-        {9, 10, 4, {}, kLinkBusy, 4},       {13, 10, 4, {}, kLinkBusy, 4},      {15, 0, 4, {}, kLinkBusy, 4},
-        {5, 10, 4, {kReset}, kLinkBusy, 0}, {0, 11, 4, {}, kLinkBusy, 4},       {0, 12, 5, {}, kLinkBusy, 5},
-        {0, 10, 0, {kReset}, kLinkBusy, 0}, {0, 10, 1, {kReset}, kLinkBusy, 1}, {0, 10, 3, {}, kLinkBusy, 3},
+        {9, 10, 4, {}, kLinkBusy, 4},
+        {13, 10, 4, {}, kLinkBusy, 4},
+        {15, 0, 4, {}, kLinkBusy, 4},
+        {5, 10, 4, {kReset}, kLinkBusy, 0},
+        {0, 11, 4, {}, kLinkBusy, 4},
+        {0, 12, 5, {}, kLinkBusy, 5},
+        {0, 10, 0, {kReset}, kLinkBusy, 0},
+        {0, 10, 1, {kReset}, kLinkBusy, 1},
+        {0, 10, 3, {}, kLinkBusy, 3},
         {0, 10, 4, {}, kLinkHost, 4},
+        // Codes and kinds are halfwords: 9 and 10 in the low byte alone are neither.
+        {0x0109, 10, 4, {kReset}, kLinkBusy, 0},
+        {0, 0x010A, 4, {}, kLinkBusy, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
@@ -648,7 +657,7 @@ TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {
     EXPECT_EQ(CallsTo(kEventHandler)[0].r0, sent) << "the completed record";
     EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(0), kLinkHost, kLinkHost, DriverFor(V{})), V{});
     EXPECT_EQ(Count(kEventHandler), 1u);
-    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(1), kLinkHost, kLinkHost, DriverFor(V{kReset})), V{kReset});
+    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(0x0100), kLinkHost, kLinkHost, DriverFor(V{kReset})), V{kReset});
     EXPECT_EQ(Count(kEventHandler), 0u);
     EXPECT_EQ(Target(), kLinkStopped);
 }

@@ -58,7 +58,7 @@ TEST_F(Ov1LinkIconTest, IconShowSetsUpTheObjectAndSequenceChangesOnlyWhenShownAn
     Plant32(0x0201C024, 0xFFFF); // the attribute mask's AND constant: identity
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
-    Call(Ov1LinkIconShow_routine, {0x10064, 0x20030, 3});
+    Call(Ov1LinkIconShow_routine, {0x1FF9C, 0x20130, 3}); // x -100 and y 304 in their low halves
     ExpectCallList({{ObjRecSetup_routine.address, {kIconObject, 3, 0, 0, 12, 0, 1, 0}}});
     // The object reset and activated, the sequence handle requested (and
     // current), the set-up's numbers, then the show's own fields.
@@ -76,14 +76,14 @@ TEST_F(Ov1LinkIconTest, IconShowSetsUpTheObjectAndSequenceChangesOnlyWhenShownAn
     half(114, 0xFF41);
     half(kObjSeqA, 3);
     half(kObjSeqB, 3);
-    half(kObjX, 0x64);
-    half(kObjY, 0x30);
+    half(kObjX, 0xFF9C);
+    half(kObjY, 0x0130);
     watch.ExpectChanges({{kIconObject, object}, fentest::At16(kIconState, 0x0101)});
     struct Case {
         u32 shown, current, seq;
         bool changes;
-    } cases[] = {{1, 3, 3, false},       {1, 3, 4, true},     {0, 3, 4, false}, {1, 0xFFFF, 0x1FFFF, false},
-                 {1, 2, 0x10002, false}, {1, 2, 0x8002, true}};
+    } cases[] = {{1, 3, 3, false},       {1, 3, 4, true},      {0, 3, 4, false},    {1, 0xFFFF, 0x1FFFF, false},
+                 {1, 2, 0x10002, false}, {1, 2, 0x8002, true}, {1, 0x0102, 2, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shown << " " << c.current << " " << c.seq);
         ForgetCalls();
@@ -180,12 +180,12 @@ TEST_F(Ov1LinkIconTest, HideAndReleaseTakeTheObjectOffAndGiveTheGraphicsBack) {
         ExpectCallList({{kOffScreen, {c.object}}});
         ForgetCalls();
         Put16(c.state, 0x0101);
-        Put16(c.handle, 0xFFF3);
+        Put16(c.handle, 0xFEF3);
         fentest::MemoryWatch release = WatchMemory();
         Call(c.release, {});
         release.ExpectChanges({fentest::At16(c.state, 0)});
         // Hidden first; the signed handle given back.
-        ExpectCallList({{kOffScreen, {c.object}}, {kReleaseEntry, {kTable, 0xFFFFFFF3u}}});
+        ExpectCallList({{kOffScreen, {c.object}}, {kReleaseEntry, {kTable, 0xFFFFFEF3u}}});
     }
 }
 

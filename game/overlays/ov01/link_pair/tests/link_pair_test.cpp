@@ -102,13 +102,13 @@ protected:
 };
 
 TEST_F(Ov1LinkPairTest, AMirroredPairIsConfirmedOnce) {
-    Pair(5, 9, 0);
+    Pair(0x85, 0x99, 0); // values with the top bit set: the received bytes are unsigned
     // A confirmation keeps the pair and the handle word.
-    Answer({9, 5, 0}, {fentest::At8(kLink + kLwAcknowledged, 1)});
-    EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{{5, 9, 1}}));
+    Answer({0x99, 0x85, 0}, {fentest::At8(kLink + kLwAcknowledged, 1)});
+    EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{{0x85, 0x99, 1}}));
     EXPECT_EQ(Queue().kinds, (std::vector<u32>{0}));
-    Answer({9, 5, 0}, {});
-    Answer({9, 5, 1}, {});
+    Answer({0x99, 0x85, 0}, {});
+    Answer({0x99, 0x85, 1}, {});
     EXPECT_EQ(Sent().size(), 1u) << "the confirmation goes out once";
 }
 

@@ -224,11 +224,20 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
         u32 state, code, kind4, kind8;
         bool connects;
     } cases[] = {
-        {kLinkChild, 33, 0, 0, false}, {kLinkChild, 8, 0, 7, false},
-        {kLinkHost, 14, 7, 0, false},  {kLinkChild, 14, 7, 0, true},
-        {kLinkChild, 14, 10, 0, true}, {kLinkChild, 14, 11, 0, false},
-        {kLinkBusy, 33, 0, 0, false},  {kLinkHost, 8, 0, 6, false},
+        {kLinkChild, 33, 0, 0, false},
+        {kLinkChild, 8, 0, 7, false},
+        {kLinkHost, 14, 7, 0, false},
+        {kLinkChild, 14, 7, 0, true},
+        {kLinkChild, 14, 10, 0, true},
+        {kLinkChild, 14, 11, 0, false},
+        {kLinkBusy, 33, 0, 0, false},
+        {kLinkHost, 8, 0, 6, false},
         {kLinkHost, 8, 0, 10, false}, // a host's other link events
+        // Codes and kinds are halfwords: 33, 7 and 14 in the low byte alone are none of them.
+        {kLinkHost, 0x0121, 0, 0, false},
+        {kLinkChild, 14, 0x0107, 0, false},
+        {kLinkHost, 8, 0, 0x0107, false},
+        {kLinkChild, 0x010E, 7, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " code " << c.code << " " << c.kind4);
@@ -269,6 +278,9 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         {kLinkHost, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0}, // an unset raw block: the driver takes no empty send
         {kLinkHost, 0, 9, 1, 0, 0, 0, 0, 0, 1, 9},
         {kLinkHost, 0, 3, 1, 1, 0, 0, 0, 1, 1, 3},
+        // Results are halfwords: 0 and 15 in the low byte alone are failures.
+        {kLinkHost, 0, 0x0100, 1, 1, 0, 0, 0, 1, 1, 0x0100},
+        {kLinkHost, 0, 0x010F, 0, 0, 24, 0, 0, 0, 1, 0x010F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " result " << c.result << " running " << c.running
@@ -335,6 +347,9 @@ TEST_F(Ov1PacketPumpTest, AnEventWhoseKindIsNineMarksADisconnectWhateverItsCode)
         Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(code, 0, 0, 9, 0)});
         EXPECT_EQ(Byte(kXwDisconnect), 1u) << code;
     }
+    LiveWork(1);
+    Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(40, 0, 0, 0x0109, 0)});
+    EXPECT_EQ(Byte(kXwDisconnect), 0u) << "kind 0x109 is not 9";
     Plant32(kHolder + kHolderWork, 0);
     Put8(kWork + kXwDisconnect, 0);
     Forget();

@@ -69,6 +69,7 @@ TEST_F(Ov1WordGridTest, RowsHoldSixWordsAndTwoCommandCells) {
         {0, 0, 336, {{335, 2}, {334, 1}, {333, 0}, {7, 2}, {6, 1}, {5, 0}, {8, 0}}},
         {1, 0, 339, {{336, 0}, {337, 1}, {338, 2}, {335, 2}, {334, 1}}},
         {3, 2, 343, {{341, 1}, {342, 2}, {340, 0}}},
+        {0x100, 0x102, 1022, {}}, // counts past a byte: 766 words, 127 rows and four more
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cells);

@@ -10,6 +10,9 @@ using namespace ov01sessiontest;
 
 class Ov1SessionTest : public SessionTest {};
 
+// What the end words hold before a step: a store too narrow leaves its upper half.
+constexpr u32 kOldWord = 0x5A5A0000;
+
 TEST_F(Ov1SessionTest, IdleAndUnknownStatesOnlyKeepStepping) {
     for (u32 state : {0u, 13u, 0x80000000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
@@ -217,7 +220,7 @@ TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
         State(kSsJoin);
         SetS32(kSwMode, 7);
         SetS8(kSwJoined, 0);
-        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, kOldWord);
         Answer(Ovl0SessLinkQuery_routine, c.linkQuery);
         Answer(Ovl0SessJoin_routine, c.join);
         EXPECT_EQ(Step(), c.answer);
@@ -226,7 +229,7 @@ TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
         if (c.answer == 2) {
             ExpectEnded(c.result);
         } else {
-            EXPECT_EQ(S32(kSwResult), 0u);
+            EXPECT_EQ(S32(kSwResult), kOldWord);
         }
     }
 }
@@ -309,7 +312,7 @@ TEST_F(Ov1SessionTest, ReceiveStateTurnsTheReceiveStepsAnswerIntoAResult) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         State(kSsReceive);
-        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, kOldWord);
         SetS32(kSwCountdown, c.countdown);
         SetS8(kSwIdle, c.idle);
         SetS8(kSwReady, 1); // joined, as every session that transfers
@@ -361,7 +364,7 @@ TEST_F(Ov1SessionTest, SendStateTurnsTheSendStepsAnswerIntoAResult) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         State(kSsSend);
-        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, kOldWord);
         SetS8(kSwIdle, c.idle);
         SetS32(kSwSendStage, c.stage);
         SetS32(kSwCountdown, c.countdown);
@@ -370,9 +373,9 @@ TEST_F(Ov1SessionTest, SendStateTurnsTheSendStepsAnswerIntoAResult) {
         Answer(Ovl0SendDone_routine, 1);
         EXPECT_EQ(Step(), c.answer);
         EXPECT_EQ(S32(kSwState), c.state);
-        EXPECT_EQ(S32(kSwResult), c.result);
-        EXPECT_EQ(S32(kSwDetail), c.detail);
-        EXPECT_EQ(S32(kSwEndMarker), c.marker);
+        EXPECT_EQ(S32(kSwResult), c.answer == 2 ? c.result : kOldWord);
+        EXPECT_EQ(S32(kSwDetail), c.answer == 2 ? c.detail : kOldWord);
+        EXPECT_EQ(S32(kSwEndMarker), c.answer == 2 ? c.marker : kOldWord);
         if (c.state == kSsReady || c.state == kSsEnding) {
             EXPECT_EQ(S32(kSwCountdown), kSessionCount);
         }

@@ -22,15 +22,15 @@ class FxCreateTest : public FxTest {
 protected:
     u32 heapFree = 0x100000;
     u32 fileSize = 0x1000;
-    u32 resource = 0x44;
-    u32 animFile = 0x21;
+    u32 resource = 0x8144; // handles are signed halfwords: past a byte, with the sign set
+    u32 animFile = 0x8121;
 
     void SetUp() override {
         FxTest::SetUp();
         heapFree = 0x100000;
         fileSize = 0x1000;
-        resource = 0x44;
-        animFile = 0x21;
+        resource = 0x8144;
+        animFile = 0x8121;
         FreeAll();
         PlantZero(kSystem + 0x2780, 8); // no handle given yet; mode 0
         Fill(kRefTable, 64, 0);
@@ -53,7 +53,7 @@ protected:
         Fake(Res56LoadEx_routine.address, [this](u32*) { return resource; });
         Fake(LayerAnimResLoad_routine.address, [this](u32*) { return animFile; });
         Fake(LayerAnimSlotData_routine.address, [](u32*) { return kAnim; });
-        Fake(ResContentForward_routine.address, [](u32* r) { return r[0] == 0x44 ? 16u : 12u; });
+        Fake(ResContentForward_routine.address, [](u32* r) { return r[0] == 0xFFFF8144 ? 16u : 12u; });
         // The player's open leaves its byte +28 set; the set-up clears it after.
         Fake(LayerAnimPlayerOpen_routine.address, [this](u32* r) { Put8(r[0] + 28, 0x5A); });
         Fake(ResBytesTo128Units_routine.address, [](u32* r) {
@@ -180,7 +180,7 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kRefTable), 500u);
     EXPECT_EQ(Peek32(kRefTable + 4), 1u);
     EXPECT_EQ(Peek32(kQueue + 4), 3u);
-    EXPECT_EQ(Peek16(kQueue + 4 + 6), 0x44u);
+    EXPECT_EQ(Peek16(kQueue + 4 + 6), 0x8144u);
     EXPECT_EQ(Peek32(kQueue + 4 + 8), 0u) << "the request's row";
     for (u32 column = 0; column < 4; column++)
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), kNone) << "nothing in the effect's own row";
@@ -222,6 +222,13 @@ TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
     EXPECT_EQ(Create(), kNone);
     EXPECT_EQ(Peek32(RecAt(0) + 12), 0u) << "cleared, not freed: the game's own leak";
     EXPECT_EQ(Peek32(kRefTable + 4), 0u);
+    // A handle whose low halfword is 0 fails as 0 does.
+    SetUp();
+    Def(3, 3, 500);
+    resource = 0x10000;
+    Params(3);
+    EXPECT_EQ(Create(), kNone);
+    EXPECT_EQ(Peek32(RecAt(0) + 100), 0u);
     // A kind 5 file that does not load.
     SetUp();
     Def(5, 5, 30);
@@ -241,7 +248,7 @@ TEST_F(FxCreateTest, AnimationFilesLoadAndRegisterInTheirRow) {
         Params(def);
         EXPECT_EQ(Create(1), 0u);
         ExpectCallsTo(LayerAnimResLoad_routine, {{3, def == 5 ? 298u : 320u, 15}}); // (pack, entry, heap kind)
-        EXPECT_EQ(Peek16(RecAt(0) + 228), 0x21u);
+        EXPECT_EQ(Peek16(RecAt(0) + 228), 0x8121u);
         const u32 column = def == 5 ? 2 : 3;
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), 30u);
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column + 4), 1u);
@@ -286,7 +293,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         // routines are doubles here).
         std::vector<fentest::ChangedBytes> inside{fentest::At16(e + 104 + 2, c.flags)};
         if (c.kind == 2) inside.push_back(fentest::At8(e + 104 + 66, 0xB));
-        if (c.kind >= 5) inside.push_back(fentest::At16(e + 228, 0x21));
+        if (c.kind >= 5) inside.push_back(fentest::At16(e + 228, 0x8121));
         watch.ExpectChangesWithin(
             {{e, e + 316}},
             std::vector{fentest::ZerosAt(e, 316), fentest::At32(e, c.row), fentest::At32(e + 4, 7),
@@ -303,12 +310,12 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
                                                                            : 16u),
                         fentest::At16(e + 100, c.kind >= 5                  ? 0u
                                                : c.kind == 1 || c.kind == 2 ? 0x10Du
-                                                                            : 0x44u)} +
+                                                                            : 0x8144u)} +
                 inside);
         EXPECT_EQ(Peek16(e + 104 + 2), c.flags);
         const bool sprite = c.kind >= 1 && c.kind <= 4;
         // Every sprite kind activates its sprite and starts it on the resource's sequence.
-        const u32 handle16 = c.kind == 1 || c.kind == 2 ? 0x10Du : 0x44u;
+        const u32 handle16 = c.kind == 1 || c.kind == 2 ? 0x10Du : 0xFFFF8144u;
         ExpectCallsTo(AnimObjActivate_routine,
                       sprite ? std::vector<fentest::ArgList>{{e + 104}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(AnimObjSetSequence_routine,
@@ -338,11 +345,125 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         if (c.kind >= 5) {
             EXPECT_EQ(open[0].r0, e + 232);
             EXPECT_EQ(open[0].r1, c.kind == 6 ? 2u : c.row == 1 ? 1u : 0u);
-            ExpectCallsTo(LayerAnimPlayerSetId_routine, {{e + 232, 0x21}});
+            ExpectCallsTo(LayerAnimPlayerSetId_routine, {{e + 232, 0xFFFF8121}});
         }
         if (c.kind == 5 && c.row <= 1) {
             EXPECT_EQ(Peek8(kSystem + 0x279E + c.row), 0x5Au);
         }
+    }
+}
+
+// The set-up on a record that still holds old bytes (not one the creation just zeroed), with
+// every definition and system field at full width: each field is stored whole, each byte alone.
+TEST_F(FxCreateTest, SetupStoresEachFieldAtItsWidth) {
+    struct Case {
+        u32 kind, row, property;
+        bool variantAdds;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, 0xFFFF0010, true},
+        {2, 1, 0x0002000C, false},
+        {3, 1, 0x00010008, true},
+        {4, 0, 0x0002000C, false},
+        {5, 0, 0x00030008, true},    // file kinds keep the old +16 and test it
+        {5, 1, 0x00030009, false},
+        {5, 2, 0x00030008, true},    // past row 1: no graphics fields
+        {6, 0, 0x00030008, true},
+        {6, 1, 0x00030008, true},
+    };
+    // clang-format on
+    constexpr u32 kVariant = 0x00010003, kDefAnim = 0x00030014, kDisplay = 0x12340035;
+    for (const Case& c : cases) {
+        SetUp();
+        const u32 e = RecAt(2), o = e + 104, d = kDefs + 28 * 9;
+        Plant32(d, c.kind);
+        Plant32(d + 4, 0x000101F4);
+        Plant32(d + 8, kDisplay);
+        Plant32(d + 12, kDefAnim);
+        Plant32(d + 16, 0x12340077);
+        Plant32(d + 20, 0x00010004);
+        Put8(d + 24, 0xA5);
+        Put8(d + 25, 2);
+        Put8(d + 26, 0x81);
+        Put8(d + 27, 0x96);
+        Plant32(e + 20, 9);
+        Plant32(e + 24, 0x00020003);
+        Plant32(e + 28, kVariant);
+        Put16(e + 100, 0x8044);
+        Put16(e + 228, 0x8021);
+        Put16(o + 2, 0xC04A);
+        Put8(o + 67, 0xC3);
+        Put8(e + 315, 0xE7);
+        Put8(e + 261, 0xE9);
+        if (c.kind >= 5) Plant32(e + 16, c.property);
+        Plant32(kSystem + 0x278C, 0x00019111);
+        Plant32(kSystem + 0x2794, 0x00052222);
+        Put16(kSystem + 0x2790, 0x7F1B);
+        Put8(kSystem + 0x279E, 0x3C);
+        Put8(kSystem + 0x279F, 0xC3);
+        Put8(kSystem + 0x27A0, 0xD2);
+        Fake(ResContentForward_routine.address, [&c](u32*) { return c.property; });
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov10FxSetup_routine, {e, c.row});
+
+        const bool sprite = c.kind <= 4, shared = c.kind <= 2;
+        const u32 anim = kDefAnim + (c.variantAdds ? kVariant : 0);
+        std::vector<fentest::ChangedBytes> want{fentest::At8(e + 314, 0),
+                                                fentest::At32(e + 64, c.kind),
+                                                fentest::At32(e + 68, 0x000101F4),
+                                                fentest::At32(e + 88, 0x12340077),
+                                                fentest::At32(e + 92, 0x00030007),
+                                                fentest::At8(e + 96, 0x81),
+                                                fentest::At8(e + 97, 0x96),
+                                                fentest::At32(e + 80, anim),
+                                                fentest::At32(e + 76, c.kind == 4 ? 0xFFFF81F5 : 0)};
+        u32 gfx = 0;
+        if (sprite) {
+            want.push_back(fentest::At32(e + 16, c.property));
+            gfx = shared ? 0x00019111 : c.kind == 3 ? 0x00052222 : 0x247;
+            want.push_back(fentest::At32(e + 84, gfx));
+            want.push_back(fentest::At32(e + 72, c.kind == 4 ? 0 : kDisplay));
+            want.push_back(fentest::At16(o + 2, c.kind == 4 ? 0xC05A : 0xD07A));
+        } else {
+            if ((c.kind == 5 && c.row <= 1) || (c.kind == 6 && c.row == 0)) {
+                want.push_back(fentest::At32(e + 84, kNone));
+                want.push_back(fentest::At32(e + 72, kDisplay));
+            }
+            if (c.kind == 5 && c.row <= 1) want.push_back(fentest::At8(kSystem + 0x279E + c.row, 0xA5));
+            want.push_back(fentest::At8(e + 260, 0));
+        }
+        if (c.kind == 2) want.push_back(fentest::At8(o + 66, 0xB));
+        watch.ExpectChanges(want);
+
+        ExpectCallsTo(ResContentForward_routine,
+                      sprite ? std::vector<fentest::ArgList>{{0xFFFF8044}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(AnimObjActivate_routine,
+                      sprite ? std::vector<fentest::ArgList>{{o}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(AnimObjSetSequence_routine,
+                      sprite ? std::vector<fentest::ArgList>{{o, 0xFFFF8044}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(AnimObjSetBit15_routine,
+                      shared ? std::vector<fentest::ArgList>{{o}} : std::vector<fentest::ArgList>{});
+        // (object, animation, 0, graphics offset as a signed halfword; display byte, 0, set-up byte, 0)
+        ExpectCallsTo(
+            ObjRecSetup_routine,
+            sprite ? std::vector<fentest::ArgList>{{o, anim, 0,
+                                                    static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(gfx))),
+                                                    c.kind == 4 ? 0u : 0x35u, 0, 0x96, 0}}
+                   : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(ObjRecSetPaletteBank_routine,
+                      c.kind == 4 ? std::vector<fentest::ArgList>{{o, 0xF5}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(ResBytesTo128Units_routine,
+                      c.kind == 4 ? std::vector<fentest::ArgList>{{0x12380}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(LayerAnimPlayerClear_routine,
+                      sprite ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{e + 232}});
+        ExpectCallsTo(LayerAnimPlayerSetId_routine, sprite ? std::vector<fentest::ArgList>{}
+                                                           : std::vector<fentest::ArgList>{{e + 232, 0xFFFF8021}});
+        ExpectCallsTo(LayerAnimPlayerOpen_routine, sprite
+                                                       ? std::vector<fentest::ArgList>{}
+                                                       : std::vector<fentest::ArgList>{{e + 232, c.kind == 6  ? 2u
+                                                                                                 : c.row == 1 ? 1u
+                                                                                                              : 0u}});
     }
 }
 
@@ -459,10 +580,10 @@ TEST_F(FxCreateTest, ResourceLoadsAndReferenceFind) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov10FxFileLoad_routine, {3, 10}).r0, 0u);
     ExpectCallList({});
-    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {6, 0xFFFF}).r0, 0x21u);
-    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {5, 0xFFFF}).r0, 0x21u);
+    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {6, 0xFFFF}).r0, 0x8121u);
+    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {5, 0xFFFF}).r0, 0x8121u);
     ExpectCallsTo(LayerAnimResLoad_routine, {{3, 289, 15}, {3, 267, 15}}); // the entry's low half
-    EXPECT_EQ(Call(Ov10FxResourceLoad_routine, {4, 0x10203}).r0, 0x44u);
+    EXPECT_EQ(Call(Ov10FxResourceLoad_routine, {4, 0x10203}).r0, 0x8144u);
     ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 3, 0x0203, 15, 0}});
     watch.ExpectUnchanged();
 

@@ -99,6 +99,8 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         {0, 209, 0, 0,    0x10, 0, 0,   95, 255,  true,  0x10},
         {0, 210, 0, 0,    0x10, 0, 0,   95, 256,  false, 0},
         {0, -110, 0, 0,   0x10, 0, 0,   95, -64,  false, 0},
+        {256, 0, -1, 0,   0x10, 0, 0,   351, 46,  false, 0},     // the move carries into the high byte
+        {10, 20, 0, 0,    0x1FFFF, 0, 0, 105, 66, true,  0xFFFF}, // the follow word only in its low half: plain
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -161,7 +163,7 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
                              fentest::At16(E + 104 + 56, 167)}); // (20 + 309) / 2 + 3
     }
     // Own base point (signed too); a base coordinate of 99 holds the effect still and hidden.
-    for (auto [baseX, baseY] : {std::pair{30, 7}, std::pair{99, 7}, std::pair{-30, -7}}) {
+    for (auto [baseX, baseY] : {std::pair{30, 7}, std::pair{99, 7}, std::pair{-30, -7}, std::pair{288, 257}}) {
         SetUp();
         Put8(E + 40, 0);
         Put16(E + 36, static_cast<u32>(baseX));
@@ -225,7 +227,7 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         SetUp();
         Effect(c.kind, 0x20, 1);
         Plant32(E + 60, c.flags);
-        Put16(E + 100, 0x133); // a resource handle past a byte
+        Put16(E + 100, 0x8133); // a resource handle past a byte, given back unsigned
         Plant32(E + 68, 500);
         Ref(0, 1, 500, 2);
         Ref(1, 1, 500, 1);
@@ -235,8 +237,8 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         running = 0;
         EXPECT_EQ(Step(), 1u) << c.kind;
         EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
-        EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x133u);
-        ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x133}}
+        EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x8133u);
+        ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x8133}}
                                                             : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
         if (!c.released) continue;

@@ -399,8 +399,8 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     saveState = kSaveState;
     Fake(StateMemberExtraGet_routine.address, [this](u32* r) {
         Put16(r[0], 0x1234);
-        Put16(r[0] + 2, 5);
-        Put16(r[0] + 4, 6);
+        Put16(r[0] + 2, 0x8305);
+        Put16(r[0] + 4, 0x0100); // its low byte 0: the whole halfword says there is a slot record
         Put8(r[0], 1);
     });
     // The scene leaves garbage where the block is built, and just past it.
@@ -421,7 +421,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     ASSERT_EQ(gridBlocks.size(), 1u);
     std::vector<u8> expected(429, 0);
     expected[0x04] = expected[0x0F] = expected[0x10] = expected[0x11] = 1;
-    const u8 slot[] = {1, 0x12, 5, 0, 6, 0};
+    const u8 slot[] = {1, 0x12, 0x05, 0x83, 0x00, 0x01};
     std::copy(std::begin(slot), std::end(slot), expected.begin() + 0xA4);
     expected[428] = 0xEE;
     expected[0xB0] = 3; // the grid mode's result, as its double wrote it

@@ -47,7 +47,7 @@ protected:
         }
         for (u32 i = 0; i < 4; i++) {
             Put8(kPortraitEntries + i, 0xA0 + i); // entry numbers past a signed byte
-            Plant32(kPortraitWords + 4 * i, 0x700 + i);
+            Plant32(kPortraitWords + 4 * i, 0x00070700 + i);
         }
         Fill(kPanel, 0x610, 0);
         Fill(kPanel + 0x278, 13, 0xFE);
@@ -61,8 +61,8 @@ protected:
         });
         Fake(WinKindGCreate_routine.address, [this](u32*) { return static_cast<u32>(nextSlot++); });
         Fake(Rec16SetEntry_routine.address, [this](u32* r) {
-            Plant32(r[0] + 4, 100 + r[1]);
-            Plant32(r[0] + 8, 200 + r[1]);
+            Plant32(r[0] + 4, 0x00030064 + r[1]); // the place's words at full width
+            Plant32(r[0] + 8, 0xFFFE00C8 + r[1]);
         });
         Fake(ImageFileLoadRecord_routine.address, [this](u32* r) {
             for (u32 i = 0; i < 5; i++) Plant32(r[1] + 4 * i, 0x02150000 + 0x100 * i);
@@ -168,9 +168,9 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
             EXPECT_EQ((std::vector<u32>{ids[i].r0, ids[i].r1}), (std::vector<u32>{inits[i].r0, 1}));
             EXPECT_EQ((std::vector<u32>{entries[i].r0, entries[i].r1}), (std::vector<u32>{inits[i].r0, 0xA0 + i}));
             EXPECT_EQ((std::vector<u32>{creates[i].r0, creates[i].r1, creates[i].r2}),
-                      (std::vector<u32>{1, 0x700 + i, 1}));
+                      (std::vector<u32>{1, 0x00070700 + i, 1}));
             EXPECT_EQ((std::vector<u32>{moves[i].r0, moves[i].r1, moves[i].r2}),
-                      (std::vector<u32>{8 + i, 100 + 0xA0 + i, 200 + 0xA0 + i}));
+                      (std::vector<u32>{8 + i, 0x00030064 + 0xA0 + i, 0xFFFE00C8 + 0xA0 + i}));
         }
         EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
         // The card takes the mode and the fade: its image load mode and scene

@@ -117,9 +117,9 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         {"nothing",        0, 0,    0, 0,      1, 0,       false},
         {"name",           1, 0x01, 1, 'Z',    1, 0x20,    false},
         {"stamp",          2, 0x44, 4, 8,      1, 0x100,   false},
-        {"value A",        3, 0x4A, 2, 41,     1, 0x1000,  false},
-        {"value B",        0, 0x4C, 2, 51,     1, 0x1,     false},
-        {"number",         0, 0x48, 2, 4,      1, 0x1,     false},
+        {"value A",        3, 0x4A, 2, 0x128,  1, 0x1000,  false},   // the high byte alone differs
+        {"value B",        0, 0x4C, 2, 0x132,  1, 0x1,     false},
+        {"number",         0, 0x48, 2, 0x103,  1, 0x1,     false},
         {"kind",           1, 0x42, 2, 12,     1, 0x50,    true},
         {"kind and type",  1, 0x42, 2, 12,     0, 0x70,    true},
         {"kind, signed",   2, 0x42, 2, 0x8011, 1, 0x500,   true},
@@ -132,6 +132,7 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
         Plant32(kPanel, 4);
         Returns(KindTypeSame_routine.address, c.kindsSame);
+        for (u32 i = 0; i < 4; i++) Put16(Incoming(i) + 0x54, 0x8100 + i);
         if (c.width == 1) Put8(Incoming(c.card) + c.offset, c.value);
         if (c.width == 2) Put16(Incoming(c.card) + c.offset, c.value);
         if (c.width == 4) Plant32(Incoming(c.card) + c.offset, c.value);
@@ -237,6 +238,17 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 2}});
     ExpectCallsTo(Rec16SetByte2_routine, {{desc, 0}, {desc, 0xFFFFFFFE}});
     ExpectCallsTo(WinKindGUpdate_routine, {{10, desc}, {12, desc}});
+
+    // The same with card 2's portrait window none (-2): that card's portrait is not redrawn.
+    SetUp();
+    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    Put8(Incoming(2), 0);
+    Put8(Incoming(3), 0);
+    Plant32(kPanel, 4);
+    Put8(kPanel + 0x278 + 2, 0xFE);
+    Call(TeamPanelUpdate_routine, {});
+    ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
+    ExpectCallsTo(WinKindGUpdate_routine, {{10, CallsTo(Rec16Init_routine.address).at(0).r0}});
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
@@ -378,14 +390,23 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         EXPECT_EQ(block.y, 24u);
         EXPECT_EQ(block.value, ((0xF000u | (32 + 20)) & kCellMask) | c.blockPal << 12);
     }
-    // A card placed above the map's top: its rows count up from a negative y.
+    // A card placed left of and above the map: its cells count up from negative positions,
+    // each a signed halfword whose high byte is more than the low byte's sign.
     SetUp();
-    Put16(kPositions + 16 * 3 + 2, 0xFFFE);
-    Call(TeamCardDraw_routine, {card, 1, 3, 1});
-    ASSERT_EQ(cells.size(), 2u * 192);
-    EXPECT_EQ(cells[0].y, 0xFFFFFFFEu);
-    EXPECT_EQ(cells[0].x, 17u);
-    EXPECT_EQ(cells[2 * (3 * 16 + 5)].y, 1u);
+    Put16(kPositions + 16 * 3, 0xFF70);     // x0 -144
+    Put16(kPositions + 16 * 3 + 2, 0xFEFE); // y0 -258
+    Put16(kPositions + 16 * 3 + 4, 0xFE90); // x1 -368
+    Put16(kPositions + 16 * 3 + 6, 0xFF30); // y1 -208
+    Call(TeamCardDraw_routine, {card, 0, 3, 0});
+    ASSERT_EQ(cells.size(), 2u * (192 + 36));
+    for (u32 half : {0u, 1u}) {
+        EXPECT_EQ(cells[half].x, 0xFFFFFF70u);
+        EXPECT_EQ(cells[half].y, 0xFFFFFEFEu);
+        EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].x, 0xFFFFFF75u);
+        EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].y, 0xFFFFFF01u);
+        EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].x, 0xFFFFFE94u);
+        EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].y, 0xFFFFFF31u);
+    }
 }
 
 } // namespace
