@@ -105,6 +105,7 @@ TEST_F(FormatBoundedTest, OwnRules) {
     Expect("%5%d", {6}, "%56");
     Expect("%05c|%05s", {'A', kText}, "0000A|00abc");
     Expect("\x82\xA0z\x82", {}, "\x82\xA0z\x82");
+    Expect("z\xFC", {}, "z\xFC"); // a lead byte at the end: the format ends after it
     Expect("%#x", {255}, "%#x");
     Expect("%ld %lu", {static_cast<u32>(-3), 0xFFFFFFFD}, "-3 4294967293");
     Expect("%lld|%llu", {0xFFFFFFFE, 0xFFFFFFFF, 0x00000005, 0x00000001}, "-2|4294967301"); // high word signs it
@@ -115,6 +116,18 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
     EXPECT_EQ(Format("abcdef", {}, 4, Text("abc")), 6u);
     EXPECT_EQ(Format("abcdef", {}, 0, {}), 6u) << "size 0 stores nothing";
     EXPECT_EQ(Format("%8d", {5}, 3, Text("  ")), 8u);
+    // The room and the output pointer are whole words: a size of 64K leaves room, and text
+    // that runs over a 64K boundary goes on past it.
+    EXPECT_EQ(Format("ab%3d%-4s|%.2s", {7, kText, kText}, 0x10000, Text("ab  7abc |ab")), 12u);
+    {
+        constexpr u32 kAcross = 0x0211FFFD;
+        PlantString(kFormat, "ab%3d%-4s|%.2s");
+        Plant32(kArgs, 7), Plant32(kArgs + 4, kText), Plant32(kArgs + 8, kText);
+        PlantBytes(kAcross - 3, std::vector<u8>(0x20, 0xEE));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ClibFormatOutputBounded_routine, {kAcross, 0x100, kFormat, kArgs}).r0, 12u);
+        watch.ExpectChanges({{kAcross, Text("ab  7abc |ab")}});
+    }
 
     constexpr u32 kCell = 0x02104000;
     struct NCase {

@@ -261,9 +261,10 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         u32 position, mask, whole, countTo, devicePosition;
         u32 count, result; // bytes the device gave, the read procedure's result
     } cases[] = {
-        {0x13, 7, 0, kDest, 0, 5, 0}, {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
-        {0x13, 0, 0, kDest, 0, 8, 0}, {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
-        {0x13, 7, 0, kDest, 4, 3, 1}, // a read error keeps the count the device gave
+        {0x13, 7, 0, kDest, 0, 5, 0},    {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
+        {0x13, 0, 0, kDest, 0, 8, 0},    {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
+        {0x13, 7, 0, kDest, 4, 3, 1},    // a read error keeps the count the device gave
+        {0x1FFFB, 7, 0, kDest, 0, 5, 0}, // a position past 64K, and one that carries into the next 64K
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
