@@ -19,7 +19,7 @@ protected:
         Plant32(0x0204D844, kPlaces);
         Plant32(0x0204D890, kPlaces);
         // Place rows: {x, y, mirrored, unused}; row 2's halfwords are no bytes sign-extended.
-        const s32 rows[][3] = {{1, 2, 0}, {-3, 12, 1}, {-200, 0x150, 0}};
+        const s32 rows[][3] = {{1, 2, 0}, {-3, 12, 1}, {-200, -300, 0}};
         for (u32 i = 0; i < 3; i++) {
             Put16(kPlaces + 6 * i, static_cast<u32>(rows[i][0]));
             Put16(kPlaces + 6 * i + 2, static_cast<u32>(rows[i][1]));
@@ -117,10 +117,10 @@ TEST_F(KindPictureTest, SettersFillADescriptorWithAKind) {
     d.place = 1, d.x = -3, d.y = 12, d.mirrored = 1;
     CallLeaving(Rec16SetEntry_routine, {kDesc, 1}, d);
     CallLeaving(Rec16SetEntry_routine, {kDesc, 32}, d); // place 32 changes nothing
-    d.place = 2, d.x = -200, d.y = 0x150, d.mirrored = 0;
+    d.place = 2, d.x = -200, d.y = -300, d.mirrored = 0;
     CallLeaving(Rec16SetEntry_routine, {kDesc, 2}, d);
     Put8(kDesc + 12, 1);
-    d.x = -100, d.y = 536, d.mirrored = 1; // offsets added, mirrored kept
+    d.x = -100, d.y = -100, d.mirrored = 1; // offsets added, mirrored kept
     CallLeaving(Rec16SetFromTable_routine, {kDesc, kOrigin}, d);
 }
 
