@@ -109,6 +109,17 @@ TEST_F(ChecksumTest, UpdatesRunOverSeveralRanges) {
     MemoryWatch half = WatchMemory();
     Call(Crc16Update_routine, {kTable, kCell, kData, 19});
     half.ExpectChanges({At16(kCell, crc16)}); // only the halfword cell changes
+    // A cell already holding a state with both bytes set, the top bit too: the update goes on from it.
+    const ChangedBytes t16 = Table(2, 0xA001);
+    u32 crc = 0xC3A5;
+    for (u32 i = 0; i < 19; i++) {
+        const u32 k = (crc ^ Peek8(kData + i)) & 0xFF;
+        crc = (crc >> 8) ^ (t16.bytes[2 * k] | t16.bytes[2 * k + 1] << 8);
+    }
+    Plant32(kCell, 0xAAAAC3A5);
+    MemoryWatch from = WatchMemory();
+    Call(Crc16Update_routine, {kTable, kCell, kData, 19});
+    from.ExpectChanges({At16(kCell, crc)});
 }
 
 TEST_F(ChecksumTest, BitCountOverValues) {

@@ -105,6 +105,7 @@ TEST_F(FormatBoundedTest, OwnRules) {
     Expect("%5%d", {6}, "%56");
     Expect("%05c|%05s", {'A', kText}, "0000A|00abc");
     Expect("\x82\xA0z\x82", {}, "\x82\xA0z\x82");
+    Expect("z\xFC", {}, "z\xFC"); // a lead byte at the end: the format ends after it
     Expect("%#x", {255}, "%#x");
     Expect("%ld %lu", {static_cast<u32>(-3), 0xFFFFFFFD}, "-3 4294967293");
     Expect("%lld|%llu", {0xFFFFFFFE, 0xFFFFFFFF, 0x00000005, 0x00000001}, "-2|4294967301"); // high word signs it
@@ -115,6 +116,22 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
     EXPECT_EQ(Format("abcdef", {}, 4, Text("abc")), 6u);
     EXPECT_EQ(Format("abcdef", {}, 0, {}), 6u) << "size 0 stores nothing";
     EXPECT_EQ(Format("%8d", {5}, 3, Text("  ")), 8u);
+    // The room and the output pointer are whole words: a size of 64K leaves room whichever output
+    // routine takes the first byte, and text that runs over a 64K boundary goes on past it, whichever
+    // output routine crosses it.
+    EXPECT_EQ(Format("ab%3d%-4s|%.2s", {7, kText, kText}, 0x10000, Text("ab  7abc |ab")), 12u);
+    EXPECT_EQ(Format("%3d|", {7}, 0x10000, Text("  7|")), 4u);
+    EXPECT_EQ(Format("%.2s|", {kText}, 0x10000, Text("ab|")), 3u);
+    PlantString(kFormat, "ab%3d%-4s|%.2s");
+    Plant32(kArgs, 7), Plant32(kArgs + 4, kText), Plant32(kArgs + 8, kText);
+    for (u32 before : {1u, 3u, 5u, 6u, 8u, 11u}) { // the last byte before the boundary: a, a pad, 7, a, c, a
+        SCOPED_TRACE(before);
+        const u32 start = 0x02120000 - before;
+        PlantBytes(start - 4, std::vector<u8>(0x20, 0xEE));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ClibFormatOutputBounded_routine, {start, 0x100, kFormat, kArgs}).r0, 12u);
+        watch.ExpectChanges({{start, Text("ab  7abc |ab")}});
+    }
 
     constexpr u32 kCell = 0x02104000;
     struct NCase {

@@ -120,6 +120,15 @@ TEST_F(FormatInputTest, LengthsAndCount) {
         EXPECT_EQ(Scan(c.text, c.format), c.result);
         ExpectOut(c.out);
     }
+    // The engine's argument pointer is a whole word: a list across a 64K boundary goes on past it.
+    constexpr u32 kList = 0x0211FFF8;
+    PlantString(kText, "7 8 9");
+    PlantString(kFormat, "%d %d %d");
+    PlantBytes(kOut, std::vector<u8>(3 * kOutStride, 0xCC));
+    for (u32 i = 0; i < 3; i++) Plant32(kList + 4 * i, Slot(i));
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(ClibFormatInput_routine, {kText, kFormat, kList}).r0, 3u);
+    watch.ExpectChanges({At32(Slot(0), 7), At32(Slot(1), 8), At32(Slot(2), 9)});
 }
 
 TEST_F(FormatInputTest, CharactersStringsAndScanSets) {

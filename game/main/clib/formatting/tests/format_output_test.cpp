@@ -150,6 +150,11 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
     Plant32(kLocale + 0x14, kLocaleRoutine);
     PlantString(kText, "abcdef");
     PlantBytes(kText + 0x10, {3, 'x', 'y', 'z', 'w', 0});
+    // A counted text of 129 bytes: its count byte has the top bit set and is still a count.
+    std::vector<u8> counted(1 + 129, 'p');
+    counted[0] = 129;
+    counted.push_back(0);
+    PlantBytes(kText + 0x100, counted);
     // A wide text longer than the 512-byte area: its conversion stops at the area's end, short of the
     // argument pointer further up the frame.
     constexpr u32 kLongWide = 0x02106000;
@@ -177,6 +182,13 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         Own("%q|%d", "%q|%d", 1),
         Own("%100d", std::string(98, ' ').append("12").c_str(), 12),
         Own("%101d|", "%101d|", 12),
+        Own("%#s|", std::string(129, 'p').append("|").c_str(), kText + 0x100),
+        // Widths and precisions are whole words: 65537 is no width of 1 nor a precision of 1.
+        Own("%65537d|", "%65537d|", 12),
+        Own("%.65537d|%d", "%.65537d|%d", 12, 3),
+        Own("%.65537lld|%d", "%.65537lld|%d", 12LL, 3),
+        Own("%.65537s|", "abcdef|", kText),
+        Own("%#.65537s|", "xyz|", kText + 0x10),
     };
     for (const Case& c : cases) Expect(c);
 }
@@ -401,18 +413,19 @@ protected:
 };
 
 // Exactly representable values and ties, where the host's correctly rounded
-// result and the library's 32-digit rounding agree.
+// result and the library's 32-digit rounding agree; exponents past a byte, rounded
+// to the precision, keep their size and sign.
 TEST_F(DecFloatTest, ConversionsMatchHost) {
     struct Case {
         const char* format;
         double x;
     } cases[] = {
-        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},       {"%.0e", 1.5},      {"%.0e", 2.5},
-        {"%.0e", 12345.0},  {"%e", 1e100},   {"%E", 1e100},      {"%.0f", 1.5},      {"%.0f", 2.5},
-        {"%.3f", -0.0001},  {"%f", 1e20},    {"%.2f", 0.001234}, {"%g", 100000.0},   {"%g", 1000000.0},
-        {"%g", 0.0001},     {"%g", 0.00001}, {"%g", 0.0},        {"%#g", 1.0},       {"%G", 1e-10},
-        {"%08.2f", -1.5},   {"%+f", 3.25},   {"% .1f", 3.25},    {"%-10.3e|", 42.0}, {"%10.4g|", 3.14159},
-        {"%f", 123456.789}, {"%lf", -7.0},
+        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},        {"%.0e", 1.5},         {"%.0e", 2.5},
+        {"%.0e", 12345.0},  {"%e", 1e100},   {"%E", 1e100},       {"%.0f", 1.5},         {"%.0f", 2.5},
+        {"%.3f", -0.0001},  {"%f", 1e20},    {"%.2f", 0.001234},  {"%g", 100000.0},      {"%g", 1000000.0},
+        {"%g", 0.0001},     {"%g", 0.00001}, {"%g", 0.0},         {"%#g", 1.0},          {"%G", 1e-10},
+        {"%08.2f", -1.5},   {"%+f", 3.25},   {"% .1f", 3.25},     {"%-10.3e|", 42.0},    {"%10.4g|", 3.14159},
+        {"%f", 123456.789}, {"%lf", -7.0},   {"%g", 7654321e293}, {"%G", -7654321e-306},
     };
     for (const Case& c : cases) {
         char host[512];

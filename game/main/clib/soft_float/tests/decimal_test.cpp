@@ -85,6 +85,7 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
         {2.5, 1, "2", 0},
         {3.5, 1, "4", 0},
         {1.0, 40, "1" + std::string(31, '0'), -31},
+        {1.0, 0x105, "1" + std::string(31, '0'), -31}, // the whole halfword counts, not its low byte 5
         {123.5, 0, "1235", -1},
         {123.5, -3, "1235", -1},
     };

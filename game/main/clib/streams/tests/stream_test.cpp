@@ -261,9 +261,10 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         u32 position, mask, whole, countTo, devicePosition;
         u32 count, result; // bytes the device gave, the read procedure's result
     } cases[] = {
-        {0x13, 7, 0, kDest, 0, 5, 0}, {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
-        {0x13, 0, 0, kDest, 0, 8, 0}, {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
-        {0x13, 7, 0, kDest, 4, 3, 1}, // a read error keeps the count the device gave
+        {0x13, 7, 0, kDest, 0, 5, 0},    {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
+        {0x13, 0, 0, kDest, 0, 8, 0},    {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
+        {0x13, 7, 0, kDest, 4, 3, 1},    // a read error keeps the count the device gave
+        {0x1FFFB, 7, 0, kDest, 0, 5, 0}, // a position past 64K, and one that carries into the next 64K
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -301,11 +302,14 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
     struct Case {
         const char* what;
         u32 pending, proc, countTo, mode, result;
+        u32 position = 0x13;
     } cases[] = {
         {"nothing pending", 0, kProcWrite, kDest, 0x84, 0},
         {"five bytes", 5, kProcWrite, kDest, 0x84, 0},
         {"five bytes, converting, no count word", 5, kProcWrite, 0, 0x1084, 0},
         {"the device fails", 5, kProcWriteFails, kDest, 0x84, 1},
+        {"nothing pending, past 64K", 0, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
+        {"five bytes, into the next 64K", 5, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,7 +317,7 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         PlantDistinct(kStream, 76, c.pending + c.result + c.mode);
         Plant32(kStream + 0x00, kDevice);
         Plant32(kStream + 0x04, c.mode);
-        Plant32(kStream + 0x18, 0x13);
+        Plant32(kStream + 0x18, c.position);
         Plant32(kStream + 0x1C, kBuffer);
         Plant32(kStream + 0x20, kBufferSize);
         Plant32(kStream + 0x24, kBuffer + c.pending);
@@ -325,11 +329,14 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         Plant32(kDest, 0xA5A5A5A5);
         std::vector<ChangedBytes> rows;
         if (c.pending == 0) { // the reset alone: the window at the position, its room left in the count
-            rows = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 8 - 3), At32(kStream + 0x34, 0x13)};
+            rows = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 8 - 3), At32(kStream + 0x34, c.position)};
         } else if (c.result == 0) {
-            rows = {At32(kStream + 0x18, 0x18), At32(kStream + 0x24, kBuffer),
-                    At32(kStream + 0x28, 8),    At32(kStream + 0x34, 0x18),
-                    At32(kDevice, 9),           {kFile + 4, {'v', 'w', 'x', 'y', 'z'}}};
+            rows = {At32(kStream + 0x18, c.position + 5),
+                    At32(kStream + 0x24, kBuffer),
+                    At32(kStream + 0x28, 8),
+                    At32(kStream + 0x34, c.position + 5),
+                    At32(kDevice, 9),
+                    {kFile + 4, {'v', 'w', 'x', 'y', 'z'}}};
             if (c.countTo) rows.push_back(At32(kDest, 5));
         } else {
             rows = {At32(kStream + 0x28, 2), At32(kDest, 2)};
@@ -357,6 +364,15 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(String(kDest, 6), "abcdef");
+    // Straight into the destination: the read at the end of the file finds the end of data.
+    OpenFile("abcdef", 0x1084);
+    PlantBytes(kStream + 0x0E, pushBack);
+    EXPECT_EQ(Read(1, 6), 6u);
+    EXPECT_EQ(String(kDest, 6), "abcdef");
+    EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 0));
+    EXPECT_EQ(Read(1, 4), 0u);
+    EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
+    EXPECT_EQ(State(), 0u);
 
     OpenFile("abcdef");
     EXPECT_EQ(Read(0, 4), 0u);

@@ -108,6 +108,14 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
         {"abcdefgh", "abcdefgX"},
         {"abcdefghijk", "abcdefgh"},
         {"abcd\xF0", "abcd\x10"},
+        // Bytes of 0x80 and up on either side, first, in the head and in and after the words.
+        {"\x80", "\x41"},
+        {"a\xE1", "a\x21"},
+        {"a\x21", "a\xE1"},
+        {"abcd\x10", "abcd\xF0"},
+        {"abcdefg\xC1", "abcdefg\x41"},
+        {"abcdefg\x41", "abcdefg\xC1"},
+        {"abcdefgh", "abcdefgh\x90"},
     };
     for (const Case& c : cases)
         for (u32 aa = 0; aa < 4; aa++)
@@ -127,8 +135,8 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
         u32 n;
         s32 want;
     } ncases[] = {
-        {"abcx", "abcy", 3, 0}, {"abcx", "abcy", 4, 'x' - 'y'}, {"ab", "ab", 10, 0},
-        {"a", "b", 0, 0},       {"\x80", "A", 1, 0x3F},
+        {"abcx", "abcy", 3, 0}, {"abcx", "abcy", 4, 'x' - 'y'}, {"ab", "ab", 10, 0},           {"a", "b", 0, 0},
+        {"\x80", "A", 1, 0x3F}, {"A", "\x80", 1, 0x41 - 0x80},  {"ab\xC0", "ab\x40", 5, 0x80},
     };
     for (const NCase& c : ncases) {
         PlantString(kA, c.a);

@@ -95,6 +95,15 @@ TEST_F(BitStreamTest, HandPackedFields) {
                            {At8(kBuffer, 0xE0), At32(kStream, kBuffer + 1), At32(kStream + 8, 0),
                             At32(kStream + 12, 0x00010001)}),
               kStream);
+    // The byte pointer is a whole word too: it steps over a 64K boundary.
+    constexpr u32 kAcross = 0x021AFFFF;
+    Fill(kAcross, 2, 0);
+    PlantStream({kAcross, kAcross + 2, 6, 6});
+    PlantBytes(kSource, {0x07});
+    EXPECT_EQ(CallChanging(BitStreamWriteBits_routine, {kStream, kSource, 3},
+                           {At8(kAcross, 0xC0), At8(kAcross + 1, 0x01), At32(kStream, kAcross + 1),
+                            At32(kStream + 8, 1), At32(kStream + 12, 9)}),
+              kStream);
     // Zero bits leave ones already in the buffer.
     Fill(kBuffer, 4, 0xF0);
     Init(4);

@@ -134,10 +134,11 @@ TEST_F(DisplaySetTest, DestroyReleasesMapsBeforeLayersAndClearsThePointer) {
 
 TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
     const u32 set = Create();
-    // The copy's size word has bits above a halfword: it is read whole.
-    const u32 src = 0x02234000, dst = 0x02248000, zero = 0x02232000, block = 0x02233000, size = 0x10010;
+    // The copy's and the fill's size words have bits above a halfword: they are read whole.
+    const u32 src = 0x02234000, dst = 0x02248000, zero = 0x02260000, block = 0x02233000, size = 0x10010;
+    const u32 zeros = 0x10008;
     for (u32 i = 0; i < size; i += 4) Plant32(src + i, 0x11111111u * (i / 4 + 1) + i);
-    Fill(dst, size + 16, 0xEE), Fill(zero, 32, 0xEE);
+    Fill(dst, size + 16, 0xEE), Fill(zero, zeros + 24, 0xEE);
     // Each append fills its whole entry; a release keeps only the block.
     PlantDistinct(set + kSetQueue, 80, 6);
     struct Append {
@@ -145,7 +146,7 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
         std::array<u32, 5> entry; // size, source, destination, mode, argument
     } appends[] = {
         {dst, src, size, 0, {size, src, dst, 0, 0}},
-        {zero, 0, 8, 2, {8, 0, zero, 2, 0}},                   // source 0: a zero fill whatever the mode
+        {zero, 0, zeros, 2, {zeros, 0, zero, 2, 0}},           // source 0: a zero fill whatever the mode
         {0x1234, block, 99, 1, {0, block, 0, 1, 0}},           // release: only the block is kept
         {dst + size, src, 16, 7, {16, src, dst + size, 7, 0}}, // unknown mode: dropped by the commit
     };
@@ -171,7 +172,7 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
                     {PaletteBufUpload_routine.address, {set + 440}},
                     {MemFree_routine.address, {block}},
                     {ResourceMaskRelease_routine.address, {8}}});
-    watch.ExpectChanges({{dst, Bytes(src, size)}, ZerosAt(zero, 8), At16(set + kSetQueueCount, 0)});
+    watch.ExpectChanges({{dst, Bytes(src, size)}, ZerosAt(zero, zeros), At16(set + kSetQueueCount, 0)});
     // The next commit finds nothing queued.
     frees.clear();
     Call(DisplaySetCommit_routine, {});

@@ -276,10 +276,14 @@ TEST_F(ExchangeCodesTest, PackWritesCeilingOfFiveBitsPerCharacter) {
         unpack.ExpectChanges({{kCode, std::vector<u8>(c.chars.begin(), c.chars.end())}});
         if (HasFailure()) FAIL() << c.chars;
     }
-    PutCode(kEntry, "AB!D");
-    Fill(kBack, 8, 0xEE);
-    EXPECT_EQ(Call(Code5Pack_routine, {kEntry, kBack, 4}).r0, 0u);
-    EXPECT_EQ(Bytes(kBack, 8), std::vector<u8>(8, 0xEE));
+    Fill(kCharMap - 0x80, 0x80, 0);               // below the map: code 0, for a byte taken as negative
+    for (const char* bad : {"AB!D", "ABD\xC1"}) { // outside the alphabet, below and above 0x80
+        SCOPED_TRACE(bad);
+        PutCode(kEntry, bad);
+        Fill(kBack, 8, 0xEE);
+        EXPECT_EQ(Call(Code5Pack_routine, {kEntry, kBack, 4}).r0, 0u);
+        EXPECT_EQ(Bytes(kBack, 8), std::vector<u8>(8, 0xEE));
+    }
 }
 
 TEST_F(ExchangeCodesTest, BlockPermutationsAreInverseAndRefuseRaggedLengths) {

@@ -36,6 +36,7 @@ protected:
 
 TEST_F(GameVarsTest, ReferenceLocatesGlobalAndLocalVariables) {
     const u32 rec = 0x0219B000;
+    // Offsets either side of 0, and past a signed byte.
     struct Case {
         u32 id, context;
         s16 location;
@@ -43,8 +44,10 @@ TEST_F(GameVarsTest, ReferenceLocatesGlobalAndLocalVariables) {
     } cases[] = {
         {5, 0x1234, 40, kGlobalTable + 5 * 16, kArea + 40},
         {0x3FF, 0, -8, kGlobalTable + 0x3FF * 16, kArea - 8},
+        {6, 0, 0x180, kGlobalTable + 6 * 16, kArea + 0x180},
         {0x400, kContext, 3, kLocalTable, kContext + 12},
         {0x402, kContext, -1, kLocalTable + 32, kContext - 4},
+        {0x401, kContext, 0x180, kLocalTable + 16, kContext + 0x600},
     };
     for (const Case& c : cases) {
         Define(c.id, 7, c.location);
@@ -68,6 +71,7 @@ TEST_F(GameVarsTest, ReadsByKind) {
         {0, 0, 1, 0, 0},
         {-1, 0, 0, 0, 0},
         {10, 0, 0, 0, 0},
+        {0x0102, 0, 0, 0, 0}, // the whole halfword is the kind: no kind 2
         {1, 0, 0, 1, 1},
         {1, 2, 8, 1, 1},  // element 8: bit 10 = bit 2 of byte 1 (0x84)
         {1, 2, 9, 1, 0},  // bit 11 = bit 3 of byte 1
@@ -116,6 +120,9 @@ TEST_F(GameVarsTest, WritesByKindOnTheRawBytes) {
         {0, 0, false, 0, 0, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}},
         {12, 0, true, 0, 0, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}},
         {-3, 0, false, 0, 0, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}},
+        {0x0107, 0, false, 0, 0x33, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}}, // no kind 7
+        // Bit 0x90 and element -0x81: bit 15, the top bit of byte 1 (the bit number is a halfword).
+        {1, 0x90, true, 0xFFFFFF7F, 1, {0x5A, 0xDA, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}},
     };
     for (const Case& c : cases) {
         Fill(kArea + 200, 8, 0x5A);
@@ -239,6 +246,9 @@ TEST_F(GameVarsTest, ClearAndResetWalkEveryElement) {
     Leaves([&] { Call(GameVarReset_routine, {0, 42}); }, {});
     Leaves([&] { Call(GameVarReset_routine, {kContext, 0x405}); }, {{kContext + 4, {0xF7, 0xF7, 0xF7}}});
     Leaves([&] { Call(GameVarClear_routine, {kContext, 0x405}); }, {ZerosAt(kContext + 4, 3)});
+    Define(44, 7, 48, -1, 5); // a negative count: no element
+    Leaves([&] { Call(GameVarReset_routine, {0, 44}); }, {});
+    Leaves([&] { Call(GameVarClear_routine, {0, 44}); }, {});
 }
 
 TEST_F(GameVarsTest, ClearAndResetFindTheDescriptorThroughTheirOwnPoolWords) {
@@ -298,6 +308,12 @@ TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
     Put8(kArea + 0x60, 0x05);
     PlantBytes(kArea + 0x70, {1, 0, 1, 0, 0, 0, 0, 0});
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 56, 57}), 1u) << "bits against bytes, by value";
+    // 256 elements: the last one differs.
+    Define(58, 2, 0x100, 0x100);
+    Define(59, 2, 0x200, 0x100);
+    Fill(kArea + 0x100, 0x200, 0x3C);
+    Put8(kArea + 0x2FF, 0x3D);
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 58, 59}), 0u) << "256 elements";
 }
 
 TEST_F(GameVarsTest, ByteCopiesIgnoreKindAndCount) {

@@ -18,8 +18,8 @@ protected:
         FileTest::SetUp();
         Plant32(0x0204D844, kPlaces);
         Plant32(0x0204D890, kPlaces);
-        // Place rows: {x, y, mirrored, unused}.
-        const s32 rows[][3] = {{1, 2, 0}, {-3, 12, 1}, {20, -1, 0}};
+        // Place rows: {x, y, mirrored, unused}; row 2's halfwords are no bytes sign-extended.
+        const s32 rows[][3] = {{1, 2, 0}, {-3, 12, 1}, {-200, -300, 0}};
         for (u32 i = 0; i < 3; i++) {
             Put16(kPlaces + 6 * i, static_cast<u32>(rows[i][0]));
             Put16(kPlaces + 6 * i + 2, static_cast<u32>(rows[i][1]));
@@ -113,13 +113,14 @@ TEST_F(KindPictureTest, SettersFillADescriptorWithAKind) {
     EXPECT_EQ(Has(), 0u);
     d.variant = 7;
     CallLeaving(Rec16SetByte2_routine, {kDesc, 7}, d);
+    Put8(kDesc + 13, 0x31), d.hasMirrored = 0x31; // the byte beside the mirrored flag stays
     d.place = 1, d.x = -3, d.y = 12, d.mirrored = 1;
     CallLeaving(Rec16SetEntry_routine, {kDesc, 1}, d);
     CallLeaving(Rec16SetEntry_routine, {kDesc, 32}, d); // place 32 changes nothing
-    d.place = 2, d.x = 20, d.y = -1, d.mirrored = 0;
+    d.place = 2, d.x = -200, d.y = -300, d.mirrored = 0;
     CallLeaving(Rec16SetEntry_routine, {kDesc, 2}, d);
     Put8(kDesc + 12, 1);
-    d.x = 120, d.y = 199, d.mirrored = 1; // offsets added, mirrored kept
+    d.x = -100, d.y = -100, d.mirrored = 1; // offsets added, mirrored kept
     CallLeaving(Rec16SetFromTable_routine, {kDesc, kOrigin}, d);
 }
 

@@ -62,6 +62,7 @@ TEST_F(Mt19937Test, NeverSeededDrawsTheReferenceSequenceOfTheDefaultSeed) {
 
 TEST_F(Mt19937Test, SeedingRestartsTheSequence) {
     for (u32 seed : {0u, 1u, 0xFFFFFFFFu, 19650218u}) {
+        Plant32(kIndex, 0x8001FFFF); // an index of another draw: the seeding stores the whole word
         MemoryWatch watch = WatchMemory();
         Call(Mt19937Seed_routine, {seed});
         // All 624 words by the seeding rule, the last one included, and the index.

@@ -55,7 +55,7 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     // The real group routine with its window base at 60: 60-62 -> 60, 63-65 -> 63.
     Plant32(0x0200E39C, static_cast<u32>(-60));
     Plant32(0x0200EB60, 0x02300000); // the state's acceptance test
-    Fake(0x02300000, [](u32* r) { return r[0] != 400u; });
+    Fake(0x02300000, [](u32* r) { return r[0] != 400u && r[0] != static_cast<u32>(-400); });
     Fake(FlagBitSet_routine.address, [](u32* r) {
         gBits.insert(r[0]);
         return 0u;
@@ -74,6 +74,12 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     Call(ProgressMarkId_routine, {record});
     refused.ExpectUnchanged(); // refused: nothing marked
     ExpectCallsTo(0x02300000, {{400}});
+    Put16(record + 4, static_cast<u16>(-400)); // the value is a signed halfword
+    callLog.calls.clear();
+    MemoryWatch negative = WatchMemory();
+    Call(ProgressMarkId_routine, {record});
+    negative.ExpectUnchanged();
+    ExpectCallsTo(0x02300000, {{static_cast<u32>(-400)}});
     Put16(record + 4, 62);
     Plant32(kBlock, 0x10000801); // other flags stay
     callLog.calls.clear();

@@ -39,13 +39,18 @@ protected:
         for (u32 id : {0x3Eu, 0x40u, 0x42u, 0x43u, 0x46u, 0x4Au, 0x57u, 0x6Eu, 0x6Fu}) add(id, 7, 1);
         for (u32 id = 0x4B; id <= 0x56; id++) add(id, 1, 6);
         add(0x0D, 6, 3); // a plain array the start-up only gives its start value
+        at = (at + 3) & ~3u;
+        vars_[0x60] = {7, 2, at}; // a negative start value, sign-extended into its words
+        Define(0x60, 7, static_cast<s16>(at), 2, -300);
+        at += 8;
         // Computed: no start value, even where a computed variable has a setter of its own.
         Define(0x3A, 9, 0, 1, 7);
         Define(0x3D, 9, 0, 1, 7);
         Define(0x70, 9, 0, 1, 7);
         Define(0x3B, 0, static_cast<s16>(at), 4, 7);
-        Define(0x3C, 7, static_cast<s16>(at), -2, 9);   // a negative count: no element, over 0x3B's bytes
-        Define(120, 7, static_cast<s16>(at + 4), 1, 5); // above the ids the start-up walks
+        Define(0x3C, 7, static_cast<s16>(at), -2, 9);     // a negative count: no element, over 0x3B's bytes
+        Define(0x61, 0x0107, static_cast<s16>(at), 1, 9); // no kind 7: the whole halfword is the kind
+        Define(120, 7, static_cast<s16>(at + 4), 1, 5);   // above the ids the start-up walks
         end_ = at + 8;
         EXPECT_LE(end_, 1024u);
         Spy(DebugPrintStub_routine.address);
@@ -90,6 +95,7 @@ TEST_F(StartValuesTest, StartInitGivesEveryVariableItsStartValue) {
         all(id, 0);
     first(0x14, -1);
     first(0x57, 1);
+    all(0x60, -300);
     for (const auto& [id, values] : want)
         for (u32 i = 0; i < values.size(); i++) EXPECT_EQ(At(id, i), values[i]) << std::hex << id << " [" << i << "]";
     // Untouched: the kind-0 variable's bytes (under the negative count's too) and id 120 read 0 after the clear.

@@ -234,16 +234,20 @@ TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
     Slot(0, 0, true, 4), Slot(0, 1, false, 6), Slot(0, 3, true, 9);
     Slot(1, 0, true, 8); // member not in use
     Slot(2, 2, true, 12);
+    Slot(2, 3, true, 0x134);                               // a number past a byte: bit 20 of word 9
     Slot(3, 0, true, 14);                                  // beyond the scanned members
     PlantBytes(0x02190100, {0xC9, 0, 13, 0, 0, 0, 15, 0}); // 201, 13, end, 15
     // Kinds 1..9 fold to 601..609, whose routine answers 11..19: A bits 11, 13, 15 set.
     SetBit(kTallyArrayA, 11), SetBit(kTallyArrayA, 13), SetBit(kTallyArrayA, 15), SetBit(kTallyArrayA, 0);
     SetBit(kTallyArrayB, 0), SetBit(kTallyArrayB, 39), SetBit(kTallyArrayB, 40);
-    Plant32(kBlock + 52, 77);
+    // Words with upper halves of their own, so that only whole-word loads and stores leave them right.
+    Plant32(kBlock + 52, 0x00C0004D);
+    Plant32(kBlock, 0xA5000000);
+    Plant32(kBlock + 44, 0x12340000), Plant32(kBlock + 48, 0x56780000);
     // Array C gets the used slots' numbers, +52 the phase-3 count with flag 2, +44 and +48 the seen counts.
     Leaves([&] { Call(TallyRecount_routine, {}); },
-           {At32(kBlock + kTallyArrayC, 1u << 4 | 1u << 9 | 1u << 12), At32(kBlock + 52, 2), At32(kBlock, 4),
-            At32(kBlock + 44, 3), At32(kBlock + 48, 1)});
+           {At32(kBlock + kTallyArrayC, 1u << 4 | 1u << 9 | 1u << 12), At32(kBlock + kTallyArrayC + 36, 1u << 20),
+            At32(kBlock + 52, 2), At32(kBlock, 0xA5000004), At32(kBlock + 44, 3), At32(kBlock + 48, 1)});
     std::vector<ArgList> ids, folds;
     for (u32 i = 0; i < 100; i++) ids.push_back({i});
     for (u32 i = 1; i < 10; i++) folds.push_back({i});
