@@ -209,6 +209,16 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     CallChanging(WinKindGSet_routine, {id},
                  {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()}});
     FrameChanging({});
+    // A show request the hidden window finds opens it, the result word whole and the close request
+    // beside the show request kept.
+    Put8(obj + kPicShowRequest, 1);
+    Put8(obj + kPicCloseRequest, 1);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
+    Wait(WindowOpenVeneerB_routine, 1);
+    FrameChanging(
+        {At8(obj + kPicShowRequest, 0), At32(obj + kPicState, 1), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
+    Put8(obj + kPicCloseRequest, 0);
+    Plant32(obj + kPicState, 0);
 
     // Withdrawing a shown picture closes the window; a new descriptor during
     // the closing step turns it back to opening.
