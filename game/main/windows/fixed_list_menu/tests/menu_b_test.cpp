@@ -135,6 +135,14 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
 }
 
+TEST_F(MenuBTest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    Create();
+    const u32 width = Peek8(Slot(id) + kSlotWidth);
+    Create(kFlags, 4, 0, {}, Template(2, 2, 0, 3, 0, -1, 0x12345678, 0, kScratch));
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+}
+
 TEST_F(MenuBTest, AnEmptyListHasNoRowsAndCancelsWithTheTerminatorsValue) {
     Create(kFlags, 0);
     EXPECT_EQ(Peek32(list + kListItemCount), 0u);

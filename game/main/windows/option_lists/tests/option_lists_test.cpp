@@ -40,7 +40,7 @@ protected:
     }
 
     // Rows: four values from a list; two of that list; 0..9; 0..2.
-    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}) {
+    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}, u32 height = 0) {
         // Value text ids are halfwords: these have a high byte.
         for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 4 ? 0x301 + i : 0);
         struct Item {
@@ -53,7 +53,7 @@ protected:
             Plant32(kItems + 12 * i + 8, items[i].values);
         }
         for (u32 i = 0; i < start.size(); i++) Plant32(kValues + 4 * i, start[i]);
-        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 tpl = Template(2, 2, 0, height, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
         fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
@@ -347,13 +347,13 @@ TEST_F(OptionListTest, ADisplayOnlyListFinishesWithItsFirstDraw) {
 
 class ToggleListTest : public OptionListTest {
 protected:
-    u32 CreateToggles(u32 flags = kFlags) {
+    u32 CreateToggles(u32 flags = kFlags, u32 height = 0) {
         for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? 101 + i : 0);
         Put8(kValues, 0);
         Put8(kValues + 1, 5);
         Put8(kValues + 2, 0);
         Put8(kValues + 3, 0xEE);
-        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 tpl = Template(2, 2, 0, height, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
@@ -382,6 +382,17 @@ protected:
     }
     u32 State(u32 row) { return Peek8(Peek32(object + kEntriesField) + row * 257 + 256); }
 };
+
+TEST_F(ToggleListTest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    for (bool toggles : {false, true}) {
+        SCOPED_TRACE(toggles);
+        toggles ? CreateToggles() : CreateOptions();
+        const u32 width = Peek8(Slot(id) + kSlotWidth);
+        toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF}, 3);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+    }
+}
 
 TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     Put8(kAttributes + 2, 1); // row 2 cannot be flipped or confirmed

@@ -169,6 +169,14 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
 
 // The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
 // each leaving the other coordinate as it was.
+TEST_F(MenuATest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    Open(MenuAOpenStrings_routine);
+    const u32 width = Peek8(Slot(id) + kSlotWidth);
+    Open(MenuAOpenStrings_routine, kFlags, Template(2, 2, 0, 3, 0, -1, 0, 0, kScratch));
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+}
+
 TEST_F(MenuATest, TheEdgeFlagsAnchorTheWindowAtItsCorner) {
     struct Case {
         u32 flags;
