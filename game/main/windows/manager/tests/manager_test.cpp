@@ -171,6 +171,10 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     PlantDistinct(content, 128, 5);
     Put8(e + kEntryActive, 0);
     Put8(e + kEntryNext, 0x33);
+    // Requests B and C together, each clearing its own byte; the dirty bytes' neighbours kept.
+    Put8(kGlobals + kGlobPaletteReqC, 0x80);
+    Put8(kPaletteBufs + 0x20 + kPaletteBufDirty + 1, 0x5A);
+    Put8(kPaletteBufs + 0x40 + kPaletteBufDirty + 1, 0x5B);
     callLog.calls.clear();
     MemoryWatch full = WatchMemory();
     Call(WindowManagerUpdate_routine, {1});
@@ -187,6 +191,7 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
          At8(e + kEntryNext, 0xFE),
          // Palette request B, the content whole, the swap, the layer-1 map marked.
          At8(kGlobals + kGlobPaletteReqB, 0), At8(kPaletteBufs + 0x20 + kPaletteBufDirty, 1),
+         At8(kGlobals + kGlobPaletteReqC, 0), At8(kPaletteBufs + 0x40 + kPaletteBufDirty, 1),
          At32(s + kSlotSource, content + 128), At32(s + kSlotDest, dest + 128), At32(s + kSlotPending, 0),
          At16(kBufIndex, 1), At8(kDirty + kDirtyLayer1, 0), At8(kMapRecords + 0x40 + kBgMapDirty, 1)});
     ExpectCallsTo(ObjRecSetup_routine, {{kCursorObjSub, 0, 0, 124, 14, 4, 1, 1}});
