@@ -147,6 +147,7 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     Put8(kGlobals + kGlobPaletteReqB, 1);
     Plant32(Slot(id) + kSlotPending, 128);
     Put8(kBufDirty, 1);
+    Put8(kDirty + kDirtyFull + 1, 0x85); // beside the full mark: kept
     callLog.calls.clear();
     MemoryWatch light = WatchMemory();
     Call(WindowManagerUpdate_routine, {0});
@@ -170,6 +171,7 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     const u32 content = Peek32(s + kSlotContent), dest = Peek32(s + kSlotDest);
     PlantDistinct(content, 128, 5);
     Put8(e + kEntryActive, 0);
+    Put8(e + kEntryActive + 1, 0x5C); // beside the active byte: kept
     Put8(e + kEntryNext, 0x33);
     // Requests B and C together, each clearing its own byte; the dirty bytes' neighbours kept.
     Put8(kGlobals + kGlobPaletteReqC, 0x80);
