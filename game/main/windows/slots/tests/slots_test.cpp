@@ -180,6 +180,7 @@ TEST_F(WindowSlotsTest, CloseGivesTheTilesBackFromTheTopAndFreesTheSlot) {
          {5, 0, 19},
          26},
         {"its own run is not counted", false, 4, 50, {{3, 2, 1, 10, 2, 2}}, {4, 3}, 14},
+        {"a run past tile 255", false, 4, 50, {{3, 2, 1, 0x1F0, 4, 5}}, {4, 3}, 0x204},
         {"released", true, 4, 50, {{3, 2, 1, 10, 2, 2}}, {3, 4}, 0},
     };
     for (const Case& c : cases) {
