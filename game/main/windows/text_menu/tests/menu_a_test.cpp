@@ -254,7 +254,7 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     // A cancel from outside is taken while waiting for input, highlighting or just ended: the outcome
     // cancelled with no end keys, the slot's result, closing.
     Open(MenuAOpenStrings_routine);
-    for (u32 state = 0; state <= 10; state++) {
+    for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x10004u}) { // the state is the whole word
         SCOPED_TRACE(state);
         Plant32(object + kStateF, state);
         Put8(object + kStateF + 4, 0x77);
