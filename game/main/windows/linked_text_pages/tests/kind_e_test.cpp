@@ -267,6 +267,10 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
+    // Only the whole word 8 is closed.
+    Plant32(object + kStateF, 0x10008);
+    EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 1u);
+    Plant32(object + kStateF, 8);
     {
         // Closed, its frames do nothing.
         const size_t calls = callLog.calls.size();
