@@ -164,6 +164,12 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
         Plant32(object + kRightEdge, 0x5A5A5A5A);
         CallChanging(MenuDSetRightEdge_routine, {id, e.set}, {At32(object + kRightEdge, e.stored)});
     }
+    // A caller's height stays beside a measured width; a given width above 0x7F is unsigned.
+    Create(kFlags, 4, 4, 0, Template(2, 2, 0, 3, 0, -1, 0, 0, kScratch));
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+    Create(kFlags, 4, 4, 0, Template(2, 2, 0x81, 3, 0, -1, 0, 0, kScratch));
+    EXPECT_EQ(Peek32(object + kRightEdge), 0x81u * 8u - 1u);
 }
 
 TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {

@@ -71,6 +71,8 @@ const DrawCase kDrawCases[] = {
     {"no border",                              {10, 10, 3, 3, 0x0040},     false, -1},
     {"mirrored rows run right to left",        {5, 5, 3, 2, 0x0040, true}, true,  -1},
     {"rows past 31 wrap to row 0",             {12, 30, 2, 4, 0x03FE},     false, -1},
+    {"a first cell with a palette bank",       {8, 8, 3, 2, 0x9123},       true,  -1},
+    {"mirrored across a high byte",            {8, 8, 3, 2, 0xA1FE, true}, false, -1},
 };
 // clang-format on
 
@@ -93,7 +95,7 @@ TEST_F(WindowCellsTest, LayerCellsMatchThePainter) {
             Cells(changes, kMapCells + 0x800 * layer, expected);
             changes.push_back(At8(kDirty + (layer == 1 ? kDirtyLayer1 : kDirtyLayer2), 1));
             watch.ExpectChanges(changes);
-            if (c.w.mirrored) {
+            if (c.w.mirrored && c.w.first == 0x40) {
                 // First cell 0x40 and width 3 give 0x442, 0x441, 0x440.
                 EXPECT_EQ(MapCell(layer, 5, 5), 0x0442u);
                 EXPECT_EQ(MapCell(layer, 6, 5), 0x0441u);
@@ -112,7 +114,8 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
         {{0, 0, 4, 3, 0x10}, {0, 0, 5, 4}},
         {{29, 22, 3, 2, 0x20}, {28, 21, 4, 4}},
         {{5, 29, 2, 5, 0x30, true}, {4, 28, 4, 4}},
-        {{27, 19, 4, 4, 0x50}, {26, 18, 6, 6}}, // the ring's last column and screen row, unclipped
+        {{27, 19, 4, 4, 0x50}, {26, 18, 6, 6}},     // the ring's last column and screen row, unclipped
+        {{8, 8, 3, 2, 0x91FE, true}, {7, 7, 5, 4}}, // a palette bank, mirrored across a high byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w.x);

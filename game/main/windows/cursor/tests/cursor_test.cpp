@@ -336,7 +336,10 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         ticks.clear();
         callLog.calls.clear();
         // One frame whole: the blink count (a steady cursor keeps none), the object's place as last
-        // written, its parameter flag set and cleared again.
+        // written over an old one with high bytes, its parameter flag set and cleared again in a flags
+        // halfword with a high byte and its top bit.
+        PlantDistinct(kCursorObjMain, 32, 20 + m.mode);
+        Put16(kCursorObjMain + kObjRecFlags, 0xC381);
         MemoryWatch watch = WatchMemory();
         Call(WindowCursorStateDraw_routine, {kState});
         std::vector<ChangedBytes> rows = {fentest::At16(kCursorObjMain + kObjRecX, m.points.back().first),

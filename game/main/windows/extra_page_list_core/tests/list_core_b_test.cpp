@@ -170,6 +170,8 @@ TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
         {"a middle page keeps its cursor", kFlagPaged, 25, 1, 7, 0, 3, 1, 10, 7},
         {"a cursor past the page's rows", kFlagPaged, 30, 0, 12, 0, 3, 0, 10, 9},
         {"the extra page: one row, cursor 0", kFlagPaged, 25, 9, 6, 1, 4, 3, 1, 0},
+        {"a count past a halfword", kFlagPaged, 0x10005, 6553, 3, 0, 6555, 6553, 10, 3},
+        {"a page word past a halfword", kFlagPaged, 25, 0x10000, 2, 0, 3, 2, 5, 2},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -262,6 +264,10 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
         {&ListCoreBPageBack10_routine, 30, 25, 15},
         {&ListCoreBPageFwd10_routine, 30, 25, 29}, {&ListCoreBPageFwd10_routine, 30, 29, 29},
         {&ListCoreBPageFwd10_routine, 30, 3, 13},
+        // Page words past a halfword.
+        {&ListCoreBPageNext_routine, 0x10004, 3, 4},         {&ListCoreBPageNext_routine, 0x20000, 0x1FFFF, 0},
+        {&ListCoreBPagePrev_routine, 0x10004, 0, 0x10003},   {&ListCoreBPagePrev_routine, 4, 0x10002, 0x10001},
+        {&ListCoreBPageFwd10_routine, 0x10000, 0xFFF0, 0xFFFA}, {&ListCoreBPageBack10_routine, 0x20000, 0x10005, 0xFFFB},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -34,7 +34,7 @@ protected:
     }
     // The same, whole: the round robin's index, the entry live with fresh parameters (the initialiser's
     // defaults, checked by its own tests and by the table's reset) and the rectangle's fields.
-    void AddChanging(u32 intensity, u32 step, u32 x, u32 entry, u32 width = 144) {
+    void AddChanging(u32 intensity, u32 step, u32 x, u32 entry, u32 width = 144, u32 y = 20, u32 height = 16) {
         std::vector<u8> params(kGfxSize, 0); // the initialiser's record: scales 4096, priority 64, colour white
         params[17] = params[19] = 0x10;
         params[kGfxPriority] = 64;
@@ -42,11 +42,11 @@ protected:
         params[kGfxMode] = 2;
         for (u32 i = 0; i < 4; i++) params[kGfxColour + i] = i < 3 ? i + 1 : intensity;
         for (auto [off, v] :
-             {std::pair<u32, u32>{kGfxX, x}, {kGfxY, 20}, {kGfxWidth, width}, {kGfxHeight, 16}, {kGfxPriority, 8}})
+             {std::pair<u32, u32>{kGfxX, x}, {kGfxY, y}, {kGfxWidth, width}, {kGfxHeight, height}, {kGfxPriority, 8}})
             params[off] = v & 0xFF, params[off + 1] = v >> 8;
         Put8(kBytes, 1), Put8(kBytes + 1, 2), Put8(kBytes + 2, 3), Put8(kBytes + 3, intensity);
         MemoryWatch watch = WatchMemory();
-        Call(FadeBoxAdd_routine, {x, 20, width, 16}, {kBytes, step});
+        Call(FadeBoxAdd_routine, {x, y, width, height}, {kBytes, step});
         watch.ExpectChanges({fentest::At16(Table() + 576, entry), fentest::At8(Entry(entry), 1),
                              fentest::ChangedBytes{Entry(entry) + 4, params},
                              fentest::At16(Entry(entry) + 68, step & 0xFFFF)});
@@ -140,8 +140,14 @@ TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden
     for (int frame = 1; frame <= 40; frame++)
         if ((frame & 16) == 0) blink.push_back(frame);
     EXPECT_EQ(ticks(40), blink);
-    // Shown again mid-blink: visible at once.
-    Call(PointerSpriteShow_routine, {5, 6, 1});
+    // The count is a whole word: past 0xFFFF it goes on counting, bit 4 of it still the blink.
+    Plant32(kPointerBlink + 4, 0x0001FFFF);
+    EXPECT_EQ(ticks(1), (std::vector<int>{1}));
+    Plant32(kPointerBlink + 4, 0x0002000F);
+    EXPECT_TRUE(ticks(1).empty());
+    // Shown again mid-blink: visible at once; the blink byte is any non-zero byte.
+    Call(PointerSpriteShow_routine, {5, 6, 0x180});
+    EXPECT_EQ(Peek8(kPointerBlink), 0x80u);
     EXPECT_EQ(ticks(3), (std::vector<int>{1, 2, 3}));
     // Hiding clears the blink; a later show with blink 0 is steady.
     Call(PointerSpriteHide_routine, {});
@@ -167,8 +173,9 @@ TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
     ExpectCallsTo(MemAlloc_routine, {{1160, 0}});
     AddChanging(255, 64, 10, 1); // the first goes to entry 1
     AddChanging(64, 64, 11, 2);  // at its step (0 left): one frame
-    // Step 0: stays; the screen's whole width and an x left of it, each a whole halfword.
-    AddChanging(90, 0, static_cast<u32>(-12), 3, 256);
+    // Step 0: stays; the screen's whole width, an x left of it, a y above it and a height past it, each a
+    // whole halfword.
+    AddChanging(90, 0, static_cast<u32>(-12), 3, 256, static_cast<u32>(-20), 0x120);
     std::vector<std::vector<u32>> frames;
     StepChanging({{1, 191}, {2, 0}, {3, 90}});
     frames.push_back(Drawn());

@@ -57,8 +57,9 @@ protected:
 };
 
 TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
-    Plant32(kParams + kParInitial, 7);
-    const std::vector<u32> values = {5, 7, 3, 7};
+    // Values are whole words: the initial one matches only the rows with its upper half.
+    Plant32(kParams + kParInitial, 0x10007);
+    const std::vector<u32> values = {5, 0x10007, 7, 0x10007};
     // Text ids are unsigned halfwords, one with its low byte 0: none of them ends the rows.
     const u32 ids[] = {101, 0x8300, 0x1203, 104};
     for (u32 i = 0; i < 4; i++) {
@@ -66,7 +67,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
         Plant32(kDescs + 8 * i + 4, values[i]);
     }
     Put16(kDescs + 32, 0);
-    Plant32(kDescs + 36, 99);
+    Plant32(kDescs + 36, 0x20063);
     const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0x12345678, 0, kScratch);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
@@ -80,7 +81,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     for (u32 i = 0; i < 5; i++) {
         const std::string text = i < 4 ? "T" + std::to_string(ids[i]) : "";
         for (u32 k = 0; k <= text.size(); k++) image[i * kEntrySizeItem + k] = k < text.size() ? text[k] : 0;
-        const u32 value = i < 4 ? values[i] : 99;
+        const u32 value = i < 4 ? values[i] : 0x20063;
         for (u32 k = 0; k < 4; k++) image[i * kEntrySizeItem + kEntryValue + k] = static_cast<u8>(value >> (8 * k));
     }
     ASSERT_EQ(object, entries + size + 0x20);
@@ -103,7 +104,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     ExpectCallsTo(TextFormatById_routine, formats);
     ExpectCallsTo(MemAlloc_routine, {{size, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF)), "T101");
-    EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 4 * 260 + 256), 99u) << "the terminator's value";
+    EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 4 * 260 + 256), 0x20063u) << "the terminator's value";
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(Peek32(list + kListCursor), 3u);
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u) << "rows per page 0: all rows";
@@ -133,6 +134,14 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), kIndexRoutine);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 30u - Peek8(Slot(id) + kSlotWidth));
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
+}
+
+TEST_F(MenuBTest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    Create();
+    const u32 width = Peek8(Slot(id) + kSlotWidth);
+    Create(kFlags, 4, 0, {}, Template(2, 2, 0, 3, 0, -1, 0x12345678, 0, kScratch));
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
 }
 
 TEST_F(MenuBTest, AnEmptyListHasNoRowsAndCancelsWithTheTerminatorsValue) {

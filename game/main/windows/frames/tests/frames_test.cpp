@@ -78,16 +78,31 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
         EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0x00100100u | 1u << 17);
     }
-    // Position and size bytes are unsigned: each with its top bit set.
-    SetUp();
-    const u32 id = Create(2, 3, 10, 4, 0, -4);
-    Put8(Slot(id) + kSlotX, 0x90);
-    Put8(Slot(id) + kSlotY, 0x85);
-    Put8(Slot(id) + kSlotWidth, 0x81);
-    Put8(Slot(id) + kSlotHeight, 0x82);
-    Call(WindowShow_routine, {id, 0});
-    EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), (std::vector<s16>{0x480, 0x428, 0x408, 0x410}));
-    EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), (std::vector<s16>{0x478, 0x420, 0x418, 0x420}));
+    // Position and size bytes are unsigned: each with its top bit set. The framed back panel's edge moves
+    // across a high byte (0x400 - 1), and hiding clears every halfword whole.
+    struct Big {
+        s32 style;
+        std::vector<s16> back;
+    };
+    for (const Big& c : {Big{-4, {0x400, 0x400, 0x408, 0x410}}, Big{-1, {0x3FF, 0x3FE, 0x40A, 0x416}}}) {
+        SCOPED_TRACE(c.style);
+        SetUp();
+        const u32 id = Create(2, 3, 10, 4, 0, c.style);
+        const u32 s = Slot(id);
+        Put8(s + kSlotX, 0x80);
+        Put8(s + kSlotY, 0x80);
+        Put8(s + kSlotWidth, 0x81);
+        Put8(s + kSlotHeight, 0x82);
+        Call(WindowShow_routine, {id, 0});
+        EXPECT_EQ(Rect(s + kSlotBackPanel), c.back);
+        EXPECT_EQ(Rect(s + kSlotFramePanel), (std::vector<s16>{0x3F8, 0x3F8, 0x418, 0x420}));
+        MemoryWatch hide = WatchMemory();
+        EXPECT_EQ(Call(WindowSetShown_routine, {id, 0}).r0, 1u);
+        hide.ExpectChanges(RectRows(s + kSlotBackPanel, {0, 0, 0, 0}) + RectRows(s + kSlotFramePanel, {0, 0, 0, 0}) +
+                           std::vector{At8(s + kSlotState, kSlotStateHidden), At32(s + kSlotCursor + kReqMode, 0),
+                                       At8(s + kSlotCursor + kReqChanged, 0), At8(s + kSlotCursor + kReqArrowOn, 0),
+                                       At8(s + kSlotCursor + kReqArrowBack, 0)});
+    }
 }
 
 TEST_F(WindowFramesTest, HidingALayer0WindowClearsItsPanelsCursorAndCells) {

@@ -133,6 +133,16 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     EXPECT_EQ(Peek32(object + 408), kTextRoutine);
 }
 
+TEST_F(MenuCTest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    Create();
+    const u32 width = Peek8(Slot(id) + kSlotWidth);
+    id = Call(MenuCCreate_routine, {Template(2, 2, 0, 3, 0, -1, 0, 0, kScratch), kFlags, kParams, kTextRoutine},
+              {4, 4})
+             .r0;
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+}
+
 TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Create();
     Frame();

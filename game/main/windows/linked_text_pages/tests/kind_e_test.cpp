@@ -267,6 +267,10 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
+    // Only the whole word 8 is closed.
+    Plant32(object + kStateF, 0x10008);
+    EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 1u);
+    Plant32(object + kStateF, 8);
     {
         // Closed, its frames do nothing.
         const size_t calls = callLog.calls.size();
@@ -286,7 +290,8 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
 }
 
 TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
-    book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, 20, 80, 30}};
+    // The second link's box starts above the list's top: its words are signed.
+    book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, -4, 80, 30}};
     CreateOne(500);
     Frame();
     const u32 list = object + kObjList;
@@ -340,7 +345,7 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     EXPECT_EQ(Peek32(Entry(0) + 8), 1u);
     ExpectCallsTo(ListCoreMarkRect_routine, {{list, 0}}); // (core, no rectangle)
     // The chosen link's box in the selection colour: (window, left, top, width; height, colour).
-    ExpectCallsTo(TextFillRectTransparent_routine, {{id, 50, 20, 30, 10, 46}});
+    ExpectCallsTo(TextFillRectTransparent_routine, {{id, 50, static_cast<u32>(-4), 30, 34, 46}});
     // The highlight runs out before the followed text is prepared.
     for (int i = 0; i < 6 && Peek32(object + kStateF) == 2; i++) Frame();
     EXPECT_EQ(Peek32(object + kBodyIdF), 650u);

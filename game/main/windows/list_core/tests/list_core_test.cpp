@@ -258,6 +258,9 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         // Rows on the page and limits are signed: negative ones count as none.
         {&ListCoreCursorDownWrap_routine, 0xFFFFFFFF, 2, 0, 0}, {&ListCoreCursorUpWrap_routine, 0x80000000, 1, 0, 0},
         {&ListCoreCursorUpClamp_routine, 3, 3, 0xFFFFFFFF, 0}, {&ListCoreCursorDownClamp_routine, 3, 1, 0x80000000, 0},
+        // Cursor words past a halfword.
+        {&ListCoreCursorUpClamp_routine, 3, 0x10000, 5, 0xFFFF}, {&ListCoreCursorDownClamp_routine, 3, 0x10000, 0x20000, 0x10001},
+        {&ListCoreCursorUpClamp_routine, 3, 0x10003, 0, 0},      {&ListCoreCursorDownClamp_routine, 3, 0x10003, 0, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -284,6 +287,11 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
             {At32(kCore + kListCursor, static_cast<u32>(expected)), At8(kCore + kListCursorMoved, 1)});
         watch.ExpectStores({{kCore + kListCursorMoved, 1, 1}, {kCore + kListCursor, 4, static_cast<u32>(expected)}});
     }
+    // The page's rows are a whole word.
+    Plant32(kCore + kListRowsOnPage, 0x10003);
+    MemoryWatch rows = WatchMemory();
+    Call(ListCoreCursorFromTouch_routine, {kCore, 9, 7});
+    rows.ExpectChanges({At32(kCore + kListCursor, 0x10002), At8(kCore + kListCursorMoved, 1)});
 }
 
 TEST_F(ListCoreTest, MarksStartWithOrWithoutAnArea) {

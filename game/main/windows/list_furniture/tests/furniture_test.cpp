@@ -384,11 +384,11 @@ TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
                       {fills[0].r0, fills[0].r1, fills[0].r2, fills[0].r3, fills[0].stack[0], fills[0].stack[1]}),
                   std::vector<u32>({kId, 0, 14, 80, 12, 37}));
     }
-    // The cursor memory keeps a byte.
+    // The cursor memory keeps a byte, unsigned.
     MemoryWatch memory = WatchMemory();
-    Call(MenuCursorMemorySet_routine, {18, 0x1234});
-    EXPECT_EQ(Call(MenuCursorMemoryGet_routine, {18}).r0, 0x34u);
-    memory.ExpectStores({{kMemory + 18, 1, 0x34}});
+    Call(MenuCursorMemorySet_routine, {18, 0x12B4});
+    EXPECT_EQ(Call(MenuCursorMemoryGet_routine, {18}).r0, 0xB4u);
+    memory.ExpectStores({{kMemory + 18, 1, 0xB4}});
     // The empty stub touches nothing and calls nothing.
     callLog.calls.clear();
     CallChanging(WindowEmptyStub_routine, {}, {});

@@ -431,13 +431,14 @@ TEST_F(ListWindowTest, Accessors) {
                     {WindowCursorSetPos_routine.address, {id, obj + kLwCore, 4, static_cast<u32>(-3), 20}}});
     fentest::callLog.calls.clear();
     fentest::MemoryWatch mark2 = WatchMemory();
-    const u32 m1 = static_cast<u32>(-1), m3 = static_cast<u32>(-3), m4 = static_cast<u32>(-4),
-              m5 = static_cast<u32>(-5);
+    // Negative points whose high bytes are not the sign of their low ones.
+    const u32 m1 = static_cast<u32>(-300), m3 = static_cast<u32>(-0x203), m4 = static_cast<u32>(-0x104),
+              m5 = static_cast<u32>(-0x1F0);
     EXPECT_EQ(Call(WinKindISetMark2_routine, {id, 6, m1, m5}, {m3, m4}).r0, 0x5A2u);
-    mark2.ExpectStores({{obj + kLwMarkX, 2, 0xFFFF},
-                        {obj + kLwMarkY, 2, 0xFFFB},
-                        {obj + kLwMarkX2, 2, 0xFFFD},
-                        {obj + kLwMarkY2, 2, 0xFFFC}});
+    mark2.ExpectStores({{obj + kLwMarkX, 2, 0xFED4},
+                        {obj + kLwMarkY, 2, 0xFE10},
+                        {obj + kLwMarkX2, 2, 0xFDFD},
+                        {obj + kLwMarkY2, 2, 0xFEFC}});
     ExpectCallList({{SlotObjectById_routine.address, {id}},
                     {WindowCursorSetPos4_routine.address, {id, obj + kLwCore, 6, m1, m5, m3, m4}}});
     // A second marker position draws both in the handler.

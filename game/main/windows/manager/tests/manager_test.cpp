@@ -147,6 +147,7 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     Put8(kGlobals + kGlobPaletteReqB, 1);
     Plant32(Slot(id) + kSlotPending, 128);
     Put8(kBufDirty, 1);
+    Put8(kDirty + kDirtyFull + 1, 0x85); // beside the full mark: kept
     callLog.calls.clear();
     MemoryWatch light = WatchMemory();
     Call(WindowManagerUpdate_routine, {0});
@@ -170,7 +171,16 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     const u32 content = Peek32(s + kSlotContent), dest = Peek32(s + kSlotDest);
     PlantDistinct(content, 128, 5);
     Put8(e + kEntryActive, 0);
+    Put8(e + kEntryActive + 1, 0x5C); // beside the active byte: kept
     Put8(e + kEntryNext, 0x33);
+    // Requests B and C together, each clearing its own byte; the dirty bytes' neighbours kept.
+    Put8(kGlobals + kGlobPaletteReqC, 0x80);
+    Put8(kPaletteBufs + 0x20 + kPaletteBufDirty + 1, 0x5A);
+    Put8(kPaletteBufs + 0x40 + kPaletteBufDirty + 1, 0x5B);
+    // Both maps marked, the bytes beside their marks kept.
+    Put8(kDirty + kDirtyLayer2, 1);
+    Put8(kDirty + kDirtyTranslucent, 0x81);
+    Put8(kDirty + 2, 0x82);
     callLog.calls.clear();
     MemoryWatch full = WatchMemory();
     Call(WindowManagerUpdate_routine, {1});
@@ -187,8 +197,10 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
          At8(e + kEntryNext, 0xFE),
          // Palette request B, the content whole, the swap, the layer-1 map marked.
          At8(kGlobals + kGlobPaletteReqB, 0), At8(kPaletteBufs + 0x20 + kPaletteBufDirty, 1),
+         At8(kGlobals + kGlobPaletteReqC, 0), At8(kPaletteBufs + 0x40 + kPaletteBufDirty, 1),
          At32(s + kSlotSource, content + 128), At32(s + kSlotDest, dest + 128), At32(s + kSlotPending, 0),
-         At16(kBufIndex, 1), At8(kDirty + kDirtyLayer1, 0), At8(kMapRecords + 0x40 + kBgMapDirty, 1)});
+         At16(kBufIndex, 1), At8(kDirty + kDirtyLayer1, 0), At8(kMapRecords + 0x40 + kBgMapDirty, 1),
+         At8(kDirty + kDirtyLayer2, 0), At8(kMapRecords + 0x80 + kBgMapDirty, 1)});
     ExpectCallsTo(ObjRecSetup_routine, {{kCursorObjSub, 0, 0, 124, 14, 4, 1, 1}});
     ExpectCallsTo(ObjRecTick_routine, {{kCursorObjSub}, {kPointerObj}}); // the pointer ticks every frame
     EXPECT_EQ(Bytes(dest, 128), Bytes(content, 128));

@@ -49,6 +49,8 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
         {0, 100, 0, 5, 5, 0, 0, 13, 9, 5},                       // 5 * 14 = 70 -> 9 tiles
         {kFlagTitle, 20, 90, 3, 8, 0, 12, 12, 7, 3},             // rows lowered to the count; 42 + 12
         {kFlagTitle, 20, 90, 3, 0x10008, 0, 12, 12, 7, 3},       // lowered as the word it is
+        {kFlagTitle, 20, 90, 0x10003, 8, 0, 12, 12, 16, 8},      // a count word above the rows: kept
+        {kFlagNoRowLimit, 0, 0, 3, 0x10001, 0, 0, 0, 114690, 0x10001}, // (0x10001 * 14 + 7) / 8
         {kFlagNoRowLimit | kFlagFooter, 0, 0, 3, 8, 0, 0, 1, 16, 8}, // footer 4 + 0: 112 + 16
         {kFlagRowHeight, 9, 0, 4, 4, 11, 0, 2, 6, 4},            // 44 -> 6
         {kFlagFooter | kFlagCancel | kFlagFooterA, 10, 0, 1, 1, 0, 0, 5, 4, 1}, // footer 40

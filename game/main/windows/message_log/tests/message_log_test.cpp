@@ -203,7 +203,7 @@ TEST_F(MessageLogTest, TheRingHoldsThreeWaitingLinesAndWraps) {
 
 TEST_F(MessageLogTest, ALineKeepsThePrinterOnlyWhilePrintingOrScrolling) {
     Create();
-    for (u32 state = 0; state <= 5; state++) {
+    for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 0x10002u}) { // the state is the whole word
         SCOPED_TRACE(state);
         fentest::callLog.calls.clear();
         Plant32(obj + kLogState, state);
@@ -362,9 +362,9 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
         u32 state, result, after;
         bool resets, scrolling;
     };
-    const Case cases[] = {{0, 0, 0, true, false}, {1, 5, 5, false, false}, {2, 4, 4, false, false},
-                          {3, 4, 4, false, true}, {4, 4, 4, false, false}, {5, 5, 5, false, false},
-                          {6, 0, 6, true, false}};
+    const Case cases[] = {{0, 0, 0, true, false}, {1, 5, 5, false, false},           {2, 4, 4, false, false},
+                          {3, 4, 4, false, true}, {4, 4, 4, false, false},           {5, 5, 5, false, false},
+                          {6, 0, 6, true, false}, {0x10003, 0, 0x10003, true, false}}; // whole words
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kLogState, c.state);

@@ -40,20 +40,22 @@ protected:
     }
 
     // Rows: four values from a list; two of that list; 0..9; 0..2.
-    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}) {
+    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}, u32 height = 0) {
         // Value text ids are halfwords: these have a high byte.
         for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 4 ? 0x301 + i : 0);
         struct Item {
             u32 label, count, values;
         };
-        const Item items[] = {{101, 0, kValueTexts}, {102, 2, kValueTexts}, {103, 10, 0}, {104, 3, 0}, {0, 0, 0}};
+        // Label ids are halfwords too: each has a high byte.
+        const Item items[] = {
+            {0x101, 0, kValueTexts}, {0x102, 2, kValueTexts}, {0x103, 10, 0}, {0x104, 3, 0}, {0, 0, 0}};
         for (u32 i = 0; i < 5; i++) {
             Put16(kItems + 12 * i, items[i].label);
             Plant32(kItems + 12 * i + 4, items[i].count);
             Plant32(kItems + 12 * i + 8, items[i].values);
         }
         for (u32 i = 0; i < start.size(); i++) Plant32(kValues + 4 * i, start[i]);
-        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 tpl = Template(2, 2, 0, height, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
         fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
@@ -67,7 +69,7 @@ protected:
         // Each row's label, value count and start value, and the terminator's empty label and count.
         const u32 counts[] = {4, 2, 10, 3};
         for (u32 i = 0; i < 4; i++) {
-            const std::string label = "T" + std::to_string(101 + i);
+            const std::string label = "T" + std::to_string(0x101 + i);
             const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
             const bool taken = (flags & kFlagInitial) && v < counts[i];
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
@@ -113,13 +115,13 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     // 5 is beyond 2 values and -1 below 0: both start at 0.
     for (const Row r : {Row{0, 4, 3}, Row{1, 2, 0}, Row{2, 10, 7}, Row{3, 3, 0}}) {
         SCOPED_TRACE(r.row);
-        EXPECT_EQ(GuestText(Entry(r.row)), "T" + std::to_string(101 + r.row));
+        EXPECT_EQ(GuestText(Entry(r.row)), "T" + std::to_string(0x101 + r.row));
         EXPECT_EQ(static_cast<s32>(Peek32(Entry(r.row) + 260)), r.count);
         EXPECT_EQ(Value(r.row), r.value);
     }
     EXPECT_EQ(Peek8(Entry(4)), 0u) << "terminator";
     EXPECT_EQ(Peek32(Entry(4) + 260), 0u);
-    // Labels "T10x" 24 pixels; values 24 pixels, raised to 48 by the numeric rows.
+    // Labels "T257".."T260" 24 pixels; values 24 pixels, raised to 48 by the numeric rows.
     EXPECT_EQ(Peek32(object + 424), 24u);
     EXPECT_EQ(Peek32(object + 428), 52u);
     EXPECT_EQ(Peek32(object + 432), 45u);
@@ -137,7 +139,7 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     // The widest label is a signed maximum: a negative width is never the widest.
     Fake(Veneer265a8_routine.address, [](u32* r) {
         const std::string text = GuestText(r[0]);
-        return text == "T102" ? static_cast<u32>(-8) : static_cast<u32>(6 * text.size());
+        return text == "T258" ? static_cast<u32>(-8) : static_cast<u32>(6 * text.size());
     });
     CreateOptions();
     EXPECT_EQ(Peek32(object + 424), 24u);
@@ -230,7 +232,7 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
         SCOPED_TRACE(row);
         const Drawn &label = rows[2 * row], &value = rows[2 * row + 1];
         const s32 y = static_cast<s32>(Peek32(list + kListRow0Y) + 14 * row);
-        EXPECT_EQ(label.text, "T" + std::to_string(101 + row));
+        EXPECT_EQ(label.text, "T" + std::to_string(0x101 + row));
         EXPECT_EQ(label.x, 13);
         EXPECT_EQ(label.y, y);
         EXPECT_EQ(label.style, row == 1 ? 66u : 68u);
@@ -347,13 +349,13 @@ TEST_F(OptionListTest, ADisplayOnlyListFinishesWithItsFirstDraw) {
 
 class ToggleListTest : public OptionListTest {
 protected:
-    u32 CreateToggles(u32 flags = kFlags) {
-        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? 101 + i : 0);
+    u32 CreateToggles(u32 flags = kFlags, u32 height = 0) {
+        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? 0x101 + i : 0); // ids with a high byte
         Put8(kValues, 0);
         Put8(kValues + 1, 5);
         Put8(kValues + 2, 0);
         Put8(kValues + 3, 0xEE);
-        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 tpl = Template(2, 2, 0, height, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
@@ -370,7 +372,7 @@ protected:
                                                                       {entries, kHeapBase + 0x10000}});
         const u8 states[] = {0, 5, 0};
         for (u32 i = 0; i < 3; i++) {
-            const std::string label = "T" + std::to_string(101 + i);
+            const std::string label = "T" + std::to_string(0x101 + i);
             const u32 e = entries + i * 257;
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
                                       fentest::At8(e + label.size(), 0),
@@ -382,6 +384,17 @@ protected:
     }
     u32 State(u32 row) { return Peek8(Peek32(object + kEntriesField) + row * 257 + 256); }
 };
+
+TEST_F(ToggleListTest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    for (bool toggles : {false, true}) {
+        SCOPED_TRACE(toggles);
+        toggles ? CreateToggles() : CreateOptions();
+        const u32 width = Peek8(Slot(id) + kSlotWidth);
+        toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF}, 3);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+    }
+}
 
 TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     Put8(kAttributes + 2, 1); // row 2 cannot be flipped or confirmed

@@ -133,8 +133,11 @@ TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
     struct Case {
         u32 state, afterA, afterB, resultB;
     };
-    const Case cases[] = {{0, 0, 0, 0}, {1, 5, 1, 0}, {2, 3, 2, 0}, {3, 4, 2, 1},  {4, 4, 4, 0},
-                          {5, 5, 5, 0}, {6, 6, 6, 0}, {7, 0, 7, 0}, {12, 0, 12, 0}};
+    const Case cases[] = {{0, 0, 0, 0},   {1, 5, 1, 0},
+                          {2, 3, 2, 0},   {3, 4, 2, 1},
+                          {4, 4, 4, 0},   {5, 5, 5, 0},
+                          {6, 6, 6, 0},   {7, 0, 7, 0},
+                          {12, 0, 12, 0}, {0x10003, 0, 0x10003, 0}}; // the state is the whole word
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         // Only the state word, in each direction; the query stores nothing.
@@ -148,6 +151,13 @@ TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
         EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, c.state == 7 ? 0u : 1u);
         b.ExpectChanges({fentest::At32(obj + kPanState, c.afterB)});
     }
+
+    // The handler, too, takes a state word with an upper half for none of its states.
+    Plant32(obj + kPanState, 0x10005);
+    fentest::callLog.calls.clear();
+    Frame();
+    EXPECT_EQ(State(), 0x10005u);
+    EXPECT_TRUE(CallsTo(WindowHide_routine.address).empty());
 
     // A redraw request draws again; a window without draw routines shows empty.
     Plant32(obj + kPanState, 3);

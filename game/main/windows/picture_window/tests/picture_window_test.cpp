@@ -196,7 +196,7 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     }
     EXPECT_TRUE(CallsTo(kLoad).empty());
     // Busy while opening or drawing only.
-    for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u}) {
+    for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 0x10001u}) { // the state is the whole word
         SCOPED_TRACE(state);
         Plant32(obj + kPicState, state);
         EXPECT_EQ(CallChanging(WinKindGIsBusy_routine, {id}, {}), state == 1 || state == 2 ? 1u : 0u);
@@ -209,6 +209,22 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     CallChanging(WinKindGSet_routine, {id},
                  {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()}});
     FrameChanging({});
+    // A show request the hidden window finds opens it, the result word whole and the close request
+    // beside the show request kept.
+    Put8(obj + kPicShowRequest, 1);
+    Put8(obj + kPicCloseRequest, 1);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
+    Wait(WindowOpenVeneerB_routine, 1);
+    FrameChanging(
+        {At8(obj + kPicShowRequest, 0), At32(obj + kPicState, 1), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
+    Put8(obj + kPicCloseRequest, 0);
+    Plant32(obj + kPicState, 0);
+
+    // A state word with an upper half is neither drawing nor shown: a descriptor opens the window.
+    Plant32(obj + kPicState, 0x10003);
+    Call(WinKindGUpdate_routine, {id, kDescA});
+    EXPECT_EQ(State(), 1u);
+    Plant32(obj + kPicState, 0);
 
     // Withdrawing a shown picture closes the window; a new descriptor during
     // the closing step turns it back to opening.

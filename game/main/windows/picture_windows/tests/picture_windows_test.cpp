@@ -156,6 +156,13 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
     ASSERT_EQ(pack.reads.size(), 2u);
     ExpectCallsTo(TextWindowSetPaletteRow_routine, {{id, pack.reads[1].first, (0x85 + 3) * 16}});
     ExpectCallsTo(TextWindowDrawImage_routine, {{id, pack.reads[1].first + 48, 0x85 + 3}});
+    // The same byte for the high rows, plus 17.
+    pack.reads.clear();
+    callLog.calls.clear();
+    const u32 high = Call(PictureWindowOpen_routine, {1, 2, 12, 7}, {static_cast<u32>(-2)}).r0;
+    ASSERT_EQ(pack.reads.size(), 2u);
+    ExpectCallsTo(TextWindowSetPaletteRow_routine, {{high, pack.reads[1].first, (0x85 + 17) * 16}});
+    ExpectCallsTo(TextWindowDrawImage_routine, {{high, pack.reads[1].first + 48, 0x85 + 17}});
 }
 
 TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {

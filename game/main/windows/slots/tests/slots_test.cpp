@@ -110,7 +110,8 @@ TEST_F(WindowSlotsTest, CreateRestartsTheTilesOfEmptyLayersOnly) {
         s32 busyLayer; // -1: none
         u32 first, tiles1;
     };
-    for (const Case c : {Case{-1, 1, 1}, Case{0, 40, 1}, Case{1, 1, 50}, Case{2, 1, 50}}) {
+    // Tile indexes past a byte, so that the restart stores the whole halfword.
+    for (const Case c : {Case{-1, 1, 1}, Case{0, 0x140, 1}, Case{1, 1, 0x150}, Case{2, 1, 0x150}}) {
         SCOPED_TRACE(c.busyLayer);
         SetUp();
         if (c.busyLayer >= 0) {
@@ -120,15 +121,15 @@ TEST_F(WindowSlotsTest, CreateRestartsTheTilesOfEmptyLayersOnly) {
         PlantDistinct(Slot(0), kSlotSize, 11);
         Put8(Slot(0) + kSlotState, kSlotStateFree);
         PlantDistinct(kEntries, kEntrySize, 12);
-        Put16(kGlobals + kGlobTileNext, 40);
-        Put16(kGlobals + kGlobTileNext + 2, 50);
+        Put16(kGlobals + kGlobTileNext, 0x140);
+        Put16(kGlobals + kGlobTileNext + 2, 0x150);
         Put16(kGlobals + kGlobTileNext + 4, 60);
         Template(1, 1, 2, 2, 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(WindowCreate_routine, {kScratch, 3}).r0, 0u);
         std::vector<fentest::ChangedBytes> rows = {At8(kGlobals + kGlobDepthHead, 0), At8(Slot(0) + kSlotNext, 0xFE),
                                                    At16(kGlobals + kGlobTileNext, c.first + 4)};
-        if (c.tiles1 != 50) rows.push_back(At16(kGlobals + kGlobTileNext + 2, c.tiles1));
+        if (c.tiles1 != 0x150) rows.push_back(At16(kGlobals + kGlobTileNext + 2, c.tiles1));
         watch.ExpectChanges(SlotBuilt(0, kScratch, 0, c.first, 4, c.first, kHeapBase, 3) + rows);
     }
 }
@@ -180,6 +181,7 @@ TEST_F(WindowSlotsTest, CloseGivesTheTilesBackFromTheTopAndFreesTheSlot) {
          {5, 0, 19},
          26},
         {"its own run is not counted", false, 4, 50, {{3, 2, 1, 10, 2, 2}}, {4, 3}, 14},
+        {"a run past tile 255", false, 4, 50, {{3, 2, 1, 0x1F0, 4, 5}}, {4, 3}, 0x204},
         {"released", true, 4, 50, {{3, 2, 1, 10, 2, 2}}, {3, 4}, 0},
     };
     for (const Case& c : cases) {

@@ -82,8 +82,8 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     Wait(WindowOpenVeneer_routine, 1);
     Wait(WindowHide_routine, 1);
     Script<kPrinterState>({0, 0, 16});
-    Script<kPrintStep>({1, 0});
-    constexpr u32 kSetting = 0x37; // the pending byte is a copy of the setting, whatever its value
+    Script<kPrintStep>({0x80, 0}); // busy is the step's answer as a byte
+    constexpr u32 kSetting = 0xB7; // the pending byte is a copy of the setting, whatever its value
     Put8(obj + kBoxHistory, kSetting);
     fentest::callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
@@ -102,7 +102,7 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     // clang-format off
     const Expect frames[] = {
         {1, 1, 0, kStatusChoosing},  // the window is still opening
-        {2, 1, 0, kStatusChoosing},  // open: the first printing step
+        {2, 0x80, 0, kStatusChoosing},  // open: the first printing step
         {2, 0, 1, kStatusChoosing},  // the printer stopped: recorded
         {3, 1, 1, kStatusChoosing},  // the printer's end of text
         {4, 1, 1, kStatusChoosing},
@@ -179,6 +179,40 @@ TEST_F(TextBoxTest, APrintIntoAnOpenBoxRecordsTheUnrecordedTextFirst) {
     EXPECT_EQ(history.size(), 2u) << "printed with the setting at 0: never recorded";
 }
 
+TEST_F(TextBoxTest, ATextEndedBeforeThePrinterStoppedKeepsItsPendingMark) {
+    // The printer reaches its end at the first printing step: the text is never recorded, and every busy
+    // store on the way to idle leaves the pending byte beside it alone.
+    Create();
+    Put8(obj + kBoxHistory, 0xB7);
+    Call(TextBoxPrintId_routine, {id, 0x11, 77, kParams});
+    Script<kPrinterState>({16});
+    struct Expect {
+        u32 state, busy, result;
+    };
+    const Expect frames[] = {
+        {3, 1, kStatusChoosing}, // opened and printing: the end of the text at once
+        {4, 1, kStatusChoosing}, // ended: closing
+        {0, 0, kStatusClosed},   // closed
+        {0, 0, kStatusClosed},   // idle, nothing to show
+    };
+    for (size_t i = 0; i < std::size(frames); i++) {
+        SCOPED_TRACE(i);
+        MemoryWatch frame = WatchMemory();
+        CallAt(TextBoxHandler_routine.address, {Slot(id)});
+        frame.ExpectChanges(
+            {fentest::At32(obj + kBoxState, frames[i].state), fentest::At8(obj + kBoxBusy, frames[i].busy),
+             fentest::At8(obj + kBoxHistoryPending, 0xB7), fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+    }
+    EXPECT_TRUE(history.empty());
+    // Any other state word, the upper half included, leaves the box alone.
+    Plant32(obj + kBoxState, 0x00010002);
+    fentest::callLog.calls.clear();
+    MemoryWatch other = WatchMemory();
+    CallAt(TextBoxHandler_routine.address, {Slot(id)});
+    other.ExpectUnchanged();
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
 TEST_F(TextBoxTest, StepRoutinesActByState) {
     Create();
     struct Case {
@@ -207,6 +241,7 @@ TEST_F(TextBoxTest, StepRoutinesActByState) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " state " << c.state);
         Plant32(obj + kBoxState, c.state);
         Put8(obj + kBoxBusy, 0x5A);
+        Put8(obj + kBoxHistoryPending, 0xC3); // the busy byte's neighbour keeps its mark
         fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {id});

@@ -169,6 +169,14 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
 
 // The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
 // each leaving the other coordinate as it was.
+TEST_F(MenuATest, ACallersHeightStaysBesideTheMeasuredWidth) {
+    Open(MenuAOpenStrings_routine);
+    const u32 width = Peek8(Slot(id) + kSlotWidth);
+    Open(MenuAOpenStrings_routine, kFlags, Template(2, 2, 0, 3, 0, -1, 0, 0, kScratch));
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+}
+
 TEST_F(MenuATest, TheEdgeFlagsAnchorTheWindowAtItsCorner) {
     struct Case {
         u32 flags;
@@ -246,7 +254,7 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     // A cancel from outside is taken while waiting for input, highlighting or just ended: the outcome
     // cancelled with no end keys, the slot's result, closing.
     Open(MenuAOpenStrings_routine);
-    for (u32 state = 0; state <= 10; state++) {
+    for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x10004u}) { // the state is the whole word
         SCOPED_TRACE(state);
         Plant32(object + kStateF, state);
         Put8(object + kStateF + 4, 0x77);
