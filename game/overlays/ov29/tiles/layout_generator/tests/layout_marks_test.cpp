@@ -158,6 +158,13 @@ TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) 
 
 TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     Floor(10, 10, 11, 11, 0);
+    // Beside it room floor that is no candidate: a fixed tile (a flag of the
+    // high byte) and a special-area tile; the candidate's top flag bit is no
+    // flag the test names.
+    Floor(11, 10, 13, 11, 0);
+    SetFlags(11, 10, Flags(11, 10) | kTfFixedTile);
+    SetFlags(12, 10, Flags(12, 10) | kTfSpecialArea);
+    SetFlags(10, 10, Flags(10, 10) | 0x8000);
     SetGen32(kLgsSecondaryKind, 2);
     SetMs8(kMsFloor, 0);
     SetMs8(kMsFloorLimit, 5);
