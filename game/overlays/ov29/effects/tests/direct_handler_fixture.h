@@ -59,6 +59,7 @@ public:
         Plant32(0x023152E0, 999);
         Fill(kEntry, 8, 0);
         Put8(kEntry + kEeFlags, 1);
+        Put8(kEntry + kEeUses, 3); // uses left, as a driver finds them: the halfword after the id is not 0
         user = Put(1);
         target = Put(5);
         d = Data(target);

@@ -100,7 +100,7 @@ TEST_F(UpkQueriesTest, HeldRecordFlagTestOfIdsFrom428) {
     } cases[] = {
         {false, 1, 428, true, 1},  {false, 1, kLimit, true, 1},      {false, 9, 430, true, 0},
         {false, 1, 427, false, 0}, {false, 1, kLimit + 1, false, 0}, {false, 0x10, 430, false, 0},
-        {true, 1, 430, false, 0},
+        {true, 1, 430, false, 0},  {false, 0x81, 428, true, 1},
     };
     for (const auto& c : cases) {
         held.clear();
@@ -234,6 +234,8 @@ TEST_F(UpkQueriesTest, GoalNoteOnlyForAKind1PartyEntity) {
     ForgetCalls();
     Put8(ActorData(1) + kDataSide, 3);
     EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}, {}), 3u) << "the side byte";
+    Put8(ActorData(1) + kDataSide, 0x83);
+    EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}, {}), 0x83u) << "as a byte";
     Plant32(e + kEntKind, kKindSpecial);
     EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}, {}), 0u);
     EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {0, kRecord, 0, 0}, {}), 0u);

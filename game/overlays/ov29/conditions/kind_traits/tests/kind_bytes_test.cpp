@@ -131,7 +131,7 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     EXPECT_EQ(Ms16(kMsCondFlag4), 1u);
     EXPECT_EQ(Ms8(kMsEventByteCD5D), 1u);
     HasConditions(c, {});
-    SetMs8(kMsRebuildRequest, 1);
+    SetMs8(kMsRebuildRequest, 0x80); // any non-zero request
     Call(RefreshConditionFlags_routine, {});
     EXPECT_EQ(Ms8(kMsEventByteCD5D), 0u) << "cleared at each rebuild";
 }

@@ -218,11 +218,13 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
     const struct {
         bool cond59;
         u32 actionId, defByte, shows;
-        u32 want; // the new first kind byte, 0 none
+        u32 want;        // the new first kind byte, 0 none
+        u32 request = 1; // the target's request byte
     } cases[] = {
-        {true, 12, 21, 0, 21}, {true, 31, 21, 0, 0x44}, // action 31: the byte of the tile-action code
-        {true, 12, 0, 0, 0},   {true, 12, 21, 1, 0},    // already shown: no change, no message
-        {false, 12, 21, 0, 0},
+        {true, 12, 21, 0, 21},    {true, 31, 21, 0, 0xC4},     // action 31: the byte of the tile-action code
+        {true, 12, 0, 0, 0},      {true, 12, 21, 1, 0},        // already shown: no change, no message
+        {false, 12, 21, 0, 0},    {true, 12, 21, 0, 21, 0x80}, // any non-zero request
+        {true, 0x11F, 21, 0, 21},                              // the action id whole: not action 31
     };
     for (const auto& c : cases) {
         Forget();
@@ -230,8 +232,8 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         // Already shown: the byte the action gives is the second one now.
         PlantBytes(dt + kDataKindBytes, {3, static_cast<u8>(c.shows ? c.defByte : 4)});
         Put8(dt + kDataKindReplaced, 0);
-        Put8(dt + kDataKindRequest, 1);
-        Put8(kTileBytes + 2, 0x44);
+        Put8(dt + kDataKindRequest, c.request);
+        Put8(kTileBytes + 2, 0xC4);
         held[target] = c.cond59 ? std::set<u32>{59} : std::set<u32>{};
         Put16(kAction + 4, c.actionId);
         DefByte2(c.actionId, c.defByte);

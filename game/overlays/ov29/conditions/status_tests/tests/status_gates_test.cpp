@@ -250,6 +250,7 @@ TEST_F(StatusGatesTest, LowPointsState) {
         {43, -2, -3, 0, 999, 0, 1},
         {43, -1, -3, 0, 999, 0, 0},
         {0, -1, -3, 0, 999, 6, 1},
+        {43, -1, 3, -7, 999, 0, 0}, // the other maximum signed too: half of -4 is -2
         // Every field past a byte: half of 0x302 is 0x181.
         {43, 0x180, 0x180, 0x182, 999, 0, 1},
         {43, 0x181, 0x180, 0x182, 999, 0, 0},

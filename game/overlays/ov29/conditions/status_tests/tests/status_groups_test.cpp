@@ -77,12 +77,15 @@ TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
         u32 bd, c4, d2, d0, bf;
         u32 bdC4, free, c4D0;
     } cases[] = {
-        {0, 0, 0, 0, 0, 0, 1, 0}, {6, 0, 0, 0, 0, 1, 1, 1}, {2, 0, 0, 0, 0, 0, 1, 0}, {4, 0, 0, 0, 0, 0, 1, 0},
-        {1, 0, 0, 0, 0, 1, 0, 1}, {5, 0, 0, 0, 0, 1, 0, 1}, {3, 0, 0, 0, 0, 1, 0, 1}, {0, 1, 0, 0, 0, 1, 0, 1},
-        {0, 6, 0, 0, 0, 1, 0, 1}, {0, 7, 0, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0, 1, 0}, {0, 255, 0, 0, 0, 0, 1, 0},
-        {0, 3, 0, 0, 0, 0, 0, 1}, {0, 4, 0, 0, 0, 0, 0, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 1, 1, 1},
-        {0, 0, 2, 0, 0, 0, 1, 0}, {0, 0, 0, 7, 0, 0, 1, 1}, {0, 0, 0, 3, 0, 0, 1, 1}, {0, 0, 0, 1, 0, 0, 1, 1},
-        {0, 0, 0, 2, 0, 0, 1, 0}, {0, 0, 0, 0, 4, 0, 1, 1}, {0, 0, 0, 0, 3, 0, 1, 0},
+        {0, 0, 0, 0, 0, 0, 1, 0},    {6, 0, 0, 0, 0, 1, 1, 1},   {0x80, 0, 0, 0, 0, 1, 1, 1},
+        {0xFF, 0, 0, 0, 0, 1, 1, 1}, {2, 0, 0, 0, 0, 0, 1, 0},   {4, 0, 0, 0, 0, 0, 1, 0},
+        {1, 0, 0, 0, 0, 1, 0, 1},    {5, 0, 0, 0, 0, 1, 0, 1},   {3, 0, 0, 0, 0, 1, 0, 1},
+        {0, 1, 0, 0, 0, 1, 0, 1},    {0, 6, 0, 0, 0, 1, 0, 1},   {0, 7, 0, 0, 0, 0, 0, 0},
+        {0, 8, 0, 0, 0, 0, 1, 0},    {0, 255, 0, 0, 0, 0, 1, 0}, {0, 3, 0, 0, 0, 0, 0, 1},
+        {0, 4, 0, 0, 0, 0, 0, 1},    {0, 2, 0, 0, 0, 0, 0, 0},   {0, 0, 1, 0, 0, 1, 1, 1},
+        {0, 0, 2, 0, 0, 0, 1, 0},    {0, 0, 0, 7, 0, 0, 1, 1},   {0, 0, 0, 3, 0, 0, 1, 1},
+        {0, 0, 0, 1, 0, 0, 1, 1},    {0, 0, 0, 2, 0, 0, 1, 0},   {0, 0, 0, 0, 4, 0, 1, 1},
+        {0, 0, 0, 0, 3, 0, 1, 0},
     };
     for (const auto& c : cases) {
         Set(5, kDataStatusBD, c.bd);
@@ -103,10 +106,10 @@ TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
     EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
     const struct {
         u32 field, value;
-    } marks[] = {{kDataStatusBD, 4}, {kDataStatusBF, 9},      {kDataStatusC4, 2}, {kDataStatusD0, 1},
-                 {kDataByteD8, 6},   {kDataStatusE0, 1},      {kDataStatusEC, 2}, {kDataByteF1, 4},
-                 {kDataStatusF3, 1}, {kDataStatusF5, 1},      {kDataFlagFE, 1},   {kDataByte106, 3},
-                 {kDataBytes119, 1}, {kDataBytes119 + 4, 200}};
+    } marks[] = {{kDataStatusBD, 4}, {kDataStatusBF, 9},       {kDataStatusC4, 2},  {kDataStatusD0, 1},
+                 {kDataByteD8, 6},   {kDataStatusE0, 1},       {kDataStatusEC, 2},  {kDataByteF1, 4},
+                 {kDataStatusF3, 1}, {kDataStatusF5, 1},       {kDataFlagFE, 1},    {kDataByte106, 3},
+                 {kDataBytes119, 1}, {kDataBytes119 + 4, 200}, {kDataFlagFE, 0x80}, {kDataByte106, 0xFF}};
     for (const auto& m : marks) {
         Set(5, m.field, m.value);
         EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 1u) << std::hex << m.field;
@@ -164,6 +167,7 @@ TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {
         {8191, 32767, 32767, 0x7FFFFFFF, 1},
         {-32768, 0, 0, -4, 1},
         {0, 3, 0, 999, 1},
+        {0, 3, -7, 999, 0}, // the base maximum is signed as well: -4 in all, a quarter of -1
     };
     for (const auto& c : cases) {
         Plant32(kCapPool, static_cast<u32>(c.cap));
@@ -191,6 +195,8 @@ TEST_F(StatusGroupsTest, LiveEntityStatBitAndModeByteTests) {
         EXPECT_EQ(CallChanging(EntityBit228Test_routine, {e, n}, {}), want) << n;
     Set(5, kDataSide, 1);
     EXPECT_EQ(CallChanging(EntityBit228Test_routine, {e, 0}, {}), 0u) << "the second side has no stat bits";
+    Set(5, kDataSide, 0x80);
+    EXPECT_EQ(CallChanging(EntityBit228Test_routine, {e, 0}, {}), 0u) << "any non-zero side byte";
 
     const struct {
         u32 leader, a8, flag, want;

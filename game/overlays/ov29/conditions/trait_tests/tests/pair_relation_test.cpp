@@ -44,6 +44,11 @@ TEST_F(PairRelationTest, EarlyRulesGiveTwo) {
         {6, kDataHidden, 1, 0, 0, 2},                 // b hidden and a without condition 33
         {6, kDataHidden, 1, 1, 0, Byte(1 * 8 + 2)},   // the skip flag
         {6, kDataHidden, 2, 0, 0, Byte(1 * 8 + 2)},
+        // Values with the top bit set match none of the rules.
+        {5, kDataKeep, 0x81, 1, 0, Byte(1 * 8 + 2)},
+        {6, kDataByteBC, 0x87, 1, 0, Byte(1 * 8 + 2)},
+        {6, kDataStatusC4, 0x86, 1, 1, Byte(1 * 8 + 2)},
+        {6, kDataHidden, 0x81, 0, 0, Byte(1 * 8 + 2)},
     };
     Set(5, kDataSide, 0);
     for (const auto& c : cases) {
@@ -92,6 +97,10 @@ TEST_F(PairRelationTest, TableIndexFromRowSidesAndMark) {
         {0, 0, 0, 1, 0, 0, 1, 0, 3, 1 * 8 + 4 + 2},
         {1, 0, 0, 0, 0, 0, 0, 0, 2, 2 * 8 + 1},
         {7, 1, 3, 0, 1, 3, 0, 1, 2, 3 * 8 + 4 + 2 + 1},
+        // Bytes with the top bit set count as any other non-zero value.
+        {0x80, 0, 0, 1, 0, 0, 1, 0, 0, 3 * 8 + 4 + 2},
+        {0, 0x80, 0, 0x80, 0, 0, 0xFF, 0, 0, 0 * 8 + 4 + 2},
+        {0, 0, 0x83, 1, 0, 0, 1, 0x80, 0x82, 1 * 8 + 0 + 0},
     };
     for (const auto& c : cases) {
         Set(5, kDataWatched, c.a10C);

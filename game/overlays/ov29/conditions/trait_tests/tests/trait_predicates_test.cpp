@@ -24,10 +24,12 @@ TEST_F(TraitPredicatesTest, ConditionBitsHideOnTheFirstSideWhileTheAreaSaysSo) {
     const struct {
         u32 entity, n, area, want;
     } cases[] = {
-        {party, 1, 0, 1},  {party, 24, 0, 1}, {party, 31, 0, 1}, {party, 32, 0, 1}, {party, 95, 0, 1},
-        {party, 2, 0, 0},  {party, 33, 0, 0}, {party, 64, 0, 0}, {party, 56, 1, 0}, {party, 1, 7, 0},
-        {other, 56, 1, 1}, {other, 57, 1, 1}, {other, 67, 1, 1}, {other, 3, 1, 0},
+        {party, 1, 0, 1},  {party, 24, 0, 1}, {party, 31, 0, 1},   {party, 32, 0, 1},
+        {party, 95, 0, 1}, {party, 2, 0, 0},  {party, 33, 0, 0},   {party, 64, 0, 0},
+        {party, 56, 1, 0}, {party, 1, 7, 0},  {other, 56, 1, 1},   {other, 57, 1, 1},
+        {other, 67, 1, 1}, {other, 3, 1, 0},  {party, 1, 0x80, 0}, {other, 56, 0x80, 1},
     };
+    Set(6, kDataSide, 0x80); // any non-zero side byte is the second side
     for (const auto& c : cases) {
         SetMs8(kMsAreaProperty012, c.area);
         EXPECT_EQ(CallChanging(EntityHasConditionB_routine, {c.entity, c.n}, {}), c.want) << c.entity << " " << c.n;
@@ -40,9 +42,9 @@ TEST_F(TraitPredicatesTest, TraitsOfKindOneEntitiesUnlessSuppressed) {
     const struct {
         u32 kind, d8, n, want;
     } cases[] = {
-        {kKindActor, 0, 24, 1}, {kKindActor, 0, 107, 1},  {kKindActor, 0, 15, 0},
-        {kKindActor, 0, 0, 0},  {kKindActor, 4, 24, 0},   {kKindActor, 4, 107, 0},
-        {kKindActor, 3, 24, 1}, {kKindObject2, 0, 24, 0}, {kKindSpecial, 0, 107, 0},
+        {kKindActor, 0, 24, 1},    {kKindActor, 0, 107, 1},   {kKindActor, 0, 15, 0}, {kKindActor, 0, 0, 0},
+        {kKindActor, 4, 24, 0},    {kKindActor, 4, 107, 0},   {kKindActor, 3, 24, 1}, {kKindObject2, 0, 24, 0},
+        {kKindSpecial, 0, 107, 0}, {kKindActor, 0x84, 24, 1},
     };
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);

@@ -820,13 +820,13 @@ TEST_F(EffectAnimTest, AlternativePoseResourceAndRestartedNeighbours) {
     // Without the status: another entity followed with the restore byte set
     // takes the pool word's kind too; else the user's own kind, and +0xAF
     // is reset. Only the expected kind's resource is loaded.
-    Put8(u + kDataByteD8, 0);
+    Put8(u + kDataByteD8, 0x82); // not value 2, its top bit set
     Put16(KindOffset(7), 0x55);
     Plant32(kResTable + 5 * 56 + objects::kResContent, 0xABC);
     const struct {
         bool followsTarget;
         u32 restore, kindHalf, anim;
-    } cases[] = {{true, 1, 0x66, 0x42}, {false, 1, 0x55, 0xFF}, {true, 0, 0x55, 0xFF}};
+    } cases[] = {{true, 1, 0x66, 0x42}, {false, 1, 0x55, 0xFF}, {true, 0, 0x55, 0xFF}, {true, 0x80, 0x66, 0x42}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.followsTarget << " " << c.restore);
         SetMs32(kMsFollowed, c.followsTarget ? target : user);

@@ -34,7 +34,7 @@ protected:
         for (u32 i = 0; i < 2; i++) {
             Put16(kHeldTable + 6 * i, 0x40 + i);
             Put8(kHeldTable + 6 * i + 2, 5 + i);
-            Put16(kHeldTable + 6 * i + 4, static_cast<u32>(-3 + static_cast<s32>(i)));
+            Put16(kHeldTable + 6 * i + 4, i == 0 ? static_cast<u32>(-3) : 0x180); // a bonus beyond a byte
         }
     }
     // The power the shared hit resolved with; 0 when it did not run.
@@ -231,8 +231,9 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
         u32 targetKey; // the target's own record, which never counts
     } cases[] = {{"no record", 0, false, 0, 0, 0x40},
                  {"row 0", 0x40, true, 5, static_cast<u32>(-3), 0},
-                 {"row 1", 0x41, true, 6, static_cast<u32>(-2), 0x40},
-                 {"no row", 0x42, false, 0, 0, 0x41}};
+                 {"row 1", 0x41, true, 6, 0x180, 0x40},
+                 {"no row", 0x42, false, 0, 0, 0x41},
+                 {"no row for a key beyond a byte", 0x100, false, 0, 0, 0x41}};
     for (const auto& c : cases) {
         for (bool landed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (landed ? " hit" : " miss"));

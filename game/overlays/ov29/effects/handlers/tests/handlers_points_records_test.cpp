@@ -98,11 +98,16 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         s32 userAfter, targetAfter;
         s32 bonus = 1; // of each maximum, the rest of it base
     } cases[] = {
-        {7, 0, 40, 40, 999, 3, 3},          {-3, 0, 40, 40, 999, -1, -1},
-        {0, 7, 2, 40, 999, 2, 3},           {9, 9, 40, 40, 5, 5, 5},
-        {30, 11, 40, 40, 999, 20, 20},      {-7, -8, 40, 40, 999, -7, -7},
-        {7, 9, -2, 40, 999, -2, 8},         // the maximum is a signed halfword
-        {90, 90, 80, 80, 999, 80, 80, -20}, // a bonus below zero lowers the maximum
+        {7, 0, 40, 40, 999, 3, 3},
+        {-3, 0, 40, 40, 999, -1, -1},
+        {0, 7, 2, 40, 999, 2, 3},
+        {9, 9, 40, 40, 5, 5, 5},
+        {30, 11, 40, 40, 999, 20, 20},
+        {-7, -8, 40, 40, 999, -7, -7},
+        {7, 9, -2, 40, 999, -2, 8},          // the maximum is a signed halfword
+        {90, 90, 80, 80, 999, 80, 80, -20},  // a bonus below zero lowers the maximum
+        {300, 200, 400, 400, 999, 250, 250}, // halfwords beyond a byte
+        {1000, 0, 160, 999, 999, 160, 500},  // the limit over a share of another high byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.userPoints << " and " << c.targetPoints);

@@ -117,6 +117,9 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
         {12, 0, 0, 50, 0x1C8, 0, 0x1C8, true},
         {11, 1, -50, 51, 60, -50, 0, true},
         {11, 1, 0x150, 51, 60, 0x150, 0, true},
+        // Type and subtype bytes of 0x80 and up name no rule.
+        {0x8B, 1, 50, 51, 60, 50, 0, false},
+        {3, 0x80, 0, 50, 60, 1, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << "/" << c.subtype << " a " << c.a << " b " << c.b);
@@ -142,9 +145,8 @@ TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
         std::vector<u32> picked;
     } cases[] = {
         {7, 5, 7, {2}}, // fulfilled earlier: still picks its reward kind
-        {7, 4, 7, {}},
-        {8, 5, 8, {}},
-        {5, 0, 7, {}},
+        {7, 4, 7, {}},    {8, 5, 8, {}}, {5, 0, 7, {}}, {0x85, 5, 0x85, {}}, // neither open nor fulfilled
+        {7, 0x85, 7, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -192,6 +194,17 @@ TEST_F(Ov29GoalEntriesTest, FloorEndCloseAndReopen) {
     Call(GoalEntriesClose_routine, {});
     close.ExpectStores({StateStore(2, 8), StateStore(3, 8), StateStore(5, 8), StateStore(7, 8)});
     EXPECT_TRUE(Picked().empty());
+    // State, type and subtype bytes of 0x80 and up are none of the ones asked for.
+    ClearEntries();
+    PlantEntry(0, {0x87, 11, 1, kArea, kFloor});
+    PlantEntry(1, {7, 0x8B, 1, kArea, kFloor});
+    PlantEntry(2, {7, 11, 0x81, kArea, kFloor});
+    fentest::MemoryWatch high = WatchMemory();
+    Call(GoalEntriesReopen_routine, {});
+    high.ExpectUnchanged();
+    fentest::MemoryWatch highClose = WatchMemory();
+    Call(GoalEntriesClose_routine, {});
+    highClose.ExpectStores({StateStore(1, 8), StateStore(2, 8)});
 }
 
 TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloor) {

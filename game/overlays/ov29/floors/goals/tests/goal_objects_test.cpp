@@ -133,10 +133,21 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
         u32 taken;         // the taken record's flags (its id is the target)
         u32 heldResult, takenResult;
     } cases[] = {
-        {4, 300, 0, 1, 0x01, 0x00, 1, 1},  {4, 300, 0, 0, 0, 0x00, 0, 1},    {4, 300, 1, 1, 0x01, 0x00, 0, 0},
-        {4, -300, 0, 1, 0x01, 0x00, 1, 1}, {6, 0, 0, 1, 0x01, 0x00, 0, 0}, // no target wanted
-        {9, 300, 0, 1, 0x41, 0x40, 1, 1},  {9, 300, 0, 1, 0x01, 0x00, 0, 0}, {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
-        {9, 300, 1, 1, 0x41, 0x40, 0, 0},  {7, 300, 0, 1, 0x41, 0x40, 0, 0},
+        {4, 300, 0, 1, 0x01, 0x00, 1, 1},
+        {4, 300, 0, 0, 0, 0x00, 0, 1},
+        {4, 300, 1, 1, 0x01, 0x00, 0, 0},
+        {4, -300, 0, 1, 0x01, 0x00, 1, 1},
+        {6, 0, 0, 1, 0x01, 0x00, 0, 0}, // no target wanted
+        {9, 300, 0, 1, 0x41, 0x40, 1, 1},
+        {9, 300, 0, 1, 0x01, 0x00, 0, 0},
+        {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
+        {9, 300, 1, 1, 0x41, 0x40, 0, 0},
+        {7, 300, 0, 1, 0x41, 0x40, 0, 0},
+        // Done bytes and flags of 0x80 and up, a target id below zero on the type-9 path.
+        {4, 300, 0x80, 1, 0x01, 0x00, 0, 0},
+        {9, 300, 0x81, 1, 0x41, 0x40, 0, 0},
+        {9, 300, 0, 1, 0xC1, 0xC0, 1, 1},
+        {9, -300, 0, 1, 0x41, 0x40, 1, 1},
     };
     for (const Case& c : cases) {
         for (bool byRecord : {false, true}) {
@@ -262,6 +273,7 @@ TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
         {1, 10, 0, 1, 0, 0},
         {1, 10, 1, 0, 0, 0},
         {0, 10, 1, 1, 0, 0},
+        {1, 10, 0x80, 0x81, 1, GoalEventKind10_routine.address}, // any non-zero bytes
     };
     Put16(Goal() + kFgKindList, 0xFEF0);
     for (const Case& c : cases) {

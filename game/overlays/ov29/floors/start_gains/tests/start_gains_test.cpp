@@ -172,8 +172,8 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
     for (const auto& c : cases) {
         Forget();
         SetAction(Data(a), 0, 0x01, 10, 11);
-        SetAction(Data(a), 1, 0x01, 10, 2);
-        SetAction(Data(a), 2, 0x00, 10, 0);
+        SetAction(Data(a), 1, 0x81, 10, 2); // the flags' top bit is not the used bit
+        SetAction(Data(a), 2, 0x80, 10, 0);
         SetAction(Data(a), 3, 0x01, 12, 3);
         SetAction(Data(b), 0, 0x01, 10, 11);
         for (u32 i = 1; i < 4; i++) SetAction(Data(b), i, 0x00, 0, 0);

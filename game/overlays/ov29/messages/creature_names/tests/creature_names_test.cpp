@@ -100,9 +100,22 @@ TEST_F(CreatureNamesTest, VariantByModeFlagsSideAndD8) {
     const struct {
         u32 a23e, a244, a245, side, hidden, d8, want;
     } cases[] = {
-        {0, 0, 0, 1, 0, 0, 0}, {1, 0, 0, 1, 0, 0, 1}, {0, 0, 1, 1, 0, 2, 1}, {0, 0, 0, 1, 1, 0, 1},
-        {0, 1, 0, 1, 1, 0, 0}, {0, 1, 0, 1, 1, 2, 2}, {1, 0, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 2, 2},
+        {0, 0, 0, 1, 0, 0, 0},
+        {1, 0, 0, 1, 0, 0, 1},
+        {0, 0, 1, 1, 0, 2, 1},
+        {0, 0, 0, 1, 1, 0, 1},
+        {0, 1, 0, 1, 1, 0, 0},
+        {0, 1, 0, 1, 1, 2, 2},
+        {1, 0, 1, 0, 1, 0, 0},
+        {1, 0, 0, 0, 0, 2, 2},
+        // Flag bytes of 0x80 and up are set; hidden and D8 bytes of 0x80 and up are none of 1 and 2.
+        {0x80, 0, 0, 1, 0, 0, 1},
+        {0, 0, 0x81, 0x80, 0, 0, 1},
+        {0, 0x80, 0, 1, 1, 0, 0},
+        {0, 0, 0, 1, 0x81, 0, 0},
+        {0, 0, 0, 1, 0, 0x82, 0},
     };
+    SetMs8(kMsDisplay1A246, 0x5A); // the next byte, a flag of its own, has no say
     for (const auto& c : cases) {
         Mode(c.a23e, c.a244, c.a245);
         Put8(d + kDataSide, c.side);
@@ -120,7 +133,7 @@ TEST_F(CreatureNamesTest, FormattedNameBySource) {
         Put8(d + kDataByteBC, bc);
         EXPECT_EQ(Alt(), "N:R" + std::to_string(bc - 0x0B) + ":78");
     }
-    for (u32 bc : {0x0Au, 0x0Fu}) {
+    for (u32 bc : {0x0Au, 0x0Fu, 0x8Bu}) {
         Put8(d + kDataByteBC, bc);
         EXPECT_EQ(Alt(), "B78:Wolf:189") << bc << " is no roster value";
     }

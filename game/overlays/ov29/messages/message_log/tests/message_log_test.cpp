@@ -144,8 +144,9 @@ TEST_F(Ov29MessageLogTest, OnlyTheFirstMessageOfAKeyStartsAGroup) {
         EXPECT_EQ(lines[0].group, s.group) << s.key;
         EXPECT_EQ(lines[1].group, 0u);
     }
-    // The holder's byte decides for a repeated key.
+    // The holder's byte decides for a repeated key, read as a byte alone.
     Put8(kHolder + kHolderGroup, 1);
+    Put8(kHolder + kHolderGroup + 1, 0x5A);
     lines.clear();
     Log(0, "z", 1);
     EXPECT_EQ(lines.at(0).group, 1u);
@@ -158,10 +159,8 @@ TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
         size_t lines;
         bool marks;
     } cases[] = {
-        {0, 0, 0, "p\nq", 2, true},
-        {1, 1, 0, "p", 0, false},
-        {1, 0, 1, "p", 0, false},
-        {1, 0, 0, "", 0, true},
+        {0, 0, 0, "p\nq", 2, true}, {1, 1, 0, "p", 0, false},    {1, 0, 1, "p", 0, false},
+        {1, 0, 0, "", 0, true},     {1, 0x80, 0, "p", 0, false}, {1, 0, 0x80, "p", 0, false},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -169,7 +168,9 @@ TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
         Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
         Put8(kSecond + kSsMuteA, c.muteA);
         Put8(kSecond + kSsMuteB, c.muteB);
+        Put8(kSecond + kSsMuteB + 1, 0xA5); // the byte after the flags is no flag
         Put8(kHolder + kHolderGroup, 1);
+        Put8(kHolder + kHolderGroup + 1, 0x5A); // nor is the group byte's neighbour
         PlantString(kReadyText, c.text);
         fentest::MemoryWatch watch = WatchMemory();
         Call(LogAppend_routine, {3, kReadyText, c.store});

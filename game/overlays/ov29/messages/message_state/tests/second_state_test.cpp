@@ -67,6 +67,7 @@ TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothin
     PlantDistinct(kSecond, kSecondBytes, 11);
     Put8(kSecond + kSsRowWindow, kNoWindowWord);
     Plant32(kHolder + kHolderState, kSecond);
+    Put8(kHolder + kHolderGroup + 1, 0x5A); // the group byte's neighbour, which the reset leaves
     fentest::MemoryWatch reset = WatchMemory();
     Call(SecondStateInit_routine, {});
     std::vector<fentest::ChangedBytes> rows{fentest::ZerosAt(kSecond + kSsGroupFlags, kRows),
@@ -244,6 +245,8 @@ TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsS
         {240, 0, 0x0001, 0, 240}, // one of them is not enough
         {240, 0, 0, 0x0020, 0},   // a repeat on keys 4 to 7
         {240, 0, 0, 0x0108, 240}, // other repeats do not count
+        {240, 0, 0x8003, 0, 0},   // other keys beside them, up to the top one
+        {240, 0, 0x8001, 0x8108, 240},
     };
     for (const Case& c : cases) {
         ForgetCalls();

@@ -158,6 +158,13 @@ TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) 
 
 TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     Floor(10, 10, 11, 11, 0);
+    // Beside it room floor that is no candidate: a fixed tile (a flag of the
+    // high byte) and a special-area tile; the candidate's top flag bit is no
+    // flag the test names.
+    Floor(11, 10, 13, 11, 0);
+    SetFlags(11, 10, Flags(11, 10) | kTfFixedTile);
+    SetFlags(12, 10, Flags(12, 10) | kTfSpecialArea);
+    SetFlags(10, 10, Flags(10, 10) | 0x8000);
     SetGen32(kLgsSecondaryKind, 2);
     SetMs8(kMsFloor, 0);
     SetMs8(kMsFloorLimit, 5);
@@ -361,8 +368,13 @@ TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
             x2--;
     }
     SetFlags((x1 + x2) / 2, 11, Flags((x1 + x2) / 2, 11) | kTfRoomExit);
+    // Signed chances at full width: 256, 0x7FFF and 0x180 always mark, -1,
+    // -0x8000 and -0x80 never.
+    const u32 chances[9] = {0x0100, 0xFFFF, 0x7FFF, 0x8000, 0x0180, 0xFF80, 100, 0xFFFF, 0x0100};
+    for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 18 + 2 * i, chances[i]);
+    const auto always = [&](u32 i) { return static_cast<s16>(chances[i]) >= 100; };
     // The trimmed bounds; the trimmed columns and the exit out of the area;
-    // the centre 3 x 3 from the trimmed bounds, all chances 100, but the exit.
+    // the centre 3 x 3 from the trimmed bounds where the chance always wins, but the exit.
     const u32 cx = (x1 + x2) / 2 - 1;
     std::vector<fentest::ChangedBytes> rows = {fentest::At32(kGenState + kLgsSpecialX1, x1),
                                                fentest::At32(kGenState + kLgsSpecialX2, x2)};
@@ -371,7 +383,7 @@ TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
             const bool exit = x == (x1 + x2) / 2 && y == 11;
             if (x < x1 || x >= x2 || exit)
                 rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) & ~kTfSpecialArea));
-            if (x >= cx && x < cx + 3 && !exit)
+            if (x >= cx && x < cx + 3 && !exit && always(3 * (y - 10) + (x - cx)))
                 rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, Marks(x, y) | kSmObject));
         }
     fentest::MemoryWatch watch = WatchMemory();

@@ -139,11 +139,13 @@ TEST_F(LayoutPassesTest, MarginRowsAreResetAndTheBorderWalledUp) {
     SetFlags(3, 3, 0x0011);
     SetFlags(4, 4, 0x0013);
     SetFlags(5, 5, 0x0001);
+    SetFlags(6, 6, 0x8011);
     // Each tile with the border flag a wall, through the last; nothing else.
     PassGiving(ClearBorderTerrain_routine, WithFlags([](u32, u32, u32 f) { return f & 0x10 ? f & ~3u : f; }));
     EXPECT_EQ(Flags(3, 3), 0x0010u);
     EXPECT_EQ(Flags(4, 4), 0x0010u);
     EXPECT_EQ(Flags(5, 5), 0x0001u);
+    EXPECT_EQ(Flags(6, 6), 0x8010u);
     EXPECT_EQ(Flags(0, 1), 0x0010u);
     EXPECT_EQ(Flags(0, 2), 0x0121u) << "no border flag: the grid's edge is not tested as such";
 }
@@ -162,6 +164,8 @@ TEST_F(LayoutPassesTest, MarksThatDoNotFitTheirTileAreDropped) {
         {0x0100, 0x0006, 0x0100, 0x0000}, // so does a fixed-layout wall
         {0x0002, 0x0004, 0x0002, 0x0000}, // no hazard on secondary terrain
         {0x0003, 0x0019, 0x0203, 0x0019}, // a feature off the floor
+        {0x8001, 0xC106, 0x8001, 0xC102}, // bits the pass does not name stay, the top ones too
+        {0x8000, 0x8006, 0x8000, 0x8002}, // a wall whose only other flag is the top bit keeps its object
     };
     Walls();
     for (u32 i = 0; i < std::size(cases); i++) {
@@ -266,7 +270,9 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
     Floor(53, 5, 56, 6);
     Floor(54, 4, 55, 5);
     for (u32 x = 0; x < 56; x++) SetFlags(x, 0, Flags(x, 0) | kTfRingMark);
-    SetFlags(12, 10, Flags(12, 10) | kTfRingMark);
+    // Flag bits the pass does not name, up to the top one, stay as they were.
+    SetFlags(12, 10, Flags(12, 10) | kTfRingMark | 0xC000);
+    SetFlags(15, 10, Flags(15, 10) | 0x8400);
     {
         // The ring marks gone from every tile, the three branches marked; nothing else.
         const std::vector<u8> want = WithFlags([](u32 x, u32 y, u32 f) {

@@ -209,7 +209,7 @@ TEST_F(SpecialAreaTest, RoomsOfFiveByFourAndSevenBySevenWorkedOutByHand) {
         SetGen8(kLgsSpecialPlaced, 0);
         RoomCell(0, 0, c.x0, c.y0, c.x1, c.y1, 4);
         for (u32 x = c.x0; x < c.x1; x++)
-            for (u32 y = c.y0; y < c.y1; y++) SetMarks(x, y, 0x000F);
+            for (u32 y = c.y0; y < c.y1; y++) SetMarks(x, y, 0xC10F); // marks the steps do not name, too
         // The area's tiles flagged, the room's spawn marks, the cell, the
         // generator's area and centre, the mode's box (inclusive).
         std::vector<fentest::ChangedBytes> rows = {
@@ -228,7 +228,7 @@ TEST_F(SpecialAreaTest, RoomsOfFiveByFourAndSevenBySevenWorkedOutByHand) {
         for (u32 x = c.x0; x < c.x1; x++)
             for (u32 y = c.y0; y < c.y1; y++) {
                 const bool area = x >= c.ax0 && x < c.ax1 && y >= c.ay0 && y < c.ay1;
-                rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, area ? 0x0016 : 0x001F));
+                rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, area ? 0xC116 : 0xC11F));
                 if (area) rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) | kTfSpecialArea));
             }
         fentest::MemoryWatch watch = WatchMemory();

@@ -232,6 +232,12 @@ TEST_F(OverviewPaintTest, ObjectGlyphs) {
         {"kind 5 unrevealed", 5, 1, 0, 0, 1, 0, 0, 0, 0, 1},
         {"kind 6 on terrain 1", 6, 1, 1, 0, 1, 0, 0, 0, 0, 0x2F},
         {"kind 6 on terrain 3", 6, 1, 1, 0, 3, 0, 0, 0, 0, 1},
+        // Switch and shown bytes of 0x80 and up count as set.
+        {"kind 3, all kind-3 shown by 0x80", 3, 0, 1, 0, 1, 0, 0x80, 0, 0, 3},
+        {"kind 3 switched off by 0x81", 3, 0, 1, 1, 1, 0x81, 0, 0, 0, 0x2F},
+        {"kind 2 shown by 0x80", 2, 0x80, 1, 0, 1, 0, 0, 0, 0, 0x95},
+        {"kind 2 hidden, all shown by 0x80", 2, 0, 1, 0, 1, 0, 0, 0x80, 0, 0x95},
+        {"kind 5 hidden, quiet switch 0x80", 5, 0, 1, 0, 1, 0, 0, 0, 0x80, 13},
     };
     for (const Case& c : cases) {
         AllTiles(0);

@@ -185,6 +185,7 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         {{22, 15}, 2 | kFlag08, 0x0A40, 0, 2, 0x0A43},             // terrain 2 stays, its display bits kept
         {{23, 15}, kTerrainClosed | kOpened | kFlag08, 0, 0, kTerrainClosed | kFlag08, 0}, // closed: untouched
         {{24, 15}, kKeep, 0, 0, kKeep, 0},                                                 // 0x100: untouched
+        {{25, 15}, kTerrainOpen | 0x2000, 0x8A40, 0, kTerrainOpen | 0x2000, 0x8A43},       // other bits kept
         {{1, 5}, 0, 0, 0, 2, 3},                                                           // ring, terrain 0
         {{1, 6}, kTerrainOpen, 0, 0, 2, 3},                                                // ring, terrain 1
         {{54, 7}, 0, 0, 1, kTerrainOpen | kOpened, 3},                                     // ring with an object

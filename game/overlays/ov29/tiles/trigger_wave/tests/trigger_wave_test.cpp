@@ -236,7 +236,9 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     // Candidates in row order: (17,7), (22,7), (20,12); (30,10) lies outside
     // the window and (20,10) is the entity's own tile.
     for (const auto& t : {std::pair{17, 7}, {22, 7}, {20, 12}, {30, 10}}) Open(t.first, t.second);
-    Put16(Tile(19, 9), 2); // another terrain
+    Put16(Tile(19, 9), 0x8102);              // another terrain, whatever its other flag bits
+    Open(22, 7, 0x8100);                     // flag bits other than the trigger's leave a candidate
+    Put16(Tile(22, 7) + kTrDisplay, 0x0005); // and a display word beside them
     Open(21, 11);
     Plant32(Tile(21, 11) + kTileOccupant, Actor(2));
     // Three entities: candidate 2, candidate 0, then candidate 2 again,
