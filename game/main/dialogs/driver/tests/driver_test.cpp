@@ -60,8 +60,9 @@ protected:
         // Text words: their own low halfword plus 0x10000, so a prompt names its word.
         for (u32 pool = 0x0203E4B4; pool <= 0x0203E514; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
         for (u32 pool = 0x0203EFA8; pool <= 0x0203EFD0; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
-        Plant32(0x0203E4B8, 0x55); // options
-        Plant32(0x0203E4D0, 0x66); // kind-offer options
+        // The options are the low halfwords of these words: top bits set, upper halves not 0.
+        Plant32(0x0203E4B8, 0x18A55); // options
+        Plant32(0x0203E4D0, 0x29C66); // kind-offer options
         Plant32(0x0203E4D8, kLookup);
         Plant32(0x0203E504, 400); // the id bound
         for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, 0x100 + i);
@@ -166,11 +167,22 @@ protected:
         ADD_FAILURE() << "no end";
         return states;
     }
+    // The prompts' texts in order; each prompt's options are checked against its text's.
     static std::vector<u32> Texts() {
         std::vector<u32> out;
-        for (const fentest::Call& c : Calls(TextPromptInit_routine)) out.push_back(c.r1);
+        for (const fentest::Call& c : Calls(TextPromptInit_routine)) {
+            EXPECT_EQ(c.r0, OptionsFor(c.r1)) << std::hex << "text 0x" << c.r1;
+            out.push_back(c.r1);
+        }
         return out;
     }
+    static u32 OptionsFor(u32 text) {
+        if (text == Word(0x0203E4E8)) return 0xE4E4; // the name prompt's own word
+        if (text == Word(0x0203EFA8)) return 0x1C;   // an entry stored
+        if (text == Word(0x0203E4C8) || text == Word(0x0203E4CC) || text == V105Text(667)) return kOfferOptions;
+        return kOptions;
+    }
+    static constexpr u32 kOptions = 0x8A55, kOfferOptions = 0x9C66;
     static std::vector<u32> SoundNumbers() {
         std::vector<u32> out;
         for (const fentest::Call& c : Calls(SndVeneer17c50_routine)) out.push_back(c.r0);
@@ -223,8 +235,9 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     blank.ExpectChanges(Opened(w0, {At8(w0 + 402, 0xFE)}));
     EXPECT_EQ(Count(Rec16InitId_routine), 0u);
     Plant32(kCell, w);
-    // A state above 76 runs nothing; 76 returns 1, and neither stores.
-    Plant32(w, 90);
+    // A state above 76 runs nothing (the whole word: its low half alone would be state 64); 76
+    // returns 1, and neither stores.
+    Plant32(w, 0x10040);
     EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 0u);
     Plant32(w, 76);
     EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 1u);
@@ -282,8 +295,8 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          false,
          Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
          {Word(0x0203E4C4), Word(0x0203E4E8), Word(0x0203E4FC)}},
-        {"other mode, name kept", // an amount past 16 bits
-         1,
+        {"other mode, name kept", // an amount past 16 bits; a mode whose low half alone is 2
+         0x10002,
          70000,
          77,
          0,
@@ -664,7 +677,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
     ExpectCallsTo(GameHalf5032Set_routine, {{9}});
     ExpectCallsTo(RankPointsAdd_routine, {{0x12345}});
-    EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{0x55, 0x12345}}));
+    EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{kOptions, 0x12345}}));
     Stub(TextPromptInit_routine);
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
@@ -679,7 +692,11 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         {0, {0, 1, 7, 41, 58, 61, 62, 63, 64, 65, 76}, {Word(0x0203EFC4), Word(0x0203EFC8)}, false},
         {2, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFB8), Word(0x0203EFC4), Word(0x0203EFC8)}, true},
         {3, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFBC), Word(0x0203EFC4), Word(0x0203EFC8)}, true},
-        {1, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFC0), Word(0x0203EFC4), Word(0x0203EFC8)}, false},
+        // Modes are whole words: this one's low half alone would be mode 0.
+        {0x10000,
+         Cat({{0, 1, 7, 41}, Range(58, 65), {76}}),
+         {Word(0x0203EFC0), Word(0x0203EFC4), Word(0x0203EFC8)},
+         false},
     };
     for (const KindCase& k : kinds) {
         ClearCalls();
@@ -738,9 +755,9 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
             named.push_back(rec);
         });
         EXPECT_EQ(Run77(), c.states);
-        EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{0x55, Word(0x0203EFCC), 2, 3},
-                                                          {0x55, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
-                                                          {0x55, 676, 0xFFFF8005, 0}}));
+        EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{kOptions, Word(0x0203EFCC), 2, 3},
+                                                          {kOptions, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
+                                                          {kOptions, 676, 0xFFFF8005, 0}}));
         EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
         ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
         ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
@@ -798,7 +815,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Texts(), v.texts) << v.newValue;
         const std::vector<std::vector<u32>> prompted =
             v.oldValue == v.newValue ? std::vector<std::vector<u32>>{}
-                                     : std::vector<std::vector<u32>>{{0x55, v.oldValue, v.newValue}};
+                                     : std::vector<std::vector<u32>>{{kOptions, v.oldValue, v.newValue}};
         EXPECT_EQ(shown, prompted) << v.newValue;
         // The rows by the saved index, then by the new rank (twice: the values, then its record).
         ExpectCallsTo(RankRowAddr_routine, {{2}, {4}, {4}});
