@@ -19,6 +19,8 @@ constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLoo
 constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89;
 // Variable 105 past 16 bits: a text id built on it is the sum cut to 16 bits.
 constexpr u32 kV105 = 0x1FFFE;
+// A kind id whose high byte is not its low byte's sign.
+constexpr u32 kKind = 0x14D;
 constexpr u32 V105Text(u32 base) { return (base + kV105) & 0xFFFF; }
 
 // What the doubles answer.
@@ -212,7 +214,7 @@ protected:
 
 TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     Args a;
-    a.desc = -5, a.amount = 30, a.entries = {{1, 2}}, a.kindId = 77, a.closing = 9;
+    a.desc = -5, a.amount = 30, a.entries = {{1, 2}}, a.kindId = kKind, a.closing = 9;
     PlantArgs(a);
     MemoryWatch open = WatchMemory();
     EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 3, 0xC3C3C31F}), 1u);
@@ -288,7 +290,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 0 skips its prompts",
          0,
          5,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -298,7 +300,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"other mode, name kept", // an amount past 16 bits; a mode whose low half alone is 2
          0x10002,
          70000,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -308,7 +310,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 2 announces the evaluated record",
          2,
          0,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -318,7 +320,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 declined",
          3,
          -4,
-         77,
+         kKind,
          1,
          1,
          kRecord,
@@ -328,7 +330,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 declined by an item with an empty low halfword", // the item is read whole
          3,
          -4,
-         77,
+         kKind,
          0x10000,
          1,
          kRecord,
@@ -348,7 +350,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 4, no record, chooser gives none",
          4,
          7,
-         77,
+         kKind,
          0,
          1,
          0,
@@ -359,7 +361,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 announces and hands over with its own texts, offers with the other modes' text",
          3,
          5,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -369,7 +371,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 4 announces the evaluated record",
          4,
          0,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -403,10 +405,16 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             // The member record of the kind: the lookup's four halfwords gathered into one local array.
             ASSERT_EQ(Count(KindListAGatherBase_routine), 1u) << c.what;
             const u32 array = Calls(KindListAGatherBase_routine)[0].r0;
-            ExpectCallsTo(KindListAGatherBase_routine, {{array, 77, 1, 0}});
-            ExpectCallsTo(RosterMemberInitA_routine, {{w + 64, 77, 0, Word(0x0203E4DC), array}});
+            ExpectCallsTo(KindListAGatherBase_routine, {{array, kKind, 1, 0}});
+            ExpectCallsTo(RosterMemberInitA_routine, {{w + 64, kKind, 0, Word(0x0203E4DC), array}});
             ExpectCallsTo(RosterMemberAddPtr_routine, {{w + 64}});
         }
+        // The name prepared and the declined kind's name take the kind id sign-extended.
+        const u32 kind = static_cast<u32>(c.kindId);
+        for (const fentest::Call& call : Calls(KindNameFormat_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{w + 693, kind, 78})) << c.what;
+        for (const fentest::Call& call : Calls(KindNameCopy_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{w + 232, kind})) << c.what;
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
         if (c.window && c.amount > 0) {
@@ -440,7 +448,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     script.entryResults = {0xFFFFFFFF, 1, 0xFFFFFFFF, 0}; // running, "edit again", running, "keep"
     script.nameItem = 0;
     Args a;
-    a.kindId = 77, a.eval = 9;
+    a.kindId = kKind, a.eval = 9;
     const u32 w = Open(a, 1);
     const std::vector<u32> round = Range(18, 29);
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
@@ -454,7 +462,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Calls(TextEntryOpen_routine).at(0).r0, w + 437);
     EXPECT_EQ(Count(SceneTaskStart1_routine), 6u);
     EXPECT_EQ(Count(SceneTaskStart9_routine), 2u);
-    EXPECT_EQ(Peek32(w + 140), 77u | 0x80000u);
+    EXPECT_EQ(Peek32(w + 140), kKind | 0x80000u);
     EXPECT_EQ(Peek32(w + 196), w + 437);
     EXPECT_EQ(SoundNumbers(), std::vector<u32>{5});
     // The chooser picks a record in mode 2.
@@ -475,7 +483,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
         Fill(kCell, 4, 0);
         script.record = kRecord, script.nameItem = 1;
         Args b;
-        b.kindId = 77, b.eval = eval;
+        b.kindId = kKind, b.eval = eval;
         Open(b, 0);
         EXPECT_EQ(Run77(), Cat({{0, 1, 7, 11, 12}, Range(15, 17), Range(32, 34), {41, 58, 64, 76}})) << eval;
         ExpectCallsTo(KindRecordEvaluate_routine, evaluated);
@@ -493,12 +501,12 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
     };
     constexpr u32 kId1 = 0xFFFF8006; // entry 1's id, top bit set
     const Case cases[] = {
-        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},      {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
-        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},      {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
-        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},      {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
-        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},      {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
-        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, 10, 0}, {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, 10, 0},
-        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},       {0, -300, 1, 1, 1, 0, 0, 0, {}, 10, -300},
+        {0, kKind, 1, 1, 1, 0, 0, 0, {}, 10, kKind}, {0, kKind, 0, 1, 1, 0, 0, 0, {}, -10, 0},
+        {0, kKind, 1, 1, 1, 1, 0, 0, {}, -10, 0},    {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
+        {1, kKind, 1, 1, 1, 0, 1, 0, {}, -10, 0},    {1, kKind, 1, 0, 1, 0, 0, 0, {}, -10, 0},
+        {1, kKind, 1, 1, 1, 0, 0, 0, {}, 10, kKind}, {0, kKind, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
+        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, 10, 0},  {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, 10, 0},
+        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},        {0, -300, 1, 1, 1, 0, 0, 0, {}, 10, -300},
         {0, -300, 1, 1, 1, 1, 0, 0, {}, -10, 0},
     };
     for (const Case& c : cases) {
@@ -663,7 +671,7 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
 
 TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     Args a;
-    a.kindFlag = 1, a.kindId = 77, a.closing = 0x12345; // a closing value past 16 bits
+    a.kindFlag = 1, a.kindId = kKind, a.closing = 0x12345; // a closing value past 16 bits
     script.scans = {2, 2};
     // The counted prompt's options and its local block's value word, read while the frame holds them.
     std::vector<std::vector<u32>> counted;
@@ -673,7 +681,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     });
     const u32 w = Open(a, 4);
     EXPECT_EQ(Run77(), Cat({{0, 1, 7, 41}, Range(58, 65), {76}}));
-    ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+    ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
     ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
     ExpectCallsTo(GameHalf5032Set_routine, {{9}});
     ExpectCallsTo(RankPointsAdd_routine, {{0x12345}});
@@ -705,7 +713,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         Open(a, k.mode);
         EXPECT_EQ(Run77(), k.states) << k.mode;
         EXPECT_EQ(Texts(), k.texts) << k.mode;
-        ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+        ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
     }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
