@@ -500,14 +500,21 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         s32 kindAfter;
     };
     constexpr u32 kId1 = 0xFFFF8006; // entry 1's id, top bit set
+    constexpr s32 kAmount = 0x12345; // negated whole
     const Case cases[] = {
-        {0, kKind, 1, 1, 1, 0, 0, 0, {}, 10, kKind}, {0, kKind, 0, 1, 1, 0, 0, 0, {}, -10, 0},
-        {0, kKind, 1, 1, 1, 1, 0, 0, {}, -10, 0},    {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
-        {1, kKind, 1, 1, 1, 0, 1, 0, {}, -10, 0},    {1, kKind, 1, 0, 1, 0, 0, 0, {}, -10, 0},
-        {1, kKind, 1, 1, 1, 0, 0, 0, {}, 10, kKind}, {0, kKind, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
-        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, 10, 0},  {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, 10, 0},
-        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},        {0, -300, 1, 1, 1, 0, 0, 0, {}, 10, -300},
-        {0, -300, 1, 1, 1, 1, 0, 0, {}, -10, 0},
+        {0, kKind, 1, 1, 1, 0, 0, 0, {}, kAmount, kKind},
+        {0, kKind, 0, 1, 1, 0, 0, 0, {}, -kAmount, 0},
+        {0, kKind, 1, 1, 1, 1, 0, 0, {}, -kAmount, 0},
+        {0, 0, 0, 1, 1, 1, 0, 0, {}, kAmount, 0},
+        {1, kKind, 1, 1, 1, 0, 1, 0, {}, -kAmount, 0},
+        {1, kKind, 1, 0, 1, 0, 0, 0, {}, -kAmount, 0},
+        {1, kKind, 1, 1, 1, 0, 0, 0, {}, kAmount, kKind},
+        {0, kKind, 0, 1, 0, 0, 0, 0, {5}, kAmount, 0}, // two reasons
+        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, kAmount, 0},
+        {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, kAmount, 0},
+        {0, 0, 1, 1, 1, 0, 0, 0, {5}, kAmount, 0},
+        {0, -300, 1, 1, 1, 0, 0, 0, {}, kAmount, -300},
+        {0, -300, 1, 1, 1, 1, 0, 0, {}, -kAmount, 0},
     };
     for (const Case& c : cases) {
         ClearCalls();
@@ -517,7 +524,7 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         script.byte4 = {};
         for (u32 id : c.byte4Ids) script.byte4[id] = 15;
         Args a;
-        a.amount = 10, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, kId1 & 0xFFFF}};
+        a.amount = kAmount, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, kId1 & 0xFFFF}};
         const u32 w = Open(a, 0, c.flags);
         ClearCalls();
         SCOPED_TRACE(testing::Message() << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range << c.flags);
