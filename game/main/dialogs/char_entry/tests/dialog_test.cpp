@@ -108,8 +108,10 @@ TEST_F(CharEntryTest, InitialAndDefaultTexts) {
 
 TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     const u32 w = Open(0);
-    // The mode's text cursor place: unsigned bytes.
+    // The mode's text cursor place: unsigned bytes. The cursor position's offset and width, as the first
+    // frame finds them: signed halfwords past a byte (the frame measures them again after placing it).
     Put8(kTables + 32, 0xA8), Put8(kTables + 48, 0x90);
+    Put16(w + 32, 0xFEB0), Put16(w + 140, 0x0132);
     struct Step {
         Input in;
         u32 result;
@@ -163,7 +165,7 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     ASSERT_EQ(markers.size(), 2 * std::size(steps));
     EXPECT_EQ(markers[0].r0, kTextWindow + 2) << "the keyboard window";
     EXPECT_EQ(markers[0].r1, 5u);
-    EXPECT_EQ(markers[0].r2, 0xA8u + 0 + 8 / 2 + 31) << "X + offset + width / 2 + 31";
+    EXPECT_EQ(markers[0].r2, 0xA8u - 336 + 306 / 2 + 31) << "X + offset + width / 2 + 31";
     EXPECT_EQ(markers[0].r3, 0x90u + 36);
     EXPECT_EQ(markers[1].r0, kTextWindow);
     EXPECT_EQ(markers[1].r1, 3u);

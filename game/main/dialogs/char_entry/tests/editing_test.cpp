@@ -261,7 +261,9 @@ TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {
 
 TEST_F(CharEditTest, TextFieldCharacters) {
     // A short name, too wide: every position with the too-wide format, one rule per position. Its
-    // second character has the top bit set: a character is an unsigned byte, 6 wide, not the default.
+    // second character has the top bit set: a character is an unsigned byte, its own glyph (not the
+    // default) 0x90 wide, an unsigned advance that puts the next positions past a byte.
+    Put8(kGlyphs + 28 * 0xC9 + 2, 0x90);
     u32 w = Open(0, "W\xC9WWWW");
     ClearCalls();
     drawn.clear();
@@ -277,7 +279,8 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(drawn[1], "!W");
     EXPECT_EQ(draws[2].r1, 11u + 4);
     EXPECT_EQ(drawn[2], "!\xC9");
-    EXPECT_EQ(draws[3].r1, 11u + 6 + 4);
+    EXPECT_EQ(draws[3].r1, 11u + 0x90 + 4);
+    EXPECT_EQ(draws[4].r1, 11u + 0x90 + 11 + 4);
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
     EXPECT_EQ(Count(TextDrawRule_routine), 34u);
     // The width in tiles is the slot's unsigned byte +6.

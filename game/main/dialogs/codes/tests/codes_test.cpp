@@ -87,7 +87,11 @@ protected:
     u32 Step() { return Run(DlgD840Update_routine); }
     // The list argument as a caller passes a negative halfword: sign-extended, bits above 16 set.
     static constexpr u32 kListArgument = 0xFFFF8055;
-    void Open(u32 noSwitch = 0) { Call(DlgD840Open_routine, {0x10042, kBits, kListArgument, noSwitch | 0x100}); }
+    // The group is the argument's low halfword, unsigned, its top bit and high byte set.
+    static constexpr u32 kGroup = 0x8142;
+    void Open(u32 noSwitch = 0) {
+        Call(DlgD840Open_routine, {0x10000 | kGroup, kBits, kListArgument, noSwitch | 0x100});
+    }
 };
 
 TEST_F(CodesTest, OpeningAndTheEnd) {
@@ -100,7 +104,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
         for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
     };
     put(0, kMenuId, 1), put(100, 24, 1), put(101, 5, 1), put(102, 57, 1), put(103, kHighCode, 1);
-    put(1932, 4, 2), put(1936, kBits, 4), put(1940, 0x42, 2), put(1944, kListArgument, 4), put(2044, w + 2100, 4);
+    put(1932, 4, 2), put(1936, kBits, 4), put(1940, kGroup, 2), put(1944, kListArgument, 4), put(2044, w + 2100, 4);
     Plant32(kBlock + 4, 0x5A5A5A5A);
     fentest::MemoryWatch open = WatchMemory();
     Open();
@@ -112,7 +116,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
         open.AsLeftWithin({{w + 20, w + 100}}));
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{0x840, 8}));
-    ExpectCallsTo(IdRowListBuild_routine, {{w + 100, 0x42, kListArgument}});
+    ExpectCallsTo(IdRowListBuild_routine, {{w + 100, kGroup, kListArgument}});
     EXPECT_EQ(menus, (std::vector<std::array<u32, 4>>{{0, 13, 2675, 4}}));
     const fentest::Call create = Calls(MenuCCreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[1]}),
@@ -299,7 +303,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));
     // (list, group, argument): the rebuild passes the stored words as the opening did.
-    ExpectCallsTo(IdRowListBuild_routine, {{w + 100, 0x42, kListArgument}, {w + 100, 0x42, kListArgument}});
+    ExpectCallsTo(IdRowListBuild_routine, {{w + 100, kGroup, kListArgument}, {w + 100, kGroup, kListArgument}});
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
     const fentest::Call rebuilt = Calls(MenuCCreate_routine).back();
     EXPECT_EQ((std::vector<u32>{rebuilt.r0, rebuilt.r1, rebuilt.r3, rebuilt.stack[1]}),

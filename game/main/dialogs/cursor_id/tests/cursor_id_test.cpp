@@ -56,6 +56,12 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 0u);
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {0x10003}), 0u) << "16-bit ids";
     same.ExpectUnchanged();
+    // The stored id compared as a whole halfword: its low byte alone matches neither way.
+    Put16(rec + 4, 0x0103);
+    MemoryWatch wide = WatchMemory();
+    EXPECT_EQ(Run(CursorIdRecSetId_routine, {0x0103}), 0u);
+    EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 1u);
+    wide.ExpectChanges({At16(rec + 4, 3)});
     Put16(rec + 4, 0xFFFF);
     MemoryWatch negative = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {0xFFFFFFFF}), 0u) << "-1 as the caller's word is the stored 0xFFFF";

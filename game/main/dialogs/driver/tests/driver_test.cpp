@@ -19,6 +19,8 @@ constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLoo
 constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89;
 // Variable 105 past 16 bits: a text id built on it is the sum cut to 16 bits.
 constexpr u32 kV105 = 0x1FFFE;
+// A kind id whose high byte is not its low byte's sign.
+constexpr u32 kKind = 0x14D;
 constexpr u32 V105Text(u32 base) { return (base + kV105) & 0xFFFF; }
 
 // What the doubles answer.
@@ -60,8 +62,9 @@ protected:
         // Text words: their own low halfword plus 0x10000, so a prompt names its word.
         for (u32 pool = 0x0203E4B4; pool <= 0x0203E514; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
         for (u32 pool = 0x0203EFA8; pool <= 0x0203EFD0; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
-        Plant32(0x0203E4B8, 0x55); // options
-        Plant32(0x0203E4D0, 0x66); // kind-offer options
+        // The options are the low halfwords of these words: top bits set, upper halves not 0.
+        Plant32(0x0203E4B8, 0x18A55); // options
+        Plant32(0x0203E4D0, 0x29C66); // kind-offer options
         Plant32(0x0203E4D8, kLookup);
         Plant32(0x0203E504, 400); // the id bound
         for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, 0x100 + i);
@@ -166,11 +169,22 @@ protected:
         ADD_FAILURE() << "no end";
         return states;
     }
+    // The prompts' texts in order; each prompt's options are checked against its text's.
     static std::vector<u32> Texts() {
         std::vector<u32> out;
-        for (const fentest::Call& c : Calls(TextPromptInit_routine)) out.push_back(c.r1);
+        for (const fentest::Call& c : Calls(TextPromptInit_routine)) {
+            EXPECT_EQ(c.r0, OptionsFor(c.r1)) << std::hex << "text 0x" << c.r1;
+            out.push_back(c.r1);
+        }
         return out;
     }
+    static u32 OptionsFor(u32 text) {
+        if (text == Word(0x0203E4E8)) return 0xE4E4; // the name prompt's own word
+        if (text == Word(0x0203EFA8)) return 0x1C;   // an entry stored
+        if (text == Word(0x0203E4C8) || text == Word(0x0203E4CC) || text == V105Text(667)) return kOfferOptions;
+        return kOptions;
+    }
+    static constexpr u32 kOptions = 0x8A55, kOfferOptions = 0x9C66;
     static std::vector<u32> SoundNumbers() {
         std::vector<u32> out;
         for (const fentest::Call& c : Calls(SndVeneer17c50_routine)) out.push_back(c.r0);
@@ -200,7 +214,7 @@ protected:
 
 TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     Args a;
-    a.desc = -5, a.amount = 30, a.entries = {{1, 2}}, a.kindId = 77, a.closing = 9;
+    a.desc = -5, a.amount = 30, a.entries = {{1, 2}}, a.kindId = kKind, a.closing = 9;
     PlantArgs(a);
     MemoryWatch open = WatchMemory();
     EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 3, 0xC3C3C31F}), 1u);
@@ -223,8 +237,9 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     blank.ExpectChanges(Opened(w0, {At8(w0 + 402, 0xFE)}));
     EXPECT_EQ(Count(Rec16InitId_routine), 0u);
     Plant32(kCell, w);
-    // A state above 76 runs nothing; 76 returns 1, and neither stores.
-    Plant32(w, 90);
+    // A state above 76 runs nothing (the whole word: its low half alone would be state 64); 76
+    // returns 1, and neither stores.
+    Plant32(w, 0x10040);
     EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 0u);
     Plant32(w, 76);
     EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 1u);
@@ -275,17 +290,17 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 0 skips its prompts",
          0,
          5,
-         77,
+         kKind,
          0,
          1,
          kRecord,
          false,
          Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
          {Word(0x0203E4C4), Word(0x0203E4E8), Word(0x0203E4FC)}},
-        {"other mode, name kept", // an amount past 16 bits
-         1,
+        {"other mode, name kept", // an amount past 16 bits; a mode whose low half alone is 2
+         0x10002,
          70000,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -295,7 +310,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 2 announces the evaluated record",
          2,
          0,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -305,7 +320,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 declined",
          3,
          -4,
-         77,
+         kKind,
          1,
          1,
          kRecord,
@@ -315,7 +330,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 declined by an item with an empty low halfword", // the item is read whole
          3,
          -4,
-         77,
+         kKind,
          0x10000,
          1,
          kRecord,
@@ -335,7 +350,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 4, no record, chooser gives none",
          4,
          7,
-         77,
+         kKind,
          0,
          1,
          0,
@@ -346,7 +361,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 announces and hands over with its own texts, offers with the other modes' text",
          3,
          5,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -356,7 +371,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 4 announces the evaluated record",
          4,
          0,
-         77,
+         kKind,
          0,
          1,
          kRecord,
@@ -390,10 +405,16 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             // The member record of the kind: the lookup's four halfwords gathered into one local array.
             ASSERT_EQ(Count(KindListAGatherBase_routine), 1u) << c.what;
             const u32 array = Calls(KindListAGatherBase_routine)[0].r0;
-            ExpectCallsTo(KindListAGatherBase_routine, {{array, 77, 1, 0}});
-            ExpectCallsTo(RosterMemberInitA_routine, {{w + 64, 77, 0, Word(0x0203E4DC), array}});
+            ExpectCallsTo(KindListAGatherBase_routine, {{array, kKind, 1, 0}});
+            ExpectCallsTo(RosterMemberInitA_routine, {{w + 64, kKind, 0, Word(0x0203E4DC), array}});
             ExpectCallsTo(RosterMemberAddPtr_routine, {{w + 64}});
         }
+        // The name prepared and the declined kind's name take the kind id sign-extended.
+        const u32 kind = static_cast<u32>(c.kindId);
+        for (const fentest::Call& call : Calls(KindNameFormat_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{w + 693, kind, 78})) << c.what;
+        for (const fentest::Call& call : Calls(KindNameCopy_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{w + 232, kind})) << c.what;
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
         if (c.window && c.amount > 0) {
@@ -427,7 +448,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     script.entryResults = {0xFFFFFFFF, 1, 0xFFFFFFFF, 0}; // running, "edit again", running, "keep"
     script.nameItem = 0;
     Args a;
-    a.kindId = 77, a.eval = 9;
+    a.kindId = kKind, a.eval = 9;
     const u32 w = Open(a, 1);
     const std::vector<u32> round = Range(18, 29);
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
@@ -441,7 +462,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Calls(TextEntryOpen_routine).at(0).r0, w + 437);
     EXPECT_EQ(Count(SceneTaskStart1_routine), 6u);
     EXPECT_EQ(Count(SceneTaskStart9_routine), 2u);
-    EXPECT_EQ(Peek32(w + 140), 77u | 0x80000u);
+    EXPECT_EQ(Peek32(w + 140), kKind | 0x80000u);
     EXPECT_EQ(Peek32(w + 196), w + 437);
     EXPECT_EQ(SoundNumbers(), std::vector<u32>{5});
     // The chooser picks a record in mode 2.
@@ -462,7 +483,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
         Fill(kCell, 4, 0);
         script.record = kRecord, script.nameItem = 1;
         Args b;
-        b.kindId = 77, b.eval = eval;
+        b.kindId = kKind, b.eval = eval;
         Open(b, 0);
         EXPECT_EQ(Run77(), Cat({{0, 1, 7, 11, 12}, Range(15, 17), Range(32, 34), {41, 58, 64, 76}})) << eval;
         ExpectCallsTo(KindRecordEvaluate_routine, evaluated);
@@ -479,14 +500,21 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         s32 kindAfter;
     };
     constexpr u32 kId1 = 0xFFFF8006; // entry 1's id, top bit set
+    constexpr s32 kAmount = 0x12345; // negated whole
     const Case cases[] = {
-        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},      {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
-        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},      {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
-        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},      {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
-        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},      {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
-        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, 10, 0}, {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, 10, 0},
-        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},       {0, -300, 1, 1, 1, 0, 0, 0, {}, 10, -300},
-        {0, -300, 1, 1, 1, 1, 0, 0, {}, -10, 0},
+        {0, kKind, 1, 1, 1, 0, 0, 0, {}, kAmount, kKind},
+        {0, kKind, 0, 1, 1, 0, 0, 0, {}, -kAmount, 0},
+        {0, kKind, 1, 1, 1, 1, 0, 0, {}, -kAmount, 0},
+        {0, 0, 0, 1, 1, 1, 0, 0, {}, kAmount, 0},
+        {1, kKind, 1, 1, 1, 0, 1, 0, {}, -kAmount, 0},
+        {1, kKind, 1, 0, 1, 0, 0, 0, {}, -kAmount, 0},
+        {1, kKind, 1, 1, 1, 0, 0, 0, {}, kAmount, kKind},
+        {0, kKind, 0, 1, 0, 0, 0, 0, {5}, kAmount, 0}, // two reasons
+        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, kAmount, 0},
+        {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, kAmount, 0},
+        {0, 0, 1, 1, 1, 0, 0, 0, {5}, kAmount, 0},
+        {0, -300, 1, 1, 1, 0, 0, 0, {}, kAmount, -300},
+        {0, -300, 1, 1, 1, 1, 0, 0, {}, -kAmount, 0},
     };
     for (const Case& c : cases) {
         ClearCalls();
@@ -496,7 +524,7 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         script.byte4 = {};
         for (u32 id : c.byte4Ids) script.byte4[id] = 15;
         Args a;
-        a.amount = 10, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, kId1 & 0xFFFF}};
+        a.amount = kAmount, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, kId1 & 0xFFFF}};
         const u32 w = Open(a, 0, c.flags);
         ClearCalls();
         SCOPED_TRACE(testing::Message() << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range << c.flags);
@@ -650,7 +678,7 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
 
 TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     Args a;
-    a.kindFlag = 1, a.kindId = 77, a.closing = 0x12345; // a closing value past 16 bits
+    a.kindFlag = 1, a.kindId = kKind, a.closing = 0x12345; // a closing value past 16 bits
     script.scans = {2, 2};
     // The counted prompt's options and its local block's value word, read while the frame holds them.
     std::vector<std::vector<u32>> counted;
@@ -660,11 +688,11 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     });
     const u32 w = Open(a, 4);
     EXPECT_EQ(Run77(), Cat({{0, 1, 7, 41}, Range(58, 65), {76}}));
-    ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+    ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
     ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
     ExpectCallsTo(GameHalf5032Set_routine, {{9}});
     ExpectCallsTo(RankPointsAdd_routine, {{0x12345}});
-    EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{0x55, 0x12345}}));
+    EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{kOptions, 0x12345}}));
     Stub(TextPromptInit_routine);
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
@@ -679,7 +707,11 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         {0, {0, 1, 7, 41, 58, 61, 62, 63, 64, 65, 76}, {Word(0x0203EFC4), Word(0x0203EFC8)}, false},
         {2, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFB8), Word(0x0203EFC4), Word(0x0203EFC8)}, true},
         {3, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFBC), Word(0x0203EFC4), Word(0x0203EFC8)}, true},
-        {1, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFC0), Word(0x0203EFC4), Word(0x0203EFC8)}, false},
+        // Modes are whole words: this one's low half alone would be mode 0.
+        {0x10000,
+         Cat({{0, 1, 7, 41}, Range(58, 65), {76}}),
+         {Word(0x0203EFC0), Word(0x0203EFC4), Word(0x0203EFC8)},
+         false},
     };
     for (const KindCase& k : kinds) {
         ClearCalls();
@@ -688,7 +720,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         Open(a, k.mode);
         EXPECT_EQ(Run77(), k.states) << k.mode;
         EXPECT_EQ(Texts(), k.texts) << k.mode;
-        ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+        ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
     }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
@@ -738,9 +770,9 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
             named.push_back(rec);
         });
         EXPECT_EQ(Run77(), c.states);
-        EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{0x55, Word(0x0203EFCC), 2, 3},
-                                                          {0x55, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
-                                                          {0x55, 676, 0xFFFF8005, 0}}));
+        EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{kOptions, Word(0x0203EFCC), 2, 3},
+                                                          {kOptions, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
+                                                          {kOptions, 676, 0xFFFF8005, 0}}));
         EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
         ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
         ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
@@ -798,7 +830,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Texts(), v.texts) << v.newValue;
         const std::vector<std::vector<u32>> prompted =
             v.oldValue == v.newValue ? std::vector<std::vector<u32>>{}
-                                     : std::vector<std::vector<u32>>{{0x55, v.oldValue, v.newValue}};
+                                     : std::vector<std::vector<u32>>{{kOptions, v.oldValue, v.newValue}};
         EXPECT_EQ(shown, prompted) << v.newValue;
         // The rows by the saved index, then by the new rank (twice: the values, then its record).
         ExpectCallsTo(RankRowAddr_routine, {{2}, {4}, {4}});

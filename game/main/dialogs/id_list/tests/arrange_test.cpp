@@ -174,9 +174,10 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 4u);
 
     // The other three kinds, by their any-match routine and by the builder.
-    members[2].type1 = 0x89, members[2].kind = 20;
-    members[5].half4 = -3, members[5].kind = 21;
-    members[6].kind = 22;
+    // Kinds past a byte, their low bytes with the top bit set: read as the signed halfwords they are.
+    members[2].type1 = 0x89, members[2].kind = 0x194;
+    members[5].half4 = -3, members[5].kind = 0x195;
+    members[6].kind = 0x196;
     members[6].name = "Kq";
     Write();
     struct Case {
@@ -217,8 +218,9 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
 }
 
 TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
-    // Kinds descend with the index so that the sort reverses the unpinned rest.
-    for (u32 i = 0; i < 12; i++) members[i].kind = static_cast<s32>(100 - i);
+    // Kinds descend with the index so that the sort reverses the unpinned rest; past a byte, and their
+    // low bytes alone would order id 1 (0x180) first.
+    for (u32 i = 0; i < 12; i++) members[i].kind = static_cast<s32>(0x188 - 8 * i);
     slotIds = {9, -1, 11, 2}; // 11 is not shown
     lookups[0] = 9;           // already pinned: moved to the front, prefix unchanged
     lookups[1] = 7;           // grows the prefix

@@ -100,8 +100,10 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
     Put16(rec + 8, 0);
     Frames(40);
     EXPECT_EQ(Count(WinKindGUpdate_routine), 0u);
-    Put16(rec + 4, 6);
-    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 0), At16(rec + 6, 6)});
+    // A new id past a byte whose low byte is the shown one's: member 0x106, a copy of member 6.
+    PlantBytes(kRoster + 68 * 0x106, Bytes(kRoster + 68 * 6, 68));
+    Put16(rec + 6, 6), Put16(rec + 4, 0x106);
+    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 0), At16(rec + 6, 0x106)});
     EXPECT_EQ(Count(WinKindGUpdate_routine), 1u) << "the counter ran on past 29";
     Put16(rec + 4, 7);
     Frames(28);

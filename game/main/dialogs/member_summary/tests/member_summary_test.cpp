@@ -43,8 +43,9 @@ protected:
         // Layout 0: pages 3, 1 and 5; layout 1: none.
         Fill(kLayouts, 96, 0);
         Plant32(kLayouts, 3), Plant32(kLayouts + 4, 1), Plant32(kLayouts + 8, 5);
-        for (u32 p = 0; p < 8; p++) Put16(kTitles + 2 * p, 0x700 + p);
-        for (u32 e = 0; e < 64; e++) Put16(kDetailA + 4 * e, 0x800 + e), Put16(kDetailB + 4 * e, 0x900 + e);
+        for (u32 p = 0; p < 8; p++) Put16(kTitles + 2 * p, 0x8700 + p); // title ids, top bit set
+        // The detail windows' text ids: halfwords with the top bit set.
+        for (u32 e = 0; e < 64; e++) Put16(kDetailA + 4 * e, 0x8800 + e), Put16(kDetailB + 4 * e, 0x8900 + e);
         Fill(kBlock, 120, 0);
         Answer(WinKindIFn305b4_routine, kWindowId);
         for (const fen::Routine* rt :
@@ -263,9 +264,10 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     Put8(w, list);
     EXPECT_EQ(Step(), 0u);
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, detail.stack[0], detail.stack[1],
-                                detail.stack[2]}),
-              (std::vector<u32>{0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x900 + 45, 0, 0x800 + 45, 0}));
+    EXPECT_EQ(
+        (std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, detail.stack[0], detail.stack[1],
+                          detail.stack[2]}),
+        (std::vector<u32>{0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x8900 + 45, 0, 0x8800 + 45, 0}));
     EXPECT_EQ(Peek8(w + 1), kDetailId & 0xFF);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 4u);
@@ -319,7 +321,7 @@ TEST_F(MemberSummaryTest, Callbacks) {
     ClearCalls();
     // The title copied into the object (by the text double), the page drawn; nothing stored itself.
     EXPECT_EQ(CallChanging(DlgB252PageContent_routine, {}, {}), 77u);
-    ExpectCallsTo(TextCopyByIdVeneer_routine, {{w + 220, 0x705}});
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{w + 220, 0x8705}});
     ExpectCallsTo(MemberInfoPageDraw_routine, {{5, w + 100, w + 48}});
     // The cursor follows the window's chosen line only when asked.
     win.choice = 4;

@@ -170,6 +170,32 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         const u32 x = 96 - 12 * (fr.cursor + 1) + 3;
         if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
     }
+    // A range past a halfword on both sides: the value and both bounds are compared and clamped as
+    // whole signed words (the cursor starts on digit 4, a step of 10000). The row's place past a
+    // halfword too: the cursor mark takes both words whole.
+    Record(65530, -70000, 70000, 5);
+    Plant32(kRec + 32, 0x10060), Plant32(kRec + 36, 0x10008);
+    struct Wide {
+        s32 before;
+        u32 repeat, result;
+        s32 value;
+        u32 sound;
+    } wide[] = {
+        {65530, 0x40, 1, 70000, 3},   {70000, 0x40, 0, 70000, 2},   {70000, 0x80, 1, 60000, 3},
+        {-65000, 0x80, 1, -70000, 3}, {-70000, 0x80, 0, -70000, 2}, {-70000, 0x40, 1, -60000, 3},
+    };
+    for (const Wide& fr : wide) {
+        SCOPED_TRACE(testing::Message() << fr.before << " repeat 0x" << std::hex << fr.repeat);
+        Plant32(kRec, static_cast<u32>(fr.before));
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step({.repeat = fr.repeat}), fr.result);
+        watch.ExpectChanges({At32(kRec, static_cast<u32>(fr.value)), At8(kRec + 40, 4)});
+        EXPECT_EQ(Sounds(), std::vector<u32>{fr.sound});
+        const u32 x = 0x10060 - 12 * 5 + 3;
+        ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 0x10007, x, 0x10017}});
+    }
+    Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
     // The window no longer open: the kind-I result decides.
     Answer(WinKindIIsOpen_routine, 0);
     Answer(WinKindIIndexResult_routine, 1);

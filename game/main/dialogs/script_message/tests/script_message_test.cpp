@@ -143,6 +143,12 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     Frame(); // box idle, printer ended: closing
     EXPECT_EQ(Peek32(win + 4), 1u);
     EXPECT_EQ(Count(WinKindGSet_routine), 2u);
+    // A closing state other than 0 and 1 (the whole word: its low half alone is 1) only goes on.
+    Plant32(win + 4, 0x10001);
+    Frame();
+    EXPECT_EQ(Count(WindowSlotWordGet_routine), 0u);
+    EXPECT_EQ(Windows(), win);
+    Plant32(win + 4, 1);
     Frame(); // the slot word is not yet -6
     EXPECT_EQ(Windows(), win);
     Frame(); // -6: the process ends and is exited
@@ -288,6 +294,13 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ((std::vector<u32>{fromList.r0, fromList.r1, fromList.r3, fromList.stack[0]}),
               (std::vector<u32>{0, 0x21, kList + 0x40, 8}));
     EXPECT_EQ(Count(MenuBCreateEx_routine), 0u);
+    // Any other request word builds from +1140 (its low half alone would be request 1), cleared whole.
+    ClearCalls();
+    Plant32(Work() + 1128, 0x10001);
+    Frame();
+    EXPECT_EQ((std::vector<u32>{Count(MenuBCreate_routine), Count(MenuBCreateEx_routine), Peek32(Work() + 1128)}),
+              (std::vector<u32>{0, 1, 0}));
+    EXPECT_EQ(Calls(MenuBCreateEx_routine).at(0).r3, kList);
     // A close request: step B, the picture withdrawn, closing.
     Call(ScriptMsgClose_routine, {});
     EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u);
@@ -326,6 +339,12 @@ TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
     Frame();
     EXPECT_EQ(Count(TextBoxStepD_routine), 1u);
     EXPECT_EQ(Peek8(win + 8), 1u) << "a command makes the text active";
+    // Any other command steps A, the whole word compared (its low half alone would be 4, step D) and
+    // cleared.
+    Plant32(work + 16, 0x10004);
+    Frame();
+    EXPECT_EQ((std::vector<u32>{Count(TextBoxStepA_routine), Count(TextBoxStepD_routine), Peek32(work + 16)}),
+              (std::vector<u32>{2, 1, 0}));
     // A close requested: done at once, nothing posted, even over a pending command.
     Put8(work + 1152, 1);
     Plant32(work + 16, 4);

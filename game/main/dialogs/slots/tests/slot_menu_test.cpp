@@ -112,6 +112,12 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         SCOPED_TRACE(c.mode);
         ClearCalls();
         const u32 w = heapNext;
+        // Mode and length compared whole: a mode word whose low half alone is this mode, a length whose
+        // high byte alone differs; each resets a selection with a high byte. +6 is no field of theirs.
+        Plant32(kModule + 12, c.mode | 0x10000);
+        Put16(kModule + 2, 0x0102);
+        Put16(kModule + 4, c.length | 0x100);
+        Put16(kModule + 6, 0x5A5A);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
         ASSERT_EQ(Work(), w);
@@ -163,6 +169,15 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         ExpectCallList({});
     }
     EXPECT_EQ(Rows().size(), 0u);
+    // The same mode and length (a signed halfword, the argument's low half sign-extended) keep the
+    // selection.
+    Plant32(kModule + 12, 5);
+    Put16(kModule + 4, 0xFFFF);
+    Put16(kModule + 2, 2);
+    Open(5, 0xFFFF);
+    EXPECT_EQ((std::vector<u32>{Peek32(kModule + 12), Peek16(kModule + 2), Peek16(kModule + 4)}),
+              (std::vector<u32>{5, 2, 0xFFFF}));
+    Run(MenuC3F8Close_routine);
     // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
     Open(1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));

@@ -41,8 +41,8 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     const u32 rec = kRoster + 68 * 3;
     Fill(rec, 68, 0);
     Put8(rec, 1);
-    Put16(rec + 4, 0xFFCE); // kind -50: a signed halfword
-    Stub(KindIdInPoolQuad_routine, [](u32* r) { return r[0] == 0xFFFFFFCE ? 1u : 0u; });
+    Put16(rec + 4, 0xFECE); // kind -306: a signed halfword, its high byte not its low byte's sign
+    Stub(KindIdInPoolQuad_routine, [](u32* r) { return r[0] == 0xFFFFFECE ? 1u : 0u; });
     for (u32 i = 0; i < 12; i++) Put8(rec + 20 + i, 0x40 + i);
     // Slot ids past a byte: a byte-wide copy of one shows.
     const u32 slots[4][3] = {{1, 0x1A4, 7}, {3, 0x2B5, 2}, {0, 0, 0}, {5, 0x3C6, 9}};
@@ -68,7 +68,7 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
         std::vector<ChangedBytes> changes = {At32(kSummary, 0),
                                              At8(kSummary + 44, c.team),
                                              At8(kSummary + 88, 1),
-                                             At16(kSummary + 90, 0xFFCE),
+                                             At16(kSummary + 90, 0xFECE),
                                              {kBits, Bytes(rec + 20, 12)}};
         const std::string name = std::string(1, c.code) + ":ABCDEFGHIJ";
         changes.push_back({kName, std::vector<u8>(name.begin(), name.end() + 1)});
@@ -88,7 +88,7 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
         // Every roster query is about member 3; the team flag asks once more.
         ExpectCallsTo(RosterSlotContains_routine, {{3}});
         ExpectCallsTo(RosterMemberCanJoin_routine, c.slot ? std::vector<ArgList>{} : std::vector<ArgList>{{3}});
-        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCE, rec + 20}});
+        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFECE, rec + 20}});
         ExpectCallsTo(DefInstCount_routine, counted);
         ExpectCallsTo(RosterMemberIsSelected_routine,
                       c.slot ? std::vector<ArgList>{{3}, {3}} : std::vector<ArgList>{{3}});
@@ -212,11 +212,17 @@ TEST_F(SlotsTest, LinksAndChains) {
         {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{138}}},                 // n not linkable
         {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0, {{10}, {950}}},           // the next start not linkable
         {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1, {{10}, {11}}},            // its tail is not tested
+        {{{1, 0x800A}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{0x800A}}},           // an id is unsigned
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         Entries(c.entries);
+        // The bytes beside each id are not its own: an id read wider shows.
+        for (u32 i = 0; i < 4; i++) {
+            Put8(kEntries + 8 * i + 1, 0xA1 + i), Put16(kEntries + 8 * i + 2, 0x8102 + 0x1000 * i);
+            Put16(kEntries + 8 * i + 6, 0x9306 + 0x1000 * i);
+        }
         ClearCalls();
         EXPECT_EQ(CallChanging(SlotLinkPossible_routine, {c.n}, {}), c.possible);
         ExpectCallsTo(DefIdOutsideSetA_routine, c.asked);
