@@ -450,6 +450,7 @@ protected:
             Plant32(pool, kWindowVar);
         Plant32(kWindowVar, kWindow);
         Fill(kWindow, 0x100, 0);
+        Put8(kWindow + 40, 0x3A), Put8(kWindow + 42, 0xC5); // the open flag's neighbours
         // The parameter fill (no translation) gives the card's layers: its
         // two panel maps at +8 and +0x0C, marked bytes elsewhere.
         OverlayDouble(10, kParamsFill, [](u32* r) {
@@ -552,6 +553,7 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
     EXPECT_TRUE(Order().empty());
 
     Fill(kWindow + 0x80 + 4, 16, 0xCC); // the card's handle words, no image
+    Put8(kWindow + 41, 0x81);           // any set flag is open
     // The set's card graphics released, the open flag cleared.
     EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {},
                            {fentest::ZerosAt(kWindow + 0x80, 20), fentest::At8(kWindow + 41, 0)}),
@@ -665,7 +667,7 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         SCOPED_TRACE(c.frame->address);
         ForgetCalls();
         drawn.clear();
-        Put8(kSet + kRsFirstFrame, 1);
+        Put8(kSet + kRsFirstFrame, 0x81); // any set byte is the first frame
         Call(*c.frame, {kSet});
         EXPECT_EQ(Order(), c.calls);
         EXPECT_EQ(drawn, c.drawn);
@@ -767,7 +769,7 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     Put8(kFlag, 0);
     CallChanging(TextPanelRedraw_routine, {kFlag}, {});
     EXPECT_TRUE(drawn.empty());
-    Put8(kFlag, 1);
+    Put8(kFlag, 0x80);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TextPanelRedraw_routine, {kFlag});
     // The request taken; the text's scratch and the slot's rewind.
