@@ -163,6 +163,7 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E", "3S", "3S"}));
     // The frame routine gets the routine set.
+    Put8(kState + kSsHoldEnter, 0x5A); // the byte beside the suspend flag
     CallChanging(ModeFrameCallbackStep_routine, {}, {});
     EXPECT_EQ(seen.back(), "3F");
     EXPECT_EQ(frameSet, kState + kSsRoutines);
@@ -310,6 +311,8 @@ TEST_F(SubScreenMachineTest, SteadyOnlyInPhaseFive) {
     Put16(kModeTable + 4, 3);
     EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 1u);
     Put16(kModeTable + 4, 1);
+    EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 0u);
+    Put16(kModeTable + 4, 0x0103);
     EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 0u);
     // The state and the table's entry are signed halves: -1 is 0xFFFFFFFF.
     Put16(kState + kSsState, 0xFFFF);
