@@ -351,11 +351,11 @@ TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
 }
 
 TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
-    // Id 60 is of the class (the real id class: definition set A); 0x13C,
-    // whose low byte is 60, is not.
+    // Id 60 is of the class (the real id class: definition set A), 138 in
+    // set C; 0x13C and 0x18A, whose low bytes are theirs, are in neither.
     const struct {
         u32 flags, id, answer;
-    } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}, {1, 0x13C, 1}};
+    } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}, {1, 0x13C, 1}, {1, 0x18A, 1}};
     for (const auto& c : cases) {
         PutInst(kRecords, c.id, c.flags);
         EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), c.answer) << c.id;
