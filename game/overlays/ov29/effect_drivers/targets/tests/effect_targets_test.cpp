@@ -296,10 +296,10 @@ TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
 TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     const u32 d = Data(user);
     PutInst(d + kDataObjects + 0, 40, 0x01);
-    PutInst(d + kDataObjects + 8, 41, 0x00);   // not present
-    PutInst(d + kDataObjects + 16, 138, 0x01); // set C
-    PutInst(d + kDataObjects + 24, 42, 0x01);  // the last of the four
-    for (u32 id : {40u, 41u, 42u, 138u}) Def(id, {{14, 99}});
+    PutInst(d + kDataObjects + 8, 41, 0x00);     // not present
+    PutInst(d + kDataObjects + 16, 138, 0x01);   // set C
+    PutInst(d + kDataObjects + 24, 0x12A, 0x01); // the last of the four, beyond a byte
+    for (u32 id : {40u, 41u, 0x12Au, 138u}) Def(id, {{14, 99}});
     // The picks keep their candidates on the stack: the generator's state is
     // all they change.
     const auto pick = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
@@ -309,9 +309,9 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
         return id;
     };
     PlantDraws({Draw{2, 1}});
-    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 42u);
+    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0x12Au);
     EXPECT_EQ(DrawsTaken(), 1u);
-    Def(42, {{14, 98}});
+    Def(0x12A, {{14, 98}});
     PlantDraws({Draw{1, 0}});
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 40u) << "one candidate still draws";
     EXPECT_EQ(DrawsTaken(), 1u);
@@ -326,7 +326,7 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     PlantDraws({Draw{2, 1}});
     Ov29Through(SlotEntryUsable_routine.address, &SlotEntryUsable); // recorded: asked of the holder
     ForgetCalls();
-    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 42u);
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x12Au);
     const u32 e = d + kDataObjects;
     ExpectCallsTo(SlotEntryUsable_routine.address, {{user, e}, {user, e + 8}, {user, e + 16}, {user, e + 24}});
 }
