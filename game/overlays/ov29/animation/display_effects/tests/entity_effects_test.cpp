@@ -200,14 +200,23 @@ TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
         points.push_back(static_cast<s32>(Peek32(r[0] + 4)));
         return 0x55u;
     });
-    // Whole signed halves: a column past a byte, a row below zero past one.
-    Put16(kScratch, 0x103);
-    Put16(kScratch + 2, 0xFEFF);
-    EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
-    EXPECT_EQ(points, (std::vector<s32>{0x103 * 6144 + 3072, -257 * 6144 + 4096}));
-    const auto call = fentest::callLog.calls.back();
-    EXPECT_EQ(call.r1, 0x33u);
-    EXPECT_EQ(call.r2, 1u);
+    // Whole signed halves: each of column and row past a byte, and below
+    // zero past one.
+    const struct {
+        u32 x, y;
+        s32 px, py;
+    } cases[] = {{0x103, 0xFEFF, 0x103 * 6144 + 3072, -257 * 6144 + 4096},
+                 {0xFEFF, 0x103, -257 * 6144 + 3072, 0x103 * 6144 + 4096}};
+    for (const auto& c : cases) {
+        points.clear();
+        Put16(kScratch, c.x);
+        Put16(kScratch + 2, c.y);
+        EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
+        EXPECT_EQ(points, (std::vector<s32>{c.px, c.py}));
+        const auto call = fentest::callLog.calls.back();
+        EXPECT_EQ(call.r1, 0x33u);
+        EXPECT_EQ(call.r2, 1u);
+    }
 }
 
 class WaitEffectsTest : public EntityEffectsTest {

@@ -57,8 +57,8 @@ TEST_F(HooksVeneersTest, VeneersSetTheirArgumentsAndJump) {
         SCOPED_TRACE(testing::Message() << std::hex << c.veneer);
         ForgetCalls();
         Plant32(c.targetPool, kTarget);
-        if (c.idPool) Plant32(c.idPool, 0x300 + (c.veneer & 0xFF));
-        const u32 id = 0x300 + (c.veneer & 0xFF);
+        const u32 id = 0x00A10300 + (c.veneer & 0xFF); // the literal word whole
+        if (c.idPool) Plant32(c.idPool, id);
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallWith(c.veneer, {kIn, 0x22, 0x33, 0x44});
         watch.ExpectUnchanged(); // no frame, no store: the target does the work

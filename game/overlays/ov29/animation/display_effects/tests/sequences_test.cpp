@@ -164,10 +164,12 @@ TEST_F(SequencesTest, TheEffectStartsAtTheTilesPixelCentre) {
 TEST_F(SequencesTest, KindEightSpinsTheEntityWhileTheEffectRuns) {
     endAt = 5;
     Put8(kEntityData + kDataDirection, 0);
+    Put8(kEntityData + kDataDirection + 1, 0xA7);
     Call(TileObjectEffectAnim_routine, {kEntity, Tile(kCentreX, kCentreY), 8});
     EXPECT_EQ(Directions(), (std::vector<u32>{7, 6, 5}));
     for (const fentest::Call& c : CallsTo(kAnim)) EXPECT_EQ(c.r1, 0u) << "animation 0";
     EXPECT_EQ(Peek8(kEntityData + kDataDirection), 5u);
+    EXPECT_EQ(Peek8(kEntityData + kDataDirection + 1), 0xA7u) << "the facing stored as a byte";
     EXPECT_EQ(Peek8(kEntity + kEntAnimRequest), 0u);
     EXPECT_EQ(Peek8(kEntity + kEntFacingRequest), 5u) << "the last turn is the facing asked for";
     EXPECT_EQ(frames, 7u);

@@ -407,6 +407,9 @@ TEST_F(TrackedSlotsTest, PruningFreesOnlyTheEndedEffectsSlotWhichIsTakenNext) {
     Plant32(fxtest::RecAt(0) + 12, ~0u);
     CallChanging(TrackedEffectsPrune_routine, {}, {fentest::At32(Slot(0), ~0u), fentest::At32(Slot(0) + 12, 0)});
     EXPECT_EQ(Handles(), (std::vector<u32>{0xFFFFFFFF, 0x204, 0x203}));
+    // A free slot is passed over whole: its other words stay.
+    Plant32(Slot(0) + 12, kEntity);
+    CallChanging(TrackedEffectsPrune_routine, {}, {});
 }
 
 // The entity's display object: live, offset (6, -4), image 1 whose points

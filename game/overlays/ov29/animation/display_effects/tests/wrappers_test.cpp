@@ -258,7 +258,7 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
     Plant32(0x022E60DC, kTableA);
     Plant32(0x022E60E0, kTableB);
     Put16(kSounds + 2 * 2, 0x3F00);
-    Put16(kSounds + 2 * 3, 0x0123);
+    Put16(kSounds + 2 * 3, 0x8123); // an unsigned halfword
     Plant32(kTableA + 4 * 2, 0x41);
     Plant32(kTableB + 4 * 2, 0x42);
     Plant32(kTableA + 4 * 3, 0xFFFFFFFF);
@@ -293,8 +293,8 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         {2, 1, 0, kEntity, {}, false, 0x41},
         {2, 1, 3, kEntity, {}, false, 0x42},
         {2, 0, 0, 0, {}, false, 0x42},
-        {3, 1, 0, kEntity, {kEntity, 0x123}, true, 0},
-        {3, 0, 0, 0, {kLeader, 0x123}, false, 0}, // the leader is not the followed one
+        {3, 1, 0, kEntity, {kEntity, 0x8123}, true, 0},
+        {3, 0, 0, 0, {kLeader, 0x8123}, false, 0}, // the leader is not the followed one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cue " << c.cue << " flag " << c.flag << " dispatch " << c.dispatch);
@@ -314,7 +314,7 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         const auto heard = CallsTo(kSoundTarget);
         ASSERT_EQ(heard.size(), c.heard ? 1u : 0u);
         if (c.heard) {
-            EXPECT_EQ(heard[0].r0, 0x123u);
+            EXPECT_EQ(heard[0].r0, 0x8123u);
         }
         if (c.effect == 0) {
             EXPECT_TRUE(played.empty());

@@ -93,7 +93,19 @@ TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
     EXPECT_EQ(Roll(75, 99), 1u);
     Put16(Data(x) + 0x2C, 0x105); // its low byte 5 would give 29
     EXPECT_EQ(Roll(75, 99), 1u);
+    // The table's words clamped whole: one below 0 (its low half 256) and one
+    // above 25600 (its low half 256 too).
+    Plant32(kStageTables + 4 * 7, 0xFFFF0100);
+    Plant32(kStageTables + 4 * 8, 0x00010100);
+    Put16(Data(x) + 0x2C, 7);
+    EXPECT_EQ(Roll(75, 0), 0u) << "multiplier 0";
+    Put16(Data(x) + 0x2C, 8); // 25600: 75 x 100 = 7500
+    EXPECT_EQ(Roll(75, 99), 1u);
     Put16(Data(x) + 0x2C, 10);
+    Plant32(kStageTables + 0x200 + 4 * 7, 0xFFFF0100); // the target's table alike
+    Put16(Data(y) + 0x2E, 7);
+    EXPECT_EQ(Roll(75, 0), 0u);
+    Put16(Data(y) + 0x2E, 10);
     Put16(Data(y) + kDataId, 500); // class 1 for the target's row
     Put16(Data(y) + 0x2E, 12);     // TB row 1 entry 12: 180: 75 x 180 / 256 = 52
     EXPECT_EQ(Roll(75, 51), 1u);

@@ -296,10 +296,10 @@ TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
 TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     const u32 d = Data(user);
     PutInst(d + kDataObjects + 0, 40, 0x01);
-    PutInst(d + kDataObjects + 8, 41, 0x00);   // not present
-    PutInst(d + kDataObjects + 16, 138, 0x01); // set C
-    PutInst(d + kDataObjects + 24, 42, 0x01);  // the last of the four
-    for (u32 id : {40u, 41u, 42u, 138u}) Def(id, {{14, 99}});
+    PutInst(d + kDataObjects + 8, 41, 0x00);     // not present
+    PutInst(d + kDataObjects + 16, 138, 0x01);   // set C
+    PutInst(d + kDataObjects + 24, 0x12A, 0x01); // the last of the four, beyond a byte
+    for (u32 id : {40u, 41u, 0x12Au, 138u}) Def(id, {{14, 99}});
     // The picks keep their candidates on the stack: the generator's state is
     // all they change.
     const auto pick = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
@@ -309,9 +309,9 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
         return id;
     };
     PlantDraws({Draw{2, 1}});
-    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 42u);
+    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0x12Au);
     EXPECT_EQ(DrawsTaken(), 1u);
-    Def(42, {{14, 98}});
+    Def(0x12A, {{14, 98}});
     PlantDraws({Draw{1, 0}});
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 40u) << "one candidate still draws";
     EXPECT_EQ(DrawsTaken(), 1u);
@@ -326,7 +326,7 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     PlantDraws({Draw{2, 1}});
     Ov29Through(SlotEntryUsable_routine.address, &SlotEntryUsable); // recorded: asked of the holder
     ForgetCalls();
-    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 42u);
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x12Au);
     const u32 e = d + kDataObjects;
     ExpectCallsTo(SlotEntryUsable_routine.address, {{user, e}, {user, e + 8}, {user, e + 16}, {user, e + 24}});
 }
@@ -351,8 +351,11 @@ TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
 }
 
 TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
-    // Id 60 is of the class (the real id class: definition set A).
-    const struct { u32 flags, id, answer; } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}};
+    // Id 60 is of the class (the real id class: definition set A), 138 in
+    // set C; 0x13C and 0x18A, whose low bytes are theirs, are in neither.
+    const struct {
+        u32 flags, id, answer;
+    } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}, {1, 0x13C, 1}, {1, 0x18A, 1}};
     for (const auto& c : cases) {
         PutInst(kRecords, c.id, c.flags);
         EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), c.answer) << c.id;

@@ -372,14 +372,15 @@ protected:
         Fill(kMarker, 0x38, 0);
         Fill(kEntity, kGridEntityBytes, 0);
         Plant32(kEntity + kEntKind, kKindActor);
-        Put16(kEntity + kEntSerial, 0x1234);
+        Put16(kEntity + kEntSerial, 0x9234);     // its top bit set: an unsigned halfword
+        Put16(kEntity + kEntSerial + 2, 0x5A5A); // and a neighbour of its own
         Plant32(kEntity + kEntData, kEntityData);
         Put16(kEntityData + kDataDisplayX, 100);
         Put16(kEntityData + kDataDisplayY, 80);
         SetMs16(kMarkerViewOffset, 20);
         SetMs16(kMarkerViewOffset + 2, 10);
         Plant32(kMarker + 0x28, kEntity);
-        Plant32(kMarker + 0x2C, 0x1234);
+        Plant32(kMarker + 0x2C, 0x9234);
         Put16(kMarker + 0x1E, 0xBEEF);
         Plant32(kMarker + 0x20, 0xABCD8001);
         Put8(kMarker + 0x24, 0xF7); // its top bit set: handed on unsigned
@@ -465,7 +466,7 @@ TEST_F(FloatMarkerTest, EndsWithoutDrawingWhenItsEntityIsGone) {
     struct Case {
         u32 entity, kind, stamp;
     };
-    const Case cases[] = {{0, kKindActor, 0x1234}, {kEntity, kKindFree, 0x1234}, {kEntity, kKindActor, 0x11234}};
+    const Case cases[] = {{0, kKindActor, 0x9234}, {kEntity, kKindFree, 0x9234}, {kEntity, kKindActor, 0x19234}};
     for (const Case& c : cases) {
         Plant32(kMarker + 0x28, c.entity);
         Plant32(kEntity + kEntKind, c.kind);

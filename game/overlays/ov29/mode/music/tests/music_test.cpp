@@ -161,6 +161,9 @@ TEST_F(MusicTest, ChangeOfTrackFadesOutThenStarts) {
     Call(MusicStateInit_routine, {7});
     StepChanging({}); // wanted = playing: nothing changes
     EXPECT_TRUE(CallOrder().empty());
+    Call(MusicStateInit_routine, {0x8005});
+    StepChanging({}); // a default with bit 15 is the same halfword as the one playing
+    EXPECT_TRUE(CallOrder().empty());
 
     SetMs16(kMsHalf796, 9);
     StepChanging({At32(B(0), 3), At32(B(4), 30), At16(B(10), 9)}); // 4 -> 2 -> 3
@@ -187,11 +190,11 @@ TEST_F(MusicTest, WantedTrackBySituation) {
     };
     // clang-format off
     const Case cases[] = {
-        {5,        2, 1, 1, 1, 5},
-        {kNoTrack, 2, 1, 1, 1, 0x21},
-        {kNoTrack, 0, 1, 1, 1, 13},
-        {kNoTrack, 0, 0, 1, 1, 11},
-        {kNoTrack, 0, 0, 0, 1, 12},
+        {5,        2, 0x81, 0x81, 0x81, 5},
+        {kNoTrack, 2, 0x81, 0x81, 0x81, 0x21},
+        {kNoTrack, 0, 0x81, 0x81, 0x81, 13},
+        {kNoTrack, 0, 0,    0x81, 0x81, 11},
+        {kNoTrack, 0, 0,    0,    0x81, 12},
         {kNoTrack, 0, 0, 0, 0, 40},
     };
     // clang-format on
@@ -237,9 +240,13 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
 
     // A state above 4 does nothing; a start with nothing pending goes idle.
     SetMs16(kMsHalf796, kNoTrack);
-    Plant32(B(0), 7);
-    ForgetCalls();
-    StepChanging({});
+    for (u32 state : {7u, 0x10004u, 0x10001u}) { // the whole word is the state
+        SCOPED_TRACE(state);
+        Plant32(B(0), state);
+        ForgetCalls();
+        StepChanging({});
+        EXPECT_TRUE(CallOrder().empty());
+    }
     Plant32(B(0), 1);
     SetMs16(kBlock + 10, kNoTrack);
     StepChanging({At32(B(0), 0), At16(B(10), kNoTrack)});

@@ -46,6 +46,7 @@ protected:
     // The state the seeding leaves: main seed odd, counter 0, every stream = seed.
     void Seed(u32 s) {
         Fill(kState, 20, 0);
+        PlantDistinct(kState + 1, 3, 11); // the bytes after the mode byte: its own alone
         Plant32(kState + 12, s | 1);
         for (u32 k = 0; k < 5; k++) Plant32(kStreams + 4 * k, s);
         model = {};

@@ -346,6 +346,9 @@ protected:
         frame = 0, entryFrames = 0, skipFrames = 0;
         Put8(kGlobalBytes + 8, byte8);
         SetMs8(kMsByte78B, 1), SetMs16(kMsHalf1D8, 5);
+        // The diagonal flag and the frame count at 0, their neighbours values of their own.
+        PlantDistinct(kFacingRecord, 8, 5);
+        Put8(kFacingRecord + 1, 0), Put16(kFacingRecord + 4, 0);
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(LeaderFacingInput_routine, {leader, LeaderData(), offer}).r0;

@@ -60,6 +60,9 @@ TEST_F(ServicesTest, LeaderFacingRoll) {
     for (const Case& c : cases) {
         Face(LeaderData(), 2);
         Put8(LeaderData() + kDataStatusD0, c.d0);
+        // The bytes after the status and the facing: neither read nor written.
+        Put8(LeaderData() + kDataCounterD1, 3);
+        Put8(LeaderData() + kDataDirection + 1, 0xA5);
         Put8(Tile(10, 10) + kTrExitMasks, 0);
         for (u32 d : c.open) Put8(Tile(10, 10) + kTrExitMasks, Peek8(Tile(10, 10) + kTrExitMasks) | 1u << d);
         PlantDraws({{8, 5}}); // the random start: 5 of 8

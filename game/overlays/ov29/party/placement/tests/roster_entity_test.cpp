@@ -181,8 +181,8 @@ protected:
         Put8(m + kMrLeads, leads);
         Put8(m + kMrLevel, 7);
         Put16(m + kMrKind, kind);
-        Put16(m + kMrPoints, 33);
-        Put16(m + kMrMaxPoints, 44);
+        Put16(m + kMrPoints, 0x133); // both beyond a byte
+        Put16(m + kMrMaxPoints, 0x144);
         PlantBytes(m + kMrStatPairA, {1, 2, 3, 4});
         Put16(m + kMrIndex, i);
         for (u32 h = 0; h < 17; h++) Put16(m + kMrActions + 2 * h, 0x3131);
@@ -276,8 +276,8 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek8(d + kDataLeader), 1u);
     EXPECT_EQ(Peek8(d + kDataSide), 0u);
     EXPECT_EQ(Peek8(d + 0x102), 9u) << "b's low byte";
-    EXPECT_EQ(Peek16(d + kDataPoints), 33u) << "restore flag 0 keeps the member's points";
-    EXPECT_EQ(Peek16(d + kDataBonusMax), 44u);
+    EXPECT_EQ(Peek16(d + kDataPoints), 0x133u) << "restore flag 0 keeps the member's points";
+    EXPECT_EQ(Peek16(d + kDataBonusMax), 0x144u);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{1, 2, 3, 4}));
     EXPECT_EQ(Peek8(d + kDataLevel), 7u);
     EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
@@ -300,7 +300,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek8(d2 + kDataLeader), 0u);
     EXPECT_EQ(S16(d2 + kDataFrontX), 10) << "a follower targets the leader's pair";
     EXPECT_EQ(S16(d2 + kDataFrontY), 4);
-    EXPECT_EQ(S16(d2 + kDataPoints), 44) << "restored";
+    EXPECT_EQ(S16(d2 + kDataPoints), 0x144) << "restored";
     EXPECT_EQ(Peek16(d2 + kDataAreaHandled), 0u) << "nothing held";
 }
 

@@ -48,6 +48,7 @@ protected:
         for (u32 pool : {0x02335860u, 0x02335984u, 0x023359F4u, 0x02335F30u}) Plant32(pool, kH);
         Fill(kH, 0x20, 0);
         Put16(kH, 0x1234);
+        Put8(kH + 0x13, 0x5C); // beside the held byte
         Plant32(kH + 4, kGlyphHolder);
         Plant32(kGlyphHolder + 4, kGlyphs);
         for (u32 g = 0; g < 30; g++) {
@@ -330,7 +331,7 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
     Line(&untouched);
     EXPECT_TRUE(drawn.empty());
     Plant32(focus + kEntKind, kKindActor);
-    Put8(kH + 0x12, 1);
+    Put8(kH + 0x12, 0x80); // any set byte holds the line
     const std::vector<fentest::ChangedBytes> none;
     Line(&none); // no flag touched
     EXPECT_TRUE(drawn.empty());
@@ -436,6 +437,7 @@ protected:
             Plant32(r[2], block);
             Plant32(r[2] + 4, 0x40);
             kinds.push_back(r[3]);
+            entries.push_back(r[1]);
         });
         kinds.clear();
     }
@@ -461,12 +463,13 @@ protected:
                                                                        {kQueueArray, kQueueArray + 28 * 4}}) +
                                                        rows);
     }
-    std::vector<u32> kinds;
+    std::vector<u32> kinds, entries;
     u32 colourEntry = 0x100; // the entry given two colours (none by default)
 };
 
 TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
-    // The text module's index 2 picks entry 2 of both halfword tables.
+    // The text module's index 2 picks entry 2 of both halfword tables, read
+    // whole (the pack's entries here answer by their low byte).
     Plant32(0x020205BC, kTextRecord);
     Put8(kTextRecord, 2);
     Plant32(0x02335750, kIndexRecord);
@@ -475,14 +478,15 @@ TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
     Plant32(0x02335754, kTableA);
     Plant32(0x02335758, kTableB);
     for (u32 i = 0; i < 4; i++) {
-        Put16(kTableA + 2 * i, 0x30 + i);
-        Put16(kTableB + 2 * i, 0x40 + i);
+        Put16(kTableA + 2 * i, 0x130 + i);
+        Put16(kTableB + 2 * i, 0x140 + i);
     }
     Plant32(0x0233575C, kKept);
     Fill(kKept, 8, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     Call(LoadIndexedResources_routine, {});
     EXPECT_EQ(kinds, (std::vector<u32>{0x300, 0})) << "entry 0x32 for the transfer, then 0x42 on the game heap";
+    EXPECT_EQ(entries, (std::vector<u32>{0x132, 0x142}));
     // Entry 0x32's image queued to 0x1000, then its block freed later.
     EXPECT_EQ(Queue(), (std::vector<Request>{{0x132, 0x32 << 12, 0x1000, 0}, {0, Block(0x32), 0, 2}}));
     // Entry 0x42 kept behind a new handle: its block and headered content.

@@ -134,14 +134,14 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
     Plant32(Ms(kMsEntityPtrTable) + 4, 0); // slot 1 empty
     Member(2, 12);
     Put8(ActorData(2) + kDataNoExtraStep, 1); // asks for no panel
-    Member(3, 13, 0x0123);
+    Member(3, 0x1A3, 0x0123);                 // a kind beyond a byte
     // Of the panels, only the two unused ones' in-use bytes and the shown
     // byte change (overlay 10's routine fills the others).
     fentest::MemoryWatch watch = WatchMemory();
     Call(FillPartyPanels_routine, {});
     watch.ExpectChanges(
         {fentest::At8(PanelRecord(2), 0), fentest::At8(PanelRecord(3), 0), fentest::At8(kPanels + 0x228, 1)});
-    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 0, 11, 30, -200), Expected(1, 3, 13, 30, 0x0123)}));
+    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 0, 11, 30, -200), Expected(1, 3, 0x1A3, 30, 0x0123)}));
     EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0xEE, 0, 0})) << "the two unused panels cleared";
     EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
     const auto shown = CallsTo(kFarTargets);
@@ -153,7 +153,7 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
     Fill(kPanels + 0xB8, 4 * 92, 0xEE);
     Free(Actor(0));
     Call(FillPartyPanels_routine, {});
-    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 3, 13, 30, 0x0123)}));
+    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 3, 0x1A3, 30, 0x0123)}));
     EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0, 0, 0}));
 }
 
@@ -231,6 +231,7 @@ protected:
         for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kModeRecord);
         Fill(kModeRecord, 16, 0);
         Fill(kSet, 20, 0);
+        Put8(kSet + kRsFirstFrame + 1, 0xB3); // beside the first-frame byte
     }
     // The calls made to the display and panel routines, with their first two
     // arguments (the refill's own calls left out).
@@ -381,14 +382,14 @@ TEST_F(PanelStatesTest, LeavingCallsTheFarRoutineOnlyWhenThePanelsAreShownAndIsA
         const u32 target = kFarTargets + 0x10 + (c.pool & 0xF0);
         Plant32(c.pool, target);
         Spy(target);
-        for (u32 shown : {0u, 1u}) {
+        for (u32 shown : {0u, 0x81u}) {
             ForgetCalls();
             Put8(kPanels + 0x228, shown);
             EXPECT_EQ(CallChanging(*c.routine, {}, {fentest::At8(kPanels + 0x228, 0)}), 1u);
             const auto far = CallsTo(target);
-            ASSERT_EQ(far.size(), shown);
+            ASSERT_EQ(far.size(), shown ? 1u : 0u);
             if (shown) {
-                EXPECT_EQ(far[0].r0, 1u) << "the shown byte";
+                EXPECT_EQ(far[0].r0, shown) << "the shown byte";
             }
             EXPECT_EQ(Peek8(kPanels + 0x228), 0u);
         }
@@ -400,13 +401,13 @@ TEST_F(PanelStatesTest, TheFrameRoutinesActOnTheFirstFrameOnly) {
         u32 mode, display;
         u32 displayAfter;
         bool setsUp;
-    } cases[] = {{2, 1, 0, false}, {3, 0, 1, true}, {3, 1, 1, false}};
+    } cases[] = {{2, 1, 0, false}, {3, 0, 1, true}, {3, 0x81, 0x81, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.display);
         ForgetCalls();
         Put8(kModeRecord + 2, c.mode);
         Put8(kPanels, c.display);
-        Put8(kSet + kRsFirstFrame, 1);
+        Put8(kSet + kRsFirstFrame, 0x81); // any set byte is the first frame
         // Of the state set and the panel block (the display's own routines
         // change their records), the first-frame byte and the display byte.
         fentest::MemoryWatch watch = WatchMemory();
@@ -433,11 +434,11 @@ TEST_F(PanelStatesTest, TheFrameRoutinesActOnTheFirstFrameOnly) {
     Plant32(0x022DC6E4, kFarTargets + 0x80);
     std::vector<u32> seen;
     Fake(kFarTargets + 0x80, [&](u32* r) { seen.push_back(RecompRead8(r[0] + kRsFirstFrame)); });
-    for (u32 first : {1u, 0u}) {
+    for (u32 first : {0x81u, 0u}) {
         Put8(kSet + kRsFirstFrame, first);
         EXPECT_EQ(CallChanging(PanelsFrameB_routine, {kSet}, {fentest::At8(kSet + kRsFirstFrame, 0)}), 0u);
     }
-    EXPECT_EQ(seen, (std::vector<u32>{1, 0}));
+    EXPECT_EQ(seen, (std::vector<u32>{0x81, 0}));
 }
 
 // The window sets: SubWindowRecord with its open flag +41 and window object +0x80.
@@ -450,6 +451,7 @@ protected:
             Plant32(pool, kWindowVar);
         Plant32(kWindowVar, kWindow);
         Fill(kWindow, 0x100, 0);
+        Put8(kWindow + 40, 0x3A), Put8(kWindow + 42, 0xC5); // the open flag's neighbours
         // The parameter fill (no translation) gives the card's layers: its
         // two panel maps at +8 and +0x0C, marked bytes elsewhere.
         OverlayDouble(10, kParamsFill, [](u32* r) {
@@ -548,6 +550,7 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
               std::vector<u32>({kWindow + 0x80, fill[0].r0, 0, 1}));
     EXPECT_EQ(Peek8(kWindow + 41), 1u);
     ForgetCalls();
+    Put8(kWindow + 41, 0x81); // any set flag is open
     EXPECT_EQ(CallChanging(SubWindowOpenA_routine, {}, {}), 0u);
     EXPECT_TRUE(Order().empty());
 
@@ -585,7 +588,7 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
 
 TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
     SetMs8(kMsRunKind, 0x83);
-    SetMs8(kMsAreaId, 0x21);
+    SetMs8(kMsAreaId, 0xA1);
     Plant32(0x022E8FF4, kModeStatePointerWord);
     struct Case {
         const fen::Routine *open, *leave;
@@ -613,7 +616,7 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
             want.push_back(c.step);
             want.push_back(InfoWindowStepDirect_routine.address);
             const auto info = CallsTo(c.step);
-            EXPECT_EQ(std::vector<u32>({info[0].r0, info[0].r1}), std::vector<u32>({0x83, 0x21}));
+            EXPECT_EQ(std::vector<u32>({info[0].r0, info[0].r1}), std::vector<u32>({0x83, 0xA1}));
         } else if (c.step) {
             want.push_back(c.step);
         }
@@ -665,7 +668,7 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         SCOPED_TRACE(c.frame->address);
         ForgetCalls();
         drawn.clear();
-        Put8(kSet + kRsFirstFrame, 1);
+        Put8(kSet + kRsFirstFrame, 0x81); // any set byte is the first frame
         Call(*c.frame, {kSet});
         EXPECT_EQ(Order(), c.calls);
         EXPECT_EQ(drawn, c.drawn);
@@ -767,7 +770,7 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     Put8(kFlag, 0);
     CallChanging(TextPanelRedraw_routine, {kFlag}, {});
     EXPECT_TRUE(drawn.empty());
-    Put8(kFlag, 1);
+    Put8(kFlag, 0x80);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TextPanelRedraw_routine, {kFlag});
     // The request taken; the text's scratch and the slot's rewind.
@@ -787,13 +790,13 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
 // stepped once, and closed; both answer 1.
 TEST_F(WindowSetsTest, SetCHooksOpenAndCloseTheInformationWindow) {
     SetMs8(kMsRunKind, 0x83);
-    SetMs8(kMsAreaId, 0x21);
+    SetMs8(kMsAreaId, 0xA1);
     Plant32(0x022E8FF4, kModeStatePointerWord);
     EXPECT_EQ(CallChanging(SubWindowCEnterHook_routine, {}, {}), 1u);
     EXPECT_EQ(Order(),
               (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
     const auto open = CallsTo(InfoWindowOpenDirect_routine.address);
-    EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0x21}));
+    EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0xA1}));
     ForgetCalls();
     EXPECT_EQ(CallChanging(SubWindowCLeaveHook_routine, {}, {}), 1u);
     EXPECT_EQ(Order(), std::vector<u32>{InfoWindowCloseDirect_routine.address});

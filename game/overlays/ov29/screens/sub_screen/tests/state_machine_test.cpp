@@ -30,7 +30,16 @@ protected:
         ModeStateTest::SetUp();
         for (u32 pool : kStatePools) Plant32(pool, kStateVar);
         Plant32(kStateVar, kState);
-        Fill(kState, 48, 0);
+        // The fields the machine reads start at 0; the bytes between them
+        // stay distinct, so that a flag read or stored too wide shows.
+        PlantDistinct(kState, 48, 29);
+        for (u32 at : {kSsNextAnim, kSsAnim, kSsByte40, kSsSuspended, kSsHoldEnter, kSsHoldAfter})
+            Put8(kState + at, 0);
+        Plant32(kState + kSsPhase, 0);
+        Put16(kState + kSsState, 0);
+        Plant32(kState + kSsPending, 0);
+        Put16(kState + kSsRequested, 0);
+        PlantZero(kState + kSsRoutines, kRsFirstFrame + 1);
         Plant32(0x022E8BF8, kMapVar);
         Plant32(kMapVar, kMapHolder);
         Plant32(kMapHolder + 0x30, kMap);
@@ -118,11 +127,11 @@ protected:
 
 TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot) {
     Settle(0);
-    Put8(kState + kSsNextAnim, 1);
+    Put8(kState + kSsNextAnim, 0x81); // any set byte asks for the animations
     Put16(kCells, 0xAAAA);
     Call(RequestSubScreenState_routine, {3});
     EXPECT_EQ(Peek32(kState + kSsPending), 1u);
-    StepChanging({fentest::At8(kState + kSsAnim, 1), PhaseRow(6)}); // phase 5: the leave animation
+    StepChanging({fentest::At8(kState + kSsAnim, 0x81), PhaseRow(6)}); // phase 5: the leave animation
     EXPECT_EQ(Phase(), 6u);
     EXPECT_EQ(AnimModes(), std::vector<u32>{2});
     busy = 1;
@@ -154,10 +163,11 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E", "3S", "3S"}));
     // The frame routine gets the routine set.
+    Put8(kState + kSsHoldEnter, 0x5A); // the byte beside the suspend flag
     CallChanging(ModeFrameCallbackStep_routine, {}, {});
     EXPECT_EQ(seen.back(), "3F");
     EXPECT_EQ(frameSet, kState + kSsRoutines);
-    Put8(kState + kSsSuspended, 1);
+    Put8(kState + kSsSuspended, 0x80);
     CallChanging(ModeFrameCallbackStep_routine, {}, {});
     EXPECT_EQ(seen.size(), 5u);
 }
@@ -184,8 +194,8 @@ TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
     Settle(0);
     Put8(kState + kSsHoldEnter, 0);
     Put8(kState + kSsHoldAfter, 0);
-    CallChanging(SetSubScreenHoldEnter_routine, {0x101}, {fentest::At8(kState + kSsHoldEnter, 1)}); // its low byte
-    CallChanging(SetSubScreenHoldAfter_routine, {0x101}, {fentest::At8(kState + kSsHoldAfter, 1)});
+    CallChanging(SetSubScreenHoldEnter_routine, {0x181}, {fentest::At8(kState + kSsHoldEnter, 0x81)}); // its low byte
+    CallChanging(SetSubScreenHoldAfter_routine, {0x181}, {fentest::At8(kState + kSsHoldAfter, 0x81)});
     Call(RequestSubScreenState_routine, {1});
     Put8(kState + kSsAnim, 0x5A);
     StepChanging({fentest::At8(kState + kSsAnim, 0), PhaseRow(6)});
@@ -251,7 +261,7 @@ TEST_F(SubScreenMachineTest, OnlyTheFirstRequestOfAChangeCounts) {
 }
 
 TEST_F(SubScreenMachineTest, AStateOutsideTheTableKeepsTheOldRoutines) {
-    for (u32 requested : {6u, 0xFFFFu}) {
+    for (u32 requested : {6u, 0xFFFFu, 0x0100u}) {
         SCOPED_TRACE(requested);
         Settle(1);
         seen.clear();
@@ -290,6 +300,9 @@ TEST_F(SubScreenMachineTest, SteadyOnlyInPhaseFive) {
     }
     Plant32(kState + kSsPhase, 5);
     EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {2}, {}), 0u);
+    Put16(kState + kSsState, 0x0103); // the whole halfword is the state
+    EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {3}, {}), 0u);
+    Put16(kState + kSsState, 3);
     // By the panel mode: the mode's row of the table names the state.
     constexpr u32 kModeTable = 0x02188800, kGlobalRecord = 0x02188900;
     Plant32(0x022E87F8, kModeTable);
@@ -298,6 +311,8 @@ TEST_F(SubScreenMachineTest, SteadyOnlyInPhaseFive) {
     Put16(kModeTable + 4, 3);
     EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 1u);
     Put16(kModeTable + 4, 1);
+    EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 0u);
+    Put16(kModeTable + 4, 0x0103);
     EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 0u);
     // The state and the table's entry are signed halves: -1 is 0xFFFFFFFF.
     Put16(kState + kSsState, 0xFFFF);
@@ -336,6 +351,7 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Plant32(kState + kSsPending, 0x5A5B5C5D);
     Put16(kState + kSsRequested, 0x5A5B);
     Put8(kState + kSsByte40, 0x5A);
+    Put16(kState + kSsState, 0x0101); // not state 1: its high byte counts
     refresh({fentest::At32(kState + kSsPending, 1), fentest::At16(kState + kSsRequested, 1),
              fentest::At8(kState + kSsByte40, 0)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29real::kPanelsShown}));
@@ -355,6 +371,9 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Plant32(0x022E9010, kFar);
     Fake(kFar, [](u32*) {});
     Put8(kRecordGet + 2, 4);
+    CallChanging(SubScreenState4Hook_routine, {}, {});
+    EXPECT_TRUE(CallsTo(kFar).empty());
+    Put16(kState + kSsState, 0x0104);
     CallChanging(SubScreenState4Hook_routine, {}, {});
     EXPECT_TRUE(CallsTo(kFar).empty());
     Settle(4);
