@@ -815,6 +815,9 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
             Wr8(p[i] + player::kPlaying, setup[i].playing);
             Wr8(p[i] + player::kOwnHold, setup[i].ownHold);
             Wr(p[i] + player::kVolumeFade, 0x7F0000);
+            // Neighbours that a wider read of the playing byte or the tag would take in.
+            Wr8(p[i] + player::kEngineRunning, setup[i].playing);
+            Wr16(p[i] + player::kTag + 2, 0x0101);
         }
         Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
         {
