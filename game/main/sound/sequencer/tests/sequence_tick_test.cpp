@@ -110,6 +110,10 @@ TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
         {1, 2, {0, 0, 1}, 0}, // waits two ticks
         {1, -1, {0, 0, 0}, -1},
         {2, 0, {0, 0, 0}, 0},
+        // The hold is a signed halfword: a low byte with its top bit set still counts down,
+        // a high byte alone still holds.
+        {1, 0x0180, {0, 0, 0}, 0x017D},
+        {1, -0x0100, {0, 0, 0}, -0x0100},
     };
     for (const Case& c : cases) {
         starts.clear();
