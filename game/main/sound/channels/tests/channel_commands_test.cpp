@@ -95,14 +95,16 @@ TEST_F(ChannelCommandsTest, MasksAndManagerBytesGoOutOnceAndAreCleared) {
     EXPECT_TRUE(TakePosts().empty());
 
     // A channel detached (stop mask B) and started again in the same tick
-    // leaves it only in the start mask; another detached channel stops.
-    Put16(kHeader + kHdrStopMaskB, 1u << 2 | 1u << 9);
-    Put16(kHeader + kHdrStopMaskA, 1u << 4);
-    Prepare(2, 5, 0, kReqStart);
+    // leaves it only in the start mask; another detached channel stops. The
+    // channel's bit and the masks are past the low byte.
+    Put16(kHeader + kHdrStopMaskB, 1u << 10 | 1u << 9);
+    Put16(kHeader + kHdrStopMaskA, 1u << 4 | 1u << 10);
+    Prepare(10, 5, 0, kReqStart);
     Put8(kBlock + kBlkAlarmStart, 0x04), Put8(kBlock + kBlkUnitStart, 0x03);
     Put8(kBlock + kBlkAlarmStop, 0x10), Put8(kBlock + kBlkUnitStop, 0x01);
     Commands();
-    EXPECT_EQ(TakePosts(), (std::vector<Post>{{12, 1u << 2, 0x03, 0x04, 0}, {13, 1u << 4 | 1u << 9, 0x01, 0x10, 0}}));
+    EXPECT_EQ(TakePosts(),
+              (std::vector<Post>{{12, 1u << 10, 0x03, 0x04, 0}, {13, 1u << 4 | 1u << 9, 0x01, 0x10, 0}}));
     for (u32 off : {kBlkAlarmStart, kBlkAlarmStop, kBlkUnitStart, kBlkUnitStop}) EXPECT_EQ(Peek8(kBlock + off), 0u);
     for (u32 off : {kHdrStartMask, kHdrStopMaskA, kHdrStopMaskB}) EXPECT_EQ(Peek16(kHeader + off), 0u);
 
@@ -173,7 +175,7 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
     for (const Case& c : cases) {
         PlantEngine();
         const u32 ch = Channel(9);
-        Put8(ch + kChEnvelope + kEnvRunning, c.running);
+        Put8(ch + kChEnvelope + kEnvRunning, c.running), Put8(ch + kChEnvelope + kEnvRunning + 1, 0x5A);
         Put8(ch + kChEnvelope + kEnvPhase, kPhaseHeld);
         Plant32(ch + kChEnvelope + kEnvLevel, 0x12345678);
         Plant32(ch + kChAlloc, 0x00050140);

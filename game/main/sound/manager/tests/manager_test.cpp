@@ -18,7 +18,7 @@ constexpr u32 kHeader = kData + 0x3000, kEngBlock = kData + 0x4000, kChannels = 
               kEngineBlocks = kData + 0xA000;
 constexpr u32 kListTail = 0x02310000, kErrorRoutine = 0x02310100, kWarnRoutine = 0x02310200,
               kVeneerTarget = 0x02310300;
-constexpr u32 kAlarmPeriodWord = 0x000100AB, kFramePeriodWord = 0x000200CD, kSeed = 0x12345678;
+constexpr u32 kAlarmPeriodWord = 0x000101AB, kFramePeriodWord = 0x000202CD, kSeed = 0x12345678;
 constexpr u32 kChannelMask = 0x0000FFFF, kStopMask = 0x00000001, kAlarmTiming = 0x1234, kAlarmArgument = 0x5678,
               kAlarmHandler = 0x02070FD4;
 
@@ -312,8 +312,18 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
 
 TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     Wr16(kAux + tick::kAuxWork, 0xA5A5), Wr16(kAux + tick::kAuxCounter, 0x5A5A); // stale aux work
+    // Stale state words that start-up sets whole.
+    Wr16(kState + mgr::kCleared2, 0xA5A5);
+    for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter, mgr::kTicksPerSecond})
+        Wr(kState + o, 0xA5A5A5A5);
+    for (u32 o = 0; o < 16; o += 4) Wr(kState + mgr::kCleared1820 + o, 0xA5A5A5A5);
+    for (u32 o : {mgr::kWord3784, mgr::kWord3788, mgr::kWord3772, mgr::kWord3776}) Wr(kThreadPart + o, 0xA5A5A5A5);
     // A last channel below the 16 the count is capped at: the count is exactly one more.
     ASSERT_EQ(Init(0, 9), 0u);
+    EXPECT_EQ(Rd16(kState + mgr::kCleared2), 0u);
+    for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter}) EXPECT_EQ(Rd(kState + o), 0u) << o;
+    for (u32 o = 0; o < 16; o += 4) EXPECT_EQ(Rd(kState + mgr::kCleared1820 + o), 0u) << o;
+    for (u32 o : {mgr::kWord3784, mgr::kWord3772, mgr::kWord3776}) EXPECT_EQ(Rd(kThreadPart + o), 0u) << o;
     // The aux module cleared and its effect thread started.
     EXPECT_EQ(Rd16(kAux + tick::kAuxWork), 0u);
     EXPECT_EQ(Rd16(kAux + tick::kAuxCounter), 0u);
@@ -325,7 +335,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd8(kState + mgr::kByte60), 0xFFu);
     EXPECT_EQ(Rd8(kState + mgr::kByte61), 1u);
     EXPECT_EQ(Rd16(kState + mgr::kResumeMask), 0x0FFFu);
-    EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xABu);
+    EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0x01ABu) << "the word's low half";
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 100u);
     EXPECT_EQ(Rd(kState + mgr::kRandState), kSeed);
     EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 0u);
@@ -345,7 +355,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
         EXPECT_EQ(Rd(kHeapWords + 4 * i), 0xA1 + i);
     }
     EXPECT_EQ(Rd16(kTickBlock + 196), 0xFFFFu);
-    EXPECT_EQ(Rd16(kTickBlock + 198), 0xABu);
+    EXPECT_EQ(Rd16(kTickBlock + 198), 0x01ABu);
     EXPECT_EQ(Rd(kState + mgr::kHeapStart), kHeapBuffer);
     EXPECT_EQ(Rd(kState + mgr::kHeapEnd), kHeapBuffer + kHeapBytes);
     EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 10u) << "last channel 9 + 1";
@@ -390,7 +400,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
 
 TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
     ASSERT_EQ(Init(1), 0u);
-    EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xCDu);
+    EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0x02CDu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 60u);
     EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 1u);
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),

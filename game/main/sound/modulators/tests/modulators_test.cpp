@@ -120,6 +120,7 @@ protected:
             Put8(d + kDescWave, descs[i].wave), Plant32(d + kDescAmplitude, descs[i].amplitude);
             Put16(d + kDescPeriod, descs[i].period), Put16(d + kDescDelay, descs[i].delay);
             Put16(d + kDescFadeIn, descs[i].fadeIn);
+            Put16(d + kDescSpare, 0x0101); // not part of the fade-in
         }
     }
     // Sets up the block from the descriptions and steps it beside the model.
@@ -182,6 +183,10 @@ TEST_F(ModulatorsTest, EveryWaveformFollowsTheModel) {
                     "wave " + std::to_string(w) + " depth " + std::to_string(depth));
             Compare({{3, 2, w, -0x500, 4, 0, 0}}, depth, 30, "negative amplitude, wave " + std::to_string(w));
         }
+        // Periods and countdowns are whole halfwords: past a byte (a countdown of 0x100 is no
+        // boundary) and past 32767 ms.
+        Compare({{2, 1, w, 0x300, 0x0203, 0, 0}}, 100, 6, "period 0x203, wave " + std::to_string(w));
+        Compare({{2, 1, w, 0x40000, 0x8001, 0, 0}}, 100, 3, "period 0x8001, wave " + std::to_string(w));
     }
     // Four at once, on three outputs; an empty slot is left out of the list.
     Compare({{2, 1, kTriangle, 0x40, 6, 0, 0},
@@ -202,6 +207,8 @@ TEST_F(ModulatorsTest, DelayAndFadeInOfTheFirstKind) {
     // No fade-in: full depth at once and a step of 0 over the block's filler, whole.
     EXPECT_EQ(Peek32(kBlockAt + kModLfos + kLfoDepthStep), 0u);
     EXPECT_EQ(Peek32(kBlockAt + kModLfos + kLfoDepth), 0x1000000u);
+    Compare({{1, 1, kSawUp, 0x40, 8, 0x0101, 0}}, 0, 4, "delay 0x101");
+    Compare({{1, 1, kSawUp, 0x40, 8, 0, 0x0102}}, 0, 5, "fade-in 0x102");
     PlantDescs({{1, 1, kSawUp, 0x40, 8, 3, 4}});
     Call(SndModSetup_routine, {kBlockAt, kDescs, 0});
     const u32 lfo = kBlockAt + kModLfos;

@@ -61,8 +61,8 @@ protected:
 };
 
 TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
-    Put16(track + kTrDetune, 100);
-    randoms = {8192}; // detune (200 x 8192) / 32768 - 100 = -50
+    Put16(track + kTrDetune, 0xFED4); // a signed range: -300
+    randoms = {8192};                 // detune (-600 x 8192) / 32768 + 300 = 150
     Put16(track + kTrBend, 0x1000);
     Call(SndEnvOverrideReset_routine, {track + kTrEnvOverride});
     Put8(track + kTrEnvOverride + kEnvAttack, 6);
@@ -70,6 +70,10 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     Event(62, 100);
     const u32 note = Call(SndNoteAdd_routine, {track, kEvent}).r0;
     ASSERT_NE(note, 0u);
+    // Bytes beside the byte fields read and beside the group key stored.
+    Put8(track + kTrIndex + 1, 0x5A), Put8(kBankAt + kBankAllocCount + 1, 0x5A);
+    for (u32 g = 0; g < 3; g++) Put8(kBankAt + 0x140 + 96 + 48 * g + kRgnGroup + 1, 0x5A);
+    for (u32 ch : {0u, 8u}) Put16(Channel(ch) + kChGroupKey + 2, 0x5A5A);
     // Region a: allocation entry 1 (channels 8-11); region b: its group 0x87 (unsigned) is
     // past the entry count, so entry 0 (channels 0-3); region c has no wave.
     // The two voices' channels, the track's channel list and the header's start and stop masks change,
@@ -85,8 +89,8 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         u32 channel, groupKey, waveByte, kind, data, loopFlag, priority, pan, volume, bendRange;
         s32 tune;
     } expected[] = {
-        {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 100 * 90 / kNoteVolumeDivisor, 3, -256 + 10 - 50},
-        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 100 * 127 / kNoteVolumeDivisor, 2, 2 * 256 - 7 - 50},
+        {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 100 * 90 / kNoteVolumeDivisor, 3, -256 + 10 + 150},
+        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 100 * 127 / kNoteVolumeDivisor, 2, 2 * 256 - 7 + 150},
     };
     for (const Expected& e : expected) {
         const u32 ch = Channel(e.channel);
@@ -109,6 +113,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvAttack), 6u) << "the track's override";
         EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvRunning), 1u);
         EXPECT_EQ(Peek16(ch + kChNoteState), 0u);
+        EXPECT_EQ(Peek16(ch + kChGroupKey + 2), 0x5A5Au) << "beside the group key";
     }
     // Region a's envelope: attack overridden to 6, sustain 100, release 20.
     EXPECT_EQ(Peek8(Channel(8) + kChEnvelope + kEnvSustain), 100u);
@@ -205,6 +210,13 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
     EXPECT_EQ(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
     watch.ExpectUnchanged(); // the guard given back
     EXPECT_EQ(HeldKeys(track).size(), kNotePool);
+    // A note-off into the empty pool: the note heads it alone.
+    const u32 newest = Peek32(track + kTrNotes), second = Peek32(newest + kNoteNext);
+    MemoryWatch off = WatchMemory();
+    Call(SndNoteOff_routine, {track, kEvent});
+    off.ExpectChanges({At32(track + kTrNotes, second), At32(newest + kNoteNext, 0),
+                       At32(kBlock + kBlkFreeNotes, newest), At32(newest + kNoteLength, 0xFFFFFFFF),
+                       At8(newest + kNoteInUse, 0)});
 }
 
 TEST_F(NotesTest, LegatoPedalAndBend) {

@@ -104,26 +104,36 @@ TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListA
 }
 
 TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
-    const u32 player = MakePlayer(2);
-    const u32 track = Track(player, 1);
-    Put8(kBlock + kBlkDefBank, 0x02), Put8(kBlock + kBlkDefBankLow, 0xFF); // 2 x 256 - 1
-    Put8(kBlock + kBlkDefVolume, 90), Put8(kBlock + kBlkDefPan, 30);
-    Put8(kBlock + kBlkDefTrackVolume, 100), Put8(kBlock + kBlkDefModDepth, 7);
-    HoldNote(track, 40);
-    // Every field the reset writes starts dirty, the rest keeps its bytes.
-    Fill(track, kTrNotes, 0xAA);
-    Plant32(track + kTrBank, 0xAAAAAAAA), Plant32(track + kTrInstrument, 0xAAAAAAAA);
-    MemoryWatch watch = WatchMemory();
-    Call(SndTrackReset_routine, {track, 0x12345678});
-    // clang-format off
+    // The defaults are signed bytes: the second row's volume, pan and track volume are negative.
+    struct Defaults {
+        u8 bank, bankLow;
+        s8 volume, pan, trackVolume;
+        u8 modDepth;
+        u32 bankId;
+    } defaults[] = {{0x02, 0xFF, 90, 30, 100, 7, 0x01FF}, // 2 x 256 - 1
+                    {0x01, 0x05, -90, -30, -112, 0x85, 0x0105}};
+    for (const Defaults& d : defaults) {
+        SCOPED_TRACE(d.volume);
+        const u32 player = MakePlayer(2);
+        const u32 track = Track(player, 1);
+        Put8(kBlock + kBlkDefBank, d.bank), Put8(kBlock + kBlkDefBankLow, d.bankLow);
+        Put8(kBlock + kBlkDefVolume, static_cast<u8>(d.volume)), Put8(kBlock + kBlkDefPan, static_cast<u8>(d.pan));
+        Put8(kBlock + kBlkDefTrackVolume, static_cast<u8>(d.trackVolume)), Put8(kBlock + kBlkDefModDepth, d.modDepth);
+        HoldNote(track, 40);
+        // Every field the reset writes starts dirty, the rest keeps its bytes.
+        Fill(track, kTrNotes, 0xAA);
+        Plant32(track + kTrBank, 0xAAAAAAAA), Plant32(track + kTrInstrument, 0xAAAAAAAA);
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackReset_routine, {track, 0x12345678});
+        // clang-format off
     struct Field { u32 offset, width, value; } fields[] = {
         {kTrOwner, 4, 0x12345678}, {kTrFlags, 1, 0}, {kTrByte6, 1, 0}, {kTrVoiceMode, 1, 1}, {kTrByte8, 1, 0},
         {kTrChannelCount, 1, kChannelCount}, {kTrDetune, 2, 0}, {kTrKeyLow, 1, 0}, {kTrKeyHigh, 1, 0},
-        {kTrBankId, 2, 0x01FF}, {kTrProgram, 2, 0}, {kTrHalf20, 2, 0}, {kTrPitchOut, 2, 0},
-        {kTrVolumeOut, 2, static_cast<u32>(Trunc(100 * 90 * 127, kTrackVolumeDivisor))}, {kTrPanOut, 2, 64},
-        {kTrPitchSweep, 4, 0}, {kTrPitchSweep + kSwTicks, 2, 0}, {kTrVolumeSweep, 4, 90u << 16},
-        {kTrVolumeSweep + kSwTicks, 2, 0}, {kTrPanSweep, 4, 30u << 16}, {kTrPanSweep + kSwTicks, 2, 0},
-        {kTrVolume, 1, 100}, {kTrModDepth, 1, 7}, {kTrBend, 2, 0}, {kTrTranspose, 2, 0}, {kTrHalf86, 2, 0},
+        {kTrBankId, 2, d.bankId}, {kTrProgram, 2, 0}, {kTrHalf20, 2, 0}, {kTrPitchOut, 2, 0},
+        {kTrVolumeOut, 2, static_cast<u16>(Trunc(d.trackVolume * d.volume * 127, kTrackVolumeDivisor))}, {kTrPanOut, 2, 64},
+        {kTrPitchSweep, 4, 0}, {kTrPitchSweep + kSwTicks, 2, 0}, {kTrVolumeSweep, 4, static_cast<u32>(d.volume) << 16},
+        {kTrVolumeSweep + kSwTicks, 2, 0}, {kTrPanSweep, 4, static_cast<u32>(d.pan) << 16}, {kTrPanSweep + kSwTicks, 2, 0},
+        {kTrVolume, 1, static_cast<u8>(d.trackVolume)}, {kTrModDepth, 1, d.modDepth}, {kTrBend, 2, 0}, {kTrTranspose, 2, 0}, {kTrHalf86, 2, 0},
         {kTrAuxVolume, 1, 127},
         {kTrEnvOverride + kOvFlag, 1, 0}, {kTrEnvOverride + 8, 4, 0xFFFFFFFF}, {kTrEnvOverride + 12, 2, 0xFFFF},
         {kTrEnvOverride + 14, 1, 0xFF},
@@ -131,36 +141,38 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
         // Not the reset's: the step sizes of the sweeps, a description's waveform.
         {kTrVolumeSweep + kSwStep, 4, 0xAAAAAAAA}, {kTrLfoDescs + kDescWave, 1, 0xAA},
     };
-    // clang-format on
-    for (const Field& f : fields) {
-        const u32 got = f.width == 4   ? Peek32(track + f.offset)
-                        : f.width == 2 ? Peek16(track + f.offset)
-                                       : Peek8(track + f.offset);
-        EXPECT_EQ(got, f.value) << "track +" << f.offset;
-    }
-    {
-        // The whole effect: those fields (the last two are not the reset's), the bend bytes, each description's
-        // kind, the notes back in the pool as its own routines leave it, the guard given back.
-        std::vector<ChangedBytes> rows;
+        // clang-format on
         for (const Field& f : fields) {
-            if (f.value == 0xAAAAAAAA || f.value == 0xAA) continue;
-            rows.push_back(f.width == 4   ? At32(track + f.offset, f.value)
-                           : f.width == 2 ? At16(track + f.offset, f.value)
-                                          : At8(track + f.offset, f.value));
+            const u32 got = f.width == 4   ? Peek32(track + f.offset)
+                            : f.width == 2 ? Peek16(track + f.offset)
+                                           : Peek8(track + f.offset);
+            EXPECT_EQ(got, f.value) << "track +" << f.offset;
         }
-        rows.push_back(ZerosAt(track + kTrBendRange, 8));
-        rows.push_back({track + kTrEnvOverride + 1, std::vector<u8>(15, 0xFF)}); // the override afresh
-        for (u32 i = 0; i < kLfos; i++) rows.push_back(ZerosAt(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2));
-        rows.push_back(watch.Kept(kGuard, 2));
-        watch.ExpectChanges(
-            rows + watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
-                                       {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes}}));
+        {
+            // The whole effect: those fields (the last two are not the reset's), the bend bytes, each description's
+            // kind, the notes back in the pool as its own routines leave it, the guard given back.
+            std::vector<ChangedBytes> rows;
+            for (const Field& f : fields) {
+                if (f.value == 0xAAAAAAAA || f.value == 0xAA) continue;
+                rows.push_back(f.width == 4   ? At32(track + f.offset, f.value)
+                               : f.width == 2 ? At16(track + f.offset, f.value)
+                                              : At8(track + f.offset, f.value));
+            }
+            rows.push_back(ZerosAt(track + kTrBendRange, 8));
+            rows.push_back({track + kTrEnvOverride + 1, std::vector<u8>(15, 0xFF)}); // the override afresh
+            for (u32 i = 0; i < kLfos; i++)
+                rows.push_back(ZerosAt(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2));
+            rows.push_back(watch.Kept(kGuard, 2));
+            watch.ExpectChanges(
+                rows + watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
+                                           {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes}}));
+        }
+        EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
+        for (u32 i = 0; i < kLfos; i++)
+            EXPECT_EQ(Bytes(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2), (std::vector<u8>{0, 0})) << i;
+        EXPECT_EQ(FreeNotes(), kNotePool);
+        EXPECT_EQ(Peek16(kGuard), kGuardIdle);
     }
-    EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
-    for (u32 i = 0; i < kLfos; i++)
-        EXPECT_EQ(Bytes(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2), (std::vector<u8>{0, 0})) << i;
-    EXPECT_EQ(FreeNotes(), kNotePool);
-    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
 }
 
 TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsNone) {

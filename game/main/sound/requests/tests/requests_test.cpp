@@ -520,13 +520,14 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     struct Msg {
         u32 kind, id, a, b, pan;
     } msgs[] = {
-        {13, 0x3F02, 11, 200, 0x1234},
+        // Volumes and fades with bit 15 set: the halfwords go on unsigned.
+        {13, 0x3F02, 0x810B, 0x90C8, 0x1234},
         {13, 0x0203, 0, 200, 0},
-        {14, 0x3F03, 30, 100, 0xFFC0},
+        {14, 0x3F03, 0x811E, 0x9064, 0xFFC0},
         {15, 0x3F00, 10, 0, 0},
-        {15, 0x3F04, 10, 77, 0x1234},
-        {16, 0x3F05, 5, 90, 0x1234},
-        {17, 0x3F06, 5, 66, 0x8000},
+        {15, 0x3F04, 0x810A, 0x904D, 0x1234},
+        {16, 0x3F05, 0x8105, 0x905A, 0x1234},
+        {17, 0x3F06, 0x8105, 0x9042, 0x8000},
         {3, 7, 256, 0, 0},
         {1, 0, 0, 0, 0},
         {0, 0, 0, 0, 0},
@@ -557,11 +558,11 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     ExpectCallsTo(MsgQueueReceive_routine.address,
                   std::vector<ArgList>(receives, ArgList{kRouterQueue, kStackTop - 20, 1}));
     ExpectCallsTo(SndSeqIdIsResident_routine.address, {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}});
-    ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 200}});
-    ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 30, 100, static_cast<u32>(-64)}});
-    ExpectCallsTo(SndSeqStop_routine.address, {{0x3F04, 10}});
-    ExpectCallsTo(SndSeqVolume_routine.address, {{0x3F05, 5, 90}});
-    ExpectCallsTo(SndSeqPan_routine.address, {{0x3F06, 5, 0xFFFF8000u}}); // the pan sign-extended
+    ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 0x90C8}});
+    ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 0x811E, 0x9064, static_cast<u32>(-64)}});
+    ExpectCallsTo(SndSeqStop_routine.address, {{0x3F04, 0x810A}});
+    ExpectCallsTo(SndSeqVolume_routine.address, {{0x3F05, 0x8105, 0x905A}});
+    ExpectCallsTo(SndSeqPan_routine.address, {{0x3F06, 0x8105, 0xFFFF8000u}}); // the pan sign-extended
     EXPECT_EQ(tokens, 7);
     held = 0; // the fiber was left inside its receive
 }
@@ -586,8 +587,8 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     const u32 kinds[] = {3, 5, 2, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 4, 1, 0, 19};
     tokens = 0;
     for (u32 i = 0; i < std::size(kinds); i++) {
-        Wr(Slot(i), kinds[i]), Wr16(Slot(i) + 4, 0x8100 + i), Wr16(Slot(i) + 6, 0x200 + i);
-        Wr16(Slot(i) + 8, 0x300 + i), Wr16(Slot(i) + 10, 0xFF00 + i);
+        Wr(Slot(i), kinds[i]), Wr16(Slot(i) + 4, 0x8100 + i), Wr16(Slot(i) + 6, 0xA200 + i);
+        Wr16(Slot(i) + 8, 0xB300 + i), Wr16(Slot(i) + 10, 0xFF00 + i);
         queues[kDispatchQueue].push_back(Slot(i));
     }
     maxSlices = 400, expectHang = true;
@@ -608,30 +609,30 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     EXPECT_EQ(served[1], SndClientStopA_routine.address);
     const auto playA = CallsTo(SndClientPlayA_routine.address);
     ASSERT_FALSE(playA.empty());
-    EXPECT_EQ((std::vector<u32>{playA[0].r0, playA[0].r1, playA[0].r2}), (std::vector<u32>{0x8100, 0x300, 0x200}));
+    EXPECT_EQ((std::vector<u32>{playA[0].r0, playA[0].r1, playA[0].r2}), (std::vector<u32>{0x8100, 0xB300, 0xA200}));
     const auto ex = CallsTo(SndSeqPlayEx_routine.address);
     ASSERT_EQ(ex.size(), 1u);
     EXPECT_EQ(ex[0].r3, 0xFFFFFF0Au) << "the pan sign-extended";
     ASSERT_FALSE(CallsTo(SndClientVolumeB_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndClientVolumeB_routine.address)[0].r0, 0x306u) << "fade frames first";
+    EXPECT_EQ(CallsTo(SndClientVolumeB_routine.address)[0].r0, 0xB306u) << "fade frames first";
     // Each handler's arguments: halfwords of its own request (slot i), the
-    // ids unsigned, the pans signed.
+    // ids, volumes and fades unsigned, the pans signed.
     const struct {
         u32 handler;
         std::vector<u32> args;
     } calledWith[] = {
-        {SndClientStopA_routine.address, {0x301}},
-        {SndClientVolumeA_routine.address, {0x303, 0x203}},
-        {SndClientPlayB_routine.address, {0x8104, 0x304, 0x204}},
-        {SndClientStopB_routine.address, {0x305}},
-        {SndClientVolumeB_routine.address, {0x306, 0x206}},
-        {SndClientPlayC_routine.address, {0x8107, 0x307, 0x207}},
-        {SndClientStopC_routine.address, {0x308}},
-        {SndSeqPlay_routine.address, {0x8109, 0x309}},
-        {SndSeqPlayEx_routine.address, {0x810A, 0x20A, 0x30A, 0xFFFFFF0A}},
-        {SndSeqStop_routine.address, {0x810B, 0x20B}},
-        {SndSeqVolume_routine.address, {0x810C, 0x20C, 0x30C}},
-        {SndSeqPan_routine.address, {0x810D, 0x20D, 0xFFFFFF0D}},
+        {SndClientStopA_routine.address, {0xB301}},
+        {SndClientVolumeA_routine.address, {0xB303, 0xA203}},
+        {SndClientPlayB_routine.address, {0x8104, 0xB304, 0xA204}},
+        {SndClientStopB_routine.address, {0xB305}},
+        {SndClientVolumeB_routine.address, {0xB306, 0xA206}},
+        {SndClientPlayC_routine.address, {0x8107, 0xB307, 0xA207}},
+        {SndClientStopC_routine.address, {0xB308}},
+        {SndSeqPlay_routine.address, {0x8109, 0xB309}},
+        {SndSeqPlayEx_routine.address, {0x810A, 0xA20A, 0xB30A, 0xFFFFFF0A}},
+        {SndSeqStop_routine.address, {0x810B, 0xA20B}},
+        {SndSeqVolume_routine.address, {0x810C, 0xA20C, 0xB30C}},
+        {SndSeqPan_routine.address, {0x810D, 0xA20D, 0xFFFFFF0D}},
     };
     for (const auto& h : calledWith) {
         const auto calls = CallsTo(h.handler);
@@ -640,7 +641,7 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
         EXPECT_EQ(std::vector<u32>(regs, regs + h.args.size()), h.args) << std::hex << h.handler;
     }
     // Kind 4 waits for C and A (both idle now), kind 8 would wait for B.
-    ExpectCallsTo(SndClientPlayA_routine, {{0x8100, 0x300, 0x200}, {0x810E, 0x30E, 0x20E}});
+    ExpectCallsTo(SndClientPlayA_routine, {{0x8100, 0xB300, 0xA200}, {0x810E, 0xB30E, 0xA20E}});
     for (u32 i = 0; i < std::size(kinds); i++) EXPECT_EQ(Rd(Slot(i)), 0u) << "every slot given back: " << i;
     EXPECT_EQ(tokens, static_cast<int>(std::size(kinds)));
     // Frames: 3 waiting for C, one after each start (3, 7, 11, 13, 14, 4).

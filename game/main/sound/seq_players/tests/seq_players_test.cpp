@@ -720,21 +720,23 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                              At16(p + pan + player::kFadeRemaining, 0), At8(block + eng::kPan, n >> 16)});
     }
 
-    // Fades over 100 ms at 2 ms a tick: 50000 ticks; the engine block is
-    // left to the engine's tick.
+    // Fades over 258 and 260 ms at 2 ms a tick (the low halves of 129000 and
+    // 130000 ticks), times past a byte; the engine block is left to the
+    // engine's tick.
+    const u32 pitchTicks = Ticks(0x0102, 2), volumeTicks = Ticks(0x0104, 2);
     plant(7);
     Wr(p + volume, 0x7F0000);
     Wr(p + pitch, 0);
     Wr(p + tempo, 256 << 16);
     Wr(p + pan, 0xFFF00000);
     Params(kPitchFlag | kVolumeFlag | kPanFlag | kTempoFlag, {{kTempo, 256},
-                                                              {kTempoFade, 100},
+                                                              {kTempoFade, 0x0100},
                                                               {kPitch, 64},
-                                                              {kPitchFade, 100},
+                                                              {kPitchFade, 0x0102},
                                                               {kVolume, 0x20},
-                                                              {kVolumeFade, 100},
+                                                              {kVolumeFade, 0x0104},
                                                               {kPan, 0xF0},
-                                                              {kPanFade, 100}});
+                                                              {kPanFade, 0x0200}});
     {
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
@@ -743,12 +745,13 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
             At8(p + player::kFadeBits,
                 0x08 | player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan),
             fade(pitch + player::kFadeTarget, 64u << 16),
-            fade(pitch + player::kFadeStep, (64u << 16) / 50000),
-            At16(p + pitch + player::kFadeRemaining, 50000),
+            fade(pitch + player::kFadeStep, (64u << 16) / pitchTicks),
+            At16(p + pitch + player::kFadeRemaining, pitchTicks),
             At8(p + player::kVolumeSetting, 0x20),
             fade(volume + player::kFadeTarget, 0x20 << 16),
-            fade(volume + player::kFadeStep, static_cast<u32>(((0x20 << 16) - 0x7F0000) / 50000)),
-            At16(p + volume + player::kFadeRemaining, 50000),
+            fade(volume + player::kFadeStep,
+                 static_cast<u32>(((0x20 << 16) - 0x7F0000) / static_cast<s32>(volumeTicks))),
+            At16(p + volume + player::kFadeRemaining, volumeTicks),
             // A target equal to the current value: the bit and the target, but
             // nothing to count and the step left.
             fade(tempo + player::kFadeTarget, 256u << 16),
@@ -815,6 +818,9 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
             Wr8(p[i] + player::kPlaying, setup[i].playing);
             Wr8(p[i] + player::kOwnHold, setup[i].ownHold);
             Wr(p[i] + player::kVolumeFade, 0x7F0000);
+            // Neighbours that a wider read of the playing byte or the tag would take in.
+            Wr8(p[i] + player::kEngineRunning, setup[i].playing);
+            Wr16(p[i] + player::kTag + 2, 0x0101);
         }
         Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
         {

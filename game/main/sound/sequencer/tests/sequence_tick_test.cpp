@@ -110,6 +110,10 @@ TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
         {1, 2, {0, 0, 1}, 0}, // waits two ticks
         {1, -1, {0, 0, 0}, -1},
         {2, 0, {0, 0, 0}, 0},
+        // The hold is a signed halfword: a low byte with its top bit set still counts down,
+        // a high byte alone still holds.
+        {1, 0x0180, {0, 0, 0}, 0x017D},
+        {1, -0x0100, {0, 0, 0}, -0x0100},
     };
     for (const Case& c : cases) {
         starts.clear();
@@ -227,6 +231,8 @@ TEST_F(SequenceTickTest, TrackSweepsStepTheirOutputsAndLandOnTheTarget) {
     Plant32(t + kTrPitchSweep + kSwStep, 0x12345), Put16(t + kTrPitchSweep + kSwTicks, 1);
     Plant32(t + kTrPanSweep, 0), Plant32(t + kTrPanSweep + kSwTarget, 64u << 16);
     Plant32(t + kTrPanSweep + kSwStep, 32u << 16), Put16(t + kTrPanSweep + kSwTicks, 2);
+    // The halfword after each ticks count is not part of it: a spent sweep stays spent.
+    for (u32 sw : {kTrPitchSweep, kTrVolumeSweep, kTrPanSweep}) Put16(t + sw + kSwTicks + 2, 0x0001);
 
     s64 volume = 100 << 16;
     const u32 requests[] = {kReqTimer | kReqVolume | kReqPan, kReqVolume | kReqPan, kReqVolume, 0};
@@ -261,6 +267,8 @@ TEST_F(SequenceTickTest, TheSequenceSweepsCallThePlayerAndClearTheirMaskBits) {
     Plant32(kSeq + kSqPanSweep, 0x00400000), Plant32(kSeq + kSqPanSweep + kSwTarget, 0x00C80000);
     Put16(kSeq + kSqPanSweep + kSwTicks, 1);
     Put8(kSeq + kSqSweepMask, kSweepTempo | kSweepPitch | kSweepVolume | kSweepPan);
+    for (u32 sw : {kSqTempoSweep, kSqPitchSweep, kSqVolumeSweep, kSqPanSweep})
+        Put16(kSeq + sw + kSwTicks + 2, 0x0001);
 
     Tick();
     EXPECT_EQ(Peek32(kSeq + kSqThreshold), kTempoNumerator / (384 * 120 / 256));
@@ -282,6 +290,57 @@ TEST_F(SequenceTickTest, TheSequenceSweepsCallThePlayerAndClearTheirMaskBits) {
     Put16(kSeq + kSqPitchSweep + kSwTicks, 5);
     Tick();
     EXPECT_EQ(CallsTo(SndEngBlockSetPitch_routine.address).size(), 2u);
+}
+
+// A ticks count is a whole halfword: 256 or more ticks left (low byte 0) still
+// runs the sweep, and the halfword after it, not 0 here, never counts.
+TEST_F(SequenceTickTest, SweepTicksAreWholeHalfwords) {
+    MakeSequence({{kRest8, 250}});
+    const u32 t = track0();
+    Put16(player + kPlPitch, 10), Put16(t + kTrTranspose, 0);
+    Plant32(t + kTrChannels, Channel(4)), Plant32(Channel(4) + kChNext, 0), Put16(Channel(4) + kChRequests, 0);
+    Plant32(t + kTrPitchSweep, 0), Plant32(t + kTrPitchSweep + kSwStep, 1u << 16);
+    Plant32(t + kTrPitchSweep + kSwTarget, 5u << 16), Put16(t + kTrPitchSweep + kSwTicks, 0x0100);
+    for (u32 sw : {kTrVolumeSweep, kTrPanSweep}) {
+        Plant32(t + sw, 7u << 16), Plant32(t + sw + kSwStep, 1u << 16), Plant32(t + sw + kSwTarget, 9u << 16);
+        Put16(t + sw + kSwTicks, 0), Put16(t + sw + kSwTicks + 2, sw == kTrPanSweep ? 0x8000 : 0x0001);
+    }
+    Plant32(kSeq + kSqTempoSweep, 0x01000000), Plant32(kSeq + kSqTempoSweep + kSwStep, 0x00010000);
+    Plant32(kSeq + kSqTempoSweep + kSwTarget, 0x02000000), Put16(kSeq + kSqTempoSweep + kSwTicks, 0x0200);
+    Plant32(kSeq + kSqVolumeSweep, 0x00400000), Plant32(kSeq + kSqVolumeSweep + kSwStep, 0x00010000);
+    Plant32(kSeq + kSqVolumeSweep + kSwTarget, 0x00500000), Put16(kSeq + kSqVolumeSweep + kSwTicks, 0x0100);
+    for (u32 sw : {kSqPitchSweep, kSqPanSweep}) {
+        Plant32(kSeq + sw, 0x00300000), Plant32(kSeq + sw + kSwStep, 0x00010000);
+        Plant32(kSeq + sw + kSwTarget, 0x00600000), Put16(kSeq + sw + kSwTicks, 0);
+        Put16(kSeq + sw + kSwTicks + 2, sw == kSqPanSweep ? 0x8000 : 0x0001);
+    }
+    const u32 mask = kSweepTempo | kSweepPitch | kSweepVolume | kSweepPan;
+    Put8(kSeq + kSqSweepMask, mask);
+    // The tempo sweep sets the threshold (512) before the steps: one step.
+    Plant32(kSeq + kSqPerTick, 600);
+
+    Tick();
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(Peek16(t + kTrPitchSweep + kSwTicks), 0x00FFu);
+    EXPECT_EQ(Peek32(t + kTrPitchSweep), 1u << 16);
+    EXPECT_EQ(Peek16(t + kTrPitchOut), 1u + 10);
+    for (u32 sw : {kTrVolumeSweep, kTrPanSweep}) {
+        EXPECT_EQ(Peek16(t + sw + kSwTicks), 0u) << sw;
+        EXPECT_EQ(Peek32(t + sw), 7u << 16) << sw;
+    }
+    EXPECT_EQ(Peek16(Channel(4) + kChRequests), kReqTimer) << "only the pitch sweep ran";
+    EXPECT_EQ(Peek16(kSeq + kSqTempoSweep + kSwTicks), 0x01FFu);
+    EXPECT_EQ(Peek32(kSeq + kSqTempoSweep), 0x01010000u);
+    EXPECT_EQ(Peek32(kSeq + kSqThreshold), kTempoNumerator / (257 * 120 / 256));
+    EXPECT_EQ(Peek16(kSeq + kSqVolumeSweep + kSwTicks), 0x00FFu);
+    EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep), 0x00410000u);
+    EXPECT_EQ(Peek8(kSeq + kSqSweepMask), mask) << "no sweep ran out";
+    EXPECT_TRUE(CallsTo(SndEngBlockSetPitch_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SndEngBlockSetPan_routine.address).empty());
+    const auto volume = CallsTo(SndEngBlockSetVolume_routine.address);
+    ASSERT_EQ(volume.size(), 1u);
+    EXPECT_EQ(volume[0].r0, player);
+    EXPECT_EQ(volume[0].r1, 0x41u);
 }
 
 // The threshold is the pool's numerator over the scaled tempo, unsigned; an

@@ -46,6 +46,8 @@ protected:
         Put8(at + kSmActive, 1), Put8(at + kSmReady, 1), Put8(at + kSmPlaying, 1), Put8(at + kSmStarted, 1);
         Put8(at + kSmBuffers, 2), Put8(at + kSmChannelCount, 2);
         Put8(at + kSmVolumeA, 120), Put8(at + kSmVolumeB, 90);
+        // Bytes beside the byte fields read: a wider read takes them in.
+        for (u32 o : {kSmPlaying, kSmChannelCount, kSmVolumeB, kSmVolumeA}) Put8(at + o + 1, 0x5A);
         Plant32(at + kSmLevel, 100u << 16);
         Plant32(at + kSmRate, 0x4000), Plant32(at + kSmPeriodSamples, 0x200);
         Plant32(at + kSmBuffer, kBuffer), Plant32(at + kSmBufferBytes, 0x100);

@@ -54,7 +54,7 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
         SCOPED_TRACE(static_cast<s32>(c.requested));
         commands.clear();
         Wr16(kHeader + tick::kHeaderChannels, kStale), Wr16(kHeader + tick::kHeaderCount16, kStale);
-        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x55);
+        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x5A55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
         // Stale words with every byte set, so that each must be stored whole.
         Wr(kBlock + tick::kBlock3324, 0x81828384), Wr(kBlock + tick::kBlock3328, 0x85868788),
@@ -157,7 +157,8 @@ TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
         EXPECT_EQ(commands, want);
 
         commands.clear();
-        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52}) Wr16(kHeader + o, 0x55);
+        // Stale halfwords with both bytes set; the stop leaves +54 as it is.
+        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x5A55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
         MemoryWatch watch = WatchMemory();
         Run(SndTickStop_routine.address, {});

@@ -22,7 +22,10 @@ protected:
 };
 
 TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
-    EXPECT_EQ(RunChanging(SndByteSwap32_routine.address, {0x11223344}, {}), 0x44332211u);
+    // Bit 31 set and bit 15 clear: the bytes move unsigned.
+    for (const auto& [word, swapped] : std::vector<std::pair<u32, u32>>{
+             {0x11223344, 0x44332211}, {0x8100007E, 0x7E000081}, {0x80E050C0, 0xC050E080}})
+        EXPECT_EQ(RunChanging(SndByteSwap32_routine.address, {word}, {}), swapped) << std::hex << word;
     SoundData d;
     d.Header(0x41424344, 5, 0x1234);
     Bytes(kFile, d.bytes);
