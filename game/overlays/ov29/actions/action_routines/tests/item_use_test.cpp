@@ -402,10 +402,11 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
 }
 
 TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
-    // A floor item of 3 units: it leaves the tile and comes back with 2; one is thrown.
+    // A floor item of 256 units (a count past a byte): it leaves the tile and
+    // comes back with 255, the borrow reaching the high byte; one is thrown.
     Put16(TileAt(11, 10), 0);
     FloorItem(0, 11, 10, 0x11, kUnitId);
-    Put16(Ms(kMsKind3Data) + 2, 3);
+    Put16(Ms(kMsKind3Data) + 2, 0x0100);
     Entry(128, 11, 10);
     Use();
     ASSERT_EQ(CallsTo(kPairOp).size(), 1u);
@@ -417,7 +418,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
     EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
-    EXPECT_EQ(Bytes(Ms(kMsKind3Data), 6), (std::vector<u8>{0x01, 0, 2, 0, kUnitId, 0}));
+    EXPECT_EQ(Bytes(Ms(kMsKind3Data), 6), (std::vector<u8>{0x01, 0, 0xFF, 0x00, kUnitId, 0}));
     EXPECT_EQ(S16(Kind3(0) + kEntTileX), 11);
     EXPECT_EQ(S16(Kind3(0) + kEntTileY), 10);
     ASSERT_EQ(throws.size(), 1u);

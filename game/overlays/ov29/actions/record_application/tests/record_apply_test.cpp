@@ -258,6 +258,11 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         Put16(d + kDataHeldItem + kGameRecValue, 0xA5C3);
         Put16(d + kDataHeldItem + kGameRecId, 0);
         Record(0x01, c.id);
+        if (c.took) {
+            // An owner byte and a count past a byte: the halfwords are copied whole.
+            Put8(kRecord + 1, 0x27);
+            Put16(kRecord + 2, 0x0155);
+        }
         fentest::MemoryWatch watch = WatchMemory();
         Apply(c.onTarget, c.noTake);
         EXPECT_EQ(Took(), c.took) << c.side << " " << c.category << " " << c.cond2 << " " << c.c4 << " " << c.held
@@ -269,8 +274,8 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes},
                                        {kRecord, kRecord + kGameRecBytes},
                                        {kArray, kArray + 300}},
-                                      {At16(d + kDataHeldItem + kGameRecFlags, 0x0001),
-                                       At16(d + kDataHeldItem + kGameRecValue, 0x55),
+                                      {At16(d + kDataHeldItem + kGameRecFlags, 0x2701),
+                                       At16(d + kDataHeldItem + kGameRecValue, 0x0155),
                                        At16(d + kDataHeldItem + kGameRecId, static_cast<u32>(c.id)),
                                        At16(d + kDataAreaHandled, static_cast<u32>(c.id)),
                                        // condition 2 as the condition test's stand-in writes it
@@ -281,7 +286,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(sounds, std::vector<u32>{kSound});
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
             EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x01u);
-            EXPECT_EQ(Peek16(d + kDataHeldItem + kGameRecValue), 0x55u);
+            EXPECT_EQ(Peek16(d + kDataHeldItem + kGameRecValue), 0x0155u);
             // The party's records follow.
             ExpectCallsTo(kSync, c.side == 0 ? std::vector<fentest::ArgList>{{d}} : std::vector<fentest::ArgList>{});
             EXPECT_EQ(OrderOf({kShowArg, kUpkeep, kNote, kPending}), (std::vector<u32>{kShowArg, kUpkeep}))

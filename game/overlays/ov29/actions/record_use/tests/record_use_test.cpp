@@ -281,6 +281,9 @@ TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
     const struct {
         u32 field, value, text;
     } cases[] = {{kDataStatusD0, 1, kD0Text}, {kDataStatusD0, 7, kD0SevenText}, {kDataStatusBF, 4, kBFText}};
+    // Each status's next byte holds a value of its own: the status is read alone.
+    Put8(Data(e) + kDataStatusD0 + 1, 0x5A);
+    Put8(Data(e) + kDataStatusBF + 1, 0x3C);
     for (const auto& c : cases) {
         Forget();
         Put8(Data(e) + c.field, c.value);

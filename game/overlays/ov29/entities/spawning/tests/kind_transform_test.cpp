@@ -28,7 +28,9 @@ constexpr u32 kNewKind = 88, kForm = 86, kOldKind = 1, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000;
 constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
-constexpr u32 kSerial = 0x3FF, kLink = 0x1234;
+constexpr u32 kSerial = 0x3FF;
+// The link a whole word: the bound entities are found by all of it.
+constexpr u32 kLink = 0x80011234;
 // The old record key, a whole word: the icon element is found by all of it.
 constexpr u32 kOldKey = 0x800003FF;
 
@@ -227,7 +229,7 @@ TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     KindBlocks(500, 174);
     KindBlocks(kOldKind, 3);
     Put16(d + kDataKindId, kOldKind);
-    Put8(d + kDataFirstBlock, 1);
+    Put8(d + kDataFirstBlock, 0x90); // an index above 0x7F: kept unsigned
     Put8(d + kDataBlockCount, 2);
     SetThirdList({big, e});
     Put16(e + kEntGfxResource, 0x0456);
@@ -237,8 +239,9 @@ TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     EXPECT_EQ((std::vector<u32>{second.r0, second.r1, second.r2, second.r3, second.stack[0]}),
               (std::vector<u32>{first.r0, first.r1, kOldKind, 0x0456, 0x82}))
         << "the same two slots, the form id and resource the entity had, its allocation index";
-    EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
+    EXPECT_EQ(Peek8(d + kDataFirstBlock), 0x90u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 2u);
+    EXPECT_EQ(Peek16(e + kEntFirstUnit), 0x90u + 0x62) << "from the kept first index";
     EXPECT_EQ(Table(), TableWith(0, 174)) << "the first actor's run";
 }
 

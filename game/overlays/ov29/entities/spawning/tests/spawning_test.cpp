@@ -162,8 +162,9 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     constexpr u32 kNextSerial = 0x8001FFFF;
     SetMs32(kMsFloorListA, kNextSerial);
     Record(kKind, 3, 0, 12, 7, 0, 0xDEADBEEF);
-    Put16(kPairIn, 30);
-    Put16(kPairIn + 2, 31);
+    // The target pair's halfwords past a byte: copied whole.
+    Put16(kPairIn, 0x011E);
+    Put16(kPairIn + 2, 0x021F);
     // Every counter and flag the creation sets, each over the block's old 0xA5.
     const struct {
         u32 at, width, value;
@@ -213,8 +214,8 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
                                                At16(da + 0x8C, 12),
                                                At32(a + kEntPixelX, 12 * 6144 + 3072),
                                                At8(da + kDataLevel, 9),
-                                               At16(da + kDataFrontX, 30),
-                                               At16(da + kDataFrontY, 31),
+                                               At16(da + kDataFrontX, 0x011E),
+                                               At16(da + kDataFrontY, 0x021F),
                                                At32(da + 0x120, 0xDEADBEEF),
                                                At32(da + 0xB4, 0),
                                                At16(da + kDataPairValue, 0x300)};
@@ -246,8 +247,8 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(Peek8(db + kDataLevel), 4u);
     EXPECT_EQ(Peek8(da + kDataByteBC), 3u) << "kept through the second fresh-state pass";
     EXPECT_EQ(Peek32(da + 0x120), 0xDEADBEEFu);
-    EXPECT_EQ(S16(da + kDataFrontX), 30);
-    EXPECT_EQ(S16(da + kDataFrontY), 31);
+    EXPECT_EQ(Peek16(da + kDataFrontX), 0x011Eu);
+    EXPECT_EQ(Peek16(da + kDataFrontY), 0x021Fu);
     EXPECT_EQ(S16(db + kDataFrontX), 0);
     EXPECT_EQ(S16(db + kDataFrontY), 0);
     EXPECT_EQ(Peek8(da + kDataDirection), 1u) << "turned down-right toward its target";
