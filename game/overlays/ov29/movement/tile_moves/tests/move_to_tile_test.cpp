@@ -237,7 +237,9 @@ TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
 }
 
 TEST_F(MoveToTileTest, OffGridEntityGetsNoOldTileWork) {
-    for (auto [ox, oy] : std::vector<std::pair<s32, s32>>{{-1, 3}, {3, -1}, {-1, -1}}) {
+    // The last two are off by more than a byte: their low bytes alone would
+    // be the target tile.
+    for (auto [ox, oy] : std::vector<std::pair<s32, s32>>{{-1, 3}, {3, -1}, {-1, -1}, {-246, 11}, {10, -245}}) {
         ForgetCalls();
         const u32 e = PutActor(5);
         Put16(e + kEntTileX, static_cast<u32>(ox));
