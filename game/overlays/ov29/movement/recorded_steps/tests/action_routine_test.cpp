@@ -181,7 +181,9 @@ TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
 TEST_F(ActionRoutineTest, FifthStepOnlyClearsTheBehaviour) {
     const u32 e = Stand(5, 20, 20);
     for (u32 d : {0u, 2u, 4u, 6u}) Move(e, d);
-    Put16(Data(e) + kDataAction + 2, 0x5A03); // the halfword after the behaviour kind
+    // The halfwords around the behaviour kind are not its.
+    Put16(Data(e) + kDataAction - 2, 0x3C5B);
+    Put16(Data(e) + kDataAction + 2, 0x5A03);
     const std::vector<u8> before = Bytes(Data(e), kDataBytes);
     Put16(Data(e) + kDataAction, 0x1234);
     Call(RecordMoveStep_routine, {e, 1, kScratch});
