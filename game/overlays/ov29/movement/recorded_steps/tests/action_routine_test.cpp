@@ -150,9 +150,13 @@ TEST_F(ActionRoutineTest, StepsShareOneStepsTime) {
 
 TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
     const u32 e = Stand(5, 20, 17);
+    // Whole halfwords, off the grid: the tile copied as it is, the position
+    // sign-extended from sixteen bits.
+    Put16(e + kEntTileX, 0x114);
+    Put16(e + kEntTileY, 0xFF11);
     Fill(Step(e, 0), kStepBytes, 0xAA);
-    Put16(kScratch, static_cast<u32>(-3));
-    Put16(kScratch + 2, 31);
+    Put16(kScratch, static_cast<u32>(-0x103));
+    Put16(kScratch + 2, static_cast<u32>(-0x123));
     fentest::MemoryWatch watch = WatchMemory();
     Call(RecordMoveStep_routine, {e, 5, kScratch});
     // The speed word (normal speed) before and after the step's fields, each
@@ -163,10 +167,10 @@ TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
     watch.ExpectStores({{kStepSpeed, 4, 1},
                         {step + 0x1A, 1, 0},
                         {step + kStepDir, 4, 5},
-                        {step + 0, 2, 20},
-                        {step + 2, 2, 17},
-                        {step + 4, 4, static_cast<u32>(-3)},
-                        {step + 8, 4, 31},
+                        {step + 0, 2, 0x114},
+                        {step + 2, 2, 0xFF11},
+                        {step + 4, 4, static_cast<u32>(-0x103)},
+                        {step + 8, 4, static_cast<u32>(-0x123)},
                         {step + kStepDx, 4, static_cast<u32>(kStepX[5] * 256)},
                         {step + kStepDy, 4, static_cast<u32>(kStepY[5] * 256)},
                         {kStepSpeed, 4, 1},
@@ -177,6 +181,9 @@ TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
 TEST_F(ActionRoutineTest, FifthStepOnlyClearsTheBehaviour) {
     const u32 e = Stand(5, 20, 20);
     for (u32 d : {0u, 2u, 4u, 6u}) Move(e, d);
+    // The halfwords around the behaviour kind are not its.
+    Put16(Data(e) + kDataAction - 2, 0x3C5B);
+    Put16(Data(e) + kDataAction + 2, 0x5A03);
     const std::vector<u8> before = Bytes(Data(e), kDataBytes);
     Put16(Data(e) + kDataAction, 0x1234);
     Call(RecordMoveStep_routine, {e, 1, kScratch});

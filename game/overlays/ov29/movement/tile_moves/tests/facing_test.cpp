@@ -7,6 +7,8 @@
 // real routines (the gates and setters recorded, so that their calls show),
 // so are the held-record test and the grid-kind test; the ITCM decision, not
 // translated, is recorded.
+#include <tuple>
+
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
@@ -65,8 +67,11 @@ protected:
 TEST_F(FacingTest, FrontTileForEveryDirectionWithoutBounds) {
     const u32 out = 0x02242100;
     for (u32 dir = 0; dir < 8; dir++) {
-        for (auto [x, y] : std::vector<std::pair<s32, s32>>{{10, 10}, {0, 0}, {55, 31}}) {
-            const u32 e = Stand(5, x, y, dir);
+        // Positions are whole signed halfwords: one past a byte, one negative.
+        for (auto [x, y] : std::vector<std::pair<s32, s32>>{{10, 10}, {0, 0}, {55, 31}, {0x123, -300}}) {
+            const u32 e = Stand(5, 0, 0, dir);
+            Put16(e + kEntTileX, static_cast<u32>(x));
+            Put16(e + kEntTileY, static_cast<u32>(y));
             const u32 fx = static_cast<u32>(x + kStepX[dir]) & 0xFFFF,
                       fy = static_cast<u32>(y + kStepY[dir]) & 0xFFFF;
             fentest::MemoryWatch compute = WatchMemory();
@@ -81,10 +86,12 @@ TEST_F(FacingTest, FrontTileForEveryDirectionWithoutBounds) {
 
 TEST_F(FacingTest, LeaderTargetsTheTileBelow) {
     const u32 e = Stand(0, 4, 7, 2);
+    Put16(e + kEntTileX, 0x134);
+    Put16(e + kEntTileY, static_cast<u32>(-0x123));
     Put8(ActorData(0) + kDataLeader, 1);
     Put8(ActorData(0) + kDataPendingDir, 5);
     Call(ChooseFacingTarget_routine, {e, 1, 9});
-    EXPECT_EQ(Target(0), std::make_pair(4, 8));
+    EXPECT_EQ(Target(0), std::make_pair(0x134, -0x122));
     EXPECT_EQ(Peek8(ActorData(0) + kDataPendingDir), 5u) << "kept for later";
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 0u) << "down in this table";
     ASSERT_EQ(CallsTo(kAnim).size(), 1u);
@@ -96,9 +103,14 @@ TEST_F(FacingTest, LeaderTargetsTheTileBelow) {
 
 TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
     const u32 e = Stand(5, 4, 7, 0), d = ActorData(5);
+    Put16(e + kEntTileX, 0x134);
+    Put16(e + kEntTileY, static_cast<u32>(-0x123));
     Put16(d + kDataId, 33);
     Put16(d + kDataAction, 0x77);
     Put8(d + kDataPendingDir, 3);
+    // The bytes after the direction and the pending byte are not theirs.
+    Put8(d + kDataDirection + 1, 0x5A);
+    Put8(d + kDataPendingDir + 1, 0xA5);
     fentest::MemoryWatch watch = WatchMemory();
     Call(ChooseFacingTarget_routine, {e, 0, 9});
     // The direction, the front tile and the pending byte used up, at their
@@ -109,11 +121,14 @@ TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
             st.address == d + kDataPendingDir)
             facing.push_back(st);
     EXPECT_EQ(facing, (std::vector<fentest::BusStore>{{d + kDataDirection, 1, 3},
-                                                      {d + kDataFrontX, 2, 5},
-                                                      {d + kDataFrontY, 2, 6},
+                                                      {d + kDataFrontX, 2, 0x135},
+                                                      {d + kDataFrontY, 2, 0xFEDC},
                                                       {d + kDataPendingDir, 1, 0xFF},
                                                       {d + kDataDirection, 1, 3}}));
-    EXPECT_EQ(Target(5), std::make_pair(5, 6));
+    EXPECT_EQ(Target(5), std::make_pair(0x135, -0x124));
+    EXPECT_EQ(Peek16(d + kDataFrontY + 2), 0u) << "the display x after the target kept";
+    EXPECT_EQ(Peek8(d + kDataDirection + 1), 0x5Au);
+    EXPECT_EQ(Peek8(d + kDataPendingDir + 1), 0xA5u);
     EXPECT_EQ(Peek8(d + kDataDirection), 3u);
     EXPECT_EQ(Peek8(d + kDataPendingDir), 0xFFu);
     EXPECT_EQ(Peek16(d + kDataAction), 1u) << "the behaviour record reset for the kind";
@@ -135,9 +150,10 @@ TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
 TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
     const u32 e = Stand(5, 4, 7, 0), d = ActorData(5);
     Put8(d + kDataPendingDir, 0xFF);
+    u32 tx = 2, ty = 5;
     Fake(kDecide, [&](u32*) {
-        Put16(d + kDataFrontX, 2);
-        Put16(d + kDataFrontY, 5);
+        Put16(d + kDataFrontX, tx);
+        Put16(d + kDataFrontY, ty);
     });
     // The turn is held only when the status gate holds and the BD / C4 test
     // asked after it holds too.
@@ -172,6 +188,17 @@ TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
         if (want) {
             EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
         }
+    }
+    // Only (0, 0) is no target: a halfword with a zero low byte is one.
+    for (u32 s : {kDataStatusBD, kDataStatusC4, kDataStatusD0, kDataStatusD2}) Put8(d + s, 0);
+    for (auto [x, y, dir] : std::vector<std::tuple<u32, u32, u32>>{{0x100, 0, 3}, {0, 0x100, 7}}) {
+        ForgetCalls();
+        tx = x;
+        ty = y;
+        Put8(d + kDataDirection, 0);
+        Call(ChooseFacingTarget_routine, {e, 1, 0});
+        EXPECT_EQ(Peek8(d + kDataDirection), dir) << x << " " << y;
+        ExpectCallsTo(kAnim, {{e, dir}});
     }
 }
 

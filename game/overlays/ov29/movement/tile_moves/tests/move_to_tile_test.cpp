@@ -6,6 +6,7 @@
 // status clears (with their messages, names and mask) and the tile-entry and
 // step tests run for real, recorded where a test looks at their calls.
 #include <memory>
+#include <tuple>
 
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
@@ -166,15 +167,17 @@ TEST_F(MoveToTileTest, HistoryModes) {
         u32 mode, hidden;
         H want;
     } cases[] = {
-        {0, 0, {{2, 5}, {1, 1}, {2, 1}, {3, 1}}},
-        {0, 1, {{1, 1}, {1, 1}, {2, 1}, {3, 1}}}, // +0xEF = 1: shifted, the newest pair kept
+        // clang-format off
+        {0, 0, {{-2, -0x105}, {1, 1}, {2, 1}, {3, 1}}}, // the previous tile, off the grid, whole
+        {0, 1, {{1, 1}, {1, 1}, {2, 1}, {3, 1}}},       // +0xEF = 1: shifted, the newest pair kept
         {1, 0, {{8, 9}, {8, 9}, {8, 9}, {8, 9}}},
         {2, 0, start},
         {0xFFFFFFFF, 0, start},
+        // clang-format on
     };
     for (const auto& c : cases) {
-        Put16(e + kEntTileX, 2);
-        Put16(e + kEntTileY, 5);
+        Put16(e + kEntTileX, static_cast<u32>(-2));
+        Put16(e + kEntTileY, static_cast<u32>(-0x105));
         for (u32 i = 0; i < 4; i++) {
             Put16(d + kDataHistory + 4 * i, static_cast<u32>(start[i].first));
             Put16(d + kDataHistory + 4 * i + 2, static_cast<u32>(start[i].second));
@@ -234,7 +237,9 @@ TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
 }
 
 TEST_F(MoveToTileTest, OffGridEntityGetsNoOldTileWork) {
-    for (auto [ox, oy] : std::vector<std::pair<s32, s32>>{{-1, 3}, {3, -1}, {-1, -1}}) {
+    // The last two are off by more than a byte: their low bytes alone would
+    // be the target tile.
+    for (auto [ox, oy] : std::vector<std::pair<s32, s32>>{{-1, 3}, {3, -1}, {-1, -1}, {-246, 11}, {10, -245}}) {
         ForgetCalls();
         const u32 e = PutActor(5);
         Put16(e + kEntTileX, static_cast<u32>(ox));
@@ -351,6 +356,13 @@ TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
     const u32 diag = Stand(9, 55, 31, 1);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile);
+    // Far off the grid, though the position's low byte is on it.
+    for (auto [x, y, dir] : std::vector<std::tuple<u32, u32, u32>>{{0x104, 8, 2}, {5, 0x107, 0}}) {
+        Put16(diag + kEntTileX, x);
+        Put16(diag + kEntTileY, y);
+        Put8(ActorData(9) + kDataDirection, dir);
+        EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile) << x << " " << y;
+    }
 }
 
 } // namespace
