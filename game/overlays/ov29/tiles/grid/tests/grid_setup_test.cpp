@@ -74,9 +74,9 @@ protected:
         Fill(kWalkEntries, 33 * 24, 0xFF);
         // The style word and FlagOrTableIs2's flag and class table.
         Plant32(0x02336650, kStyleWord);
-        Plant32(0x0233664C, 0x51);
-        Plant32(0x02336654, 0x52);
-        Plant32(0x02336658, 0x53);
+        Plant32(0x0233664C, 0x80510051);
+        Plant32(0x02336654, 0x80520052);
+        Plant32(0x02336658, 0x80530053);
         Plant32(0x022E03A8, kClassFlag);
         Plant32(0x022E03AC, kStyleClassTable);
         Put8(kClassFlag, 0);
@@ -185,8 +185,14 @@ TEST_F(GridSetupTest, OverlayTenCallsAndTheirRecord) {
 TEST_F(GridSetupTest, StyleWordByIndex) {
     struct Case {
         u32 index, classByte, flag, word, classTests;
-    } cases[] = {{26, 2, 0, 0x51, 0}, {27, 0, 0, 0x51, 0}, {9, 2, 0, 0x52, 1},
-                 {9, 1, 0, 0x53, 1},  {9, 0, 1, 0x52, 1},  {28, 0, 0, 0x53, 1}};
+    } cases[] = {{26, 2, 0, 0x80510051, 0},
+                 {27, 0, 0, 0x80510051, 0},
+                 {9, 2, 0, 0x80520052, 1},
+                 {9, 1, 0, 0x80530053, 1},
+                 {9, 0, 1, 0x80520052, 1},
+                 {28, 0, 0, 0x80530053, 1},
+                 // The index is a halfword: 0x11A is not 26.
+                 {0x11A, 1, 0, 0x80530053, 1}};
     for (const Case& c : cases) {
         SetMs16(kMsLayoutId, c.index);
         Put8(kStyleClassTable + c.index, c.classByte);

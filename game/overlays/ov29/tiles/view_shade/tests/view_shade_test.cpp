@@ -135,7 +135,9 @@ TEST_F(ViewShadeTest, RoomBandsAndCorners) {
         s32 l, t, r, b; // the room's pixel bounds
         std::vector<Quad> want;
     };
-    Origin(60, 20);
+    // Origin and bounds past a byte: the view's (60, 20) and the rooms' bounds below, all moved by (0x200, 0x300).
+    constexpr s32 kDx = 0x200, kDy = 0x300;
+    Origin(60 + kDx, 20 + kDy);
     for (u32 b : {0x23u, 0x24u, 0x30u, 0x34u}) Put8(view + b, 0); // no view byte asks for the window
     const Case cases[] = {
         // l 40, t 30, r 240, b 180.
@@ -158,7 +160,7 @@ TEST_F(ViewShadeTest, RoomBandsAndCorners) {
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
-        Room(1, c.l, c.t, c.r, c.b);
+        Room(1, c.l + kDx, c.t + kDy, c.r + kDx, c.b + kDy);
         std::vector<Quad> want = c.want;
         if (i == 1) want.erase(want.begin() + 1);
         EXPECT_EQ(Draw(1), want) << "case " << i;
