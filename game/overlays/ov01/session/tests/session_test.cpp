@@ -350,16 +350,17 @@ TEST_F(Ov1SessionTest, ReceiveStateTurnsTheReceiveStepsAnswerIntoAResult) {
         u32 idle, countdown, status, blockCode, endRequested;
         u32 answer, state, result;
     } cases[] = {
-        {"block code 6", 0, 5, 8, 6, 0, 2, kSsReady, 7},
-        {"block code 9", 0, 5, 8, 9, 0, 2, kSsReady, 10},
-        {"block code 5", 0, 5, 8, 5, 0, 2, kSsReady, 11},
-        {"block code 10", 0, 5, 8, 10, 0, 2, kSsReady, 11},
+        // Countdowns past a halfword where the session goes back to ready: its count replaces the whole word.
+        {"block code 6", 0, 0x10005, 8, 6, 0, 2, kSsReady, 7},
+        {"block code 9", 0, 0x10005, 8, 9, 0, 2, kSsReady, 10},
+        {"block code 5", 0, 0x10005, 8, 5, 0, 2, kSsReady, 11},
+        {"block code 10", 0, 0x10005, 8, 10, 0, 2, kSsReady, 11},
         {"countdown ran out", 0, 1, 3, 0, 0, 2, kSsReceive, 17},
         {"inactive in idle mode", 1, 1, 3, 0, 0, 2, kSsReceive, 18},
         {"still running", 0, 5, 3, 0, 0, 0, kSsReceive, 0},
-        {"empty block", 0, 5, 8, 0, 0, 0, kSsReady, 0},
-        {"ended without a block", 0, 5, 1, 0, 0, 0, kSsReady, 0},
-        {"ended with an end request", 0, 5, 0, 0, 1, 0, kSsEnding, 0},
+        {"empty block", 0, 0x10005, 8, 0, 0, 0, kSsReady, 0},
+        {"ended without a block", 0, 0x10005, 1, 0, 0, 0, kSsReady, 0},
+        {"ended with an end request", 0, 0x10005, 0, 0, 1, 0, kSsEnding, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -150,7 +150,9 @@ TEST_F(Ov1TransferTest, RecvStepWaitsAndCountsDownOnOtherStatuses) {
     struct Case {
         u32 status, countdown;
         u32 answer, after;
-    } cases[] = {{2, 5, 0, 4}, {9, 1, 5, 0}, {0xFFFFFFFF, 2, 0, 1}, {3, 0, 0, 0}, {3, 0x80000000, 0, 0x80000000}};
+    } cases[] = {
+        {2, 5, 0, 4},           {9, 1, 5, 0}, {0xFFFFFFFF, 2, 0, 1}, {3, 0, 0, 0}, {3, 0x80000000, 0, 0x80000000},
+        {2, 0x10000, 0, 0xFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ForgetCalls();
@@ -199,6 +201,7 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
         {"from 3", 3, 0, 0, 2},
         {"at 0", 0, 0, 0, 0},
         {"below 0", 0x80000000, 0, 0, 0x80000000},
+        {"across a halfword", 0x10000, 0, 0, 0xFFFF},
         {"a button restarts it", 0, 0x20, 0, kSendIdleCount - 1},
     };
     for (const Case& c : cases) {
@@ -325,8 +328,12 @@ TEST_F(Ov1TransferTest, NotReadyCountsDownAndCancelsWhenItRunsOut) {
     struct Case {
         u32 stage, countdown;
         u32 after, stageAfter, cancels;
-    } cases[] = {
-        {0, 3, 2, 0, 0}, {1, 1, 0, 4, 1}, {3, 1, 0, 4, 1}, {2, 0, 0, 2, 0}, {2, 0xFFFFFFFF, 0xFFFFFFFF, 2, 0}};
+    } cases[] = {{0, 3, 2, 0, 0},
+                 {1, 1, 0, 4, 1},
+                 {3, 1, 0, 4, 1},
+                 {2, 0, 0, 2, 0},
+                 {2, 0xFFFFFFFF, 0xFFFFFFFF, 2, 0},
+                 {0, 0x10000, 0xFFFF, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         ForgetCalls();
