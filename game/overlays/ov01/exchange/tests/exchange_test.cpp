@@ -99,7 +99,7 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
 
 TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
     using namespace ov00::iso;
-    for (u32 role : {0u, 1u, 7u}) {
+    for (u32 role : {0u, 1u, 7u, 0x00010000u}) { // any role word but 0 is a child
         SCOPED_TRACE(role);
         Call(IsoStop_routine, {});
         ForgetCalls();
@@ -137,6 +137,7 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         {0, 1, {fwdA, cancel, fwdD, stop}, kCloseMask},
         {1, 1, {fwdB, cancel, fwdD, stop}, 1},
         {1, 0, {}, 0},
+        {0x00010000, 1, {fwdB, cancel, fwdD, stop}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " open " << c.open);
@@ -166,10 +167,8 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         std::vector<u32> cancels;
         u32 state;
     } cancels[] = {
-        {0, 1, 1, {kCancelMask}, kLinkBusy},
-        {1, 1, 0, {1}, kLinkBusy},
-        {0, 0, 0, {}, kLinkBusy},
-        {1, 1, 1, {1}, kLinkBusy},
+        {0, 1, 1, {kCancelMask}, kLinkBusy}, {1, 1, 0, {1}, kLinkBusy},          {0, 0, 0, {}, kLinkBusy},
+        {1, 1, 1, {1}, kLinkBusy},           {0x00010000, 1, 0, {1}, kLinkBusy},
     };
     for (const CancelCase& c : cancels) {
         SCOPED_TRACE(testing::Message() << "cancel role " << c.role << " open " << c.open << " abort " << c.abort);
@@ -195,7 +194,7 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
 }
 
 TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAndFreesTheRecord) {
-    for (u32 role : {0u, 1u}) {
+    for (u32 role : {0u, 1u, 0x00010000u}) {
         SCOPED_TRACE(role);
         UseGameHeap();
         const u32 work = CreateFresh(0);
@@ -237,7 +236,7 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
 }
 
 TEST_F(Ov1ExchangeTest, ConnectShowsTheConnectingIconAndAsksTheLinkForTheRole) {
-    for (u32 role : {0u, 1u}) {
+    for (u32 role : {0u, 1u, 0x00010000u}) {
         SCOPED_TRACE(role);
         ForgetCalls();
         LiveWork(role);

@@ -228,9 +228,10 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     const u32 listB = OpenA(kMwListB);
     Put8(kWork + kMwListBMenu, listB);
     // State 1 makes the text box and goes on to the hub, which the open menu holds.
-    Enter(1);
+    Enter(1, 0, 0x10000); // an old delay past a halfword: the whole word is cleared
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
     EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1u);
     Enter(2, 0, 2);
     EXPECT_EQ(Frame(), 1u);

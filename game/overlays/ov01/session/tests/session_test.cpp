@@ -43,8 +43,8 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         u32 result, extraRequest;
         u32 answer, state, open, extraDone, marker;
     } cases[] = {
-        {"succeeded", 4, 0, 0, kSsOpen, 1, 0, 0},
-        {"succeeded with the extra set-up", 4, 1, 0, kSsOpen, 1, 1, 0},
+        {"succeeded", 4, 0, 0, kSsOpen, 1, 0, kOldWord},
+        {"succeeded with the extra set-up", 4, 1, 0, kSsOpen, 1, 1, kOldWord},
         {"failed", 3, 1, 2, kSsBeginWait, 0, 0, 8},
         {"failed with 0", 0, 0, 2, kSsBeginWait, 0, 0, 8},
     };
@@ -53,7 +53,8 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         ForgetCalls();
         State(kSsBeginWait);
         for (u32 off : {kSwOpen, kSwExtraDone}) SetS8(off, 0);
-        SetS32(kSwEndMarker, 0);
+        SetS8(kSwJoined, 0x5A); // the open byte's neighbour keeps its value
+        SetS32(kSwEndMarker, kOldWord);
         SetS8(kSwExtraRequest, c.extraRequest);
         Answer(Ovl0SessBeginDone_routine, 1);
         Answer(Ovl0SessBeginResult_routine, c.result);
@@ -85,6 +86,15 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
                       (std::vector<u32>{kOvl0Params, kForwardAWord}));
         }
     }
+    // The request is a byte of its own: a set-up done before it does not ask again.
+    ForgetCalls();
+    State(kSsBeginWait);
+    SetS8(kSwExtraRequest, 0);
+    SetS8(kSwExtraDone, 1);
+    Answer(Ovl0SessBeginResult_routine, 4);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwState), kSsOpen);
+    EXPECT_EQ(Count(Ovl0SessExtraSetup_routine.address), 0u);
 }
 
 TEST_F(Ov1SessionTest, FailedBeginKeepsWhatTheErrorPollReports) {
@@ -101,6 +111,7 @@ TEST_F(Ov1SessionTest, FailedBeginKeepsWhatTheErrorPollReports) {
 TEST_F(Ov1SessionTest, EndingGoesIdleOnceOverlay0HasEnded) {
     State(kSsEnding);
     SetS8(kSwOpen, 1);
+    SetS8(kSwJoined, 0x5A);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(S32(kSwState), kSsEnding);
     EXPECT_EQ(S8(kSwOpen), 1u);
@@ -114,6 +125,7 @@ TEST_F(Ov1SessionTest, EndingGoesIdleOnceOverlay0HasEnded) {
 
 TEST_F(Ov1SessionTest, OpenRunsStateFivesWorkInTheSameCall) {
     State(kSsOpen);
+    SetS32(kSwEndMarker, kOldWord);
     Answer(Ovl0SessOpen_routine, 0);
     EXPECT_EQ(Step(), 2u);
     EXPECT_EQ(S32(kSwEndMarker), 8u);
@@ -138,14 +150,14 @@ TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
         u32 role, extraDone;
         u32 state, nextMode, mode, countdown;
     } cases[] = {
-        {"joining side", 0, 0, kSsJoin, 0xEE, 0xEE, 0xEE},
+        {"joining side", 0, 0, kSsJoin, kOldWord | 0xEE, kOldWord | 0xEE, kOldWord | 0xEE},
         {"hosting side", 1, 0, kSsModeWait, 7, 19, kSessionCount},
         {"hosting after the extra set-up", 5, 1, kSsModeWait, 8, 19, kSessionCount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         State(kSsOpenWait);
-        for (u32 off : {kSwNextMode, kSwMode, kSwCountdown}) SetS32(off, 0xEE);
+        for (u32 off : {kSwNextMode, kSwMode, kSwCountdown}) SetS32(off, kOldWord | 0xEE);
         SetS8(kSwExtraDone, c.extraDone);
         Answer(Ovl0SessOpenDone_routine, 1);
         Answer(Ovl0SessRoleQuery_routine, c.role);
@@ -185,8 +197,16 @@ TEST_F(Ov1SessionTest, ModeWaitJoinsOnMode7AndCountsDownInTheWaitingModes) {
         u32 mode;
         u32 state, countdown;
     } cases[] = {
-        {7, kSsJoin, 5},     {22, kSsModeWait, 4}, {23, kSsModeWait, 4}, {24, kSsModeWait, 4},
-        {9, kSsModeWait, 4}, {19, kSsModeWait, 5}, {8, kSsModeWait, 5},
+        {7, kSsJoin, 5},
+        {22, kSsModeWait, 4},
+        {23, kSsModeWait, 4},
+        {24, kSsModeWait, 4},
+        {9, kSsModeWait, 4},
+        {19, kSsModeWait, 5},
+        {8, kSsModeWait, 5},
+        // The mode is a whole word: these are neither 7 nor a waiting mode.
+        {0x00010007, kSsModeWait, 5},
+        {0x00010016, kSsModeWait, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -201,10 +221,15 @@ TEST_F(Ov1SessionTest, ModeWaitJoinsOnMode7AndCountsDownInTheWaitingModes) {
 }
 
 TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
-    State(kSsJoin);
-    SetS32(kSwMode, 19);
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Count(Ovl0SessJoin_routine.address), 0u);
+    for (u32 mode : {19u, 0x00010007u}) {
+        SCOPED_TRACE(mode);
+        State(kSsJoin);
+        SetS32(kSwMode, mode);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(S32(kSwState), kSsJoin);
+        EXPECT_EQ(Count(Ovl0SessLinkQuery_routine.address), 0u);
+        EXPECT_EQ(Count(Ovl0SessJoin_routine.address), 0u);
+    }
 
     struct Case {
         const char* name;
@@ -240,6 +265,8 @@ TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
     EXPECT_EQ(S32(kSwState), kSsJoinWait);
     Answer(Ovl0SessJoinDone_routine, 1);
     SetS8(kSwReady, 0), SetS8(kSwReadySeen, 0);
+    SetS8(kSwEndRequested, 0x5A), SetS8(kSwReadySeen + 1, 0x5A); // their neighbours keep their values
+    SetS32(kSwCountdown, kOldWord);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 0u);
     // The state, the two ready bytes alone and the countdown.
@@ -255,12 +282,38 @@ TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
 TEST_F(Ov1SessionTest, ReadyStateEndsOneCallAfterTheCountdownReachesZero) {
     State(kSsReady);
     SetS32(kSwCountdown, 1);
+    for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, kOldWord);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(S32(kSwCountdown), 0u);
+    EXPECT_EQ(S32(kSwResult), kOldWord);
     EXPECT_EQ(Step(), 2u);
     ExpectEnded(18);
     EXPECT_EQ(S32(kSwState), kSsReady);
     EXPECT_EQ(S32(kSwCountdown), 0u);
+
+    // The countdown is a signed word.
+    struct Case {
+        u32 countdown;
+        u32 answer, after;
+    } cases[] = {
+        {0x00010000, 0, 0x0000FFFF},
+        {0xFFFF0005, 2, 0xFFFF0005},
+        {0x80000000, 2, 0x80000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countdown);
+        State(kSsReady);
+        SetS32(kSwCountdown, c.countdown);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, kOldWord);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), c.answer);
+        if (c.answer == 2) {
+            watch.ExpectChanges({fentest::At32(kSession + kSwResult, 18), fentest::At32(kSession + kSwDetail, 6),
+                                 fentest::At32(kSession + kSwEndMarker, 8)});
+        } else {
+            watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+        }
+    }
 }
 
 TEST_F(Ov1SessionTest, HeldButtonsOrATouchRestartTheCountdownBeforeItIsTested) {
@@ -297,16 +350,17 @@ TEST_F(Ov1SessionTest, ReceiveStateTurnsTheReceiveStepsAnswerIntoAResult) {
         u32 idle, countdown, status, blockCode, endRequested;
         u32 answer, state, result;
     } cases[] = {
-        {"block code 6", 0, 5, 8, 6, 0, 2, kSsReady, 7},
-        {"block code 9", 0, 5, 8, 9, 0, 2, kSsReady, 10},
-        {"block code 5", 0, 5, 8, 5, 0, 2, kSsReady, 11},
-        {"block code 10", 0, 5, 8, 10, 0, 2, kSsReady, 11},
+        // Countdowns past a halfword where the session goes back to ready: its count replaces the whole word.
+        {"block code 6", 0, 0x10005, 8, 6, 0, 2, kSsReady, 7},
+        {"block code 9", 0, 0x10005, 8, 9, 0, 2, kSsReady, 10},
+        {"block code 5", 0, 0x10005, 8, 5, 0, 2, kSsReady, 11},
+        {"block code 10", 0, 0x10005, 8, 10, 0, 2, kSsReady, 11},
         {"countdown ran out", 0, 1, 3, 0, 0, 2, kSsReceive, 17},
         {"inactive in idle mode", 1, 1, 3, 0, 0, 2, kSsReceive, 18},
         {"still running", 0, 5, 3, 0, 0, 0, kSsReceive, 0},
-        {"empty block", 0, 5, 8, 0, 0, 0, kSsReady, 0},
-        {"ended without a block", 0, 5, 1, 0, 0, 0, kSsReady, 0},
-        {"ended with an end request", 0, 5, 0, 0, 1, 0, kSsEnding, 0},
+        {"empty block", 0, 0x10005, 8, 0, 0, 0, kSsReady, 0},
+        {"ended without a block", 0, 0x10005, 1, 0, 0, 0, kSsReady, 0},
+        {"ended with an end request", 0, 0x10005, 0, 0, 1, 0, kSsEnding, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,7 +477,9 @@ TEST_F(Ov1SessionTest, EndRequestStopsWhatTheStateIsDoing) {
         ForgetCalls();
         State(c.state);
         SetS8(kSwIdle, 1);
+        SetS8(kSwIdle + 1, 0x5A);
         SetS8(kSwEndRequested, 0);
+        SetS8(kSwReadySeen, 0x5A);
         SetS8(kSwJoined, 1);
         SetS8(kSwReady, 1);
         Answer(Ovl0SendCancel_routine, c.cancelAnswer);

@@ -7,6 +7,9 @@ namespace transfer_test {
 namespace {
 using namespace ov01sessiontest;
 
+// An old word with an upper half: a store too narrow leaves it showing.
+constexpr u32 kOldWord = 0x5A5A00EE;
+
 class Ov1TransferTest : public SessionTest {
 protected:
     u32 RecvStep() { return Call(Ov1RecvStep_routine, {}).r0; }
@@ -15,28 +18,29 @@ protected:
 };
 
 TEST_F(Ov1TransferTest, RecvStartPassesItsFiveArgumentsOnFromTheReadyStateOnly) {
-    State(kSsReceive);
-    fentest::MemoryWatch busy = WatchMemory();
-    EXPECT_EQ(Call(Ov1RecvStart_routine, {1, 2, 3, 4}, {5}).r0, 2u);
-    busy.ExpectUnchanged();
-    EXPECT_TRUE(CallOrder().empty());
+    // The state is a whole word: 0x00010009 is not the ready state.
+    for (u32 state : {kSsReceive, 0x00010009u}) {
+        SCOPED_TRACE(state);
+        State(state);
+        fentest::MemoryWatch busy = WatchMemory();
+        EXPECT_EQ(Call(Ov1RecvStart_routine, {1, 2, 3, 4}, {5}).r0, 2u);
+        busy.ExpectUnchanged();
+        EXPECT_TRUE(CallOrder().empty());
+    }
 
     struct Case {
         u32 begin;
         u32 answer, state, countdown, idle;
     } cases[] = {
-        {0, 1, kSsReceive, kRecvStartCount, 0},
-        {1, 3, kSsReady, 0xEE, 1},
-        {2, 3, kSsReady, 0xEE, 1},
-        {3, 3, kSsReady, 0xEE, 1},
-        {4, 1, kSsReceive, kRecvStartCount, 0},
-        {0xFFFFFFFF, 1, kSsReceive, kRecvStartCount, 0},
+        {0, 1, kSsReceive, kRecvStartCount, 0}, {1, 3, kSsReady, kOldWord, 1},
+        {2, 3, kSsReady, kOldWord, 1},          {3, 3, kSsReady, kOldWord, 1},
+        {4, 1, kSsReceive, kRecvStartCount, 0}, {0xFFFFFFFF, 1, kSsReceive, kRecvStartCount, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.begin);
         ForgetCalls();
         State(kSsReady);
-        SetS32(kSwCountdown, 0xEE);
+        SetS32(kSwCountdown, kOldWord);
         SetS8(kSwIdle, 1);
         Answer(Ovl0RecvBegin_routine, c.begin);
         fentest::MemoryWatch watch = WatchMemory();
@@ -89,7 +93,7 @@ TEST_F(Ov1TransferTest, RecvStepEndsWithoutABlockOnStatusZeroOrOne) {
     for (u32 status : {0u, 1u}) {
         SCOPED_TRACE(status);
         ForgetCalls();
-        SetS32(kSwRecvLength, 77);
+        SetS32(kSwRecvLength, 0x00010077);
         SetS32(kSwCountdown, 5);
         Answer(Ovl0RecvStatus_routine, status);
         fentest::MemoryWatch watch = WatchMemory();
@@ -146,7 +150,9 @@ TEST_F(Ov1TransferTest, RecvStepWaitsAndCountsDownOnOtherStatuses) {
     struct Case {
         u32 status, countdown;
         u32 answer, after;
-    } cases[] = {{2, 5, 0, 4}, {9, 1, 5, 0}, {0xFFFFFFFF, 2, 0, 1}, {3, 0, 0, 0}, {3, 0x80000000, 0, 0x80000000}};
+    } cases[] = {
+        {2, 5, 0, 4},           {9, 1, 5, 0}, {0xFFFFFFFF, 2, 0, 1}, {3, 0, 0, 0}, {3, 0x80000000, 0, 0x80000000},
+        {2, 0x10000, 0, 0xFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ForgetCalls();
@@ -163,14 +169,18 @@ TEST_F(Ov1TransferTest, RecvStepWaitsAndCountsDownOnOtherStatuses) {
 }
 
 TEST_F(Ov1TransferTest, SendStartFromTheReadyStateOnly) {
-    State(kSsReceive);
-    fentest::MemoryWatch busy = WatchMemory();
-    EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 0u);
-    busy.ExpectUnchanged();
-    EXPECT_TRUE(CallOrder().empty());
+    for (u32 state : {kSsReceive, 0x00010009u}) {
+        SCOPED_TRACE(state);
+        State(state);
+        fentest::MemoryWatch busy = WatchMemory();
+        EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 0u);
+        busy.ExpectUnchanged();
+        EXPECT_TRUE(CallOrder().empty());
+    }
     State(kSsReady);
     SetS8(kSwIdle, 1);
     SetS32(kSwSendStage, 4);
+    for (u32 off : {kSwSendParam, kSwMode, kSwCountdown}) SetS32(off, kOldWord);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 1u);
     ExpectCallList({{Ovl0SendBegin_routine.address, {9}}});
@@ -191,6 +201,7 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
         {"from 3", 3, 0, 0, 2},
         {"at 0", 0, 0, 0, 0},
         {"below 0", 0x80000000, 0, 0, 0x80000000},
+        {"across a halfword", 0x10000, 0, 0, 0xFFFF},
         {"a button restarts it", 0, 0x20, 0, kSendIdleCount - 1},
     };
     for (const Case& c : cases) {
@@ -317,8 +328,12 @@ TEST_F(Ov1TransferTest, NotReadyCountsDownAndCancelsWhenItRunsOut) {
     struct Case {
         u32 stage, countdown;
         u32 after, stageAfter, cancels;
-    } cases[] = {
-        {0, 3, 2, 0, 0}, {1, 1, 0, 4, 1}, {3, 1, 0, 4, 1}, {2, 0, 0, 2, 0}, {2, 0xFFFFFFFF, 0xFFFFFFFF, 2, 0}};
+    } cases[] = {{0, 3, 2, 0, 0},
+                 {1, 1, 0, 4, 1},
+                 {3, 1, 0, 4, 1},
+                 {2, 0, 0, 2, 0},
+                 {2, 0xFFFFFFFF, 0xFFFFFFFF, 2, 0},
+                 {0, 0x10000, 0xFFFF, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         ForgetCalls();
