@@ -78,7 +78,8 @@ TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {
     const struct {
         u32 whole, thousandths;
         bool applies;
-    } cases[] = {{1, 0, false}, {0, 500, false}, {0, 0, false}, {1, 1, true}, {3, 0, true}, {2, 999, true}};
+    } cases[] = {{1, 0, false}, {0, 500, false}, {0, 0, false},   {1, 1, true},
+                 {3, 0, true},  {2, 999, true},  {0x100, 0, true}}; // a whole part past a byte, set back to 1 in full
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.whole << "." << c.thousandths);
         Gauge(c.whole, c.thousandths);

@@ -280,6 +280,7 @@ TEST_F(RecordExchangeTest, Id220CopiesTheTargetsTraitsAndRetestsTheUsersStatuses
         Put8(t + kDataTraits, 30);
         Put8(t + kDataTraits + 1, 31);
         Fill(kRecord220, 16, 0);
+        Put8(kRecord220 + 0x0F, 0x5A); // the byte after the flag stays
         Put8(u + kDataUseMark, 0);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler220_routine), c.result);

@@ -184,14 +184,17 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         SCOPED_TRACE(c.name);
         Put8(t + kDataSide, c.targetSide);
         Fill(kGameRecords, 50 * 6, 0);
-        GameRec(49, c.listFlags, 0, 1, 2); // the last of the fifty
-        Put8(Data(member) + kDataHeldItem + kGameRecFlags, c.heldFlags);
+        GameRec(49, c.listFlags, 0x81, 0x1234, 0x8002); // the last of the fifty
+        Held(Data(member), c.heldFlags, 0x82, 0x5678, 0x9003);
         Put8(kPanelsShown, 0);
         Fill(kPanels, 4 * kPanelBytes, 0xEE);
         panels.clear();
         EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
-        EXPECT_EQ(Peek8(kGameRecords + 6 * 49), c.listAfter);
-        EXPECT_EQ(Peek8(Data(member) + kDataHeldItem + kGameRecFlags), c.heldAfter);
+        // Only the flags byte of each record; the holder beside it kept.
+        EXPECT_EQ(Bytes(kGameRecords + 6 * 49, 6),
+                  (std::vector<u8>{static_cast<u8>(c.listAfter), 0x81, 0x34, 0x12, 0x02, 0x80}));
+        EXPECT_EQ(Bytes(Data(member) + kDataHeldItem, 6),
+                  (std::vector<u8>{static_cast<u8>(c.heldAfter), 0x82, 0x78, 0x56, 0x03, 0x90}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         ExpectLogCalls(std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.

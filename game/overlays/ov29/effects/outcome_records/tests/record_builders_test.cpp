@@ -138,6 +138,7 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         {3, 1, 2, 3, 53, 6, 0, 0, 6, 0},          // the table passes
         {3, 1, 2, 0, 53, 6, 0, 0, 0, 1},          // the table refuses
         {3, 2, 1, 3, 53, 6, 0, 0, 6, 0},          // row by class 0, column by class 1
+        {3, 1, 2, 0x10003, 53, 6, 0, 0, 0, 1},    // the whole word, not its low half
         {3, 1, 2, 0, 0, 6, 0, 0, 6, 0},           // without condition 53 the table is not read
         {0, 0, 0, 0, 0, 5, 0x66, 47, 8, 0},       // 7.5 raised to 8
         {0, 0, 0, 0, 0, 5, 0x10066, 47, 8, 0},    // the action id's low halfword
@@ -151,8 +152,7 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         seen.clear();
         Fill(kGate, 64, 0);
         Classes(c.c0, c.c1);
-        Plant32(kGate + 16 * 1 + 4 * 2, c.gate == 3 && c.c0 == 1 ? 3 : 0);
-        Plant32(kGate + 16 * 2 + 4 * 1, c.gate == 3 && c.c0 == 2 ? 3 : 0);
+        Plant32(kGate + 16 * c.c0 + 4 * c.c1, c.gate);
         Traits(6, c.trait53);
         Condition(1, 47, c.cond47 != 0);
         EXPECT_EQ(Call(ApplyAmountOutcome_routine, {user, target, c.amount, 1},
