@@ -229,13 +229,18 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         {"two buffers, mono output", 2, 1, kBuffer + 0x80, 64, 64},
         {"one buffer for both", 1, 0, kBuffer, 64, 64},
     };
-    const u32 timer = kTimerDividend / 0x4000, period = (0x200 * timer) >> 6;
+    // Rate, period and buffer size past a halfword.
+    const u32 timer = kTimerDividend / 0x14000, period = (0x10200 * timer) >> 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         posts.clear();
         MakeStream(kStreamA, kHandleA, 0);
         Put8(kStreamA + kSmStarted, 0), Put8(kStreamA + kSmBuffers, c.buffers), Put8(kStreamA + kSmByte484, 1);
-        Plant32(kStreamA + kSmBufferWords, 0xFFFFFFFF), Plant32(kStreamA + kSmBufferWords + 4, 0xFFFFFFFF);
+        Plant32(kStreamA + kSmRate, 0x14000), Plant32(kStreamA + kSmPeriodSamples, 0x10200);
+        Plant32(kStreamA + kSmChannelBufferBytes, 0x10080);
+        // The bytes beside the marks set hold their own values.
+        Put8(kStreamA + kSmHeld, 0x5A), Put8(kStreamA + kSmByte484 + 1, 0x5A);
+        for (u32 i = 0; i < 3; i++) Plant32(kStreamA + kSmBufferWords + 4 * i, 0xFFFFFFFF);
         Put8(kBlock + kBlkOutputMode, c.outputMode);
         Put8(kBlock + kBlkAlarmStop, 0xFF), Put8(kBlock + kBlkAlarmStart, 0);
         Fill(Channel(0), 2 * kChannelBytes, 0x33);
@@ -264,7 +269,7 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
             EXPECT_EQ(Peek8(ch + kChWaveKind), 1u);
             EXPECT_EQ(Peek32(ch + kChData), data[i]);
             EXPECT_EQ(Peek32(ch + kChLoopStart), 0u);
-            EXPECT_EQ(Peek32(ch + kChLoopLength), 0x80u / 4);
+            EXPECT_EQ(Peek32(ch + kChLoopLength), 0x10080u / 4);
             EXPECT_EQ(Peek8(ch + kChLoopFlag), 1u);
             EXPECT_EQ(Peek32(ch + kChTimer), timer);
             EXPECT_EQ(Peek32(ch + kChVolumeWord), Volume(100, 120, 90));
@@ -295,7 +300,8 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
         Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16);
         Put8(kStreamA + kSmVolumeA, c.a), Put8(kStreamA + kSmVolumeB, c.b);
         SCOPED_TRACE(testing::Message() << c.level << " " << c.a << " " << c.b);
-        Put16(Channel(0) + kChRequests, kReqStart), Put16(Channel(1) + kChRequests, 0);
+        // Requests in both bytes: the added bit keeps the high byte.
+        Put16(Channel(0) + kChRequests, kReqStart), Put16(Channel(1) + kChRequests, 0x0F00);
         Plant32(Channel(0) + kChVolumeWord, 0x5A5A5A5A), Plant32(Channel(1) + kChVolumeWord, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         Call(SndStreamApplyVolume_routine, {kStreamA});
@@ -303,7 +309,7 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
         watch.ExpectChanges({watch.Kept(kGuard, 2), At32(Channel(0) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At32(Channel(1) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At16(Channel(0) + kChRequests, kReqStart | kReqVolume),
-                             At16(Channel(1) + kChRequests, kReqVolume)});
+                             At16(Channel(1) + kChRequests, 0x0F00 | kReqVolume)});
     }
     EXPECT_EQ(Volume(127, 127, 127), 127u) << "full volume stays full";
 }
