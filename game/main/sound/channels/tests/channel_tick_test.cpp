@@ -95,6 +95,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
         {"middle C, no offsets", {0x70, 0, 0, 60 * 256, 0, 0, 100, 127, 127, 0, 64, 64, 0}},
         {"every offset", {0x70, 1, 0x0180, 48 * 256 + 17, -300, 77, 90, 100, 50, 640, 20, 80, -128}},
         {"a negative track pitch read as a halfword", {0x10, 2, -256, 61 * 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"signed offsets past a byte", {0x10, 0, 70 * 256, -0x0180, -0xF0, 0x0180, 0, 0, 0, 0, 0, 0, 0}},
         {"a pitch past 32767 wraps through the semitone mask", {0x10, 0, 0x7F00, 0x7000, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"the lowest octave shifts right by 4", {0x10, 0, 0, 5 * 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"the top semitone shifts left", {0x10, 0, 0, 127 * 256 + 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -106,6 +107,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
         {"level 0xFF right after a start, unsigned", {0x20, 0, 0, 0, 0, 0, 100, 127, 0xFF, 0, 0, 0, 0}},
         {"pan clamped both ways", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 100, 0}},
         {"pan below 0", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0, -64}},
+        {"track and modulator pan past a byte", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x0100, 0x0180}},
         {"a negative track pan read as a halfword", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, -20, 0}},
         {"only the pan asked for", {0x40, 0, 0, 0, 0, 0, 127, 127, 127, 0, 30, 64, 0}},
     };
