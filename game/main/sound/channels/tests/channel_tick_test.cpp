@@ -174,6 +174,8 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
     Plant32(lfo + kLfoAmplitude, 0x4000), Plant32(lfo + kLfoDepth, kFullDepth);
     Plant32(lfo + kLfoTarget, mod + kModPitch), Plant32(lfo + kLfoWave, SndLfoWavePulse_routine.address);
     Plant32(kWork + kWorkSounding, 0x00070009); // a stale count: the new one replaces the whole word
+    // Requests left in the high byte are kept beside the new ones.
+    Put16(Channel(0) + kChRequests, 0x0F00), Put16(Channel(1) + kChRequests, 0x0F00);
 
     fentest::MemoryWatch watch = WatchMemory();
     Call(SndEngEnvelopeTick_routine, {});
@@ -188,8 +190,8 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
         const u32 level = i == 1 ? 64 : i == 2 || (i > 3 && i < 15) ? 0 : 127;
         rows.push_back(fentest::At8(Channel(i) + kChAlloc, level));
     }
-    rows = rows + std::vector{fentest::At16(Channel(0) + kChRequests, 0),
-                              fentest::At16(Channel(1) + kChRequests, kReqTimer | kReqVolume),
+    rows = rows + std::vector{fentest::At16(Channel(0) + kChRequests, 0x0F00),
+                              fentest::At16(Channel(1) + kChRequests, 0x0F00 | kReqTimer | kReqVolume),
                               fentest::At16(Channel(2) + kChRequests, kReqStop),
                               fentest::At8(Channel(2) + kChEnvelope + kEnvPhase, kPhaseHeld),
                               fentest::At32(kWork + kWorkSounding, 2),
@@ -206,8 +208,14 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
         ASSERT_EQ(Peek32(kWork + kWorkPeak), 2u) << "tick " << t;
     }
     EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), -1);
+    Plant32(kWork + kWorkPeak, 0x00070002); // the whole word is cleared
     Call(SndEngEnvelopeTick_routine, {});
     EXPECT_EQ(Peek32(kWork + kWorkSounding), 1u);
+    EXPECT_EQ(Peek32(kWork + kWorkPeak), 1u);
+    EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), 99);
+    // A peak below 0 as a whole word is replaced by the count.
+    Plant32(kWork + kWorkPeak, 0xFFFF0005);
+    Call(SndEngEnvelopeTick_routine, {});
     EXPECT_EQ(Peek32(kWork + kWorkPeak), 1u);
     EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), 99);
 }
