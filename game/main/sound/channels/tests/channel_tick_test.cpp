@@ -95,6 +95,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
         {"middle C, no offsets", {0x70, 0, 0, 60 * 256, 0, 0, 100, 127, 127, 0, 64, 64, 0}},
         {"every offset", {0x70, 1, 0x0180, 48 * 256 + 17, -300, 77, 90, 100, 50, 640, 20, 80, -128}},
         {"a negative track pitch read as a halfword", {0x10, 2, -256, 61 * 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"signed offsets past a byte", {0x10, 0, 70 * 256, -0x0180, -0xF0, 0x0180, 0, 0, 0, 0, 0, 0, 0}},
         {"a pitch past 32767 wraps through the semitone mask", {0x10, 0, 0x7F00, 0x7000, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"the lowest octave shifts right by 4", {0x10, 0, 0, 5 * 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"the top semitone shifts left", {0x10, 0, 0, 127 * 256 + 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -106,6 +107,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
         {"level 0xFF right after a start, unsigned", {0x20, 0, 0, 0, 0, 0, 100, 127, 0xFF, 0, 0, 0, 0}},
         {"pan clamped both ways", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 100, 0}},
         {"pan below 0", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0, -64}},
+        {"track and modulator pan past a byte", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x0100, 0x0180}},
         {"a negative track pan read as a halfword", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, -20, 0}},
         {"only the pan asked for", {0x40, 0, 0, 0, 0, 0, 127, 127, 127, 0, 30, 64, 0}},
     };
@@ -172,6 +174,8 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
     Plant32(lfo + kLfoAmplitude, 0x4000), Plant32(lfo + kLfoDepth, kFullDepth);
     Plant32(lfo + kLfoTarget, mod + kModPitch), Plant32(lfo + kLfoWave, SndLfoWavePulse_routine.address);
     Plant32(kWork + kWorkSounding, 0x00070009); // a stale count: the new one replaces the whole word
+    // Requests left in the high byte are kept beside the new ones.
+    Put16(Channel(0) + kChRequests, 0x0F00), Put16(Channel(1) + kChRequests, 0x0F00);
 
     fentest::MemoryWatch watch = WatchMemory();
     Call(SndEngEnvelopeTick_routine, {});
@@ -186,8 +190,8 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
         const u32 level = i == 1 ? 64 : i == 2 || (i > 3 && i < 15) ? 0 : 127;
         rows.push_back(fentest::At8(Channel(i) + kChAlloc, level));
     }
-    rows = rows + std::vector{fentest::At16(Channel(0) + kChRequests, 0),
-                              fentest::At16(Channel(1) + kChRequests, kReqTimer | kReqVolume),
+    rows = rows + std::vector{fentest::At16(Channel(0) + kChRequests, 0x0F00),
+                              fentest::At16(Channel(1) + kChRequests, 0x0F00 | kReqTimer | kReqVolume),
                               fentest::At16(Channel(2) + kChRequests, kReqStop),
                               fentest::At8(Channel(2) + kChEnvelope + kEnvPhase, kPhaseHeld),
                               fentest::At32(kWork + kWorkSounding, 2),
@@ -204,8 +208,14 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
         ASSERT_EQ(Peek32(kWork + kWorkPeak), 2u) << "tick " << t;
     }
     EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), -1);
+    Plant32(kWork + kWorkPeak, 0x00070002); // the whole word is cleared
     Call(SndEngEnvelopeTick_routine, {});
     EXPECT_EQ(Peek32(kWork + kWorkSounding), 1u);
+    EXPECT_EQ(Peek32(kWork + kWorkPeak), 1u);
+    EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), 99);
+    // A peak below 0 as a whole word is replaced by the count.
+    Plant32(kWork + kWorkPeak, 0xFFFF0005);
+    Call(SndEngEnvelopeTick_routine, {});
     EXPECT_EQ(Peek32(kWork + kWorkPeak), 1u);
     EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), 99);
 }

@@ -391,6 +391,7 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
     PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
     Wr(kClient + kCActive, 1);
+    Wr16(kClient + kIdC + 2, 0x5A5A), Wr16(kClient + kIdA + 2, 0x5A5B); // beside the ids: kept
     dedicatedState = {{0x10001, 1}, {0x10003, 1}};
     onFrame = [&](int n) {
         if (n == 2) dedicatedState[0x10003] = 0;
@@ -408,6 +409,7 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     Run(SndClientStopAll_routine.address, {});
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
+    EXPECT_EQ(Rd16(kClient + kIdA + 2), 0x5A5Bu);
 
     // C still loading, A and B both playing: the wait for C's load, then passes over A and B until
     // one of them ends (B, on the second pass); A stays stopped in state 2 for the update.

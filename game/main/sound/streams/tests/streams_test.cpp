@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Fill(kMgr, 0x200, 0);
-        Put8(kMgr + kMgStarted, 1);
+        Put8(kMgr + kMgStarted, 1), Put8(kMgr + kMgStarted + 1, 0x5A); // a wider read of the flag takes it in
         Plant32(0x02070080, kTimerDividend), Plant32(0x02070084, kAlarmArgument);
         Plant32(0x02070088, kAlarmRoutine);
         MakeStream(kStreamA, kHandleA, 0);
@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
-    Put8(kStreamB + kSmActive, 0);
+    Put8(kStreamB + kSmActive, 0), Put8(kStreamB + kSmActive + 1, 0x5A);
     Put8(kStreamA + kSmPlaying, 0xFF);
     struct Case {
         const fen::Routine& routine;
@@ -109,8 +109,12 @@ TEST_F(StreamsTest, NothingHappensBeforeTheModuleIsStarted) {
 }
 
 TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
-    Put16(kStreamA + kSmFadeTicks, 7), Put16(kStreamA + kSmFadeTicks + 2, 0x5A5A);
+    Put16(kStreamA + kSmFadeTicks, 0x0107), Put16(kStreamA + kSmFadeTicks + 2, 0x5A5A);
     Put8(kStreamA + kSmByte13, 1), Put8(kStreamA + kSmByte42, 1), Put8(kStreamA + kSmStopAtFadeEnd, 1);
+    // The bytes after the cleared flags keep their own values.
+    Put8(kStreamA + kSmByte13 - 1, 0x5A), Put8(kStreamA + kSmByte13 + 1, 0x5A), Put8(kStreamA + kSmByte43, 0x5A),
+        Put8(kStreamA + kSmClearBuffer, 0x5A);
+    Put8(kStreamA + kSmHeld, 0x5A);
     Put16(Channel(0) + kChRequests, 0x0101), Put16(Channel(1) + kChRequests, 0x0101);
     Put8(kBlock + kBlkAlarmStop, 0x81);
     {
@@ -127,8 +131,10 @@ TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
         ExpectCallList({{kEventRoutine, {kHandleA, kStreamStoppedEvent, 0, kHandleA + 0xE0}}});
     }
 
-    // A second release finds nothing started and changes nothing.
+    // A second release finds nothing started (the byte after the flag set) and changes nothing.
     callLog.calls.clear();
+    Put16(Channel(0) + kChRequests, 0x0101), Put16(Channel(1) + kChRequests, 0x0101);
+    Put8(kBlock + kBlkAlarmStop, 0x81);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndStreamReleaseChannels_routine, {kStreamA}).r0, 0u);
@@ -153,6 +159,7 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         {"pause over 30 ms of 1 ms ticks", true, 30, 1000, 90, 30},
         {"pause: a low halfword of 0 ends at once", true, 65536, 1000, 90, 0},
         {"pause at level 0: no fade", true, 30, 1000, 0, 0},
+        {"pause: a tick length past 0x7FFF divides signed, -3 ticks", true, 100, 0x8000, 90, 0xFFFD},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,8 +168,8 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         Put16(kTickBlock + kTickLength, c.tickLength);
         // A distinct fade, so that a field left alone or stored wide shows.
         PlantDistinct(kStreamA + kSmFadeStep, 12, c.ms);
-        Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16), Plant32(kStreamA + kSmFadeTarget, 0x55);
-        Put8(kStreamA + kSmByte42, 1);
+        Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16), Plant32(kStreamA + kSmFadeTarget, 0x55AA0055);
+        Put8(kStreamA + kSmByte42, 1), Put8(kStreamA + kSmClearBuffer, 0x5A);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 result = c.pause ? Call(SndStreamPause_routine, {kStreamA, 1, c.ms}).r0
@@ -183,6 +190,8 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
 }
 
 TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone) {
+    // The bytes after the ready flag hold their own values; a wider read of it sees them.
+    Put8(kStreamA + kSmReady + 1, 0x5A), Put8(kStreamB + kSmReady + 1, 0x5A);
     EXPECT_EQ(Call(SndStreamPause_routine, {kStreamA, 1, 0}).r0, 0u);
     ExpectReleased(kStreamA);
     EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u) << "pause keeps the play state";
@@ -220,13 +229,18 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         {"two buffers, mono output", 2, 1, kBuffer + 0x80, 64, 64},
         {"one buffer for both", 1, 0, kBuffer, 64, 64},
     };
-    const u32 timer = kTimerDividend / 0x4000, period = (0x200 * timer) >> 6;
+    // Rate, period and buffer size past a halfword.
+    const u32 timer = kTimerDividend / 0x14000, period = (0x10200 * timer) >> 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         posts.clear();
         MakeStream(kStreamA, kHandleA, 0);
         Put8(kStreamA + kSmStarted, 0), Put8(kStreamA + kSmBuffers, c.buffers), Put8(kStreamA + kSmByte484, 1);
-        Plant32(kStreamA + kSmBufferWords, 0xFFFFFFFF), Plant32(kStreamA + kSmBufferWords + 4, 0xFFFFFFFF);
+        Plant32(kStreamA + kSmRate, 0x14000), Plant32(kStreamA + kSmPeriodSamples, 0x10200);
+        Plant32(kStreamA + kSmChannelBufferBytes, 0x10080);
+        // The bytes beside the marks set hold their own values.
+        Put8(kStreamA + kSmHeld, 0x5A), Put8(kStreamA + kSmByte484 + 1, 0x5A);
+        for (u32 i = 0; i < 3; i++) Plant32(kStreamA + kSmBufferWords + 4 * i, 0xFFFFFFFF);
         Put8(kBlock + kBlkOutputMode, c.outputMode);
         Put8(kBlock + kBlkAlarmStop, 0xFF), Put8(kBlock + kBlkAlarmStart, 0);
         Fill(Channel(0), 2 * kChannelBytes, 0x33);
@@ -255,7 +269,7 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
             EXPECT_EQ(Peek8(ch + kChWaveKind), 1u);
             EXPECT_EQ(Peek32(ch + kChData), data[i]);
             EXPECT_EQ(Peek32(ch + kChLoopStart), 0u);
-            EXPECT_EQ(Peek32(ch + kChLoopLength), 0x80u / 4);
+            EXPECT_EQ(Peek32(ch + kChLoopLength), 0x10080u / 4);
             EXPECT_EQ(Peek8(ch + kChLoopFlag), 1u);
             EXPECT_EQ(Peek32(ch + kChTimer), timer);
             EXPECT_EQ(Peek32(ch + kChVolumeWord), Volume(100, 120, 90));
@@ -286,7 +300,8 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
         Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16);
         Put8(kStreamA + kSmVolumeA, c.a), Put8(kStreamA + kSmVolumeB, c.b);
         SCOPED_TRACE(testing::Message() << c.level << " " << c.a << " " << c.b);
-        Put16(Channel(0) + kChRequests, kReqStart), Put16(Channel(1) + kChRequests, 0);
+        // Requests in both bytes: the added bit keeps the high byte.
+        Put16(Channel(0) + kChRequests, kReqStart), Put16(Channel(1) + kChRequests, 0x0F00);
         Plant32(Channel(0) + kChVolumeWord, 0x5A5A5A5A), Plant32(Channel(1) + kChVolumeWord, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         Call(SndStreamApplyVolume_routine, {kStreamA});
@@ -294,7 +309,7 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
         watch.ExpectChanges({watch.Kept(kGuard, 2), At32(Channel(0) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At32(Channel(1) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At16(Channel(0) + kChRequests, kReqStart | kReqVolume),
-                             At16(Channel(1) + kChRequests, kReqVolume)});
+                             At16(Channel(1) + kChRequests, 0x0F00 | kReqVolume)});
     }
     EXPECT_EQ(Volume(127, 127, 127), 127u) << "full volume stays full";
 }
@@ -349,22 +364,34 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
 }
 
 TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
+    // Bytes after the flags the close sets hold their own values.
+    Put8(kStreamB + kSmKind2Closed, 0x5A), Put8(kStreamB + kSmRemove16 + 1, 0x5A);
+    Put8(kStreamB + kSmClearBuffer, 0x5A), Put8(kStreamB + kSmHeld, 0x5A);
     EXPECT_EQ(Call(SndStreamClose_routine, {kHandleB}).r0, 0u);
     EXPECT_EQ(Peek32(kStreamA + kSmNext), 0u) << "the worker took B out";
     EXPECT_EQ(Peek8(kStreamB + kSmPlaying), 0u);
     ExpectReleased(kStreamB);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove16), 1u);
-    EXPECT_EQ(Peek8(kStreamB + kSmKind2Closed), 0u);
+    EXPECT_EQ(Peek8(kStreamB + kSmKind2Closed), 0x5Au) << "not kind 2";
+    EXPECT_EQ(Peek8(kStreamB + kSmRemove16 + 1), 0x5Au);
+    EXPECT_EQ(Peek8(kStreamB + kSmClearBuffer), 0x5Au);
+    EXPECT_EQ(Peek8(kStreamB + kSmHeld), 0u);
     EXPECT_EQ(Peek8(kStreamB + kSmClosing), 1u) << "the close is marked as asked";
     EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleB, kStreamStoppedEvent, 0, kHandleB + 0xE0}}));
     EXPECT_EQ(sleeps, (std::vector<u32>{4})) << "one wait for the worker";
 
     // A kind-2 stream that is not playing: no stop, straight to the removal.
-    Put8(kStreamA + kSmKind, 2), Put8(kStreamA + kSmPlaying, 0);
+    Put8(kStreamA + kSmKind, 2), Put8(kStreamA + kSmKind + 1, 0x5A), Put8(kStreamA + kSmPlaying, 0);
+    Plant32(kStreamA + kSmLevel, 100u << 16 | 0x5A5A); // not stopped: the level stays whole
+    Put8(kStreamA + kSmByte42, 0x5A), Put8(kStreamA + kSmHeld, 0x5A);
     streamEvents.clear();
     EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, 0u);
     EXPECT_EQ(Peek8(kStreamA + kSmKind2Closed), 1u);
+    EXPECT_EQ(Peek32(kStreamA + kSmLevel), 100u << 16 | 0x5A5A);
+    EXPECT_EQ(Peek8(kStreamA + kSmByte42), 0x5Au);
+    ExpectReleased(kStreamA); // its channels ran
+    EXPECT_EQ(Peek8(kStreamA + kSmHeld), 0u);
     EXPECT_TRUE(streamEvents.empty());
     EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
 
@@ -425,13 +452,14 @@ TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
 
 TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     Fake(kReleaseRoutine, [this](u32* r) { released.push_back({r[0], r[1]}); });
-    Plant32(kMgr + kMgRelease, kReleaseRoutine), Plant32(kMgr + kMgReleaseArg, 0x7777);
+    Plant32(kMgr + kMgRelease, kReleaseRoutine), Plant32(kMgr + kMgReleaseArg, 0x00A17777);
     Plant32(kMgr + kMgBlock236, 0x02310000), Plant32(kMgr + kMgBlock440, 0x02311000);
     Plant32(kMgr + kMgBuffer24, 0x02320010), Plant32(kMgr + kMgBuffer28, 0x02330010);
     Plant32(kMgr + kMgBuffer36, 0x02340010);
     EXPECT_EQ(CallChanging(SndMgrBufferRelease_routine, {0x02350010}, {}), 0x02350010u);
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released.back(), (std::pair<u32, u32>{0x7777, 0x02350000})) << "(the manager's argument, the block)";
+    EXPECT_EQ(released.back(), (std::pair<u32, u32>{0x00A17777, 0x02350000}))
+        << "(the manager's argument, the block)";
     {
         MemoryWatch watch = WatchMemory();
         Call(SndMgrFreeBuffers_routine, {});
@@ -443,8 +471,10 @@ TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     }
     EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000, 0x02311000}));
     using Pairs = std::vector<std::pair<u32, u32>>;
-    EXPECT_EQ(released,
-              (Pairs{{0x7777, 0x02350000}, {0x7777, 0x02340000}, {0x7777, 0x02320000}, {0x7777, 0x02330000}}));
+    EXPECT_EQ(
+        released,
+        (Pairs{
+            {0x00A17777, 0x02350000}, {0x00A17777, 0x02340000}, {0x00A17777, 0x02320000}, {0x00A17777, 0x02330000}}));
     // Everything was cleared: a second shut-down hands nothing back twice.
     frees.clear(), released.clear();
     MemoryWatch watch = WatchMemory();
