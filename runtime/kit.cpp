@@ -119,8 +119,12 @@ void NoteAccess(Access kind, const std::source_location& site, u32* r, u32 a, u3
     if (const std::uintptr_t base = FastBase<false>(Of(r).pages, a)) {
         std::memcpy(&word, reinterpret_cast<const void*>(base + (a & ~3u)), 4);
     } else {
-        // I/O and the GBA slot: what a wider access would read is not memory.
-        if (a >> 24 == 0x04 || a >> 24 >= 0x08) return;
+        // I/O and the GBA slot: the device sees every width, so the site is
+        // never listed.
+        if (a >> 24 == 0x04 || a >> 24 >= 0x08) {
+            seen.bits |= kW8 | kW16 | kW32 | kSign;
+            return;
+        }
         const u64 clock = *recomp.timestamp; // a look, not an access: no time
         word = RecompRead32(a);
         *recomp.timestamp = clock;
