@@ -66,15 +66,22 @@ def outer_macro(text, i):
     return found
 
 
-def rows(text, rel, headers, seen):
-    """(line, original, replacement, verdict) of each width or sign site of a
-    file that no test told apart."""
-    out = []
+def noted(text, headers):
+    """(operator, start, end, original, kind, replacements) of each width or
+    sign site of a file that the kit notes."""
     for op, a, b, _, reps in M.sites(text, ("width", "sign"), headers):
         orig = text[a:b]
         kind = KIND.get(orig, orig)
-        if kind not in NOTED:
-            continue
+        reps = [rep for rep in reps if not isinstance(rep, tuple)]
+        if kind in NOTED and reps:
+            yield op, a, b, orig, kind, reps
+
+
+def rows(text, rel, headers, seen, found=None):
+    """(line, original, replacement, verdict) of each width or sign site of a
+    file that no test told apart; found: the file's noted sites, if known."""
+    out = []
+    for op, a, b, orig, kind, reps in noted(text, headers) if found is None else found:
         paren = text.find("(", b)
         line, col = where(text, paren)
         n, bits = seen.get((rel, line, col, kind), (0, 0))
@@ -83,8 +90,6 @@ def rows(text, rel, headers, seen):
             # record for every site of the kind there.
             n, bits = seen.get((rel, *where(text, outer), kind), (0, 0))
         for rep in reps:
-            if isinstance(rep, tuple):
-                continue
             bit = SIGN_BIT if op == "sign" else BITS[rep.lstrip("LdSt")]
             if not n:
                 out.append((line, orig, rep, "not run"))
@@ -95,7 +100,7 @@ def rows(text, rel, headers, seen):
 
 def main(argv):
     if not argv:
-        sys.exit(__doc__ or "usage: width-report.py REPORT... [unit ...]")
+        sys.exit("usage: width-report.py REPORT... [unit ...]")
     reports = [a for a in argv if Path(a).is_file()]
     names = [a for a in argv if a not in reports]
     seen = load(reports)
@@ -109,8 +114,9 @@ def main(argv):
             text = p.read_text()
             rel = p.relative_to(M.ROOT).as_posix()
             headers = M.unit_headers(text, units[u])
-            total += sum(len(s[4]) for s in M.sites(text, ("width", "sign"), headers) if KIND.get(text[s[1]:s[2]], text[s[1]:s[2]]) in NOTED)
-            for line, orig, rep, verdict in rows(text, rel, headers, seen):
+            found = list(noted(text, headers))
+            total += sum(len(site[5]) for site in found)
+            for line, orig, rep, verdict in rows(text, rel, headers, seen, found):
                 lines.append(f"{rel}:{line}: {orig} -> {rep}: {verdict}")
                 missed += 1
                 unrun += verdict == "not run"
