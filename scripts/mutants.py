@@ -304,6 +304,52 @@ def masked_bits(m, start, close, env):
     return None if value is None or shift > 31 else value << shift
 
 
+LOAD_BITS = {"Ld8": 8, "LdS8": 8, "Ld16": 16, "LdS16": 16}
+OPERAND = r"(0[xX][0-9A-Fa-f]+|\d+|[A-Za-z_][\w:]*)[uUlL]*"
+# Tokens that bind less tightly than == on the side of a comparison.
+LOOSE = r"(?:^|[(,?:]|&&|\|\||(?<![=!<>])=|(?<!&)&|(?<!\|)\||\^|\breturn)"
+LOOSE_BEFORE = LOOSE + r"\s*$"
+LOOSE_AFTER = r"(?=\)|&&|\|\||[;,?:]|&|\||\^)"
+EQ_AFTER = re.compile(r"\s*(?:==|!=)\s*" + OPERAND + r"\s*" + LOOSE_AFTER)
+EQ_BEFORE = re.compile(LOOSE + r"\s*" + OPERAND + r"\s*(?:==|!=)\s*$")
+TRUTH_BEFORE = re.compile(r"(?:&&|\|\||\b(?:if|while)\s*\()\s*$")
+TRUTH_AFTER = re.compile(r"\s*(?:&&|\|\||\)|\?)")
+
+
+def sign_alike(m, start, name, env):
+    """Whether the sign mutant of the kit call m[start:] (a load or right shift
+    named name) can never change a result: the use keeps only bits below the
+    load's width, tests it only for zero, or compares it for equality with a
+    constant below its sign bit; a right shift of a value loaded unsigned."""
+    paren = m.find("(", start)
+    if m[start + len(name) + 5 : paren].strip():
+        return False
+    close = match_close(m, paren)
+    if name in ("Asr", "Lsr"):
+        args = split_args(m, paren + 1, close)
+        ld = re.match(r"\s*fen::Ld(?:8|16)\s*\(", m[slice(*args[0])]) if args else None
+        return bool(ld) and match_close(m, args[0][0] + ld.end() - 1) == len(m[: args[0][1]].rstrip()) - 1
+    bits = LOAD_BITS.get(name)
+    if bits is None:
+        return False
+    kept = masked_bits(m, start, close, env)
+    if kept is not None and kept >> bits == 0:
+        return True
+    before, after = m[max(0, start - 80) : start], m[close + 1 : close + 80]
+    if re.search(r"(?<![!=<>])!\s*$", before):  # !x
+        return True
+    if TRUTH_BEFORE.search(before) and TRUTH_AFTER.match(after):
+        return True
+    if re.search(r"(?:&&|\|\|)\s*$", before) and re.match(r"\s*[;,:]", after):  # x = a && load;
+        return True
+    if re.match(r"\s*\?", after) and re.search(r"(?:[(,?:]|&&|\|\||(?<![=!<>])=|\breturn)\s*$", before):
+        return True
+    eq = EQ_AFTER.match(after) if re.search(LOOSE_BEFORE, before) else None
+    eq = eq or (EQ_BEFORE.search(before) if re.match(r"\s*" + LOOSE_AFTER, after) else None)
+    value = evaluate(eq.group(1), env) if eq else None
+    return value is not None and value < 1 << (bits - 1)
+
+
 def kit_values(root=ROOT):
     """The register masks of fen::regs (the runs read from the kit) and the
     register numbers SP, LR and PC."""
@@ -775,7 +821,7 @@ def sites(text, ops=OPS, headers=()):
     overlay's headers it includes, whose constants are neighbours too."""
     m = mask(text)
     found = []
-    if {"push", "neighbour", "width"} & set(ops):
+    if {"push", "neighbour", "width", "sign"} & set(ops):
         hconsts = [header_constants(h) for h in headers]
         known = {c.name: c.value for h in hconsts for c in h if c.value is not None}
         consts = constants(m, known)
@@ -832,6 +878,8 @@ def sites(text, ops=OPS, headers=()):
         for c in SIGN.finditer(m, rs, re_):
             g = 1 if c.group(1) else 2 if c.group(2) else 3
             t = c.group(g)
+            if g == 3 and sign_alike(m, c.start(), t, env):
+                continue  # no value the test could plant would tell the two apart
             add("sign", *c.span(g), [SIGN_FLIP[t]] if g == 3 else [("u" if t[0] == "s" else "s") + t[1:]])
         for c in LOGIC.finditer(m, rs, re_):
             add("logic", *c.span(1), ["||" if c.group(1) == "&&" else "&&"])

@@ -181,6 +181,40 @@ class FaultShapes(unittest.TestCase):
                    if reps not in (["St16"], ["St32", "St8"])]  # the store's own width
             self.assertEqual(got, [want] if want else [], use)
 
+    def test_no_sign_where_no_value_tells_the_two_apart(self):
+        rows = [  # a use of the load or shift -> whether it keeps its sign mutant
+            ("fen::Ld8(r, r[1])", True),
+            ("fen::Ld8(r, r[1]) & 0x7F", False),
+            ("fen::Ld16(r, r[1]) & 0x1FFFF", True),  # bit 16: the sign's
+            ("fen::LdS16(r, r[1]) >> 12 & 0xF", False),
+            ("fen::Ld8(r, r[1]) == 0", False),
+            ("fen::Ld8(r, r[1]) != kLow", True),  # 0xFF: a byte with its top bit set
+            ("fen::Ld8(r, r[1]) == kSmall", False),
+            ("fen::LdS16(r, r[1]) == 0x7FFF ? 1 : 2", False),
+            ("fen::LdS16(r, r[1]) == 0x8000", True),
+            ("fen::Ld8(r, r[1]) == -1", True),
+            ("fen::Ld8(r, r[1]) == 5 + r[2]", True),  # compared with a sum, not a constant
+            ("r[2] + fen::Ld8(r, r[1]) == 5", True),  # the sum is compared
+            ("5 != fen::LdS8(r, r[1])", False),
+            ("5 != fen::LdS8(r, r[1]) + 1", True),
+            ("!fen::Ld16(r, r[1])", False),
+            ("r[2] && fen::LdS8(r, r[1])", False),
+            ("fen::LdS8(r, r[1]) ? 1 : 2", False),
+            ("r[2] + fen::LdS8(r, r[1]) ? 1 : 2", True),
+            ("r[2] & fen::LdS8(r, r[1])", True),
+            ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[5]) + 1)", False),
+            ("0;\n    fen::St16(r, r[4], fen::LdS8(r, r[5]))", True),  # the high byte is the sign
+            ("0;\n    fen::St8(r, r[4], fen::LdS16(r, r[5]) >> 1)", True),
+            ("fen::Lsr(fen::Ld16(r, r[1]), 4)", False),
+            ("fen::Asr(fen::Ld8(r, r[1]) + r[2], 4)", True),
+            ("fen::Asr(fen::LdS8(r, r[1]), 4)", True),
+        ]
+        for use, kept in rows:
+            text = in_body(f"    if (r[3]) r[0] = {use};", "constexpr u32 kLow = 0xFF, kSmall = 0x7F;")
+            shift = use.startswith(("fen::Lsr", "fen::Asr"))
+            got = [orig for op, _, orig, reps in changes(text, ("sign",)) if orig.startswith("Ld") != shift]
+            self.assertEqual(bool(got), kept, use)
+
     def test_push_unbalances_the_stack_by_one_register_or_a_frame_off(self):
         head = "constexpr u32 kSaved = kR4 | kR5 | kR6, kFrame = 0x20;"
         rows = [  # statement -> its masks or frame sizes
