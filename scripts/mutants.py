@@ -350,6 +350,40 @@ def sign_alike(m, start, name, env):
     return value is not None and value < 1 << (bits - 1)
 
 
+STORE_NEXT = re.compile(r"\s*[,;]\s*fen::St(8|16|32)\s*\(")
+
+
+def base_offset(m, a, b, env):
+    """(base text, offset) of an address argument 'base + constant' (or a base
+    alone), or None."""
+    e = " ".join(m[a:b].split())
+    mo = re.fullmatch(r"(r\[\w+\]|[A-Za-z_]\w*)\s*\+\s*([^()]+)", e)
+    off = evaluate(mo.group(2), env) if mo else None
+    return (mo.group(1), off) if off is not None else (e, 0)
+
+
+def stored_over(m, close, args, width, env):
+    """Whether the bytes a store of twice `width` bytes would add past the one
+    ending at m[close] (its address args[1]) are stored over by the stores that
+    follow it at once, with nothing read in between."""
+    at = base_offset(m, *args[1], env)
+    if evaluate(at[0], env) is not None:
+        return False  # a fixed address may be a device's, which sees the width
+    want = set(range(at[1] + width, at[1] + 2 * width))
+    k = close + 1
+    while want and (st := STORE_NEXT.match(m, k)):
+        end = match_close(m, st.end() - 1)
+        nargs = split_args(m, st.end(), end)
+        if len(nargs) != 3 or "(" in m[slice(*nargs[2])] or "(" in m[slice(*nargs[1])]:
+            return False  # a load or call in it could read the bytes first
+        base, off = base_offset(m, *nargs[1], env)
+        if base != at[0]:
+            return False
+        want -= set(range(off, off + int(st.group(1)) // 8))
+        k = end + 1
+    return not want
+
+
 def kit_values(root=ROOT):
     """The register masks of fen::regs (the runs read from the kit) and the
     register numbers SP, LR and PC."""
@@ -922,6 +956,9 @@ def sites(text, ops=OPS, headers=()):
             kept = masked_bits(m, c.start(), close, env) if c.group(1) != "St" else None
             widths = [w for w in WIDTH_NEXT.get(c.group(1, 2), [])  # not where only bits both widths load alike count
                       if kept is None or kept >> min(int(w), int(c.group(2))) != 0]
+            if c.group(1) == "St" and c.group(2) != "32" and (args := split_args(m, c.end(), close)) and len(args) == 3:
+                w = int(c.group(2)) // 8  # not a wider store whose extra bytes the next stores write
+                widths = [x for x in widths if int(x) < 8 * w or not stored_over(m, close, args, w, env)]
             add("width", c.start(1), c.end(2), [c.group(1) + w for w in widths])
         if "push" in ops:
             for c in re.finditer(r"\bfen::Push\s*\(\s*r\s*,\s*", m[rs:re_]):

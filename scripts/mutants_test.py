@@ -215,6 +215,24 @@ class FaultShapes(unittest.TestCase):
             got = [orig for op, _, orig, reps in changes(text, ("sign",)) if orig.startswith("Ld") != shift]
             self.assertEqual(bool(got), kept, use)
 
+    def test_no_wider_store_where_the_next_stores_write_its_extra_bytes(self):
+        rows = [  # stores -> the wider widths the first keeps
+            ("fen::St8(r, r[4] + kA, 0);\n    fen::St8(r, r[4] + kA + 1, r[2]);", []),
+            ("fen::St8(r, r[4] + 3, 0), fen::St16(r, r[4] + 4, 1);", []),
+            ("fen::St16(r, r[4], 0);\n    fen::St8(r, r[4] + 2, 0);\n    fen::St8(r, r[4] + 3, 0);", []),
+            ("fen::St16(r, r[4], 0);\n    fen::St8(r, r[4] + 2, 0);", ["St32"]),  # byte 3 is left
+            ("fen::St8(r, r[4], 0);\n    fen::St8(r, r[5] + 1, 0);", ["St16"]),  # another base
+            ("fen::St8(r, r[4], 0);\n    fen::St8(r, r[4] + 1, fen::Ld8(r, r[4] + 1) | 1);", ["St16"]),  # read first
+            ("fen::St8(r, r[4], 0);\n    r[0] = 1;\n    fen::St8(r, r[4] + 1, 0);", ["St16"]),
+            ("fen::St8(r, r[4], 0);\n    }\n    {\n    fen::St8(r, r[4] + 1, 0);", ["St16"]),
+            ("fen::St8(r, 0x04000208, 0);\n    fen::St8(r, 0x04000208 + 1, 0);", ["St16"]),  # a device's port
+        ]
+        for code, want in rows:
+            text = in_body("    " + code, "constexpr u32 kA = 0x1C;")
+            at = text.index("fen::St") + len("fen::")  # the first store
+            got = [rep for op, a, b, _, reps in M.sites(text, ("width",)) if a == at for rep in reps if rep != "St8"]
+            self.assertEqual(got, want, code)
+
     def test_push_unbalances_the_stack_by_one_register_or_a_frame_off(self):
         head = "constexpr u32 kSaved = kR4 | kR5 | kR6, kFrame = 0x20;"
         rows = [  # statement -> its masks or frame sizes
