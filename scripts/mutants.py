@@ -276,7 +276,7 @@ def stored_bits(m, start, close):
         return None
     rest = m[args[2][0] : start] + m[close + 1 : args[2][1]]
     calls = [c for c in re.findall(r"([A-Za-z_][\w:]*)\s*(?:<[^<>]*>\s*)?\(", rest) if not re.match(r"fen::Ld|static_cast$", c)]
-    if calls or re.search(r">>|&&|\|\||[/%<>=!?:]", re.sub(r"<<|static_cast\s*<[^<>]*>", " ", rest)):
+    if calls or re.search(r">>|&&|\|\||[/%<>=!?:]", re.sub(r"<<|::|static_cast\s*<[^<>]*>", " ", rest)):
         return None
     return (1 << int(st.group(1))) - 1
 

@@ -205,6 +205,7 @@ class FaultShapes(unittest.TestCase):
             ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[5]) + 1)", False),
             ("0;\n    fen::St16(r, r[4], fen::LdS8(r, r[5]))", True),  # the high byte is the sign
             ("0;\n    fen::St8(r, r[4], fen::LdS16(r, r[5]) >> 1)", True),
+            ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[4]) - fen::Ld8(r, r[5]))", False),
             ("fen::Lsr(fen::Ld16(r, r[1]), 4)", False),
             ("fen::Asr(fen::Ld8(r, r[1]) + r[2], 4)", True),
             ("fen::Asr(fen::LdS8(r, r[1]), 4)", True),
