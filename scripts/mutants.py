@@ -307,7 +307,7 @@ def masked_bits(m, start, close, env):
 LOAD_BITS = {"Ld8": 8, "LdS8": 8, "Ld16": 16, "LdS16": 16}
 OPERAND = r"(0[xX][0-9A-Fa-f]+|\d+|[A-Za-z_][\w:]*)[uUlL]*"
 # Tokens that bind less tightly than == on the side of a comparison.
-LOOSE = r"(?:^|[(,?:]|&&|\|\||(?<![=!<>])=|(?<!&)&|(?<!\|)\||\^|\breturn)"
+LOOSE = r"(?:^|[(,?:;{}]|&&|\|\||(?<![=!<>])=|(?<!&)&|(?<!\|)\||\^|\breturn)"
 LOOSE_BEFORE = LOOSE + r"\s*$"
 LOOSE_AFTER = r"(?=\)|&&|\|\||[;,?:]|&|\||\^)"
 EQ_AFTER = re.compile(r"\s*(?:==|!=)\s*" + OPERAND + r"\s*" + LOOSE_AFTER)

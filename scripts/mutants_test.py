@@ -188,6 +188,7 @@ class FaultShapes(unittest.TestCase):
             ("fen::Ld16(r, r[1]) & 0x1FFFF", True),  # bit 16: the sign's
             ("fen::LdS16(r, r[1]) >> 12 & 0xF", False),
             ("fen::Ld8(r, r[1]) == 0", False),
+            ("0;\n    for (r[0] = r[4]; fen::Ld16(r, r[0]) != 0; r[0] += 2) r[1]++", False),
             ("fen::Ld8(r, r[1]) != kLow", True),  # 0xFF: a byte with its top bit set
             ("fen::Ld8(r, r[1]) == kSmall", False),
             ("fen::LdS16(r, r[1]) == 0x7FFF ? 1 : 2", False),
