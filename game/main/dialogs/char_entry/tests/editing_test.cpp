@@ -265,6 +265,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     // default) 0x90 wide, an unsigned advance that puts the next positions past a byte.
     Put8(kGlyphs + 28 * 0xC9 + 2, 0x90);
     u32 w = Open(0, "W\xC9WWWW");
+    Put8(kTables + 0, 0x84), Put8(kTables + 16 + 0, 0x94); // the field's place: unsigned bytes
     ClearCalls();
     drawn.clear();
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
@@ -277,12 +278,15 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(drawn[0], "T280") << "the title";
     EXPECT_EQ(draws[0].r1, (8u * 28 - 24) / 2);
     EXPECT_EQ(drawn[1], "!W");
-    EXPECT_EQ(draws[2].r1, 11u + 4);
+    EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{kTextWindow, 0x84, 0x94}));
+    EXPECT_EQ(draws[2].r1, 11u + 0x84);
     EXPECT_EQ(drawn[2], "!\xC9");
-    EXPECT_EQ(draws[3].r1, 11u + 0x90 + 4);
-    EXPECT_EQ(draws[4].r1, 11u + 0x90 + 11 + 4);
+    EXPECT_EQ(draws[3].r1, 11u + 0x90 + 0x84);
+    EXPECT_EQ(draws[4].r1, 11u + 0x90 + 11 + 0x84);
+    EXPECT_EQ(draws[4].r2, 0x94u);
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
-    EXPECT_EQ(Count(TextDrawRule_routine), 34u);
+    ExpectCallsTo(TextDrawRule_routine, std::vector<fentest::ArgList>(34, {kTextWindow, 0x84, 0x94 + 12, 60, 23}));
+    Put8(kTables + 0, 4), Put8(kTables + 16 + 0, 20);
     // The width in tiles is the slot's unsigned byte +6.
     Put8(kSlots + 6, 0x90);
     ClearCalls();
@@ -320,7 +324,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     const auto rules = Calls(TextDrawRule_routine);
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ((std::vector<u32>{rules[0].r1, rules[0].r2, rules[0].r3, rules[0].stack[0]}),
-              (std::vector<u32>{3, 29, 234, 0x31}));
+              (std::vector<u32>{3, 29, 234, 0xB1}));
     // Mode 6: groups of five, seven and five; the underline colour follows the group.
     // The cells are u16: the first one far right and low, both top bits set.
     Open(6, std::string(34, '\xC9')); // characters with the top bit set
@@ -339,7 +343,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     for (u32 i = 0; i < 34; i++) {
         const bool middle = i % 17 >= 5 && i % 17 < 12;
         EXPECT_EQ(six[i].stack[0], middle ? 67u : 68u) << i;
-        EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
+        EXPECT_EQ(sixRules[i].stack[0], middle ? 0xB2u : 0xB1u) << i;
         if (i != 0) {
             EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
         }
@@ -357,7 +361,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
             const u32 x = i == 0 ? 0x8005 : 10 + 13 * (i % 18), y = i == 0 ? 0x8016 : 20 + 15 * (i / 18);
             const bool middle = (i % 18) / 6 == 1;
             if (i < 5) glyphs.push_back({kTextWindow, x, y, static_cast<u8>("AB CD"[i]), 68});
-            marks.push_back({kTextWindow, x - 1, y + 12, 12, middle ? 0x32u : 0x31u});
+            marks.push_back({kTextWindow, x - 1, y + 12, 12, middle ? 0xB2u : 0xB1u});
         }
         ExpectCallsTo(TextDrawInWindow_routine, glyphs);
         ExpectCallsTo(TextDrawRule_routine, marks);
@@ -367,10 +371,10 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     for (u32 mode : {4u, 9u}) {
         SCOPED_TRACE(mode);
         w = Open(mode, "AB CD");
-        Put8(kTables + mode, 7 + mode), Put8(kTables + 16 + mode, 30 + mode);
+        Put8(kTables + mode, 0x87 + mode), Put8(kTables + 16 + mode, 0xB0 + mode); // unsigned bytes
         ClearCalls();
         Call(DlgA488DrawTextField_routine, {kTextWindow});
-        const u32 x = static_cast<u32>(PeekS16(w + 32)) + 7 + mode, y = 30 + mode;
+        const u32 x = static_cast<u32>(PeekS16(w + 32)) + 0x87 + mode, y = 0xB0 + mode;
         std::vector<fentest::ArgList> glyphs, marks;
         for (char c : Text())
             if (c != 0 && c != ' ') glyphs.push_back({kTextWindow, x, y, static_cast<u8>(c), 68});

@@ -110,8 +110,8 @@ protected:
         const u32 templates[] = {0x02036CB4, 0x02036CB8, 0x02036CBC, 0x02036CC0,
                                  0x02036CC4, 0x02036CC8, 0x02036CCC, 0x02036CD0};
         for (u32 i = 0; i < 8; i++) Plant32(templates[i], 0x02107000 + 0x10 * i);
-        Put8(kColours, 0x31);
-        Put8(kColours + 1, 0x32);
+        Put8(kColours, 0xB1); // the group colours: unsigned bytes
+        Put8(kColours + 1, 0xB2);
         Plant32(0x020383DC, kColours);
         // Formats: refused and accepted labels, name characters.
         const char* formats[] = {"-", "-%c", "_", "%c", "!%c", "%c"};
