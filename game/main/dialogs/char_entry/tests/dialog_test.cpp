@@ -450,21 +450,35 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         }
     }
     // The mode's text x and y are unsigned bytes: a field offset of 0x90 places the highlight right of the
-    // tile, never left of it.
-    {
+    // tile, never left of it (and keeps a line mode's touch on its line). The cells are unsigned halfwords;
+    // a glyph 0x90 wide gives its position a width past a byte.
+    struct Placed {
+        u32 mode, x, y, result, boxX, boxY, boxWidth;
+    } placed[] = {
+        {5, 50, 20, 103, 8 * 2 + 0x90 + 0x8031 - 8, 8 * 1 + 0xA0 + 0x8042 - 22, 12},
+        {6, 60, 20, 103, 8 * 2 + 0x90 + 0x8033 - 8, 8 * 1 + 0xA0 + 0x8044 - 22, 12},
+        {0, 166, 40, 101, 8 * 2 + 0x90 + 6, 8 * 1 + 0xA0, 0x90},
+    };
+    Put16(kCellsLong + 4 * 3, 0x8031), Put16(kCellsLong + 4 * 3 + 2, 0x8042);
+    Put16(kCellsSix + 4 * 3, 0x8033), Put16(kCellsSix + 4 * 3 + 2, 0x8044);
+    Put8(kGlyphs + 28 * 'B' + 2, 0x90);
+    for (const Placed& c : placed) {
+        SCOPED_TRACE(c.mode);
         nextWindow = kTextWindow;
-        Open(5, "ABC");
-        Put8(kTables + 5, 0x90), Put8(kTables + 16 + 5, 0xA0);
+        Open(c.mode, "ABC");
+        Put8(kTables + c.mode, 0x90), Put8(kTables + 16 + c.mode, 0xA0);
         ClearCalls();
-        EXPECT_EQ(Run(DlgA488HitTest_routine, {50, 20}), 103u);
+        EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
         const auto highlight = Calls(FadeBoxAdd_routine);
         ASSERT_EQ(highlight.size(), 1u);
         EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
                                     highlight[0].stack[0], highlight[0].stack[1]}),
-                  (std::vector<u32>{8 * 2 + 0x90 + 10 + 13 * 3 - 8, 8 * 1 + 0xA0 + 20 - 22, 12, 11,
-                                    Peek32(0x02039084), 64}));
-        Put8(kTables + 5, 4), Put8(kTables + 16 + 5, 20);
+                  (std::vector<u32>{c.boxX, c.boxY, c.boxWidth, 11, Peek32(0x02039084), 64}));
+        Put8(kTables + c.mode, 4), Put8(kTables + 16 + c.mode, 20);
     }
+    Put8(kGlyphs + 28 * 'B' + 2, 6);
+    Put16(kCellsLong + 4 * 3, 10 + 13 * 3), Put16(kCellsLong + 4 * 3 + 2, 20);
+    Put16(kCellsSix + 4 * 3, 12 + 13 * 3), Put16(kCellsSix + 4 * 3 + 2, 22);
     // The cooldown refuses every key.
     Open(0, "AB");
     Put8(Work() + 30, 1);

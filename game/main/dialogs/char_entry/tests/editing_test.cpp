@@ -19,6 +19,7 @@ protected:
         Put8(w + 28, cursor);
         Put8(w + 21, insert);
         Put8(w + 24, 6);
+        Put8(w + 25, 0x5A), Put8(w + 29, 0x6B); // the bytes beside the key and the cursor keep theirs
         Put16(KeyAddress(Peek8(w + 22), 6) + 8, code);
         ClearCalls();
     }
@@ -266,6 +267,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     Put8(kGlyphs + 28 * 0xC9 + 2, 0x90);
     u32 w = Open(0, "W\xC9WWWW");
     Put8(kTables + 0, 0x84), Put8(kTables + 16 + 0, 0x94); // the field's place: unsigned bytes
+    Put16(w + 424, 0x5A5A);                                // beside the title halfword
     ClearCalls();
     drawn.clear();
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
@@ -303,7 +305,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();
-    Put16(w + 422, 0x5A5A);
+    Put16(w + 422, 0x5A5A), Put16(w + 424, 0x5A5A);
     // Position 21's x and its row's y (the row's first cell) fill their halfwords; its own cell's y is not read.
     Put16(kCellsLong + 4 * 21, 0x0105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
     fentest::MemoryWatch cells = WatchMemory();
