@@ -350,7 +350,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     Plant32(0x02023788, kFormats + 48);
     for (u32 i = 0; i < 10; i++)
         members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
-    members[6].kind = -100; // the kind halfword is signed
+    members[6].kind = -300; // the kind halfword is signed (0xFED4: its high byte not the low byte's sign)
     Write();
     static u32 selected, canJoin, listsHave;
     Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });
@@ -393,6 +393,9 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     EXPECT_EQ(Peek8(W() + 1652), 3u);
     ASSERT_FALSE(Calls(Rec16Half8CurU_routine).empty());
     EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x33u);
+    ASSERT_FALSE(Calls(KindListsHaveId_routine).empty());
+    EXPECT_EQ(Calls(KindListsHaveId_routine).back().r0, 0x33u);
+    EXPECT_EQ(Calls(KindListsHaveId_routine).back().r1, 0xFFFFFED4u) << "the kind sign-extended";
     Put8(kRoster + 68 * 6 + 46, 0);
     Run(IdListItemText_routine, {0x02104400, 2});
     EXPECT_EQ(Peek8(W() + 1652), 0u) << "the entry is not in use";
