@@ -759,6 +759,17 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
         Call(IdListStepDispatch_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 8, 0), At32(w + 1288, k.next)}));
     }
+    // An initial past 0x7F is a character of its own, kept whole in the value cell.
+    const std::string name9 = members[9].name;
+    members[9].name = "\xC9z";
+    Write();
+    Plant32(w + 1288, 12);
+    PlantString(kKeyboardText, "\xC9q");
+    answers.keyboard = 3;
+    EXPECT_EQ(Frames(1), std::vector<u32>{13});
+    EXPECT_EQ(Peek16(kValueCell), 0xC9u);
+    members[9].name = name9;
+    Write();
     Plant32(w + 1288, 12);
     PlantString(kKeyboardText, "Kq");
     answers.keyboard = 3;
