@@ -297,8 +297,9 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     const u32 w = Open(0);
-    // Key 61: column 10, row 1; key 67: column 11, row 1 (both with an x past 0x80); key 5 (confirm):
-    // column 0, row 5.
+    // Key 61: column 10, row 1; key 67: column 11, row 1 (both with an x past 0x80, key 61's y too);
+    // key 5 (confirm): column 0, row 5.
+    Put8(KeyAddress(0, 61) + 5, 0x93);
     const Input key61{.touchFlags = 1, .x = 186, .y = 113}, press61{.touchFlags = 3, .x = 186, .y = 113},
         press67{.touchFlags = 3, .x = 201, .y = 113}, lifted{}, field0{.touchFlags = 1, .x = 20, .y = 40},
         press5{.touchFlags = 3, .x = 40, .y = 165};
@@ -337,7 +338,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     for (const fentest::Call& c : Calls(FadeBoxAdd_routine))
         boxes.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]});
     const std::vector<std::vector<u32>> want = {
-        {32 + 152, 96 + 16, 12, 12, kPressRecord, 64},
+        {32 + 152, 96 + 0x93, 12, 12, kPressRecord, 64},
         {32 + 167, 96 + 16, 12, 12, kPressRecord, 64},
         {16 + 4 + 0, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus
         {32 + 2, 96 + 68, 36, 12, kPressRecord, 64}};

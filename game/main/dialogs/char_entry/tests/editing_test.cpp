@@ -200,12 +200,12 @@ TEST_F(CharEditTest, KeyboardLabels) {
         u32 drawn;
     } cases[] = {
         // Layout 0 starts at key 1; layout 1's key 261 is shown highlighted; the end marker is skipped.
-        {0, 0, 0, {{2, "T502"}, {2, "T504"}, {2, "T295"}, {2, "T506"}}, 81},
-        {0, 1, 1, {{2, "T503"}, {2, "T504"}, {2, "T294"}, {2, "T506"}}, 82},
+        {0, 0, 0, {{2, "T502"}, {2, "T33272"}, {2, "T295"}, {2, "T506"}}, 81},
+        {0, 1, 1, {{2, "T503"}, {2, "T33272"}, {2, "T294"}, {2, "T506"}}, 82},
         // Layout 2 from key 3; single characters are centred in 12 pixels.
         {5, 2, 0, {{2, "T295"}, {2, "T506"}, {17 + 3, "0"}, {17 + 3, "1"}}, 80},
         // Other layouts from key 0.
-        {9, 4, 0, {{2, "T500"}, {2, "T502"}, {2, "T504"}, {2, "T295"}}, 83},
+        {9, 4, 0, {{2, "T500"}, {2, "T502"}, {2, "T33272"}, {2, "T295"}}, 83},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -307,7 +307,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     ClearCalls();
     Put16(w + 422, 0x5A5A), Put16(w + 424, 0x5A5A);
     // Position 21's x and its row's y (the row's first cell) fill their halfwords; its own cell's y is not read.
-    Put16(kCellsLong + 4 * 21, 0x0105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
+    Put16(kCellsLong + 4 * 21, 0x8105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
     fentest::MemoryWatch cells = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
     cells.ExpectChanges(cells.AsLeftWithin({{w + 32, w + 248}}) +
@@ -319,7 +319,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(chars[2].r3, 'C');
     EXPECT_EQ(chars[4].r3, '*');
     EXPECT_EQ((std::vector<u32>{chars[20].r0, chars[20].r1, chars[20].r2}),
-              (std::vector<u32>{kTextWindow, 0x0105, 0x8123}))
+              (std::vector<u32>{kTextWindow, 0x8105, 0x8123}))
         << "position 21 on the second row's y";
     EXPECT_EQ(chars[21].r1, 10u + 13 * 4);
     EXPECT_EQ(chars[4].stack[0], 68u);

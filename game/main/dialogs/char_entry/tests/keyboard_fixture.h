@@ -121,7 +121,8 @@ protected:
             Plant32(pools[i], kFormats + 16 * i);
         }
         // The label table of the special keys: {code, text id, highlighted text id}.
-        const u16 labels[] = {260, 500, 501, 261, 502, 503, 263, 504, 505, 264, 506, 507, 0};
+        // The back key's text id has its top bit set: the ids are unsigned halfwords.
+        const u16 labels[] = {260, 500, 501, 261, 502, 503, 263, 0x81F8, 505, 264, 506, 507, 0};
         for (u32 i = 0; i < 13; i++) Put16(kLabels + 2 * i, labels[i]);
         Plant32(0x02037F1C, kLabels);
         // Glyph records: width 6, 'W' 11.
