@@ -383,18 +383,19 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
             << c.mode << " " << c.item;
         Call(IdListMenuClose_routine, {});
     }
-    // Mode 9: a used entry holding V marks the item whatever the kind lists say.
+    // Mode 9: a used entry holding V marks the item whatever the kind lists say (the value and the entry's
+    // id unsigned halfwords with the top bit set).
     listsHave = 1;
     Open(9);
-    Put16(W() + 1648, 0x33);
-    Put8(kRoster + 68 * 6 + 46, 1), Put16(kRoster + 68 * 6 + 48, 0x33);
+    Put16(W() + 1648, 0x8033);
+    Put8(kRoster + 68 * 6 + 46, 1), Put16(kRoster + 68 * 6 + 48, 0x8033);
     Run(IdListItemText_routine, {0x02104400, 2});
     EXPECT_EQ(String(0x02104400), "126-Nm6");
     EXPECT_EQ(Peek8(W() + 1652), 3u);
     ASSERT_FALSE(Calls(Rec16Half8CurU_routine).empty());
-    EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x33u);
+    EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x8033u);
     ASSERT_FALSE(Calls(KindListsHaveId_routine).empty());
-    EXPECT_EQ(Calls(KindListsHaveId_routine).back().r0, 0x33u);
+    EXPECT_EQ(Calls(KindListsHaveId_routine).back().r0, 0x8033u);
     EXPECT_EQ(Calls(KindListsHaveId_routine).back().r1, 0xFFFFFED4u) << "the kind sign-extended";
     Put8(kRoster + 68 * 6 + 46, 0);
     Run(IdListItemText_routine, {0x02104400, 2});
@@ -529,7 +530,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     }
     EXPECT_EQ(Count(MenuEReset_routine), 5u);
     // The label: the name of the current order.
-    Put16(kSortNames + 8, 0x777);
+    Put16(kSortNames + 8, 0x8777); // a text id with its top bit set
     Answer(TextByIdToScratch_routine, 0x02104800);
     Stub(WindowClearContent_routine);
     Stub(WindowRewind_routine);
@@ -538,7 +539,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Plant32(kOwner + 12, 4);
     CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
     EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
-    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x777u);
+    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x8777u);
     const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}), (std::vector<u32>{kSideId, 10, 2, 0x30C}));
     EXPECT_EQ(slot56, 0x02104800u);
