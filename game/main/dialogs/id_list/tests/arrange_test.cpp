@@ -203,8 +203,9 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {0x100 | 'b'}, {}), 1u);
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'q'}, {}), 0u);
 
-    // No filter below 1 or above 4, though the value is a kind's initial: every id shown as it was.
-    for (u32 filter : {0u, 5u}) {
+    // No filter below 1 or above 4 (one whose low half alone is filter 1 too), though the value is a kind's
+    // initial: every id shown as it was.
+    for (u32 filter : {0u, 5u, 0x10001u}) {
         SCOPED_TRACE(filter);
         const u32 wf = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
         Order(filter, 0);
@@ -282,10 +283,13 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Ids(w, 6), c.expected) << "order " << c.order;
     }
-    const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
-    Order(0, 0);
-    Call(IdListArrange_routine, {});
-    EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order";
+    // No order, and an order word whose low half alone would be order 1.
+    for (u32 order : {0u, 0x10001u}) {
+        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        Order(0, order);
+        Call(IdListArrange_routine, {});
+        EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order " << order;
+    }
 }
 
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {

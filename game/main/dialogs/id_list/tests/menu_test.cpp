@@ -492,7 +492,8 @@ protected:
 
 TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     const u32 w = W();
-    const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}};
+    // Another order, one whose low half alone would be 2 among them, stays as it is.
+    const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}, {0x10002, 0x10002}};
     for (const auto& c : cycle) {
         SCOPED_TRACE(c[0]);
         Plant32(kOwner + 12, c[0]);
@@ -500,7 +501,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
         Call(IdListSortCycle_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, c[1])}));
     }
-    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 6u);
+    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 7u);
     ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
     EXPECT_EQ(Calls(WinKindHSetB_routine).back().r0, kSideId);
     ASSERT_FALSE(Calls(MenuESetCount_routine).empty());
