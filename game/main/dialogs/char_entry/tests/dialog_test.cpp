@@ -11,7 +11,16 @@ constexpr u32 kNone = dialogs::kNone;
 constexpr u32 kTemplateA = 0x02107050, kTemplateC = 0x02107000, kFieldValue = 0x02107010, kThirdTemplate = 0x02107020,
               kValueC = 0x02107030, kValueB = 0x02107040, kKeysTemplate = 0x02107060, kKeysValue = 0x02107070;
 
-class CharEntryTest : public KeyboardTest {};
+class CharEntryTest : public KeyboardTest {
+protected:
+    // The width of the work object's field at an offset.
+    static u32 FieldWidth(u32 at) {
+        if ((at >= 4 && at < 8) || (at >= 12 && at < 16) || (at >= 248 && at < 252) || (at >= 308 && at < 312))
+            return 4;
+        if ((at >= 8 && at < 10) || (at >= 32 && at < 248) || (at >= 422 && at < 424)) return 2;
+        return 1;
+    }
+};
 
 TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
     struct Case {
@@ -66,6 +75,23 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
              fentest::At8(w + 23, c.layout), fentest::At8(w + 24, c.key), fentest::At8(w + 27, c.max),
              fentest::At16(w + 140, 8), fentest::At32(w + 248, w + 252), fentest::At32(w + 308, w + 312),
              fentest::At16(w + 422, c.title)});
+        // Over the zeroed block a store too wide leaves the same bytes: after the zeroing, every
+        // store into the block has its field's width and starts at the field.
+        std::vector<bool> zeroed(488);
+        u32 left = 488;
+        for (const BusStore& st : watch.Stores()) {
+            if (st.address < w || st.address >= w + 488) continue;
+            const u32 at = st.address - w;
+            if (left != 0) {
+                for (u32 i = at; i < at + st.width && i < 488; i++)
+                    if (!zeroed[i]) zeroed[i] = true, left--;
+                continue;
+            }
+            const u32 width = FieldWidth(at);
+            EXPECT_EQ(st.width, width) << "+" << at;
+            EXPECT_EQ(at % width, 0u) << "+" << at;
+        }
+        EXPECT_EQ(left, 0u);
     }
 }
 
@@ -179,18 +205,20 @@ TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
     struct Case {
         u32 mode, n, x, y;
     } cases[] = {
-        {5, 18, 0x124 + 12, 0x1C8 + 36},
-        {6, 17, 0x125 + 12, 0x1C9 + 36},
-        {7, 18, 0x124 + 12, 20 + 15 + 36},
-        {8, 18, 0x124 + 12, 0x1C8 + 36},
+        {5, 18, 0x8124 + 12, 0x81C8 + 36},
+        {6, 17, 0x8125 + 12, 0x81C9 + 36},
+        {7, 18, 0x8124 + 12, 0x8123 + 36},
+        {8, 18, 0x8124 + 12, 0x81C8 + 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         nextWindow = kTextWindow;
         const u32 w = Open(c.mode, std::string(kLength, 'A'));
-        // Cell 20 at a place past a byte: its halfwords read whole.
-        Put16(kCellsLong + 4 * 20, 0x124), Put16(kCellsSix + 4 * 20, 0x125);
-        Put16(kCellsLong + 4 * 20 + 2, 0x1C8), Put16(kCellsSix + 4 * 20 + 2, 0x1C9);
+        // Cell 20 (and the first of its row) at a place past a byte and past the sign bit: unsigned
+        // halfwords, read whole.
+        Put16(kCellsLong + 4 * 20, 0x8124), Put16(kCellsSix + 4 * 20, 0x8125);
+        Put16(kCellsLong + 4 * 20 + 2, 0x81C8), Put16(kCellsSix + 4 * 20 + 2, 0x81C9);
+        Put16(kCellsLong + 4 * 18 + 2, 0x8123);
         struct Step {
             u32 from, mask, to, sound;
         } steps[] = {
@@ -221,9 +249,31 @@ TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
     }
 }
 
+TEST_F(CharEntryTest, TheRowLengthIsASignedByte) {
+    // A row length of -2: Up and Down step by it as a negative count, both within the text.
+    Put8(kTables + 64 + 2, 0xFE);
+    const u32 w = Open(2, "ABCDEFGH");
+    struct Step {
+        u32 mask, to;
+    } steps[] = {{0x40, 5 + 2}, {0x80, 5 - 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mask);
+        Put8(w + 28, 5);
+        ClearCalls();
+        const u32 blink = Peek8(w + 20);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Frame({.repeat = s.mask, .held = 0x100}), 0u);
+        watch.ExpectChanges({fentest::At8(w + 20, (blink + 1) & 0xFF), fentest::At8(w + 28, s.to)});
+        EXPECT_EQ(Sounds(), (std::vector<u32>{3}));
+    }
+}
+
 TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
     // Key 200 of layout 4 is its own neighbour in every direction: the cursor stays, with no sound.
     const u32 w = Open(9);
+    // The text cursor's place: the mode's unsigned bytes and position 0's signed offset, past a byte.
+    Put8(kTables + 32 + 9, 0x9C), Put8(kTables + 48 + 9, 0xB4);
+    Put16(w + 32, 0xFE90);
     const u32 k = KeyAddress(4, 200);
     // Its place bytes are unsigned too.
     PlantBytes(k, {200, 200, 200, 200, 0x9A, 0x85, 0, 0});
@@ -237,6 +287,8 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         // The key cursor on the field: kind 3 at the key's x + 2, y + 97.
         const auto markers = Calls(WindowCursorSet_routine);
         ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{markers[0].r0, markers[0].r1, markers[0].r2, markers[0].r3}),
+                  (std::vector<u32>{kTextWindow + 1, 5, 0x9Cu - 0x170 + 37, 0xB4 + 36}));
         EXPECT_EQ((std::vector<u32>{markers[1].r0, markers[1].r1, markers[1].r2, markers[1].r3}),
                   (std::vector<u32>{kTextWindow, 3, 0x9A + 2, 0x85 + 97}));
         EXPECT_TRUE(Sounds().empty());
@@ -245,9 +297,11 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     const u32 w = Open(0);
-    // Key 13: column 2, row 1; key 19: column 3, row 1; key 5 (confirm): column 0, row 5.
-    const Input key13{.touchFlags = 1, .x = 66, .y = 113}, press13{.touchFlags = 3, .x = 66, .y = 113},
-        press19{.touchFlags = 3, .x = 81, .y = 113}, lifted{}, field0{.touchFlags = 1, .x = 20, .y = 40},
+    // Key 61: column 10, row 1; key 67: column 11, row 1 (both with an x past 0x80, key 61's y too);
+    // key 5 (confirm): column 0, row 5.
+    Put8(KeyAddress(0, 61) + 5, 0x93);
+    const Input key61{.touchFlags = 1, .x = 186, .y = 113}, press61{.touchFlags = 3, .x = 186, .y = 113},
+        press67{.touchFlags = 3, .x = 201, .y = 113}, lifted{}, field0{.touchFlags = 1, .x = 20, .y = 40},
         press5{.touchFlags = 3, .x = 40, .y = 165};
     struct Step {
         Input in;
@@ -255,19 +309,19 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         std::string text;
         u32 key, cooldown;
     } steps[] = {
-        {key13, 0, "", 13, 0},     // hover selects, no sound
-        {press13, 0, "H", 13, 5},  // press types it and starts the cooldown
-        {press19, 0, "H", 13, 4},  // neither selected nor pressed
-        {press19, 0, "H", 13, 3},  //
-        {press19, 0, "H", 13, 2},  //
-        {press19, 0, "H", 13, 1},  //
-        {press19, 0, "HH", 13, 5}, // hover still refused, the press acts on the old selection
-        {lifted, 0, "HH", 13, 4},  //
-        {lifted, 0, "HH", 13, 3},  //
-        {lifted, 0, "HH", 13, 2},  //
-        {lifted, 0, "HH", 13, 1},  //
-        {field0, 0, "HH", 13, 0},  // the text field follows the stylus
-        {press5, 3, "HH", 5, 0},   // confirm: no cooldown
+        {key61, 0, "", 61, 0},     // hover selects, no sound
+        {press61, 0, "D", 61, 5},  // press types it and starts the cooldown
+        {press67, 0, "D", 61, 4},  // neither selected nor pressed
+        {press67, 0, "D", 61, 3},  //
+        {press67, 0, "D", 61, 2},  //
+        {press67, 0, "D", 61, 1},  //
+        {press67, 0, "DD", 61, 5}, // hover still refused, the press acts on the old selection
+        {lifted, 0, "DD", 61, 4},  //
+        {lifted, 0, "DD", 61, 3},  //
+        {lifted, 0, "DD", 61, 2},  //
+        {lifted, 0, "DD", 61, 1},  //
+        {field0, 0, "DD", 61, 0},  // the text field follows the stylus
+        {press5, 3, "DD", 5, 0},   // confirm: no cooldown
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -284,8 +338,8 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     for (const fentest::Call& c : Calls(FadeBoxAdd_routine))
         boxes.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]});
     const std::vector<std::vector<u32>> want = {
-        {32 + 32, 96 + 16, 12, 12, kPressRecord, 64},
-        {32 + 47, 96 + 16, 12, 12, kPressRecord, 64},
+        {32 + 152, 96 + 0x93, 12, 12, kPressRecord, 64},
+        {32 + 167, 96 + 16, 12, 12, kPressRecord, 64},
         {16 + 4 + 0, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus
         {32 + 2, 96 + 68, 36, 12, kPressRecord, 64}};
     EXPECT_EQ(boxes, want);
@@ -397,21 +451,35 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         }
     }
     // The mode's text x and y are unsigned bytes: a field offset of 0x90 places the highlight right of the
-    // tile, never left of it.
-    {
+    // tile, never left of it (and keeps a line mode's touch on its line). The cells are unsigned halfwords;
+    // a glyph 0x90 wide gives its position a width past a byte.
+    struct Placed {
+        u32 mode, x, y, result, boxX, boxY, boxWidth;
+    } placed[] = {
+        {5, 50, 20, 103, 8 * 2 + 0x90 + 0x8031 - 8, 8 * 1 + 0xA0 + 0x8042 - 22, 12},
+        {6, 60, 20, 103, 8 * 2 + 0x90 + 0x8033 - 8, 8 * 1 + 0xA0 + 0x8044 - 22, 12},
+        {0, 166, 40, 101, 8 * 2 + 0x90 + 6, 8 * 1 + 0xA0, 0x90},
+    };
+    Put16(kCellsLong + 4 * 3, 0x8031), Put16(kCellsLong + 4 * 3 + 2, 0x8042);
+    Put16(kCellsSix + 4 * 3, 0x8033), Put16(kCellsSix + 4 * 3 + 2, 0x8044);
+    Put8(kGlyphs + 28 * 'B' + 2, 0x90);
+    for (const Placed& c : placed) {
+        SCOPED_TRACE(c.mode);
         nextWindow = kTextWindow;
-        Open(5, "ABC");
-        Put8(kTables + 5, 0x90), Put8(kTables + 16 + 5, 0xA0);
+        Open(c.mode, "ABC");
+        Put8(kTables + c.mode, 0x90), Put8(kTables + 16 + c.mode, 0xA0);
         ClearCalls();
-        EXPECT_EQ(Run(DlgA488HitTest_routine, {50, 20}), 103u);
+        EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
         const auto highlight = Calls(FadeBoxAdd_routine);
         ASSERT_EQ(highlight.size(), 1u);
         EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
                                     highlight[0].stack[0], highlight[0].stack[1]}),
-                  (std::vector<u32>{8 * 2 + 0x90 + 10 + 13 * 3 - 8, 8 * 1 + 0xA0 + 20 - 22, 12, 11,
-                                    Peek32(0x02039084), 64}));
-        Put8(kTables + 5, 4), Put8(kTables + 16 + 5, 20);
+                  (std::vector<u32>{c.boxX, c.boxY, c.boxWidth, 11, Peek32(0x02039084), 64}));
+        Put8(kTables + c.mode, 4), Put8(kTables + 16 + c.mode, 20);
     }
+    Put8(kGlyphs + 28 * 'B' + 2, 6);
+    Put16(kCellsLong + 4 * 3, 10 + 13 * 3), Put16(kCellsLong + 4 * 3 + 2, 20);
+    Put16(kCellsSix + 4 * 3, 12 + 13 * 3), Put16(kCellsSix + 4 * 3 + 2, 22);
     // The cooldown refuses every key.
     Open(0, "AB");
     Put8(Work() + 30, 1);

@@ -19,6 +19,7 @@ protected:
         Put8(w + 28, cursor);
         Put8(w + 21, insert);
         Put8(w + 24, 6);
+        Put8(w + 25, 0x5A), Put8(w + 29, 0x6B); // the bytes beside the key and the cursor keep theirs
         Put16(KeyAddress(Peek8(w + 22), 6) + 8, code);
         ClearCalls();
     }
@@ -199,12 +200,12 @@ TEST_F(CharEditTest, KeyboardLabels) {
         u32 drawn;
     } cases[] = {
         // Layout 0 starts at key 1; layout 1's key 261 is shown highlighted; the end marker is skipped.
-        {0, 0, 0, {{2, "T502"}, {2, "T504"}, {2, "T295"}, {2, "T506"}}, 81},
-        {0, 1, 1, {{2, "T503"}, {2, "T504"}, {2, "T294"}, {2, "T506"}}, 82},
+        {0, 0, 0, {{2, "T502"}, {2, "T33272"}, {2, "T295"}, {2, "T506"}}, 81},
+        {0, 1, 1, {{2, "T503"}, {2, "T33272"}, {2, "T294"}, {2, "T506"}}, 82},
         // Layout 2 from key 3; single characters are centred in 12 pixels.
         {5, 2, 0, {{2, "T295"}, {2, "T506"}, {17 + 3, "0"}, {17 + 3, "1"}}, 80},
         // Other layouts from key 0.
-        {9, 4, 0, {{2, "T500"}, {2, "T502"}, {2, "T504"}, {2, "T295"}}, 83},
+        {9, 4, 0, {{2, "T500"}, {2, "T502"}, {2, "T33272"}, {2, "T295"}}, 83},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -265,6 +266,8 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     // default) 0x90 wide, an unsigned advance that puts the next positions past a byte.
     Put8(kGlyphs + 28 * 0xC9 + 2, 0x90);
     u32 w = Open(0, "W\xC9WWWW");
+    Put8(kTables + 0, 0x84), Put8(kTables + 16 + 0, 0x94); // the field's place: unsigned bytes
+    Put16(w + 424, 0x5A5A);                                // beside the title halfword
     ClearCalls();
     drawn.clear();
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
@@ -277,12 +280,15 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(drawn[0], "T280") << "the title";
     EXPECT_EQ(draws[0].r1, (8u * 28 - 24) / 2);
     EXPECT_EQ(drawn[1], "!W");
-    EXPECT_EQ(draws[2].r1, 11u + 4);
+    EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{kTextWindow, 0x84, 0x94}));
+    EXPECT_EQ(draws[2].r1, 11u + 0x84);
     EXPECT_EQ(drawn[2], "!\xC9");
-    EXPECT_EQ(draws[3].r1, 11u + 0x90 + 4);
-    EXPECT_EQ(draws[4].r1, 11u + 0x90 + 11 + 4);
+    EXPECT_EQ(draws[3].r1, 11u + 0x90 + 0x84);
+    EXPECT_EQ(draws[4].r1, 11u + 0x90 + 11 + 0x84);
+    EXPECT_EQ(draws[4].r2, 0x94u);
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
-    EXPECT_EQ(Count(TextDrawRule_routine), 34u);
+    ExpectCallsTo(TextDrawRule_routine, std::vector<fentest::ArgList>(34, {kTextWindow, 0x84, 0x94 + 12, 60, 23}));
+    Put8(kTables + 0, 4), Put8(kTables + 16 + 0, 20);
     // The width in tiles is the slot's unsigned byte +6.
     Put8(kSlots + 6, 0x90);
     ClearCalls();
@@ -299,9 +305,9 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();
-    Put16(w + 422, 0x5A5A);
+    Put16(w + 422, 0x5A5A), Put16(w + 424, 0x5A5A);
     // Position 21's x and its row's y (the row's first cell) fill their halfwords; its own cell's y is not read.
-    Put16(kCellsLong + 4 * 21, 0x0105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
+    Put16(kCellsLong + 4 * 21, 0x8105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
     fentest::MemoryWatch cells = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
     cells.ExpectChanges(cells.AsLeftWithin({{w + 32, w + 248}}) +
@@ -313,14 +319,14 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(chars[2].r3, 'C');
     EXPECT_EQ(chars[4].r3, '*');
     EXPECT_EQ((std::vector<u32>{chars[20].r0, chars[20].r1, chars[20].r2}),
-              (std::vector<u32>{kTextWindow, 0x0105, 0x8123}))
+              (std::vector<u32>{kTextWindow, 0x8105, 0x8123}))
         << "position 21 on the second row's y";
     EXPECT_EQ(chars[21].r1, 10u + 13 * 4);
     EXPECT_EQ(chars[4].stack[0], 68u);
     const auto rules = Calls(TextDrawRule_routine);
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ((std::vector<u32>{rules[0].r1, rules[0].r2, rules[0].r3, rules[0].stack[0]}),
-              (std::vector<u32>{3, 29, 234, 0x31}));
+              (std::vector<u32>{3, 29, 234, 0xB1}));
     // Mode 6: groups of five, seven and five; the underline colour follows the group.
     // The cells are u16: the first one far right and low, both top bits set.
     Open(6, std::string(34, '\xC9')); // characters with the top bit set
@@ -339,7 +345,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     for (u32 i = 0; i < 34; i++) {
         const bool middle = i % 17 >= 5 && i % 17 < 12;
         EXPECT_EQ(six[i].stack[0], middle ? 67u : 68u) << i;
-        EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
+        EXPECT_EQ(sixRules[i].stack[0], middle ? 0xB2u : 0xB1u) << i;
         if (i != 0) {
             EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
         }
@@ -357,7 +363,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
             const u32 x = i == 0 ? 0x8005 : 10 + 13 * (i % 18), y = i == 0 ? 0x8016 : 20 + 15 * (i / 18);
             const bool middle = (i % 18) / 6 == 1;
             if (i < 5) glyphs.push_back({kTextWindow, x, y, static_cast<u8>("AB CD"[i]), 68});
-            marks.push_back({kTextWindow, x - 1, y + 12, 12, middle ? 0x32u : 0x31u});
+            marks.push_back({kTextWindow, x - 1, y + 12, 12, middle ? 0xB2u : 0xB1u});
         }
         ExpectCallsTo(TextDrawInWindow_routine, glyphs);
         ExpectCallsTo(TextDrawRule_routine, marks);
@@ -367,10 +373,10 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     for (u32 mode : {4u, 9u}) {
         SCOPED_TRACE(mode);
         w = Open(mode, "AB CD");
-        Put8(kTables + mode, 7 + mode), Put8(kTables + 16 + mode, 30 + mode);
+        Put8(kTables + mode, 0x87 + mode), Put8(kTables + 16 + mode, 0xB0 + mode); // unsigned bytes
         ClearCalls();
         Call(DlgA488DrawTextField_routine, {kTextWindow});
-        const u32 x = static_cast<u32>(PeekS16(w + 32)) + 7 + mode, y = 30 + mode;
+        const u32 x = static_cast<u32>(PeekS16(w + 32)) + 0x87 + mode, y = 0xB0 + mode;
         std::vector<fentest::ArgList> glyphs, marks;
         for (char c : Text())
             if (c != 0 && c != ' ') glyphs.push_back({kTextWindow, x, y, static_cast<u8>(c), 68});

@@ -110,8 +110,8 @@ protected:
         const u32 templates[] = {0x02036CB4, 0x02036CB8, 0x02036CBC, 0x02036CC0,
                                  0x02036CC4, 0x02036CC8, 0x02036CCC, 0x02036CD0};
         for (u32 i = 0; i < 8; i++) Plant32(templates[i], 0x02107000 + 0x10 * i);
-        Put8(kColours, 0x31);
-        Put8(kColours + 1, 0x32);
+        Put8(kColours, 0xB1); // the group colours: unsigned bytes
+        Put8(kColours + 1, 0xB2);
         Plant32(0x020383DC, kColours);
         // Formats: refused and accepted labels, name characters.
         const char* formats[] = {"-", "-%c", "_", "%c", "!%c", "%c"};
@@ -121,7 +121,8 @@ protected:
             Plant32(pools[i], kFormats + 16 * i);
         }
         // The label table of the special keys: {code, text id, highlighted text id}.
-        const u16 labels[] = {260, 500, 501, 261, 502, 503, 263, 504, 505, 264, 506, 507, 0};
+        // The back key's text id has its top bit set: the ids are unsigned halfwords.
+        const u16 labels[] = {260, 500, 501, 261, 502, 503, 263, 0x81F8, 505, 264, 506, 507, 0};
         for (u32 i = 0; i < 13; i++) Put16(kLabels + 2 * i, labels[i]);
         Plant32(0x02037F1C, kLabels);
         // Glyph records: width 6, 'W' 11.

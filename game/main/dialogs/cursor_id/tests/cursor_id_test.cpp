@@ -97,6 +97,10 @@ TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
         Plant32(rec + 12, state);
         EXPECT_EQ(Run(CursorIdRecState4_routine, {kNotAnAnswer}), state == 4 ? 1u : 0u) << state;
     }
+    // Finished is state 10 as a whole word: 0x1000A is still active and not freed.
+    Plant32(rec + 12, 0x1000A);
+    EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), 1u);
+    EXPECT_EQ(CallChanging(CursorIdRecFree_routine, {kNotAnAnswer}, {}), 0u);
     Plant32(rec + 12, 9);
     MemoryWatch early = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecFree_routine, {kNotAnAnswer}), 0u);

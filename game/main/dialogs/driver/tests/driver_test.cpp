@@ -19,8 +19,9 @@ constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLoo
 constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89;
 // Variable 105 past 16 bits: a text id built on it is the sum cut to 16 bits.
 constexpr u32 kV105 = 0x1FFFE;
-// A kind id whose high byte is not its low byte's sign.
-constexpr u32 kKind = 0x14D;
+// A kind id (a signed halfword) below 0, its high byte not its low byte's sign.
+constexpr u32 kKind = 0xFFFFFE4D;
+constexpr s32 kKindId = static_cast<s32>(kKind);
 constexpr u32 V105Text(u32 base) { return (base + kV105) & 0xFFFF; }
 
 // What the doubles answer.
@@ -42,6 +43,8 @@ Script script;
 u32 entryRound = 0;
 // The 6 bytes each StorageDlgOpen call was handed, read while the caller's frame still holds them.
 std::vector<std::vector<u8>> choiceRecords;
+// Each prompt's options and its first two parameter words, as the prompt found them.
+std::vector<std::vector<u32>> promptParams;
 
 u32 Next(std::vector<u32>& list, u32 otherwise) {
     if (list.empty()) return otherwise;
@@ -57,6 +60,7 @@ protected:
         script = {};
         entryRound = 0;
         choiceRecords.clear();
+        promptParams.clear();
         for (u32 pool : {0x0203D534u, 0x0203E4B0u, 0x0203F008u, 0x0203F058u}) Plant32(pool, kCell);
         Plant32(kCell, 0);
         // Text words: their own low halfword plus 0x10000, so a prompt names its word.
@@ -71,7 +75,9 @@ protected:
         // Full 10-character names: the copies' bound decides where each ends.
         PlantString(kRecord + 58, "OLDNAMEXYZ");
         PlantString(kResultText, "NEWNAMEABC");
-        Stub(TextPromptInit_routine);
+        Stub(TextPromptInit_routine, [](u32* r) {
+            promptParams.push_back({r[0], fen::Ld32(r[2]), fen::Ld32(r[2] + 4)});
+        });
         Answer(TextPromptUpdate_routine, 1);
         Answer(TaskObjPoll_routine, 0);
         for (const fen::Routine* rt : {
@@ -130,7 +136,7 @@ protected:
     }
 
     struct Args {
-        s32 desc = 0x1234, eval = 0, amount = 0;
+        s32 desc = -460, eval = 0, amount = 0;    // 0xFE34: a signed halfword, its high byte not the low byte's sign
         std::vector<std::pair<u32, u32>> entries; // (value, id)
         u32 kindFlag = 0;
         s32 kindId = 0;
@@ -290,7 +296,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 0 skips its prompts",
          0,
          5,
-         kKind,
+         kKindId,
          0,
          1,
          kRecord,
@@ -300,7 +306,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"other mode, name kept", // an amount past 16 bits; a mode whose low half alone is 2
          0x10002,
          70000,
-         kKind,
+         kKindId,
          0,
          1,
          kRecord,
@@ -310,7 +316,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 2 announces the evaluated record",
          2,
          0,
-         kKind,
+         kKindId,
          0,
          1,
          kRecord,
@@ -320,7 +326,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 declined",
          3,
          -4,
-         kKind,
+         kKindId,
          1,
          1,
          kRecord,
@@ -330,7 +336,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 declined by an item with an empty low halfword", // the item is read whole
          3,
          -4,
-         kKind,
+         kKindId,
          0x10000,
          1,
          kRecord,
@@ -350,7 +356,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 4, no record, chooser gives none",
          4,
          7,
-         kKind,
+         kKindId,
          0,
          1,
          0,
@@ -361,7 +367,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 3 announces and hands over with its own texts, offers with the other modes' text",
          3,
          5,
-         kKind,
+         kKindId,
          0,
          1,
          kRecord,
@@ -371,7 +377,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         {"mode 4 announces the evaluated record",
          4,
          0,
-         kKind,
+         kKindId,
          0,
          1,
          kRecord,
@@ -391,7 +397,12 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         if (c.kindId != 0) {
             // The offer's text parameters: the descriptor id, then the kind id sign-extended.
             EXPECT_EQ(Peek32(w + 144), static_cast<u32>(c.kindId)) << c.what;
+            for (const std::vector<u32>& p : promptParams)
+                if (p[0] == kOfferOptions) {
+                    EXPECT_EQ(p, (std::vector<u32>{kOfferOptions, 0xFFFFFE34, static_cast<u32>(c.kindId)})) << c.what;
+                }
         }
+        promptParams.clear();
         if (c.amount > 0) {
             EXPECT_EQ(Calls(GameSlotWordCall_routine).at(0).r0, static_cast<u32>(c.amount)) << c.what;
             EXPECT_EQ(Peek32(w + 180), static_cast<u32>(c.amount * 10)) << c.what;
@@ -502,14 +513,14 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
     constexpr u32 kId1 = 0xFFFF8006; // entry 1's id, top bit set
     constexpr s32 kAmount = 0x12345; // negated whole
     const Case cases[] = {
-        {0, kKind, 1, 1, 1, 0, 0, 0, {}, kAmount, kKind},
-        {0, kKind, 0, 1, 1, 0, 0, 0, {}, -kAmount, 0},
-        {0, kKind, 1, 1, 1, 1, 0, 0, {}, -kAmount, 0},
+        {0, kKindId, 1, 1, 1, 0, 0, 0, {}, kAmount, kKindId},
+        {0, kKindId, 0, 1, 1, 0, 0, 0, {}, -kAmount, 0},
+        {0, kKindId, 1, 1, 1, 1, 0, 0, {}, -kAmount, 0},
         {0, 0, 0, 1, 1, 1, 0, 0, {}, kAmount, 0},
-        {1, kKind, 1, 1, 1, 0, 1, 0, {}, -kAmount, 0},
-        {1, kKind, 1, 0, 1, 0, 0, 0, {}, -kAmount, 0},
-        {1, kKind, 1, 1, 1, 0, 0, 0, {}, kAmount, kKind},
-        {0, kKind, 0, 1, 0, 0, 0, 0, {5}, kAmount, 0}, // two reasons
+        {1, kKindId, 1, 1, 1, 0, 1, 0, {}, -kAmount, 0},
+        {1, kKindId, 1, 0, 1, 0, 0, 0, {}, -kAmount, 0},
+        {1, kKindId, 1, 1, 1, 0, 0, 0, {}, kAmount, kKindId},
+        {0, kKindId, 0, 1, 0, 0, 0, 0, {5}, kAmount, 0}, // two reasons
         {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, kAmount, 0},
         {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, kAmount, 0},
         {0, 0, 1, 1, 1, 0, 0, 0, {5}, kAmount, 0},
@@ -554,13 +565,14 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
 }
 
 TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
-    // Entry 0 (id 7: its value kept) is stored; entry 1 (id 183) is skipped; entry 2 (id 300, below
-    // the 364..400 range: value 0) cannot be stored, the choice dialog returns 2, and the retry stores it.
+    // Entry 0 (id 7: its value kept) is stored; entry 1 (id 183) is skipped; entry 2 (id -300, a signed
+    // halfword below the 364..400 range: value 0) cannot be stored, the choice dialog returns 2, and the
+    // retry stores it.
     script.stores = {1, 0, 1};
     script.promptSteps = {1, 1, 2};
     script.promptRecordId = 44;
     Args a;
-    a.entries = {{11, 7}, {12, 183}, {13, 300}};
+    a.entries = {{11, 7}, {12, 183}, {13, 0xFED4}};
     const u32 w = Open(a, 1);
     // The retry's frame watched whole, over a ref code and value that differ from what it stores.
     const auto retry = [this](u32 state) {
@@ -570,8 +582,8 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         Plant32(w + 196, 0x5A5A5A5A), Plant32(w + 204, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         const u32 done = Run(StateDispatch77_routine);
-        watch.ExpectChanges(
-            {At32(w + 156, 300), At32(w + 176, 0), At32(w + 196, w + 232), At32(w + 204, w + 312), At32(w, 46)});
+        watch.ExpectChanges({At32(w + 156, 0xFFFFFED4), At32(w + 176, 0), At32(w + 196, w + 232),
+                             At32(w + 204, w + 312), At32(w, 46)});
         return done;
     };
     EXPECT_EQ(Run77(400, retry), Cat({{0, 1, 7},
@@ -583,23 +595,25 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
                                       {58, 64, 76}}));
     // The entries as handed to the store: flags 1 and the value kept only where allowed.
     EXPECT_EQ(Bytes(w + 36, 6), (std::vector<u8>{1, 0, 11, 0, 7, 0}));
-    EXPECT_EQ(Bytes(w + 48, 6), (std::vector<u8>{1, 0, 0, 0, 44, 1}));
+    EXPECT_EQ(Bytes(w + 48, 6), (std::vector<u8>{1, 0, 0, 0, 0xD4, 0xFE}));
     const std::vector<fentest::Call> stores = Calls(GameStoreAddRec_routine);
     ASSERT_EQ(stores.size(), 3u);
     EXPECT_EQ((std::vector<u32>{stores[1].r0, stores[1].r1, stores[1].r2}), (std::vector<u32>{w + 48, 2, w + 36}));
     const fentest::Call choice = Calls(StorageDlgOpen_routine).at(0);
     EXPECT_EQ(choice.r1, 1u);
     // The dialog describes entry 2 from a fresh record: flags 0 (the entry's own flag byte is 1).
-    EXPECT_EQ(choiceRecords, (std::vector<std::vector<u8>>{{0, 0, 0, 0, 0x2C, 0x01}}));
+    EXPECT_EQ(choiceRecords, (std::vector<std::vector<u8>>{{0, 0, 0, 0, 0xD4, 0xFE}}));
     EXPECT_EQ(Peek16(w + 224), 0x99u);
     EXPECT_EQ(Peek16(w + 226), 44u);
     EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203E514), Word(0x0203EFA8), Word(0x0203E514), Word(0x0203EFAC)}));
+    ASSERT_FALSE(promptParams.empty());
+    EXPECT_EQ(promptParams[0][1], 0xFFFFFE34u) << "the entry's prompt names the descriptor id sign-extended";
     EXPECT_EQ(Peek32(w + 204), w + 312);
     EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 4}));
     // The retried store names the entry: its id as the ref code, no value, its name and the
     // dialog's record in the two texts.
     EXPECT_EQ((std::vector<u32>{Peek32(w + 156), Peek32(w + 176), Peek32(w + 196)}),
-              (std::vector<u32>{300, 0, w + 232}));
+              (std::vector<u32>{0xFFFFFED4, 0, w + 232}));
     const std::vector<fentest::Call> names = Calls(GameRecFormatNameA_routine);
     ASSERT_GE(names.size(), 2u);
     // Each entry is named into text A from its local copy, with the whole argument word.

@@ -174,10 +174,10 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 4u);
 
     // The other three kinds, by their any-match routine and by the builder.
-    // Kinds past a byte, their low bytes with the top bit set: read as the signed halfwords they are.
-    members[2].type1 = 0x89, members[2].kind = 0x194;
-    members[5].half4 = -3, members[5].kind = 0x195;
-    members[6].kind = 0x196;
+    // Negative kinds past a byte, their low bytes with the top bit set: read as the signed halfwords they are.
+    members[2].type1 = 0x89, members[2].kind = -364; // 0xFE94
+    members[5].half4 = -3, members[5].kind = -363;
+    members[6].kind = -362;
     members[6].name = "Kq";
     Write();
     struct Case {
@@ -203,8 +203,9 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {0x100 | 'b'}, {}), 1u);
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'q'}, {}), 0u);
 
-    // No filter below 1 or above 4, though the value is a kind's initial: every id shown as it was.
-    for (u32 filter : {0u, 5u}) {
+    // No filter below 1 or above 4 (one whose low half alone is filter 1 too), though the value is a kind's
+    // initial: every id shown as it was.
+    for (u32 filter : {0u, 5u, 0x10001u}) {
         SCOPED_TRACE(filter);
         const u32 wf = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
         Order(filter, 0);
@@ -218,9 +219,9 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
 }
 
 TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
-    // Kinds descend with the index so that the sort reverses the unpinned rest; past a byte, and their
-    // low bytes alone would order id 1 (0x180) first.
-    for (u32 i = 0; i < 12; i++) members[i].kind = static_cast<s32>(0x188 - 8 * i);
+    // Kinds descend with the index so that the sort reverses the unpinned rest; past a byte, below 0 from
+    // id 6 on (signed halfwords), and their low bytes alone would order them otherwise.
+    for (u32 i = 0; i < 12; i++) members[i].kind = 0x108 - 0x30 * static_cast<s32>(i);
     slotIds = {9, -1, 11, 2}; // 11 is not shown
     lookups[0] = 9;           // already pinned: moved to the front, prefix unchanged
     lookups[1] = 7;           // grows the prefix
@@ -251,24 +252,28 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
     };
     // The second keys are unsigned bytes with the top bit set: read signed, 0xC8 and 0xC9 would part.
     const Key keys[7] = {{},
-                         {50, 0xC8, 3, "m"},
-                         {51, 0xC9, 3, "m"},
-                         {40, 0xE6, 1, "c"},
-                         {41, 0xE7, 1, "c"},
-                         {60, 0x82, 8, "x"},
-                         {30, 0xDC, 0, "a"}};
+                         {500, 0xC8, 3, "m"},
+                         {510, 0xC9, 3, "m"},
+                         {-120, 0xE6, 1, "c"},
+                         {-110, 0xE7, 1, "c"},
+                         {600, 0x82, 8, "x"},
+                         {-250, 0xDC, 0, "a"}};
     for (u32 i = 1; i < 7; i++) {
         members[i].kind = keys[i].kind, members[i].second = keys[i].second;
         members[i].itcm = keys[i].itcm, members[i].name = keys[i].name;
     }
-    // Order 1 reads KindBaseForm of the kind: make pairs equal through it.
-    Stub(KindBaseForm_routine, [](u32* r) { return r[0] >= 30 ? r[0] / 10 * 10 : r[0]; });
+    // Orders 1 and 2 read KindBaseForm of the kind (signed halfwords, some below 0, none a byte) and of the
+    // second byte: make pairs equal through it, kinds to hundreds, bytes to tens.
+    Stub(KindBaseForm_routine, [](u32* r) {
+        const s32 k = static_cast<s32>(r[0]);
+        return static_cast<u32>(k >= 0 && k < 256 ? k / 10 * 10 : k / 100 * 100);
+    });
     Write();
     struct Case {
         u32 order;
         std::vector<u32> expected;
     };
-    const Case cases[] = {{1, {6, 3, 4, 1, 2, 5}},  // 30 40 40 50 50 60
+    const Case cases[] = {{1, {6, 3, 4, 1, 2, 5}},  // -200 -100 -100 500 500 600
                           {2, {3, 4, 6, 1, 2, 5}},  // 230 230 220 200 200 130
                           {3, {6, 3, 4, 1, 2, 5}},  // 0 1 1 3 3 8
                           {4, {6, 3, 4, 1, 2, 5}}}; // a c c m m x
@@ -278,10 +283,13 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Ids(w, 6), c.expected) << "order " << c.order;
     }
-    const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
-    Order(0, 0);
-    Call(IdListArrange_routine, {});
-    EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order";
+    // No order, and an order word whose low half alone would be order 1.
+    for (u32 order : {0u, 0x10001u}) {
+        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        Order(0, order);
+        Call(IdListArrange_routine, {});
+        EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order " << order;
+    }
 }
 
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {

@@ -23,8 +23,8 @@ inline constexpr u32 kWork = 16, kIds = 18, kShown = 1492, kCount = 4;
 // One member record as the tests describe it.
 struct Member {
     bool valid = true;
-    s32 kind = 0x181; // the linked kind id L (+4): its high byte is not its low byte's sign
-    u32 second = 0;   // byte +1
+    s32 kind = -383; // the linked kind id L (+4, 0xFE81): signed, its high byte not its low byte's sign
+    u32 second = 0;  // byte +1
     std::string name = "A";
     u32 type0 = 0, type1 = 0; // KindDefByte20At(L, 0 / 1)
     s32 half4 = 0;            // KindDefHalf4(L)

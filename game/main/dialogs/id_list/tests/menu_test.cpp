@@ -350,7 +350,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     Plant32(0x02023788, kFormats + 48);
     for (u32 i = 0; i < 10; i++)
         members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
-    members[6].kind = -100; // the kind halfword is signed
+    members[6].kind = -300; // the kind halfword is signed (0xFED4: its high byte not the low byte's sign)
     Write();
     static u32 selected, canJoin, listsHave;
     Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });
@@ -383,16 +383,20 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
             << c.mode << " " << c.item;
         Call(IdListMenuClose_routine, {});
     }
-    // Mode 9: a used entry holding V marks the item whatever the kind lists say.
+    // Mode 9: a used entry holding V marks the item whatever the kind lists say (the value and the entry's
+    // id unsigned halfwords with the top bit set).
     listsHave = 1;
     Open(9);
-    Put16(W() + 1648, 0x33);
-    Put8(kRoster + 68 * 6 + 46, 1), Put16(kRoster + 68 * 6 + 48, 0x33);
+    Put16(W() + 1648, 0x8033);
+    Put8(kRoster + 68 * 6 + 46, 1), Put16(kRoster + 68 * 6 + 48, 0x8033);
     Run(IdListItemText_routine, {0x02104400, 2});
     EXPECT_EQ(String(0x02104400), "126-Nm6");
     EXPECT_EQ(Peek8(W() + 1652), 3u);
     ASSERT_FALSE(Calls(Rec16Half8CurU_routine).empty());
-    EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x33u);
+    EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x8033u);
+    ASSERT_FALSE(Calls(KindListsHaveId_routine).empty());
+    EXPECT_EQ(Calls(KindListsHaveId_routine).back().r0, 0x8033u);
+    EXPECT_EQ(Calls(KindListsHaveId_routine).back().r1, 0xFFFFFED4u) << "the kind sign-extended";
     Put8(kRoster + 68 * 6 + 46, 0);
     Run(IdListItemText_routine, {0x02104400, 2});
     EXPECT_EQ(Peek8(W() + 1652), 0u) << "the entry is not in use";
@@ -488,7 +492,8 @@ protected:
 
 TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     const u32 w = W();
-    const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}};
+    // Another order, one whose low half alone would be 2 among them, stays as it is.
+    const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}, {0x10002, 0x10002}};
     for (const auto& c : cycle) {
         SCOPED_TRACE(c[0]);
         Plant32(kOwner + 12, c[0]);
@@ -496,7 +501,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
         Call(IdListSortCycle_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, c[1])}));
     }
-    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 6u);
+    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 7u);
     ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
     EXPECT_EQ(Calls(WinKindHSetB_routine).back().r0, kSideId);
     ASSERT_FALSE(Calls(MenuESetCount_routine).empty());
@@ -526,7 +531,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     }
     EXPECT_EQ(Count(MenuEReset_routine), 5u);
     // The label: the name of the current order.
-    Put16(kSortNames + 8, 0x777);
+    Put16(kSortNames + 8, 0x8777); // a text id with its top bit set
     Answer(TextByIdToScratch_routine, 0x02104800);
     Stub(WindowClearContent_routine);
     Stub(WindowRewind_routine);
@@ -535,7 +540,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Plant32(kOwner + 12, 4);
     CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
     EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
-    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x777u);
+    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x8777u);
     const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}), (std::vector<u32>{kSideId, 10, 2, 0x30C}));
     EXPECT_EQ(slot56, 0x02104800u);
@@ -756,6 +761,17 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
         Call(IdListStepDispatch_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 8, 0), At32(w + 1288, k.next)}));
     }
+    // An initial past 0x7F is a character of its own, kept whole in the value cell.
+    const std::string name9 = members[9].name;
+    members[9].name = "\xC9z";
+    Write();
+    Plant32(w + 1288, 12);
+    PlantString(kKeyboardText, "\xC9q");
+    answers.keyboard = 3;
+    EXPECT_EQ(Frames(1), std::vector<u32>{13});
+    EXPECT_EQ(Peek16(kValueCell), 0xC9u);
+    members[9].name = name9;
+    Write();
     Plant32(w + 1288, 12);
     PlantString(kKeyboardText, "Kq");
     answers.keyboard = 3;

@@ -300,7 +300,8 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
 TEST_F(MemberPanelDrawTest, SummaryRows) {
     static constexpr u32 kSum36 = 0x80010024, kSum40 = 0x00020028, kSum44 = 0x0003002C;
     const auto text = [](u32 id, u32 v) { return "T" + std::to_string(id) + " " + std::to_string(v); };
-    for (u32 pool = 0x0203D408; pool <= 0x0203D434; pool += 4) Plant32(pool, 0x400 + (pool - 0x0203D408) / 4);
+    // The text ids are whole literal words, past 16 bits.
+    for (u32 pool = 0x0203D408; pool <= 0x0203D434; pool += 4) Plant32(pool, 0x10400 + (pool - 0x0203D408) / 4);
     static u32 bonus52, bonus54, second, rank;
     static s32 value62;
     Put16(kRoster + 68 * 2 + 4, 0x812E); // the member's kind id, top bit set
@@ -322,14 +323,14 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, -25, {"4,4#1024", "56,4#" + std::to_string(0x35CB + 3), "4,40:" + text(1028, 0xB4)}},
+        {0, 0, 0, 0, -25, {"4,4#66560", "56,4#" + std::to_string(0x35CB + 3), "4,40:" + text(66564, 0xB4)}},
         {2,
          5,
          4,
          9,
          990,
-         {"104,4#" + std::to_string(0x35CB + 4), "4,40:" + text(1029, 0xB4 + 2), "4,40:" + text(2432, 0xB6 + 5)}},
-        {0, 0, 0, 0, 125, {"4,64:T1033 125"}},
+         {"104,4#" + std::to_string(0x35CB + 4), "4,40:" + text(66565, 0xB4 + 2), "4,40:" + text(2432, 0xB6 + 5)}},
+        {0, 0, 0, 0, 125, {"4,64:T66569 125"}},
     };
     for (const Case& c : cases) {
         bonus52 = c.bonus52, bonus54 = c.bonus54, second = c.second, rank = c.rank, value62 = c.value62;
@@ -345,22 +346,22 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
             return s.rfind("56,4#", 0) == 0 || s.rfind("104,4#", 0) == 0;
         });
         EXPECT_EQ(types, c.second ? 2u : 1u);
-        // The rank text of a tenth of the value, held to 0..99 (text 1033 is drawn last by the rank row).
-        EXPECT_EQ(params[1033][2], 0x02200000u + (c.value62 < 0 ? 0 : c.value62 >= 990 ? 99 : 12));
+        // The rank text of a tenth of the value, held to 0..99 (text 66569 is drawn last by the rank row).
+        EXPECT_EQ(params[66569][2], 0x02200000u + (c.value62 < 0 ? 0 : c.value62 >= 990 ? 99 : 12));
         ASSERT_FALSE(drawn.empty());
         if (c.rank) {
-            EXPECT_EQ(drawn.back(), "4,76:F1035 " + std::to_string(c.rank));
+            EXPECT_EQ(drawn.back(), "4,76:F66571 " + std::to_string(c.rank));
         } else {
-            EXPECT_EQ(drawn.back().rfind("4,76:F1034 ", 0), 0u) << drawn.back();
+            EXPECT_EQ(drawn.back().rfind("4,76:F66570 ", 0), 0u) << drawn.back();
         }
     }
     // Every row in order for the last case: the rows of y 16 to 52 with their values.
     EXPECT_EQ(std::vector<std::string>(drawn.begin() + 2, drawn.begin() + 10),
-              (std::vector<std::string>{"4,16:" + text(1025, kSum44), "4,28:" + text(1026, kSum36),
-                                        "4,40:" + text(1027, kSum36), "4,40:" + text(1028, 0xB4),
-                                        "4,40:" + text(1029, 0xB6), "4,52:" + text(1030, 0xB6), "4,52:T1031 53",
-                                        "4,52:T1033 56"}));
-    EXPECT_EQ(params[1026][1], kSum40);
+              (std::vector<std::string>{"4,16:" + text(66561, kSum44), "4,28:" + text(66562, kSum36),
+                                        "4,40:" + text(66563, kSum36), "4,40:" + text(66564, 0xB4),
+                                        "4,40:" + text(66565, 0xB6), "4,52:" + text(66566, 0xB6), "4,52:T66567 53",
+                                        "4,52:T66569 56"}));
+    EXPECT_EQ(params[66562][1], kSum40);
 }
 
 } // namespace

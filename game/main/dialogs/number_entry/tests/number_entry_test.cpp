@@ -278,6 +278,16 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                   {{kWindow, 84, 8, '0', 0x44}, {kWindow, 72, 8, '*', 0x44}, {kWindow, 60, 8, '*', 0x44}});
     ExpectCallsTo(TextDrawRule_routine,
                   {{kWindow, 83, 20, 11, 23}, {kWindow, 71, 20, 11, 23}, {kWindow, 59, 20, 11, 23}});
+    // A value past a halfword over five places: every place a digit of the whole value.
+    Record(70000, 0, 99999, 5);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    ExpectCallsTo(TextDrawInWindow_routine, {{kWindow, 84, 8, '0', 0x44},
+                                             {kWindow, 72, 8, '0', 0x44},
+                                             {kWindow, 60, 8, '0', 0x44},
+                                             {kWindow, 48, 8, '0', 0x44},
+                                             {kWindow, 36, 8, '7', 0x44}});
+    Record(0, 0, 999, 3);
     // The digit row's place is two words: past a byte, each read whole.
     Plant32(kRec + 32, 0x160), Plant32(kRec + 36, 0x108);
     ClearCalls();
@@ -331,8 +341,10 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(kCell, kRec)} + watch.AsLeftWithin({{kRec, kRec + 48}}));
         return result;
     };
-    Plant32(kRec, 42);
-    EXPECT_EQ(frame({.pressed = 1}), 42u);
+    // A value past a halfword: read whole when confirmed and when looking for a change.
+    Record(0, 0, 99999, 5);
+    Plant32(kRec, 70000);
+    EXPECT_EQ(frame({.pressed = 1}), 70000u);
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
     for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
         ExpectCallsTo(*rt, {{kWindow}});

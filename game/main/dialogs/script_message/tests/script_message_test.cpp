@@ -97,12 +97,12 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     const u32 work = Work();
     ASSERT_NE(work, 0u);
     EXPECT_EQ(Allocations().at(1), (std::pair<u32, u32>{kWorkSize, 8}));
-    // The flags (a halfword), the string, command 2, and the process requested.
+    // The flags (a halfword, its top bit set), the string, command 2, and the process requested.
     ClearCalls();
     std::vector<ChangedBytes> posted = {
-        At16(work + 20, 0x20), {work + 104, {'H', 'e', 'l', 'l', 'o', 0}}, At32(work + 16, 2)};
+        At16(work + 20, 0x8020), {work + 104, {'H', 'e', 'l', 'l', 'o', 0}}, At32(work + 16, 2)};
     for (const ChangedBytes& c : Requested()) posted.push_back(c);
-    CallChanging(ScriptMsgPrintString_routine, {0x10020, kString, kParams}, posted);
+    CallChanging(ScriptMsgPrintString_routine, {0x18020, kString, kParams}, posted);
     ExpectCallList({{ParamBlockCopyOrInit_routine.address, {work + 24, kParams}}});
     EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u) << "posted, not yet running";
     Frame(); // the request becomes current
@@ -122,7 +122,7 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     const auto print = Calls(TextBoxPrintString_routine);
     ASSERT_EQ(print.size(), 1u);
     EXPECT_EQ(print[0].r0, kBox);
-    EXPECT_EQ(print[0].r1, 0x20u);
+    EXPECT_EQ(print[0].r1, 0x8020u) << "the flags unsigned";
     EXPECT_EQ(print[0].r2, work + 104);
     EXPECT_EQ(print[0].r3, work + 24);
     ASSERT_EQ(Calls(TextBoxPrinterPair_routine).size(), 1u) << "flag 0x20 hands the pair on";

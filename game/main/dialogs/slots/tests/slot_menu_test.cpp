@@ -183,14 +183,17 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));
     EXPECT_EQ(records, (std::vector<std::array<u32, 4>>{{10, 4, 0, 0}, {11, 4, 0, 0}, {12, 4, 0, 1}, {13, 4, 1, 0}}));
     EXPECT_EQ(Peek32(Work() + 168 + 8 * 4 + 4), 0xFFFFFFFFu) << "the row table's end";
-    // Outside the class map only id 138 itself dims (a halfword: 0x018A is another id).
+    // Outside the class map only id 138 itself dims (a halfword: 0x818A is another id); the class map is
+    // asked about each id unsigned.
     for (u32 mode : {1u, 5u}) {
         SCOPED_TRACE(mode);
-        Entries({{1, 138}, {1, 3}, {1, 12}, {1, 0x018A}});
+        Entries({{1, 138}, {1, 3}, {1, 12}, {1, 0x818A}});
         for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5);
+        ClearCalls();
         Open(mode);
         EXPECT_EQ(records,
-                  (std::vector<std::array<u32, 4>>{{138, 4, 1, 0}, {3, 4, 0, 0}, {12, 4, 0, 1}, {0x018A, 4, 0, 0}}));
+                  (std::vector<std::array<u32, 4>>{{138, 4, 1, 0}, {3, 4, 0, 0}, {12, 4, 0, 1}, {0x818A, 4, 0, 0}}));
+        ExpectCallsTo(DefIdInSetA_routine, {{138}, {3}, {12}, {0x818A}});
     }
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5);
@@ -224,8 +227,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
 
 TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
     // The barred id has its top bit set: the list and the entry compare as halfwords.
-    Put16(kIdList, 0x800B), Put16(kIdList + 2, 0);
+    Put16(kIdList, 0x800B), Put16(kIdList + 2, 0x0177), Put16(kIdList + 4, 0);
     Entries({{1, 10}, {3, 0x800B}, {3, 12}, {1, 13}});
+    for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5 + i); // the counts beside the ids
     Open(3, 0, 0, kIdList);
     EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{3, 3, 3, 0}));
     EXPECT_EQ(records[0][2], 1u) << "barred rows are dim";

@@ -26,7 +26,7 @@ protected:
             for (u32 b = 0; b < 8; b++) entry[b] = static_cast<u8>(Peek8(from[i] + b));
             const u32 id = Peek16(from[i] + 4);
             rows = rows + std::vector<ChangedBytes>{{l + 8 + 8 * i, entry},
-                                                    At16(l + 684 + 2 * i, 0x777),
+                                                    At16(l + 684 + 2 * i, 0x8777),
                                                     At32(l + 44 + 80 * i + 16, id),
                                                     At16(l + 692 + 2 * i, id + 10146),
                                                     At32(l + 364 + 80 * i + 16, id),
@@ -115,7 +115,8 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     const u32 q = kTeamRecords + 104 * 2;
     Fill(q, 104, 0);
     Put16(q + 8, 0xFFFF);
-    Put16(q + 12, 0xFFCD); // kind -51: a signed halfword
+    Put16(q + 12, 0xFECD); // kind -307: a signed halfword, its high byte not its low byte's sign
+    Stub(KindIdInPoolQuad_routine, [](u32* r) { return r[0] == 0xFFFFFECD ? 1u : 0u; });
     PlantString(q + 94, "Tm");
     for (u32 i = 0; i < 4; i++)
         PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 5, 3, 4}); // ids 0x50A + i
@@ -137,7 +138,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
         // byte +1 stays.
         std::vector<ChangedBytes> changes = {
             At32(kSummary, 0),          At8(kSummary + 44, c.team),
-            At8(kSummary + 88, 0),      At16(kSummary + 90, 0xFFCD),
+            At8(kSummary + 88, 1),      At16(kSummary + 90, 0xFECD),
             {kBits, Bytes(q + 76, 12)}, {kName, std::vector<u8>(c.name, c.name + std::strlen(c.name) + 1)}};
         std::vector<ArgList> counted;
         for (u32 i = 0; i < 4; i++) {
@@ -150,7 +151,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
         EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
         watch.ExpectChanges(changes);
         ExpectCallsTo(RosterMemberIsSelected_routine, c.asked);
-        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCD, q + 76}});
+        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFECD, q + 76}});
         ExpectCallsTo(DefInstCount_routine, counted);
     }
     // Back: every field of the entries but byte +1 to the record the module names.
@@ -184,8 +185,8 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
                             {kBits, Bytes(kEntityData + 156, 12)}}),
               1u);
     ExpectCallsTo(FormatKind1NameAlt_routine, {{kName, kEntityData}});
-    // The kind flag compares the signed kind with -7.
-    Put16(kEntityData + 4, 0x0009);
+    // The kind flag compares the signed kind with -7: a kind whose low byte alone reads -7 is another.
+    Put16(kEntityData + 4, 0x01F9);
     Run(EntitySlotsStore_routine, {kEntity});
     EXPECT_EQ(Peek8(kSummary + 88), 0u);
     Fill(kEntityData + 292, 34, 0), Put8(kEntityData + 7, 0);
@@ -213,6 +214,8 @@ TEST_F(SlotsTest, LinksAndChains) {
         {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0, {{10}, {950}}},           // the next start not linkable
         {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1, {{10}, {11}}},            // its tail is not tested
         {{{1, 0x800A}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{0x800A}}},           // an id is unsigned
+        {{{1, 10}, {1, 0x8123}, {1, 12}, {1, 13}}, 0, 0, {{10}, {0x8123}}},     // the next start's too
+        {{{1, 10}, {1, 11}, {3, 0x8010}, {3, 0x8010}}, 0, 0, {{10}, {11}}},     // a shared id past the sign bit
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -336,7 +339,7 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
                   At8(kMenu + 997, 1)});
     // Addition into the first free entry: flags, id, a raw count of 0 (the capped count, taken after,
     // counts it), the bits for the member's kind.
-    Put16(kSummary + 90, 0xFFCE); // kind -50: a signed halfword
+    Put16(kSummary + 90, 0xFECE); // kind -306: a signed halfword, its high byte not its low byte's sign
     Put8(kEntries + 16 + 7, 0x66);
     Put8(kMenu + 997, 0);
     ClearCalls();
@@ -344,7 +347,7 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
     EXPECT_EQ(CallChanging(Rec8TableFill_routine, {321},
                            {At8(e, 5), At16(e + 2, 0x300), At16(e + 4, 321), At8(e + 6, 0x41), At8(e + 7, 0)}),
               2u);
-    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCE, kBits}});
+    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFECE, kBits}});
     ExpectCallsTo(DefInstCount_routine, {{e}});
     EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 0u);
     Run(Rec8TableFill_routine, {322});
@@ -360,9 +363,9 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
     EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {1}, {}), 13u);
     EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {3}, {}), 0x800Du);
     EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {4}, {}), 0x83E7u);
-    Plant32(0x0203FD40, 0x1234), Plant32(0x0203FD34, 0x5678);
-    EXPECT_EQ(CallChanging(Rec68TableAddr_routine, {}, {}), 0x1234u);
-    EXPECT_EQ(CallChanging(Rec68TableAddrB_routine, {}, {}), 0x5678u);
+    Plant32(0x0203FD40, 0x02101234), Plant32(0x0203FD34, 0x02105678);
+    EXPECT_EQ(CallChanging(Rec68TableAddr_routine, {}, {}), 0x02101234u);
+    EXPECT_EQ(CallChanging(Rec68TableAddrB_routine, {}, {}), 0x02105678u);
 }
 
 TEST_F(SlotsTest, ListWindowListsAChain) {
@@ -378,11 +381,13 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     Stub(DefInstByte21_routine, [](u32* r) { return fen::Ld16(r[0] + 4) + 1000; });
     Stub(DefByteAt2_routine, [](u32* r) { return fen::Ld16(r[0] + 4) + 2000; });
     Answer(WinKindEIsOpen_routine, 1);
-    Plant32(0x020419F0, 0x777);
+    Plant32(0x020419F0, 0x8777);                                      // the title text: a halfword past the sign bit
     Plant32(0x020419F8, 0x02340000), Plant32(0x020419FC, 0x5EC0DD01); // the template and its second word
     Plant32(kList, 0x02109999);
     // Start 1: entry 2 absent (skipped), entry 3 linked: listed 1 and 3.
     Entries({{1, 10}, {1, 11}, {0, 12}, {3, 13}});
+    for (u32 i = 0; i < 4; i++)
+        Put8(kEntries + 8 * i + 6, 0x60 + i), Put8(kEntries + 8 * i + 7, 0x70 + i); // beside the ids
     MemoryWatch chain = WatchMemory();
     EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 1, 0xBEEF}), kPagesId);
     const u32 l = Peek32(kList);
@@ -396,7 +401,7 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     EXPECT_EQ(Bytes(l + 16, 8), Bytes(kEntries + 24, 8));
     EXPECT_EQ(pages, (std::vector<u32>{0x02340000, 0x5EC0DD01, 0, 2, l + 684, l + 44, l + 692, l + 364}));
     EXPECT_EQ((std::vector<u32>{Peek16(l + 684), Peek16(l + 686), Peek16(l + 692), Peek16(l + 694)}),
-              (std::vector<u32>{0x777, 0x777, 11 + 10146, 13 + 10146}));
+              (std::vector<u32>{0x8777, 0x8777, 11 + 10146, 13 + 10146}));
     EXPECT_EQ((std::vector<u32>{Peek32(l + 44 + 16), Peek32(l + 364 + 80 + 16), Peek32(l + 364 + 80 + 20),
                                 Peek32(l + 364 + 80 + 24)}),
               (std::vector<u32>{11, 13, 1013, 2013}));
@@ -416,7 +421,13 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     const u32 l2 = Peek32(kList);
     single.ExpectChanges(Listed(l2, 0xC0DEC0DE, {kEntries}, kOneId));
     ExpectCallsTo(WinKindECreate_routine,
-                  {{0x02340000, 0x5EC0DD01, 0, 0x777, l2 + 44, (60000 + 10146) & 0xFFFF, l2 + 364}});
+                  {{0x02340000, 0x5EC0DD01, 0, 0x8777, l2 + 44, (60000 + 10146) & 0xFFFF, l2 + 364}});
+    // A name id past the sign bit is handed on unsigned.
+    Put16(kEntries + 4, 25000);
+    ClearCalls();
+    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 0, 0}), kOneId);
+    ExpectCallsTo(WinKindECreate_routine,
+                  {{0x02340000, 0x5EC0DD01, 0, 0x8777, Peek32(kList) + 44, 25000 + 10146, Peek32(kList) + 364}});
     MemoryWatch alone = WatchMemory();
     EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 0xFFFFFFFB}), kOneId);
     alone.ExpectChanges(Listed(Peek32(kList), 0xFFFFFFFB, {kEntries + 24}, kOneId));
