@@ -180,6 +180,7 @@ protected:
         PlantZero(ActorData(slot), kDataBytes);
         const u32 e = Stand(slot, x, y);
         Put8(ActorData(slot) + kDataLeader, leader ? 1 : 0);
+        Put8(ActorData(slot) + kDataStatus49, 3); // the byte after the class is not the class's
         Put16(ActorData(slot) + kDataMember, memberIndex);
         // A valid roster index, past a byte's sign.
         Put16(Member(memberIndex) + 0x08, kIndex0 + memberIndex);
