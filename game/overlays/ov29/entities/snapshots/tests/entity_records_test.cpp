@@ -333,6 +333,8 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         {50, 1, 1, 0x10000, 10, {69}},
         {50, 1, 1, 256, 0xFFF6, {59}},
         {50, 1, 1, 256, 0x0180, {69}},
+        {50, 0x100, 1, 256, 10, {}},  // a whole part past a byte
+        {50, 0xFFFF, 1, 256, 10, {}}, // -1: non-zero
     };
     for (const auto& c : cases) {
         Put16(d + kDataPoints, c.points);
@@ -343,6 +345,11 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         Report();
         EXPECT_EQ(Codes(), c.codes) << c.points << " " << c.level110 << " " << c.word0;
     }
+    // Thousandths past a byte alone still make the value non-zero.
+    Put16(d + kDataHalf146, 0), Put16(d + kDataHalf148, 0x100);
+    Report();
+    EXPECT_EQ(Codes(), std::vector<u32>{}) << "0 and 256 thousandths";
+    Put16(d + kDataHalf148, 0);
     // A maximum of -7 (-1 and -6, both signed halves): a quarter of it is -1,
     // the division rounding toward zero.
     Put16(d + kDataHalf146, 1);
