@@ -169,6 +169,7 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     Level(3, 450);
     Stats(10, 20, 0, {10, 10, 10, 10});
     Put8(d + kDataStatusD2, 3);
+    Put8(d + kDataLeader, 1);     // the party's leader: its side byte alone says the side
     EXPECT_EQ(RaiseTo(1, 2), 1u); // an ask flag apart from the log flag, so the two cannot trade places
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
     EXPECT_EQ(Peek32(d + kDataTotal), 450u);
