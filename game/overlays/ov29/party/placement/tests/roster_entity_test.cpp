@@ -394,7 +394,7 @@ TEST_F(RosterEntityTest, ItemRollPercentScaledForStatBit97) {
         Capacity(2);
         Put16(kPercentCell, c.percent);
         Plant32(kDivisorCell, c.divisor);
-        MemberValues(0, 300, 3, 0);
+        MemberValues(0, 300, 3, 1); // the leader: its side byte alone decides the scaling
         // The derived stat block's bit array as the creation's refresh leaves it, bit 97 as the row says.
         Ov29Double(RefreshEntityAndRestore_routine.address, [this, c](u32* r) {
             const u32 data = Peek32(r[0] + kEntData);
