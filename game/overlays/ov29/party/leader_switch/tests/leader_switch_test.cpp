@@ -404,6 +404,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         Put8(Ms(kMsKind2Data) + kTodKind, kQuietKind);
         Put8(Ms(kMsKind2Data) + kTodOwner, c.owner);
         Put8(o + kEntActive, c.revealed);
+        Put8(o + kEntDisplayed, 0x5A); // beside the active byte, not it
         conditions = c.condition19 ? std::set<u32>{19} : std::set<u32>{};
         Arrive();
         EXPECT_EQ(Triggered(), c.triggered) << c.owner << " " << c.revealed << " " << c.condition19;
@@ -416,6 +417,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         }
         EXPECT_EQ(CallsTo(kDrawView).size(), c.revealedNow ? 1u : 0u);
         EXPECT_EQ(Peek8(o + kEntActive), c.revealed || c.revealedNow || c.triggered ? 1u : 0u);
+        EXPECT_EQ(Peek8(o + kEntDisplayed), 0x5Au);
     }
     // Kind 3: watched (bit 1) writes the menu page only for a leader not in
     // the low-points state (+0x104 and +0x105); otherwise taken up.
