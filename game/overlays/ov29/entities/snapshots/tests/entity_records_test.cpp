@@ -256,8 +256,9 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     Plant32(d + kDataTotal, 0xABCDE);
     Put8(d + kDataLeader, 1);
     Put8(d + kDataByteD8, 4);
-    Put8(d + kDataByteD8 + 1, 0x5D); // not the D8 status's
-    Put16(d + kDataValue0E, 0x8E0E); // a signed value below zero
+    Put8(d + kDataByteD8 + 1, 0x5D);  // not the D8 status's
+    Put8(d + kDataByte106 + 1, 0x5C); // not the +0x106 flag's
+    Put16(d + kDataValue0E, 0x8E0E);  // a signed value below zero
     Plant32(d + kDataCondEnabled + 8, 0x99);
     Put8(d + kDataBehaviour, 6);
     SetMs8(kMsRunParam08, 0);
