@@ -291,7 +291,8 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
     for (const Case& c : cases) {
         Forget();
         const u32 e = Monster(5, 4, 4);
-        Put8(ActorData(5) + kDataByteBC, 3); // a spawn kind of 1 to 4: the goal counts it
+        Put8(ActorData(5) + kDataByteBC, 3);      // a spawn kind of 1 to 4: the goal counts it
+        Put8(ActorData(5) + kDataStatusBD, 0x40); // the byte after it is not it
         Put8(ActorData(5) + kDataSide, c.side);
         CacheLeader(c.leaderExists ? Actor(0) : 0);
         SetMs8(kMsFloorTask + kFgPending, 0);
