@@ -24,7 +24,7 @@ using namespace placement_fixture;
 constexpr u32 kFreeRun = ReleaseEntityBlocks_routine.address, kFind = FindSecondBlocks_routine.address,
               kMask = RefreshStatusMask_routine.address, kAtLeast16 = AtLeast16_routine.address;
 // The new kind is of the form family that starts at kForm; the kinds pass a byte's sign.
-constexpr u32 kNewKind = 0x188, kForm = 0x186, kOldKind = 0x101, kChangeEffect = 0x0166;
+constexpr u32 kNewKind = 0x188, kForm = 0x186, kOldKind = 0x201, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000;
 constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
