@@ -364,6 +364,17 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     // Level 3: the action of level 1, not the one of level 5.
     EXPECT_EQ(Peek16(Action(d, 0) + 4), kEarlyAction);
     EXPECT_EQ(Peek8(Action(d, 1)), 0u);
+    // The literal id on a floor with +0x40C6 set is kept: its +0x08 byte
+    // cleared beside the keep byte, which stays.
+    const u32 floorFlag = Ms8(0x40C6);
+    Plant32(0x022FDDB4, kKind);
+    SetMs8(kMsExtraFloorEnd, 0), SetMs8(0x40C6, 1);
+    Record(kKind, 0, 3, 5, 8);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(Peek8(Data(e) + kDataKeep), 1u);
+    EXPECT_EQ(Peek8(Data(e) + kDataByte08), 0u);
+    Plant32(0x022FDDB4, 500), SetMs8(0x40C6, floorFlag);
 
     // Spawn kinds 1..4 add the bonus to the maximum, within the cap.
     Plant32(kCapPool, 60);
