@@ -108,12 +108,12 @@ protected:
 
 TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
     ClearTable();
-    SetMs32(kMsWord2CB0C, 5);
+    SetMs32(kMsWord2CB0C, 0x1FFF0); // the sum carries into the upper half
     // The handle in its halfword and the size added to the total; nothing else.
     fentest::MemoryWatch first = WatchMemory();
     Call(LoadKindResource_routine, {40});
     first.ExpectChanges(
-        {fentest::At16(EntryAt(40), 0x101), fentest::At32(Ms(kMsWord2CB0C), 5u + ((0x1000 + 40) & 0xFF))});
+        {fentest::At16(EntryAt(40), 0x101), fentest::At32(Ms(kMsWord2CB0C), 0x1FFF0u + ((0x1000 + 40) & 0xFF))});
     fentest::MemoryWatch again = WatchMemory();
     Call(LoadKindResource_routine, {40});
     again.ExpectUnchanged();
@@ -237,13 +237,13 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
 
 TEST_F(KindResourcesTest, SwapGivesTheNewKindTheOldHandle) {
     PlantDistinct(EntryAt(0), 2 * kTableLength, 0x2D);
-    SetEntry(30, 0x21);
+    SetEntry(30, 0x321); // a handle past a byte
     fentest::MemoryWatch watch = WatchMemory();
     Call(SwapKindResource_routine, {30, 31});
     // (record table, old handle, 0, new kind's file, stacked 1)
-    ExpectCallsTo(kReload, {{kRecordTable, 0x21, 0, 0x1000u + 31, 1}});
+    ExpectCallsTo(kReload, {{kRecordTable, 0x321, 0, 0x1000u + 31, 1}});
     // The new kind holds the old handle (the reload's own one passed over), the old kind none.
-    watch.ExpectChanges({fentest::At16(EntryAt(31), 0x21), fentest::At16(EntryAt(30), 0)});
+    watch.ExpectChanges({fentest::At16(EntryAt(31), 0x321), fentest::At16(EntryAt(30), 0)});
 }
 
 TEST_F(KindResourcesTest, UnloadAllReleasesEveryLoadedKind) {
@@ -264,7 +264,7 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     Plant32(0x0205449C, 600);
     Put16(Ms(kMsIdList) + 6, 620);
     Put16(Ms(kMsIdList) + 8 + 6, 33);
-    SetMs16(kMsHalf7A8, 44);
+    SetMs16(kMsHalf7A8, 144); // past a byte's sign
     Plant32(0x020563B8, kRosterBlockPtr);
     Plant32(kRosterBlockPtr, kRosterBlock);
     Plant32(kRosterBlock + 0x984C, kMembers);
@@ -278,9 +278,9 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     // The entity of the id pair in its second form, in an area of 103 to 176.
     SetMs8(kMsFormFlag, 1);
     SetMs8(kMsAreaId, 140);
-    SetMs32(kMsWord2CB0C, 99);
+    SetMs32(kMsWord2CB0C, 0x10063);
 
-    const std::vector<u32> kinds{kFirstKind, 20, 33, 44, 55, kReplacement};
+    const std::vector<u32> kinds{kFirstKind, 20, 33, 144, 55, kReplacement};
     {
         // The table cleared to its end, the total from 0, then the loads.
         fentest::MemoryWatch watch = WatchMemory();
@@ -294,7 +294,7 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     EXPECT_EQ(Entry(kTableLength - 1), 0u) << "the table cleared to its end";
     EXPECT_EQ(Peek16(Ms(kMsHalves19914) + 2 * kTableLength), 0xEEEEu);
     u32 size = 0;
-    for (u32 k : {kFirstKind, 20u, 33u, 44u, 55u, kReplacement}) size += (0x1000 + k) & 0xFF;
+    for (u32 k : {kFirstKind, 20u, 33u, 144u, 55u, kReplacement}) size += (0x1000 + k) & 0xFF;
     EXPECT_EQ(Ms32(kMsWord2CB0C), size) << "the total starts again at 0";
 
     // Grid kind 110 loads the received roster entries' kinds too, with the
@@ -311,7 +311,7 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
         ForgetCalls();
         SetMs8(kMsGridKind, kind);
         Call(LoadModeKindResources_routine, {});
-        std::vector<u32> want = {kFirstKind, 20, 33, 44, 55, kReplacement};
+        std::vector<u32> want = {kFirstKind, 20, 33, 144, 55, kReplacement};
         if (kind == 110) want.insert(want.end(), {70, 601});
         EXPECT_EQ(LoadedFiles(), want) << "grid kind " << kind;
     }

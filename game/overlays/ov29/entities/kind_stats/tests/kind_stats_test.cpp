@@ -289,15 +289,15 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
 }
 
 TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
-    // One spawn (12, level 1: value 50); the goal's entity kind 40 at the
+    // One spawn (12, level 1: value 50); the goal's entity kind 140 at the
     // floor's level 4 (70 + 70 * 3 / 10 = 91) joins the ranking only for an
     // active type 9 or 10 goal without the flag +0x16.
     Fill(Ms(kSpawnTable), 16 * 8, 0);
     SetMs16(kSpawnTable, 1 << 9);
     SetMs16(kSpawnTable + 6, 12);
     Kind(12, 10, 1, 1, 1, 1, 50);
-    Kind(40, 10, 1, 1, 1, 1, 70);
-    Kind(30, 10, 1, 1, 1, 1, 60);
+    Kind(140, 10, 1, 1, 1, 1, 70);
+    Kind(130, 10, 1, 1, 1, 1, 60);
     FloorLevel(3, 4);
     const struct {
         u32 active, type, subtype, flag16;
@@ -305,28 +305,28 @@ TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
     } cases[] = {{1, 9, 1, 0, true},  {1, 10, 5, 0, true}, {1, 10, 0, 0, true}, {1, 9, 1, 1, false},
                  {0, 9, 1, 0, false}, {1, 8, 0, 0, false}, {1, 3, 2, 0, false}};
     for (const auto& c : cases) {
-        Goal(c.active, c.type, c.subtype, c.flag16, 40);
+        Goal(c.active, c.type, c.subtype, c.flag16, 140);
         SetMs16(0x7A8, 0);
         Call(BuildKindStatsCache_routine, {});
-        EXPECT_EQ(Ms8(kWeights + 40), c.joins ? 255u : 1u) << c.active << " " << c.type << "." << c.subtype;
+        EXPECT_EQ(Ms8(kWeights + 140), c.joins ? 255u : 1u) << c.active << " " << c.type << "." << c.subtype;
         EXPECT_EQ(Ms8(kWeights + 12), c.joins ? 253u : 255u);
         EXPECT_EQ(CacheId(1), 0u) << "the cache holds the spawn list alone";
     }
-    // The mode's own special entity (+0x7A8 kind 30, +0x7AA level 2: 66) joins as well.
-    Goal(1, 9, 1, 0, 40);
-    SetMs16(0x7A8, 30);
+    // The mode's own special entity (+0x7A8 kind 130, +0x7AA level 2: 66) joins as well.
+    Goal(1, 9, 1, 0, 140);
+    SetMs16(0x7A8, 130);
     SetMs8(0x7AA, 2);
     Call(BuildKindStatsCache_routine, {});
-    EXPECT_EQ(Ms8(kWeights + 40), 255u);
-    EXPECT_EQ(Ms8(kWeights + 30), 253u);
+    EXPECT_EQ(Ms8(kWeights + 140), 255u);
+    EXPECT_EQ(Ms8(kWeights + 130), 253u);
     EXPECT_EQ(Ms8(kWeights + 12), 251u);
-    // At level 1 from the level table, the goal's kind (45) ranks below the spawn.
+    // At level 1 from the level table, the goal's kind (value 45) ranks below the spawn.
     FloorLevel(3, 1);
     SetMs16(0x7A8, 0);
-    Kind(40, 10, 1, 1, 1, 1, 45);
+    Kind(140, 10, 1, 1, 1, 1, 45);
     Call(BuildKindStatsCache_routine, {});
     EXPECT_EQ(Ms8(kWeights + 12), 255u);
-    EXPECT_EQ(Ms8(kWeights + 40), 253u);
+    EXPECT_EQ(Ms8(kWeights + 140), 253u);
 }
 
 TEST_F(KindStatsTest, SpecialEntityDescriptionByTheGoal) {
@@ -376,7 +376,7 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
     for (u32 k = 0; k < 4; k++) {
         const u32 e = kRoster + 68 * k;
         // Below the bound, at it, above it, and negative (the bound is signed).
-        Put16(e + 0x08, k == 2 ? 40 : k == 1 ? 15 : k == 3 ? 0xFFFD : 5);
+        Put16(e + 0x08, k == 2 ? 200 : k == 1 ? 15 : k == 3 ? 0xFFFD : 5);
         Put16(e + 0x0A, 100 + k);
         PlantBytes(e + 0x0C, {u8(k), u8(k + 1), u8(k + 2), u8(k + 3)});
         Fill(e + 0x22, 4 * 6, 0);
@@ -387,7 +387,7 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
     const struct {
         u32 spawnKind, index;
         s32 value0E;
-    } cases[] = {{11, 0, 15}, {12, 1, 15}, {13, 2, 40}, {14, 3, 15}};
+    } cases[] = {{11, 0, 15}, {12, 1, 15}, {13, 2, 200}, {14, 3, 15}};
     for (const auto& c : cases) {
         Put8(kOut + 0x20, 9);
         fentest::MemoryWatch watch = WatchMemory();

@@ -31,6 +31,7 @@ protected:
         Put8(d + kDataLevel, kLevel);
         Put16(d + kDataValue0E, 3);
         Put8(e + kEntActive, 1);
+        Put8(d + kDataLeader, 1); // the party's leader: its side byte alone says the side
         shown.insert(e);
         SetMs8(kMsDisplay1A23E, 0); // the display shows every entity, not the followed one alone
         Plant32(0x02303B08, kAddSound);

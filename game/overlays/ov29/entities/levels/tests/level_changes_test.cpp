@@ -169,6 +169,7 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     Level(3, 450);
     Stats(10, 20, 0, {10, 10, 10, 10});
     Put8(d + kDataStatusD2, 3);
+    Put8(d + kDataLeader, 1);     // the party's leader: its side byte alone says the side
     EXPECT_EQ(RaiseTo(1, 2), 1u); // an ask flag apart from the log flag, so the two cannot trade places
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
     EXPECT_EQ(Peek32(d + kDataTotal), 450u);
@@ -377,15 +378,15 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
 
 TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     Level(3, 250);
-    // Bytes that cross 0x80: the gains are of unsigned bytes.
-    Stats(10, 20, 5, {0x7C, 0x7F, 0x7E, 0x7D});
+    // Bytes past 0x7F before and after: the gains are of unsigned bytes.
+    Stats(10, 20, 5, {0x8C, 0x8F, 0x8E, 0x8D});
     Plant32(d + kDataPendingGain, 0x00770077);
     Put8(d + kDataOfferFlag, 1);
     Reset();
     MemoryWatch watch = WatchMemory();
     Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
     // The total the threshold of the target level; the gains of levels 4 and 5.
-    std::vector<fentest::ChangedBytes> rows = Changed(5, 400, 19, 29, {0x85, 0x81, 0x82, 0x83}, d);
+    std::vector<fentest::ChangedBytes> rows = Changed(5, 400, 19, 29, {0x95, 0x91, 0x92, 0x93}, d);
     rows.push_back(At32(d + kDataPendingGain, 0));
     rows.push_back(At8(d + kDataOfferFlag, 0));
     ExpectLevelEffect(watch, rows);

@@ -135,6 +135,7 @@ protected:
     void Speaker(bool statusFree, bool special214, u32 leaderByte, u32 area) {
         Put8(d + kDataStatusBD, statusFree ? 0 : 4);
         Put8(d + kDataStatus, special214 ? 214 : 3);
+        Put8(d + kDataStatus49, 0x35); // the byte after it is not it
         Put8(d + kDataLeader, leaderByte);
         SetMs8(kMsAreaId, area);
     }

@@ -85,6 +85,7 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         Num gauge2, max2;
         std::vector<u32> texts;
         bool effect48;
+        s32 percent = 262; // the boost
     } cases[] = {
         {"gauge path", {49, 500}, {100, 0}, 10, 5, 0, 0, {59, 500}, {100, 0}, {kGaugeRaised}, false},
         {"full: the maximum", {100, 0}, {100, 0}, 10, 5, 0, 0, {105, 0}, {105, 0}, {kMaxRaised}, true},
@@ -111,10 +112,13 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         {"boosted by condition 89", {10, 0}, {100, 0}, 10, 0, 0, 0x59, {47, 0}, {100, 0}, {kGaugeRaised}, false},
         {"boost rounded up", {10, 0}, {100, 0}, 3, 0, 0x25, 0, {21, 0}, {100, 0}, {kGaugeRaised}, false},
         {"boost cut to the limit", {10, 0}, {100, 0}, 40, 0, 0x25, 0, {100, 0}, {100, 0}, {kFilled}, false},
+        // 10 - 5: a negative boost takes its share off.
+        {"a boost below zero", {10, 0}, {100, 0}, 10, 0, 0x25, 0, {15, 0}, {100, 0}, {kGaugeRaised}, false, -50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Set(c.gauge, c.max);
+        Put16(boost, static_cast<u32>(c.percent));
         ov29conditions::SetConditionBit(target, 0x25, c.conditionB != 0);
         held.clear();
         if (c.condition) held[target] = {c.condition};

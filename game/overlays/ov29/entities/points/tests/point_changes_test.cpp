@@ -69,6 +69,7 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         std::vector<u32> texts;
         s32 popup;
         u32 result, effect;
+        s32 percent = 50; // condition 52's boost
     } cases[] = {
         {"full, no raise", 100, 0, 999, 10, 0, false, 1, true, 100, 0, 0, 0, {kNoChange}, 0, 1, 7},
         {"full, no raise, quiet", 100, 0, 999, 10, 0, false, 0, true, 100, 0, 0, 0, {}, 0, 1, 7},
@@ -147,6 +148,8 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
          7},
         {"restored to the maximum", 90, 0, 999, 20, 0, false, 1, true, 100, 0, 10, 0, {kFull}, 10, 0, 7},
         {"boosted by half", 50, 0, 999, 20, 0, true, 1, true, 80, 0, 30, 0, {kRestored}, 30, 0, 7},
+        // A boost of -100% takes the whole amount: the raise alone is left.
+        {"boosted by minus all", 50, 0, 999, 20, 3, true, 0, true, 53, 3, 3, 3, {kRaised}, 3, 0, kLitHEffect, -100},
         {"lowered without a floor", 20, 0, 999, -30, 0, false, 1, true, -10, 0, -30, 0, {kRestored}, -30, 0, 7},
         {"raised from below zero", -10, 0, 999, 20, 0, false, 1, true, 10, 0, 20, 0, {kRestored}, 20, 0, 7},
         {"a negative bonus lowers the maximum",
@@ -184,9 +187,9 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
          0,
          kLitHEffect},
     };
-    Put16(boost, 50);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Put16(boost, static_cast<u32>(c.percent));
         Cap(static_cast<u32>(c.cap));
         Points(c.current, c.bonus, 100);
         ov29conditions::SetConditionBit(target, 0x34, c.boosted);

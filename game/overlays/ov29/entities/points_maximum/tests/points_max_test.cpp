@@ -103,6 +103,13 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
     Points(100, 0, 10);
     Call(RecomputeEntityBonus_routine, {e});
     EXPECT_EQ(Bonus(), static_cast<s32>(kBonus));
+    // The condition's bonus is a signed halfword: below zero it takes points away.
+    Put16(kBonusCell, static_cast<u32>(-30));
+    Points(100, 0, 90);
+    Call(RecomputeEntityBonus_routine, {e});
+    EXPECT_EQ(Bonus(), -30);
+    EXPECT_EQ(Current(), 70) << "pulled down to 100 - 30";
+    Put16(kBonusCell, kBonus);
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(RecomputeEntityBonus_routine, {0});
@@ -205,7 +212,7 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
 TEST_F(PointsMaxTest, RebaseFromATableRow) {
     const u32 row = 3, rowAt = kRows + 12 * row;
     Fill(rowAt, 12, 0);
-    Put16(rowAt + 2, 60);
+    Put16(rowAt + 2, 0x160); // a maximum past a byte
     PlantBytes(rowAt + 6, {7, 8, 9, 10});
     Points(1400, 100, 1500);
     Put16(d + kDataHalf18, 33);
@@ -219,16 +226,16 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
     Call(RebaseEntityFromTable_routine, {e, row, 0x44});
     // The re-basing's own stores at their widths, then the bit set's and the restore's.
     const std::vector<fentest::BusStore> rebase{
-        {d + kDataRebased, 1, 1},     {d + kDataPrevMax, 2, 999},  {d + kDataBaseMax, 2, 0},
-        {d + kDataHalf18, 2, 0},      {d + kDataBonusMax, 2, 60},  {d + kDataPoints, 2, 60},
-        {d + kDataStatsA, 1, 7},      {d + kDataStatsA + 1, 1, 8}, {d + kDataStatsA + 2, 1, 9},
-        {d + kDataStatsA + 3, 1, 10}, {d + kDataRowIndex, 2, row}, {d + kDataPendingDir, 1, 0x44}};
+        {d + kDataRebased, 1, 1},     {d + kDataPrevMax, 2, 999},    {d + kDataBaseMax, 2, 0},
+        {d + kDataHalf18, 2, 0},      {d + kDataBonusMax, 2, 0x160}, {d + kDataPoints, 2, 0x160},
+        {d + kDataStatsA, 1, 7},      {d + kDataStatsA + 1, 1, 8},   {d + kDataStatsA + 2, 1, 9},
+        {d + kDataStatsA + 3, 1, 10}, {d + kDataRowIndex, 2, row},   {d + kDataPendingDir, 1, 0x44}};
     const std::vector<fentest::BusStore> stores = watch.Stores();
     ASSERT_GE(stores.size(), rebase.size());
     EXPECT_EQ(std::vector<fentest::BusStore>(stores.begin(), stores.begin() + rebase.size()), rebase);
     EXPECT_EQ(Peek8(d + 0x100), 1u);
     EXPECT_EQ(S16(d + kDataPrevMax), 999) << "the old maximum capped at 999";
-    EXPECT_EQ(S16(d + kDataBonusMax), 60);
+    EXPECT_EQ(S16(d + kDataBonusMax), 0x160);
     EXPECT_EQ(S16(d + kDataHalf18), 0);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{7, 8, 9, 10}));
     EXPECT_EQ(Peek16(d + 0x168), row);
@@ -237,7 +244,7 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
     EXPECT_EQ(Bytes(d + kDataCondEnabled, 12), (std::vector<u8>{0x20, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
         << "the kind's ids at the value, rebuilt";
     EXPECT_EQ(CallsTo(kDataBlockRoutine).at(0).r0, d) << "the entity's data block";
-    EXPECT_EQ(Current(), 65) << "restored to the new base plus the side amount";
+    EXPECT_EQ(Current(), 0x160 + 5) << "restored to the new base plus the side amount";
 }
 
 TEST_F(PointsMaxTest, PartyRefreshNotesCondition65) {

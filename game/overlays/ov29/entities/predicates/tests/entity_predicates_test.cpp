@@ -224,15 +224,16 @@ TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
 
 TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
     const u32 e = PutActor(1);
-    // The area table's halfword for area 12 is -123 (the real lookup, its entries 12 bytes).
+    // The area table's halfword for area 140 is -300 (the real lookup, its entries 12 bytes):
+    // an area byte and a halfword past a byte's sign.
     constexpr u32 kAreaTable = kScratch + 0x1000;
-    Fill(kAreaTable, 12 * 16, 0);
+    Fill(kAreaTable, 12 * 160, 0);
     Plant32(0x020512C4, kAreaTable);
-    Put16(kAreaTable + 12 * 12, static_cast<u16>(-123));
+    Put16(kAreaTable + 12 * 140, static_cast<u16>(-300));
     OverlayThrough(kMainProgram, Def12HalfA_routine.address, &Def12HalfA);
     SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
-    SetMs8(kMsAreaId, 12);
-    SetMs16(kMsAreaHalf784, static_cast<u16>(-123));
+    SetMs8(kMsAreaId, 140);
+    SetMs16(kMsAreaHalf784, static_cast<u16>(-300));
     EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 1u);
     SetMs8(kMsGridKind, 0);
     EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 0u);

@@ -169,7 +169,7 @@ TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
 }
 
 TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
-    const u32 a = PutActor(0), b = PutActor(5, 0xFFF0), c = PutActor(9, 44);
+    const u32 a = PutActor(0), b = PutActor(5, 0xFFF0), c = PutActor(9, 0x12C); // past a byte's sign
     Plant32(ActorData(5) + kDataRecordKey, 0xB0B0B0B0);
     Plant32(ActorData(9) + kDataRecordKey, 0x8C0CC0C0);
     Plant32(Ms(kMsThirdListPtrs) + 0, a);
@@ -191,7 +191,7 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Call(UpdateEntityDisplays_routine, {});
     // The lifts lowered to the ground, each element set from its own actor:
     // its kind, its mask, not shown, no panel request.
-    const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 44, c}};
+    const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 0x12C, c}};
     std::vector<fentest::ChangedBytes> want = UpdatedAsLeft(watch, {a});
     for (u32 slot : {5u, 9u}) want.push_back(fentest::At32(ActorData(slot) + kDataProgress, 0));
     for (const auto& e : elements)
@@ -211,7 +211,7 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
         records.push_back({call.r0, call.r1, call.r2, call.r3, call.stack[0]});
     EXPECT_EQ(records,
               (std::vector<std::vector<u32>>{{0xB0B0B0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0},
-                                             {0x8C0CC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4, 0}}));
+                                             {0x8C0CC0C0, 0x12C, 0x10000000 | c >> 4, 0x20000000 | c >> 4, 0}}));
     // The followed entity outside the third list: nobody is animated.
     ForgetCalls();
     Plant32(Ms(kMsFollowed), Actor(3));

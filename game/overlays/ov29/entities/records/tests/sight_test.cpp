@@ -43,6 +43,9 @@ protected:
         Ov29Through(kNearView, &EntityNearViewCentre);
         Ov29Through(kNearViewB, &EntityNearViewCentreB);
         PlantZero(Ms(kMsViewFields), 0x3C); // the view at the origin, no display flag set but a test's
+        // The bytes after the shown and drawn flags are others': every kind-3
+        // object in view (no actor's concern), the restore byte.
+        Put8(Ms(kMsAllKind3Shown), 1), Put8(Ms(kMsRestoreByte1A245), 0x5B);
     }
     // The viewer's tests by its data block: +0xF1 4 faces (the range rule),
     // the held record 33 gives condition 33, 14 makes a non-leader blind.
@@ -58,6 +61,7 @@ protected:
         Fill(at, kGridEntityBytes, 0);
         Plant32(at + kEntKind, kind);
         Put8(at + kEntActive, active ? 1 : 0);
+        Put8(at + kEntActive + 1, 0x5A); // not the active byte's
         Plant32(at + kEntData, at + 0x100);
         Fill(at + 0x100, kDataBytes, 0);
         Put8(at + 0x100 + kDataHidden, hidden ? 1 : 0);
@@ -240,6 +244,22 @@ TEST_F(SightTest, OnScreenMargins) {
         EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 0}), t.narrow) << t.tileX;
         EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 1}), t.wide) << t.tileX;
     }
+    // A view past a byte's sign in both halves: sx = 24 x - 200, sy = 24 * 13 - 304 = 8.
+    Put16(Ms(kMsViewX), 200);
+    Put16(Ms(kMsViewY), 304);
+    Put16(o + kEntTileY, 13);
+    for (const TileCase& t : {TileCase{7, 1, 1}, {6, 0, 1}, {5, 0, 0}, {20, 1, 1}, {21, 0, 1}, {23, 0, 0}}) {
+        Put16(o + kEntTileX, static_cast<u32>(t.tileX));
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 0}), t.narrow) << t.tileX;
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 1}), t.wide) << t.tileX;
+    }
+    // Left of the origin: sx = 24 x + 100.
+    Put16(Ms(kMsViewX), static_cast<u32>(-100));
+    for (const TileCase& t : {TileCase{7, 1, 1}, {8, 0, 1}}) {
+        Put16(o + kEntTileX, static_cast<u32>(t.tileX));
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 0}), t.narrow) << t.tileX;
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 1}), t.wide) << t.tileX;
+    }
 }
 
 TEST_F(SightTest, OnScreenByKind) {
@@ -267,6 +287,7 @@ TEST_F(SightTest, OnScreenByKind) {
         {"all actors shown",   1, false, 1, 0, 0, 1, 7, 1, 1},
         {"by the view centre", 1, false, 1, 0, 0, 0, 0, 1, 1},
         {"far from the centre", 1, false, 1, 0, 0, 0, 7, 0, 0},
+        {"far, all kind 3 shown", 1, false, 1, 1, 0, 0, 7, 0, 0},
         {"by the wide centre", 1, false, 1, 0, 0, 0, 6, 0, 1},
     };
     // clang-format on

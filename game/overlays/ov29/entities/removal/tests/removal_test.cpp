@@ -165,6 +165,7 @@ protected:
         Forget();
     }
     static constexpr u32 Member(u32 i) { return kMembers + kMemberBytes * i; }
+    static constexpr u32 kIndex0 = 0x1C0; // member i's roster index is kIndex0 + i
     static constexpr u32 MemberEntry(u32 rosterIndex) { return ov29planted::kRosterBlock + 68 * rosterIndex; }
 
     // A second-list entity on (x, y) with its serial, as most removals see it.
@@ -179,8 +180,10 @@ protected:
         PlantZero(ActorData(slot), kDataBytes);
         const u32 e = Stand(slot, x, y);
         Put8(ActorData(slot) + kDataLeader, leader ? 1 : 0);
+        Put8(ActorData(slot) + kDataStatus49, 3); // the byte after the class is not the class's
         Put16(ActorData(slot) + kDataMember, memberIndex);
-        Put16(Member(memberIndex) + 0x08, 40 + memberIndex); // a valid roster index
+        // A valid roster index, past a byte's sign.
+        Put16(Member(memberIndex) + 0x08, kIndex0 + memberIndex);
         Put8(Member(memberIndex), 3);
         return e;
     }
@@ -217,14 +220,14 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     Put8(ActorData(5) + kDataByteD8, 2);
     SetMs8(kMsByte3E38, 7);
     Put8(ActorData(5) + kDataStatusC4, 4);
-    Plant32(ActorData(5) + kDataLinkWord, 0x77);
+    Plant32(ActorData(5) + kDataLinkWord, 0x5A000077); // a link word with an upper half
     Put8(e + kEntByte22, 1);
     SetMs8(kMsRebuildRequest, 0);
     Put8(kIconElement, 1);
     Plant32(kIconElement + 4, 0x5005);
     // Bound to the removed one's link word; E0 linked to its serial, or to another's.
     Put8(ActorData(6) + kDataStatusC4, 3);
-    Plant32(ActorData(6) + kDataLinkWord, 0x77);
+    Plant32(ActorData(6) + kDataLinkWord, 0x5A000077);
     Put8(ActorData(7) + kDataStatusE0, 1);
     Plant32(ActorData(7) + kDataE0Link, 0x5005);
     Put8(ActorData(8) + kDataStatusE0, 2);
@@ -288,7 +291,8 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
     for (const Case& c : cases) {
         Forget();
         const u32 e = Monster(5, 4, 4);
-        Put8(ActorData(5) + kDataByteBC, 3); // a spawn kind of 1 to 4: the goal counts it
+        Put8(ActorData(5) + kDataByteBC, 3);      // a spawn kind of 1 to 4: the goal counts it
+        Put8(ActorData(5) + kDataStatusBD, 0x40); // the byte after it is not it
         Put8(ActorData(5) + kDataSide, c.side);
         CacheLeader(c.leaderExists ? Actor(0) : 0);
         SetMs8(kMsFloorTask + kFgPending, 0);
@@ -552,16 +556,19 @@ TEST_F(LeaderRemovalTest, LeaderWriteBackMarksItsMemberRecord) {
     Put8(ActorData(0) + kDataLevel, 9);
     Put16(Member(2) + 0x0E, 0x7777);
     Put16(Member(2) + roster::kRecKind, kSwapKind);
-    Put16(kCurSlots + 2, 42);
+    Put16(kCurSlots + 2, kIndex0 + 2);
+    Put8(Member(2) + 1, 1); // the record's leader byte, beside its flags
     Remove(leader, kOtherCause);
     // Its values in its member record, the swapped kind back, the roster's
-    // member 42 told, its slot kept.
+    // member told, its slot kept.
     EXPECT_EQ(Peek16(Member(2) + 0x0E), 0x0123u) << "the points";
     EXPECT_EQ(Peek8(Member(2) + 0x02), 9u) << "the level";
     EXPECT_EQ(Peek16(Member(2) + roster::kRecKind), kRestoredKind);
-    EXPECT_EQ(MemberWrites(), (std::vector<std::pair<u32, u32>>{{MemberEntry(42), Member(2)}}));
-    EXPECT_EQ(CurSlots(), (std::vector<u32>{0xFFFF, 42, 0xFFFF, 0xFFFF})) << "a leader keeps its roster slot";
+    EXPECT_EQ(MemberWrites(), (std::vector<std::pair<u32, u32>>{{MemberEntry(kIndex0 + 2), Member(2)}}));
+    EXPECT_EQ(CurSlots(), (std::vector<u32>{0xFFFF, kIndex0 + 2, 0xFFFF, 0xFFFF}))
+        << "a leader keeps its roster slot";
     EXPECT_EQ(Peek8(Member(2)), 3u | 8u);
+    EXPECT_EQ(Peek8(Member(2) + 1), 1u);
 }
 
 TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
@@ -590,8 +597,8 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         SetMs8(kMsRunKind, c.runKind);
         SetMs8(kMsRunParam05, c.gate75C);
         Put16(Member(1) + roster::kRecKind, kSwapKind);
-        // Member 41 in the current team's selected slot 0.
-        Put16(kCurSlots, 41);
+        // Member 1 in the current team's selected slot 0.
+        Put16(kCurSlots, kIndex0 + 1);
         Put16(ov29planted::kRosterBlock + roster::kBlockSelected, 0);
         // The held record, its copy in the current array (a record before it differs in its id).
         rec(ActorData(1) + kDataHeldItem, kHeld, kId);
@@ -600,9 +607,9 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         Remove(e, kOtherCause);
         EXPECT_EQ(Peek16(Member(1) + roster::kRecKind), c.adjusted ? kRestoredKind : kSwapKind) << c.cls;
         using Writes = std::vector<std::pair<u32, u32>>;
-        const Writes writes = c.adjusted ? Writes{{MemberEntry(41), Member(1)}} : Writes{};
+        const Writes writes = c.adjusted ? Writes{{MemberEntry(kIndex0 + 1), Member(1)}} : Writes{};
         EXPECT_EQ(MemberWrites(), writes);
-        EXPECT_EQ(Peek16(kCurSlots), c.slotRemoved ? 0xFFFFu : 41u) << c.cls << " " << c.gate75C;
+        EXPECT_EQ(Peek16(kCurSlots), c.slotRemoved ? 0xFFFFu : kIndex0 + 1) << c.cls << " " << c.gate75C;
         EXPECT_EQ(Peek16(ov29planted::kRosterBlock + roster::kBlockSelected), c.slotRemoved ? 0xFFFFu : 0u)
             << "the selection dropped with its slot";
         EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kGameRecOwner), 0u) << "the held record's copy released";

@@ -251,11 +251,14 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     Fill(kReport, 0x80, 0xEE);
     Put16(d + kDataId, 0x321);
     Put16(d + kDataBaseMax, 10);
-    Put8(d + kDataLevel, 5);
+    Put8(d + kDataLevel, 0x85);     // a level with its top bit, never sign-extended
+    Put8(d + kDataLevel + 1, 0x5B); // not the level's
     Plant32(d + kDataTotal, 0xABCDE);
     Put8(d + kDataLeader, 1);
     Put8(d + kDataByteD8, 4);
-    Put16(d + kDataValue0E, 0x8E0E); // a signed value below zero
+    Put8(d + kDataByteD8 + 1, 0x5D);  // not the D8 status's
+    Put8(d + kDataByte106 + 1, 0x5C); // not the +0x106 flag's
+    Put16(d + kDataValue0E, 0x8E0E);  // a signed value below zero
     Plant32(d + kDataCondEnabled + 8, 0x99);
     Put8(d + kDataBehaviour, 6);
     SetMs8(kMsRunParam08, 0);
@@ -278,7 +281,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     std::vector<u8> want = ov29test::WithStores(
         std::vector<u8>(0x80, 0xEE),
         {{0x00, 2, 0x321},   {0x16, 4, 0x42412221}, {0x1A, 1, 0x51}, {0x1B, 1, 0x52},       {0x1C, 2, 0x7100},
-         {0x1E, 2, 0x7273},  {0x20, 2, 0x7475},     {0x24, 4, 50},   {0x28, 4, 70},         {0x2C, 4, 5},
+         {0x1E, 2, 0x7273},  {0x20, 2, 0x7475},     {0x24, 4, 50},   {0x28, 4, 70},         {0x2C, 4, 0x85},
          {0x30, 4, 0xABCDE}, {0x34, 4, 0x14131211}, {0x38, 1, 1},    {0x39, 4, 0},          {0x3E, 2, 0x8E0E},
          {0x42, 2, 0},       {0x44, 1, 3},          {0x45, 1, 1},    {0x48, 4, 0x61616161}, {0x4C, 4, 0x62626262},
          {0x50, 4, 0x99},    {0x54, 1, 6},          {0x58, 1, 63}});
@@ -292,7 +295,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     EXPECT_EQ(Peek16(kReport), 0x321u);
     EXPECT_EQ(Peek32(kReport + 0x24), 50u);
     EXPECT_EQ(Peek32(kReport + 0x28), 70u);
-    EXPECT_EQ(Peek32(kReport + 0x2C), 5u);
+    EXPECT_EQ(Peek32(kReport + 0x2C), 0x85u);
     EXPECT_EQ(Peek32(kReport + 0x30), 0xABCDEu);
     EXPECT_EQ(Peek8(kReport + 0x38), 1u);
     EXPECT_EQ(Peek8(kReport + 0x44), 3u) << "no roster class without +0x75A";
@@ -320,10 +323,19 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         u32 word0, half0;
         std::vector<u32> codes;
     } cases[] = {
-        {50, 1, 1, 256, 10, {}},           {15, 1, 1, 256, 10, {6}}, // 15 <= 60 / 4
-        {16, 1, 1, 256, 10, {}},           {50, 0, 2, 256, 10, {66, 27}},
+        {50, 1, 1, 256, 10, {}},
+        {15, 1, 1, 256, 10, {6}}, // 15 <= 60 / 4
+        {16, 1, 1, 256, 10, {}},
+        {50, 0, 2, 256, 10, {66, 27}},
         {50, 1, 0, 255, 11, {41, 59, 69}}, // one below, one above
         {50, 1, 1, 257, 10, {69}},
+        // Whole words and signed halves: past a halfword, below zero, past a byte.
+        {50, 1, 0x10000, 256, 10, {27}},
+        {50, 1, 1, 0x10000, 10, {69}},
+        {50, 1, 1, 256, 0xFFF6, {59}},
+        {50, 1, 1, 256, 0x0180, {69}},
+        {50, 0x100, 1, 256, 10, {}},  // a whole part past a byte
+        {50, 0xFFFF, 1, 256, 10, {}}, // -1: non-zero
     };
     for (const auto& c : cases) {
         Put16(d + kDataPoints, c.points);
@@ -334,6 +346,11 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         Report();
         EXPECT_EQ(Codes(), c.codes) << c.points << " " << c.level110 << " " << c.word0;
     }
+    // Thousandths past a byte alone still make the value non-zero.
+    Put16(d + kDataHalf146, 0), Put16(d + kDataHalf148, 0x100);
+    Report();
+    EXPECT_EQ(Codes(), std::vector<u32>{}) << "0 and 256 thousandths";
+    Put16(d + kDataHalf148, 0);
     // A maximum of -7 (-1 and -6, both signed halves): a quarter of it is -1,
     // the division rounding toward zero.
     Put16(d + kDataHalf146, 1);

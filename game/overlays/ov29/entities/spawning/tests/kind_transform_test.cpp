@@ -23,8 +23,8 @@ using namespace placement_fixture;
 
 constexpr u32 kFreeRun = ReleaseEntityBlocks_routine.address, kFind = FindSecondBlocks_routine.address,
               kMask = RefreshStatusMask_routine.address, kAtLeast16 = AtLeast16_routine.address;
-// Kind 88 is of the form family that starts at 86.
-constexpr u32 kNewKind = 88, kForm = 86, kOldKind = 1, kChangeEffect = 0x0166;
+// The new kind is of the form family that starts at kForm; the kinds pass a byte's sign.
+constexpr u32 kNewKind = 0x188, kForm = 0x186, kOldKind = 0x201, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000;
 constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
@@ -55,7 +55,7 @@ protected:
         UseEffectCues();
         Plant32(0x022E6690, kChangeEffect); // the change's effect, a literal of its wrapper
         Ov29Through(kAtLeast16, &AtLeast16);
-        // Kind 88's form family from 86; a second family elsewhere.
+        // The new kind's form family from kForm; a second family elsewhere.
         Plant32(0x022F94E0, kForm);
         Plant32(0x022F94E8, 0x0400);
         // The mode's halfword table: the form id's graphics resource is the next id.
@@ -97,7 +97,7 @@ protected:
         PlantZero(ActorData(6), kDataBytes); // nothing held but what follows
         e = PutActor(6, kOldKind);
         d = Data(e);
-        Put16(d + kDataBaseMax, 0x123); // the kept base part of the points
+        Put16(d + kDataBaseMax, static_cast<u32>(-300)); // the kept base part of the points, signed
         Put16(e + kEntTileX, 9);
         Put16(e + kEntTileY, 4);
         Plant32(Ms(kMsTiles) + kTileBytes * (4 * kGridColumns + 9) + kTrOccupant, e);
@@ -137,7 +137,7 @@ protected:
                                          At16(d + kDataId, kNewKind),
                                          At16(d + kDataKindId, kForm),
                                          At16(e + kEntGfxResource, kForm + 1),
-                                         At16(d + kDataPoints, 0x1C2 + 0x123),
+                                         At16(d + kDataPoints, 0x1C2 - 300),
                                          At8(d + kDataKeep, 0),
                                          At8(e + kEntByte22, 0),
                                          {e + kEntAnimRequest, {7, 0xFF, 0, 1}},
@@ -193,7 +193,7 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     EXPECT_EQ(Peek16(e + kEntGfxResource), kForm + 1);
     EXPECT_EQ(S16(e + kEntTileX), 9) << "where it stands";
     EXPECT_EQ(S16(e + kEntTileY), 4);
-    EXPECT_EQ(S16(d + kDataPoints), 0x1C2 + 0x123) << "the new kind's points";
+    EXPECT_EQ(S16(d + kDataPoints), 0x1C2 - 300) << "the new kind's points";
     EXPECT_EQ(Peek8(d + kDataKeep), 0u);
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u);
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kChangeEffect}}));

@@ -10,6 +10,7 @@
 // placement_fixture.h); the routines without a translation answer by their
 // contracts.
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "game/tests/fixture/grid_conditions.h"
@@ -349,7 +350,7 @@ TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
 
 TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     SetMs16(0x3000, 6); // the value +0x0E every spawn takes
-    Record(kKind, 0, 3, 3, 4, 0, 0x55);
+    Record(kKind, 0, 3, 3, 4, 0, 0xA5C30055);
     Put8(KindEntry(kKind) + roster::kKindByte47, 0);
     u32 e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     ASSERT_NE(e, 0u);
@@ -358,11 +359,22 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     EXPECT_EQ(S16(d + kDataValue0E), 6);
     EXPECT_EQ(S16(d + kDataBonusMax), 40) << "the cache's points for level 3";
     EXPECT_EQ(S16(d + kDataPoints), 40);
-    EXPECT_EQ(Peek32(d + 0x120), 0x55u);
+    EXPECT_EQ(Peek32(d + 0x120), 0xA5C30055u) << "the record's whole word";
     EXPECT_EQ(Peek32(TileAt(3, 4) + kTrOccupant), e) << "on its tile";
     // Level 3: the action of level 1, not the one of level 5.
     EXPECT_EQ(Peek16(Action(d, 0) + 4), kEarlyAction);
     EXPECT_EQ(Peek8(Action(d, 1)), 0u);
+    // The literal id on a floor with +0x40C6 set is kept: its +0x08 byte
+    // cleared beside the keep byte, which stays.
+    const u32 floorFlag = Ms8(0x40C6);
+    Plant32(0x022FDDB4, kKind);
+    SetMs8(kMsExtraFloorEnd, 0), SetMs8(0x40C6, 1);
+    Record(kKind, 0, 3, 5, 8);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(Peek8(Data(e) + kDataKeep), 1u);
+    EXPECT_EQ(Peek8(Data(e) + kDataByte08), 0u);
+    Plant32(0x022FDDB4, 500), SetMs8(0x40C6, floorFlag);
 
     // Spawn kinds 1..4 add the bonus to the maximum, within the cap.
     Plant32(kCapPool, 60);
@@ -372,6 +384,17 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     EXPECT_EQ(S16(d + kDataBonusMax), 60);
     EXPECT_EQ(S16(d + kDataPoints), 60);
     Plant32(kCapPool, 999);
+    // The bonus is a signed halfword: below zero it lowers the maximum, past a byte it counts whole.
+    for (const auto& [bonus, y, want] : {std::tuple{-30, 6, 10}, std::tuple{400, 7, 440}}) {
+        Put16(kSpawnValues, static_cast<u32>(bonus));
+        Record(kKind, 2, 3, 5, y);
+        e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+        ASSERT_NE(e, 0u);
+        d = Data(e);
+        EXPECT_EQ(S16(d + kDataBonusMax), want) << bonus;
+        EXPECT_EQ(S16(d + kDataPoints), want) << bonus;
+    }
+    Put16(kSpawnValues, 50);
     // On a floor of kind 9 they also hold the floor goal's record: flags 73, count 1.
     Ov29Fake(ModeFloorKindIs_routine.address, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
     Ov29Fake(FloorGoalTargetId_routine.address, [](u32*) { return 0x8123u; });
@@ -388,7 +411,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     // Area 103 adds its four bonus bytes to the stat pairs, one byte each (the
     // byte after them is no bonus).
     const u32 kBonus = kSpawnValues + 4;
-    PlantBytes(kBonus, {3, 5, 7, 9, 0x77});
+    PlantBytes(kBonus, {3, 5, 0x90, 9, 0x77}); // 0x90 adds 144
     Record(kKind, 0, 3, 4, 4);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
@@ -396,7 +419,8 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Record(kKind, 0, 3, 4, 5);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     std::vector<u8> raised = plain;
-    for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + 3 + 2 * static_cast<int>(i)));
+    for (u32 i = 0; i < 4; i++)
+        raised[i] = static_cast<u8>(std::min(255, plain[i] + (i == 2 ? 0x90 : 3 + 2 * static_cast<int>(i))));
     EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
     SetMs8(kMsAreaId, 0);
     PlantBytes(kBonus, {0, 0, 0, 0, 0});

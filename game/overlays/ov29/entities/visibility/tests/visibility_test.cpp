@@ -156,6 +156,8 @@ TEST_F(VisibilityTest, SeesAllUnlessTheRangeRuleHolds) {
     const struct {
         u32 known, seeAll, rangeRule, want;
     } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 0}, {0, 0, 1, 0}};
+    // The bytes beside the two flags are set: they are not the flags.
+    SetMs8(kMsDisplay1A23E, 1), SetMs8(kMsPartyCond65, 1);
     for (const auto& c : cases) {
         SetMs8(kMsDisplay1A23F, c.known);
         SetMs8(kMsDisplay1A240, c.seeAll);

@@ -194,6 +194,7 @@ TEST_F(AreaWatchTest, HiddenLeaderClearsTheFlags) {
     SetMs32(kMsWord1A238, 12);
     SetMs8(kMsByte7C8, 1);
     SetMs8(kMsByte7C9, 1);
+    SetMs8(kMsByte7C9 + 1, 0x5A);
     // Both flags cleared, each a byte (the effects' wait clears their slots).
     fentest::MemoryWatch watch = WatchMemory();
     Run();
@@ -369,6 +370,9 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
         {"leader cannot act", 50, 80, 1, false, true, true},
         {"no watcher", 50, 80, 1, true, false, true},
         {"no watcher, nothing unpaid", 50, 50, 1, true, false, false},
+        // Whole words past a halfword.
+        {"no watcher, 0x10000 against 0xFFFF", 0xFFFF, 0x10000, 1, true, false, true},
+        {"no watcher, 0x20000 against 0x20000", 0x20000, 0x20000, 1, true, false, false},
     };
     for (const Case& c : cases) {
         ForgetCalls();

@@ -199,15 +199,18 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(boxes, std::vector<u32>{kOfferClosing});
 
     // Declined: only the offered amount's word; no go-ahead or nothing offered: not even that.
-    for (const auto& [go, c0, ans] : std::vector<std::tuple<u32, s32, u32>>{{1, 40, 2}, {0, 40, 1}, {1, 0, 1}}) {
+    // The offered word holds an upper half of its own before; an amount past a halfword is whole.
+    for (const auto& [go, c0, ans] :
+         std::vector<std::tuple<u32, s32, u32>>{{1, 40, 2}, {0, 40, 1}, {1, 0, 1}, {1, 0x10000, 2}}) {
         Forget();
-        Plant32(kOffered, 0);
+        Plant32(kOffered, 0xDEAD0000);
         Amounts(50, c0, 60);
         answer = ans;
         fentest::MemoryWatch watch = WatchMemory();
         Call(AreaOfferSequence_routine, {go});
-        ExpectSettlement(watch, go && c0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOffered, 40)}
-                                         : std::vector<fentest::ChangedBytes>{});
+        ExpectSettlement(watch,
+                         go && c0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOffered, static_cast<u32>(c0))}
+                                  : std::vector<fentest::ChangedBytes>{});
         EXPECT_TRUE(SlotCalls().empty());
         EXPECT_TRUE(pairOpB.empty());
         EXPECT_TRUE(boxes.empty());
@@ -257,7 +260,7 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
         {"declined", 50, 80, 1, 2, 1000, 1, {}, {}, 1},
         {"not enough", 50, 80, 1, 1, 29, 2, {kNotEnough}, {}, 1},
         {"exactly enough", 50, 80, 1, 1, 30, 0, {kPaid}, {0}, 1},
-        {"exactly enough of large amounts", 0x01020304, 0x01020304 + 30, 1, 1, 30, 0, {kPaid}, {0}, 1},
+        {"exactly enough of large amounts", 0x0101FFF0, 0x0101FFF0 + 30, 1, 1, 30, 0, {kPaid}, {0}, 1},
     };
     for (const Case& c : cases) {
         Forget();
@@ -324,7 +327,10 @@ TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     const u32 last = SecondActor(19); // in the third list's last entry
     Put8(ActorData(19) + kDataKeep, 1);
     ThirdList(19, last);
-    Amounts(50, 7, 60);
+    // The bytes beside the keep and flag bytes hold values of their own; the words are past a halfword.
+    Put8(ActorData(5) + kDataByte08, 0x21), Put8(ActorData(5) + 0x63, 0x44), Put8(inside + 1, 0x45);
+    Put8(kGameRecs + 1, 0x46);
+    Amounts(0x10032, 0x20007, 0x3003C);
     fentest::MemoryWatch watch = WatchMemory();
     Call(AreaSettlementCancel_routine, {});
     // Every watcher's keep byte to the last entry's, the watched bits off,

@@ -238,6 +238,7 @@ TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
     for (u32 slot = 5; slot < 20; slot++)
         if (slot != 9 && slot != 12) Free(Actor(slot));
     Put8(ActorData(12) + kDataByte08, 1);
+    Put8(ActorData(9) + kDataKeep, 1); // the byte after +0x08 is not it
     SetMs8(0x40CA, 2);
 
     // Kinds up to 5 are not removals that count; the class decides the rest.

@@ -106,6 +106,8 @@ protected:
         SetMs32(kMsWord614, ~0u);
         SetMs16(kMsHalf1D8, 0xFFFF), SetMs16(kMsHalf1DA, 0xFFFF);
         OneRoom();
+        // The leader's class bytes, which share a word with its action halfword.
+        Put8(LeaderData() + kDataStatus, 0x13), Put8(LeaderData() + kDataStatus49, 0x14);
 
         // The step tables of the front checks, the direction table.
         for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);

@@ -149,6 +149,12 @@ TEST_F(TargetsTest, SelectorsViewOriginAndTruncation) {
     Touch(0, 20 * 24, 0);
     EXPECT_EQ(Point(100), 3) << "(20, -1) is within reach by y";
     EXPECT_EQ(PairY(), -1);
+    // An origin past a byte's sign: 240 and 304 pixels in.
+    SetMs16(kMsViewX, 240), SetMs16(kMsViewY, 304);
+    Touch(0, 24, 0);
+    Point(100);
+    EXPECT_EQ(PairX(), 11);
+    EXPECT_EQ(PairY(), 12);
 }
 
 TEST_F(TargetsTest, StepCheckTurnsARefusedDiagonal) {
@@ -276,6 +282,8 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
         Put8(kRelations, c.cond);
         Put8(ActorData(5) + kDataSide, c.side), Put8(ActorData(5) + kDataByteBC, c.bc);
         Put8(ActorData(5) + kDataKeep, c.keep);
+        // The bytes beside the side and +0xBC bytes are no part of them.
+        Put8(ActorData(5) + kDataSide + 1, 0x5A), Put8(ActorData(5) + kDataByteBC + 1, 0x81);
         Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
         SCOPED_TRACE(::testing::Message() << c.bc << " " << c.keep);
         const std::vector<fentest::ChangedBytes> preset{fentest::At16(data + kDataAction, 19),
@@ -308,6 +316,7 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
         ForgetCalls();
         flags = c.flags;
         Put16(Tile(11, 10) + kTrFlags, c.flags);
+        Put16(Tile(11, 10) + kTrDisplay, 0x4140); // the halfword beside the flags is not read
         Put8(other + kEntActive, c.active);
         // Status +0xBD 4 keeps the other actor from being acted on, and the
         // acting one from acting.

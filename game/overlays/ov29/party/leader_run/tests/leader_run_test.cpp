@@ -95,6 +95,8 @@ TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
 
 TEST_F(LeaderRunTest, FoeAndFreeMovementTests) {
     const u32 d = ActorData(5);
+    // The bytes after +0xBC and +0xC4 hold values of their own.
+    Put8(d + kDataStatusBD, 0x40), Put8(d + kDataStatusC4 + 1, 0x41);
     struct Foe {
         u32 side, b8, b9, bc, want;
     };

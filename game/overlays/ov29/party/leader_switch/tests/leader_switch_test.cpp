@@ -195,12 +195,14 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put8(LeaderData() + kDataHeldItem + kGameRecFlags, 1), Put16(LeaderData() + kDataHeldItem + kGameRecId, 0x21);
     Put8(ActorData(2) + kDataHeldItem + kGameRecFlags, 1), Put16(ActorData(2) + kDataHeldItem + kGameRecId, 0x22);
     Put16(LeaderData() + kDataAreaHandled, 5), Put16(ActorData(2) + kDataAreaHandled, 6);
+    // The halfwords after them are not theirs.
+    Put16(LeaderData() + kDataAreaHandled + 2, 0x5A6A), Put16(ActorData(2) + kDataAreaHandled + 2, 0x5B6A);
     SetMs8(kMsByte799, 1);
     // The party on a marked area: the event sequence notes it.
     Place(next, 11, 10);
     Put16(Tile(10, 10), kMarkedArea), Put16(Tile(11, 10), kMarkedArea);
     // Records 0, 2 and 3 in use (3 with a refused id), record 1 not.
-    const u32 ids[4] = {40, 41, 42, 43};
+    const u32 ids[4] = {0x140, 0x141, 0x142, 0x143}; // past a byte's sign
     for (u32 i = 0; i < 4; i++) {
         Put8(records + 104 * i, i == 1 ? 0 : 1);
         Put8(records + 104 * i + 1, 7);
@@ -215,8 +217,8 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
         (std::vector<u32>{Peek8(records + 1), Peek8(records + 105), Peek8(records + 209), Peek8(records + 313)}),
         (std::vector<u32>{0, 7, 1, 0}));
     // The new leader's id is selected in the current team: the first empty slot.
-    ExpectCallsTo(kStore, {{42}}); // (member)
-    EXPECT_EQ(Peek16(kSlots), 42u);
+    ExpectCallsTo(kStore, {{0x142}}); // (member)
+    EXPECT_EQ(Peek16(kSlots), 0x142u);
     EXPECT_EQ(Peek16(kNameRoster + roster::kBlockSelected), 0u);
     EXPECT_EQ(Peek32(kLeaderCache), next) << "the cache cleared, then the new leader found";
     // The view follows the new leader and is redrawn.
@@ -236,11 +238,13 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_EQ(Ms8(kMsByte7C9), 1u) << "the event sequence on the marked area";
     EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 0x21u) << "the old leader's upkeep";
     EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled), 0x22u) << "the new leader's upkeep";
+    EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled + 2), 0x5A6Au);
+    EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled + 2), 0x5B6Au);
 
     // A refused id still marks the new leader's record, without the store.
     Put8(LeaderData() + kDataLeader, 1), Put8(ActorData(2) + kDataLeader, 0);
     Plant32(kLeaderCache, 0);
-    refusedIds = {42};
+    refusedIds = {0x142};
     for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
     Put16(kNameRoster + roster::kBlockSelected, 0xFFFF);
     Switch();
@@ -400,6 +404,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         Put8(Ms(kMsKind2Data) + kTodKind, kQuietKind);
         Put8(Ms(kMsKind2Data) + kTodOwner, c.owner);
         Put8(o + kEntActive, c.revealed);
+        Put8(o + kEntDisplayed, 0x5A); // beside the active byte, not it
         conditions = c.condition19 ? std::set<u32>{19} : std::set<u32>{};
         Arrive();
         EXPECT_EQ(Triggered(), c.triggered) << c.owner << " " << c.revealed << " " << c.condition19;
@@ -412,6 +417,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         }
         EXPECT_EQ(CallsTo(kDrawView).size(), c.revealedNow ? 1u : 0u);
         EXPECT_EQ(Peek8(o + kEntActive), c.revealed || c.revealedNow || c.triggered ? 1u : 0u);
+        EXPECT_EQ(Peek8(o + kEntDisplayed), 0x5Au);
     }
     // Kind 3: watched (bit 1) writes the menu page only for a leader not in
     // the low-points state (+0x104 and +0x105); otherwise taken up.

@@ -22,6 +22,8 @@ constexpr u32 kCand = 0x02242000, kRosterBlockPtr = 0x02242100, kRosterBlock = 0
 // Text ids are whole pool words: each with its own high halfword.
 constexpr u32 kNoRoomA = 0x00A10901, kQuestionText = 0x00A20902, kAfterRelease = 0x00A30903, kEmptyList = 0x00A40904,
               kAdmittedA = 0x00A50905, kRefusal = 0x00A60911, kNoRoomD = 0x00A70912, kAdmittedD = 0x00A80913;
+// Kinds past a byte's sign: kind n of the rows is 0x180 + n (0 stays none).
+constexpr u32 Kind(u32 n) { return n ? 0x180 + n : 0; }
 constexpr u32 kRosterIndexA = 0x0777, kRosterIndexD = 0x0888, kFloor = 8;
 constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildAll_routine.address,
               kC9C = SetSecondWordC9C_routine.address, kCD4 = SetSecondWordCD4_routine.address,
@@ -76,7 +78,7 @@ protected:
         Ov29Returns(kQuestion, 1);
         Ov29Returns(kMenu, 0);
         SetMs8(kMsRunParam05, 1); // ModeByte75CAllows: 0 (not strict)
-        for (u32 k = 0; k < 20; k++) Put8(KindEntry(k) + 19, k % 4);
+        for (u32 k = 0; k < 20; k++) Put8(KindEntry(Kind(k)) + 19, k % 4);
         Candidate(1, 0xFA, 3);
     }
     static constexpr u32 Member(u32 i) { return kMembers + 104 * i; }
@@ -92,14 +94,14 @@ protected:
     void Candidate(u32 flags, u32 cls, u32 kind) {
         Put8(kCand, flags);
         Put8(kCand + 2, cls);
-        Put16(kCand + 4, kind);
+        Put16(kCand + 4, Kind(kind));
     }
     void InUse(u32 i, u32 kind, u32 leader = 0, u32 cls = 0) {
         Put8(Member(i), 1);
         Put8(Member(i) + 1, leader);
         Put8(Member(i) + 3, cls);
-        Put16(Member(i) + 12, kind);
-        Put16(Member(i) + 8, 40 + i);
+        Put16(Member(i) + 12, Kind(kind));
+        Put16(Member(i) + 8, 0x1C0 + i); // roster indexes past a byte's sign
     }
     // The texts of the message boxes, each opened as (0, text, 1) after the
     // candidate's kind went to message slot 0.
@@ -143,7 +145,7 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     InUse(2, 1);
     Put16(Member(1) + 6, 3); // below the floor value
     // Kind 3's id row: 7 within reach of the floor value, 9 not.
-    Put8(KindEntry(3) + roster::kKindRow, 4);
+    Put8(KindEntry(Kind(3)) + roster::kKindRow, 4);
     IdRow(4, {{7, static_cast<s32>(kFloor)}, {9, static_cast<s32>(kFloor) + 1}});
     Fill(Member(1) + 0x4C, 12, 0xFF);
     fentest::MemoryWatch watch = WatchMemory();
@@ -156,7 +158,7 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     EXPECT_EQ(fill[0].r1, kCand);
     // The record filled from the candidate: its class, kind and roster index.
     EXPECT_EQ(Peek8(Member(1) + 3), 0xFAu);
-    EXPECT_EQ(Peek16(Member(1) + 12), 3u);
+    EXPECT_EQ(Peek16(Member(1) + 12), Kind(3));
     EXPECT_EQ(Peek16(Member(1) + 8), kRosterIndexA);
     EXPECT_EQ(Peek16(kSlotArray + 2), 0xFFFFu);
     EXPECT_EQ(Peek16(kSlotArray), 0x1111u);
@@ -166,13 +168,13 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     const auto bits = CallsTo(kBits);
     ASSERT_EQ(bits.size(), 1u);
     EXPECT_EQ(bits[0].r0, Member(1) + 0x4C);
-    EXPECT_EQ(bits[0].r1, 3u);
+    EXPECT_EQ(bits[0].r1, Kind(3));
     EXPECT_EQ(bits[0].r2, kFloor);
     EXPECT_EQ(Bytes(Member(1) + 0x4C, 12), (std::vector<u8>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
         << "the member's id set at the floor value";
     EXPECT_EQ(Boxes(), std::vector<u32>{kAdmittedA});
     ASSERT_FALSE(CallsTo(kC9C).empty());
-    EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 3u) << "the candidate's kind for the message";
+    EXPECT_EQ(ArgWord(kSsWordsC9C, 0), Kind(3)) << "the candidate's kind for the message";
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
 
     // The candidate's +8, which the fill takes into the record's +6, against
@@ -228,8 +230,8 @@ TEST_F(MemberAdmissionTest, ReleaseOffersOnlyRecordsInUse) {
 TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
     for (u32 i = 0; i < 4; i++) InUse(i, 1);
     PlantString(Member(2) + 94, "Moss");
-    Put16(kSlotArray + 4, 42); // member 2's roster index 42 in the current slots
-    Put8(Member(0) + 1, 1);    // the leader is never offered
+    Put16(kSlotArray + 4, 0x1C2); // member 2's roster index in the current slots
+    Put8(Member(0) + 1, 1);       // the leader is never offered
     std::vector<std::vector<u32>> offered;
     Ov29Fake(kMenu, [&](u32* r) {
         std::vector<u32> list;
@@ -255,7 +257,7 @@ TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
     EXPECT_EQ(ArgWord(kSsWordsCD4, 1), name[0].r0);
     EXPECT_EQ(String(name[0].r0), "Moss") << "the member's name for the question";
     ASSERT_EQ(CallsTo(kSlotRemove).size(), 1u);
-    EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 42u);
+    EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 0x1C2u);
     EXPECT_EQ(Peek16(kSlotArray + 4), 0xFFFFu) << "its slot freed";
     EXPECT_EQ(CallsTo(kFill)[0].r0, Member(2)) << "the released record is refilled";
     EXPECT_EQ(Peek16(Member(2) + 8), kRosterIndexA);
@@ -323,6 +325,7 @@ TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {
         Put16(Member(i) + 8, indexes[i]);
     }
     Put8(Member(1), 0x0B);
+    Put8(Member(3) + 1, 1); // the byte beside a released record's flags is kept
     // Released: 700 reserved, 703 with no entry, -2 negative; 5 kept. Only
     // the released records' flag bytes change.
     const std::vector<fentest::ChangedBytes> released = {fentest::At8(Member(0), 0), fentest::At8(Member(2), 0),

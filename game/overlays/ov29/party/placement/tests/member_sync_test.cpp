@@ -182,7 +182,7 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
         Call(SetSpawnPoint_routine, {22, 1, 0x1FF, 9});
         watch.ExpectChanges({At16(Ms(kPoints) + 6 * 7, 0x1FF), At8(Ms(kPoints) + 6 * 7 + 2, 9)});
     }
-    SetMs16(kPoints + 6 * 7, 202);
+    SetMs16(kPoints + 6 * 7, 0x102); // a kind past a byte
     SetMs8(kPoints + 6 * 7 + 2, 0);
 
     // The spawns: the second list's entities in slot order, each at its
@@ -211,7 +211,7 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
                                                        {104, 2, 0, 0, 6, 5, 0, 1},
                                                        {200, 0, 0, 0, 20, 1, 0, 1},
                                                        {201, 0, 0, 0, 21, 1, 0, 1},
-                                                       {202, 0, 0, 0, 22, 1, 0, 1}}));
+                                                       {0x102, 0, 0, 0, 22, 1, 0, 1}}));
     std::vector<std::vector<u32>> spawned;
     for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) {
         const u32 e = Actor(slot);
@@ -219,10 +219,12 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
         spawned.push_back(
             {Peek16(Data(e) + kDataId), Peek8(Data(e) + kDataByteBC), Peek16(e + kEntTileX), Peek16(e + kEntTileY)});
     }
-    EXPECT_EQ(
-        spawned,
-        (std::vector<std::vector<u32>>{
-            {0x66, 0x83, 4, 5}, {105, 2, 4, 6}, {104, 2, 6, 5}, {200, 0, 20, 1}, {201, 0, 21, 1}, {202, 0, 22, 1}}));
+    EXPECT_EQ(spawned, (std::vector<std::vector<u32>>{{0x66, 0x83, 4, 5},
+                                                      {105, 2, 4, 6},
+                                                      {104, 2, 6, 5},
+                                                      {200, 0, 20, 1},
+                                                      {201, 0, 21, 1},
+                                                      {0x102, 0, 22, 1}}));
 }
 
 TEST_F(MemberSyncTest, SetUpByteClearedAlone) {

@@ -156,7 +156,7 @@ protected:
             Put16(kScratch + 4 * d + 2, d == 2 ? 0xFFFF : 0);
         }
         Plant32(0x022FD790, kLeaderPair);
-        Plant32(kLeaderPair, 0x00070006);
+        Plant32(kLeaderPair, 0x7F07FF06); // high bytes of their own under the pair
         Plant32(0x022FD794, kClearedWord);
         Plant32(0x022FD798, kPercentCell);
         Put16(kPercentCell, 100); // every roll passes
@@ -252,6 +252,10 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
         const u32 data = Peek32(entity + kEntData);
         for (u32 field : {0x06u, 0x08u, 0x09u, 0xFCu, 0x103u, 0x23Cu, 0x23Du}) Put8(data + field, 0xA5);
         Put16(data + 0x16, 0xA5A5);
+        // Beside the fields it sets, and under the halfword it clears.
+        for (u32 field : {0x0Bu, 0xA9u, 0xFDu}) Put8(data + field, 0x5A);
+        Put16(data + 0x14, 0x5A14);
+        Put16(data + kDataAreaHandled, 0xA5A5);
     });
     Plant32(kClearedWord, 0x5A5A5A5A);
     Plant32(kScratch + 0x110, 0x5A5A5A5A);
@@ -263,6 +267,8 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     for (u32 field : {0x06u, 0x08u, 0x09u, 0xFCu, 0x103u, 0x23Cu, 0x23Du})
         EXPECT_EQ(Peek8(d + field), 0u) << std::hex << field;
     EXPECT_EQ(Peek16(d + 0x16), 0u);
+    for (u32 field : {0x0Bu, 0xA9u, 0xFDu}) EXPECT_EQ(Peek8(d + field), 0x5Au) << std::hex << field;
+    EXPECT_EQ(Peek16(d + 0x14), 0x5A14u);
     EXPECT_EQ(
         (std::vector<u32>{Peek8(d + 0x48), Peek8(d + 0x49), Peek16(d + 0x0E), Peek32(d + 0x20), Peek32(d + 0x90),
                           Peek32(d + 0x94), Peek32(d + 0x98), Peek8(d + 0xA8), Peek16(d + 0x44), Peek16(d + 0x46)}),
@@ -371,8 +377,16 @@ TEST_F(RosterEntityTest, ItemRollPercentScaledForStatBit97) {
         u32 percent, divisor;
         bool bit97;
         s32 want;
-    } cases[] = {{100, 0x80, false, 100},  {0xFFF6, 0x80, false, -10}, {100, 0x80, true, 50}, {3, 0x80, true, 1},
-                 {0xFFFD, 0x80, true, -1}, {0xFFFB, 0x180, true, -7},  {7, 0x100, true, 7}};
+    } cases[] = {{100, 0x80, false, 100},
+                 {0xFFF6, 0x80, false, -10},
+                 {100, 0x80, true, 50},
+                 {3, 0x80, true, 1},
+                 {0xFFFD, 0x80, true, -1},
+                 {0xFFFB, 0x180, true, -7},
+                 {7, 0x100, true, 7},
+                 // Past a byte, and a divisor word past a halfword.
+                 {200, 0x80, false, 200},
+                 {100, 0x10080, true, 25650}};
     u32 row = 0;
     for (const auto& c : cases) {
         FreeParty();
@@ -380,7 +394,7 @@ TEST_F(RosterEntityTest, ItemRollPercentScaledForStatBit97) {
         Capacity(2);
         Put16(kPercentCell, c.percent);
         Plant32(kDivisorCell, c.divisor);
-        MemberValues(0, 300, 3, 0);
+        MemberValues(0, 300, 3, 1); // the leader: its side byte alone decides the scaling
         // The derived stat block's bit array as the creation's refresh leaves it, bit 97 as the row says.
         Ov29Double(RefreshEntityAndRestore_routine.address, [this, c](u32* r) {
             const u32 data = Peek32(r[0] + kEntData);
