@@ -234,21 +234,31 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
     // The gate holds under status D0 3 (without asking the BD/C4 test) and
     // under C4 1 (after it); the BD/C4 test holds under C4 1 only. Tiles
     // are whole signed halfwords: a front tile past a byte is not the tile
-    // of its low byte, and a negative own tile is still the own tile.
+    // of its low byte, and an own tile below zero or past a byte is still
+    // the own tile.
     struct Case {
         s32 fx, fy;
         u32 d0, c4, dir, turned, bdc4Tests;
         s32 tx = 20, ty = 17;
     };
-    const Case cases[] = {{25, 17, 0, 0, 0, 2, 1},    {20, 11, 3, 0, 0, 4, 1},    {23, 20, 0, 0, 0, 1, 1},
-                          {0, 0, 0, 0, 0, 8, 0},      {20, 17, 0, 0, 0, 8, 0},    {22, 15, 0, 1, 0, 8, 2},
-                          {25, 17, 0, 0, 2, 8, 1},    {0, 5, 0, 0, 0, 5, 1},      {17, 20, 0, 0, 0, 7, 1},
-                          {0x114, 17, 0, 0, 0, 2, 1}, {20, 0x111, 0, 0, 3, 0, 1}, {-3, -3, 0, 0, 0, 8, 0, -3, -3}};
+    const Case cases[] = {{25, 17, 0, 0, 0, 2, 1},
+                          {20, 11, 3, 0, 0, 4, 1},
+                          {23, 20, 0, 0, 0, 1, 1},
+                          {0, 0, 0, 0, 0, 8, 0},
+                          {20, 17, 0, 0, 0, 8, 0},
+                          {22, 15, 0, 1, 0, 8, 2},
+                          {25, 17, 0, 0, 2, 8, 1},
+                          {0, 5, 0, 0, 0, 5, 1},
+                          {17, 20, 0, 0, 0, 7, 1},
+                          {0x114, 17, 0, 0, 0, 2, 1},
+                          {20, 0x111, 0, 0, 3, 0, 1},
+                          {-3, -3, 0, 0, 0, 8, 0, -3, -3},
+                          {0x114, 0x111, 0, 0, 0, 8, 0, 0x114, 0x111}};
     for (const Case& c : cases) {
         ForgetCalls();
         Put16(e + kEntTileX, static_cast<u32>(c.tx));
         Put16(e + kEntTileY, static_cast<u32>(c.ty));
-        Put8(ActorData(5) + kDataRefused + 1, 0x6D); // a neighbour of the request byte's own
+        Put8(ActorData(5) + kDataRefused - 1, 0x6D); // the other byte of the request's halfword
         Put8(ActorData(5) + kDataStatusD0, c.d0);
         Put8(ActorData(5) + kDataStatusC4, c.c4);
         Put8(e + kEntFacingRequest, 0x55);
