@@ -305,7 +305,8 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
     Spy(kPlayAltTarget);
     Plant32(0x022E5E7C, kSounds);
     Plant32(0x022E5E80, kSounds + 8);
-    for (u32 i = 0; i < 4; i++) Put16(kSounds + 2 * i, 0x700 + i), Put16(kSounds + 8 + 2 * i, 0x710 + i);
+    // Sound ids past 0x7FFF: unsigned halfwords.
+    for (u32 i = 0; i < 4; i++) Put16(kSounds + 2 * i, 0x8700 + i), Put16(kSounds + 8 + 2 * i, 0x8710 + i);
     Plant32(0x022EAE3C, 0x100); // the music block's default-track halfword
     Kind(4, {{21, 100}});
     Kind(1, {{22, 100}});
@@ -314,7 +315,7 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
         u32 target, id;
         bool clearsPair;
     } cases[] = {
-        {4, 3, kPlayTarget, 0x713, true}, {1, 3, kPlayTarget, 0x703, true}, {4, 1, kPlayAltTarget, 0x701, false}};
+        {4, 3, kPlayTarget, 0x8713, true}, {1, 3, kPlayTarget, 0x8703, true}, {4, 1, kPlayAltTarget, 0x8701, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.level);
         ForgetCalls();
