@@ -436,7 +436,7 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     struct SlotCase {
         u32 handle, entity;
         s32 anchor;
-    } slots[] = {{0x301, kEntity, -1}, {0x302, kOther, 0}, {0x303, kEntity, 0}};
+    } slots[] = {{0x301, kEntity, -1}, {0x302, kOther, 0}, {0x8303, kEntity, 0}}; // the last a positive word
     for (u32 s = 0; s < 3; s++) {
         Plant32(Slot(s), slots[s].handle);
         Put8(Slot(s) + 8, static_cast<u32>(slots[s].anchor));
@@ -445,14 +445,15 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);
     EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x301, px, py, static_cast<u16>(-2), 9, 0x77, 5},
-                                                     {0x303, px, py, 16, 16, 0x77, 5}}));
+                                                     {0xFFFF8303, px, py, 16, 16, 0x77, 5}}))
+        << "the handle as a signed halfword";
 
     // A missing anchor point gives (99, 99); a negative handle is skipped.
     placed.clear();
     Put8(Slot(2) + 8, 1);
     Plant32(Slot(0), 0xFFFF0301);
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x78}, {});
-    EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x303, px, py, 99, 99, 0x78, 5}}));
+    EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0xFFFF8303, px, py, 99, 99, 0x78, 5}}));
 }
 
 } // namespace
