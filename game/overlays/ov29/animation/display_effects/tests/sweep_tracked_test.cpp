@@ -224,7 +224,7 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
     const s32 xs[] = {-150, 100, -158};
     const u32 speeds[] = {9, 10, 1};
     for (u32 i = 0; i < 3; i++) {
-        Plant32(kBlock + 12 + 4 * i, 0x40 + i);
+        Plant32(kBlock + 12 + 4 * i, 0xFFFF8040 + i); // negative handles, kept as signed halfwords are
         Plant32(kBlock + 76 + 4 * i, speeds[i]);
         Put16(kBlock + 140 + 4 * i, static_cast<u32>(xs[i]));
     }
@@ -249,8 +249,12 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
         EXPECT_EQ(Peek32(kBlock + 4), s.timerBefore - 1);
         EXPECT_EQ((std::vector<s32>{X(kBlock, 0), X(kBlock, 1), X(kBlock, 2)}), (std::vector<s32>{s.x0, s.x1, s.x2}));
     }
-    EXPECT_EQ(moves, (std::vector<std::pair<u32, s32>>{
-                         {0x40, 159}, {0x41, 90}, {0x42, 159}, {0x40, 150}, {0x41, 80}, {0x42, 158}}));
+    EXPECT_EQ(moves, (std::vector<std::pair<u32, s32>>{{0xFFFF8040, 159},
+                                                       {0xFFFF8041, 90},
+                                                       {0xFFFF8042, 159},
+                                                       {0xFFFF8040, 150},
+                                                       {0xFFFF8041, 80},
+                                                       {0xFFFF8042, 158}}));
 
     // The step on which the timer reaches 0 answers 1, and an edge reached then stays.
     Put16(kBlock + 140, static_cast<u32>(-155));
