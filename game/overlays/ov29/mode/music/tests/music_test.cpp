@@ -234,10 +234,10 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
     Step();
     Step();
     ForgetCalls();
-    Put16(B(8), 0x33);
+    Put16(B(8), 0x8033); // the start argument past 0x7FFF: an unsigned halfword
     SetMs16(kMsHalf796, 0x8005);
     StepChanging({At32(B(0), 4), At16(B(10), kNoTrack), At16(B(12), 0x8005)});
-    ExpectCallList({{kStartArgTarget, {5, 0x33, 256}}});
+    ExpectCallList({{kStartArgTarget, {5, 0x8033, 256}}});
 
     // A state above 4 does nothing; a start with nothing pending goes idle.
     SetMs16(kMsHalf796, kNoTrack);
