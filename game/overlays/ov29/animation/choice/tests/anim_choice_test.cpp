@@ -126,7 +126,7 @@ TEST_F(AnimChoiceTest, SettersStoreTheDirectionOnlyWhenItIsOne) {
 }
 
 TEST_F(AnimChoiceTest, SettersLeaveOtherKindsAlone) {
-    for (u32 kind : {kKindFree, kKindObject2, kKindScratch}) {
+    for (u32 kind : {kKindFree, kKindObject2, kKindScratch, 0x10001u}) { // the last kind 1 in its low half only
         const u32 e = PutActor(5);
         Plant32(e + kEntKind, kind);
         Put8(e + kEntAnimRequest, 0x33);

@@ -72,18 +72,18 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
     const u32 phase = NextPhase();
     const u32 nextState = (0x1234 * 109u + 1021u) & 0xFFFF;
     fentest::MemoryWatch watch = WatchMemory();
-    Call(StartEntityAnimation_routine, {e, 0x10B});
+    Call(StartEntityAnimation_routine, {e, 0x18B}); // an id past 0x7F, as a byte
     // The id and direction as bytes, the step, state and flag cleared (not
     // their neighbours), the sequence requested and current, the frame
     // restarted, the generator stepped; the panels stay (not party-side).
-    watch.ExpectChanges({fentest::At8(e + kEntAnimRequest, 0x0B), fentest::At8(e + kEntAnim, 0x0B),
+    watch.ExpectChanges({fentest::At8(e + kEntAnimRequest, 0x8B), fentest::At8(e + kEntAnim, 0x8B),
                          fentest::At8(e + kEntFacingRequest, 6), fentest::At8(e + kEntFacing, 6),
                          fentest::At8(e + kEntAnimStep, 0), fentest::At8(e + kEntAnimState, 0),
                          fentest::At8(e + kEntAnimFlag, 0), fentest::At16(e + kEntObject + kObjRequestedSeq, 0x0123),
                          fentest::At16(e + kEntObject + kObjCurrentSeq, 0x0123),
                          fentest::At8(e + kEntObject + kObjFrame, 255), fentest::At16(kRandCell, nextState)});
     // ObjRecSetupAndStart(object, animation, facing, s16 first unit; palette, phase, loop 0, target 0).
-    ExpectCallsTo(kStart, {{e + kEntObject, 0x0B, 6, 0xFFFFFFF0, 0xC4, phase, 0, 0}});
+    ExpectCallsTo(kStart, {{e + kEntObject, 0x8B, 6, 0xFFFFFFF0, 0xC4, phase, 0, 0}});
     EXPECT_FALSE(PanelsShown());
 }
 

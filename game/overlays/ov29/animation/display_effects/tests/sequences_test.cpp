@@ -260,8 +260,11 @@ TEST_F(ObjectSequencesTest, AHiddenEntityStartsNothing) {
 }
 
 // The projectile: started at the entity, moved 4 pixels a frame along the
-// facing's step for six frames, then the hit 24 pixels along.
+// facing's step for six frames, then the hit 24 pixels along; from (250, 261),
+// so that its x passes 256 on the way and its y is past a byte.
 TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
+    Plant32(kEntity + kEntPixelX, 250 * 256 + 255);
+    Plant32(kEntity + kEntPixelY, 261 * 256);
     Plant32(0x022E2738, kShownTest); // the shown test behind EntityShownCheck's word
     Fake(kShownTest, [](u32* r) {
         EXPECT_EQ(r[1], 0u) << "the plain test";
@@ -279,8 +282,8 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
         r[0] = 0x10000 | kStarted;
     });
     Ov29Fake(kAtPos, [&](u32* r) {
-        EXPECT_EQ(RecompRead32(r[0]), (40u + 24) * 256);
-        EXPECT_EQ(RecompRead32(r[0] + 4), 3u * 256);
+        EXPECT_EQ(RecompRead32(r[0]), (250u + 24) * 256);
+        EXPECT_EQ(RecompRead32(r[0] + 4), 261u * 256);
         EXPECT_EQ(r[1], 416u);
         EXPECT_EQ(r[2], 1u);
         return 0x99u;
@@ -291,8 +294,8 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
     // Its request and positions on its own stack: off it, nothing of its own.
     flight.ExpectStores({});
-    const std::vector<u8> want = {0xF0, 1, 0, 0, 0,  0, 0, 0, 6,    0,    0,    0,    40,   0,    3, 0, 0, 0, 0, 0,
-                                  0xFF, 0, 0, 0, 11, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
+    const std::vector<u8> want = {0xF0, 1, 0, 0, 0,    0, 0, 0, 6,    0,    0,    0,    0xFA, 0,    5, 1, 0, 0, 0, 0,
+                                  0xFF, 0, 0, 0, 0x8C, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
     // Bytes 21-23 are not written by the routine: compare the fields it sets.
     ASSERT_EQ(request.size(), 40u);
     for (u32 i : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
@@ -301,14 +304,14 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     std::vector<u32> xs, depths;
     for (const auto& m : moves) {
         EXPECT_EQ(m[0], kStarted) << "the handle as a signed halfword";
-        EXPECT_EQ(m[2], 3u);
+        EXPECT_EQ(m[2], 261u);
         EXPECT_EQ(m[3], 0u);
         EXPECT_EQ(m[5], 0u);
         xs.push_back(m[1]);
         depths.push_back(m[4]);
     }
-    EXPECT_EQ(xs, (std::vector<u32>{40, 44, 48, 52, 56, 60}));
-    EXPECT_EQ(depths, std::vector<u32>(6, 11)) << "(3 + 20) / 2";
+    EXPECT_EQ(xs, (std::vector<u32>{250, 254, 258, 262, 266, 270}));
+    EXPECT_EQ(depths, std::vector<u32>(6, 140)) << "(261 + 20) / 2";
     EXPECT_EQ(frames, 6u);
     EXPECT_EQ(CallsTo(kSettle).size(), 1u);
 
@@ -384,6 +387,7 @@ TEST_F(SequencesTest, AfterItsEffectTheEntityRisesOffTheScreenAndGoesInactive) {
         played.clear();
         frames = 0;
         Put8(kEntity + kEntActive, 1);
+        Put8(kEntity + kEntActive + 1, 0x5D); // the byte after it, not its
         Plant32(kEntity + kEntPixelY, static_cast<u32>(c.pixelY * 256));
         Plant32(kEntity + 0x1C, c.height);
         fentest::MemoryWatch watch = WatchMemory();

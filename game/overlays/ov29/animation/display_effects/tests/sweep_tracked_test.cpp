@@ -224,7 +224,7 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
     const s32 xs[] = {-150, 100, -158};
     const u32 speeds[] = {9, 10, 1};
     for (u32 i = 0; i < 3; i++) {
-        Plant32(kBlock + 12 + 4 * i, 0x40 + i);
+        Plant32(kBlock + 12 + 4 * i, 0xFFFF8040 + i); // negative handles, kept as signed halfwords are
         Plant32(kBlock + 76 + 4 * i, speeds[i]);
         Put16(kBlock + 140 + 4 * i, static_cast<u32>(xs[i]));
     }
@@ -249,8 +249,12 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
         EXPECT_EQ(Peek32(kBlock + 4), s.timerBefore - 1);
         EXPECT_EQ((std::vector<s32>{X(kBlock, 0), X(kBlock, 1), X(kBlock, 2)}), (std::vector<s32>{s.x0, s.x1, s.x2}));
     }
-    EXPECT_EQ(moves, (std::vector<std::pair<u32, s32>>{
-                         {0x40, 159}, {0x41, 90}, {0x42, 159}, {0x40, 150}, {0x41, 80}, {0x42, 158}}));
+    EXPECT_EQ(moves, (std::vector<std::pair<u32, s32>>{{0xFFFF8040, 159},
+                                                       {0xFFFF8041, 90},
+                                                       {0xFFFF8042, 159},
+                                                       {0xFFFF8040, 150},
+                                                       {0xFFFF8041, 80},
+                                                       {0xFFFF8042, 158}}));
 
     // The step on which the timer reaches 0 answers 1, and an edge reached then stays.
     Put16(kBlock + 140, static_cast<u32>(-155));
@@ -305,7 +309,8 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
     Spy(kPlayAltTarget);
     Plant32(0x022E5E7C, kSounds);
     Plant32(0x022E5E80, kSounds + 8);
-    for (u32 i = 0; i < 4; i++) Put16(kSounds + 2 * i, 0x700 + i), Put16(kSounds + 8 + 2 * i, 0x710 + i);
+    // Sound ids past 0x7FFF: unsigned halfwords.
+    for (u32 i = 0; i < 4; i++) Put16(kSounds + 2 * i, 0x8700 + i), Put16(kSounds + 8 + 2 * i, 0x8710 + i);
     Plant32(0x022EAE3C, 0x100); // the music block's default-track halfword
     Kind(4, {{21, 100}});
     Kind(1, {{22, 100}});
@@ -314,7 +319,7 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
         u32 target, id;
         bool clearsPair;
     } cases[] = {
-        {4, 3, kPlayTarget, 0x713, true}, {1, 3, kPlayTarget, 0x703, true}, {4, 1, kPlayAltTarget, 0x701, false}};
+        {4, 3, kPlayTarget, 0x8713, true}, {1, 3, kPlayTarget, 0x8703, true}, {4, 1, kPlayAltTarget, 0x8701, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.level);
         ForgetCalls();
@@ -435,7 +440,7 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     struct SlotCase {
         u32 handle, entity;
         s32 anchor;
-    } slots[] = {{0x301, kEntity, -1}, {0x302, kOther, 0}, {0x303, kEntity, 0}};
+    } slots[] = {{0x301, kEntity, -1}, {0x302, kOther, 0}, {0x8303, kEntity, 0}}; // the last a positive word
     for (u32 s = 0; s < 3; s++) {
         Plant32(Slot(s), slots[s].handle);
         Put8(Slot(s) + 8, static_cast<u32>(slots[s].anchor));
@@ -444,14 +449,15 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);
     EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x301, px, py, static_cast<u16>(-2), 9, 0x77, 5},
-                                                     {0x303, px, py, 16, 16, 0x77, 5}}));
+                                                     {0xFFFF8303, px, py, 16, 16, 0x77, 5}}))
+        << "the handle as a signed halfword";
 
     // A missing anchor point gives (99, 99); a negative handle is skipped.
     placed.clear();
     Put8(Slot(2) + 8, 1);
     Plant32(Slot(0), 0xFFFF0301);
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x78}, {});
-    EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x303, px, py, 99, 99, 0x78, 5}}));
+    EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0xFFFF8303, px, py, 99, 99, 0x78, 5}}));
 }
 
 } // namespace

@@ -30,8 +30,13 @@ protected:
 TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
     const struct {
         u32 kind, dir, anim, step, facing;
-    } cases[] = {{kKindActor, 3, 6, 0, 3},      {kKindActor, 7, 6, 0, 7},         {kKindActor, 8, 6, 0, 0x55},
-                 {kKindActor, ~0u, 6, 0, 0x55}, {kKindObject2, 3, 0x44, 9, 0x55}, {kKindObject3, 3, 0x44, 9, 0x55}};
+    } cases[] = {{kKindActor, 3, 6, 0, 3},
+                 {kKindActor, 7, 6, 0, 7},
+                 {kKindActor, 8, 6, 0, 0x55},
+                 {kKindActor, ~0u, 6, 0, 0x55},
+                 {kKindObject2, 3, 0x44, 9, 0x55},
+                 {kKindObject3, 3, 0x44, 9, 0x55},
+                 {0x10000 | kKindActor, 3, 0x44, 9, 0x55}}; // kind 1 in the low half only
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.dir);
         Plant32(e + kEntKind, c.kind);
@@ -51,14 +56,13 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
 TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
     const struct {
         u32 kind, anim, dir, called;
-    } cases[] = {{kKindActor, 5, 2, 0},
-                 {kKindActor, 5, 3, 1},
-                 {kKindActor, 4, 2, 1},
-                 {kKindActor, 0x105, 2, 1},
-                 {kKindObject3, 4, 3, 0}};
+        u32 shown = 5; // the animation running
+    } cases[] = {{kKindActor, 5, 2, 0},         {kKindActor, 5, 3, 1},   {kKindActor, 4, 2, 1},
+                 {kKindActor, 0x105, 2, 1},     {kKindObject3, 4, 3, 0}, {0x10000 | kKindActor, 4, 3, 0},
+                 {kKindActor, 0x85, 2, 0, 0x85}}; // the shown pair with an id past 0x7F
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);
-        Put8(e + kEntAnim, 5);
+        Put8(e + kEntAnim, c.shown);
         Put8(e + kEntFacing, 2);
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);

@@ -83,6 +83,7 @@ protected:
 };
 
 TEST_F(EntityDisplayTest, SteadyEntityIsNotRestartedEvenWhenItMoved) {
+    Steady(0x85); // ids agree whatever their top bit
     At(100 * 256, 50 * 256);
     Frame();
     At(101 * 256, 50 * 256);
@@ -97,11 +98,17 @@ TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
         u32 running, d2, still, forced, want;
         bool repick;
         u32 dir = 0x0A;
+        u32 liftMode = 0; // the byte after the forced animation
     } cases[] = {
-        {3, 0, 0, 99, 0x40 + 3, true},       {3, 0, 3, 99, 0x40 + 13 + 3, true}, {3, 1, 0, 99, 0x40 + 26 + 3, true},
-        {12, 0, 9, 99, 0x40 + 25, true},     {13, 0, 0, 99, 13, false},          {3, 0, 0, 0x21, 0x21, true},
-        {3, 0, 0, 99, 0x40 + 3, true, 0x8A}, // the facing bytes agree whatever their top bit
-        {0x90, 0, 0, 0x21, 0x21, true},      // and so do the animation bytes
+        {3, 0, 0, 99, 0x40 + 3, true},
+        {3, 0, 3, 99, 0x40 + 13 + 3, true},
+        {3, 1, 0, 99, 0x40 + 26 + 3, true},
+        {12, 0, 9, 99, 0x40 + 25, true},
+        {13, 0, 0, 99, 13, false},
+        {3, 0, 0, 0x21, 0x21, true},
+        {3, 0, 0, 99, 0x40 + 3, true, 0x8A},    // the facing bytes agree whatever their top bit
+        {0x90, 0, 0, 0x21, 0x21, true},         // and so do the animation bytes
+        {3, 0, 0, 99, 0x40 + 3, true, 0x0A, 1}, // "none" read as the byte it is
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -110,6 +117,7 @@ TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
         Put8(d + kDataStatusD2, c.d2);
         Put8(e + kEntByte23, c.still);
         Put8(d + kDataForcedAnim, c.forced);
+        Put8(d + kDataLiftMode, c.liftMode);
         Put8(e + kEntDisplayed, 0);
         Put8(e + kEntAnimStep, 5);
         Frame();
@@ -184,7 +192,7 @@ TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
     for (const auto& c : cases) {
         ForgetCalls();
         Steady(3, 4);
-        Put8(e + kEntAnimRequest, 9);
+        Put8(e + kEntAnimRequest, 0x89);
         Put8(e + kEntFacingRequest, 6);
         Put8(e + kEntAnimStep, c.step);
         Put8(e + kEntAllocIndex, c.alloc);
@@ -194,14 +202,14 @@ TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
         SetMs8(kMsRestoreByte1A245, c.modeSwitch);
         const u32 phase = (Peek16(kRandCell) * 109u + 1021u) & 3;
         Frame();
-        EXPECT_EQ(Peek8(e + kEntAnim), 9u);
+        EXPECT_EQ(Peek8(e + kEntAnim), 0x89u);
         EXPECT_EQ(Peek8(e + kEntFacing), 6u);
         EXPECT_EQ(Peek8(e + kEntAnimState), 0u);
         EXPECT_EQ(Peek16(e + kObjSeq), c.wantSeq) << c.step << c.d8 << c.modeSwitch;
         const auto starts = CallsTo(kStart);
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].r0, e + 0x2C);
-        EXPECT_EQ(starts[0].r1, 9u);
+        EXPECT_EQ(starts[0].r1, 0x89u) << "the id unsigned";
         EXPECT_EQ(starts[0].r2, 6u);
         EXPECT_EQ(starts[0].r3, c.wantParam);
         EXPECT_EQ(starts[0].stack[0], c.wantByte);
@@ -255,7 +263,11 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     Put8(d + kDataByte156, 1);
     Plant32(d + kDataStatusMask, 0x11);
     Plant32(d + kDataStatusMask + 4, 0x80002200);
-    SetMs8(kMsIconPriority, 2);
+    SetMs8(kMsIconPriority, 0x82);
+    Ov29Through(IconElementSetPosition_routine.address, &IconElementSetPosition); // recorded
+    // A key past a halfword, the element's own.
+    Plant32(d + kDataRecordKey, 0x7A015005);
+    Plant32(kIcons + 4 + 4, 0x7A015005);
     // The image's reference points 0 and 3 (with the object's offset) are
     // the element's two offsets; none equals an object halfword they sit
     // beside.
@@ -277,7 +289,9 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     EXPECT_EQ(S16(e + kDepth), 26) << "(60 - 8) / 2";
     EXPECT_EQ(S16(kIcons + 4 + kElWorldX), 100);
     EXPECT_EQ(S16(kIcons + 4 + kElWorldY), 54);
-    EXPECT_EQ(Peek8(kIcons + 4 + kElPriority), 2u);
+    EXPECT_EQ(Peek8(kIcons + 4 + kElPriority), 0x82u);
+    ASSERT_EQ(CallsTo(IconElementSetPosition_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(IconElementSetPosition_routine.address)[0].r3, 0x82u) << "the priority byte unsigned";
     EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow), 0x11u);
     EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow + 4), 0x80002200u) << "the mask's high word";
     EXPECT_EQ(Peek16(kIcons + 4 + 8), 0x8177u);
@@ -285,15 +299,16 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     EXPECT_EQ(CallsTo(kFollow).at(0).r0, e);
     EXPECT_EQ(CallsTo(kFollow).at(0).r1, 26u);
     // Negative offsets: arithmetic shifts and a depth truncated toward zero,
-    // one nearer without the marker kind.
+    // one nearer without the marker kind; a vertical offset of -256 pixels
+    // lowers the image by all of them.
     Put8(d + kDataByte160, 0);
-    Plant32(e + kEntHeight, 0);
+    Plant32(e + kEntHeight, static_cast<u32>(-256 * 256));
     Plant32(d + kDataProgress, 0);
     At(-3 * 256, -3 * 256, 0, 0);
     ForgetCalls();
     Frame();
     EXPECT_EQ(S16(e + kScreenX), -3);
-    EXPECT_EQ(S16(e + kScreenY), -3);
+    EXPECT_EQ(S16(e + kScreenY), 253);
     EXPECT_EQ(S16(e + kDepth), -2) << "-3 / 2 = -1, less 1";
 }
 
@@ -370,7 +385,7 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     Put16(e + kMarkerDX, static_cast<u32>(-4));
     Put16(e + kMarkerDY, 6);
     SetMs8(kMsIconPriority, 3);
-    Put8(d + kDataByte160, 2);
+    Put8(d + kDataByte160, 0x82);
     Put8(d + kDataTileClass, 9);
     Put16(e + kObjFlags, 0xC341); // flags of the object's own in both bytes
     Frame();
@@ -381,7 +396,7 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     EXPECT_EQ(S16(d + kDataDisplayY), 46);
     const auto marker = CallsTo(kMarker);
     ASSERT_EQ(marker.size(), 1u);
-    EXPECT_EQ(marker[0].r0, 2u);
+    EXPECT_EQ(marker[0].r0, 0x82u) << "the byte unsigned";
     EXPECT_EQ(marker[0].r1, 9u);
     EXPECT_EQ(marker[0].r2, 0u) << "a second-side entity without D8 2, 250 or BC 7";
     EXPECT_EQ(marker[0].r3, 36u);
@@ -398,6 +413,7 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     EXPECT_EQ(CallsTo(kMarker)[0].r3, 96u);
     EXPECT_EQ(CallsTo(kMarker)[0].stack[0], 306u - 0x0123u);
     At(50 * 256, 40 * 256, 10, 5);
+    SetMs8(kMsRestoreByte1A245, 0x5A); // the byte after the hidden switch is not its
     const struct {
         u32 side, bc, kindId, hidden, modeHidden, layer, queryResult, byteA, counter;
         u32 flags;
@@ -465,8 +481,9 @@ TEST_F(EntityDisplayTest, SubSteps) {
     const struct {
         u32 c4, fast, c8b, anim, level, steps;
     } cases[] = {
-        {0, 0, 0, 3, 5, 1}, {0, 0, 0, 0, 2, 2}, {0, 0, 0, 7, 2, 2}, {0, 0, 0, 7, 1, 1}, {0, 1, 0, 3, 0, 3},
-        {0, 1, 1, 7, 2, 2}, {1, 1, 0, 3, 0, 0}, {6, 0, 0, 0, 5, 0}, {2, 0, 0, 3, 0, 1},
+        {0, 0, 0, 3, 5, 1}, {0, 0, 0, 0, 2, 2},       {0, 0, 0, 7, 2, 2},          {0, 0, 0, 7, 1, 1},
+        {0, 1, 0, 3, 0, 3}, {0, 1, 1, 7, 2, 2},       {1, 1, 0, 3, 0, 0},          {6, 0, 0, 0, 5, 0},
+        {2, 0, 0, 3, 0, 1}, {0, 0, 0, 0, 0x10000, 2}, {0, 0, 0, 0, 0xFFFF0002, 1}, // the whole word, signed
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -485,10 +502,10 @@ TEST_F(EntityDisplayTest, LiftRisesFallsAndHolds) {
     const struct {
         u32 mode, held, lift, want;
     } cases[] = {
-        {1, 0, 0, 2048},      {1, 0, 50000, 51200}, {1, 0, 51200, 51200},  {1, 0, 60000, 60000},
-        {0, 0, 3000, 0},      {0, 0, 51200, 48128}, {2, 0, 3072, 0},       {1, 1, 100, 100},
-        {0, 1, 100, 100},     {0, 0, 3073, 1},      {0, 0, 0xFFFFFFFB, 0}, {1, 0, 0xFFFFF000, 0xFFFFF800},
-        {1, 0, 51199, 51200},
+        {1, 0, 0, 2048},      {1, 0, 50000, 51200},  {1, 0, 51200, 51200},  {1, 0, 60000, 60000},
+        {0, 0, 3000, 0},      {0, 0, 51200, 48128},  {2, 0, 3072, 0},       {1, 1, 100, 100},
+        {0, 1, 100, 100},     {0, 0, 3073, 1},       {0, 0, 0xFFFFFFFB, 0}, {1, 0, 0xFFFFF000, 0xFFFFF800},
+        {1, 0, 51199, 51200}, {1, 0, 0xFFFFF800, 0},
     };
     for (const auto& c : cases) {
         Put8(d + kDataLiftMode, c.mode);

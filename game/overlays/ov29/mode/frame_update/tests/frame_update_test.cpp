@@ -294,7 +294,8 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         {1, 0, 0,  0, 0, 1, -1, false, true},
         {1, 0, 1,  0, 3, 1, 0,  false, false},   // sub-state 3: no prompt
         {1, 1, 9,  0, 0, 1, 9,  true,  true},
-        {1, 1, 9,  1, 0, 0, 60, true,  false},   // met: lowered and reloaded
+        {1, 1, 0x10009, 1, 0, 0, 60, true, false}, // met: lowered and reloaded, the whole word
+        {1, 0, 0x10000, 0, 0, 0, 0xFFFF, false, false}, // a countdown past a halfword is far from 0
         {0, 1, 9,  1, 0, 1, 9,  false, true},    // timer off: the raised flag still prompts
         {0, 0, 1,  0, 0, 0, 1,  false, false},
     };
@@ -383,7 +384,9 @@ protected:
         Plant32(kMarker + 0x2C, 0x9234);
         Put16(kMarker + 0x1E, 0xBEEF);
         Plant32(kMarker + 0x20, 0xABCD8001);
-        Put8(kMarker + 0x24, 0xF7); // its top bit set: handed on unsigned
+        Put8(kMarker + 0x24, 0xF7);              // its top bit set: handed on unsigned
+        Put8(kMarker + 0x25, 0x6B);              // and the byte after it another's
+        Put16(kEntity + kEntSerial - 2, 0x3C5A); // the other half of the serial's word
     }
     // Runs the marker with `frames` left and offsets (1/256 pixel); its
     // whole effect is the count and the rise, or the count alone for an

@@ -12,7 +12,7 @@ using Args = std::vector<std::vector<u32>>;
 constexpr u32 kFlagBlock = 0x021C8000, kFlagWord = kFlagBlock + 0x94;
 constexpr u32 kSevenTarget = 0x021C8800;
 constexpr u32 kHint = 0x021C8400, kLeader = 0x021C8500, kModeRecord = 0x021C8600, kGroupSlots = 0x021C8700;
-constexpr u32 kHintText = 0x7A0;
+constexpr u32 kHintText = 0x87A0; // past 0x7FFF: an unsigned halfword
 
 class Ov29HintsTest : public Ov29MessagesTest {
 protected:

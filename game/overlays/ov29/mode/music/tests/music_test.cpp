@@ -113,7 +113,8 @@ TEST_F(MusicTest, PickerReadsEntryModulo170AndDrawsVariants) {
     Put16(kEntryTable + 2 * 0, 0x0045);
     Put16(kEntryTable + 2 * 19, 0xC002); // variants: row 2 (the mask drops bit 14)
     Put16(kEntryTable + 2 * 169, 0x7FFF);
-    for (u32 j = 0; j < 4; j++) Put16(kVariantTable + 2 * 8 + 2 * j, 0x100 + j);
+    // The variants with bit 15 (a start with its argument): unsigned halfwords.
+    for (u32 j = 0; j < 4; j++) Put16(kVariantTable + 2 * 8 + 2 * j, 0x8100 + j);
     struct Case {
         u32 n, variant, want;
         bool draws;
@@ -122,7 +123,7 @@ TEST_F(MusicTest, PickerReadsEntryModulo170AndDrawsVariants) {
     const Case cases[] = {
         {0, 0, 0x45, false}, {170, 0, 0x45, false}, {340, 0, 0x45, false},
         {169, 0, 0x3FFF, false},            // masked
-        {19, 0, 0x100, true}, {189, 3, 0x103, true}, {0x2345, 2, 0x102, true}, // 0x2345 = 53 x 170 + 19
+        {19, 0, 0x8100, true}, {189, 3, 0x8103, true}, {0x2345, 2, 0x8102, true}, // 0x2345 = 53 x 170 + 19
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -233,10 +234,10 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
     Step();
     Step();
     ForgetCalls();
-    Put16(B(8), 0x33);
+    Put16(B(8), 0x8033); // the start argument past 0x7FFF: an unsigned halfword
     SetMs16(kMsHalf796, 0x8005);
     StepChanging({At32(B(0), 4), At16(B(10), kNoTrack), At16(B(12), 0x8005)});
-    ExpectCallList({{kStartArgTarget, {5, 0x33, 256}}});
+    ExpectCallList({{kStartArgTarget, {5, 0x8033, 256}}});
 
     // A state above 4 does nothing; a start with nothing pending goes idle.
     SetMs16(kMsHalf796, kNoTrack);

@@ -186,6 +186,7 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
         {kEntity, 1, 0, {18, 20},   13,  13,  false},
         {kEntity, 1, 0x100, {18},   9,   5,   true},   // the flag and the kind word whole
         {kEntity, 0x101, 1, {18, 20}, 13, 13, false},
+        {kEntity, 0x10001, 1, {18, 20}, 13, 13, false},
         {kEntity, 1, 1, {},         0,   1,   true},
         {kEntity, 2, 0, {},         -40, 1,   false},
     };

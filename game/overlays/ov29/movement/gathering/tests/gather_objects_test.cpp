@@ -71,14 +71,14 @@ protected:
         // its calls checked and seen by `onQueue`.
         UseSpriteQueue();
         Ov29Through(kQueue, &TileGraphicsQueue, [this](u32* r) {
-            EXPECT_EQ(r[1], 0x5Au);
+            EXPECT_EQ(r[1], 0xA5u) << "the display byte unsigned";
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             EXPECT_LT(r[3], 8u);
             if (Peek32(kSpriteQueue + kQueueCount) >= kQueueCapacity) EmptyQueue();
             if (onQueue) onQueue(r);
         });
-        SetMs8(kMsRestoreByte1A245, 0x5A);
+        SetMs8(kMsRestoreByte1A245, 0xA5);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
         // The offset table: dx -157 (0xFF63, ending in the end mark's byte;
         // off the grid, on the closed default tile), the eight neighbours,

@@ -24,8 +24,9 @@ constexpr u32 kProtected = 1201, kSame = 1202, kNoLanding = 1203, kHurled = 1204
 constexpr u32 kExempt = EffectExcludedFor_routine.address, kAnimDirect = SetEntityAnimDirect_routine.address;
 constexpr u32 kFlightTag = 59, kHopTag = 0x1A;
 using Tile2 = std::pair<s32, s32>;
-// The target's tile, off the diagonal: x read for y shows.
-constexpr s32 kTx = 10, kTy = 13;
+// The target's tile, off the diagonal: x read for y shows; both past tile
+// 10, so that its pixel words are past a halfword.
+constexpr s32 kTx = 11, kTy = 13;
 
 class HurlTest : public MoveFixture {
 protected:

@@ -69,6 +69,7 @@ protected:
         Plant32(kEntity + 0xB4, kDataBlock);
         PlantZero(kDataBlock, kDataBytes); // no status holds the entity but the ones a test sets
         Put8(kDataBlock + kDataDirection, 2);
+        Put8(kDataBlock + kDataDirection + 1, 0x6D); // the byte after the direction, not its
         Put16(kDataBlock + 0x5A, 0xFFFF);
         Put16(kDataBlock + 0x5C, 0xFFFF);
         // The gate's leader test stops at the leader byte; status +0xBD 1 holds.
@@ -171,8 +172,9 @@ TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
             Plant32(s, 2 + g);
             Plant32(s + 4, 1 + j);
             Plant32(s + 8, 0x1234 + j);
-            Put16(kPositions + 24 * g + 4 * j, 100 * g + j);
-            Put16(kPositions + 24 * g + 4 * j + 2, 50 + j);
+            // The second group's positions past a byte.
+            Put16(kPositions + 24 * g + 4 * j, 300 * g + j);
+            Put16(kPositions + 24 * g + 4 * j + 2, 50 + j + 0x100 * g);
         }
     // Over set bits the clears show, over clear ones the bits set.
     for (const bool ones : {true, false}) {
@@ -193,8 +195,8 @@ TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
                                                           fentest::At16(e + 2, (ones ? 0x01FF : 0) | (s1 & 3) << 14),
                                                           fentest::At16(e + 4, 0x0400 | (s2 & 0x3FF)),
                                                           fentest::At16(e + 6, ones ? 0xFFFC : 0),
-                                                          fentest::At16(e + 8, 100 * g + j),
-                                                          fentest::At16(e + 10, 50 + j)};
+                                                          fentest::At16(e + 8, 300 * g + j),
+                                                          fentest::At16(e + 10, 50 + j + 0x100 * g)};
             }
         CallChanging(InitSpriteEntryGroups_routine, {}, rows);
     }

@@ -178,6 +178,39 @@ TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
                         {step + kStepFrames, 2, 24}});
 }
 
+TEST_F(ActionRoutineTest, RescaledGlidesAreWholeWords) {
+    const u32 e = Stand(5, 20, 20);
+    Move(e, 2);
+    Move(e, 2); // now on (22, 20)
+    // Earlier glides past a halfword, of both signs, whose rescale by 3/2
+    // carries into the upper half; bytes +0x1B of the frames' neighbours set.
+    const u32 earlier[2][2] = {{0x0000C000, 0xFFFF4000}, {0x00020000, 0xFFFE0000}};
+    for (u32 k = 0; k < 2; k++) {
+        Plant32(Step(e, k) + kStepDx, earlier[k][0]);
+        Plant32(Step(e, k) + kStepDy, earlier[k][1]);
+        Put8(Step(e, k) + 0x1B, 0x5B);
+    }
+    // Direction 4's glide at the ends of a signed halfword: tripled, they
+    // leave the halfword.
+    Put16(kVectors + 4 * 4, 0x8000);
+    Put16(kVectors + 4 * 4 + 2, 0x7FFF);
+    Fill(Step(e, 2), kStepBytes, 0xAA);
+    Put16(kScratch, 22);
+    Put16(kScratch + 2, 20);
+    Put16(e + kEntTileY, 19);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(RecordMoveStep_routine, {e, 4, kScratch});
+    const u32 s = Step(e, 2);
+    watch.ExpectChanges(
+        {fentest::At32(kStepSpeed, 1), fentest::At32(Step(e, 0) + kStepDx, 0x00012000),
+         fentest::At32(Step(e, 0) + kStepDy, 0xFFFEE000), fentest::At16(Step(e, 0) + kStepFrames, 8),
+         fentest::At32(Step(e, 1) + kStepDx, 0x00030000), fentest::At32(Step(e, 1) + kStepDy, 0xFFFD0000),
+         fentest::At16(Step(e, 1) + kStepFrames, 8), fentest::At16(s + 0, 22), fentest::At16(s + 2, 19),
+         fentest::At32(s + 4, 22), fentest::At32(s + 8, 20), fentest::At32(s + kStepDir, 4),
+         fentest::At32(s + kStepDx, static_cast<u32>(-0x8000 * 3)), fentest::At32(s + kStepDy, 0x7FFF * 3),
+         fentest::At16(s + kStepFrames, 8), fentest::At8(s + 0x1A, 0), fentest::At16(Data(e) + kDataMoveCount, 3)});
+}
+
 TEST_F(ActionRoutineTest, FifthStepOnlyClearsTheBehaviour) {
     const u32 e = Stand(5, 20, 20);
     for (u32 d : {0u, 2u, 4u, 6u}) Move(e, d);
@@ -199,16 +232,33 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
     Third(3, e);
     SetMs32(kMsFloorStart0C4, 0x77);
     // The gate holds under status D0 3 (without asking the BD/C4 test) and
-    // under C4 1 (after it); the BD/C4 test holds under C4 1 only.
+    // under C4 1 (after it); the BD/C4 test holds under C4 1 only. Tiles
+    // are whole signed halfwords: a front tile past a byte is not the tile
+    // of its low byte, and an own tile below zero or past a byte is still
+    // the own tile.
     struct Case {
         s32 fx, fy;
         u32 d0, c4, dir, turned, bdc4Tests;
+        s32 tx = 20, ty = 17;
     };
-    const Case cases[] = {{25, 17, 0, 0, 0, 2, 1}, {20, 11, 3, 0, 0, 4, 1}, {23, 20, 0, 0, 0, 1, 1},
-                          {0, 0, 0, 0, 0, 8, 0},   {20, 17, 0, 0, 0, 8, 0}, {22, 15, 0, 1, 0, 8, 2},
-                          {25, 17, 0, 0, 2, 8, 1}, {0, 5, 0, 0, 0, 5, 1},   {17, 20, 0, 0, 0, 7, 1}};
+    const Case cases[] = {{25, 17, 0, 0, 0, 2, 1},
+                          {20, 11, 3, 0, 0, 4, 1},
+                          {23, 20, 0, 0, 0, 1, 1},
+                          {0, 0, 0, 0, 0, 8, 0},
+                          {20, 17, 0, 0, 0, 8, 0},
+                          {22, 15, 0, 1, 0, 8, 2},
+                          {25, 17, 0, 0, 2, 8, 1},
+                          {0, 5, 0, 0, 0, 5, 1},
+                          {17, 20, 0, 0, 0, 7, 1},
+                          {0x114, 17, 0, 0, 0, 2, 1},
+                          {20, 0x111, 0, 0, 3, 0, 1},
+                          {-3, -3, 0, 0, 0, 8, 0, -3, -3},
+                          {0x114, 0x111, 0, 0, 0, 8, 0, 0x114, 0x111}};
     for (const Case& c : cases) {
         ForgetCalls();
+        Put16(e + kEntTileX, static_cast<u32>(c.tx));
+        Put16(e + kEntTileY, static_cast<u32>(c.ty));
+        Put8(ActorData(5) + kDataRefused - 1, 0x6D); // the other byte of the request's halfword
         Put8(ActorData(5) + kDataStatusD0, c.d0);
         Put8(ActorData(5) + kDataStatusC4, c.c4);
         Put8(e + kEntFacingRequest, 0x55);
@@ -265,9 +315,15 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     shown.insert(other);
     Move(leader, 2); // (10,10) -> (11,10) -> (11,11)
     Move(leader, 0);
-    Move(other, 6);
+    Move(other, 5); // (30,5) -> (29,4): a glide up, by a negative word
     Put8(leader + kEntAnim, 0xFF);
     SetMs16(kMsHalf1DC, 0);
+    // The halfword after the flags and the byte after each step's frames are
+    // not theirs.
+    for (u32 e : {leader, other}) {
+        Put16(Data(e) + kDataFlags + 2, 0x4C3B);
+        for (u32 k = 0; k < 2; k++) Put8(Step(e, k) + kStepFrames + 3, 0x5B);
+    }
     std::vector<std::array<s32, 4>> seen;
     onFrame = [&] {
         seen.push_back(
@@ -285,7 +341,7 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
                                {Data(other), Data(other) + kDataBytes},
                                {Ms(kMsHalf1DC) - 4, Ms(kMsHalf1DE) + 6}},
                               Played(leader, 11 * 6144 + 3072, 11 * 6144 + 4096, 2, 0, leaderFlags) +
-                                  Played(other, 29 * 6144 + 3072, 5 * 6144 + 4096, 1, 6, otherFlags) +
+                                  Played(other, 29 * 6144 + 3072, 4 * 6144 + 4096, 1, 5, otherFlags) +
                                   std::vector{fentest::At16(Ms(kMsHalf1DC), (11 * 6144 + 3072) >> 8),
                                               fentest::At16(Ms(kMsHalf1DE), (10 * 6144 + 4096 + 12 * 512) >> 8)});
     ASSERT_EQ(frames, 24u);
@@ -298,7 +354,7 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
         EXPECT_EQ(seen[f][0], lx) << f;
         EXPECT_EQ(seen[f][1], ly) << f;
         EXPECT_EQ(seen[f][2], 30 * 6144 + 3072 - f * 256) << f;
-        EXPECT_EQ(seen[f][3], 5 * 6144 + 4096) << f;
+        EXPECT_EQ(seen[f][3], 5 * 6144 + 4096 - f * 256) << f;
     }
     // The follow point: the leader's last glide, in pixels.
     EXPECT_EQ(Ms16(kMsHalf1DC), static_cast<u32>((11 * 6144 + 3072) >> 8));
@@ -314,7 +370,7 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     // The animation of each step: the leader's two, the other's one.
     std::vector<std::array<u32, 3>> anims;
     for (const auto& c : CallsTo(kDirect)) anims.push_back({c.r0, c.r1, c.r2});
-    EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 6}, {leader, 0, 2}, {leader, 0, 0}}));
+    EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 5}, {leader, 0, 2}, {leader, 0, 0}}));
     ASSERT_EQ(CallsTo(kQuiet).size(), 1u);
     EXPECT_EQ(CallsTo(kQuiet)[0].r0, 53u);
 }
@@ -326,7 +382,7 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
     Third(2, leader);
     Move(leader, 4);
     Move(mover, 6);
-    SetMs8(kMsByte40C4, 3);
+    SetMs8(kMsByte40C4, 0x83);
     SetMs32(kMsFloorStart0C4, 0x55);
     u32 during = 0;
     Ov29Fake(kResolve, [&](u32*) { during = Ms32(kMsFloorStart0C4); });
@@ -372,7 +428,7 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
             p.second = 0;
     EXPECT_EQ(got, want);
     ASSERT_EQ(CallsTo(kTrigger).size(), 2u);
-    EXPECT_EQ(CallsTo(kTrigger)[0].r1, 3u) << "the area mode";
+    EXPECT_EQ(CallsTo(kTrigger)[0].r1, 0x83u) << "the area mode";
     EXPECT_EQ(Peek8(kTileChanged), 0u);
 }
 
@@ -457,6 +513,22 @@ TEST_F(ActionRoutineTest, TileChangeDuringTheFollowUpIsFlagged) {
     Move(e, 6);
     EXPECT_EQ(Act(), 1u);
     EXPECT_EQ(Peek8(kTileChanged), 1u);
+}
+
+TEST_F(ActionRoutineTest, TileNotedAndComparedAtFullWidth) {
+    const u32 mover = Stand(6, 30, 5), still = Stand(7, 40, 8);
+    Third(0, mover);
+    Third(1, still);
+    Move(mover, 6);
+    // Off the grid, past a byte and below zero, so the status event and
+    // the own-tile warp test (whose tile lookups these are not) are doubled.
+    Put16(still + kEntTileX, 0xFF05);
+    Put16(still + kEntTileY, 0xFE10);
+    Ov29Double(kC4Event);
+    Ov29Double(kSelf);
+    EXPECT_EQ(Act(), 1u);
+    EXPECT_EQ(Peek8(kTileChanged), 0u) << "the tile it stands on has not changed";
+    ExpectCallsTo(kSelf, {{mover}, {still}});
 }
 
 TEST_F(ActionRoutineTest, FullTeamControlRunsTheGamesOwnCode) {

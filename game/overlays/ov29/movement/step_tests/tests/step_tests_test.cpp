@@ -125,6 +125,12 @@ TEST_F(StepTestsTest, ExitMaskOfTheClassDecides) {
     Put8(kDirBits + kRight, 0);
     EXPECT_EQ(Steps(kRight), (Four{0, 0, 0, 0}));
     EXPECT_EQ(Steps(kUpRight), (Four{1, 1, 1, 1}));
+    // Left, by the step table's -1: onto (9, 13), open or closed.
+    Exits(2, 0xFF);
+    Put16(Tile(9, 13) + kTrFlags, 0x10 | 1);
+    EXPECT_EQ(Steps(6), (Four{0, 0, 0, 0}));
+    Put16(Tile(9, 13) + kTrFlags, 1);
+    EXPECT_EQ(Steps(6), (Four{1, 1, 1, 1}));
 }
 
 TEST_F(StepTestsTest, TargetFlagAndOccupants) {
@@ -140,6 +146,8 @@ TEST_F(StepTestsTest, TargetFlagAndOccupants) {
     Set(6, kDataKeep, 0);
     Plant32(other + kEntKind, kKindObject3);
     EXPECT_EQ(Steps(kRight), (Four{0, 0, 1, 0})) << "I lets the step onto a non-creature occupant";
+    Plant32(other + kEntKind, 0x10001);
+    EXPECT_EQ(Steps(kRight), (Four{0, 0, 1, 0})) << "a kind word past a halfword is not kind 1";
     // The tile y is signed: from row -1 (its own tile the default one) the
     // step down reaches row 0.
     Put16(e + kEntTileY, 0xFFFF);
@@ -249,6 +257,8 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     EXPECT_EQ(blocks(11, 13), 0u);
     Plant32(other + kEntKind, kKindObject2);
     EXPECT_EQ(blocks(11, 13), 1u);
+    Plant32(other + kEntKind, 0x10001); // not kind 1: the whole word
+    EXPECT_EQ(blocks(11, 13), 1u);
     Plant32(Tile(11, 13) + kTrOccupant, 0);
     // Terrain by class (mobility 1 is class 1), and the shortcuts: +0xEF 3,
     // or the held record's flag 16 (held id 16).
@@ -316,6 +326,7 @@ TEST_F(StepTestsTest, ClassThreeCountsTurnsToTwoHundred) {
     Mobility(3);
     for (u32 c = 0; c < 4; c++) Exits(c, 0x55); // never read for class 3
     const u32 d = ActorData(5);
+    Put16(d + kDataJunctionCount - 2, 0x3C5A); // the other half of the count's word
     const struct {
         u32 before, draw, after, want;
     } cases[] = {{150, 49, 199, 0}, {150, 50, 0, 1}, {0, 99, 99, 0}, {0xFFFF, 0, 0xFFFF, 0}, {199, 99, 0, 1}};

@@ -14,8 +14,9 @@ namespace {
 using namespace move_fixture;
 
 constexpr u32 kVeneerA = 0x02242100, kVeneerB = 0x02242110, kAmount = 0x02242200;
-// The knock's damage amount is an s16: with its sign bit set it is handed on sign-extended.
-constexpr u32 kAmountHalf = 0xFFE7, kHurt = 0xFFFFFFE7;
+// The knock's damage amount is an s16: with its sign bit set it is handed on
+// sign-extended, its high byte with it.
+constexpr u32 kAmountHalf = 0xFF27, kHurt = 0xFFFFFF27;
 constexpr u32 kKnockKind = 801, kKnockSame = 802, kKnockProtected = 803, kKnockGoes = 804;
 constexpr u32 kDashProtected = 811, kDashKind = 812, kSlideText = 821;
 constexpr u32 kKnockSound = 0x120, kSlideSound = 0x121, kKnockDef = 0x30, kBlockerB = 0x44;
@@ -383,6 +384,20 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_TRUE(Landed(kVeneerA).empty());
         Plant32(Tile(11, 13) + kTrOccupant, 0);
     }
+    // North: six steps of -1024 on y, the table's dy signed.
+    Forget();
+    target = Stand(5, 10, 13, 1);
+    Terrain(10, 12, kTerrainOpen);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SlideEntityOneTile_routine, {target, 4, 0, kSlideText});
+        std::vector<u32> ys, want;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == target + kEntPixelY) ys.push_back(st.value);
+        for (s32 i = 1; i <= 6; i++) want.push_back(static_cast<u32>(13 * 6144 + 4096 - 1024 * i));
+        EXPECT_EQ(ys, want);
+    }
+    EXPECT_EQ(TileOf(target), Tile2(10, 12));
 }
 
 TEST_F(MovesTest, HopArcsToTheTileCentre) {
@@ -395,7 +410,9 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
                  {"11 units off", 10 * 6144 + 3072 + 11, 10 * 6144 + 4096 - 11, 1},
                  {"12 units off", 10 * 6144 + 3072 - 12, 10 * 6144 + 4096, 13},
                  {"13 and -25 units off", 10 * 6144 + 3072 + 13, 10 * 6144 + 4096 - 25, 13},
-                 {"a tile away", 11 * 6144 + 3072, 9 * 6144 + 4096, 13}};
+                 {"a tile away", 11 * 6144 + 3072, 9 * 6144 + 4096, 13},
+                 // The last step still past 0x10000, the centre below it.
+                 {"four tiles away", 14 * 6144 + 3072, 10 * 6144 + 4096, 13}};
     Put16(pair, 10);
     Put16(pair + 2, 10);
     // The arc: step i at 12 x sin(170 i), from the real sine, then 0.
@@ -406,7 +423,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
         Forget();
         Plant32(target + kEntPixelX, static_cast<u32>(c.px));
         Plant32(target + kEntPixelY, static_cast<u32>(c.py));
-        Plant32(target + kEntHeight, 77);
+        Plant32(target + kEntHeight, 0x7700004D); // a height of its own, past a halfword
         {
             // The pixel pair at the tile's centre, the height back at 0 (its
             // arc stored on the way), nothing else: the tile position stays.
@@ -464,7 +481,7 @@ TEST_F(MovesTest, ArrivalUpdate) {
     // The leader's track reset clears ModeState byte +5 and word +0x614; its
     // literal word names the ModeState pointer word.
     Plant32(0x022F434C, kModeStatePointerWord);
-    SetMs8(kMsByte40C4, 1);
+    SetMs8(kMsByte40C4, 0x81);
     struct Case {
         const char* what;
         u32 entity, turn, leaderUpdate;
@@ -508,7 +525,7 @@ TEST_F(MovesTest, ArrivalUpdate) {
         ExpectCallsTo(kC4Event, {{c.entity}});
         const auto trigger = CallsTo(kTrigger);
         ASSERT_EQ(trigger.size(), 1u) << c.what;
-        EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(c.entity, 1u)) << c.what;
+        EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(c.entity, 0x81u)) << c.what;
     }
     Forget();
     CallChanging(EntityArrivalUpdate_routine, {0, 1, 1}, {});

@@ -70,6 +70,8 @@ TEST_F(TileEntryTest, ClosedFlagAndOccupants) {
     EXPECT_EQ(All(11, 10), (Four{0, 0, 0, 1})) << "a kind-1 occupant blocks only E";
     Plant32(other + kEntKind, kKindObject2);
     EXPECT_EQ(All(11, 10), (Four{1, 1, 1, 1}));
+    Plant32(other + kEntKind, 0x10000 | kKindActor); // kind 1 in the low half only: another kind
+    EXPECT_EQ(All(11, 10), (Four{1, 1, 1, 1}));
     // The entity's own tile: its own record is an occupant of kind 1.
     EXPECT_EQ(All(10, 10), (Four{0, 0, 0, 1}));
 }

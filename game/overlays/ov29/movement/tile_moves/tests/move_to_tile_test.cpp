@@ -216,15 +216,15 @@ TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
     for (const Case& c : cases) {
         ForgetCalls();
         TakeLogged();
-        Plant32(d + kDataLinkWord, 0x1234);
-        Plant32(bd + kDataLinkWord, 0x1234);
+        Plant32(d + kDataLinkWord, 0x00A51234); // past a halfword: matched whole
+        Plant32(bd + kDataLinkWord, 0x00A51234);
         Put8(bd + kDataStatusC4, 4);
         Put8(d + kDataStatusC4, c.c4);
         Plant32(kLogSecond + ov29::kSsParams + 0x38, 0);
         Move(e, 6, 8, 0);
         EXPECT_EQ(CallsTo(kLinks).size(), c.released ? 1u : 0u) << c.c4;
         EXPECT_EQ(Peek8(bd + kDataStatusC4), c.released ? 0u : 4u) << c.c4;
-        EXPECT_EQ(Peek32(bd + kDataLinkWord), c.released ? 0u : 0x1234u) << c.c4;
+        EXPECT_EQ(Peek32(bd + kDataLinkWord), c.released ? 0u : 0x00A51234u) << c.c4;
         EXPECT_EQ(CallsTo(kClearC4).size(), c.cleared ? 1u : 0u) << c.c4;
         EXPECT_EQ(Peek8(d + kDataStatusC4), c.cleared ? 0u : c.c4) << c.c4;
         if (c.cleared) {
@@ -302,6 +302,8 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
 
     Plant32(one + kEntKind, kKindObject3);
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "only kind 1 is returned";
+    Plant32(one + kEntKind, 0x10001);
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "the kind's whole word";
     Plant32(one + kEntKind, kKindActor);
     Exits(Tile(5, 8), {0, 1, 3, 4, 5, 6, 7}); // not to the right
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u);

@@ -145,12 +145,13 @@ TEST_F(StatusLineTest, ANumberIsDrawnRightAlignedFromItsLastDigit) {
 TEST_F(StatusLineTest, AGlyphTakesItsRowAndAColourOfBankTwo) {
     const u32 obj = kScratchRecords;
     PlantDistinct(obj, 64, 7);
+    Put16(kGlyphs + 8 * 22 + 4, 0x8116); // a width of the whole halfword, unsigned
     fentest::MemoryWatch glyph = WatchMemory();
-    EXPECT_EQ(Call(DrawGlyph_routine, {obj, 7, 9, 22}, {5}).r0, 22u);
+    EXPECT_EQ(Call(DrawGlyph_routine, {obj, 7, 9, 22}, {5}).r0, 0x8116u);
     // The position, the colour entry and the glyph row's four halfwords.
     glyph.ExpectChanges({fentest::At16(obj, 7), fentest::At16(obj + 2, 9), fentest::At32(obj + 0x24, Colour(2, 5)),
                          fentest::At16(obj + 0x16, 220), fentest::At16(obj + 0x18, 122),
-                         fentest::At16(obj + 0x1A, 22), fentest::At16(obj + 0x1C, 6)});
+                         fentest::At16(obj + 0x1A, 0x8116), fentest::At16(obj + 0x1C, 6)});
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].x, 7);
     EXPECT_EQ(drawn[0].y, 9);
@@ -211,6 +212,11 @@ TEST_F(StatusLineTest, TheLineShowsFloorLevelPointsAndCapacityWithTheGauge) {
     SetMs8(kMsFloor, 0x85);
     Line();
     EXPECT_EQ(floorRows(), (std::vector<u32>{16, 13, 11, 20}));
+    // A base below 0: -3 + 0x85 is 130.
+    SetMs16(kMsFloorBase, static_cast<u32>(-3));
+    Line();
+    EXPECT_EQ(floorRows(), (std::vector<u32>{10, 13, 11, 20}));
+    SetMs16(kMsFloorBase, 3);
     SetMs8(kMsFloor, 4);
     // A level byte of 0x80 up: 133, drawn last digit first.
     Put8(d + kDataLevel, 0x85);
@@ -238,6 +244,9 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
         {"above 112 pixels", 150, 0, 200, {{144, 256}, {144, 256}}, {25, 28}}, // points and bonus past a byte
         {"capacity above the cap", 10, 300, 0, {{144, 256}, {144, 154}, {154, 256}}, {25, 28, 27}},
         {"current below 0", -20, 80, 20, {{144, 244}, {124, 244}}, {25, 27}}, // the rest from 144 + current
+        // Both capacity halfwords signed: 80 - 20 and -20 + 80 are 60.
+        {"a negative bonus", 50, 80, -20, {{144, 204}, {144, 194}, {194, 204}}, {25, 28, 27}},
+        {"a negative base", 50, -20, 80, {{144, 204}, {144, 194}, {194, 204}}, {25, 28, 27}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,7 +36,7 @@ protected:
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02305BF0u, 0x02305BF4u, 0x02305BFCu, 0x02305C00u}) Plant32(pool, Id(pool));
         Plant32(0x02305BF8, kLevelTexts);
-        for (u32 i = 0; i < 5; i++) Put16(kLevelTexts + 2 * i, 0x2000 + i);
+        for (u32 i = 0; i < 5; i++) Put16(kLevelTexts + 2 * i, 0xA000 + i); // ids past 0x7FFF
         // Each group clear's text for the values used here.
         for (u32 pool : {0x0230618Cu, 0x02306254u, 0x023063C4u, 0x023064DCu, 0x023068A8u, 0x02306948u, 0x023069F4u,
                          0x02306BECu, 0x02306C60u, 0x02306CCCu})
@@ -152,7 +152,7 @@ TEST_F(ClearAllTest, SlotCountersClearedWithTheLevelText) {
         std::vector<u32> texts;
         u32 want;
     } cases[] = {
-        {{0, 2, 0, 1, 7}, 3, {0x2003}, 1}, // the last counter too
+        {{0, 2, 0, 1, 7}, 3, {0xA003}, 1}, // the last counter too
         {{0, 0, 0, 0, 0}, 3, {kTextNothing}, 0},
     };
     // The raising row's last byte and +0x11E beside the counters hold values of their own.

@@ -383,6 +383,13 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
     EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B20)});
     ExpectLogCalls(std::vector<u32>{Id(0x02306B20)});
+    // An id past a byte over an old display id of its own: the whole halfword.
+    Put16(d + kDataId, 0x109);
+    Put16(d + 0x04, 0x5A5A);
+    Put16(kGfxTable + 4 + 2 * 0x109, 0x0123);
+    Run(ClearStatusEF_routine, 0xEF, 2, {0});
+    EXPECT_EQ(Peek16(d + 0x04), 0x109u);
+    EXPECT_EQ(Peek16(e + kEntGfxResource), 0x0123u);
 
     // Value 4: text and effect unless quiet.
     for (u32 quiet : {0u, 1u}) {

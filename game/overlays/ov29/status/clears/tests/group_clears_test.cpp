@@ -62,8 +62,8 @@ protected:
         Plant32(0x02307DBC, Id(0x02307DBC));
         // ClearStatusBD's value-3 effect amount, its word, value 5's points and value 4's rate.
         Plant32(0x02306194, kAmounts);
-        Put16(kAmounts, 0xFFF6); // -10
-        Plant32(0x02306198, 0x5EED);
+        Put16(kAmounts, 0xFEF6); // -266: its high byte not the low byte's sign
+        Plant32(0x02306198, 0x00015EED);
         Plant32(0x0230619C, kAmounts + 2);
         Put16(kAmounts + 2, 25);
         Plant32(0x023061A0, kRate);
@@ -272,8 +272,9 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
             EXPECT_EQ(Peek8(target + kEntAnimRequest), 7u) << row << ": the animation of an entity without BD";
         }
         // The record of the signed effect value, kind 8 and the caller's pool word as the action.
-        EXPECT_EQ(applied, c.effectBuilt ? (std::vector<std::vector<u32>>{{target, static_cast<u32>(-10), 8, 0x5EED}})
-                                         : std::vector<std::vector<u32>>{})
+        EXPECT_EQ(applied, c.effectBuilt
+                               ? (std::vector<std::vector<u32>>{{target, static_cast<u32>(-266), 8, 0x00015EED}})
+                               : std::vector<std::vector<u32>>{})
             << row;
         applied.clear();
         EXPECT_TRUE(CallsTo(kPoints).empty()) << row;

@@ -46,13 +46,13 @@ protected:
 
 TEST_F(GainBonusTest, DefinitionValue) {
     Put16(kDefRecords + 26 * 10, static_cast<u32>(-3));
-    Put16(kDefRecords + 26 * 324, 1000); // never read for id 324
-    Put16(d + kDataPairValue, static_cast<u32>(-5));
+    Put16(kDefRecords + 26 * 324, 1000);               // never read for id 324
+    Put16(d + kDataPairValue, static_cast<u32>(-507)); // past a byte: its high byte not the low byte's sign
     const struct {
         u32 id, addend, doubled;
         s32 want;
     } cases[] = {
-        {10, 200, 0, 197}, {10, 200, 1, 394}, {10, 0, 1, -6}, {324, 7, 0, 2}, {324, 7, 1, 2},
+        {10, 200, 0, 197}, {10, 200, 1, 394}, {10, 0, 1, -6}, {324, 7, 0, -500}, {324, 7, 1, -500},
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -112,11 +112,13 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         {5, 0, 200, 100, kBit79, 0, 1, 100, 1},            // bit 79 for side 0 only
         {5, 0, 200, 100, kCond28 | kBit79, 66, 0, 163, 1}, // each bonus of the amount passed in
         {5, 0, 200, static_cast<u32>(-100), kCond28, 0, 0, -110, 1},
-        {5, 0, 200, 100, kCond28, 0, 0, 90, 1, 0xFFF6}, // -10%: -2500 in 24.8, -10 after the shift
-        {5, 0, 950, 100, kNone, 0, 0, 50, 1},           // capped
-        {5, 0, 1200, 10, kNone, 0, 0, -200, 1},         // above the cap: the gain goes down
-        {5, 0, 1000, 0, kNone, 0, 0, 0, 0},             // no difference: nothing
-        {100, 0, 200, 5, kNone, 0, 0, 0, 1},            // top level: the flag only
+        {5, 0, 200, 100, kCond28, 0, 0, 90, 1, 0xFFF6},                    // -10%: -2500 in 24.8, -10 after the shift
+        {5, 0, 200, 100, kCond28, 0, 0, 400, 1, 300},                      // 300%: past a byte
+        {5, 0, 0x10000 + 200, 10, kNone, 0, 0, 1000 - (0x10000 + 200), 1}, // a total past a halfword, over the cap
+        {5, 0, 950, 100, kNone, 0, 0, 50, 1},                              // capped
+        {5, 0, 1200, 10, kNone, 0, 0, -200, 1},                            // above the cap: the gain goes down
+        {5, 0, 1000, 0, kNone, 0, 0, 0, 0},                                // no difference: nothing
+        {100, 0, 200, 5, kNone, 0, 0, 0, 1},                               // top level: the flag only
         {100, 0, 200, 1, kNone, 0, 0, 0, 1},
         {100, 0, 200, 0, kNone, 0, 0, 0, 0},
         {100, 0, 200, static_cast<u32>(-5), kNone, 0, 0, 0, 0},

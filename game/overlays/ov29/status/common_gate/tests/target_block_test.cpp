@@ -176,7 +176,7 @@ TEST_F(TargetBlockTest, ExistenceCopies) {
 // The +0xBC classes, with class 4 asking the real kind flag of the block's
 // signed id.
 TEST_F(TargetBlockTest, DataBCClasses) {
-    constexpr u32 kFlagged = 9, kPlain = 10;
+    constexpr u32 kFlagged = 0x109, kPlain = 10; // the flagged one past a byte
     const u32 block = Data(target);
     MainThrough(KindDefFlag26Bit7_routine.address, &KindDefFlag26Bit7);
     Put8(KindEntry(kFlagged) + 26, 0x80);

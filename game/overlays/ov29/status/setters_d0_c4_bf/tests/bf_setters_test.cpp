@@ -258,7 +258,7 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
         Put8(Data(e) + kDataKeep, 0);
         Fill(Data(e) + kDataStatsBits, 20, 0);
     }
-    Plant32(object + kEntKind, kKindObject2);
+    Plant32(object + kEntKind, 0x10000 | kKindActor); // an object whose kind word has kind 1 in its low half only
     for (u32 e : {foe, away, foe2}) Put8(Data(e) + kDataByteD8, 2); // party-side names by that status
     Put8(Data(away) + kDataByteBC, 7);
     Condition(target, 25);

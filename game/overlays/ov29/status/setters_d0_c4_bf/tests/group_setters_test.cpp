@@ -156,18 +156,20 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     // Three third-list entities: two bound by link 77, one holding 5 with a
     // stale 77, one bound by another link; the party is never touched.
     // The list's last slot holds a bound one; one holding 2, just below
-    // the bound values, keeps it.
+    // the bound values, keeps it. The links are words past a halfword, the
+    // other one's low half the same.
+    constexpr u32 kLink77 = 0x00770077, kLink78 = 0x00780077, kLink79 = 0x00790079;
     const u32 a = Actor(6), b = Actor(7), c = Actor(8), other = Actor(9), party = Actor(1), two = Actor(10);
     for (u32 e : {a, b, c, other, two}) Third(e == a ? 19 : e == b ? 3 : e == c ? 7 : e == two ? 12 : 0, e);
     Put8(Data(two) + kDataStatusC4, 2);
-    Plant32(Data(two) + kDataLinkWord, 77);
+    Plant32(Data(two) + kDataLinkWord, kLink77);
     Put8(Data(a) + kDataStatusC4, 3);
     Put8(Data(b) + kDataStatusC4, 4);
     Put8(Data(c) + kDataStatusC4, 5);
     Put8(Data(other) + kDataStatusC4, 4);
     Put8(Data(party) + kDataStatusC4, 3);
-    for (u32 e : {a, b, c, party}) Plant32(Data(e) + kDataLinkWord, 77);
-    Plant32(Data(other) + kDataLinkWord, 78);
+    for (u32 e : {a, b, c, party}) Plant32(Data(e) + kDataLinkWord, kLink77);
+    Plant32(Data(other) + kDataLinkWord, kLink78);
     PlantBytes(Data(b) + 0xCC, {0x51, 0x52, 0x53});
     Forget();
     auto bWatch = Watch(b);
@@ -182,7 +184,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek8(Data(c) + kDataStatusC4), 5u) << "a stale id keeps its value";
     for (u32 e : {a, b, c}) EXPECT_EQ(Peek32(Data(e) + kDataLinkWord), 0u);
     EXPECT_EQ(Peek8(Data(other) + kDataStatusC4), 4u);
-    EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), 78u);
+    EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), kLink78);
     EXPECT_EQ(Peek8(Data(party) + kDataStatusC4), 3u) << "the party list is not searched";
     EXPECT_EQ(Logged(), std::vector<u32>{0x31EC});
     ExpectLog2(std::vector<u32>{0x31EC}, b);
@@ -229,9 +231,9 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     // too, the other link kept), with no replacement message.
     Put8(Data(b) + kDataStatusD5, 0);
     Put8(Data(b) + kDataStatusC4, 3);
-    Plant32(Data(b) + kDataLinkWord, 79);
+    Plant32(Data(b) + kDataLinkWord, kLink79);
     Put8(Data(c) + kDataStatusC4, 4);
-    Plant32(Data(c) + kDataLinkWord, 79);
+    Plant32(Data(c) + kDataLinkWord, kLink79);
     PlantBytes(Data(b) + 0xC8, {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x62});
     Forget();
     bWatch.reset();
@@ -242,7 +244,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek8(Data(c) + kDataStatusC4), 0u);
     EXPECT_EQ(Peek32(Data(c) + kDataLinkWord), 0u);
     EXPECT_EQ(Peek8(Data(other) + kDataStatusC4), 4u);
-    EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), 78u);
+    EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), kLink78);
     EXPECT_EQ(Logged(), std::vector<u32>{0x2F70});
     ExpectLog2(std::vector<u32>{0x2F70}, b);
     EXPECT_EQ(Reactions(), 1u);

@@ -430,6 +430,7 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         {"set", 10, 0, 14, 10, 1, {Text(0x02317644)}, true},
         {"one over the cap", 11, 0, 14, 10, 1, {Text(0x02317638), Text(0x02317644)}, true},
         {"a negative stage is under the cap", -5, 0, 14, -5, 1, {Text(0x02317644)}, true},
+        {"a stage past a byte is over it", 0x105, 0, 14, 10, 1, {Text(0x02317638), Text(0x02317644)}, true},
         {"without kind byte 14", 8, 0, 3, 8, 0, {Text(0x02317640)}, true},
     };
     for (const auto& c : cases) {
@@ -468,6 +469,8 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
         Put16(ud + kDataPoints, static_cast<u32>(points));
         Put8(d + kDataByteD8, 0);
         Put8(d + kDataByteDC, 7);
+        Put8(d + kDataByteD8 + 1, 0x6D); // the other bytes of the two bytes' halfwords
+        Put8(d + kDataByteDC + 1, 0x6E);
         Reset();
         const s32 half = points / 2 == 0 ? 1 : points / 2;
         {
@@ -477,6 +480,8 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
             userWatch.ExpectChanges({At16(ud + kDataPoints, static_cast<u32>(half))});
         }
         EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+        EXPECT_EQ(Peek8(d + kDataByteD8 + 1), 0x6Du);
+        EXPECT_EQ(Peek8(d + kDataByteDC + 1), 0x6Eu);
         EXPECT_EQ(S16(ud + kDataPoints), half) << points;
         EXPECT_EQ(Peek8(d + kDataByteD8), 1u);
         EXPECT_EQ(Peek8(d + kDataCounterDB), kDuration + 1);

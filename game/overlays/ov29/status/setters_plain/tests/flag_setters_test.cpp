@@ -300,12 +300,16 @@ TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
     EXPECT_EQ(Peek8(a + 0xE8), 0xFFu);
     EXPECT_EQ(Peek32(a + 0xE4), 0x1234u);
 
-    // Either entity of another kind: nothing.
-    Put8(a + 0xE0, 0);
-    Plant32(target + kEntKind, 3);
-    Set(SetStatusE0Linked_routine);
-    EXPECT_EQ(Peek8(a + 0xE0), 0u);
-    EXPECT_TRUE(lines.empty());
+    // Either entity of another kind (kind 1 in the low half only counts as
+    // another): nothing.
+    for (const auto& [userKind, targetKind] : {std::pair{1u, 3u}, {1u, 0x10001u}, {0x10001u, 1u}}) {
+        Put8(a + 0xE0, 0);
+        Plant32(user + kEntKind, userKind);
+        Plant32(target + kEntKind, targetKind);
+        Set(SetStatusE0Linked_routine);
+        EXPECT_EQ(Peek8(a + 0xE0), 0u) << std::hex << userKind << " " << targetKind;
+        EXPECT_TRUE(lines.empty());
+    }
 }
 
 TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {

@@ -42,7 +42,8 @@ protected:
         Plant32(0x022E4568, 394);
         Plant32(0x022FFF58, UpdateEntityLevel110_routine.address);
         Plant32(0x02314938, kLevelTexts);
-        for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x5100 + level);
+        // Text ids past 0x7FFF: unsigned halfwords.
+        for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0xD100 + level);
         Plant32(0x022E4518, kRaiseEffect);
         // The level routine's words: no level bits, kinds no entity has, a
         // cleared record.
@@ -86,15 +87,15 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         std::vector<u32> texts;
         u32 draws;
     } cases[] = {
-        {{0, 0, 0, 0, 0}, 0, 7, 0, {7, 0, 0, 0, 0}, {0x5101}, 0},     // 0 -> 1, logged whatever the flag
-        {{3, 3, 0, 0, 0}, 0, 7, 1, {3, 3, 7, 0, 0}, {0x5103}, 0},     // the first free slot
-        {{3, 0, 0, 0, 0}, 0, 0, 0, {3, 5, 0, 0, 0}, {0x5102}, 1},     // turns drawn: 4, plus one
+        {{0, 0, 0, 0, 0}, 0, 7, 0, {7, 0, 0, 0, 0}, {0xD101}, 0},     // 0 -> 1, logged whatever the flag
+        {{3, 3, 0, 0, 0}, 0, 7, 1, {3, 3, 7, 0, 0}, {0xD103}, 0},     // the first free slot
+        {{3, 0, 0, 0, 0}, 0, 0, 0, {3, 5, 0, 0, 0}, {0xD102}, 1},     // turns drawn: 4, plus one
         {{1, 1, 1, 1, 0}, 0, 7, 1, {1, 1, 1, 1, 0}, {0x4930}, 0},     // at the top: no slot
         {{1, 1, 1, 1, 0}, 0, 0, 0, {1, 1, 1, 1, 0}, {}, 1},           // drawn before the level test
         {{1, 1, 1, 1, 1}, 2, 7, 0, {1, 1, 1, 1, 1}, {0x4934}, 0},     // a full row: unchanged
-        {{1, 1, 1, 1, 0}, 2, 7, 0, {1, 1, 1, 1, 7}, {0x5103}, 0},     // the last slot
+        {{1, 1, 1, 1, 0}, 2, 7, 0, {1, 1, 1, 1, 7}, {0xD103}, 0},     // the last slot
         {{0, 0, 0, 0, 0}, 3, 7, 0, {7, 0, 0, 0, 0}, {0x4934}, 0},     // still level 0
-        {{0, 0, 0, 0, 0}, 0, 0x107, 0, {7, 0, 0, 0, 0}, {0x5101}, 0}, // the low byte of the turns
+        {{0, 0, 0, 0, 0}, 0, 0x107, 0, {7, 0, 0, 0, 0}, {0xD101}, 0}, // the low byte of the turns
     };
     for (const auto& c : cases) {
         for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes114 + i, c.slots[i]);
@@ -107,7 +108,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         ov29watch::MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
         {
-            const bool set = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
+            const bool set = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0xD100;
             std::vector<fentest::ChangedBytes> want = {
                 fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                 fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
@@ -126,7 +127,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         EXPECT_EQ(Logged(), c.texts) << c.turns << " " << c.log;
         ExpectLog2(c.texts);
         EXPECT_EQ(DrawsTaken(), c.draws);
-        const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
+        const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0xD100;
         using Shown = std::vector<std::pair<u32, u32>>;
         EXPECT_EQ(effects, (changed ? Shown{{target, kRaiseEffect}} : Shown{}));
         EXPECT_EQ(Peek8(d + 0x101), changed ? 1u : 0u);

@@ -341,6 +341,12 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         ExpectCallsTo(kProtect, c.factor < 256 ? std::vector<fentest::ArgList>{{user, target, 0}}
                                                : std::vector<fentest::ArgList>{});
     }
+    // A maximum past a halfword, taken whole.
+    Plant32(kMax3C, 0x10000);
+    Plant32(d + 0x3C, 0x20000);
+    Run(ScaleTargetWord3C_routine.address, 0, 256, {0});
+    EXPECT_EQ(Peek32(d + 0x3C), 0x10000u);
+    Plant32(kMax3C, 300);
     // A reduction refused: by protection, by the held record (logged
     // whatever the flag), by condition 9 on factor 0 (under the flag).
     Plant32(d + 0x34, 100);

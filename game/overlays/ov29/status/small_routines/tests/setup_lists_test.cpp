@@ -82,7 +82,7 @@ TEST_F(SetupListsTest, TheSearchMatchesUsedEntriesBelowTheCountByBaseKind) {
 
 TEST_F(SetupListsTest, TheCurrentIdIsRecordedOnlyWhenAllowed) {
     Call(ClearIdList8_routine, {Ms(kMsRecord7D0)});
-    SetMs16(kMsCurrentId, 0xFFF0);
+    SetMs16(kMsCurrentId, 0xFE10); // its high byte not the low byte's sign
     SetMs16(kMsHalf7A8, 0);
     MemoryWatch refused = WatchMemory();
     Call(ModeIdListAddCurrent_routine, {});
@@ -91,7 +91,7 @@ TEST_F(SetupListsTest, TheCurrentIdIsRecordedOnlyWhenAllowed) {
     MemoryWatch added = WatchMemory();
     Call(ModeIdListAddCurrent_routine, {});
     added.ExpectChanges(
-        {At8(Ms(kMsRecord7D0), 1), At16(Ms(kMsRecord7D0 + 2), 0xFFF0), At16(Ms(kMsRecord7D0 + 32), 1)});
+        {At8(Ms(kMsRecord7D0), 1), At16(Ms(kMsRecord7D0 + 2), 0xFE10), At16(Ms(kMsRecord7D0 + 32), 1)});
 }
 
 TEST_F(SetupListsTest, TheTableAndTheFormFlagAreCleared) {

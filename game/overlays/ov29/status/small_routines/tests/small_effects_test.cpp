@@ -24,14 +24,14 @@ protected:
         Plant32(0x022F3088, 0x023FA000);
         PlantZero(0x023FA000, 2);
         shownOfRecordsOnly = true;
-        PlantS16(0x0231B310, 0xFFF6);
+        PlantS16(0x0231B310, 0xFEF6);    // -266: past a byte, signed
         Plant32(0x0231B314, 0x8A5EED01); // a full word: the pool word read whole
         PlantTexts({0x0231B0A0});
         // ApplyEffectRecord (acting, target, record, keep-one-point flag;
         // stacked award flag, action id, after-effects and display flags):
         // the record of the signed amount, kind 24 and the pool's value.
         Ov29Fake(kRecord, [this](u32* r) {
-            EXPECT_EQ(RecompRead32(r[2] + kOrAmount), 0xFFFFFFF6u);
+            EXPECT_EQ(RecompRead32(r[2] + kOrAmount), 0xFFFFFEF6u);
             EXPECT_EQ(RecompRead32(r[2] + kOrKind), 24u);
             EXPECT_EQ(fen::StackArg(1), 0x8A5EED01u) << "the action id";
             if (removeOnFirst != 0) Free(removeOnFirst), removeOnFirst = 0;

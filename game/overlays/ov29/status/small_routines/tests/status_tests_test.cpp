@@ -71,7 +71,8 @@ TEST_F(StatusTestsTest, Value11sBitAnswers2OnlyWhenThePercentageRollPasses) {
     // The percentage is a signed halfword: -10 never passes.
     const struct {
         u32 percent, draw, result;
-    } cases[] = {{50, 49, 2}, {50, 50, 0}, {0, 0, 0}, {100, 99, 2}, {0xFFF6, 0, 0}};
+    } cases[] = {{50, 49, 2},    {50, 50, 0},     {0, 0, 0},     {100, 99, 2},
+                 {0xFFF6, 0, 0}, {0x0105, 99, 2}, {0xFF05, 0, 0}}; // and read whole: past a byte either way
     for (const auto& c : cases) {
         Put16(Peek32(kPercentPool), c.percent);
         PlantDraws({Draw{100, c.draw}});

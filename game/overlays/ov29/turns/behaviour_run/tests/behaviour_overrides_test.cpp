@@ -144,6 +144,12 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         // In the data block: a fresh idle record (action 1, no references),
         // the direction drawn and the front tile, each at its width.
         Put16(d + kDataAction, 0x7777); // stale, both bytes set
+        // An old front tile past a byte; the direction's halfword partner and
+        // the halfword after the front, not theirs.
+        Put16(d + kDataFrontX, 0x5A5A);
+        Put16(d + kDataFrontY, 0x5A5A);
+        Put8(d + kDataDirection + 1, 0x6D);
+        Put16(d + kDataFrontY + 2, 0x3C5A);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
         watch.ExpectChangesWithin({{d, d + kDataBytes}},
@@ -175,12 +181,14 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         for (u32 bound : c.draws) script.push_back({bound, bound == 2 ? c.coin : 5});
         PlantDraws(script);
         Put8(d + kDataDirection, 0);
+        Put8(d + kDataDirection + 1, 0x6D);
         Put8(d + kDataByteF1, c.f1);
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, c.result) << c.leader << c.f1 << c.open << c.coin;
         EXPECT_EQ(DrawsTaken(), c.draws.size()) << c.leader << c.f1 << c.open << c.coin;
         if (!c.draws.empty() && c.draws.back() == 8) {
             EXPECT_EQ(Peek8(d + kDataDirection), 5u) << "the direction drawn";
         }
+        EXPECT_EQ(Peek8(d + kDataDirection + 1), 0x6Du) << "a byte store";
         EXPECT_EQ(CallsTo(kSkill).size(), c.skill ? 1u : 0u);
     }
     // +0x09 = 1 settles the turn before the leader test (here recorded), where

@@ -246,6 +246,13 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
             EXPECT_EQ(Peek8(d + kDataRefused), 1u);
         }
     }
+    // Up-left: the step table's -1s are whole halfwords.
+    Home();
+    Put8(d + kDataStatusC4, 0);
+    Put16(d + kDataFlags, 0);
+    Terrain(kX - 1, kY - 1, kTerrainOpen);
+    Run(2, 5);
+    EXPECT_EQ(TileOf(e), Tile2(kX - 1, kY - 1));
 }
 
 // A leader's refused step waits a frame (86) while the view mark is set and
@@ -256,8 +263,9 @@ TEST_F(BehaviourRunTest, ALeadersStepResetsTheViewMarks) {
         s32 mark;
         bool waits, reset;
     } cases[] = {
-        {1, 7, 0, 0, true, true},  {1, 7, 0, 5, true, true},   {1, 7, 0, -2, false, true}, {0, 7, 0, 5, false, false},
-        {1, 0, 2, 5, false, true}, {1, 0, 1, 5, false, false}, {0, 0, 2, 5, false, false},
+        {1, 7, 0, 0, true, true},   {1, 7, 0, 5, true, true},     {1, 7, 0, -2, false, true},
+        {0, 7, 0, 5, false, false}, {1, 0, 2, 5, false, true},    {1, 0, 1, 5, false, false},
+        {0, 0, 2, 5, false, false}, {1, 7, 0, 0x180, true, true}, // a mark past a byte is not negative
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.leader << " " << c.statusC4 << " " << c.statusD0 << " " << c.mark);

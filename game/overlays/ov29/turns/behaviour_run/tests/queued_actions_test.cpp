@@ -104,6 +104,7 @@ TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
 }
 
 TEST_F(QueuedActionsTest, NothingQueuedNothingDone) {
+    for (u32 e : {a, b}) Put8(Data(e) + kDataTurnCounter, 0x5C); // the byte after the queued one, not its
     CallChanging(RunQueuedAction178_routine, {}, {});
     CallChanging(RunQueuedAction177_routine, {}, {});
     EXPECT_TRUE(resolved.empty());

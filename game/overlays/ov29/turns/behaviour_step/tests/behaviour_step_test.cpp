@@ -158,6 +158,7 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         Put8(d + kDataByte109, 1);      // no pending message in this mode
         Put16(d + kDataAction, 0x7777); // stale, both bytes set
         Put8(d + kDataWatched, 0);
+        Put8(d + kDataDirection + 1, 0x6D); // the direction's halfword partner, not its
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C})) << flag;
@@ -269,6 +270,9 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         Put8(d + kDataByte7D, 1);
         Put8(d + kDataByte14E, 1);
         Put8(d + kDataRefused, 1);
+        // The other bytes of those bytes' halfwords, not theirs.
+        const u32 partners[] = {d + kDataByte7D - 1, d + kDataByte14E + 1, d + kDataRefused - 1};
+        for (u32 p : partners) Put8(p, 0x6C);
         Step();
         std::vector<u32> want = {kOverride, kUpdate10C, kPick};
         want.insert(want.end(), c.path.begin(), c.path.end());
@@ -281,6 +285,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         EXPECT_EQ(Peek8(d + kDataByte7D), kept) << trace;
         EXPECT_EQ(Peek8(d + kDataByte14E), kept) << trace;
         EXPECT_EQ(Peek8(d + kDataRefused), kept) << trace;
+        for (u32 p : partners) EXPECT_EQ(Peek8(p), 0x6Cu) << trace;
         EXPECT_EQ(Peek8(d + kDataWatched), 1u) << trace;
         // The override names the entity each time, the announcement once more.
         EXPECT_EQ(CallsTo(kName).size(), 1 + CallsTo(kLog).size()) << trace;

@@ -88,7 +88,7 @@ protected:
         Plant32(0x022EC8A4, kShakeFlag);
         Plant32(0x022EC9A0, kShakeFlag);
         Plant32(0x022EC998, kShakeTable);
-        for (u32 i = 0; i < 6 * 48; i++) Plant32(kShakeTable + 4 * i, 1000 * (i / 48) + i % 48);
+        for (u32 i = 0; i < 6 * 48; i++) Plant32(kShakeTable + 4 * i, static_cast<u32>(ShakeWord(i)));
         Plant32(0x022EAE3C, kDefaultTrack); // SetTable16Pair's offset
         Plant32(0x022EAEF8, kStoredTarget); // StoredRoutineVeneer's target
         Spy(kStoredTarget, fentest::ReturnsValue(0x10044));
@@ -270,6 +270,9 @@ protected:
         Call(LeaderCountdownStep_routine, {});
         if (whole) watch.ExpectChanges(*whole);
     }
+    // Word i of the shake table: odd ones negative, the rows after the first
+    // past a halfword.
+    static s32 ShakeWord(u32 i) { return (i % 2 ? -1 : 1) * static_cast<s32>(70000 * (i / 48) + i % 48); }
     // The shake's offsets as the table walk gives them.
     static std::vector<s32> ShakeModel(u32 row, s32 strength, u32 framesLess2) {
         s32 m = strength % 48;
@@ -279,7 +282,7 @@ protected:
             for (u32 n = (framesLess2 + 2) & 0xFF; n != 0; n--) {
                 alt ^= 1;
                 const u32 i = row * 48 + pos + alt; // may run into the next row
-                out.push_back(static_cast<s32>(1000 * (i / 48) + i % 48));
+                out.push_back(ShakeWord(i));
             }
             if (pos != 0) pos -= 2;
             alt = 0;

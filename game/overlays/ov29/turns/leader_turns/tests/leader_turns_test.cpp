@@ -526,6 +526,7 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     // The flag used up: the pass's own store, among the floor's flags; the
     // behaviour steps' bytes are their own.
     const auto usedUp = [&] {
+        SetMs8(kMsFloorFlag011, 0x5C); // the flag's halfword partner, not its
         fentest::MemoryWatch watch = WatchMemory();
         Call(RunFlaggedEntityTurns_routine, {x});
         watch.ExpectChangesWithin({{Ms(kMsFloorFlag00F), Ms(kMsFloorFlag011) + 1}},

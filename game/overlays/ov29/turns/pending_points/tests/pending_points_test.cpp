@@ -236,6 +236,21 @@ TEST_F(PendingPointsTest, ChangeDisplayForPartySideEntities) {
     Settle(actor);
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0], 110);
+    // A negative maximum before and after, from its bonus half: -200, then
+    // -80 with the base raised by 120.
+    shown.clear();
+    Put16(d + kDataBonusMax, static_cast<u32>(-300));
+    Put16(d + kDataBaseMax, 100);
+    Ov29Fake(kGrade, [](u32* r) {
+        const u32 data = RecompRead32(r[1] + kEntData);
+        RecompWrite16(data + kDataBaseMax, RecompRead16(data + kDataBaseMax) + 120);
+        return 1u;
+    });
+    Plant32(d + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], 120);
     // The grade routine reporting no change, or a second-side entity: no display.
     shown.clear();
     Ov29Returns(kGrade, 0);

@@ -69,6 +69,13 @@ TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
     Tick(0);
     EXPECT_TRUE(CallsTo(kEvent).empty());
     EXPECT_EQ(Peek8(d + kDataChanceCounter), 8u);
+    // And read whole: one past a byte passes any roll.
+    Put16(kChances + 2 * 8, 0x0105);
+    Put8(d + kDataChanceCounter, 7);
+    ForgetCalls();
+    Tick(99);
+    EXPECT_EQ(CallsTo(kEvent).size(), 1u);
+    EXPECT_EQ(Peek8(d + kDataChanceCounter), 0u);
 }
 
 TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {

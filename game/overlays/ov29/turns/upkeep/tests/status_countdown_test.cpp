@@ -71,7 +71,8 @@ protected:
         Plant32(0x02311818, 0x1818);
         Plant32(0x0231181C, 0x181C);
         Plant32(0x02311820, kLevelTexts);
-        for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4E00 + level);
+        // Text ids past 0x7FFF: halfwords taken unsigned.
+        for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0xCE00 + level);
         // KindDefByte48Double's table: the kind table of the fixture.
         Plant32(0x020528B0, kKindPointer);
         // The leader check finds a leader and no ending; the action routine's
@@ -161,6 +162,9 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         {"points above the maximum come down", 50, 150, 50, 300, none, 200, 7},
         {"points past a byte", 50, 400, 100, 255, none, 260, 7},
         {"negative points stay below the maximum", 50, 150, 50, -300, none, -298, 7},
+        // Both halves of the maximum signed: 60 either way.
+        {"a negative bonus", 50, -20, 80, 10, none, 10, 67},
+        {"a negative base", 50, 80, -20, 10, none, 10, 67},
         {"no period: nothing", 0, 150, 50, 10, none, 10, 7},
         {"held record 17: +300", 50, 150, 50, 10, [this] { Put8(d + kDataHeldItem, 1), Put16(d + 0x66, 17); }, 10,
          207},
@@ -396,7 +400,7 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
          {0, 2, 0, 0, 0},
          3,
          1,
-         {0x4E01}},
+         {0xCE01}},
         {"one runs out, the level stays",
          {1, 0, 0, 0, 0},
          {0, 0, 0, 0, 0},
