@@ -117,6 +117,7 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     const u32 list = kRecords + 0x200;
     Plant32(list, 0);
     Through(DefInstNameToSlot_routine.address, &DefInstNameToSlot);
+    Put8(D + kEeBonus, 0); // the plain name, no bonus suffix
     fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
     ExpectEffect(watch);
@@ -132,6 +133,7 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     EXPECT_TRUE(CallsTo(kSetAnim).empty());
     // The value form and the second log veneer.
     PutInst(D, 77);
+    Put8(D + kEeBonus, 0);
     Forget();
     Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";

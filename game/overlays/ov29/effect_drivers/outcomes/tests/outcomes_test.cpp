@@ -295,6 +295,7 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
          fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     // The check value (the instance's addend 0 + definition halfword 1) and h.
     Put16(kDefRecords + 26 * 30, 1);
+    Put8(I + kEeBonus, 0);
     // The stacked byte past 0x7F reaches the outcome unsigned.
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
     EXPECT_EQ(large, (std::vector<u32>{0xC8, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
