@@ -113,6 +113,9 @@ TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
     Put16(Data(y) + 0x2E, 0x105); // entry 20: 100: 75 x 100 / 256 = 29
     EXPECT_EQ(Roll(75, 28), 1u);
     EXPECT_EQ(Roll(75, 29), 0u);
+    Put16(Data(y) + 0x2E, 0xFFF0); // below 0: entry 0 (300): 75 x 300 / 256 = 87
+    EXPECT_EQ(Roll(75, 86), 1u);
+    EXPECT_EQ(Roll(75, 87), 0u);
     Put16(Data(y) + 0x2E, 12);
     Put8(Data(y) + kDataFlagFE, 1);
     EXPECT_EQ(Roll(75, 74), 1u) << "+0xFE puts the target at stage 10";
@@ -150,6 +153,9 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     ConditionB(y, 5);
     EXPECT_EQ(Roll(100, 87), 1u) << "100 - 5 - 7";
     EXPECT_EQ(Roll(100, 88), 0u);
+    Put16(Data(y) + 0x2E, 0); // TB 300
+    EXPECT_EQ(Roll(10, 0), 0u) << "10 - 5 - 7: a chance below 0 misses even the roll 0";
+    Put16(Data(y) + 0x2E, 10);
     // A bit of the ambient index's table on the target: its stage +1 (TB 190).
     Put8(Data(y) + kDataHeldItem + kGameRecFlags, 0);
     ConditionB(y, 5, false);
@@ -199,6 +205,17 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     for (auto [points, want] : {std::pair{100u, 70u}, {101u, 100u}}) {
         Put16(dy + kDataPoints, points);
         chance(want, "condition 63, base maximum 400");
+    }
+    // The bonus signed (a negative one lowers the maximum) and whole past a
+    // byte; points past 0x7F.
+    for (auto [baseMax, bonusMax, points, want] : {std::tuple{500u, 0xFF9Cu, 100u, 70u},
+                                                   {500u, 0xFF9Cu, 101u, 100u},
+                                                   {200u, 0x120u, 122u, 70u},
+                                                   {200u, 0x120u, 123u, 100u},
+                                                   {800u, 0u, 200u, 70u},
+                                                   {800u, 0u, 201u, 100u}}) {
+        Put16(dy + kDataBaseMax, baseMax), Put16(dy + kDataBonusMax, bonusMax), Put16(dy + kDataPoints, points);
+        chance(want, "condition 63, base and bonus maximum");
     }
     Put16(dy + kDataBaseMax, base), Put16(dy + kDataBonusMax, bonus);
     Put16(dy + kDataPoints, 40);
