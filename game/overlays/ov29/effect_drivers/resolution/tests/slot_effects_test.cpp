@@ -150,7 +150,14 @@ TEST_F(SlotEffectsTest, TheC4RequestBesideTheStopByteEndsNoChain) {
 
 TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
     PutInst(Entry(0), kId, 0x01, 0);
-    EXPECT_EQ(Run(0), 1u);
+    // The use's run state is reset all the same, its neighbours kept: the
+    // request and stop bytes, the repeat word whole.
+    PlantDistinct(kRunState, 0x20, 7);
+    Forget();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, 1, 0}, {0}).r0, 1u);
+    watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}},
+                              {At8(kRunState + 0, 0), At8(kRunState + 4, 0), At32(kRunState + 0x18, 0)});
     EXPECT_TRUE(CallsTo(kMid).empty());
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
@@ -158,12 +165,13 @@ TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
 }
 
 TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
-    PutInst(Entry(0), kId, 0x01, 2, 0x0000);
+    // The state's high byte set: the flag is changed in the halfword whole.
+    PutInst(Entry(0), kId, 0x01, 2, 0x5100);
     EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x08u);
-    PutInst(Entry(0), kId, 0x01, 2, 0x0004);
+    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5108u);
+    PutInst(Entry(0), kId, 0x01, 2, 0x5104);
     EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x00u) << "bit 2 cleared, bit 3 left";
+    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "bit 2 cleared, bit 3 left";
     PutInst(Entry(0), kId, 0x01, 2, 0x0000);
     Unusable(Entry(0)); // the use fails: nothing consumed
     EXPECT_EQ(Run(0), 1u);
