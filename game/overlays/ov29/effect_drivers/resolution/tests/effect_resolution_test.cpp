@@ -427,6 +427,24 @@ TEST_F(ResolveEffectMidTest, AnEmptyListAfterTheFirstPassEndsThePasses) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
 }
 
+// The id of the fifth pool word marks the user's byte +0x170 before its
+// dispatch; another id leaves it.
+TEST_F(ResolveEffectMidTest, TheHiddenDrawIdMarksItsUserBeforeTheDispatch) {
+    Def(496, {{13, 1}});
+    DefCodes(496, 0x72, 0);
+    for (u32 id : {496u, kOtherId}) {
+        PutInst(D, id, 1, 4);
+        Put8(u + kDataByte170, 0);
+        Put8(u + kDataByte170 + 1, 0x5A); // its neighbour kept
+        u32 atDispatch = 0xFF;
+        onDispatch = [&](u32*) { atDispatch = Peek8(u + kDataByte170); };
+        EXPECT_EQ(Run(1, 0, 0, 0, D), 1u) << id;
+        ASSERT_EQ(dispatched.size(), 1u) << id;
+        EXPECT_EQ(atDispatch, id == 496 ? 1u : 0u) << id;
+        EXPECT_EQ(Peek8(u + kDataByte170 + 1), 0x5Au) << id;
+    }
+}
+
 // Id 9 faces a drawn direction before each pass, and its later pass goes on
 // with an empty list.
 TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
