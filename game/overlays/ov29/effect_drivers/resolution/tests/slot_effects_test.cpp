@@ -220,6 +220,14 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     EXPECT_EQ(calls[1].r1, 0u);
     EXPECT_EQ(calls[2].r1, 0u);
     ExpectCallsTo(kPending, {{user}}); // the user's pending points after the uses
+    // A queued front swap goes to its own resolution with the caller's
+    // used mark, the whole word of it.
+    onDispatch = [this](u32*) { RecompWrite16(u + 0x194, kSwapId); };
+    EXPECT_EQ(Run(0, 0x10000), 1u);
+    const auto swaps = CallsTo(kSwap);
+    ASSERT_EQ(swaps.size(), 1u);
+    EXPECT_EQ((fentest::ArgList{swaps[0].r0, swaps[0].r1, swaps[0].r2, swaps[0].r3, swaps[0].stack[0]}),
+              (fentest::ArgList{user, 0x10000, 0, 0, 0}));
 }
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
