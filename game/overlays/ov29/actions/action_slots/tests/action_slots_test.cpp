@@ -243,7 +243,8 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
     const struct {
         s16 third, fourth;
         bool reported;
-    } kinds[] = {{0, 0, false}, {-2, 0, false}, {1, 0, true}, {0, 3, true}};
+    } kinds[] = {{0, 0, false},   {-2, 0, false},   {1, 0, true},     {0, 3, true},
+                 {0x80, 0, true}, {0, 0x100, true}, {0, -0x80, false}}; // whole halfwords
     for (const auto& k : kinds) {
         Put16(kKinds + 68 * 4 + 60 + 4, static_cast<u16>(k.third));
         Put16(kKinds + 68 * 4 + 60 + 6, static_cast<u16>(k.fourth));
