@@ -209,13 +209,16 @@ TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
 
 TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     PutInst(Entry(0), kId, 0x01, 1);
-    Put16(u + 0x194, 0x7777); // cleared before the use
+    Put16(u + 0x194, 0x7777);                   // cleared before the use
+    constexpr u32 kPastAByte = 0x100 + kSwapId; // its low byte the swap's id
+    SelfDef(kPastAByte);
     onDispatch = [this](u32*) {
         RecompWrite16(u + 0x194, kId + 1);
-        RecompWrite16(u + 0x198, kId + 2);
+        RecompWrite16(u + 0x198, kPastAByte);
     };
     EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kId + 2}));
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kPastAByte}));
+    EXPECT_TRUE(CallsTo(kSwap).empty());
     const auto calls = CallsTo(kMid);
     EXPECT_EQ(calls[1].r1, 0u);
     EXPECT_EQ(calls[2].r1, 0u);
