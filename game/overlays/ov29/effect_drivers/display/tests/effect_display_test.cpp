@@ -325,6 +325,22 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 102) << "ground row halved plus the facing's base";
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
+    // The pool word's special id, past a byte, waits for the effects after
+    // the flight; an id of its low byte does not.
+    Plant32(0x02323914, 0x11E);
+    Plant32(kSpeeds + 24 * 0x11E, 0);
+    Ov29Double(WaitEffectsDone_routine.address);
+    for (u32 id : {0x11Eu, 0x1Eu}) {
+        PutInst(D, id);
+        Throw(10, 0);
+        if (id == 0x11E) {
+            ExpectCallsTo(WaitEffectsDone_routine.address, {{1}});
+        } else {
+            EXPECT_TRUE(CallsTo(WaitEffectsDone_routine.address).empty());
+        }
+    }
+    Plant32(0x02323914, 0x7777);
+    PutInst(D, 30);
     // A view below the ground row: a negative odd row halves toward zero.
     SetMs16(kViewOffset, 10 * 24 + 16 + 45);
     Throw(10, 0);
