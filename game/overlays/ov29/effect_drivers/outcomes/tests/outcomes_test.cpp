@@ -190,6 +190,11 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     Def(30, {{3, 1}});
     chance(100, "byte 3 set");
     Def(30, {{3, 0}});
+    // The whole id is asked: 0x11E's byte 3 set, its low byte's clear.
+    PutInst(I, 0x11E);
+    Def(0x11E, {{3, 1}});
+    Def(0x1E, {{3, 0}});
+    chance(100, "byte 3 of id 0x11E");
     plainAgain();
     // Y's condition 63 with points at most a quarter of its maximum (40): +2.
     ConditionB(y, 63);
@@ -405,6 +410,14 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
     EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
+    // The whole id names the definition: 0x11E's byte 3, not its low byte's.
+    PutInst(I, 0x11E);
+    Def(0x11E, {{3, 7}});
+    Def(0x1E, {{3, 9}});
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3});
+    EXPECT_EQ(small, (std::vector<u32>{0, 7, 12})) << "id 0x11E";
+    PutInst(I, 30);
     blockOnApply = true;
     Put8(Data(y) + kDataKindRequest, 0x5B);
     fentest::MemoryWatch blocked = WatchMemory();
