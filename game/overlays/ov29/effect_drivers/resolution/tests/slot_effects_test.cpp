@@ -149,7 +149,8 @@ TEST_F(SlotEffectsTest, TheC4RequestBesideTheStopByteEndsNoChain) {
 }
 
 TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
-    PutInst(Entry(0), kId, 0x01, 0);
+    SelfDef(0x11E);
+    PutInst(Entry(0), 0x11E, 0x01, 0); // an id past a byte, named whole
     // The use's run state is reset all the same, its neighbours kept: the
     // request and stop bytes, the repeat word whole.
     PlantDistinct(kRunState, 0x20, 7);
@@ -159,6 +160,7 @@ TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
     watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}},
                               {At8(kRunState + 0, 0), At8(kRunState + 4, 0), At32(kRunState + 0x18, 0)});
     EXPECT_TRUE(CallsTo(kMid).empty());
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0x11Eu) << "the message's value";
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front(), Id(0x02321A5C));
