@@ -523,8 +523,9 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
 TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     const struct {
         u32 code1, id, mode;
-    } cases[] = {{0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1},
-                 {0x90, kPlainId, 2}, {0x90, 8, 0},         {0x70, kPlainId, 0}};
+    } cases[] = {
+        {0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1}, {0x90, kPlainId, 2},
+        {0x90, 8, 0},        {0x70, kPlainId, 0},  {0x90, 0x108, 2}}; // not id 8 of the class map's set, past a byte
     for (const auto& c : cases) {
         DefCodes(c.id, 0, c.code1);
         PutInst(D, c.id);
