@@ -207,11 +207,14 @@ public:
 
     // An 8-byte instance (flags +0, state +2, id +4, uses +6).
     void PutInst(u32 at, u32 id, u32 flags = 1, u32 uses = 0, u32 state = 0) {
-        self().Fill(at, 8, 0);
+        // The spare byte and the bonus are set, so that a byte read too wide
+        // (the flags, the uses) or the id read as a word sees them.
         self().Put8(at + kEeFlags, flags);
+        self().Put8(at + kEeFlags + 1, 0x5A);
         self().Put16(at + kEeState, state);
         self().Put16(at + kEeEffectId, id);
         self().Put8(at + kEeUses, uses);
+        self().Put8(at + kEeBonus, 0xA7);
     }
 
     // The text ids logged since the last call (or Forget), in order.

@@ -176,6 +176,13 @@ TEST_F(ActionRecordsTest, SettersAndPresets) {
                              fentest::At8(kRecord + 4, p.ref0), fentest::At8(kRecord + 10, p.ref1)});
         EXPECT_EQ(static_cast<s32>(CallChanging(ActionRecordTargetCode_routine, {kRecord}, {})), p.target);
     }
+    // The action a whole halfword, the codes unsigned bytes.
+    for (auto [action, want] : {std::pair{21u, 0x90u}, {20u, 0xA5u}, {0x115u, ~0u}, {0x114u, ~0u}}) {
+        Put16(kRecord, action);
+        Put8(kRecord + 4, 0x90);
+        Put8(kRecord + 10, 0xA5);
+        EXPECT_EQ(CallChanging(ActionRecordTargetCode_routine, {kRecord}, {}), want) << action;
+    }
 
     // The kind's default action through its flag bit 4 (68-byte entries, byte +26).
     Put8(kKindTable + 68 * 3 + 26, 0x10);

@@ -290,6 +290,21 @@ TEST_F(TalkToEntityTest, MoodFromThePointsAgainstTheCappedMaximum) {
         EXPECT_EQ(CallsTo(kPick)[0].r1, c.mood) << c.points;
         EXPECT_EQ(CallsTo(kPick)[0].r2, 2u) << "the talk variant";
     }
+    // Under a cap of 999 the halfwords count whole: base 200 and bonus 256
+    // make 456, the threshold 364.
+    Plant32(0x022F5DAC, 999);
+    Put16(ActorData(5) + kDataBaseMax, 200);
+    Put16(ActorData(5) + kDataBonusMax, 0x100);
+    for (auto [points, mood] : {std::pair{363u, 1u}, {364u, 0u}}) {
+        Forget();
+        Put16(ActorData(5) + kDataPoints, points);
+        Talk();
+        ASSERT_EQ(CallsTo(kPick).size(), 1u);
+        EXPECT_EQ(CallsTo(kPick)[0].r1, mood) << points;
+    }
+    Plant32(0x022F5DAC, kCap);
+    Put16(ActorData(5) + kDataBaseMax, 30);
+    Put16(ActorData(5) + kDataBonusMax, 30);
     // The keys K and K - 27 take variant 0.
     for (u32 k : {kK, kK - 27}) {
         Forget();

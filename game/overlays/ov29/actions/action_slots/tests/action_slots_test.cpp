@@ -75,11 +75,11 @@ TEST_F(ActionSlotsTest, SlotsInUseAreCountedAndOneIdIsPickedAtRandom) {
     EXPECT_EQ(CallChanging(RandomUsedActionSlotId_routine, {target}, {}), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "no draw without a slot in use";
     Slot(target, 0, 1, 11);
-    Slot(target, 1, 2, 22); // bit 0 clear: not in use
-    Slot(target, 2, 3, 33);
+    Slot(target, 1, 2, 22);    // bit 0 clear: not in use
+    Slot(target, 2, 3, 0x121); // an id past a byte
     Slot(target, 3, 1, 0);
     EXPECT_EQ(CallChanging(CountUsedActionSlots_routine, {target}, {}), 3u);
-    const u32 ids[] = {11, 33, 0};
+    const u32 ids[] = {11, 0x121, 0};
     for (u32 k = 0; k < 3; k++) {
         PlantDraws({Draw{3, k}});
         // The generator's state as its draw leaves it, nothing else.
@@ -243,7 +243,8 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
     const struct {
         s16 third, fourth;
         bool reported;
-    } kinds[] = {{0, 0, false}, {-2, 0, false}, {1, 0, true}, {0, 3, true}};
+    } kinds[] = {{0, 0, false},   {-2, 0, false},   {1, 0, true},     {0, 3, true},
+                 {0x80, 0, true}, {0, 0x100, true}, {0, -0x80, false}}; // whole halfwords
     for (const auto& k : kinds) {
         Put16(kKinds + 68 * 4 + 60 + 4, static_cast<u16>(k.third));
         Put16(kKinds + 68 * 4 + 60 + 6, static_cast<u16>(k.fourth));

@@ -414,7 +414,7 @@ TEST_F(FormsTest, UnderCondition37TheTypeBytesFollowTheIndexElseTheKindsComeBack
 TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     Put8(d + kDataKindReplaced, 1); // the type bytes stay as a status left them
     const struct {
-        u32 id, form, index, newForm, k4 = kK4, k2 = kK2;
+        u32 id, form, index, newForm, k4 = kK4, k2 = kK2, k5 = kK5, k3 = kK3;
     } cases[] = {
         {kK1 + 2, kK1 + 2, 0, kK1}, // range A without the condition: its first form
         {kK2 + 3, kK2, 4, kK2},     // unchanged
@@ -425,6 +425,11 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         // the second rule of index 1
         {kK4, kK4 + 1, 0, kK4},
         {kK3, 460, 1, kK3},
+        {460, kK3, 0, 460},
+        {460, 0x200, 0, 460, kK4, kK2, kK5, 0x200}, // the form's high byte changes too
+        // K5 inside range B (K4 = 511): its form one below it goes up to K5 at index 1.
+        {0x200, 0x1FF, 1, 0x200, 0x1FF, kK2, 0x200},
+        {0x200, 0x1FF, 0, 0x1FF, 0x1FF, kK2, 0x200},
         {300, 300, 1, 300}, // outside both ranges
         // Range A's two spans end three past their first forms.
         {kK1 + 3, kK1 + 3, 0, kK1},
@@ -448,6 +453,8 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     for (const auto& c : cases) {
         Plant32(0x02335444, c.k4);
         Plant32(0x0233543C, c.k2);
+        Plant32(0x02335448, c.k5);
+        Plant32(0x02335440, c.k3);
         Form(c.id, c.form);
         SetMs8(kIndex, c.index);
         Forget();

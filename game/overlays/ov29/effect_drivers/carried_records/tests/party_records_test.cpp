@@ -306,12 +306,27 @@ TEST_F(PartyRecordsTest, ANewRecordsMarkAndValueIndex) {
         Changing(GameRecInitRandom_routine, {rec, c.id, 4, c.mode},
                  {R(rec, {c.flags, 0, 4, static_cast<s32>(c.id)})});
     }
-    // Class 6: the value index drawn and halved below the threshold.
+    SetMs8(0x286BC, 200); // a percentage byte past 0x7F: every roll marks
+    PlantDistinct(rec, 6, 99);
+    PlantDraws({ov29generator::Draw{100, 99}});
+    Changing(GameRecInitRandom_routine, {rec, 30, 4, 0}, {R(rec, {0x09, 0, 4, 30})});
+    // Class 6: the value index drawn (90) and halved below the threshold:
+    // the base byte (unsigned) times 5, or 40 when the word is not 0.
     classes[30] = 6;
-    SetMs8(0x286C9, 3);
-    SetMs32(kMsRunParamAC, 0); // factor 5: threshold 15
-    PlantDraws({ov29generator::Draw{100, 90}});
-    Changing(GameRecInitRandom_routine, {rec, 30, 4, 2}, {R(rec, {0x01, 0, 1, 30})}); // 90 halved down to 1
+    const struct {
+        u32 base, word7CC, index;
+    } values[] = {
+        {3, 0, 1},        // threshold 15: 90 halved down to 1
+        {180, 0, 90},     // 900: 90 at once
+        {3, 0x10000, 11}, // 120: 90, 45, 22, then 11
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.base);
+        SetMs8(0x286C9, v.base);
+        SetMs32(kMsRunParamAC, v.word7CC);
+        PlantDraws({ov29generator::Draw{100, 90}});
+        Changing(GameRecInitRandom_routine, {rec, 30, 4, 2}, {R(rec, {0x01, 0, v.index, 30})});
+    }
 }
 
 TEST_F(PartyRecordsTest, TheValueIndexHalvesUntilItsThresholdFitsOrGivesUp) {

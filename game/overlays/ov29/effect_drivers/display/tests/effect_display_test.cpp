@@ -117,6 +117,7 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     const u32 list = kRecords + 0x200;
     Plant32(list, 0);
     Through(DefInstNameToSlot_routine.address, &DefInstNameToSlot);
+    Put8(D + kEeBonus, 0); // the plain name, no bonus suffix
     fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
     ExpectEffect(watch);
@@ -132,6 +133,7 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     EXPECT_TRUE(CallsTo(kSetAnim).empty());
     // The value form and the second log veneer.
     PutInst(D, 77);
+    Put8(D + kEeBonus, 0);
     Forget();
     Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
@@ -323,6 +325,22 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 102) << "ground row halved plus the facing's base";
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
+    // The pool word's special id, past a byte, waits for the effects after
+    // the flight; an id of its low byte does not.
+    Plant32(0x02323914, 0x11E);
+    Plant32(kSpeeds + 24 * 0x11E, 0);
+    Ov29Double(WaitEffectsDone_routine.address);
+    for (u32 id : {0x11Eu, 0x1Eu}) {
+        PutInst(D, id);
+        Throw(10, 0);
+        if (id == 0x11E) {
+            ExpectCallsTo(WaitEffectsDone_routine.address, {{1}});
+        } else {
+            EXPECT_TRUE(CallsTo(WaitEffectsDone_routine.address).empty());
+        }
+    }
+    Plant32(0x02323914, 0x7777);
+    PutInst(D, 30);
     // A view below the ground row: a negative odd row halves toward zero.
     SetMs16(kViewOffset, 10 * 24 + 16 + 45);
     Throw(10, 0);

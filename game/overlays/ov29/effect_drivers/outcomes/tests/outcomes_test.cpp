@@ -113,6 +113,9 @@ TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
     Put16(Data(y) + 0x2E, 0x105); // entry 20: 100: 75 x 100 / 256 = 29
     EXPECT_EQ(Roll(75, 28), 1u);
     EXPECT_EQ(Roll(75, 29), 0u);
+    Put16(Data(y) + 0x2E, 0xFFF0); // below 0: entry 0 (300): 75 x 300 / 256 = 87
+    EXPECT_EQ(Roll(75, 86), 1u);
+    EXPECT_EQ(Roll(75, 87), 0u);
     Put16(Data(y) + 0x2E, 12);
     Put8(Data(y) + kDataFlagFE, 1);
     EXPECT_EQ(Roll(75, 74), 1u) << "+0xFE puts the target at stage 10";
@@ -150,6 +153,9 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     ConditionB(y, 5);
     EXPECT_EQ(Roll(100, 87), 1u) << "100 - 5 - 7";
     EXPECT_EQ(Roll(100, 88), 0u);
+    Put16(Data(y) + 0x2E, 0); // TB 300
+    EXPECT_EQ(Roll(10, 0), 0u) << "10 - 5 - 7: a chance below 0 misses even the roll 0";
+    Put16(Data(y) + 0x2E, 10);
     // A bit of the ambient index's table on the target: its stage +1 (TB 190).
     Put8(Data(y) + kDataHeldItem + kGameRecFlags, 0);
     ConditionB(y, 5, false);
@@ -184,6 +190,11 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     Def(30, {{3, 1}});
     chance(100, "byte 3 set");
     Def(30, {{3, 0}});
+    // The whole id is asked: 0x11E's byte 3 set, its low byte's clear.
+    PutInst(I, 0x11E);
+    Def(0x11E, {{3, 1}});
+    Def(0x1E, {{3, 0}});
+    chance(100, "byte 3 of id 0x11E");
     plainAgain();
     // Y's condition 63 with points at most a quarter of its maximum (40): +2.
     ConditionB(y, 63);
@@ -199,6 +210,17 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     for (auto [points, want] : {std::pair{100u, 70u}, {101u, 100u}}) {
         Put16(dy + kDataPoints, points);
         chance(want, "condition 63, base maximum 400");
+    }
+    // The bonus signed (a negative one lowers the maximum) and whole past a
+    // byte; points past 0x7F.
+    for (auto [baseMax, bonusMax, points, want] : {std::tuple{500u, 0xFF9Cu, 100u, 70u},
+                                                   {500u, 0xFF9Cu, 101u, 100u},
+                                                   {200u, 0x120u, 122u, 70u},
+                                                   {200u, 0x120u, 123u, 100u},
+                                                   {800u, 0u, 200u, 70u},
+                                                   {800u, 0u, 201u, 100u}}) {
+        Put16(dy + kDataBaseMax, baseMax), Put16(dy + kDataBonusMax, bonusMax), Put16(dy + kDataPoints, points);
+        chance(want, "condition 63, base and bonus maximum");
     }
     Put16(dy + kDataBaseMax, base), Put16(dy + kDataBonusMax, bonus);
     Put16(dy + kDataPoints, 40);
@@ -295,6 +317,7 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
          fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     // The check value (the instance's addend 0 + definition halfword 1) and h.
     Put16(kDefRecords + 26 * 30, 1);
+    Put8(I + kEeBonus, 0);
     // The stacked byte past 0x7F reaches the outcome unsigned.
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
     EXPECT_EQ(large, (std::vector<u32>{0xC8, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
@@ -387,6 +410,14 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
     EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
+    // The whole id names the definition: 0x11E's byte 3, not its low byte's.
+    PutInst(I, 0x11E);
+    Def(0x11E, {{3, 7}});
+    Def(0x1E, {{3, 9}});
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3});
+    EXPECT_EQ(small, (std::vector<u32>{0, 7, 12})) << "id 0x11E";
+    PutInst(I, 30);
     blockOnApply = true;
     Put8(Data(y) + kDataKindRequest, 0x5B);
     fentest::MemoryWatch blocked = WatchMemory();

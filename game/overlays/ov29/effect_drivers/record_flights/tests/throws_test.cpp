@@ -452,6 +452,18 @@ TEST_F(ThrowTest, ATargetThrowTowardANegativeXArcsLeft) {
     }
 }
 
+// Northward the arc's y step is negative: -512 a frame over two tiles.
+TEST_F(ThrowTest, ATargetThrowNorthArcsUp) {
+    ThrowTo(10, 8);
+    ASSERT_GE(sprites.size(), 21u);
+    for (u32 k = 0; k < 21; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sprites[k].x, 10 * 24 + 4);
+        EXPECT_EQ(sprites[k].y, 10 * 24 + 4 - 2 * static_cast<s32>(k));
+        EXPECT_EQ(shadows[k].y, 10 * 24 + 16 - 2 * static_cast<s32>(k)) << "the arc's point";
+    }
+}
+
 TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
     const struct {
         const char* what;

@@ -9,6 +9,7 @@
 // contract; the grid kind's routine and the game state's record routines
 // are the ROM's and answer as planted.
 #include <algorithm>
+#include <array>
 
 #include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -239,6 +240,24 @@ TEST_F(RecordRollsTest, TheBoostRaisesOnlyTheWeightsThatAreThere) {
     ASSERT_EQ(Weighted(0, 0), 1u);
     ASSERT_FALSE(Bounds().empty());
     EXPECT_EQ(Bounds()[0], 15u) << "no boost";
+    // A negative table entry and one past a byte, the boosted weights past a
+    // byte: (0x7E + 2, 200 - 4, 0x90 + 0x204, 0x178 + 8) = (128, 196, 660, 384),
+    // class 0 from 128, class 1 from 324, class 2 from 984.
+    for (u32 i = 0; i < 4; i++) Put16(kBoost + 2 * i, std::array<u32, 4>{1, 0xFFFE, 0x102, 4}[i]);
+    Weights(0x7E, 200, 0x90, 0x178);
+    Put16(KindEntry(kKind) + 54, 444);
+    for (auto [roll, value] :
+         {std::pair{127u, 0u}, {323u, 85u}, {324u, 333u}, {983u, 333u}, {984u, 444u}, {1367u, 444u}}) {
+        SCOPED_TRACE(roll);
+        ForgetCalls();
+        PlantDraws({{1368, roll}, {0x10000, 0}});
+        ASSERT_EQ(Weighted(0, 2), value != 0 ? 1u : 0u);
+        ASSERT_FALSE(Bounds().empty());
+        EXPECT_EQ(Bounds()[0], 1368u);
+        if (value != 0) {
+            EXPECT_EQ(Buffer().value, value);
+        }
+    }
 }
 
 // The grid's population: WeightedBlockPick's tables give id 40 + c for category c.

@@ -146,10 +146,15 @@ TEST_F(ResolveEffectMidTest, StatusF3BlocksAnEffectWhoseByte18IsSet) {
 
 TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoublePass) {
     // Two passes by the definition's byte 13; the first announces with the use text.
+    // The run state's words, left by an earlier use, are cleared whole first.
+    for (u32 w : {0x08u, 0x0Cu, 0x10u, 0x14u}) Plant32(kRunState + w, 0x5A5A0000 | (0x1234 + w));
     EXPECT_EQ(Run(1, 0, 0, 1, D), 1u);
     ASSERT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(dispatched[0].countUse, 1u);
     EXPECT_EQ(Peek32(kRunState + 0x10), 2u) << "one per dispatched pass";
+    for (u32 w : {0x08u, 0x0Cu, 0x14u}) {
+        EXPECT_EQ(Peek32(kRunState + w), 0u) << w;
+    }
     const auto announced = CallsTo(kAnnounce);
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_NE(announced[0].r2, 0u) << "the use text with the first pass";
@@ -422,6 +427,24 @@ TEST_F(ResolveEffectMidTest, AnEmptyListAfterTheFirstPassEndsThePasses) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
 }
 
+// The id of the fifth pool word marks the user's byte +0x170 before its
+// dispatch; another id leaves it.
+TEST_F(ResolveEffectMidTest, TheHiddenDrawIdMarksItsUserBeforeTheDispatch) {
+    Def(496, {{13, 1}});
+    DefCodes(496, 0x72, 0);
+    for (u32 id : {496u, kOtherId}) {
+        PutInst(D, id, 1, 4);
+        Put8(u + kDataByte170, 0);
+        Put8(u + kDataByte170 + 1, 0x5A); // its neighbour kept
+        u32 atDispatch = 0xFF;
+        onDispatch = [&](u32*) { atDispatch = Peek8(u + kDataByte170); };
+        EXPECT_EQ(Run(1, 0, 0, 0, D), 1u) << id;
+        ASSERT_EQ(dispatched.size(), 1u) << id;
+        EXPECT_EQ(atDispatch, id == 496 ? 1u : 0u) << id;
+        EXPECT_EQ(Peek8(u + kDataByte170 + 1), 0x5Au) << id;
+    }
+}
+
 // Id 9 faces a drawn direction before each pass, and its later pass goes on
 // with an empty list.
 TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
@@ -500,8 +523,9 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
 TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     const struct {
         u32 code1, id, mode;
-    } cases[] = {{0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1},
-                 {0x90, kPlainId, 2}, {0x90, 8, 0},         {0x70, kPlainId, 0}};
+    } cases[] = {
+        {0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1}, {0x90, kPlainId, 2},
+        {0x90, 8, 0},        {0x70, kPlainId, 0},  {0x90, 0x108, 2}}; // not id 8 of the class map's set, past a byte
     for (const auto& c : cases) {
         DefCodes(c.id, 0, c.code1);
         PutInst(D, c.id);

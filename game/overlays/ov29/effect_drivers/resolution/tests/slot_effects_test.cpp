@@ -149,21 +149,31 @@ TEST_F(SlotEffectsTest, TheC4RequestBesideTheStopByteEndsNoChain) {
 }
 
 TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
-    PutInst(Entry(0), kId, 0x01, 0);
-    EXPECT_EQ(Run(0), 1u);
+    SelfDef(0x11E);
+    PutInst(Entry(0), 0x11E, 0x01, 0); // an id past a byte, named whole
+    // The use's run state is reset all the same, its neighbours kept: the
+    // request and stop bytes, the repeat word whole.
+    PlantDistinct(kRunState, 0x20, 7);
+    Forget();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, 1, 0}, {0}).r0, 1u);
+    watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}},
+                              {At8(kRunState + 0, 0), At8(kRunState + 4, 0), At32(kRunState + 0x18, 0)});
     EXPECT_TRUE(CallsTo(kMid).empty());
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0x11Eu) << "the message's value";
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front(), Id(0x02321A5C));
 }
 
 TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
-    PutInst(Entry(0), kId, 0x01, 2, 0x0000);
+    // The state's high byte set: the flag is changed in the halfword whole.
+    PutInst(Entry(0), kId, 0x01, 2, 0x5100);
     EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x08u);
-    PutInst(Entry(0), kId, 0x01, 2, 0x0004);
+    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5108u);
+    PutInst(Entry(0), kId, 0x01, 2, 0x5104);
     EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x00u) << "bit 2 cleared, bit 3 left";
+    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "bit 2 cleared, bit 3 left";
     PutInst(Entry(0), kId, 0x01, 2, 0x0000);
     Unusable(Entry(0)); // the use fails: nothing consumed
     EXPECT_EQ(Run(0), 1u);
@@ -201,17 +211,28 @@ TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
 
 TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     PutInst(Entry(0), kId, 0x01, 1);
-    Put16(u + 0x194, 0x7777); // cleared before the use
+    Put16(u + 0x194, 0x7777);                   // cleared before the use
+    constexpr u32 kPastAByte = 0x100 + kSwapId; // its low byte the swap's id
+    SelfDef(kPastAByte);
     onDispatch = [this](u32*) {
         RecompWrite16(u + 0x194, kId + 1);
-        RecompWrite16(u + 0x198, kId + 2);
+        RecompWrite16(u + 0x198, kPastAByte);
     };
     EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kId + 2}));
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kPastAByte}));
+    EXPECT_TRUE(CallsTo(kSwap).empty());
     const auto calls = CallsTo(kMid);
     EXPECT_EQ(calls[1].r1, 0u);
     EXPECT_EQ(calls[2].r1, 0u);
     ExpectCallsTo(kPending, {{user}}); // the user's pending points after the uses
+    // A queued front swap goes to its own resolution with the caller's
+    // used mark, the whole word of it.
+    onDispatch = [this](u32*) { RecompWrite16(u + 0x194, kSwapId); };
+    EXPECT_EQ(Run(0, 0x10000), 1u);
+    const auto swaps = CallsTo(kSwap);
+    ASSERT_EQ(swaps.size(), 1u);
+    EXPECT_EQ((fentest::ArgList{swaps[0].r0, swaps[0].r1, swaps[0].r2, swaps[0].r3, swaps[0].stack[0]}),
+              (fentest::ArgList{user, 0x10000, 0, 0, 0}));
 }
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {

@@ -291,6 +291,7 @@ TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
     Put16(kStateTable, 0);
     SetMs8(kMsEventByteCD38, 1);
     EXPECT_EQ(Build(0x14, 151), std::vector<u32>{below}) << "id 151 under ambient index 1";
+    EXPECT_EQ(Build(0x14, 0x100 + 151), std::vector<u32>{user}) << "an id whose low byte is 151";
 }
 
 TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {

@@ -30,7 +30,7 @@ constexpr u32 kRec24Pool = 0x022BFEC4, kSpecialIdPool = 0x022BFE08;
 // Records of the test: default point records, display table and variable,
 // the kind table, the resource table, the object-record point table.
 constexpr u32 kDefaults = 0x02298000, kDisplayTable = 0x02298100, kDisplayVar = 0x02298200, kKindPointer = 0x02298300,
-              kKinds = 0x02299000, kResBlock = 0x022A0000, kResTable = 0x022A0100, kPointTable = 0x0229E000,
+              kKinds = 0x022B0000, kResBlock = 0x022A0000, kResTable = 0x022A0100, kPointTable = 0x0229E000,
               kObjectKey = 0x0229E100, kTileRoutine = 0x0228F200, kGroupCheck = 0x0228F300;
 
 constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10AnimPoseCode_routine.address,
@@ -42,6 +42,7 @@ constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10An
 constexpr u32 kTargetCheck = EffectTargetCheckB_routine.address, kScreenMode = SetScreenMode_routine.address,
               kSetup = WaitEffectsDone_routine.address;
 constexpr u32 kNoPoint = 0xFFFFFFFF, kNoSound = 0x3F00;
+constexpr u32 kUserKind = 0x187, kTargetKind = 0x209;
 
 // A request as overlay 10's start routine received it.
 struct Request {
@@ -90,7 +91,7 @@ protected:
         // display object, the resource table and its group check.
         Plant32(0x02052720, kKindPointer);
         Plant32(kKindPointer, kKinds);
-        Fill(kKinds, 68 * 40, 0);
+        Fill(kKinds, 68 * 0x210, 0); // past both entities' kinds
         Plant32(0x022F6FFC, kObjectKey);
         Plant32(0x0201DA9C, kResBlock);
         Plant32(kResBlock + objects::kResGlobalTable, kResTable);
@@ -133,8 +134,9 @@ protected:
         Plant32(user + kEntKind, kKindActor);
         Put8(user + kEntActive, 1);
         Put8(target + kEntActive, 1);
-        Put16(u + kDataKindId, 7);
-        Put16(d + kDataKindId, 9);
+        // Kinds past a byte (the user's low byte past 0x7F): the whole halfword counts.
+        Put16(u + kDataKindId, kUserKind);
+        Put16(d + kDataKindId, kTargetKind);
         Plant32(user + kEntPixelX, 0x12345);
         Plant32(user + kEntPixelY, 0x6789A);
         Plant32(target + kEntPixelX, static_cast<u32>(-0x1000));
@@ -395,7 +397,7 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].routine, kStartLead);
     // No point: the default record's halfwords +8 and +0x0A.
-    EXPECT_EQ(started[0].request, (Request{40, 7, 0x123, 0x678, 0x74, 0x75, 3, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x74, 0x75, 3, 0}));
     EXPECT_EQ(frames, std::vector<u32>{0x58});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 5}));
     // The point index comes with the variant forced on.
@@ -407,7 +409,7 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EXPECT_EQ(started[0].request.pointY, 222u);
     const auto points = CallsTo(kKindPoint);
     ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].r0, 7u) << "the user's kind";
+    EXPECT_EQ(points[0].r0, kUserKind) << "the user's kind";
     EXPECT_EQ(points[0].r1, 40u);
 }
 
@@ -493,7 +495,7 @@ TEST_F(EffectAnimTest, HitOnTheTargetWaitsWhileItRuns) {
     EXPECT_EQ(started[0].routine, kStartHit);
     // The target's kind and position (pixel words shifted right, signed),
     // the default record's first pair, no direction.
-    EXPECT_EQ(started[0].request, (Request{40, 9, 0xFFF0, 0x200, 0x70, 0x71, 0, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, kTargetKind, 0xFFF0, 0x200, 0x70, 0x71, 0, 0}));
     EXPECT_EQ(frames, (std::vector<u32>{0x5B, 0x28, 0x28})) << "waits while the slot test says it runs";
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, target, 6}));
     // The hit record's point on the target's object.
@@ -558,8 +560,8 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
     ExpectSlotsAndEntities(watch, SlotRows(0, 0x100, target, 6, true) + SlotRows(1, 0x101, user, 6, true));
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].request, (Request{40, 9, 0xFFF0, 0x200, 0x76, 0x77, 0, 0})) << "the target's";
-    EXPECT_EQ(started[1].request, (Request{40, 7, 0x123, 0x678, 0x76, 0x77, 0, 0})) << "the user's";
+    EXPECT_EQ(started[0].request, (Request{40, kTargetKind, 0xFFF0, 0x200, 0x76, 0x77, 0, 0})) << "the target's";
+    EXPECT_EQ(started[1].request, (Request{40, kUserKind, 0x123, 0x678, 0x76, 0x77, 0, 0})) << "the user's";
     EXPECT_EQ(frames, (std::vector<u32>{0x5B, 0x28}));
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, target, 6}));
     EXPECT_EQ(Tracked(1), (std::vector<u32>{0x101, user, 6}));
@@ -676,7 +678,7 @@ TEST_F(EffectAnimTest, PoseLoadsTheKindsResourceAndRestartsOthers) {
     Record24(40, 0, 0, 0);
     poseCode = 3;
     Put8(user + kEntAnimStep, 0);
-    Put16(KindOffset(7), 0x55);
+    Put16(KindOffset(kUserKind), 0x55);
     Put16(kObjectKey + 0, 0x55); // the key (1, 0x55) is loaded: its handle
     Put16(kObjectKey + 2, 1);
     SetMs16(kMsModeObject, 4);
@@ -724,7 +726,7 @@ TEST_F(EffectAnimTest, SpinsTurnEightStepsEachWay) {
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0].routine, kStartFollowUp);
         // The spin starts the same follow-up the pose does, from the frame's request.
-        EXPECT_EQ(started[0].request, (Request{40, 7, 0x123, 0x678, 0x72, 0x73, 3, 0})) << c.code;
+        EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x72, 0x73, 3, 0})) << c.code;
         EXPECT_EQ(Peek8(user + 0xAE), 0u) << "animation 0";
     }
 }
@@ -821,7 +823,7 @@ TEST_F(EffectAnimTest, AlternativePoseResourceAndRestartedNeighbours) {
     // takes the pool word's kind too; else the user's own kind, and +0xAF
     // is reset. Only the expected kind's resource is loaded.
     Put8(u + kDataByteD8, 0x82); // not value 2, its top bit set
-    Put16(KindOffset(7), 0x55);
+    Put16(KindOffset(kUserKind), 0x55);
     Plant32(kResTable + 5 * 56 + objects::kResContent, 0xABC);
     const struct {
         bool followsTarget;

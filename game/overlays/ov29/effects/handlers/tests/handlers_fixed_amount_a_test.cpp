@@ -80,11 +80,13 @@ TEST_F(FixedAmountTest, AmountOfTheFirstThresholdAboveTheUsersValue) {
     const u32 thresholds = kVias + 0x400, amounts = kVias + 0x500;
     Plant32(0x02326C98, thresholds);
     Plant32(0x02326CA0, amounts);
+    // The amounts signed halfwords, past a byte and below 0.
+    constexpr u32 kAmounts[] = {0x190, 0xFFFFFF38, 33};
     const auto table = [&](std::initializer_list<s32> t) {
         u32 i = 0;
         for (s32 v : t) {
             Put16(thresholds + 4 * i, static_cast<u32>(v));
-            Put16(amounts + 4 * i, 11 * (i + 1));
+            Put16(amounts + 4 * i, kAmounts[i]);
             i++;
         }
         Plant32(0x02326C9C, i);
@@ -94,18 +96,18 @@ TEST_F(FixedAmountTest, AmountOfTheFirstThresholdAboveTheUsersValue) {
         s32 value;
         u32 amount;
     } cases[] = {
-        {{5, 10, 20}, 3, 11},
-        {{5, 10, 20}, 5, 22},
-        {{5, 10, 20}, 19, 33},
+        {{5, 10, 20}, 3, kAmounts[0]},
+        {{5, 10, 20}, 5, kAmounts[1]},
+        {{5, 10, 20}, 19, kAmounts[2]},
         {{5, 10, 20}, 20, 1}, // at or above every threshold
         {{-1, 10, 20}, 3, 1}, // a negative threshold ends the table first
         {{5, -1, 20}, 7, 1},
-        {{}, 3, 1},             // no rows
-        {{5, 10, 20}, -40, 11}, // the user's value compared signed
+        {{}, 3, 1},                      // no rows
+        {{5, 10, 20}, -40, kAmounts[0]}, // the user's value compared signed
         // Both bytes of the value and of the thresholds count.
-        {{200, 400}, 300, 22},
-        {{0x1234, 0x5678}, 0x2345, 22},
-        {{0x1234, 0x5678}, 0x1233, 11},
+        {{200, 400}, 300, kAmounts[1]},
+        {{0x1234, 0x5678}, 0x2345, kAmounts[1]},
+        {{0x1234, 0x5678}, 0x1233, kAmounts[0]},
     };
     for (const auto& c : cases) {
         table(c.thresholds);

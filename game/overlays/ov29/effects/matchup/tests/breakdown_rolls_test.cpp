@@ -44,6 +44,15 @@ TEST_F(OutcBreakdownRollsTest, ResetLeavesNeutralStagesAndUnitStats) {
     want[0x0A] = want[0x0B] = 10;
     want[0x0C] = want[0x0E] = 1;
     watch.ExpectChanges({{Ms(kMsOutcomeBreakdown), want}});
+    // After the clearing, the stages as bytes and the stats as halfwords.
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), 4u);
+    const u32 ob = Ms(kMsOutcomeBreakdown);
+    EXPECT_EQ(std::vector<fentest::BusStore>(stores.end() - 4, stores.end()),
+              (std::vector<fentest::BusStore>{{ob + kObAttackStage, 1, 10},
+                                              {ob + kObDefenseStage, 1, 10},
+                                              {ob + kObAttackStat, 2, 1},
+                                              {ob + kObDefenseStat, 2, 1}}));
 }
 
 TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {

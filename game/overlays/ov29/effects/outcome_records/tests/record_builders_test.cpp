@@ -7,6 +7,7 @@
 // after-effects flag, display flag). The amount outcome itself and the
 // entity's own amount run over the real class routine, condition tests and
 // fixed-point helpers, up to the ApplyEffectRecord double.
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
@@ -15,6 +16,7 @@ namespace record_builders_test {
 namespace {
 using namespace outcome_fixture;
 using fentest::At8;
+using fentest::BusStore;
 using fentest::MemoryWatch;
 
 constexpr u32 kApply = ApplyEffectRecord_routine.address, kAmount = ApplyAmountOutcome_routine.address;
@@ -43,6 +45,17 @@ protected:
         target = PutActor(6);
         Fill(kStackTop - 0x400, 0x400, 0xA5); // the frames start dirty
     }
+    // Of the stores the call made to its stack, the last one at each field of the record.
+    static std::vector<BusStore> LastStores(MemoryWatch& watch, u32 record, std::initializer_list<u32> fields) {
+        const std::vector<BusStore> all = watch.StackStores();
+        std::vector<BusStore> out;
+        for (u32 field : fields) {
+            const auto last = std::find_if(all.rbegin(), all.rend(),
+                                           [&](const BusStore& st) { return st.address == record + field; });
+            if (last != all.rend()) out.push_back(*last);
+        }
+        return out;
+    }
     std::vector<Seen> seen;
     u32 user = 0, target = 0, blockedAfter = 0, applyResult = 0x55;
 };
@@ -61,6 +74,19 @@ TEST_F(OutcRecordBuildersTest, AmountFromNobody) {
     EXPECT_EQ((std::vector<u32>{s.userKind, s.userX, s.userY}), (std::vector<u32>{kKindScratch, 0, 0}));
     EXPECT_EQ(s.user, s.record + kOutcomeRecordFrameBytes) << "the anonymous entity follows the record";
     EXPECT_LT(s.user, kStackTop);
+    // The record's fields set after its clearing, each at its own width.
+    std::vector<BusStore> own;
+    for (const BusStore& st : watch.StackStores())
+        if (st.address >= s.record && st.address <= s.record + kOrBlocked) own.push_back(st);
+    ASSERT_GE(own.size(), 7u);
+    EXPECT_EQ(std::vector<BusStore>(own.end() - 7, own.end()),
+              (std::vector<BusStore>{{s.record + kOrClass, 4, 2},
+                                     {s.record + kOrAmount, 4, 37},
+                                     {s.record + kOrKind, 4, 5},
+                                     {s.record + kOrType, 1, 0},
+                                     {s.record + kOrCritical, 1, 0},
+                                     {s.record + kOrNoEffect, 1, 0},
+                                     {s.record + kOrBlocked, 1, 0}}));
 }
 
 TEST_F(OutcRecordBuildersTest, AmountEntriesPassTheirWordsOn) {
@@ -155,12 +181,21 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         Plant32(kGate + 16 * c.c0 + 4 * c.c1, c.gate);
         Traits(6, c.trait53);
         Condition(1, 47, c.cond47 != 0);
+        MemoryWatch stores = WatchMemory();
         EXPECT_EQ(Call(ApplyAmountOutcome_routine, {user, target, c.amount, 1},
                        {0, 0x100 + c.type, 0x205, c.action, 24, 7, 8})
                       .r0,
                   0x55u);
         ASSERT_EQ(seen.size(), 1u);
         const Seen& g = seen[0];
+        // The last store into each field is the routine's own, at the field's width.
+        EXPECT_EQ(LastStores(stores, g.record, {kOrClass, kOrKind, kOrType, kOrCategory, kOrCritical, kOrNoEffect}),
+                  (std::vector<BusStore>{{g.record + kOrClass, 4, 2},
+                                         {g.record + kOrKind, 4, 24},
+                                         {g.record + kOrType, 1, c.type},
+                                         {g.record + kOrCategory, 1, 5},
+                                         {g.record + kOrCritical, 1, 0},
+                                         {g.record + kOrNoEffect, 1, 0}}));
         EXPECT_EQ(static_cast<s32>(g.amount), c.want) << c.type << " " << c.gate << " " << c.action;
         EXPECT_EQ(g.blocked, c.blocked) << c.type << " " << c.gate << " " << c.amount;
         EXPECT_EQ((std::vector<u32>{g.user, g.target, g.keep, g.award, g.after, g.display}),
