@@ -113,6 +113,13 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
     }
 }
 
+TEST_F(PictureWindowTest, CreationWithoutAFreeSlotGivesMinusTwo) {
+    Fake(WindowCreate_routine.address, [](u32*) { return kNoFreeSlot; });
+    EXPECT_EQ(Call(WinKindGCreate_routine, {1, 5, 1}).r0, kNoFreeSlot) << "the id byte, sign-extended";
+    ASSERT_FALSE(allocations.empty());
+    EXPECT_EQ(Peek8(allocations.back().at + kPicId), 0xFEu);
+}
+
 TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Create(0, 3, 1);
     Wait(WindowOpenVeneerB_routine, 1);
