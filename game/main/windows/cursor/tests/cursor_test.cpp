@@ -380,6 +380,8 @@ TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
     // The sequence in use is a signed halfword: -2 is the sequence -2 asked for.
     Put16(kState + kCurSequence, 0xFFFE);
     Call(WindowCursorObjSelect_routine, {kState, 0xFFFFFFFE});
+    Put16(kState + kCurSequence, 0x0102); // and a sequence past a byte, whole
+    Call(WindowCursorObjSelect_routine, {kState, 0x0102});
     EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
     Put16(kState + kCurSequence, 1);
     Call(WindowCursorObjSelect_routine, {kState, 0});
