@@ -388,6 +388,13 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     EXPECT_EQ(Peek32(obj + kLwDraw), kDraw);
 }
 
+TEST_F(ListWindowTest, WithoutAFreeSlotTheOpenersGiveTheIdByte) {
+    Fake(WindowCreate_routine.address, [](u32*) { return kNoFreeSlot; });
+    EXPECT_EQ(Call(WinKindIOpenEx_routine, {0, kFlagPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0, 0xFEu)
+        << "byte +416, unsigned";
+    EXPECT_EQ(Call(WinKindIFn305b4_routine, {0, kFlagConfirm, 0, kDraw}, {12, 5}).r0, 0xFEu);
+}
+
 TEST_F(ListWindowTest, Accessors) {
     Open();
     // The keep-open byte (a byte: 0x100 is 0) and its mirror bit in the kind's flags.
