@@ -382,6 +382,7 @@ TEST_F(ListCoreBTest, SizingTables) {
     });
     Plant32(0x020334A4, 0x80654321);
     Put16(kLayout + kParTitleId, 0);
+    Put16(kLayout + kParTitleId + 2, 0x7E7E); // the halfword beside the id is none of it
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 64u);
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}, {}), 0u);
     EXPECT_TRUE(CallsTo(TextFormatById_routine.address).empty()) << "no title text";
