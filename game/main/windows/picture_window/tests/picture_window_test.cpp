@@ -39,7 +39,7 @@ protected:
         });
         for (u32 a : {TextWindowSetPaletteRow_routine.address, TextWindowDrawImage_routine.address}) Spy(a);
         Descriptor(kDescA, 40, 3, 7);
-        Descriptor(kDescB, 41, 0x1000C, 1); // the place's words pass on whole: x above 0xFFFF
+        Descriptor(kDescB, 41, 0x1000C, 0x20001); // the place's words pass on whole: both above 0xFFFF
     }
     void Descriptor(u32 at, u16 picture, u32 x, u32 y) {
         Fill(at, kPicDescSize, 0);
@@ -161,7 +161,7 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
                    At8(Slot(id) + kSlotMirrored, 0x3C), At32(obj + kPicState, 3),
                    At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     ExpectCallsTo(kLoad, {{obj + kPicShown, obj + kPicColours}, {obj + kPicShown, obj + kPicColours}});
-    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 1u));
+    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 0x20001u));
 
     // A missing picture: an empty plain frame at the descriptor's place.
     pictureFound = false;
@@ -178,6 +178,11 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
                     {WindowClearContent_routine.address, {id}},
                     {WindowSetStyle_routine.address, {id, 0}},
                     {WindowMoveTo_routine.address, {id, 3, 7}}});
+    // Its place passes on whole as well.
+    Call(WinKindGUpdate_routine, {id, kDescB});
+    Frame();
+    Frame();
+    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 0x20001u));
 }
 
 TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
