@@ -19,7 +19,7 @@ constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0
 constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200, kYRoutine = 0x02130300,
               kXRoutine = 0x02130400;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagPaged;
-constexpr u32 kDrawA = 0x0A0A, kDrawB = 0x0B0B;
+constexpr u32 kDrawA = 0x12340A0A, kDrawB = 0x80560B0B; // the two printer words, passed on whole
 constexpr u32 kStateInteractive = 3, kStateClosing = 4, kStateDone = 6, kStateParked = 7;
 // Row 0 of the template's window (y 16 on the screen) starts 5 pixels down,
 // rows of 14.
