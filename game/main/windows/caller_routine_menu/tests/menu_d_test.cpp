@@ -681,6 +681,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Put8(object + kFinished, 1);
     Put8(object + kCancelled, 1);
     Plant32(object + kObjParInitial, 0x5A5A5A5A);
+    Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     fentest::MemoryWatch watch = WatchMemory();
     Call(MenuDRelist_routine, {id, 6, 6, 0});
     // The list is rebuilt by its own init (its tests check it); the restart and the kept index.
@@ -691,6 +692,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 3u);
     EXPECT_EQ(Peek32(list + kListItemCount), 6u);
+    EXPECT_EQ(Peek32(list + kListFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "the object's flags, whole";
     Frame();
     Frame();
     Plant32(object + kObjParInitial, 1);
