@@ -419,7 +419,10 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     id = Call(WinKindECreatePages_routine, {tpl, 0, 0, 3}, {kIds, 0, kIds + 0x20, 0}).r0;
     book.object = object = Peek32(Slot(id) + kSlotObject);
     EXPECT_EQ(Peek32(object + kTopCount), 3u);
+    Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     Frame();
+    EXPECT_EQ(Peek32(object + kObjFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "kept by the prepare";
+    EXPECT_EQ(Peek32(object + kObjList + kListFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "handed whole";
     Step(0, kInDown);
     EXPECT_EQ(Peek32(object + kBodyPage), 1u);
     // The footer's arrows turn the body pages as well: the first back, the second on, with the same wraps.
