@@ -68,6 +68,7 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
         {"centred in what title and footer leave", kP | kFlagTitle | kFlagFooter, 8, 4, 0, 0, 16, 2, 4, 4, 28, 14 * 256},
         {"not centred", kP | kFlagTitle | kFlagFooter | kFlagNoCentring, 8, 4, 0, 0, 16, 2, 4, 4, 16, 14 * 256},
         {"too many rows: not centred", kP | kFlagTitle | kFlagFooter, 30, 10, 0, 0, 16, 3, 10, 10, 0, 14 * 256},
+        {"ten pages, beside a flag past a halfword", kP | kFlagNoCentring, 100, 10, 0, 0, 0, 10, 10, 10, 0, 14 * 256},
         {"row height from the layout", kP | kFlagRowHeight, 4, 4, 0, 20, 0, 1, 4, 4, 16, 20 * 256},
         // 96 - 9 x 13 = -21 halves toward zero: 16 - 10, not the shift's 16 - 11
         {"an odd overflow halves toward zero", kP | kFlagRowHeight | kFlagTitle, 9, 9, 0, 13, 16, 1, 9, 9, 6, 13 * 256},

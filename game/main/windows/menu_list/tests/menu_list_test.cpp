@@ -299,7 +299,10 @@ TEST_F(MenuListTest, RHeldTurnsTheSidewaysKeysIntoTenPageJumps) {
     };
     // clang-format on
     for (const auto& [count, steps] : {std::pair{250u, tenPages}, std::pair{50u, fewPages}}) {
-        Init(kFlagPaged | kFlagSounds, count, 10);
+        // A flag past a halfword stays beside the ten-page one.
+        const u32 flags = kFlagPaged | kFlagSounds | kFlagNoCentring;
+        Init(flags, count, 10);
+        EXPECT_EQ(Peek32(kList + kListFlags), flags | (count >= 100 ? kFlagTenPages : 0));
         for (const Step& s : steps) {
             SCOPED_TRACE(s.keys);
             doubles.sounds.clear();
