@@ -129,6 +129,10 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
     EXPECT_EQ(Field(kListPage), 4);
     EXPECT_EQ(Field(kListCursor), 7);
     EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u) << "the selection asks for a redraw";
+    Plant32(kLayout + kParInitial, 0xFFFFFFFB); // signed and whole: the first item, not one far past the last
+    Init(kFlagPaged | kFlagInitial, 100, 10);
+    EXPECT_EQ(Field(kListPage), 0);
+    EXPECT_EQ(Field(kListCursor), 0);
     Init(kFlagPaged, 90, 10);
     EXPECT_EQ(Field(kListFlags), static_cast<s32>(kFlagPaged)) << "nine pages";
     EXPECT_EQ(Field(kListAttributes), 0);

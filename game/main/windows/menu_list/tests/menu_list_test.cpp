@@ -156,6 +156,11 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged | kFlagInitial, 25, 10);
     EXPECT_EQ(Field(kListPage), 1);
     EXPECT_EQ(Field(kListCursor), 2);
+    // The index word is signed and whole: below 0 is the first item, not one far past the last.
+    Plant32(kParams + kParInitial, 0xFFFFFFFD);
+    Init(kFlagPaged | kFlagInitial, 25, 10);
+    EXPECT_EQ(Field(kListPage), 0);
+    EXPECT_EQ(Field(kListCursor), 0);
 }
 
 // The queries read whole words: every byte of each field differs, so a narrower read or a neighbour shows.
