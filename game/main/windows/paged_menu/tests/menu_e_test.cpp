@@ -568,6 +568,21 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
         KeyFrame(s.keys);
         EXPECT_EQ(Resets(), before + (s.resets ? 1 : 0)) << s.keys;
     }
+
+    // A footer control's bits past a halfword stay in the event word the menu ends with.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInFooterB | kInB);
+        return 1u;
+    });
+    Open(kFlags | kKfTouchRows);
+    KeyFrame(0);
+    ASSERT_EQ(State(), kStateInteractive);
+    Touch(100, 150);
+    KeyFrame(0);
+    Release();
+    EXPECT_EQ(State(), kStateClosing);
+    EXPECT_EQ(Peek8(obj + kMeCancelled), 1u);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kInFooterB | kInB);
 }
 
 TEST_F(MenuETest, Accessors) {
