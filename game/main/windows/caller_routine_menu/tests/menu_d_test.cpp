@@ -471,6 +471,18 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
+    // A footer control's bit past a halfword reaches the input routine whole.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInPageNext);
+        return 1u;
+    });
+    items.inputs.clear();
+    Create(kFlags, 5, 5, kInputRoutine);
+    Frame();
+    Keys({0});
+    EXPECT_EQ(State(), 3u);
+    ASSERT_FALSE(items.inputs.empty());
+    EXPECT_EQ(items.inputs.back(), kInPageNext);
 }
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
