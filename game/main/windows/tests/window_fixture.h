@@ -295,7 +295,9 @@ inline void WindowTest::SetUp() {
     heapNext = kHeapBase;
     doubles = Doubles{};
 
-    Fill(kSlots, kSlotCount * kSlotSize, 0);
+    // Free slots keep what their last window left (closing only clears the state byte).
+    PlantDistinct(kSlots, kSlotCount * kSlotSize, 15);
+    for (u32 i = 0; i < kSlotCount; i++) Put8(Slot(i) + kSlotState, kSlotStateFree);
     for (u32 i = 0; i < kSlotCount; i++) {
         const u32 e = kEntries + i * kEntrySize;
         Fill(e, kEntrySize, 0);

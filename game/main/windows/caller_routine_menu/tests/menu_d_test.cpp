@@ -191,7 +191,11 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
         {"text x", MenuDSetTextX_routine, {0xFFFFFFF9}, {At32(o + 444, 0xFFFFFFF9)}, 0},
         {"stop at empty", MenuDSetStopAtEmpty_routine, {0x101}, {At8(o + 456, 1)}, 0},
         {"touch selects first", MenuDSetTouchSelectFirst_routine, {0x100}, {At8(o + 434, 0)}, 0},
-        {"draw words", MenuDSetDrawArgs_routine, {0xA1, 0xB2}, {At32(o + 436, 0xA1), At32(o + 440, 0xB2)}, 0},
+        {"draw words",
+         MenuDSetDrawArgs_routine,
+         {0x1234A1A1, 0x8678B2B2},
+         {At32(o + 436, 0x1234A1A1), At32(o + 440, 0x8678B2B2)},
+         0},
         {"redraw while waiting for input", MenuDRedraw_routine, {}, {At32(o + kStateF, 2)}, 1},
         {"finish as a confirm would",
          MenuDFinish_routine,
@@ -467,6 +471,18 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
+    // A footer control's bit past a halfword reaches the input routine whole.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInPageNext);
+        return 1u;
+    });
+    items.inputs.clear();
+    Create(kFlags, 5, 5, kInputRoutine);
+    Frame();
+    Keys({0});
+    EXPECT_EQ(State(), 3u);
+    ASSERT_FALSE(items.inputs.empty());
+    EXPECT_EQ(items.inputs.back(), kInPageNext);
 }
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
@@ -677,6 +693,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Put8(object + kFinished, 1);
     Put8(object + kCancelled, 1);
     Plant32(object + kObjParInitial, 0x5A5A5A5A);
+    Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     fentest::MemoryWatch watch = WatchMemory();
     Call(MenuDRelist_routine, {id, 6, 6, 0});
     // The list is rebuilt by its own init (its tests check it); the restart and the kept index.
@@ -687,6 +704,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 3u);
     EXPECT_EQ(Peek32(list + kListItemCount), 6u);
+    EXPECT_EQ(Peek32(list + kListFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "the object's flags, whole";
     Frame();
     Frame();
     Plant32(object + kObjParInitial, 1);

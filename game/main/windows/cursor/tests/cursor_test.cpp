@@ -299,12 +299,18 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     Call(WindowCursorStateSync_routine, {kState, kRequest});
     unchanged.ExpectChanges(arrows(0, 1, 158, 0xFFFFFFFE));
     Put8(kRequest + kReqChanged, 1);
+    Plant32(kRequest + kReqY2, 0xFFFFFFF6); // a place above the screen: the words pass on whole
     MemoryWatch changed = WatchMemory();
     Call(WindowCursorStateSync_routine, {kState, kRequest});
     changed.ExpectChanges(arrows(0, 1, 158, 0xFFFFFFFE) +
                           std::vector{At8(kRequest + kReqChanged, 0), At32(kState + kCurCounter, 0),
                                       At32(kState + kCurX, 30), At32(kState + kCurY, 51), At32(kState + kCurX2, 0x44),
-                                      At32(kState + kCurY2, 0)});
+                                      At32(kState + kCurY2, 0xFFFFFFF6)});
+    // The blink counter is a whole word: a cursor on screen past 0xFFFF frames keeps counting.
+    Plant32(kState + kCurCounter, 0x1FFFF);
+    Call(WindowCursorStateDraw_routine, {kState});
+    EXPECT_EQ(Peek32(kState + kCurCounter), 0x20000u);
+    Plant32(kState + kCurCounter, 0);
     // Mode 0 on both sides copies nothing, even when marked changed.
     Plant32(kRequest + kReqMode, 0);
     Plant32(kState + kCurMode, 0);
@@ -380,6 +386,8 @@ TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
     // The sequence in use is a signed halfword: -2 is the sequence -2 asked for.
     Put16(kState + kCurSequence, 0xFFFE);
     Call(WindowCursorObjSelect_routine, {kState, 0xFFFFFFFE});
+    Put16(kState + kCurSequence, 0x0102); // and a sequence past a byte, whole
+    Call(WindowCursorObjSelect_routine, {kState, 0x0102});
     EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
     Put16(kState + kCurSequence, 1);
     Call(WindowCursorObjSelect_routine, {kState, 0});

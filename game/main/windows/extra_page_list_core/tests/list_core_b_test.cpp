@@ -68,6 +68,7 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
         {"centred in what title and footer leave", kP | kFlagTitle | kFlagFooter, 8, 4, 0, 0, 16, 2, 4, 4, 28, 14 * 256},
         {"not centred", kP | kFlagTitle | kFlagFooter | kFlagNoCentring, 8, 4, 0, 0, 16, 2, 4, 4, 16, 14 * 256},
         {"too many rows: not centred", kP | kFlagTitle | kFlagFooter, 30, 10, 0, 0, 16, 3, 10, 10, 0, 14 * 256},
+        {"ten pages, beside a flag past a halfword", kP | kFlagNoCentring, 100, 10, 0, 0, 0, 10, 10, 10, 0, 14 * 256},
         {"row height from the layout", kP | kFlagRowHeight, 4, 4, 0, 20, 0, 1, 4, 4, 16, 20 * 256},
         // 96 - 9 x 13 = -21 halves toward zero: 16 - 10, not the shift's 16 - 11
         {"an odd overflow halves toward zero", kP | kFlagRowHeight | kFlagTitle, 9, 9, 0, 13, 16, 1, 9, 9, 6, 13 * 256},
@@ -128,6 +129,10 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
     EXPECT_EQ(Field(kListPage), 4);
     EXPECT_EQ(Field(kListCursor), 7);
     EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u) << "the selection asks for a redraw";
+    Plant32(kLayout + kParInitial, 0xFFFFFFFB); // signed and whole: the first item, not one far past the last
+    Init(kFlagPaged | kFlagInitial, 100, 10);
+    EXPECT_EQ(Field(kListPage), 0);
+    EXPECT_EQ(Field(kListCursor), 0);
     Init(kFlagPaged, 90, 10);
     EXPECT_EQ(Field(kListFlags), static_cast<s32>(kFlagPaged)) << "nine pages";
     EXPECT_EQ(Field(kListAttributes), 0);
@@ -382,6 +387,7 @@ TEST_F(ListCoreBTest, SizingTables) {
     });
     Plant32(0x020334A4, 0x80654321);
     Put16(kLayout + kParTitleId, 0);
+    Put16(kLayout + kParTitleId + 2, 0x7E7E); // the halfword beside the id is none of it
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 64u);
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}, {}), 0u);
     EXPECT_TRUE(CallsTo(TextFormatById_routine.address).empty()) << "no title text";

@@ -348,6 +348,13 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
                     At32(o + 420, 0), At32(o + kDelay, 0), At32(o + 432, 0)});
     ExpectCallsTo(MemAlloc_routine, {{3 * 260, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     Frame();
+    // A footer control's bit past a halfword is kept whole as the last keys.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInPageNext);
+        return 1u;
+    });
+    Keys({0});
+    EXPECT_EQ(CallChanging(MenuBLastKeys_routine, {id}, {}), kInPageNext);
     Keys({kInDown, kInA});
     EXPECT_EQ(CallChanging(MenuBSelectedItem_routine, {id}, {}), 41u);
     EXPECT_EQ(CallChanging(MenuBLastKeys_routine, {id}, {}), kInA);

@@ -151,6 +151,14 @@ TEST_F(WindowFramesTest, Layer1FramesAreDrawnBackToFrontIntoTheLayer2Map) {
     Map remaining{};
     PaintFrame(remaining, back, kFrameBank);
     EXPECT_EQ(Layer(2), remaining);
+
+    // The sub screen's colour byte picks the bank as the whole byte it is.
+    Put8(kScreenColour + 1, 0x8C);
+    Put8(kBanks + 0x8C, 9);
+    Call(WindowSubFramesRedraw_routine, {});
+    Map rebanked{};
+    PaintFrame(rebanked, back, 9);
+    EXPECT_EQ(Layer(2), rebanked);
 }
 
 TEST_F(WindowFramesTest, WithNoWindowTheFrameRedrawOnlyMarksTheMap) {

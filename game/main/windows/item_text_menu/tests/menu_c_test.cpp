@@ -355,6 +355,7 @@ TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
     Keys({0});
     EXPECT_EQ(Peek8(object + kFinished), 1u);
     EXPECT_EQ(Peek32(object + kEndKeys), kInFirstArrow);
+    EXPECT_EQ(Ask(MenuCEndKeys_routine), kInFirstArrow) << "the whole word, past a halfword";
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     EXPECT_EQ(Ask(MenuCResult_routine), 0u) << "the arrow is an outcome to read";

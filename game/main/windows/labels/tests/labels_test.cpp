@@ -148,7 +148,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
     };
     const Case cases[] = {
         {"formatted", LabelWinCreate_routine, LabelWinIsBusy_routine, LabelWinClose_routine, 1234},
-        {"text id", IdLabelWinCreate_routine, LabelWinIsBusy_at_0202FEF0_routine, IdLabelWinClose_routine, 0x12345},
+        {"text id", IdLabelWinCreate_routine, LabelWinIsBusy_at_0202FEF0_routine, IdLabelWinClose_routine, 0x1A345},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +183,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
                 ExpectCallList({{WindowOpenVeneer_routine.address, {id}},
                                 {WindowClearContent_routine.address, {id}},
                                 formatted ? fentest::CallRow{draw, {id, 3, 2, obj + kLabText}}
-                                          : fentest::CallRow{draw, {id, 4, 2, 0x2345}}, // the text id is a halfword
+                                          : fentest::CallRow{draw, {id, 4, 2, 0xA345}}, // the text id is a u16
                                 {WindowRewind_routine.address, {id}}});
             } else if (i == 2) {
                 watch.ExpectUnchanged();

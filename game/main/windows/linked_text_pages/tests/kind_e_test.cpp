@@ -58,11 +58,12 @@ protected:
         Plant32(0x0202F0A8, 0xB0D1);
         Plant32(0x0202F0AC, 0x11C);
         for (u32 i = 0; i < 8; i++) PlantString(kLinkTexts + 0x10 * i, "L" + std::to_string(i));
-        // Bodies (ids 500 and up): one 'P' a page; titles "T<id>".
+        // Bodies (the book's ids, and 500 to 0x7FFF): one 'P' a page; titles "T<id>".
         Fake(TextFormatById_routine.address, [](u32* r) {
             const u32 id = r[2] & 0xFFFF;
-            PutGuestText(r[0], id >= 500 ? std::string(book.pages.count(id) ? book.pages[id] : 1, 'P')
-                                         : "T" + std::to_string(id));
+            const bool body = book.pages.count(id) || (id >= 500 && id < 0x8000);
+            PutGuestText(r[0], body ? std::string(book.pages.count(id) ? book.pages[id] : 1, 'P')
+                                    : "T" + std::to_string(id));
         });
         Fake(TextNextPage_routine.address, [](u32* r) {
             book.splits++;
@@ -412,27 +413,49 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
         Put16(kIds + 2 * i, 11 + i);
         Put16(kIds + 0x20 + 2 * i, 500 + 10 * i);
     }
-    Put16(kIds + 4, 0); // the third top page has no title
+    Put16(kIds + 2, 0x810C); // title ids are whole halfwords
+    Put16(kIds + 4, 0);      // the third top page has no title
     const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
     id = Call(WinKindECreatePages_routine, {tpl, 0, 0, 3}, {kIds, 0, kIds + 0x20, 0}).r0;
     book.object = object = Peek32(Slot(id) + kSlotObject);
     EXPECT_EQ(Peek32(object + kTopCount), 3u);
+    Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     Frame();
+    EXPECT_EQ(Peek32(object + kObjFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "kept by the prepare";
+    EXPECT_EQ(Peek32(object + kObjList + kListFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "handed whole";
     Step(0, kInDown);
     EXPECT_EQ(Peek32(object + kBodyPage), 1u);
+    // The footer's arrows turn the body pages as well: the first back, the second on, with the same wraps.
+    u32 footer = 0;
+    Fake(MenuListTouchFooter_routine.address, [&footer](u32* r) {
+        RecompWrite32(r[1], footer);
+        return footer != 0 ? 1u : 0u;
+    });
+    struct Turn {
+        u32 bits, page;
+    };
+    for (const Turn t :
+         {Turn{kInFirstArrow, 0}, Turn{kInFirstArrow, 2}, Turn{kInSecondArrow, 0}, Turn{kInSecondArrow, 1}}) {
+        SCOPED_TRACE(t.bits);
+        footer = t.bits;
+        Step(0);
+        EXPECT_EQ(Peek32(object + kBodyPage), t.page);
+        EXPECT_EQ(Peek32(Entry(0) + 4), t.page) << "the entry keeps the page";
+    }
+    footer = 0;
     Step(kInRight); // the list's next page
     EXPECT_EQ(Peek32(object + kTopPage), 1u);
     EXPECT_EQ(Peek32(object + kStateF), 1u) << "prepared again from its start on the next frame";
     fentest::callLog.calls.clear();
     Frame();
-    EXPECT_EQ(GuestText(object + kTitleBuf), "T12");
+    EXPECT_EQ(GuestText(object + kTitleBuf), "T33036");
     // The title with page 1's block, the body with the working copy of it (the list's title width
     // formats into its own 256-byte buffer, its own tests' call).
     std::vector<std::vector<u32>> formats;
     for (const fentest::Call& c : CallsTo(TextFormatById_routine.address))
         if (c.r1 != 256) formats.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
     EXPECT_EQ(formats,
-              (std::vector<std::vector<u32>>{{object + kTitleBuf, 1024, 12, 0x404, object + kTitleBlocks + 80},
+              (std::vector<std::vector<u32>>{{object + kTitleBuf, 1024, 0x810C, 0x404, object + kTitleBlocks + 80},
                                              {object + kBodyBuf, 1024, 510, 0x404, object + 5228}}));
     EXPECT_EQ(Peek32(object + kBodyIdF), 510u);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
@@ -446,7 +469,7 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     Step(kInRight);
     Frame();
     EXPECT_EQ(Peek32(object + kTopPage), 2u);
-    EXPECT_EQ(Peek8(object + kTitleBuf), 0u) << "was T12";
+    EXPECT_EQ(Peek8(object + kTitleBuf), 0u) << "was T33036";
     EXPECT_EQ(Peek32(object + kBodyIdF), 520u);
     // From outside: state 7 and nothing else, hidden on the next frame.
     CallChanging(WinKindEEnd_routine, {id}, {At32(object + kStateF, 7)});

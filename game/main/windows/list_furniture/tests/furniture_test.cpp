@@ -334,8 +334,9 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         doubles.sounds.clear();
         callLog.calls.clear();
         const u32 start = c.pages == 1 ? 0 : 5, page = c.called == none ? start : c.page;
-        EXPECT_EQ(TouchAt(c.flags, c.x, 2, 0, c.pages, start), c.bits != 0 ? 1u : 0u);
-        EXPECT_EQ(Peek32(kWord), c.bits);
+        const u32 earlier = c.bits != 0 ? kEarlier : 0; // a hit keeps the word's earlier bits
+        EXPECT_EQ(TouchAt(c.flags, c.x, 2, 0, c.pages, start, earlier), c.bits != 0 ? 1u : 0u);
+        EXPECT_EQ(Peek32(kWord), earlier | c.bits);
         EXPECT_EQ(Peek32(kList + kListPage), page);
         EXPECT_EQ(doubles.sounds, c.sounds);
         for (const u32 routine : {back10, on10, prev, next})

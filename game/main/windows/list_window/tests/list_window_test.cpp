@@ -330,21 +330,21 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // The default template's x and y are the right and bottom edges.
     Plant32(kLayout + kParTitleId, 0x1234);
     fentest::MemoryWatch watch = WatchMemory();
-    id = Call(WinKindIOpenEx_routine, {0, kFlagPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0;
+    id = Call(WinKindIOpenEx_routine, {0, kFlagPaged, kLayout, kDrawWithArg}, {0x80770077, 12, 5}).r0;
     obj = Object(id);
     // The slot is the window module's and the list core the core's own (their tests check them);
     // every field of the kind's object, the bytes no field names as allocated.
     const u32 o = obj;
     watch.ExpectChanges(
         watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
-        ObjectRows(o, kFlagPaged | kFlagDefaultEdges, Bytes(kLayout, kParamsSize), 0, kDrawWithArg, 0x77));
+        ObjectRows(o, kFlagPaged | kFlagDefaultEdges, Bytes(kLayout, kParamsSize), 0, kDrawWithArg, 0x80770077));
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].tpl[kTplX], 2u);
     EXPECT_EQ(created[0].tpl[kTplY], 10u);
     EXPECT_EQ(created[0].mode, kCreateMode);
     EXPECT_EQ(Peek32(obj + kLwFlags), kFlagPaged | kFlagDefaultEdges);
     EXPECT_EQ(Peek32(obj + kLwDrawWithArg), kDrawWithArg);
-    EXPECT_EQ(Peek32(obj + kLwDrawArg), 0x77u);
+    EXPECT_EQ(Peek32(obj + kLwDrawArg), 0x80770077u);
     EXPECT_EQ(Peek32(obj + kLwDraw), 0u);
     EXPECT_EQ(Peek32(obj + kLwHandler), WinKindIHandler_routine.address);
     EXPECT_EQ(Peek8(obj + kLwId), id);
@@ -362,7 +362,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     KeyFrame(0);
     const auto draw = CallsTo(kDrawWithArg);
     ASSERT_EQ(draw.size(), 1u);
-    EXPECT_EQ(draw[0].r1, 0x77u);
+    EXPECT_EQ(draw[0].r1, 0x80770077u);
 
     // A caller's template: the handler in word +0, only the edges asked for,
     // and without paging no items reach the list core; no layout: a zeroed copy.
@@ -386,6 +386,13 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     EXPECT_EQ(CoreField(kListRowsPerPage), 0);
     EXPECT_EQ(Bytes(obj + kLwLayout, kParamsSize), std::vector<u8>(kParamsSize, 0));
     EXPECT_EQ(Peek32(obj + kLwDraw), kDraw);
+}
+
+TEST_F(ListWindowTest, WithoutAFreeSlotTheOpenersGiveTheIdByte) {
+    Fake(WindowCreate_routine.address, [](u32*) { return kNoFreeSlot; });
+    EXPECT_EQ(Call(WinKindIOpenEx_routine, {0, kFlagPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0, 0xFEu)
+        << "byte +416, unsigned";
+    EXPECT_EQ(Call(WinKindIFn305b4_routine, {0, kFlagConfirm, 0, kDraw}, {12, 5}).r0, 0xFEu);
 }
 
 TEST_F(ListWindowTest, Accessors) {

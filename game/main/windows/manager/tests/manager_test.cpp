@@ -22,6 +22,9 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     const u32 sub = Create(8, 2, 2, 2, 1, -1, 6); // other layers take no priority
     for (u32 id : {back, middle, front, sub}) Call(WindowShow_routine, {id, 0});
     const u32 hidden = Create(3, 3, 1, 1, 0, -1, 1); // created, never shown: zero rectangles
+    // Frame-panel values are whole halfwords.
+    for (u32 row = 0; row < 3; row++)
+        for (u32 i = 0; i < 4; i++) Put16(kFramePanels + row * kFramePanelRow + 2 * i, 0x8100 | (4 * row + i + 1));
     Call(WindowManagerUpdate_routine, {1});
     struct Expect {
         u32 id, frame, background;
@@ -42,8 +45,8 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     EXPECT_EQ(Bytes(kPanelList + 64, 64), Bytes(Slot(back) + kSlotFramePanel, 64));
     EXPECT_EQ(Bytes(kPanelList + 128 + 64, 64), Bytes(Slot(front) + kSlotFramePanel, 64));
     for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(Peek16(Slot(back) + kSlotFramePanel + kGfxSelect2 + 2 * i), i + 1);
-        EXPECT_EQ(Peek16(Slot(front) + kSlotFramePanel + kGfxSelect2 + 2 * i), i + 5);
+        EXPECT_EQ(Peek16(Slot(back) + kSlotFramePanel + kGfxSelect2 + 2 * i), 0x8100 | (i + 1));
+        EXPECT_EQ(Peek16(Slot(front) + kSlotFramePanel + kGfxSelect2 + 2 * i), 0x8100 | (i + 5));
         EXPECT_EQ(Peek16(Slot(middle) + kSlotFramePanel + kGfxSelect2 + 2 * i), i == 2 || i == 3 ? 24u : 0u);
     }
     // The cursor list repeats the depth list; the panels go to the renderer in pairs.
@@ -55,10 +58,18 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     ExpectCallsTo(ObjRecVeneer1f2a0_routine,
                   {{kPanelList}, {kPanelList + 64}, {kPanelList + 128}, {kPanelList + 192}});
     CallChanging(WindowPanelsReset_routine, {}, {At16(kGlobals + kGlobPanelCount, 0)});
-    // The colour row is a signed halfword: a row above the table's base.
-    Put16(kGlobals + kGlobColourRow, 0xFFFE);
-    Call(WindowManagerUpdate_routine, {1});
-    EXPECT_EQ(Peek32(Slot(back) + kSlotFramePanel + kGfxPalette), kColourTable + (19 - 2 * 256) * 2);
+    // The colour row is a signed halfword: a row above the table's base. The
+    // frame colour byte and its column are whole bytes.
+    constexpr u32 kColour = 0x8C, kColumn = 0xC5;
+    Put8(kScreenColour, kColour);
+    Put8(kColumns + kColour, kColumn);
+    for (const s32 row : {-2, -384}) {
+        SCOPED_TRACE(row);
+        Put16(kGlobals + kGlobColourRow, static_cast<u16>(row));
+        Call(WindowManagerUpdate_routine, {1});
+        EXPECT_EQ(Peek32(Slot(back) + kSlotFramePanel + kGfxPalette),
+                  kColourTable + static_cast<u32>(row * 256 + static_cast<s32>(kColumn)) * 2);
+    }
 }
 
 TEST_F(WindowManagerTest, AFrameOnTheConsoleMovesContentMapsAndPalettesIntoVideoMemory) {

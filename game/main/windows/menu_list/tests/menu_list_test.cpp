@@ -156,6 +156,11 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged | kFlagInitial, 25, 10);
     EXPECT_EQ(Field(kListPage), 1);
     EXPECT_EQ(Field(kListCursor), 2);
+    // The index word is signed and whole: below 0 is the first item, not one far past the last.
+    Plant32(kParams + kParInitial, 0xFFFFFFFD);
+    Init(kFlagPaged | kFlagInitial, 25, 10);
+    EXPECT_EQ(Field(kListPage), 0);
+    EXPECT_EQ(Field(kListCursor), 0);
 }
 
 // The queries read whole words: every byte of each field differs, so a narrower read or a neighbour shows.
@@ -299,7 +304,10 @@ TEST_F(MenuListTest, RHeldTurnsTheSidewaysKeysIntoTenPageJumps) {
     };
     // clang-format on
     for (const auto& [count, steps] : {std::pair{250u, tenPages}, std::pair{50u, fewPages}}) {
-        Init(kFlagPaged | kFlagSounds, count, 10);
+        // A flag past a halfword stays beside the ten-page one.
+        const u32 flags = kFlagPaged | kFlagSounds | kFlagNoCentring;
+        Init(flags, count, 10);
+        EXPECT_EQ(Peek32(kList + kListFlags), flags | (count >= 100 ? kFlagTenPages : 0));
         for (const Step& s : steps) {
             SCOPED_TRACE(s.keys);
             doubles.sounds.clear();

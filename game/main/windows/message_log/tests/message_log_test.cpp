@@ -237,7 +237,7 @@ TEST_F(MessageLogTest, QueueIndexSteps) {
 }
 
 TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
-    Create(0xFFFC, 2, 9);
+    Create(0xFF38, 2, 9); // x -200: past what a byte holds
     Plant32(Slot(id) + kSlotStatus, 0);
     Wait(WindowOpenVeneer_routine, 1);
     Frame();
@@ -268,7 +268,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
         SCOPED_TRACE(i);
         Frame();
         ASSERT_EQ(printed.size(), i + 1);
-        EXPECT_EQ(printed[i].x, 0xFFFFFFFCu) << "the origin's low halfword, signed";
+        EXPECT_EQ(printed[i].x, 0xFFFFFF38u) << "the origin's low halfword, signed";
         EXPECT_EQ(printed[i].y, frames[i].y);
         EXPECT_EQ(Row(), frames[i].row);
         EXPECT_EQ(State(), frames[i].state);
@@ -336,8 +336,9 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
         u32 rule = 1;
     };
     // A line without the rule byte gets none wherever it sits; any non-zero byte asks for one.
-    const Case cases[] = {{2, 0, -1}, {2, 1, 9},     {0, 1, 7},     {9, 0, 7},
-                          {8, 0, -1}, {2, 1, -1, 0}, {9, 0, -1, 0}, {2, 1, 9, 2}};
+    // Row 0 may lie above the window (a negative origin word).
+    const Case cases[] = {{2, 0, -1},    {2, 1, 9},     {0, 1, 7},    {9, 0, 7},          {8, 0, -1},
+                          {2, 1, -1, 0}, {9, 0, -1, 0}, {2, 1, 9, 2}, {0xFFFFFFF7, 2, 7}, {0xFFFFFFF7, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "origin " << c.originY << " row " << c.row << " rule " << c.rule);
         SetUp();
@@ -347,6 +348,7 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
         ASSERT_EQ(Print("ruled", c.rule), 1u);
         Frame();
         ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].y, c.originY + 9 * c.row);
         std::vector<std::vector<u8>> want(kHeight, std::vector<u8>(kWidth, 0));
         if (c.ruleY >= 0) {
             want[c.ruleY].assign(kWidth, kRule);

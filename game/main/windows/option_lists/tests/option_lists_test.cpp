@@ -41,8 +41,8 @@ protected:
 
     // Rows: four values from a list; two of that list; 0..9; 0..2.
     u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}, u32 height = 0) {
-        // Value text ids are halfwords: these have a high byte.
-        for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 4 ? 0x301 + i : 0);
+        // Value text ids are unsigned halfwords: these have a high byte, the last its top bit.
+        for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 3 ? 0x301 + i : i == 3 ? 0x8304 : 0);
         struct Item {
             u32 label, count, values;
         };
@@ -108,6 +108,12 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     // The entries (four rows and the terminator), then the object, both of the window memory kind; the
     // content buffer is the window module's.
     ExpectCallsTo(MemAlloc_routine, {{5 * 268, 8}, {440, 8}, {0x1C00, 8}});
+    u32 high = 0; // the measured value texts include the id with its top bit, read unsigned
+    for (const fentest::Call& c : CallsTo(TextCopyByIdVeneer_routine.address)) {
+        EXPECT_LE(c.r1, 0xFFFFu);
+        high += c.r1 == 0x8304 ? 1 : 0;
+    }
+    EXPECT_GT(high, 0u);
     struct Row {
         u32 row;
         s32 count, value;
@@ -242,8 +248,11 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
         const s32 w = 6 * static_cast<s32>(value.text.size());
         EXPECT_EQ(value.x, (52 - w) / 2 + 45 + 14);
     }
-    EXPECT_EQ(rows[1].text, "T772"); // 0x304
+    EXPECT_EQ(rows[1].text, "T33540"); // 0x8304
     EXPECT_EQ(rows[3].text, "T769");
+    std::vector<u32> ids;
+    for (const fentest::Call& c : CallsTo(TextCopyByIdVeneer_routine.address)) ids.push_back(c.r1);
+    EXPECT_EQ(ids, (std::vector<u32>{0x8304, 0x301})) << "the values' text ids, unsigned";
     EXPECT_EQ(rows[5].text.rfind("N7/", 0), 0u) << rows[5].text;
     // The numbers, rows 2 and 3: (buffer, its size, format, flags; the parameter block in the frame).
     const std::vector<fentest::Call> tags = CallsTo(TextTagFormat_routine.address);

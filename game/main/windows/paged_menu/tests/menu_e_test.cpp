@@ -19,7 +19,7 @@ constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0
 constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200, kYRoutine = 0x02130300,
               kXRoutine = 0x02130400;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagPaged;
-constexpr u32 kDrawA = 0x0A0A, kDrawB = 0x0B0B;
+constexpr u32 kDrawA = 0x12340A0A, kDrawB = 0x80560B0B; // the two printer words, passed on whole
 constexpr u32 kStateInteractive = 3, kStateClosing = 4, kStateDone = 6, kStateParked = 7;
 // Row 0 of the template's window (y 16 on the screen) starts 5 pixels down,
 // rows of 14.
@@ -568,6 +568,21 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
         KeyFrame(s.keys);
         EXPECT_EQ(Resets(), before + (s.resets ? 1 : 0)) << s.keys;
     }
+
+    // A footer control's bits past a halfword stay in the event word the menu ends with.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInFooterB | kInB);
+        return 1u;
+    });
+    Open(kFlags | kKfTouchRows);
+    KeyFrame(0);
+    ASSERT_EQ(State(), kStateInteractive);
+    Touch(100, 150);
+    KeyFrame(0);
+    Release();
+    EXPECT_EQ(State(), kStateClosing);
+    EXPECT_EQ(Peek8(obj + kMeCancelled), 1u);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kInFooterB | kInB);
 }
 
 TEST_F(MenuETest, Accessors) {

@@ -126,6 +126,15 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
     EXPECT_TRUE(CallsTo(kDraw).empty());
 }
 
+TEST_F(PanelWindowTest, OpeningWithoutAFreeSlotGivesMinusTwo) {
+    Fake(WindowCreate_routine.address, [](u32*) { return kNoFreeSlot; });
+    Template(kCallerTemplate, 1, 1, 4, 4);
+    EXPECT_EQ(Call(WinKindHOpenEx_routine, {kCallerTemplate, kDrawWithArg, 0x80770077}).r0, kNoFreeSlot)
+        << "the id byte, sign-extended";
+    ASSERT_FALSE(allocations.empty());
+    EXPECT_EQ(Peek8(allocations.back().at + kPanId), 0xFEu);
+}
+
 TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
     id = Call(WinKindHOpenEx_routine, {0, 0, 0}).r0;
     obj = Object(id);

@@ -39,7 +39,7 @@ protected:
         });
         for (u32 a : {TextWindowSetPaletteRow_routine.address, TextWindowDrawImage_routine.address}) Spy(a);
         Descriptor(kDescA, 40, 3, 7);
-        Descriptor(kDescB, 41, 0x1000C, 1); // the place's words pass on whole: x above 0xFFFF
+        Descriptor(kDescB, 41, 0x1000C, 0x20001); // the place's words pass on whole: both above 0xFFFF
     }
     void Descriptor(u32 at, u16 picture, u32 x, u32 y) {
         Fill(at, kPicDescSize, 0);
@@ -113,6 +113,13 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
     }
 }
 
+TEST_F(PictureWindowTest, CreationWithoutAFreeSlotGivesMinusTwo) {
+    Fake(WindowCreate_routine.address, [](u32*) { return kNoFreeSlot; });
+    EXPECT_EQ(Call(WinKindGCreate_routine, {1, 5, 1}).r0, kNoFreeSlot) << "the id byte, sign-extended";
+    ASSERT_FALSE(allocations.empty());
+    EXPECT_EQ(Peek8(allocations.back().at + kPicId), 0xFEu);
+}
+
 TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Create(0, 3, 1);
     Wait(WindowOpenVeneerB_routine, 1);
@@ -154,7 +161,7 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
                    At8(Slot(id) + kSlotMirrored, 0x3C), At32(obj + kPicState, 3),
                    At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     ExpectCallsTo(kLoad, {{obj + kPicShown, obj + kPicColours}, {obj + kPicShown, obj + kPicColours}});
-    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 1u));
+    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 0x20001u));
 
     // A missing picture: an empty plain frame at the descriptor's place.
     pictureFound = false;
@@ -171,6 +178,11 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
                     {WindowClearContent_routine.address, {id}},
                     {WindowSetStyle_routine.address, {id, 0}},
                     {WindowMoveTo_routine.address, {id, 3, 7}}});
+    // Its place passes on whole as well.
+    Call(WinKindGUpdate_routine, {id, kDescB});
+    Frame();
+    Frame();
+    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 0x20001u));
 }
 
 TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {

@@ -154,9 +154,13 @@ TEST_F(WindowSlotsTest, CreateSetsThePanelValues) {
         const u32 got = f.width == 1 ? Peek8(f.address) : f.width == 2 ? Peek16(f.address) : Peek32(f.address);
         EXPECT_EQ(got, f.value);
     }
-    // The colour row is a signed halfword: a row above the table's base.
-    Put16(kGlobals + kGlobColourRow, 0xFFFE);
-    EXPECT_EQ(Peek32(Slot(Create(3, 3, 2, 2, 0)) + kSlotFramePanel + 36), kColourTable - 2 * 512);
+    // The colour row is a signed halfword: rows above the table's base, one past what a byte holds.
+    for (const s32 row : {-2, -384}) {
+        SCOPED_TRACE(row);
+        Put16(kGlobals + kGlobColourRow, static_cast<u16>(row));
+        EXPECT_EQ(Peek32(Slot(Create(3, 3, 2, 2, 0)) + kSlotFramePanel + 36),
+                  kColourTable + static_cast<u32>(row * 512));
+    }
 }
 
 TEST_F(WindowSlotsTest, CloseGivesTheTilesBackFromTheTopAndFreesTheSlot) {
@@ -182,6 +186,7 @@ TEST_F(WindowSlotsTest, CloseGivesTheTilesBackFromTheTopAndFreesTheSlot) {
          26},
         {"its own run is not counted", false, 4, 50, {{3, 2, 1, 10, 2, 2}}, {4, 3}, 14},
         {"a run past tile 255", false, 4, 50, {{3, 2, 1, 0x1F0, 4, 5}}, {4, 3}, 0x204},
+        {"a run from tile 0x8000, unsigned", false, 4, 50, {{3, 2, 1, 0x8000, 4, 5}}, {4, 3}, 0x8014},
         {"released", true, 4, 50, {{3, 2, 1, 10, 2, 2}}, {3, 4}, 0},
     };
     for (const Case& c : cases) {
@@ -297,11 +302,11 @@ TEST_F(WindowSlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
 TEST_F(WindowSlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
     CallChanging(WindowTileNextSet_routine, {0, 40}, {At16(kGlobals + kGlobTileNext, 40)});
     CallChanging(WindowTileNextSet_routine, {1, 0x8032}, {At16(kGlobals + kGlobTileNext + 2, 0x8032)});
-    CallChanging(WindowTileNextSet_routine, {2, 60}, {At16(kGlobals + kGlobTileNext + 4, 60)});
+    CallChanging(WindowTileNextSet_routine, {2, 0x8060}, {At16(kGlobals + kGlobTileNext + 4, 0x8060)});
     const u32 id = Create(1, 1, 2, 2, 0);
     EXPECT_EQ(Peek16(Slot(id) + kSlotFirstTile), 1u);
     EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {1}, {}), 1u) << "no window on layers 1 and 2";
-    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {2}, {}), 60u) << "layer 2's index is not reset";
+    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {2}, {}), 0x8060u) << "not reset, and read unsigned";
     // Released windows keep their tiles: the screens that use it set the index themselves.
     const u32 other = Create(4, 4, 3, 1, 0);
     EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {0}, {}), 8u);

@@ -295,6 +295,7 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Put8(object + kCancelled, 1);
     Plant32(object + 420, 0x5A);
     Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+    Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     heapNext = kHeapBase + 0x10000; // the new rows' address differs from the old one in its high half too
     callLog.calls.clear();
     const u32 entries = heapNext, s = Slot(id), list = object + kObjList;
@@ -331,6 +332,7 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
     EXPECT_EQ(Peek32(object + kObjList + kListItemCount), 2u);
     EXPECT_EQ(Peek32(object + kObjList + kListCursor), 0u);
+    EXPECT_EQ(Peek32(list + kListFlags) & kFlagNoSecondArrow, kFlagNoSecondArrow) << "the object's flags, whole";
     doubles.drawn.clear();
     Frame();
     EXPECT_EQ(TextsOf(id), (std::vector<std::string>{"A much longer row", "B"}));
