@@ -7,7 +7,7 @@
 #   scripts/width-report.py /tmp/w.txt [unit ...]
 # Prints a count per unit, then one line per site and replacement:
 # file:line: original -> replacement: not run | ran N times, never told apart.
-import re, sys
+import functools, re, sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -47,23 +47,20 @@ def where(text, i):
     return text.count("\n", 0, i) + 1, i - (text.rfind("\n", 0, i) + 1) + 1
 
 
-MACRO = re.compile(r"\b[A-Z][A-Z0-9_]*\s*$")
+MACRO = re.compile(r"\b[A-Z][A-Z0-9_]*\s*\(")
+
+
+@functools.lru_cache(maxsize=4)
+def macro_spans(text):
+    """(name start, open paren, close paren) of every call of an upper-case name."""
+    m = M.mask(text)
+    return [(c.start(), c.end() - 1, M.match_close(m, c.end() - 1)) for c in MACRO.finditer(m)]
 
 
 def outer_macro(text, i):
     """The start of the name of the outermost macro (an upper-case name) whose
-    arguments hold offset i, within its statement; None outside any."""
-    depth, found, k = 0, None, i - 1
-    while k >= 0 and text[k] not in ";{}":
-        if text[k] == ")":
-            depth += 1
-        elif text[k] == "(":
-            if depth:
-                depth -= 1
-            elif m := MACRO.search(text, max(0, k - 40), k):
-                found = m.start()
-        k -= 1
-    return found
+    arguments hold offset i (a block among them too); None outside any."""
+    return next((a for a, op, cl in macro_spans(text) if op < i < cl), None)
 
 
 def noted(text, headers):

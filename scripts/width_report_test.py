@@ -19,6 +19,9 @@ FEN_FUNC(Body) {
     r[3] = fen::Asr(r[0], 2);
     FEN_DO(Note(r,
                 fen::Ld32(r, r[3])));
+    HANDLER({
+        r[1] = fen::Ld8(r, r[2]);
+    });
     FEN_RETURN();
 }
 """
@@ -36,11 +39,14 @@ class WidthReport(unittest.TestCase):
             (5, "St8", "St16", "not run"),
             (6, "Asr", "Lsr", "ran 1 times, never told apart"),
             (8, "Ld32", "Ld16", "not run"),
+            (10, "Ld8", "LdS8", "not run"),
+            (10, "Ld8", "Ld16", "not run"),
         ])
         seen[(REL, 4, 21, "Ld16")] = (3, 1 | 2 | 4 | 8 | 16)
         seen[(REL, 5, 13, "St8")] = (1, 1 | 4)
         seen[(REL, 6, 20, "Asr")] = (1, 1 | 16)
         seen[(REL, 7, 5, "Ld32")] = (2, 1 | 4)  # inside a macro's arguments: noted at the macro
+        seen[(REL, 9, 5, "Ld8")] = (1, 1 | 4 | 16)  # a block among them too
         self.assertEqual(W.rows(TEXT, REL, (), seen), [])
 
     def test_shards_add_their_counts_and_bits(self):
