@@ -685,13 +685,13 @@ TEST_F(SubScreenTest, RebuildsRelistInTheRememberedOrder) {
 
 TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     constexpr u32 kKinds = 0x02139000;
-    Put16(kKinds + 0, 4), Put16(kKinds + 2, 7), Put16(kKinds + 4, 9);
+    Put16(kKinds + 0, 4), Put16(kKinds + 2, 7), Put16(kKinds + 4, 609); // a kind id past a byte
     Fake<CallTableAEntry1_routine.address>([](u32* r) {
         RecompWrite16(r[0], 3);
         RecompWrite32(r[0] + 4, kKinds);
     });
     Returns(KindDefByte20At_routine.address, 0);
-    Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 9 ? 1u : 0u; });
+    Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 609 ? 1u : 0u; });
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 5);
     Put8(w + 0x7d8, kOrderMenu);
@@ -711,7 +711,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     const struct {
         s32 index;
         u32 kind;
-    } items[] = {{0, 4}, {2, 9}, {3, 0}, {-1, 0}};
+    } items[] = {{0, 4}, {2, 609}, {3, 0}, {-1, 0}};
     for (auto c : items) {
         // The kind's name into the caller's text; past the list, nothing.
         const u32 got =
@@ -722,7 +722,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
             EXPECT_EQ(Peek16(kScratch), c.kind);
         }
     }
-    // Cursor at kind 9: 31 is the only one of it.
+    // Cursor at kind 609: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
@@ -736,7 +736,8 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     }
     EXPECT_EQ(PeekS8(w + 0x7d9), -2);
     EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
-    EXPECT_EQ(PeekS16(kG01 + 0), 9);
+    EXPECT_EQ(PeekS16(kG01 + 0), 609);
+    ExpectCallsTo(KindDefByte20At_routine, {{609, 0}}); // the kind pass, for the whole kind id
     EXPECT_EQ(PeekS16(w + 0x910), 1);
     EXPECT_EQ(State(), 6u);
     Step();
