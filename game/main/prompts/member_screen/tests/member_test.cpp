@@ -87,7 +87,8 @@ protected:
 
 TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
     Put16(kMembers + 8, 5);
-    Put16(kMembers + 104 + 8, 600); // member 1 is of a special kind
+    Put16(kMembers + 104 + 8, 600);         // member 1 is of a special kind
+    Put16(kMembers + 104 * 0x185 + 8, 600); // and so is member 0x185, an index past a byte
     const struct {
         s32 base, bonus, cur;
         u32 member;
@@ -113,6 +114,7 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         {5, 2, 2, 1, 0x020451c4},
         {5, 2, 3, 1, 0x020451c8},
         {5, 2, 9, 1, 0x020451a8},
+        {5, 2, 3, 0x185, 0x020451c8},
     };
     for (auto c : cases) {
         Entity(0, true, 1, c.base, c.bonus, c.cur, c.member);
