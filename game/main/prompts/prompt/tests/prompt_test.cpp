@@ -100,8 +100,8 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
     for (const Case& c : cases) {
         std::vector<u16> ids;
         for (u32 i = 0; i < c.widths.size(); i++) {
-            ids.push_back(static_cast<u16>(300 + i));
-            widths[300 + i] = c.widths[i];
+            ids.push_back(static_cast<u16>(0x8300 + i)); // text ids past the sign bit, handed on unsigned
+            widths[0x8300 + i] = c.widths[i];
         }
         PlantItems(ids);
         callLog.calls.clear();
@@ -133,7 +133,7 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
         std::vector<ArgList> measured, copied;
         for (u32 i = 0; i < c.measured; i++) {
             measured.push_back({copies[0].r0});
-            copied.push_back({copies[0].r0, 300 + i});
+            copied.push_back({copies[0].r0, 0x8300 + i});
         }
         ExpectCallsTo(TextCopyByIdVeneer_routine, copied);
         ExpectCallsTo(Veneer265a8_routine, measured);
