@@ -339,7 +339,7 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
 
 TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     const u32 box = Peek32(kBoxVar);
-    PlantDistinct(box + 20, 2), PlantDistinct(box + 104, 2);
+    PlantDistinct(box + 20, 4), PlantDistinct(box + 104, 4); // the halfwords beside them too
     callLog.calls.clear();
     // The flags and the text id as halfwords.
     EXPECT_EQ(CallChanging(PromptTextShowId_routine, {0x10408, 0x20123, 0x77},
@@ -376,7 +376,7 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
                     {TextBoxClose_routine.address, {kBoxId}}});
     // With the box closed a string opens it first, as a text id does.
     callLog.calls.clear();
-    PlantDistinct(box + 20, 2);
+    PlantDistinct(box + 20, 4);
     EXPECT_EQ(CallChanging(PromptTextShowString_routine, {0x18405, kScratch, kScratch + 0x100},
                            {At8(box, kBoxId), At16(box + 20, 0), At16(box + 104, 0x8405)}),
               1u);
@@ -412,7 +412,7 @@ TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
         SCOPED_TRACE(c.init.address);
         PlantDistinct(Block(), 48);
         const u32 box = Peek32(kBoxVar);
-        PlantDistinct(box + 20, 2), PlantDistinct(box + 104, 2);
+        PlantDistinct(box + 20, 4), PlantDistinct(box + 104, 4); // the halfwords beside them too
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(c.init, {0x1403, c.text, 0x66});
