@@ -277,10 +277,11 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
 
 TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
     PlantItems({1, 2, 3});
+    Plant32(kItems + 4, 0x00A00064), Plant32(kItems + 12, 0x00A10065); // the items' words, whole words
     const struct {
         s32 index;
         u32 word;
-    } cases[] = {{1, 101}, {0, 100}, {-1, 0}, {-128, 0}};
+    } cases[] = {{1, 0x00A10065}, {0, 0x00A00064}, {-1, 0}, {-128, 0}};
     for (auto c : cases) {
         SCOPED_TRACE(c.index);
         callLog.calls.clear();
