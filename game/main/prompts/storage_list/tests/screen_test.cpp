@@ -257,10 +257,11 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
         u32 count, orderAfter, kindPasses;
         bool full;
     } cases[] = {
-        {4, 0, 3, 9, 0, false},                         // order 4 keeps nothing: all three in order 9
-        {5, 3, 1, 5, 1, false},                         // two of order 5, narrowed to the one of kind 3
-        {5, 0, 2, 5, 0, false}, {1, 3, 1, 1, 0, false}, // the kind belongs to order 5 only
-        {5, 3, 1, 5, 1, true},  {9, 0, 384, 9, 0, true},
+        {4, 0, 3, 9, 0, false},                             // order 4 keeps nothing: all three in order 9
+        {5, 3, 1, 5, 1, false},                             // two of order 5, narrowed to the one of kind 3
+        {5, 0, 2, 5, 0, false},     {1, 3, 1, 1, 0, false}, // the kind belongs to order 5 only
+        {5, 3, 1, 5, 1, true},      {9, 0, 384, 9, 0, true},
+        {5, 0x100, 1, 5, 1, false}, // a kind past a byte, its low byte 0
     };
     for (auto c : cases) {
         callLog.calls.clear();
@@ -276,6 +277,9 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
         EXPECT_EQ(To(MenuDCreate_routine.address).at(0).stack[1], c.count);
         EXPECT_EQ(Peek32(kG01 + 16), c.orderAfter);
         EXPECT_EQ(Count(KindDefByte20At_routine.address), c.kindPasses);
+        if (c.kindPasses) {
+            ExpectCallsTo(KindDefByte20At_routine, {{static_cast<u32>(c.kind), 0}}); // (the kind, 0)
+        }
         Call(G01WorkDestroy_routine, {});
     }
 }
