@@ -63,8 +63,8 @@ protected:
         Wr(0x02084E2C, 0x02380000), Wr(0x02084E40, kFill), Wr(0x02084F30, kThreadRecord);
         nds->Poke16(kLockPart + 6, 0x47);
         nds->Poke16(kHandshake + 2, 0x47);
-        // The halfwords after the lock ids hold values of their own: the ids are halfwords.
-        nds->Poke16(kLockPart + 8, 0x6C6C), nds->Poke16(kHandshake + 4, 0x6B6B);
+        // The halfwords beside the lock ids (the other half of their words) hold values of their own.
+        nds->Poke16(kLockPart + 4, 0x6C6C), nds->Poke16(kHandshake + 4, 0x6B6B);
         Fake(SysCardTryLockRaw_routine.address, [this](u32* r) {
             log.push_back({'T', r[0], nds->ARM9Read16(kControl), static_cast<u32>(irqDepth)});
             r[0] = refusals > 0 ? (refusals--, 1) : 0;
@@ -302,7 +302,8 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     Fake(CartTaskThreadStart_routine.address, [this](u32* r) { log.push_back({'K', r[0]}); });
     Wr(0x02084AF0, 0x02300400), Wr(0x02084AF4, 0x02300500), Wr(0x02084AF8, kThread), Wr(0x02084AFC, 0x02300600);
     Wr(0x02084760, kState + 0x100), Wr(0x02084764, 0x01000008); // BIOS fill of 8 words, unused here
-    nds->Poke16(kEnableHalf, 1), nds->Poke16(kSavedHalf, 0x9677), nds->Poke16(kHandshake, 0);
+    // The handshake halfword holds something other than the ARM7's 1 until it answers.
+    nds->Poke16(kEnableHalf, 1), nds->Poke16(kSavedHalf, 0x9677), nds->Poke16(kHandshake, 0x0100);
     nds->Poke16(kSavedHalf + 2, 0x5A5A); // beside the saved halfword, which is stored at its width
     nds->ARM9Write8(kFlagBytes, 0), nds->ARM9Write8(kFlagBytes - 1, 0);
     Insert(0xA55A, 0x45374651, 0x96);
