@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/cart/nds_cart.h"
 #include "core/platform.h"
@@ -504,7 +507,8 @@ protected:
         cart =
             std::make_unique<Tessarin::NDSCart::CartRetail>(rom.data(), 0x200, 0, false, entry, nullptr, nullptr, 0);
         cart->Reset();
-        path = testing::TempDir() + "fen_save_to_cart.sav";
+        // A file of this process's own: test binaries of other trees may run beside it.
+        path = testing::TempDir() + "fen_save_to_cart_" + std::to_string(getpid()) + ".sav";
         std::remove(path.c_str());
         Tessarin::SavePath = path;
     }
