@@ -67,8 +67,11 @@ TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     const struct {
         s32 value;
         u32 threshold, sound;
-    } sounds[] = {{5, 5, 20},       {6, 5, 20},           {4, 5, 19},           {-3, 5, 19},
-                  {6, 0x10005, 19}, {-3, 0xFFFFFFFD, 20}, {-4, 0xFFFFFFFD, 19}, {5, 0x80000005, 20}};
+    } sounds[] = {{5, 5, 20},           {6, 5, 20},
+                  {4, 5, 19},           {-3, 5, 19},
+                  {6, 0x10005, 19},     {-3, 0xFFFFFFFD, 20},
+                  {-4, 0xFFFFFFFD, 19}, {5, 0x80000005, 20},
+                  {0x180, 0x100, 20},   {-0x180, 0xFFFFFF00, 19}}; // halfwords past a byte
     for (auto c : sounds) {
         Plant32(0x02046778, c.threshold);
         Put16(kSoundRecord + 94, static_cast<u32>(c.value));

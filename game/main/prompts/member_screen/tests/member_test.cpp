@@ -87,7 +87,8 @@ protected:
 
 TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
     Put16(kMembers + 8, 5);
-    Put16(kMembers + 104 + 8, 600); // member 1 is of a special kind
+    Put16(kMembers + 104 + 8, 600);         // member 1 is of a special kind
+    Put16(kMembers + 104 * 0x185 + 8, 600); // and so is member 0x185, an index past a byte
     const struct {
         s32 base, bonus, cur;
         u32 member;
@@ -113,6 +114,7 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         {5, 2, 2, 1, 0x020451c4},
         {5, 2, 3, 1, 0x020451c8},
         {5, 2, 9, 1, 0x020451a8},
+        {5, 2, 3, 0x185, 0x020451c8},
     };
     for (auto c : cases) {
         Entity(0, true, 1, c.base, c.bonus, c.cur, c.member);
@@ -331,11 +333,13 @@ protected:
             Spy(a);
         for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 3);
         Put8(kMembers + 0x3E, 1); // member 0 holds a record, the others none
-        Put16(kScratch + 18, 0x1111), Put16(kScratch + 20, 0x2222), Put16(kScratch + 22, 0x3333);
+        Put16(kRec, 0x1111), Put16(kRec + 2, 0x2222), Put16(kRec + 4, 0x3333);
     }
+    // The record the screen shows: an index past a byte.
+    static constexpr u32 kRecIndex = 0x183, kRec = kScratch + 6 * kRecIndex;
     u32 Create(u32 mode, u32 source = 0) {
         callLog.calls.clear();
-        return Call(MemberScreenCreate_routine, {3, mode, 0, 1}, {0x100, source}).r0;
+        return Call(MemberScreenCreate_routine, {kRecIndex, mode, 0, 1}, {0x100, source}).r0;
     }
     u32 Update(u32 screen) { return Call(MemberScreenUpdate_routine, {screen}).r0; }
     // One update whose whole effect is `rows` and the menu record's bytes (the menu's own, which its
@@ -361,8 +365,8 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
                                                       {s + 0x72E, {'R', '0', 0}},
                                                       At16(s + 0x92E, 0x202),
                                                       ZerosAt(s + 0x930, 4),
-                                                      At32(s + 0x934, 3),
-                                                      {s + 0x938, Bytes(kScratch + 18, 6)},
+                                                      At32(s + 0x934, kRecIndex),
+                                                      {s + 0x938, Bytes(kRec, 6)},
                                                       At32(s, 2)});
     }
     EXPECT_EQ(Block(0x950), s);
@@ -378,8 +382,8 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     EXPECT_EQ(Peek32(detail.r2 + 12), 16u);
     EXPECT_EQ(Peek32(detail.r2 + 72), s + 0x72E);
     EXPECT_EQ(detail.stack[0], s);
-    EXPECT_EQ(Bytes(s + 0x938, 6), Bytes(kScratch + 18, 6));
-    EXPECT_EQ(Peek32(s + 0x934), 3u);
+    EXPECT_EQ(Bytes(s + 0x938, 6), Bytes(kRec, 6));
+    EXPECT_EQ(Peek32(s + 0x934), kRecIndex);
     EXPECT_EQ(To(MenuAOpenStrings_routine.address).at(0).r1, 0x1233u | 0x800) << "the option is the word's low byte";
     // The member under the first cursor is shown: member 0 with its record.
     EXPECT_EQ(String(s + 0x72E), "R0");
@@ -403,7 +407,7 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     EXPECT_EQ(Update(s, {At32(s + 0x940, 2)}), 0u) << "chosen: closing";
     const auto give = To(RosterTeamHeldGiveAt_routine.address);
     ASSERT_EQ(give.size(), 1u);
-    EXPECT_EQ(give[0].r0, 3u);
+    EXPECT_EQ(give[0].r0, kRecIndex);
     EXPECT_EQ(give[0].r1, 3u) << "id 2 is position number 3";
     Returns(MenuACancel_routine.address, 0);
     EXPECT_EQ(Update(s), 0u);

@@ -148,6 +148,7 @@ TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {
     PlantString(kText, "KEEP\rLOST");
     PlantDistinct(Entry(next), 212);
     Put8(Block() + kChanged, 0);
+    Put8(Block() + kChanged + 1, 0x5C), Put16(Block() + kNext + 2, 0x7D6E); // the counters' neighbours
     MemoryWatch watch = WatchMemory();
     Call(MsgLogAppend_routine, {kText, 0x1A3, 0x2B4});
     watch.ExpectChanges({At8(Entry(next), 1),
@@ -177,6 +178,7 @@ TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
     Print("LOUD");
     EXPECT_EQ(String(Entry(1) + 3), "LOUD");
     Put8(Block() + kChanged, 0);
+    Put8(Block() + kChanged + 1, 0x5C), Put16(Block() + kNext + 2, 0x7D6E); // the counters' neighbours
     MemoryWatch watch = WatchMemory();
     Call(MsgLogReset_routine, {});
     // Every entry, the last one too (it holds "L59"), and the ring's counters.

@@ -25,7 +25,7 @@ protected:
         Plant32(0x02048A00, kTextB), Plant32(0x02048A04, kSetUp + 28), Plant32(0x02048A08, kKeys);
         // Key table {value, key}: ends with key 0.
         const u32 keys[][2] = {
-            {0x80010111, 30}, {0x00020222, 40}, {0x00030333, 0xFFF8}, {0x00040999, 0}}; // whole words
+            {0x80010111, 30}, {0x00020222, 0x128}, {0x00030333, 0xFFF8}, {0x00040999, 0}}; // whole words
         for (u32 i = 0; i < 4; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
         Plant32(0x02002270, kRandomState);
         Put16(kRandomState, 0x4321);
@@ -65,13 +65,13 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
         std::map<u32, u32> vars;
         size_t created;
     } cases[] = {
-        {"both rows new",
-         12,
-         40,
+        {"both rows new, kinds past a byte",
+         0x185,
+         0x128,
          0xFFFFFFFF,
          0xFFFFFFFF,
          2,
-         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x00020222}, {0x45, 0x45674545}},
+         {{0x3E, 0x185}, {0x40, 0x128}, {0x42, 5}, {0x43, 0x00020222}, {0x45, 0x45674545}},
          2},
         {"first row in use",
          12,
@@ -105,7 +105,7 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
 }
 
 TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
-    SetUpRecord(12, 40, false, true);
+    SetUpRecord(0x185, 0x128, false, true);
     Returns<ADDR(RosterMember0Index)>(0xFFFFFFFF);
     Returns<ADDR(RosterMember1Index)>(0xFFFFFFFF);
     Returns<ADDR(ForwardKindA)>(2);
@@ -118,21 +118,21 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
     ExpectCallList({{ADDR(TextCopyByIdVeneer), {buffer, kTextA}},
                     {ADDR(TextCopyUnescapeBounded), {kSetUp + 8, buffer, 10}},
                     {ADDR(RosterMember0Index), {}},
-                    {ADDR(RosterMemberCreate), {0, 12, 214, kSetUp + 8}},
+                    {ADDR(RosterMemberCreate), {0, 0x185, 214, kSetUp + 8}},
                     {ADDR(RosterMember0Ptr), {}},
-                    {ADDR(GameVarSet), {0, 0x3E, 12}},
+                    {ADDR(GameVarSet), {0, 0x3E, 0x185}},
                     {ADDR(GameVarWriteBytes), {0x3F, kRowA + 58, 10}},
                     {ADDR(KindRecordEvaluate), {kRowA, 5, 0}},
                     {ADDR(MemberCellAddForKind), {kRowA}},
                     {ADDR(RosterMember1Index), {}},
-                    {ADDR(RosterMemberCreate), {1, 40, 215, kSetUp + 28}},
+                    {ADDR(RosterMemberCreate), {1, 0x128, 215, kSetUp + 28}},
                     {ADDR(RosterMember1Ptr), {}},
-                    {ADDR(GameVarSet), {0, 0x40, 40}},
+                    {ADDR(GameVarSet), {0, 0x40, 0x128}},
                     {ADDR(GameVarWriteBytes), {0x41, kRowB + 58, 10}},
                     {ADDR(KindRecordEvaluate), {kRowB, 5, 0}},
                     {ADDR(MemberCellAddForKind), {kRowB}},
                     {ADDR(RosterModeEvaluate), {}},
-                    {ADDR(ForwardKindA), {12}},
+                    {ADDR(ForwardKindA), {0x185}},
                     {ADDR(GameVarSet), {0, 0x42, 5}},
                     {ADDR(GameVarSet), {0, 0x43, 0x00020222}},
                     {ADDR(GameVarSet), {0, 0x45, 0x45674545}},
@@ -194,7 +194,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         u8 arg, listKind;
         u32 listRoutine;
         u16 member4; // the member's own halfword, signed for the bit set
-    } cases[] = {{0x123, 7, 0x33, 9, 0, ADDR(DefSlotsFromIds), 0x0456},
+    } cases[] = {{0x123, 0x0300, 0x33, 9, 0, ADDR(DefSlotsFromIds), 0x0456}, // a second word with a 0 low byte
                  {-0x7EDD, 0, 0x3300, 0x89, 0x81, ADDR(DefSlotsMerge), 0x8456},
                  {0x123, -2, 0, 9, 0, 0, 0x0456}};
     for (const Case& c : cases) {
@@ -203,7 +203,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         Fill(t, 20, 0);
         Put16(t + 0, static_cast<u16>(c.kind)), Put8(t + 2, c.arg), Put8(t + 3, 0xC7), Put16(t + 4, c.list);
         Put16(t + 6, 0x5A5A), Put8(t + 12, c.listKind), Put8(t + 13, 0xB3);
-        Put16(t + 14, static_cast<u16>(-5)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
+        Put16(t + 14, static_cast<u16>(-0x185)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
         Fill(kMember, 40, 0);
         Put16(kMember + 4, c.member4), Put16(kMember + 6, 0x6B6B), Put16(kMember + 10, 0x1111);
         // The two halfwords of the template (a second word of 0 keeps the member's); the rest is the doubles'.
@@ -219,7 +219,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         ASSERT_FALSE(CallsTo(ADDR(KindRecordEvaluate)).empty());
         const fentest::Call eval = CallsTo(ADDR(KindRecordEvaluate))[0];
         EXPECT_EQ(eval.r0, kMember);
-        EXPECT_EQ(eval.r1, 0xFFFFFFFBu);
+        EXPECT_EQ(eval.r1, static_cast<u32>(-0x185));
         EXPECT_EQ(eval.r2, c.listKind);
         EXPECT_EQ(Peek16(kMember + 8), 0x2222u);
         EXPECT_EQ(Peek16(kMember + 10), c.word10 ? static_cast<u16>(c.word10) : 0x1111u);

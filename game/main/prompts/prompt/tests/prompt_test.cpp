@@ -100,8 +100,8 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
     for (const Case& c : cases) {
         std::vector<u16> ids;
         for (u32 i = 0; i < c.widths.size(); i++) {
-            ids.push_back(static_cast<u16>(300 + i));
-            widths[300 + i] = c.widths[i];
+            ids.push_back(static_cast<u16>(0x8300 + i)); // text ids past the sign bit, handed on unsigned
+            widths[0x8300 + i] = c.widths[i];
         }
         PlantItems(ids);
         callLog.calls.clear();
@@ -133,7 +133,7 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
         std::vector<ArgList> measured, copied;
         for (u32 i = 0; i < c.measured; i++) {
             measured.push_back({copies[0].r0});
-            copied.push_back({copies[0].r0, 300 + i});
+            copied.push_back({copies[0].r0, 0x8300 + i});
         }
         ExpectCallsTo(TextCopyByIdVeneer_routine, copied);
         ExpectCallsTo(Veneer265a8_routine, measured);
@@ -277,10 +277,11 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
 
 TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
     PlantItems({1, 2, 3});
+    Plant32(kItems + 4, 0x00A00064), Plant32(kItems + 12, 0x00A10065); // the items' words, whole words
     const struct {
         s32 index;
         u32 word;
-    } cases[] = {{1, 101}, {0, 100}, {-1, 0}, {-128, 0}};
+    } cases[] = {{1, 0x00A10065}, {0, 0x00A00064}, {-1, 0}, {-128, 0}};
     for (auto c : cases) {
         SCOPED_TRACE(c.index);
         callLog.calls.clear();
@@ -339,7 +340,7 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
 
 TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     const u32 box = Peek32(kBoxVar);
-    PlantDistinct(box + 20, 2), PlantDistinct(box + 104, 2);
+    PlantDistinct(box + 20, 4), PlantDistinct(box + 104, 4); // the halfwords beside them too
     callLog.calls.clear();
     // The flags and the text id as halfwords.
     EXPECT_EQ(CallChanging(PromptTextShowId_routine, {0x10408, 0x20123, 0x77},
@@ -376,7 +377,7 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
                     {TextBoxClose_routine.address, {kBoxId}}});
     // With the box closed a string opens it first, as a text id does.
     callLog.calls.clear();
-    PlantDistinct(box + 20, 2);
+    PlantDistinct(box + 20, 4);
     EXPECT_EQ(CallChanging(PromptTextShowString_routine, {0x18405, kScratch, kScratch + 0x100},
                            {At8(box, kBoxId), At16(box + 20, 0), At16(box + 104, 0x8405)}),
               1u);
@@ -412,7 +413,7 @@ TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
         SCOPED_TRACE(c.init.address);
         PlantDistinct(Block(), 48);
         const u32 box = Peek32(kBoxVar);
-        PlantDistinct(box + 20, 2), PlantDistinct(box + 104, 2);
+        PlantDistinct(box + 20, 4), PlantDistinct(box + 104, 4); // the halfwords beside them too
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(c.init, {0x1403, c.text, 0x66});

@@ -59,7 +59,7 @@ protected:
     }
     u32 used = 0, stored = 0, capacity = 100;
     std::vector<std::vector<u8>> blocks;
-    std::vector<u32> copyFlags, dests;
+    std::vector<u32> copyFlags, copyNumbers, dests;
 };
 
 TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
@@ -169,9 +169,10 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
 }
 
 TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
-    const s32 ids[] = {178, 5, 7, -7}; // the id is a signed halfword
+    const s32 ids[] = {178, 5, 7, -0x107}; // the id is a signed halfword
     for (u32 i = 0; i < 4; i++) PutRec(i, 1, 0, ids[i]);
-    Fake<IdHasBothValues_routine.address>([](u32* r) { return r[0] == 7 || r[0] == 0xFFFFFFF9 ? 2u : 0u; });
+    Fake<IdHasBothValues_routine.address>(
+        [](u32* r) { return r[0] == 7 || r[0] == static_cast<u32>(-0x107) ? 2u : 0u; });
     capacity = 10;
     const struct {
         u32 mode, index, before, stored, others, after, sound;
@@ -245,7 +246,7 @@ TEST_F(RecordListTest, ForwardersAndThePositionClear) {
 
 TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
     Call(G01RecListCreate_routine, {3, 0, 8, 1});
-    for (u32 i = 0; i < 4; i++) PutRec(i, 1, 0, static_cast<s32>(10 + i));
+    for (u32 i = 0; i < 4; i++) PutRec(i, 1, 0x20 + i, static_cast<s32>(10 + i)); // numbers beside the flags
     used = 4;
     const std::vector<u32> before = {1, 0, 1, 0};
     for (u32 i = 0; i < 4; i++) Plant32(Marks() + 4 * i, before[i]);
@@ -264,7 +265,8 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
         MemoryWatch watch = WatchMemory();
         Call(G01RecListSettleA_routine, {});
         // The records moved up, their carried bits gone; the marks with them (the old count's words).
-        const std::vector<u8> recs = {1, 0, 0, 0, 11, 0, 1, 0, 0, 0, 12, 0, 1, 0, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
+        const std::vector<u8> recs = {1, 0x21, 0, 0, 11, 0, 1, 0x22, 0, 0, 12, 0,
+                                      1, 0x23, 0, 0, 13, 0, 0, 0,    0, 0, 0,  0};
         watch.ExpectChanges({{kRecs, recs},
                              ZerosAt(Marks(), 4),
                              At32(Marks() + 4, 1),
@@ -319,13 +321,13 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     ExpectCallsTo(MenuDIsInputState_routine, {});
     // The mark lookups.
     Call(G01RecListMarkClear_routine, {});
-    Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 3);
+    Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 0x00030003);
     const struct {
         u32 start, next;
     } cases[] = {{0, 10}, {10, 10}, {11, 49}, {49, 49}, {50, kNoChoice}, {1000, kNoChoice}};
     for (auto c : cases) EXPECT_EQ(CallChanging(G01RecListMarkNext_routine, {c.start}, {}), c.next) << c.start;
     EXPECT_EQ(CallChanging(G01RecListMarkCount_routine, {}, {}), 2u);
-    EXPECT_EQ(CallChanging(G01RecListMarkGet_routine, {49}, {}), 3u);
+    EXPECT_EQ(CallChanging(G01RecListMarkGet_routine, {49}, {}), 0x00030003u) << "the whole word";
     // A new mark array: 50 words, cleared.
     const u32 marks = heapTop;
     callLog.calls.clear();
@@ -345,12 +347,14 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         dests.push_back(r[0]);
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
+        copyNumbers.push_back(Peek8(r[1] + 1));
     });
     Fake<GameRecFormatNameB_routine.address>([this](u32* r) {
         PlantString(r[0], "B");
         dests.push_back(r[0]);
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
+        copyNumbers.push_back(Peek8(r[1] + 1));
     });
     const u32 formats = 0x02142000;
     const char* texts[] = {"<%d %s>", "<%s>", "[%d %s]", "[%s]", "(%s)"};
@@ -360,7 +364,8 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         Plant32(pools[i], formats + 16 * i);
     }
     Plant32(0x02042a7c, 10);
-    Fake<IdHasBothValues_routine.address>([](u32* r) { return r[0] == 5 ? 0u : 1u; });
+    Fake<IdHasBothValues_routine.address>(
+        [](u32* r) { return r[0] == 5 || r[0] == static_cast<u32>(-0x105) ? 0u : 1u; });
     Returns(GameRecValueUsableB_routine.address, 4);
     const struct {
         u32 mode;
@@ -369,18 +374,21 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         const char* text;
         u32 copyFlag;
     } cases[] = {
-        {0, 7, 3, 1, 0, "A", 9},          {1, 7, 3, 0, 0, "A", 1},     {7, 7, 0, 0, 0, "A", 1},
-        {3, 7, 0, 0, 0, "<A>", 1},        {3, 178, 0, 0, 0, "[B]", 1}, {3, 178, 2, 1, 0, "<2 A>", 1},
+        {0, 7, 3, 1, 0, "A", 9},          {1, 7, 3, 0, 0, "A", 1},
+        {7, 7, 0, 0, 0, "A", 1},          {3, 7, 0, 0, 0, "<A>", 1},
+        {3, 178, 0, 0, 0, "[B]", 1},      {3, 178, 2, 1, 0, "<2 A>", 1},
         {3, 7, 0x85, 0, 0, "<133 A>", 1}, // the number is an unsigned byte
-        {4, 5, 0, 0, 0, "[B]", 9},        {4, 8, 0, 0, 6, "<A>", 3},   {4, 8, 4, 0, 7, "[4 B]", 3},
+        {4, 5, 0, 0, 0, "[B]", 9},        {4, 8, 0, 0, 6, "<A>", 3},
+        {4, 8, 4, 0, 7, "[4 B]", 3},      {4, -0x105, 0, 0, 0, "[B]", 9}, // a negative id past a byte
         {5, 120, 0, 0, 0, "A", 1},        {5, 8, 0, 0, 0, "(B)", 1},
+        {5, 0x178, 0x44, 0, 0, "(B)", 1}, // an id whose low byte alone is in the range
     };
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
         PutRec(2, 9, c.number, c.id);
         Plant32(Marks() + 8, c.mark);
         Returns(GameSlotWordGet_routine.address, c.slot);
-        blocks.clear(), copyFlags.clear(), dests.clear();
+        blocks.clear(), copyFlags.clear(), copyNumbers.clear(), dests.clear();
         const u32 flag = kScratch + 0x300;
         Plant32(flag, 0x55);
         PlantDistinct(kScratch, 8, c.mode);
@@ -394,6 +402,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
             << c.mode << " " << c.id;
         ASSERT_EQ(copyFlags.size(), 1u);
         EXPECT_EQ(copyFlags[0], c.copyFlag) << c.mode << " " << c.id;
+        EXPECT_EQ(copyNumbers.at(0), c.number) << "the copy's number beside its flags";
         // Straight into the caller's text unless a format wraps the name.
         EXPECT_EQ(dests[0] == kScratch, std::string(c.text).size() == 1) << c.mode << " " << c.id;
         EXPECT_EQ(Peek8(kRecs + 12), 9u) << "the record itself is not written";

@@ -336,9 +336,9 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
     } cases[] = {{0, true, 100, 200},
                  {1, true, 101, 201},
                  {2, false, 102, 202},
-                 {0x10000, false, 0x1234, 0x2345}}; // a whole word
-    // The texts of the variant beyond a halfword, far past the others.
-    Put16(kFirstTexts + 2 * 0x10000, 0x1234), Put16(kDoneTexts + 2 * 0x10000, 0x2345);
+                 {0x10000, false, 0x9234, 0xA345}}; // a whole word
+    // The texts of the variant beyond a halfword, far past the others, with ids past the sign bit.
+    Put16(kFirstTexts + 2 * 0x10000, 0x9234), Put16(kDoneTexts + 2 * 0x10000, 0xA345);
     Returns(Rand16Below_routine.address, 300); // the scramble's span: none, as every span reads
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);

@@ -105,7 +105,7 @@ TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
 // Each state's entry actions on a block of distinct bytes: every store and every call with its arguments.
 TEST_F(DialogTest, ReentryActionsOfEachState) {
     constexpr u32 b = kScratch + 0x1000;
-    constexpr u32 kId = 0x8005, kPartner = 0x105; // the doubles' answers for slot 5
+    constexpr u32 kId = 0x81C5, kPartner = 0x2C5; // the doubles' answers for slot 0x1C5, past a byte
     struct Case {
         u32 state;
         bool boxOpen;
@@ -116,7 +116,7 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << (c.boxOpen ? "" : ", no box"));
         Plant32(kBlockVar, b);
         PlantDistinct(b, 1040, c.state);
-        Plant32(b + 0, 0xABCD0005); // the slot is its low halfword
+        Plant32(b + 0, 0xABCD01C5); // the slot is its low halfword
         Plant32(b + 4, c.state);
         Put8(b + 20, c.boxOpen ? kBox : 0xFE);
         Put16(b + 896, 0x0392), Put16(b + 898, 0xC455), Put16(b + 900, 0x9234);
@@ -141,8 +141,8 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
             calls.push_back({ADDR(TextBoxPrintId), {kBox, flags, text, b + 28}});
         };
         const auto entry = [&] {
-            calls.push_back({ADDR(GameStoreGetId), {5}});
-            calls.push_back({ADDR(GameStoreGetValue), {5}});
+            calls.push_back({ADDR(GameStoreGetId), {0x1C5}});
+            calls.push_back({ADDR(GameStoreGetValue), {0x1C5}});
             rows = rows + std::vector<ChangedBytes>{At16(b + 904, kId), At32(b + 908, kPartner),
                                                     At32(b + 28 + 16, 0xFFFF0000 | kId)};
         };
@@ -168,7 +168,7 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
             break;
         case 8:
             entry();
-            calls.push_back({ADDR(GameStoreRemoveAt), {5}});
+            calls.push_back({ADDR(GameStoreRemoveAt), {0x1C5}});
             rows.push_back(At32(b + 4, 3));
             break;
         case 9: rows = {At32(b + 4, 4)}; break;
@@ -198,7 +198,7 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
             // A record of kind 0 with the partner, then the id, as halfwords.
             ASSERT_EQ(rec.size(), 6u);
             EXPECT_EQ((std::vector<u8>{rec[0], rec[2], rec[3], rec[4], rec[5]}),
-                      (std::vector<u8>{0, 0x05, 0x01, 0x05, 0x80}));
+                      (std::vector<u8>{0, kPartner & 0xFF, kPartner >> 8, kId & 0xFF, kId >> 8}));
             rows = rows + std::vector<ChangedBytes>{At32(b + 8, 17), At32(b + 28 + 56, b + 912)};
             print(8, 721, true);
             break;
@@ -216,7 +216,7 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
 // One frame of each state on a block of distinct bytes: every store and every call with its arguments
 // (the states entered perform their own actions, those of the entry table).
 TEST_F(DialogTest, EachStatesFrame) {
-    constexpr u32 b = kScratch + 0x1000, kSlot = 7, kId = 0x8007, kPartner = 0x107;
+    constexpr u32 b = kScratch + 0x1000, kSlot = 0x1C7, kId = 0x81C7, kPartner = 0x2C7; // a slot past a byte
     constexpr u32 kRunning = b + 108, kFE = 0xFE;
     const ChangedBytes running = At32(kRunning, 1);
     const CallRow select = {ADDR(MenuBSelectedItem), {kMenu}};
@@ -407,18 +407,18 @@ TEST_F(DialogTest, EachStatesFrame) {
         {"the list closed on a slot (a halfword)",
          1,
          11,
-         [&, go = list(0x10007, 0, 0, 0, 0)] {
+         [&, go = list(0x101C7, 0, 0, 0, 0)] {
              go();
              Put8(b + 22, kFE);
          },
          {At32(b + 0, kSlot), At32(b + 4, 14), At8(b + 22, kMenu), running},
          sum(listOpen,
              {{ADDR(G01PositionSetBySlot), {kSlot}}, {ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}})},
-        {"the list not taking input", 1, 10, list(7, 1, 0, 0, 0), {running}, sum(listOpen, {{ADDR(G01WindowOpB), {}}})},
+        {"the list not taking input", 1, 10, list(0x1C7, 1, 0, 0, 0), {running}, sum(listOpen, {{ADDR(G01WindowOpB), {}}})},
         {"the list with no key and a full storage",
          1,
          10,
-         list(7, 1, 1, 0x0004, 10),
+         list(0x1C7, 1, 1, 0x0004, 10),
          {running},
          sum(listOpen,
              {{ADDR(G01WindowOpB), {}},
@@ -428,7 +428,7 @@ TEST_F(DialogTest, EachStatesFrame) {
         {"the list finishes with room in the storage",
          1,
          10,
-         list(7, 1, 1, 0, 9),
+         list(0x1C7, 1, 1, 0, 9),
          {At32(b + 12, 10), At32(b + 8, 5), At32(b + 4, 13), running},
          sum(listOpen,
              {{ADDR(G01WindowOpB), {}},
@@ -439,7 +439,7 @@ TEST_F(DialogTest, EachStatesFrame) {
         {"the list finishes on a used count below 0, compared signed",
          1,
          10,
-         list(7, 1, 1, 0, 0xFFFFFFFF),
+         list(0x1C7, 1, 1, 0, 0xFFFFFFFF),
          {At32(b + 12, 10), At32(b + 8, 5), At32(b + 4, 13), running},
          sum(listOpen,
              {{ADDR(G01WindowOpB), {}},
@@ -450,7 +450,7 @@ TEST_F(DialogTest, EachStatesFrame) {
         {"the confirm key on a slot",
          1,
          10,
-         list(0x10007, 1, 1, 0x0008, 10),
+         list(0x101C7, 1, 1, 0x0008, 10),
          {At32(b + 0, kSlot), At16(b + 904, kId), At32(b + 908, kPartner), At8(b + 22, kFE), At8(b + 21, kFE),
           At32(b + 12, 2), At32(b + 8, 15), At32(b + 4, 12), running},
          sum(sum(listOpen,

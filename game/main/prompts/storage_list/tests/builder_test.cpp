@@ -60,28 +60,40 @@ protected:
 };
 
 TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
-    PutStorage(ids, partners);
-    for (u32 cap : {1000u, 6u}) {
-        capacity = cap;
-        for (u32 mode : {0u, 3u, 4u, 5u, 6u, 7u, 8u}) { // the filtered modes 5-7 and either side
-            for (u32 order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x00010003u,
-                              0xFFFFFFFFu}) { // a whole word: 0x00010003 is no order 3
-                PlantWork(mode);
-                Plant32(kG01 + 16, 1234);
-                const Built want = Model(mode, order, ids, partners, cap);
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " order " << order << " capacity " << cap);
-                const u32 before = Count(kRuleCategory);
-                MemoryWatch watch = WatchMemory();
-                const s32 got = static_cast<s32>(Call(G01ListBuild_routine, {order, 0}).r0);
-                EXPECT_EQ(got, want.result);
-                // The list to the capacity and nothing past it, the order kept; the storage as it was.
-                watch.ExpectChanges({ListBytes(want.list), At32(kG01 + 16, want.order)});
-                const u32 queries = Count(kRuleCategory) - before;
-                if (order == 9) {
-                    EXPECT_EQ(queries, 0u);
-                }
-                if (order == 8) {
-                    EXPECT_EQ(static_cast<s32>(queries), want.result);
+    // A full storage as well: slot numbers and counts past a byte, moved by the category pass.
+    std::vector<u32> many(ids.begin(), ids.begin() + 19), manyPartners(partners.begin(), partners.begin() + 19);
+    for (u32 i = 0; i < 700; i++) many.push_back(1000 + 7 * i), manyPartners.push_back(i % 11);
+    many.push_back(0), many.push_back(8), manyPartners.push_back(0), manyPartners.push_back(0);
+    const struct {
+        const std::vector<u32>& ids;
+        const std::vector<u32>& partners;
+        std::vector<u32> caps;
+    } storages[] = {{ids, partners, {1000, 6}}, {many, manyPartners, {1000}}};
+    for (const auto& st : storages) {
+        PutStorage(st.ids, st.partners);
+        for (u32 cap : st.caps) {
+            capacity = cap;
+            for (u32 mode : {0u, 3u, 4u, 5u, 6u, 7u, 8u}) { // the filtered modes 5-7 and either side
+                for (u32 order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x00010003u,
+                                  0xFFFFFFFFu}) { // a whole word: 0x00010003 is no order 3
+                    PlantWork(mode);
+                    Plant32(kG01 + 16, 1234);
+                    const Built want = Model(mode, order, st.ids, st.partners, cap);
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " order " << order << " capacity " << cap
+                                                    << " storage " << st.ids.size());
+                    const u32 before = Count(kRuleCategory);
+                    MemoryWatch watch = WatchMemory();
+                    const s32 got = static_cast<s32>(Call(G01ListBuild_routine, {order, 0}).r0);
+                    EXPECT_EQ(got, want.result);
+                    // The list to the capacity and nothing past it, the order kept; the storage as it was.
+                    watch.ExpectChanges({ListBytes(want.list), At32(kG01 + 16, want.order)});
+                    const u32 queries = Count(kRuleCategory) - before;
+                    if (order == 9) {
+                        EXPECT_EQ(queries, 0u);
+                    }
+                    if (order == 8) {
+                        EXPECT_EQ(static_cast<s32>(queries), want.result);
+                    }
                 }
             }
         }
@@ -155,19 +167,23 @@ TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
 }
 
 TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
-    PutStorage({10, 21, 30, 44, 50});
+    // Slots past a byte, each with a high byte of its own, so that every move shows whole.
+    const u32 slots[] = {0x3E0, 0x2A1, 0x100, 0x0C2, 0x013};
+    const u32 slotIds[] = {50, 44, 30, 21, 10};
+    PutStorage({});
+    for (u32 i = 0; i < 5; i++) PutSlot(slots[i], slotIds[i]);
     const u32 w = PlantWork(0);
     Returns(KindDefByte20At_routine.address, 0x33);
     Fake<Rec16Kind15Match_routine.address>([](u32* r) {
         EXPECT_EQ(r[2], 0x33u);
         return r[0] % r[1] == 0 ? 1u : 0u;
     });
-    for (u32 i = 0; i < 5; i++) Put16(w + 4 + 2 * i, 4 - i); // listed in reverse
+    for (u32 i = 0; i < 5; i++) Put16(w + 4 + 2 * i, slots[i]);
     Put16(w + 0x910, 5);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 3u);
-        watch.ExpectChanges({ListBytes({4, 2, 0, 1, 3})}); // the count is the caller's
+        watch.ExpectChanges({ListBytes({0x3E0, 0x100, 0x013, 0x0C2, 0x2A1})}); // the count is the caller's
         ExpectCallsTo(KindDefByte20At_routine, {{10, 0}});
         // Every listed slot's id to the last, with the kind and its byte.
         ExpectCallsTo(Rec16Kind15Match_routine,
@@ -194,10 +210,10 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         watch.ExpectChanges({At32(kG01 + 8, allocs.back().address), ZerosAt(allocs.back().address, 1000)});
     }
     EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), kNoChoice);
-    Put8(Marks() + 700, 3), Put8(Marks() + 12, 2), Put8(Marks() + 999, 1);
+    Put8(Marks() + 700, 3), Put8(Marks() + 12, 0x82), Put8(Marks() + 999, 1);
     EXPECT_EQ(CallChanging(G01MarkCount_routine, {}, {}), 2u);
     EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), 700u);
-    EXPECT_EQ(CallChanging(G01MarkGet_routine, {12}, {}), 2u);
+    EXPECT_EQ(CallChanging(G01MarkGet_routine, {12}, {}), 0x82u) << "the byte as it is";
     {
         MemoryWatch watch = WatchMemory();
         Call(Counter9Init_routine, {});
@@ -218,15 +234,16 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     watch.ExpectChanges({At32(kG01 + 8, 0)});
 
     const u32 w = PlantWork(0);
-    const std::vector<s32> list = {4, 9, 2, 5, -1, 7};
+    const std::vector<s32> list = {4, 0x2F9, 2, 0x185, -1, 7};
     for (u32 i = 0; i < list.size(); i++) Put16(w + 4 + 2 * i, static_cast<u32>(list[i]));
-    const struct { u32 slot, index; } cases[] = {{4, 0}, {9, 1}, {5, 3}, {7, 0}, {99, 0}};
+    const struct { u32 slot, index; } cases[] = {{4, 0}, {0x2F9, 1}, {0x185, 3}, {7, 0}, {99, 0}};
     for (auto c : cases) {
         EXPECT_EQ(CallChanging(G01ListIndexOfSlot_routine, {c.slot}, {}), c.index) << c.slot;
         Put16(kG01 + 2, 0x5555);
         CallChanging(G01PositionSetBySlot_routine, {c.slot}, {At16(kG01 + 2, c.index)});
     }
     EXPECT_EQ(CallChanging(G01ListSlotAt_routine, {4}, {}), kNoChoice);
+    EXPECT_EQ(CallChanging(G01ListSlotAt_routine, {3}, {}), 0x185u);
     // With no -1 entry the search runs to the last index.
     Put16(w + 4 + 2 * 4, 0x3333), Put16(w + 4 + 2 * 999, 77);
     EXPECT_EQ(CallChanging(G01ListIndexOfSlot_routine, {77}, {}), 999u);

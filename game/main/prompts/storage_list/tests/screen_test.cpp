@@ -1,5 +1,7 @@
 // The storage-list screen: creation and tear-down per mode, the key handler's
 // marking rules, the side panels' draw calls and the sub-screen states.
+#include <numeric>
+
 #include "game/main/prompts/storage_list/tests/storage_fixture.h"
 
 namespace screen_test {
@@ -65,7 +67,7 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
     for (const auto& c : cases) {
         callLog.calls.clear();
         Plant32(kG01 + 16, 9);
-        Put16(kG01 + 2, 0xFFF9); // remembered position -7
+        Put16(kG01 + 2, 0xFEF9); // remembered position -263
         nextWindow = kInfoId;
         const u32 w = heapTop, panels = w + 6344;
         MemoryWatch watch = WatchMemory();
@@ -92,7 +94,7 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         const auto put = [&](u32 at, u32 v, u32 n) {
             for (u32 i = 0; i < n; i++) record[at + i] = static_cast<u8>(v >> (8 * i));
         };
-        put(0, static_cast<u32>(-7), 4), put(4, 13, 4), put(8, 0x2345, 2), put(12, 16, 4);
+        put(0, static_cast<u32>(-263), 4), put(4, 13, 4), put(8, 0x2345, 2), put(12, 16, 4);
         put(116, kRoutineA, 4), put(124, kRoutineB, 4);
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(kG01 + 4, w), {w, std::vector<u8>(6336, 0xA5)}} + theirs +
                             std::vector<ChangedBytes>{At32(w, c.mode),
@@ -247,19 +249,27 @@ TEST_F(ScreenTest, ModeRulesAskTheCountTheModeShows) {
 TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     Returns(KindDefByte20At_routine.address, 0);
     Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 ? 1u : 0u; });
-    PutStorage({15, 31, 18});
+    std::vector<u32> many; // 384 slots of category 15, which order 5 keeps: counts past a byte
+    for (u32 i = 0; i < 384; i++) many.push_back(16 * i + 15);
     const struct {
         u32 order;
         s32 kind;
         u32 count, orderAfter, kindPasses;
+        bool full;
     } cases[] = {
-        {4, 0, 3, 9, 0}, // order 4 keeps nothing: all three in order 9
-        {5, 3, 1, 5, 1}, // two of order 5, narrowed to the one of kind 3
-        {5, 0, 2, 5, 0},
-        {1, 3, 1, 1, 0}, // the kind belongs to order 5 only
+        {4, 0, 3, 9, 0, false},                             // order 4 keeps nothing: all three in order 9
+        {5, 3, 1, 5, 1, false},                             // two of order 5, narrowed to the one of kind 3
+        {5, 0, 2, 5, 0, false},     {1, 3, 1, 1, 0, false}, // the kind belongs to order 5 only
+        {5, 3, 1, 5, 1, true},      {9, 0, 384, 9, 0, true},
+        {5, 0x100, 1, 5, 1, false}, // a kind past a byte, its low byte 0
     };
     for (auto c : cases) {
         callLog.calls.clear();
+        if (c.full) {
+            PutStorage(many);
+        } else {
+            PutStorage({15, 31, 18});
+        }
         Plant32(kG01 + 16, c.order);
         Put16(kG01 + 0, static_cast<u32>(c.kind));
         Call(G01WorkCreate_routine, {0, 0, 8});
@@ -267,6 +277,9 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
         EXPECT_EQ(To(MenuDCreate_routine.address).at(0).stack[1], c.count);
         EXPECT_EQ(Peek32(kG01 + 16), c.orderAfter);
         EXPECT_EQ(Count(KindDefByte20At_routine.address), c.kindPasses);
+        if (c.kindPasses) {
+            ExpectCallsTo(KindDefByte20At_routine, {{static_cast<u32>(c.kind), 0}}); // (the kind, 0)
+        }
         Call(G01WorkDestroy_routine, {});
     }
 }
@@ -646,12 +659,16 @@ TEST_F(SubScreenTest, RebuildsRelistInTheRememberedOrder) {
     const struct {
         u32 order;
         s32 count;
-    } orders[] = {{9, 3}, {4, -1}};
+        u32 stored; // 0: the fixture's three
+    } orders[] = {{9, 3, 0}, {4, -1, 0}, {9, 300, 300}};
     Call(G01SubAlloc1000_routine, {}); // the re-pack normalises the marks
     for (const fen::Routine* rebuild : {&G01ListRebuild_routine, &G01ListRebuildB_routine}) {
         for (const auto& o : orders) {
             SCOPED_TRACE(testing::Message() << RoutineNameAt(rebuild->address) << " order " << o.order);
             callLog.calls.clear();
+            std::vector<u32> ids = {15, 31, 18};
+            if (o.stored != 0) ids.assign(o.stored, 0), std::iota(ids.begin(), ids.end(), 100);
+            PutStorage(ids);
             Plant32(kG01 + 16, o.order);
             Put8(w + 0x7d4, 0xC5);
             Plant32(w + 0x18bc, 0x10006);
@@ -672,13 +689,13 @@ TEST_F(SubScreenTest, RebuildsRelistInTheRememberedOrder) {
 
 TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     constexpr u32 kKinds = 0x02139000;
-    Put16(kKinds + 0, 4), Put16(kKinds + 2, 7), Put16(kKinds + 4, 9);
+    Put16(kKinds + 0, 4), Put16(kKinds + 2, 7), Put16(kKinds + 4, 609); // a kind id past a byte
     Fake<CallTableAEntry1_routine.address>([](u32* r) {
         RecompWrite16(r[0], 3);
         RecompWrite32(r[0] + 4, kKinds);
     });
     Returns(KindDefByte20At_routine.address, 0);
-    Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 9 ? 1u : 0u; });
+    Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 609 ? 1u : 0u; });
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 5);
     Put8(w + 0x7d8, kOrderMenu);
@@ -698,7 +715,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     const struct {
         s32 index;
         u32 kind;
-    } items[] = {{0, 4}, {2, 9}, {3, 0}, {-1, 0}};
+    } items[] = {{0, 4}, {2, 609}, {3, 0}, {-1, 0}};
     for (auto c : items) {
         // The kind's name into the caller's text; past the list, nothing.
         const u32 got =
@@ -709,7 +726,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
             EXPECT_EQ(Peek16(kScratch), c.kind);
         }
     }
-    // Cursor at kind 9: 31 is the only one of it.
+    // Cursor at kind 609: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
@@ -723,7 +740,8 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     }
     EXPECT_EQ(PeekS8(w + 0x7d9), -2);
     EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
-    EXPECT_EQ(PeekS16(kG01 + 0), 9);
+    EXPECT_EQ(PeekS16(kG01 + 0), 609);
+    ExpectCallsTo(KindDefByte20At_routine, {{609, 0}}); // the kind pass, for the whole kind id
     EXPECT_EQ(PeekS16(w + 0x910), 1);
     EXPECT_EQ(State(), 6u);
     Step();

@@ -28,7 +28,7 @@ protected:
         Wr(0x02083AF8, CardBackupExecute_routine.address), Wr(0x02083AFC, kThreadInfo), Wr(0x02083C70, kThreadInfo);
         Wr(0x02083364, kAccess), Wr(kAccess, 1), Wr(kThreadInfo + 4, kCurrentThread);
         Wr(kState, kBlock), Wr(kState + 276, 1);
-        save.assign(0x2000, 0xFF);
+        save.assign(0x20000, 0xFF);
         Fake(SysByteCopy_routine.address, [this](u32* r) {
             for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[1] + i, nds->ARM9Read8(r[0] + i));
         });
@@ -232,10 +232,12 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
 }
 
 TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
+    constexpr u32 kAt = 0xFF80;
     Wr(kState + 276, 0x3); // channel open
     for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 13 + 1));
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Request(kBuffer, 0x100, 600, 8, 10, 2), 1u);
+    // The save offset crosses 64 KiB: the request's offsets are whole words.
+    EXPECT_EQ(Request(kBuffer, kAt, 600, 8, 10, 2), 1u);
     EXPECT_EQ(commands, (Log{{8, 256}, {9, 256}, {8, 256}, {9, 256}, {8, 88}, {9, 88}}));
     // The request's words as the last chunk left them; the bounce buffer holds the last chunk over the one before.
     std::vector<u8> bounce(256);
@@ -243,7 +245,7 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
     // The request's own frames lie above the reply's nested call, where the watch's stack begins.
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kState + 4, 9),
                                                   At32(kState + 28, kBuffer + 600),
-                                                  At32(kState + 32, 0x100 + 600),
+                                                  At32(kState + 32, kAt + 600),
                                                   ZerosAt(kState + 36, 4),
                                                   At32(kState + 44, 8),
                                                   At32(kState + 48, 10),
@@ -255,7 +257,7 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
                                                   {kState + 288, bounce},
                                                   ZerosAt(kBlock, 4),
                                                   At32(kBlock + 12, kState + 288),
-                                                  At32(kBlock + 16, 0x100 + 512),
+                                                  At32(kBlock + 16, kAt + 512),
                                                   At32(kBlock + 20, 88)} +
                         watch.AsLeftWithin({{kStackTop - 0x400, kStackTop}}));
     // Each chunk flushed from the bounce buffer at its own length, then the block around each command.
@@ -266,14 +268,14 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
             expectCache.push_back({kFlush, kBlock, 96}), expectCache.push_back({kInvalidate, kBlock, 96});
     }
     EXPECT_EQ(cache, expectCache);
-    for (u32 i = 0; i < 600; i++) ASSERT_EQ(save[0x100 + i], static_cast<u8>(i * 13 + 1)) << i;
-    EXPECT_EQ(save[0xFF], 0xFF);
-    EXPECT_EQ(save[0x100 + 600], 0xFF);
+    for (u32 i = 0; i < 600; i++) ASSERT_EQ(save[kAt + i], static_cast<u8>(i * 13 + 1)) << i;
+    EXPECT_EQ(save[kAt - 1], 0xFF);
+    EXPECT_EQ(save[kAt + 600], 0xFF);
 
     commands.clear();
     cache.clear();
     for (u32 i = 0; i < 700; i++) nds->ARM9Write8(kBuffer + 0x1000 + i, 0);
-    EXPECT_EQ(Request(0x100, kBuffer + 0x1000, 600, 6, 1, 0), 1u);
+    EXPECT_EQ(Request(kAt, kBuffer + 0x1000, 600, 6, 1, 0), 1u);
     EXPECT_EQ(commands, (Log{{6, 256}, {6, 256}, {6, 88}}));
     // Reading, the bounce buffer's chunk is invalidated before the ARM7 fills it.
     expectCache.clear();

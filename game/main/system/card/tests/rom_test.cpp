@@ -101,20 +101,20 @@ protected:
 TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
     Wr(kBlock, 5);
     for (u32 i = 0; i < 0x100; i++) nds->ARM9Write8(kDst + i, 0xEE);
-    Read(0x9010, kDst + 1, 100);
-    ExpectRom(kDst + 1, 0x9010, 100);
+    Read(0x19010, kDst + 1, 100); // an offset past 64 KiB
+    ExpectRom(kDst + 1, 0x19010, 100);
     EXPECT_EQ(nds->ARM9Read8(kDst), 0xEE);
     EXPECT_EQ(nds->ARM9Read8(kDst + 101), 0xEE);
-    EXPECT_EQ(Rd(kPage + 8), 0x9000u);
-    ExpectRom(kPage + 32, 0x9000, 512);
+    EXPECT_EQ(Rd(kPage + 8), 0x19000u);
+    ExpectRom(kPage + 32, 0x19000, 512);
     EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
     EXPECT_EQ(Rd(kState + 260), 0x02150000u) << "the caller's thread runs the request";
     EXPECT_EQ(Rd(kState + 36), 0u);
-    EXPECT_EQ(Rd(kState + 28), 0x9010u + 100);
+    EXPECT_EQ(Rd(kState + 28), 0x19010u + 100);
 
     // The head of a read in the same page comes from the buffer, with no page command.
     for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kPage + 32 + 0x100 + i, 0x40 + i);
-    Read(0x9100, kDst + 0x80, 16);
+    Read(0x19100, kDst + 0x80, 16);
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kDst + 0x80 + i), 0x40 + i);
 }
 
@@ -123,9 +123,9 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
         u32 offset, dst, len;
         u32 bufferedAfter;
     } cases[] = {
-        {0xA000, kDst + 4, 0x600, 0x1FE00},     // three direct pages, buffer untouched
-        {0xA000, kDst + 0x1002, 0x400, 0xA200}, // unaligned destination: every page buffered
-        {0xB080, kDst + 0x2000, 0x500, 0xB400}, // mid-page start: head and tail buffered
+        {0xA000, kDst + 4, 0x600, 0x1FE00},       // three direct pages, buffer untouched
+        {0x1A000, kDst + 0x1002, 0x400, 0x1A200}, // unaligned destination: every page buffered
+        {0x1B080, kDst + 0x2000, 0x500, 0x1B400}, // mid-page start: head and tail buffered
         {0xC000, kDst + 0x3000, 0x2C4, 0xC200},
     };
     for (const Case& c : cases) {

@@ -63,6 +63,8 @@ protected:
         Wr(0x02084E2C, 0x02380000), Wr(0x02084E40, kFill), Wr(0x02084F30, kThreadRecord);
         nds->Poke16(kLockPart + 6, 0x47);
         nds->Poke16(kHandshake + 2, 0x47);
+        // The halfwords beside the lock ids (the other half of their words) hold values of their own.
+        nds->Poke16(kLockPart + 4, 0x6C6C), nds->Poke16(kHandshake + 4, 0x6B6B);
         Fake(SysCardTryLockRaw_routine.address, [this](u32* r) {
             log.push_back({'T', r[0], nds->ARM9Read16(kControl), static_cast<u32>(irqDepth)});
             r[0] = refusals > 0 ? (refusals--, 1) : 0;
@@ -89,6 +91,7 @@ protected:
     }
     void Record(u16 id, u32 gameCode, u8 flags) {
         nds->Poke16(kInfo, id), nds->ARM9Write8(kInfo + 5, flags), Wr(kInfo + 8, gameCode);
+        nds->ARM9Write8(kInfo + 2, 0x15), nds->ARM9Write8(kInfo + 3, 0x16); // header bytes beside the id
     }
     SlotConsole* slotConsole = nullptr;
     Log log;
@@ -114,7 +117,7 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         {"same game code, compared", 0x1234, 1, 0x1234, 0xC0DE, 0x96, 1, true},
         {"game code differing above its low half", 0x1234, 1, 0x1234, 0x0001C0DE, 0x96, 0, true},
         {"id differing in its high byte", 0x1234, 0, 0x1334, 0xC0DE, 0x96, 0, true},
-        {"no fixed byte: the other halfword", 0x5555, 0, 0x1234, 0xC0DE, 0x00, 1, true},
+        {"no fixed byte: the other halfword", 0xD555, 0, 0x1234, 0xC0DE, 0x00, 1, true},
         {"nothing recorded", 0xFFFF, 0, 0xFFFF, 0xC0DE, 0x96, 0, false},
         {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
     };
@@ -129,7 +132,7 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
             nds->Poke16(kLockPart + 6, run.lockId);
             Record(c.recordedId, 0xC0DE, c.flags);
             Insert(c.slotId, c.slotCode, c.fixed);
-            nds->Poke16(kOtherId, 0x5555);
+            nds->Poke16(kOtherId, 0xD555), nds->Poke16(kOtherId + 2, 0x2B2B); // past the sign bit, a neighbour
             nds->Poke16(kControl, control);
             log.clear();
             slotConsole->controlAtRead = 0;
@@ -299,7 +302,9 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     Fake(CartTaskThreadStart_routine.address, [this](u32* r) { log.push_back({'K', r[0]}); });
     Wr(0x02084AF0, 0x02300400), Wr(0x02084AF4, 0x02300500), Wr(0x02084AF8, kThread), Wr(0x02084AFC, 0x02300600);
     Wr(0x02084760, kState + 0x100), Wr(0x02084764, 0x01000008); // BIOS fill of 8 words, unused here
-    nds->Poke16(kEnableHalf, 1), nds->Poke16(kSavedHalf, 0x77), nds->Poke16(kHandshake, 0);
+    // The handshake halfword holds something other than the ARM7's 1 until it answers.
+    nds->Poke16(kEnableHalf, 1), nds->Poke16(kSavedHalf, 0x9677), nds->Poke16(kHandshake, 0x0100);
+    nds->Poke16(kSavedHalf + 2, 0x5A5A); // beside the saved halfword, which is stored at its width
     nds->ARM9Write8(kFlagBytes, 0), nds->ARM9Write8(kFlagBytes - 1, 0);
     Insert(0xA55A, 0x45374651, 0x96);
     slotConsole->slot[0xB0] = 0x30, slotConsole->slot[0xB1] = 0x31;
@@ -329,14 +334,18 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     EXPECT_EQ(Rd(kInfo + 8), 0x45374651u);
     EXPECT_EQ(nds->ARM9Read8(kFlagBytes), 1u) << "the cartridge was found present";
     EXPECT_EQ(nds->ARM9Read8(kFlagBytes - 1), 1u);
-    EXPECT_EQ(nds->ARM9Read16(kSavedHalf), 0x77u);
+    EXPECT_EQ(nds->ARM9Read16(kSavedHalf), 0x9677u);
     EXPECT_EQ(Rd(kGuardWord), 1u);
     EXPECT_EQ(Rd(kState + 8), 1u);
     EXPECT_EQ(Rd(kState + 24), 0u);
     EXPECT_EQ(nds->ARM9Read16(kLockPart + 6), 0x47u);
     Log calls;
     for (const auto& e : log)
-        if (e[0] != 'T' && e[0] != 'R') calls.push_back(e);
+        if (e[0] != 'T' && e[0] != 'R') {
+            calls.push_back(e);
+        } else {
+            EXPECT_EQ(e[1], 0x47u) << "the slot's lock taken and given back by its id";
+        }
     EXPECT_EQ(calls, (Log{{'I'},
                           {'Q', 13, 1}, // the ARM7's end of tag 13, asked until it is ready
                           {'Q', 13, 1},

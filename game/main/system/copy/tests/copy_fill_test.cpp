@@ -136,6 +136,11 @@ TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
         {"a reference past the end is copied whole", {0x10, 3, 0, 0, 0x40, 'A', 0x20, 0x00}, "AAAAAA"},
         {"a size with bit 15 set", {0x11, 0x00, 0x80, 0x00, 0x40, 'Z', 0x17, 0xEE, 0xE0, 0x00},
          std::string(0x8000, 'Z')},
+        {"a size with bit 7 set, references of length 18",
+         {0x10, 0x80, 0, 0, 0x7F, 'Z', 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0x80, 0xF0, 0},
+         std::string(145, 'Z')},
+        {"two extra bytes, the first past a signed byte", {0x11, 0x12, 0x09, 0, 0x40, 'Y', 0x10, 0x80, 0x00, 0x00},
+         std::string(0x912, 'Y')},
     };
     // clang-format on
     for (const Case& c : cases) {

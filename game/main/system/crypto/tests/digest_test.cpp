@@ -174,14 +174,14 @@ TEST_F(DigestTest, Md5UpdatesInPiecesGiveTheSameDigest) {
     Call(SysMd5Update_routine, {kContext, kData, 64});
     EXPECT_NE(Peek32(kContext), 0x67452301u);
     EXPECT_EQ(Peek32(kContext + 16), 64u);
-    // The carry of the byte count reaches the high word.
-    Plant32(kContext + 16, 0xFFFFFFF0);
+    // The carry of the byte count reaches the high word, a whole word itself.
+    Plant32(kContext + 16, 0xFFFFFFF0), Plant32(kContext + 20, 0x0001FFFF);
     MemoryWatch watch = WatchMemory();
     Call(SysMd5Update_routine, {kContext, kData, 0x20});
     // 48 bytes counted as waiting: 16 complete the block (compressed), 16 wait at the buffer's start.
     watch.ExpectChanges({{kContext, Bytes(kContext, 16)},
                          At32(kContext + 16, 0x10),
-                         At32(kContext + 20, 1),
+                         At32(kContext + 20, 0x00020000),
                          {kContext + 24, Bytes(kData + 16, 16)},
                          {kContext + 24 + 48, Bytes(kData, 16)}});
 }
@@ -239,6 +239,17 @@ TEST_F(DigestTest, Sha1BlockGoesThroughTheHook) {
     Plant32(kHook, 0x020F0300);
     Sha1(std::vector<u8>(130, 1));
     EXPECT_EQ(calls, 3);
+    // The bit count's carry reaches its high word, a whole word itself; the bytes wait in the buffer.
+    PlantBytes(kData, std::vector<u8>(0x20, 0x3C));
+    Call(SysSha1Init_routine, {kContext});
+    Plant32(kContext + 20, 0xFFFFFF00), Plant32(kContext + 24, 0x0001FFFF);
+    MemoryWatch watch = WatchMemory();
+    Call(SysSha1Update_routine, {kContext, kData, 0x20});
+    watch.ExpectChanges({ZerosAt(kContext + 20, 4),
+                         At32(kContext + 24, 0x00020000),
+                         At32(kContext + 28, 0x20),
+                         {kContext + 32, std::vector<u8>(0x20, 0x3C)}});
+    EXPECT_EQ(calls, 3) << "nothing compressed";
 }
 
 TEST_F(DigestTest, HmacSha1VectorsOfRfc2202) {

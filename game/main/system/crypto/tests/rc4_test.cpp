@@ -114,13 +114,16 @@ TEST_F(Rc4Test, LongKeysAreCutToSixteenBytes) {
 
 // Two calls continue the keystream; zero and negative lengths touch nothing.
 TEST_F(Rc4Test, CallsContinueAndEmptyLengthsDoNothing) {
-    std::vector<u8> plain(100, 0x5A);
+    std::vector<u8> plain(300, 0x5A);
     Key(Text("continuation"), 12);
     const std::vector<u8> whole = Crypt(plain);
     Key(Text("continuation"), 12);
+    // The last piece starts with i past a signed byte.
     std::vector<u8> first = Crypt(std::vector<u8>(plain.begin(), plain.begin() + 37));
-    std::vector<u8> second = Crypt(std::vector<u8>(plain.begin() + 37, plain.end()), kIn + 37, kOut + 37);
+    std::vector<u8> second = Crypt(std::vector<u8>(plain.begin() + 37, plain.begin() + 200), kIn + 37, kOut + 37);
+    std::vector<u8> third = Crypt(std::vector<u8>(plain.begin() + 200, plain.end()), kIn + 200, kOut + 200);
     first.insert(first.end(), second.begin(), second.end());
+    first.insert(first.end(), third.begin(), third.end());
     EXPECT_EQ(first, whole);
 
     for (u32 length : {0u, 0xFFFFFFFFu, 0x80000000u}) {

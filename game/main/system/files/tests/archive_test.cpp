@@ -412,13 +412,18 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Plant32(kFile + 44, 0x10);
     Plant32(kFile + 48, kBuffer);
     Plant32(kFile + 56, 1);
+    // The file still sits in another list, between neighbours in other regions: it is taken out first.
+    constexpr u32 kPrevNode = 0x02130000, kNextNode = 0x02140010;
+    Plant32(kFile, kPrevNode), Plant32(kFile + 4, kNextNode);
+    Plant32(kPrevNode + 4, kFile), Plant32(kNextNode, kFile);
     {
         const u32 flags = Peek32(kFile + 12);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
-        // The command, busy, marked and linked at the head of the archive's queue.
+        // The command, busy, marked and linked at the head of the archive's queue; its old neighbours joined.
         watch.ExpectChanges({At32(kFile, kA + 32), ZerosAt(kFile + 4, 4), At32(kFile + 12, flags | 0x01),
-                             ZerosAt(kFile + 16, 4), At32(kFile + 20, 2), At32(kA + 36, kFile)});
+                             ZerosAt(kFile + 16, 4), At32(kFile + 20, 2), At32(kA + 36, kFile),
+                             At32(kPrevNode + 4, kNextNode), At32(kNextNode, kPrevNode)});
     }
     EXPECT_EQ(Peek32(kA + 36), kFile) << "queued while suspended";
     EXPECT_EQ(Peek32(kFile + 20), 2u);

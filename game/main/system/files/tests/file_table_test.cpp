@@ -11,7 +11,7 @@ using namespace fentest;
 using namespace fstest;
 
 constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kOut = 0x02100300, kPath = 0x02100400,
-              kFnt = 0x02110000, kFat = 0x02120000;
+              kFnt = 0x0210FFCC, kFat = 0x02120000; // the root's entry list crosses 0x02110000
 
 class FileTableTest : public GameTest {
 protected:
@@ -203,6 +203,14 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
     }
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
+    // A file id past the sign bit is handed out as the unsigned halfword it is.
+    Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 2), Plant32(kFile + 56, 0);
+    ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+    Put16(kFile + 38, 0x8FFF);
+    Plant32(kFile + 48, kEntry), Plant32(kFile + 52, 1);
+    ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+    EXPECT_EQ(Peek32(kEntry + 4), 0x8FFFu);
+    EXPECT_EQ(Peek16(kFile + 38), 0x9000u);
 
     // A failed read of the directory entry is returned, the directory state left as it was.
     constexpr u32 kFailingReader = 0x02190400;

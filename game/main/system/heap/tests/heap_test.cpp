@@ -260,7 +260,7 @@ TEST_F(HeapTest, FreedBlockBelowTheHeadBecomesTheHead) {
 // A host model of the same first-fit policy gives every address the guest heap
 // must hand out over long random sequences.
 TEST_F(HeapTest, RandomSequencesKeepTheInvariantsAndMatchAFirstFitModel) {
-    const u32 size = 0x8000;
+    const u32 size = 0x28000; // past 64 KiB: sizes and addresses are whole words
     const u32 start = OneHeap(kArenaStart + 32 + size);
     std::map<u32, u32> modelFree{{start, size}}; // address -> size
     std::map<u32, u32> modelUsed;
@@ -268,7 +268,9 @@ TEST_F(HeapTest, RandomSequencesKeepTheInvariantsAndMatchAFirstFitModel) {
     OnGame([&] {
         for (int step = 0; step < 3000; step++) {
             if (modelUsed.empty() || rng() % 100 < 55) {
-                const u32 request = rng() % 4 == 0 ? rng() % 2048 : rng() % 200;
+                const u32 request = rng() % 16 == 0  ? 0x10000 + rng() % 0x4000
+                                    : rng() % 4 == 0 ? rng() % 2048
+                                                     : rng() % 200;
                 const u32 need = (request + 63) & ~31u;
                 u32 expect = 0;
                 for (auto it = modelFree.begin(); it != modelFree.end(); ++it) {

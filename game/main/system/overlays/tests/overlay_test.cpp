@@ -29,10 +29,10 @@ protected:
         events.clear();
         openedById.clear();
         invalidated.clear();
-        // Every open succeeds with the file at [0x5000, 0x5100); reads copy from kFileData.
+        // Every open succeeds with the file at [0x35000, 0x45100), past 64 KiB both; reads copy from kFileData.
         Double(FsFileOpenById_routine.address, [] {
-            RecompWrite32(recomp.regs[0] + 36, 0x5000);
-            RecompWrite32(recomp.regs[0] + 40, 0x5100);
+            RecompWrite32(recomp.regs[0] + 36, 0x35000);
+            RecompWrite32(recomp.regs[0] + 40, 0x45100);
             events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
             openedById.push_back({recomp.regs[1], recomp.regs[2]});
             recomp.regs[0] = 1;
@@ -129,8 +129,8 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
         // The entry's 32 bytes, the processor, the file's start and length; nothing past them.
         watch.ExpectChanges({{kInfo, Bytes(kTable + 32 * id, 32)},
                              At32(kInfo + 32, 0),
-                             At32(kInfo + 36, 0x5000),
-                             At32(kInfo + 40, 0x100)});
+                             At32(kInfo + 36, 0x35000),
+                             At32(kInfo + 40, 0x10100)});
         EXPECT_EQ(Reg(13), kStackTop);
     }
     {
@@ -203,8 +203,8 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
         if (c.result)
             watch.ExpectChanges({{kInfo, Bytes(kFileData, 32)},
                                  At32(kInfo + 32, c.processor),
-                                 At32(kInfo + 36, 0x5000),
-                                 At32(kInfo + 40, 0x100)});
+                                 At32(kInfo + 36, 0x35000),
+                                 At32(kInfo + 40, 0x10100)});
         else if (c.read != 0xFFFFFFFF)
             watch.ExpectChanges({{kInfo, Bytes(kFileData, c.read)}}); // what the read brought, nothing more
         else
@@ -221,7 +221,7 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
             EXPECT_EQ(Peek32(kInfo), 9u);
             EXPECT_EQ(Peek32(kInfo + 32), c.processor);
-            EXPECT_EQ(Peek32(kInfo + 40), 0x100u);
+            EXPECT_EQ(Peek32(kInfo + 40), 0x10100u);
         } else {
             EXPECT_TRUE(opened.empty());
             EXPECT_EQ(Peek32(kInfo + 32), 0xAAAAAAAAu);

@@ -317,13 +317,14 @@ TEST_F(PowerTest, LcdPowerSetsTheLedTheWayItIsAsked) {
         {1, 3, 0, 1, 107, 0, {}},
         {2, 3, 1, 1, 120, 1, {}},
     };
+    constexpr u32 kBase = 0x12300; // the counter past a halfword: both counts are whole words
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << " " << c.led << " " << c.sync << " " << c.counter);
         callLog.calls.clear();
         nds->Poke16(kPowCnt, c.sw == 0 ? 0x820F : 0x820E);
-        Wr(kState + 16, 100), Wr(kState + 20, 0x0D), Wr(kCounter, c.counter);
+        Wr(kState + 16, kBase + 100), Wr(kState + 20, 0x0D), Wr(kCounter, kBase + c.counter);
         std::vector<ChangedBytes> rows;
-        if (c.sw == 0) rows = {At16(kPowCnt, 0x820E), At32(kState + 16, c.counter)};
+        if (c.sw == 0) rows = {At16(kPowCnt, 0x820E), At32(kState + 16, kBase + c.counter)};
         if (c.sw == 1 && c.result) rows = {At16(kPowCnt, 0x820F)};
         EXPECT_EQ(RunChanging(SysPmSetLcdPower_routine.address, {c.sw, c.led, c.skip, c.sync}, rows), c.result);
         ExpectCallList(c.calls);

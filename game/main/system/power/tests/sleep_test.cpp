@@ -182,8 +182,8 @@ protected:
 
 TEST_F(CallbackListTest, PrependAppendRemove) {
     const u32 head = kState + 12;
-    PlantZero(head, 4); // an empty list
-    for (u32 i = 0; i < 4; i++) Wr(Node(i) + 8, 0xEEEE);
+    PlantZero(head, 4);                                      // an empty list
+    for (u32 i = 0; i < 4; i++) Wr(Node(i) + 8, 0xEEEEEEEE); // whole words under the stores
     MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysPmListAppend_routine.address, {head, Node(0)});
@@ -208,7 +208,7 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
     // A removed node keeps its next word; an unlinked node's removal and no list change nothing.
     removes.ExpectChanges({At32(head, Node(0)), At32(Node(0) + 8, 0)});
     // An append walks to the last node, however many come before it.
-    Wr(Node(4) + 8, 0xEEEE);
+    Wr(Node(4) + 8, 0xEEEEEEEE);
     MemoryWatch walk = WatchMemory();
     OnGame([&] {
         Call(SysPmListAppend_routine.address, {head, Node(1)});
@@ -226,21 +226,21 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     // The first callback unlinks its own node: the walk still goes on.
     Fake(kCallback, [&](u32* r) {
         calls.push_back(r[0]);
-        if (r[0] == 0x10) {
+        if (r[0] == 0xA0010) {
             u32 saved[16];
             std::copy(r, r + 16, saved);
             Call(SysPmListRemove_routine.address, {head, Node(0)});
             std::copy(saved, saved + 16, r);
         }
     });
-    for (u32 i = 0; i < 3; i++) Wr(Node(i), kCallback), Wr(Node(i) + 4, 0x10 * (i + 1));
+    for (u32 i = 0; i < 3; i++) Wr(Node(i), kCallback), Wr(Node(i) + 4, 0xA0000 + 0x10 * (i + 1)); // whole words
     Wr(head, Node(0)), Wr(Node(0) + 8, Node(1)), Wr(Node(1) + 8, Node(2)), Wr(Node(2) + 8, 0);
     {
         MemoryWatch watch = WatchMemory();
         OnGame([&] { Call(SysPmRunCallbacks_routine.address, {Rd(head)}); });
         watch.ExpectChanges({At32(head, Node(1))}); // the callback's own unlink; the walk stores nothing
     }
-    EXPECT_EQ(calls, (std::vector<u32>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(calls, (std::vector<u32>{0xA0010, 0xA0020, 0xA0030}));
     EXPECT_EQ(List(head), (std::vector<u32>{Node(1), Node(2)}));
     // The wrappers pass their pool's list head to their pool's routine.
     std::vector<std::vector<u32>> seen;

@@ -96,6 +96,12 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
     MemoryWatch watch = WatchMemory();
     Call(0x0207BAC8, {0x20, 9}); // only the banks in the mask
     watch.ExpectChanges({At32(kTaken, 0x80000012u), At16(kOwners + 10, 0)});
+
+    // An owner id past the sign bit: the halfwords compare unsigned with the argument's low half.
+    nds->Poke32(kTaken, 0x80000052u), nds->Poke16(kOwners + 12, 0x8007);
+    MemoryWatch high = WatchMemory();
+    Call(0x0207BAC8, {0x40, 0x18007});
+    high.ExpectChanges({At32(kTaken, 0x80000012u), At16(kOwners + 12, 0)});
 }
 
 TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {

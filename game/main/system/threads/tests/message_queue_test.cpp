@@ -109,6 +109,21 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
     const u32 rx = kQueue + 8, tx = kQueue + 0;
     EXPECT_EQ(woken, (std::vector<u32>{rx, rx, rx, tx, tx, rx, rx, rx, rx, tx, tx, tx}));
     EXPECT_EQ(irqRestores, std::vector<u32>(14, 0x80));
+
+    // A ring past 65536 messages: the capacity, first index and count are whole words.
+    constexpr u32 kBig = 0x02200000, kCapacity = 0x10003;
+    const auto slot = [](u32 i, u32 m) { return At32(kBig + 4 * i, m); };
+    Run(SysMessageQueueInit_routine.address, {kQueue, kBig, kCapacity});
+    Wr(kQueue + 24, 0x10002), Wr(kQueue + 28, 0x10000);
+    Wr(kBig + 4 * 0x10002, 0xB00D0001), Wr(kBig + 4 * 0xFFFF, 0x5A5A5A5A);
+    PlantDistinct(kOut, 4, 4);
+    OnGame([&] {
+        Expect([&] { return Peek(); }, 1, {At32(kOut, 0xB00D0001)});
+        PlantDistinct(kOut, 4, 5);
+        Expect([&] { return Receive(); }, 1, {At32(kOut, 0xB00D0001), FirstIs(0), CountIs(0xFFFF)}); // wraps to 0
+        Expect([&] { return Send(0xB00D0002); }, 1, {slot(0xFFFF, 0xB00D0002), CountIs(0x10000)});
+        Expect([&] { return Jam(0xB00D0003); }, 1, {FirstIs(0x10002), slot(0x10002, 0xB00D0003), CountIs(0x10001)});
+    });
 }
 
 TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {

@@ -324,7 +324,7 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Now(0);
     Arm(kAlarmA, 0x100, 1);
     Arm(kAlarmB, 0x200, 2);
-    nds->Poke32(kAlarmA + 28, 0x11), nds->Poke32(kAlarmA + 32, 0x22); // a period, to see it cleared
+    nds->Poke32(kAlarmA + 28, 0x00110011), nds->Poke32(kAlarmA + 32, 0x00220022); // a period, to see it cleared
     Disarm();
     {
         MemoryWatch watch = WatchMemory();
@@ -427,7 +427,7 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
     };
     Call(0x0207AFF0, {});
     Now(0x1250);
-    periodic(kAlarmA, 0x9, 0x1000, 9);
+    periodic(kAlarmA, 0x90009, 0x1000, 9); // an argument past a halfword
     nds->Poke32(kAlarmA + 16, 0x5A5A5A5A);
     nds->Poke16(kCounter1, 0x5A5A);
     Disarm();
@@ -443,7 +443,7 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
 
     Now(0x1300);
     TimerIrq();
-    EXPECT_EQ(fired, std::vector<u32>{9});
+    EXPECT_EQ(fired, std::vector<u32>{0x90009});
     EXPECT_EQ(nds->Peek32(kAlarmA), kHandler) << "a periodic alarm stays armed";
     EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1400u);
     EXPECT_EQ(First(), kAlarmA);

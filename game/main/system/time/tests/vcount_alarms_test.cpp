@@ -137,6 +137,7 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         {5, 250, 15, 6, 3, 2},   // not within 15
         {5, -2, 10, 5, 3, 1},    // line and delay are signed halfwords
         {5, 250, -1, 5, 251, 2},
+        {5, 250, 0x10F, 6, 3, 1}, // a delay past a byte: 16 late is within 271
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -250,17 +251,17 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
 TEST_F(VAlarmTest, AnAlarmReachedWhileItsLineIsProgrammedFiresAtOnce) {
     Line(10);
     Set(kA, 100, 5, kHandler, 0xA);
-    Set(kC, 120, 5, kHandler, 0xC);
+    Set(kC, 200, 5, kHandler, 0xC); // a line past a signed byte
     const u32 frame = Frame();
-    beamReachesLine = 120;
+    beamReachesLine = 200;
     matchLines.clear();
     MatchAt(100);
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xC}));
     EXPECT_EQ(nds->Peek32(kA + 12), frame + 1);
     EXPECT_EQ(nds->Peek32(kC + 12), frame + 1) << "both come back next frame";
     EXPECT_EQ(First(), kA);
-    // Line 120 programmed (and passed), then line 100 for the next frame's first alarm.
-    EXPECT_EQ(matchLines, (std::vector<u32>{120, 100}));
+    // Line 200 programmed (and passed), then line 100 for the next frame's first alarm.
+    EXPECT_EQ(matchLines, (std::vector<u32>{200, 100}));
 }
 
 TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {

@@ -128,32 +128,37 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
         u32 x, y, touch;
         u32 sx, sy;
     } cases[] = {
-        {400, 300, 1, 19, 9},   {3600, 3700, 1, 236, 179}, {100, 50, 1, 0, 0},
+        {400, 300, 1, 19, 9},   {3600, 3700, 0x100, 236, 179}, {100, 50, 1, 0, 0},
         {4000, 4000, 1, 255, 191}, {104, 100, 1, 0, 0},  {3000, 2000, 0, 0, 0},
         {7689, 10341, 1, 255, 191}, // the product's bit 31 set: a logical shift gives 512, clamped high
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        Sample(kSampleIn, c.x, c.y, c.touch, 3);
+        Sample(kSampleIn, c.x, c.y, c.touch, 0x0203);
         PlantDistinct(kSampleOut, 12, c.x);
         MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
         watch.ExpectChanges({At16(kSampleOut, c.sx), At16(kSampleOut + 2, c.sy), At16(kSampleOut + 4, c.touch),
-                             At16(kSampleOut + 6, 3)});
+                             At16(kSampleOut + 6, 0x0203)});
         // In place gives the same.
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleIn, kSampleIn}).returned);
         EXPECT_EQ(Read4(kSampleIn), Read4(kSampleOut)) << c.x << "," << c.y;
     }
+    // Negative offsets are whole words: raw 0 lies right of them.
+    nds->Poke32(kState + 28, static_cast<u32>(-400)), nds->Poke32(kState + 40, static_cast<u32>(-300));
+    Sample(kSampleIn, 0, 0, 1, 3);
+    ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{400 * 70789 >> 22, 300 * (0x10000000 / 5120) >> 22, 1, 3}));
     // Without a calibration the raw values pass unchanged.
     PlantDistinct(kState + 48, 12, 3); // the flag's neighbours too, which a wider store would clear
     MemoryWatch none = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {0}).returned);
     none.ExpectChanges({At16(kState + 52, 0)});
     EXPECT_EQ(StateWord(36), 70789u);
-    Sample(kSampleIn, 1234, 2345, 0, 1);
+    Sample(kSampleIn, 1234, 2345, 0x0100, 0x8001);
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
-    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{1234, 2345, 0, 1}));
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{1234, 2345, 0x0100, 0x8001}));
 }
 
 TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
@@ -206,7 +211,7 @@ TEST_F(TouchTest, AllZeroSettingsGiveAZeroCalibrationThatMapsEveryTouchToTheCorn
         watch.ExpectChanges({ZerosAt(kCal, 8)}); // no calibration attempted: the divider untouched
     }
     EXPECT_EQ(static_cast<DividerConsole&>(*nds).divisions, divisionsBefore) << "no calibration attempted";
-    for (u32 i = 28; i < 52; i += 4) nds->Poke32(kState + i, 0x99);
+    for (u32 i = 28; i < 52; i += 4) nds->Poke32(kState + i, 0x99990099);
     nds->Poke16(kState + 52, 0x5A5A);
     {
         MemoryWatch watch = WatchMemory();
@@ -258,6 +263,7 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
         ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
         watch.ExpectChanges({At16(kState + 58, 1), At16(kState + 56, 0)}); // busy, the old error cleared
     }
+    EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFFFFFF}).r0, 0u) << "the busy bits beside the errors are no errors";
     const Call* send = nullptr;
     for (const Call& c : Calls())
         if (c.address == SysFifoSend_routine.address) send = &c;
@@ -269,7 +275,7 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
     bool replied = false;
     const GuestCallResult res = Run(TpSampleWaitResult_routine, {kSampleOut}, {}, [&](int slice) {
         if (slice == 8) {
-            Sample(kState + 8, 3600, 300, 1, 0);
+            Sample(kState + 8, 3600, 300, 1, 0x0102);
             nds->Poke16(kState + 58, 0);
             replied = true;
         }
@@ -277,8 +283,8 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
     ASSERT_TRUE(res.returned);
     EXPECT_TRUE(replied);
     EXPECT_EQ(res.r0, 0u);
-    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{236, 9, 1, 0}));
-    EXPECT_EQ(Read4(kState + 8), (std::array<u32, 4>{3600, 300, 1, 0})) << "the kept sample stays raw";
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{236, 9, 1, 0x0102}));
+    EXPECT_EQ(Read4(kState + 8), (std::array<u32, 4>{3600, 300, 1, 0x0102})) << "the kept sample stays raw";
 }
 
 TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {

@@ -128,6 +128,20 @@ TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
         EXPECT_EQ(H(56), 0x3);
         EXPECT_EQ(H(58), 0x5);
     }
+    // A buffer past 256 entries: the index and the count compare as halfwords; the callback gets the index's
+    // low byte.
+    nds->Poke16(kState + 24, 0x180);
+    for (const auto& [start, index] : {std::pair<u32, u32>{0x7F, 0x80}, {0x17F, 0}}) {
+        SCOPED_TRACE(start);
+        nds->Poke16(kState + 16, start);
+        Sample(0x111, 0x222, 1, 2);
+        calls.clear();
+        Reply(Word(16, 0x5A, false));
+        EXPECT_EQ(H(16), index);
+        EXPECT_EQ(nds->ARM9Read16(kBuffer + 8 * index), 0x111u);
+        EXPECT_EQ(nds->ARM9Read16(kBuffer + 8 * index + 2), 0x222u);
+        EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{16, 0, index & 0xFF}}));
+    }
 }
 
 TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
