@@ -246,6 +246,52 @@ TEST_F(LayoutMarksTest, MarkedRoomTilesAreTakenTwiceEachWhenTheyAreFew) {
     EXPECT_EQ(Count(kSmObject | kSmHazard), 0u);
 }
 
+TEST_F(LayoutMarksTest, MarkedRoomDrawsOfZeroTakeAHazardByTheFloorsIdAgainstTheThreshold) {
+    // The same three marked tiles and seed each time: hazards always allowed
+    // give the reference; the floor's id and the threshold are unsigned bytes
+    // (their neighbours poison), and the cap a signed halfword.
+    for (u32 x = 5; x < 8; x++) {
+        Floor(x, 5, x + 1, 6, 1);
+        SetFlags(x, 5, Flags(x, 5) | kTfMarkedRoom);
+    }
+    SetPos(kMsKeyPos1, 5, 5);
+    SetPos(kMsKeyPos0, 6, 5);
+    const auto run = [this](u32 always, u32 id, u32 threshold, u32 cap) {
+        for (u32 x = 5; x < 8; x++) SetMarks(x, 5, 0);
+        PlantSeed(0x13579BDF);
+        SetMs8(kMsRunParam05, always);
+        SetMs8(kMsAreaId, id);
+        Put8(kHazardThreshold, threshold);
+        Put16(kMarkedRoomCap, cap);
+        Features(0);
+        std::vector<u32> marks;
+        for (u32 x = 5; x < 8; x++) marks.push_back(Marks(x, 5) & (kSmObject | kSmHazard));
+        return std::pair{marks, DrawsTaken()};
+    };
+    const auto [all, allDraws] = run(1, 0, 0xFF, 12);
+    ASSERT_EQ(allDraws, 1u + 12u + 1u + 6u);
+    std::vector<u32> objectsOnly;
+    for (u32 m : all) objectsOnly.push_back(m & kSmObject);
+    ASSERT_NE(all, objectsOnly) << "the seed draws a zero for some tile";
+    struct Case {
+        const char* what;
+        u32 id, threshold, cap;
+        std::vector<u32> marks;
+        u32 draws;
+    } cases[] = {
+        {"an id of 0xA0 over a threshold of 0x90", 0xA0, 0x90, 12, all, 20},
+        {"an id equal to the threshold", 0x90, 0x90, 12, all, 20},
+        {"an id of 0x90 under a threshold of 0xA0", 0x90, 0xA0, 12, objectsOnly, 20},
+        {"a cap of -1: no marks", 0xA0, 0x90, 0xFFFF, {0, 0, 0}, 14},
+        {"a cap of 0x103 keeps the six", 0xA0, 0x90, 0x103, all, 20},
+    };
+    for (const Case& c : cases) {
+        const auto [marks, draws] = run(0, c.id, c.threshold, c.cap);
+        EXPECT_EQ(marks, c.marks) << c.what;
+        EXPECT_EQ(draws, c.draws) << c.what;
+    }
+}
+
 TEST_F(LayoutMarksTest, HazardsGoToFreeFloorWithoutObjectsAndNoneAreAskedWithoutADraw) {
     Floor(10, 10, 20, 12, 0);
     SetPos(kMsKeyPos1, 10, 10);
