@@ -306,6 +306,18 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos1)), -1);
 }
 
+TEST_F(LayoutGenerationTest, AGoalOfType10Subtype7MarksThePointAndForcesTheMarkChance) {
+    Put8(Params(0x08), 40);
+    SetMs8(kMsFloorTask + kFtActive, 1);
+    SetMs8(kMsFloorTask + kFtKind, 10);
+    SetMs8(kMsFloorTask + kFtSubKind, 7);
+    Generate();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].gen[0x08], 1u) << "the marked point";
+    EXPECT_EQ(entries[0].gen[0x10] | entries[0].gen[0x11] << 8, 100u) << "the mark chance, not +0x08's 40";
+    EXPECT_EQ(entries[0].gen[0x12] | entries[0].gen[0x13] << 8, 0xCCCCu) << "a halfword";
+}
+
 TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
     struct Case {
         u32 selector, seed;
