@@ -91,13 +91,13 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     Floor(10, 5, 15, 9, 5);
     Floor(20, 5, 22, 9, 6);
     SetFlags(14, 8, 0x0002); // a tile of room 5 that is no floor
-    SetMarks(12, 6, 0x000A);
+    SetMarks(12, 6, 0x5A0A); // marks of the high byte kept
     PlantBytes(kEntry, {12, 6});
     {
         // Feature bits 1, the object mark gone; the position published, its room noted.
         fentest::MemoryWatch watch = WatchMemory();
         Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
-        watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x0009), fentest::At16(Ms(kMsKeyPos1), 12),
+        watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x5A09), fentest::At16(Ms(kMsKeyPos1), 12),
                              fentest::At16(Ms(kMsKeyPos1) + 2, 6), fentest::At8(kGenState + kLgsFeatureRoom, 5)});
     }
 
