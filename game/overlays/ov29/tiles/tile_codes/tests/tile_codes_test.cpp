@@ -441,6 +441,10 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
     // Contents: key 7 first, then key 200 (the floor's), then the end.
     Put8(kContentsTable, 7), Plant32(kContentsTable + 4, kContentsLists);
     Put8(kContentsTable + 8, 200), Plant32(kContentsTable + 12, kContentsLists + 0x10);
+    // The bytes after each key and after the end's 0 set: the keys are bytes.
+    for (u32 e = 0; e < 3; e++) Put8(kContentsTable + 8 * e + 1, 0x5A);
+    // Past the end an entry of the unlisted key 9, never reached.
+    Put8(kContentsTable + 24, 9), Plant32(kContentsTable + 28, kContentsLists);
     Put16(kContentsLists, 44), Put16(kContentsLists + 2, 0);
     Put16(kContentsLists + 0x10, 45), Put16(kContentsLists + 0x12, 46), Put16(kContentsLists + 0x14, 0);
     std::vector<Case> cases = {
