@@ -261,7 +261,9 @@ TEST_F(LayoutMarksTest, MarkedRoomDrawsOfZeroTakeAHazardByTheFloorsIdAgainstTheT
         PlantSeed(0x13579BDF);
         SetMs8(kMsRunParam05, always);
         SetMs8(kMsAreaId, id);
+        SetMs8(kMsFloor, 0x5A); // the byte after the id set, and after the threshold
         Put8(kHazardThreshold, threshold);
+        Put8(kHazardThreshold + 1, 0xA5);
         Put16(kMarkedRoomCap, cap);
         Features(0);
         std::vector<u32> marks;
