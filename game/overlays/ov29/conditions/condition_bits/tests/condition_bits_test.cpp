@@ -113,11 +113,13 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
     Put8(d + kDataSide, 1);
     List({11, 20, 21, 22, 23, 33, 50});
     Enable({2});
-    // 23 goes below the limit 300, 22 below -300 or with the +0xBC test.
+    // 23 goes below the limit 300, 22 below -300 or with the +0xBC test; a
+    // negative limit of 23 is compared as one.
     const struct {
         s32 value;
         u32 byteBC;
         std::initializer_list<u32> effective, enabled;
+        s32 limit23 = 300;
     } cases[] = {
         {300, 0, {22, 23, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
         {299, 0, {22, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
@@ -125,9 +127,12 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
         {39, 9, {33}, {2, 11, 20, 21, 22, 23, 33}},
         {-300, 0, {22}, {2, 22, 23}},
         {-301, 0, {}, {2, 22, 23}},
+        {-300, 0, {22, 23}, {2, 22, 23}, -400},
+        {-300, 0, {22}, {2, 22, 23}, -299},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.value << " " << c.byteBC);
+        SCOPED_TRACE(::testing::Message() << c.value << " " << c.byteBC << " " << c.limit23);
+        Put16(kLimits, static_cast<u32>(c.limit23));
         Enable({2});
         Put8(d + kDataByteBC, c.byteBC);
         Put8(d + kDataBehaviour, 0);
@@ -138,7 +143,7 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
     }
     EXPECT_EQ(CallsTo(kQuery).size(), 0u);
     const auto asked = CallsTo(kByteTest);
-    ASSERT_EQ(asked.size(), 6u);
+    ASSERT_EQ(asked.size(), 8u);
     EXPECT_EQ(asked[3].r0, 9u) << "the block's byte +0xBC";
 }
 

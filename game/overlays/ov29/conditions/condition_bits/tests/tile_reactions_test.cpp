@@ -149,8 +149,9 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
         std::vector<u32> traits, bits;
         u32 heldId, want;
     } cases[] = {
-        {4, {27}, {}, 0, 2}, {4, {74}, {}, 0, 1}, {1, {74}, {}, 0, 2}, {1, {27}, {}, 0, 1}, {5, {}, {33}, 0, 2},
-        {5, {}, {34}, 0, 1}, {0, {}, {33}, 0, 1}, {0, {84}, {}, 0, 2}, {0, {84}, {}, 9, 1}, {3, {}, {}, 0, 1},
+        {4, {27}, {}, 0, 2}, {4, {74}, {}, 0, 1},     {1, {74}, {}, 0, 2}, {1, {27}, {}, 0, 1},
+        {5, {}, {33}, 0, 2}, {5, {}, {34}, 0, 1},     {0, {}, {33}, 0, 1}, {0, {84}, {}, 0, 2},
+        {0, {84}, {}, 9, 1}, {0, {84}, {}, 0x100, 1}, {3, {}, {}, 0, 1},
     };
     for (const auto& c : cases) {
         Traits(c.traits);
@@ -264,6 +265,7 @@ TEST_F(TileReactionsTest, LevelTerms) {
     Put16(d + kDataKindId, 0);
     Put16(d + kDataId, kKindK + 600);
     Put16(KindEntry(kKindK + 600) + 6, 2);
+    Put8(kRecord + 0x791, 0x5A); // its neighbour set: the byte alone counts
     EXPECT_EQ(level(2), 2u) << "the record's byte is 0";
     Put8(kRecord + 0x790, 1);
     EXPECT_EQ(level(3), 3u);

@@ -87,6 +87,7 @@ TEST_F(PairRelationTest, TableIndexFromRowSidesAndMark) {
         {5, 0, 0, 1, 0, 0, 1, 0, 0, 3 * 8 + 4 + 2}, // any other: row 3
         {255, 1, 0, 1, 0, 0, 1, 0, 0, 3 * 8 + 4 + 2},
         {0, 0, 0, 0, 0, 0, 1, 0, 0, 1 * 8 + 0 + 2}, // a on the first side
+        {0, 1, 0, 0, 0, 0, 1, 0, 0, 0 * 8 + 0 + 2}, // a leader on the first side: the side byte alone
         {0, 0, 0, 1, 1, 0, 1, 0, 0, 1 * 8 + 0 + 2}, // a's +0x08 set
         {0, 0, 3, 0, 0, 0, 1, 0, 0, 1 * 8 + 4 + 2}, // state 3 counts whatever the side
         {0, 0, 2, 1, 0, 0, 1, 0, 0, 1 * 8 + 0 + 2}, // state 2: neither 1 nor 3, side bit 0

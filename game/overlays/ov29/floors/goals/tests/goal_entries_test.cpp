@@ -22,6 +22,15 @@ protected:
         Ov29Double(GoalEntryPickKind_routine.address);
         refresh = SubScreenInState4();
     }
+    // An entry with the bytes after its subtype and its reward set (neither
+    // read): each field is a byte of its own.
+    void PlantEntry(u32 i, const Entry& e) {
+        PartyGoalTest::PlantEntry(i, e);
+        if (i < kGoalEntries) {
+            Put8(EntryAddress(i) + kEntrySubtype + 1, 0x5A);
+            Put8(EntryAddress(i) + kEntryReward + 1, 0xA5);
+        }
+    }
     u32 refresh = 0; // the sub-screen's state-4 refresh
     // The entries whose reward kind was asked for, by index.
     std::vector<u32> Picked() {

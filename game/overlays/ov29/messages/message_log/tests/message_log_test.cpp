@@ -407,6 +407,11 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
 TEST_F(Ov29MessageLogTest, TheCountdownEndsRowsStillWanted) {
     Fake(Ov10PanelBusy_routine.address, [](u32*) { return 1u; });
     Log(1, "l1", 1);
+    // A countdown past a byte falls as a halfword; the byte beside the held
+    // flag holds nothing back.
+    Put16(kSecond + kSsCountdown, 0x100);
+    Put8(kSecond + kSsByteC8B, 0x5A);
+    CallChanging(MessageRowsStep_routine, {}, {At16(kSecond + kSsCountdown, 0xFF)});
     Put16(kSecond + kSsCountdown, 2);
     CallChanging(MessageRowsStep_routine, {}, {At16(kSecond + kSsCountdown, 1)});
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);

@@ -331,6 +331,7 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     const u32 e = SecondActor(5), d = ActorData(5);
     Put16(d + kDataId, 0x123);
     Put16(d + kDataMember, 2);
+    Put8(d + kDataLeader, 1); // beside the side byte, which alone is read
     // Member 2's state record names roster index 9; the reserved indices
     // are the words the check reads.
     Put16(kNameMembers + roster::kTeamRecSize * 2 + 8, 9);

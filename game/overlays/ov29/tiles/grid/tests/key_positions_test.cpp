@@ -110,6 +110,12 @@ TEST_F(KeyPositionsTest, KeyPos1ReadComparedAndItsArea) {
         EXPECT_EQ(CallChanging(IsKeyPos1_routine, {c.x, c.y}, {}), c.same) << c.x << "," << c.y;
     KeyPos(kMsKeyPos1, 0xFFFF, 0xFFFF);
     EXPECT_EQ(CallChanging(IsKeyPos1_routine, {~0u, ~0u}, {}), 1u) << "unset matches (-1, -1)";
+    // Halfwords past a byte: (0x10C, -5) is not (12, -5), nor (12, 0x1FB) (12, -5).
+    KeyPos(kMsKeyPos1, 0x10C, 0xFFFB);
+    EXPECT_EQ(CallChanging(IsKeyPos1_routine, {12, ~4u}, {}), 0u);
+    EXPECT_EQ(CallChanging(IsKeyPos1_routine, {0x10C, ~4u}, {}), 1u);
+    KeyPos(kMsKeyPos1, 12, 0x1FB);
+    EXPECT_EQ(CallChanging(IsKeyPos1_routine, {12, ~4u}, {}), 0u);
 
     KeyPos(kMsKeyPos1, 30, 20);
     Put8(Tile(30, 20) + kTrRoom, 0x86);
@@ -117,18 +123,25 @@ TEST_F(KeyPositionsTest, KeyPos1ReadComparedAndItsArea) {
     KeyPos(kMsKeyPos1, 0xFFFF, 0xFFFF);
     Put8(kDefaultTile + kTrRoom, 0xFF);
     EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 0xFFu) << "the default tile's";
+    for (const auto& [x, y] : {std::pair<u32, u32>{30 + 0x100, 20}, {30, 20 + 0x100}}) {
+        KeyPos(kMsKeyPos1, x, y); // past a byte: off the grid
+        EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 0xFFu) << x << "," << y;
+    }
 }
 
 TEST_F(KeyPositionsTest, KeyPos2ValidAndCompared) {
     struct Case {
         u32 x, y, valid;
-    } cases[] = {{7, 9, 1}, {0xFFFF, 5, 0}, {7, 0xFFFF, 0}, {0xFFFF, 0xFFFF, 0}, {0, 0, 1}, {0xFFFE, 3, 1}};
+    } cases[] = {{7, 9, 1}, {0xFFFF, 5, 0}, {7, 0xFFFF, 0}, {0xFFFF, 0xFFFF, 0},
+                 {0, 0, 1}, {0xFFFE, 3, 1}, {0x1FF, 3, 1},  {3, 0x1FF, 1}}; // past a byte, low bytes of -1
     for (const Case& c : cases) {
         KeyPos(kMsKeyPos2, c.x, c.y);
         EXPECT_EQ(Call(KeyPos2Valid_routine, {}).r0, c.valid) << c.x << "," << c.y;
         EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x, c.y)}, {}), 1u);
         EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x, c.y + 1)}, {}), 0u);
         EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x + 1, c.y)}, {}), 0u);
+        EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x ^ 0x100, c.y)}, {}), 0u) << "the same low bytes";
+        EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x, c.y ^ 0x100)}, {}), 0u);
     }
 }
 

@@ -75,6 +75,13 @@ TEST_F(OccupantsTest, ObjectAndOccupantQueries) {
     Plant32(kDefaultTile + kTrOccupant, e);
     EXPECT_EQ(CallChanging(TileHasKind3Object_routine, {At(0xFFFF, 3)}, {}), 1u);
     EXPECT_EQ(Call(TileKind1Occupant_routine, {At(60, 3)}).r0, e);
+    // Halfwords past a byte, off the grid too, not tile (7, 3) (no object,
+    // a kind-6 occupant).
+    Plant32(Tile(7, 3) + kTrObject, 0);
+    for (const auto& [x, y] : {std::pair<u32, u32>{7 + 0x100, 3}, {7, 3 + 0x100}}) {
+        EXPECT_EQ(CallChanging(TileHasKind3Object_routine, {At(x, y)}, {}), 1u) << x << "," << y;
+        EXPECT_EQ(Call(TileKind1Occupant_routine, {At(x, y)}).r0, e) << x << "," << y;
+    }
 }
 
 TEST_F(OccupantsTest, Kind3TilesCounted) {

@@ -273,7 +273,7 @@ TEST_F(GridGraphicsTest, AnOffLayerIsNotTouched) {
 TEST_F(GridGraphicsTest, PlacedFromTheOffsetsBeforeTheMotion) {
     Layer(kLayers, 3, -0x1234, 100 << 8, 0x5000, 1, 1, 0);
     Plant32(kLayers + 596, 0x300);
-    Plant32(kLayers + 600, 0);
+    Plant32(kLayers + 600, static_cast<u32>(-0x40)); // a negative speed, a whole word
     Update();
     ASSERT_EQ(drawn.size(), 3u) << "the rows from y 192 down keep their places";
     for (u32 c = 0; c < 3; c++)
@@ -281,6 +281,7 @@ TEST_F(GridGraphicsTest, PlacedFromTheOffsetsBeforeTheMotion) {
                   (Drawn{kLayers + c * 64, static_cast<u32>((-0x1234 >> 8) + 128 * static_cast<s32>(c)), 100, 0x50}))
             << c;
     EXPECT_EQ(S32At(kLayers + 588), -0x1234 + 0x300);
+    EXPECT_EQ(S32At(kLayers + 592), (100 << 8) - 0x40 - 0x8000) << "moved, then wrapped";
     EXPECT_EQ(Peek16(kLayers + 192), 0u) << "row 1 untouched";
     // Hidden by the mode: the shown byte cleared, nothing drawn or moved.
     drawn.clear();
@@ -338,7 +339,7 @@ TEST_F(GridGraphicsTest, RampAndPulse) {
 }
 
 TEST_F(GridGraphicsTest, WobbleBySineAndBothLayers) {
-    Layer(kLayers, 9, -0x4000, -0x4000, 0x4000, 1, 1, 0);
+    Layer(kLayers, 9, 0x40, -0x4000, 0x4000, 1, 1, 0); // x wobbles past 0: a whole word
     Plant32(kLayers + 596, 0x30);
     Plant32(kLayers + 600, static_cast<u32>(-0x50));
     Plant32(kLayers + 604, 0xFF0);
@@ -349,7 +350,8 @@ TEST_F(GridGraphicsTest, WobbleBySineAndBothLayers) {
     Plant32(kSecond + 596, 0x10);
     Plant32(kSecond + 600, 0x20);
     Update();
-    EXPECT_EQ(S32At(kLayers + 588), -0x4000 + Mul8(10 * 0x30, Sin(0xFF0)));
+    EXPECT_EQ(S32At(kLayers + 588), 0x40 + Mul8(10 * 0x30, Sin(0xFF0)));
+    EXPECT_LT(S32At(kLayers + 588), 0);
     EXPECT_EQ(S32At(kLayers + 592), -0x4000 + Mul8(10 * -0x50, Sin(0x7F8)));
     EXPECT_EQ(Peek32(kLayers + 604), 0x010u) << "masked";
     EXPECT_EQ(Peek32(kLayers + 608), 0x0F8u);

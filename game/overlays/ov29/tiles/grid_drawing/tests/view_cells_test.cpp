@@ -127,6 +127,7 @@ TEST_F(ViewCellsTest, CellBlockOfATile) {
         SetFlags(8, 6, c.flags | 1);
         Put16(Tile(8, 6) + kTrDisplay, c.display);
         Put16(Tile(8, 6) + kTrShape, 5);
+        Put16(Tile(8, 6) + kTrFeatureCode, 0x5A3C); // the code and room beside the shape
         Plant32(object + kEntKind, c.objectKind);
         Put8(object + kEntActive, c.objectShown);
         Plant32(Tile(8, 6) + kTrObject, c.objectKind ? object : 0);
@@ -178,11 +179,21 @@ TEST_F(ViewCellsTest, WholeViewAgainstTheModel) {
 }
 
 TEST_F(ViewCellsTest, OneColumnAndOneRow) {
-    View(100, 50);
+    // The view's offsets are signed halfwords: left of and above the grid
+    // (the column above it, then the row left of it, each across the grid),
+    // and past a byte.
     struct Case {
-        u32 x, y;
-    } cases[] = {{0, 0}, {17, 40}, {255, 191}, {~0u - 7, 8}};
+        u32 x, y, viewX = 100, viewY = 50;
+    } cases[] = {{0, 0},
+                 {17, 40},
+                 {255, 191},
+                 {~0u - 7, 8},
+                 {40, 0, 0xFFEC, 0xFFF0},
+                 {4, 60, 0xFFEC, 0xFFF0},
+                 {17, 40, 0x130, 0x118}};
     for (const Case& c : cases) {
+        View(c.viewX, c.viewY);
+        const s32 viewX = static_cast<s16>(c.viewX), viewY = static_cast<s16>(c.viewY);
         Fill(kMapBuffers, 0x2000, 0xEE);
         Put8(kMapObjects + kMapObjectBytes + 1, 0);
         {
@@ -192,7 +203,7 @@ TEST_F(ViewCellsTest, OneColumnAndOneRow) {
                 {{kMapBuffers, kMapBuffers + 0x2000}, {kMapObjects, kMapObjects + 2 * kMapObjectBytes}}));
         }
         EXPECT_TRUE(MapDirty(1));
-        const s32 col = static_cast<s32>(100 + c.x) >> 3, row0 = (static_cast<s32>(50 + c.y) >> 3) - 1;
+        const s32 col = (viewX + static_cast<s32>(c.x)) >> 3, row0 = ((viewY + static_cast<s32>(c.y)) >> 3) - 1;
         u32 changed = 0;
         for (u32 mc = 0; mc < 64; mc++)
             for (u32 mr = 0; mr < 32; mr++) changed += MapCell(1, mc, mr) != 0xEEEE;
@@ -210,7 +221,7 @@ TEST_F(ViewCellsTest, OneColumnAndOneRow) {
                 {{kMapBuffers, kMapBuffers + 0x2000}, {kMapObjects, kMapObjects + 2 * kMapObjectBytes}}));
         }
         EXPECT_TRUE(MapDirty(1));
-        const s32 row = static_cast<s32>(50 + c.y) >> 3;
+        const s32 row = (viewY + static_cast<s32>(c.y)) >> 3;
         changed = 0;
         for (u32 mc = 0; mc < 64; mc++)
             for (u32 mr = 0; mr < 32; mr++) changed += MapCell(1, mc, mr) != 0xEEEE;
@@ -236,11 +247,11 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
     SetMs8(kMsDisplay1A23D, 3);
     Ov29Through(kSight, &EntityCanSeeTile);
     const auto seen = [](s32 tx, s32 ty) { return tx >= 18 && tx <= 24 && ty >= 6 && ty <= 12; };
-    Put16(kOrigin + 2, 8);
     struct Case {
         const char* what;
         u32 originOnly, blockC, viewY;
-        s32 originX = 18;
+        s32 originX = 18, originY = 8;
+        u32 viewX = 3 * 24 * 5;
     } cases[] = {
         {"the line", 0, 0, 3 * 24 * 2}, // tiles (15, 6) at the top left, cell (45, 18)
         {"the line with block C", 0, 1, 3 * 24 * 2},
@@ -251,11 +262,17 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
         // 274 = 0x112: a line whose low bytes are the columns seen, off the grid.
         {"a line past a byte", 0, 1, 3 * 24 * 2, 274},
         {"the origin past a byte", 1, 0, 3 * 24 * 2, 274},
+        // 264 = 0x108: a row whose low byte is the line's row 8.
+        {"a line's row past a byte", 0, 1, 3 * 24 * 2, 18, 264},
+        {"the origin's row past a byte", 1, 0, 3 * 24 * 2, 18, 264},
+        // The view 16 pixels left of and 8 above the grid, the origin on tile (-1, -1).
+        {"the origin left of and above the grid", 1, 0, 0xFFF8, -1, -1, 0xFFF0},
     };
     for (const Case& c : cases) {
-        View(3 * 24 * 5, c.viewY);
+        View(c.viewX, c.viewY);
         Put16(kOrigin, static_cast<u32>(c.originX));
-        const s32 row0 = static_cast<s16>(c.viewY) >> 3;
+        Put16(kOrigin + 2, static_cast<u32>(c.originY));
+        const s32 row0 = static_cast<s16>(c.viewY) >> 3, col0 = static_cast<s16>(c.viewX) >> 3;
         Fill(kMapBuffers, 0x1000, 0xEE);
         GlobalByte(3, c.blockC);
         Put8(kMapObjects + 1, 0);
@@ -266,15 +283,15 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
         std::vector<fentest::ChangedBytes> want = {fentest::At8(Ms(kMsMarkersShown), 0x5A),
                                                    fentest::At8(kMapObjects + 1, 1)};
         EXPECT_EQ(Ms8(kMsMarkersShown), 0x5Au) << c.what;
-        for (s32 col = 45; col < 45 + 33; col++)
+        for (s32 col = col0; col < col0 + 33; col++)
             for (s32 row = row0; row < row0 + 25; row++) {
                 const s32 tx = FloorDiv3(col), ty = FloorDiv3(row);
                 u32 block;
                 if (c.originOnly)
-                    block = tx == c.originX && ty == 8 ? 0x0B00 : 0x0A00;
+                    block = tx == c.originX && ty == c.originY ? 0x0B00 : 0x0A00;
                 else if (tx == 20 || !seen(tx, ty))
                     block = 0x0A00;
-                else if (ty == 8 && tx >= c.originX && tx <= c.originX + 5)
+                else if (ty == c.originY && tx >= c.originX && tx <= c.originX + 5)
                     block = 0x0B00;
                 else
                     block = c.blockC ? 0x0C00 : 0x0A00;
@@ -287,9 +304,10 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
                                   block | static_cast<u32>(Mod3(row) * 3 + Mod3(col))));
             }
         watch.ExpectChanges(want);
-        EXPECT_EQ(MapCell(0, 45 & 63, static_cast<u32>(row0 - 1) & 31), 0xEEEEu)
+        EXPECT_EQ(MapCell(0, static_cast<u32>(col0) & 63, static_cast<u32>(row0 - 1) & 31), 0xEEEEu)
             << c.what << ": from the view's own top row";
-        EXPECT_EQ(MapCell(0, 45 & 63, static_cast<u32>(row0 + 25) & 31), 0xEEEEu) << c.what << ": 25 rows";
+        EXPECT_EQ(MapCell(0, static_cast<u32>(col0) & 63, static_cast<u32>(row0 + 25) & 31), 0xEEEEu)
+            << c.what << ": 25 rows";
         EXPECT_TRUE(MapDirty(0));
     }
 }

@@ -99,11 +99,12 @@ TEST_F(GridQueriesTest, KindPickersDrawFromTheListInOrder) {
                  {"seeded stream", &PickListedKindStream_routine, kStreamT, kStreamO, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // 12, 1000 + 40 (kind 40), 12 again, then the excluded ones, 132, 55; a 0 id ends it.
-        KindList({12, kKindDivisor + 40, 12, c.o - 600, c.o, c.t - 1, c.t, 132, 55, kKindDivisor, 77});
+        // 12, 1000 + 40 (kind 40), 12 again, then the excluded ones, 132, 341 (past
+        // a byte); a 0 id ends it.
+        KindList({12, kKindDivisor + 40, 12, c.o - 600, c.o, c.t - 1, c.t, 132, 341, kKindDivisor, 77});
         std::vector<u32> expected = {12, 40, 12};
         if (!c.stream) expected.push_back(132);
-        expected.push_back(55);
+        expected.push_back(341);
         const u32 n = static_cast<u32>(expected.size());
         for (u32 i = 0; i < n; i++) {
             u32 state = 0;
@@ -128,6 +129,8 @@ TEST_F(GridQueriesTest, KindPickersDrawFromTheListInOrder) {
     KindList({static_cast<u32>(-5 & 0xFFFF)});
     PlantDraws({{1, 0}});
     EXPECT_EQ(Call(PickListedKindStream_routine, {}).r0, static_cast<u32>(-5));
+    Put16(kRand16State, Rand16StateFor(1, 0));
+    EXPECT_EQ(Call(PickListedKindRand16_routine, {}).r0, static_cast<u32>(-5));
 }
 
 // The table is walked once from the drawn start with wrap-around; the pick

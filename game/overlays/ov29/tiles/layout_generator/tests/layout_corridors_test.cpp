@@ -317,7 +317,7 @@ TEST_F(StrandedTest, ARoomWithoutAConnectedNeighbourIsWalledUpAfterTwoDraws) {
     RoomCell(1, 0, 1, false);
     SetC8(1, 0, kLcExcluded, 1); // stays as it is
     for (u32 y = 2; y < 7; y++) {
-        SetMarks(3, y, 0x00FF);
+        SetMarks(3, y, 0x5AFF); // marks of the high byte kept
         SetFlags(3, y, 0x0121);
     }
     Connect(2, 1);
@@ -326,7 +326,7 @@ TEST_F(StrandedTest, ARoomWithoutAConnectedNeighbourIsWalledUpAfterTwoDraws) {
             EXPECT_EQ(Kind(x, y), 0u);
             EXPECT_EQ(Room(x, y), kTrNoRoom);
         }
-    EXPECT_EQ(Marks(3, 2), 0x00F8u);
+    EXPECT_EQ(Marks(3, 2), 0x5AF8u);
     EXPECT_EQ(Flags(3, 2), 0x0120u);
     EXPECT_EQ(Room(17, 2), 1u);
     EXPECT_EQ(Kind(17, 2), 1u);
@@ -337,14 +337,14 @@ TEST_F(StrandedTest, ARoomWithoutAConnectedNeighbourIsWalledUpAfterTwoDraws) {
 TEST_F(StrandedTest, AnUnconnectedJunctionLosesItsTile) {
     PutCell(0, 0, 6, 4, 7, 5, false);
     Floor(6, 4, 7, 5, kRoomJunction);
-    SetMarks(6, 4, 0x0017);
+    SetMarks(6, 4, 0x5A17);
     PutCell(1, 0, 20, 4, 21, 5, false);
     SetC8(1, 0, kLcAbsorbed, 1); // skipped by both passes
     Floor(20, 4, 21, 5, kRoomJunction);
     Connect(2, 1);
     EXPECT_EQ(Kind(6, 4), 0u);
     EXPECT_EQ(Room(6, 4), kTrNoRoom);
-    EXPECT_EQ(Marks(6, 4), 0x0010u);
+    EXPECT_EQ(Marks(6, 4), 0x5A10u);
     EXPECT_EQ(Kind(20, 4), 1u);
     EXPECT_EQ(DrawsTaken(), 0u);
 }

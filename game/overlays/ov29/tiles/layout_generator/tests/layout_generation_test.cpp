@@ -227,9 +227,9 @@ protected:
 TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     Put8(Params(0x06), 200); // occupants: kept unsigned
     Put8(Params(0x07), 10);
-    Put8(Params(0x08), 40);
+    Put8(Params(0x08), 0xB4); // a chance past the sign bit: kept unsigned
     Put8(Params(0x0C), 3);
-    Put8(Params(0x19), 60);
+    Put8(Params(0x19), 200); // the roll's bound, unsigned
     SetMs16(kMsLayoutId, 7);
     Put8(kKindBytes + 7, 2); // class 2 turns into class 3 at the end
     SetMs8(kMsByte12B24, 1); // the scale factor of request A applies once
@@ -250,7 +250,7 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_EQ(e.gen[0x08], 0u) << "no floor goal 10/7";
     EXPECT_EQ(e.gen[0x0C] | e.gen[0x0D] << 8, 15u) << "10 scaled by 1.5, once";
     EXPECT_EQ(Ms8(kMsByte12B24), 0u);
-    EXPECT_EQ(e.gen[0x10] | e.gen[0x11] << 8, 40u);
+    EXPECT_EQ(e.gen[0x10] | e.gen[0x11] << 8, 0xB4u);
     EXPECT_EQ(e.gen[0x18], 3u);
     EXPECT_EQ(e.gen[0x20] & e.gen[0x21] & e.gen[0x22] & e.gen[0x23], 0xFFu) << "no marker yet";
     EXPECT_EQ(e.gen[0x28], 0u) << "the selector byte";
@@ -287,7 +287,7 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_GE(TopCount(kTerrain), kScanCalls);
     const auto marks = TopCallsTo(kMarks);
     EXPECT_EQ(marks.back().r0, Params(0));
-    EXPECT_EQ(marks.back().r1, 1u) << "the roll 50 below +0x19 = 60";
+    EXPECT_EQ(marks.back().r1, 1u) << "the roll 50 below +0x19 = 200";
     EXPECT_EQ(TopCallsTo(kOccupants).back().r1, 1u);
     EXPECT_EQ(TopCallsTo(kSecondaryTerrain).back().r0, 1u);
     EXPECT_EQ(TopCallsTo(kSecondaryTerrain).back().r1, Params(0));
@@ -304,6 +304,18 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_EQ(Ms16(kMsLayoutAttempt), entries.back().attempt);
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos0)), -1);
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos1)), -1);
+}
+
+TEST_F(LayoutGenerationTest, AGoalOfType10Subtype7MarksThePointAndForcesTheMarkChance) {
+    Put8(Params(0x08), 40);
+    SetMs8(kMsFloorTask + kFtActive, 1);
+    SetMs8(kMsFloorTask + kFtKind, 10);
+    SetMs8(kMsFloorTask + kFtSubKind, 7);
+    Generate();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].gen[0x08], 1u) << "the marked point";
+    EXPECT_EQ(entries[0].gen[0x10] | entries[0].gen[0x11] << 8, 100u) << "the mark chance, not +0x08's 40";
+    EXPECT_EQ(entries[0].gen[0x12] | entries[0].gen[0x13] << 8, 0xCCCCu) << "a halfword";
 }
 
 TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
@@ -488,18 +500,20 @@ TEST_F(LayoutGenerationTest, FloorAttemptsJudgedByKeyPositionsAndConnectivity) {
     EXPECT_EQ(check[0].r0, Ms16(kMsKeyPos0 + 2)) << "KeyPos0's y";
     EXPECT_EQ(check[0].r2, Ms16(kMsKeyPos0)) << "and x";
 
-    // KeyPos0 with its x unset and its y set is unset: that floor attempt
+    // KeyPos0 with its x or its y alone unset is unset: that floor attempt
     // fails before the mode check, the next one is judged.
-    floor = 0;
-    ForgetCalls();
-    u32 sanitized = 0;
-    Ov29Through(kSanitize, &SanitizeTileMarks, [this, &sanitized](u32*) {
-        if (sanitized++ == 0) SetMs16(kMsKeyPos0, 0xFFFF);
-    });
-    Generate();
-    EXPECT_EQ(floor, 2u) << "the first floor attempt refused on its half-unset key position";
-    EXPECT_EQ(TopCount(kModeCheck), 1u);
-    EXPECT_EQ(TopCount(kConnected), 0u);
+    for (u32 half : {kMsKeyPos0, kMsKeyPos0 + 2}) {
+        floor = 0;
+        ForgetCalls();
+        u32 sanitized = 0;
+        Ov29Through(kSanitize, &SanitizeTileMarks, [this, &sanitized, half](u32*) {
+            if (sanitized++ == 0) SetMs16(half, 0xFFFF);
+        });
+        Generate();
+        EXPECT_EQ(floor, 2u) << "the first floor attempt refused on its half-unset key position " << half;
+        EXPECT_EQ(TopCount(kModeCheck), 1u) << half;
+        EXPECT_EQ(TopCount(kConnected), 0u) << half;
+    }
 }
 
 TEST_F(LayoutGenerationTest, TenRejectedFloorsEndInTheUncheckedSingleArea) {

@@ -91,13 +91,13 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     Floor(10, 5, 15, 9, 5);
     Floor(20, 5, 22, 9, 6);
     SetFlags(14, 8, 0x0002); // a tile of room 5 that is no floor
-    SetMarks(12, 6, 0x000A);
+    SetMarks(12, 6, 0x5A0A); // marks of the high byte kept
     PlantBytes(kEntry, {12, 6});
     {
         // Feature bits 1, the object mark gone; the position published, its room noted.
         fentest::MemoryWatch watch = WatchMemory();
         Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
-        watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x0009), fentest::At16(Ms(kMsKeyPos1), 12),
+        watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x5A09), fentest::At16(Ms(kMsKeyPos1), 12),
                              fentest::At16(Ms(kMsKeyPos1) + 2, 6), fentest::At8(kGenState + kLgsFeatureRoom, 5)});
     }
 
@@ -244,6 +244,54 @@ TEST_F(LayoutMarksTest, MarkedRoomTilesAreTakenTwiceEachWhenTheyAreFew) {
     Features(1);
     EXPECT_EQ(DrawsTaken(), 0u);
     EXPECT_EQ(Count(kSmObject | kSmHazard), 0u);
+}
+
+TEST_F(LayoutMarksTest, MarkedRoomDrawsOfZeroTakeAHazardByTheFloorsIdAgainstTheThreshold) {
+    // The same three marked tiles and seed each time: hazards always allowed
+    // give the reference; the floor's id and the threshold are unsigned bytes
+    // (their neighbours poison), and the cap a signed halfword.
+    for (u32 x = 5; x < 8; x++) {
+        Floor(x, 5, x + 1, 6, 1);
+        SetFlags(x, 5, Flags(x, 5) | kTfMarkedRoom);
+    }
+    SetPos(kMsKeyPos1, 5, 5);
+    SetPos(kMsKeyPos0, 6, 5);
+    const auto run = [this](u32 always, u32 id, u32 threshold, u32 cap) {
+        for (u32 x = 5; x < 8; x++) SetMarks(x, 5, 0);
+        PlantSeed(0x13579BDF);
+        SetMs8(kMsRunParam05, always);
+        SetMs8(kMsAreaId, id);
+        SetMs8(kMsFloor, 0x5A); // the byte after the id set, and after the threshold
+        Put8(kHazardThreshold, threshold);
+        Put8(kHazardThreshold + 1, 0xA5);
+        Put16(kMarkedRoomCap, cap);
+        Features(0);
+        std::vector<u32> marks;
+        for (u32 x = 5; x < 8; x++) marks.push_back(Marks(x, 5) & (kSmObject | kSmHazard));
+        return std::pair{marks, DrawsTaken()};
+    };
+    const auto [all, allDraws] = run(1, 0, 0xFF, 12);
+    ASSERT_EQ(allDraws, 1u + 12u + 1u + 6u);
+    std::vector<u32> objectsOnly;
+    for (u32 m : all) objectsOnly.push_back(m & kSmObject);
+    ASSERT_NE(all, objectsOnly) << "the seed draws a zero for some tile";
+    struct Case {
+        const char* what;
+        u32 id, threshold, cap;
+        std::vector<u32> marks;
+        u32 draws;
+    } cases[] = {
+        {"an id of 0xA0 over a threshold of 0x90", 0xA0, 0x90, 12, all, 20},
+        {"an id equal to the threshold", 0x90, 0x90, 12, all, 20},
+        {"an id of 0x90 under a threshold of 0xA0", 0x90, 0xA0, 12, objectsOnly, 20},
+        {"a cap of -1: no marks", 0xA0, 0x90, 0xFFFF, {0, 0, 0}, 14},
+        {"a cap of 0x103 keeps the six", 0xA0, 0x90, 0x103, all, 20},
+    };
+    for (const Case& c : cases) {
+        const auto [marks, draws] = run(0, c.id, c.threshold, c.cap);
+        EXPECT_EQ(marks, c.marks) << c.what;
+        EXPECT_EQ(draws, c.draws) << c.what;
+    }
 }
 
 TEST_F(LayoutMarksTest, HazardsGoToFreeFloorWithoutObjectsAndNoneAreAskedWithoutADraw) {

@@ -182,6 +182,7 @@ TEST_F(HandleTileObjectUnderTest, AKindTwoObjectRevealedAndSetOffByItsRule) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " cond19 " << c.cond19 << " revealed " << c.revealed
                                         << " rule " << c.rule);
         Put8(ActorData(0) + kDataSide, c.side);
+        Put8(ActorData(0) + kDataLeader, 1); // beside the side byte, which alone is read
         conditions.clear();
         if (c.cond19) conditions.insert({stepper, 19});
         const u32 object = PutObject(5, kX, kY, kTrapKind, c.rule, c.revealed);

@@ -72,13 +72,13 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
 
 TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
     Plant32(Peek32(actor + kEntData) + kDataRecordKey, 0x4B455931);
-    Put16(kAmountVar, 0xFFF4); // the amount is a signed halfword: -12
+    Put16(kAmountVar, 0xFF10); // the amount is a signed halfword: -240, its high byte no sign of the low
     for (u32 listed : {0u, 1u}) {
         Forget();
         if (listed) KeyListed(actor);
         // The record and the status are applied by doubles: nothing stored here.
         CallChanging(TileEffectRecordAndStatus_routine, {stepper, actor}, {});
-        EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 0xFFFFFFF4, 21, 620}}));
+        EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 0xFFFFFF10, 21, 620}}));
         const auto bf = CallsTo(kStatusBF);
         ASSERT_EQ(bf.size(), listed ? 0u : 1u);
         if (!listed) {

@@ -125,7 +125,7 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
     Forget();
     SetMs8(kMsRunKind, 0);
     SetMs8(kMsGridKind, 7);
-    Put16(kAmountVar, 0xFFD3); // the record's amount is a signed halfword
+    Put16(kAmountVar, 0xFED3); // the record's amount is a signed halfword, past a byte
     // The two flags beside bytes of their own: each is set as a byte.
     PlantBytes(data + 0x171, {0x61, 0, 0x62, 0, 0x63});
     {
@@ -136,7 +136,7 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
     EXPECT_EQ(Peek8(data + 0x172), 1u);
     EXPECT_EQ(Peek8(data + 0x174), 1u);
     EXPECT_EQ(frames, 30u + 40u) << "the reveal's frames, then the leader's";
-    EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 0xFFFFFFD3, 17, 596}})) << "-45, sign-extended";
+    EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 0xFFFFFED3, 17, 596}})) << "-301, sign-extended";
     EXPECT_EQ(Ms8(6), 2u);
     EXPECT_EQ(ObjectKind(object), 32u);
     EXPECT_TRUE(CallsTo(kRemove).empty());

@@ -373,7 +373,7 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     Put16(kScratch + 0x210, 0xFFF0);
     Plant32(0x022EF46C, 0x46C);
     Plant32(0x022EF470, kScratch + 0x214);
-    Put16(kScratch + 0x214, 9);
+    Put16(kScratch + 0x214, 0x109); // past a byte
     Plant32(0x022EF474, 0x474);
     Plant32(0x022EEF3C, kScratch + 0x218);
     Put16(kScratch + 0x218, 3);
@@ -470,7 +470,7 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
         std::vector<u32> applied;
     };
     for (const Record& c :
-         {Record{16, {A, 0xFFFFFFF0, 15, 0x46C}}, Record{19, {A, 9, 10, 0x474}}, Record{21, {A, 3, 21, 620}}}) {
+         {Record{16, {A, 0xFFFFFFF0, 15, 0x46C}}, Record{19, {A, 0x109, 10, 0x474}}, Record{21, {A, 3, 21, 620}}}) {
         Effect(c.kind, obj, A, tile);
         ASSERT_FALSE(applied.empty()) << c.kind;
         EXPECT_EQ(applied[0], c.applied) << c.kind;

@@ -200,9 +200,11 @@ TEST_F(OverviewPaintTest, OccupantGlyphs) {
     Stand(5, 12, 9, 0);
     Put8(ActorData(5) + kDataLeader, 1);
     Put16(kOverview + 2, 100), Put16(kOverview + 4, 100);
+    Put16(kOverview + 6, 0x5A5A); // the halfword after y kept
+    fentest::MemoryWatch watch = WatchMemory();
     Paint(12, 9);
-    EXPECT_EQ(Peek16(kOverview + 2), 12u);
-    EXPECT_EQ(Peek16(kOverview + 4), 9u);
+    watch.ExpectChangesWithin({{kOverview, kOverview + 0x20}},
+                              {fentest::At16(kOverview + 2, 12), fentest::At16(kOverview + 4, 9)});
 }
 
 TEST_F(OverviewPaintTest, ObjectGlyphs) {

@@ -188,9 +188,9 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         {{25, 15}, kTerrainOpen | 0x2000, 0x8A40, 0, kTerrainOpen | 0x2000, 0x8A43},       // other bits kept
         {{1, 5}, 0, 0, 0, 2, 3},                                                           // ring, terrain 0
         {{1, 6}, kTerrainOpen, 0, 0, 2, 3},                                                // ring, terrain 1
-        {{54, 7}, 0, 0, 1, kTerrainOpen | kOpened, 3},                                     // ring with an object
-        {{30, 30}, 0, 0, 0, 2, 3},                                                         // bottom ring row
-        {{0, 5}, 0, 0, 0, 0, 0}, // border: never the first pass
+        {{54, 7}, 0, 0, 0x10000, kTerrainOpen | kOpened, 3}, // ring with an object (its word's low half 0)
+        {{30, 30}, 0, 0, 0, 2, 3},                           // bottom ring row
+        {{0, 5}, 0, 0, 0, 0, 0},                             // border: never the first pass
         {{55, 9}, 0, 0, 0, 0, 0},
     };
     for (const auto& t : tiles) {
@@ -344,7 +344,8 @@ TEST_F(TerrainRewritesTest, ThirdListTakesItsAreaBytesAndLandingChecks) {
 }
 
 TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
-    Terrain(3, 4, 2 | kFlag08);
+    Terrain(3, 4, 2 | kFlag08 | 0x2000);
+    Put16(Tile(3, 4) + kTrDisplay, 0x0A43); // beside the flags, kept
     Terrain(50, 1, 2);
     Terrain(10, 20, 3);
     {
@@ -360,12 +361,13 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
                 theirs.push_back({Tile(x, y) + kTrExitMasks, Tile(x, y) + kTrExitMasks + 4});
             }
         watch.ExpectChangesWithin(
-            Own(), std::vector<fentest::ChangedBytes>{fentest::At16(Tile(3, 4) + kTrFlags, kTerrainOpen | kFlag08),
-                                                      fentest::At16(Tile(50, 1) + kTrFlags, kTerrainOpen),
-                                                      fentest::At8(Ms(kMsByte78F), 1)} +
-                       watch.AsLeftWithin(theirs));
+            Own(),
+            std::vector<fentest::ChangedBytes>{fentest::At16(Tile(3, 4) + kTrFlags, kTerrainOpen | kFlag08 | 0x2000),
+                                               fentest::At16(Tile(50, 1) + kTrFlags, kTerrainOpen),
+                                               fentest::At8(Ms(kMsByte78F), 1)} +
+                watch.AsLeftWithin(theirs));
     }
-    EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08);
+    EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08 | 0x2000);
     EXPECT_EQ(Flags(50, 1), kTerrainOpen);
     EXPECT_EQ(Flags(10, 20), 3u);
     EXPECT_EQ(shaped, (std::vector<Tile2>{{50, 1}, {3, 4}})) << "rows outer";

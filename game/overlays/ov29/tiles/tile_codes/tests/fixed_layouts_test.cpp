@@ -88,13 +88,13 @@ protected:
         SetMs32(kMsRect + 8, static_cast<u32>(x1));
         SetMs32(kMsRect + 12, static_cast<u32>(y1));
     }
-    // Template (i, j): flags 0x0301 + j, display 0x40 + i, code 0 (floor, room 0) or 9.
+    // Template (i, j): flags 0x0301 + j, display 0x0A40 + i, code 0 (floor, room 0) or 9.
     void Templates() {
         for (u32 i = 0; i < 8; i++)
             for (u32 j = 0; j < 8; j++) {
                 const u32 t = Ms(kMsTemplates) + 160 * i + 20 * j;
                 Put16(t + kTrFlags, 0x0300 + j);
-                Put16(t + kTrDisplay, 0x40 + i);
+                Put16(t + kTrDisplay, 0x0A40 + i); // a high byte of its own
                 Put16(Ms(kMsCodes) + 16 * i + 2 * j, (i + j) % 2 == 0 ? 0 : 9);
             }
     }
@@ -170,7 +170,7 @@ TEST_F(FixedLayoutsTest, OpeningRestoresTheInteriorOnce) {
             shaped.push_back({x, y});
             const u32 flags = x == 13 && y == 12 ? 0x0002u : 0x0300u + j;
             EXPECT_EQ(Flags(x, y), (flags & ~3u) | 1) << "codes 0 and 9 make floor " << x << "," << y;
-            const u32 display = x == 13 && y == 12 ? 0x0800u : 0x40u + i;
+            const u32 display = x == 13 && y == 12 ? 0x0800u : 0x0A40u + i;
             EXPECT_EQ(Peek16(Tile(x, y) + kTrDisplay), display | 3) << x << "," << y;
             EXPECT_EQ(Peek8(Tile(x, y) + kTrRoom), 3u) << "the entity's area";
         }

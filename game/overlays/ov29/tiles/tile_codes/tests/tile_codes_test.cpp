@@ -441,11 +441,16 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
     // Contents: key 7 first, then key 200 (the floor's), then the end.
     Put8(kContentsTable, 7), Plant32(kContentsTable + 4, kContentsLists);
     Put8(kContentsTable + 8, 200), Plant32(kContentsTable + 12, kContentsLists + 0x10);
+    // The bytes after each key and after the end's 0 set: the keys are bytes.
+    for (u32 e = 0; e < 3; e++) Put8(kContentsTable + 8 * e + 1, 0x5A);
+    // Past the end an entry of the unlisted key 9, never reached.
+    Put8(kContentsTable + 24, 9), Plant32(kContentsTable + 28, kContentsLists);
     Put16(kContentsLists, 44), Put16(kContentsLists + 2, 0);
     Put16(kContentsLists + 0x10, 45), Put16(kContentsLists + 0x12, 46), Put16(kContentsLists + 0x14, 0);
     std::vector<Case> cases = {
         {"178 placed", 178, 5, 0x3, [] {}, {}, {{8, 9, 178, 5, 0x13}}},
         {"178 with an amount below zero", 178, static_cast<u32>(-5), 0x3, [] {}, {}, {{8, 9, 178, 0, 0x13}}},
+        {"178 with an amount past a byte", 178, 0x105, 0x3, [] {}, {}, {{8, 9, 178, 0x105, 0x13}}},
         {"178 held back in floor state 2", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 2); }, {}, {}},
         {"178 held back in floor state 3", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 3); }, {}, {}},
         {"178 held back by query 23", 178, 5, 0x3, [this] { SetVariable(0x4E, 23, 1); }, {}, {}},
@@ -495,6 +500,16 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          },
          {},
          {{8, 9, 0x123, 0, 0x91}}},
+        {"P with an amount past a byte",
+         static_cast<s32>(kP),
+         0x106,
+         0x1,
+         [this] {
+             SetMs8(kMsFloorTask + kFtActive, 1), SetMs8(kMsFloorTask + kFtKind, 12);
+             SetMs16(kMsFloorTask + kFtValueC, 0x123);
+         },
+         {},
+         {{8, 9, 0x123, 0x106, 0x91}}},
         {"P + 1: the pair object with the special id",
          static_cast<s32>(kP + 1),
          6,
@@ -525,6 +540,7 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
         {"an id whose low byte is 0", 0x200, 9, 0x2, [] {}, {}, {{8, 9, 0x200, 9, 0x12}}},
         // The amount is signed: below zero the instance holds none.
         {"other id, an amount below zero", 160, static_cast<u32>(-9), 0x2, [] {}, {}, {{8, 9, 160, 0, 0x12}}},
+        {"other id, an amount past a byte", 160, 0x109, 0x2, [] {}, {}, {{8, 9, 160, 0x109, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
         {"other id below zero, held: 73",
          -160,

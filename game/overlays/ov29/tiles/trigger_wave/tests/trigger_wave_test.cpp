@@ -291,6 +291,16 @@ TEST_F(TriggerWaveTest, SizeIsCappedByTheCandidates) {
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 24, 14}, {kListedId, 16, 6}}));
 }
 
+TEST_F(TriggerWaveTest, SizeBoundsAreSignedHalfwords) {
+    Open(16, 6);
+    Open(24, 14);
+    // From -259 to 265, both past a byte: a size of 1 drawn.
+    PlantWave(-0x103, 0x109, 1, {1}, 2);
+    Wave(1);
+    EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 24, 14}}));
+    EXPECT_EQ(DrawsTaken(), 3u) << "the size, the candidate, the kind";
+}
+
 TEST_F(TriggerWaveTest, AreaModeKeepsToTheAreaAndItsTriggerTiles) {
     Area(2, 18, 8, 22, 12);
     Open(18, 8, kTrigger);  // candidate 0
