@@ -63,6 +63,15 @@ def outer_macro(text, i):
     return next((a for a, op, cl in macro_spans(text) if op < i < cl), None)
 
 
+def outside_form(text, b, kind):
+    """Whether the load or store ending its name at b is the kit's form for
+    code outside a routine body (no register copy), which notes nothing."""
+    if kind in ("Asr", "Lsr"):
+        return False
+    paren = text.find("(", b)
+    return len(M.split_args(text, paren + 1, M.match_close(text, paren))) < (3 if kind.startswith("St") else 2)
+
+
 def noted(text, headers):
     """(operator, start, end, original, kind, replacements) of each width or
     sign site of a file that the kit notes."""
@@ -70,7 +79,7 @@ def noted(text, headers):
         orig = text[a:b]
         kind = KIND.get(orig, orig)
         reps = [rep for rep in reps if not isinstance(rep, tuple)]
-        if kind in NOTED and reps:
+        if kind in NOTED and reps and not outside_form(text, b, kind):
             yield op, a, b, orig, kind, reps
 
 

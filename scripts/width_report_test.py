@@ -22,6 +22,7 @@ FEN_FUNC(Body) {
     HANDLER({
         r[1] = fen::Ld8(r, r[2]);
     });
+    r[2] = fen::Ld32(0x02000000); // the outside form notes nothing
     FEN_RETURN();
 }
 """
