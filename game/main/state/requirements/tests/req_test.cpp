@@ -307,7 +307,8 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
         s16 recs0, store0, recs1, store1;
         u32 want;
     } held[] = {
-        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1}, {5, 5, -1, 3, 0},
+        {2, 0, 0, 3, 1},  {1, 1, 1, 2, 1},     {1, 0, 3, 0, 0},     {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
+        {5, 5, -1, 3, 0}, {0x100, 0, 3, 0, 1}, {0, 0x100, 0, 3, 1}, // counts past a byte are whole halfwords
     };
     for (auto h : held) {
         Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
