@@ -145,6 +145,9 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         SCOPED_TRACE(c.what);
         // Every card's halfword +0x54 is taken over, changed or not.
         for (u32 i = 0; i < 4; i++) Put16(Shown(i) + 0x54, 0x7000 + i);
+        // The shown entries' own bytes beside +0x54, the kind and the force byte: not compared, not reached.
+        for (u32 i = 0; i < 4; i++)
+            Put16(Shown(i) + 0x56, 0x7700 + i), Put8(Shown(i) + 0x41, 0x33), Put8(Shown(i) + 0x4F, 0x33);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Diff(), c.mask);
         // The incoming entry taken over as shown, the card's reload flag; the
