@@ -411,8 +411,8 @@ TEST_F(SceneGenerateTest, IdCOnlyForTheTwoTwoIdForms) {
     watch->ExpectChanges(Fields({.kind = 10, .variant = 6, .idB = 21, .idC = 0x100, .symbol = 0x5C}));
     ExpectCallsTo(Entry32CheckIdA_routine, {{10, kTpl + 33, 20, 1}, {10, kTpl + 33, 21, 0}});
     ExpectCallsTo(PoolJumpFlagOne_routine, {{21}});
-    // A group 4 value of 0 fails, id B already stored.
-    Template({.kind = 10, .variant = 6, .modeC = 1, .valueC = 0});
+    // A group 4 value of 0 fails, id B already stored; the group's count beside it is no part of it.
+    Template({.kind = 10, .variant = 6, .modeC = 1, .countC = 5, .valueC = 0});
     EXPECT_EQ(Generate(), 1u);
     std::vector<ChangedBytes> written = Started(10, 6);
     written.insert(written.end(), {At32(kEntry + 8, 0xCDEF12), At16(kEntry + 0x0E, 20), At16(kEntry + 0x10, 21)});
