@@ -81,6 +81,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         const u32 w = Work(c.mode);
         Plant32(w + kWorkPromptView, 0x5555);
         Plant32(w + kWorkChoiceByte, 0x5555);
+        Plant32(w + kWorkState, 0xA50001); // an old state with an upper half: the new one is stored whole
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlActionPromptOpen_routine, {});
         // The state, the mode's cursor fields, mode 9's side window, mode 19's cursor on the first marked
@@ -232,7 +233,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         e.key2 = 0x3C; // beside the key: a wider read of the key would see it
         PutEntry(kBlock + 0x100 + 64, e);
         const u32 w = Work(14);
-        Plant32(w + kWorkState, 3);
+        Plant32(w + kWorkState, 0xA50003); // an upper half of its own: a new state is stored whole
         const u32 entry = kBlock + 0x100 + 64;
         Returns(IdTable213Find_routine.address, 0x2A);
         Fake(TemplateGroupLookup_routine.address, [&](u32* r) {
@@ -251,7 +252,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneCtlActionItem3_routine, {}).r0, c.result);
         // The state word and, taken on, the entry's state byte; the refusal's parameters live on the stack.
-        std::vector<ChangedBytes> effect = {At32(w + kWorkState, c.state)};
+        std::vector<ChangedBytes> effect = {At32(w + kWorkState, c.state == 3 ? 0xA50003 : c.state)};
         if (c.taken || c.result >= 10) effect.push_back(At8(entry, 5));
         watch.ExpectChanges(effect);
         if (c.text) {

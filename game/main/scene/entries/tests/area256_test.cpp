@@ -21,6 +21,7 @@ protected:
     void At(u32 i, const Entry& e) { PutEntry(kArea + 32 * i, e); }
     s32 FindFrom(u32 start, u32 kind, u32 variant, u32 key) {
         Put8(kScratch + 0x900, variant);
+        Put8(kScratch + 0x901, 0x5A); // the byte beside the variant is not part of it
         return static_cast<s32>(CallChanging(Area256FindFrom_routine, {start, kind, kScratch + 0x900, key}, {}));
     }
 };
@@ -31,7 +32,8 @@ TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
     At(4, {.state = 6, .kind = 6, .variant = 3, .key = 8});
     At(5, {.state = 5, .kind = 6, .variant = 2, .key = 9});
     At(6, {.state = 5, .kind = 13, .key = 7});
-    At(7, {.state = 5, .kind = 9, .variant = 1, .key = 2}); // the area's last entry
+    At(7, {.state = 5, .kind = 9, .variant = 1, .key = 2});         // the area's last entry
+    for (u32 i = 0; i < 8; i++) Put8(kArea + 32 * i + 3, 0xA0 + i); // the pads beside the variants
     struct Case {
         u32 start, kind, variant, key;
         s32 found;
@@ -63,7 +65,7 @@ TEST_F(SceneArea256Test, CountsOfActiveEntries) {
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {3}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {9}, {}), 0u);
     // The area's last entry counts, its key read as an unsigned byte.
-    At(7, {.state = 8, .kind = 1, .key = 0x85});
+    At(7, {.state = 8, .kind = 1, .key = 0x85, .key2 = 0x31});
     EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {0x85, 0}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {0x85}, {}), 1u);
 }
@@ -81,10 +83,13 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     PutEntry(kScratch, {.state = 4, .kind = 1, .key = 9, .key2 = 3, .random = 7});
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
 
+    At(5, {.state = 5, .kind = 1, .key = 0x85, .key2 = 0x90}); // keys past 127, read unsigned
     struct Case {
         Entry e;
         u32 valid, conflict;
     } cases[] = {
+        {{.state = 4, .kind = 1, .key = 0x85, .key2 = 0x90}, 1, 1},
+        {{.state = 4, .kind = 1, .key = 0x85, .key2 = 0x91}, 1, 0},
         {{.state = 4, .kind = 1, .key = 7, .key2 = 1}, 1, 1},
         {{.state = 4, .kind = 1, .key = 7, .key2 = 2}, 1, 0},
         {{.state = 4, .kind = 4, .key = 7, .key2 = 2}, 1, 1}, // single-key kind: the primary key alone
@@ -104,8 +109,8 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
 
 TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
     constexpr u32 kIdA = 0x115, kIdB = 0x116; // ids past a byte: copied as halfwords
-    // Ids 50 and -5 are held (ids are s16: -5 comes sign-extended).
-    auto held = [](u32* r) { return r[0] == 50 || r[0] == 0xFFFFFFFB ? 1u : 0u; };
+    // Ids 50, -5 and -240 are held (ids are s16: they come sign-extended).
+    auto held = [](u32* r) { return r[0] == 50 || r[0] == 0xFFFFFFFB || r[0] == 0xFFFFFF10 ? 1u : 0u; };
     Fake(GameRecHasId_routine.address, held);
     Fake(GameRecHasValue12to14_routine.address, held);
     Fake(GameRecRemoveId_routine.address, held);
@@ -115,12 +120,13 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
         u32 key;
         u32 met, id2, doneState;
     } cases[] = {
-        {1, 0, 8, 0, 0xFF, 1, kIdB, 8},  {1, 0, 5, 0, 0xFF, 0, kIdB, 5},  {1, 0, 8, 0, 6, 0, kIdB, 8},
-        {0, 0, 8, 0, 0xFF, 1, 0, 8},     {11, 0, 8, 0, 0xFF, 1, kIdA, 8}, {4, 0, 5, 50, 0xFF, 1, 0, 8},
-        {4, 0, 5, 51, 0xFF, 0, 0, 5},    {4, 0, 6, 50, 0xFF, 0, 0, 6},    {6, 4, 6, 50, 0xFF, 1, 0, 8},
-        {6, 4, 8, 50, 0xFF, 0, 0, 8},    {6, 1, 8, 50, 0xFF, 1, 0, 8},    {9, 0, 8, 50, 0xFF, 1, kIdB, 8},
-        {9, 0, 5, 50, 0xFF, 0, kIdB, 5}, {12, 0, 8, 50, 0xFF, 1, 0, 8},   {13, 0, 8, 50, 0xFF, 0, 0, 8},
-        {4, 0, 5, -5, 0xFF, 1, 0, 8},    {6, 4, 6, -5, 0xFF, 1, 0, 8},
+        {1, 0, 8, 0, 0xFF, 1, kIdB, 8},  {1, 0, 5, 0, 0xFF, 0, kIdB, 5},    {1, 0, 8, 0, 6, 0, kIdB, 8},
+        {0, 0, 8, 0, 0xFF, 1, 0, 8},     {11, 0, 8, 0, 0xFF, 1, kIdA, 8},   {4, 0, 5, 50, 0xFF, 1, 0, 8},
+        {4, 0, 5, 51, 0xFF, 0, 0, 5},    {4, 0, 6, 50, 0xFF, 0, 0, 6},      {6, 4, 6, 50, 0xFF, 1, 0, 8},
+        {6, 4, 8, 50, 0xFF, 0, 0, 8},    {6, 1, 8, 50, 0xFF, 1, 0, 8},      {9, 0, 8, 50, 0xFF, 1, kIdB, 8},
+        {9, 0, 5, 50, 0xFF, 0, kIdB, 5}, {12, 0, 8, 50, 0xFF, 1, 0, 8},     {13, 0, 8, 50, 0xFF, 0, 0, 8},
+        {4, 0, 5, -5, 0xFF, 1, 0, 8},    {6, 4, 6, -5, 0xFF, 1, 0, 8},      {4, 0, 5, -240, 0xFF, 1, 0, 8},
+        {6, 4, 6, -240, 0xFF, 1, 0, 8},  {9, 0, 8, -240, 0xFF, 1, kIdB, 8}, {12, 0, 8, -240, 0xFF, 1, 0, 8},
     };
     const u32 rec = kScratch + 0x800;
     for (const Case& c : cases) {
@@ -142,6 +148,9 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
         Call(Entry32CheckDone_routine, {kScratch});
         watch.ExpectChanges({At8(kScratch, c.doneState)}); // the state alone
     }
+    // A key past 127 is compared as an unsigned byte, apart from the secondary key.
+    PutEntry(kScratch, {.state = 8, .kind = 1, .key = 0x85, .key2 = 0x21, .idA = kIdA, .idB = kIdB});
+    EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, 0x85}).r0, 1u);
 }
 
 TEST_F(SceneArea256Test, SettleEmptiesFinishedEntriesAndCompacts) {
@@ -178,25 +187,25 @@ TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
     Spy(RosterMemberInitA_routine.address);
     At(0, {.state = 5, .kind = 1, .key = 7});
     At(1, {.state = 6, .kind = 3, .key = 7});
-    At(2, {.state = 5, .kind = 10, .variant = 4, .key = 7, .idA = -3});
+    At(2, {.state = 5, .kind = 10, .variant = 4, .key = 7, .idA = -240});
     Put8(kArea + 64 + 3, 0x01); // the unnamed byte after the variant is not part of it
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {7, 0x44}).r0, kArea + 64);
     watch.ExpectUnchanged(); // the pair it hands on lives on its stack
     const fentest::Call call = CallsTo(RosterMemberInitA_routine.address).at(0);
-    ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFFFD, 0, call.r3, 0}});
+    ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFF10, 0, call.r3, 0}});
     EXPECT_EQ(Peek8(call.r3), 0xFAu);
     EXPECT_EQ(Peek8(call.r3 + 1), 1u);
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {8, 0x44}).r0, 0u);
-    ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFFFD, 0, call.r3, 0}});
+    ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFF10, 0, call.r3, 0}});
     // Kinds 6 and 10/3 have two keys; kind 2 and, in the last entry, kind 5 one.
     Fill(kArea, 0x100, 0);
     At(0, {.state = 5, .kind = 6, .key = 7});
     At(1, {.state = 5, .kind = 10, .variant = 3, .key = 7});
     At(2, {.state = 5, .kind = 2, .key = 7, .idA = 4});
-    At(7, {.state = 5, .kind = 5, .key = 9, .idA = 5});
+    At(7, {.state = 5, .kind = 5, .key = 0x89, .key2 = 0x21, .idA = 5}); // a key past 127
     EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {7, 0x44}, {}), kArea + 64);
-    EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {9, 0x44}, {}), kArea + 224);
+    EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {0x89, 0x44}, {}), kArea + 224);
 }
 
 TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
@@ -216,6 +225,7 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
     struct Case {
         Entry e;
         u32 result, a, b;
+        u32 key = 7; // asked for
     } cases[] = {
         {{.state = 5, .key = 7, .extra = 1, .extraValue = 200}, 0, 0, 0},
         {{.state = 5, .key = 7, .extra = 1, .extraValue = 99}, 0, 0, 0}, // alt form 100
@@ -225,17 +235,49 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         {{.state = 6, .key = 7, .extra = 0, .extraValue = 13}, 0, 0, 0},
         {{.state = 5, .key = 8, .extra = 0, .extraValue = 13}, 0, 0, 0},
         {{.state = 5, .key = 7, .extra = 2, .extraValue = 13}, 0, 0, 0},
+        {{.state = 5, .key = 7, .extra = 1, .extraValue = 0x100}, 1, 0, 0x100},    // a kind past a byte
+        {{.state = 5, .key = 7, .extra = 0, .extraValue = 0}, 0, 0, 0},            // no requirement: nothing asked
+        {{.state = 5, .key = 0x87, .extra = 0, .extraValue = 13}, 1, 13, 0, 0x87}, // a key past 127
     };
-    const u32 a = kScratch + 0x800, b = kScratch + 0x802;
+    // The results apart, each with a neighbour of its own that no store may reach.
+    const u32 a = kScratch + 0x800, b = kScratch + 0x804;
+    const auto results = [this, a, b] {
+        Put16(a, 0x5555), Put16(a + 2, 0x6666);
+        Put16(b, 0x5555), Put16(b + 2, 0x7777);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.e.extra << " " << c.e.extraValue);
         At(3, c.e);
-        Put16(a, 0x5555);
-        Put16(b, 0x5555);
+        // The bytes beside the state, key, flag and value are not part of them.
+        Put8(kArea + 96 + scene::kEntryKind, 3);
+        Put8(kArea + 96 + scene::kEntryKey2, 0x21);
+        Put8(kArea + 96 + scene::kEntryExtra + 1, 0x44);
+        Put16(kArea + 96 + scene::kEntryExtraValue + 2, 0x99);
+        results();
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, c.result);
+        EXPECT_EQ(Call(Area256RequirementCheck_routine, {c.key, a, b}).r0, c.result);
         watch.ExpectChanges({At16(a, c.a), At16(b, c.b)});
+        if (c.e.extraValue == 0) {
+            ExpectCallsTo(KindDefByte20At_routine, {});
+        }
     }
+    // A member of a negative kind: -200 reaches the fold and the definition bytes sign-extended.
+    Put16(kRoster + 68 * 3 + 4, 0xFF38);
+    Fake(KindDefByte20At_routine.address, [](u32* r) { return r[0] == 0xFFFFFF38 ? 5u : r[0] / 100 + 10 * r[1]; });
+    Fake(RosterActiveList_routine.address, [this](u32* r) {
+        Put16(r[0], 3);
+        return 1u;
+    });
+    for (auto [flag, value] : {std::pair{1u, 0xFF38u}, {0u, 5u}}) {
+        SCOPED_TRACE(flag);
+        At(3, {.state = 5, .key = 7, .extra = flag, .extraValue = value});
+        results();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 0u);
+        watch.ExpectChanges({At16(a, 0), At16(b, 0)});
+    }
+    Fake(KindDefByte20At_routine.address, [](u32* r) { return r[0] / 100 + 10 * r[1]; });
     // Team member indices run past a byte: member 300 holds kind 300, member 44
     // (its low byte) another kind.
     Put16(kRoster + 68 * 300 + 4, 300);
@@ -245,26 +287,26 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         return 1u;
     });
     At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 300});
-    Put16(a, 0x5555);
-    Put16(b, 0x5555);
+    results();
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 0u);
         watch.ExpectChanges({At16(a, 0), At16(b, 0)});
     }
     // The one team member of a single-member key; an empty team clears both results.
+    callLog.calls.clear();
     Returns(Def12ByteB_routine.address, 1);
-    Returns(RosterTeamMember_routine.address, 2);
+    Returns(RosterTeamMember_routine.address, 0x80); // member 128 is no negative byte
+    Put16(kRoster + 68 * 0x80 + 4, 200);
     At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 100});
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
     EXPECT_EQ(Peek16(b), 100u);
     Returns(RosterTeamMember_routine.address, 0xFFFFFFFF);
-    Put16(a, 0x5555);
-    Put16(b, 0x5555);
+    results();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
     watch.ExpectChanges({At16(a, 0), At16(b, 0)});
-    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}});
+    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}});
     // The extra id is a signed halfword: it reaches the fold sign-extended.
     Returns(Def12ByteB_routine.address, 0);
     At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 0xFFF0});

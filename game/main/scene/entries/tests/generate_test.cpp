@@ -155,6 +155,17 @@ TEST_F(SceneGenerateTest, CompleteEntryFromFixedGroups) {
     watch->ExpectChanges(Fields({.idA = 0xFFEC, .idB = 0xFFEC}));
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFEC, 1}});
     ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFFEC}});
+    // Key mode 0 asks about the key's low byte, read unsigned.
+    Template({.keyMode = 0, .key = 0x1285});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.key = 0x85}));
+    ExpectCallsTo(KeyOfferable_routine, {{0x85}});
+    // Modes past a byte are above 4: ids A and D are left as they are (B follows A).
+    Template({.modeA = 0x101, .modeD = 0x100});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idA = 0xEEEE, .idB = 0xEEEE, .idD = 0xEEEE}));
+    ExpectCallsTo(Entry32CheckIdA_routine, {});
+    ExpectCallsTo(Entry32CheckIdB_routine, {});
     Template({});
 
     // Id D of group mode 0 must be marked for some id; mode 1 takes it unasked.
@@ -263,30 +274,30 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     Plant32(0x02062810, kScratch + 0x140); // the real IdTableBaseB
     Plant32(kScratch + 0x140 + 16, table);
     for (u32 i = 0; i < 8; i++) Put16(table + 2 * i, 300 + i);
-    Put16(table + 2 * 5, 0xFFF6);
+    Put16(table + 2 * 5, 0xFF16); // -234
     Returns(Rand16BelowAlt_routine.address, 1);
     // Mode 3: entry 1 of the slice from 4, checked as id D.
-    Template({.modeD = 3, .countD = 3, .valueD = 4});
+    Template({.variant = 5, .modeD = 3, .countD = 3, .valueD = 4});
     EXPECT_EQ(Generate(), 0u);
-    watch->ExpectChanges(Fields({.idD = 0xFFF6}));
+    watch->ExpectChanges(Fields({.variant = 5, .idD = 0xFF16}));
     ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
-    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFFF6}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFF16}});
     // Mode 2: the slice's marked ids (odd ones and -10) into a list, one drawn from it.
-    Fake(ValueMarkedForAnyId_routine.address, [](u32* r) { return (r[0] & 1) || r[0] == 0xFFFFFFF6 ? 1u : 0u; });
-    Template({.modeD = 2, .countD = 4, .valueD = 2});
+    Fake(ValueMarkedForAnyId_routine.address, [](u32* r) { return (r[0] & 1) || r[0] == 0xFFFFFF16 ? 1u : 0u; });
+    Template({.variant = 5, .modeD = 2, .countD = 4, .valueD = 2});
     allocs.clear();
     EXPECT_EQ(Generate(), 0u);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 8u);
     EXPECT_EQ(allocs[0].kind, 15u);
-    std::vector<ChangedBytes> effect = Fields({.idD = 0xFFF6});
+    std::vector<ChangedBytes> effect = Fields({.variant = 5, .idD = 0xFF16});
     effect.push_back(
-        {allocs[0].address, {303 & 0xFF, 303 >> 8, 0xF6, 0xFF, 0xA5, 0xA5, 0xA5, 0xA5}}); // the filler past
+        {allocs[0].address, {303 & 0xFF, 303 >> 8, 0x16, 0xFF, 0xA5, 0xA5, 0xA5, 0xA5}}); // the filler past
     watch->ExpectChanges(effect);
-    ExpectCallsTo(ValueMarkedForAnyId_routine, {{302}, {303}, {304}, {0xFFFFFFF6}});
+    ExpectCallsTo(ValueMarkedForAnyId_routine, {{302}, {303}, {304}, {0xFFFFFF16}});
     ExpectCallsTo(Rand16BelowAlt_routine, {{2}});
     ExpectCallsTo(MemFree_routine, {{allocs[0].address}});
-    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFFF6}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFF16}});
     // None marked: the list freed, 1.
     Returns(ValueMarkedForAnyId_routine.address, 0);
     allocs.clear();
@@ -297,10 +308,10 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     const u32 list3 = kScratch + 0x180;
     Plant32(kAnchor + 0x00, list3);
     Plant32(kAnchor + 0x04, 3);
-    Put16(list3, 1), Put16(list3 + 2, 0xFFF5), Put16(list3 + 4, 3);
+    Put16(list3, 1), Put16(list3 + 2, 0xFF05), Put16(list3 + 4, 3);
     Template({.modeD = 4});
     EXPECT_EQ(Generate(), 0u);
-    watch->ExpectChanges(Fields({.idD = 0xFFF5}));
+    watch->ExpectChanges(Fields({.idD = 0xFF05}));
     ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
     ExpectCallsTo(Entry32CheckIdB_routine, {});
     Plant32(kAnchor + 0x04, 0);
@@ -312,16 +323,16 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     Put16(list3 + 2, 0);
     u32 roll = 0;
     Fake(EntryParamRoll_routine.address, [&](u32* r) {
-        static const u32 rolls[] = {0xFFCE, 183, 60}; // ids are signed halfwords
-        Put16(r[2], rolls[std::min<u32>(roll++, 2)]);
+        static const u32 rolls[] = {0xFFCE, 183, 0xFF38, 60}; // ids are signed halfwords
+        Put16(r[2], rolls[std::min<u32>(roll++, 3)]);
     });
     Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 0xFFFFFFCE ? 1u : 0u; });
-    Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
+    Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 || r[0] == 0xFFFFFF38 ? 0u : 1u; });
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.idD = 60}));
-    ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kEntry + 4, 1, kEntry + 0x14}));
-    ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFFFFCE}, {183}, {60}});
-    ExpectCallsTo(IdNotIn178_183_187_routine, {{183}, {60}});
+    ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(4, ArgList{kEntry + 4, 1, kEntry + 0x14}));
+    ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFFFFCE}, {183}, {0xFFFFFF38}, {60}});
+    ExpectCallsTo(IdNotIn178_183_187_routine, {{183}, {0xFFFFFF38}, {60}});
     for (u32 kind : {6u, 7u}) {
         SCOPED_TRACE(kind);
         Template({.kind = kind, .modeD = 4});
@@ -332,17 +343,17 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
 
 TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     Plant32(0x0205DFA8, 20);
-    Template({.kind = 11, .variant = 0, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
+    Template({.kind = 11, .variant = 0, .modeB = 7, .valueB = 0x177, .modeC = 7, .valueC = 0x288});
     EXPECT_EQ(Generate(), 0u);
     // Kind 11 takes a symbol; ids B and C unchecked.
-    watch->ExpectChanges(Fields({.kind = 11, .idB = 0x77, .idC = 0x88, .symbol = 0x5C}));
+    watch->ExpectChanges(Fields({.kind = 11, .idB = 0x177, .idC = 0x288, .symbol = 0x5C}));
     ExpectCallsTo(KindOfferable_routine, {{20, 0}}); // the pool's id gives flag 0
     ExpectCallsTo(Entry32CheckIdA_routine, {{11, kTpl + 33, 20, 1}});
     ExpectCallsTo(EntrySymbolPick_routine, {{11, 0}});
     // The pool's id in its alternate form (600 on) gives flag 0 too; any other id flag 1.
     for (auto [id, flag] : {std::pair{620u, 0u}, {21u, 1u}, {619u, 1u}}) {
         SCOPED_TRACE(id);
-        Template({.kind = 11, .variant = 0, .valueA = id, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
+        Template({.kind = 11, .variant = 0, .valueA = id, .modeB = 7, .valueB = 0x177, .modeC = 7, .valueC = 0x288});
         EXPECT_EQ(Generate(), 0u);
         ExpectCallsTo(KindOfferable_routine, {{id, flag}});
     }
@@ -394,12 +405,18 @@ TEST_F(SceneGenerateTest, IdCOnlyForTheTwoTwoIdForms) {
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.kind = 10, .idB = 21, .idC = 0}));
     ExpectCallsTo(Entry32CheckIdA_routine, {{10, kTpl + 33, 20, 1}, {10, kTpl + 33, 21, 0}});
-    Template({.kind = 10, .variant = 6, .modeC = 1, .valueC = 22});
+    Template({.kind = 10, .variant = 6, .modeC = 1, .valueC = 0x100});
     EXPECT_EQ(Generate(), 0u);
     // Kind 10/6 takes id C from group 4 as it is, after id B's pool test.
-    watch->ExpectChanges(Fields({.kind = 10, .variant = 6, .idB = 21, .idC = 22, .symbol = 0x5C}));
+    watch->ExpectChanges(Fields({.kind = 10, .variant = 6, .idB = 21, .idC = 0x100, .symbol = 0x5C}));
     ExpectCallsTo(Entry32CheckIdA_routine, {{10, kTpl + 33, 20, 1}, {10, kTpl + 33, 21, 0}});
     ExpectCallsTo(PoolJumpFlagOne_routine, {{21}});
+    // A group 4 value of 0 fails, id B already stored; the group's count beside it is no part of it.
+    Template({.kind = 10, .variant = 6, .modeC = 1, .countC = 5, .valueC = 0});
+    EXPECT_EQ(Generate(), 1u);
+    std::vector<ChangedBytes> written = Started(10, 6);
+    written.insert(written.end(), {At32(kEntry + 8, 0xCDEF12), At16(kEntry + 0x0E, 20), At16(kEntry + 0x10, 21)});
+    watch->ExpectChanges(Emptied(written));
 }
 
 TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
@@ -412,11 +429,11 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
         Plant32(r[0], list);
         return 2u;
     });
-    Template({.modeA = 2, .countA = 4, .valueA = 1, .modeB = 2, .countB = 4, .valueB = 1});
+    Template({.variant = 5, .modeA = 2, .countA = 4, .valueA = 1, .modeB = 2, .countB = 4, .valueB = 1});
     key2 = 2; // even: alternate forms
     EXPECT_EQ(Generate(), 0u);
     const ChangedBytes list{0x02179000, {600 & 0xFF, 600 >> 8, 601 & 0xFF, 601 >> 8}};
-    std::vector<ChangedBytes> effect = Fields({.key2 = 2, .idA = 1601, .idB = 1601});
+    std::vector<ChangedBytes> effect = Fields({.variant = 5, .key2 = 2, .idA = 1601, .idB = 1601});
     effect.push_back(list);
     watch->ExpectChanges(effect);
     ExpectCallsTo(IdListFilter_routine, {{Locals() + 8, kTpl + 14}});
@@ -426,14 +443,34 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     ExpectCallsTo(MemFree_routine, {{0x02179000}});
     // Odd secondary key: as drawn; different groups build their own lists.
     key2 = 3;
-    Template({.modeA = 2, .countA = 4, .valueA = 1, .modeB = 2, .countB = 4, .valueB = 2});
+    Template({.variant = 5, .modeA = 2, .countA = 4, .valueA = 1, .modeB = 2, .countB = 4, .valueB = 2});
     EXPECT_EQ(Generate(), 0u);
-    effect = Fields({.idA = 601, .idB = 601});
+    effect = Fields({.variant = 5, .idA = 601, .idB = 601});
     effect.push_back(list);
     watch->ExpectChanges(effect);
     ExpectCallsTo(IdListFilter_routine, {{Locals() + 8, kTpl + 14}, {Locals() + 8, kTpl + 20}});
     ExpectCallsTo(KindAltForm_routine, {});
     ExpectCallsTo(MemFree_routine, {{0x02179000}, {0x02179000}});
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 601, 1}, {1, kTpl + 33, 601, 0}}); // the kind alone
+    // Groups are compared as whole halfwords: alike only in a low byte they are not the same group.
+    struct Groups {
+        u32 countA, valueA, countB, valueB;
+        bool shared;
+    } groups[] = {{4, 0x8001, 4, 0x8001, true},
+                  {4, 1, 4, 0x101, false},
+                  {4, 0x101, 4, 1, false},
+                  {4, 1, 0x104, 1, false},
+                  {0x104, 1, 4, 1, false}};
+    for (const Groups& g : groups) {
+        SCOPED_TRACE(testing::Message() << std::hex << g.countA << "/" << g.valueA << " " << g.countB << "/"
+                                        << g.valueB);
+        Template(
+            {.modeA = 2, .countA = g.countA, .valueA = g.valueA, .modeB = 2, .countB = g.countB, .valueB = g.valueB});
+        EXPECT_EQ(Generate(), 0u);
+        ExpectCallsTo(IdListFilter_routine,
+                      g.shared ? std::vector<ArgList>{{Locals() + 8, kTpl + 14}}
+                               : std::vector<ArgList>{{Locals() + 8, kTpl + 14}, {Locals() + 8, kTpl + 20}});
+    }
 }
 
 // Mode 0 asks the pool where mode 1 asks the kind; a mode-2 group that draws
@@ -513,9 +550,11 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
     Plant32(0x02062A64, kPoolFn);
     RemoveRow(PoolJumpFlagOne_routine.address);
     for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
-    Put16(kTable + 2 * 7, 0xFFF1);                                  // ids are signed: -15
-    Put16(kTable + 2 * 0x101, 201), Put16(kTable + 2 * 0x102, 202); // a slice starting past 255
-    Fake(kPoolFn, [](u32* r) { return r[0] & 1; });                 // odd ids pass
+    Put16(kTable + 2 * 7, 0xFFF1);                                    // ids are signed: -15
+    Put16(kTable + 2 * 0x101, 201), Put16(kTable + 2 * 0x102, 202);   // a slice starting past 255
+    Put16(kTable + 2 * 0x8001, 301), Put16(kTable + 2 * 0x8002, 302); // the start is unsigned
+    Fill(kTable + 2 * 0x200, 2 * 0x100, 0x02);                        // 256 even ids of 0x0202
+    Fake(kPoolFn, [](u32* r) { return r[0] & 1; });                   // odd ids pass
     struct Case {
         u32 count, start;
         std::vector<u16> kept;
@@ -525,6 +564,8 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
         {1, 2, {}, {102}},
         {3, 5, {105, 0xFFF1}, {105, 106, 0xFFFFFFF1}},
         {2, 0x101, {201}, {201, 202}},
+        {2, 0x8001, {301}, {301, 302}},
+        {0x100, 0x200, {}, std::vector<u32>(0x100, 0x0202)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " from " << c.start);
@@ -555,40 +596,40 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
     Plant32(0x02062800, kScratch + 0x120); // the real IdTableBaseA
     Plant32(kScratch + 0x120 + 8, kTable);
     for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
-    Put16(kTable + 2 * 4, 0xFFF0);
-    Template({.variant = 0x85, .modeA = 3, .countA = 3, .valueA = 3});
+    Put16(kTable + 2 * 4, 0xFF10);
+    Template({.variant = 0x85, .modeA = 3, .countA = 0x103, .valueA = 3});
     EXPECT_EQ(Generate(), 0u);
-    ExpectCallsTo(Rand16Below_routine, {{3}});                               // a draw over the slice's count
-    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFF0, 1}}); // slice entry 1: id -16, strict
-    ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFFF0}});
-    watch->ExpectChanges(Fields({.variant = 0x85, .idA = 0xFFF0, .idB = 0xFFF0})); // odd secondary key: as drawn
+    ExpectCallsTo(Rand16Below_routine, {{0x103}});                           // a draw over the slice's count
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFF10, 1}}); // slice entry 1: id -240, strict
+    ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFF10}});
+    watch->ExpectChanges(Fields({.variant = 0x85, .idA = 0xFF10, .idB = 0xFF10})); // odd secondary key: as drawn
     // Id B the same way from its own group, checked as id B (flag 0).
     Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
-    Template({.variant = 0x85, .modeB = 3, .countB = 3, .valueB = 3});
+    Template({.variant = 0x85, .modeB = 3, .countB = 0x8003, .valueB = 3});
     EXPECT_EQ(Generate(), 0u);
-    ExpectCallsTo(Rand16Below_routine, {{3}});
-    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFF0, 0}});
-    ExpectCallsTo(KindAllowedNormalised_routine, {{20}, {0xFFFFFFF0}});
-    watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFFF0}));
+    ExpectCallsTo(Rand16Below_routine, {{0x8003}}); // the count is unsigned
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFF10, 0}});
+    ExpectCallsTo(KindAllowedNormalised_routine, {{20}, {0xFFFFFF10}});
+    watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFF10}));
     // Modes 4 (and 6 for id B) draw from the id list instead, checked but not asked about the kind.
     Plant32(0x0205E234, 0);
-    Put16(kIds + 4, 0xFFE0);
+    Put16(kIds + 4, 0xFE20);
     Returns(Rand16BelowAlt_routine.address, 2);
     // A variant byte beside the kind: the kind is passed alone.
     Template({.variant = 0x85, .modeA = 4});
     EXPECT_EQ(Generate(), 0u);
-    watch->ExpectChanges(Fields({.variant = 0x85, .idA = 0xFFE0, .idB = 0xFFE0}));
+    watch->ExpectChanges(Fields({.variant = 0x85, .idA = 0xFE20, .idB = 0xFE20}));
     ExpectCallsTo(Rand16BelowAlt_routine, {{3}}); // below the list's count
-    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFE0, 1}});
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFE20, 1}});
     ExpectCallsTo(KindAllowedNormalised_routine, {});
     Plant32(0x0205E234, 1u << 0);
     for (u32 mode : {4u, 6u}) {
         SCOPED_TRACE(mode);
         Template({.variant = 0x85, .modeB = mode});
         EXPECT_EQ(Generate(), 0u);
-        watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFFE0}));
+        watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFE20}));
         ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
-        ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFE0, 0}});
+        ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFE20, 0}});
     }
 }
 
@@ -601,6 +642,10 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         {{.kind = 9, .valueA = 20, .valueB = 21, .valueD = 73}, 1, 0},
         {{.kind = 9, .valueA = 20, .valueB = 20, .valueD = 30}, 1, 0},
         {{.kind = 9, .valueA = 20, .valueB = 21, .valueD = 30}, 0, 0},
+        {{.kind = 9, .valueA = 20, .valueB = 21, .valueD = 0x149}, 0, 0}, // ids compared whole and signed
+        {{.kind = 9, .valueA = 0x114, .valueB = 0x14, .valueD = 30}, 0, 0},
+        {{.kind = 9, .valueA = 0x14, .valueB = 0x114, .valueD = 30}, 0, 0},
+        {{.kind = 9, .valueA = 0xFFEC, .valueB = 0xFFEC, .valueD = 30}, 1, 0},
         {{.kind = 3, .variant = 2}, 0, 0x5C},
         {{.kind = 10, .variant = 6, .valueC = 22}, 0, 0x5C},
         {{.kind = 12, .variant = 1}, 0, 0x5C},
@@ -612,7 +657,11 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
     Returns(Def12ByteB_routine.address, 4);
     Spy(ExtraPartRollDefault_routine.address, [this](u32* r) {
         Put8(r[2], 1);
-        Put16(r[2] + 2, 99);
+        Put16(r[2] + 2, 0x163);
+    });
+    Fake(EntryIdListGet_routine.address, [](u32* r) { // a count past a byte
+        RecompWrite32(r[0], kIds);
+        return 0x103u;
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.tpl.kind << " " << c.tpl.variant);
@@ -629,14 +678,14 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
                     .idD = c.tpl.valueD,
                     .symbol = c.symbol,
                     .extra = noPart ? 0u : 1u, // kinds 12 and 14/1 clear the rolled part
-                    .extraValue = noPart ? 0u : 99u});
+                    .extraValue = noPart ? 0u : 0x163u});
         watch->ExpectChanges(c.result ? Emptied(effect) : effect);
-        ExpectCallsTo(ExtraPartRollDefault_routine, {{3, kIds, kEntry + 0x1A}});
+        ExpectCallsTo(ExtraPartRollDefault_routine, {{0x103, kIds, kEntry + 0x1A}});
     }
     // The key is a byte read unsigned: a key past 127 asks for its own extra level.
     Template({.key = 0x85});
     EXPECT_EQ(Generate(), 0u);
-    watch->ExpectChanges(Fields({.key = 0x85, .idB = 21, .extra = 1, .extraValue = 99}));
+    watch->ExpectChanges(Fields({.key = 0x85, .idB = 21, .extra = 1, .extraValue = 0x163}));
     ExpectCallsTo(Def12ByteB_routine, {{0x85}});
     // Keys 38 and 41 take no extra part, whatever their definition byte.
     for (u32 key : {38u, 41u}) {
@@ -653,10 +702,10 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         for (u32 held : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << kind << "/" << variant << " held " << held);
             Returns(Entry32KeyExists_routine.address, held);
-            Template({.kind = kind, .variant = variant});
+            Template({.kind = kind, .variant = variant, .key = 0x85}); // the key read unsigned
             EXPECT_EQ(Generate(), held);
-            ExpectCallsTo(KeySecondaryCount_routine, {{kind, kEntry + 2, 10}});
-            ExpectCallsTo(Entry32KeyExists_routine, {{10, 5, 1}});
+            ExpectCallsTo(KeySecondaryCount_routine, {{kind, kEntry + 2, 0x85}});
+            ExpectCallsTo(Entry32KeyExists_routine, {{0x85, 5, 1}});
             EXPECT_EQ(Peek8(kEntry + 5), held ? 0u : 5u);
         }
     }

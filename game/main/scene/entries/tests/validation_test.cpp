@@ -25,8 +25,9 @@ protected:
         Plant32(0x0205CF34, 700);
         Plant32(0x0205E234, 1u << 2); // kind 3 needs no matching ids
         Spy(kDiag);
-        Fake(Def12ByteA_routine.address, [](u32* r) { return r[0] == 77 ? 0u : 1u; });
-        Fake(DefIdListed180_routine.address, [](u32* r) { return r[0] == 99 ? 1u : 0u; });
+        // Keys past 127 among the unknown and listed ones: a key read signed misses them.
+        Fake(Def12ByteA_routine.address, [](u32* r) { return r[0] == 77 || r[0] == 0xCD ? 0u : 1u; });
+        Fake(DefIdListed180_routine.address, [](u32* r) { return r[0] == 99 || r[0] == 0xE3 ? 1u : 0u; });
         // Three secondary keys for the entry's own kind, variant byte and key (key 97 has a count of -1); any
         // other arguments find none.
         Fake(KeySecondaryCount_routine.address, [this](u32* r) {
@@ -35,14 +36,14 @@ protected:
         });
         Fake(IdLevelPairListed_routine.address, [this](u32* r) { return Peek8(r[0]) == 98 ? 1u : 0u; });
         Fake(KindFoldA_routine.address, [](u32* r) { return r[0] == 202 || r[0] == 0xFFFFFFF0 ? r[0] - 1 : r[0]; });
-        Fake(RangeCheck384To552_routine.address, [](u32* r) { return r[0] == 384 ? 1u : 0u; });
+        Fake(RangeCheck384To552_routine.address, [](u32* r) { return r[0] == 384 || r[0] == 0xFFFFFE80 ? 1u : 0u; });
         Fake(KindDefByte19_routine.address, [](u32* r) { return r[0] == 21 ? 0u : 1u; });
-        Fake(KindNotExcluded_routine.address, [](u32* r) { return r[0] == 31 ? 0u : 1u; });
+        Fake(KindNotExcluded_routine.address, [](u32* r) { return r[0] == 31 || r[0] == 0xFFFFFF1F ? 0u : 1u; });
         Fake(IdAtLeast364OrListed_routine.address, [](u32* r) { return r[0] == 400 ? 1u : 0u; });
         Fake(GameStateVeneerC_routine.address, [](u32* r) { return r[0] == 401 || r[0] == 0xFFFFFFF0 ? 0u : 1u; });
         Fake(Rec16IsClass0or1_routine.address,
              [](u32* r) { return r[0] == 50 || r[0] == 9 || r[0] == 10 ? 1u : 0u; });
-        Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
+        Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 || r[0] == 0xFFFFFF49 ? 0u : 1u; });
     }
 };
 
@@ -70,6 +71,11 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"valid", [](Entry&) {}, 0},
         {"kind 13", [](Entry& e) { e.kind = 13; }, 0xCF10},
         {"kind 15", [](Entry& e) { e.kind = 15; }, 0xCF10},
+        {"kind 0x85", [](Entry& e) { e.kind = 0x85; }, 0xCF10, 0x85}, // bytes reported unsigned
+        {"variant 0x85", [](Entry& e) { e.variant = 0x85; }, 0xCF18, 0x85},
+        {"kind 7 unknown key past 127", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 0xCD; }, 0xCF14},
+        {"listed key past 127", [](Entry& e) { e.key = 0xE3; }, 0xCFFC, 0xE3},
+        {"key past 127", [](Entry& e) { e.key = 0xC8; }, 0},
         {"kind 7 unknown key", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 77; }, 0xCF14},
         {"kind 7", [](Entry& e) { e.kind = 7, e.variant = 0; }, 0},
         {"variant 4 of kind 1", [](Entry& e) { e.variant = 4; }, 0xCF18},
@@ -106,6 +112,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"ids differ", [](Entry& e) { e.idB = 21; }, 0xCF1C},
         {"ids differ, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 22; }, 0},
         {"id C set", [](Entry& e) { e.idC = 40; }, 0xCF20},
+        {"id C set in its high byte", [](Entry& e) { e.idC = 0x100; }, 0xCF20},
         {"id C set, variant 0", [](Entry& e) { e.variant = 0, e.idC = 40; }, 0xCF20},
         {"id C of kind 11/0", [](Entry& e) { e.kind = 11, e.variant = 0, e.idB = 22, e.idC = 40; }, 0},
         {"id C of kind 10/6 too big", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 1000; }, 0xD10C},
@@ -123,15 +130,20 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"parameter 0", [](Entry& e) { e.param = 0; }, 0xCF28},
         {"parameter unknown", [](Entry& e) { e.param = 401; }, 0xCF28, 401},
         {"parameter 183", [](Entry& e) { e.param = 183; }, 0xCF2C, 183},
+        {"parameter -183", [](Entry& e) { e.param = 0xFF49; }, 0xCF2C, 0xFFFFFF49}, // signed, reported so
         {"parameter kind 5, any value", [](Entry& e) { e.paramKind = 5, e.param = 0xFFFF; }, 0},
         {"parameter kind 0", [](Entry& e) { e.paramKind = 0, e.param = 0; }, 0},
         {"kind 6 parameter, id A at 700", [](Entry& e) { e.paramKind = 6, e.idA = 700, e.idB = 700; }, 0xCF38},
         {"kind 6 parameter, id A at 699", [](Entry& e) { e.paramKind = 6, e.idA = 699, e.idB = 699; }, 0},
         {"kind 6 parameter reserved", [](Entry& e) { e.paramKind = 6, e.param = 384; }, 0xCF3C, 384},
         {"kind 6 parameter excluded", [](Entry& e) { e.paramKind = 6, e.param = 31; }, 1},
+        {"kind 6 parameter -384 reserved", [](Entry& e) { e.paramKind = 6, e.param = 0xFE80; }, 0xCF3C, 0xFFFFFE80},
+        {"kind 6 parameter -225 excluded", [](Entry& e) { e.paramKind = 6, e.param = 0xFF1F; }, 1},
+        {"kind 6 parameter 0x11F", [](Entry& e) { e.paramKind = 6, e.param = 0x11F; }, 0}, // not 31
         {"kind 6 parameter excluded, kind 11",
          [](Entry& e) { e.kind = 11, e.variant = 1, e.paramKind = 6, e.param = 31; }, 0},
         {"extra flag 2", [](Entry& e) { e.extra = 2; }, 0xCF40},
+        {"extra flag 0x80", [](Entry& e) { e.extra = 0x80; }, 0xCF40, 0x80},
         {"plain extra 17", [](Entry& e) { e.extraValue = 17; }, 0},
         {"plain extra 18", [](Entry& e) { e.extraValue = 18; }, 0xCF44, 18},
         {"plain extra -1", [](Entry& e) { e.extraValue = 0xFFFF; }, 0xCF44, 0xFFFF},
@@ -141,6 +153,9 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 0xCF50, 202},
         {"id extra -16 folds", [](Entry& e) { e.extra = 1, e.extraValue = 0xFFF0; }, 0xCF50, 0xFFFFFFF0},
         {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 0xCF54, 31},
+        {"id extra -384 reserved", [](Entry& e) { e.extra = 1, e.extraValue = 0xFE80; }, 0xCF4C, 0xFFFFFE80},
+        {"id extra -225 excluded", [](Entry& e) { e.extra = 1, e.extraValue = 0xFF1F; }, 0xCF54, 0xFFFFFF1F},
+        {"id extra 0x11F", [](Entry& e) { e.extra = 1, e.extraValue = 0x11F; }, 0}, // not 31
         {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
          0},
     };
@@ -231,8 +246,9 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
     }
     struct Extra {
         u32 flagA, valueA, flagB, valueB, equal;
-    } extras[] = {{0, 5, 0, 5, 1}, {0, 5, 0, 6, 0},           {0, 0x0105, 0, 0x8105, 0},
-                  {0, 5, 1, 5, 0}, {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1}};
+    } extras[] = {{0, 5, 0, 5, 1},        {0, 5, 0, 6, 0},           {0, 0x0105, 0, 0x8105, 0},
+                  {0, 5, 1, 5, 0},        {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1},
+                  {1, 0x110, 1, 0x10, 0}, {1, 0x10, 1, 0x110, 0}}; // ids compared whole
     for (const Extra& x : extras) {
         Put8(kScratch, x.flagA);
         Put16(kScratch + 2, x.valueA);

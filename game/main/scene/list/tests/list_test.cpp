@@ -135,7 +135,8 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Plant32(w + kWorkCursor, kKeep);
         Plant32(w + kWorkCursorByte, kKeepByte);
         Fill(w + kWorkMarks, 32, 1);
-        Put8(w + kWorkMenu, 0x8A); // the byte after the marking flag
+        Put8(w + kWorkMenu, 0x8A);           // the byte after the marking flag
+        Plant32(w + kWorkRowCount, 0x50003); // an old row count with an upper half: cleared whole
         // Below 19 the build counts the list itself and stores the count (19 on are given theirs).
         if (c.mode < 19) Plant32(w + kWorkCount, 0x5A5A5A5A);
         callLog.calls.clear();

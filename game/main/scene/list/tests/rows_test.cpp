@@ -41,7 +41,8 @@ TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
         Put16(rec + kRecName16, i == 3 ? 0 : i == 5 ? 0x4100 : 0x41); // 0x4100: low byte 0, still text
         Put16(w + kWorkList + 2 * i, 0xFF00 + i);                     // only the low byte counts
     }
-    Fill(Row(w, 8), kRowBytes, 0x5A); // beyond the count
+    Fill(Row(w, 8), kRowBytes, 0x5A);    // beyond the count
+    Plant32(w + kWorkRowCount, 0x50003); // an old count with an upper half: cleared whole
     {
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowsFromStateRecs_routine, {kStateTable});
@@ -149,6 +150,7 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     Put16(w + kWorkList + 2, 2);
     Fill(w + kWorkRowFlags, 32, 0xCC);
     PutEntry(kBlock + 0x100, {.state = 4, .random = 0x22}); // equal to entry 2
+    Plant32(w + kWorkRowCount, 0x50003);                    // an old count with an upper half: cleared whole
     {
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowsFromEntries_routine, {table, kCallback, 0});

@@ -134,21 +134,21 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         PickReturns(4);
         Returns(KindDefHalf52At_routine.address, 0x66);
         Returns(Rand16Below_routine.address, 1);
-        PutEntry(kScratch, {.kind = kind, .idA = -7, .idB = -9});
+        PutEntry(kScratch, {.kind = kind, .idA = -0x1F9, .idB = -0x2F7}); // high bytes that are no sign
         Prepare(0, 4, 0x66);
-        const u32 id = kind == 10 ? 0xFFFFFFF7u : 0xFFFFFFF9u;
+        const u32 id = kind == 10 ? 0xFFFFFD09u : 0xFFFFFE07u;
         ExpectCallsTo(KindDefHalf52At_routine, {{id, 0}, {id, 1}});
     }
-    // Other kinds roll until the parameter differs from id D.
+    // Other kinds roll until the parameter differs from id D, both compared as signed halfwords.
     for (u32 kind : {0u, 3u, 5u, 0xFFFFFFFFu}) {
         callLog.calls.clear();
         PickReturns(kind);
         Fake(EntryParamRoll_routine.address, [this](u32* r) {
-            static const u32 rolls[] = {40, 40, 41};
+            static const u32 rolls[] = {0xFFD8, 0xFFD8, 41};
             Put16(r[2], rolls[std::min<size_t>(rolled++, 2)]);
         });
         rolled = 0;
-        PutEntry(kScratch, {.kind = 1, .idD = 40});
+        PutEntry(kScratch, {.kind = 1, .idD = -40});
         Prepare(0, kind & 0xFF, 41);
         // (key part, kind, parameter) each time.
         ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kScratch + 4, 1, kScratch + 0x18}));

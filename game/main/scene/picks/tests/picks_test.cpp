@@ -111,10 +111,14 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     EXPECT_EQ(Call(TemplateWeightsBuild_routine, {3}).r0, 1u);
     EXPECT_EQ(Peek32(kTplAnchor + 0x20), 39 * 0x100 + 38 * 39 / 2 - (0x100 * 5 + 1 + 2 + 3 + 4 + 5));
     Call(TemplateWeightsFree_routine, {});
-    // The progress a is compared unsigned against level A, b signed against level B.
+    // The progress a is compared unsigned against level A, b signed against level B; level A is a byte
+    // past 127 that a progress of 0x90 reaches.
+    Put8(kGroups + 16 * 1 + 8, 0x86);
     struct Levels {
         u32 a, b, total;
-    } levels[] = {{0xFFFFFFFF, 3, 39 * 0x8100 + 38 * 39 / 2 - (4 * 0x8100 + 2 + 3 + 4 + 5)}, {5, 0xFFFFFFFF, 0}};
+    } levels[] = {{0xFFFFFFFF, 3, 39 * 0x8100 + 38 * 39 / 2 - (4 * 0x8100 + 2 + 3 + 4 + 5)},
+                  {0x90, 3, 39 * 0x8100 + 38 * 39 / 2 - (4 * 0x8100 + 2 + 3 + 4 + 5)},
+                  {5, 0xFFFFFFFF, 0}};
     for (const Levels& l : levels) {
         SCOPED_TRACE(l.a);
         Returns(RankTableScan_routine.address, l.a);
@@ -153,7 +157,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Returns(kDraw, 0);
     Returns(Rand16Below_routine.address, 2); // template 22
     const u32 t = kTemplates + 34 * 22;
-    Put16(t + 18, 0xFFEC); // the kind id the roster is searched for: signed, -20
+    Put16(t + 18, 0xFE14); // the kind id the roster is searched for: signed, -492
     Put16(t + 12, 0x4C9A); // the key: the low byte, its top bit set
     struct Case {
         u32 kind, variant;
@@ -203,7 +207,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         // Every check asked with its contract's arguments.
         ExpectCallsTo(Rand16Below_routine, {{4}});
         for (const fentest::Call& q : CallsTo(GameVarQuery8_routine.address)) EXPECT_EQ(q.r0, c.kind == 3 ? 9u : 6u);
-        for (const fentest::Call& search : CallsTo(RosterFindKind_routine.address)) EXPECT_EQ(search.r0, 0xFFFFFFECu);
+        for (const fentest::Call& search : CallsTo(RosterFindKind_routine.address)) EXPECT_EQ(search.r0, 0xFFFFFE14u);
         for (const fentest::Call& e : CallsTo(Entry32KindExists_routine.address))
             EXPECT_EQ((std::vector<u32>{e.r0, e.r1}), (std::vector<u32>{c.kind, t + 33}));
         for (const fentest::Call& k : CallsTo(Kind3KeyStatus_routine.address)) EXPECT_EQ(k.r0, 0x9Au);
@@ -266,19 +270,19 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     const u32 table = kScratch + 0x100;
     for (u32 pool : {0x020628FCu, 0x0206341Cu}) Plant32(pool, table);
     Plant32(0x02063420, table + 1);
-    const u8 keys[] = {40, 5, 91, 1, 50, 9, 60, 1}; // three keys; the fourth pair is past the table
+    const u8 keys[] = {0xA8, 5, 91, 1, 50, 9, 60, 1}; // three keys, one past 127; the fourth pair is past the table
     for (u32 i = 0; i < 8; i++) Put8(table + i, keys[i]);
     PlantAnchorPools({0x0205F0EC});
     Fill(kBlock, 0x400, 0);
-    PutEntry(kBlock + 0x200, {.kind = 3, .variant = 3, .key = 40}); // past the eight entries of the area
+    PutEntry(kBlock + 0x200, {.kind = 3, .variant = 3, .key = 0xA8}); // past the eight entries of the area
     Fake(IdTable213Find_routine.address, [](u32* r) { return r[0]; });
     Fake(GameVarFlag54_routine.address, [this](u32* r) -> u32 { return r[0] == taken ? 1u : 0u; });
     Returns(DefTable180Byte_routine.address, 0);
     Returns(GameVarDerived49_routine.address, 6);
     {
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "40 open, 91 never, 50 needs 9";
-        watch.ExpectChanges({At8(kScratch, 40)});
+        EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "0xA8 open, 91 never, 50 needs 9";
+        watch.ExpectChanges({At8(kScratch, 0xA8)});
     }
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
@@ -287,11 +291,14 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     PutEntry(kBlock + 0x100 + 64, {});
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed in the area's last entry";
-    taken = 40;
+    PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 0xA8});
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "0xA8 is placed";
+    PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
+    taken = 0xA8;
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 0u);
 
     Returns(GameVarDerived49_routine.address, 6);
-    const std::pair<u32, u32> status[] = {{40, 2}, {50, 1}, {91, 0}, {7, 3}};
+    const std::pair<u32, u32> status[] = {{0xA8, 2}, {50, 1}, {91, 0}, {7, 3}};
     for (auto [key, s] : status) EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {key}, {}), s) << key;
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), 0u) << "progress at the key's level is enough";

@@ -108,7 +108,9 @@ TEST_F(SceneTemplatesTest, ClassificationTable) {
 
 TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
     // Ids and key with their top bit set: both sides of each compare read alike.
-    PutEntry(kScratch, {.kind = 3, .variant = 1, .key = 0xA1, .idA = -40, .idB = 41, .idC = 42, .idD = -0x7F00});
+    // The secondary key beside the key is set: the key is its byte alone.
+    PutEntry(kScratch,
+             {.kind = 3, .variant = 1, .key = 0xA1, .key2 = 0x3C, .idA = -40, .idB = 41, .idC = 42, .idD = -0x7F00});
     PutTemplate(9, 3, 1, {{2, 0x8001}, {6, 0x8100}});    // id 6: mode read unsigned, closed
     PutTemplate(10, 3, 1, {{2, 2}, {6, 0x8100}});        // id 6: group closed (mode 2)
     PutTemplate(11, 3, 1, {{2, 1}, {6, 0x8100}});        // id 6: accepted

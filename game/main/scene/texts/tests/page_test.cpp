@@ -260,6 +260,7 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         const u32 view = PlantView(3, 1);
         Put8(view + 0x49, c.flag);
         Put8(view + 0x4C, c.byte);
+        Put8(view + 0x4D, 0x6E); // beside the byte value: not part of it
         Put16(view + 0x4A, c.half);
         DrawPage(view);
         const u32 a = allocs[allocs.size() - 2].address;
@@ -384,8 +385,8 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put8(view + 0x1A, c.d);
         Put8(object, c.objKind);
         Plant32(view + 0x64, c.objKind != 0 ? object : 0);
-        Put16(view + 0x2C, 0xFFF5);
-        Put16(view + 0x3C, 0xFFF7);
+        Put16(view + 0x2C, 0xFE05); // signed halfwords whose high bytes are no sign of the low ones
+        Put16(view + 0x3C, 0x01F7);
         Plant32(view + 0x20, 0x81234567);
         u32 tagNumber = 0, tagName = 0, tagValue = 0;
         std::vector<u32> tagArgs;
@@ -413,8 +414,8 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         }
         if (tagged && c.objKind == 0) {
             EXPECT_EQ(tagValue, c.d <= 1 ? 0x81234567u : 0u);
-            EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFFF5u : 0u);
-            EXPECT_EQ(tagName, c.d == 6 ? 0xFFFFFFF7u : 0u);
+            EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFE05u : 0u);
+            EXPECT_EQ(tagName, c.d == 6 ? 0x1F7u : 0u);
         }
         const u32 y2 = c.sel == 0 ? 97 : 110;
         u32 label = 0;

@@ -13,6 +13,8 @@ using namespace scenetest;
 constexpr u32 kMultiplier = 0x41C64E6D;
 constexpr u32 kPhrase = 0x02176000, kSteps = 0x02176100, kNext = 0x02176200, kIds = 0x02176300;
 constexpr u32 kStrings = 0x02177000;
+// The pieces' text ids: past a byte, with the halfword's top bit set.
+constexpr u32 kTextsA = 0x8110, kTextsB = 0x8120;
 
 class SceneTextsTest : public SceneTest {
 protected:
@@ -28,8 +30,8 @@ protected:
         // Steps: 0 -> 3 choices (texts 10..12), 1 -> 2 choices (20, 21); step 0 leads to 1 (shown), then the end.
         PutStep(0, 3, 0);
         PutStep(1, 2, 3);
-        for (u32 i = 0; i < 3; i++) Put16(kNext + 2 * i, 0x1001), Put16(kIds + 2 * i, 10 + i);
-        for (u32 i = 3; i < 5; i++) Put16(kNext + 2 * i, 0xFFFF), Put16(kIds + 2 * i, 20 + i - 3);
+        for (u32 i = 0; i < 3; i++) Put16(kNext + 2 * i, 0x1001), Put16(kIds + 2 * i, kTextsA + i);
+        for (u32 i = 3; i < 5; i++) Put16(kNext + 2 * i, 0xFFFF), Put16(kIds + 2 * i, kTextsB + i - 3);
         PlantString(kStrings, "<");
         Plant32(0x02060AEC, kStrings);
         Fake(TextFormatById_routine.address, [this](u32* r) {
@@ -92,7 +94,7 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
             // Every visited code adds a piece and the shown code 0x1001 ends the chain; besides the
             // text only the caller's two work buffers change.
             watch.ExpectChanges(
-                std::vector<ChangedBytes>{Text(kScratch + 0x400, "<T" + std::to_string(10 + picks[0]))} +
+                std::vector<ChangedBytes>{Text(kScratch + 0x400, "<T" + std::to_string(kTextsA + picks[0]))} +
                 watch.AsLeftWithin({{kScratch + 0x600, kScratch + 0x800}}));
         }
         // Each piece formatted into the second buffer, 256 bytes, with the caller's parameters.
@@ -104,7 +106,7 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
         Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
         watch.ExpectChanges(watch.AsLeftWithin({{kScratch + 0x700, kScratch + 0x1000}})); // its buffers alone
         // Only the shown code adds a piece; the chain runs to its end through step 1.
-        EXPECT_EQ(drawn, "T" + std::to_string(20 + picks[1]));
+        EXPECT_EQ(drawn, "T" + std::to_string(kTextsB + picks[1]));
         ASSERT_FALSE(CallsTo(TextDrawString_routine.address).empty());
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r2, 17u);
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r1, 4u);
@@ -173,7 +175,11 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         Entry q;
         u32 obj, line, flag54, def12;
         u32 id, number, negated;
+        u32 key = 7, key2 = 2;
     } cases[] = {
+        // Keys past 127 are unsigned bytes: the number is the key, the negated value the secondary key's.
+        {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 0x87, 0, 0x87, 0x82},
+        {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1, 0x87, 0x82},
         {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},               // object of another kind, key closed
         {{.kind = 6, .variant = 4}, 6, 0, 0, 1, 0x2FC, 7, 0}, // the object's rule, where the entry's would not apply
         {{.kind = 6, .variant = 4}, 7, 0, 0, 1, 0x208, 7, 0}, // objects of kinds 7 and 5 have no rule
@@ -193,9 +199,10 @@ TEST_F(SceneTextsTest, StatusLineRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.q.kind << "/" << c.q.variant << " line " << c.line);
-        const u32 view = View(0, 7, 2, 0);
-        PutEntry(kScratch, {.kind = c.q.kind, .variant = c.q.variant, .key = 7, .key2 = 2});
+        const u32 view = View(0, c.key, c.key2, 0);
+        PutEntry(kScratch, {.kind = c.q.kind, .variant = c.q.variant, .key = c.key, .key2 = c.key2});
         Put8(view + 0x46, c.line);
+        Put8(view + 0x47, 0x33); // the heading beside the selector is not part of it
         Put8(kScratch + 0x500, c.obj);
         Plant32(view + 0x64, c.obj ? kScratch + 0x500 : 0);
         Returns(GameVarFlag54_routine.address, c.flag54);
@@ -209,14 +216,14 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         if (c.line == 15) {
             EXPECT_FALSE(def12.empty());
         }
-        for (const auto& d : def12) EXPECT_EQ(d.r0, 7u);
+        for (const auto& d : def12) EXPECT_EQ(d.r0, c.key);
         // The key's position in the id table is found once, and is what the state query is asked about.
-        ExpectCallsTo(IdTable213Find_routine, {{7}});
+        ExpectCallsTo(IdTable213Find_routine, {{c.key}});
         for (const auto& g : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(g.r0, 3u);
         watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
         if (c.id == 0x200 || c.id == 0x208) {
-            EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0xFFFFFFFEu : 2u);
+            EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0u - c.key2 : c.key2);
         }
     }
 }
@@ -285,6 +292,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 1}});
     Put8(view + 0x46, 0);
     Returns(EntryGradeClamped_routine.address, 0);
+    // A heading beside no kind line: the entry's kind is not asked for.
+    Put8(view + 0x47, 1);
+    Plant32(kStrings + 0x80 + 4, kStrings + 0x60);
+    callLog.calls.clear();
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 0}});
+    Put8(view + 0x47, 0);
     // No name, or an empty one: the default name text; the object's kind picks the format.
     Fake(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "D" + std::to_string(r[1])); });
     Plant32(0x02060E00, 0x300);
@@ -305,9 +319,11 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     }
     // Forms 2 to 4 give the format one of the view's signed halfwords as its reference code.
     // Form 5 gives it the primary key, a byte read unsigned.
-    Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0xFF82), Put16(view + 0x16, 0xFF86);
+    // High bytes that are no sign of the low ones; the byte beside the form is not part of it.
+    Put16(view + 0x10, 0xFE81), Put16(view + 0x12, 0x0182), Put16(view + 0x16, 0xFD86);
+    Put8(view + 0x45, 0x5A);
     Put8(kScratch + 4, 0x87);
-    for (auto [form, ref] : {std::pair{2u, 0xFFFFFF86u}, {3u, 0xFFFFFF81u}, {4u, 0xFFFFFF82u}, {5u, 0x87u}}) {
+    for (auto [form, ref] : {std::pair{2u, 0xFFFFFD86u}, {3u, 0xFFFFFE81u}, {4u, 0x182u}, {5u, 0x87u}}) {
         SCOPED_TRACE(form);
         Put8(view + 0x44, form);
         lastParams = 0;
@@ -374,8 +390,8 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     // A bare entry's kind line goes through a zeroed view: kind 13 leaves selector 0.
     Spy(EntryKindLineText_routine.address);
     Fill(0x023EFF00, 0x100, 0x77); // stale stack below the caller
-    PutEntry(kScratch, {.kind = 13, .idA = 4, .idB = -5, .idC = 0x1203, .idD = -6});
-    PutEntry(kScratch + 0x40, {.kind = 11, .idA = -4, .idB = 5, .idC = 0x1203, .idD = 0x1234});
+    PutEntry(kScratch, {.kind = 13, .idA = 4, .idB = -0x1FB, .idC = 0x1203, .idD = -6});
+    PutEntry(kScratch + 0x40, {.kind = 11, .idA = -0x104, .idB = 5, .idC = 0x1203, .idD = 0x1234});
     MemoryWatch watch = WatchMemory();
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch + 0x40});
@@ -388,8 +404,8 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     EXPECT_EQ(status, (std::vector<u32>{kScratch + 4, kScratch, 0, 0, kScratch + 0x480, 48}));
     watch.ExpectUnchanged(); // the view lives on the stack; the line is the double's
     // The buffer, its size, the selector, the id (selector 14 takes id A) and id D sign-extended.
-    ExpectCallsTo(EntryKindLineText_routine, {{kScratch + 0x400, 64, 0, 0xFFFFFFFB, 0xFFFFFFFA},
-                                              {kScratch + 0x400, 64, 14, 0xFFFFFFFC, 0x1234}});
+    ExpectCallsTo(EntryKindLineText_routine, {{kScratch + 0x400, 64, 0, 0xFFFFFE05, 0xFFFFFFFA},
+                                              {kScratch + 0x400, 64, 14, 0xFFFFFEFC, 0x1234}});
 }
 
 } // namespace

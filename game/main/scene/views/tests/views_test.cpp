@@ -58,8 +58,8 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         PutEntry(kScratch, {.state = c.state,
                             .kind = 1,
                             .idA = -2,
-                            .idB = 3,
-                            .idC = 4,
+                            .idB = 0x180, // high bytes that are no sign of the low ones
+                            .idC = -0x1FC,
                             .idD = 5,
                             .extra = c.extra,
                             .extraValue = 0x8185}); // the halfword's bytes read apart differ
@@ -78,7 +78,7 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         EXPECT_EQ(Peek32(view + 0x60), 0x02177000u);
         EXPECT_EQ(Peek32(view + 0x08), kScratch + 4);
         EXPECT_EQ(Peek32(view + 0x0C), 0u);
-        EXPECT_EQ(Bytes(view + 0x10, 8), (std::vector<u8>{0xFE, 0xFF, 3, 0, 4, 0, 5, 0})) << "ids A to D";
+        EXPECT_EQ(Bytes(view + 0x10, 8), (std::vector<u8>{0xFE, 0xFF, 0x80, 0x01, 0x04, 0xFE, 5, 0})) << "ids A to D";
         EXPECT_EQ(Peek32(view + 0x5C), kScratch);
         EXPECT_EQ(Peek32(view + 0x64), 0u);
         EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);

@@ -25,7 +25,8 @@ protected:
         Plant32(0x02011AAC, kBonusTable), Plant32(0x02011AA8, kAmount), Plant32(0x02011AA0, kBonus136);
         Plant32(0x02011AA4, kAmount136), Plant32(0x02011AB0, 600), Plant32(0x02011AB4, kMaskTable);
         Put16(kAmount, 5), Put16(kBonus136, 20), Put16(kAmount136, 2);
-        for (u32 i = 0; i < 4; i++) Put16(kMaskTable + 2 * i, std::array<u32, 4>{1, 2, 4, 8}[i]);
+        // Masks with a high byte of their own: it travels into the pair whole.
+        for (u32 i = 0; i < 4; i++) Put16(kMaskTable + 2 * i, std::array<u32, 4>{0x8001, 2, 0x8004, 8}[i]);
         Plant32(0x02052A20, kKindCell), Plant32(kKindCell, kKinds);
         Plant32(gamestate::kDefDescPool, kDefDesc), Plant32(kDefDesc + gamestate::kDefDescRecords, kDefRecs);
         Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] >= 600 ? r[0] - 600 : r[0]; });
@@ -55,8 +56,12 @@ struct BoostCase {
 
 // The flag is set: the value and the category only, no draw, no byte field.
 TEST_F(RecBoostsTest, ValueGainAndCategory) {
-    TypeBytes(77, 3, 5);
+    TypeBytes(0x14D, 3, 5); // a kind past a byte; kind 0x4D's bytes would pick other rows
+    TypeBytes(0x4D, 7, 7);
     const BoostCase cases[] = {
+        {"entries past a byte, the first larger", 120, 0x0105, 9, 100, 0, 100 + 0x105},
+        {"entries past a byte, the second larger", 120, 9, 0x0105, 100, 0, 100 + 0x105},
+        {"a negative old value", 120, 9, 4, -5, 0, 4},
         {"the larger entry counts", 120, 9, 4, 100, 0, 109},
         {"the larger of two negatives", 120, -9, -4, 100, 3, 96},
         {"a positive beside a negative", 125, 5, -3, 100, 1, 105},
@@ -68,7 +73,7 @@ TEST_F(RecBoostsTest, ValueGainAndCategory) {
         {"2 is category 3", 119, 2, 2, 100, 3, 102},
         {"up to the maximum", 130, 10, 0, 590, 0, 600},
         {"capped at the maximum, category from the gain", 130, 50, 0, 590, 0, 600},
-        {"a value above the maximum drops to it", 130, 0, 0, 700, 3, 600},
+        {"a value above the maximum drops to it", 130, 0, 0, 900, 3, 600},
         {"down to 1", 121, -9, -30, 10, 3, 1},
         {"below 1 stores 1", 121, -20, -30, 10, 3, 1},
         {"the gain wraps at 16 bits", 122, 100, 0, 32700, 3, 1},
@@ -78,7 +83,7 @@ TEST_F(RecBoostsTest, ValueGainAndCategory) {
     for (const BoostCase& c : cases) {
         Bonus(3, (c.id & 0xFFFF) - 118, c.bonus0);
         Bonus(5, (c.id & 0xFFFF) - 118, c.bonus1);
-        Put16(kRecord + 4, 77);
+        Put16(kRecord + 4, 0x14D);
         Put16(kRecord + 8, static_cast<u16>(c.value));
         MemoryWatch watch = WatchMemory();
         Call(RecBoostByIdA_routine, {kRecord, c.id, 0x101, kPairOut});
@@ -93,6 +98,7 @@ TEST_F(RecBoostsTest, IdsOutsideTheRangeChangeNothing) {
     Put16(kRecord + 4, 77);
     for (u32 id : {118u, 137u, 0u, 0xFFFFu}) {
         Plant32(kPairOut, 0xFFFFFFFF);
+        Plant32(kPairOut + 4, 0x5A5A5A5A); // beside the pair: no store reaches it
         MemoryWatch watch = WatchMemory();
         Call(RecBoostByIdA_routine, {kRecord, id, 0, kPairOut});
         watch.ExpectChanges({At32(kPairOut, 0)});
@@ -112,19 +118,23 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         std::vector<u32> draws, bounds;
         std::array<u8, 4> before, after;
         u32 mask;
+        s16 amount = 5;
     } cases[] = {
         {"category 0, roll 10: all four", 120, {10}, {16}, {10, 255, 20, 254}, {15, 255, 25, 255}, 0b1101},
         {"category 0, other roll: one from the table", 120, {9, 2}, {16, 4}, {10, 10, 10, 10}, {10, 10, 15, 10},
-         0b0100},
+         0x8004},
         {"category 3: the table only", 121, {3}, {4}, {10, 10, 10, 10}, {10, 10, 10, 15}, 0b1000},
-        {"the table's first mask", 121, {0}, {4}, {10, 10, 10, 10}, {15, 10, 10, 10}, 0b0001},
-        {"a chosen field at 255 drops out", 121, {0}, {4}, {255, 10, 10, 10}, {255, 10, 10, 10}, 0},
+        {"the table's first mask", 121, {0}, {4}, {10, 10, 10, 10}, {15, 10, 10, 10}, 0x8001},
+        {"a chosen field at 255 drops out", 121, {0}, {4}, {255, 10, 10, 10}, {255, 10, 10, 10}, 0x8000},
+        {"an amount past a byte", 121, {0}, {4}, {10, 10, 10, 10}, {255, 10, 10, 10}, 0x8001, 0x105},
+        {"a negative amount", 121, {0}, {4}, {10, 10, 10, 10}, {5, 10, 10, 10}, 0x8001, -5},
     };
     // clang-format on
     for (const Case& c : cases) {
         Script<Rand16BelowAlt_routine.address>(c.draws);
         state2test::calls.clear();
         for (u32 i = 0; i < 4; i++) Put8(kRecord + 12 + i, c.before[i]);
+        Put16(kAmount, static_cast<u16>(c.amount));
         Put16(kRecord + 4, 77);
         Put16(kRecord + 8, 100);
         MemoryWatch watch = WatchMemory();
@@ -145,13 +155,22 @@ TEST_F(RecBoostsTest, LayoutBReadsItsOwnFields) {
     Bonus(1, 18, 6); // id 136 uses the fixed bonus instead
     Put16(kRecord + 12, 88);
     Put16(kRecord + 6, 40);
-    for (u32 i = 0; i < 4; i++) Put8(kRecord + 18 + i, 100);
-    Script<Rand16BelowAlt_routine.address>({10});
-    MemoryWatch watch = WatchMemory();
-    Call(RecBoostByIdB_routine, {kRecord, 136, 0, kPairOut});
-    watch.ExpectChanges({At16(kRecord + 6, 60), At8(kRecord + 18, 102), At8(kRecord + 19, 102),
-                         At8(kRecord + 20, 102), At8(kRecord + 21, 102), At16(kPairOut, 0), At16(kPairOut + 2, 15)});
-    ExpectCallsTo(Rand16BelowAlt_routine, {{16}});
+    // Id 136's bonus and byte amount are signed halfwords, used whole.
+    for (auto [bonus, amount, value, bytes] :
+         {std::tuple{20, 2, 60, 102}, {0x110, 0xFFFD, 40 + 0x110, 97}, {20, 0x102, 60, 255}}) {
+        SCOPED_TRACE(bonus);
+        Put16(kBonus136, bonus), Put16(kAmount136, amount);
+        Put16(kRecord + 6, 40);
+        for (u32 i = 0; i < 4; i++) Put8(kRecord + 18 + i, 100);
+        Script<Rand16BelowAlt_routine.address>({10});
+        state2test::calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(RecBoostByIdB_routine, {kRecord, 136, 0, kPairOut});
+        watch.ExpectChanges({At16(kRecord + 6, value), At8(kRecord + 18, bytes), At8(kRecord + 19, bytes),
+                             At8(kRecord + 20, bytes), At8(kRecord + 21, bytes), At16(kPairOut, 0),
+                             At16(kPairOut + 2, 15)});
+        ExpectCallsTo(Rand16BelowAlt_routine, {{16}});
+    }
     // Id 120 gains from the kind's type bytes: kind 88's row, not that of the
     // value 40 read as a kind.
     TypeBytes(40, 2, 2);
@@ -180,6 +199,8 @@ TEST_F(RecBoostsTest, FixedBoostsReportAmountAndRealChange) {
     const FixedCase cases[] = {
         {"half 10 A", RecBoostHalf10A_routine, 10, true, 0x020115B8, 7, 500, 507, 7},
         {"half 10 A down below 1", RecBoostHalf10A_routine, 10, true, 0x020115B8, -7, 5, 1, -4},
+        {"half 10 A from a negative value", RecBoostHalf10A_routine, 10, true, 0x020115B8, 7, -5, 2, 7},
+        {"half 10 A by an amount past a byte", RecBoostHalf10A_routine, 10, true, 0x020115B8, 0x107, 500, 763, 0x107},
         {"half 10 B at the top", RecBoostHalf10B_routine, 10, true, 0x020115F4, 7, 999, 999, 0},
         {"byte 12", RecBoostByte12_routine, 12, false, 0x02011744, 30, 240, 255, 15},
         {"byte 13 down", RecBoostByte13_routine, 13, false, 0x02011780, -30, 20, 1, -19},
@@ -217,14 +238,15 @@ TEST_F(RecBoostsTest, Half8IfKindOnlyForTheTwoBaseKinds) {
         u32 amount;
         s32 result;
     } cases[] = {
-        {480, 510, 10, 10}, {185, 510, 10, 10}, {1080, 510, 10, 10}, {481, 500, 0, 0}, {0, 500, 0, 0},
+        {480, 510, 10, 10}, {185, 510, 10, 10}, {1080, 510, 10, 10},
+        {481, 500, 0, 0},   {0, 500, 0, 0},     {0xFFFF, 500, 0, 0}, // kind -1, asked about sign-extended
     };
     for (auto c : cases) {
         Put16(kRecord + 4, c.kind);
         Put16(kRecord + 8, 500);
         state2test::calls.clear();
         EXPECT_EQ(CallChanging(RecKindIs480Or185_routine, {kRecord}, {}), c.amount ? 1u : 0u) << c.kind;
-        ExpectCallsTo(KindBaseForm_routine, {{c.kind}});
+        ExpectCallsTo(KindBaseForm_routine, {{static_cast<u32>(static_cast<s32>(static_cast<s16>(c.kind)))}});
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(RecBoostHalf8IfKind_routine, {kRecord, kAmountOut}).r0), c.result) << c.kind;
         watch.ExpectChanges({At16(kRecord + 8, static_cast<u16>(c.after)), At32(kAmountOut, c.amount)});
@@ -234,7 +256,9 @@ TEST_F(RecBoostsTest, Half8IfKindOnlyForTheTwoBaseKinds) {
     PlantZero(kRecord + 8, 2);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RecBoostHalf8IfKind_routine, {kRecord, 0}).r0, 0u);
-    watch.ExpectUnchanged(); // nothing is added, not even the clamp to 1
+    watch.ExpectUnchanged();    // nothing is added, not even the clamp to 1
+    Put16(kRecord + 8, 0xFFFB); // -5 before and after: no change
+    EXPECT_EQ(CallChanging(RecBoostHalf8IfKind_routine, {kRecord, 0}, {}), 0u);
 }
 
 struct LevelCase {
@@ -258,6 +282,7 @@ TEST_F(RecBoostsTest, SlotLevelUp) {
         {"above the maximum: set to it", 50, 0, 1, 20, 40, 20, 1, 1},
         {"reaching the maximum", 50, 0, 1, 20, 19, 20, 1, 1},
         {"at the maximum: no change", 50, 0, 1, 20, 20, 20, 0, 1},
+        {"at a maximum past 127: no change", 50, 0, 1, 200, 200, 200, 0, 1},
         {"254 + 3 wraps to 1", 0, 3, 1, 200, 254, 1, 3, 3},
         {"254 + 3 against a maximum of 1", 0, 3, 1, 1, 254, 1, 3, 3},
         {"the last slot", 0, 3, 1, 50, 10, 13, 3, 3},
@@ -287,6 +312,16 @@ TEST_F(RecBoostsTest, SlotLevelUp) {
     MemoryWatch watch = WatchMemory();
     Call(RecSlotLevelUp_routine, {kRecord, 0, 0}); // no outputs asked for
     watch.ExpectUnchanged();
+    // The chance is a signed halfword used whole: 272 lets a roll of 99 through, -1 none.
+    for (auto [chance, amount] : {std::pair{0x110u, 3u}, {0xFFFFu, 1u}}) {
+        SCOPED_TRACE(chance);
+        Put16(kChance, chance);
+        Put8(kRecord + 34 + 6 * 3, 0x03), Put8(kRecord + 34 + 6 * 3 + 4, 10); // the last slot used
+        Script<Rand16Below_routine.address>({chance == 0x110 ? 99u : 0u});
+        Plant32(kAmountOut, 0xA5A5A5A5);
+        Call(RecSlotLevelUp_routine, {kRecord, 0, kAmountOut});
+        EXPECT_EQ(Peek32(kAmountOut), amount);
+    }
 }
 
 } // namespace

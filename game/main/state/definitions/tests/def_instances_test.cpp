@@ -207,6 +207,11 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
         EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, c.id}, {}), c.want) << c.id;
         EXPECT_EQ(CallChanging(DefSlotFindId_at_02014804_routine, {kSlots, c.id}, {}), c.want) << c.id;
     }
+    // Ids are whole unsigned halfwords: past a byte, and past the sign bit.
+    PutSlots({{1, 0x128, 0}, {0, 41, 0}, {1, 0x8129, 0}, {1, 43, 0}});
+    for (auto [id, want] : {std::pair{0x128u, 0u}, {0x28u, 0xFFFFFFFFu}, {0x8129u, 2u}}) {
+        EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, id}, {}), want) << id;
+    }
     PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 43, 0}}); // the last slot is searched too
     EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, 43}, {}), 3u);
     EXPECT_EQ(CallChanging(DefSlotFindFree_routine, {kSlots}, {}), 1u);
@@ -233,6 +238,13 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     PutInst(kInst + 16, 1, 0, 52, 0, 0);
     PutInst(kEight, 1, 0, 53, 0, 0);
     EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), 1u);
+    // The probe's id is a whole unsigned halfword.
+    PutInst(kInst + 0, 1, 0, 0x8150, 0, 0);
+    PutInst(kInst + 8, 1, 0, 0x151, 0, 0);
+    for (u32 id : {0x8150u, 0x151u}) {
+        PutInst(kEight, 1, 0, id, 0, 0);
+        EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), 1u) << id;
+    }
 }
 
 TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
@@ -257,6 +269,8 @@ TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom)
         // Draws of 5 over 4, 3, 2 and 1 unclaimed slots: slots 1, 3, 2, 0.
         {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {40, 41, 42, 43}, {5, 5, 5, 5},
          {{5, 43, 0}, {5, 40, 0}, {5, 42, 0}, {5, 41, 0}}, "four draws over a shrinking set"},
+        {{{1, 0x8114, 1}, {0, 11, 1}, {1, 12, 1}, {0, 13, 1}}, {0x8114, 0x115, 0, 0}, {},
+         {{1, 0x8114, 1}, {5, 0x115, 0}, {1, 12, 1}, {0, 13, 1}}, "ids past a byte and past the sign bit"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -280,6 +294,7 @@ TEST_F(DefInstanceBlockTest, RemoveRandomDrawsAmongTheUsedSlots) {
         {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 6, 12, 2, {{1, 10, 1}, {1, 11, 2}, {1, 13, 4}, {0, 13, 4}}},
         {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 65535, 13, 3, {{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {0, 13, 4}}},
         {{{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {1, 13, 4}}, 4, 4, 10, 0, {{1, 11, 2}, {1, 12, 3}, {1, 13, 4}, {0, 13, 4}}},
+        {{{1, 10, 1}, {1, 0x8112, 2}, {1, 12, 3}, {1, 13, 4}}, 4, 5, 0x8112, 1, {{1, 10, 1}, {1, 12, 3}, {1, 13, 4}, {0, 13, 4}}},
         // Two used among three: the draw picks index 1 of the block, not the second used slot.
         {{{1, 10, 1}, {0, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 3, 3, 11, 1, {{1, 10, 1}, {1, 12, 3}, {0, 12, 3}, {1, 13, 4}}},
     };

@@ -326,6 +326,12 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_EQ(gLog[0].r0, 1000u << 8);
     EXPECT_EQ(gLog[0].r1, 0x80u);
+    // The amount table is indexed by the whole unsigned value, and its words are read whole.
+    Plant32(amounts + 4 * 0x103, 0x10003E8), Plant32(amounts + 4 * 0x8003, 0x20003E8);
+    for (auto [value, amount] : {std::pair{0x103u, 0x10003E8u}, {0x8003u, 0x20003E8u}}) {
+        PutRec(kScratch, {1, 0, value, 183});
+        EXPECT_EQ(Run(GameRecCalc_routine, kScratch), amount) << value;
+    }
 }
 
 TEST_F(IdRecordsTest, Kind15NextKeepsTheIncrementedId) {
@@ -352,6 +358,13 @@ TEST_F(IdRecordsTest, Kind15NextKeepsTheIncrementedId) {
     EXPECT_EQ(Run(Rec16Kind15Next_routine, 450), 0u);
     plantList({{7, 7}, {1, 2}});
     EXPECT_EQ(Run(Rec16Kind15Next_routine, 460), 0u);
+    // The entries are whole halfwords: 0x100 ends nothing, 0x101 and 0x102 are no high bytes 1 and 2.
+    plantList({{0x100, 0x100}, {1, 2}});
+    EXPECT_EQ(Run(Rec16Kind15Next_routine, 450), 451u);
+    plantList({{0x101, 9}, {2, 3}});
+    EXPECT_EQ(Run(Rec16Kind15Next_routine, 450), 0u);
+    plantList({{1, 0x102}});
+    EXPECT_EQ(Run(Rec16Kind15Next_routine, 450), 0u);
 }
 
 TEST_F(IdRecordsTest, FlagBlockBitTestReadsBlocksBelow100) {

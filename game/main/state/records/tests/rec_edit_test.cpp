@@ -160,6 +160,10 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(0x107)}), 0u);
     PutPair(kScratch, 30, 0x107);
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {}), 1u);
+    // A negative id and a value past the halfword sign bit match as the same halfwords on both sides.
+    Load({R(1), R(0x8107, 0, -3)});
+    PutPair(kScratch, -3, 0x8107);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1)}), 1u);
 
     // Match: flags bits 0, 1 and 3 count, bits 2 and 4 to 7 do not.
     struct Case {

@@ -93,8 +93,8 @@ TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
 
 TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
     const u32 rec = kScratch, pair = kScratch + 0x10;
-    // Init keeps the owner byte and ignores the mark.
-    PutRec(rec, {0xFF, 7, 123, 55});
+    // Init keeps the owner byte and ignores the mark; the old id and value are cleared whole.
+    PutRec(rec, {0xFF, 7, 0x1234, 0x155});
     MemoryWatch init = WatchMemory();
     Call(GameRecInit_routine, {rec, 0, 9, 1});
     init.ExpectChanges({RecAt(rec, {0, 7, 0, 0})});
@@ -104,6 +104,7 @@ TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
     Call(GameRecFromPair_routine, {rec, pair});
     fromPair.ExpectChanges({RecAt(rec, {0, 0, 0, 0})});
     PutPair(pair, 5, 5);
+    PutPair(pair + 4, 0x77, 0x7777); // beside the pair: no store of it reaches here
     MemoryWatch pairFor = WatchMemory();
     Call(GamePairFor_routine, {pair, 0});
     pairFor.ExpectChanges({At32(pair, 0)});
@@ -116,6 +117,7 @@ TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
     Call(GameRecToPair_routine, {pair, rec});
     used.ExpectChanges({PairAt(pair, -300, 0x8117)});
     PutRec(rec, {0xFE, 4, 17, 300});
+    PutPair(pair + 4, 0x77, 0x7777); // beside the pair: no store of it reaches here
     MemoryWatch free = WatchMemory();
     Call(GameRecToPair_routine, {pair, rec});
     free.ExpectChanges({At32(pair, 0)});
@@ -170,6 +172,7 @@ TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
     for (u32 i = 0; i < 1000; i++) PutSlot(i, i < 4 ? 100 + i : 0, 0);
     PutSlot(500, 7, 3);
     PutSlot(600, -20, 1);
+    PutSlot(700, 0x178, 1); // a store id whose low byte is another id
     struct Case {
         s32 id;
         u32 result;
@@ -182,6 +185,8 @@ TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
                  {8, 0xFFFFFFFF},
                  {300, 5},        // the id's high byte counts
                  {6, 0xFFFFFFFF}, // 0x106 is not 6
+                 {0x78, 0xFFFFFFFF},
+                 {0x178, 0x8000 + 700},
                  {0x10005, 0xFFFFFFFF}};
     PutSlot(999, 77, 1); // the last slot
     for (const Case& c : cases) {
@@ -237,6 +242,8 @@ protected:
 
 TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
     Def16(12, 0), Def16(13, 1);
+    Def16(0x10C, 0), Def16(0x10D, 4); // ids past a byte of their own classes
+    SetKey(0x10C, 0), SetKey(0x10D, 0);
     struct Case {
         std::vector<Rec> in, out;
     } cases[] = {
@@ -254,10 +261,14 @@ TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
         {{{9, 0, 10, 12}, {9, 0, 10, 12}}, {{9, 0, 20, 12}, {0, 0, 0, 0}}},
         {{{9, 0, 60, 12}, {1, 0, 50, 12}}, {{1, 0, 99, 12}, {1, 0, 11, 12}}},
         // Values past a byte are summed whole, in 16 bits.
-        {{{1, 0, 0x0120, 12}, {1, 0, 0x0105, 12}}, {{1, 0, 99, 12}, {1, 0, 0x0225 - 99, 12}}},
+        {{{1, 0, 0x0220, 12}, {1, 0, 0x0105, 12}}, {{1, 0, 99, 12}, {1, 0, 0x0325 - 99, 12}}},
         {{{1, 0, 0xFFF0, 12}, {1, 0, 0x0020, 12}}, {{1, 0, 0x0010, 12}, {0, 0, 0, 0}}},
         // Ids of other classes never merge; different ids never merge.
         {{{1, 0, 10, 20}, {1, 0, 10, 20}, {1, 0, 10, 13}}, {{1, 0, 10, 20}, {1, 0, 10, 20}, {1, 0, 10, 13}}},
+        // Ids are whole halfwords: 0x10D is no stacking 13, 0x10C is not 12.
+        {{{1, 0, 10, 0x10D}, {1, 0, 10, 0x10D}}, {{1, 0, 10, 0x10D}, {1, 0, 10, 0x10D}}},
+        {{{1, 0, 10, 12}, {1, 0, 10, 0x10C}}, {{1, 0, 10, 12}, {1, 0, 10, 0x10C}}},
+        {{{1, 0, 10, 0x10C}, {1, 0, 10, 12}}, {{1, 0, 10, 0x10C}, {1, 0, 10, 12}}},
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < c.in.size(); i++) PutRec(kScratch + 6 * i, c.in[i]);
@@ -301,6 +312,18 @@ TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
         Call(GameRecListNormalize_routine, {kScratch, n});
         watch.ExpectChanges({ListAt(kScratch, OrderModel(PackModel(list), keyOf))});
         if (HasFailure()) FAIL() << "round " << round;
+    }
+    // An id past a byte takes its own key, not that of its low byte.
+    SetKey(0x32, 5), SetKey(0x33, 2), SetKey(0x132, 1);
+    Def16(0x132, 4), Def16(0x33, 4);
+    for (bool pastFirst : {true, false}) {
+        SCOPED_TRACE(pastFirst);
+        const Rec past{1, 0, 1, 0x132}, plain{1, 0, 2, 0x33};
+        PutRec(kScratch, pastFirst ? past : plain);
+        PutRec(kScratch + 6, pastFirst ? plain : past);
+        MemoryWatch watch = WatchMemory();
+        Call(GameRecListNormalize_routine, {kScratch, 2});
+        watch.ExpectChanges({ListAt(kScratch, {past, plain})}); // key 1 before key 2
     }
 }
 

@@ -307,7 +307,8 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
         s16 recs0, store0, recs1, store1;
         u32 want;
     } held[] = {
-        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1}, {5, 5, -1, 3, 0},
+        {2, 0, 0, 3, 1},  {1, 1, 1, 2, 1},     {1, 0, 3, 0, 0},     {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
+        {5, 5, -1, 3, 0}, {0x100, 0, 3, 0, 1}, {0, 0x100, 0, 3, 1}, // counts past a byte are whole halfwords
     };
     for (auto h : held) {
         Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
@@ -471,7 +472,9 @@ protected:
 };
 
 TEST_F(ReqStateTest, ResetClearsTheStateAndFourVariables) {
-    Put8(kState + 5034, 9), Plant32(kState + 5036, 77), Put16(kState + 5040, 2), Put16(kState + 5042, 4);
+    // Old values with upper bytes of their own, and a set pad beside the bound byte.
+    Put8(kState + 5034, 9), Put8(kState + 5035, 0x5A), Plant32(kState + 5036, 0x12340077);
+    Put16(kState + 5040, 0x102), Put16(kState + 5042, 4);
     for (u32 v : {0x6Au, 0x6Bu, 0x6Cu, 0x6Du}) vars[v] = 3;
     MemoryWatch watch = WatchMemory();
     Call(GameReqStateReset_routine, {});
@@ -494,7 +497,10 @@ TEST_F(ReqStateTest, SmallAccessors) {
     MemoryWatch clear = WatchMemory();
     Call(GameReqPickClear_routine, {});
     clear.ExpectChanges({At16(kState + 5042, 0xFFFF)});
-    const struct { u16 start, afterStep, done; } steps[] = {{2, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0xFFFF, 0xFFFE, 0}};
+    const struct {
+        u16 start, afterStep, done;
+    } steps[] = {
+        {2, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0xFFFF, 0xFFFE, 0}, {0x100, 0xFF, 0}}; // a step across the high byte
     for (auto s : steps) {
         Put16(kState + 5040, s.start);
         EXPECT_EQ(CallChanging(GameReqCountdownDone_routine, {}, {}), s.start == 0 ? 1u : 0u);
@@ -623,18 +629,22 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
     Put(1, {61, 2, 3, 50, {}});
     Put(2, {62, 1, 0, 80, {}});
     // clang-format off
-    const struct { u32 byte0, refresh, source, scan; u32 want6a; u32 wantByte, wantWord; } cases[] = {
+    const struct { u32 byte0, refresh, source, scan; u32 want6a; u32 wantByte, wantWord; u32 stateByte = 0, byte1 = 3, stateWord = 0; } cases[] = {
         {3, 1, 50, 3, 1, 3, 50},     // entry 0 joins (entry 1 is type 2)
         {3, 0x101, 50, 3, 1, 3, 50}, // only the low byte asks
         {3, 2, 50, 3, 0, 0, 0},      // no refresh
         {3, 1, 50, 0x102, 0, 2, 50}, // byte 2: nothing more passes
         {3, 1, 90, 0, 1, 0, 90},     // entry 2 joins by the word bound
         {4, 1, 50, 3, 0, 3, 50},     // only the type-2 entry joins
+        // Bound bytes past 127, before and after the refresh, compared unsigned.
+        {0x90, 1, 50, 0x95, 1, 0x95, 50, 0x85, 0xA0, 50},
+        {0xA0, 1, 50, 0x95, 0, 0x95, 50, 0x95, 0xA0, 50},
     };
     // clang-format on
     for (auto c : cases) {
         Put(0, {60, 0, c.byte0, 50, {}});
-        Put8(kState + 5034, 0), Plant32(kState + 5036, 0);
+        Put(1, {61, 2, c.byte1, 50, {}});
+        Put8(kState + 5034, c.stateByte), Plant32(kState + 5036, c.stateWord);
         vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};
         scan = c.scan;
         MemoryWatch watch = WatchMemory();

@@ -122,7 +122,8 @@ protected:
     void SetUp() override {
         RollListTest::SetUp();
         const RollRecord records[] = {
-            {11, 3, 0}, {12, 3, 0}, {13, 5, 9}, {21, 2, 0}, {static_cast<s16>(kHighKey), 4, 5}};
+            {11, 3, 0}, {12, 3, 0}, {13, 5, 0x8009}, {21, 2, 0}, {static_cast<s16>(kHighKey), 4, 5}};
+        // Key 13's threshold is an unsigned halfword past the sign bit: far over any progress value.
         for (u32 i = 0; i < 5; i++) {
             Put16(kRecords + 8 * i, static_cast<u16>(records[i].key));
             Put16(kRecords + 8 * i + 2, records[i].weight);

@@ -14,8 +14,9 @@ u32 gCapacity = 1000;
 u32 gNextBlock = 0, gLive = 0, gLastSize = 0;
 STATE_DOUBLE(GameVarArrCapacity, gCapacity)
 STATE_DOUBLE(ProgressMarkId, 0)
-// Ids from 500 pass the id test when even.
-STATE_DOUBLE(IdTest, (q[0] >= 500 && q[0] % 2 == 0) ? 1 : 0)
+// Ids from 500 to 0x7FFF pass the id test when even; so does -255, which only
+// its sign-extended form names.
+STATE_DOUBLE(IdTest, ((q[0] >= 500 && q[0] < 0x8000 && q[0] % 2 == 0) || q[0] == 0xFFFFFF01) ? 1 : 0)
 STATE_DOUBLE(Target, 0)
 void MemAllocDouble() {
     gLastSize = recomp.regs[0];
@@ -84,23 +85,25 @@ protected:
 };
 
 TEST_F(StoreTest, QueriesOverTheWholeStore) {
-    Def16(20, 0), Def16(21, 4), Def16(30, 12);
-    Load({{20, 3}, {21, 9}, {20, 5}, {0, 7}, {21, 9}, {-2, 1}});
-    PutSlot(999, 20, 100);
+    Def16(20, 0), Def16(21, 4), Def16(30, 12), Def16(0x180, 4);
+    Load({{20, 3}, {21, 9}, {20, 5}, {0, 7}, {21, 9}, {-2, 1}, {0x180, 2}});
+    PutSlot(999, 20, 0x8100); // a value past the sign bit of a halfword
     MemoryWatch readOnly = WatchMemory();
-    EXPECT_EQ(Run(GameStoreCountUsed_routine), 6u);
+    EXPECT_EQ(Run(GameStoreCountUsed_routine), 7u);
     EXPECT_EQ(Run(GameStoreCountId_routine, 20), 3u);
-    EXPECT_EQ(Run(GameStoreCountId_routine, 0), 994u);
+    EXPECT_EQ(Run(GameStoreCountId_routine, 0), 993u);
     EXPECT_EQ(Run(GameStoreCountId_routine, static_cast<u32>(-2)), 1u);
     EXPECT_EQ(Run(GameStoreCountId_routine, 0xFFFE), 0u);
     PutPair(kScratch, 20, 0);
-    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 108u) << "class 0: the values";
+    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 8u + 0x8100) << "class 0: the values, unsigned";
     PutPair(kScratch, 21, 0);
     EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 2u) << "class 4: one per slot";
+    PutPair(kScratch, 0x180, 0);
+    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 1u) << "an id whose high byte is no sign";
     struct Find {
         s32 id;
         u32 value, slot;
-    } finds[] = {{21, 9, 1}, {20, 5, 2}, {20, 6, 0xFFFFFFFF}, {20, 100, 999}, {0, 0, 6}, {0, 7, 3}, {-2, 1, 5}};
+    } finds[] = {{21, 9, 1}, {20, 5, 2}, {20, 6, 0xFFFFFFFF}, {20, 0x8100, 999}, {0, 0, 7}, {0, 7, 3}, {-2, 1, 5}};
     for (const Find& f : finds) {
         PutPair(kScratch, f.id, f.value);
         EXPECT_EQ(Run(GameStoreFindPair_routine, kScratch), f.slot) << f.id << " " << f.value;
@@ -108,6 +111,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     readOnly.ExpectChanges({{kScratch, Bytes(kScratch, 4)}}); // only the pairs the test planted
     // Slot reads: the pair and record forms, and single fields.
     PutSlot(997, 0x234, 0x1357); // both halfwords past a byte
+    PutSlot(996, 0x100, 2);      // an id used only in its high byte
     struct Read {
         const fen::Routine* routine;
         u32 slot, result;
@@ -115,6 +119,8 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     } reads[] = {
         {&GameStoreGetRec_routine, 5, 1, {0, 0, 1, 0, 0xFE, 0xFF}},
         {&GameStoreGetRec_routine, 3, 0, {0, 0, 7, 0, 0, 0}},
+        {&GameStoreGetRec_routine, 997, 1, {0, 0, 0x57, 0x13, 0x34, 0x02}},
+        {&GameStoreGetRec_routine, 996, 1, {0, 0, 2, 0, 0x00, 0x01}},
         {&GameStoreGetPair_routine, 2, 1, {20, 0, 5, 0}},
         {&GameStoreGetPair_routine, 998, 0, {0, 0, 0, 0}},
         {&GameStoreGetPair_routine, 997, 1, {0x34, 0x02, 0x57, 0x13}},
@@ -132,7 +138,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     PutPair(kScratch, 0x234, 0x57);
     EXPECT_EQ(Ask(GameStoreFindPair_routine, kScratch), 0xFFFFFFFFu);
     EXPECT_EQ(Ask(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
-    EXPECT_EQ(Ask(GameStoreGetValue_routine, 999), 100u);
+    EXPECT_EQ(Ask(GameStoreGetValue_routine, 999), 0x8100u);
     EXPECT_EQ(Ask(GameStoreGetValue_routine, 3), 7u);
 }
 
@@ -157,10 +163,13 @@ TEST_F(StoreTest, IdTestCounts) {
                  {504, 506, 1, 1}, {504, 508, 1, 0}, // a value that passes the test but lacks flag 2
                  {508, 0, 1, 0},   {0, 500, 0, 0}};
     for (const Case& c : cases) {
-        Load({{c.id, c.value}});
+        Load({{c.id, c.value}, {0, 0x1234}}); // an empty slot whose value sits beside the pair's
         EXPECT_EQ(Ask(GameStoreCountTestC_routine), c.testC) << c.id;
         EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), c.flag2) << c.id;
     }
+    // Ids are signed: -255 reaches the test sign-extended.
+    Load({{-255, 0}});
+    EXPECT_EQ(Ask(GameStoreCountTestC_routine), 1u);
 }
 
 TEST_F(StoreTest, FullAgainstTheCapacity) {
@@ -226,7 +235,8 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
         Load(start);
         u32 arg = static_cast<u32>(c.id);
         if (c.routine == &GameStoreRemovePair_routine) PutPair(kScratch, c.id, c.value), arg = kScratch;
-        if (c.routine == &GameStoreRemoveRec_routine) PutRec(kScratch, {0, 0, c.value, c.id}), arg = kScratch;
+        // The record's flags and owner set: they are no part of its value.
+        if (c.routine == &GameStoreRemoveRec_routine) PutRec(kScratch, {0x81, 0x42, c.value, c.id}), arg = kScratch;
         EXPECT_EQ(RunLeaving(*c.routine, arg, c.after), c.result);
     }
     // The last slot.
@@ -247,8 +257,8 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
     Load({{5, 1}, {0, 0}, {7, 3}});
     PutPair(kScratch, 0, 0);
     EXPECT_EQ(RunLeaving(GameStoreRemovePair_routine, kScratch, {{5, 1}, {7, 3}}), 1u);
-    Load({{5, 1}, {6, 2}});
-    PutSlot(999, 9, 9);
+    Load({{0x105, 0x201}, {6, 2}});
+    PutSlot(999, 0x909, 0x909);
     RunLeaving(GameStoreClearAll_routine, 0, {});
 }
 
@@ -301,16 +311,18 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
 
 TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     const u32 marks = 0x02150000;
-    Def16(12, 0), Def16(13, 4);
+    // Ids and values past a byte whose high bytes differ from those they replace.
+    constexpr s32 kA = 0x20C, kB = 0x10D;
+    Def16(kA, 0), Def16(kB, 4);
     Plant32(0x0200EB88, 0x02170000), Plant32(0x02170008, 0x02170100), Plant32(0x0200EB8C, 0xFFFF);
-    nds->ARM9Write16(0x02170100 + 2 * 12, 5), nds->ARM9Write16(0x02170100 + 2 * 13, 2);
-    Load({{12, 60}, {13, 4}, {12, 50}, {13, 4}, {0, 0}, {12, 1}});
+    nds->ARM9Write16(0x02170100 + 2 * kA, 5), nds->ARM9Write16(0x02170100 + 2 * kB, 2);
+    Load({{kA, 60}, {kB, 0x104}, {kA, 50}, {kB, 0x104}, {0, 0}, {kA, 1}});
     PlantBytes(marks, {7, 0, 0, 1, 9, 9, 9});
     MemoryWatch watch = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 6});
     // Merged to 99 + 11, then the selection sort swaps the 99 stack behind its
     // remainder; slots from the first empty one up to n are emptied; a mark follows its record.
-    std::vector<ChangedBytes> want = StoreIs({{13, 4}, {13, 4}, {12, 11}, {12, 99}});
+    std::vector<ChangedBytes> want = StoreIs({{kB, 0x104}, {kB, 0x104}, {kA, 11}, {kA, 99}});
     want.push_back({marks, {0, 1, 0, 1, 0, 0}});
     want.push_back({0x02280000, Bytes(0x02280000, 36)}); // the list block, freed again
     watch.ExpectChanges(want);
@@ -321,7 +333,7 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
 
     // An empty slot 0 builds an empty list and clears everything below n.
     gLog.clear();
-    Load({{0, 0}, {12, 5}, {13, 1}});
+    Load({{0, 0}, {kA, 0x105}, {kB, 0x101}});
     PlantBytes(marks, {1, 1, 1, 1});
     const u32 block = gNextBlock;
     MemoryWatch empty = WatchMemory();
@@ -329,7 +341,7 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     empty.ExpectChanges({StoreIs({})[0], StoreIs({})[1], {marks, {0, 0, 0}}, {block, Bytes(block, 18)}});
     // n = 0: a zero-byte list, nothing written.
     gLog.clear();
-    Load({{12, 5}});
+    Load({{kA, 5}});
     MemoryWatch none = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 0});
     none.ExpectUnchanged();

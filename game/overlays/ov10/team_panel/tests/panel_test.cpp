@@ -116,6 +116,8 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
         SetUp();
         Put8(kPanel + 0x5F3, 1);
         Put8(kPanel + 0x2D8 + 0x20, 0xFE); // the card's scene byte
+        // Set bytes beside the mode bytes and the graphics handle: none of their stores reaches them.
+        for (u32 at : {0x006u, 0x007u, 0x287u, 0x5F5u, 0x60Du}) Put8(kPanel + at, 0x5A);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, o.scene, o.fade}).r0, 1u);
         // In the panel but for the entries and the card (their routines' own): the window ids,
@@ -225,6 +227,7 @@ TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
         Put8(kPanel + 0x285, 1);
         Put8(kPanel + 0x286, 1);
         Put8(kPanel + 0x5F2, 1);
+        Put8(kPanel + 0x287, 0x5A), Put8(kPanel + 0x5F3, 0x5A); // beside the cleared bytes, kept
         EXPECT_EQ(CallChanging(TeamPanelCloseAux_routine, {},
                                {fentest::At8(kPanel + 0x284, 0xFE), fentest::At8(kPanel + 0x285, 0),
                                 fentest::At8(kPanel + 0x286, 0), fentest::At8(kPanel + 0x5F2, 0),
@@ -260,6 +263,7 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     fentest::callLog.calls.clear();
     Plant32(kPanel, 3);
     Put8(kPanel + 0x286, 1);
+    Put8(kPanel + 0x287, 0x5A); // beside the updated flag, kept
     Fill(kPanel + 0x310, 0x2E0, 0xAB);
     fentest::MemoryWatch cleared0 = WatchMemory();
     Call(TeamPanelClearEntries_routine, {});

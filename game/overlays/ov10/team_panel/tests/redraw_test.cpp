@@ -39,10 +39,10 @@ protected:
         Plant32(0x022C1CE4, kForced);
         Plant32(0x022C0F60, kAnimMask);
         Plant32(0x022C0F64, kTables);
-        Plant32(kTables + 0x14, 0xAAAA);
-        Plant32(kTables + 0x18, 0xBBBB);
+        Plant32(kTables + 0x14, 0x1234AAAA);
+        Plant32(kTables + 0x18, 0x5678BBBB);
         Plant32(0x022C0F68, kPortraitEntries);
-        Plant32(kPortraitEntries, 0x03020100);
+        Plant32(kPortraitEntries, 0x03820100); // card 2's entry number past 127
         Plant32(0x022C1838, kStatsFormat);
         Plant32(0x022C198C, kNameFormat);
         Plant32(0x022C1988, kMarker);
@@ -84,17 +84,20 @@ protected:
     }
     static constexpr u32 Incoming(u32 i) { return kPanel + 0x310 + 92 * i; }
     static constexpr u32 Shown(u32 i) { return kPanel + 0x480 + 92 * i; }
-    // The same member in both entry sets.
+    // The same member in both entry sets; the compared halfwords and the force
+    // byte have their top bits set, so that a field read narrower or with the
+    // other sign on one side only shows as a change.
     void Member(u32 i, const char* name, u32 kind) {
         for (u32 e : {Incoming(i), Shown(i)}) {
             Fill(e, 92, 0);
             Put8(e, 1);
             PlantString(e + 1, name);
             Put16(e + 0x42, kind);
-            Plant32(e + 0x44, 7);
-            Put16(e + 0x48, 3);
-            Put16(e + 0x4A, 40);
-            Put16(e + 0x4C, 50);
+            Plant32(e + 0x44, 0x10007);
+            Put16(e + 0x48, 0x8103);
+            Put16(e + 0x4A, 0x8028);
+            Put16(e + 0x4C, 0x8032);
+            Put8(e + 0x4E, 0x80);
         }
     }
     u32 Diff() { return Call(TeamPanelDiffEntries_routine, {}).r0; }
@@ -116,8 +119,8 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
     const Case cases[] = {
         {"nothing",        0, 0,    0, 0,      1, 0,       false},
         {"name",           1, 0x01, 1, 'Z',    1, 0x20,    false},
-        {"stamp",          2, 0x44, 4, 8,      1, 0x100,   false},
-        {"value A",        3, 0x4A, 2, 0x128,  1, 0x1000,  false},   // the high byte alone differs
+        {"stamp",          2, 0x44, 4, 0x20007, 1, 0x100,  false},   // the upper half alone differs
+        {"value A",        3, 0x4A, 2, 0x28,   1, 0x1000,  false},   // the high byte alone differs
         {"value B",        0, 0x4C, 2, 0x132,  1, 0x1,     false},
         {"number",         0, 0x48, 2, 0x103,  1, 0x1,     false},
         {"kind",           1, 0x42, 2, 12,     1, 0x50,    true},
@@ -125,27 +128,33 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         {"kind, signed",   2, 0x42, 2, 0x8011, 1, 0x500,   true},
         {"half 0x54",      0, 0x54, 2, 9,      1, 0,       false},
         {"byte 0x4E",      2, 0x4E, 1, 1,      1, kForced, false},
+        {"pad 0x41",       1, 0x41, 1, 7,      1, 0,       false},   // bytes beside the kind and the force byte
+        {"pad 0x4F",       3, 0x4F, 1, 7,      1, 0,       false},
     };
     // clang-format on
     for (const Case& c : cases) {
         SetUp();
-        for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
+        for (u32 i = 0; i < 4; i++) Member(i, "Ann", 0xFF10 + i); // kinds -240.. with no sign in the low byte
         Plant32(kPanel, 4);
         Returns(KindTypeSame_routine.address, c.kindsSame);
         for (u32 i = 0; i < 4; i++) Put16(Incoming(i) + 0x54, 0x8100 + i);
+        for (u32 i = 0; i < 4; i++) Put16(Incoming(i) + 0x56, 0x4400 + i); // not taken over with +0x54
         if (c.width == 1) Put8(Incoming(c.card) + c.offset, c.value);
         if (c.width == 2) Put16(Incoming(c.card) + c.offset, c.value);
         if (c.width == 4) Plant32(Incoming(c.card) + c.offset, c.value);
         SCOPED_TRACE(c.what);
         // Every card's halfword +0x54 is taken over, changed or not.
         for (u32 i = 0; i < 4; i++) Put16(Shown(i) + 0x54, 0x7000 + i);
+        // The shown entries' own bytes beside +0x54, the kind and the force byte: not compared, not reached.
+        for (u32 i = 0; i < 4; i++)
+            Put16(Shown(i) + 0x56, 0x7700 + i), Put8(Shown(i) + 0x41, 0x33), Put8(Shown(i) + 0x4F, 0x33);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Diff(), c.mask);
         // The incoming entry taken over as shown, the card's reload flag; the
         // count stored again as it was.
         std::vector<fentest::ChangedBytes> changes = {fentest::At32(kPanel, 4)};
         for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At16(Shown(i) + 0x54, Peek16(Incoming(i) + 0x54)));
-        changes.push_back({Shown(c.card), Bytes(Incoming(c.card), 92)});
+        if (c.mask != 0) changes.push_back({Shown(c.card), Bytes(Incoming(c.card), 92)});
         if (c.reload) changes.push_back(fentest::At8(kPanel + 0x84 + c.card, 1));
         watch.ExpectChanges(changes);
         // A new kind is compared by type, both as signed halfwords (incoming, shown).
@@ -153,9 +162,18 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
             KindTypeSame_routine,
             c.offset == 0x42
                 ? std::vector<fentest::ArgList>{{static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.value))),
-                                                 10 + c.card}}
+                                                 0xFFFFFF10 + c.card}}
                 : std::vector<fentest::ArgList>{});
     }
+    // Flags set by the initial arrays stay set: a change on card 0 leaves card 1's statistics flag.
+    SetUp();
+    for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
+    Plant32(kPanel, 4);
+    Plant32(0x022C1CD4, kZeros + 4);
+    Plant32(kZeros + 4, 0x00000100);
+    Put16(Incoming(0) + 0x4A, 41);
+    EXPECT_EQ(Diff(), 0x11u);
+    EXPECT_EQ(Peek16(Shown(0) + 0x4A), 41u);
 }
 
 TEST_F(TeamRedrawTest, AChangedMemberCountForcesTheMask) {
@@ -180,6 +198,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Plant32(kPanel, 1);
     Put8(kPanel + 0x285, 1);
     Put8(kPanel + 0x286, 0);
+    Put8(kPanel + 0x287, 0x5A); // kept beside the updated flag
     Put8(kPanel + 0x5F3, 1);
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -198,6 +217,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Plant32(kPanel, 4);
     Put8(Incoming(0) + 1, 'D');
     Put16(Incoming(2) + 0x42, 40);
+    Put8(kPanel + 0x5F1, 0x5A);
     Put8(Shown(3), 0);
     Put8(Incoming(3), 0);
     Plant32(kPanel, 3);
@@ -208,11 +228,11 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     const u32 portrait = CallsTo(Rec16Init_routine.address).at(0).r0;
     ExpectCallsTo(WinKindGUpdate_routine, {{12, portrait}});
     ExpectCallsTo(Rec16InitId_routine, {{portrait, 40}});
-    ExpectCallsTo(Rec16SetEntry_routine, {{portrait, 2}});
+    ExpectCallsTo(Rec16SetEntry_routine, {{portrait, 0x82}});
     ExpectCallsTo(Rec16SetByte2_routine, {{portrait, 0}});
     auto pair = CallsTo(Rec16SetFromTable_routine.address).at(0).r1;
-    EXPECT_EQ(Peek32(pair), 0xAAAAu);
-    EXPECT_EQ(Peek32(pair + 4), 0xBBBBu);
+    EXPECT_EQ(Peek32(pair), 0x1234AAAAu);
+    EXPECT_EQ(Peek32(pair + 4), 0x5678BBBBu);
     // Three members at positions 0 to 2, a blank card at 3; in grid mode each member card
     // adds its small block.
     ASSERT_EQ(cells.size(), 2u * (4 * 192 + 3 * 36));
@@ -221,6 +241,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     EXPECT_EQ(blank.x, 17u);
     EXPECT_EQ(blank.y, 18u);
     EXPECT_EQ(blank.value, 0x5000u);
+    EXPECT_EQ(cells[1].value, 0x1000u) << "card mode 0: a member's card lit, whatever the byte beside the mode";
 
     // Members gone: the forced mask redraws the portraits of cards 0 and 2, card 2's as empty.
     SetUp();
@@ -235,7 +256,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     const u32 desc = inits[0].r0;
     EXPECT_EQ(inits[1].r0, desc);
     ExpectCallsTo(Rec16InitId_routine, {{desc, 0xFFFF8005}, {desc, 1}});
-    ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 2}});
+    ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 0x82}});
     ExpectCallsTo(Rec16SetByte2_routine, {{desc, 0}, {desc, 0xFFFFFFFE}});
     ExpectCallsTo(WinKindGUpdate_routine, {{10, desc}, {12, desc}});
 
@@ -264,6 +285,7 @@ TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
         Put8(Incoming(0) + 0x4E, 1);
         Plant32(kPanel, c.before);
         Put8(kPanel + 0x60C, c.script);
+        Put8(kPanel + 0x60D, 0x5A); // the byte beside the mode is not part of it
         Put8(kPanel + 0x5F2, c.pending);
         Call(TeamPanelUpdate_routine, {});
         std::string calls;
@@ -309,8 +331,8 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     // Statistics: the number formatted, the two values in the text parameters.
     SetUp();
     Member(1, "Fay", 10);
-    Put16(Shown(1) + 0x48, 0xFFFE);
-    Put16(Shown(1) + 0x4A, 0xFFD8), Put16(Shown(1) + 0x4C, 0xFFCE); // -40, -50: signed halfwords
+    Put16(Shown(1) + 0x48, 0xFE80);
+    Put16(Shown(1) + 0x4A, 0xFF28), Put16(Shown(1) + 0x4C, 0x0180); // -216, 384: signed halfwords
     u32 number = 0;
     Fake(StrPrintFormatV_routine.address, [&](u32* r) {
         EXPECT_EQ(r[1], kStatsFormat);
@@ -318,11 +340,11 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     });
     Fake(TextTagFormat_routine.address, [&](u32* r) {
         EXPECT_EQ(r[1], 256u);
-        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x24), 0xFFFFFFD8u);
-        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x28), 0xFFFFFFCEu);
+        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x24), 0xFFFFFF28u);
+        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x28), 0x180u);
     });
     Call(TeamPanelDrawStats_routine, {31});
-    EXPECT_EQ(number, 0xFFFFFFFEu);
+    EXPECT_EQ(number, 0xFFFFFE80u);
     // The formatted line tagged into the text buffer, which is drawn at the window's corner.
     const auto tags = CallsTo(TextTagFormat_routine.address);
     ASSERT_EQ(tags.size(), 1u);
@@ -330,11 +352,15 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
               (std::vector<u32>{CallsTo(StrPrintFormatV_routine.address).at(0).r0, 0}));
     ExpectCallsTo(TextDrawString_routine, {{31, 0, 0, tags[0].r0}});
     // Unknown ids, -2 and empty cards.
+    // A window of -2 is no window 0xFE: the ids are signed bytes.
+    Put8(kPanel + 0x280 + 1, 0xFE), Put8(kPanel + 0x27C + 1, 0xFE);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch unknown = WatchMemory();
     Call(TeamPanelDrawStats_routine, {0xFFFFFFFE});
     Call(TeamPanelDrawStats_routine, {99});
     Call(TeamPanelDrawName_routine, {99});
+    Call(TeamPanelDrawStats_routine, {0xFE});
+    Call(TeamPanelDrawName_routine, {0xFE});
     unknown.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
     Call(TeamPanelDrawStats_routine, {30});
@@ -392,20 +418,24 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
     }
     // A card placed left of and above the map: its cells count up from negative positions,
     // each a signed halfword whose high byte is more than the low byte's sign.
-    SetUp();
-    Put16(kPositions + 16 * 3, 0xFF70);     // x0 -144
-    Put16(kPositions + 16 * 3 + 2, 0xFEFE); // y0 -258
-    Put16(kPositions + 16 * 3 + 4, 0xFE90); // x1 -368
-    Put16(kPositions + 16 * 3 + 6, 0xFF30); // y1 -208
-    Call(TeamCardDraw_routine, {card, 0, 3, 0});
-    ASSERT_EQ(cells.size(), 2u * (192 + 36));
-    for (u32 half : {0u, 1u}) {
-        EXPECT_EQ(cells[half].x, 0xFFFFFF70u);
-        EXPECT_EQ(cells[half].y, 0xFFFFFEFEu);
-        EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].x, 0xFFFFFF75u);
-        EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].y, 0xFFFFFF01u);
-        EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].x, 0xFFFFFE94u);
-        EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].y, 0xFFFFFF31u);
+    // The block's corner may lie on the other side of 0 from the card's.
+    const u32 corners[][4] = {{0xFF70, 0xFEFE, 0xFE90, 0xFF30},  // -144, -258, -368, -208
+                              {0x0110, 0x0120, 0xFE90, 0xFF30}}; // 272, 288, -368, -208
+    for (const auto& p : corners) {
+        SCOPED_TRACE(p[0]);
+        SetUp();
+        for (u32 i = 0; i < 4; i++) Put16(kPositions + 16 * 3 + 2 * i, p[i]);
+        const auto at = [&p](u32 i, u32 step) { return static_cast<u32>(static_cast<fen::s16>(p[i])) + step; };
+        Call(TeamCardDraw_routine, {card, 0, 3, 0});
+        ASSERT_EQ(cells.size(), 2u * (192 + 36));
+        for (u32 half : {0u, 1u}) {
+            EXPECT_EQ(cells[half].x, at(0, 0));
+            EXPECT_EQ(cells[half].y, at(1, 0));
+            EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].x, at(0, 5));
+            EXPECT_EQ(cells[2 * (3 * 16 + 5) + half].y, at(1, 3));
+            EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].x, at(2, 4));
+            EXPECT_EQ(cells[2 * 192 + 2 * (6 + 4) + half].y, at(3, 1));
+        }
     }
 }
 
