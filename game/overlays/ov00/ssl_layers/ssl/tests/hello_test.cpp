@@ -186,6 +186,22 @@ TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
         PlantBytes(kBody, c.list);
         EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, c.count, c.size}, {}), c.chosen);
     }
+    // Codes are unsigned bytes end to end, whatever their top bits.
+    struct Search {
+        Bytes_ list;
+        u32 size, value, found;
+    };
+    const Search searches[] = {
+        {{0x00, 0x04, 0x81, 0x92}, 2, 0x8192, 1},
+        {{0x00, 0x04, 0x81, 0x92}, 2, 0xFFFF8192, 0},
+        {{0x00, 0x00, 0x04, 0x80, 0xC1, 0xD2}, 3, 0x80C1D2, 1},
+        {{0x00, 0x00, 0x04, 0x80, 0xC1, 0xD2}, 3, 0xFF80C1D2, 0},
+    };
+    for (const Search& c : searches) {
+        SCOPED_TRACE(c.value);
+        PlantBytes(kBody, c.list);
+        EXPECT_EQ(CallChanging(SslSuiteListContains_routine, {kBody, 2, c.size, c.value}, {}), c.found);
+    }
 }
 
 TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
