@@ -217,6 +217,7 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         {"new id", Id(7), 1, 0, true},
         {"empty", {}, 0, 0, true},
         {"an id of 16 bytes, which the cache cannot hold", Bytes_(16, 0x3C), 0, 0, true},
+        {"an id length past a byte's sign", Bytes_(0xA0, 0x3C), 0, 0, true},
         {"an id like the last one, none offered", Id(1), 1, 0, false, 0},
     };
     for (const Case& c : cases) {
