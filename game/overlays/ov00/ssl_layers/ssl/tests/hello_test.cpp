@@ -202,6 +202,12 @@ TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
         PlantBytes(kBody, c.list);
         EXPECT_EQ(CallChanging(SslSuiteListContains_routine, {kBody, 2, c.size, c.value}, {}), c.found);
     }
+    // The preferred suites are whole halfwords: a high byte of its own, one past the sign.
+    Put16(kSuites, 0xC005), Put16(kSuites + 2, 0x0104);
+    PlantBytes(kBody, {0x00, 0x05, 0x01, 0x04});
+    EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, 2, 2}, {}), 0x0104u);
+    PlantBytes(kBody, {0x01, 0x04, 0xC0, 0x05});
+    EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, 2, 2}, {}), 0xC005u);
 }
 
 TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
