@@ -22,10 +22,15 @@ protected:
     static constexpr u32 kCtx = 0x02110000, kCache = 0x02112000, kSuites = 0x02112200, kBody = 0x02112400,
                          kTimer = 0x02113000, kTickRecord = 0x02113400;
 
+    // Empty entries; the pad byte after each in-use flag is not the flag's.
+    void ClearCache() {
+        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        for (u32 i = 0; i < 4; i++) Put8(kCache + kSslSessionEntryBytes * i + kSscInUse + 1, 0xB7);
+    }
     void SetUp() override {
         SslTest::SetUp();
         Fill(kCtx, 0x830, 0);
-        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        ClearCache();
         for (u32 pool : {kSslSessionCachePoolFindById, kSslSessionCachePoolFindByPeer, kSslSessionCachePoolStore,
                          kSslSessionCachePoolRemove})
             Plant32(pool, kCache);
@@ -228,7 +233,7 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        ClearCache();
         // Every context field the hello does not write holds a value of its own.
         PlantDistinct(kCtx, 0x830, 3);
         Store(Id(1), 0x55, 0x0A000001, 443, 0);
