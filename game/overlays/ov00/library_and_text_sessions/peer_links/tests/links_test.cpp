@@ -15,7 +15,7 @@
 namespace ulink_test {
 namespace links {
 
-constexpr u32 kPort = 0x1234;
+constexpr u32 kPort = 0xC234; // past the halfword's sign
 constexpr u32 kCallback = 0x02345700;
 
 class DocLinksTest : public ULinkBlockTest {

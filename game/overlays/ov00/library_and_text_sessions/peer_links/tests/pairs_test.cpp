@@ -206,7 +206,7 @@ TEST_F(DocPairTextTest, AnswerPairRequestQueuesTheListOnThePeersLinkAndFreesIt) 
 
 class DocPairListTest : public DocPairTextTest {
 protected:
-    static constexpr u32 kPeer = 4711;
+    static constexpr u32 kPeer = 0x00C21267; // a profile id past 16 bits
     u32 link = 0, info = 0, pairs = 0;
     void SetUp() override {
         DocPairTextTest::SetUp();

@@ -56,7 +56,7 @@ TEST_F(DocLinkSetupTest, CreateOutOfMemoryMakesNothing) {
 
 TEST_F(DocLinkSetupTest, FindByIdAndByConnectionGiveTheFirstMatch) {
     const u32 a = NewLink(5, 1, 0x0100007F, 80);
-    const u32 b = NewLink(0x80000006, 1, 0x0100007F, 0x150); // id and port need every byte
+    const u32 b = NewLink(0x80000006, 1, 0x0100007F, 0x8150); // id and port need every byte, unsigned
     const u32 c = NewLink(5, 0, 0, 0);
     const u32 d = NewLink(7, 1, 0x0100007F, 80);
     EXPECT_EQ(CallChanging(DocLinkFind_routine, {kHandle, 5}, {}), c) << "newest first";
@@ -64,7 +64,7 @@ TEST_F(DocLinkSetupTest, FindByIdAndByConnectionGiveTheFirstMatch) {
     EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 6}).r0, 0u);
     EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 8}).r0, 0u);
     EXPECT_EQ(CallChanging(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 80}, {}), d);
-    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 0x150}).r0, b);
+    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 0x8150}).r0, b);
     EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0200007F, 80}).r0, 0u);
     EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0, 0}).r0, 0u) << "even with such a link";
     EXPECT_EQ(Links().back(), a);

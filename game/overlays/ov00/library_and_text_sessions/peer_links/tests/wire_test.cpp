@@ -12,7 +12,7 @@
 namespace ulink_test {
 namespace wire {
 
-constexpr u32 kAddr = 0x0A00000B, kPort = 0x1234;
+constexpr u32 kAddr = 0x0A00000B, kPort = 0xC234; // past the halfword's sign
 constexpr u32 kGone = 0x02117000, kBuf = 0x02117100;
 
 class DocLinkWireTest : public ULinkBlockTest {};

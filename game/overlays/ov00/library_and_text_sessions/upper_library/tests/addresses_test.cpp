@@ -90,14 +90,14 @@ protected:
         Plant32(kUlpExpectedPortRecordPool, kPortRecord);
         Plant32(kUlpReplyTagPool, kTag);
         PlantBytes(kExpected, {203, 0, 113, 5});
-        PlantBytes(kPortRecord + 6, {0x6B, 0x47}); // port 27463, network order
+        PlantBytes(kPortRecord + 6, {0x6B, 0xC7}); // port 27591, network order: a halfword past its sign
         PlantBytes(kTag, {0xFE, 0xFD, 0x09});
     }
 };
 
 TEST_F(ULibExchangeTest, ReplyCheckTakesOnlyTheExpectedSendersTaggedReply) {
-    const std::vector<u8> good{0xFE, 0xFD, 0x09, 0x12, 0x34, 0x56, 0x78, 0xAA};
-    const std::vector<u8> sender{8, 2, 0x6B, 0x47, 203, 0, 113, 5};
+    const std::vector<u8> good{0xFE, 0xFD, 0x09, 0x12, 0xB4, 0xD6, 0xF8, 0xAA};
+    const std::vector<u8> sender{8, 2, 0x6B, 0xC7, 203, 0, 113, 5};
     struct Case {
         const char* what;
         u32 length;
@@ -106,9 +106,9 @@ TEST_F(ULibExchangeTest, ReplyCheckTakesOnlyTheExpectedSendersTaggedReply) {
     } cases[] = {
         {"accepted", 7, good, sender, 0},
         {"too short", 6, good, sender, 1},
-        {"other address", 8, good, {8, 2, 0x6B, 0x47, 203, 0, 113, 6}, 1},
-        {"other port", 8, good, {8, 2, 0x6B, 0x48, 203, 0, 113, 5}, 1},
-        {"other tag", 8, {0xFE, 0xFD, 0x08, 0x12, 0x34, 0x56, 0x78}, sender, 1},
+        {"other address", 8, good, {8, 2, 0x6B, 0xC7, 203, 0, 113, 6}, 1},
+        {"other port", 8, good, {8, 2, 0x6B, 0xC8, 203, 0, 113, 5}, 1},
+        {"other tag", 8, {0xFE, 0xFD, 0x08, 0x12, 0xB4, 0xD6, 0xF8}, sender, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,7 +116,7 @@ TEST_F(ULibExchangeTest, ReplyCheckTakesOnlyTheExpectedSendersTaggedReply) {
         PlantBytes(kSender, c.sender);
         Plant32(kOut, 0xDEAD);
         EXPECT_EQ(CallChanging(ULibCheckDatagramReply_routine, {kData, c.length, kSender, kOut},
-                               c.result == 0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOut, 0x12345678)}
+                               c.result == 0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOut, 0x12B4D6F8)}
                                              : std::vector<fentest::ChangedBytes>{}),
                   c.result);
     }

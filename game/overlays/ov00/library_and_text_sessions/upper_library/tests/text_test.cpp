@@ -99,6 +99,15 @@ TEST_F(ULibTextTest, DecoderEndsAndFails) {
     EXPECT_EQ(Decode("+/+/", 4, 7), (std::vector<u8>{0xFB, 0xFF, 0xBF}));
     EXPECT_EQ(Decode("Zg**", 4, 1), B("f"));
     EXPECT_EQ(Decode("Zm8-", 4, 2), B("fo")) << "variant 2 pads with '-'";
+    {
+        // Characters past a byte's sign match the table's as the same signed byte.
+        PlantBytes(kTables + 12, {0xAB, 0xCD, 0xEF, 0});
+        Plant32(kB64VariantChars1Pool, kTables + 12);
+        EXPECT_EQ(Decode("\xAB\xCD\xAB\xCD", 4, 1), (std::vector<u8>{0xFB, 0xFF, 0xBF}));
+        EXPECT_EQ(Decode("Zg\xEF\xEF", 4, 1), B("f"));
+        EXPECT_EQ(Decode("Zm8\xEF", 4, 1), B("fo"));
+        Plant32(kB64VariantChars1Pool, kTables);
+    }
 
     // Failures: length 0 and a character of no alphabet; earlier groups stay.
     for (auto [text, length, variant] : std::vector<std::tuple<std::string, u32, u32>>{
@@ -171,6 +180,14 @@ TEST_F(ULibTextTest, GroupPieces) {
         MemoryWatch watch = WatchMemory();
         Call(Base64JoinGroup_routine, {kText, kOut, c.n});
         watch.ExpectChanges(BytesAt(kOut, c.out)); // the bytes past n - 1 not written
+    }
+    {
+        // Values past a byte's sign are signed and shift in ones: -58 >> 4 = -4, -59 >> 2 = -15.
+        PlantBytes(kText, {19, 0xC6, 0xC5, 46});
+        Fill(kOut, 8, 0xAA);
+        MemoryWatch watch = WatchMemory();
+        Call(Base64JoinGroup_routine, {kText, kOut, 4});
+        watch.ExpectChanges(BytesAt(kOut, {0xFC, 0xF1, 0x6E, 0xAA}));
     }
 
     // The overlay's encoder over the splitter gives RFC 4648's texts.

@@ -291,6 +291,15 @@ TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
     // Once per peer and step, and once more before each piece.
     EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), 11u);
     EXPECT_EQ(Peek32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferSent), 0u) << "the local peer sends nothing";
+
+    // A limit past the halfword's sign is a u16 still: 1000 bytes go as one piece.
+    sends.clear();
+    Put16(kArea + kSvcrAreaPieceLimit, 0x9000);
+    Transfer(4, 1000);
+    Room(1000);
+    Call(SvcqEntriesStep_routine, {});
+    EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 1000}}));
+    ExpectCallsTo(kTransferDone, {{1000, 4}, {1000, 4}});
 }
 
 TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {

@@ -758,7 +758,8 @@ TEST_F(SvcqFetchTest, AnAcceptedReplyStartsTheHttpClient) {
     EXPECT_EQ(Peek32(kHttpGlobals + kHglobFreeHook), 0x02150900u);
     EXPECT_EQ(Peek32(kHttpGlobals + kHglobRequestCallback), 0x77u);
     EXPECT_EQ(Peek32(kHttpGlobals + kHglobStarted), 1u);
-    EXPECT_EQ(String(kStationText, 16), "MTEyMjMzNDQ1NTY2") << "the console's hardware address in hexadecimal";
+    EXPECT_EQ(String(kStationText, 16), "MTEyMjMzYzRhNWU2")
+        << "the console's hardware address in lower-case hexadecimal";
     EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), 1u);
     EXPECT_EQ(Notified(), std::vector<u32>{0});
     EXPECT_EQ(Peek32(kQueryGlobals), 0u) << "the query is released";

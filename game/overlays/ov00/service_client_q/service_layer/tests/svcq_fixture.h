@@ -79,7 +79,7 @@ protected:
         Fill(kTickState, 16, 0);
         Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);
         // The console's six fixed bytes, copied by the kernel's byte copy.
-        PlantBytes(kFixedBytes, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
+        PlantBytes(kFixedBytes, {0x11, 0x22, 0x33, 0xC4, 0xA5, 0xE6}); // the last three past a byte's sign
         Plant32(0x0207BA04, kFixedBytes);
         Plant32(0x0207BA00, SysByteCopy_routine.address);
         // Layer R's queue clear is not translated: a recording double (r0 only).

@@ -76,7 +76,7 @@ TEST_F(SvcqTextTest, TheFirstDrawSeedsFromTheFixedBytesAndTheTick) {
     const auto tick = Call(SysTickGet_routine, {});
     const u64 t = u64{tick.r1} << 32 | tick.r0;
     const u64 seed =
-        (u64{static_cast<u32>(t >> 8)} << 32) | 0x44u | 0x55u << 8 | 0x66u << 16 | static_cast<u32>(t & 0xFF) << 24;
+        (u64{static_cast<u32>(t >> 8)} << 32) | 0xC4u | 0xA5u << 8 | 0xE6u << 16 | static_cast<u32>(t & 0xFF) << 24;
     Fill(kRandomState, kSvcqRandomStateBytes, 0);
     MemoryWatch first = WatchMemory();
     const u32 got = Call(SvcqRandom_routine, {0}).r0;

@@ -161,7 +161,8 @@ TEST_F(HttpTextTest, PatternSearch) {
         {"ab", 2, "abc", 3, -1},    // pattern longer than the buffer
         {"abc", 3, "a", 0, -1},     // an empty pattern never matches
         {"abc", 3, "abc", 3, 0},
-        {"abc", 0x80000000, "a", 1, -1}, // a negative length is shorter than any pattern
+        {"abc", 0x80000000, "a", 1, -1},            // a negative length is shorter than any pattern
+        {"a\xC1\xD2\xE3", 4, "\xC1\xD2\xE3", 3, 0}, // bytes past the sign match themselves
     };
     for (const Case& c : cases) {
         PlantRaw(kTextA, c.buffer, 'b');

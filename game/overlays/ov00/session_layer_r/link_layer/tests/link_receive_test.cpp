@@ -50,6 +50,7 @@ TEST_F(SvcrReceiveTest, DataHeadersAreTakenOnlyWhenTheBufferHoldsTheBody) {
         {"one byte more than the buffer", kRecvBuffer, 300, 301, kSvleDropping},
         {"no buffer", 0, 300, 8, kSvleDropping},
         {"a length that is negative as s32", kRecvBuffer, 300, 0x80000000u, kSvleCollecting},
+        {"a length whose first byte has its top bit", kRecvBuffer, 300, 0x90, kSvleCollecting},
         {"a length whose second byte has its top bit", kRecvBuffer, 0x9000, 0x00008001, kSvleCollecting},
         {"a length whose third byte has its top bit", kRecvBuffer, 0x9000, 0x00800001, kSvleDropping},
     };

@@ -168,9 +168,9 @@ TEST_F(SvcrConnectOpenTest, OpenedWithoutWaitingTheHashHoldsTheEntryAndTheHelloI
     EXPECT_EQ(wordAfterSecond, e);
     const std::vector<Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 2u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0xC2, 0x34, 10, 0, 0, 5}));
     EXPECT_EQ(wire[0].bytes, Hello(500));
-    EXPECT_EQ(wire[1].to, (std::vector<u8>{8, 2, 0x12, 0x35, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[1].to, (std::vector<u8>{8, 2, 0xC2, 0x35, 10, 0, 0, 5}));
     EXPECT_EQ(wire[1].bytes, Hello(600));
 }
 

@@ -114,12 +114,25 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
         u32 answeredAfter, wait, stateAfter;
         Calls calls;
         bool marksAgain = false; // the member's bit stored over itself
+        u32 waitBefore = 256;
     };
     const Calls start = {Control(4, 11, " 0 0 0 0"), Control(4, 12, " 0 0 0 0")};
     const Row rows[] = {
         {"first of two", 16, 2, 11, 0, {0x00, 0x01}, 1u << 11, 256, 16, {}},
         {"last missing member starts all", 16, 2, 12, 1u << 11, {0xFF, 0x00}, 3u << 11, 256, 17, start},
         {"a counted member only raises the wait", 16, 2, 11, 1u << 11, {0x2C, 0x02}, 1u << 11, 556, 16, {}, true},
+        {"a wait past the halfword's sign is above 556",
+         16,
+         2,
+         11,
+         1u << 11,
+         {0x2C, 0x02},
+         1u << 11,
+         0x9000,
+         16,
+         {},
+         true,
+         0x9000},
         {"bit 40 sets no bit", 16, 2, 40, 1u << 11, {0, 0}, 1u << 11, 256, 16, {}},
         {"no members: a bit of 32 or more completes", 16, 0, 32, 0, {0, 0}, 0, 256, 17, {}},
         {"no members: a member's bit keeps the mask apart", 16, 0, 11, 0, {0, 0}, 1u << 11, 256, 16, {}},
@@ -141,14 +154,14 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
         Set(row.state, 2);
         Put8(kCtx + kSvcContextLastPeer, row.n);
         Plant32(kCtx + kSvcContextAnswered16, row.answered);
-        Put16(kCtx + kSvcContextTimeout17, 256);
+        Put16(kCtx + kSvcContextTimeout17, row.waitBefore);
         Put16(kCtx + kSvcContextTimeout15, 0x5A5A); // the wait's neighbour, kept
         PlantOldStamp();
         std::vector<ChangedBytes> changes;
         if (!row.calls.empty()) changes = Stamped();
         if (row.answeredAfter != row.answered || row.marksAgain)
             changes.push_back(At32(kCtx + kSvcContextAnswered16, row.answeredAfter));
-        if (row.wait != 256) changes.push_back(At16(kCtx + kSvcContextTimeout17, row.wait));
+        if (row.wait != row.waitBefore) changes.push_back(At16(kCtx + kSvcContextTimeout17, row.wait));
         if (row.stateAfter != row.state) changes.push_back(At32(kCtx + kSvcContextSessionState, row.stateAfter));
         MemoryWatch watch = WatchMemory();
         Receive(row.bit, 3, row.payload);

@@ -79,8 +79,8 @@ TEST_F(SvcrDatagramsIpTest, TextCommandsAreAnsweredToTheirSender) {
         {Text(0, {0, 0, 0}, {0, 0, 0, 0}), {0, 0, 0, 0, 0, 's', 0, 'p', 0, 't', 0}},
         {Text(1, challengeBytes), answer},
         {Text(2, payload40, {9, 9, 9, 9}), echo},
-        {Text(6, {0x78, 0x56, 0x34, 0x12, 'm', 's', 'g'}), {7, 0x11, 0x22, 0x33, 0x44, 0x78, 0x56, 0x34, 0x12}},
-        {Text(6, {0x78, 0x56, 0x34, 0x12}), {7, 0x11, 0x22, 0x33, 0x44, 0x78, 0x56, 0x34, 0x12}},
+        {Text(6, {0xF8, 0xD6, 0xB4, 0x92, 'm', 's', 'g'}), {7, 0x11, 0x22, 0x33, 0x44, 0xF8, 0xD6, 0xB4, 0x92}},
+        {Text(6, {0xF8, 0xD6, 0xB4, 0x92}), {7, 0x11, 0x22, 0x33, 0x44, 0xF8, 0xD6, 0xB4, 0x92}},
         {Text(9, {}), {9, 0x11, 0x22, 0x33, 0x44, '0', 0}},
     };
     std::vector<u32> taken;
@@ -105,6 +105,10 @@ TEST_F(SvcrDatagramsIpTest, TextCommandsAreAnsweredToTheirSender) {
     ASSERT_EQ(acted.size(), 1u) << "the repeated word is not acted on again";
     EXPECT_EQ((std::vector<u32>{acted[0].r0, acted[0].r1, acted[0].r2}), (std::vector<u32>{kChannel, kData + 11, 3}));
     EXPECT_EQ(Rd(kChannel + kSvcqMsgChannelSocket), channelSocket);
+    // The word is the four bytes little-endian, each unsigned.
+    u32 kept = 0;
+    for (u32 i = 0; i < 10; i++) kept += Rd(kChannel + kSvcqMsgChannelRecent + 4 * i) == 0x92B4D6F8;
+    EXPECT_EQ(kept, 1u) << "the word in the channel's ring once";
 }
 
 // A reachability test of the message module through layer R's handler goes

@@ -26,7 +26,7 @@ protected:
                          kDefaultHolder = 0x02170A00, kDefaultChannel = 0x02171000, kRaw = 0x02300100,
                          kCommand4 = 0x02300200, kEntry = 0x02172000, kEntryList = 0x02172100, kEntryKey = 0x0A0B0C0D,
                          kSocket = 21, kChannelBytes = kUpMsgReportCookies + kUpMsgCookieBytes * kUpMsgCookieSlots;
-    static constexpr u8 kId[4] = {0x11, 0x22, 0x33, 0x44};
+    static constexpr u8 kId[4] = {0x11, 0xA2, 0x33, 0xC4}; // two bytes past the sign
     static constexpr u8 kSig[6] = {'G', 'R', 'N', 'E', 'T', 0x01};
 
     struct Reply {
@@ -280,7 +280,7 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
          0,
          true,
          {Header(1)}},
-        {"another id", Text(1, Bytes8(15, '7'), {0x11, 0x22, 0x33, 0x45}), 0x02300300, false, {}},
+        {"another id", Text(1, Bytes8(15, '7'), {0x11, 0xA2, 0x33, 0xC5}), 0x02300300, false, {}},
     };
     for (const Case& k : cases) {
         TearDown();

@@ -160,9 +160,14 @@ TEST_F(SvcrJoinEndTest, JoinEndEdges) {
     Put8(kCtx + kSvcContextLastPeer, 31);
     Plant32(kCtx + kSvcContextPeerId + 4 * 31, 0x31);
     Plant32(kCtx + kSvcContextPeerId + 4 * 32, 0x5A5A5A5A); // the word after the table
+    // A peer record still pending from the join is released and its word cleared whole.
+    Plant32(kCtx + kSvcContextJoinPending, 0x00018765);
+    Spy(SvcrPeerRelease_routine.address);
     EXPECT_EQ(Call(SvcrJoinEnd_routine, {kM1}).r0, 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 32), 0x5A5A5A5Au);
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 31u);
+    ExpectCallsTo(SvcrPeerRelease_routine, {{0x00018765}});
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
 
     // A failed kind-13 send in role 2 stops the round and answers 0: the
     // session object is gone, the send check reports it as a sticky failure.

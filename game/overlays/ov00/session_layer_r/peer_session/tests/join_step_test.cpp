@@ -16,8 +16,8 @@ using fentest::At16, fentest::At32, fentest::At8, fentest::MemoryWatch, fentest:
 class SvcrJoinStepTest : public SvcrRealRig {
 protected:
     static constexpr u32 kSockAddr = 0x02179000, kEventRoutine = 0x02192000;
-    static constexpr u32 kJoinerAddress = 0x0D0C0B0A, kJoinerPort = 0x1234;
-    static constexpr const char* kJoinerText = "10.11.12.13:4660";
+    static constexpr u32 kJoinerAddress = 0x0D0C0B0A, kJoinerPort = 0xD431; // past the halfword's sign
+    static constexpr const char* kJoinerText = "10.11.12.13:54321";
     u32 Record() const { return kCtx + kSvcContextJoinRecord; }
 
     void SetUp() override {
@@ -38,7 +38,7 @@ protected:
         Put8(kCtx + kSvcContextMemberCount, 1);
         Put8(Record(), 1);
         Plant32(Record() + kSvcrJoinRecordPending, 5);
-        PlantBytes(kSockAddr, {0, 2, 0x12, 0x34, 0x0A, 0x0B, 0x0C, 0x0D});
+        PlantBytes(kSockAddr, {0, 2, 0xD4, 0x31, 0x0A, 0x0B, 0x0C, 0x0D});
     }
     void Cycle(u32 step, u32 sockAddr) { Call(SvcrPeerCycle_routine, {step, 0x77, sockAddr, Record()}); }
     // Role 0's join end: the slot after the last member cleared, state 3 with the fallback report armed.

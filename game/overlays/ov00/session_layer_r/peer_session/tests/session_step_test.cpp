@@ -608,13 +608,15 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     Set(14, 2);
     // The members' bits in the context's mask; the own bit 0 does not count.
     Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
-    Put16(kCtx + kSvcContextTimeout15, 0x0105);
-    // 1000 ms round trip: half less 300 is 200, below 0x105, no change; 1912 ms: 656 (0x290) > 0x105.
+    Put16(kCtx + kSvcContextTimeout15, 0x8105);
+    // 1000 ms round trip: half less 300 is 200, below 0x8105 (a halfword past
+    // its sign), no change; 1912 ms: 656 (0x290) > 0x105.
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1000);
     EXPECT_EQ(Step(14, kM1), 1u);
-    EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 0x0105u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 0x8105u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 11);
     EXPECT_EQ(State(), 14u);
+    Put16(kCtx + kSvcContextTimeout15, 0x0105);
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1912);
     EXPECT_EQ(Step(14, kM2), 1u);
     EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 0x0290u);

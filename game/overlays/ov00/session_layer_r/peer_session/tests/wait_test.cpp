@@ -275,6 +275,8 @@ TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
         {15, 0, 1, 0, true},
         {15, 300, 300, 0, false},
         {15, 300, 301, 0, true},
+        {15, 0x9000, 0x9000, 0, false}, // a limit past the halfword's sign is unsigned
+        {15, 0x9000, 0x9001, 0, true},
         // Rate 1: one tick is 64 ms exactly, each bit of the scaled count counts.
         {17, 64, 1, 0, false, 1},
         {17, 63, 1, 0, true, 1},

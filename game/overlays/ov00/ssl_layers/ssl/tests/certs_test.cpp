@@ -322,6 +322,8 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
         // What follows the '*' is longer than the label: the byte before the
         // host spells it, so a match that stepped back over the label's start would pass.
         {"b.test", "*ab.test", 1},
+        {"\xC3\xA9t\xE9.test", "\xC3\xA9t\xE9.test", 0}, // bytes past the sign equal themselves
+        {"\xC3\xA9t\xE9.test", "*.test", 0},
     };
     Put8(kBody - 1, 'a');
     for (const Case& c : cases) {

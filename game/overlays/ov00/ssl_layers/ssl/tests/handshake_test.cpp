@@ -57,7 +57,7 @@ protected:
                          kServerRx = 0x0214B000, kRxBytes = 0x1000, kServerThreads = 0x0214C000,
                          kServerStacks = 0x0214E000;
     static constexpr u32 kServerEntry = 0x02200500;
-    static constexpr u32 kClientPort = 1500, kServerPort = 443, kServerPriority = 10;
+    static constexpr u32 kClientPort = 1500, kServerPort = 44443, kServerPriority = 10;
 
     void SetUp() override {
         SslChainOn::SetUp();
@@ -328,6 +328,7 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     // the connection's peer.
     EXPECT_EQ(master, Read(kCache + kSscSecret, 48));
     EXPECT_EQ(Peek32(kCache + kSscAddress), kPeerAddr);
+    EXPECT_EQ(Rd16(kCache + kSscPort), kServerPort) << "a port past the halfword's sign, found again below";
     EXPECT_EQ(Read(kCache + kSscId, 32), Bytes_(32, 0x5E));
 
     // Each hello's block is asked for at its full size, whatever it ends up writing.
@@ -489,6 +490,13 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         r.insert(r.end(), {0, static_cast<u8>(suite >> 8), static_cast<u8>(suite), 0});
         return r;
     };
+    // A certificate request of `n` bytes (below 0x100), then a hello done.
+    const auto certRequest = [](u8 n) {
+        Bytes_ r = {22, 3, 0, 0, static_cast<u8>(n + 8), 13, 0, 0, n};
+        for (u8 i = 0; i < n; i++) r.push_back(static_cast<u8>(0x90 + i));
+        r.insert(r.end(), {14, 0, 0, 0});
+        return r;
+    };
     const Case cases[] = {
         // Alerts: a warning is ignored, a fatal one fails; a ChangeCipherSpec
         // before the keys fails.
@@ -499,6 +507,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{22, 3, 0, 0, 4, 0, 0, 0, 0}, kSslStateFailed},              // hello request
         {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed},             // a message running past the record
         {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},              // certificate request, then hello done
+        {certRequest(0x85), 4},                                       // a message length past a byte's sign
         {{22, 3, 0, 0, 4, 1, 0, 0, 0}, 0},                            // a client hello is the server role's alone
         {{22, 3, 0, 0, 8, 20, 0, 0, 4, 1, 2, 3, 4}, kSslStateFailed}, // a Finished of 4 bytes, not 36
         // A client key exchange: the server role's key steps, then state 5.

@@ -22,10 +22,15 @@ protected:
     static constexpr u32 kCtx = 0x02110000, kCache = 0x02112000, kSuites = 0x02112200, kBody = 0x02112400,
                          kTimer = 0x02113000, kTickRecord = 0x02113400;
 
+    // Empty entries; the pad byte after each in-use flag is not the flag's.
+    void ClearCache() {
+        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        for (u32 i = 0; i < 4; i++) Put8(kCache + kSslSessionEntryBytes * i + kSscInUse + 1, 0xB7);
+    }
     void SetUp() override {
         SslTest::SetUp();
         Fill(kCtx, 0x830, 0);
-        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        ClearCache();
         for (u32 pool : {kSslSessionCachePoolFindById, kSslSessionCachePoolFindByPeer, kSslSessionCachePoolStore,
                          kSslSessionCachePoolRemove})
             Plant32(pool, kCache);
@@ -186,6 +191,28 @@ TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
         PlantBytes(kBody, c.list);
         EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, c.count, c.size}, {}), c.chosen);
     }
+    // Codes are unsigned bytes end to end, whatever their top bits.
+    struct Search {
+        Bytes_ list;
+        u32 size, value, found;
+    };
+    const Search searches[] = {
+        {{0x00, 0x04, 0x81, 0x92}, 2, 0x8192, 1},
+        {{0x00, 0x04, 0x81, 0x92}, 2, 0xFFFF8192, 0},
+        {{0x00, 0x00, 0x04, 0x80, 0xC1, 0xD2}, 3, 0x80C1D2, 1},
+        {{0x00, 0x00, 0x04, 0x80, 0xC1, 0xD2}, 3, 0xFF80C1D2, 0},
+    };
+    for (const Search& c : searches) {
+        SCOPED_TRACE(c.value);
+        PlantBytes(kBody, c.list);
+        EXPECT_EQ(CallChanging(SslSuiteListContains_routine, {kBody, 2, c.size, c.value}, {}), c.found);
+    }
+    // The preferred suites are whole halfwords: a high byte of its own, one past the sign.
+    Put16(kSuites, 0xC005), Put16(kSuites + 2, 0x0104);
+    PlantBytes(kBody, {0x00, 0x05, 0x01, 0x04});
+    EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, 2, 2}, {}), 0x0104u);
+    PlantBytes(kBody, {0x01, 0x04, 0xC0, 0x05});
+    EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, 2, 2}, {}), 0xC005u);
 }
 
 TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
@@ -201,11 +228,12 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         {"new id", Id(7), 1, 0, true},
         {"empty", {}, 0, 0, true},
         {"an id of 16 bytes, which the cache cannot hold", Bytes_(16, 0x3C), 0, 0, true},
+        {"an id length past a byte's sign", Bytes_(0xA0, 0x3C), 0, 0, true},
         {"an id like the last one, none offered", Id(1), 1, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        ClearCache();
         // Every context field the hello does not write holds a value of its own.
         PlantDistinct(kCtx, 0x830, 3);
         Store(Id(1), 0x55, 0x0A000001, 443, 0);

@@ -123,8 +123,8 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
          "POST http://a.example:8080/p HTTP/1.1\r\nHost: a.example:8080\r\nConnection: keep-alive\r\n"
          "Content-Length: 65543\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: X\r\n\r\n",
          6},
-        {"the global proxy and port 443", 443, 0, 0, 0, 0, 1, 0, "X-Agent: user-agent\r\n",
-         "GET http://a.example:8080/p HTTP/1.1\r\nHost: a.example:443\r\nUser-Agent: Fen\r\nConnection: close\r\n"
+        {"the global proxy and a port past the halfword's sign", 44300, 0, 0, 0, 0, 1, 0, "X-Agent: user-agent\r\n",
+         "GET http://a.example:8080/p HTTP/1.1\r\nHost: a.example:44300\r\nUser-Agent: Fen\r\nConnection: close\r\n"
          "X-Agent: user-agent\r\n\r\n",
          7},
         {"a repeat after the body was sent, mode 3", 80, 3, 1, 1, 0, 0, 0, nullptr,

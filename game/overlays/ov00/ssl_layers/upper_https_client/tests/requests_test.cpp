@@ -18,9 +18,10 @@ protected:
 };
 
 TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) {
-    Plant32(kTable + kUhtNextId, 41);
+    Plant32(kTable + kUhtNextId, 0x0001FFFF); // ids are whole words: the first create carries into bit 16
     const u32 first = Create();
     ASSERT_NE(first, 0u);
+    EXPECT_EQ(Peek32(first + kUhrRequestId), 0x1FFFFu);
     Fill(Slot(1), kUpHttpsRequestBytes, 0xA5); // a reused record starts clean
     Plant32(Slot(1) + kUhrInUse, 0);
     fentest::MemoryWatch watch = WatchMemory();
@@ -34,7 +35,7 @@ TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) 
         const auto put = [&](u32 at, u32 v, u32 n = 4) {
             for (u32 i = 0; i < n; i++) record[at + i] = static_cast<u8>(v >> 8 * i);
         };
-        put(kUhrInUse, 1), put(kUhrHandle, 1), put(kUhrRequestId, 42), put(kUhrSocket, ~0u);
+        put(kUhrInUse, 1), put(kUhrHandle, 1), put(kUhrRequestId, 0x20000), put(kUhrSocket, ~0u);
         put(kUhrContentLength, ~0u), put(kUhrRecvBudgetMs, 500), put(kUhrProxyPort, 80, 2);
         const u32 buffers[][3] = {{kUhrSendBuf, 2048, 4096},
                                   {kUhrPlainSendBuf, 2048, 1024},
@@ -45,14 +46,14 @@ TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) 
             put(b[0] + kUbCapacity, b[1]), put(b[0] + kUbGrowStep, b[2]);
         }
         watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{req, record},
-                                                               fentest::At32(kTable + kUhtNextId, 43),
+                                                               fentest::At32(kTable + kUhtNextId, 0x20001),
                                                                fentest::At32(kTable + kUhtLiveCount, 2)} +
                             watch.AsLeftWithin({{kHeap, req}, {req + kUpHttpsRequestBytes, kHeapEnd}}));
     }
     EXPECT_EQ(Peek32(req + kUhrInUse), 1u);
     EXPECT_EQ(Peek32(req + kUhrHandle), 1u);
-    EXPECT_EQ(Peek32(req + kUhrRequestId), 42u);
-    EXPECT_EQ(Peek32(kTable + kUhtNextId), 43u);
+    EXPECT_EQ(Peek32(req + kUhrRequestId), 0x20000u);
+    EXPECT_EQ(Peek32(kTable + kUhtNextId), 0x20001u);
     EXPECT_EQ(Peek32(req + kUhrSocket), ~0u);
     EXPECT_EQ(Peek32(req + kUhrContentLength), ~0u);
     EXPECT_EQ(Peek32(req + kUhrRecvBudgetMs), 500u);

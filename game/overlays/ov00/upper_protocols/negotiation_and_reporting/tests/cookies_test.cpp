@@ -28,7 +28,7 @@ protected:
         fentest::PlantClibRandom(*nds, kRand);
         Plant32(kRand, kSeed);
         Spy(SvcrTextAppendFormat_routine.address);
-        PlantSockAddr(kSender, {203, 0, 113, 9}, 6500);
+        PlantSockAddr(kSender, {203, 0, 113, 9}, 6528); // a port whose stored halfword is past its sign
     }
     u32 Draw() { return fentest::ClibRandDraw(seed); }
     u32 ModelCookie() {
@@ -77,7 +77,7 @@ TEST_F(UpMsgCookiesTest, CookieIsDrawnStoredAndValidOnce) {
     EXPECT_EQ(Peek32(Entry(1) + kUpMsgCookieValue), cookie);
     EXPECT_EQ(Peek32(Entry(1) + kUpMsgCookieTime), now);
 
-    PlantSockAddr(kRecord, {203, 0, 113, 9}, 6501); // same address, another port
+    PlantSockAddr(kRecord, {203, 0, 113, 9}, 6529); // same address, another port
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Check(cookie, kRecord), 0u);
@@ -100,12 +100,12 @@ TEST_F(UpMsgCookiesTest, RequesterHoldsAtMostSixAndTheTableIsFinite) {
         watch.ExpectUnchanged();
     }
     EXPECT_TRUE(CallsTo(SvcrTextAppendFormat_routine.address).empty());
-    PlantSockAddr(kRecord, {203, 0, 113, 10}, 6500);
+    PlantSockAddr(kRecord, {203, 0, 113, 10}, 6528);
     EXPECT_EQ(Request(kRecord), 1u) << "another requester";
 
     for (u32 i = 0; i < kUpMsgCookieSlots; i++) Plant32(Entry(i) + kSaAddress, 0x01010101 + i);
     Plant32(Entry(kUpMsgCookieSlots) + kSaAddress, 0); // just past the table: free-looking, never an entry
-    PlantSockAddr(kRecord, {203, 0, 113, 11}, 6500);
+    PlantSockAddr(kRecord, {203, 0, 113, 11}, 6528);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Request(kRecord), 0u) << "no free entry";

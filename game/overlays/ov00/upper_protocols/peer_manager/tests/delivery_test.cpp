@@ -226,6 +226,8 @@ TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     Put16(h + kUpPeerEntryExpectSeq, 0x8000);
     EXPECT_EQ(Data(h, 0x8001, 'd'), 1u);
     EXPECT_EQ(QueueSeqs(h), std::vector<u32>{0x8001});
+    EXPECT_EQ(Data(h, 0x8001, 'x'), 1u);
+    EXPECT_EQ(QueueSeqs(h), std::vector<u32>{0x8001}) << "a duplicate past 0x7FFF is dropped";
     EXPECT_EQ(Data(h, 0x8000, 'c'), 1u);
     EXPECT_EQ(Delivered(), (Octets{'c', 'd'}));
     EXPECT_TRUE(QueueSeqs(h).empty());

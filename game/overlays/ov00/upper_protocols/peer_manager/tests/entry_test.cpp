@@ -221,7 +221,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     EXPECT_EQ(state, kUpPeerStateHelloSent);
     const std::vector<Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0xC2, 0x34, 10, 0, 0, 5}));
     const std::vector<u8>& m = wire[0].bytes;
     ASSERT_EQ(m.size(), 7u + kUpPeerTokenBytes);
     EXPECT_EQ(m.at(2), 1u) << "kind hello";

@@ -94,7 +94,7 @@ TEST_F(PeerHandshakeTest, HelloCarriesTheSeedAfterTheHeader) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes()));
     EXPECT_EQ(sent[1], Join({39, 0, kTag0, kTag1, 1, 0x01, 0x03, 0x0A, 0x0B}, SeedBytes()));
-    EXPECT_EQ(Wires()[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(Wires()[0].to, (std::vector<u8>{8, 2, 0xC2, 0x34, 10, 0, 0, 5}));
 }
 
 TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {

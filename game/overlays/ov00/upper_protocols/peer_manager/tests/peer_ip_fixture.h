@@ -24,8 +24,8 @@ class PeerIpTest : public ulib_test::ULibIpTest {
 protected:
     // Clear of the socket rig's records and heap and of the upper library's.
     static constexpr u32 kManager = 0x021C0000, kData = 0x021C1000, kClosedRelease = 0x021C2000;
-    // 10.0.0.5 as it lies in memory, a port in host order.
-    static constexpr u32 kPeerAddress = 0x0500000A, kPeerPort = 0x1234;
+    // 10.0.0.5 as it lies in memory, a port in host order past the halfword's sign.
+    static constexpr u32 kPeerAddress = 0x0500000A, kPeerPort = 0xC234;
     u32 ms = 0x8000C350; // past a halfword and the sign bit: times are used whole
 
     void SetUp() override {

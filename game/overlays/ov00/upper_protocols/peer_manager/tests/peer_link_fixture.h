@@ -49,7 +49,7 @@ protected:
                          kDataCb = 0x02308060, kCloseCb = 0x02308070, kReceivedHook = 0x023080B0,
                          kSentHook = 0x023080C0;
     static constexpr u32 kSocket = 7;
-    static constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
+    static constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0xC234; // past the halfword's sign
 
     void SetUp() override {
         WithULibHeap::SetUp();

@@ -34,7 +34,7 @@ protected:
         const std::vector<Wire> wire = Wires();
         ASSERT_EQ(wire.size(), 2u);
         // 10.0.0.5, port 12 34 on the wire.
-        EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+        EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0xC2, 0x34, 10, 0, 0, 5}));
         EXPECT_EQ(wire[0].bytes, (std::vector<u8>{'a', 'b', 'c', 0})) << "the terminating zero goes too";
         // Null data is an empty text, which the socket layer's send loop
         // frames no datagram for; the manager still counts it sent.
@@ -104,7 +104,7 @@ TEST_F(PeerSendIpTest, EntrySendStampsAfterASentOrPassedOverDatagram) {
     EXPECT_EQ(got, (std::vector<u32>{1, 0x12345678, 1, 0x89ABCDEF}));
     const std::vector<Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0xC2, 0x34, 10, 0, 0, 5}));
     EXPECT_EQ(wire[0].bytes, ulib_test::Bytes_(3, 'y'));
 }
 

@@ -178,7 +178,7 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
             EXPECT_EQ(Peek32(entry + kUpPeerEntryLastSend), c.stamp);
         now = 0;
     }
-    EXPECT_EQ(wire.at(0).to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
+    EXPECT_EQ(wire.at(0).to, (std::vector<u8>{8, 2, 0xC2, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
     EXPECT_EQ(wire.at(0).bytes.size(), 3u);
 }
 

@@ -339,7 +339,7 @@ TEST_F(ExtConnectOnManagerTest, ANewPeerIsOpenedForTheNamedServiceAndGreeted) {
     });
     ASSERT_TRUE(ended);
     ASSERT_NE(e, 0u);
-    EXPECT_EQ(resolvedTexts, std::vector<std::string>{"10.0.0.5:4660"}) << "the second connect resolves nothing";
+    EXPECT_EQ(resolvedTexts, std::vector<std::string>{"10.0.0.5:49716"}) << "the second connect resolves nothing";
     EXPECT_EQ(fields, (std::vector<u32>{kUpPeerStateHelloSent, 1, 0x12BB8, kDocExtNameBytes}))
         << "state, opened by us, the time limit, the name's 16 bytes";
     EXPECT_EQ(payload, name);
@@ -347,7 +347,7 @@ TEST_F(ExtConnectOnManagerTest, ANewPeerIsOpenedForTheNamedServiceAndGreeted) {
                                        DocExtOnClosed_routine.address, DocExtOnRoundTrip_routine.address}));
     const std::vector<peerlink_test::Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0xC2, 0x34, 10, 0, 0, 5}));
     EXPECT_EQ(wire[0].bytes, Hello(700));
     const Conn peer{kPeerAddress, kPeerPort, e};
     EXPECT_EQ(conns, std::vector<Conn>{peer});
