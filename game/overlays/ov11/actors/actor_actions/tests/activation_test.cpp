@@ -42,9 +42,11 @@ protected:
 
 TEST_F(ActorActivationTest, ActivateWith) {
     constexpr u32 kP = kHost + kHostPending;
-    // What a post leaves in the pending slot: the pair of kind 8, or script 12 of kind 2.
+    // The activator's and the target's ids: held ids whose low byte is 0xFF.
+    constexpr s32 kA = 0x1FF, kB = 0x2FF;
+    // What a post leaves in the pending slot: the pair of kind 8, or the target's script of kind 2.
     const std::vector<ChangedBytes> pair = {At32(kP, 8), At16(kP + kReqValue1, 3), At16(kP + kReqValue2, 0x8009)};
-    const std::vector<ChangedBytes> script = {At32(kP, 2), At16(kP + kReqScriptId, 12), At8(kP + kReqKeepFlag, 0)};
+    const std::vector<ChangedBytes> script = {At32(kP, 2), At16(kP + kReqScriptId, kB), At8(kP + kReqKeepFlag, 0)};
     struct Case {
         const char* what;
         int kind;
@@ -55,17 +57,17 @@ TEST_F(ActorActivationTest, ActivateWith) {
         s32 alias46, alias47; // 0: left as planted
         std::vector<ChangedBytes> posted;
     } cases[] = {
-        {"kind 1", 1, 1, 2, true, true, 0x8009, 1, 11, 12, pair},
-        {"no event", 1, 1, 2, true, true, 0xFFFF, 0, 11, 0, {}},
-        {"free target", 1, 1, 2, true, false, 0x8009, 0, 11, 0, {}},
+        {"kind 1", 1, 1, 2, true, true, 0x8009, 1, kA, kB, pair},
+        {"no event", 1, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
+        {"free target", 1, 1, 2, true, false, 0x8009, 0, kA, 0, {}},
         {"free activator", 1, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
         {"negative activator", 1, 0xFFFFFFFF, 2, true, true, 0x8009, 0, 0, 0, {}},
         {"negative target", 1, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
-        {"kind 2", 2, 1, 2, true, true, 0x8009, 1, 11, -1, pair},
-        {"kind 2, no event", 2, 1, 2, true, true, 0xFFFF, 0, 11, 0, {}},
+        {"kind 2", 2, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
+        {"kind 2, no event", 2, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
         {"kind 2, negative target", 2, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
-        {"area pair", 4, 1, 2, true, true, 0x8009, 1, 11, -1, pair},
-        {"area script", 4, 1, 2, true, true, 0xFFFF, 1, 11, -1, script},
+        {"area pair", 4, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
+        {"area script", 4, 1, 2, true, true, 0xFFFF, 1, kA, -1, script},
         {"free area", 4, 1, 2, true, false, 0x8009, 0, 0, 0, {}},
         {"area, free activator", 4, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
         {"negative area", 4, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
@@ -76,8 +78,8 @@ TEST_F(ActorActivationTest, ActivateWith) {
         Plant32(kP, 0);
         Put16(kAlias + 0x18, 0x4646);
         Put16(kAlias + 0x16, 0x4747);
-        Put16(Rec(1, 1) + 2, c.aUsed ? 11 : 0xFFFF);
-        Put16(Rec(c.kind, 2) + IdAt(c.kind), c.bUsed ? 12 : 0xFFFF);
+        Put16(Rec(1, 1) + 2, c.aUsed ? kA : 0xFFFF);
+        Put16(Rec(c.kind, 2) + IdAt(c.kind), c.bUsed ? kB : 0xFFFF);
         Event(c.kind, 2, 3, c.param);
         const fen::Routine& routine = c.kind == 1   ? EntityKind1ActivateWith_routine
                                       : c.kind == 2 ? EntityKind2ActivateWith_routine

@@ -28,11 +28,11 @@ TEST_F(ActorFlagsTest, SetAndClearReachTheSprite) {
         SCOPED_TRACE(kind);
         const ActorKind& A = ActorKindOf(kind);
         const u32 rec = Rec(kind, 3), sprite = SpriteCallHighHalf_routine.address;
-        Use(kind, 3, 8);
+        Use(kind, 3, 0x1FF); // held: only an id of -1 is free
         Plant32(rec + A.flags, 0x12340F00);
         // The last slot too: the index is a signed halfword.
         const u32 last = ActorKindOf(kind).slots - 1, lastRec = Rec(kind, last);
-        Use(kind, last, 9);
+        Use(kind, last, 0x3FF);
         Plant32(lastRec + A.flags, 0x80000000);
         struct Step {
             bool set;
@@ -81,7 +81,7 @@ TEST_F(ActorFlagsTest, ThePartyBit) {
                                         << c.follower);
         ForgetCalls();
         const u32 rec = Rec(1, 5);
-        Use(1, 5, 8);
+        Use(1, 5, 0x2FF);
         Put16(rec + 0x150, c.follower);
         Plant32(rec + 0x128, 0x00010002);
         PlantDistinct(kBlock, 3 * 12, 6);

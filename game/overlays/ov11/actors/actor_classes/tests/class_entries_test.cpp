@@ -11,6 +11,8 @@ using namespace ov11test;
 
 constexpr u32 kRec = 0x02110000, kOut = 0x02111000, kIn = 0x02111100, kTarget = 0x02320000, kTable = 0x02112000;
 constexpr u32 kNone = 0xFFFFFFFF;
+// The planted records lie at a negative x and a y past a halfword, so that every coordinate word is whole.
+constexpr u32 kOx = 0xFFF80000, kOy = 0x00090000;
 
 // The record offsets of each kind, as the actor records lay them out.
 struct Kind {
@@ -78,13 +80,16 @@ protected:
         watch.ExpectChanges(rows);
         return result;
     }
-    // The box (x0, y0)..(x0 + 0x800, y0 + 0xC00) of the planted record's size.
+    // The box (x0, y0)..(x0 + 0x800, y0 + 0xC00) of the planted record's size, from (kOx, kOy).
     static std::vector<ChangedBytes> Box(const Kind& k, u32 x0, u32 y0) {
+        x0 += kOx, y0 += kOy;
         return {At32(kRec + k.box, x0), At32(kRec + k.box + 4, y0), At32(kRec + k.box + 8, x0 + 0x800),
                 At32(kRec + k.box + 12, y0 + 0xC00)};
     }
-    // A poisoned record with distinct field values: box (0x1000,
-    // 0x2000)..(0x1800, 0x2C00), no animation mark, no queued effect.
+    static std::vector<u32> At(std::vector<u32> xy) { return {xy[0] + kOx, xy[1] + kOy}; }
+    // A poisoned record with distinct field values, its coordinates from
+    // (kOx, kOy): box (0x1000, 0x2000)..(0x1800, 0x2C00), no animation mark,
+    // no queued effect.
     void Record(const Kind& k) {
         Poison(kRec, 0x250);
         Put8(kRec + k.animChanged, 0);
@@ -96,20 +101,20 @@ protected:
         Plant32(kRec + k.half, 0x400);
         Plant32(kRec + k.half + 4, 0x600);
         Put8(kRec + k.startFacing, 6);
-        Plant32(kRec + k.start, 0x5000);
-        Plant32(kRec + k.start + 4, 0x6000);
-        Plant32(kRec + k.boundMin, 0x800);
-        Plant32(kRec + k.boundMin + 4, 0x1000);
-        Plant32(kRec + k.boundMax, 0x3000);
-        Plant32(kRec + k.boundMax + 4, 0x4000);
+        Plant32(kRec + k.start, kOx + 0x5000);
+        Plant32(kRec + k.start + 4, kOy + 0x6000);
+        Plant32(kRec + k.boundMin, kOx + 0x800);
+        Plant32(kRec + k.boundMin + 4, kOy + 0x1000);
+        Plant32(kRec + k.boundMax, kOx + 0x3000);
+        Plant32(kRec + k.boundMax + 4, kOy + 0x4000);
         Plant32(kRec + k.flags, 0x80001234);
         Put8(kRec + k.facing, 0xFE);
-        Plant32(kRec + k.box, 0x1000);
-        Plant32(kRec + k.box + 4, 0x2000);
-        Plant32(kRec + k.box + 8, 0x1800);
-        Plant32(kRec + k.box + 12, 0x2C00);
-        Plant32(kRec + k.depth, 0x111);
-        Plant32(kRec + k.depth + 4, 0x222);
+        Plant32(kRec + k.box, kOx + 0x1000);
+        Plant32(kRec + k.box + 4, kOy + 0x2000);
+        Plant32(kRec + k.box + 8, kOx + 0x1800);
+        Plant32(kRec + k.box + 12, kOy + 0x2C00);
+        Plant32(kRec + k.depth, 0x50111);
+        Plant32(kRec + k.depth + 4, 0x60222);
         Put16(kRec + k.anim, 0x40);
     }
     std::vector<u32> Words(u32 at, u32 n) {
@@ -141,15 +146,15 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
         };
         watched(kIndex, {}, kNone - 1, {});
         watched(kSize, {kOut}, 0x20C00, {At32(kOut, 0x10800), At32(kOut + 4, 0x20C00)});
-        watched(kCentre, {kOut}, 0x42600, {At32(kOut, 0x31400), At32(kOut + 4, 0x42600)});
+        watched(kCentre, {kOut}, kOy + 0x42600, {At32(kOut, kOx + 0x31400), At32(kOut + 4, kOy + 0x42600)});
         watched(kDepth, {kOut, kOut + 8}, 0x60222, {At32(kOut, 0x50111), At32(kOut + 8, 0x60222)});
         watched(kFacing, {kOut}, kNone - 1, {At8(kOut, 0xFE)});
         watched(kFlags, {kOut}, 0x80001234, {At32(kOut, 0x80001234)});
         Entry(k, kSetDepth, {0x999});
-        Plant32(kIn, 0x11);
-        Plant32(kIn + 4, 0x22);
-        Plant32(kIn + 8, 0x33);
-        Plant32(kIn + 12, 0x44);
+        Plant32(kIn, 0x110011);
+        Plant32(kIn + 4, 0xFFEE0022);
+        Plant32(kIn + 8, 0x330033);
+        Plant32(kIn + 12, 0x440044);
         {
             MemoryWatch diff = WatchMemory();
             Entry(k, kSetDepth, {0x998});
@@ -158,8 +163,8 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
         {
             MemoryWatch diff = WatchMemory();
             Entry(k, kSetBounds, {kIn, kIn + 8});
-            diff.ExpectChanges({At32(kRec + k.boundMin, 0x11), At32(kRec + k.boundMin + 4, 0x22),
-                                At32(kRec + k.boundMax, 0x33), At32(kRec + k.boundMax + 4, 0x44)});
+            diff.ExpectChanges({At32(kRec + k.boundMin, 0x110011), At32(kRec + k.boundMin + 4, 0xFFEE0022),
+                                At32(kRec + k.boundMax, 0x330033), At32(kRec + k.boundMax + 4, 0x440044)});
         }
         // Queue effect: the two halfwords; kind 1 also keeps the anchor.
         MemoryWatch diff = WatchMemory();
@@ -185,10 +190,10 @@ TEST_F(ActorClassTest, PlaceAndFacing) {
         // On a centre: facing, depth and the animation mark stay.
         Record(k);
         wideHalf(k);
-        Plant32(kIn, 0x7000);
-        Plant32(kIn + 4, 0x8000);
+        Plant32(kIn, kOx + 0x7000);
+        Plant32(kIn + 4, kOy + 0x8000);
         SCOPED_TRACE(k.number);
-        EntryChanging(k, kPlace, {kIn}, placed(k, 0x7000, 0x8000));
+        EntryChanging(k, kPlace, {kIn}, placed(k, kOx + 0x7000, kOy + 0x8000));
         // Home: start position, start facing, no depth; the mark only for a new facing.
         for (u32 facing : {0xFEu, 6u}) {
             Record(k);
@@ -196,7 +201,7 @@ TEST_F(ActorClassTest, PlaceAndFacing) {
             Put8(kRec + k.facing, facing);
             SCOPED_TRACE(facing);
             EntryChanging(k, kPlace, {0},
-                          placed(k, 0x5000, 0x6000) +
+                          placed(k, kOx + 0x5000, kOy + 0x6000) +
                               std::vector<ChangedBytes>{ZerosAt(kRec + k.depth, 8), At8(kRec + k.facing, 6),
                                                         At8(kRec + k.animChanged, facing != 6)});
         }
@@ -338,7 +343,7 @@ TEST_F(ActorClassTest, MovesAndWaits) {
             // The box moved (or not) at its size, nothing else.
             EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn}, Box(k, c.box[i][0], c.box[i][1])), c.result[i])
                 << c.what << " " << k.number;
-            EXPECT_EQ(Words(kRec + k.box, 2), c.box[i]) << c.what << " " << k.number;
+            EXPECT_EQ(Words(kRec + k.box, 2), At(c.box[i])) << c.what << " " << k.number;
             EXPECT_EQ(Peek32(kRec + k.box + 8) - Peek32(kRec + k.box), 0x800u) << "the box keeps its size";
             EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), k.number == 1 ? 1u : 0u);
         }
@@ -349,7 +354,7 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     Plant32(kIn, 0x8000);
     Plant32(kIn + 4, 0);
     EXPECT_EQ(EntryChanging(kKinds[0], kMoveBy, {kIn}, Box(kKinds[0], 0x9000, 0x2000)), 0u);
-    EXPECT_EQ(Words(kRec + 0x15C, 4), (std::vector<u32>{0x9000, 0x2000, 0x9800, 0x2C00}));
+    EXPECT_EQ(Words(kRec + 0x15C, 4), (std::vector<u32>{kOx + 0x9000, kOy + 0x2000, kOx + 0x9800, kOy + 0x2C00}));
     EXPECT_EQ(CallsTo(ScriptContextIsBusy_routine.address).at(0).r0, kRec + 0x38);
 
     // Move to, kinds 2 and 3.
@@ -372,8 +377,8 @@ TEST_F(ActorClassTest, MovesAndWaits) {
                 tested = {r[0], fen::Ld32(r[1]), fen::Ld32(r[1] + 4), fen::Ld32(r[2]), fen::Ld32(r[2] + 4)};
                 r[0] = m.blocked;
             });
-            Plant32(kIn, m.cx);
-            Plant32(kIn + 4, m.cy);
+            Plant32(kIn, kOx + m.cx);
+            Plant32(kIn + 4, kOy + m.cy);
             SCOPED_TRACE(testing::Message() << m.cx << " " << k.number);
             const std::vector<ChangedBytes> box = Box(k, m.cx - 0x400, m.cy - 0x600);
             MemoryWatch watch = WatchMemory();
@@ -381,7 +386,8 @@ TEST_F(ActorClassTest, MovesAndWaits) {
             watch.ExpectChanges(m.moved[i] ? box : std::vector<ChangedBytes>{});
             const bool inBounds = m.result[i] != 0x40;
             if (k.number == 2 && inBounds)
-                EXPECT_EQ(tested, (std::vector<u32>{kRec, m.cx - 0x400, m.cy - 0x600, m.cx + 0x400, m.cy + 0x600}));
+                EXPECT_EQ(tested, (std::vector<u32>{kRec, kOx + m.cx - 0x400, kOy + m.cy - 0x600, kOx + m.cx + 0x400,
+                                                    kOy + m.cy + 0x600}));
             else
                 EXPECT_TRUE(tested.empty()) << "kind 3 is never blocked; out of bounds is not tested";
         }

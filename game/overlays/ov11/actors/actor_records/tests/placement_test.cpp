@@ -102,8 +102,8 @@ protected:
 };
 
 TEST_F(ActorPlacementTest, ANewKind1Actor) {
-    Def1(20, 0, 3, 4);
-    Entry1(20, 6, 4, 6, 0x02, 0x00, 0x1234);
+    Def1(20, 0, 0x83, 0x84); // sizes and cells are unsigned bytes
+    Entry1(20, 6, 0x84, 0x86, 0x02, 0x00, 0x1234);
     Fill(Rec(1, 2), 0x250, 0xA5);
     Put16(Rec(1, 2) + 2, 0xFFFF);
     PlantDistinct(kBlock, 3 * 12, 2);
@@ -137,9 +137,9 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(Peek8(r + 9), 7);
     EXPECT_EQ(Peek16(r + 0x0A), 0x77) << "look id";
     EXPECT_EQ(std::vector<u32>({Peek32(r + 0x0C), Peek32(r + 0x10), Peek32(r + 0x14), Peek32(r + 0x18)}),
-              std::vector<u32>({0x1800, 0x2000, 0xC00, 0x1000}));
+              std::vector<u32>({0x83 * 0x800, 0x84 * 0x800, 0x83 * 0x400, 0x84 * 0x400}));
     EXPECT_EQ(Peek8(r + 0x1C), 6);
-    const u32 x = 4 * 0x800 + 0x400, y = 6 * 0x800;
+    const u32 x = 0x84 * 0x800 + 0x400, y = 0x86 * 0x800;
     EXPECT_EQ(Peek32(r + 0x20), x);
     EXPECT_EQ(Peek32(r + 0x24), y);
     EXPECT_EQ(std::vector<u32>({Peek32(r + 0x28), Peek32(r + 0x2C), Peek32(r + 0x30), Peek32(r + 0x34)}),
@@ -157,7 +157,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(Peek16(r + 0x158), 0) << "no random phase outside ids 30 to 45";
     EXPECT_EQ(Peek8(r + 0x15A), 6);
     EXPECT_EQ(std::vector<u32>({Peek32(r + 0x15C), Peek32(r + 0x160), Peek32(r + 0x164), Peek32(r + 0x168)}),
-              std::vector<u32>({x - 0xC00, y - 0x1000, x + 0xC00, y + 0x1000}));
+              std::vector<u32>({x - 0x83 * 0x400, y - 0x84 * 0x400, x + 0x83 * 0x400, y + 0x84 * 0x400}));
     EXPECT_EQ(Peek32(r + 0x16C), 0u);
     EXPECT_EQ(Peek32(r + 0x170), 0u);
     EXPECT_EQ(Peek8(r + 0x174), 1);
@@ -284,7 +284,8 @@ TEST_F(ActorPlacementTest, NothingIsPlaced) {
         s32 rosterId;
         bool placed;
     } cases[] = {
-        {60, 1, -2, false}, {63, 4, -2, false}, {63, 1, -2, true}, {60, 4, -2, true}, {20, 1, -1, false},
+        {60, 1, -2, false}, {63, 4, -2, false},    {63, 1, -2, true},     {60, 4, -2, true},
+        {20, 1, -1, false}, {60, 0x101, -2, true}, {63, 0x104, -2, true}, // slot 0's id is a whole halfword
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -297,9 +298,9 @@ TEST_F(ActorPlacementTest, NothingIsPlaced) {
         EXPECT_EQ(IdOf(1, 3), c.placed ? static_cast<s32>(c.id) : -1);
         if (!c.placed) diff.ExpectUnchanged();
     }
-    // A full manager: slots 3 to 23 used (0 to 2 free are not taken).
+    // A full manager: slots 3 to 23 used (0 to 2 free are not taken), by ids whose low byte is 0xFF.
     Put16(Rec(1, 0) + 2, 0xFFFF);
-    for (u32 s = 3; s < 24; s++) Use(1, s, 100 + s);
+    for (u32 s = 3; s < 24; s++) Use(1, s, s << 8 | 0xFF);
     Roster(5, 0);
     Entry1(20, 0, 1, 1, 0, 0);
     ForgetCalls();
@@ -362,23 +363,23 @@ TEST_F(ActorPlacementTest, RandomPhaseForIds30To45) {
 TEST_F(ActorPlacementTest, Kind2) {
     // id 5 reuses its slot; any other id takes a new one.
     Put16(kDefs2 + 12 * 5, 4);
-    PlantBytes(kDefs2 + 12 * 5 + 2, {2, 3});
+    PlantBytes(kDefs2 + 12 * 5 + 2, {0x82, 0x93});
     Entry23(5, 9, 9, 2, 2, 0, 0, 0x4321);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
-    Entry23(6, 1, 2, 2, 2);
+    Entry23(6, 0x81, 0xA2, 2, 2);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 1);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 2);
     const u32 r = Rec(2, 0);
     EXPECT_EQ(Peek16(r + 4), 0);
     EXPECT_EQ(S16(r + 6), 5);
     EXPECT_EQ(Peek8(r + 8), 1);
-    EXPECT_EQ(Peek32(r + 0x10), 2u * 0x800) << "size from the definition";
-    EXPECT_EQ(Peek32(r + 0x14), 3u * 0x800);
-    EXPECT_EQ(Peek32(r + 0x1C), 3u * 0x400);
+    EXPECT_EQ(Peek32(r + 0x10), 0x82u * 0x800) << "size from the definition";
+    EXPECT_EQ(Peek32(r + 0x14), 0x93u * 0x800);
+    EXPECT_EQ(Peek32(r + 0x1C), 0x93u * 0x400);
     EXPECT_EQ(S16(r + 0x128), 0x4321) << "the layer parameter always";
     EXPECT_EQ(Peek32(r + 0x12C), 0x6100u);
-    EXPECT_EQ(Peek32(r + 0x134), 2u * 0x800 - 0x800);
+    EXPECT_EQ(Peek32(r + 0x134), 2u * 0x800 - 0x82u * 0x400);
     EXPECT_EQ(Peek16(r + 0x14E), 0x800);
     EXPECT_EQ(Peek8(r + 0x14C), 1);
     EXPECT_EQ(S16(r + 0x150), -1);
@@ -387,8 +388,8 @@ TEST_F(ActorPlacementTest, Kind2) {
     const auto load = CallsTo(Ov11LoadResourceFmt_routine.address);
     ASSERT_EQ(load.size(), 3u) << "id 5 once, id 6 twice";
     EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2}), std::vector<u32>({r + 0x154, 5, 0x6100}));
-    EXPECT_EQ(Peek32(Rec(2, 1) + 0x10), 1u * 0x800) << "a definition of width 0 takes the entry's size";
-    EXPECT_EQ(Peek32(Rec(2, 1) + 0x14), 2u * 0x800);
+    EXPECT_EQ(Peek32(Rec(2, 1) + 0x10), 0x81u * 0x800) << "a definition of width 0 takes the entry's size";
+    EXPECT_EQ(Peek32(Rec(2, 1) + 0x14), 0xA2u * 0x800);
     EXPECT_EQ(Calls(SceneSpriteSetDepth_routine.address), 0u);
     EXPECT_EQ(Calls(ScriptRosterSwitch_routine.address), 0u);
 
@@ -416,8 +417,8 @@ TEST_F(ActorPlacementTest, Kind2) {
 TEST_F(ActorPlacementTest, Kind3) {
     // Type 1 reuses the slot of its id; other types take a new slot.
     PlantBytes(kDefs3 + 4 * 8, {1, 0, 0, 1});
-    PlantBytes(kDefs3 + 4 * 9, {0xFF, 4, 1, 0});
-    Entry23(8, 2, 3, 1, 1, 0x02, 0x04);
+    PlantBytes(kDefs3 + 4 * 9, {0xFF, 0x84, 1, 0});
+    Entry23(8, 0x82, 3, 0x81, 1, 0x02, 0x04);
     Plant32(Rec(3, 0) + 0x28, 0x5555);
     ASSERT_EQ(PlaceOnly(3, 3, 1), 0);
     ASSERT_EQ(PlaceOnly(3, 3, 1), 0);
@@ -426,13 +427,13 @@ TEST_F(ActorPlacementTest, Kind3) {
     ASSERT_EQ(PlaceOnly(3, 3, 1), 2);
     const u32 r = Rec(3, 0);
     EXPECT_EQ(Peek32(r + 0x128), 0x800000u | 0x80000000u) << "type 1 with the marker";
-    EXPECT_EQ(Peek32(r + 0x10), 2u * 0x800) << "width 0 in the definition: the entry's size";
-    EXPECT_EQ(Peek32(r + 0x24), 1u * 0x800 + 0x400);
+    EXPECT_EQ(Peek32(r + 0x10), 0x82u * 0x800) << "width 0 in the definition: the entry's size";
+    EXPECT_EQ(Peek32(r + 0x24), 0x81u * 0x800 + 0x400);
     EXPECT_EQ(Peek32(r + 0x28), 0x5555u);
     EXPECT_EQ(Peek16(r + 0x14A), 0x800);
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwnerKind), kClass3);
     EXPECT_EQ(Peek32(Rec(3, 1) + 0x128), 0x20C0000u) << "type -1 takes type 0's word";
-    EXPECT_EQ(Peek32(Rec(3, 1) + 0x10), 4u * 0x800);
+    EXPECT_EQ(Peek32(Rec(3, 1) + 0x10), 0x84u * 0x800);
     const auto init = CallsTo(SceneSpriteInitBlank_routine.address);
     ASSERT_EQ(init.size(), 3u);
     EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), std::vector<u32>({r + 0x150, 8}));

@@ -16,6 +16,8 @@ using namespace actor_fixture;
 constexpr u32 kW = 0x02130000;
 constexpr u32 kIdleAnim = 0x0033;
 constexpr u32 kHeld = 1, kEnded = 6;
+// Half sizes past a halfword: every box corner near the origin is a whole (often negative) word.
+constexpr s32 kHalf = 0x10800;
 
 struct Poll {
     u32 code, motion;
@@ -52,7 +54,7 @@ protected:
         Plant32(0x022FBA24, kIdleAnim);
         Plant32(kBlock + kTrailHead, ~0u);
     }
-    // An active actor with an idle script, half size 0x800 and its centre at (x, y).
+    // An active actor with an idle script, half size kHalf and its centre at (x, y).
     void Actor(int kind, u32 slot, u32 flags, s32 x = 0xA000, s32 y = 0x6000) {
         const ActorKind& A = ActorKindOf(kind);
         const u32 r = Rec(kind, slot);
@@ -61,8 +63,8 @@ protected:
         Put16(r + A.layer, 1);
         ResetScript(kind, slot);
         Plant32(r + A.flags, flags);
-        Plant32(r + A.halfSize, 0x800);
-        Plant32(r + A.halfSize + 4, 0x800);
+        Plant32(r + A.halfSize, kHalf);
+        Plant32(r + A.halfSize + 4, kHalf);
         Plant32(r + A.boundMin, 0x80000000);
         Plant32(r + A.boundMin + 4, 0x80000000);
         Plant32(r + A.boundMax, 0x7FFFFFFF);
@@ -79,13 +81,13 @@ protected:
     }
     void At(int kind, u32 slot, s32 x, s32 y) {
         const u32 b = Rec(kind, slot) + ActorKindOf(kind).box;
-        Plant32(b, static_cast<u32>(x - 0x800));
-        Plant32(b + 4, static_cast<u32>(y - 0x800));
-        Plant32(b + 8, static_cast<u32>(x + 0x800));
-        Plant32(b + 12, static_cast<u32>(y + 0x800));
+        Plant32(b, static_cast<u32>(x - kHalf));
+        Plant32(b + 4, static_cast<u32>(y - kHalf));
+        Plant32(b + 8, static_cast<u32>(x + kHalf));
+        Plant32(b + 12, static_cast<u32>(y + kHalf));
     }
     std::vector<s32> CentreOf(u32 slot) {
-        return {S32(Rec(1, slot) + 0x15C) + 0x800, S32(Rec(1, slot) + 0x160) + 0x800};
+        return {S32(Rec(1, slot) + 0x15C) + kHalf, S32(Rec(1, slot) + 0x160) + kHalf};
     }
     // The script holds its actor (the interpreter answers `result` once) or is idle.
     void ScriptSays(int kind, u32 slot, u32 result) {

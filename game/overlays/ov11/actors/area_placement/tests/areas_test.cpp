@@ -58,7 +58,7 @@ TEST_F(AreaPlacementTest, PlacementFillsTheRecordFromTheEntry) {
     };
     const Case cases[] = {
         {"half a cell in x", 2, 1, 3, 4, 0x02, 0, 2, {0x1C00, 0x2000, 0x2C00, 0x2800}, 0x1800},
-        {"cell corners", 1, 3, 0, 255, 0, 0, 1, {0, 0x7F800, 0x800, 0x81000}, 0x1800},
+        {"cell corners, sizes past 0x7F", 0x81, 0x83, 0, 255, 0, 0, 1, {0, 0x7F800, 0x40800, 0xC1000}, 0x1800},
         {"kept x ignores the half cell", 2, 2, 9, 1, 0x06, 0x02, 3, {0xABC, 0xC00, 0x1ABC, 0x1C00}, 0x800},
         {"kept y", 0, 0, 1, 1, 0, 0x04, 0, {0x800, 0xFFFFFFF0, 0x800, 0xFFFFFFF0}, 0x800},
     };

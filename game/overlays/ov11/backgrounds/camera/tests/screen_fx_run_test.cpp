@@ -399,14 +399,18 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     record(0, 1, -0x1801, 0x2FFF, 3, 7);
     record(1, 0xFF, 0, 0, 0, 0);
     record(2, 2, 0x5000, -0x1000, 4, 8);
+    record(5, 0x1FF, 0x3000, 0x4000, 6, 9); // a kind past a byte is not the empty 0xFF
+    Put16(kRecords + 40 * 5 + 2, 0x5A5A);   // nor read with the halfword after it
     // 5, 6, 21 and 23 draw the array as 4 does.
     for (u32 command : {4u, 5u, 6u, 21u, 23u}) {
         SCOPED_TRACE(command);
         animate(command);
-        ASSERT_EQ(draws.size(), 2u);
+        ASSERT_EQ(draws.size(), 3u);
         EXPECT_EQ(draws[0].first, kArray);
         EXPECT_EQ(draws[0].second, std::make_pair(-0x100, 0x200));
         EXPECT_EQ(draws[1].second, std::make_pair(0x500, -0x100));
+        EXPECT_EQ(draws[2].first, kArray + 196 * 5);
+        EXPECT_EQ(draws[2].second, std::make_pair(0x300, 0x400));
         ASSERT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
         EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
     }
@@ -414,13 +418,14 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     Put16(kRecords + 40 * 2 + 0x14, 0x8008);
     animate(4);
     EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
-    Put16(kRecords + 40 * 2 + 0x14, 8);
+    Put16(kRecords + 40 * 2 + 0x14, 0x101);
+    Put16(kRecords + 40 * 3 + 0x16, 0x100); // the halfword after slot 3's frame 0
     // 10: kind 0 drawn too, frames numbered by slot, the coordinates shifted logically.
     const u32 untouched = Peek16(kArray + 196 * 2 + 0x14);
     animate(10);
     ASSERT_EQ(draws.size(), 63u);
     EXPECT_EQ(draws[0].second, std::make_pair(static_cast<s32>(0x0FFFFE00), 0x200));
-    EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), untouched) << "frame 8: no set-up";
+    EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), untouched) << "frame 0x101: no set-up";
     EXPECT_EQ(Peek16(kArray + 196 * 3 + 0x16), 3u);
     // 16: set up once, drawn only below the top.
     Fill(kRecords, 64 * 40, 0);

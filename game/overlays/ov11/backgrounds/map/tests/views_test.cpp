@@ -34,16 +34,16 @@ protected:
         Plant32(kDefaultRecord + 40, kDefaultY);
     }
     u32 View(u32 i) { return kLayer + kLayerView0 + i * kViewSize; }
-    // A loaded 40 x 30 tile map of `planes` planes with buffers for both;
-    // every other byte poisoned.
+    // A loaded 144 x 160 tile map (sizes past 0x7F: bytes are unsigned) of
+    // `planes` planes with buffers for both; every other byte poisoned.
     void MakeLayer(u32 kind, u32 planes) {
         Poison(kLayer, 0x300);
         Put16(kLayer + kLayerKind, kind);
         Put16(kLayer + kLayerPlaneCount, planes);
-        Put8(kLayer + kLayerWidth, 40);
-        Put8(kLayer + kLayerHeight, 30);
-        Put8(kLayer + kLayerGridColumns, 14);
-        Put8(kLayer + kLayerGridRows, 10);
+        Put8(kLayer + kLayerWidth, 0x90);
+        Put8(kLayer + kLayerHeight, 0xA0);
+        Put8(kLayer + kLayerGridColumns, 0x8E);
+        Put8(kLayer + kLayerGridRows, 0x8A);
         for (u32 p = 0; p < 2; p++) {
             Plant32(kLayer + kLayerMetatiles + 4 * p, 0x02210000 + p);
             Plant32(kLayer + kLayerGrids + 4 * p, 0x02220000 + p);
@@ -63,10 +63,10 @@ protected:
             At16(v + kViewFirst, first),
             At16(v + kViewPlanes, planes),
             At8(v + kViewWrap, wrap),
-            At32(v + kViewColumns, 14),
-            At32(v + kViewRows, 10),
-            At32(v + kViewLimitX, wrap ? 320 : 64),
-            At32(v + kViewLimitY, wrap ? 240 : 48),
+            At32(v + kViewColumns, 0x8E),
+            At32(v + kViewRows, 0x8A),
+            At32(v + kViewLimitX, wrap ? 0x90 * 8 : 0x90 * 8 - 256),
+            At32(v + kViewLimitY, wrap ? 0xA0 * 8 : 0xA0 * 8 - 192),
             At32(v + kViewX, static_cast<u32>(x)),
             At32(v + kViewY, static_cast<u32>(y)),
             At32(v + kViewTileX, static_cast<u32>(x / 8)),
@@ -266,13 +266,13 @@ TEST_F(ViewsTest, SetViewPosAndExtentStoreTheirPairs) {
         diff.ExpectChanges(
             {At32(kLayer + kLayerViewPos + 8, static_cast<u32>(-7)), At32(kLayer + kLayerViewPos + 12, 900)});
     }
-    // Width and height are bytes: 255 is not -1.
-    Put8(kLayer + kLayerWidth, 40);
+    // Width and height are bytes: 255 is not -1, 0x90 not -0x70.
+    Put8(kLayer + kLayerWidth, 0x90);
     Put8(kLayer + kLayerHeight, 255);
     Poison(lo, 16);
     MemoryWatch diff = WatchMemory();
     Call(Ov11LayerCellPair_routine, {kLayer, lo, hi});
-    diff.ExpectChanges({At32(lo, 0), At32(lo + 4, 0), At32(hi, 40u * 2048), At32(hi + 4, 255u * 2048)});
+    diff.ExpectChanges({At32(lo, 0), At32(lo + 4, 0), At32(hi, 0x90u * 2048), At32(hi + 4, 255u * 2048)});
 }
 
 TEST_F(ViewsTest, AttributeRectangleNeedsEveryMaskBitInEveryCell) {

@@ -152,7 +152,8 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
         std::vector<u32> steps; // steps per placement over four placements
     };
     const Case cases[] = {
-        {0x80, {0, 1, 0, 1}}, {0x100, {1, 1, 1, 1}}, {0x200, {2, 2, 2, 2}}, {0, {0, 0, 0, 0}}, {0x180, {1, 2, 1, 2}}};
+        {0x80, {0, 1, 0, 1}},  {0x100, {1, 1, 1, 1}}, {0x200, {2, 2, 2, 2}}, {0, {0, 0, 0, 0}},
+        {0x180, {1, 2, 1, 2}}, {0xFF80, {0, 0, 0, 0}}}; // -0x80: the accumulator only falls, and it is signed
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         const u32 s = Drawable(0);
@@ -171,7 +172,10 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
             }
         }
         EXPECT_EQ(steps, c.steps);
-        EXPECT_LT(Peek16(s + kSprStepAcc), 0x100u);
+        EXPECT_LT(static_cast<s16>(Peek16(s + kSprStepAcc)), 0x100);
+        if (c.speed == 0xFF80) {
+            EXPECT_EQ(Peek16(s + kSprStepAcc), 0xFE00u);
+        }
     }
     // The restart byte restarts whatever the speed.
     ForgetCalls();

@@ -82,7 +82,9 @@ TEST_F(ViewUpdateTest, AGlideBySpeedLastsTheLengthOverTheSpeed) {
 }
 
 TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
-    Plant32(kPoint, 0x300);
+    // Past a halfword in x: the centre and the target are whole words.
+    Set(0, kVCentreX, 0x10000);
+    Plant32(kPoint, 0x10300);
     Plant32(kPoint + 4, static_cast<u32>(-0x80));
     Call(Ov11Record84ChaseTo_routine, {0, 0, kPoint, 0x100});
     std::vector<std::vector<s32>> path;
@@ -90,7 +92,8 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
         Update();
         path.push_back(Centre(0));
     }
-    EXPECT_EQ(path, (std::vector<std::vector<s32>>{{0x100, -0x80}, {0x200, -0x80}, {0x300, -0x80}, {0x300, -0x80}}));
+    EXPECT_EQ(path, (std::vector<std::vector<s32>>{
+                        {0x10100, -0x80}, {0x10200, -0x80}, {0x10300, -0x80}, {0x10300, -0x80}}));
     EXPECT_EQ(Field(0, kVMotion), 0) << "ends the frame after arrival";
     // Speed 0 never moves and ends at once.
     Set(0, kVCentreX, 5);
@@ -103,7 +106,7 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
         Set(0, kVMotion, motion);
         Set(0, kVCentreX, 0);
         Update();
-        EXPECT_EQ(Centre(0), (std::vector<s32>{0x300, -0x80}));
+        EXPECT_EQ(Centre(0), (std::vector<s32>{0x10300, -0x80}));
     }
 }
 

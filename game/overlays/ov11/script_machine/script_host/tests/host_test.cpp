@@ -249,14 +249,14 @@ TEST_F(HostTest, ScriptRequestsStartAtOnceAndAreNeverDriven) {
     EXPECT_EQ(ModeOf(kHost), 2);
     EXPECT_EQ(Peek32(Fr(kHost) + kFrScriptStart), kFound);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
-    // A script the table does not hold starts nothing; a negative id is passed signed.
+    // A script the table does not hold starts nothing; a negative id is passed signed, whole.
     Call(ScriptContextClear_routine, {kHost});
     Put8(kHost + kHostBusy, 0x80);
     ForgetCalls();
-    Post(ScriptHostPostScript_routine, {0xFFFFFFD7, 0});
+    Post(ScriptHostPostScript_routine, {0xFFFFFED7, 0});
     Step();
     ExpectCallList({{ScriptStartRecordFromTable_routine.address,
-                     {CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r0, 0xFFFFFFD7}}});
+                     {CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r0, 0xFFFFFED7}}});
     EXPECT_EQ(StateOf(kHost), 0);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 0);
     EXPECT_EQ(CallChanging(ScriptHostIsBusy_routine, {}, {}), 0u);
@@ -264,7 +264,7 @@ TEST_F(HostTest, ScriptRequestsStartAtOnceAndAreNeverDriven) {
 
 TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
     const u32 cur = kHost + kHostCurrent;
-    constexpr u32 kArea = 0xFFFFFFF3, kValue1 = 0xFFFF8001, kNumber = 0xFFFFFFFE;
+    constexpr u32 kArea = 0xFFFFFE73, kValue1 = 0xFFFF8001, kNumber = 0xFFFFFFFE;
     struct Case {
         u32 kind, keep;
         bool found;

@@ -103,6 +103,31 @@ TEST_F(ScriptFilesTest, CodeAloneAllocatedWhenThePairIsEmptyAndTheTwinReturnsThe
     EXPECT_TRUE(CallsTo(FileSeekChecked_routine.address).empty());
 }
 
+TEST_F(ScriptFilesTest, LengthsPastTheSignBitAreUnsignedUnits) {
+    // Every length and the head at 0x8000 or more: each size and offset is twice the unsigned sum.
+    File({1, 0x8001, 0x8003, 0x8002, 0x8004, 0x9005}, 0);
+    Spy(FileReadExact_routine.address, [this](u32* r) {
+        if (r[2] == 12)
+            for (u32 i = 0; i < 12; i++) fen::St8(r[1] + i, file_.at(i));
+    });
+    Returns(MemAlloc_routine.address, kImage);
+    Put8(variants_, 1);
+    Plant32(kPair, 0);
+    Plant32(kPair + 4, 0x5A5A5A5A);
+    const u32 size = (0x9005 + 0x8003 + 0x8002) * 2;
+    EXPECT_EQ(CallChanging(ScriptImageReadAlt_routine, {kPair, kPath}, {At32(kPair, kImage), At32(kPair + 4, size)}),
+              size);
+    const u32 file = CallsTo(FileOpenRetry_routine.address).at(0).r0,
+              header = CallsTo(FileReadExact_routine.address).at(0).r1;
+    ExpectCallsTo(MemAlloc_routine, {{size, 1}});
+    ExpectCallsTo(FileSeekChecked_routine, {{file, (6 + 0x8003 + 0x8002 + 0x8004) * 2, 0}});
+    ExpectCallsTo(FileReadExact_routine, {{file, header, 12},
+                                          {file, kImage, 0x8003 * 2},
+                                          {file, kImage + (0x8003 + 0x8001) * 2, 0x8002 * 2},
+                                          {file, kImage + 0x8003 * 2, 0x8001 * 2},
+                                          {file, kImage + (0x8003 + 0x8001 + 0x8002) * 2, (0x9005 - 0x8001) * 2}});
+}
+
 TEST_F(ScriptFilesTest, BuffersAndSetState) {
     const u32 buffers = PlantPool(0x022E4AFC), variant = PlantPool(0x022E4AF8), state = PlantPool(0x022E4BC8),
               nameA = PlantPool(0x022E4BCC), nameB = PlantPool(0x022E4BD0);

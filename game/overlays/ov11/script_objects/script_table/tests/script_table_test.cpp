@@ -69,14 +69,14 @@ TEST_F(ScriptTableTest, PresetLookups) {
     Plant32(0x022E804C, kinds);
     Plant32(0x022E807C, pairs);
     Plant32(0x022E7FB4, 0x02140000);
-    Put16(kinds + 6, 0xFFFE);
-    EXPECT_EQ(CallChanging(PresetKindAt_routine, {3}, {}), 0xFFFFFFFEu);
-    // (value, kind) pairs up to kind 0; the first match wins, kinds are signed.
-    const u16 table[] = {11, 5, 22, 7, 33, 5, 66, 0xFFFE, 44, 0, 55, 9};
+    Put16(kinds + 6, 0xFF7E); // negative, its high byte not the low byte's sign
+    EXPECT_EQ(CallChanging(PresetKindAt_routine, {3}, {}), 0xFFFFFF7Eu);
+    // (value, kind) pairs up to kind 0; the first match wins, kinds and values are signed halfwords.
+    const u16 table[] = {11, 5, 0x1022, 0x107, 33, 5, 0x142, 0xFE85, 44, 0, 55, 9};
     for (u32 i = 0; i < 12; i++) Put16(pairs + 2 * i, table[i]);
     struct Case {
         u32 kind, value;
-    } cases[] = {{5, 11}, {7, 22}, {0xFFFFFFFE, 66}, {9, 0}, {0, 0}, {0xFFFFFFFF, 0}, {0xFFFE, 0}};
+    } cases[] = {{5, 11}, {0x107, 0x1022}, {7, 0}, {0xFFFFFE85, 0x142}, {9, 0}, {0, 0}, {0xFFFFFFFF, 0}, {0xFE85, 0}};
     for (const Case& c : cases) EXPECT_EQ(CallChanging(KindValueLookup_routine, {c.kind}, {}), c.value) << c.kind;
     Put16(index, 0x8181);
     CallChanging(PresetIndexSet_routine, {0x12345}, {At16(index, 0x2345)});
@@ -91,7 +91,7 @@ TEST_F(ScriptTableTest, MemberRecordForTheSelectedPreset) {
     Plant32(0x022E8114, bytesA);
     Plant32(0x022E8118, bytesB);
     Put16(index, 2);
-    Put16(kinds + 4, 0x31);
+    Put16(kinds + 4, 0x0131);
     Put16(bytesA + 4, 0x0105);
     Put8(bytesB + 2, 0x44);
     Spy(KindNameCopy_routine.address);
@@ -103,9 +103,9 @@ TEST_F(ScriptTableTest, MemberRecordForTheSelectedPreset) {
     Fill(rec, 0x50, 0xC3);
     // The two bytes are written after the refresh's fill.
     CallChanging(PresetMemberBuild_routine, {rec},
-                 {At8(rec, 1), At16(rec + 4, 0x31), At8(rec + 1, 0x05), At8(rec + 2, 0x44)});
+                 {At8(rec, 1), At16(rec + 4, 0x131), At8(rec + 1, 0x05), At8(rec + 2, 0x44)});
     const auto name = CallsTo(KindNameCopy_routine.address).at(0);
-    EXPECT_EQ(name.r1, 0x31u);
+    EXPECT_EQ(name.r1, 0x131u);
     const auto copy = CallsTo(TextCopyUnescapeBounded_routine.address).at(0);
     EXPECT_EQ(copy.r0, rec + 0x3A);
     EXPECT_EQ(copy.r1, name.r0);

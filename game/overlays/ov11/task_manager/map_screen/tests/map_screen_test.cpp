@@ -40,7 +40,7 @@ protected:
         };
         const Row rows[] = {{5, kMap, -1, 40, 30},     {6, kMap, -1, -3, 10}, {7, kMap, -1, 100, -2},
                             {8, kMap + 1, -1, 60, 60}, {10, kMap, 5, 99, 99}, {309, kMap, 309, 1, 2},
-                            {12, kMap, -1, 300, 20}};
+                            {12, kMap, -1, 300, 400}};
         for (const Row& row : rows) {
             const u32 at = kLocationRows + 8 * row.key;
             Put16(at, static_cast<u32>(row.map));
@@ -168,8 +168,8 @@ TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
         return std::vector<ChangedBytes>{At16(kLocation, key), At32(kMove, 0), At32(kX, x), At32(kY, y)};
     };
     auto glided = [&](u32 key, u32 x, u32 y) {
-        return std::vector<ChangedBytes>{At16(kLocation, key), At32(kMove, 2),      At32(kX, x),
-                                         At32(kY, y),          At32(kSpeed, 0x200), At32(kFrames, 30)};
+        return std::vector<ChangedBytes>{At16(kLocation, key), At32(kMove, 2),        At32(kX, x),
+                                         At32(kY, y),          At32(kSpeed, 0x10200), At32(kFrames, 0x1001E)};
     };
     struct Case {
         s32 jump, glide;
@@ -180,7 +180,7 @@ TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
     const Case cases[] = {
         {-1, -1, 0, 0, 0, 0, {}}, // nothing asked
         {5, -1, 0, 1, 1, 0, jumped(5, 40 << 8, 30 << 8)},
-        {12, -1, 0, 1, 1, 0, jumped(12, 300 << 8, 20 << 8)},       // a target past 16 bits
+        {12, -1, 0, 1, 1, 0, jumped(12, 300 << 8, 400 << 8)},      // a target past 16 bits
         {5, -1, 3, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)}, // clamped outside modes 0 and 1
         {5, -1, 2, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)},
         {5, -1, 1, 1, 1, 0, jumped(5, 40 << 8, 30 << 8)},
@@ -197,8 +197,8 @@ TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
         Put16(kScreen + kMsJumpKey, static_cast<u32>(c.jump));
         Put16(kScreen + kMsGlideKey, static_cast<u32>(c.glide));
         Plant32(kScreen + kMsGlideMode, 2);
-        Plant32(kScreen + kMsGlideSpeed, 0x200);
-        Plant32(kScreen + kMsGlideCount, 30);
+        Plant32(kScreen + kMsGlideSpeed, 0x10200); // the speed and count are whole words
+        Plant32(kScreen + kMsGlideCount, 0x1001E);
         Plant32(kScreen + kMsViewMode, c.viewMode);
         Put16(kLocation, 0x4D4D);
         Plant32(kMove, 0x9A9A9A9A);

@@ -14,6 +14,7 @@ using namespace ov11test;
 constexpr u32 kObject = 0x02140000, kLayer = 0x02141000;
 constexpr u32 kDisplaySettingsPool = 0x02008F80, kDisplaySettings = 0x02143000;
 constexpr u32 kPictureA = 0x02142000, kPictureB = 0x02142010, kNoFirst = 0x02142020, kNoSecond = 0x02142030;
+constexpr u32 kFileA = 0x02170000, kFileB = 0x02180000;
 
 class ParamPictureTest : public tasktest::SceneTaskTest {
 protected:
@@ -26,9 +27,10 @@ protected:
         Plant32(block_ + kBlockObject, 0);
         Plant32(block_ + kBlockStartRecord, 0);
         Fill(kObject, kPpSize, 0xCC);
-        for (u32 picture : {kPictureA, kPictureB}) Plant32(picture, 0x7000), Plant32(picture + 4, 0x7100);
-        Plant32(kNoFirst, 0), Plant32(kNoFirst + 4, 0x7100);
-        Plant32(kNoSecond, 0x7000), Plant32(kNoSecond + 4, 0);
+        // File-name addresses with a zero low half: only a whole word tells them from no file.
+        for (u32 picture : {kPictureA, kPictureB}) Plant32(picture, kFileA), Plant32(picture + 4, kFileB);
+        Plant32(kNoFirst, 0), Plant32(kNoFirst + 4, kFileB);
+        Plant32(kNoSecond, kFileA), Plant32(kNoSecond + 4, 0);
         Fake(MemAlloc_routine.address, [](u32*) { return kObject; });
         Spy(MemFree_routine.address);
         Ov11Double(ScriptCmdFadesBusy_routine.address, [this](u32* r) { r[0] = fadeBusy_; });

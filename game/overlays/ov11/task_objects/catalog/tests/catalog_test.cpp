@@ -119,8 +119,8 @@ TEST_F(CatalogTest, PairAddKeepsPairsDistinct) {
         {501, 3, 2, 1},           // another id
         {500, 4, 1, 1},           // only the first n pairs are looked at
         {0x10000 + 500, 3, 3, 1}, // the id as passed, against the stored halfword
-        {0x8001, 5, 4, 1},        // an id of 0x8000 and up
-        {0x8001, 5, 5, 0},        // found again: the stored halfword is unsigned
+        {0x8001, 0x105, 4, 1},    // an id of 0x8000 and up, an amount past a byte
+        {0x8001, 0x105, 5, 0},    // found again: the stored halfword is unsigned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.second << " n " << c.n);
@@ -137,16 +137,17 @@ TEST_F(CatalogTest, EntriesNameTheirIdsByKind) {
     constexpr u32 kRecord = 0x021B0000;
     Fake(GameRecAt_routine.address, [](u32* r) { return r[0] == 0xFFFFFFFE ? 0u : kRecord + 6 * r[0]; });
     Fake(GameStoreGetId_routine.address, [](u32* r) { return r[0] + 0x100; });
-    Put16(kObject + kObjTableRows + 5 * kTableRowSize, 0xFFFB); // row 5's id: -5
+    Put16(kObject + kObjTableRows + 5 * kTableRowSize, 0xFF05); // row 5's id: -0xFB
     Put16(kRecord + 6 * 7 + 4, 0x0123);                         // record 7's id
+    Put16(kRecord + 6 * 8 + 4, 0x8123);                         // record 8's: negative
     struct Case {
         u32 kind, value, id;
     } cases[] = {
-        {0, 0x0042, 0x42},  {0, 0xFFFE, 0xFFFFFFFE}, // the value itself, signed
-        {1, 5, 0xFFFFFFFB},                          // the table row's id
-        {2, 7, 0x123},                               // the game record's id
-        {3, 0xFFFE, 0xFE},                           // the state slot's value; the slot is passed signed
-        {4, 9, 9},                                   // a separator's value
+        {0, 0x0042, 0x42},  {0, 0xFFFE, 0xFFFFFFFE}, {0, 0x0180, 0x180}, // the value itself, signed
+        {1, 5, 0xFFFFFF05},                                              // the table row's id
+        {2, 7, 0x123},      {2, 8, 0xFFFF8123},                          // the game record's id, signed
+        {3, 0xFFFE, 0xFE}, // the state slot's value; the slot is passed signed
+        {4, 9, 9},         // a separator's value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);

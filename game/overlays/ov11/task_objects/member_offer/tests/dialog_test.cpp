@@ -51,7 +51,9 @@ protected:
 
 TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
     Fake(MemAlloc_routine.address, [](u32*) { return kBlock; });
-    Spy(ParamBlockInit_routine.address, [](u32* r) { fen::St32(r[0], 0x77), fen::St32(r[0] + 76, 0x77); });
+    // The init leaves both upper halves set, so only whole-word clears pass.
+    Spy(ParamBlockInit_routine.address,
+        [](u32* r) { fen::St32(r[0], 0x77777777), fen::St32(r[0] + 76, 0x77777777); });
     Spy(MemFree_routine.address);
     for (u32 existing : {0u, 1u}) {
         SCOPED_TRACE(existing);

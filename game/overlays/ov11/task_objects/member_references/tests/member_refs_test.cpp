@@ -34,6 +34,8 @@ TEST_F(MemberRefsTest, PickEntryNamePointsAtTheNameFieldOfItsRecord) {
         u32 kind, idWord, name;
     } cases[] = {{1, 3, Member(3) + 58},
                  {2, 0x77770001, SlotRecord(1) + 94}, // the halfword after the id is not part of it
+                 {1, 0x0105, Member(0x105) + 58},     // ids are whole halfwords
+                 {2, 0x5A5A0181, SlotRecord(0x181) + 94},
                  // An id of -1 names no record: the name field of address 0.
                  {1, 0x5A5AFFFF, 58},
                  {2, 0x5A5AFFFF, 94},
@@ -50,12 +52,19 @@ TEST_F(MemberRefsTest, MemberInfoFillTakesTheFieldsOfTheRecordItsKindNames) {
     Put8(Member(3) + 2, 0xF1);
     Put16(SlotRecord(2) + 12, 0x0456);
     Put8(SlotRecord(2) + 3, 0x7E);
+    Put16(Member(0x103) + 4, 0x1357);
+    Put8(Member(0x103) + 2, 0x24);
+    Put16(SlotRecord(0x182) + 12, 0x2468);
+    Put8(SlotRecord(0x182) + 3, 0x35);
     struct Case {
         u32 kind, idWord;
         bool filled;
         u32 kindId, byte, idSet, halfs;
     } cases[] = {{0, 0xABCD0003, true, 0x8123, 0xF1, Member(3) + 20, Member(3) + 8},
                  {1, 0x00000002, true, 0x0456, 0x7E, SlotRecord(2) + 76, SlotRecord(2) + 6},
+                 // ids past a byte
+                 {0, 0x00000103, true, 0x1357, 0x24, Member(0x103) + 20, Member(0x103) + 8},
+                 {1, 0x00000182, true, 0x2468, 0x35, SlotRecord(0x182) + 76, SlotRecord(0x182) + 6},
                  {4, 0x00000002, false, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         Fill(kInfo, 20, 0xEE);
@@ -82,6 +91,8 @@ TEST_F(MemberRefsTest, KeySyncAndStoreByKind) {
         {1, 0x77770002, 0x30002, 2, kNone, 2},
         {0, 0x0000FFFD, 0xFFFFFFFD, kNone, 0xFFFFFFFD, kNone}, // sign-extended before the OR
         {1, 0x0000FFFF, 0xFFFFFFFF, 0xFFFFFFFF, kNone, 0xFFFFFFFF},
+        {0, 0x00000123, 0x20123, kNone, 0x123, kNone}, // ids past a byte
+        {1, 0x00000180, 0x30180, 0x180, kNone, 0x180},
         {2, 3, kRef, kNone, kNone, kNone}, // list encoding: no key, nothing written
     };
     const auto only = [](u32 address) {
@@ -117,6 +128,7 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
          {0xFFFFFFFF},
          1,
          {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 0xFFFFFFFF}}},
+        {{{1, 0x0123}, {2, 0x0181}}, {0x181}, 1, {{1, 0x123}, {2, 0x181}}}, // ids past a byte
     };
     for (const Case& c : cases) {
         ForgetCalls();

@@ -85,6 +85,7 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         {5, TaskSceneSubMenuRequest_routine.address, 8, 0x55},
         {6, 0, 8, 6},
         {8, 0, 8, 8},
+        {0x10002, 0, 8, 0x10002}, // a whole action word: action 2 in its low half only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

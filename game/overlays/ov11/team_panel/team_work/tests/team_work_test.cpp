@@ -133,14 +133,14 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Put16(bonus, 0x0107); // past a byte, as the limit and the kinds
     Plant32(0x022DC6B8, bonus);
     Plant32(0x022DC6BC, 0x200);
-    for (u32 i = 0; i < 4; i++) Put16(kBlock + 0x190 + 2 * i, 0xFFF0 + i);
+    for (u32 i = 0; i < 4; i++) Put16(kBlock + 0x190 + 2 * i, 0xFF10 + i); // high byte not the low byte's sign
     // Slots 1 and 3 shown; slot 0 has only bit 0, slot 2 only bit 1.
     const u8 flags[] = {0xFD, 0xC3, 0xFE, 0x87};
     auto rec = [](u32 i) { return kRecords + 0x100 * i; };
     for (u32 i = 0; i < 4; i++) {
         Put8(rec(i), flags[i]);
         Put8(rec(i) + 2, 0xC0 + i);
-        Put16(rec(i) + 6, 0xFFF8 - i);
+        Put16(rec(i) + 6, 0xFE78 - i);
         Put16(rec(i) + 0x0C, 0x1A0 + i);
         Put16(rec(i) + 0x0E, i == 1 ? 10 : 200); // slot 3 goes over the limit
     }
@@ -164,7 +164,7 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
             rows.push_back({StateRecord104At_routine.address, {i}});
             if (std::find(shown.begin(), shown.end(), i) == shown.end()) continue;
             const u32 kind = 0x1A0 + i, value = values[count];
-            rows.insert(rows.end(), {{BitSetBuildAll_routine.address, {bits, kind, 0xFFFFFFF8 - i}},
+            rows.insert(rows.end(), {{BitSetBuildAll_routine.address, {bits, kind, 0xFFFFFE78 - i}},
                                      {BitArrayTest_routine.address, {bits, 56}},
                                      {KindDefByte20At_routine.address, {kind, 0}},
                                      {KindDefByte20At_routine.address, {kind, 1}},
@@ -172,7 +172,7 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
                                      {GameStatsBlockSum76_routine.address, {stats}},
                                      {ForwardByte1_routine.address, {name, rec(i)}},
                                      {TeamPanelEntrySet_routine.address,
-                                      {kBlock + 92 * count, i, name, kind, 0xC0 + i, value, value, 0xFFFFFFF0 + i}}});
+                                      {kBlock + 92 * count, i, name, kind, 0xC0 + i, value, value, 0xFFFFFF10 + i}}});
             count++;
         }
         for (; count < 4; count++) rows.push_back({TeamPanelEntryClear_routine.address, {kBlock + 92 * count}});
