@@ -20,7 +20,8 @@ constexpr u32 kArchiveName = 0x02191400, kRestoreTableWord = 0x02191410, kRestor
 constexpr u32 kJob = 0x02191500, kJobDesc = 0x02191600, kJobData = 0x02192000;
 constexpr u32 kArchiveBytes = 0x02200000, kArchiveSize = 0x40000; // the archive's byte image
 constexpr u32 kBuffer = 0x02260000, kLoadAddress = 0x02250000, kOwnHeader = 0x02191800;
-constexpr u32 kFileStart = 0x1000, kImageAt = 0x40; // the file in the archive, the image in the file
+// The file in the archive (its offsets past 16 bits), the image in the file.
+constexpr u32 kFileStart = 0x10000, kImageAt = 0x40;
 constexpr u32 kPatchAddress = kLoadAddress + 0x1234, kPatchValue = 0xE12FFF1E;
 constexpr u32 kRomName = 'r' | 'o' << 8 | 'm' << 16;
 
