@@ -395,15 +395,21 @@ TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
         u32& sp = recomp.regs[13];
         sp -= 8;
         Wr(sp, kBitmaps), Wr(sp + 4, kDone);
-        EXPECT_EQ(Call(IsoSendC_routine.address, {1, 1000, kDests, 40}), 1u);
+        EXPECT_EQ(Call(IsoSendC_routine.address, {1, kWideId, kDests, 40}), 1u);
         sp += 8;
     });
-    EXPECT_EQ(ComposeChild(), (std::vector<u8>{4, 1, 0, 1, 0xE8, 3, 0, 0, 1, 0, 0, 0}));
-    std::vector<u8> block{5, 2, 0, 1, 0xE8, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{4, 1, 0, 1, 0xE8, 3, 2, 0, 1, 0, 0, 0}));
+    std::vector<u8> block{5, 2, 0, 1, 0xE8, 3, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     block.resize(30, 0x55);
     FromParent(block);
     EXPECT_EQ(events, (std::vector<Event>{{kEventError, 1, 1, 6}}));
     EXPECT_EQ(Rd(kBits), 0u);
+    // A block of id 1000, the request's low half only, is not the request's.
+    std::vector<u8> other = block;
+    other[6] = 0, other[8] = 1, other[9] = other[10] = other[11] = 0;
+    FromParent(other);
+    EXPECT_EQ(Rd(kBits), 0u);
+    EXPECT_EQ(events.size(), 1u);
     // The last block comes as the other block reply (7): either answers either request.
     for (u32 i : {1u, 2u, 0u}) {
         for (u32 k = 0; k < 18; k++) block[12 + k] = static_cast<u8>(i * 18 + k);
@@ -424,9 +430,11 @@ TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
     EXPECT_EQ(Rd(Peer(kState, 0) + kPRx + kRxStored), 3u);
     for (u32 k = 0; k < 40; k++) EXPECT_EQ(nds->ARM9Read8(kBuffer + k), k) << k;
     EXPECT_EQ(nds->ARM9Read8(kBuffer + 40), 0u);
-    EXPECT_EQ(ComposeChild(), (std::vector<u8>{8, 1, 0, 1, 0xE8, 3, 0, 0}));
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{8, 1, 0, 1, 0xE8, 3, 2, 0}));
     EXPECT_TRUE(completions.empty());
-    FromParent({9, 2, 0, 1, 0xE8, 3, 0, 0});
+    FromParent({9, 2, 0, 1, 0xE8, 3, 0, 0}); // id 1000, the low half only
+    EXPECT_TRUE(completions.empty());
+    FromParent({9, 2, 0, 1, 0xE8, 3, 2, 0});
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 5, 1, 0}}));
     EXPECT_EQ(S(kSQueue), 0u);
 }
