@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -305,8 +306,8 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0][0], BlockAddr(3) + 32);
     EXPECT_EQ(Ring(kState), 1u);
-    // Another error fails the ring.
-    Complete(4, 0);
+    // Another error fails the ring, one in the result's high byte too.
+    Complete(0x0100, 0);
     EXPECT_EQ(Ring(kState), 5u);
     EXPECT_EQ(Step(), 1u);
 
@@ -422,11 +423,11 @@ TEST_F(DrvRingTest, HostPortEvents) {
     }
     EXPECT_EQ(Sends(),
               (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
-    // An indication with an error fails the ring, whatever its event.
-    for (u32 event : {21u, kDrvEventPeerJoined}) {
+    // An indication with an error fails the ring, whatever its event; the result is a halfword.
+    for (const auto& [event, result] : {std::pair<u32, u32>{21, 4}, {kDrvEventPeerJoined, 0x0100}}) {
         Wr16(kArea + kState, 1);
         fentest::MemoryWatch watch = WatchMemory();
-        Receive(3, 1, kPeerData, 2, 0, event, 4);
+        Receive(3, 1, kPeerData, 2, 0, event, result);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
         EXPECT_TRUE(Sends().empty());
     }
@@ -454,7 +455,7 @@ TEST_F(DrvRingTest, PeerFailures) {
     Wr16(kArea + kState, 1);
     nds->Load(kPeerData, std::vector<u8>{2, 0, 3, 0, 7, 7, 7, 7});
     fentest::MemoryWatch watch = WatchMemory();
-    Receive(5, 0, kPeerData, 12, 0x30, 21, 4);
+    Receive(5, 0, kPeerData, 12, 0x30, 21, 0x0100); // an error in the result's high byte
     watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
 }
 
