@@ -169,7 +169,7 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     Wr(kBuffer + kAlNextId, 0);
     EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
     // On a usable list no entry moves nothing.
-    UseBuffer(1000, 0);
+    UseBuffer(0x10000, 0); // a size past 16 bits whose low half would hold no list
     Update(Desc(1), 1);
     RunChanging(ConnMgrApListMoveToTail_routine.address, {0}, {});
     // An entry not on the list is appended behind the tail with the next id.
@@ -234,7 +234,7 @@ TEST_F(ConnMgrApListTest, BssidsCompareAsSixUnsignedBytes) {
 TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChannel) {
     Planted(kCmsScanStarting, kCmOpScanStart);
     Wr(kRecord + kCmOptionFlags, 1u << 3 | 1u << 9 | 1u << 13);
-    Wr(kRecord + kCmScanCount, 1);
+    Wr(kRecord + kCmScanCount, 0x0001FFFF); // the count carries into its upper half
     const u32 a = Desc(1), b = Desc(2);
     Wr16(kRecord + kCmScanParams + 6, 0x5555);
     // Free slots hold whatever they held before: every field a new entry takes is stored.
@@ -249,7 +249,7 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
         const u32 e0 = kBuffer + kAlEntries, e1 = e0 + kConnMgrApEntryBytes;
         ExpectEffect(watch, std::vector<fentest::ChangedBytes>{fentest::At32(kRecord + kCmState, kCmsScanning),
                                                                fentest::At16(kRecord + kCmPendingOp, kCmOpScanResult),
-                                                               fentest::At32(kRecord + kCmScanCount, 2),
+                                                               fentest::At32(kRecord + kCmScanCount, 0x00020000),
                                                                fentest::At16(kRecord + kCmScanParams + 6, 1u << 8),
                                                                fentest::At32(kBuffer + kAlNextId, 2),
                                                                fentest::At32(kBuffer + kAlHead, e0),
@@ -265,7 +265,7 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
     const Sent next = OneSent(38);
     EXPECT_EQ(Rd16(next.block + 2), 1u << 8) << "channel 3 scanned: channel 9 next";
     EXPECT_EQ(Rd(next.block + 4), kRecord + kCmScanBuffer);
-    EXPECT_EQ(Rd(kRecord + kCmScanCount), 2u);
+    EXPECT_EQ(Rd(kRecord + kCmScanCount), 0x00020000u);
     // No descriptions: the next channel only; from channel 13 back to 3; channel bit 0 starts at 3.
     struct Case {
         u32 channelBit, nextBit;
@@ -282,7 +282,7 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
 TEST_F(ConnMgrApListTest, TheSweepNoticeComesEveryFullSweep) {
     Wr(0x022D62C4, 0x3FFE);
     Wr(kRecord + kCmOptionFlags, 3u << 22 | 1u << 1 | 1u << 6 | 1u << 11);
-    Wr(kRecord + kCmScanCount, 1);
+    Wr(kRecord + kCmScanCount, 0x10000); // past 16 bits, one more than a multiple of 3
     std::vector<u32> sweeps;
     for (int i = 0; i < 7; i++) {
         notices.clear();
@@ -293,7 +293,7 @@ TEST_F(ConnMgrApListTest, TheSweepNoticeComesEveryFullSweep) {
         }
         Arm7Received();
     }
-    EXPECT_EQ(sweeps, (std::vector<u32>{3, 6}));
+    EXPECT_EQ(sweeps, (std::vector<u32>{0x10002, 0x10005}));
     EXPECT_EQ(Pending(), kCmOpScanResult) << "the sweep notice leaves the operation";
     // Without both bits, none.
     Wr(kRecord + kCmOptionFlags, 1u << 23 | 1u << 1);
@@ -348,13 +348,13 @@ TEST_F(ConnMgrApListTest, ScanRepliesInOtherStatesAndFailures) {
     // The next command without a request block: wound down.
     Planted(kCmsScanning, kCmOpScanResult);
     Wr(kRecord + kCmOptionFlags, 0x3FFE);
-    Wr(kRecord + kCmScanCount, 7);
+    Wr(kRecord + kCmScanCount, 0xFFFF);
     Wr16(kRecord + kCmScanParams + 6, 0x5555);
     ExhaustRing(2);
     notices.clear();
     Watched(0, 4, {},
             {fentest::At32(kRecord + kCmState, kCmsWindDown), fentest::At16(kRecord + kCmPendingOp, 0),
-             fentest::At32(kRecord + kCmScanCount, 8), fentest::At16(kRecord + kCmScanParams + 6, 1u << 1)});
+             fentest::At32(kRecord + kCmScanCount, 0x10000), fentest::At16(kRecord + kCmScanParams + 6, 1u << 1)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanResult, kCmnEnded, 0, 0, Site(0x022D62D4)}}));
 }
 

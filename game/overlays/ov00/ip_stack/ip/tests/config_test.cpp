@@ -94,7 +94,7 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
     };
     const Case cases[] = {
         {"every default", 1, 0, 0, 0, 0, 0, 0x4000, kRing, 11, 536, 4288, 2144},
-        {"given values", 0, 0x2000, 0x02180000, 20, 1500, 4289, 0x2000, 0x02180000, 20, 1460, 4289, 2144},
+        {"given values", 0, 0x12000, 0x02180000, 20, 1500, 4289, 0x12000, 0x02180000, 20, 1460, 4289, 2144},
         {"a negative window halves toward zero", 1, 0, 0, 0, 0, 0xFFFFFFFD, 0x4000, kRing, 11, 536, 0xFFFD, 0xFFFF},
     };
     constexpr u32 kTickLow = 0x89ABCDEF, kTickHigh = 0x01234567; // SysTickGet's answer
@@ -109,7 +109,7 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
         PlantDistinct(kSockState, 0x40, 3);
         PlantDistinct(kWindowRec, 8, 4);
         PlantDistinct(kQueue, 32, 5);
-        Plant32(kSockState + 0, 0xABCD);
+        Plant32(kSockState + 0, 0x5A0DABCD);
         Plant32(kSockState + 4, 0x0A000063); // the address DHCP is to request
         allocs.clear(), nextBlock = kRing, fentest::callLog.calls.clear();
         Plant32(kLib + 0x00, c.dhcp);
@@ -131,7 +131,7 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
              ZerosAt(kStackCfg + 0x2C, 4),
              // The socket layer's state.
              At32(kSockState + 0x08, mode), At32(kSockState + 0x14, kAllocFn), At32(kSockState + 0x18, kReleaseFn),
-             At32(kSockState + 0x20, 0x11223344), ZerosAt(kSockState + 0x24, 8), At32(kSockState + 0x3C, 0xABCD),
+             At32(kSockState + 0x20, 0x11223344), ZerosAt(kSockState + 0x24, 8), At32(kSockState + 0x3C, 0x5A0DABCD),
              At16(kWindowRec + 2, c.wantWindow), At16(kWindowRec + 4, c.wantHalf), At32(kWindowClear, 0),
              At32(kPriorityWord, c.wantPriority), At32(kCallbacks + 40, RxIndication_routine.address),
              // IpStackState.

@@ -169,9 +169,11 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
         const char* what;
         u32 ident, seq, src, rxCount, state;
         bool delivered;
+        u32 connSeq = 0x0007; // the sequence number the connection waits for
     };
     const Case cases[] = {
         {"its reply", kOwner & 0xFFFF, 0x0007, kPeer, 0, kIcEcho, true},
+        {"its reply, a sequence number past 0x7FFF", kOwner & 0xFFFF, 0xC007, kPeer, 0, kIcEcho, true, 0xC007},
         {"another thread's identifier", 0x1111, 0x0007, kPeer, 0, kIcEcho, false},
         {"an identifier off in its high byte", (kOwner & 0xFFFF) ^ 0x0100, 0x0007, kPeer, 0, kIcEcho, false},
         {"a sequence number off in its high byte", kOwner & 0xFFFF, 0x0107, kPeer, 0, kIcEcho, false},
@@ -187,7 +189,7 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
     for (u32 i = 0; i < 100; i++) data[i] = static_cast<u8>(i + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Echo(kConn, kOwner, 0x0007, kPeer, 64);
+        Echo(kConn, kOwner, c.connSeq, kPeer, 64);
         Plant32(kConn + kIcRxCount, c.rxCount);
         Put8(kConn + kIcState, c.state);
         Fill(kRx, 128, 0xEE);

@@ -393,10 +393,11 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
         const char* what;
         u32 local, remotePort, remoteAddr, state, owner;
         bool taken;
-        u32 source = 67;
+        u32 source = 67, dest = 68;
     };
     const Case cases[] = {
         {"open endpoint", 68, 0, 0, kIcDatagram, kOwner, true},
+        {"a local port past 0x7FFF", 0xC351, 0, 0, kIcDatagram, kOwner, true, 67, 0xC351},
         {"bound to a sender port past 0x7FFF", 68, 0xC350, kPeer, kIcDatagram, kOwner, true, 0xC350},
         {"bound to the sender", 68, 67, kPeer, kIcDatagram, kOwner, true},
         {"broadcast remote address", 68, 67, 0xFFFFFFFF, kIcDatagram, kOwner, true},
@@ -414,7 +415,7 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
         SCOPED_TRACE(c.what);
         Datagram(kConn, c.owner, c.local, c.remotePort, c.remoteAddr);
         Put8(kConn + kIcState, c.state);
-        const Bytes_ d = UdpDatagram(kPeer, kOwn, c.source, 68, data);
+        const Bytes_ d = UdpDatagram(kPeer, kOwn, c.source, c.dest, data);
         PlantBytes(kFrame, Frame(d));
         fentest::MemoryWatch watch = WatchMemory();
         Call(IpInput_routine, {kFrame + 14, static_cast<u32>(d.size())});

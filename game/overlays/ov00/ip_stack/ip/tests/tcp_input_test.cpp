@@ -18,7 +18,7 @@ using fentest::At8;
 using fentest::ChangedBytes;
 
 constexpr u32 kPeer = 0xC0A80177, kPeerPort = 5555, kPort = 0xC350; // ours with its top bit set
-constexpr u32 kSeq = 1000, kIsn = 5000;
+constexpr u32 kSeq = 0x7A3B03E8, kIsn = 0x1C2D1388;                 // both halves of each set
 constexpr u32 SYN = kTcpSyn, ACK = kTcpAckFlag, FIN = kTcpFin, RST = kTcpRst, PSH = kTcpPsh;
 
 class TcpInputTest : public IpTest {

@@ -30,6 +30,8 @@ TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
         {kBoth, 1476},
         // 128 + 272 + 4 + a4(4 x 3) + a stack of 0x8010
         {{0, 1, 0, 0, 4, 0, 0, 0, 0, {0, 0, 0}, {0x8010, 5, 3}}, 33200},
+        // 128 + 272 + 4 + a4(4 x 0x90): a queue capacity byte past 0x7F; a stack of 16
+        {{0, 1, 0, 0, 4, 0, 0, 0, 0, {0, 0, 0}, {16, 5, 0x90}}, 996},
         // Every size a halfword of 0x8000 and more: 128 + 276 + 0x8004 + 0x8008 + 4 + 0x8010
         {{0, 1, 0x8002, 0, 0, 0x8006, 0, 0, 0, {0x8010, 5, 1}, {0, 0, 0}}, 98740},
         // 128 + 272 + 0x8004 + 0x8004 + 0x8008 + 8 + 0x8010

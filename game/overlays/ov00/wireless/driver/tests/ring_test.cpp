@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -16,7 +17,8 @@ namespace {
 using namespace ov00test;
 
 constexpr u32 kArea = 0x02140000, kOwn = 0x02141000, kRecv = 0x02141100, kPeerData = 0x02141400;
-constexpr u32 kNoPeerSize = 0x12AB; // game data: both bytes set
+constexpr u32 kNoPeerSize = 0x12AB;                       // game data: both bytes set
+constexpr u32 kNoPeerPoolWord = 0x6D5E0000 | kNoPeerSize; // only its low half is the size
 constexpr u32 kFill = 2056, kNext = 2058, kRead = 2060, kMask = 2062, kLength = 2068, kState = 2076;
 
 class DrvRingTest : public Ov0DriverTest {
@@ -26,7 +28,7 @@ protected:
         Wr(0x022C0A54, DrvSeqHostPortRoutine_routine.address);
         Wr(0x022C0A60, DrvSeqPeerPortRoutine_routine.address);
         for (u32 pool : {0x022C0A58u, 0x022C0DECu, 0x022C1304u}) Wr(pool, DrvSeqSendDone_routine.address);
-        for (u32 pool : {0x022C0A5Cu, 0x022C0DF0u, 0x022C1308u}) Wr(pool, kNoPeerSize);
+        for (u32 pool : {0x022C0A5Cu, 0x022C0DF0u, 0x022C1308u}) Wr(pool, kNoPeerPoolWord);
         Wr(0x022C0EC4, DrvSeqHostPortRoutine_routine.address);
         Wr(0x022C0EC8, DrvSeqPeerPortRoutine_routine.address);
         ASSERT_EQ(Start(), 0u);
@@ -164,79 +166,88 @@ TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 3), 0u);
 }
 
-TEST_F(DrvRingTest, HostExchangeStepByStep) {
-    Present(1u << 1);
+// Peer 15 makes the station mask 0x8001: the masks, bitmaps and present bits
+// are halfwords, not bytes.
+class DrvRingPeerTest : public DrvRingTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(DrvRingPeerTest, HostExchangeStepByStep) {
+    const u32 peer = GetParam(), bit = 1u << peer, mask = bit | 1;
+    const u8 lo = static_cast<u8>(mask), hi = static_cast<u8>(mask >> 8);
+    Present(bit);
     for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
-    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
+    ASSERT_EQ(StartRing(3, bit, 2, 0), 0u);
     EXPECT_EQ(Sends(),
-              (std::vector<std::vector<u32>>{{BlockAddr(0), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
-    Complete(0, 0x40);
+              (std::vector<std::vector<u32>>{{BlockAddr(0), 8, bit, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    // The completion's size halfword is unsigned: its top bit halves to bit 14.
+    Complete(0, 0x8040);
     EXPECT_EQ(Ring(kNext), 1u);
-    EXPECT_EQ(Ring(2048), 0x20u);
+    EXPECT_EQ(Ring(2048), 0x4020u);
     // The step hands block 0 over and puts the host's record into block 1.
     Fill(kRecv, 512, 0xEE);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Bytes(kRecv, 4), Bytes(BlockAddr(0), 4));
-    EXPECT_EQ(Rd16(kRecv), 3u);
+    EXPECT_EQ(Rd16(kRecv), mask);
     EXPECT_EQ(Ring(kRead), 1u);
-    EXPECT_EQ(Ring(2074), 0x20u);
-    EXPECT_EQ(Rd16(BlockAddr(1)), 2u); // peer 1's record still awaited
+    EXPECT_EQ(Ring(2074), 0x4020u);
+    EXPECT_EQ(Rd16(BlockAddr(1)), bit); // the peer's record still awaited
     EXPECT_EQ(Rd16(BlockAddr(1) + 2), 1u);
     EXPECT_TRUE(Sends().empty());
-    // Peer 1's record completes block 1, which goes at once; block 2 is prepared.
+    // The peer's record completes block 1, which goes at once; block 2 is prepared.
     nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
-    Receive(3, 1, kPeerData, 2);
+    Receive(3, peer, kPeerData, 2);
     EXPECT_EQ(Sends(),
-              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
-    EXPECT_EQ(Bytes(BlockAddr(1), 8), (std::vector<u8>{3, 0, 3, 0, 0xA0, 0xA1, 0xB0, 0xB1}));
+              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, bit, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    EXPECT_EQ(Bytes(BlockAddr(1), 8), (std::vector<u8>{lo, hi, lo, hi, 0xA0, 0xA1, 0xB0, 0xB1}));
     EXPECT_EQ(Ring(kFill), 2u);
-    EXPECT_EQ(Rd16(BlockAddr(2)), 3u);
+    EXPECT_EQ(Rd16(BlockAddr(2)), mask);
     EXPECT_EQ(Step(), 5u); // block 1 is not done yet
-    Complete(0, 0x10);
+    Complete(0, 0x0210);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Bytes(kRecv, 8), (std::vector<u8>{3, 0, 3, 0, 0xA0, 0xA1, 0xB0, 0xB1}));
-    EXPECT_EQ(Ring(2074), 8u);
+    EXPECT_EQ(Bytes(kRecv, 8), (std::vector<u8>{lo, hi, lo, hi, 0xA0, 0xA1, 0xB0, 0xB1}));
+    EXPECT_EQ(Ring(2074), 0x108u);
     // The station data of the handed block.
-    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), kRecv + 6);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, peer}), kRecv + 6);
     EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, 0}), kRecv + 4);
     Wr16(kRecv + 2, 1);
-    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), 0u);
-    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, 0, 1}), 0u);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, peer}), 0u);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, 0, peer}), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, DrvRingPeerTest, ::testing::Values(1u, 15u));
 
 // Single-buffered, the peer's record in the fill block before the step: with only the host's own bit
 // missing there, the block goes out after the merge with bit 0 of its mask cleared.
 TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit) {
-    Present(1u << 1);
+    Present(1u << 9);
     for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
-    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
+    ASSERT_EQ(StartRing(3, 1u << 9, 2, 0), 0u);
     ASSERT_EQ(Sends().size(), 1u);
     Complete(0, 0x40);
     nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
-    Receive(3, 1, kPeerData, 2);
+    Receive(3, 9, kPeerData, 2);
     ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
     ASSERT_TRUE(Sends().empty());
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Sends(),
-              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
-    EXPECT_EQ(Rd16(BlockAddr(1)), 2u) << "the station mask less the host's bit";
+              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 0x200, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    EXPECT_EQ(Rd16(BlockAddr(1)), 0x200u) << "the station mask less the host's bit";
     EXPECT_EQ(Bytes(BlockAddr(1) + 4, 4), (std::vector<u8>{0xA0, 0xA1, 0xB0, 0xB1}));
     EXPECT_EQ(Ring(kFill), 2u);
-    EXPECT_EQ(Rd16(BlockAddr(2)), 3u);
+    EXPECT_EQ(Rd16(BlockAddr(2)), 0x201u);
 }
 
 TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
-    Present(1u << 2);
-    ASSERT_EQ(StartRing(4, 1u << 2, 4, 1), 0u);
+    Present(0x0600); // peers 9 and 10
+    ASSERT_EQ(StartRing(4, 0x0600, 4, 1), 0u);
     const std::vector<std::vector<u32>> sends = Sends();
     ASSERT_EQ(sends.size(), 2u);
     EXPECT_EQ(sends[0][0], BlockAddr(0));
     EXPECT_EQ(sends[1][0], BlockAddr(1));
     EXPECT_EQ(Ring(kFill), 2u);
     // A peer leaving drops its bit from the block being filled and the next.
-    Receive(4, 2, 0, 0, 0, kDrvEventPeerLeft);
-    EXPECT_EQ(Rd16(BlockAddr(2)), 1u);
-    EXPECT_EQ(Rd16(BlockAddr(3)), 1u);
+    Receive(4, 10, 0, 0, 0, kDrvEventPeerLeft);
+    EXPECT_EQ(Rd16(BlockAddr(2)), 0x0201u);
+    EXPECT_EQ(Rd16(BlockAddr(3)), 0x0201u);
 
     // Block 0 done, block 1 to be sent again, but the resend is refused (the
     // driver still holds that buffer in flight): the ring fails there, block
@@ -256,10 +267,10 @@ TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
 }
 
 TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
-    Wr16(kStaging + kDsLinkWord, 1);
+    Wr16(kStaging + kDsLinkWord, 9);
     nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2});
     ASSERT_EQ(StartRing(5, 1u << 0, 3, 0), 0u);
-    EXPECT_EQ(Ring(kMask), 3u);
+    EXPECT_EQ(Ring(kMask), 0x201u);
     EXPECT_EQ(Ring(kNext), 3u);
     EXPECT_TRUE(Sends().empty());
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), DrvSeqPeerPortRoutine_routine.address);
@@ -267,23 +278,23 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_EQ(Step(), 5u) << "nothing received";
     EXPECT_TRUE(Sends().empty());
     // A block that does not name this station is dropped; one that does is kept.
-    nds->Load(kPeerData, std::vector<u8>{1, 0, 1, 0, 9, 9, 9});
+    nds->Load(kPeerData, std::vector<u8>{0xFF, 0xFD, 1, 0, 9, 9, 9}); // all but station 9
     Receive(5, 0, kPeerData, 10, 0x30);
     EXPECT_EQ(Ring(kFill), 0u);
-    nds->Load(kPeerData, std::vector<u8>{2, 0, 3, 0, 7, 7, 7});
-    Receive(5, 0, kPeerData, 10, 0x30);
+    nds->Load(kPeerData, std::vector<u8>{0, 2, 1, 2, 7, 7, 7});
+    Receive(5, 0, kPeerData, 10, 0x9030); // an unsigned size halfword
     EXPECT_EQ(Ring(kFill), 1u);
-    EXPECT_EQ(Ring(2048), 0x18u);
+    EXPECT_EQ(Ring(2048), 0x4818u);
     // Bit 0 clear: handed over one step later; the record goes every step.
     EXPECT_EQ(Step(), 5u);
     std::vector<std::vector<u32>> sends = Sends();
     ASSERT_EQ(sends.size(), 0u);
     EXPECT_EQ(Rd16(BlockAddr(0)) & 1, 1u);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Bytes(kRecv, 7), (std::vector<u8>{3, 0, 3, 0, 7, 7, 7}));
+    EXPECT_EQ(Bytes(kRecv, 7), (std::vector<u8>{1, 2, 1, 2, 7, 7, 7}));
     sends = Sends();
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(sends[0], (std::vector<u32>{BlockAddr(3) + 32, 3, 3, 5, 1, DrvSeqSendDone_routine.address, kArea}));
+    EXPECT_EQ(sends[0], (std::vector<u32>{BlockAddr(3) + 32, 3, 0x201, 5, 1, DrvSeqSendDone_routine.address, kArea}));
     EXPECT_EQ(Bytes(BlockAddr(3) + 32, 3), (std::vector<u8>{0xC0, 0xC1, 0xC2}));
     EXPECT_EQ(Ring(kNext), 0u);
     // The driver asks for the send again: the next step repeats it from the same block.
@@ -295,8 +306,8 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0][0], BlockAddr(3) + 32);
     EXPECT_EQ(Ring(kState), 1u);
-    // Another error fails the ring.
-    Complete(4, 0);
+    // Another error fails the ring, one in the result's high byte too.
+    Complete(0x0100, 0);
     EXPECT_EQ(Ring(kState), 5u);
     EXPECT_EQ(Step(), 1u);
 
@@ -311,7 +322,7 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
         const u32 fill = Ring(kFill);
         PlantDistinct(BlockAddr(fill), 512, 0x61);
         PlantDistinct(kPeerData, 1024, static_cast<u8>(c.length));
-        Wr16(kPeerData, 2); // names this station
+        Wr16(kPeerData, 0x0200); // names this station
         const std::vector<u8> block = Bytes(kPeerData, c.copied);
         fentest::MemoryWatch watch = WatchMemory();
         Receive(5, 0, kPeerData, c.length, 0x30);
@@ -412,11 +423,11 @@ TEST_F(DrvRingTest, HostPortEvents) {
     }
     EXPECT_EQ(Sends(),
               (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
-    // An indication with an error fails the ring, whatever its event.
-    for (u32 event : {21u, kDrvEventPeerJoined}) {
+    // An indication with an error fails the ring, whatever its event; the result is a halfword.
+    for (const auto& [event, result] : {std::pair<u32, u32>{21, 4}, {kDrvEventPeerJoined, 0x0100}}) {
         Wr16(kArea + kState, 1);
         fentest::MemoryWatch watch = WatchMemory();
-        Receive(3, 1, kPeerData, 2, 0, event, 4);
+        Receive(3, 1, kPeerData, 2, 0, event, result);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
         EXPECT_TRUE(Sends().empty());
     }
@@ -444,7 +455,7 @@ TEST_F(DrvRingTest, PeerFailures) {
     Wr16(kArea + kState, 1);
     nds->Load(kPeerData, std::vector<u8>{2, 0, 3, 0, 7, 7, 7, 7});
     fentest::MemoryWatch watch = WatchMemory();
-    Receive(5, 0, kPeerData, 12, 0x30, 21, 4);
+    Receive(5, 0, kPeerData, 12, 0x30, 21, 0x0100); // an error in the result's high byte
     watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
 }
 

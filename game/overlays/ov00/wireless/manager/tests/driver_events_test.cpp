@@ -259,20 +259,21 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
     };
     const u32 rec = kRecord;
     const BusStore pendingOff = St32Work(kWwCmd14Pending, 0);
+    // Stations 11 and 15 stay in the mask throughout: it is a halfword.
     const std::vector<Case> cases = {
-        {8, 0, kDrvEventPeerLeft, 0, 0x0028, 0x0020, 1, 1, {{kWlEventPeerLeft, rec}}, {St16Ctl(kWcPeerMask, 0x0020)}},
-        {8, 0, kDrvEventLinkLost, 0, 0x0028, 0x0028, 1, 1, {}, {}},
-        {8, 0, 0, 0, 0x0028, 0, 1, 0, {}, {St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}},
-        {8, 0, 2, 0, 0x0028, 0x0028, 1, 1, {{kWlEventAnnounce, rec}}, {}},
-        {8, 0, 2, 1, 0x0028, 0x0028, 1, 1, {}, {}},
-        {8, 0, 1, 0, 0x0028, 0x0028, 1, 1, {{kWlEventCmdDone, rec}}, {}},
-        {8, 0, 5, 0, 0x0028, 0x0028, 1, 1, {{kWlEventCmdDone, rec}}, {}},
-        {14, 0, 10, 1, 0x0028, 0x0028, 0, 1, {}, {pendingOff, St16Ctl(kWcLinkUp, 1)}},
-        {14, 0, 11, 0, 0x0028, 0x0028, 0, 0, {{kWlEventPeerData, 0x12345678}}, {pendingOff}},
-        {14, 0, 12, 0, 0x0028, 0x0028, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
-        {14, 0, 9, 0, 0x0028, 0x0028, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
-        {13, 0, 0, 0, 0x0028, 0x0020, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x0020)}},
-        {13, 1, 0, 0, 0x0028, 0x0028, 1, 1, {}, {}},
+        {8, 0, kDrvEventPeerLeft, 0, 0x8828, 0x8820, 1, 1, {{kWlEventPeerLeft, rec}}, {St16Ctl(kWcPeerMask, 0x8820)}},
+        {8, 0, kDrvEventLinkLost, 0, 0x8828, 0x8828, 1, 1, {}, {}},
+        {8, 0, 0, 0, 0x8828, 0, 1, 0, {}, {St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}},
+        {8, 0, 2, 0, 0x8828, 0x8828, 1, 1, {{kWlEventAnnounce, rec}}, {}},
+        {8, 0, 2, 1, 0x8828, 0x8828, 1, 1, {}, {}},
+        {8, 0, 1, 0, 0x8828, 0x8828, 1, 1, {{kWlEventCmdDone, rec}}, {}},
+        {8, 0, 5, 0, 0x8828, 0x8828, 1, 1, {{kWlEventCmdDone, rec}}, {}},
+        {14, 0, 10, 1, 0x8828, 0x8828, 0, 1, {}, {pendingOff, St16Ctl(kWcLinkUp, 1)}},
+        {14, 0, 11, 0, 0x8828, 0x8828, 0, 0, {{kWlEventPeerData, 0x12345678}}, {pendingOff}},
+        {14, 0, 12, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
+        {14, 0, 9, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
+        {13, 0, 0, 0, 0x8828, 0x8820, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x8820)}},
+        {13, 1, 0, 0, 0x8828, 0x8828, 1, 1, {}, {}},
     };
     for (const Case& c : cases) {
         Clear();

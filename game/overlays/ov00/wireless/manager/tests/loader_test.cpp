@@ -20,7 +20,8 @@ constexpr u32 kArchiveName = 0x02191400, kRestoreTableWord = 0x02191410, kRestor
 constexpr u32 kJob = 0x02191500, kJobDesc = 0x02191600, kJobData = 0x02192000;
 constexpr u32 kArchiveBytes = 0x02200000, kArchiveSize = 0x40000; // the archive's byte image
 constexpr u32 kBuffer = 0x02260000, kLoadAddress = 0x02250000, kOwnHeader = 0x02191800;
-constexpr u32 kFileStart = 0x1000, kImageAt = 0x40; // the file in the archive, the image in the file
+// The file in the archive (its offsets past 16 bits), the image in the file.
+constexpr u32 kFileStart = 0x10000, kImageAt = 0x40;
 constexpr u32 kPatchAddress = kLoadAddress + 0x1234, kPatchValue = 0xE12FFF1E;
 constexpr u32 kRomName = 'r' | 'o' << 8 | 'm' << 16;
 
@@ -401,14 +402,15 @@ TEST_F(WlLoaderTest, TheRestoredRangeIsClippedToTheProgramAndTheBuffer) {
 
 TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
     constexpr u32 kDesc = 0x02191A00, kDst = 0x02191C00, kBlock = 0x02193000;
+    constexpr u32 kAt = 0x30000; // every image offset below lies past 16 bits by this much
     Fill(kDesc, kWiDescBytes, 0);
     for (u32 i = 0; i < 0x200; i++) nds->ARM9Write8(kBlock + i, static_cast<u8>(i));
     const u32 entries[][4] = {
-        {0x1000, 0x100, kBlock, kWeLoading}, // covers the first rows but is being loaded
-        {0x1000, 0x100, kBlock + 0x100, kWeCached},
-        {0x2000, 0x80, kBlock + 0x180, kWePermanent},
+        {kAt + 0x1000, 0x100, kBlock, kWeLoading}, // covers the first rows but is being loaded
+        {kAt + 0x1000, 0x100, kBlock + 0x100, kWeCached},
+        {kAt + 0x2000, 0x80, kBlock + 0x180, kWePermanent},
         // also holds the 0x2000 rows, with other bytes: the first holder is the one copied
-        {0x1F00, 0x200, kBlock, kWeCached},
+        {kAt + 0x1F00, 0x200, kBlock, kWeCached},
     };
     for (u32 i = 0; i < 4; i++)
         for (u32 w = 0; w < 4; w++) Wr(kDesc + kWdEntries + kWdEntryBytes * i + 4 * w, entries[i][w]);
@@ -420,14 +422,14 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
         {0x207F, 1, 1, 0x1FF},     {0x20FF, 2, 0, 0},        {0x4000, 0x10, 0, 0},
     };
     // Past the fourth entry, a record that would hold the 0x4000 rows is no entry.
-    const u32 past[4] = {0x4000, 0x100, kBlock, kWeCached};
+    const u32 past[4] = {kAt + 0x4000, 0x100, kBlock, kWeCached};
     for (u32 w = 0; w < 4; w++) Wr(kDesc + kWdEntries + kWdEntryBytes * 4 + 4 * w, past[w]);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.length);
         Wr(kDesc + kWdRefillWait, 0x01020302); // a wait of 2 with its upper bytes set: a narrow clear shows
         Fill(kDst, 0x200, 0xEE);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(WlImageCopyRange_routine.address, {kDesc, c.offset, kDst, c.length}), c.copied);
+        EXPECT_EQ(Run(WlImageCopyRange_routine.address, {kDesc, kAt + c.offset, kDst, c.length}), c.copied);
         if (c.copied) {
             std::vector<fentest::ChangedBytes> changes = {{kDst, Bytes(kBlock + c.from, c.length)},
                                                           fentest::At32(kDesc + kWdRefillWait, 0)};

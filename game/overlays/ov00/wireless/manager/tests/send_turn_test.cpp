@@ -87,13 +87,13 @@ protected:
         nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, static_cast<u8>(slot));
     }
     // An image of three segments, 352, 600 and 250 bytes (blocks 0-1, 2-4, 5),
-    // the header at archive offset 0, the programs at 0x1000 and 0x8000; the
+    // the header at archive offset 0, the programs at 0x11000 and 0x18000 (past 16 bits); the
     // descriptor holds all three, each byte the low byte of its archive offset
     // plus the segment number.
     void PlantImage(u32 i) {
         const u32 s = Slot(i);
         const u32 sizes[3] = {352, 600, 250}, bases[3] = {0, 352, 952}, first[3] = {0, 2, 5};
-        const u32 receive[3] = {0x023FF000, 0x02004000, 0x02100000}, archive[3] = {0, 0x1000, 0x8000};
+        const u32 receive[3] = {0x023FF000, 0x02004000, 0x02100000}, archive[3] = {0, 0x11000, 0x18000};
         for (u32 k = 0; k < 3; k++) {
             Wr(s + kWsSegments + kWgdBytes * k + kWgdReceive, receive[k]);
             Wr(s + kWsSegments + kWgdBytes * k + kWgdSize, sizes[k]);
@@ -331,7 +331,7 @@ TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer
         std::vector<u8> bytes;
     };
     const std::vector<Step> steps = {{1, 0x0006, Block(1, 1, 250, 0, 102)},
-                                     {9, 0x0100, Block(9, 3, 0x1000 + 250, 1, 250)},
+                                     {9, 0x0100, Block(9, 3, 0x11000 + 250, 1, 250)},
                                      {1, 0x0006, Block(1, 1, 250, 0, 102)}};
     for (const Step& s : steps) {
         fentest::MemoryWatch watch = WatchMemory();
@@ -375,9 +375,9 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     Wr16(Slot(3) + kWsCurrentBlock, 3); // the first program's bytes 250 to 499
     // The first program only partly cached: two replaceable 512-byte blocks elsewhere.
     // The lowest first: a later, higher one must not displace it.
-    Entry(1, 0x1200, 512, 0x02250200, kWeCached);
-    Entry(2, 0x1400, 512, 0x02250000, kWeCached);
-    Entry(3, 0x8000, 250, 0x02250400, kWePermanent);
+    Entry(1, 0x11200, 512, 0x02250200, kWeCached);
+    Entry(2, 0x20400, 512, 0x02250000, kWeCached); // higher, though its low half is lower
+    Entry(3, 0x18000, 250, 0x02250400, kWePermanent);
     Wr(kDesc + kWdRefillWait, 2);
     // The worker exists and is busy with another job.
     for (u32 pool : {kWlWorkerExistsWordPool}) Wr(pool, kWorkerWord);
@@ -388,7 +388,7 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     const u32 job = kWork + kWwLoaderJob;
     PlantDistinct(job, 24, 7);
     Wr(job + kWjPriority, 0);      // not queued
-    Wr(job + kWjNext, 0x80001400); // a stale link, above every entry's offset
+    Wr(job + kWjNext, 0x80011400); // a stale link, above every entry's offset
 
     auto idleOnly = [&](const char* what) {
         Turn();
@@ -413,7 +413,7 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
         watch.ExpectChanges(
             {fentest::At8(kWork, kWlCtrlBlock), fentest::At16(kWork + 1, 3), fentest::At16(kWork + 3, 3),
              watch.Kept(kWork + kWwBlockCursor, 1), fentest::At32(kDesc + kWdRefillWait, kWlRefillWait),
-             fentest::At32(entry + kWeKind, kWeLoading), fentest::At32(entry + kWeOffset, (0x1000u + 250) & ~31u),
+             fentest::At32(entry + kWeKind, kWeLoading), fentest::At32(entry + kWeOffset, (0x11000u + 250) & ~31u),
              fentest::At32(job + kWjNext, 0), fentest::At32(job + kWjPriority, kWlLoaderPriority << 1 | kWjQueued),
              fentest::At32(job + kWjRoutine, kLoader), fentest::At32(job + kWjDone, 0),
              fentest::At32(job + kWjEntry, entry), fentest::At32(job + kWjDesc, kDesc),
@@ -427,12 +427,12 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     // The worker ran the job: the block is there now.
     Wr(job + kWjPriority, 0);
     Wr(entry + kWeKind, kWeCached);
-    for (u32 b = 0; b < 512; b++) nds->ARM9Write8(0x02250200 + b, static_cast<u8>(0x10E0 + b + 1));
+    for (u32 b = 0; b < 512; b++) nds->ARM9Write8(0x02250200 + b, static_cast<u8>(0x110E0 + b + 1));
     Turn();
     const std::vector<Sent> sent = SentNow();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].length, 256u);
-    const std::vector<u8> expected = Block(3, 3, 0x1000 + 250, 1, 250);
+    const std::vector<u8> expected = Block(3, 3, 0x11000 + 250, 1, 250);
     EXPECT_EQ(std::vector<u8>(sent[0].bytes.begin() + 5, sent[0].bytes.end() - 1),
               std::vector<u8>(expected.begin() + 5, expected.end()));
     EXPECT_EQ(Rd(kDesc + kWdRefillWait), 0u);
@@ -441,8 +441,8 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     // A miss with no replaceable block left is a fatal stop.
     Wr(job + kWjPriority, 0);
     Wr16(Slot(3) + kWsCurrentBlock, 4);
-    Entry(2, 0x1200, 512, 0x02250200, kWePermanent);
-    Entry(1, 0x1400, 512, 0x02250000, kWeLoading);
+    Entry(2, 0x11200, 512, 0x02250200, kWePermanent);
+    Entry(1, 0x11400, 512, 0x02250000, kWeLoading);
     expectHang = true;
     maxSlices = 2000;
     Turn();

@@ -12,6 +12,9 @@ namespace iso_packets_test {
 namespace {
 using namespace ov00test;
 
+// A fetched record's id past 16 bits; its low half is id 1000.
+constexpr u32 kWideId = 0x000203E8;
+
 class IsoPacketsTest : public IsoTest {
 protected:
     std::vector<u8> ComposeParent() {
@@ -196,8 +199,8 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     SetupParent();
     for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 7));
     Fill(kBuffer + 600, 300, 0xEE); // past the record
-    AddRecord(kNodeA, 1000, kBuffer, 600);
-    const std::vector<u8> ask{4, 1, 0, 5, 0xE8, 3, 0, 0, 2, 0, 0, 0};
+    AddRecord(kNodeA, kWideId, kBuffer, 600);
+    const std::vector<u8> ask{4, 1, 0, 5, 0xE8, 3, 2, 0, 2, 0, 0, 0};
     FromChild(3, ask);
     EXPECT_TRUE(events.empty()) << "block requests are served without an event";
     const u32 lastBlock = S(kSLastBlock);
@@ -207,13 +210,13 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     // The packet; the block remembered against repeats, the one before it kept;
     // the peer served.
     watch.ExpectChanges({{kOut, packet},
-                         fentest::At32(kState + kSLastId, 1000),
+                         fentest::At32(kState + kSLastId, kWideId),
                          fentest::At32(kState + kSPrevBlock, lastBlock),
                          fentest::At32(kState + kSLastBlock, 2),
                          fentest::At32(kState + kSCursor, 3),
                          fentest::At32(kState + kSPending, 0)});
     EXPECT_EQ(std::vector<u8>(packet.begin(), packet.begin() + 12),
-              (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 2, 0, 0, 0}));
+              (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 2, 0, 0, 0}));
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 128), Bytes(kBuffer + 484, 116));
     EXPECT_EQ(std::vector<u8>(packet.begin() + 128, packet.end()), std::vector<u8>(126, 0));
     // The same request at once: block 2 went last, 3 wraps to 0.
@@ -230,8 +233,9 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
                          fentest::At32(kState + kSPending, 0)});
     EXPECT_EQ(packet[8], 0u);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
-    // A record that is not there is not answered; the request stays pending.
-    FromChild(3, {4, 1, 0, 6, 0xE9, 3, 0, 0, 0, 0, 0, 0});
+    // A record that is not there is not answered; the request stays pending. Id 1000 is
+    // the low half of the one there.
+    FromChild(3, {4, 1, 0, 6, 0xE8, 3, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(S(kSPending), 8u);
     // A cursor on a peer no longer pending is aimed at the highest pending one, even with nothing sent.
@@ -255,7 +259,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     Wr(kNodeA + kRSize, 300);
     Wr(kState + kSLastBlock, 0);
     Wr(kState + kSPrevBlock, 1);
-    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 2, 0, 0, 0, 0, 0});
     packet = ComposeParent();
     ASSERT_EQ(packet.size(), 254u);
     EXPECT_EQ(packet[8], 1u);
@@ -266,12 +270,12 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
 
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     SetupParent();
-    AddRecord(kNodeA, 1000, 0, 600);
+    AddRecord(kNodeA, kWideId, 0, 600);
     bool given = true;
     u32 index = 1;
     Fake(kOnEvent, [&](u32* r) {
         events.push_back({Rd(r[0] + kEvCode), Rd16(r[0] + kEvPeerBit), 0, 0});
-        EXPECT_EQ(Rd(r[0] + 20), 1000u);
+        EXPECT_EQ(Rd(r[0] + 20), kWideId);
         EXPECT_EQ(Rd(r[0] + 24), index);
         EXPECT_EQ(Rd16(r[0] + 32), 242u);
         if (!given) return;
@@ -279,14 +283,14 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
         Wr16(r[0] + 32, 3);
     });
     nds->Load(kSource, std::vector<u8>{0xA1, 0xA2, 0xA3});
-    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0});
-    EXPECT_EQ(ComposeParent(), (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0, 0xA1, 0xA2, 0xA3}));
+    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0, 0xA1, 0xA2, 0xA3}));
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
     // An application that gives no block gets no block packet; the request stays.
     // Block 1 went last, so the same request asks for block 2.
     given = false, index = 2;
     events.clear();
-    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0});
+    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
     EXPECT_EQ(S(kSPending), 4u);
@@ -391,15 +395,21 @@ TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
         u32& sp = recomp.regs[13];
         sp -= 8;
         Wr(sp, kBitmaps), Wr(sp + 4, kDone);
-        EXPECT_EQ(Call(IsoSendC_routine.address, {1, 1000, kDests, 40}), 1u);
+        EXPECT_EQ(Call(IsoSendC_routine.address, {1, kWideId, kDests, 40}), 1u);
         sp += 8;
     });
-    EXPECT_EQ(ComposeChild(), (std::vector<u8>{4, 1, 0, 1, 0xE8, 3, 0, 0, 1, 0, 0, 0}));
-    std::vector<u8> block{5, 2, 0, 1, 0xE8, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{4, 1, 0, 1, 0xE8, 3, 2, 0, 1, 0, 0, 0}));
+    std::vector<u8> block{5, 2, 0, 1, 0xE8, 3, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     block.resize(30, 0x55);
     FromParent(block);
     EXPECT_EQ(events, (std::vector<Event>{{kEventError, 1, 1, 6}}));
     EXPECT_EQ(Rd(kBits), 0u);
+    // A block of id 1000, the request's low half only, is not the request's.
+    std::vector<u8> other = block;
+    other[6] = 0, other[8] = 1, other[9] = other[10] = other[11] = 0;
+    FromParent(other);
+    EXPECT_EQ(Rd(kBits), 0u);
+    EXPECT_EQ(events.size(), 1u);
     // The last block comes as the other block reply (7): either answers either request.
     for (u32 i : {1u, 2u, 0u}) {
         for (u32 k = 0; k < 18; k++) block[12 + k] = static_cast<u8>(i * 18 + k);
@@ -420,9 +430,11 @@ TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
     EXPECT_EQ(Rd(Peer(kState, 0) + kPRx + kRxStored), 3u);
     for (u32 k = 0; k < 40; k++) EXPECT_EQ(nds->ARM9Read8(kBuffer + k), k) << k;
     EXPECT_EQ(nds->ARM9Read8(kBuffer + 40), 0u);
-    EXPECT_EQ(ComposeChild(), (std::vector<u8>{8, 1, 0, 1, 0xE8, 3, 0, 0}));
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{8, 1, 0, 1, 0xE8, 3, 2, 0}));
     EXPECT_TRUE(completions.empty());
-    FromParent({9, 2, 0, 1, 0xE8, 3, 0, 0});
+    FromParent({9, 2, 0, 1, 0xE8, 3, 0, 0}); // id 1000, the low half only
+    EXPECT_TRUE(completions.empty());
+    FromParent({9, 2, 0, 1, 0xE8, 3, 2, 0});
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 5, 1, 0}}));
     EXPECT_EQ(S(kSQueue), 0u);
 }

@@ -120,6 +120,7 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
 TEST_F(IsoStateTest, RequestsGoFromTheFreeListThroughTheQueueAndBack) {
     using fentest::At16, fentest::At32, fentest::At8;
     SetupParent();
+    nds->ARM9Write8(kState + kSSeq, 0x90); // sequence numbers past 0x7F: bytes, compared as such
     // Requests planted over their cleared fields, links kept, so that a
     // dropped store of 0 shows.
     PlantDistinct(kReq1, kRequestBytes, 7), Wr(kReq1 + kQLink, kReq0);
@@ -129,7 +130,7 @@ TEST_F(IsoStateTest, RequestsGoFromTheFreeListThroughTheQueueAndBack) {
         RunChanging(IsoSendA_routine.address, {0b110, kDone},
                     {At32(kState + kSFree, kReq0), At32(kReq1 + kQLink, 0), At32(kReq1 + kQCallback, kDone),
                      At32(kReq1 + kQKind, kKindHello), At32(kState + kSQueue, kReq1), At16(kReq1 + kQMask, 0b110),
-                     At32(kReq1 + kQAltCallback, 0), At8(kState + kSSeq, 1), At8(kReq1 + kQSeq, 1)}),
+                     At32(kReq1 + kQAltCallback, 0), At8(kState + kSSeq, 0x91), At8(kReq1 + kQSeq, 0x91)}),
         1u);
     nds->Load(kSource, std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9});
     // The message queues behind the hello, unnumbered.
@@ -147,25 +148,25 @@ TEST_F(IsoStateTest, RequestsGoFromTheFreeListThroughTheQueueAndBack) {
     EXPECT_EQ(RunChanging(IsoSendA_routine.address, {1, kDone}, {}), 0u) << "no third request";
     EXPECT_EQ(RunChanging(IsoSendCopy_routine.address, {1, kSource, 9, kDone}, {}), 0u);
     // A reply to an older packet is not a completion.
-    nds->ARM9Write8(Peer(kState, 1) + kPSeq, 7);
+    nds->ARM9Write8(Peer(kState, 1) + kPSeq, 0x90);
     RunChanging(IsoQueuePeerDone_routine.address, {kState, 3, 1}, {});
     EXPECT_TRUE(completions.empty());
     // A peer outside the mask is noted but finishes nothing.
-    nds->ARM9Write8(Peer(kState, 15) + kPSeq, 1);
+    nds->ARM9Write8(Peer(kState, 15) + kPSeq, 0x91);
     RunChanging(IsoQueuePeerDone_routine.address, {kState, 9, 15},
-                {At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 0x8000)});
-    nds->ARM9Write8(Peer(kState, 1) + kPSeq, 1);
+                {At8(kReq1 + kQSeqCopy, 0x91), At16(kReq1 + kQDoneBit, 0x8000)});
+    nds->ARM9Write8(Peer(kState, 1) + kPSeq, 0x91);
     RunChanging(IsoQueuePeerDone_routine.address, {kState, 3, 1},
-                {At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 0b10), At16(kReq1 + kQMask, 0b100),
+                {At8(kReq1 + kQSeqCopy, 0x91), At16(kReq1 + kQDoneBit, 0b10), At16(kReq1 + kQMask, 0b100),
                  At32(kReq1 + kQResult, 3), At16(kReq1 + kQHalf18, 0)});
     // The last peer: the hello goes back to the free list and the message
-    // becomes the head, numbered 2.
-    nds->ARM9Write8(Peer(kState, 2) + kPSeq, 1);
+    // becomes the head, numbered 0x92.
+    nds->ARM9Write8(Peer(kState, 2) + kPSeq, 0x91);
     RunChanging(IsoQueuePeerDone_routine.address, {kState, 5, 2},
-                {At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 0b100), At16(kReq1 + kQMask, 0),
+                {At8(kReq1 + kQSeqCopy, 0x91), At16(kReq1 + kQDoneBit, 0b100), At16(kReq1 + kQMask, 0),
                  At32(kReq1 + kQResult, 5), At16(kReq1 + kQHalf18, 0), At32(kState + kSQueue, kReq0),
-                 At32(kReq1 + kQLink, 0), At32(kState + kSFree, kReq1), At8(kState + kSSeq, 2),
-                 At8(kReq0 + kQSeq, 2)});
+                 At32(kReq1 + kQLink, 0), At32(kState + kSFree, kReq1), At8(kState + kSSeq, 0x92),
+                 At8(kReq0 + kQSeq, 0x92)});
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 3, 0b10, 0b100}, {kReq1, 5, 0b100, 0}}));
 }
 
@@ -440,10 +441,11 @@ TEST_F(IsoStateTest, EventsOncePerPacket) {
         u32 code, peer, seq, word1, detail;
         bool reported;
     } steps[] = {
-        {kEventHello, 2, 9, 0, 0, true},       {kEventHello, 2, 9, 0, 0, false},   // the same packet again
-        {kEventBlockNeeded, 2, 9, 0, 0, true}, {kEventDone, 2, 10, 999, 0, false}, // a record below 1000
-        {kEventDone, 2, 10, 1000, 0, true},    {kEventError, 2, 11, 1000, 0xFFFF, true},
-        {kEventError, 15, 12, 0, 6, true}, // the last peer
+        // Sequence numbers past 0x7F: a byte, compared as one.
+        {kEventHello, 2, 0x89, 0, 0, true},       {kEventHello, 2, 0x89, 0, 0, false},  // the same packet again
+        {kEventBlockNeeded, 2, 0x89, 0, 0, true}, {kEventDone, 2, 0x8A, 999, 0, false}, // a record below 1000
+        {kEventDone, 2, 0x8A, 1000, 0, true},     {kEventError, 2, 0x8B, 1000, 0xFFFF, true},
+        {kEventError, 15, 0x8C, 0, 6, true}, // the last peer
     };
     std::vector<Event> want;
     for (const Step& st : steps) {
