@@ -84,9 +84,9 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
         s16 x, y;
         bool ends;
     } cases[] = {
-        {false, 320, 256, false}, {false, 321, 0, true},   {false, 0, 257, true},
-        {false, -64, -64, false}, {false, -65, 0, true},   {true, 0, 320, false},
-        {true, 0, 321, true},     {true, 320, -64, false}, {true, 0, -65, true},
+        {false, 320, 256, false}, {false, 321, 0, true}, {false, 0, 257, true}, {false, -64, -64, false},
+        {false, -65, 0, true},    {true, 0, 320, false}, {true, 0, 321, true},  {true, 320, -64, false},
+        {true, 0, -65, true},     {true, -64, 0, false}, {true, -65, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orbit * 1000000 + c.x * 1000 + c.y);
