@@ -75,6 +75,21 @@ TEST_F(PaletteSequencesTest, CreateAndLoad) {
     // A count of 0 or less loads nothing.
     CallChanging(OvlTable24Walk_routine, {kTable, kSources, 0}, {});
     CallChanging(OvlTable24Walk_routine, {kTable, kSources, 0xFFFFFFFF}, {});
+    // Count and period are whole halfwords: a count of 0x100 is a sequence, a
+    // count past 0x7FFF puts the end before the steps.
+    struct Case {
+        u16 count, period;
+        u32 end;
+    } cases[] = {{0x100, 0x0180, kStreams + 4 + 0x400}, {0xFFFE, 0xFF10, kStreams + 4 - 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Put16(kStreams, c.count), Put16(kStreams + 2, c.period);
+        Fill(kArray, 24, 0x5A);
+        CallChanging(PalSeqEntryInit_routine, {kArray, kStreams},
+                     {At16(kArray, 0x8000), At16(kArray + 2, c.period), At16(kArray + 4, c.period),
+                      At32(kArray + 8, kStreams + 4), At32(kArray + 0x0C, kStreams + 4), At32(kArray + 0x10, c.end),
+                      At32(kArray + 0x14, 0x11111111)});
+    }
 }
 
 TEST_F(PaletteSequencesTest, SlotFormFromTheModeWord) {
