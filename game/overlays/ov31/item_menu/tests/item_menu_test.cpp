@@ -578,8 +578,8 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
 }
 
 TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
-    Bag({{kIrInUse, 0, 0x40}, {kIrInUse, 2, 0x41}, {0, 0, 0}});
-    Underfoot(kIrInUse, 0x42);
+    Bag({{kIrInUse, 0, 0x140}, {kIrInUse, 2, 0x41}, {0, 0, 0}}); // ids past a byte
+    Underfoot(kIrInUse, 0x242);
     ov29services::texts[kHeldText] = "held by {s0}";
     script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
@@ -591,8 +591,8 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
         EXPECT_EQ(d.y, 2u);
         texts.push_back(d.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"T" + std::to_string(0x40 + kItemNameBase), "held by N1", "nothing",
-                                               "T" + std::to_string(0x42 + kItemNameBase)}))
+    EXPECT_EQ(texts, (std::vector<std::string>{"T" + std::to_string(0x140 + kItemNameBase), "held by N1", "nothing",
+                                               "T" + std::to_string(0x242 + kItemNameBase)}))
         << "the same row twice is drawn once; the underfoot row once";
     const auto held = CallsTo(TextFormatById_routine.address);
     ASSERT_EQ(held.size(), 1u);
