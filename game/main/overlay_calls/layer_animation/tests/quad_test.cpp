@@ -63,7 +63,7 @@ protected:
 TEST_F(QuadLayerTest, GridCoversTheScreen) {
     // The frame's tile entry and the layer's image slot are signed halfwords: entry -1 sits before the table.
     Tile(0xFFFFFFFF, 60, 50);
-    Tile(2, 128, 144); // sizes past a signed byte
+    Tile(0x102, 128, 144); // an entry and sizes past a signed byte
     struct Case {
         s16 image, x0, y0;
         u32 columns, rows;
@@ -72,7 +72,7 @@ TEST_F(QuadLayerTest, GridCoversTheScreen) {
     } cases[] = {{0, 0, 0, 6, 5, 64, 64, 3},
                  {1, -7, 9, 7, 6, 60, 50, 3},
                  {-1, -7, 9, 7, 6, 60, 50, 0xFFFE},
-                 {2, 3, -5, 4, 4, 128, 144, 3}};
+                 {0x102, 3, -5, 4, 4, 128, 144, 0x180}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         quads.clear();
