@@ -107,8 +107,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         u32 answer; // what the kind-3 routine and the device's other slots answer
         u32 state;
     } cases[] = {
-        {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 1, 0},
-        {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 0, 2},
+        {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55AA0055}}, 1, 0},
+        {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55AA0055}}, 0, 2},
         {"read at most", 7, "rom:a.bin", {{12, kDst}, {20, 100}}, 0, 0},
         {"read at most nothing", 7, "rom:a.bin", {{12, kDst}, {20, 0}}, 0, 0},
         {"whole read of an empty file", 8, "rom:e.bin", {{12, kDst}}, 0, 0}, // 0 bytes is a read that succeeded
@@ -118,8 +118,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         {"path query", 5, "rom:a.bin", {{16, kInfo}}, 0x77, 0},
         {"parsed action", 13, "rom:a.bin", {}, 1, 0},
         {"parsed action answering 0", 13, "rom:a.bin", {}, 0, 2},
-        {"write", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, 1, 0},
-        {"write answering 0", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, 0, 2},
+        {"write", 12, "rom:a.bin", {{16, kDst}, {20, 0x10004}}, 1, 0}, // a size past a halfword
+        {"write answering 0", 12, "rom:a.bin", {{16, kDst}, {20, 0x10004}}, 0, 2},
         {"raw action answering 0", 14, "rom:a.bin", {}, 0, 2},
     };
     for (const Case& c : cases) {
@@ -145,7 +145,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             ASSERT_EQ(e.size(), 1u);
             EXPECT_EQ(e[0].r0, kReply);
             EXPECT_EQ(callbackPath, c.path);
-            EXPECT_EQ(e[0].r2, 0x55u);
+            EXPECT_EQ(e[0].r2, 0x55AA0055u);
             EXPECT_EQ(e[0].r3, kCallback);
         }
         if (c.kind == 5) {
@@ -180,11 +180,11 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             const auto op = doubles.Of(FileOpWrite_routine.address);
             ASSERT_EQ(op.size(), 1u);
             EXPECT_EQ((std::vector<u32>{op[0].r1, op[0].r2, op[0].r3, op[0].stack[0]}),
-                      (std::vector<u32>{kReply, SlotTable() + 40, kDst, 4}));
+                      (std::vector<u32>{kReply, SlotTable() + 40, kDst, 0x10004}));
             const auto writes = doubles.Of(kNoop);
             ASSERT_FALSE(writes.empty());
             EXPECT_EQ(writes.back().r2, kDst);
-            EXPECT_EQ(writes.back().r3, 4u);
+            EXPECT_EQ(writes.back().r3, 0x10004u);
         }
         EXPECT_EQ(threads.tokens[kSlotSem], 8u);
     }

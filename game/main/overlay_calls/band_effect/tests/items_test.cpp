@@ -45,13 +45,14 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
     const u32 sprite = kPool + 68 * 3;
     PlantDistinct(kItem, 88, 5), PlantDistinct(sprite, 68, 6); // the fields the step leaves keep their own values
     Put16(kItem, 0x8003);
-    Plant32(kItem + 8, 0x8000), Plant32(kItem + 12, 0x6000);
+    // Words past a halfword: left of the screen, and at its bottom edge.
+    Plant32(kItem + 8, 0xFFFFF800), Plant32(kItem + 12, 0x10000);
     Plant32(kItem + 24, 0x380), Plant32(kItem + 28, 0xFFFFFE80);
     Plant32(kItem + 64, 4);
     Put16(sprite + 0, 128), Put16(sprite + 2, 96), Put16(sprite + 16, 0);
     // Four hidden frames, then 18 shown ones: the scale grows by 0x100 up to 0x1000
     // (its 16th shown frame) and stays; the item moves one step a frame.
-    s32 x = 0x8000, y = 0x6000;
+    s32 x = -0x800, y = 0x10000;
     u32 scale = 0;
     for (int frame = 0; frame < 22; frame++) {
         SCOPED_TRACE(frame);
@@ -84,9 +85,9 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
         s16 x, y;
         bool ends;
     } cases[] = {
-        {false, 320, 256, false}, {false, 321, 0, true},   {false, 0, 257, true},
-        {false, -64, -64, false}, {false, -65, 0, true},   {true, 0, 320, false},
-        {true, 0, 321, true},     {true, 320, -64, false}, {true, 0, -65, true},
+        {false, 320, 256, false}, {false, 321, 0, true}, {false, 0, 257, true}, {false, -64, -64, false},
+        {false, -65, 0, true},    {true, 0, 320, false}, {true, 0, 321, true},  {true, 320, -64, false},
+        {true, 0, -65, true},     {true, -64, 0, false}, {true, -65, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orbit * 1000000 + c.x * 1000 + c.y);
@@ -111,12 +112,13 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
         SCOPED_TRACE(c.angleStep);
         PlantDistinct(kItem + 4, 84, 7), PlantDistinct(sprite, 68, 8); // the fields the step leaves keep their own
         Put16(kItem, 0x8003);
-        Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0x400);
-        Plant32(kItem + 48, 0x8000), Plant32(kItem + 52, 0x6000);
+        // A centre x past a halfword, a negative radius.
+        Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0xFFFFFC00);
+        Plant32(kItem + 48, 0x10000), Plant32(kItem + 52, 0x6000);
         Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, c.radiusStep);
         Put16(sprite + 0, 0), Put16(sprite + 2, 0);
         Put16(sprite + 16, 0x800), Put16(sprite + 18, 0x800);
-        u32 angle = c.angle, radius = 0x400, step = c.radiusStep;
+        u32 angle = c.angle, radius = 0xFFFFFC00, step = c.radiusStep;
         for (int frame = 0; frame < 3; frame++) {
             SCOPED_TRACE(frame);
             callLog.calls.clear();
@@ -128,7 +130,7 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
             auto round8 = [](s64 v) {
                 return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
             };
-            const s32 x = 0x8000 + round8(cx), y = 0x6000 + round8(cy);
+            const s32 x = 0x10000 + round8(cx), y = 0x6000 + round8(cy);
             ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kCos, {angle}}, {kSin, {angle}}});
             angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
             radius += step;

@@ -118,10 +118,19 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
     EXPECT_EQ(callLog.Count(kOverlayFrame), 46u);
     Step();
     EXPECT_EQ(Peek32(List() + 12), 1u); // the 46th step ran the set-up
-    Plant32(Work() + 44, 1);            // held: frames only
+    Plant32(Work() + 44, 0x10000);      // held by any bit of the word: frames only
     Step();
     EXPECT_EQ(Peek32(Work() + 60), 47u);
     EXPECT_EQ(X(A(0)), -0x14000);
+    // The delay is a whole signed word: past a halfword it still counts down,
+    // and a negative one lets the bands move.
+    Plant32(Work() + 44, 0);
+    Call(BandFxSetDelay_routine, {0x10001});
+    EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 0x10000), At32(Work() + 60, 48)}), 1u);
+    Call(BandFxSetDelay_routine, {0xFFFFFFFF});
+    Step();
+    EXPECT_EQ(Peek32(Work() + 56), 0xFFFFFFFFu);
+    EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
 }
 
 TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {

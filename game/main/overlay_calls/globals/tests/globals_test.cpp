@@ -72,6 +72,19 @@ TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {
     };
     word(28, 0xAAAA0001), word(32, 0xBBBB0002), word(40, 0xCCCC0003), word(44, 0xCCCC0003);
     watch.ExpectChanges({{kRecord, expected}, At8(kSound + 61, 1)});
+    // After the clear, each field at its own width in its order: a zero stored
+    // too narrow over the cleared record shows only here.
+    const std::vector<BusStore> defaults = {
+        {kRecord + 4, 4, 0},   {kRecord + 8, 4, 0},           {kRecord + 12, 4, 0},
+        {kRecord + 16, 1, 8},  {kRecord + 17, 1, 0},          {kRecord + 20, 2, 0},
+        {kRecord + 22, 2, 15}, {kRecord + 18, 1, 20},         {kRecord + 24, 2, 4},
+        {kRecord + 26, 2, 4},  {kRecord + 28, 4, 0xAAAA0001}, {kRecord + 32, 4, 0xBBBB0002},
+        {kRecord + 36, 4, 0},  {kRecord + 40, 4, 0xCCCC0003}, {kRecord + 44, 4, 0xCCCC0003},
+        {kRecord + 48, 4, 0}};
+    const std::vector<BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), defaults.size());
+    EXPECT_EQ(std::vector<BusStore>(stores.end() - static_cast<std::ptrdiff_t>(defaults.size()), stores.end()),
+              defaults);
     // No record: the global's byte still set, -255.
     Put8(kSound + 61, 0);
     MemoryWatch none = WatchMemory();

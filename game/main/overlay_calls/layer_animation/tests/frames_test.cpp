@@ -111,6 +111,23 @@ TEST_F(LayerFramesTest, ClipToTheDrawnAreaStillConsumesTheStream) {
             EXPECT_LE(std::get<1>(got), 23);
         }
     }
+    // Width and height are signed halfwords: a negative one draws nothing; past
+    // a signed byte the frame covers the drawn area (rows still stop at 24).
+    struct Size {
+        s16 w, h;
+        size_t count;
+    } sizes[] = {{-1, 2, 0}, {2, -1, 0}, {0x100, 0x180, 24 * 32}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(testing::Message() << z.w << " x " << z.h);
+        Frame(2, z.w, z.h, 1, {0x1005, 0x0FFF, 0x0FFF});
+        cells.clear();
+        EXPECT_EQ(Draw(2, 0, 0), 1u);
+        ASSERT_EQ(cells.size(), z.count);
+        if (z.count != 0) {
+            EXPECT_EQ(cells.front(), (Cell{0, 0, 0x1005}));
+            EXPECT_EQ(cells.back(), (Cell{31, 23, 0}));
+        }
+    }
 }
 
 TEST_F(LayerFramesTest, OneShotEndsAndLoopsRestart) {

@@ -212,6 +212,25 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
         pairs.push_back(Pairs().front());
     }
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>(4, {0x40, 0x40})));
+    // Levels are signed: -0x1080 shifts down to -17, whose remainder keeps the
+    // sign and whose half truncates toward zero.
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<s16, u32, s16, s16>> frames;
+        std::pair<s32, s32> pair;
+    } cases[] = {{"toward the next level", {{4, 0xFFFFEF80, 0, 0}, {4, 0xFFFFEF80, 0, 0}}, {-8, 0x88}},
+                 {"the last frame", {{4, 0xFFFFEF80, 0, 0}}, {-17, 0xFF + 17}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(kPlayer, 64, 0);
+        Sheet(c.frames);
+        Open(1, 1);
+        callLog.calls.clear();
+        Step();
+        ASSERT_FALSE(Pairs().empty());
+        EXPECT_EQ(Pairs().front(), c.pair);
+        EXPECT_EQ(Peek8(kWork + 0x663), 2u);
+    }
 }
 
 TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {

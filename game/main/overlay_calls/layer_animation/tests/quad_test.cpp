@@ -63,12 +63,16 @@ protected:
 TEST_F(QuadLayerTest, GridCoversTheScreen) {
     // The frame's tile entry and the layer's image slot are signed halfwords: entry -1 sits before the table.
     Tile(0xFFFFFFFF, 60, 50);
+    Tile(0x102, 128, 144); // an entry and sizes past a signed byte
     struct Case {
         s16 image, x0, y0;
         u32 columns, rows;
         s16 w, h;
         u16 slot;
-    } cases[] = {{0, 0, 0, 6, 5, 64, 64, 3}, {1, -7, 9, 7, 6, 60, 50, 3}, {-1, -7, 9, 7, 6, 60, 50, 0xFFFE}};
+    } cases[] = {{0, 0, 0, 6, 5, 64, 64, 3},
+                 {1, -7, 9, 7, 6, 60, 50, 3},
+                 {-1, -7, 9, 7, 6, 60, 50, 0xFFFE},
+                 {0x102, 3, -5, 4, 4, 128, 144, 0x180}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         quads.clear();
@@ -132,6 +136,9 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
         {60, 10, 5, 60, 0, 1, 6},
         {-63, 0, -1, -64, 0, 0, 0},
         {1, 2, 9, 9, 1, 1, 2},
+        // Scrolls and steps past a signed byte: 400 leaves 16.
+        {0x180, 0x180, 0x10, 0x10, 0, 16, 16},
+        {0x10, 0x10, 0x180, 0x180, 0, 16, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x * 100 + c.dx);

@@ -3,6 +3,8 @@
 // frame-by-frame writes (hand-worked), force, hold, wrap and free.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/main/overlay_calls/layout.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -63,7 +65,15 @@ TEST_F(PaletteSequencesTest, CreateAndLoad) {
     for (auto [at, v] : {std::pair<u32, u32>{4, kBufB}, {8, kArray}, {0x0C, 2}, {0x10, 31}})
         for (u32 k = 0; k < 4; k++) header[at + k] = static_cast<u8>(v >> (8 * k));
     header[0x14] = 1;
-    CallChanging(OvlTable24Create_routine, {kTable, kBufB, 2}, {{kTable, header}, ZerosAt(kArray, 48)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(OvlTable24Create_routine, {kTable, kBufB, 2});
+        watch.ExpectChanges({{kTable, header}, ZerosAt(kArray, 48)});
+        // The count and the 31 are words over the cleared header: stored whole.
+        const std::vector<BusStore> stores = watch.Stores();
+        for (const BusStore& want : {BusStore{kTable + 0x0C, 4, 2}, BusStore{kTable + 0x10, 4, 31}})
+            EXPECT_NE(std::find(stores.begin(), stores.end(), want), stores.end()) << std::hex << want.address;
+    }
     ExpectCallsTo(kAllocTarget, {{0, 48, 0}}); // the heap's (heap, size, kind)
     // Entry 0 active with its period twice, first step, cursor, end and the first step's bytes; entry 1
     // (no steps) only marked inactive. The bytes not loaded keep what they held.
@@ -75,6 +85,21 @@ TEST_F(PaletteSequencesTest, CreateAndLoad) {
     // A count of 0 or less loads nothing.
     CallChanging(OvlTable24Walk_routine, {kTable, kSources, 0}, {});
     CallChanging(OvlTable24Walk_routine, {kTable, kSources, 0xFFFFFFFF}, {});
+    // Count and period are whole halfwords: a count of 0x100 is a sequence, a
+    // count past 0x7FFF puts the end before the steps.
+    struct Case {
+        u16 count, period;
+        u32 end;
+    } cases[] = {{0x100, 0x0180, kStreams + 4 + 0x400}, {0xFFFE, 0xFF10, kStreams + 4 - 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Put16(kStreams, c.count), Put16(kStreams + 2, c.period);
+        Fill(kArray, 24, 0x5A);
+        CallChanging(PalSeqEntryInit_routine, {kArray, kStreams},
+                     {At16(kArray, 0x8000), At16(kArray + 2, c.period), At16(kArray + 4, c.period),
+                      At32(kArray + 8, kStreams + 4), At32(kArray + 0x0C, kStreams + 4), At32(kArray + 0x10, c.end),
+                      At32(kArray + 0x14, 0x11111111)});
+    }
 }
 
 TEST_F(PaletteSequencesTest, SlotFormFromTheModeWord) {

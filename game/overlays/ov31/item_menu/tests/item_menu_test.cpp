@@ -183,6 +183,7 @@ protected:
         return {At8(Data(leader) + kDataChoiceFlag, l), At8(Data(member1) + kDataChoiceFlag, m1),
                 At8(Data(member2) + kDataChoiceFlag, m2)};
     }
+    void RunUnderfootOnly(bool bag, u32 allowed, u32 only);
     const Window* ActionMenuWindow() {
         for (u32 id : made)
             if (windows.at(id).creator == MenuAOpenTextIds_routine.address) return &windows.at(id);
@@ -208,10 +209,28 @@ TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
 }
 
 TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
+    // Underfoot-only mode shows the item alone over a bag that holds items too,
+    // whether or not the options allow the underfoot row.
+    struct Case {
+        const char* name;
+        bool bag;
+        u32 allowed, only;
+    } cases[] = {
+        {"empty bag", false, 1, 0}, {"underfoot only", true, 1, 1}, {"underfoot only, not allowed", true, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        RunUnderfootOnly(c.bag, c.allowed, c.only);
+    }
+}
+
+void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only) {
+    if (bag) Bag({{kIrInUse, 0, 0x20}});
     Underfoot(kIrInUse, 0x44);
     ActionMenu(-1);
     SetMs8(kMsItemMenuFlag, 0xEE);
-    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(kUnderfootItem)}), 1u)
+    EXPECT_EQ(RunExpecting(Options(0, allowed, only, kStale), {Word(), Flag(), Out(kUnderfootItem)}), 1u)
         << "backing out of the action menu ends an underfoot-only menu";
     const auto open = CallsTo(Ov10WindowOpen_routine.address);
     ASSERT_EQ(open.size(), 1u);
@@ -578,8 +597,8 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
 }
 
 TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
-    Bag({{kIrInUse, 0, 0x40}, {kIrInUse, 2, 0x41}, {0, 0, 0}});
-    Underfoot(kIrInUse, 0x42);
+    Bag({{kIrInUse, 0, 0x140}, {kIrInUse, 2, 0x41}, {0, 0, 0}}); // ids past a byte
+    Underfoot(kIrInUse, 0x242);
     ov29services::texts[kHeldText] = "held by {s0}";
     script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
@@ -591,8 +610,8 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
         EXPECT_EQ(d.y, 2u);
         texts.push_back(d.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"T" + std::to_string(0x40 + kItemNameBase), "held by N1", "nothing",
-                                               "T" + std::to_string(0x42 + kItemNameBase)}))
+    EXPECT_EQ(texts, (std::vector<std::string>{"T" + std::to_string(0x140 + kItemNameBase), "held by N1", "nothing",
+                                               "T" + std::to_string(0x242 + kItemNameBase)}))
         << "the same row twice is drawn once; the underfoot row once";
     const auto held = CallsTo(TextFormatById_routine.address);
     ASSERT_EQ(held.size(), 1u);
