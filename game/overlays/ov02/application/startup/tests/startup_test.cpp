@@ -236,8 +236,15 @@ TEST_F(Ov2StartupTest, ModeAndFlagReaders) {
         u32 mode, flags, mask, byte0, subKind, flagBit, modeChar;
     };
     const Case cases[] = {
-        {0, 0x10, 1, 0, 0, 1, '1'}, {1, 0x01, 1, 1, 1, 0, '7'}, {1, 0x20, 2, 1, 0, 1, '2'},
-        {2, 0, 1, 2, 0, 0, '3'},    {5, 0, 1, 5, 0, 0, '6'},    {6, 0x30, 3, 6, 0, 1, '8'},
+        {0, 0x10, 1, 0, 0, 1, '1'},
+        {1, 0x01, 1, 1, 1, 0, '7'},
+        {1, 0x20, 2, 1, 0, 1, '2'},
+        {2, 0, 1, 2, 0, 0, '3'},
+        {5, 0, 1, 5, 0, 0, '6'},
+        {6, 0x30, 3, 6, 0, 1, '8'},
+        // The top option bit reaches bit 27 of the set; nothing is shifted in above it.
+        {2, 0x80000000, 0x08000000, 2, 0, 1, '3'},
+        {2, 0x80000000, 0xF0000000, 2, 0, 0, '3'},
     };
     for (const Case& c : cases) {
         Put8(kStepControl + kStepMode, c.mode);

@@ -179,7 +179,8 @@ TEST_F(Ov2PickListTest, NamesAreDrawnOnOneCentredLineOrTwoLinesOf16) {
     const Case cases[] = {{"AP", false, {{56 + 6, u"AP"}}},
                           {n16, false, {{56 + 6, w16}}},
                           {n17, false, {{56, w16}, {68, u"Q"}}},
-                          {n32, true, {{56, w16}, {68, u"abcdefghijklmnop"}}}};
+                          {n32, true, {{56, w16}, {68, u"abcdefghijklmnop"}}},
+                          {"\xC4\x80\xFFZ", false, {{56 + 6, u"\u00C4\u0080\u00FFZ"}}}}; // bytes widened unsigned
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlantEntries(3);

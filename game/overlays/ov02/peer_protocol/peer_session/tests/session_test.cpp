@@ -371,16 +371,17 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
     Fill(d, 192, 0), Fill(e, 84, 0xEE);
     Put16(d + 10, 5), PlantString(d + 12, "GLOAM");
     PlantBytes(d + 4, {0x00, 0x1F, 0x32, 0x01, 0x02, 0x03});
-    Put16(d + 48, 0x0F0B), Put16(d + 46, 0x0102), Put16(d + 50, 0x4444), Put16(d + 54, 0x5555);
+    Put16(d + 48, 0x0F0B), Put16(d + 46, 0x0102), Put16(d + 50, 0xC444), Put16(d + 54, 0x8555);
+    Put16(d + 56, 0x6666); // beside +54: the field is its halfword alone, widened unsigned
     // Rates 0, 1, 3, 8, 9, 10, 11 (the table's last) are supported; 1 and 8 are basic (bit 1 of
     // +46 and bit 8). The entry: every field written, the rate bytes past the count left.
     Bytes_ gloam(32, 0);
     for (u32 i = 0; i < 5; i++) gloam[i] = "GLOAM"[i];
     const std::vector<ChangedBytes> fields{
         At32(e + kApNameLength, 5),   ChangedBytes{e + kApName, gloam},
-        At32(e + kApField36, 0x5555), ChangedBytes{e + kApAddress, Bytes(d + 4, 6)},
+        At32(e + kApField36, 0x8555), ChangedBytes{e + kApAddress, Bytes(d + 4, 6)},
         At32(e + kApRateCount, 7),    ChangedBytes{e + kApRates, {2, 3 | 0x80, 5, 10 | 0x80, 11, 12, 13}},
-        At32(e + kApField76, 0x4444)};
+        At32(e + kApField76, 0xC444)};
     for (auto [caps, mode] : std::vector<std::pair<u32, u32>>{{1, 1}, {2, 2}, {3, 0}, {0x10, 0}, {0xFFFD, 1}}) {
         SCOPED_TRACE(caps);
         Fill(e, 84, 0xEE);

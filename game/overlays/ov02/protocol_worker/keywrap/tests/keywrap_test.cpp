@@ -4,6 +4,7 @@
 // vectors with the RFC's default integrity value in the image's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,12 @@ TEST_F(TlibKeyWrapTest, DriversRefuseLengthsTheWrapCannotTake) {
     };
     for (const Case& c :
          {Case{0, 16, true}, Case{8, 16, true}, Case{12, 16, true}, Case{16, 20, true}, Case{16, 8, true},
-          Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false}, Case{24, 40, false}}) {
+          Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false}, Case{24, 40, false},
+          // Lengths past the sign bit are negative: far below two blocks.
+          Case{0xFFFFFFF8, 16, true}, Case{0x80000000, 16, true}, Case{0xFFFFFFF8, 16, false},
+          Case{0x80000000, 16, false}}) {
         Fill(kOut, 64, 0xEE);
-        const Bytes_ data(c.length, 0x5A);
+        const Bytes_ data(std::min<u32>(c.length, 64), 0x5A);
         Inputs(kek, data);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(c.wrap ? Encrypt(c.length, c.keyBytes) : Decrypt(c.length, c.keyBytes), 0u)

@@ -278,6 +278,14 @@ TEST_F(ConnFormScrollTest, CursorPlacesAroundARowInItsSlotOrAButton) {
     Call(Ov2ConnFormCursorPlace_routine, {});
     ExpectEffect(button, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{14, 174, 26}, {104, 174, 27}}));
+    // A kind byte of 0xFF is -1, below 3: a row, from the record before the first.
+    Put8(kCursorKinds + 3, 0xFF);
+    Put16(kCursorRows - 8, 30), Put16(kCursorRows - 6, 60), Put16(kCursorRows - 4, 220);
+    Select(3, 2);
+    MemoryWatch negative = WatchMemory();
+    Call(Ov2ConnFormCursorPlace_routine, {});
+    ExpectEffect(negative, {});
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{30, 60 + 58, 22}, {220, 60 + 58, 22 + 1}}));
 }
 
 } // namespace

@@ -284,6 +284,7 @@ struct ChoiceCase {
     std::vector<u32> cues;
     u32 next; // 0: none
     bool editLoaded, panelOpened;
+    u32 variant = 0; // the mode the application was entered with
 };
 
 TEST_F(Ov2SlotMenuTest, Choices) {
@@ -293,6 +294,8 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         {"cancel with another start kind", 0, 2, 1, 0, 0, {}, 0x02344328, false, false},
         {"slot confirmed", 1, 0, 2, 1, 1, {6}, 0x02344328, true, false},
         {"single item confirmed", 1, 0, 3, 1, 1, {6}, 0x02344328, false, false},
+        // Variant 2's digit position is -2 (a signed table byte): no digit in the text.
+        {"erase a used slot in variant 2", 1, 0, 6, 1, 1, {6}, 0x02344324, false, true, 2},
         {"erase a used slot asks first", 1, 0, 6, 1, 1, {6}, 0x02344324, false, true},
         {"erase an empty slot is refused", 1, 0, 5, 1, -1, {9}, 0, false, false},
         {"no choice yet", -1, 0, 2, 0, -1, {}, 0, false, false},
@@ -304,6 +307,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         SCOPED_TRACE(c.name);
         Put8(kBar + kBarChoice, static_cast<u32>(c.mode)), Put8(kBar + kBarLocked, 0);
         Plant32(kStepControl + kStepFlags, c.startFlags);
+        Put8(kStepControl + kStepMode, c.variant);
         Plant32(kStepControl + kStepCurrent, 0);
         Put8(work + kSmOutcome, 0x5A);
         SetItem(c.item);
@@ -311,8 +315,11 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         cues.clear(), panels.clear();
         ForgetCalls();
         const std::vector<u32> headers = HeapHeaders();
+        // A negative digit position stores no digit: none where a position of 254 would put it.
+        const u32 past = kPanelTexts + 70 * 32 + 2 * 254, pastBefore = Peek16(past);
         MemoryWatch watch = WatchMemory();
         Call(Ov2SlotMenuChoice_routine, {});
+        EXPECT_EQ(Peek16(past), pastBefore);
         std::vector<ChangedBytes> rows;
         if (c.outcome != 0) rows.push_back(At8(work + kSmOutcome, c.outcome));
         if (c.choiceAfter != c.mode) rows.push_back(At8(kBar + kBarChoice, static_cast<u32>(c.choiceAfter)));
@@ -330,7 +337,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         ASSERT_EQ(panels.size(), c.panelOpened ? 1u : 0u);
         if (c.panelOpened) {
             // Message 70 as a kind 0 panel in mode 1; slot 2, variant 0: the digit 3 at position 3.
-            EXPECT_EQ(panels[0], (Panel{70, 0, 1, 3, 3}));
+            EXPECT_EQ(panels[0], (c.variant == 2 ? Panel{70, 0, 1, 0xFFFFFFFF, 0} : Panel{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
             EXPECT_EQ(Object(Peek32(work + kSmExtras + 8)), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
                 << "slot 2's erase entry restarted from row 50, placed at position row 5";

@@ -165,6 +165,15 @@ TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
     // Both buffers cleared to their last byte, the record's word +28 cleared.
     resume.ExpectChanges({ZerosAt(kBufA, 0x40), ZerosAt(kBufB, 0x40), At32(kCap + kCapWord28, 0)});
     EXPECT_EQ(events, (std::vector<V>{{0xDC, kBufA, 0x40}, {0xDC, kBufB, 0x40}, {12, 0x0C, 0x3, 1u << 2, 0}}));
+    // Buffers past 64 KiB are cleared and written back whole.
+    const u32 bufA = 0x02140000, bufB = 0x02160000, bytes = 0x10040;
+    Plant32(kCap + kCapBufferA, bufA), Plant32(kCap + kCapBufferB, bufB), Plant32(kCap + kCapBufferBytes, bytes);
+    Fill(bufA, bytes + 4, 0xAB), Fill(bufB, bytes + 4, 0xAB), Plant32(kCap + kCapWord28, 0x88);
+    events.clear();
+    MemoryWatch large = WatchMemory();
+    Call(Ov2SndCaptureResume_routine, {});
+    large.ExpectChanges({ZerosAt(bufA, bytes), ZerosAt(bufB, bytes), At32(kCap + kCapWord28, 0)});
+    EXPECT_EQ(events, (std::vector<V>{{0xDC, bufA, bytes}, {0xDC, bufB, bytes}, {12, 0x0C, 0x3, 1u << 2, 0}}));
 }
 
 } // namespace

@@ -58,7 +58,7 @@ protected:
         for (u32 s = 0; s < 4; s++) Put16(kInfo + 0x94 + 2 * s, 0xFFFF);
         Plant32(kInfo + kSndInfoGroups, 0x40), Plant32(kInfo + 0x40, 2), Plant32(kInfo + 0x44, 0xA0),
             Plant32(kInfo + 0x48, 0xA8);
-        Put8(kInfo + 0xA0, 1), Put16(kInfo + 0xA2, 0x00F0), Plant32(kInfo + 0xA4, 0x100);
+        Put8(kInfo + 0xA0, 1), Put16(kInfo + 0xA2, 0x80F0), Plant32(kInfo + 0xA4, 0x100); // channel 15 in the mask
         Put8(kInfo + 0xA8, 0), Put16(kInfo + 0xAA, 0), Plant32(kInfo + 0xAC, 0);
         // Sequence archive: data at +0x40; 0 plays in group 0 at priority 50, 1 is empty,
         // 2 names an unknown bank, 3 is priority 40, 4 plays in group 1.
@@ -124,9 +124,9 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     Plant32(kInfo + kSndInfoGroups, 0x100), Plant32(kInfo + 0x100, kSndGroupCount);
     for (u32 g = 0; g < kSndGroupCount; g++) Plant32(kInfo + 0x104 + 4 * g, g == 1 ? 0xA8 : g % 31 == 0 ? 0xA0 : 0);
     EXPECT_EQ(CallChanging(Ov2SndGroupsSetup_routine, {0},
-                           {At32(G(0) + kSndGroupPlayable, 1), At32(G(0) + kSndGroupChannels, 0xF0),
+                           {At32(G(0) + kSndGroupPlayable, 1), At32(G(0) + kSndGroupChannels, 0x80F0),
                             At32(G(1) + kSndGroupPlayable, 0), At32(G(1) + kSndGroupChannels, 0),
-                            At32(G(31) + kSndGroupPlayable, 1), At32(G(31) + kSndGroupChannels, 0xF0)}),
+                            At32(G(31) + kSndGroupPlayable, 1), At32(G(31) + kSndGroupChannels, 0x80F0)}),
               1u);
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     // With a parent heap: one sub-heap per playable sequence, inside a block of the parent.
@@ -205,8 +205,8 @@ TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
                                                   At16(p + kSndPlayerLevel, 0),
                                                   At8(p + kSndPlayerVolume, 90),
                                                   At8(p + kSndPlayerVolume2, kSndVolumeMax)});
-    EXPECT_EQ(posts,
-              (std::vector<V>{{2, 0, kSeqArc + 0x40, 0x30, kBank}, {9, 0, kRestrict, 0xF0, 0}, {0xA4, 0, 4, 3, 1}}));
+    EXPECT_EQ(posts, (std::vector<V>{
+                         {2, 0, kSeqArc + 0x40, 0x30, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 3, 1}}));
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     EXPECT_EQ(Members(G(0)), (V{p}));
 }

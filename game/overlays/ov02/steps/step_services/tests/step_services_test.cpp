@@ -52,16 +52,17 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     constexpr u32 kFonts = 0x02118200, kGlyphs = 0x02118400, kString = 0x02118680;
     constexpr u32 kNotFound = 0xFFFF, kCanvas = 0x02118600;
     Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, kNotFound);
-    UseGlyphDrawing(kFonts, 2, 9); // the fonts' replacement glyph 9
+    UseGlyphDrawing(kFonts, 2, 0x8009); // the fonts' replacement glyph, past the sign bit
     UseGlyphCanvas(kCanvas, kCanvas + 0x40);
     // Glyph g's record at kGlyphs + 4 g (left bearing 0, width, advance): advance 6 for g = 'A',
     // -3 for the replacement (wider than nothing, centred right), 14 for 'W' (wider than its cell,
     // centred left of it).
-    PlantBytes(kGlyphs + 4 * 'A', {0, 6, 6}), PlantBytes(kGlyphs + 4 * 9, {0, 3, 0xFD});
+    PlantBytes(kGlyphs + 4 * 'A', {0, 6, 6}), PlantBytes(kGlyphs + 4 * 0x8009, {0, 3, 0xFD});
     PlantBytes(kGlyphs + 4 * 'W', {0, 14, 14});
     Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' || r[1] == 'W' ? r[1] : kNotFound; });
     Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
-    Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 'W');
+    Put16(kString, 'A'), Put16(kString + 2, 0x8A7A) /* unknown, past the sign bit */, Put16(kString + 4, 'A'),
+        Put16(kString + 6, 'W');
     Put16(kString + 8, 0);
     MemoryWatch watch = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
@@ -69,21 +70,21 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     // (font, character): the drawing's lookup and the glyph's own, per character.
     ExpectCallsTo(Ov2GlyphIndex_routine, {{kFonts + 8, 'A'},
                                           {kFonts + 8, 'A'},
-                                          {kFonts + 8, 'z'},
-                                          {kFonts + 8, 'z'},
+                                          {kFonts + 8, 0x8A7A},
+                                          {kFonts + 8, 0x8A7A},
                                           {kFonts + 8, 'A'},
                                           {kFonts + 8, 'A'},
                                           {kFonts + 8, 'W'},
                                           {kFonts + 8, 'W'}});
     EXPECT_EQ(glyphsDrawn, (std::vector<GlyphDrawn>{{kCanvas, kFonts + 8, 22, 30, 4, 'A'},
-                                                    {kCanvas, kFonts + 8, 36, 30, 4, 9},
+                                                    {kCanvas, kFonts + 8, 36, 30, 4, 0x8009},
                                                     {kCanvas, kFonts + 8, 42, 30, 4, 'A'},
                                                     {kCanvas, kFonts + 8, 48, 30, 4, 'W'}}));
     // (font, glyph): the replacement's record for the unknown character.
     ExpectCallsTo(Ov2GlyphWidths_routine, {{kFonts + 8, 'A'},
                                            {kFonts + 8, 'A'},
-                                           {kFonts + 8, 9},
-                                           {kFonts + 8, 9},
+                                           {kFonts + 8, 0x8009},
+                                           {kFonts + 8, 0x8009},
                                            {kFonts + 8, 'A'},
                                            {kFonts + 8, 'A'},
                                            {kFonts + 8, 'W'},

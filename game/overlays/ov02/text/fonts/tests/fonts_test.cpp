@@ -44,6 +44,27 @@ TEST_F(Ov2FontFileTest, RelocationOfTheFullFontChains) {
     EXPECT_EQ(Peek32(kFile + o.mapTable + kMapNext), kFile + o.mapScan);
 }
 
+TEST_F(Ov2FontFileTest, RelocationReadsTheHeaderSizesAndOffsetsWhole) {
+    // A header of 0x8010 bytes, 0x100 blocks: an info block of more than 64 KiB, 254 unknown
+    // ones, a last widths block; offsets past 64 KiB.
+    const u32 info = 0x8010, last = 0x8010 + 0x10010 + 254 * 8;
+    std::vector<u8> bytes(last + 16, 0);
+    const auto put = [&](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) bytes[at + i] = static_cast<u8>(v >> 8 * i);
+    };
+    put(12, 0x01008010); // header size, then the block count
+    put(info, kKindInfo), put(info + 4, 0x10010);
+    put(info + 8 + kInfoGlyphs, 0x10100), put(info + 8 + kInfoWidths, 0x12340);
+    for (u32 b = 0; b < 254; b++) put(info + 0x10010 + 8 * b, kKindOther), put(info + 0x10014 + 8 * b, 8);
+    put(last, kKindWidths), put(last + 4, 16), put(last + 8 + kWidthsNext, 0x10040);
+    PlantBytes(kFile, bytes);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2FontRelocate_routine, {kFile});
+    watch.ExpectChanges({At32(kFile + info + 8 + kInfoGlyphs, kFile + 0x10100),
+                         At32(kFile + info + 8 + kInfoWidths, kFile + 0x12340),
+                         At32(kFile + last + 8 + kWidthsNext, kFile + 0x10040)});
+}
+
 TEST_F(Ov2FontFileTest, NoBlocksRelocateNothing) {
     FontFile file;
     file.bytes.resize(32, 0xAB); // what follows the header is not a block

@@ -23,6 +23,17 @@ TEST_F(Ov2GlyphTest, FindBlockGivesTheFirstOfItsKind) {
     FontFile empty;
     PlantBytes(kFile, empty.bytes);
     EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kSigFont}).r0, 0u) << "no blocks";
+    // A header of 0x8010 bytes, 0x100 blocks and a first block past 64 KiB: all three read whole
+    // and unsigned.
+    std::vector<u8> big(0x18018 + 8, 0);
+    const auto put = [&](u32 at, u32 v, u32 n) {
+        for (u32 i = 0; i < n; i++) big[at + i] = static_cast<u8>(v >> 8 * i);
+    };
+    put(12, 0x8010, 2), put(14, 0x0100, 2);
+    put(0x8010, kKindOther, 4), put(0x8014, 0x10008, 4);
+    put(0x18018, kKindWidths, 4), put(0x1801C, 8, 4);
+    PlantBytes(kFile, big);
+    EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindWidths}).r0, kFile + 0x18018);
 }
 
 TEST_F(Ov2GlyphTest, FontInitFillsTheRecord) {
@@ -63,6 +74,52 @@ TEST_F(Ov2GlyphTest, GlyphIndexByEveryMethod) {
     for (const Case& c : cases)
         EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, c.code}).r0, c.glyph) << std::hex << c.code;
     watch.ExpectUnchanged();
+}
+
+TEST_F(Ov2GlyphTest, CodesAndGlyphsPastTheSignBitAreUnsigned) {
+    const Offsets o = OpenFont();
+    const u32 direct = kFile + o.mapDirect, table = kFile + o.mapTable, scan = kFile + o.mapScan;
+    // The direct map covers 0x8140-0x81FF; the table map 0x8200-0x8202 with glyphs past 0x8000 and its
+    // method's next halfword set; the scan map is a long one of 0x8000 pairs from 0x8000 on elsewhere.
+    Plant16(direct + kMapFirst, 0x8140), Plant16(direct + kMapLast, 0x81FF);
+    Plant16(table + kMapFirst, 0x8200), Plant16(table + kMapLast, 0x8202), Plant16(table + kMapMethod + 2, 0x1234);
+    Plant16(table + kMapData + 2, 0x8106), Plant16(table + kMapData + 4, 0x0207);
+    const u32 longScan = 0x02140000, pairs = 0x8000;
+    std::vector<u8> bytes;
+    Append16(bytes, 0x8000), Append16(bytes, 0xFFFF), Append16(bytes, kMapScan), Append16(bytes, 0),
+        Append32(bytes, 0);
+    Append16(bytes, pairs);
+    for (u32 i = 0; i < pairs; i++) Append16(bytes, 0x8000 + i), Append16(bytes, 0xFFFF - i);
+    PlantBytes(longScan, bytes);
+    struct Case {
+        u32 map, code, glyph;
+    };
+    const Case cases[] = {
+        {0, 0x8145, 5},
+        {0, 0x8200, 0x9001},
+        {0, 0x8201, 0x8106},
+        {0, 0x8202, 0x0207},
+        {0, 0x813F, kNotFound},
+        {0, 0x8203, kNotFound},
+        {0, 'A', kNotFound}, // now below the direct map
+        {longScan, 0x8000, 0xFFFF},
+        {longScan, 0x9234, 0xFFFF - 0x1234},
+        {longScan, 0xFFFF, 0x8000},
+    };
+    Plant16(table + kMapData, 0x9001);
+    MemoryWatch watch = WatchMemory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        if (c.map == 0) {
+            EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, c.code}).r0, c.glyph);
+        } else {
+            EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {c.map, c.code}).r0, c.glyph);
+        }
+    }
+    watch.ExpectUnchanged();
+    // A method past a byte is none of the three.
+    Plant16(direct + kMapMethod, 0x0100);
+    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {direct, 0x8145}).r0, kNotFound);
 }
 
 TEST_F(Ov2GlyphTest, DirectMapWrapsTo16Bits) {
@@ -132,7 +189,7 @@ TEST_F(Ov2GlyphTest, WidthsFromTheCoveringBlockOrTheDefault) {
 // Codes for glyphs: 'A'+i is glyph i; 0x3010 is glyph 10 (advance -3),
 // '2' glyph 7 (no widths: default advance 9), '!' unknown (alternate glyph 2).
 TEST_F(Ov2GlyphTest, LineWidths) {
-    OpenFont();
+    const Offsets o = OpenFont();
     struct Case {
         std::vector<u16> text;
         s32 spacing, width;
@@ -164,6 +221,11 @@ TEST_F(Ov2GlyphTest, LineWidths) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2TextLineWidth_routine, {kFontRec, 0, kText, 0}).r0, 6u);
     watch.ExpectUnchanged(); // no word for the next line
+    // An alternate glyph past the sign bit: the second widths block moved to cover it (advance 11).
+    Plant16(kFile + o.widthsB + kWidthsFirst, 0x8001), Plant16(kFile + o.widthsB + kWidthsLast, 0x8002);
+    Plant16(kFile + o.info + kInfoAltGlyph, 0x8002);
+    Text({'!', 0});
+    EXPECT_EQ(Call(Ov2TextLineWidth_routine, {kFontRec, 0, kText, 0}).r0, 11u);
 }
 
 TEST_F(Ov2GlyphTest, TextHeights) {
