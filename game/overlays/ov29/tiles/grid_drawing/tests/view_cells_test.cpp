@@ -127,7 +127,7 @@ TEST_F(ViewCellsTest, CellBlockOfATile) {
         SetFlags(8, 6, c.flags | 1);
         Put16(Tile(8, 6) + kTrDisplay, c.display);
         Put16(Tile(8, 6) + kTrShape, 5);
-        Put16(Tile(8, 6) + kTrFeatureCode, 0x5A3C); // the code and room beside the shape
+        Put8(Tile(8, 6) + kTrFeatureCode, 0x3C), Put8(Tile(8, 6) + kTrRoom, 0x5A); // beside the shape
         Plant32(object + kEntKind, c.objectKind);
         Put8(object + kEntActive, c.objectShown);
         Plant32(Tile(8, 6) + kTrObject, c.objectKind ? object : 0);
