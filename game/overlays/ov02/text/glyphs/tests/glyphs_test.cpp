@@ -78,7 +78,7 @@ TEST_F(Ov2GlyphTest, GlyphIndexByEveryMethod) {
 
 TEST_F(Ov2GlyphTest, CodesAndGlyphsPastTheSignBitAreUnsigned) {
     const Offsets o = OpenFont();
-    const u32 direct = kFile + o.mapDirect, table = kFile + o.mapTable, scan = kFile + o.mapScan;
+    const u32 direct = kFile + o.mapDirect, table = kFile + o.mapTable;
     // The direct map covers 0x8140-0x81FF; the table map 0x8200-0x8202 with glyphs past 0x8000 and its
     // method's next halfword set; the scan map is a long one of 0x8000 pairs from 0x8000 on elsewhere.
     Plant16(direct + kMapFirst, 0x8140), Plant16(direct + kMapLast, 0x81FF);
