@@ -354,8 +354,8 @@ STORE_NEXT = re.compile(r"\s*[,;]\s*fen::St(8|16|32)\s*\(")
 
 
 def base_offset(m, a, b, env):
-    """(base text, offset) of an address argument 'base + constant' (or a base
-    alone), or None."""
+    """(base text, offset) of an address argument 'base + constant'; anything
+    else is its own base at offset 0."""
     e = " ".join(m[a:b].split())
     mo = re.fullmatch(r"(r\[\w+\]|[A-Za-z_]\w*)\s*\+\s*([^()]+)", e)
     off = evaluate(mo.group(2), env) if mo else None
