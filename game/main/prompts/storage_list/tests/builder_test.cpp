@@ -53,10 +53,11 @@ protected:
         for (s32 v : list) out.bytes.push_back(static_cast<u8>(v)), out.bytes.push_back(static_cast<u8>(v >> 8));
         return out;
     }
-    // The ends of the always-kept id range (400-427, and 92) with a neighbour each side.
-    const std::vector<u32> ids = {5,  92, 401, 18,  33,  7,   20, 15, 17, 96, 25,
-                                  44, 11, 427, 400, 428, 399, 91, 93, 0,  8};
-    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 3, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The ends of the always-kept id range (400-427, and 92) with a neighbour each side; ids and
+    // a partner of class 12 to 14 are signed, so two negative ones.
+    const std::vector<u32> ids = {5,  92,          401, 18,  33,  7,   20, 15, 17, 96, 25,
+                                  44, 0xFFFF8015u, 427, 400, 428, 399, 91, 93, 0,  8};
+    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 0xFFFF8003u, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
@@ -169,7 +170,7 @@ TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
 TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
     // Slots past a byte, each with a high byte of its own, so that every move shows whole.
     const u32 slots[] = {0x3E0, 0x2A1, 0x100, 0x0C2, 0x013};
-    const u32 slotIds[] = {50, 44, 30, 21, 10};
+    const u32 slotIds[] = {50, 44, 30, 0xFFFF8015u, 10}; // a negative id goes to the rule with its sign
     PutStorage({});
     for (u32 i = 0; i < 5; i++) PutSlot(slots[i], slotIds[i]);
     const u32 w = PlantWork(0);
@@ -187,7 +188,7 @@ TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
         ExpectCallsTo(KindDefByte20At_routine, {{10, 0}});
         // Every listed slot's id to the last, with the kind and its byte.
         ExpectCallsTo(Rec16Kind15Match_routine,
-                      {{50, 10, 0x33}, {44, 10, 0x33}, {30, 10, 0x33}, {21, 10, 0x33}, {10, 10, 0x33}});
+                      {{50, 10, 0x33}, {44, 10, 0x33}, {30, 10, 0x33}, {0xFFFF8015u, 10, 0x33}, {10, 10, 0x33}});
     }
     for (u32 count : {0u, 0xFFFFu}) { // the count is signed: -1 lists nothing
         Put16(w + 0x910, count);

@@ -282,6 +282,16 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
         }
         Call(G01WorkDestroy_routine, {});
     }
+    // Order 5 keeps none of these: the count -1 is no list to narrow by the remembered kind.
+    callLog.calls.clear();
+    PutStorage({18, 33, 20});
+    Plant32(kG01 + 16, 5);
+    Put16(kG01 + 0, 3);
+    Call(G01WorkCreate_routine, {0, 0, 8});
+    EXPECT_EQ(Count(KindDefByte20At_routine.address), 0u);
+    EXPECT_EQ(PeekS16(Work() + 0x910), 3);
+    EXPECT_EQ(Peek32(kG01 + 16), 9u);
+    Call(G01WorkDestroy_routine, {});
 }
 
 TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
@@ -459,7 +469,9 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         EXPECT_EQ(draws, want);
         EXPECT_EQ(Count(WindowRewind_routine.address), 1u);
     }
+    callLog.calls.clear();
     Call(G01PanelValueClose_routine, {});
+    ExpectCallsTo(WinKindHCloseRedraw_routine, {{kValueId}}); // the window id, a signed byte
     ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), p);
 
@@ -602,6 +614,12 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     Plant32(w + 0x90c, 0xFFFFFFFF);
     Step();
     EXPECT_EQ(callLog.calls.size(), 0u);
+    // An empty storage: the notice's rebuild lists nothing, and the list window gets the count -1.
+    PutStorage({});
+    Plant32(w + 0x90c, 2);
+    callLog.calls.clear();
+    Step({At32(w + 0x90c, 3), At16(w + 0x910, 0xFFFF)});
+    ExpectCallsTo(MenuDSetCount_routine, {{kListWindow, 0xFFFFFFFF}});
 }
 
 TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {

@@ -54,11 +54,14 @@ protected:
 public:
     // Game rules of the fixture: ids sort into categories by their low four
     // bits; ids that are multiples of 3 fail the admission of modes 5 to 7;
-    // odd ids carry flag 2; multiples of 5 are of class 12 to 14.
-    static u32 Category(u32 id) { return id & 15; }
-    static bool Admitted(u32 id) { return id % 3 != 0; }
-    static bool Flag2(u32 id) { return (id & 1) != 0; }
-    static bool Class12To14(u32 id) { return id % 5 == 0; }
+    // odd ids carry flag 2; multiples of 5 are of class 12 to 14. The upper
+    // half folds in, so that a negative id read without its sign takes the
+    // other branch of every rule.
+    static u32 Fold(u32 id) { return id ^ (id >> 16); }
+    static u32 Category(u32 id) { return Fold(id) & 15; }
+    static bool Admitted(u32 id) { return Fold(id) % 3 != 0; }
+    static bool Flag2(u32 id) { return (Fold(id) & 1) != 0; }
+    static bool Class12To14(u32 id) { return Fold(id) % 5 == 0; }
 
 protected:
     void PutSlot(u32 slot, u32 id, u32 partner = 0) {
