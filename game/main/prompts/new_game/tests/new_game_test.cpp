@@ -105,7 +105,7 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
 }
 
 TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
-    SetUpRecord(0x185, 0x128, false, true);
+    SetUpRecord(-0x185, -8, false, true); // kinds are signed: each callee gets the whole negative word
     Returns<ADDR(RosterMember0Index)>(0xFFFFFFFF);
     Returns<ADDR(RosterMember1Index)>(0xFFFFFFFF);
     Returns<ADDR(ForwardKindA)>(2);
@@ -118,23 +118,23 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
     ExpectCallList({{ADDR(TextCopyByIdVeneer), {buffer, kTextA}},
                     {ADDR(TextCopyUnescapeBounded), {kSetUp + 8, buffer, 10}},
                     {ADDR(RosterMember0Index), {}},
-                    {ADDR(RosterMemberCreate), {0, 0x185, 214, kSetUp + 8}},
+                    {ADDR(RosterMemberCreate), {0, 0xFFFFFE7B, 214, kSetUp + 8}},
                     {ADDR(RosterMember0Ptr), {}},
-                    {ADDR(GameVarSet), {0, 0x3E, 0x185}},
+                    {ADDR(GameVarSet), {0, 0x3E, 0xFFFFFE7B}},
                     {ADDR(GameVarWriteBytes), {0x3F, kRowA + 58, 10}},
                     {ADDR(KindRecordEvaluate), {kRowA, 5, 0}},
                     {ADDR(MemberCellAddForKind), {kRowA}},
                     {ADDR(RosterMember1Index), {}},
-                    {ADDR(RosterMemberCreate), {1, 0x128, 215, kSetUp + 28}},
+                    {ADDR(RosterMemberCreate), {1, 0xFFFFFFF8, 215, kSetUp + 28}},
                     {ADDR(RosterMember1Ptr), {}},
-                    {ADDR(GameVarSet), {0, 0x40, 0x128}},
+                    {ADDR(GameVarSet), {0, 0x40, 0xFFFFFFF8}},
                     {ADDR(GameVarWriteBytes), {0x41, kRowB + 58, 10}},
                     {ADDR(KindRecordEvaluate), {kRowB, 5, 0}},
                     {ADDR(MemberCellAddForKind), {kRowB}},
                     {ADDR(RosterModeEvaluate), {}},
-                    {ADDR(ForwardKindA), {0x185}},
+                    {ADDR(ForwardKindA), {0xFFFFFE7B}},
                     {ADDR(GameVarSet), {0, 0x42, 5}},
-                    {ADDR(GameVarSet), {0, 0x43, 0x00020222}},
+                    {ADDR(GameVarSet), {0, 0x43, 0x00030333}},
                     {ADDR(GameVarSet), {0, 0x45, 0x45674545}},
                     {ADDR(DebugFormat256), {kFormat, oldMode, 1}},
                     {ADDR(GlobalByte0Get), {}},

@@ -288,6 +288,12 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
     }
     EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);
+    // Without a list window (-2) the settle relists nothing.
+    Put8(Peek32(kRecGlobals + 4) + 4, 0xFE);
+    callLog.calls.clear();
+    Call(G01RecListSettleA_routine, {});
+    EXPECT_EQ(Count(GameRecCountUsed_routine.address), 1u) << "the count is asked for the marks alone";
+    EXPECT_EQ(Count(MenuDRelist_routine.address), 0u);
 }
 
 TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
