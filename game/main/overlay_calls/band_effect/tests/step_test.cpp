@@ -218,6 +218,15 @@ TEST_F(BandStepTest, ARefusedCentralSpriteIsNeverFetched) {
     callLog.calls.clear();
     for (int frame = 0; frame < 3; frame++) Step();
     EXPECT_TRUE(CallsTo(kPoolGet).empty()) << "no sprite is fetched for the index -1";
+    // A pool full from the set-up on: every band and end holds -1, and no end's sprite is fetched.
+    poolFull = false;
+    Open(1);
+    poolFull = true;
+    callLog.calls.clear();
+    Step();
+    ASSERT_EQ(Peek32(List() + 12), 1u);
+    EXPECT_EQ(Peek16(B(0)), 0xFFFFu);
+    EXPECT_TRUE(CallsTo(kPoolGet).empty()) << "no sprite is fetched for the index -1";
 }
 
 TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
