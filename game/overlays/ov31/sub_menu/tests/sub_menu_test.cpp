@@ -194,13 +194,13 @@ TEST_F(SubMenuTest, ReleaseClosesWhatTheMenuOpenedAndKeepsTheResult) {
 
     const u32 block = Call(MemAlloc_routine, {kSmBytes, 8}).r0;
     Plant32(kMenuGlobals, block);
-    Put8(block + kSmMenu, 0xF5), Put8(block + kSmSecondWindow, 0x07), Put8(block + kSmFirstWindow, 0xFE);
+    Put8(block + kSmMenu, 0xF5), Put8(block + kSmSecondWindow, 0x87), Put8(block + kSmFirstWindow, 0xFE);
     Plant32(kResult, 5);
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31MenuRelease_routine, {});
     // The second side window, the first, the menu: ids as signed bytes.
-    ExpectCallList({{WinKindHClose_routine.address, {7}},
+    ExpectCallList({{WinKindHClose_routine.address, {0xFFFFFF87}},
                     {WinKindHClose_routine.address, {0xFFFFFFFE}},
                     {MenuAClose_routine.address, {0xFFFFFFF5}}});
     const std::vector<fentest::BusStore> stores = watch.Stores();
