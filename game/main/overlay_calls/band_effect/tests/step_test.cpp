@@ -237,8 +237,15 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     callLog.calls.clear();
     Put16(Work() + 4 + 24, 0x8123); // the graphics' sequence index, a signed halfword
     Through(Fixed8Mul_routine.address, &Fixed8Mul);
+    // The spawners' words and the frame count are whole words: old upper halves that the start must clear.
+    for (u32 i = 0; i < 6; i++) Plant32(Peek32(Work() + 40) + 7132 + 4 * i, 0xA5A50000 + 0x1111 * i);
+    Plant32(Work() + 60, 0x0001FFFF);
     Step(); // first state-2 frame: objects start, spawner 2 fires (counter 999)
     const u32 items = Peek32(Work() + 40);
+    // (started, count 1 after its first frame, count 2 reset by its firing, base 1, period 1, period 2)
+    const u32 spawnWords[] = {0, 2, 0, 16, 16, 8};
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(items + 7132 + 4 * i), spawnWords[i]) << "spawn word " << i;
+    EXPECT_EQ(Peek32(Work() + 60), 0x00020000u);
     // Each object activated, on the graphics' sequence, set up from its row (resource id, 0, base 704;
     // palette 0, no random mask, looping, target 0), its attribute bits in mode 0.
     std::vector<std::vector<u32>> activated, sequenced, setups, attrs;
