@@ -188,7 +188,8 @@ TEST_F(MemberTest, GridMenuFlagsMembersThatCannotBeChosen) {
     // Source 2 lists the same but registers nothing; re-evaluation asks the
     // grid mode again and stores its answer.
     Fake<SelectedRecordUsable_routine.address>([e0](u32* r) { return r[0] == e0 ? 0x105u : 0u; });
-    Build(1, 0, 0, 2);
+    Build(1, 0, 0, 0x10002); // a whole word: any non-zero source is the grid, only 1 registers
+    EXPECT_EQ(Peek32(kRecord + 0x60C), 0x10002u) << "the source kept whole";
     EXPECT_EQ(Count(ChooserRowPrepare_routine.address), 0u);
     EXPECT_EQ(Count(SelectedRecordUsable_routine.address), 2u);
     EXPECT_EQ(Peek8(Peek32(e0 + 0xB4) + 0x161), 5u);
@@ -292,7 +293,7 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
         {0, 0, [&] { Put8(kMembers + 104, 2); }, kNoChoice},
         {0, 2, [] {}, kNoChoice},
         {1, 2, [] {}, kNoChoice},
-        {1, 1, [&] { Entity(2, true, 1); }, 2},
+        {0x10000, 1, [&] { Entity(2, true, 1); }, 2}, // any non-zero word is the grid
         {1, 1, [&] { Entity(2, false, 1); }, kNoChoice},
         {1, 1, [&] { Plant32(kMode + 0x12B28 + 8, 0); }, kNoChoice},
     };
@@ -309,6 +310,8 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
     }
     EXPECT_EQ(CallChanging(G01WordPtrNonZero_routine, {0}, {}), 0u);
     EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 1u);
+    Plant32(list, 0x10000);
+    EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 0x10000u);
 }
 
 class MemberScreenTest : public MemberTest {
