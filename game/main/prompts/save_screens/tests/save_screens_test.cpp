@@ -14,6 +14,7 @@ using namespace promptstest;
 
 constexpr u32 kPtr = 0x02130000, kVariant = 0x02130010, kFirstTexts = 0x02130100, kDoneTexts = 0x02130120,
               kKinds = 0x02130140, kToolRec = 0x02130200, kByteRec = 0x02130300, kCallback = 0x02180300;
+constexpr u32 kCallbackArg = 0x021803A4; // the caller's word, an address past a halfword
 // The box id is a signed byte; this one has the top bit set.
 constexpr u32 kBox = 0xFFFFFF87, kMarked = 0x30, kFailText = 0x3F3;
 constexpr u32 kDescSave = 0x02131000, kDescB = 0x02131010, kDescTool = 0x02131020;
@@ -65,7 +66,7 @@ protected:
         Fake<ADDR(GlobalByte9Copy)>([](u32* r) { RecompWrite8(r[0], 0x5E); });
         Fake<ADDR(ProcParamGet)>([this](u32* r) {
             RecompWrite32(r[0] + 132, kCallback);
-            RecompWrite32(r[0] + 136, 0xA4);
+            RecompWrite32(r[0] + 136, kCallbackArg);
             return paramFlags;
         });
         Fake<ADDR(ProcRequestWithParam)>([this](u32*) { return requestTaken; });
@@ -96,7 +97,7 @@ protected:
     // callback words the parameter block brought (the block's own offsets given).
     std::vector<ChangedBytes> Opened(u32 block, u32 flagsAt, u32 callbackAt) {
         return {At8(block, kBox), ZerosAt(block + 4, 4), At32(block + flagsAt, paramFlags),
-                At32(block + callbackAt, kCallback), At32(block + callbackAt + 4, 0xA4)};
+                At32(block + callbackAt, kCallback), At32(block + callbackAt + 4, kCallbackArg)};
     }
     std::deque<u32> busy;
     u32 saveResult = 0, paramFlags = 0x100, requestTaken = 1;
@@ -152,7 +153,7 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
             EXPECT_EQ(results.back(), 4u);
             EXPECT_EQ(Peek32(kPtr + 4), 2u);
             ASSERT_EQ(CallsTo(kCallback).size(), 1u);
-            EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
+            EXPECT_EQ(CallsTo(kCallback)[0].r0, kCallbackArg);
             EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
             EXPECT_EQ(Peek32(w + 4), 9u);
             EXPECT_EQ(Call(SaveScreenUpdate_routine, {}).r0, 1u) << "ended: nothing more";
@@ -246,7 +247,7 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     ASSERT_FALSE(CallsTo(ADDR(TextFrameStyleSet)).empty());
     EXPECT_EQ(CallsTo(ADDR(TextFrameStyleSet))[0].r0, 0x5Eu);
     ASSERT_FALSE(CallsTo(kCallback).empty());
-    EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
+    EXPECT_EQ(CallsTo(kCallback)[0].r0, kCallbackArg);
     EXPECT_EQ(CallsTo(kCallback)[0].r1, 8u);
     EXPECT_EQ(Peek32(kPtr + 4), 2u);
     {
@@ -365,6 +366,7 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         }
         EXPECT_EQ(Peek32(kToolRec), 2u);
         ASSERT_FALSE(CallsTo(kCallback).empty());
+        EXPECT_EQ(CallsTo(kCallback)[0].r0, kCallbackArg);
         EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
         frees.clear();
         const u32 block = Peek32(kToolRec + 4);
