@@ -157,17 +157,22 @@ TEST_F(IdClassesTest, RowGroupsAndSameGroup) {
 TEST_F(IdClassesTest, RowValuesFollowOneRedirect) {
     constexpr u32 kOut = 0x021A4000;
     // Values past a byte, either sign: read as whole signed halfwords.
-    RowAt(kRows, 2, 9, -1, -0x105, 0x106); // no redirect
-    RowAt(kRows, 3, 9, 3, 0x130, 0x131);   // redirect to itself
-    RowAt(kRows, 4, 9, 5, 0x140, 0x141);   // redirect to row 5
-    RowAt(kRows, 5, 1, 2, 0x150, -0x151);  // its own redirect is ignored
+    RowAt(kRows, 2, 9, -1, -0x105, 0x106);     // no redirect
+    RowAt(kRows, 3, 9, 3, 0x130, 0x131);       // redirect to itself
+    RowAt(kRows, 4, 9, 5, 0x140, 0x141);       // redirect to row 5
+    RowAt(kRows, 5, 1, 2, 0x150, -0x151);      // its own redirect is ignored
+    RowAt(kRows, 6, -0x102, -1, 0x160, 0x161); // a negative group past a byte, matched whole
     struct Case {
         u32 id, group, result;
         s32 w0, w1; // 0x1111 and 0x2222: left as they were
     } cases[] = {
-        {2, 0xFFFFFFFF, 2, -0x105, 0x106},  {3, 9, 3, 0x130, 0x131}, {4, 9, 5, 0x150, -0x151},
+        {2, 0xFFFFFFFF, 2, -0x105, 0x106},
+        {3, 9, 3, 0x130, 0x131},
+        {4, 9, 5, 0x150, -0x151},
         {4, 1, 0xFFFFFFFF, 0x1111, 0x2222}, // group tested on row 4, not its target
         {5, 0xFFFFFFFF, 2, -0x105, 0x106},  // asked directly, row 5 redirects
+        {6, 0xFFFFFEFE, 6, 0x160, 0x161},
+        {6, 0xFEFE, 0xFFFFFFFF, 0x1111, 0x2222},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
