@@ -30,7 +30,7 @@ protected:
         Plant32(0x0206A848, kSpecial);
         Plant32(0x0206A964, kCodeNone);
         Plant32(0x0206A968, kCodeZero);
-        Plant32(0x0206AA38, 0xFFFF0003); // addend: group 65533 or 65534 give 0 or 1
+        Plant32(0x0206AA38, 0xFFFF0103); // addend: groups -0x103 and -0x102 (past a byte) give 0 or 1
         Plant32(0x0204C948, GameVarGet_routine.address);
         Plant32(0x02024948, kTextValue);
         Define(32, gamevars::kKindWord, kVar32Offset);
@@ -221,7 +221,8 @@ TEST_F(IdClassesTest, Var49Tables) {
         s16 group;
         u32 a;
     } cases[] = {
-        {2, 0, 0xFFFF8002}, {4, -3, 0xFFFFFFFD}, {4, -2, 0xFFFFFFFE}, {4, -1, 0xFFFF8004}, {4, 7, 0xFFFF8004},
+        {2, 0, 0xFFFF8002},      {4, -0x103, 0xFFFFFEFD}, {4, -0x102, 0xFFFFFEFE},
+        {4, -0x101, 0xFFFF8004}, {4, 7, 0xFFFF8004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.var49 * 100 + c.group);
