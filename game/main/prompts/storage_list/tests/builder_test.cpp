@@ -57,7 +57,7 @@ protected:
     // a partner of class 12 to 14 are signed, so two negative ones.
     const std::vector<u32> ids = {5,  92,          401, 18,  33,  7,   20, 15, 17, 96, 25,
                                   44, 0xFFFF8015u, 427, 400, 428, 399, 91, 93, 0,  8};
-    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 0xFFFF8003u, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0xFFFF8009u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
