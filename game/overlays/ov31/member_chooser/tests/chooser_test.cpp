@@ -62,13 +62,14 @@ TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
         u32 kind;
         std::string colour;
     } cases[] = {
-        {5, 20, 0, 0, "A0"},    {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},
-        {11, 20, 0, 0, "A2"},   {15, 20, 0, 0, "A2"}, {16, 20, 0, 0, "A3"},
-        {25, 150, 50, 0, "A0"},                                           // capped to 100
-        {26, 150, 50, 0, "A1"}, {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"}, // a quarter of 3 is 0
-        {-4, 20, 0, 0, "A0"},   {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
-        {-1, -2, -6, 0, "A3"}, // a maximum below zero stays under the cap: a quarter of -8 is -2
-        {-2, -3, -6, 0, "A0"}, // a quarter of -9 is -2, toward zero
+        {5, 20, 0, 0, "A0"},       {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},
+        {11, 20, 0, 0, "A2"},      {15, 20, 0, 0, "A2"}, {16, 20, 0, 0, "A3"},
+        {25, 150, 50, 0, "A0"},                                              // capped to 100
+        {26, 150, 50, 0, "A1"},    {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"}, // a quarter of 3 is 0
+        {-4, 20, 0, 0, "A0"},      {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
+        {-1, -2, -6, 0, "A3"},     // a maximum below zero stays under the cap: a quarter of -8 is -2
+        {-2, -3, -6, 0, "A0"},     // a quarter of -9 is -2, toward zero
+        {0x180, 150, 50, 0, "A3"}, // points past a byte, its low byte's top bit set
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.points) + " of " + std::to_string(c.base) + "+" + std::to_string(c.bonus));

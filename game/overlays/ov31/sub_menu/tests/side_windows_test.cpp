@@ -93,6 +93,9 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
          {"N0 10/25", "N1 31/30", "N2 30/30", "N3 -1/0"}},
         {"slots 0 and 2 empty", {{false}, {true, 4, 8, 0}, {false}, {true, 2, 40, -15}}, {"N1 4/8", "N3 2/25"}},
         {"a maximum below zero is under the cap", {{true, 3, 2, -7}, {false}, {false}, {false}}, {"N0 3/-5"}},
+        {"points past a byte, either sign",
+         {{true, 0x123, 20, 5}, {true, -0x105, 8, 0}, {false}, {false}},
+         {"N0 291/25", "N1 -261/8"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
