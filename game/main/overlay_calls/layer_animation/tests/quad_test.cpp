@@ -155,12 +155,12 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
 
 TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     constexpr u32 kDelay = 0x021DF200;
-    FrameAt(2, -4, 0, 0, 0, -1); // image -1: the copy from before the data
+    FrameAt(2, -0x104, 0, 0, 0, -1); // a delay past a byte; image -1: the copy from before the data
     Plant32(kDelay, 0x5555);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(QuadFrameDelayGet_routine, {kImage, 2, kDelay}).r0, 1u);
-        watch.ExpectChanges({At32(kDelay, 0xFFFFFFFC)}); // sign-extended
+        watch.ExpectChanges({At32(kDelay, 0xFFFFFEFC)}); // sign-extended
     }
     Plant32(kDelay, 0x5555);
     {
