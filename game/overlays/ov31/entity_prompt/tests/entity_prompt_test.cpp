@@ -17,7 +17,7 @@ constexpr u32 kItemTables = 0x02264100;                                         
 constexpr u32 kTextIds = 0x02264200, kTextsA = 0x02264220, kTextsB = 0x02264240; // 4 bytes a kind
 constexpr u32 kMenuTemplate = 0x02264300, kMenuFlags = 0x4400, kTextTemplate = 0x02264310, kTextFlags = 0x4401,
               kTextDraw = 0x02382F68, kSecondTemplate = 0x02264320, kSecondFlags = 0x4402, kSecondDraw = 0x02383248;
-constexpr u32 kEntityAction = 0x77;
+constexpr u32 kEntityAction = 0x177; // an action id past a byte
 constexpr u32 kTouchState = 0x02264400;
 constexpr u32 kPools[] = {0x02382ED0, 0x02382F64, 0x02382FB4, 0x02383218, 0x02383284, 0x023832EC, 0x02383324};
 
