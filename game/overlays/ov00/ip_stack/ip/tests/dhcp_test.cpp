@@ -298,14 +298,19 @@ TEST_F(DhcpTest, PhasesRetryFourTimesWithGrowingWaits) {
 
 TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
     SetField(kIpDhcpServer, kServer);
-    SetField(kIpLeaseTime, 86400);
     struct Case {
         const char* what;
         u32 mode, timer;
         bool acked;
         u32 countdown, timerAfter, result, dst;
+        u32 lease = 86400;
     };
+    // Past 0x7FFFFFFF the halvings stay unsigned shifts (an infinite lease is all ones).
     const Case cases[] = {
+        {"an ACK of an infinite lease", 0, 0, true, 0x7FFFFFFF, 0x1FFFFFFF, 1, 0xFFFFFFFF, 0xFFFFFFFF},
+        {"a failed renewal of a long timer", 1, 0x90000000, false, 0x48000000, 0x48000000, 0, kServer},
+        {"a failed renewal below a minute of an infinite lease", 1, 100, false, 1, 0x1FFFFFFF, 0, kServer,
+         0xFFFFFFFF},
         {"an ACK", 0, 0, true, 43200, 32400, 1, 0xFFFFFFFF},
         {"a failed renewal", 1, 32400, false, 16200, 16200, 0, kServer},
         {"a failed renewal below a minute: rebind next", 1, 100, false, 1, 10800, 0, kServer},
@@ -318,6 +323,7 @@ TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
         SCOPED_TRACE(c.what);
         frames.clear();
         SetField(kIpDhcpTimer, c.timer);
+        SetField(kIpLeaseTime, c.lease);
         Fake(LinkSend_routine.address, [&](u32* r) {
             frames.push_back(Bytes(r[0], 6));
             const Bytes_ m = Bytes(r[3], 300);
