@@ -20,7 +20,9 @@ protected:
                          kRequest = 0x02151200, kRelease = 0x02151400, kHostName = 0x02151600, kLinkFn = 0x02200100,
                          kHookFn = 0x02200200, kCountdown = 0x02152000;
     std::vector<Bytes_> replies; // handed to the connection one per poll, as UDP input would
-    u32 now = 1000;
+    // The tick's low word passes bit 31 within the first wait: units are taken
+    // with a logical shift.
+    u32 now = 0x17FFC;
     bool linkUp = true;
     int polls = 0;
 
@@ -48,6 +50,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
             now++;
