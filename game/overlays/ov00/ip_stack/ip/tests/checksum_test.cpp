@@ -144,6 +144,10 @@ TEST_F(IpChecksumTest, MacAddressesCompareByHalfwords) {
         PlantBytes(kBuf + 0x10, other);
         EXPECT_EQ(Sum(MacAddrDiffers_routine, {kBuf, kBuf + 0x10}).r0, c.differs) << c.at;
     }
+    // The broadcast address equals itself: halfwords past 0x7FFF compare whole.
+    PlantBytes(kBuf, Bytes_(6, 0xFF));
+    PlantBytes(kBuf + 0x10, Bytes_(6, 0xFF));
+    EXPECT_EQ(Sum(MacAddrDiffers_routine, {kBuf, kBuf + 0x10}).r0, 0u);
 }
 
 } // namespace

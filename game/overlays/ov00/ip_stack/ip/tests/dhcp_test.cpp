@@ -20,7 +20,9 @@ protected:
                          kRequest = 0x02151200, kRelease = 0x02151400, kHostName = 0x02151600, kLinkFn = 0x02200100,
                          kHookFn = 0x02200200, kCountdown = 0x02152000;
     std::vector<Bytes_> replies; // handed to the connection one per poll, as UDP input would
-    u32 now = 1000;
+    // The tick's low word passes bit 31 within the first wait: units are taken
+    // with a logical shift.
+    u32 now = 0x17FFC;
     bool linkUp = true;
     int polls = 0;
 
@@ -48,6 +50,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
             now++;
@@ -298,14 +301,19 @@ TEST_F(DhcpTest, PhasesRetryFourTimesWithGrowingWaits) {
 
 TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
     SetField(kIpDhcpServer, kServer);
-    SetField(kIpLeaseTime, 86400);
     struct Case {
         const char* what;
         u32 mode, timer;
         bool acked;
         u32 countdown, timerAfter, result, dst;
+        u32 lease = 86400;
     };
+    // Past 0x7FFFFFFF the halvings stay unsigned shifts (an infinite lease is all ones).
     const Case cases[] = {
+        {"an ACK of an infinite lease", 0, 0, true, 0x7FFFFFFF, 0x1FFFFFFF, 1, 0xFFFFFFFF, 0xFFFFFFFF},
+        {"a failed renewal of a long timer", 1, 0x90000000, false, 0x48000000, 0x48000000, 0, kServer},
+        {"a failed renewal below a minute of an infinite lease", 1, 100, false, 1, 0x1FFFFFFF, 0, kServer,
+         0xFFFFFFFF},
         {"an ACK", 0, 0, true, 43200, 32400, 1, 0xFFFFFFFF},
         {"a failed renewal", 1, 32400, false, 16200, 16200, 0, kServer},
         {"a failed renewal below a minute: rebind next", 1, 100, false, 1, 10800, 0, kServer},
@@ -318,6 +326,7 @@ TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
         SCOPED_TRACE(c.what);
         frames.clear();
         SetField(kIpDhcpTimer, c.timer);
+        SetField(kIpLeaseTime, c.lease);
         Fake(LinkSend_routine.address, [&](u32* r) {
             frames.push_back(Bytes(r[0], 6));
             const Bytes_ m = Bytes(r[3], 300);

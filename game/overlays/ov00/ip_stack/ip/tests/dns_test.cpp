@@ -61,7 +61,7 @@ protected:
     std::vector<Bytes_> answers;
     std::function<void(const Bytes_&)> onQuery;  // sees each query as it leaves
     std::vector<std::pair<u32, Bytes_>> queries; // server, message
-    u32 now = 100;
+    u32 now = 0x17FF0;                           // a tick high word of 1, and a low word that soon passes bit 31
 
     void SetUp() override {
         IpTest::SetUp();
@@ -85,6 +85,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
             now++;

@@ -53,6 +53,7 @@ protected:
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x80770000;
             r[1] = 0x00000001;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) {
             EXPECT_NE(nds->arm9.CPSR & 0x80, 0u) << "woken with interrupts off";
@@ -289,7 +290,8 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
 
     // The whole effect of two fragments on slots whose other fields hold
     // distinct values: the first opens slot 0 and its buffer, the second
-    // completes the datagram and gives the slot up.
+    // completes the datagram and gives the slot up. The identification is
+    // past 0x7FFF, so the second finds its slot only by the whole halfword.
     using fentest::At16;
     using fentest::At32;
     PlantDistinct(kSlots, kReasmSlots * kReasmSlotBytes, 3);
@@ -298,7 +300,7 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
     nextBuffer = kHeap;
     Bytes_ data(1680);
     for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<u8>(i * 5 + 1);
-    const Bytes_ first = Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin(), data.begin() + 1480), 0x0707, 0x2000);
+    const Bytes_ first = Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin(), data.begin() + 1480), 0x8707, 0x2000);
     PlantBytes(kFrame, first);
     Plant32(kLen, 0xEEEE);
     fentest::MemoryWatch opening = WatchMemory();
@@ -306,7 +308,7 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
     opening.ExpectChanges({At32(kLen, 0),
                            At32(kSlots + kRsSource, kPeer),
                            At16(kSlots + kRsCount, 1),
-                           At16(kSlots + kRsIdent, 0x0707),
+                           At16(kSlots + kRsIdent, 0x8707),
                            At16(kSlots + kRsTotalUnits, 0),
                            At16(kSlots + kRsStarts, 0),
                            At16(kSlots + kRsEnds, 185),
@@ -315,7 +317,7 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
                            At32(kSlots + kRsBuffer, kHeap),
                            {kHeap + 14, Bytes_(first.begin(), first.begin() + 20)},
                            {kHeap + 34, Bytes_(data.begin(), data.begin() + 1480)}});
-    PlantBytes(kFrame, Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin() + 1480, data.end()), 0x0707, 185));
+    PlantBytes(kFrame, Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin() + 1480, data.end()), 0x8707, 185));
     Plant32(kLen, 0xEEEE);
     fentest::MemoryWatch completing = WatchMemory();
     EXPECT_EQ(Call(IpReassemble_routine, {kFrame, kLen}).r0, kHeap + 14);

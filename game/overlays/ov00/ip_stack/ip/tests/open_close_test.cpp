@@ -30,7 +30,7 @@ protected:
     std::vector<u32> releases;
     std::function<void()> onSleep, onYield;
     int sleeps = 0, yields = 0;
-    u32 now = 500;
+    u32 now = 0x17FF0; // a tick high word of 1, and a low word that soon passes bit 31
     bool linkUp = true;
 
     void SetUp() override {
@@ -72,6 +72,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
         Fake(kReleaseFn, [this](u32* r) { releases.push_back(r[0]); });
@@ -170,6 +171,8 @@ TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) 
 }
 
 TEST_F(IpOpenCloseTest, WaitIdlePollsUntilClosedAtMost39Units) {
+    // The tick's low word passes bit 31 during the longest wait.
+    constexpr u32 kStart = 0x17FF0;
     struct Case {
         const char* what;
         u32 state;
@@ -178,19 +181,19 @@ TEST_F(IpOpenCloseTest, WaitIdlePollsUntilClosedAtMost39Units) {
     };
     const Case cases[] = {
         {"never closed: 39 units", kIcSynSent, [] {}, 39},
-        {"closed by the peer after 5", kIcFinSent, [&] { SetState(now >= 505 ? kIcClosed : kIcFinSent); }, 5},
+        {"closed by the peer after 5", kIcFinSent, [&] { SetState(now >= kStart + 5 ? kIcClosed : kIcFinSent); }, 5},
         {"the link goes down", kIcFinSent, [&] { linkUp = false; }, 1},
         {"closed already", kIcClosed, [] {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        now = 500, linkUp = true;
+        now = kStart, linkUp = true;
         SetState(c.state);
         onYield = c.peer;
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpConnWaitIdle_routine, {}).r0, 0u);
         watch.ExpectChanges({At8(kConn + kIcState, kIcClosed)});
-        EXPECT_EQ(now - 500, c.units);
+        EXPECT_EQ(now - kStart, c.units);
         EXPECT_EQ(State(), kIcClosed) << "closed for good";
     }
 }

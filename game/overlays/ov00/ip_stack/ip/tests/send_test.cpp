@@ -25,7 +25,7 @@ protected:
     };
     std::vector<Segment> segments;
     std::function<void()> peer; // the receive thread, run at every yield
-    u32 now = 100;
+    u32 now = 0x17FF0;          // a tick high word of 1, and a low word that soon passes bit 31
     bool linkUp = true;
 
     void SetUp() override {
@@ -56,6 +56,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16 | 0x4321;
             r[1] = now >> 16;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
     }

@@ -24,7 +24,7 @@ protected:
     static constexpr u32 kArpMaxAge = 0x0140, kSslMaxAge = 1000;
     std::function<void(int)> beforePass; // runs in the sleep that precedes pass n (1, 2, ...)
     int passes = 0, stopAfter = 1;
-    u32 now = 0x00100000;
+    u32 now = 0x17FF0; // a tick high word of 1, and a low word that soon passes bit 31
     bool linkUp = true;
     std::vector<u32> wakes, frees;
 
@@ -52,6 +52,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
+            fentest::SetsResults(1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) { now++; });
         Fake(SysThreadSleep_routine.address, [this](u32* r) {

@@ -428,9 +428,15 @@ TEST_F(SockRecvTest, AReleaseWithoutAFreeMessageIsDropped) {
         fentest::MemoryWatch below = WatchMemory();
         results.push_back(Call(SockRecvReleaseCheck_routine.address, {record}));
         below.ExpectUnchanged();
+        // A threshold past 0x7FFF is still a byte count.
+        nds->ARM9Write16(W1() + kSw1Threshold, 0x9000);
+        Wr(W1() + kSw1Consumed, 0x8FFF);
+        fentest::MemoryWatch wide = WatchMemory();
+        results.push_back(Call(SockRecvReleaseCheck_routine.address, {record}));
+        wide.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{Err(-33), 0}));
+    EXPECT_EQ(results, (std::vector<u32>{Err(-33), 0, 0}));
     EXPECT_EQ(FreeCount(), 4u);
 }
 
