@@ -47,8 +47,11 @@ protected:
             u32 label, count, values;
         };
         // Label ids are halfwords too: each has a high byte.
-        const Item items[] = {
-            {0x101, 0, kValueTexts}, {0x102, 2, kValueTexts}, {0x103, 10, 0}, {0x104, 3, 0}, {0, 0, 0}};
+        const Item items[] = {{labelBase, 0, kValueTexts},
+                              {labelBase + 1, 2, kValueTexts},
+                              {labelBase + 2, 10, 0},
+                              {labelBase + 3, 3, 0},
+                              {0, 0, 0}};
         for (u32 i = 0; i < 5; i++) {
             Put16(kItems + 12 * i, items[i].label);
             Plant32(kItems + 12 * i + 4, items[i].count);
@@ -69,7 +72,7 @@ protected:
         // Each row's label, value count and start value, and the terminator's empty label and count.
         const u32 counts[] = {4, 2, 10, 3};
         for (u32 i = 0; i < 4; i++) {
-            const std::string label = "T" + std::to_string(0x101 + i);
+            const std::string label = "T" + std::to_string(labelBase + i);
             const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
             const bool taken = (flags & kFlagInitial) && v < counts[i];
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
@@ -100,6 +103,7 @@ protected:
     }
 
     u32 id = 0, object = 0;
+    u32 labelBase = 0x101; // the first row's label text id
 };
 
 TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValues) {
@@ -359,7 +363,7 @@ TEST_F(OptionListTest, ADisplayOnlyListFinishesWithItsFirstDraw) {
 class ToggleListTest : public OptionListTest {
 protected:
     u32 CreateToggles(u32 flags = kFlags, u32 height = 0) {
-        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? 0x101 + i : 0); // ids with a high byte
+        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? labelBase + i : 0); // ids with a high byte
         Put8(kValues, 0);
         Put8(kValues + 1, 5);
         Put8(kValues + 2, 0);
@@ -381,7 +385,7 @@ protected:
                                                                       {entries, kHeapBase + 0x10000}});
         const u8 states[] = {0, 5, 0};
         for (u32 i = 0; i < 3; i++) {
-            const std::string label = "T" + std::to_string(0x101 + i);
+            const std::string label = "T" + std::to_string(labelBase + i);
             const u32 e = entries + i * 257;
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
                                       fentest::At8(e + label.size(), 0),
@@ -402,6 +406,22 @@ TEST_F(ToggleListTest, ACallersHeightStaysBesideTheMeasuredWidth) {
         toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF}, 3);
         EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
         EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+    }
+}
+
+// Label text ids are unsigned halfwords: one past a signed halfword is copied by its own id.
+TEST_F(ToggleListTest, LabelIdsWithTheirTopBitAreCopiedUnsigned) {
+    labelBase = 0x8101;
+    for (bool toggles : {false, true}) {
+        SCOPED_TRACE(toggles);
+        callLog.calls.clear();
+        toggles ? CreateToggles() : CreateOptions();
+        std::vector<u32> labels;
+        for (const fentest::Call& c : CallsTo(TextCopyByIdVeneer_routine.address))
+            if ((c.r1 & 0xFF00) == 0x8100) labels.push_back(c.r1);
+        const std::vector<u32> ids =
+            toggles ? std::vector<u32>{0x8101, 0x8102, 0x8103} : std::vector<u32>{0x8101, 0x8102, 0x8103, 0x8104};
+        EXPECT_EQ(labels, ids);
     }
 }
 
