@@ -40,7 +40,7 @@ protected:
     }
 
     // Rows: four values from a list; two of that list; 0..9; 0..2.
-    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}, u32 height = 0) {
+    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 3}, u32 height = 0) {
         // Value text ids are unsigned halfwords: these have a high byte, the last its top bit.
         for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 3 ? 0x301 + i : i == 3 ? 0x8304 : 0);
         struct Item {
@@ -74,7 +74,7 @@ protected:
         for (u32 i = 0; i < 4; i++) {
             const std::string label = "T" + std::to_string(labelBase + i);
             const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
-            const bool taken = (flags & kFlagInitial) && v < counts[i];
+            const bool taken = (flags & kFlagInitial) && static_cast<s32>(v) < static_cast<s32>(counts[i]);
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
                                       fentest::At8(e + label.size(), 0), fentest::At32(e + 256, items[i].values),
                                       fentest::At32(e + 260, counts[i]), fentest::At32(e + 264, taken ? v : 0)};
@@ -122,13 +122,17 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
         u32 row;
         s32 count, value;
     };
-    // 5 is beyond 2 values and -1 below 0: both start at 0.
+    // 5 is beyond 2 values and 3 reaches the count: both start at 0.
     for (const Row r : {Row{0, 4, 3}, Row{1, 2, 0}, Row{2, 10, 7}, Row{3, 3, 0}}) {
         SCOPED_TRACE(r.row);
         EXPECT_EQ(GuestText(Entry(r.row)), "T" + std::to_string(0x101 + r.row));
         EXPECT_EQ(static_cast<s32>(Peek32(Entry(r.row) + 260)), r.count);
         EXPECT_EQ(Value(r.row), r.value);
     }
+    // The caller's value is kept when below the count compared signed: -1 is.
+    CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF});
+    EXPECT_EQ(Value(3), -1);
+    CreateOptions();
     EXPECT_EQ(Peek8(Entry(4)), 0u) << "terminator";
     EXPECT_EQ(Peek32(Entry(4) + 260), 0u);
     // Labels "T257".."T260" 24 pixels; values 24 pixels, raised to 48 by the numeric rows.
@@ -403,7 +407,7 @@ TEST_F(ToggleListTest, ACallersHeightStaysBesideTheMeasuredWidth) {
         SCOPED_TRACE(toggles);
         toggles ? CreateToggles() : CreateOptions();
         const u32 width = Peek8(Slot(id) + kSlotWidth);
-        toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF}, 3);
+        toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 3}, 3);
         EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
         EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
     }
