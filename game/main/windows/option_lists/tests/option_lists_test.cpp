@@ -48,7 +48,7 @@ protected:
         };
         // Label ids are halfwords too: each has a high byte.
         const Item items[] = {{labelBase, 0, kValueTexts},
-                              {labelBase + 1, 2, kValueTexts},
+                              {labelBase + 1, listCap, kValueTexts},
                               {labelBase + 2, 10, 0},
                               {labelBase + 3, 3, 0},
                               {0, 0, 0}};
@@ -68,9 +68,9 @@ protected:
         std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
                                                                       {kEntries, kEntries + kSlotCount * kEntrySize},
                                                                       {kGlobals, kGlobals + 96},
-                                                                      {entries, kHeapBase + 0x10000}});
+                                                                      {entries, entries + 0x10000}});
         // Each row's label, value count and start value, and the terminator's empty label and count.
-        const u32 counts[] = {4, 2, 10, 3};
+        const u32 counts[] = {4, listCap == 0 || static_cast<s32>(listCap) > 4 ? 4 : listCap, 10, 3};
         for (u32 i = 0; i < 4; i++) {
             const std::string label = "T" + std::to_string(labelBase + i);
             const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
@@ -104,6 +104,7 @@ protected:
 
     u32 id = 0, object = 0;
     u32 labelBase = 0x101; // the first row's label text id
+    u32 listCap = 2;       // the second row's cap on its four values
 };
 
 TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValues) {
@@ -132,6 +133,12 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     // The caller's value is kept when below the count compared signed: -1 is.
     CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF});
     EXPECT_EQ(Value(3), -1);
+    // A cap is the smaller, signed: a negative one is the count (the helper checks it), no cap is 0.
+    for (const u32 cap : {static_cast<u32>(-1), 0u, 9u}) {
+        listCap = cap;
+        CreateOptions();
+    }
+    listCap = 2;
     CreateOptions();
     EXPECT_EQ(Peek8(Entry(4)), 0u) << "terminator";
     EXPECT_EQ(Peek32(Entry(4) + 260), 0u);
