@@ -209,6 +209,39 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
     EXPECT_EQ(Peek32(kValues + 8), 7u) << "nothing handed over before a confirm";
 }
 
+// Values compare signed: a row counted -1 (its cap) cannot go right; a start of -1 cannot go left
+// and goes right to 0.
+TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
+    listCap = static_cast<u32>(-1);
+    CreateOptions(kFlags, {3, 0, 7, 0xFFFFFFFF});
+    Frame();
+    ASSERT_EQ(Peek32(object + kStateField), 3u);
+    struct Step {
+        u32 keys, row;
+        s32 value;
+        u32 sound;
+    };
+    // clang-format off
+    const Step signedSteps[] = {
+        {kInDown, 1, 0, kSoundCursor},
+        {kInRight, 1, 0, kSoundRefused},
+        {kInDown, 2, 7, kSoundCursor},
+        {kInDown, 3, -1, kSoundCursor},
+        {kInLeft, 3, -1, kSoundRefused},
+        {kInRight, 3, 0, kSoundCursor},
+    };
+    // clang-format on
+    for (const Step& s : signedSteps) {
+        SCOPED_TRACE(s.keys);
+        doubles.sounds.clear();
+        Keys({s.keys});
+        EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
+        EXPECT_EQ(Value(s.row), s.value);
+        ASSERT_FALSE(doubles.sounds.empty());
+        EXPECT_EQ(doubles.sounds.back(), s.sound);
+    }
+}
+
 TEST_F(OptionListTest, TouchingAnArrowSelectsTheRowChangesItsValueAndHighlightsTheArrow) {
     CreateOptions();
     Frame();
