@@ -69,8 +69,8 @@ FEN_FUNC(MenuOptCreate) {
         r[0] = 0;
         if (r[5] & kFlagInitial) {
             r[0] = fen::Ld32(r, r[9] + r[11] * 4);
-            // A value outside 0 .. count - 1, negative ones too, starts at 0.
-            if (r[0] >= r[2]) r[0] = 0;
+            // A value not below the count (compared signed) starts at 0.
+            if (static_cast<s32>(r[0]) >= static_cast<s32>(r[2])) r[0] = 0;
         }
         fen::St32(r, r[4] + kOptValue, r[0]);
     }

@@ -18,6 +18,8 @@ constexpr u32 kItemRoutine = 0x02190100, kInputRoutine = 0x02190110, kCancelRout
               kFurnitureRoutine = 0x02190130, kIndexRoutineD = 0x02190140;
 constexpr u32 kExtraFlags = 0x00040000;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
+// The two advance words every row is drawn with, whole words (a negative one too).
+constexpr u32 kAdvanceA = 0x7B015A0A, kAdvanceB = 0xFFFE000B;
 // Object fields.
 constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453,
               kRedrawSoon = 454, kEndedByKey = 455;
@@ -250,7 +252,7 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     WindowTest::Create(1, 1, 1, 1, 0), WindowTest::Create(1, 3, 1, 1, 0);
     Create(kFlags | kFlagFooter);
     ASSERT_EQ(id, 2u);
-    Call(MenuDSetDrawArgs_routine, {id, 0xA, 0xB});
+    Call(MenuDSetDrawArgs_routine, {id, kAdvanceA, kAdvanceB});
     Frame();
     ExpectCallsTo(MenuListDrawFurniture_routine, {{list, id}}); // (the list, the menu's own window)
     // The list's own furniture on the menu's window: the footer rule (window, x, y, length; colour).
@@ -263,7 +265,7 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     for (const auto& row : drawn) {
         // (window, x, y, string; character advance, line advance): the advances as set
         EXPECT_EQ(std::vector<u32>({row.r0, row.r1, row.stack[0], row.stack[1]}),
-                  std::vector<u32>({id, 13, 0xA, 0xB}));
+                  std::vector<u32>({id, 13, kAdvanceA, kAdvanceB}));
     }
     // (window, x, y, w; h, colour): the marked row's box, ending at the right edge.
     ExpectCallsTo(TextFillRectTransparent_routine, {{id, 9, drawn[1].r2, Peek32(object + kRightEdge) - 13u, 12, 36}});
@@ -329,7 +331,7 @@ TEST_F(MenuDTest, AttributeBytesDimRowsAndTheRowHeightSizesTheMarkBox) {
         Plant32(kParams + kParAttributes, kAttrs);
         Plant32(kParams + kParRowHeight, static_cast<u32>(c.rowHeight));
         Create(c.flags);
-        Call(MenuDSetDrawArgs_routine, {id, 0xA, 0xB});
+        Call(MenuDSetDrawArgs_routine, {id, kAdvanceA, kAdvanceB});
         callLog.calls.clear();
         doubles.drawn.clear();
         Frame();
@@ -344,7 +346,7 @@ TEST_F(MenuDTest, AttributeBytesDimRowsAndTheRowHeightSizesTheMarkBox) {
         ASSERT_EQ(dimmed.size(), 2u);
         for (const auto& row : dimmed)
             EXPECT_EQ(std::vector<u32>({row.r0, row.r1, row.stack[0], row.stack[1], row.stack[2]}),
-                      std::vector<u32>({id, 13, kRowStyleDimmed, 0xA, 0xB}));
+                      std::vector<u32>({id, 13, kRowStyleDimmed, kAdvanceA, kAdvanceB}));
         ExpectCallsTo(TextFillRectTransparent_routine,
                       {{id, 9, dimmed[0].r2, Peek32(object + kRightEdge) - 13u, c.boxHeight, 36}});
         CallWithinWindows(MenuDClose_routine, {id});

@@ -404,8 +404,8 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     Plant32(kCursorBlock + 0x18, 0x02345600); // the resource table pointer
     Put16(kCursorObjMain + 56, 0x5555), Put16(kCursorObjSub + 56, 0x5555);
     u32 loads = 0;
-    // Handles with their high bytes set: each is read back as the whole halfword.
-    Spy(Res56Load_routine.address, [&loads](u32* r) { r[0] = loads++ == 0 ? 0x1221 : 0x3422; });
+    // Handles past a signed halfword: each is read back as the unsigned halfword it is.
+    Spy(Res56Load_routine.address, [&loads](u32* r) { r[0] = loads++ == 0 ? 0x9221 : 0xB422; });
     Spy(ObjRecSetup_routine.address);
     for (u32 a :
          {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, AnimObjSetBit15_routine.address})
@@ -413,8 +413,8 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     MemoryWatch watch = WatchMemory();
     Call(WindowCursorObjInit_routine, {});
     // 21 bytes of the block, both graphics indices, both objects' word +56; nothing else.
-    watch.ExpectChanges({fentest::ZerosAt(kCursorBlock, 21), fentest::At16(kCursorResRecord + 2, 0x1221),
-                         fentest::At16(kCursorResRecord, 0x3422), fentest::At16(kCursorObjMain + 56, 0),
+    watch.ExpectChanges({fentest::ZerosAt(kCursorBlock, 21), fentest::At16(kCursorResRecord + 2, 0x9221),
+                         fentest::At16(kCursorResRecord, 0xB422), fentest::At16(kCursorObjMain + 56, 0),
                          fentest::At16(kCursorObjSub + 56, 0)});
     EXPECT_EQ(Bytes(kCursorBlock, 22),
               (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA}))
@@ -423,15 +423,15 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     ASSERT_EQ(load.size(), 2u);
     EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2, load[1].r0, load[1].r1, load[1].r2}),
               std::vector<u32>({0x02345600, kStrings + 0x10, 0, 0x02345600, kStrings + 0x20, 0}));
-    EXPECT_EQ(Peek16(kCursorResRecord + 2), 0x1221u) << "the main engine's graphics";
-    EXPECT_EQ(Peek16(kCursorResRecord), 0x3422u);
+    EXPECT_EQ(Peek16(kCursorResRecord + 2), 0x9221u) << "the main engine's graphics";
+    EXPECT_EQ(Peek16(kCursorResRecord), 0xB422u);
     const auto fn = CallsTo(Res56Fn1d9c8_routine.address);
     ASSERT_EQ(fn.size(), 2u);
     EXPECT_EQ(std::vector<u32>({fn[0].r0, fn[0].r1, fn[0].r2, fn[0].r3, fn[0].stack[0], fn[0].stack[1]}),
-              std::vector<u32>({0x1221, 1016, 15, 1, 1, 0}));
+              std::vector<u32>({0x9221, 1016, 15, 1, 1, 0}));
     EXPECT_EQ(std::vector<u32>({fn[1].r0, fn[1].r1, fn[1].r2, fn[1].r3, fn[1].stack[0], fn[1].stack[1]}),
-              std::vector<u32>({0x3422, 124, 14, 1, 1, 1}));
-    const u32 objects[] = {kCursorObjMain, kCursorObjSub}, sequences[] = {0x1221, 0x3422}, bases[] = {1016, 124},
+              std::vector<u32>({0xB422, 124, 14, 1, 1, 1}));
+    const u32 objects[] = {kCursorObjMain, kCursorObjSub}, sequences[] = {0x9221, 0xB422}, bases[] = {1016, 124},
               palettes[] = {15, 14};
     std::vector<fentest::ArgList> activate, sequence, setup, bit15;
     for (u32 i = 0; i < 2; i++) {

@@ -554,6 +554,12 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
     EXPECT_EQ(
         Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0,
         0xFFFFFFFFu);
+    // A flag of the snapshot's high byte (a hold began) is a touch when the caller's mask asks for it.
+    Touch(50, 45);
+    Call(TouchSnapshotGet_routine, {kSnapshotOut});
+    Put16(kSnapshotOut, 0x2000);
+    Plant32(0x02006D44, 0x2000); // the rectangle test takes it at the anchor
+    EXPECT_EQ(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, 0x2000, 0}, {0, 1}).r0, 22u);
 }
 
 TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {

@@ -219,6 +219,11 @@ TEST_F(PointerFadeTest, StepsAreSignedHalfwords) {
         AddChanging(c.intensity, c.step, 10, 1);
         StepChanging({{1, c.after}});
     }
+    // The worker is handed the step already widened from its signed halfword.
+    Spy(FadeBoxAddWorker_routine.address);
+    callLog.calls.clear();
+    Call(FadeBoxAdd_routine, {3, 5, 7, 9}, {kBytes, 0x1FFF0});
+    ExpectCallsTo(FadeBoxAddWorker_routine, {{3, 5, 7, 9, kBytes, 0xFFFFFFF0}});
 }
 
 TEST_F(PointerFadeTest, ResettingTheTableWritesItsEntriesSnapshotAndCountsOnly) {

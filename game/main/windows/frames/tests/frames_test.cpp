@@ -168,14 +168,19 @@ TEST_F(WindowFramesTest, WithNoWindowTheFrameRedrawOnlyMarksTheMap) {
 }
 
 TEST_F(WindowFramesTest, APositiveFrameKindDrawsNoCellFrameButHidingErasesItsPlace) {
-    const u32 id = Create(4, 4, 3, 2, 1, -5);
-    for (u32 row = 3; row <= 6; row++)
-        for (u32 c = 3; c <= 7; c++) Put16(kMapCells + 0x800 * 2 + row * 64 + c * 2, 0x1111);
-    Call(WindowShow_routine, {id, 0});
-    EXPECT_EQ(MapCell(2, 3, 3), 0x1111u) << "no frame drawn";
-    Call(WindowHide_routine, {id});
-    for (u32 row = 3; row <= 6; row++)
-        for (u32 c = 3; c <= 7; c++) EXPECT_EQ(MapCell(2, c, row), 0u) << c << "," << row;
+    // Style -5 is kind 2: its frame rectangle in the frames' map is erased; -3 is frameless (kind -1,
+    // a signed byte of a signed style): that map is left as it was.
+    for (const s32 style : {-5, -3}) {
+        SCOPED_TRACE(style);
+        const u32 id = Create(4, 4, 3, 2, 1, style);
+        for (u32 row = 3; row <= 6; row++)
+            for (u32 c = 3; c <= 7; c++) Put16(kMapCells + 0x800 * 2 + row * 64 + c * 2, 0x1111);
+        Call(WindowShow_routine, {id, 0});
+        EXPECT_EQ(MapCell(2, 3, 3), 0x1111u) << "no frame drawn";
+        Call(WindowHide_routine, {id});
+        for (u32 row = 3; row <= 6; row++)
+            for (u32 c = 3; c <= 7; c++) EXPECT_EQ(MapCell(2, c, row), style == -3 ? 0x1111u : 0u) << c << "," << row;
+    }
 }
 
 TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {

@@ -118,6 +118,8 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     asked.clear();
     Create(kFlags, 0, 0);
     EXPECT_TRUE(asked.empty());
+    Create(kFlags, static_cast<u32>(-3), 0); // the count is signed: none either
+    EXPECT_TRUE(asked.empty());
     // The flags go on to the width routine: a title wider than the rows sizes the window.
     doubles.titleWidth = 90;
     Create(kFlags | kFlagTitle, 2, 2);
@@ -131,6 +133,12 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     std::fill_n(fill.begin() + kParSelectRoutine, 4, 0);
     EXPECT_EQ(Bytes(object + kObjParams, kParamsSize), fill);
     EXPECT_EQ(Peek32(object + 408), kTextRoutine);
+    // Widths compare signed: a negative one never makes the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        return GuestText(r[0]) == "Row0" ? static_cast<u32>(-8) : static_cast<u32>(6 * GuestText(r[0]).size());
+    });
+    Create();
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
 }
 
 TEST_F(MenuCTest, ACallersHeightStaysBesideTheMeasuredWidth) {

@@ -252,6 +252,11 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Frame();
     EXPECT_EQ(Peek32(object + kBodyPage), kFarPage);
     EXPECT_EQ(Peek32(object + kBodyIdF), kHigh);
+    std::vector<u32> bodies; // the body is formatted by the unsigned halfword too
+    for (const fentest::Call& c : CallsTo(TextFormatById_routine.address))
+        if (c.r0 == object + kBodyBuf) bodies.push_back(c.r2);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(bodies.back(), kHigh);
     EXPECT_EQ(SelectedLink(), 0);
     Step(kInB);
     Frame();

@@ -391,6 +391,10 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
     MemoryWatch masked = WatchMemory();
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
     masked.ExpectUnchanged();
+    // A flag of the snapshot's high byte (a hold began) is a touch when the caller's mask asks for it.
+    Plant32(0x02006D44, 0x2000); // and the rectangle test takes it at the anchor
+    Put16(kSnapshotOut, 0x2000);
+    EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, 0x2000, 0}, {0, 0, 3, 14}).r0, 0u);
 }
 
 TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {

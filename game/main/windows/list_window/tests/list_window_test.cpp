@@ -123,6 +123,17 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     const auto footer = CallsTo(MenuListTouchFooter_routine.address).back();
     EXPECT_EQ(footer.r0, obj + kLwCore);
     EXPECT_EQ(footer.r1, obj + kLwEvents);
+    // What the footer reports reaches the X and Y routine whole: a control bit past a halfword.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInFirstArrow);
+        return 0u;
+    });
+    const size_t xyBefore = CallsTo(MenuListXyCallbacks_routine.address).size();
+    FrameChanging(0, {At32(obj + kLwEvents, kInFirstArrow), At8(obj + kLwRedraw, 0)});
+    ASSERT_EQ(CallsTo(MenuListXyCallbacks_routine.address).size(), xyBefore + 1);
+    EXPECT_EQ(CallsTo(MenuListXyCallbacks_routine.address).back().r1, kInFirstArrow);
+    Spy(MenuListTouchFooter_routine.address,
+        [](u32*) { CallFromDouble(ListCoreBFooterTouch_routine.address, {}); }); // the stand-in again
     FrameChanging(kKeyDown, {At32(obj + kLwEvents, kInDown), At8(obj + kLwRedraw, 0)});
     EXPECT_EQ(CoreField(kListCursor), 1);
     ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());

@@ -25,6 +25,7 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     // Frame-panel values are whole halfwords.
     for (u32 row = 0; row < 3; row++)
         for (u32 i = 0; i < 4; i++) Put16(kFramePanels + row * kFramePanelRow + 2 * i, 0x8100 | (4 * row + i + 1));
+    Put16(Slot(front) + kSlotBackPanel + kGfxWidth, 256); // 32 tiles wide: a background all the same
     Call(WindowManagerUpdate_routine, {1});
     struct Expect {
         u32 id, frame, background;

@@ -385,6 +385,12 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
         EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 2, t.x0}, {t.x1, 0}).r0), t.row);
         watch.ExpectUnchanged(); // without the highlight switch
     }
+    // A flag of the snapshot's high byte (a hold began) is a touch when the mask asks for it.
+    Put16(kScratch, 0x2000);
+    Plant32(kScratch + 20, 30);
+    Plant32(kScratch + 24, 30);
+    EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 0x2000, 0}, {0, 0}).r0), 11);
+    Put16(kScratch, 2);
     // A flag outside the mask is no touch; the highlight switch records the box.
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 4, 0}, {0, 1}).r0), -1);

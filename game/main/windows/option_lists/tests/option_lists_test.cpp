@@ -40,15 +40,18 @@ protected:
     }
 
     // Rows: four values from a list; two of that list; 0..9; 0..2.
-    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}, u32 height = 0) {
+    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 3}, u32 height = 0) {
         // Value text ids are unsigned halfwords: these have a high byte, the last its top bit.
         for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 3 ? 0x301 + i : i == 3 ? 0x8304 : 0);
         struct Item {
             u32 label, count, values;
         };
         // Label ids are halfwords too: each has a high byte.
-        const Item items[] = {
-            {0x101, 0, kValueTexts}, {0x102, 2, kValueTexts}, {0x103, 10, 0}, {0x104, 3, 0}, {0, 0, 0}};
+        const Item items[] = {{labelBase, 0, kValueTexts},
+                              {labelBase + 1, listCap, kValueTexts},
+                              {labelBase + 2, 10, 0},
+                              {labelBase + 3, 3, 0},
+                              {0, 0, 0}};
         for (u32 i = 0; i < 5; i++) {
             Put16(kItems + 12 * i, items[i].label);
             Plant32(kItems + 12 * i + 4, items[i].count);
@@ -65,13 +68,13 @@ protected:
         std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
                                                                       {kEntries, kEntries + kSlotCount * kEntrySize},
                                                                       {kGlobals, kGlobals + 96},
-                                                                      {entries, kHeapBase + 0x10000}});
+                                                                      {entries, entries + 0x10000}});
         // Each row's label, value count and start value, and the terminator's empty label and count.
-        const u32 counts[] = {4, 2, 10, 3};
+        const u32 counts[] = {4, listCap == 0 || static_cast<s32>(listCap) > 4 ? 4 : listCap, 10, 3};
         for (u32 i = 0; i < 4; i++) {
-            const std::string label = "T" + std::to_string(0x101 + i);
+            const std::string label = "T" + std::to_string(labelBase + i);
             const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
-            const bool taken = (flags & kFlagInitial) && v < counts[i];
+            const bool taken = (flags & kFlagInitial) && static_cast<s32>(v) < static_cast<s32>(counts[i]);
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
                                       fentest::At8(e + label.size(), 0), fentest::At32(e + 256, items[i].values),
                                       fentest::At32(e + 260, counts[i]), fentest::At32(e + 264, taken ? v : 0)};
@@ -100,6 +103,8 @@ protected:
     }
 
     u32 id = 0, object = 0;
+    u32 labelBase = 0x101; // the first row's label text id
+    u32 listCap = 2;       // the second row's cap on its four values
 };
 
 TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValues) {
@@ -118,13 +123,23 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
         u32 row;
         s32 count, value;
     };
-    // 5 is beyond 2 values and -1 below 0: both start at 0.
+    // 5 is beyond 2 values and 3 reaches the count: both start at 0.
     for (const Row r : {Row{0, 4, 3}, Row{1, 2, 0}, Row{2, 10, 7}, Row{3, 3, 0}}) {
         SCOPED_TRACE(r.row);
         EXPECT_EQ(GuestText(Entry(r.row)), "T" + std::to_string(0x101 + r.row));
         EXPECT_EQ(static_cast<s32>(Peek32(Entry(r.row) + 260)), r.count);
         EXPECT_EQ(Value(r.row), r.value);
     }
+    // The caller's value is kept when below the count compared signed: -1 is.
+    CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF});
+    EXPECT_EQ(Value(3), -1);
+    // A cap is the smaller, signed: a negative one is the count (the helper checks it), no cap is 0.
+    for (const u32 cap : {static_cast<u32>(-1), 0u, 9u}) {
+        listCap = cap;
+        CreateOptions();
+    }
+    listCap = 2;
+    CreateOptions();
     EXPECT_EQ(Peek8(Entry(4)), 0u) << "terminator";
     EXPECT_EQ(Peek32(Entry(4) + 260), 0u);
     // Labels "T257".."T260" 24 pixels; values 24 pixels, raised to 48 by the numeric rows.
@@ -192,6 +207,39 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
     EXPECT_EQ(Value(3), 0);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     EXPECT_EQ(Peek32(kValues + 8), 7u) << "nothing handed over before a confirm";
+}
+
+// Values compare signed: a row counted -1 (its cap) cannot go right; a start of -1 cannot go left
+// and goes right to 0.
+TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
+    listCap = static_cast<u32>(-1);
+    CreateOptions(kFlags, {3, 0, 7, 0xFFFFFFFF});
+    Frame();
+    ASSERT_EQ(Peek32(object + kStateField), 3u);
+    struct Step {
+        u32 keys, row;
+        s32 value;
+        u32 sound;
+    };
+    // clang-format off
+    const Step signedSteps[] = {
+        {kInDown, 1, 0, kSoundCursor},
+        {kInRight, 1, 0, kSoundRefused},
+        {kInDown, 2, 7, kSoundCursor},
+        {kInDown, 3, -1, kSoundCursor},
+        {kInLeft, 3, -1, kSoundRefused},
+        {kInRight, 3, 0, kSoundCursor},
+    };
+    // clang-format on
+    for (const Step& s : signedSteps) {
+        SCOPED_TRACE(s.keys);
+        doubles.sounds.clear();
+        Keys({s.keys});
+        EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
+        EXPECT_EQ(Value(s.row), s.value);
+        ASSERT_FALSE(doubles.sounds.empty());
+        EXPECT_EQ(doubles.sounds.back(), s.sound);
+    }
 }
 
 TEST_F(OptionListTest, TouchingAnArrowSelectsTheRowChangesItsValueAndHighlightsTheArrow) {
@@ -359,7 +407,7 @@ TEST_F(OptionListTest, ADisplayOnlyListFinishesWithItsFirstDraw) {
 class ToggleListTest : public OptionListTest {
 protected:
     u32 CreateToggles(u32 flags = kFlags, u32 height = 0) {
-        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? 0x101 + i : 0); // ids with a high byte
+        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? labelBase + i : 0); // ids with a high byte
         Put8(kValues, 0);
         Put8(kValues + 1, 5);
         Put8(kValues + 2, 0);
@@ -381,7 +429,7 @@ protected:
                                                                       {entries, kHeapBase + 0x10000}});
         const u8 states[] = {0, 5, 0};
         for (u32 i = 0; i < 3; i++) {
-            const std::string label = "T" + std::to_string(0x101 + i);
+            const std::string label = "T" + std::to_string(labelBase + i);
             const u32 e = entries + i * 257;
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
                                       fentest::At8(e + label.size(), 0),
@@ -399,9 +447,25 @@ TEST_F(ToggleListTest, ACallersHeightStaysBesideTheMeasuredWidth) {
         SCOPED_TRACE(toggles);
         toggles ? CreateToggles() : CreateOptions();
         const u32 width = Peek8(Slot(id) + kSlotWidth);
-        toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 0xFFFFFFFF}, 3);
+        toggles ? CreateToggles(kFlags, 3) : CreateOptions(kFlags, {3, 5, 7, 3}, 3);
         EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
         EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 3u);
+    }
+}
+
+// Label text ids are unsigned halfwords: one past a signed halfword is copied by its own id.
+TEST_F(ToggleListTest, LabelIdsWithTheirTopBitAreCopiedUnsigned) {
+    labelBase = 0x8101;
+    for (bool toggles : {false, true}) {
+        SCOPED_TRACE(toggles);
+        callLog.calls.clear();
+        toggles ? CreateToggles() : CreateOptions();
+        std::vector<u32> labels;
+        for (const fentest::Call& c : CallsTo(TextCopyByIdVeneer_routine.address))
+            if ((c.r1 & 0xFF00) == 0x8100) labels.push_back(c.r1);
+        const std::vector<u32> ids =
+            toggles ? std::vector<u32>{0x8101, 0x8102, 0x8103} : std::vector<u32>{0x8101, 0x8102, 0x8103, 0x8104};
+        EXPECT_EQ(labels, ids);
     }
 }
 

@@ -583,6 +583,18 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
     EXPECT_EQ(State(), kStateClosing);
     EXPECT_EQ(Peek8(obj + kMeCancelled), 1u);
     EXPECT_EQ(Peek32(obj + kMeEvents), kInFooterB | kInB);
+    // So do those of a footer X control, on the way to the X routine.
+    Fake(MenuListTouchFooter_routine.address, [](u32* r) {
+        RecompWrite32(r[1], RecompRead32(r[1]) | kInFooterX | kInX);
+        return 1u;
+    });
+    Open(kFlags | kKfTouchRows | kFlagFooterX);
+    KeyFrame(0);
+    ASSERT_EQ(State(), kStateInteractive);
+    Touch(100, 150);
+    KeyFrame(0);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kInFooterX | kInX);
+    EXPECT_EQ(Peek8(obj + kMeCancelled), 0u);
 }
 
 TEST_F(MenuETest, Accessors) {
