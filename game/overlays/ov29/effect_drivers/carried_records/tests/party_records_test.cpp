@@ -272,22 +272,23 @@ TEST_F(PartyRecordsTest, TheSettlementThenEveryMarkOfTheRosterAndTheRecordsClear
 
 TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
     Party(1);
-    PutRec(Carried(1), {0x01, 0x02, 0, 5});
-    PutRec(RecAt(0), {0x01, 0x02, 0, 5}); // held: excluded by the list
-    PutRec(RecAt(1), {0x01, 0, 0, 5});
-    PutRec(RecAt(2), {0x09, 0, 0, 6}); // marked
-    PutRec(RecAt(3), {0x01, 0x02, 0, 7});
+    // Ids past a byte: listed, compared and returned as the whole halfword.
+    PutRec(Carried(1), {0x01, 0x02, 0, 0x105});
+    PutRec(RecAt(0), {0x01, 0x02, 0, 0x105}); // held: excluded by the list
+    PutRec(RecAt(1), {0x01, 0, 0, 0x105});
+    PutRec(RecAt(2), {0x09, 0, 0, 0x106}); // marked
+    PutRec(RecAt(3), {0x01, 0x02, 0, 0x107});
     const u32 list = kScratchRecords;
-    Put16(list, 5);
+    Put16(list, 0x105);
     Put16(list + 2, 0);
     PlantDraws({ov29generator::Draw{0x10000, 1}}); // 1 mod 2: the second candidate
-    EXPECT_EQ(Changing(GameRecPickRandom_routine, {list}, {At8(RecAt(3), 0x09), At8(Carried(1), 0x09)}), 7u);
+    EXPECT_EQ(Changing(GameRecPickRandom_routine, {list}, {At8(RecAt(3), 0x09), At8(Carried(1), 0x09)}), 0x107u);
     EXPECT_EQ(GetRec(RecAt(3)).flags, 0x09u);
     EXPECT_EQ(GetRec(Carried(1)).flags, 0x09u) << "party slot 1's copy marked";
     PlantDraws({ov29generator::Draw{0x10000, 0}});
-    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 5u) << "a listed id without a holder stays";
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 0x105u) << "a listed id without a holder stays";
     PlantDraws({ov29generator::Draw{0x10000, 0}});
-    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 5u) << "no list: the held record too";
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0x105u) << "no list: the held record too";
     EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0u) << "every record marked now";
 }
 
