@@ -390,10 +390,12 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     Put8(list8 + 1, 0);
     PlantNoStatuses(PutActor(4));
     PlantZero(ActorData(4) + kDataByte104, 2);
-    Put16(ActorData(4) + kDataId, 26);
-    Plant32(kKindEntries + 12 * 26, list8);
+    // A kind id past a byte: its own entry's lists, not those of its low byte.
+    constexpr u32 kWideKind = 0x11A;
+    Put16(ActorData(4) + kDataId, kWideKind);
+    Plant32(kKindEntries + 12 * kWideKind, list8);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "slot 4 is past the party";
-    Put16(ActorData(0) + kDataId, 26);
+    Put16(ActorData(0) + kDataId, kWideKind);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "the same kind in the party";
     // That member already knows the kind's number as an action (its third record, in use).
     const u32 action = ActorData(0) + 0x124 + 8 * 2;
@@ -403,7 +405,7 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     PlantBytes(action, kept);
     Put16(kRec16Table + 16 * 30 + 8, 9);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "kind 9 in neither list";
-    Plant32(kKindEntries + 12 * 26 + 4, kKindList9);
+    Plant32(kKindEntries + 12 * kWideKind + 4, kKindList9);
     Put8(ActorData(0) + kDataStatusD2, 0x8C);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "kind 9 in the second list";
     Put8(kStateList + 1, 0x8C);
