@@ -422,8 +422,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Record(kKind, 0, 3, 4, 5);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     std::vector<u8> raised = plain;
-    for (u32 i = 0; i < 4; i++)
-        raised[i] = static_cast<u8>(std::min(255, plain[i] + kBonusBytes[i]));
+    for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + kBonusBytes[i]));
     EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
     SetMs8(kMsAreaId, 0);
     PlantBytes(kBonus, {0, 0, 0, 0, 0});
