@@ -90,11 +90,13 @@ TEST_F(ActionSlotsTest, SlotsInUseAreCountedAndOneIdIsPickedAtRandom) {
 }
 
 TEST_F(ActionSlotsTest, TheHeldIdsEntryIsFoundInTheTableUpToItsEnd) {
-    const s16 keys[] = {5, -3, 9, 0, 12};
-    for (u32 i = 0; i < 5; i++) Put16(kHeldTable + 6 * i, static_cast<u16>(keys[i]));
+    // A key past a byte before one of its low byte: the keys are whole halfwords.
+    const s16 keys[] = {5, -3, 0x109, 9, 0, 12};
+    for (u32 i = 0; i < 6; i++) Put16(kHeldTable + 6 * i, static_cast<u16>(keys[i]));
     const struct {
         u32 held, entry;
-    } cases[] = {{5, kHeldTable}, {0xFFFD, kHeldTable + 6}, {9, kHeldTable + 12}, {12, 0}, {0, 0}};
+    } cases[] = {{5, kHeldTable}, {0xFFFD, kHeldTable + 6}, {0x109, kHeldTable + 12}, {9, kHeldTable + 18}, {12, 0},
+                 {0, 0}};
     for (const auto& c : cases) {
         Put16(Data(target) + 0x66, c.held);
         EXPECT_EQ(CallChanging(HeldRecordTableEntry_routine, {target}, {}), c.entry) << c.held;
@@ -206,12 +208,12 @@ TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
 }
 
 TEST_F(ActionSlotsTest, RecordIdsIn69To138PassUnlessExcludedOrRefusedByTheState) {
-    const u16 list[] = {80, 100, 0};
-    for (u32 i = 0; i < 3; i++) Put16(kExclusions + 2 * i, list[i]);
+    const u16 list[] = {80, 100, 130, 0}; // 130 past a signed byte
+    for (u32 i = 0; i < 4; i++) Put16(kExclusions + 2 * i, list[i]);
     const struct {
         u32 id, allows, result;
-    } cases[] = {{69, 1, 1}, {138, 1, 1}, {68, 1, 0}, {139, 1, 0}, {0xFFFFFFB0, 1, 0},
-                 {80, 1, 0}, {100, 1, 0}, {99, 1, 1}, {99, 0, 0}};
+    } cases[] = {{69, 1, 1}, {138, 1, 1}, {68, 1, 0},  {139, 1, 0}, {0xFFFFFFB0, 1, 0},
+                 {80, 1, 0}, {100, 1, 0}, {130, 1, 0}, {99, 1, 1},  {99, 0, 0}};
     for (const auto& c : cases) {
         stateAllows = c.allows;
         EXPECT_EQ(CallChanging(RecordIdInRangeCheck_routine, {c.id}, {}), c.result) << c.id << " " << c.allows;

@@ -104,6 +104,13 @@ TEST_F(RecUseScoreTest, ScoresById) {
          },
          false, 0},
         {"70 below 0", 70, 0, [this] { Put16(d + 0x10, 0xFFFF); }, false, 50},
+        {"70 under a maximum of 160 + 160: 70 is below its quarter", 70, 0,
+         [this] {
+             Put16(d + 0x10, 70);
+             Put16(d + 0x12, 0xA0);
+             Put16(d + 0x16, 0xA0);
+         },
+         false, 50},
         {"70 with the cap at 30: 7 scores", 70, 0,
          [this] {
              Put16(d + 0x10, 7);
@@ -175,6 +182,13 @@ TEST_F(RecUseScoreTest, ScoresById) {
         {"106 kind byte 0", 106, 0, nullptr, false, 100},
         {"106 kind byte 3", 106, 0, [this] { Put8(kKinds + 22, 3); }, false, 0},
         {"106 with +0xEF 4", 106, 0, [this] { Put8(d + 0xEF, 4); }, false, 0},
+        {"106 of kind 0x105, its byte 3 (kind 5's 0)", 106, 0,
+         [this] {
+             Put16(d + kDataId, 0x105);
+             Put8(kKinds + kKindEntryBytes * 0x105 + 22, 3);
+             Put8(kKinds + kKindEntryBytes * 5 + 22, 0);
+         },
+         false, 0},
         {"109 at 9.000", 109, 0, [this] { Put16(d + 0x146, 9); }, false, 100},
         {"110 at 9.001", 110, 0,
          [this] {

@@ -465,14 +465,18 @@ TEST_F(ApplicabilityTest, TheGroupTestAndTheKindClasses) {
     // 534: the target's +0x26 not 0, and KindTypeAny3 of the two ids (their
     // classes equal and neither 3) false.
     Plant32(0x020527C0, kKindPointer); // KindDefByte18's word
-    Put16(e + kDataId, 3);
-    Put16(t + kDataId, 4);
+    // Ids past a byte, the kinds of their low bytes of another class.
+    constexpr u32 kUserKind = 0x103, kTargetKind = 0x104;
+    Put16(e + kDataId, kUserKind);
+    Put16(t + kDataId, kTargetKind);
+    Put8(kKinds + kKindEntryBytes * 3 + 18, 2);
+    Put8(kKinds + kKindEntryBytes * 4 + 18, 2);
     const struct {
         u32 userClass, targetClass, stage, answer;
     } kinds[] = {{1, 1, 5, 0}, {1, 2, 5, 1}, {3, 3, 5, 1}, {1, 2, 0, 0}, {1, 2, 0xFFFF, 1}};
     for (const auto& c : kinds) {
-        Put8(kKinds + kKindEntryBytes * 3 + 18, c.userClass);
-        Put8(kKinds + kKindEntryBytes * 4 + 18, c.targetClass);
+        Put8(kKinds + kKindEntryBytes * kUserKind + 18, c.userClass);
+        Put8(kKinds + kKindEntryBytes * kTargetKind + 18, c.targetClass);
         Put16(t + 0x26, c.stage);
         EXPECT_EQ(Target(534), c.answer) << c.userClass << " " << c.targetClass << " " << c.stage;
     }

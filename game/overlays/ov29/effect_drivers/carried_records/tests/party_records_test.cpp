@@ -272,22 +272,23 @@ TEST_F(PartyRecordsTest, TheSettlementThenEveryMarkOfTheRosterAndTheRecordsClear
 
 TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
     Party(1);
-    PutRec(Carried(1), {0x01, 0x02, 0, 5});
-    PutRec(RecAt(0), {0x01, 0x02, 0, 5}); // held: excluded by the list
-    PutRec(RecAt(1), {0x01, 0, 0, 5});
-    PutRec(RecAt(2), {0x09, 0, 0, 6}); // marked
-    PutRec(RecAt(3), {0x01, 0x02, 0, 7});
+    // Ids past a byte: listed, compared and returned as the whole halfword.
+    PutRec(Carried(1), {0x01, 0x02, 0, 0x105});
+    PutRec(RecAt(0), {0x01, 0x02, 0, 0x105}); // held: excluded by the list
+    PutRec(RecAt(1), {0x01, 0, 0, 0x105});
+    PutRec(RecAt(2), {0x09, 0, 0, 0x106}); // marked
+    PutRec(RecAt(3), {0x01, 0x02, 0, 0x107});
     const u32 list = kScratchRecords;
-    Put16(list, 5);
+    Put16(list, 0x105);
     Put16(list + 2, 0);
     PlantDraws({ov29generator::Draw{0x10000, 1}}); // 1 mod 2: the second candidate
-    EXPECT_EQ(Changing(GameRecPickRandom_routine, {list}, {At8(RecAt(3), 0x09), At8(Carried(1), 0x09)}), 7u);
+    EXPECT_EQ(Changing(GameRecPickRandom_routine, {list}, {At8(RecAt(3), 0x09), At8(Carried(1), 0x09)}), 0x107u);
     EXPECT_EQ(GetRec(RecAt(3)).flags, 0x09u);
     EXPECT_EQ(GetRec(Carried(1)).flags, 0x09u) << "party slot 1's copy marked";
     PlantDraws({ov29generator::Draw{0x10000, 0}});
-    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 5u) << "a listed id without a holder stays";
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 0x105u) << "a listed id without a holder stays";
     PlantDraws({ov29generator::Draw{0x10000, 0}});
-    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 5u) << "no list: the held record too";
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0x105u) << "no list: the held record too";
     EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0u) << "every record marked now";
 }
 
@@ -389,10 +390,12 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     Put8(list8 + 1, 0);
     PlantNoStatuses(PutActor(4));
     PlantZero(ActorData(4) + kDataByte104, 2);
-    Put16(ActorData(4) + kDataId, 26);
-    Plant32(kKindEntries + 12 * 26, list8);
+    // A kind id past a byte: its own entry's lists, not those of its low byte.
+    constexpr u32 kWideKind = 0x11A;
+    Put16(ActorData(4) + kDataId, kWideKind);
+    Plant32(kKindEntries + 12 * kWideKind, list8);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "slot 4 is past the party";
-    Put16(ActorData(0) + kDataId, 26);
+    Put16(ActorData(0) + kDataId, kWideKind);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "the same kind in the party";
     // That member already knows the kind's number as an action (its third record, in use).
     const u32 action = ActorData(0) + 0x124 + 8 * 2;
@@ -402,7 +405,7 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     PlantBytes(action, kept);
     Put16(kRec16Table + 16 * 30 + 8, 9);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "kind 9 in neither list";
-    Plant32(kKindEntries + 12 * 26 + 4, kKindList9);
+    Plant32(kKindEntries + 12 * kWideKind + 4, kKindList9);
     Put8(ActorData(0) + kDataStatusD2, 0x8C);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "kind 9 in the second list";
     Put8(kStateList + 1, 0x8C);

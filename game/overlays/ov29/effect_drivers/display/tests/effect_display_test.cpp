@@ -200,18 +200,23 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     Put16(pos, 0);
     Put16(pos + 2, 0);
     Put8(u + kDataDirection, 6);
+    // A kind past a signed byte: its whole halfword is looked up and recorded.
+    constexpr u32 kKind = 0x185;
+    Put16(u + kDataKindId, kKind);
+    Put8(kKinds + kKindEntryBytes * kKind + 19, 0);
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
         ExpectEffect(watch); // the record is built on the stack
     }
+    ExpectCallsTo(kPoint, {{kKind, 30}});
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].x, 12u);
     EXPECT_EQ(started[0].y, 16u);
     const auto& rec = started[0].record;
     const auto h = [&](u32 at) { return static_cast<u32>(rec[at] | rec[at + 1] << 8); };
     EXPECT_EQ(h(0), 30u) << "the animation at ambient index 0";
-    EXPECT_EQ(h(2), 5u);
+    EXPECT_EQ(h(2), kKind);
     EXPECT_EQ(h(4), 10u * 24 + 12);
     EXPECT_EQ(h(6), 10u * 24 + 16);
     EXPECT_EQ(h(8), 3u) << "the default offset pair";
@@ -248,9 +253,9 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     Put16(kRec24 + 24 * 30 + 6, 0);
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "an empty record";
     Put16(kRec24 + 24 * 30 + 6, 1);
-    Put8(kKinds + kKindEntryBytes * 5 + 19, 3);
+    Put8(kKinds + kKindEntryBytes * kKind + 19, 3);
     EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA) << "kind byte 19 at 3";
-    Put8(kKinds + kKindEntryBytes * 5 + 19, 4);
+    Put8(kKinds + kKindEntryBytes * kKind + 19, 4);
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "kind byte 19 above 3";
     for (u32 flag : {0u, 2u}) EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, flag}).r0, kHandleA) << flag;
     SetMs8(kMsDisplay1A23E, 1);

@@ -25,7 +25,8 @@ protected:
         Fill(kExtra, 12, 0x5A);
         // Own tile, east, south, west, north.
         OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
-        OffsetList(0x02346050, kFallList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
+        // The fall's list passes an off-grid row whose low byte is its end mark.
+        OffsetList(0x02346050, kFallList, {{0, 0}, {-157, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
         Plant32(0x0234604C, kFallClasses);
         Fill(kFallClasses, 8, 0);
         SetMs16(kMsLayoutId, 3);
@@ -131,12 +132,13 @@ TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {
 TEST_F(PlacementTest, NoFreeTileLeavesTheRecordWithTheLostEffectAtTheOwnTile) {
     for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{10, 10}, {11, 10}, {10, 11}, {9, 10}, {10, 9}})
         Terrain(x, y, kClosed);
-    Put16(kScratchRecords + 0x900, static_cast<u32>(-5));
-    Put16(kScratchRecords + 0x902, 7);
+    // Pixel offsets past a signed byte, one of them taking the effect off the grid's top.
+    Put16(kScratchRecords + 0x900, static_cast<u32>(-0x105));
+    Put16(kScratchRecords + 0x902, static_cast<u32>(-0x193));
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1, kScratchRecords + 0x900), 0u);
     ExpectPlacement(watch, {}, {}, {{kScratchRecords + 0x900, kScratchRecords + 0x904}});
-    EXPECT_EQ(effects, (std::vector<Pos>{{Centre(10) - 5 * 256, Centre(10) + 7 * 256}}));
+    EXPECT_EQ(effects, (std::vector<Pos>{{Centre(10) - 0x105 * 256, Centre(10) - 0x193 * 256}}));
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearLost)}));
     ExpectRecordNamed();
     EXPECT_TRUE(redrawn.empty());

@@ -148,7 +148,10 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     // Two passes by the definition's byte 13; the first announces with the use text.
     // The run state's words, left by an earlier use, are cleared whole first.
     for (u32 w : {0x08u, 0x0Cu, 0x10u, 0x14u}) Plant32(kRunState + w, 0x5A5A0000 | (0x1234 + w));
+    // So is the secondary entity an earlier use left.
+    Plant32(kSecondary, user);
     EXPECT_EQ(Run(1, 0, 0, 1, D), 1u);
+    EXPECT_EQ(Peek32(kSecondary), 0u);
     ASSERT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(dispatched[0].countUse, 1u);
     EXPECT_EQ(Peek32(kRunState + 0x10), 2u) << "one per dispatched pass";

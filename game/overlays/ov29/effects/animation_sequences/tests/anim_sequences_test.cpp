@@ -85,7 +85,7 @@ protected:
         // Default point records of the four routines.
         Fill(kDefaults, 0x40, 0);
         for (u32 pool : {0x023250D0u, 0x02325608u, 0x023258E8u, 0x02325B0Cu}) Plant32(pool, kDefaults);
-        for (u32 i = 0; i < 8; i++) Put16(kDefaults + 2 * i, 0x70 + i);
+        for (u32 i = 0; i < 8; i++) Put16(kDefaults + 2 * i, 0x170 + i); // past a byte: copied whole
         Plant32(0x0232560C, kModeStatePointerWord);
         // The pose's resource: the kind table, the cached key of the mode's
         // display object, the resource table and its group check.
@@ -397,7 +397,7 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].routine, kStartLead);
     // No point: the default record's halfwords +8 and +0x0A.
-    EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x74, 0x75, 3, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
     EXPECT_EQ(frames, std::vector<u32>{0x58});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 5}));
     // The point index comes with the variant forced on.
@@ -495,7 +495,7 @@ TEST_F(EffectAnimTest, HitOnTheTargetWaitsWhileItRuns) {
     EXPECT_EQ(started[0].routine, kStartHit);
     // The target's kind and position (pixel words shifted right, signed),
     // the default record's first pair, no direction.
-    EXPECT_EQ(started[0].request, (Request{40, kTargetKind, 0xFFF0, 0x200, 0x70, 0x71, 0, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, kTargetKind, 0xFFF0, 0x200, 0x170, 0x171, 0, 0}));
     EXPECT_EQ(frames, (std::vector<u32>{0x5B, 0x28, 0x28})) << "waits while the slot test says it runs";
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, target, 6}));
     // The hit record's point on the target's object.
@@ -518,7 +518,7 @@ TEST_F(EffectAnimTest, HitOnABareTileOrAlongTheUser) {
     Free(target);
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, position});
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].request, (Request{40, 1, 24 * 4 + 12, 24 * 3 + 16, 0x70, 0x71, 0, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, 1, 24 * 4 + 12, 24 * 3 + 16, 0x170, 0x171, 0, 0}));
     // Not near the view centre: nothing.
     Put16(position, 30);
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, position});
@@ -560,8 +560,8 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
     ExpectSlotsAndEntities(watch, SlotRows(0, 0x100, target, 6, true) + SlotRows(1, 0x101, user, 6, true));
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].request, (Request{40, kTargetKind, 0xFFF0, 0x200, 0x76, 0x77, 0, 0})) << "the target's";
-    EXPECT_EQ(started[1].request, (Request{40, kUserKind, 0x123, 0x678, 0x76, 0x77, 0, 0})) << "the user's";
+    EXPECT_EQ(started[0].request, (Request{40, kTargetKind, 0xFFF0, 0x200, 0x176, 0x177, 0, 0})) << "the target's";
+    EXPECT_EQ(started[1].request, (Request{40, kUserKind, 0x123, 0x678, 0x176, 0x177, 0, 0})) << "the user's";
     EXPECT_EQ(frames, (std::vector<u32>{0x5B, 0x28}));
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, target, 6}));
     EXPECT_EQ(Tracked(1), (std::vector<u32>{0x101, user, 6}));
@@ -623,7 +623,7 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(PoseFrames(), 121u) << "one wait, then 120 passes";
     ASSERT_EQ(started.size(), 1u) << "the follow-up starts once";
     EXPECT_EQ(started[0].routine, kStartFollowUp);
-    EXPECT_EQ(started[0].request, (Request{40, 0x107, 0x123, 0x678, 0x72, 0x73, 3, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, 0x107, 0x123, 0x678, 0x172, 0x173, 3, 0}));
     EXPECT_EQ(Peek8(user + 0xAE), 3u) << "the pose";
     EXPECT_EQ(Peek8(user + kEntDisplayed), 0u);
     ASSERT_EQ(groupChecks.size(), 1u) << "the held resource's group";
@@ -726,7 +726,7 @@ TEST_F(EffectAnimTest, SpinsTurnEightStepsEachWay) {
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0].routine, kStartFollowUp);
         // The spin starts the same follow-up the pose does, from the frame's request.
-        EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x72, 0x73, 3, 0})) << c.code;
+        EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x172, 0x173, 3, 0})) << c.code;
         EXPECT_EQ(Peek8(user + 0xAE), 0u) << "animation 0";
     }
 }
@@ -738,7 +738,8 @@ TEST_F(EffectAnimTest, PoseFocusSoundAndDisplayWords) {
     sound = 0x155;
     Put8(user + kEntAnimStep, 1);
     onFrame = [&](u32) { Plant32(user + kEntObject + objects::kObjFlagsSeen, 3); };
-    for (u32 k = 0; k < 7; k++) Plant32(kDisplayTable + 4 * k, 0x40 + k);
+    // Table words past a halfword; the fixed word then replaces them whole.
+    for (u32 k = 0; k < 7; k++) Plant32(kDisplayTable + 4 * k, 0x00120040 + k);
     Plant32(0x02325610, kDisplayTable);
     Plant32(0x02325614, kDisplayVar);
     Plant32(0x02325618, 0x5618);
@@ -751,8 +752,8 @@ TEST_F(EffectAnimTest, PoseFocusSoundAndDisplayWords) {
                                                         {Ms(0x1A230), Ms(0x1A240)}};
     fentest::MemoryWatch drawn = WatchMemory();
     Run(PlayEffectUseAnimation_routine, {user, kEntry});
-    drawn.ExpectChangesWithin(displayWords, {fentest::At32(kDisplayVar, 5), fentest::At32(Ms(0x1A234), 0x45),
-                                             fentest::At32(Ms(0x1A238), 0x45)});
+    drawn.ExpectChangesWithin(displayWords, {fentest::At32(kDisplayVar, 5), fentest::At32(Ms(0x1A234), 0x00120045),
+                                             fentest::At32(Ms(0x1A238), 0x00120045)});
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCC0), 9u) << "argument 0: the draw plus 4";
     EXPECT_EQ(Texts(), std::vector<u32>{0x5618});
     EXPECT_EQ(sounds, (std::vector<u32>{0x214, 0x155}));

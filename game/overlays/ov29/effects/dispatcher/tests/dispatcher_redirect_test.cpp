@@ -276,7 +276,7 @@ TEST_F(DispatcherRedirectTest, EveryTargetIsCountedNotedAndTheFirstOneReactedTo)
     PlantDistinct(t + kDataKindRequest - 1, 3, 11);
     Put8(t + kDataKindRequest, 1);
     PlantDistinct(t + kDataFrontX - 2, 8, 12);
-    Plant32(counterA, 0xFFFF);
+    Plant32(counterA, 0x2FFFF);
     Plant32(counterB, 0x1FFFF);
     fentest::MemoryWatch watch = WatchMemory();
     Dispatch(kId);
@@ -287,7 +287,7 @@ TEST_F(DispatcherRedirectTest, EveryTargetIsCountedNotedAndTheFirstOneReactedTo)
                               {fentest::At16(t + kDataFrontX, static_cast<u32>(kUserX)),
                                fentest::At16(t + kDataFrontY, static_cast<u32>(kUserY))});
     watch.ExpectChangesWithin({{counterA, counterA + 4}, {counterB, counterB + 4}},
-                              {fentest::At32(counterA, 0x10000), fentest::At32(counterB, 0x20000)});
+                              {fentest::At32(counterA, 0x30000), fentest::At32(counterB, 0x20000)});
     Plant32(counterA, 1);
     // A party-side target notes nothing.
     const u32 ally = Other(1, 12, 12);

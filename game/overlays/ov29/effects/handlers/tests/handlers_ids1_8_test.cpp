@@ -105,6 +105,18 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
         EXPECT_EQ(Peek32(counter), i + 1) << "moved on after hit and miss alike";
         EXPECT_EQ(Peek8(flag), i >= 1 ? 1u : 0u) << i << ": a miss flags, nothing clears";
     }
+    // A counter past a halfword indexes by its whole word and moves on whole.
+    const u32 far = 0x02380000;
+    Plant32(0x02325EBC, far);
+    for (auto [count, power] : {std::pair{0xFFFFu, 0x480u}, {0x10003u, 0x500u}}) {
+        Plant32(counter, count);
+        Plant32(far + 4 * count, power);
+        hit = true;
+        EXPECT_EQ(RunHandler(EffectHandler2_routine, 0), 1u) << count;
+        ASSERT_EQ(resolves.size(), 1u);
+        EXPECT_EQ(resolves[0].power, power) << count;
+        EXPECT_EQ(Peek32(counter), count + 1);
+    }
 }
 
 TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {

@@ -104,10 +104,11 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         {9, 9, 40, 40, 5, 5, 5},
         {30, 11, 40, 40, 999, 20, 20},
         {-7, -8, 40, 40, 999, -7, -7},
-        {7, 9, -2, 40, 999, -2, 8},          // the maximum is a signed halfword
-        {90, 90, 80, 80, 999, 80, 80, -20},  // a bonus below zero lowers the maximum
-        {300, 200, 400, 400, 999, 250, 250}, // halfwords beyond a byte
-        {1000, 0, 160, 999, 999, 160, 500},  // the limit over a share of another high byte
+        {7, 9, -2, 40, 999, -2, 8},               // the maximum is a signed halfword
+        {90, 90, 80, 80, 999, 80, 80, -20},       // a bonus below zero lowers the maximum
+        {300, 200, 400, 400, 999, 250, 250},      // halfwords beyond a byte
+        {1000, 0, 160, 999, 999, 160, 500},       // the limit over a share of another high byte
+        {1000, 0, 160, 999, 999, 160, 500, 0x90}, // a bonus past a signed byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.userPoints << " and " << c.targetPoints);

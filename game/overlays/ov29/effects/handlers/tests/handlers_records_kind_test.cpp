@@ -73,10 +73,10 @@ TEST_F(RecordsKindTest, Id330RunsTheHandlerOfTheVariablesRowOnAFreshEntry) {
     Plant32(0x0232BCC0, kTables + 4);
     Plant32(0x02013AC0, kDefDesc);
     for (u32 i = 0; i < 2; i++) {
-        Put16(kTables + 8 * i, 0x40 + i);
+        Put16(kTables + 8 * i, 0x140 + i); // ids past a byte
         Plant32(kTables + 8 * i + 4, kChosen + 4 * i);
     }
-    Put8(Def(0x41) + 8, 6); // the count of the second row's id
+    Put8(Def(0x141) + 8, 6); // the count of the second row's id
     std::vector<u32> seen;
     for (u32 i = 0; i < 2; i++)
         Ov29Fake(kChosen + 4 * i, [&seen, i](u32* r) {
@@ -99,7 +99,7 @@ TEST_F(RecordsKindTest, Id330RunsTheHandlerOfTheVariablesRowOnAFreshEntry) {
         EXPECT_EQ(RunHandler(EffectHandler330_routine, 0x12345), 0x70 + i) << "the chosen handler's result";
         watch.ExpectUnchanged();
         const u32 count = i == 1 ? 6 : 0;
-        EXPECT_EQ(seen, (std::vector<u32>{i, user, target, 0x12345, 5, 0, 0x40 + i, count, 0}));
+        EXPECT_EQ(seen, (std::vector<u32>{i, user, target, 0x12345, 5, 0, 0x140 + i, count, 0}));
     }
 }
 

@@ -339,7 +339,9 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     Stats(30, 30, 0, {20, 20, 20, 20});
     Plant32(d + kDataPendingGain, 0x00770077); // both halves set: the clear is a whole word
     Put8(d + kDataOfferFlag, 1);
-    Level(4, 300);
+    Put8(d + kDataTurnBlocked, 0x5E); // the byte beside the offer flag is not cleared with it
+    // An old total past a halfword: level 1's threshold replaces it whole.
+    Level(4, 0x10000 + 300);
     Reset();
     {
         MemoryWatch watch = WatchMemory();
@@ -377,11 +379,13 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
 }
 
 TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
-    Level(3, 250);
+    // An old total past a halfword: the target's threshold replaces it whole.
+    Level(3, 0x10000 + 250);
     // Bytes past 0x7F before and after: the gains are of unsigned bytes.
     Stats(10, 20, 5, {0x8C, 0x8F, 0x8E, 0x8D});
     Plant32(d + kDataPendingGain, 0x00770077);
     Put8(d + kDataOfferFlag, 1);
+    Put8(d + kDataTurnBlocked, 0x5E); // the byte beside the offer flag is not cleared with it
     Reset();
     MemoryWatch watch = WatchMemory();
     Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag

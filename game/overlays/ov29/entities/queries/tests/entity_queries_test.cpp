@@ -203,12 +203,13 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     CallChanging(RecordStatusD8Holder_routine, {},
                  {fentest::At32(Ms(kMsWord19904), c), fentest::At32(Ms(kMsWord1990C), 0x97007007)});
 
-    // a wants key 0x309: b and c both carry it, the last one wins; b wants its
-    // own key only; c wants a key nobody has.
-    Put16(ActorData(5) + kDataPartnerKey, 0x0309);
-    Put16(b + kEntSerial, 0x0309);
-    Put16(c + kEntSerial, 0x0309);
-    Put16(ActorData(6) + kDataPartnerKey, 0x0309);
+    // a wants key 0x8309 (a halfword with its top bit set): b and c both
+    // carry it, the last one wins; b wants its own key only; c wants a key
+    // nobody has.
+    Put16(ActorData(5) + kDataPartnerKey, 0x8309);
+    Put16(b + kEntSerial, 0x8309);
+    Put16(c + kEntSerial, 0x8309);
+    Put16(ActorData(6) + kDataPartnerKey, 0x8309);
     Put16(ActorData(7) + kDataPartnerKey, 0x0409); // equal to theirs in its low byte only
     Plant32(ActorData(7) + kDataPartner, 0x99);
     // Slot order: c in slot 2, b in slot 19; never itself; c's link as it was.

@@ -10,6 +10,7 @@
 // placement_fixture.h); the routines without a translation answer by their
 // contracts.
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <vector>
 
@@ -411,7 +412,9 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     // Area 103 adds its four bonus bytes to the stat pairs, one byte each (the
     // byte after them is no bonus).
     const u32 kBonus = kSpawnValues + 4;
-    PlantBytes(kBonus, {3, 5, 0x90, 9, 0x77}); // 0x90 adds 144
+    // Bonus bytes past a signed byte add their whole value (0x90 adds 144).
+    constexpr std::array<u8, 4> kBonusBytes = {0x83, 0x85, 0x90, 0x89};
+    PlantBytes(kBonus, {kBonusBytes[0], kBonusBytes[1], kBonusBytes[2], kBonusBytes[3], 0x77});
     Record(kKind, 0, 3, 4, 4);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
@@ -419,8 +422,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Record(kKind, 0, 3, 4, 5);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     std::vector<u8> raised = plain;
-    for (u32 i = 0; i < 4; i++)
-        raised[i] = static_cast<u8>(std::min(255, plain[i] + (i == 2 ? 0x90 : 3 + 2 * static_cast<int>(i))));
+    for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + kBonusBytes[i]));
     EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
     SetMs8(kMsAreaId, 0);
     PlantBytes(kBonus, {0, 0, 0, 0, 0});

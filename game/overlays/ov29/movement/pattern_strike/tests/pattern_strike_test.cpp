@@ -329,6 +329,11 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
         {"other side: the amount", 1, 10, 0, 0, false, 30},
         {"other side spared: one less than the points", 1, 10, 0, 0, true, 9},
         {"other side with trait 2: half, no floor", 1, 100, 2, 0, false, 15},
+        // The points are a signed halfword.
+        {"party side at 300 points: half", 0, 300, 0, 0, false, 150},
+        {"party side below 0 points: raised to 1", 0, 0xFFFC, 0, 0, false, 1},
+        {"other side spared at 384 points: the whole amount", 1, 0x180, 0, 0, true, 30},
+        {"other side spared below 0 points: nothing", 1, 0xFFFC, 0, 0, true, 0},
         // The protecting bits are a party-side entity's only.
         {"refusal class 7: one point", 0, 100, 0, 7, false, 1},
         {"refusal class 6: half", 0, 100, 0, 6, false, 25},

@@ -260,6 +260,9 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         {"shown only at the old tile", [this](u32 e) { return e == target && S16(target + kEntTileX) < 20; }, 20},
         {"never shown", [](u32) { return false; }, 1},
         {"never shown, raised", [](u32) { return false; }, 1, 0x00030002},
+        // Raised past a halfword where it was unseen: the descent starts from its own height, whole.
+        {"shown only at the new tile, raised", [this](u32 e) { return e == target && S16(target + kEntTileX) >= 20; },
+         40, 0x00030002},
         // From 2048 below the ground: one rise step more, through 0.
         {"shown only at the old tile, from below the ground",
          [this](u32 e) { return e == target && S16(target + kEntTileX) < 20; }, 21, 0xFFFFF800},
