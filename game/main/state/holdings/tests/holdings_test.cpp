@@ -132,7 +132,9 @@ TEST_F(HoldingsTest, NothingMatchingGivesAnEmptyBlockAndItsCopy) {
 TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutSlot(0, 170, 4), PutSlot(1, 1000, 2), PutSlot(2, 0, 0), PutSlot(5, 1001, 1);
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
-    BuildLeaving(1, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
+    PutRec(RecAddr(0, 1), {1, 0, 1, -5}); // signed: below 1000, no holding
+    // Any non-zero word is wide, one with a zero low half too.
+    BuildLeaving(0x10000, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
     BuildLeaving(0, {{1, 1}}); // slot 5 lies beyond the three used slots
     // A slot index past a byte is carried whole through the work array.
     for (u32 i = 0; i < 300; i++) PutSlot(i, 5, 1);

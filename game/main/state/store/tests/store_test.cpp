@@ -164,12 +164,18 @@ TEST_F(StoreTest, IdTestCounts) {
                  {508, 0, 1, 0},   {0, 500, 0, 0}};
     for (const Case& c : cases) {
         Load({{c.id, c.value}, {0, 0x1234}}); // an empty slot whose value sits beside the pair's
+        PutSlot(999, 503, 0);                 // a failing id just in front of slot 0's value
         EXPECT_EQ(Ask(GameStoreCountTestC_routine), c.testC) << c.id;
         EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), c.flag2) << c.id;
     }
     // Ids are signed: -255 reaches the test sign-extended.
+    nds->ARM9Write8(kRec16Table - 255 * 16 + 14, 0x02); // flag 2 of record -255: the table is not range-checked
     Load({{-255, 0}});
     EXPECT_EQ(Ask(GameStoreCountTestC_routine), 1u);
+    EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 1u);
+    // A class-13 slot's value is read zero-extended: 0xFF01 is no -255 and fails the test.
+    Load({{504, 0xFF01}});
+    EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 0u);
 }
 
 TEST_F(StoreTest, FullAgainstTheCapacity) {
