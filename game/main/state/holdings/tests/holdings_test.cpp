@@ -147,6 +147,7 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     Select(1);
     PutRec(RecAddr(1, 3), {1, 0, 0x8123, -9});
     PutSlot(7, -4, 0xFEDC);
+    PutSlot(0x180, 0x234, 0x5678);
     constexpr u32 kE = 0x02175000;
     const struct {
         u32 source;
@@ -155,7 +156,9 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     } cases[] = {
         {0, 3, static_cast<u32>(-9), 0x8123},
         {1, 7, static_cast<u32>(-4), 0xFEDC},
+        {1, 0x180, 0x234, 0x5678}, // a slot index past a signed byte
         {2, -1, 0, 0x1234BEEF},
+        {0x10001, 7, 0, 0x1234BEEF}, // the source is a whole word: no slot
         {9, 3, 0, 0x1234BEEF},
     };
     for (auto c : cases) {

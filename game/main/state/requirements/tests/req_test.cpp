@@ -666,12 +666,15 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
         // Bound bytes past 127, before and after the refresh, compared unsigned.
         {0x90, 1, 50, 0x95, 1, 0x95, 50, 0x85, 0xA0, 50},
         {0xA0, 1, 50, 0x95, 0, 0x95, 50, 0x95, 0xA0, 50},
+        // A word bound past a halfword takes in entry 2 (word 80).
+        {3, 1, 0x10032, 0, 1, 0, 0x10032},
     };
     // clang-format on
     for (auto c : cases) {
         Put(0, {60, 0, c.byte0, 50, {}});
         Put(1, {61, 2, c.byte1, 50, {}});
         Put8(kState + 5034, c.stateByte), Plant32(kState + 5036, c.stateWord);
+        Put8(kState + 5035, 0x5A); // the byte after the bound byte is none of it
         vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};
         scan = c.scan;
         MemoryWatch watch = WatchMemory();
@@ -703,6 +706,21 @@ TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
         Call(GameReqUpdate_routine, {});
         EXPECT_EQ(vars[0x6D], c.wantTier) << c.tier << " " << c.word << " " << c.derived;
         EXPECT_EQ(vars[0x6B], c.wantStepped);
+    }
+    // Both words compare whole, the tier byte unsigned.
+    Plant32(kTierWords + 8 * 3, 0x10000 + 400);
+    Put16(kTierBytes + 8 * 4, 0x790);
+    const struct {
+        u32 tier;
+        s32 word;
+        u32 derived, wantTier;
+    } wide[] = {{0, 0x10032, 0, 1}, {3, 500, 6, 3}, {4, 9999, 0x95, 5}, {4, 9999, 0x8F, 4}};
+    for (auto c : wide) {
+        Plant32(kState + 5036, static_cast<u32>(c.word));
+        vars = {{0x6B, 0}, {0x6D, c.tier}};
+        derived = c.derived;
+        Call(GameReqUpdate_routine, {});
+        EXPECT_EQ(vars[0x6D], c.wantTier) << c.tier << " " << c.word << " " << c.derived;
     }
 }
 

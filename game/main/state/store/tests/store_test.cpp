@@ -100,6 +100,8 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 2u) << "class 4: one per slot";
     PutPair(kScratch, 0x180, 0);
     EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 1u) << "an id whose high byte is no sign";
+    PutPair(kScratch, -2, 0);
+    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 1u) << "the pair's id read sign-extended; -2 is of class 4";
     struct Find {
         s32 id;
         u32 value, slot;
