@@ -302,6 +302,7 @@ TEST_F(RecQueriesTest, CopyOut) {
         Rec want;
     } cases[] = {
         {3, 1, {0x11, 0, 6, 8}},
+        {7, 1, {0x03, 1, 2, 112}},          // the owner goes along with the flags
         {0x10009, 1, {0x01, 0, 8, 0xFFFB}}, // the index is taken to 16 bits
         {0xFFFF, 1, {1, 0, 1, 7}},          // signed: the record before the array, array 0's last
         {2, 0, {0, 0, 0, 0}},               // free: cleared out

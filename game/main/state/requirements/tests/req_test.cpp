@@ -61,7 +61,9 @@ protected:
         Put16(a + 0, static_cast<u32>(e.id));
         Plant32(a + 4, e.type);
         Put8(a + 8, e.b8);
+        Put8(a + 9, 0xA0 + i); // bytes no routine reads, beside the bound byte and the halfword +18
         Plant32(a + 12, static_cast<u32>(e.b12));
+        Put16(a + 16, 0x4300 + i);
         Put16(a + 18, 0x1000 + i);
         for (u32 j = 0; j < 4; j++) {
             const Need n = j < e.needs.size() ? e.needs[j] : Need{0, 0};
@@ -209,6 +211,15 @@ TEST_F(ReqTest, BuildSortsByKeyWithTheGamesUnstableSelectionSort) {
     Put(1, {-0x7FFF, 2, 0, 0, {}}), Put(4, {30, 2, 0, 0, {}});
     keys = {{-0x7FFF, -2}, {30, -1}};
     EXPECT_EQ(ListIndices(Call(ReqListBuild_routine, {2, 0, 0}).r0), (std::vector<u32>{1, 4}));
+    // A swap moves every word of both picks: their held counts differ in requirement 1 only.
+    Put(1, {-0x7FFF, 2, 0, 0, {{300, 1}, {301, 1}}}), Put(4, {30, 2, 0, 0, {{300, 1}, {302, 1}}});
+    PutRec(RecAddr(0, 0), {1, 0, 1, 301}), PutRec(RecAddr(0, 1), {1, 0, 1, 301});
+    keys = {{-0x7FFF, -1}, {30, -2}};
+    const u32 swapped = Call(ReqListBuild_routine, {2, 0, 0}).r0;
+    EXPECT_EQ(ListIndices(swapped), (std::vector<u32>{4, 1}));
+    const u32 picks = Peek32(swapped);
+    EXPECT_EQ(Peek16(picks + 6), 0u) << "none of 302 held";
+    EXPECT_EQ(Peek16(picks + 24 + 6), 2u) << "two records of 301";
 }
 
 TEST_F(ReqTest, BuildOrdersManyPicksAscending) {
@@ -309,7 +320,7 @@ TEST_F(ReqTest, FreeingListBlocks) {
 
 TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     Put(2, {-5, 1, 0, 0, {{300, 2}, {301, 3}, {0, 7}, {302, 9}}});
-    Put(4, {44, 0x101, 0, 0, {}}); // the type is a whole word
+    Put(4, {44, 0x10001, 0, 0, {}}); // the type is a whole word
     Put(6, {45, 0, 0, 0, {{kSpecial, 1}}});
     Put16(kTable + 36 * 2 + 18, 0x9002); // read unsigned
     const u32 pick = kPick;
@@ -438,6 +449,11 @@ TEST_F(ReqTest, ConsumeOfTheSpecialRequirementRefreshesTheWideCounts) {
     // and the counts are taken again over the wide ids.
     EXPECT_EQ(Peek16(kPick + 12), 2u);
     EXPECT_EQ(Slot(0).first, 171);
+    // A record count from an older state past a byte is replaced whole (the records' loop stops at the amount).
+    Put16(kPick + 4, 0x102);
+    Call(ReqPickConsume_routine, {kPick});
+    EXPECT_EQ(Peek16(kPick + 4), 0u);
+    EXPECT_EQ(Peek16(kPick + 12), 2u);
 }
 
 TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
@@ -448,8 +464,10 @@ TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
     PutSlot(999, 88, 3);
     Put(0, {90, 0, 0, 0, {{300, 3}}});
     Plant32(kPick, kTable);
-    Put16(kPick + 4, 2), Put16(kPick + 12, 2), Put16(kPick + 20, 1);
+    Put16(kPick + 4, 0x102), Put16(kPick + 12, 2), Put16(kPick + 20, 1); // records past a byte
     Call(ReqPickConsume_routine, {kPick});
+    EXPECT_EQ(Peek16(kPick + 4), 0u) << "the held counts taken again";
+    EXPECT_EQ(Peek16(kPick + 12), 0u);
     EXPECT_EQ(Peek8(kState + 904), 1u) << "the current-array index";
     EXPECT_EQ(GetRec(RecAddr(0, 49)), (Rec{1, 0, 5, 55})) << "the record before array 1";
     EXPECT_EQ(Slot(0), std::make_pair(88, 3u)) << "slot 999 survives and is compacted to the front";
