@@ -57,7 +57,7 @@ TEST_F(RollListTest, ClearAndRemove) {
         watch.ExpectChanges(want); // the first match only
         if (HasFailure()) FAIL() << c.key;
     }
-    PutList({1, 2, 3, 4, 5, 6, 7, 8});
+    PutList({1, 2, 3, 4, 5, 6, 7, 0x108}); // a key past a byte is cleared whole
     MemoryWatch watch = WatchMemory();
     Call(RollListClear_routine, {});
     watch.ExpectChanges({ZerosAt(kList, 16)}); // eight keys, not one more

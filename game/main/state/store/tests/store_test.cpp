@@ -267,6 +267,7 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
     EXPECT_EQ(RunLeaving(GameStoreRemovePair_routine, kScratch, {{5, 1}, {7, 3}}), 1u);
     Load({{0x105, 0x201}, {6, 2}});
     PutSlot(999, 0x909, 0x909);
+    Select(1); // the current-array index sits just in front of slot 0's id
     RunLeaving(GameStoreClearAll_routine, 0, {});
 }
 
