@@ -148,6 +148,7 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     PutRec(RecAddr(1, 3), {1, 0, 0x8123, -9});
     PutSlot(7, -4, 0xFEDC);
     PutSlot(0x180, 0x234, 0x5678);
+    PutRec(RecAddr(1, 4), {1, 0, 5, 0x180});
     constexpr u32 kE = 0x02175000;
     const struct {
         u32 source;
@@ -157,6 +158,7 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
         {0, 3, static_cast<u32>(-9), 0x8123},
         {1, 7, static_cast<u32>(-4), 0xFEDC},
         {1, 0x180, 0x234, 0x5678}, // a slot index past a signed byte
+        {0, 4, 0x180, 5},          // a record id past a signed byte
         {2, -1, 0, 0x1234BEEF},
         {0x10001, 7, 0, 0x1234BEEF}, // the source is a whole word: no slot
         {9, 3, 0, 0x1234BEEF},

@@ -140,6 +140,7 @@ TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {
     for (const FamilyCase& fam : kFamilies) {
         SCOPED_TRACE(fam.name);
         std::vector<Pair> in(fam.n, Pair{9, 9});
+        in[0] = {0x100, 9};                     // used: its id's low byte alone would read empty
         in[1] = {0, 0x500}, in[2] = {0, 0x600}; // empty, with values of their own: both halves are written
         PutBlock(fam.block1, in);
         in[1] = {40, 1};

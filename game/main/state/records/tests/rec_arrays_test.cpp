@@ -303,10 +303,12 @@ TEST_F(RecQueriesTest, CopyOut) {
     } cases[] = {
         {3, 1, {0x11, 0, 6, 8}},
         {7, 1, {0x03, 1, 2, 112}},          // the owner goes along with the flags
+        {20, 1, {0x01, 0, 0x8123, 0x177}},  // the value and the id past a byte
         {0x10009, 1, {0x01, 0, 8, 0xFFFB}}, // the index is taken to 16 bits
         {0xFFFF, 1, {1, 0, 1, 7}},          // signed: the record before the array, array 0's last
         {2, 0, {0, 0, 0, 0}},               // free: cleared out
     };
+    PutRec(RecAddr(1, 20), {0x01, 0, 0x8123, 0x177});
     for (const auto& c : cases) {
         PlantDistinct(kScratch, 8);
         MemoryWatch watch = WatchMemory();

@@ -686,6 +686,8 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
         {0xA0, 1, 50, 0x95, 0, 0x95, 50, 0x95, 0xA0, 50},
         // A word bound past a halfword takes in entry 2 (word 80).
         {3, 1, 0x10032, 0, 1, 0, 0x10032},
+        // The old word bound is whole too: entry 2 passed before already.
+        {3, 1, 0x10032, 0, 0, 0, 0x10032, 0, 3, 0x10032},
     };
     // clang-format on
     for (auto c : cases) {

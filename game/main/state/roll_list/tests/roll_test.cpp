@@ -168,10 +168,11 @@ protected:
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
         Fake<RosterActiveList_routine.address>([this](u32* r) {
-            for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(100 + i));
+            // Roster ids past a byte: they reach the entry table whole.
+            for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(0x100 + i));
             return static_cast<u32>(roster.size());
         });
-        Fake<StateBlockEntryAt_routine.address>([](u32* r) { return kEntries + 68 * (r[0] - 100); });
+        Fake<StateBlockEntryAt_routine.address>([](u32* r) { return kEntries + 68 * (r[0] - 0x100); });
         Fake<DebugFormat256_routine.address>([](u32* r) { return r[0]; });
         Fake<RollFileLoad_routine.address>([this](u32*) { return ownLoad; });
         Fake<RollFileUnload_routine.address>([](u32*) { return 1u; });
