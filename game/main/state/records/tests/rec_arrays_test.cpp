@@ -229,6 +229,11 @@ TEST_F(RecQueriesTest, ExistenceTests) {
     // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
+    // The flags byte is unsigned: bit 7 set shows no bits above it to a wide mask.
+    PutRec(RecAddr(1, 9), {0x81, 0, 8, -5});
+    EXPECT_EQ(Run(GameRecHasIdFlags_routine, static_cast<u32>(-5), 0xFFFFFF00), 0u);
+    EXPECT_EQ(Run(GameRecHasIdFlags_routine, static_cast<u32>(-5), 0x80), 1u);
+    PutRec(RecAddr(1, 9), {0x01, 0, 8, -5});
     PutRec(RecAddr(1, 50), {0x01, 0, 0, 333}); // the record just past the array is not one of it
     EXPECT_EQ(Run(GameRecHasId_routine, 333), 0u);
     // Classes 12 to 14 by the veneer, used or not, the value unsigned; 11 and 15 lie outside.
