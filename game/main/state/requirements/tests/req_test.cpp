@@ -384,6 +384,7 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         {"the store alone covers it", 3, 2, 2, 1, 2},
         {"held exactly", 2, 2, 4, 0, 0},
         {"a negative id, found sign-extended", 1, 1, 2, 0, 0, -7},
+        {"a store count past a signed byte", 0x90, 0, 0x90, 0, 0},
     };
     for (const ConsumeCase& c : cases) {
         SCOPED_TRACE(c.what);
