@@ -210,6 +210,14 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     watch.ExpectChanges(want);
     ExpectCallsTo(ForwardRosterA_routine, {{0x83}});
     EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
+    // A slot index past a signed byte names that slot.
+    for (u32 i = 0; i < 1000; i++) PutSlot(i, i <= 0x90 ? 5 : 0, i <= 0x90 ? i + 1 : 0);
+    constexpr u32 kList = 0x02177000;
+    Plant32(kList, kList + 16), Plant32(kList + 4, 1);
+    Plant32(kList + 16, 1), Put16(kList + 20, 0x90), Put8(kList + 22, 1), Put8(kList + 23, 0);
+    Call(HoldListRemoveMarked_routine, {0, kList});
+    EXPECT_EQ(Slot(0x90), std::make_pair(0, 0u));
+    EXPECT_EQ(Slot(0x8F), std::make_pair(5, 0x90u));
 }
 
 } // namespace
