@@ -107,6 +107,11 @@ TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
         PutInst(kInst, 1, c.flags2, 300, 0, 0);
         EXPECT_EQ(static_cast<s32>(CallChanging(DefInstCount_routine, {kInst}, {})), c.want);
     }
+    // The id indexes the records unsigned.
+    Base(0x8001, 33);
+    Adjust(0, 0, 0);
+    PutInst(kInst, 1, 0, 0x8001, 0, 0);
+    EXPECT_EQ(CallChanging(DefInstCount_routine, {kInst}, {}), 33u);
 }
 
 TEST_F(DefInstanceBlockTest, InitCountsFromTheRecordWithoutAdjustments) {

@@ -59,7 +59,7 @@ protected:
             return kScratch;
         });
         Fake<DefInstCount_routine.address>([this](u32*) { return static_cast<u32>(count); });
-        Fake<DefIdInSetA_routine.address>([](u32* r) { return r[0] == 60 ? 1u : 0u; });
+        Fake<DefIdInSetA_routine.address>([](u32* r) { return r[0] == 60 || r[0] == 0x8060 ? 1u : 0u; });
     }
     void PutStyle(u32 at, u32 layout, u32 highlight, u32 highlightSetA) {
         Plant32(at, layout);
@@ -106,6 +106,8 @@ TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
         {0x01, 0, 7, 3, 0, 3, 1, 1, 0, "W-N8181 3/3"},
         {0x01, 0, 60, 3, 0, 3, 1, 0, 1, "W-N8234 3/3"},
         {0x01, 0, 61, 3, 0, 3, 1, 0, 1, "M-N8235 3/3"},
+        {0x01, 0, 0x8060, 3, 0, 3, 1, 0, 1, "W-N41038 3/3"}, // the id is asked unsigned
+        {0x09, 0, 7, 0x90, 5, 9, 1, 0, 0, "M+N8181V5 144/9"}, // the stored count is unsigned
         {0x01, 0, 0xFFFF, 3, 0, 3, 0, 0, 0, "N8173[]"},
     };
     // clang-format on

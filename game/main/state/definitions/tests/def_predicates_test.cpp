@@ -62,6 +62,27 @@ TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
         const bool setA = std::find(cases[0].members.begin(), cases[0].members.end(), id) != cases[0].members.end();
         ASSERT_EQ(CallChanging(DefIdOutsideSetA_routine, {id}, {}), !setA && id != 138 ? 1u : 0u) << id;
     }
+    // The game data's members are whole words: one past a halfword names no id of its low half.
+    const struct {
+        fen::Routine routine;
+        u32 literal;
+    } wide[] = {{DefIdInSetA_routine, 0x02014CE8},
+                {DefIdIsPairA_routine, 0x02014D14},
+                {DefIdIsPairB_routine, 0x02014D80},
+                {DefIdInSetC_routine, 0x02014DB8},
+                {DefIdInSetD_routine, 0x02014DFC}};
+    for (const auto& w : wide) {
+        Plant32(w.literal, 0x10000 + 700);
+        EXPECT_EQ(CallChanging(w.routine, {700}, {}), 0u) << std::hex << w.routine.address;
+        EXPECT_EQ(CallChanging(w.routine, {0x10000 + 700}, {}), 1u) << std::hex << w.routine.address;
+    }
+    Plant32(0x02013E10, 0x10000 + 500);
+    Put16(kInst + 4, 500);
+    EXPECT_EQ(CallChanging(DefInstIdInSetB_routine, {kInst}, {}), 0u);
+    // An instance's id is unsigned: 0x9000 is the game data's member 0x9000.
+    Plant32(0x02013E10, 0x9000);
+    Put16(kInst + 4, 0x9000);
+    EXPECT_EQ(CallChanging(DefInstIdInSetB_routine, {kInst}, {}), 1u);
 }
 
 TEST_F(DefIdPredicateTest, ListsEndAtTheirFirstZero) {
@@ -102,6 +123,20 @@ TEST_F(DefIdPredicateTest, ValidityRangesAtTheirEdges) {
         EXPECT_EQ(Call(DefIdValidB_routine, {c.id}).r0, c.validB) << c.id;
     }
     watch.ExpectUnchanged();
+    // The bounds are whole words, each with its own effect.
+    const struct {
+        u32 a, b, c, id, valid;
+    } wide[] = {
+        {0x10000 + 470, 400, 600, 358, 1}, // no hole below 360
+        {470, 0x10000 + 400, 600, 436, 0}, // the hole above 360 reaches past 436
+        {470, 400, 0x10000 + 600, 700, 1}, // the end lies past 700
+    };
+    for (auto w : wide) {
+        Bounds(0x02014EEC, w.a, w.b, w.c);
+        Bounds(0x02014FF8, w.a, w.b, w.c);
+        EXPECT_EQ(CallChanging(DefIdValidA_routine, {w.id}, {}), w.valid) << w.id;
+        EXPECT_EQ(CallChanging(DefIdValidB_routine, {w.id}, {}), w.valid) << w.id;
+    }
 }
 
 TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
@@ -128,6 +163,12 @@ TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
         EXPECT_EQ(CallChanging(DefSlotsFirstInvalidB_routine, {kSlots}, {}), c.firstB);
         EXPECT_EQ(CallChanging(DefSlotsAllValidB_routine, {kSlots}, {}), c.firstB == 0xFFFFFFFF ? 1u : 0u);
     }
+    // A slot's id is unsigned: 0x8005 lies below an end of 0x10000.
+    Bounds(0x02014EEC, 470, 400, 0x10000);
+    Bounds(0x02014FF8, 470, 400, 0x10000);
+    for (u32 i = 0; i < 4; i++) Put8(kSlots + 6 * i, i == 2 ? 1 : 0), Put16(kSlots + 6 * i + 2, 0x8005);
+    EXPECT_EQ(CallChanging(DefSlotsAllValidA_routine, {kSlots}, {}), 1u);
+    EXPECT_EQ(CallChanging(DefSlotsFirstInvalidB_routine, {kSlots}, {}), 0xFFFFFFFFu);
 }
 
 } // namespace

@@ -133,8 +133,9 @@ TEST_F(DefsTest, LoadingSetsTheIndexThenLoadsAndSelects) {
 TEST_F(DefsTest, RatedByte10) {
     struct Case {
         u32 selector, b10, b11, result;
-    } cases[] = {{0, 50, 7, 50},      {99, 50, 7, 3}, {99, 125, 7, 7}, {99, 0, 200, 0},
-                 {99, 255, 255, 650}, {5, 50, 7, 0},  {98, 50, 7, 0}};
+    } cases[] = {
+        {0, 50, 7, 50}, {99, 50, 7, 3}, {99, 125, 7, 7},  {99, 0, 200, 0},    {99, 255, 255, 650},
+        {5, 50, 7, 0},  {98, 50, 7, 0}, {0, 200, 7, 200}, {99, 125, 200, 200}}; // bytes past 0x7F as they are
     for (const Case& c : cases) {
         SetDef(5, 14, c.selector), SetDef(5, 10, c.b10), SetDef(5, 11, c.b11);
         EXPECT_EQ(CallChanging(DefIdRatedByte10_routine, {5}, {}), c.result)

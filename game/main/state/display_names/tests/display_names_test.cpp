@@ -142,7 +142,7 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
         {"mode 4: value B", 43, 0x01, 5, true, {4, 0, 0, 0}, 0, 0, "N43=1005", 0},
         {"a value of 0 adds no column", 43, 0x03, 0, true, {1, 0, 0, 0}, 0, 0, "N43", 1},
         {"modes above 4 behave as 0", 43, 0x03, 7, true, {7, 0, 0, 0}, 0, 0, "N43", 0},
-        {"the mode is a whole word", 43, 0x03, 7, true, {0x101, 0, 0, 0}, 0, 0, "N43", 0},
+        {"the mode is a whole word", 43, 0x03, 7, true, {0x10001, 0, 0, 0}, 0, 0, "N43", 0},
         {"the padded column", 43, 0x01, 42, true, {2, 0, -3, 0}, 0, 0, "N43|-3|\x7f\x7f\x7f\x7f" "42", 0},
         {"a column argument past a byte", 43, 0x01, 42, true, {2, 0, 0x100, 0}, 0, 0, "N43|256|\x7f\x7f\x7f\x7f" "42", 0},
     };

@@ -132,7 +132,9 @@ TEST_F(HoldingsTest, NothingMatchingGivesAnEmptyBlockAndItsCopy) {
 TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutSlot(0, 170, 4), PutSlot(1, 1000, 2), PutSlot(2, 0, 0), PutSlot(5, 1001, 1);
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
-    BuildLeaving(1, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
+    PutRec(RecAddr(0, 1), {1, 0, 1, -5}); // signed: below 1000, no holding
+    // Any non-zero word is wide, one with a zero low half too.
+    BuildLeaving(0x10000, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
     BuildLeaving(0, {{1, 1}}); // slot 5 lies beyond the three used slots
     // A slot index past a byte is carried whole through the work array.
     for (u32 i = 0; i < 300; i++) PutSlot(i, 5, 1);
@@ -145,6 +147,8 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     Select(1);
     PutRec(RecAddr(1, 3), {1, 0, 0x8123, -9});
     PutSlot(7, -4, 0xFEDC);
+    PutSlot(0x180, 0x234, 0x5678);
+    PutRec(RecAddr(1, 4), {1, 0, 5, 0x180});
     constexpr u32 kE = 0x02175000;
     const struct {
         u32 source;
@@ -153,7 +157,10 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     } cases[] = {
         {0, 3, static_cast<u32>(-9), 0x8123},
         {1, 7, static_cast<u32>(-4), 0xFEDC},
+        {1, 0x180, 0x234, 0x5678}, // a slot index past a signed byte
+        {0, 4, 0x180, 5},          // a record id past a signed byte
         {2, -1, 0, 0x1234BEEF},
+        {0x10001, 7, 0, 0x1234BEEF}, // the source is a whole word: no slot
         {9, 3, 0, 0x1234BEEF},
     };
     for (auto c : cases) {
@@ -203,6 +210,14 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     watch.ExpectChanges(want);
     ExpectCallsTo(ForwardRosterA_routine, {{0x83}});
     EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
+    // A slot index past a signed byte names that slot.
+    for (u32 i = 0; i < 1000; i++) PutSlot(i, i <= 0x90 ? 5 : 0, i <= 0x90 ? i + 1 : 0);
+    constexpr u32 kList = 0x02177000;
+    Plant32(kList, kList + 16), Plant32(kList + 4, 1);
+    Plant32(kList + 16, 1), Put16(kList + 20, 0x90), Put8(kList + 22, 1), Put8(kList + 23, 0);
+    Call(HoldListRemoveMarked_routine, {0, kList});
+    EXPECT_EQ(Slot(0x90), std::make_pair(0, 0u));
+    EXPECT_EQ(Slot(0x8F), std::make_pair(5, 0x90u));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ using namespace statetest;
 
 STATE_DOUBLE(TextByIdToScratch, 0x02130000 + q[0])
 STATE_DOUBLE(StrPrintFormatV, 0)
-STATE_DOUBLE(Fixed8Mul, q[0] / 2)
+STATE_DOUBLE(Fixed8Mul, static_cast<u32>(static_cast<s32>(q[0]) / 2)) // by the factor 0x80 the tests plant
 STATE_DOUBLE(DefId180ByteB, q[0] / 2)
 
 u32 gFormatArgument = 0;
@@ -332,6 +332,10 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         PutRec(kScratch, {1, 0, value, 183});
         EXPECT_EQ(Run(GameRecCalc_routine, kScratch), amount) << value;
     }
+    // A negative amount scaled stays negative: the shift back is arithmetic.
+    Plant32(amounts + 4 * 4, static_cast<u32>(-1000));
+    PutRec(kScratch, {0x21, 0, 4, 183});
+    EXPECT_EQ(Run(GameRecCalc_routine, kScratch), static_cast<u32>(-500));
 }
 
 TEST_F(IdRecordsTest, Kind15NextKeepsTheIncrementedId) {

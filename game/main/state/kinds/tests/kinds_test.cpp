@@ -38,7 +38,8 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
                  {0, false, 0},
                  {-1, false, 0},
                  {599, false, 0},
-                 {600 + 65536 + 5, true, 5}}; // the fold keeps 16 bits
+                 {600 + 65536 + 5, true, 5},   // the fold keeps 16 bits
+                 {600 - 65536 + 5, false, 0}}; // negative: compared signed, never folded
     MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

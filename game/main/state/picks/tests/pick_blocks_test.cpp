@@ -129,6 +129,9 @@ TEST_F(PickBlocksTest, EqualEntriesStayAndEqualKeysPutTheLargerValueFirst) {
     // Values compare unsigned: 0x8001 is the largest.
     PutBlock(4996, {{2, 3}, {7, 0x8001}, {2, 0x7FFF}, {12, 1}});
     CallLeaving(GamePick4Sort_routine, {}, 4996, {{7, 0x8001}, {2, 0x7FFF}, {2, 3}, {12, 1}});
+    // A negative id keys sign-extended as the first of a comparison too: -4 (key -6) stays before 5 (key -2).
+    PutBlock(4996, {{-4, 1}, {5, 4}, {7, 2}, {0, 0}});
+    CallLeaving(GamePick4Sort_routine, {}, 4996, {{-4, 1}, {5, 4}, {7, 2}, {0, 0}});
 }
 
 TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {
@@ -137,7 +140,8 @@ TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {
     for (const FamilyCase& fam : kFamilies) {
         SCOPED_TRACE(fam.name);
         std::vector<Pair> in(fam.n, Pair{9, 9});
-        in[1] = {0, 0}, in[2] = {0, 0};
+        in[0] = {0x100, 9};                     // used: its id's low byte alone would read empty
+        in[1] = {0, 0x500}, in[2] = {0, 0x600}; // empty, with values of their own: both halves are written
         PutBlock(fam.block1, in);
         in[1] = {40, 1};
         EXPECT_EQ(CallLeaving(fam.add, {40}, fam.block1, in), 0u);
@@ -152,6 +156,11 @@ TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {
         PutBlock(fam.block1, in);
         in[0] = {0, 0};
         EXPECT_EQ(CallLeaving(fam.add, {0}, fam.block1, in), 0u) << "id 0 is stored as an empty pair";
+        Def16(0x140, 6);
+        in[0] = {0, 0};
+        PutBlock(fam.block1, in);
+        in[0] = {0x140, 1};
+        EXPECT_EQ(CallLeaving(fam.add, {0x140}, fam.block1, in), 0u) << "an id past a byte";
     }
 }
 
@@ -159,8 +168,8 @@ TEST_F(PickBlocksTest, RefillDrawsTwoNumbersPerPickAndRefillsBothBlocks) {
     Def16(41, 4);
     Def16(42, 4);
     Def16(43, 4);
-    Plant32(0x02010AC0, kListTable8), Plant32(0x02010AC4, 77);
-    Plant32(0x02010DC4, kListTable4), Plant32(0x02010DC8, 66);
+    Plant32(0x02010AC0, kListTable8), Plant32(0x02010AC4, 0x2004D); // bounds are whole words
+    Plant32(0x02010DC4, kListTable4), Plant32(0x02010DC8, 0x30042);
     Plant32(kListTable8 + 4 * 3, 0xAAAA0000);
     Plant32(kListTable4 + 4 * 3, 0xBBBB0000);
     PutBlock(4944, std::vector<Pair>(8, Pair{5, 5}));
@@ -177,7 +186,7 @@ TEST_F(PickBlocksTest, RefillDrawsTwoNumbersPerPickAndRefillsBothBlocks) {
     Call(GamePick8Refill_routine, {3});
 
     std::vector<ArgList> draws, picks;
-    for (u32 i = 0; i < 24; i++) draws.push_back({i < 16 ? 77u : 66u});
+    for (u32 i = 0; i < 24; i++) draws.push_back({i < 16 ? 0x2004Du : 0x30042u});
     for (u32 i = 0; i < 12; i++) picks.push_back({i < 8 ? 0xAAAA0000u : 0xBBBB0000u, 2 * i, 2 * i + 1});
     ExpectCallsTo(Rand16BelowAlt_routine, draws);
     ExpectCallsTo(GameIdListPick_routine, picks);

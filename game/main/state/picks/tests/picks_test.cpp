@@ -91,6 +91,8 @@ TEST_F(PickSetTest, HalfwordCounters) {
     EXPECT_EQ(Call(GameHalf5030Get_routine, {}).r0, 0x8001u);
     gets.ExpectUnchanged();
     EXPECT_EQ(Peek16(kState + 5028), 0xFFFFu);
+    Put16(kState + 5028, 0x0180); // signed as a halfword, not as its low byte
+    EXPECT_EQ(CallChanging(GameHalf5028Get_routine, {}, {}), 0x180u);
     const struct { u32 v, after; } decs[] = {{0, 0}, {1, 0}, {2, 1}, {0xFFFF, 0xFFFE}, {0x18000, 0x7FFF}};
     for (auto c : decs) {
         Put16(kState + 5032, 0xA5A5);

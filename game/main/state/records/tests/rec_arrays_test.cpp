@@ -197,6 +197,8 @@ TEST_F(RecQueriesTest, CountsAndSums) {
     EXPECT_EQ(Run(GameRecSumId_routine, 7), 8u) << "class 0: the values";
     EXPECT_EQ(Run(GameRecSumId_routine, 8), 2u) << "class 4: one per record";
     EXPECT_EQ(Run(GameRecSumId_routine, 1000), 0u);
+    EXPECT_EQ(Run(GameRecSumId_routine, static_cast<u32>(-5)), 1u) << "-5 falls back to record 85, class 4";
+    EXPECT_EQ(Run(GameRecSumId_routine, 0xFFFB), 0u) << "the id is read sign-extended";
     EXPECT_EQ(Run(GameRecsCountBit3_routine), 2u);
     // The walks reach the last record.
     PutRec(RecAddr(1, 49), {0x09, 0, 0x8005, 9}); // a count with its top bit set adds unsigned
@@ -216,6 +218,9 @@ TEST_F(RecQueriesTest, ExistenceTests) {
     } cases[] = {
         {&GameRecHasId_routine, 8, 0, 1},         {&GameRecHasId_routine, 0, 0, 1},
         {&GameRecHasId_routine, 11, 0, 0},        {&GameRecHasIdFlags_routine, 8, 0x10, 1},
+        {&GameRecHasId_routine, static_cast<u32>(-5), 0, 1}, {&GameRecHasId_routine, 0xFFFB, 0, 0},
+        {&GameRecHasIdFlags_routine, static_cast<u32>(-5), 0x01, 1},
+        {&GameRecHasIdFlags_routine, 0xFFFB, 0x01, 0},
         {&GameRecHasIdFlags_routine, 7, 0x10, 0}, {&GameRecHasIdFlags_routine, 7, 0x08, 1},
         {&GameRecHasValue12to14_routine, 2, 0, 1}, {&GameRecHasValue12to14_routine, 9, 0, 0},
         {&GameRecHasValue12to14_routine, 0x10002, 0, 0}, // the value is compared in full
@@ -224,6 +229,11 @@ TEST_F(RecQueriesTest, ExistenceTests) {
     // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
+    // The flags byte is unsigned: bit 7 set shows no bits above it to a wide mask.
+    PutRec(RecAddr(1, 9), {0x81, 0, 8, -5});
+    EXPECT_EQ(Run(GameRecHasIdFlags_routine, static_cast<u32>(-5), 0xFFFFFF00), 0u);
+    EXPECT_EQ(Run(GameRecHasIdFlags_routine, static_cast<u32>(-5), 0x80), 1u);
+    PutRec(RecAddr(1, 9), {0x01, 0, 8, -5});
     PutRec(RecAddr(1, 50), {0x01, 0, 0, 333}); // the record just past the array is not one of it
     EXPECT_EQ(Run(GameRecHasId_routine, 333), 0u);
     // Classes 12 to 14 by the veneer, used or not, the value unsigned; 11 and 15 lie outside.
@@ -282,6 +292,8 @@ TEST_F(RecQueriesTest, SearchesReturnIndices) {
         {{{0, 0, 1, 7}}, 7, 0}, // used or not
         {{{1, 2, 1, 7}}, 8, 0xFFFFFFFF},
         {{{0, 0, 0, 0}}, 0, 0xFFFFFFFF},
+        {{{1, 2, 1, 7}, {1, 0, 1, -5}}, -5, 1},
+        {{{1, 0, 1, -5}}, 0xFFFB, 0xFFFFFFFF}, // the id is read sign-extended
     };
     for (const Case& c : finds) {
         for (u32 i = 0; i < 50; i++) PutRec(RecAddr(1, i), i < c.recs.size() ? c.recs[i] : Rec{0, 0, 0, 0});
@@ -295,10 +307,13 @@ TEST_F(RecQueriesTest, CopyOut) {
         Rec want;
     } cases[] = {
         {3, 1, {0x11, 0, 6, 8}},
+        {7, 1, {0x03, 1, 2, 112}},          // the owner goes along with the flags
+        {20, 1, {0x01, 0, 0x8123, 0x177}},  // the value and the id past a byte
         {0x10009, 1, {0x01, 0, 8, 0xFFFB}}, // the index is taken to 16 bits
         {0xFFFF, 1, {1, 0, 1, 7}},          // signed: the record before the array, array 0's last
         {2, 0, {0, 0, 0, 0}},               // free: cleared out
     };
+    PutRec(RecAddr(1, 20), {0x01, 0, 0x8123, 0x177});
     for (const auto& c : cases) {
         PlantDistinct(kScratch, 8);
         MemoryWatch watch = WatchMemory();

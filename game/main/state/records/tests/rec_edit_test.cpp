@@ -114,9 +114,9 @@ TEST_F(RecEditTest, NoPackClearsAFreeRecordWithoutReleasingIt) {
 }
 
 TEST_F(RecEditTest, RemoveFromReleasesEveryOwnerUsedOrNot) {
-    Load({R(1, 2), {0, 4, 0, 0}, R(3), R(4, 6)});
+    Load({R(1, 2), {0, 4, 0, 0}, R(3), R(4, 6), R(5, 0x86)});
     CallLeaving(GameRecsRemoveFrom_routine, {0}, {});
-    EXPECT_EQ(Released(), (std::vector<u32>{2, 4, 6}));
+    EXPECT_EQ(Released(), (std::vector<u32>{2, 4, 6, 0x86})); // the owner byte unsigned
     Load({R(1), kFree, R(3)});
     gLog.clear();
     CallLeaving(GameRecsRemoveFrom_routine, {50}, {R(1), R(3)}); // only the pack
@@ -141,17 +141,22 @@ TEST_F(RecEditTest, RemoveByOwner) {
     // No hit still packs.
     Load({R(1), kFree, R(3)});
     CallLeaving(GameRecsRemoveByte1_routine, {7}, {R(1), R(3)});
+    // The owner byte is compared unsigned.
+    Load({R(1, 0x83), R(2)});
+    gLog.clear();
+    CallLeaving(GameRecsRemoveByte1_routine, {0x83}, {R(2)});
+    EXPECT_EQ(Released(), (std::vector<u32>{0x83}));
 }
 
 TEST_F(RecEditTest, RemoveByPairAndByMatch) {
-    Load({R(1), {0x00, 0, 7, 30}, R(7, 2), R(7)});
+    Load({R(1), {0x00, 0, 7, 30}, R(7, 0x82), R(7)});
     PutPair(kScratch, 30, 7);
     // A free record matches a pair too.
-    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7, 2), R(7)}), 1u);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7, 0x82), R(7)}), 1u);
     EXPECT_TRUE(Released().empty());
-    // The owned record cleared and packed away.
+    // The owned record cleared and packed away, its owner released as the byte it is.
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 1u);
-    EXPECT_EQ(Released(), (std::vector<u32>{2}));
+    EXPECT_EQ(Released(), (std::vector<u32>{0x82}));
     PutPair(kScratch, 31, 7);
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 0u);
     // The value is compared as a halfword: 0x107 is not 7.
@@ -182,6 +187,17 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
         Load({R(7), {0x0B, 0, 7, 30}, R(8)});
         PutRec(kScratch, c.probe);
         EXPECT_EQ(CallLeaving(*c.routine, {kScratch}, c.after), c.result) << c.probe;
+    }
+    // A matched owned record releases its owner byte unsigned, packed or not.
+    for (const fen::Routine* routine : {&GameRecRemoveMatch_routine, &GameRecRemoveMatchNoPack_routine}) {
+        Load({R(8), R(7, 0x84)});
+        PutRec(kScratch, R(7, 0x84));
+        gLog.clear();
+        EXPECT_EQ(CallLeaving(*routine, {kScratch},
+                              routine == &GameRecRemoveMatch_routine ? std::vector<Rec>{R(8)}
+                                                                     : std::vector<Rec>{R(8), kFree}),
+                  1u);
+        EXPECT_EQ(Released(), (std::vector<u32>{0x84}));
     }
     // The search ends with the array's 50 records: the next array's first is not looked at.
     Load({R(7)});
@@ -304,6 +320,12 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 1u);
     PutRec(kScratch, {0x01, 4, 7, 30});
     EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 0u);
+
+    // Owner bytes past 0x7F compare unsigned, against the argument and against src's.
+    Load({R(7), R(8, 0x83)});
+    CallLeaving(GameRecsSetFlagsByte1_routine, {0x83, 0x40}, {R(7), R(8, 0x83, 30, 0x41)});
+    PutRec(kScratch, {0x21, 0x83, 0x144, 50});
+    EXPECT_EQ(CallLeaving(GameRecReplaceByByte1_routine, {kScratch}, {R(7), {0x21, 0x83, 0x144, 50}}), 1u);
 }
 
 TEST_F(RecEditTest, OwnerRemapsAndSetByte1) {
@@ -318,11 +340,11 @@ TEST_F(RecEditTest, OwnerRemapsAndSetByte1) {
     Load(start);
     CallLeaving(GameRecsRemapByte1_routine, {map}, after);
     // Array 2 while array 1 is current.
-    for (u32 i = 0; i < 50; i++) PutRec(RecAddr(2, i), i < 2 || i == 49 ? R(i, 7) : kFree);
-    Plant32(0x0200D30C, 0); // it reaches the state through its own pool word
-    std::vector<Rec> array2 = {R(0, 17), R(1, 17)};
+    for (u32 i = 0; i < 50; i++) PutRec(RecAddr(2, i), i < 2 || i == 49 ? R(i, 0xF0) : kFree);
+    Plant32(0x0200D30C, 0);                             // it reaches the state through its own pool word
+    std::vector<Rec> array2 = {R(0, 0xFA), R(1, 0xFA)}; // the owner byte indexes the map unsigned
     array2.resize(50, kFree);
-    array2[49] = R(49, 17);
+    array2[49] = R(49, 0xFA);
     MemoryWatch watch = WatchMemory();
     Call(GameRecsRemapByte1In_routine, {map, 2});
     watch.ExpectChanges({ArrayIs(array2, 2)});

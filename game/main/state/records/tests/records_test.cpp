@@ -143,6 +143,8 @@ TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
         {{0x8B, 0x90, 0x8050, -2}, 0xFF, 1, {0x8B, 0x90, 0x8050, -2}},
         {{0x8B, 0x90, 0x8050, -2}, 0xFF, 0, {0x8B, 0x90, 0x8050, -3}},
         {{0x8B, 0x90, 0x8050, -2}, 0xFF, 0, {0x8B, 0x91, 0x8050, -2}},
+        // A mask past the byte finds no bits above the flags.
+        {{0x8B, 0x90, 0x8050, -2}, 0xFFFFFFFF, 1, {0x8B, 0x90, 0x8050, -2}},
     };
     for (const Case& c : cases) {
         PutRec(kScratch, c.mine);
@@ -276,6 +278,13 @@ TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
         Call(GameRecListNormalize_routine, {kScratch, static_cast<u32>(c.in.size())});
         watch.ExpectChanges({ListAt(kScratch, c.out)});
     }
+    // Ids are compared sign-extended: two stacks of -5 (record 85's class, made 0) merge.
+    Def16(85, 0);
+    PutRec(kScratch, {1, 0, 60, -5});
+    PutRec(kScratch + 6, {1, 0, 30, -5});
+    MemoryWatch watch = WatchMemory();
+    Call(GameRecListNormalize_routine, {kScratch, 2});
+    watch.ExpectChanges({ListAt(kScratch, {{1, 0, 90, -5}, {0, 0, 0, 0}})});
 }
 
 // Host model of the ordering: a selection sort by key that swaps record i with
@@ -324,6 +333,17 @@ TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
         MemoryWatch watch = WatchMemory();
         Call(GameRecListNormalize_routine, {kScratch, 2});
         watch.ExpectChanges({ListAt(kScratch, {past, plain})}); // key 1 before key 2
+    }
+    // A negative id takes the key the table holds in front of its start.
+    SetKey(static_cast<u32>(-5), 1);
+    for (bool negativeFirst : {true, false}) {
+        SCOPED_TRACE(negativeFirst);
+        const Rec negative{1, 0, 1, -5}, plain{1, 0, 2, 0x33};
+        PutRec(kScratch, negativeFirst ? negative : plain);
+        PutRec(kScratch + 6, negativeFirst ? plain : negative);
+        MemoryWatch watch = WatchMemory();
+        Call(GameRecListNormalize_routine, {kScratch, 2});
+        watch.ExpectChanges({ListAt(kScratch, {negative, plain})});
     }
 }
 

@@ -83,6 +83,8 @@ TEST_F(VeneersTest, KeyPairLookupTakesTheFirstMatch) {
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<s32>(Call(GameKeyPairLookup_routine, {static_cast<u32>(c.key)}).r0), c.value) << c.key;
     watch.ExpectUnchanged();
+    PutPair(table + 4 * 7, 0x180, 1007);
+    EXPECT_EQ(Call(GameKeyPairLookup_routine, {1007}).r0, 0x180u) << "a value past a signed byte";
     // The key is compared sign-extended, so -16 finds an entry keyed 0xFFF0.
     EXPECT_EQ(Call(GameKeyPairLookup_routine, {static_cast<u32>(-16)}).r0, 0u); // its value is 0
     PutPair(table + 4 * 5, 33, 0xFFF0);

@@ -61,7 +61,9 @@ protected:
         Put16(a + 0, static_cast<u32>(e.id));
         Plant32(a + 4, e.type);
         Put8(a + 8, e.b8);
+        Put8(a + 9, 0xA0 + i); // bytes no routine reads, beside the bound byte and the halfword +18
         Plant32(a + 12, static_cast<u32>(e.b12));
+        Put16(a + 16, 0x4300 + i);
         Put16(a + 18, 0x1000 + i);
         for (u32 j = 0; j < 4; j++) {
             const Need n = j < e.needs.size() ? e.needs[j] : Need{0, 0};
@@ -106,8 +108,8 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
     for (u32 i = 0; i < 24; i++)
         Put(i, {static_cast<s32>(200 + i), types[i % 4], i % 6, static_cast<s32>(i) * 10 - 60, {{300, 1}}});
     Put(23, {223, 2, 0, -1, {{300, 1}}});
-    Put(22, {222, 0, 0x90, 0, {{300, 1}}});  // a bound byte with its top bit set, compared unsigned
-    Put(21, {221, 0x102, 0, 0, {{300, 1}}}); // the type is a whole word: not type 2
+    Put(22, {222, 0, 0x90, 0, {{300, 1}}});    // a bound byte with its top bit set, compared unsigned
+    Put(21, {221, 0x10002, 0, 0, {{300, 1}}}); // the type is a whole word: not type 2
     const struct {
         u32 sel, b8;
         s32 b12;
@@ -156,6 +158,14 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
     four.ExpectChanges({At32(kPick, kTable + 36 * 6), At16(kPick + 4, 2), At16(kPick + 6, 3), At16(kPick + 8, 2),
                         At16(kPick + 10, 0), At16(kPick + 12, 3), At16(kPick + 14, 2), At16(kPick + 16, 3),
                         At16(kPick + 18, 0), At16(kPick + 20, 4)});
+    // A requirement's id is signed: -7 counts the records and slots of -7.
+    Put(7, {170, 1, 0, 0, {{-7, 1}}});
+    PutRec(RecAddr(0, 5), {1, 0, 1, -7}), PutSlot(5, -7, 0);
+    PlantDistinct(kPick, 24);
+    MemoryWatch negative = WatchMemory();
+    EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 7, 1, 0}, {0}).r0, 1u);
+    negative.ExpectChanges(
+        {At32(kPick, kTable + 36 * 7), At16(kPick + 4, 1), At16(kPick + 12, 1), At16(kPick + 20, 1)});
 }
 
 TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
@@ -196,6 +206,20 @@ TEST_F(ReqTest, BuildSortsByKeyWithTheGamesUnstableSelectionSort) {
                          At32(array + 48, kTable + 36 * 3), ZerosAt(array + 52, 20)});
     // The first pass finds the new minimum (and asks for its key again), then two shorter passes.
     ExpectCallsTo(kKeyRoutine, {{30}, {31}, {0xFFFF8001}, {0xFFFF8001}, {31}, {30}, {30}});
+    // A first pick of a negative id keeps its own key, -2, below the second's -1.
+    for (u32 i : {3u, 7u, 9u}) Put(i, {0, 9, 0, 0, {}});
+    Put(1, {-0x7FFF, 2, 0, 0, {}}), Put(4, {30, 2, 0, 0, {}});
+    keys = {{-0x7FFF, -2}, {30, -1}};
+    EXPECT_EQ(ListIndices(Call(ReqListBuild_routine, {2, 0, 0}).r0), (std::vector<u32>{1, 4}));
+    // A swap moves every word of both picks: their held counts differ in requirement 1 only.
+    Put(1, {-0x7FFF, 2, 0, 0, {{300, 1}, {301, 1}}}), Put(4, {30, 2, 0, 0, {{300, 1}, {302, 1}}});
+    PutRec(RecAddr(0, 0), {1, 0, 1, 301}), PutRec(RecAddr(0, 1), {1, 0, 1, 301});
+    keys = {{-0x7FFF, -1}, {30, -2}};
+    const u32 swapped = Call(ReqListBuild_routine, {2, 0, 0}).r0;
+    EXPECT_EQ(ListIndices(swapped), (std::vector<u32>{4, 1}));
+    const u32 picks = Peek32(swapped);
+    EXPECT_EQ(Peek16(picks + 6), 0u) << "none of 302 held";
+    EXPECT_EQ(Peek16(picks + 24 + 6), 2u) << "two records of 301";
 }
 
 TEST_F(ReqTest, BuildOrdersManyPicksAscending) {
@@ -250,12 +274,15 @@ TEST_F(ReqTest, CountMatchingWalksUsedRecordsAndEveryStoreSlot) {
     PutSlot(0, 169, 0), PutSlot(5, 172, 0), PutSlot(999, 20, 0), PutSlot(7, 0, 5);
     PutSlot(8, 0, 169); // a value that reads as a matching id past the id table counts for nothing
     classAnswers[20] = {0, 0};
-    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 2u);
-    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {0}, {}), 1u);
-    EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {1}, {}), 3u) << "slot 999 counts";
-    EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {0}, {}), 1u);
-    PutRec(RecAddr(0, 49), {1, 0, 1, 171}); // the last record is walked too
+    // Ids reach the class routine sign-extended: -20 is a holding, 0xFFEC would not be.
+    PutRec(RecAddr(0, 4), {1, 0, 1, -20}), PutSlot(9, -20, 0);
+    classAnswers[-20] = {0, 0};
     EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 3u);
+    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {0}, {}), 2u);
+    EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {1}, {}), 4u) << "slot 999 counts";
+    EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {0}, {}), 2u);
+    PutRec(RecAddr(0, 49), {1, 0, 1, 171}); // the last record is walked too
+    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 4u);
 }
 
 TEST_F(ReqTest, FreeingListBlocks) {
@@ -293,7 +320,7 @@ TEST_F(ReqTest, FreeingListBlocks) {
 
 TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     Put(2, {-5, 1, 0, 0, {{300, 2}, {301, 3}, {0, 7}, {302, 9}}});
-    Put(4, {44, 0x101, 0, 0, {}}); // the type is a whole word
+    Put(4, {44, 0x10001, 0, 0, {}}); // the type is a whole word
     Put(6, {45, 0, 0, 0, {{kSpecial, 1}}});
     Put16(kTable + 36 * 2 + 18, 0x9002); // read unsigned
     const u32 pick = kPick;
@@ -307,8 +334,9 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
         s16 recs0, store0, recs1, store1;
         u32 want;
     } held[] = {
-        {2, 0, 0, 3, 1},  {1, 1, 1, 2, 1},     {1, 0, 3, 0, 0},     {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
-        {5, 5, -1, 3, 0}, {0x100, 0, 3, 0, 1}, {0, 0x100, 0, 3, 1}, // counts past a byte are whole halfwords
+        {2, 0, 0, 3, 1},  {1, 1, 1, 2, 1},  {1, 0, 3, 0, 0},     {0, 2, 1, 1, 0},     {5, 5, -1, 4, 1},
+        {5, 5, -1, 3, 0}, {5, 5, 3, -1, 0}, {0x100, 0, 3, 0, 1}, {0, 0x100, 0, 3, 1}, // counts past a byte are whole
+                                                                                      // halfwords
     };
     for (auto h : held) {
         Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
@@ -331,12 +359,21 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
         for (u32 i = 0; i < 4; i++) Put16(pick + 4 + 2 * i, recs[i]), Put16(pick + 12 + 2 * i, store[i]);
         EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), last == 4 ? 1u : 0u) << last;
     }
+    // Amounts are signed halfwords: 0x180 is no -128, and -2 asks less than none held.
+    Put(10, {47, 0, 0, 0, {{300, 0x180}, {301, -2}}});
+    Plant32(pick, kTable + 36 * 10);
+    EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 0x17Eu);
+    for (u32 i = 0; i < 4; i++) Put16(pick + 4 + 2 * i, i == 0 ? 0x180 : 0), Put16(pick + 12 + 2 * i, 0);
+    EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), 1u);
+    Put16(pick + 4, 0x17F);
+    EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), 0u);
 }
 
 struct ConsumeCase {
     const char* what;
     u32 storeHeld, recsHeld, amount;
     u32 storeLeft, recsLeft;
+    s32 id = 300;
 };
 
 TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
@@ -346,15 +383,17 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         {"held short of the amount: all of it goes", 1, 1, 4, 0, 0},
         {"the store alone covers it", 3, 2, 2, 1, 2},
         {"held exactly", 2, 2, 4, 0, 0},
+        {"a negative id, found sign-extended", 1, 1, 2, 0, 0, -7},
+        {"a store count past a signed byte", 0x90, 0, 0x90, 0, 0},
     };
     for (const ConsumeCase& c : cases) {
         SCOPED_TRACE(c.what);
         for (u32 i = 0; i < 1000; i++) PutSlot(i, 0, 0);
         for (u32 i = 0; i < 50; i++) PutRec(RecAddr(0, i), {0, 0, 0, 0});
-        for (u32 i = 0; i < c.storeHeld; i++) PutSlot(2 * i, 300, 0);
+        for (u32 i = 0; i < c.storeHeld; i++) PutSlot(2 * i, c.id, 0);
         PutSlot(1, 301, 0);
-        for (u32 i = 0; i < c.recsHeld; i++) PutRec(RecAddr(0, i), {1, 0, 1, 300});
-        Put(0, {90, 0, 0, 0, {{300, static_cast<s32>(c.amount)}}});
+        for (u32 i = 0; i < c.recsHeld; i++) PutRec(RecAddr(0, i), {1, 0, 1, c.id});
+        Put(0, {90, 0, 0, 0, {{c.id, static_cast<s32>(c.amount)}}});
         ASSERT_EQ(Call(ReqPickFill_routine, {kPick, 0, 0, 0}, {0}).r0, 1u);
         if (c.storeHeld + c.recsHeld == c.amount) {
             EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {kPick}, {}), 1u);
@@ -366,7 +405,7 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         std::vector<s32> ids;
         for (u32 i = 0; i < 1000; i++) {
             const s32 id = Slot(i).first;
-            if (id != 0 && !(id == 300 && i / 2 < fromStore)) ids.push_back(id);
+            if (id != 0 && !(id == c.id && i / 2 < fromStore)) ids.push_back(id);
         }
         ChangedBytes storeIds{kState + gamestate::kStoreIds, {}};
         for (u32 i = 0; i < 1000; i++) {
@@ -380,11 +419,11 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         Call(ReqPickConsume_routine, {kPick});
         watch.ExpectChanges(want);
         u32 store = 0, recs = 0;
-        for (u32 i = 0; i < 1000; i++) store += Slot(i).first == 300;
-        for (u32 i = 0; i < 50; i++) recs += GetRec(RecAddr(0, i)).id == 300;
+        for (u32 i = 0; i < 1000; i++) store += Slot(i).first == c.id;
+        for (u32 i = 0; i < 50; i++) recs += GetRec(RecAddr(0, i)).id == c.id;
         EXPECT_EQ(store, c.storeLeft);
         EXPECT_EQ(recs, c.recsLeft);
-        EXPECT_EQ(Slot(0).first, c.storeLeft == c.storeHeld ? 300 : 301) << "the store is compacted";
+        EXPECT_EQ(Slot(0).first, c.storeLeft == c.storeHeld ? c.id : 301) << "the store is compacted";
         EXPECT_EQ(Peek16(kPick + 12), c.storeLeft) << "held counts refreshed";
         EXPECT_EQ(Peek16(kPick + 4), c.recsLeft);
         EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u) << "the records are packed";
@@ -411,6 +450,11 @@ TEST_F(ReqTest, ConsumeOfTheSpecialRequirementRefreshesTheWideCounts) {
     // and the counts are taken again over the wide ids.
     EXPECT_EQ(Peek16(kPick + 12), 2u);
     EXPECT_EQ(Slot(0).first, 171);
+    // A record count from an older state past a byte is replaced whole (the records' loop stops at the amount).
+    Put16(kPick + 4, 0x102);
+    Call(ReqPickConsume_routine, {kPick});
+    EXPECT_EQ(Peek16(kPick + 4), 0u);
+    EXPECT_EQ(Peek16(kPick + 12), 2u);
 }
 
 TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
@@ -421,8 +465,10 @@ TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
     PutSlot(999, 88, 3);
     Put(0, {90, 0, 0, 0, {{300, 3}}});
     Plant32(kPick, kTable);
-    Put16(kPick + 4, 2), Put16(kPick + 12, 2), Put16(kPick + 20, 1);
+    Put16(kPick + 4, 0x102), Put16(kPick + 12, 2), Put16(kPick + 20, 1); // records past a byte
     Call(ReqPickConsume_routine, {kPick});
+    EXPECT_EQ(Peek16(kPick + 4), 0u) << "the held counts taken again";
+    EXPECT_EQ(Peek16(kPick + 12), 0u);
     EXPECT_EQ(Peek8(kState + 904), 1u) << "the current-array index";
     EXPECT_EQ(GetRec(RecAddr(0, 49)), (Rec{1, 0, 5, 55})) << "the record before array 1";
     EXPECT_EQ(Slot(0), std::make_pair(88, 3u)) << "slot 999 survives and is compacted to the front";
@@ -639,12 +685,17 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
         // Bound bytes past 127, before and after the refresh, compared unsigned.
         {0x90, 1, 50, 0x95, 1, 0x95, 50, 0x85, 0xA0, 50},
         {0xA0, 1, 50, 0x95, 0, 0x95, 50, 0x95, 0xA0, 50},
+        // A word bound past a halfword takes in entry 2 (word 80).
+        {3, 1, 0x10032, 0, 1, 0, 0x10032},
+        // The old word bound is whole too: entry 2 passed before already.
+        {3, 1, 0x10032, 0, 0, 0, 0x10032, 0, 3, 0x10032},
     };
     // clang-format on
     for (auto c : cases) {
         Put(0, {60, 0, c.byte0, 50, {}});
         Put(1, {61, 2, c.byte1, 50, {}});
         Put8(kState + 5034, c.stateByte), Plant32(kState + 5036, c.stateWord);
+        Put8(kState + 5035, 0x5A); // the byte after the bound byte is none of it
         vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};
         scan = c.scan;
         MemoryWatch watch = WatchMemory();
@@ -676,6 +727,21 @@ TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
         Call(GameReqUpdate_routine, {});
         EXPECT_EQ(vars[0x6D], c.wantTier) << c.tier << " " << c.word << " " << c.derived;
         EXPECT_EQ(vars[0x6B], c.wantStepped);
+    }
+    // Both words compare whole, the tier byte unsigned.
+    Plant32(kTierWords + 8 * 3, 0x10000 + 400);
+    Put16(kTierBytes + 8 * 4, 0x790);
+    const struct {
+        u32 tier;
+        s32 word;
+        u32 derived, wantTier;
+    } wide[] = {{0, 0x10032, 0, 1}, {3, 500, 6, 3}, {4, 9999, 0x95, 5}, {4, 9999, 0x8F, 4}};
+    for (auto c : wide) {
+        Plant32(kState + 5036, static_cast<u32>(c.word));
+        vars = {{0x6B, 0}, {0x6D, c.tier}};
+        derived = c.derived;
+        Call(GameReqUpdate_routine, {});
+        EXPECT_EQ(vars[0x6D], c.wantTier) << c.tier << " " << c.word << " " << c.derived;
     }
 }
 

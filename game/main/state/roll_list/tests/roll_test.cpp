@@ -57,7 +57,7 @@ TEST_F(RollListTest, ClearAndRemove) {
         watch.ExpectChanges(want); // the first match only
         if (HasFailure()) FAIL() << c.key;
     }
-    PutList({1, 2, 3, 4, 5, 6, 7, 8});
+    PutList({1, 2, 3, 4, 5, 6, 7, 0x108}); // a key past a byte is cleared whole
     MemoryWatch watch = WatchMemory();
     Call(RollListClear_routine, {});
     watch.ExpectChanges({ZerosAt(kList, 16)}); // eight keys, not one more
@@ -144,7 +144,7 @@ protected:
         Plant32(0x020130A8, 3);
         for (u32 i = 0; i < 2; i++) Plant32(0x020130A0 + 4 * i, kFormats + 64 * i);
         Plant32(0x020130B4, kFormats + 192);
-        Fake<GameVarDerived49_routine.address>([](u32*) { return 5u; });
+        Fake<GameVarDerived49_routine.address>([this](u32*) { return progress; });
         Fake<RollFileFind_routine.address>([](u32* r) {
             for (u32 i = 0; i < 5; i++)
                 if (static_cast<u32>(static_cast<s16>(RecompRead16(kRecords + 8 * i))) == r[0] && r[0] != 0)
@@ -168,10 +168,11 @@ protected:
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
         Fake<RosterActiveList_routine.address>([this](u32* r) {
-            for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(100 + i));
+            // Roster ids past a byte: they reach the entry table whole.
+            for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(0x100 + i));
             return static_cast<u32>(roster.size());
         });
-        Fake<StateBlockEntryAt_routine.address>([](u32* r) { return kEntries + 68 * (r[0] - 100); });
+        Fake<StateBlockEntryAt_routine.address>([](u32* r) { return kEntries + 68 * (r[0] - 0x100); });
         Fake<DebugFormat256_routine.address>([](u32* r) { return r[0]; });
         Fake<RollFileLoad_routine.address>([this](u32*) { return ownLoad; });
         Fake<RollFileUnload_routine.address>([](u32*) { return 1u; });
@@ -197,7 +198,7 @@ protected:
         return out;
     }
     std::vector<u32> roster;
-    u32 pairKeyOf2 = 0, ownLoad = 1;
+    u32 pairKeyOf2 = 0, ownLoad = 1, progress = 5;
 };
 
 TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
@@ -230,6 +231,20 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
         ExpectCallsTo(GameKeyPairLookup_routine, {{c.kind}});
         ExpectCallsTo(KindDefByte20At_routine, {{c.kind, 0}, {c.kind, 1}});
     }
+    // Thresholds compare signed: a negative progress value takes not even a threshold of 0.
+    progress = static_cast<u32>(-1);
+    Fill(kPick, 28, 0xEE);
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(Call(RollKindCollect_routine, {1, kPick, kFlags}).r0, 0u);
+    none.ExpectChanges({At32(kPick, 0), At32(kPick + 4, 0), At8(kFlags + 4, 1)});
+    // The weights add up as a word past a halfword.
+    progress = 5, pairKeyOf2 = 21;
+    Put16(kRecords + 8 + 2, 0xFFFF);
+    Fill(kPick, 28, 0xEE);
+    MemoryWatch wide = WatchMemory();
+    EXPECT_EQ(Call(RollKindCollect_routine, {2, kPick, kFlags}).r0, 1u);
+    wide.ExpectChanges(
+        {At32(kPick, 2), At32(kPick + 4, 0x10001), At32(kPick + 8, kRecords + 8), At32(kPick + 12, kRecords + 24)});
 }
 
 TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {

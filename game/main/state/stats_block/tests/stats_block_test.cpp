@@ -117,6 +117,17 @@ TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
         watch.ExpectChanges(sums);
         if (HasFailure()) FAIL() << c.field << " " << int(c.start) << " " << int(c.d);
     }
+    // A row byte past 0x7F indexes the contribution tables unsigned (tables 0x400 apart here).
+    constexpr u32 kWide = 0x02141000;
+    for (u32 i = 0; i < 4; i++) {
+        Plant32(0x02010F70 + 4 * i, kWide + 0x400 * i);
+        Put8(kWide + 0x400 * i + 4 * 0x90, static_cast<u8>(i + 1));
+        Put8(kBlock + i, 10);
+    }
+    Put8(kRowTable + 2 * 9, 0x90);
+    MemoryWatch watch = WatchMemory();
+    Call(GameBonusAdd_routine, {kFirstClass15 + 9, kBlock, kBlock + 1, kBlock + 2}, {kBlock + 3});
+    watch.ExpectChanges({At8(kBlock, 11), At8(kBlock + 1, 12), At8(kBlock + 2, 13), At8(kBlock + 3, 14)});
 }
 
 TEST_F(StatsBlockTest, WordBitsSetAndTest) {

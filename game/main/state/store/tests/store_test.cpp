@@ -100,6 +100,8 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 2u) << "class 4: one per slot";
     PutPair(kScratch, 0x180, 0);
     EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 1u) << "an id whose high byte is no sign";
+    PutPair(kScratch, -2, 0);
+    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 1u) << "the pair's id read sign-extended; -2 is of class 4";
     struct Find {
         s32 id;
         u32 value, slot;
@@ -164,12 +166,18 @@ TEST_F(StoreTest, IdTestCounts) {
                  {508, 0, 1, 0},   {0, 500, 0, 0}};
     for (const Case& c : cases) {
         Load({{c.id, c.value}, {0, 0x1234}}); // an empty slot whose value sits beside the pair's
+        PutSlot(999, 503, 0);                 // a failing id just in front of slot 0's value
         EXPECT_EQ(Ask(GameStoreCountTestC_routine), c.testC) << c.id;
         EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), c.flag2) << c.id;
     }
     // Ids are signed: -255 reaches the test sign-extended.
+    nds->ARM9Write8(kRec16Table - 255 * 16 + 14, 0x02); // flag 2 of record -255: the table is not range-checked
     Load({{-255, 0}});
     EXPECT_EQ(Ask(GameStoreCountTestC_routine), 1u);
+    EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 1u);
+    // A class-13 slot's value is read zero-extended: 0xFF01 is no -255 and fails the test.
+    Load({{504, 0xFF01}});
+    EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 0u);
 }
 
 TEST_F(StoreTest, FullAgainstTheCapacity) {
@@ -259,6 +267,7 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
     EXPECT_EQ(RunLeaving(GameStoreRemovePair_routine, kScratch, {{5, 1}, {7, 3}}), 1u);
     Load({{0x105, 0x201}, {6, 2}});
     PutSlot(999, 0x909, 0x909);
+    Select(1); // the current-array index sits just in front of slot 0's id
     RunLeaving(GameStoreClearAll_routine, 0, {});
 }
 
