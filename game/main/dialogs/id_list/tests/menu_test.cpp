@@ -256,7 +256,9 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     };
     EXPECT_EQ(query(IdListMenuIsOpen_routine), 1u);
     EXPECT_EQ(query(IdListMenuIsActive_routine), 1u);
+    ClearCalls();
     EXPECT_EQ(query(IdListMenuIsInteractive_routine), 1u);
+    ExpectCallsTo(MenuEIsInteractive_routine, {{kListId}});
     // Shown: 1 3 6 5 7 8 9; the cursor on 6 while running.
     answers.listIndex = 2;
     EXPECT_EQ(query(IdListMenuCursor_routine), 6u);
@@ -264,6 +266,14 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(query(IdListMenuFindId_routine, {5}), 3u);
     EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
     EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
+    // With the list window gone (-2) the work answers as closed: the saved ids, as s16.
+    Put8(w + 1128, 0xFE), Put16(kOwner, 0xFFFF), Put16(kOwner + 2, 5);
+    ClearCalls();
+    EXPECT_EQ(query(IdListMenuCursor_routine), 0xFFFFFFFFu);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 5u);
+    EXPECT_EQ(query(IdListMenuIsInteractive_routine), 0u);
+    ExpectCallList({});
+    Put8(w + 1128, kListId & 0xFF);
     // Saving: the chosen and the cursor id (halfwords); the list window's open state.
     Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
     EXPECT_EQ(CallChanging(IdListMenuSaveIds_routine, {}, {At16(kOwner, 6), At16(kOwner + 2, 6)}), 1u);
