@@ -258,10 +258,18 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
                          {-110, 0xE7, 1, "c"},
                          {600, 0x82, 8, "x"},
                          {-250, 0xDC, 0, "a"}};
+    // The six records sit past a byte (ids 257 to 262): the ids move as halfwords.
+    constexpr u32 kFirst = 0x100;
+    members.resize(kFirst + 7);
     for (u32 i = 1; i < 7; i++) {
-        members[i].kind = keys[i].kind, members[i].second = keys[i].second;
-        members[i].itcm = keys[i].itcm, members[i].name = keys[i].name;
+        Member& m = members[kFirst + i];
+        m.kind = keys[i].kind, m.second = keys[i].second;
+        m.itcm = keys[i].itcm, m.name = keys[i].name;
     }
+    const auto high = [](std::vector<u32> ids) {
+        for (u32& id : ids) id += kFirst;
+        return ids;
+    };
     // Orders 1 and 2 read KindBaseForm of the kind (signed halfwords, some below 0, none a byte) and of the
     // second byte: make pairs equal through it, kinds to hundreds, bytes to tens.
     Stub(KindBaseForm_routine, [](u32* r) {
@@ -278,35 +286,37 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
                           {3, {6, 3, 4, 1, 2, 5}},  // 0 1 1 3 3 8
                           {4, {6, 3, 4, 1, 2, 5}}}; // a c c m m x
     for (const Case& c : cases) {
-        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        const u32 w = WorkWith(high({5, 1, 2, 3, 4, 6}));
         Order(0, c.order);
         Call(IdListArrange_routine, {});
-        EXPECT_EQ(Ids(w, 6), c.expected) << "order " << c.order;
+        EXPECT_EQ(Ids(w, 6), high(c.expected)) << "order " << c.order;
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {
-        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        const u32 w = WorkWith(high({5, 1, 2, 3, 4, 6}));
         Order(0, order);
         Call(IdListArrange_routine, {});
-        EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order " << order;
+        EXPECT_EQ(Ids(w, 6), high({5, 1, 2, 3, 4, 6})) << "no order " << order;
     }
 }
 
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {
-    const u32 w = WorkWith({4, 5, 6, 7, 8}, 4);
+    // Ids past a byte (records 260 to 264): a byte-wide move or compare would show.
+    const u32 w = WorkWith({0x104, 0x105, 0x106, 0x107, 0x108}, 4);
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0xFFFF})), -1);
-    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {8})), -1) << "not shown";
+    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0x108})), -1) << "not shown";
+    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0x06})), -1) << "only the low byte of a shown id";
     none.ExpectUnchanged();
     MemoryWatch front = WatchMemory();
-    EXPECT_EQ(Run(IdListMoveToFront_routine, {6}), 2u);
-    front.ExpectChanges({IdsAt(w, {6, 4, 5, 7, 8})});
+    EXPECT_EQ(Run(IdListMoveToFront_routine, {0x106}), 2u);
+    front.ExpectChanges({IdsAt(w, {0x106, 0x104, 0x105, 0x107, 0x108})});
     MemoryWatch insert = WatchMemory();
-    Call(IdListInsertAt_routine, {9, 1, 3});
-    insert.ExpectChanges({IdsAt(w, {6, 9, 4, 5, 8})});
+    Call(IdListInsertAt_routine, {0x209, 1, 3});
+    insert.ExpectChanges({IdsAt(w, {0x106, 0x209, 0x104, 0x105, 0x108})});
     MemoryWatch store = WatchMemory();
-    Call(IdListInsertAt_routine, {3, 4, 4}); // p = q: only the store
-    store.ExpectChanges({IdsAt(w, {6, 9, 4, 5, 3})});
+    Call(IdListInsertAt_routine, {0x203, 4, 4}); // p = q: only the store
+    store.ExpectChanges({IdsAt(w, {0x106, 0x209, 0x104, 0x105, 0x203})});
 }
 
 } // namespace
