@@ -228,7 +228,13 @@ TEST_F(IdListMenuTest, CollectionStopsAtTheArraysEnd) {
     Plant32(0x0203A4DC, 700);
     for (u32 i = 10; i < 700; i++) Put8(kRoster + 68 * i, 1), Put16(kRoster + 68 * i + 4, 100 + i);
     Plant32(kOwner + 4, 0), Plant32(kOwner + 12, 0); // the same mode, unsorted: no quadratic sort here
+    // The saved cursor id is a record past a byte; the pins move only ids below 10.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 500);
     EXPECT_EQ(Open(0), kListId);
+    EXPECT_EQ(Peek16(kOwner), 500u) << "the chosen id starts as the cursor id";
+    const std::vector<u32> shown = Shown();
+    EXPECT_EQ(Peek32(W() + 1132), IndexOf(shown, 500)) << "the cursor id's shown position";
+    EXPECT_NE(IndexOf(shown, 500), 0xFFFFFFFFu);
     EXPECT_EQ(Peek32(W() + kCount), 555u);
     EXPECT_EQ(Peek16(W() + kShown), 555u);
     EXPECT_EQ(PeekS8(W() + 1128), static_cast<s32>(kListId));
@@ -267,10 +273,10 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
     EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
     // With the list window gone (-2) the work answers as closed: the saved ids, as s16.
-    Put8(w + 1128, 0xFE), Put16(kOwner, 0xFFFF), Put16(kOwner + 2, 5);
+    Put8(w + 1128, 0xFE), Put16(kOwner, 0xFFFF), Put16(kOwner + 2, 500);
     ClearCalls();
     EXPECT_EQ(query(IdListMenuCursor_routine), 0xFFFFFFFFu);
-    EXPECT_EQ(query(IdListMenuSelectedId_routine), 5u);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 500u);
     EXPECT_EQ(query(IdListMenuIsInteractive_routine), 0u);
     ExpectCallList({});
     Put8(w + 1128, kListId & 0xFF);
