@@ -230,20 +230,22 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
 TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
     // Kinds descend with the index so that the sort reverses the unpinned rest; past a byte, below 0 from
     // id 6 on (signed halfwords), and their low bytes alone would order them otherwise.
-    for (u32 i = 0; i < 12; i++) members[i].kind = 0x108 - 0x30 * static_cast<s32>(i);
-    slotIds = {9, -1, 11, 2}; // 11 is not shown
-    lookups[0] = 9;           // already pinned: moved to the front, prefix unchanged
-    lookups[1] = 7;           // grows the prefix
-    lookups[3] = 5;           // the last one asked: ends up first
+    members.resize(kRecords);
+    for (u32 i = 0; i < 12; i++) members[HighId(i)].kind = 0x108 - 0x30 * static_cast<s32>(i);
+    const auto id = [](u32 i) { return static_cast<s32>(HighId(i)); };
+    slotIds = {id(9), -1, id(11), id(2)}; // 11 is not shown
+    lookups[0] = id(9);                   // already pinned: moved to the front, prefix unchanged
+    lookups[1] = id(7);                   // grows the prefix
+    lookups[3] = id(5);                   // the last one asked: ends up first
     Write();
-    const u32 w = WorkWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const u32 w = WorkWith(High({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     Plant32(w + kCount, 10);
     Order(0, 1);
     callLog.calls.clear();
     Call(IdListArrange_routine, {});
     // Pins: 9 2 | 1 3 4 5 6 7 8 10 -> 9 to the front: 9 2 -> 7: 7 9 2 -> 5: 5 7 9 2 | 1 3 4 6 8 10.
     // Sorted by kind ascending (index descending): 10 8 6 4 3 1.
-    EXPECT_EQ(Ids(w, 10), (std::vector<u32>{5, 7, 9, 2, 10, 8, 6, 4, 3, 1}));
+    EXPECT_EQ(Ids(w, 10), High({5, 7, 9, 2, 10, 8, 6, 4, 3, 1}));
     EXPECT_EQ(Peek16(w + kShown), 10u);
     // Each of the four roster ids is asked for once, no more.
     for (const fen::Routine* lookup :
