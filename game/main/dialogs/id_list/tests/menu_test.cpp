@@ -565,9 +565,10 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Plant32(kOwner + 8, 2);
     CallChanging(IdListFilterClear_routine, {}, {At32(kOwner + 8, 0)});
     answers.listIndex = 3;
+    Put16(W() + kIds + 6, 500); // a record past a byte under the cursor
     ClearCalls();
     CallChanging(IdListCursorPreview_routine, {}, {});
-    ExpectCallsTo(CursorIdRecSetId_routine, {{5}});
+    ExpectCallsTo(CursorIdRecSetId_routine, {{500}});
 }
 
 TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
