@@ -244,7 +244,8 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Frame();
     Answer(TextBoxBusy_routine, 0);
     Answer(TextBoxFn2f16c_routine, 4);
-    Answers(MenuBSelectedItem_routine, {0, 9});
+    // The chosen row's value is a word: this one past 16 bits.
+    Answers(MenuBSelectedItem_routine, {0, 0x90009});
     Answers(MenuBIsOpen_routine, {0});
     Plant32(kRecord + 16, 0x550055);
     Frame(); // start and build
@@ -263,8 +264,8 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {At32(kRecord + 16, 0)}), 0u)
         << "the menu shows no choice yet";
     EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u);
-    Frame(); // polled: choice 9 and the menu closes itself
-    EXPECT_EQ(Peek32(kRecord + 16), 9u);
+    Frame(); // polled: the choice and the menu closes itself
+    EXPECT_EQ(Peek32(kRecord + 16), 0x90009u);
     EXPECT_EQ(PeekS8(win), -2);
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Peek8(win + 9), 1u);
@@ -273,7 +274,7 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Put8(work + 1152, 0x80);
     EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u) << "a close request, nothing else";
     Put8(work + 1152, close);
-    EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {}), 9u) << "no menu: the kept choice";
+    EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {}), 0x90009u) << "no menu: the kept choice";
     // A template without bit 15, start value 0: last argument 8, the menu's default start; a flag past
     // 16 bits is kept.
     ClearCalls();
