@@ -134,6 +134,7 @@ TEST_F(CharEntryTest, InitialAndDefaultTexts) {
 
 TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     const u32 w = Open(0);
+    PlantNeighbours(w);
     // The mode's text cursor place: unsigned bytes. The cursor position's offset and width, as the first
     // frame finds them: signed halfwords past a byte (the frame measures them again after placing it).
     Put8(kTables + 32, 0xA8), Put8(kTables + 48, 0x90);
@@ -214,6 +215,7 @@ TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
         SCOPED_TRACE(c.mode);
         nextWindow = kTextWindow;
         const u32 w = Open(c.mode, std::string(kLength, 'A'));
+        PlantNeighbours(w);
         // Cell 20 (and the first of its row) at a place past a byte and past the sign bit: unsigned
         // halfwords, read whole.
         Put16(kCellsLong + 4 * 20, 0x8124), Put16(kCellsSix + 4 * 20, 0x8125);
@@ -253,6 +255,7 @@ TEST_F(CharEntryTest, TheRowLengthIsASignedByte) {
     // A row length of -2: Up and Down step by it as a negative count, both within the text.
     Put8(kTables + 64 + 2, 0xFE);
     const u32 w = Open(2, "ABCDEFGH");
+    PlantNeighbours(w);
     struct Step {
         u32 mask, to;
     } steps[] = {{0x40, 5 + 2}, {0x80, 5 - 2}};

@@ -178,6 +178,13 @@ protected:
         EXPECT_EQ(Run(DlgA488Open_routine, {mode, text, flag, def}), 1u);
         return Work();
     }
+    // The bytes beside the one-byte fields that no frame reads (layout at opening, the two after the
+    // selected key, the touched position, the one after the cooldown) planted: a field stored a halfword
+    // wide shows.
+    void PlantNeighbours(u32 w) {
+        for (auto [at, v] : {std::pair{23u, 0x5Bu}, {25u, 0x5Cu}, {26u, 0x5Eu}, {29u, 0x5Du}, {31u, 0x5Fu}})
+            Put8(w + at, v);
+    }
     u32 Work() { return Peek32(kGlobals); }
     std::string Text() { return String(Work() + 252, 54); }
     u32 Frame(const Input& in) {

@@ -124,9 +124,12 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     EXPECT_EQ((std::vector<u32>{Peek8(w), Peek32(w + 1776), Peek8(w + 2108), Peek32(w + 2044)}),
               (std::vector<u32>{kMenuId & 0xFF, 0, 0, w + 2100}));
     EXPECT_EQ(Peek32(w + 20 + 76), 0x60000u) << "the row texts' parameter block initialised";
-    // A cancelled menu: state 8, then 1 once, then nothing.
+    // A cancelled menu: the -1 kept as the selected word, state 8, then 1 once, then nothing.
     in.menuOpen = 0, in.item = 0xFFFFFFFF;
-    EXPECT_EQ((std::vector<u32>{Step(), Step(), Step()}), (std::vector<u32>{0, 1, 0}));
+    EXPECT_EQ(
+        CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 0xFFFFFFFF), fentest::At32(w + 1776, 8)}),
+        0u);
+    EXPECT_EQ((std::vector<u32>{Step(), Step()}), (std::vector<u32>{1, 0}));
     ClearCalls();
     fentest::MemoryWatch close = WatchMemory();
     Call(DlgD840Close_routine, {});

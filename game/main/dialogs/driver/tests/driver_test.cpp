@@ -701,6 +701,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         return 0u;
     });
     const u32 w = Open(a, 4);
+    Put8(w + 13, 0x7B); // the unused byte after the table index
     EXPECT_EQ(Run77(), Cat({{0, 1, 7, 41}, Range(58, 65), {76}}));
     ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
     ExpectCallsTo(Rand16BelowAlt_routine, {{4}});
@@ -709,6 +710,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     EXPECT_EQ(counted, (std::vector<std::vector<u32>>{{kOptions, 0x12345}}));
     Stub(TextPromptInit_routine);
     EXPECT_EQ(Peek8(w + 12), 2u);
+    EXPECT_EQ(Peek8(w + 13), 0x7Bu) << "the table index is stored as a byte";
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
     EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
     // The assignment's prompt by mode; mode 0 assigns without one.

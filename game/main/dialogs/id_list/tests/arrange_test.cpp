@@ -14,6 +14,14 @@ using fentest::MemoryWatch;
 
 class IdListArrangeTest : public IdListTest {
 protected:
+    // Records past a byte, odd ones past 0x200: the ids the lists hold then move and compare as halfwords,
+    // and a byte-wide store leaves a wrong high byte behind.
+    static constexpr u32 kRecords = 0x210;
+    static u32 HighId(u32 i) { return i + (i & 1 ? 0x200 : 0x100); }
+    static std::vector<u32> High(std::vector<u32> ids) {
+        for (u32& id : ids) id = HighId(id);
+        return ids;
+    }
     // The id list as the watch sees it: u16 ids from work +18.
     static ChangedBytes IdsAt(u32 w, const std::vector<u32>& ids) {
         ChangedBytes out{w + kIds, {}};
@@ -154,31 +162,32 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
                            "f",
                            "\xC1"
                            "b"};
-    for (u32 i = 0; i < 8; i++) members[i].name = names[i];
+    members.resize(kRecords);
+    for (u32 i = 0; i < 8; i++) members[HighId(i)].name = names[i];
     Write();
-    const u32 w = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
+    const u32 w = WorkWith(High({0, 1, 2, 3, 4, 5, 6, 7}));
     Order(3, 0);
     Put8(kValueCell, 0xC1);
     MemoryWatch watch = WatchMemory();
     Call(IdListArrange_routine, {});
     // Only the ids and the shown count.
-    watch.ExpectChanges({IdsAt(w, {3, 7, 2, 0, 4, 5, 6, 1}), At16(w + kShown, 2)});
+    watch.ExpectChanges({IdsAt(w, High({3, 7, 2, 0, 4, 5, 6, 1})), At16(w + kShown, 2)});
     EXPECT_EQ(Count(WinKindHSetB_routine), 0u) << "no side window";
 
     // No match: everything shown, order as it was.
     Put8(kValueCell, 'Z');
     Put8(w + 1129, 4);
     Call(IdListArrange_routine, {});
-    EXPECT_EQ(Ids(w, 8), (std::vector<u32>{3, 7, 2, 0, 4, 5, 6, 1}));
+    EXPECT_EQ(Ids(w, 8), High({3, 7, 2, 0, 4, 5, 6, 1}));
     EXPECT_EQ(Peek16(w + kShown), 8u);
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 4u);
 
     // The other three kinds, by their any-match routine and by the builder.
     // Negative kinds past a byte, their low bytes with the top bit set: read as the signed halfwords they are.
-    members[2].type1 = 0x89, members[2].kind = -364; // 0xFE94
-    members[5].half4 = -3, members[5].kind = -363;
-    members[6].kind = -362;
-    members[6].name = "Kq";
+    members[HighId(2)].type1 = 0x89, members[HighId(2)].kind = -364; // 0xFE94
+    members[HighId(5)].half4 = -3, members[HighId(5)].kind = -363;
+    members[HighId(6)].kind = -362;
+    members[HighId(6)].name = "Kq";
     Write();
     struct Case {
         u32 kind, value;
@@ -195,7 +204,7 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
         Put16(kValueCell, c.value);
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Peek16(w + kShown), 1u) << c.kind;
-        EXPECT_EQ(Peek16(w + kIds), c.match) << c.kind;
+        EXPECT_EQ(Peek16(w + kIds), HighId(c.match)) << c.kind;
     }
     // The queries store nothing; the last collected id (1, "b") counts too; a byte compare.
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'d'}, {}), 1u);
@@ -207,7 +216,7 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     // initial: every id shown as it was.
     for (u32 filter : {0u, 5u, 0x10001u}) {
         SCOPED_TRACE(filter);
-        const u32 wf = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
+        const u32 wf = WorkWith(High({0, 1, 2, 3, 4, 5, 6, 7}));
         Order(filter, 0);
         Put16(kValueCell, 'K');
         callLog.calls.clear();
@@ -221,20 +230,22 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
 TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
     // Kinds descend with the index so that the sort reverses the unpinned rest; past a byte, below 0 from
     // id 6 on (signed halfwords), and their low bytes alone would order them otherwise.
-    for (u32 i = 0; i < 12; i++) members[i].kind = 0x108 - 0x30 * static_cast<s32>(i);
-    slotIds = {9, -1, 11, 2}; // 11 is not shown
-    lookups[0] = 9;           // already pinned: moved to the front, prefix unchanged
-    lookups[1] = 7;           // grows the prefix
-    lookups[3] = 5;           // the last one asked: ends up first
+    members.resize(kRecords);
+    for (u32 i = 0; i < 12; i++) members[HighId(i)].kind = 0x108 - 0x30 * static_cast<s32>(i);
+    const auto id = [](u32 i) { return static_cast<s32>(HighId(i)); };
+    slotIds = {id(9), -1, id(11), id(2)}; // 11 is not shown
+    lookups[0] = id(9);                   // already pinned: moved to the front, prefix unchanged
+    lookups[1] = id(7);                   // grows the prefix
+    lookups[3] = id(5);                   // the last one asked: ends up first
     Write();
-    const u32 w = WorkWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const u32 w = WorkWith(High({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     Plant32(w + kCount, 10);
     Order(0, 1);
     callLog.calls.clear();
     Call(IdListArrange_routine, {});
     // Pins: 9 2 | 1 3 4 5 6 7 8 10 -> 9 to the front: 9 2 -> 7: 7 9 2 -> 5: 5 7 9 2 | 1 3 4 6 8 10.
     // Sorted by kind ascending (index descending): 10 8 6 4 3 1.
-    EXPECT_EQ(Ids(w, 10), (std::vector<u32>{5, 7, 9, 2, 10, 8, 6, 4, 3, 1}));
+    EXPECT_EQ(Ids(w, 10), High({5, 7, 9, 2, 10, 8, 6, 4, 3, 1}));
     EXPECT_EQ(Peek16(w + kShown), 10u);
     // Each of the four roster ids is asked for once, no more.
     for (const fen::Routine* lookup :
@@ -243,7 +254,7 @@ TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
 }
 
 TEST_F(IdListArrangeTest, EverySortIsStable) {
-    // Keys: records 1 to 6 with equal pairs; the insertion order must keep 1 before 2, 3 before 4.
+    // Keys: records 1 to 6 (as HighId) with equal pairs; the insertion order must keep 1 before 2, 3 before 4.
     struct Key {
         s32 kind;
         u32 second;
@@ -258,9 +269,11 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
                          {-110, 0xE7, 1, "c"},
                          {600, 0x82, 8, "x"},
                          {-250, 0xDC, 0, "a"}};
+    members.resize(kRecords);
     for (u32 i = 1; i < 7; i++) {
-        members[i].kind = keys[i].kind, members[i].second = keys[i].second;
-        members[i].itcm = keys[i].itcm, members[i].name = keys[i].name;
+        Member& m = members[HighId(i)];
+        m.kind = keys[i].kind, m.second = keys[i].second;
+        m.itcm = keys[i].itcm, m.name = keys[i].name;
     }
     // Orders 1 and 2 read KindBaseForm of the kind (signed halfwords, some below 0, none a byte) and of the
     // second byte: make pairs equal through it, kinds to hundreds, bytes to tens.
@@ -278,35 +291,37 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
                           {3, {6, 3, 4, 1, 2, 5}},  // 0 1 1 3 3 8
                           {4, {6, 3, 4, 1, 2, 5}}}; // a c c m m x
     for (const Case& c : cases) {
-        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        const u32 w = WorkWith(High({5, 1, 2, 3, 4, 6}));
         Order(0, c.order);
         Call(IdListArrange_routine, {});
-        EXPECT_EQ(Ids(w, 6), c.expected) << "order " << c.order;
+        EXPECT_EQ(Ids(w, 6), High(c.expected)) << "order " << c.order;
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {
-        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        const u32 w = WorkWith(High({5, 1, 2, 3, 4, 6}));
         Order(0, order);
         Call(IdListArrange_routine, {});
-        EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order " << order;
+        EXPECT_EQ(Ids(w, 6), High({5, 1, 2, 3, 4, 6})) << "no order " << order;
     }
 }
 
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {
-    const u32 w = WorkWith({4, 5, 6, 7, 8}, 4);
+    // Ids past a byte with two high bytes: a byte-wide move or compare would show.
+    const u32 w = WorkWith({0x104, 0x205, 0x106, 0x207, 0x108}, 4);
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0xFFFF})), -1);
-    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {8})), -1) << "not shown";
+    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0x108})), -1) << "not shown";
+    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0x06})), -1) << "only the low byte of a shown id";
     none.ExpectUnchanged();
     MemoryWatch front = WatchMemory();
-    EXPECT_EQ(Run(IdListMoveToFront_routine, {6}), 2u);
-    front.ExpectChanges({IdsAt(w, {6, 4, 5, 7, 8})});
+    EXPECT_EQ(Run(IdListMoveToFront_routine, {0x106}), 2u);
+    front.ExpectChanges({IdsAt(w, {0x106, 0x104, 0x205, 0x207, 0x108})});
     MemoryWatch insert = WatchMemory();
-    Call(IdListInsertAt_routine, {9, 1, 3});
-    insert.ExpectChanges({IdsAt(w, {6, 9, 4, 5, 8})});
+    Call(IdListInsertAt_routine, {0x309, 1, 3});
+    insert.ExpectChanges({IdsAt(w, {0x106, 0x309, 0x104, 0x205, 0x108})});
     MemoryWatch store = WatchMemory();
-    Call(IdListInsertAt_routine, {3, 4, 4}); // p = q: only the store
-    store.ExpectChanges({IdsAt(w, {6, 9, 4, 5, 3})});
+    Call(IdListInsertAt_routine, {0x203, 4, 4}); // p = q: only the store
+    store.ExpectChanges({IdsAt(w, {0x106, 0x309, 0x104, 0x205, 0x203})});
 }
 
 } // namespace

@@ -228,7 +228,13 @@ TEST_F(IdListMenuTest, CollectionStopsAtTheArraysEnd) {
     Plant32(0x0203A4DC, 700);
     for (u32 i = 10; i < 700; i++) Put8(kRoster + 68 * i, 1), Put16(kRoster + 68 * i + 4, 100 + i);
     Plant32(kOwner + 4, 0), Plant32(kOwner + 12, 0); // the same mode, unsorted: no quadratic sort here
+    // The saved cursor id is a record past a byte; the pins move only ids below 10.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 500);
     EXPECT_EQ(Open(0), kListId);
+    EXPECT_EQ(Peek16(kOwner), 500u) << "the chosen id starts as the cursor id";
+    const std::vector<u32> shown = Shown();
+    EXPECT_EQ(Peek32(W() + 1132), IndexOf(shown, 500)) << "the cursor id's shown position";
+    EXPECT_NE(IndexOf(shown, 500), 0xFFFFFFFFu);
     EXPECT_EQ(Peek32(W() + kCount), 555u);
     EXPECT_EQ(Peek16(W() + kShown), 555u);
     EXPECT_EQ(PeekS8(W() + 1128), static_cast<s32>(kListId));
@@ -256,7 +262,9 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     };
     EXPECT_EQ(query(IdListMenuIsOpen_routine), 1u);
     EXPECT_EQ(query(IdListMenuIsActive_routine), 1u);
+    ClearCalls();
     EXPECT_EQ(query(IdListMenuIsInteractive_routine), 1u);
+    ExpectCallsTo(MenuEIsInteractive_routine, {{kListId}});
     // Shown: 1 3 6 5 7 8 9; the cursor on 6 while running.
     answers.listIndex = 2;
     EXPECT_EQ(query(IdListMenuCursor_routine), 6u);
@@ -264,6 +272,14 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(query(IdListMenuFindId_routine, {5}), 3u);
     EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
     EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
+    // With the list window gone (-2) the work answers as closed: the saved ids, as s16.
+    Put8(w + 1128, 0xFE), Put16(kOwner, 0xFFFF), Put16(kOwner + 2, 500);
+    ClearCalls();
+    EXPECT_EQ(query(IdListMenuCursor_routine), 0xFFFFFFFFu);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 500u);
+    EXPECT_EQ(query(IdListMenuIsInteractive_routine), 0u);
+    ExpectCallList({});
+    Put8(w + 1128, kListId & 0xFF);
     // Saving: the chosen and the cursor id (halfwords); the list window's open state.
     Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
     EXPECT_EQ(CallChanging(IdListMenuSaveIds_routine, {}, {At16(kOwner, 6), At16(kOwner + 2, 6)}), 1u);
@@ -549,9 +565,10 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Plant32(kOwner + 8, 2);
     CallChanging(IdListFilterClear_routine, {}, {At32(kOwner + 8, 0)});
     answers.listIndex = 3;
+    Put16(W() + kIds + 6, 500); // a record past a byte under the cursor
     ClearCalls();
     CallChanging(IdListCursorPreview_routine, {}, {});
-    ExpectCallsTo(CursorIdRecSetId_routine, {{5}});
+    ExpectCallsTo(CursorIdRecSetId_routine, {{500}});
 }
 
 TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {

@@ -167,9 +167,13 @@ TEST_F(MemberSummaryTest, OpeningByLayout) {
 TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     Run(DlgB252Open_routine, {kBlock, 0});
     const u32 w = W();
-    // First frame: page 0 differs from the shown -1: a redraw next frame.
+    // First frame: page 0 differs from the shown -1: a redraw next frame. The line beside the shown page
+    // is planted: the shown page is a halfword.
+    Put16(w + 18, 3);
+    fentest::MemoryWatch first = WatchMemory();
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Peek8(w + 44), 1u);
+    first.ExpectChanges({fentest::At16(w + 12, 0), fentest::At16(w + 16, 0), fentest::At8(w + 44, 1)});
+    Put16(w + 18, 0);
     EXPECT_EQ(Step(), 0u);
     ExpectCallsTo(WinKindISetCursor_routine, {{kWindowId, 0}, {kWindowId, 0}}); // with each redraw request
     EXPECT_EQ(Count(WinKindISet450_routine), 2u) << "at the opening's request and at the page's";

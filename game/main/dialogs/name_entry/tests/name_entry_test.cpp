@@ -238,9 +238,20 @@ TEST_F(NameEntryTest, OtherModes) {
     Plant32(w + 4, 5);
     CallChanging(NameEntryUpdate_routine, {kNoResultR0}, {At32(w + 4, 6)}); // the copy is on its stack
     EXPECT_EQ(opened, std::vector<std::string>{"ABCDEFGHIJ"});
+    // Back to editing, watched whole: the bytes beside the ones stored hold other values, so only the
+    // stored bytes change (layout from the layout at opening, the edit key, insert off, the cursor on the
+    // last of ten, the three window ids in the order they opened, state 0).
     Plant32(w + 4, 9);
+    Put8(w + 20, 0x3C), Put8(w + 21, 1), Put8(w + 22, 0x77), Put8(w + 24, 0x41), Put8(w + 25, 0x3D);
+    Put8(w + 28, 0x33), Put8(w + 29, 0x3E);
+    ClearCalls();
+    MemoryWatch again = WatchMemory();
     Run(NameEntryUpdate_routine);
-    EXPECT_EQ(Peek8(w + 28), 9u);
+    const std::vector<fentest::Call> opens = Calls(WinKindHOpen_routine);
+    ASSERT_EQ(opens.size(), 3u);
+    const auto id = [&](u32 n) { return IdOf((opens[n].r0 - 0x02107000) / 0x10); };
+    again.ExpectChanges({At8(w, id(0)), At8(w + 1, id(2)), At8(w + 2, id(1)), At32(w + 4, 0), At8(w + 21, 0),
+                         At8(w + 22, 1), At8(w + 24, 6), At8(w + 28, 9)});
 }
 
 // The kind-H draw routines: each clears its window, draws its own pool word's text at (0, 0) and rewinds it.

@@ -234,7 +234,7 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     const u32 work = Work();
     // The request: the selection cleared, flags, list, template and start kept, request 2, the process
     // requested.
-    Plant32(kRecord + 16, 0x55);
+    Plant32(kRecord + 16, 0x550055); // a selection word with both halves set: cleared whole
     std::vector<ChangedBytes> posted = {At32(kRecord + 16, 0),    At32(work + 1132, 0x8001),
                                         At32(work + 1140, kList), At32(work + 1144, 0x11223344),
                                         At32(work + 1148, 2),     At32(work + 1128, 2)};
@@ -244,9 +244,10 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Frame();
     Answer(TextBoxBusy_routine, 0);
     Answer(TextBoxFn2f16c_routine, 4);
-    Answers(MenuBSelectedItem_routine, {0, 9});
+    // The chosen row's value is a word: this one past 16 bits.
+    Answers(MenuBSelectedItem_routine, {0, 0x90009});
     Answers(MenuBIsOpen_routine, {0});
-    Plant32(kRecord + 16, 0x55);
+    Plant32(kRecord + 16, 0x550055);
     Frame(); // start and build
     const u32 win = Windows();
     const auto create = Calls(MenuBCreateEx_routine);
@@ -263,8 +264,8 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {At32(kRecord + 16, 0)}), 0u)
         << "the menu shows no choice yet";
     EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u);
-    Frame(); // polled: choice 9 and the menu closes itself
-    EXPECT_EQ(Peek32(kRecord + 16), 9u);
+    Frame(); // polled: the choice and the menu closes itself
+    EXPECT_EQ(Peek32(kRecord + 16), 0x90009u);
     EXPECT_EQ(PeekS8(win), -2);
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Peek8(win + 9), 1u);
@@ -273,16 +274,17 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Put8(work + 1152, 0x80);
     EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u) << "a close request, nothing else";
     Put8(work + 1152, close);
-    EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {}), 9u) << "no menu: the kept choice";
-    // A template without bit 15, start value 0: last argument 8, the menu's default start.
+    EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {}), 0x90009u) << "no menu: the kept choice";
+    // A template without bit 15, start value 0: last argument 8, the menu's default start; a flag past
+    // 16 bits is kept.
     ClearCalls();
-    Run(ScriptMsgMenuOpen_routine, {0x1, kList, 0x77, 0});
+    Run(ScriptMsgMenuOpen_routine, {0x20001, kList, 0x77, 0});
     EXPECT_EQ(Peek32(kRecord + 16), 0u) << "a new request clears the selection";
     Frame();
     ASSERT_EQ(Calls(MenuBCreateEx_routine).size(), 1u);
     const fentest::Call plain = Calls(MenuBCreateEx_routine)[0];
     EXPECT_EQ((std::vector<u32>{plain.r0, plain.r1, plain.r3, plain.stack[0]}),
-              (std::vector<u32>{0, 0x21, kList, 8}));
+              (std::vector<u32>{0, 0x20021, kList, 8}));
     EXPECT_EQ(Count(MenuCSetDrawArg_routine), 0u);
     EXPECT_EQ(templateWords, (std::vector<u32>{0x11223344, 0, 0, 16, 0x77, 0, 0, 0})) << "both stack templates";
     // Request 1 builds its menu from the list at +1136 with MenuBCreate.
@@ -292,7 +294,7 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     ASSERT_EQ(Calls(MenuBCreate_routine).size(), 1u);
     const fentest::Call fromList = Calls(MenuBCreate_routine)[0];
     EXPECT_EQ((std::vector<u32>{fromList.r0, fromList.r1, fromList.r3, fromList.stack[0]}),
-              (std::vector<u32>{0, 0x21, kList + 0x40, 8}));
+              (std::vector<u32>{0, 0x20021, kList + 0x40, 8}));
     EXPECT_EQ(Count(MenuBCreateEx_routine), 0u);
     // Any other request word builds from +1140 (its low half alone would be request 1), cleared whole.
     ClearCalls();

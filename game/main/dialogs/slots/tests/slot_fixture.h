@@ -18,6 +18,7 @@ inline constexpr u32 kSummary = 0x02100000, kModule = 0x02100080, kRosterCell = 
                      kMenu = 0x02100200, kRoster = 0x02110000, kTeamRecords = 0x02120000, kEntity = 0x02130000,
                      kEntityData = 0x02130100, kList = 0x02100180, kExtra = 0x02100600;
 inline constexpr u32 kEntries = kSummary + 46;
+inline constexpr u32 PadByte(u32 entry) { return 0xA5 + entry; }
 
 inline u32 inSlot = 0, selected = 0, canJoin = 0;
 
@@ -55,12 +56,14 @@ protected:
         Stub(KindIdInPoolQuad_routine, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
         Stub(DefIdOutsideSetA_routine, [](u32* r) { return r[0] != 138 && r[0] < 900 ? 1u : 0u; });
     }
-    // Entries {flags, id} at the summary (raw count 0).
+    // Entries {flags, id} at the summary (raw count 0). The unused byte after the flags is planted, distinct
+    // per entry: a flag store a halfword wide shows, and so does an entry moved whole.
     void Entries(std::initializer_list<std::pair<u32, u32>> list) {
         u32 i = 0;
         for (auto [flags, id] : list) {
             Fill(kEntries + 8 * i, 8, 0);
             Put8(kEntries + 8 * i, flags);
+            Put8(kEntries + 8 * i + 1, PadByte(i));
             Put16(kEntries + 8 * i + 4, id);
             i++;
         }
