@@ -263,7 +263,14 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     const fentest::Call exists = CallsTo(Entry32KeyExists_routine.address).back();
     EXPECT_EQ((std::vector<u32>{exists.r0, exists.r1, exists.r2}), (std::vector<u32>{30, 3, 1}))
         << "(key, level, mode)";
-    EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
+    // No keys, or a negative count: nothing drawn, nothing stored.
+    for (u32 n : {0u, 0xFFFFFFFFu}) {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KeyPairPickRandom_routine, {n, kScratch, kScratch + 0x10, 1}).r0, 0u) << n;
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(callLog.calls.empty()) << n;
+    }
 }
 
 TEST_F(ScenePicksTest, SpecialKeys) {
