@@ -142,7 +142,8 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         {4, {}, 0, 4, -200, 1, {kParam, 0, 0}, 0xAA, 0xAAAA},
         // A roll equal to an earlier line is drawn again; one apart only in its high byte is kept.
         {3, {0, kParam, 0, 0x0128}, 0, 3, -200, 2, {kParam, 0x0128, 0}, 0xAA, 0xAAAA},
-        {3, {0, 0x0128, 0, kParam, 0, 0x0128, 0, 0x2A}, 1, 3, -200, 3, {kParam, 0x0128, 0x2A}, 0xAA, 0xAAAA},
+        // A third line equal to the second, both negative, is drawn again too.
+        {3, {0, 0x8129, 0, kParam, 0, 0x8129, 0, 0x2A}, 1, 3, -200, 3, {kParam, 0x8129, 0x2A}, 0xAA, 0xAAAA},
         {5, {}, 0, 5, -200, 0xAAAAAAAA, {0, 0, 0}, 1, kParam},
         {6, {}, 0, 6, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, kParam},
         {0xFF, {}, 0, 7, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, 0xAAAA},
