@@ -160,6 +160,7 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put16(rec + 0xA0, 0x9212);
         Put16(rec + 0xA2, c.half);
         Put8(rec + 0xAE, c.mode);
+        Put8(rec + 1, 0x5C), Put8(rec + 0xAF, 0x77); // the kind and mode bytes' neighbours
         Returns(TextGlobalByte1_routine.address, c.global);
         Plant32(kPtr, 0);
         const u32 p = heapTop;
