@@ -217,6 +217,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         const bool signedKey2 = f.form == 6 || f.form == 8;
         EXPECT_EQ(valueParam, signedKey2 ? f.value : 0u);
         ExpectCallsTo(Def12Flag_routine, signedKey2 ? std::vector<ArgList>{{0x85}} : std::vector<ArgList>{});
+        ExpectCallsTo(KindNameText_routine, {{0xFFFFFE81}}); // the kind name of the view's first halfword
     }
     // An entry of kind 14 shows fixed texts for its kind name and its grade, and is not graded.
     for (u32 sel : {3u, 0u}) {
@@ -386,7 +387,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put8(object, c.objKind);
         Plant32(view + 0x64, c.objKind != 0 ? object : 0);
         Put16(view + 0x2C, 0xFE05); // signed halfwords whose high bytes are no sign of the low ones
-        Put16(view + 0x3C, 0x01F7);
+        Put16(view + 0x3C, 0xFD7F);
         Plant32(view + 0x20, 0x81234567);
         u32 tagNumber = 0, tagName = 0, tagValue = 0;
         std::vector<u32> tagArgs;
@@ -415,7 +416,10 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         if (tagged && c.objKind == 0) {
             EXPECT_EQ(tagValue, c.d <= 1 ? 0x81234567u : 0u);
             EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFE05u : 0u);
-            EXPECT_EQ(tagName, c.d == 6 ? 0x1F7u : 0u);
+            EXPECT_EQ(tagName, c.d == 6 ? 0xFFFFFD7Fu : 0u);
+        }
+        if (tagged && c.objKind != 0 && c.d == 6) {
+            EXPECT_EQ(tagName, 0xFFFFFD7Fu) << "the object's value, signed";
         }
         const u32 y2 = c.sel == 0 ? 97 : 110;
         u32 label = 0;
