@@ -56,6 +56,11 @@ protected:
     u32 PutWork(u32 mode, u32 count = 0) {
         const u32 work = SceneTest::PutWork(mode, count);
         Put8(work + kWorkMenu, kMenuId);
+        // Words the frames store whole start with an upper half of their own, so that a halfword
+        // store of a small value would leave it.
+        for (u32 field : {kWorkState, kWorkCursor, kWorkMarkWalk, kWorkPromptView + kViewCursor, kWorkChoiceByte,
+                          kWorkSavedPrompt, kWorkSavedPanel})
+            Plant32(work + field, 0x5A5A0000);
         return work;
     }
     void TearDown() override {
@@ -104,6 +109,7 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         SCOPED_TRACE(c.mode);
         callLog.calls.clear();
         w = PutWork(c.mode);
+        Plant32(w + kWorkState, 0);
         Plant32(w + kWorkPanel, c.panel);
         EXPECT_EQ(Frame({At32(w + kWorkState, 1)}), 0u);
         EXPECT_EQ(Seen(), c.calls);
