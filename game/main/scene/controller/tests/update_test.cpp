@@ -72,7 +72,22 @@ protected:
     }
     u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }
     // One frame whose whole effect is `rows`.
-    u32 Frame(const std::vector<ChangedBytes>& rows) { return CallChanging(SceneCtlUpdate_routine, {}, rows); }
+    // Its stores to the object's word fields are whole words, even where the old word's upper half
+    // is already 0.
+    u32 Frame(const std::vector<ChangedBytes>& rows) {
+        const u32 work = Work();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(SceneCtlUpdate_routine, {}).r0;
+        watch.ExpectChanges(rows);
+        for (const BusStore& st : watch.Stores())
+            for (u32 field : {kWorkState, kWorkCursor, kWorkMarkWalk, kWorkPromptView + kViewCursor, kWorkPanel,
+                              kWorkSavedPrompt, kWorkSavedPanel, kWorkChoiceByte}) {
+                if (st.address == work + field) {
+                    EXPECT_EQ(st.width, 4u) << "a store to +0x" << std::hex << field;
+                }
+            }
+        return result;
+    }
     // The calls of the frame, leaving out the menu queries of state 1.
     Calls Seen() {
         Calls out;
