@@ -151,12 +151,12 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Plant32(kTplAnchor + 0x20, 5);
     Plant32(kTplAnchor + 0x1C, kScratch + 0x800);
     PlantZero(kScratch + 0x800, 2 * 5);
-    Put16(kScratch + 0x800 + 2 * 3, 5); // only group 3
-    Put16(kGroups + 16 * 3 + 12, 4);
-    Put16(kGroups + 16 * 3 + 14, 20);
+    Put16(kScratch + 0x800 + 2 * 3, 5);  // only group 3
+    Put16(kGroups + 16 * 3 + 12, 0x104); // the group's count and first template, both past a byte
+    Put16(kGroups + 16 * 3 + 14, 0x114);
     Returns(kDraw, 0);
-    Returns(Rand16Below_routine.address, 2); // template 22
-    const u32 t = kTemplates + 34 * 22;
+    Returns(Rand16Below_routine.address, 2); // template 0x116
+    const u32 t = kTemplates + 34 * 0x116;
     Put16(t + 18, 0xFE14); // the kind id the roster is searched for: signed, -492
     Put16(t + 12, 0x4C9A); // the key: the low byte, its top bit set
     struct Case {
@@ -205,7 +205,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         callLog.calls.clear();
         EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), c.taken ? t : 0u);
         // Every check asked with its contract's arguments.
-        ExpectCallsTo(Rand16Below_routine, {{4}});
+        ExpectCallsTo(Rand16Below_routine, {{0x104}});
         for (const fentest::Call& q : CallsTo(GameVarQuery8_routine.address)) EXPECT_EQ(q.r0, c.kind == 3 ? 9u : 6u);
         for (const fentest::Call& search : CallsTo(RosterFindKind_routine.address)) EXPECT_EQ(search.r0, 0xFFFFFE14u);
         for (const fentest::Call& e : CallsTo(Entry32KindExists_routine.address))
