@@ -26,16 +26,16 @@ TEST_F(SceneViewsTest, TemplateFileLoadsOnce) {
     Plant32(0x0206014C, 0x02176F00);
     Fake(FileLoadToBuffer_routine.address, [&](u32* r) {
         Plant32(r[0], file);
-        for (u32 k = 0; k < 6; k++) Plant32(file + 4 * k, 0x100 * (k + 1));
+        for (u32 k = 0; k < 6; k++) Plant32(file + 4 * k, 0x10100 * (k + 1)); // offsets past a halfword
     });
     {
         MemoryWatch watch = WatchMemory();
         Call(TemplateFileLoad_routine, {});
         // The loader's file word and header; then the six table words, each at the offset its header word gives.
         std::vector<ChangedBytes> rows = {At32(kTplAnchor + 0x24, file)};
-        for (u32 k = 0; k < 6; k++) rows.push_back(At32(file + 4 * k, 0x100 * (k + 1)));
-        const std::pair<u32, u32> fields[] = {{0x04, 0x100}, {0x14, 0x200}, {0x10, 0x300},
-                                              {0x08, 0x400}, {0x18, 0x500}, {0x0C, 0x600}};
+        for (u32 k = 0; k < 6; k++) rows.push_back(At32(file + 4 * k, 0x10100 * (k + 1)));
+        const std::pair<u32, u32> fields[] = {{0x04, 0x10100}, {0x14, 0x20200}, {0x10, 0x30300},
+                                              {0x08, 0x40400}, {0x18, 0x50500}, {0x0C, 0x60600}};
         for (auto [field, offset] : fields) rows.push_back(At32(kTplAnchor + field, file + offset));
         watch.ExpectChanges(rows);
     }
