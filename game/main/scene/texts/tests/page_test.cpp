@@ -23,6 +23,7 @@ protected:
         Plant32(view + 0x58, kScratch + 0x400);
         Put8(view + 0x46, sel);
         Put8(view + 0x45, form);
+        Put8(view + 0x47, 0x63), Put8(view + 0x1B, 0x6B); // the heading and the byte after the detail kind
         return view;
     }
     void SetUp() override {
