@@ -246,9 +246,14 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         u32 copied;            // the id copied into buffer A, 0 for none
         u32 format, at, value; // the id formatted into A and its parameter word, 0 for none
     } cases[] = {
-        {0, 0, 0x1234, 0x9C20, 0, 0, 0}, {0, 0x85, 0x1234, 0, 0x9C1C, 16, 0x85},
-        {1, 0x85, 0, 0x9C20, 0, 0, 0},   {1, 0x85, 0xFFFD, 0, 0x9C24, 0, 0xFFFFFFFD},
+        {0, 0, 0x1234, 0x9C20, 0, 0, 0},
+        {0, 0x85, 0x1234, 0, 0x9C1C, 16, 0x85},
+        {1, 0x85, 0, 0x9C20, 0, 0, 0},
+        {1, 0x85, 0xFFFD, 0, 0x9C24, 0, 0xFFFFFFFD},
         {2, 0x85, 0xFFFD, 0, 0, 0, 0},
+        // The halfword whole: a high byte that is no sign of the low one, a low byte of 0.
+        {1, 0x85, 0xFE10, 0, 0x9C24, 0, 0xFFFFFE10},
+        {1, 0x85, 0x0100, 0, 0x9C24, 0, 0x100},
     };
     u32 at = 0;
     std::vector<std::pair<u32, u32>> formats; // (text id, the parameter word)
