@@ -293,7 +293,9 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     }
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
-    PutEntry(kBlock + 0x100 + 64, {.kind = 3, .variant = 3, .key = 50});
+    // Whatever the entry's state and the byte after its variant.
+    PutEntry(kBlock + 0x100 + 64, {.state = 5, .kind = 3, .variant = 3, .key = 50});
+    Put8(kBlock + 0x100 + 64 + 3, 0x3C);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed";
     PutEntry(kBlock + 0x100 + 64, {});
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
