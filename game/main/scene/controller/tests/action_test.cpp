@@ -162,6 +162,10 @@ TEST_F(SceneActionTest, ItemZeroAvailability) {
         PutEntry(kBlock + (c.mode == 10 ? 0 : 0x100) + 64, c.entry);
         for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 9);
         if (c.mode != 10) PutEntry(kBlock + 0x100 + 64, c.entry);
+        if (c.entry.kind == 0) {
+            // Bytes beside the state, kind and variant, of no special kind.
+            for (u32 area : {0x000u, 0x100u}) Put8(kBlock + area + 64 + 1, 0x21), Put8(kBlock + area + 64 + 3, 0x3C);
+        }
         Returns(Area256AnyEqual_routine.address, c.anyEqual);
         Returns(Area256KeyInUse_routine.address, c.keyInUse);
         const u32 w = Work(c.mode);
@@ -232,6 +236,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         Entry e = c.entry;
         e.key2 = 0x3C; // beside the key: a wider read of the key would see it
         PutEntry(kBlock + 0x100 + 64, e);
+        Put8(kBlock + 0x100 + 64 + 3, 0x5D); // and beside the variant
         const u32 w = Work(14);
         Plant32(w + kWorkState, 0xA50003); // an upper half of its own: a new state is stored whole
         const u32 entry = kBlock + 0x100 + 64;
