@@ -310,7 +310,9 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
         Fill(m, 56, 0);
         Fill(m + 4, 20, nameByte);
         Put8(m, kind);
+        Put8(m + 1, 2); // the printer, beside the kind byte
         PutEntry(m + 0x18, e);
+        Put8(m + 0x18 + 0x17, 0x4F); // beside the parameter kind
         u32 sum = 0;
         for (u8 b : Bytes(m + 4, 52)) sum += b;
         Put8(m + 3, sum);
