@@ -98,7 +98,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     }
     {
         // Mode 4 weighs nothing: a buffer of filler and a total of 0.
-        Plant32(kTplAnchor + 0x20, 0x5555);
+        Plant32(kTplAnchor + 0x20, 0x55555555); // an old total past a halfword: cleared whole
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);
         const Alloc a = allocs.back();
@@ -135,7 +135,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), 0u) << "no weight: no template";
     callLog.calls.clear();
     const u32 weights = Peek32(kTplAnchor + 0x1C);
-    Plant32(kTplAnchor + 0x20, 0x5555);
+    Plant32(kTplAnchor + 0x20, 0x55555555); // an old total past a halfword: cleared whole
     {
         MemoryWatch watch = WatchMemory();
         Call(TemplateWeightsFree_routine, {});
