@@ -99,12 +99,12 @@ TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
     for (u32 kind : {40u, 50u, 51u}) EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 1u) << kind;
     // A leader's kind is a signed halfword, its base form asked of each leader in turn.
     Returns(GameVarQuery8_routine.address, 0);
-    Put16(kLeaders + 4, 0xFFC0), Put16(kLeaders + 68 + 4, 0xFFB0);
-    for (u32 kind : {0xFFFFFFC0u, 0xFFFFFFB0u}) {
+    Put16(kLeaders + 4, 0xFE70), Put16(kLeaders + 68 + 4, 0xFF10);
+    for (u32 kind : {0xFFFFFE70u, 0xFFFFFF10u}) {
         callLog.calls.clear();
         EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 0u) << kind;
     }
-    ExpectCallsTo(KindBaseForm_routine, {{0xFFFFFFC0}, {0xFFFFFFB0}});
+    ExpectCallsTo(KindBaseForm_routine, {{0xFFFFFE70}, {0xFFFFFF10}});
 }
 
 TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
@@ -117,6 +117,12 @@ TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
     Plant32(0x02062BB0, 600); // 552 below L: only 384 and P stay reserved
     EXPECT_EQ(AskQuiet(RangeCheck384To552_routine, {552}), 0u);
     EXPECT_EQ(AskQuiet(RangeCheck384To552_routine, {384}), 1u);
+    // A negative L: ids from it up to 552 are reserved, compared as signed values.
+    Plant32(0x02062BB0, static_cast<u32>(-10));
+    Fake(KindIdValid_routine.address, [](u32*) { return 1u; });
+    const std::pair<s32, u32> negative[] = {{-11, 0}, {-10, 1}, {-5, 1}, {5, 1}, {553, 0}};
+    for (auto [id, yes] : negative)
+        EXPECT_EQ(AskQuiet(RangeCheck384To552_routine, {static_cast<u32>(id)}), yes) << id;
 
     Fake(Rec16Flag2_routine.address, [](u32* r) { return r[0] == 8 ? 0u : 1u; });
     const std::tuple<u32, u32, u32> unlisted[] = {{7, 1, 0}, {500, 1, 0}, {8, 1, 1}, {8, 0, 0}, {9, 0, 1}, {7, 0, 0}};
@@ -136,6 +142,14 @@ TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
     PutList(kListIds, {7, 500, -7});
     Put16(rec + 160, 0xFFF9);
     EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 1}), 0u);
+    // A mode byte past 127 (its neighbour set) and an id past a byte go on whole.
+    Fake(ModeFlagsSet_routine.address, [](u32* r) { return r[0] == 0x85 ? 0u : 1u; });
+    Put16(rec + 162, 0x0180);
+    Put8(rec + 174, 0x85);
+    Put8(rec + 175, 0x33);
+    callLog.calls.clear();
+    EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 0}), 1u);
+    ExpectCallList({{ModeFlagsSet_routine.address, {0x85}}, {Rec16Flag2_routine.address, {0x180}}});
 }
 
 TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {

@@ -11,7 +11,7 @@ using namespace scenetest;
 using namespace scene;
 
 constexpr u32 kInit = ChoicePromptInit_routine.address, kTextInit = TextPromptInit_routine.address;
-constexpr u32 kTables = 0x02172000; // every cursor table: entry i holds 0x100 + i, 0x200 + i
+constexpr u32 kTables = 0x02172000; // every cursor table: entry i holds 0xC50100 + i, 0xC50200 + i
 
 class SceneActionTest : public SceneTest {
 protected:
@@ -26,10 +26,10 @@ protected:
              {0x02067C0Cu, 0x02067C24u, 0x02067C30u, 0x02067C38u, 0x02067C4Cu, 0x02067C60u, 0x02067C74u, 0x02067C80u})
             Plant32(pool, kTables);
         Plant32(0x02067C54, kTables + 0x100);
-        Plant32(kTables + 0x100 + 12, 0x99);
+        Plant32(kTables + 0x100 + 12, 0xC50099);
         for (u32 i = 0; i < 32; i++) {
-            Plant32(kTables + 8 * i, 0x100 + i);
-            Plant32(kTables + 8 * i + 4, 0x200 + i);
+            Plant32(kTables + 8 * i, 0xC50100 + i);
+            Plant32(kTables + 8 * i + 4, 0xC50200 + i);
         }
         for (u32 i = 0; i < 20; i++) Put8(kSceneAnchor + i, i); // cursor entry = anchor byte number
         for (u32 a : {kInit, kTextInit, SceneCtlListViewBReset_routine.address, SceneCtlListMenuClose_routine.address,
@@ -59,18 +59,18 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         u32 mode;
         u32 a0, a1, a2, items, s1, cursor, resultByte;
     } cases[] = {
-        {4, 0, 0, p, 0xE0C68, 0x3A40 - p, 0x10C, 0xE0C64},
-        {9, 0, 0x1000, p, kTables + 0x100, 0xE0C58, 0x99, 0},
-        {10, 0xE0C04, 0, p, 0xE0C14, 0, 0x110, 0xE0C10},
-        {11, 0xE0C04, 0, p, 0xE0C14, 0, 0x10E, 0xE0C18},
-        {12, 0xE0C04, 0, p, 0xE0C14, 0, 0x109, 0xE0C1C},
-        {13, 0xE0C04, 0, p, 0xE0C14, 0, 0x108, 0xE0C20},
-        {14, 0xE0C04, 0, p | 0x80400000, 0xE0C34, 0, 0x106, 0xE0C28},
-        {15, 0xE0C04, 0, p, 0xE0C40, 0, 0x10B, 0xE0C3C},
-        {17, 0, 0, p, 0xE0C44, 0xE0C48, 0x104, 0xE0C50},
+        {4, 0, 0, p, 0xE0C68, 0x3A40 - p, 0xC5010C, 0xE0C64},
+        {9, 0, 0x1000, p, kTables + 0x100, 0xE0C58, 0xC50099, 0},
+        {10, 0xE0C04, 0, p, 0xE0C14, 0, 0xC50110, 0xE0C10},
+        {11, 0xE0C04, 0, p, 0xE0C14, 0, 0xC5010E, 0xE0C18},
+        {12, 0xE0C04, 0, p, 0xE0C14, 0, 0xC50109, 0xE0C1C},
+        {13, 0xE0C04, 0, p, 0xE0C14, 0, 0xC50108, 0xE0C20},
+        {14, 0xE0C04, 0, p | 0x80400000, 0xE0C34, 0, 0xC50106, 0xE0C28},
+        {15, 0xE0C04, 0, p, 0xE0C40, 0, 0xC5010B, 0xE0C3C},
+        {17, 0, 0, p, 0xE0C44, 0xE0C48, 0xC50104, 0xE0C50},
         {18, 0, 0, p, 0xE0C6C, 0xE0C70, 7, 0},
-        {19, 0, 0, p, kTables, 0xE0C78, 0x20D, 0xE0C7C},
-        {20, 0, 0, p, 0xE0C88, p + 0x3580, 0x107, 0xE0C84},
+        {19, 0, 0, p, kTables, 0xE0C78, 0xC5020D, 0xE0C7C},
+        {20, 0, 0, p, 0xE0C88, p + 0x3580, 0xC50107, 0xE0C84},
         {6, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
         {16, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
         {21, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
@@ -133,8 +133,8 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
     Plant32(w19 + kWorkPromptView, 0x5555);
     Plant32(w19 + kWorkChoiceByte, 0x5555);
     CallChanging(SceneCtlActionPromptOpen_routine, {},
-                 {At32(w19 + kWorkState, 3), At32(w19 + kWorkPromptView, 0x20D), At32(w19 + kWorkChoiceByte, 0xE0C7C),
-                  At32(w19 + kWorkMarkWalk, 3), At32(w19 + kWorkCursor, 3)});
+                 {At32(w19 + kWorkState, 3), At32(w19 + kWorkPromptView, 0xC5020D),
+                  At32(w19 + kWorkChoiceByte, 0xE0C7C), At32(w19 + kWorkMarkWalk, 3), At32(w19 + kWorkCursor, 3)});
 }
 
 TEST_F(SceneActionTest, ItemZeroAvailability) {
@@ -162,6 +162,10 @@ TEST_F(SceneActionTest, ItemZeroAvailability) {
         PutEntry(kBlock + (c.mode == 10 ? 0 : 0x100) + 64, c.entry);
         for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 9);
         if (c.mode != 10) PutEntry(kBlock + 0x100 + 64, c.entry);
+        if (c.entry.kind == 0) {
+            // Bytes beside the state, kind and variant, of no special kind.
+            for (u32 area : {0x000u, 0x100u}) Put8(kBlock + area + 64 + 1, 0x21), Put8(kBlock + area + 64 + 3, 0x3C);
+        }
         Returns(Area256AnyEqual_routine.address, c.anyEqual);
         Returns(Area256KeyInUse_routine.address, c.keyInUse);
         const u32 w = Work(c.mode);
@@ -232,6 +236,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         Entry e = c.entry;
         e.key2 = 0x3C; // beside the key: a wider read of the key would see it
         PutEntry(kBlock + 0x100 + 64, e);
+        Put8(kBlock + 0x100 + 64 + 3, 0x5D); // and beside the variant
         const u32 w = Work(14);
         Plant32(w + kWorkState, 0xA50003); // an upper half of its own: a new state is stored whole
         const u32 entry = kBlock + 0x100 + 64;

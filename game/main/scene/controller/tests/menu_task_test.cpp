@@ -26,12 +26,13 @@ protected:
         Plant32(0x02066880, 0x00A10880);
         Plant32(0x02066884, 0x00A20884);
         for (u32 i = 0; i < 8; i++) {
-            Plant32(kTables + 8 * i + 4, 0x40 + i);
-            Plant32(kTables + 0x100 + 8 * i + 4, 0x50 + i);
+            Plant32(kTables + 8 * i + 4, 0x00A50040 + i); // cursor words past a halfword
+            Plant32(kTables + 0x100 + 8 * i + 4, 0x00A50050 + i);
         }
         PlantAnchorPools({0x0205E968, 0x0205EAE0, 0x0205ED9C});
         for (u32 pool : {0x0205E96Cu, 0x0205EAE4u, 0x0205EDA0u}) Plant32(pool, Entry32ArrayCountUsed_routine.address);
         Fill(kBlock, 0x400, 0);
+        Through(MemZero8_routine.address, &MemZero8); // the zeroing's stores its own
         Spy(kInit);
         Spy(kClose);
         Returns(kOpen, 1);
@@ -40,7 +41,23 @@ protected:
     u32 Task() { return Peek32(kTaskAnchor + 4); }
     u32 Step() { return Call(SceneMenuTaskStep_routine, {}).r0; }
     // One frame whose whole effect is `rows`.
-    u32 Step(const std::vector<ChangedBytes>& rows) { return CallChanging(SceneMenuTaskStep_routine, {}, rows); }
+    // Its stores to the task's words (state, mode, kind, the view's cursor and flags) are whole words.
+    u32 Step(const std::vector<ChangedBytes>& rows) {
+        const u32 task = Task();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(SceneMenuTaskStep_routine, {}).r0;
+        watch.ExpectChanges(rows);
+        ExpectWordStores(watch, task);
+        return result;
+    }
+    static void ExpectWordStores(MemoryWatch& watch, u32 task) {
+        for (const BusStore& st : watch.Stores())
+            for (u32 field : {0x00u, 0x04u, 0x08u, 0x0Cu, 0x6Cu}) {
+                if (st.address == task + field) {
+                    EXPECT_EQ(st.width, 4u) << "a store to +0x" << std::hex << field;
+                }
+            }
+    }
     u32 State() { return Peek32(Task()); }
 };
 
@@ -59,6 +76,7 @@ TEST_F(SceneMenuTaskTest, CreateClearsTheCursorBytesAndFreeReleases) {
     for (u32 i = 0; i < 20; i++)
         if (i != 0x0C) want.push_back(At8(kSceneAnchor + i, 0));
     watch.ExpectChanges(want);
+    ExpectWordStores(watch, Task());
     const u32 task = Task();
     CallChanging(SceneMenuTaskFree_routine, {}, {ZerosAt(kTaskAnchor + 4, 4)});
     CallChanging(SceneMenuTaskFree_routine, {}, {});
@@ -71,13 +89,13 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
         u32 flag0, flag1, table, cursor;
         u32 remembered = 2; // the anchor's s8 cursor
     } cases[] = {
-        {0, 0x000, 1, 0, 0, kTables, 0x42},
-        {0, 0x200, 1, 3, 0, kTables, 0x42},
-        {1, 0x200, 0, 0, 3, kTables + 0x100, 0x52},
-        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x52},
-        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x3F, 0xFF}, // entry -1: the word just before the table
+        {0, 0x000, 1, 0, 0, kTables, 0x00A50042},
+        {0, 0x200, 1, 3, 0, kTables, 0x00A50042},
+        {1, 0x200, 0, 0, 3, kTables + 0x100, 0x00A50052},
+        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x00A50052},
+        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x00A5003F, 0xFF}, // entry -1: the word just before the table
     };
-    Plant32(kTables + 0xFC, 0x3F);
+    Plant32(kTables + 0xFC, 0x00A5003F);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.area);
         callLog.calls.clear();

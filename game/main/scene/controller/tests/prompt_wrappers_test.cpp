@@ -11,15 +11,15 @@ class ScenePromptWrappersTest : public SceneTest {};
 TEST_F(ScenePromptWrappersTest, OpenersRebuildTheStackWords) {
     Spy(ChoicePromptInit_routine.address);
     Spy(ChoicePromptInitB_routine.address);
-    const std::vector<u32> callerStack = {0xAABBCC80, 0x12345678, 0x9ABCDEF0};
+    const std::vector<u32> callerStack = {0xAABBCC80, 0x1234D678, 0x9ABCDEF0}; // a halfword past 0x7FFF
     struct Case {
         const fen::Routine* routine;
         u32 callee;
         u32 words[3];
     } cases[] = {
         {&ScenePromptOpenB_routine, ChoicePromptInitB_routine.address, {0xFFFFFF80, 0, 0}},
-        {&ScenePromptOpenA_routine, ChoicePromptInit_routine.address, {0xAABBCC80, 0x5678, 0}},
-        {&ScenePromptOpenC_routine, ChoicePromptInit_routine.address, {0xAABBCC80, 0x5678, 0x9ABCDEF0}},
+        {&ScenePromptOpenA_routine, ChoicePromptInit_routine.address, {0xAABBCC80, 0xD678, 0}},
+        {&ScenePromptOpenC_routine, ChoicePromptInit_routine.address, {0xAABBCC80, 0xD678, 0x9ABCDEF0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);

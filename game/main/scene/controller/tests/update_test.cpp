@@ -56,6 +56,11 @@ protected:
     u32 PutWork(u32 mode, u32 count = 0) {
         const u32 work = SceneTest::PutWork(mode, count);
         Put8(work + kWorkMenu, kMenuId);
+        // Words the frames store whole start with an upper half of their own, so that a halfword
+        // store of a small value would leave it.
+        for (u32 field : {kWorkState, kWorkCursor, kWorkMarkWalk, kWorkPromptView + kViewCursor, kWorkChoiceByte,
+                          kWorkSavedPrompt, kWorkSavedPanel})
+            Plant32(work + field, 0x5A5A0000);
         return work;
     }
     void TearDown() override {
@@ -67,7 +72,22 @@ protected:
     }
     u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }
     // One frame whose whole effect is `rows`.
-    u32 Frame(const std::vector<ChangedBytes>& rows) { return CallChanging(SceneCtlUpdate_routine, {}, rows); }
+    // Its stores to the object's word fields are whole words, even where the old word's upper half
+    // is already 0.
+    u32 Frame(const std::vector<ChangedBytes>& rows) {
+        const u32 work = Work();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(SceneCtlUpdate_routine, {}).r0;
+        watch.ExpectChanges(rows);
+        for (const BusStore& st : watch.Stores())
+            for (u32 field : {kWorkState, kWorkCursor, kWorkMarkWalk, kWorkPromptView + kViewCursor, kWorkPanel,
+                              kWorkSavedPrompt, kWorkSavedPanel, kWorkChoiceByte}) {
+                if (st.address == work + field) {
+                    EXPECT_EQ(st.width, 4u) << "a store to +0x" << std::hex << field;
+                }
+            }
+        return result;
+    }
     // The calls of the frame, leaving out the menu queries of state 1.
     Calls Seen() {
         Calls out;
@@ -104,6 +124,7 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         SCOPED_TRACE(c.mode);
         callLog.calls.clear();
         w = PutWork(c.mode);
+        Plant32(w + kWorkState, 0);
         Plant32(w + kWorkPanel, c.panel);
         EXPECT_EQ(Frame({At32(w + kWorkState, 1)}), 0u);
         EXPECT_EQ(Seen(), c.calls);

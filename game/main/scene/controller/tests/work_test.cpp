@@ -54,6 +54,43 @@ TEST_F(SceneWorkTest, OpenBuildsAZeroedObjectInStateZero) {
                     {SceneCtlPanelOpenForMode_routine.address, {}}});
 }
 
+TEST_F(SceneWorkTest, OpenTagsEachFieldWholeOverADirtyBlock) {
+    // With the zeroing left to a double, every field the open itself writes shows at its full width.
+    Spy(MemZero8_routine.address);
+    BuildAnswers(1);
+    struct Case {
+        bool list;
+        u32 mode, value;
+    } cases[] = {{false, 14, 0xFFFFFFFF}, {true, 20, 0x12345678}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        allocs.clear();
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        if (c.list) {
+            EXPECT_EQ(Call(SceneCtlOpenList_routine, {c.mode, kScratch, 5, c.value}).r0, 1u);
+        } else {
+            EXPECT_EQ(Call(SceneCtlOpen_routine, {c.mode}).r0, 1u);
+        }
+        ASSERT_EQ(allocs.size(), 1u);
+        const u32 w = allocs[0].address;
+        // The heap's 0xA5 block, then the fields.
+        std::vector<u8> block(kWorkSize, 0xA5);
+        auto put = [&block](u32 at, u32 value, u32 width) {
+            for (u32 b = 0; b < width; b++) block[at + b] = static_cast<u8>(value >> 8 * b);
+        };
+        put(kWorkState, 0, 4), put(kWorkMode, c.mode, 4), put(kWorkCursor, 0, 4);
+        if (!c.list) {
+            for (u32 i = 0; i < kMarkBytes; i++) put(kWorkMarks + i, 0, 1); // the open clears the marks itself
+        }
+        put(kWorkTable, c.list ? kScratch : 0, 4), put(kWorkValue, c.value, 4);
+        put(kWorkMenu, 0xFE, 1), put(kWorkSideWindow, 0xFE, 1), put(kWorkCursorByte, 0, 4);
+        if (c.list) put(kWorkCount, 5, 4);
+        watch.ExpectChanges({{w, block}, At32(kSceneAnchor + kLiveWork, w)});
+        ExpectCallsTo(MemZero8_routine, {{w, kWorkSize}});
+    }
+}
+
 TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
     BuildAnswers(1);
     for (u32 mode : {19u, 20u, 21u}) {

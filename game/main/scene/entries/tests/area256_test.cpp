@@ -33,14 +33,15 @@ TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
     At(5, {.state = 5, .kind = 6, .variant = 2, .key = 9});
     At(6, {.state = 5, .kind = 13, .key = 7});
     At(7, {.state = 5, .kind = 9, .variant = 1, .key = 2});         // the area's last entry
+    At(2, {.state = 5, .kind = 6, .variant = 5, .key = 0x85});      // a key past 127
     for (u32 i = 0; i < 8; i++) Put8(kArea + 32 * i + 3, 0xA0 + i); // the pads beside the variants
     struct Case {
         u32 start, kind, variant, key;
         s32 found;
     } cases[] = {
-        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1},  {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3},
-        {4, 6, 2, 0xFF, 5}, {0, 6, 3, 0xFF, 4},  {0, 6, 2, 9, 5},     {0, 13, 0, 7, -1},
-        {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1}, {0, 9, 1, 2, 7},     {7, 9, 1, 0xFF, 7},
+        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1}, {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3}, {4, 6, 2, 0xFF, 5},
+        {0, 6, 3, 0xFF, 4}, {0, 6, 2, 9, 5},    {0, 13, 0, 7, -1},   {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1},
+        {0, 9, 1, 2, 7},    {7, 9, 1, 0xFF, 7}, {0, 6, 5, 0x85, 2},  {0, 6, 5, 5, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindFrom(c.start, c.kind, c.variant, c.key), c.found) << c.start << " " << c.kind << " " << c.key;

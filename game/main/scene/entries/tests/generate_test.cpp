@@ -659,9 +659,9 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         Put8(r[2], 1);
         Put16(r[2] + 2, 0x163);
     });
-    Fake(EntryIdListGet_routine.address, [](u32* r) { // a count past a byte
+    Fake(EntryIdListGet_routine.address, [](u32* r) { // a count whose low halfword alone is handed on
         RecompWrite32(r[0], kIds);
-        return 0x103u;
+        return 0x18103u;
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.tpl.kind << " " << c.tpl.variant);
@@ -680,7 +680,7 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
                     .extra = noPart ? 0u : 1u, // kinds 12 and 14/1 clear the rolled part
                     .extraValue = noPart ? 0u : 0x163u});
         watch->ExpectChanges(c.result ? Emptied(effect) : effect);
-        ExpectCallsTo(ExtraPartRollDefault_routine, {{0x103, kIds, kEntry + 0x1A}});
+        ExpectCallsTo(ExtraPartRollDefault_routine, {{0x8103, kIds, kEntry + 0x1A}});
     }
     // The key is a byte read unsigned: a key past 127 asks for its own extra level.
     Template({.key = 0x85});

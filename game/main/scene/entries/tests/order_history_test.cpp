@@ -108,11 +108,13 @@ TEST_F(SceneOrderHistoryTest, DigestByHand) {
     Put16(kScratch + 0x18, 1234);
     EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), kind5) << "parameter kind 5 drops the value";
     // Signed ids A and C, bytes and the parameter halfword with their top bits set.
-    e.key = 0x85, e.idA = -6, e.idC = -7, e.param = 0x8009;
+    e.kind = 0x81, e.variant = 0x82, e.key = 0x85, e.key2 = 0x84, e.idA = -6, e.idC = -7;
+    e.paramKind = 0x86, e.param = 0x8009, e.extra = 0x87;
     PutEntry(kScratch, e);
     Put8(kScratch + 0x0C, 0x85);
-    const u32 signedRow = 0x1000u + 1 + 0x85 + 4 + 0x01020300u + (0x85u << 13) + (0xFFFFFFFAu << 12) + 0xFFFF0000u +
-                          (0xFFFFFFF9u << 4) + 0x01000000u + 8u + (0x8009u << 1) + 0x200000u + 0xC00000u;
+    const u32 signedRow = (0x82u << 11) + 0x81 + 0x85 + 0x84 + 0x01020300u + (0x85u << 13) + (0xFFFFFFFAu << 12) +
+                          0xFFFF0000u + (0xFFFFFFF9u << 4) + 0x01000000u + (0x86u << 2) + (0x8009u << 1) +
+                          (0x87u << 21) + 0xC00000u;
     EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), signedRow);
 }
 
@@ -120,6 +122,10 @@ TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
     Call(Entry32BlockReset_routine, {});
     PutEntry(kScratch, {.state = 5, .kind = 1, .key = 0xFF, .key2 = 1});
     EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch}, {}), 0u) << "a reset history holds no digest";
+    // Keys 0xFF and 1 and a digest of 0 (0xFF + 1 + (-16 << 4)) are what a reset record holds.
+    PutEntry(kScratch, {.state = 5, .key = 0xFF, .key2 = 1, .idC = -16});
+    Put8(kScratch + scene::kEntrySymbol, 0);
+    EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch}, {}), 1u);
     for (u32 i = 0; i < 17; i++) {
         PutEntry(kScratch + 32 * i, {.state = 4, .kind = 2, .key = 10 + i, .key2 = i, .random = 100 + i});
         Call(EntryHistoryPush_routine, {kScratch + 32 * i});
@@ -166,6 +172,8 @@ TEST_F(SceneOrderHistoryTest, PushShiftsEveryRecordWholeAndFillsTheNewest) {
     for (u32 b = 0; b < 4; b++) after.push_back(static_cast<u8>(digest >> 8 * b));
     after.insert(after.end(), before.begin(), before.end() - 12);
     watch.ExpectChanges({{history, after}});
+    EXPECT_EQ(Peek8(entry + 5) & 0x80, 0x80u);
+    EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {entry}, {}), 1u) << "a second key past 127";
 }
 
 } // namespace

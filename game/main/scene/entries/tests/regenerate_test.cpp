@@ -268,19 +268,24 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
         }
     }
 
-    // Ids are signed halfwords on both sides: a listed -40 is entry's own id A -40.
-    Put16(list, 0xFFD8);
+    // Ids are signed halfwords on both sides: a listed -40 is entry's own id A -40; ids past a byte
+    // are whole halfwords.
     struct Signed {
+        u32 first, second;
+        s32 idA;
         u32 kind;
         std::vector<u32> draws;
         u32 published;
-    } signedIds[] = {{11, {0, 1}, 41}, {14, {0}, 0xFFFFFFD8}, {5, {}, 0xFFFFFFD8}};
+    } signedIds[] = {{0xFFD8, 41, -40, 11, {0, 1}, 41},       {0xFFD8, 41, -40, 14, {0}, 0xFFFFFFD8},
+                     {0xFFD8, 41, -40, 5, {}, 0xFFFFFFD8},    {0x0128, 0xFF10, 0x128, 11, {0, 1}, 0xFFFFFF10},
+                     {0x0128, 0xFF10, 0x128, 14, {0}, 0x128}, {0x0128, 0xFF10, 0x128, 5, {}, 0x128}};
     for (const Signed& c : signedIds) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.idA);
         callLog.calls.clear();
+        Put16(list, c.first), Put16(list + 2, c.second);
         Plant32(kAnchor + 0x14, 2);
         Script<Rand16Below_routine.address>(c.draws);
-        PutEntry(kScratch, {.kind = c.kind, .idA = -40});
+        PutEntry(kScratch, {.kind = c.kind, .idA = c.idA});
         CallChanging(Entry32IdPublish_routine, {kScratch}, {});
         ExpectCallsTo(PoolJumpFill68_routine, {{c.published}});
     }

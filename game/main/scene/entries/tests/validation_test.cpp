@@ -161,6 +161,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
     };
     // The id checks run for real; their calls show (kind, variant byte, id, strict flag).
     Through(Entry32CheckIdA_routine.address, &Entry32CheckIdA);
+    Through(Entry32CheckIdB_routine.address, &Entry32CheckIdB);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Entry e = kValid;
@@ -171,6 +172,14 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         if (std::string(c.what) == "valid" || std::string(c.what) == "ids differ, kind 3") {
             ExpectCallsTo(Entry32CheckIdA_routine, {{e.kind, kScratch + 2, static_cast<u32>(e.idA), 1},
                                                     {e.kind, kScratch + 2, static_cast<u32>(e.idB), 0}});
+        }
+        // Whatever the row, each id check is handed its id as the signed halfword it is.
+        const std::vector<fentest::Call> idChecks = CallsTo(Entry32CheckIdA_routine.address);
+        const s32 ids[] = {e.idA, e.idB, e.idC};
+        for (size_t i = 0; i < idChecks.size() && i < 3; i++)
+            EXPECT_EQ(idChecks[i].r2, static_cast<u32>(ids[i])) << i;
+        for (const fentest::Call& d : CallsTo(Entry32CheckIdB_routine.address)) {
+            EXPECT_EQ(d.r2, static_cast<u32>(e.idD)) << "id D";
         }
         const std::vector<fentest::Call> diags = CallsTo(kDiag);
         if (c.diagnostic > 1) {

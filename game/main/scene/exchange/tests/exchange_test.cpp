@@ -32,6 +32,7 @@ protected:
         PlantAnchorPools({0x0205F0EC, 0x0205F0D0, 0x0205F5C0, 0x0205F72C});
         Fill(kBlock, 0x400, 0);
         Returns(TextGlobalByte1_routine.address, 2);
+        Through(MemZero8_routine.address, &MemZero8); // the zeroing's stores its own
         Fake(TextNameOrDefaultCopy_routine.address, [this](u32* r) { PlantString(r[0], name); });
         Spy(TextSetUnknown_routine.address, [this](u32* r) { PlantString(r[0], "???"); });
         // Overlay 1 loaded beside the main program: its byte sum is the real one.
@@ -64,6 +65,8 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
         // Zeroed whole over the heap's filler, then the slot and the aligned buffer inside it.
         watch.ExpectChanges(
             {At32(kPtr, w), ZerosAt(w, 0xC4), At16(w + 0xC0, 0x0102), At32(w + 0x14, (w + 0x37) & ~0x1Fu)});
+        // Over the zeroing: the state and buffer words whole, the slot a halfword.
+        watch.ExpectStores({{kPtr, 4, w}, {w, 4, 0}, {w + 0xC0, 2, 0x0102}, {w + 0x14, 4, (w + 0x37) & ~0x1Fu}});
     }
     // An undecided role keeps state 0.
     Script<kLinkRole>({5, 5});
@@ -75,7 +78,27 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     Plant32(w + 0x0C, 0xAAAAAAAA); // the role word and byte, stored whole, and the pad after them kept
     Plant32(w + 0x10, 0xABABABAA);
     PlantDistinct(w + 0x58, 56 + 24, 4);
-    EXPECT_EQ(Step(), 0u);
+    Fill(w + 0xA8, 0x18, 0x5A); // the transfer record over old bytes: its words stored whole, its flag byte alone
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        // The messages and the buffer's two bytes are written byte by byte, the role and transfer words whole.
+        const u32 buffer = Peek32(w + 0x14);
+        for (const BusStore& st : watch.Stores()) {
+            const u32 a = st.address;
+            const bool bytes = (a >= w + 0x58 && a < w + 0x58 + 56 + 24) || a == buffer || a == buffer + 1 ||
+                               a == w + 0x10 || a == w + 0xBC;
+            const bool words = a == w + 0x0C || (a >= w + 0xA8 && a < w + 0xBC) || a == w;
+            if (bytes) {
+                EXPECT_EQ(st.width, 1u) << std::hex << a;
+            }
+            if (words) {
+                EXPECT_EQ(st.width, 4u) << std::hex << a;
+            }
+        }
+    }
+    EXPECT_EQ(Peek8(w + 0xBC), 0u);
+    EXPECT_EQ(Bytes(w + 0xBD, 3), std::vector<u8>(3, 0x5A)) << "past the flag byte";
     std::vector<u8> entryMsg = {18, 0, 2};
     entryMsg.resize(56, 0);
     EXPECT_EQ(Bytes(w + 0x58, 56), entryMsg) << "the entry message to receive into, cleared to its last byte";
@@ -287,7 +310,9 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
         Fill(m, 56, 0);
         Fill(m + 4, 20, nameByte);
         Put8(m, kind);
+        Put8(m + 1, 2); // the printer, beside the kind byte
         PutEntry(m + 0x18, e);
+        Put8(m + 0x18 + 0x17, 0x4F); // beside the parameter kind
         u32 sum = 0;
         for (u8 b : Bytes(m + 4, 52)) sum += b;
         Put8(m + 3, sum);

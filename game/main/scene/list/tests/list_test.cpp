@@ -126,6 +126,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         {20, 3, {0, 1, 2}, 0xE6C, kKeep, kKeepByte, 0, 0},
         {21, 3, {0, 1, 2}, 0xE6C, 3, 0xAB0E78, 0, 0},
     };
+    Through(SceneCtlListViewReset_routine.address, &SceneCtlListViewReset); // its stores its own
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " planted " << c.plant);
         Put8(kStateTable + 8 * 176, c.plant == 5 ? 5 : 0);
@@ -175,6 +176,16 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             const bool inCursors = ch.address >= kSceneAnchor && ch.address + ch.bytes.size() <= kSceneAnchor + 20;
             EXPECT_TRUE(inWork || inCursors) << "a change at " << std::hex << ch.address;
         }
+        // The row count and the view's cursor and two words are stored as words, even over the zeros
+        // the view reset leaves.
+        const u32 words[] = {w + kWorkRowCount, w + kWorkListView + kViewCursor, w + kWorkListView + kViewWordC,
+                             w + kWorkListView + kViewWord4};
+        for (const BusStore& st : watch.Stores())
+            for (u32 a : words) {
+                if (st.address == a) {
+                    EXPECT_EQ(st.width, 4u) << "a store to " << std::hex << a;
+                }
+            }
         EXPECT_EQ(List(w), c.list);
         EXPECT_EQ(Peek32(w + kWorkRowCount), c.count);
         EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8), c.half);
@@ -251,8 +262,8 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
         Put8(kScratch + 0x900, 0x89);
         return kScratch + 0x900;
     });
-    PutEntry(kBlock + 0x100 + 32, {.state = 5, .key = 0x89});
-    PutEntry(kBlock + 0x100 + 128, {.state = 4, .key = 0x89});
+    PutEntry(kBlock + 0x100 + 32, {.state = 5, .key = 0x89, .key2 = 0x33});
+    PutEntry(kBlock + 0x100 + 128, {.state = 4, .key = 0x89, .key2 = 0x33});
     const u32 w2 = PutWork(17);
     ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
     EXPECT_EQ(List(w2), (std::vector<s32>{4}));

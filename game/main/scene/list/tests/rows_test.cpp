@@ -22,6 +22,27 @@ protected:
     u32 Row(u32 work, u32 n) { return work + kWorkRows + n * kRowBytes; }
     // The rows of the count, the row count, the list view and its flag bytes, as the call left them:
     // nothing else may change.
+    // The row count and the list view's words are stored as whole words, even where the reset
+    // before them leaves zeros that a halfword store would keep: each store to them, in order.
+    void ExpectWordStores(MemoryWatch& watch, u32 w, u32 count, bool wordCFirst) {
+        const u32 words[] = {w + kWorkRowCount, w + kWorkListView + kViewCursor, w + kWorkListView + kViewWordC,
+                             w + kWorkListView + kViewWord4};
+        std::vector<std::pair<u32, u32>> seen;
+        for (const BusStore& st : watch.Stores())
+            for (u32 a : words)
+                if (st.address == a && st.value != 0) seen.push_back({st.address, st.width});
+        std::vector<std::pair<u32, u32>> expect;
+        if (wordCFirst) expect.push_back({w + kWorkListView + kViewWordC, 4});
+        for (u32 n = 1; n <= count; n++) expect.push_back({w + kWorkRowCount, 4});
+        expect.push_back({w + kWorkListView + kViewWordC, 4});
+        expect.push_back({w + kWorkListView + kViewWord4, 4});
+        EXPECT_EQ(seen, expect) << "(address, width) of the nonzero stores";
+        u32 zeroWidths = 0;
+        for (const BusStore& st : watch.Stores())
+            if ((st.address == w + kWorkRowCount || st.address == w + kWorkListView + kViewCursor) && st.value == 0)
+                zeroWidths |= st.width;
+        EXPECT_EQ(zeroWidths, 4u) << "the count and the cursor cleared as words";
+    }
     std::vector<ChangedBytes> RowsAsLeft(MemoryWatch& watch, u32 w, u32 n) {
         return watch.AsLeftWithin({{Row(w, 0), Row(w, n)},
                                    {w + kWorkRowCount, w + kWorkRowCount + 4},
@@ -43,10 +64,12 @@ TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
     }
     Fill(Row(w, 8), kRowBytes, 0x5A);    // beyond the count
     Plant32(w + kWorkRowCount, 0x50003); // an old count with an upper half: cleared whole
+    Through(SceneCtlListViewReset_routine.address, &SceneCtlListViewReset); // its stores its own
     {
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowsFromStateRecs_routine, {kStateTable});
         watch.ExpectChanges(RowsAsLeft(watch, w, 8));
+        ExpectWordStores(watch, w, 8, true);
     }
     EXPECT_EQ(Peek32(w + kWorkRowCount), 8u);
     const u32 heading[] = {2, 1, 1, 2, 3, 4, 4, 2};
@@ -151,10 +174,12 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     Fill(w + kWorkRowFlags, 32, 0xCC);
     PutEntry(kBlock + 0x100, {.state = 4, .random = 0x22}); // equal to entry 2
     Plant32(w + kWorkRowCount, 0x50003);                    // an old count with an upper half: cleared whole
+    Through(SceneCtlListViewReset_routine.address, &SceneCtlListViewReset); // its stores its own
     {
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowsFromEntries_routine, {table, kCallback, 0});
         watch.ExpectChanges(RowsAsLeft(watch, w, 2));
+        ExpectWordStores(watch, w, 2, false);
     }
     EXPECT_EQ(Peek32(w + kWorkRowCount), 2u);
     EXPECT_EQ(Peek32(Row(w, 0) + 0x60), 0x55u);

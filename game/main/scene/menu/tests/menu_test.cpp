@@ -32,6 +32,7 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         callLog.calls.clear();
         const u32 w = PutWork(4, 3);
         Put8(w + kWorkMenu, kNoWindow);
+        Put8(w + kWorkSideWindow, kNoWindow); // beside the changed flag, a byte apart from it
         Put8(w + kWorkMarking, marking);
         // Whole words, each past a halfword.
         Plant32(w + kWorkCursor, 0x00020002);
@@ -145,7 +146,7 @@ TEST_F(SceneMenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
     } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 0, 0}};
     for (const Case& c : cases) {
         callLog.calls.clear();
-        Plant32(out, 0x55);
+        Plant32(out, 0x55555555); // the mark stored as a whole word
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowDescribe_routine, {0x02180000, c.row, out});
         watch.ExpectChanges({At32(out, c.marked)}); // the texts are the doubles'; the mark word alone

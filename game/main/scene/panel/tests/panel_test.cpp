@@ -45,6 +45,36 @@ protected:
     std::vector<u8> view;
 };
 
+TEST_F(ScenePanelTest, CreatesWriteTheirFieldsAtTheirWidths) {
+    // With the zeroing left to a double, the heap's 0xA5 filler shows each field's width: the record
+    // or entry word, the value halfword, the window word (the opener's) and the flag byte.
+    Spy(MemZero8_routine.address);
+    struct Case {
+        bool rec;
+        u32 flag;
+    } cases[] = {{false, 0x81}, {true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rec);
+        Plant32(kPtr, 0);
+        callLog.calls.clear();
+        const u32 p = heapTop;
+        MemoryWatch watch = WatchMemory();
+        if (c.rec) {
+            EXPECT_EQ(Call(SceneCtlPanelCreateRec_routine, {kStateTable}).r0, p);
+        } else {
+            EXPECT_EQ(Call(SceneCtlPanelCreate_routine, {kScratch, c.flag}).r0, p);
+        }
+        std::vector<u8> block(20, 0xA5);
+        auto put = [&block](u32 at, u32 value, u32 width) {
+            for (u32 b = 0; b < width; b++) block[at + b] = static_cast<u8>(value >> 8 * b);
+        };
+        put(c.rec ? 0 : 4, c.rec ? kStateTable : kScratch, 4), put(8, 0, 2), put(0x0C, 0x0C0C, 4);
+        put(0x10, c.flag, 1);
+        watch.ExpectChanges({At32(kPtr, p), {p, block}});
+        ExpectCallsTo(MemZero8_routine, {{p, 20}});
+    }
+}
+
 TEST_F(ScenePanelTest, LifeOfThePanel) {
     {
         // No panel: nothing to update, free or set.
@@ -160,6 +190,7 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put16(rec + 0xA0, 0x9212);
         Put16(rec + 0xA2, c.half);
         Put8(rec + 0xAE, c.mode);
+        Put8(rec + 1, 0x5C), Put8(rec + 0xAF, 0x77); // the kind and mode bytes' neighbours
         Returns(TextGlobalByte1_routine.address, c.global);
         Plant32(kPtr, 0);
         const u32 p = heapTop;

@@ -82,8 +82,8 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
         });
         Returns(EntryGradeClamped_routine.address, c.grade);
         PickReturns(6);
-        PutEntry(kScratch, {.kind = c.kind, .variant = c.variant, .idA = 21, .idB = 22});
-        Prepare(c.flag, 6, 21);
+        PutEntry(kScratch, {.kind = c.kind, .variant = c.variant, .idA = 0x121, .idB = 22}); // id A past a byte
+        Prepare(c.flag, 6, 0x121);
         EXPECT_EQ(Seen(), c.weights);
         ExpectCallsTo(GameVarPairLess_routine, {{3, 12, 0}, {3, 6, 0}, {3, 8, 0}});
         // The grade of the entry's key and kind, only when the progress test gives 0.
@@ -153,6 +153,14 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         // (key part, kind, parameter) each time.
         ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kScratch + 4, 1, kScratch + 0x18}));
     }
+    // A roll equal to id D past a byte is rolled again; one that differs in its high byte alone is kept.
+    callLog.calls.clear();
+    PickReturns(0);
+    Fake(EntryParamRoll_routine.address, [this](u32* r) { Put16(r[2], rolled++ ? 0x0229 : 0x0129); });
+    rolled = 0;
+    PutEntry(kScratch, {.kind = 1, .idD = 0x129});
+    Prepare(0, 0, 0x229);
+    EXPECT_EQ(rolled, 2u);
 }
 
 } // namespace

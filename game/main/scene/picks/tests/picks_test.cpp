@@ -98,7 +98,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     }
     {
         // Mode 4 weighs nothing: a buffer of filler and a total of 0.
-        Plant32(kTplAnchor + 0x20, 0x5555);
+        Plant32(kTplAnchor + 0x20, 0x55555555); // an old total past a halfword: cleared whole
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);
         const Alloc a = allocs.back();
@@ -135,7 +135,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), 0u) << "no weight: no template";
     callLog.calls.clear();
     const u32 weights = Peek32(kTplAnchor + 0x1C);
-    Plant32(kTplAnchor + 0x20, 0x5555);
+    Plant32(kTplAnchor + 0x20, 0x55555555); // an old total past a halfword: cleared whole
     {
         MemoryWatch watch = WatchMemory();
         Call(TemplateWeightsFree_routine, {});
@@ -151,12 +151,12 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Plant32(kTplAnchor + 0x20, 5);
     Plant32(kTplAnchor + 0x1C, kScratch + 0x800);
     PlantZero(kScratch + 0x800, 2 * 5);
-    Put16(kScratch + 0x800 + 2 * 3, 5); // only group 3
-    Put16(kGroups + 16 * 3 + 12, 4);
-    Put16(kGroups + 16 * 3 + 14, 20);
+    Put16(kScratch + 0x800 + 2 * 3, 5);  // only group 3
+    Put16(kGroups + 16 * 3 + 12, 0x104); // the group's count and first template, both past a byte
+    Put16(kGroups + 16 * 3 + 14, 0x114);
     Returns(kDraw, 0);
-    Returns(Rand16Below_routine.address, 2); // template 22
-    const u32 t = kTemplates + 34 * 22;
+    Returns(Rand16Below_routine.address, 2); // template 0x116
+    const u32 t = kTemplates + 34 * 0x116;
     Put16(t + 18, 0xFE14); // the kind id the roster is searched for: signed, -492
     Put16(t + 12, 0x4C9A); // the key: the low byte, its top bit set
     struct Case {
@@ -205,7 +205,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         callLog.calls.clear();
         EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), c.taken ? t : 0u);
         // Every check asked with its contract's arguments.
-        ExpectCallsTo(Rand16Below_routine, {{4}});
+        ExpectCallsTo(Rand16Below_routine, {{0x104}});
         for (const fentest::Call& q : CallsTo(GameVarQuery8_routine.address)) EXPECT_EQ(q.r0, c.kind == 3 ? 9u : 6u);
         for (const fentest::Call& search : CallsTo(RosterFindKind_routine.address)) EXPECT_EQ(search.r0, 0xFFFFFE14u);
         for (const fentest::Call& e : CallsTo(Entry32KindExists_routine.address))
@@ -263,7 +263,14 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     const fentest::Call exists = CallsTo(Entry32KeyExists_routine.address).back();
     EXPECT_EQ((std::vector<u32>{exists.r0, exists.r1, exists.r2}), (std::vector<u32>{30, 3, 1}))
         << "(key, level, mode)";
-    EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
+    // No keys, or a negative count: nothing drawn, nothing stored.
+    for (u32 n : {0u, 0xFFFFFFFFu}) {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KeyPairPickRandom_routine, {n, kScratch, kScratch + 0x10, 1}).r0, 0u) << n;
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(callLog.calls.empty()) << n;
+    }
 }
 
 TEST_F(ScenePicksTest, SpecialKeys) {
@@ -286,7 +293,9 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     }
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
-    PutEntry(kBlock + 0x100 + 64, {.kind = 3, .variant = 3, .key = 50});
+    // Whatever the entry's state and the byte after its variant.
+    PutEntry(kBlock + 0x100 + 64, {.state = 5, .kind = 3, .variant = 3, .key = 50});
+    Put8(kBlock + 0x100 + 64 + 3, 0x3C);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed";
     PutEntry(kBlock + 0x100 + 64, {});
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});

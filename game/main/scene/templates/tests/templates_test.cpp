@@ -149,6 +149,7 @@ TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
 TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {
     Fill(kGroups, 39 * 16, 0);
     for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 14, 100 + g);
+    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 12, 0x4D4D); // the count before each first index
     PutTemplate(101, 3, 2, {});
     PutTemplate(102, 5, 0, {}); // group 2's first
     PutTemplate(103, 5, 0, {}); // group 3's first

@@ -23,6 +23,7 @@ protected:
         Plant32(view + 0x58, kScratch + 0x400);
         Put8(view + 0x46, sel);
         Put8(view + 0x45, form);
+        Put8(view + 0x47, 0x63), Put8(view + 0x1B, 0x6B); // the heading and the byte after the detail kind
         return view;
     }
     void SetUp() override {
@@ -217,6 +218,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         const bool signedKey2 = f.form == 6 || f.form == 8;
         EXPECT_EQ(valueParam, signedKey2 ? f.value : 0u);
         ExpectCallsTo(Def12Flag_routine, signedKey2 ? std::vector<ArgList>{{0x85}} : std::vector<ArgList>{});
+        ExpectCallsTo(KindNameText_routine, {{0xFFFFFE81}}); // the kind name of the view's first halfword
     }
     // An entry of kind 14 shows fixed texts for its kind name and its grade, and is not graded.
     for (u32 sel : {3u, 0u}) {
@@ -244,9 +246,14 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         u32 copied;            // the id copied into buffer A, 0 for none
         u32 format, at, value; // the id formatted into A and its parameter word, 0 for none
     } cases[] = {
-        {0, 0, 0x1234, 0x9C20, 0, 0, 0}, {0, 0x85, 0x1234, 0, 0x9C1C, 16, 0x85},
-        {1, 0x85, 0, 0x9C20, 0, 0, 0},   {1, 0x85, 0xFFFD, 0, 0x9C24, 0, 0xFFFFFFFD},
+        {0, 0, 0x1234, 0x9C20, 0, 0, 0},
+        {0, 0x85, 0x1234, 0, 0x9C1C, 16, 0x85},
+        {1, 0x85, 0, 0x9C20, 0, 0, 0},
+        {1, 0x85, 0xFFFD, 0, 0x9C24, 0, 0xFFFFFFFD},
         {2, 0x85, 0xFFFD, 0, 0, 0, 0},
+        // The halfword whole: a high byte that is no sign of the low one, a low byte of 0.
+        {1, 0x85, 0xFE10, 0, 0x9C24, 0, 0xFFFFFE10},
+        {1, 0x85, 0x0100, 0, 0x9C24, 0, 0x100},
     };
     u32 at = 0;
     std::vector<std::pair<u32, u32>> formats; // (text id, the parameter word)
@@ -386,7 +393,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put8(object, c.objKind);
         Plant32(view + 0x64, c.objKind != 0 ? object : 0);
         Put16(view + 0x2C, 0xFE05); // signed halfwords whose high bytes are no sign of the low ones
-        Put16(view + 0x3C, 0x01F7);
+        Put16(view + 0x3C, 0xFD7F);
         Plant32(view + 0x20, 0x81234567);
         u32 tagNumber = 0, tagName = 0, tagValue = 0;
         std::vector<u32> tagArgs;
@@ -415,7 +422,10 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         if (tagged && c.objKind == 0) {
             EXPECT_EQ(tagValue, c.d <= 1 ? 0x81234567u : 0u);
             EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFE05u : 0u);
-            EXPECT_EQ(tagName, c.d == 6 ? 0x1F7u : 0u);
+            EXPECT_EQ(tagName, c.d == 6 ? 0xFFFFFD7Fu : 0u);
+        }
+        if (tagged && c.objKind != 0 && c.d == 6) {
+            EXPECT_EQ(tagName, 0xFFFFFD7Fu) << "the object's value, signed";
         }
         const u32 y2 = c.sel == 0 ? 97 : 110;
         u32 label = 0;

@@ -26,16 +26,16 @@ TEST_F(SceneViewsTest, TemplateFileLoadsOnce) {
     Plant32(0x0206014C, 0x02176F00);
     Fake(FileLoadToBuffer_routine.address, [&](u32* r) {
         Plant32(r[0], file);
-        for (u32 k = 0; k < 6; k++) Plant32(file + 4 * k, 0x100 * (k + 1));
+        for (u32 k = 0; k < 6; k++) Plant32(file + 4 * k, 0x10100 * (k + 1)); // offsets past a halfword
     });
     {
         MemoryWatch watch = WatchMemory();
         Call(TemplateFileLoad_routine, {});
         // The loader's file word and header; then the six table words, each at the offset its header word gives.
         std::vector<ChangedBytes> rows = {At32(kTplAnchor + 0x24, file)};
-        for (u32 k = 0; k < 6; k++) rows.push_back(At32(file + 4 * k, 0x100 * (k + 1)));
-        const std::pair<u32, u32> fields[] = {{0x04, 0x100}, {0x14, 0x200}, {0x10, 0x300},
-                                              {0x08, 0x400}, {0x18, 0x500}, {0x0C, 0x600}};
+        for (u32 k = 0; k < 6; k++) rows.push_back(At32(file + 4 * k, 0x10100 * (k + 1)));
+        const std::pair<u32, u32> fields[] = {{0x04, 0x10100}, {0x14, 0x20200}, {0x10, 0x30300},
+                                              {0x08, 0x40400}, {0x18, 0x50500}, {0x0C, 0x60600}};
         for (auto [field, offset] : fields) rows.push_back(At32(kTplAnchor + field, file + offset));
         watch.ExpectChanges(rows);
     }
@@ -142,7 +142,8 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         {4, {}, 0, 4, -200, 1, {kParam, 0, 0}, 0xAA, 0xAAAA},
         // A roll equal to an earlier line is drawn again; one apart only in its high byte is kept.
         {3, {0, kParam, 0, 0x0128}, 0, 3, -200, 2, {kParam, 0x0128, 0}, 0xAA, 0xAAAA},
-        {3, {0, 0x0128, 0, kParam, 0, 0x0128, 0, 0x2A}, 1, 3, -200, 3, {kParam, 0x0128, 0x2A}, 0xAA, 0xAAAA},
+        // A third line equal to the second, both negative, is drawn again too.
+        {3, {0, 0x8129, 0, kParam, 0, 0x8129, 0, 0x2A}, 1, 3, -200, 3, {kParam, 0x8129, 0x2A}, 0xAA, 0xAAAA},
         {5, {}, 0, 5, -200, 0xAAAAAAAA, {0, 0, 0}, 1, kParam},
         {6, {}, 0, 6, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, kParam},
         {0xFF, {}, 0, 7, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, 0xAAAA},
