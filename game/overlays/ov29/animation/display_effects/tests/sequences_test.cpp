@@ -281,9 +281,10 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
         for (u32 i = 0; i < 40; i++) request.push_back(RecompRead8(r[0] + i));
         r[0] = 0x10000 | kStarted;
     });
+    u32 hitX = (250u + 24) * 256, hitY = 261u * 256;
     Ov29Fake(kAtPos, [&](u32* r) {
-        EXPECT_EQ(RecompRead32(r[0]), (250u + 24) * 256);
-        EXPECT_EQ(RecompRead32(r[0] + 4), 261u * 256);
+        EXPECT_EQ(RecompRead32(r[0]), hitX);
+        EXPECT_EQ(RecompRead32(r[0] + 4), hitY);
         EXPECT_EQ(r[1], 416u);
         EXPECT_EQ(r[2], 1u);
         return 0x99u;
@@ -314,6 +315,24 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     EXPECT_EQ(depths, std::vector<u32>(6, 140)) << "(261 + 20) / 2";
     EXPECT_EQ(frames, 6u);
     EXPECT_EQ(CallsTo(kSettle).size(), 1u);
+
+    // Up and left from near the view's corner: the step, the position, the
+    // depth and the hit point all go below zero and stay signed.
+    ForgetCalls();
+    moves.clear();
+    Plant32(kEntity + kEntPixelX, 10 * 256);
+    Plant32(kEntity + kEntPixelY, 12 * 256);
+    Put16(kSteps + 4 * 5, static_cast<u32>(-1)), Put16(kSteps + 4 * 5 + 2, static_cast<u32>(-1));
+    Put8(kEntityData + kDataDirection, 5);
+    hitX = static_cast<u32>(-14 * 256), hitY = static_cast<u32>(-12 * 256);
+    EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
+    std::vector<std::vector<u32>> upLeft;
+    for (const auto& m : moves) upLeft.push_back({m[1], m[2], m[4]});
+    const auto P = [](s32 v) { return static_cast<u32>(v) & 0xFFFF; };
+    EXPECT_EQ(upLeft,
+              (std::vector<std::vector<u32>>{
+                  {10, 12, 16}, {6, 8, 14}, {2, 4, 12}, {P(-2), 0, 10}, {P(-6), P(-4), 8}, {P(-10), P(-8), 6}}))
+        << "(y + 20) / 2 from a negative y";
 
     ForgetCalls();
     moves.clear();
