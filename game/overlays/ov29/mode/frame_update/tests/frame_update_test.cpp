@@ -294,14 +294,14 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         {1, 0, 0,  0, 0, 1, -1, false, true},
         {1, 0, 1,  0, 3, 1, 0,  false, false},   // sub-state 3: no prompt
         {1, 1, 9,  0, 0, 1, 9,  true,  true},
-        {1, 1, 0x10009, 1, 0, 0, 60, true, false}, // met: lowered and reloaded, the whole word
+        {1, 1, 0x10009, 1, 0, 0, 0x2003C, true, false}, // met: lowered and reloaded, the whole word
         {1, 0, 0x10000, 0, 0, 0, 0xFFFF, false, false}, // a countdown past a halfword is far from 0
         {0, 1, 9,  1, 0, 1, 9,  false, true},    // timer off: the raised flag still prompts
         {0, 0, 1,  0, 0, 0, 1,  false, false},
     };
     // clang-format on
-    Put8(kFlags + 2, 0xDC); // its top bit set: handed on unsigned
-    Plant32(kFlags + 8, 60);
+    Put8(kFlags + 2, 0xDC);       // its top bit set: handed on unsigned
+    Plant32(kFlags + 8, 0x2003C); // a reload past a halfword
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(kFlags + 0, c.timerOn);
