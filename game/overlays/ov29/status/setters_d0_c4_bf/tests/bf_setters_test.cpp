@@ -227,6 +227,7 @@ TEST_F(BFSettersTest, RefusalsAndCheckOnly) {
     terrain(true);
     SetMs16(kMsLayoutId, 0x9C);
     Put8(kLayoutKinds + 0x9C, 1);
+    Put8(kLayoutKinds + 0x9D, 0x5C); // the next layout's byte is not this one's
     EXPECT_EQ(Set(kMembers[0], target, 1, 0), 1u);
     EXPECT_EQ(Peek8(d + kDataStatusBF), 1u);
     terrain(false);
