@@ -215,11 +215,16 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
         u32 flags;
         s32 originY;
         u32 id, depthPlus1;
+        s32 y = 3;           // the entity's screen y
+        u32 idField = 0x123; // the record's s16 id
     } cases[] = {
         {&ObjectEffectFromEntityA_routine, 0x022E5ADC, 0x022E5AE0, 0, 0, 10, 0x123, static_cast<u32>(-3 + 1)},
         {&ObjectEffectFromEntityB_routine, 0x022E5BD0, 0x022E5BD4, 1, 0, -10, 0x123, 6 + 1},
         {&ObjectEffectFromEntityA_routine, 0x022E5ADC, 0x022E5AE0, 0, 0x08, 0, 0, 1 + 1},
         {&ObjectEffectFromEntityB_routine, 0x022E5BD0, 0x022E5BD4, 1, 0xF7, 0, 0x123, 1 + 1},
+        // Above the view and a negative id: both read signed.
+        {&ObjectEffectFromEntityB_routine, 0x022E5BD0, 0x022E5BD4, 1, 0, 4, 0xFFFF8123, static_cast<u32>(-5 + 1), -7,
+         0x8123},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.flags << " " << c.originY);
@@ -228,7 +233,8 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
         Running(0, kStarted);
         Origin(c.statePool, c.offsetPool, c.originY);
         Put8(kRecord, c.flags);
-        Put16(kRecord + 4, 0x123);
+        Put16(kRecord + 4, c.idField);
+        Plant32(kEntity + kEntPixelY, static_cast<u32>(c.y * 256));
         std::vector<u32> seen;
         OverlayDouble(10, kObjectStart, [&](u32* r) {
             seen = {r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), r[3], fen::StackArg(0)};
@@ -238,9 +244,9 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
         fentest::MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kEntity, kRecord});
         watch.ExpectChangesWithin({{kEntity, kEntity + kGridEntityBytes}, {kRecord, kRecord + 8}}, {});
-        EXPECT_EQ(seen,
-                  (std::vector<u32>{c.id, 40, 3, c.mode, c.depthPlus1, 3, 4, 4, 5, 99, 99, static_cast<u16>(-2), 3}))
-            << "id, start, mode, depth + 1 (screen y 3 - origin, halved toward zero), the four points";
+        EXPECT_EQ(seen, (std::vector<u32>{c.id, 40, static_cast<u16>(c.y), c.mode, c.depthPlus1, 3, 4, 4, 5, 99, 99,
+                                          static_cast<u16>(-2), 3}))
+            << "id, start, mode, depth + 1 (screen y - origin, halved toward zero), the four points";
         EXPECT_EQ(frames, 5u);
     }
 }
@@ -281,9 +287,10 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
         for (u32 i = 0; i < 40; i++) request.push_back(RecompRead8(r[0] + i));
         r[0] = 0x10000 | kStarted;
     });
+    u32 hitX = (250u + 24) * 256, hitY = 261u * 256;
     Ov29Fake(kAtPos, [&](u32* r) {
-        EXPECT_EQ(RecompRead32(r[0]), (250u + 24) * 256);
-        EXPECT_EQ(RecompRead32(r[0] + 4), 261u * 256);
+        EXPECT_EQ(RecompRead32(r[0]), hitX);
+        EXPECT_EQ(RecompRead32(r[0] + 4), hitY);
         EXPECT_EQ(r[1], 416u);
         EXPECT_EQ(r[2], 1u);
         return 0x99u;
@@ -314,6 +321,24 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     EXPECT_EQ(depths, std::vector<u32>(6, 140)) << "(261 + 20) / 2";
     EXPECT_EQ(frames, 6u);
     EXPECT_EQ(CallsTo(kSettle).size(), 1u);
+
+    // Up and left from near the view's corner: the step, the position, the
+    // depth and the hit point all go below zero and stay signed.
+    ForgetCalls();
+    moves.clear();
+    Plant32(kEntity + kEntPixelX, 10 * 256);
+    Plant32(kEntity + kEntPixelY, 12 * 256);
+    Put16(kSteps + 4 * 5, static_cast<u32>(-1)), Put16(kSteps + 4 * 5 + 2, static_cast<u32>(-1));
+    Put8(kEntityData + kDataDirection, 5);
+    hitX = static_cast<u32>(-14 * 256), hitY = static_cast<u32>(-12 * 256);
+    EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
+    std::vector<std::vector<u32>> upLeft;
+    for (const auto& m : moves) upLeft.push_back({m[1], m[2], m[4]});
+    const auto P = [](s32 v) { return static_cast<u32>(v) & 0xFFFF; };
+    EXPECT_EQ(upLeft,
+              (std::vector<std::vector<u32>>{
+                  {10, 12, 16}, {6, 8, 14}, {2, 4, 12}, {P(-2), 0, 10}, {P(-6), P(-4), 8}, {P(-10), P(-8), 6}}))
+        << "(y + 20) / 2 from a negative y";
 
     ForgetCalls();
     moves.clear();

@@ -276,7 +276,9 @@ TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {
 
     Kind(0, {{11, 4}});
     Call(ParticleSweepCreate_routine, {0, 0, 0});
-    Running(0, 2);        // particle 1 runs
+    // Particle 1 runs, its handle a negative halfword as the creation keeps it.
+    Plant32(Block() + 12 + 4 * 1, 0xFFFF8002);
+    Running(0, 0xFFFF8002);
     Running(1, 4, false); // particle 3 has ended
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
@@ -288,7 +290,7 @@ TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {
                                             watch.AsLeftWithin({{fxtest::RecAt(0), fxtest::RecAt(2)}}));
     const auto stops = CallsTo(kStop);
     ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].r0, 2u);
+    EXPECT_EQ(stops[0].r0, 0xFFFF8002u);
     EXPECT_EQ(Peek32(fxtest::RecAt(0) + 12), ~0u) << "the running particle's effect removed";
     EXPECT_EQ(Peek32(fxtest::RecAt(1) + 12), 4u) << "the ended one left alone";
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kStop, kSettle}));

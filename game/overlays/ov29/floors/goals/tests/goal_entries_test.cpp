@@ -10,7 +10,7 @@ namespace goal_entries_test {
 namespace {
 using namespace party_goal_fixture;
 
-constexpr u32 kArea = 12, kFloor = 3;
+constexpr u32 kArea = 0x8C, kFloor = 3; // an area id past a byte's sign
 
 class Ov29GoalEntriesTest : public PartyGoalTest,
                             public fentest::ClibFormat<Ov29GoalEntriesTest>,

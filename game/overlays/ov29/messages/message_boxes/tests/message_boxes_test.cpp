@@ -284,6 +284,9 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     EXPECT_EQ(printed.back().text, "ready");
     EXPECT_EQ(printed.back().params, kParams);
     EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 0, 2, 0, 0, 0, 0, 0}));
+    // No answer yet: -1, the whole word.
+    Plant32(Box() + kBoxResult, ~0u);
+    EXPECT_EQ(CallChanging(MessageBoxResult_routine, {}, {}), ~0u);
 
     EXPECT_EQ(CallChanging(MessageBoxSetMenuHook_routine, {0x02345678}, {At32(Box() + kBoxMenuHook, 0x02345678)}),
               0x02345678u)

@@ -40,7 +40,8 @@ protected:
 TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
     struct Case {
         u32 flagBefore, flagInFrame;
-        u32 wantInFrame, wantAfter; // from a counter of 50 in the low half
+        u32 wantInFrame, wantAfter; // from a counter of `from` in the low half
+        u32 from = 50;
     };
     // The counter's upper half set, so that only a whole word read and stored shows right.
     constexpr u32 kHigh = 0x81420000;
@@ -50,13 +51,16 @@ TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
         {0, 0, 50, 50},
         {0, 1, 50, 49},     // set during the frame: one lower afterwards
         {1, 0, 51, 51},     // cleared during the frame: one higher
+        // A carry into the upper half and a borrow out of it.
+        {1, 0, 0x10000, 0x10000, 0xFFFF},
+        {0, 1, 0, static_cast<u32>(-1), 0},
     };
     // clang-format on
     for (const fen::Routine* step : {&ModeFrameStepPlain_routine, &ModeFrameStepRedraw_routine})
         for (const Case& c : cases) {
             counterInFrame.clear();
             SCOPED_TRACE(::testing::Message() << std::hex << step->address << " " << c.flagBefore);
-            Plant32(kCounter, kHigh + 50);
+            Plant32(kCounter, kHigh + c.from);
             Put8(kFlag, c.flagBefore);
             SetMs8(kMsRedrawFrame, 1);
             SetMs8(kMsGridDrawState + kDsFlagClear, 0); // no byte map to free

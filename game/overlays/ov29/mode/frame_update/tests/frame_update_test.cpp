@@ -294,14 +294,14 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         {1, 0, 0,  0, 0, 1, -1, false, true},
         {1, 0, 1,  0, 3, 1, 0,  false, false},   // sub-state 3: no prompt
         {1, 1, 9,  0, 0, 1, 9,  true,  true},
-        {1, 1, 0x10009, 1, 0, 0, 60, true, false}, // met: lowered and reloaded, the whole word
+        {1, 1, 0x10009, 1, 0, 0, 0x2003C, true, false}, // met: lowered and reloaded, the whole word
         {1, 0, 0x10000, 0, 0, 0, 0xFFFF, false, false}, // a countdown past a halfword is far from 0
         {0, 1, 9,  1, 0, 1, 9,  false, true},    // timer off: the raised flag still prompts
         {0, 0, 1,  0, 0, 0, 1,  false, false},
     };
     // clang-format on
-    Put8(kFlags + 2, 0xDC); // its top bit set: handed on unsigned
-    Plant32(kFlags + 8, 60);
+    Put8(kFlags + 2, 0xDC);       // its top bit set: handed on unsigned
+    Plant32(kFlags + 8, 0x2003C); // a reload past a halfword
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(kFlags + 0, c.timerOn);
@@ -439,6 +439,22 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].r0, static_cast<u32>(-20));
     EXPECT_EQ(draws[0].r1, static_cast<u32>(-5));
+    // A display place past a byte under a view scrolled as far, and a view
+    // origin left of and above the grid: each read as the signed halfword it is.
+    struct Place {
+        s32 dx, dy, vx, vy, x, y;
+    };
+    for (const Place& p : {Place{400, 300, 380, 250, 25, 29}, Place{5, 13, -20, -10, 30, 2}}) {
+        Put16(kEntityData + kDataDisplayX, static_cast<u32>(p.dx));
+        Put16(kEntityData + kDataDisplayY, static_cast<u32>(p.dy));
+        SetMs16(kMarkerViewOffset, static_cast<u32>(p.vx));
+        SetMs16(kMarkerViewOffset + 2, static_cast<u32>(p.vy));
+        Run(40, 5 << 8, 46 + (3 << 8));
+        draws = CallsTo(kMarkerDraw);
+        ASSERT_EQ(draws.size(), 1u) << p.dx;
+        EXPECT_EQ(draws[0].r0, static_cast<u32>(p.x)) << p.dx;
+        EXPECT_EQ(draws[0].r1, static_cast<u32>(p.y)) << p.dx;
+    }
 }
 
 TEST_F(FloatMarkerTest, DrawnOnlyInsideTheScreenBounds) {

@@ -283,7 +283,9 @@ TEST_F(MemberAdmissionTest, NobodyToReleaseOrNotACandidate) {
 }
 
 TEST_F(MemberAdmissionTest, DirectAdmission) {
-    SetMs8(kMsAreaId, 4);
+    constexpr u32 kArea = 0x8C; // an area id past a byte's sign: its own entry
+    SetMs8(kMsAreaId, kArea);
+    Fill(kDef12 + 12 * kArea, 12, 0);
     const struct {
         u32 cls, areaBit, flag759, fullRecords;
         u32 result, admitted;
@@ -297,7 +299,7 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         ForgetCalls();
         Fill(kMembers, 4 * 104, 0);
         for (u32 i = 0; i < c.fullRecords; i++) InUse(i, 1);
-        Plant32(kDef12 + 12 * 4, c.areaBit << 3);
+        Plant32(kDef12 + 12 * kArea, c.areaBit << 3);
         SetMs8(kMsRunParam06, c.flag759);
         Candidate(1, c.cls, 3);
         Fill(kSlotArray, 8, 0x11);

@@ -414,13 +414,14 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     Plant32(0x022F73B0, kOrdering);
     Spy(kOrdering);
     Plant32(0x022FCD74, kScratch + 0x200);
-    // Offsets (0, 0), (1, 0), (2, 0), end; the start's area is 3.
+    // Offsets (0, 0), (1, 0), (2, 0), end; the start's area is 0xF3 (an
+    // area byte past a byte's sign).
     const s16 table[] = {0, 0, 1, 0, 2, 0, 99, 0};
     for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
-    Put8(TileAt(20, 10) + 7, 3);
-    Put8(TileAt(22, 10) + 7, 3);
+    Put8(TileAt(20, 10) + 7, 0xF3);
+    Put8(TileAt(22, 10) + 7, 0xF3);
     MemberValues(0, 381, 3, 0); // replaced by the first id
     MemberValues(1, 500, 3, 1); // the leader: placed first
     MemberValues(2, 983, 3, 0); // not replaced
@@ -432,7 +433,8 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     Put16(Member(0) + kMrGameRec, 0x0201);
     PlantBytes(kGameRecs, {0x01, 4});
     PlantBytes(kGameRecs + 6, {0x01, 2});
-    PlantBytes(kGameRecs + 12, {0x00, 4});                               // not in use: left alone
+    PlantBytes(kGameRecs + 12, {0x00, 4}); // not in use: left alone
+    PlantBytes(kGameRecs + 18, {0x01, 3}); // an index no slot holds: the cleared map's 0
     for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i); // numbered anew below
     PlantDistinct(Member(4), 104, 5);                                    // beyond the party: never numbered
     fentest::MemoryWatch watch = WatchMemory();
@@ -444,11 +446,11 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     std::vector<fentest::ChangedBytes> rows;
     for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
     watch.ExpectChangesWithin(
-        {{kMembers, kMembers + 5 * 104}, {kGameRecs, kGameRecs + 18}, {kScratch + 0x200, kScratch + 0x204}},
-        rows + std::vector<fentest::ChangedBytes>{fentest::At16(Member(0) + kMrKind, 1500),
-                                                  fentest::At8(kGameRecs + 1, 1), fentest::At8(kGameRecs + 7, 2),
-                                                  fentest::At16(kScratch + 0x200, 20),
-                                                  fentest::At16(kScratch + 0x202, 10)});
+        {{kMembers, kMembers + 5 * 104}, {kGameRecs, kGameRecs + 24}, {kScratch + 0x200, kScratch + 0x204}},
+        rows + std::vector<fentest::ChangedBytes>{
+                   fentest::At16(Member(0) + kMrKind, 1500), fentest::At8(kGameRecs + 1, 1),
+                   fentest::At8(kGameRecs + 7, 2), fentest::At8(kGameRecs + 19, 0),
+                   fentest::At16(kScratch + 0x200, 20), fentest::At16(kScratch + 0x202, 10)});
     EXPECT_EQ(Peek16(Member(0) + kMrKind), 1500u);
     EXPECT_EQ(Peek16(Member(2) + kMrKind), 983u);
     EXPECT_TRUE(CallsTo(kOrdering).empty());
@@ -457,7 +459,7 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
                                 Peek16(Data(Actor(2)) + kDataId)}),
               (std::vector<u32>{500, 1500, 983}));
     EXPECT_EQ(Peek32(Actor(3) + kEntKind), kKindFree);
-    // The leader takes (20, 10), the next member (22, 10), both in area 3;
+    // The leader takes (20, 10), the next member (22, 10), both in area 0xF3;
     // the third, with no area-3 tile left, the first free tile of the second pass.
     EXPECT_EQ(S16(Actor(0) + kEntTileX), 20);
     EXPECT_EQ(S16(Actor(1) + kEntTileX), 22);
@@ -469,8 +471,9 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     // Record indices renumbered by slot: 4 -> 1 (slot 0), 2 -> 2 (slot 1).
     EXPECT_EQ(Peek8(Data(Actor(0)) + kDataHeldItem + 1), 1u);
     EXPECT_EQ(Peek8(Data(Actor(1)) + kDataHeldItem + 1), 2u);
-    EXPECT_EQ((std::vector<u32>{Peek8(kGameRecs + 1), Peek8(kGameRecs + 7), Peek8(kGameRecs + 13)}),
-              (std::vector<u32>{1, 2, 4}))
+    EXPECT_EQ(
+        (std::vector<u32>{Peek8(kGameRecs + 1), Peek8(kGameRecs + 7), Peek8(kGameRecs + 13), Peek8(kGameRecs + 19)}),
+        (std::vector<u32>{1, 2, 4, 0}))
         << "the player's records follow";
 }
 
@@ -482,7 +485,7 @@ TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
     Plant32(0x022FC990, 1500);
     Plant32(0x022FC994, 1900);
     Plant32(0x022F73B0, kOrdering);
-    Fake(kOrdering, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
+    Fake(kOrdering, [](u32* r) { return r[0] == 0x99 ? 1u : 0u; });
     const s16 table[] = {0, 0, 1, 0, 2, 0, 99, 0};
     for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
@@ -491,7 +494,9 @@ TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
     MemberValues(1, 980, 3, 0);
     MemberValues(2, 600, 3, 0);
     MemberValues(3, 700, 1, 0); // not taking part: never asked
-    for (auto [i, byte3] : {std::pair{0u, 7u}, {1u, 9u}, {2u, 9u}, {3u, 9u}}) Put8(Member(i) + kMrByte03, byte3);
+    // Bytes past a byte's sign: the routine is asked with the byte as it is.
+    for (auto [i, byte3] : {std::pair{0u, 0x87u}, {1u, 0x99u}, {2u, 0x99u}, {3u, 0x99u}})
+        Put8(Member(i) + kMrByte03, byte3);
     SetMs8(kMsRunParam05, 0);
     for (u32 form : {600u, 1900u}) SetMs16(kTable16Offset + 2 * form, 0x55);
     for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i);
@@ -501,7 +506,7 @@ TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
                                                fentest::At16(Member(1) + kMrKind, 1900)};
     for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
     watch.ExpectChangesWithin({{kMembers, kMembers + 4 * 104}}, rows);
-    ExpectCallsTo(kOrdering, {{7}, {9}, {9}});
+    ExpectCallsTo(kOrdering, {{0x87}, {0x99}, {0x99}});
     EXPECT_EQ((std::vector<u32>{Peek16(Data(Actor(0)) + kDataId), Peek16(Data(Actor(1)) + kDataId),
                                 Peek16(Data(Actor(2)) + kDataId)}),
               (std::vector<u32>{1900, 600, 1900}))
@@ -521,10 +526,11 @@ TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
 TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     Plant32(0x022E95EC, kScratch + 0x300); // no cached leader, no party: the start position
     Plant32(kScratch + 0x300, 0);
-    Plant32(0x022FCCF0, 17);
+    // K negative: compared with the s16 field as a signed value.
+    Plant32(0x022FCCF0, static_cast<u32>(-3));
     Plant32(0x022FCCFC, 18);
     Plant32(0x022FCCF4, kClearedWord);
-    Plant32(kClearedWord, 0x99);
+    Plant32(kClearedWord, 0x99AB0099);
     Plant32(0x022FCD00, kOffsets);
     const s16 table[] = {0, 0, 1, 0, 99, 0};
     for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
@@ -539,8 +545,8 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     MemberValues(1, 400, 3, 0);
     MemberValues(2, 401, 1, 0); // bit 1 clear: not this member even with K
     MemberValues(3, 402, 3, 0);
-    Put16(Member(2) + kMrRosterIndex, 17);
-    Put16(Member(3) + kMrRosterIndex, 17);
+    Put16(Member(2) + kMrRosterIndex, 0xFFFD);
+    Put16(Member(3) + kMrRosterIndex, 0xFFFD);
     // Side stream 0's draws: each search starts in a column before 30 (so
     // (30, 20) comes first of the two) and picks the closed tile, then the open one.
     using ov29generator::Draw;

@@ -222,9 +222,12 @@ TEST_F(BFSettersTest, RefusalsAndCheckOnly) {
         EXPECT_EQ(Group(d), (std::vector<u32>{0, 0x33, 0x44, 0x55, 0x66}));
         EXPECT_FALSE(Rebuilt(target));
     }
-    // B's terrain: the layout's kind 1 lets it through.
+    // B's terrain: the layout's kind 1 lets it through (a layout index past a
+    // byte's sign, its own entry).
     terrain(true);
-    Put8(kLayoutKinds + 3, 1);
+    SetMs16(kMsLayoutId, 0x9C);
+    Put8(kLayoutKinds + 0x9C, 1);
+    Put8(kLayoutKinds + 0x9D, 0x5C); // the next layout's byte is not this one's
     EXPECT_EQ(Set(kMembers[0], target, 1, 0), 1u);
     EXPECT_EQ(Peek8(d + kDataStatusBF), 1u);
     terrain(false);

@@ -174,6 +174,11 @@ TEST_F(TileGridTest, TheTablesAreIndexedByTheSignedIndex) {
     SetMs16(kMsLayoutId, 40);
     Put8(kGridKindTable + 40 * 12, 200);
     EXPECT_EQ(CallChanging(GridKindTableByte_routine, {}, {}), 200u);
+    // An index past a byte's sign is the entry it names.
+    SetMs16(kMsLayoutId, 0x9C);
+    Put8(kGridKindTable + 0x9C * 12, 0);
+    Put8(kClassTable + 0x9C, 1);
+    EXPECT_EQ(CallChanging(TileTerrainCheck_routine, {Tile(0, 0)}, {}), 1u);
 }
 
 TEST_F(TileGridTest, TailCallsPassTheirArgumentsOn) {

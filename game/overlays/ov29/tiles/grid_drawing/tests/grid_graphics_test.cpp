@@ -365,6 +365,9 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     SetMs16(kMsLayoutId, 0xFFFF);
     Plant32(kColourTable - 12, 0x11223344);
     EXPECT_EQ(CallChanging(GridColourSetEntry_routine, {}, {}), 0x11223344u) << "the index is signed";
+    SetMs16(kMsLayoutId, 0x9C);
+    Plant32(kColourTable + 0x9C * 12, 0x55667788);
+    EXPECT_EQ(CallChanging(GridColourSetEntry_routine, {}, {}), 0x55667788u) << "past a byte's sign, its own entry";
     Plant32(0x023391B8, 0x021F7200);
     Plant32(0x023391BC, 0x021F7300);
     Fill(0x021F7200, 16, 0);

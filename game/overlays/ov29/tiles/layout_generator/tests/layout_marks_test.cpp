@@ -192,12 +192,13 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     // The last floors of a run get no secondary feature: no stream-3 draw.
     Walls();
     Floor(10, 10, 11, 11, 0);
-    Unset(kMsKeyPos1);
+    SetMs16(kMsKeyPos1, 7), SetMs16(kMsKeyPos1 + 2, 0xFFFF); // its y alone -1: unset all the same
     Unset(kMsKeyPos2);
     SetMs8(kMsFloor, 4);
     const u32 again = StreamWord(3);
     Features(1);
     EXPECT_EQ(Ms16(kMsKeyPos1), 10u);
+    EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 10u);
     EXPECT_EQ(Ms16(kMsKeyPos2), 0xFFFFu);
     EXPECT_EQ(StreamWord(3), again);
 }

@@ -249,6 +249,7 @@ TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 
     Forget();
+    SetMs8(kMsGridKind, 0x9A); // a grid kind past a byte's sign: its own table entry
     GridByte(0);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});

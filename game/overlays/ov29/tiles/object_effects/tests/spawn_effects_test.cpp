@@ -147,6 +147,7 @@ TEST_F(SpawnEffectsTest, DropNeedsAnActorAndAGridThatAllowsIt) {
     Call(TileEffectDropEntity_routine, {stepper, 0, Tile(kX, kY), 0});
     none.ExpectUnchanged(); // no actor: no call, no store
     EXPECT_TRUE(fentest::callLog.calls.empty());
+    SetMs8(kMsGridKind, 0x9A); // a grid kind past a byte's sign: its own table entry
     GridByte(0);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE984)}}));
@@ -242,8 +243,9 @@ TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     Call(TileEffectSpawnNear_routine, {stepper, kPos});
     EXPECT_TRUE(sounds.empty());
     ViewAt(kX, kY);
-    // A grid kind without spawns: the draw first, then only the message.
+    // A grid kind without spawns (past a byte's sign): the draw first, then only the message.
     Forget();
+    SetMs8(kMsGridKind, 0x9A);
     GridByte(0);
     PlantDraws({{3, 2}});
     {

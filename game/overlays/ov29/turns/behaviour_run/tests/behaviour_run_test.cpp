@@ -146,7 +146,8 @@ protected:
         }
         e = Stand(6, kX, kY);
         d = Data(e);
-        Plant32(e + kEntHeight, 0); // on the ground
+        Put8(d + kDataStatus49, 0x5C); // the byte before the action number: no part of it
+        Plant32(e + kEntHeight, 0);    // on the ground
         OpenExits(kX, kY);
         Forget();
     }

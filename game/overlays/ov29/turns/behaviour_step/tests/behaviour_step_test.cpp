@@ -93,6 +93,7 @@ protected:
         Ov29Through(kName, &FormatEntityName);
         Ov29Through(kLog, &LogMessageIfSeen);
         Put16(d + kDataAction, 0x7777); // stale, both bytes set
+        Put8(d + kDataStatus49, 0x5C);  // the byte before it: no part of the action number
         // Translated since the fixture doubled them: the real ones answer.
         UseRealLookups();
         RemoveRow(EntityFlags62_routine.address);

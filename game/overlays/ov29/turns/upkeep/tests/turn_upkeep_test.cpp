@@ -143,7 +143,8 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
     for (const auto& c : cases) {
         ForgetCalls();
         Value(c.whole, c.thousandths);
-        Put16(d + kDataHalf148 + 2, 0xA55A); // the halfword after the value is not the value's
+        Put16(d + kDataHalf148 + 2, 0xA55A); // the halfwords after the value and before it are not the value's
+        Put16(d + kDataHalf146 - 2, 0x5AA5);
         Holds(c.match);
         fentest::MemoryWatch watch = WatchMemory();
         Call(EntityTurnUpkeep_routine, {e});
