@@ -1,6 +1,8 @@
 // Option and toggle lists driven frame by frame through the real list input
 // and the window manager: starting values, value edits with their clamps and
 // sounds, arrow touches, the hand-over on confirm and the drawn rows.
+#include <span>
+
 #include "game/main/windows/tests/window_fixture.h"
 
 namespace option_lists_test {
@@ -88,6 +90,23 @@ protected:
     }
     u32 Entry(u32 row) { return Peek32(object + kEntriesField) + row * kOptSize; }
     s32 Value(u32 row) { return static_cast<s32>(Peek32(Entry(row) + 264)); }
+    // A frame per step with its keys: the cursor row, that row's value and the last sound after it.
+    struct Step {
+        u32 keys, row;
+        s32 value;
+        u32 sound;
+    };
+    void PlaySteps(std::span<const Step> steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.keys);
+            doubles.sounds.clear();
+            Keys({s.keys});
+            EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
+            EXPECT_EQ(Value(s.row), s.value);
+            ASSERT_FALSE(doubles.sounds.empty());
+            EXPECT_EQ(doubles.sounds.back(), s.sound);
+        }
+    }
     void Keys(std::initializer_list<u32> frames) {
         for (u32 k : frames) {
             doubles.keys.push_back(k);
@@ -171,11 +190,6 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
     CreateOptions();
     Frame(); // opens and draws
     ASSERT_EQ(Peek32(object + kStateField), 3u);
-    struct Step {
-        u32 keys, row;
-        s32 value;
-        u32 sound;
-    };
     // clang-format off
     const Step steps[] = {
         {kInRight, 0, 3, kSoundRefused},          // already the last of 4
@@ -190,15 +204,7 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
         {kInLeft, 2, 8, kSoundCursor},
     };
     // clang-format on
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.keys);
-        doubles.sounds.clear();
-        Keys({s.keys});
-        EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
-        EXPECT_EQ(Value(s.row), s.value);
-        ASSERT_FALSE(doubles.sounds.empty());
-        EXPECT_EQ(doubles.sounds.back(), s.sound);
-    }
+    PlaySteps(steps);
     // A row whose attribute bit 0 is set only plays the refusal.
     Put8(kAttributes + 3, 1);
     Keys({kInDown});
@@ -216,11 +222,6 @@ TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
     CreateOptions(kFlags, {3, 0, 7, 0xFFFFFFFF});
     Frame();
     ASSERT_EQ(Peek32(object + kStateField), 3u);
-    struct Step {
-        u32 keys, row;
-        s32 value;
-        u32 sound;
-    };
     // clang-format off
     const Step signedSteps[] = {
         {kInDown, 1, 0, kSoundCursor},
@@ -231,15 +232,7 @@ TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
         {kInRight, 3, 0, kSoundCursor},
     };
     // clang-format on
-    for (const Step& s : signedSteps) {
-        SCOPED_TRACE(s.keys);
-        doubles.sounds.clear();
-        Keys({s.keys});
-        EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
-        EXPECT_EQ(Value(s.row), s.value);
-        ASSERT_FALSE(doubles.sounds.empty());
-        EXPECT_EQ(doubles.sounds.back(), s.sound);
-    }
+    PlaySteps(signedSteps);
 }
 
 TEST_F(OptionListTest, TouchingAnArrowSelectsTheRowChangesItsValueAndHighlightsTheArrow) {
