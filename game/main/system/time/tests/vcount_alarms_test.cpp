@@ -241,9 +241,11 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     // Far too late next frame: skipped without a call and moved on a frame.
     Line(0);
     Call(0x0207B790, {0});
-    MatchAt(200);
+    const u32 frame = Frame();
+    MatchAt(200); // DISPSTAT's top bit set: the matched line 199 is no wrap
     EXPECT_EQ(fired.size(), 3u);
-    EXPECT_EQ(nds->Peek32(kA + 12), Frame() + 1);
+    EXPECT_EQ(Frame(), frame);
+    EXPECT_EQ(nds->Peek32(kA + 12), frame + 1);
 }
 
 // An alarm whose line the beam reaches while it is being programmed would never see
