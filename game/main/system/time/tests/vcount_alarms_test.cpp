@@ -156,12 +156,14 @@ TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
         s32 line;
         u32 frame;
     } steps[] = {{10, 0}, {100, 0}, {100, 0}, {3, 1}, {-1, 2}, {-1, 2}, {0, 2}, {-1, 3}};
+    constexpr u32 kStart = 0xFFFF; // the count runs on past a halfword
+    nds->Poke32(kState + 8, kStart);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.line);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, s.frame);
+        EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, kStart + s.frame);
         // The line kept, the frame counted on at a line below the last (signed: -1 is below 0).
-        watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, s.frame)});
+        watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, kStart + s.frame)});
     }
 }
 
