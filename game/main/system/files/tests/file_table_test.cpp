@@ -323,12 +323,16 @@ protected:
 };
 
 TEST_F(FileSystemTest, OpenReadSeekClose) {
+    // Flag bits of the file and the archive that no command touches: every step keeps them.
+    constexpr u32 kFileHigh = 0x00A50000, kArchiveHigh = 0x5A000000;
+    Plant32(kArchive + 28, Peek32(kArchive + 28) | kArchiveHigh);
     Call(FsFileInit_routine, {kFile});
+    Plant32(kFile + 12, kFileHigh);
     PlantString(kPath, "MEM:/a/b");
     ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
     EXPECT_EQ(Peek32(kFile + 32), 13u);
     EXPECT_EQ(Peek32(kFile + 36), 0x1000u + 0x100 * 13);
-    EXPECT_EQ(Peek32(kFile + 12), 0x10u);
+    EXPECT_EQ(Peek32(kFile + 12), kFileHigh | 0x10);
     EXPECT_EQ(Call(FsFileRead_routine, {kFile, kBuffer, 4}).r0, 4u);
     EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0x80, 0x81, 0x82, 0x83}));
     EXPECT_EQ(Call(FsFileSeek_routine, {kFile, 0xFFFFFFFE, 2}).r0, 1u);
@@ -336,7 +340,9 @@ TEST_F(FileSystemTest, OpenReadSeekClose) {
     EXPECT_EQ(Bytes(kBuffer, 2), (std::vector<u8>{0xBE, 0xBF}));
     EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
     EXPECT_EQ(Peek32(kFile + 8), 0u);
+    EXPECT_EQ(Peek32(kFile + 12), kFileHigh);
     EXPECT_EQ(Peek32(kArchive + 28) & 0x310, 0u) << "the archive is idle again";
+    EXPECT_EQ(Peek32(kArchive + 28) & 0xFF000000, kArchiveHigh);
     EXPECT_EQ(Peek32(kArchive + 36), 0u);
 
     PlantString(kPath, "a/deep/x");
