@@ -257,6 +257,11 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
                                          At8(slot2 + 8, sequence)};
     };
     EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}, set(0xA2, 1)), 1u);
+    Wr(slot2 + 4, 0x00A200A2); // the argument is a whole word
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}, {});
+    EXPECT_EQ(calls, (std::vector<u32>{0x00A200A2}));
+    calls.clear();
+    Wr(slot2 + 4, 0xA2);
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}, {});
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0002, 0}, {});    // stale sequence
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x3FF0102, 0}, {}); // bits past the sequence ignored
@@ -277,9 +282,9 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
 
 TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
     Wr(kPointer, kShared);
-    Wr(kShared, 0x11), Wr(kShared + 4, 0x22), Wr(kShared + 8, 0xABCD9234);
-    EXPECT_EQ(RunChanging(SysArm7FinishedTagRead_routine.address, {}, {}), 0x11u);
-    EXPECT_EQ(RunChanging(SysArm7SharedStatusRead_routine.address, {}, {}), 0x22u);
+    Wr(kShared, 0x00110011), Wr(kShared + 4, 0x00220022), Wr(kShared + 8, 0xABCD9234); // the words whole
+    EXPECT_EQ(RunChanging(SysArm7FinishedTagRead_routine.address, {}, {}), 0x00110011u);
+    EXPECT_EQ(RunChanging(SysArm7SharedStatusRead_routine.address, {}, {}), 0x00220022u);
     EXPECT_EQ(RunChanging(SysArm7SharedHalfRead_routine.address, {}, {}), 0x9234u); // unsigned
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{3, kShared, 4}, {3, kShared + 4, 4}, {3, kShared + 8, 2}}));
     // The lock pair jumps to its pool's routines with its pool's object.

@@ -332,6 +332,13 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
     // Both ends move on by each chunk.
     EXPECT_EQ(transfers,
               (Log{{0x10, 0x20}, {0x74, 0x84}, {0xD8, 0xE8}, {0x1000, 0x3000}, {0x1040, 0x3040}, {0x1080, 0x3080}}));
+    // A length and a chunk past a halfword; after two chunks 0x20000 remain, not none.
+    commands.clear();
+    transfers.clear();
+    Wr(kBlock + 32, 0x10040);
+    Request(0x12000, 0x34000, 0x30040, 15, 1, 3);
+    EXPECT_EQ(commands, (Log{{15, 0x10040}, {15, 0x10040}, {15, 0xFFC0}}));
+    EXPECT_EQ(transfers, (Log{{0x12000, 0x34000}, {0x22040, 0x44040}, {0x32080, 0x54080}}));
 
     Fake(CardRequestSubmit_routine.address, [this](u32* r) { sent.push_back(0x1000 + r[0]); });
     sent.clear();

@@ -127,6 +127,7 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
         {0x1A000, kDst + 0x1002, 0x400, 0x1A200}, // unaligned destination: every page buffered
         {0x1B080, kDst + 0x2000, 0x500, 0x1B400}, // mid-page start: head and tail buffered
         {0xC000, kDst + 0x3000, 0x2C4, 0xC200},
+        {0xF080, kDst + 0x4000, 0x10100, 0x1F000}, // a length past 64 KiB: head, 127 direct pages, tail
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.len);

@@ -130,8 +130,8 @@ TEST_F(CardStateTest, BootTypeTwoLeavesCardAccessOffAndTheCheckHalts) {
     EXPECT_EQ(log, (Log{{'H'}}));
 
     log.clear();
-    RunChanging(CardAccessEnable_routine.address, {7}, {At32(kAccess, 7)});
-    EXPECT_EQ(RunChanging(CardAccessIsEnabled_routine.address, {}, {}), 7u);
+    RunChanging(CardAccessEnable_routine.address, {0x10007}, {At32(kAccess, 0x10007)}); // a whole word
+    EXPECT_EQ(RunChanging(CardAccessIsEnabled_routine.address, {}, {}), 0x10007u);
     RunChanging(CardAccessCheck_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
 }
@@ -174,8 +174,8 @@ TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
 
     // The nesting is a whole word: a count past a halfword carries into the upper half and back.
     log.clear();
-    Wr(kState + 8, 0x41), Wr(kState + 24, 1), Wr(kState + 12, 0xFFFF);
-    for (auto [lock, nesting] : {std::pair{true, 0x10000u}, std::pair{false, 0xFFFFu}}) {
+    Wr(kState + 8, 0x41), Wr(kState + 24, 1), Wr(kState + 12, 0x1FFFF);
+    for (auto [lock, nesting] : {std::pair{true, 0x20000u}, std::pair{false, 0x1FFFFu}}) {
         Wr(kBlock, 9);
         MemoryWatch step = WatchMemory();
         if (lock)

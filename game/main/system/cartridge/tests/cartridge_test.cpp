@@ -379,6 +379,18 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     nds->Poke16(kEnableHalf, 0xFFFE);
     RunChanging(CartInfoCapture_routine.address, {}, {At32(kGuardWord, 1)});
     EXPECT_TRUE(log.empty());
+    // Captured before (F clear, the byte before it set): the header copy and hand-over run again, the
+    // info record and both flag bytes stay.
+    Wr(kGuardWord, 0);
+    nds->Poke16(kEnableHalf, 1);
+    nds->ARM9Write8(kFlagBytes - 1, 1), nds->ARM9Write8(kFlagBytes, 0);
+    const u32 info[3] = {0x11223344, 0x55667788, 0x99AABBCC}; // not what the slot's header holds
+    for (u32 k = 0; k < 3; k++) Wr(kInfo + 4 * k, info[k]);
+    Run(CartInfoCapture_routine.address, {});
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(Rd(kInfo + 4 * k), info[k]) << k;
+    EXPECT_EQ(nds->ARM9Read8(kFlagBytes), 0u);
+    EXPECT_EQ(nds->ARM9Read8(kFlagBytes - 1), 1u);
+    EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {

@@ -24,6 +24,11 @@ std::string Hex(const std::vector<u8>& bytes) {
     return s;
 }
 std::vector<u8> Text(const std::string& t) { return {t.begin(), t.end()}; }
+std::vector<u8> Pattern(size_t n) {
+    std::vector<u8> data(n);
+    for (size_t k = 0; k < n; k++) data[k] = static_cast<u8>(k * 31 + 7);
+    return data;
+}
 
 class DigestTest : public GameTest {
 protected:
@@ -143,6 +148,8 @@ TEST_F(DigestTest, Md5TestSuiteOfRfc1321) {
         EXPECT_EQ(Md5(Text(c.text)), c.digest);
         EXPECT_EQ(Bytes(kContext, 88), std::vector<u8>(88, 0)) << "the context is wiped";
     }
+    // A byte count past a halfword, in 4 KiB updates, goes into the length whole. (The host's MD5.)
+    EXPECT_EQ(Md5(Pattern(0x10041), std::vector<u32>(16, 0x1000)), "da25a0d89b16573e5ba60d5a0ffe21f3");
 }
 
 // Buffering across updates: an update that exactly fills the buffer, splits across block
@@ -201,6 +208,9 @@ TEST_F(DigestTest, Sha1VectorsOfFips180) {
         EXPECT_EQ(Sha1(Text(c.text)), c.digest);
         EXPECT_EQ(Peek32(kContext + 28), 0u);
     }
+    // A bit count past a halfword, in 4 KiB updates, goes into the length whole. (The host's SHA-1.)
+    EXPECT_EQ(Sha1(Pattern(0x10041), kData, std::vector<u32>(16, 0x1000)),
+              "9c6a7c745224dd6dd8b73e3beaeea007ce51dd78");
 }
 
 // Word-aligned and unaligned data, single and split updates, and the 55/56-byte boundary

@@ -62,6 +62,7 @@ TEST_F(ExceptionTest, InitKeepsAResidentHandlerOrInstallsItsOwn) {
 }
 
 TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
+    constexpr u32 kR0 = 0x00A000A0; // r0-r3 are words past a halfword, recorded whole
     Wr(kBlock, 0), Wr(kBlock + 8, 0);
     EnterException(0x1B, 1);
     PlantDistinct(kCtx, 132); // every word the record takes shows, and the words it skips stay
@@ -71,7 +72,7 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
     OnGame([&] {
         recomp.regs[12] = 0xCCCC;
         ExpectsConvention(Convention::TakesRegisters(), "records the registers of the exception as they are");
-        Call(SysExceptionHandler_routine.address, {0xA0, 0xA1, 0xA2, 0xA3});
+        Call(SysExceptionHandler_routine.address, {kR0, kR0 + 0x10001, kR0 + 0x20002, kR0 + 0x30003});
     });
     EXPECT_FALSE(finished);
     // The exception-stack frame: r0-r3, sp, lr.
@@ -80,17 +81,18 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
                                      At32(kCtx + 56, kSysSp),     At32(kCtx + 60, 0x02004444),
                                      At32(kCtx + 64, 0x02006660), At32(kCtx + 100, 0x8765E0E0),
                                      At32(kCtx + 108, 1),         At32(kCtx + 112, frame)};
-    for (u32 i = 0; i < 4; i++) record.push_back(At32(kCtx + 4 + 4 * i, 0xA0 + i));
+    for (u32 i = 0; i < 4; i++) record.push_back(At32(kCtx + 4 + 4 * i, kR0 + 0x10001 * i));
     for (u32 i = 4; i <= 11; i++) record.push_back(At32(kCtx + 4 + 4 * i, 0x40 + i));
     // The handler's status word (its mode checked below) and the saved status of the interrupted mode (system
     // mode has none to read) as left.
     watch.ExpectChanges(
         record +
         watch.AsLeftWithin({{kCtx + 116, kCtx + 120}, {kCtx + 124, kCtx + 128}, {kExStackTop - 64, kExStackTop}}));
-    const u32 expectFrame[6] = {0xA0, 0xA1, 0xA2, 0xA3, kEntryFrame | 1, fentest::kTestReturn};
+    const u32 expectFrame[6] = {kR0,           kR0 + 0x10001,   kR0 + 0x20002,
+                                kR0 + 0x30003, kEntryFrame | 1, fentest::kTestReturn};
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(Rd(frame + 4 * i), expectFrame[i]) << i;
     EXPECT_EQ(Rd(kCtx + 0), 0x6000001Fu);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0xA0 + i);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), kR0 + 0x10001 * i);
     for (u32 i = 4; i <= 11; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0x40 + i);
     EXPECT_EQ(Rd(kCtx + 52), 0x9ABC1212u);
     EXPECT_EQ(Rd(kCtx + 56), kSysSp);

@@ -248,14 +248,14 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         userCalls.clear();
         userResult = c.user;
         Plant32(kA + 88, 0x101);
-        Plant32(kA + 28, 0x013); // registered, tables set, running
+        Plant32(kA + 28, 0x5A000013); // registered, tables set, running; high bits that must stay
         Plant32(kFile + 8, kA);
         Plant32(kFile + 12, 0x04);
         Plant32(kFile + 20, 0xFFFF0002); // a stale word whose upper half the stored result clears
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
         // The synchronous-call flag is set and cleared again; 8 drops only this command's bit.
-        watch.ExpectChanges({At32(kFile + 20, c.result), At32(kA + 88, 0x100 | c.mask), At32(kA + 28, 0x013)});
+        watch.ExpectChanges({At32(kFile + 20, c.result), At32(kA + 88, 0x100 | c.mask), At32(kA + 28, 0x5A000013)});
         std::vector<std::vector<u32>> calls = {{kFile, 0}};
         if (c.defaultRuns) calls.push_back({kFile, 0xDEF});
         EXPECT_EQ(userCalls, calls);
@@ -291,7 +291,7 @@ TEST_F(ArchiveTest, ExecCommandPendingAnswer) {
         userCalls.clear();
         callLog.calls.clear();
         Plant32(kA + 88, 0x001);
-        Plant32(kA + 28, 0x013);
+        Plant32(kA + 28, 0x5A000013);
         Plant32(kFile, kA + 32), Plant32(kFile + 4, 0), Plant32(kFile + 8, kA);
         Plant32(kFile + 12, c.fileFlags | 0x01);
         Plant32(kFile + 20, 2);
@@ -303,7 +303,7 @@ TEST_F(ArchiveTest, ExecCommandPendingAnswer) {
             watch.ExpectChanges({watch.Kept(kA + 28, 4), At32(kFile + 20, 5)});
             ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
         } else {
-            watch.ExpectChanges({At32(kA + 28, 0x113)}); // the asynchronous call stays in progress
+            watch.ExpectChanges({At32(kA + 28, 0x5A000113)}); // the asynchronous call stays in progress
             ExpectCallsTo(SysThreadSleepOn_routine, {});
         }
     }
@@ -325,7 +325,7 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     Plant32(kFile + 20, 0xFFFF0002); // a stale result, upper half set
     Plant32(kFile + 24, 0);
     Plant32(kFile + 28, 0);
-    Plant32(kA + 28, 0x013);
+    Plant32(kA + 28, 0x5A000013);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, 0u);
     // Unlinked from the pending list, 0x4F cleared, the result stored; the asynchronous-call flag is gone again.
@@ -550,19 +550,21 @@ TEST_F(ArchiveTest, TheSchedulerHandsTheArchiveOnOrLetsItRest) {
         {"idle, suspension asked", 0x042, false, 0, 0x00A, 0, {}, {{kA + 20}}},
         {"suspended", 0x00A, true, 0x01, 0x00A, 0, {}, {}},
     };
+    // Bits of both flag words that no step touches: they stay.
+    constexpr u32 kArchiveHigh = 0x5A000000, kFileHigh = 0x00A50000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         noticeCalls.clear();
         callLog.calls.clear();
-        Plant32(kA + 28, c.flags);
+        Plant32(kA + 28, c.flags | kArchiveHigh);
         Plant32(kA + 36, c.pending ? kFile : 0);
         Plant32(kFile + 0, kA + 32), Plant32(kFile + 4, 0), Plant32(kFile + 8, kA);
-        Plant32(kFile + 12, c.fileFlags);
+        Plant32(kFile + 12, c.fileFlags | kFileHigh);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveNextCommand_routine, {kA}).r0, c.result);
         const bool goes = c.result != 0 || (!c.wakes.empty() && c.wakes[0][0] == kFile + 24);
-        std::vector<ChangedBytes> changes = {At32(kA + 28, c.flagsAfter)};
-        if (goes) changes.push_back(At32(kFile + 12, c.fileFlags | 0x40)); // started
+        std::vector<ChangedBytes> changes = {At32(kA + 28, c.flagsAfter | kArchiveHigh)};
+        if (goes) changes.push_back(At32(kFile + 12, c.fileFlags | kFileHigh | 0x40)); // started
         watch.ExpectChanges(changes);
         EXPECT_EQ(noticeCalls, c.notices);
         ExpectCallsTo(SysThreadWakeupQueue_routine, c.wakes);

@@ -289,7 +289,7 @@ protected:
         // Allocation table at 0, name table at 0x400, file data from 0x1000 on.
         for (u32 id = 0; id < 17; id++)
             Plant32(kBase + 8 * id, 0x1000 + 0x100 * id), Plant32(kBase + 8 * id + 4, 0x1000 + 0x100 * id + 0x40);
-        const std::vector<u8> fnt = BuildNameTable(Tree());
+        const std::vector<u8> fnt = BuildNameTable(Dirs());
         PlantBytes(kBase + 0x400, fnt);
         for (u32 k = 0; k < 0x40; k++) nds->ARM9Write8(kBase + 0x1000 + 0x100 * 13 + k, static_cast<u8>(0x80 + k));
         Call(FsArchiveInit_routine, {kArchive});
@@ -297,15 +297,42 @@ protected:
         EXPECT_EQ(Call(FsArchiveRegister_routine, {kArchive, kPath, 3}).r0, 1u);
         Call(FsArchiveSetTables_routine, {kArchive, kBase, 0, 8 * 17}, {0x400, static_cast<u32>(fnt.size()), 0, 0});
     }
+    virtual std::vector<Dir> Dirs() { return Tree(); }
+};
+
+// The same tree with /a/ and /a/deep/ moved to directory indexes 0x120 and 0x121 (empty directories
+// before them) and both names of /a/deep/x at the longest, so that the path runs past 255 bytes.
+class BigTreeFileSystemTest : public FileSystemTest {
+protected:
+    static constexpr u32 kAIndex = 0x120, kDeepIndex = 0x121;
+    static inline const std::string kDeep = std::string(127, 'd'), kX = std::string(127, 'x');
+    std::vector<Dir> Dirs() override {
+        std::vector<Dir> dirs = Tree();
+        Dir a = dirs[1], deep = dirs[3];
+        a.entries[1] = {kDeep, true, kDeepIndex};
+        deep.parent = kAIndex;
+        deep.entries[0].name = kX;
+        dirs[1] = dirs[3] = Dir{0, 0, {}};
+        dirs.resize(kAIndex, Dir{0, 0, {}});
+        dirs.push_back(a);
+        dirs.push_back(deep);
+        dirs[0].entries[3].index = kAIndex;
+        dirs[0].parent = static_cast<u16>(dirs.size()); // the root's parent slot holds the directory count
+        return dirs;
+    }
 };
 
 TEST_F(FileSystemTest, OpenReadSeekClose) {
+    // Flag bits of the file and the archive that no command touches: every step keeps them.
+    constexpr u32 kFileHigh = 0x00A50000, kArchiveHigh = 0x5A000000;
+    Plant32(kArchive + 28, Peek32(kArchive + 28) | kArchiveHigh);
     Call(FsFileInit_routine, {kFile});
+    Plant32(kFile + 12, kFileHigh);
     PlantString(kPath, "MEM:/a/b");
     ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
     EXPECT_EQ(Peek32(kFile + 32), 13u);
     EXPECT_EQ(Peek32(kFile + 36), 0x1000u + 0x100 * 13);
-    EXPECT_EQ(Peek32(kFile + 12), 0x10u);
+    EXPECT_EQ(Peek32(kFile + 12), kFileHigh | 0x10);
     EXPECT_EQ(Call(FsFileRead_routine, {kFile, kBuffer, 4}).r0, 4u);
     EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0x80, 0x81, 0x82, 0x83}));
     EXPECT_EQ(Call(FsFileSeek_routine, {kFile, 0xFFFFFFFE, 2}).r0, 1u);
@@ -313,7 +340,9 @@ TEST_F(FileSystemTest, OpenReadSeekClose) {
     EXPECT_EQ(Bytes(kBuffer, 2), (std::vector<u8>{0xBE, 0xBF}));
     EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
     EXPECT_EQ(Peek32(kFile + 8), 0u);
+    EXPECT_EQ(Peek32(kFile + 12), kFileHigh);
     EXPECT_EQ(Peek32(kArchive + 28) & 0x310, 0u) << "the archive is idle again";
+    EXPECT_EQ(Peek32(kArchive + 28) & 0xFF000000, kArchiveHigh);
     EXPECT_EQ(Peek32(kArchive + 36), 0u);
 
     PlantString(kPath, "a/deep/x");
@@ -390,6 +419,46 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
     Plant32(kFile + 56, 0);
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);
     EXPECT_EQ(Peek16(kFile + 56), 0u);
+}
+
+// A directory index and a path length past a byte: measured, cached and written whole.
+TEST_F(BigTreeFileSystemTest, GetPathOfALongPathInADirectoryPastAByte) {
+    PlantString(0x02131000, ":/"); // past the long path's buffer
+    Plant32(0x0207E798, 0x02131000);
+    const std::string path = "mem:/a/" + kDeep + "/" + kX;
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, path);
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    EXPECT_EQ(Peek32(kFile + 32), 16u);
+    const u32 length = static_cast<u32>(path.size()) + 1;
+    Plant32(kFile + 48, 0);
+    Plant32(kFile + 56, 0);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+    EXPECT_EQ(Peek16(kFile + 56), length);
+    EXPECT_EQ(Peek16(kFile + 58), kDeepIndex);
+    Plant32(kFile + 48, kBuffer);
+    Plant32(kFile + 52, length - 1);
+    Fill(kBuffer, 300, 0xEE);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u) << "buffer too small";
+    EXPECT_EQ(Bytes(kBuffer, 300), std::vector<fen::u8>(300, 0xEE));
+    Plant32(kFile + 52, length);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+    std::vector<fen::u8> text(path.begin(), path.end());
+    text.push_back(0);
+    text.resize(300, 0xEE);
+    EXPECT_EQ(Bytes(kBuffer, 300), text);
+    // The directory handle of /a/<deep>/ names it from its index alone.
+    Plant32(kFile + 12, Peek32(kFile + 12) | 0x20);
+    Put16(kFile + 36, kDeepIndex);
+    Plant32(kFile + 56, 0x77770000);
+    Fill(kBuffer, 300, 0xEE);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+    const std::string dir = "mem:/a/" + kDeep + "/";
+    text.assign(dir.begin(), dir.end());
+    text.push_back(0);
+    text.resize(300, 0xEE);
+    EXPECT_EQ(Bytes(kBuffer, 300), text);
+    EXPECT_EQ(Peek16(kFile + 56), dir.size() + 1);
 }
 
 // Unloading cancels and refuses commands and forgets the tables.

@@ -385,16 +385,19 @@ TEST_F(ArenaTest, DataTcmHighBoundFollowsTheSystemStackSize) {
 }
 
 TEST_F(ArenaTest, GetAndSetReachTheSharedTables) {
+    // The bounds are addresses, past a halfword.
+    const auto hi = [](u32 id) { return 0x02301000 + id; };
+    const auto lo = [](u32 id) { return 0x02202000 + id; };
     for (u32 id = 0; id < 9; id++) {
         SCOPED_TRACE(id);
-        RunChanging(SysArenaHiSet_routine.address, {id, 0x1000 + id}, {At32(kArenaHi + 4 * id, 0x1000 + id)});
-        RunChanging(SysArenaLoSet_routine.address, {id, 0x2000 + id}, {At32(kArenaLo + 4 * id, 0x2000 + id)});
+        RunChanging(SysArenaHiSet_routine.address, {id, hi(id)}, {At32(kArenaHi + 4 * id, hi(id))});
+        RunChanging(SysArenaLoSet_routine.address, {id, lo(id)}, {At32(kArenaLo + 4 * id, lo(id))});
     }
     MemoryWatch watch = WatchMemory();
     OnGame([&] {
         for (u32 id = 0; id < 9; id++) {
-            EXPECT_EQ(Call(SysArenaHiGet_routine.address, {id}), 0x1000 + id);
-            EXPECT_EQ(Call(SysArenaLoGet_routine.address, {id}), 0x2000 + id);
+            EXPECT_EQ(Call(SysArenaHiGet_routine.address, {id}), hi(id));
+            EXPECT_EQ(Call(SysArenaLoGet_routine.address, {id}), lo(id));
         }
     });
     watch.ExpectUnchanged();

@@ -201,20 +201,20 @@ TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
     constexpr u32 kHandler = 0x02050000;
     Install({Row(kHandler, RecordingHandler)});
     nds->IE[0] = 0x1;
-    nds->IME[0] = 0; // the line stays low: no interrupt entry in this test
-    Call(0x02078BAC, {1, kHandler, 0x1234});
+    nds->IME[0] = 0;                             // the line stays low: no interrupt entry in this test
+    Call(0x02078BAC, {1, kHandler, 0x00121234}); // the argument is a whole word
     EXPECT_EQ(nds->IE[0], 0x201u);
-    nds->Poke32(kDtcm + 0x3FF8, 0x1);
+    nds->Poke32(kDtcm + 0x3FF8, 0x00010001); // a check word with a bit set past its halfword
     MemoryWatch watch = WatchMemory();
     const auto res = Call(0x02078978, {1});
     // The one-shot's handler word cleared and the check word marked; IE read back below.
-    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12, 4), At32(kDtcm + 0x3FF8, 0x201)} +
+    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12, 4), At32(kDtcm + 0x3FF8, 0x00010201)} +
                         watch.AsLeftWithin({{0x04000208, 0x04000218}}));
     ASSERT_TRUE(res.returned);
     EXPECT_EQ(recorded.calls, 1);
-    EXPECT_EQ(recorded.r0, 0x1234u);
+    EXPECT_EQ(recorded.r0, 0x00121234u);
     EXPECT_EQ(Record(1, 0), 0u);
-    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x201u);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x00010201u);
     EXPECT_EQ(nds->IE[0], 0x1u);
 
     // With no handler the dispatch still marks the check word; an enabled
@@ -223,10 +223,10 @@ TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
     MemoryWatch timer = WatchMemory();
     Call(0x02078978, {6});
     // The handler word cleared as ever (it held none), the timer's bit marked.
-    timer.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12 * 6, 4), At32(kDtcm + 0x3FF8, 0x221)} +
+    timer.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12 * 6, 4), At32(kDtcm + 0x3FF8, 0x00010221)} +
                         timer.AsLeftWithin({{0x04000208, 0x04000218}}));
     EXPECT_EQ(recorded.calls, 1);
-    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x221u);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x00010221u);
     EXPECT_EQ(nds->IE[0], 0x21u);
 }
 

@@ -322,9 +322,10 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
 // Nodes inside the overlay (by object, or by destructor when the object is 0) are run
 // and unlinked; a destructor that registers another node inside causes a second pass.
 TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
-    PlantRecord(kInfo, 0, 0x100, 0x100, 0);
+    PlantRecord(kInfo, 0, 0x10080, 0x10080, 0); // both sizes past a halfword: the range ends at +0x20100
     constexpr u32 a = 0x02105000, b = 0x0210500C, c = 0x02105018, d = 0x02105024, e = 0x02105030;
-    // a: object inside; b: object 0, destructor inside; c: object outside, destructor inside; d: registers e.
+    // a: object inside; b: object 0, destructor inside; c: object outside, destructor inside; d: registers e,
+    // whose object lies in the range's last bytes.
     auto node = [&](u32 at, u32 next, u32 destructor, u32 object) {
         Plant32(at, next), Plant32(at + 4, destructor), Plant32(at + 8, object);
     };
@@ -339,7 +340,7 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     node(b, c, kLoad + 0x20, 0);
     node(c, d, kLoad + 0x20, 0x02000000);
     node(d, 0, kLoad + 0x40, kLoad + 0x10);
-    node(e, 0, 0x02170010, kLoad + 0x1FF);
+    node(e, 0, 0x02170010, kLoad + 0x200FF);
     Plant32(kStaticHead, a);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
@@ -349,7 +350,7 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{0x02170000, kLoad + 0x150},
                                                         {kLoad + 0x20, 0},
                                                         {kLoad + 0x40, kLoad + 0x10},
-                                                        {0x02170010, kLoad + 0x1FF}}));
+                                                        {0x02170010, kLoad + 0x200FF}}));
     EXPECT_EQ(Peek32(kStaticHead), c);
     EXPECT_EQ(Peek32(c), 0u);
 }

@@ -186,6 +186,8 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
 }
 
 TEST_F(BankTest, WaveEntries) {
+    Wr(kArchiveA + 56, 0x10003); // the count is a whole word
+    EXPECT_EQ(RunChanging(SysWaveArchiveCount_routine.address, {kArchiveA}, {}), 0x10003u);
     Wr(kArchiveA + 56, 3);
     EXPECT_EQ(RunChanging(SysWaveArchiveCount_routine.address, {kArchiveA}, {}), 3u);
     struct Case {

@@ -92,12 +92,12 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     }
     {
         // The count is a whole word: one more lock carries past a halfword, the unlock comes back.
-        nds->Poke32(kA + 12, 0xFFFF);
+        nds->Poke32(kA + 12, 0x1FFFF);
         MemoryWatch watch = WatchMemory();
         Lock(kA);
-        watch.ExpectChanges({At32(kA + 12, 0x10000)});
+        watch.ExpectChanges({At32(kA + 12, 0x20000)});
         Unlock(kA);
-        EXPECT_EQ(Count(kA), 0xFFFFu);
+        EXPECT_EQ(Count(kA), 0x1FFFFu);
         EXPECT_TRUE(woken.empty());
         nds->Poke32(kA + 12, 2);
     }
@@ -131,6 +131,7 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     }
     EXPECT_EQ(Held(kMe), (std::vector<u32>{kA, kC}));
     woken.clear();
+    nds->Poke32(kC + 12, 0x30001); // locked again and again: its count is cleared whole
     MemoryWatch watch = WatchMemory();
     Call(0x0207A128, {kMe});
     EXPECT_EQ(woken, (std::vector<u32>{kA, kC}));
@@ -170,11 +171,12 @@ TEST_F(MutexTest, TryLockNeverSleeps) {
                              At32(kMe + 136, kA), At32(kMe + 140, kA)});
     }
     {
+        nds->Poke32(kA + 12, 0x1FFFF); // a count past a halfword
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
-        watch.ExpectChanges({At32(kA + 12, 2)}); // the caller's already: one more lock, no second list entry
+        watch.ExpectChanges({At32(kA + 12, 0x20000)}); // the caller's already: one more lock, no second list entry
     }
-    EXPECT_EQ(Count(kA), 2u);
+    EXPECT_EQ(Count(kA), 0x20000u);
     EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
     nds->Poke32(kInfo + 4, kOther);
     MemoryWatch watch = WatchMemory();

@@ -229,6 +229,8 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
         {0x02079C14, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, // saturates
         {0x02079C48, 0, 0, 0},                   // enable at 0 stays
         {0x02079C48, 3, 3, 2},
+        {0x02079C14, 0x1FFFF, 0x1FFFF, 0x20000}, // counts past a halfword
+        {0x02079C48, 0x20000, 0x20000, 0x1FFFF},
     };
     // clang-format on
     for (const Step& s : steps) {

@@ -115,8 +115,8 @@ protected:
 TEST_F(TickTest, TranslationsAreLinked) { EXPECT_NE(SysTickGet, nullptr); }
 
 TEST_F(TickTest, InitStartsTimerZeroOnce) {
-    SetOverflows(0x55);
-    nds->Poke32(kTick + 4, 0x66), nds->Poke16(kCounter0, 0x1234);
+    SetOverflows(0x0001000200030055); // every halfword set, so the clears show whole
+    nds->Poke32(kTick + 4, 0x00660066), nds->Poke16(kCounter0, 0x1234);
     nds->Poke32(kRecords + 4 * 12, 0);
     nds->Poke16(kTick + 2, 0xA5A5); // not the flag's: it is clear
     {
@@ -170,7 +170,8 @@ TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
 
 TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     nds->IF[0] = 0x9;
-    SetOverflows(0x0000777766665555); // an old count: the high word's 0 must be stored
+    SetOverflows(0x7777666655554444); // an old count: the high word's 0 must be stored whole
+    nds->Poke32(kTick + 4, 0xA5A50000);
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207AEF4, {0x23456789, 0x1});
@@ -453,6 +454,22 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
     Call(0x0207B050, {kAlarmB, 0xFFFF, 0xFFFF});
     EXPECT_EQ(nds->Peek32(kAlarmB + 12), 0x1300u);
     EXPECT_EQ(nds->Peek32(kAlarmB + 16), 0u);
+    EXPECT_EQ(First(), kAlarmB);
+
+    // Periods with only a word's upper half set are periods all the same, divided at full width:
+    // from start 0x1000 the next fire after 0x1300 is one period on.
+    struct Case {
+        u32 alarm, low, high;
+        u64 fire;
+    };
+    const Case cases[] = {{kAlarmC, 0x10000, 0, 0x11000}, {kAlarmC + 0x40, 0, 0x10000, 0x0001000000001000}};
+    for (const Case& c : cases) {
+        periodic(c.alarm, 0xC, 0x1000, c.alarm >> 4);
+        nds->Poke32(c.alarm + 28, c.low);
+        nds->Poke32(c.alarm + 32, c.high);
+        Call(0x0207B050, {c.alarm, 0xFFFF, 0xFFFF});
+        EXPECT_EQ(static_cast<u64>(nds->Peek32(c.alarm + 16)) << 32 | nds->Peek32(c.alarm + 12), c.fire) << c.low;
+    }
     EXPECT_EQ(First(), kAlarmB);
 }
 

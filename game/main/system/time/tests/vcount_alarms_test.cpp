@@ -156,12 +156,14 @@ TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
         s32 line;
         u32 frame;
     } steps[] = {{10, 0}, {100, 0}, {100, 0}, {3, 1}, {-1, 2}, {-1, 2}, {0, 2}, {-1, 3}};
+    constexpr u32 kStart = 0xFFFF; // the count runs on past a halfword
+    nds->Poke32(kState + 8, kStart);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.line);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, s.frame);
+        EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, kStart + s.frame);
         // The line kept, the frame counted on at a line below the last (signed: -1 is below 0).
-        watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, s.frame)});
+        watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, kStart + s.frame)});
     }
 }
 
@@ -241,9 +243,11 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     // Far too late next frame: skipped without a call and moved on a frame.
     Line(0);
     Call(0x0207B790, {0});
-    MatchAt(200);
+    const u32 frame = Frame();
+    MatchAt(200); // DISPSTAT's top bit set: the matched line 199 is no wrap
     EXPECT_EQ(fired.size(), 3u);
-    EXPECT_EQ(nds->Peek32(kA + 12), Frame() + 1);
+    EXPECT_EQ(Frame(), frame);
+    EXPECT_EQ(nds->Peek32(kA + 12), frame + 1);
 }
 
 // An alarm whose line the beam reaches while it is being programmed would never see

@@ -17,6 +17,7 @@ constexpr u32 kDefs = 0x02120000, kParams = 0x02119700, kResTableVar = 0x0211905
               kAnim = 0x02119600;
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kBigDef = 400;
+constexpr u32 kTag = 0x00A50007; // an owner tag is a whole word
 
 class FxCreateTest : public FxTest {
 protected:
@@ -91,7 +92,7 @@ protected:
         Plant32(RecAt(index) + 20, def);
         Put16(RecAt(index) + 100, 0x60 + index);
     }
-    u32 Create(u32 row = 0) { return Call(Ov10FxCreate_routine, {7, kParams, row, 0}).r0; }
+    u32 Create(u32 row = 0) { return Call(Ov10FxCreate_routine, {kTag, kParams, row, 0}).r0; }
 };
 
 TEST_F(FxCreateTest, CreationRecordDefaults) {
@@ -132,7 +133,7 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
         // The first free record, zeroed over its garbage: row, owner, kind, handle, the
         // creation record, the shared resource; no set-up. The counter moves on.
         watch.ExpectChanges({fentest::ZerosAt(RecAt(1), 316), fentest::At32(RecAt(1) + 0, 1),
-                             fentest::At32(RecAt(1) + 4, 7), fentest::At32(RecAt(1) + 8, c.def),
+                             fentest::At32(RecAt(1) + 4, kTag), fentest::At32(RecAt(1) + 8, c.def),
                              fentest::At32(RecAt(1) + 12, 0),
                              fentest::ChangedBytes{RecAt(1) + 20, Bytes(kParams, 44)},
                              fentest::At16(RecAt(1) + 100, 0x10D), fentest::At32(kSystem + 0x2780, 1)});
@@ -286,7 +287,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         Params(9, 3, c.variant);
         const u32 e = RecAt(0);
         fentest::MemoryWatch watch = WatchMemory();
-        const u32 handle = Call(Ov10FxCreateAndSetup_routine, {7, kParams, c.row, 0}).r0;
+        const u32 handle = Call(Ov10FxCreateAndSetup_routine, {kTag, kParams, c.row, 0}).r0;
         ASSERT_EQ(handle, 0u) << c.kind;
         // The record the creation fills and the set-up completes: its sprite's flags, kind 2's
         // byte +66 and a file kind's player handle are the set-up's own (the sprite and player
@@ -296,7 +297,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         if (c.kind >= 5) inside.push_back(fentest::At16(e + 228, 0x8121));
         watch.ExpectChangesWithin(
             {{e, e + 316}},
-            std::vector{fentest::ZerosAt(e, 316), fentest::At32(e, c.row), fentest::At32(e + 4, 7),
+            std::vector{fentest::ZerosAt(e, 316), fentest::At32(e, c.row), fentest::At32(e + 4, kTag),
                         fentest::At32(e + 8, c.kind), fentest::At32(e + 12, 0),
                         fentest::ChangedBytes{e + 20, Bytes(kParams, 44)}, fentest::At32(e + 64, c.kind),
                         fentest::At32(e + 68, 500), fentest::At32(e + 72, c.display), fentest::At32(e + 76, c.kind4),

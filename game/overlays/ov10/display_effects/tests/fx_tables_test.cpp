@@ -30,6 +30,7 @@ TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
     Put16(kT4 + 4 * 5, 0x0102);
     Put16(kT4 + 4 * 6, 0x8203);
     Put16(kT4B + 4 * 5, 0xFFFE);
+    Put16(kT4B + 4 * 6, 0x0180); // the high byte is no sign of the low one
     Plant32(kRec24B + 24 * 2, 0xCAFEF00D);
     struct Case {
         const fen::Routine& routine;
@@ -46,6 +47,7 @@ TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
         {Ov10Table4At_routine, 5, 0x0102},
         {Ov10Table4At_routine, 6, 0xFFFF8203},
         {Ov10Table4BAt_routine, 5, 0xFFFFFFFE},
+        {Ov10Table4BAt_routine, 6, 0x0180},
         {Ov10Rec24Word0_routine, 2, 0xCAFEF00D},
         {Ov10Low16_routine, 0x12345678, 0x5678},
         {Ov10FileNumberA_routine, 10, 278},
@@ -144,6 +146,15 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
     Put8(kRec24 + 48 + 17, 0x03);
     Put16(kRec24 + 48 + 20, 0xFFFF);
     Put16(kRec24 + 48 + 22, 0);
+    // Entry 0 holds record 2's key, so a count taken unsigned would find it.
+    Put16(kRec6, 5);
+    Put8(kRec6 + 3, 0x55);
+    // Record 3: 0x103 entries from index 0x200, the key only in the last.
+    Put8(kRec24 + 72 + 17, 0x04);
+    Put16(kRec24 + 72 + 20, 0x103);
+    Put16(kRec24 + 72 + 22, 0x200);
+    Put16(kRec6 + 6 * (0x200 + 0x102), 9);
+    Put8(kRec6 + 6 * (0x200 + 0x102) + 3, 0x66);
     fentest::MemoryWatch watch = WatchMemory();
     for (s32 value : {605, -1, 1199, 5, 3, 7, -601, static_cast<s32>(0x80000000)}) {
         fentest::callLog.calls.clear();
@@ -158,6 +169,7 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
         ExpectCallsTo(HookDivS32_routine, {{static_cast<u32>(value), 600}});
     }
     EXPECT_EQ(Call(Ov10Rec24Lookup_routine, {5, 2}).r0, 3u);
+    EXPECT_EQ(Call(Ov10Rec24Lookup_routine, {609, 3}).r0, 0x66u);
     watch.ExpectUnchanged();
 }
 

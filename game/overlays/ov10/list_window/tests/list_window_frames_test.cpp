@@ -19,7 +19,7 @@ namespace lw = ov10;
 constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 0x120, kBlock = kScratch + 0x200,
               kAttributes = kScratch + 0x400;
 constexpr u32 kItemRoutine = 0x02190100, kInitTail = 0x02190110;
-constexpr u32 kTouchMask = 0x2, kValue = 0x5EED;
+constexpr u32 kTouchMask = 0x2, kValue = 0x5EED0123; // the item routine's value is a whole word
 constexpr u32 kRowX = 7, kExtraRowX = 14, kNormal = 0x44, kSecond = 0x42;
 
 // What the item routine was asked for.

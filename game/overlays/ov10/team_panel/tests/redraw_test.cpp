@@ -310,7 +310,7 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     const Case cases[] = {{{1}, 189}, {{0, 2}, 190}, {{0, 5}, 45}};
     for (const Case& c : cases) {
         SetUp();
-        Member(2, "Eve", 10);
+        Member(2, "Eve", 0x8007); // the kind is a signed halfword
         u32 marker = 0;
         Script<ForwardKindA_routine.address>(c.forward);
         Fake(StrPrintFormatV_routine.address, [&](u32* r) {
@@ -321,6 +321,8 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
         });
         Call(TeamPanelDrawName_routine, {22});
         EXPECT_EQ(marker, c.marker);
+        std::vector<fentest::ArgList> kinds(c.forward.size(), fentest::ArgList{0xFFFF8007});
+        ExpectCallsTo(ForwardKindA_routine, kinds);
         // The name is drawn at the window's corner from the buffer the tags were formatted into.
         const auto draw = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draw.size(), 1u);
