@@ -367,7 +367,7 @@ TEST_F(ActorPlacementTest, Kind2) {
     Entry23(5, 9, 9, 2, 2, 0, 0, 0x4321);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
-    Entry23(6, 0x81, 0xA2, 2, 2);
+    Entry23(0x105, 0x81, 0xA2, 2, 2); // not id 5, only in its low byte
     ASSERT_EQ(PlaceOnly(2, 3, 1), 1);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 2);
     const u32 r = Rec(2, 0);
@@ -386,8 +386,9 @@ TEST_F(ActorPlacementTest, Kind2) {
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwnerKind), kClass2);
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwner), r);
     const auto load = CallsTo(Ov11LoadResourceFmt_routine.address);
-    ASSERT_EQ(load.size(), 3u) << "id 5 once, id 6 twice";
+    ASSERT_EQ(load.size(), 3u) << "id 5 once, id 0x105 twice";
     EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2}), std::vector<u32>({r + 0x154, 5, 0x6100}));
+    EXPECT_EQ(std::vector<u32>({load[1].r0, load[1].r1}), std::vector<u32>({Rec(2, 1) + 0x154, 0x105}));
     EXPECT_EQ(Peek32(Rec(2, 1) + 0x10), 0x81u * 0x800) << "a definition of width 0 takes the entry's size";
     EXPECT_EQ(Peek32(Rec(2, 1) + 0x14), 0xA2u * 0x800);
     EXPECT_EQ(Calls(SceneSpriteSetDepth_routine.address), 0u);
