@@ -367,7 +367,7 @@ TEST_F(ActorPlacementTest, Kind2) {
     Entry23(5, 9, 9, 2, 2, 0, 0, 0x4321);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
-    Entry23(6, 0x81, 0xA2, 2, 2);
+    Entry23(0x105, 0x81, 0xA2, 2, 2); // not id 5, only in its low byte
     ASSERT_EQ(PlaceOnly(2, 3, 1), 1);
     ASSERT_EQ(PlaceOnly(2, 3, 1), 2);
     const u32 r = Rec(2, 0);
@@ -386,8 +386,9 @@ TEST_F(ActorPlacementTest, Kind2) {
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwnerKind), kClass2);
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwner), r);
     const auto load = CallsTo(Ov11LoadResourceFmt_routine.address);
-    ASSERT_EQ(load.size(), 3u) << "id 5 once, id 6 twice";
+    ASSERT_EQ(load.size(), 3u) << "id 5 once, id 0x105 twice";
     EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2}), std::vector<u32>({r + 0x154, 5, 0x6100}));
+    EXPECT_EQ(std::vector<u32>({load[1].r0, load[1].r1}), std::vector<u32>({Rec(2, 1) + 0x154, 0x105}));
     EXPECT_EQ(Peek32(Rec(2, 1) + 0x10), 0x81u * 0x800) << "a definition of width 0 takes the entry's size";
     EXPECT_EQ(Peek32(Rec(2, 1) + 0x14), 0xA2u * 0x800);
     EXPECT_EQ(Calls(SceneSpriteSetDepth_routine.address), 0u);
@@ -417,12 +418,12 @@ TEST_F(ActorPlacementTest, Kind2) {
 TEST_F(ActorPlacementTest, Kind3) {
     // Type 1 reuses the slot of its id; other types take a new slot.
     PlantBytes(kDefs3 + 4 * 8, {1, 0, 0, 1});
-    PlantBytes(kDefs3 + 4 * 9, {0xFF, 0x84, 1, 0});
+    PlantBytes(kDefs3 + 4 * 0x109, {0xFF, 0x84, 1, 0}); // an id past a byte
     Entry23(8, 0x82, 3, 0x81, 1, 0x02, 0x04);
     Plant32(Rec(3, 0) + 0x28, 0x5555);
     ASSERT_EQ(PlaceOnly(3, 3, 1), 0);
     ASSERT_EQ(PlaceOnly(3, 3, 1), 0);
-    Entry23(9, 2, 3, 1, 1);
+    Entry23(0x109, 2, 3, 1, 1);
     ASSERT_EQ(PlaceOnly(3, 3, 1), 1);
     ASSERT_EQ(PlaceOnly(3, 3, 1), 2);
     const u32 r = Rec(3, 0);
@@ -437,6 +438,7 @@ TEST_F(ActorPlacementTest, Kind3) {
     const auto init = CallsTo(SceneSpriteInitBlank_routine.address);
     ASSERT_EQ(init.size(), 3u);
     EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), std::vector<u32>({r + 0x150, 8}));
+    EXPECT_EQ(std::vector<u32>({init[1].r0, init[1].r1}), std::vector<u32>({Rec(3, 1) + 0x150, 0x109}));
     const struct {
         s32 type;
         u32 flags;

@@ -52,7 +52,7 @@ protected:
         recomp.directCallsViaRegistry = true;
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
-    void Pending(u32 command, u32 p1 = 0x11, u32 p2 = 0x22) {
+    void Pending(u32 command, u32 p1 = 0x11AA0011, u32 p2 = 0x8022FF22) {
         Put16(kFx + 0x338, command);
         Plant32(kFx + 0x33C, p1);
         Plant32(kFx + 0x340, p2);
@@ -110,9 +110,9 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
         Pending(c.command);
         MemoryWatch diff = WatchMemory();
         Frame();
-        diff.ExpectChanges({At16(kFx + 0x338, 0), At32(kFx + 8, 0x11), At32(kFx + 0xC, 0x22), At32(kFx, c.state),
-                            At16(kFx + 4, static_cast<u32>(c.commandAfter)), At16(kFx + 6, c.started),
-                            At8(kFx + 0x354, c.persistentAfter)});
+        diff.ExpectChanges({At16(kFx + 0x338, 0), At32(kFx + 8, 0x11AA0011), At32(kFx + 0xC, 0x8022FF22),
+                            At32(kFx, c.state), At16(kFx + 4, static_cast<u32>(c.commandAfter)),
+                            At16(kFx + 6, c.started), At8(kFx + 0x354, c.persistentAfter)});
         EXPECT_EQ(CallOrder(), c.calls);
         if (c.command == 24) {
             EXPECT_EQ(CallsTo(open).at(0).r0, 1u) << "the band effect's first mode";

@@ -153,7 +153,7 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
             Plant32(r[0], kFile);
             Plant32(r[0] + 4, 64);
         });
-        PlantBytes(kFile, {40, 30, 9, 9, 2, 1, 0xFF, 0x01, 0x82, 0x00, 0x34, 0x12, 0xC0, 1, 0, 0, 0x55});
+        PlantBytes(kFile, {40, 30, 9, 9, 2, 1, 0xFF, 0x01, 0x82, 0x07, 0xB4, 0x12, 0xC0, 1, 0, 0, 0x55});
 
         Put16(kLayer + kLayerKind, 1);
         Put16(kLayer + kLayerPlaneCount, static_cast<u16>(c.planes));
@@ -195,7 +195,7 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
             {kLayer + kLayerWidth, {40, 30, 2, 1}},
             At16(kLayer + 0x1E4, 0xFF),
             At16(kLayer + 0x1E6, 0x82),
-            At16(kLayer + 0x1E8, 0x34),
+            At16(kLayer + 0x1E8, 0xB4),
             At32(kLayer + 0x1F0, after),
             At8(kLayer + 0x2BA, 1),
             At8(kLayer + 0x1C0, 0),

@@ -191,7 +191,7 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
 TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     Plant32(0x022F58F0, 0xABCD1234);
     Plant32(0x022F58F4, kFxTemplate);
-    for (u32 i = 0; i < 6; i++) Put16(kFxTemplate + 2 * i, 0x10 + i);
+    for (u32 i = 0; i < 6; i++) Put16(kFxTemplate + 2 * i, 0x8A10 + i);
     std::vector<u8> record;
     Ov10Double(Ov10RecordFromTable28Raw_routine.address, [&record](u32* r) {
         record.clear();
@@ -207,35 +207,35 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
         Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2});
         watch.ExpectChanges(rows);
     };
-    const std::vector<ChangedBytes> started = {At16(s + kSprFxId, 7), At8(s + kSprFxByte, 3),
+    const std::vector<ChangedBytes> started = {At16(s + kSprFxId, 0x8107), At8(s + kSprFxByte, 3),
                                                At8(s + kSprFxAnchor, 2), At16(s + kSprFxState, 0)};
     const auto state = [&](u32 v) { return std::vector<ChangedBytes>{At16(s + kSprFxState, v)}; };
     // The record is built on the stack: poisoned first, so its zero fields show.
     auto place = [&] {
         ForgetCalls();
         Poison(kStackTop - 0x400, 0x400);
-        Place(s, 0x1280, -0x380, 0);
+        Place(s, 0x123480, -0x380, 0);
     };
 
-    command(0, 7, started);
+    command(0, 0x8107, started);
     place();
     ASSERT_EQ(record.size(), 44u);
     auto word = [&](u32 at) {
         return u32(record[at]) | u32(record[at + 1]) << 8 | u32(record[at + 2]) << 16 | u32(record[at + 3]) << 24;
     };
     auto half = [&](u32 at) { return u32(record[at]) | u32(record[at + 1]) << 8; };
-    EXPECT_EQ(word(0x00), 7u);
+    EXPECT_EQ(word(0x00), 0xFFFF8107u) << "the id sign-extended";
     EXPECT_EQ(word(0x04), 0u);
     EXPECT_EQ(word(0x08), 0u);
     EXPECT_EQ(half(0x10), 0u);
     EXPECT_EQ(half(0x12), 0u);
-    for (u32 i = 1; i < 5; i++) EXPECT_EQ(half(0x1C + 2 * i), 0x10 + i) << i;
-    EXPECT_EQ(half(0x0C), 0x12u);
+    for (u32 i = 1; i < 5; i++) EXPECT_EQ(half(0x1C + 2 * i), 0x8A10 + i) << i;
+    EXPECT_EQ(half(0x0C), 0x1234u);
     EXPECT_EQ(half(0x0E), 0xFFFDu) << "-3.5 pixels: -3";
     EXPECT_EQ(record[0x14], 0xFFu);
     EXPECT_EQ(word(0x18), 0xABCD1234u);
-    EXPECT_EQ(half(0x1C), 0x10u);
-    EXPECT_EQ(half(0x26), 0x15u | 0x1C0u);
+    EXPECT_EQ(half(0x1C), 0x8A10u);
+    EXPECT_EQ(half(0x26), 0x8A15u | 0x1C0u);
     EXPECT_EQ(CallsTo(Ov10RecordFromTable28Raw_routine.address)[0].r1, 1u) << "the second screen";
     EXPECT_EQ(CallsTo(Ov10Fn2bf35c_routine.address).at(0).r0, 0x105u);
     EXPECT_EQ(S16(s + kSprFxHandle), 0x105);
@@ -243,11 +243,11 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
 
     place(); // idle: the object is polled
     EXPECT_EQ(CallsTo(Ov10Fn2bf964_routine.address).size(), 1u);
-    command(2, 8, {}); // another effect's command: ignored
-    command(2, 7, state(2));
+    command(2, 7, {}); // another effect's command (the same low byte): ignored
+    command(2, 0x8107, state(2));
     place();
     EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 0x105u);
-    command(3, 7, state(3));
+    command(3, 0x8107, state(3));
     place();
     EXPECT_EQ(CallsTo(Ov10Fn2bf444_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 0x105u);
@@ -259,9 +259,9 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
     // An object that ends by itself: handle and id go, the state the next frame.
-    command(0, 7, started);
+    command(0, 0x8107, started);
     place();
-    command(2, 7, state(2));
+    command(2, 0x8107, state(2));
     Alive(0);
     place();
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
@@ -280,14 +280,14 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
     // A create while the sprite still holds an object: the command is dropped, the object kept.
-    command(0, 7, started);
+    command(0, 0x8107, started);
     place();
     ASSERT_EQ(S16(s + kSprFxHandle), 0x105);
     Put16(s + kSprFxState, 0);
     place();
     EXPECT_TRUE(CallsTo(Ov10RecordFromTable28Raw_routine.address).empty());
     EXPECT_EQ(S16(s + kSprFxHandle), 0x105);
-    EXPECT_EQ(S16(s + kSprFxId), 7);
+    EXPECT_EQ(S16(s + kSprFxId), -0x7EF9);
     EXPECT_EQ(S16(s + kSprFxState), -1);
 }
 

@@ -353,7 +353,7 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     // 18: the owner is pushed in the pad's direction, each axis alone where refused.
     const u32 table = kData;
     Plant32(0x022E7AD0, table);
-    Plant32(table, 0x111), Plant32(table + 12, 0x333);
+    Plant32(table, 0xFFFE0111), Plant32(table + 12, 0x00030333); // words, upper halves set
     Plant32(0x020054BC, kData + 0x100);
     Plant32(kData + 0x100 + 8, 0), Plant32(kData + 0x100 + 12, 1); // facing 0: (0, 1)
     std::vector<std::pair<u32, u32>> pushes;
@@ -384,8 +384,8 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0); });
     Fake(MaskRecordStep_routine.address, [](u32* r) { fen::St16(r[1], 0); });
     EXPECT_EQ(Ask(18), -1);
-    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0x111, 256}, {0, 0x333},
-                                                    {0, 256}, {0x111, 256}, {0, 0x333}};
+    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0xFFFE0111, 256}, {0, 0x00030333},
+                                                    {0, 256}, {0xFFFE0111, 256}, {0, 0x00030333}};
     EXPECT_EQ(pushes, tried);
 
     // 19 and 21: buttons or a touch answer 2; the countdown 1; else 19 waits, 21 answers 0.
