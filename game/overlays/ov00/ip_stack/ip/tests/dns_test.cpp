@@ -320,5 +320,25 @@ TEST_F(DnsTest, ResolutionAsksBothServersUpToThreeTimes) {
     }
 }
 
+TEST_F(DnsTest, QueryIdsAreTheRandomHighWordsTopHalfUnsigned) {
+    SetField(kIpDnsServer1, kServer1), SetField(kIpDnsServer2, kServer2);
+    SetField(kIpRandState, 0), SetField(kIpRandState + 4, 0);
+    // High words 0xC0005678 and 0x8000ACF0: both ids have their top bit set.
+    SetField(kIpRandAdd + 4, 0xC0005678);
+    struct Query {
+        u32 name, server, id;
+        bool operator==(const Query&) const = default;
+    };
+    std::vector<Query> seen;
+    Fake(DnsQueryServer_routine.address, [&](u32* r) {
+        seen.push_back({r[0], r[1], r[2]});
+        return 0u; // nothing usable: every pass asks both servers
+    });
+    PlantString(kText, "h");
+    EXPECT_EQ(Call(SockResolveName_routine, {kText}).r0, 0u);
+    const Query one{kText, kServer1, 0xC000}, two{kText, kServer2, 0x8000};
+    EXPECT_EQ(seen, (std::vector<Query>{one, two, one, two, one, two}));
+}
+
 } // namespace
 } // namespace ip_dns_test

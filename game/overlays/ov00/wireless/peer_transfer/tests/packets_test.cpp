@@ -299,22 +299,25 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
 TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
     SetupParent();
     for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 7));
-    AddRecord(kNodeA, 1000, kBuffer, 600);
-    const std::vector<u8> head{7, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0};
+    // An id key past a halfword: the packet's key word is taken whole.
+    constexpr u32 kKey = 0x7A5003E8;
+    AddRecord(kNodeA, kKey, kBuffer, 600);
+    const std::vector<u8> head{7, 0xFE, 0xFF, 5, 0xE8, 3, 0x50, 0x7A, 1, 0, 0, 0};
     std::vector<u8> block = Bytes(kBuffer + 242, 242), zeros(242, 0);
     struct Case {
         const char* what;
         u32 key, force;
         std::vector<u8> body; // empty: no packet
     } cases[] = {
-        {"present", 1000, 0, block},
-        {"present, forced", 1000, 1, block},
-        {"absent", 1001, 0, {}},
-        {"absent, forced", 1001, 1, zeros},
+        {"present", kKey, 0, block},
+        {"present, forced", kKey, 1, block},
+        {"absent", kKey + 1, 0, {}},
+        {"absent, forced", kKey + 1, 1, zeros},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), 0, 0, 1, 0, 0, 0});
+        FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), static_cast<u8>(c.key >> 16),
+                      static_cast<u8>(c.key >> 24), 1, 0, 0, 0});
         Fill(kOut, 256, 0xCC);
         Wr(kState + kSPending, 0x80000008); // the last peer's bit stays
         if (c.body.empty()) {
@@ -324,7 +327,7 @@ TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
             continue;
         }
         std::vector<u8> want = head;
-        want[4] = static_cast<u8>(c.key), want[5] = static_cast<u8>(c.key >> 8);
+        for (u32 i = 0; i < 4; i++) want[4 + i] = static_cast<u8>(c.key >> (8 * i));
         want.insert(want.end(), c.body.begin(), c.body.end());
         EXPECT_EQ(CallStackChanging(IsoComposeReply_routine.address, {kState, 3, kOut, 256}, {6, c.force},
                                     {{kOut, want}, fentest::At32(kState + kSPending, 0x80000000)}),
