@@ -3,6 +3,7 @@
 // standard MD5, SHA-1 and RC4; RC4 also against its classic test vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -207,7 +208,8 @@ TEST_F(SslKeysTest, RecordsAreProtectedAndCheckedPerSuite) {
 }
 
 TEST_F(SslKeysTest, UncheckableRecordsFailTheConnection) {
-    // A flipped ciphertext bit; no read secret yet; a body shorter than the MAC.
+    // A flipped ciphertext bit; no read secret yet; a body shorter than the MAC; a
+    // body whose length's low byte is past a signed one (its MAC cannot match).
     struct Case {
         const char* what;
         bool flip, noSecret;
@@ -215,14 +217,15 @@ TEST_F(SslKeysTest, UncheckableRecordsFailTheConnection) {
     };
     const Bytes_ first = {0x17, 0x03, 0x00, 0x00, 0x17, 0xA9, 0x43, 0x1B, 0x75, 0x28, 0x4A, 0x44, 0xA5, 0x66,
                           0x65, 0xC7, 0x68, 0x95, 0x66, 0x8A, 0x59, 0x45, 0x0A, 0x80, 0xF6, 0x42, 0xE9, 0x58};
-    for (const Case c :
-         {Case{"flip", true, false, 23}, Case{"no secret", false, true, 23}, Case{"short", false, false, 19}}) {
+    for (const Case c : {Case{"flip", true, false, 23}, Case{"no secret", false, true, 23},
+                         Case{"short", false, false, 19}, Case{"long", false, false, 0x85}}) {
         SCOPED_TRACE(c.what);
         Fill(kPeer, 0x830, 0);
         Key(kPeer, kSslSuiteSha1, Ramp(20, 1, 0x40));
         if (c.noSecret) Plant32(kPeer + kSslReadMacSecret, 0);
         Bytes_ record = first;
         if (c.flip) record[6] ^= 0x10;
+        record.resize(std::max<size_t>(record.size(), 5 + c.body), 0x5A);
         record[4] = static_cast<u8>(c.body);
         PlantBytes(kRecord, record);
         fentest::MemoryWatch watch = WatchMemory();
@@ -232,7 +235,7 @@ TEST_F(SslKeysTest, UncheckableRecordsFailTheConnection) {
                             watch.AsLeftWithin({{kRecord, kRecord + static_cast<u32>(record.size())}}) +
                             std::vector<fentest::ChangedBytes>{fentest::At8(kPeer + kSslState, kSslStateFailed),
                                                                {kPeer + kSslReadSeq, {0, 0, 0, 0, 0, 0, 0, 1}}});
-        EXPECT_EQ(total, c.body < 20 ? c.body + 5 : 8u);
+        EXPECT_EQ(total, c.body < 20 ? c.body + 5 : c.body + 5 - 20) << "the header and the body less its MAC";
     }
 }
 

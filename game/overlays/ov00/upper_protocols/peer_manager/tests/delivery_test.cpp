@@ -226,11 +226,15 @@ TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     Put16(h + kUpPeerEntryExpectSeq, 0x8000);
     EXPECT_EQ(Data(h, 0x8001, 'd'), 1u);
     EXPECT_EQ(QueueSeqs(h), std::vector<u32>{0x8001});
+    // A later hole past 0x7FFF is asked for from the early message before it.
+    EXPECT_EQ(Data(h, 0x8003, 'f'), 1u);
+    EXPECT_EQ(QueueSeqs(h), (std::vector<u32>{0x8001, 0x8003}));
+    EXPECT_EQ(Gaps(h), (std::vector<Gap>{{65535, 65535}, {0x8000, 0x8000}, {0x8002, 0x8002}}));
     EXPECT_EQ(Data(h, 0x8001, 'x'), 1u);
-    EXPECT_EQ(QueueSeqs(h), std::vector<u32>{0x8001}) << "a duplicate past 0x7FFF is dropped";
+    EXPECT_EQ(QueueSeqs(h), (std::vector<u32>{0x8001, 0x8003})) << "a duplicate past 0x7FFF is dropped";
     EXPECT_EQ(Data(h, 0x8000, 'c'), 1u);
     EXPECT_EQ(Delivered(), (Octets{'c', 'd'}));
-    EXPECT_TRUE(QueueSeqs(h).empty());
+    EXPECT_EQ(QueueSeqs(h), std::vector<u32>{0x8003});
     EXPECT_EQ(Seq(h, kUpPeerEntryExpectSeq), 0x8002u);
 }
 

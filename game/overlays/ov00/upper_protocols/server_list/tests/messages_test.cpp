@@ -79,6 +79,7 @@ TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
         {"4097 bytes", {0x10, 0x01, 9}, 4096, 4, 1, 4096, false},
         {"too short for its header", {0x00, 0x02, 9}, 8, 4, 1, 8, false},
         {"incomplete", {0x00, 0x09, 3}, 8, 0, 0, 8, false},
+        {"a low length byte past a signed one", {0x00, 0x85, 9}, 0x85, 0, 0, 0, false},
         {"cut-short field list", {0x00, 0x05, 1, 2, 0}, 5, 4, 1, 0, true},
     };
     for (const Case& c : cases) {
@@ -164,7 +165,7 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     u32 list = 0;
     {
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {3, 2, 'p', 'o', 'r', 't', 0, 0, 'h', 'o', 's', 't', 0}), 4u)
+        EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {3, 0x82, 'p', 'o', 'r', 't', 0, 0, 'h', 'o', 's', 't', 0}), 4u)
             << "the third descriptor is missing";
         list = Peek32(kConn + kUlcFields);
         // Of the connection, the new list and its two slots: the list, its count, each descriptor's
@@ -175,7 +176,7 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
                                       std::vector<fentest::ChangedBytes>{
                                           fentest::At32(kConn + kUlcFields, list), fentest::At32(list + kUlaCount, 2),
                                           fentest::At32(slots + kUfdName, interned["port"].copy),
-                                          fentest::At32(slots + kUfdKind, 2),
+                                          fentest::At32(slots + kUfdKind, 0x82),
                                           fentest::At32(slots + kUfdBytes + kUfdName, interned["host"].copy),
                                           fentest::At32(slots + kUfdBytes + kUfdKind, 0)});
     }
@@ -185,10 +186,13 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     ASSERT_EQ(Peek32(list + kUlaCount), 2u) << "the descriptors read so far stay";
     const u32 data = Peek32(list + kUlaData);
     EXPECT_EQ(String(Peek32(data + kUfdName)), "port");
-    EXPECT_EQ(Peek32(data + kUfdKind), 2u);
+    EXPECT_EQ(Peek32(data + kUfdKind), 0x82u);
     EXPECT_EQ(Peek32(data + kUfdName), interned["port"].copy);
     EXPECT_EQ(String(Peek32(data + kUfdBytes + kUfdName)), "host");
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {1, 0, 'x', 'y'}), 4u) << "a name without its zero";
+    // A count past a signed byte: the names there are read before the payload runs out.
+    EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {0x81, 0, 'x', 0}), 4u) << "129 fields announced, one sent";
+    EXPECT_EQ(Peek32(Peek32(kConn + kUlcFields) + kUlaCount), 1u);
     failAt = allocations + 1;
     fentest::MemoryWatch failed = WatchMemory();
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {0}), 5u);

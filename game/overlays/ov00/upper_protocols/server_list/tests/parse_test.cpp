@@ -167,7 +167,7 @@ TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
     for (u32 i = 0; i < 8; i++) Plant32(kConn + kUlcValues + 4 * i, Intern("value" + std::to_string(i)));
     Plant32(kConn + kUlcValueCount, 8);
     const std::vector<u8> coded{0xC0, 1,    2,   3,   4, 7,   0xFF, 'd', 'e', 'n', 0,   0xC8,
-                                0x12, 0x34, 'g', 't', 0, 'c', 't',  'f', 0,   0,   0xEE};
+                                0x12, 0xB4, 'g', 't', 0, 'c', 't',  'f', 0,   0,   0xEE};
     const u32 rec = Record(0x04030201, 0x901F);
     PlantBytes(kBytes, coded);
     EXPECT_EQ(Call(UpLinkRecordParse_routine, {kConn, rec, kBytes, static_cast<u32>(coded.size())}, {1}).r0,
@@ -180,7 +180,7 @@ TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
     EXPECT_EQ(numbers[0].value, 200u) << "a byte is never negative";
     EXPECT_EQ(numbers[1].record, rec);
     EXPECT_EQ(numbers[1].key, "hostport");
-    EXPECT_EQ(numbers[1].value, 4660u);
+    EXPECT_EQ(numbers[1].value, 0x12B4u) << "a low byte past a signed one";
     EXPECT_EQ(Peek8(rec + kUsrState), kUsrHasFields | kUsrHasPairs);
 
     // Uncoded (an update message): texts inline; a pair list that is only its
