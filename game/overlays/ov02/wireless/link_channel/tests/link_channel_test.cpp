@@ -121,7 +121,8 @@ TEST_F(Ov2WlChannelTest, MeasurementFailures) {
         {"no channel allowed", 0x0000, kDriverIdle, 0, false, 0, 22},
         {"the first command refused: recorded", 0x0003, 0, 0, false, 0, 3},
         {"a later refusal: not recorded", 0x0003, kDriverIdle, 0, true, 1, 0},
-        {"a failed measurement", 0x0003, kDriverIdle, 0x44, false, 1, 0x44},
+        // A code past 0x7FFF is recorded as the halfword it is.
+        {"a failed measurement", 0x0003, kDriverIdle, 0x8144, false, 1, 0x8144},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
