@@ -121,7 +121,8 @@ TEST_F(Ov2WlChannelTest, MeasurementFailures) {
         {"no channel allowed", 0x0000, kDriverIdle, 0, false, 0, 22},
         {"the first command refused: recorded", 0x0003, 0, 0, false, 0, 3},
         {"a later refusal: not recorded", 0x0003, kDriverIdle, 0, true, 1, 0},
-        {"a failed measurement", 0x0003, kDriverIdle, 0x44, false, 1, 0x44},
+        // A code past 0x7FFF is recorded as the halfword it is.
+        {"a failed measurement", 0x0003, kDriverIdle, 0x8144, false, 1, 0x8144},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,20 +219,30 @@ TEST_F(Ov2WlChannelTest, PickStoresTheChoiceAndMakesTheLinkReady) {
 
 TEST_F(Ov2WlChannelTest, MeasuredValueIsTracedWithItsChannel) {
     SetState(kWlBusy);
-    Put16(kLink + kWlBestValue, 101);
+    // Values compare unsigned: a best value past 0x7FFF is still the higher one.
+    Put16(kLink + kWlBestValue, 0x9101);
     Put16(kLink + kWlBestChannels, 0x0F00);
     Status(0x0004);
-    const u32 event = Event(0, 0, 3, 77);
+    const u32 event = Event(0, 0, 3, 0x1277);
     {
         // A lower value: it and its channel's bit alone kept; no channel after
         // 3 is allowed, so the sweep ends.
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov2WlMeasureDone_routine, {event});
-        watch.ExpectChanges({fentest::At16(kLink + kWlBestValue, 77), fentest::At16(kLink + kWlBestChannels, 0x0004),
+        watch.ExpectChanges({fentest::At16(kLink + kWlBestValue, 0x1277),
+                             fentest::At16(kLink + kWlBestChannels, 0x0004),
                              fentest::At32(kLink + kWlState, kWlMeasured)});
     }
-    EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B6AC, 3, 77}}));
-    const u32 outside = Event(0, 0, 0x101, 77);
+    EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B6AC, 3, 0x1277}}));
+    {
+        // A measured value past 0x7FFF is higher: nothing kept.
+        SetState(kWlBusy);
+        const u32 higher = Event(0, 0, 3, 0x9000);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov2WlMeasureDone_routine, {higher});
+        watch.ExpectChanges({fentest::At32(kLink + kWlState, kWlMeasured)});
+    }
+    const u32 outside = Event(0, 0, 0x101, 0x1277);
     SetState(kWlBusy);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov2WlMeasureDone_routine, {outside});
