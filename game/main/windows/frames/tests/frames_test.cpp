@@ -159,6 +159,28 @@ TEST_F(WindowFramesTest, Layer1FramesAreDrawnBackToFrontIntoTheLayer2Map) {
     Map rebanked{};
     PaintFrame(rebanked, back, 9);
     EXPECT_EQ(Layer(2), rebanked);
+
+    // Column and width are unsigned bytes: a frame from column 0x7F to 0x101. The map is not clipped, so
+    // its rows run on into the rows below, each put over what an earlier one left.
+    const u32 map2 = kMapCells + 0x800 * 2;
+    Put8(Slot(a) + kSlotX, 0x80);
+    Put8(Slot(a) + kSlotWidth, 0x81);
+    Fill(map2, 0x800, 0x11);
+    Put8(kDirty + kDirtyLayer2, 0);
+    std::vector<u16> linear(0x400, 0x1111);
+    for (int row = back.y - 1; row <= back.y + back.h; row++)
+        for (int c = 0x7F; c <= 0x101; c++) {
+            const int v = row < back.y ? 0 : row < back.y + back.h ? 1 : 2;
+            const int hz = c < 0x80 ? 0 : c < 0x101 ? 1 : 2;
+            static constexpr u16 kCells[3][3] = {{2, 3, 4}, {5, 1, 6}, {7, 8, 9}};
+            linear[row * 32 + c] = static_cast<u16>(9 << 12 | kCells[v][hz]);
+        }
+    MemoryWatch wide = WatchMemory();
+    Call(WindowSubFramesRedraw_routine, {});
+    wide.ExpectChanges(wide.AsLeftWithin({{map2, map2 + 0x800}}) + std::vector{At8(kDirty + kDirtyLayer2, 1)});
+    std::vector<u16> got(0x400);
+    for (u32 i = 0; i < 0x400; i++) got[i] = Peek16(map2 + i * 2);
+    EXPECT_EQ(got, linear);
 }
 
 TEST_F(WindowFramesTest, WithNoWindowTheFrameRedrawOnlyMarksTheMap) {
@@ -215,6 +237,21 @@ TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
     EXPECT_EQ(
         (std::vector<u32>{Peek16(map + 0x7F * 64 + 16), Peek16(map + 0x80 * 64 + 16), Peek16(map + 0x81 * 64 + 16)}),
         (std::vector<u32>{0, 0, 0x1111}));
+    // A width of 0x80 too: the content row and the ring run across columns 0x80 and 0x81 into the rows
+    // below (the puts are not clipped).
+    SetUp();
+    const u32 broad = Create(1, 5, 1, 1, 1, -5);
+    Put8(Slot(broad) + kSlotWidth, 0x80);
+    const u32 map1 = kMapCells + 0x800;
+    Fill(map1, 2 * 0x800, 0x11);
+    Call(WindowHide_routine, {broad});
+    std::vector<u16> content(0x400, 0x1111), ring(0x400, 0x1111), got1(0x400), got2(0x400);
+    for (u32 c = 1; c <= 0x80; c++) content[5 * 32 + c] = 0;
+    for (u32 row = 4; row <= 6; row++)
+        for (u32 c = 0; c <= 0x81; c++) ring[row * 32 + c] = 0;
+    for (u32 i = 0; i < 0x400; i++) got1[i] = Peek16(map1 + i * 2), got2[i] = Peek16(map + i * 2);
+    EXPECT_EQ(got1, content);
+    EXPECT_EQ(got2, ring);
 }
 
 TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
