@@ -103,6 +103,28 @@ TEST_F(WindowCellsTest, LayerCellsMatchThePainter) {
             }
         }
     }
+    // A width of 0x80 is an unsigned byte: the content row runs on past column 31 into the rows below
+    // (content puts are not clipped), then the clipped ring's left cell and top and bottom rows go over it.
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        SetUp();
+        FillLayer(1, kPattern);
+        const u32 id = Window({1, 3, 1, 1, 0x20, mirrored}, 1);
+        Put8(Slot(id) + kSlotWidth, 0x80);
+        Put8(kDirty + kDirtyLayer1, 0);
+        std::vector<u16> expected(0x400, kPattern);
+        for (u32 c = 1; c <= 0x80; c++)
+            expected[3 * 32 + c] = static_cast<u16>(mirrored ? 0x420 + 0x80 - c : 0x20 + c - 1);
+        for (u32 c = 0; c < 32; c++) expected[2 * 32 + c] = expected[4 * 32 + c] = 0;
+        expected[3 * 32] = 0;
+        MemoryWatch watch = WatchMemory();
+        Call(WindowDrawCells_routine, {id, 1});
+        watch.ExpectChanges(watch.AsLeftWithin({{kMapCells + 0x800, kMapCells + 0x1000}}) +
+                            std::vector{At8(kDirty + kDirtyLayer1, 1)});
+        std::vector<u16> got(0x400);
+        for (u32 i = 0; i < 0x400; i++) got[i] = Peek16(kMapCells + 0x800 + i * 2);
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangle) {
