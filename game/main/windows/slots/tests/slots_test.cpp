@@ -187,6 +187,7 @@ TEST_F(WindowSlotsTest, CloseGivesTheTilesBackFromTheTopAndFreesTheSlot) {
         {"its own run is not counted", false, 4, 50, {{3, 2, 1, 10, 2, 2}}, {4, 3}, 14},
         {"a run past tile 255", false, 4, 50, {{3, 2, 1, 0x1F0, 4, 5}}, {4, 3}, 0x204},
         {"a run from tile 0x8000, unsigned", false, 4, 50, {{3, 2, 1, 0x8000, 4, 5}}, {4, 3}, 0x8014},
+        {"width and height bytes past 0x7F, unsigned", false, 4, 50, {{3, 2, 1, 10, 0x80, 0x81}}, {4, 3}, 0x408A},
         {"released", true, 4, 50, {{3, 2, 1, 10, 2, 2}}, {3, 4}, 0},
     };
     for (const Case& c : cases) {
