@@ -180,6 +180,13 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
     Put8(Slot(far) + kSlotX, 0x90), Put8(Slot(far) + kSlotY, 0x85);
     Call(WindowDrawCells_routine, {far, 0});
     EXPECT_EQ(Record(1, 2), (std::vector<u32>{0x90, 0x85, 2, 1}));
+    // So is the width: 0x81 columns, queued whole and drawn unclipped along the row and on into the next.
+    const u32 wide = Window({0, 2, 1, 1, 0x20}, 0);
+    Put8(Slot(wide) + kSlotWidth, 0x81);
+    Call(WindowDrawCells_routine, {wide, 0});
+    EXPECT_EQ(Record(1, 3), (std::vector<u32>{0, 2, 0x81, 1}));
+    EXPECT_EQ((std::vector<u32>{BufferCell(1, 0, 2), BufferCell(1, 31, 2), BufferCell(1, 0, 6)}),
+              (std::vector<u32>{0x20, 0x3F, 0xA0}));
 }
 
 TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRing) {
