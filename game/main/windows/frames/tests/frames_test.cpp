@@ -252,6 +252,17 @@ TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
     for (u32 i = 0; i < 0x400; i++) got1[i] = Peek16(map1 + i * 2), got2[i] = Peek16(map + i * 2);
     EXPECT_EQ(got1, content);
     EXPECT_EQ(got2, ring);
+    // A layer-0 window's rectangle is queued for the back buffer as its bytes are: row 0x80, width 0x81.
+    SetUp();
+    const u32 low = Create(0, 2, 1, 1, 0);
+    Put8(Slot(low) + kSlotY, 0x80);
+    Put8(Slot(low) + kSlotWidth, 0x81);
+    const u32 back = kMainBuffers + kMainBufferSize;
+    Plant32(back + kBufCount, 0);
+    CallWithinWindows(WindowEraseCells_routine, {low});
+    EXPECT_EQ((std::vector<u32>{Peek32(back), Peek32(back + 4), Peek32(back + 8), Peek32(back + 12),
+                                Peek32(back + kBufCount)}),
+              (std::vector<u32>{0, 0x80, 0x81, 1, 1}));
 }
 
 TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
