@@ -187,6 +187,13 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
     EXPECT_EQ(Record(1, 3), (std::vector<u32>{0, 2, 0x81, 1}));
     EXPECT_EQ((std::vector<u32>{BufferCell(1, 0, 2), BufferCell(1, 31, 2), BufferCell(1, 0, 6)}),
               (std::vector<u32>{0x20, 0x3F, 0xA0}));
+    // And the height: 0x81 rows down column 3, wrapping at 32, so the last pass over each row stays.
+    const u32 tall = Window({3, 0, 1, 1, 0x20}, 0);
+    Put8(Slot(tall) + kSlotHeight, 0x81);
+    Call(WindowDrawCells_routine, {tall, 0});
+    EXPECT_EQ(Record(1, 4), (std::vector<u32>{3, 0, 1, 0x81}));
+    EXPECT_EQ((std::vector<u32>{BufferCell(1, 3, 0), BufferCell(1, 3, 1), BufferCell(1, 3, 31)}),
+              (std::vector<u32>{0xA0, 0x81, 0x9F}));
 }
 
 TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRing) {
