@@ -258,12 +258,13 @@ TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
         bool anchor;
     };
     const Case cases[] = {
-        {"a first touch", 0x80FF, 50, 1,      0,  0x20, 0, 0,      0x8000, 0, 7,
-         0x80FF,          50,     1,  0x80FF, 50, 1,    1, 0x0043, 1,      0, true},
+        {"a first touch", 0x80FF, 0x8132, 1,      0,      0x20, 0, 0,      0x8000, 0, 7,
+         0x80FF,          0x8132, 1,      0x80FF, 0x8132, 1,    1, 0x0043, 1,      0, true},
+        // Only a touch of exactly 1 is the pen down.
         {"a release, nothing valid",
          9,
          9,
-         0,
+         0x0101,
          3,
          0x20,
          0,
