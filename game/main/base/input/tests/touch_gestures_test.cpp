@@ -267,7 +267,7 @@ TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
         bool anchor;
     };
     const Case cases[] = {
-        {"a first touch", 0x80FF, 0x8132, 1,      0,      0x20, 0, 0,      0x8000, 0, 7,
+        {"a first touch", 0x80FF, 0x8132, 1,      0,      0x20, 0, 0,      0x8000, 0, 0x70007,
          0x80FF,          0x8132, 1,      0x80FF, 0x8132, 1,    1, 0x0043, 1,      0, true},
         // Only a touch of exactly 1 is the pen down.
         {"a release, nothing valid",
@@ -279,7 +279,7 @@ TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
          0,
          1,
          0x0001,
-         5,
+         0x50005,
          0,
          kNone,
          kNone,
