@@ -404,6 +404,13 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     file.reads = {128, 0xFFFFFFFF};
     EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, 0, 128}).r0, kFailed);
     EXPECT_EQ(doubles.Count(kEnd) + doubles.Count(kClose), 2u) << "a failed slice still ends and closes the file";
+    // A file past 64 KiB is read whole.
+    doubles.events.clear();
+    file = FakeFile{};
+    file.size = 0x10010;
+    EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, 0, 0x8000}).r0, 0x10010u);
+    EXPECT_EQ(file.chunks, (std::vector<u32>{0x8000, 0x8000, 0x10}));
+    EXPECT_EQ(Bytes(kDst, 0x10010), FileData(kDst, 0x10010).bytes);
 }
 
 TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {

@@ -130,9 +130,9 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
          kSize},
         {"load request",
          FileLoadRequestRun_routine.address,
-         {kReply, kBuf, kPath, 0x8001},
+         {kReply, kBuf, kPath, 0x28001},
          10,
-         {{16, kBuf}, {36, 0x8001}},
+         {{16, kBuf}, {36, 0x28001}},
          0,
          kSize},
         {"stat, found", FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 0, 1},
@@ -236,7 +236,7 @@ TEST_F(LoadApiTest, BufferRecords) {
     }
     doubles.events.clear();
     Plant32(kBuf, 0x02300040);
-    Plant32(kBuf + 4, 12);
+    Plant32(kBuf + 4, 0x12000); // a size with an upper half
     MemoryWatch clear = WatchMemory();
     Call(FileBufferClear_routine, {kBuf});
     clear.ExpectChanges({ZerosAt(kBuf, 8)});

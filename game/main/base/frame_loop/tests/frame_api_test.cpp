@@ -24,6 +24,8 @@ protected:
         GameTest::SetUp();
         PlantZero(kControl, 96);
         Put8(kControl + 12, 0xEE); // the card flag's neighbour (the tick thread's backup stop), set
+        // The neighbours of the flags stored here set too, so a halfword store would show.
+        for (u32 off : {1u, 6u, 8u, 11u}) Put8(kControl + off, 1);
         // Only the known pool words: a routine reading any other finds 0.
         Plant32(0x020035E0, kControl), Plant32(0x020037B0, kControl);
         Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);

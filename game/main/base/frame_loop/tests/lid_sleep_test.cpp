@@ -66,7 +66,8 @@ TEST_F(LidSleepTest, SleepModeSetters) {
     for (const Case& c : cases) {
         callLog.calls.clear();
         allowedAtRestore.clear();
-        SetB(0, 0xEE), SetB(1, c.allowed ^ 1), SetB(2, 0xEE), SetB(8, 0xEE); // the flag's neighbours set
+        SetB(0, 0xEE), SetB(1, c.allowed ^ 1), SetB(2, 0xEE), SetB(8, 0xEE),
+            SetB(9, 0xEE); // the flags' neighbours set
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {});
         watch.ExpectChanges({At8(kControl + 1, c.allowed), At8(kControl + 8, c.input)});
@@ -90,6 +91,7 @@ TEST_F(LidSleepTest, StopRequests) {
     ExpectCallList({});
     SetB(12, 0), SetB(14, 0), SetB(15, 0);
 
+    nds->ARM9Write8(kBackupControl + 13, 0xEE); // the failure flag's neighbour, set
     MemoryWatch backup = WatchMemory();
     Call(BackupFailureNotice_routine, {});
     backup.ExpectChanges({At8(kBackupControl + 12, 1)});

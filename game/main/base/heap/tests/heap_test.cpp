@@ -351,7 +351,7 @@ TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
 }
 
 TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToTheParent) {
-    constexpr u32 kParent = 0x02100E00, kOther = 0x02100F00;
+    constexpr u32 kParent = 0x02100E00, kOther = 0x022F0F00; // kOther in another region
     // clang-format off
     struct Case {
         const char* name;

@@ -382,7 +382,7 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     CallChanging(
         InputRepeatResetB_routine, {1},
         {At8(Ch(1, 52), 0), At8(Ch(1, 53), 1), At32(Ch(1, 56), 1), At16(Ch(1, 62), 0x5A5A), At16(Ch(1, 64), 0)});
-    nds->ARM9Write8(Ch(0, 53), 0), Plant32(Ch(0, 56), 9);
+    nds->ARM9Write8(Ch(0, 53), 0), Plant32(Ch(0, 56), 0xFFFFFFF7); // a countdown run below 0
     CallChanging(InputRepeatLockB_routine, {0}, {At8(Ch(0, 53), 1), At32(Ch(0, 56), 1)});
     CallChanging(InputRepeatLockB_routine, {1}, {At8(Ch(1, 53), 1), At32(Ch(1, 56), 1)});
 }

@@ -241,6 +241,15 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     Step(5, 5, true, 3);
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Flags() & 1, 0u);
+    // A touched entry whose own coordinate is invalid (-1) is passed over for an older one.
+    for (u16 validity : {1, 2}) {
+        Call(TouchHistoryReset_routine, {});
+        Step(30, 40, true);
+        Step(5, 5, true, validity);
+        Step(6, 6, true, validity);
+        EXPECT_EQ(Field(0), validity == 1 ? 30 : 6) << validity;
+        EXPECT_EQ(Field(4), validity == 2 ? 40 : 6) << validity;
+    }
 }
 
 // One step over a touch record of distinct bytes, byte for byte: the history
@@ -258,18 +267,19 @@ TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
         bool anchor;
     };
     const Case cases[] = {
-        {"a first touch", 0x80FF, 50, 1,      0,  0x20, 0, 0,      0x8000, 0, 7,
-         0x80FF,          50,     1,  0x80FF, 50, 1,    1, 0x0043, 1,      0, true},
+        {"a first touch", 0x80FF, 0x8132, 1,      0,      0x20, 0, 0,      0x8000, 0, 0x70007,
+         0x80FF,          0x8132, 1,      0x80FF, 0x8132, 1,    1, 0x0043, 1,      0, true},
+        // Only a touch of exactly 1 is the pen down.
         {"a release, nothing valid",
          9,
          9,
-         0,
+         0x0101,
          3,
          0x20,
          0,
          1,
          0x0001,
-         5,
+         0x50005,
          0,
          kNone,
          kNone,
@@ -385,6 +395,8 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
         {0x0010, 0xFFFF, 50, 60, 100, 110, true, 1}, // anchor on the top-left corner
         {0x0004, 0xFFFF, 0, 240, 156, 300, true, 0}, // x = 155 just left of it
         {0x0004, 0xFFFF, -5, 10, -1, 155, true, 1},  // the bounds compare signed
+        {0x0004, 0xFFFF, -5, -1, -1, 155, true, 0},  // y = 10 below a negative bottom
+        {0x0004, 0xFFFF, 0, 0x10000, 150, 0x10000, true, 1}, // whole-word bottom and right
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -396,6 +408,13 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
         EXPECT_EQ(Call(TouchInRect_routine, {kSnap, c.mask, c.rectGiven ? kRect : 0}).r0, c.hit)
             << std::hex << c.flags << " " << std::dec << c.top << ".." << c.bottom;
         test.ExpectUnchanged();
+    }
+    // A point of (-1, -1) is a whole signed word as well: inside -5..3.
+    for (u32 flags : {0x0010u, 0x0004u}) {
+        nds->Poke16(kSnap, flags);
+        for (u32 at : {12u, 16u, 20u, 24u}) Plant32(kSnap + at, kNone);
+        Plant32(kRect, -5), Plant32(kRect + 4, 3), Plant32(kRect + 8, -5), Plant32(kRect + 12, 3);
+        EXPECT_EQ(Call(TouchInRect_routine, {kSnap, 0xFFFF, kRect}).r0, 1u) << std::hex << flags;
     }
 
     // The anchor and second-touch points are left.

@@ -20,6 +20,7 @@ constexpr u32 kDefTable = 0x02124000, kScratch = 0x02200000, kFreshScratch = 0x0
 constexpr u32 kBlockDest = 0x02127000, kPickRoutine = 0x02300000, kCallerParams = 0x02128000;
 constexpr u32 kFirstNamedId = 500, kFirstFlaggedId = 300, kFallbackText = 77, kFormatArg = 0xCAFE;
 constexpr u32 kWindow = 3, kWindowTiles = 20;
+constexpr u32 kLineText = 0x10000; // line text ids are whole words
 constexpr u32 kA = 16, kB = 36, kC = 56;
 
 // What the text module saw, in order.
@@ -75,9 +76,9 @@ protected:
             {0x0200C5A8, kFirstNamedId}, {0x0200C5AC, kFallbackText},   {0x0200C5B0, kNameTable},
             {0x02024FE4, kDefTable},     {0x0200C5D4, kFirstFlaggedId}, {0x0200C5D8, kFlagTable},
             {0x02027608, kWindows},      {0x0200C4F8, kBlockSource},    {0x0200CAF8, kPickRoutine},
-            {0x0200CA84, 0x111},         {0x0200CA88, 0x222},           {0x0200CA48, kFormatArg}};
-        // Line texts 101 to 115, by pool word (0x0200CA48 holds an argument instead).
-        for (u32 i = 0; i < 15; i++) Plant32(0x0200CA18 + 4 * i, 101 + i);
+            {0x0200CA84, 0x50111},       {0x0200CA88, 0x60222},         {0x0200CA48, kFormatArg}};
+        // Line texts kLineText + 101 to + 115, by pool word (0x0200CA48 holds an argument instead).
+        for (u32 i = 0; i < 15; i++) Plant32(0x0200CA18 + 4 * i, kLineText + 101 + i);
         for (auto [pool, value] : pools) Plant32(pool, value);
         nds->ARM9Write8(kWindows + kWindow * 224 + 6, kWindowTiles);
         Double(TextByIdToScratch_routine.address, ScratchDouble);
@@ -110,65 +111,68 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     struct Case {
         const char* what;
         u8 level, flags, classByte;
+        int16_t score;
         Bonus bonus;
         u32 width;
         std::vector<Event> events;
     };
-    // Thing 501 (name table entry 1 holds text 91); rank 0x87; bases 0x8A-0x8D; count 123456; rank B 0x89; score -5.
-    // The bytes with their top bit set are read unsigned.
+    // Thing 501 (name table entry 1 holds text 91); rank 0x87; bases 0x8A-0x8D; count 123456; rank B 0x89.
+    // The bytes with their top bit set are read unsigned; the score is a whole signed halfword.
     const s32 centred = (8 * kWindowTiles - 37) / 2, centredWide = -20; // (160 - 201) / 2 toward zero
     const Case cases[] = {
         {"no bonus, plain line 10, level 61 shown as 60",
          61,
          0,
          1,
+         -5,
          {0, 0, 0, 0},
          37,
-         {Format(101, 60 | 0x40000, 0x87, 0),
+         {Format(kLineText + 101, 60 | 0x40000, 0x87, 0),
           Draw(4, 16),
-          Format(102, 60 | 0x40000, 0x87, 0),
+          Format(kLineText + 102, 60 | 0x40000, 0x87, 0),
           Draw(centred, 26),
           Format(91, 60 | 0x40000, 0x87, 0),
           Draw(centred, 36),
-          Format(104, 60 | 0x40000, 123456, 0x89),
+          Format(kLineText + 104, 60 | 0x40000, 123456, 0x89),
           Draw(4, 52),
           Format(2512, 60 | 0x40000, static_cast<u32>(-5), 0x89),
           Draw(4, 62),
-          Format(106, 60 | 0x40000, 0x8A, 0x8C),
+          Format(kLineText + 106, 60 | 0x40000, 0x8A, 0x8C),
           Draw(4, 72),
-          Format(108, 60 | 0x40000, 0x8A, 0x8C),
+          Format(kLineText + 108, 60 | 0x40000, 0x8A, 0x8C),
           Draw(4, 72),
-          Format(110, 60 | 0x40000, 0x8B, 0x8D),
+          Format(kLineText + 110, 60 | 0x40000, 0x8B, 0x8D),
           Draw(4, 82),
-          Format(112, 60 | 0x40000, 0x8B, 0x8D),
+          Format(kLineText + 112, 60 | 0x40000, 0x8B, 0x8D),
           Draw(4, 82),
-          {'C', 115, 0, 0, 0, 0, 0, 0},
+          {'C', kLineText + 115, 0, 0, 0, 0, 0, 0},
           Draw(4, 98)}},
         {"all bonuses, named line 10, level 62",
          62,
          0x81,
          0,
+         0x0180,
          {1, 0x82, 3, 0x84},
          201,
-         {Format(101, 62 | 0x40000, 0x87, 0),
+         {Format(kLineText + 101, 62 | 0x40000, 0x87, 0),
           Draw(4, 16),
-          Format(103, 62 | 0x40000, 0x87, 0),
+          Format(kLineText + 103, 62 | 0x40000, 0x87, 0),
           Draw(centredWide, 26),
           Format(91, 62 | 0x40000, 0x87, 0),
           Draw(centredWide, 36),
-          Format(104, 62 | 0x40000, 123456, 0x89),
+          Format(kLineText + 104, 62 | 0x40000, 123456, 0x89),
           Draw(4, 52),
-          Format(2512, 62 | 0x40000, static_cast<u32>(-5), 0x89),
+          Format(2512, 62 | 0x40000, 0x180, 0x89),
           Draw(4, 62),
-          Format(105, 62 | 0x40000, 0x8B, 0x8C),
+          Format(kLineText + 105, 62 | 0x40000, 0x8B, 0x8C),
           Draw(4, 72),
-          Format(107, 62 | 0x40000, 0x8B, 0x8F),
+          Format(kLineText + 107, 62 | 0x40000, 0x8B, 0x8F),
           Draw(4, 72),
-          Format(109, 62 | 0x40000, 0x10D, 0x8D),
+          Format(kLineText + 109, 62 | 0x40000, 0x10D, 0x8D),
           Draw(4, 82),
-          Format(111, 62 | 0x40000, 0x10D, 0x111),
+          Format(kLineText + 111, 62 | 0x40000, 0x10D, 0x111),
           Draw(4, 82),
-          Format(114, 62 | 0x40000, 0x10D, 0x111, kFreshScratch),
+          Format(kLineText + 114, 62 | 0x40000, 0x10D, 0x111, kFreshScratch),
           Draw(4, 98)}},
         // Each bonus byte decides its own line: those of lines 6 and 7 set, their neighbours'
         // of lines 8 and 9 clear; only bit 0 of +94 names line 10.
@@ -176,27 +180,28 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
          60,
          0x80,
          0x80,
+         -240,
          {0x85, 0, 0x87, 0},
          37,
-         {Format(101, 60 | 0x40000, 0x87, 0),
+         {Format(kLineText + 101, 60 | 0x40000, 0x87, 0),
           Draw(4, 16),
-          Format(102, 60 | 0x40000, 0x87, 0),
+          Format(kLineText + 102, 60 | 0x40000, 0x87, 0),
           Draw(centred, 26),
           Format(91, 60 | 0x40000, 0x87, 0),
           Draw(centred, 36),
-          Format(104, 60 | 0x40000, 123456, 0x89),
+          Format(kLineText + 104, 60 | 0x40000, 123456, 0x89),
           Draw(4, 52),
-          Format(2512, 60 | 0x40000, static_cast<u32>(-5), 0x89),
+          Format(2512, 60 | 0x40000, static_cast<u32>(-240), 0x89),
           Draw(4, 62),
-          Format(105, 60 | 0x40000, 0x10F, 0x8C),
+          Format(kLineText + 105, 60 | 0x40000, 0x10F, 0x8C),
           Draw(4, 72),
-          Format(107, 60 | 0x40000, 0x10F, 0x113),
+          Format(kLineText + 107, 60 | 0x40000, 0x10F, 0x113),
           Draw(4, 72),
-          Format(110, 60 | 0x40000, 0x8B, 0x8D),
+          Format(kLineText + 110, 60 | 0x40000, 0x8B, 0x8D),
           Draw(4, 82),
-          Format(112, 60 | 0x40000, 0x8B, 0x8D),
+          Format(kLineText + 112, 60 | 0x40000, 0x8B, 0x8D),
           Draw(4, 82),
-          {'C', 115, 0, 0, 0, 0, 0, 0},
+          {'C', kLineText + 115, 0, 0, 0, 0, 0, 0},
           Draw(4, 98)}},
     };
     nds->ARM9Write16(kNameTable + 4, 91);
@@ -212,7 +217,7 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         Record8(93, 0x87);
         Record8(94, c.flags);
         Plant32(kRecord + 100, 123456);
-        nds->ARM9Write16(kRecord + 104, static_cast<u16>(-5));
+        nds->ARM9Write16(kRecord + 104, static_cast<u16>(c.score));
         Record8(106, 0x8A), Record8(107, 0x8B), Record8(108, 0x8C), Record8(109, 0x8D), Record8(110, 0x89);
         Record8(169, c.bonus.a1), Record8(170, c.bonus.b1), Record8(171, c.bonus.a2), Record8(172, c.bonus.b2);
         MemoryWatch watch = WatchMemory();
@@ -253,12 +258,15 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     // takes its first text and the name comes from the definition records.
     gEvents.clear();
     gCalls.clear();
+    // A level past 0x7F is a plain byte too.
     nds->ARM9Write16(kRecord + 90, 0xFFF0);
+    Record8(92, 0xC8);
     MemoryWatch watch = WatchMemory();
     Call(SummaryPanelDraw_routine, {kWindow, kRecord});
     watch.ExpectUnchanged();
     ASSERT_GE(gEvents.size(), 5u);
-    EXPECT_EQ(gEvents[2].text, 102u);
+    EXPECT_EQ(gEvents[0].a0, 0xC8u | 0x40000);
+    EXPECT_EQ(gEvents[2].text, kLineText + 102u);
     EXPECT_EQ(gEvents[4].text, kFallbackText);
     const auto init = CallsTo(DefInstInitB_routine.address);
     ASSERT_EQ(init.size(), 1u);
@@ -316,7 +324,8 @@ TEST_F(SummaryPanelTest, ClassifierAndIdPicker) {
     EXPECT_EQ(Call(IdPickForObject_routine, {0x12345, 0}).r0, 0x2345u);
     EXPECT_EQ(Call(IdPickForObject_routine, {0x1FFFF, 0}).r0, 0xFFFFFFFFu);
     EXPECT_TRUE(gCalls.empty());
-    for (auto [kind, id] : {std::pair{9u, 0x111u}, {3u, 0x222u}, {0u, 0x222u}, {10u, 0x222u}, {8u, 0x222u}}) {
+    for (auto [kind, id] :
+         {std::pair{9u, 0x50111u}, {3u, 0x60222u}, {0u, 0x60222u}, {10u, 0x60222u}, {8u, 0x60222u}}) {
         gCalls.clear();
         gResults[kPickRoutine] = kind;
         EXPECT_EQ(Call(IdPickForObject_routine, {0x55, 0x02129100}).r0, id) << kind;

@@ -102,7 +102,8 @@ TEST_F(LocksTest, CreateLockedOwnsTheMutexOnceAndCountsUnderTheGameLock) {
                  {8, 9, 9, 9},
                  {9, 9, 10, 10},
                  {0xFFFFFFFE, 0, 0xFFFFFFFF, 0},
-                 {0x0000FFFF, 0x0000FFFF, 0x00010000, 0x00010000}}; // both carried past a halfword
+                 {0x0000FFFF, 0x0000FFFF, 0x00010000, 0x00010000},  // both carried past a halfword
+                 {0x00010005, 0x00010009, 0x00010006, 0x00010009}}; // the peak compared whole
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         Plant32(kCounter, c.count);

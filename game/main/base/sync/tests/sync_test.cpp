@@ -55,9 +55,9 @@ protected:
 
 TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     PlantBytes(kSync, std::vector<u8>(40, 0xEE));
-    // The count and its peak carry past a halfword.
-    Plant32(kCounter, 0x0000FFFF);
-    Plant32(kCounter + 4, 0x0000FFFF);
+    // The count and its peak, upper halves set, carry past a halfword.
+    Plant32(kCounter, 0x0001FFFF);
+    Plant32(kCounter + 4, 0x0001FFFF);
     MemoryWatch init = WatchMemory();
     Call(SyncObjModuleInit_routine, {});
     Call(SyncObjInit_routine, {kSync});
@@ -66,7 +66,7 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     // The buffer word, the queue as its initialisation leaves it, and the counter.
     std::vector<ChangedBytes> rows = {At32(kSync, kSync + 4),          ZerosAt(kSync + 8, 32),
                                       At32(kSync + 8 + 16, kSync + 4), At32(kSync + 8 + kCapacity, 1),
-                                      At32(kCounter, 0x10000),         At32(kCounter + 4, 0x10000)};
+                                      At32(kCounter, 0x20000),         At32(kCounter + 4, 0x20000)};
     init.ExpectChanges(rows);
     callLog.calls.clear();
     MemoryWatch posts = WatchMemory();
@@ -86,8 +86,8 @@ TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
     struct Case {
         u32 capacity, initial, tokens, sends;
     } cases[] = {{8, 8, 8, 8}, {4, 6, 4, 6}, {1, 0, 0, 0}, {32, 3, 3, 3}, {4, 0xFFFFFFFF, 0, 0}, {2, 1, 1, 1}};
-    // The count carries past a halfword on the way; the peak is passed after five more.
-    constexpr u32 kMadeBefore = 0x0000FFFE;
+    // The peak is passed after five more, as the count carries past a halfword.
+    constexpr u32 kMadeBefore = 0x0000FFFA;
     Plant32(kCounter + 8, kMadeBefore);
     Plant32(kCounter + 12, kMadeBefore + 5);
     u32 made = 0;

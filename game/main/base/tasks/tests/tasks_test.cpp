@@ -116,7 +116,7 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
     } cases[] = {
         {0, 0, 0, 0},
         {kTask, 0, 5, 0},
-        {kTask, kThread, 5, 5},
+        {kTask, kThread, 0x80050005, 0x80050005},
         {kTask, kThread, 0, 0},
     };
     for (const Case& c : cases) {
@@ -129,12 +129,13 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
         }
         EXPECT_EQ(CallChanging(TaskGetId_routine, {c.task}, {}), c.want);
     }
-    Plant32(kTask + 20, 2);
+    Plant32(kTask + 20, 0x70002);
     currentTask = 0;
-    for (u32 id : {0u, 2u}) EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "unregistered thread";
+    for (u32 id : {0u, 0x70002u})
+        EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "unregistered thread";
     currentTask = kTask;
-    EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {2}, {}), 1u);
-    for (u32 id : {3u, 0x10002u, 1u})
+    EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {0x70002}, {}), 1u);
+    for (u32 id : {3u, 2u, 0x10002u, 1u})
         EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "the whole word compares";
 }
 
