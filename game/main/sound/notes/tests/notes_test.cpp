@@ -64,6 +64,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     Put16(track + kTrDetune, 0xFED4); // a signed range: -300
     randoms = {8192};                 // detune (-600 x 8192) / 32768 + 300 = 150
     Put16(track + kTrBend, 0x1000);
+    Put8(track + kTrModDepth, 0xC0); // a signed depth: -64
     Call(SndEnvOverrideReset_routine, {track + kTrEnvOverride});
     Put8(track + kTrEnvOverride + kEnvAttack, 6);
     Call(SndEnvOverrideUpdateFlag_routine, {track + kTrEnvOverride});
@@ -121,6 +122,8 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     // The instrument's modulator reached the channels.
     EXPECT_EQ(Peek32(Channel(8) + kChMod + kModHead), Channel(8) + kChMod + kModLfos);
     EXPECT_EQ(Peek16(Channel(8) + kChMod + kModLfos + kLfoBits), 0x10u);
+    EXPECT_EQ(static_cast<s32>(Peek32(Channel(8) + kChMod + kModLfos + kLfoDepth)), -64 * 256 / 127 * 65536)
+        << "the track's depth, signed";
 
     // The auxiliary-volume output mode takes the track's auxiliary volume in; the track's own bend range
     // (unsigned like the region's) wins over region a's.
