@@ -213,9 +213,14 @@ TEST_F(ReaderTest, ATiedNoteMovesTheSoundingOneAndKeepsThePitchSweep) {
 }
 
 TEST_F(ReaderTest, WaitSilentAsksAgainWhileAChannelSounds) {
-    MakeSequence({{kWaitSilent, 3, 100, 0x20, kEnd}});
     Plant32(track0() + kTrChannels, Channel(2)), Plant32(Channel(2) + kChNext, 0);
     Put8(Channel(2) + kChAlloc, 1);
+    // The step count is an unsigned byte.
+    MakeSequence({{kWaitSilent, 0x90, kEnd}});
+    Step();
+    EXPECT_EQ(Wait(), 0x8F);
+    starts.clear();
+    MakeSequence({{kWaitSilent, 3, 100, 0x20, kEnd}});
     Step();
     EXPECT_EQ(Offset(), 0u) << "back on the command";
     EXPECT_EQ(Wait(), 2);
