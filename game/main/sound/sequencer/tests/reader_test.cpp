@@ -230,6 +230,14 @@ TEST_F(ReaderTest, WaitSilentAsksAgainWhileAChannelSounds) {
     Step();
     EXPECT_EQ(Notes(track0()).size(), 1u);
     EXPECT_EQ(Peek8(SeqTrack(0) + kStRunning), 0u);
+
+    // A wait past a halfword counts down whole, without a byte-code read.
+    starts.clear();
+    MakeSequence({{kWaitSilent, 3, kEnd}});
+    Plant32(SeqTrack(0) + kStWait, 0x10000);
+    MemoryWatch watch = WatchMemory();
+    Step();
+    watch.ExpectChanges({At32(SeqTrack(0) + kStWait, 0xFFFF), watch.Kept(SeqTrack(0) + kStPosition, 4)});
 }
 
 // A host reader of notes, rests, octave, gate and repeat blocks, written from
