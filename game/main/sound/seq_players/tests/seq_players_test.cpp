@@ -533,6 +533,13 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), err::kNoPlayer);
+    // Reopened it comes after the other; closed there, the link before it takes its next.
+    failEngine = false;
+    EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), 0x10007u);
+    ASSERT_NE(Rd(second + player::kNext), 0u);
+    EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
+    EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
+    EXPECT_EQ(Rd(second + player::kNext), 0u);
 }
 
 TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
