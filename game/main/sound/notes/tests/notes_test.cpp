@@ -247,7 +247,9 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
 
     // Bend: range x value x 256 / 8192, toward zero.
     {
-        for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0800 | kReqPan);
+        // An unsigned bend range past 0x7F.
+        for (u32 ch : TrackChannels(track))
+            Put16(Channel(ch) + kChRequests, 0x0800 | kReqPan), Put8(Channel(ch) + kChBendRange, 0xC0);
         MemoryWatch watch = WatchMemory();
         Call(SndTrackSetBend_routine, {track, static_cast<u32>(-1000)});
         std::vector<ChangedBytes> rows = {At16(track + kTrBend, static_cast<u32>(-1000))};
