@@ -146,6 +146,11 @@ TEST_F(ChannelTickTest, DivisionsByZeroGiveATimerOf0AndChannelsWithoutTrackAreLe
     Plant(4, tone);
     Call(SndEngComputeParams_routine, {});
     EXPECT_EQ(Peek32(Channel(4) + kChTimer), 0u);
+    // An unsigned table value past 0x7FFF: semitone 67 (row 7, one octave up) gives 0x12000.
+    Put16(kPitchTable + 2 * (7 << 8 | 3), 0x9000);
+    Plant(4, Inputs{0x10, 0, 0, 67 * 256 + 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Call(SndEngComputeParams_routine, {});
+    EXPECT_EQ(Peek32(Channel(4) + kChTimer), kTimerNumerator / 0x12000);
 
     Plant(4, Inputs{0x70, 0, 0, 0, 0, 0, 127, 127, 127, 0, 0, 0, 0});
     Plant32(Channel(4) + kChTrack, 0);

@@ -217,6 +217,15 @@ TEST_F(ModulatorsTest, DelayAndFadeInOfTheFirstKind) {
     EXPECT_EQ(Peek32(lfo + kLfoDepth), 0u);
     Call(SndModStep_routine, {kBlockAt});
     EXPECT_EQ(Peek32(lfo + kLfoDepth), 0x1000000u / 4);
+
+    // Times past 32767 ms are unsigned, here over 3 ms ticks.
+    Put16(kTickBlock + kTickLength, 3000);
+    PlantDescs({{1, 1, kSawUp, 0x40, 8, 0x8001, 0x9000}});
+    Call(SndModSetup_routine, {kBlockAt, kDescs, 0});
+    EXPECT_EQ(Peek16(lfo + kLfoDelay), 0x8001u * 1000 / 3000);
+    EXPECT_EQ(Peek16(lfo + kLfoFade), 0x9000u * 1000 / 3000);
+    EXPECT_EQ(Peek32(lfo + kLfoDepthStep), 0x1000000u / (0x9000 * 1000 / 3000));
+    Put16(kTickBlock + kTickLength, kTickMicroseconds);
 }
 
 TEST_F(ModulatorsTest, PeriodsOfZeroAndTheEmptyWaveform) {

@@ -14,9 +14,9 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Region a{0, 63, 0, 127, 3, 0, 10, -1, 90, 20, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 100, 0, 0, 20, 0}};
-        Region b{60, 127, 0, 127, 2, 1, -7, 2, 127, 100, 0x87, std::vector<u8>(16, 0)};
+        Region b{60, 127, 0, 127, 0xC0, 1, -7, 2, 180, 100, 0x87, std::vector<u8>(16, 0)};
         Region c{0, 127, 0, 127, 2, 9, 0, 0, 127, 64, 0, std::vector<u8>(16, 0)}; // no such wave
-        Instrument inst{100, {a, b, c}, {{0, 2, 1, 3, 0x40, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}};
+        Instrument inst{200, {a, b, c}, {{0, 2, 1, 3, 0x40, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}};
         MakeBank(kBankAt, kBankId, {{1, 1, 0, 0x100, 4, 0x40}, {3, 0, 6, 0x200, 0, 0}}, {inst},
                  {{0, 0, 0, 5, 0, 3, 0, 0}, {0, 0, 0, 8, 8, 11, 0, 0}}, kWaveBase);
         player = MakePlayer(2);
@@ -64,6 +64,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     Put16(track + kTrDetune, 0xFED4); // a signed range: -300
     randoms = {8192};                 // detune (-600 x 8192) / 32768 + 300 = 150
     Put16(track + kTrBend, 0x1000);
+    Put8(track + kTrModDepth, 0xC0); // a signed depth: -64
     Call(SndEnvOverrideReset_routine, {track + kTrEnvOverride});
     Put8(track + kTrEnvOverride + kEnvAttack, 6);
     Call(SndEnvOverrideUpdateFlag_routine, {track + kTrEnvOverride});
@@ -89,8 +90,8 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         u32 channel, groupKey, waveByte, kind, data, loopFlag, priority, pan, volume, bendRange;
         s32 tune;
     } expected[] = {
-        {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 100 * 90 / kNoteVolumeDivisor, 3, -256 + 10 + 150},
-        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 100 * 127 / kNoteVolumeDivisor, 2, 2 * 256 - 7 + 150},
+        {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 200 * 90 / kNoteVolumeDivisor, 3, -256 + 10 + 150},
+        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 200 * 180 / kNoteVolumeDivisor, 0xC0, 2 * 256 - 7 + 150},
     };
     for (const Expected& e : expected) {
         const u32 ch = Channel(e.channel);
@@ -121,12 +122,18 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     // The instrument's modulator reached the channels.
     EXPECT_EQ(Peek32(Channel(8) + kChMod + kModHead), Channel(8) + kChMod + kModLfos);
     EXPECT_EQ(Peek16(Channel(8) + kChMod + kModLfos + kLfoBits), 0x10u);
+    EXPECT_EQ(static_cast<s32>(Peek32(Channel(8) + kChMod + kModLfos + kLfoDepth)), -64 * 256 / 127 * 65536)
+        << "the track's depth, signed";
 
-    // The auxiliary-volume output mode takes the track's auxiliary volume in.
+    // The auxiliary-volume output mode takes the track's auxiliary volume in; the track's own bend range
+    // (unsigned like the region's) wins over region a's.
     Put8(kBlock + kBlkOutputMode, 7);
-    Put8(track + kTrAuxVolume, 90);
+    Put8(track + kTrAuxVolume, 200);
+    Put8(track + kTrBendRange, 0xA0);
     NoteOn(20, 120);
-    EXPECT_EQ(Peek8(Channel(9) + kChVolume), 120u * 90 * 100 * 90 / kAuxVolumeDivisor);
+    EXPECT_EQ(Peek8(Channel(9) + kChVolume), 120u * 200 * 200 * 90 / kAuxVolumeDivisor);
+    EXPECT_EQ(Peek8(Channel(9) + kChBendRange), 0xA0u);
+    EXPECT_EQ(static_cast<s16>(Peek16(Channel(9) + kChBendOffset)), 0xA0 * 0x1000 * 256 / 8192);
 }
 
 TEST_F(NotesTest, AnEntryCountPastAByteSignStillReachesEveryGroup) {
@@ -240,7 +247,9 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
 
     // Bend: range x value x 256 / 8192, toward zero.
     {
-        for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0800 | kReqPan);
+        // An unsigned bend range past 0x7F.
+        for (u32 ch : TrackChannels(track))
+            Put16(Channel(ch) + kChRequests, 0x0800 | kReqPan), Put8(Channel(ch) + kChBendRange, 0xC0);
         MemoryWatch watch = WatchMemory();
         Call(SndTrackSetBend_routine, {track, static_cast<u32>(-1000)});
         std::vector<ChangedBytes> rows = {At16(track + kTrBend, static_cast<u32>(-1000))};

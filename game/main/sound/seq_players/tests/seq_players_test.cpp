@@ -533,6 +533,13 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), err::kNoPlayer);
+    // Reopened it comes after the other; closed there, the link before it takes its next.
+    failEngine = false;
+    EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), 0x10007u);
+    ASSERT_NE(Rd(second + player::kNext), 0u);
+    EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
+    EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
+    EXPECT_EQ(Rd(second + player::kNext), 0u);
 }
 
 TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
@@ -720,10 +727,10 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                              At16(p + pan + player::kFadeRemaining, 0), At8(block + eng::kPan, n >> 16)});
     }
 
-    // Fades over 258 and 260 ms at 2 ms a tick (the low halves of 129000 and
-    // 130000 ticks), times past a byte; the engine block is left to the
-    // engine's tick.
-    const u32 pitchTicks = Ticks(0x0102, 2), volumeTicks = Ticks(0x0104, 2);
+    // Fades over 33026 and 33028 ms at 2 ms a tick (the low halves of 16513000
+    // and 16514000 ticks), unsigned times past a halfword's sign bit; the engine
+    // block is left to the engine's tick.
+    const u32 pitchTicks = Ticks(0x8102, 2), volumeTicks = Ticks(0x8104, 2);
     plant(7);
     Wr(p + volume, 0x7F0000);
     Wr(p + pitch, 0);
@@ -732,9 +739,9 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     Params(kPitchFlag | kVolumeFlag | kPanFlag | kTempoFlag, {{kTempo, 256},
                                                               {kTempoFade, 0x0100},
                                                               {kPitch, 64},
-                                                              {kPitchFade, 0x0102},
+                                                              {kPitchFade, 0x8102},
                                                               {kVolume, 0x20},
-                                                              {kVolumeFade, 0x0104},
+                                                              {kVolumeFade, 0x8104},
                                                               {kPan, 0xF0},
                                                               {kPanFade, 0x0200}});
     {

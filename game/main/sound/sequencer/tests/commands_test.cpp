@@ -75,6 +75,9 @@ TEST_F(CommandsTest, VolumeAndPanSetClampOrSweep) {
         {"volume", SndCmdVolume_routine, {80}, kTrVolumeSweep, 10, 80, 0, 100 * 80 * 100 / 16129, kReqVolume},
         {"volume up to 127", SndCmdVolumeAdd_routine, {20}, kTrVolumeSweep, 120, 127, 0, 78, kReqVolume},
         {"volume down to 0", SndCmdVolumeAdd_routine, {0xEC}, kTrVolumeSweep, 5, 0, 0, 0, kReqVolume},
+        // A signed volume and a current below zero (a negative default volume).
+        {"volume -16", SndCmdVolume_routine, {0xF0}, kTrVolumeSweep, 10, -16, 0, 100 * -16 * 100 / 16129, kReqVolume},
+        {"volume from -20 up 3 is 0", SndCmdVolumeAdd_routine, {3}, kTrVolumeSweep, -20, 0, 0, 0, kReqVolume},
         {"volume sweep now", SndCmdVolumeSweep_routine, {0, 0, 90}, kTrVolumeSweep, 50, 90, 0, kSame, 0},
         {"volume sweep", SndCmdVolumeSweep_routine, {4, 0, 90}, kTrVolumeSweep, 50, 50, 4, kSame, 0},
         {"volume sweep: the target a signed byte",
@@ -89,6 +92,7 @@ TEST_F(CommandsTest, VolumeAndPanSetClampOrSweep) {
         {"pan 200 is 127", SndCmdPan_routine, {200}, kTrPanSweep, 64, 127, 0, 127, kReqPan},
         {"pan up to 127", SndCmdPanAdd_routine, {100}, kTrPanSweep, 64, 127, 0, 127, kReqPan},
         {"pan down to 0", SndCmdPanAdd_routine, {0x9C}, kTrPanSweep, 64, 0, 0, 0, kReqPan},
+        {"pan from -30 up 10 is 0", SndCmdPanAdd_routine, {10}, kTrPanSweep, -30, 0, 0, 0, kReqPan},
         {"pan sweep", SndCmdPanSweep_routine, {8, 0, 0x10}, kTrPanSweep, 64, 64, 8, kSame, 0},
         {"pan sweep: the target a signed byte",
          SndCmdPanSweep_routine,
@@ -213,6 +217,11 @@ TEST_F(CommandsTest, PedalHoldsNotesAndLettingGoReleasesTheSpentOnes) {
         Plant32(kEvent, 0), Put8(kEvent + kEvKey, key), Plant32(kEvent + kEvLength, key == 60 ? 0 : 4);
         Call(SndNoteAdd_routine, {track, kEvent});
     }
+    // An unsigned value: 0xC0 is far down, not below 64.
+    EXPECT_EQ(Cmd(SndCmdPedal_routine, {0xC0}), 1u);
+    EXPECT_EQ(Peek8(track + kTrFlags) & kTrPedal, kTrPedal);
+    EXPECT_EQ(Notes(track).size(), 2u);
+    Put8(track + kTrFlags, Peek8(track + kTrFlags) & ~kTrPedal);
     EXPECT_EQ(Cmd(SndCmdPedal_routine, {64}), 1u);
     EXPECT_EQ(Peek8(track + kTrFlags) & kTrPedal, kTrPedal);
     EXPECT_EQ(Notes(track).size(), 2u);

@@ -213,9 +213,14 @@ TEST_F(ReaderTest, ATiedNoteMovesTheSoundingOneAndKeepsThePitchSweep) {
 }
 
 TEST_F(ReaderTest, WaitSilentAsksAgainWhileAChannelSounds) {
-    MakeSequence({{kWaitSilent, 3, 100, 0x20, kEnd}});
     Plant32(track0() + kTrChannels, Channel(2)), Plant32(Channel(2) + kChNext, 0);
     Put8(Channel(2) + kChAlloc, 1);
+    // The step count is an unsigned byte.
+    MakeSequence({{kWaitSilent, 0x90, kEnd}});
+    Step();
+    EXPECT_EQ(Wait(), 0x8F);
+    starts.clear();
+    MakeSequence({{kWaitSilent, 3, 100, 0x20, kEnd}});
     Step();
     EXPECT_EQ(Offset(), 0u) << "back on the command";
     EXPECT_EQ(Wait(), 2);
@@ -225,6 +230,14 @@ TEST_F(ReaderTest, WaitSilentAsksAgainWhileAChannelSounds) {
     Step();
     EXPECT_EQ(Notes(track0()).size(), 1u);
     EXPECT_EQ(Peek8(SeqTrack(0) + kStRunning), 0u);
+
+    // A wait past a halfword counts down whole, without a byte-code read.
+    starts.clear();
+    MakeSequence({{kWaitSilent, 3, kEnd}});
+    Plant32(SeqTrack(0) + kStWait, 0x10000);
+    MemoryWatch watch = WatchMemory();
+    Step();
+    watch.ExpectChanges({At32(SeqTrack(0) + kStWait, 0xFFFF), watch.Kept(SeqTrack(0) + kStPosition, 4)});
 }
 
 // A host reader of notes, rests, octave, gate and repeat blocks, written from

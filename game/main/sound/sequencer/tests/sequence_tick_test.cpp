@@ -65,6 +65,9 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
         starts.clear();
         MakeSequence({{kRest8, 250}});
         Plant32(kSeq + kSqPerTick, c.perTick), Plant32(kSeq + kSqThreshold, c.threshold);
+        // Counters about to carry out of their low halves.
+        constexpr u32 kTicks0 = 0x1FFFF, kSteps0 = 0x2FFFF;
+        Plant32(kSeq + kSqTicks, kTicks0), Plant32(kSeq + kSqSteps, kSteps0);
         std::vector<u32> steps;
         // Each tick's whole effect: the tick count and the accumulator; with a step
         // the step count, the running count, every track's note list ended (no
@@ -75,7 +78,7 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
             SCOPED_TRACE(i);
             MemoryWatch watch = WatchMemory();
             Tick();
-            steps.push_back(Steps());
+            steps.push_back(Steps() - kSteps0);
             accumulator += c.perTick;
             const u32 before = done;
             while (static_cast<s32>(accumulator) > static_cast<s32>(c.threshold)) {
@@ -83,10 +86,10 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
                 accumulator = c.threshold ? accumulator - c.threshold : 0;
                 if (!c.threshold) break;
             }
-            std::vector<ChangedBytes> rows = {At32(kSeq + kSqTicks, static_cast<u32>(i + 1)),
+            std::vector<ChangedBytes> rows = {At32(kSeq + kSqTicks, kTicks0 + static_cast<u32>(i + 1)),
                                               At32(kSeq + kSqAccumulator, accumulator)};
             if (done != before) {
-                rows.insert(rows.end(), {At32(kSeq + kSqSteps, done), At8(kSeq + kSqRunning, 1),
+                rows.insert(rows.end(), {At32(kSeq + kSqSteps, kSteps0 + done), At8(kSeq + kSqRunning, 1),
                                          At32(st + kStPosition, starts[0] + 2), At32(st + kStWait, wait),
                                          At32(st + kStLastRest, 250)});
                 for (u32 t = 0; t < 4; t++) rows.push_back(At32(Track(player, t) + kTrNotes, 0));
@@ -94,7 +97,7 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
             watch.ExpectChanges(rows);
         }
         EXPECT_EQ(steps, c.steps);
-        EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.size());
+        EXPECT_EQ(Peek32(kSeq + kSqTicks), kTicks0 + c.steps.size());
         EXPECT_TRUE(events.empty());
     }
 }

@@ -60,10 +60,10 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     Wr(kFile, 1), Wr(kFile + 4, 0);
     Wr(kThreadPart + mgr::kChunkSize, 0x4000);
     Wr(kThreadPart + mgr::kProgressRoutine, kProgress);
-    // The argument and the count so far past a halfword: both pass on whole.
+    // The argument past a halfword and a count so far that carries out of its low half: both pass on whole.
     Wr(kThreadPart + mgr::kProgressArgument, 0x80AA00AA);
     Zero(kRecordP, 24);
-    Wr(kRecordP + progress::kDone, 0x00010100);
+    Wr(kRecordP + progress::kDone, 0x0000F100);
     Wr16(kLine, 200);
     u32 sleeps = 0;
     Fake(SysThreadSleep_routine.address, [&](u32* r) {
@@ -79,7 +79,7 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
         watch.ExpectChanges(
             watch.AsLeftWithin({{kFile, kFile + 8}, {kLine, kLine + 2}, {kStackTop - 16, kStackTop}}) +
             std::vector<ChangedBytes>{{kDest, std::vector<u8>(bytes.begin() + 0x800, bytes.begin() + 0x9800)},
-                                      At32(kRecordP + progress::kDone, 0x00019100),
+                                      At32(kRecordP + progress::kDone, 0x00018100),
                                       At32(kRecordP + progress::kRequest, 0x9000),
                                       At32(kRecordP + progress::kRequestDone, 0x9000)});
     }
@@ -90,7 +90,7 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
         const u32 done = std::min(0x4000u * (i + 1), 0x9000u);
         EXPECT_EQ(progress[i][2], 0x9000u);
         EXPECT_EQ(progress[i][3], done);
-        EXPECT_EQ(progress[i][1], 0x00010100 + done);
+        EXPECT_EQ(progress[i][1], 0x0000F100 + done);
         EXPECT_EQ(progress[i][6], 0x80AA00AAu);
     }
     for (u32 i = 0; i < 0x9000; i += 0x3FF) ASSERT_EQ(Rd8(kDest + i), bytes[0x800 + i]) << i;
