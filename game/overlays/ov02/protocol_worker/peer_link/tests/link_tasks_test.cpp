@@ -280,7 +280,7 @@ protected:
     // The whole effect: the selected index in the result word, or nothing at all.
     u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev, std::optional<u32> index, u32 at = 0) {
         PlantList(kCur + at, cur), PlantList(kPrev + at, prev);
-        Plant32(kOut + at, 0xEE);
+        Plant32(kOut + at, 0xEEEEEEEE); // the index is stored as a whole word
         return CallChanging(TlibApListCompare_routine, {kCur + at, kPrev + at, kOut + at},
                             index ? std::vector<ChangedBytes>{At32(kOut + at, *index)} : std::vector<ChangedBytes>{});
     }
