@@ -75,20 +75,21 @@ protected:
     }
     // What placing the panel at row y leaves: every object of the body, its shadow and both
     // buttons moved with its group and hidden or shown by its row, window 0 around the panel.
-    std::vector<ChangedBytes> Placed(u32 y) {
+    // x, button 0's column and the height are page 1's table values.
+    std::vector<ChangedBytes> Placed(u32 y, u32 x = 40, u32 button0 = 120, u32 height = 50) {
         const struct {
             u32 group, x;
             s32 dy;
-        } groups[] = {{0, 40, 0}, {1, 48, 8}, {2, 120, 30}, {3, 60, -10}};
+        } groups[] = {{0, x, 0}, {1, x + 8, 8}, {2, button0, 30}, {3, 60, -10}};
         std::vector<ChangedBytes> out;
         for (const auto& g : groups)
             for (u32 i = 0; i < 2; i++) {
                 const u32 row = (y + g.dy + 8 * i) & 0xFF;
                 const bool hidden = static_cast<s32>(row) < static_cast<s32>(y) || row >= 192;
-                out.push_back(At32(Entry(g.group, i), (g.x + 8 * i) << 16 | row | (hidden ? 0x200 : 0)));
+                out.push_back(At32(Entry(g.group, i), ((g.x + 8 * i) & 0x1FF) << 16 | row | (hidden ? 0x200 : 0)));
             }
-        const u32 t = y & 0xFF, top = t < 192 ? t : 0, bottom = t < 192 ? std::min(t + 50, 192u) : 0;
-        out.push_back(At16(kBounds, 40 << 8 | 140));
+        const u32 t = y & 0xFF, top = t < 192 ? t : 0, bottom = t < 192 ? std::min(t + height, 192u) : 0;
+        out.push_back(At16(kBounds, (x & 0xFF) << 8 | ((x + 100) & 0xFF)));
         out.push_back(At16(kBounds + 4, top << 8 | bottom));
         return out;
     }
@@ -116,6 +117,18 @@ TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
         MemoryWatch watch = WatchMemory();
         Call(Ov2PanelPlace_routine, {y});
         watch.ExpectChanges(Placed(y));
+    }
+    // Whole halfwords of the tables: columns past 255 keep their ninth bit in the objects, a
+    // height of 0x110 or 0xFF10 runs past the screen's foot; the byte beside the page is not it.
+    Put8(panel + 0x1D, 0x83);
+    Put16(TableOf(0x02349BC0) + 4, 0x128), Put16(TableOf(0x02349BCC) + 12, 0x1F0);
+    for (u32 height : {0x110u, 0xFF10u}) {
+        SCOPED_TRACE(height);
+        Put16(TableOf(0x02349BD0) + 4, height);
+        Call(Ov2PanelPlace_routine, {static_cast<u32>(-10)});
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2PanelPlace_routine, {100});
+        watch.ExpectChanges(Placed(100, 0x128, 0x1F0, height));
     }
     // The rectangle it builds: four whole halfwords (only their low 16 bits), nothing around them.
     const u32 rect = 0x02190000;
@@ -165,21 +178,26 @@ TEST_F(Ov2PanelTest, SlidesStopAtTheRestingRowAndOffTheScreen) {
     Call(Ov2PanelSlideIn_routine, {kTask});
     up.ExpectChanges(Placed(138)); // 12 rows up, still short of the resting row
     // An overshoot (from 104) and a slide that lands on it (from 112) are placed at the resting row;
-    // page 1's task posted behind any earlier one and kept, the slide ends itself.
-    for (u32 from : {104u, 112u}) {
+    // page 1's task posted behind any earlier one and kept, the slide ends itself. A resting row
+    // of 0x8164 is above every row the slide reaches (it reads unsigned and whole).
+    const struct { u32 from, rest; } slides[] = {{104, 100}, {112, 100}, {150, 0x8164}};
+    for (const auto& [from, rest] : slides) {
         SCOPED_TRACE(from);
+        Put16(TableOf(0x0234985C) + 4, rest);
         Call(Ov2PanelPlace_routine, {from});
         const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
         const u32 node = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
         const std::vector<u32> queued = Queued(0);
         const u32 prev = queued.empty() ? Q + kQueueHead : queued.back();
         const u32 released = static_cast<u32>(Released(1).size());
-        MemoryWatch rest = WatchMemory();
+        MemoryWatch resting = WatchMemory();
         Call(Ov2PanelSlideIn_routine, {kTask});
-        rest.ExpectChanges(Placed(100) + PostedTask(0, prev, Q + kQueueTail, 0x02349864, 0, 120, top) +
-                           std::vector<ChangedBytes>{At32(panel + 0x14, node)} + RemovalAsked(1, kTask, released));
+        resting.ExpectChanges(Placed(rest) + PostedTask(0, prev, Q + kQueueTail, 0x02349864, 0, 120, top) +
+                              std::vector<ChangedBytes>{At32(panel + 0x14, node)} + RemovalAsked(1, kTask, released));
     }
-    // Down: at 180 + 12 the panel is off the screen and the exit flag picks the step.
+    // Down: at 180 + 12 the panel is off the screen and the exit flag (a byte; the one after it is
+    // not part of it) picks the step.
+    Put8(panel + 0x1F, 0x5A);
     for (u32 exit : {0u, 1u}) {
         SCOPED_TRACE(exit);
         Put8(panel + 0x1E, exit);
@@ -220,7 +238,7 @@ TEST_F(Ov2PanelTest, WaitAndTimeOutCount) {
 
 TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
     // Touch rectangles on page 1: layout 0 at (10, 10), layout 1 at (20, 20), both 30 x 30;
-    // A chooses button 1, B button 0. Highlighted: button i's cell, column 200 + 4k, row 50 + k.
+    // A chooses button 1, B button 0. Highlighted: button i's cell, column 0x1C8 + 4k, row 50 + k.
     Put16(TableOf(0x023499B0) + 8, 10), Put16(TableOf(0x023499B0) + 10, 10);
     Put16(TableOf(0x023499B0) + 12, 20), Put16(TableOf(0x023499B0) + 14, 20);
     Put16(TableOf(0x023499B8) + 4, 30), Put16(TableOf(0x023499B8) + 6, 30);
@@ -230,7 +248,7 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
     Put8(TableOf(0x02349D14) + 2, 4), Put8(TableOf(0x02349D14) + 3, 5);
     Put8(TableOf(0x02349D18) + 2, 1), Put8(TableOf(0x02349D18) + 3, 0);
     for (u32 k = 0; k < 2; k++)
-        Put16(TableOf(0x02349D1C) + 8 + 4 * k, 200 + 4 * k), Put16(TableOf(0x02349D20) + 8 + 4 * k, 50 + k);
+        Put16(TableOf(0x02349D1C) + 8 + 4 * k, 0x1C8 + 4 * k), Put16(TableOf(0x02349D20) + 8 + 4 * k, 50 + k);
     // Bank 0: one triple a cell, its number in the first halfword's high byte.
     Plant32(kBankTable, kBank);
     for (u32 cell = 0; cell < 8; cell++) Put16(kBank + 8 * cell, 1), Plant32(kBank + 8 * cell + 4, 0x100 + 8 * cell);
@@ -255,7 +273,7 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
         EXPECT_EQ(Peek8(panel + 0x1B), c.selected);
         if (c.group != 0) {
             const u32 i = c.group - 2, k = i == 0 ? 1 : 0;
-            EXPECT_EQ(X(c.group, 0), 200 + 4 * k);
+            EXPECT_EQ(X(c.group, 0), 0x1C8 + 4 * k);
             EXPECT_EQ(Y(c.group, 0), 50 + k);
             EXPECT_EQ(Peek16(Entry(c.group, 0) + 4) & 0xC00, 0u) << "priority 0";
             EXPECT_EQ(Peek16(Entry(c.group, 1) + 4) & 0xC00, 0u);

@@ -123,6 +123,7 @@ TEST_F(Ov2AddressEntryTest, DigitsEnterAtTheFieldsEndAndAFullFieldMovesOn) {
         {"192168105.30", 3, "1", "192168105.30", 3, {}},                             // no room: nothing
         {"192168105255", 3, "9", "192168105255", 3, {}},
     };
+    Put8(kWork + kAddrOutcome, 0x5A); // the byte after the field number is not part of it
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " field " << c.field << " keys " << c.keys);
         SetDigits(c.before, c.field);
@@ -144,6 +145,7 @@ TEST_F(Ov2AddressEntryTest, DigitsEnterAtTheFieldsEndAndAFullFieldMovesOn) {
 
 TEST_F(Ov2AddressEntryTest, ADigitChangesTheFieldTheCurrentFieldAndTheCursorOnly) {
     SetDigits("192168.10...", 2);
+    Put8(kWork + kAddrOutcome, 0x5A);
     Put8(kDisplay + kStateTransferFlags, 0); // no canvas refresh asked yet
     key = '5';
     auto watch = WatchMemory();
@@ -177,6 +179,7 @@ TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
         {"192168001..1", 3, 18, "192168001..1", 3, {}, {}}, // nor the last
         {"..5.........", 0, 0, "..5.........", 0, {}, {}},
     };
+    Put8(kWork + kAddrOutcome, 0x5A);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " field " << c.field << " key " << c.key);
         flags.clear(), texts.clear(), ForgetCalls();

@@ -91,6 +91,22 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
     MemoryWatch wide = WatchMemory();
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
     wide.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 1)} + BlendRows(kRegB, 0) + Division(16, 0x100));
+    // A count past one byte reaches its limit: 299 + 1 against 300 is the end.
+    PlantQueues(4);
+    Fade(300, 0);
+    Put16(kRecord + 4, 299);
+    MemoryWatch reached = WatchMemory();
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    reached.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 300), At8(kRecord + 9, 0)} +
+                          BlendRows(kRegB, 16) + Division(16 * 300, 300) + RemovalAsked(1, kEntry, 0));
+    // Short of the end the level comes from the whole count: 16 x 304 / 512 is 9.
+    PlantQueues(4);
+    Fade(512, 0);
+    Put16(kRecord + 4, 303);
+    MemoryWatch midway = WatchMemory();
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    midway.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 304)} + BlendRows(kRegB, 9) +
+                         Division(16 * 304, 512));
 }
 
 TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
@@ -116,6 +132,14 @@ TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     MemoryWatch wide = WatchMemory();
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
     wide.ExpectChanges({At16(kRecord + 4, 1)});
+    // 299 + 1 against 300: the whole halfword reaches it.
+    PlantQueues(4);
+    Fade(300, 0);
+    Put16(kRecord + 4, 299);
+    MemoryWatch reached = WatchMemory();
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    reached.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 300), At8(kRecord + 9, 0)} +
+                          RemovalAsked(1, kEntry, 0));
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {

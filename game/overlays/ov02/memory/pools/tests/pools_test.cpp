@@ -58,6 +58,33 @@ TEST_F(Ov2RingTest, PushWritesItsSlotAndTheTopPopTheTopOnly) {
     watch.ExpectChanges(std::vector<ChangedBytes>{At8(kRing + kRingTop, 2)} + Division(7, 5));
 }
 
+TEST_F(Ov2RingTest, IndicesPastTheSignBitAndAFullByteOfSlots) {
+    // 256 slots: the capacity is a whole halfword, the indices whole unsigned bytes.
+    PlantRing(kRing, 256, {});
+    Put8(kRing + kRingBottom, 0x90), Put8(kRing + kRingTop, 0x90);
+    {
+        auto watch = WatchMemory();
+        EXPECT_EQ(Pop(), 0u) << "top on the bottom at 0x90: empty";
+        watch.ExpectUnchanged();
+    }
+    Put8(kRing + kRingTop, 0xF0);
+    {
+        auto watch = WatchMemory();
+        Push(0xA5);
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At32(kRing + kRingSlots + 4 * 0xF0, 0xA5), At8(kRing + kRingTop, 0xF1)} +
+            Division(0xF1, 256));
+    }
+    {
+        auto watch = WatchMemory();
+        EXPECT_EQ(Pop(), 0xA5u);
+        watch.ExpectChanges(std::vector<ChangedBytes>{At8(kRing + kRingTop, 0xF0)} + Division(0xF1 + 255, 256));
+    }
+    Put8(kRing + kRingTop, 0x8F);
+    EXPECT_FALSE(Finishes(Ov2RingPush_routine.address, {kRing, 0xDEAD})) << "one below the bottom at 0x90: full";
+    EXPECT_EQ(Peek32(kRing + kRingSlots + 4 * 0x8F), 0xA0000000u + 0x8F) << "nothing stored";
+}
+
 TEST_F(Ov2RingTest, RingOfThirtyThreeHoldsThirtyTwo) {
     PlantRing(kRing, 33, {});
     for (u32 i = 0; i < 32; i++) Push(0xC000 + i);

@@ -64,6 +64,7 @@ protected:
         });
         Plant32(0x02334158, 64);
         Fake(SysTickGet_routine.address, [this](u32* r) {
+            fentest::SetsResults(1u << 1);
             r[1] = 0;
             return clock;
         });
@@ -169,14 +170,15 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         std::vector<std::vector<u32>> events;
         u32 stopAfter, deadline, joinAnswers, startup, result, linked, sockets, joins;
     };
+    // The clock starts at 0x10064 and the deadlines lie past 0x10000 too: the deadline is a whole word.
     for (const Case& c : {
-             Case{"joined after 18 and 19", {{18, 19}, {4, 12}}, 0, 1000, 3, 0, 1, 1, 1, 1},
-             Case{"socket start fails", {{12}}, 0, 1000, 3, ~0u, ~0u - 1, 1, 0, 1},
-             Case{"rejoin, then joined", {{13}, {12}}, 0, 1000, 3, 0, 1, 1, 1, 2},
-             Case{"another event", {{9}}, 0, 1000, 3, 0, ~0u - 1, 0, 0, 1},
-             Case{"deadline", {}, 0, 130, 3, 0, static_cast<u32>(-3), 0, 0, 1},
-             Case{"stop requested", {{}, {}}, 2, 1000, 3, 0, static_cast<u32>(-8), 0, 0, 1},
-             Case{"13 with a stop request", {{13}}, 1, 1000, 3, 0, static_cast<u32>(-8), 0, 0, 1},
+             Case{"joined after 18 and 19", {{18, 19}, {4, 12}}, 0, 0x103E8, 3, 0, 1, 1, 1, 1},
+             Case{"socket start fails", {{12}}, 0, 0x103E8, 3, ~0u, ~0u - 1, 1, 0, 1},
+             Case{"rejoin, then joined", {{13}, {12}}, 0, 0x103E8, 3, 0, 1, 1, 1, 2},
+             Case{"another event", {{9}}, 0, 0x103E8, 3, 0, ~0u - 1, 0, 0, 1},
+             Case{"deadline", {}, 0, 0x10082, 3, 0, static_cast<u32>(-3), 0, 0, 1},
+             Case{"stop requested", {{}, {}}, 2, 0x103E8, 3, 0, static_cast<u32>(-8), 0, 0, 1},
+             Case{"13 with a stop request", {{13}}, 1, 0x103E8, 3, 0, static_cast<u32>(-8), 0, 0, 1},
          }) {
         SCOPED_TRACE(c.what);
         Fill(kControl + 16, 4, 0), Fill(kControl + 32, 8, 0);
@@ -185,7 +187,7 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         Plant32(kConnB + 0x2C, 3);
         LayerBOpened();
         Call(TlibEventRingClear_routine, {});
-        passEvents = c.events, passes = 0, clock = 100;
+        passEvents = c.events, passes = 0, clock = 0x10064;
         alarms.clear(), cancels.clear();
         Fake(SysThreadSleep_routine.address, [this, c](u32*) {
             passes++;
@@ -278,7 +280,7 @@ protected:
     // The whole effect: the selected index in the result word, or nothing at all.
     u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev, std::optional<u32> index, u32 at = 0) {
         PlantList(kCur + at, cur), PlantList(kPrev + at, prev);
-        Plant32(kOut + at, 0xEE);
+        Plant32(kOut + at, 0xEEEEEEEE); // the index is stored as a whole word
         return CallChanging(TlibApListCompare_routine, {kCur + at, kPrev + at, kOut + at},
                             index ? std::vector<ChangedBytes>{At32(kOut + at, *index)} : std::vector<ChangedBytes>{});
     }

@@ -33,7 +33,7 @@ protected:
         Plant32(0x0207D3CC, kSlots), Fill(kSlots, 96, 0);
         Fill(kCtl, 0x80, 0), Fill(kCap, 0x60, 0);
         Plant32(kCtl + kCapCtlActive, 1);
-        Plant32(kCap + kCapWord0, 0x77A566C3), Plant32(kCap + kCapWord28, 0x88);
+        Plant32(kCap + kCapWord0, 0x77A566C3), Plant32(kCap + kCapWord28, 0x88000088);
         Plant32(kCap + kCapBufferA, kBufA), Plant32(kCap + kCapBufferB, kBufB), Plant32(kCap + kCapBufferBytes, 0x40);
         Plant32(kCap + kCapLocked, 0x0C), Plant32(kCap + kCapChannels, 0x0C), Plant32(kCap + kCapUnits, 0x3);
         Plant32(kCap + kCapAlarm, 2);
@@ -72,6 +72,7 @@ TEST_F(Ov2SndCaptureTest, ResetClearsTheControlWords) {
 
 // 0 -> 127 over two frames: 63, then the stop in the frame the fade ends.
 TEST_F(Ov2SndCaptureTest, FrameSendsTheVolumeAndStopsAtTheFadeEnd) {
+    Plant32(kCap + kCapVolume, static_cast<u32>(-128)); // an earlier level, replaced whole
     Call(Ov2SndCaptureFrame_routine, {});
     EXPECT_EQ(events, (std::vector<V>{{20, 0x0C, 63, 0, 0}}));
     EXPECT_EQ(Peek32(kCap + kCapVolume), 63u);
@@ -168,7 +169,7 @@ TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
     // Buffers past 64 KiB are cleared and written back whole.
     const u32 bufA = 0x02140000, bufB = 0x02160000, bytes = 0x10040;
     Plant32(kCap + kCapBufferA, bufA), Plant32(kCap + kCapBufferB, bufB), Plant32(kCap + kCapBufferBytes, bytes);
-    Fill(bufA, bytes + 4, 0xAB), Fill(bufB, bytes + 4, 0xAB), Plant32(kCap + kCapWord28, 0x88);
+    Fill(bufA, bytes + 4, 0xAB), Fill(bufB, bytes + 4, 0xAB), Plant32(kCap + kCapWord28, 0x88000088);
     events.clear();
     MemoryWatch large = WatchMemory();
     Call(Ov2SndCaptureResume_routine, {});

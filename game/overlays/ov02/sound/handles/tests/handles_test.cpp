@@ -61,12 +61,13 @@ protected:
         Put8(kInfo + 0xA0, 1), Put16(kInfo + 0xA2, 0x80F0), Plant32(kInfo + 0xA4, 0x100); // channel 15 in the mask
         Put8(kInfo + 0xA8, 0), Put16(kInfo + 0xAA, 0), Plant32(kInfo + 0xAC, 0);
         // Sequence archive: data at +0x40; 0 plays in group 0 at priority 50, 1 is empty,
-        // 2 names an unknown bank, 3 is priority 40, 4 plays in group 1.
+        // 2 names an unknown bank (0x100, whose low byte is bank 0), 3 is priority 40 with a
+        // parameter past 0x7F, 4 plays in group 1.
         Plant32(kSeqArc + kSeqArcData, 0x40), Plant32(kSeqArc + kSeqArcCount, 5);
         Seq(0, 0x10, 0, 100, 7, 50, 0);
         Seq(1, 0xFFFFFFFF, 0, 0, 0, 0, 0);
-        Seq(2, 0x20, 9, 100, 7, 60, 0);
-        Seq(3, 0x30, 0, 90, 3, 40, 0);
+        Seq(2, 0x20, 0x100, 100, 7, 60, 0);
+        Seq(3, 0x30, 0, 90, 0x83, 40, 0);
         Seq(4, 0x30, 0, 90, 3, 70, 1);
         Plant32(kBank + 56, 0), Fill(kBank + 24, 32, 0);
         // The queue: posts recorded, the tags done; the parameter writers' jump targets.
@@ -206,7 +207,7 @@ TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
                                                   At8(p + kSndPlayerVolume, 90),
                                                   At8(p + kSndPlayerVolume2, kSndVolumeMax)});
     EXPECT_EQ(posts, (std::vector<V>{
-                         {2, 0, kSeqArc + 0x40, 0x30, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 3, 1}}));
+                         {2, 0, kSeqArc + 0x40, 0x30, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 0x83, 1}}));
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     EXPECT_EQ(Members(G(0)), (V{p}));
 }
@@ -226,6 +227,16 @@ TEST_F(Ov2SndHandlesTest, FullGroupDisplacesOnlyForEqualOrHigherPriority) {
     EXPECT_EQ(Members(G(0)), (V{P(1)}));
     EXPECT_EQ(Start(kH1, 4), 0u); // group 1 takes no sequence at all
     EXPECT_EQ(Peek32(kH1), 0u);
+    // Priorities are whole bytes: 200 displaces 50, and 50 then cannot displace 200.
+    Seq(3, 0x30, 0, 90, 3, 200, 0);
+    ASSERT_EQ(Start(kH1, 3), 1u);
+    EXPECT_EQ(Peek32(kH2), 0u);
+    const u32 high = Peek32(kH1);
+    EXPECT_EQ(Peek8(high + kSndPlayerPriority), 200u);
+    EXPECT_EQ(Start(kH2, 0), 0u);
+    EXPECT_EQ(Peek32(kH1), high);
+    EXPECT_EQ(Peek32(kH2), 0u);
+    EXPECT_EQ(Members(G(0)), (V{high}));
 }
 
 TEST_F(Ov2SndHandlesTest, RestartOnABoundHandleLeavesTheOldPlayerPlaying) {

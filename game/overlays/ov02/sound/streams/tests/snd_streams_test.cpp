@@ -71,10 +71,11 @@ protected:
         Fake(kShutdownRoutine, [this](u32* r) { events.push_back({0x5D, r[0]}); });
     }
     static u32 S(u32 i) { return kStrms + i * kStrmBytes; }
-    // An active stream on channels 2 and 5 with alarm 3, in the channel-set list.
+    // An active stream on channels 2 and 5 with alarm 3, in the channel-set list; its keep-playing
+    // word non-zero in its upper half only.
     void PlantStream(u32 s, u32 flags) {
         Plant32(s + kStrmFlags, flags);
-        Plant32(s + kStrmKeep, 1);
+        Plant32(s + kStrmKeep, 0x10000);
         Plant32(s + kChanFlags, kChanInUse);
         Plant32(s + kChanAlarm, 3), Plant32(s + kChanMask, 0x24), Plant32(s + kChanCount, 2);
         Put8(s + kChanNumbers, 2), Put8(s + kChanNumbers + 1, 5);
@@ -110,7 +111,7 @@ TEST_F(Ov2SndStreamsTest, RequestedStartWaitsForReadyThenRunsTheVolume) {
     Plant32(S(3) + kStrmLevel, static_cast<u32>(-18));
     CallChanging(Ov2SndStrmFrame_routine, {}, {At32(S(3) + kStrmFader + kFaderCounter, 0)});
     EXPECT_TRUE(posts.empty());
-    Plant32(s + kStrmReady, 1);
+    Plant32(s + kStrmReady, 0x10000); // not 0, though its low half is
     // Started: the flags, the timer's running flag, the new level in the stream and its channel set.
     CallChanging(Ov2SndStrmFrame_routine, {},
                  {At32(s + kStrmFlags, kStrmActive | kStrmPlaying), At32(s + kChanFlags, kChanInUse | kChanRunning),
