@@ -31,12 +31,13 @@ protected:
     void Alive(u32 alive) {
         Ov10Double(Ov10Fn2bf964_routine.address, [alive](u32* r) { r[0] = alive; });
     }
-    // A sprite with graphics at unit 0, the given flags, depth base and restart byte.
+    // A sprite with graphics from unit 0x180 on (past a byte, its low byte's top bit set), the given flags,
+    // depth base and restart byte.
     u32 Drawable(u32 flags, u32 depthBase = 112, u32 restart = 0) {
         const u32 s = Sprite(0);
         BlankSprite(s);
         Put16(s + kSprFlags, flags);
-        Put16(s + kSprFirstUnit, 0);
+        Put16(s + kSprFirstUnit, 0x180);
         Plant32(s + kSprDepthBase, depthBase);
         Put8(s + kSprRestart, restart);
         Put16(s + kSprSpeed, 0x100);
