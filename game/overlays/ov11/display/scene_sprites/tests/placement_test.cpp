@@ -31,12 +31,13 @@ protected:
     void Alive(u32 alive) {
         Ov10Double(Ov10Fn2bf964_routine.address, [alive](u32* r) { r[0] = alive; });
     }
-    // A sprite with graphics at unit 0, the given flags, depth base and restart byte.
+    // A sprite with graphics from unit 0x180 on (past a byte, its low byte's top bit set), the given flags,
+    // depth base and restart byte.
     u32 Drawable(u32 flags, u32 depthBase = 112, u32 restart = 0) {
         const u32 s = Sprite(0);
         BlankSprite(s);
         Put16(s + kSprFlags, flags);
-        Put16(s + kSprFirstUnit, 0);
+        Put16(s + kSprFirstUnit, 0x180);
         Plant32(s + kSprDepthBase, depthBase);
         Put8(s + kSprRestart, restart);
         Put16(s + kSprSpeed, 0x100);
@@ -144,6 +145,56 @@ TEST_F(SpritePlacementTest, BlinkingAlternatesItsPeriods) {
         seen += Place(s, 100 * 256, 50 * 256, 0) ? 'V' : 'H';
     }
     EXPECT_EQ(seen, "VHVH");
+}
+
+TEST_F(SpritePlacementTest, LongBlinkPeriodsKeepTheirWholeHalfwords) {
+    // Periods past a byte, and a counter with a high byte that is not the
+    // low byte's sign: a frame counter of 1 would hide a sprite that took
+    // the hidden period 0x100 for 0.
+    struct Case {
+        const char* what;
+        s32 counter;
+        bool visible;
+        s32 counterAfter;
+    };
+    const Case cases[] = {
+        {"the last visible frame starts the hidden phase", 1, true, -0x100},
+        {"well inside the visible phase", 0x180, true, 0x17F},
+        {"well inside the hidden phase", -0x180, false, -0x17F},
+        {"the last hidden frame starts the visible phase", -1, false, 0x180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        const u32 s = Drawable(0x20);
+        Put16(s + kSprBlinkShown, 0x180);
+        Put16(s + kSprBlinkHidden, 0x100);
+        Put16(s + kSprBlink, static_cast<u32>(c.counter));
+        Plant32(kCounter, 1);
+        Poison(kOut, 8);
+        const u32 flags2 = Peek16(s + kSprRecFlags2);
+        Plant32(kPos, 100 * 256);
+        Plant32(kPos + 4, 50 * 256);
+        MemoryWatch diff = WatchMemory();
+        EXPECT_EQ(Place(s, 100 * 256, 50 * 256, 0), c.visible ? 1u : 0u);
+        std::vector<ChangedBytes> want = {At32(s + kSprWorldX, 100 * 256),
+                                          At32(s + kSprWorldY, 50 * 256),
+                                          At32(s + kSprPlaced, 0),
+                                          At16(s + kSprBlink, static_cast<u32>(c.counterAfter)),
+                                          At16(s + kSprRecFlags2, flags2 | 0x20),
+                                          At16(s + kSprStepAcc, 0),
+                                          At8(s + kSprRestart, 0)};
+        if (c.visible)
+            want.insert(want.end(), {At16(s + kSprRecX, 60), At16(s + kSprRecY, 40), At16(s + kSprRecDepth, 154),
+                                     At32(kOut, 60), At32(kOut + 4, 40)});
+        else
+            want.insert(want.end(), {At16(s + kSprRecX, 576), At16(s + kSprRecY, 304), At16(s + kSprRecDepth, 0)});
+        diff.ExpectChanges(want);
+        // Speed 0x100 from an empty accumulator: one step with the accumulator back at 0.
+        ExpectCallList({{ObjRecSubUpdate_routine.address, {s + kSprRec, 0}},
+                        {ObjRecSetParams6_routine.address, {s + kSprRec, s + kSprAttr}},
+                        {ObjRecTick_routine.address, {s + kSprRec}}});
+    }
 }
 
 TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {

@@ -221,6 +221,8 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
     Resource(8, 1);
     Init(s, 0, 3, 0x80000000);
     Put8(s + kSprRequest, 1);
+    // Graphics from unit 0x180 on: the first unit reaches the set-up whole.
+    Put16(s + kSprFirstUnit, 0x180);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << " " << c.dir);
         ForgetCalls();
@@ -237,7 +239,7 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
         EXPECT_EQ(setup[0].r0, s + kSprRec);
         EXPECT_EQ(setup[0].r1, c.sequence);
         EXPECT_EQ(setup[0].r2, c.direction);
-        EXPECT_EQ(setup[0].r3, 0u) << "first unit";
+        EXPECT_EQ(setup[0].r3, 0x180u) << "first unit";
         EXPECT_EQ((std::vector<u32>{setup[0].stack[0], setup[0].stack[1], setup[0].stack[2]}),
                   (std::vector<u32>{0, 0, c.oneShot}));
         EXPECT_EQ(Peek32(setup[0].sp + 12), 1u) << "kind byte";
@@ -288,7 +290,7 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     Spy(ObjRecVeneer1d72c_routine.address);
     const u32 s = Sprite(0), c = Sprite(1);
     Resource(0x30, 2);
-    Init(s, 0, 6, 0x02000000);
+    Init(s, 0, 0x186, 0x02000000); // a resource past a byte
     Put16(s + kSprFxId, 9);
     Put16(s + kSprFxHandle, 0xFFFE);
     // A placed, moving source: the clone's own state must not come from it.
@@ -341,7 +343,7 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     // (handle), (object record), (resource table, resource)
     ExpectCallList({{Ov10FxRelease_routine.address, {0xFFFFFFFE}},
                     {ObjRecStop_routine.address, {s + kSprRec}},
-                    {ObjRecVeneer1d72c_routine.address, {kResTable, 6}}});
+                    {ObjRecVeneer1d72c_routine.address, {kResTable, 0x186}}});
     EXPECT_EQ(S16(s + kSprRes), 0);
     EXPECT_EQ(S16(s + kSprFxHandle), -2) << "the handle field stays";
     EXPECT_EQ(Spans(), (std::vector<Span>{{0, 0, 0x2C0}}));

@@ -667,6 +667,42 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
     EXPECT_EQ(Peek16(kCtx + kWMoveActive), 0u);
 }
 
+TEST_F(DispatchBTest, TileWordsGiveTheBoxToTurnToward) {
+    const u32 position = kCallbacks + kKindPositionFn * 0x10, facing = kCallbacks + kKindFacingFn * 0x10,
+              second = kCallbacks + kKindSecondPointFn * 0x10;
+    // 335 builds the box from tile words: the start pair T from x 3 (plus half a
+    // tile) and y -1, the owner's position p replaced by T plus (1, -2) tiles.
+    // The box test here answers the facing already held, so the turn completes.
+    struct Seen {
+        u32 p = 0, q = 0, t = 0, x = 0;
+        std::vector<u32> end, start, second;
+    } seen;
+    Fake(BoxDirection8_routine.address, [&seen](u32* r) {
+        seen = {r[0],
+                r[1],
+                r[2],
+                r[3],
+                {fen::Ld32(r[0]), fen::Ld32(r[0] + 4)},
+                {fen::Ld32(r[2]), fen::Ld32(r[2] + 4)},
+                {fen::Ld32(r[1]), fen::Ld32(r[1] + 4)}};
+        r[0] = 2;
+    });
+    Put8(kFace, 2);
+    Waiting({335, 4, 10, 2, 0, 3, 0x7FFF, 1, 0x7FFE});
+    Put16(kCtx + kWWaitFrames, 0);
+    ForgetCalls();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Dispatch(), 1u);
+    watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+    EXPECT_EQ(seen.start, (std::vector<u32>{0x1C00, 0xFFFFF800}));
+    EXPECT_EQ(seen.end, (std::vector<u32>{0x2400, 0xFFFFE800}));
+    EXPECT_EQ(seen.second, (std::vector<u32>{0x1000, 0x1000}));
+    ExpectCallList({{position, {kOwner, seen.p}},
+                    {facing, {kOwner, CallsTo(facing).at(0).r1}},
+                    {second, {kOwner, seen.q}},
+                    {BoxDirection8_routine.address, {seen.p, seen.q, seen.t, seen.x}}});
+}
+
 TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     const u32 other = 0x02104000;
     Ov11Double(EntityKind1Context_routine.address, [other](u32* r) { r[0] = other; });

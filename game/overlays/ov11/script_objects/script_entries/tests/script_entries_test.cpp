@@ -22,9 +22,11 @@ protected:
         Plant32(buffers_ + 0x08, kImage);
         Plant32(buffers_ + 0x18, kImage);
         Plant32(buffers_ + 0x10, kImage2);
-        Put16(state_ + 0x0A, 1);
-        // Image: data area at unit 0x20; entries (code 0x10, key 1, value 5), (0x11, 1, 7), (0x12, 3, 9).
-        Words(kImage, {0x20, 3, 0x10, 1, 5, 0x11, 1, 7, 0x12, 3, 9});
+        // An area id whose low byte alone would read as "none".
+        Put16(state_ + 0x0A, 0x1FF);
+        // Image: data area at unit 0x8020, past 64 KiB; entries (code 0x10, key 1, value 5), (0x11, 1, 7),
+        // (0x12, 3, 9), one past 64 KiB with key and value past 0x7FFF, and a game value past a byte.
+        Words(kImage, {0x8020, 5, 0x10, 1, 5, 0x11, 1, 7, 0x12, 3, 9, 0x8013, 0x8001, 0x8005, 0x14, 3, 0x180});
         Words(kImage2, {0x30, 1, 0x40, 2, 0});
         Spy(DebugPrintStub_routine.address);
     }
@@ -51,6 +53,8 @@ TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
         {3, 0xFFFFFFFF, 5, 0xFF, 1, kImage + 0x24, kImage, 0}, // -1 is no wildcard: the read value matches
         {3, 9, 4, 0, 0, 0, 0, 0xFF},
         {2, 0, 2, 3, 1, kImage2 + 0x80, kImage2, 3},
+        {0x8001, 0x8005, 1, 5, 1, kImage + 0x10026, kImage, 5},
+        {3, 0x180, 6, 0x40, 1, kImage + 0x28, kImage, 0x40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.value << " class " << c.cls);
@@ -58,10 +62,11 @@ TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found);
         // The record is emptied first; a found entry fills its script, bases, class and byte.
-        diff.ExpectChanges({At32(kRecord + kStartCodeBase, c.image), At32(kRecord + kStartScript, c.script),
-                            At32(kRecord + kStartDataBase, c.found ? c.image + (c.image == kImage ? 0x40 : 0x60) : 0),
-                            At16(kRecord + kStartHalfArg, c.found ? c.cls : 0xFFFF),
-                            At8(kRecord + kStartByteArg, c.byteOut), At16(kRecord + kStartMode, 0xFFFF)});
+        diff.ExpectChanges(
+            {At32(kRecord + kStartCodeBase, c.image), At32(kRecord + kStartScript, c.script),
+             At32(kRecord + kStartDataBase, c.found ? c.image + (c.image == kImage ? 0x10040 : 0x60) : 0),
+             At16(kRecord + kStartHalfArg, c.found ? c.cls : 0xFFFF), At8(kRecord + kStartByteArg, c.byteOut),
+             At16(kRecord + kStartMode, 0xFFFF)});
     }
     // Before the area's image is loaded a class-1 lookup finds nothing.
     Put16(state_ + 0x0A, 0xFFFF);

@@ -147,6 +147,22 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
     }
 }
 
+TEST_F(ScriptSetsTest, ChecksPrintTheNameOnlyWhileDebugOutputIsOn) {
+    // Debug output on: the name is copied out terminated and printed with the check's own format.
+    constexpr u32 kClass2Format = 0x02151030;
+    Plant32(0x022E5308, kClass2Format);
+    Returns(ReturnZeroB_routine.address, 1);
+    Ov11Double(ScriptNameCopyOut_routine.address);
+    State(3, 3, 3, -1);
+    MemoryWatch diff = WatchMemory();
+    EXPECT_EQ(Call(ScriptClass2Check_routine, {3, kData}).r0, 0u) << "the same set";
+    diff.ExpectUnchanged();
+    const u32 buffer = CallsTo(ScriptNameCopyOut_routine.address).at(0).r1;
+    ExpectCallsTo(ScriptNameCopyOut_routine, {{kData, buffer}}); // (source, destination)
+    ExpectCallsTo(DebugPrintStub_routine, {{2, kClass2Format, buffer}});
+    EXPECT_NE(buffer, kData);
+}
+
 TEST_F(ScriptSetsTest, AreaSet) {
     Set(ScriptAreaSet_routine, {3}, 0, {});
     ExpectCallList({{DebugPrintStub_routine.address, {2, kAreaSetFormat, 3}}});

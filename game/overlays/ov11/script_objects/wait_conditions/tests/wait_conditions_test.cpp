@@ -319,6 +319,13 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     EXPECT_EQ(Ask(55, 3, 0xFFFFFFFF), 0);
     EXPECT_EQ(bytes[0], 3u);
     EXPECT_EQ(bytes[1], 0xBBu);
+    // Only the second value given, past a byte: its low byte alone, the first kept.
+    ForgetCalls();
+    EXPECT_EQ(Ask(55, 0xFFFFFFFF, 0x145), 0);
+    EXPECT_EQ(bytes[0], 0xAAu);
+    EXPECT_EQ(bytes[1], 0x45u);
+    const u32 rec = CallsTo(ModeEntryAuxGet_routine.address).at(0).r0;
+    ExpectCallList({{ModeEntryAuxGet_routine.address, {rec}}, {ModeEntryAuxSet_routine.address, {rec, 1}}});
 }
 
 TEST_F(WaitConditionTest, RosterChecks) {
