@@ -278,11 +278,14 @@ TEST_F(TallyRecountTest, PhaseThreeNeverLowersItsCount) {
 }
 
 TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
-    PlantBytes(0x02190100, {13, 0, 0xC9, 0, 0x2C, 0x01, 0, 0, 7, 0}); // 13, 201, 300, end, 7
+    // 13, 201, 300, -1, end, 7: the entries are signed.
+    PlantBytes(0x02190100, {13, 0, 0xC9, 0, 0x2C, 0x01, 0xFF, 0xFF, 0, 0, 7, 0});
     struct Case {
         u32 kind;
         s32 flag; // -1: none
-    } cases[] = {{13, 36}, {613, 36}, {828, 37}, {201, 37}, {229, -1}, {300, 38}, {7, -1}, {0xFFFFFFFF, -1}};
+    } cases[] = {{13, 36},  {613, 36},        {828, 37},
+                 {201, 37}, {229, -1},        {300, 38},
+                 {7, -1},   {0xFFFFFFFF, 39}, {0x10000 + 600 - 1, 39}}; // folded to 0xFFFF, sign-extended
     for (const Case& c : cases) {
         callLog.calls.clear();
         Leaves([&] { Call(TallyKindListMark_routine, {c.kind}); }, {}); // the flag set is a spy
