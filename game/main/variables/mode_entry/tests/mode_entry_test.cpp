@@ -60,6 +60,8 @@ TEST_F(ModeEntryTest, SetCopiesOrClearsAndTheGettersReadTheRecord) {
     Put8(kByte0Rec, 0xF3), Put8(kByte20Rec + 0x14, 0x9C);
     EXPECT_EQ(CallChanging(GlobalByte0GetB_routine, {}, {}), 0xF3u);
     EXPECT_EQ(CallChanging(GlobalByte20GetB_routine, {}, {}), 0x9Cu);
+    Put16(kRec + kMepId, 0xFF10);
+    EXPECT_EQ(S(CallChanging(GlobalHalf2Get_routine, {}, {})), -240);
 }
 
 TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
