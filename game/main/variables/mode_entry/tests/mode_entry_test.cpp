@@ -89,7 +89,7 @@ TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
 TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
     const u32 entry = 0x02153000;
     Put16(kRec + kMepId, 0x80F0), Put8(kRec + kMepStateIndex, 0xFE),
-        Put8(kRec + kMepByteId, 77); // its low byte alone would be -16
+        Put8(kRec + kMepByteId, 0xC7); // the id's low byte alone would be -16; the byte id is unsigned
     Put16(kHalves + 2 * 9, 0x8005);
     Returns(Def180Check_routine.address, 9);
     Spy(KindRecordEvaluate_routine.address);
@@ -103,9 +103,9 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         {3, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false},
         {-3, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false}, // the class is a signed byte
         {2, 0, 0, 214, 0xFFFFFFFE, false, false},
-        {1, 0, 5, 215, 0xFFFF80F0, false, false},    // no scene entry: +0x0F as it was
-        {1, entry, 0, 215, 0xFFFF80F0, false, true}, // no member: marked only
-        {1, entry, 5, 215, 0xFFFF80F0, true, true},
+        {1, 0, 5, 215, 0xFFFF80F0, false, false},      // no scene entry: +0x0F as it was
+        {1, entry, 0, 215, 0xFFFF80F0, false, true},   // no member: marked only
+        {1, entry, 0x85, 215, 0xFFFF80F0, true, true}, // an unsigned member byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
@@ -131,7 +131,7 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         const auto lookup = CallsTo(Area256KeyState5Lookup_routine.address);
         ASSERT_EQ(lookup.size(), c.cls == 1 ? 1u : 0u);
         if (c.cls == 1) {
-            EXPECT_EQ(lookup[0].r0, 77u);
+            EXPECT_EQ(lookup[0].r0, 0xC7u);
             EXPECT_EQ(lookup[0].r1, kClass1Rec);
         }
         const auto eval = CallsTo(KindRecordEvaluate_routine.address);
@@ -140,7 +140,7 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
             const auto check = CallsTo(Def180Check_routine.address);
             ASSERT_EQ(check.size(), 1u);
             EXPECT_EQ(check[0].r0, entry + 4);
-            EXPECT_EQ(check[0].r1, 5u);
+            EXPECT_EQ(check[0].r1, 0x85u);
             EXPECT_EQ(eval[0].r0, kClass1Rec);
             EXPECT_EQ(eval[0].r1, 0xFFFF8005u);
             EXPECT_EQ(eval[0].r2, 0u);
