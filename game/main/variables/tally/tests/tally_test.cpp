@@ -131,10 +131,11 @@ TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
 TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
     Fake<ForwardKindB_routine.address>([](u32* r) { return r[0] == 5 ? 0u : r[0] + 30; });
     Leaves([&] { Call(SeenBitSet_routine, {5}); }, {}); // an answer of 0 changes nothing
-    Leaves([&] { Call(SeenBitSet_routine, {3}); }, {At32(kBlock, 1), At32(kBlock + kTallyArrayA + 4, 1u << 1)});
-    Leaves([&] { Call(SeenBitSetB_routine, {1000}); },
-           {At32(kBlock, 3), At32(kBlock + kTallyArrayB + 4 * (1030 / 32), 1u << (1030 % 32))});
-    ExpectCallsTo(ForwardKindB_routine, {{5}, {3}, {1000}});
+    // Bits in the upper halves of their words.
+    Leaves([&] { Call(SeenBitSet_routine, {20}); }, {At32(kBlock, 1), At32(kBlock + kTallyArrayA + 4, 1u << 18)});
+    Leaves([&] { Call(SeenBitSetB_routine, {1010}); },
+           {At32(kBlock, 3), At32(kBlock + kTallyArrayB + 4 * (1040 / 32), 1u << (1040 % 32))});
+    ExpectCallsTo(ForwardKindB_routine, {{5}, {20}, {1010}});
 }
 
 TEST_F(TallyTest, FlagSetAndWordE) {
