@@ -72,6 +72,9 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
         EXPECT_EQ(CallChanging(*c.get, {}, {}), b + 3);
         Plant32(kBlock + c.field, b + 9);
         inc({At32(kBlock + c.field, c.bringsBack ? b + 3 : b + 9)});
+        // Far above the limit, in another high halfword: the limit is stored whole.
+        Plant32(kBlock + c.field, 0x7FFF0000);
+        inc({At32(kBlock + c.field, c.bringsBack ? b + 3 : 0x7FFF0000)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
         inc({At32(kBlock + c.field, 0)});
     }
