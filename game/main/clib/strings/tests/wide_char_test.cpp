@@ -41,6 +41,7 @@ TEST_F(WideCharTest, AbsoluteValue) {
 TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
     Plant32(0x02086CE8, kCaseTable);
     for (u32 c = 0; c < 128; c++) nds->ARM9Write8(kCaseTable + c, static_cast<u8>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    nds->ARM9Write8(kCaseTable + '~', 0xF0); // a mapped form that is a negative byte
     struct Case {
         std::string a, b;
         u32 n;
@@ -49,6 +50,7 @@ TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
         {"HeLLo", "hello", 5, 0}, {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1},  {"abd", "ABC", 3, 1},
         {"abc", "xyz", 0, 0},     {"ab", "ab", 9, 0},   {"a\x80", "aA", 2, -1}, {"abc", "xyz", 0xFFFFFFFF, 0},
         {"aA", "a\x80", 2, 1}, // a negative byte of b is below every mapped character
+        {"~", "a", 1, -1},        {"a", "~", 1, 1},
     };
     for (const Case& c : cases) {
         PlantString(kA, c.a);

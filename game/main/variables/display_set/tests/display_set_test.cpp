@@ -141,6 +141,8 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
     Fill(dst, size + 16, 0xEE), Fill(zero, zeros + 24, 0xEE);
     // Each append fills its whole entry; a release keeps only the block.
     PlantDistinct(set + kSetQueue, 80, 6);
+    // The count is a halfword: the two bytes after it stay as they were.
+    Put16(set + kSetQueueCount + 2, 0xA5C3);
     struct Append {
         u32 dst, src, size, mode;
         std::array<u32, 5> entry; // size, source, destination, mode, argument

@@ -73,6 +73,8 @@ protected:
         auto at = [&](u32 kind, u32 word) -> s32& { return words[kind * 40 + word]; };
         at(1, 0) = t, at(1, 1) = -(t + 100), at(1, 2) = t + 100, at(1, 3) = t + 150, at(1, 4) = -(t + 200);
         at(3, 0) = t + 200, at(3, 1) = -(t + 240), at(3, 2) = -(t + 240);
+        // Kind 2 variant -1: the signed variant reaches back into kind 1's words.
+        at(1, 38) = t + 100, at(1, 39) = -(t + 150);
         std::vector<u8> data(kPictures + 240);
         for (size_t i = 0; i < words.size(); i++)
             for (u32 b = 0; b < 4; b++) data[4 * i + b] = static_cast<u8>(static_cast<u32>(words[i]) >> (8 * b));
@@ -132,10 +134,11 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
         u32 found, hasMirrored, drawMirrored;
         u32 from, size; // within the pictures
     } cases[] = {
-        {1, 0, 0, 0, 1, 0, 0, 0, 100},  {1, 0, 1, 0, 1, 0, 1, 0, 100},      {1, 1, 0, 0, 1, 1, 0, 100, 50},
-        {1, 1, 1, 0, 1, 1, 0, 150, 50}, {601, 1, 1, 0, 1, 1, 0, 150, 50},   {601, 0, 1, 0, 1, 0, 1, 0, 100},
-        {1, 2, 0, 0, 0, 1, 0, 0, 0},    {3, 1, 0, 1, 1, 0, 0, 200, 40},     {3, 1, 0, 0, 0, 1, 0, 0, 0},
-        {2, 1, 0, 1, 0, 1, 0, 0, 0},    {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0}, {-5, 1, 0, 1, 0, 0xAA, 0xAA, 0, 0},
+        {1, 0, 0, 0, 1, 0, 0, 0, 100},   {1, 0, 1, 0, 1, 0, 1, 0, 100},      {1, 1, 0, 0, 1, 1, 0, 100, 50},
+        {1, 1, 1, 0, 1, 1, 0, 150, 50},  {601, 1, 1, 0, 1, 1, 0, 150, 50},   {601, 0, 1, 0, 1, 0, 1, 0, 100},
+        {1, 2, 0, 0, 0, 1, 0, 0, 0},     {3, 1, 0, 1, 1, 0, 0, 200, 40},     {3, 1, 0, 0, 0, 1, 0, 0, 0},
+        {2, 1, 0, 1, 0, 1, 0, 0, 0},     {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0}, {-5, 1, 0, 1, 0, 0xAA, 0xAA, 0, 0},
+        {2, -1, 0, 0, 1, 0, 0, 100, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " v" << c.variant << " m" << c.mirrored << " f" << c.fallback);

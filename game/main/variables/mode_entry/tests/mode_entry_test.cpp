@@ -60,6 +60,8 @@ TEST_F(ModeEntryTest, SetCopiesOrClearsAndTheGettersReadTheRecord) {
     Put8(kByte0Rec, 0xF3), Put8(kByte20Rec + 0x14, 0x9C);
     EXPECT_EQ(CallChanging(GlobalByte0GetB_routine, {}, {}), 0xF3u);
     EXPECT_EQ(CallChanging(GlobalByte20GetB_routine, {}, {}), 0x9Cu);
+    Put16(kRec + kMepId, 0xFF10);
+    EXPECT_EQ(S(CallChanging(GlobalHalf2Get_routine, {}, {})), -240);
 }
 
 TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
@@ -87,7 +89,7 @@ TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
 TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
     const u32 entry = 0x02153000;
     Put16(kRec + kMepId, 0x80F0), Put8(kRec + kMepStateIndex, 0xFE),
-        Put8(kRec + kMepByteId, 77); // its low byte alone would be -16
+        Put8(kRec + kMepByteId, 0xC7); // the id's low byte alone would be -16; the byte id is unsigned
     Put16(kHalves + 2 * 9, 0x8005);
     Returns(Def180Check_routine.address, 9);
     Spy(KindRecordEvaluate_routine.address);
@@ -101,9 +103,9 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         {3, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false},
         {-3, 0, 0, 0xFFFF80F0, 0xFFFF80F0, false, false}, // the class is a signed byte
         {2, 0, 0, 214, 0xFFFFFFFE, false, false},
-        {1, 0, 5, 215, 0xFFFF80F0, false, false},    // no scene entry: +0x0F as it was
-        {1, entry, 0, 215, 0xFFFF80F0, false, true}, // no member: marked only
-        {1, entry, 5, 215, 0xFFFF80F0, true, true},
+        {1, 0, 5, 215, 0xFFFF80F0, false, false},      // no scene entry: +0x0F as it was
+        {1, entry, 0, 215, 0xFFFF80F0, false, true},   // no member: marked only
+        {1, entry, 0x85, 215, 0xFFFF80F0, true, true}, // an unsigned member byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
@@ -129,7 +131,7 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         const auto lookup = CallsTo(Area256KeyState5Lookup_routine.address);
         ASSERT_EQ(lookup.size(), c.cls == 1 ? 1u : 0u);
         if (c.cls == 1) {
-            EXPECT_EQ(lookup[0].r0, 77u);
+            EXPECT_EQ(lookup[0].r0, 0xC7u);
             EXPECT_EQ(lookup[0].r1, kClass1Rec);
         }
         const auto eval = CallsTo(KindRecordEvaluate_routine.address);
@@ -138,7 +140,7 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
             const auto check = CallsTo(Def180Check_routine.address);
             ASSERT_EQ(check.size(), 1u);
             EXPECT_EQ(check[0].r0, entry + 4);
-            EXPECT_EQ(check[0].r1, 5u);
+            EXPECT_EQ(check[0].r1, 0x85u);
             EXPECT_EQ(eval[0].r0, kClass1Rec);
             EXPECT_EQ(eval[0].r1, 0xFFFF8005u);
             EXPECT_EQ(eval[0].r2, 0u);
@@ -179,15 +181,15 @@ TEST_F(ModeEntryTest, AuxBlockCopiesWithItsStateByte) {
     for (u32 i = 0; i < kAuxSize; i++) Put8(kSrc + i, i ^ 0x5A);
     Fill(kAux, kAuxSize + 4, 0);
     MemoryWatch set = WatchMemory();
-    Call(ModeEntryAuxSet_routine, {kSrc, 0x1234});
-    set.ExpectChanges({{kAux, Bytes(kSrc, kAuxSize)}, At8(kAuxState + 1, 0x34)});
+    Call(ModeEntryAuxSet_routine, {kSrc, 0x12B4});
+    set.ExpectChanges({{kAux, Bytes(kSrc, kAuxSize)}, At8(kAuxState + 1, 0xB4)});
     Fill(kOut, kAuxSize + 4, 0);
     MemoryWatch get = WatchMemory();
-    EXPECT_EQ(Call(ModeEntryAuxGet_routine, {kOut}).r0, 0x34u);
+    EXPECT_EQ(Call(ModeEntryAuxGet_routine, {kOut}).r0, 0xB4u);
     get.ExpectChanges({{kOut, Bytes(kSrc, kAuxSize)}});
     Fill(kAux, kAuxSize, 0xEE);
     MemoryWatch none = WatchMemory();
-    EXPECT_EQ(Call(ModeEntryAuxGet_routine, {0}).r0, 0x34u);
+    EXPECT_EQ(Call(ModeEntryAuxGet_routine, {0}).r0, 0xB4u);
     none.ExpectUnchanged();
     MemoryWatch clear = WatchMemory();
     Call(ModeEntryAuxSet_routine, {0, 0x99});

@@ -216,7 +216,7 @@ TEST_F(SmallSharedTest, RankTableQueries) {
 TEST_F(SmallSharedTest, MemberFromPresetUsesTheKindsOwnName) {
     const u32 base = 0x02100B00, preset = 0x02100C00;
     for (u32 i = 0; i < 36; i += 4) Plant32(preset + i, 0x01010101 * (i + 1));
-    Put16(preset + 4, 0xFFF6); // kind -10
+    Put16(preset + 4, 0xFEF6); // kind -266: a high byte that is not the low byte's sign
     Fake<KindNameText_routine.address>([](u32* r) { return 0x02400000 | (r[0] & 0xFFFF); });
     std::vector<u8> copy;
     u32 nameAt = 0;
@@ -231,10 +231,10 @@ TEST_F(SmallSharedTest, MemberFromPresetUsesTheKindsOwnName) {
     watch.ExpectChanges({At8(base + 15, 1)});
     const auto kind = CallsTo(KindNameText_routine.address);
     ASSERT_EQ(kind.size(), 1u);
-    EXPECT_EQ(kind[0].r0, 0xFFFFFFF6u);
+    EXPECT_EQ(kind[0].r0, 0xFFFFFEF6u);
     const auto un = CallsTo(TextCopyUnescapeBounded_routine.address);
     ASSERT_EQ(un.size(), 1u);
-    EXPECT_EQ(un[0].r1, 0x0240FFF6u);
+    EXPECT_EQ(un[0].r1, 0x0240FEF6u);
     EXPECT_EQ(un[0].r2, 10u);
     const auto fill = CallsTo(RosterMemberFromPreset_routine.address);
     ASSERT_EQ(fill.size(), 1u);

@@ -72,6 +72,9 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
         EXPECT_EQ(CallChanging(*c.get, {}, {}), b + 3);
         Plant32(kBlock + c.field, b + 9);
         inc({At32(kBlock + c.field, c.bringsBack ? b + 3 : b + 9)});
+        // Far above the limit, in another high halfword: the limit is stored whole.
+        Plant32(kBlock + c.field, 0x7FFF0000);
+        inc({At32(kBlock + c.field, c.bringsBack ? b + 3 : 0x7FFF0000)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
         inc({At32(kBlock + c.field, 0)});
     }
@@ -131,10 +134,11 @@ TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
 TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
     Fake<ForwardKindB_routine.address>([](u32* r) { return r[0] == 5 ? 0u : r[0] + 30; });
     Leaves([&] { Call(SeenBitSet_routine, {5}); }, {}); // an answer of 0 changes nothing
-    Leaves([&] { Call(SeenBitSet_routine, {3}); }, {At32(kBlock, 1), At32(kBlock + kTallyArrayA + 4, 1u << 1)});
-    Leaves([&] { Call(SeenBitSetB_routine, {1000}); },
-           {At32(kBlock, 3), At32(kBlock + kTallyArrayB + 4 * (1030 / 32), 1u << (1030 % 32))});
-    ExpectCallsTo(ForwardKindB_routine, {{5}, {3}, {1000}});
+    // Bits in the upper halves of their words.
+    Leaves([&] { Call(SeenBitSet_routine, {20}); }, {At32(kBlock, 1), At32(kBlock + kTallyArrayA + 4, 1u << 18)});
+    Leaves([&] { Call(SeenBitSetB_routine, {1010}); },
+           {At32(kBlock, 3), At32(kBlock + kTallyArrayB + 4 * (1040 / 32), 1u << (1040 % 32))});
+    ExpectCallsTo(ForwardKindB_routine, {{5}, {20}, {1010}});
 }
 
 TEST_F(TallyTest, FlagSetAndWordE) {
@@ -278,11 +282,14 @@ TEST_F(TallyRecountTest, PhaseThreeNeverLowersItsCount) {
 }
 
 TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
-    PlantBytes(0x02190100, {13, 0, 0xC9, 0, 0x2C, 0x01, 0, 0, 7, 0}); // 13, 201, 300, end, 7
+    // 13, 201, 300, -1, end, 7: the entries are signed.
+    PlantBytes(0x02190100, {13, 0, 0xC9, 0, 0x2C, 0x01, 0xFF, 0xFF, 0, 0, 7, 0});
     struct Case {
         u32 kind;
         s32 flag; // -1: none
-    } cases[] = {{13, 36}, {613, 36}, {828, 37}, {201, 37}, {229, -1}, {300, 38}, {7, -1}, {0xFFFFFFFF, -1}};
+    } cases[] = {{13, 36},  {613, 36},        {828, 37},
+                 {201, 37}, {229, -1},        {300, 38},
+                 {7, -1},   {0xFFFFFFFF, 39}, {0x10000 + 600 - 1, 39}}; // folded to 0xFFFF, sign-extended
     for (const Case& c : cases) {
         callLog.calls.clear();
         Leaves([&] { Call(TallyKindListMark_routine, {c.kind}); }, {}); // the flag set is a spy

@@ -43,6 +43,7 @@ TEST_F(Num1000Test, AddSubAndMinOnHandWorkedCases) {
         {&Num1000Min_routine, Pack(-1, 0), Pack(0, 0), Pack(-1, 0)},
         {&Num1000Min_routine, Pack(4, 0), Pack(2, 900), Pack(2, 900)},
         {&Num1000Min_routine, Pack(3, 0), Pack(3, -1), Pack(3, -1)}, // thousandths compared signed
+        {&Num1000Min_routine, Pack(3, -1), Pack(3, 0), Pack(3, -1)}, // on either side
     };
     // They work on their own stack copies of the operands: nothing else is stored.
     MemoryWatch watch = WatchMemory();
