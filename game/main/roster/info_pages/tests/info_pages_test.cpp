@@ -57,7 +57,9 @@ protected:
 
 TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     Put16(kSum + 86, 0);
-    PlantBytes(kSum + 88, {9, 0, 4, 5, 0, 0, 0, 0, 6, 7});
+    // An entry byte past 0x7F indexes the id table unsigned; its id is past 0x7FFF.
+    PlantBytes(kSum + 88, {9, 0, 4, 0xC5, 0, 0, 0, 0, 6, 7});
+    Put16(kData + 0x700 + 2 * 0xC5, 0x8C05);
     {
         MemoryWatch watch = WatchMemory();
         Call(MemberInfoPageDraw_routine, {1, kSum, kOut, kWindow});
@@ -65,20 +67,24 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
         // the window; +8 and +52 stay. (The text doubles' scratch strings are theirs.)
         std::vector<BusStore> stores;
         for (u32 i = 0; i < 10; i++) stores.push_back({kOut + 12 + 4 * i, 4, 0});
-        for (auto [at, v] : {std::pair{0u, 9u}, {2, 4}, {3, 5}, {8, 6}}) stores.push_back({kOut + 12 + 4 * at, 4, v});
+        for (auto [at, v] : {std::pair{0u, 9u}, {2, 4}, {3, 0xC5}, {8, 6}})
+            stores.push_back({kOut + 12 + 4 * at, 4, v});
         watch.ExpectStores(stores);
     }
     // Row k shows index k - 1; row 0 (y = 4) is never drawn.
     EXPECT_EQ(lines, (std::vector<Line>{{12, 16, 0}, {12, 40, 0}, {12, 52, 0}, {12, 112, 0}}));
     const auto copies = CallsTo(TextCopyByIdN_routine.address);
     ASSERT_EQ(copies.size(), 4u);
-    EXPECT_EQ(copies[0].r1, 0x509u);
-    EXPECT_EQ(copies[0].r2, 80u);
+    const u32 ids[] = {0x509, 0x504, 0x8C05, 0x506};
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(copies[i].r1, ids[i]) << i;
+        EXPECT_EQ(copies[i].r2, 80u) << i;
+    }
     EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu);
     EXPECT_EQ(Peek32(kOut + 12), 9u);
     EXPECT_EQ(Peek32(kOut + 16), 0u);
     EXPECT_EQ(Peek32(kOut + 20), 4u);
-    EXPECT_EQ(Peek32(kOut + 24), 5u);
+    EXPECT_EQ(Peek32(kOut + 24), 0xC5u);
     EXPECT_EQ(Peek32(kOut + 44), 6u) << "row 9 shows index 8; index 9 is past the window";
     EXPECT_EQ(Peek32(kOut + 48), 0u);
     EXPECT_EQ(Peek32(kOut + 52), 0xEEEEEEEEu) << "ten words cleared";
