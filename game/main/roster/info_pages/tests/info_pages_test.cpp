@@ -8,6 +8,7 @@ namespace info_pages_test {
 namespace {
 using namespace rostertest;
 
+constexpr u32 kKind = 0x11E; // past a byte: kinds are halfwords
 constexpr u32 kSum = kData + 0x400, kOut = kData + 0x500, kWindow = 0x0215F000;
 constexpr u32 kGlyphFull = kData + 0x600, kGlyphHalf = kData + 0x608, kGlyphNone = kData + 0x610;
 
@@ -57,7 +58,9 @@ protected:
 
 TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     Put16(kSum + 86, 0);
-    PlantBytes(kSum + 88, {9, 0, 4, 5, 0, 0, 0, 0, 6, 7});
+    // An entry byte past 0x7F indexes the id table unsigned; its id is past 0x7FFF.
+    PlantBytes(kSum + 88, {9, 0, 4, 0xC5, 0, 0, 0, 0, 6, 7});
+    Put16(kData + 0x700 + 2 * 0xC5, 0x8C05);
     {
         MemoryWatch watch = WatchMemory();
         Call(MemberInfoPageDraw_routine, {1, kSum, kOut, kWindow});
@@ -65,20 +68,24 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
         // the window; +8 and +52 stay. (The text doubles' scratch strings are theirs.)
         std::vector<BusStore> stores;
         for (u32 i = 0; i < 10; i++) stores.push_back({kOut + 12 + 4 * i, 4, 0});
-        for (auto [at, v] : {std::pair{0u, 9u}, {2, 4}, {3, 5}, {8, 6}}) stores.push_back({kOut + 12 + 4 * at, 4, v});
+        for (auto [at, v] : {std::pair{0u, 9u}, {2, 4}, {3, 0xC5}, {8, 6}})
+            stores.push_back({kOut + 12 + 4 * at, 4, v});
         watch.ExpectStores(stores);
     }
     // Row k shows index k - 1; row 0 (y = 4) is never drawn.
     EXPECT_EQ(lines, (std::vector<Line>{{12, 16, 0}, {12, 40, 0}, {12, 52, 0}, {12, 112, 0}}));
     const auto copies = CallsTo(TextCopyByIdN_routine.address);
     ASSERT_EQ(copies.size(), 4u);
-    EXPECT_EQ(copies[0].r1, 0x509u);
-    EXPECT_EQ(copies[0].r2, 80u);
+    const u32 ids[] = {0x509, 0x504, 0x8C05, 0x506};
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(copies[i].r1, ids[i]) << i;
+        EXPECT_EQ(copies[i].r2, 80u) << i;
+    }
     EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu);
     EXPECT_EQ(Peek32(kOut + 12), 9u);
     EXPECT_EQ(Peek32(kOut + 16), 0u);
     EXPECT_EQ(Peek32(kOut + 20), 4u);
-    EXPECT_EQ(Peek32(kOut + 24), 5u);
+    EXPECT_EQ(Peek32(kOut + 24), 0xC5u);
     EXPECT_EQ(Peek32(kOut + 44), 6u) << "row 9 shows index 8; index 9 is past the window";
     EXPECT_EQ(Peek32(kOut + 48), 0u);
     EXPECT_EQ(Peek32(kOut + 52), 0xEEEEEEEEu) << "ten words cleared";
@@ -105,9 +112,9 @@ TEST_F(InfoPagesTest, IdSetPageDrawsFromRowZeroWithItsMarkers) {
     Plant32(0x0205ADF8, kData + 0x680), Plant32(0x0205ADFC, kData + 0x690);
     PlantString(kData + 0x680, "on"), PlantString(kData + 0x690, "off");
     PlantIdTables();
-    KindByte(30, roster::kKindRow, 1);
+    KindByte(kKind, roster::kKindRow, 1);
     PlantRow(1, {5, 6, 9, 255});
-    Put16(kSum, 30), Put16(kSum + 62, 100), Put16(kSum + 64, 1);
+    Put16(kSum, kKind), Put16(kSum + 62, 0x10C), Put16(kSum + 64, 1);
     Plant32(kSum + 72, 1u << 6);
     Draw(4);
     EXPECT_EQ(lines, (std::vector<Line>{{12, 4, 0}, {12, 16, 0}, {12, 28, 0}})) << "row 0 shows index s - 1 = 0";
@@ -160,7 +167,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     Plant32(0x0205ADD0, 0x12344321);
     Plant32(0x0205ADD8, kData + 0x6A0);
     PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
-    Put16(kSum, 30);
+    Put16(kSum, kKind);
     Plant32(kSum + 36, 0x10081), Plant32(kSum + 40, 0x10082), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
     PlantBytes(kSum + 52, {0x90, 0x91, 0x92, 0x93});
     PlantBytes(kSum + 57, {3, 0, 0, 5});
@@ -181,7 +188,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
                                             {0x10D, 0x98, 0x10082},
                                             {0x10E, 1000, 0x10082}}));
     ASSERT_EQ(CallsTo(FileKindLoad_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r1, 30u);
+    EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r1, kKind);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r2, 58u) << "the next level's step";
     const auto formatCalls = CallsTo(TextFormatById_routine.address);
     const auto draws = CallsTo(TextDrawString_routine.address);
@@ -255,8 +262,8 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     PlantString(kData + 0x6F0, "%s");
     Plant32(0x0205AE20, kData + 0x6E0);
     PlantBytes(kData + 0x6E0, {3, 3, 0x80, 0});
-    KindByte(30, roster::kKindSize, 4);
-    Put16(kSum, 30), Put8(kSum + 26, 9), Put8(kSum + 68, 2);
+    KindByte(kKind, roster::kKindSize, 4);
+    Put16(kSum, kKind), Put8(kSum + 26, 9), Put8(kSum + 68, 2);
     // The rating line's string: the kind's byte 4 against the table, first pair (3, 3) taken.
     std::string rating, second;
     Fake(TextFormatById_routine.address, [this, &rating, &second](u32* r) {
@@ -265,7 +272,7 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
         if (r[2] == 0x11A) rating = String(fen::Ld32(fen::StackArg(0) + 56));
         if (r[2] == 0x119) second = String(fen::Ld32(fen::StackArg(0) + 56));
     });
-    texts[0x2477 + 30] = "Lanternkind";
+    texts[0x2477 + kKind] = "Lanternkind";
     Draw(5);
     EXPECT_EQ(rating, "*+");
     EXPECT_EQ(second, "LantDrnkind") << "the kind's second text copied, its byte 4 the mark";
@@ -273,7 +280,7 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
               (std::vector<Line>{
                   {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
         << "T21 for the forwarder's answer 2; the successor text last";
-    EXPECT_EQ(CallsTo(kForward).at(0).r0, 30u);
+    EXPECT_EQ(CallsTo(kForward).at(0).r0, kKind);
 }
 
 TEST_F(InfoPagesTest, RatingGlyphRows) {

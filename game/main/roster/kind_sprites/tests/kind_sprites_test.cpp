@@ -163,6 +163,13 @@ TEST_F(KindSpritesTest, Queue) {
     // x = -16 + -16 + 0x10; y = 0 + 2 - 4 = -2 in bits 4 to 15 of h3 over its kept bits; priority 0.
     first.ExpectChanges({At16(kSets + 48 + 2, 0xFE00u | ((0u - 0x10) & 0x1FF)), At16(kSets + 48 + 4, 0xF3FF),
                          At16(kSets + 48 + 6, 0xFFE3)});
+    // Object offsets past a byte: x = 0x110 + 0x10, y = 0x102 - 4.
+    Put16(kObject + 36, 0x0110), Put16(kObject + 38, 0x0102);
+    Fill(kSets + 48, 8, 0xFF);
+    MemoryWatch wide = WatchMemory();
+    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0, kObject, 0}, {0, 0}), 1u);
+    wide.ExpectChanges(
+        {At16(kSets + 48 + 2, 0xFE00u | 0x120), At16(kSets + 48 + 4, 0xF3FF), At16(kSets + 48 + 6, 0x0FE3)});
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
 
     struct Scaled {
         s32 base, n, expected;
-    } scaled[] = {{20, 6, 30}, {20, 1, 20}, {-15, 2, -16}, {100, 0, 90}};
+    } scaled[] = {{20, 6, 30}, {20, 1, 20}, {-15, 2, -16}, {100, 0, 90}, {0x190, 3, 480}, {-0x1F0, 2, -545}};
     for (const Scaled& c : scaled) {
         KindHalf(9, 28, static_cast<u32>(c.base));
         EXPECT_EQ(static_cast<s32>(CallChanging(KindDefHalf28Scaled_routine, {9, static_cast<u32>(c.n)}, {})),

@@ -9,7 +9,7 @@ namespace {
 using namespace rostertest;
 using namespace roster;
 
-constexpr s32 kKind = 30;
+constexpr s32 kKind = 0x11E; // past a byte: kinds are halfwords
 
 class MembersTest : public RosterTest {
 protected:
@@ -57,8 +57,8 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     PlantString(name, "Alexandrina");
     Fill(m, kMemberSize, 0xCC);
     SetUpMember(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids}, m);
-    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
-                                             0, 0, 4,    0x10, 0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0xCC}));
+    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 0x1E, 1, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
+                                             0, 0, 4,    0x10, 0,    0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0xCC}));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 6), 0u) << "id 0 clears the cell";
     EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 9, 0, 0, 0xCC}));
@@ -87,8 +87,8 @@ TEST_F(MembersTest, RefreshAndPresets) {
     MemoryWatch refresh = WatchMemory();
     Call(RosterMemberRefresh_routine, {m});
     refresh.ExpectChanges(
-        std::vector<ChangedBytes>{{m, {3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
-                                       0, 0, 4,    0x10, 0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0x5A}}} +
+        std::vector<ChangedBytes>{{m, {3, 1, 0x5A, 0x5A, 0x1E, 1, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
+                                       0, 0, 4,    0x10, 0,    0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0x5A}}} +
         refresh.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Peek16(m + kMemCells + 2), 5u);
 
@@ -105,7 +105,7 @@ TEST_F(MembersTest, RefreshAndPresets) {
     MemoryWatch fromPreset = WatchMemory();
     Call(RosterMemberFromPreset_routine, {m, preset});
     fromPreset.ExpectChanges(std::vector<ChangedBytes>{
-                                 {m, {1,    7,    0x61, 0x62, 30,   0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                                 {m, {1,    7,    0x61, 0x62, 0x1E, 1, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
                                       0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}},
                                  {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
                              fromPreset.AsLeftWithin(CellsOf(m)));

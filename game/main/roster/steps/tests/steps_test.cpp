@@ -6,7 +6,7 @@ namespace {
 using namespace rostertest;
 using namespace roster;
 
-constexpr s32 kKind = 40;
+constexpr s32 kKind = 0x128; // past a byte: kinds are halfwords
 constexpr u32 kCache = kData + 0x800, kSteps = kData + 0x900;
 
 class StepsTest : public RosterTest {
@@ -19,7 +19,7 @@ protected:
         for (u32 i = 0; i < 4; i++) Plant32(0x020538F0 + 4 * i, kData + 0x7F0);
         Put16(kData + 0x7F0, 0);
         Plant32(0x020538FC, 9999), Plant32(0x02053900, kData + 0x7F0);
-        // Step records of kind 40 already cached: step n gives word 0x5A001000 + n,
+        // Step records of the kind already cached: step n gives word 0x5A001000 + n,
         // +4 = 2n, +6..+9 = n, n + 1, n + 2, n + 3; steps 3 and 4 carry gains past a byte and with the
         // top bit set, which are amounts all the same.
         Plant32(0x02053844, kCache), Plant32(0x02053848, kSteps);

@@ -6,6 +6,7 @@ namespace {
 using namespace rostertest;
 using namespace roster;
 
+constexpr u32 kKind = 0x11E; // past a byte: kinds are halfwords
 constexpr u32 kBlockOut = kData + 0x300, kGameRec = kData + 0x320, kConstants = kData + 0x340;
 
 class SummaryTest : public RosterTest {
@@ -13,10 +14,10 @@ protected:
     void SetUp() override {
         RosterTest::SetUp();
         PlantIdTables();
-        KindByte(30, kKindRow, 1);
+        KindByte(kKind, kKindRow, 1);
         PlantRow(1, {56, 255});
-        KindByte(30, kKindBytes20, 7), KindByte(30, kKindBytes20 + 1, 8);
-        KindByte(30, kKindBytes24, 111), KindByte(30, kKindBytes24 + 1, 3);
+        KindByte(kKind, kKindBytes20, 7), KindByte(kKind, kKindBytes20 + 1, 8);
+        KindByte(kKind, kKindBytes24, 111), KindByte(kKind, kKindBytes24 + 1, 3);
         Fake(GameStatsBlock_routine.address, [this](u32* r) {
             PlantBytes(r[0], {1, 2, 3, 4});
             statsArgs = {r[1], r[2], r[3]};
@@ -62,17 +63,17 @@ TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
         Put8(kGameRec, c.flags), Put16(kGameRec + 4, static_cast<u32>(c.id));
         Fill(kBlockOut, 10, 0xEE);
         MemoryWatch watch = WatchMemory();
-        Call(StatBonusCompute_routine, {kBlockOut, 30, c.rec, static_cast<u32>(c.threshold)}, {c.skip});
+        Call(StatBonusCompute_routine, {kBlockOut, kKind, c.rec, static_cast<u32>(c.threshold)}, {c.skip});
         std::vector<ChangedBytes> effect;
         for (u32 i = 0; i < 5; i++) effect.push_back(At16(kBlockOut + 2 * i, static_cast<u32>(c.bonuses[i])));
         watch.ExpectChanges(effect); // the five halfwords alone
     }
-    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8}));
+    EXPECT_EQ(statsArgs, (std::vector<u32>{kKind, 7, 8}));
 
     Put8(kGameRec, 1), Put16(kGameRec + 4, 50);
     PlantBytes(kData + 0x400 + 57, {10, 250, 0, 1});
     MemoryWatch watch = WatchMemory();
-    Call(StatBonusApply_routine, {kData + 0x400, 30, kGameRec, 0}, {0});
+    Call(StatBonusApply_routine, {kData + 0x400, kKind, kGameRec, 0}, {0});
     watch.ExpectChanges({{kData + 0x400 + 57, {13, 254, 3, 5}}}); // byte stores wrap; nothing else
 }
 
@@ -88,7 +89,8 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     const u32 m = Member(12), sum = kData + 0x800;
     Fill(m, kMemberSize, 0);
     // The stat (+10) is 0x173, past a byte.
-    PlantBytes(m, {1, 6, 0x21, 0x22, 30, 0, 0x31, 0x32, 7, 0, 0x73, 0x01, 40, 41, 42, 43, 0x44, 0x33, 0x22, 0x11});
+    PlantBytes(m,
+               {1, 6, 0x21, 0x22, 0x1E, 0x01, 0x31, 0x32, 7, 0, 0x73, 0x01, 40, 41, 42, 43, 0x44, 0x33, 0x22, 0x11});
     PlantString(m + kMemName, "Corvina");
     Fill(sum, 120, 0xEE);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
@@ -100,7 +102,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     ASSERT_EQ(CallsTo(GameStatsBlockSum76_routine.address).size(), 1u);
     ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(GameStatsBlockSum76_routine.address)[0].r0, CallsTo(GameStatsBlock_routine.address)[0].r0);
-    EXPECT_EQ(PeekS16(sum), 30);
+    EXPECT_EQ(Peek16(sum), kKind);
     EXPECT_EQ(String(sum + 2), "Corvina");
     EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));
     EXPECT_EQ(Peek32(sum + 36), 0x173u + 10);
@@ -110,7 +112,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(Bytes(sum + 52, 4), (std::vector<u8>{40, 41, 42, 43}));
     EXPECT_EQ(Peek8(sum + 56), 1u) << "selected, from the roster's answer";
     EXPECT_EQ(Bytes(sum + 57, 4), (std::vector<u8>{1, 2, 3, 4})) << "type byte 111: no held-GameRec bonus";
-    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8})) << "the bonuses are the summary kind's";
+    EXPECT_EQ(statsArgs, (std::vector<u32>{kKind, 7, 8})) << "the bonuses are the summary kind's";
     EXPECT_EQ(PeekS16(sum + 62), 7);
     EXPECT_EQ(Bytes(sum + 66, 4), (std::vector<u8>{0x31, 0x32, 3, 0})) << "successor state 3 without query 6";
     Returns(GameVarQuery8_routine.address, 1);
@@ -126,7 +128,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Returns(RosterSlotIndex_routine.address, 2);
     const u32 rec = kData + 0x900;
     Fill(rec, kTeamRecSize, 0);
-    Put16(rec + kRecMember, 12), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
+    Put16(rec + kRecMember, 12), Put16(rec + kRecKind, kKind), Put16(rec + kRecHalf14, 0xFFF0);
     Returns(StateRecord104At_routine.address, rec);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
     ASSERT_FALSE(CallsTo(StateRecord104At_routine.address).empty());
@@ -148,12 +150,12 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
         PlantString(r[0], "Nessa");
     });
     Plant32(0x0205B004, 500);
-    KindByte(30, kKindBytes24, 5);
+    KindByte(kKind, kKindBytes24, 5);
     const u32 m = Member(4), rec = kData + 0x900, sum = kData + 0x800;
     PlantDistinct(m, kMemberSize, 4); // bytes +6 and +7 beside fields of their own
     Put8(m + kMemByte6, 0x61), Put8(m + kMemByte7, 0x62);
     for (u32 i = 0; i < kTeamRecSize; i++) Put8(rec + i, 0x40 + i);
-    Put16(rec + kRecMember, 4), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
+    Put16(rec + kRecMember, 4), Put16(rec + kRecKind, kKind), Put16(rec + kRecHalf14, 0xFFF0);
     Put16(rec + kRecHalf6, 168);                                 // the threshold: id 56 is in the set, b0 += V56
     PlantBytes(rec + kRecGameRec, {1, 0x7F, 0x80, 0x81, 50, 0}); // in use, id 50: b1 and b2 += V50
     Fill(sum, 120, 0xEE);
@@ -164,8 +166,8 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     ASSERT_FALSE(CallsTo(StateBlockEntryAt_routine.address).empty());
     EXPECT_EQ(CallsTo(StateBlockEntryAt_routine.address)[0].r0, 4u);
     EXPECT_EQ(nameArgs, (std::vector<u32>{m, 78}));
-    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8}));
-    EXPECT_EQ(PeekS16(sum), 30);
+    EXPECT_EQ(statsArgs, (std::vector<u32>{kKind, 7, 8}));
+    EXPECT_EQ(Peek16(sum), kKind);
     EXPECT_EQ(String(sum + 2), "Nessa");
     EXPECT_EQ(Bytes(sum + 22, 14), (std::vector<u8>{7, 8, 5, 3, 0x43, 0x44, 1, 0x7F, 0x80, 0x81, 50, 0, 0xEE, 0xEE}));
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -13) << "-16 + b0 (10 - 7)";

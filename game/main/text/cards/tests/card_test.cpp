@@ -11,7 +11,7 @@ namespace {
 constexpr u32 kCardState = 0x02130000, kWork = 0x02300000, kScene = 0x02320000, kEntries = 0x02128000;
 constexpr u32 kCanvas = 0x02129000, kCanvasCell = 0x02129100, kGfx = 0x02129200, kGfxCell = 0x02129300;
 constexpr u32 kEntrySize = 68, kColours = 0x02129600;
-constexpr u32 kPaletteBase = 0x06400000, kCanvasRow = 4;
+constexpr u32 kPaletteBase = 0x06400000, kCanvasRow = 0x104; // past a byte: the row is read as a halfword
 
 class TextCardTest : public Text2Test {
 protected:
@@ -145,7 +145,7 @@ TEST_F(TextCardTest, TilesToLinearAndImageFields) {
         u32 offset;
         s32 row;
         u32 shift;
-    } images[] = {{0x1000, 3, 4}, {0, -5, 2}, {0x4000, 0x7FC, 9}}; // row + P = -1; 0x800 wraps to -0x800
+    } images[] = {{0x1000, 3, 4}, {0, -0x105, 2}, {0x4000, 0x6FC, 9}}; // row + P = -1; 0x800 wraps to -0x800
     const u32 e = Entry(0);
     for (const Image& image : images) {
         SCOPED_TRACE(image.row);
@@ -621,18 +621,20 @@ TEST_F(TextCardTest, SceneObjectsWaitOutTheirDelays) {
     Plant32(kWork + 0xB020, 20);
     Returns<BandFxStep_routine.address>(0);
     Returns<BandFxIsRunning_routine.address>(0);
-    std::vector<u32> ticks, setups;
+    std::vector<u32> ticks;
     Fake<ObjRecTick_routine.address>([&ticks](u32* r) { return ticks.push_back(r[0]), 0u; });
     Fake<ObjRecIsRunning_routine.address>([](u32* r) { return r[0] == kScene + 0x47C + 124 ? 1u : 0u; });
-    Fake<ObjRecSetup_routine.address>([&setups](u32* r) { return setups.push_back(r[1]), 0u; });
+    Returns<ObjRecSetup_routine.address>(0);
     Returns<AnimObjSetBit15_routine.address>(0);
-    Plant32(kScene + 0xA4C, 2);            // object 0 waits
-    Put16(kScene + 0x47C + 124 + 0x78, 7); // object 1 runs: no restart
-    Put16(kScene + 0x47C + 248 + 0x78, 7); // object 2 stopped with a next sequence: restarted at 8
+    Plant32(kScene + 0xA4C, 2);                 // object 0 waits
+    Put16(kScene + 0x47C + 124 + 0x78, 7);      // object 1 runs: no restart
+    Put16(kScene + 0x47C + 248 + 0x78, 0x8007); // object 2 stopped with a next sequence: restarted at 0x8008
+    callLog.calls.clear();
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u);
     EXPECT_EQ(Peek32(kScene + 0xA4C), 1u);
     EXPECT_EQ(ticks.size(), 11u); // the seven wait for the large object; object 0 waits
-    EXPECT_EQ(setups, (std::vector<u32>{8}));
+    ExpectCallsTo(AnimObjSetBit15_routine, {{kScene + 0x47C + 248}});
+    ExpectCallsTo(ObjRecSetup_routine, {{kScene + 0x47C + 248, 0x8008, 0, 0, 0, 0, 1, 0}});
 }
 
 TEST_F(TextCardTest, TitleMessages) {

@@ -10,13 +10,13 @@ constexpr u32 kLinear = 0x02180000, kKeys = 0x02181000, kResults = 0x02182000;
 class TextRecordsTest : public Text2Test {
 protected:
     // Game characters and their codes: one-byte characters map to 0x100 + byte,
-    // two-byte ones (lead 0x82) to 0x2000 + trail byte.
+    // two-byte ones (lead 0x82) to 0xA000 + trail byte, codes with the top bit set.
     std::vector<std::pair<u32, u32>> table;
 
     void SetUp() override {
         Text2Test::SetUp();
         for (u32 c = 0x20; c < 0x7F; c++) table.push_back({c, 0x100 + c});
-        for (u32 t = 0x40; t < 0x40 + 220 - 95; t++) table.push_back({0x8200 | t, 0x2000 + t});
+        for (u32 t = 0x40; t < 0x40 + 220 - 95; t++) table.push_back({0x8200 | t, 0xA000 + t});
         for (u32 i = 0; i < table.size(); i++) {
             Put16(kLinear + 4 * i, table[i].first);
             Put16(kLinear + 4 * i + 2, table[i].second);
@@ -118,8 +118,8 @@ TEST_F(TextRecordsTest, CharsToWideTerminatesOnlyWithTwoPositionsLeft) {
         u32 n;
         u32 written;
         bool terminated;
-    } cases[] = {{"abcd", 5, 4, false}, {"abc", 5, 3, true}, {"abcdef", 3, 3, false},     {"ab", 0, 0, false},
-                 {"", 2, 0, true},      {"a", 1, 1, false},  {"ab", 0xFFFFFFFF, 0, false}};
+    } cases[] = {{"abcd", 5, 4, false}, {"abc", 5, 3, true}, {"abcdef", 3, 3, false},      {"ab", 0, 0, false},
+                 {"", 2, 0, true},      {"a", 1, 1, false},  {"ab", 0xFFFFFFFF, 0, false}, {"a\xC1", 5, 2, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.src << " n " << c.n);
         const u32 d = Reserve(32), src = Str(c.src);
@@ -165,7 +165,7 @@ TEST_F(TextRecordsTest, EscapedConversionsDecodeAndBound) {
 }
 
 TEST_F(TextRecordsTest, SortedAndLinearLookupsAgreeOverEveryCode) {
-    for (u32 code = 0; code < 0x10000; code += (code < 0x2200 ? 1 : 97)) {
+    for (u32 code = 0; code < 0x10000; code += (code < 0x2200 || (code >= 0xA000 && code < 0xA200) ? 1 : 97)) {
         const u32 linear = Call(TextWideToCharCode_routine, {code}).r0;
         const u32 sorted = Call(TextWideToCharCodeSorted_routine, {code}).r0;
         u32 expected = code == 0 || code == 10 ? code : 0;
@@ -190,7 +190,7 @@ TEST_F(TextRecordsTest, SortedLookupNeverReadsPastTheTable) {
 }
 
 TEST_F(TextRecordsTest, WideToCharsWritesLeadBytesFirstAndBoundsByCodes) {
-    const u32 src = Wide({0x141, 0x2041, 0x142, 0});
+    const u32 src = Wide({0x141, 0xA041, 0x142, 0});
     struct Case {
         u32 n, terminate;
         std::vector<u8> expected;
@@ -221,11 +221,12 @@ TEST_F(TextRecordsTest, WideToCharsUnescapedDecodesAfterConversion) {
 }
 
 TEST_F(TextRecordsTest, WideToCharsGlyphMarksMissingGlyphs) {
-    const u32 present = Wide({0x0041}), missing = Wide({0xFFFF});
+    // The halfword after each glyph's first is not part of the comparison.
+    const u32 present = Wide({0x0041, 0xFFFF}), missing = Wide({0xFFFF, 0x0041});
     Plant32(0x02025780, 0xFFFF);
     Fake<TextGlyphFind_at_02025C7C_routine.address>(
         [present, missing](u32* r) { return r[0] == 'B' ? missing : present; });
-    const u32 src = Wide({0x141, 0x142, 0x2041, 0});
+    const u32 src = Wide({0x141, 0x142, 0xA041, 0});
     const u32 d = Reserve(16);
     Fill(d, 16, 0xEE);
     MemoryWatch watch = WatchMemory();
