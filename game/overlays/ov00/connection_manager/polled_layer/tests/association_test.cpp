@@ -37,7 +37,10 @@ protected:
         Wr(kCmKind6KeyRoutinePool, kKind6Key);
         // The kind-6 key routine: r0 the name from its thirteenth byte, r1 the 13-byte key.
         Fake(kKind6Key, [this](u32* r) { Fill(r[1], 13, 0x66); });
-        Fake(SysTickGet_routine.address, [](u32* r) { r[0] = 0x89ABCDEF, r[1] = 0x12; });
+        Fake(SysTickGet_routine.address, [](u32* r) {
+            r[0] = 0x89ABCDEF, r[1] = 0x12;
+            fentest::SetsResults(1u << 1);
+        });
         Wr(kCmSockRunningWordPool, kRunning), Wr(kRunning, 0);
         Put8(kWork + kCwSelected, 1);
         Put8(kWork + kCwCandCount, 2);

@@ -43,8 +43,10 @@ protected:
         Wr(kRunningWord, 1);
         Put8(kWork + kCwSelected, 1);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Fake(SysTickGet_routine.address,
-             [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
+            fentest::SetsResults(1u << 1);
+        });
         Fake(SockShutdownAll_routine.address, [this](u32* r) { r[0] = shutdownAll; });
         Fake(SockCleanupForward_routine.address, [this](u32* r) { r[0] = cleanup; });
     }

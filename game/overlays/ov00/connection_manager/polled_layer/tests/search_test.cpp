@@ -54,8 +54,10 @@ protected:
         for (u32 i = 0; i < 3; i++) Put8(kWork + 256 * i + kCssStatus, 255);
         Put8(kWork + kCwSelector, 3); // slot 2 only, and it is unused: no names unless a test plants them
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Fake(SysTickGet_routine.address,
-             [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
+            fentest::SetsResults(1u << 1);
+        });
         Stage(2);
     }
     // One search step as ConnMgrStep makes it: the new stage is stored.

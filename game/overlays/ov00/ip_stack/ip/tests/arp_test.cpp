@@ -38,6 +38,7 @@ protected:
     void SetTick(u32 low) {
         Fake(SysTickGet_routine.address, [low](u32* r) {
             r[1] = 0x9;
+            fentest::SetsResults(1u << 1);
             return low;
         });
     }

@@ -48,7 +48,10 @@ protected:
         Wr(kConn + kIcRxCapacity, 64);
         Wr(kConn + kIcRxBuffer, kRx);
         Fake(ArpLookup_routine.address, [](u32*) { return kMacAt; });
-        Fake(SysTickGet_routine.address, [](u32* r) { r[0] = r[1] = 0; });
+        Fake(SysTickGet_routine.address, [](u32* r) {
+            r[0] = r[1] = 0;
+            fentest::SetsResults(1u << 1);
+        });
         // TcpOutput(data, length, connection, flags): the segment from the
         // record's sndNext, which it advances (by 1 for SYN and FIN).
         Fake(TcpOutput_routine.address, [this](u32* r) {

@@ -181,7 +181,10 @@ protected:
             fentest::UnsignedDivide64(recomp.regs);
             fen::ReturnToLr();
         });
-        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = nowHigh; });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = now, r[1] = nowHigh;
+            fentest::SetsResults(1u << 1);
+        });
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
             statusTexts.push_back(r[1]);

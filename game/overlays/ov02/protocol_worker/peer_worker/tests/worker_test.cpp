@@ -44,6 +44,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             ticks += 0x10000;
             r[1] = static_cast<u32>(ticks >> 32);
+            fentest::SetsResults(1u << 1);
             return static_cast<u32>(ticks);
         });
         Fake(kStatusFn, [this](u32* r) {

@@ -53,6 +53,7 @@ protected:
         Put8(kProfile + 26, 5);
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[1] = 0x12;
+            fentest::SetsResults(1u << 1);
             return 0x345678u;
         });
         // The scan time's words: the mixing word and 2^34 / 10 rounded up.
@@ -285,6 +286,7 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
         Fake(SysTickGet_routine.address, [&](u32* r) {
             b = B();
             r[1] = 0x12;
+            fentest::SetsResults(1u << 1);
             return 0x345678u;
         });
         const std::vector<u32> headers = HeapHeaders();
