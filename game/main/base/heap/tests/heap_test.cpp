@@ -215,6 +215,14 @@ TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
     Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, static_cast<s32>(0x80000100u), 0}));
     Append(rows, EntryRows(kEntries, 1, {2, 1, 3, kData + 0x80000100u, static_cast<s32>(0x80000000u), 0x80000000u}));
     negative.ExpectChanges(rows);
+    // A block past a halfword: its size, the cut's start and the moved entry's words are whole.
+    Plant({{0, 0, 0, kData, 0x12340, 0x55}});
+    MemoryWatch large = WatchMemory();
+    EXPECT_EQ(Take(0, 3, 0x1E, 6), kEntries + 24);
+    rows = {At32(kHeap + 12, 2)};
+    Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, 0x12320, 0x55}));
+    Append(rows, EntryRows(kEntries, 1, {3, 3, 6, kData + 0x12320, 0x20, 0x1E}));
+    large.ExpectChanges(rows);
     ExpectCallsTo(DiagnosticFormat_routine, {});
 }
 
@@ -337,7 +345,7 @@ TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
     Plant32(0x02000E64, kHeap);
     Plant32(0x02000E68, kEntries);
     Plant32(0x02000E6C, kMutex);
-    Plant32(kTableCount, 5); // left over: start-up begins an empty table
+    Plant32(kTableCount, 0x00050005); // left over: start-up begins an empty table
     MemoryWatch watch = WatchMemory();
     Call(HeapSystemInit_routine, {});
     ExpectCallList({{DebugFormat256_routine.address, {kFormat, kStart, kStart, kSize, kStart, kSize}},

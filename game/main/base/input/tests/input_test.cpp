@@ -1,5 +1,6 @@
 // Button sampling and the input channels: real keypad register reads through
 // the console's key mask, frame-by-frame tables for edges and auto-repeat.
+#include <algorithm>
 #include <vector>
 
 #include "game/declarations/routines.h"
@@ -358,15 +359,32 @@ TEST_F(InputChannelTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource)
 
 TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     Init();
+    // X and Y sit in the held word's upper byte.
+    nds->Poke16(Ch(0, 8), 0x0C01);
+    EXPECT_EQ(Get(InputGetHeld_routine).first, 0x0C01u);
     for (u32 off = 12; off < 68; off++) nds->ARM9Write8(Ch(0, off), 0x5A);
     // Both edge records: index, flags and outputs cleared, previous = current.
     for (u32 ch : {0u, 1u}) {
         SCOPED_TRACE(ch);
         for (u32 off = 12; off < 36; off++) nds->ARM9Write8(Ch(ch, off), 0x5A);
         nds->Poke16(Ch(ch, 18), 0x0123), nds->Poke16(Ch(ch, 30), 0x0456);
-        CallChanging(InputEdgeReset_routine, {ch},
-                     {At32(Ch(ch, 12), ch), At8(Ch(ch, 16), 0), At8(Ch(ch, 28), 0), At16(Ch(ch, 22), 0),
-                      At16(Ch(ch, 34), 0), At16(Ch(ch, 20), 0x0123), At16(Ch(ch, 32), 0x0456)});
+        MemoryWatch watch = WatchMemory();
+        Call(InputEdgeReset_routine, {ch});
+        watch.ExpectChanges({At32(Ch(ch, 12), ch), At8(Ch(ch, 16), 0), At8(Ch(ch, 28), 0), At16(Ch(ch, 22), 0),
+                             At16(Ch(ch, 34), 0), At16(Ch(ch, 20), 0x0123), At16(Ch(ch, 32), 0x0456)});
+        // A previous word stored wide would write its pressed or output neighbour as well: the
+        // bytes alone cannot show it, so each store's width is checked (in any order).
+        std::vector<BusStore> stores = watch.Stores();
+        for (BusStore& st : stores) st.by = 0;
+        auto byAddress = [](const BusStore& a, const BusStore& b) { return a.address < b.address; };
+        std::sort(stores.begin(), stores.end(), byAddress);
+        EXPECT_EQ(stores, (std::vector<BusStore>{{Ch(ch, 12), 4, ch},
+                                                 {Ch(ch, 16), 1, 0},
+                                                 {Ch(ch, 20), 2, 0x0123},
+                                                 {Ch(ch, 22), 2, 0},
+                                                 {Ch(ch, 28), 1, 0},
+                                                 {Ch(ch, 32), 2, 0x0456},
+                                                 {Ch(ch, 34), 2, 0}}));
     }
     // Repeat A: flag, lock, countdown, previous = current, output; the rest as it was.
     nds->Poke16(Ch(0, 44), 0x0C01);
@@ -447,7 +465,7 @@ TEST_F(InputChannelTest, TickStoresTheSamplesAndResetsAChangedChannel) {
 // the sampled channel's sample; repeat A counting down unlocked, repeat B left
 // locked, or both cleared when only R and L are held.
 TEST_F(InputChannelTest, FrameUpdateStoresEachFieldAtItsWidth) {
-    constexpr u32 kDirections = 0x00F0, kTicks = 3;
+    constexpr u32 kDirections = 0x00F0, kTicks = 0x00010003; // a whole word of ticks
     struct Case {
         const char* name;
         u32 held, throughout;

@@ -78,6 +78,8 @@ protected:
     void ResetTo(const fen::Routine& routine, u32 state, u32 flags, u32 touches) {
         const u32 mutex = &routine == &TouchReset_routine ? kResetMutex : kKeepMutex;
         callLog.calls.clear();
+        // Fields of distinct bytes, so each store shows at its whole width.
+        PlantDistinct(kTouch + 12, 12, 0x3C);
         CallChanging(
             routine, {},
             {At16(kTouch + 12, state), At16(kTouch + 14, flags), At32(kTouch + 16, touches), At32(kTouch + 20, 0)});
@@ -369,11 +371,12 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     PlantDistinct(kSnap, 36, 7);
     Plant32(kTouch + 48, 0x00018123),
         Plant32(kTouch + 52, 0x00028456); // a second touch point of its own, whole words
+    Put16(kTouch + 14, 0x9010);           // flags of both bytes: a long hold's mark
     callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(TouchSnapshotGet_routine, {kSnap});
     // The flags and current, last touched, anchor and second-touch points; the padding is left.
-    watch.ExpectChanges({At16(kSnap, 0x0010), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, 100),
+    watch.ExpectChanges({At16(kSnap, 0x9010), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, 100),
                          At32(kSnap + 16, 50), At32(kSnap + 20, 100), At32(kSnap + 24, 50),
                          At32(kSnap + 28, 0x00018123), At32(kSnap + 32, 0x00028456)});
     ExpectCallList({{PrioMutexLock_routine.address, {kSnapMutex}}, {PrioMutexUnlock_routine.address, {kSnapMutex}}});
@@ -418,6 +421,7 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     }
 
     // The anchor and second-touch points are left.
+    PlantDistinct(kSnap, 36, 0x2F);
     CallChanging(TouchSnapshotClear_routine, {kSnap},
                  {At16(kSnap, 0), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, kNone),
                   At32(kSnap + 16, kNone)});
