@@ -38,11 +38,20 @@ protected:
     u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const Desc& d, u32 at = kDesc) {
         const u32 x = static_cast<u32>(d.x), y = static_cast<u32>(d.y);
         const u32 kDesc = at;
-        return CallChanging(routine, args,
-                            {At16(kDesc, static_cast<u32>(d.kind)), At8(kDesc + 2, static_cast<u32>(d.variant)),
+        MemoryWatch watch = WatchMemory();
+        const u32 got = Call(routine, args).r0;
+        watch.ExpectChanges({At16(kDesc, static_cast<u32>(d.kind)), At8(kDesc + 2, static_cast<u32>(d.variant)),
                              At8(kDesc + 3, d.place), At32(kDesc + 4, x), At32(kDesc + 8, y),
                              At8(kDesc + 12, d.mirrored), At8(kDesc + 13, d.hasMirrored),
                              At8(kDesc + 14, d.drawMirrored), At8(kDesc + 15, d.fallback)});
+        // Each field at its own width: a byte stored as a halfword over a neighbour that holds 0 already
+        // (the place after an init) changes no byte.
+        for (const BusStore& st : watch.Stores()) {
+            if (st.address < kDesc || st.address >= kDesc + 16) continue;
+            const u32 o = st.address - kDesc;
+            EXPECT_EQ(st.width, o == 0 ? 2u : o == 4 || o == 8 ? 4u : 1u) << "the store at +" << o;
+        }
+        return got;
     }
     u32 Has() {
         MemoryWatch watch = WatchMemory();
@@ -124,6 +133,14 @@ TEST_F(KindPictureTest, SettersFillADescriptorWithAKind) {
     Put8(kDesc + 12, 1);
     d.x = -100, d.y = -100, d.mirrored = 1; // offsets added, mirrored kept
     CallLeaving(Rec16SetFromTable_routine, {kDesc, kOrigin}, d);
+    // Origins past a halfword, one negative: the whole words are added.
+    Plant32(kOrigin, 0x00012345), Plant32(kOrigin + 4, 0xFFFD0000);
+    d.x = 0x12345 - 200, d.y = -0x30000 - 300;
+    CallLeaving(Rec16SetFromTable_routine, {kDesc, kOrigin}, d);
+    // No variant beside a place of its own: the variant byte alone says so.
+    d.variant = -2;
+    CallLeaving(Rec16SetByte2_routine, {kDesc, 0xFE}, d);
+    EXPECT_EQ(Has(), 0u);
 }
 
 TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
@@ -138,7 +155,9 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
         {1, 1, 1, 0, 1, 1, 0, 150, 50},  {601, 1, 1, 0, 1, 1, 0, 150, 50},   {601, 0, 1, 0, 1, 0, 1, 0, 100},
         {1, 2, 0, 0, 0, 1, 0, 0, 0},     {3, 1, 0, 1, 1, 0, 0, 200, 40},     {3, 1, 0, 0, 0, 1, 0, 0, 0},
         {2, 1, 0, 1, 0, 1, 0, 0, 0},     {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0}, {-5, 1, 0, 1, 0, 0xAA, 0xAA, 0, 0},
-        {2, -1, 0, 0, 1, 0, 0, 100, 50},
+        {2, -1, 0, 0, 1, 0, 0, 100, 50}, {1, 1, 1, 1, 1, 1, 0, 150, 50}, // the mirrored picture's own entry leaves
+                                                                         // the fallback byte
+        {601, 2, 0, 1, 1, 0, 0, 0, 100},                                 // the fallback takes the kind again, whole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " v" << c.variant << " m" << c.mirrored << " f" << c.fallback);

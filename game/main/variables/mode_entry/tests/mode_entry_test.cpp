@@ -31,6 +31,17 @@ protected:
         Fake<GameVarQuery8_routine.address>([](u32* r) { return 0x40 + r[0]; });
     }
     s32 Class() { return static_cast<s8>(Peek8(kRec + kMepClass)); }
+    // A fill stores each field at its own width: the id and the members' kinds are halfwords, the tail a
+    // word, the rest bytes. A byte stored as a halfword is hidden from the bytes when the next field is
+    // stored after it, so the stores are checked one by one.
+    static void ExpectFieldWidths(MemoryWatch& watch) {
+        for (const BusStore& st : watch.Stores()) {
+            if (st.address < kRec || st.address >= kRec + kMepSize) continue;
+            const u32 o = st.address - kRec;
+            const u32 want = o == kMepId || o == kMepMember0 + 4 || o == kMepMember1 + 4 ? 2 : o == kMepTail ? 4 : 1;
+            EXPECT_EQ(st.width, want) << "the store at +0x" << std::hex << o;
+        }
+    }
 };
 
 TEST_F(ModeEntryTest, SetCopiesOrClearsAndTheGettersReadTheRecord) {
@@ -174,6 +185,7 @@ TEST_F(ModeEntryTest, FromStateFillsAPeerEntry) {
         want[0x0C] = 0, want[0x0D] = 2, want[0x0E] = 0xFF, want[0x0F] = 0, want[0x10] = 0, want[0x11] = 0;
         want[0x12] = 9;
         watch.ExpectChanges({{kRec, want}, At8(kReady, 1)}); // the byte id +0 is left
+        ExpectFieldWidths(watch);
     }
 }
 
@@ -223,6 +235,7 @@ protected:
             watch.ExpectChanges({{kRec, want}, At8(kReady, 1)});
         else
             EXPECT_EQ(Peek8(kReady), 1u);
+        ExpectFieldWidths(watch);
         std::vector<std::pair<u32, u32>> out;
         for (const auto& call : CallsTo(MemberFromPresetNamed_routine.address)) {
             EXPECT_EQ(call.r0, kRec);

@@ -117,7 +117,7 @@ TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
 }
 
 TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
-    Plant32(kBlock + 56, 41), Plant32(kBlock + 64, 0xFFFFFFFF);
+    Plant32(kBlock + 56, 0x00120029), Plant32(kBlock + 64, 0xFFFFFFFF);
     Plant32(0x0204FEE4, 0x02500000), Plant32(0x0204FF9C, 0x02500100);
     Spy(0x02500000), Spy(0x02500100);
     Leaves(
@@ -126,7 +126,7 @@ TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
             Call(ForwardCounterPlus1_routine, {0, 7, 8, 9});
         },
         {});
-    ExpectCallList({{0x02500000, {42, 7, 8, 9}}, {0x02500100, {0, 7, 8, 9}}}); // the rest passed through
+    ExpectCallList({{0x02500000, {0x0012002A, 7, 8, 9}}, {0x02500100, {0, 7, 8, 9}}}); // the rest passed through
     ASSERT_EQ(CallsTo(0x02500100).size(), 1u);
     EXPECT_EQ(CallsTo(0x02500100)[0].lr, fentest::kTestReturn);
 }
@@ -134,10 +134,13 @@ TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
 TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
     Fake<ForwardKindB_routine.address>([](u32* r) { return r[0] == 5 ? 0u : r[0] + 30; });
     Leaves([&] { Call(SeenBitSet_routine, {5}); }, {}); // an answer of 0 changes nothing
-    // Bits in the upper halves of their words.
-    Leaves([&] { Call(SeenBitSet_routine, {20}); }, {At32(kBlock, 1), At32(kBlock + kTallyArrayA + 4, 1u << 18)});
+    // Bits in the upper halves of their words, ORed into bits already set in both halves (the flags too).
+    Plant32(kBlock, 0x00500000), Plant32(kBlock + kTallyArrayA + 4, 0x00C00300);
+    Plant32(kBlock + kTallyArrayB + 4 * (1040 / 32), 0x80200001);
+    Leaves([&] { Call(SeenBitSet_routine, {20}); },
+           {At32(kBlock, 0x00500001), At32(kBlock + kTallyArrayA + 4, 0x00C00300 | 1u << 18)});
     Leaves([&] { Call(SeenBitSetB_routine, {1010}); },
-           {At32(kBlock, 3), At32(kBlock + kTallyArrayB + 4 * (1040 / 32), 1u << (1040 % 32))});
+           {At32(kBlock, 0x00500003), At32(kBlock + kTallyArrayB + 4 * (1040 / 32), 0x80200001 | 1u << (1040 % 32))});
     ExpectCallsTo(ForwardKindB_routine, {{5}, {20}, {1010}});
 }
 
@@ -169,10 +172,17 @@ TEST_F(TallyTest, FlagSetAndWordE) {
     Leaves([&] { Call(TallyBit608Set_routine, {5}); }, {At32(kBlock + kTallyWordE, 0x3F), At32(kBlock + 4, 0x104)});
     Plant32(kBlock + 4, 0), Plant32(kBlock + kTallyWordE, 0x3C);
     Leaves([&] { Call(TallyBit608Set_routine, {31}); }, {At32(kBlock + kTallyWordE, 0x8000003C)});
+    // Both words whole: word E's upper bits kept, flag 34 ORed into a word with upper bits of its own.
+    Plant32(kBlock + 4, 0x12340000), Plant32(kBlock + kTallyWordE, 0x00F0003C);
+    Leaves([&] { Call(TallyBit608Set_routine, {1}); },
+           {At32(kBlock + kTallyWordE, 0x00F0003E), At32(kBlock + 4, 0x12340004)});
     const u32 pair = 0x02190000;
     Put16(pair, 0x3412);
-    Leaves([&] { Call(TallyPairStore_routine, {pair}); },
-           {At8(kBlock + kTallyPair, 0x12), At8(kBlock + kTallyPair + 1, 0x34)});
+    MemoryWatch store = WatchMemory();
+    Call(TallyPairStore_routine, {pair});
+    store.ExpectChanges({At8(kBlock + kTallyPair, 0x12), At8(kBlock + kTallyPair + 1, 0x34)});
+    // Two byte stores: a halfword for the first would be hidden by the second.
+    store.ExpectStores({{kBlock + kTallyPair, 1, 0x12}, {kBlock + kTallyPair + 1, 1, 0x34}});
 }
 
 TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
@@ -204,6 +214,12 @@ TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
         Leaves([&] { EXPECT_EQ(S(Call(TallyBestInsert_routine, {c.v}).r0), c.rank) << c.v; }, want);
         Leaves([&] { EXPECT_EQ(best(), c.after) << c.v; }, {});
     }
+    // Values apart in their upper halves: the shift moves whole words.
+    const u32 v[] = {0x00500001, 0x00400002, 0x00300003, 0x00200004, 0x00100005};
+    for (u32 i = 0; i < 5; i++) Plant32(kBlock + kTallyBest + 4 * i, v[i]);
+    Leaves([&] { EXPECT_EQ(Call(TallyBestInsert_routine, {0x00450000}).r0, 1u); },
+           {At32(kBlock + kTallyBest + 4, 0x00450000), At32(kBlock + kTallyBest + 8, 0x00400002),
+            At32(kBlock + kTallyBest + 12, 0x00300003), At32(kBlock + kTallyBest + 16, 0x00200004)});
 }
 
 TEST_F(TallyTest, Bits432CountsArrayD) {
