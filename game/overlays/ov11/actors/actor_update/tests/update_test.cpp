@@ -196,7 +196,7 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
 
 TEST_F(ActorUpdateTest, HeldThenResumed) {
     Actor(1, 0, 0x1);
-    Plant32(Rec(1, 0) + 0x14C, 5);
+    Plant32(Rec(1, 0) + 0x14C, 0x5A5A0005); // a whole word to clear
     Put8(Rec(1, 0) + 0x15A, 3);
     Put16(Rec(1, 0) + 0x180, 0x345);
     Put8(Rec(1, 0) + 0x174, 1);
@@ -255,6 +255,7 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
             Put8(Rec(kind, s) + A.animChanged, 1);
             Put16(Rec(kind, s) + A.anim, 0x8100 + s); // signed halfwords
             Put8(Rec(kind, s) + A.facing, 0xFE);
+            if (kind == 1) Plant32(Rec(1, s) + 0x14C, 0x5A5A0009 + s); // move modes to clear, whole words
         }
         ScriptSays(kind, 1, kEnded);
         ScriptSays(kind, 2, kHeld);
@@ -286,6 +287,10 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
         if (kind == 1) {
             EXPECT_EQ(Peek8(Rec(1, 4) + 0x152), 1) << "no layer: held";
             EXPECT_EQ(Peek8(Rec(1, 4) + 0x156), 1);
+            // Ended, held and unplaced actors stop moving; the inactive one is skipped.
+            EXPECT_EQ(std::vector<u32>({Peek32(Rec(1, 1) + 0x14C), Peek32(Rec(1, 2) + 0x14C),
+                                        Peek32(Rec(1, 3) + 0x14C), Peek32(Rec(1, 4) + 0x14C)}),
+                      std::vector<u32>({0, 0, 0x5A5A000C, 0}));
         }
         ForgetCalls();
     }
@@ -407,7 +412,8 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
 // over a few frames.
 class PartyLineTest : public ActorUpdateTest {
 protected:
-    static constexpr s32 kX = 0x10000, kY = 0x8000;
+    // Both coordinates past a halfword, so a half-word read of either shows.
+    static constexpr s32 kX = 0x10000, kY = 0x18000;
     static constexpr u32 kFollower = 1;
 
     void SetUp() override {
@@ -437,7 +443,7 @@ protected:
         Put8(Rec(1, kFollower) + 0x15A, 0);
         Put8(Rec(1, kFollower) + 0x175, 0);
         Put16(Rec(1, kFollower) + 0x180, 0x800);
-        Plant32(Rec(1, kFollower) + 0x14C, 9);
+        Plant32(Rec(1, kFollower) + 0x14C, 0x5A5A0009); // the step clears the whole word
     }
     // One frame with the moves and calls of that frame only.
     void Step() {
@@ -514,7 +520,8 @@ TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {
     EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x176), 0x300);
     EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x178), 1);
 
-    // Entry not placed with a trail: placed at the head.
+    // Entry not placed with a trail: placed at the head, its speed and distance cleared as whole words.
+    Entry(1, 0x5A5A0300, 0x5A5A0077, -1);
     Plant32(kBlock + kTrailHead, 5);
     Entry(0, 0, 0, 5);
     Step();
