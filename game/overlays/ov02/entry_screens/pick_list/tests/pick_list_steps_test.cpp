@@ -248,7 +248,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Put8(kSettingsEdit + kWorkSlot, 1); // the edit copy is slot 1's
 
     Plant32(0x0233D110, kRegs + 0x1000), Plant32(0x0233D114, kRegs + 0x1100);
-    for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
+    for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0x12F0); // bits above the priority kept
     Plant32(0x0233D328, kTable + 0x400), Plant32(0x0233D330, kTable + 0x400), Plant32(0x0233D32C, 0x3FF);
     Plant32(0x0233DFC0, 0xFE00FF00), Plant32(0x0233E1B4, kTable + 0x500), Plant32(0x0233E1B8, kTable + 0x500);
     Plant32(0x0233E1BC, kTable + 0x500);
@@ -275,7 +275,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Ov2Double(Ov2SideIconsCreate_routine.address);
     Plant32(kStepControl + kStepPairA, 1);
 
-    for (u32 back : {0u, 1u}) {
+    // Pair B's first word is a whole word: one with its low half 0 is a return (a third load would exhaust the heap).
+    for (u32 back : {0u, 0x00010000u}) {
         SCOPED_TRACE(back);
         ForgetCalls();
         notices.clear();
@@ -292,9 +293,9 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         // work record's fields are checked below; the loads, sprites and tasks are their own tests'.
         watch.ExpectChangesWithin(Own({{kRegs, kRegs + 0x1200}}),
                                   {At8(kState + kPickCursor, back ? 2 : 0), At16(kState + kPickScroll, back ? 56 : 0),
-                                   At32(kState + kPickWork, w), Next(next), At16(kRegs + 0x1000, 0xF3),
-                                   At16(kRegs + 0x1002, 0xF3), At16(kRegs, 0xF3), At16(kRegs + 0x1100, 0xF2),
-                                   At16(kRegs + 0x1104, 0xF2), At16(kRegs + 0x1102, 0xF3)});
+                                   At32(kState + kPickWork, w), Next(next), At16(kRegs + 0x1000, 0x12F3),
+                                   At16(kRegs + 0x1002, 0x12F3), At16(kRegs, 0x12F3), At16(kRegs + 0x1100, 0x12F2),
+                                   At16(kRegs + 0x1104, 0x12F2), At16(kRegs + 0x1102, 0x12F3)});
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kPickWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
@@ -319,7 +320,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(MapRows(), Peek8(kSettingsEdit + kWorkSlot) + 5u) << "the edit copy's slot's map rows";
         ResetMapRows();
-        for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
+        for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0x12F0);
         EXPECT_EQ(SinglesHanded(), 10u) << "five slots of icons";
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollMode), 1u);
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollOffset), back ? 31u * 56 / 56 : 0u);

@@ -256,7 +256,7 @@ TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
 
 TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) {
     PlantList(9, 30);
-    Put8(kWork + kPickBgRequest, 0);
+    Put8(kWork + kPickBgRequest, 0), Put8(kWork + kPickDragging, 1); // a drag beside the request stays
     // Every icon's first word with bits of its own outside the position.
     std::vector<ChangedBytes> expected;
     for (u32 s = 0; s < 5; s++) {
@@ -274,6 +274,7 @@ TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) 
 TEST_F(Ov2PickListTest, BackgroundOffsetIsWrittenOncePerRequest) {
     PlantList(9, 30);
     Plant32(kBgReg, 0x1234), Plant32(kBgReg + 8, 0x5678);
+    Put8(kWork + kPickDragging, 1); // the thumb dragged beside the request byte: the task runs at every blank
     CallChanging(Ov2PickListBgOffsetTask_routine, {0, 0}, {}); // no request yet
     Call(Ov2PickListIconsPlace_routine, {});
     // 30 is 2 into row 1: the text's top 50 less 2 up, in the offset's nine bits.
@@ -424,12 +425,15 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         }
         if (node != 0) Plant32(kWork + kPickScrollTask, 0);
     }
-    // Nothing at all while a row scroll runs.
-    PlantList(20, 56);
-    Plant32(kWork + kPickScrollTask, 1), Put8(kWork + kPickDragWait, 3);
-    BarEvent(4);
-    CallChanging(Ov2PickListScrollEvents_routine, {}, {});
-    EXPECT_TRUE(Cues().empty());
+    // Nothing at all while a row scroll runs; a task handle is a node address, its low half may be 0.
+    for (u32 handle : {1u, 0x02120000u}) {
+        SCOPED_TRACE(handle);
+        PlantList(20, 56);
+        Plant32(kWork + kPickScrollTask, handle), Put8(kWork + kPickDragWait, 3);
+        BarEvent(4);
+        CallChanging(Ov2PickListScrollEvents_routine, {}, {});
+        EXPECT_TRUE(Cues().empty());
+    }
 }
 
 TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouchDown) {
@@ -475,8 +479,11 @@ TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouc
     SetChoice(-1);
     Put8(kWork + kPickDragging, 1);
     CallChanging(Ov2PickListInput_routine, {}, {});
-    Put8(kWork + kPickDragging, 0), Plant32(kWork + kPickScrollTask, 1);
-    CallChanging(Ov2PickListInput_routine, {}, {});
+    Put8(kWork + kPickDragging, 0);
+    for (u32 handle : {1u, 0x02120000u}) { // a node address whose low half is 0 runs too
+        Plant32(kWork + kPickScrollTask, handle);
+        CallChanging(Ov2PickListInput_routine, {}, {});
+    }
 }
 
 TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
@@ -600,8 +607,10 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
     PlantList(9, 0, 1);
     SetChoice(1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Plant32(kWork + kPickScrollTask, 1);
-    CallChanging(Ov2PickListDecide_routine, {}, {}); // nothing while a row scroll runs
+    for (u32 handle : {1u, 0x02120000u}) { // nothing while a row scroll runs, whatever its node's address
+        Plant32(kWork + kPickScrollTask, handle);
+        CallChanging(Ov2PickListDecide_routine, {}, {});
+    }
     Plant32(kWork + kPickScrollTask, 0), Put8(kWork + kPickDragging, 1);
     CallChanging(Ov2PickListDecide_routine, {}, {}); // nor while the thumb is dragged
 }
