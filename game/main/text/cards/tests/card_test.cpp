@@ -382,7 +382,8 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
          -0x80, 7, 0,     1, -0x180, 0x300,  kKeep, 0x10180, 0x101, kKeep},
         // The hold timer at 0 runs out (to -1); the number line overshoots 128 and is stopped there.
         {18, 2, 0, 0, 2, 0x7000, 0x1234, 0x10080, 19, 1, 3, 0, 0xFFFFFFFF, 0, 2, 0x8000, 0, 128, 0x8000, 0x80, 60},
-        {19, 2, 0, 5, 0, 0x9000, 0x300, 0x100, 20, 1, 2, 0, 4, 0, 0, 0x8000, 0, 128, 0x8000, 0x80, kKeep},
+        // A timer past a halfword counts on as a word.
+        {19, 2, 0, 0x10000, 0, 0x9000, 0x300, 0x100, 20, 1, 2, 0, 0xFFFF, 0, 0, 0x8000, 0, 128, 0x8000, 0x80, kKeep},
         // Just short of 128: the step waits; a finished rule keeps still.
         {19,     255, 0x1234, 5, 0,      0x7FFF, 0x300, 0x100,  19,   1,    255,
          0x1234, 5,   0x12,   0, 0x7FFF, 0x300,  kKeep, 0x8001, 0x80, kKeep},
