@@ -330,6 +330,141 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
     EXPECT_EQ(Peek8(rule + 47), 128u); // 255 * 0x80 / 256, rounded
 }
 
+// Rounded as the multiply rounds a positive 24.8 product, the byte an entry keeps.
+u32 OpacityByte(u32 a, u32 fade) { return static_cast<u32>((u64{a} * fade >> 8) + (u64{a} * fade >> 7 & 1)) & 0xFF; }
+
+// One frame at each card step, over records of distinct bytes: every field it moves, the
+// entries' positions and opacity, the card step, the frame count, the calls and the result.
+TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
+    Plant32(kCardState + 4, kWork);
+    constexpr u32 kRule = kWork + 0xB060, kNumber = kWork + 0xB090, kString = kWork + 0xB0C0;
+    constexpr u32 kStep = kWork + 0xB020, kFrames = kWork + 0xB150, kFade = kWork + 0xB154;
+    // Pool indexes past a byte, each naming its own entry.
+    constexpr u32 kRuleIndex = 0x0102, kNumberIndex = 0x0201, kStringIndex = 0x0310;
+    const u32 ruleEntry = Entry(0), numberEntry = Entry(1), stringEntry = Entry(2);
+    Fake<Pool68Get_routine.address>([=](u32* r) {
+        return r[0] == kRuleIndex     ? ruleEntry
+               : r[0] == kNumberIndex ? numberEntry
+               : r[0] == kStringIndex ? stringEntry
+                                      : 0u;
+    });
+    Through(CardMotionStep_routine.address, &CardMotionStep);
+    constexpr u32 kRuleOpacity = 0x12345; // 0x123 past a byte after the shift
+    constexpr s32 kKeep = 0x7FFFFFFF;
+    struct Case {
+        u32 step;
+        u8 ruleStep;
+        s32 ruleX;
+        u32 ruleTimer;
+        u8 numberStep;
+        s32 numberX, numberVelocity;
+        u32 fade;
+        // after the frame
+        u32 stepAfter, result;
+        u8 ruleStepAfter;
+        s32 ruleXAfter;
+        u32 ruleTimerAfter;
+        s32 ruleEntryX;
+        u8 numberStepAfter;
+        s32 numberXAfter, numberVelocityAfter, numberEntryX; // kKeep: the entry not touched
+        u32 stringX;
+        s32 stringEntryX;
+        u32 frames; // kKeep: not stored
+    } cases[] = {
+        // 16: the rule starts moving; x / 256 toward zero (-56.5 is -56).
+        {16,      0,          -0x3880, 0x11223344, 0,      0x7F80, 0x300, 0x80,   17,   1,    1,
+         -0x3880, 0x11223344, -56,     0,          0x7F80, 0x300,  kKeep, 0x8080, 0x80, kKeep},
+        // The rule arrives past 0: held at 0 for 45 frames; the number line moves, short of 128.
+        {17, 1,  -0x1000, 0x11223344, 2,      0x4000, 0x1234, 0x100,  17,   1,    2,
+         0,  45, 0,       2,          0x5234, 0x1234, 0x52,   0xADCC, 0xAD, kKeep},
+        // The rule left: the texts start. A number line at -1.5 is not past 128 (a signed compare).
+        {17,    3, -0x80, 7, 0,      -0x180, 0x300, 0x80,    18,    1,    0,
+         -0x80, 7, 0,     1, -0x180, 0x300,  kKeep, 0x10180, 0x101, kKeep},
+        // The hold timer at 0 runs out (to -1); the number line overshoots 128 and is stopped there.
+        {18, 2, 0, 0, 2, 0x7000, 0x1234, 0x10080, 19, 1, 3, 0, 0xFFFFFFFF, 0, 2, 0x8000, 0, 128, 0x8000, 0x80, 60},
+        // A timer past a halfword counts on as a word.
+        {19, 2, 0, 0x10000, 0, 0x9000, 0x300, 0x100, 20, 1, 2, 0, 0xFFFF, 0, 0, 0x8000, 0, 128, 0x8000, 0x80, kKeep},
+        // Just short of 128: the step waits; a finished rule keeps still.
+        {19,     255, 0x1234, 5, 0,      0x7FFF, 0x300, 0x100,  19,   1,    255,
+         0x1234, 5,   0x12,   0, 0x7FFF, 0x300,  kKeep, 0x8001, 0x80, kKeep},
+        // Waiting for the number line to arrive.
+        {18,     0, 0x1234, 5, 1,     0x100, 0x300, 0x100,  18,   1,    0,
+         0x1234, 5, 0x12,   1, 0x300, 0x200, 3,     0xFD00, 0xFD, kKeep},
+        {20,     0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  255,  1,    0,
+         0x1234, 5, 0x12,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
+        {255,    0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  255,  2,    0,
+         0x1234, 5, 0x12,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
+        // Step 0 still moves the records, and is 0; steps below 16 and past 20 are running.
+        {0,       1, -0x7000, 5, 0,     0x100, 0x300, 0x100,  0,    0,    1,
+         -0x5800, 5, -0x58,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
+        {15,     0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  15,   1,    0,
+         0x1234, 5, 0x12,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
+        {21,     0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  21,   1,    0,
+         0x1234, 5, 0x12,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
+    };
+    // Ov10MotionStep: the number line slows to 2 pixels a frame and has not arrived.
+    Fake<Ov10MotionStep_routine.address>([](u32* r) {
+        RecompWrite32(r[0], 0x200);
+        return 0u;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(static_cast<int>(c.ruleStep));
+        PlantDistinct(kWork + 0xB000, 0x160, 31);
+        PlantDistinct(kEntries, 3 * kEntrySize, 32);
+        Plant32(kStep, c.step);
+        Plant32(kFade, c.fade);
+        Put16(kRule, kRuleIndex);
+        Plant32(kRule + 4, static_cast<u32>(c.ruleX));
+        Plant32(kRule + 20, 0x1800);
+        Plant32(kRule + 36, kRuleOpacity);
+        Put8(kRule + 40, c.ruleStep);
+        Plant32(kRule + 44, c.ruleTimer);
+        Put16(kNumber, kNumberIndex);
+        Plant32(kNumber + 4, static_cast<u32>(c.numberX));
+        Plant32(kNumber + 12, 0x6000);
+        Plant32(kNumber + 20, static_cast<u32>(c.numberVelocity));
+        Plant32(kNumber + 36, 0xFF00);
+        Put8(kNumber + 40, c.numberStep);
+        Put16(kString, kStringIndex);
+        const u32 stringStep = Peek8(kString + 40);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(CardAnimatedUpdate_routine, {}).r0, c.result);
+        std::vector<ChangedBytes> want = {
+            At32(kStep, c.stepAfter),
+            At8(kRule + 40, c.ruleStepAfter),
+            At32(kRule + 4, static_cast<u32>(c.ruleXAfter)),
+            At32(kRule + 44, c.ruleTimerAfter),
+            At16(ruleEntry, static_cast<u32>(c.ruleEntryX) & 0xFFFF),
+            At8(ruleEntry + 47, OpacityByte(kRuleOpacity >> 8, c.fade)),
+            At8(kNumber + 40, c.numberStepAfter),
+            At32(kNumber + 4, static_cast<u32>(c.numberXAfter)),
+            At32(kNumber + 20, static_cast<u32>(c.numberVelocityAfter)),
+            At32(kString + 4, c.stringX),
+            At16(stringEntry, static_cast<u32>(c.stringEntryX) & 0xFFFF),
+            At8(kString + 40, c.numberStepAfter == 1 && c.numberStep != 1 ? 1 : stringStep),
+        };
+        const bool numberMoves = c.numberStep >= 1 && c.numberStep <= 3;
+        if (c.numberEntryX != kKeep) want.push_back(At16(numberEntry, static_cast<u32>(c.numberEntryX) & 0xFFFF));
+        if (numberMoves) want.push_back(At8(numberEntry + 47, OpacityByte(0xFF, c.fade)));
+        if (c.frames != static_cast<u32>(kKeep)) want.push_back(At32(kFrames, c.frames));
+        watch.ExpectChanges(want);
+        const bool clamps = c.numberEntryX == 128;
+        std::vector<fentest::CallRow> calls = {{Pool68Get_routine.address, {kRuleIndex}},
+                                               {Fixed8Mul_routine.address, {kRuleOpacity >> 8, c.fade}},
+                                               {CardMotionStep_routine.address, {kNumber, c.fade, 0}},
+                                               {Pool68Get_routine.address, {kNumberIndex}}};
+        if (c.numberStep == 1)
+            calls.push_back(
+                {Ov10MotionStep_routine.address, {kNumber + 20, static_cast<u32>(c.numberX), 0x6000, 0x80, 0}});
+        if (numberMoves) calls.push_back({Fixed8Mul_routine.address, {0xFF, c.fade}});
+        if (clamps) calls.push_back({Pool68Get_routine.address, {kNumberIndex}});
+        calls.push_back({Pool68Get_routine.address, {kStringIndex}});
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
     // Entries over distinct bytes: the fields each card sets, the rest kept (the sliding
     // card's number line keeps its reference point, its rule entry is taken but not set).
