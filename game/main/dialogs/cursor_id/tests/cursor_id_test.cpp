@@ -46,6 +46,15 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
     EXPECT_EQ(Run(CursorIdRecOpen_routine, {0xFFFF}), rec) << "reused";
     reuse.ExpectChanges({At8(rec, 0xFE), At8(rec + 1, 0xFE), At8(rec + 2, 0xFE), At16(rec + 4, 0xFFFF),
                          At16(rec + 6, 0xFFFF), At16(rec + 8, 0), At8(rec + 10, 0), At32(rec + 12, 0)});
+    // A store too wide over -1 or 0 leaves the bytes as they are: the widths show it.
+    reuse.ExpectStores({{rec + 6, 2, 0xFFFF},
+                        {rec + 4, 2, 0xFFFF},
+                        {rec + 0, 1, 0xFE},
+                        {rec + 1, 1, 0xFE},
+                        {rec + 2, 1, 0xFE},
+                        {rec + 8, 2, 0},
+                        {rec + 10, 1, 0},
+                        {rec + 12, 4, 0}});
     EXPECT_EQ(Allocations().size(), 1u);
     // SetId: only a change counts; the counter is not touched.
     Put16(rec + 8, 0x120C); // both bytes, so the reset shows its width
@@ -82,6 +91,10 @@ TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
         MemoryWatch watch = WatchMemory();
         Call(CursorIdRecStop_routine, {});
         watch.ExpectChanges({At32(rec + 12, after[state]), At8(rec + 10, 1)});
+        // The new state's upper half is 0 like the old one's: only the width tells a word store.
+        std::vector<BusStore> stores{{rec + 10, 1, 1}};
+        if (after[state] != state) stores.push_back({rec + 12, 4, after[state]});
+        watch.ExpectStores(stores);
         EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), after[state] == 10 ? 0u : 1u);
     }
     // The state is a whole unsigned word: 0x10000 and 0x10004 are neither 0 nor 4, and 0xFFFFFFFF is

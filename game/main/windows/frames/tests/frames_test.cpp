@@ -288,16 +288,29 @@ TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
 }
 
 TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
-    const u32 id = Create(2, 2, 2, 2, 1, -9);
-    const u32 s = Slot(id);
-    PlantDistinct(s + kSlotSource, 12); // a transfer half done
-    MemoryWatch watch = WatchMemory();
-    Call(WindowSetStyle_routine, {id, static_cast<u32>(-1)});
-    // The style, the whole buffer pending again, the layer's redraw bit; the
-    // first cell keeps its bank.
-    watch.ExpectChanges({At8(s + kSlotStyle, 0xFF), At32(s + kSlotSource, Peek32(s + kSlotContent)),
-                         At32(s + kSlotDest, Peek32(s + kSlotVram)),
-                         At32(s + kSlotPending, Peek32(s + kSlotContentSize)), At32(kMaskRecord + kRedrawMask, 2)});
+    // Layer 17's bit lies in the mask's upper half, beside bits already asked for: the mask is
+    // read and written whole.
+    for (const u32 layer : {1u, 17u}) {
+        SCOPED_TRACE(layer);
+        SetUp();
+        const u32 id = Create(2, 2, 2, 2, 1, -9);
+        const u32 s = Slot(id);
+        Put8(s + kSlotLayer, layer);
+        PlantDistinct(s + kSlotSource, 12); // a transfer half done
+        Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+        MemoryWatch watch = WatchMemory();
+        Call(WindowSetStyle_routine, {id, static_cast<u32>(-1)});
+        // The style, the whole buffer pending again, the layer's redraw bit; the
+        // first cell keeps its bank.
+        watch.ExpectChanges({At8(s + kSlotStyle, 0xFF), At32(s + kSlotSource, Peek32(s + kSlotContent)),
+                             At32(s + kSlotDest, Peek32(s + kSlotVram)),
+                             At32(s + kSlotPending, Peek32(s + kSlotContentSize)),
+                             At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << layer)});
+        const std::vector<BusStore> stores = watch.Stores();
+        ASSERT_FALSE(stores.empty());
+        EXPECT_EQ(stores.back().address, kMaskRecord + kRedrawMask);
+        EXPECT_EQ(stores.back().width, 4u);
+    }
 }
 
 TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
