@@ -160,9 +160,14 @@ TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
     // A step without any one of its three records is a bad argument.
     for (const std::vector<u32>& args : {std::vector<u32>{0, kOwn, kRecv}, {kArea, 0, kRecv}, {kArea, kOwn, 0}})
         EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {args[0], args[1], args[2]}), 6u);
-    EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
-    EXPECT_EQ(Ring(kMask), 0u);
-    EXPECT_EQ(Ring(kState), 0u);
+    // The end stores the state without reading it: a high byte planted there shows a byte store.
+    Wr16(kArea + kState, 0x7101);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}},
+                                  {fentest::At16(kArea + kMask, 0), fentest::At16(kArea + kState, 0)});
+    }
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 3), 0u);
 }
 
@@ -269,7 +274,25 @@ TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
 TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     Wr16(kStaging + kDsLinkWord, 9);
     nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2});
-    ASSERT_EQ(StartRing(5, 1u << 0, 3, 0), 0u);
+    // The fields go in after the area's clear, over zeros: only their stores show their width.
+    ASSERT_EQ(StartRing(5, 1u << 0, 3, 0,
+                        [&](fentest::MemoryWatch& watch) {
+                            std::vector<fentest::BusStore> fields;
+                            for (const fentest::BusStore& st : watch.Stores())
+                                if (st.address >= kArea + 2048 && st.address < kArea + 2080 &&
+                                    !(st.width == 4 && st.value == 0)) // the clear's words
+                                    fields.push_back(st);
+                            EXPECT_EQ(fields, (std::vector<fentest::BusStore>{{kArea + 2064, 2, 3},
+                                                                              {kArea + 2070, 2, 5},
+                                                                              {kArea + kMask, 2, 0x201},
+                                                                              {kArea + 2072, 2, 0},
+                                                                              {kArea + 2066, 2, 2},
+                                                                              {kArea + kLength, 2, 6},
+                                                                              {kArea + kLength, 2, 10},
+                                                                              {kArea + kState, 2, 1},
+                                                                              {kArea + kNext, 2, 3}}));
+                        }),
+              0u);
     EXPECT_EQ(Ring(kMask), 0x201u);
     EXPECT_EQ(Ring(kNext), 3u);
     EXPECT_TRUE(Sends().empty());
@@ -298,17 +321,26 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_EQ(Bytes(BlockAddr(3) + 32, 3), (std::vector<u8>{0xC0, 0xC1, 0xC2}));
     EXPECT_EQ(Ring(kNext), 0u);
     // The driver asks for the send again: the next step repeats it from the same block.
-    Complete(10, 0);
-    EXPECT_EQ(Ring(kState), 4u);
-    EXPECT_EQ(Ring(kNext), 3u);
+    // The completion stores the state unread, so its planted high byte shows a byte store.
+    Wr16(kArea + kState, 0x6301);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Complete(10, 0);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}},
+                                  {fentest::At16(kArea + kNext, 3), fentest::At16(kArea + kState, 4)});
+    }
     EXPECT_EQ(Step(), 5u);
     sends = Sends();
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0][0], BlockAddr(3) + 32);
     EXPECT_EQ(Ring(kState), 1u);
     // Another error fails the ring, one in the result's high byte too.
-    Complete(0x0100, 0);
-    EXPECT_EQ(Ring(kState), 5u);
+    Wr16(kArea + kState, 0x6301);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Complete(0x0100, 0);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
+    }
     EXPECT_EQ(Step(), 1u);
 
     // A block of another length than the ring's: copied at its own length
@@ -425,7 +457,7 @@ TEST_F(DrvRingTest, HostPortEvents) {
               (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
     // An indication with an error fails the ring, whatever its event; the result is a halfword.
     for (const auto& [event, result] : {std::pair<u32, u32>{21, 4}, {kDrvEventPeerJoined, 0x0100}}) {
-        Wr16(kArea + kState, 1);
+        Wr16(kArea + kState, 0x5A01); // stored unread: the high byte shows a byte store
         fentest::MemoryWatch watch = WatchMemory();
         Receive(3, 1, kPeerData, 2, 0, event, result);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
@@ -452,7 +484,7 @@ TEST_F(DrvRingTest, PeerFailures) {
     }
     EXPECT_TRUE(Sends().empty());
     // A block indication with an error fails the ring and copies nothing.
-    Wr16(kArea + kState, 1);
+    Wr16(kArea + kState, 0x5A01); // stored unread: the high byte shows a byte store
     nds->Load(kPeerData, std::vector<u8>{2, 0, 3, 0, 7, 7, 7, 7});
     fentest::MemoryWatch watch = WatchMemory();
     Receive(5, 0, kPeerData, 12, 0x30, 21, 0x0100); // an error in the result's high byte
