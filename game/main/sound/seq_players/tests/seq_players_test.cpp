@@ -612,6 +612,9 @@ TEST_F(SndSeqPlayersTest, FadeTimesBecomeTicks) {
         PlantDistinct(p + player::kVolumeFade, 16, c.ms);
         Wr(p + player::kVolumeFade + player::kFadeCurrent, c.volume);
         Wr8(p + player::kFadeBits, 0x11); // tempo and pan fades running
+        // Neighbours of the volume setting and the fade bits that a wider store would clear.
+        PlantDistinct(p + player::kVolumeSetting, 4, c.ms);
+        Wr8(p + player::kRunningTracks, 0x5D);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, 0}), 0u);
@@ -669,6 +672,55 @@ TEST_F(SndSeqPlayersTest, StopsAtOnceOrNotAtAll) {
     }
 }
 
+TEST_F(SndSeqPlayersTest, AStartTakesTheTagGroupAndDelayThenRunsTheBlock) {
+    // (player, tag, group, params): the delay's ticks by a signed division
+    // of a signed halfword by the signed tick period; a held player's block
+    // is left stopped.
+    struct Case {
+        const char* what;
+        u32 period, delay, held;
+        bool divides;
+        u32 ticks;
+    } cases[] = {
+        {"a delay past a byte", 0x0102, 0x0107, 0, true, 263000 / 258},
+        {"a negative tick period", 0xFE00, 0x0107, 0, true, 0}, // -513 ticks, negative: the parameters clear it
+        {"a negative delay", 0x0102, 0x8000, 0, false, 0},
+        {"held", 0x0102, 0x0050, 1, true, 80000 / 258},
+    };
+    const u32 p = Create(1), block = Rd(p + player::kEngineBlock), note = kData + 0x3D00;
+    // One pending note on the block's one track state: the block's start runs the note start step on it.
+    Zero(block, 16);
+    Wr8(block + eng::kTrackCount, 1);
+    Wr(block + eng::kTracks + eng::kNotes, note);
+    Wr(note + eng::kNoteNext, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(p, player::kEngineBlock, c.delay);
+        Wr8(p + player::kHeld, c.held);
+        PlantDistinct(p + player::kHandle, 8, c.period);
+        Wr16(kState + mgr::kTickPeriod, c.period);
+        Params(0, {{params_block::kDelay, c.delay}});
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerStart_at_0206DB7C_routine.address, {p, 0x8A09, 0x86, kParams}), 0u);
+        std::vector<ChangedBytes> want = {watch.Kept(kIme, 2),
+                                          At16(p + player::kTag, 0x8A09),
+                                          At8(p + player::kGroup, 0x86),
+                                          At16(p + player::kStartDelay, c.ticks),
+                                          At8(p + player::kStartPending, 0),
+                                          At8(p + player::kFadeOutKind, 0),
+                                          At8(p + player::kPlaying, 1)};
+        if (!c.held) want.push_back(At8(p + player::kEngineRunning, 1));
+        watch.ExpectChanges(want);
+        std::vector<CallRow> calls;
+        if (c.divides)
+            calls.push_back({HookDivS32_routine.address,
+                             {c.delay * 1000, static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.period)))}});
+        if (!c.held) calls.push_back({SndNoteStartVoices_routine.address, {block + eng::kTracks, note}});
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     using namespace params_block;
     const u32 p = Create(1), block = Rd(p + player::kEngineBlock);
@@ -679,6 +731,12 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         PlantDistinct(p + player::kTempoFade, 64, seed);
         Wr8(p + player::kFadeBits, 0x08);
         Wr8(p + player::kHeld, 0);
+        // Neighbours a wider read or store would take in: after the fade bits,
+        // the held byte, the tempo and the start delay.
+        Wr8(p + player::kRunningTracks, 0x5D);
+        Wr8(p + player::kPausable, 0x5B);
+        Wr16(p + player::kTempo + 1, 0xA55A);
+        PlantDistinct(p + player::kBankFile, 8, seed);
         Wr16(p + player::kStartDelay, 5);
         callLog.calls.clear();
     };
@@ -768,6 +826,34 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         });
     }
 
+    // Tempo and pan alone, each over a time past a halfword's sign bit (an
+    // unsigned time) towards a new target; the pan is the low byte of its
+    // halfword, the tempo ratio a signed halfword.
+    struct Fading {
+        const char* what;
+        u32 flag, valueAt, value, fadeAt, ms, fade, current, target, bit;
+    } fadings[] = {
+        {"tempo", kTempoFlag, kTempo, 0x0180, kTempoFade, 0x8106, tempo, 256u << 16, 0x180u << 16,
+         player::kFadeTempo},
+        {"pan", kPanFlag, kPan, 0x1230, kPanFade, 0x8108, pan, 0xFFF00000, 0x30u << 16, player::kFadePan},
+    };
+    for (const Fading& c : fadings) {
+        SCOPED_TRACE(c.what);
+        plant(c.ms);
+        Wr(p + c.fade, c.current);
+        Params(c.flag, {{c.valueAt, c.value}, {c.fadeAt, c.ms}});
+        const u32 k = Ticks(c.ms, 2);
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At8(p + player::kFadeBits, 0x08 | c.bit),
+                             fade(c.fade + player::kFadeTarget, c.target),
+                             fade(c.fade + player::kFadeStep,
+                                  static_cast<u32>(static_cast<s32>(c.target - c.current) / static_cast<s32>(k))),
+                             At16(p + c.fade + player::kFadeRemaining, k)});
+        ExpectCallList({{HookDivU32_routine.address, {c.ms * 1000, 2}},
+                        {HookDivS32_routine.address, {c.target - c.current, k}}});
+    }
+
     // A held player keeps the volume for the resume and goes silent at once.
     plant(8);
     Wr8(p + player::kHeld, 1);
@@ -828,6 +914,7 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
             // Neighbours that a wider read of the playing byte or the tag would take in.
             Wr8(p[i] + player::kEngineRunning, setup[i].playing);
             Wr16(p[i] + player::kTag + 2, 0x0101);
+            Wr8(p[i] + player::kFadeOutKind, 0x40); // after the own-hold byte
         }
         Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
         {
@@ -852,6 +939,7 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
     // Stop all: every playing pooled player, with the fade time.
     Started(2, 100);
     const u32 a = Playing(), b = Create(1), d = Playing();
+    for (u32 q : {a, b, d}) Wr8(q + player::kEngineRunning, 1); // after the playing byte
     Link(mgr::kPooled, {a, b, d});
     Run(SndSongStopAll_routine.address, {100});
     EXPECT_EQ(Rd8(a + player::kFadeOutKind), 1u);
@@ -874,19 +962,19 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
     Wr8(p + player::kPlaying, 0xFF); // signed for kind 2
     Wr8(p + player::kOwnHold, 0x7E);
     Wr8(p + player::kStopLock, 0x81); // signed for kind 4
-    Wr(p + player::kElapsed, 250);
-    Wr(p + player::kWord56, 0x5656);
+    Wr(p + player::kElapsed, 0x12345);
+    Wr(p + player::kWord56, 0x5A565758);
     Wr8(p + player::kByte22, 0xA2);
     Wr8(p + player::kTempo, 0x90);
     Wr(p + player::kVolumeFade, 0xFFF00000);
-    Wr(kState + mgr::kTicksPerSecond, 60);
+    Wr(kState + mgr::kTicksPerSecond, 0x1003C);
     Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0xABCD1234; });
     struct Case {
         u32 kind, word;
         bool counter = false;
-    } cases[] = {{2, 0xFFFFFFFF},        {3, 0x90},   {12, 0x90},
-                 {4, 0xFFFFFF81},        {8, 0x5656}, {9, 250 * 1000 / 60},
-                 {10, 0xABCD1234, true}, {11, 0xA2},  {18, static_cast<u32>(-16)}};
+    } cases[] = {{2, 0xFFFFFFFF},        {3, 0x90},       {12, 0x90},
+                 {4, 0xFFFFFF81},        {8, 0x5A565758}, {9, 0x12345 * 1000 / 0x1003C},
+                 {10, 0xABCD1234, true}, {11, 0xA2},      {18, static_cast<u32>(-16)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         PlantDistinct(kOut, 16, c.kind);
@@ -904,8 +992,22 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 1, kOut}), 0u);
         watch.ExpectChanges({watch.Kept(kIme, 2), At8(kOut, 0xFF), At8(kOut + 1, 0x7E), At8(kOut + 2, 0x81),
-                             At8(kOut + 3, 0), At32(kOut + 4, 250 * 1000 / 60), At32(kOut + 8, 0x5656),
+                             At8(kOut + 3, 0), At32(kOut + 4, 0x12345 * 1000 / 0x1003C), At32(kOut + 8, 0x5A565758),
                              At16(kOut + 12, 0x1234), At8(kOut + 14, 0xA2), At8(kOut + 15, 0x90)});
+        // Each field stored at its own width: a wider store of +3 or +14 is
+        // written over by the next field's, so only the store list shows it.
+        std::vector<BusStore> out;
+        for (const BusStore& s : watch.Stores())
+            if (s.address >= kOut && s.address < kOut + 16) out.push_back(s);
+        EXPECT_EQ(Text(out), Text({{kOut, 1, 0xFF},
+                                   {kOut + 1, 1, 0x7E},
+                                   {kOut + 2, 1, 0x81},
+                                   {kOut + 3, 1, 0},
+                                   {kOut + 4, 4, 0x12345 * 1000 / 0x1003C},
+                                   {kOut + 8, 4, 0x5A565758},
+                                   {kOut + 12, 2, 0x1234},
+                                   {kOut + 14, 1, 0xA2},
+                                   {kOut + 15, 1, 0x90}}));
         ExpectCallsTo(SndSeqLoopCount_routine.address, {{p}});
     }
     // Refusals, each reported with the handle: an unknown kind whatever the
