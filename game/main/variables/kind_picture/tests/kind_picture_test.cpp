@@ -151,13 +151,22 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
         u32 found, hasMirrored, drawMirrored;
         u32 from, size; // within the pictures
     } cases[] = {
-        {1, 0, 0, 0, 1, 0, 0, 0, 100},   {1, 0, 1, 0, 1, 0, 1, 0, 100},      {1, 1, 0, 0, 1, 1, 0, 100, 50},
-        {1, 1, 1, 0, 1, 1, 0, 150, 50},  {601, 1, 1, 0, 1, 1, 0, 150, 50},   {601, 0, 1, 0, 1, 0, 1, 0, 100},
-        {1, 2, 0, 0, 0, 1, 0, 0, 0},     {3, 1, 0, 1, 1, 0, 0, 200, 40},     {3, 1, 0, 0, 0, 1, 0, 0, 0},
-        {2, 1, 0, 1, 0, 1, 0, 0, 0},     {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0}, {-5, 1, 0, 1, 0, 0xAA, 0xAA, 0, 0},
-        {2, -1, 0, 0, 1, 0, 0, 100, 50}, {1, 1, 1, 1, 1, 1, 0, 150, 50}, // the mirrored picture's own entry leaves
-                                                                         // the fallback byte
-        {601, 2, 0, 1, 1, 0, 0, 0, 100},                                 // the fallback takes the kind again, whole
+        {1, 0, 0, 0, 1, 0, 0, 0, 100},
+        {1, 0, 1, 0, 1, 0, 1, 0, 100},
+        {1, 1, 0, 0, 1, 1, 0, 100, 50},
+        {1, 1, 1, 0, 1, 1, 0, 150, 50},
+        {601, 1, 1, 0, 1, 1, 0, 150, 50},
+        {601, 0, 1, 0, 1, 0, 1, 0, 100},
+        {1, 2, 0, 0, 0, 1, 0, 0, 0},
+        {3, 1, 0, 1, 1, 0, 0, 200, 40},
+        {3, 1, 0, 0, 0, 1, 0, 0, 0},
+        {2, 1, 0, 1, 0, 1, 0, 0, 0},
+        {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0},
+        {-5, 1, 0, 1, 0, 0xAA, 0xAA, 0, 0},
+        {2, -1, 0, 0, 1, 0, 0, 100, 50},
+        {1, 1, 1, 1, 1, 1, 0, 150, 50},  // the mirrored picture's own entry leaves
+                                         // the fallback byte
+        {601, 2, 0, 1, 1, 0, 0, 0, 100}, // the fallback takes the kind again, whole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " v" << c.variant << " m" << c.mirrored << " f" << c.fallback);
