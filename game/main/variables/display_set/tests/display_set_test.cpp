@@ -100,9 +100,26 @@ TEST_F(DisplaySetTest, MapInitRefusesALayerNumberOtherThan0Or1) {
     EXPECT_TRUE(callLog.calls.empty());
 }
 
+TEST_F(DisplaySetTest, LayerInitBindsAnOldRecordWhole) {
+    const u32 layer = 0x02220000, table = 0x02231000;
+    PlantDistinct(layer, 24, 3);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(DisplayLayerInit_routine, {layer, table, 1, 1}).r0, 1u);
+    ASSERT_EQ(allocs.size(), 1u);
+    ExpectCallsTo(MemAlloc_routine, {{28, 0}});
+    // Number and engine are whole words over old contents; the flag a byte; VRAM and padding stay.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(layer + kLayerNumber, 1), At32(layer + kLayerEngine, 1),
+                                                  At32(layer + kLayerMap, allocs[0].address),
+                                                  At32(layer + kLayerPalTable, table),
+                                                  At8(layer + kLayerOwnsMap, 1)} +
+                        watch.AsLeftWithin({{allocs[0].address, allocs[0].address + 28}}));
+}
+
 TEST_F(DisplaySetTest, DestroyReleasesMapsBeforeLayersAndClearsThePointer) {
     const u32 set = Create();
     // Engine 1 layer 1 gives its map record back and no longer owns it; a second release finds nothing to free.
+    // The ownership flag is a byte: the one after it is not part of it and stays.
+    Put8(set + 72 + kLayerOwnsMap + 1, 0x5A);
     for (u32 pass = 0; pass < 2; pass++) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
@@ -151,8 +168,11 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
         {zero, 0, zeros, 2, {zeros, 0, zero, 2, 0}},           // source 0: a zero fill whatever the mode
         {0x1234, block, 99, 1, {0, block, 0, 1, 0}},           // release: only the block is kept
         {dst + size, src, 16, 7, {16, src, dst + size, 7, 0}}, // unknown mode: dropped by the commit
+        // The mode is a whole word: these are neither a copy nor a release.
+        {dst + size, src, 16, 0x10000, {16, src, dst + size, 0x10000, 0}},
+        {dst + size, block + 0x40, 16, 0x10001, {16, block + 0x40, dst + size, 0x10001, 0}},
     };
-    for (u32 n = 0; n < 4; n++) {
+    for (u32 n = 0; n < std::size(appends); n++) {
         const Append& a = appends[n];
         const u32 e = set + kSetQueue + 20 * n;
         MemoryWatch watch = WatchMemory();
@@ -267,12 +287,13 @@ protected:
     static constexpr u32 kFile = 0x02280000, kName = 0x02270000, kPacked = 0x02290000;
     // An image file: 20 colours, 64 bytes of characters, a map of cells x + 32 y
     // with palette number y / 2.
-    void PlantFile(u32 at) {
-        Plant32(at + 0, 0x20), Plant32(at + 4, 20 * 4), Plant32(at + 8, 0x100), Plant32(at + 12, 64);
-        Plant32(at + 16, 0x200);
-        for (u32 i = 0; i < 20; i++) Plant32(at + 0x20 + 4 * i, 0xC0000000 | i);
+    // `far` moves the colours, characters and cells that much further from the header.
+    void PlantFile(u32 at, u32 far = 0) {
+        Plant32(at + 0, 0x20 + far), Plant32(at + 4, 20 * 4), Plant32(at + 8, 0x100 + far), Plant32(at + 12, 64);
+        Plant32(at + 16, 0x200 + far);
+        for (u32 i = 0; i < 20; i++) Plant32(at + far + 0x20 + 4 * i, 0xC0000000 | i);
         for (u32 y = 0; y < 32; y++)
-            for (u32 x = 0; x < 32; x++) Put16(at + 0x200 + 64 * y + 2 * x, (y / 2) << 12 | (x + 32 * y));
+            for (u32 x = 0; x < 32; x++) Put16(at + far + 0x200 + 64 * y + 2 * x, (y / 2) << 12 | (x + 32 * y));
     }
     void FileIs(u32 data, u32 unpacked) {
         Fake<FileLoadToBuffer_routine.address>([data](u32* r) {
@@ -287,13 +308,14 @@ protected:
 TEST_F(ImageFileTest, LoadUsesAnUnpackedFileInPlaceOrUnpacksIntoANewBlock) {
     const u32 word = 0x02300F00;
     PlantFile(kFile);
+    Plant32(kFile + 12, 0x10040); // the character size is a whole word
     // An unpacked size of 0 or below: the file is used where it was read.
     for (u32 unpacked : {0u, 0xFFFFFFFFu}) {
         callLog.calls.clear();
         FileIs(kFile, unpacked);
         PlantDistinct(word, 4);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
+        EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 0x10040u);
         watch.ExpectChanges({At32(word, kFile)});
         const auto load = CallsTo(FileLoadToBuffer_routine.address);
         ASSERT_EQ(load.size(), 1u);
@@ -328,11 +350,17 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
     PlantFile(kFile);
     FileIs(kFile, 0);
     // The colour size is a signed word: a negative one stores no colour at all.
+    // The header's offsets are whole words: the last row places the parts past a halfword.
     struct Case {
-        u32 y0, bank, rows, colours, colourSize;
-    } cases[] = {{0, 0, 32, 20, 80}, {30, 15, 2, 16, 80}, {32, 3, 0, 20, 82}, {31, 2, 1, 0, 0xFFFFFFF0}};
+        u32 y0, bank, rows, colours, colourSize, far;
+    } cases[] = {{0, 0, 32, 20, 80, 0},
+                 {30, 15, 2, 16, 80, 0},
+                 {32, 3, 0, 20, 82, 0},
+                 {31, 2, 1, 0, 0xFFFFFFF0, 0},
+                 {28, 1, 4, 20, 80, 0x10000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y0);
+        PlantFile(kFile, c.far);
         Plant32(kFile + 4, c.colourSize);
         cells.clear(), colours.clear(), callLog.calls.clear(), frees.clear();
         PlantDistinct(set + kSetQueue, 40);
@@ -340,7 +368,7 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
         Call(DisplayLayerLoadImage_routine, {kName, 0x40, c.y0, c.bank}, {1, 1});
         // Two queue entries, whole: the characters to the layer's VRAM at the offset, then the file block's release.
         const u32 q = set + kSetQueue;
-        watch.ExpectChanges({At32(q + kQueueSize, 64), At32(q + kQueueSource, kFile + 0x100),
+        watch.ExpectChanges({At32(q + kQueueSize, 64), At32(q + kQueueSource, kFile + c.far + 0x100),
                              At32(q + kQueueDest, 0x06209040), At32(q + kQueueMode, 0), At32(q + kQueueArg, 0),
                              At32(q + 20 + kQueueSize, 0), At32(q + 20 + kQueueSource, kFile),
                              At32(q + 20 + kQueueDest, 0), At32(q + 20 + kQueueMode, 1), At32(q + 20 + kQueueArg, 0),

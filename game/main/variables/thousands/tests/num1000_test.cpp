@@ -42,8 +42,10 @@ TEST_F(Num1000Test, AddSubAndMinOnHandWorkedCases) {
         {&Num1000Min_routine, Pack(3, 499), Pack(3, 499), Pack(3, 499)},
         {&Num1000Min_routine, Pack(-1, 0), Pack(0, 0), Pack(-1, 0)},
         {&Num1000Min_routine, Pack(4, 0), Pack(2, 900), Pack(2, 900)},
-        {&Num1000Min_routine, Pack(3, 0), Pack(3, -1), Pack(3, -1)}, // thousandths compared signed
-        {&Num1000Min_routine, Pack(3, -1), Pack(3, 0), Pack(3, -1)}, // on either side
+        {&Num1000Min_routine, Pack(3, 0), Pack(3, -1), Pack(3, -1)},       // thousandths compared signed
+        {&Num1000Min_routine, Pack(3, -1), Pack(3, 0), Pack(3, -1)},       // on either side
+        {&Num1000Min_routine, Pack(336, 0), Pack(96, 0), Pack(96, 0)},     // whole halves past a byte
+        {&Num1000Min_routine, Pack(-300, 0), Pack(200, 0), Pack(-300, 0)}, // and past the sign bit
     };
     // They work on their own stack copies of the operands: nothing else is stored.
     MemoryWatch watch = WatchMemory();
@@ -88,8 +90,9 @@ TEST_F(Num1000Test, ConversionsAndCeiling) {
     struct Ceil {
         u32 a;
         s32 want;
-    } ceil[] = {{Pack(5, 0), 5},   {Pack(5, 1), 6},   {Pack(0, 0), 0},  {Pack(0, 250), 1},
-                {Pack(-2, 0), -2}, {Pack(-2, 1), -1}, {Pack(0, -1), 1}, {Pack(3, -5), 4}};
+    } ceil[] = {{Pack(5, 0), 5},     {Pack(5, 1), 6},   {Pack(0, 0), 0},  {Pack(0, 250), 1},
+                {Pack(-2, 0), -2},   {Pack(-2, 1), -1}, {Pack(0, -1), 1}, {Pack(3, -5), 4},
+                {Pack(256, 1), 257}, {Pack(5, 256), 6}, {Pack(0, 512), 1}}; // halves past a byte
     for (const Ceil& c : ceil) EXPECT_EQ(S(Call(Num1000Ceil_routine, {c.a}).r0), c.want) << std::hex << c.a;
     watch.ExpectUnchanged();
 }
