@@ -56,7 +56,8 @@ TEST_F(SmallSharedTest, TickCounterWrapsEverySixtyTicksAndHoldsAtItsLimit) {
                  {1, 255, 0, false},
                  // The count and the limit compared as whole words.
                  {0x00010001, 59, 0, true, 0x00010002},
-                 {0x00010002, 59, 0, false, 0x00010002}};
+                 {0x00010002, 59, 0, false, 0x00010002},
+                 {0x0000FFFF, 59, 0, true, 0x00010002}}; // the count carries past its low halfword
     for (const auto& c : steps) {
         Plant32(0x02050E50, c.limit);
         Plant32(t, c.whole), Put8(t + 4, c.sub);
@@ -94,7 +95,7 @@ TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
                  at(38) + std::vector{At32(back, 0x89ABCDEF), At8(back + 4, 45)});
     EXPECT_EQ(Peek32(back), 0x89ABCDEFu);
     EXPECT_EQ(Peek8(back + 4), 45u);
-    Put16(back, 0xFFFF);
+    Put16(back, 0xFFFF), Put8(back + 2, 0x77); // the byte after the pair is not cleared
     CallChanging(BitStreamReadPair_routine, {kStream, back}, at(54) + std::vector{At16(back, 0x3AC5)});
     Put16(back, 0xFFFF);
     // Bit 7 of both bytes is 0.

@@ -252,7 +252,8 @@ protected:
 TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
     Put8(kRoster, 1), Put8(kRoster + 68, 0), Put8(kRoster + 136, 3), Put8(kRoster + 204, 1);
     Slot(0, 0, true, 4), Slot(0, 1, false, 6), Slot(0, 3, true, 9);
-    Slot(1, 0, true, 8); // member not in use
+    Slot(1, 0, true, 8);  // member not in use
+    Slot(2, 0, true, 20); // bit 20 of word 0 first: bit 12 after it must keep it
     Slot(2, 2, true, 12);
     Slot(2, 3, true, 0x134);                               // a number past a byte: bit 20 of word 9
     Slot(3, 0, true, 14);                                  // beyond the scanned members
@@ -266,8 +267,9 @@ TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
     Plant32(kBlock + 44, 0x12340000), Plant32(kBlock + 48, 0x56780000);
     // Array C gets the used slots' numbers, +52 the phase-3 count with flag 2, +44 and +48 the seen counts.
     Leaves([&] { Call(TallyRecount_routine, {}); },
-           {At32(kBlock + kTallyArrayC, 1u << 4 | 1u << 9 | 1u << 12), At32(kBlock + kTallyArrayC + 36, 1u << 20),
-            At32(kBlock + 52, 2), At32(kBlock, 0xA5000004), At32(kBlock + 44, 3), At32(kBlock + 48, 1)});
+           {At32(kBlock + kTallyArrayC, 1u << 4 | 1u << 9 | 1u << 12 | 1u << 20),
+            At32(kBlock + kTallyArrayC + 36, 1u << 20), At32(kBlock + 52, 3), At32(kBlock, 0xA5000004),
+            At32(kBlock + 44, 3), At32(kBlock + 48, 1)});
     std::vector<ArgList> ids, folds;
     for (u32 i = 0; i < 100; i++) ids.push_back({i});
     for (u32 i = 1; i < 10; i++) folds.push_back({i});
@@ -279,8 +281,8 @@ TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
     const auto kinds = CallsTo(ForwardKindB_routine.address);
     ASSERT_EQ(kinds.size(), 603u + 9u);
     EXPECT_EQ(kinds[602].r0, 602u);
-    // Phase 3 counts even ids marked in C: 4 and 12.
-    EXPECT_EQ(Peek32(kBlock + 52), 2u);
+    // Phase 3 counts even ids marked in C: 4, 12 and 20 (in the word's upper half).
+    EXPECT_EQ(Peek32(kBlock + 52), 3u);
     EXPECT_EQ(Flags() & 4, 4u);
     // Phase 4: kinds 601, 603, 605 (answers 11, 13, 15) reach the list as 1, 3, 5: none listed.
     EXPECT_TRUE(CallsTo(FlagBitSet_routine.address).empty());
