@@ -178,6 +178,7 @@ TEST_F(TallyTest, FlagSetAndWordE) {
            {At32(kBlock + kTallyWordE, 0x00F0003E), At32(kBlock + 4, 0x12340004)});
     const u32 pair = 0x02190000;
     Put16(pair, 0x3412);
+    Put8(kBlock + kTallyPair + 2, 0x5C); // the byte after the pair is not the pair's
     MemoryWatch store = WatchMemory();
     Call(TallyPairStore_routine, {pair});
     store.ExpectChanges({At8(kBlock + kTallyPair, 0x12), At8(kBlock + kTallyPair + 1, 0x34)});

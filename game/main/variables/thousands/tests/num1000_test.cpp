@@ -46,6 +46,7 @@ TEST_F(Num1000Test, AddSubAndMinOnHandWorkedCases) {
         {&Num1000Min_routine, Pack(3, -1), Pack(3, 0), Pack(3, -1)},       // on either side
         {&Num1000Min_routine, Pack(336, 0), Pack(96, 0), Pack(96, 0)},     // whole halves past a byte
         {&Num1000Min_routine, Pack(-300, 0), Pack(200, 0), Pack(-300, 0)}, // and past the sign bit
+        {&Num1000Min_routine, Pack(200, 0), Pack(-300, 0), Pack(-300, 0)}, // on either side
     };
     // They work on their own stack copies of the operands: nothing else is stored.
     MemoryWatch watch = WatchMemory();
