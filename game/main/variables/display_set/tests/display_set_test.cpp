@@ -360,6 +360,7 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
                  {28, 1, 4, 20, 80, 0x10000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y0);
+        Fill(kFile, 0xA00, 0xEE); // nothing of an earlier file where a narrower offset would look
         PlantFile(kFile, c.far);
         Plant32(kFile + 4, c.colourSize);
         cells.clear(), colours.clear(), callLog.calls.clear(), frees.clear();
