@@ -201,6 +201,29 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
     EXPECT_TRUE(frees.empty());
 }
 
+TEST_F(DisplaySetTest, AppendTakesModeAndArgumentFromTheStack) {
+    // A queue of its own, three entries in: the fourth is written whole, the count is a halfword.
+    const u32 queue = 0x02240000, entry = queue + 60;
+    struct Case {
+        u32 mode, arg;
+        std::array<u32, 5> entry; // size, source, destination, mode, argument
+    } cases[] = {
+        {0, 0x12345, {0x10203, 0x02235000, 0x06201000, 0, 0x2345}}, // the argument's low halfword only
+        {5, 0xFFFF, {0x10203, 0x02235000, 0x06201000, 5, 0xFFFF}},
+        {1, 0x12345, {0, 0x02235000, 0, 1, 0}}, // a release keeps only the block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PlantDistinct(entry, 20, 9);
+        Put16(queue + 320, 3), Put16(queue + 322, 0x7E81);
+        MemoryWatch watch = WatchMemory();
+        Call(DisplayQueueAppend_routine, {queue, 0x06201000, 0x02235000, 0x10203}, {c.mode, c.arg});
+        watch.ExpectChanges({At32(entry, c.entry[0]), At32(entry + 4, c.entry[1]), At32(entry + 8, c.entry[2]),
+                             At32(entry + 12, c.entry[3]), At32(entry + 16, c.entry[4]), At16(queue + 320, 4)});
+    }
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
 TEST_F(DisplaySetTest, CommitWithoutASetTouchesNothing) {
     MemoryWatch watch = WatchMemory();
     Call(DisplaySetCommit_routine, {});
