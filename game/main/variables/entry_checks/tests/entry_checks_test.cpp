@@ -70,6 +70,12 @@ TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
     callLog.calls.clear();
     EXPECT_EQ(Team(5, 0x00018004), kFlag4);
     ExpectCallsTo(KindDefByte19_routine, {{0xFFFF8123}, {0x7F16}, {0x00018004}});
+    // The id's limit and flag are asked of the id itself; the list goes to the check's own frame.
+    ExpectCallsTo(Def12ByteB_routine, {{5}});
+    ExpectCallsTo(Def12WordA_routine, {{5}});
+    const auto list = CallsTo(RosterActiveList_routine.address);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_GE(list[0].r0, list[0].sp);
 }
 
 TEST_F(EntryChecksTest, StateCheckMasks) {
@@ -82,9 +88,14 @@ TEST_F(EntryChecksTest, StateCheckMasks) {
         Returns(GameRecCountUsed_routine.address, c.count);
         Returns(Def12Bit5_routine.address, c.bit5);
         Returns(GameSlotWordGet_routine.address, c.slot);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DefIdStateCheck_routine, {9}).r0, c.want) << c.byteA << " " << c.count << " " << c.bit5;
         watch.ExpectUnchanged();
+        ExpectCallsTo(Def12ByteA_routine, {{9}});
+        ExpectCallsTo(Def12Bit5_routine, {{9}});
+        // The slot word is asked only while flag bit 5 is clear.
+        EXPECT_EQ(CallsTo(GameSlotWordGet_routine.address).size(), c.bit5 ? 0u : 1u);
     }
 }
 
@@ -115,6 +126,7 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
             << c.g << " " << c.id << " " << c.h1 << c.h0;
         EXPECT_EQ(CallsTo(Area256RequirementCheck_routine.address).size(), c.g == 2 ? 1u : 0u);
         if (c.g == 2) {
+            ExpectCallsTo(IdTable213Find_routine, {{c.id}});
             EXPECT_EQ(CallsTo(IdClassify214_routine.address)[0].r0, 0x30u);
             // (id, &H1, &H0): two halfwords of the caller's own frame, apart.
             const auto q = CallsTo(Area256RequirementCheck_routine.address);
@@ -136,7 +148,13 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
     callLog.calls.clear();
     EXPECT_EQ(CallChanging(DefIdEntryCheck_routine, {110}, {}), kListedA);
     EXPECT_TRUE(CallsTo(RosterActiveList_routine.address).empty());
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(DefIdEntryCheck_routine, {111}, {}), 0x81u | 0x402u);
+    // The team check has no member to add: only the team's own kind is weighed.
+    ExpectCallsTo(KindDefByte19_routine, {{9}});
+    ExpectCallsTo(Def12ByteB_routine, {{111}});
+    ExpectCallsTo(Def12ByteA_routine, {{111}});
+    ExpectCallsTo(Def12Bit5_routine, {{111}});
 }
 
 TEST_F(EntryChecksTest, EntryCheckExOrder) {
@@ -155,14 +173,22 @@ TEST_F(EntryChecksTest, EntryCheckExOrder) {
         callLog.calls.clear();
         EXPECT_EQ(CallChanging(DefIdEntryCheckEx_routine, {c.id, c.value, 0}, {}), c.want)
             << c.flag54 << " " << c.byte180 << " " << c.var50 << " " << c.value << " " << c.id;
+        ExpectCallsTo(IdTable213Find_routine, {{c.id}});
         EXPECT_EQ(CallsTo(GameVarFlag54_routine.address)[0].r0, 0x31u);
         EXPECT_EQ(CallsTo(DefTable180Byte_routine.address)[0].r0, c.id);
+        // The variable-50 test runs for a byte of 0 or below, on the found entry.
+        ExpectCallsTo(GameVar50Test_routine, c.flag54 != 1 && static_cast<s32>(c.byte180) <= 0
+                                                 ? std::vector<ArgList>{{0x31}}
+                                                 : std::vector<ArgList>{});
     }
     // The joining member goes to the team check.
     Returns(GameVarFlag54_routine.address, 0);
     Returns(DefTable180Byte_routine.address, 5);
     Team({{1, 5}});
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(DefIdEntryCheckEx_routine, {9, 0, 2}, {}), 0x81u);
+    ExpectCallsTo(KindDefByte19_routine, {{5}, {2}});
+    ExpectCallsTo(Def12ByteA_routine, {{9}});
     EXPECT_EQ(CallChanging(DefIdEntryCheckEx_routine, {9, 0, 1}, {}), 0u);
 }
 
