@@ -138,6 +138,7 @@ TEST_F(StartValuesTest, ModeCopiesMoveBetweenCurrentAndSlot) {
     const auto formats = CallsTo(DebugFormat256_routine.address);
     ASSERT_EQ(formats.size(), 2u);
     EXPECT_EQ(formats[0].r0, 0x02120010u);
+    EXPECT_EQ(formats[0].r1, 2u);
     EXPECT_EQ(formats[1].r0, 0x02120030u);
     EXPECT_EQ(formats[1].r1, 2u);
 
@@ -146,7 +147,10 @@ TEST_F(StartValuesTest, ModeCopiesMoveBetweenCurrentAndSlot) {
     for (u32 id : currents) SetAt(id, 0, 5);
     Put16(kArea + vars_[2].offset, 5);
     Fill(kArea + vars_[0x11].offset, 128, 0);
+    callLog.calls.clear();
     Call(ModeVarsApplyB_routine, {});
+    // Mode 2 is the first with a slot: slot 0.
+    ExpectCallsTo(DebugFormat256_routine, {{0x02120010, 0}, {0x02120030, 0}});
     Mode(4);
     Call(ModeVarsApplyA_routine, {});
     for (u32 k = 0; k < 14; k++) EXPECT_EQ(At(currents[k], 0), static_cast<s32>(1000 + k));
