@@ -664,6 +664,7 @@ TEST_F(ReqStateTest, NoPassingEntryStoresNoPickEveryTime) {
     Put16(kState + 5042, 0xFFFF);
     for (int i = 0; i < 3; i++) {
         const u32 block = heapTop;
+        Put16(kState + 5040, 0x105); // a countdown past a byte is restarted whole
         MemoryWatch watch = WatchMemory();
         Call(GameReqUpdate_routine, {});
         // The empty list is built and freed; the random number is not drawn.
