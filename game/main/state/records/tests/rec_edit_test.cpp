@@ -169,6 +169,10 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     Load({R(1), R(0x8107, 0, -3)});
     PutPair(kScratch, -3, 0x8107);
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1)}), 1u);
+    // An id past a signed byte is read as the same halfword on both sides.
+    Load({R(1), R(5, 0, 0x90)});
+    PutPair(kScratch, 0x90, 5);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1)}), 1u);
 
     // Match: flags bits 0, 1 and 3 count, bits 2 and 4 to 7 do not.
     struct Case {
