@@ -57,6 +57,9 @@ TEST_F(RollListTest, ClearAndRemove) {
         watch.ExpectChanges(want); // the first match only
         if (HasFailure()) FAIL() << c.key;
     }
+    // A key past a signed byte matches as the whole halfword.
+    PutList({0x1A5, 0xA5, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(CallChanging(RollListRemove_routine, {0xA5}, {At16(kList + 2, 0)}), 1u);
     PutList({1, 2, 3, 4, 5, 6, 7, 0x108}); // a key past a byte is cleared whole
     MemoryWatch watch = WatchMemory();
     Call(RollListClear_routine, {});
