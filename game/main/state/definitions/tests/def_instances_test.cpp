@@ -118,9 +118,9 @@ TEST_F(DefInstanceBlockTest, InitCountsFromTheRecordWithoutAdjustments) {
     Base(30, 150);
     Base(31, 12);
     Adjust(5, 5, 5);
-    PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
+    PutInst(kInst, 0xFF, 0xFFFF, 0xABCD, 0xEE, 0xEE); // the old id is stored over whole
     BytesLeaving(DefInstInit_routine, {kInst, 30}, kInst, {5, 0x77, 0, 0, 30, 0, 99, 0});
-    PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
+    PutInst(kInst, 0xFF, 0xFFFF, 0xABCD, 0xEE, 0xEE);
     BytesLeaving(DefInstInitB_routine, {kInst, 31}, kInst, {5, 0x77, 0, 0, 31, 0, 12, 0});
     // Id 0 only clears the flags byte.
     PutInst(kInst, 0xFF, 0x1234, 44, 0xEE, 0xDD);
@@ -158,21 +158,21 @@ TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
     SlotsLeaving(DefSlotFromInst_routine, {kSlots, kInst}, {{0x2D, 321, 6}});
     PutInst(kInst, 0x2C, 0x0701, 123, 45, 7);
     SlotsLeaving(DefSlotFromInst_routine, {kSlots, kInst}, {{0x00, 321, 6}});
-    // A block of four stores unused instances whole.
-    for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, i == 2 ? 0x0C : 0x01 | i << 1, 0xFFFF, 100 + i, 50, 60 + i);
+    // A block of four stores unused instances whole; ids past a byte.
+    for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, i == 2 ? 0x0C : 0x01 | i << 1, 0xFFFF, 0x164 + i, 50, 60 + i);
     SlotsLeaving(DefSlotsFromInsts_routine, {kSlots, kInst},
-                 {{0x01, 100, 60}, {0x03, 101, 61}, {0x0C, 102, 62}, {0x07, 103, 63}});
+                 {{0x01, 0x164, 60}, {0x03, 0x165, 61}, {0x0C, 0x166, 62}, {0x07, 0x167, 63}});
     // And back: the counts come from the records, +2 is cleared, unused ones keep their bytes.
-    Base(100, 120), Base(101, 5), Base(103, 0);
+    Base(0x164, 120), Base(0x165, 5), Base(0x167, 0);
     for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, 0xFF, 0xFFFF, 0xFFFF, 0xEE, 0xEE);
     Put8(kInst + 32, 0x99);
     BytesLeaving(DefInstsFromSlots_routine, {kInst, kSlots}, kInst,
-                 {0x01, 0x77, 0,    0,    100,  0,    120,  60,   0x03, 0x77, 0, 0,   101, 0, 5,  61, 0x00,
-                  0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0x07, 0x77, 0,    0, 103, 0,   0, 63, 0});
+                 {0x01, 0x77, 0,    0,    100,  1,    120,  60,   0x03, 0x77, 0, 0,   101, 1, 5,  61, 0x00,
+                  0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0x07, 0x77, 0,    0, 103, 1,   0, 63, 0});
     // Slots from ids: 0 empties a slot and leaves its other bytes.
     const u16 ids[] = {17, 0, 1023, 0xFFFF};
     for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, ids[i]);
-    SlotsLeaving(DefSlotsFromIds_routine, {kSlots, kIds}, {{5, 17, 0}, {0, 101, 61}, {5, 1023, 0}, {5, 0xFFFF, 0}});
+    SlotsLeaving(DefSlotsFromIds_routine, {kSlots, kIds}, {{5, 17, 0}, {0, 0x165, 61}, {5, 1023, 0}, {5, 0xFFFF, 0}});
 }
 
 TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
@@ -228,15 +228,16 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     EXPECT_EQ(CallChanging(DefSlotsCountUsed_routine, {kSlots}, {}), 0u);
 
     // Instances: the scan stops at the first unused entry; an unused probe never matches.
-    PutInst(kInst + 0, 1, 0, 50, 0, 0);
-    PutInst(kInst + 8, 1, 0, 51, 0, 0);
-    PutInst(kInst + 16, 0, 0, 52, 0, 0);
-    PutInst(kInst + 24, 1, 0, 53, 0, 0);
+    // Count and extra bytes beside the ids differ between the block and the probe: only the ids compare.
+    PutInst(kInst + 0, 1, 0, 50, 0x12, 0x34);
+    PutInst(kInst + 8, 1, 0, 51, 0x12, 0x34);
+    PutInst(kInst + 16, 0, 0, 52, 0x12, 0x34);
+    PutInst(kInst + 24, 1, 0, 53, 0x12, 0x34);
     const struct {
         u32 flags, id, want;
     } has[] = {{1, 50, 1}, {1, 51, 1}, {1, 52, 0}, {1, 53, 0}, {0, 50, 0}, {0xFE, 50, 0}};
     for (auto c : has) {
-        PutInst(kEight, c.flags, 0, c.id, 0, 0);
+        PutInst(kEight, c.flags, 0, c.id, 0x21, 0x43);
         EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), c.want) << c.id << " flags " << c.flags;
     }
     // With all four used, the last is compared.

@@ -117,7 +117,7 @@ TEST_F(DefsTest, AccessorsWithWordsOfTheirOwnReadTheDescriptorThere) {
 }
 
 TEST_F(DefsTest, LoadingSetsTheIndexThenLoadsAndSelects) {
-    Plant32(kDesc + 4, 7);
+    Plant32(kDesc + 4, 0x70007); // an old index past a halfword: the new one is stored whole
     // The index, then the selection's own store of the records word.
     MemoryWatch alt = WatchMemory();
     Call(DefTablesLoadAlt_routine, {});

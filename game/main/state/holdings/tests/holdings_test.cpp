@@ -149,6 +149,7 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     PutSlot(7, -4, 0xFEDC);
     PutSlot(0x180, 0x234, 0x5678);
     PutRec(RecAddr(1, 4), {1, 0, 5, 0x180});
+    Put16(2, 0x9ABC), Put16(4, 0x8765); // what GameRecAt's null record holds
     constexpr u32 kE = 0x02175000;
     const struct {
         u32 source;
@@ -157,8 +158,9 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     } cases[] = {
         {0, 3, static_cast<u32>(-9), 0x8123},
         {1, 7, static_cast<u32>(-4), 0xFEDC},
-        {1, 0x180, 0x234, 0x5678}, // a slot index past a signed byte
-        {0, 4, 0x180, 5},          // a record id past a signed byte
+        {1, 0x180, 0x234, 0x5678},   // a slot index past a signed byte
+        {0, 4, 0x180, 5},            // a record id past a signed byte
+        {0, -1, 0xFFFF8765, 0x9ABC}, // a signed index: no record, the fields at 0 are read
         {2, -1, 0, 0x1234BEEF},
         {0x10001, 7, 0, 0x1234BEEF}, // the source is a whole word: no slot
         {9, 3, 0, 0x1234BEEF},
@@ -185,6 +187,18 @@ TEST_F(HoldingsTest, DupCopiesEveryEntry) {
     EXPECT_EQ(copy, allocs[0].address);
     watch.ExpectChanges(
         {At32(copy, allocs[1].address), At32(copy + 4, 10), {allocs[1].address, Bytes(Peek32(block), 80)}});
+    // Both words of every entry are copied whole, whatever they hold.
+    constexpr u32 kList = 0x02177000;
+    PlantDistinct(kList + 16, 24, 41);
+    Plant32(kList, kList + 16), Plant32(kList + 4, 3);
+    allocs.clear(), state2test::calls.clear();
+    MemoryWatch watch2 = WatchMemory();
+    const u32 copy2 = Call(HoldListDup_routine, {kList}).r0;
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {24, 6}});
+    ASSERT_EQ(allocs.size(), 2u);
+    EXPECT_EQ(copy2, allocs[0].address);
+    watch2.ExpectChanges(
+        {At32(copy2, allocs[1].address), At32(copy2 + 4, 3), {allocs[1].address, Bytes(kList + 16, 24)}});
 }
 
 TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
@@ -215,9 +229,17 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     constexpr u32 kList = 0x02177000;
     Plant32(kList, kList + 16), Plant32(kList + 4, 1);
     Plant32(kList + 16, 1), Put16(kList + 20, 0x90), Put8(kList + 22, 1), Put8(kList + 23, 0);
+    // Unmarked with a non-zero spare byte: kept. A marked source past a halfword names neither store.
+    Plant32(kList + 24, 1), Put16(kList + 28, 0x10), Put8(kList + 30, 0), Put8(kList + 31, 0x81);
+    Plant32(kList + 32, 0x10000), Put16(kList + 36, 0), Put8(kList + 38, 1), Put8(kList + 39, 0);
+    Plant32(kList + 4, 3);
+    PutRec(RecAddr(0, 0), {1, 0, 7, 1100});
+    const std::vector<u8> rec0 = Bytes(RecAddr(0, 0), 6);
     Call(HoldListRemoveMarked_routine, {0, kList});
     EXPECT_EQ(Slot(0x90), std::make_pair(0, 0u));
     EXPECT_EQ(Slot(0x8F), std::make_pair(5, 0x90u));
+    EXPECT_EQ(Slot(0x10), std::make_pair(5, 0x11u));
+    EXPECT_EQ(Bytes(RecAddr(0, 0), 6), rec0);
 }
 
 } // namespace

@@ -319,6 +319,13 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
     PutRec(kScratch, {1, 0, 5, 0x8100 - 0x10000});
     EXPECT_EQ(Run(GameRecValueA_routine, kScratch), 11u);
     EXPECT_EQ(Run(GameRecValueB_routine, kScratch), 13u);
+    // The bit and usable tests take that id signed too: record 0x8100, of class 5 without values, would answer
+    // otherwise.
+    Def16(0x8100, 5);
+    PutRec(kScratch, {3, 0, 5, 0x8100 - 0x10000});
+    EXPECT_EQ(Run(GameRecBit1Allowed_routine, kScratch), 1u);
+    EXPECT_EQ(Run(GameRecValueUsableA_routine, kScratch), 11u);
+    EXPECT_EQ(Run(GameRecValueUsableB_routine, kScratch), 13u);
     Plant32(0x0200E860, kRec16Count);
     gLog.clear();
     PutRec(kScratch, {0x21, 0, 3, 183});

@@ -108,8 +108,8 @@ TEST_F(PickBlocksTest, CompactKeepsOrderAndClearsTheTail) {
 TEST_F(PickBlocksTest, SortIsAscendingByKeyThenDescendingByValue) {
     for (const FamilyCase& fam : kFamilies) {
         SCOPED_TRACE(fam.name);
-        // Id 0x10C keys by its whole halfword (key 1), not by its low byte 12 (key 0).
-        std::vector<Pair> in = {{7, 1}, {3, 5}, {0, 0}, {0x10C, 9}, {8, 2}, {2, 2}, {-4, 1}, {13, 4}};
+        // Id 0x10C keys by its whole halfword (key 1), not by its low byte 12 (key 0); values past a byte move whole.
+        std::vector<Pair> in = {{7, 0x101}, {3, 5}, {0, 0}, {0x10C, 9}, {8, 2}, {2, 2}, {-4, 1}, {13, 0x204}};
         in.resize(fam.n);
         PutBlock(fam.block1, in);
         state2test::calls.clear();

@@ -71,6 +71,7 @@ TEST_F(RecArraysTest, ClearingAndSelection) {
 
 TEST_F(RecArraysTest, SlotWordFollowsTheSelectionAndIsClamped) {
     Plant32(0x0200ED50, 70000); // a bound past a halfword
+    Put8(kState + 905, 0xC3);   // beside the index byte, no part of it
     struct Case {
         u32 array, x, stored;
     } cases[] = {{0, 17, 17},        {1, 70000, 70000},  {2, 70001, 70000},

@@ -169,6 +169,10 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     Load({R(1), R(0x8107, 0, -3)});
     PutPair(kScratch, -3, 0x8107);
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1)}), 1u);
+    // An id past a signed byte is read as the same halfword on both sides.
+    Load({R(1), R(5, 0, 0x90)});
+    PutPair(kScratch, 0x90, 5);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1)}), 1u);
 
     // Match: flags bits 0, 1 and 3 count, bits 2 and 4 to 7 do not.
     struct Case {
@@ -245,19 +249,19 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
 }
 
 TEST_F(RecEditTest, InsertTakesTheFirstFreeRecordBelowTheCapacity) {
-    PutRec(kScratch, {0x09, 9, 0x177, 30}); // a value past a byte: copied as a halfword
+    PutRec(kScratch, {0x09, 9, 0x177, 0x11E}); // a value and an id past a byte: copied as halfwords
     Load({R(1), kFree, R(3)});
-    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, {R(1), {0x09, 5, 0x177, 30}, R(3)}), 1u);
+    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, {R(1), {0x09, 5, 0x177, 0x11E}, R(3)}), 1u);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), (Event{"ProgressMarkId", RecAddr(1, 1), gLog.back().r1, gLog.back().r2, gLog.back().r3}));
     gCapacity = 3;
     gLog.clear();
-    const std::vector<Rec> three = {R(1), {0x09, 5, 0x177, 30}, R(3)};
+    const std::vector<Rec> three = {R(1), {0x09, 5, 0x177, 0x11E}, R(3)};
     EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, three), 0u);
     EXPECT_EQ(Names(), std::vector<std::string>{"GameRecCapacity"});
     gCapacity = 4;
     EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 0x107},
-                          {R(1), {0x09, 5, 0x177, 30}, R(3), {0x09, 7, 0x177, 30}}),
+                          {R(1), {0x09, 5, 0x177, 0x11E}, R(3), {0x09, 7, 0x177, 0x11E}}),
               1u)
         << "the last record below the capacity; the owner's low byte";
     gCapacity = 0;

@@ -113,6 +113,7 @@ TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
 TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
     const u32 rec = kScratch, pair = kScratch + 0x10;
     PutRec(rec, {0x03, 4, 0x8117, -300});
+    PutPair(pair, 0x155, 0x166); // an old pair of other halfwords: both are stored whole
     MemoryWatch used = WatchMemory();
     Call(GameRecToPair_routine, {pair, rec});
     used.ExpectChanges({PairAt(pair, -300, 0x8117)});

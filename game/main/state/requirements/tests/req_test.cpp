@@ -326,6 +326,9 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     const u32 pick = kPick;
     Plant32(pick, kTable + 36 * 2);
     EXPECT_EQ(CallChanging(ReqPickId_routine, {pick}, {}), static_cast<u32>(-5));
+    Put16(kTable + 36 * 2, 0xFEFB); // a negative id past a signed byte, read whole
+    EXPECT_EQ(CallChanging(ReqPickId_routine, {pick}, {}), static_cast<u32>(-0x105));
+    Put16(kTable + 36 * 2, static_cast<u16>(-5));
     EXPECT_EQ(CallChanging(ReqPickIsType1_routine, {pick}, {}), 1u);
     EXPECT_EQ(CallChanging(ReqPickHalf18_routine, {pick}, {}), 0x9002u);
     EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 5u);
@@ -385,6 +388,7 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         {"held exactly", 2, 2, 4, 0, 0},
         {"a negative id, found sign-extended", 1, 1, 2, 0, 0, -7},
         {"a store count past a signed byte", 0x90, 0, 0x90, 0, 0},
+        {"a store count past a byte, refreshed whole", 0x101, 0, 0x101, 0, 0},
     };
     for (const ConsumeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,9 +454,9 @@ TEST_F(ReqTest, ConsumeOfTheSpecialRequirementRefreshesTheWideCounts) {
     // and the counts are taken again over the wide ids.
     EXPECT_EQ(Peek16(kPick + 12), 2u);
     EXPECT_EQ(Slot(0).first, 171);
-    // A record count from an older state past a byte is replaced whole (the records' loop stops at the amount).
-    Put16(kPick + 4, 0x102);
-    Call(ReqPickConsume_routine, {kPick});
+    // Counts from an older state past a byte are replaced whole (the records' loop stops at the amount).
+    Put16(kPick + 4, 0x102), Put16(kPick + 12, 0x100);
+    CallLong(ReqPickConsume_routine, {kPick}); // a failing search per unit the store held
     EXPECT_EQ(Peek16(kPick + 4), 0u);
     EXPECT_EQ(Peek16(kPick + 12), 2u);
 }
@@ -660,6 +664,7 @@ TEST_F(ReqStateTest, NoPassingEntryStoresNoPickEveryTime) {
     Put16(kState + 5042, 0xFFFF);
     for (int i = 0; i < 3; i++) {
         const u32 block = heapTop;
+        Put16(kState + 5040, 0x105); // a countdown past a byte is restarted whole
         MemoryWatch watch = WatchMemory();
         Call(GameReqUpdate_routine, {});
         // The empty list is built and freed; the random number is not drawn.

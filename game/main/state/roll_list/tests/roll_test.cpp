@@ -57,6 +57,9 @@ TEST_F(RollListTest, ClearAndRemove) {
         watch.ExpectChanges(want); // the first match only
         if (HasFailure()) FAIL() << c.key;
     }
+    // A key past a signed byte matches as the whole halfword.
+    PutList({0x1A5, 0xA5, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(CallChanging(RollListRemove_routine, {0xA5}, {At16(kList + 2, 0)}), 1u);
     PutList({1, 2, 3, 4, 5, 6, 7, 0x108}); // a key past a byte is cleared whole
     MemoryWatch watch = WatchMemory();
     Call(RollListClear_routine, {});
@@ -245,6 +248,14 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
     EXPECT_EQ(Call(RollKindCollect_routine, {2, kPick, kFlags}).r0, 1u);
     wide.ExpectChanges(
         {At32(kPick, 2), At32(kPick + 4, 0x10001), At32(kPick + 8, kRecords + 8), At32(kPick + 12, kRecords + 24)});
+    // A sum already past a halfword is read back whole for the next record.
+    Fake<KindDefHalf52At_routine.address>(
+        [](u32* r) { return r[0] == 2 && r[1] < 2 ? (r[1] == 0 ? 12u : 11u) : 0u; });
+    Fill(kPick, 28, 0xEE);
+    MemoryWatch wider = WatchMemory();
+    EXPECT_EQ(Call(RollKindCollect_routine, {2, kPick, kFlags}).r0, 1u);
+    wider.ExpectChanges({At32(kPick, 3), At32(kPick + 4, 0x10004), At32(kPick + 8, kRecords + 8),
+                         At32(kPick + 12, kRecords), At32(kPick + 16, kRecords + 24)});
 }
 
 TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
@@ -352,7 +363,7 @@ TEST_F(RollRefillTest, NothingQualifyingClearsTheList) {
         frees.clear();
         allocs.clear();
         Roster({});
-        PutList({7, 7, 7, 7, 7, 7, 7, 7});
+        PutList({0x107, 0x207, 0x307, 0x407, 0x507, 0x607, 0x707, 0x807}); // cleared whole, high bytes too
         Script<Rand16Range_routine.address>({0, 4});
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 0u);
