@@ -273,6 +273,9 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         {3, 500, 0, 500, 0, 500, 0},          // an unused entry stays as it is
         {4, 500, 1, 500, 2, 500, 1},
         {4, 500, 1, 600, 2, 600, 2},          // another file: left alone
+        {4, 0x101F4, 1, 0x1F4, 2, 0x1F4, 2},  // files that differ only above the low half
+        {4, 0x1F4, 1, 0x101F4, 2, 0x101F4, 2},
+        {4, 0x101F4, 1, 0x101F4, 2, 0x101F4, 1},
         {1, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {5, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {6, 500, 3, 77, 5, 0xFFFFFFFF, 0},
