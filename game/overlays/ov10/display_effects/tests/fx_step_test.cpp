@@ -91,6 +91,7 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         {10, 20, 0, 0,    kFollowY, 5, 0,  105, 66, true, 261},
         {10, 20, 0, 0,    kFollowY, 2, 0,  105, 66, true, 11},
         {10, 20, 0, 0,    kFollowY, 6, 0,  105, 66, true, 11},
+        {10, 20, 0, 0,    kFollowY, 0x10003, 0, 105, 66, true, 11},  // the variant is a whole word
         {10, -3, 0, 0,    kFollowY, 0, 0, 105, 43,  true,  0},    // -7 / 2 truncates to -3
         {224, 0, 1, 1,    0x10, 0, 0,   319, 46,  false, 0},
         {223, 0, 1, 1,    0x10, 0, 0,   318, 46,  true,  0x10},
