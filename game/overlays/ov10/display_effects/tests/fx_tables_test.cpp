@@ -91,7 +91,7 @@ TEST_F(FxTablesTest, HandleLookupsFindTheFirstRecordAndTheirOwnRules) {
         {7,           3, 0,            1,  2},   // owner 0: found, but not by Ov10FxGet
         {9,           5, RecAt(5),     0, -3},   // the first of two; its no-wait flag answers
         {0x12345,    31, RecAt(31),    1,  1},
-        {0x44,       10, RecAt(10),    0,  5},   // the whole tag counts
+        {0x44,       10, RecAt(10),    1,  5},   // the whole tag counts
         {42,         -1, 0,            0, -1},
     };
     // clang-format on
