@@ -41,9 +41,9 @@ protected:
         Plant32(0x022BE99C, kBigDef);
         for (u32 pool : {0x022C044Cu, 0x022BDF30u}) Plant32(pool, kResTableVar);
         Plant32(kResTableVar, kResTable);
-        Put16(kSystem + 0x2788, 0x10D);    // the shared graphics, a handle past a byte
-        Plant32(kSystem + 0x278C, 0x9111); // graphics offsets and the kind-4 value are signed halfwords
-        Plant32(kSystem + 0x2794, 0x2222);
+        Put16(kSystem + 0x2788, 0x10D);        // the shared graphics, a handle past a byte
+        Plant32(kSystem + 0x278C, 0x9111);     // graphics offsets and the kind-4 value are signed halfwords
+        Plant32(kSystem + 0x2794, 0x00052222); // a whole word: the layer request takes all of it
         Plant32(kSystem + 0x2798, 0x12380);
         Put16(kSystem + 0x279C, 0x81F5);
         Put16(kSystem + 0x2790, 0x1B);
@@ -163,11 +163,12 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Def(6, 4, 600);
     Def(7, 4, 600);
     Def(8, 3, 0x10000 + 500);
-    Live(0, 3, 4, 0x50); // other file: cleared
-    Live(1, 3, 5, 0x51); // same file: stays
-    Live(2, 3, 3, 0x52); // same definition: stays
-    Live(3, 4, 7, 0x53); // kind 4 untouched by a kind 3 creation
-    Live(4, 3, 8, 0x54); // a file that differs only above the low halfword: cleared
+    Live(0, 3, 4, 0x50);  // other file: cleared
+    Live(1, 3, 5, 0x51);  // same file: stays
+    Live(2, 3, 3, 0x52);  // same definition: stays
+    Live(3, 4, 7, 0x53);  // kind 4 untouched by a kind 3 creation
+    Live(4, 3, 8, 0x54);  // a file that differs only above the low halfword: cleared
+    Live(6, 3, 4, kNone); // freed, but still holding kind 3 and another file: not live, left alone
     Params(3);
     EXPECT_EQ(Create(1), 0u);
     EXPECT_EQ(Peek32(RecAt(0) + 20), 3u) << "the new effect takes the freed record";
@@ -183,6 +184,7 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kQueue + 4), 3u);
     EXPECT_EQ(Peek16(kQueue + 4 + 6), 0x8144u);
     EXPECT_EQ(Peek32(kQueue + 4 + 8), 0u) << "the request's row";
+    EXPECT_EQ(Peek32(kQueue + 4 + 28), 0x00052222u) << "the kind-3 graphics offset, whole";
     for (u32 column = 0; column < 4; column++)
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), kNone) << "nothing in the effect's own row";
     ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 3, 500, 15, 0}}); // (table, pack, entry, kind, not packed)
@@ -201,6 +203,21 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kRefTable + 8), 600u) << "registered in row 0";
     EXPECT_EQ(Peek32(kRefTable + 8 + 4), 1u);
     EXPECT_EQ(Peek32(kRefTable + 32 + 8), kNone) << "not in the effect's row";
+
+    // The new definition's file differs from an old one only above its low halfword: the old
+    // one is cleared, and the whole file word is the reference key; the load takes the low half.
+    SetUp();
+    Def(3, 3, 0x101F4);
+    Def(4, 3, 0x1F4);
+    Def(5, 3, 0x101F4);
+    Live(0, 3, 4, 0x50);
+    Live(1, 3, 5, 0x51);
+    Params(3);
+    EXPECT_EQ(Create(1), 0u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60}});
+    EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
+    EXPECT_EQ(Peek32(kRefTable), 0x101F4u);
+    ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 3, 0x1F4, 15, 0}});
 
     // The last record is pushed out too, and the first free one after it is taken.
     SetUp();
@@ -244,14 +261,15 @@ TEST_F(FxCreateTest, AnimationFilesLoadAndRegisterInTheirRow) {
     Def(6, 6, 30);
     for (u32 def : {5u, 6u}) {
         SetUp();
-        Def(5, 5, 30);
-        Def(6, 6, 30);
+        // The file word past a halfword: the load takes its low half, the reference key all of it.
+        Def(5, 5, 0x1001E);
+        Def(6, 6, 0x1001E);
         Params(def);
         EXPECT_EQ(Create(1), 0u);
         ExpectCallsTo(LayerAnimResLoad_routine, {{3, def == 5 ? 298u : 320u, 15}}); // (pack, entry, heap kind)
         EXPECT_EQ(Peek16(RecAt(0) + 228), 0x8121u);
         const u32 column = def == 5 ? 2 : 3;
-        EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), 30u);
+        EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), 0x1001Eu);
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column + 4), 1u);
         EXPECT_EQ(Peek32(kQueue + 4 + 64), def);
     }
@@ -269,9 +287,9 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     const Case cases[] = {
         {1, 0, 3,     0x9111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
         {2, 0, kNone, 0x9111, 0x35, 0,     20, 0x1030},
-        {3, 1, 3,     0x2222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
-        {3, 1, 3,     0x2222, 0x35, 0,     0x10002, 0x1030, 0xFFFF},  // the sum carries past a halfword
-        {3, 1, 3,     0x2222, 0x00120035, 0, 23, 0x1030, 20, 0x00120035},  // the display word whole
+        {3, 1, 3,     0x52222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
+        {3, 1, 3,     0x52222, 0x35, 0,     0x10002, 0x1030, 0xFFFF},  // the sum carries past a halfword
+        {3, 1, 3,     0x52222, 0x00120035, 0, 23, 0x1030, 20, 0x00120035},  // the display word whole
         {4, 0, 0,     0x0247, 0,    0xFFFF81F5, 20, 0x10},
         {5, 1, 2,     kNone,  0x35, 0,     22, 0},        // file kinds: no property, variant on 0
         {5, 2, 0,     0,      0,    0,     20, 0},
@@ -497,6 +515,8 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         u32 otherKind, otherHandle; // another record on definition 21's file (kind 0: none)
         u32 wantDef;                // 0: refused
         bool flagAfter;
+        u32 otherFile = 500; // definition 21's file
+        u32 defFile = 500;   // the requested definition's file
     };
     // clang-format off
     const Case cases[] = {
@@ -512,6 +532,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false},
         {20,          3, 0, 0, 0x1000,   0x1001, 5, 0x70,  8,   false},  // live, but not of kind 3
         {20,          3, 0, 0, 0x1000,   0x1001, 3, kNone, 8,   false},  // kind 3 left in a freed record
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 0x101F4},  // files differ above the low half
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 500, 0x101F4},
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false, 0x101F4, 0x101F4},
         {20,          1, 0, 0, 0,        0x1001, 0, 0,     20,  false},
     };
     // clang-format on
@@ -521,9 +544,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         Put8(kSystem + 0x27A0, c.lowFlag);
         heapFree = c.heap;
         fileSize = c.size;
-        Def(c.def, c.kind, 500);
+        Def(c.def, c.kind, c.defFile);
         Def(8, 1, 0);
-        Def(21, 3, 500);
+        Def(21, 3, c.otherFile);
         if (c.otherKind) Live(5, c.otherKind, 21, c.otherHandle);
         Params(c.def);
         OverlayThrough(10, Ov10FxCreateAndSetup_routine.address, &Ov10FxCreateAndSetup);

@@ -91,6 +91,7 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         {10, 20, 0, 0,    kFollowY, 5, 0,  105, 66, true, 261},
         {10, 20, 0, 0,    kFollowY, 2, 0,  105, 66, true, 11},
         {10, 20, 0, 0,    kFollowY, 6, 0,  105, 66, true, 11},
+        {10, 20, 0, 0,    kFollowY, 0x10003, 0, 105, 66, true, 11},  // the variant is a whole word
         {10, -3, 0, 0,    kFollowY, 0, 0, 105, 43,  true,  0},    // -7 / 2 truncates to -3
         {224, 0, 1, 1,    0x10, 0, 0,   319, 46,  false, 0},
         {223, 0, 1, 1,    0x10, 0, 0,   318, 46,  true,  0x10},
@@ -205,6 +206,36 @@ TEST_F(FxStepTest, StartDelayHoldsTheEffectWhileTheSoundCountsDown) {
         for (const fentest::Call& c : CallsTo(SndVeneer17c80_routine.address)) played.push_back(c.r0);
         EXPECT_EQ(played, mode == 0 ? std::vector<u32>{42} : std::vector<u32>{});
     }
+    // One held frame each: the delay and the countdown are whole words, a sound of -1 is no
+    // sound even when due, the sound id goes out whole, and the set-up byte beside the
+    // no-wait flag does not answer for it.
+    struct Case {
+        u32 delay, sound, countdown;
+        u32 soundAfter, countdownAfter;
+        std::vector<u32> played;
+    };
+    const Case cases[] = {
+        {0x10000, 0x12340077, 0x10000, 0x12340077, 0xFFFF, {}},
+        {1, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, {}},
+        {1, 0x12340077, 0, 0xFFFFFFFF, 0xFFFFFFFF, {0x12340077}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        SetUp();
+        Plant32(E + 24, c.delay);
+        Plant32(E + 88, c.sound);
+        Plant32(E + 92, c.countdown);
+        Put8(E + 97, 0x96);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u) << "no-wait clear";
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(E + 24, c.delay - 1)};
+        if (c.soundAfter != c.sound) rows.push_back(fentest::At32(E + 88, c.soundAfter));
+        if (c.countdownAfter != c.countdown) rows.push_back(fentest::At32(E + 92, c.countdownAfter));
+        watch.ExpectChanges(rows);
+        std::vector<u32> played;
+        for (const fentest::Call& call : CallsTo(SndVeneer17c80_routine.address)) played.push_back(call.r0);
+        EXPECT_EQ(played, c.played);
+    }
 }
 
 TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
@@ -273,6 +304,9 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         {3, 500, 0, 500, 0, 500, 0},          // an unused entry stays as it is
         {4, 500, 1, 500, 2, 500, 1},
         {4, 500, 1, 600, 2, 600, 2},          // another file: left alone
+        {4, 0x101F4, 1, 0x1F4, 2, 0x1F4, 2},  // files that differ only above the low half
+        {4, 0x1F4, 1, 0x101F4, 2, 0x101F4, 2},
+        {4, 0x101F4, 1, 0x101F4, 2, 0x101F4, 1},
         {1, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {5, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {6, 500, 3, 77, 5, 0xFFFFFFFF, 0},

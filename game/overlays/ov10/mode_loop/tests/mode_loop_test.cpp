@@ -380,6 +380,7 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         SetUp();
         PlantRec(0, 0x01, 1, 183);
         outcome[92] = c.place;
+        outcome[93] = 0xA5; // the byte past the place: read alone, the place stays in 180..190
         outcome[90] = static_cast<u8>(c.mark);
         outcome[91] = static_cast<u8>(c.mark >> 8);
         placeByte = c.placeByte;

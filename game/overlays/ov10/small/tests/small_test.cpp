@@ -82,7 +82,8 @@ TEST_F(Ov10SmallTest, IdValueClamp) {
 }
 
 TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
-    constexpr u32 kSeqVar = 0x02140000, kTable = 0x02140100, kSeq = 0x02140200, kOutA = 0x02140300;
+    // The steps run over a 64 KiB boundary, so that the step pointer is seen stored whole.
+    constexpr u32 kSeqVar = 0x02140000, kTable = 0x02140100, kSeq = 0x0214FFF2, kOutA = 0x02140300;
     Plant32(0x022C2834, kSeqVar);
     Plant32(0x022C2884, kSeqVar);
     Plant32(0x022C2888, 0xFF);

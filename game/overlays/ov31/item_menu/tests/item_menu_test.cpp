@@ -351,33 +351,46 @@ TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
 }
 
 TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
-    Bag({{kIrInUse, 0, 0x20}});
-    category[0x20] = 0;
-    Primary(0, 0x50);
-    script = {{0, false, 0, true, 0}};
-    menuPlans.push_back({1, 4, 0xFFFFFFFF, 0}); // open for one frame, then the fifth item
-    Put16(Data(leader) + kDataAction, 0);
-    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
-                           Receivers(1, 1, 1) + std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)),
-                                                                                   Cursor(0), Action(0x27)}),
-              0u);
-    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 0, 0}}); // the record's holder: none
-    EXPECT_EQ(Peek32(kOptions + 4), BagRecord(0));
-    // The primary action, mark, give, put down, and the category's action.
-    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}));
-    EXPECT_EQ(ActionIds(true), ActionIds());
-    for (u32 m : {leader, member1, member2}) EXPECT_EQ(Peek8(Data(m) + kDataChoiceFlag), 1u) << "may receive";
-    const Window* menu = ActionMenuWindow();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->r0, kActionTemplate);
-    ASSERT_EQ(menu->items.size(), 7u);
-    for (u32 i = 0; i < 6; i++) {
-        EXPECT_EQ(menu->items[i].value, i + 1);
-        EXPECT_EQ(menu->items[i].flag, 0u);
+    // The category's action, and a primary action id past a byte and past the sign of a
+    // halfword: read whole, it is no held-item action (0x37) and goes to the record whole.
+    struct Case {
+        u32 primary;
+        s32 item;
+        u32 chosen;
+    } cases[] = {{0x50, 4, 0x27}, {0x8137, 0, 0x8137}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primary);
+        TearDown();
+        SetUp();
+        Bag({{kIrInUse, 0, 0x20}});
+        category[0x20] = 0;
+        Primary(0, c.primary);
+        script = {{0, false, 0, true, 0}};
+        menuPlans.push_back({1, c.item, 0xFFFFFFFF, 0}); // open for one frame, then the chosen item
+        Put16(Data(leader) + kDataAction, 0);
+        EXPECT_EQ(
+            RunExpecting(Options(0, 1, 0, kStale),
+                         Receivers(1, 1, 1) + std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)),
+                                                                                 Cursor(0), Action(c.chosen)}),
+            0u);
+        ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 0, 0}}); // the record's holder: none
+        EXPECT_EQ(Peek32(kOptions + 4), BagRecord(0));
+        // The primary action, mark, give, put down, and the category's action.
+        EXPECT_EQ(ActionIds(), (std::vector<u32>{c.primary, 0x3C, 0x36, 0x08, 0x27, 0x0C}));
+        EXPECT_EQ(ActionIds(true), ActionIds());
+        for (u32 m : {leader, member1, member2}) EXPECT_EQ(Peek8(Data(m) + kDataChoiceFlag), 1u) << "may receive";
+        const Window* menu = ActionMenuWindow();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->r0, kActionTemplate);
+        ASSERT_EQ(menu->items.size(), 7u);
+        for (u32 i = 0; i < 6; i++) {
+            EXPECT_EQ(menu->items[i].value, i + 1);
+            EXPECT_EQ(menu->items[i].flag, 0u);
+        }
+        EXPECT_EQ(ActionId(), c.chosen);
+        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20, 20}));
     }
-    EXPECT_EQ(ActionId(), 0x27u);
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
-    EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20, 20}));
 }
 
 TEST_F(ItemMenuRunTest, AnInactiveActionIsGreyedAndWritesNothing) {

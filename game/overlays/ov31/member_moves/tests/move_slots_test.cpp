@@ -52,15 +52,15 @@ TEST_F(MoveSlotsTest, ChainTest) {
 }
 
 TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
-    Call(ActiveIdListAdd_routine, {0x1E, 0});
-    Call(ActiveIdListAdd_routine, {0x1D, 0});
+    Call(ActiveIdListAdd_routine, {0x11E, 0}); // action ids are halfwords: past a byte
+    Call(ActiveIdListAdd_routine, {0x11D, 0});
     Plant32(kMovesGlobals, 0x102); // the selected slot: its low byte
     const u32 ar = Record(0, 0);
     PlantDistinct(ar, 16, 41);
     fentest::MemoryWatch watch = WatchMemory();
     Call(SetActionFromList_routine, {ar, 1, 3});
     // The second entry's id, then the target slot and the move slot's byte.
-    watch.ExpectChanges({fentest::At16(ar, 0x1D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
+    watch.ExpectChanges({fentest::At16(ar, 0x11D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
 }
 
 TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {

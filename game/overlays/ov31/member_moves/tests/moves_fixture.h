@@ -70,6 +70,9 @@ protected:
         for (auto [flags, id] : slots) {
             Put8(MoveSlotAt(m, i) + kEeFlags, flags);
             Put16(MoveSlotAt(m, i) + kEeEffectId, id);
+            // Uses left and bonus beside the move id, so that a word read of the id shows.
+            Put8(MoveSlotAt(m, i) + kEeUses, 0x15 + i);
+            Put8(MoveSlotAt(m, i) + kEeBonus, 0x81 + i);
             i++;
         }
     }

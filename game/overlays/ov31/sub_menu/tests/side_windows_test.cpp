@@ -31,7 +31,8 @@ protected:
         ov29services::texts[kMemberLine] = "{s0} {n0}/{n1}";
         // Veneer4f9e0's routine and argument, through its pool words.
         Plant32(0x0204F9EC, kVeneerTarget), Plant32(0x0204F9F0, kVeneerArgument);
-        Spy(kVeneerTarget, [](u32* r) { r[0] = r[0] == kVeneerArgument ? 99 : 0; });
+        // Its value past a halfword: line 4's number is a whole word.
+        Spy(kVeneerTarget, [](u32* r) { r[0] = r[0] == kVeneerArgument ? 0x12345 : 0; });
         Plant32(kGameState + gamestate::kSlotWords, 42);
         SetMs8(0xCD38, 3); // the tile check's value
     }
@@ -68,7 +69,7 @@ TEST_F(SideWindowsTest, StatusPanelValueLines) {
               (std::vector<Drawn>{{kWindow, 115, 0, "L1 262 263"},
                                   {kWindow, 115, 12, "L2 42"},
                                   {kWindow, 115, 24, "L3 3"},
-                                  {kWindow, 115, 36, "L4 99"}}));
+                                  {kWindow, 115, 36, "L4 74565"}}));
     ASSERT_GE(formatted.size(), 4u);
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(formatted[i].size, 256u);
