@@ -52,18 +52,19 @@ protected:
 
     // Runs the find-path command from the root; returns the result and fills the output.
     u32 Find(const std::string& path, bool wantDir) {
-        PlantFind(path, wantDir);
+        PlantFind(path, wantDir ? 1 : 0);
         const u32 result = Call(FsCmdFindPath_routine, {kFile}).r0;
         EXPECT_EQ(Reg(13), kStackTop);
         return result;
     }
-    void PlantFind(const std::string& path, bool wantDir) {
+    // wantDir is the flag word: any non-zero value wants a directory.
+    void PlantFind(const std::string& path, u32 wantDir) {
         PlantString(kPath, path);
         Plant32(kFile + 48, kArchive);
         Plant32(kFile + 52, 0);
         Plant32(kFile + 56, 0);
         Plant32(kFile + 60, kPath);
-        Plant32(kFile + 64, wantDir ? 1 : 0);
+        Plant32(kFile + 64, wantDir);
         Plant32(kFile + 68, kOut);
         for (u32 k = 0; k < 12; k += 4) Plant32(kOut + k, 0xEEEEEEEE);
     }
@@ -102,9 +103,15 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
 // One table of paths checks the grammar: separators, '.', '..', case, lengths,
 // trailing separators and file/directory kinds.
 TEST_F(FileTableTest, PathGrammar) {
+    std::vector<std::pair<PathCase, u32>> rows; // each case, and its directory-wanted rows again with the
+                                                // flag set in its upper half only
     for (const PathCase& c : PathCases()) {
-        SCOPED_TRACE(c.path);
-        PlantFind(c.path, c.wantDir);
+        rows.push_back({c, c.wantDir ? 1u : 0u});
+        if (c.wantDir) rows.push_back({c, 0x00010000u});
+    }
+    for (const auto& [c, flag] : rows) {
+        SCOPED_TRACE(c.path + (flag > 1 ? " (flag 0x10000)" : ""));
+        PlantFind(c.path, flag);
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdFindPath_routine, {kFile}).r0, c.result);
         // The walk's directory state in the file record is the seek's and read's (their test's, with
@@ -201,8 +208,10 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         watch.ExpectChanges({Flags(watch), At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0),
                              At32(kEntry + 16, 9), At16(kFile + 38, 15), At32(kFile + 40, next)});
     }
+    Plant32(kFile + 52, 0x00010000); // a skip-name flag set only in its upper half still skips
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
+    EXPECT_EQ(Bytes(kEntry + 20, 10), (std::vector<u8>{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd', 0}));
     // A file id past the sign bit is handed out as the unsigned halfword it is.
     Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 2), Plant32(kFile + 56, 0);
     ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
@@ -211,6 +220,33 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
     ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 0x8FFFu);
     EXPECT_EQ(Peek16(kFile + 38), 0x9000u);
+
+    // A position not at its directory's start by the entry halfword's upper byte alone, or by the
+    // offset word's upper half alone, keeps its own entry state: the table's is not taken.
+    struct Position {
+        u32 indexEntry, offset;
+    } positions[] = {{0x01000002, 0}, {0x00000002, 0x00010000}};
+    for (const Position& p : positions) {
+        SCOPED_TRACE(p.indexEntry);
+        PlantDistinct(kFile + 32, 16, 5);
+        Plant32(kFile + 48, kArchive), Plant32(kFile + 52, p.indexEntry), Plant32(kFile + 56, p.offset);
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At32(kFile + 36, p.indexEntry),
+                             At32(kFile + 40, p.offset), At32(kFile + 44, 0)});
+    }
+    // A directory record whose list offset passes 16 bits, whose first file id passes 15 and whose
+    // parent halfword carries bits above the mask: from its start the seek takes them whole, the
+    // parent masked.
+    Plant32(kFnt + 8 * 3, 0x00012345), Put16(kFnt + 8 * 3 + 4, 0x8123), Put16(kFnt + 8 * 3 + 6, 0x9001);
+    {
+        PlantDistinct(kFile + 32, 16, 6);
+        Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 3), Plant32(kFile + 56, 0);
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At16(kFile + 36, 3), At16(kFile + 38, 0x8123),
+                             At32(kFile + 40, kFnt + 0x12345), At32(kFile + 44, 0x001)});
+    }
 
     // A failed read of the directory entry is returned, the directory state left as it was.
     constexpr u32 kFailingReader = 0x02190400;
@@ -221,15 +257,17 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         return 1u;
     });
     Plant32(kArchive + 80, kFailingReader);
-    Plant32(kFile + 48, kArchive);
-    Plant32(kFile + 52, 3);
-    Plant32(kFile + 56, 0);
-    {
+    // The directory index is an unsigned halfword: one past the sign bit reads far up the table.
+    for (u32 index : {3u, 0x8003u}) {
+        SCOPED_TRACE(index);
+        Plant32(kFile + 48, kArchive);
+        Plant32(kFile + 52, 0x00070000 | index); // an entry halfword that is no part of the index
+        Plant32(kFile + 56, 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 1u);
         watch.ExpectChanges({Flags(watch)});
-        EXPECT_EQ(read, (std::vector<u32>{kArchive, kFnt + 8 * 3, 8}))
-            << "the archive, directory 3's entry, its length";
+        EXPECT_EQ(read, (std::vector<u32>{kArchive, kFnt + 8 * index, 8}))
+            << "the archive, the directory's entry, its length";
         EXPECT_EQ(Reg(13), kStackTop);
     }
 }
