@@ -503,7 +503,7 @@ TEST_F(BigTreeFileSystemTest, GetPathOfALongPathInADirectoryPastAByte) {
 TEST_F(FileSystemTest, UnloadRefusesCommands) {
     // Two reads still pending, the tables held in memory, a cancel request.
     constexpr u32 kSecond = kFile + 0x80;
-    Plant32(kArchive + 28, 0x027), Plant32(kArchive + 36, kFile);
+    Plant32(kArchive + 28, 0x5A000027), Plant32(kArchive + 36, kFile); // high bits that must stay
     for (u32 file : {kFile, kSecond}) {
         Plant32(file + 0, file == kFile ? kArchive + 32 : kFile), Plant32(file + 4, file == kFile ? kSecond : 0);
         Plant32(file + 12, 0x11), Plant32(file + 20, 2);
@@ -513,7 +513,8 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
     // Both files completed as cancelled and unlinked (the last one's next link was 0 already); base and
     // tables gone, the procedures and the loaded flag kept.
-    std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x005), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)};
+    std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x5A000005), At32(kArchive + 36, 0),
+                                      ZerosAt(kArchive + 40, 28)};
     for (u32 file : {kFile, kSecond})
         rows.insert(rows.end(), {ZerosAt(file + 0, 8), At32(file + 12, 0x10), At32(file + 20, 3)});
     watch.ExpectChanges(rows);
