@@ -127,7 +127,8 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
         {0x1A000, kDst + 0x1002, 0x400, 0x1A200}, // unaligned destination: every page buffered
         {0x1B080, kDst + 0x2000, 0x500, 0x1B400}, // mid-page start: head and tail buffered
         {0xC000, kDst + 0x3000, 0x2C4, 0xC200},
-        {0xF080, kDst + 0x4000, 0x10100, 0x1F000}, // a length past 64 KiB: head, 127 direct pages, tail
+        {0xF080, kDst + 0x4000, 0x10100, 0x1F000},  // a length past 64 KiB: head, 127 direct pages, tail
+        {0x8000, kDst + 0x20000, 0x10200, 0x1FE00}, // 129 direct pages: 64 KiB and more left after the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.len);
@@ -243,8 +244,18 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     });
     Fake(SysIrqDisableMask_routine.address, [this](u32* r) { log.push_back({'M', r[0]}); });
     Fake(SysIrqAcknowledge_routine.address, [this](u32* r) { log.push_back({'A', r[0]}); });
-    Wr(kState + 40, 2), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
     Wr(kState + 56, kDone), Wr(kState + 60, 0x77), Wr(kState + 276, 0x5), Wr(kBlock, 9);
+    // A source past 64 KiB and 64 KiB still left after this page: the next page starts.
+    Wr(kState + 40, 2), Wr(kState + 28, 0x1C000), Wr(kState + 32, kDst + 0x10000), Wr(kState + 36, 0x10200);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(CardRomDmaIrq_routine.address, {});
+        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x1C200, kDst + 0x10200}}));
+        watch.ExpectChanges(
+            {At32(kState + 28, 0x1C200), At32(kState + 32, kDst + 0x10200), At32(kState + 36, 0x10000)});
+    }
+    log.clear();
+    Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRomDmaIrq_routine.address, {});
