@@ -60,6 +60,7 @@ protected:
     // wantDir is the flag word: any non-zero value wants a directory.
     void PlantFind(const std::string& path, u32 wantDir) {
         PlantString(kPath, path);
+        Plant32(kFile + 12, 0x00A50000); // flag bits no command touches
         Plant32(kFile + 48, kArchive);
         Plant32(kFile + 52, 0);
         Plant32(kFile + 56, 0);
@@ -114,6 +115,7 @@ TEST_F(FileTableTest, PathGrammar) {
         PlantFind(c.path, flag);
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdFindPath_routine, {kFile}).r0, c.result);
+        EXPECT_EQ(Peek32(kFile + 12) & ~0x04u, 0x00A50000u) << "a parent seek sets the sync bit alone";
         // The walk's directory state in the file record is the seek's and read's (their test's, with
         // the flags word the parent seek sets), and its base position words become the sub-commands'
         // arguments (an entry on its stack, a directory's position) as the walk left them; the output
@@ -277,11 +279,16 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
 TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
     struct Case {
         u32 id, tableSize, result;
-    } cases[] = {{5, 8 * 17, 0}, {16, 8 * 17, 0}, {17, 8 * 17, 1}, {0, 0, 1}, {0x20000000, 8 * 17, 0}};
+    } cases[] = {{5, 8 * 17, 0},      {16, 8 * 17, 0},         {17, 8 * 17, 1},
+                 {0, 0, 1},           {0x20000000, 8 * 17, 0}, {0x2000, 0x10008, 0}, // a table past 64 KiB
+                 {0x2001, 0x10008, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         opened.clear();
         Plant32(kArchive + 48, c.tableSize);
+        const u32 entry = c.id & 0x1FFFFFFF; // 8 x id wraps the way the console's shift does
+        if (entry >= 17)
+            Plant32(kFat + 8 * entry, 0x1000 * entry), Plant32(kFat + 8 * entry + 4, 0x1000 * entry + entry);
         PlantDistinct(kFile + 48, 12, c.id);
         Plant32(kFile + 52, c.id);
         MemoryWatch watch = WatchMemory();
