@@ -12,9 +12,13 @@ namespace {
 using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kThreadInfo = 0x02100C00,
-              kBuffer = 0x02200000, kDone = 0x02300000, kStartMask = 0x00000003;
+              kBuffer = 0x02200000, kDone = 0x02300000,
+              kStartMask = 0x5A000003; // bits past a halfword, which the device's bits are added to
+constexpr u32 kHigh = 0x00A50000;      // state flag bits no request touches
 constexpr u32 kCurrentThread = 0x02150000;
 using Log = std::vector<std::vector<u32>>;
+// The n-th flash timing word of the library's table.
+constexpr u32 W(u32 n) { return 0x00010000 * n + 0x1000 * n + 7; }
 
 class CardBackupTest : public systemtest::CheckedIrqTest {
 protected:
@@ -24,10 +28,10 @@ protected:
              {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu, 0x020843B0u})
             Wr(pool, kState);
         Wr(0x0208380C, kStartMask);
-        for (u32 i = 0; i < 6; i++) Wr(0x02083810 + 4 * i, 0x1000 * (i + 1) + 7);
+        for (u32 i = 0; i < 6; i++) Wr(0x02083810 + 4 * i, W(i + 1)); // the timing words, each past 16 bits
         Wr(0x02083AF8, CardBackupExecute_routine.address), Wr(0x02083AFC, kThreadInfo), Wr(0x02083C70, kThreadInfo);
         Wr(0x02083364, kAccess), Wr(kAccess, 1), Wr(kThreadInfo + 4, kCurrentThread);
-        Wr(kState, kBlock), Wr(kState + 276, 1);
+        Wr(kState, kBlock), Wr(kState + 276, kHigh | 1);
         save.assign(0x20000, 0xFF);
         Fake(SysByteCopy_routine.address, [this](u32* r) {
             for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[1] + i, nds->ARM9Read8(r[0] + i));
@@ -121,7 +125,7 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
         {0x1001, {{24, 65536}, {28, 128}, {36, 128}, {40, 2}, {44, 10}}, 0, 0x4340},
         {0x1101, {{24, 131072}, {28, 256}, {36, 256}, {40, 3}, {44, 5}}, 0, 0x4340},
         {0x1302,
-         {{24, 0x80000}, {28, 65536}, {36, 256}, {40, 3}, {44, 5}, {48, 25}, {52, 300}, {64, 0x1007}, {80, 300}},
+         {{24, 0x80000}, {28, 65536}, {36, 256}, {40, 3}, {44, 5}, {48, 25}, {52, 300}, {64, W(1)}, {80, 300}},
          0xFF,
          0xB40 | 0x480},
         {0x1502,
@@ -131,10 +135,10 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
           {44, 5},
           {48, 23},
           {52, 300},
-          {56, 2 * 0x1007},
-          {60, 0x2007},
+          {56, 2 * W(1)},
+          {60, W(2)},
           {64, 500},
-          {68, 0x1007}},
+          {68, W(1)}},
          0,
          0x5480 | 0xB40},
         {0x1602,
@@ -143,8 +147,8 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
           {36, 256},
           {40, 3},
           {44, 5},
-          {56, 0x3007},
-          {60, 0x4007},
+          {56, W(3)},
+          {60, W(4)},
           {64, 600},
           {68, 3000},
           {72, 70},
@@ -152,7 +156,7 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
          0,
          0xD000 | 0xB40},
         {0x011702,
-         {{28, 65536}, {36, 256}, {40, 3}, {44, 5}, {56, 0x5007}, {60, 0x6007}, {64, 1000}, {68, 3000}},
+         {{28, 65536}, {36, 256}, {40, 3}, {44, 5}, {56, W(5)}, {60, W(6)}, {64, 1000}, {68, 3000}},
          0x84,
          0x5000 | 0xB40},
         {0x021702, {{28, 65536}, {36, 256}, {40, 3}, {44, 5}}, 0xFF, 0xB40},
@@ -203,7 +207,7 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     // into the bounce buffer; the block as the device's parameters (their own test) and command 6 left it.
     watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kBlock + 96}}) +
                         std::vector<ChangedBytes>{At32(kState + 4, 6), ZerosAt(kState + 56, 8),
-                                                  At32(kState + 260, kCurrentThread), At32(kState + 276, 0x3),
+                                                  At32(kState + 260, kCurrentThread), At32(kState + 276, kHigh | 0x3),
                                                   At8(kState + 288, 0xFF), ZerosAt(kBlock, 4),
                                                   At32(kBlock + 4, 0x0D01), ZerosAt(kBlock + 12, 4),
                                                   At32(kBlock + 16, kState + 288), At32(kBlock + 20, 1)});
@@ -233,7 +237,7 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
 
 TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
     constexpr u32 kAt = 0xFF80;
-    Wr(kState + 276, 0x3); // channel open
+    Wr(kState + 276, kHigh | 0x3); // channel open
     for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 13 + 1));
     MemoryWatch watch = WatchMemory();
     // The save offset crosses 64 KiB: the request's offsets are whole words.
@@ -253,7 +257,7 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
                                                   ZerosAt(kState + 56, 4),
                                                   At32(kState + 60, 0x5A),
                                                   At32(kState + 260, kCurrentThread),
-                                                  At32(kState + 276, 0x3),
+                                                  At32(kState + 276, kHigh | 0x3),
                                                   {kState + 288, bounce},
                                                   ZerosAt(kBlock, 4),
                                                   At32(kBlock + 12, kState + 288),
@@ -285,12 +289,12 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
     EXPECT_EQ(cache, expectCache);
     for (u32 i = 0; i < 600; i++) ASSERT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + i), static_cast<u8>(i * 13 + 1)) << i;
     EXPECT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + 600), 0);
-    EXPECT_EQ(Rd(kState + 276), 0x3u);
+    EXPECT_EQ(Rd(kState + 276), kHigh | 0x3u);
     EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
-    Wr(kState + 276, 0x3);
+    Wr(kState + 276, kHigh | 0x3);
     struct Case {
         const char* name;
         u32 len, command, tries, mode, flagsBefore;
@@ -312,19 +316,19 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
         commands.clear();
         done.clear();
         results = c.results;
-        Wr(kState + 276, c.flagsBefore);
+        Wr(kState + 276, kHigh | c.flagsBefore);
         const bool toDevice = c.mode == 1 || c.mode == 2;
         EXPECT_EQ(Request(toDevice ? kBuffer : 0x10, toDevice ? 0x10 : kBuffer, c.len, c.command, c.tries, c.mode, 0,
                           kDone),
                   c.ret);
         EXPECT_EQ(commands, c.expected);
         EXPECT_EQ(Rd(kBlock), c.finalResult);
-        EXPECT_EQ(done, (Log{{0x5A, 0x3}})) << "a failed request still completes";
+        EXPECT_EQ(done, (Log{{0x5A, kHigh | 0x3}})) << "a failed request still completes";
     }
 }
 
 TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
-    Wr(kState + 276, 0x3);
+    Wr(kState + 276, kHigh | 0x3);
     Wr(kBlock + 28, 100), Wr(kBlock + 32, 64);
     Request(0x10, 0x20, 250, 11, 1, 3);
     Request(0x1000, 0x3000, 130, 15, 1, 3);
@@ -344,7 +348,7 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
     sent.clear();
     EXPECT_EQ(Request(0, 0, 16, 6, 1, 0, 1, kDone), 1u);
     EXPECT_EQ(sent, (std::vector<u32>{0x1000 + CardBackupExecute_routine.address}));
-    EXPECT_EQ(Rd(kState + 276), 0x7u);
+    EXPECT_EQ(Rd(kState + 276), kHigh | 0x7u);
     EXPECT_EQ(Rd(kState + 44), 6u);
 
     // The card thread runs the task: the callback comes at its completion.
@@ -358,13 +362,13 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
                          At32(kState + 28, 16),
                          At32(kState + 32, 16),
                          ZerosAt(kState + 36, 4),
-                         At32(kState + 276, 0x3),
+                         At32(kState + 276, kHigh | 0x3),
                          ZerosAt(kBlock + 12, 4),
                          At32(kBlock + 16, kState + 288),
                          At32(kBlock + 20, 16),
                          {kState + 288, erased},
                          {0x01FF8000, erased}});
-    EXPECT_EQ(done, (Log{{0x5A, 0x3}}));
+    EXPECT_EQ(done, (Log{{0x5A, kHigh | 0x3}}));
     ASSERT_FALSE(woken.empty());
     EXPECT_EQ(woken.back(), kState + 68);
 }
@@ -373,10 +377,10 @@ TEST_F(CardBackupTest, FifoCallbackWakesOnlyOnFlaggedTag11Replies) {
     Wr(kState + 260, kCurrentThread);
     for (auto [tag, flag, wakes] : {std::tuple{11u, 1u, true}, {11u, 0u, false}, {14u, 1u, false}}) {
         woken.clear();
-        Wr(kState + 276, 0x27);
+        Wr(kState + 276, kHigh | 0x27);
         MemoryWatch watch = WatchMemory();
         Run(CardFifoCallback_routine.address, {tag, 0x3FFFFFF, flag});
-        watch.ExpectChanges({At32(kState + 276, wakes ? 0x7u : 0x27u)});
+        watch.ExpectChanges({At32(kState + 276, kHigh | (wakes ? 0x7u : 0x27u))});
         EXPECT_EQ(woken, wakes ? std::vector<u32>{kCurrentThread} : std::vector<u32>{});
     }
 }

@@ -15,6 +15,7 @@ using namespace fentest;
 constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kRomBase = 0x02100600,
               kPage = kRomBase + 32, kHeaderCell = 0x02100900, kHeader = 0x02100A00, kThreadInfo = 0x02100C00,
               kIdCell = 0x02101D10, kDst = 0x02200000, kDone = 0x02300000, kExcludedLow = 0x01FF8000;
+constexpr u32 kHigh = 0x00A50000; // state flag bits no request touches
 constexpr u32 kChipId = 0x00000FC2, kRomSize = 0x20000, kRomControl = 0x00416017;
 using Log = std::vector<std::vector<u32>>;
 
@@ -65,7 +66,7 @@ protected:
         Wr(kThreadInfo + 4, 0x02150000);
         // The card state as the program's zeroed data leaves it; the ROM read at offset 0 of the card.
         PlantZero(kState, 288), Wr(kRomBase, 0);
-        Wr(kState, kBlock), Wr(kState + 280, 0xFFFFFFFF), Wr(kState + 284, 0xFFFFFFFF), Wr(kState + 276, 1);
+        Wr(kState, kBlock), Wr(kState + 280, 0xFFFFFFFF), Wr(kState + 284, 0xFFFFFFFF), Wr(kState + 276, kHigh | 1);
         Wr(kPage, CardRomReadPages_routine.address), Wr(kPage + 8, 0x1FE00);
         Fake(SysByteCopy_routine.address, [this](u32* r) {
             for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[1] + i, nds->ARM9Read8(r[0] + i));
@@ -107,7 +108,7 @@ TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
     EXPECT_EQ(nds->ARM9Read8(kDst + 101), 0xEE);
     EXPECT_EQ(Rd(kPage + 8), 0x19000u);
     ExpectRom(kPage + 32, 0x19000, 512);
-    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
+    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}}));
     EXPECT_EQ(Rd(kState + 260), 0x02150000u) << "the caller's thread runs the request";
     EXPECT_EQ(Rd(kState + 36), 0u);
     EXPECT_EQ(Rd(kState + 28), 0x19010u + 100);
@@ -127,7 +128,8 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
         {0x1A000, kDst + 0x1002, 0x400, 0x1A200}, // unaligned destination: every page buffered
         {0x1B080, kDst + 0x2000, 0x500, 0x1B400}, // mid-page start: head and tail buffered
         {0xC000, kDst + 0x3000, 0x2C4, 0xC200},
-        {0xF080, kDst + 0x4000, 0x10100, 0x1F000}, // a length past 64 KiB: head, 127 direct pages, tail
+        {0xF080, kDst + 0x4000, 0x10100, 0x1F000},  // a length past 64 KiB: head, 127 direct pages, tail
+        {0x8000, kDst + 0x20000, 0x10200, 0x1FE00}, // 129 direct pages: 64 KiB and more left after the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.len);
@@ -135,14 +137,14 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
         Read(c.offset, c.dst, c.len);
         ExpectRom(c.dst, c.offset, c.len);
         EXPECT_EQ(Rd(kPage + 8), c.bufferedAfter);
-        EXPECT_EQ(Rd(kState + 276), 1u);
+        EXPECT_EQ(Rd(kState + 276), kHigh | 1u);
     }
 }
 
 TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
     Wr(kBlock, 3);
     Read(0x9000, kDst, 0);
-    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
+    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}}));
 
     // The recorded id sits 16 or 1040 bytes below the cell, by the cell's halfword.
     for (u16 cell : {u16{1}, u16{0}, u16{0x0100}}) { // the whole halfword: 0x100 is nonzero
@@ -152,7 +154,7 @@ TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
         Wr(kIdCell - 1040, cell ? kChipId : 0x1234);
         Read(0x9000, kDst, 4);
         // The pull-out report, then the read still completes.
-        EXPECT_EQ(log, (Log{{'X', 14, 17, 0}, {'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
+        EXPECT_EQ(log, (Log{{'X', 14, 17, 0}, {'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}}));
     }
 }
 
@@ -243,8 +245,18 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     });
     Fake(SysIrqDisableMask_routine.address, [this](u32* r) { log.push_back({'M', r[0]}); });
     Fake(SysIrqAcknowledge_routine.address, [this](u32* r) { log.push_back({'A', r[0]}); });
-    Wr(kState + 40, 2), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
-    Wr(kState + 56, kDone), Wr(kState + 60, 0x77), Wr(kState + 276, 0x5), Wr(kBlock, 9);
+    Wr(kState + 56, kDone), Wr(kState + 60, 0x77), Wr(kState + 276, kHigh | 0x5), Wr(kBlock, 9);
+    // A source past 64 KiB and 64 KiB still left after this page: the next page starts.
+    Wr(kState + 40, 2), Wr(kState + 28, 0x1C000), Wr(kState + 32, kDst + 0x10000), Wr(kState + 36, 0x10200);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(CardRomDmaIrq_routine.address, {});
+        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x1C200, kDst + 0x10200}}));
+        watch.ExpectChanges(
+            {At32(kState + 28, 0x1C200), At32(kState + 32, kDst + 0x10200), At32(kState + 36, 0x10000)});
+    }
+    log.clear();
+    Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRomDmaIrq_routine.address, {});
@@ -254,10 +266,10 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     log.clear();
     MemoryWatch watch = WatchMemory();
     Run(CardRomDmaIrq_routine.address, {});
-    EXPECT_EQ(log, (Log{{'D', 2}, {'M', 0x80000}, {'A', 0x80000}, {'Q', kState + 268}, {'C', 0x77, 1, 0}}));
+    EXPECT_EQ(log, (Log{{'D', 2}, {'M', 0x80000}, {'A', 0x80000}, {'Q', kState + 268}, {'C', 0x77, kHigh | 1, 0}}));
     // The last page: the result word cleared, the request's flags off; the callback and its argument stay.
     watch.ExpectChanges({At32(kState + 28, 0x9400), At32(kState + 32, kDst + 0x400), At32(kState + 36, 0),
-                         At32(kState + 276, 1), At32(kBlock, 0)});
+                         At32(kState + 276, kHigh | 1), At32(kBlock, 0)});
 }
 
 // One page by DMA: the channel set up from the card data word into the destination, the page command with
@@ -320,11 +332,11 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
         r[13] += 16;
     });
     EXPECT_EQ(log, (Log{{'S', CardRomReadCpu_routine.address}}));
-    EXPECT_EQ(Rd(kState + 276), 0x5u);
+    EXPECT_EQ(Rd(kState + 276), kHigh | 0x5u);
     EXPECT_EQ(Rd(kState + 56), kDone);
     EXPECT_EQ(Rd(kState + 60), 0xA5u);
     Wr(kRomBase, 0x100);
-    Wr(kState + 276, 1);
+    Wr(kState + 276, kHigh | 1);
     log.clear();
     Read(0x9000, kDst, 8);
     ExpectRom(kDst, 0x9100, 8); // the base is added to every offset
@@ -333,10 +345,10 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
 // A second request waits on the request queue until the first ends; the card's
 // page-read routine is the word the image holds for it.
 TEST_F(CardRomTest, ASecondReadWaitsForTheFirstRequest) {
-    Wr(kState + 276, 1 | 4);
+    Wr(kState + 276, kHigh | 1 | 4);
     Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
         log.push_back({'Z', r[0]});
-        Wr(kState + 276, 1); // the first request ends
+        Wr(kState + 276, kHigh | 1); // the first request ends
     });
     Read(0x9000, kDst, 8);
     ASSERT_FALSE(log.empty());
@@ -359,7 +371,7 @@ TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {
     Wr(kRomBase, 0x20);
     Read(0x9000, kDst, 0x400, 3);
     EXPECT_EQ(log, (Log{{'D', 3}, {'P', kPage, 3, 0x9020, kDst, 0x400}, {'W'}}));
-    EXPECT_EQ(Rd(kState + 276), 0x5u) << "the interrupt handler ends the request";
+    EXPECT_EQ(Rd(kState + 276), kHigh | 0x5u) << "the interrupt handler ends the request";
 }
 
 } // namespace

@@ -296,12 +296,13 @@ TEST_F(CardStateTest, WaitsSleepUntilTheRunningRequestEnds) {
 }
 
 TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
-    Wr(kState + 264, 18), Wr(kState + 276, 0x5);
+    Wr(kState + 264, 18), Wr(kState + 276, 0x00A50005); // flag bits past a halfword stay
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRequestSubmit_routine.address, {kTask});
         EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'W', kState + 68}}));
-        watch.ExpectChanges({At32(kState + 64, kTask), At32(kState + 260, kState + 68), At32(kState + 276, 0xD)});
+        watch.ExpectChanges(
+            {At32(kState + 64, kTask), At32(kState + 260, kState + 68), At32(kState + 276, 0x00A5000D)});
     }
 
     // The thread runs each task once per hand-over and sleeps between them.

@@ -241,9 +241,15 @@ TEST_F(DigestTest, Sha1AlignmentAndSplitsAgree) {
 // The update and final routines reach the block routine only through the hook word.
 TEST_F(DigestTest, Sha1BlockGoesThroughTheHook) {
     static int calls;
+    static std::vector<u32> lastArgs; // context, data, length of the last block call
+    static std::vector<u8> lastBlock;
     calls = 0;
     Double(0x020F0300, [] {
+        u32* r = recomp.regs;
         calls++;
+        lastArgs = {r[0], r[1], r[2]};
+        lastBlock.clear();
+        for (u32 k = 0; k < 64; k++) lastBlock.push_back(static_cast<u8>(RecompRead8(r[1] + k)));
         fen::ReturnToLr();
     });
     Plant32(kHook, 0x020F0300);
@@ -260,6 +266,15 @@ TEST_F(DigestTest, Sha1BlockGoesThroughTheHook) {
                          At32(kContext + 28, 0x20),
                          {kContext + 32, std::vector<u8>(0x20, 0x3C)}});
     EXPECT_EQ(calls, 3) << "nothing compressed";
+    // The last block ends in the whole 64-bit count, big-endian: a high word past 16 bits.
+    Call(SysSha1Final_routine, {kContext, kDigest});
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(lastArgs, (std::vector<u32>{kContext, kContext + 32, 64}));
+    std::vector<u8> block(0x20, 0x3C);
+    block.push_back(0x80);
+    block.resize(56, 0);
+    for (u8 b : {0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}) block.push_back(b);
+    EXPECT_EQ(lastBlock, block);
 }
 
 TEST_F(DigestTest, HmacSha1VectorsOfRfc2202) {

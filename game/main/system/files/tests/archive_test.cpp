@@ -111,10 +111,11 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
         watch.ExpectChanges({At32(kState, kA), At32(kState + 4, kA), At32(kState + 8, 0), At32(kState + 12, 0),
                              At32(kA, 0x6D6F72), At32(kA + 28, 1)}); // the root of the first archive
     }
+    Plant32(kB + 28, 0x5A000000); // flag bits registering leaves alone
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Register(kB, "dat"), 1u);
-        watch.ExpectChanges({At32(kA + 4, kB), At32(kB + 8, kA), At32(kB, 0x746164), At32(kB + 28, 1)});
+        watch.ExpectChanges({At32(kA + 4, kB), At32(kB + 8, kA), At32(kB, 0x746164), At32(kB + 28, 0x5A000001)});
     }
     {
         MemoryWatch watch = WatchMemory();
@@ -135,11 +136,11 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
 
     Plant32(kState + 4, kB);
     Plant32(kState + 8, 0x04050603), Plant32(kState + 12, 0x77);
-    Plant32(kB + 28, 0x33);
+    Plant32(kB + 28, 0x5A000033);
     {
         MemoryWatch watch = WatchMemory();
         Call(FsArchiveUnregister_routine, {kB});
-        watch.ExpectChanges({At32(kA + 4, kC), At32(kC + 8, kA), ZerosAt(kB, 12), At32(kB + 28, 0x32),
+        watch.ExpectChanges({At32(kA + 4, kC), At32(kC + 8, kA), ZerosAt(kB, 12), At32(kB + 28, 0x5A000032),
                              At32(kState + 4, kA), ZerosAt(kState + 8, 8)}); // to the first archive's root
     }
     EXPECT_EQ(Find("dat"), 0u);
@@ -158,13 +159,13 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
 }
 
 TEST_F(ArchiveTest, TablesAndProcedures) {
-    PlantDistinct(kA, 92, 1), Plant32(kA + 28, 0x11);
+    PlantDistinct(kA, 92, 1), Plant32(kA + 28, 0x5A000011); // high bits that must stay
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveSetTables_routine, {kA, kMemory, 0x100, 0x40}, {0x200, 0x80, 0, 0}).r0, 1u);
-        watch.ExpectChanges({At32(kA + 28, 0x13), At32(kA + 40, kMemory), At32(kA + 44, 0x100), At32(kA + 48, 0x40),
-                             At32(kA + 52, 0x200), At32(kA + 56, 0x80), At32(kA + 60, 0x100), At32(kA + 64, 0x200),
-                             At32(kA + 68, 0), At32(kA + 72, FsMemArchiveRead_routine.address),
+        watch.ExpectChanges({At32(kA + 28, 0x5A000013), At32(kA + 40, kMemory), At32(kA + 44, 0x100),
+                             At32(kA + 48, 0x40), At32(kA + 52, 0x200), At32(kA + 56, 0x80), At32(kA + 60, 0x100),
+                             At32(kA + 64, 0x200), At32(kA + 68, 0), At32(kA + 72, FsMemArchiveRead_routine.address),
                              At32(kA + 76, FsMemArchiveWrite_routine.address),
                              At32(kA + 80, FsMemArchiveRead_routine.address)});
     }
@@ -191,14 +192,19 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
     for (u32 k = 0; k < 0x40; k++) nds->ARM9Write8(kMemory + 0x100 + k, static_cast<u8>(k));
     PlantDistinct(kFile, 72, 2);
     Plant32(kFile + 8, kA);
-    Plant32(kFile + 48, 0x100);
-    Plant32(kFile + 52, 0x140);
-    Plant32(kFile + 56, 9);
-    {
+    // A range and an id past 16 bits are taken whole; the last row is the one the reads below use.
+    struct Range {
+        u32 start, end, id;
+    } ranges[] = {{0x00012345, 0x00023456, 0x00010009}, {0x100, 0x140, 9}};
+    for (const Range& g : ranges) {
+        SCOPED_TRACE(g.start);
+        Plant32(kFile + 48, g.start);
+        Plant32(kFile + 52, g.end);
+        Plant32(kFile + 56, g.id);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdOpenRange_routine, {kFile}).r0, 0u);
         watch.ExpectChanges(
-            {At32(kFile + 32, 9), At32(kFile + 36, 0x100), At32(kFile + 40, 0x140), At32(kFile + 44, 0x100)});
+            {At32(kFile + 32, g.id), At32(kFile + 36, g.start), At32(kFile + 40, g.end), At32(kFile + 44, g.start)});
     }
 
     Plant32(kFile + 48, kBuffer);
@@ -247,7 +253,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         SCOPED_TRACE(c.user);
         userCalls.clear();
         userResult = c.user;
-        Plant32(kA + 88, 0x101);
+        Plant32(kA + 88, 0x00A50101); // bits of no command: kept
         Plant32(kA + 28, 0x5A000013); // registered, tables set, running; high bits that must stay
         Plant32(kFile + 8, kA);
         Plant32(kFile + 12, 0x04);
@@ -255,7 +261,8 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
         // The synchronous-call flag is set and cleared again; 8 drops only this command's bit.
-        watch.ExpectChanges({At32(kFile + 20, c.result), At32(kA + 88, 0x100 | c.mask), At32(kA + 28, 0x5A000013)});
+        watch.ExpectChanges(
+            {At32(kFile + 20, c.result), At32(kA + 88, 0x00A50100 | c.mask), At32(kA + 28, 0x5A000013)});
         std::vector<std::vector<u32>> calls = {{kFile, 0}};
         if (c.defaultRuns) calls.push_back({kFile, 0xDEF});
         EXPECT_EQ(userCalls, calls);
@@ -401,14 +408,17 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Plant32(0x0207DEA8, kCommandTable);
     Plant32(kCommandTable, FsCmdRead_routine.address);
     Put8(kMemory + 0x10, 0x77);
+    constexpr u32 kHigh = 0x5A000000; // archive flag bits no step touches
+    Plant32(kA + 28, Peek32(kA + 28) | kHigh);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
         EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
-        watch.ExpectChanges({At32(kA + 28, 0x00A)}); // idle: suspended at once, no request left behind
+        watch.ExpectChanges({At32(kA + 28, kHigh | 0x00A)}); // idle: suspended at once, no request left behind
     }
     Call(FsFileInit_routine, {kFile});
     Plant32(kFile + 8, kA);
+    Plant32(kFile + 12, 0x00A50000); // file flag bits no command touches
     Plant32(kFile + 44, 0x10);
     Plant32(kFile + 48, kBuffer);
     Plant32(kFile + 56, 1);
@@ -436,7 +446,7 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         // The byte copy stores halfwords: the neighbour of the one byte read is rewritten as it was.
         watch.ExpectChanges({At8(kBuffer, 0x77), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x11),
                              ZerosAt(kFile, 8), At32(kFile + 12, flags & ~0x4Fu), At32(kFile + 20, 0),
-                             At32(kA + 36, 0), At32(kA + 28, 0x002)});
+                             At32(kA + 36, 0), At32(kA + 28, kHigh | 0x002)});
     }
     EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
     // On the idle archive an asynchronous read runs at once to its completion, once.
@@ -447,7 +457,7 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
         watch.ExpectChanges({At8(kBuffer, 0x66), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x12),
                              ZerosAt(kFile, 8), At32(kFile + 12, flags), ZerosAt(kFile + 16, 8), At32(kA + 36, 0),
-                             At32(kA + 28, 0x002)});
+                             At32(kA + 28, kHigh | 0x002)});
     }
 }
 
@@ -579,15 +589,17 @@ TEST_F(ArchiveTest, AnAsyncChainRunsThePendingFilesToTheLast) {
     Plant32(0x0207DEA8, kCommandTable);
     Plant32(kCommandTable + 4, 0x02170100);
     constexpr u32 kFile2 = 0x02100700;
-    Plant32(kA + 28, 0x012);
+    Plant32(kA + 28, 0x5A000012); // high bits that must stay
     Plant32(kA + 88, 0);
     Plant32(kA + 32, 0), Plant32(kA + 36, kFile);
     Plant32(kFile + 0, kA + 32), Plant32(kFile + 4, kFile2), Plant32(kFile2 + 0, kFile), Plant32(kFile2 + 4, 0);
-    for (u32 f : {kFile, kFile2}) Plant32(f + 8, kA), Plant32(f + 12, 0x01), Plant32(f + 16, 1), Plant32(f + 20, 2);
+    for (u32 f : {kFile, kFile2})
+        Plant32(f + 8, kA), Plant32(f + 12, 0x00A50001), Plant32(f + 16, 1), Plant32(f + 20, 2);
     MemoryWatch watch = WatchMemory();
     Call(FsFileRunAsyncChain_routine, {kFile});
-    watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0), At32(kFile + 20, 0), ZerosAt(kFile2, 8),
-                         At32(kFile2 + 12, 0), At32(kFile2 + 20, 0), At32(kA + 28, 0x002), At32(kA + 36, 0)});
+    watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x00A50000), At32(kFile + 20, 0), ZerosAt(kFile2, 8),
+                         At32(kFile2 + 12, 0x00A50000), At32(kFile2 + 20, 0), At32(kA + 28, 0x5A000002),
+                         At32(kA + 36, 0)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}, {kFile2, 0xDEF}}));
     ExpectCallsTo(SysThreadWakeupQueue_routine, {{kFile + 24}, {kFile2 + 24}});
 }
@@ -597,13 +609,13 @@ TEST_F(ArchiveTest, AnAsyncChainRunsThePendingFilesToTheLast) {
 TEST_F(ArchiveTest, SuspendingARunningArchiveWaitsForItsCommandToEnd) {
     Fake(SysThreadSleepOn_routine.address, [](u32* r) {
         const u32 archive = r[0] - 20;
-        EXPECT_EQ(RecompRead32(archive + 28), 0x052u) << "asked, still running";
-        RecompWrite32(archive + 28, 0x00A); // as the scheduler leaves it
+        EXPECT_EQ(RecompRead32(archive + 28), 0x5A000052u) << "asked, still running";
+        RecompWrite32(archive + 28, 0x5A00000A); // as the scheduler leaves it
     });
-    Plant32(kA + 28, 0x012);
+    Plant32(kA + 28, 0x5A000012); // high bits that must stay
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
-    watch.ExpectChanges({At32(kA + 28, 0x00A)});
+    watch.ExpectChanges({At32(kA + 28, 0x5A00000A)});
     ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 20}});
 }
 

@@ -55,8 +55,9 @@ protected:
         Plant32(0x0207F3E0, kGuard);
         for (u32 k = 0; k < 72; k += 4) Plant32(kFile + k, 0xCCCCCCCC);
     }
+    static constexpr u32 kHigh = 0x00A50000; // flag bits no file routine touches
     void OpenRange(u32 start, u32 end, u32 position) {
-        Plant32(kFile + 12, 0x10);
+        Plant32(kFile + 12, kHigh | 0x10);
         Plant32(kFile + 36, start);
         Plant32(kFile + 40, end);
         Plant32(kFile + 44, position);
@@ -102,6 +103,7 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
     struct Case {
         const fen::Routine& routine;
         u32 position, length, archiveResult, result, transferred;
+        u32 start = 0x100, end = 0x200;
     } cases[] = {
         {FsFileRead_routine, 0x150, 0x20, 0, 0x20, 0x20},
         {FsFileRead_routine, 0x150, 0x200, 0, 0xB0, 0xB0},
@@ -110,19 +112,22 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         {FsFileRead_routine, 0x150, 0x80000000, 0, 0, 0}, // a negative length (signed): nothing either
         {FsFileRead_routine, 0x150, 0x20, 5, 0xFFFFFFFF, 0x20},
         {FsFileReadAsync_routine, 0x150, 0x200, 0, 0xB0, 0xB0},
+        // A file far into the archive: the position and the end at full width.
+        {FsFileRead_routine, 0x01234550, 0x20, 0, 0x20, 0x20, 0x01234500, 0x01234600},
+        {FsFileRead_routine, 0x01234550, 0x200, 0, 0xB0, 0xB0, 0x01234500, 0x01234600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         commands.clear();
         commandResult = c.archiveResult;
-        OpenRange(0x100, 0x200, c.position);
+        OpenRange(c.start, c.end, c.position);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kFile, kBuffer, c.length}).r0, c.result);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 0}});
         // The arguments, the synchronous flag, and what the double's archive stored (result, position).
         const bool sync = &c.routine == &FsFileRead_routine;
-        watch.ExpectChanges({At32(kFile + 12, sync ? 0x14 : 0x10), At32(kFile + 20, c.archiveResult),
+        watch.ExpectChanges({At32(kFile + 12, kHigh | (sync ? 0x14 : 0x10)), At32(kFile + 20, c.archiveResult),
                              At32(kFile + 44, c.position + (c.archiveResult ? 0 : c.transferred)),
                              At32(kFile + 48, kBuffer), At32(kFile + 52, c.length), At32(kFile + 56, c.transferred)});
     }
@@ -131,7 +136,7 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
 // Opening by id, by path and by range marks the record open only when the archive agrees;
 // close forgets the archive.
 TEST_F(FileApiTest, OpenAndClose) {
-    Plant32(kFile + 12, 0x20 | 0x0F);
+    Plant32(kFile + 12, kHigh | 0x20 | 0x0F);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, 0, 7}).r0, 0u);
@@ -142,19 +147,20 @@ TEST_F(FileApiTest, OpenAndClose) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, kArchive, 7}).r0, 1u);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 6}});
-        watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, 0x1F), At32(kFile + 20, 0),
+        watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, kHigh | 0x1F), At32(kFile + 20, 0),
                              At32(kFile + 48, kArchive), At32(kFile + 52, 7)});
     }
     {
         callLog.calls.clear();
-        Plant32(kFile + 12, 0x3F), Plant32(kFile + 16, 6), Plant32(kFile + 20, 2); // both open kinds go
+        Plant32(kFile + 12, kHigh | 0x3F), Plant32(kFile + 16, 6), Plant32(kFile + 20, 2); // both open kinds go
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 8}});
-        watch.ExpectChanges({At32(kFile + 8, 0), At32(kFile + 12, 0x0F), At32(kFile + 16, 14), At32(kFile + 20, 0)});
+        watch.ExpectChanges(
+            {At32(kFile + 8, 0), At32(kFile + 12, kHigh | 0x0F), At32(kFile + 16, 14), At32(kFile + 20, 0)});
     }
 
-    Plant32(kFile + 12, 0);
+    Plant32(kFile + 12, kHigh);
     PlantString(kPath, "rom:data/file.bin");
     {
         callLog.calls.clear();
@@ -169,7 +175,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         EXPECT_EQ(scratchCommand, 14u) << "the scratch record is prepared";
         for (u32 a : {finds[0].r0, finds[0].r2}) EXPECT_TRUE(a >= finds[0].sp && a < finds[0].sp + 0x100) << a;
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 6}});
-        watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, 0x10), At32(kFile + 20, 0),
+        watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, kHigh | 0x10), At32(kFile + 20, 0),
                              At32(kFile + 48, kArchive), At32(kFile + 52, 7)});
     }
 
@@ -179,7 +185,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileOpenDirect_routine, {kFile, 0x02104800, 0x100, 0x180}, {0xFFFFFFFF}).r0, 1u);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 7}});
-        watch.ExpectChanges({At32(kFile + 8, 0x02104800), At32(kFile + 12, 0x10), At32(kFile + 20, 0),
+        watch.ExpectChanges({At32(kFile + 8, 0x02104800), At32(kFile + 12, kHigh | 0x10), At32(kFile + 20, 0),
                              At32(kFile + 48, 0x100), At32(kFile + 52, 0x180), At32(kFile + 56, 0xFFFFFFFF)});
     }
 

@@ -52,18 +52,20 @@ protected:
 
     // Runs the find-path command from the root; returns the result and fills the output.
     u32 Find(const std::string& path, bool wantDir) {
-        PlantFind(path, wantDir);
+        PlantFind(path, wantDir ? 1 : 0);
         const u32 result = Call(FsCmdFindPath_routine, {kFile}).r0;
         EXPECT_EQ(Reg(13), kStackTop);
         return result;
     }
-    void PlantFind(const std::string& path, bool wantDir) {
+    // wantDir is the flag word: any non-zero value wants a directory.
+    void PlantFind(const std::string& path, u32 wantDir) {
         PlantString(kPath, path);
+        Plant32(kFile + 12, 0x00A50000); // flag bits no command touches
         Plant32(kFile + 48, kArchive);
         Plant32(kFile + 52, 0);
         Plant32(kFile + 56, 0);
         Plant32(kFile + 60, kPath);
-        Plant32(kFile + 64, wantDir ? 1 : 0);
+        Plant32(kFile + 64, wantDir);
         Plant32(kFile + 68, kOut);
         for (u32 k = 0; k < 12; k += 4) Plant32(kOut + k, 0xEEEEEEEE);
     }
@@ -102,11 +104,18 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
 // One table of paths checks the grammar: separators, '.', '..', case, lengths,
 // trailing separators and file/directory kinds.
 TEST_F(FileTableTest, PathGrammar) {
+    std::vector<std::pair<PathCase, u32>> rows; // each case, and its directory-wanted rows again with the
+                                                // flag set in its upper half only
     for (const PathCase& c : PathCases()) {
-        SCOPED_TRACE(c.path);
-        PlantFind(c.path, c.wantDir);
+        rows.push_back({c, c.wantDir ? 1u : 0u});
+        if (c.wantDir) rows.push_back({c, 0x00010000u});
+    }
+    for (const auto& [c, flag] : rows) {
+        SCOPED_TRACE(c.path + (flag > 1 ? " (flag 0x10000)" : ""));
+        PlantFind(c.path, flag);
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdFindPath_routine, {kFile}).r0, c.result);
+        EXPECT_EQ(Peek32(kFile + 12) & ~0x04u, 0x00A50000u) << "a parent seek sets the sync bit alone";
         // The walk's directory state in the file record is the seek's and read's (their test's, with
         // the flags word the parent seek sets), and its base position words become the sub-commands'
         // arguments (an entry on its stack, a directory's position) as the walk left them; the output
@@ -201,8 +210,10 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         watch.ExpectChanges({Flags(watch), At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0),
                              At32(kEntry + 16, 9), At16(kFile + 38, 15), At32(kFile + 40, next)});
     }
+    Plant32(kFile + 52, 0x00010000); // a skip-name flag set only in its upper half still skips
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
+    EXPECT_EQ(Bytes(kEntry + 20, 10), (std::vector<u8>{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd', 0}));
     // A file id past the sign bit is handed out as the unsigned halfword it is.
     Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 2), Plant32(kFile + 56, 0);
     ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
@@ -211,6 +222,33 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
     ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 0x8FFFu);
     EXPECT_EQ(Peek16(kFile + 38), 0x9000u);
+
+    // A position not at its directory's start by the entry halfword's upper byte alone, or by the
+    // offset word's upper half alone, keeps its own entry state: the table's is not taken.
+    struct Position {
+        u32 indexEntry, offset;
+    } positions[] = {{0x01000002, 0}, {0x00000002, 0x00010000}};
+    for (const Position& p : positions) {
+        SCOPED_TRACE(p.indexEntry);
+        PlantDistinct(kFile + 32, 16, 5);
+        Plant32(kFile + 48, kArchive), Plant32(kFile + 52, p.indexEntry), Plant32(kFile + 56, p.offset);
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At32(kFile + 36, p.indexEntry),
+                             At32(kFile + 40, p.offset), At32(kFile + 44, 0)});
+    }
+    // A directory record whose list offset passes 16 bits, whose first file id passes 15 and whose
+    // parent halfword carries bits above the mask: from its start the seek takes them whole, the
+    // parent masked.
+    Plant32(kFnt + 8 * 3, 0x00012345), Put16(kFnt + 8 * 3 + 4, 0x8123), Put16(kFnt + 8 * 3 + 6, 0x9001);
+    {
+        PlantDistinct(kFile + 32, 16, 6);
+        Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 3), Plant32(kFile + 56, 0);
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At16(kFile + 36, 3), At16(kFile + 38, 0x8123),
+                             At32(kFile + 40, kFnt + 0x12345), At32(kFile + 44, 0x001)});
+    }
 
     // A failed read of the directory entry is returned, the directory state left as it was.
     constexpr u32 kFailingReader = 0x02190400;
@@ -221,15 +259,17 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         return 1u;
     });
     Plant32(kArchive + 80, kFailingReader);
-    Plant32(kFile + 48, kArchive);
-    Plant32(kFile + 52, 3);
-    Plant32(kFile + 56, 0);
-    {
+    // The directory index is an unsigned halfword: one past the sign bit reads far up the table.
+    for (u32 index : {3u, 0x8003u}) {
+        SCOPED_TRACE(index);
+        Plant32(kFile + 48, kArchive);
+        Plant32(kFile + 52, 0x00070000 | index); // an entry halfword that is no part of the index
+        Plant32(kFile + 56, 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 1u);
         watch.ExpectChanges({Flags(watch)});
-        EXPECT_EQ(read, (std::vector<u32>{kArchive, kFnt + 8 * 3, 8}))
-            << "the archive, directory 3's entry, its length";
+        EXPECT_EQ(read, (std::vector<u32>{kArchive, kFnt + 8 * index, 8}))
+            << "the archive, the directory's entry, its length";
         EXPECT_EQ(Reg(13), kStackTop);
     }
 }
@@ -239,11 +279,16 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
 TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
     struct Case {
         u32 id, tableSize, result;
-    } cases[] = {{5, 8 * 17, 0}, {16, 8 * 17, 0}, {17, 8 * 17, 1}, {0, 0, 1}, {0x20000000, 8 * 17, 0}};
+    } cases[] = {{5, 8 * 17, 0},      {16, 8 * 17, 0},         {17, 8 * 17, 1},
+                 {0, 0, 1},           {0x20000000, 8 * 17, 0}, {0x2000, 0x10008, 0}, // a table past 64 KiB
+                 {0x2001, 0x10008, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         opened.clear();
         Plant32(kArchive + 48, c.tableSize);
+        const u32 entry = c.id & 0x1FFFFFFF; // 8 x id wraps the way the console's shift does
+        if (entry >= 17)
+            Plant32(kFat + 8 * entry, 0x1000 * entry), Plant32(kFat + 8 * entry + 4, 0x1000 * entry + entry);
         PlantDistinct(kFile + 48, 12, c.id);
         Plant32(kFile + 52, c.id);
         MemoryWatch watch = WatchMemory();
@@ -465,7 +510,7 @@ TEST_F(BigTreeFileSystemTest, GetPathOfALongPathInADirectoryPastAByte) {
 TEST_F(FileSystemTest, UnloadRefusesCommands) {
     // Two reads still pending, the tables held in memory, a cancel request.
     constexpr u32 kSecond = kFile + 0x80;
-    Plant32(kArchive + 28, 0x027), Plant32(kArchive + 36, kFile);
+    Plant32(kArchive + 28, 0x5A000027), Plant32(kArchive + 36, kFile); // high bits that must stay
     for (u32 file : {kFile, kSecond}) {
         Plant32(file + 0, file == kFile ? kArchive + 32 : kFile), Plant32(file + 4, file == kFile ? kSecond : 0);
         Plant32(file + 12, 0x11), Plant32(file + 20, 2);
@@ -475,7 +520,8 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
     // Both files completed as cancelled and unlinked (the last one's next link was 0 already); base and
     // tables gone, the procedures and the loaded flag kept.
-    std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x005), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)};
+    std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x5A000005), At32(kArchive + 36, 0),
+                                      ZerosAt(kArchive + 40, 28)};
     for (u32 file : {kFile, kSecond})
         rows.insert(rows.end(), {ZerosAt(file + 0, 8), At32(file + 12, 0x10), At32(file + 20, 3)});
     watch.ExpectChanges(rows);

@@ -232,22 +232,28 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
 // Loading reads the image size to the load address and zeroes the bss; starting expands
 // compressed images and runs the non-zero initialisers.
 TEST_F(OverlayTest, LoadAndStart) {
-    for (u32 compressed : {0u, 1u}) {
-        SCOPED_TRACE(compressed);
+    struct Case {
+        bool compressed;
+        u32 ram, bss;
+    } cases[] = {{false, 0x40, 0x10}, {true, 0x40, 0x10}, {true, 0x10040, 0x10010}}; // sizes past 64 KiB
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.compressed << " " << std::hex << c.ram);
+        const bool compressed = c.compressed;
         events.clear();
-        PlantRecord(kInfo, 0, 0x40, 0x10, compressed ? 0x01000020 : 0x00000020);
+        PlantRecord(kInfo, 0, c.ram, c.bss, compressed ? 0x01000020 : 0x00000020);
         PlantBytes(kFileData, std::vector<u8>(0x40, 0x5A));
         PlantBytes(kLoad, std::vector<u8>(0x60, 0xEE));
+        PlantBytes(kLoad + c.ram, std::vector<u8>(c.bss + 0x10, 0xEE));
         nds->ARM9Write16(kMode, 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 1u);
         // The image's size read to the load address (a compressed one's stored size), the bss zeroed, no more.
-        const u32 size = compressed ? 0x20 : 0x40;
-        watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + 0x40, 0x10)});
+        const u32 size = compressed ? 0x20 : c.ram;
+        watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + c.ram, c.bss)});
         // Both caches dropped over the image and its bss, once each.
         EXPECT_EQ(invalidated,
-                  (std::vector<std::vector<u32>>{{SysICacheInvalidateRange_routine.address, kLoad, 0x50},
-                                                 {SysDCacheInvalidateRange_routine.address, kLoad, 0x50}}));
+                  (std::vector<std::vector<u32>>{{SysICacheInvalidateRange_routine.address, kLoad, c.ram + c.bss},
+                                                 {SysDCacheInvalidateRange_routine.address, kLoad, c.ram + c.bss}}));
         invalidated.clear();
 
         Plant32(0x02104000, 0x02170000);
@@ -266,7 +272,7 @@ TEST_F(OverlayTest, LoadAndStart) {
         expect.push_back({0x02170000, 0x02170000});
         expect.push_back({0x02170010, 0x02170010});
         EXPECT_EQ(events, expect);
-        EXPECT_EQ(flushSize, 0x40u) << "the whole image is flushed";
+        EXPECT_EQ(flushSize, c.ram) << "the whole image is flushed";
     }
 }
 

@@ -123,6 +123,10 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
         Expect([&] { return Receive(); }, 1, {At32(kOut, 0xB00D0001), FirstIs(0), CountIs(0xFFFF)}); // wraps to 0
         Expect([&] { return Send(0xB00D0002); }, 1, {slot(0xFFFF, 0xB00D0002), CountIs(0x10000)});
         Expect([&] { return Jam(0xB00D0003); }, 1, {FirstIs(0x10002), slot(0x10002, 0xB00D0003), CountIs(0x10001)});
+        // A count past a halfword places the next message behind the last, (first + count) mod capacity.
+        Expect([&] { return Send(0xB00D0004); }, 1, {slot(0x10000, 0xB00D0004), CountIs(0x10002)});
+        Expect([&] { return Send(0xB00D0005); }, 1, {slot(0x10001, 0xB00D0005), CountIs(0x10003)});
+        Expect([&] { return Send(0xB00D0006); }, 0, {}); // full at a whole-word count
     });
 }
 

@@ -24,9 +24,11 @@ constexpr u32 kHandler = 0x02050000, kHalt = SysHaltForever_routine.address;
 std::vector<u32> fired; // handler arguments in firing order
 int halts;
 // An alarm handler; argument 0xA2 re-arms its own record from inside.
+std::vector<u32> handlerWordOfC; // alarm C's handler word as each handler call finds it
 void AlarmHandler() {
     u32* r = recomp.regs;
     fired.push_back(r[0]);
+    handlerWordOfC.push_back(RecompRead32(kAlarmC));
     fen::ReturnToLr();
 }
 void HaltDouble() {
@@ -471,6 +473,40 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
         EXPECT_EQ(static_cast<u64>(nds->Peek32(c.alarm + 16)) << 32 | nds->Peek32(c.alarm + 12), c.fire) << c.low;
     }
     EXPECT_EQ(First(), kAlarmB);
+}
+
+// A period set only in a word's upper half still makes the alarm periodic when it fires: the
+// handler is kept and the alarm goes back in the list one period on.
+TEST_F(TickTest, AFiredAlarmWithAPeriodPastAHalfwordStaysArmed) {
+    struct Case {
+        u32 low, high;
+        u64 fire;
+    } cases[] = {{0x10000, 0, 0x11000}, {0, 0x10000, 0x0001000000001000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.low);
+        fired.clear(), handlerWordOfC.clear();
+        PlantZero(kAlarms, 12);
+        Call(0x0207AFF0, {});
+        Now(0x1250);
+        nds->Poke32(kAlarmC + 0, kHandler);
+        nds->Poke32(kAlarmC + 4, 0xC);
+        PlantDistinct(kAlarmC + 12, 16, 3);
+        nds->Poke32(kAlarmC + 28, c.low);
+        nds->Poke32(kAlarmC + 32, c.high);
+        nds->Poke32(kAlarmC + 36, 0x1000);
+        nds->Poke32(kAlarmC + 40, 0);
+        Call(0x0207B050, {kAlarmC, 0xFFFF, 0xFFFF});
+        ASSERT_EQ(static_cast<u64>(nds->Peek32(kAlarmC + 16)) << 32 | nds->Peek32(kAlarmC + 12), c.fire);
+        Now(c.fire);
+        TimerIrq();
+        EXPECT_EQ(fired, std::vector<u32>{0xC});
+        EXPECT_EQ(handlerWordOfC, std::vector<u32>{kHandler}) << "not freed before its handler";
+        EXPECT_EQ(nds->Peek32(kAlarmC), kHandler) << "still armed";
+        const u64 next = c.fire + (static_cast<u64>(c.high) << 32 | c.low);
+        EXPECT_EQ(static_cast<u64>(nds->Peek32(kAlarmC + 16)) << 32 | nds->Peek32(kAlarmC + 12), next);
+        EXPECT_EQ(First(), kAlarmC);
+        EXPECT_EQ(Last(), kAlarmC);
+    }
 }
 
 } // namespace

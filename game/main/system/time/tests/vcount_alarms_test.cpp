@@ -82,7 +82,9 @@ protected:
             watch.ExpectChanges({fentest::ZerosAt(a, 4), fentest::ZerosAt(a + 8, 4), fentest::ZerosAt(a + 32, 4)});
         }
         for (u32 a : {kA, kB, kC}) PlantZero(a + 36, 4); // not cancelled
+        nds->Poke32(kState + 8, kFrameCount);            // the program has run a while: a frame count past a halfword
     }
+    static constexpr u32 kFrameCount = 0x00012340;
     void Line(u32 v) { nds->Poke16(kVCount, static_cast<u16>(v)); }
     void Set(u32 alarm, u32 line, u32 delay, u32 handler, u32 argument) {
         PlantArgument(argument);
@@ -175,7 +177,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
         MemoryWatch watch = WatchMemory();
         SetPlanted(kA, 100, 5, kHandler);
         // Line 100 is passed at 150: next frame. Alone in the list, its line armed and the interrupt's handler set.
-        watch.ExpectChanges({At32(kA, kHandler), At32(kA + 4, 1), At32(kA + 12, 1), At16(kA + 16, 100),
+        watch.ExpectChanges({At32(kA, kHandler), At32(kA + 4, 1), At32(kA + 12, kFrameCount + 1), At16(kA + 16, 100),
                              At16(kA + 18, 5), At32(kA + 20, 0), At32(kA + 24, 0), At32(kA + 28, 1), At32(kA + 36, 0),
                              At32(kState + 4, 150), At32(kState + 12, kA), At32(kState + 16, kA),
                              At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
@@ -186,7 +188,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
         nds->Poke32(kState + 4, 0x77), nds->Poke32(kHandlerWords + 4 * 2, 0), nds->Poke16(kDispStat, 0x0003);
         MemoryWatch watch = WatchMemory();
         SetPlanted(kB, 200, 5, kHandler); // this frame: ahead of A
-        watch.ExpectChanges({At32(kB, kHandler), At32(kB + 4, 2), At32(kB + 12, 0), At16(kB + 16, 200),
+        watch.ExpectChanges({At32(kB, kHandler), At32(kB + 4, 2), At32(kB + 12, kFrameCount), At16(kB + 16, 200),
                              At16(kB + 18, 5), At32(kB + 20, 0), At32(kB + 24, kA), At32(kB + 28, 1),
                              At32(kB + 36, 0), At32(kA + 20, kB), At32(kState + 12, kB), At32(kState + 4, 150),
                              At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
@@ -195,7 +197,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
     // Within a frame the lines are ordered signed: line -1 goes in before line 100.
     Set(kC, static_cast<u32>(-1), 5, kHandler, 3);
-    EXPECT_EQ(nds->Peek32(kC + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kC + 12), kFrameCount + 1);
     EXPECT_EQ(nds->Peek32(kC + 24), kA);
     EXPECT_EQ(nds->Peek32(kA + 20), kC);
     // The line being shown counts as passed; the one after it is still ahead in this frame.
@@ -203,8 +205,8 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     for (u32 record : {kD, kE}) Call(0x0207B4A4, {record});
     Set(kD, 150, 5, kHandler, 4);
     Set(kE, 151, 5, kHandler, 5);
-    EXPECT_EQ(nds->Peek32(kD + 12), 1u);
-    EXPECT_EQ(nds->Peek32(kE + 12), 0u);
+    EXPECT_EQ(nds->Peek32(kD + 12), kFrameCount + 1);
+    EXPECT_EQ(nds->Peek32(kE + 12), kFrameCount);
 }
 
 // Null first on an empty list, then a record whose handler word marks it armed though it is in no list: the
@@ -234,7 +236,7 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     EXPECT_EQ(First(), kC) << "line 120 is next";
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x4, 0x4u);
-    EXPECT_EQ(nds->Peek32(kA + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kA + 12), kFrameCount + 1);
     EXPECT_EQ(nds->Peek32(kA), kHandler) << "periodic: armed again";
     MatchAt(120);
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB, 0xC}));
