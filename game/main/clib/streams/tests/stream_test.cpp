@@ -12,8 +12,10 @@ namespace {
 
 using namespace fentest;
 
-constexpr u32 kStream = 0x02100000, kBuffer = 0x02100100, kDevice = 0x02100200, kFile = 0x02100300;
-constexpr u32 kDest = 0x02101000, kStdStreams = 0x02102000, kErrorWord = 0x02103000;
+// The buffer straddles a 64K boundary and the destination lies in another 64K, so a pointer or base stored
+// or read as a halfword shows.
+constexpr u32 kStream = 0x02100000, kBuffer = 0x0210FFFC, kDevice = 0x02100200, kFile = 0x02100300;
+constexpr u32 kDest = 0x02121000, kStdStreams = 0x02102000, kErrorWord = 0x02103000;
 constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030,
@@ -36,9 +38,12 @@ void DeviceRead() {
     r[0] = n == 0 ? 2 : 0;
     fen::ReturnToLr();
 }
+// Position calls: (handle, offset address, origin, user word, offset found there).
+std::vector<std::vector<u32>> positions;
 void DevicePosition() {
     u32* r = recomp.regs;
     u32 off = RecompRead32(r[1]);
+    positions.push_back({r[0], r[1], r[2], r[3], off});
     if (r[2] == 2) off += RecompRead32(r[0] + 4);
     RecompWrite32(r[0], off);
     RecompWrite32(r[1], off);
@@ -106,6 +111,7 @@ protected:
         Double(kProcWrite, DeviceWrite);
         Double(kProcWriteFails, DeviceWriteFails);
         writes.clear();
+        positions.clear();
         Double(kLockTry, MutexTryLock);
         Double(0x020900B0, DivU32);
         Double(kUnlock, MutexUnlock);
@@ -205,11 +211,12 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
 
 TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBufferBack) {
     OpenFile("0123456789ABCDEFGHIJ", 0x1084);
+    Plant32(kStream + 0x20, 0x20000); // 128K: its size is saved and put back whole
     EXPECT_EQ(Read(5, 3), 3u);
     EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
     EXPECT_EQ(Peek32(kStream + 0x18), 15u);
     EXPECT_EQ(Peek32(kStream + 0x1C), kBuffer);
-    EXPECT_EQ(Peek32(kStream + 0x20), kBufferSize);
+    EXPECT_EQ(Peek32(kStream + 0x20), 0x20000u);
     EXPECT_EQ(Peek32(kStream + 0x24), kBuffer) << "a new, empty window at the position";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Peek32(kStream + 0x34), 15u);
@@ -233,7 +240,7 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
         PlantDistinct(kStream, 76, c.mode);
         Plant32(kStream + 0x00, kDevice);
         Plant32(kStream + 0x04, c.mode);
-        Plant32(kStream + 0x08, 4); // two characters pushed back
+        Plant32(kStream + 0x08, 0x7A6B5C04); // two characters pushed back; the word's other bits stay
         Put8(kStream + 0x0C, 0), Put8(kStream + 0x0D, 0);
         for (u32 i = 0; i < 10; i++) Put8(kStream + 0x0E + i, static_cast<u8>(0xC0 + i)); // the push-back area
         Plant32(kStream + 0x1C, kBuffer);
@@ -248,7 +255,7 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
         PlantBytes(kDest, std::vector<u8>(8, 0x55));
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamRead_routine, {kDest, c.size, 2, kStream}).r0, 2u);
-        watch.ExpectChanges({At32(kStream + 0x08, 2),
+        watch.ExpectChanges({At32(kStream + 0x08, 0x7A6B5C02),
                              At32(kStream + 0x28, 0x01020304),
                              {kDest, c.delivered},
                              At32(kOwners + 4 * 5, kThreadIdValue),
@@ -260,11 +267,19 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
         u32 position, mask, whole, countTo, devicePosition;
         u32 count, result; // bytes the device gave, the read procedure's result
+        u32 size = kBufferSize;
     } cases[] = {
-        {0x13, 7, 0, kDest, 0, 5, 0},    {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
-        {0x13, 0, 0, kDest, 0, 8, 0},    {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
+        {0x13, 7, 0, kDest, 0, 5, 0},
+        {0x13, 7, 1, kDest, 0, 8, 0},
+        {0x10, 7, 0, kDest, 0, 8, 0},
+        {0x13, 0, 0, kDest, 0, 8, 0},
+        {0x13, 7, 0, 0, 0, 5, 0},
+        {0x13, 7, 0, kDest, 20, 0, 2},   // end of data
         {0x13, 7, 0, kDest, 4, 3, 1},    // a read error keeps the count the device gave
         {0x1FFFB, 7, 0, kDest, 0, 5, 0}, // a position past 64K, and one that carries into the next 64K
+        // A 128K buffer: the room left is 5 only when the size, the position and the mask are whole words.
+        {0x1FFFB, 0x1FFFF, 0, kDest, 0, 5, 0, 0x20000},
+        {0x1FFFB, 0x1FFFF, 1, kDest, 0, 20, 0, 0x20000}, // the whole buffer asked for: the file's 20 bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -276,17 +291,17 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x04, 0x84);
         Plant32(kStream + 0x18, c.position);
         Plant32(kStream + 0x1C, kBuffer);
-        Plant32(kStream + 0x20, kBufferSize);
+        Plant32(kStream + 0x20, c.size);
         Plant32(kStream + 0x2C, c.mask);
         Plant32(kStream + 0x3C, c.result == 1 ? kProcReadFails : kProcRead);
         Plant32(kDevice, c.devicePosition);
-        Plant32(kDest, 0xFFFF);
+        Plant32(kDest, 0xA5A5A5A5); // every byte set: a count stored as a halfword shows
         std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
                                              At32(kStream + 0x34, c.position)};
         if (c.countTo != 0) changes.push_back(At32(c.countTo, c.count));
         changes.push_back(At32(kDevice, c.devicePosition + c.count)); // the device moves on by what it gave
         if (c.result == 0) {
-            const std::string read = std::string("0123456789").substr(0, c.count);
+            const std::string read = std::string("0123456789ABCDEFGHIJ").substr(c.devicePosition, c.count);
             changes.push_back(At32(kStream + 0x18, c.position + c.count));
             changes.push_back({kBuffer, std::vector<u8>(read.begin(), read.end())});
         }
@@ -417,6 +432,66 @@ TEST_F(StreamTest, PositionQueryAndSeekFailures) {
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
 }
 
+// Positions past 64K, every field a whole word: a query in the neutral state gives the position field; one in
+// a read window the window's start plus what was taken; a seek inside the window sets the pointer and count
+// from them and keeps the end-of-file flag; one past it hands the position procedure the handle, the address
+// of the offset, the origin and the user word, and takes the offset as the procedure left it.
+TEST_F(StreamTest, PositionsPast64K) {
+    constexpr u32 kFar = 0x12340000;
+    const std::vector<ChangedBytes> slot = {At32(kOwners + 4 * 5, kThreadIdValue), At32(kCounts + 4 * 5, 0)};
+    PlantDistinct(kStream, 76, 21);
+    Plant32(kStream + 0x00, kDevice);
+    Plant32(kStream + 0x04, 0x5A5A0084);
+    Plant32(kStream + 0x08, 0x7A6B5C50);              // neutral
+    Put8(kStream + 0x0C, 1), Put8(kStream + 0x0D, 0); // at the end of the file, no error
+    Plant32(kStream + 0x18, kFar + 0x18);
+    Plant32(kStream + 0x1C, kBuffer);
+    Plant32(kStream + 0x20, kBufferSize);
+    Plant32(kStream + 0x24, kBuffer + 2);
+    Plant32(kStream + 0x34, kFar + 0x10);
+    Plant32(kStream + 0x38, kProcPosition);
+    const u32 user = Peek32(kStream + 0x48);
+    MemoryWatch query = WatchMemory();
+    EXPECT_EQ(Call(StreamTell_routine, {kStream}).r0, kFar + 0x18);
+    query.ExpectChanges(slot);
+
+    Plant32(kStream + 0x08, 0x7A6B5C52); // reading, two bytes taken from the window
+    MemoryWatch window = WatchMemory();
+    EXPECT_EQ(Call(StreamTell_routine, {kStream}).r0, kFar + 0x12);
+    window.ExpectChanges(slot);
+
+    MemoryWatch inside = WatchMemory();
+    EXPECT_EQ(Call(StreamSeek_routine, {kStream, kFar + 0x14, 0}).r0, 0u); // the pointer into the next 64K
+    inside.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C52), At32(kStream + 0x24, kBuffer + 4),
+                                            At32(kStream + 0x28, 4)});
+    EXPECT_TRUE(positions.empty()) << "no position call inside the window";
+
+    constexpr u32 kTo = 0x00056789; // another 64K than the position before
+    Plant32(kDevice + 8, 0);
+    Plant32(kStream + 0x28, 0x01020304); // a count with every byte set, dropped whole
+    MemoryWatch outside = WatchMemory();
+    EXPECT_EQ(Call(StreamSeek_routine, {kStream, kTo, 0}).r0, 0u);
+    outside.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C50), At8(kStream + 0x0C, 0),
+                                             At32(kStream + 0x18, kTo), At32(kStream + 0x28, 0), At32(kDevice, kTo),
+                                             At32(kDevice + 8, 1)});
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0][0], kDevice);
+    EXPECT_EQ(positions[0][2], 0u) << "the origin";
+    EXPECT_EQ(positions[0][3], user);
+    EXPECT_EQ(positions[0][4], kTo) << "the offset the procedure finds at its address";
+
+    // A rewind into the window at 0 clears the error flag and keeps the end-of-file flag.
+    Plant32(kStream + 0x08, 0x7A6B5C52);
+    Put8(kStream + 0x0C, 1), Put8(kStream + 0x0D, 1);
+    Plant32(kStream + 0x18, 0x18);
+    Plant32(kStream + 0x34, 0);
+    MemoryWatch rewind = WatchMemory();
+    EXPECT_EQ(Call(StreamRewind_routine, {kStream}).r0, 0u);
+    rewind.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C52), At8(kStream + 0x0D, 0),
+                                            At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 0x18)});
+    EXPECT_EQ(positions.size(), 1u) << "no position call inside the window";
+}
+
 TEST_F(StreamTest, CloseAndOrientation) {
     struct Case {
         u32 mode;
@@ -430,10 +505,10 @@ TEST_F(StreamTest, CloseAndOrientation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.mode << " " << c.argument);
-        Plant32(kStream + 4, c.mode);
+        Plant32(kStream + 4, 0x5A5A0000 | c.mode); // bits above the fields, kept through a change
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(StreamOrient_routine, {kStream, static_cast<u32>(c.argument)}).r0), c.result);
-        watch.ExpectChanges({At32(kStream + 4, c.modeAfter)});
+        watch.ExpectChanges({At32(kStream + 4, 0x5A5A0000 | c.modeAfter)});
     }
     EXPECT_EQ(Call(StreamOrient_routine, {0, 5}).r0, 0u);
 
@@ -441,14 +516,14 @@ TEST_F(StreamTest, CloseAndOrientation) {
     // handle and open kind go; every other field stays as it was.
     PlantDistinct(kStream, 76, 11);
     Plant32(kStream + 0x00, kDevice);
-    Plant32(kStream + 0x04, 0x48C); // access 3: the flush has something to do
-    Plant32(kStream + 0x08, 2);
+    Plant32(kStream + 0x04, 0x5A5A048C); // access 3: the flush has something to do; bits above the fields
+    Plant32(kStream + 0x08, 0x7A6B5C52);
     Put8(kStream + 0x0D, 0);
     Plant32(kStream + 0x44, kProcClose);
     MemoryWatch close = WatchMemory();
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u);
-    close.ExpectChanges({At32(kStream, 0), At32(kStream + 4, 0x40C), At32(kStream + 8, 0), At32(kStream + 0x28, 0),
-                         At32(kDevice + 12, 1)});
+    close.ExpectChanges({At32(kStream, 0), At32(kStream + 4, 0x5A5A040C), At32(kStream + 8, 0x7A6B5C50),
+                         At32(kStream + 0x28, 0), At32(kDevice + 12, 1)});
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u) << "already closed";
     again.ExpectUnchanged();
@@ -554,17 +629,17 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
             const u32 st = kStdStreams + 76 * i, base = kBuffer + 16 * i, pos = 0x21 + 0x10 * i;
             PlantDistinct(st, 76, 40 + i);
             Plant32(st + 0x04, c.mode[i]);
-            Plant32(st + 0x08, 0x50 | c.state[i]);
+            Plant32(st + 0x08, 0x7A6B5C50 | c.state[i]); // the state word's other bits stay
             Put8(st + 0x0D, c.error[i]);
             Plant32(st + 0x18, pos);
             Plant32(st + 0x1C, base);
-            Plant32(st + 0x20, kBufferSize);
-            Plant32(st + 0x24, base); // nothing pending
+            Plant32(st + 0x20, 0x20000); // 128K: the window's room, cleared after the write, is past 64K
+            Plant32(st + 0x24, base);    // nothing pending
             Plant32(st + 0x2C, 7);
             const bool open = (c.mode[i] >> 7 & 7) != 0;
             const bool flushed = open && c.error[i] == 0 && (!line || ((c.mode[i] & 0x20) && c.state[i] == 1));
             if (!flushed) continue;
-            rows = rows + std::vector{At32(st + 0x08, 0x50), At32(st + 0x28, 0)};
+            rows = rows + std::vector{At32(st + 0x08, 0x7A6B5C50), At32(st + 0x28, 0)};
             if (c.state[i] == 1) rows = rows + std::vector{At32(st + 0x24, base), At32(st + 0x34, pos)};
         }
         MemoryWatch watch = WatchMemory();
