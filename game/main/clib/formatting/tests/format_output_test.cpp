@@ -189,6 +189,11 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         Own("%.65537lld|%d", "%.65537lld|%d", 12LL, 3),
         Own("%.65537s|", "abcdef|", kText),
         Own("%#.65537s|", "xyz|", kText + 0x10),
+        // So are those taken from the arguments; a negative width's left justification keeps the sign flag.
+        Own("%*d|%d", "%*d|%d", 0x10005, 12, 3),
+        Own("%*d|%d", "%*d|%d", -0x10005, 12, 3),
+        Own("%.*d|%d", "%.*d|%d", 0x10003, 12, 3),
+        Std("%+*d|% *d|", -6, 42, -5, 42),
     };
     for (const Case& c : cases) Expect(c);
 }
@@ -251,7 +256,9 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
     struct BCase {
         u32 size;
         std::string stored;
-    } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}, {8, "1234-56"}, {9, "1234-567"}}; // 8: no room for the end
+    } cases[] = {{5, "1234"},          {100, "1234-567"}, {1, ""},
+                 {8, "1234-56"},       {9, "1234-567"}, // 8: no room for the end
+                 {0x10005, "1234-567"}};                // a size past 64K is a whole word
     for (const BCase& c : cases) {
         SCOPED_TRACE(c.size);
         PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
