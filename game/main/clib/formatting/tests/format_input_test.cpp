@@ -201,5 +201,33 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
         EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 0u) << ch;
 }
 
+// Every white-space test hands the character over sign-extended, as read from the format or the text: after
+// white space in the format, in the text, before and inside a string, before a number.
+TEST_F(FormatInputTest, WhiteSpaceTestsTakeSignedCharacters) {
+    Through(ClibScanIsSpace_routine.address, &ClibScanIsSpace);
+    struct Case {
+        const char* text;
+        const char* format;
+        s32 result;
+        std::vector<ChangedBytes> out;
+        std::vector<ArgList> tests;
+    } cases[] = {
+        {"\xA5", " \xE9", 0, {}, {{' '}, {' '}, {0xFFFFFFE9}, {0xFFFFFFA5}, {0xFFFFFFE9}}},
+        {" \xB1\xB2 x",
+         "%s",
+         1,
+         {{Slot(0), {0xB1, 0xB2, 0}}},
+         {{'%'}, {' '}, {0xFFFFFFB1}, {0xFFFFFFB1}, {0xFFFFFFB2}, {' '}}},
+        {" \x85", "%d", 0, {}, {{'%'}, {' '}, {0xFFFFFF85}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        callLog.calls.clear();
+        EXPECT_EQ(Scan(c.text, c.format), c.result);
+        ExpectOut(c.out);
+        ExpectCallsTo(ClibScanIsSpace_routine.address, c.tests);
+    }
+}
+
 } // namespace
 } // namespace format_input_test
