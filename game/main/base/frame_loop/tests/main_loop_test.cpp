@@ -21,6 +21,8 @@ u32 gHeld = 0, gTouchFlags = 0;
 u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
 // A mode thread that blocks in FrameWait again while each frame routine runs.
 bool gModeThreadWaits = false;
+// A frame routine that asks for the next pass without the tick wait.
+bool gRoutineSkipsTick = false;
 
 // Pool words of MainLoop's set-up: the records and routines it hands on.
 constexpr u32 kPrioMutex = 0x02300000, kTickTask = 0x02300030, kTickParams = 0x02300040, kLineAlarm = 0x02300050,
@@ -35,8 +37,8 @@ class MainLoopTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0,
-        gPollAfter = 0;
+        gModeThreadWaits = false, gRoutineSkipsTick = false, gRoutineResult = 0, gPmResult = 1,
+        gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
         PlantZero(kControl, 96); // every flag clear, no routine
         // The card flag's neighbours set: the backup stop (the tick thread's alone) and the unused byte.
         Put8(kControl + 12, 0xEE), Put8(kControl + 14, 0xEE);
@@ -56,6 +58,7 @@ protected:
         PlantZero(kIme, 2);
         Fake(kFrameRoutine, [](u32*) {
             if (gModeThreadWaits) RecompWrite8(kControl, 1);
+            if (gRoutineSkipsTick) RecompWrite8(kControl + 7, 1);
             return gRoutineResult;
         });
         for (u32 a : {A(SyncObjInit),
@@ -152,6 +155,7 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
     // Words the set-up must store, and +5 and +24 that it must clear, hold other values first.
     Plant32(kControl + 52, 0);
     SetB(5, 0x77);
+    SetB(4, 0xEE); // the reset flag beside +5 keeps its value
     Plant32(kControl + 24, 0x5A5A5A5A);
     SetB(7, 1); // the first pass skips the tick wait, once
     MemoryWatch watch = WatchMemory();
@@ -238,6 +242,7 @@ TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) 
 TEST_F(MainLoopTest, TheFrameProcSetCallerIsReleasedOnceItsRoutineAsks) {
     Plant32(kControl + 16, kFrameRoutine);
     SetB(0, 1);
+    SetB(1, 1); // sleep allowed, beside the blocked flag; the lid is not followed
     gRoutineResult = 1;
     RunLoop();
     const std::vector<std::string> sync = Handshake();
@@ -245,6 +250,23 @@ TEST_F(MainLoopTest, TheFrameProcSetCallerIsReleasedOnceItsRoutineAsks) {
     EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 7),
               (std::vector<std::string>{"done", "run", "go", "done", "run", "run", "run"}));
     EXPECT_EQ(B(0), 0u);
+    EXPECT_EQ(B(1), 1u);
+}
+
+// The blocked flag alone says a mode thread waits: with it clear (and the sleep flag beside it set) a routine
+// asking for its release releases nobody. A routine may ask for the next pass without the tick wait: the
+// store of its result leaves that flag be.
+TEST_F(MainLoopTest, OnlyABlockedModeThreadIsReleasedAndARoutineMaySkipTheTick) {
+    Plant32(kControl + 16, kFrameRoutine);
+    SetB(0, 0), SetB(1, 1);
+    gRoutineResult = 0x101, gRoutineSkipsTick = true; // the result's low byte is what the loop keeps
+    RunLoop();
+    EXPECT_GT(Count(kFrameRoutine), 3);
+    EXPECT_EQ(Count(A(SyncObjPost)), 0);
+    const std::vector<fentest::Call> waits = CallsTo(A(SyncObjWait));
+    EXPECT_EQ(std::count_if(waits.begin(), waits.end(), [](const fentest::Call& e) { return e.r0 == kTick; }), 1)
+        << "only the first pass waits for the tick";
+    EXPECT_EQ(B(6), 1u);
 }
 
 TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
@@ -271,6 +293,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         callLog.calls.clear();
         Put16(kKeys, static_cast<u16>(c.keys));
         SetB(1, c.sleepAllowed), SetB(11, c.sleepAllowed); // the forced-closed flag is cleared before sleeping
+        SetB(10, 0xEE);                                    // and its neighbour kept
         SetB(0, c.blocked);
         gPmResult = c.pm;
         Plant32(kControl + 20, c.screensBefore);
@@ -289,6 +312,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
             for (const fentest::Call& e : sleeps)
                 EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{12, 0, 0}));
             EXPECT_EQ(B(11), 0u);
+            EXPECT_EQ(B(10), 0xEEu);
         } else {
             EXPECT_TRUE(sleeps.empty());
         }
@@ -314,6 +338,7 @@ TEST_F(MainLoopTest, TickThreadPasses) {
     } cases[] = {
         {"quiet", 1, 0, 0, 0, 0, 0, 0, false, false, {}},
         {"a button stirs the generator", 1, 0, 0, 0x0001, 0, 0, 0, false, true, {}},
+        {"so does one of the high byte", 1, 0, 0, 0x0200, 0, 0, 0, false, true, {}},
         {"so does the pen", 1, 0, 0, 0, 0x0001, 0, 0, false, true, {}},
         {"the pen's other flags do not", 1, 0, 0, 0, 0xFFFE, 0, 0, false, false, {}},
         {"closed lid freezes input", 0, 0x8000, 0, 0, 0, 0, 0, true, false, {}},
@@ -326,6 +351,7 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         SCOPED_TRACE(c.name);
         callLog.calls.clear();
         SetB(1, c.sleepAllowed), SetB(8, c.keepInput), SetB(13, c.card), SetB(12, c.backup);
+        SetB(9, 1); // V-blank sleep, beside the keep-input flag: not the tick thread's
         Put16(kKeys, static_cast<u16>(c.lidKeys));
         gHeld = c.held, gTouchFlags = c.touch;
         constexpr u32 kPassesBefore = 0x0001FFFF; // a count past a halfword, to carry
