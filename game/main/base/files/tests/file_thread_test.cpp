@@ -501,6 +501,16 @@ TEST_F(FileThreadTest, DateStamp) {
     MemoryWatch format = WatchMemory();
     Call(FileDateTimeFormat_routine, {kInfo, kDst});
     format.ExpectChanges({{kDst, text}});
+    // Every field is a whole word.
+    for (u32 i = 1; i < 7; i++) Plant32(kInfo + 4 * i, 0x10000 + 11 * i);
+    const std::string wide = "65602/65591/65580 65569:65558:65547";
+    std::vector<u8> wideText(wide.begin(), wide.end());
+    wideText.push_back(0);
+    PlantDistinct(kDst, 40, 6);
+    MemoryWatch formatWide = WatchMemory();
+    Call(FileDateTimeFormat_routine, {kInfo, kDst});
+    formatWide.ExpectChanges({{kDst, wideText}});
+    for (u32 i = 0; i < 7; i++) Plant32(kInfo + 4 * i, dt[i]);
     doubles.events.clear();
     MemoryWatch print = WatchMemory();
     Call(FileDateStampPrint_routine, {});
