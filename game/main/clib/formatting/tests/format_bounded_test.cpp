@@ -100,6 +100,8 @@ TEST_F(FormatBoundedTest, OwnRules) {
     Expect("%p|%p|%p", {0x1234, 0, 0x89ABCDEF}, "0x00001234|00000000|0x89abcdef");
     Expect("%lld|%llu", {0, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFF}, "-9223372036854775808|18446744073709551615");
     Expect("%llx|%llo", {0x9ABCDEF0, 0x12345678, 8, 0}, "123456789abcdef0|10");
+    // A high word with its top bit set is shifted down unsigned.
+    Expect("%llx|%llo", {0x76543210, 0xFEDCBA98, 0, 0x80000000}, "fedcba9876543210|1000000000000000000000");
     Expect("%.1c|", {'A'}, "%.1c|");
     Expect("%q-%d", {5}, "%q-5");
     Expect("%5%d", {6}, "%56");
