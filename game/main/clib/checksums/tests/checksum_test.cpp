@@ -120,6 +120,22 @@ TEST_F(ChecksumTest, UpdatesRunOverSeveralRanges) {
     MemoryWatch from = WatchMemory();
     Call(Crc16Update_routine, {kTable, kCell, kData, 19});
     from.ExpectChanges({At16(kCell, crc)});
+
+    // CRC-8 goes on from the byte in its cell (top bit set) and stores that byte alone; its neighbours keep theirs.
+    Call(Crc8TableBuild_routine, {kTable, 0x07});
+    const ChangedBytes t8 = Table(1, 0x07);
+    struct Crc8Case {
+        u32 from, length;
+    } crc8Cases[] = {{0xA5, 19}, {0x00, 7}, {0xFF, 0}, {0x81, 1}};
+    for (const Crc8Case& c : crc8Cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.length);
+        u32 want = c.from;
+        for (u32 i = 0; i < c.length; i++) want = t8.bytes[(want ^ Peek8(kData + i)) & 0xFF];
+        Plant32(kCell, 0x5A6B7C00 | c.from);
+        MemoryWatch update8 = WatchMemory();
+        Call(Crc8Update_routine, {kTable, kCell, kData, c.length});
+        update8.ExpectChanges({At8(kCell, want)});
+    }
 }
 
 TEST_F(ChecksumTest, BitCountOverValues) {
