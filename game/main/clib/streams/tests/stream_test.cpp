@@ -263,6 +263,32 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
     }
 }
 
+// A new window: the pointer at the base, the count the buffer's room past the position's place in the
+// alignment, the window at the position; every other field as it was.
+TEST_F(StreamTest, BufferResetStartsAWindowAtThePosition) {
+    struct Case {
+        u32 position, mask, size, count;
+    } cases[] = {
+        {0x13, 7, 8, 5},
+        {0x10, 7, 8, 8},
+        {0x13, 0, 8, 8},
+        {0x1FFFB, 0x1FFFF, 0x20000, 5},        // a 128K buffer: every field a whole word
+        {0x12345678, 0xFFFF, 0x10000, 0xA988}, // a position past 64K masked to its place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.position << " " << c.mask << " " << c.size);
+        PlantDistinct(kStream, 76, c.position);
+        Plant32(kStream + 0x18, c.position);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, c.size);
+        Plant32(kStream + 0x2C, c.mask);
+        MemoryWatch watch = WatchMemory();
+        Call(StreamBufferReset_routine, {kStream});
+        watch.ExpectChanges(
+            {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count), At32(kStream + 0x34, c.position)});
+    }
+}
+
 TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
         u32 position, mask, whole, countTo, devicePosition;
