@@ -460,6 +460,43 @@ TEST_F(InputChannelTest, TickStoresTheSamplesAndResetsAChangedChannel) {
     nds->Poke16(kExtKeys, 0x0C00);
 }
 
+// The tick's parts on their own: a sample restarted with a kind, a whole channel reset, and a read that
+// returns its channel's kind (the keypad's for channel 0, none for 1; the latest word left for channel 1).
+TEST_F(InputChannelTest, SampleResetChannelResetAndReadOnTheirOwn) {
+    PlantDistinct(kSamples, 24, 0x61);
+    PlantDistinct(kChannels, 2 * 68, 0x62);
+    MemoryWatch sample = WatchMemory();
+    Call(InputSampleReset_routine, {Sample(1, 0), 0x12345602});
+    sample.ExpectChanges({At32(Sample(1, 0), 0x12345602), At32(Sample(1, 4), 0), At16(Sample(1, 8), 0),
+                          At16(Sample(1, 10), kHeldStart)});
+
+    MemoryWatch channel = WatchMemory();
+    Call(InputChannelReset_routine, {1, 2});
+    channel.ExpectChanges({At32(Ch(1, 0), 2),  At32(Ch(1, 4), 0),  At16(Ch(1, 8), 0),  At16(Ch(1, 10), kHeldStart),
+                           At32(Ch(1, 12), 1), At8(Ch(1, 16), 0),  At16(Ch(1, 18), 0), At16(Ch(1, 20), 0),
+                           At16(Ch(1, 22), 0), At8(Ch(1, 28), 0),  At16(Ch(1, 30), 0), At16(Ch(1, 32), 0),
+                           At16(Ch(1, 34), 0), At8(Ch(1, 36), 0),  At8(Ch(1, 37), 1),  At32(Ch(1, 40), 1),
+                           At16(Ch(1, 44), 0), At16(Ch(1, 46), 0), At16(Ch(1, 48), 0), At8(Ch(1, 52), 0),
+                           At8(Ch(1, 53), 1),  At32(Ch(1, 56), 1), At16(Ch(1, 60), 0), At16(Ch(1, 62), 0),
+                           At16(Ch(1, 64), 0)});
+
+    // Kinds as their channels have them: no restart.
+    PlantDistinct(kSamples, 24, 0x63);
+    PlantDistinct(kChannels, 2 * 68, 0x64);
+    Plant32(Sample(0, 0), 2), Plant32(Sample(1, 0), 0);
+    Plant32(Sample(0, 4), 0x0000FFFF), Plant32(Sample(1, 4), 0x0001FFFF); // tick counts that carry
+    Put16(Sample(0, 10), 0x8C41), Put16(Sample(1, 10), 0x8C41);
+    Put16(kLatest, 0x8401);
+    Press(kA | kUp);
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(Call(InputSampleRead_routine, {1}).r0, 0u);
+    none.ExpectChanges({At32(Sample(1, 4), 0x00020000), At16(Sample(1, 8), 0x8401), At16(Sample(1, 10), 0x8401)});
+    MemoryWatch keys = WatchMemory();
+    EXPECT_EQ(Call(InputSampleRead_routine, {0}).r0, 2u);
+    keys.ExpectChanges({At16(kLatest, kA | kUp), At32(Sample(0, 4), 0x00010000), At16(Sample(0, 8), kA | kUp),
+                        At16(Sample(0, 10), 0x0041)});
+}
+
 // The frame update over samples and channels of distinct bytes: the sampled
 // channel's words at their widths, the other's copy only, and the restart of
 // the sampled channel's sample; repeat A counting down unlocked, repeat B left
