@@ -181,6 +181,24 @@ TEST_F(DevicesTest, LookupsFallBackToTheDefaultDevice) {
     watch.ExpectChanges({At32(kUnit, 2)}); // the name is split into a local of its own
 }
 
+// A completed path goes to its device's path routine first, when the device has one: the ROM device (also
+// the default, for a path without a device) does, the first device does not; the path is left as it was.
+TEST_F(DevicesTest, PathPrepareHandsThePathToItsDevicesRoutine) {
+    struct Case {
+        const char* path;
+        bool hooks;
+    } cases[] = {{"rom:a/b.bin", true}, {"dev:x", false}, {"plain/c.bin", true}, {"card1:y", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PlantString(kPath, c.path);
+        hooked = "(not called)";
+        MemoryWatch watch = WatchMemory();
+        Call(FilePathPrepare_routine, {kPath});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(hooked, c.hooks ? std::string(c.path) : std::string("(not called)"));
+    }
+}
+
 TEST_F(DevicesTest, DefaultPathSetFillsDeviceAndDirectoryThenReports) {
     Plant32(0x02007074, kDevBuffer);
     Plant32(0x02007078, kDirBuffer);

@@ -418,6 +418,32 @@ TEST_F(FileThreadTest, RecordInitialisers) {
     // Without a path only its first byte is cleared.
     bare.ExpectChanges(
         {At32(kReq, 0), At32(kReq + 4, 0), At16(kReq + 8, 0), ZerosAt(kReq + 12, 28), At8(kReq + 40, 0)});
+
+    // The layer's globals: its word cleared, its reply and information record through their initialisers.
+    constexpr u32 kWord = 0x02140500, kGlobalReply = 0x02140600, kGlobalInfo = 0x02140700;
+    Plant32(0x020073A8, kWord), Plant32(0x020073AC, kGlobalReply), Plant32(0x020073B0, kGlobalInfo);
+    Fill(kWord, 4, 0xEE), Fill(kGlobalReply, 44, 0xEE), Fill(kGlobalInfo, 28, 0xEE);
+    std::vector<ChangedBytes> globals = {At32(kWord, 0)};
+    for (u32 i = 0; i < 10; i++) globals.push_back(At32(kGlobalReply + 4 * i, reply[i]));
+    const u32 info[6] = {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF, 4}; // the state queued
+    for (u32 i = 0; i < 6; i++) globals.push_back(At32(kGlobalInfo + 4 * i, info[i]));
+    MemoryWatch init2 = WatchMemory();
+    Call(FileGlobalsInit_routine, {});
+    init2.ExpectChanges(globals);
+
+    // The working handle's preparation: a tail jump to the routine its pool word names, the handle in r0.
+    constexpr u32 kPrepare = 0x02190200;
+    Plant32(0x020075F0, kPrepare);
+    Log<kPrepare>();
+    doubles.events.clear();
+    MemoryWatch veneer = WatchMemory();
+    Call(FileHandleInitVeneer_routine, {kBuf, 0x11, 0x22, 0x33});
+    veneer.ExpectUnchanged();
+    const auto prepared = doubles.Of(kPrepare);
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{prepared[0].r0, prepared[0].r1, prepared[0].r2, prepared[0].r3}),
+              (std::vector<u32>{kBuf, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(prepared[0].lr, kTestReturn) << "a tail jump";
 }
 
 // Only a queued (4) or running (5) reply is busy, read under the queue lock; a
