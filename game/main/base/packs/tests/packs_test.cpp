@@ -126,6 +126,26 @@ TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
         if (!p.entries.empty()) reads.push_back(8 * static_cast<u32>(p.entries.size()));
     }
     EXPECT_EQ(fs.reads, reads);
+
+    // One pack read on its own into a record of distinct bytes: the same calls, its three words, its file
+    // record as the open and the reads leave it, and the table in a new block of its size.
+    constexpr u32 kOwn = 0x02100500;
+    PlantDistinct(kOwn, kRecordSize, 7);
+    const u32 blockAt = doubles.heapNext, name = kNameStrings + 0x20 * 5;
+    doubles.events.clear();
+    fs.reads.clear();
+    MemoryWatch one = WatchMemory();
+    Call(PackReadTable_routine, {kOwn, name});
+    one.ExpectChanges(one.AsLeftWithin({{kOwn + 12, kOwn + kRecordSize}, {blockAt, blockAt + 16}}) +
+                      std::vector{At32(kOwn, blockAt), At32(kOwn + 4, packs[5].header), At32(kOwn + 8, 2)});
+    ExpectCallList({{FileAccessBegin_routine.address, {}},
+                    {FsFileInit_routine.address, {kOwn + 12}},
+                    {MemAlloc_routine.address, {16, 0}},
+                    {DebugFormat256_routine.address, {0x02100400, packs[5].header, 2, 16, name}},
+                    {FileAccessEnd_routine.address, {}}});
+    const std::vector<u8> file = Build(packs[5]);
+    EXPECT_EQ(Bytes(blockAt, 16), std::vector<u8>(file.begin() + 8, file.begin() + 24));
+    EXPECT_EQ(fs.reads, (std::vector<u32>{8, 16}));
 }
 
 TEST_F(PacksTest, EntriesReadBackByteForByteAndAgain) {
