@@ -198,6 +198,81 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
     for (const Case& c : cases) Expect(c);
 }
 
+// One specification parsed on its own into a record of distinct bytes: every field at its width, the
+// arguments an asterisk takes through the argument-pointer word, and the address after the conversion (after
+// the byte that ended the width, for a width past the limit).
+TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
+    constexpr u32 kSpec = 0x02106800, kApWord = 0x02106900, kArgs = 0x02106A00;
+    constexpr u8 kBad = 0xFF;
+    struct Spec {
+        u8 justify, sign, given, alternate, length, conversion;
+        u32 width, precision;
+    };
+    struct Case {
+        const char* format;
+        std::vector<u32> args;
+        Spec want;
+        u32 used, taken; // format bytes up to the returned address, arguments taken
+    } cases[] = {
+        {"%%", {}, {1, 0, 0, 0, 0, '%', 0, 0}, 2, 0},
+        {"%-08d", {}, {0, 0, 0, 0, 0, 'd', 8, 1}, 5, 0}, // minus wins over zero
+        {"%0-5d", {}, {0, 0, 0, 0, 0, 'd', 5, 1}, 5, 0},
+        {"%05d", {}, {2, 0, 0, 0, 0, 'd', 5, 1}, 4, 0},
+        {"% +x", {}, {1, 1, 0, 0, 0, 'x', 0, 1}, 4, 0}, // plus wins over space
+        {"%+ u", {}, {1, 1, 0, 0, 0, 'u', 0, 1}, 4, 0},
+        {"% i", {}, {1, 2, 0, 0, 0, 'i', 0, 1}, 3, 0},
+        {"%#o", {}, {1, 0, 0, 1, 0, 'o', 0, 1}, 3, 0},
+        {"%+-d", {}, {0, 1, 0, 0, 0, 'd', 0, 1}, 4, 0}, // each flag its own byte
+        {"% 0d", {}, {2, 2, 0, 0, 0, 'd', 0, 1}, 4, 0},
+        {"%#+u", {}, {1, 1, 0, 1, 0, 'u', 0, 1}, 4, 0},
+        {"%*.*d", {0xFFFFFFF9, 0xFFFFFFFD}, {0, 0, 0, 0, 0, 'd', 7, 1}, 5, 2}, // negative: left, no precision
+        {"%*.*X", {0x7F, 0x10002}, {1, 0, 0, 0, 0, kBad, 0x7F, 0}, 3, 1},      // past the widest
+        {"%100d", {}, {1, 0, 0, 0, 0, 'd', 100, 1}, 5, 0},
+        {"%101d", {}, {1, 0, 0, 0, 0, kBad, 101, 0}, 5, 0},
+        {"%.5lld", {}, {1, 0, 1, 0, 4, 'd', 0, 5}, 6, 0},
+        {"%05.3hhd", {}, {1, 0, 1, 0, 1, 'd', 5, 3}, 8, 0}, // a precision drops the zero fill
+        {"%.*x", {0x00012345}, {1, 0, 1, 0, 0, 'x', 0, 0x12345}, 4, 1},
+        {"%p", {}, {1, 0, 0, 1, 3, 'x', 0, 8}, 2, 0},
+        {"%.3p", {}, {1, 0, 1, 1, 3, 'x', 0, 8}, 4, 0},
+        {"%lc", {}, {1, 0, 0, 0, 5, 'c', 0, 0}, 3, 0},
+        {"%ls", {}, {1, 0, 0, 0, 5, 's', 0, 0}, 3, 0},
+        {"%.2c", {}, {1, 0, 1, 0, 0, kBad, 0, 2}, 4, 0},
+        {"%hs", {}, {1, 0, 0, 0, 2, kBad, 0, 0}, 3, 0},
+        {"%Ld", {}, {1, 0, 0, 0, 9, kBad, 0, 1}, 3, 0},
+        {"%Lf", {}, {1, 0, 0, 0, 9, 'f', 0, 6}, 3, 0},
+        {"%hhf", {}, {1, 0, 0, 0, 1, 'f', 0, 6}, 4, 0},
+        {"%hf", {}, {1, 0, 0, 0, 2, kBad, 0, 6}, 3, 0},
+        {"%.0g", {}, {1, 0, 1, 0, 0, 'g', 0, 1}, 4, 0},
+        {"%G", {}, {1, 0, 0, 0, 0, 'G', 0, 6}, 2, 0},
+        {"%.4E", {}, {1, 0, 1, 0, 0, 'E', 0, 4}, 4, 0},
+        {"%a", {}, {1, 0, 0, 0, 0, 'a', 0, 13}, 2, 0},
+        {"%ta", {}, {1, 0, 0, 0, 8, kBad, 0, 13}, 3, 0},
+        {"%jn", {}, {1, 0, 0, 0, 6, 'n', 0, 0}, 3, 0},
+        {"%zu", {}, {1, 0, 0, 0, 7, 'u', 0, 1}, 3, 0},
+        {"%Ln", {}, {1, 0, 0, 0, 9, kBad, 0, 0}, 3, 0},
+        {"%-%", {}, {0, 0, 0, 0, 0, kBad, 0, 0}, 3, 0},
+        {"%\xE9", {}, {1, 0, 0, 0, 0, kBad, 0, 0}, 2, 0}, // past 0x7F: no digit, no conversion
+        {"%5", {}, {1, 0, 0, 0, 0, kBad, 5, 0}, 3, 0},    // the terminator as the conversion
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        PlantString(kFormat, c.format);
+        PlantDistinct(kSpec, 16, 0x21);
+        PlantDistinct(kArgs, 8, 0x22);
+        for (size_t i = 0; i < c.args.size(); i++) Plant32(kArgs + 4 * static_cast<u32>(i), c.args[i]);
+        Plant32(kApWord, kArgs);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ClibFormatParseSpec_routine, {kFormat, kApWord, kSpec}).r0, kFormat + c.used);
+        // Bytes +6 and +7 come from the parser's frame, unwritten.
+        const Spec& w = c.want;
+        std::vector<ChangedBytes> rows = {{kSpec, {w.justify, w.sign, w.given, w.alternate, w.length, w.conversion}},
+                                          At32(kSpec + 8, w.width),
+                                          At32(kSpec + 12, w.precision)};
+        if (c.taken) rows.push_back(At32(kApWord, kArgs + 4 * c.taken));
+        watch.ExpectChanges(watch.AsLeftWithin({{kSpec + 6, kSpec + 8}}) + rows);
+    }
+}
+
 // A zero-filled field's digits leave room for its sign within the text limit.
 TEST_F(FormatOutputTest, ZeroFillCountsTheSignAgainstTheTextLimit) {
     Plant32(0x02087C10, 8);
