@@ -273,6 +273,96 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
     }
 }
 
+// The 32-bit converter on its own: the specification by value (words 0 and 1 in r2 and r3, width and
+// precision on the stack), the text built backwards to the end address, its start returned; past the text
+// limit it returns 0 with the digits it had stored left in place.
+TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
+    constexpr u32 kEnd = kBuffer + 0x300;
+    struct Case {
+        u32 value;
+        char conversion;
+        u8 justify, sign, alternate;
+        u32 width, precision;
+        std::string text; // what lies before the end
+        bool fits = true;
+    } cases[] = {
+        {42, 'd', 1, 0, 0, 0, 1, "42"},
+        {0xFFFFFFD6, 'd', 1, 0, 0, 0, 1, "-42"},
+        {0x80000000, 'i', 1, 0, 0, 0, 1, "-2147483648"},
+        {0xDEADBEEF, 'x', 1, 1, 0, 0, 1, "deadbeef"}, // no sign for an unsigned conversion
+        {0xDEADBEEF, 'X', 1, 2, 0, 0, 1, "DEADBEEF"},
+        {0xFFFFFFFF, 'u', 1, 1, 0, 0, 1, "4294967295"},
+        {0xFFFFFFFF, 'o', 1, 0, 0, 0, 1, "37777777777"},
+        {8, 'o', 1, 0, 1, 0, 1, "010"},
+        {0, 'o', 1, 0, 1, 0, 0, "0"},
+        {0, 'd', 1, 0, 0, 0, 0, ""},
+        {0, 'x', 1, 0, 1, 0, 1, "0x0"},
+        {42, 'd', 1, 1, 0, 0, 1, "+42"},
+        {42, 'i', 1, 2, 0, 0, 1, " 42"},
+        {0xFFFFFFD6, 'd', 2, 0, 0, 6, 1, "-00042"},
+        {42, 'd', 2, 1, 0, 6, 1, "+00042"},
+        {255, 'x', 2, 0, 1, 8, 1, "0x0000ff"},
+        {255, 'X', 0, 0, 1, 8, 1, "0XFF"}, // the width alone is the engine's padding
+        {7, 'd', 1, 0, 0, 0, 5, "00007"},
+        {42, 'd', 1, 0, 0, 0, 506, std::string(504, '0') + "42"}, // the limit: precision and text with its end
+        {42, 'd', 1, 0, 0, 0, 507, "42", false},
+        {42, 'd', 2, 1, 0, 508, 1, "42", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.conversion << " " << c.value << " " << c.precision);
+        PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+        const u32 word0 = c.justify | c.sign << 8 | 1u << 16 | static_cast<u32>(c.alternate) << 24;
+        const u32 word1 = 0x5A5A0000 | static_cast<u32>(static_cast<u8>(c.conversion)) << 8;
+        MemoryWatch watch = WatchMemory();
+        const u32 start =
+            CallWith(ClibFormatInt32_routine.address, {c.value, kEnd, word0, word1}, {c.width, c.precision}).r0;
+        const u32 at = kEnd - 1 - static_cast<u32>(c.text.size());
+        EXPECT_EQ(start, c.fits ? at : 0u);
+        watch.ExpectChanges({Text(at, c.text)});
+    }
+}
+
+// The 64-bit converter likewise: the value in r0 (low) and r1 (high), the end in r2, the specification's
+// first word in r3 and the other three on the stack.
+TEST_F(FormatOutputTest, Int64ConverterBuildsTheTextBeforeTheEnd) {
+    constexpr u32 kEnd = kBuffer + 0x300;
+    struct Case {
+        u64 value;
+        char conversion;
+        u8 justify, sign, alternate;
+        u32 width, precision;
+        std::string text;
+        bool fits = true;
+    } cases[] = {
+        {0x8000000000000000ULL, 'd', 1, 0, 0, 0, 1, "-9223372036854775808"},
+        {0xFFFFFFFFFFFFFFFEULL, 'd', 1, 1, 0, 0, 1, "-2"},
+        {0xFFFFFFFFFFFFFFFFULL, 'u', 1, 1, 0, 0, 1, "18446744073709551615"},
+        {0x0000000100000000ULL, 'i', 1, 2, 0, 0, 1, " 4294967296"}, // the high word alone
+        {0xFEDCBA9876543210ULL, 'x', 1, 0, 0, 0, 1, "fedcba9876543210"},
+        {0xFEDCBA9876543210ULL, 'X', 2, 0, 1, 20, 1, "0X00FEDCBA9876543210"},
+        {0x8000000000000000ULL, 'o', 1, 0, 1, 0, 1, "01000000000000000000000"},
+        {0, 'd', 1, 0, 0, 0, 0, ""},
+        {0, 'o', 1, 0, 1, 0, 0, "0"},
+        {5, 'd', 2, 1, 0, 6, 1, "+00005"},
+        {5, 'd', 1, 0, 0, 0, 508, "5", false}, // past the limit: 508 + 2
+        {5, 'd', 1, 0, 0, 0, 507, std::string(506, '0') + "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.conversion << " " << c.value << " " << c.precision);
+        PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+        const u32 word0 = c.justify | c.sign << 8 | 1u << 16 | static_cast<u32>(c.alternate) << 24;
+        const u32 word1 = 0x5A5A0000 | static_cast<u32>(static_cast<u8>(c.conversion)) << 8 | 4;
+        MemoryWatch watch = WatchMemory();
+        const u32 start = CallWith(ClibFormatInt64_routine.address,
+                                   {static_cast<u32>(c.value), static_cast<u32>(c.value >> 32), kEnd, word0},
+                                   {word1, c.width, c.precision})
+                              .r0;
+        const u32 at = kEnd - 1 - static_cast<u32>(c.text.size());
+        EXPECT_EQ(start, c.fits ? at : 0u);
+        watch.ExpectChanges({Text(at, c.text)});
+    }
+}
+
 // A zero-filled field's digits leave room for its sign within the text limit.
 TEST_F(FormatOutputTest, ZeroFillCountsTheSignAgainstTheTextLimit) {
     Plant32(0x02087C10, 8);
