@@ -154,5 +154,47 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
     }
 }
 
+// The three output routines on a sink of (room, pointer): each stores what the room allows and takes it off
+// the room, and moves the pointer on by all it was asked for (a count of 0 or below asks nothing); the room
+// and the pointer are whole words, the pointer here running over a 64K boundary.
+TEST_F(FormatBoundedTest, OutputRoutinesStoreWhatTheRoomAllows) {
+    constexpr u32 kSink = 0x02105000, kAt = 0x0211FFFE, kSource = 0x02106000;
+    PlantString(kSource, "VWXYZ");
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 room, n;         // n: the count (the byte's routine puts one)
+        u32 stored, advance; // bytes stored, pointer advance
+    } cases[] = {
+        {"char", ClibBoundedPutChar_routine, 3, 1, 1, 1},
+        {"char, no room", ClibBoundedPutChar_routine, 0, 1, 0, 1},
+        {"char, room past 64K", ClibBoundedPutChar_routine, 0x10000, 1, 1, 1},
+        {"repeat", ClibBoundedPutRepeat_routine, 3, 5, 3, 5},
+        {"repeat, room to spare", ClibBoundedPutRepeat_routine, 0x10002, 4, 4, 4},
+        {"repeat, none", ClibBoundedPutRepeat_routine, 7, 0, 0, 0},
+        {"repeat, negative", ClibBoundedPutRepeat_routine, 7, 0x80000000, 0, 0},
+        {"bytes", ClibBoundedPutBytes_routine, 2, 5, 2, 5},
+        {"bytes, room to spare", ClibBoundedPutBytes_routine, 0x10002, 5, 5, 5},
+        {"bytes, none", ClibBoundedPutBytes_routine, 7, 0, 0, 0},
+        {"bytes, negative", ClibBoundedPutBytes_routine, 7, 0xFFFFFFFF, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kSink, c.room), Plant32(kSink + 4, kAt);
+        PlantBytes(kAt, std::vector<u8>(8, 0xEE));
+        const bool bytes = &c.routine == &ClibBoundedPutBytes_routine;
+        std::vector<u8> text;
+        for (u32 i = 0; i < c.stored; i++) text.push_back(bytes ? static_cast<u8>("VWXYZ"[i]) : 0xA7);
+        std::vector<ChangedBytes> rows = {At32(kSink, c.room - c.stored), At32(kSink + 4, kAt + c.advance)};
+        if (!text.empty()) rows.push_back({kAt, text});
+        MemoryWatch watch = WatchMemory();
+        if (&c.routine == &ClibBoundedPutChar_routine)
+            Call(c.routine, {kSink, 0xA7});
+        else
+            Call(c.routine, {kSink, bytes ? kSource : 0xA7, c.n});
+        watch.ExpectChanges(rows);
+    }
+}
+
 } // namespace
 } // namespace format_bounded_test
