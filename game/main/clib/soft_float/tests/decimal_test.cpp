@@ -140,6 +140,11 @@ TEST_F(DecimalTest, PowersWithATextAreReadFromIt) {
 }
 
 TEST_F(DecimalTest, RecordArithmetic) {
+    const auto RecordBytes = [this] {
+        std::vector<u8> bytes;
+        for (u32 i = 0; i < 38; i++) bytes.push_back(nds->ARM9Read8(kRecR + i));
+        return bytes;
+    };
     // clang-format off
     struct RoundCase {
         std::string in;
@@ -158,6 +163,46 @@ TEST_F(DecimalTest, RecordArithmetic) {
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.out) << c.in;
         EXPECT_EQ(rec.exponent, c.exponent) << c.in;
+    }
+
+    // The rounding decision after n digits: above 5 up, below down, a 5 up with any later digit, else to even;
+    // the record is only read.
+    struct DirectionCase {
+        std::string in;
+        u32 n, result;
+    } directions[] = {
+        {"12345", 3, 0xFFFFFFFF}, {"12365", 3, 1},        {"12350", 3, 1}, {"12450", 3, 0xFFFFFFFF},
+        {"124501", 3, 1},         {"125", 2, 0xFFFFFFFF}, {"135", 2, 1},   {"9", 0, 1},
+    };
+    for (const DirectionCase& c : directions) {
+        SCOPED_TRACE(c.in + " " + std::to_string(c.n));
+        PutRecord(kRecR, 4, c.in);
+        const std::vector<u8> before = RecordBytes();
+        EXPECT_EQ(Call(DecimalRoundDirection_routine.address, {kRecR, c.n}).r[0], c.result);
+        EXPECT_EQ(RecordBytes(), before);
+    }
+    // One unit added at digit n-1, carrying left; a carry out of the first digit makes it 1 and raises the
+    // exponent (a halfword, here across its low byte and past -1); the count stays.
+    struct IncrementCase {
+        std::string in;
+        u32 n;
+        int exponent;
+        std::string out;
+        int exponentAfter;
+    } increments[] = {
+        {"123", 3, 4, "124", 4},        {"129", 3, 4, "130", 4}, {"1299", 2, 4, "1399", 4},
+        {"999", 3, 0xFF, "100", 0x100}, {"99", 2, -1, "10", 0},  {"989", 2, -3, "999", -3},
+    };
+    for (const IncrementCase& c : increments) {
+        SCOPED_TRACE(c.in + " " + std::to_string(c.n));
+        PoisonRecord(kRecR);
+        PutRecord(kRecR, c.exponent, c.in);
+        nds->ARM9Write8(kRecR + 1, 0xA5); // the byte between sign and exponent
+        std::vector<u8> want = RecordBytes();
+        want[2] = static_cast<u8>(c.exponentAfter), want[3] = static_cast<u8>(c.exponentAfter >> 8);
+        for (size_t i = 0; i < c.out.size(); i++) want[5 + i] = static_cast<u8>(c.out[i] - '0');
+        Call(DecimalIncrementAt_routine.address, {kRecR, c.n});
+        EXPECT_EQ(RecordBytes(), want);
     }
 
     // The record makers store a positive sign over whatever the record held, and return the record.
