@@ -243,6 +243,13 @@ TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
     EXPECT_EQ(location[0], 0xAAAA5555u);
     EXPECT_EQ(location[1], 0xBBBB6666u);
     EXPECT_EQ(entriesAtDiagnostic, before);
+    // A count already past the capacity is reported too, count before capacity.
+    callLog.calls.clear();
+    Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 0, kData + 0x100, 0x40, 0}, {2, 1, 0, kData + 0x140, 0x40, 0}}, 2);
+    Take(0, 1, 0x10, 0);
+    const std::vector<fentest::Call> over = CallsTo(DiagnosticFormat_routine.address);
+    ASSERT_EQ(over.size(), 1u);
+    ExpectCallsTo(DiagnosticFormat_routine, {{over[0].sp, kFullFormat, 3, 2}});
     // An exact fit needs no new entry and is no error.
     callLog.calls.clear();
     Spy(DiagnosticFormat_routine.address);
