@@ -431,6 +431,9 @@ TEST_F(FileThreadTest, RecordInitialisers) {
     Call(FileGlobalsInit_routine, {});
     init2.ExpectChanges(globals);
 
+    // The start-up's empty step.
+    CallDoingNothing(FileLayerStub_routine, {kReq, kReply});
+
     // The working handle's preparation: a tail jump to the routine its pool word names, the handle in r0.
     constexpr u32 kPrepare = 0x02190200;
     Plant32(0x020075F0, kPrepare);

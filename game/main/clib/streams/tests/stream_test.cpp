@@ -289,6 +289,14 @@ TEST_F(StreamTest, BufferResetStartsAWindowAtThePosition) {
     }
 }
 
+// The conversion steps of converting streams do nothing, at both their addresses.
+TEST_F(StreamTest, TheConversionStepsDoNothing) {
+    CallDoingNothing(ClibEmptyHookA_routine, {kBuffer, kStream + 0x28});
+    MemoryWatch watch = WatchMemory();
+    CallAt(0x0208656C, {kBuffer, kStream + 0x28});
+    watch.ExpectUnchanged();
+}
+
 TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
         u32 position, mask, whole, countTo, devicePosition;
