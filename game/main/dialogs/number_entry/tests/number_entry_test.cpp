@@ -267,6 +267,51 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     }
 }
 
+// The touch key alone: a touch on the cursor's digit above the row's top counts up, below its bottom down; no
+// touch, the no-touch point or another digit nothing. The real hit test answers; the sample's flags are a
+// halfword and its coordinates the low halves of their words.
+TEST_F(NumberEntryTest, TouchKeyCountsOnlyOnTheCursorsDigit) {
+    Record(5, 0, 999, 3); // O = 160, T = 48, the cursor on digit 0
+    Through(NumEntryHitDigit_routine.address, &NumEntryHitDigit);
+    struct Case {
+        u32 flags, x, y, result;
+        bool hits; // the hit test asked
+        bool onCursor;
+    } cases[] = {
+        {0, 155, 44, 0, false, false},
+        {0xFFFE, 155, 44, 0, false, false},
+        {1, kNoTouch, kNoTouch, 0, false, false},
+        {1, kNoTouch, 44, 0, true, false}, // one coordinate alone is a point
+        {1, 155, 47, 0x40, true, true},
+        {1, 155, 48, 0, true, true},
+        {1, 155, 60, 0, true, true},
+        {1, 155, 61, 0x80, true, true},
+        {1, 130, 44, 0, true, false}, // digit 2
+        {0x8001, 155, 44, 0x40, true, true},
+        {1, 0x0001009B, 0xFFFF003D, 0x80, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.x << "," << c.y);
+        input = {.touchFlags = c.flags, .x = c.x, .y = c.y};
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(NumEntryTouchKey_routine, {kRec}), c.result);
+        watch.ExpectUnchanged();
+        std::vector<u32> order;
+        for (const fentest::Call& call : fentest::callLog.calls) order.push_back(call.address);
+        std::vector<u32> want = {ListInputSample_routine.address};
+        if (c.hits) want.insert(want.end(), {NumEntryHitDigit_routine.address, WindowGetPixelRect_routine.address});
+        if (c.onCursor) want.push_back(WindowGetPixelRect_routine.address);
+        EXPECT_EQ(order, want);
+        const auto samples = Calls(ListInputSample_routine);
+        ASSERT_EQ(samples.size(), 1u);
+        EXPECT_EQ(samples[0].r1, 1u);
+        EXPECT_GE(samples[0].r0, samples[0].sp) << "a snapshot in the routine's own frame";
+        EXPECT_LT(samples[0].r0, kStackTop);
+        if (c.hits) ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, c.x & 0xFFFF, c.y & 0xFFFF}});
+    }
+}
+
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Record(0, 0, 999, 3);
     ClearCalls();
