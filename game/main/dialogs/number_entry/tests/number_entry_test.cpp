@@ -413,6 +413,13 @@ TEST_F(NumberEntryTest, TheDrawVeneerHandsTheCellsRecordOn) {
     Fake(0x02300000, [](u32* r) { return r[0] ^ 0x5A5A0000; });
     EXPECT_EQ(CallChanging(NumEntryDrawVeneer_routine, {0x77}, {}), 0x0210D0C5u ^ 0x5A5A0000u);
     ExpectCallsTo(0x02300000, {{0x0210D0C5}});
+    // The forwarder keeps the first two arguments, clears the third, and jumps (its callee returns to the caller).
+    ClearCalls();
+    Plant32(0x02039C38, 0x02300100);
+    Fake(0x02300100, [](u32* r) { return r[0] ^ r[1] ^ r[2]; });
+    EXPECT_EQ(CallChanging(ForwardR2ZeroA_routine, {0x11, 0x2200, 0x330000, 0x44000000}, {}), 0x2211u);
+    ExpectCallsTo(0x02300100, {{0x11, 0x2200, 0}});
+    EXPECT_EQ(CallsTo(0x02300100).at(0).lr, fentest::kTestReturn);
 }
 
 } // namespace
