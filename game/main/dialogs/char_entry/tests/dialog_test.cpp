@@ -95,6 +95,54 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
     }
 }
 
+// The opening over the allocator's fill (its zeroing a double): every field the opening sets shows, the zeros and
+// a halfword's upper byte too; the bytes it never sets keep the fill.
+TEST_F(CharEntryTest, OpeningOverTheFillStoresEveryField) {
+    Stub(MemZero8_routine);
+    struct Case {
+        u32 mode, flag, key, max, restricted, layout, title, windows;
+    } cases[] = {
+        {0, 0, 6, 10, 0, 0, 280, 3},
+        {8, 1, 6, 54, 1, 3, 287, 2},
+        {9, 0, 6, 1, 0, 4, 284, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ClearCalls();
+        nextWindow = kTextWindow;
+        const u32 w = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Open(c.mode, "", c.flag), w);
+        ExpectCallsTo(MemZero8_routine, {{w, 488}});
+        watch.ExpectChanges({fentest::At32(kGlobals, w),
+                             {w, std::vector<u8>(488, 0xA5)},
+                             fentest::At8(w + 0, kTextWindow & 0xFF),
+                             fentest::At8(w + 1, (kTextWindow + c.windows - 1) & 0xFF),
+                             fentest::At8(w + 2, c.windows == 3 ? (kTextWindow + 1) & 0xFF : 0xFE),
+                             fentest::At32(w + 4, 0),
+                             fentest::At16(w + 8, 0),
+                             fentest::At32(w + 12, c.mode),
+                             fentest::At8(w + 16, c.restricted),
+                             fentest::At8(w + 17, c.flag),
+                             fentest::At8(w + 18, c.flag),
+                             fentest::At8(w + 21, 0),
+                             fentest::At8(w + 22, c.layout),
+                             fentest::At8(w + 23, c.layout),
+                             fentest::At8(w + 24, c.key),
+                             fentest::At8(w + 27, c.max),
+                             fentest::At8(w + 28, 0),
+                             fentest::At8(w + 29, 0),
+                             fentest::At8(w + 30, 0),
+                             fentest::At16(w + 32, 0),
+                             fentest::At16(w + 140, 8),
+                             fentest::At32(w + 248, w + 252),
+                             fentest::ZerosAt(w + 252, 54),
+                             fentest::At32(w + 308, w + 312),
+                             fentest::At8(w + 366, 0),
+                             fentest::At16(w + 422, c.title)});
+    }
+}
+
 TEST_F(CharEntryTest, InitialAndDefaultTexts) {
     // Bytes behind the terminator are cleared in the text but kept in the saved copy; the copies
     // take the maximum length (10) and no more, the text is measured up to its first empty position.
