@@ -343,6 +343,15 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     ExpectCallsTo(TextDrawRule_routine, {{kWindow, 0x160 - 13, 0x108 + 12, 11, 23},
                                          {kWindow, 0x160 - 25, 0x108 + 12, 11, 23},
                                          {kWindow, 0x160 - 37, 0x108 + 12, 11, 23}});
+    // A row above the window's interior: the top a negative word, handed on whole.
+    Plant32(kRec + 32, 96), Plant32(kRec + 36, 0xFFFFFFFC);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    ExpectCallsTo(TextDrawInWindow_routine, {{kWindow, 84, 0xFFFFFFFC, '0', 0x44},
+                                             {kWindow, 72, 0xFFFFFFFC, '*', 0x44},
+                                             {kWindow, 60, 0xFFFFFFFC, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine,
+                  {{kWindow, 83, 8, 11, 23}, {kWindow, 71, 8, 11, 23}, {kWindow, 59, 8, 11, 23}});
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
     // Opening: the wide template for a digit count of 16 or more (the word cut to its low 4 bits),
     // the narrow one below.
