@@ -358,6 +358,23 @@ TEST_F(DisplaySettingsTest, ApplyStepsHandTheirSettersTheScreensRow) {
         Call(DispApplyBlend_routine, {c.screen});
         ExpectCallList(c.blend);
     }
+    // Layers: every non-zero grid byte hides its layer, the screen's own row only; one word store to its DISPCNT.
+    PlantBytes(kGrid, {0x80, 0, 1, 0, 0xFF, 0, 2, 0, 0, 0});
+    for (auto [screen, reg, bits] : {std::tuple{0u, kDispCntA, 0x0Au}, {1u, kDispCntB, 0x1Du}}) {
+        SCOPED_TRACE(screen);
+        SetIo32(reg, 0x00015F00);
+        const u32 before = Io32(reg);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(DispApplyLayers_routine, {screen});
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        ExpectCallList({});
+        const std::vector<BusStore> seen = HardwareStores(watch);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].address, reg);
+        EXPECT_EQ(seen[0].width, 4u);
+        EXPECT_EQ(seen[0].value, (before & ~0x1F00u) | bits << 8);
+    }
 }
 
 TEST_F(DisplaySettingsTest, BrightnessWordsAreSixteenthsTruncatedTowardZero) {
