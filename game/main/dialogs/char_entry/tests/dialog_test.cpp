@@ -95,6 +95,54 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
     }
 }
 
+// The opening over the allocator's fill (its zeroing a double): every field the opening sets shows, the zeros and
+// a halfword's upper byte too; the bytes it never sets keep the fill.
+TEST_F(CharEntryTest, OpeningOverTheFillStoresEveryField) {
+    Stub(MemZero8_routine);
+    struct Case {
+        u32 mode, flag, key, max, restricted, layout, title, windows;
+    } cases[] = {
+        {0, 0, 6, 10, 0, 0, 280, 3},
+        {8, 1, 6, 54, 1, 3, 287, 2},
+        {9, 0, 6, 1, 0, 4, 284, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ClearCalls();
+        nextWindow = kTextWindow;
+        const u32 w = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Open(c.mode, "", c.flag), w);
+        ExpectCallsTo(MemZero8_routine, {{w, 488}});
+        watch.ExpectChanges({fentest::At32(kGlobals, w),
+                             {w, std::vector<u8>(488, 0xA5)},
+                             fentest::At8(w + 0, kTextWindow & 0xFF),
+                             fentest::At8(w + 1, (kTextWindow + c.windows - 1) & 0xFF),
+                             fentest::At8(w + 2, c.windows == 3 ? (kTextWindow + 1) & 0xFF : 0xFE),
+                             fentest::At32(w + 4, 0),
+                             fentest::At16(w + 8, 0),
+                             fentest::At32(w + 12, c.mode),
+                             fentest::At8(w + 16, c.restricted),
+                             fentest::At8(w + 17, c.flag),
+                             fentest::At8(w + 18, c.flag),
+                             fentest::At8(w + 21, 0),
+                             fentest::At8(w + 22, c.layout),
+                             fentest::At8(w + 23, c.layout),
+                             fentest::At8(w + 24, c.key),
+                             fentest::At8(w + 27, c.max),
+                             fentest::At8(w + 28, 0),
+                             fentest::At8(w + 29, 0),
+                             fentest::At8(w + 30, 0),
+                             fentest::At16(w + 32, 0),
+                             fentest::At16(w + 140, 8),
+                             fentest::At32(w + 248, w + 252),
+                             fentest::ZerosAt(w + 252, 54),
+                             fentest::At32(w + 308, w + 312),
+                             fentest::At8(w + 366, 0),
+                             fentest::At16(w + 422, c.title)});
+    }
+}
+
 TEST_F(CharEntryTest, InitialAndDefaultTexts) {
     // Bytes behind the terminator are cleared in the text but kept in the saved copy; the copies
     // take the maximum length (10) and no more, the text is measured up to its first empty position.
@@ -494,6 +542,119 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
     Put8(Work() + 30, 0);
     EXPECT_EQ(Run(DlgA488HitTest_routine, {250, 120}), 0xF000u);
     EXPECT_EQ(Run(DlgA488HitTest_routine, {0xF000, 120}), 0xF000u) << "not the no-touch value";
+}
+
+// The metrics alone, on an open work object: the text's length up to its maximum, each position's offset and
+// width, a text's width, the name modes. A character past 0x7F is a code of its own (its glyph 13 wide).
+TEST_F(CharEntryTest, MetricsMeasureUpToTheMaximumLength) {
+    const u32 w = Open(0);
+    Put8(kGlyphs + 28 * 0xC1 + 2, 13);
+    const auto width = [](char c) -> u32 { return c == 'W' ? 11 : static_cast<u8>(c) == 0xC1 ? 13 : 6; };
+    struct Case {
+        u32 max;
+        std::string text; // planted up to the maximum, 0 behind it
+        u32 length;
+    } cases[] = {
+        {10, "", 0},
+        {10, "A\xC1W", 3},
+        {10, "ABCDEFGHIJ", 10},         // full: no empty position
+        {1, "QR", 1},                   // the byte behind the maximum is not read
+        {54, std::string(54, 'W'), 54}, // the longest maximum, its last position
+        {54, std::string(53, 'A'), 53},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Put8(w + 27, c.max);
+        std::vector<u8> text(c.text.begin(), c.text.end());
+        text.resize(55, 0);
+        if (c.text.size() > c.max) text.resize(c.text.size());
+        PlantBytes(w + 252, text);
+        if (c.max < 54) Put8(w + 252 + c.max, 'Z'); // past the maximum: never part of the text
+        EXPECT_EQ(CallDoingNothing(DlgA488TextLength_routine, {0x0BADC0DE, 0x1CE}).r0, c.length);
+
+        // Offsets and widths over distinct bytes: a width stored 0 or a byte short shows.
+        PlantDistinct(w + 32, 216, c.max + c.length);
+        ClearCalls();
+        std::vector<fentest::ChangedBytes> rows;
+        std::vector<fentest::ArgList> codes;
+        u32 x = 0;
+        for (u32 i = 0; i < c.length; i++) {
+            const u32 wd = width(c.text[i]);
+            rows.push_back(fentest::At16(w + 32 + 2 * i, x));
+            rows.push_back(fentest::At16(w + 140 + 2 * i, wd));
+            codes.push_back({static_cast<u8>(c.text[i])});
+            x += wd;
+        }
+        if (c.length < c.max)
+            rows.push_back(fentest::At16(w + 32 + 2 * c.length, x)),
+                rows.push_back(fentest::At16(w + 140 + 2 * c.length, 8));
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(DlgA488MeasureText_routine);
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(TextGlyphFind_at_02025C7C_routine, codes);
+    }
+
+    // A text's width: at most n bytes (a count below 1 none), up to the first 0.
+    struct Width {
+        std::string text;
+        u32 n, width;
+        std::vector<fentest::ArgList> codes;
+    } widths[] = {
+        {"AWB", 3, 23, {{'A'}, {'W'}, {'B'}}},
+        {"AWB", 2, 17, {{'A'}, {'W'}}},
+        {std::string("A\0W", 3), 3, 6, {{'A'}}},
+        {"\xC1", 1, 13, {{0xC1}}},
+        {"AB", 0, 0, {}},
+        {"AB", 0xFFFFFFFF, 0, {}},
+    };
+    for (const Width& c : widths) {
+        SCOPED_TRACE(c.text + " " + std::to_string(c.n));
+        std::vector<u8> text(c.text.begin(), c.text.end());
+        text.push_back(0);
+        PlantBytes(kTexts, text);
+        ClearCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DlgA488TextWidth_routine, {kTexts, c.n}), c.width);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(TextGlyphFind_at_02025C7C_routine, c.codes);
+    }
+
+    // The name modes are 0 to 3 of the whole mode word.
+    for (auto [mode, name] : {std::pair{0u, 1u}, {3u, 1u}, {4u, 0u}, {9u, 0u}, {0x10002u, 0u}, {0x80000001u, 0u}}) {
+        Plant32(w + 12, mode);
+        EXPECT_EQ(CallDoingNothing(DlgA488IsNameMode_routine, {0x0BADC0DE}).r0, name) << mode;
+    }
+}
+
+// The dialogs' variadic print front ends: the buffer and format on, the list from the third argument through
+// the caller's stack words, the formatter's count back.
+TEST_F(CharEntryTest, PrintFrontEndsHandTheFormatterTheirArgumentList) {
+    struct Seen {
+        u32 buffer = 0, format = 0;
+        std::vector<u32> list;
+    };
+    static Seen seen;
+    Stub(StrPrintFormatV_routine, [](u32* r) {
+        seen.buffer = r[0], seen.format = r[1];
+        seen.list.clear();
+        for (u32 i = 0; i < 4; i++) seen.list.push_back(RecompRead32(r[2] + 4 * i));
+        return 0x1234u;
+    });
+    for (const fen::Routine* rt : {&DlgA488Format_routine, &TextEntryPrintFormat_routine, &IdListPrintFormat_routine,
+                                   &MemberPanelPrintFormat_routine, &Rec68PrintFormat_routine}) {
+        SCOPED_TRACE(RoutineNameAt(rt->address));
+        seen = {};
+        ClearCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        const fentest::GuestCallResult out =
+            Call(*rt, {0x02110000, 0x02110100, 0x11112222, 0x33334444}, {0x55556666, 0x77778888});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(out.r0, 0x1234u);
+        EXPECT_EQ(Count(StrPrintFormatV_routine), 1u);
+        EXPECT_EQ(seen.buffer, 0x02110000u);
+        EXPECT_EQ(seen.format, 0x02110100u);
+        EXPECT_EQ(seen.list, (std::vector<u32>{0x11112222, 0x33334444, 0x55556666, 0x77778888}));
+    }
 }
 
 } // namespace

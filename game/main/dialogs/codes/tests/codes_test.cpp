@@ -155,6 +155,46 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     EXPECT_EQ(Freed(), std::vector<u32>{w2});
 }
 
+// The opening over the allocator's fill (its zeroing a double): every field the opening sets, a 0 too, shows at
+// its own width; the option record's fields are stored at theirs after its clearing; every call's arguments.
+TEST_F(CodesTest, OpeningStoresEachFieldAtItsWidth) {
+    Spy(MemZero8_routine.address);
+    const u32 w = heapNext;
+    std::vector<u8> object(0x840, 0xA5);
+    const auto put = [&object](u32 at, u32 v, u32 width) {
+        for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    const u8 codes[] = {24, 5, 57, kHighCode};
+    for (u32 i = 0; i < 69; i++) object[100 + i] = i < 4 ? codes[i] : 0;
+    put(0, kMenuId, 1), put(1772, 0, 4), put(1776, 0, 4), put(1932, 4, 2), put(1934, 0, 2), put(1936, kBits, 4);
+    put(1940, kGroup, 2), put(1944, kListArgument, 4), put(2044, w + 2100, 4), put(2108, 0xC5, 1);
+    ClearCalls();
+    fentest::MemoryWatch open = WatchMemory();
+    Call(DlgD840Open_routine, {0x10000 | kGroup, kBits, kListArgument, 0x1C5});
+    ASSERT_EQ(W(), w);
+    open.ExpectChanges(
+        std::vector<fentest::ChangedBytes>{fentest::At32(kBlock + 4, w),
+                                           {w, std::vector<u8>(object.begin(), object.begin() + 20)},
+                                           {w + 100, std::vector<u8>(object.begin() + 100, object.end())}} +
+        open.AsLeftWithin({{w + 20, w + 100}}));
+    const fentest::Call create = Calls(MenuCCreate_routine).at(0);
+    const u32 record = create.r2;
+    ExpectCallList({{MemAlloc_routine.address, {0x840, 8}},
+                    {MemZero8_routine.address, {w, 0x840}},
+                    {IdRowListBuild_routine.address, {w + 100, kGroup, kListArgument}},
+                    {MenuCCreate_routine.address,
+                     {0x01000000 | 0x02041B74, 0x01000000 | 0x02041B70, record, 0x01000000 | 0x02041B78, 4, 8}}});
+    EXPECT_GE(record, create.sp) << "the record in the opener's own frame";
+    // The record's last four stores: its fields, after the clearing.
+    std::vector<BusStore> fields;
+    for (const BusStore& st : open.StackStores())
+        if (st.address >= record && st.address < record + 152) fields.push_back({st.address, st.width, st.value});
+    ASSERT_GE(fields.size(), 4u);
+    fields.erase(fields.begin(), fields.end() - 4);
+    EXPECT_EQ(fields, (std::vector<BusStore>{
+                          {record + 0, 4, 0}, {record + 4, 4, 13}, {record + 8, 2, 2675}, {record + 12, 4, 16}}));
+}
+
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     Open();
     const u32 w = W();

@@ -348,6 +348,31 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     CallChanging(IdListMenuResume_routine, {}, {});
     EXPECT_EQ(Count(WindowOpenVeneer_routine), 0u);
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, kSideId);
+    // Suspended directly with the list no longer choosing: the cursor id comes from the menu's result, the
+    // selected id from its index, each to its own field; without a side window nothing is closed.
+    answers.listOpen = 0, answers.listResult = 2, answers.listIndex = 1;
+    const std::vector<u32> shown = Shown();
+    ASSERT_NE(shown[2], shown[1]);
+    for (const u32 side : {kSideId, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(side);
+        Put8(w + 1129, side);
+        Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0xA5A5);
+        ClearCalls();
+        MemoryWatch direct = WatchMemory();
+        Call(IdListMenuSuspend_routine, {});
+        std::vector<ChangedBytes> rows = {At16(kOwner, shown[2]), At16(kOwner + 2, shown[1])};
+        std::vector<fentest::CallRow> calls = {{MenuEIsOpen_routine.address, {kListId}},
+                                               {MenuEResult_routine.address, {kListId}},
+                                               {MenuESelectedIndex_routine.address, {kListId}},
+                                               {WindowHide_routine.address, {kListId}}};
+        if (side == kSideId) {
+            rows.push_back(At8(w + 1129, 0xFE));
+            calls.push_back({WinKindHClose_routine.address, {kSideId}});
+        }
+        direct.ExpectChanges(rows);
+        ExpectCallList(calls);
+    }
+    answers.listOpen = 1;
     Call(IdListMenuClose_routine, {});
     ClearCalls();
     CallChanging(IdListMenuSuspendIfOpen_routine, {}, {});

@@ -149,6 +149,18 @@ TEST_F(MemberSummaryTest, OpeningByLayout) {
         EXPECT_EQ((std::vector<u32>{Peek32(create.r2), Peek32(create.r2 + 4), Peek16(create.r2 + 8),
                                     Peek32(create.r2 + 12), Peek32(create.r2 + 72)}),
                   (std::vector<u32>{0, 12, 0xF348, 16, w + 220}));
+        // Its fields are the record's last stores after its clearing, each at its width.
+        std::vector<BusStore> fields;
+        for (const BusStore& st : watch.StackStores())
+            if (st.address >= create.r2 && st.address < create.r2 + 152)
+                fields.push_back({st.address, st.width, st.value});
+        ASSERT_GE(fields.size(), 5u);
+        fields.erase(fields.begin(), fields.end() - 5);
+        EXPECT_EQ(fields, (std::vector<BusStore>{{create.r2 + 0, 4, 0},
+                                                 {create.r2 + 4, 4, 12},
+                                                 {create.r2 + 8, 2, 0xF348},
+                                                 {create.r2 + 12, 4, 16},
+                                                 {create.r2 + 72, 4, w + 220}}));
         if (c.finish)
             ExpectCallsTo(WinKindISet440_routine, {{kWindowId, 0x01000000u | 0x0203F360}});
         else

@@ -267,6 +267,51 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     }
 }
 
+// The touch key alone: a touch on the cursor's digit above the row's top counts up, below its bottom down; no
+// touch, the no-touch point or another digit nothing. The real hit test answers; the sample's flags are a
+// halfword and its coordinates the low halves of their words.
+TEST_F(NumberEntryTest, TouchKeyCountsOnlyOnTheCursorsDigit) {
+    Record(5, 0, 999, 3); // O = 160, T = 48, the cursor on digit 0
+    Through(NumEntryHitDigit_routine.address, &NumEntryHitDigit);
+    struct Case {
+        u32 flags, x, y, result;
+        bool hits; // the hit test asked
+        bool onCursor;
+    } cases[] = {
+        {0, 155, 44, 0, false, false},
+        {0xFFFE, 155, 44, 0, false, false},
+        {1, kNoTouch, kNoTouch, 0, false, false},
+        {1, kNoTouch, 44, 0, true, false}, // one coordinate alone is a point
+        {1, 155, 47, 0x40, true, true},
+        {1, 155, 48, 0, true, true},
+        {1, 155, 60, 0, true, true},
+        {1, 155, 61, 0x80, true, true},
+        {1, 130, 44, 0, true, false}, // digit 2
+        {0x8001, 155, 44, 0x40, true, true},
+        {1, 0x0001009B, 0xFFFF003D, 0x80, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.x << "," << c.y);
+        input = {.touchFlags = c.flags, .x = c.x, .y = c.y};
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(NumEntryTouchKey_routine, {kRec}), c.result);
+        watch.ExpectUnchanged();
+        std::vector<u32> order;
+        for (const fentest::Call& call : fentest::callLog.calls) order.push_back(call.address);
+        std::vector<u32> want = {ListInputSample_routine.address};
+        if (c.hits) want.insert(want.end(), {NumEntryHitDigit_routine.address, WindowGetPixelRect_routine.address});
+        if (c.onCursor) want.push_back(WindowGetPixelRect_routine.address);
+        EXPECT_EQ(order, want);
+        const auto samples = Calls(ListInputSample_routine);
+        ASSERT_EQ(samples.size(), 1u);
+        EXPECT_EQ(samples[0].r1, 1u);
+        EXPECT_GE(samples[0].r0, samples[0].sp) << "a snapshot in the routine's own frame";
+        EXPECT_LT(samples[0].r0, kStackTop);
+        if (c.hits) ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, c.x & 0xFFFF, c.y & 0xFFFF}});
+    }
+}
+
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Record(0, 0, 999, 3);
     ClearCalls();
@@ -298,6 +343,15 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     ExpectCallsTo(TextDrawRule_routine, {{kWindow, 0x160 - 13, 0x108 + 12, 11, 23},
                                          {kWindow, 0x160 - 25, 0x108 + 12, 11, 23},
                                          {kWindow, 0x160 - 37, 0x108 + 12, 11, 23}});
+    // A row above the window's interior: the top a negative word, handed on whole.
+    Plant32(kRec + 32, 96), Plant32(kRec + 36, 0xFFFFFFFC);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    ExpectCallsTo(TextDrawInWindow_routine, {{kWindow, 84, 0xFFFFFFFC, '0', 0x44},
+                                             {kWindow, 72, 0xFFFFFFFC, '*', 0x44},
+                                             {kWindow, 60, 0xFFFFFFFC, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine,
+                  {{kWindow, 83, 8, 11, 23}, {kWindow, 71, 8, 11, 23}, {kWindow, 59, 8, 11, 23}});
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
     // Opening: the wide template for a digit count of 16 or more (the word cut to its low 4 bits),
     // the narrow one below.
@@ -368,6 +422,13 @@ TEST_F(NumberEntryTest, TheDrawVeneerHandsTheCellsRecordOn) {
     Fake(0x02300000, [](u32* r) { return r[0] ^ 0x5A5A0000; });
     EXPECT_EQ(CallChanging(NumEntryDrawVeneer_routine, {0x77}, {}), 0x0210D0C5u ^ 0x5A5A0000u);
     ExpectCallsTo(0x02300000, {{0x0210D0C5}});
+    // The forwarder keeps the first two arguments, clears the third, and jumps (its callee returns to the caller).
+    ClearCalls();
+    Plant32(0x02039C38, 0x02300100);
+    Fake(0x02300100, [](u32* r) { return r[0] ^ r[1] ^ r[2]; });
+    EXPECT_EQ(CallChanging(ForwardR2ZeroA_routine, {0x11, 0x2200, 0x330000, 0x44000000}, {}), 0x2211u);
+    ExpectCallsTo(0x02300100, {{0x11, 0x2200, 0}});
+    EXPECT_EQ(CallsTo(0x02300100).at(0).lr, fentest::kTestReturn);
 }
 
 } // namespace

@@ -129,6 +129,35 @@ TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
     EXPECT_TRUE(trace.empty()) << "nothing to exit at creation";
 }
 
+// The exit alone: the current exit routine when there is one, then the unload of the current group only
+// when the sequencer loaded it, that flag cleared; the descriptor and the state stay.
+TEST_F(SequencerTest, ExitCurrentRunsTheExitAndUnloadsOnlyALoadedGroup) {
+    Spy(IdDispatch37B_routine.address);
+    struct Case {
+        u32 exit, loaded, group;
+        std::vector<fentest::CallRow> calls;
+    } cases[] = {
+        {0, 0, 7, {}},
+        {kExitB, 0, 7, {{kExitB, {}}}},
+        {0, 0x80, 35, {{IdDispatch37B_routine.address, {35}}}},
+        {kExitA, 1, 2, {{kExitA, {}}, {IdDispatch37B_routine.address, {2}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exit);
+        Desc(kMgr + 196, c.group, 0x0210DEAD, c.exit, 0x0210BEEF);
+        Put8(kMgr + 216, c.loaded);
+        Plant32(kMgr + 212, 2);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        Call(ProcMgrExitCurrent_routine, {});
+        if (c.loaded)
+            watch.ExpectChanges({fentest::At8(kMgr + 216, 0)});
+        else
+            watch.ExpectUnchanged();
+        ExpectCallList(c.calls);
+    }
+}
+
 // One frame: the requests of the game thread, the sequencer's step, and what ran.
 struct Frame {
     std::vector<std::pair<u32, u32>> requests; // (descriptor, expected answer)

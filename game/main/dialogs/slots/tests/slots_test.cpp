@@ -431,6 +431,38 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     MemoryWatch alone = WatchMemory();
     EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 0xFFFFFFFB}), kOneId);
     alone.ExpectChanges(Listed(Peek32(kList), 0xFFFFFFFB, {kEntries + 24}, kOneId));
+    // Created alone: the allocator's block with the value and no window yet, handed back.
+    Plant32(kList, 0x02109999);
+    ClearCalls();
+    MemoryWatch created = WatchMemory();
+    const u32 l3 = Run(Rec68ListCreate_routine, {0x8000BEEF});
+    created.ExpectChanges(
+        {{l3, std::vector<u8>(700, 0xA5)}, At32(kList, l3), At32(l3 + 4, 0x8000BEEF), At8(l3, 0xFE)});
+    ExpectCallsTo(MemAlloc_routine, {{700, 8}});
+    // Shown alone over a planted object: the count's entries and no further (the fourth keeps its bytes),
+    // ids past the sign bit handed on as unsigned halfwords.
+    PlantDistinct(l3, 700, 0x68);
+    Put16(l3 + 40, 3);
+    const u32 ids[3] = {0x8123, 7, 0xFFFF};
+    for (u32 i = 0; i < 3; i++) Put16(l3 + 8 + 8 * i + 4, ids[i]);
+    ClearCalls();
+    MemoryWatch shown = WatchMemory();
+    EXPECT_EQ(Run(Rec68ListShow_routine), kPagesId);
+    std::vector<ChangedBytes> rows = {At8(l3, kPagesId & 0xFF)};
+    std::vector<fentest::ArgList> byte21, byteAt2;
+    for (u32 i = 0; i < 3; i++) {
+        rows = rows + std::vector<ChangedBytes>{At16(l3 + 684 + 2 * i, 0x8777),
+                                                At32(l3 + 44 + 80 * i + 16, ids[i]),
+                                                At16(l3 + 692 + 2 * i, (ids[i] + 10146) & 0xFFFF),
+                                                At32(l3 + 364 + 80 * i + 16, ids[i]),
+                                                At32(l3 + 364 + 80 * i + 20, ids[i] + 1000),
+                                                At32(l3 + 364 + 80 * i + 24, ids[i] + 2000)};
+        byte21.push_back({l3 + 8 + 8 * i});
+    }
+    shown.ExpectChanges(rows);
+    ExpectCallsTo(DefInstByte21_routine, byte21);
+    ExpectCallsTo(DefByteAt2_routine, byte21);
+    EXPECT_EQ(pages, (std::vector<u32>{0x02340000, 0x5EC0DD01, 0, 3, l3 + 684, l3 + 44, l3 + 692, l3 + 364}));
     // The screens' continuation gets the object's word from the global the pool names.
     Plant32(0x02041A10, 0x02108000), Plant32(0x02108000, 0x0210C0DE);
     Plant32(0x02041A14, 0x02300000);
@@ -451,6 +483,27 @@ TEST_F(SlotsTest, ContinuationsHandTheirArgumentsOn) {
     Fake(0x02300100, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
     EXPECT_EQ(CallChanging(ForwardPlainA_routine, {0x11, 0x2200, 0x330000, 0x44000000}, {}), 0x44332211u);
     ExpectCallsTo(0x02300100, {{0x11, 0x2200, 0x330000, 0x44000000}});
+    // The screens' entry without an id list: r3 cleared, the rest as they came, a tail jump (the callee
+    // returns to the caller).
+    ClearCalls();
+    Plant32(0x02040198, 0x02300200);
+    Fake(0x02300200, [](u32* r) { return r[0] ^ r[1] ^ r[2] ^ r[3]; });
+    EXPECT_EQ(CallChanging(ForwardR3ZeroA_routine, {0x11, 0x2200, 0x330000, 0x44000000}, {}), 0x00332211u);
+    ExpectCallsTo(0x02300200, {{0x11, 0x2200, 0x330000, 0}});
+    EXPECT_EQ(CallsTo(0x02300200).at(0).lr, fentest::kTestReturn);
+}
+
+// The summary's kind flag: 1 for a kind of the group of four, else 0, over a byte that held the other.
+TEST_F(SlotsTest, KindFlagFollowsTheGroupOfFour) {
+    for (auto [kind, flag] : {std::pair{50u, 1u}, {51u, 0u}, {0x80000032u, 0u}}) {
+        SCOPED_TRACE(kind);
+        Put8(kSummary + 88, flag ? 0 : 0xC3);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        Call(Rec68KindFlagSet_routine, {kind, 0x0BAD0001});
+        watch.ExpectChanges({At8(kSummary + 88, flag)});
+        ExpectCallList({{KindIdInPoolQuad_routine.address, {kind}}});
+    }
 }
 
 } // namespace

@@ -65,6 +65,27 @@ TEST_F(BgMapTest, InitTakesAClearedBufferOfTheKindsSize) {
     }
 }
 
+// The fill alone over a distinct buffer: size / 2 halfwords from the buffer word, an odd last byte kept, a size
+// word past 16 bits taken whole; the record itself untouched.
+TEST_F(BgMapTest, FillClearsHalfTheSizeInHalfwords) {
+    constexpr u32 kBuffer = 0x02140000;
+    for (const u32 size : {0u, 6u, 7u, 0x10004u}) {
+        SCOPED_TRACE(size);
+        PlantDistinct(kMap, 32, size);
+        Plant32(kMap + 20, size);
+        Plant32(kMap + 24, kBuffer);
+        PlantDistinct(kBuffer, size + 16, size + 1);
+        calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(BgMapFill_routine, {kMap, 0x5A5A, 0x0BAD0001, 0x0BAD0002});
+        if (size / 2 == 0)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({ZerosAt(kBuffer, size & ~1u)});
+        ExpectCallList({});
+    }
+}
+
 TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
     struct Case {
         u32 kind, x, y, offset;

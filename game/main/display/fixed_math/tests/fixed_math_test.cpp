@@ -116,6 +116,21 @@ TEST_F(FixedMathTest, FixedPointDivisionRoundsHalfUpAfterTruncation) {
                   static_cast<s32>((q + (1 << 19)) >> 20))
             << a << " / " << b;
     }
+    // Start and result called apart: the start only loads the unit (the divisor's high word 0 even for a
+    // negative b), the result rounds the 64-bit quotient with an arithmetic shift and keeps its low word.
+    for (auto [a, b] : {std::pair{4096, -8192}, {-12289, 4096}, {0x7FFFFFFF, 1}, {-3, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(testing::Message() << a << " / " << b);
+        u32 unused = 0;
+        EXPECT_EQ(UnitStores(SysFxDivStart_routine, {static_cast<u32>(a), static_cast<u32>(b), 0x0BAD0001}, &unused),
+                  (std::vector<BusStore>{{0x04000280, 2, 1},
+                                         {0x04000290, 4, 0},
+                                         {0x04000294, 4, static_cast<u32>(a)},
+                                         {0x04000298, 4, static_cast<u32>(b)},
+                                         {0x0400029C, 4, 0}}));
+        const s64 q = (static_cast<s64>(a) * (s64{1} << 32)) / b;
+        EXPECT_EQ(static_cast<u32>(R0(SysFxDivResult_routine, {0x0BAD0002})),
+                  static_cast<u32>(static_cast<u64>((q + (1 << 19)) >> 20)));
+    }
     // The reciprocal start and the 64-bit result: 2^44 / x.
     for (s32 x : {4096, 3, -12288, 1}) {
         // Mode 1 (64 by 32): 1.0 << 32 over x as a 64-bit divisor (its high word 0, even for a negative x).

@@ -112,6 +112,9 @@ TEST_F(PaletteBufferTest, UploadOfACleanBufferNeitherFlushesNorCopies) {
     }
 }
 
+// The prepare hook has nothing to do: no byte, no call.
+TEST_F(PaletteBufferTest, PrepareDoesNothing) { CallDoingNothing(PaletteBufPrepare_routine, {0x02110000, 1, 2, 3}); }
+
 TEST_F(PaletteBufferTest, FreeGivesTheBlockBack) {
     const u32 data = MakeBuffer(0, 4, kPalette);
     calls.clear();

@@ -194,6 +194,26 @@ TEST_F(CellsTest, DrawPlacesTheCellAsAnOamEntry) {
          0,
          kTopPriority},
         {"priority 319 stays", 0, 0x0200, 0x0100, 0, 0, 0, 0, 319, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, 319},
+        {"priority base past 0x7FFF is unsigned",
+         0,
+         0x0200,
+         0x0100,
+         0,
+         0,
+         0,
+         0,
+         0x8000,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         0,
+         0,
+         0,
+         0,
+         kTopPriority},
         {"priority below 0", 0xF600, 0x0200, 0x0100, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, 0},
         {"palette 14 plus 3", 0, 0x0200, 0x0100, 0xE012, 0, 0, 0, 1, 3, 0, 0, 0, 0, false, 0, 0, 0, 0x1024, 1},
         {"fixed palette flag", 0, 0x0200, 0x0500, 0xE012, 0, 0, 0, 1, 3, 0, 0, 0, 0, false, 0, 0, 0, 0xE024, 1},
@@ -305,6 +325,27 @@ TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
     EXPECT_EQ(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0, 0u);
     EXPECT_EQ(gAdded.size(), 1u);
     watch.ExpectChanges({At32(kPanel + kPanelCount, 128)});
+    // The count and the capacity are whole signed words: a count past 16 bits is full, a negative one below
+    // any capacity (and counted on as a word); a capacity past 16 bits holds more than its low half.
+    const struct Word {
+        u32 count, capacity;
+        s32 result;
+        bool added;
+    } words[] = {
+        {0x10000, 0x20000, -1, false}, {0xFFFF0005, 3, 0, true}, {0xFFFFFFFF, 3, 0, true}, {5, 0x10000, 0, true}};
+    for (const Word& c : words) {
+        SCOPED_TRACE(c.count);
+        gAdded.clear();
+        callLog.calls.clear();
+        Panel(kPanel, 2, c.count, c.capacity);
+        MemoryWatch counted = WatchMemory();
+        EXPECT_EQ(static_cast<s32>(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0), c.result);
+        if (c.added)
+            counted.ExpectChanges({At32(kPanel + kPanelCount, c.count + 1)});
+        else
+            counted.ExpectUnchanged();
+        EXPECT_EQ(gAdded.size(), c.added ? 1u : 0u);
+    }
 }
 
 TEST_F(CellsTest, OffscreenYBand) {

@@ -229,6 +229,154 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     EXPECT_EQ(StoresTo(0x0400106C), (std::vector<Store>{{0x0400106C, 0x4010, 2}}));
 }
 
+// Each register setter alone: one halfword store to its own register, the bits outside its field kept, the
+// effects flag taken as any non-zero word.
+TEST_F(DisplaySettingsTest, RegisterFieldSettersWriteOnlyTheirField) {
+    enum Kind { kPriority, kLow, kHigh };
+    const struct Setter {
+        const fen::Routine* routine;
+        u32 reg;
+        Kind kind;
+    } setters[] = {
+        {&DispBg0PrioSet_routine, 0x04000008, kPriority},     {&DispBg1PrioSet_routine, 0x0400000A, kPriority},
+        {&DispBg2PrioSet_routine, 0x0400000C, kPriority},     {&DispBg3PrioSet_routine, 0x0400000E, kPriority},
+        {&DispSubBg0PrioSet_routine, 0x04001008, kPriority},  {&DispSubBg1PrioSet_routine, 0x0400100A, kPriority},
+        {&DispSubBg2PrioSet_routine, 0x0400100C, kPriority},  {&DispSubBg3PrioSet_routine, 0x0400100E, kPriority},
+        {&DispWin0InsideSet_routine, 0x04000048, kLow},       {&DispWin1InsideSet_routine, 0x04000048, kHigh},
+        {&DispObjWinInsideSet_routine, 0x0400004A, kHigh},    {&DispWinOutsideSet_routine, 0x0400004A, kLow},
+        {&DispSubWin0InsideSet_routine, 0x04001048, kLow},    {&DispSubWin1InsideSet_routine, 0x04001048, kHigh},
+        {&DispSubObjWinInsideSet_routine, 0x0400104A, kHigh}, {&DispSubWinOutsideSet_routine, 0x0400104A, kLow},
+    };
+    // (register before, r0, r1): priorities 0 to 3, plane bits up to 6, effects flags whose low byte is 0.
+    const struct Value {
+        u32 before, value, effects;
+    } priorities[] = {{0xFFFF, 2, 0}, {0x5A58, 3, 0x100}, {0x8001, 0, 0}}, planes[] = {
+                                                                               {0xFFFF, 0x15, 0},
+                                                                               {0x0000, 0x0A, 0x80000000},
+                                                                               {0x5A5A, 0x3F, 0x100},
+                                                                               {0xC3C3, 0, 1},
+                                                                           };
+    for (const Setter& s : setters) {
+        for (const Value& v : s.kind == kPriority ? std::vector<Value>(std::begin(priorities), std::end(priorities))
+                                                  : std::vector<Value>(std::begin(planes), std::end(planes))) {
+            SCOPED_TRACE(RoutineNameAt(s.routine->address) + " " + std::to_string(v.before) + " " +
+                         std::to_string(v.value) + " " + std::to_string(v.effects));
+            u32 want = 0;
+            switch (s.kind) {
+            case kPriority: want = (v.before & ~3u) | v.value; break;
+            case kLow: want = (v.before & ~0x3Fu) | v.value | (v.effects ? 0x20 : 0); break;
+            case kHigh: want = (v.before & ~0x3F00u) | v.value << 8 | (v.effects ? 0x2000 : 0); break;
+            }
+            SetIo16(s.reg, v.before);
+            MemoryWatch watch = WatchMemory();
+            Call(*s.routine, {v.value, v.effects, 0x02345678, 0x0CAFE001});
+            watch.ExpectChangesWithin(kFlatMemory, {});
+            const std::vector<BusStore> seen = HardwareStores(watch);
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].address, s.reg);
+            EXPECT_EQ(seen[0].width, 2u);
+            EXPECT_EQ(seen[0].value, want);
+        }
+    }
+}
+
+// The apply steps alone, their setters as doubles: each setter's arguments from the screen's own row.
+TEST_F(DisplaySettingsTest, ApplyStepsHandTheirSettersTheScreensRow) {
+    const fen::Routine* prio[2][4] = {
+        {&DispBg0PrioSet_routine, &DispBg1PrioSet_routine, &DispBg2PrioSet_routine, &DispBg3PrioSet_routine},
+        {&DispSubBg0PrioSet_routine, &DispSubBg1PrioSet_routine, &DispSubBg2PrioSet_routine,
+         &DispSubBg3PrioSet_routine}};
+    const fen::Routine* windows[2][4] = {{&DispWin0InsideSet_routine, &DispWin1InsideSet_routine,
+                                          &DispObjWinInsideSet_routine, &DispWinOutsideSet_routine},
+                                         {&DispSubWin0InsideSet_routine, &DispSubWin1InsideSet_routine,
+                                          &DispSubObjWinInsideSet_routine, &DispSubWinOutsideSet_routine}};
+    for (u32 s = 0; s < 2; s++)
+        for (u32 n = 0; n < 4; n++) Spy(prio[s][n]->address), Spy(windows[s][n]->address);
+    Spy(SysBlendSetAlpha_routine.address);
+    // Priorities: every word its own, the other screen's row apart.
+    const u32 words[8] = {2, 0, 3, 1, 1, 3, 0, 2};
+    for (u32 i = 0; i < 8; i++) Plant32(kPriorities + 4 * i, words[i]);
+    // Windows: the enables, effects bytes past the sign bit (handed on as bytes), layer bytes in every group.
+    const std::vector<u8> window[2] = {
+        {0x80, 0, 7, 0x81, 0x82, 0, 0x7F, 1, 0, 0, 0, 0, 0, 0, 0x90, 0, 0, 0, 0, 0, 0, 2, 0, 0xFF, 0, 0, 1},
+        {0, 3, 0, 0, 0xFE, 0xC0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0x40, 0, 0, 0, 1, 0, 0, 0x80, 0}};
+    PlantBytes(kWindows, window[0]);
+    PlantBytes(kWindows + 27, window[1]);
+    // Blend: targets 1, 2 and others; coefficients with bits above the field.
+    PlantBytes(kBlend, {1, 2, 0x81, 2, 1, 0, 0x58, 0x12, 0x30, 0x45, 2, 1, 3, 1, 0, 0, 0x28, 0xF0, 0xF8, 0});
+    SetIo32(kDispCntA, 0x0001F0FF);
+    SetIo32(kDispCntB, 0x0001A000);
+    struct Case {
+        u32 screen;
+        std::vector<CallRow> prio, windows, blend;
+        u32 dispcnt, enables; // DISPCNT bits 13 to 15
+    } cases[] = {
+        {0,
+         {{prio[0][0]->address, {2}},
+          {prio[0][1]->address, {0}},
+          {prio[0][2]->address, {3}},
+          {prio[0][3]->address, {1}}},
+         // window 0: BG0 (+7) and BG2 (+12+2); OBJ window: OBJ (+21); outside: BG1 (+23) and OBJ (+26)
+         {{windows[0][0]->address, {0x05, 0x81}},
+          {windows[0][1]->address, {0, 0x82}},
+          {windows[0][2]->address, {0x10, 0}},
+          {windows[0][3]->address, {0x12, 0x7F}}},
+         {{SysBlendSetAlpha_routine.address, {0x04000050, 0x11, 0x2A, 0x0B, 0x06}}},
+         kDispCntA,
+         0xA000},
+        {1,
+         {{prio[1][0]->address, {1}},
+          {prio[1][1]->address, {3}},
+          {prio[1][2]->address, {0}},
+          {prio[1][3]->address, {2}}},
+         // window 0: BG4 (+11) and BG1 (+13); OBJ window: BG1 (+18); outside: BG0 (+22) and BG3 (+25)
+         {{windows[1][0]->address, {0x12, 0}},
+          {windows[1][1]->address, {0, 0xFE}},
+          {windows[1][2]->address, {0x02, 0xC0}},
+          {windows[1][3]->address, {0x09, 0}}},
+         {{SysBlendSetAlpha_routine.address, {0x04001050, 0x0A, 0x21, 0x05, 0x1F}}},
+         kDispCntB,
+         0x4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        fentest::callLog.calls.clear();
+        Call(DispApplyPriorities_routine, {c.screen});
+        ExpectCallList(c.prio);
+        fentest::callLog.calls.clear();
+        const u32 before = Io32(c.dispcnt);
+        MemoryWatch watch = WatchMemory();
+        Call(DispApplyWindows_routine, {c.screen});
+        ExpectCallList(c.windows);
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        const std::vector<BusStore> seen = HardwareStores(watch);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].address, c.dispcnt);
+        EXPECT_EQ(seen[0].width, 4u);
+        EXPECT_EQ(seen[0].value, (before & ~0xE000u) | c.enables);
+        fentest::callLog.calls.clear();
+        Call(DispApplyBlend_routine, {c.screen});
+        ExpectCallList(c.blend);
+    }
+    // Layers: every non-zero grid byte hides its layer, the screen's own row only; one word store to its DISPCNT.
+    PlantBytes(kGrid, {0x80, 0, 1, 0, 0xFF, 0, 2, 0, 0, 0});
+    for (auto [screen, reg, bits] : {std::tuple{0u, kDispCntA, 0x0Au}, {1u, kDispCntB, 0x1Du}}) {
+        SCOPED_TRACE(screen);
+        SetIo32(reg, 0x00015F00);
+        const u32 before = Io32(reg);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(DispApplyLayers_routine, {screen});
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        ExpectCallList({});
+        const std::vector<BusStore> seen = HardwareStores(watch);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].address, reg);
+        EXPECT_EQ(seen[0].width, 4u);
+        EXPECT_EQ(seen[0].value, (before & ~0x1F00u) | bits << 8);
+    }
+}
+
 TEST_F(DisplaySettingsTest, BrightnessWordsAreSixteenthsTruncatedTowardZero) {
     struct Case {
         s32 word;

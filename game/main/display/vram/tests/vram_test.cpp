@@ -246,6 +246,21 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
         ExpectCallList({{SysBankUnlock_routine.address, {0x30, 0x45}}}); // (banks, lock id)
     }
 
+    // Called directly on a field of the first and the last bank only: those two switched off, the banks between
+    // untouched, the old field back and to the unlock.
+    SetField(kBg, 0x0101);
+    for (u32 bank = 0; bank < 9; bank++) Put8(VramCnt(bank), 0x80);
+    callLog.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SysVramDisableUse_routine, {kRecord + kBg, 0x0BAD0001}).r0, 0x0101u);
+        EXPECT_EQ(Banks(), (std::vector<u8>{0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0}));
+        std::vector<ChangedBytes> rows = {At16(kRecord + kBg, 0)};
+        for (const ChangedBytes& b : watch.AsLeftWithin(kRegisters)) rows.push_back(b);
+        watch.ExpectChanges(rows);
+        ExpectCallList({{SysBankUnlock_routine.address, {0x0101, 0x45}}});
+    }
+
     // Each member takes its own field; the extended-palette ones clear the engine bit first.
     struct Case {
         const fen::Routine* disable;
