@@ -120,9 +120,11 @@ TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
     }
     // Whole halfwords of the tables: columns past 255 keep their ninth bit in the objects, a
     // height of 0x110 or 0xFF10 runs past the screen's foot; the byte beside the page is not it.
+    // The halfwords after the height and the width (the next page's) are not theirs.
     Put8(panel + 0x1D, 0x83);
     Put16(TableOf(0x02349BC0) + 4, 0x128), Put16(TableOf(0x02349BCC) + 12, 0x1F0);
-    for (u32 height : {0x110u, 0xFF10u}) {
+    Put16(TableOf(0x02349BD0) + 6, 0x5A3C), Put16(TableOf(0x02349BD4) + 6, 0x5A3C);
+    for (u32 height : {50u, 0x110u, 0xFF10u}) {
         SCOPED_TRACE(height);
         Put16(TableOf(0x02349BD0) + 4, height);
         Call(Ov2PanelPlace_routine, {static_cast<u32>(-10)});
@@ -179,8 +181,11 @@ TEST_F(Ov2PanelTest, SlidesStopAtTheRestingRowAndOffTheScreen) {
     up.ExpectChanges(Placed(138)); // 12 rows up, still short of the resting row
     // An overshoot (from 104) and a slide that lands on it (from 112) are placed at the resting row;
     // page 1's task posted behind any earlier one and kept, the slide ends itself. A resting row
-    // of 0x8164 is above every row the slide reaches (it reads unsigned and whole).
-    const struct { u32 from, rest; } slides[] = {{104, 100}, {112, 100}, {150, 0x8164}};
+    // of 0x8164 is above every row the slide reaches (it reads unsigned and whole). From row 8 to a
+    // resting row 0 the row less 12 is below 0: it stays a whole signed word. The next page's
+    // resting row beside page 1's is not it.
+    Put16(TableOf(0x0234985C) + 6, 0x5A3C);
+    const struct { u32 from, rest; } slides[] = {{104, 100}, {112, 100}, {150, 0x8164}, {8, 0}};
     for (const auto& [from, rest] : slides) {
         SCOPED_TRACE(from);
         Put16(TableOf(0x0234985C) + 4, rest);
@@ -269,7 +274,11 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
         for (u32 g = 2; g < 4; g++) Plant32(Entry(g, 0) + 4, 0x0C00), Plant32(Entry(g, 1) + 4, 0x0C00);
         Put16(kInput + 40, c.x), Put16(kInput + 42, c.y), Put8(kInput + 56, c.flags), Put16(kInput + 50, c.keys);
         Put8(panel + 0x1B, 0xFF);
+        Put8(panel + 0x1A, 0xF6); // the level beside the choice, not the hit's
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PanelButtonHit_routine, {});
+        // Of the panel record only the choice byte (the highlight's objects are checked below).
+        watch.ExpectChangesWithin({{panel, panel + 0x20}}, {At8(panel + 0x1B, c.selected)});
         EXPECT_EQ(Peek8(panel + 0x1B), c.selected);
         if (c.group != 0) {
             const u32 i = c.group - 2, k = i == 0 ? 1 : 0;

@@ -34,7 +34,9 @@ protected:
         Plant32(0x0233F8EC, kTables), Plant32(0x0233F8E8, kTables + 0x20), Put16(kTables + 0x30, 0x140);
         Plant32(0x0233F93C, kTables + 0x40);
         for (u32 i = 0; i < 12; i++) Put8(kTables + i, 20 + 10 * i), Put8(kTables + 0x40 + i, 22 + 10 * i);
-        Plant32(0x0233F940, 0xFE00FF00), Plant32(0x0233F614, 0xFFFFFDFF);
+        // The confirm's hide mask also clears bit 31 (kept by the placement after it), so the whole
+        // word's store shows.
+        Plant32(0x0233F940, 0xFE00FF00), Plant32(0x0233F614, 0x7FFFFDFF);
         Plant32(0x0233FC18, kReference), PlantString(kReference, "255");
         Ov2Fake(Ov2PadEnteredCode_routine.address, [this](u32*) { return key; });
         Ov2Fake(Ov2PadSetDeleteEnabled_routine.address, [this](u32* r) { flags.push_back({102, r[0]}); });
@@ -235,7 +237,7 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
         ForgetCalls(), texts.clear();
         SetDigits(c.before, 1);
         SetPairB(c.kind, 9);
-        Plant32(kCursor, 0x00FF00FF);
+        Plant32(kCursor, 0x80FF00FF);
         Plant32(kStepControl + kStepCurrent, 0);
         key = 19;
         Call(Ov2AddressEntryInput_routine, {});
@@ -362,6 +364,16 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
                                    {kRegs + 0xFFE, kRegs + 0x1006},
                                    {kRegs + 0x10FE, kRegs + 0x1106}},
                                   rows);
+        {
+            // Each register read, changed and written back as a halfword, in P, P + 2, P - 0x1000, Q, Q + 2 order.
+            std::vector<std::vector<u32>> regStores, expected;
+            for (const auto& st : watch.Stores())
+                if (st.address >= kRegs && st.address < kRegs + 0x1200)
+                    regStores.push_back({st.address, st.width, st.value});
+            for (u32 i = 0; i < 5; i++)
+                expected.push_back({regs[i], 2, i == 2 ? ((0x4441u + i) & ~3u) | 2 : (0x4441u + i) | 3});
+            EXPECT_EQ(regStores, expected);
+        }
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
@@ -439,6 +451,7 @@ TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {
         SCOPED_TRACE(c.digits);
         flags.clear(), ForgetCalls();
         SetDigits(c.digits, c.field);
+        Put8(kWork + kAddrOutcome, 0x5A); // beside the field number, not part of it
         FadeBusy(0, 1);
         Plant32(kStepControl + kStepCurrent, 0);
         CallChanging(Ov2Step_0233F24C_routine, {}, {}); // the main engine still fading

@@ -23,6 +23,7 @@ protected:
         Ov2ScreenStepTest::SetUp();
         Plant32(kPickStatePool, kState), Plant32(kPickCursorPool, kState);
         Fill(kState, 8, 0);
+        Put8(kState + 1, 0xC3); // beside the cursor, not the screen's: a cursor access too wide shows
         Plant32(0x0233DC44, kBgReg);
         Plant32(0x0233DC58, kState + kPickWork);
         // The file layer's ring that a released file's slot goes back to.
@@ -32,12 +33,14 @@ protected:
         // Overlay 0's driver status: not ready, so block A may go.
         Fake(DrvStatusWord_routine.address, [](u32*) { return 0x8000u; });
     }
-    // A work record as the load leaves it: two files, icons for min(count, 5) slots, a background task.
+    // A work record as the load leaves it: two files, icons for min(count, 5) slots, a background task;
+    // the thumb travel and a drag countdown beside the picked index and flag.
     u32 PlantWork(u32 count) {
         const u32 w = Call(Ov2AllocZero_routine, {kPickWorkBytes, 4}).r0;
         Plant32(kState + kPickWork, w);
         Plant32(w + kPickTable, kTable);
         Put8(w + kPickCount, count);
+        Put8(w + kPickTravel, count <= 4 ? 0 : count <= 8 ? 31 : 55), Put8(w + kPickDragWait, 2);
         Plant32(w + kPickGfxFile, Call(Ov2AllocZero_routine, {64, 4}).r0);
         Plant32(w + kPickPaletteFile, Call(Ov2AllocZero_routine, {64, 4}).r0);
         Plant32(w + kPickCanvas, kDisplay + kStateBgPanels);
@@ -150,7 +153,7 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         SCOPED_TRACE(testing::Message() << c.picked << " " << c.cursor << " kind " << c.entryKind);
         ForgetCalls();
         released.clear();
-        const u32 w = PlantWork(3);
+        const u32 w = PlantWork(9);
         Put8(w + kPickPicked, c.picked), Put8(kState + kPickCursor, c.cursor), Put8(w + kPickIndex, c.index);
         PlantString(kTable + 6 * kPickEntryBytes, "STATION6");
         Put8(kTable + c.index * kPickEntryBytes + kPickEntryKind, c.entryKind);
@@ -168,7 +171,7 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         PlantRing(kFileRing, 8, {});
         SetPairB(7, 7);
-        Plant32(kBgReg, 0x11), Plant32(kBgReg + 8, 0x22);
+        Plant32(kBgReg, 0x01230011), Plant32(kBgReg + 8, 0x04560022);
         Plant32(kStepControl + kStepCurrent, 0);
         // The waits: engine 1, engine 0, the closing work.
         FadeBusy(1, 1), FadeBusy(0, 1), Put8(kBar + kBarClosing, 1);
@@ -189,8 +192,9 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
                                    At32(kStepControl + kStepPairB, c.pairB[0]),
                                    At32(kStepControl + kStepPairB + 4, c.pairB[1]), At32(kState + kPickWork, 0),
                                    At32(kBgReg, 0), At32(kBgReg + 8, 0)});
-        EXPECT_EQ(released, (std::vector<u32>{kSingles, kSingles + 8, kSingles + 16, kSingles + 24, kSingles + 32,
-                                              kSingles + 40}));
+        std::vector<u32> icons; // five slots' kind and level icons, slot by slot
+        for (u32 i = 0; i < 10; i++) icons.push_back(kSingles + 8 * i);
+        EXPECT_EQ(released, icons);
         EXPECT_EQ(Planes(1), 0x1Eu);
         EXPECT_EQ(Planes(0), 0x02u);
         EXPECT_EQ(Peek32(kDisplay + kStateBgPanels + kStatePanelBuffer), 0u) << "the text canvas released";
@@ -282,7 +286,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         notices.clear();
         Put8(kNoticeFlag, 0);
         RefillSingles();
-        Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, 56);
+        // A first visit finds what an earlier list left (its offset past 255); a return its own position.
+        Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, back ? 56 : 0x138);
         SetPairB(back, 0);
         Plant32(kStepControl + kStepCurrent, 0);
         MemoryWatch watch = WatchMemory();
@@ -296,6 +301,19 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
                                    At32(kState + kPickWork, w), Next(next), At16(kRegs + 0x1000, 0x12F3),
                                    At16(kRegs + 0x1002, 0x12F3), At16(kRegs, 0x12F3), At16(kRegs + 0x1100, 0x12F2),
                                    At16(kRegs + 0x1104, 0x12F2), At16(kRegs + 0x1102, 0x12F3)});
+        {
+            // Each priority register is read, changed and written back as a halfword.
+            std::vector<std::vector<u32>> regStores;
+            for (const auto& st : watch.Stores())
+                if (st.address >= kRegs && st.address < kRegs + 0x1200)
+                    regStores.push_back({st.address, st.width, st.value});
+            EXPECT_EQ(regStores, (std::vector<std::vector<u32>>{{kRegs + 0x1000, 2, 0x12F3},
+                                                                {kRegs + 0x1002, 2, 0x12F3},
+                                                                {kRegs, 2, 0x12F3},
+                                                                {kRegs + 0x1100, 2, 0x12F2},
+                                                                {kRegs + 0x1104, 2, 0x12F2},
+                                                                {kRegs + 0x1102, 2, 0x12F3}}));
+        }
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kPickWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});

@@ -19,13 +19,17 @@ class Ov2PickListTest : public Ov2ScreenStepTest {
 protected:
     static constexpr u32 kState = 0x02112000, kWork = 0x02112100, kTable = 0x02113000, kBgReg = 0x02112400;
     static constexpr u32 kCursorTables = 0x02112500, kRects = 0x02112600, kArea = 0x02112680;
-    static constexpr u32 kCells = 0x02112700, kButtonLine = 0x02112710;
+    static constexpr u32 kCells = 0x02112700, kButtonLine = 0x02112710, kPaletteFile = 0x02118000;
 
     void SetUp() override {
         Ov2ScreenStepTest::SetUp();
         Plant32(kPickStatePool, kState), Plant32(kPickCursorPool, kState);
         Fill(kState, 8, 0), Plant32(kState + kPickWork, kWork);
+        // The bytes the screen leaves alone beside the cursor and the key latch: a cursor or latch
+        // read or stored too wide shows.
+        Put8(kState + 1, 0xC3);
         Fill(kWork, kPickWorkBytes, 0);
+        Put8(kWork + kPickKeyLatch + 1, 0x9A), Put8(kWork + kPickKeyLatch + 2, 0x9B);
         Plant32(kWork + kPickTable, kTable);
         Plant32(kWork + kPickCanvas, kDisplay + kStateBgPanels);
         Plant32(0x0233DFC0, 0xFE00FF00);
@@ -64,6 +68,7 @@ protected:
             PlantString(e, "STATION" + std::to_string(i));
             Put16(e + kPickEntryLevel, i % 4);
             Put8(e + kPickEntryKind, i < kinds.size() ? kinds[i] : 0);
+            Put8(e + kPickEntryKind + 1, 0xB0 + i); // the byte after the kind, unused here
         }
         Put8(kWork + kPickCount, count);
         Put16(kWork + kPickScrollMax, (count - 4) * 28);
@@ -239,7 +244,8 @@ TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
     PlantList(3);
     CallChanging(Ov2PickListRowIcons_routine, {3, 0}, {}); // index 3 of 3: nothing
     // Index 2 is the last; -1 is below 3: the entry before the table's first, kind 1, level 3.
-    // Each icon's attribute keeps its bits above the tile (flip and palette bits planted).
+    // Each icon's attribute keeps its bits above the tile (flip and palette bits planted, bits 8 and 9
+    // other than the tile's, so a byte store shows); the halfword after it is not the routine's.
     Put8(kTable - kPickEntryBytes + kPickEntryKind, 1), Put16(kTable - kPickEntryBytes + kPickEntryLevel, 3);
     Put8(kTable + 2 * kPickEntryBytes + kPickEntryKind, 2);
     struct Case {
@@ -247,7 +253,8 @@ TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
     };
     for (const Case& c : {Case{2, 1, 32, 42}, Case{~0u, 0, 31, 43}}) {
         SCOPED_TRACE(static_cast<s32>(c.index));
-        Put16(KindIcon(c.slot) + kSprAttr2, 0xA5FF), Put16(LevelIcon(c.slot) + kSprAttr2, 0x5AFF);
+        Put16(KindIcon(c.slot) + kSprAttr2, 0xA6FF), Put16(LevelIcon(c.slot) + kSprAttr2, 0x5BFF);
+        Put16(KindIcon(c.slot) + kSprAttr2 + 2, 0x3C3D), Put16(LevelIcon(c.slot) + kSprAttr2 + 2, 0x4E4F);
         CallChanging(Ov2PickListRowIcons_routine, {c.index, c.slot},
                      {At16(KindIcon(c.slot) + kSprAttr2, 0xA400 | (0x100 + c.kindCell)),
                       At16(LevelIcon(c.slot) + kSprAttr2, 0x5800 | (0x100 + c.levelCell))});
@@ -316,7 +323,10 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
                           {28, true, {32, 36, 40, 44, 48, 52, 56}, 7},
                           {42, true, {46, 50, 54, 56}, 4},
                           {41, false, {37, 33, 29, 28}, 0},
-                          {2, false, {0}, 0}};
+                          {2, false, {0}, 0},
+                          // Past 255: the offset's upper byte changes with the step.
+                          {254, true, {258, 262, 266, 270, 274, 278, 280}, 7},
+                          {258, false, {254, 252}, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         PlantList(20, c.start, 0);
@@ -367,21 +377,30 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
     };
     const u32 up = Ov2PickListScrollUpTask_routine.address, down = Ov2PickListScrollDownTask_routine.address;
     const Case cases[] = {
-        {0, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},       {8, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
-        {1, 56, 0, 0, 0, 56, 1, 0, 0, 0, {}},       {2, 56, 11, 0, 0, 89, 0, 0, 1, 0, {}}, // 11 x 448 / 55 = 89.6
-        {2, 56, 11, 3, 0, 56, 0, 0, 0, 0, {}},                                             // waits for the countdown
+        {0, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
+        {8, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
+        {1, 56, 0, 0, 0, 56, 1, 0, 0, 0, {}},
+        {2, 56, 11, 0, 0, 89, 0, 0, 1, 0, {}},      // 11 x 448 / 55 = 89.6
+        {2, 56, 11, 3, 0, 56, 0, 0, 0, 0, {}},      // waits for the countdown
         {3, 56, 11, 0, 0, 89, 0, up, 1, 0, {19}},   // 5 past a boundary: back up
         {3, 56, 10, 0, 0, 81, 0, down, 1, 0, {19}}, // 25 past: on down
-        {3, 56, 22, 0, 0, 179, 0, up, 1, 0, {19}},  {3, 56, 55, 0, 0, 448, 0, 0, 1, 0, {19}},
-        {4, 56, 0, 0, 0, 56, 0, up, 0, 0, {19}},    {4, 0, 0, 0, 0, 0, 0, 0, 0, 1, {9}},
-        {4, 0, 0, 0, 1, 0, 0, 0, 0, 1, {}},         {5, 0, 0, 0, 1, 0, 0, 0, 0, 0, {}},
-        {6, 56, 0, 0, 0, 56, 0, down, 0, 0, {19}},  {6, 448, 0, 0, 0, 448, 0, 0, 0, 1, {9}},
+        {3, 56, 22, 0, 0, 179, 0, up, 1, 0, {19}},
+        {3, 56, 55, 0, 0, 448, 0, 0, 1, 0, {19}},
+        {4, 56, 0, 0, 0, 56, 0, up, 0, 0, {19}},
+        {4, 0, 0, 0, 0, 0, 0, 0, 0, 1, {9}},
+        {4, 0, 0, 0, 1, 0, 0, 0, 0, 1, {}},
+        {5, 0, 0, 0, 1, 0, 0, 0, 0, 0, {}},
+        {6, 56, 0, 0, 0, 56, 0, down, 0, 0, {19}},
+        {6, 448, 0, 0, 0, 448, 0, 0, 0, 1, {9}},
         {7, 448, 0, 0, 1, 448, 0, 0, 0, 0, {}},
+        {3, 56, 11, 0, 1, 89, 0, up, 1, 1, {19}},    // the release keeps the arrows' latch
+        {6, 192, 0, 0, 0, 192, 0, down, 0, 0, {19}}, // the maximum 448's low byte is 192: not the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " thumb " << c.thumbIn << " wait " << c.wait);
         PlantList(20, c.scroll);
         Put8(kWork + kPickDragWait, c.wait), Put8(kWork + kPickArrowLatch, c.latch), Put8(kWork + kPickDragging, 0);
+        Put8(kWork + kPickKeyLatch, 1); // the keys' latch beside the arrows' is not the scroll bar's
         SetChoice(-1);
         BarEvent(c.event), Thumb(c.thumbIn);
         Put8(kWork + kPickBgRequest, 0), Put8(kBar + kBarLocked, c.event == 3 ? 1 : 0);
@@ -495,33 +514,37 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
     };
     const u32 up = Ov2PickListScrollUpTask_routine.address, down = Ov2PickListScrollDownTask_routine.address;
     const Case cases[] = {
-        {5, 0, 1, 0x001, 0, 0, 0, 1, 1, 0, 0, 0, {}},       // A picks
-        {5, 0, 1, 0x002, 0, 0, 0, 0, 1, 0, 0, 0, {}},       // B cancels
-        {5, 0, 1, 0x003, 0, 0, 0, 1, 1, 0, 0, 0, {}},       // A before B
-        {9, 0, 0, 0, 0x200, 0, 0, -1, 0, 0, down, 0, {19}}, // L scrolls toward the end
-        {9, 140, 0, 0, 0x200, 0, 0, -1, 0, 140, 0, 1, {9}}, // ... not past it
-        {9, 140, 0, 0, 0x200, 0, 1, -1, 0, 140, 0, 1, {}},  // one end cue per hold
-        {9, 0, 0, 0, 0, 0x200, 1, -1, 0, 0, 0, 0, {}},      // the release clears the latch
-        {9, 56, 0, 0, 0x100, 0, 0, -1, 0, 56, up, 0, {19}}, // R toward the start
-        {9, 0, 0, 0, 0x100, 0, 0, -1, 0, 0, 0, 1, {9}},     // ... not before it
-        {9, 56, 0, 0, 0x040, 0, 0, -1, 0, 56, up, 0, {19}}, // Up on the top row scrolls
-        {9, 0, 0, 0, 0x040, 0, 0, -1, 4, 0, 0, 0, {8}},     // ... or goes to the button
-        {9, 0, 2, 0, 0x040, 0, 0, -1, 1, 0, 0, 0, {8}},     // Up
-        {9, 0, 3, 0, 0x040, 0, 0, -1, 2, 0, 0, 0, {8}},     //
-        {9, 0, 4, 0, 0x040, 0, 0, -1, 4, 0, 0, 1, {9}},     // nothing above the button
-        {9, 0, 0, 0, 0x080, 0, 0, -1, 1, 0, 0, 0, {8}},     // Down
-        {1, 0, 0, 0, 0x080, 0, 0, -1, 0, 0, 0, 1, {9}},     // one entry: no move
-        {3, 0, 1, 0, 0x080, 0, 0, -1, 2, 0, 0, 0, {8}},     //
-        {2, 0, 1, 0, 0x080, 0, 0, -1, 1, 0, 0, 1, {9}},     // no third entry
-        {9, 0, 3, 0, 0x080, 0, 0, -1, 3, 0, down, 0, {19}}, // Down on the bottom row scrolls
-        {9, 140, 3, 0, 0x080, 0, 0, -1, 3, 140, 0, 1, {9}}, // ... not past the end
-        {9, 84, 4, 0, 0x080, 0, 0, -1, 0, 0, 0, 0, {8}},    // the button returns to the top
+        {5, 0, 1, 0x001, 0, 0, 0, 1, 1, 0, 0, 0, {}},            // A picks
+        {5, 0, 1, 0x002, 0, 0, 0, 0, 1, 0, 0, 0, {}},            // B cancels
+        {5, 0, 1, 0x003, 0, 0, 0, 1, 1, 0, 0, 0, {}},            // A before B
+        {9, 0, 0, 0, 0x200, 0, 0, -1, 0, 0, down, 0, {19}},      // L scrolls toward the end
+        {9, 140, 0, 0, 0x200, 0, 0, -1, 0, 140, 0, 1, {9}},      // ... not past it
+        {9, 140, 0, 0, 0x200, 0, 1, -1, 0, 140, 0, 1, {}},       // one end cue per hold
+        {9, 0, 0, 0, 0, 0x200, 1, -1, 0, 0, 0, 0, {}},           // the release clears the latch
+        {9, 56, 0, 0, 0x100, 0, 0, -1, 0, 56, up, 0, {19}},      // R toward the start
+        {9, 0, 0, 0, 0x100, 0, 0, -1, 0, 0, 0, 1, {9}},          // ... not before it
+        {9, 56, 0, 0, 0x040, 0, 0, -1, 0, 56, up, 0, {19}},      // Up on the top row scrolls
+        {9, 0, 0, 0, 0x040, 0, 0, -1, 4, 0, 0, 0, {8}},          // ... or goes to the button
+        {9, 0, 2, 0, 0x040, 0, 0, -1, 1, 0, 0, 0, {8}},          // Up
+        {9, 0, 3, 0, 0x040, 0, 0, -1, 2, 0, 0, 0, {8}},          //
+        {9, 0, 4, 0, 0x040, 0, 0, -1, 4, 0, 0, 1, {9}},          // nothing above the button
+        {9, 0, 0, 0, 0x080, 0, 0, -1, 1, 0, 0, 0, {8}},          // Down
+        {1, 0, 0, 0, 0x080, 0, 0, -1, 0, 0, 0, 1, {9}},          // one entry: no move
+        {3, 0, 1, 0, 0x080, 0, 0, -1, 2, 0, 0, 0, {8}},          //
+        {2, 0, 1, 0, 0x080, 0, 0, -1, 1, 0, 0, 1, {9}},          // no third entry
+        {9, 0, 3, 0, 0x080, 0, 0, -1, 3, 0, down, 0, {19}},      // Down on the bottom row scrolls
+        {9, 140, 3, 0, 0x080, 0, 0, -1, 3, 140, 0, 1, {9}},      // ... not past the end
+        {9, 84, 4, 0, 0x080, 0, 0, -1, 0, 0, 0, 0, {8}},         // the button returns to the top
+        {20, 280, 4, 0, 0x080, 0, 0, -1, 0, 0, 0, 0, {8}},       // ... from past 255 too
+        {20, 192, 0, 0, 0x200, 0, 0, -1, 0, 192, down, 0, {19}}, // 192 is the maximum 448's low byte
+        {20, 192, 3, 0, 0x080, 0, 0, -1, 3, 192, down, 0, {19}}, //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " scroll " << c.scroll << " cursor " << c.cursor
                                         << " keys " << c.pressed << "/" << c.repeat << "/" << c.released);
         PlantList(c.count, c.scroll, c.cursor);
         Put8(kWork + kPickKeyLatch, c.latch);
+        Put8(kWork + kPickArrowLatch, 1); // the scroll bar's latch beside the keys' is not theirs
         SetChoice(-1);
         BarLocked(0), Thumb(99);
         Put8(kWork + kPickBgRequest, 0);
@@ -587,6 +610,8 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
         BarLocked(0);
         Put8(kBar + kBarLocked, 0);
         Put8(kWork + kPickPicked, 0x5A), Put8(kWork + kPickIndex, 0x5A); // as no pick leaves them
+        Put8(kWork + kPickDragWait, 3);                                  // beside the picked flag, kept
+        Plant32(kWork + kPickPaletteFile, kPaletteFile);
         MemoryWatch watch = WatchMemory();
         Call(Ov2PickListDecide_routine, {});
         // A pick of a row keeps its entry's index, one of the button none; a dialog locks both bars.
@@ -599,9 +624,10 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
         watch.ExpectChangesWithin(Own(), rows);
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(panels, (c.dialog ? std::vector<Panel>{{14, 1, 1, 0xFFFFFFFF, 0}} : std::vector<Panel>{}));
-        EXPECT_EQ(PaletteJob(), (c.cursor == 4 && c.choice == 1 ? std::vector<u32>{5 * 32, 0x05000000 + 5 * 32}
-                                                                : std::vector<u32>{}))
-            << "the button's line from the palette file (at 0 here)";
+        EXPECT_EQ(PaletteJob(),
+                  (c.cursor == 4 && c.choice == 1 ? std::vector<u32>{kPaletteFile + 5 * 32, 0x05000000 + 5 * 32}
+                                                  : std::vector<u32>{}))
+            << "the button's line from the palette file";
         PlantQueues(8);
     }
     PlantList(9, 0, 1);

@@ -25,13 +25,15 @@ protected:
             Plant32(pool, kWorkVar);
         Plant32(kWorkVar, kWork);
         Fill(kWork, kTextWorkBytes, 0);
+        Put8(kWork + kTextOutcome + 1, 0x5C); // the record's last byte, beside the outcome: not the screen's
         Plant32(kWork + kTextCursor, kCursor), Plant32(kCursor, 0x00FF00FF);
         Plant32(kWork + kTextCanvas, kDisplay + kStateBgPanels);
         // Column x: 8 + 12 c; cursor x 10 + 12 c, cursor y 40 and 57; masks keep the rest of the word.
         Plant32(0x0233EC54, kTables), Plant32(0x0233ECB8, kTables + 0x20), Plant32(0x0233ECB4, kTables + 0x40);
         for (u32 c = 0; c < 16; c++) Put8(kTables + c, 8 + 12 * c), Put8(kTables + 0x20 + c, 10 + 12 * c);
         Put8(kTables + 0x40, 40), Put8(kTables + 0x41, 57);
-        Plant32(0x0233ECBC, 0xFE00FF00), Plant32(0x0233E934, 0xFFFFFDFF);
+        // The confirm's hide mask also clears bit 24 (x's ninth), so the whole word's store shows.
+        Plant32(0x0233ECBC, 0xFE00FF00), Plant32(0x0233E934, 0xFEFFFDFF);
         Plant32(0x0233EC50, 0x2423); // the blank's substitute glyph 0x2423
         // The keyboard: its key code, its two key flags, its record's existence.
         Ov2Fake(Ov2KbdEnteredCode_routine.address, [this](u32*) { return key; });
@@ -113,7 +115,7 @@ TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
         SetText(c.before);
         Put8(kWork + kTextOutcome, 0);
         SetPairB(0, 0);
-        Plant32(kCursor, 0x00FF00FF);
+        Plant32(kCursor, 0x01FF00FF);
         Plant32(kStepControl + kStepCurrent, 0);
         key = c.key;
         Call(Ov2TextEntryInput_routine, {});
@@ -124,6 +126,7 @@ TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
         EXPECT_EQ(texts.size(), c.redraw ? 32u : 0u);
         EXPECT_EQ(NextStep(), c.names ? 0x8233E930u : 0u);
         EXPECT_EQ(Outcome(), c.outcome);
+        EXPECT_EQ(Peek8(kWork + kTextOutcome + 1), 0x5Cu) << "the outcome is a byte";
         if (c.key == 131) {
             EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu) << "the cursor hidden";
         }
@@ -219,6 +222,10 @@ TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
     Put8(kNoticeFlag, 0); // taken down
     EXPECT_EQ(check(1, 1, "abcde"), 1u);
     EXPECT_EQ(notices, (std::vector<Shown>{{53, 0xFFFFFFFF, 0}, {53, 0xFFFFFFFF, 0}}));
+    // A flag word other than 1 (its low half 1): no notice, and an empty key passes.
+    notices.clear(), Put8(kNoticeFlag, 0);
+    EXPECT_EQ(check(1, 0x10001, ""), 1u);
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheText) {
@@ -263,11 +270,9 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         std::string text;
         u32 header;
     };
-    const Case cases[] = {{0, 0, "HOME", "HOME", 61},
-                          {0, 0, name32, name32, 61},
-                          {1, 0, "HOME", "", 62},
-                          {1, 1, "HOME", "", 53},
-                          {0, 1, "X", "X", 53}};
+    const Case cases[] = {
+        {0, 0, "HOME", "HOME", 61}, {0, 0, name32, name32, 61},  {1, 0, "HOME", "", 62}, {1, 1, "HOME", "", 53},
+        {0, 1, "X", "X", 53},       {1, 0x10001, "HOME", "", 62}}; // a flag word other than 1: the field's header
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.stored);
         ForgetCalls(), notices.clear();
@@ -298,6 +303,16 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
                                            At16(kRegs + 0x1102, 0xC4F3)};
             for (size_t i = 0; i < c.text.size(); i++) rows.push_back(At8(w + kTextBytes + i, c.text[i]));
             watch.ExpectChangesWithin(Own({{kRegs - 4, kRegs + 0x108}, {kRegs + 0xFFC, kRegs + 0x1108}}, w), rows);
+            // Each register read, changed and written back as a halfword.
+            std::vector<std::vector<u32>> regStores;
+            for (const auto& st : watch.Stores())
+                if (st.address >= kRegs - 4 && st.address < kRegs + 0x1108)
+                    regStores.push_back({st.address, st.width, st.value});
+            EXPECT_EQ(regStores, (std::vector<std::vector<u32>>{{kRegs + 0x1000, 2, 0xC4F3},
+                                                                {kRegs + 0x1002, 2, 0xC4F3},
+                                                                {kRegs, 2, 0xC4F2},
+                                                                {kRegs + 0x1100, 2, 0xC4F3},
+                                                                {kRegs + 0x1102, 2, 0xC4F3}}));
         }
         ExpectAllocation(w, kTextWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
@@ -404,7 +419,8 @@ TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
                           {0, 0, 0, form, {2, 1}, {0, 0}},
                           {1, 1, 0, cancel, {0, 1}, {1, 0}},
                           {0, 1, 1, done, {0, 0}, {0, 1}},
-                          {1, 2, 2, done, {0, 0}, {0, 1}}};
+                          {1, 2, 2, done, {0, 0}, {0, 1}},
+                          {1, 0x10000, 0, cancel, {0, 1}, {1, 0}}}; // a flag word not 0, its low half 0
     SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.outcome);
@@ -412,7 +428,7 @@ TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
         const u32 w = Call(Ov2AllocZero_routine, {kTextWorkBytes, 4}).r0;
         Plant32(kWorkVar, w);
         Plant32(w + kTextCursor, kSingles + 0x100);
-        Put8(w + kTextOutcome, c.outcome);
+        Put8(w + kTextOutcome, c.outcome), Put8(w + kTextOutcome + 1, 0x5C); // the outcome is a byte
         SetPairB(c.field, c.flag);
         FadeBusy(1, 1), FadeBusy(0, 1);
         MemoryWatch watch = WatchMemory();

@@ -20,6 +20,9 @@ protected:
         Plant32(0x0234EA14, kBlock), Plant32(0x0234EBB8, kBlock), Plant32(0x0234EA1C, kCounters);
         Fill(kBlock, 8, 0), Plant32(kBlock + 4, kRecord);
         Fill(kRecord, 64, 0), Fill(kCounters, 16, 0);
+        // The byte after the touch flags (the record's last) is not the polls': a flag store too
+        // wide shows there.
+        Put8(kRecord + kInputTouchFlags + 1, 0x9E);
         Plant32(kKeysA, 0), Plant32(kKeysB, 0);
         Plant32(0x020811E4, kTpState);
         Fill(kTpState, 64, 0); // not calibrated: the raw values pass through
@@ -36,29 +39,30 @@ TEST_F(Ov2InputPollTest, KeysRepeatAtTheFirst40thAndEvery7thPoll) {
     std::vector<u32> repeats;
     for (u32 poll = 1; poll <= 56; poll++) {
         SCOPED_TRACE(poll);
-        Put16(kKeysA, 0x0001);                // key 0 held throughout
+        Put16(kKeysA, 0x0101);                // keys 0 and 8 (in the high byte) held throughout
         Put16(kKeysB, poll & 1 ? 0x0200 : 0); // key 9 (in the high byte) on alternate polls
         MemoryWatch watch = WatchMemory();
         Call(Ov2KeyInput_routine, {});
         if (Peek16(kRecord + kInputRepeat) & 1) repeats.push_back(poll);
         // Key 0's count runs to 40 and then 40 to 46 again; key 9 repeats only at its presses.
-        const u32 key9 = poll & 1 ? 0x200 : 0, pressed = (poll == 1 ? 1 : 0) | key9;
+        const u32 key9 = poll & 1 ? 0x200 : 0, pressed = (poll == 1 ? 0x101 : 0) | key9;
         const u32 count0 = poll < 40 ? poll : 40 + (poll - 40) % 7;
         // Every key's counter is stored each poll, the idle ones with 0.
-        watch.ExpectChanges({ZerosAt(kCounters, 14), At16(kRecord + kInputHeld, 1 | key9),
+        watch.ExpectChanges({ZerosAt(kCounters, 14), At16(kRecord + kInputHeld, 0x101 | key9),
                              At16(kRecord + kInputPressed, pressed),
                              At16(kRecord + kInputReleased, poll & 1 || poll == 1 ? 0 : 0x200),
-                             At16(kRecord + kInputRepeat, pressed | (count0 == 40 ? 1 : 0)), At8(kCounters, count0),
-                             At8(kCounters + 9, poll & 1)});
+                             At16(kRecord + kInputRepeat, pressed | (count0 == 40 ? 0x101 : 0)),
+                             At8(kCounters, count0), At8(kCounters + 8, count0), At8(kCounters + 9, poll & 1)});
     }
     EXPECT_EQ(repeats, (std::vector<u32>{1, 40, 47, 54}));
     Put16(kKeysA, 0x8000 | 0x1000), Put16(kKeysB, 0);
     for (u32 k = 1; k < 16; k++) Put8(kCounters + k, 0x55); // 14 and 15 past the 14 counters
     MemoryWatch watch = WatchMemory();
     Call(Ov2KeyInput_routine, {});
-    // Keys outside the mask do not count: key 0 released, every counter of keys 0 to 13 cleared, no more.
+    // Keys outside the mask do not count: keys 0 and 8 released, every counter of keys 0 to 13 cleared, no more.
     watch.ExpectChanges({At16(kRecord + kInputHeld, 0), At16(kRecord + kInputPressed, 0),
-                         At16(kRecord + kInputReleased, 1), At16(kRecord + kInputRepeat, 0), ZerosAt(kCounters, 14)});
+                         At16(kRecord + kInputReleased, 0x101), At16(kRecord + kInputRepeat, 0),
+                         ZerosAt(kCounters, 14)});
 }
 
 TEST_F(Ov2InputPollTest, TouchTakesTheNewestValidSampleLookingBack) {
@@ -84,8 +88,10 @@ TEST_F(Ov2InputPollTest, TouchTakesTheNewestValidSampleLookingBack) {
                                                    At16(kRecord + kInputTouchX, 5), At16(kRecord + kInputTouchY, 6),
                                                    At8(kRecord + kInputTouchFlags, 0xF0 | 1), At8(kBlock + 1, 2)} +
                          Division(5, 5));
-    // Four samples without a valid touch: not touching, the point stays.
+    // Four samples without a valid touch: not touching, the point stays. Two of them are whole
+    // halfwords whose low byte alone would read valid (0) and touching (1).
     for (u32 i = 0; i < 5; i++) Sample(i, 9, 9, 1, 2);
+    Sample(2, 9, 9, 1, 0x200), Sample(1, 9, 9, 0x101, 0);
     Sample(4, 77, 77, 1, 0); // the fifth, never looked at from 3
     Newest(3);
     MemoryWatch third = WatchMemory();

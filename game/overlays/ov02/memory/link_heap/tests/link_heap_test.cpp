@@ -202,6 +202,15 @@ TEST_F(Ov2RangeTest, GapsAreFoundFromTheBottomAndFromTheTop) {
               (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 10}, {10, 4}, {14, 10}, {24, 1}, {25, 69}, {94, 2}}));
     EXPECT_EQ(Ranges(1), (std::vector<std::pair<u32, u32>>{})) << "channel 1 untouched";
     EXPECT_EQ(Ie(), 0x3Fu);
+    // Offsets and sizes past a byte (channel 1 ends at unit 0x180): whole halfwords either way.
+    Put16(Channel(1) + kRangeTail + kRangeKey, 0x180);
+    for (const Case& c :
+         {Case{4 * 0x110, 0, 0, 0x110}, Case{8, 1, 0x17E, 2}, Case{4, 0, 0x110, 1}, Case{4 * 0x60, 1, 0x11E, 0x60}}) {
+        SCOPED_TRACE(c.bytes);
+        const u32 node = Take(1, c.bytes, c.direction);
+        EXPECT_EQ(Peek16(node + kRangeKey), c.offset);
+        EXPECT_EQ(Peek16(node + kRangeSize), c.units);
+    }
     // The compares are signed: -8 bytes need -2 units, which fit below any offset.
     const u32 node = Take(1, static_cast<u32>(-8), 0);
     EXPECT_EQ(Peek16(node + kRangeKey), 0u);

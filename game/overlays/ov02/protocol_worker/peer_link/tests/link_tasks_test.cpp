@@ -100,12 +100,14 @@ TEST_F(TlibLinkTasksTest, TheRingHoldsThreeEventsInOrder) {
     constexpr u32 kWrite = kControl + 104, kRead = kControl + 108;
     PlantDistinct(kRing, 16, 0x19), Plant32(kWrite, 2), Plant32(kRead, 1);
     CallChanging(TlibEventRingClear_routine, {}, {ZerosAt(kRing, 16), ZerosAt(kWrite, 8)});
-    // Each put writes its slot and moves the write index; the fourth is dropped.
+    // Each put writes its slot and moves the write index; the fourth is dropped. The events are whole
+    // words (their upper halves set).
+    constexpr u32 kEvent = 0x12340007;
     for (u32 i = 0; i < 3; i++)
-        CallChanging(TlibEventPut_routine, {7 + i}, {At32(kRing + 4 * i, 7 + i), At32(kWrite, i + 1)});
+        CallChanging(TlibEventPut_routine, {kEvent + i}, {At32(kRing + 4 * i, kEvent + i), At32(kWrite, i + 1)});
     CallChanging(TlibEventPut_routine, {10}, {});
     EXPECT_EQ(RingCount(), 3u);
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {At32(kRead, i + 1)}), 7 + i);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {At32(kRead, i + 1)}), kEvent + i);
     EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {}), 0u) << "empty";
     // Round the end of the slots: both indices wrap to 0.
     CallChanging(TlibEventPut_routine, {11}, {At32(kRing + 12, 11), At32(kWrite, 0)});
@@ -164,6 +166,9 @@ TEST_F(TlibLinkTasksTest, CloseWaitsForTheLayerAndReleasesTheBuffer) {
     EXPECT_EQ(freed.size(), 1u);
 }
 
+// The stop request is any non-zero word: here ones whose low half is 0.
+static u32 StopWord(u32 stopAfter) { return stopAfter << 16; }
+
 TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
     struct Case {
         const char* what;
@@ -192,7 +197,7 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         Fake(SysThreadSleep_routine.address, [this, c](u32*) {
             passes++;
             clock += 10;
-            if (c.stopAfter != 0 && passes == c.stopAfter) RecompWrite32(kControl + 16, 1);
+            if (c.stopAfter != 0 && passes == c.stopAfter) RecompWrite32(kControl + 16, StopWord(c.stopAfter));
             if (passes <= passEvents.size())
                 for (u32 e : passEvents[passes - 1]) GuestCall(TlibEventPut_routine.address, {e});
             RecompWrite32(kConnB + 0x2C, 3); // the layer idle again for a rejoin
@@ -201,7 +206,7 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         ForgetCalls();
         // The linked and sockets-started words (the stop word is the sleep's here).
         std::vector<ChangedBytes> own{Ctl(32, c.linked), Ctl(36, c.sockets)};
-        if (c.stopAfter != 0) own.push_back(Ctl(16, 1));
+        if (c.stopAfter != 0) own.push_back(Ctl(16, StopWord(c.stopAfter)));
         EXPECT_EQ(Task(TlibApConnect_routine, {}, own), c.result);
         ASSERT_EQ(alarms.size(), 1u);
         EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),

@@ -178,7 +178,7 @@ TEST_F(Ov2MenuThreeTest, InputTouchThenKeysAndTheCursorWraps) {
     for (const Case& c : cases) {
         ForgetCalls();
         Choose(-1), NoInput();
-        Put8(kMenu, c.cursorBefore);
+        Put8(kMenu, c.cursorBefore), Put8(kMenu + 1, 0x5A); // the byte after the cursor is not the input's
         if (c.touch) Touch(100, c.y);
         Put16(kInput + kInputPressed, c.pressed), Put16(kInput + kInputRepeat, c.repeat);
         SCOPED_TRACE(c.what);

@@ -42,6 +42,10 @@ protected:
         SettingsScreenTest::SetUp();
         UseFormatter();
         Fill(kState, 16, 0);
+        // The state's bytes beside the slot and after the scroll offset are the form's own: a store
+        // too wide shows in them.
+        Put8(kState + kFormSlot + 1, 0xB3), Put8(kState + kFormScroll + 2, 0xB6),
+            Put8(kState + kFormScroll + 3, 0xB7);
         for (u32 pool : {kConnFormStatePool, 0x023406D0u, 0x02342770u}) Plant32(pool, kState);
         Plant32(0x02341290, kState + kFormWork);
         work = GuestCall(Ov2AllocZero_routine.address, {kCfWorkBytes, 4});

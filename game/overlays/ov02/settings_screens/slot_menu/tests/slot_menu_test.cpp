@@ -6,6 +6,7 @@
 // system's doubles. Overlay 0's settings writer is a double per its contract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "game/overlays/ov02/tests/settings_screens_fixture.h"
@@ -30,6 +31,7 @@ protected:
         // The palette line job and its V-blank routine.
         Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
         Fill(kState, 8, 0);
+        Put8(kState + kSlotItem + 1, 0xC5); // beside the item, not the menu's: an item access too wide shows
         for (u32 pool : {0x02343E08u, 0x02343F14u, 0x02344024u, 0x023441F0u, 0x02344318u, 0x023445F8u, 0x023447FCu,
                          0x02344884u, 0x02344AECu, 0x02344360u, 0x023443E4u, 0x02344570u, 0x023449ECu})
             Plant32(pool, kState);
@@ -182,6 +184,7 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
         for (u32 d = 0; d < 4; d++) {
             SCOPED_TRACE(testing::Message() << "item " << s << " direction " << d);
             SetItem(s), Put8(work + kSmColumn, 1);
+            Put8(work + kSmOutcome, 1); // the outcome beside the column is not the move's
             cues.clear();
             Call(Ov2MarkSetClear_routine, {});
             MemoryWatch watch = WatchMemory();
@@ -200,14 +203,16 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
 }
 
 TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
-    // Item 2's columns 2, 52, 102, 152: x from the first two, y from the last two; corner frames 6 to 9.
+    // Item 2's columns 0x102, 0x134 (x past a byte: its ninth bit in the marks), 102, 152: x from the
+    // first two, y from the last two; corner frames 6 to 9.
     const u32 groups = FreeGroups();
+    Put16(kHighlight + 8 * 2, 0x102), Put16(kHighlight + 2 + 8 * 2, 0x134);
     SetItem(2);
     MemoryWatch corners = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
     ExpectEffect(corners, {}); // the marks' own records only
-    EXPECT_EQ(Marks(),
-              (std::vector<std::vector<u32>>{{2, 102, 0x106}, {52, 102, 0x107}, {2, 152, 0x108}, {52, 152, 0x109}}));
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{
+                           {0x102, 102, 0x106}, {0x134, 102, 0x107}, {0x102, 152, 0x108}, {0x134, 152, 0x109}}));
     EXPECT_EQ(EntryPriority(MarkEntry(0)), 1u);
     // Erase item 5: a pair of kind 0 (frames 10, 11) at x 5 and 55 on row 105; the corners are gone.
     SetItem(5);
@@ -636,6 +641,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
     for (u32 reg : {kA, kA + 2, kB, kB + 2}) Put16(reg, 0x0100);
     SetItem(5);
+    Plant32(kState + kSlotWork, 0x5A5AC3C3); // an earlier visit's word, its upper half another's
     Ov2Double(Ov2SideIconsCreate_routine.address);
     Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     const std::vector<u32> headers = HeapHeaders();
@@ -654,6 +660,16 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
                                               At32(kStepControl + kStepCurrent, Successor(0x02343E0C))});
     }
     ExpectAllocation(w, kSmWorkBytes, 4);
+    {
+        // Each priority register read, changed and written back as a halfword.
+        std::vector<std::vector<u32>> regStores;
+        for (const auto& st : load.Stores())
+            if ((st.address >= kA && st.address < kA + 4) || (st.address >= kB && st.address < kB + 4))
+                regStores.push_back({st.address, st.width, st.value});
+        std::sort(regStores.begin(), regStores.end());
+        EXPECT_EQ(regStores, (std::vector<std::vector<u32>>{
+                                 {kA, 2, 0x0103}, {kA + 2, 2, 0x0103}, {kB, 2, 0x0103}, {kB + 2, 2, 0x0103}}));
+    }
     EXPECT_EQ(Peek8(w + kSmOutcome), 0u) << "no outcome yet";
     EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the name's 22 bytes";
     EXPECT_EQ(FileCount(), 15u);

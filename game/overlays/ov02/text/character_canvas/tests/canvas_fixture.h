@@ -68,12 +68,14 @@ protected:
         return out;
     }
 
-    // A canvas record written directly (the set-up routines have tests of their own).
+    // A canvas record written directly (the set-up routines have tests of their own). The three bytes
+    // after the bits per pixel (a byte) and, in the OBJ layout, the parameter's bytes 2 and 3 are
+    // not the canvas routines': they hold bytes of their own, so a read too wide shows.
     void Canvas(u32 w, u32 h, u32 bpp, bool obj, u32 param, u32 at = kCanvas, u32 area = kArea) {
         Plant32(at + kCanvasArea, area);
         Plant32(at + kCanvasWidth, w), Plant32(at + kCanvasHeight, h);
-        Plant32(at + kCanvasBpp, bpp);
-        Plant32(at + kCanvasParam, param);
+        Plant32(at + kCanvasBpp, 0xC5B3A100 | bpp);
+        Plant32(at + kCanvasParam, obj ? (param & 0xFFFF) | 0x5A3C0000 : param);
         Plant32(at + kCanvasOps, obj ? kObjOps : kRowsOps);
     }
     // The character number of column i, row j of the canvas.

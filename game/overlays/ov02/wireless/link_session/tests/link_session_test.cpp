@@ -73,6 +73,7 @@ protected:
     u32 PlantSession(u32 state) {
         constexpr u32 kBare = 0x02160000;
         Fill(kBare + 0xA80, 0x80, 0);
+        Put8(kBare + kSessionRequest + 1, 0x5D); // beside the request byte, not the state machine's
         Plant32(kLinkRecord, kBare), Plant32(kGlobal, kBare);
         Put8(kBare + kSessionState, state);
         return kBare;
@@ -171,10 +172,12 @@ TEST_F(Ov2LinkSessionTest, EndRequestFollowsTheState) {
         bool wlEnd;
     };
     const Case cases[] = {
-        {1, 0, 1, 34, 0, false},  {20, 0, 1, 34, 0, false}, {29, 0, 1, 34, 0, false}, {4, 5, 0, 4, 9, false},
-        {4, 6, 1, 16, 2, true},   {5, 0, 1, 16, 2, true},   {13, 0, 1, 16, 2, true},  {9, 0, 1, 32, 9, false},
-        {10, 0, 1, 32, 9, false}, {12, 0, 1, 34, 9, false}, {2, 0, 0, 2, 9, false},   {34, 0, 0, 34, 9, false},
-        {23, 0, 1, 34, 0, false}, {26, 0, 1, 34, 0, false}, {6, 0, 1, 16, 2, true},
+        {1, 0, 1, 34, 0, false},      {20, 0, 1, 34, 0, false}, {29, 0, 1, 34, 0, false},
+        {4, 5, 0, 4, 9, false},       {4, 6, 1, 16, 2, true},   {5, 0, 1, 16, 2, true},
+        {13, 0, 1, 16, 2, true},      {9, 0, 1, 32, 9, false},  {10, 0, 1, 32, 9, false},
+        {12, 0, 1, 34, 9, false},     {2, 0, 0, 2, 9, false},   {34, 0, 0, 34, 9, false},
+        {23, 0, 1, 34, 0, false},     {26, 0, 1, 34, 0, false}, {6, 0, 1, 16, 2, true},
+        {4, 0x10000, 1, 16, 2, true}, // the attempts are a whole word
     };
     for (const Case& c : cases) {
         const u32 s = PlantSession(c.state);
@@ -294,6 +297,20 @@ TEST_F(Ov2LinkSessionTest, WaitWithTheDriverBusyLeavesTheStateAndStateTwentyEigh
     Ov2Fake(Ov2WlLinkStop_routine.address, [&](u32*) { at.push_back(RecompRead32(s + kSessionWait)); });
     for (u32 i = 0; i < 130; i++) Step();
     EXPECT_EQ(at, (std::vector<u32>{61, 91, 121}));
+    // A driver busy for long: the counter is a whole word, past 0xFFFF too, and 65551 is 1 past a
+    // multiple of 30.
+    struct Long {
+        u32 wait;
+        std::vector<u32> stops;
+    };
+    for (const Long& l : {Long{0xFFFF, {}}, Long{65550, {65551}}}) {
+        SCOPED_TRACE(l.wait);
+        PlantSession(28);
+        Plant32(s + kSessionWait, l.wait);
+        at.clear();
+        CallChanging(Ov2LinkStateStep_routine, {}, {At32(s + kSessionWait, l.wait + 1)});
+        EXPECT_EQ(at, l.stops);
+    }
 }
 
 TEST_F(Ov2LinkSessionTest, EventWithoutACallbackIsDeliveredLate) {

@@ -215,14 +215,19 @@ TEST_F(Ov2WlSwitchTest, FramesAndAcknowledgementsPaceATransfer) {
     Put16(index, 34);
     Plant32(code16, 0xFFFFFFFF); // an even count again: frame 35, the last before the wrap
     CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, 0), At16(index, 35)});
-    PeerCode(32);
-    CallChanging(Ov2WlPeerRecordScan_routine, {}, {}); // other codes do not count
+    for (u32 code : {32u, 0x110u, 0x8010u}) { // other codes do not count, whatever their low byte
+        PeerCode(code);
+        CallChanging(Ov2WlPeerRecordScan_routine, {}, {});
+    }
     PeerCode(16);
     Valid(1, 0);
     CallChanging(Ov2WlPeerRecordScan_routine, {}, {}); // a stale record changes nothing
     // No transfer and no start: only the idle code.
     Valid(1, 1);
     Put8(kExchange + kXchTransfer, 0);
+    Put16(idleCode, 0x5A5A);
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {At16(idleCode, 188)});
+    PeerCode(0x1BD); // 189 in its low byte only: no start
     Put16(idleCode, 0x5A5A);
     CallChanging(Ov2WlPeerRecordScan_routine, {}, {At16(idleCode, 188)});
 }
@@ -282,8 +287,9 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
     const struct {
         u32 code, idle, step;
     } cases[] = {
-        {16, 0, 10}, {32, 0, 10}, {64, 0, 11}, {255, 0, 27}, {80, 0, 21},  {96, 0, 24},  {112, 0, 27},
-        {0, 0, 8},   {189, 0, 9}, {17, 0, 31}, {0, 479, 8},  {0, 480, 27}, {0, 481, 27},
+        {16, 0, 10},  {32, 0, 10},    {64, 0, 11},    {255, 0, 27},    {80, 0, 21}, {96, 0, 24},
+        {112, 0, 27}, {0, 0, 8},      {189, 0, 9},    {17, 0, 31},     {0, 479, 8}, {0, 480, 27},
+        {0, 481, 27}, {0x110, 0, 31}, {0x1BD, 0, 31}, {0x8010, 0, 31}, // whole halfwords: their low bytes are codes
     };
     // The first and the last of the active states: prepared, not sent, the counters move by one
     // idle frame.
