@@ -571,6 +571,30 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
     }
 }
 
+TEST_F(FxCreateTest, MemoryCheckComparesTheLargestBlockSignedAndMarksMemoryLow) {
+    struct Case {
+        u32 heap, need, want;
+    };
+    const Case cases[] = {
+        {68607, 68608, 1},     {68608, 68608, 0},
+        {68609, 68608, 0},     {0x80000000, 68608, 1}, // a negative block size is short of any need
+        {0, 0xFFFFFFFF, 0},                            // and a negative need always met
+        {0x10000, 0x1FFFF, 1},                         // sizes past a halfword compared whole
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        PlantDistinct(kSystem + 0x279C, 8, 0x31);
+        Put8(kSystem + 0x27A0, 0);
+        heapFree = c.heap;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov10FxMemoryCheck_routine, {c.need}).r0, c.want) << c.heap << " for " << c.need;
+        watch.ExpectChanges(c.want ? std::vector<fentest::ChangedBytes>{fentest::At8(kSystem + 0x27A0, 1)}
+                                   : std::vector<fentest::ChangedBytes>{});
+        ExpectCallList({{HeapLargestFreeBlock_routine.address, {}}});
+    }
+}
+
 TEST_F(FxCreateTest, TableCreatorsTakeThePositionModeFromTheDefinition) {
     Def(1, 1, 0, 0x35, 20, -2);
     Params(1);
