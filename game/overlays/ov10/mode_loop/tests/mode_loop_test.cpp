@@ -2,8 +2,8 @@
 // around which mode calls, in what order, and what the steps between the modes
 // do to the game records and to the grid mode's block.
 #include <deque>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/main.h"
