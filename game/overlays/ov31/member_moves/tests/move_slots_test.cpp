@@ -33,6 +33,7 @@ protected:
         Plant32(kMessageBlock + 0x10, 0xA1B2C3D4);
         fentest::MemoryWatch watch = WatchMemory();
         Call(routine, args);
+        ExpectFieldWidths(watch, {leader, member1});
         watch.ExpectChanges(watch.AsLeftWithin({{MoveSlotAt(member1, 0), MoveSlotAt(member1, 4)}}) + more);
     }
     u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kEeState) & kSlotTouched; }
