@@ -55,7 +55,18 @@ protected:
     }
     u32 State() { return Peek32(kPromptGlobals + kEpgState); }
     u32 Field(u32 at) { return Peek32(State() + at); }
-    u32 Update() { return CallAt(EntityPromptUpdate_routine.address, {}).r0; }
+    u32 Update() {
+        return CallCheckingFields(EntityPromptUpdate_routine.address, {}, [this] { return State(); },
+                                  {{kEpTextWindow, 1},
+                                   {kEpMenu, 1},
+                                   {kEpSecondWindow, 1},
+                                   {kEpAction, 4},
+                                   {kEpEntity, 4},
+                                   {kEpState, 4},
+                                   {kEpCountdown, 4},
+                                   {kEpKind, 4}})
+            .r0;
+    }
     // A prompt state of kind `kind` in state `state`, as StartEntityPrompt leaves it.
     u32 Prompt(u32 kind, u32 state = 0) {
         const u32 p = Call(MemAlloc_routine, {kEpBytes, 8}).r0;
