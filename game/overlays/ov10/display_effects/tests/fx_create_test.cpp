@@ -4,7 +4,7 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_create_test {
 namespace {
@@ -19,7 +19,7 @@ constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kBigDef = 400;
 constexpr u32 kTag = 0x00A50007; // an owner tag is a whole word
 
-class FxCreateTest : public FxTest {
+class FxCreateTest : public FxFieldsTest {
 protected:
     u32 heapFree = 0x100000;
     u32 fileSize = 0x1000;

@@ -4,7 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_queue_test {
 namespace {
@@ -16,7 +16,7 @@ using namespace fxtest;
 constexpr u32 kAnim = 0x02119600;
 constexpr u32 kNone = 0xFFFFFFFF;
 
-class FxQueueTest : public FxTest {
+class FxQueueTest : public FxFieldsTest {
 protected:
     void SetUp() override {
         FxTest::SetUp();

@@ -7,7 +7,7 @@
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
 #include "game/overlays/ov10/layout.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_step_test {
 namespace {
@@ -20,7 +20,7 @@ constexpr u32 kOrigin = 0x02119000, kView = 0x02119100, kResTableVar = 0x0211905
 constexpr u32 kFollowY = 0xFFFF;
 constexpr u32 E = RecAt(2);
 
-class FxStepTest : public FxTest {
+class FxStepTest : public FxFieldsTest {
 protected:
     u32 running = 1;     // ObjRecIsRunning
     u32 fileRunning = 1; // LayerAnimPlayerStep
