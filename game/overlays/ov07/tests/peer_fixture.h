@@ -193,6 +193,112 @@ protected:
     }
 
     std::array<u32, kSavedIndexSlots> savedIndex{};
+
+    // A scalar field of a work block and its width, from the block's layout.
+    struct Field {
+        u32 at, width;
+    };
+    // Every store the watch saw into one of `fields` of `block` must be of the
+    // field's width at its start: most hold small values (states, flags, counts),
+    // whose bytes a store of the next width would leave the same.
+    // A byte-wise fill or copy (a run of four or more byte stores at rising
+    // addresses) is left out: it is a callee's loop, not a field's store.
+    static void ExpectFieldWidths(fentest::MemoryWatch& watch, u32 block, const std::vector<Field>& fields) {
+        const std::vector<fentest::BusStore> all = watch.Stores();
+        std::vector<bool> inRun(all.size(), false);
+        for (size_t i = 0; i < all.size();) {
+            size_t j = i + 1;
+            while (j < all.size() && all[j].width == 1 && all[j - 1].width == 1 &&
+                   all[j].address == all[j - 1].address + 1)
+                j++;
+            if (j - i >= 4)
+                for (size_t k = i; k < j; k++) inRun[k] = true;
+            i = j;
+        }
+        for (size_t i = 0; i < all.size(); i++) {
+            if (inRun[i]) continue;
+            const fentest::BusStore& s = all[i];
+            for (const Field& f : fields)
+                if (s.address + s.width > block + f.at && s.address < block + f.at + f.width)
+                    EXPECT_TRUE(s.address == block + f.at && s.width == f.width)
+                        << "block +0x" << std::hex << f.at << " (" << f.width << " bytes) stored at +0x"
+                        << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
+        }
+    }
+    // Calls `routine`; where no watch of the test's own runs, its stores into
+    // the block's fields are checked for their widths.
+    fentest::GuestCallResult CallCheckingFields(const fen::Routine& routine, std::initializer_list<u32> args,
+                                                u32 block, const std::vector<Field>& fields) {
+        if (this->nds->StoreLog()) return this->Call(routine, args);
+        fentest::MemoryWatch watch = this->WatchMemory();
+        const fentest::GuestCallResult out = this->Call(routine, args);
+        ExpectFieldWidths(watch, block, fields);
+        return out;
+    }
+    // Calls a create routine and checks its stores into the fields of the block
+    // it leaves in `pointerWord`; the block.
+    u32 CreateCheckingFields(const fen::Routine& routine, std::initializer_list<u32> args, u32 pointerWord,
+                             const std::vector<Field>& fields) {
+        if (this->nds->StoreLog()) {
+            this->Call(routine, args);
+            return this->Peek32(pointerWord);
+        }
+        fentest::MemoryWatch watch = this->WatchMemory();
+        this->Call(routine, args);
+        const u32 block = this->Peek32(pointerWord);
+        ExpectFieldWidths(watch, block, fields);
+        return block;
+    }
+
+    // The blocks' scalar fields.
+    inline static const std::vector<Field> kLinkStepFields{
+        {kLkState, 4}, {kLkResult, 4}, {kLkFinalByte, 1}, {kLkParam, 4}, {kLkHasParam, 1}};
+    inline static const std::vector<Field> kSceneAFields{{kSaState, 4}};
+    inline static const std::vector<Field> kLinkStartFields{{kLsState, 4}};
+    inline static const std::vector<Field> kSceneBFields = [] {
+        std::vector<Field> f{{kSbState, 4},           {kSbMenuId, 1},           {kSbEntryCount, 4},
+                             {kSbSelected, 4},        {kSbMenuSetup, 4},        {kSbMenuSetup + 4, 4},
+                             {kSbMenuSetup + 8, 2},   {kSbMenuSetup + 12, 4},   {kSbPanel, 4},
+                             {kSbPrompt, 4},          {kSbItemFlagsAddress, 4}, {kSbChanged, 1},
+                             {kSbRemovalConfirmed, 1}};
+        for (u32 i = 0; i < kSbEntryCapacity; i++) {
+            f.push_back({kSbEntries + kSbEntryBytes * i, 2});
+            f.push_back({kSbEntries + kSbEntryBytes * i + kSbEntryMark, 1});
+        }
+        for (u32 i = 0; i < 4; i++) f.push_back({kSbItemFlags + i, 1});
+        return f;
+    }();
+    inline static const std::vector<Field> kXferAFields{{kXaState, 4},
+                                                        {kXaRole, 4},
+                                                        {0x5C, 4},
+                                                        {0x60, 4},
+                                                        {0x64, 4},
+                                                        {0x68, 4},
+                                                        {0x6C, 4},
+                                                        {0x70, 1},
+                                                        {0x74, 4},
+                                                        {0x78, 4},
+                                                        {0x7C, 4},
+                                                        {0x80, 4},
+                                                        {0x84, 4},
+                                                        {0x88, 1},
+                                                        {kXaRoleByte, 1},
+                                                        {kXaAccepted, 1},
+                                                        {kXaQuestionReady, 1},
+                                                        {kXaInfoArea, 4},
+                                                        {kXaByteD4, 1},
+                                                        // the sent records' headers: kind, 0, language, sum
+                                                        {kXaSentIdRecord, 1},
+                                                        {kXaSentIdRecord + 1, 1},
+                                                        {kXaSentIdRecord + 2, 1},
+                                                        {kXaSentIdRecord + 3, 1},
+                                                        {kXaSentName, 1},
+                                                        {kXaSentName + 1, 1},
+                                                        {kXaSentName + 2, 1},
+                                                        {kXaSentName + 3, 1}};
+    inline static const std::vector<Field> kXferBFields{
+        {kXbState, 4},  {kXbSlot, 4},    {kXbDialogResult, 4}, {kXbCodeLo, 4},
+        {kXbCodeHi, 4}, {kXbChanged, 1}, {kXbCodeEditable, 1}, {kXbEntryResult, 1}};
 };
 
 using PeerTest = PeerTestOn<fentest::GameTest>;

@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,45 @@ protected:
         Plant32(kOptions + 4, record);
         return kOptions;
     }
-    u32 Run(u32 entity, u32 options) { return Call(ItemMenuRun_routine, {entity, options}).r0; }
+    // A whole run of the menu; where no watch of the test's own runs, every
+    // store into a scalar field of its state block is checked for the field's
+    // width (most hold small values or ids, whose bytes a store of another width
+    // would leave the same). The block is the one the run stores in the global word.
+    u32 Run(u32 entity, u32 options) {
+        if (nds->StoreLog()) return Call(ItemMenuRun_routine, {entity, options}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ItemMenuRun_routine, {entity, options}).r0;
+        const std::vector<fentest::BusStore> stores = watch.Stores();
+        u32 block = 0;
+        for (const fentest::BusStore& s : stores)
+            if (s.address == kItemMenuWord && s.width == 4 && s.value != 0) block = s.value;
+        if (block == 0) return result;
+        std::vector<std::pair<u32, u32>> fields{{kImActionMenu, 1},       {kImList, 1},          {kImHeaderWindow, 1},
+                                                {kImDescWindow, 1},       {kImDescRow, 4},       {kImEntity, 4},
+                                                {kImActionIndex, 4},      {kImUsedCount, 4},     {kImChosenRow, 4},
+                                                {kImUnderfootAllowed, 1}, {kImUnderfootOnly, 1}, {kImUnderfootRow, 1},
+                                                {kImGreyRecord, 4}};
+        for (u32 i = 0; i < 10; i++) {
+            fields.push_back({kImActionItems + 8 * i, 2});
+            fields.push_back({kImActionItems + 8 * i + 4, 4});
+            fields.push_back({kImActionFlags + i, 1});
+        }
+        for (u32 i = 0; i < 128; i++) fields.push_back({kImRowFlags + i, 1});
+        for (u32 i = 0; i < 5; i++) fields.push_back({kImOrdinalMap + i, 1});
+        // Stores after the block was given back are the heap's, not the menu's.
+        bool freed = false;
+        for (size_t i = 0; i < stores.size(); i++) {
+            const fentest::BusStore& s = stores[i];
+            if (s.address == kItemMenuWord && s.value == 0) freed = true;
+            if (freed) break;
+            for (auto [at, width] : fields)
+                if (s.address < block + at + width && s.address + s.width > block + at)
+                    EXPECT_TRUE(s.address == block + at && s.width == width)
+                        << "state +0x" << std::hex << at << " (" << width << " bytes) stored at +0x"
+                        << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
+        }
+        return result;
+    }
 
     // ---- The list window --------------------------------------------------
     std::vector<ListFrame> script;

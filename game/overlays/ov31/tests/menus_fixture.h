@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/main/state/layout.h"
@@ -442,6 +443,43 @@ private:
         f.out = source;
         fentest::PutGuestString(r[0], source);
         formatted.push_back(f);
+    }
+
+public:
+    // A state block's scalar fields, {offset, width}, from its layout.
+    using Fields = std::vector<std::pair<u32, u32>>;
+    // Every store the watch saw into one of `fields` of `block` must be of that
+    // width at the field's start: ids, flags and states hold small values, whose
+    // bytes a store of the next width would leave the same. Byte-wise clears and
+    // copies (four or more byte stores in a row, rising) are a loop's, left aside.
+    static void ExpectFieldWidths(fentest::MemoryWatch& watch, u32 block, const Fields& fields) {
+        const std::vector<fentest::BusStore> all = watch.Stores();
+        for (size_t i = 0, run = 0; i < all.size(); i++) {
+            auto follows = [&](size_t a, size_t b) {
+                return all[a].width == 1 && all[b].width == 1 && all[b].address == all[a].address + 1;
+            };
+            run = i > 0 && follows(i - 1, i) ? run + 1 : 0;
+            size_t ahead = 0;
+            while (i + ahead + 1 < all.size() && follows(i + ahead, i + ahead + 1) && ahead < 3) ahead++;
+            if (run + ahead >= 3) continue;
+            const fentest::BusStore& s = all[i];
+            for (auto [at, width] : fields)
+                if (s.address < block + at + width && s.address + s.width > block + at)
+                    EXPECT_TRUE(s.address == block + at && s.width == width)
+                        << "state +0x" << std::hex << at << " (" << width << " bytes) stored at +0x"
+                        << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
+        }
+    }
+    // Calls `address`; where no watch of the test's own runs, its stores into the
+    // fields of the block `blockOf` gives after the call are checked for their widths.
+    template <class BlockOf>
+    fentest::GuestCallResult CallCheckingFields(u32 address, std::initializer_list<u32> args, BlockOf blockOf,
+                                                const Fields& fields) {
+        if (nds->StoreLog()) return CallAt(address, args);
+        fentest::MemoryWatch watch = WatchMemory();
+        const fentest::GuestCallResult out = CallAt(address, args);
+        if (const u32 block = blockOf()) ExpectFieldWidths(watch, block, fields);
+        return out;
     }
 };
 

@@ -71,8 +71,7 @@ protected:
             Spy(a);
         Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return fentest::PopFront(leave, 0u); });
         Fake(Ovl0LinkActive_routine.address, [this](u32*) { return linkActive; });
-        Call(Ov7LinkStartCreate_routine, {});
-        block = Peek32(kLinkStartPtr);
+        block = CreateCheckingFields(Ov7LinkStartCreate_routine, {}, kLinkStartPtr, kLinkStartFields);
         ForgetCalls();
     }
     // A frame's result and state; the 4-byte block holds only the state, and
@@ -80,6 +79,7 @@ protected:
     void Frame(u32 result, u32 state) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov7LinkStartUpdate_routine, {}).r0, result);
+        ExpectFieldWidths(watch, block, kLinkStartFields);
         watch.ExpectChanges({fentest::At32(block, state)});
     }
     void SetState(u32 s) { Plant32(block, s); }

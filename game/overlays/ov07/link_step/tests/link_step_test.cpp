@@ -32,10 +32,9 @@ protected:
         RecompForgetLoadedOverlays();
         Returns(Ov1LinkFinalByte_routine.address, 0x1A7);
         Spy(Ov1LinkEnd_routine.address);
-        Call(Ov7Head_routine, {});
-        block = Peek32(kLinkStepPtr);
+        block = CreateCheckingFields(Ov7Head_routine, {}, kLinkStepPtr, kLinkStepFields);
     }
-    u32 Run() { return Call(Ov7LinkStepRun_routine, {}).r0; }
+    u32 Run() { return CallCheckingFields(Ov7LinkStepRun_routine, {}, block, kLinkStepFields).r0; }
     // Steps until a result, at most `frames` frames; the frames taken go to `taken`.
     u32 RunToResult(int frames, int* taken) {
         for (int i = 1; i <= frames; i++) {

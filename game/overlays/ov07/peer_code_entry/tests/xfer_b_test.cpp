@@ -80,12 +80,11 @@ protected:
         PlantString(kDialogText, "Edited Name 123456789");
     }
     void Create(u32 slot) {
-        Call(Ov7XferBCreate_routine, {slot});
-        block = Peek32(kXferBPtr);
+        block = CreateCheckingFields(Ov7XferBCreate_routine, {slot}, kXferBPtr, kXferBFields);
         ForgetCalls();
     }
     void Frame(u32 result, u32 state) {
-        EXPECT_EQ(Call(Ov7XferBRun_routine, {}).r0, result);
+        EXPECT_EQ(CallCheckingFields(Ov7XferBRun_routine, {}, block, kXferBFields).r0, result);
         EXPECT_EQ(Peek32(block), state);
     }
     // A frame whose whole effect is its state word (when it moves) and `extra`.
@@ -93,6 +92,7 @@ protected:
         const u32 before = Peek32(block);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov7XferBRun_routine, {}).r0, result);
+        ExpectFieldWidths(watch, block, kXferBFields);
         if (state != before) extra.push_back(fentest::At32(block, state));
         watch.ExpectChanges(extra);
     }

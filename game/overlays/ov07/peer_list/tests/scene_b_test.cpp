@@ -107,8 +107,7 @@ protected:
         Through(Ov7XferBChanged_routine.address, &Ov7XferBChanged);
         Through(Ov7XferBRun_routine.address, &Ov7XferBRun);
         PlantXferBWords();
-        Call(Ov7SceneBCreate_routine, {});
-        block = Peek32(kSceneBPtr);
+        block = CreateCheckingFields(Ov7SceneBCreate_routine, {}, kSceneBPtr, kSceneBFields);
         ForgetCalls();
     }
     // The list menu's window id, its list.
@@ -118,7 +117,7 @@ protected:
     // leaves `state`; every one of them returns 0.
     void FramesFrom(u32 state) {
         for (int i = 0; i < 16 && Peek32(block) == state; i++) {
-            EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, 0u);
+            EXPECT_EQ(CallCheckingFields(Ov7SceneBUpdate_routine, {}, block, kSceneBFields).r0, 0u);
             wintest::WindowTest::Frame();
         }
         EXPECT_NE(Peek32(block), state);
@@ -127,7 +126,7 @@ protected:
     u32 Panel() { return Peek32(block + kSbPanel); }
     u32 PanelWindow() { return Peek8(Panel() + prompts::kPanelHWindow); }
     void Frame(u32 result, u32 state) {
-        EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, result);
+        EXPECT_EQ(CallCheckingFields(Ov7SceneBUpdate_routine, {}, block, kSceneBFields).r0, result);
         EXPECT_EQ(Peek32(block), state);
     }
     void SetState(u32 s) { Plant32(block, s); }

@@ -122,13 +122,12 @@ protected:
         Fake(kOvl0PeerRegister, [this](u32* r) { return r[2] == 0 ? registerResult : 0u; });
         Spy(TextNameOrDefaultCopy_routine.address, [](u32* r) { fentest::PutGuestString(r[0], "Ann"); });
         UseSavePath();
-        Call(Ov7XferACreate_routine, {});
-        block = Peek32(kXferAPtr);
+        block = CreateCheckingFields(Ov7XferACreate_routine, {}, kXferAPtr, kXferAFields);
         PlantString(block + kXaPeerName, "PeerNameLongerThan20Chars");
         ForgetCalls();
     }
     void Frame(u32 result, u32 state) {
-        EXPECT_EQ(Call(Ov7XferARun_routine, {}).r0, result);
+        EXPECT_EQ(CallCheckingFields(Ov7XferARun_routine, {}, block, kXferAFields).r0, result);
         EXPECT_EQ(Peek32(block), state);
     }
     void SetState(u32 s) { Plant32(block, s); }

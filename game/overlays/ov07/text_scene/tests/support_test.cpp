@@ -5,6 +5,9 @@
 // table) and options window (its close doubled), and the panel's
 // glyph-by-glyph drawing through the main program's text reader into a
 // window of the real slot table (the glyph drawing doubled).
+#include <tuple>
+#include <vector>
+
 #include "game/overlays/ov07/text_scene/tests/text_scene_fixture.h"
 
 namespace text_scene_support_test {
@@ -35,6 +38,28 @@ TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) 
                   fentest::At32(block + kTsKBlock + 12, 16), fentest::At32(block + kTsKBlock + 4, 13),
                   fentest::At32(block + kTsMenuPrompt + 96, block + kTsMenuItemFlags),
                   fentest::At32(block + kTsLinkBuffer, (block + 0x90 + 31) & ~31u)});
+    // After the pointer and the byte-wise clear, the fields in their order and
+    // widths: a store of 0 over the cleared block shows only here.
+    {
+        const std::vector<fentest::BusStore> all = created.Stores();
+        size_t at = 0;
+        while (at < all.size() && !(all[at].address == kTextScenePtr && all[at].width == 4)) at++;
+        ASSERT_LT(at + 1 + kTextSceneSize, all.size() + 1);
+        std::vector<std::tuple<u32, u32, u32>> seen, want{{block, 4, 0},
+                                                          {block + kTsOptionsWindow, 1, 0xFE},
+                                                          {block + kTsPanel, 1, 0xFE},
+                                                          {block + kTsKBlock + 8, 2, 0x1234},
+                                                          {block + kTsKBlock + 12, 4, 16},
+                                                          {block + kTsKBlock + 4, 4, 13},
+                                                          {block + kTsKBlock, 4, 0},
+                                                          {block + kTsMenuPrompt + 96, 4, block + kTsMenuItemFlags},
+                                                          {block + kTsLinkBuffer, 4, (block + 0x90 + 31) & ~31u},
+                                                          {block + kTsSaved, 1, 0},
+                                                          {block + kTsSessionOk, 1, 0}};
+        for (size_t i = at + 1 + kTextSceneSize; i < all.size(); i++)
+            seen.push_back({all[i].address, all[i].width, all[i].value});
+        EXPECT_EQ(seen, want);
+    }
 
     fentest::MemoryWatch released = WatchMemory();
     Call(Ov7TextSceneRelease_routine, {});

@@ -14,6 +14,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -123,7 +124,59 @@ protected:
         block = Peek32(kTextScenePtr);
         ForgetCalls();
     }
-    u32 Update() { return Call(Ov7TextSceneUpdate_routine, {}).r0; }
+    // The record's scalar fields, each with its width: a store into one must be
+    // of that width at its start. Most hold small values, whose bytes a store of
+    // another width would leave the same.
+    static constexpr std::pair<u32, u32> kFieldWidths[] = {{kTsPhase, 4},
+                                                           {kTsCodeState, 4},
+                                                           {kTsCodeCheck, 1},
+                                                           {kTsCodeLo, 4},
+                                                           {kTsCodeHi, 4},
+                                                           {kTsNumberLo, 4},
+                                                           {kTsNumberHi, 4},
+                                                           {kTsTransferDone, 1},
+                                                           {kTsSendValue, 2},
+                                                           {kTsEditedText, 4},
+                                                           {kTsLinkBuffer, 4},
+                                                           {kTsOptions, 1},
+                                                           {kTsOptions + 1, 1},
+                                                           {kTsOptions + 2, 1},
+                                                           {kTsOptions + 3, 1},
+                                                           {kTsOptionsWindow, 1},
+                                                           {kTsOptionWords, 4},
+                                                           {kTsOptionWords + 4, 4},
+                                                           {kTsOptionWords + 8, 4},
+                                                           {kTsOptionWords + 12, 4},
+                                                           {kTsKBlock, 4},
+                                                           {kTsKBlock + 4, 4},
+                                                           {kTsKBlock + 8, 2},
+                                                           {kTsKBlock + 12, 4},
+                                                           {kTsMenuPrompt, 4},
+                                                           {kTsMenuItemFlags, 1},
+                                                           {kTsMenuItemFlags + 1, 1},
+                                                           {kTsMenuItemFlags + 2, 1},
+                                                           {kTsMenuItemFlags + 3, 1},
+                                                           {kTsMenuItemFlags + 4, 1},
+                                                           {kTsSaved, 1},
+                                                           {kTsSessionOk, 1},
+                                                           {kTsPanel, 1}};
+    void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+        for (const fentest::BusStore& s : watch.Stores())
+            for (auto [at, width] : kFieldWidths)
+                if (s.address + s.width > block + at && s.address < block + at + width)
+                    EXPECT_TRUE(s.address == block + at && s.width == width)
+                        << "record +" << at << " (" << width << " bytes) stored at +" << s.address - block << " as "
+                        << s.width << " bytes: " << s.value;
+    }
+    // One frame; where no watch of the test's own runs, every store into a field
+    // of the record checked for its width.
+    u32 Update() {
+        if (nds->StoreLog()) return Call(Ov7TextSceneUpdate_routine, {}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov7TextSceneUpdate_routine, {}).r0;
+        ExpectFieldWidths(watch);
+        return result;
+    }
     u32 Phase() { return Peek32(block + kTsPhase); }
     void SetPhase(u32 phase) { Plant32(block + kTsPhase, phase); }
     std::string TextA() { return String(block + kTsTextA, kTextBytes); }

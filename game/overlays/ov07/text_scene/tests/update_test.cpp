@@ -136,6 +136,7 @@ TEST_F(Ov7TextSceneUpdateTest, MainMenuChoicesLeadToTheirPhases) {
             const u32 prompt = block + kTsMenuPrompt;
             fentest::MemoryWatch watch = WatchMemory();
             Frame(c.result, c.phase);
+            ExpectFieldWidths(watch);
             std::vector<fentest::ChangedBytes> rows =
                 watch.AsLeftWithin({{prompt, prompt + 152}}) +
                 std::vector<fentest::ChangedBytes>{fentest::At32(block + kTsPhase, c.phase)};
@@ -217,6 +218,7 @@ TEST_F(Ov7TextSceneUpdateTest, ReplacingAStoredTextAsksForItsCodeFirstWhenItHasO
             const u32 prompt = block + kTsMenuPrompt;
             fentest::MemoryWatch watch = WatchMemory();
             Frame(0, c.next);
+            ExpectFieldWidths(watch);
             std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{prompt, prompt + 152}});
             if (c.next != c.phase) rows.push_back(fentest::At32(block + kTsPhase, c.next));
             if (c.next == 7)

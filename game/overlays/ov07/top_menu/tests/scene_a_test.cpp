@@ -49,19 +49,19 @@ protected:
         Spy(kMessageOpenRoutine);
         Returns(kOvl0PeerFreeSlot, 0);
         before = LiveBlocks();
-        Call(Ov7SceneACreate_routine, {});
-        block = Peek32(kSceneAPtr);
+        block = CreateCheckingFields(Ov7SceneACreate_routine, {}, kSceneAPtr, kSceneAFields);
     }
     // One frame: the scene's step, then the window manager's.
     u32 Update() {
-        const u32 result = Call(Ov7SceneAUpdate_routine, {}).r0;
+        const u32 result = CallCheckingFields(Ov7SceneAUpdate_routine, {}, block, kSceneAFields).r0;
         Frame();
         return result;
     }
     // Frames until the open choice prompt has reported (it is idle again).
     u32 UntilReported() {
-        return FramesUntil([this] { return Call(Ov7SceneAUpdate_routine, {}).r0; },
-                           [this](u32) { return PromptState() == 0; });
+        return FramesUntil(
+            [this] { return CallCheckingFields(Ov7SceneAUpdate_routine, {}, block, kSceneAFields).r0; },
+            [this](u32) { return PromptState() == 0; });
     }
     u32 State() { return Peek32(block); }
     // The sub-scene's own state.

@@ -4,7 +4,7 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_create_test {
 namespace {
@@ -19,7 +19,7 @@ constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kBigDef = 400;
 constexpr u32 kTag = 0x00A50007; // an owner tag is a whole word
 
-class FxCreateTest : public FxTest {
+class FxCreateTest : public FxFieldsTest {
 protected:
     u32 heapFree = 0x100000;
     u32 fileSize = 0x1000;
@@ -568,6 +568,30 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
         EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
         EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";
+    }
+}
+
+TEST_F(FxCreateTest, MemoryCheckComparesTheLargestBlockSignedAndMarksMemoryLow) {
+    struct Case {
+        u32 heap, need, want;
+    };
+    const Case cases[] = {
+        {68607, 68608, 1},     {68608, 68608, 0},
+        {68609, 68608, 0},     {0x80000000, 68608, 1}, // a negative block size is short of any need
+        {0, 0xFFFFFFFF, 0},                            // and a negative need always met
+        {0x10000, 0x1FFFF, 1},                         // sizes past a halfword compared whole
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        PlantDistinct(kSystem + 0x279C, 8, 0x31);
+        Put8(kSystem + 0x27A0, 0);
+        heapFree = c.heap;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov10FxMemoryCheck_routine, {c.need}).r0, c.want) << c.heap << " for " << c.need;
+        watch.ExpectChanges(c.want ? std::vector<fentest::ChangedBytes>{fentest::At8(kSystem + 0x27A0, 1)}
+                                   : std::vector<fentest::ChangedBytes>{});
+        ExpectCallList({{HeapLargestFreeBlock_routine.address, {}}});
     }
 }
 

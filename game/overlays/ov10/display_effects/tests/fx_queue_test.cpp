@@ -4,7 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_queue_test {
 namespace {
@@ -16,7 +16,7 @@ using namespace fxtest;
 constexpr u32 kAnim = 0x02119600;
 constexpr u32 kNone = 0xFFFFFFFF;
 
-class FxQueueTest : public FxTest {
+class FxQueueTest : public FxFieldsTest {
 protected:
     void SetUp() override {
         FxTest::SetUp();
@@ -194,6 +194,49 @@ TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
         SetUp(); // the other kind
         CallChanging(c.routine, {0x8021, c.kind == 5 ? 6u : 5u, 300, 1}, {});
         EXPECT_EQ(Uses(2, 1) + Uses(3, 1), 0u);
+    }
+}
+
+// The request is built in the routine's own frame and handed to the push whole; +6 and +12
+// are left as the frame held them.
+TEST_F(FxQueueTest, FileRequestBuildsTheTypeByColumnAndTheFlagByMode) {
+    struct Case {
+        u32 column, h, row, mode, type, wantB;
+    };
+    const Case cases[] = {
+        {2, 0x00018021, 1, 1, 5, 0}, // the handle is stored as a halfword
+        {3, 0x8133, 0, 0, 6, 2},
+        {3, 0x7F01, 1, 2, 6, 2},
+    };
+    u32 request = 0;
+    std::vector<u8> seen(32);
+    for (const Case& c : cases) {
+        SetUp();
+        Plant32(kSystem + 0x2784, c.mode);
+        Fake(Ov10FxQueuePush_routine.address, [&](u32* r) {
+            request = r[0];
+            for (u32 i = 0; i < 32; i++) seen[i] = static_cast<u8>(Peek8(r[0] + i));
+            return 1u;
+        });
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov10FxFileRequest_routine, {c.column, c.h, c.row});
+        watch.ExpectUnchanged();
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " mode " << c.mode);
+        ExpectCallList({{Ov10FxQueuePush_routine.address, {request}}});
+        EXPECT_EQ(request, CallsTo(Ov10FxQueuePush_routine.address).at(0).sp) << "at the push's SP: the frame";
+        auto word = [&](u32 at) {
+            return seen[at] | seen[at + 1] << 8 | seen[at + 2] << 16 | u32(seen[at + 3]) << 24;
+        };
+        EXPECT_EQ(word(0), c.type);
+        EXPECT_EQ(word(4) & 0xFFFF, c.h & 0xFFFF);
+        EXPECT_EQ(word(4) >> 16, fentest::PoisonByte(request + 6) | fentest::PoisonByte(request + 7) << 8);
+        EXPECT_EQ(word(8), c.row);
+        EXPECT_EQ(word(12), fentest::PoisonWord(request + 12));
+        EXPECT_EQ(word(16), 14u);
+        EXPECT_EQ(word(20), 0u);
+        EXPECT_EQ(word(24), c.wantB);
+        EXPECT_EQ(word(28), kNone);
     }
 }
 

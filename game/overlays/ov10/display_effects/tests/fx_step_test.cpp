@@ -7,7 +7,7 @@
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
 #include "game/overlays/ov10/layout.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_step_test {
 namespace {
@@ -20,7 +20,7 @@ constexpr u32 kOrigin = 0x02119000, kView = 0x02119100, kResTableVar = 0x0211905
 constexpr u32 kFollowY = 0xFFFF;
 constexpr u32 E = RecAt(2);
 
-class FxStepTest : public FxTest {
+class FxStepTest : public FxFieldsTest {
 protected:
     u32 running = 1;     // ObjRecIsRunning
     u32 fileRunning = 1; // LayerAnimPlayerStep
@@ -383,6 +383,57 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         EXPECT_EQ(Count(LayerAnimScreenClear_routine), 1u);
         EXPECT_TRUE(CallsTo(kFileRelease).empty()) << "flag 0 keeps the file";
     }
+}
+
+TEST_F(FxStepTest, RecordClearFreesTheRecordAndGivesBackItsOwnGraphicsByFlag) {
+    struct Case {
+        u32 kind, flag, res, file;
+        bool release, clearRes, fileRelease;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 1, 0x8133, 0x8005, true,  true,  false},  // a resource past a byte, given back unsigned
+        {3, 0, 0x8133, 0x8005, false, true,  false},  // flag 0: cleared all the same, not given back
+        {4, 1, 0,      0x8005, false, false, false},  // no resource: neither released nor stored
+        {0, 1, 0x0001, 0x8005, true,  true,  false},
+        {5, 1, 0x8133, 0x8005, false, false, true},   // file kinds: the file handle, signed
+        {6, 1, 0x8133, 0x0005, false, false, true},
+        {6, 0, 0x8133, 0x8005, false, false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        PlantDistinct(E, 316, 0x5D);
+        Plant32(E + 8, c.kind);
+        Plant32(E + 64, c.kind >= 5 ? 1 : 5); // the set-up kind differs: the creation kind decides
+        Plant32(E + 12, 0x20);
+        Put8(E + ov10::kFxNoWait, 0x81);
+        Put16(E + 100, c.res);
+        Put16(E + 228, c.file);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov10FxRecordClear_routine, {E, c.flag});
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " flag " << c.flag);
+        std::vector<fentest::ChangedBytes> want{fentest::At32(E + 12, 0xFFFFFFFF),
+                                                fentest::At8(E + ov10::kFxNoWait, 0)};
+        if (c.clearRes) want.push_back(fentest::At16(E + 100, 0));
+        watch.ExpectChanges(want); // the file handle stays
+        std::vector<fentest::CallRow> calls;
+        if (c.release) calls.push_back({ObjRecVeneer1d72c_routine.address, {kResTable, c.res}});
+        if (c.fileRelease)
+            calls.push_back({kFileRelease, {static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.file)))}});
+        ExpectCallList(calls);
+    }
+}
+
+// The release behind the literal word takes the caller's arguments and return as they are.
+TEST_F(FxStepTest, FileReleaseTailJumpsThroughItsLiteralWord) {
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov10FxFileRelease_routine, {0xFFFF8005, 0x1234, 0x5678, 0x9ABC});
+    watch.ExpectUnchanged();
+    ExpectCallList({{kFileRelease, {0xFFFF8005, 0x1234, 0x5678, 0x9ABC}}});
+    EXPECT_EQ(CallsTo(kFileRelease).at(0).lr, fentest::kTestReturn) << "a jump, not a call";
 }
 
 TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {

@@ -4,7 +4,7 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_system_test {
 namespace {
@@ -18,7 +18,7 @@ constexpr u32 kResTableVar = 0x02119050, kResTable = 0x02119200, kResourcesVar =
 constexpr u32 kPalHandle = 5, kSceneHandle = 6, kGridHandle = 7;
 constexpr u32 kFiles[] = {0x02119A00, 0x02119B00}; // F of the palette file and the scene resource
 
-class FxSystemTest : public FxTest {
+class FxSystemTest : public FxFieldsTest {
 protected:
     void SetUp() override {
         FxTest::SetUp();

@@ -3,7 +3,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/ov10.h"
-#include "game/tests/fixture/display_effects.h"
+#include "game/overlays/ov10/display_effects/tests/fx_fields.h"
 
 namespace fx_tables_test {
 namespace {
@@ -11,7 +11,7 @@ using fen::s32;
 using fen::u32;
 using namespace fxtest;
 
-class FxTablesTest : public FxTest {};
+class FxTablesTest : public FxFieldsTest {};
 
 TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
     constexpr u32 kDefs = 0x02120000, kRec24 = 0x02121000, kRec6 = 0x02122000, kT2 = 0x02123000, kT4 = 0x02124000,

@@ -3,7 +3,10 @@
 // input to the answer and the close, touched rows, the extra page, and the
 // row drawing with its attribute bytes. Item texts come from a host item
 // routine; the input sampler and the text routines are the window fixture's.
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/ov10.h"
@@ -67,10 +70,51 @@ protected:
     }
 
     u32 Open(u32 tpl, u32 flags, u32 block, u32 count, u32 rows, u32 byte = 0) {
+        std::optional<fentest::MemoryWatch> watch;
+        if (!nds->StoreLog()) watch.emplace(*nds);
         id = Call(Ov10WindowOpen_routine, {tpl, flags, block, kItemRoutine}, {kValue, count, rows, byte}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         list = object + lw::kLwinList;
+        if (watch) ExpectFieldWidths(*watch);
         return id;
+    }
+    // The record's scalar fields and the slot's status word with their widths:
+    // most hold small values (a state, a flag), whose bytes a store of another
+    // width would leave the same, so every store into one is checked for it.
+    void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+        const std::pair<u32, u32> fields[] = {
+            {object + lw::kLwinKind, 4},      {object + lw::kLwinFlags, 4},      {object + lw::kLwinItemRoutine, 4},
+            {object + lw::kLwinItemValue, 4}, {object + lw::kLwinState, 4},      {object + lw::kLwinAnswered, 1},
+            {object + lw::kLwinCancelled, 1}, {object + lw::kLwinWindowByte, 1}, {object + lw::kLwinTimedOut, 1},
+            {list + kListFlags, 4},           {Slot(id) + kSlotStatus, 4}};
+        // A byte-wise clear or copy (four or more byte stores in a row, rising)
+        // is a fill loop's, not a field's.
+        const std::vector<fentest::BusStore> stores = watch.Stores();
+        std::vector<bool> fill(stores.size());
+        for (size_t from = 0, to; from < stores.size(); from = to) {
+            for (to = from + 1; to < stores.size() && stores[to].width == 1 && stores[from].width == 1 &&
+                                stores[to].address == stores[from].address + (to - from);
+                 to++) {
+            }
+            if (to - from >= 4) std::fill(fill.begin() + from, fill.begin() + to, true);
+        }
+        for (size_t i = 0; i < stores.size(); i++) {
+            const fentest::BusStore& s = stores[i];
+            if (fill[i]) continue;
+            for (auto [at, width] : fields)
+                if (s.address < at + width && s.address + s.width > at)
+                    EXPECT_TRUE(s.address == at && s.width == width)
+                        << "a field of " << width << " bytes at 0x" << std::hex << at << " stored at 0x" << s.address
+                        << " as " << s.width << " bytes";
+        }
+    }
+    // The window manager's frame, checking the widths of the list window's
+    // stores where no watch of the test's own runs.
+    void Frame() {
+        if (nds->StoreLog() || !object) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectFieldWidths(watch);
     }
     u32 State() { return Peek32(object + lw::kLwinState); }
     u32 Result() { return Peek32(Slot(id) + kSlotStatus); }

@@ -3,6 +3,7 @@
 // do to the game records and to the grid mode's block.
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/main.h"
@@ -418,6 +419,27 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
         MemoryWatch watch = WatchMemory();
         Run(1);
         watch.ExpectChanges({ZerosAt(kRec68, 68)});
+        // The block's fields are set over its clear, mostly to 0 or 1: only their
+        // stores' widths tell a field's store from a wider one. The clears and
+        // fills are byte loops (runs of byte stores), left aside.
+        const u32 block = GameTest::kStackTop - 36 - 0x2A4;
+        const std::pair<u32, u32> fields[] = {{0x04, 1}, {0x0D, 1}, {0x0F, 1}, {0x10, 1}, {0x11, 1}, {0x1C, 1},
+                                              {0x20, 2}, {0x60, 1}, {0x64, 2}, {0xA6, 2}, {0xA8, 2}};
+        const std::vector<fentest::BusStore> stack = watch.StackStores();
+        for (size_t i = 0; i < stack.size(); i++) {
+            const fentest::BusStore& s = stack[i];
+            auto byteAt = [&](size_t j, u32 address) {
+                return j < stack.size() && stack[j].width == 1 && stack[j].address == address;
+            };
+            const bool inLoop =
+                s.width == 1 && ((i > 0 && byteAt(i - 1, s.address - 1)) || byteAt(i + 1, s.address + 1));
+            if (inLoop) continue;
+            for (auto [at, width] : fields)
+                if (s.address < block + at + width && s.address + s.width > block + at)
+                    EXPECT_TRUE(s.address == block + at && s.width == width)
+                        << "block +0x" << std::hex << at << " stored at +0x" << s.address - block << " as "
+                        << s.width;
+        }
     }
     ASSERT_EQ(gridBlocks.size(), 1u);
     std::vector<u8> expected(429, 0);

@@ -122,6 +122,11 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
         {0x4D, {fentest::At16(kSeqVar + 2, 0xFF)}},
     };
     for (const auto& c : calls) EXPECT_EQ(CallChanging(Ov10StepSeqNext_routine, {}, c.changes), c.result);
+    // The value is an unsigned halfword: a mask past it shows no sign bits.
+    Plant32(0x022C2888, 0x000FFFFF);
+    Put16(kSeqVar, 0x9234);
+    Put16(kSeqVar + 2, 3);
+    EXPECT_EQ(CallChanging(Ov10StepSeqNext_routine, {}, {fentest::At16(kSeqVar + 2, 2)}), 0x9234u);
 }
 
 TEST_F(Ov10SmallTest, TablesPointsAndPalette) {

@@ -278,6 +278,80 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
               (std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC}));
 }
 
+// One entry by itself: the stores in their order and widths, then the name's fill as a jump.
+TEST_F(TeamPanelTest, EntryClearStoresInOrderAndJumpsToTheFill) {
+    constexpr u32 e = 0x02141000 + 92; // the second of a table
+    PlantDistinct(e - 4, 92 + 8, 0x2C);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(TeamPanelEntryClear_routine, {e});
+    watch.ExpectStores({{e, 1, 0},
+                        {e + 0x4A, 2, 0xFFFF},
+                        {e + 0x4C, 2, 0xFFFF},
+                        {e + 0x44, 4, 0xFFFFFFFF},
+                        {e + 0x4F, 1, 0},
+                        {e + 0x52, 2, 0},
+                        {e + 0x58, 4, 0}});
+    ExpectCallList({{kFill, {e + 1, 64, 0}}});
+    EXPECT_EQ(CallsTo(kFill).at(0).lr, fentest::kTestReturn) << "the fill is a jump";
+}
+
+TEST_F(TeamPanelTest, CardGraphicsReleaseFreesALoadedFileAndClearsTheHandle) {
+    constexpr u32 card = 0x02141200;
+    // A file word whose low halfword is 0 is loaded all the same.
+    for (u32 file : {0x02150000u, 0x00000001u, 0u}) {
+        SetUp();
+        PlantDistinct(card - 4, 28, 0x3E);
+        Plant32(card, file);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TeamCardGfxRelease_routine, {card});
+        watch.ExpectChanges({fentest::ZerosAt(card, 20)}); // nothing around the 20 bytes
+        if (file)
+            ExpectCallList({{ImageRecordFree_routine.address, {card}}});
+        else
+            ExpectCallList({});
+    }
+}
+
+TEST_F(TeamPanelTest, CardMapsDirtyMarksBothMapsOfTheCard) {
+    constexpr u32 card = 0x02141200, mapA = 0x02143000, mapB = 0x02143100;
+    PlantDistinct(card + 0x28, 16, 0x4B);
+    Plant32(card + 0x2C, mapA);
+    Plant32(card + 0x30, mapB);
+    Put8(mapA + 1, 0);
+    Put8(mapB + 1, 0);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(TeamCardMapsDirty_routine, {card});
+    // The real marker: the dirty byte of each map and nothing else.
+    watch.ExpectChanges({fentest::At8(mapA + 1, 1), fentest::At8(mapB + 1, 1)});
+}
+
+// The formatter's further arguments in r2, r3 and on the stack reach the list
+// formatter as one run of words, the stored r2 first; its result comes back.
+TEST_F(TeamPanelTest, StrPrintFormatHandsTheArgumentsOnAsOneList) {
+    std::vector<u32> list;
+    u32 listAt = 0;
+    for (u32 at : {Ov10StrPrintFormat_routine.address, 0x022BD44Cu}) {
+        SetUp();
+        list.clear();
+        Fake(StrPrintFormatV_routine.address, [&](u32* r) {
+            listAt = r[2];
+            for (u32 i = 0; i < 4; i++) list.push_back(Peek32(r[2] + 4 * i));
+            return 0x1234u;
+        });
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        const fentest::GuestCallResult out =
+            CallAt(at, {0x02144000, 0x02144100, 0x8001FFFE, 0x7FFF0003}, {0x80000005, 0x00060007});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(out.r0, 0x1234u) << std::hex << at;
+        ExpectCallList({{StrPrintFormatV_routine.address, {0x02144000, 0x02144100, listAt}}});
+        EXPECT_EQ(list, (std::vector<u32>{0x8001FFFE, 0x7FFF0003, 0x80000005, 0x00060007})) << std::hex << at;
+    }
+}
+
 TEST_F(TeamPanelTest, KindIsSpecial) {
     Plant32(0x022C1D38, 500);
     Plant32(0x022C1D3C, 0xFF00); // (id + L) mod 65536 <= 3 for ids 256 to 259

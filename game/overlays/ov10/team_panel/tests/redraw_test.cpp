@@ -157,6 +157,9 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         if (c.mask != 0) changes.push_back({Shown(c.card), Bytes(Incoming(c.card), 92)});
         if (c.reload) changes.push_back(fentest::At8(kPanel + 0x84 + c.card, 1));
         watch.ExpectChanges(changes);
+        // The count, a whole word stored over itself: only the store's width shows.
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address >= kPanel && s.address < kPanel + 4) EXPECT_EQ(s.width, 4u) << "the shown count";
         // A new kind is compared by type, both as signed halfwords (incoming, shown).
         ExpectCallsTo(
             KindTypeSame_routine,

@@ -55,7 +55,18 @@ protected:
     }
     u32 State() { return Peek32(kPromptGlobals + kEpgState); }
     u32 Field(u32 at) { return Peek32(State() + at); }
-    u32 Update() { return CallAt(EntityPromptUpdate_routine.address, {}).r0; }
+    u32 Update() {
+        return CallCheckingFields(EntityPromptUpdate_routine.address, {}, [this] { return State(); },
+                                  {{kEpTextWindow, 1},
+                                   {kEpMenu, 1},
+                                   {kEpSecondWindow, 1},
+                                   {kEpAction, 4},
+                                   {kEpEntity, 4},
+                                   {kEpState, 4},
+                                   {kEpCountdown, 4},
+                                   {kEpKind, 4}})
+            .r0;
+    }
     // A prompt state of kind `kind` in state `state`, as StartEntityPrompt leaves it.
     u32 Prompt(u32 kind, u32 state = 0) {
         const u32 p = Call(MemAlloc_routine, {kEpBytes, 8}).r0;
@@ -253,6 +264,43 @@ TEST_F(EntityPromptTest, ReleaseClosesTheWindowsAndFreesTheState) {
     EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty());
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_EQ(State(), 0u);
+}
+
+// Only -2 marks a window as closed: -1 and -3 are ids like any other, handed on signed.
+TEST_F(EntityPromptTest, ClosePromptWindowsClosesEachOpenWindowOnce) {
+    struct Case {
+        u32 text, menu;
+    };
+    const Case cases[] = {{0x09, 0xFE}, {0xFE, 0x83}, {0x85, 0x07}, {0xFE, 0xFE}, {0xFF, 0xFD}};
+    for (const Case& c : cases) {
+        SetUp();
+        const u32 p = Prompt(0, 1);
+        PlantDistinct(p, 4, 0x61);
+        Put8(p + kEpTextWindow, c.text), Put8(p + kEpMenu, c.menu);
+        SCOPED_TRACE(testing::Message() << std::hex << c.text << " " << c.menu);
+        ForgetCalls();
+        std::vector<fentest::ChangedBytes> want;
+        std::vector<fentest::CallRow> calls;
+        if (c.text != 0xFE) {
+            want.push_back(fentest::At8(p + kEpTextWindow, 0xFE));
+            calls.push_back({WinKindIClose_routine.address, {Sx(c.text)}});
+        }
+        if (c.menu != 0xFE) {
+            want.push_back(fentest::At8(p + kEpMenu, 0xFE));
+            calls.push_back({MenuAClose_routine.address, {Sx(c.menu)}});
+        }
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(ClosePromptWindows_routine, {});
+            watch.ExpectChanges(want);
+            ExpectCallList(calls);
+        }
+        ForgetCalls();
+        fentest::MemoryWatch again = WatchMemory();
+        Call(ClosePromptWindows_routine, {});
+        again.ExpectUnchanged();
+        ExpectCallList({});
+    }
 }
 
 TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {

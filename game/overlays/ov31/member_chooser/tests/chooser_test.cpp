@@ -24,7 +24,21 @@ protected:
     u32 Choose(u32 mode, u32 marking, u32 turn, MenuPlan plan, u32 slotWord = kSlotWord) {
         menuPlans = {plan};
         Plant32(kSlotWord, 0x5555);
-        return Call(ChoosePartyMember_routine, {slotWord, mode, marking, turn}).r0;
+        // The state block is the one the chooser stores in its global word.
+        if (nds->StoreLog()) return Call(ChoosePartyMember_routine, {slotWord, mode, marking, turn}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(ChoosePartyMember_routine, {slotWord, mode, marking, turn}).r0;
+        u32 block = 0;
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address == kChooserWord && s.width == 4 && s.value != 0 && block == 0) block = s.value;
+        Fields fields{{kCsTitle, 2},        {kCsSecondMenu, 1},    {kCsMenu, 1},        {kCsHWindow, 1},
+                      {kCsDetailWindow, 1}, {kCsSummaryWindow, 1}, {kCsWord754, 4},     {kCsWord758, 4},
+                      {kCsCursor, 4},       {kCsRows, 4},          {kCsRowsB, 4},       {kCsWord76C, 4},
+                      {kCsWord770, 4},      {kCsHintHolder, 4},    {kCsPickerHolder, 4}};
+        for (u32 i = 0; i < 6; i++)
+            fields.push_back({kCsItems + 8 * i, 4}), fields.push_back({kCsItems + 8 * i + 4, 4});
+        if (block) ExpectFieldWidths(watch, block, fields);
+        return out;
     }
     // The whole effect on the ITCM, DTCM and main RAM outside the heap's region (the state block lives and dies
     // there): `rows`; the state word set and put back to 0; the menu's cursor memory left on row 0 (every plan

@@ -3,6 +3,7 @@
 // list of one), the exclusive mark with its message, the switch, joining the
 // next chain start, splitting a chain; the chain test; and the setter of the
 // chosen list action.
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov31/member_moves/tests/moves_fixture.h"
@@ -32,6 +33,7 @@ protected:
         Plant32(kMessageBlock + 0x10, 0xA1B2C3D4);
         fentest::MemoryWatch watch = WatchMemory();
         Call(routine, args);
+        ExpectFieldWidths(watch, {leader, member1});
         watch.ExpectChanges(watch.AsLeftWithin({{MoveSlotAt(member1, 0), MoveSlotAt(member1, 4)}}) + more);
     }
     u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kEeState) & kSlotTouched; }
@@ -82,6 +84,41 @@ TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98})) << "two while open, one after";
         EXPECT_EQ(CallsTo(ForwardWorkPtr_routine.address).size(), 1u);
         EXPECT_EQ(IdsTo(WinKindEClose_routine.address), std::vector<u32>{kDialogId});
+    }
+}
+
+// The dialog over (table, index, count), polled once a frame until it has closed,
+// then closed itself with one more frame.
+TEST_F(MoveSlotsTest, MoveListDialogBuildsPollsAndClosesInOrder) {
+    constexpr u32 kTable = 0x02266124;
+    for (int polls : {0, 2}) {
+        SCOPED_TRACE(polls);
+        ForgetCalls();
+        dialogPolls = polls;
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RunMoveListDialog_routine, {kTable, 2, 3});
+        watch.ExpectChangesWithin({{kTable - 0x100, kTable + 0x100}}, {});
+        const u32 build = Rec68ListBuild_routine.address, done = Rec68ListDone_routine.address,
+                  wait = ModeWaitFrame_routine.address, forward = ForwardWorkPtr_routine.address,
+                  close = WinKindEClose_routine.address;
+        const std::pair<u32, size_t> arity[] = {{build, 4}, {done, 0}, {wait, 1}, {forward, 0}, {close, 1}};
+        using Row = std::pair<u32, std::vector<u32>>;
+        std::vector<Row> seen;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            for (auto [address, n] : arity)
+                if (c.address == address) {
+                    std::vector<u32> args;
+                    for (size_t i = 0; i < n; i++) args.push_back(c.Arg(i));
+                    seen.push_back({address, args});
+                }
+        std::vector<Row> want{{build, {kTable, 3, 2, 0}}, {done, {}}};
+        for (int i = 0; i < polls; i++) {
+            want.push_back({wait, {98}});
+            want.push_back({done, {}});
+        }
+        for (const Row& row : std::vector<Row>{{forward, {}}, {close, {kDialogId}}, {wait, {98}}})
+            want.push_back(row);
+        EXPECT_EQ(seen, want);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov31/tests/menus_fixture.h"
@@ -87,6 +88,25 @@ protected:
         Put8(ar + kAcrRef0, slot);
         Put8(ar + kAcrRef1, i);
         return ar;
+    }
+
+    // The screen's global words (the selection +0, the work word +8) and the
+    // move slots' state and move id halfwords of `members` are stored at their
+    // own widths: the selection holds small values, whose bytes a wider or
+    // narrower store would leave the same. (The slots' flags byte is left out:
+    // the slot normalisation moves a slot's first two bytes as one halfword.)
+    void ExpectFieldWidths(fentest::MemoryWatch& watch, std::initializer_list<u32> members) {
+        std::vector<std::pair<u32, u32>> fields{{kMovesGlobals, 4}, {kMovesGlobals + 8, 4}};
+        for (u32 m : members)
+            for (u32 i = 0; i < 5; i++)
+                for (auto [at, width] : {std::pair<u32, u32>{kEeState, 2}, {kEeEffectId, 2}})
+                    fields.push_back({MoveSlotAt(m, i) + at, width});
+        for (const fentest::BusStore& s : watch.Stores())
+            for (auto [at, width] : fields)
+                if (s.address < at + width && s.address + s.width > at)
+                    EXPECT_TRUE(s.address == at && s.width == width)
+                        << "a field of " << width << " bytes at 0x" << std::hex << at << " stored at 0x" << s.address
+                        << " as " << s.width << " bytes";
     }
 
     std::deque<u32> codes;

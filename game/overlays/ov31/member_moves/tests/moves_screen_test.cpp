@@ -57,6 +57,7 @@ protected:
     u32 Screen(u32 link, u32 use, u32 mode, const std::vector<fentest::ChangedBytes>& rows) {
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
+        ExpectFieldWidths(watch, {leader, member1});
         watch.ExpectChangesWithin(Outputs(), rows);
         return result;
     }
@@ -457,6 +458,7 @@ TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
         EXPECT_EQ(
             Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {kEntityWord, 0, 1, 0}, {0}).r0,
             1u);
+        ExpectFieldWidths(watch, {leader, member1});
         watch.ExpectChangesWithin(Outputs(), {Sel(2), Work(), Ref0(1)});
         EXPECT_EQ(CallsTo(kSummaryOpen).at(0).r0, b);
         EXPECT_EQ(windows.at(MadeBy(TextBoxCreate_routine.address).at(0)).r0, b ? kBoxTemplateB : kBoxTemplateA);
@@ -471,6 +473,7 @@ protected:
     // freed work word.
     void ExpectLoopEffect(MemoryWatch& watch, u32 ar, u32 action, u32 moveSlot, u32 selected) {
         const u32 slots = Data(member1) + kDataObjects;
+        ExpectFieldWidths(watch, {leader, member1});
         watch.ExpectChangesWithin(Outputs(), watch.AsLeftWithin({{slots, slots + 5 * kObjectEntryBytes}}) +
                                                  std::vector<fentest::ChangedBytes>{
                                                      fentest::At16(ar, action), fentest::At8(ar + kAcrRef0, 1),

@@ -38,7 +38,14 @@ protected:
         AddRows({RegistryEntry{Ov31MenuUpdate_routine.address, 0, 31, 0, 0, &Ov31MenuUpdate}});
     }
     // One call of the process's update, as the sequencer makes it.
-    u32 Update() { return CallAt(Ov31MenuUpdate_routine.address, {}).r0; }
+    u32 Update() {
+        Fields fields{{kSmMenu, 1}, {kSmSecondWindow, 1}, {kSmFirstWindow, 1}, {kSmState, 4}};
+        for (u32 i = 0; i < kSmFlagCount; i++) fields.push_back({kSmFlags + i, 1});
+        const u32 out = CallCheckingFields(
+                            Ov31MenuUpdate_routine.address, {}, [this] { return Peek32(kMenuGlobals); }, fields)
+                            .r0;
+        return out;
+    }
     u32 Block() { return Peek32(kMenuGlobals); }
     u32 State() { return Peek32(Block() + kSmState); }
     // The leader's tile condition as overlay 29's real test reads it.
