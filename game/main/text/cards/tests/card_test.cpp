@@ -556,13 +556,13 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
         s32 x, velocity;
         u8 stepAfter; // 0: unchanged
         s32 velocityAfter;
-        u32 opacity;
+        u32 opacity; // the entry's byte, from an opacity word of 0x1FF00
     } cases[] = {
         {1, 0x100, 0, 100 << 8, 0x200, 0, 0x300, 0xFF},
-        {1, 0x80, 1, 100 << 8, 0x200, 2, 0x300, 0x80},
+        {1, 0x80, 1, 100 << 8, 0x200, 2, 0x300, 0x00},     // 0x1FF at half fade rounds to 0x100: its low byte
         {2, 0x100, 0, -(100 << 8), -0x81, 0, -0x81, 0xFF}, // x / 256 = -100.5: toward zero
         {2, 0, 0, 7, 0x10, 3, 0x10, 0},
-        {3, 0, 0, 0x1234, 0x10, 255, 0, 0},
+        {3, 0, 0, 0x1234, 0x10010, 255, 0, 0},     // the velocity word cleared whole
         {255, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0}, // finished: nothing moves
         {0, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0},
         {4, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0},
@@ -574,9 +574,9 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
         PlantDistinct(e, kEntrySize, 12);
         Put16(m, 1);
         Plant32(m + 4, static_cast<u32>(c.x));
-        Plant32(m + 12, 0x6000);
+        Plant32(m + 12, 0x16000); // the parameter and the opacity are words past a halfword
         Plant32(m + 20, static_cast<u32>(c.velocity));
-        Plant32(m + 36, 0xFF00);
+        Plant32(m + 36, 0x1FF00);
         Put8(m + 40, c.step);
         *arrived = c.arrived;
         callLog.calls.clear();
@@ -589,10 +589,10 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
             continue;
         }
         if (c.step == 1)
-            ExpectCallsTo(Ov10MotionStep_routine, {{m + 20, static_cast<u32>(c.x), 0x6000, 0x80, 0}});
+            ExpectCallsTo(Ov10MotionStep_routine, {{m + 20, static_cast<u32>(c.x), 0x16000, 0x80, 0}});
         else
             ExpectCallsTo(Ov10MotionStep_routine, {});
-        ExpectCallsTo(Fixed8Mul_routine, {{0xFF, c.fade}});
+        ExpectCallsTo(Fixed8Mul_routine, {{0x1FF, c.fade}});
         const s32 x = c.x + c.velocityAfter;
         std::vector<ChangedBytes> changes = {At32(m + 20, static_cast<u32>(c.velocityAfter)),
                                              At32(m + 4, static_cast<u32>(x)), At16(e, static_cast<u32>(x / 256)),
@@ -610,14 +610,15 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     PoolString(0x02017138, "resB");
     const u32 t7 = Reserve(7 * 12), t12 = Reserve(12 * 12);
     for (u32 i = 0; i < 7; i++) {
-        Plant32(t7 + 12 * i, 100 + i);
-        Plant32(t7 + 12 * i + 4, 10 * i);
-        Plant32(t7 + 12 * i + 8, 20 * i);
+        // Words past a halfword, positions past a byte.
+        Plant32(t7 + 12 * i, 0x10064 + i);
+        Plant32(t7 + 12 * i + 4, 0x100 + 10 * i);
+        Plant32(t7 + 12 * i + 8, 0x120 + 20 * i);
     }
     for (u32 j = 0; j < 12; j++) {
-        Plant32(t12 + 12 * j, 200 + j);
-        Plant32(t12 + 12 * j + 4, 5 + j);
-        Plant32(t12 + 12 * j + 8, 7 + j);
+        Plant32(t12 + 12 * j, 0x200C8 + j);
+        Plant32(t12 + 12 * j + 4, 0x105 + j);
+        Plant32(t12 + 12 * j + 8, 0x107 + j);
     }
     Plant32(0x0201713C, t7);
     Plant32(0x02017140, t12);
@@ -654,17 +655,17 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     for (u32 i = 0; i < 7; i++) {
         const u32 o = kScene + 0x114 + 124 * i;
         objects.push_back({o}), sequences.push_back({o, kResA}), attrs.push_back({o, 0});
-        setup.push_back({o, 100 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
-        changes.push_back(At16(o + 0x1C, 10 * i));
-        changes.push_back(At16(o + 0x1E, 20 * i));
+        setup.push_back({o, 0x10064 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
+        changes.push_back(At16(o + 0x1C, 0x100 + 10 * i));
+        changes.push_back(At16(o + 0x1E, 0x120 + 20 * i));
     }
     for (u32 j = 0; j < 12; j++) {
         const u32 o = kScene + 0x47C + 124 * j;
         objects.push_back({o}), sequences.push_back({o, kResB}), attrs.push_back({o, j < 6 ? 1u : 0u});
-        setup.push_back({o, 200 + j, 0, 0, 0, 0, 0, 0});
+        setup.push_back({o, 0x200C8 + j, 0, 0, 0, 0, 0, 0});
         changes.push_back(At16(o + 0x38, 64));
-        changes.push_back(At16(o + 0x1C, 5 + j));
-        changes.push_back(At16(o + 0x1E, 7 + j));
+        changes.push_back(At16(o + 0x1C, 0x105 + j));
+        changes.push_back(At16(o + 0x1E, 0x107 + j));
         changes.push_back(At32(kScene + 0xA4C + 4 * j, draws[7 + j % 6] % 16)); // the second six copy the first
     }
     watch.ExpectChanges(changes);
