@@ -103,6 +103,27 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     EXPECT_EQ(lines, (std::vector<Line>{Line{12, 100, 0}}));
     EXPECT_EQ(Peek32(kOut + 8 + 4 * 8), 3u);
     EXPECT_EQ(Peek32(kOut + 8 + 4 * 9), 0u);
+    // The window start is a signed halfword: -2 shows indexes 0 and 1 on rows 3 and 4; 0x100 is past the list.
+    struct Start {
+        u32 start;
+        std::vector<Line> lines;
+        std::vector<u32> ids;
+    } starts[] = {{0xFFFE, {{12, 40, 0}, {12, 52, 0}}, {0x507, 0x508}}, {0x100, {{12, 16, 0x101 + 17}}, {}}};
+    for (const Start& st : starts) {
+        SCOPED_TRACE(st.start);
+        lines.clear();
+        callLog.calls.clear();
+        Fill(kOut, 64, 0xEE);
+        Fill(kSum + 88, 31, 0);
+        PlantBytes(kSum + 88, {7, 8});
+        Put16(kSum + 86, st.start);
+        Draw(1);
+        EXPECT_EQ(lines, st.lines);
+        std::vector<u32> copied;
+        for (const auto& c : CallsTo(TextCopyByIdN_routine.address)) copied.push_back(c.r1);
+        EXPECT_EQ(copied, st.ids);
+        if (!st.ids.empty()) EXPECT_EQ(Bytes(kOut + 20, 8), (std::vector<u8>{7, 0, 0, 0, 8, 0, 0, 0}));
+    }
     lines.clear();
     Draw(0), Draw(6);
     EXPECT_TRUE(lines.empty());
@@ -122,6 +143,22 @@ TEST_F(InfoPagesTest, IdSetPageDrawsFromRowZeroWithItsMarkers) {
     EXPECT_EQ(CallsTo(TextCopyByIdN_routine.address).at(1).r1, (6u + 0x26E5) & 0xFFFF);
     lines.clear();
     Put16(kSum + 64, 60);
+    Draw(4);
+    EXPECT_EQ(lines, (std::vector<Line>{Line{12, 32, 0x101 + 18}}));
+    // A window start of -1 shows index 0 on row 2; 0x100 is past the list.
+    lines.clear();
+    Fill(kOut, 64, 0xEE);
+    Put16(kSum + 64, 0xFFFF);
+    Draw(4);
+    EXPECT_EQ(lines, (std::vector<Line>{{12, 28, 0}, {12, 40, 0}, {12, 52, 0}}));
+    EXPECT_EQ(Bytes(kOut, 10), (std::vector<u8>{0, 5, 6, 9, 0, 0, 0, 0, 0, 0xEE}));
+    lines.clear();
+    Put16(kSum + 64, 0x100);
+    Draw(4);
+    EXPECT_EQ(lines, (std::vector<Line>{Line{12, 32, 0x101 + 18}}));
+    // A negative threshold (+62) reaches no id of the row.
+    lines.clear();
+    Put16(kSum + 64, 1), Put16(kSum + 62, 0xFFF6);
     Draw(4);
     EXPECT_EQ(lines, (std::vector<Line>{Line{12, 32, 0x101 + 18}}));
 }
@@ -168,16 +205,16 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     Plant32(0x0205ADD8, kData + 0x6A0);
     PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
     Put16(kSum, kKind);
-    Plant32(kSum + 36, 0x10081), Plant32(kSum + 40, 0x10082), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
+    Plant32(kSum + 36, 0x10081), Plant32(kSum + 40, 0x10082), Plant32(kSum + 44, 57), Plant32(kSum + 48, 0x12345);
     PlantBytes(kSum + 52, {0x90, 0x91, 0x92, 0x93});
     PlantBytes(kSum + 57, {3, 0, 0, 5});
     Put8(kSum + 56, 1);
     Put16(kSum + 62, 1000);
     Draw(2);
     // Bonuses of +57 and +60 are added (T6 + 1, T11); those of +58 and +59 are 0 (T10, T8).
-    EXPECT_EQ(formats, (std::vector<Format>{{0x101, 57, 1000},
-                                            {0x102, 57, 1000},
-                                            {0x103, 5058 - 1000, 1000},
+    EXPECT_EQ(formats, (std::vector<Format>{{0x101, 57, 0x12345},
+                                            {0x102, 57, 0x12345},
+                                            {0x103, 5058u - 0x12345u, 0x12345},
                                             {0x104, 0x10081, 0x10082},
                                             {0x105, 0x10081, 0x10082},
                                             {0x107, 0x93, 0x10082},
@@ -201,7 +238,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     }
 
     // A held GameRec and an unselected member add their named lines; the rating takes +62 / 10 in 0 .. 99.
-    Put8(kSum + 28, 0x81), Put8(kSum + 56, 0), Put8(kSum + 84, 0x9C);
+    Put8(kSum + 28, 0x81), Put8(kSum + 56, 0), Put8(kSum + 84, 0x9C), Put8(kSum + 85, 0x5A);
     struct Case {
         s32 level;
         std::string glyphs;
@@ -223,6 +260,13 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
         ASSERT_EQ(veneer.size(), 1u);
         EXPECT_EQ(veneer[0].r1, 0x9Cu);
     }
+    // Bonus bytes past the sign bit add unsigned: +57 to the first base byte, +60 to the fourth.
+    PlantBytes(kSum + 57, {0x90, 0, 0, 0xC0});
+    formats.clear();
+    Draw(2);
+    const auto has = [&](Format f) { return std::find(formats.begin(), formats.end(), f) != formats.end(); };
+    EXPECT_TRUE(has({0x107, 0x90 + 0x90, 0x10082}));
+    EXPECT_TRUE(has({0x10B, 0x93 + 0xC0, 0x10082}));
 }
 
 TEST_F(InfoPagesTest, TypeAndKindPages) {
@@ -251,6 +295,12 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
               (std::vector<Line>{
                   {4, 16, 0x110}, {56, 16, 0x35CE}, {104, 16, 0x3650}, {4, 28, 0x111}, {4, 40, 11}, {4, 73, 11}}));
     ExpectCallsTo(TextId35CB_routine, {{3}, {0x85}});
+    // The first type and both type bytes past the sign bit, read unsigned.
+    callLog.calls.clear();
+    PlantBytes(kSum + 22, {0x83, 0x85, 0x94, 0xA5});
+    Draw(3);
+    ExpectCallsTo(TextId35CB_routine, {{0x83}, {0x85}});
+    ExpectCallsTo(TextIdOffset365A_routine, {{0x94}, {0xA5}});
 
     lines.clear();
     FakeFormatter();
@@ -263,14 +313,16 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     Plant32(0x0205AE20, kData + 0x6E0);
     PlantBytes(kData + 0x6E0, {3, 3, 0x80, 0});
     KindByte(kKind, roster::kKindSize, 4);
-    Put16(kSum, kKind), Put8(kSum + 26, 9), Put8(kSum + 68, 2);
+    Put16(kSum, kKind), Put8(kSum + 26, 0x89), Put8(kSum + 68, 2);
     // The rating line's string: the kind's byte 4 against the table, first pair (3, 3) taken.
     std::string rating, second;
-    Fake(TextFormatById_routine.address, [this, &rating, &second](u32* r) {
+    u32 refCode = 0;
+    Fake(TextFormatById_routine.address, [this, &rating, &second, &refCode](u32* r) {
         lastId = r[2];
         values.push_back(fen::Ld32(fen::StackArg(0) + 36));
         if (r[2] == 0x11A) rating = String(fen::Ld32(fen::StackArg(0) + 56));
         if (r[2] == 0x119) second = String(fen::Ld32(fen::StackArg(0) + 56));
+        if (r[2] == 0x118) refCode = fen::Ld32(fen::StackArg(0) + 16);
     });
     texts[0x2477 + kKind] = "Lanternkind";
     Draw(5);
@@ -281,6 +333,7 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
                   {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
         << "T21 for the forwarder's answer 2; the successor text last";
     EXPECT_EQ(CallsTo(kForward).at(0).r0, kKind);
+    EXPECT_EQ(refCode, 0x89u) << "T24's reference word: byte +26, unsigned";
 }
 
 TEST_F(InfoPagesTest, RatingGlyphRows) {
@@ -305,6 +358,8 @@ TEST_F(InfoPagesTest, RatingGlyphRows) {
     PlantBytes(table, {90, 5, 50, 2, 0xFF, 3, 0x80, 0});
     glyphs(10, "*+"); // the rating after the terminator
     glyphs(-5, "*+"); // a negative threshold ends the walk, though the value is below it
+    PlantBytes(table, {0x80, 0xFD});
+    glyphs(5, "+"); // a rating of -3: no full glyph (-3 / 2 is -1), a half one for the odd rest
 }
 
 } // namespace

@@ -67,6 +67,13 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
     for (const Filter& fl : negative)
         EXPECT_EQ(CallChanging(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}, {}), fl.kept)
             << fl.id << " " << fl.value;
+    // Globals past a byte are read as whole halfwords.
+    for (u32 i = 0; i < 4; i++) Put16(kData + 0x100 + 2 * i, 0x110 * (i + 1));
+    const Filter wide[] = {{238, 0x10F, 0}, {238, 0x110, 1}, {239, 0x21F, 0},     {239, 0x220, 1},
+                           {272, 0x32F, 0}, {272, 0x330, 1}, {0x1012C, 0x43F, 0}, {0x1012C, 0x440, 1}};
+    for (const Filter& fl : wide)
+        EXPECT_EQ(CallChanging(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}, {}), fl.kept)
+            << fl.id << " " << fl.value;
 }
 
 TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
@@ -193,6 +200,18 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
     EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 30, 1, 0}).r0, 4u);
     watch2.ExpectChanges({HalvesAt(kData, {5, 6, 20, 21})});
     ExpectCallsTo(Rand16BelowAlt_routine, {{3}, {2}});
+
+    // Ids past a byte: list A's one is kept out of list C whole, the drawn ids and the ones moved up
+    // behind a draw are whole halfwords (0x283, then C's 0x184, 0x305, 0x1A6).
+    PlantList(37, 0, {0x85, 0x03, 1, 5, 1, 0});
+    PlantList(37, 2, {0x85, 0x03, 0x83, 0x04, 0x86, 0x05, 0x83, 0x26, 0});
+    Script<Rand16BelowAlt_routine.address>({1, 1});
+    Fill(kData, 16, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch wide = WatchMemory();
+    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 37, 1, 0}).r0, 4u);
+    wide.ExpectChanges({HalvesAt(kData, {0x283, 5, 0x305, 0x1A6})});
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}, {2}});
 }
 
 TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
@@ -285,7 +304,7 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
 
 TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     Plant32(0x02053E84, kData + 0x400);
-    KindHalf(40, 8, 41), KindHalf(41, 8, 42), KindHalf(42, 8, 0);
+    KindHalf(40, 8, 41), KindHalf(41, 8, 42), KindHalf(42, 8, 0), KindHalf(0x128, 8, 41);
     const u32 src = kData + 0x100, out = kData + 0x180;
     struct Chain {
         u8 b6, b7;
@@ -295,7 +314,8 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     } chains[] = {{3, 5, 40, {40, 0, 9, 0, 41, 0, 5, 0, 42, 0, 3, 0}, 3},
                   {0, 5, 40, {40, 0, 9, 0}, 1},
                   {4, 0, 40, {40, 0, 9, 0, 41, 0, 4, 0}, 2},
-                  {3, 5, 41, {41, 0, 9, 0, 42, 0, 5, 0}, 2}};
+                  {3, 5, 41, {41, 0, 9, 0, 42, 0, 5, 0}, 2},
+                  {3, 5, 0x128, {0x28, 0x01, 9, 0, 41, 0, 5, 0, 42, 0, 3, 0}, 3}}; // a kind past a byte
     for (const Chain& c : chains) {
         Fill(out, 16, 0xEE);
         Put8(src + 1, 9), Put16(src + 4, c.kind), Put8(src + 6, c.b6), Put8(src + 7, c.b7);
@@ -308,6 +328,7 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         watch.ExpectChanges(links);
     }
 
+    KindHalf(0x128, 8, 0); // kept out of the linked-kind walk below
     Plant32(0x02053F0C, 400);
     Plant32(0x02052818, kData + 0x800);
     KindHalf(320, 8, 41), KindHalf(50, 8, 41), KindHalf(51, 8, 41);
@@ -338,6 +359,20 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         values.push_back(0);
         watch.ExpectChanges({HalvesAt(out, values)});
     }
+    // Key 1 a signed halfword (0x100 does not end the table, -5 is not 0xFFFB), key 2 an unsigned byte.
+    PlantBytes(table, {0x00, 0x01, 5, 0,    0x77, 0x66, 0x03, 0x01, 0x81, 0,    0xCD, 0xAB, 0xFB,
+                       0xFF, 0x82, 0, 0x01, 0x80, 0x03, 0,    0x81, 0,    0x21, 0x43, 0,    0});
+    const Key wideKeys[] = {{4, 0x100, 5, 1, 0x6677},
+                            {4, 0x103, 0x81, 1, 0xABCD},
+                            {4, 3, 0x81, 1, 0x4321},
+                            {4, static_cast<u32>(-5), 0x82, 1, 0x8001}};
+    for (const Key& k : wideKeys) {
+        SCOPED_TRACE(k.k1);
+        Fill(out, 8, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(PairKeyValueCopy_routine, {out, static_cast<u32>(k.cap), k.k1, k.k2}).r0, k.n);
+        watch.ExpectChanges({HalvesAt(out, {k.first, 0})});
+    }
 
     Plant32(0x02054020, kData + 0x600);
     for (u32 i = 0; i < 10; i++) Plant32(kData + 0x600 + 4 * i, 0xABCD0000 + i);
@@ -353,6 +388,7 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
 
     Plant32(0x020530D0, kData + 0x700);
     for (u32 i = 0; i < 13; i++) Put8(kData + 0x700 + i, 0x40 + i);
+    Put8(kData + 0x700 + 11, 0xDB); // a byte past the sign bit is answered as it is
     Plant32(0x020530CC, kData + 0x720);
     const std::vector<u8> pairs = {5,    0,    0,    0,    20, 0, 0, 0, 6,  0, 0, 0,
                                    0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0, 30, 0, 0, 0};
@@ -360,14 +396,15 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     struct Pair {
         s32 kind;
         u32 value, result;
-    } checks[] = {{9, 12, 0x4C}, {9, 13, 0}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
+    } checks[] = {{9, 12, 0x4C}, {9, 11, 0xDB}, {9, 13, 0}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
     for (const Pair& c : checks)
         EXPECT_EQ(CallChanging(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}, {}), c.result)
             << c.kind << " " << c.value;
     // A full table of nine pairs: its last one is read, a tenth past it is not; kinds compare signed.
     for (u32 i = 0; i < 10; i++) Put16(kData + 0x720 + 8 * i, 40 + i), Plant32(kData + 0x724 + 8 * i, 100 + i);
     Put16(kData + 0x720 + 8 * 4, 0xFFFE);
-    const Pair full[] = {{48, 108, 1}, {49, 109, 0}, {-2, 104, 1}, {40, 100, 1}};
+    Put16(kData + 0x720 + 8 * 5, 0x12D); // a kind past a byte
+    const Pair full[] = {{48, 108, 1}, {49, 109, 0}, {-2, 104, 1}, {40, 100, 1}, {0x12D, 105, 1}, {0x2D, 105, 0}};
     for (const Pair& c : full)
         EXPECT_EQ(CallChanging(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}, {}), c.result)
             << c.kind << " " << c.value;

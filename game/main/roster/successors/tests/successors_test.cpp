@@ -160,6 +160,31 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
         ExpectCallsTo(GameFindId_routine, finds);
         ExpectCallsTo(0x02070D00, predicate);
     }
+
+    // Byte +1 past the sign bit compares unsigned, +8 as a signed halfword past a byte; a method above 4
+    // (0x101, not method 1 in its low byte) tests nothing; a found parameter past a byte is kept whole.
+    Put8(m + kMemByte1, 0x85);
+    const struct {
+        u32 method, param, half8;
+        std::set<u32> found;
+        u32 status, atParams;
+    } wide[] = {{1, 0x80, 3, usual, 0x01, 0},     {1, 0x86, 3, usual, 0x02, 0},
+                {2, 0x90, 0x103, usual, 0x01, 0}, {2, 0x104, 0x103, usual, 0x10, 0},
+                {0x101, 0x86, 3, usual, 0x01, 0}, {3, 0x197, 3, {0x197}, 0x01, 0x197}};
+    for (const auto& w : wide) {
+        SCOPED_TRACE(testing::Message() << "method " << w.method << " param " << w.param);
+        Successor(50, 12, w.method, w.param, 0);
+        Put16(m + kMemHalf8, w.half8);
+        found = w.found;
+        Fill(kResult, 60, 0xEE);
+        Put8(kResult + 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        Call(KindSuccessorScan_routine, {m, kResult});
+        const s32 kept = w.status & 1 ? 50 : 0;
+        std::vector<s32> first(8, 0), params(8, 0);
+        first[0] = kept, params[0] = S(w.atParams);
+        watch.ExpectChanges(Result(w.status, kept, first, params, std::vector<s32>(8, 0)));
+    }
 }
 
 TEST_F(SuccessorsTest, TheCollectionRulesAroundX) {
@@ -190,6 +215,18 @@ TEST_F(SuccessorsTest, TheCollectionRulesAroundX) {
         EXPECT_EQ(Halves(kResult + 10), want);
         EXPECT_EQ(Peek16(kResult + 6), row.candidates.empty() ? 4u : 1u);
     }
+    // A candidate past a byte that fails its condition is cleared whole (105 is in no cell).
+    Plant32(0x0205A1DC + 4 * 9, 0), Plant32(0x0205A1DC + 4 * 10, 0);
+    for (u32 j = 600; j < 700; j++) KindHalf(S(j), 10, 0);
+    Successor(600, 759, 5, 0, 0), Successor(699, 759, 5, 0, 13);
+    KindByte(759, kKindFlags26, 0x40);
+    Put16(Member(9) + kMemKind, 759);
+    Fill(kResult, 60, 0xEE);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{600, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Peek16(kResult + 8), 600u);
+    for (u32 j = 600; j < 700; j++) KindHalf(S(j), 10, 0);
+
     // Kind P6 looks at P6 - 600 below P1, and j = P10 + 844 turns into j + 600.
     Plant32(0x0205A1DC + 4 * 9, S(-800));
     KindByte(kP[6] - 600, kKindFlags26, 0x40);
@@ -334,6 +371,12 @@ TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
     EXPECT_EQ(Word(added, kMemWord16), 0x10000u * 320 + 1);
     ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, 320u);
+
+    // A copy added at an index past 0xFF (its low byte 0xFF is not -1) is still marked seen.
+    callLog.calls.clear();
+    addResult = 0x1FF;
+    Call(RosterKindChangeApply_routine, {kData, kQ});
+    ExpectCallsTo(SeenBitSet_routine, {{320}});
 }
 
 TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
@@ -360,6 +403,23 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
     put.clear();
     Call(RosterKindChangeApply_routine, {kData, 31});
     EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).size(), 2u) << "only Q adds a copy";
+
+    // Member indexes past a byte (of 555): the record's member is looked up and put back by its whole index.
+    constexpr u32 kFar = 0x109;
+    PlantBytes(Member(kFar), Bytes(Member(9), kMemberSize));
+    Put8(Member(kFar) + kMemByte6, 0), Put8(Member(kFar) + kMemByte7, 5); // +6 empty, +7 set: +6 takes +1
+    Put16(kData, kFar);
+    callLog.calls.clear();
+    put.clear();
+    Call(RosterKindChangeApply_routine, {kData, 31});
+    ExpectCallsTo(StateBlockEntryAt_routine, {{kFar}});
+    ASSERT_EQ(CallsTo(RosterMemberPut_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(RosterMemberPut_routine.address)[0].r0, kFar);
+    ASSERT_EQ(put.size(), kMemberSize);
+    EXPECT_EQ(put[kMemByte6], 2u);
+    EXPECT_EQ(put[kMemByte7], 5u);
+    Put16(kData + 0x40, kFar);
+    EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(kFar), 31}).r0, kFar);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ protected:
         KindByte(kKind, kKindBytes20, 7), KindByte(kKind, kKindBytes20 + 1, 8);
         KindByte(kKind, kKindBytes24, 111), KindByte(kKind, kKindBytes24 + 1, 3);
         Fake(GameStatsBlock_routine.address, [this](u32* r) {
-            PlantBytes(r[0], {1, 2, 3, 4});
+            PlantBytes(r[0], statBytes);
             statsArgs = {r[1], r[2], r[3]};
         });
         Returns(GameStatsBlockSum76_routine.address, 10);
@@ -33,6 +33,7 @@ protected:
             Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
     }
     std::vector<u32> statsArgs;
+    std::vector<u8> statBytes = {1, 2, 3, 4};
     // A summary call changes its 119 bytes (checked field by field after it) and, for a record it builds, the
     // generator's state; nothing else.
     template <class Run>
@@ -75,6 +76,44 @@ TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
     MemoryWatch watch = WatchMemory();
     Call(StatBonusApply_routine, {kData + 0x400, kKind, kGameRec, 0}, {0});
     watch.ExpectChanges({{kData + 0x400 + 57, {13, 254, 3, 5}}}); // byte stores wrap; nothing else
+
+    // Stat bytes past the sign bit, a stat sum and constants past a byte, ids past a byte and past 0x7FFF:
+    // the block's bytes add unsigned, the ids and constants are signed halfwords, every bonus a halfword.
+    statBytes = {0x81, 0x92, 0xA3, 0xFF};
+    Returns(GameStatsBlockSum76_routine.address, 0x1F3);
+    const s16 wide[] = {0x123, 0x234, -0x101, 0x345, 0x456, 0x567, 0x1BC}; // V26 V50 V40 V37 V41 Vrange V56
+    for (u32 i = 0; i < 7; i++) Put16(kConstants + 2 * i, static_cast<u16>(wide[i]));
+    // Id 50 in the range too, so that its b1 and b2 take two constants.
+    Fake(IdIn428ToLimit_routine.address, [](u32* r) { return r[0] == 50 || r[0] == 430 ? 1u : 0u; });
+    struct Wide {
+        u32 id;
+        s32 threshold;
+        std::vector<u32> bonuses;
+    } wideCases[] = {
+        {50, 168, {0x3AF, 0x81C, 0x82D, 0x60A, 0x666}}, // V50 twice with Vrange; id 56 reached: + V56
+        {40, 0, {0x1F3, 0x81, 0xFF91, 0xA3, 0xFF}},     // a negative V40
+        {26, 0, {0x1F3, 0x1A4, 0x92, 0xA3, 0xFF}},      // V26
+        {0x11A, 0, {0x1F3, 0x81, 0x92, 0xA3, 0xFF}},    // 26 in its low byte only
+        {0xFFE6, 0, {0x1F3, 0x81, 0x92, 0xA3, 0xFF}},   // -26
+        {430, 0, {0x1F3, 0x5E8, 0x5F9, 0x60A, 0x666}},  // Vrange alone
+    };
+    for (const Wide& c : wideCases) {
+        SCOPED_TRACE(testing::Message() << "wide id " << c.id);
+        Put8(kGameRec, 1), Put16(kGameRec + 4, c.id);
+        Fill(kBlockOut, 10, 0xEE);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(StatBonusCompute_routine, {kBlockOut, kKind, kGameRec, static_cast<u32>(c.threshold)}, {0});
+        std::vector<ChangedBytes> effect;
+        for (u32 i = 0; i < 5; i++) effect.push_back(At16(kBlockOut + 2 * i, c.bonuses[i]));
+        watch.ExpectChanges(effect);
+        ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
+        const u32 block = CallsTo(GameStatsBlock_routine.address)[0].r0;
+        // The range test sees the id as the signed halfword it is.
+        ExpectCallList({{GameStatsBlock_routine.address, {block, kKind, 7, 8}},
+                        {GameStatsBlockSum76_routine.address, {block}},
+                        {IdIn428ToLimit_routine.address, {static_cast<u32>(static_cast<s16>(c.id))}}});
+    }
 }
 
 TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
@@ -199,6 +238,16 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     Put16(rec + kRecHalf6, 0xFF00);
     Call(RosterSummaryBuild_routine, {sum, rec, 0});
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), 110) << "id 56 not reached";
+
+    // A bonus past a byte lifts a negative stat above zero: both words are stored whole. Byte +2 past the
+    // sign bit is kept unsigned.
+    Returns(GameStatsBlockSum76_routine.address, 0x1F3);
+    Put16(kConstants + 12, static_cast<u16>(-7));
+    Put16(rec + kRecHalf14, 0xFFF0), Put16(rec + kRecHalf6, 168), Put8(rec + kRecByte2, 0xC2);
+    Call(RosterSummaryBuild_routine, {sum, rec, 0});
+    EXPECT_EQ(Peek32(sum + 36), 0x1DCu) << "-16 + 0x1F3 - 7";
+    EXPECT_EQ(Peek32(sum + 40), 0x1DCu);
+    EXPECT_EQ(Peek32(sum + 44), 0xC2u);
 }
 
 TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
@@ -207,7 +256,7 @@ TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
     struct Case {
         s32 start;
         u32 count;
-    } cases[] = {{0, 9}, {25, 5}, {-3, 6}, {29, 1}, {30, 0}, {-9, 0}};
+    } cases[] = {{0, 9}, {25, 5}, {-3, 6}, {29, 1}, {30, 0}, {-9, 0}, {0x100, 0}}; // 0x100: a halfword start
     for (const Case& c : cases) {
         Put16(sum + 86, static_cast<u32>(c.start));
         EXPECT_EQ(CallChanging(SummaryListCountVisible_routine, {sum}, {}), c.count) << c.start;

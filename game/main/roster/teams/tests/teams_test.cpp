@@ -354,6 +354,37 @@ TEST_F(TeamsTest, CompactRemapRefillsAGoneMembersRecordAsFree) {
     EXPECT_EQ(refilled, 1u);
 }
 
+TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
+    // Members 0x120 and 0x181 (of 555) move down in the compaction: the slots and records are read and
+    // rewritten as whole signed halfwords. Where each went is read from the compacted table by its kind.
+    // 0x108 members in front of them, so that their new indexes are past a byte as well.
+    for (u32 i = 0; i < 0x108; i++) PutMember(i, 2);
+    PutMember(0x120, 60), PutMember(0x181, 90);
+    SetSlots(0, {0x181, 0x120, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 0x181), PutRecord(0, 1, 1, 0x120);
+    Call(RosterCompactRemap_routine, {});
+    auto where = [this](u32 kind) {
+        for (u32 i = 0; i < 555; i++)
+            if ((Peek8(Member(i) + kMemFlags) & 1) && Peek16(Member(i) + kMemKind) == kind) return i;
+        return 0xFFFFu;
+    };
+    const u32 to90 = where(90), to60 = where(60);
+    ASSERT_LT(to90, 0x120u);
+    ASSERT_LT(to60, 0x120u);
+    ASSERT_GE(to90, 0x100u);
+    ASSERT_GE(to60, 0x100u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{S(to90), S(to60), -1, -1}));
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), to90);
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecMember), to60);
+    EXPECT_TRUE(refills.empty()) << "each record keeps its member: the reorder refills none";
+    // The remap's reports: (format, team, old index, new index), the slots' first, then the records'.
+    const auto reports = CallsTo(DebugFormat256_routine.address);
+    ASSERT_GE(reports.size(), 4u);
+    const std::vector<u32> a = {0, 0x181, to90}, b = {0, 0x120, to60};
+    for (u32 i = 0; i < 4; i++)
+        EXPECT_EQ((std::vector<u32>{reports[i].r1, reports[i].r2, reports[i].r3}), i % 2 ? b : a) << i;
+}
+
 TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
     // Member 9 moves to 6 but the index check's count (8) rejects its old index: its record is let go of
     // before the reorder, which then refills it as free.

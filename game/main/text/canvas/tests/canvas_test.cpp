@@ -169,10 +169,10 @@ TEST_F(CanvasRoutinesTest, ClearZeroesTheCanvasTilesMapAndScroll) {
     Plant32(0x02155100, 0x00070007); // a whole word
     Plant32(0x02155104, static_cast<u32>(-9));
     // The canvas's 768 tiles from tile T, and nothing either side.
-    for (s16 tiles : {s16{kTiles}, s16{-3}}) {
+    for (s16 tiles : {s16{kTiles}, s16{-3}, s16{0x104}}) { // 0x104: an offset past a byte
         SCOPED_TRACE(tiles);
         nds->ARM9Write16(kCanvas + cv::kTileOffset, static_cast<u16>(tiles));
-        PlantDistinct(kBitmap - 0x100, 0x6200 + kTiles * 32, 3);
+        PlantDistinct(kBitmap - 0x100, 0x6200 + 0x104 * 32, 3);
         PlantDistinct(kCells, kMapBytes, 4);
         Log().clear();
         MemoryWatch watch = WatchMemory();
@@ -202,7 +202,7 @@ TEST_F(CanvasRoutinesTest, RuleFillsOnePixelRowAcrossTheScreen) {
     EXPECT_TRUE(Log().empty());
     // The pixel row's word is replaced, not ORed; the colour is kept to 4 bits; the
     // tile offset is a signed halfword.
-    for (s16 tiles : {s16{kTiles}, s16{-3}}) {
+    for (s16 tiles : {s16{kTiles}, s16{-3}, s16{0x104}}) {
         SCOPED_TRACE(tiles);
         nds->ARM9Write16(kCanvas + cv::kTileOffset, static_cast<u16>(tiles));
         PlantDistinct(kCells, kMapBytes, 2);
@@ -257,6 +257,16 @@ TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     for (u32 row : {22u, 23u})
         for (u32 col = 0; col < 32; col++)
             cells.push_back({kMap, CellPosition(), (kTiles + row * 32 + col) | kRow << 12});
+    ExpectCallsTo(BgMapPutCell_routine, cells);
+    // The cells follow a tile offset past a byte.
+    nds->ARM9Write16(kCanvas + cv::kTileOffset, 0x104);
+    Fill(kBitmap, (0x104 + 768 + 8) * 32, 0);
+    Log().clear();
+    Call(TextCanvasDrawString_routine, {0, 180, kLayoutText, 0});
+    cells.clear();
+    for (u32 row : {22u, 23u})
+        for (u32 col = 0; col < 32; col++)
+            cells.push_back({kMap, CellPosition(), (0x104 + row * 32 + col) | kRow << 12});
     ExpectCallsTo(BgMapPutCell_routine, cells);
 }
 

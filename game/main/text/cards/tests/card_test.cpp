@@ -377,6 +377,12 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         // The rule arrives past 0: held at 0 for 45 frames; the number line moves, short of 128.
         {17, 1,  -0x1000, 0x11223344, 2,      0x4000, 0x1234, 0x100,  17,   1,    2,
          0,  45, 0,       2,          0x5234, 0x1234, 0x52,   0xADCC, 0xAD, kKeep},
+        // A rule moving from past 0 (x + velocity = 0x10000) arrives too: the x word is cleared whole.
+        {17, 1,  0xE800, 0x11223344, 2,      0x4000, 0x1234, 0x100,  17,   1,    2,
+         0,  45, 0,      2,          0x5234, 0x1234, 0x52,   0xADCC, 0xAD, kKeep},
+        // A step word past a halfword (0x10010) is no step: the card runs on, the rule keeps still.
+        {0x10010, 0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  0x10010, 1,    0,
+         0x1234,  5, 0x12,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF,    kKeep},
         // The rule left: the texts start. A number line at -1.5 is not past 128 (a signed compare).
         {17,    3, -0x80, 7, 0,      -0x180, 0x300, 0x80,    18,    1,    0,
          -0x80, 7, 0,     1, -0x180, 0x300,  kKeep, 0x10180, 0x101, kKeep},
@@ -482,6 +488,8 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
         SCOPED_TRACE(animated);
         Call(CardStart_routine, {});
         PlantDistinct(kEntries, 3 * kEntrySize, 13);
+        // The step and fade words over values of both halves: both are stored whole.
+        Plant32(kWork + 0xB020, 0x5A5A5A5A), Plant32(kWork + 0xB154, 0xA5A5A5A5);
         const u32 hi = Str("Hi");
         Through(CardNumberText_routine.address, &CardNumberText);
         Through(CardRenderTexts_routine.address, &CardRenderTexts);
@@ -548,13 +556,13 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
         s32 x, velocity;
         u8 stepAfter; // 0: unchanged
         s32 velocityAfter;
-        u32 opacity;
+        u32 opacity; // the entry's byte, from an opacity word of 0x1FF00
     } cases[] = {
         {1, 0x100, 0, 100 << 8, 0x200, 0, 0x300, 0xFF},
-        {1, 0x80, 1, 100 << 8, 0x200, 2, 0x300, 0x80},
+        {1, 0x80, 1, 100 << 8, 0x200, 2, 0x300, 0x00},     // 0x1FF at half fade rounds to 0x100: its low byte
         {2, 0x100, 0, -(100 << 8), -0x81, 0, -0x81, 0xFF}, // x / 256 = -100.5: toward zero
         {2, 0, 0, 7, 0x10, 3, 0x10, 0},
-        {3, 0, 0, 0x1234, 0x10, 255, 0, 0},
+        {3, 0, 0, 0x1234, 0x10010, 255, 0, 0},     // the velocity word cleared whole
         {255, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0}, // finished: nothing moves
         {0, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0},
         {4, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0},
@@ -566,9 +574,9 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
         PlantDistinct(e, kEntrySize, 12);
         Put16(m, 1);
         Plant32(m + 4, static_cast<u32>(c.x));
-        Plant32(m + 12, 0x6000);
+        Plant32(m + 12, 0x16000); // the parameter and the opacity are words past a halfword
         Plant32(m + 20, static_cast<u32>(c.velocity));
-        Plant32(m + 36, 0xFF00);
+        Plant32(m + 36, 0x1FF00);
         Put8(m + 40, c.step);
         *arrived = c.arrived;
         callLog.calls.clear();
@@ -581,10 +589,10 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
             continue;
         }
         if (c.step == 1)
-            ExpectCallsTo(Ov10MotionStep_routine, {{m + 20, static_cast<u32>(c.x), 0x6000, 0x80, 0}});
+            ExpectCallsTo(Ov10MotionStep_routine, {{m + 20, static_cast<u32>(c.x), 0x16000, 0x80, 0}});
         else
             ExpectCallsTo(Ov10MotionStep_routine, {});
-        ExpectCallsTo(Fixed8Mul_routine, {{0xFF, c.fade}});
+        ExpectCallsTo(Fixed8Mul_routine, {{0x1FF, c.fade}});
         const s32 x = c.x + c.velocityAfter;
         std::vector<ChangedBytes> changes = {At32(m + 20, static_cast<u32>(c.velocityAfter)),
                                              At32(m + 4, static_cast<u32>(x)), At16(e, static_cast<u32>(x / 256)),
@@ -602,14 +610,15 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     PoolString(0x02017138, "resB");
     const u32 t7 = Reserve(7 * 12), t12 = Reserve(12 * 12);
     for (u32 i = 0; i < 7; i++) {
-        Plant32(t7 + 12 * i, 100 + i);
-        Plant32(t7 + 12 * i + 4, 10 * i);
-        Plant32(t7 + 12 * i + 8, 20 * i);
+        // Words past a halfword, positions past a byte.
+        Plant32(t7 + 12 * i, 0x10064 + i);
+        Plant32(t7 + 12 * i + 4, 0x100 + 10 * i);
+        Plant32(t7 + 12 * i + 8, 0x120 + 20 * i);
     }
     for (u32 j = 0; j < 12; j++) {
-        Plant32(t12 + 12 * j, 200 + j);
-        Plant32(t12 + 12 * j + 4, 5 + j);
-        Plant32(t12 + 12 * j + 8, 7 + j);
+        Plant32(t12 + 12 * j, 0x200C8 + j);
+        Plant32(t12 + 12 * j + 4, 0x105 + j);
+        Plant32(t12 + 12 * j + 8, 0x107 + j);
     }
     Plant32(0x0201713C, t7);
     Plant32(0x02017140, t12);
@@ -646,17 +655,17 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     for (u32 i = 0; i < 7; i++) {
         const u32 o = kScene + 0x114 + 124 * i;
         objects.push_back({o}), sequences.push_back({o, kResA}), attrs.push_back({o, 0});
-        setup.push_back({o, 100 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
-        changes.push_back(At16(o + 0x1C, 10 * i));
-        changes.push_back(At16(o + 0x1E, 20 * i));
+        setup.push_back({o, 0x10064 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
+        changes.push_back(At16(o + 0x1C, 0x100 + 10 * i));
+        changes.push_back(At16(o + 0x1E, 0x120 + 20 * i));
     }
     for (u32 j = 0; j < 12; j++) {
         const u32 o = kScene + 0x47C + 124 * j;
         objects.push_back({o}), sequences.push_back({o, kResB}), attrs.push_back({o, j < 6 ? 1u : 0u});
-        setup.push_back({o, 200 + j, 0, 0, 0, 0, 0, 0});
+        setup.push_back({o, 0x200C8 + j, 0, 0, 0, 0, 0, 0});
         changes.push_back(At16(o + 0x38, 64));
-        changes.push_back(At16(o + 0x1C, 5 + j));
-        changes.push_back(At16(o + 0x1E, 7 + j));
+        changes.push_back(At16(o + 0x1C, 0x105 + j));
+        changes.push_back(At16(o + 0x1E, 0x107 + j));
         changes.push_back(At32(kScene + 0xA4C + 4 * j, draws[7 + j % 6] % 16)); // the second six copy the first
     }
     watch.ExpectChanges(changes);
@@ -684,7 +693,7 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     // The motion stepper stops the motion whose velocity word is `stopped` and keeps the other moving.
     auto stopped = std::make_shared<u32>(0);
     Fake<Ov10MotionStep_routine.address>([stopped](u32* r) {
-        RecompWrite32(r[0], r[0] == *stopped ? 0 : 5);
+        RecompWrite32(r[0], r[0] == *stopped ? 0 : 0x10000); // moving: a velocity word with a zero low half
         return 1u;
     });
     Call(CardShowSliding_routine, {3, Str("x")});
@@ -700,19 +709,27 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     for (u32 velocity : {0u, kWork + 0xB090 + 20, kWork + 0xB0C0 + 20}) {
         SCOPED_TRACE(velocity);
         *stopped = velocity;
-        Plant32(kWork + 0xB020, 17), Plant32(kWork + 0xB150, 0x5A5A);
+        Plant32(kWork + 0xB020, 17), Plant32(kWork + 0xB150, 0x5A5A5A5A);
         Put8(kWork + 0xB090 + 40, moving), Put8(kWork + 0xB0C0 + 40, moving);
         EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u);
         EXPECT_EQ(Peek32(kWork + 0xB020), velocity ? 18u : 17u);
-        EXPECT_EQ(Peek32(kWork + 0xB150), velocity ? 20u : 0x5A5Au);
+        EXPECT_EQ(Peek32(kWork + 0xB150), velocity ? 20u : 0x5A5A5A5Au);
     }
+    // The frame count is a word: 0x10000 counts down to 0xFFFF, not to its low half's -1.
+    Plant32(kWork + 0xB150, 0x10000);
+    Call(CardSceneUpdate_routine, {});
+    EXPECT_EQ(Peek32(kWork + 0xB150), 0xFFFFu);
+    EXPECT_EQ(Peek32(kWork + 0xB020), 18u);
+    Plant32(kWork + 0xB150, 20);
     for (u32 i = 0; i < 20; i++) Call(CardSceneUpdate_routine, {});
     EXPECT_EQ(Peek32(kWork + 0xB020), 19u);
     ticks.clear();
     *largeRunning = 0;
+    Put8(kScene + 0x479, 0x5A); // the unused byte beside the finished flag
     Call(CardSceneUpdate_routine, {});
     EXPECT_EQ(Peek32(kWork + 0xB020), 20u);
     EXPECT_EQ(Peek8(kScene + 0x478), 1u);
+    EXPECT_EQ(Peek8(kScene + 0x479), 0x5Au);
     EXPECT_EQ(ticks.front(), kScene + 0x98);
     EXPECT_EQ(ticks.size(), 1u + 7 + 12); // the large object, then the seven, then the twelve (delays run out)
     Plant32(kWork + 0xB020, 255);
@@ -764,10 +781,14 @@ TEST_F(TextCardTest, SceneObjectsWaitOutTheirDelays) {
     Plant32(kScene + 0xA4C, 2);                 // object 0 waits
     Put16(kScene + 0x47C + 124 + 0x78, 7);      // object 1 runs: no restart
     Put16(kScene + 0x47C + 248 + 0x78, 0x8007); // object 2 stopped with a next sequence: restarted at 0x8008
+    Put16(kScene + 0x47C + 248 + 0x7A, 0x1234); // the halfword after it is not part of it
+    Plant32(kScene + 0xA4C + 12, 0x10000);      // object 3 waits: its delay is a word
+    Put8(kScene + 0x479, 0x5A);                 // beside the large object's flag, which is clear
     callLog.calls.clear();
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u);
     EXPECT_EQ(Peek32(kScene + 0xA4C), 1u);
-    EXPECT_EQ(ticks.size(), 11u); // the seven wait for the large object; object 0 waits
+    EXPECT_EQ(Peek32(kScene + 0xA4C + 12), 0xFFFFu);
+    EXPECT_EQ(ticks.size(), 10u); // the seven wait for the large object; objects 0 and 3 wait
     ExpectCallsTo(AnimObjSetBit15_routine, {{kScene + 0x47C + 248}});
     ExpectCallsTo(ObjRecSetup_routine, {{kScene + 0x47C + 248, 0x8008, 0, 0, 0, 0, 1, 0}});
 }

@@ -113,6 +113,16 @@ TEST_F(TextGlyphsTest, GlyphFindSearchesTheFontAndIndexesTheDirectRange) {
     Plant32(kFontState + kFontMode, 2);                                         // no large font selected
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0x21}).r0, kNotFound);
     watch.ExpectChanges({At32(kFontState + kFontMode, 2)});
+
+    // Two-byte codes past 0x7FFF below the direct range: searched and matched as halfwords.
+    Plant32(kFontState + kFontMode, 0);
+    for (u32 c : {0x8140u, 0x82A0u, 0xE000u}) codes.push_back(c);
+    Plant32(kFont, static_cast<u32>(codes.size()));
+    for (u32 i = codes.size() - 3; i < codes.size(); i++) Put16(kFont + 4 + kGlyphSize * i, codes[i]);
+    for (u32 i = codes.size() - 3; i < codes.size(); i++)
+        EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {codes[i]}).r0, kFont + 4 + kGlyphSize * i)
+            << std::hex << codes[i];
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0x8141}).r0, kNotFound);
 }
 
 TEST_F(TextGlyphsTest, ColourLetters) {

@@ -12,6 +12,23 @@ TEST_F(TextCanvasTest, GlyphFindFallsBackToTheSecondRecord) {
         EXPECT_EQ(CallChanging(TextGlyphFind_routine, {absent}, {}), kFontArray + 8) << absent;
 }
 
+TEST_F(TextCanvasTest, GlyphFindTakesCodesPastTheSignBitUnsigned) {
+    // Two-byte codes sort above 0x7FFF; the search and the match read them as halfwords.
+    constexpr u32 kWide = kFontArray + 0x400;
+    const u32 codes[] = {0x100, 0x101, 0x7FFF, 0x8140, 0x82A0, 0xFF00};
+    for (u32 i = 0; i < 6; i++) {
+        Plant32(kWide + 8 * i, kGlyphData);
+        nds->ARM9Write16(kWide + 8 * i + 4, static_cast<u16>(codes[i]));
+        nds->ARM9Write8(kWide + 8 * i + 6, 5);
+    }
+    Plant32(kFontRoot, kWide);
+    Plant32(kCanvas + cv::kGlyphCount, 6);
+    for (u32 i = 0; i < 6; i++)
+        EXPECT_EQ(CallChanging(TextGlyphFind_routine, {codes[i]}, {}), kWide + 8 * i) << std::hex << codes[i];
+    for (u32 absent : {0x8141u, 0x8000u, 0xFFFFu, 0x17Eu})
+        EXPECT_EQ(CallChanging(TextGlyphFind_routine, {absent}, {}), kWide + 8) << std::hex << absent;
+}
+
 TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
     const struct {
         std::string line;
@@ -101,6 +118,26 @@ TEST_F(TextCanvasTest, RuleTagDrawsTwoRowsOfWholeSteps) {
         for (s32 x = 17; x < 17 + 16; x++) want[row * 256 + x] |= 15; // from x + 2, two 8-pixel steps
     Put(want, *Glyph('B'), 27, 40);
     ExpectScreen(want);
+}
+
+TEST_F(TextCanvasTest, TheCanvasTileOffsetIsASignedHalfword) {
+    // The picture of a glyph and a rule at the fixture's offset, then the same one through a bitmap
+    // and an offset that put tile 0 elsewhere: past a byte, or a negative offset from a later bitmap.
+    PlantString(kLayoutText, "A[RULE:0:12]B");
+    Call(TextLayoutLines_routine, {kBitmap, 3, 40, kLayoutText}, {0});
+    const std::vector<u8> picture = Bytes(kBitmap + kTiles * 32, 768 * 32);
+    const struct {
+        u32 bitmap;
+        s32 offset;
+    } cases[] = {{kBitmap, 0x104}, {kBitmap + 12 * 32, -8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Fill(kBitmap, (0x104 + 768 + 8) * 32, 0);
+        nds->ARM9Write16(kCanvas + cv::kTileOffset, static_cast<u16>(c.offset));
+        MemoryWatch watch = WatchMemory();
+        Call(TextLayoutLines_routine, {c.bitmap, 3, 40, kLayoutText}, {0});
+        watch.ExpectChanges({{c.bitmap + static_cast<u32>(c.offset * 32), picture}});
+    }
 }
 
 TEST_F(TextCanvasTest, OverlongLineStopsAtTheBuffer) {

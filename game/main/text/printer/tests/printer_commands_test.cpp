@@ -94,6 +94,14 @@ TEST_F(PrinterTest, GlyphCommands) {
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{80, 20, 0x3003}, {88, 20, 0x3003}, {10, 36, 0x3003}}));
     EXPECT_EQ(PenX(), 19);
 
+    // A table glyph past 0x7FFF (a two-byte code) is measured and drawn as it is.
+    nds->ARM9Write16(kGlyphTable + 2 * 5, 0x82A5);
+    widths[0x82A5] = 12;
+    Start("[LREP:5:2]", pr::kFlagFast);
+    Step();
+    EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 0x82A5}, {18, 20, 0x82A5}}));
+    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x82A5}, {0x82A5}});
+
     // The font number is a whole word; the step otherwise ends as an empty text does.
     Start("[FONT:70000]", pr::kFlagFast);
     EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kTextEnd), Word(pr::kBudget, 1024),
@@ -176,7 +184,9 @@ TEST_F(PrinterTest, PageBreakCommands) {
 TEST_F(PrinterTest, RegionsHideTheirTextUntilClosed) {
     // The value is 16 bits: 33031 is 0x8107, both bytes set.
     Start("A[LOPEN:33031]BC[LCLOSE]D", pr::kFlagFast);
+    Put8(kPrinter + pr::kStyleSlots, 'Q'); // slot 0 beside the style byte: hiding and restoring keep it
     EXPECT_EQ(Step(), pr::kTextEnd);
+    EXPECT_EQ(Peek8(kPrinter + pr::kStyleSlots), 'Q');
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {34, 20, 'D'}}));
     EXPECT_EQ(Field(pr::kRegionCount), 1u);
     const u32 region = kPrinter + pr::kRegions;
@@ -192,6 +202,12 @@ TEST_F(PrinterTest, RegionsHideTheirTextUntilClosed) {
     ASSERT_EQ(styles.size(), 2u);
     EXPECT_EQ((std::vector<u32>{styles[0].r0, styles[0].r1, styles[1].r0, styles[1].r1}),
               (std::vector<u32>{kUserWord, 'T', kUserWord, 'D'}));
+
+    // A repeat inside a region is hidden as well, and its glyphs do not advance the pen.
+    Start("A[LOPEN:1][LREP:2:1][LCLOSE]D", pr::kFlagFast);
+    Put8(kPrinter + pr::kStyleSlots, 'Q');
+    Step();
+    EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {19, 20, 'D'}})); // hidden: no advance, then 1
 
     // With flag 0x100 the text shows and closing the region ends it.
     Start("A[LOPEN:7]BC[LCLOSE]D", pr::kFlagFast | pr::kFlagRegionsShown);
@@ -212,6 +228,7 @@ TEST_F(PrinterTest, StyleSetAndRestore) {
         {"[CSET:X]", 'O', 'D', 'O', 0, 'X', 'X'},        // the override changes instead
         {"[CSET:3:Y]", 'O', 'Y', 0, 0, 'D', 'D'},        // slot 3 is the override: it saves the style code
         {"[CSET:X][CRES]", 'O', 'D', 0, 0, 'O', 'O'},
+        {"[CSET:\xC1]", 0, 0xC1, 'D', 0, 0, 0},       // a code past 0x7F, heard as it is
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -219,13 +236,17 @@ TEST_F(PrinterTest, StyleSetAndRestore) {
         Start(c.text, pr::kFlagFast);
         nds->ARM9Write8(kPrinter + pr::kOverride, c.override);
         for (u32 i = 0; i < 3; i++) nds->ARM9Write8(kPrinter + pr::kStyleSlots + i, 0);
+        Put8(kPrinter + pr::kWaitStart, 1); // beside the override: a wider read or store shows
         Step();
+        EXPECT_EQ(Peek8(kPrinter + pr::kWaitStart), 1u);
         EXPECT_EQ(Peek8(kPrinter + pr::kStyle), c.style);
         EXPECT_EQ(Peek8(kPrinter + pr::kStyleSlots), c.slot0);
         EXPECT_EQ(Peek8(kPrinter + pr::kStyleSlots + 2), c.slot2);
         EXPECT_EQ(Peek8(kPrinter + pr::kOverride), c.overrideAfter ? c.overrideAfter : c.slot3);
         // The style callback hears the style code after every style command.
-        for (const Seen& s : CallsTo(kCallbacks + pr::kStyleFn)) EXPECT_EQ(s.r0, kUserWord);
+        const auto styles = CallsTo(kCallbacks + pr::kStyleFn);
+        for (const Seen& s : styles) EXPECT_EQ(s.r0, kUserWord);
+        if (!styles.empty()) EXPECT_EQ(styles.back().r1, c.style);
     }
 }
 
@@ -253,8 +274,8 @@ TEST_F(PrinterTest, UnknownCommandsStopInTheFatalReport) {
         Step();
         const auto calls = CallsTo(DiagnosticFormat_routine.address);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(Peek32(calls[0].r0), 0xD000 + c.pair);
-        EXPECT_EQ(Peek32(calls[0].r0 + 4), 0xD000 + c.pair + 4);
+        EXPECT_EQ(Peek32(calls[0].r0), kDiagWord + c.pair);
+        EXPECT_EQ(Peek32(calls[0].r0 + 4), kDiagWord + c.pair + 4);
         EXPECT_EQ(calls[0].r1, 0x0211FF00u);
         EXPECT_EQ(calls[0].r2, kPrinterText + 1);
         EXPECT_EQ(calls[0].r3, kPrinterText);

@@ -13,7 +13,7 @@ namespace pr = text::printer;
 constexpr u32 kPrinter = 0x02110000, kTemplate = 0x02111000, kUserWord = 0x0211F000, kPrinterText = 0x02112000;
 constexpr u32 kCallbacks = 0x02190000; // callback at template offset o: kCallbacks + o
 constexpr u32 kKeywordArea = 0x02113000, kGlyphTable = 0x02114000, kNameTable = 0x02114100;
-constexpr u32 kDiagRecord = 0x02114200;
+constexpr u32 kDiagRecord = 0x02114200, kDiagWord = 0x5A10D000; // words past a halfword
 constexpr s32 kOriginX = 10, kOriginY = 20, kRight = 100, kBottom = 80, kLineHeight = 16;
 
 // The 25 printer commands in pool order.
@@ -68,7 +68,7 @@ protected:
         Plant32(0x020223DC, kGlyphTable);
         for (u32 i = 0; i < 8; i++) nds->ARM9Write16(kGlyphTable + 2 * i, static_cast<u16>(0x3000 + i));
         Plant32(0x02021ED4, kDiagRecord);
-        for (u32 i = 0; i < 64; i++) Plant32(kDiagRecord + 4 * i, 0xD000 + 4 * i);
+        for (u32 i = 0; i < 64; i++) Plant32(kDiagRecord + 4 * i, kDiagWord + 4 * i);
         Plant32(0x02021ED8, 0x0211FF00);
         Fill(kPrinter, pr::kSize, 0);
         Call(TextPrinterSetup_routine, {kPrinter, kTemplate, kUserWord});
@@ -87,12 +87,24 @@ protected:
         Start(text, flags);
         SetField(pr::kPerStep, 1000);
     }
+    // The record's bytes that no field uses (beside the byte fields and in each region),
+    // planted non-zero before every run: a byte field read or stored too wide shows there.
+    std::vector<u32> UnusedBytes() const {
+        std::vector<u32> at = {99, 158, 159, 169, 170, 171};
+        for (u32 i = 0; i < 4; i++) at.push_back(pr::kRegions + i * pr::kRegionSize + 1);
+        return at;
+    }
     // One run of the printer; it may change its own record only, and there not the
-    // template's fields or the user word (the callbacks are doubles that store nothing).
+    // template's fields, the user word or the unused bytes (the callbacks are doubles
+    // that store nothing).
     u32 Step() {
+        const std::vector<u32> unused = UnusedBytes();
+        for (u32 i = 0; i < unused.size(); i++) Put8(kPrinter + unused[i], 0x81 + 7 * i);
         MemoryWatch watch = WatchMemory();
         const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
         watch.ExpectChanges(watch.AsLeftWithin({{kPrinter + pr::kFont, kPrinter + pr::kSize}}));
+        for (u32 i = 0; i < unused.size(); i++)
+            EXPECT_EQ(Peek8(kPrinter + unused[i]), 0x81 + 7 * i) << "unused byte +" << unused[i];
         return state;
     }
     // One run whose whole effect the test gives: these record words, nothing else.

@@ -46,6 +46,11 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     Plant32(0x02115000, 12);
     Plant32(0x02115004, 18);
     Call(TextPrinterSetPitch_routine, {kPrinter, 0x02115000});
+    // The pen's words are whole: a negative y, an x past a halfword.
+    Plant32(0x02115000, 0x12345);
+    Plant32(0x02115004, static_cast<u32>(-7));
+    CallChanging(TextPrinterSetOrigin_routine, {kPrinter, 0x02115000},
+                 {At32(kPrinter + pr::kPenX, 0x12345), At32(kPrinter + pr::kPenY, static_cast<u32>(-7))});
     // The origin setter moves only the pen: a line break returns to the template's origin x.
     Plant32(0x02115000, 50);
     Plant32(0x02115004, 30);
@@ -63,6 +68,12 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     Call(TextPrinterSetStylePair_routine, {kPrinter, 0x145, 0x24F});
     pair.ExpectChanges({At8(kPrinter + pr::kStyle, 0x45), At8(kPrinter + pr::kOverride, 0x4F)});
     ExpectCallsTo(kCallbacks + pr::kStyleFn, {{kUserWord, 0x34}, {kUserWord, 0x45}});
+    // A code past 0x7F is heard as it is, not with the saved slot beside it.
+    Log().clear();
+    Put8(kPrinter + pr::kStyleSlots, 0x51);
+    CallChanging(TextPrinterSetStylePair_routine, {kPrinter, 0x2C6, 0x3A0},
+                 {At8(kPrinter + pr::kStyle, 0xC6), At8(kPrinter + pr::kOverride, 0xA0)});
+    ExpectCallsTo(kCallbacks + pr::kStyleFn, {{kUserWord, 0xC6}});
 }
 
 TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
@@ -79,6 +90,10 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
         {pr::kFinished, pr::kFlagKeepPen, pr::kNewPage, false},
         {pr::kFinished, pr::kFlagFast, pr::kWaitBeforeText, true},
         {pr::kPrinting, 0xFFFF & ~pr::kFlagKeepPen, pr::kNewPage, true},
+        // A state word past a halfword is not finished, and is replaced whole.
+        {pr::kFinished | 0x10000, 0, pr::kNewPage, true},
+        {pr::kFinished | 0x10000, pr::kFlagNewPage, pr::kNewPage, true},
+        {pr::kFinished | 0x10000, pr::kFlagKeepPen, pr::kNewPage, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.before << " flags " << c.flags);
@@ -114,6 +129,17 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
         watch.ExpectChanges(rows);
         ExpectCallsTo(kCallbacks + pr::kStyleFn, {{kUserWord, 'D'}});
     }
+    // The pen goes to the whole origin words: a negative x, a y past a halfword; the reset does the same.
+    SetField(pr::kOriginX, static_cast<u32>(-6));
+    SetField(pr::kOriginY, 0x12345);
+    SetField(pr::kState, pr::kIdle);
+    Call(TextPrinterSetText_routine, {kPrinter, 0, kPrinterText});
+    EXPECT_EQ(Field(pr::kPenX), static_cast<u32>(-6));
+    EXPECT_EQ(Field(pr::kPenY), 0x12345u);
+    SetField(pr::kPenX, 55), SetField(pr::kPenY, 66);
+    Call(TextPrinterReset_routine, {kPrinter});
+    EXPECT_EQ(Field(pr::kPenX), static_cast<u32>(-6));
+    EXPECT_EQ(Field(pr::kPenY), 0x12345u);
 }
 
 TEST_F(PrinterTest, CopyRegionsCopiesTheRecordedCount) {

@@ -179,8 +179,12 @@ TEST_F(PrinterTest, WaitsPollAfterResettingTheInputChannel) {
     StartWhole("A\nB\nC\nD\nE", pr::kFlagWaitNeedsPoll);
     EXPECT_EQ(Step(), pr::kPageWait);
     Log().clear();
-    // First waiting step: the input channel is reset, no poll; the prompt gets (-1, -1).
+    // First waiting step: the input channel is reset, no poll; the prompt gets (-1, -1). The
+    // wait-start byte is cleared alone, not the override code in the halfword it shares.
+    Put8(kPrinter + pr::kOverride, 'O');
     EXPECT_EQ(Step(), pr::kPageWait);
+    EXPECT_EQ(Peek8(kPrinter + pr::kWaitStart), 0u);
+    EXPECT_EQ(Peek8(kPrinter + pr::kOverride), 'O');
     ASSERT_EQ(CallOrder(), (std::vector<u32>{InputEdgeReset_routine.address, InputRepeatResetB_routine.address,
                                              InputRepeatLockB_routine.address, kCallbacks + pr::kPromptFn}));
     EXPECT_EQ(CallsTo(InputEdgeReset_routine.address)[0].r0, 0u);
