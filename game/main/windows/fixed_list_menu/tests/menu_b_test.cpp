@@ -380,13 +380,15 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
     ExpectCallsTo(MemFree_routine, {{owned}, {object}, {ownedContent}});
 }
 
-// The list's page and rows per page read back whole; the passive switch sets the three refusals and drops
+// The list's page, rows per page and cursor row read back whole; the passive switch sets the three refusals and drops
 // the sounds, and its release does the opposite, no other flag touched.
 TEST_F(MenuBTest, PageRowsAndThePassiveSwitch) {
     Create();
     Plant32(list + kListPage, 0x10002), Plant32(list + kListRowsPerPage, 0x20003);
     EXPECT_EQ(CallChanging(MenuBPage_routine, {id}, {}), 0x10002u);
     EXPECT_EQ(CallChanging(MenuBRowsPerPage_routine, {id}, {}), 0x20003u);
+    Plant32(list + kListCursor, 0x30004);
+    EXPECT_EQ(CallChanging(MenuBCursor_routine, {id}, {}), 0x30004u) << "the cursor row, its list's word";
     const u32 passive = kFlagRefuseConfirm | kFlagNoCursorKeys | kFlagNoPageKeys;
     const u32 other = Peek32(list + kListFlags) & ~(passive | kFlagSounds);
     Plant32(list + kListFlags, other | kFlagSounds);
