@@ -162,17 +162,21 @@ TEST_F(SceneActionTest, ItemZeroAvailability) {
         PutEntry(kBlock + (c.mode == 10 ? 0 : 0x100) + 64, c.entry);
         for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 9);
         if (c.mode != 10) PutEntry(kBlock + 0x100 + 64, c.entry);
-        if (c.entry.kind == 0) {
-            // Bytes beside the state, kind and variant, of no special kind.
-            for (u32 area : {0x000u, 0x100u}) Put8(kBlock + area + 64 + 1, 0x21), Put8(kBlock + area + 64 + 3, 0x3C);
+        // Bytes beside the state, kind and variant: the unused byte after the variant always, the kind where
+        // the row is of no special kind.
+        for (u32 area : {0x000u, 0x100u}) {
+            Put8(kBlock + area + 64 + 3, 0x3C);
+            if (c.entry.kind == 0) Put8(kBlock + area + 64 + 1, 0x21);
         }
         Returns(Area256AnyEqual_routine.address, c.anyEqual);
         Returns(Area256KeyInUse_routine.address, c.keyInUse);
         const u32 w = Work(c.mode);
         Put8(w + kWorkItemFlags, 0x5A);
+        Put8(w + kWorkItemFlags + 1, 0x6B); // item 1's flag: the item 0 flag is a byte
         callLog.calls.clear();
         Call(SceneCtlActionPromptOpen_routine, {});
         EXPECT_EQ(Peek8(w + kWorkItemFlags), c.unavailable ? 3u : 0x5Au) << "an available item is left alone";
+        EXPECT_EQ(Peek8(w + kWorkItemFlags + 1), 0x6Bu);
         // Mode 14 asks about the key conflict of a staged entry (state 1 to 4) alone, with that entry.
         const bool staged = c.mode == 14 && c.entry.state >= 1 && c.entry.state <= 4;
         ExpectCallsTo(Area256KeyInUse_routine,

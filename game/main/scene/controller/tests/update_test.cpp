@@ -374,6 +374,21 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     callLog.calls.clear();
     EXPECT_EQ(Frame({At8(kMarkChoice, 0x33), At8(w + kWorkMarks + 5, 1)}), 2u) << "rows 2 and 5 stay marked";
     EXPECT_EQ(Seen(), Calls{});
+    // The anchor's cursor-entry byte is signed: 0xFE takes the entry two in front of the table.
+    w = PutWork(19, 6);
+    Plant32(w + kWorkState, 3);
+    for (u32 i : {2u, 4u}) Put8(w + kWorkMarks + i, 1);
+    Plant32(w + kWorkMarkWalk, 2);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    Put8(kSceneAnchor + 0x0D, 0xFE);
+    Plant32(kScratch + 0x800 - 16, 0x2C);
+    Plant32(kScratch + 0x800 + 8 * 0xFE, 0x2D); // where an unsigned byte would lead
+    callLog.calls.clear();
+    Returns(kPromptUpdate, 6);
+    EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At8(w + kWorkMarks + 2, 1), At32(w + kWorkMarkWalk, 4),
+                     At32(w + kWorkCursor, 4), At32(w + kWorkPromptView + kViewCursor, 0x2C),
+                     At32(w + kWorkChoiceByte, kMarkChoice)}),
+              0u);
 }
 
 TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {

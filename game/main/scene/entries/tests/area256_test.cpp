@@ -239,6 +239,9 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         {{.state = 5, .key = 7, .extra = 1, .extraValue = 0x100}, 1, 0, 0x100},    // a kind past a byte
         {{.state = 5, .key = 7, .extra = 0, .extraValue = 0}, 0, 0, 0},            // no requirement: nothing asked
         {{.state = 5, .key = 0x87, .extra = 0, .extraValue = 13}, 1, 13, 0, 0x87}, // a key past 127
+        // A kind-pair value past a byte, whose low byte alone is 13 or 0.
+        {{.state = 5, .key = 7, .extra = 0, .extraValue = 0x10D}, 1, 0x10D, 0},
+        {{.state = 5, .key = 7, .extra = 0, .extraValue = 0x100}, 1, 0x100, 0},
     };
     // The results apart, each with a neighbour of its own that no store may reach.
     const u32 a = kScratch + 0x800, b = kScratch + 0x804;
@@ -261,6 +264,10 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         watch.ExpectChanges({At16(a, c.a), At16(b, c.b)});
         if (c.e.extraValue == 0) {
             ExpectCallsTo(KindDefByte20At_routine, {});
+        }
+        if (c.e.extraValue == 0x10D) {
+            // (kind, which byte) for each member, both bytes, none met.
+            ExpectCallsTo(KindDefByte20At_routine, {{100, 0}, {100, 1}, {200, 0}, {200, 1}});
         }
     }
     // A member of a negative kind: -200 reaches the fold and the definition bytes sign-extended.

@@ -76,6 +76,44 @@ TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
     }
 }
 
+// One entry against (primary, secondary, mode): the single-key test is asked of the entry only when the
+// secondary key is not negative, and only mode 1 (the whole word) lets a single-key kind skip the second key.
+TEST_F(SceneBlockTest, KeyMatchOfOneEntry) {
+    Through(Entry32SingleKeyKind_routine.address, &Entry32SingleKeyKind);
+    struct Case {
+        u32 state, kind;
+        u32 key; // the keys asked
+        s32 key2;
+        u32 mode, match;
+        bool asksSingle;
+    };
+    // The entry's keys 0x9A and 0x85: both past a signed byte.
+    const Case cases[] = {
+        {0, 1, 0x9A, 0x85, 0, 0, false},      // empty: never
+        {1, 1, 0x9A, 0x85, 0, 1, true},       // both keys
+        {1, 1, 0x9A, 0x86, 0, 0, true},       // the second differs
+        {1, 1, 0x9B, 0x85, 0, 0, true},       // the first differs
+        {1, 1, 0x9A, -1, 0, 1, false},        // a negative second key: the first alone
+        {1, 1, 0x9B, -1, 1, 0, false},        // and it differs
+        {1, 1, 0x9A, -128, 0, 1, false},      // any negative one
+        {1, 1, 0x9A, 0x7FFFFFFF, 0, 0, true}, // a large second key is no "any"
+        {1, 3, 0x9A, 0x11, 1, 1, true},       // single-key kind in mode 1: the first alone
+        {1, 3, 0x9A, 0x11, 0, 0, true},       // in another mode: both
+        {1, 3, 0x9A, 0x11, 0x101, 0, true},   // the mode is a word
+        {1, 1, 0x9A, 0x11, 1, 0, true},       // mode 1 on a kind with two keys: both
+    };
+    const u32 e = kScratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " kind " << c.kind << " " << c.key2 << " mode " << c.mode);
+        PlantDistinct(e, 32, 3);
+        PutEntry(e, {.state = c.state, .kind = c.kind, .key = 0x9A, .key2 = 0x85});
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(Entry32MatchKeys_routine, {e, c.key, static_cast<u32>(c.key2), c.mode}, {}), c.match);
+        ExpectCallList(c.asksSingle ? std::vector<CallRow>{{Entry32SingleKeyKind_routine.address, {e}}}
+                                    : std::vector<CallRow>{});
+    }
+}
+
 TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
     const u32 variantByte = kScratch + 0x800;
     for (u32 at : kEnds) {

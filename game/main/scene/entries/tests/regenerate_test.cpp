@@ -101,8 +101,12 @@ TEST_F(SceneRegenerateTest, RetriesStopAfterThirtyAndEmptyListsStopAtOnce) {
     for (u32 i = 0; i <= 4; i++) tries.push_back(0x200 + 32 * i);
     EXPECT_EQ(Generated(), tries);
     ExpectCallsTo(Entry32IdPublish_routine, {});
-    // Only the successful entries are prepared.
+    // Only the successful entries are prepared: (entry, 0), areas 0 and 1 never flagged.
     EXPECT_EQ(CallsTo(EntryParamPrepare_routine.address).size(), 11u);
+    std::vector<ArgList> prepared;
+    for (u32 i = 0; i <= 5; i++) prepared.push_back({kBlock + 32 * i, 0});
+    for (u32 i = 0; i <= 4; i++) prepared.push_back({kBlock + 0x200 + 32 * i, 0});
+    ExpectCallsTo(EntryParamPrepare_routine, prepared);
     // A template pick of 0 counts as a failed try.
     callLog.calls.clear();
     Script<Rand16Between_routine.address>({4, 4});

@@ -141,6 +141,54 @@ TEST_F(SceneSaveSectionTest, OneEntryAppendsItsBits) {
     }
 }
 
+// One entry read back from its 130 bits: every kept field at its width over a planted entry, the extra
+// flag through a byte of the reader's own frame, each field one read of its width in the table's order.
+TEST_F(SceneSaveSectionTest, OneEntryReadsItsBits) {
+    using namespace scene;
+    constexpr u32 kStream = 0x0217C000, kBuffer = 0x0217C100, kOne = 0x0217C200;
+    for (u32 extra : {0u, 1u}) {
+        SCOPED_TRACE(extra);
+        Entry e = kSample;
+        e.extra = extra;
+        e.key = 0xE5, e.key2 = 0x8B; // both past a signed byte
+        BitPacker packer;
+        Pack(packer, e, 0xC3);
+        ASSERT_EQ(packer.Size(), 130u);
+        PlantBytes(kBuffer, packer.Bytes(17));
+        PlantDistinct(kOne, 32, 9); // every byte set: the fields a read leaves alone keep theirs
+        Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 24), Plant32(kStream + 8, 0),
+            Plant32(kStream + 12, 0);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(Entry32Read_routine, {kStream, kOne});
+        watch.ExpectChanges(Loaded(kOne, e, 0xC3) + std::vector<ChangedBytes>{At32(kStream, kBuffer + 16),
+                                                                              At32(kStream + 8, 2),
+                                                                              At32(kStream + 12, 130)});
+        // (stream, destination, bits) for each field, the key pair as one (stream, destination).
+        const std::vector<fentest::Call> flag = CallsTo(BitStreamReadBits_routine.address);
+        ASSERT_EQ(flag.size(), 13u);
+        const u32 local = flag[9].r1;
+        EXPECT_EQ(local, flag[9].sp) << "the flag bit goes into the reader's own frame";
+        const auto bits = [&](u32 to, u32 n) -> CallRow {
+            return {BitStreamReadBits_routine.address, {kStream, to, n}};
+        };
+        ExpectCallList({bits(kOne + kEntryState, 4),
+                        bits(kOne + kEntryKind, 4),
+                        bits(kOne + kEntryVariant, 4),
+                        bits(kOne + kEntryIdA, 11),
+                        bits(kOne + kEntryIdB, 11),
+                        bits(kOne + kEntryIdC, 11),
+                        bits(kOne + kEntryIdD, 10),
+                        bits(kOne + kEntryParamKind, 4),
+                        bits(kOne + kEntryParam, 11),
+                        bits(local, 1),
+                        bits(kOne + kEntryExtraValue, 11),
+                        bits(kOne + kEntryRandom, 24),
+                        {BitStreamReadPair_routine.address, {kStream, kOne + kEntryKey}},
+                        bits(kOne + kEntrySymbol, 8)});
+    }
+}
+
 TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     Fill(kBlock, 0x400, 0);
     Entry e = kSample;

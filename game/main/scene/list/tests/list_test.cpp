@@ -19,7 +19,8 @@ protected:
                           0x0205EC74, 0x0205F0EC, 0x0205F114, 0x0205ED9C});
         Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
         Fill(kBlock, 0x400, 0);
-        // State table kinds by slot.
+        // State table kinds by slot; each record's next byte set, so that the kind is read as the byte it is.
+        for (u32 slot = 0; slot < 32; slot++) Put8(kStateTable + slot * 176 + 1, 0x41 + slot);
         for (auto [slot, kind] : {std::pair{0u, 1u}, {1, 2}, {3, 2}, {5, 4}, {6, 7}, {31, 3}})
             Put8(kStateTable + slot * 176, kind);
         // Used entries: area 0 slots 2 and 7, area +0x200 slot 0, +0x300, area +0x100 slots 1 and 4.
@@ -314,6 +315,26 @@ TEST_F(SceneListTest, CursorReadersFollowTheMode) {
     const u32 w = PutWork(14, 4);
     Put16(w + kWorkList, 0xFFFF);
     EXPECT_EQ(CallChanging(SceneCtlCurrentEntry32_routine, {}, {}), kBlock + 0x100 - 32) << "index -1 is not checked";
+    // The list element is an s16, the cursor a whole word: a cursor of -1 reads the halfword in front of the
+    // list, the cursor's own upper half.
+    struct Row {
+        u32 cursor;
+        u16 element;
+    };
+    for (const Row& row : {Row{2, 0x8003}, Row{3, 0x7F05}, Row{0xFFFFFFFF, 0xFFFF}}) {
+        SCOPED_TRACE(testing::Message() << row.cursor << " " << row.element);
+        const u32 w = PutWork(14, 4);
+        Plant32(w + kWorkTable, table);
+        Plant32(w + kWorkList, 0x0E0D0C0B); // its neighbours differ from the element
+        Plant32(w + kWorkList + 4, 0x12111009);
+        if (row.cursor < 4) Put16(w + kWorkList + 2 * row.cursor, row.element);
+        Plant32(w + kWorkCursor, row.cursor);
+        const u32 index = static_cast<u32>(static_cast<s32>(static_cast<s16>(row.element)));
+        EXPECT_EQ(CallChanging(SceneCtlCurrentWorkRec_routine, {}, {}), table + 176 * index);
+        EXPECT_EQ(CallChanging(SceneCtlCurrentStateRec_routine, {}, {}), kStateTable + 176 * index);
+        const u32 slot = static_cast<u32>(static_cast<s32>(static_cast<s8>(row.element)));
+        EXPECT_EQ(CallChanging(SceneCtlCurrentEntry32_routine, {}, {}), kBlock + 0x100 + 32 * slot);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@ constexpr u32 kPtr = 0x02140200; // SceneCtlPanelPtr
 constexpr u32 kPtrPools[] = {0x02069864, 0x020697F4, 0x020698B0, 0x0206988C, 0x02069900,
                              0x0206993C, 0x02069954, 0x02069CBC, 0x02069D3C};
 constexpr u32 kRedrawEntry = 0x02310000, kRedrawRec = 0x02310100;
+constexpr u32 kPanelObject = 0x02318C0C; // the window's panel object, an address past a halfword
 constexpr u32 kOpen = WinHPanelOpen_routine.address, kClose = WinHPanelClose_routine.address,
               kDraw = EntryViewDrawPage_routine.address;
 
@@ -26,7 +27,7 @@ protected:
             Plant32(pool, 0xA5A5D000 + (pool & 0xFF));
         Plant32(0x020698B4, kRedrawEntry);
         Plant32(0x02069890, kRedrawRec);
-        Fake(kOpen, [this](u32* r) { Plant32(r[0], 0x0C0C); });
+        Fake(kOpen, [this](u32* r) { Plant32(r[0], kPanelObject); }); // the window's panel object
         Spy(kClose);
         Spy(kRedrawEntry);
         Spy(kRedrawRec);
@@ -39,8 +40,8 @@ protected:
     u32 V32(u32 at) { return V16(at) | V16(at + 2) << 16; }
     // A new panel block: zeroed whole, then its record or entry, the opener's window word and the flag.
     std::vector<ChangedBytes> NewPanel(u32 p, u32 rec, u32 entry, u32 flag) {
-        return {At32(kPtr, p),      ZerosAt(p, 20),         At32(p, rec),
-                At32(p + 4, entry), At32(p + 0x0C, 0x0C0C), At8(p + 0x10, flag)};
+        return {At32(kPtr, p),      ZerosAt(p, 20), At32(p, rec), At32(p + 4, entry), At32(p + 0x0C, kPanelObject),
+                At8(p + 0x10, flag)};
     }
     std::vector<u8> view;
 };
@@ -68,7 +69,7 @@ TEST_F(ScenePanelTest, CreatesWriteTheirFieldsAtTheirWidths) {
         auto put = [&block](u32 at, u32 value, u32 width) {
             for (u32 b = 0; b < width; b++) block[at + b] = static_cast<u8>(value >> 8 * b);
         };
-        put(c.rec ? 0 : 4, c.rec ? kStateTable : kScratch, 4), put(8, 0, 2), put(0x0C, 0x0C0C, 4);
+        put(c.rec ? 0 : 4, c.rec ? kStateTable : kScratch, 4), put(8, 0, 2), put(0x0C, kPanelObject, 4);
         put(0x10, c.flag, 1);
         watch.ExpectChanges({At32(kPtr, p), {p, block}});
         ExpectCallsTo(MemZero8_routine, {{p, 20}});
@@ -95,7 +96,7 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
         EXPECT_EQ(allocs.back().kind, 8u);
         // Zeroed whole, the entry and the flag; the window word is the opener's.
         watch.ExpectChanges(
-            {At32(kPtr, p), ZerosAt(p, 20), At32(p + 4, kScratch), At32(p + 0x0C, 0x0C0C), At8(p + 0x10, 1)});
+            {At32(kPtr, p), ZerosAt(p, 20), At32(p + 4, kScratch), At32(p + 0x0C, kPanelObject), At8(p + 0x10, 1)});
     }
     ExpectCallsTo(kOpen, {{p + 0x0C, 0xA5A5D068, 0xA5A5D06C}}); // the entry panel's two parameters
 
@@ -111,12 +112,12 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     Returns(WinHPanelResult_routine.address, 0);
     Spy(WinHPanelUpdate_routine.address);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u);
-    ExpectCallsTo(WinHPanelUpdate_routine, {{0x0C0C}});
+    ExpectCallsTo(WinHPanelUpdate_routine, {{kPanelObject}});
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFE);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u) << "only -1 ends it";
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 1u);
-    ExpectCallsTo(WinHPanelResult_routine, {{0x0C0C}, {0x0C0C}, {0x0C0C}});
+    ExpectCallsTo(WinHPanelResult_routine, {{kPanelObject}, {kPanelObject}, {kPanelObject}});
 
     {
         MemoryWatch watch = WatchMemory();

@@ -29,12 +29,13 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         UseHeap();
-        for (u32 pool = 0x02061BD0; pool <= 0x02061C5C; pool += 4) Plant32(pool, 0x9000 + (pool & 0xFFF));
+        // Text id words past a halfword, so that each is seen handed on whole.
+        for (u32 pool = 0x02061BD0; pool <= 0x02061C5C; pool += 4) Plant32(pool, 0x19000 + (pool & 0xFFF));
         Plant32(0x02061C08, kScratch + 0x900); // u16 ids by value index
         Plant32(0x02061C34, kScratch + 0x940); // grade strings
         Plant32(0x02061C30, kScratch + 0x980); // grade words
         Plant32(0x02061C44, kScratch + 0x9C0);
-        for (u32 pool : {0x02061CBCu, 0x02061CC0u, 0x02061CC4u, 0x02061DC4u}) Plant32(pool, 0x9000 + (pool & 0xFFF));
+        for (u32 pool : {0x02061CBCu, 0x02061CC0u, 0x02061CC4u, 0x02061DC4u}) Plant32(pool, 0x19000 + (pool & 0xFFF));
         // Every test draws into window 3.
         Fake(TextDrawId_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], 3u);
@@ -84,7 +85,7 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     PutEntry(kScratch, {.state = 4, .kind = 1});
     EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, kScratch, 100}).r0, 139u);
     ASSERT_EQ(symbols.size(), 34u);
-    EXPECT_EQ(draws.at(0), (Draw{4, 100, 0x9DC4}));
+    EXPECT_EQ(draws.at(0), (Draw{4, 100, 0x19DC4}));
     EXPECT_EQ(symbols[0], (Draw{19, 113, 100}));
     EXPECT_EQ(symbols[16], (Draw{195, 113, 116}));
     EXPECT_EQ(symbols[17], (Draw{19, 126, 117}));
@@ -109,10 +110,10 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     Put8(kScratch, 4);
     draws.clear();
     CallChanging(EntryCodePageDraw_routine, {3, kScratch}, {});
-    EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9CBC}));
+    EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x19CBC}));
     EXPECT_EQ(draws.at(1), (Draw{108, 1, 0})) << "the string beside the title";
-    EXPECT_EQ(draws.at(2), (Draw{4, 17, 0x9CC4}));
-    EXPECT_EQ(draws.at(3), (Draw{4, 123, 0x9DC4}));
+    EXPECT_EQ(draws.at(2), (Draw{4, 17, 0x19CC4}));
+    EXPECT_EQ(draws.at(3), (Draw{4, 123, 0x19DC4}));
 }
 
 TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
@@ -141,7 +142,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         Put8(view + 0x48, c.value);
         Put16(kScratch + 0x900 + 2 * c.value, 0x8700 + c.value);
         DrawPage(view);
-        EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
+        EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x19BE0})) << "no object: the fixed title";
         const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
         EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
             return k.r1 == 0x8700 + c.value;
@@ -149,14 +150,14 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         bool grade = false, value = false;
         u32 twoLines = 0;
         for (const Draw& d : draws) {
-            if (d == Draw{4, c.gradeY, 0x9C28}) grade = true;
+            if (d == Draw{4, c.gradeY, 0x19C28}) grade = true;
             if (std::get<0>(d) == c.valueX && std::get<1>(d) == 45) value = true;
             if (std::get<0>(d) == 4 && (std::get<1>(d) == 17 || std::get<1>(d) == 30) && std::get<2>(d) == 0)
                 twoLines++;
         }
         EXPECT_TRUE(grade);
         EXPECT_TRUE(value);
-        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 58, 0x9C10}), 1) << "the label under the title";
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 58, 0x19C10}), 1) << "the label under the title";
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
         // The grade's string and its formatted number, on the grade line.
@@ -166,7 +167,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         }));
         EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
                                 [&](const fentest::Call& k) { return k.r1 == 86 && k.r2 == c.gradeY; }));
-        EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{0x9C38, 0x00030102}) == 1);
+        EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{0x19C38, 0x00030102}) == 1);
         // The grade of the key part, by the entry's kind only past selector 0.
         for (u32 grade : {EntryGradeClamped_routine.address, EntryGrade_routine.address}) {
             ASSERT_EQ(CallsTo(grade).size(), 1u);
@@ -229,8 +230,8 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         const u32 page = PlantView(sel, 1);
         DrawPage(page);
         const u32 gradeY = sel == 0 ? 84 : 97;
-        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, 45, 0x9C00}), sel == 0 ? 0 : 1);
-        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, gradeY, 0x9C2C}), 1);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, 45, 0x19C00}), sel == 0 ? 0 : 1);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, gradeY, 0x19C2C}), 1);
         EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, gradeY, 0}), 0) << "no grade string";
         EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{86, gradeY, 0}), 0) << "no grade number";
         ExpectCallsTo(EntryGrade_routine, {});
@@ -246,14 +247,14 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         u32 copied;            // the id copied into buffer A, 0 for none
         u32 format, at, value; // the id formatted into A and its parameter word, 0 for none
     } cases[] = {
-        {0, 0, 0x1234, 0x9C20, 0, 0, 0},
-        {0, 0x85, 0x1234, 0, 0x9C1C, 16, 0x85},
-        {1, 0x85, 0, 0x9C20, 0, 0, 0},
-        {1, 0x85, 0xFFFD, 0, 0x9C24, 0, 0xFFFFFFFD},
+        {0, 0, 0x1234, 0x19C20, 0, 0, 0},
+        {0, 0x85, 0x1234, 0, 0x19C1C, 16, 0x85},
+        {1, 0x85, 0, 0x19C20, 0, 0, 0},
+        {1, 0x85, 0xFFFD, 0, 0x19C24, 0, 0xFFFFFFFD},
         {2, 0x85, 0xFFFD, 0, 0, 0, 0},
         // The halfword whole: a high byte that is no sign of the low one, a low byte of 0.
-        {1, 0x85, 0xFE10, 0, 0x9C24, 0, 0xFFFFFE10},
-        {1, 0x85, 0x0100, 0, 0x9C24, 0, 0x100},
+        {1, 0x85, 0xFE10, 0, 0x19C24, 0, 0xFFFFFE10},
+        {1, 0x85, 0x0100, 0, 0x19C24, 0, 0x100},
     };
     u32 at = 0;
     std::vector<std::pair<u32, u32>> formats; // (text id, the parameter word)
@@ -271,12 +272,12 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         Put16(view + 0x4A, c.half);
         DrawPage(view);
         const u32 a = allocs[allocs.size() - 2].address;
-        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 84, 0x9C18}), 1) << "the value line's label";
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 84, 0x19C18}), 1) << "the value line's label";
         const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
         EXPECT_EQ(std::count_if(copies.begin(), copies.end(),
-                                [&](const fentest::Call& k) { return k.r0 == a && k.r1 == 0x9C20; }),
+                                [&](const fentest::Call& k) { return k.r0 == a && k.r1 == 0x19C20; }),
                   c.copied ? 1 : 0);
-        for (u32 id : {0x9C1Cu, 0x9C24u}) {
+        for (u32 id : {0x19C1Cu, 0x19C24u}) {
             const bool formatted = std::any_of(formats.begin(), formats.end(), [&](auto f) { return f.first == id; });
             EXPECT_EQ(formatted, id == c.format) << std::hex << id;
         }
@@ -293,9 +294,13 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
     struct Case {
         u32 objKind, sel, form;
         u32 title, kindLine; // formatted title id; id drawn at (4, 17) for page form 0
+        u32 label;           // the first value's label at (4, 45)
     } cases[] = {
-        {5, 0, 0, 0x9BD4, 0x9BE4}, {7, 3, 0, 0x9BD4, 0x9BE4}, {6, 0, 0, 0x9BD8, 0x9BE8}, {4, 3, 0, 0x9BDC, 0x9BEC},
-        {8, 0, 0, 0x9BDC, 0x9BEC}, {5, 0, 1, 0x9BD4, 0},      {6, 3, 1, 0x9BD8, 0},      {5, 14, 0, 0x9BD4, 0x9BE4},
+        {5, 0, 0, 0x19BD4, 0x19BE4, 0x19BF0},  {7, 3, 0, 0x19BD4, 0x19BE4, 0x19BF0},
+        {6, 0, 0, 0x19BD8, 0x19BE8, 0x19BF8},  {4, 3, 0, 0x19BDC, 0x19BEC, 0x19BF8},
+        {8, 0, 0, 0x19BDC, 0x19BEC, 0x19BF8},  {5, 0, 1, 0x19BD4, 0, 0x19BF0},
+        {6, 3, 1, 0x19BD8, 0, 0x19BF8},        {5, 14, 0, 0x19BD4, 0x19BE4, 0x19BF0},
+        {4, 14, 0, 0x19BDC, 0x19BEC, 0x19BF4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.objKind << " " << c.sel << " form " << c.form);
@@ -323,13 +328,14 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
         // (buffer A, 300, selector, id B or for selector 14 id A; stack: id D), the ids signed.
         ExpectCallsTo(EntryKindLineText_routine, {{allocs[allocs.size() - 2].address, 300, c.sel,
                                                    c.sel == 14 ? 0xFFFF8A10u : 0xFFFF9B12u, 0xFFFFBD16u}});
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 45, c.label}), 1) << "the first value's label";
         if (c.form == 0) {
             EXPECT_NE(std::find(draws.begin(), draws.end(), Draw{4, 17, c.kindLine}), draws.end());
             EXPECT_TRUE(symbols.empty()) << "no grid for page form 0";
         } else {
             // The grid two line steps below the grade line, its rows a step apart.
             const u32 gradeY = c.sel == 0 ? 84 : 97;
-            EXPECT_NE(std::find(draws.begin(), draws.end(), Draw{4, gradeY + 26, 0x9DC4}), draws.end());
+            EXPECT_NE(std::find(draws.begin(), draws.end(), Draw{4, gradeY + 26, 0x19DC4}), draws.end());
             ASSERT_EQ(symbols.size(), 34u);
             EXPECT_EQ(symbols[0], (Draw{19, gradeY + 39, 100}));
             EXPECT_EQ(symbols[33], (Draw{195, gradeY + 52, 133}));
@@ -359,11 +365,11 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
     EXPECT_EQ((std::vector<u32>{strings[0].r0, strings[0].r1, strings[0].r2, strings[0].r3}),
               (std::vector<u32>{3, 4, 0, b}));
     const auto formats = CallsTo(TextFormatById_routine.address);
-    EXPECT_TRUE(std::none_of(formats.begin(), formats.end(), [](const fentest::Call& k) { return k.r2 == 0x9BD4; }))
+    EXPECT_TRUE(std::none_of(formats.begin(), formats.end(), [](const fentest::Call& k) { return k.r2 == 0x19BD4; }))
         << "no title format";
     ExpectCallsTo(TextCopyBounded_routine, {});
     // Only the value text and the empty value line copy a text.
-    ExpectCallsTo(TextCopyByIdVeneer_routine, {{b, 0x8700}, {allocs[allocs.size() - 2].address, 0x9C20}});
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{b, 0x8700}, {allocs[allocs.size() - 2].address, 0x19C20}});
 }
 
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
@@ -375,10 +381,10 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         u32 label; // id drawn at (4, y2), 0 for none
         bool text; // a string drawn at (66, y2)
     } cases[] = {
-        {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true},  {0, 3, 4, 0x9C40, true},
-        {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true},  {7, 0, 3, 0, false},
-        {6, 0, 2, 0, false},     {6, 0, 6, 0, false},      {0, 14, 7, 0x9C3C, true}, {0, 3, 8, 0x9C40, true},
-        {0, 3, 6, 0x9C40, true}, {0, 14, 0, 0x9C3C, true}, {0, 3, 1, 0x9C40, true},
+        {0, 0, 2, 0x19C40, true}, {0, 14, 5, 0x19C3C, true}, {0, 3, 9, 0x19C40, true},  {0, 3, 4, 0x19C40, true},
+        {0, 15, 2, 0, false},     {7, 0, 2, 0x19C4C, true},  {5, 3, 6, 0x19C58, true},  {7, 0, 3, 0, false},
+        {6, 0, 2, 0, false},      {6, 0, 6, 0, false},       {0, 14, 7, 0x19C3C, true}, {0, 3, 8, 0x19C40, true},
+        {0, 3, 6, 0x19C40, true}, {0, 14, 0, 0x19C3C, true}, {0, 3, 1, 0x19C40, true},
     };
     // The detail texts' u16 ids by detail kind, each with its top bit set.
     for (u32 i = 0; i < 8; i++) Put16(kScratch + 0x9C0 + 2 * i, 0x8100 + 0x11 * i);
@@ -438,7 +444,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         EXPECT_EQ(text, c.text);
         if (c.objKind == 0 && c.text) {
             // Kinds past 7 take the one pooled id.
-            const u32 id = c.d <= 7 ? 0x8100 + 0x11 * c.d : 0x9C48;
+            const u32 id = c.d <= 7 ? 0x8100 + 0x11 * c.d : 0x19C48;
             const auto copies =
                 CallsTo(tagged ? TextByIdToScratch_routine.address : TextCopyByIdVeneer_routine.address);
             EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
@@ -446,11 +452,11 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
             })) << "the detail text's id";
         }
         const auto names = CallsTo(GameRecFormatName_routine.address);
-        ASSERT_EQ(names.size(), c.label == 0x9C4C ? 1u : 0u);
+        ASSERT_EQ(names.size(), c.label == 0x19C4C ? 1u : 0u);
         if (!names.empty()) {
             EXPECT_EQ(names[0].r0, allocs.back().address) << "into buffer B";
             EXPECT_EQ(names[0].r1, view + 0x28);
-            EXPECT_EQ(names[0].r2, 0x9C50u);
+            EXPECT_EQ(names[0].r2, 0x19C50u);
             EXPECT_EQ(names[0].r3, 1u);
             EXPECT_EQ(names[0].stack[0], 0u);
         }

@@ -151,14 +151,15 @@ TEST_F(SceneTextsTest, AStepsFirstPieceIsAnUnsignedHalfword) {
 }
 
 TEST_F(SceneTextsTest, KindLinesBySelector) {
-    for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4) Plant32(pool, 0x100 + (pool & 0xFF));
+    for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4)
+        Plant32(pool, 0x10100 + (pool & 0xFF)); // ids past a halfword
     struct Case {
         u32 selector, id, id0, number;
-    } cases[] = {{0, 0x108, 0, 0},   {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB}, {3, 0x114, 77, 0},
-                 {8, 0x3C40, 77, 0}, {9, 0x140, 0, 0},          {15, 0x13C, 0, 0},         {200, 0x140, 0, 0},
-                 {14, 0x138, 77, 0}, {4, 0x12C, 77, 0},         {5, 0x120, 77, 0},         {6, 0x118, 77, 0},
-                 {7, 0x11C, 77, 0},  {10, 0x124, 77, 0},        {11, 0x128, 0, 0},         {12, 0x130, 77, 0},
-                 {13, 0x134, 77, 0}, {16, 0x140, 0, 0}};
+    } cases[] = {{0, 0x10108, 0, 0},   {1, 0x10110, 0, 0xFFFFFFFB}, {2, 0x1010C, 0, 0xFFFFFFFB}, {3, 0x10114, 77, 0},
+                 {8, 0x3C40, 77, 0},   {9, 0x10140, 0, 0},          {15, 0x1013C, 0, 0},         {200, 0x10140, 0, 0},
+                 {14, 0x10138, 77, 0}, {4, 0x1012C, 77, 0},         {5, 0x10120, 77, 0},         {6, 0x10118, 77, 0},
+                 {7, 0x1011C, 77, 0},  {10, 0x10124, 77, 0},        {11, 0x10128, 0, 0},         {12, 0x10130, 77, 0},
+                 {13, 0x10134, 77, 0}, {16, 0x10140, 0, 0}};
     for (const Case& c : cases) {
         MemoryWatch watch = WatchMemory();
         Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
@@ -169,7 +170,8 @@ TEST_F(SceneTextsTest, KindLinesBySelector) {
 }
 
 TEST_F(SceneTextsTest, StatusLineRules) {
-    for (u32 pool = 0x020621FC; pool <= 0x02062208; pool += 4) Plant32(pool, 0x200 + (pool & 0xFF));
+    for (u32 pool = 0x020621FC; pool <= 0x02062208; pool += 4)
+        Plant32(pool, 0x10200 + (pool & 0xFF)); // ids past a halfword
     Returns(IdTable213Find_routine.address, 3);
     struct Case {
         Entry q;
@@ -178,24 +180,25 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         u32 key = 7, key2 = 2;
     } cases[] = {
         // Keys past 127 are unsigned bytes: the number is the key, the negated value the secondary key's.
-        {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 0x87, 0, 0x87, 0x82},
-        {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1, 0x87, 0x82},
-        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},               // object of another kind, key closed
-        {{.kind = 6, .variant = 4}, 6, 0, 0, 1, 0x2FC, 7, 0}, // the object's rule, where the entry's would not apply
-        {{.kind = 6, .variant = 4}, 7, 0, 0, 1, 0x208, 7, 0}, // objects of kinds 7 and 5 have no rule
-        {{.kind = 6, .variant = 4}, 5, 0, 0, 1, 0x208, 7, 0},
-        {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1}, // selector 15, flag clear: negated
-        {{.kind = 11, .variant = 5}, 0, 0, 1, 1, 0x204, 7, 0},
-        {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 7, 0},
-        {{.kind = 6, .variant = 4}, 0, 0, 0, 1, 0x208, 7, 0},
-        {{.kind = 1}, 0, 0, 3, 1, 0x208, 0x20007, 0},
-        {{.kind = 3, .variant = 3}, 0, 0, 3, 0, 0x208, 7, 1},
-        {{.kind = 1}, 0, 12, 3, 1, 0x208, 7, 0},
+        {{.kind = 1}, 0, 0, 0, 1, 0x102FC, 0x87, 0, 0x87, 0x82},
+        {{.kind = 1}, 0, 15, 1, 0, 0x10200, 0, 1, 0x87, 0x82},
+        {{.kind = 1}, 6, 0, 0, 1, 0x102FC, 7, 0},               // object of another kind, key closed
+        {{.kind = 6, .variant = 4}, 6, 0, 0, 1, 0x102FC, 7, 0}, // the object's rule, where the entry's would not
+                                                                // apply
+        {{.kind = 6, .variant = 4}, 7, 0, 0, 1, 0x10208, 7, 0}, // objects of kinds 7 and 5 have no rule
+        {{.kind = 6, .variant = 4}, 5, 0, 0, 1, 0x10208, 7, 0},
+        {{.kind = 1}, 0, 15, 1, 0, 0x10200, 0, 1}, // selector 15, flag clear: negated
+        {{.kind = 11, .variant = 5}, 0, 0, 1, 1, 0x10204, 7, 0},
+        {{.kind = 1}, 0, 0, 0, 1, 0x102FC, 7, 0},
+        {{.kind = 6, .variant = 4}, 0, 0, 0, 1, 0x10208, 7, 0},
+        {{.kind = 1}, 0, 0, 3, 1, 0x10208, 0x20007, 0},
+        {{.kind = 3, .variant = 3}, 0, 0, 3, 0, 0x10208, 7, 1},
+        {{.kind = 1}, 0, 12, 3, 1, 0x10208, 7, 0},
         // The plain key number for kinds 14 and 5 and the pairs 6/4 and 3/3 only.
-        {{.kind = 14}, 0, 0, 3, 1, 0x208, 7, 0},
-        {{.kind = 5}, 0, 0, 3, 1, 0x208, 7, 0},
-        {{.kind = 3, .variant = 2}, 0, 0, 3, 1, 0x208, 0x20007, 0},
-        {{.kind = 6, .variant = 3}, 0, 0, 3, 1, 0x208, 0x20007, 0},
+        {{.kind = 14}, 0, 0, 3, 1, 0x10208, 7, 0},
+        {{.kind = 5}, 0, 0, 3, 1, 0x10208, 7, 0},
+        {{.kind = 3, .variant = 2}, 0, 0, 3, 1, 0x10208, 0x20007, 0},
+        {{.kind = 6, .variant = 3}, 0, 0, 3, 1, 0x10208, 0x20007, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.q.kind << "/" << c.q.variant << " line " << c.line);
@@ -222,7 +225,7 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         for (const auto& g : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(g.r0, 3u);
         watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
-        if (c.id == 0x200 || c.id == 0x208) {
+        if (c.id == 0x10200 || c.id == 0x10208) {
             EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0u - c.key2 : c.key2);
         }
     }
@@ -246,8 +249,8 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Plant32(0x02060E1C, kStrings + 0x50);
     Plant32(0x02060E20, kStrings + 0x90);
     for (u32 g = 0; g < 16; g++) Plant32(kStrings + 0x90 + 4 * g, kStrings + 0x70);
-    Plant32(0x02060E0C, 0x30C);
-    Plant32(0x02060E18, 0x318);
+    Plant32(0x02060E0C, 0x1030C); // text ids past a halfword, here and below
+    Plant32(0x02060E18, 0x10318);
     Returns(EntryViewStatusText_routine.address, 0);
     Fake(EntryViewStatusText_routine.address, [this](u32* r) { PlantString(r[1], "S"); });
     Returns(EntryGradeClamped_routine.address, 0);
@@ -271,7 +274,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         MemoryWatch watch = WatchMemory();
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
         // The text, and the work block the pieces were built in.
-        watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "[]H% T780| S#G0")} +
+        watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "[]H% T66316| S#G0")} +
                             watch.AsLeftWithin({{kHeapBase, kHeapBase + 0x400}}));
     }
     EXPECT_EQ(lastParams, InitialisedBlock()) << "the block ParamBlockInit set up is handed on";
@@ -288,7 +291,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     PlantString(kStrings + 0x78, "G3");
     Plant32(kStrings + 0x90 + 4 * 3, kStrings + 0x78);
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
-    EXPECT_EQ(String(kScratch + 0x1000), "[]H% T780| S#G3");
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H% T66316| S#G3");
     ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 1}});
     Put8(view + 0x46, 0);
     Returns(EntryGradeClamped_routine.address, 0);
@@ -301,21 +304,22 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Put8(view + 0x47, 0);
     // No name, or an empty one: the default name text; the object's kind picks the format.
     Fake(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "D" + std::to_string(r[1])); });
-    Plant32(0x02060E00, 0x300);
-    Plant32(0x02060E04, 0x304);
-    Plant32(0x02060E08, 0x308);
+    Plant32(0x02060E00, 0x10300);
+    Plant32(0x02060E04, 0x10304);
+    Plant32(0x02060E08, 0x10308);
     PlantString(kScratch + 0x5C0, "");
     struct Unnamed {
         u32 name, kind;
         const char* text;
-    } unnamed[] = {{0, 5, "[]H% T772| S#G0"}, {kScratch + 0x5C0, 6, "[]H% T776| S#G0"}, {0, 7, "[]H% T772| S#G0"}};
+    } unnamed[] = {
+        {0, 5, "[]H% T66308| S#G0"}, {kScratch + 0x5C0, 6, "[]H% T66312| S#G0"}, {0, 7, "[]H% T66308| S#G0"}};
     for (const Unnamed& c : unnamed) {
         SCOPED_TRACE(c.kind);
         Plant32(view + 0x0C, c.name);
         Put8(kScratch + 0x500, c.kind);
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
         EXPECT_EQ(String(kScratch + 0x1000), c.text);
-        EXPECT_EQ(String(Peek32(lastParams + 56)), "D768");
+        EXPECT_EQ(String(Peek32(lastParams + 56)), "D66304");
     }
     // Forms 2 to 4 give the format one of the view's signed halfwords as its reference code.
     // Form 5 gives it the primary key, a byte read unsigned.
@@ -337,7 +341,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Put8(view + 0x44, 7);
     Put8(kScratch + 1, 14);
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
-    EXPECT_EQ(String(kScratch + 0x1000), "[]H%| S#T792");
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H%| S#T66328");
     // Form 6: the 16-bit name after the separator, ended where the conversion stopped.
     Put8(view + 0x44, 6);
     const std::u16string wide = u"Wide";
@@ -353,13 +357,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         return r[0] + n;
     });
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
-    EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T792");
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T66328");
     // The heading is the view's byte +0x47, a word index into the heading table.
     PlantString(kStrings + 0x140, "J");
     Plant32(kStrings + 0x80 + 4 * 2, kStrings + 0x140);
     Put8(view + 0x47, 2);
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
-    EXPECT_EQ(String(kScratch + 0x1000), "[]J Wide| S#T792");
+    EXPECT_EQ(String(kScratch + 0x1000), "[]J Wide| S#T66328");
     Put8(view + 0x47, 0);
 
     // The flagged slot's fixed text, built in a work buffer of its own.
@@ -371,14 +375,14 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Plant32(0x02060EA4, kStrings + 0xD4);
     Plant32(0x02060EA8, kStrings + 0xE0);
     Plant32(0x02060EAC, kStrings + 0x30);
-    Plant32(0x02060EB0, 0x3B0);
+    Plant32(0x02060EB0, 0x103B0);
     allocs.clear();
     callLog.calls.clear();
     {
         const u32 work = heapTop;
         MemoryWatch watch = WatchMemory();
         Call(EntryViewFixedText_routine, {kScratch + 0x1000});
-        watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "()F% D944")} +
+        watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "()F% D66480")} +
                             watch.AsLeftWithin({{work, work + 0x400}}));
     }
     ASSERT_EQ(allocs.size(), 1u);

@@ -245,6 +245,43 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
                   At32(list + kListBoxLeft, 0xFFFFFFFF), At32(list + kListBoxRight, 0xFFFFFFFF)});
 }
 
+// The footer's A control: enable 0 sets the bit in the object's flags and the list's, any other enable
+// (a low byte of 0 too) clears both; a bit already as asked changes nothing and calls nothing.
+TEST_F(MenuDTest, TheAControlSwitchSetsOrClearsTheBitInObjectAndList) {
+    Create();
+    Frame();
+    // The real list flag routines, seen as calls; their stores are checked with the object's.
+    Through(MenuListFlagsSet_routine.address, &MenuListFlagsSet);
+    Through(MenuListFlagsClear_routine.address, &MenuListFlagsClear);
+    constexpr u32 kBit = kFlagFooterADisabled;
+    struct Case {
+        u32 enable;
+        bool wasSet, changes;
+    };
+    const Case cases[] = {
+        {0, false, true}, {0, true, false}, {1, true, true}, {0x100, true, true}, {1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enable << " " << c.wasSet);
+        // Flags with every byte set beside the bit, so that a narrow store or a wrong mask shows.
+        const u32 objFlags = (0x8A4C2E15 & ~kBit) | (c.wasSet ? kBit : 0);
+        const u32 listFlags = (0x61A3C5E7 & ~kBit) | (c.wasSet ? kBit : 0);
+        Plant32(object + kObjFlags, objFlags);
+        Plant32(list + kListFlags, listFlags);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MenuDAControlEnable_routine, {id, c.enable});
+        if (!c.changes) {
+            watch.ExpectUnchanged();
+            ExpectCallsTo(MenuListFlagsSet_routine, {});
+            ExpectCallsTo(MenuListFlagsClear_routine, {});
+            continue;
+        }
+        watch.ExpectChanges({At32(object + kObjFlags, objFlags ^ kBit), At32(list + kListFlags, listFlags ^ kBit)});
+        // (list, bits)
+        ExpectCallsTo(c.enable == 0 ? MenuListFlagsSet_routine : MenuListFlagsClear_routine, {{list, kBit}});
+    }
+}
+
 TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     items.marked = 1;
     Through(MenuListDrawFurniture_routine.address, &MenuListDrawFurniture);

@@ -180,6 +180,7 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     // (request, list, active, mode; stack x, y): the moved mark forces the write and is consumed.
     PlantList(4);
     Put8(kList + kListCursorMoved, 1);
+    Put8(kList + kListExtraPage, 0x80); // the byte after the moved mark: the mark is a byte
     Put8(kRequest + kReqArrowOn, 1);
     Put8(kRequest + kReqArrowBack, 1);
     Plant32(kRequest + kReqX2, 0x77);

@@ -56,6 +56,26 @@ protected:
     u32 id = 0, object = 0, list = 0;
 };
 
+// The end of an entry array: no entry, or a text whose first byte is 0, whatever follows it.
+TEST_F(MenuBTest, AnEntryEndsTheArrayWhenAbsentOrItsTextEmpty) {
+    struct Case {
+        u32 at;
+        u8 first, second;
+        u32 end;
+    };
+    const u32 e = kScratch + 0x700;
+    const Case cases[] = {{0, 0, 0, 1},    {e, 0, 0x41, 1}, {e + 1, 0, 0x80, 1},
+                          {e, 0x41, 0, 0}, {e, 0x80, 0, 0}, {e + 1, 0xFF, 0x41, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.at << " " << int(c.first));
+        if (c.at != 0) {
+            Put8(c.at, c.first);
+            Put8(c.at + 1, c.second);
+        }
+        EXPECT_EQ(CallChanging(MenuItemIsEnd_routine, {c.at}, {}), c.end);
+    }
+}
+
 TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     // Values are whole words: the initial one matches only the rows with its upper half.
     Plant32(kParams + kParInitial, 0x10007);
@@ -380,13 +400,15 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
     ExpectCallsTo(MemFree_routine, {{owned}, {object}, {ownedContent}});
 }
 
-// The list's page and rows per page read back whole; the passive switch sets the three refusals and drops
+// The list's page, rows per page and cursor row read back whole; the passive switch sets the three refusals and drops
 // the sounds, and its release does the opposite, no other flag touched.
 TEST_F(MenuBTest, PageRowsAndThePassiveSwitch) {
     Create();
     Plant32(list + kListPage, 0x10002), Plant32(list + kListRowsPerPage, 0x20003);
     EXPECT_EQ(CallChanging(MenuBPage_routine, {id}, {}), 0x10002u);
     EXPECT_EQ(CallChanging(MenuBRowsPerPage_routine, {id}, {}), 0x20003u);
+    Plant32(list + kListCursor, 0x30004);
+    EXPECT_EQ(CallChanging(MenuBCursor_routine, {id}, {}), 0x30004u) << "the cursor row, its list's word";
     const u32 passive = kFlagRefuseConfirm | kFlagNoCursorKeys | kFlagNoPageKeys;
     const u32 other = Peek32(list + kListFlags) & ~(passive | kFlagSounds);
     Plant32(list + kListFlags, other | kFlagSounds);

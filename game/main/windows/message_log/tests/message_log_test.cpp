@@ -102,6 +102,30 @@ protected:
     u32 id = 0, obj = 0;
 };
 
+// One line printed at once at (x, y): the pen from a pair of words in the routine's own frame, the text in
+// the log's mode, one run; x and y are whole words (a negative x, a y past a halfword).
+TEST_F(MessageLogTest, PrintLineSetsThePenTextAndRunsOnce) {
+    Create();
+    PlantString(kString, "Hi");
+    printed.clear();
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(LogWinPrintLine_routine, {obj, 0xFFFFFFFD, 0x12345, kString});
+    watch.ExpectChanges(
+        {fentest::At32(obj + kLogPenY, 0x12345)}); // the printer double's pen, nothing of the routine's
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].x, 0xFFFFFFFDu);
+    EXPECT_EQ(printed[0].y, 0x12345u);
+    EXPECT_EQ(printed[0].text, "Hi");
+    const std::vector<fentest::Call> origin = CallsTo(TextPrinterSetOrigin_routine.address);
+    ASSERT_EQ(origin.size(), 1u);
+    EXPECT_EQ(origin[0].r1, origin[0].sp) << "the pair lies in the routine's own frame";
+    // (printer, point), (printer, mode, text), (printer)
+    ExpectCallList({{TextPrinterSetOrigin_routine.address, {obj + 12, origin[0].sp}},
+                    {TextPrinterSetText_routine.address, {obj + 12, kTextMode, kString}},
+                    {TextPrinterRun_routine.address, {obj + 12}}});
+}
+
 TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
     Plant32(kDefaultTemplate, 0x02999990); // the default keeps its own word +0
     Template(kCallerTemplate, 5, 6, 7, 8, 1, 2);

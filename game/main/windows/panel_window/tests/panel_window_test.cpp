@@ -26,6 +26,7 @@ protected:
 };
 
 TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
+    Through(MaskRecordStep_routine.address, &MaskRecordStep); // the real input step, seen as a call
     Wait(WindowOpenVeneer_routine, 1);
     Wait(WindowHide_routine, 1);
     // The common opener is the window module's: its two stores after the build.
@@ -87,6 +88,16 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     ASSERT_FALSE(CallsTo(kDraw).empty());
     EXPECT_EQ(CallsTo(kDraw)[0].r0, id);
     EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).size(), 1u);
+    // The blanking and closing steps name the window; every frame samples channel 0 into the handler's frame.
+    ExpectCallsTo(WindowEraseCells_routine, {{id}});
+    ExpectCallsTo(WindowClearContent_routine, {{id}});
+    for (const fentest::Call& c : CallsTo(WindowHide_routine.address)) EXPECT_EQ(c.r0, id);
+    const std::vector<fentest::Call> samples = CallsTo(MaskRecordStep_routine.address);
+    ASSERT_EQ(samples.size(), std::size(frames));
+    for (const fentest::Call& c : samples) {
+        EXPECT_EQ(c.r0, 0u) << "channel 0";
+        EXPECT_EQ(c.r1, c.sp) << "the pressed word in the handler's own frame";
+    }
     EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, 0u);
 }
 

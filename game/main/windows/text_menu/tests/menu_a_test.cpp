@@ -219,6 +219,36 @@ TEST_F(MenuATest, TheOpenersBuildTheEntriesAndTheObject) {
     EXPECT_EQ(Peek32(entries + 520 + 256), 0xFFFFFFF0u);
 }
 
+// With the initial flag the row starts on the last entry whose whole value word equals the params' initial
+// word; none, the terminator's value or the flag clear start on row 0.
+TEST_F(MenuATest, TheInitialFlagStartsOnTheLastRowWithTheInitialValue) {
+    struct Case {
+        u32 flags, initial, row;
+    };
+    const Case cases[] = {
+        {kFlags | kFlagInitial, 0x14, 3},    // rows 1 and 3 hold it: the last wins
+        {kFlags | kFlagInitial, 0x20014, 2}, // the upper half counts
+        {kFlags | kFlagInitial, 0x10014, 0}, // row 0's own
+        {kFlags | kFlagInitial, 0x30014, 0}, // none
+        {kFlags | kFlagInitial, 77, 0},      // the terminator's is no row
+        {kFlags, 0x14, 0},                   // the flag clear
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.initial);
+        const u32 descs = Descriptors({"Alpha", "Be", "Gamma", "Delta"});
+        const u32 values[] = {0x10014, 0x14, 0x20014, 0x14};
+        for (u32 i = 0; i < 4; i++) Plant32(descs + 8 * i + 4, values[i]);
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + kParInitial, c.initial);
+        id =
+            Call(MenuAOpenStrings_routine, {Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch), c.flags, kParams, descs}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        EXPECT_EQ(Peek32(object + kObjParInitial), c.row) << "the object's initial word holds the row";
+        EXPECT_EQ(Peek32(object + kObjList + kListCursor), c.row) << "the list starts on it";
+        Call(MenuAClose_routine, {id});
+    }
+}
+
 TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     struct Case {
         const fen::Routine* opener;
