@@ -86,8 +86,8 @@ protected:
 
     // Where the fields of the prompt block, its choice menu record, the text box and the panel H start, and
     // their widths: a state of 1 stored as a halfword over a cleared word shows in no byte.
-    std::map<u32, u32> FieldWidths() {
-        std::map<u32, u32> w;
+    FieldMap FieldWidths() {
+        FieldMap w;
         const u32 b = Peek32(kPromptVar);
         if (b == 0) return w;
         for (u32 o : {kPromptMenu, kPromptState, kPromptCountdown, kPromptChosen, kPromptMenuFlags, kPromptCursor})
@@ -106,28 +106,14 @@ protected:
         if (panel != 0) w[panel + kPanelHWindow] = 1, w[panel + kPanelHResult] = 4, w[panel + kPanelHState] = 4;
         return w;
     }
-    // Every store of the call into those records is one field at its width, or a byte of the
-    // zero fill.
-    void ExpectFieldWidths(MemoryWatch& watch, std::map<u32, u32> fields) {
-        fields.merge(FieldWidths());
-        for (const BusStore& st : watch.Stores()) {
-            const auto it = fields.find(st.address);
-            const bool fill = st.width == 1 && st.value == 0;
-            bool wrong = it != fields.end() && st.width != it->second && !fill;
-            if (it == fields.end() && !fill)
-                for (const auto& [at, n] : fields) wrong = wrong || (st.address > at && st.address < at + n);
-            if (wrong)
-                ADD_FAILURE() << "store of " << st.width << " bytes at " << HexWord(st.address) << " (value "
-                              << HexWord(st.value) << ") is not its field's width";
-        }
-    }
     u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
                      const std::vector<ChangedBytes>& changes) {
-        std::map<u32, u32> before = FieldWidths();
+        FieldMap before = FieldWidths();
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(routine, args).r0;
         watch.ExpectChanges(changes);
-        ExpectFieldWidths(watch, std::move(before));
+        before.merge(FieldWidths());
+        ExpectFieldWidths(watch, before);
         return result;
     }
     u32 panel = 0;
@@ -176,7 +162,7 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
                                         0};
         watch.ExpectChanges(StartedRows(menu, 0) + std::vector<ChangedBytes>{ChoiceRow(
                                                        menu, {layout, 0, 0, kItems, 0, 0, nullptr, kMenuId, 1})});
-        ExpectFieldWidths(watch, {});
+        ExpectFieldWidths(watch, FieldWidths());
         // Each label measured in the stack buffer it was copied to; no option record.
         const auto copies = To(TextCopyByIdVeneer_routine.address);
         ASSERT_EQ(copies.size(), c.measured);
@@ -208,7 +194,7 @@ TEST_F(PromptTest, ChoiceIsReportedOnTheUpdateAfterTheMenuEnded) {
         watch.ExpectChanges(StartedRows(menu, 0x33) +
                             std::vector<ChangedBytes>{
                                 ChoiceRow(menu, {Bytes(kTemplate, 16), 0, 0x33, kItems, 0, 0, nullptr, kMenuId, 1})});
-        ExpectFieldWidths(watch, {});
+        ExpectFieldWidths(watch, FieldWidths());
     }
     Window({1, 0}, {0, static_cast<u32>(-4)}, {2, 3}, 101);
     EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {At32(menu + 24, 2), At32(Block() + 40, 2)}), kNoChoice);
@@ -304,7 +290,7 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
             std::vector<ChangedBytes>{
                 ChoiceRow(menu, {layout, 0x8424, 0, kItems, 0xC277, kScratch + 0x400, nullptr, kNoWindow, 6}),
                 At8(box, kBoxId), At16(box + 20, 0xC277), At16(box + 104, 0x8424)});
-        ExpectFieldWidths(watch, {});
+        ExpectFieldWidths(watch, FieldWidths());
     }
     ExpectCallList({{MemAlloc_routine.address, {204, 8}},
                     {TextBoxCreate_routine.address, {0}},
@@ -350,7 +336,7 @@ TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
                                 ChoiceRow(menu, {layout, 0x8421, 51, kItems, 0xC244, 0, &options, kNoWindow, 6}),
                                 At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0xC244),
                                 At16(Peek32(kBoxVar) + 104, 0x8421)});
-        ExpectFieldWidths(watch, {});
+        ExpectFieldWidths(watch, FieldWidths());
         Call(ChoicePromptClose_routine, {});
         Call(PromptTextBoxClose_routine, {});
         // Without a question the menu opens at once on the menu's copy of the record.
@@ -478,7 +464,7 @@ TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
                                           At16(box + 104, 0x1403)};
         if (c.print == TextBoxPrintId_routine.address) rows.push_back(At8(box, kBoxId));
         watch.ExpectChanges(rows);
-        ExpectFieldWidths(watch, {});
+        ExpectFieldWidths(watch, FieldWidths());
         ExpectCallsTo(c.print, {{kBoxId, 0x1403, c.text, 0x66}});
     }
 }
