@@ -270,6 +270,39 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
     }
 }
 
+TEST_F(ChannelCommandsTest, StartedAndStopRequestKeepTheMasksOfOtherChannels) {
+    // Channels 3 and 15 (its bit the mask's sign bit); every mask holds other channels' bits,
+    // past the low byte, and the channel's own bit where it must go.
+    struct Case {
+        u32 channel;
+        bool started;
+        u32 alloc; // after
+    } cases[] = {{3, true, 0x00C501FF}, {15, true, 0x00C501FF}, {3, false, 0x00C50040}, {15, false, 0x00C50040}};
+    for (const Case& c : cases) {
+        PlantEngine();
+        const u32 ch = Channel(c.channel), bit = 1u << c.channel, others = 0x4A04;
+        Plant32(ch + kChAlloc, 0x00C50140); // priority 0xC5, sounding, level 0x40
+        Put16(ch + kChRequests, 0x0071);
+        Put16(kHeader + kHdrStartMask, others | (c.started ? 0 : bit));
+        Put16(kHeader + kHdrStopMaskA, 0x2100 | (c.started ? bit : 0));
+        Put16(kHeader + kHdrStopMaskB, 0x1020 | (c.started ? bit : 0));
+        MemoryWatch watch = WatchMemory();
+        Call(c.started ? SndChanStarted_routine : SndChanStopRequest_routine, {ch});
+        std::vector<BusStore> stores;
+        if (c.started)
+            stores = {{ch + kChRequests, 2, kReqNoteOn},
+                      {ch + kChAlloc, 4, c.alloc},
+                      {kHeader + kHdrStopMaskA, 2, 0x2100},
+                      {kHeader + kHdrStopMaskB, 2, 0x1020},
+                      {kHeader + kHdrStartMask, 2, others | bit}};
+        else
+            stores = {{ch + kChAlloc, 4, c.alloc},
+                      {kHeader + kHdrStartMask, 2, others},
+                      {kHeader + kHdrStopMaskA, 2, 0x2100 | bit}};
+        watch.ExpectStores(stores);
+    }
+}
+
 TEST_F(ChannelCommandsTest, SoundingCountCountsChannelsWithALevel) {
     const u32 track = kEngineData;
     Fill(track, kTrackBytes, 0);
