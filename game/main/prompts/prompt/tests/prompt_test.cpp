@@ -377,6 +377,133 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
     EXPECT_EQ(To(TextBoxFn2f16c_routine.address).back().r0, 0xFFFFFF85u);
 }
 
+TEST_F(PromptTest, ChoiceMenuStepsThroughQuestionOpenAndChoice) {
+    // A choice menu record of its own, every byte distinct; its window a signed byte.
+    const u32 rec = kScratch + 0x1000, box = Peek32(kBoxVar);
+    constexpr u32 kWindow = 0xFFFFFF89, kMenuFlags = 0x00400033;
+    const u32 chosen = kWindowChosen, cancelled = kWindowCancelled;
+    struct Case {
+        u32 state, hasOptions, printer, word, open;
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+    };
+    const u32 w = kWindow;
+    const Case cases[] = {
+        // The question printed (the printer's 1 is status 2): the menu opens, with or without options.
+        {6,
+         1,
+         1,
+         0,
+         0,
+         {At8(rec, kMenuId), At32(rec + kChoiceState, 1)},
+         {{TextBoxBusy_routine.address, {kBoxId}},
+          {TextBoxFn2f16c_routine.address, {kBoxId}},
+          {MenuAOpenTextIds_routine.address, {rec + 4, kMenuFlags, rec + kChoiceOptions, kItems}}}},
+        {6,
+         0,
+         1,
+         0,
+         0,
+         {At8(rec, kMenuId), At32(rec + kChoiceState, 1)},
+         {{TextBoxBusy_routine.address, {kBoxId}},
+          {TextBoxFn2f16c_routine.address, {kBoxId}},
+          {MenuAOpenTextIds_routine.address, {rec + 4, kMenuFlags, 0, kItems}}}},
+        // Still printing: the menu waits.
+        {6, 1, 4, 0, 0, {}, {{TextBoxBusy_routine.address, {kBoxId}}, {TextBoxFn2f16c_routine.address, {kBoxId}}}},
+        // Open: the cursor is kept while the menu stays open, or it closed on another answer.
+        {1,
+         1,
+         0,
+         chosen,
+         1,
+         {At32(rec + kChoiceCursor, 0x8002)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}}}},
+        {1,
+         1,
+         0,
+         0,
+         0,
+         {At32(rec + kChoiceCursor, 0x8002)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}}}},
+        // Closed with a choice: the selected item; cancelled: -2. Either way the chosen step.
+        {1,
+         1,
+         0,
+         chosen,
+         0,
+         {At32(rec + kChoiceCursor, 0x8002), At32(rec + kChoiceValue, 0x8123), At32(rec + kChoiceState, 9)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}},
+          {MenuASelectedItem_routine.address, {w}}}},
+        {1,
+         1,
+         0,
+         cancelled,
+         0,
+         {At32(rec + kChoiceCursor, 0x8002), At32(rec + kChoiceValue, kNone), At32(rec + kChoiceState, 9)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}}}},
+        {9, 1, 0, 0, 0, {At32(rec + kChoiceState, 10)}, {}},
+        {10, 1, 0, 0, 0, {}, {}},
+        {0, 1, 0, 0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " word " << static_cast<s32>(c.word));
+        PlantDistinct(rec, kChoiceBytes);
+        Put8(rec + kChoiceWindow, kWindow);
+        Plant32(rec + kChoiceMenuFlags, kMenuFlags), Plant32(rec + kChoiceItems, kItems);
+        Put8(rec + kChoiceHasOptions, c.hasOptions), Plant32(rec + kChoiceState, c.state);
+        Put8(box + kTextBoxWindow, kBoxId);
+        Returns(TextBoxBusy_routine.address, 0);
+        Returns(TextBoxFn2f16c_routine.address, c.printer);
+        Returns(WindowSlotWordGet_routine.address, c.word);
+        Returns(MenuACursor_routine.address, 0x8002);
+        Returns(MenuAIsOpen_routine.address, c.open);
+        Returns(MenuASelectedItem_routine.address, 0x8123);
+        callLog.calls.clear();
+        FieldMap fields;
+        AddFields(fields, rec + kChoiceValue, rec + kChoiceItems, 4);
+        fields[rec + kChoiceWindow] = 1, fields[rec + kChoiceState] = 4;
+        MemoryWatch watch = WatchMemory();
+        Call(ChoiceMenuStep_routine, {rec});
+        watch.ExpectChanges(c.rows);
+        ExpectFieldWidths(watch, fields);
+        ExpectCallList(c.calls);
+    }
+}
+
+TEST_F(PromptTest, ChoiceMenuFreeClosesItsWindowAndClearsTheSlot) {
+    const u32 slot = kScratch + 0x1400, rec = kScratch + 0x1000;
+    Spy(MenuAClose_routine.address);
+    for (u32 window : {0x89u, kNoWindow & 0xFF}) {
+        SCOPED_TRACE(window);
+        PlantDistinct(rec, kChoiceBytes);
+        Put8(rec + kChoiceWindow, window);
+        Plant32(slot, rec);
+        callLog.calls.clear(), frees.clear();
+        CallChanging(ChoiceMenuFree_routine, {slot}, {ZerosAt(slot, 4)});
+        std::vector<CallRow> calls;
+        if (window == 0x89) calls.push_back({MenuAClose_routine.address, {0xFFFFFF89}});
+        calls.push_back({MemFree_routine.address, {rec}});
+        ExpectCallList(calls);
+    }
+    // An empty slot: nothing to free.
+    Plant32(slot, 0);
+    callLog.calls.clear();
+    CallChanging(ChoiceMenuFree_routine, {slot}, {});
+    ExpectCallList({});
+    // The value and the cursor are answered as whole words.
+    Plant32(rec + kChoiceValue, 0x80010002), Plant32(rec + kChoiceCursor, 0x00030004);
+    EXPECT_EQ(CallChanging(ChoiceMenuChosenGet_routine, {rec}, {}), 0x80010002u);
+    EXPECT_EQ(CallChanging(ChoiceMenuCursorGet_routine, {rec}, {}), 0x00030004u);
+}
+
 TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     const u32 box = Peek32(kBoxVar);
     PlantDistinct(box + 20, 4), PlantDistinct(box + 104, 4); // the halfwords beside them too
