@@ -23,6 +23,30 @@ constexpr u32 kScratch = 0x02120000; // records a test hands in
 
 constexpr u32 kNone = 0xFFFFFFFE, kNoChoice = 0xFFFFFFFF;
 
+// Where a record's fields start and how wide each is.
+using FieldMap = std::map<u32, u32>;
+inline void AddFields(FieldMap& fields, u32 from, u32 to, u32 width) {
+    for (u32 a = from; a < to; a += width) fields[a] = width;
+}
+// Every store of a call into the fields is one field at its width: a state of 1 or a 0
+// stored as a halfword over a cleared word shows in no byte. A byte of 0 is a zero fill's
+// (MemZero8) and passes.
+inline void ExpectFieldWidths(const std::vector<BusStore>& stores, const FieldMap& fields) {
+    for (const BusStore& st : stores) {
+        if (st.width == 1 && st.value == 0) continue;
+        const auto it = fields.find(st.address);
+        bool wrong = it != fields.end() && st.width != it->second;
+        if (it == fields.end())
+            for (const auto& [at, n] : fields) wrong = wrong || (st.address > at && st.address < at + n);
+        if (wrong)
+            ADD_FAILURE() << "a store of " << st.width << " bytes at " << HexWord(st.address) << " (value "
+                          << HexWord(st.value) << ") is not its field's width";
+    }
+}
+inline void ExpectFieldWidths(MemoryWatch& watch, const FieldMap& fields) {
+    ExpectFieldWidths(watch.Stores(), fields);
+}
+
 class PromptsTest : public GameTest {
 protected:
     void SetUp() override {

@@ -76,6 +76,31 @@ protected:
                                     ((st.address - 0x161) & 0xFF) == 0; // byte +0x161 of a data block
             EXPECT_TRUE(inRecord || choiceFlag) << "a store at " << std::hex << st.address;
         }
+        ExpectFieldWidths(watch, MenuFields());
+        // The parameter record handed to the menu, on the stack: cleared word by word, then its
+        // words (the title's halfword at +8 apart).
+        const auto opens = To(MenuAOpenStrings_routine.address);
+        ASSERT_EQ(opens.size(), 1u);
+        FieldMap params;
+        AddFields(params, opens[0].r2, opens[0].r2 + prompts::kParamsBytes, 4);
+        params.erase(opens[0].r2 + prompts::kParamsHalf8);
+        ExpectFieldWidths(watch.StackStores(), params);
+    }
+    // The member menu record's fields the routines store, with their widths.
+    static FieldMap MenuFields() {
+        FieldMap f;
+        using namespace prompts;
+        f[kRecord + kMenuAPoll] = 4, f[kRecord + kMenuAWindow] = 1;
+        AddFields(f, kRecord + kMenuAItems, kRecord + kMenuAItems + 8 * 5, 4);  // four lines and the end
+        f[kRecord + kMenuAParams + 56] = 4, f[kRecord + kMenuAParams + 60] = 4; // the name and marker texts
+        AddFields(f, kRecord + kMenuAName, kRecord + kMenuAList, 4);
+        f[kRecord + kMenuAList + kIdListSource] = 4, f[kRecord + kMenuAList + kIdListCount] = 4;
+        AddFields(f, kRecord + kMenuAList + kIdListIds, kRecord + kMenuAList + kIdListFlags, 4);
+        AddFields(f, kRecord + kMenuAFlags, kRecord + kMenuAFlags + 4, 1);
+        for (u32 o : {kMenuAWord6DC, kMenuAWord6E0, kMenuACursor, kMenuACountA, kMenuACountB, kMenuAWord6F4,
+                      kMenuAWord6F8, kMenuAOutcome})
+            f[kRecord + o] = 4;
+        return f;
     }
     std::vector<s32> Ids() {
         std::vector<s32> out;
@@ -214,6 +239,7 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, result);
             watch.ExpectChanges(effect);
+            ExpectFieldWidths(watch, MenuFields());
         };
         poll(0, {}); // waits for the menu to open
         poll(0, {At32(kRecord, 1), At32(kRecord + 0x6E8, 9)});
@@ -270,6 +296,7 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
             watch.ExpectChanges({At8(kRecord + 8, 0xFE)}); // the window byte alone
         else
             watch.ExpectUnchanged();
+        ExpectFieldWidths(watch, MenuFields());
         // A cancel answering 0 closes at once; any other answer waits for the window's outcome.
         std::vector<fentest::CallRow> calls = {{MenuACancel_routine.address, {kMenuWindow}}};
         if (c.cancel != 0) calls.push_back({WindowSlotWordGet_routine.address, {kMenuWindow}});

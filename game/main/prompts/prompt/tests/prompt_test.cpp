@@ -6,6 +6,7 @@ namespace prompt_test {
 namespace {
 
 using namespace promptstest;
+using namespace prompts;
 
 constexpr u32 kPromptVar = kGlobals, kBoxVar = kGlobals + 4, kSwapA = kGlobals + 8, kSwapB = kGlobals + 12;
 constexpr u32 kItems = kScratch, kOptions = kScratch + 0x800, kTemplate = kScratch + 0x900;
@@ -82,6 +83,40 @@ protected:
     u32 Menu() { return Peek32(Block() + 16); }
     u32 Update() { return Call(ChoicePromptUpdate_routine, {}).r0; }
     std::map<u32, u32> widths;
+
+    // Where the fields of the prompt block, its choice menu record, the text box and the panel H start, and
+    // their widths: a state of 1 stored as a halfword over a cleared word shows in no byte.
+    FieldMap FieldWidths() {
+        FieldMap w;
+        const u32 b = Peek32(kPromptVar);
+        if (b == 0) return w;
+        for (u32 o : {kPromptMenu, kPromptState, kPromptCountdown, kPromptChosen, kPromptMenuFlags, kPromptCursor})
+            w[b + o] = 4;
+        w[b + kPromptFlags] = 2;
+        if (const u32 menu = Peek32(b + kPromptMenu); menu != 0) {
+            for (u32 o = kChoiceTemplate; o < kChoiceValue; o += 4) w[menu + o] = 4;
+            for (u32 o = kChoiceOptions; o < kChoiceHasOptions; o += 4) w[menu + o] = 4;
+            for (u32 o : {kChoiceValue, kChoiceCursor, kChoiceItems, kChoiceParams, kChoiceMenuFlags, kChoiceState})
+                w[menu + o] = 4;
+            w[menu + kChoiceQuestion] = 2, w[menu + kChoicePrintFlags] = 2;
+            w[menu + kChoiceWindow] = 1, w[menu + kChoiceHasOptions] = 1;
+        }
+        if (const u32 box = Peek32(kBoxVar); box != 0)
+            w[box + kTextBoxWindow] = 1, w[box + kTextBoxTextId] = 2, w[box + kTextBoxFlags] = 2;
+        if (panel != 0) w[panel + kPanelHWindow] = 1, w[panel + kPanelHResult] = 4, w[panel + kPanelHState] = 4;
+        return w;
+    }
+    u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
+                     const std::vector<ChangedBytes>& changes) {
+        FieldMap before = FieldWidths();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(changes);
+        before.merge(FieldWidths());
+        ExpectFieldWidths(watch, before);
+        return result;
+    }
+    u32 panel = 0;
 };
 
 TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
@@ -127,6 +162,7 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
                                         0};
         watch.ExpectChanges(StartedRows(menu, 0) + std::vector<ChangedBytes>{ChoiceRow(
                                                        menu, {layout, 0, 0, kItems, 0, 0, nullptr, kMenuId, 1})});
+        ExpectFieldWidths(watch, FieldWidths());
         // Each label measured in the stack buffer it was copied to; no option record.
         const auto copies = To(TextCopyByIdVeneer_routine.address);
         ASSERT_EQ(copies.size(), c.measured);
@@ -158,6 +194,7 @@ TEST_F(PromptTest, ChoiceIsReportedOnTheUpdateAfterTheMenuEnded) {
         watch.ExpectChanges(StartedRows(menu, 0x33) +
                             std::vector<ChangedBytes>{
                                 ChoiceRow(menu, {Bytes(kTemplate, 16), 0, 0x33, kItems, 0, 0, nullptr, kMenuId, 1})});
+        ExpectFieldWidths(watch, FieldWidths());
     }
     Window({1, 0}, {0, static_cast<u32>(-4)}, {2, 3}, 101);
     EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {At32(menu + 24, 2), At32(Block() + 40, 2)}), kNoChoice);
@@ -253,6 +290,7 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
             std::vector<ChangedBytes>{
                 ChoiceRow(menu, {layout, 0x8424, 0, kItems, 0xC277, kScratch + 0x400, nullptr, kNoWindow, 6}),
                 At8(box, kBoxId), At16(box + 20, 0xC277), At16(box + 104, 0x8424)});
+        ExpectFieldWidths(watch, FieldWidths());
     }
     ExpectCallList({{MemAlloc_routine.address, {204, 8}},
                     {TextBoxCreate_routine.address, {0}},
@@ -298,6 +336,7 @@ TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
                                 ChoiceRow(menu, {layout, 0x8421, 51, kItems, 0xC244, 0, &options, kNoWindow, 6}),
                                 At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0xC244),
                                 At16(Peek32(kBoxVar) + 104, 0x8421)});
+        ExpectFieldWidths(watch, FieldWidths());
         Call(ChoicePromptClose_routine, {});
         Call(PromptTextBoxClose_routine, {});
         // Without a question the menu opens at once on the menu's copy of the record.
@@ -336,6 +375,133 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
     ASSERT_FALSE(To(TextBoxFn2f16c_routine.address).empty());
     EXPECT_EQ(To(TextBoxBusy_routine.address).back().r0, 0xFFFFFF85u);
     EXPECT_EQ(To(TextBoxFn2f16c_routine.address).back().r0, 0xFFFFFF85u);
+}
+
+TEST_F(PromptTest, ChoiceMenuStepsThroughQuestionOpenAndChoice) {
+    // A choice menu record of its own, every byte distinct; its window a signed byte.
+    const u32 rec = kScratch + 0x1000, box = Peek32(kBoxVar);
+    constexpr u32 kWindow = 0xFFFFFF89, kMenuFlags = 0x00400033;
+    const u32 chosen = kWindowChosen, cancelled = kWindowCancelled;
+    struct Case {
+        u32 state, hasOptions, printer, word, open;
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+    };
+    const u32 w = kWindow;
+    const Case cases[] = {
+        // The question printed (the printer's 1 is status 2): the menu opens, with or without options.
+        {6,
+         1,
+         1,
+         0,
+         0,
+         {At8(rec, kMenuId), At32(rec + kChoiceState, 1)},
+         {{TextBoxBusy_routine.address, {kBoxId}},
+          {TextBoxFn2f16c_routine.address, {kBoxId}},
+          {MenuAOpenTextIds_routine.address, {rec + 4, kMenuFlags, rec + kChoiceOptions, kItems}}}},
+        {6,
+         0,
+         1,
+         0,
+         0,
+         {At8(rec, kMenuId), At32(rec + kChoiceState, 1)},
+         {{TextBoxBusy_routine.address, {kBoxId}},
+          {TextBoxFn2f16c_routine.address, {kBoxId}},
+          {MenuAOpenTextIds_routine.address, {rec + 4, kMenuFlags, 0, kItems}}}},
+        // Still printing: the menu waits.
+        {6, 1, 4, 0, 0, {}, {{TextBoxBusy_routine.address, {kBoxId}}, {TextBoxFn2f16c_routine.address, {kBoxId}}}},
+        // Open: the cursor is kept while the menu stays open, or it closed on another answer.
+        {1,
+         1,
+         0,
+         chosen,
+         1,
+         {At32(rec + kChoiceCursor, 0x8002)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}}}},
+        {1,
+         1,
+         0,
+         0,
+         0,
+         {At32(rec + kChoiceCursor, 0x8002)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}}}},
+        // Closed with a choice: the selected item; cancelled: -2. Either way the chosen step.
+        {1,
+         1,
+         0,
+         chosen,
+         0,
+         {At32(rec + kChoiceCursor, 0x8002), At32(rec + kChoiceValue, 0x8123), At32(rec + kChoiceState, 9)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}},
+          {MenuASelectedItem_routine.address, {w}}}},
+        {1,
+         1,
+         0,
+         cancelled,
+         0,
+         {At32(rec + kChoiceCursor, 0x8002), At32(rec + kChoiceValue, kNone), At32(rec + kChoiceState, 9)},
+         {{WindowSlotWordGet_routine.address, {w}},
+          {MenuACursor_routine.address, {w}},
+          {MenuAIsOpen_routine.address, {w}}}},
+        {9, 1, 0, 0, 0, {At32(rec + kChoiceState, 10)}, {}},
+        {10, 1, 0, 0, 0, {}, {}},
+        {0, 1, 0, 0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " word " << static_cast<s32>(c.word));
+        PlantDistinct(rec, kChoiceBytes);
+        Put8(rec + kChoiceWindow, kWindow);
+        Plant32(rec + kChoiceMenuFlags, kMenuFlags), Plant32(rec + kChoiceItems, kItems);
+        Put8(rec + kChoiceHasOptions, c.hasOptions), Plant32(rec + kChoiceState, c.state);
+        Put8(box + kTextBoxWindow, kBoxId);
+        Returns(TextBoxBusy_routine.address, 0);
+        Returns(TextBoxFn2f16c_routine.address, c.printer);
+        Returns(WindowSlotWordGet_routine.address, c.word);
+        Returns(MenuACursor_routine.address, 0x8002);
+        Returns(MenuAIsOpen_routine.address, c.open);
+        Returns(MenuASelectedItem_routine.address, 0x8123);
+        callLog.calls.clear();
+        FieldMap fields;
+        AddFields(fields, rec + kChoiceValue, rec + kChoiceItems, 4);
+        fields[rec + kChoiceWindow] = 1, fields[rec + kChoiceState] = 4;
+        MemoryWatch watch = WatchMemory();
+        Call(ChoiceMenuStep_routine, {rec});
+        watch.ExpectChanges(c.rows);
+        ExpectFieldWidths(watch, fields);
+        ExpectCallList(c.calls);
+    }
+}
+
+TEST_F(PromptTest, ChoiceMenuFreeClosesItsWindowAndClearsTheSlot) {
+    const u32 slot = kScratch + 0x1400, rec = kScratch + 0x1000;
+    Spy(MenuAClose_routine.address);
+    for (u32 window : {0x89u, kNoWindow & 0xFF}) {
+        SCOPED_TRACE(window);
+        PlantDistinct(rec, kChoiceBytes);
+        Put8(rec + kChoiceWindow, window);
+        Plant32(slot, rec);
+        callLog.calls.clear(), frees.clear();
+        CallChanging(ChoiceMenuFree_routine, {slot}, {ZerosAt(slot, 4)});
+        std::vector<CallRow> calls;
+        if (window == 0x89) calls.push_back({MenuAClose_routine.address, {0xFFFFFF89}});
+        calls.push_back({MemFree_routine.address, {rec}});
+        ExpectCallList(calls);
+    }
+    // An empty slot: nothing to free.
+    Plant32(slot, 0);
+    callLog.calls.clear();
+    CallChanging(ChoiceMenuFree_routine, {slot}, {});
+    ExpectCallList({});
+    // The value and the cursor are answered as whole words.
+    Plant32(rec + kChoiceValue, 0x80010002), Plant32(rec + kChoiceCursor, 0x00030004);
+    EXPECT_EQ(CallChanging(ChoiceMenuChosenGet_routine, {rec}, {}), 0x80010002u);
+    EXPECT_EQ(CallChanging(ChoiceMenuCursorGet_routine, {rec}, {}), 0x00030004u);
 }
 
 TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
@@ -425,6 +591,7 @@ TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
                                           At16(box + 104, 0x1403)};
         if (c.print == TextBoxPrintId_routine.address) rows.push_back(At8(box, kBoxId));
         watch.ExpectChanges(rows);
+        ExpectFieldWidths(watch, FieldWidths());
         ExpectCallsTo(c.print, {{kBoxId, 0x1403, c.text, 0x66}});
     }
 }
@@ -471,7 +638,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     for (auto c : cases) {
         SCOPED_TRACE(c.word);
         callLog.calls.clear();
-        const u32 p = heapTop;
+        const u32 p = panel = heapTop;
         PlantDistinct(owner, 4);
         EXPECT_EQ(
             CallChanging(WinHPanelOpen_routine, {owner, kTemplate, 0x55},
@@ -499,6 +666,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
                         {MemFree_routine.address, {p}}});
     }
     // State 0 goes to 3; a state past 4 is left alone.
+    panel = heapTop;
     Call(WinHPanelOpen_routine, {owner, kTemplate, 0x55});
     const u32 p = Peek32(owner);
     Plant32(p + 8, 0);

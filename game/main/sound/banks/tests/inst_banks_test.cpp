@@ -16,12 +16,12 @@ constexpr u32 kBank = kData, kDest = kData + 0x20000, kThreadObject = kData + 0x
 // Bank data of id `id`: kind 2 from sample file 3; four instruments, number 1
 // missing; lengths in words (A, B) per instrument.
 struct BankData {
-    u32 id = 0x21, kind = 2, count = 4, countB = 2, byte74 = 0x74;
+    u32 id = 0x21, kind = 2, count = 4, countB = 2, byte74 = 0x74, sampleFile = 3;
     bool endFirst = false;
     std::vector<u8> Bytes() const {
         SoundData d;
         d.Header(kBankMagic, 0, id);
-        d.Half(64, 3), d.Half(70, count), d.Half(72, countB), d.Byte(74, byte74), d.Byte(75, kind);
+        d.Half(64, sampleFile), d.Half(70, count), d.Half(72, countB), d.Byte(74, byte74), d.Byte(75, kind);
         if (endFirst) {
             d.Chunk(80, kEndTag, {});
             return d.bytes;
@@ -81,8 +81,36 @@ protected:
 
 TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     BankData b;
-    EXPECT_EQ(Register(b), 0x21u);
+    Bytes(kBank, b.Bytes());
+    MemoryWatch registering = WatchMemory();
+    EXPECT_EQ(Run(SndInstBankRegister_routine.address, {kBank, 0x5A5A5A5A, 0}), 0x21u) << "r1 is ignored";
     const u32 rec = Rd(kState + mgr::kInstBanks);
+    // The record's own stores after the heap's zero fill, each at its field's width: the
+    // zeroed fields too, so a narrower store over the fill's zeros shows.
+    std::vector<BusStore> recordStores;
+    for (const BusStore& st : registering.Stores())
+        if (st.address >= rec && st.address < rec + inst::kSize) recordStores.push_back(st);
+    const u32 first = kBank + 80 + 16, second = kBank + 80 + 16 + 200 + 20 + 16;
+    const std::vector<BusStore> fields = {{rec + inst::kData, 4, kBank},
+                                          {rec + inst::kId, 2, 0x21},
+                                          {rec + inst::kSampleFile, 2, 0},
+                                          {rec + inst::kCount, 2, 4},
+                                          {rec + inst::kCountB, 2, 2},
+                                          {rec + inst::kByte12, 1, 0x74},
+                                          {rec + inst::kKind, 1, 2},
+                                          {rec + inst::kChunks, 4, 0},
+                                          {rec + inst::kChunks + 4, 4, 0},
+                                          {rec + inst::kChunks + 8, 4, 0},
+                                          {rec + inst::kChunks + 12, 4, 0},
+                                          {rec + inst::kTotal, 4, 0},
+                                          {rec + inst::kNext, 4, 0},
+                                          {rec + inst::kChunks, 4, first},
+                                          {rec + inst::kChunks + 4, 4, second},
+                                          {rec + inst::kChunks + 12, 4, second + 8 + 16},
+                                          {rec + inst::kSampleFile, 2, 3}};
+    ASSERT_GE(recordStores.size(), fields.size());
+    EXPECT_EQ(std::vector<BusStore>(recordStores.end() - static_cast<long>(fields.size()), recordStores.end()),
+              fields);
     EXPECT_EQ(Rd(rec - 16 + heap::kTag), kBankTag);
     EXPECT_EQ(Rd(rec + inst::kData), kBank);
     EXPECT_EQ(Rd16(rec + inst::kId), 0x21u);
@@ -93,7 +121,6 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     EXPECT_EQ(Rd8(rec + inst::kKind), 2u);
     // The chunks: the first table at 80, a skipped chunk, the second kind
     // aligned to 8, the fourth kind; no third.
-    const u32 first = kBank + 80 + 16, second = kBank + 80 + 16 + 200 + 20 + 16;
     EXPECT_EQ(Rd(rec + inst::kChunks), first);
     EXPECT_EQ(Rd(rec + inst::kChunks + 4), second);
     EXPECT_EQ(Rd(rec + inst::kChunks + 8), 0u);
@@ -117,6 +144,12 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     EXPECT_EQ(Rd16(banks[1] + inst::kSampleFile), 0u);
     EXPECT_EQ(RunLocked(SndInstBankById_routine.address, {0x8022}), banks[1]);
     EXPECT_EQ(RunLocked(SndInstBankById_routine.address, {0x23}), 0u);
+    // Of the sample-file kind, its file id is copied whole, past a byte and a halfword's sign.
+    BankData fromFile;
+    fromFile.id = 0x25, fromFile.sampleFile = 0x8203, fromFile.endFirst = true;
+    EXPECT_EQ(Register(fromFile, kBank + 0xC00), 0x25u);
+    EXPECT_EQ(Rd16(RunLocked(SndInstBankById_routine.address, {0x25}) + inst::kSampleFile), 0x8203u);
+    EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x25}), 0x25u);
 
     // Refusals write nothing: no record, the list as it was.
     auto refused = [&](u32 code) {
@@ -138,10 +171,14 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
 }
 
 TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
-    const SampleFile samples = Samples();
-    ASSERT_EQ(OpenSamples(samples, 0x10), 3u);
+    // A sample file id past a halfword's sign, looked up as the whole halfword.
+    SampleFile samples = Samples();
+    samples.id = 0x8203;
+    ASSERT_EQ(OpenSamples(samples, 0x10), 0x8203u);
     const u32 region = samples.IndexSize() + 112;
-    ASSERT_EQ(Register(BankData{}), 0x21u);
+    BankData bank;
+    bank.sampleFile = 0x8203;
+    ASSERT_EQ(Register(bank), 0x21u);
     const u32 rec = Rd(kState + mgr::kInstBanks), table = Rd(rec + inst::kChunks);
     reads.clear(), progress.clear();
     // Sizes: instrument 0 (3 + 1 words), 2 has no sample in the file, 3 (5 + 3 words); each
@@ -172,8 +209,8 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     // The worker's load: each sample read from the region into the next place.
     Wr(table + 8 + 48 * 3 + inst::kLengthA, 5);
     for (u32 a : {address[0], address[2], address[3]}) Wr(a, 0xA5A5A5A5);
-    Wr(rec + inst::kTotal, 0x3030); // the stated total the progress reports, replaced by the sum
-    const u32 file = Run(SndSampleFileById_routine.address, {3}) + sample::kFile;
+    Wr(rec + inst::kTotal, 0x13033030); // the stated total the progress reports, replaced by the sum
+    const u32 file = Run(SndSampleFileById_routine.address, {0x8203}) + sample::kFile;
     MemoryWatch loading = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {rec, kDest}), 48u);
     loading.ExpectChanges(
@@ -195,14 +232,19 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     for (u32 i = 0; i < 32; i++) ASSERT_EQ(Rd8(kDest + 16 + i), samples.region[0x80 + i]) << i;
     // Progress: the stated total, the part numbers from 1 and the part count.
     ASSERT_EQ(progress.size(), 3u);
-    EXPECT_EQ(progress[0], (std::vector<u32>{0x3030, 16, 16, 16, 4, 1, 0}));
-    EXPECT_EQ(progress[2], (std::vector<u32>{0x3030, 48, 32, 32, 4, 4, 0}));
+    EXPECT_EQ(progress[0], (std::vector<u32>{0x13033030, 16, 16, 16, 4, 1, 0}));
+    EXPECT_EQ(progress[2], (std::vector<u32>{0x13033030, 48, 32, 32, 4, 4, 0}));
 
-    // Registering with a destination starts the load.
+    // Registering with a destination starts the load of the new bank, found by its whole
+    // halfword id.
     BankData other;
-    other.id = 0x30;
-    Register(other, kBank + 0x800, kDest + 0x1000);
+    other.id = 0x8130, other.sampleFile = 0x8203;
+    callLog.calls.clear();
+    EXPECT_EQ(Register(other, kBank + 0x800, kDest + 0x1000), 0x8130u);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), RunLocked(SndInstBankById_routine.address, {0x8130}));
     EXPECT_EQ(Rd(kThreadPart + mgr::kPostedDest), kDest + 0x1000);
+    ExpectCallsTo(SysThreadWakeupDirect_routine, {{kThreadObject}});
 }
 
 TEST_F(SndInstBanksTest, LoadRefusals) {
@@ -269,28 +311,37 @@ TEST_F(SndInstBanksTest, InstrumentTables) {
 }
 
 TEST_F(SndInstBanksTest, RegionSearch) {
-    // Three regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0xC8 loud, its bounds
-    // above 0x7F read unsigned. Past the last one lies a fourth that would take any note: a search
-    // must stop at the count.
-    Zero(kRegions, 96 + 48 * 4);
-    Wr8(kRegions + 2, 3);
-    const u32 ranges[4][4] = {{0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0xC8, 64, 0xC8}, {0, 0x7F, 0, 127}};
-    for (u32 i = 0; i < 4; i++) {
+    // Four regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0xC8 loud, its bounds
+    // above 0x7F read unsigned; keys and velocities all past 0x80, the last one numbered 0x83
+    // (unsigned, at least the count minus 1). Past it lies a fifth that would take any note: a
+    // search must stop at the last one. The byte after the count is not part of it.
+    Zero(kRegions, 96 + 48 * 5);
+    Wr8(kRegions + 2, 4), Wr8(kRegions + 3, 0x5A);
+    const u32 ranges[5][4] = {
+        {0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0xC8, 64, 0xC8}, {0x90, 0xF0, 0x81, 0xF0}, {0, 0xFF, 0, 0xFF}};
+    const u32 numbers[5] = {0, 1, 2, 0x83, 4};
+    for (u32 i = 0; i < 5; i++) {
         const u32 g = kRegions + 96 + 48 * i;
-        Wr8(g + 1, i);
+        Wr8(g + 1, numbers[i]);
         for (u32 j = 0; j < 4; j++) Wr8(g + (j < 2 ? 4 + j : 6 + j), ranges[i][j]);
     }
-    const u32 r0 = kRegions + 96, r1 = r0 + 48, r2 = r1 + 48;
+    const u32 r0 = kRegions + 96, r1 = r0 + 48, r2 = r1 + 48, r3 = r2 + 48;
     struct Case {
         u32 previous, key, velocity, result;
     } cases[] = {
         {0, 0x10, 10, r0},  {0, 0x50, 10, r1},   {0, 0x50, 100, r2}, {0, 0x3F, 127, r0},     {0, 0x80, 10, 0},
         {r0, 0x50, 10, r1}, {r1, 0x50, 10, 0},   {r2, 0x10, 10, 0},  {0, 0xFFFFFFFF, 10, 0}, {0, 0x10, 0xFFFFFFFF, 0},
-        {0, 0x10, 128, 0},  {0, 0xC0, 0xC0, r2}, {0, 0xD0, 100, 0},  {0, 0x50, 0xD0, 0},
+        {0, 0x10, 128, 0},  {0, 0xC0, 0xC0, r2}, {0, 0xD0, 100, 0},  {0, 0x50, 0xD0, 0},     {0, 0xD0, 0xE0, r3},
+        {0, 0xD0, 0x10, 0}, {0, 0xD0, 0xF1, 0},  {0, 0xF8, 10, 0},   {r3, 0x10, 10, 0},      {r2, 0xD0, 0x81, r3},
     };
-    for (const Case& c : cases)
+    auto search = [&](const Case& c) {
         EXPECT_EQ(RunChanging(SndRegionFind_routine.address, {kRegions, c.previous, c.key, c.velocity}, {}), c.result)
             << std::hex << c.previous << " " << c.key << " " << c.velocity;
+    };
+    for (const Case& c : cases) search(c);
+    // A count past a byte's sign: the regions up to the one numbered 0x83 are searched.
+    Wr8(kRegions + 2, 0x84);
+    for (const Case& c : {Case{0, 0x50, 100, r2}, Case{0, 0xD0, 0xE0, r3}, Case{0, 0xF8, 10, 0}}) search(c);
     Wr8(kRegions + 2, 0);
     EXPECT_EQ(RunChanging(SndRegionFind_routine.address, {kRegions, 0, 0x10, 10}, {}), 0u);
 }

@@ -16,13 +16,21 @@ protected:
     // A channel with set-up words that tell the fields apart.
     void Prepare(u32 i, u32 kind, u32 loop, u32 requests) {
         const u32 ch = Channel(i);
-        Put8(ch + kChWaveKind, kind), Put8(ch + kChLoopFlag, loop), Put8(ch + kChDuty, 5);
+        Put8(ch + kChWaveKind, kind), Put8(ch + kChLoopFlag, loop), Put8(ch + kChDuty, 0x85); // a u8, past its sign
         Plant32(ch + kChData, 0x02345670), Plant32(ch + kChLoopStart, kLoopStart),
             Plant32(ch + kChLoopLength, kLoopLength);
         Plant32(ch + kChTimer, kTimer), Plant32(ch + kChVolumeWord, 0x55), Plant32(ch + kChPanWord, 0x33);
         Put16(ch + kChRequests, requests);
     }
     void Commands() { Call(SndEngChannelCommands_routine, {}); }
+    // The stores of the code under test within [from, to) of any of `ranges`, in order.
+    static std::vector<BusStore> StoresWithin(MemoryWatch& watch, const std::vector<std::pair<u32, u32>>& ranges) {
+        std::vector<BusStore> out;
+        for (const BusStore& st : watch.Stores())
+            for (const auto& [from, to] : ranges)
+                if (st.address >= from && st.address < to) out.push_back(st);
+        return out;
+    }
 };
 
 TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
@@ -36,7 +44,7 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         // Sampled kinds: command 14 with loop mode 1 (loop) or 2, wave kind in a3 bits 24-25.
         {0, 1, 0x1, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 1u << 26 | 0u << 24 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
         {2, 0, 0x1, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 2u << 26 | 2u << 24 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
-        {3, 1, 0x1, {{15, 5, 0x55, kTimer << 8 | 0x33, 5}}, bit, 0, 0x3FF},    // tone: duty in a3
+        {3, 1, 0x1, {{15, 5, 0x55, kTimer << 8 | 0x33, 0x85}}, bit, 0, 0x3FF}, // tone: duty in a3
         {4, 1, 0x1, {{16, 5, 0x55, kTimer << 8 | 0x33, 0}}, bit, 0, 0x3FF},    // noise
         {5, 1, 0x1, {}, bit, 0, 0x3FF},                              // no set-up, still started
         {0, 1, 0x3, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 1u << 26 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
@@ -45,15 +53,21 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         {0, 1, 0x20, {{20, bit, 0x55, 0, 0}}, 0, 0, 0x0300},
     };
     // clang-format on
+    // Another channel set up earlier in the tick, past the mask's low byte: it stays in the start mask.
+    const u32 started = 1u << 12;
     for (const Case& c : cases) {
         PlantEngine();
+        // The halfword before the count is another field's: the count is read as the halfword alone.
+        Put16(kHeader + kHdrChannelCount - 2, 0x0001);
         Prepare(5, c.kind, c.loop, c.requests);
         Plant32(Channel(5) + kChAlloc, 0x0300);
         Put16(kHeader + kHdrStarted, 0x8001); // last tick's
         const u32 other = 1u << 11;
+        const u32 startMask = c.startMask ? c.startMask | started : 0;
         std::vector<ChangedBytes> sent;
         if (c.startMask) {
             // Detached earlier in the tick: the start takes it out of both stop masks.
+            Put16(kHeader + kHdrStartMask, started);
             Put16(kHeader + kHdrStopMaskA, bit), Put16(kHeader + kHdrStopMaskB, bit);
             Put8(kBlock + kBlkAlarmStart, 0x04), Put8(kBlock + kBlkUnitStart, 0x03);
             sent = {At8(kBlock + kBlkAlarmStart, 0), At8(kBlock + kBlkUnitStart, 0),
@@ -74,18 +88,57 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         // the status check; the masks and manager bytes sent are cleared.
         watch.ExpectChanges(
             sent + std::vector<ChangedBytes>{At16(Channel(5) + kChRequests, 0), At32(Channel(5) + kChAlloc, c.alloc),
-                                             At16(kHeader + kHdrStarted, c.startMask),
-                                             At16(kHeader + kHdrStartMask, 0), At16(kHeader + kHdrStopMaskA, 0)});
+                                             At16(kHeader + kHdrStarted, startMask), At16(kHeader + kHdrStartMask, 0),
+                                             At16(kHeader + kHdrStopMaskA, 0)});
+        // Each mask, manager byte and the allocation word stored at its own width, where the bytes
+        // alone cannot tell (a zero over a cleared neighbour).
+        const u32 ch = Channel(5);
+        std::vector<BusStore> widths;
+        if (c.startMask)
+            widths = {{ch + kChAlloc, 4, c.alloc},           {kHeader + kHdrStopMaskA, 2, 0},
+                      {kHeader + kHdrStopMaskB, 2, 0},       {kHeader + kHdrStartMask, 2, startMask},
+                      {kHeader + kHdrStarted, 2, startMask}, {kBlock + kBlkAlarmStart, 1, 0},
+                      {kBlock + kBlkUnitStart, 1, 0},        {kHeader + kHdrStartMask, 2, 0}};
+        else if (c.stopMaskA)
+            widths = {{ch + kChAlloc, 4, c.alloc},       {kHeader + kHdrStartMask, 2, 0},
+                      {kHeader + kHdrStopMaskA, 2, bit}, {kHeader + kHdrStarted, 2, 0},
+                      {kBlock + kBlkAlarmStop, 1, 0},    {kBlock + kBlkUnitStop, 1, 0},
+                      {kHeader + kHdrStopMaskA, 2, 0},   {kHeader + kHdrStopMaskB, 2, 0}};
+        else
+            widths = {{kHeader + kHdrStarted, 2, 0}};
+        EXPECT_EQ(StoresWithin(watch, {{ch + kChAlloc, ch + kChAlloc + 4},
+                                       {kHeader + kHdrStarted, kHeader + kHdrStopMaskB + 2},
+                                       {kBlock + kBlkAlarmStart, kBlock + kBlkUnitStop + 1}}),
+                  widths)
+            << "kind " << c.kind << " requests " << std::hex << c.requests;
         std::vector<Post> got = TakePosts();
         std::vector<Post> expected = c.expected;
-        if (c.startMask) expected.push_back({12, c.startMask, 0x03, 0x04, 0});
+        if (c.startMask) expected.push_back({12, startMask, 0x03, 0x04, 0});
         if (c.stopMaskA) expected.push_back({13, c.stopMaskA | other, 0x01, 0x10, 0});
         EXPECT_EQ(got, expected) << "kind " << c.kind << " requests " << std::hex << c.requests;
         EXPECT_EQ(Peek16(Channel(5) + kChRequests), 0u) << "requests are consumed";
         EXPECT_EQ(Peek32(Channel(5) + kChAlloc) & 0xFFFF, c.alloc & 0xFFFF);
-        EXPECT_EQ(Peek16(kHeader + kHdrStarted), c.startMask) << "the started mask is kept for the status check";
+        EXPECT_EQ(Peek16(kHeader + kHdrStarted), startMask) << "the started mask is kept for the status check";
         EXPECT_EQ(Peek16(kHeader + kHdrStartMask), 0u);
         EXPECT_EQ(Peek16(kHeader + kHdrStopMaskA), 0u);
+    }
+
+    // The last channel: its bit is the mask's sign bit, handed on as the halfword it is.
+    struct High {
+        u32 kind, requests;
+        std::vector<Post> expected;
+    } high[] = {
+        {0, 0x70, {{19, 0x8000, kTimer, 0, 0}, {20, 0x8000, 0x55, 0, 0}, {21, 0x8000, 0x33, 0, 0}}},
+        {3, 0x1, {{15, 15, 0x55, kTimer << 8 | 0x33, 0x85}, {12, 0x8000, 0, 0, 0}}},
+        {0, 0x2, {{13, 0x8000, 0, 0, 0}}},
+    };
+    for (const High& c : high) {
+        PlantEngine();
+        Prepare(15, c.kind, 1, c.requests);
+        Plant32(Channel(15) + kChAlloc, 0x00050300);
+        Commands();
+        EXPECT_EQ(TakePosts(), c.expected) << std::hex << c.requests;
+        EXPECT_EQ(Peek16(kHeader + kHdrStarted), c.requests == 1 ? 0x8000u : 0u);
     }
 }
 
@@ -174,6 +227,7 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
     };
     for (const Case& c : cases) {
         PlantEngine();
+        Put16(kHeader + kHdrChannelCount - 2, 0x0001); // another field's, beside the count
         const u32 ch = Channel(9);
         Put8(ch + kChEnvelope + kEnvRunning, c.running), Put8(ch + kChEnvelope + kEnvRunning + 1, 0x5A);
         Put8(ch + kChEnvelope + kEnvPhase, kPhaseHeld);
@@ -197,6 +251,14 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
                                      At8(ch + kChEnvelope + kEnvRunning, 0), At32(ch + kChAlloc, 0x00050000)});
         if (c.stopped) rows.push_back(At32(ch + kChAlloc, 0x00050040));
         watch.ExpectChanges(rows);
+        // The allocation words are stored whole, though their upper halfword keeps its value.
+        std::vector<BusStore> allocStores;
+        for (const BusStore& st : watch.Stores())
+            if (st.address == ch + kChAlloc || st.address == Channel(3) + kChAlloc) allocStores.push_back(st);
+        std::vector<BusStore> wanted = {{Channel(3) + kChAlloc, 4, 0x00070050}};
+        if (c.reset) wanted.push_back({ch + kChAlloc, 4, 0x00050000});
+        if (c.stopped) wanted.push_back({ch + kChAlloc, 4, 0x00050040});
+        EXPECT_EQ(allocStores, wanted) << c.running << c.playing;
         EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvPhase), c.reset ? kPhaseOff : kPhaseHeld) << c.running << c.playing;
         EXPECT_EQ(Peek32(ch + kChEnvelope + kEnvLevel), c.reset ? 0u : 0x12345678u);
         EXPECT_EQ(Peek32(ch + kChAlloc), c.reset     ? 0x00050000u
@@ -205,6 +267,39 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
             << "the priority byte stays";
         EXPECT_EQ(Peek16(kHeader + kHdrStopMaskA), (c.stopped ? 1u << 9 : 0) | 1u << 3)
             << "channel 3 plays without a note as well";
+    }
+}
+
+TEST_F(ChannelCommandsTest, StartedAndStopRequestKeepTheMasksOfOtherChannels) {
+    // Channels 3 and 15 (its bit the mask's sign bit); every mask holds other channels' bits,
+    // past the low byte, and the channel's own bit where it must go.
+    struct Case {
+        u32 channel;
+        bool started;
+        u32 alloc; // after
+    } cases[] = {{3, true, 0x00C501FF}, {15, true, 0x00C501FF}, {3, false, 0x00C50040}, {15, false, 0x00C50040}};
+    for (const Case& c : cases) {
+        PlantEngine();
+        const u32 ch = Channel(c.channel), bit = 1u << c.channel, others = 0x4A04;
+        Plant32(ch + kChAlloc, 0x00C50140); // priority 0xC5, sounding, level 0x40
+        Put16(ch + kChRequests, 0x0071);
+        Put16(kHeader + kHdrStartMask, others | (c.started ? 0 : bit));
+        Put16(kHeader + kHdrStopMaskA, 0x2100 | (c.started ? bit : 0));
+        Put16(kHeader + kHdrStopMaskB, 0x1020 | (c.started ? bit : 0));
+        MemoryWatch watch = WatchMemory();
+        Call(c.started ? SndChanStarted_routine : SndChanStopRequest_routine, {ch});
+        std::vector<BusStore> stores;
+        if (c.started)
+            stores = {{ch + kChRequests, 2, kReqNoteOn},
+                      {ch + kChAlloc, 4, c.alloc},
+                      {kHeader + kHdrStopMaskA, 2, 0x2100},
+                      {kHeader + kHdrStopMaskB, 2, 0x1020},
+                      {kHeader + kHdrStartMask, 2, others | bit}};
+        else
+            stores = {{ch + kChAlloc, 4, c.alloc},
+                      {kHeader + kHdrStartMask, 2, others},
+                      {kHeader + kHdrStopMaskA, 2, 0x2100 | bit}};
+        watch.ExpectStores(stores);
     }
 }
 

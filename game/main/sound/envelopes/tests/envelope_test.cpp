@@ -265,6 +265,61 @@ TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
     watch.ExpectChanges({At8(kEnv + kEnvMode, 0), At8(kEnv + kEnvPhase, 0), At32(kEnv + kEnvLevel, 0)});
 }
 
+TEST_F(EnvelopeTest, RampDividesTheTableTimeByTheTickLength) {
+    // Table times past a word's and a halfword's sign bit, a tick length past its own: the
+    // 32-bit time is divided unsigned, the scaled 16-bit one signed, each by the s16 tick length.
+    struct Case {
+        u32 scale, index, table, tickLength, target;
+    } cases[] = {
+        {0, 5, 0x00C00000, 1000, 0x40},   // 0x00C00000 x 1000 wraps to 0xEE000000: unsigned
+        {0, 6, 0x00001234, 0xFC18, 0x7F}, // tick length -1000, read signed, divided unsigned
+        {3, 9, 0x8001, 1000, 0x20},       // a u16 entry past its sign, times the scale 3
+        {2, 11, 0x0105, 0xFC18, 0},       // ramping down to 0 over a negative tick length
+        {0, 0, 0, 1000, 0x40},            // no time: no step
+        {5, 127, 0x1234, 1000, 0x40},     // endless: the target stays
+    };
+    const u32 level = 0x12345678;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " index " << c.index);
+        PlantDistinct(kEnv, 32);
+        Put8(kEnv + kEnvTimeScale, c.scale), Plant32(kEnv + kEnvLevel, level);
+        Put16(kTickBlock + kTickLength, c.tickLength);
+        if (c.scale == 0)
+            Plant32(kTime32 + 4 * c.index, c.table);
+        else
+            Put16(kTime16 + 2 * c.index, c.table);
+        const s32 tick = static_cast<s16>(c.tickLength);
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+        if (c.index == 127) {
+            rows = {At32(kEnv + kEnvStep, 0), At32(kEnv + kEnvTicks, 0x7FFFFFFF)};
+        } else {
+            u32 ticks;
+            if (c.scale == 0) {
+                const u32 time = c.table * 1000u;
+                ticks = time / static_cast<u32>(tick);
+                calls.push_back({HookDivU32_routine.address, {time, static_cast<u32>(tick)}});
+            } else {
+                const u32 time = c.table * c.scale * 1000u;
+                ticks = static_cast<u32>(static_cast<s32>(time) / tick);
+                calls.push_back({HookDivS32_routine.address, {time, static_cast<u32>(tick)}});
+            }
+            u32 step = 0;
+            if (ticks != 0) {
+                const u32 distance = (c.target << 23) - level;
+                step = static_cast<u32>(static_cast<s32>(distance) / static_cast<s32>(ticks));
+                calls.push_back({HookDivS32_routine.address, {distance, ticks}});
+            }
+            rows = {At8(kEnv + kEnvTarget, c.target), At32(kEnv + kEnvTicks, ticks), At32(kEnv + kEnvStep, step)};
+        }
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(SndEnvRamp_routine, {kEnv, c.target, c.index});
+        watch.ExpectChanges(rows);
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(EnvelopeTest, OverrideBytesAppliedUpTo127) {
     PlantDistinct(kOverride, 20, 3);
     {

@@ -226,6 +226,34 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
                        At8(newest + kNoteInUse, 0)});
 }
 
+TEST_F(NotesTest, ReleaseFreesTheFirstHeldNoteOfTheKeyNotTheOneGiven) {
+    const u32 older = NoteOn(64, 100), newer = NoteOn(64, 90), other = NoteOn(70, 100);
+    ASSERT_EQ(HeldKeys(track), (std::vector<u32>{70, 64, 64}));
+    const u32 freeHead = Peek32(kBlock + kBlkFreeNotes);
+    std::vector<u32> keyed;
+    for (u32 ch : TrackChannels(track))
+        if (Peek8(Channel(ch) + kChKey) == 64) keyed.push_back(ch);
+    ASSERT_FALSE(keyed.empty());
+    // r1 is the older note: its key names the newer one, first in the list, and only that one is freed.
+    MemoryWatch watch = WatchMemory();
+    Call(SndNoteRelease_routine, {track, older});
+    watch.ExpectChanges(watch.AsLeftWithin({{kChannels, kChannels + kChannelCount * kChannelBytes}}) +
+                        std::vector<ChangedBytes>{At32(other + kNoteNext, older), At32(newer + kNoteNext, freeHead),
+                                                  At32(kBlock + kBlkFreeNotes, newer),
+                                                  At32(newer + kNoteLength, 0xFFFFFFFF), At8(newer + kNoteInUse, 0)});
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{70, 64}));
+    for (u32 ch : TrackChannels(track))
+        EXPECT_EQ(Peek16(Channel(ch) + kChNoteState), Peek8(Channel(ch) + kChKey) == 64 ? kNoteReleased : 0u) << ch;
+    // A note of a key the track does not hold: nothing, not even its channels (one of them
+    // playing that key without a note).
+    for (u32 ch : TrackChannels(track))
+        if (Peek8(Channel(ch) + kChKey) == 70) Put8(Channel(ch) + kChKey, 65);
+    Event(65, 0);
+    MemoryWatch none = WatchMemory();
+    Call(SndNoteRelease_routine, {track, kEvent});
+    none.ExpectUnchanged();
+}
+
 TEST_F(NotesTest, LegatoPedalAndBend) {
     const u32 note = NoteOn(40, 100);
     // Pending note-on bits above the low byte stay beside the timer request.

@@ -259,6 +259,101 @@ TEST_F(HeapTest, FreedBlockBelowTheHeadBecomesTheHead) {
 
 // A host model of the same first-fit policy gives every address the guest heap
 // must hand out over long random sequences.
+TEST_F(HeapTest, ListRoutinesLinkUnlinkAndMergeBlockHeaders) {
+    // Block headers far apart, sizes past a halfword; every header byte distinct first, so a
+    // link that is not stored, or stored narrow, shows.
+    constexpr u32 kStep = 0x20000, kPrev = 0, kNext = 4, kSize = 8;
+    const u32 f1 = 0x02210000, f2 = f1 + 2 * kStep, f3 = f1 + 4 * kStep, x = f1 + kStep;
+    struct Header {
+        u32 at, prev, next, size;
+    };
+    auto plant = [&](const std::vector<Header>& headers) {
+        for (const Header& h : headers) {
+            PlantDistinct(h.at, 32, h.at >> 16);
+            Wr(h.at + kPrev, h.prev), Wr(h.at + kNext, h.next), Wr(h.at + kSize, h.size);
+        }
+    };
+    struct Case {
+        const char* what;
+        u32 routine;
+        std::vector<Header> headers;
+        u32 head, block, result;
+        std::vector<ChangedBytes> rows;
+    };
+    const u32 push = SysHeapListPush_routine.address, remove = SysHeapListRemove_routine.address,
+              merge = SysHeapListInsertMerge_routine.address;
+    const Case cases[] = {
+        {"push",
+         push,
+         {{f1, 0, f2, 0x10040}, {x, 0x5A5A5A5A, 0x5A5A5A5A, 0x10040}},
+         f1,
+         x,
+         x,
+         {At32(x + kNext, f1), At32(x + kPrev, 0), At32(f1 + kPrev, x)}},
+        {"push onto none",
+         push,
+         {{x, 0x5A5A5A5A, 0x5A5A5A5A, 0x10040}},
+         0,
+         x,
+         x,
+         {At32(x + kNext, 0), At32(x + kPrev, 0)}},
+        {"remove between",
+         remove,
+         {{f1, 0, x, 0x100}, {x, f1, f2, 0x100}, {f2, x, 0, 0x100}},
+         f1,
+         x,
+         f1,
+         {At32(f2 + kPrev, f1), At32(f1 + kNext, f2)}},
+        {"remove the head", remove, {{x, 0, f2, 0x100}, {f2, x, 0, 0x100}}, x, x, f2, {At32(f2 + kPrev, 0)}},
+        {"remove the tail", remove, {{f1, 0, x, 0x100}, {x, f1, 0, 0x100}}, f1, x, f1, {At32(f1 + kNext, 0)}},
+        {"remove the only", remove, {{x, 0, 0, 0x100}}, x, x, 0, {}},
+        // Insertion by address; touching neighbours merge, the lower one keeping its place.
+        {"insert apart",
+         merge,
+         {{f1, 0, f2, 0x10040}, {f2, f1, f3, 0x10040}, {x, 1, 2, 0x10040}},
+         f1,
+         x,
+         f1,
+         {At32(x + kPrev, f1), At32(x + kNext, f2), At32(f2 + kPrev, x), At32(f1 + kNext, x)}},
+        {"insert touching the next",
+         merge,
+         {{f1, 0, f2, 0x10040}, {f2, f1, f3, 0x10040}, {f3, f2, 0, 0x40}, {x, 1, 2, kStep}},
+         f1,
+         x,
+         f1,
+         {At32(x + kPrev, f1), At32(x + kNext, f3), At32(f2 + kPrev, x), At32(x + kSize, kStep + 0x10040),
+          At32(f3 + kPrev, x), At32(f1 + kNext, x)}},
+        {"insert touching both",
+         merge,
+         {{f1, 0, f2, kStep}, {f2, f1, f3, 0x10040}, {f3, f2, 0, 0x40}, {x, 1, 2, kStep}},
+         f1,
+         x,
+         f1,
+         {At32(x + kPrev, f1), At32(x + kNext, f3), At32(f2 + kPrev, x), At32(x + kSize, kStep + 0x10040),
+          At32(f3 + kPrev, f1), At32(f1 + kNext, f3), At32(f1 + kSize, 2 * kStep + 0x10040)}},
+        {"insert touching the previous, at the end",
+         merge,
+         {{f1, 0, 0, kStep}, {x, 1, 2, 0x10040}},
+         f1,
+         x,
+         f1,
+         {At32(x + kPrev, f1), At32(x + kNext, 0), At32(f1 + kNext, 0), At32(f1 + kSize, kStep + 0x10040)}},
+        {"insert below the head",
+         merge,
+         {{x, 0, f3, 0x10040}, {f3, x, 0, 0x40}, {f1, 1, 2, 0x40}},
+         x,
+         f1,
+         f1,
+         {At32(f1 + kPrev, 0), At32(f1 + kNext, x), At32(x + kPrev, f1)}},
+        {"insert into none", merge, {{x, 1, 2, 0x40}}, 0, x, x, {At32(x + kPrev, 0), At32(x + kNext, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant(c.headers);
+        EXPECT_EQ(RunChanging(c.routine, {c.head, c.block}, c.rows), c.result);
+    }
+}
+
 TEST_F(HeapTest, RandomSequencesKeepTheInvariantsAndMatchAFirstFitModel) {
     const u32 size = 0x28000; // past 64 KiB: sizes and addresses are whole words
     const u32 start = OneHeap(kArenaStart + 32 + size);

@@ -153,6 +153,54 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     EXPECT_EQ(Held(kMe), std::vector<u32>{kB});
 }
 
+TEST_F(MutexTest, HeldListAppendAndRemoveAtEachPosition) {
+    constexpr u32 kAppend = 0x0207A1D8, kRemove = 0x0207A1FC, kFirst = 136, kLast = 140, kNext = 16, kPrev = 20;
+    // The thread's list as given, each mutex's links set (the rest of its bytes as planted).
+    auto plant = [&](const std::vector<u32>& list) {
+        nds->Poke32(kMe + kFirst, list.empty() ? 0 : list.front());
+        nds->Poke32(kMe + kLast, list.empty() ? 0 : list.back());
+        for (size_t i = 0; i < list.size(); i++) {
+            nds->Poke32(list[i] + kPrev, i ? list[i - 1] : 0);
+            nds->Poke32(list[i] + kNext, i + 1 < list.size() ? list[i + 1] : 0);
+        }
+    };
+    struct Case {
+        const char* what;
+        u32 routine;
+        std::vector<u32> list;
+        u32 mutex;
+        std::vector<fentest::ChangedBytes> rows;
+        std::vector<u32> after;
+    } cases[] = {
+        {"append to none",
+         kAppend,
+         {},
+         kA,
+         {At32(kA + kPrev, 0), At32(kA + kNext, 0), At32(kMe + kFirst, kA), At32(kMe + kLast, kA)},
+         {kA}},
+        {"append after two",
+         kAppend,
+         {kA, kB},
+         kC,
+         {At32(kC + kPrev, kB), At32(kC + kNext, 0), At32(kB + kNext, kC), At32(kMe + kLast, kC)},
+         {kA, kB, kC}},
+        {"remove between", kRemove, {kA, kB, kC}, kB, {At32(kC + kPrev, kA), At32(kA + kNext, kC)}, {kA, kC}},
+        {"remove the first", kRemove, {kA, kB, kC}, kA, {At32(kB + kPrev, 0), At32(kMe + kFirst, kB)}, {kB, kC}},
+        {"remove the last", kRemove, {kA, kB, kC}, kC, {At32(kB + kNext, 0), At32(kMe + kLast, kB)}, {kA, kB}},
+        {"remove the only", kRemove, {kB}, kB, {At32(kMe + kFirst, 0), At32(kMe + kLast, 0)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 m : {kA, kB, kC}) nds->Poke32(m + kPrev, 0xEEEEEEEE), nds->Poke32(m + kNext, 0xEEEEEEEE);
+        nds->Poke32(kMe + kFirst, 0xEEEEEEEE), nds->Poke32(kMe + kLast, 0xEEEEEEEE);
+        plant(c.list);
+        MemoryWatch watch = WatchMemory();
+        Call(c.routine, {kMe, c.mutex});
+        watch.ExpectChanges(c.rows);
+        EXPECT_EQ(Held(kMe), c.after);
+    }
+}
+
 TEST_F(MutexTest, UnlockByAnotherThreadIsIgnored) {
     Lock(kA);
     nds->Poke32(kInfo + 4, kOther);
