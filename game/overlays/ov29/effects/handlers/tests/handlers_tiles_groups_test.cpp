@@ -160,7 +160,11 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
                 EXPECT_EQ(static_cast<s32>(shapes[i].r1), 8 + static_cast<s32>(i / 3)) << i;
             }
             EXPECT_EQ(CallsTo(kThirdTurn).size(), 1u);
-            EXPECT_EQ(CallsTo(kVeneerB).size(), 1u);
+            // The second veneer gets the same frame position, still (11, 9).
+            ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
+            EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
+            EXPECT_EQ(Peek16(CallsTo(kVeneerB)[0].r0), 11u);
+            EXPECT_EQ(Peek16(CallsTo(kVeneerB)[0].r0 + 2), 9u);
         } else {
             EXPECT_TRUE(shapes.empty());
             EXPECT_TRUE(CallsTo(kVeneerB).empty());
