@@ -216,6 +216,39 @@ TEST_F(DnsTest, QueriesFollowTheMessageLayout) {
     }
 }
 
+TEST_F(DnsTest, ANameIsSkippedToItsZeroByteOrPastItsPointer) {
+    constexpr u32 kName = 0x02150000;
+    const struct {
+        const char* what;
+        std::vector<u8> bytes;
+        u32 after;
+    } cases[] = {
+        {"the root", {0}, 1},
+        {"two labels", {3, 'w', 'w', 'w', 1, 'h', 0}, 7},
+        {"a pointer alone", {0xC0, 0x0C}, 2},
+        {"a label, then a pointer", {1, 'a', 0xC1, 0x22}, 4},
+        // Top bits 01 or 10 are a length, not a pointer: 0x41 and 0x80 bytes follow.
+        {"a length of 0x41",
+         [] {
+             std::vector<u8> b(1 + 0x41 + 1, 'x');
+             b[0] = 0x41, b.back() = 0;
+             return b;
+         }(),
+         0x43},
+        {"a length of 0x80",
+         [] {
+             std::vector<u8> b(1 + 0x80 + 1, 'y');
+             b[0] = 0x80, b.back() = 0;
+             return b;
+         }(),
+         0x82},
+    };
+    for (const auto& c : cases) {
+        PlantBytes(kName, c.bytes);
+        EXPECT_EQ(CallChanging(DnsSkipName_routine, {kName}, {}), kName + c.after) << c.what;
+    }
+}
+
 TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
     struct Case {
         const char* what;

@@ -45,6 +45,32 @@ TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
     }
 }
 
+TEST_F(SockRecordsTest, AWorkersAreaAndACarvedSlotCalledDirectly) {
+    // (descriptor) -> a4(4 x capacity byte) + a4(stack halfword); the
+    // priority byte between them is not counted.
+    constexpr u32 kDesc = 0x02160000, kSlot = 0x02160010, kArea = 0x02170001;
+    const struct {
+        u32 stack, priority, capacity, size;
+    } areas[] = {{1024, 5, 4, 1040}, {0x8011, 0xFF, 0x90, 0x8014 + 0x240}, {3, 7, 0, 4}, {0, 1, 0xFF, 0x3FC}};
+    for (const auto& c : areas) {
+        PlantDistinct(kDesc, 8, 61);
+        nds->Poke16(kDesc, static_cast<u16>(c.stack));
+        nds->ARM9Write8(kDesc + 2, static_cast<u8>(c.priority));
+        nds->ARM9Write8(kDesc + 3, static_cast<u8>(c.capacity));
+        EXPECT_EQ(RunChanging(SockWorkerAreaSize_routine.address, {kDesc}, {}), c.size)
+            << c.stack << " " << c.capacity;
+    }
+    // (area, slot, size) -> area + a4(size); the slot {size, area}, {0, 0} for none.
+    const struct { u32 size, after, address; } carves[] = {{5, 8, kArea}, {0x10001, 0x10004, kArea}, {0, 0, 0}};
+    for (const auto& c : carves) {
+        PlantDistinct(kSlot, 8, 62);
+        EXPECT_EQ(RunChanging(SockCarve_routine.address, {kArea, kSlot, c.size},
+                              {fentest::At32(kSlot, c.size), fentest::At32(kSlot + 4, c.address)}),
+                  kArea + c.after)
+            << c.size;
+    }
+}
+
 TEST_F(SockRecordsTest, ARecordWithoutWorkersBorrowsTheDefaultRecordsWorker2) {
     PlantTemplate(kTemplates, kNoWorkers);
     u32 record = 0;

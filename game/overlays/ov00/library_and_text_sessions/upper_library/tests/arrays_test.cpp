@@ -189,6 +189,59 @@ TEST_F(ULibArrayTest, SortedInsertionGoesBeforeEqualElementsAndFindUsesIt) {
     }
 }
 
+TEST_F(ULibArrayTest, TheSearchesCalledDirectly) {
+    // Five 12-byte elements keyed 1, 3, 3, 5, -2 (the last out of order, past
+    // the sorted four the binary search is given).
+    constexpr u32 kBase = kData + 0x800, kFound = kData + 0xA00, kSize = 12;
+    const s32 keys[] = {1, 3, 3, 5, -2};
+    for (u32 i = 0; i < 5; i++) Plant32(kBase + kSize * i, static_cast<u32>(keys[i]));
+    // Linear: (key, first, n, size; compare) -> the first equal element, or 0.
+    const struct {
+        s32 key;
+        u32 n, result;
+        std::vector<u32> compared;
+    } linear[] = {
+        {3, 5, kBase + kSize, {0, 1}}, {-2, 5, kBase + 4 * kSize, {0, 1, 2, 3, 4}},
+        {-2, 4, 0, {0, 1, 2, 3}}, // its last element is n - 1
+        {7, 5, 0, {0, 1, 2, 3, 4}},    {1, 0, 0, {}},
+        {1, 0x80000000, 0, {}}, // a negative count searches nothing
+    };
+    for (const auto& c : linear) {
+        SCOPED_TRACE(testing::Message() << c.key << " of " << c.n);
+        const u32 key = Rec(9, static_cast<u32>(c.key));
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibArrayLinearSearch_routine, {key, kBase, c.n, kSize}, {kCompare}).r0, c.result);
+        watch.ExpectUnchanged();
+        std::vector<std::vector<u32>> calls;
+        for (u32 i : c.compared) calls.push_back({key, kBase + kSize * i});
+        ExpectCallsTo(kCompare, calls);
+    }
+    // Binary: (key, first, n, size; compare, found word) -> the lower bound;
+    // the found word 0, then 1 when an equal element was met.
+    const struct {
+        s32 key;
+        u32 n, index, found;
+        std::vector<u32> compared;
+    } binary[] = {
+        {3, 4, 1, 1, {1, 0}}, {4, 4, 3, 0, {1, 2, 3}}, {9, 4, 4, 0, {1, 2, 3}},
+        {0, 4, 0, 0, {1, 0}}, {5, 4, 3, 1, {1, 2, 3}}, {3, 0, 0, 0, {}},
+    };
+    for (const auto& c : binary) {
+        SCOPED_TRACE(testing::Message() << c.key << " of " << c.n);
+        const u32 key = Rec(9, static_cast<u32>(c.key));
+        Plant32(kFound, 0xA5A5A5A5);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibArrayBinarySearch_routine, {key, kBase, c.n, kSize}, {kCompare, kFound}).r0,
+                  kBase + kSize * c.index);
+        watch.ExpectChanges({At32(kFound, c.found)});
+        std::vector<std::vector<u32>> calls;
+        for (u32 i : c.compared) calls.push_back({kBase + kSize * i, key}); // (element, key)
+        ExpectCallsTo(kCompare, calls);
+    }
+}
+
 TEST_F(ULibArrayTest, LinearFindCountsFromElementZero) {
     const u32 a = Create(8, 4);
     for (u32 key : {4u, 9u, 4u, 7u}) Append(a, Rec(0, key));

@@ -111,6 +111,15 @@ TEST_F(ULibRc4Test, InPlaceEqualsSeparateBuffers) {
     EXPECT_EQ(Crypt(data, kIn, kIn), separate);
 }
 
+TEST_F(ULibRc4Test, TwoBytesOfTheStateSwap) {
+    PlantDistinct(kState, 8, 34);
+    PlantBytes(kState + 2, {0xF0});
+    PlantBytes(kState + 5, {0x0F});
+    MemoryWatch watch = WatchMemory();
+    Call(ULibSwapBytes_routine, {kState + 5, kState + 2});
+    watch.ExpectChanges({fentest::At8(kState + 2, 0x0F), fentest::At8(kState + 5, 0xF0)});
+}
+
 TEST_F(ULibRc4Test, NoKeyOrNoLengthLeavesTheState) {
     Fill(kState, 258, 0x5A);
     PlantBytes(kKey, {1, 2, 3});

@@ -303,6 +303,22 @@ TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
     CallChanging(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 0xFFFFFFFF}, {{kBody + 0x101, {',', ' ', 0}}});
 }
 
+TEST_F(SslCertTest, ALabelEndsAtItsDotOrTheEnd) {
+    const std::pair<const char*, u32> cases[] = {
+        {"www.example", 3},
+        {"", 0},
+        {".x", 0},
+        {"host", 4},
+        {"\xAE\x80"
+         "b.c",
+         3}, // bytes past the sign count
+    };
+    for (const auto& [text, n] : cases) {
+        PlantString(kBody, text);
+        EXPECT_EQ(CallChanging(HostLabelLength_routine, {kBody}, {}), n) << text;
+    }
+}
+
 TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
     struct Case {
         const char *host, *pattern;

@@ -75,6 +75,16 @@ protected:
     }
 };
 
+TEST_F(SslHelloTest, OnlyMajorVersionThreeIsSupported) {
+    // The minor version is not looked at; the major compared whole.
+    const struct {
+        u32 major, minor, result;
+    } cases[] = {{3, 0, 1}, {3, 1, 1}, {3, 0xFF, 1}, {2, 0, 0}, {4, 3, 0}, {0x103, 0, 0}, {0, 3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CallChanging(SslVersionSupported_routine, {c.major, c.minor}, {}), c.result)
+            << c.major << "." << c.minor;
+}
+
 TEST_F(SslHelloTest, CacheKeepsTheFourMostRecentlyUsedSessions) {
     const u32 servers[5] = {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000004, 0x0A000005};
     for (u32 k = 0; k < 4; k++) Now(100 + k), Store(Id(static_cast<u8>(k)), static_cast<u8>(k), servers[k], 443, k);

@@ -59,6 +59,16 @@ TEST_F(UpBodyRecvTest, ChunkedBodiesDecodeWhereverTheReceivesSplitThem) {
     }
 }
 
+TEST_F(UpBodyRecvTest, TheChunkSizeIsTheLinesHexNumberOrMinusOne) {
+    const std::pair<const char*, u32> cases[] = {
+        {"1a2b3c", 0x1A2B3C}, {"0", 0}, {"7fffffff", 0x7FFFFFFF}, {"8000;ext", 0x8000}, {"zz", ~0u}, {"", ~0u},
+    };
+    for (const auto& [line, size] : cases) {
+        PlantString(req + kUhrChunkLine, line);
+        EXPECT_EQ(CallChanging(UpHttpsChunkSizeParse_routine, {req}, {}), size) << line;
+    }
+}
+
 // A full line or nothing to add leaves the line, its length and its end as they were.
 TEST_F(UpBodyRecvTest, SizeLineAppendOfNothingOrToAFullLineChangesNothing) {
     const struct { u32 length, count; } cases[] = {{10, 5}, {10, 0}, {3, 0}};

@@ -524,7 +524,8 @@ TEST_F(UpRequestIpTest, ReleaseAndRedirectEndTheConnectionThePeerSees) {
 
 
 TEST_F(UpRequestTest, EmptyRoutinesReturnAtOnce) {
-    for (const fen::Routine* routine : {&UpHttpsNoOpA_routine, &UpHttpsNoOpB_routine, &UpHttpsNoOpC_routine})
+    for (const fen::Routine* routine :
+         {&UpHttpsNoOpA_routine, &UpHttpsNoOpB_routine, &UpHttpsNoOpC_routine, &UpHttpsNoOpD_routine})
         EXPECT_EQ(CallDoingNothing(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
 }
 

@@ -235,6 +235,11 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
     }
 }
 
+TEST_F(ScanStoreTest, TheBlockSizeIsItsPoolWord) {
+    Wr(kSysgExchangeBlockSizePool, 0x00012F40); // a size past 16 bits
+    EXPECT_EQ(RunChanging(SysgExchangeBlockSize_routine.address, {}, {}), 0x00012F40u);
+}
+
 TEST_F(ScanStoreTest, ScanLevelFromTheSignalByte) {
     const std::pair<u32, u32> cases[] = {{0x09, 27}, {0x0B, 2}, {0xFC, 88}, {0xFE, 63}, {0x00, 25}, {0x02, 0}};
     fentest::MemoryWatch watch = WatchMemory();

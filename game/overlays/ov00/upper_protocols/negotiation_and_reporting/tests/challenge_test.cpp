@@ -31,6 +31,16 @@ protected:
     }
 };
 
+TEST_F(UpMsgChallengeTest, TwoBytesSwapAndNothingBesideThem) {
+    PlantDistinct(kData, 8, 33);
+    PlantBytes(kData + 1, {0x81});
+    PlantBytes(kData + 6, {0x7E});
+    CallChanging(UpMsgSwapBytes_routine, {kData + 1, kData + 6},
+                 {fentest::At8(kData + 1, 0x7E), fentest::At8(kData + 6, 0x81)});
+    // One byte with itself stays as it was.
+    CallChanging(UpMsgSwapBytes_routine, {kData + 3, kData + 3}, {fentest::At8(kData + 3, Peek8(kData + 3))});
+}
+
 TEST_F(UpMsgChallengeTest, Base64DigitsAndUnpaddedGroups) {
     const std::pair<u32, u32> digits[] = {{0, 'A'},  {25, 'Z'}, {26, 'a'}, {51, 'z'}, {52, '0'},
                                           {61, '9'}, {62, '+'}, {63, '/'}, {64, 0},   {0xFFFFFFFF, 0}};

@@ -165,6 +165,22 @@ TEST_F(PeerDeliveryIpTest, AResendThatFailsStopsThePass) {
     EXPECT_TRUE(Wires().empty());
 }
 
+TEST_F(PeerDeliveryTest, BigEndianHalfwordsAtAnOffset) {
+    // (buffer, offset) -> the halfword high byte first, at an odd address
+    // too; (buffer, offset, value) stores its low halfword so, two bytes
+    // only, the bytes around kept.
+    constexpr u32 kBuf = 0x02150000;
+    PlantDistinct(kBuf, 16, 21);
+    PlantBytes(kBuf + 5, {0x9A, 0x7C});
+    EXPECT_EQ(CallChanging(UpPeerGetBE16_routine, {kBuf, 5}, {}), 0x9A7Cu);
+    PlantBytes(kBuf + 8, {0x01, 0xFE});
+    EXPECT_EQ(CallChanging(UpPeerGetBE16_routine, {kBuf + 2, 6}, {}), 0x01FEu);
+    CallChanging(UpPeerPutBE16_routine, {kBuf, 3, 0xABC1D2E3},
+                 {fentest::At8(kBuf + 3, 0xD2), fentest::At8(kBuf + 4, 0xE3)});
+    CallChanging(UpPeerPutBE16_routine, {kBuf + 8, 2, 0x80FF},
+                 {fentest::At8(kBuf + 10, 0x80), fentest::At8(kBuf + 11, 0xFF)});
+}
+
 TEST_F(PeerDeliveryTest, SequenceDifferencesAreSignedHalfwords) {
     struct Case {
         u32 a, b, diff;

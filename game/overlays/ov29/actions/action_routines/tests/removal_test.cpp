@@ -240,5 +240,24 @@ TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
     EXPECT_EQ(boxPrints[1].slot0, ("B78:" + std::string(70, 'x')).substr(0, 63));
 }
 
+TEST_F(EntityRemovalTest, TheRemovalCalledDirectlyNeverReadsItsFirstArgument) {
+    // r0 (the leader) is no pointer here: the routine must not use it. The
+    // entity is taken off by (entity, cause 604, 0) between the two boxes.
+    constexpr u32 kRemove = RemoveEntityFromGrid_routine.address;
+    Ov29Through(kRemove, &RemoveEntityFromGrid);
+    // An empty slot given directly: only its message, nothing removed.
+    ForgetCalls();
+    boxPrints.clear();
+    Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, 0, 0});
+    EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
+    EXPECT_TRUE(CallsTo(kRemove).empty());
+    ForgetCalls();
+    boxPrints.clear();
+    Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, victim, 0});
+    EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM, VictimName(), true), Box(kM + 4, VictimName())}));
+    ExpectCallsTo(kRemove, {{victim, kRemovalCause, 0}});
+    EXPECT_EQ(Peek32(victim + kEntKind), kKindFree);
+}
+
 } // namespace
 } // namespace removal_test

@@ -120,12 +120,13 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     });
     const auto fill = [this] {
         Fill(kGameRecords, 50 * 6, 0);
-        GameRec(0, 1, 2, 5, 187);       // converted, copied to holder 2's record
-        GameRec(1, 3, 0, 5, 187);       // bit 1: skipped
-        GameRec(2, 1, 0, 66, 187);      // +2 of 66: skipped
-        GameRec(3, 1, 0, 5, 186);       // another id
-        GameRec(4, 0, 0, 5, 187);       // not in use
-        GameRec(49, 9, 0, 0xFFFE, 187); // converted (+2 + 188 = 186), no holder: nowhere copied
+        GameRec(0, 1, 2, 5, 187);         // converted, copied to holder 2's record
+        GameRec(1, 3, 0, 5, 187);         // bit 1: skipped
+        GameRec(2, 1, 0, 66, 187);        // +2 of 66: skipped
+        GameRec(3, 1, 0, 5, 186);         // another id
+        GameRec(4, 0, 0, 5, 187);         // not in use
+        GameRec(49, 9, 0, 0xFFFE, 187);   // converted (+2 + 188 = 186), no holder: nowhere copied
+        GameRec(5, 1, 0, 5, 187 + 0x100); // the id's whole halfword: another id
     };
     fill();
     Put8(t + kDataSide, 0);
@@ -257,6 +258,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         {"grid kind 110", 110, 1, 0, 0, {}, 7, 0, 0, 0xCA0C},
         {"a party-side target", 0, 0, 0, 0, {}, 7, 0, 0, 0xCA0C},
         {"state byte 7", 0, 1, 7, 0, {}, 7, 0, 0, 0xCA0C},
+        {"state byte 0x80", 0, 1, 0x80, 0, {}, 7, 0, 0, 0xCA0C},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +273,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         Put8(t + kDataSide, c.side);
         Put8(t + kDataByteD8, c.side == 0 ? 2 : 0); // a party member's plain name
         Put8(t + kDataByteBC, c.state);
+        Put8(t + kDataByteBC + 1, 3); // the status byte beside it is no part of the state
         bcBlocks = c.bc;
         KindBlocks(0x22, c.blocks);
         if (!c.draws.empty()) {

@@ -160,7 +160,11 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
                 EXPECT_EQ(static_cast<s32>(shapes[i].r1), 8 + static_cast<s32>(i / 3)) << i;
             }
             EXPECT_EQ(CallsTo(kThirdTurn).size(), 1u);
-            EXPECT_EQ(CallsTo(kVeneerB).size(), 1u);
+            // The second veneer gets the same frame position, still (11, 9).
+            ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
+            EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
+            EXPECT_EQ(Peek16(CallsTo(kVeneerB)[0].r0), 11u);
+            EXPECT_EQ(Peek16(CallsTo(kVeneerB)[0].r0 + 2), 9u);
         } else {
             EXPECT_TRUE(shapes.empty());
             EXPECT_TRUE(CallsTo(kVeneerB).empty());
@@ -173,7 +177,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
 TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
     Plant32(0x0232CCB4, kModeStatePointerWord);
     PlantIds({0x0232CCB0, 0x0232CCBC, 0x0232CCC0});
-    Room(3, 5, 6, 8, 7); // bounds widened to x 4..9, y 5..8
+    Room(3, 5, 6, 8, 7);   // bounds widened to x 4..9, y 5..8
+    Room(5, -1, -2, 1, 0); // signed bounds: x -2..2, y -3..1
     struct Spot {
         s32 x, y;
         u32 kindByte, flags, kind;
@@ -215,6 +220,13 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
          1,
          false,
          {{10, 9, 1, 0, 2, true}, {13, 10, 1, 0, 2, false}, {4, 5, 1, 0, 2, false}},
+         1},
+        {"a room from a negative left and top",
+         5,
+         0,
+         0,
+         false,
+         {{0, 0, 1, 0, 2, true}, {2, 1, 1, 0, 2, true}, {3, 0, 1, 0, 2, false}, {0, 2, 1, 0, 2, false}},
          1},
         {"nothing to take", 3, 0, 0, false, {{6, 6, 17, 0, 2, false}}, 0},
         {"only entities of another kind", 3, 0, 0, false, {{5, 7, 1, 0, 3, false}, {6, 6, 1, 0, 1, false}}, 0},
@@ -379,14 +391,21 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     // ask its question.
     Put8(t + kDataLeader, 0);
     SetMs8(kMsByte40CA, 0);
-    for (u32 state : {7u, 6u}) {
-        SCOPED_TRACE(state);
-        Put8(t + kDataByteBC, state);
+    // The state byte is unsigned and read alone: 0x80 is above 6, and a
+    // status byte beside it leaves 6 proceeding.
+    const struct {
+        u32 state, beside;
+        bool refused;
+    } cases[] = {{7, 0, true}, {0x80, 0, true}, {0xFF, 0, true}, {6, 0x02, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Put8(t + kDataByteBC, c.state);
+        Put8(t + kDataByteBC + 1, c.beside);
         Put8(target + kEntActive, 1);
         placed.clear();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = RunHandler(EffectHandler403_routine);
-        if (state == 7) {
+        if (c.refused) {
             EXPECT_EQ(result, 0u);
             watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, {});
             EXPECT_EQ(Logged(), std::vector<u32>{0xD1D4});

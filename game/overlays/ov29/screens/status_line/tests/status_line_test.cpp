@@ -122,6 +122,15 @@ TEST_F(StatusLineTest, TheDigitCountOfTheMagnitudeAsSixteenBits) {
     for (const auto& c : cases) EXPECT_EQ(Digits(c.v), c.n) << c.v;
 }
 
+TEST_F(StatusLineTest, AColourEntryIsItsBanksHalfwordOfTheTable) {
+    // (bank, index) -> base + (bank x 256 + index) x 2; nothing stored.
+    const struct { u32 bank, index; } cases[] = {{0, 0}, {2, 5}, {3, 0xFF}, {1, 0x100}, {7, 0x2A}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CallChanging(ColourEntryPtr_routine, {c.bank, c.index}, {}),
+                  kColours + (c.bank * 256 + c.index) * 2)
+            << c.bank << "," << c.index;
+}
+
 TEST_F(StatusLineTest, ANumberIsDrawnRightAlignedFromItsLastDigit) {
     // Drawn from a display object on its own stack: outside it only the
     // line's hold is cleared (by the object's set-up).

@@ -387,5 +387,23 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     EXPECT_EQ(PaletteSlots(1).size(), 16u) << "colour set 5 loaded into layer 1";
 }
 
+TEST_F(GridGraphicsTest, TheColourSetOfTheGridKindGoesToBothScreens) {
+    // Word +0 of the kind's 12-byte entry, the kind a signed halfword; the
+    // set loaded for screen 0, then screen 1.
+    Plant32(0x0233918C, kColourTable);
+    Plant32(kColourTable - 12, 5);
+    Plant32(kColourTable + 0x9C * 12, 7);
+    Plant32(kColourTable + 0x9C * 12 + 4, 0x12345678); // the entry's next word, not read
+    const struct { u32 id, set; } cases[] = {{0xFFFF, 5}, {0x9C, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        SetMs16(kMsLayoutId, c.id);
+        ForgetCalls();
+        Call(GridColourSetApply_routine, {});
+        ExpectCallsTo(kPalettes, {{c.set, 0}, {c.set, 1}});
+        for (const auto& call : CallsTo(kPalettes)) EXPECT_EQ(call.lr, fen::kFallbackReturn) << "two calls";
+    }
+}
+
 } // namespace
 } // namespace grid_graphics_test

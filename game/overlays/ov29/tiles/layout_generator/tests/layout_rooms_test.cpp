@@ -136,6 +136,60 @@ TEST_F(LayoutRoomsTest, AMazeWallTileIsWallOrTheRoomsSecondaryTerrain) {
     }
 }
 
+TEST_F(LayoutRoomsTest, AMazeWallWalksTwoTilesAtATimeOverTheRoomsFloorOnly) {
+    // Floor around and inside a 7 x 7 room (x 4..10, y 10..16): the walk may
+    // not leave the rectangle onto the floor outside it. A corridor tile of
+    // another room inside the rectangle stays kind 0 in mode 1. The mode is
+    // a whole stack word: 0x100 is a nonzero mode.
+    const struct {
+        u32 mode;
+        s32 startX, startY;
+    } cases[] = {{0, 7, 13}, {1, 7, 13}, {0x100, 5, 11}, {1, 9, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " at " << c.startX << "," << c.startY);
+        Walls();
+        Floor(2, 8, 13, 19, 9);
+        Floor(4, 10, 11, 17, 5);
+        Put8(Tile(6, 12) + kTrRoom, 7); // a tile of another room on the lattice's wall row
+        // The walk modelled from the stream, on a copy of the grid.
+        Stream s = HostStream();
+        std::vector<u32> kind(56 * 32), room(56 * 32);
+        for (u32 x = 0; x < 56; x++)
+            for (u32 y = 0; y < 32; y++) kind[x * 32 + y] = Kind(x, y), room[x * 32 + y] = Room(x, y);
+        const auto wall = [&](s32 x, s32 y) {
+            const u32 at = static_cast<u32>(x) * 32 + static_cast<u32>(y);
+            kind[at] = c.mode != 0 && room[at] == 5 ? 2 : 0;
+        };
+        constexpr s32 kDx[4] = {1, 0, -1, 0}, kDy[4] = {0, -1, 0, 1};
+        s32 x = c.startX, y = c.startY;
+        u32 steps = 0;
+        for (bool moved = true; moved;) {
+            const u32 d = s.Below(4);
+            wall(x, y);
+            moved = false;
+            for (u32 k = 0; k < 4 && !moved; k++) {
+                const u32 e = (d + k) & 3;
+                const s32 tx = x + 2 * kDx[e], ty = y + 2 * kDy[e];
+                if (tx < 4 || tx >= 11 || ty < 10 || ty >= 17 ||
+                    kind[static_cast<u32>(tx) * 32 + static_cast<u32>(ty)] != 1)
+                    continue;
+                wall(x + kDx[e], y + kDy[e]);
+                x = tx, y = ty, moved = true, steps++;
+            }
+        }
+        EXPECT_GT(steps, 1u) << "a walk of more than one step";
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(GrowMazeWall_routine, {static_cast<u32>(c.startX), static_cast<u32>(c.startY), 4, 10},
+            {11, 17, c.mode, 5});
+        watch.ExpectChanges(
+            StreamAsLeft(watch) + watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}) +
+            TileRows(
+                watch, [&](u32 tx, u32 ty) { return kind[tx * 32 + ty]; },
+                [&](u32 tx, u32 ty) { return static_cast<u32>(watch.Before(Tile(tx, ty) + kTrRoom)); }));
+        EXPECT_EQ(Peek32(ov29generator::kState + ov29generator::kMainSeed), s.seed) << "one draw per step";
+    }
+}
+
 TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts) {
     RoomCell(0, 0, 4, 4, 11, 11, 0);  // 7 x 7: eligible
     RoomCell(1, 0, 18, 4, 24, 11, 1); // 6 wide: never
