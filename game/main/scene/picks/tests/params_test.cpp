@@ -100,6 +100,40 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
     }
 }
 
+// A kind's definition halfword: none of two gives 0 and no store; one alone is stored; both are chosen
+// between by a coin of two (non-zero: the first). The kind is asked for index 0, then 1.
+TEST_F(SceneParamsTest, KindHalfwordPick) {
+    struct Case {
+        u32 half0, half1, coin;
+        u32 result, stored; // stored: 0 when nothing is
+    };
+    // Halfwords past a byte, one past 0x7FFF: the definition routine hands them on sign-extended.
+    const Case cases[] = {{0, 0, 1, 0, 0},
+                          {0, 0x0123, 1, 1, 0x0123},
+                          {0xFFFF8456, 0, 0, 1, 0x8456},
+                          {0xFFFF8456, 0x0123, 1, 1, 0x8456},
+                          {0xFFFF8456, 0x0123, 0, 1, 0x0123}};
+    const u32 out = kScratch + 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.half0 << " " << c.half1 << " coin " << c.coin);
+        callLog.calls.clear();
+        Fake(KindDefHalf52At_routine.address, [c](u32* r) { return r[1] ? c.half1 : c.half0; });
+        Returns(Rand16Below_routine.address, c.coin);
+        Plant32(out, 0xA5C3E1F7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KindHalf52Pick_routine, {0x1F9, out}).r0, c.result);
+        if (c.result == 0)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({At16(out, c.stored)});
+        const bool coin = c.half0 != 0 && c.half1 != 0;
+        std::vector<CallRow> calls = {{KindDefHalf52At_routine.address, {0x1F9, 0}},
+                                      {KindDefHalf52At_routine.address, {0x1F9, 1}}};
+        if (coin) calls.push_back({Rand16Below_routine.address, {2}});
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
     // Kind 4 from the kind's definition halfwords, or 503 + 4n.
     struct Case {

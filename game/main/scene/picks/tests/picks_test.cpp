@@ -148,10 +148,12 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
 }
 
 TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
-    Plant32(kTplAnchor + 0x20, 5);
+    // The run's total, past a halfword: group 3's 5 and group 4's 0xFFFF; a draw of 0 takes group 3.
+    Plant32(kTplAnchor + 0x20, 0x10004);
     Plant32(kTplAnchor + 0x1C, kScratch + 0x800);
     PlantZero(kScratch + 0x800, 2 * 5);
-    Put16(kScratch + 0x800 + 2 * 3, 5);  // only group 3
+    Put16(kScratch + 0x800 + 2 * 3, 5);
+    Put16(kScratch + 0x800 + 2 * 4, 0xFFFF);
     Put16(kGroups + 16 * 3 + 12, 0x104); // the group's count and first template, both past a byte
     Put16(kGroups + 16 * 3 + 14, 0x114);
     Returns(kDraw, 0);
@@ -204,7 +206,8 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         Returns(IdTable213Find_routine.address, 0x27);
         callLog.calls.clear();
         EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), c.taken ? t : 0u);
-        // Every check asked with its contract's arguments.
+        // Every check asked with its contract's arguments; the group drawn from the run's whole total.
+        ExpectCallsTo(kDraw, {{0x10004}});
         ExpectCallsTo(Rand16Below_routine, {{0x104}});
         for (const fentest::Call& q : CallsTo(GameVarQuery8_routine.address)) EXPECT_EQ(q.r0, c.kind == 3 ? 9u : 6u);
         for (const fentest::Call& search : CallsTo(RosterFindKind_routine.address)) EXPECT_EQ(search.r0, 0xFFFFFE14u);
