@@ -27,6 +27,7 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     for (u32 i = 0; i < 4; i++) want[0x2CC + i] = static_cast<u8>(flags >> (8 * i));
     EXPECT_EQ(Bytes(b, 0x30C), want);
     ov29services::ExpectChangesWithHeap(createB, {fentest::At32(kSceneBPtr, b), {b, want}});
+    ExpectFieldWidths(createB, b, kSceneBFields); // over the clear, only the widths tell a 0 stored too wide
 
     fentest::MemoryWatch createA = WatchMemory();
     Call(Ov7XferACreate_routine, {});
@@ -43,6 +44,7 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     wantA[0xD4] = 1;
     EXPECT_EQ(Bytes(a, 0xD8), wantA);
     ov29services::ExpectChangesWithHeap(createA, {fentest::At32(kXferAPtr, a), {a, wantA}});
+    ExpectFieldWidths(createA, a, kXferAFields);
 
     for (auto [free, pointer] : {std::pair{&Ov7SceneBFree_routine, kSceneBPtr}, {&Ov7XferAFree_routine, kXferAPtr}}) {
         fentest::MemoryWatch first = WatchMemory();

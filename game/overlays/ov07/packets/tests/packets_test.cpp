@@ -42,6 +42,8 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
     std::vector<u8> wrapped = {12,   0,    0,    0x05, 0xFF, 0xFF, 0xFF, 0xFF,
                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10};
     std::vector<u8> topBit = {12, 0, 5, 0xC8, 0x80, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<u8> besideKind = valid; // only byte +0 is the kind
+    besideKind[1] = 0x81;
     struct Case {
         const char* what;
         std::vector<u8> bytes;
@@ -54,6 +56,7 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
         {"sum kept to 8 bits", wrapped, 1},
         {"a sum byte of 0x80 or more", topBit, 1},
         {"the byte after the payload is not summed", afterPayload, 1},
+        {"a byte beside the kind", besideKind, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

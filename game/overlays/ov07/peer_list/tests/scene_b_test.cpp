@@ -135,6 +135,7 @@ protected:
         for (u32 i = 0; i < entries.size(); i++) {
             Put16(block + kSbEntries + 4 * i, entries[i].first);
             Put8(block + kSbEntries + 4 * i + kSbEntryMark, entries[i].second);
+            Put8(block + kSbEntries + 4 * i + kSbEntryMark + 1, 0xA5); // not used: no part of the mark
         }
     }
     static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }

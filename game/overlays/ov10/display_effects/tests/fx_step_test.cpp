@@ -271,7 +271,7 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x8133u);
         ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x8133}}
                                                             : std::vector<fentest::ArgList>{});
-        EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
+        ExpectCallsTo(SndVeneer17c80_routine, {{9}}); // (sound id): it still plays in the releasing step
         if (!c.released) continue;
         EXPECT_EQ(c.kind == 3 ? RefCount(0, 1) : 2u, c.kind == 3 ? 1u : 2u);
         if (c.kind == 4) {

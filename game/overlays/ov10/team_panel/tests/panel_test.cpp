@@ -5,7 +5,7 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov10/team_panel/tests/panel_fields.h"
 
 namespace panel_test {
 namespace {
@@ -18,7 +18,7 @@ constexpr u32 kPanelVar = 0x02118000, kPanel = 0x02140000, kSource = 0x02141000,
               kPortraitEntries = 0x02118220, kPortraitWords = 0x02118230, kFill = 0x02118300;
 constexpr u32 kNameValue = 0xA1, kStatsValue = 0xB2, kFileA = 0x55, kFileB = 0x66;
 
-class TeamPanelTest : public fentest::GameTest {
+class TeamPanelTest : public teampanel::PanelFieldsTest<kPanel> {
 protected:
     std::vector<std::string> windows; // "H x,y value" for every kind-H window opened
     u8 nextSlot = 0;

@@ -6,7 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov10/team_panel/tests/panel_fields.h"
 
 namespace redraw_test {
 namespace {
@@ -24,7 +24,7 @@ struct Cell {
     u32 map, x, y, value;
 };
 
-class TeamRedrawTest : public fentest::GameTest {
+class TeamRedrawTest : public teampanel::PanelFieldsTest<kPanel> {
 protected:
     std::vector<Cell> cells;
 

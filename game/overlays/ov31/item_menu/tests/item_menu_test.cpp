@@ -604,7 +604,7 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     const auto box = std::find(order.begin(), order.end(), OpenMessageBoxB_routine.address);
     ASSERT_NE(box, order.end());
     EXPECT_LT(teardownRelease, box) << "after the teardown";
-    EXPECT_EQ(CallsTo(OpenMessageBoxB_routine.address).at(0).r1, kEmptyText);
+    ExpectCallsTo(OpenMessageBoxB_routine, {{0, kEmptyText, 1}}); // (0, text id, 1)
     EXPECT_TRUE(CallsTo(Ov10ListRefill_routine.address).empty());
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
 }

@@ -68,15 +68,16 @@ TEST_F(ItemRowTest, BagRowsAndTheirGreyedFlag) {
 
 TEST_F(ItemRowTest, ARecordHeldByAMemberWhoLeftGoesBackToTheBag) {
     Free(Actor(1));
-    Bag({{kIrInUse | kIrFixed | kIrMarked, 2, 0x10},
+    // Bit 7 is the store normalisation's carry: a flags byte past its sign.
+    Bag({{kIrInUse | kIrFixed | kIrMarked | 0x80, 2, 0x10},
          {kIrInUse | kIrFixed, 1, 0x11},
-         {kIrFixed | kIrMarked, 2, 0x12}});
+         {kIrFixed | kIrMarked | 0x80, 2, 0x12}});
     // Of the bag's records, only the first's flags byte and holder byte change.
     const std::vector<std::pair<u32, u32>> bag = {{BagRecord(0), BagRecord(3)}};
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Row(0), "row 0");
-        watch.ExpectChangesWithin(bag, {fentest::At8(BagRecord(0), kIrInUse), // bits 3 and 4 cleared
+        watch.ExpectChangesWithin(bag, {fentest::At8(BagRecord(0), kIrInUse | 0x80), // bits 3 and 4 cleared
                                         fentest::At8(BagRecord(0) + kGameRecOwner, 0)});
     }
     {

@@ -84,10 +84,16 @@ TEST_F(Ov31SyncTest, FinishWaitsForTheRequestThenRunsTheRoutine) {
         if (c.ran) {
             EXPECT_EQ(stateAtRoutine, (std::vector<u32>{0, busy})) << "runs after the request, before the clear";
         }
-        if (c.result == 0)
+        if (c.result == 0) {
             watch.ExpectUnchanged();
-        else
-            watch.ExpectChanges({fentest::At8(kSyncRecord, 0), fentest::At8(kSyncRecord + 1, 0)});
+            continue;
+        }
+        watch.ExpectChanges({fentest::At8(kSyncRecord, 0), fentest::At8(kSyncRecord + 1, 0)});
+        // Two byte flags side by side, both 0 after: only the stores show a clear too wide.
+        std::vector<fentest::BusStore> stores;
+        if (c.pending) stores.push_back({kSyncRecord, 1, 0});
+        stores.push_back({kSyncRecord + 1, 1, 0});
+        watch.ExpectStores(stores);
     }
 }
 
