@@ -232,6 +232,30 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     open.ExpectChanges(
         Opened(w, {At32(w + 8, 3), At32(w + 228, 0xC3C3C31F), At32(w + 140, 0xFFFFFFFB), At16(w + 400, 0xFFFB)}));
     ExpectCallsTo(Rec16InitId_routine, {{w + 400, 0xFFFFFFFB}});
+    // Over the allocator's fill (the zeroing a double): the state and entry words' zeros show at their width.
+    {
+        Spy(MemZero8_routine.address);
+        const u32 wf = heapNext;
+        ClearCalls();
+        MemoryWatch fill = WatchMemory();
+        EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 3, 0xC3C3C31F}), 1u);
+        ASSERT_EQ(Peek32(kCell), wf);
+        ExpectCallsTo(MemZero8_routine, {{wf, 960}});
+        fill.ExpectChanges(std::vector<ChangedBytes>{At32(kCell, wf), {wf, std::vector<u8>(960, 0xA5)}} +
+                           fill.AsLeftWithin({{wf + 140, wf + 220}, {wf + 400, wf + 416}}) +
+                           std::vector<ChangedBytes>{At32(wf, 0),
+                                                     At8(wf + 4, 0xFE),
+                                                     At8(wf + 5, 0xFE),
+                                                     At8(wf + 6, 0xFE),
+                                                     At32(wf + 8, 3),
+                                                     At32(wf + 16, 0),
+                                                     {wf + 20, Bytes(kArgs, 44)},
+                                                     At32(wf + 140, 0xFFFFFFFB),
+                                                     At32(wf + 216, 0x70000),
+                                                     At32(wf + 228, 0xC3C3C31F),
+                                                     At8(wf + 416, 0xFE)});
+        Through(MemZero8_routine.address, &MemZero8);
+    }
     // Without a description the descriptor stays empty: no kind, no variant.
     ClearCalls();
     Fill(kCell, 4, 0);

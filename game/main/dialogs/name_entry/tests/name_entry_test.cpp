@@ -86,6 +86,36 @@ TEST_F(NameEntryTest, OpenAndClose) {
         watch.ExpectChanges(changes); // the window from the first template, state 0
         ExpectCallsTo(WinKindHOpen_routine, {{0x02107000, 0x02107010}});
     }
+    // Over the allocator's fill (the zeroing a double): every field the opening sets shows, its zeros too.
+    {
+        Stub(MemZero8_routine);
+        for (const Variant& v : {variants[0], variants[1]}) {
+            SCOPED_TRACE(v.variant);
+            Plant32(kGlobals, 0);
+            ClearCalls();
+            const u32 w = heapNext;
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(NameEntryOpen_routine, {v.variant, 0x55, 0x66, kText}, {0x12345}), 1u);
+            ExpectCallsTo(MemZero8_routine, {{w, 488}});
+            watch.ExpectChanges({At32(kGlobals, w),
+                                 {w, std::vector<u8>(488, 0xA5)},
+                                 At8(w, IdOf(0)),
+                                 At32(w + 4, 0),
+                                 At32(w + 12, v.mode),
+                                 At8(w + 27, v.length),
+                                 At32(w + 248, w + 252),
+                                 fentest::ZerosAt(w + 252, 54),
+                                 At8(w + 252, 'A'),
+                                 At8(w + 253, 'B'),
+                                 At32(w + 308, 0),
+                                 At8(w + 420, 1),
+                                 At16(w + 422, 0x2345)});
+        }
+        // The real zeroing back for the close below, on an object of the variant without a mode.
+        Through(MemZero8_routine.address, &MemZero8);
+        Plant32(kGlobals, 0);
+        Run(NameEntryOpen_routine, {2, 0x55, 0x66, kText}, {0x12345});
+    }
     ClearCalls();
     const u32 w = Peek32(kGlobals);
     ClearCalls();

@@ -178,6 +178,19 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
     EXPECT_EQ((std::vector<u32>{Peek32(kModule + 12), Peek16(kModule + 2), Peek16(kModule + 4)}),
               (std::vector<u32>{5, 2, 0xFFFF}));
     Run(MenuC3F8Close_routine);
+    // Either change alone resets the selection (one the rows would keep), the length beside it kept.
+    for (auto [mode, length] : {std::pair{2u, 3u}, {6u, 0xFFFFu}}) {
+        SCOPED_TRACE(mode);
+        Plant32(kModule + 12, 2);
+        Put16(kModule + 4, 0xFFFF);
+        Put16(kModule + 2, 2);
+        Put16(kModule + 6, 0x5A5A);
+        Open(mode, length);
+        EXPECT_EQ(
+            (std::vector<u32>{Peek32(kModule + 12), Peek16(kModule + 2), Peek16(kModule + 4), Peek16(kModule + 6)}),
+            (std::vector<u32>{mode, 0, length, 0x5A5A}));
+        Run(MenuC3F8Close_routine);
+    }
     // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
     Open(1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));

@@ -15,6 +15,12 @@ using fen::u8;
 constexpr u32 kObj = 0x02120000, kText = 0x02121000;
 constexpr u32 kForwardTarget = 0x02300000, kHalfTarget = 0x02300100;
 
+// A routine that leaves the starting state, and the flags it leaves.
+struct Starter {
+    fen::Routine routine;
+    u16 flags;
+};
+
 class AnimTest : public RecordingTest {
 protected:
     void SetUp() override {
@@ -49,6 +55,24 @@ TEST_F(AnimTest, ResetAndActivationLeaveTheStartingState) {
         watch.ExpectChanges({ZerosAt(kObj, 124), At16(kObj + 2, c.flags), At16(kObj + 16, 0xFFFF),
                              At16(kObj + 18, 0xFFFF), At16(kObj + 20, 0xFFFF), At16(kObj + 54, 0xFFFF),
                              At8(kObj + 64, 9), At8(kObj + 67, 255)});
+    }
+}
+
+// With the zeroing a double, the fields the reset stores show over distinct bytes at their widths, and the flags
+// halfword is read whole: its other bits kept, bit 15 cleared, bit 9 set.
+TEST_F(AnimTest, ResetStoresItsFieldsOverWhatTheZeroingWouldClear) {
+    Record<MemZero8_routine.address>();
+    for (const Starter& c : {Starter{AnimObjReset_routine, 0x0200}, Starter{AnimObjActivate_routine, 0x0201}}) {
+        SCOPED_TRACE(c.flags);
+        PlantDistinct(kObj, 128, 0x77 + c.flags);
+        nds->ARM9Write16(kObj + 2, 0xC4A4);
+        gCalls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(c.routine, {kObj});
+        watch.ExpectChanges({At16(kObj + 2, (0xC4A4 & ~0x8000u) | c.flags), At16(kObj + 16, 0xFFFF),
+                             At16(kObj + 18, 0xFFFF), At16(kObj + 20, 0xFFFF), ZerosAt(kObj + 22, 6),
+                             At16(kObj + 54, 0xFFFF), At8(kObj + 64, 9), At8(kObj + 67, 255)});
+        ExpectCallList({{MemZero8_routine.address, {kObj, 124}}});
     }
 }
 

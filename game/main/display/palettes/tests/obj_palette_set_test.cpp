@@ -125,6 +125,9 @@ TEST_F(ObjPaletteSetTest, WritesLandInTheWorkRecordsAndMarkThemPending) {
     PlantColours(3);
     Put8(kSet + 28, 0);
     Put8(kSet + 88, 0);
+    // The bytes after the pending flags hold something: a flag stored too wide shows.
+    Put8(kSet + 29, 0x5C);
+    Put8(kSet + 89, 0x5D);
     const u32 stdWork = Peek32(kSet + 44), extWork = Peek32(kSet + 104);
     PlantDistinct(stdWork, 4 * 16, 3);
     PlantDistinct(extWork + 4 * (2 * 256 + 32), 4 * 16, 4);

@@ -123,6 +123,25 @@ TEST_F(PanelsTest, InitOfAnUnknownKindLeavesTheOamBufferAlone) {
         {{GfxXferListReset_routine.address, {list}}, {OamBufferClear_routine.address, {panel + kPanelOam}}});
 }
 
+// With the zeroing a double, the fields land over distinct bytes: each at its width, the kind read back as the
+// byte it stored (its neighbour not part of it), only the stack word's low byte taken.
+TEST_F(PanelsTest, InitStoresItsFieldsAtTheirWidths) {
+    Record<MemZero8_routine.address>();
+    const u32 panel = 0x02120000, set = 0x02121000, list = 0x02122000;
+    PlantDistinct(panel, kPanelSize + 8, 5);
+    nds->ARM9Write8(panel + kPanelClearFlag, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(GfxPanelInit_routine, {panel, set, list, 0}, {0x301});
+    watch.ExpectChanges({At8(panel + kPanelKind, 1), At8(panel + kPanelEngine, 0), At32(panel + kPanelXferList, list),
+                         At32(panel + kPanelPalSet, set), At16(panel + kPanelMapMode, 2),
+                         At32(panel + kPanelObjVram, 0x06400000),
+                         At32(panel + kPanelCount, 0)}); // the count by the closing clear
+    ExpectCallList({{MemZero8_routine.address, {panel, kPanelSize}},
+                    {GfxXferListReset_routine.address, {list}},
+                    {OamBufferInit_routine.address, {panel + kPanelOam, 112, kPriorityLevels, kOam1, 0}},
+                    {OamBufferClear_routine.address, {panel + kPanelOam}}});
+}
+
 TEST_F(PanelsTest, ClearEmptiesTheFlaggedAreaOnly) {
     const u32 panel = Panel(1);
     for (u32 flag : {0u, 1u, 0x80u}) {
