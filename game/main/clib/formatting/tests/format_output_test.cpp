@@ -694,6 +694,39 @@ TEST_F(DecFloatTest, DecimalConverterBuildsTheTextBeforeTheEnd) {
     unknown.ExpectChanges({At8(kEnd - 1, 0)});
 }
 
+// The hexadecimal converter likewise, on values whose fraction the precision cuts without a rounding.
+TEST_F(DecFloatTest, HexConverterBuildsTheTextBeforeTheEnd) {
+    constexpr u32 kEnd = kBuffer + 0x300;
+    struct Case {
+        double x;
+        char conversion;
+        u8 sign, alternate;
+        u32 precision;
+    } cases[] = {
+        {1.0, 'a', 0, 0, 13}, {-0.1, 'a', 0, 0, 13},   {1024.5, 'A', 1, 0, 3},
+        {2.0, 'a', 2, 1, 0},  {1e-300, 'A', 0, 0, 13}, {-3.0, 'a', 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::string format = "%";
+        if (c.sign) format += c.sign == 1 ? "+" : " ";
+        if (c.alternate) format += "#";
+        format += "." + std::to_string(c.precision) + c.conversion;
+        SCOPED_TRACE(format);
+        char host[512];
+        std::snprintf(host, sizeof host, format.c_str(), c.x);
+        PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+        const std::vector<u32> x = Words(c.x);
+        const u32 word0 = 1u | c.sign << 8 | 1u << 16 | static_cast<u32>(c.alternate) << 24;
+        const u32 word1 = 0x5A5A0000 | static_cast<u32>(static_cast<u8>(c.conversion)) << 8;
+        MemoryWatch watch = WatchMemory();
+        const u32 start =
+            CallWith(ClibFormatHexFloat_routine.address, {x[0], x[1], kEnd, word0}, {word1, 0x11, c.precision}).r0;
+        const std::string text = host;
+        EXPECT_EQ(start, kEnd - 1 - static_cast<u32>(text.size()));
+        watch.ExpectChanges({Text(kEnd - 1 - static_cast<u32>(text.size()), text)});
+    }
+}
+
 TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {
     for (const char* f : {"%.2147483648e", "%.4294967295f", "%#.2147483648g", "%.2147483648f", "%.2147483648g",
                           "%#.2147483649G", "%#.4294967295g"}) {
