@@ -20,7 +20,7 @@ constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030,
               kProcPositionFails = 0x02300040, kProcReadFails = 0x02300050, kProcWriteFails = 0x02300060,
-              kProcReadEnds = 0x02300070;
+              kProcReadEnds = 0x02300070, kProcWriteFailsFar = 0x02300080;
 constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
               kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
@@ -71,11 +71,12 @@ void DeviceWrite() {
     r[0] = 0;
     fen::ReturnToLr();
 }
-// A write that fails after two bytes.
-void DeviceWriteFails() {
+// A write that fails after two bytes; the far one leaves a count past 64K.
+template <u32 Left>
+void DeviceWriteFailing() {
     u32* r = recomp.regs;
     writes.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[2])});
-    RecompWrite32(r[2], 2);
+    RecompWrite32(r[2], Left);
     r[0] = 1;
     fen::ReturnToLr();
 }
@@ -117,7 +118,8 @@ protected:
         Double(kProcReadFails, DeviceReadFails);
         Double(kProcReadEnds, DeviceReadEnds);
         Double(kProcWrite, DeviceWrite);
-        Double(kProcWriteFails, DeviceWriteFails);
+        Double(kProcWriteFails, DeviceWriteFailing<2>);
+        Double(kProcWriteFailsFar, DeviceWriteFailing<0x00010002>);
         writes.clear();
         positions.clear();
         Double(kLockTry, MutexTryLock);
@@ -705,6 +707,7 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
         u32 mode, state, pending, result;
         bool lineFails;
         std::vector<ChangedBytes> rows;
+        u32 writeProc = kProcWriteFails;
     } cases[] = {
         {"read: the refill fails",
          StreamReadBody_routine,
@@ -745,7 +748,8 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
          5,
          0xFFFFFFFF,
          false,
-         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0)}},
+         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0)},
+         kProcWriteFailsFar}, // the count the device left is dropped whole
         {"seek: the write fails",
          StreamSeekBody_routine,
          {kStream, 3, 0},
@@ -754,7 +758,8 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
          5,
          0xFFFFFFFF,
          false,
-         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0), At32(kErrorWord, 40)}},
+         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0), At32(kErrorWord, 40)},
+         kProcWriteFailsFar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -772,7 +777,7 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
         Plant32(kStream + 0x2C, 0);
         Plant32(kStream + 0x38, kProcPosition);
         Plant32(kStream + 0x3C, kProcReadFails);
-        Plant32(kStream + 0x40, kProcWriteFails);
+        Plant32(kStream + 0x40, c.writeProc);
         Plant32(kStream + 0x44, kProcClose);
         const u32 user = Peek32(kStream + 0x48);
         Plant32(kDevice, 0);
