@@ -126,6 +126,7 @@ TEST_F(FrameApiTest, HandshakePostsOnlyWhileTheLoopWaits) {
         watch.ExpectUnchanged();
     }
     SetB(3, 1), SetB(6, 1);
+    SetB(7, 1); // a pending skip of the tick wait, beside the result byte: kept
     callLog.calls.clear();
     MemoryWatch post = WatchMemory();
     Call(FrameHandshakePost_routine, {});

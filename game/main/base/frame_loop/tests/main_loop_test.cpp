@@ -267,6 +267,19 @@ TEST_F(MainLoopTest, OnlyABlockedModeThreadIsReleasedAndARoutineMaySkipTheTick) 
     EXPECT_EQ(std::count_if(waits.begin(), waits.end(), [](const fentest::Call& e) { return e.r0 == kTick; }), 1)
         << "only the first pass waits for the tick";
     EXPECT_EQ(B(6), 1u);
+
+    // So may the idle sleep (when it waited for the mode thread): the idle pass's result store leaves the
+    // flag be too.
+    Plant32(kControl + 16, 0);
+    SetB(7, 0);
+    callLog.calls.clear();
+    Fake(A(FrameIdleSleep), [](u32*) { RecompWrite8(kControl + 7, 1); });
+    RunLoop();
+    EXPECT_GT(Count(A(FrameIdleSleep)), 3);
+    const std::vector<fentest::Call> idleWaits = CallsTo(A(SyncObjWait));
+    EXPECT_EQ(std::count_if(idleWaits.begin(), idleWaits.end(), [](const fentest::Call& e) { return e.r0 == kTick; }),
+              1)
+        << "only the first idle pass waits for the tick";
 }
 
 TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {

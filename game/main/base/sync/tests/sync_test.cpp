@@ -141,6 +141,13 @@ TEST_F(SyncTest, SemaphorePostsAndThePostIfZeroQuirk) {
     EXPECT_EQ(Call(SemaphorePostIfZero_routine, {kSem}).r0, 1u);
     ExpectCallList({Send(kSem + 132)});
     watch.ExpectUnchanged(); // no room in a queue of capacity 0
+    // The whole word counts: one whose low half alone is 0 posts nothing.
+    Plant32(kSem + 152, 0x00010000);
+    callLog.calls.clear();
+    MemoryWatch high = WatchMemory();
+    EXPECT_EQ(Call(SemaphorePostIfZero_routine, {kSem}).r0, 0u);
+    ExpectCallList({});
+    high.ExpectUnchanged();
 }
 
 TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {

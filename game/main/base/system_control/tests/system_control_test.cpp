@@ -88,8 +88,11 @@ TEST_F(SystemControlTest, MatchNAgreesWithStrncmpForPositiveCounts) {
         s32 n;
         u32 result;
     } cases[] = {
-        {"abc", "abd", 2, 1}, {"abc", "abd", 3, 0}, {"ab", "ab", 10, 1}, {"x", "y", 0, 1},         {"x", "y", -5, 1},
-        {"ab", "abc", 3, 0},  {"abc", "ab", 3, 0},  {"", "", 1, 1},      {"a\x80", "a\x7f", 2, 0},
+        {"abc", "abd", 2, 1},     {"abc", "abd", 3, 0},
+        {"ab", "ab", 10, 1},      {"x", "y", 0, 1},
+        {"x", "y", -5, 1},        {"ab", "abc", 3, 0},
+        {"abc", "ab", 3, 0},      {"", "", 1, 1},
+        {"a\x80", "a\x7f", 2, 0}, {"a\xE9\x80", "a\xE9\x80", 3, 1}, // equal bytes past 0x7F on both sides
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b + " n=" + std::to_string(c.n));

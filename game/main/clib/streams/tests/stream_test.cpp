@@ -19,7 +19,8 @@ constexpr u32 kDest = 0x02121000, kStdStreams = 0x02102000, kErrorWord = 0x02103
 constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030,
-              kProcPositionFails = 0x02300040, kProcReadFails = 0x02300050, kProcWriteFails = 0x02300060;
+              kProcPositionFails = 0x02300040, kProcReadFails = 0x02300050, kProcWriteFails = 0x02300060,
+              kProcReadEnds = 0x02300070, kProcWriteFailsFar = 0x02300080;
 constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
               kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
@@ -70,12 +71,19 @@ void DeviceWrite() {
     r[0] = 0;
     fen::ReturnToLr();
 }
-// A write that fails after two bytes.
-void DeviceWriteFails() {
+// A write that fails after two bytes; the far one leaves a count past 64K.
+template <u32 Left>
+void DeviceWriteFailing() {
     u32* r = recomp.regs;
     writes.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[2])});
-    RecompWrite32(r[2], 2);
+    RecompWrite32(r[2], Left);
     r[0] = 1;
+    fen::ReturnToLr();
+}
+// The end of data, with a count past 64K left in the count word: the fill drops it whole.
+void DeviceReadEnds() {
+    RecompWrite32(recomp.regs[2], 0x00010003);
+    recomp.regs[0] = 2;
     fen::ReturnToLr();
 }
 void DevicePositionFails() {
@@ -108,8 +116,10 @@ protected:
         Double(kProcClose, DeviceClose);
         Double(kProcPositionFails, DevicePositionFails);
         Double(kProcReadFails, DeviceReadFails);
+        Double(kProcReadEnds, DeviceReadEnds);
         Double(kProcWrite, DeviceWrite);
-        Double(kProcWriteFails, DeviceWriteFails);
+        Double(kProcWriteFails, DeviceWriteFailing<2>);
+        Double(kProcWriteFailsFar, DeviceWriteFailing<0x00010002>);
         writes.clear();
         positions.clear();
         Double(kLockTry, MutexTryLock);
@@ -302,6 +312,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         u32 position, mask, whole, countTo, devicePosition;
         u32 count, result; // bytes the device gave, the read procedure's result
         u32 size = kBufferSize;
+        bool deviceLeavesCount = false;
     } cases[] = {
         {0x13, 7, 0, kDest, 0, 5, 0},
         {0x13, 7, 1, kDest, 0, 8, 0},
@@ -314,6 +325,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         // A 128K buffer: the room left is 5 only when the size, the position and the mask are whole words.
         {0x1FFFB, 0x1FFFF, 0, kDest, 0, 5, 0, 0x20000},
         {0x1FFFB, 0x1FFFF, 1, kDest, 0, 20, 0, 0x20000}, // the whole buffer asked for: the file's 20 bytes
+        {0x13, 7, 0, kDest, 4, 0, 2, kBufferSize, true}, // the end of data drops the count the device left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -327,7 +339,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x1C, kBuffer);
         Plant32(kStream + 0x20, c.size);
         Plant32(kStream + 0x2C, c.mask);
-        Plant32(kStream + 0x3C, c.result == 1 ? kProcReadFails : kProcRead);
+        Plant32(kStream + 0x3C, c.deviceLeavesCount ? kProcReadEnds : c.result == 1 ? kProcReadFails : kProcRead);
         Plant32(kDevice, c.devicePosition);
         Plant32(kDest, 0xA5A5A5A5); // every byte set: a count stored as a halfword shows
         std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
@@ -695,6 +707,7 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
         u32 mode, state, pending, result;
         bool lineFails;
         std::vector<ChangedBytes> rows;
+        u32 writeProc = kProcWriteFails;
     } cases[] = {
         {"read: the refill fails",
          StreamReadBody_routine,
@@ -735,7 +748,8 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
          5,
          0xFFFFFFFF,
          false,
-         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0)}},
+         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0)},
+         kProcWriteFailsFar}, // the count the device left is dropped whole
         {"seek: the write fails",
          StreamSeekBody_routine,
          {kStream, 3, 0},
@@ -744,7 +758,8 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
          5,
          0xFFFFFFFF,
          false,
-         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0), At32(kErrorWord, 40)}},
+         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0), At32(kErrorWord, 40)},
+         kProcWriteFailsFar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -762,7 +777,7 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
         Plant32(kStream + 0x2C, 0);
         Plant32(kStream + 0x38, kProcPosition);
         Plant32(kStream + 0x3C, kProcReadFails);
-        Plant32(kStream + 0x40, kProcWriteFails);
+        Plant32(kStream + 0x40, c.writeProc);
         Plant32(kStream + 0x44, kProcClose);
         const u32 user = Peek32(kStream + 0x48);
         Plant32(kDevice, 0);
