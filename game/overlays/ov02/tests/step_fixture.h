@@ -477,8 +477,9 @@ protected:
         table(kMsgPanelFrameEntryPool, 0x10, {3, 5});
         table(kMsgPanelExtraCountPool, 0x20, {0, 2});
         table(kMsgPanelExtraEntriesPool, 0x30, {0, 0, 7, 9});
-        table(kMsgPanelLayoutHeightPool, 0x40, {24, 0, 0, 0, 40, 0, 0, 0});
-        table(kMsgPanelLayoutWidthPool, 0x50, {200, 0, 0, 0, 0xF0, 0, 0, 0});
+        // Height and width are halfwords every 4 bytes: the halfword after each holds bytes of its own.
+        table(kMsgPanelLayoutHeightPool, 0x40, {24, 0, 0x5A, 0x3C, 40, 0, 0xA5, 0xC3});
+        table(kMsgPanelLayoutWidthPool, 0x50, {200, 0, 0x5B, 0x3D, 0xF0, 0, 0xA6, 0xC4});
         Plant32(kMsgPanelWindowRectPool, kTables + 0x60);
         Plant32(kMsgPanelBlendRegisterPool, kBlendMain);
         Plant32(kMsgPanelRoutinePool, kAnswerRoutine), Plant32(kMsgPanelRoutineMode0Pool, kAnswerRoutine0);

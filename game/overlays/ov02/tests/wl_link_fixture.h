@@ -95,9 +95,10 @@ protected:
             if (t.text != 0x0234AC44 && t.text != 0x0234AC48) out.push_back(t);
         return out;
     }
-    // A driver event record: result code, event codes at +4 and +8, value, peer index.
+    // A driver event record: result code, event codes at +4 and +8, value, peer index; the bytes
+    // between them hold values of their own, so a field read too wide shows.
     u32 Event(u32 result, u32 codeA = 0, u32 code = 0, u32 value = 0, u32 peer = 0) {
-        Fill(kEvent, 20, 0);
+        PlantDistinct(kEvent, 20, 0x3B);
         Put16(kEvent + kWlEvResult, result);
         Put16(kEvent + kWlEvCodeA, codeA);
         Put16(kEvent + kWlEvCode, code);

@@ -231,6 +231,17 @@ TEST_F(Ov2StartupTest, PairsHandOverToTheGettersThatAskForThem) {
     }
 }
 
+TEST_F(Ov2StartupTest, NextStepIsAWordAndTheEndFlagAByte) {
+    // Among bytes of their own: the step's whole word, the end flag's byte and nothing beside them.
+    PlantDistinct(kStepControl, 32, 0x61);
+    MemoryWatch next = WatchMemory();
+    Call(Ov2SetNextStep_routine, {0x0233ABCD});
+    next.ExpectChanges({At32(kStepControl + kStepCurrent, 0x0233ABCD)});
+    MemoryWatch end = WatchMemory();
+    Call(Ov2RequestEnd_routine, {});
+    end.ExpectChanges({At8(kStepControl + kStepEnd, 1)});
+}
+
 TEST_F(Ov2StartupTest, ModeAndFlagReaders) {
     struct Case {
         u32 mode, flags, mask, byte0, subKind, flagBit, modeChar;

@@ -112,6 +112,7 @@ TEST_F(Ov2InputPollTest, TouchHeldRepeatsLikeAKey) {
     }
     EXPECT_EQ(repeats, (std::vector<u32>{1, 40, 47}));
     EXPECT_EQ(Peek8(kBlock + 1), 41u);
+    EXPECT_EQ(Peek8(kRecord + kInputTouchFlags + 1), 0x9Eu) << "the flags are a byte, at the repeats too";
 }
 
 TEST_F(Ov2InputPollTest, PointStoreWritesTwoHalfwords) {

@@ -167,7 +167,9 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
     struct Case {
         u32 code, keyBytes, kind;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{1, 5, 1}, Case{2, 13, 2}, Case{3, 16, 3}, Case{9, 0, 0}}) {
+    // The code is a whole word: one whose low half alone reads 2 is no code.
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{1, 5, 1}, Case{2, 13, 2}, Case{3, 16, 3}, Case{9, 0, 0}, Case{0x10002, 0, 0}}) {
         PlantResult(kResult, c.code, 1);
         const std::vector<u8> result = Bytes(kResult, 232);
         Fill(kSettings + 1024, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
@@ -231,8 +233,10 @@ TEST_F(Ov2LibraryEntriesTest, PollReportsTheWorkersStage) {
     struct Case {
         u32 state, code, status, answer;
     };
-    const Case cases[] = {{0, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 1}, {3, 0, 1, 0}, {4, 0, 1, 2}, {5, 0, 1, 0},
-                          {6, 0, 1, 3}, {6, 3, 1, 3}, {6, 4, 1, 5}, {6, 2, 0, 5}, {6, 2, 2, 5}, {7, 0, 1, 4}};
+    const Case cases[] = {
+        {0, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 1},       {3, 0, 1, 0},      {4, 0, 1, 2},
+        {5, 0, 1, 0}, {6, 0, 1, 3}, {6, 3, 1, 3},       {6, 4, 1, 5},      {6, 2, 0, 5},
+        {6, 2, 2, 5}, {7, 0, 1, 4}, {6, 0x10003, 1, 5}, {6, 2, 0x10001, 5}}; // code and status are whole words
     for (const Case& c : cases) {
         Plant32(kBlock, c.state);
         code = c.code, status = c.status;

@@ -106,6 +106,34 @@ TEST_F(TlibCipherTest, ScrambleOfZerosIsTheRoundOneMaskThenTheRoundZeroMask) {
     }
 }
 
+TEST_F(TlibCipherTest, ScrambleWorkersOnAnOddLengthTouchTheirHalvesOnly) {
+    // Length 7: the halves are 3 bytes; the seventh byte and everything around stay. Bytes past
+    // 0x7F in the key and the data, and a round (5) past the key's length (3): k starts at 5 mod 3.
+    constexpr u32 kMask = kBuf + 0x40, kScratch = kBuf + 0x80;
+    PlantDistinct(kBuf - 4, 0xC0, 0x27);
+    const Bytes_ key = {0x81, 0x12, 0xF3};
+    PlantBytes(kKeyText, key);
+    MemoryWatch mask = WatchMemory();
+    Call(TlibScrambleMask_routine, {5, kMask, 7, kKeyText}, {3});
+    mask.ExpectChanges({{kMask, Bytes_{0 ^ 0xF3, 1 ^ 0x81, 2 ^ 0x12}}});
+
+    const Bytes_ buf = Bytes(kBuf, 7), m = Bytes(kMask, 3);
+    MemoryWatch xorHalf = WatchMemory();
+    Call(TlibScrambleXorHalf_routine, {kMask, kBuf, 7});
+    xorHalf.ExpectChanges({{kBuf + 3, Bytes_{static_cast<u8>(buf[3] ^ m[0]), static_cast<u8>(buf[4] ^ m[1]),
+                                             static_cast<u8>(buf[5] ^ m[2])}}});
+
+    const Bytes_ before = Bytes(kBuf, 7);
+    const Bytes_ swapped = {before[3], before[4], before[5], before[0], before[1], before[2]};
+    Bytes_ back = swapped;
+    back.push_back(static_cast<u8>(Peek8(kScratch + 6)));
+    MemoryWatch swap = WatchMemory();
+    Call(TlibSwapHalves_routine, {kBuf, 7, kScratch});
+    // The scratch block gets the swapped halves; all 7 bytes of it go back, its own seventh byte
+    // too (the copy's halfword store puts the eighth back as it was).
+    swap.ExpectChanges({{kScratch, swapped}, {kBuf, back}, swap.Kept(kBuf + 7, 1)});
+}
+
 TEST_F(TlibCipherTest, ScrambleIsItsOwnInverse) {
     for (u32 seed = 0; seed < 4; seed++)
         for (const std::string key : {"Gloam!", "K", "ab"}) {

@@ -84,7 +84,7 @@ TEST_F(TlibRecordsTest, TheTypeTwoFrameCarriesItsFixedRecords) {
     PlantBytes(kAddr6, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
     Plant32(0x02331E94, kGame7), Plant32(0x02331E98, kRecordsVar), Plant32(0x02331E9C, kFlagBlock);
     Plant32(0x02331EA0, kAddr6), Plant32(0x02331EA4, kMsg), Plant32(kRecordsVar, kMsg + 8);
-    for (u32 flag : {1u, 0u}) {
+    for (u32 flag : {1u, 0x10000u, 0u}) { // any non-zero word, one with its low half 0
         SCOPED_TRACE(flag);
         Plant32(kFlagBlock + 80, flag);
         Fill(kFrame, 80, 0xEE);

@@ -32,6 +32,7 @@ protected:
              {0x02344BF8u, 0x02344CF4u, 0x02344F3Cu, 0x02344FA0u, 0x02345024u, 0x02345144u, 0x02345238u, 0x023452A4u})
             Plant32(pool, kMenu);
         Fill(kMenu, 8, 0);
+        Put8(kMenu + kMenuChosen + 1, 0xC7); // after the chosen flag, not the menu's: a flag access too wide shows
         // Column c's record [f][i] starts with 0x100 (c + 1) + 0x10 f + i.
         for (u32 c = 0; c < 4; c++) {
             for (u32 pool : {0x02344C00u, 0x02344F40u, 0x02345240u}) Plant32(pool + 4 * c, kColumns + 0x40 * c);

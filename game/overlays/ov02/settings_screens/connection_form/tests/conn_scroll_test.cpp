@@ -211,8 +211,8 @@ TEST_F(ConnFormScrollTest, ObjectsFollowTheScrollOffset) {
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.scroll);
         SetScroll(c.scroll);
-        Plant32(Object(0), 0x00CC0000 | 0x1234); // x 204 kept, y replaced
-        Put8(work + kCfBgRequest, 0);
+        Plant32(Object(0), 0x00CC0000 | 0x1234);                   // x 204 kept, y replaced
+        Put8(work + kCfBgRequest, 0), Put8(work + kCfDragging, 1); // a drag beside the request stays
         MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormObjectsPlace_routine, {});
         // Only the eight objects (their fields below), the background request and the divider change.
@@ -231,6 +231,7 @@ TEST_F(ConnFormScrollTest, ObjectsFollowTheScrollOffset) {
 TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
     SetScroll(40); // row 1, 11 pixels in
     Plant32(kBgRegister, 0xAAAA), Plant32(kBgRegister + 8, 0xAAAA);
+    Put8(work + kCfDragging, 1); // the thumb dragged beside the request byte: the task runs at every blank
     // One run: these rows and the row division's operands left in the hardware divider.
     const auto run = [this](const std::vector<ChangedBytes>& rows) {
         MemoryWatch watch = WatchMemory();

@@ -332,6 +332,23 @@ TEST_F(Ov2LinkSessionTest, EventWithoutACallbackIsDeliveredLate) {
     EXPECT_EQ(events.size(), 2u) << "until an end is requested";
 }
 
+TEST_F(Ov2LinkSessionTest, StateChangedHandsTheStateAndWhetherItChangedAsBytes) {
+    // The two out bytes apart among bytes of their own: each a byte store, nothing else changes.
+    constexpr u32 kOut = 0x02170000, kStateOut = kOut + 1, kFlagOut = kOut + 5;
+    struct Case {
+        u32 state, reported, changed;
+    };
+    for (const Case& c : {Case{5, 5, 0}, Case{6, 5, 1}, Case{0x85, 5, 1}, Case{0, 0x80, 1}, Case{0x85, 0x85, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.state << " after " << c.reported);
+        const u32 s = PlantSession(c.state);
+        Put8(s + kSessionReported, c.reported);
+        PlantDistinct(kOut, 8, c.state + 1);
+        Put8(kStateOut, ~c.state & 0xFF), Put8(kFlagOut, c.changed ? 0 : 1); // neither holds its answer
+        CallChanging(Ov2LinkStateChanged_routine, {kStateOut, kFlagOut},
+                     {At8(kStateOut, c.state), At8(kFlagOut, c.changed), At8(s + kSessionReported, c.state)});
+    }
+}
+
 TEST_F(Ov2LinkSessionTest, ChangedStatesAreReportedOnce) {
     const u32 node = Create(kCallback);
     const u32 s = Session();
