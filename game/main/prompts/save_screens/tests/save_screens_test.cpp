@@ -84,9 +84,29 @@ protected:
                 const bool inHeap = st.address >= kHeapBase && st.address < heapTop;
                 EXPECT_TRUE(inRecords || inTool || inHeap) << "a store at " << std::hex << st.address;
             }
+            ExpectFieldWidths(watch, BlockFields());
             if (out.back() == 4) break;
         }
         return out;
+    }
+    // Every screen's block: its box id a byte at +0, then words (the parameter block the
+    // parameter double copies in among them); the pointer and result words.
+    FieldMap BlockFields() {
+        FieldMap f;
+        for (const Alloc& a : allocs) {
+            f[a.address] = 1;
+            AddFields(f, a.address + 4, a.address + a.size, 4);
+        }
+        AddFields(f, kPtr, kPtr + 8, 4), AddFields(f, kToolRec, kToolRec + 8, 4);
+        return f;
+    }
+    u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
+                     const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(changes);
+        ExpectFieldWidths(watch, BlockFields());
+        return result;
     }
     std::vector<u32> Texts() {
         std::vector<u32> out;

@@ -49,10 +49,26 @@ protected:
         Fake<TextFormatById_routine.address>([this](u32* r) {
             const u32 block = fen::StackArg(0);
             formatArgs = {Peek32(block + 16), Peek32(block + 36), Peek32(block + 40)};
+            formatBlock = block;
             EXPECT_EQ(r[1], 256u);
         });
     }
     u32 Block() { return Peek32(kBlockVar); }
+    // The dialog block's fields the routines store, with their widths (the texts the doubles write
+    // apart).
+    static FieldMap Fields(u32 block) {
+        using namespace prompts;
+        FieldMap f;
+        for (u32 o :
+             {kDlgSlot, kDlgState, kDlgNext, kDlgCountdown, kDlgLastChoice, kDlgOuter, kDlgResult, kDlgPartner})
+            f[block + o] = 4;
+        AddFields(f, block + kDlgParams, block + kDlgResult, 4);
+        AddFields(f, block + kDlgTextBox, block + kDlgOuter, 1);
+        AddFields(f, block + kDlgDesc, block + kDlgFlag, 2);
+        f[block + kDlgFlag] = 1, f[block + kDlgValue] = 2;
+        for (u32 i = 0; i < 3; i++) f[block + kDlgItems + 260 * i + 256] = 4; // each item's value after its text
+        return f;
+    }
     u32 State() { return Peek32(Block() + 4); }
     // One frame; its own stores land in the dialog's block and the storage list's globals only.
     u32 Update() {
@@ -64,6 +80,7 @@ protected:
             const bool inGlobals = st.address >= kG01 && st.address + st.width <= kG01 + 20;
             EXPECT_TRUE(inBlock || inGlobals) << "a store at " << std::hex << st.address;
         }
+        ExpectFieldWidths(watch, Fields(block));
         // Every text-box service is handed the dialog's own box.
         for (u32 a : {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
                       TextBoxClose_routine.address, TextBoxBusy_routine.address})
@@ -84,6 +101,7 @@ protected:
     }
     u32 stored = 3, keys = 0;
     std::vector<u32> formatArgs;
+    u32 formatBlock = 0;
 };
 
 TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
@@ -96,6 +114,7 @@ TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
         MemoryWatch watch = WatchMemory();
         Call(StorageDlgReenter_routine, {});
         watch.ExpectChanges({At32(d + 8, 2)}); // the next state
+        ExpectFieldWidths(watch, Fields(d));
         ExpectCallsTo(TextBoxCreate_routine, {});
         ExpectCallsTo(TextBoxStepC_routine, state == 1 ? std::vector<ArgList>{{kBox}} : std::vector<ArgList>{});
         ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 8, state == 1 ? 0x904u : 0x900u, d + 28}});
@@ -209,6 +228,10 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
         default: break; // no actions
         }
         watch.ExpectChanges(rows);
+        ExpectFieldWidths(watch, Fields(b));
+        if (!formatArgs.empty()) // the question's words on the stack, each stored whole
+            ExpectFieldWidths(watch.StackStores(),
+                              {{formatBlock + 16, 4}, {formatBlock + 36, 4}, {formatBlock + 40, 4}});
         ExpectCallList(calls);
     }
 }
@@ -477,6 +500,7 @@ TEST_F(DialogTest, EachStatesFrame) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StorageDlgUpdate_routine, {}).r0, c.result);
         watch.ExpectChanges(c.rows);
+        ExpectFieldWidths(watch, Fields(b));
         // The list's creation takes no second argument; the key read's buffer is the routine's stack.
         std::vector<CallRow> calls = c.calls;
         for (CallRow& row : calls) {
@@ -513,6 +537,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
                                       At32(d + 4, 18),
                                       At32(d + 8, 10),
                                       ZerosAt(kG01, 2)});
+        ExpectFieldWidths(watch, Fields(d));
     }
     EXPECT_EQ(Block(), allocs.at(0).address);
     EXPECT_EQ(allocs.at(0).size, 1040u);

@@ -540,7 +540,12 @@ protected:
         Put16(w + 0x910, 3);
     }
     u32 State() { return Peek32(w + 0x90c); }
-    void Step() { Call(G01StateStep_routine, {}); }
+    // One step, its stores at their fields' widths.
+    void Step() {
+        MemoryWatch watch = WatchMemory();
+        Call(G01StateStep_routine, {});
+        ExpectFieldWidths(watch, Fields());
+    }
     // One step whose whole effect is `rows`, besides the builder's list, order word, marks and heap blocks
     // (its own tests check them).
     void Step(const std::vector<ChangedBytes>& rows) {
@@ -548,6 +553,19 @@ protected:
         Call(G01StateStep_routine, {});
         watch.ExpectChanges(watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
                             rows);
+        ExpectFieldWidths(watch, Fields());
+    }
+    // The work block's fields the sub-screens store and the kind global, with their widths: a state
+    // or a count stored narrow over a cleared field shows in no byte.
+    FieldMap Fields() const {
+        using namespace prompts;
+        FieldMap f;
+        AddFields(f, w + kWorkListWindow, w + kWorkKindMenu + 1, 1);
+        f[w + kWorkState] = 4, f[w + kWorkCount] = 2, f[kG01 + kG01Kind] = 2, f[kG01 + kG01Position] = 2;
+        // The kind menu's parameter record: cleared word by word, its title halfword apart.
+        AddFields(f, w + kWorkKindParams, w + kWorkKindParams + kParamsBytes, 4);
+        f.erase(w + kWorkKindParams + kParamsHalf8);
+        return f;
     }
     u32 w = 0;
 };
@@ -632,6 +650,7 @@ TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
     Call(G01StateOrderMenu_routine, {});
     // The menu closed, the list as it was: no rebuild, no count, no notice.
     watch.ExpectChanges({At8(w + 0x7d8, 0xFE), ZerosAt(w + 0x90c, 4)});
+    ExpectFieldWidths(watch, Fields());
     ExpectCallList({{MenuBIsOpen_routine.address, {kOrderMenu}},
                     {MenuBSelectedItem_routine.address, {kOrderMenu}},
                     {MenuBClose_routine.address, {kOrderMenu}},
@@ -661,6 +680,7 @@ TEST_F(SubScreenTest, AChosenOrderRelistsOrHidesTheWindows) {
         if (c.listed) rows.push_back(At16(w + 0x910, 3));
         watch.ExpectChanges(watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
                             rows);
+        ExpectFieldWidths(watch, Fields());
         ExpectCallsTo(MenuBClose_routine, {{kOrderMenu}});
         ExpectCallsTo(MenuDSetCount_routine,
                       c.listed ? std::vector<ArgList>{{kListWindow, 3}} : std::vector<ArgList>{});
@@ -698,6 +718,7 @@ TEST_F(SubScreenTest, RebuildsRelistInTheRememberedOrder) {
             watch.ExpectChanges(
                 watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
                 std::vector<ChangedBytes>{At16(w + 0x910, static_cast<u32>(o.count)), At8(kPanel + 4, 1)});
+            ExpectFieldWidths(watch, Fields());
             ExpectCallsTo(MenuDRelist_routine, {{0xFFFFFFC5, static_cast<u32>(o.count), 0x10006, 0}});
             ExpectCallsTo(WinKindHSetB_routine, {{0xFFFFFFB2}});
             EXPECT_EQ(Count(GameStoreNormalize_routine.address), 1u);

@@ -36,10 +36,10 @@ protected:
     }
     // A bank file of slot `slot`: entries 0..2; entry 0 lists {0x8011, 0x8122, 0x8233},
     // entry 1 no list, entry 2 (past the first 256 bytes) a list of `longCount` values.
-    std::vector<u8> File(u32 slot, u32 inChunks = 1, u32 longCount = 6) {
+    std::vector<u8> File(u32 slot, u32 inChunks = 1, u32 longCount = 6, u32 count = 3) {
         SoundData f;
         f.Header(kFileTag, kVersion, slot);
-        f.Half(48, 3);
+        f.Half(48, count);
         f.Byte(53, inChunks);
         u32 at = 64;
         f.Chunk(at, kEntriesTag, {1, 2, 3, 4});
@@ -74,17 +74,40 @@ protected:
 };
 
 TEST_F(SndSongBanksTest, RegistrationRecordsTheChunksAndAppendsTheBank) {
-    Bytes(kFile, File(5));
+    // A slot past a halfword's sign and a count past a byte: both copied and answered whole.
+    Bytes(kFile, File(0x8105, 1, 6, 0x0103));
     Bytes(kFile + 0x400, File(6, 0));
-    EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile}), 5u);
+    MemoryWatch registering = WatchMemory();
+    EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile}), 0x8105u);
+    const u32 b = Rd(kState + mgr::kSongBanks);
+    // The record's own stores after the heap's zero fill, each at its field's width; a later
+    // chunk of a kind replaces an earlier one.
+    std::vector<BusStore> recordStores;
+    for (const BusStore& st : registering.Stores())
+        if (st.address >= b && st.address < b + bank::kSize) recordStores.push_back(st);
+    const std::vector<BusStore> fields = {{b + bank::kFile, 4, kFile},
+                                          {b + bank::kCount, 2, 0x0103},
+                                          {b + bank::kSlot, 2, 0x8105},
+                                          {b + bank::kNext, 4, 0},
+                                          {b + bank::kEntries, 4, 0},
+                                          {b + bank::kSecond, 4, 0},
+                                          {b + bank::kLists, 4, 0},
+                                          {b + bank::kFlag, 1, 1},
+                                          {b + bank::kEntries, 4, kFile + 64 + 16},
+                                          {b + bank::kSecond, 4, kFile + 64 + 20 + 24 + 16},
+                                          {b + bank::kLists, 4, kFile + listsAt},
+                                          {b + bank::kEntries, 4, kFile + entriesAt}};
+    ASSERT_GE(recordStores.size(), fields.size());
+    EXPECT_EQ(std::vector<BusStore>(recordStores.end() - static_cast<long>(fields.size()), recordStores.end()),
+              fields);
     EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile + 0x400}), 6u);
     const auto banks = Banks();
     ASSERT_EQ(banks.size(), 2u);
-    const u32 b = banks[0];
+    ASSERT_EQ(banks[0], b);
     EXPECT_EQ(Rd(b - 16 + heap::kTag), kRecordTag);
     EXPECT_EQ(Rd(b + bank::kFile), kFile);
-    EXPECT_EQ(Rd16(b + bank::kCount), 3u);
-    EXPECT_EQ(Rd16(b + bank::kSlot), 5u);
+    EXPECT_EQ(Rd16(b + bank::kCount), 0x0103u);
+    EXPECT_EQ(Rd16(b + bank::kSlot), 0x8105u);
     EXPECT_EQ(Rd(b + bank::kEntries), kFile + entriesAt);
     EXPECT_EQ(Rd(b + bank::kSecond), kFile + 64 + 20 + 24 + 16);
     EXPECT_EQ(Rd(b + bank::kLists), kFile + listsAt);

@@ -2,6 +2,8 @@
 // error path), the ARM7 commands and playback channels of a start and the
 // stop, the worker thread's quarters with a stand-in sleep, its creation and
 // end, and the five sample routines against host models of their formulas.
+#include <map>
+
 #include "game/main/sound/tests/engine_fixture.h"
 
 namespace capture_test {
@@ -46,7 +48,34 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
     PlantDistinct(kFxModes, 16, 9); // the mode entry's halfwords are stored whole
     const u32 entryWord4 = Peek32(kFxModes + 4);
-    ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
+    std::vector<BusStore> stores;
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
+        stores = watch.Stores();
+    }
+    // Every store into the effect record, the mode entry, the manager's start and stop bytes and the
+    // two playback channels' own fields is
+    // at its field's width: most land on cleared memory, where a narrower store of a small value
+    // leaves the same bytes.
+    std::map<u32, u32> widths;
+    for (u32 o : {kFxCapture, kFxCaptureRight, kFxDelay, kFxDelayRight, kFxSize, kFxHalf, kFxQuarter, kFxChannels,
+                  kFxChannels + 4, kFxRoutine})
+        widths[kFx + o] = 4;
+    for (u32 o : {kFxMode, kFxFeedback}) widths[kFx + o] = 2;
+    for (u32 o : {kFxVolume, kFxC, kFxPhase, kFxA, kFxOn, kFxProcessing}) widths[kFx + o] = 1;
+    for (u32 o = 0; o < kFxModeEntryBytes; o += 2) widths[kFxModes + o] = 2;
+    for (u32 o : {kBlkAlarmStart, kBlkAlarmStop, kBlkUnitStart, kBlkUnitStop}) widths[kBlock + o] = 1;
+    for (u32 i : {1u, 3u}) {
+        const u32 ch = Channel(i);
+        for (u32 o : {kChData, kChLoopStart, kChLoopLength, kChTimer, kChVolumeWord, kChPanWord}) widths[ch + o] = 4;
+        for (u32 o : {kChNoteState, kChRequests}) widths[ch + o] = 2;
+        for (u32 o : {kChManaged, kChWaveKind, kChLoopFlag, kChAllocPriority}) widths[ch + o] = 1;
+    }
+    for (const BusStore& st : stores) {
+        const auto it = widths.find(st.address);
+        if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+    }
     // Each channel's own envelope and modulation block, as it is claimed and as it starts (their word
     // stores would align a wrong one).
     std::vector<std::vector<u32>> envelopes, mods;

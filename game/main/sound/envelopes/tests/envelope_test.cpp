@@ -275,6 +275,7 @@ TEST_F(EnvelopeTest, RampDividesTheTableTimeByTheTickLength) {
         {0, 6, 0x00001234, 0xFC18, 0x7F}, // tick length -1000, read signed, divided unsigned
         {3, 9, 0x8001, 1000, 0x20},       // a u16 entry past its sign, times the scale 3
         {2, 11, 0x0105, 0xFC18, 0},       // ramping down to 0 over a negative tick length
+        {0x85, 13, 0x0123, 1000, 0x10},   // a time scale past a byte's sign, read unsigned
         {0, 0, 0, 1000, 0x40},            // no time: no step
         {5, 127, 0x1234, 1000, 0x40},     // endless: the target stays
     };

@@ -1,5 +1,7 @@
 // Notes and voices: voice start over a small bank (field by field against the
 // description), the note pool, note-off, legato, the pedal and the bend.
+#include <map>
+
 #include "game/main/sound/tests/engine_fixture.h"
 
 namespace notes_test {
@@ -86,6 +88,19 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
                                             {Channel(8), Channel(8) + kChannelBytes},
                                             {track, track + kTrackBytes}}));
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0, 8}));
+    // Each field the voice start fills is stored at its width: most land on a cleared channel,
+    // where a narrower store of a small value leaves the same bytes.
+    for (u32 ch : {Channel(0), Channel(8)}) {
+        std::map<u32, u32> widths = {{ch + kChNoteState, 2},  {ch + kChOwner, 4},     {ch + kChGroupKey, 2},
+                                     {ch + kChWaveByte, 1},   {ch + kChKey, 1},       {ch + kChTune, 2},
+                                     {ch + kChBasePitch, 2},  {ch + kChPan, 1},       {ch + kChVolume, 1},
+                                     {ch + kChBendOffset, 2}, {ch + kChBendRange, 1}, {ch + kChRequests, 2}};
+        for (u32 o = 0; o < kWaveBytes; o += 4) widths[ch + kChWave + o] = 4;
+        for (const BusStore& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+        }
+    }
     struct Expected {
         u32 channel, groupKey, waveByte, kind, data, loopFlag, priority, pan, volume, bendRange;
         s32 tune;

@@ -162,6 +162,37 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
 }
 
 // A refused word is sent again after a BIOS wait, until the FIFO takes it.
+TEST_F(CartTest, TimingSaveAndRestoreAndTheCompareFlag) {
+    // Save: the ROM times (bits 2-3, bit 4) into the record's two words, then the slowest set;
+    // the control's other bits, past its low byte, stay.
+    const u32 rec = kUser;
+    const struct {
+        u32 control, first, second, slowest;
+    } saves[] = {{0x48F7, 1, 1, 0x48EF}, {0x8003, 0, 0, 0x800F}, {0x081B, 2, 1, 0x080F}};
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.control);
+        PlantDistinct(rec, 8);
+        nds->Poke16(kControl, c.control);
+        RunChanging(CartTimingSave_routine.address, {rec},
+                    {At32(rec, c.first), At32(rec + 4, c.second), At16(kControl, c.slowest)});
+    }
+    // Restore: the saved words back into their bits, the rest as the control holds it.
+    const struct {
+        u32 control, first, second, restored;
+    } restores[] = {{0x48EF, 1, 1, 0x48F7}, {0x801F, 2, 0, 0x800B}, {0x0800, 3, 1, 0x081C}};
+    for (const auto& c : restores) {
+        SCOPED_TRACE(c.control);
+        Wr(rec, c.first), Wr(rec + 4, c.second);
+        nds->Poke16(kControl, c.control);
+        RunChanging(CartTimingRestore_routine.address, {rec}, {At16(kControl, c.restored)});
+    }
+    // Only bit 0 of the info's flag byte says the game code is compared.
+    for (u32 flags : {0xFFu, 0xFEu, 0x01u, 0x80u}) {
+        Wr(kInfo + 4, 0x00010001 | flags << 8); // its neighbours have bit 0 set
+        EXPECT_EQ(RunChanging(CartInfoFlagGet_routine.address, {}, {}), flags & 1u) << flags;
+    }
+}
+
 TEST_F(CartTest, FifoSendRetriesARefusedWord) {
     FEN_REQUIRE_INTERPRETER();
     // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.

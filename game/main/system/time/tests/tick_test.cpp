@@ -142,6 +142,21 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     EXPECT_EQ(Overflows(), 0x55u) << "a second init changes nothing";
 }
 
+TEST_F(TickTest, TimerUseSetsItsBitBesideTheOthers) {
+    // Timers 2 and 3 already in use; the halfword after it belongs to others.
+    nds->Poke16(kTimerUse + 2, 0x5A5A);
+    for (u32 n : {0u, 1u}) {
+        nds->Poke16(kTimerUse, 0x000C | (n == 0 ? 2 : 1));
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207AD38, {n});
+        watch.ExpectChanges({At16(kTimerUse, 0x000F)});
+    }
+    nds->Poke16(kTimerUse, 0x0001);
+    MemoryWatch again = WatchMemory();
+    Call(0x0207AD38, {0});
+    again.ExpectStores({{kTimerUse, 2, 0x0001}}); // set again: stored as it was, at its width
+}
+
 // A wrap whose interrupt has not run yet is counted when the counter is still
 // low; with the counter at 0x8000 or above the flag belongs to an older wrap.
 TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {

@@ -356,6 +356,56 @@ TEST_F(VAlarmTest, InsertKeepsTheOrderOfFramesThenLines) {
     }
 }
 
+TEST_F(VAlarmTest, AppendAndUnlinkAtEachPosition) {
+    constexpr u32 kAppend = 0x0207B434, kUnlink = 0x0207B46C, kFirst = 12, kLast = 16, kPrev = 20, kNext = 24;
+    auto plant = [&](const std::vector<u32>& list) {
+        for (u32 a : {kA, kB, kC}) nds->Poke32(a + kPrev, 0xEEEEEEEE), nds->Poke32(a + kNext, 0xEEEEEEEE);
+        nds->Poke32(kState + kFirst, list.empty() ? 0 : list.front());
+        nds->Poke32(kState + kLast, list.empty() ? 0 : list.back());
+        for (size_t i = 0; i < list.size(); i++) {
+            nds->Poke32(list[i] + kPrev, i ? list[i - 1] : 0);
+            nds->Poke32(list[i] + kNext, i + 1 < list.size() ? list[i + 1] : 0);
+        }
+    };
+    struct Case {
+        const char* what;
+        u32 routine;
+        std::vector<u32> list;
+        u32 alarm;
+        std::vector<fentest::ChangedBytes> rows;
+    } cases[] = {
+        {"append after two",
+         kAppend,
+         {kA, kB},
+         kC,
+         {At32(kC + kPrev, kB), At32(kC + kNext, 0), At32(kState + kLast, kC), At32(kB + kNext, kC)}},
+        {"unlink none", kUnlink, {kA, kB}, 0, {}},
+        {"unlink between", kUnlink, {kA, kB, kC}, kB, {At32(kC + kPrev, kA), At32(kA + kNext, kC)}},
+        {"unlink the first", kUnlink, {kA, kB, kC}, kA, {At32(kB + kPrev, 0), At32(kState + kFirst, kB)}},
+        {"unlink the last", kUnlink, {kA, kB, kC}, kC, {At32(kB + kNext, 0), At32(kState + kLast, kB)}},
+        {"unlink the only", kUnlink, {kB}, kB, {At32(kState + kFirst, 0), At32(kState + kLast, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant(c.list);
+        matchLines.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(c.routine, {c.alarm});
+        watch.ExpectChanges(c.rows);
+        EXPECT_TRUE(matchLines.empty()) << "a list that had a first keeps its match line";
+    }
+    // Into an empty list: the first, and its line is programmed.
+    plant({});
+    Line(10);
+    nds->Poke16(kA + 16, 0xC5); // a line past a byte's sign
+    MemoryWatch watch = WatchMemory();
+    Call(kAppend, {kA});
+    watch.ExpectChangesWithin(
+        {{kState, kState + 20}, {kA, kA + 40}},
+        {At32(kA + kPrev, 0), At32(kA + kNext, 0), At32(kState + kLast, kA), At32(kState + kFirst, kA)});
+    EXPECT_EQ(matchLines, (std::vector<u32>{0xC5}));
+}
+
 TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
     Line(10);
     Set(kA, 50, 5, kHandler, 1);
