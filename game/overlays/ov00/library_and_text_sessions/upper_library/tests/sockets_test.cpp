@@ -167,14 +167,17 @@ TEST_F(ULibSockTest, AResultAtOrAboveZeroPassesAndABelowZeroOneIsKept) {
                  {Err(-1), kFail, kFail, true},
                  {0x80000000, 0x5A5A1234, 0x5A5A1234, true},
                  {Err(-49), 7, 7, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.result);
-        Wr(kULibState + kUssLastError, 0xA5A5A5A5);
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(ULibSockResult_routine.address, {c.result, c.failure}), c.back);
-        watch.ExpectChanges(c.kept ? std::vector{fentest::At32(kULibState + kUssLastError, c.result)}
-                                   : std::vector<fentest::ChangedBytes>{});
-    }
+    Start([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.result);
+            Wr(kULibState + kUssLastError, 0xA5A5A5A5);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(ULibSockResult_routine.address, {c.result, c.failure}), c.back);
+            watch.ExpectChanges(c.kept ? std::vector{fentest::At32(kULibState + kUssLastError, c.result)}
+                                       : std::vector<fentest::ChangedBytes>{});
+        }
+    });
+    ASSERT_TRUE(ended);
 }
 
 TEST_F(ULibSockTest, AFailedCreateIsMinusOneWithItsCode) {

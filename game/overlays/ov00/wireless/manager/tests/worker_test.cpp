@@ -88,9 +88,12 @@ TEST_F(WlWorkerTest, TheClearFillsThirtyTwoBytesWithZeroThroughItsRoutine) {
     // as they were.
     const u32 at = kJobs + 0x101;
     Fill(at - 4, 40, 0xAA);
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(WlClear32_routine.address, {at, 0x77, 0x99});
-    watch.ExpectChanges({fentest::ZerosAt(at, 32), watch.Kept(at - 1, 1), watch.Kept(at + 32, 1)});
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(WlClear32_routine.address, {at, 0x77, 0x99});
+        watch.ExpectChanges({fentest::ZerosAt(at, 32), watch.Kept(at - 1, 1), watch.Kept(at + 32, 1)});
+    });
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(WlWorkerTest, APostedJobWakesTheWorkerWhichRunsItAtItsPriorityAndSleepsAtZero) {
