@@ -156,6 +156,30 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(ULibSockTest, AResultAtOrAboveZeroPassesAndABelowZeroOneIsKept) {
+    // (result, failure value): a negative result (signed) goes to the
+    // last-error word and the failure value comes back.
+    const struct {
+        u32 result, failure, back;
+        bool kept;
+    } cases[] = {{0, kFail, 0, false},
+                 {0x7FFFFFFF, kFail, 0x7FFFFFFF, false},
+                 {Err(-1), kFail, kFail, true},
+                 {0x80000000, 0x5A5A1234, 0x5A5A1234, true},
+                 {Err(-49), 7, 7, true}};
+    Start([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.result);
+            Wr(kULibState + kUssLastError, 0xA5A5A5A5);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(ULibSockResult_routine.address, {c.result, c.failure}), c.back);
+            watch.ExpectChanges(c.kept ? std::vector{fentest::At32(kULibState + kUssLastError, c.result)}
+                                       : std::vector<fentest::ChangedBytes>{});
+        }
+    });
+    ASSERT_TRUE(ended);
+}
+
 TEST_F(ULibSockTest, AFailedCreateIsMinusOneWithItsCode) {
     u32 got = 0;
     createResult = Err(-49);

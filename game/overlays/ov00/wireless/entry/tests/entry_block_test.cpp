@@ -95,6 +95,23 @@ TEST_F(Ov0EntryBlockTest, EntryCallAChecksTheHeaderOrForwards) {
     EXPECT_EQ(log, (std::vector<Entry>{{"release", kParams}}));
 }
 
+TEST_F(Ov0EntryBlockTest, TheIdentifierTestCalledDirectly) {
+    // 1 when the second handle (+16) is of kind 1 and the identifier word
+    // (+28, signed) is above 0.
+    const struct {
+        u32 kind16, id, result;
+    } cases[] = {{1, 7, 1},          {1, 0x100, 1},      {1, 0x7FFFFFFF, 1}, {1, 0, 0},
+                 {1, 0xFFFFFFFF, 0}, {1, 0x80000000, 0}, {2, 7, 0},          {0, 7, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind16 << " " << c.id);
+        nds->ARM9Write8(kParams + 16, static_cast<u8>(c.kind16));
+        Wr(kParams + 28, c.id);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(RunChanging(Ovl0ParamHasId_routine.address, {kParams}, {}), c.result);
+        ExpectCallsTo(SysgHandleIsKind1_routine.address, {{kParams + 16}});
+    }
+}
+
 TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
     struct Case {
         const char* what;

@@ -180,6 +180,11 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(WlBeginEndTest, TheHalfword38SetterStoresItsLowHalfOnly) {
+    Fill(kHalf38Record, 0x30, 0xAA);
+    RunChanging(WlSetHalf38_routine.address, {0x5A5B8421}, {fentest::At16(kHalf38Record + 38, 0x8421)});
+}
+
 TEST_F(WlBeginEndTest, ARefusedDriverStartLeavesTheManagerNotRunning) {
     Start(); // somebody has the driver already: its start is refused
     EXPECT_EQ(Begin(1), 8u);

@@ -82,6 +82,20 @@ protected:
     }
 };
 
+TEST_F(WlWorkerTest, TheClearFillsThirtyTwoBytesWithZeroThroughItsRoutine) {
+    // The fill is the real byte fill behind its word: at an odd start it
+    // writes the halfwords around the run back with the bytes either side
+    // as they were.
+    const u32 at = kJobs + 0x101;
+    Fill(at - 4, 40, 0xAA);
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(WlClear32_routine.address, {at, 0x77, 0x99});
+        watch.ExpectChanges({fentest::ZerosAt(at, 32), watch.Kept(at - 1, 1), watch.Kept(at + 32, 1)});
+    });
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(WlWorkerTest, APostedJobWakesTheWorkerWhichRunsItAtItsPriorityAndSleepsAtZero) {
     Start([&] {
         Call(WlWorkerStart_routine.address, {kArea, kWlWorkerAreaBytes});

@@ -86,7 +86,8 @@ protected:
         Place(e, 10, 10);
         d = ActorData(0);
         Put8(d + kDataDirection, 3);
-        Put16(d + 0x5A, 12); // the stored target the aim tile takes
+        Put8(d + kDataDirection + 1, 0x8D); // beside the direction, past a byte's sign: no part of it
+        Put16(d + 0x5A, 12);                // the stored target the aim tile takes
         Put16(d + 0x5C, 14);
         Ov29Through(kFlags62, &EntityFlags62); // the carried record's id tests, recorded
         Ov29Through(kCondB, &EntityHasConditionB,

@@ -370,6 +370,47 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     EXPECT_EQ(applied, appliedB) << "w's value as B's";
 }
 
+TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheRecordsWord) {
+    // (U, T, I, record; stack x as a signed halfword): on a hit the outcome
+    // applied with (U, T, record, k = 0; 1, x, 1, 0), the user's two miss
+    // bytes cleared, the target marked, the record's word +0 returned.
+    const u32 rec = kRecords + 0x100;
+    const auto plant = [&] {
+        PlantDistinct(rec, 20, 81);
+        Plant32(rec, 0x00012345); // past 16 bits
+        Put8(rec + kOrBlocked, 0);
+        Put8(Data(x) + kDataRefusedUse, 1);
+        Put8(Data(x) + kDataRefusedNote, 1);
+        PlantZero(Data(y) + kDataKindRequest, 1);
+        applied.clear();
+        Forget();
+    };
+    plant();
+    EXPECT_EQ(Call(EffectOutcomeFinish_routine, {x, y, I, rec}, {0x7A8005}).r0, 0x00012345u);
+    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0xFFFF8005, 1, 0})) << "x from the stack word's low half, signed";
+    ExpectCallsTo(kRoll, {{x, y, I, 1, 0}});
+    ASSERT_EQ(CallsTo(kApply).size(), 1u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(kApply)[0].r0, CallsTo(kApply)[0].r1, CallsTo(kApply)[0].r2}),
+              (std::vector<u32>{x, y, rec}));
+    EXPECT_EQ(Peek8(Data(x) + kDataRefusedUse), 0u);
+    EXPECT_EQ(Peek8(Data(x) + kDataRefusedNote), 0u);
+    EXPECT_EQ(Peek8(Data(y) + kDataKindRequest), 1u);
+    // The application leaves the flag set: 0, and the target unmarked.
+    plant();
+    blockOnApply = true;
+    EXPECT_EQ(Call(EffectOutcomeFinish_routine, {x, y, I, rec}, {5}).r0, 0u);
+    EXPECT_EQ(Peek8(Data(y) + kDataKindRequest), 0u);
+    blockOnApply = false;
+    // A miss: nothing applied, the record's flag set, 0.
+    plant();
+    Def(30, {{11, 0}});
+    EXPECT_EQ(Call(EffectOutcomeFinish_routine, {x, y, I, rec}, {5}).r0, 0u);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(Peek8(rec + kOrBlocked), 1u);
+    EXPECT_EQ(Peek32(rec), 0x00012345u);
+    EXPECT_EQ(Peek8(Data(y) + kDataKindRequest), 0u);
+}
+
 TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
     Def(30, {{11, 0}});
     Put8(Data(x) + 0x166, 0);

@@ -86,6 +86,7 @@ TEST_F(HitCountPowerTest, Id457HitsHarderTheFewerUsesTheEntryHasLeft) {
         Put8(Def(457) + 8, c.maximum);
         Put16(entry + kEeState, c.flags);
         Put8(entry + kEeUses, c.uses);
+        Put8(entry + kEeBonus, 0x5A); // the bonus beside the uses is no part of them
         hit = c.hit;
         EXPECT_EQ(HandleOnlyHit(EffectHandler457_routine, 0x2), 1u);
         EXPECT_EQ(Power(), c.power);
@@ -204,6 +205,7 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
             Put8(rec + kEeUses, k < c.emptied + c.notInUse ? 0 : 3);
         }
         Put8(entry + kEeUses, c.ownUses);
+        Put8(entry + kEeBonus, 0x81); // beside the uses, past a byte's sign
         amount = c.dealt;
         EXPECT_EQ(HandleOnlyHit(EffectHandler497_routine), c.result);
         EXPECT_EQ(Power(), c.power);

@@ -114,6 +114,7 @@ TEST_F(HitPowerTest, Id77TakesThePowerOfTheQuarterOfTheCappedMaximum) {
         {0, 40, 0xFFFFFFF8, -2, 0},  {0, 40, 0xFFFFFFF8, -1, 3}, // a negative cap: -8
         {0, 40, 0x80000000, 0, 1},                               // 2 x cap wraps to 0
         {-48, 40, 999, 0, 3},                                    // a negative maximum: -8
+        {40, -48, 999, 0, 3},                                    // the base the negative one
         {0x100, 0x90, 999, 0x64, 0},                             // a maximum of 400, both bytes of each field
         {0x100, 0x90, 999, 0x65, 1}, {0x100, 0x90, 999, 0x165, 3},
     };

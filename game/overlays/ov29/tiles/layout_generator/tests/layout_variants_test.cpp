@@ -123,6 +123,72 @@ TEST_F(LayoutVariantsTest, TwoRoomsFromTheirEightDrawsJoinedByCorridors) {
     EXPECT_EQ(Gen8(kLgsMarkedRoom), 1u);
 }
 
+TEST_F(LayoutVariantsTest, TwoCellsRoomsMergeIntoTheFirstsRectangleAndRoom) {
+    // A = cell (1, 0), B = cell (1, dj): x from the smaller x0 to the larger
+    // x1, y from A's top to B's bottom, all floor under the room index of
+    // A's corner tile; A's rectangle widened, the four bytes set; B's
+    // rectangle and every other byte of both cells kept.
+    const struct {
+        u32 dj;
+        Rect a, b;
+        Rect merged;
+    } cases[] = {
+        {2, {10, 4, 16, 9}, {8, 20, 15, 26}, {8, 4, 16, 26}},
+        {1, {8, 4, 12, 9}, {10, 12, 18, 15}, {8, 4, 18, 15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dj);
+        Walls();
+        PlantDistinct(Cell(1, 0), kLayoutCellBytes, 71);
+        PlantDistinct(Cell(1, c.dj), kLayoutCellBytes, 72);
+        const auto rect = [this](u32 j, const Rect& q) {
+            Put16(Cell(1, j) + kLcX0, static_cast<u32>(q.x0));
+            Put16(Cell(1, j) + kLcY0, static_cast<u32>(q.y0));
+            Put16(Cell(1, j) + kLcX1, static_cast<u32>(q.x1));
+            Put16(Cell(1, j) + kLcY1, static_cast<u32>(q.y1));
+        };
+        rect(0, c.a);
+        rect(c.dj, c.b);
+        Floor(static_cast<u32>(c.a.x0), static_cast<u32>(c.a.y0), static_cast<u32>(c.a.x1), static_cast<u32>(c.a.y1),
+              7);
+        Floor(static_cast<u32>(c.b.x0), static_cast<u32>(c.b.y0), static_cast<u32>(c.b.x1), static_cast<u32>(c.b.y1),
+              9);
+        const auto inside = [&](u32 x, u32 y) {
+            return static_cast<s32>(x) >= c.merged.x0 && static_cast<s32>(x) < c.merged.x1 &&
+                   static_cast<s32>(y) >= c.merged.y0 && static_cast<s32>(y) < c.merged.y1;
+        };
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(MergeCellRooms_routine, {1, 0, c.dj, kCells});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}) +
+            TileRows(
+                watch, [&](u32 x, u32 y) { return inside(x, y) ? 1u : watch.Before(Tile(x, y) + kTrFlags) & 3u; },
+                [&](u32 x, u32 y) {
+                    return inside(x, y) ? 7u : static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom));
+                }) +
+            std::vector<fentest::ChangedBytes>{
+                fentest::At16(Cell(1, 0) + kLcX0, static_cast<u32>(c.merged.x0)),
+                fentest::At16(Cell(1, 0) + kLcY0, static_cast<u32>(c.merged.y0)),
+                fentest::At16(Cell(1, 0) + kLcX1, static_cast<u32>(c.merged.x1)),
+                fentest::At16(Cell(1, 0) + kLcY1, static_cast<u32>(c.merged.y1)),
+                fentest::At8(Cell(1, 0) + kLcMerged, 1), fentest::At8(Cell(1, c.dj) + kLcMerged, 1),
+                fentest::At8(Cell(1, c.dj) + kLcConnected, 0), fentest::At8(Cell(1, c.dj) + kLcAbsorbed, 1)});
+        EXPECT_EQ(RectOf(kCells, 1, c.dj), c.b);
+        // The cells' stores, each at its field's width, in order.
+        std::vector<fentest::BusStore> cellStores;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= kCells && st.address < kCells + kLayoutCellGridBytes) cellStores.push_back(st);
+        EXPECT_EQ(cellStores, (std::vector<fentest::BusStore>{{Cell(1, 0) + kLcX0, 2, static_cast<u32>(c.merged.x0)},
+                                                              {Cell(1, 0) + kLcX1, 2, static_cast<u32>(c.merged.x1)},
+                                                              {Cell(1, 0) + kLcY0, 2, static_cast<u32>(c.merged.y0)},
+                                                              {Cell(1, 0) + kLcY1, 2, static_cast<u32>(c.merged.y1)},
+                                                              {Cell(1, c.dj) + kLcMerged, 1, 1},
+                                                              {Cell(1, 0) + kLcMerged, 1, 1},
+                                                              {Cell(1, c.dj) + kLcConnected, 1, 0},
+                                                              {Cell(1, c.dj) + kLcAbsorbed, 1, 1}}));
+    }
+}
+
 TEST_F(LayoutVariantsTest, TheCentralHallJoinsItsMiddleColumnUnderTheTopRoomsIndex) {
     Rect middle[3];
     AtStep(MergeCellRooms_routine, &MergeCellRooms, [&](u32* r) {

@@ -58,6 +58,12 @@ protected:
         Put8(d + kDataStatusC4, s.c4);
         Put8(d + kDataStatusD0, s.d0);
         Put8(d + kDataStatusD2, s.d2);
+        // The bytes after the statuses (their counters), set past a byte's
+        // sign: no part of the statuses read.
+        Put8(d + kDataStatusC4 + 1, 0x91);
+        Put8(d + kDataCounterD1, 0x83);
+        Put8(d + kDataCounterD3, 0x85);
+        Put8(d + kDataD8Side, 0x81);
         Put16(d + kDataAction, 0x7777); // stale, both bytes set
         Forget();
     }

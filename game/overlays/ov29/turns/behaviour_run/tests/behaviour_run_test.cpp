@@ -147,7 +147,12 @@ protected:
         e = Stand(6, kX, kY);
         d = Data(e);
         Put8(d + kDataStatus49, 0x5C); // the byte before the action number: no part of it
-        Plant32(e + kEntHeight, 0);    // on the ground
+        // The bytes after the direction, +0xC4 and +0xD0 (its counter), past
+        // a byte's sign: no part of the fields read.
+        Put8(d + kDataDirection + 1, 0x8D);
+        Put8(d + kDataStatusC4 + 1, 0x91);
+        Put8(d + kDataCounterD1, 0x83);
+        Plant32(e + kEntHeight, 0); // on the ground
         OpenExits(kX, kY);
         Forget();
     }

@@ -65,6 +65,10 @@ protected:
         e = Stand(6, 12, 9);
         d = ActorData(6);
         Put16(d + kDataId, kKind);
+        // The bytes after +0xC4 and +0xD0 (its counter), past a byte's sign:
+        // no part of the statuses read.
+        Put8(d + kDataStatusC4 + 1, 0x91);
+        Put8(d + kDataCounterD1, 0x83);
         Ov29Through(kClearC4, &ClearStatusC4);
         Ov29Through(kBlock, &EntityStatusBlockTest);
         // ChooseItemAction: (entity); may fill the behaviour record.
