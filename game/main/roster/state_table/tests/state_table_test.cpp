@@ -174,6 +174,7 @@ TEST_F(StateTableTest, CountsAndPruning) {
         {3, 0xFFFFFFFF, 0, 0, true, false}, {7, 9, 0, 1, true, false}, {1, 9, 0, 1, true, false},
         {2, 0, 0, 1, false, false},         {4, 5, 0, 2, true, true},
     };
+    for (u32 i = 0; i < 32; i++) Put8(Entry(i) + kStKind + 1, 0xA5); // beside the kind: kinds 1 and 7 stay
     for (u32 i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         PutEntry(i, c.kind, c.lo, c.hi, c.flag);
