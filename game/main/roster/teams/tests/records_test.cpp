@@ -417,7 +417,7 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     PutRecord(0, 0, 1, 5), PutRecord(0, 1, 8, 0x3E8), PutRecord(0, 2, 0, 6), PutRecord(0, 3, 0x81, 7);
     for (u32 k = 0; k < 4; k++) {
-        Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 9);
+        Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 0x109); // both bytes set
         Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
         Put8(Record(0, k) + 36, 0x60); // entry 1 not used
     }
@@ -445,7 +445,7 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     }
     EXPECT_EQ(Peek8(Record(0, 1)), 1u) << "bit 3 taken in: bit 0 set, bit 3 cleared";
     EXPECT_EQ(Peek8(Record(0, 3)), 0x81u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 9u) << "neither bit: untouched";
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 0x109u) << "neither bit: untouched";
     EXPECT_EQ(Slots(0)[0], 0x3E8) << "the reserved member put into team 0's slots";
 
     // The entry flag trim and the drop of reserved members.
@@ -458,9 +458,9 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     EXPECT_EQ(Peek8(Record(0, 0)), 1u);
 
     // Restore: only records in use (0 and 3); the entry counts anew, the halfwords kept.
-    Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 7);
-    Put16(Record(0, 3) + kRecHalf14, 0), Put16(Record(0, 3) + kRecPosition, 7);
-    Put16(Record(0, 2) + kRecPosition, 7);
+    Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 0x107);
+    Put16(Record(0, 3) + kRecHalf14, 0), Put16(Record(0, 3) + kRecPosition, 0x107);
+    Put16(Record(0, 2) + kRecPosition, 0x107);
     Put8(Record(0, 3) + 28, 0x21), Put16(Record(0, 3) + 30, 0x1234);
     Plant32(Record(0, 3) + 68, 0x11112222), Plant32(Record(0, 3) + 72, 0x33334444);
     std::vector<ChangedBytes> restore;
