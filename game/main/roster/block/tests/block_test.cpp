@@ -34,6 +34,8 @@ TEST_F(RosterBlockTest, EntriesAndCurrentRecords) {
     EXPECT_EQ(R0(StateRecord104At_routine, {kNone}), 0u);
     EXPECT_EQ(R0(StateRecord104At_routine, {2}), kBlock + 0x936C + 208);
 
+    // Over pointers of another half: both words are stored whole.
+    Plant32(kBlock + 0x984C, 0x5A5A5A5A), Plant32(kBlock + 0x9870, 0xA5A5A5A5);
     Changes(
         RosterTeamSetup_routine, {1},
         {At8(kBlock + 0x9877, 1), At32(kBlock + 0x984C, kBlock + 0x950C), At32(kBlock + 0x9870, kBlock + 0x985E)});

@@ -287,6 +287,7 @@ TEST_F(MembersTest, CellAdditions) {
         {{1, 2}, {2, 7, 8}, 3, 2, {1, 2, 7, 8}},
         {{1, 2}, {7}, -2, 0, {1, 2, 0, 0}},
         {{1, 2}, {7}, 0, -1, {1, 2, 0, 0}},
+        {{1, 0x107}, {0x207, 0x107}, 2, 1, {1, 0x107, 0x207, 0}}, // ids past a byte, whole
     };
     for (const Case& c : cases) {
         cells(c.before);
@@ -327,7 +328,7 @@ TEST_F(MembersTest, CellAdditions) {
     // The kind-id table: the first related kind's id; kind 328 replaces id R.
     const u32 table = kData + 0x100;
     Plant32(0x0205361C, table), Plant32(0x02053620, 3);
-    PlantBytes(table, {0x48, 0x01, 50, 0, 0, 0, 0, 0});
+    PlantBytes(table, {0x48, 0x01, 0x32, 0x01, 0, 0, 0, 0}); // id 0x132, past a byte
     Fake(KindsRelated_routine.address, [](u32* r) { return r[0] == r[1] ? 1u : 0u; });
     // The cells' other bytes hold values, so that a store too wide or at a neighbour shows; the whole
     // effect is the one cell written.
@@ -342,18 +343,18 @@ TEST_F(MembersTest, CellAdditions) {
     };
     const auto written = [&](u32 c) {
         const u32 cell = m + kMemCells + 6 * c;
-        return std::vector<fentest::ChangedBytes>{At8(cell, 5), At16(cell + 2, 50), At8(cell + 4, 0)};
+        return std::vector<fentest::ChangedBytes>{At8(cell, 5), At16(cell + 2, 0x132), At8(cell + 4, 0)};
     };
     Put16(m + kMemKind, 328);
     cells({1, 2});
     callLog.calls.clear();
     addForKind(written(2));
-    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 0}));
+    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 0x132, 0}));
     ExpectCallsTo(KindsRelated_routine, {{328, 328}});
     cells({1, 2, 3, 4});
     addForKind(written(2)); // the cell holding id 3, its flags cleared and set again
-    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 4}));
-    PlantBytes(table, {0x49, 0x01, 50, 0, 0, 0, 0, 0});
+    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 0x132, 4}));
+    PlantBytes(table, {0x49, 0x01, 0x32, 0x01, 0, 0, 0, 0});
     Put16(m + kMemKind, 329);
     cells({1, 2, 3, 4});
     addForKind({});
@@ -377,6 +378,10 @@ TEST_F(MembersTest, CellAdditions) {
     Put8(m + kMemByte2, 8);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), 0u);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed + 30}, {}), 0u);
+    // Byte +2 past the sign bit is compared unsigned with the entries' byte.
+    PlantBytes(keyed, {0x05, 0x00, 0x89, 0, 0x66, 0, 0, 0});
+    Put8(m + kMemByte2, 0x89);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 4);
 }
 
 TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {

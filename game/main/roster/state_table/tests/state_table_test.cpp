@@ -105,8 +105,11 @@ TEST_F(StateTableTest, ResetEmptiesEverything) {
 }
 
 TEST_F(StateTableTest, SearchesAndCounts) {
+    // The byte after every kind byte is one this module never sets: the kind is read as a byte.
+    for (u32 i = 0; i < 32; i++) Put8(Entry(i) + kStKind + 1, 0xA5);
     PutEntry(0, 1), PutEntry(3, 4), PutEntry(5, 4), PutEntry(9, 6), PutEntry(31, 4);
-    PutId(Entry(3) + kStId, 8, 9), PutId(Entry(5) + kStId, 7, 8), PutId(Entry(31) + kStId, 7, 9);
+    // Ids that match (7, 9) in the low halves of one of their words only: the words are compared whole.
+    PutId(Entry(3) + kStId, 7, 0x40009), PutId(Entry(5) + kStId, 0x20007, 9), PutId(Entry(31) + kStId, 7, 9);
     const u32 id = 0x02110300;
     PutId(id, 7, 9);
     EXPECT_EQ(CallChanging(StateTableEntryAt_routine, {3}, {}), Entry(3));
@@ -171,6 +174,7 @@ TEST_F(StateTableTest, CountsAndPruning) {
         {3, 0xFFFFFFFF, 0, 0, true, false}, {7, 9, 0, 1, true, false}, {1, 9, 0, 1, true, false},
         {2, 0, 0, 1, false, false},         {4, 5, 0, 2, true, true},
     };
+    for (u32 i = 0; i < 32; i++) Put8(Entry(i) + kStKind + 1, 0xA5); // beside the kind: kinds 1 and 7 stay
     for (u32 i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         PutEntry(i, c.kind, c.lo, c.hi, c.flag);
@@ -190,7 +194,8 @@ TEST_F(StateTableTest, OwnCount) {
     struct Case {
         u32 kind, lo, hi, want;
     };
-    for (const Case& c : std::initializer_list<Case>{{1, 1, 0, 0}, {1, 2, 0, 1}, {1, 0, 3, 1}, {2, 5, 0, 0}}) {
+    for (const Case& c : std::initializer_list<Case>{
+             {1, 1, 0, 0}, {1, 2, 0, 1}, {1, 0, 3, 1}, {2, 5, 0, 0}, {1, 0x10002, 0x20003, 1}}) {
         PutEntry(0, c.kind, c.lo, c.hi);
         Plant32(out, 0xEEEEEEEE), Plant32(out + 4, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();

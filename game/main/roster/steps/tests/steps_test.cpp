@@ -155,6 +155,19 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     EXPECT_EQ(Peek8(m + kMemByte1), 0x81u);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 60, 0, 0}));
 
+    // Ids past a byte (0x132) are compared and copied whole: one held is not added again, one that shares
+    // only its low byte with a held id is; a replace over full cells keeps every id whole.
+    PlantList(kKind, 0, {0x82, 0x32, 3, 0});
+    m = MakeMember(2, {0x132});
+    evaluate(m, 3, 0);
+    EXPECT_EQ(Held(m), (std::vector<u16>{0x132, 0, 0, 0}));
+    m = MakeMember(2, {0x32});
+    evaluate(m, 3, 0);
+    EXPECT_EQ(Held(m), (std::vector<u16>{0x32, 0x132, 0, 0}));
+    m = MakeMember(2, {0x101, 0x102, 0x103, 0x104});
+    evaluate(m, 3, 1);
+    for (u16 id : Held(m)) EXPECT_TRUE(id == 0x132 || (id >= 0x101 && id <= 0x104)) << std::hex << id;
+
     // The filter constant is handed on: id 238 needs it to reach its global.
     Plant32(0x020546E4, 11), Put16(kData + 0x7F0, 11);
     PlantList(kKind, 0, {0x81, 0x6E, 3, 0});

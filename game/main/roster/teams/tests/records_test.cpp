@@ -265,7 +265,8 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 TEST_F(TeamRecordsTest, RebuildForAnId) {
     Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
     Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
-    PutMember(5, 1), PutMember(6, 1);
+    // Members and kinds past a byte: the records' halfwords are read whole.
+    PutMember(0x105, 1), PutMember(0x106, 1);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
     Spy(RosterMemberAtForward_routine.address);
@@ -273,8 +274,8 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     auto plant = [&] {
         Fill(Record(0, 0), 4 * kTeamRecSize, 0);
         SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
-        PutRecord(0, 0, 1, 5), Put8(Record(0, 0) + kRecSelected, 0), Put16(Record(0, 0) + kRecKind, 7);
-        PutRecord(0, 1, 1, 6), Put8(Record(0, 1) + kRecSelected, 1), Put16(Record(0, 1) + kRecKind, 8);
+        PutRecord(0, 0, 1, 0x105), Put8(Record(0, 0) + kRecSelected, 0), Put16(Record(0, 0) + kRecKind, 0x107);
+        PutRecord(0, 1, 1, 0x106), Put8(Record(0, 1) + kRecSelected, 1), Put16(Record(0, 1) + kRecKind, 0x108);
         PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
         Hold(1, 1, 2, 20);
     };
@@ -283,7 +284,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
         MemoryWatch watch = WatchMemory();
         Call(RosterTeamRebuildForId_routine, {id});
         std::vector<ChangedBytes> rows = {At16(Selected(0), 0)};
-        const std::array<u32, 4> slots = {6, 5, kNone, kNone};
+        const std::array<u32, 4> slots = {0x106, 0x105, kNone, kNone};
         for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
         watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(0, 0), Record(0, 0) + 4 * kTeamRecSize}}));
     };
@@ -293,18 +294,18 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
     std::vector<u32> folded;
     for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
-    EXPECT_EQ(folded, (std::vector<u32>{7, 8})) << "the reserved member's record is passed over";
-    const std::vector<ArgList> forwarded = {{5, Record(0, 0)}, {6, Record(0, 1)}}; // (member, its record)
+    EXPECT_EQ(folded, (std::vector<u32>{0x107, 0x108})) << "the reserved member's record is passed over";
+    const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1})) << "reordered, selected first";
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 1007u) << "kinds folded, record 0 moved to 1";
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 0x107u + 1000) << "kinds folded, record 0 moved to 1";
     EXPECT_EQ(Peek8(Record(0, 0) + 62), 1u) << "the held GameRec stays";
     EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
 
     plant();
     rebuild(10);
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
-    const std::vector<ArgList> refilled = {{Record(0, 0), 5}, {Record(0, 1), 6}}; // (record, its member)
+    const std::vector<ArgList> refilled = {{Record(0, 0), 0x105}, {Record(0, 1), 0x106}}; // (record, its member)
     ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "handed back first";
 
@@ -313,7 +314,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     rebuild(11);
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     ExpectCallsTo(RosterTeamRecordSet_routine, {refilled[0], refilled[1], refilled[0], refilled[1]});
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1}));
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
 }
 
 TEST_F(TeamRecordsTest, RefreshForAnId) {
@@ -416,7 +417,7 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     PutRecord(0, 0, 1, 5), PutRecord(0, 1, 8, 0x3E8), PutRecord(0, 2, 0, 6), PutRecord(0, 3, 0x81, 7);
     for (u32 k = 0; k < 4; k++) {
-        Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 9);
+        Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 0x109); // both bytes set
         Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
         Put8(Record(0, k) + 36, 0x60); // entry 1 not used
     }
@@ -444,7 +445,7 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     }
     EXPECT_EQ(Peek8(Record(0, 1)), 1u) << "bit 3 taken in: bit 0 set, bit 3 cleared";
     EXPECT_EQ(Peek8(Record(0, 3)), 0x81u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 9u) << "neither bit: untouched";
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 0x109u) << "neither bit: untouched";
     EXPECT_EQ(Slots(0)[0], 0x3E8) << "the reserved member put into team 0's slots";
 
     // The entry flag trim and the drop of reserved members.
@@ -457,9 +458,9 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     EXPECT_EQ(Peek8(Record(0, 0)), 1u);
 
     // Restore: only records in use (0 and 3); the entry counts anew, the halfwords kept.
-    Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 7);
-    Put16(Record(0, 3) + kRecHalf14, 0), Put16(Record(0, 3) + kRecPosition, 7);
-    Put16(Record(0, 2) + kRecPosition, 7);
+    Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 0x107);
+    Put16(Record(0, 3) + kRecHalf14, 0), Put16(Record(0, 3) + kRecPosition, 0x107);
+    Put16(Record(0, 2) + kRecPosition, 0x107);
     Put8(Record(0, 3) + 28, 0x21), Put16(Record(0, 3) + 30, 0x1234);
     Plant32(Record(0, 3) + 68, 0x11112222), Plant32(Record(0, 3) + 72, 0x33334444);
     std::vector<ChangedBytes> restore;

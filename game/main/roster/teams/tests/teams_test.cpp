@@ -73,6 +73,12 @@ TEST_F(TeamsTest, RecordLists) {
     PutRecord(0, 3, 2, 555);
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 1u) << "invalid indexes are skipped";
     EXPECT_EQ(R0(RosterRecordsScan_routine, {0}), 2u);
+    // Member indexes past a byte (of 555) are checked and listed whole.
+    PutMember(0x109, 20), PutMember(0x10C, 20), PutMember(0x187, 20);
+    SetSlots(0, {0x187, 0x109, kNone, kNone}, 1);
+    PutRecord(0, 0, 3, 0x109), PutRecord(0, 1, 2, 0x10C), PutRecord(0, 2, 1, 0x187), PutRecord(0, 3, 2, 0x187);
+    EXPECT_EQ(ListOf(RosterTeamListUnselected_routine, {kList}), 2u);
+    ExpectList({0x10C, 0x187});
 }
 
 TEST_F(TeamsTest, RoomAndJoining) {
@@ -93,6 +99,15 @@ TEST_F(TeamsTest, RoomAndJoining) {
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {8}, {}), 0u) << "kind 4 does not fit";
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {kNone}, {}), 1u);
+    // A member index and a kind past a byte: the other team's slots and the kind's size take them whole.
+    PutMember(0x107, 0x104); // size 0
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {0x107}, {}), 1u);
+    SetSlots(1, {kNone, 0x107, kNone, kNone}, kNone);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {0x107}, {}), 0u);
+    SetSlots(1, {kNone, kNone, kNone, kNone}, kNone);
+    Put16(Record(0, 1) + kRecKind, 0x10B); // size 7: 1 + 7 leaves no room
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 0u);
+    Put16(Record(0, 1) + kRecKind, 22);
     // A member of team 1 may not join team 0, nor one of team 0 join team 1; team 2 searches nothing.
     SetSlots(1, {kNone, kNone, kNone, 7}, kNone); // the other team's last slot
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 0u);

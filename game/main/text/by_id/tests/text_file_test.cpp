@@ -74,14 +74,17 @@ TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
         file[0x3FFFC + b] = static_cast<u8>(0x46 >> (8 * b)); // entry 0xFFFF: "second" from its 0x46
         file[0x40000 + b] = static_cast<u8>(0x4A >> (8 * b)); // ...to 0x4A: "seco" without terminator
     }
+    // Id 5 past 64 KiB into the file: its offsets are whole words.
+    for (u32 b = 0; b < 4; b++) {
+        file[16 + b] = static_cast<u8>(0x10040 >> (8 * b));
+        file[20 + b] = static_cast<u8>(0x10047 >> (8 * b));
+    }
+    for (u32 c = 0; c < 7; c++) file[0x10040 + c] = static_cast<u8>("fourth"[c]);
     files[kTextFile] = file;
     struct Case {
         u32 id, entry, start, end;
-    } cases[] = {{1, 0, 0x40, 0x46},
-                 {2, 4, 0x46, 0x4E},
-                 {3, 8, 0x4E, 0x54},
-                 {0x10002, 4, 0x46, 0x4E},
-                 {0, 0x3FFFC, 0x46, 0x4A}}; // the id is kept to 16 bits less 1
+    } cases[] = {{1, 0, 0x40, 0x46},        {2, 4, 0x46, 0x4E},      {3, 8, 0x4E, 0x54}, {0x10002, 4, 0x46, 0x4E},
+                 {5, 16, 0x10040, 0x10047}, {0, 0x3FFFC, 0x46, 0x4A}}; // the id is kept to 16 bits less 1
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const u32 d = Reserve(32);

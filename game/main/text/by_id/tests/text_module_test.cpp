@@ -65,6 +65,9 @@ TEST_F(TextTest, StartUpSequences) {
         {{TextNoOpA_routine.address, {}}, {TextFileSelect_routine.address, {}}, {TextNoOpA_routine.address, {}}});
 }
 
+// The glyph of table entry i; from entry 150 on two-byte glyph codes past 0x7FFF.
+u32 Glyph(u32 i) { return 1000 + i + (i >= 150 ? 0x8000 : 0); }
+
 TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
     Plant32(0x020254F0, kTable);
     Plant32(0x020254F4, kGlyphs);
@@ -73,11 +76,11 @@ TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
         const u32 code = 5 + 3 * i + (i > 100 ? 0x8000 : 0);
         codes.push_back(code);
         nds->ARM9Write16(kTable + 4 * i, static_cast<u16>(code));
-        nds->ARM9Write16(kGlyphs + 4 * i, static_cast<u16>(1000 + i));
+        nds->ARM9Write16(kGlyphs + 4 * i, static_cast<u16>(Glyph(i)));
     }
     auto model = [&](u32 code) -> u32 {
         auto it = std::lower_bound(codes.begin(), codes.end(), code);
-        return it != codes.end() && *it == code ? 1000 + static_cast<u32>(it - codes.begin()) : 0;
+        return it != codes.end() && *it == code ? Glyph(static_cast<u32>(it - codes.begin())) : 0;
     };
     std::vector<u32> probes = {
         0, 1, 4, 5, 6, codes[1], codes[100], codes[101], codes[218], codes[219], codes[219] + 1, 0xFFFF, 0x10005};

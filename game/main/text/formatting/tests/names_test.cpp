@@ -153,7 +153,10 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
             {31, {6, 31}},
             {9, {3, 9}},
             {10, {4, 10}},
-            {4, {3, 4}}});
+            {4, {3, 4}},
+            {32, {0x106, 32}},     // a kind past a byte
+            {33, {0x100, 33}},     // a kind whose low byte is 0
+            {0x105, {6, 0x105}}}); // a selector past a byte
     Fake<PoolJumpTen_routine.address>([](u32* r) {
         PutString(r[0], "FILLED");
         return r[0];
@@ -197,6 +200,9 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         {31, "N(ID291)"},         // nobody in the roster: the selector's text
         {9, "P(kind3)"},          // the last party selector, nobody in the roster: still the plain format
         {10, "N(kind4)"},
+        {32, "N(kind262)"},
+        {33, "N(kind256)"},
+        {0x105, "N(kind6)"},      // not party selector 5
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextCharacterName_routine, c.selector), c.expected) << c.selector;
@@ -207,7 +213,14 @@ TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {
     PoolString(0x020240A4, "T(%s)");
     PoolString(0x020240A8, "O(%s)");
     PoolString(0x020240AC, "k(%s)");
-    Switch({{0, {0, 0}}, {1, {5, 1}}, {2, {5, 2}}, {3, {5, 3}}, {4, {5, 4}}});
+    Switch({{0, {0, 0}},
+            {1, {5, 1}},
+            {2, {5, 2}},
+            {3, {5, 3}},
+            {4, {5, 4}},
+            {5, {0x105, 5}},
+            {6, {-3, 6}},
+            {7, {0x100, 7}}});
     const u32 entryA = Reserve(kMemberSize), entryB = Reserve(kMemberSize);
     PlantString(entryA + kMemberName, "Zed");
     PlantString(entryB + kMemberName, "~41bc");
@@ -227,6 +240,9 @@ TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {
     });
     EXPECT_EQ(Text(TextKindNameBySelector_routine, 0), "<none>");
     EXPECT_EQ(Text(TextKindNameBySelector_routine, 1), "K(kind5)");
+    EXPECT_EQ(Text(TextKindNameBySelector_routine, 5), "K(kind261)"); // kinds are signed halfwords
+    EXPECT_EQ(Text(TextKindNameBySelector_routine, 6), "K(kind-3)");
+    EXPECT_EQ(Text(TextNameInitial_routine, 7), "O(Z)"); // a kind of 0x100 is someone
     EXPECT_EQ(Text(TextNameInitial_routine, 0), "<none>");
     EXPECT_EQ(Text(TextNameInitial_routine, 1), "k(k)"); // no entry: the kind's name
     EXPECT_EQ(Text(TextNameInitial_routine, 2), "T(Z)");

@@ -5,9 +5,9 @@
 namespace text_test {
 namespace {
 
-// The text and the destination start on the last byte below a 64 KiB and a 256-byte boundary: every step of
+// The text and the destination start on the last byte below a 64 KiB boundary: every step of
 // a cursor changes more than its low byte.
-constexpr u32 kText = 0x0210FFFF, kCursor = 0x02100100, kDstCursor = 0x02100104, kDst = 0x021002FF;
+constexpr u32 kText = 0x0210FFFF, kCursor = 0x02100100, kDstCursor = 0x02100104, kDst = 0x0212FFFF;
 constexpr u32 kTableA = 0x02101000, kTableB = 0x02101100, kWords = 0x02101200;
 
 TEST_F(TextTest, HexDigitValues) {

@@ -8,7 +8,8 @@
 namespace text_test {
 namespace {
 
-constexpr u32 kSrc = 0x02100000, kDst = 0x02100800, kParams = 0x02101000, kStrings = 0x02101100;
+// The source and the output cross a 64 KiB boundary a few bytes in: a cursor kept as a halfword shows.
+constexpr u32 kSrc = 0x0210FFF8, kDst = 0x0211FFF4, kParams = 0x02101000, kStrings = 0x02101100;
 constexpr u32 kKeywordTexts = 0x02102000, kFormats = 0x02103000;
 constexpr u32 kSpeakerPrefix = 0x02104000;
 
