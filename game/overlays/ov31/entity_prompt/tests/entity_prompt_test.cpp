@@ -41,9 +41,10 @@ protected:
             Plant32(t + 8, 0x510), Plant32(t + 12, 5);
             Plant32(t + 16, 0x520), Plant32(t + 20, 0xFFFFFFFF);
             Plant32(t + 24, 0);
-            Plant32(kTextIds + 4 * k, 0xAAAA0600 + k);
-            Plant32(kTextsA + 4 * k, 0xAAAA0700 + k);
-            Plant32(kTextsB + 4 * k, 0xAAAA0800 + k);
+            // Text ids past a halfword's sign, the word's upper half poison.
+            Plant32(kTextIds + 4 * k, 0xAAAA8600 + k);
+            Plant32(kTextsA + 4 * k, 0xAAAA8700 + k);
+            Plant32(kTextsB + 4 * k, 0xAAAA8800 + k);
         }
         // ModeGridModeCheck's ModeState word; ModeFlag2CSet's record.
         Plant32(0x022E0430, kModeStatePointerWord);
@@ -147,7 +148,7 @@ TEST_F(EntityPromptTest, BuildOpensTheKindsMenuAndTextWindow) {
     EXPECT_EQ(text.r3, kTextDraw);
     const auto open = CallsTo(WinKindIFn305b4_routine.address).at(0);
     EXPECT_EQ(open.r2 & 3, 0u) << "a parameter block of words";
-    EXPECT_EQ(Peek16(open.r2 + 8), 0x0602u) << "kind 2's text id";
+    EXPECT_EQ(Peek16(open.r2 + 8), 0x8602u) << "kind 2's text id";
     EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
     EXPECT_EQ(open.stack[0], 0u);
     EXPECT_EQ(open.stack[1], 0u);
@@ -220,7 +221,7 @@ TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuil
     EXPECT_EQ(second.r3, kSecondDraw);
     const auto open = CallsTo(WinKindIFn305b4_routine.address).at(1);
     EXPECT_EQ(open.r2 & 3, 0u);
-    EXPECT_EQ(Peek16(open.r2 + 8), 0x0603u);
+    EXPECT_EQ(Peek16(open.r2 + 8), 0x8603u);
     EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
     EXPECT_EQ(open.stack[0], 1u);
     EXPECT_EQ(open.stack[1], 1u);
@@ -315,15 +316,15 @@ TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {
                         fentest::At32(kPromptGlobals + kEpgLastText, Peek32(kPromptGlobals + kEpgLastText))} +
                     a.AsLeftWithin(texts));
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0], (Drawn{0x0A, 16, 18, "T1794"})); // 0x0702
-    EXPECT_EQ(String(Peek32(kPromptGlobals + kEpgLastText)), "T1794") << "the text remembered";
+    EXPECT_EQ(drawn[0], (Drawn{0x0A, 16, 18, "T34562"})); // 0x8702
+    EXPECT_EQ(String(Peek32(kPromptGlobals + kEpgLastText)), "T34562") << "the text remembered";
     EXPECT_EQ(IdsTo(WindowRewind_routine.address), std::vector<u32>{0x0A});
     ForgetCalls();
     fentest::MemoryWatch b = WatchMemory();
     Call(DrawPromptKindTextB_routine, {0x0C});
     b.ExpectChanges(b.AsLeftWithin(texts)); // the text looked up, nothing remembered
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[1], (Drawn{0x0C, 4, 20, "T2050"})); // 0x0802
+    EXPECT_EQ(drawn[1], (Drawn{0x0C, 4, 20, "T34818"})); // 0x8802
     EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
 }
 
