@@ -656,9 +656,9 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
     Bag({{kIrInUse, 0, 0x10},
          {kIrInUse | kRecCursorMark, 0, 0x11},
          {kIrInUse, 0, 0x12},
-         {kIrInUse | kRecCursorMark, 0, 0x13},
+         {kIrInUse | kRecCursorMark, 2, 0x13}, // held: its owner byte kept by the flag byte's store
          {kRecCursorMark, 0, 0}});
-    PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 0, 0x14);
+    PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 3, 0x14);
     script = {{0, false, 0, true, -1}};
     RunExpecting(Options(0, 1, 0, kStale),
                  {Word(), Flag(), Cursor(3), At8(BagRecord(1), kIrInUse), At8(BagRecord(3), kIrInUse),
