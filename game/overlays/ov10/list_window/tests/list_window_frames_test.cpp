@@ -141,7 +141,8 @@ TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
         u32 flags;
         std::vector<std::string> texts;
         u32 count, rows;
-        u32 x, y, w, h; // the slot's tiles
+        u32 x, y, w, h;   // the slot's tiles
+        u32 callerW = 10; // the caller's template's width
     };
     // The default template lies at (20, 20), its x and y the right and bottom
     // edges; texts are 6 pixels a character, rows 14 pixels unless the block
@@ -153,13 +154,15 @@ TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
         {"rows kept", false, false, kFlagNoRowLimit, {"AB"}, 1, 8, 16, 6, 4, 14},         // 8 rows of 14
         {"block's row height", false, true, kFlagRowHeight, {"A", "B"}, 2, 8, 17, 15, 3, 5},
         {"caller's template", true, false, 0, {"ABCDEFGHIJ"}, 1, 8, 4, 5, 10, 3},         // as given
+        // Its width open: measured, the height beside it kept.
+        {"caller's open width", true, false, 0, {"AB", "ABCDEF", ""}, 3, 8, 4, 5, 7, 3, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         items.texts = c.texts;
-        Template(4, 5, 10, 3, 0, -1, 0xDEAD, 0, kCallerTemplate);
+        Template(4, 5, c.callerW, 3, 0, -1, 0xDEAD, 0, kCallerTemplate);
         for (u32 i = 0; i < kParamsSize; i += 4) Plant32(kBlock + i, 0xB0000000 + i);
         Plant32(kBlock + kParRowHeight, 20);
         Open(c.caller ? kCallerTemplate : 0, c.flags, c.block ? kBlock : 0, c.count, c.rows, 0);
@@ -175,7 +178,7 @@ TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
             asked.push_back(call.index);
             EXPECT_EQ(call.value, kValue);
         }
-        for (u32 i = 0; i < c.count && !c.caller; i++) expected.push_back(i);
+        for (u32 i = 0; i < c.count && (!c.caller || c.callerW == 0); i++) expected.push_back(i);
         EXPECT_EQ(asked, expected);
         // The record: every field written (the heap hands out a pattern).
         EXPECT_EQ(Peek32(object + lw::kLwinKind), ListWindowUpdate_routine.address);
