@@ -118,6 +118,11 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
         Put8(kPanel + 0x2D8 + 0x20, 0xFE); // the card's scene byte
         // Set bytes beside the mode bytes and the graphics handle: none of their stores reaches them.
         for (u32 at : {0x006u, 0x007u, 0x287u, 0x5F5u, 0x60Du}) Put8(kPanel + at, 0x5A);
+        // Activation leaves a used object's flags at 0x0201: the on-top bit joins the whole halfword.
+        Fake(AnimObjActivate_routine.address, [this](u32* r) {
+            Put16(r[0] + 2, 0x0201);
+            return r[0];
+        });
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, o.scene, o.fade}).r0, 1u);
         // In the panel but for the entries and the card (their routines' own): the window ids,
@@ -135,7 +140,7 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
              fentest::At8(kPanel + 0x286, 0),
              fentest::At32(kPanel + 0x2D4, 0x10000),
              fentest::At16(kPanel + 4, 0x8012),
-             fentest::At16(kPanel + 8 + 2, 0x20)});
+             fentest::At16(kPanel + 8 + 2, 0x221)});
         EXPECT_EQ(windows, (std::vector<std::string>{"H 1,7 161", "H 1,9 178", "H 17,7 161", "H 17,9 178",
                                                      "H 1,19 161", "H 1,21 178", "H 17,19 161", "H 17,21 178"}));
         EXPECT_EQ(Bytes(kPanel + 0x27C, 8), (std::vector<u8>{0, 2, 4, 6, 1, 3, 5, 7}));
@@ -146,7 +151,7 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
         EXPECT_EQ(Peek8(kPanel + 0x5F3), 0u);
         EXPECT_EQ(Peek32(kPanel + 0x2D4), 0x10000u);
         EXPECT_EQ(Peek16(kPanel + 4), 0x8012u);
-        EXPECT_EQ(Peek16(kPanel + 8 + 2), 0x20u);
+        EXPECT_EQ(Peek16(kPanel + 8 + 2), 0x221u);
         // The panel's own sprite: its graphics from pack 4, started on them on top of the others.
         const u32 obj = kPanel + 8;
         ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 4, 0x404, 15, 0}});
