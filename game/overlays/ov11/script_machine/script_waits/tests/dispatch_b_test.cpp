@@ -443,6 +443,12 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         Put16(kCtx + kWWaitFrames, 0x8000);
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+        // A count past a byte is counted down as a halfword.
+        Waiting({opcode});
+        Put16(kCtx + kWWaitFrames, 0x100);
+        MemoryWatch diff3 = WatchMemory();
+        EXPECT_EQ(Dispatch(), 0u);
+        diff3.ExpectChanges({At16(kCtx + kWWaitFrames, 0xFF)});
     }
     // Immediate ones complete at once; unserved ones wait for ever.
     ForgetCalls();

@@ -278,7 +278,8 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     Plant32(0x022DDD48, 0x02170000);
     Plant32(0x022DDD4C, 0x40);
     const u32 list = kInsn + 0x40;
-    const u32 words[] = {103, 3, 0xA, 103, 4, 0xB, 103, 4, 0x800C, 103, 5, 0xD, 110, 0xE, 60};
+    // The instruction after the cases is 359 (0x167): its low byte is the case opcode's.
+    const u32 words[] = {103, 3, 0xA, 103, 4, 0xB, 103, 4, 0x800C, 103, 5, 0xD, 110, 0xE, 0x167};
     for (u32 i = 0; i < std::size(words); i++) Put16(list + 2 * i, words[i]);
     for (u32 opcode : {172u, 173u}) {
         ForgetCalls();

@@ -11,6 +11,8 @@ namespace {
 using namespace ov11test;
 
 constexpr u32 kWord = 0x02110000;
+// What the answer word holds before: an answer stored narrower than its word leaves the upper half.
+constexpr u32 kWordBefore = 0x5A5A0007;
 
 class ScriptScreensTest : public Ov11Test {
 protected:
@@ -154,7 +156,7 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
         Fake(var49, [m = c.overlayMode](u32*) { return m; });
         Fake(saved, [m = c.overlayMode](u32*) { return m; });
         Plant32(result, 0x2C);
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         Put8(ready, 1);
         EXPECT_EQ(Launch(c.selector), c.waits);
         // A waiting script clears the ready byte; 73 waits with it left set,
@@ -188,7 +190,7 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
         SCOPED_TRACE(found);
         Fake(StateTableCountKind_routine.address, [found](u32*) { return found; });
         ForgetCalls();
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         Plant32(result, 8);
         Put8(ready, 0x5A); // set on entry, cleared again by a wait
         MemoryWatch watch = WatchMemory();
@@ -208,7 +210,7 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
     Fake(IdDispatch37B_routine.address, [](u32*) {});
     for (u32 selector : {49u, 57u, 58u, 62u}) {
         ForgetCalls();
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         EXPECT_EQ(Launch(selector), 0u);
         EXPECT_EQ(Word(), 0);
     }
@@ -230,7 +232,7 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
     Plant32(result, 44);
     EXPECT_EQ(Launch(73), 1u);
     EXPECT_EQ(Word(), 44);
-    Plant32(kWord, 0);
+    Plant32(kWord, kWordBefore);
     EXPECT_EQ(Poll(73), 1u);
     EXPECT_EQ(Word(), 44);
 }
@@ -284,7 +286,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         SCOPED_TRACE(testing::Message() << k.check << " " << k.found << " " << k.half2 << " " << k.half4);
         ForgetCalls();
         Put8(ready, 0);
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         Plant32(result, 8);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(42), 0u);
@@ -323,7 +325,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
             return 1u;
         });
         ForgetCalls();
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         Put8(ready, 0x5A);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(43), byte ? 1u : 0u);
@@ -442,7 +444,7 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
             r[0] = 1;
         });
         Put8(ready, 0);
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(53), 1u);
         watch.ExpectChanges({At8(ready, 1), At32(kWord, fen::Sext16(picked))});
@@ -471,7 +473,7 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         ForgetCalls();
         Put8(ready, posted);
         Plant32(result, 0x2D);
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(60), posted);
         watch.ExpectChanges(posted ? std::vector<fentest::ChangedBytes>{At32(kWord, 0x2D)}
@@ -482,7 +484,7 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
     for (u32 selector : {61u, 62u}) {
         ForgetCalls();
         Put8(ready, 0);
-        Plant32(kWord, 7);
+        Plant32(kWord, kWordBefore);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(selector), 1u) << selector;
         watch.ExpectChanges({At32(kWord, 0)});
@@ -539,7 +541,7 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         {3, 0x08, 1, 0, 4},
         {3, 0x4001, 0, 0, 6},
         {3, 0x4001, 1, 99, 23},
-        {3, 0x4000, 1, 105, 77},
+        {3, 0x4000, 1, 105, static_cast<s32>(kWordBefore)}, // no case: the word stays
         {3, 0x4000, 1, 174, 33},
         {3, 0x0001, 1, 0, 18},
         {3, 0, 1, 0, 0},
@@ -552,7 +554,7 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });
         Fake(DefIdEntryCheckEx_routine.address, [c](u32*) { return c.flags; });
         Put8(entry + 172, c.level);
-        Plant32(kWord, 77);
+        Plant32(kWord, kWordBefore);
         Post(static_cast<u32>(c.result));
         EXPECT_EQ(Poll(35), 1u);
         EXPECT_EQ(Word(), c.answer) << c.flags << " " << c.id;

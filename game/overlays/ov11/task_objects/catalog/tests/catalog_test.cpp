@@ -45,6 +45,7 @@ TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
         u32 input, marked, others, limit, panel;
         u32 result, sound, markAfter;
         std::vector<u32> control; // MenuDAControlEnable's r1, if called
+        u32 entries = 6;
     };
     const Case cases[] = {
         {0x400, 1, 1, 3, 1, 1, 6, 0, {0}}, // unmarking is always allowed
@@ -53,15 +54,22 @@ TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
         {0x400, 0, 3, 3, 1, 1, 2, 0, {}},  // refused at the limit, the panel still redrawn
         {0x400, 0, 0, 0, 0, 1, 2, 0, {}},  // a limit of 0 refuses every mark
         {0x3FF, 0, 0, 3, 1, 0, 0, 0, {}},  // no mark key: nothing
+        // Counts and limits past a byte: the limit is an unsigned halfword.
+        {0x400, 0, 2, 0x101, 1, 1, 6, 1, {}, 0x105},
+        {0x400, 0, 0x100, 0x101, 1, 1, 6, 1, {1}, 0x105},
+        {0x400, 0, 0x101, 0x101, 1, 1, 2, 0, {}, 0x105},
+        {0x400, 0, 1, 0x8000, 1, 1, 6, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.input << std::dec << " marked " << c.marked << " others "
                                         << c.others << " limit " << c.limit);
         ForgetCalls();
-        SetCounts(6, c.limit);
-        PlantDistinct(Entry(0), 7 * kEntrySize, 0x31); // the spare bytes beside each mark
-        for (u32 i = 0; i < 6; i++) SetEntry(i, 0, i, i == 2 ? c.marked : (i >= 3 && i < 3 + c.others));
-        SetEntry(6, 0, 6, 1); // past the count: never counted
+        SetCounts(c.entries, c.limit);
+        PlantDistinct(Entry(0), (c.entries + 1) * kEntrySize, 0x31); // the spare bytes beside each mark
+        for (u32 i = 0; i < c.entries; i++) SetEntry(i, 0, i, i == 2 ? c.marked : (i >= 3 && i < 3 + c.others));
+        SetEntry(c.entries, 0, c.entries, 1); // past the count: never counted
+        // The spare halfword before the count: a wider read of the count takes it in.
+        Put16(kObject + kObjEntryCount - 2, 0x0001);
         Plant32(kObject + kObjPanelA, c.panel ? 0x02150000 : 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(CatalogMarkToggle_routine, {c.input}).r0, c.result);
@@ -93,6 +101,7 @@ TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
 
 TEST_F(CatalogTest, CursorQueries) {
     Returns(MenuDCursorIndexGet_routine.address, 1);
+    PlantDistinct(kObject + kObjTableRows, 8 * kTableRowSize, 0x41); // the rows' spare halfwords
     Put16(kObject + kObjTableRows + 3 * kTableRowSize + kTableRowThreshold, 0x8123);
     struct Case {
         u32 kind, value, tableValue;
@@ -100,7 +109,7 @@ TEST_F(CatalogTest, CursorQueries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ForgetCalls();
-        SetEntry(1, c.kind, c.value, 0);
+        SetEntry(1, c.kind, c.value, 1); // a marked entry: its mark is none of the value's
         EXPECT_EQ(CallChanging(CatalogCursorKind_routine, {}, {}), c.kind);
         EXPECT_EQ(CallChanging(CatalogCursorTableValue_routine, {}, {}), c.tableValue);
         ExpectCallsTo(MenuDCursorIndexGet_routine, {{kMenuArg}, {kMenuArg}});
@@ -121,6 +130,8 @@ TEST_F(CatalogTest, PairAddKeepsPairsDistinct) {
         {0x10000 + 500, 3, 3, 1}, // the id as passed, against the stored halfword
         {0x8001, 0x105, 4, 1},    // an id of 0x8000 and up, an amount past a byte
         {0x8001, 0x105, 5, 0},    // found again: the stored halfword is unsigned
+        {0x8001, 0x8105, 6, 1},   // an amount of 0x8000 and up
+        {0x8001, 0x8105, 7, 0},   // found again by its unsigned amount
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.second << " n " << c.n);
@@ -153,6 +164,8 @@ TEST_F(CatalogTest, EntriesNameTheirIdsByKind) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
         Put8(Entry(4) + kEntryMark, 1);
         Put8(Entry(4) + 5, 0xAA);
+        Put16(Entry(4) + kEntryKind, 0xA5A5); // the old kind's upper byte must go too
+        Put16(Entry(3) + kEntryMark, 0x5A01); // entry 3's mark and spare byte stay apart from entry 4's kind
         MemoryWatch set = WatchMemory();
         Call(CatalogEntrySet_routine, {4, c.kind, c.value});
         // The spare byte +5 stays.
@@ -188,7 +201,6 @@ TEST_F(CatalogTest, PanelsCloseOnlyWhenOpen) {
 }
 
 TEST_F(CatalogTest, CountDrawShowsMarksAndLimit) {
-    SetCounts(4, 9);
     for (u32 i = 0; i < 4; i++) SetEntry(i, 0, i, i != 1);
     u32 drawn[2] = {};
     Spy(TextDrawIdB_routine.address, [&drawn](u32* r) {
@@ -196,11 +208,16 @@ TEST_F(CatalogTest, CountDrawShowsMarksAndLimit) {
         drawn[0] = fen::Ld32(record + 36), drawn[1] = fen::Ld32(record + 40);
     });
     Spy(WindowRewind_routine.address);
-    // The parameter block lives on the stack: nothing else is written.
-    CallChanging(CatalogCountDraw_routine, {7}, {});
-    ExpectCallList({{TextDrawIdB_routine.address, {7, 6, 2, 938}}, {WindowRewind_routine.address, {7}}});
-    EXPECT_EQ(drawn[0], 3u);
-    EXPECT_EQ(drawn[1], 9u);
+    for (u32 limit : {9u, 0x8109u}) { // the limit is an unsigned halfword
+        SCOPED_TRACE(limit);
+        ForgetCalls();
+        SetCounts(4, limit);
+        // The parameter block lives on the stack: nothing else is written.
+        CallChanging(CatalogCountDraw_routine, {7}, {});
+        ExpectCallList({{TextDrawIdB_routine.address, {7, 6, 2, 938}}, {WindowRewind_routine.address, {7}}});
+        EXPECT_EQ(drawn[0], 3u);
+        EXPECT_EQ(drawn[1], limit);
+    }
 }
 
 } // namespace

@@ -32,10 +32,13 @@ protected:
         Fake(StateBlockEntryAt_routine.address, [](u32* r) { return 0x02160000 + 68 * r[0]; });
     }
     // A running dialog in `state` with a text box and a menu open.
+    // The rest of the block is poisoned: a store narrower than its word leaves
+    // poison in the other half, a wider one spoils the byte beside it.
     void Running(u32 state) {
+        Poison(kBlock, kBlockSize);
         Plant32(kBlock + kPhase, 1);
         Plant32(kBlock + kState, state);
-        Plant32(kBlock + kResult, 0);
+        Plant32(kBlock + kResult, 0xA5A50000); // every frame stores its whole word
         Put8(kBlock + kTextBox, kBox);
         Put8(kBlock + kMenu, kMenuId);
         ForgetCalls();
@@ -228,9 +231,11 @@ TEST_F(MemberOfferDialogTest, MemberList) {
                 fen::St16(r[1], c.keys);
                 return 0u;
             });
+            const u32 spare = Peek16(kBlock + kPointedIndex + 2);
             EXPECT_EQ(Update(), 1u);
             EXPECT_EQ(SetStates(), c.states);
             EXPECT_EQ(Peek16(kBlock + kPointedIndex), c.pointed);
+            EXPECT_EQ(Peek16(kBlock + kPointedIndex + 2), spare) << "the index is a halfword";
             if (c.pointed != 0xFFFF) {
                 EXPECT_EQ(Peek32(kBlock + kPointed), 0x02160000 + 68 * c.pointed);
             }
@@ -273,15 +278,17 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         Running(20);
         Put8(kBlock + kSummaryWindow, 0x89); // a signed byte
         Returns(DlgB252Update_routine.address, done);
+        const u32 spare = Peek8(kBlock + kSummaryWindow + 1);
         Update();
         EXPECT_EQ(SetStates(), done ? std::vector<u32>{16} : std::vector<u32>{});
         EXPECT_EQ(Peek8(kBlock + kSummaryWindow), done ? kNone : 0x89u);
+        EXPECT_EQ(Peek8(kBlock + kSummaryWindow + 1), spare) << "the window id is a byte";
         ExpectCallsTo(WindowEraseCells_routine, done ? std::vector<ArgList>{{0xFFFFFF89}} : std::vector<ArgList>{});
     }
     struct Details {
         u32 source, team;
         bool forwarded;
-    } details[] = {{0, 0, true}, {0, 1, false}, {1, 0, false}};
+    } details[] = {{0, 0, true}, {0, 1, false}, {1, 0, false}, {0x10000, 0, false}}; // the source is a whole word
     for (const Details& d : details) {
         Running(21);
         Plant32(kBlock + kSource, d.source);
