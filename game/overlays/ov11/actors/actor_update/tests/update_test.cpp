@@ -411,15 +411,18 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
         EXPECT_EQ(CentreOf(1), c.to);
     }
     // Lagging 60 nodes: the cursor jumps to 59 behind the head, before the move.
-    Actor(1, 1, 0x2, 0x1000, 0x1000);
-    Put16(Rec(1, 1) + 0x150, 1);
-    Plant32(kBlock + kTrailHead, 62);
-    Node(2, 0, 0x1000, 0x1000);
-    Node(3, 0x100, 0x1100, 0x1000);
-    Entry(1, 0, 0, 2);
-    Frame();
-    EXPECT_EQ(S32(kBlock + 12 + 8), 3);
-    EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1100, 0x1000}));
+    // The node jumped to may lie far from the walked point, past its upper half.
+    for (const std::vector<s32>& to : {std::vector<s32>{0x1100, 0x1000}, std::vector<s32>{0x21100, 0x31000}}) {
+        Actor(1, 1, 0x2, 0x1000, 0x1000);
+        Put16(Rec(1, 1) + 0x150, 1);
+        Plant32(kBlock + kTrailHead, 62);
+        Node(2, 0, 0x1000, 0x1000);
+        Node(3, 0x100, to[0], to[1]);
+        Entry(1, 0, 0, 2);
+        Frame();
+        EXPECT_EQ(S32(kBlock + 12 + 8), 3);
+        EXPECT_EQ(CentreOf(1), to);
+    }
     // A follower whose entry is not placed takes the head; with no trail it does not move.
     Put16(Rec(1, 1) + 2, 0xFFFF);
     Entry(2, 0, 0, -1);
