@@ -348,6 +348,23 @@ TEST_F(ActorClassTest, MovesAndWaits) {
             EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), k.number == 1 ? 1u : 0u);
         }
     }
+    // Far steps inside wide bounds: the box leaves its 0x10000 block on both axes, so only whole
+    // words of the step, box and bounds move it there.
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
+        Record(k);
+        Plant32(kRec + k.flags, 0x20);
+        Plant32(kRec + k.boundMin, kOx - 0x20000);
+        Plant32(kRec + k.boundMin + 4, kOy - 0x20000);
+        Plant32(kRec + k.boundMax, kOx + 0x20000);
+        Plant32(kRec + k.boundMax + 4, kOy + 0x20000);
+        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
+            Ov11Double(a, fentest::ReturnsValue(0));
+        ForgetCalls();
+        Plant32(kIn, static_cast<u32>(-0x10100));
+        Plant32(kIn + 4, 0x10200);
+        EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn}, Box(k, 0x1000 - 0x10100, 0x2000 + 0x10200)), 0u);
+    }
     // Kind 1 while its script runs: no bounds, no blocking.
     Ov11Double(ScriptContextIsBusy_routine.address, fentest::ReturnsValue(1));
     Record(kKinds[0]);

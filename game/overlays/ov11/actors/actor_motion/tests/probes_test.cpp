@@ -66,6 +66,82 @@ TEST_F(ActorStepTest, BoundsPushAndCellRectangle) {
     }
 }
 
+// Coordinates and steps past 0xFFFF on both axes (a map of 256 x 64 cells
+// spans 0x80000 x 0x20000), each axis pushed against its own bounds.
+TEST_F(ActorStepTest, FarStepsOnBothAxes) {
+    struct Case {
+        const char* what;
+        s32 x0, y0, dx, dy;
+        s32 minX, minY, maxX, maxY;
+        std::vector<s32> box;   // x0, y0, x1, y1 after the step
+        std::vector<s32> cells; // x, y, w, h of the tested cells
+    } cases[] = {
+        {"far box, far step left and down",
+         0x21800,
+         0x2400,
+         -0x10100,
+         0x10200,
+         0,
+         0,
+         0x40000,
+         0x40000,
+         {0x11700, 0x12600, 0x12700, 0x13E00},
+         {0x22, 0x24, 3, 4}},
+        {"near box, far step right and up",
+         0x2400,
+         0x1A000,
+         0x10100,
+         -0x10200,
+         0,
+         0,
+         0x40000,
+         0x40000,
+         {0x12500, 0x9E00, 0x13500, 0xB600},
+         {0x24, 0x13, 3, 4}},
+        {"pushed inside the far minimum x and maximum y",
+         0x11000,
+         0x1A000,
+         -0x1000,
+         0x1000,
+         0x10800,
+         0x3000,
+         0x38000,
+         0x1C000,
+         {0x10800, 0x1A800, 0x11800, 0x1C000},
+         {0x21, 0x35, 2, 3}},
+        {"pushed inside the far maximum x and minimum y",
+         0x36800,
+         0x13000,
+         0x1000,
+         -0x1000,
+         0x800,
+         0x12800,
+         0x37000,
+         0x1F000,
+         {0x36000, 0x12800, 0x37000, 0x14000},
+         {0x6C, 0x25, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        Kind1(0, 5, kFlagMapA, static_cast<u32>(c.x0), static_cast<u32>(c.y0), 0x1000, 0x1800);
+        Plant32(Rec1(0) + kKind1.boundMin, static_cast<u32>(c.minX));
+        Plant32(Rec1(0) + kKind1.boundMin + 4, static_cast<u32>(c.minY));
+        Plant32(Rec1(0) + kKind1.boundMax, static_cast<u32>(c.maxX));
+        Plant32(Rec1(0) + kKind1.boundMax + 4, static_cast<u32>(c.maxY));
+        Plant32(kStep, static_cast<u32>(c.dx));
+        Plant32(kStep + 4, static_cast<u32>(c.dy));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(0), kStep}).r0, 0u);
+        const u32 box = Rec1(0) + kKind1.box;
+        watch.ExpectChanges({At32(box + kX0, static_cast<u32>(c.box[0])), At32(box + kY0, static_cast<u32>(c.box[1])),
+                             At32(box + kX1, static_cast<u32>(c.box[2])),
+                             At32(box + kY1, static_cast<u32>(c.box[3]))});
+        ASSERT_EQ(mapRects.size(), 1u);
+        EXPECT_EQ(mapRects[0], c.cells);
+    }
+}
+
 TEST_F(ActorStepTest, BlockingTestsInOrder) {
     // The mover at cells (4, 4)..(5, 5) steps one cell right into column 6.
     enum Env { kNothing, kWallA, kWallB, kActor1, kActor1Blocks, kActor1Bit0, kActor2Blocks, kActor2, kArea };

@@ -152,7 +152,6 @@ protected:
 TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
     // Point (100, 50): box A spans x 88..112 and y 54..78 pixels; box B is
     // 6 pixels around (100, 58).
-    const u32 x0 = 88 * kPx, x1 = 112 * kPx, y0 = 54 * kPx, y1 = 78 * kPx;
     enum What { kNothing, kSelf, kBlocker, kTarget, kEdgeRight, kEdgeLeft, kKind2, kBlockerAndSelf, kTargetAndKind2 };
     struct Case {
         const char* what;
@@ -169,49 +168,55 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
         {"a kind-2 actor", kKind2, 1, 1},
         {"kind 1 before kind 2", kTargetAndKind2, 0, 1},
     };
-    for (const Case& c : cases) {
-        Clear();
-        Put16(kBlock + kBlockCurrentIndex, 2);
-        Kind1(0, 9, 0, 0, 0); // far away
-        switch (c.scene) {
-        case kSelf: Kind1(2, 5, kFlagFront, x0, y0, kCell, kCell); break;
-        case kBlocker: Kind1(6, 13, kFlagFront, x0, y0, kCell, kCell); break;
-        case kBlockerAndSelf:
-            Kind1(1, 13, kFlagFront, x0, y0, kCell, kCell);
-            Kind1(2, 5, 0, x1 - kPx, y1 - kPx, kCell, kCell);
-            break;
-        case kTarget:
-        case kTargetAndKind2:
-            Kind1(6, 13, 0, x0, y0, kCell, kCell); // id 13: a blocker, never a target
-            Kind1(7, 20, 0, x0, y0, kCell, kCell); // no front flag: passed over
-            Kind1(9, 21, kFlagFront, x0, y0, kCell, kCell);
-            if (c.scene == kTargetAndKind2) Kind2(1, 30, kFlagFront, 97 * kPx, 55 * kPx, kCell, kCell);
-            break;
-        case kEdgeRight: Kind1(9, 21, kFlagFront, x1, y0, kCell, kCell); break;
-        case kEdgeLeft: Kind1(9, 21, kFlagFront, x0 - kCell, y0, kCell, kCell); break;
-        case kKind2: Kind2(1, 30, kFlagFront, 97 * kPx, 55 * kPx, kCell, kCell); break;
-        default: break;
+    // The same scenes at a far point (400, 300): boxes past 0xFFFF in 1/256 pixel.
+    for (const auto& [px, py] : {std::pair<u32, u32>{100, 50}, {400, 300}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "at " << px << ", " << py);
+            const u32 x0 = (px - 12) * kPx, x1 = (px + 12) * kPx, y0 = (py + 4) * kPx, y1 = (py + 28) * kPx;
+            Clear();
+            Put16(kBlock + kBlockCurrentIndex, 2);
+            Kind1(0, 9, 0, 0, 0); // far away
+            switch (c.scene) {
+            case kSelf: Kind1(2, 5, kFlagFront, x0, y0, kCell, kCell); break;
+            case kBlocker: Kind1(6, 13, kFlagFront, x0, y0, kCell, kCell); break;
+            case kBlockerAndSelf:
+                Kind1(1, 13, kFlagFront, x0, y0, kCell, kCell);
+                Kind1(2, 5, 0, x1 - kPx, y1 - kPx, kCell, kCell);
+                break;
+            case kTarget:
+            case kTargetAndKind2:
+                Kind1(6, 13, 0, x0, y0, kCell, kCell); // id 13: a blocker, never a target
+                Kind1(7, 20, 0, x0, y0, kCell, kCell); // no front flag: passed over
+                Kind1(9, 21, kFlagFront, x0, y0, kCell, kCell);
+                if (c.scene == kTargetAndKind2)
+                    Kind2(1, 30, kFlagFront, (px - 3) * kPx, (py + 5) * kPx, kCell, kCell);
+                break;
+            case kEdgeRight: Kind1(9, 21, kFlagFront, x1, y0, kCell, kCell); break;
+            case kEdgeLeft: Kind1(9, 21, kFlagFront, x0 - kCell, y0, kCell, kCell); break;
+            case kKind2: Kind2(1, 30, kFlagFront, (px - 3) * kPx, (py + 5) * kPx, kCell, kCell); break;
+            default: break;
+            }
+            Put8(kResult, 0x77);
+            Plant32(kPoint, px), Plant32(kPoint + 4, py);
+            MemoryWatch diff = WatchMemory();
+            EXPECT_EQ(ProbePlanted(), c.code) << c.what;
+            if (c.resultByte != 0x77) {
+                diff.ExpectChanges({At8(kResult, c.resultByte)});
+            } else {
+                diff.ExpectUnchanged();
+            }
+            if (c.code == 0) {
+                ASSERT_EQ(seen.size(), 1u);
+                EXPECT_EQ(seen[0], (std::vector<u32>{Rec1(2), 9, kNone, x0, y0, x1, y1})) << c.what;
+            } else if (c.code == 1) {
+                ASSERT_EQ(seen.size(), 1u);
+                EXPECT_EQ(seen[0], (std::vector<u32>{Rec1(2), kNone, 1, (px - 6) * kPx, (py + 2) * kPx,
+                                                     (px + 6) * kPx, (py + 14) * kPx}))
+                    << c.what;
+            } else {
+                EXPECT_TRUE(seen.empty()) << c.what;
+            }
         }
-        Put8(kResult, 0x77);
-        Plant32(kPoint, 100), Plant32(kPoint + 4, 50);
-        MemoryWatch diff = WatchMemory();
-        EXPECT_EQ(ProbePlanted(), c.code) << c.what;
-        if (c.resultByte != 0x77) {
-            diff.ExpectChanges({At8(kResult, c.resultByte)});
-        } else {
-            diff.ExpectUnchanged();
-        }
-        if (c.code == 0) {
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0], (std::vector<u32>{Rec1(2), 9, kNone, x0, y0, x1, y1})) << c.what;
-        } else if (c.code == 1) {
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0], (std::vector<u32>{Rec1(2), kNone, 1, 94 * kPx, 52 * kPx, 106 * kPx, 64 * kPx}))
-                << c.what;
-        } else {
-            EXPECT_TRUE(seen.empty()) << c.what;
-        }
-    }
     // The answer byte is what the ray says.
     Clear();
     Put16(kBlock + kBlockCurrentIndex, 2);

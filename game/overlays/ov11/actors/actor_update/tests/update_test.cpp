@@ -375,26 +375,54 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
         EXPECT_EQ(Peek16(Rec(1, 1) + 0x180), c.anim);
         EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 4u);
     }
-    // A far node up and to the left: each axis steps back by the whole budget.
-    Actor(1, 1, 0x2, 0x5000, 0x5000);
-    Put16(Rec(1, 1) + 0x150, 1);
-    Plant32(kBlock + kTrailHead, 1);
-    Node(0, 0, 0x5000, 0x5000);
-    Node(1, 0x4000, 0x1000, 0x1000);
-    Entry(0, 0, 0, 0);
-    Entry(1, 0x200, 0, 1);
-    Frame();
-    EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x4E00, 0x4E00}));
+    // A far node: each axis steps by the whole budget, also across a
+    // 0x10000 boundary (where only a whole word store moves the upper half).
+    const struct {
+        const char* what;
+        s32 x, y, nodeX, nodeY, speed;
+        std::vector<s32> to;
+    } far[] = {
+        {"up and to the left", 0x5000, 0x5000, 0x1000, 0x1000, 0x200, {0x4E00, 0x4E00}},
+        {"up and to the left across 0x20000 and 0x30000",
+         0x20080,
+         0x30100,
+         0x1C000,
+         0x2C000,
+         0x200,
+         {0x1FE80, 0x2FF00}},
+        {"down and to the right across 0x20000 and 0x30000",
+         0x1FF80,
+         0x2FF00,
+         0x24000,
+         0x34000,
+         0x300,
+         {0x20280, 0x30200}},
+    };
+    for (const auto& c : far) {
+        SCOPED_TRACE(c.what);
+        Actor(1, 1, 0x2, c.x, c.y);
+        Put16(Rec(1, 1) + 0x150, 1);
+        Plant32(kBlock + kTrailHead, 1);
+        Node(0, 0, c.x, c.y);
+        Node(1, 0x4000, c.nodeX, c.nodeY);
+        Entry(0, 0, 0, 0);
+        Entry(1, c.speed, 0, 1);
+        Frame();
+        EXPECT_EQ(CentreOf(1), c.to);
+    }
     // Lagging 60 nodes: the cursor jumps to 59 behind the head, before the move.
-    Actor(1, 1, 0x2, 0x1000, 0x1000);
-    Put16(Rec(1, 1) + 0x150, 1);
-    Plant32(kBlock + kTrailHead, 62);
-    Node(2, 0, 0x1000, 0x1000);
-    Node(3, 0x100, 0x1100, 0x1000);
-    Entry(1, 0, 0, 2);
-    Frame();
-    EXPECT_EQ(S32(kBlock + 12 + 8), 3);
-    EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1100, 0x1000}));
+    // The node jumped to may lie far from the walked point, past its upper half.
+    for (const std::vector<s32>& to : {std::vector<s32>{0x1100, 0x1000}, std::vector<s32>{0x21100, 0x31000}}) {
+        Actor(1, 1, 0x2, 0x1000, 0x1000);
+        Put16(Rec(1, 1) + 0x150, 1);
+        Plant32(kBlock + kTrailHead, 62);
+        Node(2, 0, 0x1000, 0x1000);
+        Node(3, 0x100, to[0], to[1]);
+        Entry(1, 0, 0, 2);
+        Frame();
+        EXPECT_EQ(S32(kBlock + 12 + 8), 3);
+        EXPECT_EQ(CentreOf(1), to);
+    }
     // A follower whose entry is not placed takes the head; with no trail it does not move.
     Put16(Rec(1, 1) + 2, 0xFFFF);
     Entry(2, 0, 0, -1);

@@ -254,41 +254,51 @@ TEST_F(PlayerControlTest, PadDirections) {
 }
 
 TEST_F(PlayerControlTest, ModesLockAndQuery) {
+    // The words a reset or a mode change clears hold upper halves, so only a whole-word store clears them.
+    constexpr u32 kKey = 0x66000077, kSpare = 0x88008800, kPend = 0x5D00000F, kFlag = 0x5C000001;
     const auto block = [&](u32 state, u32 mode) {
         Plant32(kBlock + kCbState, state);
         Plant32(kBlock + kCbMode, mode);
-        Plant32(kBlock + kCbKey1, 0x77);
-        Plant32(kBlock + kCbSpare, 0x88);
-        Plant32(kBlock + kCbPendingMotion, 15);
-        Plant32(kBlock + kCbPendingX, 0x55);
-        Plant32(kBlock + kCbPendingFlag, 1);
+        Plant32(kBlock + kCbKey1, kKey);
+        Plant32(kBlock + kCbSpare, kSpare);
+        Plant32(kBlock + kCbPendingMotion, kPend);
+        Plant32(kBlock + kCbPendingX, 0x55000055);
+        Plant32(kBlock + kCbPendingFlag, kFlag);
     };
     struct Case {
         u32 mode, setTo;
         u32 state, newMode, key1, pending, resets;
     } cases[] = {
-        {0, 10, 1, 0, 0x77, 15, 0}, {0, 11, 1, 0, 0x77, 15, 0}, {3, 6, 6, 0, kNone, 0, 0},
-        {3, 3, 1, 3, 0x77, 15, 0},  {3, 4, 1, 4, kNone, 15, 1}, {3, 0, 1, 0, kNone, 15, 1},
+        {0, 10, 0x33000001, 0, kKey, kPend, 0},
+        {0, 11, 0x33000001, 0, kKey, kPend, 0},
+        {3, 6, 6, 0, kNone, 0, 0},
+        {3, 3, 0x33000001, 3, kKey, kPend, 0},
+        {3, 4, 0x33000001, 4, kNone, kPend, 1},
+        {3, 0, 0x33000001, 0, kNone, kPend, 1},
+        // The mode word is whole: one with no low half is not mode 0, one with an upper half is not mode 3.
+        {0x00030000, 0, 0x33000001, 0, kNone, kPend, 1},
+        {0x00050003, 3, 0x33000001, 3, kNone, kPend, 1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        SCOPED_TRACE(testing::Message() << c.mode << " to " << c.setTo);
-        block(1, c.mode);
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode << " to " << c.setTo);
+        block(0x33000001, c.mode);
         MemoryWatch diff = WatchMemory();
         Call(ControlBlockSetMode_routine, {kBlock, c.setTo});
         // The pending target is never cleared.
         // Mode 6 resets the block first: its pending flag too.
         diff.ExpectChanges({At32(kBlock + kCbState, c.state), At32(kBlock + kCbMode, c.newMode),
-                            At32(kBlock + kCbKey1, c.key1), At32(kBlock + kCbSpare, c.key1 == 0x77 ? 0x88u : 0u),
+                            At32(kBlock + kCbKey1, c.key1), At32(kBlock + kCbSpare, c.key1 == kKey ? kSpare : 0u),
                             At32(kBlock + kCbPendingMotion, c.pending),
-                            At32(kBlock + kCbPendingFlag, c.setTo == 6 ? 0u : 1u)});
+                            At32(kBlock + kCbPendingFlag, c.setTo == 6 ? 0u : kFlag)});
         ExpectCallList(std::vector<CallRow>(c.resets, {InputResetAll_routine.address, {}}));
     }
 
     // The lock: 11 locks, 10 unlocks only a lock, others change nothing.
     struct LockCase {
         u32 before, value, after;
-    } locks[] = {{0, 11, 11}, {11, 10, 0}, {5, 10, 5}, {11, 12, 11}, {0, 6, 0}, {0x8000000B, 10, 0x8000000B}};
+    } locks[] = {{0, 11, 11},         {11, 10, 0}, {5, 10, 5}, {11, 12, 11}, {0, 6, 0}, {0x8000000B, 10, 0x8000000B},
+                 {0x12340000, 11, 11}};
     for (const LockCase& c : locks) {
         Plant32(kLock, c.before);
         MemoryWatch diff = WatchMemory();

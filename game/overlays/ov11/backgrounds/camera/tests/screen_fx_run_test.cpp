@@ -122,22 +122,31 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
     Ov10Double(0x022C328C);
     Ov10Double(0x022C3324);
     Ov10Double(0x022C3378, [](u32* r) { r[0] = 0; });
-    Plant32(kFx, 0);
-    Pending(28, 5, 6);
-    Frame();
-    Pending(29, 7);
-    Frame();
-    Pending(30, 8);
-    Frame();
-    EXPECT_EQ(std::vector<u32>({Peek32(kFx + 0x344), Peek32(kFx + 0x348), Peek32(kFx + 0x34C), Peek32(kFx + 0x350)}),
-              std::vector<u32>({5, 6, 7, 8}));
-    const auto band = CallsTo(0x022C328C).at(0);
-    EXPECT_EQ(std::vector<u32>({band.r0, band.r1, band.r2}), std::vector<u32>({kFx + 0x344, 7, 8}));
-    EXPECT_EQ(Command(), 30);
-    Plant32(kFx, 0);
-    Pending(31, 9);
-    Frame();
-    EXPECT_EQ(CallsTo(0x022C3324).at(0).r0, 9u);
+    // Small parameters, then whole words (upper halves set, some past the sign bit).
+    const std::vector<u32> params[] = {{5, 6, 7, 8, 9}, {0x11225005, 0x80336006, 0x44557007, 0xC0668008, 0x77889009}};
+    for (const std::vector<u32>& p : params) {
+        SCOPED_TRACE(testing::Message() << std::hex << "parameters from " << p[0]);
+        ForgetCalls();
+        Poison(kFx + 0x344, 0x10);
+        Plant32(kFx, 0);
+        Pending(28, p[0], p[1]);
+        Frame();
+        Pending(29, p[2]);
+        Frame();
+        Pending(30, p[3]);
+        Frame();
+        EXPECT_EQ(
+            std::vector<u32>({Peek32(kFx + 0x344), Peek32(kFx + 0x348), Peek32(kFx + 0x34C), Peek32(kFx + 0x350)}),
+            std::vector<u32>({p[0], p[1], p[2], p[3]}));
+        const auto band = CallsTo(0x022C328C).at(0);
+        EXPECT_EQ(std::vector<u32>({band.r0, band.r1, band.r2}), std::vector<u32>({kFx + 0x344, p[2], p[3]}));
+        EXPECT_EQ(Command(), 30);
+        Plant32(kFx, 0);
+        Pending(31, p[4]);
+        Frame();
+        EXPECT_EQ(Peek32(kFx + 0x350), p[4]);
+        EXPECT_EQ(CallsTo(0x022C3324).at(0).r0, p[4]);
+    }
     // A command is taken only when idle.
     Plant32(kFx, 1);
     Pending(26);

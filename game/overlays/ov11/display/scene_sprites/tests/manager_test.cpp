@@ -165,6 +165,15 @@ TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
     EXPECT_EQ(Alloc(v, 0x20, 1), 0u);
     EXPECT_EQ(S16(v + kSprFirstUnit), -1);
     EXPECT_EQ(S16(v + kSprUnits), 0);
+
+    // Unit counts past a byte: a fresh table splits its one span at 0x1A0 (kind A has 0x2C0 units).
+    CreateManager();
+    const u32 w = Sprite(4);
+    BlankSprite(w);
+    ASSERT_EQ(Alloc(w, 0x1A0, 1), 1u);
+    EXPECT_EQ(S16(w + kSprFirstUnit), 0);
+    EXPECT_EQ(S16(w + kSprUnits), 0x1A0);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{3, 0, 0x1A0}, {0, 0x1A0, 0x120}}));
 }
 
 TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {

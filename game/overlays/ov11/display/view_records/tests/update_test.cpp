@@ -37,26 +37,30 @@ protected:
 };
 
 TEST_F(ViewUpdateTest, AGlideFollowsItsClosedFormAndEndsOnTheTarget) {
-    const s32 sx = -1000, sy = 500, tx = 2001, ty = -777, n = 7;
+    // Near points, then far ones across 0x20000 and 0 (whole words at every step).
+    const struct { s32 sx, sy, tx, ty; } glides[] = {{-1000, 500, 2001, -777}, {0x1F800, -0x10400, 0x20C01, 0x0FF7F}};
+    const s32 n = 7;
     // Each view glides on its own count; the other one stands still.
-    for (u32 v : {0u, 1u}) {
-        SCOPED_TRACE(v);
-        Fill(kViews, 2 * kViewSize, 0);
-        Set(v, kVCentreX, sx);
-        Set(v, kVCentreY, sy);
-        Plant32(kPoint, static_cast<u32>(tx));
-        Plant32(kPoint + 4, static_cast<u32>(ty));
-        Call(Ov11Record84GlideToFrames_routine, {v, 0, kPoint, static_cast<u32>(n)});
-        for (s32 k = 1; k <= n; k++) {
-            Update();
-            EXPECT_EQ(Centre(v), (std::vector<s32>{Div(s64{sx} * (n - k) + s64{tx} * k, n),
-                                                   Div(s64{sy} * (n - k) + s64{ty} * k, n)}))
-                << "frame " << k;
-            EXPECT_EQ(Field(v, kVMotion), k < n ? 4 : 0);
+    for (const auto& g : glides)
+        for (u32 v : {0u, 1u}) {
+            const s32 sx = g.sx, sy = g.sy, tx = g.tx, ty = g.ty;
+            SCOPED_TRACE(testing::Message() << "view " << v << " from " << sx);
+            Fill(kViews, 2 * kViewSize, 0);
+            Set(v, kVCentreX, sx);
+            Set(v, kVCentreY, sy);
+            Plant32(kPoint, static_cast<u32>(tx));
+            Plant32(kPoint + 4, static_cast<u32>(ty));
+            Call(Ov11Record84GlideToFrames_routine, {v, 0, kPoint, static_cast<u32>(n)});
+            for (s32 k = 1; k <= n; k++) {
+                Update();
+                EXPECT_EQ(Centre(v), (std::vector<s32>{Div(s64{sx} * (n - k) + s64{tx} * k, n),
+                                                       Div(s64{sy} * (n - k) + s64{ty} * k, n)}))
+                    << "frame " << k;
+                EXPECT_EQ(Field(v, kVMotion), k < n ? 4 : 0);
+            }
+            EXPECT_EQ(Centre(v), (std::vector<s32>{tx, ty}));
+            EXPECT_EQ(Field(v, kVStartX), sx);
         }
-        EXPECT_EQ(Centre(v), (std::vector<s32>{tx, ty}));
-        EXPECT_EQ(Field(v, kVStartX), sx);
-    }
 }
 
 TEST_F(ViewUpdateTest, AGlideBySpeedLastsTheLengthOverTheSpeed) {
@@ -95,6 +99,17 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
     EXPECT_EQ(path, (std::vector<std::vector<s32>>{
                         {0x10100, -0x80}, {0x10200, -0x80}, {0x10300, -0x80}, {0x10300, -0x80}}));
     EXPECT_EQ(Field(0, kVMotion), 0) << "ends the frame after arrival";
+    // A chase across 0x20000: only whole-word reads and stores of the centre step it there.
+    Set(0, kVCentreX, 0x1FF80);
+    Plant32(kPoint, 0x20180);
+    Call(Ov11Record84ChaseTo_routine, {0, 0, kPoint, 0x100});
+    path.clear();
+    for (int frame = 0; frame < 3; frame++) {
+        Update();
+        path.push_back(Centre(0));
+    }
+    EXPECT_EQ(path, (std::vector<std::vector<s32>>{{0x20080, -0x80}, {0x20180, -0x80}, {0x20180, -0x80}}));
+    Plant32(kPoint, 0x10300);
     // Speed 0 never moves and ends at once.
     Set(0, kVCentreX, 5);
     Call(Ov11Record84ChaseTo_routine, {0, 0, kPoint, 0});
