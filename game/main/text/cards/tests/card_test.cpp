@@ -526,6 +526,17 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
                  At32(kWork + 0xB060 + 20, 0x1800), At32(kWork + 0xB060 + 36, 0xFF00)});
         }
         watch.ExpectChanges(want);
+        if (animated) {
+            // The rule's motion words are stored whole over the cleared block: a half-word
+            // store of a value below 0x10000 changes the same bytes, so see the widths.
+            const std::vector<BusStore> stores = watch.Stores();
+            for (u32 field : {4u, 8u, 20u, 36u}) {
+                u32 width = 0;
+                for (const BusStore& st : stores)
+                    if (st.address == kWork + 0xB060 + field) width = st.width;
+                EXPECT_EQ(width, 4u) << "rule motion +" << field;
+            }
+        }
         EXPECT_EQ(Peek32(kWork + 0xB154), 0x100u);
         EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
         // The number line is written into a buffer of the frame, clear of the renderer's fifth
