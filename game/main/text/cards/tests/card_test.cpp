@@ -1,6 +1,8 @@
 // Card screens, title messages and the countdown pair, with the canvas, the
 // graphics pool and the object routines as recording fakes.
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "game/declarations/ov10.h"
 #include "game/main/text/tests/text_fakes.h"
@@ -305,6 +307,7 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
     std::vector<s32> ruleX;
     u32 frames = 0, result = 1;
     u32 holdStart = 0, holdEnd = 0;
+    MemoryWatch run = WatchMemory();
     while (result == 1 && frames < 400) {
         result = Call(CardAnimatedUpdate_routine, {}).r0;
         frames++;
@@ -316,6 +319,14 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
         EXPECT_EQ(static_cast<s16>(Peek16(string)), 256 - static_cast<s16>(Peek16(number)));
     }
     EXPECT_EQ(result, 2u);
+    // The card step, its frame count and the number and string motion words are whole
+    // words: each step's value and the stop at 128 fit a half-word, so see the widths.
+    {
+        std::map<u32, std::set<u32>> widths;
+        for (const BusStore& st : run.Stores()) widths[st.address].insert(st.width);
+        for (u32 field : {0xB020u, 0xB150u, 0xB090u + 4, 0xB090u + 20, 0xB0C0u + 4})
+            EXPECT_EQ(widths[kWork + field], (std::set<u32>{4})) << std::hex << "work +" << field;
+    }
     // 24 pixels a frame from -256, stopping exactly at 0.
     EXPECT_EQ(ruleX[1], -256 + 24);
     EXPECT_EQ(ruleX[11], 0);
