@@ -724,6 +724,7 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     EXPECT_EQ(Peek32(kWork + 0xB0C0 + 12), 0x8000u);
     EXPECT_EQ(CallChanging(CardSceneUpdate_routine, {}, {}), 0u);
     *pending = 0;
+    MemoryWatch steps = WatchMemory();
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // 16 -> 17
     EXPECT_EQ(Peek32(kWork + 0xB020), 17u);
     // Step 17 waits while both move; a velocity of 0, either one's, goes to 18 with 20 frames.
@@ -760,6 +761,13 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Plant32(kWork + 0xB020, 0);
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kWork + 0xB020), 0u);
+    // Every step and frame count is a small value: only the stores' widths show a half-word one.
+    {
+        std::map<u32, std::set<u32>> widths;
+        for (const BusStore& st : steps.Stores()) widths[st.address].insert(st.width);
+        EXPECT_EQ(widths[kWork + 0xB020], (std::set<u32>{4})) << "the step";
+        EXPECT_EQ(widths[kWork + 0xB150], (std::set<u32>{4})) << "the frame count";
+    }
 
     log.clear();
     std::vector<u32> unloaded;
