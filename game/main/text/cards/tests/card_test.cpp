@@ -537,16 +537,22 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
                  At32(kWork + 0xB060 + 20, 0x1800), At32(kWork + 0xB060 + 36, 0xFF00)});
         }
         watch.ExpectChanges(want);
-        if (animated) {
-            // The rule's motion words are stored whole over the cleared block: a half-word
-            // store of a value below 0x10000 changes the same bytes, so see the widths.
+        {
+            // The motion words are stored whole over the cleared blocks: a half-word store of
+            // a value below 0x10000 changes the same bytes, so see the widths.
             const std::vector<BusStore> stores = watch.Stores();
-            for (u32 field : {4u, 8u, 20u, 36u}) {
-                u32 width = 0;
+            auto width = [&stores](u32 address) {
+                u32 w = 0;
                 for (const BusStore& st : stores)
-                    if (st.address == kWork + 0xB060 + field) width = st.width;
-                EXPECT_EQ(width, 4u) << "rule motion +" << field;
-            }
+                    if (st.address == address) w = st.width;
+                return w;
+            };
+            if (animated)
+                for (u32 field : {4u, 8u, 20u, 36u})
+                    EXPECT_EQ(width(kWork + 0xB060 + field), 4u) << "rule motion +" << field;
+            for (u32 m : {0xB090u, 0xB0C0u})
+                for (u32 field : {4u, 8u, 12u, 16u, 36u})
+                    EXPECT_EQ(width(kWork + m + field), 4u) << std::hex << "motion " << m << " +" << field;
         }
         EXPECT_EQ(Peek32(kWork + 0xB154), 0x100u);
         EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
