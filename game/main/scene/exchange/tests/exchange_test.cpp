@@ -54,6 +54,23 @@ protected:
     std::string name = "Ann";
 };
 
+TEST_F(SceneExchangeTest, CreateZeroesTheWorkAndKeepsTheSlotAsAHalfword) {
+    MemoryWatch watch = WatchMemory();
+    Call(ExchangeWorkCreate_routine, {0x18102}); // the slot's upper half is not kept
+    const u32 w = Peek32(kPtr);
+    ASSERT_NE(w, 0u);
+    const u32 buffer = (w + 0x37) & ~0x1Fu;
+    // Over the zeroed work the state's 0 shows only in its width: each own store to the work.
+    std::vector<BusStore> own;
+    for (const BusStore& st : watch.Stores())
+        if (st.address >= w && st.address < w + 0xC4) own.push_back({st.address - w, st.width, st.value});
+    EXPECT_EQ(own, (std::vector<BusStore>{{0x00, 4, 0}, {0xC0, 2, 0x8102}, {0x14, 4, buffer}}));
+    std::vector<u8> want(0xC4, 0);
+    want[0xC0] = 0x02, want[0xC1] = 0x81;
+    for (u32 i = 0; i < 4; i++) want[0x14 + i] = static_cast<u8>(buffer >> (8 * i));
+    EXPECT_EQ(Bytes(w, 0xC4), want);
+}
+
 TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     u32 w = 0;
     {

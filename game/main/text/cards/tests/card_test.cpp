@@ -1,6 +1,8 @@
 // Card screens, title messages and the countdown pair, with the canvas, the
 // graphics pool and the object routines as recording fakes.
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "game/declarations/ov10.h"
 #include "game/main/text/tests/text_fakes.h"
@@ -305,6 +307,7 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
     std::vector<s32> ruleX;
     u32 frames = 0, result = 1;
     u32 holdStart = 0, holdEnd = 0;
+    MemoryWatch run = WatchMemory();
     while (result == 1 && frames < 400) {
         result = Call(CardAnimatedUpdate_routine, {}).r0;
         frames++;
@@ -316,6 +319,14 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
         EXPECT_EQ(static_cast<s16>(Peek16(string)), 256 - static_cast<s16>(Peek16(number)));
     }
     EXPECT_EQ(result, 2u);
+    // The card step, its frame count and the number and string motion words are whole
+    // words: each step's value and the stop at 128 fit a half-word, so see the widths.
+    {
+        std::map<u32, std::set<u32>> widths;
+        for (const BusStore& st : run.Stores()) widths[st.address].insert(st.width);
+        for (u32 field : {0xB020u, 0xB150u, 0xB090u + 4, 0xB090u + 20, 0xB0C0u + 4})
+            EXPECT_EQ(widths[kWork + field], (std::set<u32>{4})) << std::hex << "work +" << field;
+    }
     // 24 pixels a frame from -256, stopping exactly at 0.
     EXPECT_EQ(ruleX[1], -256 + 24);
     EXPECT_EQ(ruleX[11], 0);
@@ -526,6 +537,23 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
                  At32(kWork + 0xB060 + 20, 0x1800), At32(kWork + 0xB060 + 36, 0xFF00)});
         }
         watch.ExpectChanges(want);
+        {
+            // The motion words are stored whole over the cleared blocks: a half-word store of
+            // a value below 0x10000 changes the same bytes, so see the widths.
+            const std::vector<BusStore> stores = watch.Stores();
+            auto width = [&stores](u32 address) {
+                u32 w = 0;
+                for (const BusStore& st : stores)
+                    if (st.address == address) w = st.width;
+                return w;
+            };
+            if (animated)
+                for (u32 field : {4u, 8u, 20u, 36u})
+                    EXPECT_EQ(width(kWork + 0xB060 + field), 4u) << "rule motion +" << field;
+            for (u32 m : {0xB090u, 0xB0C0u})
+                for (u32 field : {4u, 8u, 12u, 16u, 36u})
+                    EXPECT_EQ(width(kWork + m + field), 4u) << std::hex << "motion " << m << " +" << field;
+        }
         EXPECT_EQ(Peek32(kWork + 0xB154), 0x100u);
         EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
         // The number line is written into a buffer of the frame, clear of the renderer's fifth
@@ -702,6 +730,7 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     EXPECT_EQ(Peek32(kWork + 0xB0C0 + 12), 0x8000u);
     EXPECT_EQ(CallChanging(CardSceneUpdate_routine, {}, {}), 0u);
     *pending = 0;
+    MemoryWatch steps = WatchMemory();
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // 16 -> 17
     EXPECT_EQ(Peek32(kWork + 0xB020), 17u);
     // Step 17 waits while both move; a velocity of 0, either one's, goes to 18 with 20 frames.
@@ -738,6 +767,13 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Plant32(kWork + 0xB020, 0);
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kWork + 0xB020), 0u);
+    // Every step and frame count is a small value: only the stores' widths show a half-word one.
+    {
+        std::map<u32, std::set<u32>> widths;
+        for (const BusStore& st : steps.Stores()) widths[st.address].insert(st.width);
+        EXPECT_EQ(widths[kWork + 0xB020], (std::set<u32>{4})) << "the step";
+        EXPECT_EQ(widths[kWork + 0xB150], (std::set<u32>{4})) << "the frame count";
+    }
 
     log.clear();
     std::vector<u32> unloaded;

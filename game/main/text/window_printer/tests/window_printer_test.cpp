@@ -144,47 +144,65 @@ TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
 TEST_F(TextPrinterTest, ColourGlyphAndRuleCallbacks) {
     const u32 p = Reserve(kPrinterSize);
     Put8(p, static_cast<u8>(-2));
-    Plant32(p + kPrinterColour, 23);
+    Plant32(p + kPrinterColour, 0x5A5A0017); // a half-word store leaves its top half showing
     Fake<TextColourFromLetter_routine.address>([](u32* r) { return r[0] + 100; });
     MemoryWatch colour = WatchMemory();
     Call(TextPrinterSetColourCb_routine, {p, 'A'});
     colour.ExpectChanges({At32(p + kPrinterColour, 165)});
     ExpectCallsTo(TextColourFromLetter_routine, {{'A'}});
 
-    // The window is a signed byte.
+    // The window is a signed byte; the colour word is handed on whole.
+    Plant32(p + kPrinterColour, 0x123400A5);
     Fake<TextGlyphDraw_routine.address>([](u32* r) { return 7u; });
     MemoryWatch glyph = WatchMemory();
     EXPECT_EQ(Call(TextPrinterDrawGlyphCb_routine, {p, 10, static_cast<u32>(-20), 'x'}).r0, 7u);
     glyph.ExpectUnchanged();
-    ExpectCallsTo(TextGlyphDraw_routine, {{static_cast<u32>(-2), 10, static_cast<u32>(-20), 'x', 165}});
+    ExpectCallsTo(TextGlyphDraw_routine, {{static_cast<u32>(-2), 10, static_cast<u32>(-20), 'x', 0x123400A5}});
 
     Returns<ItcmWindowHLine_routine.address>(0);
     MemoryWatch rule = WatchMemory();
     Call(TextPrinterDrawRuleCb_routine, {p, 3, 4, 0});
     rule.ExpectUnchanged();
     ExpectCallsTo(ItcmWindowHLine_routine,
-                  {{static_cast<u32>(-2), 3, 4, 0, 165}, {static_cast<u32>(-2), 3, 5, 0, 19}});
+                  {{static_cast<u32>(-2), 3, 4, 0, 0x123400A5}, {static_cast<u32>(-2), 3, 5, 0, 19}});
 }
 
 TEST_F(TextPrinterTest, WaitMarkPosition) {
     const u32 p = Reserve(kPrinterSize);
-    Put8(p, 0xFC); // window -4: the printer's window is a signed byte
+    Put8(p, 0xFC);                  // window -4: the printer's window is a signed byte
+    static std::array<u32, 4> rect; // top, bottom, left, right
     Fake<WindowGetPixelRect_routine.address>([](u32* r) {
-        const u32 rect[4] = {16, 64, static_cast<u32>(-8), 101}; // top, bottom, left, right
         for (u32 i = 0; i < 4; i++) RecompWrite32(r[1] + 4 * i, rect[i]);
         return 0u;
     });
     Returns<WindowCursorSet_routine.address>(0);
-    // The rectangle is on the routine's stack: nothing else is written.
-    CallChanging(TextPrinterShowWaitMarkCb_routine, {p, static_cast<u32>(-1), 0}, {});
-    CallChanging(TextPrinterShowWaitMarkCb_routine, {p, 0, 0}, {});
-    CallChanging(TextPrinterShowWaitMarkCb_routine, {p, 30, 12}, {});
-    // (-8 + 101) / 2 toward zero, 4 under the bottom; else from the top-left corner.
     constexpr u32 kWindow = static_cast<u32>(-4);
-    ExpectCallsTo(WindowCursorSet_routine,
-                  {{kWindow, 4, 46, 68}, {kWindow, 3, static_cast<u32>(-8), 16}, {kWindow, 3, 22, 28}});
+    auto n = [](s32 v) { return static_cast<u32>(v); };
+    // clang-format off
+    struct Case {
+        std::array<u32, 4> rect;
+        u32 x, y;
+        std::vector<u32> cursor; // (window, mark, x, y)
+    } cases[] = {
+        // (left + right) / 2 toward zero, 4 under the bottom; else from the top-left corner.
+        {{16, 64, n(-8), 101}, n(-1), 0, {kWindow, 4, 46, 68}},
+        {{16, 64, n(-8), 101}, 0, 0, {kWindow, 3, n(-8), 16}},
+        {{16, 64, n(-8), 101}, 30, 12, {kWindow, 3, 22, 28}},
+        // A window partly off the screen's top-left: every corner word is signed.
+        {{n(-30), n(-10), n(-41), n(-8)}, n(-5), 0, {kWindow, 4, n(-24), n(-6)}},
+        {{n(-30), n(-10), n(-41), n(-8)}, 30, 12, {kWindow, 3, n(-11), n(-18)}},
+    };
+    // clang-format on
+    std::vector<ArgList> expected;
+    for (const Case& c : cases) {
+        rect = c.rect;
+        // The rectangle is on the routine's stack: nothing else is written.
+        CallChanging(TextPrinterShowWaitMarkCb_routine, {p, c.x, c.y}, {});
+        expected.push_back(c.cursor);
+    }
+    ExpectCallsTo(WindowCursorSet_routine, expected);
     const auto rects = CallsTo(WindowGetPixelRect_routine.address);
-    ASSERT_EQ(rects.size(), 3u);
+    ASSERT_EQ(rects.size(), std::size(cases));
     for (const auto& c : rects) EXPECT_EQ(c.r0, kWindow) << "the printer's window";
 }
 
