@@ -124,6 +124,8 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
     EXPECT_EQ(Format("ab%3d%-4s|%.2s", {7, kText, kText}, 0x10000, Text("ab  7abc |ab")), 12u);
     EXPECT_EQ(Format("%3d|", {7}, 0x10000, Text("  7|")), 4u);
     EXPECT_EQ(Format("%.2s|", {kText}, 0x10000, Text("ab|")), 3u);
+    // Room left at exactly 64K at the end: the terminator goes after the text, not at the buffer's last byte.
+    EXPECT_EQ(Format("abc", {}, 0x10003, Text("abc")), 3u);
     PlantString(kFormat, "ab%3d%-4s|%.2s");
     Plant32(kArgs, 7), Plant32(kArgs + 4, kText), Plant32(kArgs + 8, kText);
     for (u32 before : {1u, 3u, 5u, 6u, 8u, 11u}) { // the last byte before the boundary: a, a pad, 7, a, c, a

@@ -198,6 +198,37 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
     for (const Case& c : cases) Expect(c);
 }
 
+// The string sink on its own: what still fits of the piece lands at buffer + stored (the real byte copy), the
+// stored count grows by what was copied, and it always goes on. Size and count past 64K are whole words.
+TEST_F(FormatOutputTest, StringSinkCopiesWhatStillFits) {
+    constexpr u32 kState = 0x02106C00, kPiece = 0x02106D00, kDest = 0x02110000;
+    struct Case {
+        u32 size, stored, n, copied;
+    } cases[] = {
+        {0x00012345, 0x00012340, 8, 5}, // the rest of the room only
+        {0x00012345, 0x0001233D, 8, 8}, // just fits: stored + n equals the size
+        {0x00012345, 0x0001233E, 8, 7}, // one over
+        {0x00012345, 0x00012345, 4, 0}, // full: nothing copied, still goes on
+        {0xFFFFFFFF, 0x00010002, 3, 3}, // no limit
+        {0xFFFFFFFF, 0x0000FFFE, 4, 4}, // the count carries into the next 64K
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.size << " " << c.stored << " " << c.n);
+        PlantDistinct(kPiece, 8, 0x31);
+        PlantBytes(kDest + c.stored - 4, std::vector<u8>(16, 0xEE));
+        Plant32(kState, kDest);
+        Plant32(kState + 4, c.size);
+        Plant32(kState + 8, c.stored);
+        std::vector<u8> piece(c.copied);
+        for (u32 i = 0; i < c.copied; i++) piece[i] = Peek8(kPiece + i);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StrPrintSink_routine, {kState, kPiece, c.n}).r0, 1u);
+        std::vector<ChangedBytes> rows = {At32(kState + 8, c.stored + c.copied)};
+        if (c.copied) rows.push_back({kDest + c.stored, piece});
+        watch.ExpectChanges(rows);
+    }
+}
+
 // One specification parsed on its own into a record of distinct bytes: every field at its width, the
 // arguments an asterisk takes through the argument-pointer word, and the address after the conversion (after
 // the byte that ended the width, for a width past the limit).

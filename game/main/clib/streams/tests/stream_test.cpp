@@ -20,7 +20,7 @@ constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030,
               kProcPositionFails = 0x02300040, kProcReadFails = 0x02300050, kProcWriteFails = 0x02300060,
-              kProcReadEnds = 0x02300070, kProcWriteFailsFar = 0x02300080;
+              kProcReadEnds = 0x02300070, kProcWriteFailsFar = 0x02300080, kProcReadFar = 0x02300090;
 constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
               kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
@@ -86,6 +86,12 @@ void DeviceReadEnds() {
     recomp.regs[0] = 2;
     fen::ReturnToLr();
 }
+// A read that counts past 64K (the bytes themselves not written): the count is a whole word everywhere it goes.
+void DeviceReadFar() {
+    RecompWrite32(recomp.regs[2], 0x00010003);
+    recomp.regs[0] = 0;
+    fen::ReturnToLr();
+}
 void DevicePositionFails() {
     recomp.regs[0] = 1;
     fen::ReturnToLr();
@@ -117,6 +123,7 @@ protected:
         Double(kProcPositionFails, DevicePositionFails);
         Double(kProcReadFails, DeviceReadFails);
         Double(kProcReadEnds, DeviceReadEnds);
+        Double(kProcReadFar, DeviceReadFar);
         Double(kProcWrite, DeviceWrite);
         Double(kProcWriteFails, DeviceWriteFailing<2>);
         Double(kProcWriteFailsFar, DeviceWriteFailing<0x00010002>);
@@ -312,7 +319,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         u32 position, mask, whole, countTo, devicePosition;
         u32 count, result; // bytes the device gave, the read procedure's result
         u32 size = kBufferSize;
-        bool deviceLeavesCount = false;
+        bool deviceLeavesCount = false, deviceGivesFar = false;
     } cases[] = {
         {0x13, 7, 0, kDest, 0, 5, 0},
         {0x13, 7, 1, kDest, 0, 8, 0},
@@ -326,6 +333,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         {0x1FFFB, 0x1FFFF, 0, kDest, 0, 5, 0, 0x20000},
         {0x1FFFB, 0x1FFFF, 1, kDest, 0, 20, 0, 0x20000}, // the whole buffer asked for: the file's 20 bytes
         {0x13, 7, 0, kDest, 4, 0, 2, kBufferSize, true}, // the end of data drops the count the device left
+        {0x12345, 7, 0, kDest, 0, 0x00010003, 0, kBufferSize, false, true}, // a count past 64K, stored and added
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -339,14 +347,20 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x1C, kBuffer);
         Plant32(kStream + 0x20, c.size);
         Plant32(kStream + 0x2C, c.mask);
-        Plant32(kStream + 0x3C, c.deviceLeavesCount ? kProcReadEnds : c.result == 1 ? kProcReadFails : kProcRead);
+        Plant32(kStream + 0x3C, c.deviceGivesFar      ? kProcReadFar
+                                : c.deviceLeavesCount ? kProcReadEnds
+                                : c.result == 1       ? kProcReadFails
+                                                      : kProcRead);
         Plant32(kDevice, c.devicePosition);
         Plant32(kDest, 0xA5A5A5A5); // every byte set: a count stored as a halfword shows
         std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
                                              At32(kStream + 0x34, c.position)};
         if (c.countTo != 0) changes.push_back(At32(c.countTo, c.count));
-        changes.push_back(At32(kDevice, c.devicePosition + c.count)); // the device moves on by what it gave
-        if (c.result == 0) {
+        if (!c.deviceGivesFar)
+            changes.push_back(At32(kDevice, c.devicePosition + c.count)); // moves on by what it gave
+        if (c.deviceGivesFar) {
+            changes.push_back(At32(kStream + 0x18, c.position + c.count));
+        } else if (c.result == 0) {
             const std::string read = std::string("0123456789ABCDEFGHIJ").substr(c.devicePosition, c.count);
             changes.push_back(At32(kStream + 0x18, c.position + c.count));
             changes.push_back({kBuffer, std::vector<u8>(read.begin(), read.end())});

@@ -172,6 +172,21 @@ TEST_F(StringTest, SearchesMatchHost) {
         EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, kB}, {}), hit ? kA + static_cast<u32>(hit - "aab") : 0u)
             << pattern;
     }
+    // Bytes past 0x7F in the text and the pattern, first and later: each side read the same way.
+    const std::string high = "a\xE9\xF0\xE9\x80b";
+    PlantString(kA, high);
+    for (const char* pattern : {"\xE9\x80", "\xF0\xE9", "\xE9\xF1",
+                                "\x80"
+                                "b",
+                                "\xE9\xF0\xE9\x80"
+                                "bc"}) {
+        PlantString(kB, pattern);
+        const char* hit = std::strstr(high.c_str(), pattern);
+        EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, kB}, {}),
+                  hit ? kA + static_cast<u32>(hit - high.c_str()) : 0u)
+            << pattern;
+    }
+    PlantString(kA, "aab");
     EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, 0}, {}), kA);
     PlantString(kA, "");
     EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, kB}, {}), 0u);
