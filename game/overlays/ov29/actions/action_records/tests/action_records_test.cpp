@@ -347,7 +347,9 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     // and parameters past a byte show both halves of each field copied.
     ForgetCalls();
     Item(Held(2), 0x01, 3, 0, 0x1F0);
-    Item(kArray + 6 * 9, 0x01, 3, 0, 0x1F0);
+    // The list record differs in flag bit 2, which the match ignores: the
+    // held item's flags are copied over it.
+    Item(kArray + 6 * 9, 0x05, 3, 0, 0x1F0);
     Ref(0, 146);
     CallChanging(TransformItemByRef_routine, {Actor(0), 0},
                  {{Held(2), Bytes6(0x01, 3, 0x1F0 - 188, 187)}, {kArray + 6 * 9, Bytes6(0x01, 3, 0x1F0 - 188, 187)}});

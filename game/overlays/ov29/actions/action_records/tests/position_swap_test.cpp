@@ -200,6 +200,24 @@ TEST_F(PositionSwapTest, MovesUseTheOldTilesAndSelfSwapRecentres) {
     ExpectCallsTo(kMove, {{a, 10, 0xFFFFFFFF, 1}, {b, 3, 4, 1}});
     EXPECT_EQ(CallOrder().back(), kRefresh);
 
+    // Tiles are signed halfwords: each of the four past the sign bit or past
+    // a byte, all different, so a tile read narrower or unsigned moves wrong.
+    struct Tiles {
+        s32 ax, ay, bx, by;
+    };
+    const Tiles rows[] = {{-2, -3, -4, -5}, {0x123, -0x180, -0x1FE, 0x1F7}, {-0x100, 0x181, 0x19C, -0x7F}};
+    for (const Tiles& t : rows) {
+        SCOPED_TRACE(std::to_string(t.ax) + "," + std::to_string(t.ay));
+        ForgetCalls();
+        Place(a, static_cast<u32>(t.ax) & 0xFFFF, static_cast<u32>(t.ay) & 0xFFFF);
+        Place(b, static_cast<u32>(t.bx) & 0xFFFF, static_cast<u32>(t.by) & 0xFFFF);
+        Call(SwapEntityPositions_routine, {a, b});
+        ExpectCallsTo(kMove, {{a, static_cast<u32>(t.bx), static_cast<u32>(t.by), 1},
+                              {b, static_cast<u32>(t.ax), static_cast<u32>(t.ay), 1}});
+        EXPECT_EQ(Tile(a), (std::pair<s32, s32>{t.bx, t.by}));
+        EXPECT_EQ(Tile(b), (std::pair<s32, s32>{t.ax, t.ay}));
+    }
+
     // A with itself: two moves onto its own tile, the pixel position reset.
     ForgetCalls();
     Place(a, 7, 2);

@@ -559,6 +559,8 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
             FromBagCarrying(*c.flags.begin());
         }
         Put8(d + 0xEE, c.kind);
+        // Beside the kind, the hidden byte set: the kind is a byte on its own.
+        Put8(d + kDataHidden, 1);
         Put8(d + kDataSide, c.side);
         Plant32(d + 0x228 + 4, c.statBit ? 1u << 4 : 0); // bit 36
         condition66 = c.cond66;

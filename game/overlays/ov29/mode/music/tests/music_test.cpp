@@ -248,6 +248,15 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
         StepChanging({});
         EXPECT_TRUE(CallOrder().empty());
     }
+    // Above 4 with its high halfword set, a wanted track still queues: the
+    // whole state word is replaced, the start runs in the same step.
+    Plant32(B(0), 0x10007);
+    SetMs16(kMsHalf796, 0x23);
+    ForgetCalls();
+    StepChanging({At32(B(0), 4), At16(B(10), kNoTrack), At16(B(12), 0x23)});
+    ExpectCallList({{kStartTarget, {0x23}}});
+    SetMs16(kMsHalf796, kNoTrack);
+    ForgetCalls();
     Plant32(B(0), 1);
     SetMs16(kBlock + 10, kNoTrack);
     StepChanging({At32(B(0), 0), At16(B(10), kNoTrack)});
