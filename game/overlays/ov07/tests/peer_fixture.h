@@ -219,10 +219,11 @@ protected:
             if (inRun[i]) continue;
             const fentest::BusStore& s = all[i];
             for (const Field& f : fields)
-                if (s.address + s.width > block + f.at && s.address < block + f.at + f.width)
+                if (s.address + s.width > block + f.at && s.address < block + f.at + f.width) {
                     EXPECT_TRUE(s.address == block + f.at && s.width == f.width)
                         << "block +0x" << std::hex << f.at << " (" << f.width << " bytes) stored at +0x"
                         << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
+                }
         }
     }
     // Calls `routine`; where no watch of the test's own runs, its stores into

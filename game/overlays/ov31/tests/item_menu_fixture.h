@@ -182,10 +182,11 @@ protected:
             if (s.address == kItemMenuWord && s.value == 0) freed = true;
             if (freed) break;
             for (auto [at, width] : fields)
-                if (s.address < block + at + width && s.address + s.width > block + at)
+                if (s.address < block + at + width && s.address + s.width > block + at) {
                     EXPECT_TRUE(s.address == block + at && s.width == width)
                         << "state +0x" << std::hex << at << " (" << width << " bytes) stored at +0x"
                         << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
+                }
         }
         return result;
     }

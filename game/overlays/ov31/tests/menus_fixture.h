@@ -464,10 +464,11 @@ public:
             if (run + ahead >= 3) continue;
             const fentest::BusStore& s = all[i];
             for (auto [at, width] : fields)
-                if (s.address < block + at + width && s.address + s.width > block + at)
+                if (s.address < block + at + width && s.address + s.width > block + at) {
                     EXPECT_TRUE(s.address == block + at && s.width == width)
                         << "state +0x" << std::hex << at << " (" << width << " bytes) stored at +0x"
                         << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
+                }
         }
     }
     // Calls `address`; where no watch of the test's own runs, its stores into the

@@ -584,6 +584,36 @@ void CompareEq() {
 
 class DecFloatTest : public FormatOutputTest {
 protected:
+    // One converter over its rows: the text it builds before the end matches the host's for the same sign,
+    // alternate flag and precision, and nothing else in the area changes.
+    struct FloatCase {
+        double x;
+        char conversion;
+        u8 sign, alternate;
+        u32 precision;
+    };
+    template <std::size_t N>
+    void ExpectConversions(u32 routine, const FloatCase (&cases)[N]) {
+        constexpr u32 kEnd = kBuffer + 0x300;
+        for (const FloatCase& c : cases) {
+            std::string format = "%";
+            if (c.sign) format += c.sign == 1 ? "+" : " ";
+            if (c.alternate) format += "#";
+            format += "." + std::to_string(c.precision) + c.conversion;
+            SCOPED_TRACE(format);
+            char host[512];
+            std::snprintf(host, sizeof host, format.c_str(), c.x);
+            PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+            const std::vector<u32> x = Words(c.x);
+            const u32 word0 = 1u | c.sign << 8 | 1u << 16 | static_cast<u32>(c.alternate) << 24;
+            const u32 word1 = 0x5A5A0000 | static_cast<u32>(static_cast<u8>(c.conversion)) << 8;
+            MemoryWatch watch = WatchMemory();
+            const u32 start = CallWith(routine, {x[0], x[1], kEnd, word0}, {word1, 0x11, c.precision}).r0;
+            const std::string text = host;
+            EXPECT_EQ(start, kEnd - 1 - static_cast<u32>(text.size()));
+            watch.ExpectChanges({Text(kEnd - 1 - static_cast<u32>(text.size()), text)});
+        }
+    }
     void SetUp() override {
         FormatOutputTest::SetUp();
         Double(DecimalFromDoubleDigits_routine.address, DecimalDigits);
@@ -682,35 +712,12 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
 // know gives the empty text.
 TEST_F(DecFloatTest, DecimalConverterBuildsTheTextBeforeTheEnd) {
     constexpr u32 kEnd = kBuffer + 0x300;
-    struct Case {
-        double x;
-        char conversion;
-        u8 sign, alternate;
-        u32 precision;
-    } cases[] = {
+    const FloatCase cases[] = {
         {3.25, 'f', 1, 0, 2},     {-1.5, 'e', 0, 0, 3},   {1e100, 'E', 2, 0, 0},      {1.0, 'g', 0, 1, 1},
         {100000.0, 'G', 0, 0, 6}, {0.0, 'f', 0, 1, 0},    {123456.789, 'f', 2, 0, 1}, {-0.0001, 'e', 1, 0, 2},
         {0.00001, 'g', 0, 0, 3},  {1e-300, 'e', 0, 0, 1}, {12345.678, 'F', 0, 1, 0},
     };
-    for (const Case& c : cases) {
-        std::string format = "%";
-        if (c.sign) format += c.sign == 1 ? "+" : " ";
-        if (c.alternate) format += "#";
-        format += "." + std::to_string(c.precision) + c.conversion;
-        SCOPED_TRACE(format);
-        char host[512];
-        std::snprintf(host, sizeof host, format.c_str(), c.x);
-        PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
-        const std::vector<u32> x = Words(c.x);
-        const u32 word0 = 1u | c.sign << 8 | 1u << 16 | static_cast<u32>(c.alternate) << 24;
-        const u32 word1 = 0x5A5A0000 | static_cast<u32>(static_cast<u8>(c.conversion)) << 8;
-        MemoryWatch watch = WatchMemory();
-        const u32 start =
-            CallWith(ClibFormatDecFloat_routine.address, {x[0], x[1], kEnd, word0}, {word1, 0x11, c.precision}).r0;
-        const std::string text = host;
-        EXPECT_EQ(start, kEnd - 1 - static_cast<u32>(text.size()));
-        watch.ExpectChanges({Text(kEnd - 1 - static_cast<u32>(text.size()), text)});
-    }
+    ExpectConversions(ClibFormatDecFloat_routine.address, cases);
     const std::vector<u32> one = Words(1.0);
     PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
     MemoryWatch refused = WatchMemory();
@@ -727,35 +734,11 @@ TEST_F(DecFloatTest, DecimalConverterBuildsTheTextBeforeTheEnd) {
 
 // The hexadecimal converter likewise, on values whose fraction the precision cuts without a rounding.
 TEST_F(DecFloatTest, HexConverterBuildsTheTextBeforeTheEnd) {
-    constexpr u32 kEnd = kBuffer + 0x300;
-    struct Case {
-        double x;
-        char conversion;
-        u8 sign, alternate;
-        u32 precision;
-    } cases[] = {
+    const FloatCase cases[] = {
         {1.0, 'a', 0, 0, 13}, {-0.1, 'a', 0, 0, 13},   {1024.5, 'A', 1, 0, 3},
         {2.0, 'a', 2, 1, 0},  {1e-300, 'A', 0, 0, 13}, {-3.0, 'a', 1, 0, 1},
     };
-    for (const Case& c : cases) {
-        std::string format = "%";
-        if (c.sign) format += c.sign == 1 ? "+" : " ";
-        if (c.alternate) format += "#";
-        format += "." + std::to_string(c.precision) + c.conversion;
-        SCOPED_TRACE(format);
-        char host[512];
-        std::snprintf(host, sizeof host, format.c_str(), c.x);
-        PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
-        const std::vector<u32> x = Words(c.x);
-        const u32 word0 = 1u | c.sign << 8 | 1u << 16 | static_cast<u32>(c.alternate) << 24;
-        const u32 word1 = 0x5A5A0000 | static_cast<u32>(static_cast<u8>(c.conversion)) << 8;
-        MemoryWatch watch = WatchMemory();
-        const u32 start =
-            CallWith(ClibFormatHexFloat_routine.address, {x[0], x[1], kEnd, word0}, {word1, 0x11, c.precision}).r0;
-        const std::string text = host;
-        EXPECT_EQ(start, kEnd - 1 - static_cast<u32>(text.size()));
-        watch.ExpectChanges({Text(kEnd - 1 - static_cast<u32>(text.size()), text)});
-    }
+    ExpectConversions(ClibFormatHexFloat_routine.address, cases);
 }
 
 TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {

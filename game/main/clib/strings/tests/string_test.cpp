@@ -173,7 +173,8 @@ TEST_F(StringTest, SearchesMatchHost) {
             << pattern;
     }
     // Bytes past 0x7F in the text and the pattern, first and later: each side read the same way.
-    const std::string high = "a\xE9\xF0\xE9\x80b";
+    const std::string high = "a\xE9\xF0\xE9\x80"
+                             "b";
     PlantString(kA, high);
     for (const char* pattern : {"\xE9\x80", "\xF0\xE9", "\xE9\xF1",
                                 "\x80"

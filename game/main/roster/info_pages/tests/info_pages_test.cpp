@@ -122,7 +122,9 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
         std::vector<u32> copied;
         for (const auto& c : CallsTo(TextCopyByIdN_routine.address)) copied.push_back(c.r1);
         EXPECT_EQ(copied, st.ids);
-        if (!st.ids.empty()) EXPECT_EQ(Bytes(kOut + 20, 8), (std::vector<u8>{7, 0, 0, 0, 8, 0, 0, 0}));
+        if (!st.ids.empty()) {
+            EXPECT_EQ(Bytes(kOut + 20, 8), (std::vector<u8>{7, 0, 0, 0, 8, 0, 0, 0}));
+        }
     }
     lines.clear();
     Draw(0), Draw(6);

@@ -74,7 +74,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     }
     for (const BusStore& st : stores) {
         const auto it = widths.find(st.address);
-        if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+        if (it != widths.end()) {
+            EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+        }
     }
     // Each channel's own envelope and modulation block, as it is claimed and as it starts (their word
     // stores would align a wrong one).

@@ -98,7 +98,9 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         for (u32 o = 0; o < kWaveBytes; o += 4) widths[ch + kChWave + o] = 4;
         for (const BusStore& st : watch.Stores()) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+            }
         }
     }
     struct Expected {

@@ -547,9 +547,10 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
                     if (st.address == address) w = st.width;
                 return w;
             };
-            if (animated)
+            if (animated) {
                 for (u32 field : {4u, 8u, 20u, 36u})
                     EXPECT_EQ(width(kWork + 0xB060 + field), 4u) << "rule motion +" << field;
+            }
             for (u32 m : {0xB090u, 0xB0C0u})
                 for (u32 field : {4u, 8u, 12u, 16u, 36u})
                     EXPECT_EQ(width(kWork + m + field), 4u) << std::hex << "motion " << m << " +" << field;

@@ -246,7 +246,9 @@ TEST_F(PrinterTest, StyleSetAndRestore) {
         // The style callback hears the style code after every style command.
         const auto styles = CallsTo(kCallbacks + pr::kStyleFn);
         for (const Seen& s : styles) EXPECT_EQ(s.r0, kUserWord);
-        if (!styles.empty()) EXPECT_EQ(styles.back().r1, c.style);
+        if (!styles.empty()) {
+            EXPECT_EQ(styles.back().r1, c.style);
+        }
     }
 }
 

@@ -163,10 +163,11 @@ protected:
     void ExpectFieldWidths(fentest::MemoryWatch& watch) {
         for (const fentest::BusStore& s : watch.Stores())
             for (auto [at, width] : kFieldWidths)
-                if (s.address + s.width > block + at && s.address < block + at + width)
+                if (s.address + s.width > block + at && s.address < block + at + width) {
                     EXPECT_TRUE(s.address == block + at && s.width == width)
                         << "record +" << at << " (" << width << " bytes) stored at +" << s.address - block << " as "
                         << s.width << " bytes: " << s.value;
+                }
     }
     // One frame; where no watch of the test's own runs, every store into a field
     // of the record checked for its width.

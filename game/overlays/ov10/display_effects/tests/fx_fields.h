@@ -47,10 +47,11 @@ protected:
                 for (size_t k = 0; k < 4; k++) clear[i + k] = true;
         }
         auto check = [](const fentest::BusStore& s, u32 at, u32 width) {
-            if (s.address < at + width && s.address + s.width > at)
+            if (s.address < at + width && s.address + s.width > at) {
                 EXPECT_TRUE(s.address == at && s.width == width)
                     << "a field of " << width << " bytes at 0x" << std::hex << at << " stored at 0x" << s.address
                     << " as " << s.width << " bytes: 0x" << s.value;
+            }
         };
         for (size_t i = 0; i < all.size(); i++) {
             const fentest::BusStore& s = all[i];

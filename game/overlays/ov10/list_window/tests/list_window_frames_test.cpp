@@ -102,10 +102,11 @@ protected:
             const fentest::BusStore& s = stores[i];
             if (fill[i]) continue;
             for (auto [at, width] : fields)
-                if (s.address < at + width && s.address + s.width > at)
+                if (s.address < at + width && s.address + s.width > at) {
                     EXPECT_TRUE(s.address == at && s.width == width)
                         << "a field of " << width << " bytes at 0x" << std::hex << at << " stored at 0x" << s.address
                         << " as " << s.width << " bytes";
+                }
         }
     }
     // The window manager's frame, checking the widths of the list window's

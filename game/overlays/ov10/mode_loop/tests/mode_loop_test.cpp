@@ -435,10 +435,11 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
                 s.width == 1 && ((i > 0 && byteAt(i - 1, s.address - 1)) || byteAt(i + 1, s.address + 1));
             if (inLoop) continue;
             for (auto [at, width] : fields)
-                if (s.address < block + at + width && s.address + s.width > block + at)
+                if (s.address < block + at + width && s.address + s.width > block + at) {
                     EXPECT_TRUE(s.address == block + at && s.width == width)
                         << "block +0x" << std::hex << at << " stored at +0x" << s.address - block << " as "
                         << s.width;
+                }
         }
     }
     ASSERT_EQ(gridBlocks.size(), 1u);

@@ -36,10 +36,11 @@ inline void ExpectPanelFieldWidths(fentest::MemoryWatch& watch, u32 panel) {
         if (clear[i]) continue;
         const fentest::BusStore& s = all[i];
         for (auto [at, width] : fields)
-            if (s.address < panel + at + width && s.address + s.width > panel + at)
+            if (s.address < panel + at + width && s.address + s.width > panel + at) {
                 EXPECT_TRUE(s.address == panel + at && s.width == width)
                     << "panel +0x" << std::hex << at << " (" << width << " bytes) stored at +0x" << s.address - panel
                     << " as " << s.width << " bytes: 0x" << s.value;
+            }
     }
 }
 

@@ -159,7 +159,9 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         watch.ExpectChanges(changes);
         // The count, a whole word stored over itself: only the store's width shows.
         for (const fentest::BusStore& s : watch.Stores())
-            if (s.address >= kPanel && s.address < kPanel + 4) EXPECT_EQ(s.width, 4u) << "the shown count";
+            if (s.address >= kPanel && s.address < kPanel + 4) {
+                EXPECT_EQ(s.width, 4u) << "the shown count";
+            }
         // A new kind is compared by type, both as signed halfwords (incoming, shown).
         ExpectCallsTo(
             KindTypeSame_routine,

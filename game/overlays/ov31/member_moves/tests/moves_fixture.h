@@ -103,10 +103,11 @@ protected:
                     fields.push_back({MoveSlotAt(m, i) + at, width});
         for (const fentest::BusStore& s : watch.Stores())
             for (auto [at, width] : fields)
-                if (s.address < at + width && s.address + s.width > at)
+                if (s.address < at + width && s.address + s.width > at) {
                     EXPECT_TRUE(s.address == at && s.width == width)
                         << "a field of " << width << " bytes at 0x" << std::hex << at << " stored at 0x" << s.address
                         << " as " << s.width << " bytes";
+                }
     }
 
     std::deque<u32> codes;
