@@ -229,7 +229,7 @@ TEST_F(FormatOutputTest, StringSinkCopiesWhatStillFits) {
     }
 }
 
-// One specification parsed on its own into a record of distinct bytes: every field at its width, the
+// One conversion directive parsed on its own into a record of distinct bytes: every field at its width, the
 // arguments an asterisk takes through the argument-pointer word, and the address after the conversion (after
 // the byte that ended the width, for a width past the limit).
 TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
@@ -304,7 +304,7 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
     }
 }
 
-// The 32-bit converter on its own: the specification by value (words 0 and 1 in r2 and r3, width and
+// The 32-bit converter on its own: the conversion record by value (words 0 and 1 in r2 and r3, width and
 // precision on the stack), the text built backwards to the end address, its start returned; past the text
 // limit it returns 0 with the digits it had stored left in place.
 TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
@@ -353,7 +353,7 @@ TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
     }
 }
 
-// The 64-bit converter likewise: the value in r0 (low) and r1 (high), the end in r2, the specification's
+// The 64-bit converter likewise: the value in r0 (low) and r1 (high), the end in r2, the conversion record's
 // first word in r3 and the other three on the stack.
 TEST_F(FormatOutputTest, Int64ConverterBuildsTheTextBeforeTheEnd) {
     constexpr u32 kEnd = kBuffer + 0x300;
@@ -706,7 +706,7 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
 
 // Precisions whose digits wrap past 2^31 read as negative words: the sums and
 // differences on them wrap as on the console, and the text stays inside the area.
-// The decimal converter on its own: the double in r0 and r1, the end in r2, the specification's first word in
+// The decimal converter on its own: the double in r0 and r1, the end in r2, the conversion record's first word in
 // r3 and the rest on the stack; its text ends at the end address and matches the host's for the same sign,
 // alternate flag and precision. Past the limit it returns 0 having stored nothing; a conversion it does not
 // know gives the empty text.
