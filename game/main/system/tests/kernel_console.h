@@ -68,6 +68,20 @@ constexpr u32 kRecords = 0x02100100;
 constexpr u32 kSourceBits = 0x02100200;
 constexpr u32 kWaitQueue = 0x02100300;
 
+// A doubly linked list as the kernel keeps it: the owner's first and last
+// words, and each node's previous and next links (0 at the ends).
+struct ListLinks {
+    u32 first, last, prev, next;
+};
+inline void PlantList(fentest::TestConsole& nds, u32 owner, ListLinks at, const std::vector<u32>& list) {
+    nds.Poke32(owner + at.first, list.empty() ? 0 : list.front());
+    nds.Poke32(owner + at.last, list.empty() ? 0 : list.back());
+    for (size_t i = 0; i < list.size(); i++) {
+        nds.Poke32(list[i] + at.prev, i ? list[i - 1] : 0);
+        nds.Poke32(list[i] + at.next, i + 1 < list.size() ? list[i + 1] : 0);
+    }
+}
+
 inline void PlantIrqPools(fentest::TestConsole& nds) {
     for (u32 pool : {0x02078C64u, 0x02078C94u, 0x02078CC4u, 0x02078CF0u}) nds.Poke32(pool, kIme);
     nds.Poke32(0x020789EC, kRecords);

@@ -156,14 +156,7 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
 TEST_F(MutexTest, HeldListAppendAndRemoveAtEachPosition) {
     constexpr u32 kAppend = 0x0207A1D8, kRemove = 0x0207A1FC, kFirst = 136, kLast = 140, kNext = 16, kPrev = 20;
     // The thread's list as given, each mutex's links set (the rest of its bytes as planted).
-    auto plant = [&](const std::vector<u32>& list) {
-        nds->Poke32(kMe + kFirst, list.empty() ? 0 : list.front());
-        nds->Poke32(kMe + kLast, list.empty() ? 0 : list.back());
-        for (size_t i = 0; i < list.size(); i++) {
-            nds->Poke32(list[i] + kPrev, i ? list[i - 1] : 0);
-            nds->Poke32(list[i] + kNext, i + 1 < list.size() ? list[i + 1] : 0);
-        }
-    };
+    auto plant = [&](const std::vector<u32>& list) { PlantList(*nds, kMe, {kFirst, kLast, kPrev, kNext}, list); };
     struct Case {
         const char* what;
         u32 routine;

@@ -360,12 +360,7 @@ TEST_F(VAlarmTest, AppendAndUnlinkAtEachPosition) {
     constexpr u32 kAppend = 0x0207B434, kUnlink = 0x0207B46C, kFirst = 12, kLast = 16, kPrev = 20, kNext = 24;
     auto plant = [&](const std::vector<u32>& list) {
         for (u32 a : {kA, kB, kC}) nds->Poke32(a + kPrev, 0xEEEEEEEE), nds->Poke32(a + kNext, 0xEEEEEEEE);
-        nds->Poke32(kState + kFirst, list.empty() ? 0 : list.front());
-        nds->Poke32(kState + kLast, list.empty() ? 0 : list.back());
-        for (size_t i = 0; i < list.size(); i++) {
-            nds->Poke32(list[i] + kPrev, i ? list[i - 1] : 0);
-            nds->Poke32(list[i] + kNext, i + 1 < list.size() ? list[i + 1] : 0);
-        }
+        PlantList(*nds, kState, {kFirst, kLast, kPrev, kNext}, list);
     };
     struct Case {
         const char* what;
