@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/tests/program_link.h"
 #include "runtime/recomp.h"
 #include "test_paths.h"
 
@@ -225,6 +226,9 @@ TEST(UntranslatedLedger, RowsAreSortedUniqueAndDeclared) {
 }
 
 TEST(UntranslatedLedger, EveryDeclaredRoutineIsRegisteredOrListed) {
+    if (!FEN_PROGRAM_LINKED_FIRST)
+        GTEST_SKIP() << "this build links the tests without the program (FEN_GAME_TESTS_AFTER_PROGRAM is off): "
+                        "there is no current registry to check the ledger against";
     const auto registered = ProgramRegistry();
     std::set<std::pair<std::uint32_t, std::string>> listed;
     for (const Entry& e : ReadLedger()) listed.insert({e.address, e.overlay});
