@@ -75,6 +75,8 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
         const auto slot = Placed(i, xs[i % 5], ys[i / 5], 0x80);
         want.insert(want.end(), slot.begin(), slot.end());
     }
+    // The last slot, shown before and past the kind's count, is drawn where it stands: the draw walks all 48.
+    Put8(Rec(47) + 0x3D, Peek8(Rec(47) + 0x3D) & ~2u);
     MemoryWatch diff = WatchMemory();
     Call(DecorPlace_routine, {kState, kPos});
     diff.ExpectChanges(want);
@@ -87,8 +89,10 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
             std::vector<u32>({Rec(i), kParamTable, 0, 0, 0, 0}));
     }
     const auto drawn = CallsTo(Pool68DrawEntry_routine.address);
-    ASSERT_EQ(drawn.size(), 25u) << "slots past the kind's count stay hidden";
+    ASSERT_EQ(drawn.size(), 26u) << "slots past the kind's count stay hidden";
     for (u32 i = 0; i < 25; i++) EXPECT_EQ(drawn[i].r0, Rec(i)) << i;
+    EXPECT_EQ(drawn[25].r0, Rec(47));
+    Put8(Rec(47) + 0x3D, Peek8(Rec(47) + 0x3D) | 2);
 
     // y rem 768 = 132: the third row lands at 268, past the field's edge but short of the parking line.
     Place(2, -10, 900);
@@ -108,7 +112,9 @@ TEST_F(DecorationsTest, KindOneUsesItsTableImagesAndPeriod) {
     EXPECT_EQ(Slot(1), (std::array<s32, 2>{300, -3}));
     EXPECT_EQ(CallsTo(GfxParamsFromTable_routine.address).at(1).r3, 8u);
     EXPECT_EQ(Opacity(0), 0x34u);
-    EXPECT_EQ(CallsTo(Pool68DrawEntry_routine.address).size(), 35u);
+    std::vector<fentest::ArgList> drawn;
+    for (u32 i = 0; i < 35; i++) drawn.push_back({Rec(i)});
+    ExpectCallsTo(Pool68DrawEntry_routine.address, drawn);
 }
 
 TEST_F(DecorationsTest, FadeCountsDownOncePerPlacement) {

@@ -130,7 +130,7 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         // Every frame shows each channel's level once.
         EXPECT_EQ(ArgsOf(DispSettingSetWord_routine.address, 2), (Args{{0, 0x20}, {1, 0xFFFFFF00}})) << what;
         EXPECT_EQ(Peek8(kTintObject + 0x2F), 100u);
-        EXPECT_EQ(CallsTo(FadeUpdate_routine.address).size(), 2u);
+        EXPECT_EQ(ArgsOf(FadeUpdate_routine.address, 1), (Args{{kPalA}, {kPalB}})) << what;
     }
 }
 

@@ -245,6 +245,23 @@ TEST_F(ViewUpdateTest, TheOriginTruncatesTowardZeroAndStaysWithoutLimits) {
     Set(0, kVTargetX, 0x900000);
     Update();
     EXPECT_EQ(Field(0, kVOriginX), -127) << "no limits: the previous origin stays";
+
+    // The clamp gets the display centre (the target less 0x80 and 0xB80) by address, and the origin is taken
+    // from the pair as the clamp leaves it.
+    std::vector<std::vector<u32>> seen;
+    Ov11Double(Ov11ViewClamp_routine.address, [&seen](u32* r) {
+        seen.push_back({r[0], fen::Ld32(r[1]), fen::Ld32(r[1] + 4)});
+        if (r[0] == 0) fen::St32(r[1], 0x12345), fen::St32(r[1] + 4, 0x23456);
+        r[0] = 1;
+    });
+    Set(0, kVTargetX, 0x7100);
+    Set(0, kVTargetY, 0x9200);
+    Update();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<u32>{0, 0x7080, 0x8680}));
+    EXPECT_EQ(seen[1].at(0), 1u);
+    EXPECT_EQ(Field(0, kVOriginX), (0x12345 - 0x8000) / 256);
+    EXPECT_EQ(Field(0, kVOriginY), (0x23456 - 0x6000) / 256);
 }
 
 } // namespace
