@@ -96,9 +96,10 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
         diff.ExpectChanges(want);
         EXPECT_EQ(Count(ObjRecTick_routine.address), c.drawn);
         if (!c.drawn) continue;
-        EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address).at(0).r1, s + kSprAttr);
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{ObjRecSubUpdate_routine.address, ObjRecSetParams6_routine.address,
-                                                 ObjRecTick_routine.address}));
+        // One animation step, the attribute override, one tick: each on the sprite's own record.
+        ExpectCallList({{ObjRecSubUpdate_routine.address, {s + kSprRec}},
+                        {ObjRecSetParams6_routine.address, {s + kSprRec, s + kSprAttr}},
+                        {ObjRecTick_routine.address, {s + kSprRec}}});
     }
 }
 
@@ -293,14 +294,14 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
     place(); // idle: the object is polled
-    EXPECT_EQ(CallsTo(Ov10Fn2bf964_routine.address).size(), 1u);
+    ExpectCallsTo(Ov10Fn2bf964_routine.address, {{0x105}});
     command(2, 7, {}); // another effect's command (the same low byte): ignored
     command(2, 0x8107, state(2));
     place();
     EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 0x105u);
     command(3, 0x8107, state(3));
     place();
-    EXPECT_EQ(CallsTo(Ov10Fn2bf444_routine.address).size(), 1u);
+    ExpectCallsTo(Ov10Fn2bf444_routine.address, {{0x105}});
     EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 0x105u);
     command(1, 0, state(1)); // a stop whatever the id
     place();
@@ -559,7 +560,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         ASSERT_EQ(moves.size(), 1u);
         EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r2, moves[0].r3, moves[0].stack[0]}),
                   (std::vector<u32>{6, 0, 156, t}));
-        EXPECT_EQ(CallsTo(ObjRecTick_routine.address).size(), 1u);
+        ExpectCallsTo(ObjRecTick_routine.address, {{t + kSprRec}});
         EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
     }
 }
