@@ -246,8 +246,11 @@ TEST_F(ActorMotionTest, LookAheadAcrossReachAcrossCells) {
         if (c.kind2OnBand) Kind2(onBand, 9, kFlagFront, 7 * kCell, 2 * kCell);
         Ranges(c.r1, c.r2, c.r3);
         Apply(c.mode, kNone);
-        EXPECT_EQ(CallsTo(EntityKind1ActivateWith_routine.address).size(), c.activated1) << c.what;
-        EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address).size(), c.activated2) << c.what;
+        // (the mover's slot, the found actor's slot)
+        ExpectCallsTo(EntityKind1ActivateWith_routine.address,
+                      std::vector<fentest::ArgList>(c.activated1, fentest::ArgList{kMover, target}));
+        ExpectCallsTo(EntityKind2ActivateWith_routine.address,
+                      std::vector<fentest::ArgList>(c.activated2, fentest::ArgList{kMover, onBand}));
         const auto exits = CallsTo(DebugFormat256_routine.address);
         ASSERT_EQ(exits.size(), 1u) << c.what;
         EXPECT_EQ(exits[0].r0, c.text) << c.what;
