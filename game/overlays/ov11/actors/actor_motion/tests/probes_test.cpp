@@ -200,11 +200,16 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
                                                  CallsTo(EntityKind2ActivateWith_routine.address).size() +
                                                  CallsTo(AreaActivateWith_routine.address).size());
         EXPECT_EQ(activations, c.result == 2 || c.refused ? 1u : 0u) << c.what;
-        for (const auto& call : fentest::callLog.calls)
-            if (call.address == EntityKind1ActivateWith_routine.address) {
-                EXPECT_EQ(call.r0, 0u) << "own index";
-                EXPECT_EQ(call.r1, 3u);
-            }
+        // Each activation gets the mover's own index, then the blocker's slot of its kind.
+        for (const auto& call : fentest::callLog.calls) {
+            const u32 partner = call.address == EntityKind1ActivateWith_routine.address   ? 3u
+                                : call.address == EntityKind2ActivateWith_routine.address ? 2u
+                                : call.address == AreaActivateWith_routine.address        ? 1u
+                                                                                          : kNone;
+            if (partner != kNone)
+                EXPECT_EQ(std::vector<u32>({call.r0, call.r1}), std::vector<u32>({0u, partner}))
+                    << fentest::RoutineNameAt(call.address);
+        }
     }
 }
 
@@ -236,7 +241,8 @@ TEST_F(ActorStepTest, AreasEnteredOverMoves) {
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea), m.area & 0xFFFF) << m.what;
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea + 2), 0xA55Au) << m.what << ": the area is a halfword";
         EXPECT_EQ(Peek8(Rec1(0) + kK1AreaCheckHeld), 0) << m.what;
-        EXPECT_EQ(CallsTo(AreaActivateWith_routine.address).size(), m.activations) << m.what;
+        ExpectCallsTo(AreaActivateWith_routine.address,
+                      std::vector<fentest::ArgList>(m.activations, fentest::ArgList{0, 2})); // (mover, area)
     }
 }
 
