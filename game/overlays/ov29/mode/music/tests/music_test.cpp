@@ -13,7 +13,8 @@ namespace {
 using namespace ov29test;
 using fentest::At16, fentest::At32, fentest::ChangedBytes, fentest::MemoryWatch;
 
-constexpr u32 kNoTrack = 0x3FF0, kMask2 = 0x7FFF;
+// "No track" past 0x7FFF, so that a signed read of a track halfword shows.
+constexpr u32 kNoTrack = 0xBFF0, kMask2 = 0x7FFF;
 constexpr u32 kEntryTable = 0x02250000, kVariantTable = 0x02250200, kSituationTable = 0x02250300;
 // Recording doubles where the sound veneers' words lead.
 constexpr u32 kPlayTarget = 0x020F0000, kPlayAltTarget = 0x020F0010, kStartTarget = 0x020F0020,
