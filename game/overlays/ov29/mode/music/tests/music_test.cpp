@@ -187,6 +187,9 @@ TEST_F(MusicTest, WantedTrackBySituation) {
     Fill(kEntryTable, 340, 0);
     Put16(kEntryTable + 2 * 19, 0x0021);
     Plant32(kSituationTable + 4 * 2, 0x12345); // cut to 0x2345: entry 19
+    // Situation 0x85, an unsigned byte: its own word, entry 21.
+    Put16(kEntryTable + 2 * 21, 0x0022);
+    Plant32(kSituationTable + 4 * 0x85, 21);
     struct Case {
         u32 request, situation, b791, b794, b7C9, want;
     };
@@ -194,6 +197,7 @@ TEST_F(MusicTest, WantedTrackBySituation) {
     const Case cases[] = {
         {5,        2, 0x81, 0x81, 0x81, 5},
         {kNoTrack, 2, 0x81, 0x81, 0x81, 0x21},
+        {kNoTrack, 0x85, 0x81, 0x81, 0x81, 0x22},
         {kNoTrack, 0, 0x81, 0x81, 0x81, 13},
         {kNoTrack, 0, 0,    0x81, 0x81, 11},
         {kNoTrack, 0, 0,    0,    0x81, 12},
