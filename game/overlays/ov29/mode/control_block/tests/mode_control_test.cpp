@@ -65,6 +65,24 @@ TEST_F(ModeControlTest, CreatedClearedThenRunningAfterTheFirstState) {
                                                 fentest::At32(block + 4, 2), fentest::At32(block + 12, 1),
                                                 fentest::At16(block + 16, 3)});
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, 560, 0}, {above, 16, 0}}));
+    // Over the cleared block its own fields are stored all the same, each at
+    // its width: the flag bytes and the phase word at 0, then the phase 2 and
+    // the byte after the shown panels' once the first state is asked for.
+    std::vector<fentest::BusStore> own;
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address - block < 560) own.push_back(st);
+    size_t cleared = 0;
+    for (size_t i = 0; i < own.size(); i++)
+        if (own[i].address + own[i].width == block + 560) cleared = i + 1; // the clear's last store
+    EXPECT_EQ(std::vector<fentest::BusStore>(own.begin() + static_cast<std::ptrdiff_t>(cleared), own.end()),
+              (std::vector<fentest::BusStore>{{block + 0x00, 1, 0},
+                                              {block + 0x29, 1, 0},
+                                              {block + 0x2C, 1, 0},
+                                              {block + 0x2B, 1, 0},
+                                              {block + 0x04, 4, 0},
+                                              {block + 0x228, 1, 0},
+                                              {block + 0x04, 4, 2},
+                                              {block + 0x229, 1, 0}}));
     EXPECT_EQ(phaseAtRequest, 0u);
     ExpectCallsTo(kRequest, {{3}});
     // Mode byte 1 ends the mode in the first state: the panel fill marks the

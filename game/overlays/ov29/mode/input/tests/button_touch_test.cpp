@@ -90,9 +90,26 @@ TEST_F(ButtonTouchTest, GesturesFlagsAndLatch) {
     // clang-format on
     for (const Step& s : steps) EXPECT_EQ(Frame(s.flags), s.want) << std::hex << s.flags;
 
+    // Over stale fields (the byte after the gesture flag its own) every
+    // store shows whole: a tap and no touch clear the hold word, a long hold
+    // counts the whole word (0x10003 is past four frames).
+    const struct {
+        u32 flags, held;
+        Seen want;
+    } stale[] = {
+        {0x80, 0x5A5A0003, {0x80, 0, 1, 0}}, {0, 0x5A5A0003, {0, 0, 0, 0}}, {0x40, 0x10003, {0x40, 0x10003, 1, 0}}};
+    for (const auto& c : stale) {
+        PlantDistinct(kTouch + kGestures, 8, 0x21);
+        Plant32(kTouch + kHeldFrames, c.held);
+        EXPECT_EQ(Frame(c.flags), c.want) << std::hex << c.flags;
+    }
+    Put8(kTouch + kGestureFlag, 0);
+
     // The latch stays while bit 6 is held and clears once it is not.
     Put8(kTouch + kLatch + 1, 0x5A);
-    CallChanging(TouchLatchSet_routine, {0x301}, {fentest::At8(kTouch + kLatch, 1)}); // the latch's byte alone
+    CallChanging(TouchLatchSet_routine, {0x1C5}, {fentest::At8(kTouch + kLatch, 0xC5)}); // the latch's byte alone
+    EXPECT_EQ(CallChanging(TouchLatchGet_routine, {}, {}), 0xC5u) << "an unsigned byte";
+    CallChanging(TouchLatchSet_routine, {0x301}, {fentest::At8(kTouch + kLatch, 1)});
     EXPECT_EQ(CallChanging(TouchLatchGet_routine, {}, {}), 1u);
     EXPECT_EQ(Frame(0x40).latch, 1u);
     EXPECT_EQ(Frame(0x80).latch, 0u);

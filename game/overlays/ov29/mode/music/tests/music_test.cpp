@@ -13,7 +13,8 @@ namespace {
 using namespace ov29test;
 using fentest::At16, fentest::At32, fentest::ChangedBytes, fentest::MemoryWatch;
 
-constexpr u32 kNoTrack = 0x3FF0, kMask2 = 0x7FFF;
+// "No track" past 0x7FFF, so that a signed read of a track halfword shows.
+constexpr u32 kNoTrack = 0xBFF0, kMask2 = 0x7FFF;
 constexpr u32 kEntryTable = 0x02250000, kVariantTable = 0x02250200, kSituationTable = 0x02250300;
 // Recording doubles where the sound veneers' words lead.
 constexpr u32 kPlayTarget = 0x020F0000, kPlayAltTarget = 0x020F0010, kStartTarget = 0x020F0020,
@@ -186,6 +187,9 @@ TEST_F(MusicTest, WantedTrackBySituation) {
     Fill(kEntryTable, 340, 0);
     Put16(kEntryTable + 2 * 19, 0x0021);
     Plant32(kSituationTable + 4 * 2, 0x12345); // cut to 0x2345: entry 19
+    // Situation 0x85, an unsigned byte: its own word, entry 21.
+    Put16(kEntryTable + 2 * 21, 0x0022);
+    Plant32(kSituationTable + 4 * 0x85, 21);
     struct Case {
         u32 request, situation, b791, b794, b7C9, want;
     };
@@ -193,6 +197,7 @@ TEST_F(MusicTest, WantedTrackBySituation) {
     const Case cases[] = {
         {5,        2, 0x81, 0x81, 0x81, 5},
         {kNoTrack, 2, 0x81, 0x81, 0x81, 0x21},
+        {kNoTrack, 0x85, 0x81, 0x81, 0x81, 0x22},
         {kNoTrack, 0, 0x81, 0x81, 0x81, 13},
         {kNoTrack, 0, 0,    0x81, 0x81, 11},
         {kNoTrack, 0, 0,    0,    0x81, 12},

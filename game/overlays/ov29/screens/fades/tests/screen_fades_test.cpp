@@ -48,6 +48,23 @@ TEST_F(Ov29ScreenFadesTest, AFreshRecordIsStoppedWithAScreenSizedRectangleOfNoCo
     expected[0x86] = 1;
     expected[kScreen] = 1;
     watch.ExpectChanges({{kRecord, expected}});
+    // Over the cleared record and rectangle the fields are stored all the
+    // same: the screen byte after the clear, the routine's own after the
+    // rectangle's set-up, each at its width.
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), 10u);
+    EXPECT_EQ(stores[kRecordBytes / 4], (fentest::BusStore{kRecord + kScreen, 1, 1}));
+    EXPECT_EQ(std::vector<fentest::BusStore>(stores.end() - 10, stores.end()),
+              (std::vector<fentest::BusStore>{{kRecord + 0x4C, 2, 256},
+                                              {kRecord + 0x4E, 2, 192},
+                                              {kRecord + 0x72, 2, 1},
+                                              {kRecord + 0x86, 1, 1},
+                                              {kRecord + 0x84, 1, 2},
+                                              {kRecord + kOpacity, 1, 0},
+                                              {kRecord + kColour, 1, 0},
+                                              {kRecord + kColour + 1, 1, 0},
+                                              {kRecord + kColour + 2, 1, 0},
+                                              {kRecord + kRectMode, 1, 0}}));
 }
 
 TEST_F(Ov29ScreenFadesTest, TheLevelShowsAsBrightnessOrAsTheRectanglesOpacity) {

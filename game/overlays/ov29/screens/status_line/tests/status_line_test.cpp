@@ -7,6 +7,7 @@
 // line held back; the two veneers; and the two resource loads through the
 // real container, reference and transfer-queue routines and the real heap
 // (the pack's entries doubled: they are ROM data).
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
@@ -25,6 +26,12 @@ constexpr u32 kCap = 200;
 struct Drawn {
     s32 x, y, x2, y2, x3, y3, x4, y4;
     u32 u, v, w, h, colours, half2A, attr14, byte3C, byte3E, word20, byte2F;
+    u32 at; // the object's address
+};
+// A store of the routine to one of its display objects: offset, width, value.
+struct FieldStore {
+    u32 offset, width, value;
+    bool operator==(const FieldStore&) const = default;
 };
 
 class StatusLineTest : public DriversFixture {
@@ -35,16 +42,34 @@ protected:
         Fake(kDrawer, [this](u32* r) {
             const u32 o = r[0];
             const auto s = [&](u32 off) { return static_cast<s32>(static_cast<s16>(Peek16(o + off))); };
-            drawn.push_back({s(0), s(2), s(4), s(6), s(8), s(0xA), s(0xC), s(0xE), Peek16(o + 0x16), Peek16(o + 0x18),
-                             Peek16(o + 0x1A), Peek16(o + 0x1C), Peek32(o + 0x24), Peek16(o + 0x2A), Peek16(o + 0x14),
-                             Peek8(o + 0x3C), Peek8(o + 0x3E), Peek32(o + 0x20), Peek8(o + 0x2F)});
+            drawn.push_back({s(0),
+                             s(2),
+                             s(4),
+                             s(6),
+                             s(8),
+                             s(0xA),
+                             s(0xC),
+                             s(0xE),
+                             Peek16(o + 0x16),
+                             Peek16(o + 0x18),
+                             Peek16(o + 0x1A),
+                             Peek16(o + 0x1C),
+                             Peek32(o + 0x24),
+                             Peek16(o + 0x2A),
+                             Peek16(o + 0x14),
+                             Peek8(o + 0x3C),
+                             Peek8(o + 0x3E),
+                             Peek32(o + 0x20),
+                             Peek8(o + 0x2F),
+                             o});
         });
         Plant32(0x022ED7F8, kColourCell);
         Plant32(kColourCell, kColourRecord);
         Plant32(kColourRecord + 0xE0, kColours);
         // One display record H for every word that names one; its glyph rows:
         // digits 0-9 8 wide, 10-19 7 wide, labels 20-24 20 + (row - 20) wide,
-        // the gauge rows 25, 27 and 28 of heights 9, 10 and 11.
+        // the gauge rows 25, 27 and 28 of heights 0x109, 0x10A and 0x10B (past
+        // a byte, so that a narrow read of one shows).
         for (u32 pool : {0x02335860u, 0x02335984u, 0x023359F4u, 0x02335F30u}) Plant32(pool, kH);
         Fill(kH, 0x20, 0);
         Put16(kH, 0x1234);
@@ -55,7 +80,7 @@ protected:
             Put16(kGlyphs + 8 * g + 0, 10 * g);
             Put16(kGlyphs + 8 * g + 2, 100 + g);
             Put16(kGlyphs + 8 * g + 4, g < 10 ? 8 : g < 20 ? 7 : g < 25 ? g : 2);
-            Put16(kGlyphs + 8 * g + 6, g == 25 ? 9 : g == 27 ? 10 : g == 28 ? 11 : 6);
+            Put16(kGlyphs + 8 * g + 6, g == 25 ? 0x109 : g == 27 ? 0x10A : g == 28 ? 0x10B : 6);
         }
         Plant32(0x02335F34, kCap);
         Plant32(0x02335F38, kScreenWord);
@@ -103,6 +128,17 @@ protected:
             flags != nullptr ? *flags : watch.AsLeftWithin({{kScreenFlags, kScreenFlags + 4}});
         if (!drawn.empty()) rows.push_back(fentest::At8(kH + 0x12, 0));
         watch.ExpectChanges(rows);
+        stackStores = watch.StackStores();
+    }
+    // The last n stores the routine made to the object at `obj` on its
+    // stack, as offsets. Its objects are zeroed by their set-up first, so a
+    // field stored too narrow or too wide shows by the store's width alone.
+    std::vector<FieldStore> Tail(u32 obj, size_t n) const {
+        std::vector<FieldStore> out;
+        for (const fentest::BusStore& s : stackStores)
+            if (s.address - obj < 64) out.push_back({s.address - obj, s.width, s.value});
+        out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(std::min(n, out.size())));
+        return out;
     }
     // The (x, u) of the glyphs drawn, u / 10 being the glyph row.
     std::vector<std::pair<s32, u32>> Glyphs(size_t from = 0, size_t to = ~size_t(0)) {
@@ -112,6 +148,7 @@ protected:
     }
     u32 focus = 0, d = 0, gridKind = 0;
     std::vector<Drawn> drawn;
+    std::vector<fentest::BusStore> stackStores;
 };
 
 TEST_F(StatusLineTest, TheDigitCountOfTheMagnitudeAsSixteenBits) {
@@ -149,6 +186,31 @@ TEST_F(StatusLineTest, ANumberIsDrawnRightAlignedFromItsLastDigit) {
     Put8(kH + 0x12, 1);
     EXPECT_EQ(CallChanging(DrawNumberGlyphs_routine, {30, 5, 40, 1}, {fentest::At8(kH + 0x12, 0)}), 14u);
     EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{38, 10}, {31, 14}}));
+    // Widths past a byte, each digit's own: the start from row 0's width, each
+    // next digit left by the width of the one before, the width drawn the
+    // count times the last; every field stored at its width.
+    drawn.clear();
+    Put8(kH + 0x12, 1);
+    const u32 widths[] = {0x108, 0x10B, 0x10A, 0x109}; // rows 0 to 3
+    for (u32 g = 0; g < 4; g++) Put16(kGlyphs + 8 * g + 4, widths[g]);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(DrawNumberGlyphs_routine, {30, 5, 123, 0}).r0, 3u * 0x10B);
+    watch.ExpectChanges({fentest::At8(kH + 0x12, 0)});
+    EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{558, 3}, {558 - 0x109, 2}, {558 - 2 * 0x10A, 1}}));
+    ASSERT_EQ(drawn.size(), 3u);
+    stackStores = watch.StackStores();
+    std::vector<FieldStore> tail;
+    for (u32 i = 0; i < 3; i++) {
+        const u32 row = 3 - i, x = i == 0 ? 558 : i == 1 ? 558 - 0x109 : 558 - 2 * 0x10A;
+        for (const FieldStore& f : std::vector<FieldStore>{{0, 2, x},
+                                                           {2, 2, 5},
+                                                           {0x16, 2, 10 * row},
+                                                           {0x18, 2, 100 + row},
+                                                           {0x1A, 2, widths[row]},
+                                                           {0x1C, 2, 6}})
+            tail.push_back(f);
+    }
+    EXPECT_EQ(Tail(drawn[0].at, 18), tail);
 }
 
 TEST_F(StatusLineTest, AGlyphTakesItsRowAndAColourOfBankTwo) {
@@ -265,7 +327,7 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
         const size_t first = drawn.size() - c.parts.size();
         for (size_t k = 0; k < c.parts.size(); k++) {
             const Drawn& g = drawn[first + k];
-            const s32 h = c.rows[k] == 25 ? 9 : c.rows[k] == 27 ? 10 : 11;
+            const s32 h = c.rows[k] == 25 ? 0x109 : c.rows[k] == 27 ? 0x10A : 0x10B;
             EXPECT_EQ((std::vector<s32>{g.x, g.y, g.x2, g.y2, g.x3, g.y3, g.x4, g.y4}),
                       (std::vector<s32>{c.parts[k].first, 0, c.parts[k].second, 0, c.parts[k].first, h,
                                         c.parts[k].second, h}));
@@ -275,6 +337,30 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
             EXPECT_EQ(g.byte3E, 40u);
             EXPECT_EQ(g.colours, Colour(2, 0));
         }
+        // The gauge's object: its fields after the set-up, then each part's
+        // corners, glyph row and half +0x2A, all at their widths.
+        std::vector<FieldStore> tail{
+            {0x3C, 1, 5}, {0x3E, 1, 40}, {0x14, 2, 0x1234}, {0x20, 4, 0x1000}, {0x24, 4, Colour(2, 0)}};
+        for (size_t k = 0; k < c.parts.size(); k++) {
+            const u32 row = c.rows[k], x0 = static_cast<u32>(c.parts[k].first) & 0xFFFF,
+                      x1 = static_cast<u32>(c.parts[k].second);
+            const u32 h = row == 25 ? 0x109 : row == 27 ? 0x10A : 0x10B;
+            for (const FieldStore& f : std::vector<FieldStore>{{0, 2, x0},
+                                                               {2, 2, 0},
+                                                               {4, 2, x1},
+                                                               {6, 2, 0},
+                                                               {8, 2, x0},
+                                                               {0xA, 2, h},
+                                                               {0xC, 2, x1},
+                                                               {0xE, 2, h},
+                                                               {0x16, 2, 10 * row},
+                                                               {0x18, 2, 100 + row},
+                                                               {0x1A, 2, 2},
+                                                               {0x1C, 2, h},
+                                                               {0x2A, 2, k == 0 ? 16u : 0u}})
+                tail.push_back(f);
+        }
+        EXPECT_EQ(Tail(drawn.back().at, tail.size()), tail);
     }
     // A negative capacity draws no gauge part.
     Points(10, -5, 0);
@@ -364,6 +450,15 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(DrawCentredNumber_routine, {100, static_cast<u32>(y), 0, 0x77}, {3, static_cast<u32>(value), sign});
         watch.ExpectUnchanged();
+        stackStores = watch.StackStores();
+    };
+    // The object's own fields after its set-up, each at its width.
+    const std::vector<FieldStore> head{{0x3E, 1, 0x21}, {0x3C, 1, 0},      {0x20, 4, 0},   {0x24, 4, Colour(0, 48)},
+                                       {0x2F, 1, 0x77}, {0x14, 2, 0x5678}, {0x2A, 2, 0x31}};
+    const auto withHead = [&](std::vector<FieldStore> glyphs) {
+        std::vector<FieldStore> out = head;
+        out.insert(out.end(), glyphs.begin(), glyphs.end());
+        return out;
     };
     centred(5, 1);
     ASSERT_EQ(drawn.size(), 2u);
@@ -384,6 +479,20 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].u, 88u);
     EXPECT_EQ(drawn[1].u, 40u);
+    EXPECT_EQ(Tail(drawn[0].at, 21), withHead({{0, 2, 96},
+                                               {2, 2, 40},
+                                               {0x16, 2, 88},
+                                               {0x18, 2, 0},
+                                               {0x1A, 2, 8},
+                                               {0x1C, 2, 8},
+                                               {0, 2, 104},
+                                               {2, 2, 40},
+                                               {8, 2, 0},
+                                               {0xA, 2, 0},
+                                               {0x16, 2, 40},
+                                               {0x18, 2, 0},
+                                               {0x1A, 2, 8},
+                                               {0x1C, 2, 8}}));
     // A marker just above the screen keeps its negative y on every glyph.
     centred(-5, 1, -5);
     ASSERT_EQ(drawn.size(), 2u);
@@ -399,6 +508,14 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     EXPECT_EQ((std::vector<u32>{drawn[0].u, drawn[0].v, drawn[0].w, drawn[0].h}), (std::vector<u32>{96, 0, 32, 8}));
     EXPECT_EQ(drawn[0].x3, 16);
     EXPECT_EQ(drawn[0].y3, 4);
+    EXPECT_EQ(Tail(drawn[0].at, 15), withHead({{0, 2, 100},
+                                               {2, 2, 40},
+                                               {8, 2, 16},
+                                               {0xA, 2, 4},
+                                               {0x16, 2, 96},
+                                               {0x18, 2, 0},
+                                               {0x1A, 2, 32},
+                                               {0x1C, 2, 8}}));
 }
 
 TEST_F(StatusLineTest, TheVeneersSetTheirArgumentsAndJump) {

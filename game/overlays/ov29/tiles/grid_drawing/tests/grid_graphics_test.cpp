@@ -299,12 +299,20 @@ TEST_F(GridGraphicsTest, PlacedFromTheOffsetsBeforeTheMotion) {
 
 TEST_F(GridGraphicsTest, OffsetsWrapOncePerFrame) {
     struct Case {
-        s32 before, after;
-    } cases[] = {{1, -0x7FFF}, {0, 0}, {-0x8000, -0x8000}, {-0x8001, -1}, {0x9000, 0x1000}, {-0x20000, -0x18000}};
+        s32 before, speed, after;
+    } cases[] = {{1, 0, -0x7FFF},
+                 {0, 0, 0},
+                 {-0x8000, 0, -0x8000},
+                 {-0x8001, 0, -1},
+                 {0x9000, 0, 0x1000},
+                 {-0x20000, 0, -0x18000},
+                 // Moved across 0 either way: the offset's whole word changes.
+                 {-0x100, 0x300, -0x7E00},
+                 {0x100, -0x300, -0x200}};
     for (const Case& c : cases) {
         Layer(kLayers, 2, c.before, c.before, 0x4000, 1, 1, 0);
-        Plant32(kLayers + 596, 0);
-        Plant32(kLayers + 600, 0);
+        Plant32(kLayers + 596, static_cast<u32>(c.speed));
+        Plant32(kLayers + 600, static_cast<u32>(c.speed));
         Update();
         EXPECT_EQ(S32At(kLayers + 588), c.after) << c.before;
         EXPECT_EQ(S32At(kLayers + 592), c.after) << c.before;

@@ -300,6 +300,7 @@ TEST_F(LayoutMarksTest, HazardsGoToFreeFloorWithoutObjectsAndNoneAreAskedWithout
     SetPos(kMsKeyPos1, 10, 10);
     SetPos(kMsKeyPos0, 11, 10);
     Put8(Params(kFpHazards), 10);
+    Put8(Params(kFpHazards + 1), 0x5A); // the byte after the count its own
     Features(1);
     const u32 hazards = Count(kSmHazard);
     EXPECT_GE(hazards, 5u);
@@ -314,6 +315,46 @@ TEST_F(LayoutMarksTest, HazardsGoToFreeFloorWithoutObjectsAndNoneAreAskedWithout
     Features(1);
     EXPECT_EQ(Count(kSmHazard), 0u);
     EXPECT_EQ(DrawsTaken(), 4u * 20u + 1u);
+}
+
+// The three counts are unsigned bytes beside bytes of their own: past 0x7F
+// the floor's count takes every candidate (the list wraps), the walls' about
+// as many, and the hazards their cap of 56.
+TEST_F(LayoutMarksTest, CountsPast0x7FAreUnsignedBytes) {
+    const auto walls = [this] {
+        u32 n = 0;
+        for (u32 x = 0; x < kGridColumns; x++)
+            for (u32 y = 0; y < kGridRows; y++)
+                if (Kind(x, y) == 0 && (Marks(x, y) & kSmObject) != 0) n++;
+        return n;
+    };
+    const auto params = [this](u32 floorObjects, u32 hazards, u32 wallObjects) {
+        PlantDistinct(Params(0), 0x20, 0x33);
+        Put8(Params(kFpFloorObjects), floorObjects);
+        Put8(Params(kFpHazards), hazards);
+        Put8(Params(kFpWallObjects), wallObjects);
+    };
+    SetMs16(kObjectBonusField, 0);
+    Floor(10, 10, 20, 12, 0); // 20 tiles
+    SetPos(kMsKeyPos1, 10, 10);
+    SetPos(kMsKeyPos0, 11, 10);
+    params(0x85, 0x90, 0x85);
+    Features(1);
+    EXPECT_EQ(Count(kSmObject) - walls(), 20u) << "0x84 to 0x88 marks over 20 floor tiles";
+    EXPECT_GE(Ms16(kObjectCountField), 0x84u);
+    EXPECT_LE(Ms16(kObjectCountField), 0x88u);
+    EXPECT_GE(walls(), 0x83u);
+    EXPECT_LE(walls(), 0x87u);
+    EXPECT_EQ(Count(kSmHazard), 0u) << "no floor left without an object";
+
+    Walls();
+    Floor(5, 5, 35, 8, 0); // 90 tiles
+    SetPos(kMsKeyPos1, 5, 5);
+    SetPos(kMsKeyPos0, 6, 5);
+    params(0, 0x90, 0);
+    Features(1);
+    EXPECT_EQ(Count(kSmObject), 1u);
+    EXPECT_EQ(Count(kSmHazard), 56u) << "0x48 to 0x90 drawn, capped";
 }
 
 TEST_F(LayoutMarksTest, TheExtraPointAvoidsMarksAndCanBeKeptToTheMarkedRoom) {

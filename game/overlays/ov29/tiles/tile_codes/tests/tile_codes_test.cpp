@@ -549,6 +549,14 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          [this] { Put16(kBag + 6 * 30 + 4, 0xFF60); },
          {},
          {{8, 9, 73, 9, 0x12}}},
+        // The lists' amounts are signed too: list 7's entry 2 below zero.
+        {"P + 13: an amount below zero drawn",
+         static_cast<s32>(kP + 13),
+         9,
+         0x2,
+         [this] { Put16(kListPointers + 8 * 7 + 4, 0x8148); },
+         {{12, 11}, {4, 2}},
+         {{8, 9, 611, 0, 0x12}}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -770,6 +778,28 @@ TEST_F(TileCodesTest, OccupantsSpawnWithTheirExtraValue) {
          {{kK60 + 604, 2, 0, 0x777, 8, 9, 0}},
          false},
         {"other class", 500, 0, 2, 23, [] {}, {{500, 2, 0, 0, 8, 9, 0}}, false},
+        // The level index is a byte to 255, for the table and the re-base.
+        {"class 6: a level index past 0x7F",
+         500,
+         0x85,
+         6,
+         23,
+         [this] {
+             Put16(kLevelTable + 12 * 0x85, 0x585);
+             Put16(kRowTable + 12 * 0x85 + 2, 100 + 0x85);
+             for (u32 j = 0; j < 4; j++) Put8(kRowTable + 12 * 0x85 + 6 + j, 0x85 + 1 + j);
+         },
+         {{500, 6, 0, 0x585, 8, 9, 0}},
+         true},
+        // The member's extra byte past 0x7F, not widened with a sign.
+        {"K60, member of class 14 with an extra byte past 0x7F",
+         static_cast<s32>(kK60),
+         0,
+         14,
+         23,
+         [=] { member(0, 1, 0x0321, 5), member(3, 1, 0x0323, 0x85); },
+         {{0x323, 14, 0, 0x85, 8, 9, 0}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,6 +47,7 @@ protected:
             quads.push_back(
                 {s(0), s(2), s(12), s(14), Peek16(p + 0x16), Peek16(p + 0x18), Peek16(p + 0x1A), Peek16(p + 0x1C)});
             record = Bytes(p, 64);
+            recordAt = p;
         });
         view = Ms(kMsViewCentre);
     }
@@ -67,6 +68,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Call(ModeTileDisplayUpdate_routine, {Ms(kMsByte40C4), room, view});
         watch.ExpectUnchanged(); // the quads' record lives on the stack
+        stackStores = watch.StackStores();
         return quads;
     }
     static Quad Band(s32 x0, s32 y0, s32 x1, s32 y1) { return {x0, y0, x1, y1, 0, 0, 4, 4}; }
@@ -74,7 +76,8 @@ protected:
 
     std::vector<Quad> quads;
     std::vector<u8> record;
-    u32 view = 0;
+    u32 view = 0, recordAt = 0;
+    std::vector<fentest::BusStore> stackStores;
 };
 
 const std::vector<Quad> kWindow = {{0, 0, 256, 48, 0, 0, 4, 4},
@@ -94,6 +97,27 @@ TEST_F(ViewShadeTest, FixedWindowOutsideRoomsWithTheRecordsFields) {
     EXPECT_EQ(record[0x3C], 5u);
     EXPECT_EQ(record[0x3E], 0x22u);
     EXPECT_EQ(h(0x10), 4096u) << "the set-up's defaults stay";
+    // The set-up zeroes the record, so only the stores show each field's
+    // width: the fields, the source, then each quad's corners.
+    std::vector<fentest::BusStore> own;
+    for (const fentest::BusStore& st : stackStores)
+        if (st.address - recordAt < 64) own.push_back({st.address - recordAt, st.width, st.value});
+    std::vector<fentest::BusStore> want = {{0x14, 2, 0x1234}, {0x20, 4, 0x400}, {0x24, 4, 0x06403A00},
+                                           {0x2A, 2, 0x30},   {0x2F, 1, 0x37},  {0x3C, 1, 5},
+                                           {0x3E, 1, 0x22}};
+    const auto source = [&](u32 w) {
+        for (const auto& [at, v] : std::vector<std::pair<u32, u32>>{{0x16, 0}, {0x18, 0}, {0x1A, w}, {0x1C, w}})
+            want.push_back({at, 2, v});
+    };
+    source(4);
+    for (size_t q = 0; q < kWindow.size(); q++) {
+        if (q == 4) source(0x60);
+        const Quad& k = kWindow[q];
+        const s32 corners[] = {k.x0, k.y0, k.x1, k.y0, k.x0, k.y1, k.x1, k.y1};
+        for (u32 c = 0; c < 8; c++) want.push_back({2 * c, 2, static_cast<u32>(corners[c]) & 0xFFFF});
+    }
+    ASSERT_GE(own.size(), want.size());
+    EXPECT_EQ(std::vector<fentest::BusStore>(own.end() - static_cast<std::ptrdiff_t>(want.size()), own.end()), want);
 }
 
 TEST_F(ViewShadeTest, ViewBytesChooseTheWindowOrNothing) {

@@ -209,11 +209,11 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
     Put8(d + kDataByte109, 1);
     Blocked(false);
     Put8(d + kDataStatusD2, 0);
-    picked = 9;
+    picked = 0x900; // a behaviour whose low byte is 0 ends the step too
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kPick}));
     EXPECT_EQ(Peek8(d + kDataByte109), 1u) << "the flag stays";
-    EXPECT_EQ(Peek16(d + kDataAction), 9u);
+    EXPECT_EQ(Peek16(d + kDataAction), 0x900u);
 }
 
 TEST_F(BehaviourStepTest, OverrideEndsTheStepBeforeTheRecordIsCleared) {
@@ -230,10 +230,11 @@ TEST_F(BehaviourStepTest, OverrideEndsTheStepBeforeTheRecordIsCleared) {
     EXPECT_EQ(Peek8(d + kDataWatched), 0u);
     Put8(d + kDataStatusD2, 0);
     ForgetCalls();
+    picked = 0x400; // its low byte 0: not 0 all the same
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C, kPick}));
     EXPECT_EQ(Peek8(d + kDataWatched), 1u);
-    EXPECT_EQ(Peek16(d + kDataAction), 4u);
+    EXPECT_EQ(Peek16(d + kDataAction), 0x400u);
 }
 
 TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
@@ -263,6 +264,15 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         {0, 0, 1, 1, 1, 0, {kSkill, kMove}, 1, false},
         {c23, 0, 1, 0, 1, 0, {kSkill, kMove}, 1, false},
         {c23, 0, 0, 1, 0, 0, {kSkill}, 0, false},
+        // The behaviour is the whole unsigned halfword: 0x100 is 2 or more
+        // (and not 0), and so is 0x8002.
+        {c21, 0, 1, 1, 0x100, 0, {kMove}, 0x100, false},
+        {c21 | c23, 0, 1, 1, 0x8002, 0, {kMove}, 0x8002, false},
+        {c21 | c23, 0, 1, 1, 0, 0x100, {kMove, kSkill}, 0x100, true},
+        {c21 | c23, 0, 1, 1, 0, 0x8002, {kMove, kSkill}, 0x8002, true},
+        {c23, 0, 1, 1, 0, 0x100, {kSkill}, 0x100, false},
+        {c23, 0, 1, 1, 0x100, 0, {kSkill, kMove}, 0x100, false},
+        {c23, 0, 1, 1, 0x8002, 0, {kSkill, kMove}, 0x8002, false},
     };
     for (const Case& c : cases) {
         ForgetCalls();

@@ -81,6 +81,8 @@ protected:
         // The floor's row: a layout id beyond a byte, its low byte row 2's.
         Fill(kSituations + 12 * kLayout, 12, 0);
         Put8(kSituations + 12 * kLayout, 2);
+        // The byte after each type its own: the type is the byte alone.
+        for (u32 row : {1u, 2u, static_cast<u32>(kLayout)}) Put8(kSituations + 12 * row + 1, 0x5A);
         for (u32 i = 0; i < 4; i++) Plant32(0x022ECAE8 + 4 * i, 0x500 + i);
         for (u32 i = 0; i < 3; i++) Plant32(0x022ECADC + 4 * i, 0x400 + i);
         Plant32(0x022ECAF8, kMusicWords);

@@ -85,6 +85,9 @@ protected:
         Plant32(d + kDataPendingGain, amount);
         Plant32(d + kDataTotal, 1000);
         Put8(d + kDataByteD8, 2);
+        // The bytes after the grade and the skip flag set: each is read alone.
+        Put8(d + kDataLevel + 1, 0x5A);
+        Put8(d + kDataSkipPoints + 1, 1);
         return e;
     }
     void Settle(u32 who) { Call(ApplyPendingPoints_routine, {who}); }
@@ -195,6 +198,14 @@ TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
     EXPECT_EQ(Peek32(ActorData(6) + kDataPendingGain), 0u);
     EXPECT_TRUE(TakeLogged().empty());
+    // The area id is a byte to 255: area 0xC9's own entry gives the bit.
+    Fill(kAreas + 12 * 0xC9, 12, 0);
+    Plant32(kAreas + 12 * 0xC9, 4);
+    SetMs8(kMsAreaId, 0xC9);
+    Plant32(ActorData(6) + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1040u) << "area 0xC9";
     (void)skip, (void)none;
 }
 

@@ -244,6 +244,11 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         {"+0xBF 1", [this] { Put8(d + 0xBF, 1), Put8(d + 0xC0, 127); }, true},
         {"+0xD8 5", [this] { Put8(d + 0xD8, 5), Put8(d + 0xDB, 127); }, false},
         {"+0xBD 3", [this] { Put8(d + 0xBD, 3), Put8(d + 0xBE, 127); }, false},
+        // Each gate reads its byte alone, whatever the byte after it holds.
+        {"the party's leader", [this] { Put8(d + kDataLeader, 1); }, true},
+        {"not spent, refused", [this] { Put8(d + kDataSpent + 1, 1); }, true},
+        {"+0xD8 5 of a side-1 user", [this] { Put8(d + 0xD8, 5), Put8(d + kDataD8Side, 1), Put8(d + 0xDB, 127); },
+         false},
     };
     for (const auto& h : holds) {
         SCOPED_TRACE(h.what);
@@ -258,6 +263,8 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         Put16(d + kDataBaseMax, 50);
         Put16(d + kDataPoints, 10);
         Put16(d + kDataRegen, 7);
+        Put8(d + kDataLeader, 0);
+        Put8(d + kDataSpent + 1, 0);
         h.put();
         Update(entity);
         EXPECT_EQ(Peek16(d + kDataPoints), h.regenerates ? 12u : 10u);

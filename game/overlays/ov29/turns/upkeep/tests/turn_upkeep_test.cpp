@@ -136,9 +136,14 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
         u32 match; // the id of the entity's held record, which EntityFlags62 accepts; 0 none
         u32 whole, thousandths, wantWhole, wantThousandths;
     } cases[] = {
-        {17, 3, 500, 0, 0},           {17, 12, 250, 2, 250}, {50, 10, 0, 0, 0},
-        {50, 25, 999, 15, 999},       {34, 12, 250, 0, 0},   {0, 12, 250, 12, 250},
-        {17, 0x1F4, 250, 0x1EA, 250}, // a whole part past a byte
+        {17, 3, 500, 0, 0},
+        {17, 12, 250, 2, 250},
+        {50, 10, 0, 0, 0},
+        {50, 25, 999, 15, 999},
+        {34, 12, 250, 0, 0},
+        {0, 12, 250, 12, 250},
+        {17, 0x1F4, 250, 0x1EA, 250},   // a whole part past a byte
+        {17, 0x8005, 250, 0x7FFB, 250}, // and past 0x7FFF: both halves unsigned
     };
     for (const auto& c : cases) {
         ForgetCalls();
