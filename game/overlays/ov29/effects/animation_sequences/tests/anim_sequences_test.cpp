@@ -639,9 +639,11 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);
     for (const auto& c : ambient) EXPECT_EQ(c.r0, user);
-    // A point index of the user's kind places the follow-up at the object's point.
+    // A point index of the user's kind places the follow-up at the object's point;
+    // a follow-up past a byte (low byte 0) is one.
     point = 2;
     ObjectPoints(user);
+    Record24(40, 0, 0x100, 0);
     onFrame = [&](u32 n) {
         if (n >= 3) Plant32(user + kEntObject + objects::kObjFlagsSeen, 2);
     };
