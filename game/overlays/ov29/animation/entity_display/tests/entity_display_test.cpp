@@ -393,7 +393,13 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     Put8(d + kDataByte160, 0x82);
     Put8(d + kDataTileClass, 9);
     Put16(e + kObjFlags, 0xC341); // flags of the object's own in both bytes
+    fentest::MemoryWatch flags = WatchMemory();
     Frame();
+    // The two bits set in turn, each time in the whole halfword.
+    std::vector<fentest::BusStore> flagStores;
+    for (const auto& st : flags.Stores())
+        if (st.address == e + kObjFlags) flagStores.push_back(st);
+    EXPECT_EQ(flagStores, (std::vector<fentest::BusStore>{{e + kObjFlags, 2, 0xC351}, {e + kObjFlags, 2, 0xC371}}));
     const std::vector<u32> plain = {kParamBase, kParamBase + 0xC00, kParamBase, 0, 0, 3u << 10};
     for (u32 k = 0; k < 6; k++) EXPECT_EQ(Peek16(e + kObjParams + 2 * k), plain[k]) << k;
     EXPECT_EQ(Peek16(e + kObjFlags), 0xC371u) << "the whole halfword kept";
