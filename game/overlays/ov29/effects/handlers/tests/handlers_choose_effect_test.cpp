@@ -95,6 +95,12 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
         {{kEntry, kEntry + 8}, {u, u + kDataBytes}, {d, d + kDataBytes}},
         {fentest::ChangedBytes{kEntry, {5, 0xEE, 0x24, 0, 73, 0, 2, 0}}, fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 73, 0, 2, 0})) << "the entry names the taken effect";
+    // The taken bit set last, in the whole state halfword.
+    std::vector<fentest::BusStore> stateStores;
+    for (const auto& st : watch.Stores())
+        if (st.address == kEntry + kEeState) stateStores.push_back(st);
+    ASSERT_FALSE(stateStores.empty());
+    EXPECT_EQ(stateStores.back(), (fentest::BusStore{kEntry + kEeState, 2, 0x24}));
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 73u) << "message argument 0";
     EXPECT_EQ(Texts(), std::vector<u32>{0x88C0});
     ExpectLogCalls(std::vector<u32>{0x88C0});
