@@ -325,6 +325,11 @@ TEST_F(EntityDisplayTest, ShakeWobbleAndTicks) {
     EXPECT_EQ(S16(e + kScreenX), 52) << "wobble by the counter's bit 1";
     Frame(1);
     EXPECT_EQ(S16(e + kScreenX), 50);
+    // The wobble carrying into the high byte: the x is stored whole.
+    At(0xFE * 256, 50 * 256);
+    Frame(2);
+    EXPECT_EQ(S16(e + kScreenX), 0x100);
+    At(50 * 256, 50 * 256);
     Put8(d + kDataStatusC4, 0);
     ForgetCalls();
     const struct { u32 speed, counter, ticks; } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 0}};
@@ -388,7 +393,13 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     Put8(d + kDataByte160, 0x82);
     Put8(d + kDataTileClass, 9);
     Put16(e + kObjFlags, 0xC341); // flags of the object's own in both bytes
+    fentest::MemoryWatch flags = WatchMemory();
     Frame();
+    // The two bits set in turn, each time in the whole halfword.
+    std::vector<fentest::BusStore> flagStores;
+    for (const auto& st : flags.Stores())
+        if (st.address == e + kObjFlags) flagStores.push_back(st);
+    EXPECT_EQ(flagStores, (std::vector<fentest::BusStore>{{e + kObjFlags, 2, 0xC351}, {e + kObjFlags, 2, 0xC371}}));
     const std::vector<u32> plain = {kParamBase, kParamBase + 0xC00, kParamBase, 0, 0, 3u << 10};
     for (u32 k = 0; k < 6; k++) EXPECT_EQ(Peek16(e + kObjParams + 2 * k), plain[k]) << k;
     EXPECT_EQ(Peek16(e + kObjFlags), 0xC371u) << "the whole halfword kept";
@@ -412,6 +423,13 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     ASSERT_EQ(CallsTo(kMarker).size(), 1u);
     EXPECT_EQ(CallsTo(kMarker)[0].r3, 96u);
     EXPECT_EQ(CallsTo(kMarker)[0].stack[0], 306u - 0x0123u);
+    // The second data byte past its sign bit is handed on as the byte it is.
+    ForgetCalls();
+    Put8(d + kDataTileClass, 0x89);
+    Frame();
+    ASSERT_EQ(CallsTo(kMarker).size(), 1u);
+    EXPECT_EQ(CallsTo(kMarker)[0].r1, 0x89u);
+    Put8(d + kDataTileClass, 9);
     At(50 * 256, 40 * 256, 10, 5);
     SetMs8(kMsRestoreByte1A245, 0x5A); // the byte after the hidden switch is not its
     const struct {

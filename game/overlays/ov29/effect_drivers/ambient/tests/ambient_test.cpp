@@ -430,7 +430,14 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         // K5 inside range B (K4 = 511): its form one below it goes up to K5 at index 1.
         {0x200, 0x1FF, 1, 0x200, 0x1FF, kK2, 0x200},
         {0x200, 0x1FF, 0, 0x1FF, 0x1FF, kK2, 0x200},
-        {300, 300, 1, 300}, // outside both ranges
+        // Each rule's store carrying into the form's high byte.
+        {460, 460, 1, 0x200, kK4, kK2, kK5, 0x200},   // 460 up to K3
+        {0x1FF, 0x1FF, 1, 0x200, 0x1FF},              // K4 up to K4 + 1
+        {0x200, 460, 1, 0x200, kK4, kK2, kK5, 0x200}, // K3's id back from 460
+        {0x200, 0x200, 0, 460, kK4, kK2, kK5, 0x200}, // K3 down to 460
+        {kK3 + 600, 0x3F0, 0, kK3 + 600, kK3 + 600},  // K4 at the pair step
+        {0x1FF, 0x200, 0, 0x1FF, 0x1FF},              // K4 + 1 back to K4
+        {300, 300, 1, 300},                           // outside both ranges
         // Range A's two spans end three past their first forms.
         {kK1 + 3, kK1 + 3, 0, kK1},
         {kK1 + 4, kK1 + 4, 0, kK1 + 4},

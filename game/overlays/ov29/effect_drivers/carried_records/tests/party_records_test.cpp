@@ -186,6 +186,15 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
         << "the carried record of the party's last member";
 }
 
+TEST_F(PartyRecordsTest, TheRedrawAfterAPartyChangeHandsTheRecordsOnAndRefreshesThePanels) {
+    PutRec(RecAt(0), {0x03, 0, 1, 1}); // records in use are left as they are
+    PutRec(RecAt(49), {0x41, 0, 2, 2});
+    SetMs8(kMsPartyCond65, 1); // no actor has condition 65: cleared
+    Changing(RedrawAfterPartyChange_routine, {}, {}, true);
+    ExpectCallsTo(kHandedOn, {{RecAt(0), 50}}); // (the array, its capacity)
+    EXPECT_EQ(Ms8(kMsPartyCond65), 0u);
+}
+
 TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     Plant32(0x0200CC34, 600);
     Party(3); // the party's last slot

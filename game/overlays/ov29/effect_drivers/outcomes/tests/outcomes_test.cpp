@@ -385,8 +385,19 @@ TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheReco
         applied.clear();
         Forget();
     };
+    // Of both entities, their data, the record and the mode's block, only these bytes change.
+    const std::vector<std::pair<u32, u32>> within = {{x, x + kGridEntityBytes},
+                                                     {y, y + kGridEntityBytes},
+                                                     {Data(x), Data(x) + kDataBytes},
+                                                     {Data(y), Data(y) + kDataBytes},
+                                                     {rec, rec + 20},
+                                                     {kModeStateBlock, kModeStateBlock + kModeStateMinBytes}};
     plant();
+    fentest::MemoryWatch hit = WatchMemory();
     EXPECT_EQ(Call(EffectOutcomeFinish_routine, {x, y, I, rec}, {0x7A8005}).r0, 0x00012345u);
+    hit.ExpectChangesWithin(within,
+                            {fentest::At8(Data(x) + kDataRefusedUse, 0), fentest::At8(Data(x) + kDataRefusedNote, 0),
+                             fentest::At8(Data(y) + kDataKindRequest, 1)});
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0xFFFF8005, 1, 0})) << "x from the stack word's low half, signed";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}});
     ASSERT_EQ(CallsTo(kApply).size(), 1u);
@@ -404,7 +415,17 @@ TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheReco
     // A miss: nothing applied, the record's flag set, 0.
     plant();
     Def(30, {{11, 0}});
+    Put8(Data(x) + kDataRefusedUse, 0); // so that the miss's mark shows
+    fentest::MemoryWatch miss = WatchMemory();
     EXPECT_EQ(Call(EffectOutcomeFinish_routine, {x, y, I, rec}, {5}).r0, 0u);
+    // The mode's three words are the hit's alone (the message leaves bytes
+    // of its own in the mode's block).
+    std::vector<std::pair<u32, u32>> missWithin(within.begin(), within.end() - 1);
+    missWithin.insert(missWithin.end(), {{Ms(kMsHalf782), Ms(kMsHalf782) + 2},
+                                         {Ms(kMsWord19908), Ms(kMsWord19908) + 4},
+                                         {Ms(kMsWord19910), Ms(kMsWord19910) + 4}});
+    miss.ExpectChangesWithin(missWithin,
+                             {fentest::At8(rec + kOrBlocked, 1), fentest::At8(Data(x) + kDataRefusedUse, 1)});
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(Peek8(rec + kOrBlocked), 1u);
     EXPECT_EQ(Peek32(rec), 0x00012345u);

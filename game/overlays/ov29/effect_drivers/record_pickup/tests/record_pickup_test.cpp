@@ -237,6 +237,11 @@ TEST_F(RecordPickupTest, WithoutTheGameRecordsTheLeadersOwnFieldIsTheOnlyCandida
     PickUpChanging({{D + kDataHeldItem - 2, D + kDataHeldItem + 8}},
                    {fentest::At16(D + kDataHeldItem + kGameRecValue, 95)});
     EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kOwnText)}));
+    // The record copied whole: a value and an id past a byte.
+    Fill(D + kDataHeldItem, 6, 0);
+    Lay({0x01, 0, 0x105, 0x10B});
+    PickUpChanging({{D + kDataHeldItem - 2, D + kDataHeldItem + 8}}, {R(D + kDataHeldItem, {0x01, 0, 0x105, 0x10B})});
+    EXPECT_EQ(ObjectOn(11, 10), 0u);
 }
 
 TEST_F(RecordPickupTest, ALeaderThatMayNotTakeOrIsHeldRefuses) {

@@ -365,7 +365,8 @@ TEST_F(PopulationTest, TheCountEndsWithTheLayoutsOwnObjectsAdded) {
 TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     for (s32 y = 0; y < 32; y++)
         for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 0xFF);
-    const Pos eligible[] = {{3, 3}, {4, 3}, {5, 3}, {6, 3}};
+    // Over three rows: the shuffle moves whole positions.
+    const Pos eligible[] = {{3, 3}, {4, 5}, {5, 3}, {6, 9}};
     for (const Pos& p : eligible) {
         Put16(Tile(p.x, p.y) + kTrFlags, 1);
         Put8(Tile(p.x, p.y) + kTrRoom, 2);

@@ -595,5 +595,30 @@ TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersConditio
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, user, 29, 1}, {}), 1u) << "the entity itself";
 }
 
+TEST_F(ResolveEffectMidTest, TheTwoEntityVeneersJumpThroughTheirWordsWithTheirFlag) {
+    constexpr u32 kTarget = 0x02244000;
+    const struct {
+        const fen::Routine* veneer;
+        u32 word, flag;
+    } veneers[] = {{&CallLiteralEntity0_routine, 0x02321270, 0}, {&CallLiteralEntity1_routine, 0x02321284, 1}};
+    for (const auto& v : veneers) {
+        ForgetCalls();
+        const u32 target = kTarget + 0x10 * (v.word & 0xF);
+        Plant32(v.word, target);
+        // The target returns r0 + r3 (the caller's r3, kept) to the veneer's caller.
+        Fake(target, [](u32* r) { return r[0] + r[3]; });
+        fentest::MemoryWatch watch = WatchMemory();
+        const auto out = Call(*v.veneer, {user, 0x5A5A, 0x6B6B, 40}, {0x55});
+        watch.ExpectUnchanged(); // no frame of its own, nothing stored
+        EXPECT_EQ(out.r0, user + 40);
+        const std::vector<fentest::Call> calls = CallsTo(target);
+        ASSERT_EQ(calls.size(), 1u) << v.word;
+        // (entity, the veneer's flag, 0)
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{user, v.flag, 0}));
+        EXPECT_EQ(calls[0].stack[0], 0x55u) << "the stack as the caller left it";
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
+    }
+}
+
 } // namespace
 } // namespace effect_resolution_test

@@ -298,12 +298,12 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
 }
 
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
-    PutInst(Entry(0), kSwapId, 0x01, 1);
+    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100); // the state's high byte its own
     EXPECT_EQ(Run(0), 1u);
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, entry)
     ExpectCallsTo(kSwap, {{user, 1, 0, 0, 0, Entry(0)}});
     EXPECT_TRUE(CallsTo(kMid).empty());
-    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 8, 0u) << "marked used, then settled by the helper";
+    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "marked used, then settled by the helper; the halfword whole";
     EXPECT_EQ(Peek8(Entry(0) + kEeUses), 0u) << "its use taken";
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";
     ExpectCallsTo(kHelper, {{user, 1}});

@@ -386,6 +386,14 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
     EXPECT_EQ(started[0].request.anim, 40u);
     EXPECT_EQ(frames, std::vector<u32>{0x5A});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 1}));
+    // An animation and a follow-up past a byte, their low bytes 0: each
+    // halfword is tested whole.
+    Put16(request, 0x300);
+    Record24(40, 0, 0x100, 0);
+    started.clear();
+    Run(StartEffectFollowUpAnimation_routine, {request, user, kEntry, 1});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].request.anim, 0x300u);
 }
 
 TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
@@ -631,9 +639,11 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);
     for (const auto& c : ambient) EXPECT_EQ(c.r0, user);
-    // A point index of the user's kind places the follow-up at the object's point.
+    // A point index of the user's kind places the follow-up at the object's point;
+    // a follow-up past a byte (low byte 0) is one.
     point = 2;
     ObjectPoints(user);
+    Record24(40, 0, 0x100, 0);
     onFrame = [&](u32 n) {
         if (n >= 3) Plant32(user + kEntObject + objects::kObjFlagsSeen, 2);
     };

@@ -366,10 +366,10 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         {"no condition", [&] { Condition(target, 0x39, false); }, [&] { Condition(target, 0x39); }, 0, false},
     };
     for (const Case& c : cases) {
-        Put16(state, 0);
+        Put16(state, 0x5A00); // bits of the state's high byte stay
         c.set();
         Dispatch(kId, c.pass);
-        EXPECT_EQ(Peek16(state) & 0x50, c.notes ? 0x10u : 0u) << c.what;
+        EXPECT_EQ(Peek16(state), c.notes ? 0x5A10u : 0x5A00u) << c.what;
         ASSERT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
         if (c.notes) {
             EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);

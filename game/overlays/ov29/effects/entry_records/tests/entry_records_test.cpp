@@ -127,6 +127,20 @@ TEST_F(EntryRecordsTest, TheUseIsSettledAndPaidByItsCost) {
         watch.ExpectChanges(changes);
         ExpectCallsTo(EntityExists_at_02321438_routine, {{user}});
     }
+    // Store by store: the state settled, then freed of its used bit, as
+    // halfwords; each use paid as a byte.
+    PlantDistinct(Record(0), kObjectEntries * kObjectEntryBytes + 8, 0x18);
+    for (u32 slot = 0; slot < 4; slot++) PutRecord(slot, 1, 0x18, 50 + slot, 3);
+    {
+        MemoryWatch stores = WatchMemory();
+        Call(EffectHandlerHelperA_routine, {user, 1});
+        std::vector<fentest::BusStore> want;
+        for (u32 slot = 0; slot < 4; slot++) {
+            const u32 state = Record(slot) + kEeState, uses = Record(slot) + kEeUses;
+            want.insert(want.end(), {{state, 2, 0x08}, {state, 2, 0}, {uses, 1, 2}, {uses, 1, 1}});
+        }
+        stores.ExpectStores(want);
+    }
     // An absent entity is left alone.
     PutRecord(0, 1, 0x08, 50, 3);
     Free(user);

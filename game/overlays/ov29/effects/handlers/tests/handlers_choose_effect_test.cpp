@@ -72,6 +72,10 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
     EXPECT_EQ(Handle(EffectHandler119_routine), 0u);
     other.ExpectUnchanged();
     EXPECT_EQ(seen[4], 60u);
+    // A row's id past a byte is the entry's whole id.
+    Put16(kIdRows, 0x13C);
+    Handle(EffectHandler119_routine);
+    EXPECT_EQ((std::vector<u8>{seen[4], seen[5]}), (std::vector<u8>{0x3C, 0x01}));
 }
 
 TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
@@ -91,6 +95,12 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
         {{kEntry, kEntry + 8}, {u, u + kDataBytes}, {d, d + kDataBytes}},
         {fentest::ChangedBytes{kEntry, {5, 0xEE, 0x24, 0, 73, 0, 2, 0}}, fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 73, 0, 2, 0})) << "the entry names the taken effect";
+    // The taken bit set last, in the whole state halfword.
+    std::vector<fentest::BusStore> stateStores;
+    for (const auto& st : watch.Stores())
+        if (st.address == kEntry + kEeState) stateStores.push_back(st);
+    ASSERT_FALSE(stateStores.empty());
+    EXPECT_EQ(stateStores.back(), (fentest::BusStore{kEntry + kEeState, 2, 0x24}));
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 73u) << "message argument 0";
     EXPECT_EQ(Texts(), std::vector<u32>{0x88C0});
     ExpectLogCalls(std::vector<u32>{0x88C0});
@@ -105,6 +115,13 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     Fill(kEntry, 8, 0xEE);
     EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
     EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 74, 0, 3, 0}));
+    // An id past a byte whose low byte the user has (70): the whole id is lacked and taken.
+    Slot(target, 2, 0x11, 0x146);
+    DefByte(0x146, 8, 4);
+    Fill(kEntry, 8, 0xEE);
+    EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
+    EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 0x46, 0x01, 4, 0}));
+    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 0x146u) << "message argument 0";
 }
 
 TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {

@@ -161,8 +161,9 @@ TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
     EXPECT_EQ(Peek32(d + 0x34), 0x40u);
     EXPECT_EQ(Peek32(d + 0x38), 0x40u);
     EXPECT_EQ(Peek8(u + 0x15E), 1u);
-    // Both cuts refused (the target is gone): the user still drops to 1 point.
-    Put16(u + kDataPoints, 50);
+    // Both cuts refused (the target is gone): the user still drops to 1 point,
+    // from points past a byte.
+    Put16(u + kDataPoints, 0x123);
     Put8(u + 0x15E, 0);
     Free(target);
     EXPECT_EQ(Handle(EffectHandler43_routine), 1u);

@@ -251,14 +251,14 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         Put8(t + kDataSide, c.targetParty ? 0 : 1);
         Put8(t + kDataByteD8, c.targetParty ? 2 : 0); // a party member's plain name
         Held(u, c.userFlags, 3, 0x22, 0x90);
-        Held(t, c.targetFlags, 0, 0x22, 0x77);
+        Held(t, c.targetFlags, 0, 0x122, 0x77); // a value past a byte: the record moves in halfwords
         Put16(u + kDataAreaHandled, 0);
         Put16(t + kDataAreaHandled, 0x77);
         Fill(kGameRecords, 50 * 6, 0);
         // The party's list is full when its last usable record is in use; a
         // party-side target's record has its copy there.
         if (c.listFull) GameRec(49, 1, 0, 5, 5);
-        if (c.targetParty) GameRec(0, 1, 0, 0x22, 0x77);
+        if (c.targetParty) GameRec(0, 1, 0, 0x122, 0x77);
         Put8(u + kDataUseMark, 0);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
@@ -272,11 +272,11 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
                                        {u + kDataBaseMax + 2, u + kDataBytes},
                                        {t, t + kDataPoints},
                                        {t + kDataBaseMax + 2, t + kDataBytes}},
-                                      {fentest::ChangedBytes{u + kDataHeldItem, {1, 1, 0x22, 0, 0x77, 0}},
+                                      {fentest::ChangedBytes{u + kDataHeldItem, {1, 1, 0x22, 1, 0x77, 0}},
                                        fentest::ZerosAt(t + kDataHeldItem, 6),
                                        fentest::At16(u + kDataAreaHandled, 0x77),
                                        fentest::At16(t + kDataAreaHandled, 0), fentest::At8(u + kDataUseMark, 1)});
-            EXPECT_EQ(Record(u), (std::vector<u32>{1, 1, 0x22, 0x77})) << "with party slot 0's holder byte";
+            EXPECT_EQ(Record(u), (std::vector<u32>{1, 1, 0x122, 0x77})) << "with party slot 0's holder byte";
             EXPECT_EQ(Record(t), (std::vector<u32>{0, 0, 0, 0})) << "cleared";
             ASSERT_EQ(Count(kSync), 1u) << "the party-side user";
             EXPECT_EQ(CallsTo(kSync)[0].r0, u);
@@ -288,11 +288,11 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
             u32 listed = 0;
             for (u32 i = 0; i < 50; i++) listed += Peek8(kGameRecords + 6 * i) & 1;
             EXPECT_EQ(listed, 1u);
-            EXPECT_EQ(Bytes(kGameRecords, 6), (std::vector<u8>{1, 1, 0x22, 0, 0x77, 0}));
+            EXPECT_EQ(Bytes(kGameRecords, 6), (std::vector<u8>{1, 1, 0x22, 1, 0x77, 0}));
             EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
         } else {
             EXPECT_EQ(Record(u), (std::vector<u32>{c.userFlags, 3, 0x22, 0x90}));
-            EXPECT_EQ(Record(t), (std::vector<u32>{c.targetFlags, 0, 0x22, 0x77}));
+            EXPECT_EQ(Record(t), (std::vector<u32>{c.targetFlags, 0, 0x122, 0x77}));
             EXPECT_EQ(Count(kSync), 0u);
             EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
         }

@@ -122,6 +122,14 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
     const auto asked = CallsTo(ActionDefByte2_routine.address);
     EXPECT_EQ(asked.size(), 2u) << "the usable one, then the pick";
     for (const auto& a : asked) EXPECT_EQ(a.r1, t + kDataObjects + 16);
+    // A picked id past a byte, the entry's bytes after it set: the message names the whole halfword.
+    Define(0x130, 5, 10);
+    TargetEntry(2, true, 0x130);
+    Put16(t + kDataObjects + 16 + kEeEffectId + 2, 0xA5C3);
+    PlantDraws({{1, 0}});
+    EXPECT_EQ(Handle(EffectHandler183_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataKindBytes), 5u);
+    EXPECT_EQ(MessageArg(0), 0x130u);
 }
 
 TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {

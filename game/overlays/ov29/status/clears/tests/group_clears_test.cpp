@@ -425,6 +425,37 @@ TEST_F(GroupClearsTest, SavedKindPairRestoredOnlyWhileReplaced) {
     CallChanging(RestoreKindBytePair_routine, {target, 1}, {}); // no entity
 }
 
+TEST_F(GroupClearsTest, KindPairResetTakesTheKindTablesBytesAfterTheSavedPairSilently) {
+    // The kind's bytes +20 and +21 of an id past a byte (its low byte's
+    // entry holds others), each past its sign bit.
+    Put16(t + kDataId, 0x107);
+    Plant32(kKindPointer, kKinds - kKindEntryBytes * 0x100); // entry 0x107 is the fixture's entry 7
+    Put8(kKinds + kKindEntryBytes * 7 + 20, 0x91);
+    Put8(kKinds + kKindEntryBytes * 7 + 21, 0xA2);
+    const struct {
+        u32 replaced;
+        std::vector<u8> saved;
+    } cases[] = {
+        {1, {0x83, 0x84}}, // a saved pair: put back, then overwritten
+        {0, {0x83, 0x84}}, // none: the saved bytes stay
+    };
+    for (const auto& c : cases) {
+        PlantBytes(t + kDataKindBytes, {5, 6});
+        Put8(t + kDataKindReplaced, 0x41);
+        Put8(t + kDataPairReplaced, c.replaced);
+        PlantBytes(t + kDataSavedPair, c.saved);
+        Forget();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ResetKindBytePair_routine, {target});
+        std::vector<fentest::ChangedBytes> rows = {{t + kDataKindBytes, {0x91, 0xA2}},
+                                                   fentest::At8(t + kDataKindReplaced, 0)};
+        if (c.replaced != 0) rows.push_back(fentest::ZerosAt(t + kDataPairReplaced, 3));
+        watch.ExpectChanges(rows);
+        EXPECT_TRUE(Logged().empty()) << "the saved pair goes back silently";
+        EXPECT_TRUE(names.empty());
+    }
+}
+
 TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
     const struct {
         u32 c4, bd, be, want;
