@@ -81,10 +81,12 @@ protected:
     u32 partner = 0, dp = 0;
 };
 
+// The list records carry a holder byte of their own beside their flags
+// (0xA0 + their index), which a flag store too wide would clear.
 TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
-    SetItem(Item(0), 0x11, 0, 0, 100); // marked
-    SetItem(Item(3), 0x10, 0, 0, 101); // marked but not in use: stays
-    SetItem(Item(5), 0x01, 0, 0, 250);
+    SetItem(Item(0), 0x11, 0xA0, 0, 100); // marked
+    SetItem(Item(3), 0x10, 0xA3, 0, 101); // marked but not in use: stays
+    SetItem(Item(5), 0x01, 0xA5, 0, 250);
     Ref(0, 6);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(0), 0x01), At8(Item(5), 0x11)});
     EXPECT_EQ(Peek8(Item(0)), 0x01u);
@@ -96,21 +98,21 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
 
     // Category 0, and no messages without r1; a fixed item gets both notes.
     Forget();
-    SetItem(Item(5), 0x01, 0, 0, 50);
+    SetItem(Item(5), 0x01, 0xA5, 0, 50);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
     // The record id is signed: -50 is of category 0 as well (65486 would not be).
     Forget();
-    SetItem(Item(5), 0x01, 0, 0, 0xFFCE);
+    SetItem(Item(5), 0x01, 0xA5, 0, 0xFFCE);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
     Forget();
-    SetItem(Item(5), 0x01, 0, 0, 50);
+    SetItem(Item(5), 0x01, 0xA5, 0, 50);
     Act(MarkItemAction_routine, {e, 0}, {At8(Item(5), 0x11)});
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(Peek8(Item(5)), 0x11u);
     Forget();
-    SetItem(Item(5), 0x09, 0, 0, 50);
+    SetItem(Item(5), 0x09, 0xA5, 0, 50);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x19)});
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
     EXPECT_EQ(Shown().size(), 2u);
@@ -118,10 +120,10 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
 }
 
 TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
-    SetItem(Item(0), 0x11, 0, 0, 100); // loses its mark before the refusal
-    SetItem(Item(2), 0x19, 0, 0, 102); // marked and fixed
-    SetItem(Item(4), 0x11, 0, 0, 104); // after it: keeps its mark
-    SetItem(Item(6), 0x01, 0, 0, 106);
+    SetItem(Item(0), 0x11, 0xA0, 0, 100); // loses its mark before the refusal
+    SetItem(Item(2), 0x19, 0xA2, 0, 102); // marked and fixed
+    SetItem(Item(4), 0x11, 0xA4, 0, 104); // after it: keeps its mark
+    SetItem(Item(6), 0x01, 0xA6, 0, 106);
     Ref(0, 7);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(0), 0x01)});
     EXPECT_EQ(Peek8(Item(0)), 0x01u);
@@ -133,10 +135,10 @@ TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
 }
 
 TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
-    SetItem(Item(1), 0x11, 0, 0, 101);
-    SetItem(Item(2), 0x11, 0, 0, 102);
-    SetItem(Item(3), 0x19, 0, 0, 103);
-    SetItem(Item(4), 0x11, 0, 0, 104);
+    SetItem(Item(1), 0x11, 0xA1, 0, 101);
+    SetItem(Item(2), 0x11, 0xA2, 0, 102);
+    SetItem(Item(3), 0x19, 0xA3, 0, 103);
+    SetItem(Item(4), 0x11, 0xA4, 0, 104);
     Act(UnmarkItemsAction_routine, {e, 1}, {At8(Item(1), 0x01), At8(Item(2), 0x01)});
     EXPECT_EQ(Peek8(Item(1)), 0x01u);
     EXPECT_EQ(Peek8(Item(2)), 0x01u);
@@ -146,7 +148,7 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
     EXPECT_EQ(sounds, (std::vector<u32>{T(0x022F45C4), T(0x022F45C4)}));
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
     Forget();
-    SetItem(Item(3), 0x11, 0, 0, 103);
+    SetItem(Item(3), 0x11, 0xA3, 0, 103);
     Act(UnmarkItemsAction_routine, {e, 0}, {At8(Item(3), 0x01), At8(Item(4), 0x01)});
     EXPECT_EQ(Peek8(Item(3)), 0x01u);
     EXPECT_EQ(Peek8(Item(4)), 0x01u);

@@ -554,8 +554,8 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
         ForgetAll();
         Record(0x01, 87);
         Apply(onTarget, 1);
-        ASSERT_EQ(CallsTo(ROUTINE(ApplyToTargetOrFrontEntity)).size(), 1u);
-        EXPECT_EQ(CallsTo(ROUTINE(ApplyToTargetOrFrontEntity))[0].r2, onTarget) << "the on-target flag";
+        // (user, target, the on-target flag).
+        ExpectCallsTo(ROUTINE(ApplyToTargetOrFrontEntity), {{user, target, onTarget}});
         EXPECT_EQ(forwards.size(), onTarget ? 1u : 0u) << "the target damaged only with the flag";
     }
     hidden[user] = false;
@@ -564,19 +564,16 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
     ForgetAll();
     Record(0x01, 69);
     Apply(1, 1, 0x2B);
-    ASSERT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA)).size(), 1u);
-    EXPECT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA))[0].r2, 1u);
-    EXPECT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA))[0].r3, 0x2Bu);
+    ExpectCallsTo(ROUTINE(ApplyStatusSetterA), {{user, target, 1, 0x2B}});
     ForgetAll();
     Record(0x01, 92);
     Apply(1, 1, 0x2B);
-    EXPECT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA))[0].r3, 0u);
+    ExpectCallsTo(ROUTINE(ApplyStatusSetterA), {{user, target, 1, 0}});
     // Id 182 hands only the user on in plain use; on target the forwarder instead.
     ForgetAll();
     Record(0x01, 182);
     Apply(0, 0);
-    ASSERT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity)).size(), 1u);
-    EXPECT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity))[0].r0, user);
+    ExpectCallsTo(ROUTINE(CheckTileAboveEntity), {{user}});
     EXPECT_EQ(Logged(), std::vector<u32>{kNotSealed}) << "no sealed area above the user";
     ForgetAll();
     Apply(1, 1);
@@ -608,30 +605,23 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
     // Id 84: the turns drawn for the target at the rate record of its word.
     constexpr u32 kRate84 = 0x02243700;
     Plant32(0x0231C744, kRate84);
+    // Bounds 6 and 6: the draw is 6, apart from the trailing 1 it is handed on with.
     Fill(kRate84, 8, 0);
+    Put16(kRate84, 6), Put16(kRate84 + 2, 6);
     Ov29Through(ROUTINE(StreamRandChance), &StreamRandChance);
     Ov29Double(ROUTINE(SetStatusBD_Turns));
     ForgetAll();
     Record(0x01, 84);
     Apply(0, 0);
-    ASSERT_EQ(CallsTo(ROUTINE(StreamRandChance)).size(), 1u);
-    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r0, target);
-    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r1, kRate84);
-    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r2, 1u);
+    ExpectCallsTo(ROUTINE(StreamRandChance), {{target, kRate84, 1}});
     // SetStatusBD_Turns (user, target, turns, 1).
-    ASSERT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns)).size(), 1u);
-    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r0, user);
-    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r1, target);
-    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r3, 1u);
+    ExpectCallsTo(ROUTINE(SetStatusBD_Turns), {{user, target, 6, 1}});
     // Id 103: the target alone, with 10 and 0, to the value +0x0E.
     Ov29Through(ROUTINE(AddToValue0E), &AddToValue0E);
     ForgetAll();
     Record(0x01, 103);
     Apply(0, 0);
-    ASSERT_EQ(CallsTo(ROUTINE(AddToValue0E)).size(), 1u);
-    EXPECT_EQ(CallsTo(ROUTINE(AddToValue0E))[0].r0, target);
-    EXPECT_EQ(CallsTo(ROUTINE(AddToValue0E))[0].r1, 10u);
-    EXPECT_EQ(CallsTo(ROUTINE(AddToValue0E))[0].r2, 0u);
+    ExpectCallsTo(ROUTINE(AddToValue0E), {{target, 10, 0}});
 }
 
 TEST_F(AimRecordApplyTest, TextCasesAndTheirForwarders) {

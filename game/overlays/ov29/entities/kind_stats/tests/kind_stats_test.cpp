@@ -228,6 +228,9 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     Load(5, 4);
     EXPECT_EQ(loads.size(), 2 * first) << "nothing was stored: computed again";
     for (u32 i = 0; i < 64; i++) EXPECT_EQ(CacheId(i), 100 + i);
+    // Computed without the cache, action ids past a byte are handed on whole too.
+    Load(31, 1);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kOut + 8 * i + 4), 280u + i) << "uncached action record " << i;
 }
 
 TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
@@ -243,6 +246,8 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     Kind(20, 10, 1, 1, 1, 1, 70);
     Kind(30, 10, 1, 1, 1, 1, 60);
     NoActions(30);
+    // Kind 20's first action is 256, whose low byte is 0: an action all the same.
+    PlantBytes(kLists + 16 * 20, {0x82, 0x00, 1, 81, 1, 82, 1, 83, 1, 0});
     Fill(Ms(kWeights), 600, 0x33);
     SetMs16(0x7A8, 0);
     // Every entry holds something before: the build claims the first four
@@ -257,7 +262,7 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
         std::array<u8, 4> stats;
     };
     const Built built[] = {{30, 1, {368, 0, 0, 0}, 10, {1, 1, 1, 1}},
-                           {20, 2, {80, 81, 82, 83}, 30, {3, 4, 5, 6}},
+                           {20, 2, {256, 81, 82, 83}, 30, {3, 4, 5, 6}},
                            {12, 1, {48, 49, 50, 51}, 10, {2, 3, 5, 9}},
                            {12, 3, {48, 49, 50, 51}, 60, {7, 10, 15, 21}}};
     std::vector<fentest::ChangedBytes> rows;

@@ -276,6 +276,24 @@ TEST_F(LevelChangesTest, TotalsPastAHalfwordAndPointGainsPastAByte) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
     ExpectLevelEffect(watch, Changed(5, 199999, 300 - 0x106, 300 - 0x106, {14, 19, 18, 17}, d));
+
+    // By steps: the target level's threshold, past a halfword, is the total
+    // the levels are then raised or lowered to.
+    const struct {
+        bool raise;
+        u32 from, by, level, total;
+    } steps[] = {{true, 3, 2, 5, 160000}, {false, 5, 2, 3, 119999}};
+    for (const auto& c : steps) {
+        Level(c.from, 40000 * (c.from - 1) + 10);
+        Stats(300, 300, 0, {20, 20, 20, 20});
+        Reset();
+        if (c.raise)
+            Call(RaiseLevelBy_routine, {user, e, c.by, 0}, {0});
+        else
+            Call(LowerLevelBy_routine, {user, e, c.by});
+        EXPECT_EQ(Peek8(d + kDataLevel), c.level) << c.raise;
+        EXPECT_EQ(Peek32(d + kDataTotal), c.total) << c.raise;
+    }
 }
 
 TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {

@@ -264,12 +264,9 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
                     At32(Ms(kMsThirdListPtrs) + 4, tied), At32(Ms(kMsThirdListPtrs) + 8, fourth),
                     At32(Ms(kMsThirdListPtrs) + 12, past),
                     ZerosAt(Ms(kMsThirdListPtrs) + 16, 4 * (kThirdListSlots - 4))});
-    ASSERT_EQ(CallsTo(kDrawTiles).size(), 1u);
-    EXPECT_EQ(CallsTo(kDrawTiles)[0].r0, 7u);
-    EXPECT_EQ(CallsTo(kDrawTiles)[0].r1, 9u);
-    ASSERT_EQ(CallsTo(kBlocks).size(), 1u);
-    EXPECT_EQ(CallsTo(kBlocks)[0].r0, e);
-    EXPECT_EQ(CallsTo(kBlocks)[0].r1, 1u);
+    // (column, row) of the tile it left; (entity, release-index flag 1).
+    ExpectCallsTo(kDrawTiles, {{7, 9}});
+    ExpectCallsTo(kBlocks, {{e, 1}});
     EXPECT_EQ(CallsTo(kReport).size(), 0u) << "only the leader's removal reports";
     EXPECT_EQ(CallsTo(kSync).size(), 0u) << "no member record for side 1";
     EXPECT_EQ(OrderOf({kDrawTiles, kLinksC4, kLinksE0, kBlocks, kEnd}),
@@ -408,17 +405,12 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
             EXPECT_EQ(q[0].r3, 1u);
             EXPECT_EQ(q[0].stack[0], 1u);
         }
-        ASSERT_EQ(CallsTo(kBoxA).size(), c.boxA);
-        if (c.boxA) {
-            EXPECT_EQ(CallsTo(kBoxA)[0].r1, 0xE70u - kCauseA);
-            EXPECT_EQ(CallsTo(kBoxA)[0].r2, 1u);
-        }
-        ASSERT_EQ(CallsTo(kBoxB).size(), c.boxB);
-        if (c.boxB) {
-            EXPECT_EQ(CallsTo(kBoxB)[0].r1, kAfterYesText);
-        }
+        // (no portrait, text id, wait for the player).
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kBoxA, c.boxA ? Rows{{0, 0xE70u - kCauseA, 1}} : Rows{});
+        ExpectCallsTo(kBoxB, c.boxB ? Rows{{0, kAfterYesText, 1}} : Rows{});
         EXPECT_EQ(Ms8(kMsAreaSByte), c.counterAfter);
-        EXPECT_EQ(CallsTo(kConst5).size(), c.const5);
+        ExpectCallsTo(kConst5, c.const5 ? Rows{{leader}} : Rows{});
         EXPECT_EQ(Ms8(kMsEndRequest), c.ends ? 1u : 0u);
         EXPECT_EQ(Ms8(kMsTurnsBlocked), c.ends ? 1u : 0u);
         EXPECT_EQ(Ms8(kMsFloorClearPending), c.ends ? 1u : 0u);
@@ -482,17 +474,14 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     const std::vector<u32> tags = FrameTags();
     ASSERT_GT(tags.size(), frames.size());
     EXPECT_EQ(std::vector<u32>(tags.begin(), tags.begin() + static_cast<long>(frames.size())), frames);
-    ASSERT_EQ(CallsTo(kTransition).size(), 1u);
-    EXPECT_EQ(CallsTo(kTransition)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kTransition)[0].r1, 0u);
+    ExpectCallsTo(kTransition, {{0, 0}});
     EXPECT_EQ(CallsTo(kViewerTarget).size(), 1u);
     ASSERT_FALSE(CallsTo(kScreenMode).empty());
     EXPECT_EQ(CallsTo(kScreenMode)[0].r0, 6u) << "the request's, before the box's";
     EXPECT_EQ(boxPrints.size(), 1u);
     EXPECT_TRUE(NoBoxOpen());
     EXPECT_EQ(CallsTo(kGridDraw).size(), 1u);
-    ASSERT_EQ(CallsTo(kRows).size(), 1u);
-    EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);
+    ExpectCallsTo(kRows, {{0}});
     // Word 20 other than 1: the leader stays inactive, its extra step dropped instead.
     for (const u32 word : {0u, 2u}) {
         Forget();
@@ -521,7 +510,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(Ms8(kMsTurnsBlocked), 1u);
     EXPECT_EQ(Ms8(kMsFloorClearPending), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
-    EXPECT_EQ(CallsTo(kMuteB)[0].r0, 1u);
+    ExpectCallsTo(kMuteB, {{1}});
     EXPECT_EQ(Peek8(kSecond + kSsMuteB), 1u) << "the log muted";
     EXPECT_EQ(CallsTo(kReport).size(), 0u);
     EXPECT_EQ(Peek32(leader + kEntKind), kKindActor);

@@ -215,11 +215,13 @@ TEST_F(AreaWatchTest, HiddenLeaderClearsTheFlags) {
 TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
     Amounts(0, 0, 10);
     struct Case {
-        u32 watcherGroup, role;
+        u32 leaderGroup, watcherGroup, role;
         bool acts, greeted;
     };
-    const Case cases[] = {
-        {kGroup, 1, true, true}, {kGroup + 1, 1, true, false}, {kGroup, 2, true, false}, {kGroup, 1, false, false}};
+    // Group bytes past 0x7F match their own value only.
+    const Case cases[] = {{kGroup, kGroup, 1, true, true},  {kGroup, kGroup + 1, 1, true, false},
+                          {kGroup, kGroup, 2, true, false}, {kGroup, kGroup, 1, false, false},
+                          {0x83, 0x83, 1, true, true},      {0x83, kGroup, 1, true, false}};
     // The presence test (entity) runs for real, recorded: it is asked first
     // about every slot of the second list by the slot's own word, in order.
     constexpr u32 kPresent = 0x022F62A8;
@@ -230,6 +232,7 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         ForgetCalls();
         boxes.clear();
         SetMs8(kMsByte7C8, 0);
+        Put8(leader + 0x25, c.leaderGroup);
         Put8(watcher + 0x25, c.watcherGroup);
         Put8(ActorData(6) + kDataKeep, c.role);
         CannotAct(watcher, !c.acts);
@@ -253,6 +256,7 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         EXPECT_EQ(Peek8(watcher + kEntAnimRequest), 7u) << "in the animation its statuses ask for";
     }
     // A watcher of the group in the last slot of the second list greets too.
+    Put8(leader + 0x25, kGroup);
     Free(watcher);
     const u32 last = SecondActor(19);
     Put8(ActorData(19) + kDataKeep, 1);
@@ -304,6 +308,8 @@ TEST_F(AreaWatchTest, LeavingWithNothingOwedSaysGoodbye) {
 
 TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
     Amounts(50, 0, 80);
+    // A group past 0x7F: the watcher is found by its own value all the same.
+    Put8(leader + 0x25, 0x83), Put8(watcher + 0x25, 0x83);
     Plant32(kGameState + gamestate::kSlotWords, 1000);
     SetMs8(kMsByte7C8, 1);
     Place(leader, 13, 8);
@@ -398,6 +404,12 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
 }
 
 TEST_F(AreaWatchTest, SearchAndCounters) {
+    // A group byte past 0x7F matches its own value only.
+    Put8(leader + 0x25, 0x83), Put8(watcher + 0x25, 0x83);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), watcher);
+    Put8(watcher + 0x25, kGroup);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
+    Put8(leader + 0x25, kGroup);
     const u32 other = SecondActor(9);
     Put8(ActorData(9) + kDataKeep, 1);
     Put8(other + 0x25, kGroup);

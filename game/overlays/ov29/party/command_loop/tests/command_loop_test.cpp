@@ -108,6 +108,8 @@ protected:
         OneRoom();
         // The leader's class bytes, which share a word with its action halfword.
         Put8(LeaderData() + kDataStatus, 0x13), Put8(LeaderData() + kDataStatus49, 0x14);
+        // The bytes after its facing and its first reference's code.
+        Put8(LeaderData() + kDataDirection + 1, 0x6D), Put8(LeaderData() + kDataRef0 + 1, 0x6F);
 
         // The step tables of the front checks, the direction table.
         for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
@@ -217,7 +219,14 @@ protected:
         Apply(script.empty() ? Input{} : script[0]);
         ForgetCalls();
         Logged();
+        // The leader's id, the byte after its facing and the one after the
+        // first reference's code (planted apart in the set-up): none is the
+        // loop's, so a facing, a code or the flags stored too wide shows.
+        const u32 d = LeaderData();
+        const std::vector<u32> kept = {Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)};
         Call(ProcessActionLarge_routine, {});
+        EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)}),
+                  kept);
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
@@ -740,6 +749,11 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
         Put16(data + kDataFlags, 0x0200);
+        // Around the fields the swap writes, values of their own: the bytes
+        // after the facing and the reference code, the front pair's old
+        // value and the halfword after it.
+        Put8(data + kDataDirection + 1, 0x6D), Put8(data + kDataRef0 + 1, 0x6F);
+        Put16(data + kDataFrontX, 0xAAAA), Put16(data + kDataFrontY, 0xBBBB), Put16(data + kDataFrontY + 2, 0x7788);
         // The swap step needs the leader's tile to let it leave to the right;
         // a leader's tile the other may not enter (a wall for its class)
         // asks first.
@@ -765,6 +779,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(Peek16(data + kDataFlags), 0x8200u) << c.name;
             EXPECT_EQ(S16(data + kDataFrontX), kLx + 1) << c.name;
             EXPECT_EQ(S16(data + kDataFrontY), kLy) << c.name;
+            EXPECT_EQ(Peek16(data + kDataFrontY + 2), 0x7788u) << c.name;
             EXPECT_EQ(Ms8(kMsFloorFlag010), 1u) << c.name;
         } else {
             // No swap: the plain step onto the occupied tile is refused, the
@@ -776,6 +791,9 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
         }
         EXPECT_EQ(Facing(), 2u) << c.name;
+        EXPECT_EQ((std::vector<u32>{Peek8(data + kDataDirection + 1), Peek8(data + kDataRef0 + 1)}),
+                  (std::vector<u32>{0x6D, 0x6F}))
+            << c.name;
         Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(other);
         AllExits(Tile(kLx, kLy));
         Put16(Tile(kLx, kLy) + kTrFlags, kTerrainOpen);

@@ -152,10 +152,8 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
     // Record 1 alone, and its current slot's halfword freed (not its neighbour's).
     ExpectMembers(watch, 1, {fentest::At16(kSlotArray + 2, 0xFFFF)});
-    const auto fill = CallsTo(kFill);
-    ASSERT_EQ(fill.size(), 1u);
-    EXPECT_EQ(fill[0].r0, Member(1));
-    EXPECT_EQ(fill[0].r1, kCand);
+    // (team record, member record, member index).
+    ExpectCallsTo(kFill, {{Member(1), kCand, kRosterIndexA}});
     // The record filled from the candidate: its class, kind and roster index.
     EXPECT_EQ(Peek8(Member(1) + 3), 0xFAu);
     EXPECT_EQ(Peek16(Member(1) + 12), Kind(3));
@@ -165,17 +163,13 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     EXPECT_EQ(Peek8(Member(1)), 3u) << "in use and admitted";
     EXPECT_EQ(S16(Member(1) + 6), static_cast<s32>(kFloor));
     EXPECT_EQ(Peek16(Member(1) + 10), 1u);
-    const auto bits = CallsTo(kBits);
-    ASSERT_EQ(bits.size(), 1u);
-    EXPECT_EQ(bits[0].r0, Member(1) + 0x4C);
-    EXPECT_EQ(bits[0].r1, Kind(3));
-    EXPECT_EQ(bits[0].r2, kFloor);
+    ExpectCallsTo(kBits, {{Member(1) + 0x4C, Kind(3), kFloor}});
     EXPECT_EQ(Bytes(Member(1) + 0x4C, 12), (std::vector<u8>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
         << "the member's id set at the floor value";
     EXPECT_EQ(Boxes(), std::vector<u32>{kAdmittedA});
     ASSERT_FALSE(CallsTo(kC9C).empty());
     EXPECT_EQ(ArgWord(kSsWordsC9C, 0), Kind(3)) << "the candidate's kind for the message";
-    EXPECT_EQ(CallsTo(kMenu).size(), 0u);
+    ExpectCallsTo(kMenu, {});
 
     // The candidate's +8, which the fill takes into the record's +6, against
     // the floor value as signed halfwords: raised only from below (a
@@ -221,8 +215,7 @@ TEST_F(MemberAdmissionTest, ReleaseOffersOnlyRecordsInUse) {
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], (std::vector<u32>{Member(1), Member(2), Member(3)}));
     EXPECT_EQ(Peek8(Member(2)), 0u) << "released";
-    ASSERT_EQ(CallsTo(kFill).size(), 1u);
-    EXPECT_EQ(CallsTo(kFill)[0].r0, Member(0));
+    ExpectCallsTo(kFill, {{Member(0), kCand, kRosterIndexA}});
     EXPECT_EQ(CallsTo(kFill)[0].r3, 0u) << "its index";
     EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kAfterRelease, kAdmittedA}));
 }
@@ -244,22 +237,20 @@ TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
     ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[0], (std::vector<u32>{Member(1), Member(2), Member(3)}));
     EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kNoRoomA, kNoRoomA, kAfterRelease, kAdmittedA}));
-    const auto q = CallsTo(kQuestion);
-    ASSERT_EQ(q.size(), 2u);
-    EXPECT_EQ(q[0].r1, kQuestionText);
-    EXPECT_EQ(q[0].r3, 1u);
-    EXPECT_EQ(q[0].stack[0], 1u);
+    // (no portrait, text, cursor 0, no cancel; stacked: keep the screen mode), once per member chosen.
+    ExpectCallsTo(kQuestion, {{0, kQuestionText, 0, 1, 1}, {0, kQuestionText, 0, 1, 1}});
     const auto name = CallsTo(kName);
     ASSERT_EQ(name.size(), 2u);
     EXPECT_EQ(name[0].r1, Member(2));
+    EXPECT_EQ(name[1].r1, Member(2));
+    EXPECT_NE(name[0].r0, 0u) << "a buffer";
     EXPECT_EQ(CallsTo(kCD4)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kCD4)[0].r1, name[0].r0) << "the name buffer";
     EXPECT_EQ(ArgWord(kSsWordsCD4, 1), name[0].r0);
     EXPECT_EQ(String(name[0].r0), "Moss") << "the member's name for the question";
-    ASSERT_EQ(CallsTo(kSlotRemove).size(), 1u);
-    EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 0x1C2u);
+    ExpectCallsTo(kSlotRemove, {{0x1C2}});
     EXPECT_EQ(Peek16(kSlotArray + 4), 0xFFFFu) << "its slot freed";
-    EXPECT_EQ(CallsTo(kFill)[0].r0, Member(2)) << "the released record is refilled";
+    ExpectCallsTo(kFill, {{Member(2), kCand, kRosterIndexA}}); // the released record is refilled
     EXPECT_EQ(Peek16(Member(2) + 8), kRosterIndexA);
 }
 
@@ -308,10 +299,9 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         ExpectMembers(watch, c.admitted ? 0 : -1,
                       c.admitted ? std::vector<fentest::ChangedBytes>{fentest::At16(kSlotArray, 0xFFFF)}
                                  : std::vector<fentest::ChangedBytes>{});
-        ASSERT_EQ(CallsTo(kFill).size(), c.admitted) << c.cls << " " << c.areaBit << c.flag759;
-        if (c.admitted) {
-            EXPECT_EQ(CallsTo(kFill)[0].r2, kRosterIndexD);
-        }
+        SCOPED_TRACE(testing::Message() << c.cls << " " << c.areaBit << c.flag759);
+        ExpectCallsTo(kFill, c.admitted ? std::vector<fentest::ArgList>{{Member(0), kCand, kRosterIndexD}}
+                                        : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Boxes(), c.boxes);
     }
     Candidate(1, 5, 0);

@@ -486,7 +486,8 @@ TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
     Plant32(0x022FC994, 1900);
     Plant32(0x022F73B0, kOrdering);
     Fake(kOrdering, [](u32* r) { return r[0] == 0x99 ? 1u : 0u; });
-    const s16 table[] = {0, 0, 1, 0, 2, 0, 99, 0};
+    // Offsets (0, 0), (-1, 0), (0, -1): a negative offset is a whole halfword.
+    const s16 table[] = {0, 0, -1, 0, 0, -1, 99, 0};
     for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
@@ -512,6 +513,9 @@ TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
               (std::vector<u32>{1900, 600, 1900}))
         << "the picks in slot order, then the rest";
     EXPECT_EQ(Peek32(Actor(3) + kEntKind), kKindFree);
+    std::vector<std::pair<s32, s32>> tiles;
+    for (u32 i = 0; i < 3; i++) tiles.push_back({S16(Actor(i) + kEntTileX), S16(Actor(i) + kEntTileY)});
+    EXPECT_EQ(tiles, (std::vector<std::pair<s32, s32>>{{20, 10}, {19, 10}, {20, 9}}));
 }
 
 TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
