@@ -55,6 +55,8 @@ protected:
         Plant32(kTable + kCmAtWork, kWork);
         Fill(kControl, kCmControlBytes, 0);
         Fill(kWork, 3352, 0);
+        // The selected candidate's index sits after the count; the count is a byte of its own.
+        Put8(kWork + kCwSelected, 7);
         for (u32 j = 0; j < 24; j++) Put8(kP24 + j, j);
         Fill(kZeroKey, 24, 0);
         Plant32(kT24 + kCmT24KeyA, kZeroKey), Plant32(kT24 + kCmT24KeyB, kZeroKey);
