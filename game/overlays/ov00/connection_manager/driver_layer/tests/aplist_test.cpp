@@ -189,6 +189,14 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {5}, {fentest::At8(kRecord + kCmApListFrozen, 1)}),
               0u);
     EXPECT_EQ(RunChanging(ConnMgrApListCount_routine.address, {}, {}), 2u);
+    // The oldest is the head; a buffer of no more than its header holds no list.
+    EXPECT_EQ(RunChanging(ConnMgrApListOldest_routine.address, {}, {}), kBuffer + kAlEntries);
+    for (const auto& [size, oldest] :
+         {std::pair<u32, u32>{12, 0}, {13, kBuffer + kAlEntries}, {0x80000010, kBuffer + kAlEntries}}) {
+        Wr(kRecord + kCmUserBufferSize, size);
+        EXPECT_EQ(RunChanging(ConnMgrApListOldest_routine.address, {}, {}), oldest) << size;
+    }
+    Wr(kRecord + kCmUserBufferSize, 12 + 3 * kConnMgrApEntryBytes);
     const u32 second = RunChanging(ConnMgrApListGet_routine.address, {1}, {});
     EXPECT_EQ(Bytes(second, kConnMgrCandidateDescBytes), Bytes(Desc(2), kConnMgrCandidateDescBytes));
     EXPECT_EQ(RunChanging(ConnMgrApListGet_routine.address, {2}, {}), 0u);
@@ -209,9 +217,9 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     Update(Desc(2), 2);
     Wr(kCmUserBuffer, kBuffer), Wr(kCmUserBufferSize, 12 + 3 * kConnMgrApEntryBytes);
     Wr(kRecordPtr, 0);
-    for (u32 routine :
-         {ConnMgrApListCount_routine.address, ConnMgrApListFreeze_routine.address, ConnMgrApListGet_routine.address,
-          ConnMgrApListClear_routine.address, ConnMgrApListFindById_routine.address})
+    for (u32 routine : {ConnMgrApListCount_routine.address, ConnMgrApListFreeze_routine.address,
+                        ConnMgrApListGet_routine.address, ConnMgrApListClear_routine.address,
+                        ConnMgrApListFindById_routine.address, ConnMgrApListOldest_routine.address})
         EXPECT_EQ(RunChanging(routine, {1}, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
 }

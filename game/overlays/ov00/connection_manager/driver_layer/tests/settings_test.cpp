@@ -40,6 +40,10 @@ protected:
     void Slot(u32 kind, bool named, std::vector<u8> address, std::vector<u8> gateway, u32 prefix,
               std::vector<u8> dns1, std::vector<u8> dns2) {
         Fill(kSlot, 256, 0);
+        // The second name's key right after the prefix byte, the key mode before the kind: both
+        // bytes are single ones.
+        nds->Load(kSlot + 209, std::vector<u8>{0xA1, 0xB2, 0xC3, 0xD4, 0xE5});
+        nds->ARM9Write8(kSlot + 230, 0x02);
         nds->ARM9Write8(kSlot + kSsKind, kind);
         if (named) nds->ARM9Write8(kSlot + kSsName + 31, 'x');
         nds->Load(kSlot + kSsAddress, address), nds->Load(kSlot + kSsGateway, gateway);

@@ -55,6 +55,8 @@ protected:
         Plant32(kTable + kCmAtWork, kWork);
         Fill(kControl, kCmControlBytes, 0);
         Fill(kWork, 3352, 0);
+        // The selected candidate's index sits after the count; the count is a byte of its own.
+        Put8(kWork + kCwSelected, 7);
         for (u32 j = 0; j < 24; j++) Put8(kP24 + j, j);
         Fill(kZeroKey, 24, 0);
         Plant32(kT24 + kCmT24KeyA, kZeroKey), Plant32(kT24 + kCmT24KeyB, kZeroKey);
@@ -118,6 +120,82 @@ protected:
     }
     static constexpr u32 kOpScan = 7;
 };
+
+// The sort on its own: ratings are unsigned bytes, an entry passes every one
+// rated no better and stops at index 0; the staging slot is cleared either way.
+TEST_F(Layer2CandidatesTest, SortMovesAnEntryAheadOfEqualRatings) {
+    struct Case {
+        const char* what;
+        std::vector<u8> ratings;
+        u32 index;
+        std::vector<u32> order; // the slot each index holds afterwards
+    } cases[] = {
+        {"past an equal rating, stops under a better one", {0xF0, 0x85, 0x40, 0x85}, 3, {0, 3, 1, 2}},
+        {"all the way to index 0", {0x10, 0x20, 0xC0, 0x05}, 2, {2, 0, 1, 3}},
+        {"a worse rating stays", {0x90, 0xA0, 0x80, 0x7F}, 3, {0, 1, 2, 3}},
+        {"index 0 does not move", {0x01, 0xFF, 0xFF, 0xFF}, 0, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ByteVec> status, desc;
+        for (u32 k = 0; k < 4; k++) {
+            PlantDistinct(Desc(k), kCmCandDescBytes, 0x20 + k);
+            PlantDistinct(Status(k), 4, 0x60 + k);
+            Put8(Status(k) + kCcsRating, c.ratings[k]);
+            status.push_back(Bytes(Status(k), 4)), desc.push_back(Bytes(Desc(k), kCmCandDescBytes));
+        }
+        PlantDistinct(Status(10), 4, 0x71), PlantDistinct(Desc(10), kCmCandDescBytes, 0x72);
+        std::vector<fentest::ChangedBytes> rows = StagingRows();
+        for (u32 k = 0; k < 4; k++)
+            rows.push_back({Status(k), status[c.order[k]]}), rows.push_back({Desc(k), desc[c.order[k]]});
+        CallChanging(ConnMgrCandidateSort_routine, {c.index, kWork}, rows);
+    }
+}
+
+// Staging and refreshing on their own. The rating is (signal >> 2), plus 25
+// with bit 1 clear, as a byte; the channel takes bits 0-6 of its status byte.
+TEST_F(Layer2CandidatesTest, AddAndRefreshRateTheDescriptionAsAnUnsignedByte) {
+    struct Case {
+        u32 signal, rating; // the description's signal, its rating
+    } ratings[] = {{0x03FC, 0x18}, {0x8202, 0x80}, {0x0200, 0x99}, {0x01FE, 0x7F}};
+    for (const Case& c : ratings) {
+        SCOPED_TRACE(c.signal);
+        PlantDistinct(kDesc, kCmCandDescBytes, 0x33);
+        Put16(kDesc + kCcdSignal, c.signal);
+        PlantDistinct(Status(10), 4, 0x44);
+        PlantDistinct(Desc(10), kCmCandDescBytes, 0x45);
+        const u32 outcome = Peek8(Status(10)), top = Peek8(Status(10) + kCcsChannel) & 0x80;
+        CallChanging(ConnMgrCandidateAdd_routine, {0x07, kDesc, 0x8D, kWork},
+                     {{Status(10), ByteVec{static_cast<u8>(outcome), 0x07, static_cast<u8>(c.rating),
+                                           static_cast<u8>(top | 0x0D)}},
+                      {Desc(10), Bytes(kDesc, kCmCandDescBytes)}});
+    }
+    // A refresh raises the rating and channel only for a better rating, unsigned; the
+    // description is the newest either way.
+    struct Refresh {
+        u32 stored, signal;
+        bool raised;
+    } refreshes[] = {{0x7F, 0x8202, true},
+                     {0x80, 0x01FE, false},
+                     {0x80, 0x8202, false},
+                     {0x80, 0x0200, true},
+                     {0x17, 0x03FC, true}};
+    for (const Refresh& c : refreshes) {
+        SCOPED_TRACE(c.stored);
+        PlantDistinct(kDesc, kCmCandDescBytes, 0x36);
+        Put16(kDesc + kCcdSignal, c.signal);
+        PlantDistinct(Status(4), 4, 0x55);
+        Put8(Status(4) + kCcsRating, c.stored);
+        PlantDistinct(Desc(4), kCmCandDescBytes, 0x56);
+        ByteVec status = Bytes(Status(4), 4);
+        if (c.raised) {
+            status[kCcsRating] = static_cast<u8>((c.signal >> 2) + ((c.signal & 2) ? 0 : 25));
+            status[kCcsChannel] = static_cast<u8>((status[kCcsChannel] & 0x80) | 0x0D);
+        }
+        CallChanging(ConnMgrCandidateRefresh_routine, {4, kDesc, 0x8D, kWork},
+                     {{Status(4), status}, {Desc(4), Bytes(kDesc, kCmCandDescBytes)}});
+    }
+}
 
 TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
     struct Case {

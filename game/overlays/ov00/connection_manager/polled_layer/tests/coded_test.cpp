@@ -185,6 +185,11 @@ TEST_F(Layer2CodedTest, KeyIsTheMiddleOfTheRecordsDigest) {
         // byte after the key is written back as it was.
         key.push_back(0xEE);
         CallChanging(ConnMgrCodedKey_routine, {kText, kOut}, {{kOut, key}});
+        // The digest of a record given as it is, all 24 of its bytes.
+        constexpr u32 kPlainRecord = 0x0210A400;
+        PlantBytes(kPlainRecord, record);
+        Fill(kOut, 16, 0xEE);
+        CallChanging(ConnMgrDigest13_routine, {kPlainRecord, kOut}, {{kOut, key}});
     }
 }
 

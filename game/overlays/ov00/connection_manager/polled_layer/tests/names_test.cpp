@@ -31,6 +31,8 @@ protected:
         Plant32(kCmAreaTablePool, kTable);
         Plant32(kTable + kCmAtWork, kWork);
         Fill(kWork, 3352, 0);
+        // The selected candidate's index sits after the count; the count is a byte of its own.
+        Put8(kWork + kCwSelected, 7);
         const std::pair<u32, const char*> texts[] = {{kCmFixedName6Pool, kName6},
                                                      {kCmFixedName8Pool, kName8},
                                                      {kCmFixedName9Pool, kName9},

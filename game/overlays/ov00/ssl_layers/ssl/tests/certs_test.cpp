@@ -425,6 +425,38 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
     CallChanging(IpConnSetSsl_routine, {1}, {});
 }
 
+// The roots are searched by their whole name, in table order, up to the
+// count (signed) and not past it.
+TEST_F(SslContextTest, RootsAreFoundByNameWithinTheCount) {
+    constexpr u32 kTable = 0x02142000, kRoot = 0x02142100, kNames = 0x02142400, kWanted = 0x02142800;
+    const char* names[] = {"GB, Fen, Root A", "GB, Fen, Root B", "GB, Fen, Root B", "GB, Fen, Root D"};
+    for (u32 i = 0; i < 4; i++) {
+        PlantString(kNames + 0x40 * i, names[i]);
+        PlantDistinct(kRoot + 0x20 * i, 0x14, 0x31 + i);
+        Plant32(kRoot + 0x20 * i + kSslRootName, kNames + 0x40 * i);
+        Plant32(kTable + 4 * i, kRoot + 0x20 * i);
+    }
+    Plant32(kCtx + kSslRootTable, kTable);
+    struct Case {
+        const char* name;
+        u32 count, root; // the root found, 0 for none
+    } cases[] = {
+        {"GB, Fen, Root A", 3, kRoot},
+        {"GB, Fen, Root B", 3, kRoot + 0x20}, // the first of two
+        {"GB, Fen, Root D", 4, kRoot + 0x60}, // the last entry
+        {"GB, Fen, Root D", 3, 0},            // past the count
+        {"GB, Fen, Root", 4, 0},              // a prefix is no match
+        {"GB, Fen, Root A", 0, 0},
+        {"GB, Fen, Root A", 0x80000001, 0}, // a negative count searches nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " of " << c.count);
+        PlantString(kWanted, c.name);
+        Plant32(kCtx + kSslRootCount, c.count);
+        EXPECT_EQ(CallChanging(SslRootFindByName_routine, {kCtx, kWanted}, {}), c.root);
+    }
+}
+
 TEST_F(SslContextTest, ClockAndPriorityWord) {
     // 2000-01-01 00:00:00 gives exactly the time base; the sum wraps.
     struct Date {

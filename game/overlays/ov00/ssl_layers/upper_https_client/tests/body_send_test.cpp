@@ -212,37 +212,39 @@ protected:
 
 TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPerSend) {
     const std::vector<BodyCase<UpBodySendTest>> cases = MultipartAndDimeCases<UpBodySendTest>();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        req = Create();
-        Plant32(req + kUhrSocket, kSocket);
-        Plant32(req + kUhrState, 6);
-        Plant32(req + kUhrProgressCallback, kProgress);
-        textAt = kTexts;
-        Body(c.parts(*this), c.multipart, c.headerMode, c.dime);
-        wire.clear();
-        perSend = 5;
-        // A count past 16 bits, and every other step finds the socket full:
-        // progress is told only after a step that sent something.
-        Plant32(req + kUhrBodySent, 0x10003);
-        Plant32(req + kUhrBodyProgressCallback, kBodyProgress);
-        bodyProgress.clear();
-        std::vector<u32> told;
-        int steps = 0;
-        while (Peek32(req + kUhrState) == 6 && steps++ < 400) {
-            writable = steps % 2 ? 3 : 0; // a few sends per step, then the socket is full
-            const u32 sent = Peek32(req + kUhrBodySent);
-            Step();
-            if (Peek32(req + kUhrBodySent) != sent) told.push_back(Peek32(req + kUhrBodySent));
+    // The set's flags are whole words: each case again with its flags in their high half alone.
+    for (u32 shift : {0u, 16u})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", flags << " << shift);
+            req = Create();
+            Plant32(req + kUhrSocket, kSocket);
+            Plant32(req + kUhrState, 6);
+            Plant32(req + kUhrProgressCallback, kProgress);
+            textAt = kTexts;
+            Body(c.parts(*this), c.multipart << shift, c.headerMode << shift, c.dime << shift);
+            wire.clear();
+            perSend = 5;
+            // A count past 16 bits, and every other step finds the socket full:
+            // progress is told only after a step that sent something.
+            Plant32(req + kUhrBodySent, 0x10003);
+            Plant32(req + kUhrBodyProgressCallback, kBodyProgress);
+            bodyProgress.clear();
+            std::vector<u32> told;
+            int steps = 0;
+            while (Peek32(req + kUhrState) == 6 && steps++ < 400) {
+                writable = steps % 2 ? 3 : 0; // a few sends per step, then the socket is full
+                const u32 sent = Peek32(req + kUhrBodySent);
+                Step();
+                if (Peek32(req + kUhrBodySent) != sent) told.push_back(Peek32(req + kUhrBodySent));
+            }
+            EXPECT_EQ(Peek32(req + kUhrState), 7u);
+            EXPECT_EQ(wire, c.wire);
+            EXPECT_EQ(bodyProgress, told);
+            EXPECT_EQ(Peek32(req + kUhrBodySent), 0x10003 + c.wire.size());
+            EXPECT_EQ(Peek32(req + kUhrError), 0u);
+            // Three sends of 5 bytes per step at most: the parts resumed over steps.
+            EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15 * 2 - 1));
         }
-        EXPECT_EQ(Peek32(req + kUhrState), 7u);
-        EXPECT_EQ(wire, c.wire);
-        EXPECT_EQ(bodyProgress, told);
-        EXPECT_EQ(Peek32(req + kUhrBodySent), 0x10003 + c.wire.size());
-        EXPECT_EQ(Peek32(req + kUhrError), 0u);
-        // Three sends of 5 bytes per step at most: the parts resumed over steps.
-        EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15 * 2 - 1));
-    }
 }
 
 // A plain memory part whose data the socket takes no byte of, or whose send

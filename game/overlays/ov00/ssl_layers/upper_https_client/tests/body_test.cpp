@@ -160,7 +160,15 @@ TEST_F(UpBodyTest, TheContentTypeFollowsTheSetsFlags) {
     struct Case {
         u32 set, multipart, headerMode, dime;
         int text;
-    } cases[] = {{0, 1, 1, 1, 0}, {kSet, 1, 1, 1, 1}, {kSet, 1, 1, 0, 2}, {kSet, 0, 1, 0, 3}, {kSet, 0, 0, 0, 4}};
+    } cases[] = {{0, 1, 1, 1, 0},
+                 {kSet, 1, 1, 1, 1},
+                 {kSet, 1, 1, 0, 2},
+                 {kSet, 0, 1, 0, 3},
+                 {kSet, 0, 0, 0, 4},
+                 // Each flag is a whole word: set in its high half alone it counts.
+                 {kSet, 0, 0, 0x10000, 1},
+                 {kSet, 0x10000, 0, 0, 2},
+                 {kSet, 0, 0x10000, 0, 3}};
     for (const Case& c : cases) {
         Plant32(req + kUhrBodySet, c.set);
         Plant32(kSet + kUbsMultipart, c.multipart);
@@ -170,6 +178,9 @@ TEST_F(UpBodyTest, TheContentTypeFollowsTheSetsFlags) {
         EXPECT_EQ(Call(UpHttpsBodyContentType_routine, {req}).r0, texts[c.text]) << c.text;
         watch.ExpectUnchanged();
     }
+    // The owned flag is the set's +24 word, whole.
+    Plant32(kSet + kUbsOwned, 0x00010000);
+    EXPECT_EQ(CallChanging(UpHttpsBodySetIsOwned_routine, {kSet}, {}), 0x00010000u);
 }
 
 TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
@@ -258,7 +269,7 @@ TEST_F(UpBodyTest, ReleasingTheRequestLetsGoOfEntriesAndOnlyAnOwnedSet) {
     struct Case {
         u32 owned;
         bool prepared; // without entries the release itself frees an owned set
-    } cases[] = {{1, true}, {0, true}, {1, false}};
+    } cases[] = {{1, true}, {0, true}, {1, false}, {0x10000, true}}; // the flag is a whole word
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.owned << c.prepared);
         fentest::callLog.calls.clear();

@@ -133,7 +133,10 @@ TEST_F(UpResponseTest, TheConnectAddressesTheServerOrAProxy) {
     struct Case {
         const char* what;
         u32 requestProxy, globalProxy, port;
-    } cases[] = {{"the server", 0, 0, 8080}, {"the request's proxy", 1, 0, 3128}, {"the global proxy", 0, 1, 8000}};
+    } cases[] = {{"the server", 0, 0, 8080},
+                 {"the request's proxy", 1, 0, 3128},
+                 {"the global proxy", 0, 1, 8000},
+                 {"the global proxy's word set in its high half alone", 0, 0x02120000, 8000}};
     std::vector<u32> got;
     Start([&] {
         StartLayer();
@@ -155,10 +158,10 @@ TEST_F(UpResponseTest, TheConnectAddressesTheServerOrAProxy) {
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<u32>{5, 5, 5}));
-    EXPECT_EQ(SynPorts(), (std::vector<u32>{8080, 3128, 8000}));
+    EXPECT_EQ(got, (std::vector<u32>{5, 5, 5, 5}));
+    EXPECT_EQ(SynPorts(), (std::vector<u32>{8080, 3128, 8000, 8000}));
     const auto options = CallsTo(ULibForwardA_routine.address);
-    ASSERT_EQ(options.size(), 3u);
+    ASSERT_EQ(options.size(), 4u);
     for (const auto& call : options) {
         EXPECT_EQ(call.r1, 777u);
     }

@@ -148,6 +148,34 @@ TEST_F(GlueHandlesTest, FlagUpdatesKeepTheOtherBits) {
     }
 }
 
+// The flag setter jumps on to the routine its literal names, with the field's
+// shift and the mask of its own literal; that routine's result is its result.
+TEST_F(GlueHandlesTest, FlagSetterHandsOnTheShiftAndItsMask) {
+    constexpr u32 kStore = 0x0210A000;
+    Plant32(kShFlagsSetRoutinePool, kStore);
+    Plant32(kShFlagsSetMaskPool, 0x2B);
+    Fake(kStore, [](u32*) { return 0x5Au; });
+    Handle(kA, 0x15, 0x3FF, 1, 2);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(R0(SysgHandleFlagsSet_routine, {kA, 0x36}), 0x5Au);
+    watch.ExpectUnchanged();
+    const std::vector<fentest::Call> calls = CallsTo(kStore);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+              (std::vector<u32>{kA, 0x36, 11, 0x2B}));
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail jump, not a call";
+
+    // On the real store: a field past the planted mask is refused, the word kept.
+    Plant32(kShFlagsSetRoutinePool, SysgBitFieldSet_routine.address);
+    Plant32(kShFlagsSetMaskPool, 0x1F);
+    fentest::MemoryWatch refused = WatchMemory();
+    EXPECT_EQ(R0(SysgHandleFlagsSet_routine, {kA, 0x20}), 0u);
+    refused.ExpectUnchanged();
+    fentest::MemoryWatch stored = WatchMemory();
+    EXPECT_EQ(R0(SysgHandleFlagsSet_routine, {kA, 0x0A}), 1u);
+    stored.ExpectChanges({fentest::At32(kA, 0x0Au << 11 | 0x3FF)});
+}
+
 TEST_F(GlueHandlesTest, ClearMakesAPlainNumberHandle) {
     Handle(kA, 0x3E, 0x7FF, 0x01020304, 0x05060708);
     fentest::MemoryWatch watch = WatchMemory();

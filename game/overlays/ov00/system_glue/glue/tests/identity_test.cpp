@@ -138,8 +138,16 @@ TEST_F(GlueIdentityTest, CodeIsAcceptedInEitherModeOnlyForPositiveNumbers) {
 TEST_F(GlueIdentityTest, Base32TextPutsTheHighGroupFirst) {
     struct Case {
         u32 lo, hi, bits;
-    } cases[] = {{0, 0, 43}, {0xFFFFFFFF, 0x7FF, 43}, {0x89ABCDEF, 0x123, 43}, {0xDEADBEEF, 0, 32}, {31, 0, 5},
-                 {5, 0, 0},  {5, 0, 0xFFFFFFF0}}; // a negative count: only the terminator, at out[0]
+    } cases[] = {{0, 0, 43},
+                 {0xFFFFFFFF, 0x7FF, 43},
+                 {0x89ABCDEF, 0x123, 43},
+                 {0xDEADBEEF, 0, 32},
+                 {31, 0, 5},
+                 {5, 0, 0},
+                 {5, 0, 0xFFFFFFF0}, // a negative count: only the terminator, at out[0]
+                 // All 64 bits with the top one set: the shift is logical, the top group takes zeros.
+                 {0x01234567, 0x80000000, 64},
+                 {0, 0xF0000000, 64}};
     for (const Case& c : cases) {
         const std::uint64_t v = std::uint64_t{c.hi} << 32 | c.lo;
         const int n = std::max(0, (static_cast<int>(c.bits) + 4) / 5);

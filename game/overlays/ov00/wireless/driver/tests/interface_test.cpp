@@ -89,6 +89,29 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
     EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {}, {}), 0u); // all ten taken
 }
 
+// The reply flag is a halfword: its high byte and its neighbours stay, and a
+// clear bit 0 writes nothing.
+TEST_F(DrvInterfaceTest, ClearReplyFlagTakesOnlyBit0) {
+    constexpr u32 kFlag = 0x02301002;
+    struct Case {
+        u32 flag, after;
+    } cases[] = {{0x8001, 0x8000}, {0x1235, 0x1234}, {0x0001, 0x0000}, {0xFFFE, 0xFFFE}, {0x8100, 0x8100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        PlantDistinct(kFlag - 2, 8, 0x3D);
+        Wr(kDrvReplyFlagPool, kFlag);
+        Wr16(kFlag, c.flag);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(DrvClearReplyFlag_routine.address, {});
+        if (c.after == c.flag)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectStores({{kFlag, 2, c.after}});
+        watch.ExpectChanges(c.after == c.flag ? std::vector<fentest::ChangedBytes>{}
+                                              : std::vector<fentest::ChangedBytes>{At16(kFlag, c.after)});
+    }
+}
+
 TEST_F(DrvInterfaceTest, StartupRefusesWithoutWritingAnything) {
     struct Case {
         const char* what;

@@ -337,9 +337,19 @@ TEST_F(WlBeginEndTest, AnAnnounceNeedsTheLinkUpAPeerAndNoSendOrEndPending) {
     const struct {
         u32 linkUp, sendBusy, stopPending, peerMask, can;
     } cases[] = {
-        {1, 0, 0, 0x0002, 1}, {1, 0, 0, 0, 0},      {2, 0, 0, 0x0002, 0},
-        {0, 0, 0, 0x8000, 0}, {1, 1, 0, 0x0002, 0}, {1, 0, 1, 0x0002, 0},
+        {1, 0, 0, 0x0002, 1},
+        {1, 0, 0, 0, 0},
+        {2, 0, 0, 0x0002, 0},
+        {0, 0, 0, 0x8000, 0},
+        {1, 1, 0, 0x0002, 0},
+        {1, 0, 1, 0x0002, 0},
+        // The three halfwords whole: a high byte of their own decides too.
+        {0x0101, 0, 0, 0x0002, 0},
+        {1, 0, 0x0100, 0x0002, 0},
+        {1, 0, 0, 0x0100, 1},
     };
+    // The running flag is the byte after the send flag, set while the manager runs.
+    nds->ARM9Write8(kCtl + kWcRunning, 1);
     for (const auto& c : cases) {
         Wr16(kCtl + kWcLinkUp, c.linkUp);
         nds->ARM9Write8(kCtl + kWcSendBusy, static_cast<u8>(c.sendBusy));

@@ -166,15 +166,27 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
     EXPECT_EQ(Callback(8), kRoutine);
 
     // A failed step ends the sequence there; a failed end step gives the end up.
+    // The result is a halfword: one in its high byte alone is a failure too.
     struct Failed {
         u32 code, stop;
         bool endGivenUp;
+        u32 result = 3;
     };
-    for (const Failed& c : std::vector<Failed>{
-             {0, 1, false}, {29, 1, false}, {25, 0, false}, {25, 1, true}, {8, 1, false}, {2, 1, true}}) {
+    for (const Failed& c : std::vector<Failed>{{0, 1, false},
+                                               {29, 1, false},
+                                               {25, 0, false},
+                                               {25, 1, true},
+                                               {8, 1, false},
+                                               {2, 1, true},
+                                               {0, 1, false, 0x0100},
+                                               {29, 1, false, 0x8000},
+                                               {25, 0, false, 0x0200},
+                                               {25, 1, true, 0x0100},
+                                               {8, 1, false, 0x0100},
+                                               {2, 1, true, 0x0400}}) {
         Clear();
         Wr16(kCtl + kWcStopPending, c.stop);
-        Record(c.code, 3, kDrvEventPeerJoined);
+        Record(c.code, c.result, kDrvEventPeerJoined);
         EXPECT_EQ(HostOwn(), c.endGivenUp ? Stores{St16Ctl(kWcStopPending, 0)} : Stores{}) << c.code;
         EXPECT_TRUE(Commands().empty()) << c.code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << c.code;
@@ -424,12 +436,19 @@ TEST_F(WlDriverEventsTest, IndicationsAndUnknownCodesOfTheHostSequence) {
         {3, 0, {{kWlEventCmdDone, kRecord}}},
         {129, 16, {{kWlEventCmdDone, kRecord}}},
         {30, 0, {{kWlEventCmdDone, kRecord}}},
+        // Code and kind are halfwords: a known low byte under another high byte is unknown.
+        {0x0100 | 29, 0, {{kWlEventCmdDone, kRecord}}},
+        {0x8007, 0, {{kWlEventCmdDone, kRecord}}},
+        {0x0100 | 128, 16, {{kWlEventCmdDone, kRecord}}},
+        {128, 0x0100 | 16, {}},
+        {128, 0x8011, {}},
     };
     for (const Case& c : cases) {
         Clear();
         Record(c.code, 0, c.kind);
         EXPECT_EQ(HostOwn(), Stores{}) << c.code << "/" << c.kind;
         EXPECT_EQ(events, c.events) << c.code << "/" << c.kind;
+        EXPECT_TRUE(Commands().empty()) << c.code << "/" << c.kind;
     }
     // Sub-kind 22 is a fatal stop.
     Record(128, 0, 22);
@@ -543,9 +562,16 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
     Wr16(kGlobals + kWgSearchChannel, 7);
     Wr16(kGlobals + kWgSearchTime, 50);
     EXPECT_EQ(JoinOwn(), searchStores(false));
-    for (u32 code : {0u, 29u, 10u, 11u}) {
+    for (const auto& [code, result] : {std::pair<u32, u32>{0, 2},
+                                       {29, 2},
+                                       {10, 2},
+                                       {11, 2},
+                                       {0, 0x0100},
+                                       {29, 0x8000},
+                                       {10, 0x0200},
+                                       {11, 0x0100}}) {
         Clear();
-        Record(code, 2);
+        Record(code, result);
         EXPECT_EQ(JoinOwn(), Stores{}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
         EXPECT_TRUE(Commands().empty()) << code;
@@ -810,11 +836,13 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
         EXPECT_EQ(JoinOwn(), Stores{St16Ctl(kWcStopPending, 0)}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
     }
-    for (u32 code : {3u, 9u, 16u, 20u, 22u, 28u, 30u, 127u, 129u}) {
+    // Codes are halfwords: a known low byte under another high byte is unknown.
+    for (u32 code : {3u, 9u, 16u, 20u, 22u, 28u, 30u, 127u, 129u, 0x0100u | 29, 0x0100u | 10, 0x8000u | 1}) {
         Clear();
         Record(code, 0);
         EXPECT_EQ(JoinOwn(), Stores{}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
+        EXPECT_TRUE(Commands().empty()) << code;
     }
     Clear();
     Record(128, 0, 16);

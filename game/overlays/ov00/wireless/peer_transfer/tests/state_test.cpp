@@ -429,6 +429,20 @@ TEST_F(IsoStateTest, RecordListAddressesAndRemoval) {
     EXPECT_EQ(RunChanging(IsoRecordCount_routine.address, {kState}, {}), 1u);
     EXPECT_EQ(RunChanging(IsoForwardD_routine.address, {1001}, {At32(kState + kSRecords, 0)}), kNodeB);
     EXPECT_EQ(RunChanging(IsoRecordListWalk_routine.address, {}, {}), 0u);
+    // A repeated id: the first of them goes from the middle, its
+    // predecessor's link taking its own, which stays as it was.
+    constexpr u32 kNodeC = kNodeB + 0x100;
+    CallStack(IsoRecordAdd_routine.address, {kNodeA, 0x12345678, kSource, kBuffer}, {8});
+    CallStack(IsoRecordAdd_routine.address, {kNodeB, 0x80001001, kSource, kBuffer}, {8});
+    CallStack(IsoRecordAdd_routine.address, {kNodeC, 0x80001001, kSource, kBuffer}, {8});
+    EXPECT_EQ(RunChanging(IsoRecordRemove_routine.address, {kState, 0x80001001}, {At32(kNodeA + kRLink, kNodeC)}),
+              kNodeB);
+    EXPECT_EQ(Rd(kNodeB + kRLink), kNodeC);
+    EXPECT_EQ(RunChanging(IsoRecordRemove_routine.address, {kState, 0x00001001}, {}), 0u)
+        << "the whole word is the id";
+    EXPECT_EQ(RunChanging(IsoRecordRemove_routine.address, {kState, 0x80001001}, {At32(kNodeA + kRLink, 0)}), kNodeC);
+    EXPECT_EQ(RunChanging(IsoRecordRemove_routine.address, {kState, 0x12345678}, {At32(kState + kSRecords, 0)}),
+              kNodeA);
     EXPECT_EQ(irqDepth, 0);
 }
 
