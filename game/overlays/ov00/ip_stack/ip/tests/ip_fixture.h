@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
@@ -117,6 +118,22 @@ inline Bytes_ UdpDatagram(u32 src, u32 dst, u32 sport, u32 dport, const Bytes_& 
 
 // The console's address on its subnet and the subnet's gateway: 192.168.1.5/24 via 192.168.1.1.
 constexpr u32 kOwn = 0xC0A80105, kMask = 0xFFFFFF00, kGateway = 0xC0A80101;
+
+// Each listed field (address, width) stored by the code under test, every
+// time at its own width: a small value stored a neighbour width wide over
+// zeros leaves the right bytes, its stores show it.
+inline void ExpectStoredWidths(fentest::MemoryWatch& watch, const std::vector<std::pair<u32, u32>>& fields) {
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    for (const auto& [address, width] : fields) {
+        u32 seen = 0;
+        for (const fentest::BusStore& st : stores)
+            if (st.address == address) {
+                seen++;
+                EXPECT_EQ(st.width, width) << "the store at 0x" << std::hex << address;
+            }
+        EXPECT_NE(seen, 0u) << "no store at 0x" << std::hex << address;
+    }
+}
 
 class IpTest : public fentest::GameTest {
 protected:
