@@ -295,6 +295,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
+        Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completed mark is stored whole, 0 as well
         fentest::MemoryWatch watch = WatchMemory();
         const Done d = Run();
         EXPECT_EQ(d.result, c.result) << c.what;
