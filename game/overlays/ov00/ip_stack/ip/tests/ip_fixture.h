@@ -135,6 +135,25 @@ inline void ExpectStoredWidths(fentest::MemoryWatch& watch, const std::vector<st
     }
 }
 
+// Every store of the code under test into the connection record at `conn`
+// starts a field and has the field's width.
+inline void ExpectConnFieldWidths(fentest::MemoryWatch& watch, u32 conn) {
+    static const std::vector<std::pair<u32, u32>> fields = {
+        {kIcOwner, 4},      {kIcWaitReason, 4},    {kIcState, 1},      {kIcSsl, 1},        {kIcLocalPort, 2},
+        {kIcSslSession, 4}, {kIcOpenStamp, 4},     {kIcLocalAddr, 4},  {kIcRemotePort, 2}, {kIcRemotePortSet, 2},
+        {kIcRemoteAddr, 4}, {kIcRemoteAddrSet, 4}, {kIcRcvNext, 4},    {kIcSndNext, 4},    {kIcSndWindow, 2},
+        {kIcPeerMss, 2},    {kIcSndUnack, 4},      {kIcAckCount, 4},   {kIcRxCallback, 4}, {kIcRxCapacity, 4},
+        {kIcRxBuffer, 4},   {kIcRxCount, 4},       {kIcTxCapacity, 4}, {kIcTxBuffer, 4},   {kIcStageBuffer, 4},
+        {kIcStageCount, 4}};
+    for (const fentest::BusStore& st : watch.Stores()) {
+        if (st.address - conn >= kIpConnBytes) continue;
+        u32 width = 0;
+        for (const auto& [offset, w] : fields)
+            if (conn + offset == st.address) width = w;
+        EXPECT_EQ(st.width, width) << "the store at connection +" << st.address - conn;
+    }
+}
+
 class IpTest : public fentest::GameTest {
 protected:
     static constexpr u32 kState = 0x02100000, kInfo = 0x02100200, kThread = 0x02100300, kOwnMac = 0x02100400,
