@@ -498,7 +498,7 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
         EXPECT_EQ(R32(kSession + kSqsThread + 148), kSession + kSvcqStackBytes);
         EXPECT_TRUE(request.empty()) << "the exchange thread waits for its turn";
         // Its thread not ended yet: a second start prepares the words again and starts none.
-        W32(kSession + kSqsFlagWord, 2);
+        W32(kSession + kSqsFlagWord, 0x00010001); // 1 in its low halfword only: not 1
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(SvcqExchangeStart_routine.address, {kSession, kPriority + 1});
