@@ -216,6 +216,8 @@ protected:
             PutText(kChunk + 16, "k");
             EXPECT_EQ(Call(SvcqRequestField_routine.address, {kSession, kChunk + 16, kChunk, 1}), 0u);
             EXPECT_EQ(Call(SvcqRequestFinish_routine.address, {kSession}), 0u);
+            // Every byte of the status word set: the exchange's status is stored whole.
+            W32(kSession + kSqsStatus, 0xA5A5A5A5);
             Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
             Call(SysThreadJoin_routine.address, {kSession + kSqsThread});
             status = R32(kSession + kSqsStatus);
