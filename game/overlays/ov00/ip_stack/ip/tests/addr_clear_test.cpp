@@ -28,7 +28,10 @@ protected:
         Plant32(0x022D2C68, kClearFn);
         Plant32(0x022D2C6C, kTable);
         Fill(kCache, 100, 0x5A);
-        Fill(kSlots, 8 * 56, 0);
+        // Every slot free (count 0) beside a distinct ident: a count read or
+        // cleared as a word takes the ident in.
+        PlantDistinct(kSlots, 8 * 56, 0x31);
+        for (u32 i = 0; i < 8; i++) Put16(kSlots + i * 56 + 4, 0);
         Spy(kClearFn);
         Fake(kFreeFn, [this](u32* r) { frees.push_back(r[0]); });
         Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { wakes.push_back(r[0]); });
@@ -42,7 +45,7 @@ protected:
             Fill(Thread(i), 0xC0, 0);
             Plant32(Thread(i) + kThreadNext, i < 3 ? Thread(i + 1) : 0);
             Plant32(Thread(i) + kThreadSelectedConn, Conn(i));
-            Fill(Conn(i), kIpConnBytes, 0);
+            PlantDistinct(Conn(i), kIpConnBytes, 0x50 + i); // the state's neighbours differ from it
             Plant32(Conn(i) + kIcOwner, owner[i]);
             Put8(Conn(i) + kIcState, state[i]);
             Plant32(Conn(i) + kIcWaitReason, wait[i]);
@@ -60,6 +63,10 @@ TEST_F(IpAddrClearTest, WithoutAnAddressOnlyTheStatusAndAddressFieldsChange) {
     for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
         changes.push_back(fentest::At32(kState + f, 0));
     watch.ExpectChanges(changes); // no cache, connection or buffer touched
+    std::vector<std::pair<u32, u32>> widths{{kState + kIpConfigStatus, 4}};
+    for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
+        widths.push_back({kState + f, 4});
+    ExpectStoredWidths(watch, widths);
     ExpectCallList({});
 }
 
@@ -86,6 +93,13 @@ TEST_F(IpAddrClearTest, LosingTheAddressClosesConnectionsAndWakesTheirOwners) {
     for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
         changes.push_back(fentest::At32(kState + f, 0));
     watch.ExpectChanges(changes);
+    ExpectStoredWidths(watch, {{kState + kIpConfigStatus, 4},
+                               {Conn(0) + kIcState, 1},
+                               {Conn(0) + kIcWaitReason, 4},
+                               {Conn(1) + kIcWaitReason, 4},
+                               {kSlots + 1 * 56 + 4, 2},
+                               {kSlots + 5 * 56 + 4, 2},
+                               {kSlots + 7 * 56 + 4, 2}});
     EXPECT_EQ(wakes, (std::vector<u32>{Thread(1), Thread(0)}));
     EXPECT_EQ(frees, (std::vector<u32>{0x02160000, 0x02170000, 0x02190000}));
     // The further table: (table, 0, 368) to the routine its word names.

@@ -5,6 +5,8 @@
 // the program).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
 
@@ -119,6 +121,15 @@ TEST_F(IpArpTest, RequestFrameIsBroadcastFromTheOwnAddresses) {
         const Bytes_ p = Packet(1, Bytes_(kMac, kMac + 6), c.own, 0xC0A80101);
         want.insert(want.end(), p.begin(), p.end());
         EXPECT_EQ(sent, want) << std::hex << c.own;
+        // The header's fixed fields go in at their own widths over the zeroed
+        // frame (the last store to each, after the fill's).
+        const u32 frame = CallsTo(LinkSend_routine.address).back().r0;
+        const std::map<u32, u32> fields = {
+            {frame + 12, 2}, {frame + 15, 1}, {frame + 16, 1}, {frame + 18, 2}, {frame + 21, 1}};
+        std::map<u32, u32> widths;
+        for (const fentest::BusStore& st : watch.StackStores())
+            if (fields.count(st.address)) widths[st.address] = st.width;
+        EXPECT_EQ(widths, fields);
         EXPECT_EQ(second, 0u) << "no second buffer";
         EXPECT_EQ(secondLength, 0u);
         EXPECT_EQ(Peek8(kSendFailed), 0);
@@ -226,66 +237,74 @@ TEST_F(IpArpTest, FullCacheReplacesTheOldestByItsSixteenBitAge) {
 
 TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
     const Bytes_ peer = {0x02, 0x50, 0x60, 0x70, 0x80, 0x90};
-    const u32 peerIp = 0xC0A80133;
-    struct Case {
-        const char* what;
-        Bytes_ packet;
-        u32 length;
-        bool cached, replied;
-        u8 conflict;
-    };
-    Bytes_ badHw = Packet(1, peer, peerIp, kOwn), badLen = badHw, badOp = badHw, highHw = badHw, highOp = badHw;
-    badHw[1] = 6, badLen[5] = 16, badOp[7] = 3;
-    highHw[0] = 1, highOp[6] = 1; // 0x0101 in either field: their low bytes alone would pass
-    const Case cases[] = {
-        {"request for us", Packet(1, peer, peerIp, kOwn), 28, true, true, 0},
-        {"request for another", Packet(1, peer, peerIp, 0xC0A80177), 28, false, false, 0},
-        {"reply to us", Packet(2, peer, peerIp, kOwn), 46, true, false, 0},
-        {"reply claiming our address", Packet(2, peer, kOwn, kOwn), 28, false, false, 1},
-        {"request claiming our address", Packet(1, peer, kOwn, kOwn), 28, false, true, 0},
-        {"27 bytes", Packet(1, peer, peerIp, kOwn), 27, false, false, 0},
-        {"from our own MAC", Packet(1, Bytes_(kMac, kMac + 6), peerIp, kOwn), 28, false, false, 0},
-        {"hardware type 6", badHw, 28, false, false, 0},
-        {"address length 16", badLen, 28, false, false, 0},
-        {"operation 3", badOp, 28, false, false, 0},
-        {"hardware type 0x0101", highHw, 28, false, false, 0},
-        {"operation 0x0101", highOp, 28, false, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fill(kCache, 96, 0);
-        Put8(kState + kIpAddrConflict, 0);
-        sent.clear();
-        Fill(kPacket - 14, 14, 0x77);
-        PlantBytes(kPacket, c.packet);
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(ArpInput_routine, {kPacket, c.length});
-        EXPECT_EQ(Peek32(kCache), c.cached ? peerIp : 0u);
-        if (c.cached) {
-            EXPECT_EQ(Bytes(kCache + 4, 6), peer);
+    // Addresses read byte by byte from the packet: the second set has every
+    // byte past 0x7F, where a signed byte read spoils the word.
+    const struct {
+        u32 own, peerIp, other;
+    } addresses[] = {{kOwn, 0xC0A80133, 0xC0A80177}, {0xC0A881C5, 0xC0A881F3, 0xC0A881C6}};
+    for (const auto& [own, peerIp, other] : addresses) {
+        SCOPED_TRACE(own);
+        SetField(kIpOwnAddr, own);
+        struct Case {
+            const char* what;
+            Bytes_ packet;
+            u32 length;
+            bool cached, replied;
+            u8 conflict;
+        };
+        Bytes_ badHw = Packet(1, peer, peerIp, own), badLen = badHw, badOp = badHw, highHw = badHw, highOp = badHw;
+        badHw[1] = 6, badLen[5] = 16, badOp[7] = 3;
+        highHw[0] = 1, highOp[6] = 1; // 0x0101 in either field: their low bytes alone would pass
+        const Case cases[] = {
+            {"request for us", Packet(1, peer, peerIp, own), 28, true, true, 0},
+            {"request for another", Packet(1, peer, peerIp, other), 28, false, false, 0},
+            {"reply to us", Packet(2, peer, peerIp, own), 46, true, false, 0},
+            {"reply claiming our address", Packet(2, peer, own, own), 28, false, false, 1},
+            {"request claiming our address", Packet(1, peer, own, own), 28, false, true, 0},
+            {"27 bytes", Packet(1, peer, peerIp, own), 27, false, false, 0},
+            {"from our own MAC", Packet(1, Bytes_(kMac, kMac + 6), peerIp, own), 28, false, false, 0},
+            {"hardware type 6", badHw, 28, false, false, 0},
+            {"address length 16", badLen, 28, false, false, 0},
+            {"operation 3", badOp, 28, false, false, 0},
+            {"hardware type 0x0101", highHw, 28, false, false, 0},
+            {"operation 0x0101", highOp, 28, false, false, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Fill(kCache, 96, 0);
+            Put8(kState + kIpAddrConflict, 0);
+            sent.clear();
+            Fill(kPacket - 14, 14, 0x77);
+            PlantBytes(kPacket, c.packet);
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(ArpInput_routine, {kPacket, c.length});
+            EXPECT_EQ(Peek32(kCache), c.cached ? peerIp : 0u);
+            if (c.cached) {
+                EXPECT_EQ(Bytes(kCache + 4, 6), peer);
+            }
+            EXPECT_EQ(Peek8(kState + kIpAddrConflict), c.conflict);
+            if (!c.replied) {
+                // Without a reply the frame stays as it came: the learned entry and the flag only.
+                std::vector<fentest::ChangedBytes> changes;
+                if (c.cached)
+                    changes = {
+                        fentest::At32(kCache, peerIp), {kCache + 4, peer}, fentest::At16(kCache + 10, kTick >> 16)};
+                if (c.conflict) changes.push_back(fentest::At8(kState + kIpAddrConflict, c.conflict));
+                watch.ExpectChanges(changes);
+                EXPECT_TRUE(sent.empty());
+                continue;
+            }
+            // The reply, built in the received frame: to the requester, from us.
+            Bytes_ want = peer;
+            want.insert(want.end(), kMac, kMac + 6);
+            want.insert(want.end(), {0x77, 0x77});
+            const Bytes_ body = Packet(2, Bytes_(kMac, kMac + 6), own, 0);
+            want.insert(want.end(), body.begin(), body.begin() + 18);
+            want.insert(want.end(), peer.begin(), peer.end());
+            const Bytes_ spa = Net(c.packet[14] << 24 | c.packet[15] << 16 | c.packet[16] << 8 | c.packet[17]);
+            want.insert(want.end(), spa.begin(), spa.end());
+            EXPECT_EQ(sent, want);
         }
-        EXPECT_EQ(Peek8(kState + kIpAddrConflict), c.conflict);
-        if (!c.replied) {
-            // Without a reply the frame stays as it came: the learned entry and the flag only.
-            std::vector<fentest::ChangedBytes> changes;
-            if (c.cached)
-                changes = {
-                    fentest::At32(kCache, peerIp), {kCache + 4, peer}, fentest::At16(kCache + 10, kTick >> 16)};
-            if (c.conflict) changes.push_back(fentest::At8(kState + kIpAddrConflict, c.conflict));
-            watch.ExpectChanges(changes);
-            EXPECT_TRUE(sent.empty());
-            continue;
-        }
-        // The reply, built in the received frame: to the requester, from us.
-        Bytes_ want = peer;
-        want.insert(want.end(), kMac, kMac + 6);
-        want.insert(want.end(), {0x77, 0x77});
-        const Bytes_ body = Packet(2, Bytes_(kMac, kMac + 6), kOwn, 0);
-        want.insert(want.end(), body.begin(), body.begin() + 18);
-        want.insert(want.end(), peer.begin(), peer.end());
-        const Bytes_ spa = Net(c.packet[14] << 24 | c.packet[15] << 16 | c.packet[16] << 8 | c.packet[17]);
-        want.insert(want.end(), spa.begin(), spa.end());
-        EXPECT_EQ(sent, want);
     }
 }
 

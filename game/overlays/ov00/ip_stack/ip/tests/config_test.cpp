@@ -149,6 +149,14 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
              // The free-record queue over the message block's slots, the block kept, the first socket record.
              ZerosAt(kQueue, 16), At32(kQueue + 16, pool), At32(kQueue + 20, 3), ZerosAt(kQueue + 24, 8),
              At32(kBlockWord, pool), At32(kSockLayer + 12, 0x02158000)});
+        std::vector<std::pair<u32, u32>> widths{
+            {kConfigPtr, 4},        {kStackCfg + 0x00, 4},  {kStackCfg + 0x0C, 4},       {kStackCfg + 0x1C, 4},
+            {kStackCfg + 0x20, 4},  {kStackCfg + 0x24, 4},  {kSockState + 0x08, 4},      {kSockState + 0x14, 4},
+            {kSockState + 0x18, 4}, {kSockState + 0x20, 4}, {kSockState + 0x24, 4},      {kSockState + 0x28, 4},
+            {kSockState + 0x3C, 4}, {kWindowRec + 2, 2},    {kWindowRec + 4, 2},         {kWindowClear, 4},
+            {kPriorityWord, 4},     {kCallbacks + 40, 4},   {kState + kIpSecondHook, 4}, {kSockLayer + 12, 4}};
+        if (c.dhcp) widths.push_back({kStackCfg + 0x28, 4});
+        ExpectStoredWidths(watch, widths);
         std::vector<fentest::CallRow> calls;
         if (!c.ringBuffer) calls.push_back({kAllocFn, {c.wantRing}});
         for (u32 thread : {kRxThread, kTimerThread})
@@ -227,6 +235,14 @@ TEST_F(IpConfigTest, TheSeedTheDefaultsAndTheFirstLocalPort) {
                              At32(kState + kIpRandMul + 4, kMulHigh),
                              At32(kState + kIpRandAdd, kAddLow),
                              At32(kState + kIpRandAdd + 4, 0)});
+        ExpectStoredWidths(
+            watch, {{kState + kIpAddrConflict, 1},  {kState + kIpTcpMss, 2},        {kState + kIpNextLocalPort, 2},
+                    {kState + kIpConfigFlags, 4},   {kState + kIpBufAllocFn, 4},    {kState + kIpBufFreeFn, 4},
+                    {kState + kIpModeHook, 4},      {kState + kIpPollPause, 4},     {kState + kIpRxWrite, 4},
+                    {kState + kIpRxRead, 4},        {kState + kIpRequestedAddr, 4}, {kState + kIpLinkStateFn, 4},
+                    {kState + kIpRxRingBase, 4},    {kState + kIpRxRingSize, 4},    {kState + kIpRandState, 4},
+                    {kState + kIpRandState + 4, 4}, {kState + kIpRandMul, 4},       {kState + kIpRandMul + 4, 4},
+                    {kState + kIpRandAdd, 4},       {kState + kIpRandAdd + 4, 4}});
         std::vector<fentest::CallRow> calls;
         if (ticks) calls.push_back({SysTickGet_routine.address, {}});
         calls.push_back({SysFixedBytes6Copy_routine.address, {kMac}});
@@ -288,6 +304,7 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
         EXPECT_EQ(Call(IpTimerStopRequest_routine, {}).r0, c.terminated);
         if (c.wakes) {
             watch.ExpectChanges({At32(kState + kIpTimerStop, 1)});
+            ExpectStoredWidths(watch, {{kState + kIpTimerStop, 4}});
             ExpectCallList({{SysThreadWakeupDirect_routine.address, {kTimerThread}}});
         } else {
             watch.ExpectUnchanged();
@@ -312,6 +329,25 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
         {At32(kState + kIpTimerStop, 1), At32(kState + kIpRxWaiter, 0), At32(kState + kIpConfigStatus, 0),
          ZerosAt(kState + kIpOwnAddr, 4), ZerosAt(kState + kIpNetMask, 4), ZerosAt(kState + kIpGateway, 4),
          ZerosAt(kState + kIpDnsServer1, 8), ZerosAt(kState + kIpDhcpServer, 4), ZerosAt(kState + kIpRxRingBase, 8)});
+    ExpectStoredWidths(watch, {{kState + kIpRxWaiter, 4}, {kState + kIpRxRingBase, 4}, {kState + kIpRxRingSize, 4}});
+}
+
+TEST_F(IpConfigTest, ThePollPauseSleepsItsWholeWordOrYields) {
+    Spy(SysThreadSleep_routine.address);
+    Spy(SysThreadYieldRoundRobin_routine.address);
+    // A pause whose low halfword is 0 is still a pause.
+    for (u32 pause : {0u, 1u, 0x00010000u, 0x12345678u}) {
+        SCOPED_TRACE(pause);
+        fentest::callLog.calls.clear();
+        SetField(kIpPollPause, pause);
+        MemoryWatch watch = WatchMemory();
+        Call(IpPollPause_routine, {});
+        watch.ExpectUnchanged();
+        if (pause == 0)
+            ExpectCallList({{SysThreadYieldRoundRobin_routine.address, {}}});
+        else
+            ExpectCallList({{SysThreadSleep_routine.address, {pause}}});
+    }
 }
 
 TEST_F(IpConfigTest, TheLinkCountsAsConnectedOnlyWhenItMayBeUsed) {
@@ -349,10 +385,17 @@ TEST_F(IpConfigTest, AddressReadyRoutinesMarkTheConfigurationFinished) {
     fixed.ExpectChanges({At32(kState + kIpOwnAddr, kOwn), At32(kState + kIpNetMask, kMask),
                          At32(kState + kIpGateway, kGateway), At32(kDns, 0x08080808), At32(kDns + 4, 0x08080404),
                          At32(kSockState + 8, 0x80000083)});
+    ExpectStoredWidths(fixed, {{kState + kIpOwnAddr, 4},
+                               {kState + kIpNetMask, 4},
+                               {kState + kIpGateway, 4},
+                               {kDns, 4},
+                               {kDns + 4, 4},
+                               {kSockState + 8, 4}});
     Plant32(kSockState + 8, 0x80000081);
     MemoryWatch dhcp = WatchMemory();
     Call(IpAddrReadyDhcp_routine, {});
     dhcp.ExpectChanges({At32(kSockState + 8, 0x80000083)});
+    ExpectStoredWidths(dhcp, {{kSockState + 8, 4}});
 }
 
 } // namespace

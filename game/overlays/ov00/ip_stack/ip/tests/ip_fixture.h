@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
@@ -117,6 +118,41 @@ inline Bytes_ UdpDatagram(u32 src, u32 dst, u32 sport, u32 dport, const Bytes_& 
 
 // The console's address on its subnet and the subnet's gateway: 192.168.1.5/24 via 192.168.1.1.
 constexpr u32 kOwn = 0xC0A80105, kMask = 0xFFFFFF00, kGateway = 0xC0A80101;
+
+// Each listed field (address, width) stored by the code under test, every
+// time at its own width: a small value stored a neighbour width wide over
+// zeros leaves the right bytes, its stores show it.
+inline void ExpectStoredWidths(fentest::MemoryWatch& watch, const std::vector<std::pair<u32, u32>>& fields) {
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    for (const auto& [address, width] : fields) {
+        u32 seen = 0;
+        for (const fentest::BusStore& st : stores)
+            if (st.address == address) {
+                seen++;
+                EXPECT_EQ(st.width, width) << "the store at 0x" << std::hex << address;
+            }
+        EXPECT_NE(seen, 0u) << "no store at 0x" << std::hex << address;
+    }
+}
+
+// Every store of the code under test into the connection record at `conn`
+// starts a field and has the field's width.
+inline void ExpectConnFieldWidths(fentest::MemoryWatch& watch, u32 conn) {
+    static const std::vector<std::pair<u32, u32>> fields = {
+        {kIcOwner, 4},      {kIcWaitReason, 4},    {kIcState, 1},      {kIcSsl, 1},        {kIcLocalPort, 2},
+        {kIcSslSession, 4}, {kIcOpenStamp, 4},     {kIcLocalAddr, 4},  {kIcRemotePort, 2}, {kIcRemotePortSet, 2},
+        {kIcRemoteAddr, 4}, {kIcRemoteAddrSet, 4}, {kIcRcvNext, 4},    {kIcSndNext, 4},    {kIcSndWindow, 2},
+        {kIcPeerMss, 2},    {kIcSndUnack, 4},      {kIcAckCount, 4},   {kIcRxCallback, 4}, {kIcRxCapacity, 4},
+        {kIcRxBuffer, 4},   {kIcRxCount, 4},       {kIcTxCapacity, 4}, {kIcTxBuffer, 4},   {kIcStageBuffer, 4},
+        {kIcStageCount, 4}};
+    for (const fentest::BusStore& st : watch.Stores()) {
+        if (st.address - conn >= kIpConnBytes) continue;
+        u32 width = 0;
+        for (const auto& [offset, w] : fields)
+            if (conn + offset == st.address) width = w;
+        EXPECT_EQ(st.width, width) << "the store at connection +" << st.address - conn;
+    }
+}
 
 class IpTest : public fentest::GameTest {
 protected:

@@ -86,6 +86,7 @@ protected:
         Put8(c + kIcState, kIcDatagram);
         Put16(c + kIcLocalPort, local);
         Put16(c + kIcRemotePort, remotePort);
+        Put16(c + kIcRemotePortSet, 0x5A5A); // beside the latched port: a wide store shows
         Plant32(c + kIcRemoteAddr, remoteAddr);
         Plant32(c + kIcRxCapacity, capacity);
         Plant32(c + kIcRxBuffer, kRx);
@@ -399,6 +400,7 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
     };
     const Case cases[] = {
         {"open endpoint", 68, 0, 0, kIcDatagram, kOwner, true},
+        {"open endpoint latching a sender port past 0xFF", 68, 0, 0, kIcDatagram, kOwner, true, 0xC350},
         {"a local port past 0x7FFF", 0xC351, 0, 0, kIcDatagram, kOwner, true, 67, 0xC351},
         {"bound to a sender port past 0x7FFF", 68, 0xC350, kPeer, kIcDatagram, kOwner, true, 0xC350},
         {"bound to the sender", 68, 67, kPeer, kIcDatagram, kOwner, true},
@@ -427,7 +429,7 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
             changes.push_back(fentest::At32(kConn + kIcLocalAddr, kOwn));
             if (c.remoteAddr == 0) {
                 changes.push_back(fentest::At32(kConn + kIcRemoteAddr, kPeer));
-                changes.push_back(fentest::At16(kConn + kIcRemotePort, 67));
+                changes.push_back(fentest::At16(kConn + kIcRemotePort, c.source));
             }
             changes.push_back(fentest::At32(kConn + kIcRxCount, 5));
             changes.push_back({kRx, data});
@@ -438,7 +440,7 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
         EXPECT_EQ(Peek32(kConn + kIcLocalAddr), c.taken ? kOwn : 0u);
         // An open endpoint latches the sender.
         EXPECT_EQ(Peek32(kConn + kIcRemoteAddr), c.taken && c.remoteAddr == 0 ? kPeer : c.remoteAddr);
-        EXPECT_EQ(Peek16(kConn + kIcRemotePort), c.taken && c.remoteAddr == 0 ? 67u : c.remotePort);
+        EXPECT_EQ(Peek16(kConn + kIcRemotePort), c.taken && c.remoteAddr == 0 ? c.source : c.remotePort);
     }
     // Two threads that would both take it: the first in the kernel's list.
     Plant32(kThread + kThreadNext, kThread2);

@@ -119,6 +119,7 @@ TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
                              At32(kConn + kIcWaitReason, c.sleepsWanted ? kIcWaitOpen : 0x0BAD0000),
                              {kState + kIpRandState, Bytes(kState + kIpRandState, 8)},
                              {kState + kIpOwnAddr, Bytes(kState + kIpOwnAddr, 4)}});
+        ExpectConnFieldWidths(watch, kConn);
         for (const Out& o : outs) {
             EXPECT_EQ(o.flags, kTcpSyn);
             EXPECT_EQ(o.seq, outs[0].seq) << "the same initial sequence number";
@@ -141,6 +142,7 @@ TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
                              At32(kConn + kIcOpenStamp, now),
                              At8(kConn + kIcState, kIcEstablished),
                              At32(kConn + kIcWaitReason, kIcWaitOpen)});
+        ExpectConnFieldWidths(watch, kConn);
     }
     Plant32(kThread + kThreadSelectedConn, 0);
     EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u) << "no current connection";
@@ -161,6 +163,7 @@ TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) 
         fentest::MemoryWatch watch = WatchMemory();
         Call(IpConnClose_routine, {});
         watch.ExpectChanges({At8(kConn + kIcState, c.after)});
+        ExpectConnFieldWidths(watch, kConn);
         EXPECT_EQ(yields, 1);
         ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
         if (c.answer) {
@@ -193,6 +196,7 @@ TEST_F(IpOpenCloseTest, WaitIdlePollsUntilClosedAtMost39Units) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpConnWaitIdle_routine, {}).r0, 0u);
         watch.ExpectChanges({At8(kConn + kIcState, kIcClosed)});
+        ExpectConnFieldWidths(watch, kConn);
         EXPECT_EQ(now - kStart, c.units);
         EXPECT_EQ(State(), kIcClosed) << "closed for good";
     }
@@ -234,6 +238,7 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
             std::vector<ChangedBytes> changes = {At32(kConn + kIcRxCount, c.left)};
             if (c.left) changes.push_back({kRx, Bytes_(data.begin() + c.count, data.begin() + c.held)});
             watch.ExpectChanges(changes);
+            ExpectConnFieldWidths(watch, kConn);
             EXPECT_EQ(Peek32(kConn + kIcRxCount), c.left);
             if (c.left) {
                 EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
@@ -308,6 +313,7 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
         // The count, the reason slept for; what the peer brought is its own.
         watch.ExpectChanges({At32(kCount, c.wantCount), At32(kConn + kIcWaitReason, c.wantReason),
                              At32(kConn + kIcRxCount, Peek32(kConn + kIcRxCount)), At8(kConn + kIcState, State())});
+        ExpectConnFieldWidths(watch, kConn);
         EXPECT_EQ(Peek32(kCount), c.wantCount);
         EXPECT_EQ(got, c.wantCount || IsDatagram(c.state) ? kRx : 0u);
         EXPECT_EQ(sleeps, static_cast<int>(c.wantSleeps));
@@ -394,6 +400,7 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
     fentest::MemoryWatch idle = WatchMemory();
     Call(IpConnWaitIdle_routine, {});
     idle.ExpectChanges({At32(kSession + 2084, 0), At8(kSession + 1109, 0), At8(kConn + kIcState, kIcClosed)});
+    ExpectConnFieldWidths(idle, kConn);
     EXPECT_EQ(releases, std::vector<u32>{kRecord});
     EXPECT_EQ(Peek32(kSession + 2084), 0u);
     EXPECT_EQ(Peek8(kSession + 1109), 0u);
@@ -428,6 +435,7 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(IpConnRead_routine, {150});
         watch.ExpectChanges({At32(kSession + 2092, 0x0001008B)});
+        ExpectConnFieldWidths(watch, kConn);
     }
     EXPECT_TRUE(releases.empty());
     {
@@ -435,6 +443,7 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(IpConnRead_routine, {50});
         watch.ExpectChanges({At32(kSession + 2084, 0)});
+        ExpectConnFieldWidths(watch, kConn);
     }
     EXPECT_EQ(releases, std::vector<u32>{kRecord});
     EXPECT_EQ(Peek32(kSession + 2084), 0u);

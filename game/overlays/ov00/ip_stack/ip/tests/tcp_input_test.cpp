@@ -197,7 +197,11 @@ TEST_F(TcpInputTest, EachStateAnswersEachSegmentFormAsTheDiagramGivesIt) {
                 SCOPED_TRACE(testing::Message()
                              << "state " << row.state << " form 0x" << std::hex << forms[i] << " reason " << reason);
                 Conn(row.state, reason);
-                Input(Seg(forms[i]));
+                {
+                    fentest::MemoryWatch watch = WatchMemory();
+                    Input(Seg(forms[i]));
+                    ExpectConnFieldWidths(watch, kConn);
+                }
                 EXPECT_EQ(State(), want.next);
                 if (want.answer == 0) {
                     EXPECT_TRUE(outs.empty());
@@ -290,6 +294,7 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
             changes.push_back(At32(kConn + kIcWaitReason, 0));
         }
         watch.ExpectChanges(changes);
+        ExpectConnFieldWidths(watch, kConn);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.rxCount + c.stored);
         EXPECT_EQ(Bytes(kRx + c.rxCount, c.stored), Bytes_(data.begin(), data.begin() + c.stored));
         if (c.rxCount + c.stored < 128) {

@@ -208,6 +208,7 @@ TEST_F(IpTimerTest, HalfOpenConnectionsTimeOutAndPointlessWaitsAreWoken) {
             rows.push_back(fentest::At32(kConn2 + kIcRemoteAddr, 0x0A0B0C0D));
         }
         watch.ExpectChangesWithin({{kConn2, kConn2 + kIpConnBytes}}, rows);
+        ExpectConnFieldWidths(watch, kConn2);
         EXPECT_EQ(wakes, c.woken ? std::vector<u32>{kOwner2} : std::vector<u32>{});
     }
     // An ownerless record is passed over.
@@ -217,6 +218,7 @@ TEST_F(IpTimerTest, HalfOpenConnectionsTimeOutAndPointlessWaitsAreWoken) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(1);
     watch.ExpectChangesWithin({{kConn2, kConn2 + kIpConnBytes}}, {});
+    ExpectConnFieldWidths(watch, kConn2);
     EXPECT_TRUE(wakes.empty());
 }
 
@@ -252,6 +254,7 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     watch.ExpectChangesWithin({{kSlots, slot(9)}, {kSslCache, entry(5)}, {kConn2, kConn2 + kIpConnBytes}},
                               {fentest::At16(slot(7) + kRsCount, 0), fentest::At8(entry(3) + kSscInUse, 0),
                                fentest::At8(kConn2 + kIcState, kIcClosed), fentest::At32(kConn2 + kIcWaitReason, 0)});
+    ExpectConnFieldWidths(watch, kConn2);
     EXPECT_EQ(frees, std::vector<u32>{0x02160000});
     EXPECT_EQ(wakes, std::vector<u32>{kOwner2});
     ExpectCallsTo(kSecondFn, {{kSecondFn}});

@@ -434,10 +434,50 @@ TEST_F(SockRecvTest, AReleaseWithoutAFreeMessageIsDropped) {
         fentest::MemoryWatch wide = WatchMemory();
         results.push_back(Call(SockRecvReleaseCheck_routine.address, {record}));
         wide.ExpectUnchanged();
+        // The consumed count is a signed word: one past a halfword reaches a
+        // small threshold, a negative one never does (no free message: a post
+        // shows as -33 with nothing taken).
+        nds->ARM9Write16(W1() + kSw1Threshold, 4);
+        Wr(kFreeQueue + kMqCount, 0);
+        for (u32 consumed : {0x00010003u, 0xFFFFFFF0u}) {
+            Wr(W1() + kSw1Consumed, consumed);
+            fentest::MemoryWatch signedCount = WatchMemory();
+            results.push_back(Call(SockRecvReleaseCheck_routine.address, {record}));
+            signedCount.ExpectUnchanged();
+        }
+        Wr(kFreeQueue + kMqCount, 4);
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{Err(-33), 0, 0}));
+    EXPECT_EQ(results, (std::vector<u32>{Err(-33), 0, 0, Err(-33), 0}));
     EXPECT_EQ(FreeCount(), 4u);
+}
+
+// The release hands the whole consumed word to the IP stack and clears it;
+// with nothing consumed it calls nothing.
+TEST_F(SockRecvTest, TheReleaseHandsTheWholeConsumedCountOver) {
+    std::vector<u32> results;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 4);
+        Spy(IpConnRead_routine.address);
+        for (u32 consumed : {0x00012345u, 0u}) {
+            SCOPED_TRACE(consumed);
+            fentest::callLog.calls.clear();
+            Wr(W1() + kSw1Consumed, consumed);
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockRecvRelease_routine.address, {record}));
+            if (consumed) {
+                watch.ExpectChanges({fentest::At32(W1() + kSw1Consumed, 0)});
+                watch.ExpectStores({{W1() + kSw1Consumed, 4, 0}});
+                ExpectCallsTo(IpConnRead_routine, {{consumed}});
+            } else {
+                watch.ExpectUnchanged();
+                ExpectCallsTo(IpConnRead_routine, {});
+            }
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{0x00012345u, 0}));
 }
 
 // Refused before anything is read: nothing stored, worker 1's mutex as it was.

@@ -363,6 +363,25 @@ TEST_F(ULibArrayTest, WalksGoFromTheLastElement) {
     ExpectCallsTo(kVisit, {{data + 32, 0x66}, {data + 24, 0x66}, {data + 16, 0x66}, {data + 8, 0x66}, {data, 0x66}});
 }
 
+// The record's count, capacity and growth step are whole words.
+TEST_F(ULibArrayTest, HeaderWordsPastAHalfword) {
+    const u32 a = Create(8, 2);
+    const u32 data = Peek32(a + kUlaData);
+    Plant32(a + kUlaCount, 0x00012345);
+    EXPECT_EQ(Call(ULibArrayCount_routine, {a}).r0, 0x00012345u);
+    // A growth the allocator refuses: the capacity raised by the whole step, then put back.
+    Plant32(a + kUlaCapacity, 0x00012340);
+    Plant32(a + kUlaGrowthStep, 0x00010010);
+    fentest::callLog.calls.clear();
+    failAt = allocations + 1;
+    MemoryWatch watch = WatchMemory();
+    Call(ULibArrayGrow_routine, {a});
+    watch.ExpectChanges({watch.Kept(a + kUlaCapacity, 4)});
+    watch.ExpectStores({{a + kUlaCapacity, 4, 0x00022350}, {a + kUlaCapacity, 4, 0x00012340}});
+    ExpectCallsTo(kReallocHook, {{data, 0x00022350 * 8}});
+    EXPECT_EQ(Peek32(a + kUlaData), data);
+}
+
 TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {
     failAt = 1;
     EXPECT_EQ(Create(8, 4), 0u);

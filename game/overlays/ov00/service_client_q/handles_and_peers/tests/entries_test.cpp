@@ -300,6 +300,16 @@ TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
     Call(SvcqEntriesStep_routine, {});
     EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 1000}}));
     ExpectCallsTo(kTransferDone, {{1000, 4}, {1000, 4}});
+
+    // Counts past a halfword are whole words: the last 0x40 bytes of a 128 KiB transfer.
+    sends.clear();
+    Transfer(4, 0x00020000);
+    Plant32(t + kSvcrTransferSent, 0x0001FFC0);
+    Room(0x40);
+    Call(SvcqEntriesStep_routine, {});
+    EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0x1FFC0, 0x40}}));
+    ExpectCallsTo(kTransferDone, {{1000, 4}, {1000, 4}, {0x00020000, 4}});
+    EXPECT_EQ(Peek32(t + kSvcrTransferTotal), 0u);
 }
 
 TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {

@@ -48,7 +48,11 @@ protected:
             EXPECT_EQ(r[1], 5u);
             EXPECT_EQ(r[2], kCodeFormat);
             std::string code;
-            for (u32 i = 0; i < 4; i++) code.push_back(static_cast<char>(Peek32(r[3] + 4 * i)));
+            // The code word's bytes, each passed as a byte.
+            for (u32 i = 0; i < 4; i++) {
+                EXPECT_LE(Peek32(r[3] + 4 * i), 0xFFu) << "code byte " << i;
+                code.push_back(static_cast<char>(Peek32(r[3] + 4 * i)));
+            }
             PlantString(r[0], code);
         });
         Returns(kHandleDescriber, 0);
@@ -102,23 +106,31 @@ protected:
 };
 
 TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKnows) {
-    Handles({{3, 4}, {1, 5}});
-    AddEntry(60, 0x60);
-    AddEntry(70, 0x70);
-    Walking(1);
-    Answer(0, {50, 60, 70}, 0, 172);
-    MemoryWatch watch = WatchMemory();
-    Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
-    EXPECT_EQ(output, "050") << "a text request for the unknown id before it";
-    watch.ExpectChanges(
-        {FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, 60), Taken(), WalkAt(2), PhaseExamine(), Changed()});
-    // The change reported: (handle index, status byte, text, argument).
-    const auto reported = CallsTo(kEntryRoutine);
-    ExpectCallsTo(kEntryRoutine, {{1, 0}});
-    if (!reported.empty()) {
-        EXPECT_EQ(reported[0].r3, 0x8E0100EEu);
+    // Ids are whole words: the second set differs from the first only above a halfword.
+    for (u32 high : {0u, 0x00020000u}) {
+        SCOPED_TRACE(high);
+        fentest::callLog.calls.clear();
+        output.clear();
+        ClearEntries();
+        Put8(kSet + kSvcqHandleSetChanged, 0);
+        Handles({{3, 4}, {1, 5}});
+        AddEntry(high + 60, 0x60);
+        AddEntry(high + 70, 0x70);
+        Walking(1);
+        Answer(0, {high + 50, high + 60, high + 70}, 0, 172);
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
+        EXPECT_EQ(output, "0" + std::to_string(high + 50)) << "a text request for the unknown id before it";
+        watch.ExpectChanges({FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, high + 60), Taken(), WalkAt(2),
+                             PhaseExamine(), Changed()});
+        // The change reported: (handle index, status byte, text, argument).
+        const auto reported = CallsTo(kEntryRoutine);
+        ExpectCallsTo(kEntryRoutine, {{1, 0}});
+        if (!reported.empty()) {
+            EXPECT_EQ(reported[0].r3, 0x8E0100EEu);
+        }
+        EXPECT_TRUE(CallsTo(kDropRoutine).empty());
     }
-    EXPECT_TRUE(CallsTo(kDropRoutine).empty());
 }
 
 TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnless1536) {
@@ -139,9 +151,10 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnl
 }
 
 TEST_F(SvcqHandleEventsTest, SearchAnswerRepeatingAnEarlierHandlesIdDropsADuplicate) {
-    Handles({{3, 80}, {3, 81}});
+    // Handle 1's own id shares its low halfword with the answer's first.
+    Handles({{3, 0x00010050}, {3, 0x00020090}});
     Walking(1);
-    Answer(0, {90, 80}, 0, 172);
+    Answer(0, {0x00030090, 0x00010050}, 0, 172);
     MemoryWatch watch = WatchMemory();
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
     // (dropped index, kept index, argument)
@@ -219,18 +232,36 @@ TEST_F(SvcqHandleEventsTest, EventAMarksHandlesWithTheKeyOrTheIdAndCode) {
         u32 f0, low0, f1;
         std::vector<u32> released, unreferenced;
         std::string asked;
+        u32 value1 = 7, sirCode = 0x41424344; // handle 1's id, the caller's code word
     } cases[] = {
         {0, 7, "zzz", "ABCD", 1, 5, 3 | kFlagA, {7}, {}, "07"},
         {0, 99, "key5", "ABCD", 3 | kFlagA, 99, 3, {99}, {}, "099"},
         {0, 7, "zzz", "ABCE", 1, 5, 3, {}, {7}, ""},
         {1, 7, "key5", "ABCD", 1, 5, 3, {}, {}, ""},
+        // An id past a halfword, matched as a whole word; a code whose top
+        // byte has bit 7 set, its bytes taken unsigned.
+        {0,
+         0x00010007,
+         "zzz",
+         "\xC1\xC2"
+         "CD",
+         1,
+         5,
+         3 | kFlagA,
+         {0x00010007},
+         {},
+         "065543",
+         0x00010007,
+         0xC1C24344},
+        {0, 0x00010007, "zzz", "ABCD", 1, 5, 3, {}, {0x00010007}, "", 7},
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         output.clear();
         ClearEntries();
+        Plant32(kCaller + kSirCode, c.sirCode);
         Plant32(AddEntry(c.id, 1) + kDocEntryRefs, 2);
-        Handles({{1, 5}, {3, 7}, {0, 0}});
+        Handles({{1, 5}, {3, c.value1}, {0, 0}});
         Event(c.status, c.id, c.key, c.code);
         SCOPED_TRACE(std::to_string(c.id) + c.key + c.code);
         MemoryWatch watch = WatchMemory();

@@ -105,16 +105,19 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
     } cases[] = {
         {5000, 0, true}, {5299, 0, false}, {5300, 0, true}, {5300, 0, false},
         {9000, 0, true}, {9100, 1, true}}; // 2^32 + 100 ticks later: the high word of the milliseconds counts
-    // the last pass at 0
+    // the last pass at 0; the tick's low word and the cycle count past a halfword, the count
+    // carrying into its upper half at the first cycle
+    constexpr u32 kBase = 0x00120000;
+    Plant32(kSet + kSvcqHandleSetCycles, 0x0000FFFF);
     u32 cycles = Set32(kSvcqHandleSetCycles), stamp = 0, stampHigh = 0;
     processResult = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
         fentest::callLog.calls.clear();
-        now = c.now, nowHigh = c.high;
+        now = kBase + c.now, nowHigh = c.high;
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionPace_routine, {}).r0, c.cycle ? 7u : 0u);
-        if (c.cycle) cycles++, stamp = c.now, stampHigh = c.high;
+        if (c.cycle) cycles++, stamp = kBase + c.now, stampHigh = c.high;
         watch.ExpectChanges({At32(kSet + kSvcqHandleSetCycles, cycles), At32(kSet + kSvcqHandleSetStampLo, stamp),
                              At32(kSet + kSvcqHandleSetStampHi, stampHigh)});
         if (c.cycle)

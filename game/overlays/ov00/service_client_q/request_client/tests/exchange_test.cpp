@@ -216,6 +216,8 @@ protected:
             PutText(kChunk + 16, "k");
             EXPECT_EQ(Call(SvcqRequestField_routine.address, {kSession, kChunk + 16, kChunk, 1}), 0u);
             EXPECT_EQ(Call(SvcqRequestFinish_routine.address, {kSession}), 0u);
+            // Every byte of the status word set: the exchange's status is stored whole.
+            W32(kSession + kSqsStatus, 0xA5A5A5A5);
             Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
             Call(SysThreadJoin_routine.address, {kSession + kSqsThread});
             status = R32(kSession + kSqsStatus);
@@ -498,7 +500,7 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
         EXPECT_EQ(R32(kSession + kSqsThread + 148), kSession + kSvcqStackBytes);
         EXPECT_TRUE(request.empty()) << "the exchange thread waits for its turn";
         // Its thread not ended yet: a second start prepares the words again and starts none.
-        W32(kSession + kSqsFlagWord, 2);
+        W32(kSession + kSqsFlagWord, 0x00010001); // 1 in its low halfword only: not 1
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(SvcqExchangeStart_routine.address, {kSession, kPriority + 1});

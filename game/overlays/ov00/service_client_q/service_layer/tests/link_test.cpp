@@ -10,6 +10,7 @@
 // fixture below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -142,6 +143,14 @@ protected:
                 {kLinkGlobals, kLinkGlobals + 8},
                 {kErrorRecord, kErrorRecord + 8}};
     }
+    // The stores into the link record, in order with their widths: its fields'
+    // small values over zeros show a wrong width here only.
+    static std::vector<fentest::BusStore> RecordStores(MemoryWatch& watch) {
+        std::vector<fentest::BusStore> out;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address - kLink < kSvcqLinkRecordBytes) out.push_back(st);
+        return out;
+    }
     u32 Phase() { return Peek16(kLink + kSvcqLinkRecordPhase); }
     u32 State() { return Peek32(kLink + kSvcqLinkRecordState); }
     u32 Step() { return Call(SvcqLinkStep_routine, {}).r0; }
@@ -151,6 +160,24 @@ protected:
 };
 
 TEST_F(SvcqLinkTest, RecordInitTakesAFreeSlotOnly) {
+    {
+        // The zeroed record's fields are stored at their own widths: a halfword
+        // phase over a zero neighbour shows in the stores only.
+        Plant32(kLinkGlobals + 4, 0);
+        Fill(kLink, kSvcqLinkRecordBytes, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqLinkRecordInit_routine, {kLink, 0xA305, 0, 0x1C}).r0, kLink);
+        std::vector<fentest::BusStore> want;
+        for (u32 i = 0; i < kSvcqLinkRecordBytes; i += 4) want.push_back({kLink + i, 4, 0});
+        want.push_back({kLink + kSvcqLinkRecordPhase, 2, 1});
+        want.push_back({kLink + kSvcqLinkRecordParamA, 2, 0xA305});
+        want.push_back({kLink + kSvcqLinkRecordParamB, 2, 1});
+        want.push_back({kLinkGlobals + 4, 4, kLink});
+        std::vector<fentest::BusStore> own;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address != kSslSettings + kSslSettingsPriority) own.push_back(st);
+        EXPECT_EQ(own, want);
+    }
     Init(0x0305, 0x1C);
     EXPECT_EQ(Peek32(kLinkGlobals + 4), kLink);
     std::vector<u8> want(kSvcqLinkRecordBytes, 0);
@@ -213,6 +240,14 @@ TEST_F(SvcqLinkTest, StepFollowsTheManagersProgress) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.status);
         watch.ExpectChanges(rows);
+        std::vector<fentest::BusStore> stores;
+        if (c.status == 4)
+            stores = {{kLink + kSvcqLinkRecordPhase, 2, 4},
+                      {kLink + kSvcqLinkRecordLossWatch, 2, 1},
+                      {kLink + kSvcqLinkRecordFinal, 1, 1}};
+        if (c.status == 8) stores = {{kLink + kSvcqLinkRecordFinal, 1, 1}, {kLink + kSvcqLinkRecordPhase, 2, 8}};
+        if (c.status == 7) stores = {{kLink + kSvcqLinkRecordPhase, 2, 7}};
+        EXPECT_EQ(RecordStores(watch), stores);
     }
 }
 
@@ -246,6 +281,10 @@ TEST_F(SvcqLinkTest, AFailedSettingsExchangeFailsTheLinkWithTheKeptResult) {
                                                                       At32(kLink + kSvcqLinkRecordResult, 0xFFFFFFFF),
                                                                       At8(kLink + kSvcqLinkRecordFinal, 1)} +
                                                 ErrorRows(5, static_cast<u32>(-33)));
+    EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordResult, 4, 0xFFFFFFFF},
+                                                                   {kLink + kSvcqLinkRecordFinal, 1, 1},
+                                                                   {kLink + kSvcqLinkRecordPhase, 2, 7},
+                                                                   {kLink + kSvcqLinkRecordState, 4, 4}}));
     EXPECT_TRUE(Released()) << "the event step releases the exchange's blocks";
 }
 
@@ -403,6 +442,12 @@ TEST_F(SvcqLinkTest, StopCheckNeedsAResult) {
     check({0, {}});
     Plant32(kLink + kSvcqLinkRecordResult, 0xFFFFFFF3);
     SetStage(5);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, 0u);
+        EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordPhase, 2, 3}}));
+    }
+    Put16(kLink + kSvcqLinkRecordPhase, 1);
     check({0, {At16(kLink + kSvcqLinkRecordPhase, 3)}});
     Put8(kLink + kSvcqLinkRecordFinal, 1);
     Put16(kLink + kSvcqLinkRecordPhase, 0);
@@ -427,6 +472,8 @@ TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {
         // The loss recorded, the link lost and its watch off: once.
         watch.ExpectChanges({At32(kErrorRecord, 8), At32(kErrorRecord + 4, c.detail),
                              At16(kLink + kSvcqLinkRecordPhase, 6), At16(kLink + kSvcqLinkRecordLossWatch, 0)});
+        EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordLossWatch, 2, 0},
+                                                                       {kLink + kSvcqLinkRecordPhase, 2, 6}}));
     }
     Init();
     MemoryWatch watch = WatchMemory();
@@ -511,7 +558,12 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 4);
     stops_ = {0, 1};
-    EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {At16(kLink + kSvcqLinkRecordPhase, 5)}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 0u);
+        watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 5)});
+        EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordPhase, 2, 5}}));
+    }
     EXPECT_EQ(
         CallChanging(SvcqLinkRelease_routine, {}, {At16(kLink + kSvcqLinkRecordPhase, 5), At32(kLinkGlobals + 4, 0)}),
         1u);
@@ -566,6 +618,22 @@ TEST_F(SvcqLinkTest, InfoDescribesTheEstablishedLink) {
         if (c.nameLength > 32)
             rows = rows + watch.AsLeftWithin({{kInfo + kSvcqLinkInfoName, kInfo + kSvcqLinkInfoName + 32}});
         watch.ExpectChangesWithin({{kInfo, kInfo + 64}}, rows);
+        // Every store's place and width: the words zeroed, the digit word set
+        // twice, the slot word, then the copies byte by byte.
+        std::vector<std::pair<u32, u32>> places, seen;
+        for (u32 i = 0; i < kSvcqLinkInfoBytes; i += 4) places.push_back({kInfo + i, 4});
+        places.push_back({kInfo + kSvcqLinkInfoDigit, 4});
+        places.push_back({kInfo + kSvcqLinkInfoSlot, 4});
+        for (u32 i = 0; i < 6; i++) places.push_back({kInfo + kSvcqLinkInfoAddress + i, 1});
+        if (c.slot <= 2)
+            for (u32 i = 0; i < std::min<u32>(c.nameLength, 32); i++)
+                places.push_back({kInfo + kSvcqLinkInfoName + i, 1});
+        places.push_back({kInfo + kSvcqLinkInfoDigit, 4});
+        if (!c.rest.empty())
+            for (u32 i = 0; i < 9; i++) places.push_back({kInfo + kSvcqLinkInfoApText + i, 1});
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address - kInfo < 64) seen.push_back({st.address, st.width});
+        EXPECT_EQ(seen, places);
         EXPECT_EQ(Peek32(kInfo + kSvcqLinkInfoSlot), c.slot);
         EXPECT_EQ(Peek32(kInfo + kSvcqLinkInfoDigit), c.digit);
         EXPECT_EQ(Bytes(kInfo + kSvcqLinkInfoAddress, 6), (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}));

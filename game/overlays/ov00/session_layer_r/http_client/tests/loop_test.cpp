@@ -184,6 +184,7 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     AddField(kHreqHeaderFields, "X-One", "1");
     AddField(kHreqHeaderFields, "X-Two", "two");
     incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
+    Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completion word is stored whole
     fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
     // The colon word of each line is on the stack: nothing lands at a low address taken for one.
@@ -209,13 +210,13 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
 
 TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
     PlantRequest("http://10.0.0.1", 15, 15, 1);
-    AddField(kHreqFormFields, "a b", "c~");
+    AddField(kHreqFormFields, "a b", "c~\xE9"); // a byte past 0x7F goes to the encoder as itself
     AddField(kHreqFormFields, "n", "7");
     incoming =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10;ext=1\r\n0123456789ABCDEF\r\n0\r\n\r\n";
     const Done d = Run();
     EXPECT_EQ(d.result, 0u);
-    const std::string body = "a+b=c%7E&n=7";
+    const std::string body = "a+b=c%7E%E9&n=7";
     EXPECT_EQ(sent, "POST / HTTP/1.1\r\nHost: 10.0.0.1\r\n"
                     "Content-Type: application/x-www-form-urlencoded\r\n"
                     "Content-Length: " +
@@ -294,6 +295,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
+        Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completed mark is stored whole, 0 as well
         fentest::MemoryWatch watch = WatchMemory();
         const Done d = Run();
         EXPECT_EQ(d.result, c.result) << c.what;

@@ -757,7 +757,20 @@ TEST_F(SvcrDriverTest, TailReleasesTheMessageArrayOnlyAfterTheWalk) {
     Fake(SvcrMsgArrayRelease_routine.address,
          [&](u32*) { releasedDuringWalk = Peek32(kBlock + kSvcBlockGlobalsDeferred16) != 0; });
     Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1); // stale, cleared before the walk
-    Step();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        // The walk's flags are words: every store to them is a word's.
+        std::vector<std::pair<u32, u32>> flagStores;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kBlock + kSvcBlockGlobalsDeferred12 ||
+                st.address == kBlock + kSvcBlockGlobalsDeferred16)
+                flagStores.push_back({st.address - kBlock, st.width});
+        EXPECT_EQ(flagStores, (std::vector<std::pair<u32, u32>>{{kSvcBlockGlobalsDeferred12, 4},
+                                                                {kSvcBlockGlobalsDeferred16, 4},
+                                                                {kSvcBlockGlobalsDeferred16, 4},
+                                                                {kSvcBlockGlobalsDeferred12, 4}}));
+    }
     EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);
     EXPECT_FALSE(releasedDuringWalk);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred12), 0u);

@@ -5,6 +5,8 @@
 // of layer Q's connection records (the context lies in layer Q's work area).
 // The timed channel send and the connection close behind SvcqForward6's word
 // are recording doubles.
+#include <map>
+
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
@@ -117,6 +119,13 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
         {"not in state 10", [&] { Plant32(kCtx + kSvcContextSessionState, 4); }, 3, 4},
         {"no own address", [&] { Plant32(kCtx + kSvcContextOwnAddress, 0), Put16(kCtx + kSvcContextOwnPort, 0); }, 3,
          4},
+        // The port is a halfword: the flag byte before it is not part of it.
+        {"no own address beside a set flag byte",
+         [&] {
+             Plant32(kCtx + kSvcContextOwnAddress, 0), Put16(kCtx + kSvcContextOwnPort, 0);
+             Put8(kCtx + kSvcContextFlag25, 0xA5);
+         },
+         3, 4},
         // Either half of an address will do, our own or the requester's.
         {"own port only", [&] { Plant32(kCtx + kSvcContextOwnAddress, 0); }, 3, 2},
         {"own address word only", [&] { Put16(kCtx + kSvcContextOwnPort, 0); }, 3, 2},
@@ -154,6 +163,10 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         {"crossed, insistent", 0, 4, kRequester, 0, kOwn, 1, 2, false},
         {"crossed, smaller but the new host is the requester", 0, 4, kRequester, kRequester, 0x10, 0, 255, false},
         {"crossed, signed comparison", 0, 4, kRequester, 0, 0x80000000, 0, 2, false},
+        // Ids are whole words: one that shares the requester's low halfword is another peer.
+        {"other target with the requester's low halfword", 0, 4, 0x000103AA, 0, 0x10, 0, 2, true},
+        {"crossed, smaller, a new host with the requester's low halfword", 0, 4, kRequester, 0x000103AA, 0x10, 0, 2,
+         false},
         {"other target, insistent", 0, 4, 0x555, 0, kOwn, 1, 2, true},
         {"other target, smaller", 0, 4, 0x555, 0, 0x10, 0, 2, true},
         {"other target, smaller with a new host", 0, 4, 0x555, 0x9, 0x10, 0, 3, false},
@@ -181,6 +194,7 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         Plant32(kCtx + kSvcContextOwnId, c.own);
         Plant32(kCtx + kSvcContextOwnAddress, c.ownAddress);
         Put16(kCtx + kSvcContextOwnPort, c.ownPort);
+        Put8(kCtx + kSvcContextFlag25, 0xA5); // beside the port, not part of it
         EXPECT_EQ(Decide(c.role, c.insistent, c.address, c.port,
                          c.closes ? std::vector<fentest::ChangedBytes>{fentest::At32(kCtx + kSvcContextJoinTarget, 0)}
                                   : std::vector<fentest::ChangedBytes>{}),
@@ -237,6 +251,22 @@ TEST_F(SvcrMembersTest, JoinRefusals) {
              Plant32(kChannel + kSvcqMsgChannelPending, 5);
          },
          0, false},
+        {"own admission, pending word past a halfword",
+         [&] {
+             Put8(kCtx + kSvcContextAdmitting, 1);
+             Plant32(kCtx + kSvcContextAdmitId, kOwn);
+             Plant32(kChannel + kSvcqMsgChannelPending, 0x00010000);
+         },
+         0, false},
+        // An admission of an id that only shares the own id's low halfword is not the own one.
+        {"admission of another id past a halfword, full",
+         [&] {
+             Put8(kCtx + kSvcContextAdmitting, 1);
+             Plant32(kCtx + kSvcContextAdmitId, kOwn + 0x00010000);
+             Plant32(kChannel + kSvcqMsgChannelPending, 0);
+             Put8(kCtx + kSvcContextMemberLimit, 2);
+         },
+         0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +310,18 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
                     fentest::At8(kCtx + kSvcContextPeerBit + 3, 2),
                     fentest::At32(kCtx + kSvcContextJoinAddress, 0x0D0D0D0D),
                     fentest::At16(kCtx + kSvcContextJoinPort, 0x7777)});
+        // Each field at its own width: a narrow store over a zero upper half shows here only.
+        const std::map<u32, u32> fields = {
+            {kCtx + kSvcContextAdmitting, 1},        {kCtx + kSvcContextAdmitId, 4},
+            {kCtx + kSvcContextTimerB, 4},           {kCtx + kSvcContextTimerALimit, 4},
+            {kCtx + kSvcContextJoinTarget, 4},       {kCtx + kSvcContextPeerId + 12, 4},
+            {kCtx + kSvcContextPeerAddress + 12, 4}, {kCtx + kSvcContextPeerPort + 6, 2},
+            {kCtx + kSvcContextPeerBit + 3, 1},      {kCtx + kSvcContextJoinAddress, 4},
+            {kCtx + kSvcContextJoinPort, 2}};
+        std::map<u32, u32> widths;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (fields.count(st.address)) widths[st.address] = st.width;
+        EXPECT_EQ(widths, fields);
     }
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), kRequester);
