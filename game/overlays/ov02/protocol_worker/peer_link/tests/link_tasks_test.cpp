@@ -305,6 +305,13 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
              Case{"another address", {{"home", a2, 0}}, {{"home", a1, 1}}, 0, 0},
              Case{"turned secured", {{"home", a1, 1}}, {{"home", a1, 0}}, 0, 0},
              Case{"a one-space name", {{" ", a1, 0}}, {{" ", a1, 1}}, 0, 0},
+             // A one-byte name is its first byte alone: the byte after it is no part of it.
+             Case{"a one-space name before other bytes", {{" X", a1, 0, 1}}, {{" ", a1, 1}}, 0, 0},
+             Case{"an empty one-byte name before other bytes",
+                  {{std::string("\0X", 2), a1, 0, 1}},
+                  {{std::string("\0Y", 2), a1, 1}},
+                  0,
+                  0},
              Case{"setup network newly open",
                   {{"x", a2, 1}, {"GLOAM", a1, 0}},
                   {{"GLOAM", a2, 1}, {"y", a2, 0}},
