@@ -249,7 +249,9 @@ TEST_F(TlibLinkTasksTest, ConnectReturnsAtOnceWhenTheRejoinIsRefused) {
 }
 
 TEST_F(TlibLinkTasksTest, SessionStopLeavesAndStopsWhatWasStarted) {
-    for (auto [linked, sockets] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0}, {0, 0}}) {
+    // Each flag is a whole word: one set only in its upper half is set.
+    for (auto [linked, sockets] :
+         std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0}, {0, 0}, {0x10000, 0}, {0, 0x10000}}) {
         ForgetCalls();
         Plant32(kControl + 32, linked), Plant32(kControl + 36, sockets);
         Plant32(kConnB + 0x2C, 7);
@@ -258,8 +260,8 @@ TEST_F(TlibLinkTasksTest, SessionStopLeavesAndStopsWhatWasStarted) {
         SCOPED_TRACE(testing::Message() << linked << sockets);
         Task(TlibSessionStop_routine, {}, {Ctl(32, 0), Ctl(36, 0)});
         EXPECT_EQ(passes, linked != 0 ? 2u : 0u);
-        EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), linked);
-        EXPECT_EQ(Count(SockCleanupForward_routine.address), sockets);
+        EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), linked != 0 ? 1u : 0u);
+        EXPECT_EQ(Count(SockCleanupForward_routine.address), sockets != 0 ? 1u : 0u);
     }
 }
 
