@@ -162,15 +162,20 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         {1, 1, 0, 0x0100, false, false, {{0, 1}}, 0},  // an own size past a byte
         {0, 0x000A, 0, 0, false, true, {}, 0},         // a host always asks: peer index 1
         {0, 0x0000, 0, 0, true, true, {}, 1},          // no peer: index 0, refused
+        {0, 0x8200, 0, 0, false, true, {}, 0},         // peers 9 and 15: index 9, the whole halfword asked
+        {1, 0x8400, 0, 20, false, false, {{0, 1}}, 0}, // the offer goes to the whole halfword too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " field " << c.field << " own " << c.ownSize);
         Live(c.role, c.full);
         ForgetCalls();
         Put16(kWork + kXwTargetMask, c.mask);
+        Put16(kWork + kXwTargetMask + 2, 0xA55A); // the padding after the mask is no part of it
         Put16(kWork + kXwOwnSize, c.ownSize);
-        // The module's peer description lands in the work record.
-        const u32 k = c.mask == 0x000A ? 1 : 0;
+        // The module's peer description lands in the work record, at the mask's lowest peer.
+        u32 k = 0;
+        while (k < 16 && (c.mask & (1u << k)) == 0) k++;
+        if (k == 16) k = 0;
         std::vector<fentest::ChangedBytes> rows;
         if (c.describes) rows.push_back(fentest::At32(kWork + kXwDescriptions + 4 * k, kDescription));
         if (c.failed) rows.push_back(fentest::At8(kWork + kXwFailed, 1));
