@@ -340,6 +340,8 @@ protected:
         Fill(kScanResultAt, kScanResultBytes, 0);
         Put16(kScanResultAt + kScanAnnounceLength, 16);
         Put16(kScanResultAt + kScanCount, 1);
+        // The halfwords after the length and the count are none of theirs.
+        Put16(kScanResultAt + kScanAnnounceLength + 2, 0xA5A5), Put16(kScanResultAt + kScanCount + 2, 0x5A5A);
         Plant32(kScanResultAt + kScanGroupId, 0x00C0FFEE);
         Put8(kScanResultAt + kScanFlags, 1);
         // The main program's header check: a known identifier and kind 4.
@@ -374,7 +376,7 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        Plant32(kState + kLsScanMode, 1);
+        Plant32(kState + kLsScanMode, 0x10000); // joining: any word but 0, this one set in its upper half
         Plant32(kRequest + kReqJoinFilter, c.filter);
         Plant32(kRequest + kReqHostRecord, 0);
         Returns(kJoinFilter, c.filterAnswer);
