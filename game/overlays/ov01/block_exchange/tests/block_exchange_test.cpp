@@ -3,6 +3,9 @@
 // the control and user messages, and the two message entries; overlay 0's
 // block-transfer module, the link and the pumps run for real, the module's
 // requests read back from its queue.
+#include <tuple>
+#include <vector>
+
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace block_exchange_test {
@@ -162,15 +165,20 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         {1, 1, 0, 0x0100, false, false, {{0, 1}}, 0},  // an own size past a byte
         {0, 0x000A, 0, 0, false, true, {}, 0},         // a host always asks: peer index 1
         {0, 0x0000, 0, 0, true, true, {}, 1},          // no peer: index 0, refused
+        {0, 0x8200, 0, 0, false, true, {}, 0},         // peers 9 and 15: index 9, the whole halfword asked
+        {1, 0x8400, 0, 20, false, false, {{0, 1}}, 0}, // the offer goes to the whole halfword too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " field " << c.field << " own " << c.ownSize);
         Live(c.role, c.full);
         ForgetCalls();
         Put16(kWork + kXwTargetMask, c.mask);
+        Put16(kWork + kXwTargetMask + 2, 0xA55A); // the padding after the mask is no part of it
         Put16(kWork + kXwOwnSize, c.ownSize);
-        // The module's peer description lands in the work record.
-        const u32 k = c.mask == 0x000A ? 1 : 0;
+        // The module's peer description lands in the work record, at the mask's lowest peer.
+        u32 k = 0;
+        while (k < 16 && (c.mask & (1u << k)) == 0) k++;
+        if (k == 16) k = 0;
         std::vector<fentest::ChangedBytes> rows;
         if (c.describes) rows.push_back(fentest::At32(kWork + kXwDescriptions + 4 * k, kDescription));
         if (c.failed) rows.push_back(fentest::At8(kWork + kXwFailed, 1));
@@ -194,18 +202,20 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
 }
 
 TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
-    for (u32 answer : {1u, 0u}) {
-        SCOPED_TRACE(answer);
+    // Peers 1 and 3, then peers 9, 11 and 15 (the whole halfword, the padding after it set).
+    for (auto [answer, mask, k] :
+         std::vector<std::tuple<u32, u32, u32>>{{1, 0x000A, 1}, {0, 0x000A, 1}, {1, 0x8A00, 9}}) {
+        SCOPED_TRACE(testing::Message() << answer << " mask " << mask);
         Live(0, answer == 0);
         ForgetCalls();
-        Put16(kWork + kXwTargetMask, 0x000A);
+        Put16(kWork + kXwTargetMask, mask), Put16(kWork + kXwTargetMask + 2, 0xA55A);
         Plant32(kWork + kXwRecvArea, kArea);
-        Plant32(kWork + kXwDescriptions + 4, kDescription);
+        Plant32(kWork + kXwDescriptions + 4 * k, kDescription);
         Plant32(kDescription + kDescId, 0xB10C2);
         Plant32(kDescription + kDescSize, 0x1234);
-        // Peer 1's destination and work area; a refused fetch fails.
-        std::vector rows{fentest::At32(kWork + kXwDestinations + 4, kArea),
-                         fentest::At32(kWork + kXwWorkAreas + 4, kWorkAreaWord)};
+        // The lowest peer's destination and work area; a refused fetch fails.
+        std::vector rows{fentest::At32(kWork + kXwDestinations + 4 * k, kArea),
+                         fentest::At32(kWork + kXwWorkAreas + 4 * k, kWorkAreaWord)};
         if (!answer) rows.push_back(fentest::At8(kWork + kXwFailed, 1));
         OnResult(Result(7), rows);
         const std::vector<u32> fetches = Queued(ov00::iso::kKindRecord);
@@ -213,17 +223,17 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         if (answer) {
             EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQId), 0xB10C2u);
             EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQSize), 0x1234u);
-            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQBuffers + 4), kArea) << "peer 1's destination";
+            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQBuffers + 4 * k), kArea) << "the lowest peer's destination";
         }
         const fentest::Call c = CallsTo(IsoSendC_routine.address).at(0);
-        EXPECT_EQ(c.r0, 0x000Au);
+        EXPECT_EQ(c.r0, mask);
         EXPECT_EQ(c.r1, 0xB10C2u);
         EXPECT_EQ(c.r2, kWork + kXwDestinations);
         EXPECT_EQ(c.r3, 0x1234u);
         EXPECT_EQ(c.stack[0], kWork + kXwWorkAreas);
         EXPECT_EQ(c.stack[1], Ov1ExchangeOnIsoResult_routine.address);
-        EXPECT_EQ(Peek32(kWork + kXwDestinations + 4), kArea) << "peer index 1";
-        EXPECT_EQ(Peek32(kWork + kXwWorkAreas + 4), kWorkAreaWord);
+        EXPECT_EQ(Peek32(kWork + kXwDestinations + 4 * k), kArea) << "the lowest peer's index";
+        EXPECT_EQ(Peek32(kWork + kXwWorkAreas + 4 * k), kWorkAreaWord);
         EXPECT_EQ(Peek32(kWork + kXwDestinations), 0u);
         EXPECT_EQ(Byte(kXwFailed), answer ? 0u : 1u);
         const auto fwd = CallsTo(IsoForwardD_routine.address);

@@ -340,6 +340,8 @@ protected:
         Fill(kScanResultAt, kScanResultBytes, 0);
         Put16(kScanResultAt + kScanAnnounceLength, 16);
         Put16(kScanResultAt + kScanCount, 1);
+        // The halfwords after the length and the count are none of theirs.
+        Put16(kScanResultAt + kScanAnnounceLength + 2, 0xA5A5), Put16(kScanResultAt + kScanCount + 2, 0x5A5A);
         Plant32(kScanResultAt + kScanGroupId, 0x00C0FFEE);
         Put8(kScanResultAt + kScanFlags, 1);
         // The main program's header check: a known identifier and kind 4.
@@ -374,7 +376,7 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        Plant32(kState + kLsScanMode, 1);
+        Plant32(kState + kLsScanMode, 0x10000); // joining: any word but 0, this one set in its upper half
         Plant32(kRequest + kReqJoinFilter, c.filter);
         Plant32(kRequest + kReqHostRecord, 0);
         Returns(kJoinFilter, c.filterAnswer);
@@ -558,18 +560,20 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
     struct Case {
         u32 children, mode, target, station, mask, flag;
     } cases[] = {
-        {0, 0, kLinkChild, 1, 0x0001, 1}, {1, 1, kLinkChild, 1, 0x0003, 1},  {15, 2, kLinkChild, 3, 0xFFFF, 0},
-        {3, 7, kLinkChild, 2, 0x000F, 0}, {31, 0, kLinkChild, 1, 0xFFFF, 1}, {40, 0, kLinkChild, 1, 0xFFFF, 1},
-        {3, 0, kLinkHost, 0, 0x000F, 1},  {1, 2, kLinkHost, 0, 0x0003, 0},   {3, 0x0100, kLinkHost, 0, 0x000F, 0},
+        {0, 0, kLinkChild, 1, 0x0001, 1},     {1, 1, kLinkChild, 1, 0x0003, 1},  {15, 2, kLinkChild, 3, 0xFFFF, 0},
+        {3, 7, kLinkChild, 2, 0x000F, 0},     {31, 0, kLinkChild, 1, 0xFFFF, 1}, {40, 0, kLinkChild, 1, 0xFFFF, 1},
+        {3, 0, kLinkHost, 0, 0x000F, 1},      {1, 2, kLinkHost, 0, 0x0003, 0},   {3, 0x0100, kLinkHost, 0, 0x000F, 0},
+        {0x100, 0, kLinkChild, 1, 0xFFFF, 1}, // a child count past a byte: every member
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
         station = c.station;
-        Plant32(kState + kLsSharing, 1);
+        Plant32(kState + kLsSharing, 0x10000); // a whole word: set in its upper half only
         Plant32(kState + kLsSharingOn, 0);
         Plant32(kState + kLsSendReady, 0);
         Put16(kState + kLsSharingMode, c.mode);
         Put16(kConfig + kCfgChildren, c.children);
+        Put16(kConfig + kCfgChildren + 2, 0x5A5A); // the template's halfword after the count is not it
         Put16(kConfig + kCfgChildSendSize, 24);
         Fill(kRing, 2080, 0xEE);
         const u32 record = Event(0, 10);

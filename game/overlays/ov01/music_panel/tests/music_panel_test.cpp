@@ -288,6 +288,10 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         {"current track only", 2, o9::kTpCurrent, 3, false, true, {0, 0, 0, 0}, 1},
         {"display mode", 3, o9::kTpCurrent, 0xFFFFFFFF, false, true, {1, 1, 1, 1}, 1},
         {"not marked changed", 3, o9::kTpPlaying, 1, true, false, {0, 0, 0, 0}, 0},
+        // Whole words: a difference in the upper half alone is a change.
+        {"button 1 timer, upper half", 2, o9::kTpButton1, 0x10000, false, true, {1, 0, 0, 0}, 1},
+        {"button 2 timer, upper half", 2, o9::kTpButton2, 0x40000, false, true, {0, 1, 0, 0}, 1},
+        {"display mode, upper half", 0x10002, o9::kTpCurrent, 3, false, true, {1, 1, 1, 1}, 1},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -107,6 +107,14 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
     midway.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 304)} + BlendRows(kRegB, 9) +
                          Division(16 * 304, 512));
+    // The step from 255 carries into the counter's high byte: 16 x 256 / 512 is 8.
+    PlantQueues(4);
+    Fade(512, 0);
+    Put16(kRecord + 4, 0xFF);
+    MemoryWatch carry = WatchMemory();
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    carry.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 0x100)} + BlendRows(kRegB, 8) +
+                        Division(16 * 256, 512));
 }
 
 TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
@@ -140,6 +148,12 @@ TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
     reached.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 300), At8(kRecord + 9, 0)} +
                           RemovalAsked(1, kEntry, 0));
+    // From 255 the count carries into its high byte.
+    Fade(300, 0);
+    Put16(kRecord + 4, 0xFF);
+    MemoryWatch carry = WatchMemory();
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    carry.ExpectChanges({At16(kRecord + 4, 0x100)});
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {

@@ -97,7 +97,9 @@ TEST_F(Ov2ListTest, OneRecordInTwoListsThroughItsTwoLinks) {
 
 // Each change to a list writes the links it mends, the ends and the count, and nothing else.
 TEST_F(Ov2ListTest, EachChangeWritesOnlyTheLinksEndsAndCount) {
-    const auto link = [](u32 i) { return Rec(i) + kLink; };
+    // Each row once with the small link offset and once with one past a byte and past 0x7FFF.
+    u32 offset = kLink;
+    const auto link = [&offset](u32 i) { return Rec(i) + offset; };
     struct Case {
         const char* what;
         u32 routine;
@@ -105,52 +107,63 @@ TEST_F(Ov2ListTest, EachChangeWritesOnlyTheLinksEndsAndCount) {
         std::vector<ChangedBytes> changes;
     };
     // The list holds records 0, 1, 2 (its count 0x203: a halfword past a byte); record 4 is not in it.
-    const Case cases[] = {
-        {"init",
-         Ov2ListInit_routine.address,
-         {kList, 0x8014},
-         {ZerosAt(kList + kListFirst, 8), At16(kList + kListCount, 0), At16(kList + kListLinkOffset, 0x8014)}},
-        {"append",
-         Ov2ListAppend_routine.address,
-         {kList, Rec(4)},
-         {At32(link(4) + kLinkPrev, Rec(2)), At32(link(4) + kLinkNext, 0), At32(link(2) + kLinkNext, Rec(4)),
-          At32(kList + kListLast, Rec(4)), At16(kList + kListCount, 0x204)}},
-        {"prepend",
-         Ov2ListPrepend_routine.address,
-         {kList, Rec(4)},
-         {At32(link(4) + kLinkPrev, 0), At32(link(4) + kLinkNext, Rec(0)), At32(link(0) + kLinkPrev, Rec(4)),
-          At32(kList + kListFirst, Rec(4)), At16(kList + kListCount, 0x204)}},
-        {"insert before 1",
-         Ov2ListInsertBefore_routine.address,
-         {kList, Rec(1), Rec(4)},
-         {At32(link(4) + kLinkPrev, Rec(0)), At32(link(4) + kLinkNext, Rec(1)), At32(link(0) + kLinkNext, Rec(4)),
-          At32(link(1) + kLinkPrev, Rec(4)), At16(kList + kListCount, 0x204)}},
-        {"remove 1",
-         Ov2ListRemove_routine.address,
-         {kList, Rec(1)},
-         {At32(link(0) + kLinkNext, Rec(2)), At32(link(2) + kLinkPrev, Rec(0)), ZerosAt(link(1), 8),
-          At16(kList + kListCount, 0x202)}},
-        {"remove the last",
-         Ov2ListRemove_routine.address,
-         {kList, Rec(2)},
-         {At32(link(1) + kLinkNext, 0), At32(kList + kListLast, Rec(1)), ZerosAt(link(2), 8),
-          At16(kList + kListCount, 0x202)}},
-        {"remove the first",
-         Ov2ListRemove_routine.address,
-         {kList, Rec(0)},
-         {At32(kList + kListFirst, Rec(1)), At32(link(1) + kLinkPrev, 0), ZerosAt(link(0), 8),
-          At16(kList + kListCount, 0x202)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fill(kRecords, 0x200, 0xCC), Fill(kList, 16, 0xDD);
-        Call(Ov2ListInit_routine, {kList, kLink});
-        for (u32 i = 0; i < 3; i++) Append(kList, Rec(i));
-        Put16(kList + kListCount, 0x203);
-        auto watch = WatchMemory();
-        CallWith(c.routine, c.args);
-        watch.ExpectChanges(c.changes);
+    for (u32 off : {kLink, 0x8108u}) {
+        offset = off;
+        const Case cases[] = {
+            {"init",
+             Ov2ListInit_routine.address,
+             {kList, 0x8014},
+             {ZerosAt(kList + kListFirst, 8), At16(kList + kListCount, 0), At16(kList + kListLinkOffset, 0x8014)}},
+            {"append",
+             Ov2ListAppend_routine.address,
+             {kList, Rec(4)},
+             {At32(link(4) + kLinkPrev, Rec(2)), At32(link(4) + kLinkNext, 0), At32(link(2) + kLinkNext, Rec(4)),
+              At32(kList + kListLast, Rec(4)), At16(kList + kListCount, 0x204)}},
+            {"prepend",
+             Ov2ListPrepend_routine.address,
+             {kList, Rec(4)},
+             {At32(link(4) + kLinkPrev, 0), At32(link(4) + kLinkNext, Rec(0)), At32(link(0) + kLinkPrev, Rec(4)),
+              At32(kList + kListFirst, Rec(4)), At16(kList + kListCount, 0x204)}},
+            {"insert before 1",
+             Ov2ListInsertBefore_routine.address,
+             {kList, Rec(1), Rec(4)},
+             {At32(link(4) + kLinkPrev, Rec(0)), At32(link(4) + kLinkNext, Rec(1)), At32(link(0) + kLinkNext, Rec(4)),
+              At32(link(1) + kLinkPrev, Rec(4)), At16(kList + kListCount, 0x204)}},
+            {"remove 1",
+             Ov2ListRemove_routine.address,
+             {kList, Rec(1)},
+             {At32(link(0) + kLinkNext, Rec(2)), At32(link(2) + kLinkPrev, Rec(0)), ZerosAt(link(1), 8),
+              At16(kList + kListCount, 0x202)}},
+            {"remove the last",
+             Ov2ListRemove_routine.address,
+             {kList, Rec(2)},
+             {At32(link(1) + kLinkNext, 0), At32(kList + kListLast, Rec(1)), ZerosAt(link(2), 8),
+              At16(kList + kListCount, 0x202)}},
+            {"remove the first",
+             Ov2ListRemove_routine.address,
+             {kList, Rec(0)},
+             {At32(kList + kListFirst, Rec(1)), At32(link(1) + kLinkPrev, 0), ZerosAt(link(0), 8),
+              At16(kList + kListCount, 0x202)}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at link offset " << off);
+            Fill(kRecords, 0x200, 0xCC), Fill(kRecords + off, 0x200, 0xCC), Fill(kList, 16, 0xDD);
+            Call(Ov2ListInit_routine, {kList, off});
+            for (u32 i = 0; i < 3; i++) Append(kList, Rec(i));
+            Put16(kList + kListCount, 0x203);
+            auto watch = WatchMemory();
+            CallWith(c.routine, c.args);
+            watch.ExpectChanges(c.changes);
+        }
     }
+    // The first member of an empty list: its link cleared, both ends it, the count up by one.
+    Fill(kList, 16, 0xDD), Fill(kRecords + 0x8108, 0x200, 0xCC);
+    Call(Ov2ListInit_routine, {kList, 0x8108});
+    Put16(kList + kListCount, 0x2FF);
+    auto watch = WatchMemory();
+    Call(Ov2ListSetFirst_routine, {kList, Rec(3)});
+    watch.ExpectChanges({ZerosAt(Rec(3) + 0x8108, 8), At32(kList + kListFirst, Rec(3)),
+                         At32(kList + kListLast, Rec(3)), At16(kList + kListCount, 0x300)});
 }
 
 TEST_F(Ov2ListTest, LinkOffsetIsAnUnsignedHalfword) {

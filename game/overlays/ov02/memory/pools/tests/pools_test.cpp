@@ -246,6 +246,10 @@ TEST_F(Ov2TaskPostTest, CoreKeepsTheFlagByteAndThePriorityLowByte) {
     EXPECT_EQ(Peek8(n + kTaskFlag), 1u);
     EXPECT_EQ(Peek8(n + kTaskPriority), 0x7Fu);
     EXPECT_EQ(Queued(0), (std::vector<u32>{n}));
+    // A later post of priority 0x90 goes behind it: the order is the priority byte's alone, not
+    // the flag beside it.
+    const u32 m = Post(0, 0x0234A100, 5, 0x90);
+    EXPECT_EQ(Queued(0), (std::vector<u32>{n, m}));
 }
 
 TEST_F(Ov2TaskPostTest, QueueWithoutAFreeNodeStopsTheSystem) {

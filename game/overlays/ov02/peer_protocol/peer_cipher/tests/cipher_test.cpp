@@ -290,6 +290,24 @@ TEST_F(TlibCipherTest, BodyEncodeCiphersInMode1AndCopiesOtherwise) {
         key.insert(key.end(), id.begin(), id.end());
         EXPECT_EQ(StreamModel(key, Bytes(kBody + 4, 8)), record);
     }
+    {
+        // A record of 0x1FE bytes: its length is a whole halfword and the four more carry past a
+        // byte; the flags word before it held other bits and becomes 1.
+        Bytes_ big(0x1FE);
+        for (u32 i = 0; i < big.size(); i++) big[i] = static_cast<u8>(0x83 + 5 * i);
+        PlantBytes(kPlain, big);
+        Fill(kBody, 0x210, 0);
+        Put16(kLength, 0x1FE), Put16(kFlags, 0x5A5A), Put8(kCheck, 0);
+        Call(TlibBodyEncode_routine, {1, kBody, kPlain, kLength}, {kFlags, kCheck});
+        EXPECT_EQ(Peek16(kLength), 0x202u);
+        EXPECT_EQ(Peek16(kFlags), 1u);
+        EXPECT_EQ(Peek8(kCheck), Crc32Model(big) & 0xFF);
+        EXPECT_EQ(Bytes(kBody, 2), (Bytes_{0x01, 0xFE}));
+        Bytes_ key = Bytes(kBody + 2, 2);
+        const Bytes_ id = Bytes(kIdentity, 8);
+        key.insert(key.end(), id.begin(), id.end());
+        EXPECT_EQ(StreamModel(key, Bytes(kBody + 4, 0x1FE)), big);
+    }
     // The plain copy's length is a signed halfword: the image's copy routine (a double here)
     // gets it sign-extended, with the plaintext first.
     constexpr u32 kCopyRoutine = 0x0239F000;

@@ -54,6 +54,7 @@ TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
              Case{"scan tries 0", 3, 0, 0, false, false, false},
              Case{"scan tries 256", 3, 0, 0x100, false, false, true}, // a whole halfword, not its low byte
              Case{"exchange tries 0", 3, 2, 0, false, false, false},
+             Case{"exchange tries 256", 3, 2, 0x100, false, false, true},
              Case{"scan interval 0", 3, 1, 0, false, false, true},
              Case{"exchange interval 0", 3, 3, 0, false, false, true},
              Case{"reply timeout 0", 3, 4, 0, false, false, true},

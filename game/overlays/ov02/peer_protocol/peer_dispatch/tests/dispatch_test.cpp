@@ -264,6 +264,7 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         std::deque<u32> scanPeers, joins, joinCounts, startResults;
         u32 kinds, status, lastError, scans, waitCount;
         u32 scanTries = 0xFFFF; // the default
+        u32 scanInterval = 0xFFFF;
     };
     for (const Case& c : {
              Case{"no kind bit 0", {}, {}, {}, {}, 2, 15, 19, 0, 0},
@@ -271,6 +272,8 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
              Case{"several peers at once", {2}, {}, {}, {}, 1, 2, 1, 1, 0},
              Case{"no peer", std::deque<u32>(20, 0), {}, {}, {}, 1, 1, 1, 11, 10},
              Case{"no peer, tries below 0", std::deque<u32>(20, 0), {}, {}, {}, 1, 1, 1, 1, 0, 0xFFFE},
+             // Both settings whole halfwords: 0x101 tries, 0x1F4 between them.
+             Case{"no peer, 0x101 tries", std::deque<u32>(0x110, 0), {}, {}, {}, 1, 1, 1, 0x102, 0x101, 0x101, 0x1F4},
              Case{"join failed", {}, {~0u}, {}, {}, 1, 15, 1, 1, 0},
              Case{"join attempts used up", {}, std::deque<u32>(20, 0), std::deque<u32>(20, 0), {}, 1, 15, 1, 1, 10},
              Case{"socket start failed", {}, {}, {}, {~0u}, 1, 15, 12, 1, 0},
@@ -278,7 +281,7 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         SCOPED_TRACE(c.what);
         PlantRequest();
         Put16(kRequest + kTlibReqKinds, c.kinds);
-        Setting(kTlibReqScanTries, c.scanTries);
+        Setting(kTlibReqScanTries, c.scanTries), Setting(kTlibReqScanInterval, c.scanInterval);
         scanPeers = c.scanPeers, joins = c.joins, joinCounts = c.joinCounts, startResults = c.startResults;
         scanArgs.clear(), waits.clear(), sends.clear();
         const u32 from = next_;
@@ -293,7 +296,7 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(LastError(), c.lastError);
         EXPECT_EQ(scanArgs.size(), c.scans);
-        EXPECT_EQ(waits, std::vector<u32>(c.waitCount, 100));
+        EXPECT_EQ(waits, std::vector<u32>(c.waitCount, c.scanInterval == 0xFFFF ? 100 : c.scanInterval));
         EXPECT_TRUE(sends.empty());
         EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released";
         EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
@@ -428,6 +431,7 @@ TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
     for (const Case& c : {
              Case{"state 0 silent", 2, std::deque<u32>(10, 0), {}, 15, 3, 2},
              Case{"state 0 silent, tries below 0", 0xFFFE, std::deque<u32>(10, 0), {}, 15, 1, 0},
+             Case{"state 0 silent, 0x100 tries", 0x100, std::deque<u32>(0x400, 0), {}, 15, 0x101, 0x100},
              Case{"state 0 polls failing", 2, std::deque<u32>(10, ~0u), {}, 15, 3, 2},
              Case{"state 1 silent", 1, {1, 0, 0}, {1}, 16, 3, 1},
              Case{"state 2 silent", 0, {1, 1, 0}, {1, 2}, 17, 3, 0},

@@ -116,10 +116,29 @@ TEST_F(TlibMessagesTest, HelloCarriesThePayloadElementsPlainAndIsBroadcast) {
     EXPECT_EQ(Identity(sent[0]), Bytes(kNonces, 8));
     EXPECT_EQ(Bytes(kGlobalId, 8), Bytes(kNonces, 8)) << "the console's entry 0 becomes the known identity";
     EXPECT_TRUE(live.empty());
+    // A payload of 0x1ED bytes: the elements run to 0x1FE bytes and the body to 0x202, so the
+    // record's length and the header's body length are whole halfwords (and the + 4 carries).
+    sent.clear();
+    Bytes_ payload(0x1ED);
+    for (u32 i = 0; i < payload.size(); i++) payload[i] = static_cast<u8>(0x81 + 7 * i);
+    PlantBytes(kPayload, payload);
+    Plant32(kCore + kCorePayloadLength, 0x1ED);
+    EXPECT_EQ(Send(0), 0u);
+    ASSERT_EQ(sent.size(), 1u);
+    const Bytes_& big = sent[0].bytes;
+    ASSERT_EQ(big.size(), 24u + 0x202);
+    EXPECT_EQ(Be16(big, 10), 0x202u) << "body length";
+    EXPECT_EQ(Be16(big, 26), 0x1FEu) << "the record's length";
+    EXPECT_EQ(Be16(big, 30), 0x1EDu) << "the payload element's length";
+    EXPECT_EQ(Be16(big, 32), 0x1F4u) << "the payload element's padded size";
+    EXPECT_EQ(Bytes_(big.begin() + 34, big.begin() + 34 + 0x1ED), payload);
+    EXPECT_EQ(big[24 + 4 + 0x1F4], 0x60u) << "the second element after the padded first";
 }
 
 TEST_F(TlibMessagesTest, MaskRequestIsPlainInMode0AndCipheredInMode1) {
     PlantBytes(kGlobalId, {1, 2, 3, 4, 5, 6, 7, 8});
+    // The requested kinds go as a whole big-endian word.
+    Plant32(kCore + kCoreRequested, 0x89AB0C05);
     for (u32 mode : {0u, 1u}) {
         SCOPED_TRACE(mode);
         sent.clear();
@@ -132,7 +151,7 @@ TEST_F(TlibMessagesTest, MaskRequestIsPlainInMode0AndCipheredInMode1) {
         EXPECT_EQ(sent[0].port, kPort);
         EXPECT_EQ(sent[0].socket, 7u);
         const Bytes_& d = sent[0].bytes;
-        const Bytes_ record = {2, 0, 0, 4, 0, 0, 0, 5};
+        const Bytes_ record = {2, 0, 0, 4, 0x89, 0xAB, 0x0C, 0x05};
         EXPECT_EQ(Be16(d, 6), 0x2000u);
         EXPECT_EQ(Identity(sent[0]), Bytes(kNonces + 8, 8));
         if (mode == 0) {

@@ -372,7 +372,8 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
     Put16(d + 10, 5), PlantString(d + 12, "GLOAM");
     PlantBytes(d + 4, {0x00, 0x1F, 0x32, 0x01, 0x02, 0x03});
     Put16(d + 48, 0x0F0B), Put16(d + 46, 0x0102), Put16(d + 50, 0xC444), Put16(d + 54, 0x8555);
-    Put16(d + 56, 0x6666); // beside +54: the field is its halfword alone, widened unsigned
+    // Beside +54 on both sides: the field is its halfword alone, widened unsigned.
+    Put16(d + 52, 0x7777), Put16(d + 56, 0x6666);
     // Rates 0, 1, 3, 8, 9, 10, 11 (the table's last) are supported; 1 and 8 are basic (bit 1 of
     // +46 and bit 8). The entry: every field written, the rate bytes past the count left.
     Bytes_ gloam(32, 0);

@@ -249,7 +249,9 @@ TEST_F(TlibLinkTasksTest, ConnectReturnsAtOnceWhenTheRejoinIsRefused) {
 }
 
 TEST_F(TlibLinkTasksTest, SessionStopLeavesAndStopsWhatWasStarted) {
-    for (auto [linked, sockets] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0}, {0, 0}}) {
+    // Each flag is a whole word: one set only in its upper half is set.
+    for (auto [linked, sockets] :
+         std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0}, {0, 0}, {0x10000, 0}, {0, 0x10000}}) {
         ForgetCalls();
         Plant32(kControl + 32, linked), Plant32(kControl + 36, sockets);
         Plant32(kConnB + 0x2C, 7);
@@ -258,8 +260,8 @@ TEST_F(TlibLinkTasksTest, SessionStopLeavesAndStopsWhatWasStarted) {
         SCOPED_TRACE(testing::Message() << linked << sockets);
         Task(TlibSessionStop_routine, {}, {Ctl(32, 0), Ctl(36, 0)});
         EXPECT_EQ(passes, linked != 0 ? 2u : 0u);
-        EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), linked);
-        EXPECT_EQ(Count(SockCleanupForward_routine.address), sockets);
+        EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), linked != 0 ? 1u : 0u);
+        EXPECT_EQ(Count(SockCleanupForward_routine.address), sockets != 0 ? 1u : 0u);
     }
 }
 
@@ -305,6 +307,13 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
              Case{"another address", {{"home", a2, 0}}, {{"home", a1, 1}}, 0, 0},
              Case{"turned secured", {{"home", a1, 1}}, {{"home", a1, 0}}, 0, 0},
              Case{"a one-space name", {{" ", a1, 0}}, {{" ", a1, 1}}, 0, 0},
+             // A one-byte name is its first byte alone: the byte after it is no part of it.
+             Case{"a one-space name before other bytes", {{" X", a1, 0, 1}}, {{" ", a1, 1}}, 0, 0},
+             Case{"an empty one-byte name before other bytes",
+                  {{std::string("\0X", 2), a1, 0, 1}},
+                  {{std::string("\0Y", 2), a1, 1}},
+                  0,
+                  0},
              Case{"setup network newly open",
                   {{"x", a2, 1}, {"GLOAM", a1, 0}},
                   {{"GLOAM", a2, 1}, {"y", a2, 0}},

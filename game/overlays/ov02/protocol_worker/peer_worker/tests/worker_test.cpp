@@ -246,6 +246,8 @@ TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
 TEST_F(TlibWorkerTest, StopReportsOnlyAChangedStatusAndClosesAfterAFailedStart) {
     EXPECT_EQ(Start(), 1u);
     Plant32(kControl + 56, 6);
+    // The started and open words are whole words: set only in their upper halves they still count.
+    Plant32(kControl + 100, 0x10000), Plant32(kControl + 116, 0x10000);
     reports.clear();
     terminated = {1};
     linkPasses = 0;

@@ -117,7 +117,9 @@ TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumbe
         fen::u64 id;
         bool greyed;
     };
-    for (const Case& c : {Case{0, true}, Case{5, false}, Case{0x100000000ull, false}}) {
+    // Numbers whose only bits lie in a word's upper half are numbers too.
+    for (const Case& c : {Case{0, true}, Case{5, false}, Case{0x100000000ull, false}, Case{0x10000, false},
+                          Case{1ull << 48, false}}) {
         SCOPED_TRACE(c.id);
         ForgetCalls();
         stationId = c.id;
@@ -200,7 +202,8 @@ TEST_F(Ov2MenuThreeTest, DecisionRefusesEntriesOneAndTwoWithoutAnIdentificationN
         u32 cursor;
         bool accepted;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{0, 1, false}, Case{0, 2, false}, Case{9, 2, true}}) {
+    for (const Case& c :
+         {Case{0, 0, true}, Case{0, 1, false}, Case{0, 2, false}, Case{9, 2, true}, Case{1ull << 52, 1, true}}) {
         SCOPED_TRACE(testing::Message() << c.id << " entry " << c.cursor);
         ForgetCalls(), ResetNamed();
         stationId = c.id;

@@ -52,12 +52,15 @@ protected:
         Plant32(kInfo + kSndInfoWaveArcs, 0x30), Plant32(kInfo + 0x30, 3), Plant32(kInfo + 0x34, 0x60),
             Plant32(kInfo + 0x38, 0x64), Plant32(kInfo + 0x3C, 0);
         Plant32(kInfo + 0x60, 1), Plant32(kInfo + 0x64, 2 | 1u << 24);
-        // The ROM: a bank of two wave instruments (wave 1 of slot 2, wave 0 of slot 1), two archives.
+        // The ROM: a bank of three wave instruments (wave 1 of slot 2, wave 0 of slot 1, wave 2 of
+        // slot 0x102: a whole halfword, no slot 2 of the archive), two archives.
         for (u32 i = 0; i < 0x400; i++) Put8(kRom + i, i * 5 + 3);
         const u32 bank = kRom + kBankAt;
         Fill(bank + 24, 32, 0);
-        Plant32(bank + 56, 2), Plant32(bank + 60, 1 | 0x50u << 8), Plant32(bank + 64, 1 | 0x58u << 8);
+        Plant32(bank + 56, 3), Plant32(bank + 60, 1 | 0x50u << 8), Plant32(bank + 64, 1 | 0x58u << 8);
+        Plant32(bank + 68, 1 | 0x48u << 8);
         Put16(bank + 0x50, 1), Put16(bank + 0x52, 2), Put16(bank + 0x58, 0), Put16(bank + 0x5A, 1);
+        Put16(bank + 0x48, 2), Put16(bank + 0x4A, 0x102);
         const u32 whole = kRom + kWholeAt;
         Plant32(whole + 8, kWholeSize), Fill(whole + 24, 4, 0), Plant32(whole + 56, 2);
         Plant32(whole + 60, 0x44), Plant32(whole + 64, 0x48);

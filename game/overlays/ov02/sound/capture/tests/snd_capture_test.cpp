@@ -32,7 +32,7 @@ protected:
         Plant32(kSndMaskCapturePool, kMasks + kSndMaskCapture);
         Plant32(0x0207D3CC, kSlots), Fill(kSlots, 96, 0);
         Fill(kCtl, 0x80, 0), Fill(kCap, 0x60, 0);
-        Plant32(kCtl + kCapCtlActive, 1);
+        Plant32(kCtl + kCapCtlActive, 0x10000); // active: a whole word, set in its upper half only
         Plant32(kCap + kCapWord0, 0x77A566C3), Plant32(kCap + kCapWord28, 0x88000088);
         Plant32(kCap + kCapBufferA, kBufA), Plant32(kCap + kCapBufferB, kBufB), Plant32(kCap + kCapBufferBytes, 0x40);
         Plant32(kCap + kCapLocked, 0x0C), Plant32(kCap + kCapChannels, 0x0C), Plant32(kCap + kCapUnits, 0x3);
@@ -80,7 +80,7 @@ TEST_F(Ov2SndCaptureTest, FrameSendsTheVolumeAndStopsAtTheFadeEnd) {
     Plant32(kCap + kCapFader + kFaderCounter, 0); // the same value again: nothing
     Call(Ov2SndCaptureFrame_routine, {});
     EXPECT_TRUE(events.empty());
-    Plant32(kCap + kCapStopAtFadeEnd, 1);
+    Plant32(kCap + kCapStopAtFadeEnd, 0x10000); // a whole word too
     Call(Ov2SndCaptureFrame_routine, {});
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], (V{13, 0x0C, 0x3, 1u << 2, 0}));
@@ -89,10 +89,12 @@ TEST_F(Ov2SndCaptureTest, FrameSendsTheVolumeAndStopsAtTheFadeEnd) {
 }
 
 TEST_F(Ov2SndCaptureTest, FrameSkipsOtherKindsAndInactiveCaptures) {
-    Plant32(kCap + kCapKind, 2);
-    MemoryWatch other = WatchMemory();
-    Call(Ov2SndCaptureFrame_routine, {});
-    other.ExpectUnchanged();
+    for (u32 kind : {2u, 0x10000u}) { // the kind is a whole word
+        Plant32(kCap + kCapKind, kind);
+        MemoryWatch other = WatchMemory();
+        Call(Ov2SndCaptureFrame_routine, {});
+        other.ExpectUnchanged();
+    }
     Plant32(kCap + kCapKind, 0), Plant32(kCtl + kCapCtlActive, 0);
     MemoryWatch inactive = WatchMemory();
     Call(Ov2SndCaptureFrame_routine, {});
@@ -133,7 +135,7 @@ TEST_F(Ov2SndCaptureTest, StopWaitsDrainsAndGivesEverythingBack) {
             (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
             (V{0xC, alarmsLeft, 0xF3}));
         EXPECT_EQ(Peek32(kCap + kCapWord0), 0u);
-        EXPECT_EQ(Peek32(kCtl + kCapCtlActive), 1u); // left as it is
+        EXPECT_EQ(Peek32(kCtl + kCapCtlActive), 0x10000u); // left as it is
     }
 }
 

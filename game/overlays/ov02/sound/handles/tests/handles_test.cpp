@@ -164,6 +164,10 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     EXPECT_EQ(Call(Ov2SndGroupHeapAdd_routine, {3, parent, 0x2000}).r0, 0u);
     full.ExpectUnchanged();
     EXPECT_TRUE(Members(G(3) + kSndGroupHeaps).empty());
+    // A sub-heap size of 0x10000 (a whole word, its low half 0) is asked for, and more than the
+    // parent holds ends the set-up with 0.
+    Plant32(kInfo + 0xA4, 0x10000);
+    EXPECT_EQ(Call(Ov2SndGroupsSetup_routine, {parent}).r0, 0u);
 }
 
 TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {

@@ -96,6 +96,10 @@ TEST_F(Ov2SndMainTest, InitStartsOnceAndBuildsTheRecords) {
     Plant32(kMasks + 8, 0x30);
     CallChanging(Ov2SndInit_routine, {}, {});
     EXPECT_TRUE(events.empty());
+    // A started word set only in its upper half is started too.
+    Plant32(kState + 12, 0x10000);
+    CallChanging(Ov2SndInit_routine, {}, {});
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(Ov2SndMainTest, FrameTakesRepliesRunsTheUpdatesAndSendsOneBatch) {

@@ -102,7 +102,8 @@ protected:
 
 TEST_F(Ov2SndStreamsTest, RequestedStartWaitsForReadyThenRunsTheVolume) {
     const u32 s = S(1);
-    PlantStream(s, kStrmActive | kStrmStartRequested);
+    // Flags of its upper half (no state bits) are kept whole through the start.
+    PlantStream(s, 0x5A000000 | kStrmActive | kStrmStartRequested);
     // The last of the four players is walked too: a playing one there steps its fader.
     PlantStream(S(3), kStrmActive | kStrmPlaying);
     // Its counter below the frames as a signed count, at its level already.
@@ -114,9 +115,9 @@ TEST_F(Ov2SndStreamsTest, RequestedStartWaitsForReadyThenRunsTheVolume) {
     Plant32(s + kStrmReady, 0x10000); // not 0, though its low half is
     // Started: the flags, the timer's running flag, the new level in the stream and its channel set.
     CallChanging(Ov2SndStrmFrame_routine, {},
-                 {At32(s + kStrmFlags, kStrmActive | kStrmPlaying), At32(s + kChanFlags, kChanInUse | kChanRunning),
-                  At32(s + kStrmLevel, static_cast<u32>(-18)), At32(s + kChanLevel, static_cast<u32>(-18)),
-                  At32(S(3) + kStrmFader + kFaderCounter, 1)});
+                 {At32(s + kStrmFlags, 0x5A000000 | kStrmActive | kStrmPlaying),
+                  At32(s + kChanFlags, kChanInUse | kChanRunning), At32(s + kStrmLevel, static_cast<u32>(-18)),
+                  At32(s + kChanLevel, static_cast<u32>(-18)), At32(S(3) + kStrmFader + kFaderCounter, 1)});
     EXPECT_EQ(events, (std::vector<V>{{kAddA, s + kChanSleepA}, {kAddB, s + kChanSleepB}}));
     // 3 x T[127] = -18, per channel with its table offset.
     EXPECT_EQ(posts, (std::vector<V>{{12, 0x24, 0, 1u << 3, 0}, Volume(2, -18), Volume(5, -18)}));
@@ -145,8 +146,9 @@ TEST_F(Ov2SndStreamsTest, TimerStartRegistersTheSleepRecordsOnce) {
 TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     const u32 s = S(2), other = S(3);
     PlantStream(other, kStrmActive);
-    PlantStream(s, kStrmActive | kStrmPlaying);
-    Plant32(s + kChanFlags, kChanInUse | kChanRunning);
+    // Both flag words with bits of their upper halves, which every clear keeps.
+    PlantStream(s, 0x5A000000 | kStrmActive | kStrmPlaying);
+    Plant32(s + kChanFlags, 0xA5000000 | kChanInUse | kChanRunning);
     Plant32(kMasks + kSndMaskAlarm, 0xFF0000FF), Plant32(kMasks + kSndMaskChannels, 0xA50000FF);
     Plant32(other + kStrmKeep, 1);
     Plant32(s + kStrmKeep, 0);
@@ -157,9 +159,9 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     watch.ExpectChanges({At32(kChanList + kListLast, other), At32(kChanList + kListCount, 1),
                          At32(other + kLinkNext, 0), At32(s + kLinkPrev, 0), At32(s + kLinkNext, 0),
                          At8(kSlots + 12 * 3 + 8, 1), At32(kMasks + kSndMaskAlarm, 0xFF0000F7),
-                         At32(kMasks + kSndMaskChannels, 0xA50000DB), At32(s + kChanFlags, 0), At32(s + kChanMask, 0),
-                         At32(s + kChanCount, 0), At32(s + kStrmChanRefs, 0), At32(s + kStrmFlags, 0),
-                         At32(s + kStrmHandle, 0), At32(kHandle, 0)});
+                         At32(kMasks + kSndMaskChannels, 0xA50000DB), At32(s + kChanFlags, 0xA5000000),
+                         At32(s + kChanMask, 0), At32(s + kChanCount, 0), At32(s + kStrmChanRefs, 0),
+                         At32(s + kStrmFlags, 0x5A000000), At32(s + kStrmHandle, 0), At32(kHandle, 0)});
     EXPECT_EQ(events, (std::vector<V>{{0x10C, kMutex},
                                       {0x10C, kWorker + kWorkerMutex},
                                       {kRemoveA, s + kChanSleepA},
@@ -176,9 +178,9 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     EXPECT_EQ(Peek8(kSlots + 12 * 3 + 8), 1u); // the alarm's counter
     EXPECT_EQ(Peek32(kMasks + kSndMaskAlarm), 0xFF0000F7u);
     EXPECT_EQ(Peek32(kMasks + kSndMaskChannels), 0xA50000DBu);
-    EXPECT_EQ(Peek32(s + kChanFlags), 0u);
+    EXPECT_EQ(Peek32(s + kChanFlags), 0xA5000000u);
     EXPECT_EQ((V{Peek32(s + kChanMask), Peek32(s + kChanCount), Peek32(s + kStrmChanRefs)}), (V{0, 0, 0}));
-    EXPECT_EQ(Peek32(s + kStrmFlags), 0u);
+    EXPECT_EQ(Peek32(s + kStrmFlags), 0x5A000000u);
     EXPECT_EQ(Peek32(kHandle), 0u);
     EXPECT_EQ(Peek32(s + kStrmHandle), 0u);
     EXPECT_EQ(Call(Ov2ListNext_routine, {kChanList, 0}).r0, other); // only the other set is left
@@ -196,9 +198,9 @@ TEST_F(Ov2SndStreamsTest, DetachClearsTheHandleBothWaysAndTheRunningFlags) {
     for (bool handle : {true, false}) {
         SCOPED_TRACE(handle);
         const u32 s = S(0);
-        PlantStream(s, 0x1F0 | kStrmActive | kStrmPlaying | kStrmStartRequested | kStrmStopAtFadeEnd);
+        PlantStream(s, 0x5A0001F0 | kStrmActive | kStrmPlaying | kStrmStartRequested | kStrmStopAtFadeEnd);
         if (!handle) PlantZero(s + kStrmHandle, 4); // no handle names the stream
-        std::vector<ChangedBytes> want = {At32(s + kStrmFlags, 0x1F0 | kStrmStopAtFadeEnd)};
+        std::vector<ChangedBytes> want = {At32(s + kStrmFlags, 0x5A0001F0 | kStrmStopAtFadeEnd)};
         if (handle) want.push_back(At32(kHandle, 0)), want.push_back(At32(s + kStrmHandle, 0));
         MemoryWatch watch = WatchMemory();
         Call(Ov2SndStrmDetach_routine, {s});

@@ -382,7 +382,8 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         Takes(4, 1), Takes(2, 2);
         SetSeqState(c.state);
         Masks(c.before);
-        Plant32(kWork + kSeqImagePtr, 5), Plant32(kWork + kSeqManagerWorkPtr, 6);
+        // Pointers whose low halves are 0: a word read of each sees them set.
+        Plant32(kWork + kSeqImagePtr, 0x02170000), Plant32(kWork + kSeqManagerWorkPtr, 0x02180000);
         // The manager's records of the peers, each of its own bytes.
         for (u32 id = 1; id <= kWlPeerCount; id++)
             PlantDistinct(kMgrWork + kWwPeerRecords + kWlPeerRecordBytes * (id - 1), kWlPeerRecordBytes, id);
