@@ -399,5 +399,42 @@ TEST_F(MenuATest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
     ExpectCallsTo(MemFree_routine, {{kHeapBase + 0x40000}, {kHeapBase + 0x40000 + 4 * 260 + 0x20}});
 }
 
+TEST_F(MenuATest, CreateOnTheDefaultTemplateKeepsItsRoutineAnchorsItAndInitialisesTheList) {
+    // The default template's own routine word stays and its x and y are the right and bottom edges.
+    constexpr u32 kOwnRoutine = 0x02191100, kRows = kScratch + 0x1000, kRect = kScratch + 0xF00;
+    Template(30, 20, 0, 0, 0, -1, kOwnRoutine, 0, kTemplateAt);
+    const std::vector<std::string> texts = {"Alpha", "Be", "Gamma"};
+    for (u32 i = 0; i <= texts.size(); i++) {
+        PlantString(kRows + 260 * i, i < texts.size() ? texts[i] : "");
+        Plant32(kRows + 260 * i + 256, i == 1 ? 0x55 : 0x66); // the initial flag is clear: row 0 whatever
+    }
+    PlantDistinct(kParams, kParamsSize, 33);
+    Plant32(kParams + kParInitial, 0x55);
+    Through(MenuListInit_routine.address, &MenuListInit);
+    callLog.calls.clear();
+    id = Call(MenuACreate_routine, {0, kFlags, kParams, kRows}).r0;
+    ASSERT_LT(id, kSlotCount);
+    object = Peek32(Slot(id) + kSlotObject);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), kOwnRoutine);
+    EXPECT_EQ(Peek32(object + kObjRoutine), MenuAUpdate_routine.address);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagRightEdge | kFlagBottomEdge);
+    EXPECT_EQ(Peek32(object + kObjParInitial), 0u);
+    EXPECT_EQ(Peek32(object + kEntriesF), kRows);
+    // Width from the widest row ("Gamma", 30 px) plus 16; height from the three rows; anchored.
+    const u32 w = (30 + 16 + 7) / 8, h = (3 * 14 + 7) / 8;
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), w);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), h);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotX), 30 - w);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20 - h);
+    // (list, flags, the object's params, the window's pixel rectangle; items, rows per page).
+    const auto inits = CallsTo(MenuListInit_routine.address);
+    ASSERT_EQ(inits.size(), 1u);
+    const std::vector<u8> rect = Bytes(inits[0].r3, 16);
+    ExpectCallsTo(MenuListInit_routine, {{object + kObjList, kFlags | kFlagRightEdge | kFlagBottomEdge,
+                                          object + kObjParams, inits[0].r3, 3, 3}});
+    Call(WindowGetPixelRect_routine, {id, kRect});
+    EXPECT_EQ(rect, Bytes(kRect, 16));
+}
+
 } // namespace
 } // namespace menu_a_test
