@@ -380,6 +380,33 @@ TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
     EXPECT_EQ(Peek32(obj + kLwEvents), 0u);
 }
 
+// The builder on its own returns the object, not the id; the list core gets the item count and rows per
+// page only for a paged list, and the window's pixel rectangle from the builder's frame.
+TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
+    Through(MenuListInit_routine.address, &MenuListInit);
+    for (const u32 flags : {kFlags, kFlags & ~kFlagPaged}) {
+        SCOPED_TRACE(flags);
+        fentest::callLog.calls.clear();
+        const u32 before = static_cast<u32>(created.size());
+        const u32 o = Call(WinKindIBuild_routine, {kTemplate, flags, kLayout, 12}, {5}).r0;
+        ASSERT_EQ(created.size(), before + 1);
+        id = created.back().id;
+        EXPECT_EQ(Object(id), o);
+        EXPECT_EQ(Peek8(o + kLwId), id);
+        const auto inits = CallsTo(MenuListInit_routine.address);
+        ASSERT_EQ(inits.size(), 1u);
+        const bool paged = (flags & kFlagPaged) != 0;
+        // (core, flags, the object's layout copy, rectangle; items, rows per page)
+        ExpectCallsTo(MenuListInit_routine,
+                      {{o + kLwCore, flags, o + kLwLayout, inits[0].r3, paged ? 12u : 0u, paged ? 5u : 0u}});
+        EXPECT_LT(inits[0].r3, inits[0].sp + 64) << "the rectangle in the builder's frame";
+        EXPECT_EQ((std::vector<u32>{Peek32(inits[0].r3 + kRectTop), Peek32(inits[0].r3 + kRectBottom),
+                                    Peek32(inits[0].r3 + kRectLeft), Peek32(inits[0].r3 + kRectRight)}),
+                  (std::vector<u32>{16, 96, 16, 176}));
+        Call(WinKindIClose_routine, {id});
+    }
+}
+
 TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // The default template's x and y are the right and bottom edges.
     Plant32(kLayout + kParTitleId, 0x1234);
