@@ -167,6 +167,30 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
     EXPECT_EQ(CallChanging(MenuAIsOpen_routine, {id}, {}), 0u);
 }
 
+// The row drawing on its own: (window, x 13, the list's y of the row, the entry's text; style) for every
+// entry to the terminator; only bit 1 of an attribute byte dims, and only under the attribute flag.
+TEST_F(MenuATest, DrawItemsDrawsEachEntryOnItsRowInTheMenusWindow) {
+    constexpr u32 kAttrs = kScratch + 0x380;
+    Put8(kAttrs, 0xFD), Put8(kAttrs + 1, 0x02), Put8(kAttrs + 2, 0x83), Put8(kAttrs + 3, 0x02);
+    Plant32(kParams + kParAttributes, kAttrs);
+    Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is no stray 0
+    for (const u32 flags : {kFlags | kFlagAttributes, kFlags}) {
+        SCOPED_TRACE(flags);
+        Open(MenuAOpenStrings_routine, flags);
+        ASSERT_NE(id, 0u);
+        const u32 list = object + kObjList, rows = Peek32(object + kEntriesF);
+        std::vector<u32> ys;
+        for (u32 row = 0; row < 3; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
+        callLog.calls.clear();
+        Call(MenuADrawItems_routine, {Slot(id)});
+        const bool attrs = (flags & kFlagAttributes) != 0;
+        ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], rows, kRowStyle},
+                                                {id, 13, ys[1], rows + 260, attrs ? kRowStyleDimmed : kRowStyle},
+                                                {id, 13, ys[2], rows + 520, attrs ? kRowStyleDimmed : kRowStyle}});
+        Call(MenuAClose_routine, {id});
+    }
+}
+
 // The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
 // each leaving the other coordinate as it was.
 TEST_F(MenuATest, ACallersHeightStaysBesideTheMeasuredWidth) {
