@@ -173,5 +173,34 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     ExpectCallsTo(FileLoadToBuffer_routine, {{kAuxB, 0x02131200, 0}});
 }
 
+// The loader on its own: the file's data word becomes the record's data word and, 8 bytes on, the
+// table pointer (a sum that carries past a halfword); the auxiliary files, both loaded, stay.
+TEST_F(KindTableTest, TableLoadPointsPastTheFileHeaderAndTheStartUpJumpsOnWithZero) {
+    constexpr u32 kTableBuffer = kKindRec + 12, kAuxA = kData, kAuxB = kData + 8, kStartup = 0x02070000;
+    Plant32(0x02052388, kTableBuffer), Plant32(0x0205238C, 0x02131000);
+    Plant32(0x02052C2C, kAuxA), Plant32(0x02052C30, 0x02131100);
+    Plant32(0x02052C34, kAuxB), Plant32(0x02052C38, 0x02131200);
+    Plant32(0x02052390, kKindRec);
+    PlantDistinct(kKindRec, 12, 3);
+    Plant32(kAuxA, 0x02150000), Plant32(kAuxB, 0x02151000);
+    Fake(FileLoadToBuffer_routine.address, [this](u32* r) { Plant32(r[0], 0x0217FFFC), Plant32(r[0] + 4, 0x100); });
+    MemoryWatch watch = WatchMemory();
+    Call(KindTableLoad_routine, {});
+    watch.ExpectChanges({At32(kKindRec + 4, 0x0217FFFC), At32(kKindRec, 0x02180004), At32(kTableBuffer, 0x0217FFFC),
+                         At32(kTableBuffer + 4, 0x100)});
+    // (buffer, path, memory kind 0): the table file only, the auxiliary buffers hold data.
+    ExpectCallsTo(FileLoadToBuffer_routine, {{kTableBuffer, 0x02131000, 0}});
+
+    // The start-up is a tail jump: its target returns straight to the caller, with r0 = 0.
+    Plant32(0x020560C4, kStartup);
+    Spy(kStartup);
+    callLog.calls.clear();
+    CallChanging(RosterStartup_routine, {0x1234}, {});
+    const auto jumps = CallsTo(kStartup);
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0].r0, 0u);
+    EXPECT_EQ(jumps[0].lr, fentest::kTestReturn);
+}
+
 } // namespace
 } // namespace kind_table_test

@@ -226,6 +226,16 @@ TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     Call(RosterTeamRecordFillFor_routine, {t, Member(9), 0xFFFFFFFF}, {2});
     fillFor.ExpectChanges(filled(0, 0xFFFF) + fillFor.AsLeftWithin(callees));
     ExpectCallsTo(RosterTeamSelectedIs_routine, {{0xFFFFFFFF, 2}});
+
+    // The fill itself, as its callers hand it a member: byte +1 is the selected routine's answer for the
+    // index given (not the record's own), the index stored as a halfword whatever r3 holds.
+    Fill(t, kTeamRecSize, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch direct = WatchMemory();
+    Call(RosterTeamRecordFill_routine, {t, m, 0x8005, 0x5A5A5A5A});
+    direct.ExpectChanges(filled(1, 0x8005) + direct.AsLeftWithin(callees));
+    ExpectCallsTo(RosterMemberIsSelected_routine, {{0x8005}});
+    ExpectCallsTo(Num1000FromShort_routine, {{100}, {100}});
 }
 
 TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {

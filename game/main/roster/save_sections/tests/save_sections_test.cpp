@@ -74,6 +74,18 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
                          At32(kStream, kBuffer + 362 / 8),
                          At32(kStream + 8, 362 % 8),
                          At32(kStream + 12, 362)});
+
+    // Read back on its own into another member over other bytes: it is cleared whole first, then the
+    // stored bits of each field; the stream moves on the same 362 bits.
+    const u32 other = Member(5);
+    Fill(other, kMemberSize, 0xAB);
+    Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    MemoryWatch read = WatchMemory();
+    Call(RosterMemberRead_routine, {kStream, other});
+    read.ExpectChanges({{other, StoredMember(Bytes(m, kMemberSize))},
+                        At32(kStream, kBuffer + 362 / 8),
+                        At32(kStream + 8, 362 % 8),
+                        At32(kStream + 12, 362)});
 }
 
 TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
@@ -165,6 +177,27 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
                          At32(kStream, kBuffer + bits / 8),
                          At32(kStream + 8, bits % 8),
                          At32(kStream + 12, bits)});
+
+    // Read back on its own over other bytes: only team 1's flag, selection, slots and records change (the
+    // round trip below checks them field by field), and written again they give the same bits.
+    Fake(DefInstsRead_routine.address, [](u32* r) { state2test::StreamRead(r[0], r[1], 8); });
+    Fake(GameRecRead_routine.address, [](u32* r) { state2test::StreamRead(r[0], r[1], 8); });
+    Fill(kBlock + kBlockTeamRecords, 3 * 416, 0x99);
+    Fill(kBlock + kBlockSelected, 0x2A, 0x99);
+    Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    MemoryWatch read = WatchMemory();
+    Call(RosterTeamRead_routine, {kStream, 1});
+    read.ExpectChanges(read.AsLeftWithin({{records, records + 416},
+                                          {kBlock + kBlockSelected + 2, kBlock + kBlockSelected + 4},
+                                          {kBlock + kBlockSlots + 8, kBlock + kBlockSlots + 16},
+                                          {kBlock + kBlockTeamFlags + 1, kBlock + kBlockTeamFlags + 2},
+                                          {kStream, kStream + 16}}));
+    EXPECT_EQ(Peek32(kStream + 12), bits);
+    const std::vector<u8> first = p.Bytes((bits + 7) / 8);
+    Fill(kBuffer, 256, 0);
+    Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    Call(RosterTeamWrite_routine, {kStream, 1});
+    EXPECT_EQ(Bytes(kBuffer, (bits + 7) / 8), first);
 }
 
 TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {

@@ -522,6 +522,56 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     EXPECT_EQ(Bytes(kRing + 4, 256), std::vector<u8>(ring.begin() + 4, ring.end()));
 }
 
+// One entry's record on its own, written after three bits already in the stream (every field lands
+// across byte boundaries) and read back over another entry's bytes.
+TEST_F(StateTableTest, EntryRecordWriteAndReadOnTheirOwn) {
+    std::mt19937 gen(77);
+    for (u32 flag : {1u, 2u}) {
+        SCOPED_TRACE(flag);
+        std::vector<u8> entry(176);
+        for (u8& b : entry) b = static_cast<u8>(gen() | 0x81); // no field of zeros, every byte past 0x7F
+        entry[173] = static_cast<u8>(flag);
+        PlantBytes(Entry(5), entry);
+        Fill(kBuffer, 200, 0);
+        Plant32(kStreamRec, kBuffer), Plant32(kStreamRec + 4, kBuffer + 200);
+        Plant32(kStreamRec + 8, 3), Plant32(kStreamRec + 12, 0);
+        MemoryWatch save = WatchMemory();
+        Call(StateEntryWrite_routine, {kStreamRec, Entry(5)});
+        BitPacker p;
+        p.Put(0, 3);
+        PackEntry(p, entry);
+        const u32 bytes = static_cast<u32>((p.Size() + 7) / 8);
+        // The record's bytes and the stream's position alone; the entry is only read.
+        save.ExpectChanges(save.AsLeftWithin({{kStreamRec, kStreamRec + 16}}) +
+                           std::vector{ChangedBytes{kBuffer, p.Bytes(bytes)}});
+        EXPECT_EQ(Bytes(kBuffer, bytes), p.Bytes(bytes));
+
+        Fill(Entry(6), 176, 0xA5);
+        Plant32(kStreamRec, kBuffer), Plant32(kStreamRec + 4, kBuffer + 200);
+        Plant32(kStreamRec + 8, 3), Plant32(kStreamRec + 12, 0);
+        MemoryWatch load = WatchMemory();
+        Call(StateEntryRead_routine, {kStreamRec, Entry(6)});
+        load.ExpectChanges(load.AsLeftWithin({{kStreamRec, kStreamRec + 16}, {Entry(6), Entry(6) + 176}}));
+        std::vector<u8> want(176, 0xA5);
+        auto field = [&](u32 off, u32 bits) {
+            for (u32 b = 0; b < bits; b += 8) {
+                const u32 n = std::min(8u, bits - b);
+                want[off + b / 8] = static_cast<u8>(entry[off + b / 8] & ((1u << n) - 1));
+            }
+        };
+        field(0, 4), field(4, 16), field(8, 24), field(12, 64), field(20, 64), field(28, 4), field(29, 80);
+        field(50, 288), field(86, 576), field(164, 64), field(172, 8), field(174, 2);
+        // The 11-bit halfwords come back whole, their top 5 bits 0.
+        for (u32 off : {160u, 162u}) {
+            const u32 v = (entry[off] | entry[off + 1] << 8) & 0x7FF;
+            want[off] = static_cast<u8>(v), want[off + 1] = static_cast<u8>(v >> 8);
+        }
+        want[8 + 3] = 0xA5; // the random value is 24 bits: its top byte stays
+        want[173] = flag == 1 ? 1 : 0;
+        EXPECT_EQ(Bytes(Entry(6), 176), want);
+    }
+}
+
 TEST_F(StateTableTest, CompactFormRoundTrip) {
     struct Case {
         u32 kind, mode, v160, v162, bits;

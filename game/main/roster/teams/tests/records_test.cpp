@@ -471,6 +471,14 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
         restore.push_back(At8(rec + 28 + 6, count)), restore.push_back(At16(rec + kRecPosition, k));
     }
     CallChanging(RosterTeamRecordsRestore_routine, {}, restore);
+
+    // The Num1000 reset on its own: four halfword stores in its order, over fields that held other values.
+    const u32 rec = Record(1, 2);
+    PlantDistinct(rec + 64, 16, 8);
+    MemoryWatch numbers = WatchMemory();
+    Call(RosterTeamRecordNum1000Reset_routine, {rec});
+    numbers.ExpectStores({{rec + 72, 2, 100}, {rec + 68, 2, 100}, {rec + 74, 2, 0}, {rec + 70, 2, 0}});
+    numbers.ExpectChanges({{rec + 68, {100, 0, 0, 0, 100, 0, 0, 0}}});
 }
 
 TEST_F(TeamRecordsTest, KindSwapAndRestore) {

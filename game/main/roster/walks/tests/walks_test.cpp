@@ -79,6 +79,22 @@ TEST_F(WalksTest, UnflaggingClearsMemberZeroWhateverTheCount) {
     }
 }
 
+// Only the special members 2, 3 and 4 lose their in-use byte; the routine continues at its pool word's
+// target, whose result is the caller's.
+TEST_F(WalksTest, SpecialsUnflagClearsMembersTwoToFourAndContinues) {
+    constexpr u32 kAfter = 0x02070300;
+    Plant32(0x02055144, kAfter);
+    Returns(kAfter, 0x77);
+    for (u32 i = 0; i < 6; i++) Put8(Member(i), 0x81 + i);
+    callLog.calls.clear();
+    EXPECT_EQ(
+        CallChanging(RosterSpecialsUnflag_routine, {}, {At8(Member(2), 0), At8(Member(3), 0), At8(Member(4), 0)}),
+        0x77u);
+    const auto after = CallsTo(kAfter);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].lr, fentest::kTestReturn) << "a tail jump";
+}
+
 TEST_F(WalksTest, TallyCountsTheMembersInPlayByKind) {
     const u32 counts = kData + 0x400;
     Plant32(0x02055384, 2 * 200);

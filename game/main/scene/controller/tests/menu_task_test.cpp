@@ -83,6 +83,20 @@ TEST_F(SceneMenuTaskTest, CreateClearsTheCursorBytesAndFreeReleases) {
     ExpectCallsTo(MemFree_routine, {{task}});
 }
 
+// Overlay 11 clears the cursor record on its own too: 19 byte stores of 0, +0x0C and the bytes around
+// the record keep theirs.
+TEST_F(SceneMenuTaskTest, CursorBytesClearStoresByteByByteAroundTheKeptOne) {
+    PlantDistinct(kSceneAnchor - 4, 28, 12);
+    MemoryWatch watch = WatchMemory();
+    Call(SceneCursorBytesClear_routine, {});
+    std::vector<ChangedBytes> want;
+    for (u32 i = 0; i < 20; i++)
+        if (i != 0x0C) want.push_back(At8(kSceneAnchor + i, 0));
+    watch.ExpectChanges(want);
+    EXPECT_EQ(watch.Stores().size(), 19u);
+    for (const BusStore& st : watch.Stores()) EXPECT_EQ(st.width, 1u) << std::hex << st.address;
+}
+
 TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
     struct Case {
         u32 kind, area, used256;

@@ -133,6 +133,36 @@ TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
     }
 }
 
+// One entry against (kind, variant byte): bytes past 0x7F, neighbours that differ, a kind word whose upper
+// bits are not the entry's.
+TEST_F(SceneBlockTest, KindAndVariantMatchOfOneEntry) {
+    struct Case {
+        u32 state, kind, variant; // the entry's
+        u32 askKind, askVariant;
+        u32 match;
+    };
+    const Case cases[] = {
+        {1, 0x89, 0x93, 0x89, 0x93, 1},    // both, past a signed byte
+        {0x80, 0x89, 0x93, 0x89, 0x93, 1}, // any non-zero state is used
+        {0, 0x89, 0x93, 0x89, 0x93, 0},    // empty: never
+        {1, 0x89, 0x93, 0x88, 0x93, 0},    // the kind differs
+        {1, 0x89, 0x93, 0x189, 0x93, 0},   // the kind is compared as a whole word
+        {1, 0x89, 0x93, 0x89, 0x92, 0},    // the variant differs
+        {1, 0x89, 0x93, 0x89, 0x13, 0},    // in its top bit
+        {1, 0x09, 0x03, 0x09, 0x83, 0},    // the asked byte has its top bit
+    };
+    const u32 e = kScratch, variantByte = kScratch + 0x800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.state << " " << c.kind << "/" << c.variant << " asked "
+                                        << c.askKind << "/" << c.askVariant);
+        PlantDistinct(e, 32, 5);
+        PutEntry(e, {.state = c.state, .kind = c.kind, .variant = c.variant});
+        PlantDistinct(variantByte - 4, 12, 6);
+        Put8(variantByte, c.askVariant);
+        EXPECT_EQ(CallChanging(Entry32MatchKindVariant_routine, {e, c.askKind, variantByte}, {}), c.match);
+    }
+}
+
 TEST_F(SceneBlockTest, KindPredicates) {
     // Kinds 3 and 14 need no matching ids; bit 14 (kind 15) lies past the mask's kinds and is never asked.
     Plant32(0x0205E234, 1u << 2 | 1u << 13 | 1u << 14);

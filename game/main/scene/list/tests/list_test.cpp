@@ -44,6 +44,7 @@ protected:
     }
     // The list a mode fills; its slots are the whole effect, over poison.
     std::vector<s32> Fill(u32 mode) {
+        PlantDistinct(kScratch, 64, 40 + mode); // no earlier list under this one: each slot's high byte shows
         MemoryWatch watch = WatchMemory();
         const u32 n = Call(SceneCtlListFill_routine, {mode, kScratch}).r0;
         std::vector<s32> out;
@@ -133,6 +134,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Put8(kStateTable + 8 * 176, c.plant == 5 ? 5 : 0);
         PutEntry(kBlock + 0x320, {.state = c.plant == 13 ? 1u : 0u});
         const u32 w = PutWork(c.mode, c.mode >= 19 ? 3 : 0);
+        PlantDistinct(w + kWorkList, 64, 50 + c.mode); // each listed slot's high byte over a non-zero one
         Plant32(w + kWorkTable, kScratch + 0x1000);
         Plant32(w + kWorkCursor, kKeep);
         Plant32(w + kWorkCursorByte, kKeepByte);

@@ -100,6 +100,41 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
     }
 }
 
+// The choice on a caller's own weights: the zeroed ones are halfword stores into them and nothing else
+// changes there; the grade counts at 10 and not at 11.
+TEST_F(SceneParamsTest, ChooseZeroesTheCallersWeightsByProgressAndGrade) {
+    constexpr u32 kW = kScratch + 0x102; // a halfword boundary, not a word one
+    struct Case {
+        u32 pair12, pair6, pair8, grade;
+        std::vector<u32> zeroed;
+    } cases[] = {
+        {0, 0, 0, 11, {}},  {1, 0, 0, 11, {5}}, {0, 1, 0, 11, {6}},     {0, 0, 1, 11, {4}},
+        {0, 0, 0, 10, {4}}, {0, 0, 0, 0, {4}},  {0x100, 0, 0, 11, {5}}, {1, 1, 1, 0x80000000, {4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pair12 << c.pair6 << c.pair8 << " grade " << c.grade);
+        callLog.calls.clear();
+        Fake(GameVarPairLess_routine.address, [c](u32* r) {
+            return r[1] == 12 ? c.pair12 : r[1] == 6 ? c.pair6 : c.pair8;
+        });
+        Returns(EntryGradeClamped_routine.address, c.grade);
+        PickReturns(6);
+        PlantDistinct(kScratch, 32, 9);
+        PutEntry(kScratch, {.kind = 0x85, .variant = 2, .idA = -0x1FF, .paramKind = 0x33, .param = 0x4444});
+        PlantDistinct(kW - 2, 18, 10);
+        for (u32 i = 0; i < 7; i++) Put16(kW + 2 * i, 0x8101 + 0x11 * i);
+        MemoryWatch watch = WatchMemory();
+        Call(EntryParamChoose_routine, {kScratch, kW, 0x1234});
+        std::vector<ChangedBytes> rows = {At8(kScratch + 0x16, 6), At16(kScratch + 0x18, 0xFE01)};
+        for (u32 i : c.zeroed) rows.push_back(At16(kW + 2 * i, 0));
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(GameVarPairLess_routine, {{3, 12, 0}, {3, 6, 0}, {3, 8, 0}});
+        ExpectCallsTo(EntryGradeClamped_routine,
+                      c.pair8 ? std::vector<ArgList>{} : std::vector<ArgList>{{kScratch + 4, 0x85}});
+        ExpectCallsTo(WeightedPick_routine, {{7, kW}});
+    }
+}
+
 // A kind's definition halfword: none of two gives 0 and no store; one alone is stored; both are chosen
 // between by a coin of two (non-zero: the first). The kind is asked for index 0, then 1.
 TEST_F(SceneParamsTest, KindHalfwordPick) {

@@ -427,6 +427,44 @@ TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
     }
 }
 
+// The row drawing on its own, on the second page: the item routine is asked for each index from the
+// page's first, with one buffer and one mark word of the draw's own (not cleared between rows); a row
+// without text ends a stop-at-empty page there, the cursor above it staying where it is.
+TEST_F(MenuDTest, DrawItemsOnALaterPageAsksEachIndexAndStopsAtAnEmptyRow) {
+    items.marked = 4;
+    Create(kFlags | kFlagPaged, 8, 3);
+    Frame();
+    Call(MenuListSetIndex_routine, {list, 3});
+    ASSERT_EQ(Call(MenuListPageFirstIndex_routine, {list}).r0, 3u);
+    Call(MenuDSetFurnitureRoutine_routine, {id, kFurnitureRoutine});
+    callLog.calls.clear();
+    Call(MenuDDrawItems_routine, {Slot(id)});
+    const auto asked = CallsTo(kItemRoutine);
+    ASSERT_EQ(asked.size(), 3u);
+    const u32 buffer = asked[0].r0, mark = asked[0].r2;
+    // (buffer, item index, mark word)
+    ExpectCallsTo(kItemRoutine, {{buffer, 3, mark}, {buffer, 4, mark}, {buffer, 5, mark}});
+    EXPECT_NE(buffer, mark);
+    EXPECT_EQ(CallsTo(TextFillRectTransparent_routine.address).size(), 1u) << "item 4 alone is marked";
+    // (window, list, first item of the page, rows drawn)
+    ExpectCallsTo(kFurnitureRoutine, {{id, list, 3, 3}});
+
+    // Item 5 has no text: with stop-at-empty the page ends after two rows; the cursor (row 0) stays.
+    items.empty = {false, false, false, false, false, true};
+    Call(MenuDSetStopAtEmpty_routine, {id, 1});
+    Plant32(list + kListCursor, 0);
+    callLog.calls.clear();
+    Call(MenuDDrawItems_routine, {Slot(id)});
+    EXPECT_EQ(Peek32(list + kListRowsOnPage), 2u);
+    EXPECT_EQ(Peek32(list + kListCursor), 0u);
+    ExpectCallsTo(kFurnitureRoutine, {{id, list, 3, 2}});
+    EXPECT_EQ(CallsTo(kItemRoutine).size(), 3u) << "the empty row ends the walk";
+    // A cursor on the row that ended the page is pulled in to the one before.
+    Plant32(list + kListCursor, 2);
+    Call(MenuDDrawItems_routine, {Slot(id)});
+    EXPECT_EQ(Peek32(list + kListCursor), 1u);
+}
+
 TEST_F(MenuDTest, StopAtEmptyShortensThePageAndPullsTheCursorIn) {
     items.empty = {false, false, true, false, false};
     Create();

@@ -367,5 +367,67 @@ TEST_F(WindowCellsTest, LayerServices) {
     ExpectCallsTo(kIndexRoutine, {{1}, {0xFFFFFFFF}});
 }
 
+TEST_F(WindowCellsTest, LayerRedrawWalksTheDepthListAndDrawsOnlyTheLayersShownWindows) {
+    // Depth list 3, 7, 1, 5, 9: shown on layer 1, shown on layer 2, created on layer 1, shown on
+    // layer 1, hidden on layer 1. Ids and slots are planted by hand, the callees are recorded.
+    struct Entry {
+        u32 id, state, layer;
+        s32 next;
+    };
+    const Entry list[] = {{3, kSlotStateShown, 1, 7},
+                          {7, kSlotStateShown, 2, 1},
+                          {1, kSlotStateCreated, 1, 5},
+                          {5, kSlotStateShown, 1, 9},
+                          {9, kSlotStateHidden, 1, -2}};
+    for (const Entry& e : list) {
+        Put8(Slot(e.id) + kSlotState, e.state);
+        Put8(Slot(e.id) + kSlotLayer, e.layer);
+        Put8(Slot(e.id) + kSlotNext, static_cast<u32>(e.next));
+    }
+    Put8(kGlobals + kGlobDepthHead, 3);
+    Spy(WindowDrawCells_routine.address);
+    Spy(WindowLayerMarkDirty_routine.address);
+    MemoryWatch watch = WatchMemory();
+    Call(WindowLayerRedraw_routine, {1});
+    watch.ExpectUnchanged();
+    // (id, border): the one furthest back clears no ring; then (layer).
+    ExpectCallList({{WindowDrawCells_routine.address, {3, 0}},
+                    {WindowDrawCells_routine.address, {5, 1}},
+                    {WindowLayerMarkDirty_routine.address, {1}}});
+
+    // No shown window of the layer: only the mark.
+    callLog.calls.clear();
+    Call(WindowLayerRedraw_routine, {0});
+    ExpectCallList({{WindowLayerMarkDirty_routine.address, {0}}});
+}
+
+TEST_F(WindowCellsTest, FlushCopiesTheFrontBuffersRecordsIntoTheGivenMapAndEmptiesOnlyItsQueue) {
+    // Buffer 1 is the front one; buffer 0's queue is the writers' and stays.
+    Put16(kBufIndex, 1);
+    const u32 front = kMainBuffers + kMainBufferSize, back = kMainBuffers;
+    const u32 records[2][4] = {{2, 30, 2, 3}, {30, 5, 2, 1}}; // (x, y, w, h): the first wraps to row 0
+    for (u32 i = 0; i < 2; i++)
+        for (u32 k = 0; k < 4; k++) Plant32(front + i * kQueuedRectSize + 4 * k, records[i][k]);
+    Plant32(front + kBufCount, 2);
+    for (u32 k = 0; k < 4; k++) Plant32(back + 4 * k, k == 2 || k == 3 ? 4 : 0);
+    Plant32(back + kBufCount, 1);
+    // Cells past 0x7FFF, each its own, in both buffers.
+    for (u32 row = 0; row < 32; row++)
+        for (u32 c = 0; c < 32; c++) {
+            Put16(front + kBufMap + row * 64 + c * 2, 0x8000 | row << 5 | c);
+            Put16(back + kBufMap + row * 64 + c * 2, 0x4000 | row << 5 | c);
+        }
+    FillLayer(0, kPattern);
+    MemoryWatch watch = WatchMemory();
+    Call(WindowMainFlushRects_routine, {kMapRecords});
+    std::vector<ChangedBytes> rows = {At32(front + kBufCount, 0)};
+    for (const auto& rec : records)
+        for (u32 y = rec[1]; y < rec[1] + rec[3]; y++)
+            for (u32 c = rec[0]; c < rec[0] + rec[2]; c++)
+                rows.push_back(At16(kMapCells + (y & 31) * 64 + c * 2, 0x8000 | (y & 31) << 5 | c));
+    watch.ExpectChanges(rows + watch.AsLeftWithin({{kMapRecords, kMapRecords + 0x40}}));
+    EXPECT_EQ(MapCell(0, 2, 0), 0x8002u);
+}
+
 } // namespace
 } // namespace cells_test

@@ -505,5 +505,87 @@ TEST_F(KindETest, BodyPagesAndLinksBeyondTheTablesAreNotStored) {
     EXPECT_EQ(LinksPrinted().size(), 4u);
 }
 
+TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelectedOne) {
+    book.pages = {{500, 1}};
+    CreateOne(500);
+    Frame();
+    ASSERT_EQ(Peek32(object + kStateF), 5u);
+    // Two links followed: entries 0 and 1 are the ancestors of the entry on show (2). Their ids have
+    // the top bit set and distinct neighbours, so that a signed or word read of one differs.
+    constexpr u32 kAncestor = 0x8123, kOther = 0x8456, kShown = 0x0789;
+    Plant32(object + kDepthF, 2);
+    for (u32 d = 0; d < 3; d++) PlantDistinct(Entry(d), 12, 40 + d);
+    Put16(Entry(0), 0x0222);
+    Put16(Entry(1), kAncestor);
+    Put16(Entry(2), kShown);
+    Plant32(Entry(2) + 8, 2); // the third link is selected
+    Plant32(object + kBodyPage, 1);
+    PlantDistinct(object + kPageStarts, 32, 50);
+    Plant32(object + kPageStarts + 4, object + kBodyBuf + 1);
+    PlantDistinct(object + kLinkCount, 4 + 96 + 4, 60);
+    // The printer reports three links and fills the scratch's four records whole (the fourth is
+    // copied too, never read).
+    struct Box {
+        u16 target;
+        s32 left, top, right, bottom;
+    };
+    static const Box boxes[4] = {{kAncestor, 6, 2, 30, 12}, // leads back: colour 87
+                                 {kOther, 34, 2, 34, 12},   // not an ancestor (same low byte as none)
+                                 {kShown, 8, -6, 40, 9},    // the entry itself is no ancestor; selected
+                                 {0x1111, 1, 1, 1, 1}};
+    std::vector<u8> scratch(96);
+    Fake(TextPrinterFwd61f4_routine.address, [&scratch](u32* r) {
+        for (u32 i = 0; i < 96; i++) RecompWrite8(r[1] + i, 0x90 + i);
+        for (u32 i = 0; i < 4; i++) {
+            const u32 at = r[1] + 24 * i;
+            RecompWrite16(at + 2, boxes[i].target);
+            RecompWrite32(at + 4, static_cast<u32>(boxes[i].left));
+            RecompWrite32(at + 8, static_cast<u32>(boxes[i].top));
+            RecompWrite32(at + 12, static_cast<u32>(boxes[i].right));
+            RecompWrite32(at + 16, static_cast<u32>(boxes[i].bottom));
+            RecompWrite32(at + 20, kLinkTexts + 0x10 * i);
+        }
+        for (u32 i = 0; i < 96; i++) scratch[i] = RecompRead8(r[1] + i);
+        return 3u;
+    });
+    callLog.calls.clear();
+    const u32 content = Peek32(Slot(id) + kSlotContent), contentEnd = content + Peek32(Slot(id) + kSlotContentSize);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(WinKindEDraw_routine, {Slot(id)});
+    std::vector<fentest::ChangedBytes> rows = {At32(object + kLinkCount, 3), At8(object + kLinkOk + 0, 0),
+                                               At8(object + kLinkOk + 1, 1), At8(object + kLinkOk + 2, 1)};
+    for (u32 i = 0; i < 96; i++) rows.push_back(At8(object + kLinks + i, scratch[i]));
+    for (const auto& row : watch.AsLeftWithin({{kSlots, kScratch}, {content, contentEnd}})) rows.push_back(row);
+    watch.ExpectChanges(rows);
+
+    const u32 printer = book.printer;
+    // The body at x 4 on the list's first row: MenuListRowY(list, 0) is the row-0 word itself.
+    const u32 rowY = Peek32(object + kObjList + kListRow0Y);
+    // (printer, window): once for the body, once a link.
+    ExpectCallsTo(TextPrinterInit_routine, {{printer, id}, {printer, id}, {printer, id}, {printer, id}});
+    ExpectCallsTo(TextPrinterSetOriginXY_routine,
+                  {{printer, 4, rowY}, {printer, 6, 2}, {printer, 34, 2}, {printer, 8, static_cast<u32>(-6)}});
+    // (printer, flags word, text): the body page's start, then each link's text.
+    ExpectCallsTo(TextPrinterFwd6194_routine, {{printer, 0xB0D1, object + kBodyBuf + 1},
+                                               {printer, 0x11C, kLinkTexts},
+                                               {printer, 0x11C, kLinkTexts + 0x10},
+                                               {printer, 0x11C, kLinkTexts + 0x20}});
+    ExpectCallsTo(TextPrinterFwd6204_routine, {{printer}, {printer}, {printer}, {printer}});
+    // The links' records go to a table of the draw's own, copied into the object above.
+    const auto links = CallsTo(TextPrinterFwd61f4_routine.address);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].r0, printer);
+    ExpectCallsTo(TextPrinterFwd6174_routine, {{printer, 87}, {printer, 76}, {printer, 76}}); // (printer, colour)
+    // The selected link's box: (window, left, top, width; height, colour).
+    ExpectCallsTo(TextFillRectTransparent_routine, {{id, 8, static_cast<u32>(-6), 32, 15, 46}});
+
+    // A selected link whose box has no width gets no box.
+    Plant32(Entry(2) + 8, 1);
+    callLog.calls.clear();
+    Call(WinKindEDraw_routine, {Slot(id)});
+    ExpectCallsTo(TextFillRectTransparent_routine, {});
+    EXPECT_EQ(CallsTo(TextPrinterFwd6204_routine.address).size(), 4u);
+}
+
 } // namespace
 } // namespace kind_e_test

@@ -266,6 +266,19 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
                                                : std::vector{At32(obj + kLwState, c.after444)});
         }
     }
+    // The restart itself is unconditional: from the interactive state too, over set result bytes and
+    // every flag bit.
+    Plant32(obj + kLwState, 3);
+    Put8(obj + kLwFinished, 1), Put8(obj + kLwCancelled, 1);
+    Plant32(obj + kLwFlags, 0xFFFFFFFF);
+    Plant32(obj + kLwCore + kListBoxTop, 5);
+    fentest::MemoryWatch again = WatchMemory();
+    Call(WinKindIRestart_routine, {id});
+    again.ExpectChanges(again.AsLeftWithin({{obj + kLwCore, obj + kLwMarkX}}) +
+                        std::vector{At32(obj + kLwState, 1), At8(obj + kLwFinished, 0), At8(obj + kLwCancelled, 0),
+                                    At32(obj + kLwFlags, ~kKfParkAtOnce)});
+    EXPECT_EQ(CoreField(kListBoxTop), -1) << "the list's marks cleared";
+    Plant32(obj + kLwFlags, flags & ~kKfParkAtOnce);
     CallChanging(WinKindISetState5_routine, {id}, {At32(obj + kLwState, 5)});
     sounds.clear();
     Put8(obj + kLwCancelled, 1);
@@ -278,6 +291,36 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(CallChanging(WinKindIPlaySound_routine, {id, 5}, {}), 1u);
     EXPECT_EQ(sounds, std::vector<u32>{5});
+}
+
+// The content redraw on its own: cleared, then the draw routine that takes an argument in place of the
+// plain one, or the plain one, or none; then the list core's parts and the hand-over, all on the window.
+TEST_F(ListWindowTest, RedrawCallsTheDrawRoutineWithItsArgumentOrThePlainOne) {
+    slotUsed.at(0) = slotUsed.at(1) = true; // the list's id is no stray 0 or 1
+    Open();
+    ASSERT_NE(id, 0u);
+    struct Case {
+        u32 drawWithArg, draw;
+        std::vector<fentest::CallRow> drawn;
+    };
+    const Case cases[] = {
+        {kDrawWithArg, kDraw, {{kDrawWithArg, {id, 0x8123ABCD}}}}, // (window, argument)
+        {0, kDraw, {{kDraw, {id}}}},                               // (window)
+        {0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawWithArg);
+        Plant32(obj + kLwDrawWithArg, c.drawWithArg);
+        Plant32(obj + kLwDraw, c.draw);
+        Plant32(obj + kLwDrawArg, 0x8123ABCD);
+        fentest::callLog.calls.clear();
+        CallChanging(WinKindIRedraw_routine, {Slot(id)}, {});
+        std::vector<fentest::CallRow> want = {{WindowClearContent_routine.address, {id}}};
+        for (const auto& row : c.drawn) want.push_back(row);
+        want.push_back({MenuListDrawFurniture_routine.address, {obj + kLwCore, id}});
+        want.push_back({WindowRewind_routine.address, {id}});
+        ExpectCallList(want);
+    }
 }
 
 TEST_F(ListWindowTest, RowSourceLimitsTheKeysAndATouchPicksARow) {
@@ -335,6 +378,33 @@ TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
     KeyFrame(kKeyDown);
     EXPECT_EQ(CoreField(kListCursor), 1) << "input blocked";
     EXPECT_EQ(Peek32(obj + kLwEvents), 0u);
+}
+
+// The builder on its own returns the object, not the id; the list core gets the item count and rows per
+// page only for a paged list, and the window's pixel rectangle from the builder's frame.
+TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
+    Through(MenuListInit_routine.address, &MenuListInit);
+    for (const u32 flags : {kFlags, kFlags & ~kFlagPaged}) {
+        SCOPED_TRACE(flags);
+        fentest::callLog.calls.clear();
+        const u32 before = static_cast<u32>(created.size());
+        const u32 o = Call(WinKindIBuild_routine, {kTemplate, flags, kLayout, 12}, {5}).r0;
+        ASSERT_EQ(created.size(), before + 1);
+        id = created.back().id;
+        EXPECT_EQ(Object(id), o);
+        EXPECT_EQ(Peek8(o + kLwId), id);
+        const auto inits = CallsTo(MenuListInit_routine.address);
+        ASSERT_EQ(inits.size(), 1u);
+        const bool paged = (flags & kFlagPaged) != 0;
+        // (core, flags, the object's layout copy, rectangle; items, rows per page)
+        ExpectCallsTo(MenuListInit_routine,
+                      {{o + kLwCore, flags, o + kLwLayout, inits[0].r3, paged ? 12u : 0u, paged ? 5u : 0u}});
+        EXPECT_LT(inits[0].r3, inits[0].sp + 64) << "the rectangle in the builder's frame";
+        EXPECT_EQ((std::vector<u32>{Peek32(inits[0].r3 + kRectTop), Peek32(inits[0].r3 + kRectBottom),
+                                    Peek32(inits[0].r3 + kRectLeft), Peek32(inits[0].r3 + kRectRight)}),
+                  (std::vector<u32>{16, 96, 16, 176}));
+        Call(WinKindIClose_routine, {id});
+    }
 }
 
 TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {

@@ -167,6 +167,30 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
     EXPECT_EQ(CallChanging(MenuAIsOpen_routine, {id}, {}), 0u);
 }
 
+// The row drawing on its own: (window, x 13, the list's y of the row, the entry's text; style) for every
+// entry to the terminator; only bit 1 of an attribute byte dims, and only under the attribute flag.
+TEST_F(MenuATest, DrawItemsDrawsEachEntryOnItsRowInTheMenusWindow) {
+    constexpr u32 kAttrs = kScratch + 0x380;
+    Put8(kAttrs, 0xFD), Put8(kAttrs + 1, 0x02), Put8(kAttrs + 2, 0x83), Put8(kAttrs + 3, 0x02);
+    Plant32(kParams + kParAttributes, kAttrs);
+    Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is no stray 0
+    for (const u32 flags : {kFlags | kFlagAttributes, kFlags}) {
+        SCOPED_TRACE(flags);
+        Open(MenuAOpenStrings_routine, flags);
+        ASSERT_NE(id, 0u);
+        const u32 list = object + kObjList, rows = Peek32(object + kEntriesF);
+        std::vector<u32> ys;
+        for (u32 row = 0; row < 3; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
+        callLog.calls.clear();
+        Call(MenuADrawItems_routine, {Slot(id)});
+        const bool attrs = (flags & kFlagAttributes) != 0;
+        ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], rows, kRowStyle},
+                                                {id, 13, ys[1], rows + 260, attrs ? kRowStyleDimmed : kRowStyle},
+                                                {id, 13, ys[2], rows + 520, attrs ? kRowStyleDimmed : kRowStyle}});
+        Call(MenuAClose_routine, {id});
+    }
+}
+
 // The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
 // each leaving the other coordinate as it was.
 TEST_F(MenuATest, ACallersHeightStaysBesideTheMeasuredWidth) {
@@ -397,6 +421,43 @@ TEST_F(MenuATest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
     // The entries (three rows and the terminator), then the object; both given back in that order.
     ExpectCallsTo(MemAlloc_routine, {{4 * 260, kKindMemory}, {436, kKindMemory}});
     ExpectCallsTo(MemFree_routine, {{kHeapBase + 0x40000}, {kHeapBase + 0x40000 + 4 * 260 + 0x20}});
+}
+
+TEST_F(MenuATest, CreateOnTheDefaultTemplateKeepsItsRoutineAnchorsItAndInitialisesTheList) {
+    // The default template's own routine word stays and its x and y are the right and bottom edges.
+    constexpr u32 kOwnRoutine = 0x02191100, kRows = kScratch + 0x1000, kRect = kScratch + 0xF00;
+    Template(30, 20, 0, 0, 0, -1, kOwnRoutine, 0, kTemplateAt);
+    const std::vector<std::string> texts = {"Alpha", "Be", "Gamma"};
+    for (u32 i = 0; i <= texts.size(); i++) {
+        PlantString(kRows + 260 * i, i < texts.size() ? texts[i] : "");
+        Plant32(kRows + 260 * i + 256, i == 1 ? 0x55 : 0x66); // the initial flag is clear: row 0 whatever
+    }
+    PlantDistinct(kParams, kParamsSize, 33);
+    Plant32(kParams + kParInitial, 0x55);
+    Through(MenuListInit_routine.address, &MenuListInit);
+    callLog.calls.clear();
+    id = Call(MenuACreate_routine, {0, kFlags, kParams, kRows}).r0;
+    ASSERT_LT(id, kSlotCount);
+    object = Peek32(Slot(id) + kSlotObject);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), kOwnRoutine);
+    EXPECT_EQ(Peek32(object + kObjRoutine), MenuAUpdate_routine.address);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagRightEdge | kFlagBottomEdge);
+    EXPECT_EQ(Peek32(object + kObjParInitial), 0u);
+    EXPECT_EQ(Peek32(object + kEntriesF), kRows);
+    // Width from the widest row ("Gamma", 30 px) plus 16; height from the three rows; anchored.
+    const u32 w = (30 + 16 + 7) / 8, h = (3 * 14 + 7) / 8;
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), w);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), h);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotX), 30 - w);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20 - h);
+    // (list, flags, the object's params, the window's pixel rectangle; items, rows per page).
+    const auto inits = CallsTo(MenuListInit_routine.address);
+    ASSERT_EQ(inits.size(), 1u);
+    const std::vector<u8> rect = Bytes(inits[0].r3, 16);
+    ExpectCallsTo(MenuListInit_routine, {{object + kObjList, kFlags | kFlagRightEdge | kFlagBottomEdge,
+                                          object + kObjParams, inits[0].r3, 3, 3}});
+    Call(WindowGetPixelRect_routine, {id, kRect});
+    EXPECT_EQ(rect, Bytes(kRect, 16));
 }
 
 } // namespace
