@@ -196,6 +196,7 @@ protected:
     int pass = -1; // the script's pass now
     bool listFinished = false;
     std::vector<u32> listEvents; // the list routines called, in order
+    u32 openState = 0;           // the menu's state block when its list window opened
     ListFrame Now() {
         if (script.empty()) return {};
         return script[std::min<size_t>(static_cast<size_t>(std::max(pass, 0)), script.size() - 1)];
@@ -224,6 +225,7 @@ private:
         for (u32 open : {Ov10WindowOpen_routine.address, Ov10WindowOpenParams_routine.address})
             Spy(open, [this, open](u32* r) {
                 listFinished = false;
+                openState = State();
                 Window w{};
                 w.creator = open, w.r0 = r[0], w.r1 = r[1], w.r2 = r[2], w.r3 = r[3];
                 r[0] = nextId;

@@ -230,5 +230,51 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
     }
 }
 
+// The list made directly: its two arrays of `count` entries from kind 6,
+// every entry's index halfword -1 and the halfword after it the heap's.
+TEST_F(BandRecordsTest, ListCreateMakesCountFreeEntries) {
+    constexpr u32 kGfx = 0x021C5A5C;
+    for (u32 count : {0u, 3u}) {
+        SCOPED_TRACE(count);
+        callLog.calls.clear();
+        const u32 list = next;
+        EXPECT_EQ(Call(BandFxListCreate_routine, {kGfx, count}).r0, list);
+        ExpectCallsTo(kAllocTarget, {{0, 732, 6}, {0, 88 * count, 6}, {0, 88 * count, 6}});
+        EXPECT_EQ(Peek32(list + 724), count);
+        EXPECT_EQ(Peek32(list + 728), kGfx);
+        for (u32 a : {Peek32(list), Peek32(list + 4)}) {
+            for (u32 i = 0; i < count; i++) {
+                EXPECT_EQ(Peek16(a + 88 * i), 0xFFFFu) << i;
+                EXPECT_EQ(Peek16(a + 88 * i + 2), 0xEEEEu) << i;
+            }
+            EXPECT_NE(Peek16(a + 88 * count), 0xFFFFu) << "nothing past the last entry";
+        }
+    }
+}
+
+// One entry released directly: -1 is free already; index 0 is reported
+// first; the entry is then zeroed and marked free.
+TEST_F(BandRecordsTest, EntryReleaseByItsSignedIndex) {
+    constexpr u32 kEntry = 0x021C6000;
+    for (u32 index : {0xFFFFu, 0u, 7u, 0x7FFFu}) {
+        SCOPED_TRACE(index);
+        callLog.calls.clear();
+        PlantDistinct(kEntry, 92, 0x81);
+        Put16(kEntry, index);
+        MemoryWatch watch = WatchMemory();
+        Call(BandFxEntryRelease_routine, {kEntry});
+        if (index == 0xFFFF) {
+            watch.ExpectUnchanged();
+            ExpectCallList({});
+            continue;
+        }
+        watch.ExpectChanges({At16(kEntry, 0xFFFF), ZerosAt(kEntry + 2, 86)});
+        std::vector<CallRow> calls;
+        if (index == 0) calls.push_back({kDebug, {0x021C0A00}});
+        calls.push_back({kPoolRelease, {index}});
+        ExpectCallList(calls);
+    }
+}
+
 } // namespace
 } // namespace band_records_test

@@ -222,6 +222,35 @@ TEST_F(LayerFramesTest, BlocksAndParametersCopy) {
     watch.ExpectChanges({{kParams, {0, 7, 1, 7, 2, 7}}}); // three halfwords, the fourth not
 }
 
+// The copies called directly: the last block index is signed (-1 copies
+// nothing), the parameter count unsigned (0 copies nothing).
+TEST_F(LayerFramesTest, CopiesCalledDirectly) {
+    constexpr u32 kBlocks = 0x021D6000, kDest = 0x021D7000, kParams = 0x021D3F40;
+    for (u32 k = 0; k < 24; k++) Plant32(kBlocks + 4 * k, 0x8C000000 + 0x10101 * k);
+    Plant32(kWork + kScreenBlocks, kDest);
+    for (s32 last : {-1, 0, 1}) {
+        SCOPED_TRACE(last);
+        PlantDistinct(kDest, 0x80, 0x61);
+        std::vector<ChangedBytes> words;
+        for (u32 k = 0; static_cast<s32>(k) < 8 * (last + 1); k++)
+            words.push_back(At32(kDest + 0x14 + 4 * k, 0x8C000000 + 0x10101 * k));
+        CallChanging(LayerBlocksCopy_routine, {kWork, kBlocks, 0x14, static_cast<u32>(last)}, words);
+    }
+    for (u32 k = 0; k < 4; k++) Put16(kWork + 32 + kScreenFrameParams + 2 * k, 0x8E01 + 0x111 * k);
+    PlantDistinct(kParams, 10, 0x62);
+    CallChanging(LayerScreenParamsCopy_routine, {kWork + 32, kParams, 0}, {});
+    CallChanging(
+        LayerScreenParamsCopy_routine, {kWork + 32, kParams, 4},
+        {At16(kParams, 0x8E01), At16(kParams + 2, 0x8F12), At16(kParams + 4, 0x9023), At16(kParams + 6, 0x9134)});
+    // The clear: only the map's changed byte of its own, between two others.
+    PlantDistinct(kMap, 4, 0x63);
+    Put8(kMap + 1, 0);
+    CallChanging(LayerMapClear_routine, {kWork}, {At8(kMap + 1, 1)});
+    ASSERT_EQ(cells.size(), 2048u);
+    EXPECT_EQ(cells[63], (Cell{63, 0, 0}));
+    EXPECT_EQ(cells[64 * 31], (Cell{0, 31, 0}));
+}
+
 TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {
     constexpr u32 kBufA = 0x021D8000, kBufB = 0x021D8100, kColours = 0x021D8200;
     Spy(kRange), Spy(kBufWrite);

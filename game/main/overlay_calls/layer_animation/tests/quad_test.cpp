@@ -198,5 +198,14 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     EXPECT_EQ(seen[1].r1, kImage);
 }
 
+// The hold byte set directly: its low byte alone, between the scroll's halfword and the next byte.
+TEST_F(QuadLayerTest, HoldSetWritesTheHoldByteAlone) {
+    for (u32 value : {0x1A5u, 0x100u}) {
+        SCOPED_TRACE(value);
+        PlantDistinct(kQuad + 0x12, 8, 0x91);
+        CallChanging(QuadLayerHoldSet_routine, {kQuad, value}, {At8(kQuad + 0x16, value & 0xFF)});
+    }
+}
+
 } // namespace
 } // namespace quad_test

@@ -103,13 +103,10 @@ TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     EXPECT_EQ(Load(3, 4), 1u);
     shared.ExpectChanges({At16(s + kSlotRefs, 2)});
     EXPECT_EQ(Load(2, 4), 3u); // another pack
-    ASSERT_EQ(CallsTo(kPackLoad).size(), 3u);
-    // (pack, entry, buffer, kind): the buffer is the loader's own, on its stack.
-    const u32 loads[3][2] = {{3, 4}, {3, 5}, {2, 4}};
-    for (u32 i = 0; i < 3; i++) {
-        const fentest::Call c = CallsTo(kPackLoad)[i];
-        EXPECT_EQ(std::vector<u32>({c.r0, c.r1, c.r3}), std::vector<u32>({loads[i][0], loads[i][1], 15})) << i;
-    }
+    // (pack, entry, the slot's data word the loader fills, heap kind)
+    ExpectCallsTo(
+        kPackLoad,
+        {{3, 4, Slot(1) + kSlotData, 15}, {3, 5, Slot(2) + kSlotData, 15}, {2, 4, Slot(3) + kSlotData, 15}});
     EXPECT_EQ(Peek16(Slot(1) + kSlotRefs), 2u);
     EXPECT_EQ(Peek16(Slot(2) + kSlotRefs), 1u);
     // Entry 4 is a container: its content; entry 5 plain data: the data itself.
@@ -177,6 +174,86 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         else
             watch.ExpectUnchanged();
     }
+}
+
+// The table's set-up and clear on their own, over a table whose bytes all
+// differ: each writes its fields at their widths and nothing around them.
+TEST_F(LayerResourcesTest, TableSetUpAndClearWriteTheirFieldsAlone) {
+    PlantDistinct(kTable, 0x608, 0x51);
+    CallChanging(LayerAnimTableInitA_routine, {kTable},
+                 {ZerosAt(kTable, 0x602), At16(kTable + kTableRover, 1), At8(kTable + kTableInit, 1)});
+    PlantDistinct(kTable, 0x608, 0x52);
+    CallChanging(LayerAnimTableInitB_routine, {kTable}, {ZerosAt(kTable, 0x600), At16(kTable + kTableCount, 16)});
+    PlantDistinct(kTable, 0x608, 0x53);
+    CallChanging(LayerAnimTableClear_routine, {kTable}, {At16(kTable + kTableCount, 0)});
+}
+
+TEST_F(LayerResourcesTest, ScreenSetWritesTheEntrysFourWords) {
+    constexpr u32 kEntry = kWork + 32;
+    PlantDistinct(kEntry - 4, 40, 0x54);
+    CallChanging(LayerAnimScreenSet_routine, {kEntry, 0x06012340, 0x021E5678, 0x021E9ABC},
+                 {At32(kEntry + kScreenBlocks, 0x06012340), At32(kEntry + kScreenMap, 0x021E5678),
+                  At32(kEntry + kScreenPaletteB, 0), At32(kEntry + kScreenPaletteA, 0x021E9ABC)});
+}
+
+TEST_F(LayerResourcesTest, SlotOpenDataFlagsPlainDataAndReturnsTheOpenersWord) {
+    struct Case {
+        u32 data, result, flag;
+    } cases[] = {{0x02204000 + kContainerBit, 0x02204000 + kContainerBit + 0x20, 0}, {0x02205000, 0x02205000, 1}};
+    constexpr u32 kFlag = 0x021D3001; // an odd byte between two others
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        callLog.calls.clear();
+        PlantDistinct(Slot(2), kSlotSize, 0x55);
+        Plant32(Slot(2) + kSlotData, c.data);
+        PlantDistinct(kFlag - 1, 3, 0x56);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LayerAnimSlotOpenData_routine, {Slot(2), kFlag}).r0, c.result);
+        watch.ExpectChanges({At8(kFlag, c.flag)});
+        // (address of the caller's output word, the slot's data)
+        const auto open = CallsTo(kOpener);
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0].r1, c.data);
+        EXPECT_EQ(open[0].r0 % 4, 0u);
+        EXPECT_GE(open[0].r0, open[0].sp) << "a word of the routine's own frame";
+        EXPECT_LT(open[0].r0, kStackTop);
+    }
+}
+
+// The table searched and loaded directly: a slot matches on its state, its
+// whole pack word and its whole entry word; a new load hands the pack loader
+// the slot's data word and the heap kind.
+TEST_F(LayerResourcesTest, FindOrLoadMatchesWholeWordsAndLoadsIntoTheFreeSlot) {
+    Call(LayerAnimCreate_routine, {});
+    const u32 s1 = Slot(1), s2 = Slot(2), s3 = Slot(3);
+    // Slot 1: pack 3 past a halfword; slot 2: entry 4 past a halfword; slot 3: not loaded.
+    for (u32 s : {s1, s2, s3}) {
+        PlantDistinct(s, kSlotSize, 0x57);
+        Put8(s + kSlotState, kSlotLoaded), Plant32(s + kSlotPack, 3), Plant32(s + kSlotEntry, 4);
+    }
+    Plant32(s1 + kSlotPack, 0x00010003);
+    Plant32(s2 + kSlotEntry, 0x00010004);
+    Put8(s3 + kSlotState, 1);
+    Put16(kTable + kTableRover, 4);
+    const u32 s4 = Slot(4);
+    PlantDistinct(s4, kSlotSize, 0x58);
+    Put16(s4 + kSlotRefs, 0x01FF); // the loader adds to what the slot holds
+    Plant32(s4 + kSlotData, 0);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(LayerAnimTableFindOrLoad_routine, {kTable, 3, 4, 0x0B}).r0, 4u);
+    ExpectCallsTo(kPackLoad, {{3, 4, s4 + kSlotData, 0x0B}});
+    watch.ExpectChanges({At16(kTable + kTableRover, 5), At8(s4 + kSlotState, kSlotLoaded), At32(s4 + kSlotPack, 3),
+                         At32(s4 + kSlotEntry, 4), At16(s4 + kSlotRefs, 0x0200),
+                         At32(s4 + kSlotData, 0x02204000 + kContainerBit), At32(s4 + kSlotSizeWord, 5),
+                         At32(s4 + kSlotSheet, 0x02204000 + kContainerBit + 0x20), At32(s4 + kSlotPlain, 0)});
+    // Found: one more reference, counted as a halfword.
+    Put16(s4 + kSlotRefs, 0x01FF);
+    callLog.calls.clear();
+    MemoryWatch found = WatchMemory();
+    EXPECT_EQ(Call(LayerAnimTableFindOrLoad_routine, {kTable, 3, 4, 0x0B}).r0, 4u);
+    found.ExpectChanges({At16(s4 + kSlotRefs, 0x0200)});
+    ExpectCallsTo(kPackLoad, {});
 }
 
 } // namespace

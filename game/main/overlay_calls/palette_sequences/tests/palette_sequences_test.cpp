@@ -213,5 +213,41 @@ TEST_F(PaletteSequencesTest, FlagsAndFree) {
     watch.ExpectUnchanged(); // no array: nothing freed, nothing cleared
 }
 
+// The writers called directly: (buffer, slot, step bytes) to the palette
+// routine, the slot taken to 16 bits, the form the byte of its stack word;
+// then the buffer's changed byte alone.
+TEST_F(PaletteSequencesTest, WritersPassTheSlotByTheFormAndMarkTheBuffer) {
+    constexpr u32 kSteps = 0x021CD000;
+    struct Case {
+        const char* name;
+        u32 form, h, low, slot;
+    } cases[] = {
+        {"high and low", 1, 0x1FF, 0x1234, (0x1FF * 256 + 0x1234) & 0xFFFF},
+        {"low part only", 0, 0x1FF, 0x1234, 0x1234},
+        {"low part taken to 16 bits", 0, 3, 0x1ABCD, 0xABCD},
+        {"a form byte of 0 in a word that is not", 0x5A00, 2, 0x34, 0x34},
+        {"a form byte past the sign bit", 0x80, 2, 0x34, 0x234},
+    };
+    for (const auto& [routine, writer] :
+         {std::pair{&PalSeqWriteA_routine, kWriteA}, {&PalSeqWriteB_routine, kWriteB}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            callLog.calls.clear();
+            PlantDistinct(kBufA, 16, 0x71);
+            MemoryWatch watch = WatchMemory();
+            Call(*routine, {kBufA, kSteps, c.h, c.low}, {c.form});
+            watch.ExpectChanges({At8(kBufA + 8, 1)});
+            ExpectCallList({{writer, {kBufA, c.slot, kSteps}}});
+        }
+}
+
+TEST_F(PaletteSequencesTest, AllocatedByTheWholeArrayWord) {
+    for (auto [array, allocated] : {std::pair<u32, u32>{0, 0}, {0x00010000, 1}, {kArray, 1}, {0x80000000, 1}}) {
+        SCOPED_TRACE(array);
+        Plant32(kTable + 8, array);
+        EXPECT_EQ(CallChanging(PalSeqAllocated_routine, {kTable}, {}), allocated);
+    }
+}
+
 } // namespace
 } // namespace palette_sequences_test

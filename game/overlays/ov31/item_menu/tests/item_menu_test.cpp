@@ -239,8 +239,11 @@ void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only) {
     EXPECT_EQ(Peek16(open[0].r2 + 8), kSingleTitle);
     EXPECT_EQ(Peek32(open[0].r2 + 12), 16u);
     EXPECT_EQ(open[0].r3, FormatItemRow_routine.address);
+    // (the row routine's argument: the state's ordinal map, one row, 1, 0)
+    EXPECT_EQ(open[0].stack[0], openState + kImOrdinalMap);
     EXPECT_EQ(open[0].stack[1], 1u);
     EXPECT_EQ(open[0].stack[2], 1u);
+    EXPECT_EQ(open[0].stack[3], 0u);
     EXPECT_TRUE(CallsTo(Ov10WindowOpenParams_routine.address).empty());
     EXPECT_EQ(listEvents.front(), Ov10ListLeave_routine.address) << "the list ended at once";
     ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 1, 1}}); // the underfoot row, underfoot only
@@ -272,7 +275,9 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
     EXPECT_EQ(open[0].r0, 1u) << "one used record";
     EXPECT_EQ(open[0].r1, 0u) << "not pick mode";
     EXPECT_EQ(open[0].r2, 4u) << "the remembered cursor";
+    EXPECT_EQ(open[0].r3, openState + kImRowFlags) << "the state's row flags";
     EXPECT_EQ(open[0].stack[0], FormatItemRow_routine.address);
+    EXPECT_EQ(open[0].stack[1], openState + kImOrdinalMap) << "the row routine's argument";
     EXPECT_EQ(open[0].stack[2], 0u) << "nothing underfoot";
     const auto desc = MadeBy(WinKindHOpen_routine.address);
     ASSERT_EQ(desc.size(), 1u);

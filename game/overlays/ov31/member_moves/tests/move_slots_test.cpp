@@ -35,6 +35,7 @@ protected:
         Call(routine, args);
         ExpectFieldWidths(watch, {leader, member1});
         watch.ExpectChanges(watch.AsLeftWithin({{MoveSlotAt(member1, 0), MoveSlotAt(member1, 4)}}) + more);
+        ExpectSlotTagsKept(member1);
     }
     u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kEeState) & kSlotTouched; }
     std::vector<u32> Messages() {

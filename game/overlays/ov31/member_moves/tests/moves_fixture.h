@@ -70,12 +70,21 @@ protected:
         u32 i = 0;
         for (auto [flags, id] : slots) {
             Put8(MoveSlotAt(m, i) + kEeFlags, flags);
+            // The byte behind the flags, moved with them: a flags store too wide clears it.
+            Put8(MoveSlotAt(m, i) + kEeFlags + 1, SlotTag(id));
             Put16(MoveSlotAt(m, i) + kEeEffectId, id);
             // Uses left and bonus beside the move id, so that a word read of the id shows.
             Put8(MoveSlotAt(m, i) + kEeUses, 0x15 + i);
             Put8(MoveSlotAt(m, i) + kEeBonus, 0x81 + i);
             i++;
         }
+    }
+    static u32 SlotTag(u32 id) { return id ? 0xC0 | (id & 0x3F) : 0; } // 0 for a slot never planted
+    // Every slot still has the byte behind its flags that went in with its move id.
+    void ExpectSlotTagsKept(u32 m) {
+        for (u32 i = 0; i < 5; i++)
+            EXPECT_EQ(Peek8(MoveSlotAt(m, i) + kEeFlags + 1), SlotTag(Peek16(MoveSlotAt(m, i) + kEeEffectId)))
+                << "slot " << i;
     }
     std::vector<u32> SlotFlagsOf(u32 m) {
         std::vector<u32> out;
