@@ -206,9 +206,10 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
                                 : call.address == EntityKind2ActivateWith_routine.address ? 2u
                                 : call.address == AreaActivateWith_routine.address        ? 1u
                                                                                           : kNone;
-            if (partner != kNone)
+            if (partner != kNone) {
                 EXPECT_EQ(std::vector<u32>({call.r0, call.r1}), std::vector<u32>({0u, partner}))
                     << fentest::RoutineNameAt(call.address);
+            }
         }
     }
 }
