@@ -544,6 +544,28 @@ TEST_F(ToggleListTest, FooterControlsCancelOrConfirm) {
     }
 }
 
+// The toggle rows' drawing on its own: (window, x, y, text; style) for each label and state text; only
+// bit 1 of an attribute byte dims; a state text wider than its column is centred halving toward zero.
+TEST_F(ToggleListTest, DrawCentresStateTextsWiderThanTheColumnTowardZero) {
+    Put8(kAttributes, 0x01), Put8(kAttributes + 1, 0xFD), Put8(kAttributes + 2, 0x82);
+    Create(1, 1, 1, 1, 1); // slot 0 taken: the list's id is no stray 0
+    CreateToggles();
+    ASSERT_NE(id, 0u);
+    Plant32(object + 940, 55); // off: (48 - 55) / 2 is -3
+    Plant32(object + 944, 49); // on: (48 - 49) / 2 is 0
+    const u32 list = object + kObjList, labels = Peek32(object + kEntriesField), x = Peek32(object + 424) + 13;
+    std::vector<u32> ys;
+    for (u32 row = 0; row < 3; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
+    fentest::callLog.calls.clear();
+    Call(MenuToggleDraw_routine, {Slot(id)});
+    ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], labels, kRowStyle},
+                                            {id, x - 3, ys[0], object + 428, kRowStyle},
+                                            {id, 13, ys[1], labels + 257, kRowStyle},
+                                            {id, x, ys[1], object + 684, kRowStyle},
+                                            {id, 13, ys[2], labels + 514, kRowStyleDimmed},
+                                            {id, x - 3, ys[2], object + 428, kRowStyleDimmed}});
+}
+
 TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {
     Put8(kAttributes + 1, 2);
     CreateToggles();
