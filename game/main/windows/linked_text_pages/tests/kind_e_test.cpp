@@ -111,8 +111,8 @@ protected:
         });
     }
 
-    u32 CreateOne(u32 body, u32 flags = 0) {
-        const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
+    u32 CreateOne(u32 body, u32 flags = 0, u32 x = 2) {
+        const u32 tpl = Template(x, 2, 20, 10, 0, -1, 0, 0, kScratch);
         id = Call(WinKindECreate_routine, {tpl, flags, 0, 11}, {0, body, 0}).r0;
         book.object = object = Peek32(Slot(id) + kSlotObject);
         return id;
@@ -322,7 +322,7 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
         tests.push_back(
             {r[1], RecompRead32(r[2]), RecompRead32(r[2] + 4), RecompRead32(r[2] + 8), RecompRead32(r[2] + 12)});
     });
-    CreateOne(500);
+    CreateOne(500, 0, 5); // the content's left apart from its top
     Frame();
     const u32 list = object + kObjList;
     doubles.touchFlags = 2;
