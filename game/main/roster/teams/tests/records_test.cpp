@@ -504,6 +504,10 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
                      c.want != c.kind ? std::vector<ChangedBytes>{At16(Record(0, 1) + kRecKind, c.want)}
                                       : std::vector<ChangedBytes>{});
     }
+    // K3 at a high-byte boundary: K3 - 1 is stored as a whole halfword.
+    Plant32(0x020586EC, 0x200);
+    Put16(Record(0, 1) + kRecKind, 0x200);
+    CallChanging(RosterTeamKindRestore_routine, {1, 1}, {At16(Record(0, 1) + kRecKind, 0x1FF)});
     // Either change, not both: a kind turned back into K2 is not taken for K3 as well.
     Plant32(0x020586EC, 301);
     Put16(Record(0, 1) + kRecKind, 536);

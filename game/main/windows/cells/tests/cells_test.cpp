@@ -367,6 +367,42 @@ TEST_F(WindowCellsTest, LayerServices) {
     ExpectCallsTo(kIndexRoutine, {{1}, {0xFFFFFFFF}});
 }
 
+// The layer-0 form called as its contract gives it: (x, y, w, h; first cell, mirrored, border), into the
+// back buffer the index names (buffer 0 here, the front being 1), its record the next of that queue.
+TEST_F(WindowCellsTest, MainDrawCellsWritesTheBackBufferTheIndexNames) {
+    struct Case {
+        PaintedWindow w;
+        bool border;
+        std::vector<u32> rect;
+    };
+    const Case cases[] = {
+        {{3, 4, 5, 2, 0x8123}, true, {2, 3, 7, 4}},           // a cell past 0x7FFF
+        {{29, 30, 3, 2, 0x9FFE, true}, true, {28, 29, 4, 3}}, // mirrored across a high byte, clipped
+        {{6, 6, 2, 2, 0x0040}, false, {6, 6, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w.x);
+        Put16(kBufIndex, 1);
+        const u32 back = kMainBuffers;
+        FillBuffer(0, kPattern);
+        FillBuffer(1, kPattern);
+        PlantDistinct(back, 2 * kQueuedRectSize, 61);
+        Plant32(back + kBufCount, 1); // one record queued already
+        MemoryWatch watch = WatchMemory();
+        Call(WindowMainDrawCells_routine,
+             {static_cast<u32>(c.w.x), static_cast<u32>(c.w.y), static_cast<u32>(c.w.w), static_cast<u32>(c.w.h)},
+             {c.w.first, c.w.mirrored ? 1u : 0u, c.border ? 1u : 0u});
+        Map expected;
+        for (auto& row : expected) row.fill(kPattern);
+        PaintContent(expected, c.w, c.border);
+        std::vector<ChangedBytes> changes;
+        Cells(changes, back + kBufMap, expected);
+        for (u32 i = 0; i < 4; i++) changes.push_back(At32(back + kQueuedRectSize + 4 * i, c.rect[i]));
+        changes.push_back(At32(back + kBufCount, 2));
+        watch.ExpectChanges(changes);
+    }
+}
+
 TEST_F(WindowCellsTest, LayerRedrawWalksTheDepthListAndDrawsOnlyTheLayersShownWindows) {
     // Depth list 3, 7, 1, 5, 9: shown on layer 1, shown on layer 2, created on layer 1, shown on
     // layer 1, hidden on layer 1. Ids and slots are planted by hand, the callees are recorded.

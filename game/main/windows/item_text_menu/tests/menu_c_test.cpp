@@ -141,6 +141,35 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
 }
 
+// The row drawing on its own, on the second page: the text routine asked for each index from the page's
+// first into one buffer; the attribute bytes start at that index and an empty row takes its byte too;
+// (window, x, y, text; [style,] the two draw words whole).
+TEST_F(MenuCTest, DrawOnALaterPageTakesTheAttributesFromItsFirstItem) {
+    constexpr u32 kWordA = 0x7B015A0A, kWordB = 0xFFFE000B;
+    emptyItem = 4;
+    Fill(kAttributes, 8, 0xFD);                               // bit 1 clear: not dimmed
+    Put8(kAttributes + 4, 0x02), Put8(kAttributes + 5, 0x02); // the empty row's, then item 5's
+    WindowTest::Create(1, 1, 1, 1, 1);                        // slot 0 taken: the menu's id is no stray 0
+    Create(kFlags | kFlagAttributes | kFlagPaged, 8, 3);
+    ASSERT_NE(id, 0u);
+    Plant32(object + 424, kWordA), Plant32(object + 428, kWordB);
+    const u32 list = object + kObjList;
+    Call(MenuCSetIndex_routine, {id, 3});
+    ASSERT_EQ(Call(MenuListPageFirstIndex_routine, {list}).r0, 3u);
+    std::vector<u32> ys;
+    for (u32 row = 0; row < 3; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
+    asked.clear();
+    callLog.calls.clear();
+    Call(MenuCDraw_routine, {Slot(id)});
+    EXPECT_EQ(asked, (std::vector<u32>{3, 4, 5}));
+    const auto texts = CallsTo(kTextRoutine);
+    ASSERT_EQ(texts.size(), 3u);
+    const u32 buffer = texts[0].r0;
+    ExpectCallsTo(kTextRoutine, {{buffer, 3}, {buffer, 4}, {buffer, 5}});
+    ExpectCallsTo(TextDrawStringSpaced_routine, {{id, 13, ys[0], buffer, kWordA, kWordB}});
+    ExpectCallsTo(TextDrawStringSpacedB_routine, {{id, 13, ys[2], buffer, kRowStyleDimmed, kWordA, kWordB}});
+}
+
 TEST_F(MenuCTest, ACallersHeightStaysBesideTheMeasuredWidth) {
     Create();
     const u32 width = Peek8(Slot(id) + kSlotWidth);

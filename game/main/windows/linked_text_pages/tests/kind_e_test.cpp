@@ -111,8 +111,8 @@ protected:
         });
     }
 
-    u32 CreateOne(u32 body, u32 flags = 0) {
-        const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
+    u32 CreateOne(u32 body, u32 flags = 0, u32 x = 2) {
+        const u32 tpl = Template(x, 2, 20, 10, 0, -1, 0, 0, kScratch);
         id = Call(WinKindECreate_routine, {tpl, flags, 0, 11}, {0, body, 0}).r0;
         book.object = object = Peek32(Slot(id) + kSlotObject);
         return id;
@@ -148,8 +148,26 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     CreateOne(500);
     ASSERT_NE(id, 0u);
     Plant32(Slot(id) + kSlotStatus, 0x12345678); // input starts with the whole status word at -1
+    Through(MenuListInit_routine.address, &MenuListInit);
+    callLog.calls.clear();
     Frame();
     ASSERT_EQ(Peek32(object + kStateF), 5u);
+    // (buffer, size, id, flags; block): the title with its page's block, the body with the working copy
+    // (the list furniture's own title text follows).
+    const auto formats = CallsTo(TextFormatById_routine.address);
+    ASSERT_GE(formats.size(), 2u);
+    const std::vector<u32> wantFormats[2] = {{object + kTitleBuf, 1024, 11, 0x404, object + kTitleBlocks},
+                                             {object + kBodyBuf, 1024, 500, 0x404, object + 5228}};
+    for (u32 i = 0; i < 2; i++)
+        EXPECT_EQ((std::vector<u32>{formats[i].r0, formats[i].r1, formats[i].r2, formats[i].r3, formats[i].stack[0]}),
+                  wantFormats[i]);
+    // (page start, that page's word): two pages, the second's start where the first split gave it.
+    ExpectCallsTo(TextNextPage_routine, {{object + kBodyBuf, object + 5316}, {object + kBodyBuf + 1, object + 5320}});
+    // (list, flags, params, pixel rectangle; one item a top page at depth 0, one row a page).
+    const auto inits = CallsTo(MenuListInit_routine.address);
+    ASSERT_EQ(inits.size(), 1u);
+    ExpectCallsTo(MenuListInit_routine,
+                  {{object + kObjList, Peek32(object + kObjFlags), object + kObjParams, inits[0].r3, 1, 1}});
     // The title's rule goes into the menu's own window.
     const auto rules = CallsTo(TextDrawRule_routine.address);
     ASSERT_FALSE(rules.empty());
@@ -298,7 +316,13 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
 TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     // The second link's box starts above the list's top: its words are signed.
     book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, -4, 80, 30}};
-    CreateOne(500);
+    // Each hit test's (mask; rectangle top, bottom, left, right) as it is handed over.
+    std::vector<std::vector<u32>> tests;
+    Through(TouchInRect_routine.address, &TouchInRect, [&tests](u32* r) {
+        tests.push_back(
+            {r[1], RecompRead32(r[2]), RecompRead32(r[2] + 4), RecompRead32(r[2] + 8), RecompRead32(r[2] + 12)});
+    });
+    CreateOne(500, 0, 5); // the content's left apart from its top
     Frame();
     const u32 list = object + kObjList;
     doubles.touchFlags = 2;
@@ -345,7 +369,14 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     retouch(49, 25);
     EXPECT_EQ(Depth(), 0u);
     ExpectCallsTo(ListCoreMarkRect_routine, {});
+    tests.clear();
     retouch(60, 25); // on the second link
+    // Both boxes moved by the content's top and left, the second's top above the list; the mask word.
+    // Every frame without list input tests them: the lift's and the press's.
+    const u32 top = Peek32(list + kListTop), left = Peek32(list + kListLeft);
+    const std::vector<u32> first = {2, top + 20, top + 30, left + 10, left + 40},
+                           second = {2, top - 4, top + 30, left + 50, left + 80};
+    EXPECT_EQ(tests, (std::vector<std::vector<u32>>{first, second, first, second}));
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(Peek16(Entry(1)), 650u);
     EXPECT_EQ(Peek32(Entry(0) + 8), 1u);

@@ -316,6 +316,46 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     EXPECT_EQ(arrowTexts, (std::vector<std::string>{"<", ">", "<", ">", "<", ">"}));
 }
 
+// The option rows' drawing on its own: bit 0 of an attribute hides the arrows, bit 1 dims; the right arrow
+// is highlighted when the highlight item is the row's index + 1000; a value wider than its column is
+// centred halving toward zero.
+TEST_F(OptionListTest, DrawHidesArrowsByBitZeroAndCentresWideValuesTowardZero) {
+    Put8(kAttributes, 0xFD), Put8(kAttributes + 1, 0x82), Put8(kAttributes + 2, 0x01), Put8(kAttributes + 3, 0);
+    Create(1, 1, 1, 1, 1); // slot 0 taken: the list's id is no stray 0
+    CreateOptions();
+    ASSERT_NE(id, 0u);
+    const u32 list = object + kObjList, entries = Peek32(object + kEntriesField);
+    Plant32(object + 428, 5); // a value column narrower than every value: odd negative halves
+    Plant32(list + kListHighlightItem, 1001);
+    const u32 left = Peek32(object + 432), right = Peek32(object + 436);
+    std::vector<u32> ys;
+    for (u32 row = 0; row < 4; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
+    fentest::callLog.calls.clear();
+    doubles.drawn.clear();
+    Call(MenuOptDraw_routine, {Slot(id)});
+    const auto b = CallsTo(TextDrawStringB_routine.address);
+    ASSERT_EQ(b.size(), 8u);
+    std::vector<ArgList> want;
+    for (u32 row = 0; row < 4; row++) {
+        const u32 style = row == 1 ? kRowStyleDimmed : kRowStyle;
+        want.push_back({id, 13, ys[row], entries + kOptSize * row, style});
+        want.push_back({id, b[2 * row + 1].r1, ys[row], b[1].r3, style}); // x below; one buffer for every value
+    }
+    ExpectCallsTo(TextDrawStringB_routine, want);
+    std::vector<s32> valueXs, wantXs;
+    for (const Drawn& d : doubles.drawn)
+        if (d.routine == TextDrawStringB_routine.address && d.x != 13) {
+            valueXs.push_back(d.x);
+            wantXs.push_back((5 - 6 * static_cast<s32>(d.text.size())) / 2 + static_cast<s32>(left) + 14);
+        }
+    EXPECT_EQ(valueXs, wantXs);
+    // (window, x, y, arrow text): rows 1 and 3 only; row 1's right arrow highlighted.
+    ExpectCallsTo(TextDrawString_routine, {{id, left, ys[1], kArrowTexts + 0x20},
+                                           {id, right, ys[1], kArrowTexts + 0x30},
+                                           {id, left, ys[3], kArrowTexts + 0x20},
+                                           {id, right, ys[3], kArrowTexts + 0x40}});
+}
+
 TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
     // A footer control touched (x from the list's right edge; 0: none) acts as its key.
     struct Case {
@@ -542,6 +582,28 @@ TEST_F(ToggleListTest, FooterControlsCancelOrConfirm) {
         EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
         CallWithinWindows(MenuToggleClose_routine, {id});
     }
+}
+
+// The toggle rows' drawing on its own: (window, x, y, text; style) for each label and state text; only
+// bit 1 of an attribute byte dims; a state text wider than its column is centred halving toward zero.
+TEST_F(ToggleListTest, DrawCentresStateTextsWiderThanTheColumnTowardZero) {
+    Put8(kAttributes, 0x01), Put8(kAttributes + 1, 0xFD), Put8(kAttributes + 2, 0x82);
+    Create(1, 1, 1, 1, 1); // slot 0 taken: the list's id is no stray 0
+    CreateToggles();
+    ASSERT_NE(id, 0u);
+    Plant32(object + 940, 55); // off: (48 - 55) / 2 is -3
+    Plant32(object + 944, 49); // on: (48 - 49) / 2 is 0
+    const u32 list = object + kObjList, labels = Peek32(object + kEntriesField), x = Peek32(object + 424) + 13;
+    std::vector<u32> ys;
+    for (u32 row = 0; row < 3; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
+    fentest::callLog.calls.clear();
+    Call(MenuToggleDraw_routine, {Slot(id)});
+    ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], labels, kRowStyle},
+                                            {id, x - 3, ys[0], object + 428, kRowStyle},
+                                            {id, 13, ys[1], labels + 257, kRowStyle},
+                                            {id, x, ys[1], object + 684, kRowStyle},
+                                            {id, 13, ys[2], labels + 514, kRowStyleDimmed},
+                                            {id, x - 3, ys[2], object + 428, kRowStyleDimmed}});
 }
 
 TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {
