@@ -63,6 +63,20 @@ TEST_F(Ov29VeneersTest, TheFaceDescriptorGetsItsIdByteAndDefaults) {
     Call(InitRec16Default_routine, {kFace, 0x1BEEF, 0x1C2});
     // The id's low half, the byte's low byte, the defaults; nothing past the 16 bytes.
     watch.ExpectChanges({{kFace, {0xEF, 0xBE, 0xC2, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 1}}});
+    // Over the record's own clear the fields are stored all the same, each
+    // at its width, then byte +15 by its setter.
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), 9u);
+    EXPECT_EQ(std::vector<fentest::BusStore>(stores.end() - 9, stores.end()),
+              (std::vector<fentest::BusStore>{{kFace + 0, 2, 0xBEEF},
+                                              {kFace + 2, 1, 0xC2},
+                                              {kFace + 3, 1, 0},
+                                              {kFace + 4, 4, 2},
+                                              {kFace + 8, 4, 9},
+                                              {kFace + 12, 1, 0},
+                                              {kFace + 13, 1, 0},
+                                              {kFace + 14, 1, 0},
+                                              {kFace + 15, 1, 1}}));
 }
 
 } // namespace

@@ -182,7 +182,8 @@ TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
     Put8(kKindBytes + 2 * 7, 7);
     Put8(kKindBytes + 2 * 8, 2);
     Put8(kKindBytes + 2 * 9, 0);
-    for (u32 k = 0; k < 4; k++) Put16(kModeStateBlock + 0x100 + 8 * k, k == 2 ? 0 : 1);
+    // The filter halfwords whole: 0x100 is not zero.
+    for (u32 k = 0; k < 4; k++) Put16(kModeStateBlock + 0x100 + 8 * k, k == 2 ? 0 : 0x100);
     Fill(kDest, 64, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CopyFixedKindListFiltered_routine, {kDest, 0}).r0, 2u);

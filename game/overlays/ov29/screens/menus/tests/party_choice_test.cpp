@@ -14,7 +14,7 @@ using namespace ov29::menus;
 constexpr u32 kList = 0x02151000, kRosterCell = 0x02152000, kRosterBlock = 0x02152010;
 constexpr u32 kMembers = 0x02158000, kMemberSize = 104;
 constexpr u32 kReservedA = 900, kReservedB = 901; // values the roster reserves
-constexpr u32 kExcludedStatus = 9;                // the status byte the veneer's routine excludes
+constexpr u32 kExcludedStatus = 250; // the status byte the veneer's routine excludes: out of play, past 0x7F
 // The routines behind the two veneers' words: the status exclusion and the
 // class byte.
 constexpr u32 kExcludeTest = 0x021D2000, kClassOf = 0x021D2100;

@@ -409,6 +409,15 @@ TEST_F(LayoutCellsTest, AWalkerInACornerTurnsUntilItPointsInside) {
     EXPECT_EQ(Links(1, 0), 0b0100u);
     EXPECT_EQ(Links(1, 1), 0b1000u);
     EXPECT_EQ(DrawsTaken(), 5u);
+
+    // A step count past 0x7F is an unsigned byte: 0x81 steps, each two
+    // draws, among neighbours all empty (no link, no move).
+    Reset(2, 2);
+    for (const auto& [i, j] : {std::pair{0u, 0u}, std::pair{0u, 1u}, std::pair{1u, 1u}}) SetC8(i, j, kLcEmpty, 1);
+    Put8(Params(kFpLinkSteps), 0x81);
+    const u32 before = DrawsTaken();
+    LinkChanging(2, 2, 1, 0, [](u32, u32) { return 0u; });
+    EXPECT_EQ(DrawsTaken() - before, 1u + 2u * 0x81);
 }
 
 TEST_F(LayoutCellsTest, TheRepairGivesDeadEndJunctionsASecondLinkPassAfterPass) {

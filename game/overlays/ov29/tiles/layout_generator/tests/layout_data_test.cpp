@@ -162,31 +162,36 @@ TEST_F(LayoutDataTest, KindsOfTheLayoutWithTheirValues) {
     Descriptor(28, kExcludedB, 1, 0);
     Descriptor(29, kSpawnQ, 1, 0); // mapped to none
     Descriptor(0x1FF, 110, 1, 0);
-    Layout(4, 4, {20, 0xF015, 21, 22, 23, 24, 25, 26, 27, 28, 29, 15, 0x200, 0x1FF, 5, 0});
+    // A value index past 0x7F, beside a source byte of 2 (neither 1, 4 nor 5):
+    // the index is its byte alone, unsigned.
+    Descriptor(30, 106, 0xA8, 2);
+    Put16(kValueTable + 12 * 0xA8, 0x3C);
+    Layout(4, 4, {20, 0xF015, 21, 22, 23, 24, 25, 26, 27, 28, 29, 15, 0x200, 0x1FF, 30, 0});
     Fill(kList, 8 * 16, 0);
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, 16, kLayoutKind, 0x2A}).r0, 7u);
+    EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, 16, kLayoutKind, 0x2A}).r0, 8u);
     {
-        // Seven entries, each copied whole from its staging record (the
+        // Eight entries, each copied whole from its staging record (the
         // middle is the staging's own): the value and the id; the loaded
         // file and cells as freed on the heap.
-        const Entry listed[7] = {{0x33, 100}, {0x2A, 101}, {0x2A, kPlainId}, {0x41, 103},
-                                 {0x42, 104}, {0x43, 105}, {0x31, 110}};
+        const Entry listed[8] = {{0x33, 100}, {0x2A, 101}, {0x2A, kPlainId}, {0x41, 103},
+                                 {0x42, 104}, {0x43, 105}, {0x31, 110},      {0x3C, 106}};
         std::vector<fentest::ChangedBytes> rows =
             watch.AsLeftWithin({{ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}});
-        for (u32 i = 0; i < 7; i++)
+        for (u32 i = 0; i < 8; i++)
             rows = rows + watch.AsLeftWithin({{kList + 8 * i + 2, kList + 8 * i + 6}}) +
                    std::vector<fentest::ChangedBytes>{fentest::At16(kList + 8 * i, listed[i].value << 9),
                                                       fentest::At16(kList + 8 * i + 6, listed[i].id)};
         ov29services::ExpectChangesWithHeap(watch, rows);
     }
-    EXPECT_EQ(Listed(8), (std::vector<Entry>{{0x33, 100},
+    EXPECT_EQ(Listed(9), (std::vector<Entry>{{0x33, 100},
                                              {0x2A, 101}, // 0xF015 masked is 21; the second 21 adds nothing
                                              {0x2A, kPlainId},
                                              {0x41, 103},
                                              {0x42, 104},
                                              {0x43, 105},
                                              {0x31, 110}, // 0x1FF, the last cell value taken; 0x200 is past it
+                                             {0x3C, 106},
                                              {0, 0}}));
     EXPECT_EQ(CallsTo(kLoad).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease).size(), 1u);

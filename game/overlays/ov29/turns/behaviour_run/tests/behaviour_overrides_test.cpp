@@ -225,6 +225,7 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Targetable(0xF);
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, c.chosen);
+        Put8(d + kDataChosenRecord + 1, 0x5A); // status D5 beside the index: the index is its byte alone
         const u32 ref0 = Peek8(d + kDataRef0);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 1u);

@@ -152,6 +152,12 @@ protected:
         Put8(d + kDataDirection + 1, 0x8D);
         Put8(d + kDataStatusC4 + 1, 0x91);
         Put8(d + kDataCounterD1, 0x83);
+        // The bytes beside the flags the turn stores and tests: no animation
+        // to re-pick (99), the repeat byte set, two spare bytes set.
+        Put8(d + kDataForcedAnim, 99);
+        Put8(d + kDataByte23D, 1);
+        Put8(d + kDataByte14E + 1, 0x5A);
+        Put8(d + kDataTurnBlocked + 1, 0x5A);
         Plant32(e + kEntHeight, 0); // on the ground
         OpenExits(kX, kY);
         Forget();

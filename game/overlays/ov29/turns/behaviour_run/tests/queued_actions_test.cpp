@@ -166,6 +166,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     // Without any such record the effect is still resolved, on an empty
     // copy, whose use fails.
     SetAction(d, 0, 0x00, 25, 3);
+    SetAction(d, 1, 0x05, 0x119, 3); // usable, but its id only ends in 25's byte
     SetAction(d, 2, 0x00, 25, 3);
     SetAction(d, 3, 0x00, 25, 3);
     Put8(d + kDataQueued178, 0x02);

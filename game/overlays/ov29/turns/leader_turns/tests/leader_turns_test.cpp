@@ -568,7 +568,11 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     // An ally in the word past the list's 20 slots: no slot.
     const u32 past = ThirdListActor(20);
     Put8(ThirdData(20) + kDataSide, 0);
-    for (u32 k : {0u, 19u, 8u, 20u}) Put8(ThirdData(k) + kDataTurnBlocked, 1);
+    Put8(ThirdData(0) + kDataLeader, 1); // the ally leads: its side byte alone counts
+    for (u32 k : {0u, 19u, 8u, 20u}) {
+        Put8(ThirdData(k) + kDataTurnBlocked, 1);
+        Put8(ThirdData(k) + kDataTurnBlocked + 1, 0x5A); // the byte after it is not the flag's
+    }
     conditions = {{ally, 63}, {foe, 56}, {both, 63}, {past, 56}};
     for (u32 i = 0; i < 4; i++) SetMs8(kMsSideCondition56 + i, 0xEE);
     Call(UpdateSideConditionFlags_routine, {});
@@ -577,7 +581,10 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 0u);
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
     EXPECT_EQ(Ms8(kMsSideCondition63 + 1), 1u); // the ally (side byte 0: 1)
-    for (u32 k : {0u, 19u, 8u}) EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked), 0u) << k;
+    for (u32 k : {0u, 19u, 8u}) {
+        EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked), 0u) << k;
+        EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked + 1), 0x5Au) << k;
+    }
     EXPECT_EQ(Peek8(ThirdData(20) + kDataTurnBlocked), 1u);
     EXPECT_EQ(LoopOrder().back(), kEndChecks);
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
