@@ -27,8 +27,8 @@ constexpr u32 kLeader = 0x02180000, kLeaderCache = 0x02180200, kAnchorRecord = 0
               kParticles = 0x02180500, kSounds = 0x02180600, kFrameFlags = 0x02180700, kRand = 0x02180710,
               kBlock = 0x02181000, kEntity = 0x02182000, kEntityData = 0x02182200, kOther = 0x02182400,
               kPoints = 0x02182600, kDefaultOffset = 0x02182700, kStepFlags = 0x02182800;
-constexpr u32 kDepth = 0x5A5;
-constexpr u32 kColourSet = 9; // the grid kind's colour set
+constexpr u32 kDepth = 0x000105A5; // past a halfword: the request takes the whole word
+constexpr u32 kColourSet = 9;      // the grid kind's colour set
 
 // The shared 16-bit generator.
 struct Rand16 {
