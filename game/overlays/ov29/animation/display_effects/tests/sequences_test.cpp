@@ -340,6 +340,20 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
                   {10, 12, 16}, {6, 8, 14}, {2, 4, 12}, {P(-2), 0, 10}, {P(-6), P(-4), 8}, {P(-10), P(-8), 6}}))
         << "(y + 20) / 2 from a negative y";
 
+    // Right from past a byte's reach: the request takes the whole x.
+    ForgetCalls();
+    moves.clear();
+    request.clear();
+    Plant32(kEntity + kEntPixelX, 0x10A * 256);
+    Plant32(kEntity + kEntPixelY, 12 * 256);
+    Put8(kEntityData + kDataDirection, 6);
+    hitX = (0x10A + 24) * 256, hitY = 12 * 256;
+    EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
+    ASSERT_EQ(request.size(), 40u);
+    EXPECT_EQ((std::vector<u8>{request[12], request[13]}), (std::vector<u8>{0x0A, 0x01}));
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves[0][1], 0x10Au);
+
     ForgetCalls();
     moves.clear();
     Put8(kEntity + kEntActive, 0);

@@ -27,8 +27,8 @@ constexpr u32 kLeader = 0x02180000, kLeaderCache = 0x02180200, kAnchorRecord = 0
               kParticles = 0x02180500, kSounds = 0x02180600, kFrameFlags = 0x02180700, kRand = 0x02180710,
               kBlock = 0x02181000, kEntity = 0x02182000, kEntityData = 0x02182200, kOther = 0x02182400,
               kPoints = 0x02182600, kDefaultOffset = 0x02182700, kStepFlags = 0x02182800;
-constexpr u32 kDepth = 0x5A5;
-constexpr u32 kColourSet = 9; // the grid kind's colour set
+constexpr u32 kDepth = 0x000105A5; // past a halfword: the request takes the whole word
+constexpr u32 kColourSet = 9;      // the grid kind's colour set
 
 // The shared 16-bit generator.
 struct Rand16 {
@@ -437,7 +437,7 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     for (u32 i = 0; i < 8; i++) Put16(kPoints + 16 + 2 * i, static_cast<u32>(points[i]));
     Plant32(0x022E6F8C, kDefaultOffset);
     Put16(kDefaultOffset, static_cast<u32>(-2));
-    Put16(kDefaultOffset + 2, 9);
+    Put16(kDefaultOffset + 2, static_cast<u32>(-9)); // both halves past a byte's reach
 
     struct SlotCase {
         u32 handle, entity;
@@ -450,8 +450,9 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     }
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);
-    EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x301, px, py, static_cast<u16>(-2), 9, 0x77, 5},
-                                                     {0xFFFF8303, px, py, 16, 16, 0x77, 5}}))
+    EXPECT_EQ(placed,
+              (std::vector<std::vector<u32>>{{0x301, px, py, static_cast<u16>(-2), static_cast<u16>(-9), 0x77, 5},
+                                             {0xFFFF8303, px, py, 16, 16, 0x77, 5}}))
         << "the handle as a signed halfword";
 
     // A missing anchor point gives (99, 99); a negative handle is skipped.

@@ -583,6 +583,8 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     back(0);
     ASSERT_EQ(CallsTo(kLand).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3), 14u);
+    EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3 + 2), 10u);
+    ExpectCallsTo(kLand, {{launcher, 0, D, CallsTo(kLand)[0].r3}}); // (launcher, no target, inst, the tile)
     // The hidden-draw id clears the user's byte +0x170.
     Plant32(0x02323C44, 30);
     Put8(u + kDataByte170, 0x81);

@@ -231,6 +231,14 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     EXPECT_EQ(placed[0].x, kUserX + 1 - 1);
     EXPECT_EQ(placed[0].y, kUserY + 2);
     EXPECT_EQ(placed[0].held, (std::vector<u8>{kRecordFill, 0, 2, 0, 183, 0}));
+    // A step up the grid: the pair's halfwords taken signed and whole.
+    Put16(steps, 2);
+    Put16(steps + 2, static_cast<u32>(-1));
+    placed.clear();
+    EXPECT_EQ(handleGone(), 1u);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].x, kUserX + 1 + 2);
+    EXPECT_EQ(placed[0].y, kUserY - 1);
     // A user that is gone fails its own chance: 1, no record.
     Plant32(user + kEntKind, 0);
     placed.clear();

@@ -143,6 +143,19 @@ TEST_F(ClearAllTest, OnlyAnActionRecordMark) {
     EXPECT_EQ(Logged(), std::vector<u32>{kTextMark});
     ExpectLogCalls(std::vector<u32>{kTextMark});
     EXPECT_TRUE(effects.empty()) << "flag A clear";
+    // Again, store by store: each mark cleared in its whole halfword.
+    watch_.reset();
+    Mark(2, 1, 0x8003);
+    Mark(3, 1, 0x4011);
+    {
+        fentest::MemoryWatch stores = WatchMemory();
+        EXPECT_EQ(Run(0, 0), 1u);
+        std::vector<fentest::BusStore> marks;
+        for (const auto& st : stores.Stores())
+            for (u32 k = 0; k < 4; k++)
+                if (st.address == t + 0x126 + 8 * k) marks.push_back(st);
+        EXPECT_EQ(marks, (std::vector<fentest::BusStore>{{t + 0x126 + 16, 2, 0x8002}, {t + 0x126 + 24, 2, 0x4010}}));
+    }
 }
 
 TEST_F(ClearAllTest, SlotCountersClearedWithTheLevelText) {

@@ -61,7 +61,16 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     Put16(t + 0x12E, 0x0101); // not in use: left
     Put8(t + 0x13C, 1);       // the last of the four
     Put16(t + 0x13E, 0x8003);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ResetEntityStatuses_routine, {0xDEAD, target});
+    // Its own stores there, each at its field's width: the two bytes, then
+    // the in-use records' mark halfwords.
+    std::vector<fentest::BusStore> own;
+    for (const auto& st : watch.Stores())
+        for (u32 at : {0x106u, 0xFEu, 0x126u, 0x12Eu, 0x13Eu})
+            if (st.address == t + at) own.push_back(st);
+    EXPECT_EQ(own, (std::vector<fentest::BusStore>{
+                       {t + 0x106, 1, 0}, {t + 0xFE, 1, 0}, {t + 0x126, 2, 0x0100}, {t + 0x13E, 2, 0x8002}}));
     // InitEntityData(data block, 0).
     ASSERT_EQ(CallsTo(kInit).size(), 1u);
     EXPECT_EQ(CallsTo(kInit)[0].r0, t);

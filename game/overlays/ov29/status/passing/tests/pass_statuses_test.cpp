@@ -223,7 +223,14 @@ TEST_F(PassStatusesTest, ActionRecordMarksLeaveTheUser) {
     Put16(u + 0x12E, 0x0001);
     Put8(u + 0x13C, 1); // the last of the four
     Put16(u + 0x13E, 0x4001);
+    fentest::MemoryWatch watch = WatchMemory();
     Pass();
+    // Each mark cleared by a store of its whole halfword.
+    std::vector<fentest::BusStore> marks;
+    for (const auto& st : watch.Stores())
+        for (u32 at : {0x126u, 0x12Eu, 0x136u, 0x13Eu})
+            if (st.address == u + at) marks.push_back(st);
+    EXPECT_EQ(marks, (std::vector<fentest::BusStore>{{u + 0x126, 2, 2}, {u + 0x13E, 2, 0x4000}}));
     EXPECT_EQ(Peek16(u + 0x126), 2u);
     EXPECT_EQ(Peek16(u + 0x12E), 1u);
     EXPECT_EQ(Peek16(u + 0x13E), 0x4000u);

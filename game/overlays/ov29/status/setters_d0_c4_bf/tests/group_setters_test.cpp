@@ -45,8 +45,12 @@ protected:
         d = Data(target);
         ForgetCalls();
     }
-    u32 Reactions() {
-        for (const auto& c : CallsTo(kReact)) EXPECT_EQ(c.r0, user);
+    // The reactions after a status set on `on` (the fixture's target when 0).
+    u32 Reactions(u32 on = 0) {
+        // ApplyCondition6DFollowUp(user, target)
+        const u32 set = on != 0 ? on : target;
+        for (const auto& c : CallsTo(kReact))
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{user, set}));
         return static_cast<u32>(CallsTo(kReact).size());
     }
     // The entity's data block watched; the rows given and the rebuilt mask may change.
@@ -188,7 +192,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek8(Data(party) + kDataStatusC4), 3u) << "the party list is not searched";
     EXPECT_EQ(Logged(), std::vector<u32>{0x31EC});
     ExpectLog2(std::vector<u32>{0x31EC}, b);
-    EXPECT_EQ(Reactions(), 0u);
+    EXPECT_EQ(Reactions(b), 0u);
     // Already 5: the message, the counter runs on.
     Put8(Data(b) + 0xCC, 2);
     Forget();
@@ -211,7 +215,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek32(Data(b) + 0xC8), 0x1234u);
     EXPECT_EQ(Logged(), (std::vector<u32>{0x2F68, 0x2F70}));
     ExpectLog2(std::vector<u32>{0x2F68, 0x2F70}, b);
-    EXPECT_EQ(Reactions(), 1u);
+    EXPECT_EQ(Reactions(b), 1u);
     // Already 7: the already-set path keeps the word and the counters.
     Forget();
     bWatch.reset();
@@ -247,7 +251,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), kLink78);
     EXPECT_EQ(Logged(), std::vector<u32>{0x2F70});
     ExpectLog2(std::vector<u32>{0x2F70}, b);
-    EXPECT_EQ(Reactions(), 1u);
+    EXPECT_EQ(Reactions(b), 1u);
 }
 
 TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {

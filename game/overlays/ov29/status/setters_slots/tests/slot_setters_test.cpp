@@ -209,6 +209,10 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
             ranges.push_back({Data(t), Data(t) + kDataBytes});
         }
         watch.ExpectChangesWithin(ranges, rows);
+        // The mark set in its whole halfword.
+        for (const auto& st : watch.Stores())
+            for (u32 i = 0; i < 4; i++)
+                if (st.address == record(i) + 2) EXPECT_EQ(st.width, 2u) << "record " << i;
         return result;
     };
     Plant32(kSecond + 0xCAC, 0x5A5A5A5A);

@@ -136,6 +136,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},
         {RaiseTargetHalfword2C_routine.address, 21, false, 21, 0x4228},
         {RaiseTargetHalfword2C_routine.address, -5, false, -4, 0x4224},
+        {RaiseTargetHalfword2C_routine.address, -1, false, 0, 0x4224}, // up to 0: the high byte too
     };
     for (const auto& c : cases) {
         Put16(d + 0x2E, static_cast<u32>(c.before));
@@ -166,6 +167,12 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     ExpectCallsTo(kLog2, {{user, target, 3424}});
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 21}));
+    // From below 0 the whole halfword goes back to 10.
+    Put16(d + 0x2C, static_cast<u32>(-3));
+    Watch();
+    Run(ResetTargetHalfword2C_routine.address, 0, 0);
+    ExpectOnly(fentest::At16(d + 0x2C, 10));
+    EXPECT_EQ(Logged(), std::vector<u32>{3424});
 
     // The counter test.
     Condition(target, 72);
@@ -197,6 +204,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         {k24, 0x24, 0, 10, 1, false, 9, 0x380C, "T14340"},
         {k24, 0x24, 0, 10, 0x10001, true, 8, 0x380C, "T14344"}, // the low halfword, doubled
         {k24, 0x24, 0, 18, -5, false, 23, 0x380C, "T14344"},    // no upper bound
+        {k24, 0x24, 0, -2, -5, false, 3, 0x380C, "T14344"},     // from below 0: the high byte changes too
         {k28, 0x2A, 1, 3, 1, false, 2, 3472, "T14736"},
         {k28, 0x28, 0, 0, 1, false, 0, 0x3998, "T14736"},
     };
