@@ -212,7 +212,9 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
         // The mark set in its whole halfword.
         for (const auto& st : watch.Stores())
             for (u32 i = 0; i < 4; i++)
-                if (st.address == record(i) + 2) EXPECT_EQ(st.width, 2u) << "record " << i;
+                if (st.address == record(i) + 2) {
+                    EXPECT_EQ(st.width, 2u) << "record " << i;
+                }
         return result;
     };
     Plant32(kSecond + 0xCAC, 0x5A5A5A5A);
