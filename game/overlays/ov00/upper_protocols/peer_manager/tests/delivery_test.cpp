@@ -165,6 +165,26 @@ TEST_F(PeerDeliveryIpTest, AResendThatFailsStopsThePass) {
     EXPECT_TRUE(Wires().empty());
 }
 
+// A pending acknowledgement keeps its first time: the flag is a whole word.
+TEST_F(PeerDeliveryTest, ScheduleAckKeepsThePendingOnesTime) {
+    const u32 e = Established(0);
+    now = 0x00012345;
+    for (u32 pending : {0x00010000u, 0x80000000u}) {
+        Plant32(e + kUpPeerEntryAckPending, pending);
+        Plant32(e + kUpPeerEntryAckSince, 0x0A0B0C0D);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpPeerScheduleAck_routine, {e});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(ULibMilliseconds_routine.address).empty());
+    }
+    Plant32(e + kUpPeerEntryAckPending, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(UpPeerScheduleAck_routine, {e});
+    watch.ExpectChanges({fentest::At32(e + kUpPeerEntryAckPending, 1), fentest::At32(e + kUpPeerEntryAckSince, now)});
+    watch.ExpectStores({{e + kUpPeerEntryAckPending, 4, 1}, {e + kUpPeerEntryAckSince, 4, now}});
+}
+
 TEST_F(PeerDeliveryTest, BigEndianHalfwordsAtAnOffset) {
     // (buffer, offset) -> the halfword high byte first, at an odd address
     // too; (buffer, offset, value) stores its low halfword so, two bytes
