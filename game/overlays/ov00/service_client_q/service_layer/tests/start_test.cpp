@@ -70,6 +70,12 @@ TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
         watch.ExpectChangesWithin(
             {{kWork, kWork + kSvcWorkAreaRequest}, {kQGlobals, kQGlobals + 4}, {kErrorRecord, kErrorRecord + 8}},
             rows);
+        // The header's words and its two flag bytes at their widths (zeros over zeros show nowhere else).
+        std::vector<std::pair<u32, u32>> widths{{kSvcWorkAreaLocalBit, 1}, {kSvcWorkAreaPeerCloseFlag, 1}};
+        for (auto [at, v] : words) widths.push_back({at, 4});
+        for (const fentest::BusStore& st : watch.Stores())
+            for (auto [at, width] : widths)
+                if (st.address == kWork + at) EXPECT_EQ(st.width, width) << "the store at work area +" << at;
     }
 
     EXPECT_EQ(Peek32(kQGlobals), kWork);
