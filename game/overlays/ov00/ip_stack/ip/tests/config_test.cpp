@@ -332,6 +332,42 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
     ExpectStoredWidths(watch, {{kState + kIpRxWaiter, 4}, {kState + kIpRxRingBase, 4}, {kState + kIpRxRingSize, 4}});
 }
 
+// The three small setters: the priority word and both threads' priority, the
+// second hook into IpStackState, the receive routine with interrupts off.
+TEST_F(IpConfigTest, TheSettersStoreTheirWordWhole) {
+    for (u32 priority : {0x00010005u, 0u}) {
+        SCOPED_TRACE(priority);
+        fentest::callLog.calls.clear();
+        Plant32(kPriorityWord, 0xA5A5A5A5);
+        MemoryWatch watch = WatchMemory();
+        Call(IpThreadsSetPriority_routine, {priority});
+        watch.ExpectChanges({At32(kPriorityWord, priority)});
+        ExpectStoredWidths(watch, {{kPriorityWord, 4}});
+        ExpectCallList({{SysThreadSetPriority_routine.address, {kRxThread, priority}},
+                        {SysThreadSetPriority_routine.address, {kTimerThread, priority}}});
+    }
+    for (u32 hook : {0x022CBBAAu, 0u}) {
+        SCOPED_TRACE(hook);
+        PlantDistinct(kState + kIpSecondHook, 4, 3);
+        MemoryWatch watch = WatchMemory();
+        Call(IpSetSecondHook_routine, {hook});
+        watch.ExpectChanges({At32(kState + kIpSecondHook, hook)});
+        ExpectStoredWidths(watch, {{kState + kIpSecondHook, 4}});
+    }
+    Returns(SysIrqDisable_routine.address, 0x9F); // the saved state goes back to the restore
+    Spy(SysIrqRestore_routine.address);
+    for (u32 routine : {RxIndication_routine.address, 0u}) {
+        SCOPED_TRACE(routine);
+        fentest::callLog.calls.clear();
+        PlantDistinct(kCallbacks + 40, 4, 4);
+        MemoryWatch watch = WatchMemory();
+        Call(ConnMgrHookSet_routine, {routine});
+        watch.ExpectChanges({At32(kCallbacks + 40, routine)});
+        ExpectStoredWidths(watch, {{kCallbacks + 40, 4}});
+        ExpectCallList({{SysIrqDisable_routine.address, {}}, {SysIrqRestore_routine.address, {0x9F}}});
+    }
+}
+
 TEST_F(IpConfigTest, ThePollPauseSleepsItsWholeWordOrYields) {
     Spy(SysThreadSleep_routine.address);
     Spy(SysThreadYieldRoundRobin_routine.address);

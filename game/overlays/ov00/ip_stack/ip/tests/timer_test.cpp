@@ -238,7 +238,10 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
         Plant32(slot(i) + kRsBuffer, buffer);
     }
     // The SSL cache: the last entry too old, the first not, and one past the cache.
-    Fill(kSslCache, kSslSessionEntryBytes * 5, 0);
+    // Distinct bytes beside each in-use byte; entry 2 unused, though stale.
+    PlantDistinct(kSslCache, kSslSessionEntryBytes * 5, 7);
+    for (u32 i = 0; i < 5; i++) Put8(entry(i) + kSscInUse, 0);
+    Plant32(entry(2) + kSscTime, next - kSslMaxAge - 1);
     Put8(entry(3) + kSscInUse, 1), Plant32(entry(3) + kSscTime, next - kSslMaxAge - 1);
     Put8(entry(0) + kSscInUse, 1), Plant32(entry(0) + kSscTime, next - kSslMaxAge);
     Put8(entry(4) + kSscInUse, 1), Plant32(entry(4) + kSscTime, next - kSslMaxAge - 1);

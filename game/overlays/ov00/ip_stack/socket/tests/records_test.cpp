@@ -45,6 +45,33 @@ TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
     }
 }
 
+// The four list forwarders jump on to the routine their word names with the
+// head word first and the record second, and its result comes back as theirs.
+TEST_F(SockRecordsTest, TheListForwardersJumpWithTheHeadAndTheRecord) {
+    constexpr u32 kTarget = 0x02300400, kRecord = 0x02160040;
+    const struct {
+        const fen::Routine& routine;
+        u32 routinePool, headPool, head;
+    } forwarders[] = {
+        {SockLiveListAdd_routine, kSockLiveAddRoutinePool, kSockLiveAddHeadPool, 0x02161000},
+        {SockLiveListRemove_routine, kSockLiveRemoveRoutinePool, kSockLiveRemoveHeadPool, 0x02161004},
+        {SockClosedListAdd_routine, kSockClosedAddRoutinePool, kSockClosedAddHeadPool, 0x02161008},
+        {SockClosedListRemove_routine, kSockClosedRemoveRoutinePool, kSockClosedRemoveHeadPool, 0x0216100C},
+    };
+    Fake(kTarget, [](u32*) { return 0x02165E5Eu; });
+    for (const auto& c : forwarders) {
+        SCOPED_TRACE(c.routine.address);
+        fentest::callLog.calls.clear();
+        Wr(c.routinePool, kTarget);
+        Wr(c.headPool, c.head);
+        EXPECT_EQ(RunChanging(c.routine.address, {kRecord}, {}), 0x02165E5Eu);
+        const auto calls = CallsTo(kTarget);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{c.head, kRecord}));
+        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a jump, not a call";
+    }
+}
+
 TEST_F(SockRecordsTest, AWorkersAreaAndACarvedSlotCalledDirectly) {
     // (descriptor) -> a4(4 x capacity byte) + a4(stack halfword); the
     // priority byte between them is not counted.

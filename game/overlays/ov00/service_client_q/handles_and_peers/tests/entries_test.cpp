@@ -182,7 +182,8 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
     const u32 bits[] = {3, 9, 4, 7};
     for (u32 i = 0; i < 4; i++) Put8(kContext + kSvcContextPeerBit + i, bits[i]);
     Put8(kContext + kSvcContextPeerBit + 4, 5); // past the bits in use, though in the mask of the last row
-    Put8(kContext + kSvcContextLastPeer, 3);
+    // The whole list counts the peers, the masked one the bits in use: two different bytes.
+    Put8(kContext + kSvcContextLastPeer, 5);
     Put8(kContext + kSvcContextBitsInUse, 3);
     constexpr u32 kAll = 1u << 3 | 1u << 4 | 1u << 7 | 1u << 9;
     struct Case {
@@ -200,7 +201,7 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
         Fill(kMasked, kSvcPeerSlots + 4, 0xEE);
         Plant32(kOut, 0);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u);
+        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, c.role < 2 || c.role > 3 ? 6u : 4u);
         if (c.role < 2 || c.role > 3) {
             watch.ExpectChanges({At32(kOut, kContext + kSvcContextPeerBit)});
             continue;

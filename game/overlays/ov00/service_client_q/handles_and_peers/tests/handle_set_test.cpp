@@ -98,6 +98,35 @@ TEST_F(SvcqHandleSetTest, StepDoesNothingWithoutAHandleSetOrWhileAnErrorIsPendin
     ExpectCallsTo(DocSessionProcess_routine, {});
 }
 
+// The reset idles the set: state word, walk phase and pass counter, nothing beside them.
+TEST_F(SvcqHandleSetTest, ResetIdlesStatePhaseAndPasses) {
+    PlantDistinctSet(9);
+    Plant32(kSet + kSvcqHandleSetState, 0x80000001);
+    Put8(kSet + kSvcqHandleSetPhase, 0x82), Put8(kSet + kSvcqHandleSetPasses, 0x83);
+    MemoryWatch watch = WatchMemory();
+    Call(SvcqHandleSetReset_routine, {});
+    watch.ExpectChanges({At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
+                         At8(kSet + kSvcqHandleSetPasses, 0)});
+    watch.ExpectStores({{kSet + kSvcqHandleSetState, 4, 0},
+                        {kSet + kSvcqHandleSetPhase, 1, 0},
+                        {kSet + kSvcqHandleSetPasses, 1, 0}});
+    // No handle set: nothing stored.
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
+    MemoryWatch none = WatchMemory();
+    Call(SvcqHandleSetReset_routine, {});
+    none.ExpectUnchanged();
+}
+
+// The receive-anyway word is read whole.
+TEST_F(SvcqHandleSetTest, Word32IsTheSetsWholeWord) {
+    for (u32 word : {0u, 0x00010000u, 0x8000FFFFu}) {
+        Plant32(kSet + kSvcqHandleSetForceReceive, word);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqHandleSetWord32_routine, {}).r0, word);
+        watch.ExpectUnchanged();
+    }
+}
+
 TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
     struct Case {
         u32 now, high;

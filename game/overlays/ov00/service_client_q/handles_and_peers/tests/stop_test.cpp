@@ -115,6 +115,23 @@ protected:
     u32 blockA = 0, blockB = 0, item = 0, walkingAtShutdown = 0;
 };
 
+// The forwarder clears its global word, then jumps on with (the word's address, 0).
+TEST_F(SvcqStopTest, GlobalClearForwardClearsTheWordAndJumps) {
+    constexpr u32 kWord = 0x02119F00, kTarget = 0x02300700;
+    Plant32(kSvcqGlobalClearWordPool, kWord);
+    Plant32(kSvcqGlobalClearTargetPool, kTarget);
+    Plant32(kWord, 0x8A8B8C8D);
+    Fake(kTarget, [](u32*) { return 0x5Au; });
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqGlobalClearForward_routine, {0x11, 0x22}).r0, 0x5Au);
+    watch.ExpectChanges({fentest::At32(kWord, 0)});
+    const auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{kWord, 0}));
+    EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a jump, not a call";
+}
+
 TEST_F(SvcqStopTest, WithoutAWorkAreaNothingHappens) {
     Populate();
     Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0);

@@ -126,6 +126,14 @@ TEST_F(SvcqErrorsTest, BlocksCarryTheirHeader) {
 
     fail_ = true;
     EXPECT_EQ(Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0, 0u);
+
+    // The header set up on its own: tag and a size past a halfword, as words; the block follows it.
+    const u32 header = kHeap + 0x800;
+    PlantDistinct(header, 40, 0x22);
+    MemoryWatch init = WatchMemory();
+    EXPECT_EQ(Call(SvcqBlockHeaderInit_routine, {header, 0x00012345}).r0, header + 32);
+    init.ExpectChanges({At32(header, kTag), At32(header + 4, 0x00012345)});
+    init.ExpectStores({{header, 4, kTag}, {header + 4, 4, 0x00012345}});
 }
 
 TEST_F(SvcqErrorsTest, ReallocCopiesTheSmallerSizeAndReleasesTheOldBlock) {

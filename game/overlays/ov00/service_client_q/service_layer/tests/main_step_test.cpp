@@ -130,6 +130,25 @@ protected:
     u32 createResult_ = 0;
 };
 
+// The state setter keeps the old Q state as the previous one, both whole words;
+// the flag clear takes byte +44 alone.
+TEST_F(SvcqMainStepTest, StateSetAndFlag44ClearStoreTheirFieldsOnly) {
+    Plant32(kQGlobals, kWork);
+    PlantDistinct(kWork + kSvcWorkAreaQState, 12, 0x44);
+    Plant32(kWork + kSvcWorkAreaQState, 0x80010005);
+    MemoryWatch watch = WatchMemory();
+    Call(SvcqStateSet_routine, {0x00020006});
+    watch.ExpectChanges(
+        {At32(kWork + kSvcWorkAreaQState, 0x00020006), At32(kWork + kSvcWorkAreaPrevQState, 0x80010005)});
+    watch.ExpectStores(
+        {{kWork + kSvcWorkAreaPrevQState, 4, 0x80010005}, {kWork + kSvcWorkAreaQState, 4, 0x00020006}});
+
+    MemoryWatch flag = WatchMemory();
+    Call(SvcqWorkFlag44Clear_routine, {});
+    flag.ExpectChanges({At8(kWork + kSvcWorkAreaLocalBit, 0)});
+    flag.ExpectStores({{kWork + kSvcWorkAreaLocalBit, 1, 0}});
+}
+
 TEST_F(SvcqMainStepTest, NothingRunsWhileStoppedIdleOrFailed) {
     struct Case {
         const char* what;

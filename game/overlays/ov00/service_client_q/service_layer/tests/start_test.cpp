@@ -3,6 +3,8 @@
 // context's initialisation modes clear exactly their own fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,12 @@ TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
         watch.ExpectChangesWithin(
             {{kWork, kWork + kSvcWorkAreaRequest}, {kQGlobals, kQGlobals + 4}, {kErrorRecord, kErrorRecord + 8}},
             rows);
+        // The header's words and its two flag bytes at their widths (zeros over zeros show nowhere else).
+        std::vector<std::pair<u32, u32>> widths{{kSvcWorkAreaLocalBit, 1}, {kSvcWorkAreaPeerCloseFlag, 1}};
+        for (auto [at, v] : words) widths.push_back({at, 4});
+        for (const fentest::BusStore& st : watch.Stores())
+            for (auto [at, width] : widths)
+                if (st.address == kWork + at) EXPECT_EQ(st.width, width) << "the store at work area +" << at;
     }
 
     EXPECT_EQ(Peek32(kQGlobals), kWork);
@@ -259,6 +267,18 @@ TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
                                              At32(kRandomState + 4, static_cast<u32>(next >> 32))};
         if (c.mode != 2) changes.push_back(At8(kWork + kSvcWorkAreaLocalBit, 0));
         watch.ExpectChanges(changes);
+        // Each cleared field of a byte, halfword or word is stored at its own width (an 8-byte
+        // tick as two words); the zero over zeros shows in the stores only.
+        std::vector<Field> fields = kClearedAlways;
+        if (c.mode != 2) fields.insert(fields.end(), kClearedUnlessMode2.begin(), kClearedUnlessMode2.end());
+        if (c.mode != 1 && c.mode != 2) fields.insert(fields.end(), kClearedInFull.begin(), kClearedInFull.end());
+        fields.push_back({kSvcContextRandom, 2});
+        for (const fentest::BusStore& st : watch.Stores())
+            for (const Field& fd : fields)
+                if (fd.bytes <= 8 && st.address == kContext + fd.at)
+                    EXPECT_EQ(st.width, std::min<u32>(fd.bytes, 4)) << "the store at context +" << fd.at;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kWork + kSvcWorkAreaLocalBit) EXPECT_EQ(st.width, 1u) << "the local bit";
     }
 }
 

@@ -77,7 +77,8 @@ TEST_F(SvcrCallbackTest, KeyListTakesCodesOneTo254UpTo254OfThem) {
     struct Case {
         u32 count, code, result;
     } cases[] = {
-        {0, 1, 1}, {0, 254, 1}, {0, 0, 0}, {0, 255, 0}, {0, 0x101, 0}, {253, 9, 1}, {254, 9, 0}, {300, 9, 0},
+        {0, 1, 1},   {0, 254, 1}, {0, 0, 0},   {0, 255, 0},     {0, 0x101, 0},
+        {253, 9, 1}, {254, 9, 0}, {300, 9, 0}, {0x10000, 9, 0}, // a count past a halfword is full as well
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.code);
@@ -112,8 +113,10 @@ TEST_F(SvcrCallbackTest, ValueEventsCountInTheirStatesOnly) {
     struct Case {
         u32 state, stateAfter, word384;
         bool counted;
-    } cases[] = {{1, 6, 5, true},  {6, 6, 5, true},  {11, 11, 5, true}, {6, 6, 9, true},
-                 {2, 2, 5, false}, {0, 0, 5, false}, {7, 7, 5, false},  {10, 10, 5, false}};
+    } cases[] = {
+        {1, 6, 5, true},  {6, 6, 5, true},  {11, 11, 5, true},  {6, 6, 9, true},         {2, 2, 5, false},
+        {0, 0, 5, false}, {7, 7, 5, false}, {10, 10, 5, false}, {6, 6, 0x00010009, true}}; // 9 in its low halfword
+                                                                                           // only: a new value
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.word384);
         fentest::callLog.calls.clear();

@@ -240,9 +240,19 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
         const u32 sender = std::string(c.name).starts_with("probe from a member") ? kM2 : fromHost ? kHost : kSender;
         if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(c.kind, sender, c.words), c.result);
         EXPECT_EQ(State(), c.next);
         EXPECT_EQ(sent_, c.sent);
+        // The join's fields, every store at its field's width.
+        const std::pair<u32, u32> fields[] = {{kSvcContextJoinPort, 2},    {kSvcContextJoinRetryCount, 1},
+                                              {kSvcContextNewHost, 4},     {kSvcContextTimerB, 4},
+                                              {kSvcContextTimerALimit, 4}, {kSvcContextJoinAddress, 4},
+                                              {kSvcContextAcked, 4},       {kSvcContextReportTimeout, 4},
+                                              {kSvcContextTimeout17, 2},   {kSvcContextJoinTarget, 4}};
+        for (const fentest::BusStore& st : watch.Stores())
+            for (const auto& [offset, width] : fields)
+                if (st.address == kCtx + offset) EXPECT_EQ(st.width, width) << "the store at context +" << offset;
     }
 }
 

@@ -383,6 +383,17 @@ protected:
     // elsewhere (sending, formatting) their own tests see.
     void ExpectContextChanges(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& expected) {
         watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}}, expected);
+        // The session's own fields are stored at their widths: a zero or a small state over
+        // zeros shows in the stores only.
+        static constexpr std::pair<u32, u32> kFields[] = {
+            {kSvcContextSessionState, 4}, {kSvcContextChannelClose, 1}, {kSvcContextLinkRecord, 4},
+            {kSvcContextMemberCount, 1},  {kSvcContextLastPeer, 1},     {kSvcContextRole, 1},
+            {kSvcContextMemberLimit, 1},  {kSvcContextAdmitting, 1},    {kSvcContextAdmitId, 4},
+            {kSvcContextJoinTarget, 4},   {kSvcContextNewHost, 4},      {kSvcContextJoinPort, 2},
+            {kSvcContextTimeout17, 2},    {kSvcContextReportTimeout, 4}};
+        for (const fentest::BusStore& st : watch.Stores())
+            for (const auto& [offset, width] : kFields)
+                if (st.address == kCtx + offset) EXPECT_EQ(st.width, width) << "the store at context +" << offset;
     }
     void Set(u32 state, u32 role) {
         Plant32(kCtx + kSvcContextSessionState, state);

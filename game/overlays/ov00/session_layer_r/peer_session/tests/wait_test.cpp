@@ -398,6 +398,25 @@ TEST_F(SvcrWaitTest, PhaseBStopsAtTheFirstFailedRepeat) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextRetries14), 1u);
 }
 
+// The answered masks are whole words: peers with bit numbers past 15 that
+// answered get no repeat in either phase.
+TEST_F(SvcrWaitTest, AnsweredBitsPastAHalfwordCount) {
+    for (bool a : {true, false}) {
+        SCOPED_TRACE(a ? "phase A" : "phase B");
+        TearDown();
+        SetUp();
+        Set(a ? 16 : 14, 2);
+        Put8(kCtx + kSvcContextPeerBit + 1, 20);
+        Put8(kCtx + kSvcContextPeerBit + 2, 27);
+        Plant32(kCtx + (a ? kSvcContextAnswered16 : kSvcContextAnswered14), 1u << 20 | 1u << 27);
+        Stamp(kCtx + (a ? kSvcContextPhaseATick : kSvcContextPhaseBTick), (a ? kLimitA : kLimitB) + 1);
+        EXPECT_EQ(Call(a ? SvcrWaitPeersA_routine : SvcrWaitPeersB_routine, {}).r0, 1u);
+        EXPECT_TRUE(log_.empty());
+        EXPECT_TRUE(sent_.empty()) << "both answered";
+        EXPECT_EQ(Peek8(kCtx + (a ? kSvcContextRetries16 : kSvcContextRetries14)), 1u);
+    }
+}
+
 // Bit numbers of 32 and more (255: no bit) never read as answered.
 TEST_F(SvcrWaitTest, OutOfRangeBitNumbersCountAsSilent) {
     Set(16, 2);

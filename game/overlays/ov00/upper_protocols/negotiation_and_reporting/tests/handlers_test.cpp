@@ -78,6 +78,7 @@ TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
             rows.push_back(fentest::At32(e + kUpMsgEntryDeadline, now + 10000));
         }
         watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}}, rows);
+        ExpectEntryFieldWidths(watch, e);
     }
     EXPECT_EQ(Peek32(e + kUpMsgEntryAcked), 0u);
     const auto progress = CallsTo(kProgress);
@@ -94,6 +95,7 @@ TEST_F(UpMsgHandlersTest, TheTestEchoIgnoresWhatItsSendAnswers) {
     Handle(e, kUpMsgKindTest);
     watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}, {kCopy, kCopy + kUpMsgTestEchoBytes}},
                               {fentest::At8(kCopy + 7, kUpMsgKindTestEcho)});
+    ExpectEntryFieldWidths(watch, e);
     // To 10.1.2.3 as stored, port 40000 in host order.
     ExpectCallList({{UpMsgSendTo_routine.address, {kNegSocket, 0x0302010A, 40000, kCopy, kUpMsgTestEchoBytes}}});
 }
@@ -164,6 +166,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
                                                    fentest::At8(e + kUpMsgEntryPartnerPinged, 0)} +
                     watch.AsLeftWithin({{e + kUpMsgEntryState, e + kUpMsgEntryState + 4},
                                         {e + kUpMsgEntryLimit, e + kUpMsgEntryDeadline + 4}}));
+            ExpectEntryFieldWidths(watch, e);
         }
         progress = CallsTo(kIpProgress);
         look();
@@ -181,6 +184,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
                                                fentest::At32(e + kUpMsgEntryState, kUpMsgConfirmed),
                                                fentest::At32(e + kUpMsgEntryDeadline, 75000)} +
                 watch.AsLeftWithin({{e + kUpMsgEntryPartnerTold, e + kUpMsgEntryPartnerTold + 1}}));
+        ExpectEntryFieldWidths(watch, e);
         look();
     });
     ASSERT_TRUE(ended);
@@ -444,6 +448,7 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
                         rows.push_back(fentest::At32(e + kUpMsgEntryAttempts, 0)),
                         rows.push_back(fentest::At32(e + kUpMsgEntryLimit, 5));
                 watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}}, rows);
+                ExpectEntryFieldWidths(watch, e);
             }
             seen.push_back({game, e, Rd(e + kUpMsgEntryState), Rd(e + kUpMsgEntryResult),
                             Rd(e + kUpMsgEntryHandedSocket), Rd(e + kUpMsgEntryDeadline), Rd(e + kUpMsgEntryAttempts),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
@@ -17,6 +18,27 @@ using namespace ulib_test;
 // An 8-byte SockAddr: address bytes as on the wire, port in host order.
 inline std::vector<u8> SockAddrBytes(const std::vector<u8>& address, u32 port) {
     return {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1], address[2], address[3]};
+}
+
+// Every store of the code under test into the entry at `e` starts one of its
+// fields and has the field's width (the partner's SockAddr is copied byte by byte).
+inline void ExpectEntryFieldWidths(fentest::MemoryWatch& watch, u32 e) {
+    std::vector<std::pair<u32, u32>> fields = {
+        {kUpMsgEntrySocket, 4},      {kUpMsgEntryGameSocket, 4},    {kUpMsgEntryCookie, 4},
+        {kUpMsgEntryClient, 4},      {kUpMsgEntryState, 4},         {kUpMsgEntryAttempts, 4},
+        {kUpMsgEntryLimit, 4},       {kUpMsgEntryDeadline, 4},      {kUpMsgEntryPartnerAddress, 4},
+        {kUpMsgEntryPartnerPort, 2}, {kUpMsgEntryPartnerPinged, 1}, {kUpMsgEntryPartnerTold, 1},
+        {kUpMsgEntryProgress, 4},    {kUpMsgEntryCompletion, 4},    {kUpMsgEntryUser, 4},
+        {kUpMsgEntryResult, 4},      {kUpMsgEntryHandedSocket, 4}};
+    for (u32 t = 0; t < kUpMsgPortTypes; t++) fields.push_back({kUpMsgEntryAcked + 4 * t, 4});
+    for (u32 i = kUpMsgEntryPartner; i < kUpMsgEntryBytes; i++) fields.push_back({i, 1});
+    for (const fentest::BusStore& st : watch.Stores()) {
+        if (st.address - e >= kUpMsgEntryBytes) continue;
+        u32 width = 0;
+        for (const auto& [offset, w] : fields)
+            if (e + offset == st.address) width = w;
+        EXPECT_EQ(st.width, width) << "the store at entry +" << st.address - e;
+    }
 }
 
 class UpMsgTest : public ULibTest {

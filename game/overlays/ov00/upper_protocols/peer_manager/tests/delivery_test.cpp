@@ -165,6 +165,48 @@ TEST_F(PeerDeliveryIpTest, AResendThatFailsStopsThePass) {
     EXPECT_TRUE(Wires().empty());
 }
 
+// Marking closed stores the state word whole and moves the entry from the
+// hash to the closed list once; a closed entry is left as it is.
+TEST_F(PeerDeliveryTest, MarkClosedStoresTheStateWordOnce) {
+    const u32 e = Established(0);
+    const u32 closed = Peek32(kManager + kUpPeerMgrClosedList);
+    const u32 before = Count(closed);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpPeerMarkClosed_routine, {e});
+        std::vector<fentest::BusStore> entryStores;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address - e < kUpPeerEntryBytes) entryStores.push_back(st);
+        EXPECT_EQ(entryStores, (std::vector<fentest::BusStore>{{e + kUpPeerEntryState, 4, kUpPeerStateClosed}}));
+    }
+    ASSERT_EQ(Count(closed), before + 1);
+    EXPECT_EQ(Peek32(At(closed, before)), e);
+    fentest::MemoryWatch again = WatchMemory();
+    Call(UpPeerMarkClosed_routine, {e});
+    again.ExpectUnchanged();
+    EXPECT_EQ(Count(closed), before + 1);
+}
+
+// A pending acknowledgement keeps its first time: the flag is a whole word.
+TEST_F(PeerDeliveryTest, ScheduleAckKeepsThePendingOnesTime) {
+    const u32 e = Established(0);
+    now = 0x00012345;
+    for (u32 pending : {0x00010000u, 0x80000000u}) {
+        Plant32(e + kUpPeerEntryAckPending, pending);
+        Plant32(e + kUpPeerEntryAckSince, 0x0A0B0C0D);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpPeerScheduleAck_routine, {e});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(ULibMilliseconds_routine.address).empty());
+    }
+    Plant32(e + kUpPeerEntryAckPending, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(UpPeerScheduleAck_routine, {e});
+    watch.ExpectChanges({fentest::At32(e + kUpPeerEntryAckPending, 1), fentest::At32(e + kUpPeerEntryAckSince, now)});
+    watch.ExpectStores({{e + kUpPeerEntryAckPending, 4, 1}, {e + kUpPeerEntryAckSince, 4, now}});
+}
+
 TEST_F(PeerDeliveryTest, BigEndianHalfwordsAtAnOffset) {
     // (buffer, offset) -> the halfword high byte first, at an odd address
     // too; (buffer, offset, value) stores its low halfword so, two bytes
