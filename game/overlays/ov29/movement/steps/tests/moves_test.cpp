@@ -240,6 +240,7 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         Plant32(Tile(14, 13) + kTrOccupant, 0);
         Terrain(14, 13, kTerrainOpen);
         target = Stand(5, c.from.first, c.from.second, 1);
+        Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after its facing is not the facing's
         if (c.stopAt.first >= 0) {
             if (c.entity)
                 Stand(7, c.stopAt.first, c.stopAt.second);
