@@ -72,6 +72,7 @@ protected:
         NameActor(0);
         target = SecondActor(5);
         Place(target, 9, 8);
+        Put8(ActorData(5) + kDataStatus49, 0x14); // beside its class byte, which is read alone
         Plant32(TileAt(9, 8) + kTrOccupant, target);
         Put16(TileAt(9, 8) + kTrFlags, 0); // terrain class 0, no refusing bits
         // Effects and names shown, not a restored floor; the floor's three
