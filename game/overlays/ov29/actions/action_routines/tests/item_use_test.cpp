@@ -274,6 +274,7 @@ protected:
     };
     void Entry(u32 code, s32 x = 0, s32 y = 0) {
         Put8(d + kDataRef0, code);
+        Put8(d + kDataRef0 + 1, 0x6F); // the byte after the code is not the code's
         Put16(d + 0x50, static_cast<u32>(x));
         Put16(d + 0x52, static_cast<u32>(y));
     }

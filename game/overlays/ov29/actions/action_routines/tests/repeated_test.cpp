@@ -93,6 +93,8 @@ protected:
         NameActor(0);
         Put8(d + 0x54, kChosen);
         Put8(d + kDataDirection, 2);
+        // The bytes after the chosen entry's code and the facing are neither's.
+        Put8(d + 0x55, 0x6E), Put8(d + kDataDirection + 1, 0x6D);
         Put8(e + kEntActive, 1);
         shown = {e};
         // Slots 1 and 2 a group; slot 2 used and to be paid for.

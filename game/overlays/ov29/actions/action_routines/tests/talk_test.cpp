@@ -72,6 +72,7 @@ protected:
         NameActor(0);
         target = SecondActor(5);
         Place(target, 9, 8);
+        Put8(ActorData(5) + kDataStatus49, 0x14); // beside its class byte, which is read alone
         Plant32(TileAt(9, 8) + kTrOccupant, target);
         Put16(TileAt(9, 8) + kTrFlags, 0); // terrain class 0, no refusing bits
         // Effects and names shown, not a restored floor; the floor's three
@@ -259,14 +260,13 @@ TEST_F(TalkToEntityTest, HandOvers) {
         SetMs8(kMsExtraFloorEnd, c.closed);
         Put8(Ms(kMsFloorTask) + 0x18, c.byte18);
         Talk();
-        ASSERT_EQ(CallsTo(kClient).size(), c.client);
-        EXPECT_EQ(CallsTo(kEscort).size(), c.escort);
+        // (the entity talked to).
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kClient, c.client ? Rows{{target}} : Rows{});
+        ExpectCallsTo(kEscort, c.escort ? Rows{{target}} : Rows{});
         EXPECT_EQ(boxPrints.size(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(boxPrints, Box(kClosed, ActorName(5)));
-        }
-        if (c.client) {
-            EXPECT_EQ(CallsTo(kClient)[0].r0, target);
         }
         EXPECT_TRUE(talks.empty());
     }

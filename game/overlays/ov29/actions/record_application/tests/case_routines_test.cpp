@@ -247,10 +247,8 @@ TEST_F(CaseRoutinesTest, ThePair28TakesTheTargetsPositiveValuesElseTheDefaults) 
         Put16(t + 0x28, c.own);
         Put16(t + 0x2A, c.own2A);
         Run(AdjustTargetHalfword28Pair_routine);
-        const auto calls = CallsTo(kAdj28);
-        ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r2, calls[0].r3, calls[1].r2, calls[1].r3}),
-                  (std::vector<u32>{0, c.first, 1, c.second}));
+        // (user, target, the pool word's index, the amount; stacked 1, 1).
+        ExpectCallsTo(kAdj28, {{user, target, 0, c.first, 1, 1}, {user, target, 1, c.second, 1, 1}});
     }
 }
 

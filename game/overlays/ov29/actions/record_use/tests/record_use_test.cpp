@@ -244,6 +244,9 @@ TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
     EXPECT_EQ(recordAtEffect, 0x01u);
     EXPECT_EQ(Peek8(kArray), 0u) << "removed";
     EXPECT_EQ(CallsTo(kVeneer)[0].r0, e);
+    // The pending points and the condition-42 status, each for the user.
+    ExpectCallsTo(kPending, {{e}});
+    ExpectCallsTo(kCond42, {{e}});
     EXPECT_EQ(Logged(), std::vector<u32>{kValueUseText}) << "the resolution's use text alone";
     // No effect (a definition without uses fails): the record stays.
     Forget();

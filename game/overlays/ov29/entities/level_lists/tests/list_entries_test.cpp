@@ -110,6 +110,7 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
     Fill(list, 64, 0);
     for (u32 i = 0; i < 5; i++) {
         Put8(list + 8 * i, 5 | 2);           // in use, marked
+        Put8(list + 8 * i + 1, 0x40 + i);    // the byte after the flags, not theirs
         Put16(list + 8 * i + 4, 0x8164 + i); // whole halfwords, the sign bit set
         Put16(list + 8 * i + 6, 0x0300 + i);
     }
@@ -123,6 +124,7 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
     for (u32 i = 0; i < 4; i++) {
         const u32 from = i < 1 ? i : i + 1;
         closed[8 * i] = 5;
+        closed[8 * i + 1] = static_cast<u8>(0x40 + from);
         closed[8 * i + 4] = static_cast<u8>(0x64 + from);
         closed[8 * i + 5] = 0x81;
         closed[8 * i + 6] = static_cast<u8>(from);

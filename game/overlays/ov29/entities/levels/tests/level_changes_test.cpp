@@ -242,6 +242,7 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
         {0xFFF0, 20, 5, 999, {10, 10, 10, 10}, -12, 24, {14, 11, 12, 13}},      // negative points stay below
         {10, 20, 0xFFF0, 999, {10, 10, 10, 10}, 8, 24, {14, 11, 12, 13}},       // a negative bonus: limit 8
         {600, 400, 0, 999, {10, 10, 10, 10}, 404, 404, {14, 11, 12, 13}},       // points and limit past a byte
+        {300, 20, 0x100, 999, {10, 10, 10, 10}, 280, 24, {14, 11, 12, 13}},     // a bonus whose low byte is 0
     };
     for (const auto& c : cases) {
         Level(3, 300);

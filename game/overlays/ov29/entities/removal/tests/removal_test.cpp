@@ -593,6 +593,7 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         rec(ActorData(1) + kDataHeldItem, kHeld, kId);
         rec(kGameRecs + 6, 0x01, kId + 1);
         rec(kGameRecs + 12, 0x01, kId);
+        Put8(Member(1) + 1, 0x5C); // the byte beside the record's flags is not theirs
         Remove(e, kOtherCause);
         EXPECT_EQ(Peek16(Member(1) + roster::kRecKind), c.adjusted ? kRestoredKind : kSwapKind) << c.cls;
         using Writes = std::vector<std::pair<u32, u32>>;
@@ -605,6 +606,7 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kGameRecFlags), kHeld) << "with the held record's flags";
         EXPECT_EQ(Peek8(kGameRecs + 6 + gamestate::kGameRecOwner), kOwner) << "another record kept";
         EXPECT_EQ(Peek8(Member(1)), 0u);
+        EXPECT_EQ(Peek8(Member(1) + 1), 0x5Cu);
     }
 }
 
@@ -617,12 +619,14 @@ TEST_F(LeaderRemovalTest, CauseCWritesBackTheFittingPartyMember) {
     Put8(ActorData(1) + kDataStatus, 12); // at 0 points but not of the 215 class
     Put16(Member(0) + 0x0E, 0x7777);
     Put16(Member(3) + 0x0E, 0x7777);
+    Put8(Member(3) + 1, 0x5D); // beside the flags the mark goes into
     Remove(leader, kCauseC);
     // No member stops the walk: the last existing party member (slot 3) is
     // written back with the leader's mark.
     EXPECT_EQ(Peek16(Member(3) + 0x0E), 0x0105u) << "slot 3's points in its member record";
     EXPECT_EQ(Peek16(Member(0) + 0x0E), 0x7777u);
     EXPECT_EQ(Peek8(Member(3)) & 8u, 8u);
+    EXPECT_EQ(Peek8(Member(3) + 1), 0x5Du);
     EXPECT_EQ(Peek8(Member(0)) & 8u, 0u);
 
     Forget();

@@ -133,6 +133,7 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
     Plant32(target + kEntHeight, 0x00050000);      // put down whole at the end
     Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the spin is a byte store
+    Put8(Data(other) + kDataDirection + 1, 0x6E);  // and the landed-on entity's facing a byte read
     // The height at each flight frame; a sentinel where a height stored at
     // the frame count (80) as a record would land.
     std::vector<u32> heights;

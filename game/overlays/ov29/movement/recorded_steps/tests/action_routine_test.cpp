@@ -265,6 +265,7 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         Put8(e + kEntAnimStep, 0x5A);
         Put8(e + kEntAnimRequest, 0x5C);
         Put8(ActorData(5) + kDataDirection, c.dir);
+        Put8(ActorData(5) + kDataDirection + 1, 0x6D); // not the direction's
         Put8(ActorData(5) + kDataRefused, 1);
         Put16(ActorData(5) + kDataFrontX, static_cast<u32>(c.fx));
         Put16(ActorData(5) + kDataFrontY, static_cast<u32>(c.fy));

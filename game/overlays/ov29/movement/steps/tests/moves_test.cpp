@@ -240,6 +240,7 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         Plant32(Tile(14, 13) + kTrOccupant, 0);
         Terrain(14, 13, kTerrainOpen);
         target = Stand(5, c.from.first, c.from.second, 1);
+        Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after its facing is not the facing's
         if (c.stopAt.first >= 0) {
             if (c.entity)
                 Stand(7, c.stopAt.first, c.stopAt.second);
@@ -510,18 +511,13 @@ TEST_F(MovesTest, ArrivalUpdate) {
         }
         EXPECT_EQ(Ms8(kMsFloorFlag005), reset ? 0u : 7u) << c.what;
         EXPECT_EQ(Ms32(kMsWord614), reset ? 0xFFFFFFFFu : 0u) << c.what;
-        EXPECT_EQ(CallsTo(kAnim).size(), c.anims) << c.what;
-        for (const auto& a : CallsTo(kAnim)) EXPECT_EQ(a.r1, 8u) << c.what;
-        const auto reveals = CallsTo(kReveal);
-        ASSERT_EQ(reveals.size(), c.reveals) << c.what;
-        if (!reveals.empty()) {
-            EXPECT_EQ(reveals[0].r0, c.entity + kEntTileX) << c.what;
-        }
-        const auto events = CallsTo(kLeaderEvents);
-        ASSERT_EQ(events.size(), c.reveals) << c.what;
-        if (!events.empty()) {
-            EXPECT_EQ(events[0].r0, 0u) << c.what;
-        }
+        SCOPED_TRACE(c.what);
+        using Rows = std::vector<fentest::ArgList>;
+        // (entity, 8: its own facing); the reveal at its tile pair, then the
+        // leader's events, not forced.
+        ExpectCallsTo(kAnim, c.anims ? Rows{{c.entity, 8}} : Rows{});
+        ExpectCallsTo(kReveal, c.reveals ? Rows{{c.entity + kEntTileX}} : Rows{});
+        ExpectCallsTo(kLeaderEvents, c.reveals ? Rows{{0}} : Rows{});
         ExpectCallsTo(kC4Event, {{c.entity}});
         const auto trigger = CallsTo(kTrigger);
         ASSERT_EQ(trigger.size(), 1u) << c.what;

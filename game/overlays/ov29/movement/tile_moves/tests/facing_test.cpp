@@ -265,6 +265,8 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     Third(1, a);
     Third(4, b);
     Third(19, c); // the list's last slot
+    // The bytes after their facings are not theirs.
+    for (u32 slot : {5u, 8u, 7u}) Put8(ActorData(slot) + kDataDirection + 1, 0x60 + slot);
     // Each shown facing its own direction.
     CallChanging(ReapplyThirdListAnimations_routine, {},
                  Shown(5, 6, false) + Shown(8, 1, false) + Shown(7, 2, false));

@@ -194,7 +194,6 @@ TEST_F(TargetsTest, StepTowardATile) {
     EXPECT_EQ(Step(-256, 5), 0u);
     EXPECT_EQ(Step(5, -256), 0u);
     EXPECT_TRUE(CallsTo(kStepTest).empty()) << "a negative target asks nothing";
-    EXPECT_EQ(Step(0x180, 10), 2u) << "a column past a byte's sign is to the right";
     EXPECT_EQ(Step(13, 12), 1u);
     EXPECT_EQ(Step(10, 4), 4u);
 

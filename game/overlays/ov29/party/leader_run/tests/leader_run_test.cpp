@@ -118,7 +118,8 @@ protected:
     void SetUp() override {
         LeaderRunTest::SetUp();
         SetMs8(kMsByte78B, 1);
-        Face(LeaderData(), 2); // running right from (10, 10)
+        Face(LeaderData(), 2);                         // running right from (10, 10)
+        Put8(LeaderData() + kDataDirection + 1, 0x6D); // the byte after the facing is not the facing's
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 1);
     }
