@@ -75,7 +75,9 @@ TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
         for (auto [at, v] : words) widths.push_back({at, 4});
         for (const fentest::BusStore& st : watch.Stores())
             for (auto [at, width] : widths)
-                if (st.address == kWork + at) EXPECT_EQ(st.width, width) << "the store at work area +" << at;
+                if (st.address == kWork + at) {
+                    EXPECT_EQ(st.width, width) << "the store at work area +" << at;
+                }
     }
 
     EXPECT_EQ(Peek32(kQGlobals), kWork);
@@ -275,10 +277,13 @@ TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
         fields.push_back({kSvcContextRandom, 2});
         for (const fentest::BusStore& st : watch.Stores())
             for (const Field& fd : fields)
-                if (fd.bytes <= 8 && st.address == kContext + fd.at)
+                if (fd.bytes <= 8 && st.address == kContext + fd.at) {
                     EXPECT_EQ(st.width, std::min<u32>(fd.bytes, 4)) << "the store at context +" << fd.at;
+                }
         for (const fentest::BusStore& st : watch.Stores())
-            if (st.address == kWork + kSvcWorkAreaLocalBit) EXPECT_EQ(st.width, 1u) << "the local bit";
+            if (st.address == kWork + kSvcWorkAreaLocalBit) {
+                EXPECT_EQ(st.width, 1u) << "the local bit";
+            }
     }
 }
 

@@ -252,7 +252,9 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
                                               {kSvcContextTimeout17, 2},   {kSvcContextJoinTarget, 4}};
         for (const fentest::BusStore& st : watch.Stores())
             for (const auto& [offset, width] : fields)
-                if (st.address == kCtx + offset) EXPECT_EQ(st.width, width) << "the store at context +" << offset;
+                if (st.address == kCtx + offset) {
+                    EXPECT_EQ(st.width, width) << "the store at context +" << offset;
+                }
     }
 }
 

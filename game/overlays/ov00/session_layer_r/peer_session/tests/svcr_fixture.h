@@ -393,7 +393,9 @@ protected:
             {kSvcContextTimeout17, 2},    {kSvcContextReportTimeout, 4}};
         for (const fentest::BusStore& st : watch.Stores())
             for (const auto& [offset, width] : kFields)
-                if (st.address == kCtx + offset) EXPECT_EQ(st.width, width) << "the store at context +" << offset;
+                if (st.address == kCtx + offset) {
+                    EXPECT_EQ(st.width, width) << "the store at context +" << offset;
+                }
     }
     void Set(u32 state, u32 role) {
         Plant32(kCtx + kSvcContextSessionState, state);
