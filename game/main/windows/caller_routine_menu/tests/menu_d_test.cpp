@@ -459,9 +459,12 @@ TEST_F(MenuDTest, DrawItemsOnALaterPageAsksEachIndexAndStopsAtAnEmptyRow) {
     EXPECT_EQ(Peek32(list + kListCursor), 0u);
     ExpectCallsTo(kFurnitureRoutine, {{id, list, 3, 2}});
     EXPECT_EQ(CallsTo(kItemRoutine).size(), 3u) << "the empty row ends the walk";
-    // A cursor on the row that ended the page is pulled in to the one before.
+    // A cursor on the row that ended the page is pulled in to the one before (the page's three rows given
+    // back, as the last draw cut them to two).
+    Plant32(list + kListRowsOnPage, 3);
     Plant32(list + kListCursor, 2);
     Call(MenuDDrawItems_routine, {Slot(id)});
+    EXPECT_EQ(Peek32(list + kListRowsOnPage), 2u);
     EXPECT_EQ(Peek32(list + kListCursor), 1u);
 }
 
