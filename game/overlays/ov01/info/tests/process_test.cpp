@@ -375,6 +375,24 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
     }
 }
 
+// Icons in the first, a middle and the last of the 13 slots: each closed and its byte back to none;
+// the empty slots, the other windows and the rest of the block untouched.
+TEST_F(Ov1InfoTest, CloseIconsClosesEveryIconSlotThatHoldsAWindow) {
+    block = Start(0);
+    const u32 icons[] = {Icon(), Icon(), Icon()}, slots[] = {0, 7, kIwIconCount - 1};
+    for (u32 i = 0; i < 3; i++) Put8(block + kIwIcons + slots[i], icons[i]);
+    const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
+    std::vector<u8> want = Bytes(block, kInfoWorkBytes);
+    for (u32 slot : slots) want[kIwIcons + slot] = kNoWindow;
+    ForgetCalls();
+    Call(Ov1InfoCloseIcons_routine, {});
+    EXPECT_EQ(Bytes(block, kInfoWorkBytes), want);
+    for (u32 id : icons) EXPECT_FALSE(Open(id)) << id;
+    for (u32 id : {info, question, menu}) EXPECT_TRUE(Open(id)) << id;
+    // Nothing left to close: nothing changes.
+    CallChanging(Ov1InfoCloseIcons_routine, {}, {});
+}
+
 TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
     CallChanging(Ov1InfoExit_routine, {}, {});
     EXPECT_TRUE(Order().empty()) << "no block";
