@@ -104,6 +104,7 @@ TEST_F(Ov2CodeMessageTest, TheCodesRangePicksTheMessage) {
         EXPECT_EQ(MessageFor(c.code, 0), c.message);
         EXPECT_EQ(MessageFor(c.code, 2), c.messageFlag2);
         EXPECT_EQ(MessageFor(c.code, 1), c.message);
+        EXPECT_EQ(MessageFor(c.code, 0x10002), c.message) << "the flag is 2 as a whole word only";
     }
     // Row K3 - 2000 stands among K4's rows: with K3 - 2000 above K4 - 904 the latter is reached.
     SetBases({-10, -1100, -2500, -4000, -6000});
