@@ -198,15 +198,19 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         const char* name;
         u32 choice;
         std::string sent;
+        u32 kind = kKind;
     } cases[] = {
         {"ABC", 1, "ABC"},
         {"ABCDEFGHIJ", 1, "ABCDEFGHIJ"}, // ten characters: no zero code
         {"ABC", 0, "Defaultnam"},        // the kind's name, cut at ten codes
+        {"ABC", 0, "Kin", 611},          // a shorter kind's name ends in zero codes
     };
+    ov29services::texts[0x221F + 11] = "Kin";
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " " << c.choice);
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.choice << " kind " << c.kind);
         Stream();
         Name(c.name);
+        Put16(kRecord + 8, c.kind);
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1MemberWrite_routine, {kStream, kRecord, c.choice});
         std::vector<fentest::ChangedBytes> changes = StreamAt(468);

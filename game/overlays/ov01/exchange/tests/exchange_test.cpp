@@ -362,11 +362,12 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
 TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
     LiveWork(1);
     Fill(kWork + 8, 16, 1);
-    Put8(kWork + kXwConnected, 7);
-    Put8(kWork + kXwDone, 3);
-    Put8(kWork + kXwReadyLatch, 0xC5); // an unsigned byte
-    EXPECT_EQ(CallChanging(Ov1ExchangeConnectedGet_routine, {}, {}), 7u);
-    EXPECT_EQ(CallChanging(Ov1ExchangeDoneGet_routine, {}, {}), 3u);
+    // Unsigned bytes past 0x7F, each its own.
+    Put8(kWork + kXwConnected, 0x87);
+    Put8(kWork + kXwDone, 0x93);
+    Put8(kWork + kXwReadyLatch, 0xC5);
+    EXPECT_EQ(CallChanging(Ov1ExchangeConnectedGet_routine, {}, {}), 0x87u);
+    EXPECT_EQ(CallChanging(Ov1ExchangeDoneGet_routine, {}, {}), 0x93u);
     EXPECT_EQ(CallChanging(Ov1ExchangeReadyLatchGet_routine, {}, {}), 0xC5u);
     const struct {
         const fen::Routine& routine;
@@ -408,6 +409,9 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
         Call(Ov1ExchangeDisconnectClear_routine, {1});
         watch.ExpectChanges({fentest::At8(kWork + kXwDisconnect, 0), fentest::At32(kStatus + kStatusDisconnect, 0)});
     }
+    // A host answers its own byte as it is, unsigned.
+    Plant32(kWork + kXwRole, 0), Put8(kWork + kXwDisconnect, 0x81);
+    EXPECT_EQ(CallChanging(Ov1ExchangeDisconnectPoll_routine, {}, {}), 0x81u);
     // The reset clears +8 to +22 and the link's words; the rest stays.
     Fill(kWork, kXwBytes, 0x5A);
     Plant32(kStatus + kStatusDisconnect, 1);

@@ -188,10 +188,11 @@ TEST_F(Ov1InfoTest, TheQuestionFollowsTheModeAndTheSaveState) {
     struct Case {
         u32 mode, select, check, element, current, table, text, preselect;
     } cases[] = {
-        {0, 1, 1, 0, 0, 0, 0x70DC, 0}, {0, 0, 0, 10, 0, 0, 512, 0},   {1, 0, 1, 0, 0, 0, 0x70E0, 0},
-        {1, 0, 0, 0, 0, 0, 512, 0},    {2, 0, 1, 0, 0, 0, 0x70E4, 0}, {2, 0, 0, 0, 0, 0, 512, 0},
-        {3, 0, 0, 0, 0, 0, 0x70E8, 1}, {4, 0, 0, 0, 3, 3, 520, 1},    {4, 0, 0, 0, 3, 2, 519, 1},
-        {5, 0, 0, 0, 0, 0, 516, 1},
+        {0, 1, 1, 0, 0, 0, 0x70DC, 0}, {0, 0, 0, 10, 0, 0, 512, 0},         {1, 0, 1, 0, 0, 0, 0x70E0, 0},
+        {1, 0, 0, 0, 0, 0, 512, 0},    {2, 0, 1, 0, 0, 0, 0x70E4, 0},       {2, 0, 0, 0, 0, 0, 512, 0},
+        {3, 0, 0, 0, 0, 0, 0x70E8, 1}, {4, 0, 0, 0, 3, 3, 520, 1},          {4, 0, 0, 0, 3, 2, 519, 1},
+        {5, 0, 0, 0, 0, 0, 516, 1},    {0, 0, 1, 0x1000A, 0, 0, 0x70E0, 0}, // element 10 in the low half only is no
+                                                                            // element 10
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " text " << c.text);
@@ -281,12 +282,13 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         std::vector<u32> notified;
         u32 result, state, selection; // selection: the main menu's entry, ~0 when not requested
     } cases[] = {
-        {0, 1, 2, 1, {9}, 1, 4, ~0u},  {1, 0, 2, 1, {7}, 1, 4, ~0u},  {1, 1, 2, 1, {9}, 1, 4, ~0u},
-        {2, 0, 2, 1, {12}, 1, 4, ~0u}, {3, 0, 2, 1, {}, 1, 5, ~0u},   {4, 0, 2, 0, {5}, 4, 4, ~0u},
-        {4, 0, 2, 1, {}, 1, 7, ~0u},   {5, 0, 2, 1, {}, 1, 6, ~0u},   {7, 0, 2, 1, {}, 1, 4, ~0u},
-        {9, 0, 2, 1, {10}, 1, 4, ~0u}, {10, 0, 2, 1, {8}, 4, 4, ~0u}, {11, 0, 2, 1, {5}, 4, 4, ~0u},
-        {4, 0, 1, 1, {}, 4, 4, 32},    {11, 0, 0, 1, {}, 4, 4, 32},   {3, 0, 1, 1, {}, 4, 4, 7},
-        {10, 0, 1, 1, {}, 4, 4, 7},    {0, 0, 1, 1, {}, 4, 4, 0},     {5, 0, 3, 1, {}, 4, 4, 0},
+        {0, 1, 2, 1, {9}, 1, 4, ~0u},     {1, 0, 2, 1, {7}, 1, 4, ~0u},  {1, 1, 2, 1, {9}, 1, 4, ~0u},
+        {2, 0, 2, 1, {12}, 1, 4, ~0u},    {3, 0, 2, 1, {}, 1, 5, ~0u},   {4, 0, 2, 0, {5}, 4, 4, ~0u},
+        {4, 0, 2, 1, {}, 1, 7, ~0u},      {5, 0, 2, 1, {}, 1, 6, ~0u},   {7, 0, 2, 1, {}, 1, 4, ~0u},
+        {9, 0, 2, 1, {10}, 1, 4, ~0u},    {10, 0, 2, 1, {8}, 4, 4, ~0u}, {11, 0, 2, 1, {5}, 4, 4, ~0u},
+        {4, 0, 1, 1, {}, 4, 4, 32},       {11, 0, 0, 1, {}, 4, 4, 32},   {3, 0, 1, 1, {}, 4, 4, 7},
+        {10, 0, 1, 1, {}, 4, 4, 7},       {0, 0, 1, 1, {}, 4, 4, 0},     {5, 0, 3, 1, {}, 4, 4, 0},
+        {4, 0, 0x10002, 1, {}, 4, 4, 32}, // the answer is a whole word: 2 in its low half only is no confirm
     };
     block = Start(0);
     for (const Case& c : cases) {
@@ -373,6 +375,24 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
         EXPECT_EQ(State(), 3u);
         EXPECT_TRUE(Open(InfoWindow()) && Open(QuestionWindow())) << "the windows stay";
     }
+}
+
+// Icons in the first, a middle and the last of the 13 slots: each closed and its byte back to none;
+// the empty slots, the other windows and the rest of the block untouched.
+TEST_F(Ov1InfoTest, CloseIconsClosesEveryIconSlotThatHoldsAWindow) {
+    block = Start(0);
+    const u32 icons[] = {Icon(), Icon(), Icon()}, slots[] = {0, 7, kIwIconCount - 1};
+    for (u32 i = 0; i < 3; i++) Put8(block + kIwIcons + slots[i], icons[i]);
+    const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
+    std::vector<u8> want = Bytes(block, kInfoWorkBytes);
+    for (u32 slot : slots) want[kIwIcons + slot] = kNoWindow;
+    ForgetCalls();
+    Call(Ov1InfoCloseIcons_routine, {});
+    EXPECT_EQ(Bytes(block, kInfoWorkBytes), want);
+    for (u32 id : icons) EXPECT_FALSE(Open(id)) << id;
+    for (u32 id : {info, question, menu}) EXPECT_TRUE(Open(id)) << id;
+    // Nothing left to close: nothing changes.
+    CallChanging(Ov1InfoCloseIcons_routine, {}, {});
 }
 
 TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {

@@ -396,5 +396,25 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     EXPECT_EQ(Arm7Received().size(), 1u);
 }
 
+// The send itself: the image's two words passed through unchanged, the block and its size, port 13
+// and mode 2; only the driver's 2 counts as queued, any other answer makes the link ready again.
+TEST_F(Ov1LinkRequestsTest, SendDataHandsTheDriverTheBlockAndReArmsOnARefusal) {
+    constexpr u32 kData = 0x02366000, kWordA = 0x02367A01, kWordB = 0x02367B02;
+    Plant32(kSendDataContextPool, kWordA), Plant32(kSendDataDonePool, kWordB);
+    u32 answer = 0;
+    Fake(DrvCmdSendData_routine.address, [&answer](u32*) { return answer; });
+    for (u32 a : {2u, 3u, 6u, 7u, 1u}) {
+        SCOPED_TRACE(a);
+        answer = a;
+        ForgetCalls();
+        Plant32(kState + kLsSendReady, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1SendData_routine, {kData, 0x1FF}).r0, a == 2 ? 1u : 0u);
+        watch.ExpectChanges(a == 2 ? std::vector<fentest::ChangedBytes>{}
+                                   : std::vector{fentest::At32(kState + kLsSendReady, 1)});
+        ExpectCallsTo(DrvCmdSendData_routine, {{kWordA, 0, kData, 0x1FF, kWordB, kLinkPort, 2}});
+    }
+}
+
 } // namespace
 } // namespace link_requests_test

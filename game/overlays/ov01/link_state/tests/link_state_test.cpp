@@ -74,7 +74,8 @@ protected:
 };
 
 TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsTheDriver) {
-    for (u32 sharing : {0u, 1u}) {
+    // The sharing word is whole: one set only in its upper half shares.
+    for (u32 sharing : {0u, 1u, 0x10000u}) {
         SCOPED_TRACE(sharing);
         UseGameHeap();
         Fill(kState, 0x80, 0xEE);
@@ -170,8 +171,9 @@ TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDri
         u32 state, sharing, driverState;
         bool frees;
     } cases[] = {
-        {kLinkStopped, 1, 0, true}, {kLinkError, 0, 0, true}, {kLinkStopped, 0, 2, false},
-        {kLinkIdle, 1, 0, false},   {kLinkBusy, 0, 0, false}, {kLinkHost, 0, 0, false},
+        {kLinkStopped, 1, 0, true},       {kLinkError, 0, 0, true}, {kLinkStopped, 0, 2, false},
+        {kLinkIdle, 1, 0, false},         {kLinkBusy, 0, 0, false}, {kLinkHost, 0, 0, false},
+        {kLinkStopped, 0x10000, 0, true}, // sharing set in the word's upper half: its blocks freed too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " sharing " << c.sharing << " driver "
@@ -237,10 +239,11 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
         u32 sharingOn, ringStations, state, driverState, result, stateAfter;
         bool issued, sent;
     } cases[] = {
-        {0, 0, kLinkHost, 2, 1, kLinkBusy, true, true},   // straight to command 1
-        {1, 3, kLinkChild, 2, 1, kLinkBusy, true, true},  // sharing ended first
-        {1, 0, kLinkHost, 2, 0, kLinkHost, false, false}, // sharing end refused: nothing else
-        {0, 0, kLinkError, 2, 1, kLinkError, true, true}, // the error state is kept
+        {0, 0, kLinkHost, 2, 1, kLinkBusy, true, true},        // straight to command 1
+        {1, 3, kLinkChild, 2, 1, kLinkBusy, true, true},       // sharing ended first
+        {0x10000, 3, kLinkChild, 2, 1, kLinkBusy, true, true}, // sharing on in its word's upper half
+        {1, 0, kLinkHost, 2, 0, kLinkHost, false, false},      // sharing end refused: nothing else
+        {0, 0, kLinkError, 2, 1, kLinkError, true, true},      // the error state is kept
         {0, 0, kLinkError, 1, 0, kLinkError, true, false},
         {0, 0, kLinkIdle, 1, 0, kLinkError, true, false}, // refused: the link fails
         {0, 0, kLinkBusy, 2, 1, kLinkBusy, true, true},

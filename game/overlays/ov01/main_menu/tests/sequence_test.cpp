@@ -152,6 +152,14 @@ protected:
     static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
+// The hint is the whole word its pool word names, read and nothing else.
+TEST_F(SequenceFixture, MenuHintIsTheWordItsPoolNames) {
+    for (u32 hint : {0u, 2u, 0x8001F0A5u}) {
+        Plant32(kHintVar, hint);
+        EXPECT_EQ(CallChanging(Ov1MenuHintGet_routine, {}, {}), hint);
+    }
+}
+
 TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     ListA({3, 10, 12, 22, 25, 28});
     Put8(kRegistry + kPrPending, 1);

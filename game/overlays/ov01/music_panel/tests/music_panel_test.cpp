@@ -123,6 +123,34 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
     }
 }
 
+// The reset over fields that all hold something else: state 1 and busy, no redraw asked, both
+// modes 0, both player copies as overlay 9's Ov9Head leaves a record without a list, no change
+// and no figure flagged; the window, the slots and the close request kept.
+TEST_F(Ov1MusicPanelTest, ResetReturnsToIdleWithFreshPlayerCopies) {
+    Create();
+    Put8(panel + o1::kPeFrameFlag, 1), Plant32(panel + o1::kPeState, 0x5A000006);
+    Put8(panel + o1::kPeBusy, 0), Put8(panel + o1::kPeRedrawRequest, 1);
+    Plant32(panel + o1::kPeLiveMode, 0x12345678), Plant32(panel + o1::kPeShownMode, 0x9ABCDEF0);
+    PlantDistinct(panel + o1::kPeLiveCopy, 52, 0x31), PlantDistinct(panel + o1::kPeShownCopy, 52, 0x57);
+    Put8(panel + o1::kPeLiveChanged, 1), Plant32(panel + o1::kPeRedraw, 0x01010101);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov1PanelEReset_routine, {});
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{panel + o1::kPeLiveCopy, panel + o1::kPeLiveCopy + 52},
+                            {panel + o1::kPeShownCopy, panel + o1::kPeShownCopy + 52}}) +
+        std::vector{fentest::At8(panel + o1::kPeFrameFlag, 0), fentest::At32(panel + o1::kPeState, 1),
+                    fentest::At8(panel + o1::kPeBusy, 1), fentest::At8(panel + o1::kPeRedrawRequest, 0),
+                    fentest::At32(panel + o1::kPeLiveMode, 0), fentest::At32(panel + o1::kPeShownMode, 0),
+                    fentest::At8(panel + o1::kPeLiveChanged, 0), fentest::ZerosAt(panel + o1::kPeRedraw, 4)});
+    for (u32 copy : {o1::kPeLiveCopy, o1::kPeShownCopy}) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(Peek32(panel + copy + o9::kTpEntries), 0u);
+        EXPECT_EQ(Peek32(panel + copy + o9::kTpCount), 0u);
+        EXPECT_EQ(Peek32(panel + copy + o9::kTpCurrent), 0xFFFFFFFFu);
+        EXPECT_EQ(Peek32(panel + copy + o9::kTpPlayed), 0xFFFFFFFFu);
+    }
+}
+
 TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     Create();
     hostBusy = 1;

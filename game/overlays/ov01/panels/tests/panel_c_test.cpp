@@ -83,6 +83,18 @@ TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
     EXPECT_TRUE(Active());
 }
 
+// The reset over a panel whose every byte holds something else: the frame flag, the whole state
+// word, busy and redraw; the window and the close request kept.
+TEST_F(Ov1PanelCTest, ResetTakesThePanelBackToStateOneAndBusy) {
+    PlantDistinct(panel, kPanelCBytes, 0x4C);
+    Put8(panel + kPcFrameFlag, 1), Plant32(panel + kPcState, 0x5A5A0006);
+    Put8(panel + kPcBusy, 0), Put8(panel + kPcRedraw, 1);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov1PanelCReset_routine, {});
+    watch.ExpectChanges({fentest::At8(panel + kPcFrameFlag, 0), fentest::At32(panel + kPcState, 1),
+                         fentest::At8(panel + kPcBusy, 1), fentest::At8(panel + kPcRedraw, 0)});
+}
+
 TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     hostBusy = 1;
     Update();

@@ -141,15 +141,19 @@ TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
     EXPECT_EQ(Label(7, listA), "cmd8195") << "phrase A active, a phrase empty";
     Plant32(kWork + kPwActive, 1);
     EXPECT_EQ(Label(7, listA), "cmd256");
+    Plant32(kWork + kPwActive, 0x10000); // not 0: the whole word counts
+    EXPECT_EQ(Label(7, listA), "cmd256");
     Insert(listA, "a");
     Insert(listB, "b");
     EXPECT_EQ(Label(7, listA), "cmd8194") << "both phrases hold words";
 
-    Plant32(kWork + kPwActive, 2);
     PlantString(kStatics + 0x3800, "untouched");
-    fentest::MemoryWatch inactive = WatchMemory();
-    EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 0}).r0, 0u);
-    inactive.ExpectUnchanged();
+    for (u32 active : {2u, 0x10000u}) { // past 1 as a whole word: no phrase is active
+        Plant32(kWork + kPwActive, active);
+        fentest::MemoryWatch inactive = WatchMemory();
+        EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 0}).r0, 0u) << active;
+        inactive.ExpectUnchanged();
+    }
     Plant32(kWork + kPwActive, 1);
     EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 1}).r0, kStatics + 0x3800);
     EXPECT_EQ(String(kStatics + 0x3800), "fit:a very very long word") << "tested against phrase B";
@@ -266,12 +270,14 @@ TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
         Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
         EXPECT_EQ(Marker(), (std::vector<u32>{5, c.x, c.y}));
     }
-    ForgetCalls();
-    Plant32(kWork + kPwActive, 3);
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
-    watch.ExpectUnchanged(); // no marker
-    EXPECT_TRUE(Marker().empty());
+    for (u32 active : {3u, 0x10000u}) {
+        ForgetCalls();
+        Plant32(kWork + kPwActive, active);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
+        watch.ExpectUnchanged(); // no marker
+        EXPECT_TRUE(Marker().empty()) << active;
+    }
 }
 
 } // namespace

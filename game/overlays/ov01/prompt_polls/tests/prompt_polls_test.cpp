@@ -185,8 +185,9 @@ TEST_F(Ov1PromptPollsTest, StatusMessageOpensTheTextPromptOfItsCode) {
 }
 
 TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
-    for (u32 i = 0; i < 15; i++) Plant32(0x0233ACEC + 4 * i, 1000 + i);
-    for (u32 i = 0; i < 4; i++) Plant32(0x0233AD28 + 4 * i, 2000 + i);
+    // The positive codes' ids are whole words of their tables (their upper halves set here).
+    for (u32 i = 0; i < 15; i++) Plant32(0x0233ACEC + 4 * i, 0x50000 + 1000 + i);
+    for (u32 i = 0; i < 4; i++) Plant32(0x0233AD28 + 4 * i, 0x60000 + 2000 + i);
     const std::pair<u32, s32> words[] = {
         {0x0233AD38, -1000},  {0x0233AD3C, -2000},  {0x0233AD40, -3000},  {0x0233AD44, -3010},  {0x0233AD48, -4000},
         {0x0233AD4C, -5000},  {0x0233AD50, -6000},  {0x0233AD54, -7000},  {0x0233AD58, -8000},  {0x0233AD5C, -8050},
@@ -217,11 +218,11 @@ TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
         {0, 0, 0, false},
         {21, 1, 0, false},
         {0x7FFFFFFF, 0, 0, false},
-        {1, 0, 1000, false},
-        {15, 0, 1014, false},
+        {1, 0, 0x50000 + 1000, false},
+        {15, 0, 0x50000 + 1014, false},
         {16, 0, 568, false},
-        {17, 0, 2000, false},
-        {20, 0, 2003, false},
+        {17, 0, 0x60000 + 2000, false},
+        {20, 0, 0x60000 + 2003, false},
         {-1000, 0, 3000, false},
         {-1099, 0, 3000, false},
         {-1100, 0, 4200, true},

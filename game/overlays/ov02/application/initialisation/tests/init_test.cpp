@@ -66,7 +66,9 @@ TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
                            SysVramDisableSubObj_routine.address,       SysVramDisableSubBgExtPal_routine.address,
                            SysVramDisableSubObjExtPal_routine.address, SysVramDisableArm7_routine.address,
                            SysVramDisableLcdc_routine.address};
-    for (u32 k = 0; k < 13; k++) Returns(release[k], 0x100 + k);
+    // Each answer a whole word, distinct in both halves.
+    const auto answer = [](u32 k) { return (k + 1) << 16 | (0x100 + k); };
+    for (u32 k = 0; k < 13; k++) Returns(release[k], answer(k));
     Spy(SysVramSetArm7_routine.address);
     // The display clear (real) maps its banks to the LCD controller and fills both engines' memory.
     Plant32(0x0234F840, 0x1F), Plant32(0x0234F844, 0x06894000), Plant32(0x0234F848, 0x07000400),
@@ -76,12 +78,12 @@ TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
     MemoryWatch watch = WatchMemory();
     Call(Ov2VramBanksRelease_routine, {});
     std::vector<ChangedBytes> slots;
-    for (u32 k = 0; k < 13; k++) slots.push_back(At32(kSavedBanks + 4 * k, 0x100 + k));
+    for (u32 k = 0; k < 13; k++) slots.push_back(At32(kSavedBanks + 4 * k, answer(k)));
     watch.ExpectChanges(slots);
     std::vector<fentest::CallRow> calls;
     for (u32 a : release) calls.push_back({a, {}});
     // Slot 11's banks go back to the ARM7; then the display clear.
-    calls.push_back({SysVramSetArm7_routine.address, {0x10B}});
+    calls.push_back({SysVramSetArm7_routine.address, {answer(11)}});
     for (const fentest::CallRow& c : DisplayClearCalls()) calls.push_back(c);
     ExpectCallList(calls);
 }

@@ -257,6 +257,7 @@ TEST_F(Ov2StartupTest, ModeAndFlagReaders) {
         {2, 0x80000000, 0x08000000, 2, 0, 1, '3'},
         {2, 0x80000000, 0xF0000000, 2, 0, 0, '3'},
     };
+    Put8(kStepControl + kStepEnd, 1); // an end asked beside the mode: no part of it
     for (const Case& c : cases) {
         Put8(kStepControl + kStepMode, c.mode);
         Plant32(kStepControl + kStepFlags, c.flags);
@@ -276,7 +277,8 @@ TEST_F(Ov2PmValueTest, PowerValueIsHeldAtFifteen) {
         u32 refused, value;
         bool set;
     };
-    for (const Case& c : {Case{0, 3, true}, Case{0, 15, false}, Case{1, 3, false}}) {
+    // 0x1000F is no 15: the value is a whole word.
+    for (const Case& c : {Case{0, 3, true}, Case{0, 15, false}, Case{1, 3, false}, Case{0, 0x1000F, true}}) {
         ForgetCalls();
         Fake(SysPmValueGet_routine.address, [&](u32* r) {
             RecompWrite32(r[0], c.value);

@@ -118,6 +118,7 @@ TEST_F(Ov2TaskQueueTest, RemovalOutsideARunWaitsForTheNextOne) {
 TEST_F(Ov2TaskQueueTest, DeactivatedQueueRunsNothingAndKeepsItsPendingRemovals) {
     const u32 a = Post(0, kTaskA, 1, 100);
     Call(Ov2TaskRemove_routine, {0, a});
+    Put8(QueueAt(0) + kQueueActive + 1, 0x5A); // the byte after the flag is none of it
     MemoryWatch off = WatchMemory();
     Call(Ov2TaskQueueSetActive_routine, {0, 0});
     off.ExpectChanges({At8(QueueAt(0) + kQueueActive, 0)});
@@ -126,7 +127,10 @@ TEST_F(Ov2TaskQueueTest, DeactivatedQueueRunsNothingAndKeepsItsPendingRemovals) 
     EXPECT_TRUE(ran.empty());
     watch.ExpectUnchanged(); // not even the drain
     EXPECT_EQ(Queued(0), (std::vector<u32>{a}));
-    Call(Ov2TaskQueueSetActive_routine, {0, 1});
+    // The flag is the argument's low byte.
+    MemoryWatch on = WatchMemory();
+    Call(Ov2TaskQueueSetActive_routine, {0, 0x301});
+    on.ExpectChanges({At8(QueueAt(0) + kQueueActive, 1)});
     Run(0);
     EXPECT_TRUE(Queued(0).empty());
 }

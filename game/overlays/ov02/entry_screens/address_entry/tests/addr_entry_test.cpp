@@ -231,6 +231,7 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
         {"255..0255..0", 1, "255  0255  0", kEntryRefused, {9}},
         {"255255254..0", 1, "255255254  0", kEntryAccepted, {6}},
         {"255255253..0", 1, "255255253  0", kEntryRefused, {9}},
+        {"255255255..0", 0x10001, "255255255  0", kEntryRefused, {9}}, // kind 1 as a whole word only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " kind " << c.kind);

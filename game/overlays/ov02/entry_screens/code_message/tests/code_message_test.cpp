@@ -104,6 +104,7 @@ TEST_F(Ov2CodeMessageTest, TheCodesRangePicksTheMessage) {
         EXPECT_EQ(MessageFor(c.code, 0), c.message);
         EXPECT_EQ(MessageFor(c.code, 2), c.messageFlag2);
         EXPECT_EQ(MessageFor(c.code, 1), c.message);
+        EXPECT_EQ(MessageFor(c.code, 0x10002), c.message) << "the flag is 2 as a whole word only";
     }
     // Row K3 - 2000 stands among K4's rows: with K3 - 2000 above K4 - 904 the latter is reached.
     SetBases({-10, -1100, -2500, -4000, -6000});
@@ -235,7 +236,8 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
 
     const u32 back = PlantNext(0x023402B4), form = PlantNext(0x023402B8);
     SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
-    for (u32 flag : {1u, 0u}) {
+    // The caller's flag is a whole word: one set only in its upper half is set.
+    for (u32 flag : {1u, 0u, 0x10000u}) {
         SCOPED_TRACE(flag);
         ForgetCalls();
         SetPairB(5, flag);
@@ -250,8 +252,8 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         // The pairs, the next step, the planes hidden; the shared byte cleared on the way to the
         // form. The canvas's end is its own test's.
         std::vector<ChangedBytes> rows{Next(flag ? back : form), At32(kStepControl + kStepPairA, 2),
-                                       At32(kStepControl + kStepPairA + 4, flag), At32(kSubDisplayControl, 0x1E << 8),
-                                       At32(0x04000000, 0x0A << 8)};
+                                       At32(kStepControl + kStepPairA + 4, flag != 0 ? 1 : 0),
+                                       At32(kSubDisplayControl, 0x1E << 8), At32(0x04000000, 0x0A << 8)};
         if (!flag)
             rows.push_back(At32(kStepControl + kStepPairB, 0)),
                 rows.push_back(At32(kStepControl + kStepPairB + 4, 0)), rows.push_back(At8(kByte1Record + 1, 0));

@@ -211,7 +211,11 @@ TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
         EXPECT_EQ(check(1, 0, hex.substr(0, n)), anyText || hexText ? 1u : 0u);
         EXPECT_EQ(check(1, 0, std::string(n, 'g')), anyText ? 1u : 0u);
         EXPECT_EQ(check(0, 0, std::string(n, 'g')), n != 0 ? 1u : 0u) << "a name";
+        // Whole words: a field word set only in its upper half is no name.
+        EXPECT_EQ(check(0x10000, 0, std::string(n, 'g')), anyText ? 1u : 0u) << "not the name field";
     }
+    // A flag word of 0x10001 is not 1: no notice, and an empty text passes as any other field's.
+    EXPECT_EQ(check(1, 0x10001, ""), 1u);
     for (char bad : {'/', ':', '@', 'G', '`', 'g'}) {
         std::string t = hex.substr(0, 26);
         t[25] = bad;

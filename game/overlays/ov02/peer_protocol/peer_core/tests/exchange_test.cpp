@@ -47,6 +47,7 @@ TEST_F(TlibExchangeTest, PeerCountFindsExactlyOneNamedPeerInTheRightMode) {
         u32 index;
         const char* name;
         u32 mode;
+        u32 length = ~0u; // the name length word, ~0: the name's own
     };
     struct Case {
         const char* what;
@@ -62,10 +63,15 @@ TEST_F(TlibExchangeTest, PeerCountFindsExactlyOneNamedPeerInTheRightMode) {
              Case{"65 entries look at 64", 65, {{0, "GLOAM-LINK", 1}, {64, "GLOAM-LINK", 1}}, 0},
              Case{"the last of 64 counts", 64, {{0, "GLOAM-LINK", 1}, {63, "GLOAM-LINK", 1}}, 4},
              Case{"the first counts", 3, {{0, "GLOAM-LINK", 1}}, 0},
+             // A name length word of 0x1000A holds the name's length in its low half only.
+             Case{"a length word past a halfword", 2, {{0, "GLOAM-LINK", 1}, {1, "GLOAM-LINK", 1, 0x1000A}}, 0},
          }) {
         Fill(kList, 4 + kApEntryBytes * 66, 0);
         Plant32(kList, c.count);
-        for (const Entry& e : c.entries) PlantEntry(e.index, e.name, e.mode);
+        for (const Entry& e : c.entries) {
+            PlantEntry(e.index, e.name, e.mode);
+            if (e.length != ~0u) Plant32(kList + 4 + kApEntryBytes * e.index + kApNameLength, e.length);
+        }
         EXPECT_EQ(CallChanging(TlibPeerCount_routine, {kList}, {}), c.result) << c.what;
     }
 }

@@ -91,7 +91,7 @@ TEST_F(TlibSocketsTest, StartWritesTheAddressesInNetworkOrderAndWaitsForTheLayer
     };
     for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 2, 0, 2}, Case{-1, 0, ~0u, 0}}) {
         ForgetCalls();
-        Plant32(kReady, c.sleepsUntilReady == 0 ? 1 : 0);
+        Plant32(kReady, c.sleepsUntilReady == 0 ? 0x10000 : 0); // ready: any word but 0, this one's low half 0
         Fill(kSockCfg, 0x24, 0);
         Returns(SockStartup_routine.address, static_cast<u32>(c.startup));
         u32 sleeps = 0;
@@ -229,6 +229,13 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
     // A failed clock read always starts the same sequence, not the clock's.
     EXPECT_EQ(fallbackFirst[0], fallbackFirst[1]);
     EXPECT_NE(fallbackFirst[0], ((13u << 10) + (45u << 3) + 7) * kMul + kInc);
+    // A seeded word set only in its upper half is seeded: the next value, no clock read.
+    ForgetCalls();
+    Plant32(kRandom + kRandomSeeded, 0x10000), Plant32(kRandom + kRandomValue, 5);
+    const u32 next = 5 * kMul + kInc;
+    EXPECT_EQ(CallChanging(TlibRandom16_routine, {}, {At32(kRandom + kRandomValue, next)}),
+              (((next >> 16) * kScale) >> 16) & 0xFFFF);
+    EXPECT_EQ(Count(SysRtcGetTime_routine.address), 0u);
 }
 
 } // namespace

@@ -304,8 +304,8 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
 }
 
 TEST_F(TlibDispatchTest, OnlyAJoinAnswerOf0WithCount1Joins) {
-    joins = {2, 0, 0}, joinCounts = {1, 0, 1};
-    Setting(kTlibReqScanInterval, 0xFFF9); // -7: the setting is signed, handed on as a word
+    joins = {2, 0, 0}, joinCounts = {1, 0x10001, 1}; // a count word of 0x10001 is not 1
+    Setting(kTlibReqScanInterval, 0xFFF9);           // -7: the setting is signed, handed on as a word
     replies = {~0u};
     Run();
     EXPECT_EQ(joinCalls, 3u);

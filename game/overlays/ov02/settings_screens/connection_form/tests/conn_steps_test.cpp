@@ -259,7 +259,7 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
 }
 
 TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
-    for (u32 handOver : {0u, 3u}) {
+    for (u32 handOver : {0u, 3u, 0x10000u}) { // a return word set only in its upper half is a return
         SCOPED_TRACE(handOver);
         Select(9, 2), SetScroll(116);
         Plant32(kStepControl + kStepPairB + 4, handOver);

@@ -130,6 +130,14 @@ TEST_F(Ov2SndArchiveTest, InfoLookupsGiveEntriesOrZero) {
     for (const Case& c : cases)
         EXPECT_EQ(Call(*c.routine, {c.id}).r0, c.entry) << std::hex << c.routine->address << " " << c.id;
     watch.ExpectUnchanged();
+    // A table's count is a whole word: with 0x10001 entries the group table's second is in range.
+    Plant32(kInfo + 0x38, 0x10001), Plant32(kInfo + 0x40, 0x00120070);
+    EXPECT_EQ(Call(Ov2SndArcGroupInfo_routine, {1}).r0, kInfo + 0x00120070);
+    // So is the file table's: file 3 of 0x10003.
+    Plant32(kFiles + kSndFilesCount, 0x10003);
+    const u32 e3 = kFiles + kSndFilesEntries + kSndFileEntryBytes * 3;
+    Plant32(e3 + kSndFileOffset, 0x340), Plant32(e3 + kSndFileSize, 0x11), Plant32(e3 + kSndFileAddress, 0xBAD);
+    EXPECT_EQ(Call(Ov2SndArcFileSize_routine, {3}).r0, 0x11u);
 }
 
 TEST_F(Ov2SndArchiveTest, FileTableWordsAndTheirRange) {

@@ -195,7 +195,7 @@ TEST_F(Ov2WlSwitchTest, ConnectSwitchUpdatesThePeersOnceEveryConnectedClientHold
 TEST_F(Ov2WlSwitchTest, FramesAndAcknowledgementsPaceATransfer) {
     SetState(kWlExchanging);
     Put16(kLink + kWlPeerMask, 3);
-    Valid(1, 1);
+    Valid(1, 0x10000); // fresh: the valid word is whole, this one set in its upper half only
     // Code 189 starts the transfer.
     PeerCode(189);
     Put16(kExchange + kXchFrameIndex, 7);
