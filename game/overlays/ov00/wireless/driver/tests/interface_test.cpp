@@ -405,9 +405,37 @@ protected:
 TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     Wr(kStaging + kDsPeerMask, 0x12345);
     Wr16(kStaging + kDsLinkWord, 0x8877);
+    fentest::MemoryWatch watch = WatchMemory();
     Register(5);
     ASSERT_EQ(views.size(), 1u);
     const PortView& v = views[0];
+    {
+        // The record on the stack: its fields over the cleared bytes, each at its width.
+        const std::set<u32> fields{kDiCode,   kDiResult, kDiEvent,    kDiPort,    kDiData,     kDiWord12,
+                                   kDiHalf16, kDiPeer,   kDiConstant, kDiPortArg, kDiLinkWord, kDiPeerMask};
+        std::vector<fentest::BusStore> own;
+        bool filling = false;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            filling = filling || (st.address == v.record + kDiCode && st.width == 2 && st.value == kDrvIndPort);
+            if (filling && st.address >= v.record && st.address < v.record + 68 &&
+                fields.count(st.address - v.record) != 0)
+                own.push_back({st.address - v.record, st.width, st.value});
+        }
+        std::sort(own.begin(), own.end(),
+                  [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
+        EXPECT_EQ(own, (std::vector<fentest::BusStore>{{kDiCode, 2, kDrvIndPort},
+                                                       {kDiResult, 2, 0},
+                                                       {kDiEvent, 2, kDrvEventPortRegistered},
+                                                       {kDiPort, 2, 5},
+                                                       {kDiData, 4, 0},
+                                                       {kDiWord12, 4, 0},
+                                                       {kDiHalf16, 2, 0},
+                                                       {kDiPeer, 2, 0},
+                                                       {kDiConstant, 2, kPoolConstant},
+                                                       {kDiPortArg, 4, kPortArg + 5},
+                                                       {kDiLinkWord, 2, 0x8877},
+                                                       {kDiPeerMask, 2, 0x2345}}));
+    }
     EXPECT_EQ(v.event, kDrvEventPortRegistered);
     EXPECT_EQ(v.port, 5u);
     EXPECT_EQ(v.arg, kPortArg + 5);
