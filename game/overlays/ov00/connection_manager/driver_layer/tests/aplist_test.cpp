@@ -125,6 +125,8 @@ TEST_F(ConnMgrApListTest, NewAccessPointsTakeSlotsAndSightingsMoveThemToTheTail)
     const u32 flagged = Desc(5);
     Wr16(flagged + kCdMustBeZero, 1);
     Update(flagged, 1);
+    Wr16(flagged + kCdMustBeZero, 0x0100); // a halfword: its high byte alone counts
+    Update(flagged, 1);
     nds->ARM9Write8(kRecord + kCmApListFrozen, 1);
     Update(Desc(6), 1);
     EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
