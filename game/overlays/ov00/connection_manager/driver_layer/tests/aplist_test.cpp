@@ -125,6 +125,8 @@ TEST_F(ConnMgrApListTest, NewAccessPointsTakeSlotsAndSightingsMoveThemToTheTail)
     const u32 flagged = Desc(5);
     Wr16(flagged + kCdMustBeZero, 1);
     Update(flagged, 1);
+    Wr16(flagged + kCdMustBeZero, 0x0100); // a halfword: its high byte alone counts
+    Update(flagged, 1);
     nds->ARM9Write8(kRecord + kCmApListFrozen, 1);
     Update(Desc(6), 1);
     EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
@@ -248,7 +250,7 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
     // Free slots hold whatever they held before: every field a new entry takes is stored.
     for (u32 i = 0; i < 3; i++)
         PlantDistinct(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + 1, kConnMgrApEntryBytes - 1, i);
-    PlantScanReply(0, 5, 1u << 2, {a, b}, {30, 31});
+    PlantScanReply(0, 5, 1u << 2, {a, b}, {0x1230, 0x8031}); // the values are halfwords
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrOnScanReply_routine.address, {kScanReply});
@@ -262,14 +264,14 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
                                                                fentest::At32(kBuffer + kAlNextId, 2),
                                                                fentest::At32(kBuffer + kAlHead, e0),
                                                                fentest::At32(kBuffer + kAlTail, e1)} +
-                                Entry(e0, 30, 0, 0, e1, a) + Entry(e1, 31, 1, e0, 0, b));
+                                Entry(e0, 0x1230, 0, 0, e1, a) + Entry(e1, 0x8031, 1, e0, 0, b));
     }
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStart, kCmnCompleted, 0, 0, Site(0x022D62BC)},
                                             {kCmOpScanResult, kCmnCompleted, a, kScanReply, Site(0x022D62C0)},
                                             {kCmOpScanResult, kCmnCompleted, b, kScanReply, Site(0x022D62C0)}}));
     EXPECT_EQ(Pending(), kCmOpScanResult);
     EXPECT_EQ(List(), (Order{{0, 1}, {1, 2}}));
-    EXPECT_EQ(Rd16(Rd(kBuffer + kAlHead) + kAeValue), 30u);
+    EXPECT_EQ(Rd16(Rd(kBuffer + kAlHead) + kAeValue), 0x1230u);
     const Sent next = OneSent(38);
     EXPECT_EQ(Rd16(next.block + 2), 1u << 8) << "channel 3 scanned: channel 9 next";
     EXPECT_EQ(Rd(next.block + 4), kRecord + kCmScanBuffer);
@@ -342,7 +344,10 @@ TEST_F(ConnMgrApListTest, ScanRepliesInOtherStatesAndFailures) {
         u32 state, result;
         Notice notice;
     };
+    // The result is a halfword: one in its high byte alone is a failure, not a reset.
     for (const Case& c : {Case{kCmsScanning, 2, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62DC)}},
+                          Case{kCmsScanning, 0x0100, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62DC)}},
+                          Case{kCmsScanning, 0x0101, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62DC)}},
                           Case{kCmsIdle, 0, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62D8)}},
                           Case{kCmsConnected, 0, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62D8)}}}) {
         SCOPED_TRACE(c.state);

@@ -103,7 +103,26 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
               {{c5, kCmnFailed, kApDesc, 0x8005, Site(0x022D65B4)}}},
              {kCmsWindDown, 1, 0, 0x8A12, kCmsConnecting, 1, 0x8855, c5, {}},
              {kCmsConnecting, 11, 0, 0, kCmsConnecting, 1, 0x8855, c5, {}},
-             {kCmsConnecting, 7, 0, 0, kCmsFailed, 0, 0x8855, 0, {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}}}) {
+             {kCmsConnecting, 7, 0, 0, kCmsFailed, 0, 0x8855, 0, {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}},
+             // Result and status are halfwords: a known low byte under a high one is unknown.
+             {kCmsConnecting,
+              0x0101,
+              0,
+              0,
+              kCmsFailed,
+              0,
+              0x8855,
+              0,
+              {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}},
+             {kCmsConnecting,
+              0,
+              0x0108,
+              0,
+              kCmsFailed,
+              0,
+              0x8855,
+              0,
+              {{c5, kCmnFailed, kApDesc, 0x0108, Site(0x022D65B4)}}}}) {
         SCOPED_TRACE(c.state * 10000 + c.result * 100 + c.status);
         Planted(c.state, kCmOpConnect);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
@@ -177,7 +196,9 @@ TEST_F(ConnMgrLinkTest, ReceiveRepliesThatEndTheStep) {
     EXPECT_TRUE(Armed().empty());
     for (auto [result, kind, notice] :
          {std::tuple{1u, 14u, Notice{kCmOpConnect, kCmnFailed, kApDesc, 0, Site(0x022D6790)}},
-          std::tuple{0u, 16u, Notice{kCmOpConnect, kCmnFailed, kApDesc, 16, Site(0x022D678C)}}}) {
+          std::tuple{0u, 16u, Notice{kCmOpConnect, kCmnFailed, kApDesc, 16, Site(0x022D678C)}},
+          // a result in its high byte alone fails too
+          std::tuple{0x0100u, 14u, Notice{kCmOpConnect, kCmnFailed, kApDesc, 0, Site(0x022D6790)}}}) {
         Planted(kCmsConnecting, kCmOpConnect);
         notices.clear();
         Receive(result, kind);
@@ -253,7 +274,10 @@ TEST_F(ConnMgrLinkTest, DisconnectRepliesThatResetOrFail) {
              {stop, kCmsDisconnecting, 2, kCmsFailed, false, {{op, kCmnFailed, kApDesc, 0, Site(0x022D68AC)}}},
              {end, kCmsWindDown, 0, kCmsDisconnecting, true, {}},
              {end, kCmsDisconnecting, 3, kCmsDisconnecting, true, {}},
-             {end, kCmsDisconnecting, 4, kCmsFailed, false, {{op, kCmnFailed, kApDesc, 0, Site(0x022D6680)}}}}) {
+             {end, kCmsDisconnecting, 4, kCmsFailed, false, {{op, kCmnFailed, kApDesc, 0, Site(0x022D6680)}}},
+             // the result is a halfword
+             {stop, kCmsDisconnecting, 0x0101, kCmsFailed, false, {{op, kCmnFailed, kApDesc, 0, Site(0x022D68AC)}}},
+             {end, kCmsDisconnecting, 0x0103, kCmsFailed, false, {{op, kCmnFailed, kApDesc, 0, Site(0x022D6680)}}}}) {
         SCOPED_TRACE((c.callback == stop ? 1000 : 2000) + c.state * 10 + c.result);
         Planted(c.state, op);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);

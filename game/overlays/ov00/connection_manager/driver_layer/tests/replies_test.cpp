@@ -150,6 +150,15 @@ TEST_F(ConnMgrRepliesTest, TheIdleReplyEndsTheStepOrResets) {
     EXPECT_TRUE(notices.empty());
     Idle(4, {fentest::At32(kRecord + kCmState, kCmsFailed), fentest::At16(kRecord + kCmPendingOp, 0)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStop, kCmnFailed, 0, 0, Site(0x022D6354)}}));
+    // The result is a halfword: 0x0100 is no success and 0x0101 no reset.
+    for (u32 result : {0x0100u, 0x0101u}) {
+        SCOPED_TRACE(result);
+        notices.clear();
+        Planted(kCmsScanStopping, kCmOpScanStop);
+        Idle(result, {fentest::At32(kRecord + kCmState, kCmsFailed), fentest::At16(kRecord + kCmPendingOp, 0)});
+        EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStop, kCmnFailed, 0, 0, Site(0x022D6354)}}));
+        EXPECT_TRUE(Commands().empty());
+    }
 }
 
 TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
@@ -207,6 +216,14 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
     Planted(kCmsConnected, kCmOpDisconnect);
     nds->ARM9Write8(kRecord + kCmResetIssued, 1);
     ResetReply(2);
+    EXPECT_EQ(State(), kCmsFailed);
+    EXPECT_EQ(ResetIssued(), 1u);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnFailed, 0, 0, 2400}}));
+    // One whose result is in its high byte alone fails the same way.
+    notices.clear();
+    Planted(kCmsConnected, kCmOpDisconnect);
+    nds->ARM9Write8(kRecord + kCmResetIssued, 1);
+    ResetReply(0x0100);
     EXPECT_EQ(State(), kCmsFailed);
     EXPECT_EQ(ResetIssued(), 1u);
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnFailed, 0, 0, 2400}}));

@@ -257,7 +257,9 @@ TEST_F(ConnMgrScanTest, ConfigureRefusesBadArgumentsBeforeWritingAnything) {
          {Case{kCmsIdle, 0, 0, 0, 0, kCmrRefused}, Case{kCmsIdle, kDesc, 0, 0, 1, kCmrRefused},
           Case{kCmsIdle, kDesc, 4, 0, 0, kCmrRefused}, Case{kCmsIdle, kDesc, 1, 4, 0, kCmrRefused},
           Case{kCmsConnecting, kDesc, 0, 0, 0, kCmrBusy}, Case{kCmsConnected, kDesc, 0, 0, 0, kCmrDone},
-          Case{kCmsScanning, kDesc, 0, 0, 0, kCmrRefused}}) {
+          Case{kCmsScanning, kDesc, 0, 0, 0, kCmrRefused},
+          // the zero field is a halfword, the mode and index single bytes
+          Case{kCmsIdle, kDesc, 0, 0, 0x0100, kCmrRefused}}) {
         SCOPED_TRACE(c.state * 1000 + c.mode * 10 + c.index);
         Planted(c.state);
         Fill(kRecord + kCmApDesc, 282, 0xEE);

@@ -371,6 +371,7 @@ TEST_F(Layer2ControlTest, DirectAccessPointFillsSlotZero) {
         Started(1);
         Fill(kWork, 256, 0xEE);
         Put8(kWork + kCwSelector, 0xA4);
+        Put8(kWork + kCwKind, 0x06); // the byte after the selector keeps its value
         Put8(kWork + kCssKeyMode, 0xFF);
         PlantString(kName, c.name);
         PlantDistinct(kControl + kCcApIdent, 10, c.mode);

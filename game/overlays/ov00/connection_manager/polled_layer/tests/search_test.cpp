@@ -68,6 +68,7 @@ protected:
     }
     void Candidate(u32 k, u32 outcome, u32 rating, u32 channel) {
         Put8(kWork + kCwCandStatus + 4 * k + kCcsOutcome, outcome);
+        Put8(kWork + kCwCandStatus + 4 * k + kCcsKind, 1 + k % 6); // a kind beside the outcome byte
         Put8(kWork + kCwCandStatus + 4 * k + kCcsRating, rating);
         Heard(Desc(k), "cand" + std::to_string(k), 100, channel, static_cast<u8>(0xA0 + k));
     }

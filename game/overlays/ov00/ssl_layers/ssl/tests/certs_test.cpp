@@ -292,6 +292,23 @@ TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
     // "50" is 1950; a name text stops at 255 characters.
     PlantString(kBody, "500101000000Z");
     EXPECT_EQ(CallChanging(DerParseDate_routine, {kBody, 23}, {}), (1950u << 16) | (1 << 8) | 1);
+    // Characters that are no digits are taken as they come, each an unsigned byte less '0':
+    // "/0" is year -10, below 50 as a signed number, so 1990; 0xB5 counts as 133.
+    const struct {
+        const char* text;
+        u32 tag, year, month, day;
+    } dates[] = {{"/00101000000Z", 23, 2000 - 10, 1, 1},
+                 {"19\xB5"
+                  "10101000000Z",
+                  24, 1900 + 1331, 1, 1},
+                 {"49\xC0"
+                  "101",
+                  23, 2049, 10 * (0xC0 - 48) + 1, 1}};
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.text);
+        PlantString(kBody, d.text);
+        EXPECT_EQ(CallChanging(DerParseDate_routine, {kBody, d.tag}, {}), (d.year << 16) + (d.month << 8) + d.day);
+    }
     PlantString(kBody + 0x100, std::string(250, 'x'));
     PlantString(kBody + 0x300, "abcdefgh");
     Fill(kBody + 0x100 + 251, 16, 0xEE);

@@ -1,6 +1,8 @@
 // The request table and records: slots grow by four and are reused, failed
 // creates leave no live slot, release lets go of everything a request holds,
 // redirects start over, the SSL switch, and the callbacks' arguments.
+#include <algorithm>
+
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
@@ -49,6 +51,26 @@ TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) 
                                                                fentest::At32(kTable + kUhtNextId, 0x20001),
                                                                fentest::At32(kTable + kUhtLiveCount, 2)} +
                             watch.AsLeftWithin({{kHeap, req}, {req + kUpHttpsRequestBytes, kHeapEnd}}));
+        // Over the cleared record each default is stored at its own width (the clear's zeros apart).
+        std::vector<fentest::BusStore> defaults;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= req && st.address < req + kUpHttpsRequestBytes && st.value != 0)
+                defaults.push_back({st.address - req, st.width, st.value});
+        std::sort(defaults.begin(), defaults.end(),
+                  [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
+        std::vector<fentest::BusStore> expected{{kUhrInUse, 4, 1},           {kUhrHandle, 4, 1},
+                                                {kUhrRequestId, 4, 0x20000}, {kUhrSocket, 4, ~0u},
+                                                {kUhrContentLength, 4, ~0u}, {kUhrRecvBudgetMs, 4, 500},
+                                                {kUhrProxyPort, 2, 80}};
+        for (const auto& b : buffers) {
+            expected.push_back({b[0] + kUbOwner, 4, req});
+            expected.push_back({b[0] + kUbData, 4, Buf(req, b[0], kUbData)});
+            expected.push_back({b[0] + kUbCapacity, 4, b[1]});
+            expected.push_back({b[0] + kUbGrowStep, 4, b[2]});
+        }
+        std::sort(expected.begin(), expected.end(),
+                  [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
+        EXPECT_EQ(defaults, expected);
     }
     EXPECT_EQ(Peek32(req + kUhrInUse), 1u);
     EXPECT_EQ(Peek32(req + kUhrHandle), 1u);

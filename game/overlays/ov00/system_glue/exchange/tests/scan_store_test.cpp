@@ -221,7 +221,12 @@ TEST_F(ScanStoreTest, ACorruptRecordLeavesTheEarlierSenderInTheSlotTheRingCameBa
 TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsReadable) {
     struct Case {
         u32 result, completion;
-    } cases[] = {{1, kSrResultsPresent}, {0, 4}, {0, 6}};
+    } cases[] = {{1, kSrResultsPresent},
+                 {0, 4},
+                 {0, 6},
+                 // both halfwords whole: a high byte of their own counts
+                 {0x0100, kSrResultsPresent},
+                 {0, 0x0100 | kSrResultsPresent}};
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.completion);
@@ -233,6 +238,16 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
         EXPECT_EQ(BlockState(), kSebsReadable);
         EXPECT_EQ(CallsTo(kCallback).size(), 1u);
     }
+    // A record kind that is the settings kind only in its low byte is another kind.
+    Sender wide = Good(0x0707, 0x11, 7);
+    wide.kind = 0x0100 | kSrrKindSettings;
+    ScanWith({wide});
+    EXPECT_EQ(Count(), 0u);
+    // Sender ids are whole halfwords: 0x0205 is not 0x0105.
+    ScanWith({Good(0x0105, 0x09, 1)});
+    ScanWith({Good(0x0205, 0x0B, 2)});
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ((std::vector<u32>{Id(0), Id(1)}), (std::vector<u32>{0x0105, 0x0205}));
 }
 
 TEST_F(ScanStoreTest, TheBlockSizeIsItsPoolWord) {

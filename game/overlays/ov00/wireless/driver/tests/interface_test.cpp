@@ -4,6 +4,8 @@
 // events, indications) through the real FIFO receive interrupt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -403,9 +405,37 @@ protected:
 TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     Wr(kStaging + kDsPeerMask, 0x12345);
     Wr16(kStaging + kDsLinkWord, 0x8877);
+    fentest::MemoryWatch watch = WatchMemory();
     Register(5);
     ASSERT_EQ(views.size(), 1u);
     const PortView& v = views[0];
+    {
+        // The record on the stack: its fields over the cleared bytes, each at its width.
+        const std::set<u32> fields{kDiCode,   kDiResult, kDiEvent,    kDiPort,    kDiData,     kDiWord12,
+                                   kDiHalf16, kDiPeer,   kDiConstant, kDiPortArg, kDiLinkWord, kDiPeerMask};
+        std::vector<fentest::BusStore> own;
+        bool filling = false;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            filling = filling || (st.address == v.record + kDiCode && st.width == 2 && st.value == kDrvIndPort);
+            if (filling && st.address >= v.record && st.address < v.record + 68 &&
+                fields.count(st.address - v.record) != 0)
+                own.push_back({st.address - v.record, st.width, st.value});
+        }
+        std::sort(own.begin(), own.end(),
+                  [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
+        EXPECT_EQ(own, (std::vector<fentest::BusStore>{{kDiCode, 2, kDrvIndPort},
+                                                       {kDiResult, 2, 0},
+                                                       {kDiEvent, 2, kDrvEventPortRegistered},
+                                                       {kDiPort, 2, 5},
+                                                       {kDiData, 4, 0},
+                                                       {kDiWord12, 4, 0},
+                                                       {kDiHalf16, 2, 0},
+                                                       {kDiPeer, 2, 0},
+                                                       {kDiConstant, 2, kPoolConstant},
+                                                       {kDiPortArg, 4, kPortArg + 5},
+                                                       {kDiLinkWord, 2, 0x8877},
+                                                       {kDiPeerMask, 2, 0x2345}}));
+    }
     EXPECT_EQ(v.event, kDrvEventPortRegistered);
     EXPECT_EQ(v.port, 5u);
     EXPECT_EQ(v.arg, kPortArg + 5);
@@ -443,8 +473,41 @@ TEST_F(DrvPeerEventTest, CommandEightPeerEventsReachEveryPortAndKeepTheMask) {
     std::vector<u8> block(24);
     for (u32 i = 0; i < 24; i++) block[i] = static_cast<u8>(0x40 + i);
     const std::vector<u8> address{1, 2, 3, 4, 5, 6};
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 answered =
         Reply(8, {{8, 7}, {16, 3}, {18, 0x1818}, {44, 0x4444}, {46, 0x4646}}, {{20, block}, {10, address}});
+    {
+        // The record's own fields go over its cleared bytes each at its width (from the code's
+        // store on: the clear before it, the copied address and block apart); the port and argument
+        // per call.
+        const u32 ind = kInterface + kDiIndication;
+        const std::set<u32> fields{kDiCode,   kDiResult, kDiEvent,    kDiData,     kDiWord12,
+                                   kDiHalf16, kDiPeer,   kDiConstant, kDiLinkWord, kDiPeerMask,
+                                   kDiValue,  kDiValueA, kDiValueB,   kDiPort,     kDiPortArg};
+        std::vector<fentest::BusStore> own;
+        bool filling = false;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            filling = filling || (st.address == ind + kDiCode && st.width == 2 && st.value == kDrvIndPort);
+            if (filling && st.address >= ind && st.address < ind + 68 && fields.count(st.address - ind) != 0)
+                own.push_back({st.address - ind, st.width, st.value});
+        }
+        std::vector<fentest::BusStore> expected{{kDiCode, 2, kDrvIndPort}, {kDiResult, 2, 0},
+                                                {kDiEvent, 2, 7},          {kDiData, 4, 0},
+                                                {kDiWord12, 4, 0},         {kDiHalf16, 2, 0},
+                                                {kDiPeer, 2, 3},           {kDiLinkWord, 2, 0},
+                                                {kDiPeerMask, 2, 8},       {kDiConstant, 2, kPoolConstant},
+                                                {kDiValue, 2, 0x1818},     {kDiValueA, 2, 0x4444},
+                                                {kDiValueB, 2, 0x4646}};
+        for (u32 port = 0; port < 16; port++) {
+            expected.push_back({kDiPort, 2, port});
+            if (port == 0 || port == 15) expected.push_back({kDiPortArg, 4, kPortArg + port});
+        }
+        const auto byAddress = [](const fentest::BusStore& a, const fentest::BusStore& b) {
+            return a.address != b.address ? a.address < b.address : a.value < b.value;
+        };
+        std::sort(own.begin(), own.end(), byAddress), std::sort(expected.begin(), expected.end(), byAddress);
+        EXPECT_EQ(own, expected);
+    }
     EXPECT_EQ(completions, (std::vector<u32>{answered}));
     EXPECT_EQ(Rd(kStaging + kDsPeerMask), 1u << 3);
     EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0u);

@@ -112,6 +112,12 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         {"user data without an address", 8, 0, 0, 0, 0, 6},
         {"user data", 8, kData, 0, 0, 0, 2},
         {"a failing range test still goes", 200, kData, 0, 0, 0, 2},
+        // halfwords: a high byte of their own counts
+        {"the addition flag in its high byte", 0, 0, 0x0100, 471, 0, 6},
+        {"first size 0x0101", 0, 0, 0, 0x0101, 0, 2},
+        {"first size 0x0201", 0, 0, 0, 0x0201, 0, 6},
+        {"second size 0x0201", 0, 0, 0, 0, 0x0201, 6},
+        {"user data length 0x0100 without an address", 0x0100, 0, 0, 0, 0, 6},
     };
     for (const Case& c : cases) {
         Fill(kBlock, 64, 0);
@@ -158,7 +164,7 @@ TEST_F(DrvParamsTest, ScanImages) {
     Wr(kBlock, kResults);
     Wr16(kBlock + 6, 0x0606);
     nds->Load(kBlock + 8, std::vector<u8>{0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA});
-    for (u32 channel : {0u, 15u, 14u}) {
+    for (u32 channel : {0u, 15u, 0x10Eu, 0x101u, 14u}) { // the channel is a halfword
         Wr16(kBlock + 4, channel);
         EXPECT_EQ(Run(DrvCmdSend10_routine.address, {kCallback, kBlock}), channel == 14 ? 2u : 6u) << channel;
     }
@@ -184,6 +190,11 @@ TEST_F(DrvParamsTest, ExtendedScanLimitsAndImage) {
         {"mode 4", 16, 4, 0, 0, 6},
         {"mode 2, second 33", 16, 2, 0, 33, 6},
         {"mode 3, second 32", 16, 3, 0, 32, 2},
+        // halfwords: a high byte of their own counts
+        {"buffer 0x0410", 0x0410, 1, 0, 0, 6},
+        {"name 0x0110", 16, 1, 0x0110, 0, 6},
+        {"mode 0x0101", 16, 0x0101, 0, 0, 6},
+        {"mode 2, second 0x0110", 16, 2, 0, 0x0110, 6},
     };
     for (const Case& c : cases) {
         Wr(kBlock, kResults);

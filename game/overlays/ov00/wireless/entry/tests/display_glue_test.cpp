@@ -193,6 +193,38 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
     EXPECT_EQ(Rd(kFadeState + 12), 0u);
 }
 
+// The two forwarders jump on to their literal's routine: A with its word, 1 and
+// the caller's value; B with its word and the caller's r1 to r3.
+TEST_F(Ov0DisplayGlueTest, TheForwardersHandOnTheirWordAndTheCallersArguments) {
+    constexpr u32 kTargetA = 0x02172000, kTargetB = 0x02172100;
+    Wr(0x022BE644, kTargetA), Wr(0x022BE648, 0x0217A5A0);
+    Wr(0x022BE6B8, kTargetB), Wr(0x022BE6BC, 0x0217B5B0);
+    Fake(kTargetA, [](u32*) { return 0x80000016u; });
+    Fake(kTargetB, [](u32*) { return 0xFFFFFF00u; });
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(HostForwardA_routine.address, {16, 0x22, 0x33, 0x44}), 0x80000016u);
+    EXPECT_EQ(Run(HostForwardB_routine.address, {0x55, 0x80000066, 0x77, 0x88}), 0xFFFFFF00u);
+    watch.ExpectUnchanged();
+    const std::vector<fentest::Call> a = CallsTo(kTargetA), b = CallsTo(kTargetB);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].lr}),
+              (std::vector<u32>{0x0217A5A0, 1, 16, fentest::kTestReturn}));
+    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1, b[0].r2, b[0].r3, b[0].lr}),
+              (std::vector<u32>{0x0217B5B0, 0x80000066, 0x77, 0x88, fentest::kTestReturn}));
+}
+
+// A level goes into display-settings word 0 or 1 while the gate answers 0, else 0 does.
+TEST_F(Ov0DisplayGlueTest, ApplyLevelSetsItsWord) {
+    words.clear();
+    Run(HostApplyLevel0_routine.address, {0x8010});
+    Run(HostApplyLevel1_routine.address, {0x1F});
+    Fake(ReturnZero_routine.address, [](u32* r) { r[0] = 1; });
+    Run(HostApplyLevel1_routine.address, {0x1F});
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0x8010}, {1, 0x1F}, {1, 0}}));
+    ExpectCallsTo(ReturnZero_routine, {{1}, {1}, {1}});
+}
+
 TEST_F(Ov0DisplayGlueTest, StopStopsBothFades) {
     Spy(FadeStop_routine.address);
     fentest::MemoryWatch watch = WatchMemory();

@@ -74,6 +74,26 @@ protected:
     u32 forward6b = 0;
 };
 
+// Both veneers jump to the routine their literal names with every argument
+// register as it was, and hand its result back.
+TEST_F(Ov0EntryBlockTest, TheVeneersPassEverythingThrough) {
+    constexpr u32 kTargetA = 0x02171000, kTargetB = 0x02171100;
+    Wr(0x022DB7B8, kTargetA), Wr(0x022DB25C, kTargetB);
+    Fake(kTargetA, [](u32*) { return 0xA0A0A0A5u; });
+    Fake(kTargetB, [](u32*) { return 0xB0B0B0B5u; });
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(Ovl0ForwardA_routine.address, {0x11, 0x80000022, 0x33, 0x4400}), 0xA0A0A0A5u);
+    EXPECT_EQ(Run(Ovl0ForwardB_routine.address, {0x55, 0x66, 0x80000077, 0x8800}), 0xB0B0B0B5u);
+    watch.ExpectUnchanged();
+    const std::vector<fentest::Call> a = CallsTo(kTargetA), b = CallsTo(kTargetB);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3, a[0].lr}),
+              (std::vector<u32>{0x11, 0x80000022, 0x33, 0x4400, fentest::kTestReturn}));
+    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1, b[0].r2, b[0].r3, b[0].lr}),
+              (std::vector<u32>{0x55, 0x66, 0x80000077, 0x8800, fentest::kTestReturn}));
+}
+
 TEST_F(Ov0EntryBlockTest, EntryCallAChecksTheHeaderOrForwards) {
     for (u32 i = 0; i < 60; i++) nds->ARM9Write8(kParams + i, static_cast<u8>(i * 3 + 1));
     SealHeader();

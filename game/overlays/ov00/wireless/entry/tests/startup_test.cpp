@@ -100,6 +100,15 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
     EXPECT_EQ(frees.size(), 2u);
 }
 
+// The pair goes in swapped: r1 first, r0 after it; the words around it stay.
+TEST_F(Ov0StartUpTest, WordPairStoresItsArgumentsSwapped) {
+    PlantDistinct(kPairRecord - 4, 16, 0x27);
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(Ovl0StoreWordPair_routine.address, {0x81234567, 0x0000FFFE});
+    watch.ExpectStores({{kPairRecord, 4, 0x0000FFFE}, {kPairRecord + 4, 4, 0x81234567}});
+    watch.ExpectChanges({fentest::At32(kPairRecord, 0x0000FFFE), fentest::At32(kPairRecord + 4, 0x81234567)});
+}
+
 TEST_F(Ov0StartUpTest, GlueCodesAndForcedRelease) {
     struct Case {
         u32 code, result;

@@ -222,6 +222,12 @@ TEST_F(WlEventsTest, FailedCommandsReachTheApplicationAsAFailureClass) {
         EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteFailure, 0x10000u | c.klass}}))
             << c.code << " " << c.half0 << " " << c.half2;
     }
+    // Called directly: the peer passed on, the class kept as a halfword on the stack.
+    notes.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(WlNotifyFailure_routine.address, {7, 0x18009});
+    watch.ExpectUnchanged();
+    EXPECT_EQ(notes, (std::vector<Note>{{7, kWlNoteFailure, 0x10000u | 0x8009}}));
 }
 
 TEST_F(WlEventsTest, TheEndWipesTheWorkBlockAndThenTellsTheApplication) {

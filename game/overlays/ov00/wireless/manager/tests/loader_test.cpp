@@ -4,6 +4,8 @@
 // part, the descriptor's entries and range copies, and the refill job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -615,10 +617,32 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     // The in-use flag is a byte: the one after it does not make the slot taken.
     nds->ARM9Write8(slot + kWsInUse + 1, 0x5A);
     Fill(a, kWlAnnounceBytes, 0xEE); // a stale announce: the area is cleared before it is filled
-    ASSERT_EQ(SetupChanging(kRegDesc, 0,
-                            {fentest::At8(kCounter, 0x42), fentest::At32(kListRecord + kWlListHead, a),
-                             fentest::At8(kWork + kWwSlotCount, 1)}),
-              1u);
+    fentest::MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Setup(kRegDesc), 1u);
+    watch.ExpectChanges(watch.AsLeftWithin({{slot, slot + kSlotStride}}) +
+                        std::vector<fentest::ChangedBytes>{fentest::At8(kCounter, 0x42),
+                                                           fentest::At32(kListRecord + kWlListHead, a),
+                                                           fentest::At8(kWork + kWwSlotCount, 1)});
+    {
+        // The announce's own fields over its cleared bytes, each at its width (from the first of
+        // them on: the clear before it).
+        const std::set<u32> fields{kWaFileMissing, kWaSession, kWaLimit, kWaByte856, kWaHalf858, kWaHalf1200};
+        std::vector<fentest::BusStore> own;
+        bool filling = false;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            filling = filling || (st.address == a + kWaFileMissing && st.width == 1);
+            if (filling && st.address >= a && st.address < a + kWlAnnounceBytes && fields.count(st.address - a) != 0)
+                own.push_back({st.address - a, st.width, st.value});
+        }
+        std::sort(own.begin(), own.end(),
+                  [](const fentest::BusStore& x, const fentest::BusStore& y) { return x.address < y.address; });
+        std::vector<fentest::BusStore> expected{{kWaFileMissing, 1, 0}, {kWaSession, 4, 0x5E55107D},
+                                                {kWaLimit, 1, 4},       {kWaByte856, 1, 1},
+                                                {kWaHalf858, 2, 1},     {kWaHalf1200, 2, 1}};
+        std::sort(expected.begin(), expected.end(),
+                  [](const fentest::BusStore& x, const fentest::BusStore& y) { return x.address < y.address; });
+        EXPECT_EQ(own, expected);
+    }
     EXPECT_EQ(Rd(slot + kWsKey), kRegDesc);
     EXPECT_EQ(Rd(slot + kWsEntryA), 0x02004100u);
     EXPECT_EQ(Rd(slot + kWsEntryB), 0x02380000u);

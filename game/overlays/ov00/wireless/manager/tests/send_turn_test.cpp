@@ -324,6 +324,7 @@ TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer
     Wr(Slot(9) + kWsLocation, kLoc);
     Wr16(Slot(1) + kWsReceivingMask, 0x0006);
     Wr16(Slot(9) + kWsReceivingMask, 0x0100);
+    Wr16(Slot(4) + kWsJoinedMask, 0x0020); // joined, not receiving: the mask after it is no receiver
     Wr16(Slot(1) + kWsCurrentBlock, 1);
     Wr16(Slot(9) + kWsCurrentBlock, 3);
     struct Step {

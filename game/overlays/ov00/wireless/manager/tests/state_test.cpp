@@ -3,6 +3,7 @@
 // second start; the period spread from the hardware address; the send sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/manager/tests/wl_fixture.h"
@@ -19,10 +20,39 @@ TEST_F(WlStateTest, StartLaysOutAndClearsTheBlocksBehindTheAlignedArea) {
     Fill(kStartTable, 16, 0xAA);
     Wr(kStartTable + kWtList, kStartList);
     PlantName(3);
+    // Name characters are halfwords: these have both bytes set.
+    for (u32 k = 0; k < 3; k++) Wr16(kNameRecord + kWnChars + 2 * k, 0x30A1 + 0x101 * k);
     PlantList({0});
     Wr(kSpreadCounter, 0);
 
+    std::vector<fentest::BusStore> ctlStores;
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(kWorkArea, kNameRecord, 0x11223344, 0x5678, 0x1003), 0u);
+    // What goes into the cleared control block, each store with its width (the clear's zero words apart).
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address >= kCtl && st.address < kCtl + kWlCtlBytes && !(st.width == 4 && st.value == 0))
+            ctlStores.push_back({st.address - kCtl, st.width, st.value});
+    std::sort(ctlStores.begin(), ctlStores.end(),
+              [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
+    EXPECT_EQ(ctlStores, (std::vector<fentest::BusStore>{{kWcUserWord, 4, 0x11223344},
+                                                         {kWcTag, 2, 0x5678},
+                                                         {kWcHalf14, 2, 0},
+                                                         {kWcUnitLimit, 2, 15},
+                                                         {kWcHalf18, 2, 0},
+                                                         {kWcHalf20, 2, 0},
+                                                         {kWcHalf22, 2, 1},
+                                                         {kWcSpreadTime, 2, 212},
+                                                         {kWcUnitSize, 2, 256},
+                                                         {kWcUnitCount, 2, 8},
+                                                         {kWcHostArea, 4, kWork + 1024},
+                                                         {kWcSendBusy, 1, 0},
+                                                         {kWcRunning, 1, 0},
+                                                         {kWcHostParamA, 2, 0},
+                                                         {kWcHostParamB, 2, 0},
+                                                         {kWcCmd14Choice, 2, 1},
+                                                         {kWcNameChars, 2, 0x30A1},
+                                                         {kWcNameChars + 2, 2, 0x31A2},
+                                                         {kWcNameChars + 4, 2, 0x32A3}}));
     EXPECT_EQ(Rd(kGlobals + kWgCtl), kCtl);
     EXPECT_EQ(Rd(kGlobals + kWgWork), kWork);
     EXPECT_EQ(Rd16(kGlobals + kWgDmaChannel), 0x1003);
