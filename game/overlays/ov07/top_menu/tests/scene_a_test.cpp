@@ -134,6 +134,10 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
         EXPECT_EQ(State(), 1u);
         ASSERT_GE(ChoiceWindow(), 0);
         EXPECT_EQ(Peek32(ChoiceRecord() + prompts::kChoiceItems), kMenuItems);
+        // (no template, no print flags, the items, the menu's question word)
+        EXPECT_EQ(Peek32(ChoiceRecord() + prompts::kChoiceTemplate), 0u);
+        EXPECT_EQ(Peek16(ChoiceRecord() + prompts::kChoicePrintFlags), 0u);
+        EXPECT_EQ(Peek16(ChoiceRecord() + prompts::kChoiceQuestion), 0u);
         EXPECT_EQ(static_cast<s32>(Call(MenuACursor_routine, {static_cast<u32>(ChoiceWindow())}).r0), row);
         Call(ChoicePromptClose_routine, {});
         Frame();

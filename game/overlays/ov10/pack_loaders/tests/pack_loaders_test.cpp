@@ -92,6 +92,9 @@ TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
     Put16(kCells + 0x480, 0x8123); // a cell with its top bit set: read unsigned
     std::vector<u32> a(1024, 9), b(1024, 9);
     Fake(BgMapPutCell_routine.address, [&](u32* r) {
+        // (a panel map, the caller's {column, row} word pair, the cell)
+        ASSERT_TRUE(r[0] == kMapA || r[0] == kMapB) << std::hex << r[0];
+        ASSERT_EQ(r[1] % 4, 0u);
         const u32 x = Peek32(r[1]), y = Peek32(r[1] + 4);
         ASSERT_LT(x, 32u);
         ASSERT_LT(y, 32u);

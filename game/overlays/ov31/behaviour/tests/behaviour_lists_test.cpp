@@ -49,6 +49,7 @@ protected:
 TEST_F(BehaviourListsTest, TheListHoldsTheSettingsTheLeaderReachedAndMarksTheOneInForce) {
     const u32 leader = Member(0, true), a = Member(1), b = Member(2);
     Put8(Data(leader) + kDataLevel, 35);       // settings 0..3
+    Put16(kThresholds + 2 * 3, 35);            // setting 3 reached at exactly the grade
     Put8(Data(leader) + kDataLevel + 1, 0x7E); // the byte behind it, no part of it
     Put8(Data(a) + kDataBehaviour, 2);
     Put8(Data(b) + kDataBehaviour, 2);

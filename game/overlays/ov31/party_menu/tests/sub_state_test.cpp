@@ -154,6 +154,7 @@ TEST_F(SubStateTest, HintBox) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].address, box);
     EXPECT_EQ(blocks[0].size, 2u);
+    EXPECT_EQ(blocks[0].tag, 8u) << "from heap kind 8";
     ExpectCallsTo(Ov31HintBoxOpen_routine, {{box, 0xFFFFFFFFu, 40}}); // (box, x, y)
 
     // The mode byte alone; the redraw request (window id, signed) only

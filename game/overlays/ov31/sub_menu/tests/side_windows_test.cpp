@@ -145,6 +145,7 @@ TEST_F(SideWindowsTest, CentredTitle) {
         EXPECT_LT(formatted[0].dst, ov29services::kTextScratch + 8 * 1024);
         EXPECT_EQ(drawn, (std::vector<Drawn>{{kWindow, static_cast<u32>(c.x), 2, c.text}}));
         EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
+        ExpectCallsTo(WindowRewind_routine, {{kWindow}});
     }
 }
 

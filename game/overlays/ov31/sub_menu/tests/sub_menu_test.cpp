@@ -130,6 +130,7 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         for (const Item& item : menu.items) EXPECT_EQ(item.flag, 0u) << "no item greyed";
         EXPECT_EQ(Bytes(Block() + kSmFlags, 7), std::vector<u8>(7, 0));
         const auto build = CallsTo(MenuAOpenTextIds_routine.address);
+        EXPECT_EQ(build.at(0).r2 % 4, 0u) << "the parameter record, a record of words";
         EXPECT_EQ(Peek32(build.at(0).r2 + kParInitial), 3u) << "the cursor of window slot 5";
         EXPECT_EQ(Peek32(build.at(0).r2 + kParAttributes), Block() + kSmFlags);
         EXPECT_EQ(Peek8(Block() + kSmMenu), menu.id);
@@ -145,6 +146,12 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         EXPECT_EQ(State(), 3u);
         EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Sx(Made(2).id), Sx(Made(1).id)}))
             << "the second side window, then the first";
+        // Every poll and cursor read asks the menu it opened, by its signed id.
+        for (const fen::Routine* asked : {&MenuAIsOpen_routine, &MenuACursor_routine}) {
+            const size_t n = CallsTo(asked->address).size();
+            EXPECT_EQ(n == 0, asked == &MenuACursor_routine && c.plan.polls == 0) << std::hex << asked->address;
+            ExpectCallsTo(*asked, std::vector<fentest::ArgList>(n, {Sx(menu.id)}));
+        }
         EXPECT_EQ(Peek8(kWindowGlobalBytes + 5), c.plan.polls > 0 ? static_cast<u32>(c.plan.cursor) : 3u)
             << "the cursor kept for next time while the menu runs";
         EXPECT_EQ(Peek32(kResult), kMenuRunning);
