@@ -140,6 +140,27 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         moveResult = 0;
     }
 
+    // Points across zero, each reached in one step of a speed past a halfword: the position,
+    // the target and the speed are read whole.
+    struct Cross {
+        u32 fromX, fromY, toX, toY; // toX, toY as operand words
+        std::pair<u32, u32> landed;
+    } crossings[] = {
+        {0xFFFFFF00, 0x80, Px(1), 0, {0x100, 0}},
+        {0x100, 0xFFFFFF80, Px(static_cast<u32>(-1)), 0, {0xFFFFFF00, 0}},
+    };
+    for (const Cross& c : crossings) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
+        Place(c.fromX, c.fromY);
+        Movement({191, c.toX, c.toY}, 0x10000, -1);
+        Frame();
+        EXPECT_EQ(Pos(), c.landed);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+        Frame();
+        EXPECT_EQ(Pos(), c.landed);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    }
+
     // A target actor that does not exist ends the instruction in its setup.
     Movement({192, 9}, 0x100, -1);
     EXPECT_EQ(Dispatch(), 1u);
