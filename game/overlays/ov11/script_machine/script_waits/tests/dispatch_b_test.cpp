@@ -245,6 +245,22 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     EXPECT_EQ(WaitFrames(), 0);
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0x300u));
 
+    // Across zero on both axes: start and target are read whole for the frame count (2.5
+    // frames at 1 px), and a speed past a halfword makes it one.
+    struct CrossGlide {
+        u32 speed;
+        s32 frames;
+    } glides[] = {{0x100, 2}, {0x10100, 1}};
+    for (const CrossGlide& c : glides) {
+        SCOPED_TRACE(c.speed);
+        Place(0x100, 0xFFFFFF80);
+        Movement({175, Px(static_cast<u32>(-1)), Px(1)}, c.speed, 0);
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_EQ(WaitFrames(), c.frames);
+        for (s32 i = 0; i < c.frames; i++) Frame();
+        EXPECT_EQ(Pos(), std::make_pair(0xFFFFFF00u, 0x100u));
+    }
+
     // Random points: offsets from -r to r - 2 whole pixels.
     // Whole words over stale targets: a start past 16 bits, and a target below 0.
     struct RandomCase {
