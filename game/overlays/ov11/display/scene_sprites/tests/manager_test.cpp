@@ -142,6 +142,7 @@ TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
         Put16(e + 8 * i + 6, static_cast<u32>(layout[i].count));
     }
     Plant32(table + kTabUsed, 5);
+    Fill(e + 8 * 5, 8 * 4, 0xA5); // stale entries past the used ones: a moved entry overwrites one whole
     const u32 t = Sprite(1);
     BlankSprite(t);
     ASSERT_EQ(Alloc(t, 0x10, 1), 1u);
@@ -259,6 +260,16 @@ TEST_F(SpriteManagerTest, FreeingMergesNeighboursBackIntoOneSpan) {
     const std::vector<u8> before = Bytes(kMgr, kMgrSize);
     Free(s[0]);
     EXPECT_EQ(Bytes(kMgr, kMgrSize), before);
+    // A free span past a byte takes its neighbours' units whole.
+    CreateManager();
+    const u32 a = Sprite(5), b = Sprite(6);
+    BlankSprite(a), BlankSprite(b);
+    ASSERT_EQ(Alloc(a, 0x110, 2), 1u);
+    ASSERT_EQ(Alloc(b, 0x20, 2), 1u);
+    Free(a);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{0, 0, 0x110}, {3, 0x110, 0x20}, {0, 0x130, 0x190}}));
+    Free(b);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{0, 0, 0x2C0}}));
 }
 
 TEST_F(SpriteManagerTest, RandomTakesAndFreesKeepTheTablesWhole) {

@@ -226,14 +226,14 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << " " << c.dir);
         ForgetCalls();
-        Put16(s + kSprStepAcc, 0x55);
-        Put16(s + kSprRecFlags2, 0);
+        Put16(s + kSprStepAcc, 0x5555);
+        Put16(s + kSprRecFlags2, 0x1200); // other flags kept, bit 4 added
         Put16(s + kSprSpeed, 0x5A5A);
         Put8(s + kSprRestart, 0x5A);
         Plant32(s + kSprPlaced, 0x5A5A5A5A);
         CallChanging(Ov11ObjSetAnimation_routine, {s, c.word, c.dir},
                      {At16(s + kSprSpeed, c.speed), At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 1),
-                      At32(s + kSprPlaced, kNone), At16(s + kSprRecFlags2, 0x10)});
+                      At32(s + kSprPlaced, kNone), At16(s + kSprRecFlags2, 0x1210)});
         const auto setup = CallsTo(ObjRecSetup_routine.address);
         ASSERT_EQ(setup.size(), 1u);
         EXPECT_EQ(setup[0].r0, s + kSprRec);

@@ -140,6 +140,27 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         moveResult = 0;
     }
 
+    // Points across zero, each reached in one step of a speed past a halfword: the position,
+    // the target and the speed are read whole.
+    struct Cross {
+        u32 fromX, fromY, toX, toY; // toX, toY as operand words
+        std::pair<u32, u32> landed;
+    } crossings[] = {
+        {0xFFFFFF00, 0x80, Px(1), 0, {0x100, 0}},
+        {0x100, 0xFFFFFF80, Px(static_cast<u32>(-1)), 0, {0xFFFFFF00, 0}},
+    };
+    for (const Cross& c : crossings) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
+        Place(c.fromX, c.fromY);
+        Movement({191, c.toX, c.toY}, 0x10000, -1);
+        Frame();
+        EXPECT_EQ(Pos(), c.landed);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+        Frame();
+        EXPECT_EQ(Pos(), c.landed);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    }
+
     // A target actor that does not exist ends the instruction in its setup.
     Movement({192, 9}, 0x100, -1);
     EXPECT_EQ(Dispatch(), 1u);
@@ -223,6 +244,22 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     Frame();
     EXPECT_EQ(WaitFrames(), 0);
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0x300u));
+
+    // Across zero on both axes: start and target are read whole for the frame count (2.5
+    // frames at 1 px), and a speed past a halfword makes it one.
+    struct CrossGlide {
+        u32 speed;
+        s32 frames;
+    } glides[] = {{0x100, 2}, {0x10100, 1}};
+    for (const CrossGlide& c : glides) {
+        SCOPED_TRACE(c.speed);
+        Place(0x100, 0xFFFFFF80);
+        Movement({175, Px(static_cast<u32>(-1)), Px(1)}, c.speed, 0);
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_EQ(WaitFrames(), c.frames);
+        for (s32 i = 0; i < c.frames; i++) Frame();
+        EXPECT_EQ(Pos(), std::make_pair(0xFFFFFF00u, 0x100u));
+    }
 
     // Random points: offsets from -r to r - 2 whole pixels.
     // Whole words over stale targets: a start past 16 bits, and a target below 0.

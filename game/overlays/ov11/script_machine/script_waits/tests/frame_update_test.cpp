@@ -71,14 +71,14 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
         SCOPED_TRACE(c.opcode);
         ForgetCalls();
         Put16(scene + 6, 0xFFF3);
-        Suspended({c.opcode, 5}, 2);
+        Suspended({c.opcode, 5}, 0x102); // the pass count read whole
         MemoryWatch diff = WatchMemory();
         Update();
         std::vector<ChangedBytes> want = {At16(kCtx + kRunState, static_cast<u32>(c.state))};
         std::vector<CallRow> calls = {{c.callee, {c.r0}}};
         if (c.mode) {
             want.push_back(At16(scene + 6, c.sceneAfter));
-            want.push_back(At16(kCtx + kWPassFlag, 3));
+            want.push_back(At16(kCtx + kWPassFlag, 0x103));
             calls.push_back({SubLayerSetMode_routine.address, {c.mode}});
         }
         diff.ExpectChanges(want);
@@ -88,10 +88,11 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
     for (u32 anim : {0u, 1u}) {
         ForgetCalls();
         Ov11Double(Ov11Record84Set_routine.address, [](u32* r) {
-            EXPECT_EQ(fen::Ld32(r[2]), 0x300u);
-            EXPECT_EQ(fen::Ld32(r[2] + 4), 0x700u);
+            EXPECT_EQ(fen::Ld32(r[2]), 0x10000u);
+            EXPECT_EQ(fen::Ld32(r[2] + 4), 0x20300u);
         });
-        Suspended({6, 0x7FE2, anim ? 0x8100u : 0u, 3, 7}); // scene -30; the flag as 1/256 of 256
+        // scene -30; the flag as 1/256 of 256; the point's words scaled past a halfword
+        Suspended({6, 0x7FE2, anim ? 0x8100u : 0u, 0x100, 0x203});
         MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectChanges({At16(kCtx + kRunState, 4), At16(scene + 6, 0xFFE2), At16(kCtx + kWPassFlag, 1)});
@@ -113,7 +114,8 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
         diff.ExpectUnchanged();
         ExpectCallList({});
     }
-    for (u32 opcode : {0u, 2u, 3u, 4u, 7u, 15u}) {
+    // 0x101 is no scene opcode: its low byte only would read as 1.
+    for (u32 opcode : {0u, 2u, 3u, 4u, 7u, 15u, 0x101u}) {
         SCOPED_TRACE(opcode);
         Suspended({opcode});
         MemoryWatch diff = WatchMemory();
@@ -196,7 +198,7 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     }
     // 157: the screen's answer picks the case.
     Ov11Double(ScriptScreenPoll_routine.address, [](u32* r) {
-        fen::St32(r[1], 9);
+        fen::St32(r[1], 0x10009);
         r[0] = r[0] == 0x3FFF ? 0 : 1;
     });
     ForgetCalls();
@@ -206,12 +208,12 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     Suspended({157, 12});
     MemoryWatch diff = WatchMemory();
     Update();
-    diff.ExpectChanges({At16(kCtx + kRunState, 2), At32(kCtx + kRunPc, kCaseBase + 9)});
+    diff.ExpectChanges({At16(kCtx + kRunState, 2), At32(kCtx + kRunPc, kCaseBase + 0x10009)});
     const auto polls = CallsTo(ScriptScreenPoll_routine.address);
     ASSERT_EQ(polls.size(), 2u);
     ExpectCallList({{ScriptScreenPoll_routine.address, {0x3FFF, polls[0].r1}},
                     {ScriptScreenPoll_routine.address, {12, polls[1].r1}},
-                    {ScriptSelectCase_routine.address, {kCtx, 9}}});
+                    {ScriptSelectCase_routine.address, {kCtx, 0x10009}}});
     // 144: the request posted, the case of 1 taken while the state stays 5.
     Stub(SceneLeaveRequest4_routine.address);
     ForgetCalls();
@@ -321,6 +323,22 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     EXPECT_EQ(Pc(), list + 28);
     Update();
     EXPECT_EQ(State(), 2);
+    // The same list across a 64 KiB line: the pc is stored whole after a match (4) and past
+    // a list without one (7).
+    const u32 far = 0x0221FFF8;
+    for (u32 i = 0; i < std::size(words); i++) Put16(far + 2 * i, words[i]);
+    for (u32 value : {4u, 7u}) {
+        SCOPED_TRACE(value);
+        ForgetCalls();
+        SetFrame(kCtx, false, 0, kStateSuspended);
+        Put16(kCtx + kWPassFlag, 0);
+        Put16(kCtx + kWMoveActive, value);
+        Plant32(kCtx + kRunPc, far);
+        Update();
+        EXPECT_EQ(Pc(), value == 4 ? far + 12 : far + 28);
+        EXPECT_EQ(State(), value == 4 ? 5 : 2);
+        EXPECT_EQ(CallsTo(ScriptMsgPrintString_routine.address).size(), value == 4 ? 1u : 0u);
+    }
 }
 
 TEST_F(FrameUpdateTest, PicksFromFilesAndResultSlots) {

@@ -62,22 +62,23 @@ TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoord
 
 TEST_F(ScriptNamesTest, TilePairDeltaBuildsStartAndEnd) {
     const u32 ops = kData, start = kData + 0x20, end = kData + 0x28, cur = kData + 0x30;
+    constexpr u32 kCurX = 0x12345000, kCurY = 0x87656000; // kept coordinates are copied whole
     struct Case {
         std::vector<u32> words;
         u32 startX, endX, startY, endY;
     } cases[] = {
         // x: tile 3 plus half a tile, moving 2 tiles; y: kept at the current y, moving -1/256 unit.
-        {{2, 4, 3, 0x7FFF, 2, 0xFFFF}, 3u * 0x800 + 0x400, 5u * 0x800 + 0x400, 0x6000, 0x6000 - 8},
+        {{2, 4, 3, 0x7FFF, 2, 0xFFFF}, 3u * 0x800 + 0x400, 5u * 0x800 + 0x400, kCurY, kCurY - 8},
         // x kept (its tile word invalid), moving -1 tile; y: tile 1, moving 1 tile.
-        {{4, 0, 0x7FFF, 1, 0x7FFF, 1}, 0x5000, 0x5000 - 0x800, 0x800, 0x1000},
+        {{4, 0, 0x7FFF, 1, 0x7FFF, 1}, kCurX, kCurX - 0x800, 0x800, 0x1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);
         u32 at = ops;
         for (u32 w : c.words) Put16(at, w), at += 2;
         PlantDistinct(start, 16, 4);
-        Plant32(cur, 0x5000);
-        Plant32(cur + 4, 0x6000);
+        Plant32(cur, kCurX);
+        Plant32(cur + 4, kCurY);
         MemoryWatch diff = WatchMemory();
         Call(ScriptOperandTilePairDelta_routine, {ops, start, end, cur});
         diff.ExpectChanges(

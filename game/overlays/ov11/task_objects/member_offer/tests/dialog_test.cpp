@@ -150,6 +150,7 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
 }
 
 TEST_F(MemberOfferDialogTest, OfferMenu) {
+    constexpr u32 kOldChoice = 0xA5B6C7EE; // both halves differ from every choice stored over it
     struct Case {
         u32 sound, choice;
         std::vector<u32> states;
@@ -157,14 +158,14 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
         bool closed, dismissSound;
     };
     const Case cases[] = {
-        {1, 0, {}, 0, false, false},  {1, 1, {13}, 0xEE, true, true}, {0, 3, {13}, 3, true, false},
+        {1, 0, {}, 0, false, false},  {1, 1, {13}, kOldChoice, true, true}, {0, 3, {13}, 3, true, false},
         {1, 2, {23}, 2, true, false}, {1, 5, {}, 5, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
         Running(3);
         Put8(kBlock + kSoundFlag, c.sound);
-        Plant32(kBlock + kLastChoice, 0xEE);
+        Plant32(kBlock + kLastChoice, kOldChoice);
         Returns(MenuBSelectedItem_routine.address, c.choice);
         EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).at(0).r0, kMenuArg);

@@ -40,7 +40,9 @@ TEST_F(MemberRefsTest, PickEntryNamePointsAtTheNameFieldOfItsRecord) {
                  {1, 0x5A5AFFFF, 58},
                  {2, 0x5A5AFFFF, 94},
                  {0, 5, kRef},
-                 {3, 1, kRef}};
+                 {3, 1, kRef},
+                 {0x00010001, 3, kRef},
+                 {0xFFFF0002, 1, kRef}};
     for (const Case& c : cases) {
         PutRef(kRef, c.kind, c.idWord);
         EXPECT_EQ(CallChanging(PickEntryName_routine, {kRef}, {}), c.name) << c.kind;
@@ -65,7 +67,10 @@ TEST_F(MemberRefsTest, MemberInfoFillTakesTheFieldsOfTheRecordItsKindNames) {
                  // ids past a byte
                  {0, 0x00000103, true, 0x1357, 0x24, Member(0x103) + 20, Member(0x103) + 8},
                  {1, 0x00000182, true, 0x2468, 0x35, SlotRecord(0x182) + 76, SlotRecord(0x182) + 6},
-                 {4, 0x00000002, false, 0, 0, 0, 0}};
+                 {4, 0x00000002, false, 0, 0, 0, 0},
+                 // Kind words past a halfword are other kinds: only the reference is copied, whole.
+                 {0x00010000, 0xABCD0003, false, 0, 0, 0, 0},
+                 {0x00010001, 0x00000002, false, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         Fill(kInfo, 20, 0xEE);
         PutRef(kRef, c.kind, c.idWord);
@@ -94,6 +99,9 @@ TEST_F(MemberRefsTest, KeySyncAndStoreByKind) {
         {0, 0x00000123, 0x20123, kNone, 0x123, kNone}, // ids past a byte
         {1, 0x00000180, 0x30180, 0x180, kNone, 0x180},
         {2, 3, kRef, kNone, kNone, kNone}, // list encoding: no key, nothing written
+        // Kind words whose low halfword alone would read as 0 or 1.
+        {0x00010000, 5, kRef, kNone, kNone, kNone},
+        {0xFFFF0001, 2, kRef, kNone, kNone, kNone},
     };
     const auto only = [](u32 address) {
         const auto calls = CallsTo(address);
@@ -129,6 +137,8 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
          1,
          {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 0xFFFFFFFF}}},
         {{{1, 0x0123}, {2, 0x0181}}, {0x181}, 1, {{1, 0x123}, {2, 0x181}}}, // ids past a byte
+        // Kind words past a halfword are no candidates' kinds.
+        {{{0x10001, 4}, {0xFFFF0002, 5}, {2, 6}}, {4, 5}, 0, {{2, 6}}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
