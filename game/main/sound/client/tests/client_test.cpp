@@ -2,6 +2,8 @@
 // manager, the file and pool services and the frame wait: the per-frame
 // update, the entry points around the state block, players A, B and C with
 // their loads, stops and volume changes, stop-all, and the sequence banks.
+#include <map>
+
 #include "game/main/sound/tests/client_fixture.h"
 
 namespace client_test {
@@ -396,17 +398,36 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     onFrame = [&](int n) {
         if (n == 2) dedicatedState[0x10003] = 0;
     };
+    // The state words and ids are stored at their widths: an idle state of 0 over a playing 2 leaves the
+    // same bytes from a halfword store.
+    const auto widths = [](MemoryWatch& watch) {
+        const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4}, {kClient + kStateC, 4},
+                                           {kClient + kCActive, 4}, {kClient + kIdA, 2},    {kClient + kIdB, 2},
+                                           {kClient + kIdC, 2}};
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const auto it = fields.find(st.address);
+            if (it != fields.end()) EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
+        }
+    };
     // C ended and released, the hold on A and B dropped; A is not ended yet: the update releases it.
-    RunChanging(SndClientStopAll_routine.address, {},
-                {fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
-                 fentest::At32(kClient + kCActive, 0)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                             fentest::At32(kClient + kCActive, 0)});
+        widths(watch);
+    }
     EXPECT_EQ(frames, 2) << "waits for C only: B is idle, so one pass over A and B";
     // (handle, fade 0): C first, then A.
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10003, 0}, {0x10001, 0}});
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}}); // every pooled song at once, no fade
     // A player that already ended is released in the pass.
     dedicatedState[0x10001] = 0;
-    Run(SndClientStopAll_routine.address, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        widths(watch);
+    }
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
     EXPECT_EQ(Rd16(kClient + kIdA + 2), 0x5A5Bu);
@@ -428,10 +449,14 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
         if (n == 2) dedicatedState[0x10003] = 0;
         if (n == 3) dedicatedState[0x10002] = 0;
     };
-    RunChanging(SndClientStopAll_routine.address, {},
-                {fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
-                 fentest::At32(kClient + kCActive, 0), fentest::At32(kClient + kStateB, kIdle),
-                 fentest::At16(kClient + kIdB, kNoSong)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                             fentest::At32(kClient + kCActive, 0), fentest::At32(kClient + kStateB, kIdle),
+                             fentest::At16(kClient + kIdB, kNoSong)});
+        widths(watch);
+    }
     EXPECT_EQ(frames, 3) << "C's load, C's player, then one more pass over A and B";
     ExpectCallsTo(SndDedicatedStop_routine.address,
                   {{0x10003, 0}, {0x10001, 0}, {0x10002, 0}, {0x10001, 0}, {0x10002, 0}});
