@@ -295,6 +295,18 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
     RunChanging(SndClientVolumeA_routine.address, {60, 64}, {});
 }
 
+// The client's state words, handles, banks and ids are stored at their widths: an idle state of 0 over
+// a playing 2, or a small bank over 0, leaves the same bytes from a halfword store.
+void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+    const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4},  {kClient + kStateC, 4},
+                                       {kClient + kCActive, 4}, {kClient + kHandleC, 4}, {kClient + kBankC, 4},
+                                       {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
+    for (const fentest::BusStore& st : watch.Stores()) {
+        const auto it = fields.find(st.address);
+        if (it != fields.end()) EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
+    }
+}
+
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
     Wr16(kClient + kIdC, 0x5A5A); // an old id, replaced
@@ -308,6 +320,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
                             At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
                             At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
                             At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying), At16(kClient + kIdC, 0)});
+    ExpectFieldWidths(watch);
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank0", "c/song"})) << "ids above 13 play id 0";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}}); // A stopped at once
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "A keeps its slot";
@@ -365,6 +378,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
             At32(kClient + kBankFileC + 4, 0x41), At32(kClient + kSongFileC, kBlocks + 0x1000),
             At32(kClient + kSongFileC + 4, 0x42), At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
             At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+    ExpectFieldWidths(watchHold);
     EXPECT_EQ(frames, 1) << "one frame for A's load";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
@@ -398,24 +412,13 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     onFrame = [&](int n) {
         if (n == 2) dedicatedState[0x10003] = 0;
     };
-    // The state words and ids are stored at their widths: an idle state of 0 over a playing 2 leaves the
-    // same bytes from a halfword store.
-    const auto widths = [](MemoryWatch& watch) {
-        const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4}, {kClient + kStateC, 4},
-                                           {kClient + kCActive, 4}, {kClient + kIdA, 2},    {kClient + kIdB, 2},
-                                           {kClient + kIdC, 2}};
-        for (const fentest::BusStore& st : watch.Stores()) {
-            const auto it = fields.find(st.address);
-            if (it != fields.end()) EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
-        }
-    };
     // C ended and released, the hold on A and B dropped; A is not ended yet: the update releases it.
     {
         MemoryWatch watch = WatchMemory();
         Run(SndClientStopAll_routine.address, {});
         watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
                              fentest::At32(kClient + kCActive, 0)});
-        widths(watch);
+        ExpectFieldWidths(watch);
     }
     EXPECT_EQ(frames, 2) << "waits for C only: B is idle, so one pass over A and B";
     // (handle, fade 0): C first, then A.
@@ -426,7 +429,7 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     {
         MemoryWatch watch = WatchMemory();
         Run(SndClientStopAll_routine.address, {});
-        widths(watch);
+        ExpectFieldWidths(watch);
     }
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
@@ -455,7 +458,7 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
         watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
                              fentest::At32(kClient + kCActive, 0), fentest::At32(kClient + kStateB, kIdle),
                              fentest::At16(kClient + kIdB, kNoSong)});
-        widths(watch);
+        ExpectFieldWidths(watch);
     }
     EXPECT_EQ(frames, 3) << "C's load, C's player, then one more pass over A and B";
     ExpectCallsTo(SndDedicatedStop_routine.address,
