@@ -1093,6 +1093,8 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
         Wr8(p[i] + player::kPausable, 1);
         Wr8(p[i] + player::kEngineRunning, 1);
         Wr8(p[i] + player::kVolumeSetting, 100);
+        // The bytes beside the flags read, set: a flag read as a halfword shows.
+        Wr8(p[i] + player::kFadeOutKind, 2), Wr8(p[i] + player::kBankStart, 1);
         PlantDistinct(p[i] + player::kVolumeFade + player::kFadeStep, 12, i);
     }
     Wr8(p[1] + player::kOwnHold, 1);
