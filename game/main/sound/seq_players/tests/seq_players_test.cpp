@@ -1154,6 +1154,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Wr8(kHeader + song::kFlags, 0x81); // bit 0: no room is made
     Wr8(kHeader + song::kLimit, 0xC3);
     Wr8(kHeader + song::kLimit + 1, 0x5D); // the byte after the limit shows it read wider
+    Wr8(kHeader + song::kPriority, 0xA7);  // a priority past 0x7F reaches the choice unsigned
     const u32 bank = kData + 0x3000;
     Zero(bank, bank::kSize);
     Wr(bank + bank::kFile, 0x02330000);
@@ -1233,7 +1234,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
         EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         std::vector<CallRow> calls = {find, entry, c.gate};
-        if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0x27}}); // (priority)
+        if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0xA7}}); // (priority)
         ExpectCallList(calls);
     }
     Wr8(kHeader + song::kGroup, 0x26);
@@ -1252,7 +1253,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     ExpectCallList({find,
                     entry,
                     {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}},
-                    {SndSeqPickFree_routine.address, {0x27}},
+                    {SndSeqPickFree_routine.address, {0xA7}},
                     {SndPlayerReleaseNotes_routine.address, {block}}, // the stop drops the old notes
                     {SndSeqTracksReset_routine.address, {chosen}},
                     {SndPlayerStart_routine.address, {block, 0, id}},
