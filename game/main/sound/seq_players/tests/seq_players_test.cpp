@@ -4,6 +4,8 @@
 // lookups, the dedicated-player entries, parameters and fades (tick counts
 // by host arithmetic), stops, the pooled-player selectors, queries, the
 // global pause walks and a bank start.
+#include <map>
+
 #include "game/main/sound/tests/sound_fixture.h"
 
 namespace seq_players_test {
@@ -1249,7 +1251,24 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Wr8(block + eng::kTrackCount, 0);
     Wr8(kState + mgr::kPaused, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+        // The start's own fields at their widths: most are stored over the rewind's zeros, where a wider or
+        // narrower store of a small value leaves the same bytes.
+        const std::map<u32, u32> widths = {{chosen + player::kHandle, 4},
+                                           {chosen + player::kBankFile, 4},
+                                           {chosen + player::kVolumeFade + player::kFadeCurrent, 4},
+                                           {chosen + player::kVolumeFade + player::kFadeRemaining, 2},
+                                           {chosen + player::kStartPending, 1},
+                                           {chosen + player::kPausable, 1},
+                                           {chosen + player::kHeld, 1},
+                                           {chosen + player::kBankStart, 1}};
+        for (const BusStore& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at player +" << st.address - chosen;
+        }
+    }
     ExpectCallList({find,
                     entry,
                     {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}},
