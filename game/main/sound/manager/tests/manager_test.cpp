@@ -3,7 +3,6 @@
 // and module routines, with the ARM7 commands read back as the queue records
 // the real posters fill.
 #include <map>
-#include <optional>
 
 #include "game/main/sound/tests/sound_fixture.h"
 
@@ -341,11 +340,11 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     for (u32 o = 0; o < 16; o += 4) Wr(kState + mgr::kCleared1820 + o, 0xA5A5A5A5);
     for (u32 o : {mgr::kWord3784, mgr::kWord3788, mgr::kWord3772, mgr::kWord3776}) Wr(kThreadPart + o, 0xA5A5A5A5);
     // A last channel below the 16 the count is capped at: the count is exactly one more.
-    std::optional<MemoryWatch> watch;
-    watch.emplace(*nds);
-    ASSERT_EQ(Init(0, 9), 0u);
-    ExpectStartUpWidths(*watch);
-    watch.reset();
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Init(0, 9), 0u);
+        ExpectStartUpWidths(watch);
+    }
     EXPECT_EQ(Rd16(kState + mgr::kCleared2), 0u);
     for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter}) EXPECT_EQ(Rd(kState + o), 0u) << o;
     for (u32 o = 0; o < 16; o += 4) EXPECT_EQ(Rd(kState + mgr::kCleared1820 + o), 0u) << o;
