@@ -2,6 +2,8 @@
 // and the list's relinking, the track start values field by field, program
 // selection with the instrument's modulator descriptions, and the player
 // volume against a host model of the truncating divisions.
+#include <map>
+
 #include "game/main/sound/tests/engine_fixture.h"
 
 namespace players_test {
@@ -30,9 +32,29 @@ protected:
 
 TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChangesNothing) {
     const u32 a = Call(SndPlayerCreate_routine, {2, 0x77}).r0;
-    const u32 b = Call(SndPlayerCreate_routine, {3, 0x77}).r0;
+    std::vector<BusStore> stores;
+    u32 b = 0;
+    {
+        MemoryWatch watch = WatchMemory();
+        b = Call(SndPlayerCreate_routine, {3, 0x77}).r0;
+        stores = watch.Stores();
+    }
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
+    // The record's links and each track's words are stored whole and its bytes alone: the heap hands the
+    // block back cleared, where a narrower store of 0 or a wider one of a small value leaves the same bytes.
+    {
+        std::map<u32, u32> widths = {{b + kPlFirst, 1}, {b + kPlTrackCount, 1}, {b + kPlNext, 4}};
+        for (u32 i = 0; i < 3; i++) {
+            for (u32 o : {kTrOwner, kTrChannels, kTrNotes, kTrBank, kTrInstrument, kTrPlayer})
+                widths[Track(b, i) + o] = 4;
+            widths[Track(b, i) + kTrIndex] = 1;
+        }
+        for (const BusStore& st : stores) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+        }
+    }
     // (size: N tracks of 200 bytes after the 16-byte header, alignment, tag)
     ExpectCallsTo(SndHeapAlloc_routine, {{2 * 200 + 16, 16, 0x77}, {3 * 200 + 16, 16, 0x77}});
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, b}));
