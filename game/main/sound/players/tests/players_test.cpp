@@ -189,6 +189,19 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
                 rows + watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
                                            {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes}}));
         }
+        {
+            // Each of the reset's own fields at its width (the override's bytes are its reset's, stored one by
+            // one): most start values are 0 or small, where a neighbour width leaves the same bytes.
+            std::map<u32, u32> widths;
+            for (const Field& f : fields)
+                if (f.value != 0xAAAAAAAA && f.value != 0xAA &&
+                    (f.offset < kTrEnvOverride || f.offset >= kTrEnvOverride + kOvBytes))
+                    widths[track + f.offset] = f.width;
+            for (const BusStore& st : watch.Stores()) {
+                const auto it = widths.find(st.address);
+                if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at track +" << st.address - track;
+            }
+        }
         EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
         for (u32 i = 0; i < kLfos; i++)
             EXPECT_EQ(Bytes(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2), (std::vector<u8>{0, 0})) << i;
