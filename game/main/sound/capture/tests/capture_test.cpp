@@ -51,7 +51,7 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     std::vector<BusStore> stores;
     {
         MemoryWatch watch = WatchMemory();
-        ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
+        ASSERT_EQ(Set(0, 0x301, {100, 4, 200}), 0u); // c past 0x7F: an unsigned strength
         stores = watch.Stores();
     }
     // Every store into the effect record, the mode entry, the manager's start and stop bytes and the
@@ -95,8 +95,8 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     EXPECT_EQ(Peek16(kFx + kFxMode), 0x301u);
     EXPECT_EQ(Peek8(kFx + kFxVolume), 127u);
     EXPECT_EQ(Peek8(kFx + kFxA), 100u);
-    EXPECT_EQ(Peek8(kFx + kFxC), 64u);
-    EXPECT_EQ(Peek16(kFx + kFxFeedback), 64u * 192 / kFeedbackDivisor + 64);
+    EXPECT_EQ(Peek8(kFx + kFxC), 200u);
+    EXPECT_EQ(Peek16(kFx + kFxFeedback), 200u * 192 / kFeedbackDivisor + 64);
     const u32 capture = Peek32(kFx + kFxCapture), delay = Peek32(kFx + kFxDelay);
     EXPECT_NE(capture, 0u);
     EXPECT_EQ(capture % 32, 0u);
@@ -109,7 +109,7 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     EXPECT_EQ(Peek8(kFx + kFxPhase), 0u);
     EXPECT_EQ(Peek32(kFxModes + 0), 100u << 16 | 0x301u);
     EXPECT_EQ(Peek32(kFxModes + 4), entryWord4);
-    EXPECT_EQ(Peek32(kFxModes + 8), 64u << 16 | 4u);
+    EXPECT_EQ(Peek32(kFxModes + 8), 200u << 16 | 4u);
 
     // Output selection, both capture units (128 words, looping), alarm 4
     // every quarter: 256 x 256 bytes' worth of ticks / 32.

@@ -2,6 +2,8 @@
 // manager, the file and pool services and the frame wait: the per-frame
 // update, the entry points around the state block, players A, B and C with
 // their loads, stops and volume changes, stop-all, and the sequence banks.
+#include <map>
+
 #include "game/main/sound/tests/client_fixture.h"
 
 namespace client_test {
@@ -293,6 +295,18 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
     RunChanging(SndClientVolumeA_routine.address, {60, 64}, {});
 }
 
+// The client's state words, handles, banks and ids are stored at their widths: an idle state of 0 over
+// a playing 2, or a small bank over 0, leaves the same bytes from a halfword store.
+void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+    const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4},  {kClient + kStateC, 4},
+                                       {kClient + kCActive, 4}, {kClient + kHandleC, 4}, {kClient + kBankC, 4},
+                                       {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
+    for (const fentest::BusStore& st : watch.Stores()) {
+        const auto it = fields.find(st.address);
+        if (it != fields.end()) EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
+    }
+}
+
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
     Wr16(kClient + kIdC, 0x5A5A); // an old id, replaced
@@ -306,6 +320,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
                             At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
                             At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
                             At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying), At16(kClient + kIdC, 0)});
+    ExpectFieldWidths(watch);
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank0", "c/song"})) << "ids above 13 play id 0";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}}); // A stopped at once
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "A keeps its slot";
@@ -363,6 +378,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
             At32(kClient + kBankFileC + 4, 0x41), At32(kClient + kSongFileC, kBlocks + 0x1000),
             At32(kClient + kSongFileC + 4, 0x42), At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
             At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+    ExpectFieldWidths(watchHold);
     EXPECT_EQ(frames, 1) << "one frame for A's load";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
@@ -397,16 +413,24 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
         if (n == 2) dedicatedState[0x10003] = 0;
     };
     // C ended and released, the hold on A and B dropped; A is not ended yet: the update releases it.
-    RunChanging(SndClientStopAll_routine.address, {},
-                {fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
-                 fentest::At32(kClient + kCActive, 0)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                             fentest::At32(kClient + kCActive, 0)});
+        ExpectFieldWidths(watch);
+    }
     EXPECT_EQ(frames, 2) << "waits for C only: B is idle, so one pass over A and B";
     // (handle, fade 0): C first, then A.
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10003, 0}, {0x10001, 0}});
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}}); // every pooled song at once, no fade
     // A player that already ended is released in the pass.
     dedicatedState[0x10001] = 0;
-    Run(SndClientStopAll_routine.address, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        ExpectFieldWidths(watch);
+    }
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
     EXPECT_EQ(Rd16(kClient + kIdA + 2), 0x5A5Bu);
@@ -428,10 +452,14 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
         if (n == 2) dedicatedState[0x10003] = 0;
         if (n == 3) dedicatedState[0x10002] = 0;
     };
-    RunChanging(SndClientStopAll_routine.address, {},
-                {fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
-                 fentest::At32(kClient + kCActive, 0), fentest::At32(kClient + kStateB, kIdle),
-                 fentest::At16(kClient + kIdB, kNoSong)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                             fentest::At32(kClient + kCActive, 0), fentest::At32(kClient + kStateB, kIdle),
+                             fentest::At16(kClient + kIdB, kNoSong)});
+        ExpectFieldWidths(watch);
+    }
     EXPECT_EQ(frames, 3) << "C's load, C's player, then one more pass over A and B";
     ExpectCallsTo(SndDedicatedStop_routine.address,
                   {{0x10003, 0}, {0x10001, 0}, {0x10002, 0}, {0x10001, 0}, {0x10002, 0}});

@@ -1,6 +1,7 @@
 // The envelope generator against a host model of its phases, tick by tick,
 // over the fixture's time tables (index i lasts 2i ticks, or i x scale with a
 // time scale); and the override bytes.
+#include <map>
 #include <optional>
 
 #include "game/main/sound/tests/engine_fixture.h"
@@ -95,6 +96,7 @@ protected:
         const u32 offsets[] = {kEnvMode,    kEnvTimeScale, kEnvStartLevel, kEnvAttack, kEnvDecay,
                                kEnvSustain, kEnvHold,      kEnvFade,       kEnvRelease};
         for (u32 i = 0; i < 9; i++) Put8(kEnv + offsets[i], bytes[i]);
+        Put8(kEnv + kEnvTarget, m.target);
     }
     void Same(const Model& m, const std::string& at) {
         ASSERT_EQ(Peek8(kEnv + kEnvPhase), m.phase) << at;
@@ -113,15 +115,28 @@ protected:
                 At8(kEnv + kEnvRunning, m.running),
                 At8(kEnv + kEnvTarget, m.target)};
     }
+    // Every store to the generator's fields has the field's width: a phase stored as a halfword over the
+    // target that a ramp then writes shows only here.
+    static void Widths(MemoryWatch& watch) {
+        const std::map<u32, u32> widths = {{kEnv + kEnvPhase, 1}, {kEnv + kEnvTarget, 1}, {kEnv + kEnvRunning, 1},
+                                           {kEnv + kEnvLevel, 4}, {kEnv + kEnvStep, 4},   {kEnv + kEnvTicks, 4}};
+        for (const BusStore& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at +" << st.address - kEnv;
+        }
+    }
     // Start, `held` ticks, release, then ticks until it has finished; the
     // start, the release and every tick that moves to another phase seen whole.
     void Run(Model m, int held, const char* what) {
+        // A target left from an earlier note, beside the phase byte every step stores.
+        m.target = 0x5A;
         Plant(m);
         {
             MemoryWatch watch = WatchMemory();
             Call(SndEnvStart_routine, {kEnv});
             m.Start();
             watch.ExpectChanges(Rows(m));
+            Widths(watch);
         }
         Same(m, std::string(what) + " at the start");
         for (int t = 0; t < held + 200; t++) {
@@ -131,6 +146,7 @@ protected:
                 Call(SndEnvRelease_routine, {kEnv});
                 m.Release();
                 watch.ExpectChanges(Rows(m));
+                Widths(watch);
             }
             Model next = m;
             next.Step();
@@ -138,7 +154,7 @@ protected:
             if (next.phase != m.phase) watch.emplace(*nds);
             const u32 level = Call(SndEnvStep_routine, {kEnv}).r0;
             const u32 expected = m.Step();
-            if (watch) watch->ExpectChanges(Rows(m));
+            if (watch) watch->ExpectChanges(Rows(m)), Widths(*watch);
             ASSERT_EQ(level, expected) << what << " tick " << t;
             ASSERT_LE(level, 127u) << what;
             Same(m, std::string(what) + " tick " + std::to_string(t));
@@ -207,16 +223,59 @@ TEST_F(EnvelopeTest, PhasesFollowTheModel) {
     }
 }
 
+// A sustain level past the byte's sign bit is a negative level: the ramps toward it and the jump to it
+// take it signed, and the level byte returned is negative too.
+TEST_F(EnvelopeTest, ANegativeSustainLevelIsSigned) {
+    struct Case {
+        const char* what;
+        u32 hold, decay, fade, phase; // phase 0: a start, else a tick at the end of that phase
+    } cases[] = {
+        {"a start without attack or hold ramps down to it", 0, 4, 0, 0},
+        {"the hold's end ramps down to it", 3, 4, 5, kPhaseHold},
+        {"the hold's end without decay jumps to it", 3, 0, 0, kPhaseHold},
+        {"the attack's end without hold jumps to it", 0, 0, 6, kPhaseAttack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m;
+        m.hold = c.hold, m.decay = c.decay, m.fade = c.fade, m.sustain = -16, m.release = 2;
+        m.target = 0x60;
+        Plant(m);
+        Put8(kEnv + kEnvSustain, 0xF0);
+        u32 result = 0, expected = 0;
+        if (c.phase == 0) {
+            MemoryWatch watch = WatchMemory();
+            Call(SndEnvStart_routine, {kEnv});
+            m.Start();
+            watch.ExpectChanges(Rows(m));
+            Widths(watch);
+        } else {
+            m.phase = c.phase, m.level = 0x20000000, m.step = 0x1234, m.ticks = 0, m.running = 1;
+            Put8(kEnv + kEnvPhase, m.phase), Plant32(kEnv + kEnvLevel, static_cast<u32>(m.level));
+            Plant32(kEnv + kEnvStep, static_cast<u32>(m.step)), Plant32(kEnv + kEnvTicks, 0);
+            Put8(kEnv + kEnvRunning, 1);
+            MemoryWatch watch = WatchMemory();
+            result = Call(SndEnvStep_routine, {kEnv}).r0;
+            expected = m.Step();
+            watch.ExpectChanges(Rows(m));
+            Widths(watch);
+        }
+        EXPECT_EQ(result, expected);
+    }
+}
+
 TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
     // Without an envelope: full level, unless the manager fixed one.
     Model m;
     m.mode = 0;
     Plant(m);
     Put8(kEnv + kEnvPhase, kPhaseHeld);
-    Call(SndEnvStart_routine, {kEnv});
-    EXPECT_EQ(Peek8(kEnv + kEnvPhase), kPhaseOff);
-    EXPECT_EQ(Peek32(kEnv + kEnvLevel), kFullLevel);
-    EXPECT_EQ(Peek8(kEnv + kEnvRunning), 0u);
+    Put8(kEnv + kEnvTarget, 0x5A); // beside the phase byte: read and stored alone
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndEnvStart_routine, {kEnv});
+        watch.ExpectChanges({At8(kEnv + kEnvPhase, kPhaseOff), At32(kEnv + kEnvLevel, kFullLevel)});
+    }
     Put8(kEnv + kEnvMode, 0x33), Plant32(kEnv + kEnvTicks, 0x44);
     CallChanging(SndEnvSetFixed_routine, {kEnv, kLevelCeiling},
                  {At8(kEnv + kEnvMode, 0), At8(kEnv + kEnvPhase, kPhaseFixed), At32(kEnv + kEnvLevel, kLevelCeiling),

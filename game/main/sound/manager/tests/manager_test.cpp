@@ -2,6 +2,8 @@
 // shutdown, pause and resume run over the real heap, worker, tick, channel
 // and module routines, with the ARM7 commands read back as the queue records
 // the real posters fill.
+#include <map>
+
 #include "game/main/sound/tests/sound_fixture.h"
 
 namespace manager_test {
@@ -103,6 +105,25 @@ protected:
         return Run(SndMgrInit_routine.address, {kParams});
     }
     std::vector<u32> Cmd(u32 id, u32 a, u32 b, u32 c, u32 d) { return {id, a, b, c, d}; }
+    // Every state field start-up sets is stored at its width: most are small values over cleared
+    // memory, where a wider or narrower store leaves the same bytes.
+    static void ExpectStartUpWidths(MemoryWatch& watch) {
+        std::map<u32, u32> widths;
+        for (u32 o : {mgr::kCleared2, mgr::kResumeMask, mgr::kTickPeriod}) widths[kState + o] = 2;
+        for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter, mgr::kTicksPerSecond, mgr::kRandState})
+            widths[kState + o] = 4;
+        for (u32 o : {mgr::kByte60, mgr::kByte61, mgr::kRunState, mgr::kByte57, mgr::kLevel1659, mgr::kLevel1662,
+                      mgr::kLevel1663, mgr::kByte64, mgr::kStarted, mgr::kPaused})
+            widths[kState + o] = 1;
+        for (u32 o : {mgr::kWord3796, mgr::kWord3784, mgr::kWord3788, mgr::kWord3772, mgr::kWord3776})
+            widths[kThreadPart + o] = 4;
+        for (u32 o : {mgr::kTickSource, mgr::kThreadPriority, mgr::kByte3792}) widths[kThreadPart + o] = 1;
+        widths[kTickBlock + 196] = 2, widths[kTickBlock + 198] = 2;
+        for (const BusStore& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+        }
+    }
     u32 engineBlocks = 0;
     // The command records and callback slots as the real posters left them (`commands` reads them back).
     static std::vector<ChangedBytes> Posted(MemoryWatch& watch) {
@@ -319,7 +340,11 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     for (u32 o = 0; o < 16; o += 4) Wr(kState + mgr::kCleared1820 + o, 0xA5A5A5A5);
     for (u32 o : {mgr::kWord3784, mgr::kWord3788, mgr::kWord3772, mgr::kWord3776}) Wr(kThreadPart + o, 0xA5A5A5A5);
     // A last channel below the 16 the count is capped at: the count is exactly one more.
-    ASSERT_EQ(Init(0, 9), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Init(0, 9), 0u);
+        ExpectStartUpWidths(watch);
+    }
     EXPECT_EQ(Rd16(kState + mgr::kCleared2), 0u);
     for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter}) EXPECT_EQ(Rd(kState + o), 0u) << o;
     for (u32 o = 0; o < 16; o += 4) EXPECT_EQ(Rd(kState + mgr::kCleared1820 + o), 0u) << o;
@@ -399,7 +424,12 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
 }
 
 TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
-    ASSERT_EQ(Init(1), 0u);
+    Wr(kState + mgr::kTicksPerSecond, 0xA5A5A5A5); // stale: set whole
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Init(1), 0u);
+        ExpectStartUpWidths(watch);
+    }
     EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0x02CDu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 60u);
     EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 1u);

@@ -261,6 +261,15 @@ TEST_F(ModulatorsTest, PeriodsOfZeroAndTheEmptyWaveform) {
     EXPECT_EQ(Peek8(kBlockAt + kModLfos + kLfoKind), 0u);
     EXPECT_EQ(Peek32(kBlockAt + kModHead), kBlockAt + kModLfos);
     EXPECT_EQ(Call(SndModStep_routine, {kBlockAt}).r0, 0x30u) << "its bits still count";
+
+    // Called on its own: the phase byte and the kind byte cleared one by one, 0 returned, nothing else
+    // (a phase stored as a halfword over the kind shows only in the stores).
+    const u32 lfo = kBlockAt + kModLfos;
+    PlantDistinct(lfo, 32, 7);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SndLfoWaveNone_routine, {lfo}).r0, 0u);
+    watch.ExpectStores({{lfo + kLfoPhase, 1, 0}, {lfo + kLfoKind, 1, 0}});
+    watch.ExpectChanges({At8(lfo + kLfoPhase, 0), At8(lfo + kLfoKind, 0)});
 }
 
 TEST_F(ModulatorsTest, DepthOfTheThirdKindFollowsTheTrack) {

@@ -15,11 +15,12 @@ class NotesTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Region a{0, 63, 0, 127, 3, 0, 10, -1, 90, 20, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 100, 0, 0, 20, 0}};
-        Region b{60, 127, 0, 127, 0xC0, 1, -7, 2, 180, 100, 0x87, std::vector<u8>(16, 0)};
+        // Fine tunes past a byte, both signs; wave 0's data past a halfword.
+        Region a{0, 63, 0, 127, 3, 0, 300, -1, 90, 20, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 100, 0, 0, 20, 0}};
+        Region b{60, 127, 0, 127, 0xC0, 1, -300, 2, 180, 100, 0x87, std::vector<u8>(16, 0)};
         Region c{0, 127, 0, 127, 2, 9, 0, 0, 127, 64, 0, std::vector<u8>(16, 0)}; // no such wave
         Instrument inst{200, {a, b, c}, {{0, 2, 1, 3, 0x40, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}};
-        MakeBank(kBankAt, kBankId, {{1, 1, 0, 0x100, 4, 0x40}, {3, 0, 6, 0x200, 0, 0}}, {inst},
+        MakeBank(kBankAt, kBankId, {{1, 1, 0, 0x10100, 4, 0x40}, {3, 0, 6, 0x200, 0, 0}}, {inst},
                  {{0, 0, 0, 5, 0, 3, 0, 0}, {0, 0, 0, 8, 8, 11, 0, 0}}, kWaveBase);
         player = MakePlayer(2);
         track = Track(player, 1);
@@ -65,8 +66,8 @@ protected:
 TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     Put16(track + kTrDetune, 0xFED4); // a signed range: -300
     randoms = {8192};                 // detune (-600 x 8192) / 32768 + 300 = 150
-    Put16(track + kTrBend, 0x1000);
-    Put8(track + kTrModDepth, 0xC0); // a signed depth: -64
+    Put16(track + kTrBend, 0x1234);   // a bend whose offset shows every bit of the range
+    Put8(track + kTrModDepth, 0xC0);  // a signed depth: -64
     Call(SndEnvOverrideReset_routine, {track + kTrEnvOverride});
     Put8(track + kTrEnvOverride + kEnvAttack, 6);
     Call(SndEnvOverrideUpdateFlag_routine, {track + kTrEnvOverride});
@@ -75,7 +76,9 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     ASSERT_NE(note, 0u);
     // Bytes beside the byte fields read and beside the group key stored.
     Put8(track + kTrIndex + 1, 0x5A), Put8(kBankAt + kBankAllocCount + 1, 0x5A);
-    for (u32 g = 0; g < 3; g++) Put8(kBankAt + 0x140 + 96 + 48 * g + kRgnGroup + 1, 0x5A);
+    for (u32 g = 0; g < 3; g++)
+        Put8(kBankAt + 0x140 + 96 + 48 * g + kRgnGroup + 1, 0x5A),
+            Put8(kBankAt + 0x140 + 96 + 48 * g + kRgnBendRange + 1, 0x5A);
     for (u32 ch : {0u, 8u}) Put16(Channel(ch) + kChGroupKey + 2, 0x5A5A);
     // Region a: allocation entry 1 (channels 8-11); region b: its group 0x87 (unsigned) is
     // past the entry count, so entry 0 (channels 0-3); region c has no wave.
@@ -102,13 +105,18 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
                 EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
             }
         }
+        // The envelope's mode byte goes in alone after the envelope's words are copied over it.
+        const std::vector<BusStore> stores = watch.Stores();
+        EXPECT_NE(std::find(stores.begin(), stores.end(), BusStore{ch + kChEnvelope + kEnvMode, 1, 1}), stores.end())
+            << "the mode byte of the envelope at " << std::hex << ch + kChEnvelope;
     }
     struct Expected {
         u32 channel, groupKey, waveByte, kind, data, loopFlag, priority, pan, volume, bendRange;
         s32 tune;
     } expected[] = {
-        {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 200 * 90 / kNoteVolumeDivisor, 3, -256 + 10 + 150},
-        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 200 * 180 / kNoteVolumeDivisor, 0xC0, 2 * 256 - 7 + 150},
+        {8, 0x101, 0, 1, kWaveBase + 0x10100, 1, 8, 20, 100 * 200 * 90 / kNoteVolumeDivisor, 3, -256 + 300 + 150},
+        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 200 * 180 / kNoteVolumeDivisor, 0xC0,
+         2 * 256 - 300 + 150},
     };
     for (const Expected& e : expected) {
         const u32 ch = Channel(e.channel);
@@ -124,7 +132,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         EXPECT_EQ(Peek8(ch + kChPan), e.pan);
         EXPECT_EQ(Peek8(ch + kChVolume), e.volume);
         EXPECT_EQ(Peek8(ch + kChBendRange), e.bendRange);
-        EXPECT_EQ(static_cast<s16>(Peek16(ch + kChBendOffset)), static_cast<s32>(e.bendRange) * 0x1000 * 256 / 8192);
+        EXPECT_EQ(static_cast<s16>(Peek16(ch + kChBendOffset)), static_cast<s32>(e.bendRange) * 0x1234 * 256 / 8192);
         EXPECT_EQ(Peek16(ch + kChRequests), kReqNoteOn | kReqStart);
         EXPECT_EQ(Peek32(ch + kChAlloc), e.priority << 16 | kAllocStarted);
         EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvMode), 1u);
@@ -150,7 +158,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     NoteOn(20, 120);
     EXPECT_EQ(Peek8(Channel(9) + kChVolume), 120u * 200 * 200 * 90 / kAuxVolumeDivisor);
     EXPECT_EQ(Peek8(Channel(9) + kChBendRange), 0xA0u);
-    EXPECT_EQ(static_cast<s16>(Peek16(Channel(9) + kChBendOffset)), 0xA0 * 0x1000 * 256 / 8192);
+    EXPECT_EQ(static_cast<s16>(Peek16(Channel(9) + kChBendOffset)), 0xA0 * 0x1234 * 256 / 8192);
 }
 
 TEST_F(NotesTest, AnEntryCountPastAByteSignStillReachesEveryGroup) {
@@ -275,7 +283,7 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     const u32 note = NoteOn(40, 100);
     // Pending note-on bits above the low byte stay beside the timer request.
     for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0200);
-    Event(45, 80, 33);
+    Event(45, 80, 0x12345); // a length past a halfword
     {
         MemoryWatch watch = WatchMemory();
         Call(SndNoteChange_routine, {track, kEvent, 40});
@@ -318,8 +326,15 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
         watch.ExpectUnchanged();
     }
     Put8(track + kTrFlags, 0);
+    std::vector<u32> links = {track + kTrNotes};
+    for (u32 n = Peek32(track + kTrNotes); n != 0; n = Peek32(n + kNoteNext)) links.push_back(n + kNoteNext);
+    MemoryWatch pedal = WatchMemory();
     Call(SndTrackPedalRelease_routine, {track});
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 51}));
+    // Every link the walk or the releases write is a whole word, also where only its low half changes.
+    for (const BusStore& st : pedal.Stores())
+        if (std::find(links.begin(), links.end(), st.address) != links.end())
+            EXPECT_EQ(st.width, 4u) << "a link store at " << std::hex << st.address;
     EXPECT_EQ(FreeNotes(), kNotePool - 2);
 }
 

@@ -4,6 +4,8 @@
 // lookups, the dedicated-player entries, parameters and fades (tick counts
 // by host arithmetic), stops, the pooled-player selectors, queries, the
 // global pause walks and a bank start.
+#include <map>
+
 #include "game/main/sound/tests/sound_fixture.h"
 
 namespace seq_players_test {
@@ -182,7 +184,8 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
     } cases[] = {{"created", true}, {"no engine block: the record goes back to the heap", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Started(2, 100);
+        // A negative tick period whose halves both matter: the increment takes it signed.
+        Started(0xFE0C, 100);
         callLog.calls.clear();
         failEngine = !c.engineBlock;
         // The first block of a fresh heap, over bytes the zero fill must clear.
@@ -205,15 +208,16 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
             own.insert(own.end(), {{p + 36, 4, kEngineBlocks},
                                    {p + 23, 1, 120},
                                    {p + 60, 4, 0},
-                                   {p + 64, 4, 6 * 8 * 2},
+                                   {p + 64, 4, static_cast<u32>(6 * 8 * -500)},
                                    {p + 68, 4, kCreateThreshold},
                                    {p + 156, 4, kDefaultHandler},
                                    {p + 160, 4, 0},
                                    {p + 164, 4, 0}});
             for (const auto& f :
                  {At32(p + player::kEngineBlock, kEngineBlocks), At8(p + player::kTempo, 120),
-                  At32(p + player::kTickIncrement, 6 * 8 * 2), At32(p + player::kTickThreshold, kCreateThreshold),
-                  At32(p + player::kHandler, kDefaultHandler), At32(kHeapBuffer + heap::kNext, p - 16)})
+                  At32(p + player::kTickIncrement, static_cast<u32>(6 * 8 * -500)),
+                  At32(p + player::kTickThreshold, kCreateThreshold), At32(p + player::kHandler, kDefaultHandler),
+                  At32(kHeapBuffer + heap::kNext, p - 16)})
                 want.push_back(f);
             // The double's slot reset: id and engine index = the slot number.
             for (u32 i = 0; i < 3; i++) {
@@ -242,12 +246,13 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
 
 TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
     {
-        Wr8(kState + mgr::kStarted, 0);
+        // Not started, though paused beside it: only the started byte counts.
+        Wr8(kState + mgr::kStarted, 0), Wr8(kState + mgr::kPaused, 1);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
         ExpectCallList({{SndMgrEntryA_routine.address, {err::kNotStarted, 0, 0}}});
         watch.ExpectChanges({watch.Kept(kIme, 2)});
-        Wr8(kState + mgr::kStarted, 1);
+        Wr8(kState + mgr::kStarted, 1), Wr8(kState + mgr::kPaused, 0);
     }
     // Three players of four slots, each block after the last; linked in order.
     constexpr u32 size = 168 + 92 * 4;
@@ -273,7 +278,8 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
     }
     // Count 0 destroys the old pool, in list order, and makes none; a
     // playing player is stopped first.
-    Wr8(p[1] + player::kPlaying, 1);
+    // Its engine running beside it: the playing byte alone decides the stop.
+    Wr8(p[1] + player::kPlaying, 1), Wr8(p[1] + player::kEngineRunning, 1);
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
@@ -308,6 +314,9 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         {"one track more", 2, 3, 3, static_cast<u32>(-1), 0},
         {"more track chunks than slots", 2, 2, 3, 0, 2},
         {"fewer tracks than slots", 3, 1, 1, 0, 1},
+        // Both counts past 0x7F: compared as unsigned bytes.
+        {"capacity 0xA0, 0x90 tracks", 0xA0, 0x90, 2, 0, 2},
+        {"capacity 0x90, 0xA0 tracks", 0x90, 0xA0, 2, static_cast<u32>(-1), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,10 +330,12 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
             s.chunks.push_back({kOtherTag, {1, 2, 3, 4, 5, 6, 7, 8}});
         }
         Bytes(kSong, s.File());
-        const u32 p = Create(c.capacity);
+        // A capacity past the record's slots only bounds the binding; the chunks bind to the first ones.
+        const u32 made = std::min(c.capacity, 3u);
+        const u32 p = Create(made);
         // Distinct bytes through the record and the block after it: a field
         // stored with the wrong width, at its neighbour or past the record shows.
-        PlantDistinct(p, 168 + 92 * c.capacity + 64, 5);
+        PlantDistinct(p, 168 + 92 * made + 64, 5);
         Wr8(p + player::kCapacity, c.capacity);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), c.result);
@@ -365,29 +376,69 @@ TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
     PlantDistinct(p, 168 + 92 * 3, 21);
     Wr(p + player::kEngineBlock, kEngineBlocks);
     Wr(p + player::kHandle, 0x10007);
-    Wr8(p + player::kResolution, 5);
+    Wr8(p + player::kResolution, 0x85); // a byte past its sign bit (a song resolution of 0x428)
     Wr8(p + player::kTrackCount, 3);
     Wr8(p + player::kSongByte25, 0x90); // the top bit set: a volume index, unsigned
     // Slots 0 and 1 have data (on engine tracks 0 and 2), slot 2 none.
     Wr(Slot(p, 0) + player::kTrackData, kSong + 0x100), Wr8(Slot(p, 0) + player::kTrackEngineIndex, 0);
     Wr(Slot(p, 1) + player::kTrackData, kSong + 0x200), Wr8(Slot(p, 1) + player::kTrackEngineIndex, 2);
     Wr(Slot(p, 2) + player::kTrackData, 0);
-    Wr(kState + mgr::kTickCounter, 4321);
-    Wr16(kState + mgr::kTickPeriod, 0xFFFD); // signed: -3
+    Wr(kState + mgr::kTickCounter, 0x12345678);
+    Wr16(kState + mgr::kTickPeriod, 0xFE0C); // signed: -500
     callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndPlayerRewind_routine.address, {p}), 0u);
+    // Every store with its width: a byte field stored as a halfword whose
+    // neighbour a later store writes over shows only here.
+    std::vector<BusStore> stores = {{p + 4, 4, 0},
+                                    {p + 3, 1, 0},
+                                    {p + 13, 1, 0},
+                                    {p + 9, 1, 1},
+                                    {p + 48, 4, 0x12345678},
+                                    {p + 23, 1, 120},
+                                    {p + 52, 4, 0},
+                                    {p + 56, 4, 0},
+                                    {p + 60, 4, 0},
+                                    {p + 64, 4, static_cast<u32>(0x85 * 8 * -500)},
+                                    {p + 68, 4, kRewindThreshold},
+                                    {p + 12, 1, 0},
+                                    {p + 72, 4, 0x1000000},
+                                    {p + 84, 2, 0},
+                                    {p + 88, 4, 0},
+                                    {p + 100, 2, 0},
+                                    {p + 104, 4, 0x7F0000},
+                                    {p + 116, 2, 0},
+                                    {p + 120, 4, 0x400000},
+                                    {p + 132, 2, 0},
+                                    {p + 152, 1, 127}};
+    for (u32 i = 0; i < 3; i++) {
+        const u32 t = Slot(p, i);
+        if (i < 2)
+            stores.insert(stores.end(), {{t + 2, 1, 1},
+                                         {t + 10, 2, 0},
+                                         {t + 28, 4, kSong + 0x100 * (i + 1)},
+                                         {t + 12, 4, 0},
+                                         {t + 20, 4, 0},
+                                         {t + 5, 1, 127},
+                                         {t + 4, 1, 4},
+                                         {t + 6, 1, 0},
+                                         {t + 32, 4, 0},
+                                         {t + 84, 4, kEngineBlocks + 16 + 200 * (i == 0 ? 0 : 2)}});
+        stores.push_back({p + 13, 1, i + 1});
+    }
+    stores.push_back({p + 0, 1, 1});
+    watch.ExpectStores(stores);
     std::vector<ChangedBytes> want = {
         At8(p + player::kBound, 1),
         At32(p + player::kPlaying, 0), // bytes +4 to +7
         At8(p + player::kByte3, 0),
         At8(p + player::kPausable, 1),
-        At32(p + player::kStartStamp, 4321),
+        At32(p + player::kStartStamp, 0x12345678),
         At8(p + player::kTempo, 120),
         At32(p + player::kElapsed, 0),
         At32(p + player::kWord56, 0),
         At32(p + player::kTempoAccumulator, 0),
-        At32(p + player::kTickIncrement, static_cast<u32>(5 * 8 * -3)),
+        At32(p + player::kTickIncrement, static_cast<u32>(0x85 * 8 * -500)),
         At32(p + player::kTickThreshold, kRewindThreshold),
         At8(p + player::kFadeBits, 0),
         At32(p + player::kTempoFade, 0x1000000),
@@ -423,11 +474,15 @@ TEST_F(SndSeqPlayersTest, ChunkSearchComparesTheSignExtendedId) {
     f.Chunk(at, kSongTag, {5, 0, 0xAA});
     const u32 second = f.After(at);
     f.Chunk(second, kSongTag, {0xFF, 0xFF, 0xBB});
-    f.Chunk(f.After(second), kEndTag, {});
+    const u32 third = f.After(second);
+    f.Chunk(third, kSongTag, {0x80, 0x00, 0xCC}); // the low byte past its sign bit, the halfword not
+    f.Chunk(f.After(third), kEndTag, {});
     Bytes(kSong, f.bytes);
     struct Case {
         u32 id, found;
-    } cases[] = {{5, kSong + at + 16}, {0xFFFFFFFF, kSong + second + 16}, {0xFFFF, 0}, {6, 0}};
+    } cases[] = {
+        {5, kSong + at + 16}, {0xFFFFFFFF, kSong + second + 16}, {0xFFFF, 0}, {6, 0}, {0x80, kSong + third + 16},
+        {0xFFFFFF80, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RunChanging(SndChunkFindById_routine.address, {kSong, c.id}, {}), c.found) << c.id;
 }
@@ -1040,6 +1095,8 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
         Wr8(p[i] + player::kPausable, 1);
         Wr8(p[i] + player::kEngineRunning, 1);
         Wr8(p[i] + player::kVolumeSetting, 100);
+        // The bytes beside the flags read, set: a flag read as a halfword shows.
+        Wr8(p[i] + player::kFadeOutKind, 2), Wr8(p[i] + player::kBankStart, 1);
         PlantDistinct(p[i] + player::kVolumeFade + player::kFadeStep, 12, i);
     }
     Wr8(p[1] + player::kOwnHold, 1);
@@ -1099,6 +1156,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Wr8(kHeader + song::kFlags, 0x81); // bit 0: no room is made
     Wr8(kHeader + song::kLimit, 0xC3);
     Wr8(kHeader + song::kLimit + 1, 0x5D); // the byte after the limit shows it read wider
+    Wr8(kHeader + song::kPriority, 0xA7);  // a priority past 0x7F reaches the choice unsigned
     const u32 bank = kData + 0x3000;
     Zero(bank, bank::kSize);
     Wr(bank + bank::kFile, 0x02330000);
@@ -1178,7 +1236,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
         EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         std::vector<CallRow> calls = {find, entry, c.gate};
-        if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0x27}}); // (priority)
+        if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0xA7}}); // (priority)
         ExpectCallList(calls);
     }
     Wr8(kHeader + song::kGroup, 0x26);
@@ -1193,11 +1251,28 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Wr8(block + eng::kTrackCount, 0);
     Wr8(kState + mgr::kPaused, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+        // The start's own fields at their widths: most are stored over the rewind's zeros, where a wider or
+        // narrower store of a small value leaves the same bytes.
+        const std::map<u32, u32> widths = {{chosen + player::kHandle, 4},
+                                           {chosen + player::kBankFile, 4},
+                                           {chosen + player::kVolumeFade + player::kFadeCurrent, 4},
+                                           {chosen + player::kVolumeFade + player::kFadeRemaining, 2},
+                                           {chosen + player::kStartPending, 1},
+                                           {chosen + player::kPausable, 1},
+                                           {chosen + player::kHeld, 1},
+                                           {chosen + player::kBankStart, 1}};
+        for (const BusStore& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at player +" << st.address - chosen;
+        }
+    }
     ExpectCallList({find,
                     entry,
                     {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}},
-                    {SndSeqPickFree_routine.address, {0x27}},
+                    {SndSeqPickFree_routine.address, {0xA7}},
                     {SndPlayerReleaseNotes_routine.address, {block}}, // the stop drops the old notes
                     {SndSeqTracksReset_routine.address, {chosen}},
                     {SndPlayerStart_routine.address, {block, 0, id}},

@@ -223,7 +223,7 @@ TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         PlantString(c.at, c.text);
-        Plant32(0x02116000, 99);
+        Plant32(0x02116000, 0x12345678); // a stale count past a halfword: cleared whole
         MemoryWatch watch = WatchMemory();
         const u32 got = Call(TextNextPage_routine, {c.at, 0x02116000}).r0;
         EXPECT_EQ(got, c.next ? c.at + c.next : 0u);
