@@ -303,7 +303,9 @@ void ExpectFieldWidths(fentest::MemoryWatch& watch) {
                                        {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
     for (const fentest::BusStore& st : watch.Stores()) {
         const auto it = fields.find(st.address);
-        if (it != fields.end()) EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
+        if (it != fields.end()) {
+            EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
+        }
     }
 }
 

@@ -122,7 +122,9 @@ protected:
                                            {kEnv + kEnvLevel, 4}, {kEnv + kEnvStep, 4},   {kEnv + kEnvTicks, 4}};
         for (const BusStore& st : watch.Stores()) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at +" << st.address - kEnv;
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << "a store at +" << st.address - kEnv;
+            }
         }
     }
     // Start, `held` ticks, release, then ticks until it has finished; the

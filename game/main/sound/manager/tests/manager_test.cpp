@@ -121,7 +121,9 @@ protected:
         widths[kTickBlock + 196] = 2, widths[kTickBlock + 198] = 2;
         for (const BusStore& st : watch.Stores()) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+            }
         }
     }
     u32 engineBlocks = 0;

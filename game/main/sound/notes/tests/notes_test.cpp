@@ -333,8 +333,9 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 51}));
     // Every link the walk or the releases write is a whole word, also where only its low half changes.
     for (const BusStore& st : pedal.Stores())
-        if (std::find(links.begin(), links.end(), st.address) != links.end())
+        if (std::find(links.begin(), links.end(), st.address) != links.end()) {
             EXPECT_EQ(st.width, 4u) << "a link store at " << std::hex << st.address;
+        }
     EXPECT_EQ(FreeNotes(), kNotePool - 2);
 }
 

@@ -52,7 +52,9 @@ TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChang
         }
         for (const BusStore& st : stores) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
+            }
         }
     }
     // (size: N tracks of 200 bytes after the 16-byte header, alignment, tag)
@@ -199,7 +201,9 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
                     widths[track + f.offset] = f.width;
             for (const BusStore& st : watch.Stores()) {
                 const auto it = widths.find(st.address);
-                if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at track +" << st.address - track;
+                if (it != widths.end()) {
+                    EXPECT_EQ(st.width, it->second) << "a store at track +" << st.address - track;
+                }
             }
         }
         EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));

@@ -1266,7 +1266,9 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
                                            {chosen + player::kBankStart, 1}};
         for (const BusStore& st : watch.Stores()) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << "a store at player +" << st.address - chosen;
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << "a store at player +" << st.address - chosen;
+            }
         }
     }
     ExpectCallList({find,
