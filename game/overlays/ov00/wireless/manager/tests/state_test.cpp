@@ -25,48 +25,11 @@ TEST_F(WlStateTest, StartLaysOutAndClearsTheBlocksBehindTheAlignedArea) {
     PlantList({0});
     Wr(kSpreadCounter, 0);
 
-    std::vector<fentest::BusStore> ctlStores;
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Start(kWorkArea, kNameRecord, 0x11223344, 0x5678, 0x1003), 0u);
-    // What goes into the cleared control block, each store with its width (the clear's zero words apart).
-    for (const fentest::BusStore& st : watch.Stores())
-        if (st.address >= kCtl && st.address < kCtl + kWlCtlBytes && !(st.width == 4 && st.value == 0))
-            ctlStores.push_back({st.address - kCtl, st.width, st.value});
-    std::sort(ctlStores.begin(), ctlStores.end(),
-              [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
-    EXPECT_EQ(ctlStores, (std::vector<fentest::BusStore>{{kWcUserWord, 4, 0x11223344},
-                                                         {kWcTag, 2, 0x5678},
-                                                         {kWcHalf14, 2, 0},
-                                                         {kWcUnitLimit, 2, 15},
-                                                         {kWcHalf18, 2, 0},
-                                                         {kWcHalf20, 2, 0},
-                                                         {kWcHalf22, 2, 1},
-                                                         {kWcSpreadTime, 2, 212},
-                                                         {kWcUnitSize, 2, 256},
-                                                         {kWcUnitCount, 2, 8},
-                                                         {kWcHostArea, 4, kWork + 1024},
-                                                         {kWcSendBusy, 1, 0},
-                                                         {kWcRunning, 1, 0},
-                                                         {kWcHostParamA, 2, 0},
-                                                         {kWcHostParamB, 2, 0},
-                                                         {kWcCmd14Choice, 2, 1},
-                                                         {kWcNameChars, 2, 0x30A1},
-                                                         {kWcNameChars + 2, 2, 0x31A2},
-                                                         {kWcNameChars + 4, 2, 0x32A3}}));
-    EXPECT_EQ(Rd(kGlobals + kWgCtl), kCtl);
-    EXPECT_EQ(Rd(kGlobals + kWgWork), kWork);
-    EXPECT_EQ(Rd16(kGlobals + kWgDmaChannel), 0x1003);
-    // The start table's fixed values.
-    EXPECT_EQ(Rd16(kStartTable + kWtHalf0), 5);
-    EXPECT_EQ(Rd16(kStartTable + kWtHalf2), 40);
-    EXPECT_EQ(Rd16(kStartTable + kWtHalf4), 40);
-    EXPECT_EQ(Rd16(kStartTable + kWtHalf6), kTableWord);
-    EXPECT_EQ(Rd(kStartTable + kWtWord12), 1u);
-
-    // The control block: cleared, then the start values.
-    const struct {
+    // The control block: cleared, then the start values, each stored with its width.
+    struct Field {
         u32 offset, width, value;
-    } fields[] = {
+    };
+    const std::vector<Field> set = {
         {kWcUserWord, 4, 0x11223344},
         {kWcTag, 2, 0x5678},
         {kWcHalf14, 2, 0},
@@ -84,19 +47,41 @@ TEST_F(WlStateTest, StartLaysOutAndClearsTheBlocksBehindTheAlignedArea) {
         {kWcHostParamA, 2, 0},
         {kWcHostParamB, 2, 0},
         {kWcCmd14Choice, 2, 1},
-        {kWcEventCallback, 4, 0},
-        {kWcStopPending, 2, 0},
-        {kWcPeerMask, 2, 0},
-        {0, 4, 0},
-        {kWcBeginArg, 2, 0},
-        {kWcSearchResult, 4, 0},
-        {kWlCtlBytes - 4, 4, 0},
     };
-    for (const auto& c : fields) {
-        SCOPED_TRACE(c.offset);
-        const u32 a = kCtl + c.offset;
-        EXPECT_EQ(c.width == 1 ? nds->ARM9Read8(a) : c.width == 2 ? Rd16(a) : Rd(a), c.value);
-    }
+    // Left as the clear left them.
+    const std::vector<Field> cleared = {
+        {kWcEventCallback, 4, 0}, {kWcStopPending, 2, 0},  {kWcPeerMask, 2, 0},     {0, 4, 0},
+        {kWcBeginArg, 2, 0},      {kWcSearchResult, 4, 0}, {kWlCtlBytes - 4, 4, 0},
+    };
+    std::vector<fentest::BusStore> ctlStores;
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Start(kWorkArea, kNameRecord, 0x11223344, 0x5678, 0x1003), 0u);
+    // The stores into it, in address order (the clear's zero words apart): the start values, then the name.
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address >= kCtl && st.address < kCtl + kWlCtlBytes && !(st.width == 4 && st.value == 0))
+            ctlStores.push_back({st.address - kCtl, st.width, st.value});
+    std::sort(ctlStores.begin(), ctlStores.end(),
+              [](const fentest::BusStore& a, const fentest::BusStore& b) { return a.address < b.address; });
+    std::vector<fentest::BusStore> wantStores;
+    for (const Field& f : set) wantStores.push_back({f.offset, f.width, f.value});
+    for (u32 k = 0; k < 3; k++) wantStores.push_back({kWcNameChars + 2 * k, 2, 0x30A1 + 0x101 * k});
+    EXPECT_EQ(ctlStores, wantStores);
+    EXPECT_EQ(Rd(kGlobals + kWgCtl), kCtl);
+    EXPECT_EQ(Rd(kGlobals + kWgWork), kWork);
+    EXPECT_EQ(Rd16(kGlobals + kWgDmaChannel), 0x1003);
+    // The start table's fixed values.
+    EXPECT_EQ(Rd16(kStartTable + kWtHalf0), 5);
+    EXPECT_EQ(Rd16(kStartTable + kWtHalf2), 40);
+    EXPECT_EQ(Rd16(kStartTable + kWtHalf4), 40);
+    EXPECT_EQ(Rd16(kStartTable + kWtHalf6), kTableWord);
+    EXPECT_EQ(Rd(kStartTable + kWtWord12), 1u);
+
+    for (const std::vector<Field>* fields : {&set, &cleared})
+        for (const Field& c : *fields) {
+            SCOPED_TRACE(c.offset);
+            const u32 a = kCtl + c.offset;
+            EXPECT_EQ(c.width == 1 ? nds->ARM9Read8(a) : c.width == 2 ? Rd16(a) : Rd(a), c.value);
+        }
     EXPECT_EQ(Rd(kCtl - 4), 0xAAAAAAAAu) << "nothing before the aligned block";
     // The work block: its first 4928 bytes cleared, the rest as it was.
     EXPECT_EQ(Rd16(kWork + kWwStarted), 1);
