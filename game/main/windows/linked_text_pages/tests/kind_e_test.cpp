@@ -25,6 +25,17 @@ struct Link {
     u16 target;
     s32 left, top, right, bottom;
 };
+// The printer's link records from `at`, 24 bytes each: target, box, then the link's text.
+void WriteLinkRecords(u32 at, const Link* links, size_t n) {
+    for (u32 i = 0; i < n; i++, at += 24) {
+        RecompWrite16(at + 2, links[i].target);
+        RecompWrite32(at + 4, static_cast<u32>(links[i].left));
+        RecompWrite32(at + 8, static_cast<u32>(links[i].top));
+        RecompWrite32(at + 12, static_cast<u32>(links[i].right));
+        RecompWrite32(at + 16, static_cast<u32>(links[i].bottom));
+        RecompWrite32(at + 20, kLinkTexts + 0x10 * i);
+    }
+}
 struct Printed {
     s32 x, y;
     u32 colour;
@@ -98,15 +109,7 @@ protected:
             EXPECT_EQ(r[0], book.printer);
             const u32 id = RecompRead32(book.object + kBodyIdF), page = book.printerText - (book.object + kBodyBuf);
             const std::vector<Link>& links = book.links[{id, page}];
-            for (u32 i = 0; i < links.size(); i++) {
-                const u32 at = r[1] + 24 * i;
-                RecompWrite16(at + 2, links[i].target);
-                RecompWrite32(at + 4, static_cast<u32>(links[i].left));
-                RecompWrite32(at + 8, static_cast<u32>(links[i].top));
-                RecompWrite32(at + 12, static_cast<u32>(links[i].right));
-                RecompWrite32(at + 16, static_cast<u32>(links[i].bottom));
-                RecompWrite32(at + 20, kLinkTexts + 0x10 * i);
-            }
+            WriteLinkRecords(r[1], links.data(), links.size());
             return static_cast<u32>(links.size());
         });
     }
@@ -556,26 +559,14 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     PlantDistinct(object + kLinkCount, 4 + 96 + 4, 60);
     // The printer reports three links and fills the scratch's four records whole (the fourth is
     // copied too, never read).
-    struct Box {
-        u16 target;
-        s32 left, top, right, bottom;
-    };
-    static const Box boxes[4] = {{kAncestor, 6, 2, 30, 12}, // leads back: colour 87
-                                 {kOther, 34, 2, 34, 12},   // not an ancestor (same low byte as none)
-                                 {kShown, 8, -6, 40, 9},    // the entry itself is no ancestor; selected
-                                 {0x1111, 1, 1, 1, 1}};
+    static const Link boxes[4] = {{kAncestor, 6, 2, 30, 12}, // leads back: colour 87
+                                  {kOther, 34, 2, 34, 12},   // not an ancestor (same low byte as none)
+                                  {kShown, 8, -6, 40, 9},    // the entry itself is no ancestor; selected
+                                  {0x1111, 1, 1, 1, 1}};
     std::vector<u8> scratch(96);
     Fake(TextPrinterFwd61f4_routine.address, [&scratch](u32* r) {
         for (u32 i = 0; i < 96; i++) RecompWrite8(r[1] + i, 0x90 + i);
-        for (u32 i = 0; i < 4; i++) {
-            const u32 at = r[1] + 24 * i;
-            RecompWrite16(at + 2, boxes[i].target);
-            RecompWrite32(at + 4, static_cast<u32>(boxes[i].left));
-            RecompWrite32(at + 8, static_cast<u32>(boxes[i].top));
-            RecompWrite32(at + 12, static_cast<u32>(boxes[i].right));
-            RecompWrite32(at + 16, static_cast<u32>(boxes[i].bottom));
-            RecompWrite32(at + 20, kLinkTexts + 0x10 * i);
-        }
+        WriteLinkRecords(r[1], boxes, 4);
         for (u32 i = 0; i < 96; i++) scratch[i] = RecompRead8(r[1] + i);
         return 3u;
     });
