@@ -212,21 +212,18 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
     EXPECT_EQ(State(), kCmsFailed);
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpClose, kCmnFailed, 0, 0, Site(0x022D6BD8)}}));
     notices.clear();
-    // A failed reset: the flag stays, no second reset can be sent.
-    Planted(kCmsConnected, kCmOpDisconnect);
-    nds->ARM9Write8(kRecord + kCmResetIssued, 1);
-    ResetReply(2);
-    EXPECT_EQ(State(), kCmsFailed);
-    EXPECT_EQ(ResetIssued(), 1u);
-    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnFailed, 0, 0, 2400}}));
-    // One whose result is in its high byte alone fails the same way.
-    notices.clear();
-    Planted(kCmsConnected, kCmOpDisconnect);
-    nds->ARM9Write8(kRecord + kCmResetIssued, 1);
-    ResetReply(0x0100);
-    EXPECT_EQ(State(), kCmsFailed);
-    EXPECT_EQ(ResetIssued(), 1u);
-    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnFailed, 0, 0, 2400}}));
+    // A failed reset: the flag stays, no second reset can be sent. One whose result is in its high byte
+    // alone fails the same way.
+    for (u32 result : {2u, 0x0100u}) {
+        SCOPED_TRACE(result);
+        notices.clear();
+        Planted(kCmsConnected, kCmOpDisconnect);
+        nds->ARM9Write8(kRecord + kCmResetIssued, 1);
+        ResetReply(result);
+        EXPECT_EQ(State(), kCmsFailed);
+        EXPECT_EQ(ResetIssued(), 1u);
+        EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnFailed, 0, 0, 2400}}));
+    }
 }
 
 TEST_F(ConnMgrRepliesTest, AConnectRefusedWithStatus18IsTriedOnceMore) {
