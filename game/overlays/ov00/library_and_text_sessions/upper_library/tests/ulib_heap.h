@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -16,6 +17,11 @@
 
 namespace ulib_test {
 using fen::u32;
+
+// Overlays 0 and 10 are loaded from here up (their first routine): a heap
+// that grows into it overwrites the routines' entry words, and the next call
+// into one jumps to heap data.
+constexpr u32 kOverlayArea = 0x022BCA80;
 
 template <class Base>
 class WithULibHeap : public Base {
@@ -28,6 +34,7 @@ protected:
     // The hook table at `table`, its hooks at the three addresses (guest
     // routines the test plays), the heap over [heap, end).
     void PlantULibHeap(u32 table, u32 allocHook, u32 freeHook, u32 reallocHook, u32 heap, u32 end) {
+        EXPECT_TRUE(heap >= kOverlayArea || end <= kOverlayArea) << "the test heap lies over the overlay's code";
         next = heap, heapEnd = end;
         this->Fill(table, 24, 0);
         this->Plant32(ov00::kULibHookTablePool, table);
@@ -45,9 +52,16 @@ protected:
 
     u32 Allocate(u32 size) {
         if (++allocations == failAt) return 0;
+        // A bump heap never reuses a block: past its end a block would lie over
+        // whatever the test placed above it (the guest stack too), so the
+        // allocation fails instead, as the game's heap would.
+        const uint64_t rounded = (uint64_t{size} + 15) & ~uint64_t{15};
+        if (rounded > heapEnd - next) {
+            ADD_FAILURE() << "test heap exhausted: " << size << " bytes asked, " << heapEnd - next << " left";
+            return 0;
+        }
         const u32 block = next;
-        next += (size + 15) & ~15u;
-        EXPECT_LT(next, heapEnd) << "test heap exhausted";
+        next += static_cast<u32>(rounded);
         live[block] = size;
         return block;
     }

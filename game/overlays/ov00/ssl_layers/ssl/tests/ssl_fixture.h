@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ template <class Base>
 class SslChainOn : public SslTestOn<Base> {
 protected:
     static constexpr u32 kCtx = 0x02140000, kOids = 0x02142000, kRoots = 0x02142200, kAllocFn = 0x02380000,
-                         kReleaseFn = 0x02380010, kHookWords = 0x02142D00, kSettings = 0x02142C00, kHeap = 0x02200000;
+                         kReleaseFn = 0x02380010, kHookWords = 0x02142D00, kSettings = 0x02142C00, kHeap = 0x02200000,
+                         kHeapEnd = 0x022BC000;
 
     void SetUp() override {
         SslTestOn<Base>::SetUp();
@@ -135,8 +137,15 @@ protected:
         heapNext = kHeap;
         this->Fake(kAllocFn, [this](u32* r) -> u32 {
             if (r[0] == refuseSize) return 0;
+            // The heap ends where overlay 0's routines begin: past it a block
+            // would overwrite their entry words.
+            const uint64_t rounded = (uint64_t{r[0]} + 7) & ~uint64_t{7};
+            if (rounded > kHeapEnd - heapNext) {
+                ADD_FAILURE() << "test heap exhausted: " << r[0] << " bytes asked";
+                return 0;
+            }
             const u32 block = heapNext;
-            heapNext += (r[0] + 7) & ~7u;
+            heapNext += static_cast<u32>(rounded);
             live.push_back(block);
             return block;
         });
