@@ -263,6 +263,9 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     });
     Plant32(kClearedWord, 0x5A5A5A5A);
     Plant32(kScratch + 0x110, 0x5A5A5A5A);
+    // A level past a byte's sign; direction 2 steps left and up, by halfwords of -1.
+    Put8(m + kMrLevel, 0x87);
+    Put16(kScratch + 4 * 2, 0xFFFF);
     // The stack bytes: b's low byte is stored, c's low byte 0 keeps the member's points.
     EXPECT_EQ(Place(300, 10, 4, Member(1), kScratch + 0x110, 0x100, 0x109, 0x100), 1u);
     const u32 e = Actor(0), d = Data(e);
@@ -289,20 +292,20 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d + kDataPoints), 0x133u) << "restore flag 0 keeps the member's points";
     EXPECT_EQ(Peek16(d + kDataBonusMax), 0x144u);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{1, 2, 3, 4}));
-    EXPECT_EQ(Peek8(d + kDataLevel), 7u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 0x87u);
     EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
     EXPECT_EQ(Peek8(Action(d, 1)), 0x30u);
     EXPECT_EQ(Peek16(d + kDataMember), 1u);
     for (u32 h = 0; h < 4; h++) EXPECT_EQ(Peek16(d + 0x146 + 2 * h), 0x1101 * (h + 1)) << "the member's four values";
     EXPECT_EQ(Peek32(TileAt(10, 4) + kTrOccupant), e) << "on its tile";
-    // The leader's target is the tile ahead (direction 2: +1, -1) and the
+    // The leader's target is the tile ahead (direction 2 here: -1, -1) and the
     // global pair now holds its tile.
-    EXPECT_EQ(S16(d + kDataFrontX), 11);
+    EXPECT_EQ(S16(d + kDataFrontX), 9);
     EXPECT_EQ(S16(d + kDataFrontY), 3);
     EXPECT_EQ(Peek32(kLeaderPair), 10u | 4u << 16);
     EXPECT_EQ(Peek16(d + kDataAreaHandled), 0x2Au) << "the upkeep pass ran";
     ASSERT_EQ(spawns.size(), 1u);
-    EXPECT_EQ(spawns[0], (std::vector<u32>{1, e, 300, 7, 10, 4, 11, 3, 0})) << "a leader's pair ahead";
+    EXPECT_EQ(spawns[0], (std::vector<u32>{1, e, 300, 0x87, 10, 4, 9, 3, 0})) << "a leader's pair ahead";
 
     MemberValues(2, 301, 3, 0);
     Plant32(0, 0x5A5A5A5A); // no out pointer: nothing is stored at address 0
