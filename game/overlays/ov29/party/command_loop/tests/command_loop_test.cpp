@@ -227,6 +227,8 @@ protected:
         Call(ProcessActionLarge_routine, {});
         EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)}),
                   kept);
+        // Every frame the loop lets go by is a wait with the default tag 15.
+        ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {15}));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
