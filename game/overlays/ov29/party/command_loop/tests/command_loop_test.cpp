@@ -229,6 +229,8 @@ protected:
                   kept);
         // Every frame the loop lets go by is a wait with the default tag 15.
         ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {15}));
+        // Every tile notice the loop asks is the leader's, with the notice flag 1.
+        ExpectCallsTo(kInteract, std::vector<fentest::ArgList>(CallsTo(kInteract).size(), {leader, 1}));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
