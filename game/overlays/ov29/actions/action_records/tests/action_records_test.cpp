@@ -238,19 +238,14 @@ TEST_F(ActionRecordsTest, ReleaseByReference) {
     // The party redrawn: the records handed to the roster routine, then each
     // party actor's bonus rebuilt.
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
-    ASSERT_EQ(CallsTo(kRecsRoutine).size(), 1u);
-    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r0, kArray);
-    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
-    std::vector<u32> rebuilt;
-    for (const auto& c : CallsTo(kBonus)) rebuilt.push_back(c.r0);
-    EXPECT_EQ(rebuilt, (std::vector<u32>{Actor(0), Actor(1), Actor(2), Actor(3)}));
+    ExpectCallsTo(kRecsRoutine, {{kArray, 50}});
+    ExpectCallsTo(kBonus, {{Actor(0)}, {Actor(1)}, {Actor(2)}, {Actor(3)}});
 
     ForgetCalls();
     Ref(0, 128, 5, 0xFFFE);
     EXPECT_EQ(ItemsChanging(ReleaseItemByRef_routine, {rec, 0}, TileObjectFreed()), 1u);
     ASSERT_EQ(CallOrder(), std::vector<u32>{kPairOp});
-    EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
-    EXPECT_EQ(CallsTo(kPairOp)[0].r1, 1u);
+    ExpectCallsTo(kPairOp, {{ActorData(0) + 0x50, 1}}); // (the reference's pair, 1)
     // Freed; off the grid the lookup's scratch copy loses it, the default tile keeps it.
     EXPECT_EQ(Peek32(kObject + kEntKind), kKindFree);
     EXPECT_EQ(Peek32(kTile + 0x60 + kTrObject), 0u);
@@ -290,7 +285,7 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     Ref(0, 128, 5, 0xFFFE);
     ItemsChanging(ConsumeItemByRef_routine, {Actor(0), 0}, TileObjectFreed());
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kTilePtr, kPairOp})) << "resolved first, then handed on";
-    EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
+    ExpectCallsTo(kPairOp, {{ActorData(0) + 0x50, 1}});
     // Freed; off the grid the lookup's scratch copy loses it, the default tile keeps it.
     EXPECT_EQ(Peek32(kObject + kEntKind), kKindFree);
     EXPECT_EQ(Peek32(kTile + 0x60 + kTrObject), 0u);
@@ -329,10 +324,11 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     ASSERT_NE(placed, order.end());
     EXPECT_EQ(std::vector<u32>(placed + 1, order.end()),
               (std::vector<u32>{kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
+    // (the reference's pair, the copy in the frame, 1, 187).
     const auto b = CallsTo(kPairOpB)[0];
-    EXPECT_EQ(b.r0, ActorData(0) + 0x56);
-    EXPECT_EQ(b.r2, 1u);
-    EXPECT_EQ(b.r3, 187u);
+    EXPECT_EQ((std::vector<u32>{b.r0, b.r2, b.r3}), (std::vector<u32>{ActorData(0) + 0x56, 1, 187}));
+    EXPECT_GE(b.r1, b.sp);
+    EXPECT_LT(b.r1, kStackTop);
     // The copy: a new kind-3 object in the first free slot at the reference's
     // position, its flags without bits 4 and 5 (off the grid, no real tile holds it).
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
@@ -340,7 +336,7 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     EXPECT_EQ(ItemBytes(Ms(kMsKind3Data)), Bytes6(0x09, 0, 22, 187));
     EXPECT_EQ(std::make_pair(S16(Kind3(0) + kEntTileX), S16(Kind3(0) + kEntTileY)), std::make_pair(5, -2));
     EXPECT_EQ(Ms16(kMsKind3Count), 1u);
-    EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x56);
+    ExpectCallsTo(kPairOp, {{ActorData(0) + 0x56, 1}});
     EXPECT_EQ(ItemBytes(kObjectData), Bytes6(0x09, 0, 7, 210)) << "the object itself is left";
 
     // A member's held item: its matching list record follows the change. Ids

@@ -358,8 +358,7 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         ExpectNothingTaken(watch);
         EXPECT_EQ(Arg(kItemUseTarget, 0), std::vector<u32>{e}) << c.what;
         EXPECT_EQ(logged, Lines({c.message})) << c.what;
-        EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
-        EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{76}) << c.what;
+        ExpectCallsTo(kWaits, {{20, 76}}); // (frames, tag)
         EXPECT_EQ(frames, 20u) << c.what;
         // The held item named as argument 0, with the first extra block.
         if (c.shows) {
@@ -398,8 +397,8 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
     ExpectNothingTaken(watch);
     EXPECT_EQ(logged, Lines({kD8Message}));
     EXPECT_EQ(SlotText(kLogSecond, 0), "M0");
-    EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{9});
-    EXPECT_EQ(frames, Arg(kWaits, 0).at(0)) << "the frames it asked for";
+    ExpectCallsTo(kWaits, {{20, 9}});
+    EXPECT_EQ(frames, 20u) << "the frames it asked for";
     EXPECT_TRUE(throws.empty());
 }
 
@@ -411,12 +410,16 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Put16(Ms(kMsKind3Data) + 2, 0x0100);
     Entry(128, 11, 10);
     Use();
-    ASSERT_EQ(CallsTo(kPairOp).size(), 1u);
-    EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
+    // (the reference's tile pair, 1).
+    ExpectCallsTo(kPairOp, {{d + 0x50, 1}});
     // Back on its tile as a new kind-3 object in the first free slot (the
     // one just freed), its flags without bits 4 and 5.
     ASSERT_EQ(CallsTo(kPairOpB).size(), 2u) << "the rest put back, the unit come down";
-    EXPECT_EQ(Peek16(CallsTo(kPairOpB)[0].r0), 11u);
+    // (the reference's tile pair, the working copy in the frame, 1).
+    const auto back = CallsTo(kPairOpB)[0];
+    EXPECT_EQ((std::vector<u32>{back.r0, back.r2}), (std::vector<u32>{d + 0x50, 1}));
+    EXPECT_GE(back.r1, back.sp);
+    EXPECT_LT(back.r1, kStackTop);
     EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
     EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
@@ -446,20 +449,22 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
     EXPECT_TRUE(CallsTo(kRemoveMatch).empty()) << "not carried by a member";
 
-    // Member 2's carried record of 261 units (entry code 146): one unit less,
-    // its copy among the game records told.
+    // Member 2's carried record of 0x8100 units (entry code 146), a count
+    // past a halfword's sign: one unit less, the borrow out of the high
+    // byte, its copy among the game records told.
     Forget();
     const u32 carried = ActorData(2) + kDataHeldItem;
     PutActor(2);
     Put8(carried, 1);
     Put8(carried + 1, 3);
-    Put16(carried + 2, 0x0105); // a count past a byte
+    Put16(carried + 2, 0x8100);
     Put16(carried + 4, kUnitId);
     Entry(146);
     fentest::MemoryWatch unit = WatchMemory();
     Use();
-    unit.ExpectChangesWithin({{carried, carried + 6}}, {fentest::At16(carried + 2, 0x0104)});
-    EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{carried});
+    unit.ExpectChangesWithin({{carried, carried + 6}}, {fentest::At16(carried + 2, 0x80FF)});
+    ExpectCallsTo(kDecrement, {{carried}});
+    ExpectCallsTo(kRemoveMatch, {});
     EXPECT_TRUE(CallsTo(kRedraw).empty());
 
     // A thrown item (class 4) of 5 is taken whole, flies in the facing direction.
@@ -469,7 +474,8 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Put16(carried + 4, kThrownId);
     Entry(146);
     Use();
-    EXPECT_EQ(Arg(kRemoveMatch, 0), std::vector<u32>{carried});
+    ExpectCallsTo(kRemoveMatch, {{carried}});
+    ExpectCallsTo(kDecrement, {});
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].routine, kThrowDir);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
@@ -480,7 +486,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(LyingOn(11, 9), Item{});
     EXPECT_GT(flightFrames, 0u);
     EXPECT_EQ(logged, Lines({kThrowMessage, kLandedText}));
-    EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{4}) << "the cue of the item's class";
+    ExpectCallsTo(kSoundThree, {{e, 4}}); // the cue of the item's class
 }
 
 TEST_F(ActionItemUseTest, TurningAndMessages) {
@@ -491,11 +497,12 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     EXPECT_EQ(DrawsTaken(), 1u) << "one draw below 8";
     // A full turn to the left from the new direction, two frames a step.
     EXPECT_EQ(facings, (std::vector<u32>{5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 7, 7, 6, 6}));
+    ExpectCallsTo(kWaits, std::vector<fentest::ArgList>(8, {2, 21})); // (frames, tag) a step
     EXPECT_EQ(Peek8(d + 0x179), 4u);
-    EXPECT_EQ(Arg(kSoundIf, 1), std::vector<u32>{kSound});
+    ExpectCallsTo(kSoundIf, {{e, kSound}});
     EXPECT_EQ(logged, Lines({kUseMessage, kLandedText}));
     EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the user named for the message";
-    EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{0});
+    ExpectCallsTo(kSoundThree, {{e, 0}});
     EXPECT_EQ(Arg(kSoundRequest, 0), (std::vector<u32>{kSound, kThreeSounds})) << "the item's sound, then cue 0";
     EXPECT_EQ(Peek8(e + kEntAnimRequest), kAnimPlain) << "back in its plain animation";
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 6u) << "facing its direction";

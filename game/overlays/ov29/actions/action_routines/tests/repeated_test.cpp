@@ -254,6 +254,9 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     for (const Instance& i : instances)
         EXPECT_EQ(i, (Instance{0x0D, 10, 0, 0, 0x40})) << "+0x18C cleared before each";
     EXPECT_EQ(Arg(kItemUseTarget, 0), (std::vector<u32>{e, e})) << "the veneer's routine before each";
+    // (entity, special 0, 0, 0; stacked 0 and the instance).
+    ExpectCallsTo(kResolve, {{e, 0, 0, 0, 0}, {e, 0, 0, 0, 0}});
+    for (const auto& c : CallsTo(kResolve)) EXPECT_GE(c.stack[1], c.sp + 8) << "the instance in the caller's frame";
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 13u);
@@ -266,6 +269,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
         resultSet = result;
         Call(UseEffectIdRepeatedly_routine, {e, 352});
         EXPECT_EQ(instances[0].special, 1u);
+        ExpectCallsTo(kResolve, {{e, 1, 0, 0, 0}, {e, 1, 0, 0, 0}});
         EXPECT_TRUE(CallsTo(kReveal).empty());
         EXPECT_EQ(logged, result ? Lines({kUseText, kUseText}) : Lines({kUseText, kUseText, kSpecialFailed}));
     }

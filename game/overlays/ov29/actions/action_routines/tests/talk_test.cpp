@@ -332,6 +332,8 @@ TEST_F(TalkToEntityTest, PicksUntilTheTextPassesThenTheFallback) {
         FirstPickStays(c.firstStays);
         Talk();
         EXPECT_EQ(CallsTo(kPick).size(), c.picks) << c.failing;
+        // The key asked anew of the target's data block for every pick.
+        ExpectCallsTo(kKey, std::vector<fentest::ArgList>(c.picks, {ActorData(5)}));
         ASSERT_EQ(talks.size(), 1u);
         EXPECT_EQ(talks[0], (Said{target, kTargetKind, 0, c.text, 1})) << c.failing;
     }

@@ -122,6 +122,9 @@ TEST_F(FloorItemsTest, PutDownAListItem) {
     EXPECT_EQ(SlotName(0), "M0") << "E named in slot 0";
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
+    // (E's tile pair, the item, 1); the item shown as argument 0 before and after its mark goes.
+    ExpectCallsTo(kPairOpB, {{e + kEntTileX, Item(4), 1}});
+    ExpectCallsTo(kShowArg, {{0, Item(4)}, {0, Item(4)}});
 }
 
 TEST_F(FloorItemsTest, SwapWithAFloorItem) {

@@ -289,9 +289,10 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3}), (std::vector<u32>{user, target, 1, 0}));
     PlantDraws({Draw{5, 2}});
     Run(ApplyRandomOfFiveEffects_routine);
-    const auto b = CallsTo(kBFB);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{b[0].r2, b[0].r3, b[0].stack[0]}), (std::vector<u32>{1, 1, 0}));
+    ExpectCallsTo(kBFB, {{user, target, 1, 1, 0}});
+    PlantDraws({Draw{5, 1}});
+    Run(ApplyRandomOfFiveEffects_routine);
+    ExpectCallsTo(kC4A, {{user, target, 0}});
     PlantDraws({Draw{5, 3}});
     Run(ApplyRandomOfFiveEffects_routine);
     const auto c = CallsTo(kBFC);
@@ -374,7 +375,8 @@ TEST_F(CaseRoutinesTest, TheGaugePairAndForTwoBaseKindsTheValue0E) {
         Put16(t + 0x0E, 10);
         Gauge(10, 100);
         Run(PointsChangeWithIdFollowUp_routine);
-        ASSERT_EQ(CallsTo(kGauge).size(), 1u);
+        // (user, target, the pair's two s16 values; message flag 1).
+        ExpectCallsTo(kGauge, {{user, target, 12, static_cast<u32>(-3), 1}});
         EXPECT_EQ(S16(t + 0x146), 22) << "below its maximum the gauge takes the first value";
         EXPECT_EQ(S16(t + 0x14A), 100);
         const auto v = CallsTo(AddToValue0E_routine.address);

@@ -103,10 +103,14 @@ protected:
         Plant32(0x0231CBB4, kText169);
         Plant32(0x0231CBB8, kText180);
         Plant32(0x0231CBC0, kRestoreList);
+        // Ids past a byte (one whose low byte is 0, no end) and past a
+        // halfword's sign; 32 past the end.
         Put16(kRestoreList, 30);
-        Put16(kRestoreList + 2, 31);
-        Put16(kRestoreList + 4, 0);
-        Put16(kRestoreList + 6, 32); // past the end
+        Put16(kRestoreList + 2, 0x0200);
+        Put16(kRestoreList + 4, 0x0131);
+        Put16(kRestoreList + 6, 0x8123);
+        Put16(kRestoreList + 8, 0);
+        Put16(kRestoreList + 10, 32);
         Plant32(0x0231CBC4, kRestoreAmount);
         Plant32(kRestoreAmount, 0x12345);
 
@@ -341,12 +345,17 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     Apply(0, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kMarkedText, kNoEffectText}));
     EXPECT_EQ(CallsTo(kNote).size(), 1u);
-    // Marked, on target: the text and the forwarder, then only the pending points.
+    // Marked, on target: the text and the forwarder, then only the pending
+    // points; a negative amount goes on sign-extended.
     ForgetAll();
+    Put16(Peek32(0x0231C6D0), 0xFF9C);
     Apply(1, 1);
     EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
     ASSERT_EQ(forwards.size(), 1u);
-    EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D0));
+    EXPECT_EQ(forwards[0].amount, static_cast<u32>(-100));
+    EXPECT_EQ(forwards[0].user, user);
+    EXPECT_EQ(forwards[0].target, target);
+    EXPECT_EQ(forwards[0].flag, 1u);
     EXPECT_EQ(OrderOf({kNote, kPending, kWaitBox}), std::vector<u32>{kPending});
     ExpectCallsTo(kPending, {{user}});
 }
@@ -631,7 +640,9 @@ TEST_F(AimRecordApplyTest, TextCasesAndTheirForwarders) {
         Record(0x01, id);
         Apply(0, 0);
         EXPECT_EQ(Logged(), std::vector<u32>{id == 180 ? kText180 : kText169}) << id;
-        EXPECT_EQ(names.size(), id == 180 ? 0u : 1u) << "the target's name for 169 to 172";
+        using Names = std::vector<std::pair<u32, u32>>;
+        const Names named = id == 180 ? Names{} : Names{{0, Data(target)}};
+        EXPECT_EQ(names, named) << "the target's name for 169 to 172";
         ForgetAll();
         Apply(1, 1);
         ASSERT_EQ(forwards.size(), 1u);
@@ -697,9 +708,16 @@ TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
         u32 side;
         bool bit, valid, restored;
     } cases[] = {
-        {30, 0, true, true, true},   {31, 0, true, true, true},  {32, 0, true, true, false},
-        {33, 0, true, true, false},  {30, 1, true, true, false}, {30, 0, false, true, false},
+        {30, 0, true, true, true},
+        {0x131, 0, true, true, true},
+        {32, 0, true, true, false},
+        {33, 0, true, true, false},
+        {30, 1, true, true, false},
+        {30, 0, false, true, false},
         {30, 0, true, false, false},
+        {0x31, 0, true, true, false},
+        // The s16 id -0x7EDD is no u16 entry 0x8123.
+        {-0x7EDD, 0, true, true, false},
     };
     for (const auto& c : cases) {
         ForgetAll();

@@ -68,8 +68,7 @@ TEST_F(AimPreRollTest, ConditionThenFlagEachAtTheRate) {
             EXPECT_EQ(Logged(), std::vector<u32>{c.text});
             ASSERT_EQ(effects.size(), 1u);
             EXPECT_EQ(effects[0], (std::pair<u32, u32>{e, kEffectId}));
-            ASSERT_EQ(names.size(), 1u);
-            EXPECT_EQ(names[0].second, Data(e)) << "the entity's name in slot 0";
+            EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(e)}})) << "the entity's name in slot 0";
         } else {
             EXPECT_TRUE(Logged().empty());
             EXPECT_TRUE(effects.empty());
@@ -85,6 +84,15 @@ TEST_F(AimPreRollTest, ConditionThenFlagEachAtTheRate) {
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_TRUE(Logged().empty());
     EXPECT_TRUE(effects.empty());
+    // A rate past a byte is read whole: 0x1F0 fires on the highest draw,
+    // where its low byte alone would be negative.
+    Forget();
+    Put16(kRate, 0x01F0);
+    Cond(e, 31, true);
+    FlagBit(e, 82, false);
+    PlantDraws({{100, 99}});
+    EXPECT_EQ(Roll(), 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{kConditionText});
 }
 
 TEST_F(AimPreRollTest, FlagBitCountsOnThePartySideOnly) {

@@ -143,7 +143,11 @@ protected:
         Ov29Through(kVeneer, &CallLiteralEntity1);
         Ov29Double(kRedraw); // ()
         Ov29Through(kHelper, &EffectHandlerHelperA);
-        Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) { releasedCode = Peek8(r[0] + 4); });
+        Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) {
+            releasedCode = Peek8(r[0] + 4);
+            released.clear();
+            for (u32 i = 0; i < 20; i++) released.push_back(Peek8(r[0] + i));
+        });
         for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef},
                              {kPending, &ApplyPendingPoints},
                              {kCond42, &ApplyCondition42Status},
@@ -208,7 +212,7 @@ protected:
 
     u32 e = 0, stopAfter = 0, stopField = 0;
     bool vanish = false;
-    std::vector<u32> inst;
+    std::vector<u32> inst, released;
     u32 recordAtEffect = 0, releasedCode = 0;
     std::pair<s32, s32> frontAtEffect;
 };
@@ -243,7 +247,9 @@ TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
     EXPECT_EQ(inst[6], 3u) << "the definition's count";
     EXPECT_EQ(recordAtEffect, 0x01u);
     EXPECT_EQ(Peek8(kArray), 0u) << "removed";
-    EXPECT_EQ(CallsTo(kVeneer)[0].r0, e);
+    // Removed through (entity, reference 0, kind 122); the veneer for the user.
+    ExpectCallsTo(kConsume, {{e, 0, 122}});
+    ExpectCallsTo(kVeneer, {{e}});
     // The pending points and the condition-42 status, each for the user.
     ExpectCallsTo(kPending, {{e}});
     ExpectCallsTo(kCond42, {{e}});
@@ -265,6 +271,9 @@ TEST_F(AimRecordUseTest, SpecialIdsAreRemovedBeforeTheEffect) {
         PlantDistinct(Data(e) + kDataFrontX, 4, 8);
         UseChanging(Resolved() + std::vector<fentest::ChangedBytes>{Removed()});
         EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kResolve, kPending, kVeneer, kCond42})) << id;
+        ExpectCallsTo(kConsume, {{e, 0, 122}});
+        ExpectCallsTo(kResolve, {{e, 0, id, 0, 0}});
+        EXPECT_GE(CallsTo(kResolve).at(0).stack[1], CallsTo(kResolve).at(0).sp + 8) << "above its stacked words";
         EXPECT_EQ(recordAtEffect, 0u);
         ASSERT_EQ(inst.size(), 8u);
         EXPECT_EQ(inst[0], 0x0Du) << "kind bits 2 and 3 set";
@@ -277,6 +286,10 @@ TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
     UseChanging(Cleared() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
     EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
+    ExpectCallsTo(kConsume, {{e, 0, 122}});
+    ExpectCallsTo(kPending, {{e}});
+    ExpectCallsTo(kVeneer, {{e}});
+    ExpectCallsTo(kCond42, {{e}});
     EXPECT_EQ(Peek8(kArray), 0u);
 }
 
@@ -293,7 +306,10 @@ TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
         UseChanging(Cleared());
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Path(), (std::vector<u32>{kPending, kVeneer, kCond42}));
-        EXPECT_EQ(names.size(), 1u);
+        EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(e)}})) << "the user named into slot 0";
+        ExpectCallsTo(kPending, {{e}});
+        ExpectCallsTo(kVeneer, {{e}});
+        ExpectCallsTo(kCond42, {{e}});
         EXPECT_EQ(Peek8(kArray), 0x01u);
         Put8(Data(e) + c.field, 0);
     }
@@ -307,11 +323,23 @@ TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
 
 TEST_F(AimRecordUseTest, EntityGoneDuringTheEffect) {
     vanish = true;
+    // The action record's bytes outside reference 0 all differ, so that the
+    // copy the release reads is seen whole, not one byte of it.
+    const u32 rec = Data(e) + kDataAction;
+    PlantDistinct(rec, 4, 21);
+    PlantDistinct(rec + 10, 10, 22);
+    std::vector<u32> saved;
+    for (u32 i = 0; i < 20; i++) saved.push_back(Peek8(rec + i));
     Use();
     // With its only party entity gone the leader-state check ends the turn.
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kRelease}));
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
-    EXPECT_EQ(CallsTo(kRelease)[0].r1, 0u);
+    const auto release = CallsTo(kRelease)[0];
+    // (the action record copy in the caller's frame, reference 0).
+    ExpectCallsTo(kRelease, {{release.r0, 0}});
+    EXPECT_GE(release.r0, release.sp);
+    EXPECT_LT(release.r0, kStackTop);
+    EXPECT_EQ(released, saved) << "the copy saved before the use";
     EXPECT_EQ(releasedCode, 1u) << "the saved action record's reference 0";
     EXPECT_EQ(Peek8(kArray), 0u);
 }
@@ -381,7 +409,13 @@ TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
     EXPECT_EQ(Peek8(slot3 + 6), 3u) << "two uses taken";
     EXPECT_EQ(Peek16(slot3 + 2), 0u) << "the marks cleared";
     ASSERT_EQ(CallsTo(kSlotUse).size(), 1u) << "an exposed entity: one step";
-    EXPECT_EQ(CallsTo(kSlotUse)[0].r1, 2u);
+    // (entity, slot = reference 0's first byte, 1, 0, stacked 0).
+    ExpectCallsTo(kSlotUse, {{e, 2, 1, 0, 0}});
+    ExpectCallsTo(kTileEvent, {{e, 1}, {e, 1}});
+    ExpectCallsTo(kRoll, {{e}});
+    ExpectCallsTo(kHelper, {{e, 1}});
+    ExpectCallsTo(kChain, {{e, 2}});
+    ExpectCallsTo(kCond42, {{e}});
     EXPECT_EQ(Peek8(Data(e) + kDataEntryMoved), 0u) << "cleared first";
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 0u) << "the roll did not fire";
     ASSERT_EQ(CallsTo(kHelper).size(), 1u);
@@ -407,8 +441,7 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     Cond(e, 31);
     Run();
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 1u);
-    ASSERT_EQ(CallsTo(kHelper).size(), 1u);
-    EXPECT_EQ(CallsTo(kHelper)[0].r1, 0u);
+    ExpectCallsTo(kHelper, {{e, 0}});
     Forget();
     KindAllows(0);
     Put8(Data(e) + kDataPreRollFired, 7);

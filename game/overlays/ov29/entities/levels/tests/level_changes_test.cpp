@@ -181,10 +181,10 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     ASSERT_EQ(CallsTo(kBox).size(), 2u);
     EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
     // Each level: list step (r0 unused) with the entity and the flags passed on, follow-ups with the entity.
-    ASSERT_EQ(CallsTo(kSlots).size(), 2u);
-    for (const fentest::Call& c : CallsTo(kSlots))
-        EXPECT_EQ((std::array<u32, 3>{c.r1, c.r2, c.r3}), (std::array<u32, 3>{e, 1, 2}));
-    EXPECT_EQ(CallsTo(kWithData).size(), 2u);
+    // (user, entity, log flag, ask flag) a level; the data block's routine.
+    ExpectCallsTo(kSlots, {{user, e, 1, 2}, {user, e, 1, 2}});
+    ExpectCallsTo(kWithData, {{d}, {d}});
+    ExpectCallsTo(kFirstMessage, {{1}});
     EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "+0xD2 cleared";
     // Gains of levels 4 and 5: points 4 + 5, bytes 4 + 5, 1 + 1, 2 + 2, 3 + 3.
     EXPECT_EQ(S16At(d + kDataBonusMax), 29);

@@ -267,6 +267,8 @@ TEST_F(ReportLevelGainsTest, TheHeadingSaidByTheEntity) {
         EXPECT_TRUE(Boxes().empty()) << "no plain heading";
         ASSERT_EQ(spoken.size(), 1u);
         EXPECT_EQ(spoken[0], (Spoken{"I grew!", kSpeakerKind, 0, e, 1}));
+        EXPECT_EQ(Own(kTalkKey).size(), 1u);
+        for (const auto& k : Own(kTalkKey)) EXPECT_EQ(k.r0, d) << "the talk key of the entity's data block";
         ASSERT_EQ(Own(kVariant).size(), 1u);
         EXPECT_EQ(Own(kVariant)[0].r0, c.special214 ? 214u : 3u) << "handed the data byte +0x48";
         const auto pick = Own(kPick);

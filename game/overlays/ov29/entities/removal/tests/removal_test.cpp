@@ -232,6 +232,8 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     Plant32(ActorData(7) + kDataE0Link, 0x5005);
     Put8(ActorData(8) + kDataStatusE0, 2);
     Plant32(ActorData(8) + kDataE0Link, 0x5006);
+    // The blocks' release sets the global word again: the end clears it whole.
+    Ov29Fake(kBlocks, [this](u32*) { Plant32(kRemovalWord, 0x5A5A1234); });
 
     MemoryWatch watch = WatchMemory();
     Remove(e, kOtherCause, tied);
@@ -267,6 +269,9 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     // (column, row) of the tile it left; (entity, release-index flag 1).
     ExpectCallsTo(kDrawTiles, {{7, 9}});
     ExpectCallsTo(kBlocks, {{e, 1}});
+    // (its link word, upper half and all); (the removed entity).
+    ExpectCallsTo(kLinksC4, {{0x5A000077}});
+    ExpectCallsTo(kLinksE0, {{e}});
     EXPECT_EQ(CallsTo(kReport).size(), 0u) << "only the leader's removal reports";
     EXPECT_EQ(CallsTo(kSync).size(), 0u) << "no member record for side 1";
     EXPECT_EQ(OrderOf({kDrawTiles, kLinksC4, kLinksE0, kBlocks, kEnd}),
@@ -281,14 +286,21 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
         bool leaderExists;
         u32 word20;
         u32 goalCalls, passFlag; // passFlag ~0u: no pass
+        u32 kind = 3;            // a spawn kind of 1 to 4: the goal counts it
     } cases[] = {
-        {kOtherCause, 1, true, 0, 1, 0},    {kCauseD, 1, true, 0, 1, 1},       {kCauseA, 1, true, 0, 0, ~0u},
-        {kOtherCause, 1, false, 0, 1, ~0u}, {kOtherCause, 1, true, 2, 1, ~0u},
+        {kOtherCause, 1, true, 0, 1, 0},
+        {kCauseD, 1, true, 0, 1, 1},
+        {kCauseA, 1, true, 0, 0, ~0u},
+        {kOtherCause, 1, false, 0, 1, ~0u},
+        {kOtherCause, 1, true, 2, 1, ~0u},
+        // A kind past a byte's sign, passed as the byte it is; no goal.
+        {kCauseD, 1, true, 0, 1, 1, 0x83},
     };
     for (const Case& c : cases) {
         Forget();
         const u32 e = Monster(5, 4, 4);
-        Put8(ActorData(5) + kDataByteBC, 3);      // a spawn kind of 1 to 4: the goal counts it
+        const bool counted = c.goalCalls != 0 && c.kind >= 1 && c.kind <= 4;
+        Put8(ActorData(5) + kDataByteBC, c.kind);
         Put8(ActorData(5) + kDataStatusBD, 0x40); // the byte after it is not it
         Put8(ActorData(5) + kDataSide, c.side);
         CacheLeader(c.leaderExists ? Actor(0) : 0);
@@ -296,19 +308,12 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
         SetMs8(kMsGoalEvent, 0);
         Ov29Returns(kWord, c.word20);
         Remove(e, c.cause);
-        ASSERT_EQ(CallsTo(kRange1to4).size(), c.goalCalls) << c.cause;
-        if (c.goalCalls) {
-            EXPECT_EQ(CallsTo(kRange1to4)[0].r0, 3u) << "the spawn kind";
-        }
-        EXPECT_EQ(Ms8(kMsFloorTask + kFgPending), c.goalCalls);
-        EXPECT_EQ(Ms8(kMsGoalEvent), c.goalCalls);
-        const auto pass = CallsTo(kSecondPass);
-        ASSERT_EQ(pass.size(), c.passFlag == ~0u ? 0u : 1u) << c.cause << " leader " << c.leaderExists;
-        if (!pass.empty()) {
-            EXPECT_EQ(pass[0].r0, e);
-            EXPECT_EQ(pass[0].r1, 3u);
-            EXPECT_EQ(pass[0].r2, c.passFlag);
-        }
+        using Rows = std::vector<fentest::ArgList>;
+        // (the spawn kind); (entity, spawn kind, 1 for cause D).
+        ExpectCallsTo(kRange1to4, c.goalCalls ? Rows{{c.kind}} : Rows{});
+        EXPECT_EQ(Ms8(kMsFloorTask + kFgPending), counted ? 1u : 0u) << c.cause << " " << c.kind;
+        EXPECT_EQ(Ms8(kMsGoalEvent), counted ? 1u : 0u);
+        ExpectCallsTo(kSecondPass, c.passFlag == ~0u ? Rows{} : Rows{{e, c.kind, c.passFlag}});
     }
 }
 
@@ -321,15 +326,10 @@ TEST_F(RemovalTest, ClassFollowUpNamesTheEntityForTheEndings) {
         const u32 e = Monster(5, 4, 4);
         Put8(ActorData(5) + kDataStatus, c.cls);
         Remove(e, kOtherCause);
-        const auto set = CallsTo(kWordSet);
-        ASSERT_EQ(set.size(), c.wordSet ? 1u : 0u) << c.cls;
-        if (c.wordSet) {
-            EXPECT_EQ(set[0].r0, c.wordSet);
-            ASSERT_EQ(CallsTo(kNameByKind).size(), 1u);
-            EXPECT_EQ(CallsTo(kNameByKind)[0].r0, Ms(kMsFloorClearRecord));
-            EXPECT_EQ(CallsTo(kNameByKind)[0].r1, e);
-            EXPECT_EQ(CallsTo(kNameByKind)[0].r2, 0u);
-        }
+        using Rows = std::vector<fentest::ArgList>;
+        // (the word's value); (the name buffer, entity, 0).
+        ExpectCallsTo(kWordSet, c.wordSet ? Rows{{c.wordSet}} : Rows{});
+        ExpectCallsTo(kNameByKind, c.wordSet ? Rows{{Ms(kMsFloorClearRecord), e, 0}} : Rows{});
     }
 }
 
@@ -346,11 +346,8 @@ TEST_F(RemovalTest, SpecialClassNonLeaderEndsTheModeAtOnce) {
         EXPECT_EQ(OrderOf({kDrawTiles, kLinksE0, kWordSet, kNameByKind, kEnd, kBlocks, kRange1to4}),
                   (std::vector<u32>{kDrawTiles, kLinksE0, kWordSet, kNameByKind, kEnd}))
             << "no removal work after the panels' refresh";
-        EXPECT_EQ(CallsTo(kWordSet)[0].r0, 1u);
-        ASSERT_EQ(CallsTo(kNameByKind).size(), 1u);
-        EXPECT_EQ(CallsTo(kNameByKind)[0].r0, Ms(kMsFloorClearRecord));
-        EXPECT_EQ(CallsTo(kNameByKind)[0].r1, e);
-        EXPECT_EQ(CallsTo(kNameByKind)[0].r2, 0u);
+        ExpectCallsTo(kWordSet, {{1}});
+        ExpectCallsTo(kNameByKind, {{Ms(kMsFloorClearRecord), e, 0}});
         EXPECT_EQ(S16(ActorData(5) + kDataPoints), 0);
         EXPECT_EQ(Peek8(ActorData(5) + kDataNoExtraStep), flag75F ? 0u : 1u);
         EXPECT_EQ(Peek32(e + kEntKind), kKindActor) << "an early exit keeps the kind word";
@@ -396,17 +393,12 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         EXPECT_EQ((std::vector<u32>{Ms8(kMsTurnsBlocked + 1), Ms8(kMsFloorClearPending + 1), Ms8(kMsEndRequest + 1)}),
                   (std::vector<u32>{0x5B, 0x5C, 0x5D}))
             << "each flag a byte";
-        const auto q = CallsTo(kQuestion);
-        ASSERT_EQ(q.size(), c.counter ? 1u : 0u);
-        if (!q.empty()) {
-            EXPECT_EQ(q[0].r0, 0u);
-            EXPECT_EQ(q[0].r1, kQuestionText);
-            EXPECT_EQ(q[0].r2, 0u);
-            EXPECT_EQ(q[0].r3, 1u);
-            EXPECT_EQ(q[0].stack[0], 1u);
-        }
-        // (no portrait, text id, wait for the player).
         using Rows = std::vector<fentest::ArgList>;
+        // (0, the question's text, 0, 1, stacked 1).
+        ExpectCallsTo(kQuestion, c.counter ? Rows{{0, kQuestionText, 0, 1, 1}} : Rows{});
+        // The log muted once on every path that goes on, and on the yes.
+        ExpectCallsTo(kMuteB, {{1}});
+        // (no portrait, text id, wait for the player).
         ExpectCallsTo(kBoxA, c.boxA ? Rows{{0, 0xE70u - kCauseA, 1}} : Rows{});
         ExpectCallsTo(kBoxB, c.boxB ? Rows{{0, kAfterYesText, 1}} : Rows{});
         EXPECT_EQ(Ms8(kMsAreaSByte), c.counterAfter);
@@ -527,16 +519,16 @@ TEST_F(LeaderRemovalTest, ReportGetsTheBlankStandInOrTheNameBuffer) {
     const u32 blank = rep[0].r1;
     EXPECT_LT(blank, kStackTop);
     EXPECT_GT(blank, kStackTop - 0x400) << "a record on the routine's stack";
+    EXPECT_GE(blank, rep[0].sp) << "within the routine's own frame";
+    EXPECT_LE(blank + kGridEntityBytes, kStackTop);
     EXPECT_EQ(Peek32(blank + kEntKind), kKindScratch) << "initialised as a blank record";
 
     Forget();
     const u32 other = Monster(5, 1, 1);
     Plant32(leader + kEntKind, kKindActor);
     Remove(leader, kCauseB, other);
-    rep = CallsTo(kReport);
-    ASSERT_EQ(rep.size(), 1u);
-    EXPECT_EQ(rep[0].r1, other);
-    EXPECT_EQ(rep[0].r3, Ms(kMsFloorClearRecord));
+    // (cause, the other entity, the removed one, the name buffer for cause B).
+    ExpectCallsTo(kReport, {{kCauseB, other, leader, Ms(kMsFloorClearRecord)}});
 }
 
 TEST_F(LeaderRemovalTest, LeaderWriteBackMarksItsMemberRecord) {
@@ -558,6 +550,14 @@ TEST_F(LeaderRemovalTest, LeaderWriteBackMarksItsMemberRecord) {
         << "a leader keeps its roster slot";
     EXPECT_EQ(Peek8(Member(2)), 3u | 8u);
     EXPECT_EQ(Peek8(Member(2) + 1), 1u);
+    // (member index, data); (member index, -1); (roster index, member record);
+    // a leader keeps its slot and its held record.
+    ExpectCallsTo(kSync, {{2, ActorData(0)}});
+    ExpectCallsTo(kKindRestore, {{2, ~0u}});
+    ExpectCallsTo(kRosterUpdate, {{kIndex0 + 2, Member(2)}});
+    ExpectCallsTo(kSlotRemove, {});
+    ExpectCallsTo(kRecsReset, {});
+    ExpectCallsTo(kBlocks, {{leader, 1}});
 }
 
 TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
@@ -607,6 +607,12 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         EXPECT_EQ(Peek8(kGameRecs + 6 + gamestate::kGameRecOwner), kOwner) << "another record kept";
         EXPECT_EQ(Peek8(Member(1)), 0u);
         EXPECT_EQ(Peek8(Member(1) + 1), 0x5Cu);
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kSync, {{1, ActorData(1)}});
+        ExpectCallsTo(kKindRestore, c.adjusted ? Rows{{1, ~0u}} : Rows{});
+        ExpectCallsTo(kRosterUpdate, c.adjusted ? Rows{{kIndex0 + 1, Member(1)}} : Rows{});
+        ExpectCallsTo(kSlotRemove, c.slotRemoved ? Rows{{kIndex0 + 1}} : Rows{});
+        ExpectCallsTo(kRecsReset, {{ActorData(1) + kDataHeldItem}});
     }
 }
 
@@ -628,6 +634,8 @@ TEST_F(LeaderRemovalTest, CauseCWritesBackTheFittingPartyMember) {
     EXPECT_EQ(Peek8(Member(3)) & 8u, 8u);
     EXPECT_EQ(Peek8(Member(3) + 1), 0x5Du);
     EXPECT_EQ(Peek8(Member(0)) & 8u, 0u);
+    // The fitting member's write-back, then the leader's own.
+    ExpectCallsTo(kSync, {{3, ActorData(3)}, {2, ActorData(0)}});
 
     Forget();
     Plant32(leader + kEntKind, kKindActor);
@@ -635,6 +643,7 @@ TEST_F(LeaderRemovalTest, CauseCWritesBackTheFittingPartyMember) {
     Remove(leader, kCauseC);
     EXPECT_EQ(Peek16(Member(0) + 0x0E), 0u) << "slot 1's member record, the first that fits";
     EXPECT_EQ(Peek8(Member(0)) & 8u, 8u);
+    ExpectCallsTo(kSync, {{0, ActorData(1)}, {2, ActorData(0)}});
 }
 
 TEST_F(RemovalTest, LeaderWord20CheckNeedsTheLeaderFlag) {

@@ -94,8 +94,7 @@ TEST_F(FacingTest, LeaderTargetsTheTileBelow) {
     EXPECT_EQ(Target(0), std::make_pair(0x134, -0x122));
     EXPECT_EQ(Peek8(ActorData(0) + kDataPendingDir), 5u) << "kept for later";
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 0u) << "down in this table";
-    ASSERT_EQ(CallsTo(kAnim).size(), 1u);
-    EXPECT_EQ(CallsTo(kAnim)[0].r0, e);
+    ExpectCallsTo(kAnim, {{e, 0}}); // (entity, direction)
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 0u) << "shown facing down";
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u) << "in the animation its statuses ask for";
     EXPECT_EQ(CallsTo(kDecide).size(), 0u);
@@ -236,8 +235,7 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     EXPECT_EQ(watch.Stores()[0], (fentest::BusStore{ActorData(0) + kDataDirection, 1, 5}))
         << "masked to 0..7, one byte";
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 5u) << "masked to 0..7";
-    ASSERT_EQ(CallsTo(kPick).size(), 1u);
-    EXPECT_EQ(CallsTo(kPick)[0].r0, e);
+    ExpectCallsTo(kPick, {{e}}); // (entity)
     // (entity, the animation picked, the masked direction).
     ExpectCallsTo(kAnimDirect, {{e, 7, 5}});
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u) << "the animation its statuses ask for";

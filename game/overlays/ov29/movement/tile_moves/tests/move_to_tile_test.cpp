@@ -185,9 +185,15 @@ TEST_F(MoveToTileTest, HistoryModes) {
         Put8(d + kDataHidden, c.hidden);
         Put16(d + kDataHistory + 16, 0x5B5A); // the halfword after the history
         const ov29watch::RecordWatch watch(*nds, {{d + kDataHistory - 2, 20}});
+        ForgetCalls();
         Move(e, 8, 9, c.mode);
         watch.ExpectChanges(HistoryRows(d, c.want)); // four pairs at their widths, no more
         EXPECT_EQ(History(d), c.want) << c.mode << " " << c.hidden;
+        // Off the grid (both coordinates below zero) the old tile is neither
+        // given up nor redrawn; the new one is, and the class follows.
+        ExpectCallsTo(kClearOld, {});
+        ExpectCallsTo(kDraw, {{8, 9}});
+        ExpectCallsTo(kClass, {{e}});
     }
 }
 
@@ -259,12 +265,9 @@ TEST_F(MoveToTileTest, LeaderMovesTheView) {
     const u32 e = Stand(0, 1, 4);
     Put8(ActorData(0) + kDataLeader, 1);
     Move(e, 2, 3, 0);
-    const auto v = CallsTo(kView);
-    ASSERT_EQ(v.size(), 2u);
-    for (const auto& c : v) {
-        EXPECT_EQ(c.r0, 2u);
-        EXPECT_EQ(c.r1, 3u);
-    }
+    ExpectCallsTo(kView, {{2, 3}, {2, 3}}); // (column, row) of the new tile, twice
+    ExpectCallsTo(kClearOld, {{e, 1, 4}});
+    ExpectCallsTo(kDraw, {{1, 4}, {2, 3}});
     EXPECT_EQ(OverviewLeader(), std::make_pair(2u, 3u)) << "the leader's mark on the overview map";
     EXPECT_EQ(Peek8(kViewRecord + 5), 0u);
 }

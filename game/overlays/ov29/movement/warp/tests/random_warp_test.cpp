@@ -113,9 +113,8 @@ TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
     EXPECT_EQ(FrameTags(), Repeat(kTag, 59));
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, kWarpEffect}}));
-    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-    EXPECT_EQ(CallsTo(kVeneerA)[0].r0, target);
-    EXPECT_EQ(CallsTo(kView).size(), 1u);
+    ExpectCallsTo(kVeneerA, {{target}});
+    ExpectCallsTo(kView, {{1}});
     EXPECT_TRUE(CallsTo(kC4).empty());
 }
 
@@ -228,7 +227,8 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         EXPECT_EQ(Logged(), (c.inPlace ? std::vector<u32>{kGoes, kInPlace} : std::vector<u32>{kGoes})) << c.mode;
         EXPECT_EQ(FrameTags().size(), 59u) << c.mode;
         // Mode 1 gives the +0xC4 status after the landing, in place or not.
-        EXPECT_EQ(CallsTo(kC4).size(), c.mode == 1 ? 1u : 0u) << c.mode;
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kC4, c.mode == 1 ? Rows{{0, target}} : Rows{}); // (actor, target)
         Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
         Put16(target + kEntTileX, 10);
         Put16(target + kEntTileY, 13);

@@ -250,8 +250,8 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
         EXPECT_FALSE(boxPrints.empty()) << "printed";
         EXPECT_TRUE(NoBoxOpen()) << "the box closed again";
-        ASSERT_EQ(CallsTo(kTurn).size(), 1u);
-        EXPECT_EQ(CallsTo(kTurn)[0].r0, watcher);
+        // (the watcher, the direction toward the leader).
+        ExpectCallsTo(kTurn, {{watcher, 6}});
         EXPECT_EQ(Peek8(watcher + kEntFacingRequest), 6u) << "the watcher at (9, 8) faces left to the leader";
         EXPECT_EQ(Peek8(watcher + kEntAnimRequest), 7u) << "in the animation its statuses ask for";
     }
@@ -294,7 +294,7 @@ TEST_F(AreaWatchTest, LeavingWithNothingOwedSaysGoodbye) {
     EXPECT_EQ(boxes, (std::vector<Box>{{kLeaving, kSpeaker, 1}}));
     EXPECT_TRUE(CallsTo(kQuestion).empty());
     EXPECT_TRUE(CallsTo(kWarp).empty());
-    EXPECT_EQ(Arg(kTurn, 0), std::vector<u32>{watcher});
+    ExpectCallsTo(kTurn, {{watcher, 2}}); // from (9, 8) right, to the leader on (13, 8)
     EXPECT_EQ(Ms8(kMsExtraFloorEnd), 0u);
 
     // Forced outside the area without having left: the same branch, no goodbye.

@@ -227,6 +227,10 @@ protected:
         Call(ProcessActionLarge_routine, {});
         EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)}),
                   kept);
+        // Every frame the loop lets go by is a wait with the default tag 15.
+        ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {15}));
+        // Every tile notice the loop asks is the leader's, with the notice flag 1.
+        ExpectCallsTo(kInteract, std::vector<fentest::ArgList>(CallsTo(kInteract).size(), {leader, 1}));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
@@ -769,7 +773,10 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         EXPECT_EQ(Peek8(kInput + 0), 0u) << c.name << ": the short-row flag cleared";
         EXPECT_EQ(Peek8(kInput + 3), 0u) << c.name << ": the long-row flag cleared";
         EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
+        // The effect-target test asks about the partner (with flag 0), and before any swap.
+        ExpectCallsTo(kEffectTarget, std::vector<fentest::ArgList>(CallsTo(kEffectTarget).size(), {other, 0}));
         if (c.swapped) {
+            EXPECT_FALSE(CallsTo(kEffectTarget).empty()) << c.name;
             EXPECT_EQ(Action(), 2u) << c.name;
             EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << c.name << ": one step without B";
             EXPECT_EQ(Peek16(LeaderData() + kDataFlags), 0x8400u) << c.name;

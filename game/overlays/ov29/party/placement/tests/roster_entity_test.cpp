@@ -246,8 +246,12 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     Put16(m + 0x5C, 0x835C);
     Put16(m + kMrActions + 0x20, 0x3131); // the fifth record's flags: bits 4 and 5 go in any case
     // The fields the creation clears hold other values after the spawn path's set-up.
-    Ov29Double(InitEntityFromSpawnRecord_routine.address, [this](u32* r) {
+    std::vector<std::vector<u32>> spawns;
+    Ov29Double(InitEntityFromSpawnRecord_routine.address, [this, &spawns](u32* r) {
         const u32 entity = r[1];
+        // (1, entity, the spawn record: kind, level, x, y; the target pair).
+        spawns.push_back({r[0], r[1], Peek16(r[2]), Peek16(r[2] + 8), Peek16(r[2] + 0x0A), Peek16(r[2] + 0x0C),
+                          Peek16(r[3]), Peek16(r[3] + 2), r[3] == kLeaderPair});
         InitEntityFromSpawnRecord();
         const u32 data = Peek32(entity + kEntData);
         for (u32 field : {0x06u, 0x08u, 0x09u, 0xFCu, 0x103u, 0x23Cu, 0x23Du}) Put8(data + field, 0xA5);
@@ -259,6 +263,9 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     });
     Plant32(kClearedWord, 0x5A5A5A5A);
     Plant32(kScratch + 0x110, 0x5A5A5A5A);
+    // A level past a byte's sign; direction 2 steps left and up, by halfwords of -1.
+    Put8(m + kMrLevel, 0x87);
+    Put16(kScratch + 4 * 2, 0xFFFF);
     // The stack bytes: b's low byte is stored, c's low byte 0 keeps the member's points.
     EXPECT_EQ(Place(300, 10, 4, Member(1), kScratch + 0x110, 0x100, 0x109, 0x100), 1u);
     const u32 e = Actor(0), d = Data(e);
@@ -285,18 +292,20 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d + kDataPoints), 0x133u) << "restore flag 0 keeps the member's points";
     EXPECT_EQ(Peek16(d + kDataBonusMax), 0x144u);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{1, 2, 3, 4}));
-    EXPECT_EQ(Peek8(d + kDataLevel), 7u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 0x87u);
     EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
     EXPECT_EQ(Peek8(Action(d, 1)), 0x30u);
     EXPECT_EQ(Peek16(d + kDataMember), 1u);
     for (u32 h = 0; h < 4; h++) EXPECT_EQ(Peek16(d + 0x146 + 2 * h), 0x1101 * (h + 1)) << "the member's four values";
     EXPECT_EQ(Peek32(TileAt(10, 4) + kTrOccupant), e) << "on its tile";
-    // The leader's target is the tile ahead (direction 2: +1, -1) and the
+    // The leader's target is the tile ahead (direction 2 here: -1, -1) and the
     // global pair now holds its tile.
-    EXPECT_EQ(S16(d + kDataFrontX), 11);
+    EXPECT_EQ(S16(d + kDataFrontX), 9);
     EXPECT_EQ(S16(d + kDataFrontY), 3);
     EXPECT_EQ(Peek32(kLeaderPair), 10u | 4u << 16);
     EXPECT_EQ(Peek16(d + kDataAreaHandled), 0x2Au) << "the upkeep pass ran";
+    ASSERT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(spawns[0], (std::vector<u32>{1, e, 300, 0x87, 10, 4, 9, 3, 0})) << "a leader's pair ahead";
 
     MemberValues(2, 301, 3, 0);
     Plant32(0, 0x5A5A5A5A); // no out pointer: nothing is stored at address 0
@@ -308,6 +317,8 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(S16(d2 + kDataFrontY), 4);
     EXPECT_EQ(S16(d2 + kDataPoints), 0x144) << "restored";
     EXPECT_EQ(Peek16(d2 + kDataAreaHandled), 0u) << "nothing held";
+    ASSERT_EQ(spawns.size(), 2u);
+    EXPECT_EQ(spawns[1], (std::vector<u32>{1, Actor(1), 301, 7, 12, 4, 10, 4, 1})) << "a follower's global pair";
 }
 
 // An id that folds to the literal id is created as that id, or with a set as
@@ -625,7 +636,25 @@ TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
         Plant32(TileAt(7, 9) + kTrOccupant, 0);
         if (c.tileBlocked) Block(7, 9);
         blocksFree = c.blocks;
+        ForgetCalls();
         EXPECT_EQ(Call(CanPlaceRosterEntity_routine, {300, 7, 9, c.skipTile}).r0, c.want);
+        using Rows = std::vector<fentest::ArgList>;
+        const bool asksTile = !c.partyFull && c.skipTile == 0;
+        // (column, row); (kind, the tile record).
+        ExpectCallsTo(kTile, asksTile ? Rows{{7, 9}} : Rows{});
+        ExpectCallsTo(kBlocked, asksTile ? Rows{{300, TileAt(7, 9)}} : Rows{});
+        // (two scratch words of the frame, kind, its form's graphics; the slot value).
+        const auto find = CallsTo(kFindBlocks);
+        ASSERT_EQ(find.size(), !c.partyFull && !(c.tileBlocked && c.skipTile == 0) ? 1u : 0u);
+        if (!find.empty()) {
+            EXPECT_NE(find[0].r0, find[0].r1);
+            for (u32 out : {find[0].r0, find[0].r1}) {
+                EXPECT_GE(out, find[0].sp + 4) << "above the stacked word";
+                EXPECT_LT(out, kStackTop);
+            }
+            EXPECT_EQ((std::vector<u32>{find[0].r2, find[0].r3, find[0].stack[0]}),
+                      (std::vector<u32>{300, 0x55, 0x66}));
+        }
     }
 }
 
