@@ -108,6 +108,7 @@ TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
     MemoryWatch pairFor = WatchMemory();
     Call(GamePairFor_routine, {pair, 0});
     pairFor.ExpectChanges({At32(pair, 0)});
+    pairFor.ExpectStores({{pair, 2, 0}, {pair + 2, 2, 0}}); // two halfwords, each a store of its own
 }
 
 TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
@@ -122,6 +123,7 @@ TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
     MemoryWatch free = WatchMemory();
     Call(GameRecToPair_routine, {pair, rec});
     free.ExpectChanges({At32(pair, 0)});
+    free.ExpectStores({{pair, 2, 0}, {pair + 2, 2, 0}});
 }
 
 TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
@@ -162,10 +164,15 @@ TEST_F(RecordsTest, ClearAndClearMarks) {
     MemoryWatch marks = WatchMemory();
     Call(GameRecClearMarks_routine, {kScratch});
     marks.ExpectChanges({At8(kScratch, 0xE7), At8(kScratch + 1, 0)});
+    for (const BusStore& st : marks.Stores()) EXPECT_EQ(st.width, 1u) << "the flags and the owner are bytes";
     PutRec(kScratch, {0xFF, 6, 0x1234, -2});
     MemoryWatch clear = WatchMemory();
     Call(GameRecClear_routine, {kScratch});
     clear.ExpectChanges({ZerosAt(kScratch, 6)});
+    // Each field at its width: flags and owner bytes, value and id halfwords.
+    for (const BusStore& st : clear.Stores())
+        EXPECT_EQ(st.width, st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
+    EXPECT_EQ(clear.Stores().size(), 4u);
 }
 
 TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
