@@ -132,6 +132,10 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(*r.routine, r.slot, kScratch), r.result) << r.slot;
         watch.ExpectChanges({{kScratch, r.bytes}});
+        // A record's flags and owner are bytes, its value and id (and a pair's two fields) halfwords.
+        const bool record = r.routine == &GameStoreGetRec_routine;
+        for (const BusStore& st : watch.Stores())
+            EXPECT_EQ(st.width, record && st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
         if (HasFailure()) FAIL() << r.slot;
     }
     // Both halves of the pair are compared whole.
@@ -335,6 +339,10 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     want.push_back({marks, {0, 1, 0, 1, 0, 0}});
     want.push_back({0x02280000, Bytes(0x02280000, 36)}); // the list block, freed again
     watch.ExpectChanges(want);
+    // The list's records are built field by field: flags and owner bytes, value and id halfwords.
+    for (const BusStore& st : watch.Stores())
+        if (st.address >= 0x02280000 && st.address < 0x02280000 + 36)
+            EXPECT_EQ(st.width, (st.address - 0x02280000) % 6 < 2 ? 1u : 2u) << st.address - 0x02280000;
     EXPECT_EQ(gLog.front(), (Event{"MemAlloc", 36, 0, 0, 0}));
     EXPECT_EQ(gLive, 0u) << "the list is freed";
     ASSERT_FALSE(gLog.empty());
