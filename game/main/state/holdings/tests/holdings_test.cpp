@@ -69,6 +69,12 @@ protected:
                                        At8(e + 6, 0), At8(e + 7, 0)});
         }
         watch.ExpectChanges(bytes);
+        // Each entry field at its width: the source a word, the index a halfword, mark and spare bytes.
+        for (const BusStore& st : watch.Stores())
+            if (array && st.address >= array && st.address < array + 8 * want.size()) {
+                const u32 o = (st.address - array) % 8;
+                EXPECT_EQ(st.width, o == 0 ? 4u : o == 4 ? 2u : 1u) << "entry field +" << o;
+            }
         EXPECT_EQ(block, allocs.at(0).address);
         return block;
     }
