@@ -214,6 +214,16 @@ TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
         });
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), c.info[i]) << i;
         EXPECT_EQ(State(), 0u);
+        // A found file sets its three words whole over what the requester left; the others stay.
+        if (c.info[5] != 0) continue;
+        Fill(kInfo, 24, 0xEE);
+        AsRequester([&] {
+            Build(6, c.path, {{16, kInfo}});
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        const std::vector<u32> kept = {c.info[0], 0xEEEEEEEE, 0xEEEEEEEE, c.info[3], 0xEEEEEEEE, 0};
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), kept[i]) << "over an uninitialised block: " << i;
     }
 }
 
