@@ -339,10 +339,6 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     want.push_back({marks, {0, 1, 0, 1, 0, 0}});
     want.push_back({0x02280000, Bytes(0x02280000, 36)}); // the list block, freed again
     watch.ExpectChanges(want);
-    // The list's records are built field by field: flags and owner bytes, value and id halfwords.
-    for (const BusStore& st : watch.Stores())
-        if (st.address >= 0x02280000 && st.address < 0x02280000 + 36)
-            EXPECT_EQ(st.width, (st.address - 0x02280000) % 6 < 2 ? 1u : 2u) << st.address - 0x02280000;
     EXPECT_EQ(gLog.front(), (Event{"MemAlloc", 36, 0, 0, 0}));
     EXPECT_EQ(gLive, 0u) << "the list is freed";
     ASSERT_FALSE(gLog.empty());
@@ -364,6 +360,21 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     none.ExpectUnchanged();
     EXPECT_EQ(gLog.front().r0, 0u);
     EXPECT_EQ(gLive, 0u);
+    // One record, nothing to merge or sort: the list's record is built field by field, flags and owner
+    // bytes, value and id halfwords (the sort's swaps move whole halfwords, so a list of one shows the build).
+    gLog.clear();
+    Load({{kA, 0x105}});
+    PlantBytes(marks, {1});
+    const u32 one = gNextBlock;
+    MemoryWatch single = WatchMemory();
+    Call(GameStoreNormalize_routine, {marks, 1});
+    u32 listStores = 0;
+    for (const BusStore& st : single.Stores())
+        if (st.address >= one && st.address < one + 6) {
+            EXPECT_EQ(st.width, st.address - one < 2 ? 1u : 2u) << st.address - one;
+            listStores++;
+        }
+    EXPECT_GE(listStores, 4u);
 }
 
 TEST_F(StoreTest, EachReachesTheStateThroughItsOwnWord) {
