@@ -229,7 +229,8 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
             want.push_back(At16(kState + kStoreValues + 2 * i, slots[i].second));
     watch.ExpectChanges(want);
     ExpectCallsTo(ForwardRosterA_routine, {{0x83}});
-    EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
+    // The records' pack over the current array and its 50 records, once, after the removals.
+    ExpectCallsTo(kPackRoutine, {{Peek32(kState + gamestate::kCurrentArray), 50}});
     // A slot index past a signed byte names that slot.
     for (u32 i = 0; i < 1000; i++) PutSlot(i, i <= 0x90 ? 5 : 0, i <= 0x90 ? i + 1 : 0);
     constexpr u32 kList = 0x02177000;
