@@ -214,6 +214,16 @@ TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
         });
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), c.info[i]) << i;
         EXPECT_EQ(State(), 0u);
+        // A found file sets its three words whole over what the requester left; the others stay.
+        if (c.info[5] != 0) continue;
+        Fill(kInfo, 24, 0xEE);
+        AsRequester([&] {
+            Build(6, c.path, {{16, kInfo}});
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        const std::vector<u32> kept = {c.info[0], 0xEEEEEEEE, 0xEEEEEEEE, c.info[3], 0xEEEEEEEE, 0};
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), kept[i]) << "over an uninitialised block: " << i;
     }
 }
 
@@ -259,6 +269,65 @@ TEST_F(FileThreadTest, ASlicedLoadEndsByWhatTheLoadAnswers) {
         ExpectCallsTo(FileOpLoadSliced_routine,
                       {{lent, kReply, kBuf, SlotTable() + 40, 0x02140600, 5, 0x02140500, 0x40000}});
         doubles.events.clear();
+    }
+}
+
+// Each transfer kind hands its parameter words to its operation whole (every one past a
+// halfword here), with the working handle, the reply and the slot's copy of the path.
+TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
+    constexpr u32 kSem = 0x02140500, kHeapArg = 0x02140600, kAllocKind = 0x0001070D;
+    u32 lent = 0;
+    auto op = [this, &lent](u32 answer) {
+        return [this, &lent, answer](u32* r) {
+            lent = Peek32(kReply + 28);
+            r[0] = answer;
+        };
+    };
+    Fake(FileOpReadMax_routine.address, op(0x10005));
+    Fake(FileOpReadWholeSliced_routine.address, op(300));
+    Fake(FileOpLoad_routine.address, op(1));
+    Fake(FileOpLoadSliced_routine.address, op(1));
+    struct Case {
+        u32 kind;
+        std::vector<std::pair<u32, u32>> params;
+        const fen::Routine* routine;
+    } cases[] = {
+        {7, {{12, kDst}, {20, 0x10005}}, &FileOpReadMax_routine},
+        {9, {{12, kDst}, {24, 0x10080}, {28, kSem}}, &FileOpReadWholeSliced_routine},
+        {10, {{16, kBuf}, {32, kHeapArg}, {36, kAllocKind}}, &FileOpLoad_routine},
+        {11, {{16, kBuf}, {20, 0x10400}, {28, kSem}, {32, kHeapArg}, {36, kAllocKind}}, &FileOpLoadSliced_routine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        callLog.calls.clear();
+        lent = 0;
+        AsRequester([&] {
+            Build(c.kind, "rom:a.bin");
+            for (auto [offset, value] : c.params) RecompWrite32(kReq + offset, value);
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        EXPECT_EQ(State(), 0u);
+        EXPECT_NE(lent, 0u) << "the working handle is lent while the operation runs";
+        const u32 path = SlotTable() + 40;
+        const auto calls = CallsTo(c.routine->address);
+        ASSERT_EQ(calls.size(), 1u);
+        const Event& e = calls[0];
+        switch (c.kind) {
+        case 7: // (handle, reply, destination, maximum, path)
+            ExpectCallsTo(*c.routine, {{lent, kReply, kDst, 0x10005, path}});
+            break;
+        case 9: // (handle, reply, destination, _, path, semaphore, slice)
+            EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2, e.stack[0], e.stack[1], e.stack[2]}),
+                      (std::vector<u32>{lent, kReply, kDst, path, kSem, 0x10080}));
+            break;
+        case 10: // (handle, reply, buffer, path, heap, kind)
+            ExpectCallsTo(*c.routine, {{lent, kReply, kBuf, path, kHeapArg, kAllocKind}});
+            break;
+        default: // (handle, reply, buffer, path, heap, kind, semaphore, slice)
+            ExpectCallsTo(*c.routine, {{lent, kReply, kBuf, path, kHeapArg, kAllocKind, kSem, 0x10400}});
+            break;
+        }
     }
 }
 

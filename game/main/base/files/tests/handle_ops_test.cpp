@@ -455,6 +455,28 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
                 ? Call(FileOpLoadSliced_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D, kSem, 1024}).r0
                 : Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D}).r0;
         EXPECT_EQ(r0, c.result);
+        // Open, allocate, (post), begin, the reads into the block, end, close, (free).
+        const auto parse = doubles.Of(FilePathParse_routine.address);
+        ASSERT_EQ(parse.size(), 1u);
+        std::vector<CallRow> calls = {{FilePathParse_routine.address, {parse[0].r0, kPath}},
+                                      {FileDeviceFind_routine.address, {parse[0].r0 + 12}},
+                                      {kOpen, {kHandle, parse[0].r0}},
+                                      {HeapAlloc_routine.address, {0x02380000, c.size, 0x70D}}};
+        if (c.sliced) calls.push_back({SemaphorePostIfZero_routine.address, {kSem}});
+        Append(calls, Slot(kBegin));
+        if (!c.sliced) calls.push_back({FileHandleDevice_routine.address, {kHandle}});
+        u32 at = 0;
+        for (size_t i = 0; i < c.chunks.size(); i++) {
+            if (c.sliced) calls.push_back({FileHandleDevice_routine.address, {kHandle}});
+            Append(calls, ReadCall(kHeap + at, c.chunks[i]));
+            at += c.chunks[i];
+            const bool cut = c.cancelAfter && i + 1 == c.chunks.size();
+            if (c.sliced && !cut) calls.push_back({SemaphorePostIfZero_routine.address, {kSem}});
+        }
+        Append(calls, Slot(kEnd));
+        Append(calls, Slot(kClose));
+        if (!c.result) calls.push_back({MemFree_routine.address, {kHeap}});
+        ExpectCallList(calls);
         ExpectCallsTo(HeapAlloc_routine, {{0x02380000, c.size, 0x70D}});
         EXPECT_EQ(file.chunks, c.chunks);
         EXPECT_EQ(doubles.Count(kClose), 1u);

@@ -296,6 +296,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         {0x8000, 0, 1, 0, 1, 1, 0, 0, 1},  // a mode thread blocked: still no sleep
         {0x8000, 0, 0, 0, 0, -1, 0, 0, 0}, // refused: asked again every pass
         {0x0000, 0, 1, 1, 0, 1, 0, 1, 0},  // open: on once
+        {0x0000, 0, 1, 0x10000, 0, 1, 0, 1, 0}, // the word is tested and cleared whole
         {0x0000, 0, 1, 0, 0, 0, 0, 1, 0},
         {0x8000, 1, 1, 0, 0, 0, -1, 0, 0}, // sleep mode every pass
     };

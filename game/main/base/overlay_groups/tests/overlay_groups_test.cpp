@@ -89,6 +89,7 @@ TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
             CallChanging(*c.routine, {id}, {});
             ASSERT_EQ(doubles.Order(), std::vector<u32>{DiagnosticFormat_routine.address});
             const Event e = doubles.events[0];
+            EXPECT_GE(e.r0, e.sp) << "the location is a copy on the routine's own stack";
             EXPECT_EQ(Peek32(e.r0), kLocationWord + c.pair);
             EXPECT_EQ(Peek32(e.r0 + 4), kLocationWord + c.pair + 1);
             EXPECT_EQ(e.r1, c.message);

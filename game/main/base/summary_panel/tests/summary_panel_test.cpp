@@ -271,6 +271,9 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     const auto init = CallsTo(DefInstInitB_routine.address);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].r1, 0xFFF0u) << "the id as an unsigned halfword";
+    EXPECT_GE(init[0].r0, init[0].sp) << "an instance on the name formatter's stack";
+    // (first record of the definition table, that instance, 0)
+    ExpectCallsTo(DefInstNameFormat_routine, {{kDefTable, init[0].r0, 0}});
 }
 
 TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
@@ -307,6 +310,8 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
         ASSERT_EQ(init.size(), 1u);
         ASSERT_EQ(process.size(), 1u);
         EXPECT_EQ(init[0].r1, static_cast<u32>(c.id) & 0xFFFF);
+        EXPECT_GE(init[0].r0, init[0].sp) << "the instance is on the caller's stack";
+        EXPECT_GE(formats[0].stack[0], init[0].sp) << "and so is the block";
         EXPECT_EQ(process[0].r0, kDefTable);
         EXPECT_EQ(process[0].r1, init[0].r0);
         EXPECT_EQ(process[0].r2, 0u);

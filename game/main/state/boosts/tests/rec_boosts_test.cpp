@@ -1,5 +1,6 @@
 // Record boosts over the real clamp, kind-table and slot-definition routines;
 // the random draws are scripted.
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -89,6 +90,15 @@ TEST_F(RecBoostsTest, ValueGainAndCategory) {
         Call(RecBoostByIdA_routine, {kRecord, c.id, 0x101, kPairOut});
         watch.ExpectChanges({At16(kRecord + 8, static_cast<u16>(c.wantValue)), At16(kPairOut, c.wantCategory),
                              At16(kPairOut + 2, 0)});
+        // Store by store, each a halfword: the pair cleared, the raw sum, each clamp, the category.
+        const s32 bonus = (c.id & 0xFFFF) == 136 ? 20 : std::max(c.bonus0, c.bonus1);
+        const u32 sum = static_cast<u32>(c.value + bonus) & 0xFFFF;
+        std::vector<BusStore> stores = {{kPairOut, 2, 0}, {kPairOut + 2, 2, 0}, {kRecord + 8, 2, sum}};
+        s32 now = static_cast<s16>(sum);
+        if (now < 1) stores.push_back({kRecord + 8, 2, 1}), now = 1;
+        if (now > 600) stores.push_back({kRecord + 8, 2, 600});
+        stores.push_back({kPairOut, 2, c.wantCategory});
+        watch.ExpectStores(stores);
         if (HasFailure()) FAIL() << c.what;
     }
     ExpectCallsTo(Rand16BelowAlt_routine, {});
@@ -143,6 +153,9 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
                                           At16(kPairOut, c.id == 120 ? 0 : 3), At16(kPairOut + 2, c.mask)};
         for (u32 i = 0; i < 4; i++) want.push_back(At8(kRecord + 12 + i, c.after[i]));
         watch.ExpectChanges(want);
+        // The pair's two fields are halfwords in every store, the mask's drop-outs too (their high byte kept).
+        for (const BusStore& st : watch.Stores())
+            if (st.address >= kPairOut && st.address < kPairOut + 4) EXPECT_EQ(st.width, 2u) << st.address - kPairOut;
         std::vector<ArgList> bounds;
         for (u32 b : c.bounds) bounds.push_back({b});
         ExpectCallsTo(Rand16BelowAlt_routine, bounds);

@@ -181,9 +181,12 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
     // clang-format on
     for (const Case& c : cases) {
         Put(c.before);
-        EXPECT_EQ(CallLeaving(DefInstGroupMinCount_routine, {kBlock, c.n}, c.after.empty() ? c.before : c.after),
-                  c.want)
-            << c.what;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want) << c.what;
+        watch.ExpectChanges({InstsAt(c.after.empty() ? c.before : c.after)});
+        // The pending flag is cleared with a halfword store of flags2 (+2), its high byte stored back.
+        for (const BusStore& st : watch.Stores())
+            if ((st.address - kBlock) % 8 == 2) EXPECT_EQ(st.width, 2u) << c.what;
     }
 }
 

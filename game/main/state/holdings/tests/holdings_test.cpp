@@ -69,6 +69,12 @@ protected:
                                        At8(e + 6, 0), At8(e + 7, 0)});
         }
         watch.ExpectChanges(bytes);
+        // Each entry field at its width: the source a word, the index a halfword, mark and spare bytes.
+        for (const BusStore& st : watch.Stores())
+            if (array && st.address >= array && st.address < array + 8 * want.size()) {
+                const u32 o = (st.address - array) % 8;
+                EXPECT_EQ(st.width, o == 0 ? 4u : o == 4 ? 2u : 1u) << "entry field +" << o;
+            }
         EXPECT_EQ(block, allocs.at(0).address);
         return block;
     }
@@ -223,7 +229,8 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
             want.push_back(At16(kState + kStoreValues + 2 * i, slots[i].second));
     watch.ExpectChanges(want);
     ExpectCallsTo(ForwardRosterA_routine, {{0x83}});
-    EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
+    // The records' pack over the current array and its 50 records, once, after the removals.
+    ExpectCallsTo(kPackRoutine, {{Peek32(kState + gamestate::kCurrentArray), 50}});
     // A slot index past a signed byte names that slot.
     for (u32 i = 0; i < 1000; i++) PutSlot(i, i <= 0x90 ? 5 : 0, i <= 0x90 ? i + 1 : 0);
     constexpr u32 kList = 0x02177000;

@@ -79,7 +79,11 @@ TEST_F(PickBlocksTest, CountClearAndAtWorkOnTheActiveSet) {
         EXPECT_EQ(CallLeaving(fam.count, {}, fam.block1, pairs), 2u) << "an id 0 with a value is empty";
         EXPECT_EQ(CallLeaving(fam.at, {2}, fam.block1, pairs), kState + fam.block1 + 8);
         pairs[fam.n - 1] = {0, 0};
-        CallLeaving(fam.clear, {fam.n - 1}, fam.block1, pairs); // set 0 untouched
+        MemoryWatch clear = WatchMemory();
+        Call(fam.clear, {fam.n - 1});
+        clear.ExpectChanges({BlockIs(fam.block1, pairs)}); // set 0 untouched
+        clear.ExpectStores(
+            {{kState + fam.block1 + 4 * (fam.n - 1), 2, 0}, {kState + fam.block1 + 4 * (fam.n - 1) + 2, 2, 0}});
         EXPECT_EQ(Call(fam.count, {}).r0, 1u);
     }
 }

@@ -321,7 +321,11 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     // Match-and-clear: mask 1 includes the owner; the hit takes rec's flags.
     Load({R(7, 3), {0x11, 3, 7, 30}});
     PutRec(kScratch, {0x0D, 3, 7, 30});
-    EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 1u);
+    MemoryWatch match = WatchMemory();
+    EXPECT_EQ(Call(GameRecMatchClearByte1_routine, {kScratch}).r0, 1u);
+    match.ExpectChanges({ArrayIs({{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}})});
+    // The owner and then the flags, each a byte of its own (the flags' store would hide the owner's).
+    match.ExpectStores({{RecAddr(1, 0) + 1, 1, 0}, {RecAddr(1, 0), 1, 0x0D}});
     PutRec(kScratch, {0x01, 4, 7, 30});
     EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 0u);
 

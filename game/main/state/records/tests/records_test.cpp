@@ -29,6 +29,13 @@ protected:
     static ChangedBytes PairAt(u32 at, s32 id, u32 value) {
         return At32(at, (static_cast<u32>(id) & 0xFFFF) | (value & 0xFFFF) << 16);
     }
+    // Every store into the records from `at` on at its field's width: flags and owner bytes, value and id
+    // halfwords (a wider store over a neighbour that keeps its value shows only so).
+    static void ExpectRecordWidths(MemoryWatch& watch, u32 at, u32 n) {
+        for (const BusStore& st : watch.Stores())
+            if (st.address >= at && st.address < at + 6 * n)
+                EXPECT_EQ(st.width, (st.address - at) % 6 < 2 ? 1u : 2u) << "+" << st.address - at;
+    }
     // A list of records from `at` on, as one run of bytes.
     static ChangedBytes ListAt(u32 at, const std::vector<Rec>& list) {
         ChangedBytes out{at, {}};
@@ -77,6 +84,7 @@ TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
             MemoryWatch watch = WatchMemory();
             Call(GameRecInit_routine, {rec, static_cast<u32>(c.id), 0x10000 + 77, mark});
             watch.ExpectChanges(withDraw(c.recInit, RecAt(rec, {mark ? 0x09u : 0x01u, 0, expect(c.recInit), c.id})));
+            ExpectRecordWidths(watch, rec, 1);
         }
         Seed(seed);
         PutPair(pair, -1, 0xFFFF);
@@ -88,6 +96,7 @@ TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
         MemoryWatch fromPair = WatchMemory();
         Call(GameRecFromPair_routine, {rec, pair});
         fromPair.ExpectChanges({RecAt(rec, {1, 0, c.fromPair ? 0x8142u : 0u, c.id})});
+        ExpectRecordWidths(fromPair, rec, 1);
     }
 }
 
@@ -108,6 +117,7 @@ TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
     MemoryWatch pairFor = WatchMemory();
     Call(GamePairFor_routine, {pair, 0});
     pairFor.ExpectChanges({At32(pair, 0)});
+    pairFor.ExpectStores({{pair, 2, 0}, {pair + 2, 2, 0}}); // two halfwords, each a store of its own
 }
 
 TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
@@ -122,6 +132,7 @@ TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
     MemoryWatch free = WatchMemory();
     Call(GameRecToPair_routine, {pair, rec});
     free.ExpectChanges({At32(pair, 0)});
+    free.ExpectStores({{pair, 2, 0}, {pair + 2, 2, 0}});
 }
 
 TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
@@ -162,10 +173,15 @@ TEST_F(RecordsTest, ClearAndClearMarks) {
     MemoryWatch marks = WatchMemory();
     Call(GameRecClearMarks_routine, {kScratch});
     marks.ExpectChanges({At8(kScratch, 0xE7), At8(kScratch + 1, 0)});
+    for (const BusStore& st : marks.Stores()) EXPECT_EQ(st.width, 1u) << "the flags and the owner are bytes";
     PutRec(kScratch, {0xFF, 6, 0x1234, -2});
     MemoryWatch clear = WatchMemory();
     Call(GameRecClear_routine, {kScratch});
     clear.ExpectChanges({ZerosAt(kScratch, 6)});
+    // Each field at its width: flags and owner bytes, value and id halfwords.
+    for (const BusStore& st : clear.Stores())
+        EXPECT_EQ(st.width, st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
+    EXPECT_EQ(clear.Stores().size(), 4u);
 }
 
 TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
@@ -278,6 +294,7 @@ TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
         MemoryWatch watch = WatchMemory();
         Call(GameRecListNormalize_routine, {kScratch, static_cast<u32>(c.in.size())});
         watch.ExpectChanges({ListAt(kScratch, c.out)});
+        ExpectRecordWidths(watch, kScratch, static_cast<u32>(c.in.size()));
     }
     // Ids are compared sign-extended: two stacks of -5 (record 85's class, made 0) merge.
     Def16(85, 0);

@@ -430,7 +430,8 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         EXPECT_EQ(Slot(0).first, c.storeLeft == c.storeHeld ? c.id : 301) << "the store is compacted";
         EXPECT_EQ(Peek16(kPick + 12), c.storeLeft) << "held counts refreshed";
         EXPECT_EQ(Peek16(kPick + 4), c.recsLeft);
-        EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u) << "the records are packed";
+        // The records packed: the current array and its 50 records.
+        ExpectCallsTo(kPackRoutine, {{Peek32(kState + gamestate::kCurrentArray), 50}});
     }
 }
 
@@ -440,7 +441,7 @@ TEST_F(ReqTest, ConsumeOfAnEntryWithoutRequirementsOnlyPacks) {
     Call(ReqPickFill_routine, {kPick, 0, 0, 0}, {0});
     Call(ReqPickConsume_routine, {kPick});
     EXPECT_EQ(Slot(0), std::make_pair(77, 1u));
-    EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
+    ExpectCallsTo(kPackRoutine, {{Peek32(kState + gamestate::kCurrentArray), 50}});
 }
 
 TEST_F(ReqTest, ConsumeOfTheSpecialRequirementRefreshesTheWideCounts) {

@@ -338,6 +338,19 @@ TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
     ASSERT_EQ(debug.size(), 2u);
     EXPECT_EQ(debug[1].r1, 2u); // t
     EXPECT_EQ(debug[1].r3, 2u); // m: kinds 2 and 1
+    // The second report is (format, t, 0, m, 0), with t and m told apart here: one roster kind, t = 2.
+    calls.clear(), frees.clear(), allocs.clear(), callLog.calls.clear();
+    heapTop = kHeapBase;
+    Fill(kHeapBase, 2824, 0x5C);
+    Roster({2});
+    Script<Rand16Range_routine.address>({2, 4});
+    Script<Rand16Below_routine.address>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Call(RollListGenerate_routine, {});
+    const auto reports = CallsTo(DebugFormat256_routine.address);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0].r0, kFormats);
+    EXPECT_EQ((std::vector<u32>{reports[1].r0, reports[1].r1, reports[1].r2, reports[1].r3, reports[1].stack[0]}),
+              (std::vector<u32>{kFormats + 64, 2, 0, 1, 0}));
 }
 
 TEST_F(RollRefillTest, AKeyAlreadyListedIsNotAddedTwice) {

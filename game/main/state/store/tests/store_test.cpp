@@ -132,6 +132,10 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(*r.routine, r.slot, kScratch), r.result) << r.slot;
         watch.ExpectChanges({{kScratch, r.bytes}});
+        // A record's flags and owner are bytes, its value and id (and a pair's two fields) halfwords.
+        const bool record = r.routine == &GameStoreGetRec_routine;
+        for (const BusStore& st : watch.Stores())
+            EXPECT_EQ(st.width, record && st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
         if (HasFailure()) FAIL() << r.slot;
     }
     // Both halves of the pair are compared whole.
@@ -356,6 +360,21 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     none.ExpectUnchanged();
     EXPECT_EQ(gLog.front().r0, 0u);
     EXPECT_EQ(gLive, 0u);
+    // One record, nothing to merge or sort: the list's record is built field by field, flags and owner
+    // bytes, value and id halfwords (the sort's swaps move whole halfwords, so a list of one shows the build).
+    gLog.clear();
+    Load({{kA, 0x105}});
+    PlantBytes(marks, {1});
+    const u32 one = gNextBlock;
+    MemoryWatch single = WatchMemory();
+    Call(GameStoreNormalize_routine, {marks, 1});
+    u32 listStores = 0;
+    for (const BusStore& st : single.Stores())
+        if (st.address >= one && st.address < one + 6) {
+            EXPECT_EQ(st.width, st.address - one < 2 ? 1u : 2u) << st.address - one;
+            listStores++;
+        }
+    EXPECT_GE(listStores, 4u);
 }
 
 TEST_F(StoreTest, EachReachesTheStateThroughItsOwnWord) {

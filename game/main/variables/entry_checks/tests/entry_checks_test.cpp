@@ -76,6 +76,8 @@ TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
     const auto list = CallsTo(RosterActiveList_routine.address);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_GE(list[0].r0, list[0].sp);
+    // The check's only locals are the buffer's 8 bytes, at the bottom of its frame.
+    EXPECT_EQ(list[0].r0, list[0].sp);
 }
 
 TEST_F(EntryChecksTest, StateCheckMasks) {

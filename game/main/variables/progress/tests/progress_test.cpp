@@ -104,6 +104,12 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     EXPECT_EQ(Peek8(kArea + 0x100 + 21), 1) << "set again on every later mark of the group";
     mark(70);
     EXPECT_EQ(Peek32(kBlock + 432 + 8), 1u << 6);
+    // Just outside 59 to 65 on both sides (no window moves 58 or 69): marked, the game's set left alone.
+    const u32 word1 = Peek32(kBlock + 432 + 4);
+    mark(58);
+    mark(69);
+    EXPECT_EQ(Peek32(kBlock + 432 + 4), word1 | 1u << (58 - 32));
+    EXPECT_EQ(Peek32(kBlock + 432 + 8), 1u << 6 | 1u << (69 - 64));
     EXPECT_EQ(CallsTo(FlagBitSet_routine.address).size(), 4u) << "ids outside 59 to 65 leave the game's set alone";
 }
 

@@ -96,10 +96,22 @@ TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
     EXPECT_EQ(Peek32(back), 0x89ABCDEFu);
     EXPECT_EQ(Peek8(back + 4), 45u);
     Put16(back, 0xFFFF), Put8(back + 2, 0x77); // the byte after the pair is not cleared
-    CallChanging(BitStreamReadPair_routine, {kStream, back}, at(54) + std::vector{At16(back, 0x3AC5)});
+    // Each byte of the pair is cleared and read as a byte: a halfword clear of the first would hide under the
+    // second's.
+    auto pairBytes = [&](MemoryWatch& watch) {
+        for (const BusStore& st : watch.Stores())
+            if (st.address == back || st.address == back + 1) EXPECT_EQ(st.width, 1u) << st.address - back;
+    };
+    MemoryWatch pair8 = WatchMemory();
+    Call(BitStreamReadPair_routine, {kStream, back});
+    pair8.ExpectChanges(at(54) + std::vector{At16(back, 0x3AC5)});
+    pairBytes(pair8);
     Put16(back, 0xFFFF);
     // Bit 7 of both bytes is 0.
-    CallChanging(BitStreamReadPair7_routine, {kStream, back}, at(68) + std::vector{At16(back, 0x3A45)});
+    MemoryWatch pair7 = WatchMemory();
+    Call(BitStreamReadPair7_routine, {kStream, back});
+    pair7.ExpectChanges(at(68) + std::vector{At16(back, 0x3A45)});
+    pairBytes(pair7);
 }
 
 TEST_F(SmallSharedTest, ForwardersJumpWithTheirPoolConstant) {
