@@ -155,7 +155,9 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         watch.ExpectChanges(want);
         // The pair's two fields are halfwords in every store, the mask's drop-outs too (their high byte kept).
         for (const BusStore& st : watch.Stores())
-            if (st.address >= kPairOut && st.address < kPairOut + 4) EXPECT_EQ(st.width, 2u) << st.address - kPairOut;
+            if (st.address >= kPairOut && st.address < kPairOut + 4) {
+                EXPECT_EQ(st.width, 2u) << st.address - kPairOut;
+            }
         std::vector<ArgList> bounds;
         for (u32 b : c.bounds) bounds.push_back({b});
         ExpectCallsTo(Rand16BelowAlt_routine, bounds);

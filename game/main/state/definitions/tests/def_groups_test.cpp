@@ -186,7 +186,9 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
         watch.ExpectChanges({InstsAt(c.after.empty() ? c.before : c.after)});
         // The pending flag is cleared with a halfword store of flags2 (+2), its high byte stored back.
         for (const BusStore& st : watch.Stores())
-            if ((st.address - kBlock) % 8 == 2) EXPECT_EQ(st.width, 2u) << c.what;
+            if ((st.address - kBlock) % 8 == 2) {
+                EXPECT_EQ(st.width, 2u) << c.what;
+            }
     }
 }
 

@@ -75,8 +75,9 @@ protected:
         watch.ExpectChanges({{at, bytes}});
         // Flags2 (+2 of each 8-byte entry) is a halfword in every store to it.
         for (const BusStore& st : watch.Stores())
-            if (st.address >= at && st.address < at + bytes.size() && (st.address - at) % 8 == 2)
+            if (st.address >= at && st.address < at + bytes.size() && (st.address - at) % 8 == 2) {
                 EXPECT_EQ(st.width, 2u) << "+" << st.address - at;
+            }
         return result;
     }
     void PutInst(u32 at, u32 flags, u32 flags2, u32 id, u32 count, u32 extra) {

@@ -37,7 +37,9 @@ TEST_F(PickSetTest, InitEmptiesBothSetsAndTheCountersOnly) {
     watch.ExpectChanges({ZerosAt(kState + 4912, 64), ZerosAt(kState + 4980, 32), ZerosAt(kState + 5024, 10)});
     // Each pair as its id and value halfwords: a wider store over a cleared neighbour would not show in the bytes.
     for (const BusStore& st : watch.Stores())
-        if (st.address >= kState + 4912 && st.address < kState + 5012) EXPECT_EQ(st.width, 2u) << st.address - kState;
+        if (st.address >= kState + 4912 && st.address < kState + 5012) {
+            EXPECT_EQ(st.width, 2u) << st.address - kState;
+        }
     EXPECT_EQ(Peek8(kState + 4906), 1u);
     EXPECT_EQ(Peek32(kState + 4908), kState + 4944);
     EXPECT_EQ(Peek32(kState + 4976), kState + 4996);

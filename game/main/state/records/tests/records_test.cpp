@@ -33,8 +33,9 @@ protected:
     // halfwords (a wider store over a neighbour that keeps its value shows only so).
     static void ExpectRecordWidths(MemoryWatch& watch, u32 at, u32 n) {
         for (const BusStore& st : watch.Stores())
-            if (st.address >= at && st.address < at + 6 * n)
+            if (st.address >= at && st.address < at + 6 * n) {
                 EXPECT_EQ(st.width, (st.address - at) % 6 < 2 ? 1u : 2u) << "+" << st.address - at;
+            }
     }
     // A list of records from `at` on, as one run of bytes.
     static ChangedBytes ListAt(u32 at, const std::vector<Rec>& list) {

@@ -100,7 +100,9 @@ TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
     // second's.
     auto pairBytes = [&](MemoryWatch& watch) {
         for (const BusStore& st : watch.Stores())
-            if (st.address == back || st.address == back + 1) EXPECT_EQ(st.width, 1u) << st.address - back;
+            if (st.address == back || st.address == back + 1) {
+                EXPECT_EQ(st.width, 1u) << st.address - back;
+            }
     };
     MemoryWatch pair8 = WatchMemory();
     Call(BitStreamReadPair_routine, {kStream, back});
