@@ -292,9 +292,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     mode = 0; // alt: the member forwarder refills
     rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
-    std::vector<u32> folded;
-    for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
-    EXPECT_EQ(folded, (std::vector<u32>{0x107, 0x108})) << "the reserved member's record is passed over";
+    ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0x108}}); // the reserved member's record is passed over
     const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
@@ -365,12 +363,21 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     watch.ExpectChanges(refresh);
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
     ExpectCallsTo(Def12ByteB_routine, {{10}}); // the cap is the id's
+    ExpectCallsTo(Def12WordA_routine, {{10}});
+    // Each record's fresh member (template in the frame, its member's kind, no name, the two bytes, no cells),
+    // then the record's entries from the template's cells and its byte +32.
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
-    EXPECT_EQ(init[1].r1, 78u);
-    EXPECT_EQ(init[1].r2, 0u);
-    EXPECT_EQ(init[1].r3, pair);
-    EXPECT_EQ(init[1].stack[0], 0u);
+    const u32 tmpl = init[0].r0;
+    EXPECT_LE(tmpl + 68, CallChecks().outerSp);
+    EXPECT_GT(tmpl, CallChecks().outerSp - 0x200);
+    std::vector<ArgList> inits, entries;
+    for (u32 k = 0; k < 4; k++) {
+        inits.push_back({tmpl, 77 + k, 0, pair, 0});
+        entries.push_back({Record(0, k) + 28, tmpl + 34, 77 + k + 32});
+    }
+    ExpectCallsTo(RosterMemberInitA_routine, inits);
+    ExpectCallsTo(DefInstsFromSlots_routine, entries);
     const u32 rec = Record(0, 1);
     EXPECT_EQ(Peek8(rec + 2), 79u);
     EXPECT_EQ(Peek16(rec + 6), (78u + 8) | (78u + 9) << 8);
@@ -379,7 +386,6 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_EQ(Peek8(rec + 18), 78u + 12);
     EXPECT_EQ(Peek8(rec + 76), 78u + 20);
     EXPECT_EQ(Peek8(rec + 88), 78u + 32);
-    EXPECT_EQ(CallsTo(DefInstsFromSlots_routine.address)[1].r0, rec + 28);
     // Cap 3: the lead (record 2) and records 0 and 1 stay.
     EXPECT_EQ(Peek8(Record(0, 3)), 0u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, -1}));
