@@ -297,8 +297,7 @@ TEST_F(SuccessorsTest, StateReducesTheScan) {
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
-    ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
-    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
+    ExpectCallsTo(GameVarQuery8_routine, {{10}, {10}});
     EXPECT_TRUE(CallsTo(IdIs215Class_routine.address).empty()) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 2u);
