@@ -369,6 +369,20 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         if (c.kind == 5 && c.row <= 1) {
             EXPECT_EQ(Peek8(kSystem + 0x279E + c.row), 0x5Au);
         }
+        // The loads: kinds 0, 3 and 4 from pack 3 through the resource table (heap kind 15, stack word 0; kind
+        // 0's file is whatever its caller left), the file kinds their animation file past their base; kinds 1
+        // and 2 take the shared resource.
+        using Rows = std::vector<fentest::ArgList>;
+        const u32 fileBase = c.kind == 5 ? 268 : 290;
+        ExpectCallsTo(Res56LoadEx_routine, c.kind == 3 || c.kind == 4 ? Rows{{kResTable, 3, 500, 15, 0}}
+                                           : c.kind == 0              ? Rows{{kResTable, 3}}
+                                                                      : Rows{});
+        ExpectCallsTo(LayerAnimResLoad_routine, c.kind >= 5 ? Rows{{3, 500 + fileBase, 15}} : Rows{});
+        // The set-up's queries: the resource's data by its signed handle, kind 4's offset in 128-byte units
+        // from the whole word; a file kind's instance cleared.
+        ExpectCallsTo(ResContentForward_routine, c.kind < 5 ? Rows{{handle16}} : Rows{});
+        ExpectCallsTo(ResBytesTo128Units_routine, c.kind == 4 ? Rows{{0x12380}} : Rows{});
+        ExpectCallsTo(LayerAnimPlayerClear_routine, c.kind >= 5 ? Rows{{e + 232}} : Rows{});
     }
 }
 
