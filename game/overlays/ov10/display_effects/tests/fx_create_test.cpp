@@ -571,12 +571,23 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
                                   {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
         EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
-        // (tag, params, row, x): the fallback passes a copy and 8 for x.
+        // The file's size asked of pack 3 by its entry's low half (kind 5 past its base), unless a live kind-3
+        // record on the same whole file word shares it.
+        const bool shared = c.otherKind == 3 && c.otherHandle != kNone && c.otherFile == c.defFile;
+        std::vector<fentest::ArgList> sizes;
+        if (c.mode == 0 && c.kind == 5) sizes.push_back({3, (c.defFile + 268) & 0xFFFF});
+        if (c.mode == 0 && c.kind == 3 && !shared) sizes.push_back({3, c.defFile & 0xFFFF});
+        ExpectCallsTo(PackRecordDispatch_routine, sizes);
+        // (tag, params, row, x): the fallback passes a copy in its frame and 8 for x.
         const auto made = CallsTo(Ov10FxCreateAndSetup_routine.address);
         ASSERT_EQ(made.size(), c.wantDef == 0 ? 0u : 1u);
         if (c.wantDef == 0) continue;
         EXPECT_EQ(made[0].r0, 7u);
         EXPECT_EQ(made[0].r1 == kParams, c.wantDef != 8);
+        if (c.wantDef == 8) {
+            EXPECT_LE(made[0].r1 + 44, fentest::CallChecks().outerSp);
+            EXPECT_GT(made[0].r1, fentest::CallChecks().outerSp - 0x100);
+        }
         EXPECT_EQ(made[0].r2, 0u);
         EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 0u);
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
