@@ -114,6 +114,23 @@ TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
                         {GameStatsBlockSum76_routine.address, {block}},
                         {IdIn428ToLimit_routine.address, {static_cast<u32>(static_cast<s16>(c.id))}}});
     }
+    // A negative stat sum (its G is a signed halfword) is b0's halfword alone; b1 still starts from 0.
+    Returns(GameStatsBlockSum76_routine.address, 0xFFFFFFF6);
+    Put8(kGameRec, 1), Put16(kGameRec + 4, 26);
+    Fill(kBlockOut, 10, 0xEE);
+    MemoryWatch negative = WatchMemory();
+    Call(StatBonusCompute_routine, {kBlockOut, kKind, kGameRec, 0}, {0});
+    negative.ExpectStores({{kBlockOut, 2, 0},
+                           {kBlockOut + 2, 2, 0},
+                           {kBlockOut + 4, 2, 0},
+                           {kBlockOut + 6, 2, 0},
+                           {kBlockOut + 8, 2, 0},
+                           {kBlockOut, 2, 0xFFF6},
+                           {kBlockOut + 2, 2, 0x81},
+                           {kBlockOut + 4, 2, 0x92},
+                           {kBlockOut + 6, 2, 0xA3},
+                           {kBlockOut + 8, 2, 0xFF},
+                           {kBlockOut + 2, 2, 0x81 + 0x123}});
 }
 
 TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
