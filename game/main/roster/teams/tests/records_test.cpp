@@ -318,7 +318,8 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
 TEST_F(TeamRecordsTest, RefreshForAnId) {
     const u32 pair = 0x02300300;
     Plant32(0x02057A2C, pair);
-    PutMember(5, 77), PutMember(6, 78), PutMember(7, 79), PutMember(8, 80);
+    // Kinds past a byte, whose bytes +32 (in the fresh member) are past the sign bit.
+    PutMember(5, 0x177), PutMember(6, 0x178), PutMember(7, 0x179), PutMember(8, 0x17A);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     u32 cap = 3;
     Fake<Def12ByteB_routine.address>([&cap](u32*) { return cap; });
@@ -344,7 +345,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     // lead (record 2) and records 0 and 1 stay, record 3 leaves the team.
     std::vector<ChangedBytes> refresh = slotRows({5, 6, 7, kNone}, 2);
     for (u32 k = 0; k < 4; k++) {
-        const u32 rec = Record(0, k), kind = 77 + k;
+        const u32 rec = Record(0, k), kind = 0x177 + k;
         auto from = [&](u32 at, u32 field, u32 n) {
             std::vector<u8> b;
             for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(kind + field + i));
@@ -373,19 +374,19 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_GT(tmpl, CallChecks().outerSp - 0x200);
     std::vector<ArgList> inits, entries;
     for (u32 k = 0; k < 4; k++) {
-        inits.push_back({tmpl, 77 + k, 0, pair, 0});
-        entries.push_back({Record(0, k) + 28, tmpl + 34, 77 + k + 32});
+        inits.push_back({tmpl, 0x177 + k, 0, pair, 0});
+        entries.push_back({Record(0, k) + 28, tmpl + 34, (0x177 + k + 32) & 0xFF});
     }
     ExpectCallsTo(RosterMemberInitA_routine, inits);
     ExpectCallsTo(DefInstsFromSlots_routine, entries);
     const u32 rec = Record(0, 1);
-    EXPECT_EQ(Peek8(rec + 2), 79u);
-    EXPECT_EQ(Peek16(rec + 6), (78u + 8) | (78u + 9) << 8);
+    EXPECT_EQ(Peek8(rec + 2), 0x79u);
+    EXPECT_EQ(Peek16(rec + 6), 0x8180u);
     EXPECT_EQ(Peek16(rec + 14), Peek16(rec + 16));
-    EXPECT_EQ(Peek16(rec + 14), (78u + 10) | (78u + 11) << 8);
-    EXPECT_EQ(Peek8(rec + 18), 78u + 12);
-    EXPECT_EQ(Peek8(rec + 76), 78u + 20);
-    EXPECT_EQ(Peek8(rec + 88), 78u + 32);
+    EXPECT_EQ(Peek16(rec + 14), 0x8382u);
+    EXPECT_EQ(Peek8(rec + 18), 0x84u);
+    EXPECT_EQ(Peek8(rec + 76), 0x8Cu);
+    EXPECT_EQ(Peek8(rec + 88), 0x98u);
     // Cap 3: the lead (record 2) and records 0 and 1 stay.
     EXPECT_EQ(Peek8(Record(0, 3)), 0u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, -1}));
