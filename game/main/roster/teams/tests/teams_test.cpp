@@ -302,16 +302,18 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     mode = 3;
     PutMember(2, 1), PutMember(3, 1), PutMember(4, 1);
     SetSlots(0, {7, 2, 3, 4}, 0);
-    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 2, 3, 4}[k]);
+    // Record 0 holds member 0x102, whose low byte is role 2's: the whole halfword is no role.
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{0x102, 2, 3, 4}[k]);
     callLog.calls.clear();
     MemoryWatch roles = WatchMemory();
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
     roles.ExpectChanges(SlotRows(0, {2, 3, 4, kNone}, 0) + roles.AsLeftWithin(RecordsOf(0)));
-    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "member 7 gave its back";
+    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "member 0x102 gave its back";
     mode = 0;
 
     SetSlots(0, {7, 0, 8, 1}, 2);
-    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0, 8, 1}[k]);
+    // Record 1 holds member 0x108, whose low byte is the selected member's.
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0x108, 8, 1}[k]);
     PutRecord(0, 4, 1, 7); // in use, past the team's four
     MarkPassThrough(RosterTeamHeldReturn_routine.address);
     Spy(RosterTeamHeldReturn_routine.address, [](u32*) { RosterTeamHeldReturn(); });
