@@ -384,6 +384,8 @@ TEST_F(MembersTest, CellAdditions) {
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 22);
     Put16(m + kMemKind, 0xFFFB);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 28);
+    Put16(m + kMemKind, 0x105); // the member's kind whole: 261, not the 5 of its low byte
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 10);
     Put16(m + kMemKind, 5);
     Put8(m + kMemByte2, 8);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), 0u);
@@ -391,6 +393,8 @@ TEST_F(MembersTest, CellAdditions) {
     // Byte +2 past the sign bit is compared unsigned with the entries' byte.
     PlantBytes(keyed, {0x05, 0x00, 0x89, 0, 0x66, 0, 0, 0});
     Put8(m + kMemByte2, 0x89);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 4);
+    Put8(keyed + 3, 0xA7); // the byte after the key is not read
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 4);
 }
 
