@@ -259,6 +259,7 @@ TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
             EXPECT_EQ(scaled[i].stack[0], 0u);
         }
         EXPECT_EQ(CallsTo(kMarkDirty).size(), 1u);
+        ExpectCallsTo(kMarkDirty, {{kPalette}}); // the layer's palette buffer, marked once its colours are in
         EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x50, 0x50}})); // preset 3, then the fade's
         EXPECT_EQ(Peek32(kPlayer + 0x20), c.levelAfter);
         callLog.calls.clear();
