@@ -152,9 +152,37 @@ TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
         fentest::Call set = CallsTo(kRes56Set).at(0);
         EXPECT_EQ(std::vector<u32>({set.r0, set.r1, set.r2, set.r3, set.stack[0], set.stack[1]}),
                   std::vector<u32>({0x2345, 704, 0, 1, 1, 0}));
+        // The whole sequence: each file into its 8-byte buffer record of the frame, its graphics by name, the
+        // hand-over at the offset with the file's kind, the buffer done; then the palette.
+        const u32 buf1 = names[0].r0, buf2 = names[1].r0, sp = CallChecks().outerSp;
+        for (u32 b : {buf1, buf2}) {
+            EXPECT_LE(b + 8, sp);
+            EXPECT_GT(b, sp - 0x100);
+        }
+        ExpectCallList({{kLoadByName, {buf1, kNames1 + row, 6}},
+                        {kLoadAlloc, {kNames2 + row, 0}},
+                        {kHandOver, {buf1, 0, 0}},
+                        {kBufferDone, {buf1}},
+                        {kLoadByName, {buf2, 0x021C0400, 6}},
+                        {kLoadAlloc, {0x021C0500, 0}},
+                        {kHandOver, {buf2, 0x8000, 1}},
+                        {kBufferDone, {buf2}},
+                        {kLoadByName, {buf2, 0x021C0600, 6}},
+                        {kLoadAlloc, {0x021C0700, 0}},
+                        {kHandOver, {buf2, 0xA000, 2}},
+                        {kBufferDone, {buf2}},
+                        {kRes56Load, {kResTableWord, 0x99}},
+                        {kRes56Set, {0x2345, 704, 0, 1, 1, 0}}});
         Call(BandFxLoad_routine, {});
         EXPECT_EQ(CallsTo(kLoadByName).size(), 3u);
     }
+    // A palette index past 0x7FFF is kept as its halfword and handed on sign-extended.
+    Returns(kRes56Load, 0x1A345);
+    Call(BandFxMarkLoadPending_routine, {});
+    callLog.calls.clear();
+    Call(BandFxLoad_routine, {});
+    EXPECT_EQ(Peek16(Work() + 4 + 24), 0xA345u);
+    ExpectCallsTo(kRes56Set, {{0xFFFFA345, 704, 0, 1, 1, 0}});
 }
 
 TEST_F(BandRecordsTest, AccessorsWithAndWithoutAnEffect) {
@@ -226,6 +254,24 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             EXPECT_EQ(CallsTo(kResDrop).at(0).r1, 0xFFFFFFF0u);
             EXPECT_EQ(callLog.Count(kPoolFull), 1u);
             EXPECT_EQ(Work(), 0u);
+            // In order: the overlay's close, the list's entries (A[i] then B[i]) and its blocks, the items'
+            // slots and central sprite and their block, the three containers, the object resource by its signed
+            // id, the work; the pool's recheck last.
+            std::vector<CallRow> calls = {{kOverlayClose, {w}}};
+            if (live) calls.insert(calls.end(), {{kDebug, {0x021C0A00}}, {kPoolRelease, {0}}, {kPoolRelease, {7}}});
+            calls.insert(calls.end(),
+                         {{kFreeTarget, {0, arrays[0]}}, {kFreeTarget, {0, arrays[1]}}, {kFreeTarget, {0, list}}});
+            if (items) {
+                if (live) calls.push_back({kPoolRelease, {9}});
+                calls.push_back({kFreeTarget, {0, items}});
+            }
+            calls.insert(calls.end(), {{kContainerFree, {0xF1}},
+                                       {kContainerFree, {0xF2}},
+                                       {kContainerFree, {0xF3}},
+                                       {kResDrop, {0x0ABC, 0xFFFFFFF0}},
+                                       {kFreeTarget, {0, w}},
+                                       {kPoolFull, {}}});
+            ExpectCallList(calls);
         }
     }
 }

@@ -336,6 +336,23 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     }
 }
 
+// The machine's state is a whole word: one past a halfword is no state of either mode's machine, and a frame
+// in it only counts.
+TEST_F(BandStepTest, AStateOutsideTheMachineOnlyCounts) {
+    for (u32 mode : {1u, 2u}) {
+        for (u32 state : {0x10000u, 0x10001u, 0x10002u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " state 0x" << std::hex << state);
+            Open(mode);
+            Plant32(List() + 12, state);
+            callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Step(), 1u);
+            watch.ExpectChanges({At32(Work() + 60, 1)}); // the first frame after the open
+            ExpectCallList({{kOverlayFrame, {Work()}}});
+        }
+    }
+}
+
 TEST_F(BandStepTest, PlacementAndSpawnSlots) {
     Open(1);
     // A distinct entry, graphics set and pool entry: the zeroing covers the entry's 88 bytes and no more, and

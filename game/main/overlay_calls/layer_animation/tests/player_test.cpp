@@ -186,6 +186,7 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
     Sheet({{4, 0x8000, 0, 0}, {4, 0xC000, 0, 0}, {1, 0xFF00, 0, 0}});
     Open(1, 1);
     std::vector<std::pair<s32, s32>> pairs;
+    const u32 expected[4][2] = {{0x40, 0x40}, {0x48, 0x38}, {0x50, 0x30}, {0x58, 0x28}};
     for (int step = 0; step < 4; step++) {
         callLog.calls.clear();
         Step();
@@ -193,6 +194,9 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
         pairs.push_back(Pairs().front());
         EXPECT_EQ(CallsTo(kPairSet).front().r2, 1u); // layer 1 is on display 1
         EXPECT_EQ(Peek8(kWork + 0x663), 2u);
+        // The pair on display 1, then blend preset 2's five entries of display 1's row.
+        ExpectCallsTo(kPairSet, {{expected[step][0], expected[step][1], 1}});
+        ExpectCallsTo(kGridSet, {{0, 2, 1}, {1, 2, 1}, {2, 1, 1}, {3, 2, 1}, {4, 2, 1}});
     }
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{0x40, 0x40}, {0x48, 0x38}, {0x50, 0x30}, {0x58, 0x28}}));
     for (int step = 0; step < 4; step++) Step(); // frame 1 toward 0xFF00: no pair, preset 0
@@ -255,6 +259,7 @@ TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
             EXPECT_EQ(scaled[i].stack[0], 0u);
         }
         EXPECT_EQ(CallsTo(kMarkDirty).size(), 1u);
+        ExpectCallsTo(kMarkDirty, {{kPalette}}); // the layer's palette buffer, marked once its colours are in
         EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x50, 0x50}})); // preset 3, then the fade's
         EXPECT_EQ(Peek32(kPlayer + 0x20), c.levelAfter);
         callLog.calls.clear();

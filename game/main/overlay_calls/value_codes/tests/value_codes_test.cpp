@@ -167,6 +167,7 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
         u32 zeroField = 0xFF; // a value-record field set to 0 first
         u32 groupLoaded = 0, busy = 0, var68 = 0x1068;
         std::vector<u16> listA = {};
+        s16 kind = 0; // the code's descriptor kind for this row
     } cases[] = {
         {.name = "1", .code = 1, .out = 0x8100, .slot = 1, .result = kNone},
         {.name = "12 keeps its resolution result", .code = 12, .out = 0x8100, .slot = 12, .result = 2},
@@ -190,6 +191,9 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
         {.name = "58 zero keeps the slot", .code = 58, .out = 0, .slot = 58, .result = kNone, .zeroField = 0x0A},
         {.name = "59", .code = 59, .out = 0x7004, .slot = 59, .result = kNone},
         {.name = "default", .code = 40, .out = 0x4028, .slot = 40, .result = kNone},
+        // The descriptor's kind is a whole halfword: 0x103 is no list kind, 0x101 no kind 1.
+        {.name = "kind 0x103 is a default", .code = 40, .out = 0x4028, .slot = 40, .result = kNone, .kind = 0x103},
+        {.name = "kind 0x101 is a default", .code = 40, .out = 0x4028, .slot = 40, .result = kNone, .kind = 0x101},
         {.name = "kind 1 default", .code = 5, .out = 0x4005, .slot = 5, .result = 0},
         {.name = "list entry", .code = 22, .out = 0xABCD, .slot = 22, .result = kNone, .listA = {3}},
         {.name = "list beyond", .code = 23, .out = 0, .slot = kNone, .result = kNone, .listA = {3}},
@@ -219,10 +223,12 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
         groupLoaded = c.groupLoaded, busy = c.busy, listA = c.listA, team = 5;
         Put16(kSlot, c.code);
         Put16(kOut, 0x5555);
+        if (c.kind) Kind(c.code, c.kind);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ScriptRosterSwitch_routine, {kSlot, kOut}).r0, c.result);
         // The value and the resolved slot, each a halfword.
         watch.ExpectChanges({fentest::At16(kOut, c.out), fentest::At16(kSlot, c.slot)});
+        if (c.kind) Kind(c.code, 0);
     }
     // The register form: the value sign-extended, the code's high bits ignored.
     Put16(kValueRec + 0x00, 0xFFFF);

@@ -10,6 +10,7 @@ using namespace rostertest;
 
 constexpr u32 kKind = 0x11E; // past a byte: kinds are halfwords
 constexpr u32 kSum = kData + 0x400, kOut = kData + 0x500, kWindow = 0x0215F000;
+constexpr u32 kFormat1 = kData + 0x740, kFormat2 = kData + 0x750;
 constexpr u32 kGlyphFull = kData + 0x600, kGlyphHalf = kData + 0x608, kGlyphNone = kData + 0x610;
 
 struct Line {
@@ -34,10 +35,15 @@ protected:
             lastId = r[2];
             values.push_back(fen::Ld32(fen::StackArg(0) + 36)); // the parameters' first number
         });
-        Fake(TextTagFormat_routine.address, [this](u32*) { lastId = 0; });
+        Fake(TextTagFormat_routine.address, [this](u32*) {
+            lastId = 0;
+            const u32 params = fen::StackArg(0);
+            tagTexts.push_back({String(fen::Ld32(params + 56)), fen::Ld32(params + 60)});
+        });
         Fake(TextDrawString_routine.address, [this](u32* r) { lines.push_back({r[1], r[2], lastId}); });
         Fake(TextDrawId_routine.address, [this](u32* r) { lines.push_back({r[1], r[2], r[3]}); });
         Spy(TextCopyByIdN_routine.address);
+        Plant32(0x0205ADF0, kFormat1), Plant32(0x0205AE00, kFormat2);
         Fill(kSum, 120, 0);
         Fill(kOut, 64, 0xEE);
         PlantString(kGlyphFull, "*"), PlantString(kGlyphHalf, "+"), PlantString(kGlyphNone, "-");
@@ -47,6 +53,42 @@ protected:
     std::vector<Line> lines;
     std::vector<u32> values;
     std::vector<std::string> spaced;
+    struct TagTexts {
+        std::string marker; // parameter +56
+        u32 copied;         // parameter +60
+        bool operator==(const TagTexts&) const = default;
+    };
+    std::vector<TagTexts> tagTexts;
+    // Every formatted line goes into one 200-byte buffer of the routine's frame with the frame's parameters
+    // (nothing at +3), and the next call draws that buffer into the window; an id is drawn into the window.
+    void ExpectLinesFromTheFrame(u32 tagFormat) {
+        const auto& calls = callLog.calls;
+        u32 buffer = 0, params = 0;
+        for (size_t i = 0; i < calls.size(); i++) {
+            const auto& c = calls[i];
+            SCOPED_TRACE(i);
+            if (c.address == TextDrawId_routine.address) EXPECT_EQ(c.r0, kWindow);
+            const bool tag = c.address == TextTagFormat_routine.address;
+            if (!tag && c.address != TextFormatById_routine.address) continue;
+            if (buffer == 0) buffer = c.r0, params = c.stack[0];
+            EXPECT_EQ(c.r0, buffer);
+            EXPECT_EQ(c.r1, 200u);
+            if (tag) EXPECT_EQ(c.r2, tagFormat);
+            EXPECT_EQ(c.r3, 0u);
+            EXPECT_EQ(c.stack[0], params);
+            ASSERT_LT(i + 1, calls.size());
+            EXPECT_EQ(calls[i + 1].address, TextDrawString_routine.address);
+            EXPECT_EQ(calls[i + 1].r0, kWindow);
+            EXPECT_EQ(calls[i + 1].r3, buffer);
+        }
+        if (buffer == 0) return;
+        // Both in the frame below the SP the page was entered with (the watch's call), apart from each other.
+        const u32 sp = CallChecks().outerSp;
+        EXPECT_LE(buffer + 200, sp);
+        EXPECT_GT(params, sp - 0x400);
+        EXPECT_LE(params + 64, sp);
+        EXPECT_TRUE(params + 64 <= buffer || buffer + 200 <= params) << std::hex << params << " " << buffer;
+    }
     // A page draws through its doubles: it changes nothing but its output record and the text buffers (each
     // page's test reads the record's rows), and the summary stays as it was.
     void Draw(u32 page) {
@@ -74,13 +116,17 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     }
     // Row k shows index k - 1; row 0 (y = 4) is never drawn.
     EXPECT_EQ(lines, (std::vector<Line>{{12, 16, 0}, {12, 40, 0}, {12, 52, 0}, {12, 112, 0}}));
-    const auto copies = CallsTo(TextCopyByIdN_routine.address);
-    ASSERT_EQ(copies.size(), 4u);
+    // (scratch buffer, text id, limit 80): each row's text into the next scratch buffer, which is the format's
+    // parameter +60.
     const u32 ids[] = {0x509, 0x504, 0x8C05, 0x506};
+    std::vector<std::vector<u32>> copies;
+    ASSERT_EQ(tagTexts.size(), 4u);
     for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(copies[i].r1, ids[i]) << i;
-        EXPECT_EQ(copies[i].r2, 80u) << i;
+        copies.push_back({kTexts + kTextSlotBytes * i, ids[i], 80});
+        EXPECT_EQ(tagTexts[i].copied, kTexts + kTextSlotBytes * i) << i;
     }
+    ExpectCallsTo(TextCopyByIdN_routine, copies);
+    ExpectLinesFromTheFrame(kFormat1);
     EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu);
     EXPECT_EQ(Peek32(kOut + 12), 9u);
     EXPECT_EQ(Peek32(kOut + 16), 0u);
@@ -142,7 +188,14 @@ TEST_F(InfoPagesTest, IdSetPageDrawsFromRowZeroWithItsMarkers) {
     Draw(4);
     EXPECT_EQ(lines, (std::vector<Line>{{12, 4, 0}, {12, 16, 0}, {12, 28, 0}})) << "row 0 shows index s - 1 = 0";
     EXPECT_EQ(Bytes(kOut, 10), (std::vector<u8>{6, 9, 0, 0, 0, 0, 0, 0, 0, 0xEE}));
-    EXPECT_EQ(CallsTo(TextCopyByIdN_routine.address).at(1).r1, (6u + 0x26E5) & 0xFFFF);
+    // Each row takes two scratch buffers: its id's text (+60) and the marker of its bit in the id set (+56).
+    ExpectCallsTo(TextCopyByIdN_routine, {{kTexts, 5 + 0x26E5, 80},
+                                          {kTexts + 2 * kTextSlotBytes, 6 + 0x26E5, 80},
+                                          {kTexts + 4 * kTextSlotBytes, 9 + 0x26E5, 80}});
+    EXPECT_EQ(tagTexts,
+              (std::vector<TagTexts>{
+                  {"off", kTexts}, {"on", kTexts + 2 * kTextSlotBytes}, {"off", kTexts + 4 * kTextSlotBytes}}));
+    ExpectLinesFromTheFrame(kFormat2);
     lines.clear();
     Put16(kSum + 64, 60);
     Draw(4);
@@ -229,6 +282,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     ASSERT_EQ(CallsTo(FileKindLoad_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r1, kKind);
     EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r2, 58u) << "the next level's step";
+    ExpectLinesFromTheFrame(0);
     const auto formatCalls = CallsTo(TextFormatById_routine.address);
     const auto draws = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(formatCalls.size(), draws.size());
@@ -335,6 +389,7 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
                   {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
         << "T21 for the forwarder's answer 2; the successor text last";
     EXPECT_EQ(CallsTo(kForward).at(0).r0, kKind);
+    ExpectLinesFromTheFrame(0);
     EXPECT_EQ(refCode, 0x89u) << "T24's reference word: byte +26, unsigned";
 }
 

@@ -300,6 +300,20 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
     EXPECT_EQ(unpacks[0].r1, 0u);
     EXPECT_EQ(Peek16(kCache), 25u);
     EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u) << "the file buffer is freed";
+    // The whole load: pack 5's entry for kind 25 into the frame's file buffer (memory kind 0), its content
+    // unpacked into the step buffer, the file's block freed.
+    const u32 buffer = loads[0].r2, sp = CallChecks().outerSp;
+    EXPECT_LE(buffer + 8, sp);
+    EXPECT_GT(buffer, sp - 0x100);
+    std::vector<CallRow> calls;
+    for (const Case& c : cases) {
+        calls.push_back({0x0208FEA4, {static_cast<u32>(c.kind), 600}}); // the kind mod 600, signed
+        if (&c == &cases[0])
+            calls.insert(calls.end(), {{PackLoadEntry_routine.address, {5, 24, buffer, 0}},
+                                       {Res56UnpackVeneer_routine.address, {kBuffer, 0, kFile}},
+                                       {MemFree_routine.address, {kFile}}});
+    }
+    ExpectCallList(calls);
 }
 
 TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {

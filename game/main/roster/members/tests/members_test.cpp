@@ -53,15 +53,15 @@ protected:
 TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     const u32 m = Member(7), pair = kData, ids = kData + 8, name = kData + 0x20;
     PlantBytes(pair, {0x21, 0x22});
-    PlantBytes(ids, {7, 0, 0, 0, 9, 0, 0, 0});
+    PlantBytes(ids, {7, 1, 0, 0, 9, 2, 0, 0}); // ids past a byte: 0x107 and 0x209
     PlantString(name, "Alexandrina");
     Fill(m, kMemberSize, 0xCC);
     SetUpMember(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids}, m);
     EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 0x1E, 1, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
                                              0, 0, 4,    0x10, 0,    0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0xCC}));
-    EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
+    EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 1, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 6), 0u) << "id 0 clears the cell";
-    EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 9, 0, 0, 0xCC}));
+    EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 9, 2, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 18), 0u);
     EXPECT_EQ(Bytes(m + kMemName, 10), Bytes(name, 10)) << "cut to 10 bytes, no terminator";
 
@@ -384,6 +384,8 @@ TEST_F(MembersTest, CellAdditions) {
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 22);
     Put16(m + kMemKind, 0xFFFB);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 28);
+    Put16(m + kMemKind, 0x105); // the member's kind whole: 261, not the 5 of its low byte
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 10);
     Put16(m + kMemKind, 5);
     Put8(m + kMemByte2, 8);
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), 0u);
@@ -391,6 +393,8 @@ TEST_F(MembersTest, CellAdditions) {
     // Byte +2 past the sign bit is compared unsigned with the entries' byte.
     PlantBytes(keyed, {0x05, 0x00, 0x89, 0, 0x66, 0, 0, 0});
     Put8(m + kMemByte2, 0x89);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 4);
+    Put8(keyed + 3, 0xA7); // the byte after the key is not read
     EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 4);
 }
 

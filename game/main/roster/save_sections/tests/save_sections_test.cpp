@@ -314,15 +314,11 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
         {At8(kBlock + kRecvMarker, 7),
          At8(kBlock + kRecvByte2, 9),
          {kBlock + kRecvName, {'P', 'i', 'l', 'g', 'r', 'i', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}});
-    const auto members = CallsTo(RosterMemberFromTransfer_routine.address);
-    ASSERT_EQ(members.size(), 4u);
-    for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(members[i].r0, kBlock + kRecvEntries + kMemberSize * i);
-        EXPECT_EQ(members[i].r1, transfer + 24 + 76 * i);
-    }
-    ASSERT_EQ(CallsTo(GameVarSwitch4_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameVarSwitch4_routine.address)[0].r0, 0xBEu);
-    EXPECT_EQ(CallsTo(GameVarSwitch4_routine.address)[0].r1, 1u);
+    // Each of the four entries from its 76-byte transfer record (member, transfer), then the switch set.
+    std::vector<ArgList> members;
+    for (u32 i = 0; i < 4; i++) members.push_back({kBlock + kRecvEntries + kMemberSize * i, transfer + 24 + 76 * i});
+    ExpectCallsTo(RosterMemberFromTransfer_routine, members);
+    ExpectCallsTo(GameVarSwitch4_routine, {{0xBE, 1}});
     EXPECT_EQ(Peek32(kBlock + kRecvWordA), 0x11223344u) << "the import leaves the words";
 }
 

@@ -385,10 +385,23 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
         EXPECT_EQ(R0(StateEntryCreate_routine, {0x103, 0x1AA, 0x2BB, 0x3CC}), 1u);
         watch.ExpectChanges({{Entry(3), want}});
     }
-    EXPECT_EQ(CallsTo(Mt19937Seed_routine.address)[0].r0, 0x87654321u);
-    EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x22222222u);
-    EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, 0x777u);
-    ExpectCallsTo(Rand16Below_routine, {{2}}); // the mode's random bit
+    // The seed from the 16-bit draw and the global halfword above it; the second output kept as the seed
+    // word; the name's text into the frame's 20-byte buffer.
+    const auto copy = CallsTo(TextCopyByIdVeneer_routine.address);
+    ASSERT_EQ(copy.size(), 1u);
+    const u32 sp = CallChecks().outerSp;
+    EXPECT_LE(copy[0].r0 + 20, sp);
+    EXPECT_GT(copy[0].r0, sp - 0x100);
+    ExpectCallList({{TextGlobalByte1_routine.address, {}},
+                    {Rand16Below_routine.address, {2}}, // the mode's random bit
+                    {Rand16Next_routine.address, {}},
+                    {GlobalHalf0Get_routine.address, {}},
+                    {Mt19937Seed_routine.address, {0x87654321}},
+                    {Mt19937Next_routine.address, {}},
+                    {Mt19937Next_routine.address, {}},
+                    {Mt19937Next_routine.address, {}},
+                    {StoreWordArg_routine.address, {0x22222222}},
+                    {TextCopyByIdVeneer_routine.address, {copy[0].r0, 0x777}}});
 
     // Kind 5 replaces entry 1; no free entry: nothing placed, the generators still moved.
     EXPECT_EQ(R0(StateEntryCreate_routine, {5, 1, 2, 3}), 0u);
@@ -414,13 +427,14 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
 TEST_F(StateCreateTest, OwnEntry) {
     Fill(Entry(0), 176, 0x5E);
     Plant32(kIdWord, 0xD00DF00D);
-    Plant32(0x02110400, 0x00000042), Plant32(0x02110404, 0x12345678);
+    // Byte A past the sign bit, under a word whose other bytes differ.
+    Plant32(0x02110400, 0x123456C2), Plant32(0x02110404, 0x12345678);
     MemoryWatch watch = WatchMemory();
     Call(StateEntryOwnSet_routine, {0x02110400});
     const u32 e = Entry(0);
     // Fields not named keep their bytes (+173 among them); the name is the copier's.
     watch.ExpectChanges({At8(e, 1),
-                         At32(e + 4, 0x42),
+                         At32(e + 4, 0x123456C2),
                          At32(e + 8, 0x12345678),
                          At32(e + 12, 0),
                          At32(e + 16, 0),
@@ -428,9 +442,17 @@ TEST_F(StateCreateTest, OwnEntry) {
                          At32(e + 24, 0x11111111),
                          At8(e + 28, 0x0B),
                          {e + 29, {'M', 'e', 0}},
-                         At8(e + 172, (0x42u * 3) & 0xFF),
+                         At8(e + 172, (0xC2u * 3) & 0xFF),
                          At8(e + 174, 3)});
-    ExpectCallsTo(StoreWordArg_routine, {{0x11111111}});
+    ExpectCallList({{Rand16Next_routine.address, {}},
+                    {GlobalHalf0Get_routine.address, {}},
+                    {Mt19937Seed_routine.address, {0x87654321}},
+                    {Mt19937Next_routine.address, {}},
+                    {StoreWordArg_routine.address, {0x11111111}},
+                    {TextGlobalByte1_routine.address, {}},
+                    {TextNameOrDefaultCopy_routine.address, {e + 29}},
+                    {Def12SByte_routine.address, {0xC2}},
+                    {Rand16Below_routine.address, {2}}});
 }
 
 // Host model of one entry's save record and of the member fields.

@@ -134,6 +134,9 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
         {5, 0, 14, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the last cell
         {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the first cell
         {5, 0, 16, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // above 15: none
+        // The method and the condition are whole halfwords: 0x101 is no method 1, 0x102 no condition 2.
+        {0x101, 5, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 0x102, 3, 9, 9, 0xEE, usual, 0x01, 0, 0, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "method " << row.method << " param " << row.param << " extra " << row.extra
@@ -297,8 +300,7 @@ TEST_F(SuccessorsTest, StateReducesTheScan) {
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
-    ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
-    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
+    ExpectCallsTo(GameVarQuery8_routine, {{10}, {10}});
     EXPECT_TRUE(CallsTo(IdIs215Class_routine.address).empty()) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 2u);

@@ -114,6 +114,23 @@ TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
                         {GameStatsBlockSum76_routine.address, {block}},
                         {IdIn428ToLimit_routine.address, {static_cast<u32>(static_cast<s16>(c.id))}}});
     }
+    // A negative stat sum (its G is a signed halfword) is b0's halfword alone; b1 still starts from 0.
+    Returns(GameStatsBlockSum76_routine.address, 0xFFFFFFF6);
+    Put8(kGameRec, 1), Put16(kGameRec + 4, 26);
+    Fill(kBlockOut, 10, 0xEE);
+    MemoryWatch negative = WatchMemory();
+    Call(StatBonusCompute_routine, {kBlockOut, kKind, kGameRec, 0}, {0});
+    negative.ExpectStores({{kBlockOut, 2, 0},
+                           {kBlockOut + 2, 2, 0},
+                           {kBlockOut + 4, 2, 0},
+                           {kBlockOut + 6, 2, 0},
+                           {kBlockOut + 8, 2, 0},
+                           {kBlockOut, 2, 0xFFF6},
+                           {kBlockOut + 2, 2, 0x81},
+                           {kBlockOut + 4, 2, 0x92},
+                           {kBlockOut + 6, 2, 0xA3},
+                           {kBlockOut + 8, 2, 0xFF},
+                           {kBlockOut + 2, 2, 0x81 + 0x123}});
 }
 
 TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
@@ -133,14 +150,20 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     PlantString(m + kMemName, "Corvina");
     Fill(sum, 120, 0xEE);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
-    // The successor state is asked for by game variable query 6; the selected flag is member 12's; the stat sum
-    // is of the block the stats were built into.
+    // The successor state is asked for by game variable query 6; the selected flag is member 12's (the record's
+    // fill asks too); the name from the record's member, 78 bytes at most; the stats built into a block of the
+    // frame and summed from it.
     ExpectCallsTo(GameVarQuery8_routine, {{6}});
-    ASSERT_FALSE(CallsTo(RosterMemberIsSelected_routine.address).empty());
-    for (const auto& call : CallsTo(RosterMemberIsSelected_routine.address)) EXPECT_EQ(call.r0, 12u);
-    ASSERT_EQ(CallsTo(GameStatsBlockSum76_routine.address).size(), 1u);
+    ExpectCallsTo(RosterSlotIndex_routine, {{12}});
+    ExpectCallsTo(RosterMemberIsSelected_routine, {{12}, {12}});
+    ExpectCallsTo(StateBlockEntryAt_routine, {{12}});
+    ExpectCallsTo(RosterNameForwardA_routine, {{sum + 2, m, 78}});
     ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameStatsBlockSum76_routine.address)[0].r0, CallsTo(GameStatsBlock_routine.address)[0].r0);
+    const u32 block = CallsTo(GameStatsBlock_routine.address)[0].r0;
+    EXPECT_LE(block + 24, CallChecks().outerSp);
+    EXPECT_GT(block, CallChecks().outerSp - 0x200);
+    ExpectCallsTo(GameStatsBlock_routine, {{block, kKind, 7, 8}});
+    ExpectCallsTo(GameStatsBlockSum76_routine, {{block}});
     EXPECT_EQ(Peek16(sum), kKind);
     EXPECT_EQ(String(sum + 2), "Corvina");
     EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));
@@ -158,8 +181,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Returns(KindSuccessorState_routine.address, 2);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
     EXPECT_EQ(Peek8(sum + 68), 2u) << "with query 6: the member's successor state";
-    ASSERT_EQ(CallsTo(KindSuccessorState_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(KindSuccessorState_routine.address)[0].r0, m);
+    ExpectCallsTo(KindSuccessorState_routine, {{m}});
     Returns(GameVarQuery8_routine.address, 0);
     EXPECT_EQ(Bytes(sum + 88, 31), std::vector<u8>(31, 0));
     EXPECT_EQ(Peek8(sum + 119), 0xEEu);
@@ -170,8 +192,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Put16(rec + kRecMember, 12), Put16(rec + kRecKind, kKind), Put16(rec + kRecHalf14, 0xFFF0);
     Returns(StateRecord104At_routine.address, rec);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
-    ASSERT_FALSE(CallsTo(StateRecord104At_routine.address).empty());
-    EXPECT_EQ(CallsTo(StateRecord104At_routine.address).back().r0, 2u);
+    ExpectCallsTo(StateRecord104At_routine, {{2}}); // the member's slot
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -6) << "-16 + 10, no lower bound";
 
     Fake(RosterMemberIndexOf_routine.address, [](u32* r) { return (r[0] - kBlock) / kMemberSize; });
@@ -202,9 +223,9 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     Call(RosterSummaryBuild_routine, {sum, rec, 2});
     // Nothing outside the summary changes; its bytes are checked one by one below.
     watch.ExpectChanges({{sum, Bytes(sum, 120)}});
-    ASSERT_FALSE(CallsTo(StateBlockEntryAt_routine.address).empty());
-    EXPECT_EQ(CallsTo(StateBlockEntryAt_routine.address)[0].r0, 4u);
-    EXPECT_EQ(nameArgs, (std::vector<u32>{m, 78}));
+    ExpectCallsTo(StateBlockEntryAt_routine, {{4}});
+    ExpectCallsTo(RosterNameForwardA_routine, {{sum + 2, m, 78}});
+    ExpectCallsTo(IdIn428ToLimit_routine, {{50}}); // the held GameRec's id
     EXPECT_EQ(statsArgs, (std::vector<u32>{kKind, 7, 8}));
     EXPECT_EQ(Peek16(sum), kKind);
     EXPECT_EQ(String(sum + 2), "Nessa");

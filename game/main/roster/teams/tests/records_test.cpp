@@ -292,9 +292,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     mode = 0; // alt: the member forwarder refills
     rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
-    std::vector<u32> folded;
-    for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
-    EXPECT_EQ(folded, (std::vector<u32>{0x107, 0x108})) << "the reserved member's record is passed over";
+    ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0x108}}); // the reserved member's record is passed over
     const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
@@ -320,7 +318,8 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
 TEST_F(TeamRecordsTest, RefreshForAnId) {
     const u32 pair = 0x02300300;
     Plant32(0x02057A2C, pair);
-    PutMember(5, 77), PutMember(6, 78), PutMember(7, 79), PutMember(8, 80);
+    // Kinds past a byte, whose bytes +32 (in the fresh member) are past the sign bit.
+    PutMember(5, 0x177), PutMember(6, 0x178), PutMember(7, 0x179), PutMember(8, 0x17A);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     u32 cap = 3;
     Fake<Def12ByteB_routine.address>([&cap](u32*) { return cap; });
@@ -346,7 +345,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     // lead (record 2) and records 0 and 1 stay, record 3 leaves the team.
     std::vector<ChangedBytes> refresh = slotRows({5, 6, 7, kNone}, 2);
     for (u32 k = 0; k < 4; k++) {
-        const u32 rec = Record(0, k), kind = 77 + k;
+        const u32 rec = Record(0, k), kind = 0x177 + k;
         auto from = [&](u32 at, u32 field, u32 n) {
             std::vector<u8> b;
             for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(kind + field + i));
@@ -365,21 +364,29 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     watch.ExpectChanges(refresh);
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
     ExpectCallsTo(Def12ByteB_routine, {{10}}); // the cap is the id's
+    ExpectCallsTo(Def12WordA_routine, {{10}});
+    // Each record's fresh member (template in the frame, its member's kind, no name, the two bytes, no cells),
+    // then the record's entries from the template's cells and its byte +32.
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
-    EXPECT_EQ(init[1].r1, 78u);
-    EXPECT_EQ(init[1].r2, 0u);
-    EXPECT_EQ(init[1].r3, pair);
-    EXPECT_EQ(init[1].stack[0], 0u);
+    const u32 tmpl = init[0].r0;
+    EXPECT_LE(tmpl + 68, CallChecks().outerSp);
+    EXPECT_GT(tmpl, CallChecks().outerSp - 0x200);
+    std::vector<ArgList> inits, entries;
+    for (u32 k = 0; k < 4; k++) {
+        inits.push_back({tmpl, 0x177 + k, 0, pair, 0});
+        entries.push_back({Record(0, k) + 28, tmpl + 34, (0x177 + k + 32) & 0xFF});
+    }
+    ExpectCallsTo(RosterMemberInitA_routine, inits);
+    ExpectCallsTo(DefInstsFromSlots_routine, entries);
     const u32 rec = Record(0, 1);
-    EXPECT_EQ(Peek8(rec + 2), 79u);
-    EXPECT_EQ(Peek16(rec + 6), (78u + 8) | (78u + 9) << 8);
+    EXPECT_EQ(Peek8(rec + 2), 0x79u);
+    EXPECT_EQ(Peek16(rec + 6), 0x8180u);
     EXPECT_EQ(Peek16(rec + 14), Peek16(rec + 16));
-    EXPECT_EQ(Peek16(rec + 14), (78u + 10) | (78u + 11) << 8);
-    EXPECT_EQ(Peek8(rec + 18), 78u + 12);
-    EXPECT_EQ(Peek8(rec + 76), 78u + 20);
-    EXPECT_EQ(Peek8(rec + 88), 78u + 32);
-    EXPECT_EQ(CallsTo(DefInstsFromSlots_routine.address)[1].r0, rec + 28);
+    EXPECT_EQ(Peek16(rec + 14), 0x8382u);
+    EXPECT_EQ(Peek8(rec + 18), 0x84u);
+    EXPECT_EQ(Peek8(rec + 76), 0x8Cu);
+    EXPECT_EQ(Peek8(rec + 88), 0x98u);
     // Cap 3: the lead (record 2) and records 0 and 1 stay.
     EXPECT_EQ(Peek8(Record(0, 3)), 0u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, -1}));

@@ -11,11 +11,28 @@ using namespace rostertest;
 class TeamsTest : public BlockTest {
 protected:
     static constexpr u32 kList = 0x02300000;
+    static constexpr u32 kFormatReorder = 0x02301001, kFormatSlots = 0x02301103, kFormatRecords = 0x02301205;
+    // The reorder hands its position map (five bytes of its own frame, below the compaction's table when that
+    // calls it) and the team to the GameRecs' remap.
+    void ExpectRemapsFromTheFrame(const std::vector<u32>& teams) {
+        const auto remaps = CallsTo(GameRecsRemapByte1In_routine.address);
+        ASSERT_EQ(remaps.size(), teams.size());
+        std::vector<std::vector<u32>> rows;
+        const u32 sp = CallChecks().outerSp;
+        for (size_t i = 0; i < teams.size(); i++) {
+            EXPECT_LE(remaps[i].r0 + 5, sp) << i;
+            EXPECT_GT(remaps[i].r0, sp - 0x600) << i;
+            rows.push_back({remaps[i].r0, teams[i]});
+        }
+        ExpectCallsTo(GameRecsRemapByte1In_routine, rows);
+    }
     void SetUp() override {
         BlockTest::SetUp();
         // The kind's size is its id's last digit.
         Fake<KindDefByte19_routine.address>([](u32* r) { return r[0] % 10; });
         Spy(DebugFormat256_routine.address);
+        // The diagnostic lines' format texts: the reorder's, then the compaction's for slots and records.
+        Plant32(0x020577B8, kFormatReorder), Plant32(0x020572E0, kFormatSlots), Plant32(0x020572E8, kFormatRecords);
         Spy(GameRecsRemapByte1In_routine.address);
         Spy(GameRecMatchClearByte1_routine.address, ReturnsValue(1));
         // The refill from a member: the record takes the member and its kind.
@@ -207,17 +224,22 @@ TEST_F(TeamsTest, ReorderSwapsRefillsAndRenumbers) {
                            At16(Selected(0), 0)});
     const auto remap = CallsTo(GameRecsRemapByte1In_routine.address);
     ASSERT_EQ(remap.size(), 1u);
-    EXPECT_EQ(remap[0].r1, 0u);
     EXPECT_EQ(Bytes(remap[0].r0, 5), (std::vector<u8>{0, 1, 0, 0, 2}));
-    EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r2, 3u);
+    ExpectRemapsFromTheFrame({0});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 0, 3}});
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 2), 6}}); // member 6 had no record
 }
 
 TEST_F(TeamsTest, ReorderOfAnEmptyTeamAndADamagedHolder) {
     SetSlots(1, {kNone, kNone, kNone, kNone}, kNone);
     PutRecord(1, 2, 1, kNone);
+    MemoryWatch empty = WatchMemory();
     Call(RosterTeamReorder_routine, {1});
     EXPECT_EQ(SelectedOf(1), 0);
     for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek8(Record(1, k)), 0u);
+    ExpectRemapsFromTheFrame({1});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 1, 0}});
+    EXPECT_TRUE(CallsTo(RosterTeamRecordSet_routine.address).empty());
 
     // A holder position beyond 4 is renumbered but not entered in the map.
     PutMember(5, 40);
@@ -280,16 +302,18 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     mode = 3;
     PutMember(2, 1), PutMember(3, 1), PutMember(4, 1);
     SetSlots(0, {7, 2, 3, 4}, 0);
-    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 2, 3, 4}[k]);
+    // Record 0 holds member 0x102, whose low byte is role 2's: the whole halfword is no role.
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{0x102, 2, 3, 4}[k]);
     callLog.calls.clear();
     MemoryWatch roles = WatchMemory();
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
     roles.ExpectChanges(SlotRows(0, {2, 3, 4, kNone}, 0) + roles.AsLeftWithin(RecordsOf(0)));
-    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "member 7 gave its back";
+    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "member 0x102 gave its back";
     mode = 0;
 
     SetSlots(0, {7, 0, 8, 1}, 2);
-    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0, 8, 1}[k]);
+    // Record 1 holds member 0x108, whose low byte is the selected member's.
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0x108, 8, 1}[k]);
     PutRecord(0, 4, 1, 7); // in use, past the team's four
     MarkPassThrough(RosterTeamHeldReturn_routine.address);
     Spy(RosterTeamHeldReturn_routine.address, [](u32*) { RosterTeamHeldReturn(); });
@@ -393,11 +417,16 @@ TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
     EXPECT_EQ(Peek16(Record(0, 1) + kRecMember), to60);
     EXPECT_TRUE(refills.empty()) << "each record keeps its member: the reorder refills none";
     // The remap's reports: (format, team, old index, new index), the slots' first, then the records'.
-    const auto reports = CallsTo(DebugFormat256_routine.address);
-    ASSERT_GE(reports.size(), 4u);
-    const std::vector<u32> a = {0, 0x181, to90}, b = {0, 0x120, to60};
-    for (u32 i = 0; i < 4; i++)
-        EXPECT_EQ((std::vector<u32>{reports[i].r1, reports[i].r2, reports[i].r3}), i % 2 ? b : a) << i;
+    // The remap's reports: (format, team, old index, new index), the slots' first, then the records', each
+    // team's reorder (team, count) after its records.
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0x181, to90},
+                                           {kFormatSlots, 0, 0x120, to60},
+                                           {kFormatRecords, 0, 0x181, to90},
+                                           {kFormatRecords, 0, 0x120, to60},
+                                           {kFormatReorder, 0, 2},
+                                           {kFormatReorder, 1, 0},
+                                           {kFormatReorder, 2, 0}});
+    ExpectRemapsFromTheFrame({0, 1, 2});
 }
 
 TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {

@@ -46,6 +46,8 @@ TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {0, 0}, {}), 1u);
     ASSERT_FALSE(Asked(kPredicate0).empty());
     EXPECT_EQ(Asked(kPredicate0).back(), 106u) << "the walk stops at the first yes";
+    ExpectCallsTo(kPredicate0, {{100, 0}, {101, 0}, {105, 0}, {106, 0}});
+    callLog.calls.clear();
 
     Plant32(0x0205526C, kData), Plant32(0x02055268, 0xAAAA1234), Plant32(0x02055270, 0xBBBB5678); // whole words
     {
@@ -55,6 +57,7 @@ TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     }
     ASSERT_FALSE(CallsTo(kPredicate0).empty());
     EXPECT_EQ(CallsTo(kPredicate0).back().r1, 532u);
+    ExpectCallsTo(kPredicate0, {{100, 532}, {101, 532}, {105, 532}, {106, 532}}); // predicate 0 on kind 532
     Returns(kPredicate0, 0);
     MemoryWatch watch = WatchMemory();
     Call(RosterLoadFinish_routine, {});

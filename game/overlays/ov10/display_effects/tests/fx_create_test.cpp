@@ -369,6 +369,20 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         if (c.kind == 5 && c.row <= 1) {
             EXPECT_EQ(Peek8(kSystem + 0x279E + c.row), 0x5Au);
         }
+        // The loads: kinds 0, 3 and 4 from pack 3 through the resource table (heap kind 15, stack word 0; kind
+        // 0's file is whatever its caller left), the file kinds their animation file past their base; kinds 1
+        // and 2 take the shared resource.
+        using Rows = std::vector<fentest::ArgList>;
+        const u32 fileBase = c.kind == 5 ? 268 : 290;
+        ExpectCallsTo(Res56LoadEx_routine, c.kind == 3 || c.kind == 4 ? Rows{{kResTable, 3, 500, 15, 0}}
+                                           : c.kind == 0              ? Rows{{kResTable, 3}}
+                                                                      : Rows{});
+        ExpectCallsTo(LayerAnimResLoad_routine, c.kind >= 5 ? Rows{{3, 500 + fileBase, 15}} : Rows{});
+        // The set-up's queries: the resource's data by its signed handle, kind 4's offset in 128-byte units
+        // from the whole word; a file kind's instance cleared.
+        ExpectCallsTo(ResContentForward_routine, c.kind < 5 ? Rows{{handle16}} : Rows{});
+        ExpectCallsTo(ResBytesTo128Units_routine, c.kind == 4 ? Rows{{0x12380}} : Rows{});
+        ExpectCallsTo(LayerAnimPlayerClear_routine, c.kind >= 5 ? Rows{{e + 232}} : Rows{});
     }
 }
 
@@ -557,12 +571,23 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
                                   {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
         EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
-        // (tag, params, row, x): the fallback passes a copy and 8 for x.
+        // The file's size asked of pack 3 by its entry's low half (kind 5 past its base), unless a live kind-3
+        // record on the same whole file word shares it.
+        const bool shared = c.otherKind == 3 && c.otherHandle != kNone && c.otherFile == c.defFile;
+        std::vector<fentest::ArgList> sizes;
+        if (c.mode == 0 && c.kind == 5) sizes.push_back({3, (c.defFile + 268) & 0xFFFF});
+        if (c.mode == 0 && c.kind == 3 && !shared) sizes.push_back({3, c.defFile & 0xFFFF});
+        ExpectCallsTo(PackRecordDispatch_routine, sizes);
+        // (tag, params, row, x): the fallback passes a copy in its frame and 8 for x.
         const auto made = CallsTo(Ov10FxCreateAndSetup_routine.address);
         ASSERT_EQ(made.size(), c.wantDef == 0 ? 0u : 1u);
         if (c.wantDef == 0) continue;
         EXPECT_EQ(made[0].r0, 7u);
         EXPECT_EQ(made[0].r1 == kParams, c.wantDef != 8);
+        if (c.wantDef == 8) {
+            EXPECT_LE(made[0].r1 + 44, fentest::CallChecks().outerSp);
+            EXPECT_GT(made[0].r1, fentest::CallChecks().outerSp - 0x100);
+        }
         EXPECT_EQ(made[0].r2, 0u);
         EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 0u);
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);

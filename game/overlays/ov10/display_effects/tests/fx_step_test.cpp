@@ -329,6 +329,14 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
             fentest::At32(E + 12, 0xFFFFFFFF), fentest::At8(E + ov10::kFxNoWait, 0)};
         if (c.kind == 5 || c.kind == 6) changes.push_back(fentest::At8(kSystem + 0x279E, 0));
         watch.ExpectChanges(changes);
+        // A file animation resets row 0's slot, the grid mode's screen (mode 0) and stops its instance; the
+        // release flag 0 gives nothing back.
+        std::vector<fentest::CallRow> calls;
+        if (c.kind == 5 || c.kind == 6)
+            calls = {{LayerAnimScreenClear_routine.address, {0}},
+                     {SetScreenMode_routine.address, {0, 0}},
+                     {LayerAnimPlayerClose_routine.address, {E + 232}}};
+        ExpectCallList(calls);
     }
     // No record holds the handle: nothing happens.
     SetUp();
@@ -355,6 +363,7 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
 
         fileRunning = 0;
         Put8(E + ov10::kFxNoWait, 1);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov10FxFileStep_routine, {E}).r0, 0u);
         // The handle freed with its no-wait flag, its row's screen byte and reference entry
@@ -365,6 +374,11 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         ExpectCallsTo(kFileRelease, {{0xFFFF8005u}});
         ExpectCallsTo(SetScreenMode_routine,
                       mode == 0 ? std::vector<fentest::ArgList>{{13, 0}} : std::vector<fentest::ArgList>{});
+        // In order: the instance's last step, its file given back, then the grid mode's screen.
+        std::vector<fentest::CallRow> calls = {{LayerAnimPlayerStep_routine.address, {E + 232}},
+                                               {kFileRelease, {0xFFFF8005u}}};
+        if (mode == 0) calls.push_back({SetScreenMode_routine.address, {13, 0}});
+        ExpectCallList(calls);
     }
     // Destroying one resets row 0's screen whatever its row; the grid mode's screen goes back to mode 0.
     for (u32 mode : {0u, 1u}) {

@@ -103,15 +103,10 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
         }
         EXPECT_EQ(CallsTo(LayerAnimCreate_routine.address).size(), 1u);
         ExpectCallsTo(MemAlloc_routine, {{kSystemSize, 11}, {132, 11}, {64, 11}}); // (bytes, heap kind)
-        std::vector<u32> files;
-        for (const fentest::Call& call : CallsTo(Res56LoadEx_routine.address)) {
-            EXPECT_EQ(call.r0, kResTable);
-            EXPECT_EQ(call.r1, 3u);
-            EXPECT_EQ(call.r3, 0u);
-            EXPECT_EQ(call.stack[0], 0u);
-            files.push_back(call.r2);
-        }
-        EXPECT_EQ(files, c.files);
+        // (table, pack 3, file, 0, stack word 0): the palette file, then the mode's shared graphics.
+        std::vector<fentest::ArgList> loads;
+        for (u32 file : c.files) loads.push_back({kResTable, 3, file, 0, 0});
+        ExpectCallsTo(Res56LoadEx_routine, loads);
         EXPECT_EQ(CallsTo(GfxBlockLoadPalette_routine.address).size(), c.paletteBlocks);
         if (c.mode > 1) continue;
         // The palette file goes back once copied.
@@ -120,7 +115,30 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
     // The scene resource's graphics set-up and palette block; the grid palette file's data load.
     SetUp();
     Unstarted();
-    Init(1, 0x11112222, 0x3333, 0x0004);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Init(1, 0x11112222, 0x3333, 0x0004);
+        // Scene mode in order: the blocks and the file-animation system, the palette file's thirteen blocks
+        // through one frame descriptor and the file let go, then the shared graphics set up from A's low
+        // half and their palette block by its number.
+        const auto fields = CallsTo(Rec12SetFields_routine.address);
+        ASSERT_EQ(fields.size(), 13u);
+        const u32 desc = fields[0].r0;
+        std::vector<fentest::CallRow> calls = {{MemAlloc_routine.address, {kSystemSize, 11}},
+                                               {LayerAnimCreate_routine.address, {}},
+                                               {MemAlloc_routine.address, {132, 11}},
+                                               {MemAlloc_routine.address, {64, 11}},
+                                               {Res56LoadEx_routine.address, {kResTable, 3, 292, 0, 0}}};
+        for (u32 i = 0; i < 13; i++) {
+            calls.push_back({Rec12SetFields_routine.address, {desc, 0x02200000 + 64 * i, 1, 16, 16, 255}});
+            calls.push_back({GfxBlockLoadPalette_routine.address, {kTarget, desc, i}});
+        }
+        calls.insert(calls.end(), {{ObjRecVeneer1d72c_routine.address, {kResTable, kPalHandle}},
+                                   {Res56LoadEx_routine.address, {kResTable, 3, 1, 0, 0}},
+                                   {Res56Fn1d9c8_routine.address, {kSceneHandle, 0x2222, 0, 1, 0, 0}},
+                                   {GfxBlockLoadPalette_routine.address, {kTarget, kFiles[1], 4}}});
+        ExpectCallList(calls);
+    }
     auto setup = CallsTo(Res56Fn1d9c8_routine.address);
     ASSERT_EQ(setup.size(), 1u);
     EXPECT_EQ(setup[0].r0, kSceneHandle);
@@ -159,6 +177,16 @@ TEST_F(FxSystemTest, PaletteFileBlocksGoThroughDescriptors) {
             EXPECT_EQ(blocks[i].r1, fields[i].r0) << "the descriptor just filled";
             EXPECT_EQ(blocks[i].r2, i);
         }
+        // One 12-byte descriptor of the frame, filled and handed on block by block.
+        const u32 desc = fields[0].r0, sp = fentest::CallChecks().outerSp;
+        EXPECT_LE(desc + 12, sp);
+        EXPECT_GE(desc, fields[0].sp + 8) << "clear of the two stack words passed with it";
+        std::vector<fentest::CallRow> calls;
+        for (u32 i = 0; i < 13; i++) {
+            calls.push_back({Rec12SetFields_routine.address, {desc, 0x02200000 + 64 * i, 1, 16, 16, 255}});
+            calls.push_back({GfxBlockLoadPalette_routine.address, {kTarget, desc, i}});
+        }
+        ExpectCallList(calls);
     }
     SetUp();
     Call(Ov10FxLoadPalettes_routine, {kPalHandle, 2, 9});

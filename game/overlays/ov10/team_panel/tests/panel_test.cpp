@@ -217,6 +217,19 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
     EXPECT_EQ(R0s(WinKindHClose_routine), (std::vector<u32>{7, 9, 8}));
     ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0xFFFF8012u}}); // the graphics id, signed
     EXPECT_EQ(R0s(ImageRecordFree_routine), std::vector<u32>{kPanel + 0x2D8});
+    // In order: the card, the panel's graphics, each open portrait erased, reset and closed, then by card its
+    // name and statistics windows.
+    ExpectCallList({{ImageRecordFree_routine.address, {kPanel + 0x2D8}},
+                    {ObjRecVeneer1d72c_routine.address, {kResTable, 0xFFFF8012u}},
+                    {WindowEraseCells_routine.address, {3}},
+                    {WinKindGSet_routine.address, {3}},
+                    {WinKindGClose_routine.address, {3}},
+                    {WindowEraseCells_routine.address, {5}},
+                    {WinKindGSet_routine.address, {5}},
+                    {WinKindGClose_routine.address, {5}},
+                    {WinKindHClose_routine.address, {7}},
+                    {WinKindHClose_routine.address, {9}},
+                    {WinKindHClose_routine.address, {8}}});
 
     fentest::callLog.calls.clear();
     Call(TeamPanelClose_routine, {});
@@ -392,6 +405,22 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
         ASSERT_EQ(load.size(), 1u);
         EXPECT_EQ(load[0].r0, c.file);
         EXPECT_EQ(load[0].r2, c.loadArg);
+        // (file, the 20-byte handle in the frame, load mode)
+        EXPECT_LE(load[0].r1 + 20, fentest::CallChecks().outerSp);
+        EXPECT_GT(load[0].r1, fentest::CallChecks().outerSp - 0x100);
+        ExpectCallsTo(ImageFileLoadRecord_routine, {{c.file, load[0].r1, c.loadArg}});
+        // Every entry of the palette buffer from its word of the palette data.
+        const u32 buffer = Peek32(kPanel + 0x5F8 + 0x10);
+        std::vector<fentest::ArgList> entries;
+        for (u32 e = 0; e < 160; e++) entries.push_back({buffer, e, 0x02150400 + 4 * e});
+        ExpectCallsTo(PaletteWorkSetColour_routine, entries);
+        ExpectCallsTo(PaletteWorkMarkPending_routine,
+                      c.fade ? std::vector<fentest::ArgList>{{buffer}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(DisplayQueueTransfer_routine,
+                      c.fade ? std::vector<fentest::ArgList>{{0x06004000, 0x02150100, 0x02150200, 0}}
+                             : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(DisplayLayerVramAddr_routine,
+                      c.fade ? std::vector<fentest::ArgList>{{0, 1, 1}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(card + 0x21), c.place == 3 ? 1u : 0u);
         EXPECT_EQ(Peek8(card + 0x20), c.scene);
         EXPECT_EQ(Peek32(card + 0x10), 0x02150400u);

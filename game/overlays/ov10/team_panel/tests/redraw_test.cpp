@@ -82,6 +82,33 @@ protected:
             Spy(routine->address);
         Spy(kFill);
     }
+    // A name or statistics window's whole drawing: cleared, the parameters set up, the line printed, tagged
+    // with the parameters into the text and drawn at the window's corner, rewound. The parameters (80 bytes)
+    // and both 256-byte buffers lie apart in the frame below the SP the call was entered with.
+    void ExpectLineDrawn(u32 id, u32 format, const std::vector<fentest::ArgList>& kinds, u32 sp) {
+        const auto init = CallsTo(ParamBlockInit_routine.address);
+        const auto print = CallsTo(StrPrintFormatV_routine.address);
+        const auto tag = CallsTo(TextTagFormat_routine.address);
+        ASSERT_EQ(init.size(), 1u);
+        ASSERT_EQ(print.size(), 1u);
+        ASSERT_EQ(tag.size(), 1u);
+        const u32 params = init[0].r0, line = print[0].r0, text = tag[0].r0;
+        const std::pair<u32, u32> blocks[] = {{params, 80}, {line, 256}, {text, 256}};
+        for (auto [at, size] : blocks) {
+            EXPECT_LE(at + size, sp);
+            EXPECT_GT(at, sp - 0x400);
+            for (auto [other, otherSize] : blocks)
+                if (other != at) EXPECT_TRUE(at + size <= other || other + otherSize <= at);
+        }
+        std::vector<fentest::CallRow> calls = {{WindowFillZeroVeneer_routine.address, {id}},
+                                               {ParamBlockInit_routine.address, {params}}};
+        for (const auto& k : kinds) calls.push_back({ForwardKindA_routine.address, k});
+        calls.insert(calls.end(), {{StrPrintFormatV_routine.address, {line, format}},
+                                   {TextTagFormat_routine.address, {text, 256, line, 0, params}},
+                                   {TextDrawString_routine.address, {id, 0, 0, text}},
+                                   {WindowRewind_routine.address, {id}}});
+        ExpectCallList(calls);
+    }
     static constexpr u32 Incoming(u32 i) { return kPanel + 0x310 + 92 * i; }
     static constexpr u32 Shown(u32 i) { return kPanel + 0x480 + 92 * i; }
     // The same member in both entry sets; the compared halfwords and the force
@@ -324,10 +351,12 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
             marker = Peek8(Peek32(r[2] + 4));
             EXPECT_EQ(Peek8(Peek32(r[2] + 4) + 1), 0u);
         });
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TeamPanelDrawName_routine, {22});
         EXPECT_EQ(marker, c.marker);
         std::vector<fentest::ArgList> kinds(c.forward.size(), fentest::ArgList{0xFFFF8007});
         ExpectCallsTo(ForwardKindA_routine, kinds);
+        ExpectLineDrawn(22, kNameFormat, kinds, fentest::CallChecks().outerSp);
         // The name is drawn at the window's corner from the buffer the tags were formatted into.
         const auto draw = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draw.size(), 1u);
@@ -350,7 +379,11 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
         EXPECT_EQ(Peek32(fen::StackArg(0) + 0x24), 0xFFFFFF28u);
         EXPECT_EQ(Peek32(fen::StackArg(0) + 0x28), 0x180u);
     });
-    Call(TeamPanelDrawStats_routine, {31});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TeamPanelDrawStats_routine, {31});
+        ExpectLineDrawn(31, kStatsFormat, {}, fentest::CallChecks().outerSp);
+    }
     EXPECT_EQ(number, 0xFFFFFE80u);
     // The formatted line tagged into the text buffer, which is drawn at the window's corner.
     const auto tags = CallsTo(TextTagFormat_routine.address);
