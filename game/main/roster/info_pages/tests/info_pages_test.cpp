@@ -67,13 +67,17 @@ protected:
         for (size_t i = 0; i < calls.size(); i++) {
             const auto& c = calls[i];
             SCOPED_TRACE(i);
-            if (c.address == TextDrawId_routine.address) EXPECT_EQ(c.r0, kWindow);
+            if (c.address == TextDrawId_routine.address) {
+                EXPECT_EQ(c.r0, kWindow);
+            }
             const bool tag = c.address == TextTagFormat_routine.address;
             if (!tag && c.address != TextFormatById_routine.address) continue;
             if (buffer == 0) buffer = c.r0, params = c.stack[0];
             EXPECT_EQ(c.r0, buffer);
             EXPECT_EQ(c.r1, 200u);
-            if (tag) EXPECT_EQ(c.r2, tagFormat);
+            if (tag) {
+                EXPECT_EQ(c.r2, tagFormat);
+            }
             EXPECT_EQ(c.r3, 0u);
             EXPECT_EQ(c.stack[0], params);
             ASSERT_LT(i + 1, calls.size());

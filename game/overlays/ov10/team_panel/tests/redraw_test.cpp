@@ -98,7 +98,9 @@ protected:
             EXPECT_LE(at + size, sp);
             EXPECT_GT(at, sp - 0x400);
             for (auto [other, otherSize] : blocks)
-                if (other != at) EXPECT_TRUE(at + size <= other || other + otherSize <= at);
+                if (other != at) {
+                    EXPECT_TRUE(at + size <= other || other + otherSize <= at);
+                }
         }
         std::vector<fentest::CallRow> calls = {{WindowFillZeroVeneer_routine.address, {id}},
                                                {ParamBlockInit_routine.address, {params}}};
