@@ -472,6 +472,11 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
         for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
             for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        // The name menu from its three literal words, no start word, and 2 on the stack.
+        const bool named = std::find(c.states.begin(), c.states.end(), 17u) != c.states.end();
+        ExpectCallsTo(MenuBCreate_routine, named ? std::vector<fentest::ArgList>{{Word(0x0203E4EC), Word(0x0203E4F0),
+                                                                                  0, Word(0x0203E4F4), 2}}
+                                                 : std::vector<fentest::ArgList>{});
         for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
             for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
         for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
