@@ -160,6 +160,17 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         ExpectCallsTo(WinKindHOpen_routine, c.side
                                                 ? std::vector<ArgList>{{0x0203A514 + 0x100000, 0x0203A518 + 0x100000}}
                                                 : std::vector<ArgList>{});
+        if (c.mode == 5) {
+            // Both member records, then every record in use from 5 to the count, each into one result
+            // record of the opener's own frame.
+            const auto scans = Calls(KindSuccessorScan_routine);
+            ASSERT_FALSE(scans.empty());
+            const u32 result = scans[0].r1;
+            EXPECT_TRUE(result >= scans[0].sp && result + 64 <= scans[0].sp + 0x100);
+            std::vector<ArgList> want = {{kRoster, result}, {kRoster + 68, result}};
+            for (u32 i = 5; i < 10; i++) want.push_back({kRoster + 68 * i, result});
+            ExpectCallsTo(KindSuccessorScan_routine, want);
+        }
         EXPECT_EQ(Shown(), c.shown);
         const fentest::Call create = Calls(MenuECreate_routine).at(0);
         EXPECT_EQ(create.r0, 0x0203A4F4u + 0x100000);
