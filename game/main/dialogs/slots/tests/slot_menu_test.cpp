@@ -192,9 +192,25 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Run(MenuC3F8Close_routine);
     }
     // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
+    ClearCalls();
     Open(1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));
     EXPECT_EQ(records, (std::vector<std::array<u32, 4>>{{10, 4, 0, 0}, {11, 4, 0, 0}, {12, 4, 0, 1}, {13, 4, 1, 0}}));
+    // Each row formatted as (out word, 0, the entry, the record): the out word and the record the
+    // builder's own, apart; the usable test as (the summary's entity, the entry, 1).
+    const auto named = Calls(DefInstNameToSlot_routine);
+    ASSERT_EQ(named.size(), 4u);
+    const u32 out = named[0].r0, record = named[0].r3, sp = named[0].sp;
+    EXPECT_TRUE(out >= sp && out + 4 <= sp + 0x100 && record >= sp && record + 10 <= sp + 0x100);
+    EXPECT_TRUE(out + 4 <= record || record + 10 <= out) << "the out word and the record overlap";
+    ExpectCallsTo(DefInstNameToSlot_routine, {{out, 0, kEntries, record},
+                                              {out, 0, kEntries + 8, record},
+                                              {out, 0, kEntries + 16, record},
+                                              {out, 0, kEntries + 24, record}});
+    ExpectCallsTo(EntryUsable_routine, {{kSummaryEntity, kEntries, 1},
+                                        {kSummaryEntity, kEntries + 8, 1},
+                                        {kSummaryEntity, kEntries + 16, 1},
+                                        {kSummaryEntity, kEntries + 24, 1}});
     EXPECT_EQ(Peek32(Work() + 168 + 8 * 4 + 4), 0xFFFFFFFFu) << "the row table's end";
     // Outside the class map only id 138 itself dims (a halfword: 0x818A is another id); the class map is
     // asked about each id unsigned.
