@@ -185,6 +185,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(
         CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, kBoxId), At8(w + 2, kMenuId), At32(w + 4, 3)}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"close window", "print"}));
+    ExpectCallsTo(TextBoxCreate_routine, {{0}});
     ExpectCallsTo(MenuAOpenTextIds_routine, {{0, 19, 0, 0x01000000u | 0x02035CE0}});
     ExpectCallsTo(TextBoxPrintId_routine, {{kBoxId, 0x01000000u | 0x02035CD8, 0x01000000u | 0x02035CDC, 0}});
     // The answer: wait while the menu reports a result byte, then item 0 keeps the edit.
