@@ -70,7 +70,7 @@ protected:
             Stub(*rt);
     }
     // Every call on a window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
+    void ExpectLoggedCalls() override {
         const std::pair<u32, std::vector<const fen::Routine*>> windows[] = {
             {kMenuId,
              {&MenuCIsOpen_routine, &MenuCChooseCurrent_routine, &MenuCSelectedItem_routine, &MenuCReset_routine,
@@ -80,7 +80,6 @@ protected:
         for (const auto& [id, routines] : windows)
             for (const fen::Routine* rt : routines)
                 for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
-        DialogTest::TearDown();
     }
     u32 W() { return Peek32(kBlock + 4); }
     u32 State() { return Peek32(W() + 1776); }

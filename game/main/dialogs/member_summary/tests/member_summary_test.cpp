@@ -69,7 +69,8 @@ protected:
         Stub(WinKindEIsOpen_routine, [](u32*) { return win.detailOpen; });
     }
     // Every call on the summary window names it by its id as the signed byte it was stored as (the
-    // creator's, or the 0x9A the detail test plants): each step's calls, and those left at the end.
+    // creator's, or the 0x9A the detail test plants): each step's calls, and every other one before
+    // the log is cleared.
     static void ExpectWindowIds(size_t from) {
         static const std::set<u32> onWindow = {WinKindISet440_routine.address,
                                                WinKindISet444_routine.address,
@@ -94,14 +95,13 @@ protected:
         const auto& calls = fentest::callLog.calls;
         for (size_t i = from; i < calls.size(); i++)
             if (onWindow.count(calls[i].address)) {
-                EXPECT_TRUE(calls[i].r0 == kWindowId || calls[i].r0 == 0xFFFFFF9A)
+                // A layout without a window closes its "none" id as the close does for any object.
+                const bool none = calls[i].address == WinKindIClose_routine.address && calls[i].r0 == 0xFFFFFFFE;
+                EXPECT_TRUE(calls[i].r0 == kWindowId || calls[i].r0 == 0xFFFFFF9A || none)
                     << std::hex << calls[i].address << " " << calls[i].r0;
             }
     }
-    void TearDown() override {
-        ExpectWindowIds(0);
-        DialogTest::TearDown();
-    }
+    void ExpectLoggedCalls() override { ExpectWindowIds(0); }
     u32 W() { return Peek32(kCell); }
     u32 Step() {
         const size_t from = fentest::callLog.calls.size();

@@ -91,10 +91,7 @@ protected:
                     EXPECT_EQ(calls[i].r0, window) << std::hex << calls[i].address;
             }
     }
-    void TearDown() override {
-        ExpectWindowIds(0, true);
-        SlotTest::TearDown();
-    }
+    void ExpectLoggedCalls() override { ExpectWindowIds(0, true); }
     u32 Work() { return Peek32(kModule + 8); }
     u32 Open(u32 mode, u32 length = 0, u32 index = 0, u32 list = 0) {
         records.clear();
