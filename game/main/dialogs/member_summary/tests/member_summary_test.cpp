@@ -254,7 +254,7 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         win.pressed = c.pressed, win.keyWord = c.keyWord, win.cursor = c.cursor;
         Put16(w + 18, static_cast<u32>(c.line)), Put16(w + 186, static_cast<u32>(c.first));
         Put8(w + 44, 0);
-        Put16(w + 12, 7); // the page is taken from the window every frame
+        Put16(w + 12, 0x0107); // the page is taken from the window every frame, stored whole
         ClearCalls();
         SCOPED_TRACE(c.what);
         MemoryWatch watch = WatchMemory();
