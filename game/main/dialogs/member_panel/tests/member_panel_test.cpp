@@ -379,6 +379,26 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
                                         "4,40:" + text(66565, 0xB6), "4,52:" + text(66566, 0xB6), "4,52:T66567 53",
                                         "4,52:T66569 56"}));
     EXPECT_EQ(params[66562][1], kSum40);
+    // The last case's calls whole: the summary of member 2 into a record of the frame, every row
+    // formatted into one 1024-byte buffer of the frame with no flags and the frame's block, every text
+    // drawn into the summary's window, which is cleared first and handed over last.
+    const auto summary = Calls(RosterMemberSummary_routine).at(0);
+    EXPECT_TRUE(summary.r0 >= summary.sp && summary.r0 + 120 <= summary.sp + 1232);
+    ExpectCallsTo(RosterMemberSummary_routine, {{summary.r0, 2}});
+    const auto rows = Calls(TextTagFormat_routine);
+    ASSERT_FALSE(rows.empty());
+    const u32 buffer = rows[0].r0, block = rows[0].stack[0];
+    EXPECT_TRUE(buffer >= rows[0].sp && buffer + 1024 <= rows[0].sp + 1232);
+    EXPECT_TRUE(block >= rows[0].sp && block + 80 <= rows[0].sp + 1232);
+    EXPECT_TRUE(block + 80 <= summary.r0 || summary.r0 + 120 <= block) << "the block and the record overlap";
+    std::vector<fentest::ArgList> formats;
+    for (const fentest::Call& c : rows) formats.push_back({buffer, 1024, c.r2, 0, block});
+    ExpectCallsTo(TextTagFormat_routine, formats);
+    for (const fen::Routine* rt : {&TextDrawString_routine, &TextDrawId_routine})
+        for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kSummaryId) << std::hex << rt->address;
+    for (const fentest::Call& c : Calls(TextDrawString_routine)) EXPECT_EQ(c.r3, buffer);
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{kSummaryId}});
+    ExpectCallsTo(WindowRewind_routine, {{kSummaryId}});
 }
 
 } // namespace
