@@ -55,6 +55,8 @@ protected:
         created.clear();
         waits.clear();
         slotUsed.assign(kSlotCount, false);
+        // Slot 0 taken (no routine): a window's id is never the 0 a stray register holds.
+        slotUsed[0] = true;
         shownByte.assign(kSlotCount, kShownByte);
         inputBlocked.assign(kSlotCount, 0);
         Fill(kSlots, kSlotCount * kSlotSize, 0);

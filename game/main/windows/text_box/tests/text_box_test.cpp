@@ -33,8 +33,6 @@ protected:
         // The formatters write what they were asked to format.
         Fake(TextFormatById_routine.address, [this](u32* r) { PlantString(r[0], "text " + std::to_string(r[2])); });
         Fake(TextTagFormat_routine.address, [this](u32* r) { PlantString(r[0], String(r[2])); });
-        // Slot 0 taken (no routine): the box's id is no 0 an argument could come from elsewhere.
-        slotUsed[0] = true;
     }
     u32 Create(u32 tpl = 0) {
         id = Call(TextBoxCreate_routine, {tpl}).r0;
