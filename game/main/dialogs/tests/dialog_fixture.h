@@ -49,9 +49,13 @@ protected:
     // a routine that takes one in r0 must see it sign-extended (the tests give the
     // windows ids with the top bit set, so a zero-extended load shows here).
     void TearDown() override {
+        ExpectLoggedCalls();
         ExpectWindowIdsSignExtended();
         GameTest::TearDown();
     }
+    // A test's own check of the calls the log holds (its windows' ids, say): run before the log is
+    // cleared and at the end, so that no call escapes it.
+    virtual void ExpectLoggedCalls() {}
     void ExpectWindowIdsSignExtended() {
         for (const fentest::Call& c : callLog.calls)
             if (TakesWindowId(c.address)) {
@@ -172,7 +176,8 @@ protected:
         return out;
     }
     void ClearCalls() {
-        ExpectWindowIdsSignExtended(); // the calls about to go are checked too
+        ExpectLoggedCalls(); // the calls about to go are checked too
+        ExpectWindowIdsSignExtended();
         callLog.calls.clear();
     }
 

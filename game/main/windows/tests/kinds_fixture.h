@@ -55,6 +55,8 @@ protected:
         created.clear();
         waits.clear();
         slotUsed.assign(kSlotCount, false);
+        // Slot 0 taken (no routine): a window's id is never the 0 a stray register holds.
+        slotUsed[0] = true;
         shownByte.assign(kSlotCount, kShownByte);
         inputBlocked.assign(kSlotCount, 0);
         Fill(kSlots, kSlotCount * kSlotSize, 0);
@@ -249,6 +251,28 @@ protected:
     std::vector<u32> shownByte, inputBlocked;
     std::map<u32, int> waits;
     u32 heapNext = kHeap;
+
+    // The calls to `callee` logged since the log held `from` calls, against `rows`
+    // of its arguments: one frame's calls, apart from the frames before.
+    static void ExpectCallsSince(size_t from, const fen::Routine& callee, const std::vector<fentest::ArgList>& rows) {
+        const auto& all = fentest::callLog.calls;
+        std::vector<fentest::Call> seen;
+        for (size_t i = from; i < all.size(); i++)
+            if (all[i].address == callee.address) seen.push_back(all[i]);
+        std::vector<fentest::CallRow> expected;
+        for (const fentest::ArgList& a : rows) expected.push_back({callee.address, a});
+        fentest::detail::CompareCalls(seen, expected, ("to " + fentest::RoutineNameAt(callee.address)).c_str());
+    }
+    // The one call to `callee` since `from`, for the arguments a test must find
+    // before it can compare them (a place in the caller's frame).
+    static fentest::Call OnlyCallSince(size_t from, const fen::Routine& callee) {
+        const auto& all = fentest::callLog.calls;
+        std::vector<fentest::Call> seen;
+        for (size_t i = from; i < all.size(); i++)
+            if (all[i].address == callee.address) seen.push_back(all[i]);
+        EXPECT_EQ(seen.size(), 1u) << "calls to " << fentest::RoutineNameAt(callee.address);
+        return seen.empty() ? fentest::Call{} : seen.front();
+    }
 
     u32 Result(u32 id) { return Peek32(Slot(id) + kSlotStatus); }
     u32 Object(u32 id) { return Peek32(Slot(id) + kSlotObject); }

@@ -70,7 +70,7 @@ protected:
             Stub(*rt);
     }
     // Every call on a window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
+    void ExpectLoggedCalls() override {
         const std::pair<u32, std::vector<const fen::Routine*>> windows[] = {
             {kMenuId,
              {&MenuCIsOpen_routine, &MenuCChooseCurrent_routine, &MenuCSelectedItem_routine, &MenuCReset_routine,
@@ -80,7 +80,6 @@ protected:
         for (const auto& [id, routines] : windows)
             for (const fen::Routine* rt : routines)
                 for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
-        DialogTest::TearDown();
     }
     u32 W() { return Peek32(kBlock + 4); }
     u32 State() { return Peek32(W() + 1776); }
@@ -201,6 +200,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     // Select on the open menu: switch the row's code (row 3's, on before).
     in.pressed = 0x4, in.item = 3;
     ClearCalls();
+    Plant32(w + 2104, 0x5A5A5A5A); // the selected item is stored whole over an old word
     EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 2)}), 0u);
     ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
@@ -215,6 +215,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
         SCOPED_TRACE(row);
         in.item = row;
         ClearCalls();
+        Plant32(w + 2104, 0x5A5A5A5A);
         CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, row), fentest::At32(w + 1776, 2)});
         CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 1776, 0)});
         EXPECT_EQ(Sounds(), std::vector<u32>{2});
@@ -224,6 +225,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     // Start wins over Select: the description path.
     in.pressed = 0xC, in.item = 3;
     ClearCalls();
+    Plant32(w + 2104, 0x5A5A5A5A);
     CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 3)});
     ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
@@ -234,6 +236,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     PlantDistinct(w + 1948, 152, 7);
     PlantDistinct(w + 2100, 2, 9);
     Plant32(w + 2044, 0x5A5A5A5A);
+    Plant32(w + 2104, 0x5A5A5A5A);
     in.pressed = 0, in.menuOpen = 0;
     ClearCalls();
     CallChanging(DlgD840Update_routine, {},

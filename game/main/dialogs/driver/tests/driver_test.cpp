@@ -145,7 +145,8 @@ protected:
     u32 Open(const Args& a, u32 mode, u32 flags = 0) {
         PlantArgs(a);
         EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, mode, flags}), 1u);
-        return Peek32(kCell);
+        work = Peek32(kCell);
+        return work;
     }
     void PlantArgs(const Args& a) {
         Fill(kArgs, 44, 0xCC);
@@ -176,10 +177,16 @@ protected:
         return states;
     }
     // The prompts' texts in order; each prompt's options are checked against its text's.
-    static std::vector<u32> Texts() {
+    // Each prompt's parameter block is the work block's +140, but the closing value's three, which
+    // build one in the step's own frame.
+    std::vector<u32> Texts() {
         std::vector<u32> out;
         for (const fentest::Call& c : Calls(TextPromptInit_routine)) {
             EXPECT_EQ(c.r0, OptionsFor(c.r1)) << std::hex << "text 0x" << c.r1;
+            if (c.r1 == Word(0x0203EFC8) || c.r1 == Word(0x0203EFCC) || c.r1 == Word(0x0203EFD0))
+                EXPECT_TRUE(c.r2 >= c.sp && c.r2 + 80 <= c.sp + 0x100) << std::hex << "text 0x" << c.r1;
+            else
+                EXPECT_EQ(c.r2, work + 140) << std::hex << "text 0x" << c.r1;
             out.push_back(c.r1);
         }
         return out;
@@ -207,6 +214,7 @@ protected:
         return out;
     }
     static u32 Word(u32 pool) { return 0x10000 | (pool & 0xFFFF); }
+    u32 work = 0; // the work block of the last opening
     // An opening's whole effect on a fresh block w: zeroed, the word and the arguments, the
     // parameter block's fixed words and every window as none; then `own` (a mode's fields).
     std::vector<ChangedBytes> Opened(u32 w, const std::vector<ChangedBytes>& own) {
@@ -464,6 +472,11 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
         for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
             for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        // The name menu from its three literal words, no start word, and 2 on the stack.
+        const bool named = std::find(c.states.begin(), c.states.end(), 17u) != c.states.end();
+        ExpectCallsTo(MenuBCreate_routine, named ? std::vector<fentest::ArgList>{{Word(0x0203E4EC), Word(0x0203E4F0),
+                                                                                  0, Word(0x0203E4F4), 2}}
+                                                 : std::vector<fentest::ArgList>{});
         for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
             for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
         for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;

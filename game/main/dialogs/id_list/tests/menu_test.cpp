@@ -62,14 +62,13 @@ protected:
         Stub(WindowSlotByteGet_routine, [](u32*) { return answers.slotByte; });
     }
     // Every call on the list window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
+    void ExpectLoggedCalls() override {
         for (const fen::Routine* rt :
              {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine, &MenuEClose_routine,
               &MenuEFinish_routine, &MenuEReset_routine, &MenuESetCount_routine, &MenuESetIndex_routine,
               &MenuERefresh_routine, &MenuEIsOpen_routine, &MenuEIsInteractive_routine, &MenuESelectedIndex_routine,
               &MenuEResult_routine})
             for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kListId) << std::hex << rt->address;
-        IdListTest::TearDown();
     }
     u32 Open(u32 mode, u32 b = 0) { return Run(IdListMenuOpen_routine, {mode, 0, b}); }
     u32 W() { return Peek32(kOwner + kWork); }
@@ -160,6 +159,17 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         ExpectCallsTo(WinKindHOpen_routine, c.side
                                                 ? std::vector<ArgList>{{0x0203A514 + 0x100000, 0x0203A518 + 0x100000}}
                                                 : std::vector<ArgList>{});
+        if (c.mode == 5) {
+            // Both member records, then every record in use from 5 to the count, each into one result
+            // record of the opener's own frame.
+            const auto scans = Calls(KindSuccessorScan_routine);
+            ASSERT_FALSE(scans.empty());
+            const u32 result = scans[0].r1;
+            EXPECT_TRUE(result >= scans[0].sp && result + 64 <= scans[0].sp + 0x100);
+            std::vector<ArgList> want = {{kRoster, result}, {kRoster + 68, result}};
+            for (u32 i = 5; i < 10; i++) want.push_back({kRoster + 68 * i, result});
+            ExpectCallsTo(KindSuccessorScan_routine, want);
+        }
         EXPECT_EQ(Shown(), c.shown);
         const fentest::Call create = Calls(MenuECreate_routine).at(0);
         EXPECT_EQ(create.r0, 0x0203A4F4u + 0x100000);

@@ -254,6 +254,7 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
     Plant32(0x0203CF9C, 0x02104000);
     Plant32(0x0203CFA0, 0x02104010);
     Plant32(0x0203CF94, kTexts + 7);
+    Plant32(0x0203CF98, 0x8101); // the value line's flags word
     Stub(KindDefHalf4_routine, [](u32* r) { return r[0] + 1000; });
     Stub(KindNameSpecial_routine, [](u32* r) { fen::St8(r[0], 'Q'), fen::St8(r[0] + 1, 0); });
     Stub(TextShortCodeByCode_routine, [](u32* r) {
@@ -289,6 +290,22 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
                                                "208,0:" + std::to_string(0xFFFF812Eu)}));
     ExpectCallsTo(KindDefHalf4_routine, {{0xFFFF812E}});
     EXPECT_EQ(Calls(KindNameSpecial_routine).at(0).r1, 0xFFFF812Eu);
+    // Each call whole: the window cleared, drawn at x 32, 76 and 208 from one buffer of the line's own
+    // frame, then handed over; the value formatted into that buffer with its size, string and flags;
+    // the member asked about by its index (2).
+    const auto value = Calls(TextTagFormat_routine).at(0);
+    const u32 buffer = value.r0;
+    EXPECT_TRUE(buffer >= value.sp && buffer + 256 <= value.sp + 472) << "the line's buffer";
+    EXPECT_TRUE(value.stack[0] >= value.sp && value.stack[0] + 80 <= buffer) << "the block before the buffer";
+    ExpectCallsTo(TextTagFormat_routine, {{buffer, 256, kTexts + 7, 0x8101, value.stack[0]}});
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{kHeaderId}});
+    ExpectCallsTo(TextDrawString_routine,
+                  {{kHeaderId, 32, 0, buffer}, {kHeaderId, 76, 0, buffer}, {kHeaderId, 208, 0, buffer}});
+    ExpectCallsTo(WindowRewind_routine, {{kHeaderId}});
+    ExpectCallsTo(RosterSlotContains_routine, {{2}});
+    ExpectCallsTo(RosterMemberIsSelected_routine, {{2}});
+    ExpectCallsTo(RosterMemberCanJoin_routine, {});
+    ExpectCallsTo(TextShortCodeByCode_routine, {{buffer, 0xFFFF812E | 0x10000}});
     drawn.clear();
     ClearCalls();
     CallChanging(MemberPanelDrawLine_routine, {0xFFFFFFFE}, {});
@@ -362,6 +379,26 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
                                         "4,40:" + text(66565, 0xB6), "4,52:" + text(66566, 0xB6), "4,52:T66567 53",
                                         "4,52:T66569 56"}));
     EXPECT_EQ(params[66562][1], kSum40);
+    // The last case's calls whole: the summary of member 2 into a record of the frame, every row
+    // formatted into one 1024-byte buffer of the frame with no flags and the frame's block, every text
+    // drawn into the summary's window, which is cleared first and handed over last.
+    const auto summary = Calls(RosterMemberSummary_routine).at(0);
+    EXPECT_TRUE(summary.r0 >= summary.sp && summary.r0 + 120 <= summary.sp + 1232);
+    ExpectCallsTo(RosterMemberSummary_routine, {{summary.r0, 2}});
+    const auto rows = Calls(TextTagFormat_routine);
+    ASSERT_FALSE(rows.empty());
+    const u32 buffer = rows[0].r0, block = rows[0].stack[0];
+    EXPECT_TRUE(buffer >= rows[0].sp && buffer + 1024 <= rows[0].sp + 1232);
+    EXPECT_TRUE(block >= rows[0].sp && block + 80 <= rows[0].sp + 1232);
+    EXPECT_TRUE(block + 80 <= summary.r0 || summary.r0 + 120 <= block) << "the block and the record overlap";
+    std::vector<fentest::ArgList> formats;
+    for (const fentest::Call& c : rows) formats.push_back({buffer, 1024, c.r2, 0, block});
+    ExpectCallsTo(TextTagFormat_routine, formats);
+    for (const fen::Routine* rt : {&TextDrawString_routine, &TextDrawId_routine})
+        for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kSummaryId) << std::hex << rt->address;
+    for (const fentest::Call& c : Calls(TextDrawString_routine)) EXPECT_EQ(c.r3, buffer);
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{kSummaryId}});
+    ExpectCallsTo(WindowRewind_routine, {{kSummaryId}});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // steps frame by frame (scrolling, held keys without sound, the scroll marks,
 // the detail window and its heap test) and the window's callbacks.
 #include <map>
+#include <set>
 
 #include "game/main/dialogs/tests/dialog_fixture.h"
 
@@ -68,22 +69,46 @@ protected:
         Stub(WinKindEIsOpen_routine, [](u32*) { return win.detailOpen; });
     }
     // Every call on the summary window names it by its id as the signed byte it was stored as (the
-    // creator's, or the 0x9A the detail test plants).
-    void TearDown() override {
-        for (const fen::Routine* rt :
-             {&WinKindISet440_routine, &WinKindISet444_routine, &WinKindISet450_routine, &WinKindISet436_routine,
-              &WinKindISetCursor_routine, &WinKindIFinish_routine, &WinKindIGet432_routine,
-              &WinKindIPageFirstIndex_routine, &WinKindIPlaySound_routine, &WinKindICursorResult_routine,
-              &WinKindIGetCursor_routine, &WinKindIIsOpen_routine, &WinKindIClearCoreFlags_routine,
-              &WinKindISetCoreFlags_routine, &WinKindISetMark_routine, &WinKindIClose_routine,
-              &WindowOpenVeneer_routine, &WindowHide_routine, &WindowCursorRequestVeneer_routine})
-            for (const fentest::Call& c : Calls(*rt)) {
-                EXPECT_TRUE(c.r0 == kWindowId || c.r0 == 0xFFFFFF9A) << std::hex << rt->address << " " << c.r0;
+    // creator's, or the 0x9A the detail test plants): each step's calls, and every other one before
+    // the log is cleared.
+    static void ExpectWindowIds(size_t from) {
+        static const std::set<u32> onWindow = {WinKindISet440_routine.address,
+                                               WinKindISet444_routine.address,
+                                               WinKindISet450_routine.address,
+                                               WinKindISet436_routine.address,
+                                               WinKindISetCursor_routine.address,
+                                               WinKindIFinish_routine.address,
+                                               WinKindIGet432_routine.address,
+                                               WinKindIPageFirstIndex_routine.address,
+                                               WinKindIPlaySound_routine.address,
+                                               WinKindICursorResult_routine.address,
+                                               WinKindIGetCursor_routine.address,
+                                               WinKindIIsOpen_routine.address,
+                                               WinKindIClearCoreFlags_routine.address,
+                                               WinKindISetCoreFlags_routine.address,
+                                               WinKindISetMark_routine.address,
+                                               WinKindIClose_routine.address,
+                                               WindowOpenVeneer_routine.address,
+                                               WindowHide_routine.address,
+                                               WindowCursorRequestVeneer_routine.address,
+                                               WindowSlotByteGet_routine.address};
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = from; i < calls.size(); i++)
+            if (onWindow.count(calls[i].address)) {
+                // A layout without a window closes its "none" id as the close does for any object.
+                const bool none = calls[i].address == WinKindIClose_routine.address && calls[i].r0 == 0xFFFFFFFE;
+                EXPECT_TRUE(calls[i].r0 == kWindowId || calls[i].r0 == 0xFFFFFF9A || none)
+                    << std::hex << calls[i].address << " " << calls[i].r0;
             }
-        DialogTest::TearDown();
     }
+    void ExpectLoggedCalls() override { ExpectWindowIds(0); }
     u32 W() { return Peek32(kCell); }
-    u32 Step() { return Run(DlgB252Update_routine); }
+    u32 Step() {
+        const size_t from = fentest::callLog.calls.size();
+        const u32 result = Run(DlgB252Update_routine);
+        ExpectWindowIds(from);
+        return result;
+    }
     // Open on layout 0 and go to the list page (page 1) with n entries.
     u32 OnListPage(u32 entries) {
         for (u32 i = 0; i < 30; i++) Put8(kBlock + 88 + i, i < entries ? 40 + i : 0);
@@ -229,7 +254,7 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         win.pressed = c.pressed, win.keyWord = c.keyWord, win.cursor = c.cursor;
         Put16(w + 18, static_cast<u32>(c.line)), Put16(w + 186, static_cast<u32>(c.first));
         Put8(w + 44, 0);
-        Put16(w + 12, 7); // the page is taken from the window every frame
+        Put16(w + 12, 0x0107); // the page is taken from the window every frame, stored whole
         ClearCalls();
         SCOPED_TRACE(c.what);
         MemoryWatch watch = WatchMemory();
@@ -241,6 +266,10 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
         watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        // The keys of channel 0 into a word of the step's own frame.
+        const fentest::Call keys = Calls(InputPressedOrRepeat_routine).at(0);
+        EXPECT_TRUE(keys.r1 >= keys.sp && keys.r1 + 2 <= keys.sp + 0x40);
+        ExpectCallsTo(InputPressedOrRepeat_routine, {{0, keys.r1}});
         const fentest::Call cursor = Calls(WinKindISetMark_routine).at(0);
         EXPECT_EQ((std::vector<u32>{cursor.r0, cursor.r1, cursor.r2, cursor.r3}),
                   (std::vector<u32>{kWindowId, 1, 3, static_cast<u32>(12 * c.lineAfter + 17)}));

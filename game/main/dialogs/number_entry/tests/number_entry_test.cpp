@@ -55,13 +55,12 @@ protected:
         Answer(WinKindIFn305b4_routine, kWindow);
     }
     // Every call on the window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
+    void ExpectLoggedCalls() override {
         for (const fen::Routine* rt :
              {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine, &WinKindISet450_routine,
               &WinKindIIsOpen_routine, &WinKindIIndexResult_routine, &WinKindISetMark2_routine,
               &WindowGetPixelRect_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
             for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kWindow) << std::hex << rt->address;
-        DialogTest::TearDown();
     }
     // A record: value range, digits, the digit row's right edge x 96 and top y 8 in the window.
     void Record(s32 initial, s32 min, s32 max, u32 digits) {

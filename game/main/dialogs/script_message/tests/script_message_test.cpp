@@ -59,7 +59,7 @@ protected:
         Stub(Rec16HasPicture_routine, [](u32* r) { return RecompRead16(r[0]) != 0 ? 1u : 0u; });
     }
     // Every call on a window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
+    void ExpectLoggedCalls() override {
         const std::vector<std::pair<u32, std::vector<const fen::Routine*>>> windows = {
             {kBox,
              {&TextBoxBusy_routine, &TextBoxClose_routine, &TextBoxPrintId_routine, &TextBoxPrintString_routine,
@@ -72,7 +72,6 @@ protected:
         for (const auto& [id, routines] : windows)
             for (const fen::Routine* rt : routines)
                 for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
-        DialogTest::TearDown();
     }
     u32 Work() { return Peek32(kRecord + 12); }
     u32 Windows() { return Peek32(kRecord + 8); }

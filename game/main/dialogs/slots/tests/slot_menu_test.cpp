@@ -3,6 +3,7 @@
 // drawing, and the update's result codes frame by frame from scripted buttons
 // and touches, with the entry operations and chain moves running for real.
 #include <array>
+#include <set>
 
 #include "game/main/dialogs/slots/tests/slot_fixture.h"
 
@@ -71,20 +72,35 @@ protected:
         Put8(kSummary + 44, 0);
         Fill(kNewEntry, 8, 0), Put8(kNewEntry, 0x0D), Put16(kNewEntry + 4, 14);
     }
-    // Every call on the window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
-        for (const fen::Routine* rt :
-             {&WinKindISet444_routine, &WinKindISet450_routine, &WinKindISetMark_routine, &WinKindIFinish_routine,
-              &WinKindIIsOpen_routine, &WinKindIIndexResult_routine, &WinKindIWasCancelled_routine,
-              &WinKindIPageFirstIndex_routine, &WindowClearContent_routine, &TextDrawString_routine,
-              &TextDrawRule_routine, &WindowRewind_routine})
-            for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kWindowId) << std::hex << rt->address;
-        SlotTest::TearDown();
+    // Every call on the window names it by its id as the signed byte it was stored as: each opening's
+    // and step's calls, and those of the last window left at the end.
+    void ExpectWindowIds(size_t from, bool anyOpened = false) const {
+        static const std::set<u32> onWindow = {
+            WinKindISet444_routine.address,       WinKindISet450_routine.address,
+            WinKindISetMark_routine.address,      WinKindIFinish_routine.address,
+            WinKindIIsOpen_routine.address,       WinKindIIndexResult_routine.address,
+            WinKindIWasCancelled_routine.address, WinKindIPageFirstIndex_routine.address,
+            WindowClearContent_routine.address,   TextDrawString_routine.address,
+            TextDrawRule_routine.address,         WindowRewind_routine.address};
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = from; i < calls.size(); i++)
+            if (onWindow.count(calls[i].address)) {
+                if (anyOpened)
+                    EXPECT_TRUE(opened.count(calls[i].r0)) << std::hex << calls[i].address << " " << calls[i].r0;
+                else
+                    EXPECT_EQ(calls[i].r0, window) << std::hex << calls[i].address;
+            }
     }
+    void ExpectLoggedCalls() override { ExpectWindowIds(0, true); }
     u32 Work() { return Peek32(kModule + 8); }
     u32 Open(u32 mode, u32 length = 0, u32 index = 0, u32 list = 0) {
         records.clear();
-        return Run(MenuC3F8Open_routine, {mode, length, index, list});
+        const size_t from = fentest::callLog.calls.size();
+        const u32 id = Run(MenuC3F8Open_routine, {mode, length, index, list});
+        window = id;
+        opened.insert(id);
+        ExpectWindowIds(from);
+        return id;
     }
     // The rows of the open menu; a closed one (no work block) has none.
     std::vector<std::string> Rows() {
@@ -93,8 +109,16 @@ protected:
         for (u32 n = 0; n < Peek16(Work() + 164); n++) out.push_back(String(Peek32(Work() + 168 + 8 * n)));
         return out;
     }
-    u32 Step() { return Run(MenuC3F8Update_routine); }
+    u32 Step() {
+        const size_t from = fentest::callLog.calls.size();
+        const u32 result = Run(MenuC3F8Update_routine);
+        ExpectWindowIds(from);
+        return result;
+    }
     s32 Sel() { return PeekS16(kModule + 2); }
+
+    u32 window = kWindowId;             // the open window's id as the opener handed it back
+    std::set<u32> opened = {kWindowId}; // every id the test's windows had
 };
 
 TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
@@ -192,9 +216,25 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Run(MenuC3F8Close_routine);
     }
     // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
+    ClearCalls();
     Open(1);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));
     EXPECT_EQ(records, (std::vector<std::array<u32, 4>>{{10, 4, 0, 0}, {11, 4, 0, 0}, {12, 4, 0, 1}, {13, 4, 1, 0}}));
+    // Each row formatted as (out word, 0, the entry, the record): the out word and the record the
+    // builder's own, apart; the usable test as (the summary's entity, the entry, 1).
+    const auto named = Calls(DefInstNameToSlot_routine);
+    ASSERT_EQ(named.size(), 4u);
+    const u32 out = named[0].r0, record = named[0].r3, sp = named[0].sp;
+    EXPECT_TRUE(out >= sp && out + 4 <= sp + 0x100 && record >= sp && record + 10 <= sp + 0x100);
+    EXPECT_TRUE(out + 4 <= record || record + 10 <= out) << "the out word and the record overlap";
+    ExpectCallsTo(DefInstNameToSlot_routine, {{out, 0, kEntries, record},
+                                              {out, 0, kEntries + 8, record},
+                                              {out, 0, kEntries + 16, record},
+                                              {out, 0, kEntries + 24, record}});
+    ExpectCallsTo(EntryUsable_routine, {{kSummaryEntity, kEntries, 1},
+                                        {kSummaryEntity, kEntries + 8, 1},
+                                        {kSummaryEntity, kEntries + 16, 1},
+                                        {kSummaryEntity, kEntries + 24, 1}});
     EXPECT_EQ(Peek32(Work() + 168 + 8 * 4 + 4), 0xFFFFFFFFu) << "the row table's end";
     // Outside the class map only id 138 itself dims (a halfword: 0x818A is another id); the class map is
     // asked about each id unsigned.

@@ -103,7 +103,7 @@ protected:
         Stub(ProcParamSetDefault_routine);
     }
     // Every call on a window names it by its id as the signed byte it was stored as.
-    void TearDown() override {
+    void ExpectLoggedCalls() override {
         const std::vector<std::pair<u32, std::vector<const fen::Routine*>>> windows = {
             {kBoxId, {&TextBoxBusy_routine, &TextBoxClose_routine, &TextBoxStepB_routine, &TextBoxPrintId_routine}},
             {kMenuId, {&MenuAIsOpen_routine, &MenuAResult_routine, &MenuASelectedItem_routine, &MenuAClose_routine}},
@@ -116,7 +116,6 @@ protected:
         for (const auto& [id, routines] : windows)
             for (const fen::Routine* rt : routines)
                 for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
-        DialogTest::TearDown();
     }
     u32 Work() { return Peek32(kRecord + 4); }
     // Update frames until one returns 4 (at most n); the results.
@@ -185,6 +184,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(
         CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, kBoxId), At8(w + 2, kMenuId), At32(w + 4, 3)}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"close window", "print"}));
+    ExpectCallsTo(TextBoxCreate_routine, {{0}});
     ExpectCallsTo(MenuAOpenTextIds_routine, {{0, 19, 0, 0x01000000u | 0x02035CE0}});
     ExpectCallsTo(TextBoxPrintId_routine, {{kBoxId, 0x01000000u | 0x02035CD8, 0x01000000u | 0x02035CDC, 0}});
     // The answer: wait while the menu reports a result byte, then item 0 keeps the edit.

@@ -2,6 +2,8 @@
 // rows, touch selection, key and touch confirms, a cancel routine that
 // refuses, Y without a routine, stop-at-empty pages, the furniture routine,
 // rebuilding the list, and the accessors.
+#include <map>
+
 #include "game/main/windows/tests/window_fixture.h"
 
 namespace menu_d_test {
@@ -87,6 +89,22 @@ protected:
         return out;
     }
 
+    // Each kind field and the slot's status word stored at its width (the allocator's byte fill aside):
+    // a wider store's extra bytes a later field's store writes over.
+    void ExpectKindFieldWidths(const std::vector<fentest::BusStore>& stores) {
+        const std::map<u32, u32> widths = {{396, 4}, {400, 4}, {404, 4}, {408, 4}, {412, 4}, {416, 4},
+                                           {420, 4}, {424, 4}, {428, 4}, {432, 1}, {433, 1}, {434, 1},
+                                           {436, 4}, {440, 4}, {444, 4}, {448, 4}, {452, 1}, {453, 1},
+                                           {454, 1}, {455, 1}, {456, 1}, {457, 1}};
+        for (const auto& st : stores) {
+            if (st.address == Slot(id) + kSlotStatus) EXPECT_EQ(st.width, 4u) << "the status word";
+            if (st.address < object + 396 || st.address >= object + kObjSizeD || (st.width == 1 && st.value == 0xA5))
+                continue;
+            ASSERT_TRUE(widths.count(st.address - object)) << "a store at +" << st.address - object;
+            EXPECT_EQ(st.width, widths.at(st.address - object)) << "the store at +" << st.address - object;
+        }
+    }
+
     u32 id = 0, object = 0, list = 0;
 };
 
@@ -130,6 +148,7 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
                                             {o + kObjList, o + kObjFlags},
                                             {o + kObjSizeD, kHeapBase + 0x10000}}) +
                         fields);
+    ExpectKindFieldWidths(watch.Stores());
     ExpectCallsTo(MemAlloc_routine, {{kObjSizeD, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     // "Item0".."Item3": 30 pixels, plus 16, sized with the menu's flags and the caller's parameters.
     ExpectCallsTo(MenuListWidthTiles_routine, {{kFlags | kFlagPaged | kExtraFlags, kParams, 30 + 16}});
@@ -673,11 +692,18 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         if (c.yAction) Plant32(kParams + kParYAction, 0x02130600);
         Create(c.flags);
         if (c.selectRoutine) Plant32(object + kObjSelectRoutine, 0x02130700);
+        Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D); // the first draw stores the whole word
+        fentest::MemoryWatch drawn = WatchMemory();
         Frame();
+        ExpectKindFieldWidths(drawn.Stores());
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
         Keys({kInDown});
         Put8(object + kFinished, kMarked), Put8(object + kCancelled, kMarked), Put8(object + kEndedByKey, kMarked);
+        if (c.state != 3) Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D); // an end stores the whole word
         doubles.sounds.clear();
+        fentest::MemoryWatch ending = WatchMemory();
         Keys({c.key});
+        ExpectKindFieldWidths(ending.Stores());
         EXPECT_EQ(doubles.sounds, c.sound == kNone ? std::vector<u32>{} : std::vector<u32>{c.sound});
         EXPECT_EQ(State(), c.state);
         const bool ended = c.state != 3;

@@ -335,6 +335,7 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         {3, 24, {{30, 50}}}, {4, 24, {{26, 46}}},           {6, 24, {{26, 46}}},
         {5, 24, {{26, 34}}}, {7, 48, {{26, 66}, {26, 34}}}, // second y 70
     };
+    std::vector<u32> params; // lives as long as the double that fills it
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.mode);
         Plant32(kRequest + kReqMode, m.mode);
@@ -342,6 +343,11 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         Call(WindowCursorStateSync_routine, {kState, kRequest});
         ticks.clear();
         callLog.calls.clear();
+        // The six parameter halfwords as the object takes them, read while the frame holds them.
+        params.clear();
+        Fake(ObjRecSetParams6_routine.address, [&params](u32* r) {
+            for (u32 i = 0; i < 6; i++) params.push_back(RecompRead16(r[1] + 2 * i));
+        });
         // One frame whole: the blink count (a steady cursor keeps none), the object's place as last
         // written over an old one with high bytes, its parameter flag set and cleared again in a flags
         // halfword with a high byte and its top bit.
@@ -356,6 +362,15 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         watch.ExpectChanges(rows);
         // The object takes the arrow (0) or the mark (1): (object, sequence, 0, base; palette, 4, 1, engine).
         ExpectCallsTo(ObjRecSetup_routine, {{kCursorObjMain, m.mode <= 3 ? 0u : 1u, 0, 1016, 15, 4, 1, 0}});
+        // Modes 5 and 7 hand the object (v, v, v, 0, 0x2000, 0) from the frame, v the pool word's low half.
+        const bool marked = m.mode == 5 || m.mode == 7;
+        const auto set = CallsTo(ObjRecSetParams6_routine.address);
+        ASSERT_EQ(set.size(), marked ? 1u : 0u);
+        if (marked) {
+            EXPECT_TRUE(set[0].r1 >= set[0].sp && set[0].r1 + 12 <= set[0].sp + 0x40) << "in the draw's frame";
+            ExpectCallsTo(ObjRecSetParams6_routine, {{kCursorObjMain, set[0].r1}});
+            EXPECT_EQ(params, (std::vector<u32>{0x1800, 0x1800, 0x1800, 0, 0x2000, 0}));
+        }
         for (int frame = 1; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
         EXPECT_EQ(ticks.size(), m.frames);
         ASSERT_GE(ticks.size(), m.points.size());

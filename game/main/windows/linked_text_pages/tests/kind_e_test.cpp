@@ -485,8 +485,27 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     Step(kInRight); // the list's next page
     EXPECT_EQ(Peek32(object + kTopPage), 1u);
     EXPECT_EQ(Peek32(object + kStateF), 1u) << "prepared again from its start on the next frame";
+    // Page 1's body block with whole words, and every word the prepare sets holding other bytes.
+    constexpr u32 kWorkBlock = 5228, kBodyBlocks = 752;
+    PlantDistinct(object + kBodyBlocks + 80, 80, 31);
+    PlantDistinct(object + kWorkBlock, 80, 32);
+    PlantDistinct(object + kBodyIdF, 4, 33);
+    PlantDistinct(object + kPageCount, 8, 34);  // the count and the body page
+    PlantDistinct(object + kObjTitleId, 8, 35); // the title id and height
+    PlantDistinct(object + kObjParams + kParTitleParams + 56, 4, 36);
+    PlantDistinct(Entry(0) + 4, 8, 37); // the entry's page and link
     fentest::callLog.calls.clear();
     Frame();
+    // The working copy of page 1's block; its word +52 is the body id's own field.
+    EXPECT_EQ(kWorkBlock + 52, kBodyIdF);
+    EXPECT_EQ(Bytes(object + kWorkBlock, 52), Bytes(object + kBodyBlocks + 80, 52));
+    EXPECT_EQ(Bytes(object + kWorkBlock + 56, 24), Bytes(object + kBodyBlocks + 80 + 56, 24));
+    EXPECT_EQ(Peek32(object + kPageCount), 1u);
+    EXPECT_EQ(Peek32(object + kObjTitleId), 999u);
+    EXPECT_EQ(Peek32(object + kObjTitleHeight), 16u);
+    EXPECT_EQ(Peek32(object + kObjParams + kParTitleParams + 56), object + kTitleBuf);
+    EXPECT_EQ(Peek32(Entry(0) + 4), 0u) << "a new top page starts on its first body page";
+    EXPECT_EQ(Peek32(Entry(0) + 8), 0xFFFFFFFFu) << "with no link";
     EXPECT_EQ(GuestText(object + kTitleBuf), "T33036");
     // The title with page 1's block, the body with the working copy of it (the list's title width
     // formats into its own 256-byte buffer, its own tests' call).

@@ -69,6 +69,8 @@ protected:
             }
         });
         Keys(0);
+        // Slots 0 and 1 taken (no routine): the window's id is no 0 an argument could come from elsewhere.
+        slotUsed[0] = slotUsed[1] = true;
     }
     // 12 items, 5 a page: rows of 14 pixels from y 16 + 5.
     u32 Open(u32 flags = kFlags, u32 tpl = kTemplate) {
@@ -102,6 +104,29 @@ protected:
                 At32(obj + kLwState, state)};
     }
 
+    // One interactive frame's calls since the log held `from`, without a row
+    // source, each whole: the input step gets the object's event word and a
+    // touch snapshot of the handler's frame, which the footer gets again (when
+    // it runs); the hooks the events and the selected item; the one marker the
+    // slot's cursor word and the signed points.
+    void ExpectInteractiveCalls(size_t from, u32 enabled, u32 events, u32 selected, bool footer) {
+        const u32 core = obj + kLwCore;
+        ExpectCallsSince(from, WindowSlotByteGetU_routine, {{id}});
+        const fentest::Call input = OnlyCallSince(from, MenuListInput_routine);
+        const u32 snapshot = input.r2;
+        EXPECT_TRUE(snapshot >= input.sp && snapshot + kSnapshotSize <= input.sp + 0x100)
+            << "the snapshot is the handler's";
+        ExpectCallsSince(from, MenuListInput_routine, {{core, obj + kLwEvents, snapshot, enabled}});
+        ExpectCallsSince(from, MenuListTouchFooter_routine,
+                         footer ? std::vector<fentest::ArgList>{{core, obj + kLwEvents, snapshot}}
+                                : std::vector<fentest::ArgList>{});
+        ExpectCallsSince(from, MenuSelectedIndexGet_routine, {{core}});
+        ExpectCallsSince(from, MenuListXyCallbacks_routine, {{core, events, selected, 0}});
+        ExpectCallsSince(from, WindowCursorSetPos_routine,
+                         {{id, core, Peek32(Slot(id) + kSlotCursor),
+                           static_cast<u32>(static_cast<s16>(Peek16(obj + kLwMarkX))), 256}});
+    }
+
     u32 id = 0, obj = 0;
     u32 rowSourceCalls = 0, rowLimit = 3, touchRows = 4;
 };
@@ -117,12 +142,13 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     FrameChanging(0, {At32(obj + kLwEvents, 0), At32(obj + kLwState, 3), At8(obj + kLwFinished, 0),
                       At8(obj + kLwCancelled, 0), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     ExpectCallsTo(kDraw, {{id}});
-    // A frame without input asks the footer, with the list core and the window's event word.
+    // A frame without input asks the footer, with the list core and the window's event word; the
+    // marker gets the slot's cursor word and a point past the sign of its low byte.
+    Plant32(Slot(id) + kSlotCursor, 0x02140A04);
+    Put16(obj + kLwMarkX, 0xFF7C);
+    size_t from = fentest::callLog.calls.size();
     FrameChanging(0, {At32(obj + kLwEvents, 0), At8(obj + kLwRedraw, 0)});
-    ASSERT_FALSE(CallsTo(MenuListTouchFooter_routine.address).empty());
-    const auto footer = CallsTo(MenuListTouchFooter_routine.address).back();
-    EXPECT_EQ(footer.r0, obj + kLwCore);
-    EXPECT_EQ(footer.r1, obj + kLwEvents);
+    ExpectInteractiveCalls(from, 1, 0, 0, true);
     // What the footer reports reaches the X and Y routine whole: a control bit past a halfword.
     Fake(MenuListTouchFooter_routine.address, [](u32* r) {
         RecompWrite32(r[1], RecompRead32(r[1]) | kInFirstArrow);
@@ -134,8 +160,11 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(CallsTo(MenuListXyCallbacks_routine.address).back().r1, kInFirstArrow);
     Spy(MenuListTouchFooter_routine.address,
         [](u32*) { CallFromDouble(ListCoreBFooterTouch_routine.address, {}); }); // the stand-in again
+    Put16(obj + kLwMarkX, 256);
+    from = fentest::callLog.calls.size();
     FrameChanging(kKeyDown, {At32(obj + kLwEvents, kInDown), At8(obj + kLwRedraw, 0)});
     EXPECT_EQ(CoreField(kListCursor), 1);
+    ExpectInteractiveCalls(from, 1, kInDown, 1, false); // an event: no footer
     ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     const auto marker = CallsTo(WindowCursorSetPos_routine.address).back();
     EXPECT_EQ(marker.r0, id);
@@ -378,6 +407,25 @@ TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
     KeyFrame(kKeyDown);
     EXPECT_EQ(CoreField(kListCursor), 1) << "input blocked";
     EXPECT_EQ(Peek32(obj + kLwEvents), 0u);
+    // The row source is asked twice a frame, each time for two words of the handler's frame.
+    const auto asked = CallsTo(kRowSource);
+    ASSERT_GE(asked.size(), 2u);
+    const fentest::Call& limit = asked[asked.size() - 2];
+    const fentest::Call& rows = asked.back();
+    const u32 words[] = {limit.r0, limit.r1, rows.r0, rows.r1};
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_TRUE(words[i] >= limit.sp && words[i] + 4 <= limit.sp + 0x100) << i;
+        for (u32 j = 0; j < i; j++) EXPECT_NE(words[i], words[j]) << i << " " << j;
+    }
+    std::vector<fentest::ArgList> every;
+    for (size_t i = 0; i < asked.size() / 2; i++)
+        every.insert(every.end(), {{words[0], words[1]}, {words[2], words[3]}});
+    ExpectCallsTo(kRowSource, every); // every frame the same four
+    // Blocked without a row source, the input step is told to take no input.
+    Call(WinKindISet436_routine, {id, 0});
+    const size_t from = fentest::callLog.calls.size();
+    KeyFrame(kKeyDown);
+    ExpectInteractiveCalls(from, 0, 0, 1, true);
 }
 
 // The builder on its own returns the object, not the id; the list core gets the item count and rows per

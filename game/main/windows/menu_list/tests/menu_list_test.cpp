@@ -320,12 +320,15 @@ TEST_F(MenuListTest, RHeldTurnsTheSidewaysKeysIntoTenPageJumps) {
 
 TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
     Init(kFlagSounds | kFlagConfirm, 5, 5);
-    Plant32(kList + kListHighlightControls, 0x40);
+    // Words the start stores whole: an idle countdown below 0, an old item, a control bit past a halfword.
+    Plant32(kList + kListHighlightCountdown, 0xFFFFFFFE);
+    Plant32(kList + kListHighlightItem, 0x5A5A5A5A);
+    Plant32(kList + kListHighlightControls, 0x00010040);
     CallChanging(MenuListHighlightItem_routine, {kList, 3},
                  {At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 3),
                   At32(kList + kListHighlightControls, 0)});
     EXPECT_EQ(CallChanging(MenuListHighlightItemGet_routine, {kList}, {}), 3u);
-    Plant32(kList + kListHighlightControls, 0x40); // a control's mark the run-out clears with the item's
+    Plant32(kList + kListHighlightControls, 0x00010040); // a control's mark the run-out clears with the item's
     doubles.touchFlags = 0xFFFF;
     for (int frame = 1; frame <= 6; frame++) {
         SCOPED_TRACE(frame);
@@ -342,7 +345,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
     EXPECT_EQ(doubles.keys.size(), 6u) << "no key was read";
     // The step routine: 1 while it still runs.
     Call(MenuListHighlightItem_routine, {kList, 1});
-    Plant32(kList + kListHighlightControls, 0x40);
+    Plant32(kList + kListHighlightControls, 0x00010040);
     for (int frame = 1; frame <= 6; frame++) {
         SCOPED_TRACE(frame);
         // The last step returns to idle.

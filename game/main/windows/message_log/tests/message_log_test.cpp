@@ -159,7 +159,7 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
         EXPECT_EQ(init[0].r0, obj + kLogPrinter);
         EXPECT_EQ(init[0].r1, id);
     }
-    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(id, 2u) << "the second log in the next free slot (slot 0 is the fixture's)";
 }
 
 // Every slot taken: the window module's -2 goes on to the printer and back to the caller sign-extended.

@@ -55,6 +55,8 @@ protected:
             rows.push_back({r[0], r[1], r[2], String(r[3]), fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
         });
         Keys(0);
+        // Slots 0 and 1 taken (no routine): the menu's id is no 0 an argument could come from elsewhere.
+        slotUsed[0] = slotUsed[1] = true;
     }
     // 12 items, 5 a page.
     u32 Open(u32 flags = kFlags, u32 tpl = kTemplate) {
@@ -83,6 +85,35 @@ protected:
     std::vector<ChangedBytes> Ended(u32 events, u8 cancelled, u32 result, u32 state) {
         return {At8(obj + kMeFinished, 1), At8(obj + kMeCancelled, cancelled), At32(obj + kMeEvents, events),
                 At32(Slot(id) + kSlotStatus, result), At32(obj + kMeState, state)};
+    }
+    // The calls of one interactive frame since the log held `from`, each whole:
+    // the input step fills an event word and a touch snapshot of the handler's
+    // own (two places apart in its frame), which the row pick and the footer
+    // get again; the hooks get the frame's events and the selected item, the
+    // cursor follows the list. `picked` is the row a touch picked, -1 for none,
+    // -2 where no pick is asked (key events, or no touch rows).
+    void ExpectInteractiveCalls(size_t from, u32 events, u32 selected, s32 picked) {
+        const u32 core = obj + kObjList;
+        ExpectCallsSince(from, WindowSlotByteGet_routine, {{id}});
+        const fentest::Call input = OnlyCallSince(from, MenuListInput_routine);
+        const u32 word = input.r1, snapshot = input.r2;
+        EXPECT_TRUE(word >= input.sp && word + 4 <= input.sp + 0x100) << "the event word is the handler's";
+        EXPECT_TRUE(snapshot >= input.sp && snapshot + kSnapshotSize <= input.sp + 0x100)
+            << "the snapshot is the handler's";
+        EXPECT_TRUE(word + 4 <= snapshot || snapshot + kSnapshotSize <= word) << "the two overlap";
+        ExpectCallsSince(from, MenuListInput_routine, {{core, word, snapshot, 1}});
+        ExpectCallsSince(from, MenuListTouchRow_routine,
+                         picked == -2 ? std::vector<fentest::ArgList>{}
+                                      : std::vector<fentest::ArgList>{{core, snapshot, kTouchPressMask, 0, 0, 1}});
+        ExpectCallsSince(from, MenuListSetIndex_routine,
+                         picked >= 0 ? std::vector<fentest::ArgList>{{core, static_cast<u32>(picked)}}
+                                     : std::vector<fentest::ArgList>{});
+        ExpectCallsSince(from, MenuListTouchFooter_routine,
+                         picked == -1 ? std::vector<fentest::ArgList>{{core, word, snapshot}}
+                                      : std::vector<fentest::ArgList>{});
+        ExpectCallsSince(from, MenuSelectedIndexGet_routine, {{core}});
+        ExpectCallsSince(from, MenuListXyCallbacks_routine, {{core, events, selected, 0}});
+        ExpectCallsSince(from, WindowCursorFromList_routine, {{id, core}});
     }
     u32 Redraws() { return CallsTo(MenuListDrawFurniture_routine.address).size(); }
     u32 Resets() { return CallsTo(CursorIdRecResetCount_routine.address).size(); }
@@ -229,6 +260,17 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     EXPECT_EQ(order.back(), WindowRewind_routine.address);
     ExpectCallsTo(MenuListDrawFurniture_routine, {{obj + kObjList, id}}); // (list core, window)
     ExpectCallsTo(WindowRewind_routine, {{id}});
+    ExpectCallsTo(WindowClearContent_routine, {{id}});
+    const u32 core = obj + kObjList;
+    ExpectCallsTo(MenuListPageFirstIndex_routine, {{core}});
+    ExpectCallsTo(MenuListRowsGet_routine, {{core}});
+    // Rows by their place on the page (the empty one asks none), items by index, into one buffer of the frame.
+    ExpectCallsTo(MenuListRowY_routine, {{core, 0}, {core, 1}, {core, 2}, {core, 4}});
+    const auto asked = CallsTo(kItems);
+    ASSERT_EQ(asked.size(), 5u);
+    const u32 buffer = asked[0].r0;
+    EXPECT_TRUE(buffer >= asked[0].sp && buffer < asked[0].sp + 0x100) << "the text buffer is the redraw's own";
+    ExpectCallsTo(kItems, {{buffer, 5}, {buffer, 6}, {buffer, 7}, {buffer, 8}, {buffer, 9}});
 
     // The last page has two rows; without the table flag every row is plain.
     Plant32(obj + kObjFlags, kFlags);
@@ -259,15 +301,13 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     FrameChanging(kKeyDown, {});
     EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(Redraws(), 1u) << "a cursor move needs no redraw";
+    size_t from = fentest::callLog.calls.size();
     FrameChanging(kKeyRight, {});
     EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(Redraws(), 2u) << "a new page is drawn";
+    // The list's hooks saw the frame's events and the item on the new page.
+    ExpectInteractiveCalls(from, kInRight, 6, -2);
     EXPECT_EQ(CallChanging(MenuESelectedIndex_routine, {id}, {}), 6u);
-    // The list's hooks saw the frame's events and the item on the new page: (list, events, index, 0).
-    ASSERT_FALSE(CallsTo(MenuListXyCallbacks_routine.address).empty());
-    const auto hooks = CallsTo(MenuListXyCallbacks_routine.address).back();
-    EXPECT_EQ(std::vector<u32>({hooks.Arg(0), hooks.Arg(1), hooks.Arg(2), hooks.Arg(3)}),
-              std::vector<u32>({obj + kObjList, kInRight, 6, 0}));
     EXPECT_EQ(CallChanging(MenuEResult_routine, {id}, {}), 0xFFFFFFFFu) << "not finished";
     Put8(obj + kMeCancelled, 0x66);
     Plant32(Slot(id) + kSlotStatus, 0x12345678); // no byte as the chosen status has it: a narrow store shows
@@ -526,17 +566,19 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
 
     // Off the rows: the footer's zones are asked, as on every frame without
     // an event and without a row picked.
-    const size_t footer = CallsTo(MenuListTouchFooter_routine.address).size();
+    size_t from = fentest::callLog.calls.size();
     Touch(100, 150);
     KeyFrame(0);
     EXPECT_EQ(State(), kStateInteractive);
-    EXPECT_EQ(CallsTo(MenuListTouchFooter_routine.address).size(), footer + 1);
+    ExpectInteractiveCalls(from, 0, 1, -1);
     Release();
     KeyFrame(0);
 
     Touch(100, kTop + kRow0 + 2 * kRowHeight + 3);
+    from = fentest::callLog.calls.size();
     KeyFrame(0);
     Release();
+    ExpectInteractiveCalls(from, kInA, 2, 2);
     EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(State(), kStateClosing);
     EXPECT_EQ(Peek32(obj + kMeEvents), kInA);

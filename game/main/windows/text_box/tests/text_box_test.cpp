@@ -132,6 +132,14 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     EXPECT_EQ(history, std::vector<std::string>{"text 77"});
     ExpectCallsTo(kHistory, {{obj + kBoxText}});
     ExpectCallsTo(kReset, {{obj + kBoxPrinter}, {obj + kBoxPrinter}}); // the print, then closed
+    // The window steps by the box's id, the printer's by its printer: opened over two frames, three
+    // printing frames and two steps before the end, hidden over two, then an idle frame's query.
+    const u32 printer = obj + kBoxPrinter;
+    ExpectCallsTo(WindowOpenVeneer_routine, {{id}, {id}});
+    ExpectCallsTo(kPrinterState, {{printer}, {printer}, {printer}});
+    ExpectCallsTo(kPrintStep, {{printer}, {printer}});
+    ExpectCallsTo(WindowHide_routine, {{id}, {id}});
+    ExpectCallsTo(kStatus, {{printer}});
 
     // A text the printer reports by itself opens an idle box with the result word -1.
     Returns(kStatus, 3);
