@@ -97,7 +97,9 @@ protected:
                                            {436, 4}, {440, 4}, {444, 4}, {448, 4}, {452, 1}, {453, 1},
                                            {454, 1}, {455, 1}, {456, 1}, {457, 1}};
         for (const auto& st : stores) {
-            if (st.address == Slot(id) + kSlotStatus) EXPECT_EQ(st.width, 4u) << "the status word";
+            if (st.address == Slot(id) + kSlotStatus) {
+                EXPECT_EQ(st.width, 4u) << "the status word";
+            }
             if (st.address < object + 396 || st.address >= object + kObjSizeD || (st.width == 1 && st.value == 0xA5))
                 continue;
             ASSERT_TRUE(widths.count(st.address - object)) << "a store at +" << st.address - object;
