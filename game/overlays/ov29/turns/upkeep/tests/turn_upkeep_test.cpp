@@ -114,7 +114,9 @@ TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
                  {24, 14, true},
                  // Areas beyond a byte whose low bytes are 24 and 14 are other areas.
                  {0x118, 0, false},
-                 {0, 0x10E, false}};
+                 {0, 0x10E, false},
+                 // Both past 0x7FFF and alike: no change, no release.
+                 {0x8005, 0x8005, false}};
     for (const auto& c : cases) {
         ForgetCalls();
         Areas(c.now, c.handled);
@@ -239,6 +241,7 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
         Pending(2);
         Put8(kCode2Table + 0xC3, c.tableValue);
         Put8(d + kDataStatusC4, c.c4);
+        Put8(d + kDataStatusC4 + 1, 0x5A); // the byte after it is not the status
         Put8(d + kDataStatusBF, c.bf);
         Put16(d + kDataId, c.kind);
         Put8(KindEntry(c.kind) + 22, c.mobility);
