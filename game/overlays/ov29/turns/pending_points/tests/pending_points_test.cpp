@@ -89,7 +89,7 @@ protected:
         // The bytes after the grade and the skip flag set: each is read alone.
         Put8(d + kDataLevel + 1, 0x5A);
         Put8(d + kDataSkipPoints + 1, 1);
-        Put8(d + kDataOfferFlag + 1, 0x5A); // the offer flag is cleared as a byte
+        Put8(d + kDataOfferFlag - 1, 0x5A); // the offer flag's halfword partner: the flag is a byte
         return e;
     }
     void Settle(u32 who) { Call(ApplyPendingPoints_routine, {who}); }
