@@ -54,10 +54,17 @@ protected:
                     Peek32(d + kDataCondEnabled + 4 * (n / 32)) | 1u << (n % 32));
     }
     // Rebuilds from `value`, whose whole effect is `changes`.
+    // The party side asks game variable 3 once; the other side asks the
+    // byte-BC veneer's routine once, for the block's byte.
     void Rebuild(u32 value, const std::vector<fentest::ChangedBytes>& changes) {
         Put16(d + kDataValue0E, value);
         for (u32 w = 0; w < 12; w += 4) Plant32(d + kDataCondEffective + w, 0xFFFFFFFF);
+        const bool party = Peek8(d + kDataSide) == 0;
+        const u32 byteBC = Peek8(d + kDataByteBC);
+        ForgetCalls();
         CallChanging(UpdateConditionBits_routine, {d}, changes);
+        ExpectCallsTo(kQuery, party ? std::vector<fentest::ArgList>{{3}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kByteTest, party ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{byteBC}});
     }
     // The three words of a bit array holding `numbers`.
     std::vector<fentest::ChangedBytes> Words(u32 array, std::initializer_list<u32> numbers) {
@@ -89,11 +96,9 @@ TEST_F(ConditionBitsTest, PartySideNumbers24And56And57) {
     List({});
     Enable({56});
     Rebuild(0, Words(kDataCondEffective, {56}));
-    ExpectCallsTo(GameVarQuery8_routine, {{3}});
     Ov29Returns(kQuery, 1);
     Enable({57});
     Rebuild(0, Words(kDataCondEffective, {24, 57}) + Words(kDataCondEnabled, {24, 57}));
-    EXPECT_EQ(CallsTo(kByteTest).size(), 0u);
 }
 
 TEST_F(ConditionBitsTest, GroupsLetTheLaterListEntryWin) {
@@ -141,10 +146,6 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
                                                Words(kDataCondEnabled, c.enabled) +
                                                std::vector{At8(d + kDataBehaviour, 2)});
     }
-    EXPECT_EQ(CallsTo(kQuery).size(), 0u);
-    const auto asked = CallsTo(kByteTest);
-    ASSERT_EQ(asked.size(), 8u);
-    EXPECT_EQ(asked[3].r0, 9u) << "the block's byte +0xBC";
 }
 
 } // namespace

@@ -128,9 +128,21 @@ protected:
         return CallChanging(ApplyTileEvent_routine, {e, 0}, {});
     }
     // The level from `base`, whose whole effect is the level word.
+    // Its questions: the code, kind byte 6, condition 58, the code's bit
+    // (only code 6 has one in the level table: 34), and the code again only
+    // for kind byte 6.
     u32 Level(u32 base, u32 want) {
         Plant32(d + kDataLevel110, 0xC3A5C3A5); // the whole word is written
-        return CallChanging(UpdateEntityLevel110_routine, {e, base}, {fentest::At32(d + kDataLevel110, want)});
+        ForgetCalls();
+        const u32 level =
+            CallChanging(UpdateEntityLevel110_routine, {e, base}, {fentest::At32(d + kDataLevel110, want)});
+        const bool byte6 = Peek8(d + kDataKindBytes) == 6;
+        ExpectCallsTo(kCode, byte6 ? std::vector<fentest::ArgList>{{e}, {e}} : std::vector<fentest::ArgList>{{e}});
+        ExpectCallsTo(kByte5E, {{e, 6}});
+        ExpectCallsTo(kCond, {{e, 58}});
+        ExpectCallsTo(kBit, Ms8(kMsEventByteCD38) == 6 ? std::vector<fentest::ArgList>{{e, 34}}
+                                                       : std::vector<fentest::ArgList>{});
+        return level;
     }
     // The order of the calls of interest.
     static std::vector<u32> Order(std::initializer_list<u32> of) {
@@ -154,17 +166,32 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
         {0, {84}, {}, 9, 1}, {0, {84}, {}, 0x100, 1}, {3, {}, {}, 0, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " held " << c.heldId);
         Traits(c.traits);
         Bits(c.bits);
         SetMs8(kMsEventByteCD38, c.code);
         Put16(d + kDataHeldItem + kGameRecId, c.heldId);
-        EXPECT_EQ(QuietEvent(), c.want) << "code " << c.code;
+        ForgetCalls();
+        EXPECT_EQ(QuietEvent(), c.want);
+        // Code 4 asks for trait 27, code 1 for 74; every code asks for 84
+        // last. Only code 5 has a bit in the shield table (33).
+        std::vector<fentest::ArgList> traits;
+        if (c.code == 4) traits.push_back({e, 27});
+        if (c.code == 1) traits.push_back({e, 74});
+        traits.push_back({e, 84});
+        ExpectCallsTo(kValid, {{e}});
+        ExpectCallsTo(kCode, {{e}});
+        ExpectCallsTo(kTrait, traits);
+        ExpectCallsTo(kBit, c.code == 5 ? std::vector<fentest::ArgList>{{e, 33}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kRise, {}); // quiet: no flag words, no log
+        ExpectCallsTo(kLog, {});
     }
-    EXPECT_EQ(CallsTo(kRise).size(), 0u) << "quiet: no flag words, no log";
-    EXPECT_EQ(CallsTo(kLog).size(), 0u);
     EXPECT_TRUE(lines.empty());
     Free(e);
+    ForgetCalls();
     EXPECT_EQ(Event(1), 0u);
+    ExpectCallsTo(kValid, {{e}});
+    ExpectCallsTo(kCode, {}); // an invalid entity stops at once
 }
 
 TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
@@ -175,23 +202,25 @@ TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
     EXPECT_EQ(Event(1), 2u);
     EXPECT_EQ(Order({kValid, kCode, kTrait, kBit, kRise, kCue, kLog}),
               (std::vector<u32>{kValid, kCode, kTrait, kBit, kTrait, kRise, kCue, kLog}));
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
+    ExpectCallsTo(kLog, {{e, 3120}});
     EXPECT_EQ(lines, std::vector<std::string>{"T3120"});
     EXPECT_EQ(CallsTo(PlayEntityEffect_routine.address).at(0).r0, e) << "the cue's effect on the entity";
-    EXPECT_EQ(CallsTo(kRise)[0].r0, d);
-    EXPECT_EQ(CallsTo(kRise)[0].r1, 0x40u);
-    EXPECT_EQ(CallsTo(kRise)[0].r2, 1u);
-    EXPECT_EQ(CallsTo(kCue)[0].r0, e);
+    ExpectCallsTo(kTrait, {{e, 27}, {e, 84}});
+    ExpectCallsTo(kBit, {{e, 33}});
+    ExpectCallsTo(kRise, {{d, 0x40, 1}});
+    ExpectCallsTo(kCue, {{e}});
+    ExpectCallsTo(kName, {}); // a trait's shield names no one
     ForgetCalls();
     EXPECT_EQ(Event(1), 2u);
-    EXPECT_EQ(CallsTo(kLog).size(), 0u) << "no rise the second time";
+    ExpectCallsTo(kRise, {{d, 0x40, 1}});
+    ExpectCallsTo(kCue, {}); // no rise the second time
+    ExpectCallsTo(kLog, {});
     EXPECT_TRUE(lines.empty());
     Traits({});
     Bits({});
     ForgetCalls();
     EXPECT_EQ(Event(1), 1u);
-    EXPECT_EQ(CallsTo(kRise).size(), 0u) << "nothing to report";
+    ExpectCallsTo(kRise, {}); // nothing to report
 }
 
 TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
@@ -201,24 +230,25 @@ TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
     // The record search reads the usable-record count through the variable read.
     EXPECT_EQ(Order({kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kVarGet, kShow, kLog}),
               (std::vector<u32>{kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kVarGet, kShow, kLog}));
-    const auto name = CallsTo(kName)[0];
-    EXPECT_EQ(name.r0, 0u);
-    EXPECT_EQ(name.r1, e);
-    EXPECT_EQ(name.r2, 0u);
+    ExpectCallsTo(kName, {{0, e, 0}});
     EXPECT_EQ(String(TextRecord(0)), "shadow");
     EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4), TextRecord(0)) << "the name in message slot 0";
-    EXPECT_EQ(CallsTo(kArgs)[0].r0, e);
-    EXPECT_EQ(CallsTo(kArgs)[0].r1, 33u);
-    EXPECT_EQ(CallsTo(kArgs)[0].r2, CallsTo(kArgs)[0].sp) << "the argument record at the frame's base";
-    EXPECT_EQ(CallsTo(kShow)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kShow)[0].r1, CallsTo(kArgs)[0].r2);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, kShieldText);
+    // The 6-byte argument record: the base of the frame below the eight
+    // saved registers, the same for the fill and the display.
+    const u32 local = kStackTop - 8 * 4 - 8;
+    ExpectCallsTo(kArgs, {{e, 33, local}});
+    ExpectCallsTo(kShow, {{0, local}});
+    ExpectCallsTo(kRise, {{d, 0x40, 1}});
+    ExpectCallsTo(kCue, {{e}});
+    ExpectCallsTo(kTrait, {{e, 84}}); // code 5 asks for no trait of its own
+    ExpectCallsTo(kBit, {{e, 33}});
+    ExpectCallsTo(kLog, {{e, kShieldText}});
     EXPECT_EQ(lines, std::vector<std::string>{"T" + std::to_string(kShieldText)});
 }
 
 TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
-    Put16(d + kDataId, 0x10C); // an id past a byte
+    SetMs8(kMsEventByteCD38, 0); // no code: no bit asked
+    Put16(d + kDataId, 0x10C);   // an id past a byte
     Put16(KindEntry(0x10C) + 6, 1);
     Put8(d + 0x114, 1);
     Put8(d + 0x115, 1);
@@ -233,6 +263,7 @@ TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
 }
 
 TEST_F(TileReactionsTest, LevelTerms) {
+    SetMs8(kMsEventByteCD38, 0);
     Put16(d + kDataId, 0x10C); // an id past a byte
     Put8(d + kDataSide, 1);
     // From 1: the level's answer and its word.
@@ -245,7 +276,6 @@ TEST_F(TileReactionsTest, LevelTerms) {
     Put8(d + kDataKindBytes, 6);
     SetMs8(kMsEventByteCD38, 7);
     EXPECT_EQ(level(3), 3u) << "kind byte 6 on code 7";
-    EXPECT_EQ(CallsTo(kByte5E).back().r1, 6u);
     SetMs8(kMsEventByteCD38, 6);
     Bits({34});
     EXPECT_EQ(level(2), 2u) << "the bit set counts for the party side only";
@@ -254,7 +284,6 @@ TEST_F(TileReactionsTest, LevelTerms) {
     Put8(d + kDataSide, 1);
     Condition58(true);
     EXPECT_EQ(level(3), 3u);
-    EXPECT_EQ(CallsTo(kCond).back().r1, 58u);
     Condition58(false);
     Bits({});
     Put8(d + kDataKindBytes, 0);
@@ -262,6 +291,11 @@ TEST_F(TileReactionsTest, LevelTerms) {
         Put16(d + kDataKindId, kind);
         EXPECT_EQ(level(3), 3u) << kind;
     }
+    // The kind is signed: a value L below 0 meets a kind past 0x7FFF.
+    Plant32(0x022FFF1C, static_cast<u32>(-3));
+    Put16(d + kDataKindId, 0xFFFD);
+    EXPECT_EQ(level(3), 3u) << "kind -3";
+    Plant32(0x022FFF1C, kKindL);
     Put16(d + kDataKindId, 0);
     Put16(d + kDataId, kKindK + 600);
     Put16(KindEntry(kKindK + 600) + 6, 2);

@@ -165,9 +165,7 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
             EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(Logged(), (std::vector<u32>{kTraitText, kBF4EndText})) << "the change, then the clear";
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
-            ASSERT_EQ(CallsTo(kClearBF).size(), 1u);
-            EXPECT_EQ(CallsTo(kClearBF)[0].r0, user);
-            EXPECT_EQ(CallsTo(kClearBF)[0].r1, target);
+            ExpectCallsTo(kClearBF, {{user, target}});
         }
         EXPECT_EQ(Peek8(dt + kDataStatusBF), c.moved ? 0u : 4u) << "cleared only after a change";
         if (!c.moved) {
@@ -243,18 +241,17 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         EXPECT_EQ(Peek8(dt + kDataKindBytes), c.want ? c.want : 3u) << c.actionId << " " << c.defByte;
         EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : c.shows ? c.defByte : 4u);
         EXPECT_EQ(Peek8(dt + kDataKindReplaced), c.want ? 1u : 0u);
-        if (c.cond59) {
-            ASSERT_EQ(CallsTo(kDefByte2).size(), 1u);
-            EXPECT_EQ(CallsTo(kDefByte2)[0].r0, user);
-            EXPECT_EQ(CallsTo(kDefByte2)[0].r1, kAction);
-        }
+        // Under condition 59 the action's byte (action 31: the tile code's),
+        // and whether the target shows it already, when there is one.
+        const std::vector<fentest::ArgList> none;
+        const u32 t = c.actionId == 31 ? 0xC4 : c.defByte;
+        ExpectCallsTo(kDefByte2, c.cond59 ? std::vector<fentest::ArgList>{{user, kAction}} : none);
+        ExpectCallsTo(kShows, c.cond59 && t != 0 ? std::vector<fentest::ArgList>{{target, t}} : none);
         EXPECT_EQ(Logged(), c.want ? std::vector<u32>{kKindByteText} : std::vector<u32>{});
         if (c.want) {
             EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
             EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
-            EXPECT_EQ(CallsTo(kShows)[0].r0, target);
-            EXPECT_EQ(CallsTo(kShows)[0].r1, c.want);
         }
     }
 }

@@ -73,11 +73,6 @@ protected:
                 fentest::At32(d + kDataCondEffective, effective), fentest::ZerosAt(d + kDataCondEffective + 4, 8)};
     }
 
-    std::vector<u32> Announced() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(kArg)) out.push_back(c.r1);
-        return out;
-    }
     static constexpr u32 kKindId = 33, kKind = 0x114; // the id past a byte
     u32 e = 0, d = 0;
 };
@@ -89,17 +84,16 @@ TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
         Call(AddToValue0E_routine, {e, 7, 0});
         records.ExpectChanges(Arrays(12, 1u << 5, 1u << 5));
     }
-    EXPECT_EQ(Announced(), std::vector<u32>{5});
+    ExpectCallsTo(kArg, {{0, 5}}); // argument slot 0: the entry
     EXPECT_EQ(Logged(), (std::vector<u32>{kChangedText, kAnnounceText})) << "the change, then the entry";
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 5u) << "the last entry announced";
-    ASSERT_EQ(CallsTo(kSound).size(), 1u);
-    EXPECT_EQ(CallsTo(kSound)[0].r0, 4u);
+    ExpectCallsTo(kSound, {{4}});
+    ExpectCallsTo(kName, {{0, e, 0}});
     // The entity's name for the changed text, then the creature name the
     // routine writes itself: both slot 0, the data block.
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}, {0, d}}));
     EXPECT_EQ(Named(0), PlainKindName(kKindId));
-    ASSERT_EQ(CallsTo(kWithData).size(), 1u);
-    EXPECT_EQ(CallsTo(kWithData)[0].r0, d) << "the entity's data block";
+    ExpectCallsTo(kWithData, {{d}}); // the entity's data block
     EXPECT_EQ(CallOrder().back(), kWithData);
 }
 
@@ -143,7 +137,7 @@ TEST_F(Value0ETest, QuietChangesTheSameBitsSilently) {
     Put16(d + kDataValue0E, 0);
     Call(AddToValue0E_routine, {e, 25, 1});
     EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5 | 1u << 11);
-    for (u32 a : {kName, kSound, kArg}) EXPECT_EQ(CallsTo(a).size(), 0u);
+    for (u32 a : {kName, kSound, kArg}) ExpectCallsTo(a, {});
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "the creature name is written even when quiet";
 }
@@ -162,7 +156,8 @@ TEST_F(Value0ETest, SyncReadsTheStoredValue) {
     sync(-1, {fentest::At32(d + kDataCondEnabled, 1u << 5 | 1u << 11),
               fentest::At32(d + kDataCondEffective, 1u << 5 | 1u << 11)});
     sync(35, {fentest::At32(d + kDataCondEnabled + 8, 1u << 4), fentest::At32(d + kDataCondEffective + 8, 1u << 4)});
-    EXPECT_EQ(Announced(), (std::vector<u32>{5, 10, 11, 68}));
+    ExpectCallsTo(kArg, {{0, 5}, {0, 10}, {0, 11}, {0, 68}});
+    ExpectCallsTo(kSound, {{4}, {4}, {4}, {4}});
     EXPECT_EQ(Logged(), std::vector<u32>(4, kAnnounceText));
 }
 

@@ -222,10 +222,7 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     EXPECT_EQ(CallChanging(EntityPairRelation_routine, {a, b}, {}), 1u);
     EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 0u);
     // The out-of-play test takes the data block, the first entity's first.
-    auto asked = CallsTo(kOutOfPlay);
-    ASSERT_EQ(asked.size(), 4u);
-    EXPECT_EQ(asked[2].r0, ActorData(6));
-    EXPECT_EQ(asked[3].r0, ActorData(7));
+    ExpectCallsTo(kOutOfPlay, {{ActorData(1)}, {ActorData(6)}, {ActorData(6)}, {ActorData(7)}});
 
     const struct {
         u32 field, value;
@@ -234,6 +231,7 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     for (const auto& o : out)
         for (u32 slot : {6u, 7u}) {
             Set(slot, o.field, o.value);
+            Set(slot, kDataStatusBD, 0x5A); // the byte after +0xBC: +0xBC is read alone
             EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 2u)
                 << o.field << "=" << o.value << " " << slot;
             Set(slot, o.field, 0);
@@ -249,8 +247,7 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     ForgetCalls();
     Set(6, kDataStatus, 250);
     Call(EntityPairRelation_routine, {b, c});
-    ASSERT_EQ(CallsTo(kOutOfPlay).size(), 1u);
-    EXPECT_EQ(CallsTo(kOutOfPlay)[0].r0, ActorData(6));
+    ExpectCallsTo(kOutOfPlay, {{ActorData(6)}});
 }
 
 TEST_F(TraitPredicatesTest, FlagRiseUnderAMask) {

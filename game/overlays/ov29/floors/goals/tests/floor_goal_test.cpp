@@ -266,9 +266,11 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
             watch.ExpectChanges(watch.AsLeftWithin(
                 {{Ms(kMsHalves19914), Ms(kMsHalves19914) + 2 * 1210}, {Ms(kMsWord2CB0C), Ms(kMsWord2CB0C) + 4}}));
         }
+        // Each kind through the group loader (kind, 1: always handled), in the walk's order.
+        std::vector<fentest::ArgList> grouped;
+        for (u32 kind : c.prepared) grouped.push_back({kind, 1});
+        ExpectCallsTo(LoadKindResourceGroup_routine, grouped);
         std::vector<u32> prepared;
-        for (const fentest::Call& call : CallsTo(LoadKindResourceGroup_routine.address))
-            EXPECT_EQ(call.r1, 1u) << "the kind is always handled";
         for (const fentest::Call& call : CallsTo(LoadKindResource_routine.address)) prepared.push_back(call.r0);
         EXPECT_EQ(prepared, c.prepared);
         std::vector<u32> files;

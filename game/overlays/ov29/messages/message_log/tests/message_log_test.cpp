@@ -419,6 +419,17 @@ TEST_F(Ov29MessageLogTest, TheCountdownEndsRowsStillWanted) {
     CallChanging(MessageRowsStep_routine, {},
                  {At16(kSecond + kSsCountdown, 0), At32(kSecond + kSsRowState, kRowsIdle)});
     EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+    // Rows showing with no window (its byte the none word, read signed):
+    // the display ends, the row stays on the ring.
+    ForgetCalls();
+    Plant32(kSecond + kSsRowState, kRowsShowing);
+    Put8(kSecond + kSsRowWindow, kNoWindowWord);
+    Put16(kSecond + kSsWrite, 1); // a row still to print
+    Put16(kSecond + kSsRead, 0);
+    Put16(kSecond + kSsCountdown, 5);
+    CallChanging(MessageRowsStep_routine, {},
+                 {At16(kSecond + kSsCountdown, 4), At32(kSecond + kSsRowState, kRowsIdle)});
+    EXPECT_TRUE(CallOrder().empty()) << "nothing printed";
 }
 
 TEST_F(Ov29MessageLogTest, MuteADropsTheRowDisplayAndNoBlockMeansNoStep) {

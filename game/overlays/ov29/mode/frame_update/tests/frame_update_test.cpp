@@ -300,6 +300,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         {0, 0, 1,  0, 0, 0, 1,  false, false},
     };
     // clang-format on
+    Put8(kFlags + 1, 0x5A);       // the byte after the timer's enable is not its
     Put8(kFlags + 2, 0xDC);       // its top bit set: handed on unsigned
     Plant32(kFlags + 8, 0x2003C); // a reload past a halfword
     for (const Case& c : cases) {

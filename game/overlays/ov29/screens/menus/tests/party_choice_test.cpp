@@ -51,6 +51,7 @@ protected:
         Put16(DataOf(e) + kDataMember, n);
         Put8(DataOf(e) + kDataLeader, leader);
         Put8(DataOf(e) + kDataStatus, status);
+        Put8(DataOf(e) + kDataStatus + 1, 0x5C); // the byte after the status is not its
         Put8(DataOf(e) + kDataChoiceFlag, choiceFlag);
         return e;
     }

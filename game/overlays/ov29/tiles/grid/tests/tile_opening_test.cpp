@@ -142,17 +142,14 @@ TEST_F(TileOpeningTest, OpenedAndRedrawnAtOnce) {
     EXPECT_EQ(Peek8(Tile(11, 5) + kTrExitMasks + kMaskOpen), 0x51u) << "S and N, and W now";
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0u) << "no pending mark";
     // The third list: only the live entity refreshed.
-    ASSERT_EQ(CallsTo(kClassRefresh).size(), 1u);
-    EXPECT_EQ(CallsTo(kClassRefresh)[0].r0, e);
-    EXPECT_EQ(CallsTo(kView).size(), 1u);
-    const auto routine = CallsTo(kTileRoutine);
-    ASSERT_EQ(routine.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({routine[0].r0, routine[0].r1, routine[0].r2}), std::vector<u32>({kPoint, 54, 1}));
+    ExpectCallsTo(kClassRefresh, {{e}});
+    ExpectCallsTo(kView, {{}});
+    ExpectCallsTo(kTileRoutine, {{kPoint, 54, 1}});
     EXPECT_EQ(CallOrder().back(), kTileRoutine);
 }
 
 TEST_F(TileOpeningTest, DeferredThenFinished) {
-    Third(1, 10, 5);
+    const u32 e = Third(1, 10, 5);
     // Display bits above the low byte, which the pending mark's set and clear
     // keep, and an old shape of its own beside them.
     Put16(Tile(10, 5) + kTrDisplay, 0x8A00);
@@ -188,10 +185,10 @@ TEST_F(TileOpeningTest, DeferredThenFinished) {
     EXPECT_TRUE(CallsTo(kMasks).empty());
     // The fifth shape of the block: section 2, the open diagonals 0xAA.
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrShape), ((2 * 256 + 0xAA) * 3 + Variants(0x4321, 9)[4]) & 0xFF);
-    ASSERT_EQ(CallsTo(kClassRefresh).size(), 1u);
+    ExpectCallsTo(kClassRefresh, {{e}});
     EXPECT_EQ(Peek8(ActorData(5) + kDataTileClass), 13u) << "on the opened tile: kind byte 3 remapped";
-    EXPECT_EQ(CallsTo(kView).size(), 1u);
-    EXPECT_EQ(CallsTo(kTileRoutine).size(), 1u);
+    ExpectCallsTo(kView, {{}});
+    ExpectCallsTo(kTileRoutine, {{kPoint, 54, 1}}); // TileRoutine54(the position)
 
     ForgetCalls();
     CallChanging(FinishDeferredTile_routine, {At(10, 5)}, {});

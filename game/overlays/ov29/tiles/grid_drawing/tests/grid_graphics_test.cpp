@@ -141,6 +141,9 @@ protected:
         Put8(o + 620, rising);
         Put8(o + 621, shown);
         Put8(o + 622, ramp);
+        // The bytes after the kind and the ramp flag: each is read alone.
+        Put8(o + 577, 0x5A);
+        Put8(o + 623, 0x5A);
     }
     void Update() { Call(LayerObjectsUpdate_routine, {}); }
     s32 S32At(u32 a) { return static_cast<s32>(Peek32(a)); }

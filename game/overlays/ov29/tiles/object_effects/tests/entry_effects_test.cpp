@@ -1,6 +1,7 @@
 // Kinds 15, 18 and 22: the entry drawn among those with a count, the floor
 // items of the square or the room with its border turned into entities, and
 // the held item thrown to the tile in front after the swing.
+#include <algorithm>
 #include <cmath>
 
 #include "game/overlays/ov29/tiles/object_effects/tests/tile_obj_effects_fixture.h"
@@ -281,6 +282,8 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     PlantBytes(data + kDataHeldItem, {0x11, 2, 0x34, 0x12, 0x2C, 0x01});
     PlantBytes(kItems + 6, {0x01, 2, 0x34, 0x12, 0x2C, 0x01});
     Put8(data + kDataDirection, 0xFB); // direction 3
+    Put8(data + kDataSide, 0);         // a party member: its holder's list records go
+    Put8(data + kDataLeader, 1);       // the party's leader: the side byte alone counts
     std::vector<u8> thrown;
     std::pair<s32, s32> target;
     Ov29Through(kScatter, &ScatterRecordsToTiles, [&](u32* r) {
@@ -299,6 +302,11 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u) << "then the animation its statuses ask for";
     EXPECT_EQ(Peek8(data + kDataHeldItem + kGameRecFlags), 0u);
     EXPECT_EQ(Peek8(kItems + 6), 0u) << "the party's list record of the holder is gone";
+    // Through the roster's forward: (holder 2, 1) for the holder's record,
+    // removed before the party is redrawn (the landing would find it gone).
+    ExpectCallsTo(kRoster, {{2, 1}});
+    const std::vector<u32> order = CallOrder();
+    EXPECT_LT(std::find(order.begin(), order.end(), kRoster), std::find(order.begin(), order.end(), kRedrawParty));
     EXPECT_EQ(sounds, std::vector<u32>{0xE40});
     EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
     EXPECT_EQ(CallsTo(kRecsRoutine).size(), 2u) << "the redraw and the landing hand the records on";

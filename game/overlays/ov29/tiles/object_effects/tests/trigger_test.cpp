@@ -98,6 +98,7 @@ TEST_F(TriggerTest, AvoidanceRoll) {
     for (const Case& c : cases) {
         Arm(c.kind, c.revealed);
         SetMs8(kMsHiddenDrawn, c.hiddenDrawn);
+        SetMs8(kMsRestoreByte1A245, 1); // the byte after it: the flag is read alone
         PlantDraws({{100, c.roll}});
         Trigger(0, 1);
         EXPECT_EQ(Avoided(), c.avoided ? kRollText : 0u) << c.kind << " " << c.revealed << " " << c.roll;

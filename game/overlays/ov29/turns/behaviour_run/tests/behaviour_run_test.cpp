@@ -493,10 +493,8 @@ TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
     Run(44);
     EXPECT_TRUE(CallsTo(kTurn).empty()) << "kind 44's entry asks for none";
     Run(16);
-    ASSERT_EQ(CallsTo(kTurn).size(), 1u);
-    EXPECT_EQ(CallsTo(kTurn)[0].r0, e);
-    EXPECT_EQ(CallsTo(kTurn)[0].r1, 1u) << "T2's byte of the kind";
-    EXPECT_TRUE(CallsTo(kLeaderTurn).empty());
+    ExpectCallsTo(kTurn, {{e, 1}}); // T2's byte of the kind
+    ExpectCallsTo(kLeaderTurn, {});
     // The leader turns by its own roll, with the same reverse flag.
     Put8(d + kDataLeader, 1);
     Run(16);
@@ -511,8 +509,7 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "the entity's name in slot 0";
     EXPECT_EQ(Named(0), PlainKindName(1));
     EXPECT_EQ(Logged(), std::vector<u32>{kText57});
-    ASSERT_EQ(CallsTo(kStatusPass).size(), 1u) << "the status pass, through its veneer";
-    EXPECT_EQ(CallsTo(kStatusPass)[0].r0, 1u);
+    ExpectCallsTo(kStatusPass, {{1}}); // the status pass, through its veneer
 }
 
 TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
@@ -545,18 +542,24 @@ TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
         Plant32(d + 0x110, c.word110);
         Put8(d + kDataByte14E, c.skip14E);
         Run(1);
+        SCOPED_TRACE(testing::Message() << c.blocked << " " << c.word110 << " " << c.skip14E << " " << c.leaderGone);
         const bool warped = c.blocked && c.skip14E == 0 && !c.leaderGone;
-        EXPECT_EQ(CallsTo(kSelfEffect).size(), warped ? 1u : 0u) << c.blocked << c.word110 << c.skip14E;
-        EXPECT_EQ(TileOf(e), warped ? Tile2(33, 7) : Tile2(kX, kY)) << c.blocked << c.word110 << c.skip14E;
+        const std::vector<fentest::ArgList> none, entity{{e}};
+        // The tile test (entity, its position) unless +0x14E skips it, and
+        // the warp's own test of it; the action routine (0) before the warp
+        // (entity); the resolution and the points (entity) closing the turn.
+        std::vector<fentest::ArgList> tileTests;
+        if (!c.skip14E) tileTests.push_back({e, e + kEntTileX});
+        if (warped) tileTests.push_back({e, e + kEntTileX});
+        ExpectCallsTo(kBlocks, tileTests);
+        ExpectCallsTo(kSelfEffect, warped ? entity : none);
+        EXPECT_EQ(TileOf(e), warped ? Tile2(33, 7) : Tile2(kX, kY));
         if (warped) {
             EXPECT_EQ(Peek32(Tile(33, 7) + kTrOccupant), e);
         }
-        EXPECT_EQ(CallsTo(kResolve).size(), c.resolve);
-        EXPECT_EQ(CallsTo(kPending).size(), c.resolve);
-        ASSERT_EQ(CallsTo(kActionRoutine).size(), c.actionRoutine);
-        if (c.actionRoutine) {
-            EXPECT_EQ(CallsTo(kActionRoutine)[0].r0, 0u);
-        }
+        ExpectCallsTo(kResolve, c.resolve ? entity : none);
+        ExpectCallsTo(kPending, c.resolve ? entity : none);
+        ExpectCallsTo(kActionRoutine, c.actionRoutine ? std::vector<fentest::ArgList>{{0}} : none);
     }
 }
 

@@ -96,6 +96,8 @@ TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
     Put8(Data(b) + 0x15C, 3);
     Put8(Data(last) + 0x15C, 1);
     Put8(Data(a) + 0x15C, 0);
+    // The use counters beside the marks set: each mark is read and cleared as a byte.
+    for (u32 e : {a, b, last}) Put8(Data(e) + kDataUseCounter, 0x5C);
     // The marks taken back and nothing else; RaiseTargetHalfword30 (actor,
     // target) on each marked entity itself.
     CallChanging(ApplyQueuedMark15C_routine, {},
@@ -126,7 +128,9 @@ TEST_F(QueuedActionsTest, DropTests) {
         Put8(Data(a) + kDataStatusF3, c.f3);
         Put8(Data(a) + kDataQueued178, 0x02);
         Put8(Data(a) + kDataQueued177, 0x05);
+        Put8(Data(a) + kDataTurnCounter, 0x5C); // the byte after the queued one
         Call(RunQueuedAction178_routine, {});
+        EXPECT_EQ(Peek8(Data(a) + kDataTurnCounter), 0x5Cu) << "the queued byte cleared alone";
         EXPECT_EQ(CallsTo(kResolve).size(), c.dropped ? 0u : 1u) << c.c4 << c.bd << c.f3;
         EXPECT_EQ(Peek8(Data(a) + kDataQueued178), 0xFFu);
         EXPECT_EQ(Peek8(Data(a) + kDataQueued177), 0xFFu) << "the 178 routine clears both";
@@ -140,7 +144,9 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     SetAction(d, 2, 0x05, 25, 2);
     SetAction(d, 3, 0x15, 25, 9); // an old mark, which the new one replaces
     Put8(d + kDataQueued178, 0x0B);
+    Put8(d + kDataDirection + 1, 0x6D); // the byte after the direction is not its
     Call(RunQueuedAction178_routine, {});
+    EXPECT_EQ(Peek8(d + kDataDirection + 1), 0x6Du);
     EXPECT_EQ(resolved, (std::vector<Resolved>{{a, 25, 3}})) << "direction 0x0B & 7";
     // (entity, not marked, no message value, relaxed, not counted, the copy in the caller's frame).
     ASSERT_EQ(CallsTo(kResolve).size(), 1u);

@@ -164,6 +164,10 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         Put16(d + kDataAction, 0x7777); // stale, both bytes set
         Put8(d + kDataWatched, 0);
         Put8(d + kDataDirection + 1, 0x6D); // the direction's halfword partner, not its
+        Put8(d + kDataWatched + 1, 0x6D);   // and the watched byte's
+        // A front from before, both bytes set, so that a narrow store shows.
+        Put16(d + kDataFrontX, 0x5A5A);
+        Put16(d + kDataFrontY, 0x5A5A);
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C})) << flag;
@@ -280,6 +284,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         Put8(d + kDataStatusD0, c.d0);
         KindFlag(c.flag);
         Put8(d + kDataSide, c.side);
+        Put8(d + kDataLeader, c.side == 0 ? 1 : 0); // a party side's leader: the side byte alone counts
         moveSets = c.moveSets;
         skillSets = c.skillSets;
         Put8(d + kDataByte7D, 1);

@@ -366,6 +366,7 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
         shownRow = c.row;
         SetMs16(kMsHalf780, c.index);
         Put8(ActorData(0) + kDataTurnBlocked, c.blocked);
+        Put8(ActorData(0) + kDataTurnBlocked + 1, 0x5A); // the byte after the blocked flag is not its
         EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked;
         for (const auto& shown : Outer(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
         EXPECT_EQ(Outer(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
@@ -377,7 +378,8 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
 TEST_F(LeaderTurnsTest, OnePassInOrder) {
     SetMs8(kMsRebuildRequest, 1); // the condition flags asked for
     SetFlags(leader, 0x8001);
-    Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
+    Put8(ActorData(0) + kDataMoreActions, 1);        // cleared at the pass's start
+    Put8(ActorData(0) + kDataMoreActions - 1, 0x5A); // and its halfword partner not
     SetMs32(kMsLeaderChange, 0x1234);
     Put8(kTileChanged, 0xAA);
     EXPECT_EQ(Loop(), 1u);
@@ -404,6 +406,7 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     EXPECT_EQ(Ms8(kMsFloorFlag011), 0u);
     EXPECT_EQ(Flags(leader), 0x4001u) << "the follow-up mark turns into bit 14";
     EXPECT_EQ(Peek8(ActorData(0) + kDataMoreActions), 0u);
+    EXPECT_EQ(Peek8(ActorData(0) + kDataMoreActions - 1), 0x5Au);
     EXPECT_EQ(Ms8(kMsRebuildRequest), 0u) << "the condition flags rebuilt before the turn";
 }
 
@@ -573,14 +576,19 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
         Put8(ThirdData(k) + kDataTurnBlocked, 1);
         Put8(ThirdData(k) + kDataTurnBlocked + 1, 0x5A); // the byte after it is not the flag's
     }
-    conditions = {{ally, 63}, {foe, 56}, {both, 63}, {past, 56}};
-    for (u32 i = 0; i < 4; i++) SetMs8(kMsSideCondition56 + i, 0xEE);
+    // A second ally after `both` with condition 56: its flag is the byte
+    // before condition 63's, which stays.
+    const u32 late = ThirdListActor(12);
+    Put8(ThirdData(12) + kDataSide, 0);
+    conditions = {{ally, 63}, {foe, 56}, {both, 63}, {past, 56}, {late, 56}};
+    for (u32 i = 0; i < 5; i++) SetMs8(kMsSideCondition56 + i, 0xEE); // the fifth byte is not a flag
     Call(UpdateSideConditionFlags_routine, {});
     EXPECT_EQ(CallsOf(kSpawn), std::vector<u32>{0xFFFFFFF0});
     EXPECT_EQ(Ms8(kMsSideCondition56 + 0), 1u); // the foe (side byte nonzero: 0)
-    EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 0u);
+    EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 1u); // the late ally
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
     EXPECT_EQ(Ms8(kMsSideCondition63 + 1), 1u); // the ally (side byte 0: 1)
+    EXPECT_EQ(Ms8(kMsSideCondition63 + 2), 0xEEu) << "the flags are bytes";
     for (u32 k : {0u, 19u, 8u}) {
         EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked), 0u) << k;
         EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked + 1), 0x5Au) << k;

@@ -44,7 +44,8 @@ protected:
         Plant32(0x02300278, kNameText); // the substitute name of status D8
         ov29services::texts[kNameText] = "shadow";
         Plant32(0x02302A2C, kTemplate);
-        for (u32 k = 0; k < 4; k++) Plant32(kTemplate + 4 * k, 0x70 + k);
+        // Template words past a halfword: the old values stored over them are whole words.
+        for (u32 k = 0; k < 4; k++) Plant32(kTemplate + 4 * k, 0x5A5A0070 + k);
         Plant32(0x02302A30, kCap);
         Plant32(0x02302A34, kText);
         // The twelve grade thresholds 10, 20, .. and the area table (bit 2
@@ -88,6 +89,7 @@ protected:
         // The bytes after the grade and the skip flag set: each is read alone.
         Put8(d + kDataLevel + 1, 0x5A);
         Put8(d + kDataSkipPoints + 1, 1);
+        Put8(d + kDataOfferFlag - 1, 0x5A); // the offer flag's halfword partner: the flag is a byte
         return e;
     }
     void Settle(u32 who) { Call(ApplyPendingPoints_routine, {who}); }
@@ -165,7 +167,7 @@ TEST_F(PendingPointsTest, SubstituteActorForNoValidEntity) {
     const u32 substitute = lines[0].key;
     EXPECT_NE(substitute, 0u);
     EXPECT_EQ(Peek32(substitute + kEntKind), kKindScratch) << "a blank record on the routine's stack";
-    EXPECT_EQ(CallsTo(kGrade).at(0).r0, substitute);
+    ExpectCallsTo(kGrade, {{substitute, Actor(5), 1, 1}});
 }
 
 TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
@@ -186,7 +188,7 @@ TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
                                                                    fentest::At32(ActorData(6) + kDataPendingGain, 0),
                                                                    fentest::At8(ActorData(6) + kDataOfferFlag, 0)});
     }
-    EXPECT_EQ(CallsTo(kGrade).size(), 0u);
+    ExpectCallsTo(kGrade, {});
     ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "the top-grade entity still compares its flags";
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, top);
     // The area table's bit withholds the amounts.
@@ -319,7 +321,7 @@ TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
     SetMs8(kMsFloorFlag00F, 1);
     PlantDraws({{3, 0}});
     Settle(actor);
-    EXPECT_EQ(CallsTo(kCandidate).size(), 0u);
+    ExpectCallsTo(kCandidate, {});
 }
 
 TEST_F(PendingPointsTest, RunsInTheInterpreterWhileTeamExpShareIsOn) {

@@ -165,6 +165,10 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         // Both halves of the maximum signed: 60 either way.
         {"a negative bonus", 50, -20, 80, 10, none, 10, 67},
         {"a negative base", 50, 80, -20, 10, none, 10, 67},
+        // The accumulator is a signed halfword: a negative maximum takes it
+        // below 0 (no point), and one past a byte counts whole.
+        {"a negative maximum", 50, -300, 50, 10, none, -250, -243},
+        {"an accumulator past a byte", 50, 150, 50, 10, [this] { Put16(d + kDataRegen, 0x130); }, 15, 4},
         {"no period: nothing", 0, 150, 50, 10, none, 10, 7},
         {"held record 17: +300", 50, 150, 50, 10, [this] { Put8(d + kDataHeldItem, 1), Put16(d + 0x66, 17); }, 10,
          207},

@@ -114,20 +114,25 @@ TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
                  {24, 14, true},
                  // Areas beyond a byte whose low bytes are 24 and 14 are other areas.
                  {0x118, 0, false},
-                 {0, 0x10E, false}};
+                 {0, 0x10E, false},
+                 // Both past 0x7FFF and alike: no change, no release.
+                 {0x8005, 0x8005, false}};
     for (const auto& c : cases) {
         ForgetCalls();
         Areas(c.now, c.handled);
         Call(EntityTurnUpkeep_routine, {e});
-        ASSERT_EQ(CallsTo(kView).size(), c.refresh ? 1u : 0u) << c.now << "/" << c.handled;
+        SCOPED_TRACE(testing::Message() << c.now << "/" << c.handled);
+        // The view (1), then the repaint and the release, which take nothing.
+        const std::vector<fentest::ArgList> once{{}}, none;
+        ExpectCallsTo(kHas, {{e, 111}});
+        ExpectCallsTo(kView, c.refresh ? std::vector<fentest::ArgList>{{1}} : none);
         if (c.refresh) {
-            EXPECT_EQ(CallsTo(kView)[0].r0, 1u);
             EXPECT_EQ(CallOrder().back(), c.now != c.handled ? kRelease : kRedraw);
         }
-        EXPECT_EQ(CallsTo(kRedraw).size(), c.refresh ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kRelease).size(), c.now != c.handled ? 1u : 0u);
+        ExpectCallsTo(kRedraw, c.refresh ? once : none);
+        ExpectCallsTo(kRelease, c.now != c.handled ? once : none);
         EXPECT_EQ(Peek16(d + kDataAreaHandled), c.now) << "recorded as handled";
-        EXPECT_EQ(CallsTo(kFlags62).size(), 0u) << "leaders are not drained";
+        ExpectCallsTo(kFlags62, {}); // leaders are not drained
     }
 }
 
@@ -159,12 +164,12 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
                                   {fentest::At16(d + kDataHalf146, c.wantWhole),
                                    fentest::At16(d + kDataHalf148, c.wantThousandths),
                                    fentest::At16(d + kDataAreaHandled, c.match)});
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kFlags62)) asked.push_back(call.r1);
-        const std::vector<u32> want = c.match == 17   ? std::vector<u32>{17}
-                                      : c.match == 50 ? std::vector<u32>{17, 50}
-                                                      : std::vector<u32>{17, 50, 34};
-        EXPECT_EQ(asked, want);
+        const std::vector<fentest::ArgList> want = c.match == 17 ? std::vector<fentest::ArgList>{{e, 17}}
+                                                   : c.match == 50
+                                                       ? std::vector<fentest::ArgList>{{e, 17}, {e, 50}}
+                                                       : std::vector<fentest::ArgList>{{e, 17}, {e, 50}, {e, 34}};
+        ExpectCallsTo(kFlags62, want);
+        ExpectCallsTo(kView, {}); // only a leader's view is refreshed
     }
 }
 
@@ -179,12 +184,9 @@ TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
         Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
         Call(EntityTurnUpkeep_routine, {e});
-        ASSERT_EQ(CallsTo(kMask).size(), sw != 0 ? 1u : 0u);
-        if (sw != 0) {
-            EXPECT_EQ(CallsTo(kMask)[0].r0, e);
-        }
+        ExpectCallsTo(kMask, sw != 0 ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek32(d + kDataStatusMask + 4), sw != 0 ? 0u : 0xFFFFFFFFu) << "rebuilt from the empty tables";
-        EXPECT_EQ(CallsTo(kHas)[0].r1, 111u);
+        ExpectCallsTo(kHas, {{e, 111}});
     }
 
     // With condition 111 nothing is drained, but the area code is settled.
@@ -194,10 +196,10 @@ TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
     Areas(9, 4, 0);
     Call(EntityTurnUpkeep_routine, {e});
     EXPECT_EQ(Value(), std::make_pair(20u, 0u));
-    EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
-    EXPECT_EQ(CallsTo(kMask).size(), 0u);
+    ExpectCallsTo(kFlags62, {});
+    ExpectCallsTo(kMask, {});
     EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0xFFFFFFFFu) << "not rebuilt";
-    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    ExpectCallsTo(kRelease, {{}});
     EXPECT_EQ(Peek16(d + kDataAreaHandled), 0u) << "untracked: handled again every turn";
 }
 
@@ -239,24 +241,20 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
         Pending(2);
         Put8(kCode2Table + 0xC3, c.tableValue);
         Put8(d + kDataStatusC4, c.c4);
+        Put8(d + kDataStatusC4 + 1, 0x5A); // the byte after it is not the status
         Put8(d + kDataStatusBF, c.bf);
         Put16(d + kDataId, c.kind);
         Put8(KindEntry(c.kind) + 22, c.mobility);
         Run();
-        ASSERT_EQ(CallsTo(kClearC4).size(), c.clearC4 ? 1u : 0u) << c.tableValue << c.c4 << c.bf << " " << c.kind;
+        SCOPED_TRACE(testing::Message() << c.tableValue << c.c4 << c.bf << " " << c.kind << " " << c.mobility);
+        const std::vector<fentest::ArgList> none;
+        // (user, target, 1) and (user, target); the setter's fifth argument on the stack.
+        ExpectCallsTo(kClearC4, c.clearC4 ? std::vector<fentest::ArgList>{{e, e, 1}} : none);
+        ExpectCallsTo(kSetBF, c.setBF ? std::vector<fentest::ArgList>{{e, e, 1, 0, 0}} : none);
+        ExpectCallsTo(kClearBF, c.clearBF ? std::vector<fentest::ArgList>{{e, e}} : none);
         // Status +0xC4 1 cleared with its message about the entity.
         EXPECT_EQ(Peek8(d + kDataStatusC4), c.clearC4 ? 0u : c.c4);
         const auto lines = TakeLogged();
-        const auto set = CallsTo(kSetBF);
-        ASSERT_EQ(set.size(), c.setBF ? 1u : 0u) << c.kind << " mobility " << c.mobility;
-        if (c.setBF) {
-            EXPECT_EQ(set[0].r0, e);
-            EXPECT_EQ(set[0].r1, e);
-            EXPECT_EQ(set[0].r2, 1u);
-            EXPECT_EQ(set[0].r3, 0u);
-            EXPECT_EQ(set[0].stack[0], 0u);
-        }
-        ASSERT_EQ(CallsTo(kClearBF).size(), c.clearBF ? 1u : 0u);
         // Status +0xBF 1 cleared with its message.
         EXPECT_EQ(Peek8(d + kDataStatusBF), c.clearBF ? 0u : c.bf);
         std::vector<ov29real::Logged> want;
@@ -308,7 +306,7 @@ TEST_F(PendingTileTest, OtherCodesOnlyLowerTheFlag) {
         Put8(d + kDataStatusBF, 1);
         CallChanging(EntityStatusC4Event_routine, {e}, {fentest::At8(d + kDataPendingTile, 0)});
         EXPECT_EQ(Value(), std::make_pair(30u, 0u)) << code;
-        for (u32 a : {kClearC4, kSetBF, kClearBF}) EXPECT_EQ(CallsTo(a).size(), 0u) << code;
+        for (u32 a : {kClearC4, kSetBF, kClearBF}) ExpectCallsTo(a, {});
         EXPECT_TRUE(TakeLogged().empty()) << code;
     }
 }
