@@ -56,25 +56,30 @@ TEST_F(DirectCallsTest, UntranslatedRoutinesGetTheirArguments) {
 
 TEST_F(DirectCallsTest, BothPairsLoweredAtTheSameIndexInOrder) {
     // The index is the second word of the record behind the pool word.
+    // Index 0 tells the index apart from the amount, 1 from its absence.
     const u32 record = kVias + 0x400;
-    Plant32(record, 0);
-    Plant32(record + 4, 1);
     Plant32(0x02327740, record);
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Handle(EffectHandler85_routine), 1u);
-    std::vector<std::pair<u32, u32>> ranges = BlocksButMasks({u, d});
-    ranges.push_back({record, record + 8});
-    watch.ExpectChangesWithin(ranges, {}); // the doubled setters' work is their own
-    EXPECT_EQ(OrderOf({kAdjust24, kAdjust28}), (std::vector<u32>{kAdjust24, kAdjust28}));
-    for (u32 callee : {kAdjust24, kAdjust28}) {
-        const auto calls = CallsTo(callee);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, user);
-        EXPECT_EQ(calls[0].r1, target);
-        EXPECT_EQ(calls[0].r2, 1u) << "index";
-        EXPECT_EQ(calls[0].r3, 1u) << "amount";
-        EXPECT_EQ(calls[0].stack[0] & 0xFF, 1u);
-        EXPECT_EQ(calls[0].stack[1] & 0xFF, 1u);
+    for (u32 index : {0u, 1u}) {
+        SCOPED_TRACE(index);
+        Plant32(record, 0x00005A5A); // the first word is not the index
+        Plant32(record + 4, index);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Handle(EffectHandler85_routine), 1u);
+        std::vector<std::pair<u32, u32>> ranges = BlocksButMasks({u, d});
+        ranges.push_back({record, record + 8});
+        watch.ExpectChangesWithin(ranges, {}); // the doubled setters' work is their own
+        EXPECT_EQ(OrderOf({kAdjust24, kAdjust28}), (std::vector<u32>{kAdjust24, kAdjust28}));
+        for (u32 callee : {kAdjust24, kAdjust28}) {
+            const auto calls = CallsTo(callee);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].r0, user);
+            EXPECT_EQ(calls[0].r1, target);
+            EXPECT_EQ(calls[0].r2, index) << "index";
+            EXPECT_EQ(calls[0].r3, 1u) << "amount";
+            EXPECT_EQ(calls[0].stack[0] & 0xFF, 1u);
+            EXPECT_EQ(calls[0].stack[1] & 0xFF, 1u);
+        }
     }
 }
 
