@@ -13,13 +13,13 @@ using namespace direct_handler_fixture;
 class DirectStatusTest : public DirectHandlerFixture {};
 
 TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
-    PlantVariable(0x023260A4, 1);
+    PlantVariable(0x023260A4, 0); // handler 10's index, apart from its log flag 1
     PlantVariable(0x02326808, 0);
     const struct {
         const fen::Routine& handler;
         u32 callee, r2, r3, fifth, sixth;
     } cases[] = {
-        {EffectHandler10_routine, kLower2C, 1, 1, 0, 0},
+        {EffectHandler10_routine, kLower2C, 0, 1, 0, 0},
         {EffectHandler23_routine, kSet119, 1, 1, 0, 0},
         {EffectHandler33_routine, kAdjust28, 0, 2, 1, 1},
         {EffectHandler59_routine, kSetBF, 1, 0, 0, 0},
