@@ -141,7 +141,7 @@ TEST_F(DirectCallsTest, CountRolledOnTheTargetsRateEvenWhenTheStatusIsThere) {
 TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     PlantVariable(0x02327A20, 0);
     PlantVariable(0x02327A24, 1);
-    PlantVariable(0x02328AFC, 1);
+    PlantVariable(0x02328AFC, 0); // 148's index, apart from its amount 1
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler99_routine), 1u);
     ExpectBlocks(watch, {fentest::At16(d + 0x28, 11), fentest::At16(d + 0x2A, 11)});
@@ -149,7 +149,7 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     EXPECT_EQ(Peek16(d + 0x2A), 11u);
     fentest::MemoryWatch second = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler148_routine), 1u);
-    ExpectBlocks(second, {fentest::At16(d + 0x26, 11)});
+    ExpectBlocks(second, {fentest::At16(d + 0x24, 11)});
     // Back to neutral, reported; nothing to reset logs its own text (flag 1).
     Plant32(d + 0x3C, 0x40);
     fentest::MemoryWatch reset = WatchMemory();
@@ -170,13 +170,13 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
 TEST_F(DirectCallsTest, D2ValueElevenThenTheSecondPairRaised) {
     ov29services::texts[0x8320] = "drowsy";
     Plant32(0x02328320, 0x8320);
-    PlantVariable(0x02328324, 1);
+    PlantVariable(0x02328324, 0); // the index, apart from the amount 1
     Put8(d + kDataStatusD2, 0);
-    Put16(d + 0x2A, 10);
+    Put16(d + 0x28, 10);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler128_routine), 1u);
     ExpectBlocks(watch, {fentest::At8(d + kDataStatusD2, 11), fentest::At8(d + kDataNoD2Clear, 1),
-                         fentest::At16(d + 0x2A, 11)});
+                         fentest::At16(d + 0x28, 11)});
     const auto lines = Drain();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "drowsy") << "the D2 text comes first";
