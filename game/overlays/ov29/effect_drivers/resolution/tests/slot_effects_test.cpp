@@ -350,6 +350,20 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     EXPECT_EQ(effects.size(), 2u) << "the two cues";
     const auto logged = LoggedIds();
     EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321434)) != logged.end());
+    // The supplied effect resolves on the swap's own copy with the caller's
+    // flags, message value and count flag, each apart from the others.
+    PlantZero(Entry(1), 8); // no linked slot: a chain flag of 0
+    PlantDraws({Draw{1, 0}});
+    Forget();
+    dispatched.clear();
+    EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, 0x10000, 5}, {1}).r0, 1u);
+    ExpectCallsTo(kSwap, {{user, 0x10000, 5, 1, 0, Entry(0)}});
+    const auto mids = CallsTo(kMid);
+    ASSERT_EQ(mids.size(), 1u);
+    EXPECT_LT(mids[0].stack[1], callSp) << "a copy in the swap's frame";
+    EXPECT_NE(mids[0].stack[1], Entry(0));
+    ExpectCallsTo(kMid, {{user, 0x10000, 5, 1, 0, mids[0].stack[1]}});
+    EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied}) << "under the supplied id";
     // A front entity with nothing to supply.
     Def(kSupplied, {{14, 0}});
     EXPECT_EQ(Run(0), 1u);
