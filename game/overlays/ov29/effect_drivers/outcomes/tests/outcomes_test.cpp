@@ -323,6 +323,17 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     EXPECT_EQ(large, (std::vector<u32>{0xC8, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
+    // The same hit, whole: the resolution and the application on the user,
+    // the target and the wrapper's own record.
+    Forget();
+    Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
+    ASSERT_EQ(CallsTo(kLarge).size(), 1u);
+    const u32 record = CallsTo(kLarge)[0].stack[1];
+    // In the wrapper's frame, below its three stacked arguments.
+    EXPECT_LE(record + 20, kStackTop - 3 * 4);
+    EXPECT_GE(record, kStackTop - 0x100);
+    ExpectCallsTo(kLarge, {{x, y, 0xC8, 0xFFFF8000, 0, record, 9, 30, 1}});
+    ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x104, 1, 0}});
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
     // The grid kind's id gives k = 1 (the id halfword alone, whatever the
