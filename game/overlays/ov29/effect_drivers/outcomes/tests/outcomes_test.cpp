@@ -483,6 +483,14 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
     EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
+    // Whole: the small resolution and the application on the user, the
+    // target and the wrapper's own record, below its stacked word.
+    ASSERT_EQ(CallsTo(kSmall).size(), 1u);
+    const u32 record = CallsTo(kSmall)[0].stack[1];
+    EXPECT_LE(record + 20, kStackTop - 4);
+    EXPECT_GE(record, kStackTop - 0x100);
+    ExpectCallsTo(kSmall, {{x, y, 0, 9, 12, record}});
+    ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x103, 1, 0}});
     // The whole id names the definition: 0x11E's byte 3, not its low byte's.
     PutInst(I, 0x11E);
     Def(0x11E, {{3, 7}});
