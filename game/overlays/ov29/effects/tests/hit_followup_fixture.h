@@ -31,7 +31,7 @@ enum class Change : u8 {
     kBFValue4,     // SetStatusBF_C(user, target, 0, 0)
     kFactorHalved, // ScaleTargetWord34(user, target, 1, 0x80; 0): factor 1 from 256 to 128
     kStage2CDown,  // LowerTargetHalfword2C(user, target, 1, 0)
-    kStage28Down,  // AdjustTargetHalfword28(user, target, 1, 1; 1, 0)
+    kStage28Down,  // AdjustTargetHalfword28(user, target, 0, 1; 1, 0): index 0, apart from the amount
     kUserByte15F,  // the user's +0x15F set
 };
 
@@ -139,7 +139,7 @@ public:
             EXPECT_EQ(Peek32(t + kDataFactors), 256u) << "the other factor";
             return true;
         case Change::kStage2CDown: return called(kLower2C, {user, target, 1, 0});
-        case Change::kStage28Down: return called(kLower28, {user, target, 1, 1, 1, 0}, 2);
+        case Change::kStage28Down: return called(kLower28, {user, target, 0, 1, 1, 0}, 2);
         case Change::kUserByte15F: return Peek8(Data(user) + kDataStageRequest) != 0;
         }
         return false;
@@ -160,7 +160,7 @@ public:
         case Change::kBFValue2: return {fentest::At8(t + kDataStatusBF, 2)};
         case Change::kBFValue4: return {fentest::At8(t + kDataStatusBF, 4)};
         case Change::kStage2CDown: return lowered(t + 0x2E, 1);
-        case Change::kStage28Down: return lowered(t + 0x2A, 1);
+        case Change::kStage28Down: return lowered(t + 0x28, 1);
         case Change::kD0Value1: return {fentest::At8(t + kDataStatusD0, 1), fentest::At8(t + kDataCounterD1, 3)};
         case Change::kD0Value2: return {fentest::At8(t + kDataStatusD0, 2), fentest::At8(t + kDataCounterD1, 5)};
         case Change::kC4Value7:

@@ -507,7 +507,7 @@ TEST_F(FormsTest, UnderCondition37RangeATakesTheResolvedForm) {
                                             {d + kDataTileClass, d + kDataTileClass + 1},
                                             {kRand16State, kRand16State + 2}}));
     ExpectCallsTo(kResolve, {{e, kK1 + 2}});
-    EXPECT_EQ(CallsTo(kStart).size(), 1u);
+    ExpectCallsTo(kStart, {{e, 7}}); // (entity, the picked animation)
     Form(300, 300);
     Forget();
     Call(EntityAmbientFormUpdate_routine, {e});

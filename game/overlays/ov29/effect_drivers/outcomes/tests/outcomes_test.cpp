@@ -323,6 +323,17 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     EXPECT_EQ(large, (std::vector<u32>{0xC8, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
+    // The same hit, whole: the resolution and the application on the user,
+    // the target and the wrapper's own record.
+    Forget();
+    Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
+    ASSERT_EQ(CallsTo(kLarge).size(), 1u);
+    const u32 record = CallsTo(kLarge)[0].stack[1];
+    // In the wrapper's frame, below its three stacked arguments.
+    EXPECT_LE(record + 20, kStackTop - 3 * 4);
+    EXPECT_GE(record, kStackTop - 0x100);
+    ExpectCallsTo(kLarge, {{x, y, 0xC8, 0xFFFF8000, 0, record, 9, 30, 1}});
+    ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x104, 1, 0}});
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
     // The grid kind's id gives k = 1 (the id halfword alone, whatever the
@@ -472,6 +483,14 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
     EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
+    // Whole: the small resolution and the application on the user, the
+    // target and the wrapper's own record, below its stacked word.
+    ASSERT_EQ(CallsTo(kSmall).size(), 1u);
+    const u32 record = CallsTo(kSmall)[0].stack[1];
+    EXPECT_LE(record + 20, kStackTop - 4);
+    EXPECT_GE(record, kStackTop - 0x100);
+    ExpectCallsTo(kSmall, {{x, y, 0, 9, 12, record}});
+    ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x103, 1, 0}});
     // The whole id names the definition: 0x11E's byte 3, not its low byte's.
     PutInst(I, 0x11E);
     Def(0x11E, {{3, 7}});

@@ -166,6 +166,26 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[1].stack[1], 0u);
     ExpectCallsTo(kMark, {{user, D}});
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
+    // Each pass hands the frame's target list, the user and the instance to
+    // the announcement and the dispatch, with the message value and the
+    // count flag as given: a value and a flag apart from each other and
+    // from the first-pass flag.
+    for (auto [msgValue, countUse] : {std::pair{0u, 1u}, {7u, 0u}}) {
+        SCOPED_TRACE(msgValue);
+        Run(1, msgValue, 0, countUse, D);
+        const auto dispatches = CallsTo(kDispatch);
+        ASSERT_EQ(dispatches.size(), 2u);
+        const u32 list = dispatches[0].r0;
+        EXPECT_LT(list, callSp);
+        EXPECT_GE(list, callSp - 0x24 - 0x13C) << "the list is in the driver's frame";
+        ExpectCallsTo(kDispatch, {{list, user, D, msgValue, countUse}, {list, user, D, msgValue, countUse}});
+        const auto said = CallsTo(kAnnounce);
+        ASSERT_EQ(said.size(), 2u);
+        // The use text: the definition's own without a value, else the value's.
+        EXPECT_EQ(String(said[0].r2), msgValue ? "T" + std::to_string(Id(0x02322D34) & 0xFFFF) : "T3860");
+        ExpectCallsTo(kAnnounce, {{user, D, said[0].r2, list, msgValue, 1}, {user, D, 0, list, msgValue, 0}});
+    }
+    Put8(u + 0x15D, 1); // the counter as the first use left it
     // Condition 91 with byte 13 zero: five passes.
     Def(kPlainId, {{13, 0}});
     conditions[user] = {91};
@@ -335,6 +355,10 @@ TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDis
     EXPECT_EQ(String(announced[0].r2), "T" + std::to_string(Id(0x02322D24) & 0xFFFF)) << "the substitution's text";
     EXPECT_NE(announced[1].r1, D);
     const u32 sub = announced[1].r1;
+    // Both on the frame's list, each the first announcement of its instance.
+    const u32 list = CallsTo(kDispatch)[0].r0;
+    ExpectCallsTo(kAnnounce, {{user, D, announced[0].r2, list, 0, 1}, {user, sub, announced[1].r2, list, 0, 1}});
+    ExpectCallsTo(kDispatch, {{list, user, sub, 0, 0}});
     EXPECT_EQ(Peek8(sub), 0x11u) << "byte +0 from D";
     EXPECT_EQ(Peek16(sub + 2), 0x0104u) << "the flags from D";
     ExpectCallsTo(kMark, {{user, D}}); // D marked, not its substitute

@@ -115,6 +115,17 @@ TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
         EXPECT_EQ(c.stack[0], 1u) << "the chain flag: entry 1 is linked, present or not";
         EXPECT_EQ(c.r1, 1u) << "markUsed passed on";
     }
+    // Each entry resolved in place: (A, markUsed, msgValue, relaxedCheck;
+    // stacked chain flag, the entry), the flags of the two rows apart from
+    // each other and from the chain flag.
+    for (auto [markUsed, msgValue, relaxed] : {std::tuple{1u, 5u, 0u}, {0u, 7u, 1u}}) {
+        SCOPED_TRACE(msgValue);
+        Forget();
+        dispatched.clear();
+        EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, markUsed, msgValue}, {relaxed}).r0, 1u);
+        ExpectCallsTo(kMid, {{user, markUsed, msgValue, relaxed, 1, Entry(0)},
+                             {user, markUsed, msgValue, relaxed, 1, Entry(2)}});
+    }
     // Slot 3 never chains; slot 1 starts with its own entry.
     EXPECT_EQ(Run(3), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kId});
@@ -222,8 +233,16 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kPastAByte}));
     EXPECT_TRUE(CallsTo(kSwap).empty());
     const auto calls = CallsTo(kMid);
-    EXPECT_EQ(calls[1].r1, 0u);
-    EXPECT_EQ(calls[2].r1, 0u);
+    ASSERT_EQ(calls.size(), 3u);
+    // The follow-ups on instances of the driver's own, without the used
+    // mark, with no chain after the last slot.
+    for (u32 i : {1u, 2u}) {
+        EXPECT_LT(calls[i].stack[1], callSp) << i;
+        EXPECT_GE(calls[i].stack[1], callSp - 0x100) << i << ": in the driver's frame";
+    }
+    ExpectCallsTo(
+        kMid,
+        {{user, 1, 0, 0, 0, Entry(0)}, {user, 0, 0, 0, 0, calls[1].stack[1]}, {user, 0, 0, 0, 0, calls[2].stack[1]}});
     ExpectCallsTo(kPending, {{user}}); // the user's pending points after the uses
     // A queued front swap goes to its own resolution with the caller's
     // used mark, the whole word of it.
@@ -331,6 +350,20 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     EXPECT_EQ(effects.size(), 2u) << "the two cues";
     const auto logged = LoggedIds();
     EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321434)) != logged.end());
+    // The supplied effect resolves on the swap's own copy with the caller's
+    // flags, message value and count flag, each apart from the others.
+    PlantZero(Entry(1), 8); // no linked slot: a chain flag of 0
+    PlantDraws({Draw{1, 0}});
+    Forget();
+    dispatched.clear();
+    EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, 0x10000, 5}, {1}).r0, 1u);
+    ExpectCallsTo(kSwap, {{user, 0x10000, 5, 1, 0, Entry(0)}});
+    const auto mids = CallsTo(kMid);
+    ASSERT_EQ(mids.size(), 1u);
+    EXPECT_LT(mids[0].stack[1], callSp) << "a copy in the swap's frame";
+    EXPECT_NE(mids[0].stack[1], Entry(0));
+    ExpectCallsTo(kMid, {{user, 0x10000, 5, 1, 0, mids[0].stack[1]}});
+    EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied}) << "under the supplied id";
     // A front entity with nothing to supply.
     Def(kSupplied, {{14, 0}});
     EXPECT_EQ(Run(0), 1u);

@@ -408,6 +408,9 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
     EXPECT_EQ(frames, std::vector<u32>{0x58});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 5}));
+    // The lead's value by the animation, the fade test by the effect id.
+    ExpectCallsTo(kLeadValue, {{40}});
+    ExpectCallsTo(kFadeTest, {{40}});
     // The point index comes with the variant forced on.
     point = 2;
     ObjectPoints(user);
@@ -635,6 +638,11 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(Peek8(user + 0xAE), 3u) << "the pose";
     EXPECT_EQ(Peek8(user + kEntDisplayed), 0u);
     ASSERT_EQ(groupChecks.size(), 1u) << "the held resource's group";
+    // Overlay 10's pose code and sound by (kind, animation), its set-up test
+    // by the effect id.
+    ExpectCallsTo(kPoseCode, {{0x107, 40}});
+    ExpectCallsTo(kSoundId, {{0x107, 40}});
+    ExpectCallsTo(kSetupTest, {{40}});
     // The animation id is worked out for the user at each use.
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);

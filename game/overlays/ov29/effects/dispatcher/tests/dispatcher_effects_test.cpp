@@ -224,10 +224,13 @@ protected:
              {"EffectHandler343: a first-pair stage raised by 1", [this] { PlantVariable(0x0232C060, 0); },
               [this] { EXPECT_EQ(Stage(t, 0x24), 11); }}},
             {265,
-             {"EffectHandler265: both stages of the index raised by 1", [this] { PlantVariable(0x0232AF9C, 1); },
+             {"EffectHandler265: both stages of the index raised by 1, index 0 apart from the amount",
+              [this] { PlantVariable(0x0232AF9C, 0); },
               [this] {
-                  EXPECT_EQ(Stage(t, 0x26), 11);
-                  EXPECT_EQ(Stage(t, 0x2A), 11);
+                  EXPECT_EQ(Stage(t, 0x24), 11);
+                  EXPECT_EQ(Stage(t, 0x28), 11);
+                  EXPECT_EQ(Stage(t, 0x26), 10);
+                  EXPECT_EQ(Stage(t, 0x2A), 10);
               }}},
             {173,
              {"EffectHandler173: the points the user's action tile gives",

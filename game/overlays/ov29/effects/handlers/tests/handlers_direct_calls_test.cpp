@@ -56,25 +56,30 @@ TEST_F(DirectCallsTest, UntranslatedRoutinesGetTheirArguments) {
 
 TEST_F(DirectCallsTest, BothPairsLoweredAtTheSameIndexInOrder) {
     // The index is the second word of the record behind the pool word.
+    // Index 0 tells the index apart from the amount, 1 from its absence.
     const u32 record = kVias + 0x400;
-    Plant32(record, 0);
-    Plant32(record + 4, 1);
     Plant32(0x02327740, record);
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Handle(EffectHandler85_routine), 1u);
-    std::vector<std::pair<u32, u32>> ranges = BlocksButMasks({u, d});
-    ranges.push_back({record, record + 8});
-    watch.ExpectChangesWithin(ranges, {}); // the doubled setters' work is their own
-    EXPECT_EQ(OrderOf({kAdjust24, kAdjust28}), (std::vector<u32>{kAdjust24, kAdjust28}));
-    for (u32 callee : {kAdjust24, kAdjust28}) {
-        const auto calls = CallsTo(callee);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, user);
-        EXPECT_EQ(calls[0].r1, target);
-        EXPECT_EQ(calls[0].r2, 1u) << "index";
-        EXPECT_EQ(calls[0].r3, 1u) << "amount";
-        EXPECT_EQ(calls[0].stack[0] & 0xFF, 1u);
-        EXPECT_EQ(calls[0].stack[1] & 0xFF, 1u);
+    for (u32 index : {0u, 1u}) {
+        SCOPED_TRACE(index);
+        Plant32(record, 0x00005A5A); // the first word is not the index
+        Plant32(record + 4, index);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Handle(EffectHandler85_routine), 1u);
+        std::vector<std::pair<u32, u32>> ranges = BlocksButMasks({u, d});
+        ranges.push_back({record, record + 8});
+        watch.ExpectChangesWithin(ranges, {}); // the doubled setters' work is their own
+        EXPECT_EQ(OrderOf({kAdjust24, kAdjust28}), (std::vector<u32>{kAdjust24, kAdjust28}));
+        for (u32 callee : {kAdjust24, kAdjust28}) {
+            const auto calls = CallsTo(callee);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].r0, user);
+            EXPECT_EQ(calls[0].r1, target);
+            EXPECT_EQ(calls[0].r2, index) << "index";
+            EXPECT_EQ(calls[0].r3, 1u) << "amount";
+            EXPECT_EQ(calls[0].stack[0] & 0xFF, 1u);
+            EXPECT_EQ(calls[0].stack[1] & 0xFF, 1u);
+        }
     }
 }
 
@@ -136,7 +141,7 @@ TEST_F(DirectCallsTest, CountRolledOnTheTargetsRateEvenWhenTheStatusIsThere) {
 TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     PlantVariable(0x02327A20, 0);
     PlantVariable(0x02327A24, 1);
-    PlantVariable(0x02328AFC, 1);
+    PlantVariable(0x02328AFC, 0); // 148's index, apart from its amount 1
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler99_routine), 1u);
     ExpectBlocks(watch, {fentest::At16(d + 0x28, 11), fentest::At16(d + 0x2A, 11)});
@@ -144,7 +149,7 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     EXPECT_EQ(Peek16(d + 0x2A), 11u);
     fentest::MemoryWatch second = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler148_routine), 1u);
-    ExpectBlocks(second, {fentest::At16(d + 0x26, 11)});
+    ExpectBlocks(second, {fentest::At16(d + 0x24, 11)});
     // Back to neutral, reported; nothing to reset logs its own text (flag 1).
     Plant32(d + 0x3C, 0x40);
     fentest::MemoryWatch reset = WatchMemory();
@@ -165,13 +170,13 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
 TEST_F(DirectCallsTest, D2ValueElevenThenTheSecondPairRaised) {
     ov29services::texts[0x8320] = "drowsy";
     Plant32(0x02328320, 0x8320);
-    PlantVariable(0x02328324, 1);
+    PlantVariable(0x02328324, 0); // the index, apart from the amount 1
     Put8(d + kDataStatusD2, 0);
-    Put16(d + 0x2A, 10);
+    Put16(d + 0x28, 10);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler128_routine), 1u);
     ExpectBlocks(watch, {fentest::At8(d + kDataStatusD2, 11), fentest::At8(d + kDataNoD2Clear, 1),
-                         fentest::At16(d + 0x2A, 11)});
+                         fentest::At16(d + 0x28, 11)});
     const auto lines = Drain();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "drowsy") << "the D2 text comes first";

@@ -13,13 +13,13 @@ using namespace direct_handler_fixture;
 class DirectStatusTest : public DirectHandlerFixture {};
 
 TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
-    PlantVariable(0x023260A4, 1);
+    PlantVariable(0x023260A4, 0); // handler 10's index, apart from its log flag 1
     PlantVariable(0x02326808, 0);
     const struct {
         const fen::Routine& handler;
         u32 callee, r2, r3, fifth, sixth;
     } cases[] = {
-        {EffectHandler10_routine, kLower2C, 1, 1, 0, 0},
+        {EffectHandler10_routine, kLower2C, 0, 1, 0, 0},
         {EffectHandler23_routine, kSet119, 1, 1, 0, 0},
         {EffectHandler33_routine, kAdjust28, 0, 2, 1, 1},
         {EffectHandler59_routine, kSetBF, 1, 0, 0, 0},
@@ -47,14 +47,14 @@ TEST_F(DirectStatusTest, StageAndFactorHandlersChangeTheIndexedField) {
     PlantVariable(0x0232666C, 0); // EffectHandler27: factor +0x3C
     PlantVariable(0x02326E1C, 1); // EffectHandler56: stage +0x2E
     PlantVariable(0x02326E7C, 0); // EffectHandler58: stage +0x28
-    PlantVariable(0x02326EB4, 1); // EffectHandler55: stage +0x26
+    PlantVariable(0x02326EB4, 0); // EffectHandler55: stage +0x24, an index apart from its amount 1
     const struct {
         const fen::Routine& handler;
         u32 field, width, after;
     } cases[] = {
         {EffectHandler11_routine, 0x38, 4, 0x80}, {EffectHandler27_routine, 0x3C, 4, 0x40},
         {EffectHandler56_routine, 0x2E, 2, 11},   {EffectHandler58_routine, 0x28, 2, 11},
-        {EffectHandler55_routine, 0x26, 2, 11},
+        {EffectHandler55_routine, 0x24, 2, 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);

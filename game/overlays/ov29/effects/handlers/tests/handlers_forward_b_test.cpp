@@ -61,7 +61,7 @@ protected:
         Fake(PlantPool(0x02321270, 4), [](u32*) {});
         for (u32 pool : {0x0231EDC8u, 0x0231F6D4u, 0x0231FDD4u, 0x0231FBE4u, 0x023176C0u})
             Plant32(pool, kModeStatePointerWord);
-        PlantVariable(0x0232C060, 1);
+        PlantVariable(0x0232C060, 0);      // 343's stage index, apart from its amount 1
         PlantVariable(0x0232CE78, 0xFF80); // -128
         PlantVariable(0x0232CF70, 3);
         Plant32(0x0232C6EC, kRateRecord);
@@ -84,7 +84,7 @@ const Forward kForwards[] = {
     {"329", EffectHandler329_routine, SetStatusE0To1_routine, 1, 0},
     {"334", EffectHandler334_routine, SetStatusD8To3_routine, kAsReceived, kAsReceived},
     {"338", EffectHandler338_routine, SetStatusD5To1_routine, kAsReceived, kAsReceived},
-    {"343", EffectHandler343_routine, RaiseTargetHalfword24_routine, 1, 1},
+    {"343", EffectHandler343_routine, RaiseTargetHalfword24_routine, 0, 1},
     {"363", EffectHandler363_routine, MarkKind2AroundEntity_routine, kAsReceived, kAsReceived},
     {"365", EffectHandler365_routine, SetStatusD5ToValue_routine, 10, kAsReceived},
     {"252", EffectHandler252_routine, SwapEntityPositions_routine, 1, kAsReceived},
@@ -160,7 +160,7 @@ TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
     fentest::MemoryWatch raised = WatchMemory();
     EXPECT_EQ(Run(EffectHandler343_routine), 1u);
     // The stage, and the stack's own fields as it left them (its tests see them).
-    raised.ExpectChangesWithin(BlocksButMasks({u, t}), std::vector{fentest::At16(t + 0x26, 11)} +
+    raised.ExpectChangesWithin(BlocksButMasks({u, t}), std::vector{fentest::At16(t + 0x24, 11)} +
                                                            raised.AsLeftWithin({{t + kDataLevel110, t + 0x119}}));
     EXPECT_EQ(Args(StatusSetterForward_routine), (std::vector<std::vector<u32>>{{user, target, 0, 1}}));
     EXPECT_NE(Peek8(t + 0x114), 0u);

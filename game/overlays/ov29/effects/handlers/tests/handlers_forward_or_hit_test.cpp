@@ -13,7 +13,7 @@ using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x5A5A0030;
 constexpr u32 kAsReceived = 0xFFFFFFFF;
-constexpr u32 kStage = 1;
+constexpr u32 kStage = 0; // the stage index, apart from the amounts 1 beside it
 
 class ForwardOrHitTest : public HitFollowupFixture {
 protected:

@@ -142,7 +142,7 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
 
 TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
     PlantVariable16(0x0232C19C, 40);
-    PlantVariable(0x0232C1A0, 1);
+    PlantVariable(0x0232C1A0, 0); // the stage index, apart from the 1 beside it
     Plant32(0x0232C198, 443);
     const struct {
         u32 id;
@@ -164,7 +164,7 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         own.ExpectStores({});
         EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
         EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
-        EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 1, 1, 1, 0}})
+        EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
                                             : std::vector<std::vector<u32>>{});
     }
 }

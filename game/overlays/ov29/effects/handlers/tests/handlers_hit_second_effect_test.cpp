@@ -13,7 +13,7 @@ namespace {
 using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30; // reported under the fixed id of its class
-constexpr u32 kStage = 1;
+constexpr u32 kStage = 0;   // the stage index, apart from the amounts 1 beside it
 
 enum class Change { kD0Value2, kBF1, kBF2, kStage24Down, kStage28Down, kC4Value7 };
 

@@ -85,18 +85,22 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
 
 TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
     PlantVariable16(0x0232D9DC, 25);
-    PlantVariable(0x0232D9E0, 1);
+    // The word is the stage index: 0 tells it apart from the amount 1.
     const struct {
         bool hit;
         u32 draw;
         bool raised;
-    } cases[] = {{true, 24, true}, {true, 25, false}, {false, 0, false}};
+        u32 index = 1;
+    } cases[] = {{true, 24, true}, {true, 24, true, 0}, {true, 25, false}, {false, 0, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hit << " " << c.draw);
+        SCOPED_TRACE(testing::Message() << c.hit << " " << c.draw << " " << c.index);
+        PlantVariable(0x0232D9E0, c.index);
         hit = c.hit;
         ChanceDraw(c.draw);
-        Put16(u + 0x26, 10);
-        Put16(t + 0x26, 10);
+        for (u32 h : {0x24u, 0x26u}) {
+            Put16(u + h, 10);
+            Put16(t + h, 10);
+        }
         Put8(u + kDataRefusedUse, 0x5A);
         Put8(u + kDataRefusedNote, 0x5C);
         Put8(t + kDataKindRequest, 0x5B);
@@ -107,7 +111,7 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         std::vector<fentest::ChangedBytes> rows{fentest::At8(u + kDataRefusedUse, c.hit ? 0 : 1)};
         if (c.hit)
             rows = rows + std::vector{fentest::At8(u + kDataRefusedNote, 0), fentest::At8(t + kDataKindRequest, 1)};
-        if (c.raised) rows.push_back(fentest::At16(u + 0x26, 11));
+        if (c.raised) rows.push_back(fentest::At16(u + 0x24 + 2 * c.index, 11));
         watch.ExpectChangesWithin(BlocksButMasks({u, t}), rows);
         if (!c.hit) continue;
         const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
@@ -115,7 +119,7 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         EXPECT_EQ((std::vector<u32>{chance[0].r0, chance[0].r1, chance[0].r2}), (std::vector<u32>{user, target, 25}));
         if (c.raised) {
             EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
-                      (std::vector<std::vector<u32>>{{user, user, 1, 1}}));
+                      (std::vector<std::vector<u32>>{{user, user, c.index, 1}}));
         }
     }
 }

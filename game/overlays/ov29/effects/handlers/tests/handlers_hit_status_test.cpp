@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         // Every stage or factor the members change is the game's index 1.
-        for (u32 pool : {0x02326A08u, 0x02326AE4u, 0x023270B0u}) PlantVariable(pool, 1);
+        for (u32 pool : {0x02326A08u, 0x02326AE4u}) PlantVariable(pool, 1);
+        PlantVariable(0x023270B0, 0); // 62's stage index, apart from its amount 1
         PlantIds({0x02326644});
     }
 };

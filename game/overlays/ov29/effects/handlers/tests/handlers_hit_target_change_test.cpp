@@ -18,7 +18,7 @@ class HitTargetChangeTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        PlantVariable(0x023282C4, 1); // EffectHandler127's stage
+        PlantVariable(0x023282C4, 0); // EffectHandler127's stage index, apart from its amount 1
     }
 };
 

@@ -119,26 +119,32 @@ TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent
 
 TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
     PlantVariable16(0x02327BD8, 60);
-    PlantVariable(0x02327BDC, 1);
+    // The word is the stage index: 0 tells it apart from the amount 1.
     const struct {
         bool hit;
         u32 aimed, draw;
         bool raises;
-    } cases[] = {{true, 1, 59, true}, {true, 1, 60, false}, {true, 0, 0, false}, {false, 1, 0, false}};
+        u32 index = 1;
+    } cases[] = {
+        {true, 1, 59, true}, {true, 1, 59, true, 0}, {true, 1, 60, false}, {true, 0, 0, false}, {false, 1, 0, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hit << " aimed " << c.aimed << " draw " << c.draw);
+        SCOPED_TRACE(testing::Message() << c.hit << " aimed " << c.aimed << " draw " << c.draw << " index "
+                                        << c.index);
+        PlantVariable(0x02327BDC, c.index);
         hit = c.hit;
         ChanceDraw(c.draw);
         Put8(u + kDataAimed, c.aimed); // the chance test reads the user as its target
+        Put16(u + 0x24, 10);
         Put16(u + 0x26, 10);
         Put8(u + kDataUseMark, 0);
         PlantHitMarks();
         std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
-        if (c.raises) rows = rows + std::vector{fentest::At16(u + 0x26, 11), fentest::At8(u + kDataUseMark, 1)};
+        if (c.raises)
+            rows = rows + std::vector{fentest::At16(u + 0x24 + 2 * c.index, 11), fentest::At8(u + kDataUseMark, 1)};
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler103_routine), c.hit ? 1u : 0u);
         ExpectBlocks(watch, rows);
-        EXPECT_EQ(Stage(u, 0x26), c.raises ? 11 : 10);
+        EXPECT_EQ(Stage(u, 0x24 + 2 * c.index), c.raises ? 11 : 10);
         EXPECT_EQ(Peek8(u + kDataUseMark), c.raises ? 1u : 0u);
         if (c.hit) {
             ASSERT_EQ(Count(EffectChanceOnTarget_routine.address), 1u);

@@ -48,7 +48,7 @@ protected:
         PlantVariable(0x023296D4, 1);
         PlantVariable(0x023296F4, 0);
         PlantVariable(0x0232A074, 1);
-        PlantVariable(0x0232A144, 1);
+        PlantVariable(0x0232A144, 0); // 217's, apart from its amount 1
         PlantVariable(0x0232A2A8, 0);
         PlantTexts({0x023296CC, 0x023210E8});
         ForgetCalls();
@@ -74,7 +74,7 @@ const Forward kForwards[] = {
     {"196", EffectHandler196_routine, SetStatusBF_A_routine, 1, 0, {}},
     {"197", EffectHandler197_routine, SetStatusBF_D_routine, 1, 0, {}},
     {"215", EffectHandler215_routine, RaiseTargetHalfword28_routine, 1, 2, {}},
-    {"217", EffectHandler217_routine, AdjustTargetHalfword24_routine, 1, 1, {1, 1}},
+    {"217", EffectHandler217_routine, AdjustTargetHalfword24_routine, 0, 1, {1, 1}},
     {"122", EffectHandler122_routine, AdjustTargetHalfword28_routine, 0, 1, {1, 1}},
     {"225", EffectHandler225_routine, SetStatusD5To6_routine, kAsReceived, kAsReceived, {}},
 };

@@ -330,6 +330,8 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
         const auto refusal = CallsTo(kBitRefusal);
         if (!c.held25) {
             ASSERT_EQ(refusal.size(), 1u);
+            EXPECT_EQ(refusal[0].r0, u);
+            EXPECT_EQ(refusal[0].r1, target);
             EXPECT_EQ(refusal[0].r2, c.show);
             EXPECT_EQ(refusal[0].r3, Text(0x02315104));
             EXPECT_EQ(refusal[0].stack[0] & 0xFF, 2u) << "class 2";
@@ -511,26 +513,27 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
     EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText});
     Put8(d + kDataStatusD5, 0);
     // Without kind byte 14 the effect turns on the user; no blocking test runs.
+    // The global word is the raises' stage index (0 or 1), their amount 1:
+    // index 0 tells it apart from the amount.
     Put8(ud + kDataKindBytes, 3);
-    Put8(d + kDataStatusD5, 2);
-    Put8(d + kDataByteD8, 0);
-    Reset();
-    EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
-    EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
-    EXPECT_TRUE(Texts().empty());
-    for (u32 a : {kRaise24, kRaise28}) {
-        const auto calls = CallsTo(a);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, user);
-        EXPECT_EQ(calls[0].r1, user);
-        EXPECT_EQ(calls[0].r2, 1u);
-        EXPECT_EQ(calls[0].r3, 1u);
+    for (u32 v : {0u, 1u}) {
+        SCOPED_TRACE(v);
+        Plant32(PlantPool(0x0231627C), v);
+        for (u32 h : {0x24u, 0x26u, 0x28u, 0x2Au}) Put16(ud + h, 10);
+        Put8(d + kDataStatusD5, 2);
+        Put8(d + kDataByteD8, 0);
+        Reset();
+        EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
+        EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+        EXPECT_TRUE(Texts().empty());
+        ExpectCallsTo(kRaise24, {{user, user, v, 1}});
+        ExpectCallsTo(kRaise28, {{user, user, v, 1}});
+        ExpectCallsTo(kSet119, {{user, user, 1, 1}});
+        EXPECT_EQ(S16(ud + 0x24 + 2 * v), 11) << "the attack stage of the index raised by one";
+        EXPECT_EQ(S16(ud + 0x26 - 2 * v), 10);
+        EXPECT_EQ(S16(ud + 0x28 + 2 * v), 11) << "the defense stage of the index raised by one";
+        EXPECT_EQ(S16(ud + 0x2A - 2 * v), 10);
     }
-    EXPECT_EQ(S16(ud + 0x26), 11) << "attack stage 1 raised by one";
-    EXPECT_EQ(S16(ud + 0x2A), 11) << "defense stage 1 raised by one";
-    ASSERT_EQ(CallsTo(kSet119).size(), 1u);
-    EXPECT_EQ(CallsTo(kSet119)[0].r2, 1u);
-    EXPECT_EQ(CallsTo(kSet119)[0].r3, 1u);
 }
 
 TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
@@ -646,6 +649,8 @@ TEST_F(GuardedSettersTest, UnguardedFlagSetters) {
     ExpectRecords({At8(d + kDataByte104, 1), At8(d + kDataByte105, 7)});
     EXPECT_EQ(Peek8(d + kDataByte104), 1u);
     EXPECT_EQ(Peek8(d + kDataByte105), 7u);
+    // Effect 0x29 on the target, not the user.
+    EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 0x29}}));
     Plant32(target + kEntKind, kKindSpecial);
     for (u32 show : {1u, 0u, 0x100u}) { // a show flag is the whole word
         Put8(d + kDataFlagFD, 0);
