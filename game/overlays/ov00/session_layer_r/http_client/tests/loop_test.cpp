@@ -142,7 +142,7 @@ protected:
             return kEntry;
         });
         // The idle worker's wait: here the stop request that wakes it.
-        Fake(HttpWorkerWait_routine.address, [this](u32*) { Plant32(kStop, 1); });
+        Fake(HttpWorkerWait_routine.address, [this](u32*) { Plant32(kStop, 0x00010000); }); // a whole word
         Fake(HttpSockOpen_routine.address, [this](u32* r) -> u32 { return openResult; });
         Fake(HttpSockConnect_routine.address, [this](u32* r) -> u32 {
             EXPECT_EQ(r[1], kSocket);
@@ -213,6 +213,7 @@ protected:
         Fill(kBlock, kHttpResponseBlockBytes, 0);
         Plant32(kBlock + kHrespBodyBuffer, kBody);
         Plant32(kBlock + kHrespBodySize, bodySize);
+        Plant32(kBlock + kHrespHeaderLength, 0xA5A5A5A5); // counted anew from 0, a whole word
         Fill(kEntry, 20, 0);
         Plant32(kEntry + kHqeId, 1);
         Plant32(kEntry + kHqeRequest, kRequest);
@@ -309,7 +310,7 @@ TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
 TEST_F(HttpLoopTest, MultipartWhenAFieldIsFlagged) {
     PlantRequest("http://10.0.0.1/u", 15, 15, 1);
     AddField(kHreqFormFields, "plain", "pv");
-    AddField(kHreqFormFields, "file", "DATA", 1);
+    AddField(kHreqFormFields, "file", "DATA", 0x00010000); // the flag word is read whole
     incoming = "HTTP/1.0 200 OK\r\n\r\nuntil closed";
     const Done d = Run();
     EXPECT_EQ(d.result, 0u);
@@ -392,6 +393,11 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
                                    {kBlock + kHrespCompleted, kBlock + kHrespCompleted + 4}},
                                   rows);
         EXPECT_EQ(Body(), c.body) << c.what;
+        // The header's length is counted from 0 once connected; it is stored when its end is found.
+        if (c.open == kSocket && c.connect == 0 && !c.noMemory) {
+            const size_t end = c.response.find("\r\n\r\n");
+            EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), end == std::string::npos ? 0u : end + 4) << c.what;
+        }
         // A failure closes at once, a kept socket at the stop: once either way.
         ExpectClosedAndParked(c.open == kSocket ? std::vector<u32>{0} : std::vector<u32>{});
     }
@@ -399,7 +405,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
 
 TEST_F(HttpLoopTest, CancelledRequest) {
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
-    Plant32(kRequest + kHreqCancel, 1);
+    Plant32(kRequest + kHreqCancel, 0x00010000); // any bit of the word cancels
     EXPECT_EQ(Run().result, kHttpResultCancelled);
     EXPECT_EQ(Peek32(kClientError), kHttpResultCancelled);
     // Before any connection: none to close or park.
