@@ -497,7 +497,10 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         c.plant();
         // A failure's release has its own tests: here the driver's own fields.
         const bool fails = std::find(c.calls.begin(), c.calls.end(), kCompletion) != c.calls.end();
-        if (!fails) Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1); // stale: the tail clears it
+        if (!fails) {
+            Plant32(kBlock + kSvcBlockGlobalsDeferred12, 0x00010001); // stale: the tail clears the word
+            Plant32(kBlock + kSvcBlockGlobalsDeferred16, 0x00020000); // raised and dropped as a word
+        }
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         const std::vector<u32> order = Then(c.calls, c.tail);
@@ -520,7 +523,8 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         SCOPED_TRACE(s);
         fentest::callLog.calls.clear();
         SetState(s);
-        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 0x00010001);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred16, 0x00020000);
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Order(), Then({})) << "the tail only";
@@ -715,7 +719,7 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
 TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
     SetState(10);
     PlantLinkRecord();
-    Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
+    Plant32(kBlock + kSvcBlockGlobalsDeferred24, 0x00010001); // both halves: cleared as a word
     // A release asked for during the link step frees the link after it.
     Fake(SvcrUpperCall_routine.address, [this](u32* r) {
         EXPECT_EQ(r[0], kLink);
@@ -749,6 +753,8 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         Returns(SvcrLinkStatus_routine.address, c.status);
         Plant32(kCtx + kSvcContextReportDeadline, c.deadlineLo);
         Plant32(kCtx + kSvcContextReportDeadline + 4, c.deadlineHi);
+        // A stale release request in the high half only: the step clears the whole word first.
+        Plant32(kBlock + kSvcBlockGlobalsDeferred20, 0x00010000);
         Step();
         EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).at(0).r0, kLink);
         auto fails = CallsTo(SvcqSetError_routine.address);
