@@ -58,10 +58,8 @@ TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
     });
     EXPECT_EQ(Pump(7), 0u);
     EXPECT_EQ(steps, 3);
-    const auto waits = fentest::callLog.To(ULibForwardB_routine.address);
-    ASSERT_EQ(waits.size(), 2u);
-    EXPECT_EQ(waits[0].r0, 10u);
-    EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), 1u) << "connected now: a receive pass";
+    ExpectCallsTo(ULibForwardB_routine, {{10}, {10}});  // a wait before each repetition
+    ExpectCallsTo(DocReceiveStep_routine, {{kHandle}}); // connected now: a receive pass
     EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "the waited request's call is delivered";
     EXPECT_EQ(fentest::callLog.Count(kCallbackB), 0u) << "another request's call stays queued";
     EXPECT_NE(Session(kDocSessionQueueHead), 0u);
@@ -112,11 +110,14 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         fentest::callLog.calls.clear();
         SetSession(kDocSessionState, state);
         EXPECT_EQ(Pump(0), 0u);
+        SCOPED_TRACE(state);
         const bool open = state == kDocConnected || state == kDocLoggedIn || state == kDocClosing;
-        EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), open ? 1u : 0u) << state;
+        ExpectCallsTo(DocReceiveStep_routine,
+                      open ? std::vector<fentest::ArgList>{{kHandle}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(LinkSteps(), open ? 1u : 0u) << state;
-        EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), 1u) << state;
-        EXPECT_EQ(fentest::callLog.Count(DocConnectCheck_routine.address), state == kDocConnecting ? 1u : 0u);
+        ExpectCallsTo(DocRunRequests_routine, {{kHandle}});
+        ExpectCallsTo(DocConnectCheck_routine, state == kDocConnecting ? std::vector<fentest::ArgList>{{kHandle}}
+                                                                       : std::vector<fentest::ArgList>{});
     }
     SetSession(kDocSessionState, kDocLoggedIn);
     struct Case {
@@ -132,7 +133,7 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         Returns(DocRunRequests_routine.address, c.requests);
         EXPECT_EQ(Pump(0), c.result);
         EXPECT_EQ(LinkSteps(), c.linkCalls);
-        EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), c.requestCalls);
+        ExpectCallsTo(DocRunRequests_routine, std::vector<fentest::ArgList>(c.requestCalls, {kHandle}));
         EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "deliveries run anyway";
     }
 }
