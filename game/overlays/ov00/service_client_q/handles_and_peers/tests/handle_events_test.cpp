@@ -221,7 +221,7 @@ TEST_F(SvcqHandleEventsTest, ListAnswerSetsFlagAByMembershipAndCompletesTheJob) 
         watch.ExpectChanges(changes); // the kind-1 handle and its flag untouched
         // The value array released (kind, header, whole block), then code 0 even for a failure.
         ExpectCallList({{kReleaseHook, {kSysgHookItem, values - kSysgBlockHeaderBytes, kSysgBlockHeaderBytes + 12}},
-                        {kDone, {0, c.changed, 0xD0}}});
+                        {kDone, {0, c.changed, kDoneArg}}});
     }
 }
 
