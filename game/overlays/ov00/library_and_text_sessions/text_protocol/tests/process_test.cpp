@@ -141,17 +141,20 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
 // Finished operations are delivered and released in queue order; the
 // others stay queued in their order.
 TEST_F(DocPumpTest, FinishedOperationsAreDeliveredAndReleased) {
-    const std::vector<u32> ops = QueueOps({9, 8, 7, 6}, {0, 5, 2, 0});
+    // The last one's result is set in its high half only: a whole word, it is finished too.
+    const std::vector<u32> ops = QueueOps({9, 8, 7, 6, 4}, {0, 5, 2, 0, 0x00010000});
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Pump(0), 0u);
-        // The first skips both finished ones; nothing else of the session moves.
-        watch.ExpectChanges(
-            watch.AsLeftWithin({{ops[1], ops[1] + kDocRequestBytes}, {ops[2], ops[2] + kDocRequestBytes}}) +
-            std::vector<fentest::ChangedBytes>{fentest::At32(ops[0] + kDocRequestNext, ops[3])});
+        // The first skips both finished ones, the fourth ends the queue; nothing else of the session moves.
+        watch.ExpectChanges(watch.AsLeftWithin({{ops[1], ops[1] + kDocRequestBytes},
+                                                {ops[2], ops[2] + kDocRequestBytes},
+                                                {ops[4], ops[4] + kDocRequestBytes}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(ops[0] + kDocRequestNext, ops[3]),
+                                                               fentest::At32(ops[3] + kDocRequestNext, 0)});
     }
-    ExpectCallsTo(DocRequestReport_routine, {{kHandle, ops[1]}, {kHandle, ops[2]}});
-    EXPECT_EQ(freed, (std::vector<u32>{ops[1], ops[2]}));
+    ExpectCallsTo(DocRequestReport_routine, {{kHandle, ops[1]}, {kHandle, ops[2]}, {kHandle, ops[4]}});
+    EXPECT_EQ(freed, (std::vector<u32>{ops[1], ops[2], ops[4]}));
     EXPECT_EQ(Queue(), (std::vector<u32>{ops[0], ops[3]}));
 }
 
