@@ -466,6 +466,25 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
     EXPECT_EQ(Peek32(kCount), 0u);
 
+    // A record completed without application data is let go (not released:
+    // the processing kept it) and whole records are read for the next one.
+    constexpr u32 kNext = kRecord + 0x400;
+    releases.clear();
+    fentest::callLog.calls.clear();
+    Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, 300), Plant32(kSession + 2092, 120);
+    Put8(kSession + 1110, 0);
+    Fake(SslReadRaw_routine.address, [](u32*) { return 0u; });
+    Fake(SslProcessRecord_routine.address, [this](u32*) { Plant32(kSession + 2092, 300); });
+    Fake(SslReadRecord_routine.address, [this](u32*) {
+        Plant32(kSession + 2084, kNext), Plant32(kSession + 2088, 24), Plant32(kSession + 2092, 4);
+        return 0u;
+    });
+    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, kNext + 4);
+    EXPECT_EQ(Peek32(kCount), 20u);
+    ExpectCallsTo(SslProcessRecord_routine, {{kSession, kRecord}});
+    ExpectCallsTo(SslReadRecord_routine, {{kConn}});
+    EXPECT_TRUE(releases.empty());
+
     // The raw read failing drops the record.
     releases.clear();
     Plant32(kSession + 2084, kRecord), Put8(kSession + 1110, 0);

@@ -150,12 +150,15 @@ TEST_F(DocLinksTest, SendQueuedSendsTheQueueInOrderAndFinishesOnAGoneConnection)
     EXPECT_EQ(CallChanging(DocLinkSendQueued_routine, {kHandle, 0}, {}), 3u);
 }
 
+// A peer id past a halfword: reports and relays name it whole.
+constexpr u32 kPeerId = 0x00014711;
+
 class DocLinkWaitsTest : public DocLinksTest {
 protected:
     u32 link = 0;
     void SetUp() override {
         DocLinksTest::SetUp();
-        link = NewLink(4711, 1);
+        link = NewLink(kPeerId, 1);
     }
     u32 Wait(u32 kind, u32 callback, u32 state, u32 due, u32 data = 0) {
         const u32 w = Allocate(24);
@@ -190,7 +193,7 @@ TEST_F(DocLinkWaitsTest, DueRecordsGoAndAWaitingOneReportsItsExpiry) {
     EXPECT_EQ(Peek32(node + kDocCallKey), 0u);
     EXPECT_EQ(Size(payload), 16u);
     EXPECT_EQ((std::vector<u32>{Peek32(payload), Peek32(payload + 4), Peek32(payload + 8), Peek32(payload + 12)}),
-              (std::vector<u32>{4711, 0, 0, 0}));
+              (std::vector<u32>{kPeerId, 0, 0, 0}));
 }
 
 TEST_F(DocLinkWaitsTest, AOneRecordListNeverExpiresAndWithTwoOnlyTheFirstCan) {
@@ -274,14 +277,14 @@ TEST_F(DocLinkStepTest, StepRunsTheSidesPhaseUntilEstablished) {
 
 TEST_F(DocLinkStepTest, CloseRelaysUserMessagesAndFreesEverything) {
     // Codes compare signed with 100: 99 and a negative one go to the server, 100 is dropped.
-    const u32 link = NewLink(4711, 1);
+    const u32 link = NewLink(kPeerId, 1);
     const u32 a = QueueMessage(link, "hdr5\nfive", 99, 5), b = QueueMessage(link, "hdr\nlist", 100, 4),
               c = QueueMessage(link, "h\none", 0xFFFFFFFF, 2);
     PlantBuffer(link + kDocLinkReceive, "in");
     PlantBuffer(link + kDocLinkSend, "out");
     const u32 in = Peek32(link + kDocLinkReceive), out = Peek32(link + kDocLinkSend),
               queue = Peek32(link + kDocLinkQueue), elements = Peek32(queue + kUlaData);
-    const u32 kept = NewLink(4712, 1);
+    const u32 kept = NewLink(kPeerId + 1, 1);
     freed.clear();
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -294,7 +297,7 @@ TEST_F(DocLinkStepTest, CloseRelaysUserMessagesAndFreesEverything) {
                             watch.AsLeftWithin({{queue, queue + kULibArrayBytes},
                                                 {elements, elements + kUlaDefaultCapacity * kDocLinkMessageBytes}}));
     }
-    EXPECT_EQ(relayed, (std::vector<Relay>{{4711, 99, "five"}, {4711, 0xFFFFFFFF, "one"}}));
+    EXPECT_EQ(relayed, (std::vector<Relay>{{kPeerId, 99, "five"}, {kPeerId, 0xFFFFFFFF, "one"}}));
     EXPECT_EQ(Links(), std::vector<u32>{kept});
     EXPECT_EQ(freed, (std::vector<u32>{a, b, c, in, out, elements, queue, link}));
 

@@ -133,8 +133,11 @@ protected:
         ULinkTest::SetUp();
         link = NewLink(3, 1);
     }
+    // Each record in a 64 KiB page of its own: its links differ from the
+    // old ones in their upper halves, so a link stored as a halfword shows.
     u32 Wait(u32 tag) {
         const u32 w = Allocate(24);
+        Allocate(0x10000 - 32);
         Fill(w, 24, 0);
         Plant32(w + kDocWaitData, tag);
         return w;

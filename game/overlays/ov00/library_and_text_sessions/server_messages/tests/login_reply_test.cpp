@@ -75,7 +75,7 @@ protected:
         Fill(request, kDocRequestBytes, 0);
         Plant32(request + kDocRequestData, context);
         Plant32(request + kDocRequestCallback, callback);
-        Plant32(request + kDocRequestCallbackData, 0xBEEF);
+        Plant32(request + kDocRequestCallbackData, 0x00BEBEEF);
         Plant32(request + kDocRequestState, step);
         Plant32(request + kDocRequestId, 1);
         Plant32(kSession + kDocSessionRequests, request);
@@ -100,8 +100,9 @@ protected:
         const std::string secret = HostMd5Hex("s3cret");
         return HostMd5Hex(secret + "PF" + identity + "SRVCHAL" + challenge + secret);
     }
-    std::string Final(const std::string& proof, const std::string& id = "333", const std::string& extra = "") {
-        return "\\lc\\2\\sesskey\\111\\userid\\222\\profileid\\" + id + extra + "\\proof\\" + proof + "\\final\\";
+    // The id and the second number past a halfword: each is kept and handed on whole.
+    std::string Final(const std::string& proof, const std::string& id = "70333", const std::string& extra = "") {
+        return "\\lc\\2\\sesskey\\111\\userid\\65758\\profileid\\" + id + extra + "\\proof\\" + proof + "\\final\\";
     }
     // The result report queued for the session's result callback.
     void ExpectResultQueued(u32 value) {
@@ -118,20 +119,20 @@ TEST_F(DocLoginReplyTest, DigestExchangeLogsTheSessionInAndReportsIt) {
     EXPECT_EQ(output.rfind("[T1][T2]" + challenge + "[T5]player[T6]nickname[T9]42[T10]", 0), 0u) << output;
     EXPECT_TRUE(Queue().empty());
 
-    EXPECT_EQ(Handle(Final(Proof(), "333", "\\lt\\RESULT-TEXT\\uniquenick\\a-nickname-of-thirty-characters")), 0u);
+    EXPECT_EQ(Handle(Final(Proof(), "70333", "\\lt\\RESULT-TEXT\\uniquenick\\a-nickname-of-thirty-characters")), 0u);
     EXPECT_EQ(Peek32(kSession + kDocSessionNumber), 111u);
-    EXPECT_EQ(Peek32(kSession + kDocSessionSecondNumber), 222u);
-    EXPECT_EQ(Peek32(kSession + kDocSessionOwnId), 333u);
+    EXPECT_EQ(Peek32(kSession + kDocSessionSecondNumber), 65758u);
+    EXPECT_EQ(Peek32(kSession + kDocSessionOwnId), 70333u);
     EXPECT_EQ(String(kSession + kDocReceivedText, 64), "a-nickname-of-thirty-cha") << "24 characters at most";
     EXPECT_EQ(Peek32(kSession + kDocSessionState), kDocLoggedIn);
     ASSERT_EQ(Queue().size(), 1u);
     const u32 payload = Peek32(Head() + kDocCallPayload);
     EXPECT_EQ(Peek32(Head() + kDocCallCallback), kCallback);
-    EXPECT_EQ(Peek32(Head() + kDocCallData), 0xBEEFu);
+    EXPECT_EQ(Peek32(Head() + kDocCallData), 0x00BEBEEFu);
     EXPECT_EQ(Peek32(Head() + kDocCallKind), 0u);
     EXPECT_EQ(Size(payload), kDocLoginPayloadBytes);
     EXPECT_EQ(Peek32(payload), 0u);
-    EXPECT_EQ(Peek32(payload + kDocLoginPayloadId), 333u);
+    EXPECT_EQ(Peek32(payload + kDocLoginPayloadId), 70333u);
     EXPECT_EQ(Bytes(payload + kDocLoginPayloadText, 24),
               (std::vector<u8>{'R', 'E', 'S', 'U', 'L', 'T', '-', 'T', 'E', 'X', 'T', 0,
                                0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0}));
@@ -156,7 +157,7 @@ TEST_F(DocLoginReplyTest, FinalRepliesThatPass) {
         Fill(kSession + kDocReceivedText, 25, 'x');
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
         PassChallenge(c.callback);
-        EXPECT_EQ(Handle(Final(Proof() + c.proofTail, "333", c.extra)), 0u);
+        EXPECT_EQ(Handle(Final(Proof() + c.proofTail, "70333", c.extra)), 0u);
         EXPECT_EQ(Peek32(kSession + kDocSessionState), kDocLoggedIn);
         EXPECT_EQ(String(kSession + kDocReceivedText), "") << "no session text: empty";
         EXPECT_TRUE(Released());
@@ -255,11 +256,11 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         bool entryDropped;
     };
     const Case cases[] = {
-        {"drop code with an id", "\\error\\\\err\\256\\msg\\gone", 333, 0, 0, true},
+        {"drop code with an id", "\\error\\\\err\\256\\msg\\gone", 70333, 0, 0, true},
         {"drop code without an id", "\\error\\\\err\\256\\msg\\gone", 0, 0, kSecond, false},
-        {"take code", "\\error\\\\err\\257\\msg\\taken\\pid\\4040", 333, 4040, kSecond, false},
-        {"take code without the key", "\\error\\\\err\\257\\msg\\taken", 333, 333, kSecond, false},
-        {"another code", "\\error\\\\err\\258\\msg\\other\\pid\\4040", 333, 333, kSecond, false},
+        {"take code", "\\error\\\\err\\257\\msg\\taken\\pid\\74040", 70333, 74040, kSecond, false},
+        {"take code without the key", "\\error\\\\err\\257\\msg\\taken", 70333, 70333, kSecond, false},
+        {"another code", "\\error\\\\err\\258\\msg\\other\\pid\\74040", 70333, 70333, kSecond, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +268,7 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         Plant32(kSession + kDocSessionFinished, 0);
         ClearEntryTable();
         Plant32(kSession + kDocSessionKeep, 1);
-        Call(DocEntryGetOrCreate_routine, {kHandle, 333});
+        Call(DocEntryGetOrCreate_routine, {kHandle, 70333});
         Plant32(kSession + kDocSessionOwnId, c.id);
         Plant32(kSession + kDocSessionSecondNumber, kSecond);
         NewRequest(2, kCallback);
@@ -278,7 +279,7 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         ExpectResultQueued(4);
         EXPECT_EQ(Peek32(kSession + kDocSessionOwnId), c.idAfter);
         EXPECT_EQ(Peek32(kSession + kDocSessionSecondNumber), c.secondAfter);
-        EXPECT_EQ(Entries().count(333), c.entryDropped ? 0u : 1u);
+        EXPECT_EQ(Entries().count(70333), c.entryDropped ? 0u : 1u);
         EXPECT_EQ(Peek32(kSession + kDocSessionRequests), request);
     }
 }
@@ -300,7 +301,7 @@ TEST_F(DocLoginReplyTest, KeptRecordsGetTheSessionsEntry) {
         const char* id;
         bool entry;
     };
-    const Case cases[] = {{1, "333", true}, {0, "333", false}, {1, "0", false}, {1, "-5", false}};
+    const Case cases[] = {{1, "70333", true}, {0, "70333", false}, {1, "0", false}, {1, "-5", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.keep << " " << c.id);
         ClearEntryTable();
@@ -311,8 +312,8 @@ TEST_F(DocLoginReplyTest, KeptRecordsGetTheSessionsEntry) {
         const std::map<u32, u32> table = Entries();
         ASSERT_EQ(table.size(), c.entry ? 1u : 0u);
         if (c.entry) {
-            EXPECT_EQ(Peek32(table.at(333) + kDocEntryId), 333u);
-            EXPECT_EQ(Peek32(table.at(333) + kDocEntrySecond), 222u);
+            EXPECT_EQ(Peek32(table.at(70333) + kDocEntryId), 70333u);
+            EXPECT_EQ(Peek32(table.at(70333) + kDocEntrySecond), 65758u);
         }
     }
 }

@@ -58,10 +58,8 @@ TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
     });
     EXPECT_EQ(Pump(7), 0u);
     EXPECT_EQ(steps, 3);
-    const auto waits = fentest::callLog.To(ULibForwardB_routine.address);
-    ASSERT_EQ(waits.size(), 2u);
-    EXPECT_EQ(waits[0].r0, 10u);
-    EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), 1u) << "connected now: a receive pass";
+    ExpectCallsTo(ULibForwardB_routine, {{10}, {10}});  // a wait before each repetition
+    ExpectCallsTo(DocReceiveStep_routine, {{kHandle}}); // connected now: a receive pass
     EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "the waited request's call is delivered";
     EXPECT_EQ(fentest::callLog.Count(kCallbackB), 0u) << "another request's call stays queued";
     EXPECT_NE(Session(kDocSessionQueueHead), 0u);
@@ -112,11 +110,14 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         fentest::callLog.calls.clear();
         SetSession(kDocSessionState, state);
         EXPECT_EQ(Pump(0), 0u);
+        SCOPED_TRACE(state);
         const bool open = state == kDocConnected || state == kDocLoggedIn || state == kDocClosing;
-        EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), open ? 1u : 0u) << state;
+        ExpectCallsTo(DocReceiveStep_routine,
+                      open ? std::vector<fentest::ArgList>{{kHandle}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(LinkSteps(), open ? 1u : 0u) << state;
-        EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), 1u) << state;
-        EXPECT_EQ(fentest::callLog.Count(DocConnectCheck_routine.address), state == kDocConnecting ? 1u : 0u);
+        ExpectCallsTo(DocRunRequests_routine, {{kHandle}});
+        ExpectCallsTo(DocConnectCheck_routine, state == kDocConnecting ? std::vector<fentest::ArgList>{{kHandle}}
+                                                                       : std::vector<fentest::ArgList>{});
     }
     SetSession(kDocSessionState, kDocLoggedIn);
     struct Case {
@@ -132,7 +133,7 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         Returns(DocRunRequests_routine.address, c.requests);
         EXPECT_EQ(Pump(0), c.result);
         EXPECT_EQ(LinkSteps(), c.linkCalls);
-        EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), c.requestCalls);
+        ExpectCallsTo(DocRunRequests_routine, std::vector<fentest::ArgList>(c.requestCalls, {kHandle}));
         EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "deliveries run anyway";
     }
 }
@@ -140,17 +141,20 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
 // Finished operations are delivered and released in queue order; the
 // others stay queued in their order.
 TEST_F(DocPumpTest, FinishedOperationsAreDeliveredAndReleased) {
-    const std::vector<u32> ops = QueueOps({9, 8, 7, 6}, {0, 5, 2, 0});
+    // The last one's result is set in its high half only: a whole word, it is finished too.
+    const std::vector<u32> ops = QueueOps({9, 8, 7, 6, 4}, {0, 5, 2, 0, 0x00010000});
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Pump(0), 0u);
-        // The first skips both finished ones; nothing else of the session moves.
-        watch.ExpectChanges(
-            watch.AsLeftWithin({{ops[1], ops[1] + kDocRequestBytes}, {ops[2], ops[2] + kDocRequestBytes}}) +
-            std::vector<fentest::ChangedBytes>{fentest::At32(ops[0] + kDocRequestNext, ops[3])});
+        // The first skips both finished ones, the fourth ends the queue; nothing else of the session moves.
+        watch.ExpectChanges(watch.AsLeftWithin({{ops[1], ops[1] + kDocRequestBytes},
+                                                {ops[2], ops[2] + kDocRequestBytes},
+                                                {ops[4], ops[4] + kDocRequestBytes}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(ops[0] + kDocRequestNext, ops[3]),
+                                                               fentest::At32(ops[3] + kDocRequestNext, 0)});
     }
-    ExpectCallsTo(DocRequestReport_routine, {{kHandle, ops[1]}, {kHandle, ops[2]}});
-    EXPECT_EQ(freed, (std::vector<u32>{ops[1], ops[2]}));
+    ExpectCallsTo(DocRequestReport_routine, {{kHandle, ops[1]}, {kHandle, ops[2]}, {kHandle, ops[4]}});
+    EXPECT_EQ(freed, (std::vector<u32>{ops[1], ops[2], ops[4]}));
     EXPECT_EQ(Queue(), (std::vector<u32>{ops[0], ops[3]}));
 }
 

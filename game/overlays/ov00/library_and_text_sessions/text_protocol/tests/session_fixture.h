@@ -71,7 +71,9 @@ protected:
     std::vector<u32> QueueOps(const std::vector<u32>& ids, const std::vector<u32>& results = {}) {
         std::vector<u32> ops;
         for (size_t i = 0; i < ids.size(); i++) {
+            // Each in a 64 KiB page of its own: a queue link stored as a halfword shows.
             const u32 op = Allocate(kDocRequestBytes);
+            Allocate(0x10000 - ((kDocRequestBytes + 15) & ~15u));
             Fill(op, kDocRequestBytes, 0);
             Plant32(op + kDocRequestId, ids[i]);
             Plant32(op + kDocRequestResult, i < results.size() ? results[i] : 0);

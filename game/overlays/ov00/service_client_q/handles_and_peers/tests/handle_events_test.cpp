@@ -221,7 +221,7 @@ TEST_F(SvcqHandleEventsTest, ListAnswerSetsFlagAByMembershipAndCompletesTheJob) 
         watch.ExpectChanges(changes); // the kind-1 handle and its flag untouched
         // The value array released (kind, header, whole block), then code 0 even for a failure.
         ExpectCallList({{kReleaseHook, {kSysgHookItem, values - kSysgBlockHeaderBytes, kSysgBlockHeaderBytes + 12}},
-                        {kDone, {0, c.changed, 0xD0}}});
+                        {kDone, {0, c.changed, kDoneArg}}});
     }
 }
 
@@ -254,6 +254,10 @@ TEST_F(SvcqHandleEventsTest, EventAMarksHandlesWithTheKeyOrTheIdAndCode) {
          0x00010007,
          0xC1C24344},
         {0, 0x00010007, "zzz", "ABCD", 1, 5, 3, {}, {0x00010007}, "", 7},
+        // The key's handle takes an id past a halfword whole, and a status set
+        // only in its high half refuses the event.
+        {0, 0x00020063, "key5", "ABCD", 3 | kFlagA, 0x00020063, 3, {0x00020063}, {}, "0131171"},
+        {0x00010000, 7, "key5", "ABCD", 1, 5, 3, {}, {}, ""},
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
@@ -308,12 +312,15 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     Handles({{1, 5}, {3, 7}});
     Put8(kSet + kSvcqHandleSetChanged, 0);
     fentest::callLog.calls.clear();
-    Event(1, 42, "key5", "");
-    MemoryWatch failed = WatchMemory();
-    Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
-    failed.ExpectUnchanged();
-    EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
-    EXPECT_TRUE(CallsTo(kDropRoutine).empty());
+    for (u32 status : {1u, 0x00010000u}) { // the status is a whole word
+        SCOPED_TRACE(status);
+        Event(status, 42, "key5", "");
+        MemoryWatch failed = WatchMemory();
+        Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+        failed.ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
+        EXPECT_TRUE(CallsTo(kDropRoutine).empty());
+    }
 }
 
 TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingTheValue) {

@@ -132,8 +132,9 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
         u32 now, high;
         bool cycle;
     } cases[] = {
-        {5000, 0, true}, {5299, 0, false}, {5300, 0, true}, {5300, 0, false},
-        {9000, 0, true}, {9100, 1, true}}; // 2^32 + 100 ticks later: the high word of the milliseconds counts
+        {5000, 0, true},         {5299, 0, false}, {5300, 0, true}, {5300, 0, false},
+        {9000, 0, true},         {9100, 1, true}, // 2^32 + 100 ticks later: the high word of the milliseconds counts
+        {9200, 0x00010001, true}};                // a tick's high word past a halfword is stamped whole
     // the last pass at 0; the tick's low word and the cycle count past a halfword, the count
     // carrying into its upper half at the first cycle
     constexpr u32 kBase = 0x00120000;
@@ -233,7 +234,7 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
         switch (c.ending) {
         case kCompletes:
             changes.push_back(At32(kSet + kSvcqHandleSetState, 2));
-            calls.push_back({kDone, {0, changed, 0xD0}});
+            calls.push_back({kDone, {0, changed, kDoneArg}});
             break;
         case kQueries:
             changes.push_back(At32(kSet + kSvcqHandleSetResult, block));
@@ -249,7 +250,7 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
             changes.push_back(At32(kErrorRecord + kSvcqErrorRecordCode, 9));
             changes.push_back(At32(kErrorRecord + kSvcqErrorRecordDetail, kFailDetail));
             calls.push_back({kAllocator, {kSysgHookItem, size}});
-            calls.push_back({kDone, {9, changed, 0xD0}});
+            calls.push_back({kDone, {9, changed, kDoneArg}});
             break;
         }
         watch.ExpectChanges(changes);
@@ -316,7 +317,7 @@ TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
             changes.push_back(At32(kSet + kSvcqHandleSetResult, 0));
             // (kind, header, whole block) for the release hook
             calls = {{kReleaseHook, {kSysgHookItem, values - kSysgBlockHeaderBytes, kSysgBlockHeaderBytes + 8}},
-                     {kDone, {c.code, 1, 0xD0}}};
+                     {kDone, {c.code, 1, kDoneArg}}};
         }
         watch.ExpectChanges(changes);
         ExpectCallList(calls);
@@ -355,7 +356,7 @@ TEST_F(SvcqHandleSetTest, SessionResultsOneToFourEndTheJobWithTheirPairs) {
                              At32(kErrorRecord + kSvcqErrorRecordDetail, c.detail),
                              At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
                              At8(kSet + kSvcqHandleSetPasses, 0)});
-        ExpectCallsTo(kDone, {{c.code, changed, 0xD0}});
+        ExpectCallsTo(kDone, {{c.code, changed, kDoneArg}});
     }
 }
 
@@ -373,7 +374,7 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     Plant32(kSet + kSvcqHandleSetForceReceive, 0);
     Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
-    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest, 1);
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest, 0x00010001); // cleared as a word
     u32 waiting = 1;
     Fake(kReadinessTest, [&](u32* r) {
         EXPECT_EQ(r[0], kSocket);

@@ -127,7 +127,7 @@ TEST_F(SvcqHandleWalkTest, ARefusedSearchEndsTheJob) {
                           At32(kErrorRecord + kSvcqErrorRecordDetail, 0x0C0C0C00 - 10),
                           At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
                           At8(kSet + kSvcqHandleSetPasses, 0)});
-    ExpectCallsTo(kDone, {{6, changed, 0xD0}});
+    ExpectCallsTo(kDone, {{6, changed, kDoneArg}});
 }
 
 TEST_F(SvcqHandleWalkTest, DuplicateKeepsTheEarlierHandleUnlessOnlyTheLaterIsConfirmed) {

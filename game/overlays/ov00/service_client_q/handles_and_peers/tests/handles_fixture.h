@@ -139,6 +139,8 @@ protected:
                          kChangeRoutine = 0x02170000, kRequestAResult = 0x02130140, kRequestCResult = 0x02130150,
                          kKeyFormatter = 0x02130160, kHandleDescriber = 0x02130170;
     static constexpr u32 kTickRate = 64; // one tick per millisecond
+    // The completion routine's argument, past a halfword: it is handed on whole.
+    static constexpr u32 kDoneArg = 0x00D000D0;
     static constexpr u32 kFlagMark = kShFlagKind3Mark, kFlagA = kShFlagA, kFlagB = kShFlagB, kFlagC = kShFlagC;
 
     // The set's links every routine of it follows: the holder, the handle
@@ -147,7 +149,7 @@ protected:
         Plant32(kSet + kSvcqHandleSetHolder, kHolder);
         Plant32(kSet + kSvcqHandleSetArray, kHandles);
         Plant32(kSet + kSvcqHandleSetDone, kDone);
-        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        Plant32(kSet + kSvcqHandleSetDoneArg, kDoneArg);
     }
     // The set with every other field distinct (`seed` apart per test file).
     void PlantDistinctSet(u32 seed) {

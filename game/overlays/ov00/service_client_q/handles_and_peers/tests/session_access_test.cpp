@@ -207,9 +207,11 @@ TEST_F(SvcqSessionAccessTest, RequestsPassTheirArgumentsToTheSessionLayer) {
 }
 
 TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatus) {
-    const u32 a = AddEntry(11, 0xA0);
-    const u32 both = AddEntry(12, 0xA1, 0xB1, 7);
-    const u32 quietB = AddEntry(13, 0xA2, 0xB2, 0);
+    // Ids, statuses and words past a halfword: each is copied whole. Record
+    // B's status is set only in its high half, and still counts.
+    const u32 a = AddEntry(0x0001000B, 0xA0);
+    const u32 both = AddEntry(0x0001000C, 0xA1, 0xB1, 0x00070000);
+    const u32 quietB = AddEntry(0x0001000D, 0xA2, 0xB2, 0);
     const u32 detail[] = {a + 0x40, both + 0x40, quietB + 0x40};
     const std::string longText(300, 'x');
     // The session finds an entry's position by the serial of its request
@@ -218,27 +220,27 @@ TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatu
     Plant32(both + 0x80 + kDocDetailFirst, 1);
     Plant32(quietB + 0x40 + kDocDetailFirst, 2);
     for (u32 i = 0; i < 3; i++) {
-        Plant32(detail[i] + kDocDetailStatus, 0x100 + i);
+        Plant32(detail[i] + kDocDetailStatus, 0x00010100 + i);
         PlantString(kTexts + 0x400 * i, i == 0 ? longText : "name" + std::to_string(i));
         Plant32(detail[i] + kDocDetailATextA, kTexts + 0x400 * i);
         Plant32(detail[i] + kDocDetailATextB, i == 2 ? kTexts + 0x200 : 0);
-        Plant32(detail[i] + kDocDetailAWord, 0x200 + i);
+        Plant32(detail[i] + kDocDetailAWord, 0x00020200 + i);
         Plant32(detail[i] + kDocDetailAHalf, 0xFFFF8000 + i);
-        Plant32(detail[i] + kDocDetailAWordC, 0x300 + i);
+        Plant32(detail[i] + kDocDetailAWordC, 0x00030300 + i);
     }
     PlantString(kTexts + 0x200, "second");
-    Plant32(both + 0x80 + kDocDetailBWord, 0xB28);
+    Plant32(both + 0x80 + kDocDetailBWord, 0x000B0B28);
     Plant32(both + 0x80 + kDocDetailBHalf, 0x1234ABCD);
-    Plant32(both + 0x80 + kDocDetailBWordC, 0xB48);
+    Plant32(both + 0x80 + kDocDetailBWordC, 0x000B0B48);
 
     struct Case {
         u32 position, id, status;
         std::string textA, textB;
         u32 word, half, wordC;
     } cases[] = {
-        {0, 11, 0x100, std::string(255, 'x'), "", 0x200, 0x8000, 0x300},
-        {1, 12, 7, "", "", 0xB28, 0xABCD, 0xB48},
-        {2, 13, 0x102, "name2", "second", 0x202, 0x8002, 0x302},
+        {0, 0x0001000B, 0x00010100, std::string(255, 'x'), "", 0x00020200, 0x8000, 0x00030300},
+        {1, 0x0001000C, 0x00070000, "", "", 0x000B0B28, 0xABCD, 0x000B0B48},
+        {2, 0x0001000D, 0x00010102, "name2", "second", 0x00020202, 0x8002, 0x00030302},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -276,12 +278,13 @@ TEST_F(SvcqSessionAccessTest, EntryCopyRefusesPositionsOutsideTheSessionAndANull
 }
 
 TEST_F(SvcqSessionAccessTest, LookupReportsRecordAThenRecordBThenMinusOne) {
-    AddEntry(21, 0xAAA1, 0xBBB1, 1);
-    AddEntry(22, 0, 0xBBB2, 0);
+    // First words past a halfword: each is taken whole.
+    AddEntry(21, 0x0001AAA1, 0xBBB1, 1);
+    AddEntry(22, 0, 0x0002BBB2, 0);
     AddEntry(23, 0, 0);
     struct Case {
         u32 id, result;
-    } cases[] = {{21, 0xAAA1}, {22, 0xBBB2}, {23, 0xFFFFFFFF}, {99, 0xFFFFFFFF}};
+    } cases[] = {{21, 0x0001AAA1}, {22, 0x0002BBB2}, {23, 0xFFFFFFFF}, {99, 0xFFFFFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         MemoryWatch watch = WatchMemory();

@@ -449,9 +449,8 @@ TEST_F(SvcqIdentityThreadTest, AFailedIdentityGivesItsOutcomeAsTheDetail) {
     Spy(SvcqIdentitySetState_routine.address);
     EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 20150u}));
     EXPECT_EQ(IdentityExchanges(), 3u);
-    const std::vector<fentest::Call> states = fentest::callLog.To(SvcqIdentitySetState_routine.address);
-    ASSERT_FALSE(states.empty());
-    EXPECT_EQ(states.back().r0, 18u) << "the reply's state, set on the third try";
+    // The reply's state, set once, on the third try: the retries set none.
+    ExpectCallsTo(SvcqIdentitySetState_routine, {{18}});
 }
 
 

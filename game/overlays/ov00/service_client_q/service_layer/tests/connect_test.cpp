@@ -174,11 +174,12 @@ TEST_F(SvcqConnectTest, ConnectRefusedOrWithoutALink) {
     Plant32(kQGlobals, kWork);
     Plant32(kWork + kSvcWorkAreaQState, 0);
     Plant32(kLinkGlobals + 4, 0); // no link record: not connected
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x5C02005C);
     EXPECT_EQ(Call(SvcqConnect_routine, {kName, 0, 0x02150E00, 1}).r0, 1u);
     EXPECT_EQ(Peek32(kErrorRecord), 2u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kLinkDetail);
     EXPECT_EQ(QState(), 0u);
-    EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u);
+    ExpectCallsTo(kStatusRoutine, {{2, 0, 0x5C02005C}}); // (code, 0, the status argument)
 }
 
 TEST_F(SvcqConnectTest, HandleStartArmsTheHandleSetFromItsStates) {

@@ -380,7 +380,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     // State 1: the exchange's result becomes the state.
     Init();
     Plant32(kLink + kSvcqLinkRecordState, 1);
-    Plant32(kLink + kSvcqLinkRecordResult, 9);
+    Plant32(kLink + kSvcqLinkRecordResult, 0x00090009); // cleared as a whole word
     // The exchange closed with candidate 0 chosen: its record goes to the link's.
     PlantExchange(kSesClosed);
     const u32 context = Peek32(kExGlobals + kSegContext);

@@ -471,12 +471,13 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     EXPECT_EQ(divisions[0].r3, 0u);
 
     SetTicks(0x1234 + kTimeLimit + 1);
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x6B01006B);
     Step();
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kTimeoutDetail);
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 0u) << "the failure idles the request";
-    EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u);
+    ExpectCallsTo(kStatusRoutine, {{6, 0, 0x6B01006B}}); // (code, 0, the status argument)
 
     // A difference past 32 bits of milliseconds fires too.
     SetError(0, 0);

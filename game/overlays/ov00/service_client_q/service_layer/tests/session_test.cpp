@@ -366,11 +366,12 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     fentest::callLog.calls.clear();
     Plant32(kRequest + kSvcqRequestState, 2);
     statusTextResult_ = 4;
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x7E3C0011);
     EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 20);
-    ASSERT_EQ(CallsTo(kStatusRoutine).size(), 1u) << "only SvcqFail's own report";
-    EXPECT_EQ(CallsTo(kStatusRoutine)[0].r0, 6u);
+    // Only SvcqFail's own report: (code, 0, the request's status argument).
+    ExpectCallsTo(kStatusRoutine, {{6, 0, 0x7E3C0011}});
 }
 
 TEST_F(SvcqSessionTest, CompletionWithAnotherIdentifierFails) {

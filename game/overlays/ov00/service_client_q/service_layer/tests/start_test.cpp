@@ -196,6 +196,23 @@ TEST_F(SvcqStartTest, SizesTextsAndCountsAtTheirEdges) {
     }
 }
 
+// The request record's set-up on its own: every one of its eight values in
+// its place, all distinct, the rest of the 640 bytes cleared.
+TEST_F(SvcqStartTest, RequestInitClearsTheRecordAndPlacesEachValue) {
+    constexpr u32 kRecord = 0x02134000, kP = 0x02134800, kHolderAt = 0x02134900, kXWord = 0x8A5A0101,
+                  kCode = 0xC0DE7702, kUserName = 0x02134A03, kRoutine = 0x02134B04, kArg = 0x80A90105;
+    PlantDistinct(kRecord - 8, kSvcqRequestBytes + 16, 9); // the bytes either side stay
+    Plant32(kRequestGlobals + 4, 0x5A5A5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(SvcqRequestInit_routine, {kRecord, kP, kHolderAt, kXWord}, {kCode, kUserName, kRoutine, kArg});
+    std::vector<u8> want(kSvcqRequestBytes, 0);
+    const std::pair<u32, u32> words[] = {{0, kHolderAt}, {8, kXWord}, {12, kCode}, {16, kUserName},
+                                         {20, kRoutine}, {24, kArg},  {28, kP}};
+    for (auto [at, v] : words)
+        for (u32 i = 0; i < 4; i++) want[at + i] = static_cast<u8>(v >> (8 * i));
+    watch.ExpectChanges({fentest::ChangedBytes{kRecord, want}, fentest::At32(kRequestGlobals + 4, kRecord)});
+}
+
 TEST_F(SvcqStartTest, AFatalErrorOutlivesTheStart) {
     SetError(9, 0xFFFFFFF6);
     MemoryWatch watch = WatchMemory();

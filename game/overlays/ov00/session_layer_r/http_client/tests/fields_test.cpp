@@ -28,6 +28,7 @@ protected:
         Plant32(kHttpClientErrorWordPool, kClientError), Plant32(kClientError, 0);
         Plant32(kHead, 0);
         Fill(kRequest, kHttpRequestBytes, 0);
+        spreadBlocks = true; // the entries' links differ in their upper halves
         Fake(HttpStrLenB_routine.address, [this](u32* r) -> u32 { return static_cast<u32>(String(r[0]).size()); });
     }
     u32 Text(const std::string& s) {

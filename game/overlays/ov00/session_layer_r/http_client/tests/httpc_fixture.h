@@ -48,6 +48,9 @@ protected:
     std::vector<u32> freed;
     u32 heapNext = kHeap;
     bool allocFails = false;
+    // Blocks in turn in eight 64 KiB pages, so that no two neighbours in a
+    // list share a pointer's upper half: a link stored as a halfword shows.
+    bool spreadBlocks = false;
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -58,6 +61,12 @@ protected:
         Plant32(kGlobal + kHglobFreeHook, kFreeHook);
         Fake(kAllocHook, [this](u32* r) -> u32 {
             if (allocFails) return 0;
+            if (spreadBlocks) {
+                const u32 n = static_cast<u32>(allocated.size());
+                const u32 at = kHeap + (n % 8) * 0x10000 + (n / 8) * 0x200;
+                allocated.push_back({at, r[0], r[1]});
+                return at;
+            }
             const u32 at = (heapNext + 7) & ~7u;
             allocated.push_back({at, r[0], r[1]});
             heapNext = at + r[0];

@@ -41,6 +41,53 @@ protected:
         u32 result, block, user;
     };
     std::vector<Done> done;
+    // The closes and parks in order: (park?, socket, secure-block word, what it held).
+    struct End {
+        bool park;
+        u32 socket, word, block;
+    };
+    std::vector<End> ends;
+    // The calls that take, publish, connect, complete and end, in order, the
+    // send and receive wrappers and the copies left out (their own checks are
+    // in their fakes); a close row names no argument (its r0 is ignored, its
+    // socket is in ends).
+    static void ExpectLifecycle(const std::vector<fentest::CallRow>& rows) {
+        const u32 kinds[] = {HttpQueueLock_routine.address,
+                             HttpQueueUnlock_routine.address,
+                             HttpQueueTakeFirst_routine.address,
+                             HttpWorkerWait_routine.address,
+                             HttpSockOpen_routine.address,
+                             HttpSockConnect_routine.address,
+                             HttpSockClose_routine.address,
+                             HttpConnPark_routine.address,
+                             HttpConnParkedCloseAll_routine.address,
+                             HttpSslSeedRandom_routine.address,
+                             kCompletion};
+        std::vector<fentest::Call> seen;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            if (std::find(std::begin(kinds), std::end(kinds), c.address) != std::end(kinds)) seen.push_back(c);
+        fentest::detail::CompareCalls(seen, rows, "of the loop's life");
+    }
+    static fentest::CallRow Lock() { return {HttpQueueLock_routine.address, {}}; }
+    static fentest::CallRow Unlock() { return {HttpQueueUnlock_routine.address, {}}; }
+    static fentest::CallRow Take() { return {HttpQueueTakeFirst_routine.address, {}}; }
+    static fentest::CallRow Close() { return {HttpSockClose_routine.address, {}}; }
+    static fentest::CallRow Park() { return {HttpConnPark_routine.address, {kSocket}}; }
+
+    // Each connection closed and then parked with the secure block it owned;
+    // every park names the one word of the loop's frame.
+    void ExpectClosedAndParked(const std::vector<u32>& blocks) {
+        ASSERT_EQ(ends.size(), 2 * blocks.size());
+        for (size_t i = 0; i < blocks.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(ends[2 * i].park) << "closed first";
+            EXPECT_EQ(ends[2 * i].socket, kSocket);
+            EXPECT_TRUE(ends[2 * i + 1].park);
+            EXPECT_EQ(ends[2 * i + 1].socket, kSocket);
+            EXPECT_EQ(ends[2 * i + 1].word, ends[1].word);
+            EXPECT_EQ(ends[2 * i + 1].block, blocks[i]);
+        }
+    }
 
     u32 Text(const std::string& s) {
         const u32 at = nextText;
@@ -95,18 +142,29 @@ protected:
             return kEntry;
         });
         // The idle worker's wait: here the stop request that wakes it.
-        Fake(HttpWorkerWait_routine.address, [this](u32*) { Plant32(kStop, 1); });
+        Fake(HttpWorkerWait_routine.address, [this](u32*) { Plant32(kStop, 0x00010000); }); // a whole word
         Fake(HttpSockOpen_routine.address, [this](u32* r) -> u32 { return openResult; });
         Fake(HttpSockConnect_routine.address, [this](u32* r) -> u32 {
             EXPECT_EQ(r[1], kSocket);
             return connectResult;
         });
-        Fake(HttpSockClose_routine.address, [this](u32*) -> u32 { return closeResult; });
-        Fake(HttpConnPark_routine.address, [](u32*) {});
+        // (ignored, socket) -> the close result.
+        Fake(HttpSockClose_routine.address, [this](u32* r) -> u32 {
+            ends.push_back({false, r[1], 0, 0});
+            return closeResult;
+        });
+        // (socket, address of the secure-block word): what the word holds is what is parked.
+        Fake(HttpConnPark_routine.address, [this](u32* r) {
+            ends.push_back({true, r[0], r[1], Peek32(r[1])});
+            EXPECT_LT(r[1], kStackTop) << "the word is in the loop's own frame";
+            EXPECT_GE(r[1], r[fen::SP]);
+        });
         // (request, socket, data, length, flags) -> bytes taken.
         Fake(HttpSockSend_routine.address, [this](u32* r) -> u32 {
             EXPECT_EQ(r[0], kRequest);
             EXPECT_EQ(r[1], kSocket);
+            EXPECT_EQ(r[2], kTransfer) << "every send goes through the transfer buffer";
+            EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const auto b = Bytes(r[2], r[3]);
             sent.append(b.begin(), b.end());
             return r[3];
@@ -115,6 +173,7 @@ protected:
         Fake(HttpSockRecv_routine.address, [this](u32* r) -> u32 {
             EXPECT_EQ(r[0], kRequest);
             EXPECT_EQ(r[1], kSocket);
+            EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             if (Peek32(r[0] + kHreqCancel) != 0) return static_cast<u32>(-1001);
             u32 n = 0;
             if (resetAtEnd && readAt == incoming.size()) return static_cast<u32>(-1004);
@@ -125,6 +184,8 @@ protected:
         Fake(HttpBodyReceiveUpTo_routine.address, [this](u32* r) -> u32 {
             EXPECT_EQ(r[0], kRequest);
             EXPECT_EQ(r[1], kSocket);
+            EXPECT_EQ(r[2], Peek32(kBlock + kHrespBodyLength)) << "the position: what the body holds so far";
+            EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const u32 block = Peek32(r[0] + kHreqResponse), size = Peek32(block + kHrespBodySize);
             if (r[2] >= size) return 0xFFFFFF00; // the full code
             u32 n = 0, room = std::min(r[3], size - r[2]);
@@ -152,6 +213,7 @@ protected:
         Fill(kBlock, kHttpResponseBlockBytes, 0);
         Plant32(kBlock + kHrespBodyBuffer, kBody);
         Plant32(kBlock + kHrespBodySize, bodySize);
+        Plant32(kBlock + kHrespHeaderLength, 0xA5A5A5A5); // counted anew from 0, a whole word
         Fill(kEntry, 20, 0);
         Plant32(kEntry + kHqeId, 1);
         Plant32(kEntry + kHqeRequest, kRequest);
@@ -206,6 +268,26 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     ASSERT_EQ(connects.size(), 1u);
     EXPECT_EQ((std::vector<u32>{connects[0].r0, connects[0].r1, connects[0].r2, connects[0].r3}),
               (std::vector<u32>{kRequest, kSocket, 0x0100000A, 8080}));
+    // An HTTP/1.1 reply without a connection field keeps the socket: it is
+    // closed and parked at the stop, after the idle wait.
+    ExpectLifecycle({Lock(),
+                     Take(),
+                     Unlock(),
+                     {HttpSockOpen_routine.address, {kRequest}},
+                     Lock(),
+                     Unlock(),
+                     {HttpSockConnect_routine.address, {kRequest, kSocket, 0x0100000A, 8080}},
+                     Lock(),
+                     Unlock(),
+                     {kCompletion, {0, kBlock, kUser}},
+                     Lock(),
+                     Take(),
+                     Unlock(),
+                     {HttpWorkerWait_routine.address, {}},
+                     Close(),
+                     Park(),
+                     {HttpConnParkedCloseAll_routine.address, {}}});
+    ExpectClosedAndParked({0});
 }
 
 TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
@@ -228,7 +310,7 @@ TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
 TEST_F(HttpLoopTest, MultipartWhenAFieldIsFlagged) {
     PlantRequest("http://10.0.0.1/u", 15, 15, 1);
     AddField(kHreqFormFields, "plain", "pv");
-    AddField(kHreqFormFields, "file", "DATA", 1);
+    AddField(kHreqFormFields, "file", "DATA", 0x00010000); // the flag word is read whole
     incoming = "HTTP/1.0 200 OK\r\n\r\nuntil closed";
     const Done d = Run();
     EXPECT_EQ(d.result, 0u);
@@ -286,7 +368,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n2\r\nab", 64, 0, 0, "2\r\na"},
     };
     for (const Case& c : cases) {
-        done.clear(), sent.clear(), freed.clear();
+        done.clear(), sent.clear(), freed.clear(), ends.clear();
         taken = false, readAt = 0;
         Plant32(kStop, 0), Plant32(kClientError, 0);
         incoming = c.response;
@@ -311,12 +393,19 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
                                    {kBlock + kHrespCompleted, kBlock + kHrespCompleted + 4}},
                                   rows);
         EXPECT_EQ(Body(), c.body) << c.what;
+        // The header's length is counted from 0 once connected; it is stored when its end is found.
+        if (c.open == kSocket && c.connect == 0 && !c.noMemory) {
+            const size_t end = c.response.find("\r\n\r\n");
+            EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), end == std::string::npos ? 0u : end + 4) << c.what;
+        }
+        // A failure closes at once, a kept socket at the stop: once either way.
+        ExpectClosedAndParked(c.open == kSocket ? std::vector<u32>{0} : std::vector<u32>{});
     }
 }
 
 TEST_F(HttpLoopTest, CancelledRequest) {
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
-    Plant32(kRequest + kHreqCancel, 1);
+    Plant32(kRequest + kHreqCancel, 0x00010000); // any bit of the word cancels
     EXPECT_EQ(Run().result, kHttpResultCancelled);
     EXPECT_EQ(Peek32(kClientError), kHttpResultCancelled);
     // Before any connection: none to close or park.
@@ -331,9 +420,11 @@ TEST_F(HttpLoopTest, CancelledRequest) {
         return 0;
     });
     const size_t closes = CallsTo(HttpSockClose_routine.address).size();
+    ends.clear();
     EXPECT_EQ(Run().result, kHttpResultCancelled);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), closes + 1);
+    ExpectClosedAndParked({0});
     EXPECT_EQ(Peek32(kBlock + kHrespCompleted), 0u);
 }
 
@@ -386,7 +477,7 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
     constexpr u32 kSecureBlock = 0x0215E000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        done.clear(), sent.clear();
+        done.clear(), sent.clear(), ends.clear();
         readAt = 0, sleeps = 0;
         closeResult = c.close;
         freed.clear();
@@ -433,6 +524,9 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         }
         EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
         EXPECT_EQ(sleeps, c.sleeps);
+        // Every socket opened is closed and parked once; a reused secure
+        // connection parks the block its first request brought.
+        ExpectClosedAndParked(c.firstSecure ? std::vector<u32>{kSecureBlock + 0x1000} : std::vector<u32>(c.opens, 0));
     }
 }
 
@@ -452,6 +546,7 @@ TEST_F(HttpLoopTest, RefusedSendStartsOverOnANewConnection) {
     EXPECT_EQ(sends[1], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n") << "sent header fields are not sent again";
     EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size(), 2u);
     EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), 2u) << "the refused one, then the last at the stop";
+    ExpectClosedAndParked({0, 0});
 }
 
 } // namespace

@@ -169,9 +169,10 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         Put8(kCtx + kSvcContextListIndex, row.s);
         Put8(kCtx + kSvcContextMemberLimit, row.limit);
         Plant32(kCtx + kSvcContextAcked, row.acked);
-        Plant32(kCtx + kSvcContextAnswered16, 0xFF);
+        // Both halves set: each clear is seen whole.
+        Plant32(kCtx + kSvcContextAnswered16, 0x00FF00FF);
         Put8(kCtx + kSvcContextAdmitting, 1);
-        Plant32(kCtx + kSvcContextAdmitId, 0x77);
+        Plant32(kCtx + kSvcContextAdmitId, 0x00770077);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrSessionAdvance_routine, {0});
         const bool entry = row.state == 13, gaveUp = row.state == 0xFFFF,
@@ -213,10 +214,10 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), expect.empty() && !gaveUp ? 5u : 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), entry ? row.s : 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), entry ? 1u : 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), entry ? 0x77u : 0u);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), entry ? 0x00770077u : 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), row.dropId);
         EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), row.peer0);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered16), row.state == 16 || gaveUp ? 0u : 0xFFu);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered16), row.state == 16 || gaveUp ? 0u : 0x00FF00FFu);
         if (row.state == 16) {
             EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), kNow) << "the control sends stamp phase A";
         }

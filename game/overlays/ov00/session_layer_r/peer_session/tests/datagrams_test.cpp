@@ -233,7 +233,9 @@ TEST_F(SvcrDatagramsTest, RawLinesGoWholeToTheChannelsRoutine) {
 }
 
 TEST_F(SvcrDatagramsTest, DecodedDatagramsClearAnArmedCommand4State) {
-    const std::pair<u32, u32> cases[] = {{5, 0}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}, {0x80000000, 0x80000000}};
+    // A positive state past a halfword is armed too, and cleared whole.
+    const std::pair<u32, u32> cases[] = {
+        {5, 0}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}, {0x80000000, 0x80000000}, {0x00050005, 0}};
     for (auto [before, after] : cases) {
         SCOPED_TRACE(before);
         Plant32(kChannel + kSvcqMsgChannelCommand4State, before);

@@ -35,7 +35,8 @@ protected:
     static constexpr u32 kPmHash = 0x02167000, kReleaseGuard = 0x02167100, kCandidateWait = 1500;
     static constexpr u32 kBlock = 0x02158000, kEstablished = 0x02163000, kGlobals = 0x02165000,
                          kULibHooks = 0x0216C100, kFreeHook = 0x0216C200;
-    static constexpr u32 kNow = 0x01000000; // ticks: the overflow count 0x100 with timer 0 at 0
+    static constexpr u32 kJoinTarget = 0x1D5A; // no peer slot holds it
+    static constexpr u32 kNow = 0x01000000;    // ticks: the overflow count 0x100 with timer 0 at 0
     static constexpr u32 kPeriod = 5000, kState7Limit = 700, kResendLimit = 300, kResendLimitOther = 400,
                          kState1Limit = 200, kState1Adjust = 0xFFFFFF00, kCycleLimit = 900;
 
@@ -70,6 +71,7 @@ protected:
         Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
         Plant32(kCtx + kSvcContextMsgChannel, kChannel);
         Put8(kCtx + kSvcContextLastPeer, 2);
+        Plant32(kCtx + kSvcContextJoinTarget, kJoinTarget);
         for (u32 i = 0; i < 4; i++) Plant32(kCtx + kSvcContextPeerId + 4 * i, 0x1D00 + i);
         Plant32(kCtx + kSvcContextPeerAddress, 0x0A000001);
         Put16(kCtx + kSvcContextPeerPort, 0x1234);
@@ -495,21 +497,40 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         c.plant();
         // A failure's release has its own tests: here the driver's own fields.
         const bool fails = std::find(c.calls.begin(), c.calls.end(), kCompletion) != c.calls.end();
-        if (!fails) Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1); // stale: the tail clears it
+        if (!fails) {
+            Plant32(kBlock + kSvcBlockGlobalsDeferred12, 0x00010001); // stale: the tail clears the word
+            Plant32(kBlock + kSvcBlockGlobalsDeferred16, 0x00020000); // raised and dropped as a word
+        }
         fentest::MemoryWatch watch = WatchMemory();
         Step();
-        EXPECT_EQ(Order(), Then(c.calls, c.tail));
+        const std::vector<u32> order = Then(c.calls, c.tail);
+        EXPECT_EQ(Order(), order);
         if (!fails) ExpectDriverFields(watch, c.own, c.tail);
+        // Each dispatched routine with its arguments: the channel, the peer
+        // manager, the join target, peer 0's id, and the peer whose join ends
+        // (the last peer's successor in state 11, the last peer itself in 13).
+        const auto each = [&](u32 callee, const fentest::ArgList& args) {
+            ExpectCallsTo(callee,
+                          std::vector<fentest::ArgList>(std::count(order.begin(), order.end(), callee), args));
+        };
+        each(SvcrMsgStep_routine.address, {kChannel});
+        each(SvcUpperHandlerStep_routine.address, {kPeerManager});
+        each(kReport, {kJoinTarget});
+        each(kHandshake, {0x1D00, 0});
+        each(kJoinEnd, {c.state == 13 ? 0x1D02u : 0x1D03u});
     }
     for (u32 s : {6u, 8u, 9u, 10u, 12u, 14u, 19u, 0x80000000u}) {
         SCOPED_TRACE(s);
         fentest::callLog.calls.clear();
         SetState(s);
-        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 0x00010001);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred16, 0x00020000);
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Order(), Then({})) << "the tail only";
         ExpectDriverFields(watch, {}, true);
+        ExpectCallsTo(SvcrMsgStep_routine, {{kChannel}});
+        ExpectCallsTo(SvcUpperHandlerStep_routine, {{kPeerManager}});
     }
 }
 
@@ -698,7 +719,7 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
 TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
     SetState(10);
     PlantLinkRecord();
-    Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
+    Plant32(kBlock + kSvcBlockGlobalsDeferred24, 0x00010001); // both halves: cleared as a word
     // A release asked for during the link step frees the link after it.
     Fake(SvcrUpperCall_routine.address, [this](u32* r) {
         EXPECT_EQ(r[0], kLink);
@@ -732,6 +753,8 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         Returns(SvcrLinkStatus_routine.address, c.status);
         Plant32(kCtx + kSvcContextReportDeadline, c.deadlineLo);
         Plant32(kCtx + kSvcContextReportDeadline + 4, c.deadlineHi);
+        // A stale release request in the high half only: the step clears the whole word first.
+        Plant32(kBlock + kSvcBlockGlobalsDeferred20, 0x00010000);
         Step();
         EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).at(0).r0, kLink);
         auto fails = CallsTo(SvcqSetError_routine.address);

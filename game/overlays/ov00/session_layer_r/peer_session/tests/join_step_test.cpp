@@ -37,7 +37,7 @@ protected:
         Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
         Put8(kCtx + kSvcContextMemberCount, 1);
         Put8(Record(), 1);
-        Plant32(Record() + kSvcrJoinRecordPending, 5);
+        Plant32(Record() + kSvcrJoinRecordPending, 0x00050000); // a whole word: pending with its low half 0
         PlantBytes(kSockAddr, {0, 2, 0xD4, 0x31, 0x0A, 0x0B, 0x0C, 0x0D});
     }
     void Cycle(u32 step, u32 sockAddr) { Call(SvcrPeerCycle_routine, {step, 0x77, sockAddr, Record()}); }
@@ -180,6 +180,7 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     Cycle(1, 0);
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), kNow);
+    EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u) << "the event taken, whatever the gate says";
     EXPECT_TRUE(CallsTo(SvcrJoinEnd_routine.address).empty());
     EXPECT_EQ(State(), 11u);
 
@@ -192,6 +193,7 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     Put8(Record(), 0);
     Cycle(1, 0);
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
     EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
     ExpectCallsTo(ULibHashForEachA_routine, {{PeerHash(), Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(State(), 3u);
@@ -207,6 +209,17 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     ExpectLinkReset();
     EXPECT_EQ(linkLog_, ReportCalls()) << "the link reset first";
     EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
+
+    // Joining station, gate refuses: the event taken, no check and no time-out.
+    TearDown();
+    SetUp();
+    Set(6, 0);
+    Put8(Record(), 0);
+    Returns(SvcrFailureCount_routine.address, 0);
+    Cycle(1, 0);
+    EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
+    EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
+    EXPECT_EQ(State(), 6u);
 
     // No pending event: nothing at all.
     TearDown();

@@ -403,7 +403,7 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     }
 
     Put8(kCtx + kSvcContextAdmitting, 1);
-    Plant32(kCtx + kSvcContextAdmitId, 0x99);
+    Plant32(kCtx + kSvcContextAdmitId, 0x00010099); // an id past a halfword: cleared whole
     u32 guardSeen = 0;
     Through(ULibHashForEachA_routine.address, &ULibHashForEachA,
             [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
@@ -464,7 +464,7 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     Plant32(kCtx + kSvcContextAdmitId, kOwn);
     EXPECT_EQ(Pure(SvcrAdmissionWithdraw_routine, {}), 0u) << "own admission";
     EXPECT_TRUE(sent_.empty());
-    Plant32(kCtx + kSvcContextAdmitId, kRequester);
+    Plant32(kCtx + kSvcContextAdmitId, 0x00010000 | kRequester); // whole words: the clear shows in both halves
     Plant32(kCtx + kSvcContextPeerId + 12, kRequester);
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
@@ -476,7 +476,7 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
                                                                        fentest::At8(kCtx + kSvcContextAdmitting, 0),
                                                                        fentest::At32(kCtx + kSvcContextAdmitId, 0)});
     }
-    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kRequester, 0}}));
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, 0x00010000 | kRequester, 0}})) << "to the admitted id";
 
     sent_.clear();
     Set(4, 0);

@@ -291,8 +291,9 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
 
 TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     Set(4, 0);
-    Plant32(kCtx + kSvcContextNewHost, 5), Put8(kCtx + kSvcContextJoinRetryCount, 3);
-    Plant32(kCtx + kSvcContextTimerALimit, 9), Plant32(kCtx + kSvcContextTimerB, 1);
+    // Words with both halves set, so that each clear is seen whole.
+    Plant32(kCtx + kSvcContextNewHost, 0x00050005), Put8(kCtx + kSvcContextJoinRetryCount, 3);
+    Plant32(kCtx + kSvcContextTimerALimit, 0x00090009), Plant32(kCtx + kSvcContextTimerB, 0x00010001);
     Returns(SvcrDirectLinkPrepare_routine.address, 2);
     Put8(kCtx + kSvcContextAdmitting, 1), Plant32(kCtx + kSvcContextAdmitId, 0x777);
     {
@@ -380,7 +381,9 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
 
 TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
     Set(4, 0);
-    Plant32(kCtx + kSvcContextNewHost, 0x888);
+    // A new host's id with its low halfword 0: it is read, and cleared, whole.
+    Plant32(kCtx + kSvcContextNewHost, 0x00010000);
+    Plant32(kCtx + kSvcContextTimerB, 0x5A5A5A5A); // armed as a whole word of 1
     // Earlier stamps, both words of each.
     PlantDistinct(kCtx + kSvcContextTimerBTick, 8);
     PlantDistinct(kCtx + kSvcContextTimerATick, 8, 1);
@@ -395,6 +398,7 @@ TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
              fentest::At8(kCtx + kSvcContextJoinRetryCount, i + 1), fentest::At32(kCtx + kSvcContextTimerB, 1),
              fentest::At32(kCtx + kSvcContextTimerBTick, kNow), fentest::At32(kCtx + kSvcContextTimerBTick + 4, 0)});
     }
+    Plant32(kCtx + kSvcContextReportTimeout, 0xA5A5A5A5);
     EXPECT_EQ(Step(4, kSender), 1u);
     EXPECT_EQ(State(), 3u) << "role 0 gives up: state 3 with the report time-out";
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
@@ -427,7 +431,7 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Set(11, 0);
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Put8(kCtx + kSvcrLastSentKind, 6);
-    Plant32(kCtx + kSvcContextState7Tick, 5);
+    Plant32(kCtx + kSvcContextState7Tick, 0x00050005), Plant32(kCtx + kSvcContextState7Tick + 4, 0x12345678);
     resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
@@ -444,6 +448,7 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateHelloSent);
     EXPECT_EQ(hellos_.size(), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick + 4), 0u) << "both words of the stamp";
     // From a peer other than the one being admitted: nothing.
     fentest::callLog.calls.clear();
     EXPECT_EQ(Step(6, kM1, {1, 2}), 1u);

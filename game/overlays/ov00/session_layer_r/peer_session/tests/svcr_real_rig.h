@@ -139,8 +139,10 @@ protected:
         Plant32(kSvcrReportJoinWordPool, kJoinWord);
         Plant32(kSvcrJoinNumberFormatPool, kJoinNumberFormat);
         PlantString(kJoinNumberFormat, "%u");
+        // (link, 1, 0, kind list; kind count, status text, 128, 6): asynchronous, context word 0.
         Fake(UpLinkSendRequest_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kLink);
+            EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], fen::StackArg(2), fen::StackArg(3)}),
+                      (std::vector<u32>{kLink, 1, 0, 128, 6}));
             requests_.push_back({Bytes(r[3], fen::StackArg(0)), String(fen::StackArg(1))});
             linkLog_.push_back("request " + std::to_string(fen::StackArg(0)));
             return 0u;

@@ -470,6 +470,23 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         // Any other state leaves the round alone, complete masks or not.
         {"another state with both masks complete", 16, 1, 0, 3, 1, 0, 0, all, all, 16, 1, {}, {}},
         {"answered, run-out pending: back to 3", 19, 1, 0, 3, 1, 0, 0, all, 0, 3, 1, {}, {}, true},
+        // The masks compare as whole words: a stray bit past a halfword is no match.
+        {"answers with a bit past a halfword", 19, 1, 0, 3, 1, 0, 0, all | 1u << 20, all, 19, 1, {}, {}},
+        {"run-outs with a bit past a halfword: back to 3",
+         19,
+         1,
+         0,
+         3,
+         1,
+         0,
+         0,
+         all,
+         all | 1u << 20,
+         3,
+         1,
+         {},
+         {},
+         true},
         {"repeat to the silent at 2 x step", 19, 1, 0, 3, 2, 0, 2 * kStep, 1u << 11, 0, 19, 3, {2}, {}},
         {"repeat not yet", 19, 1, 0, 3, 2, 0, 2 * kStep - 1, 1u << 11, 0, 19, 2, {}, {}},
         {"sixth expiry ends the session", 19, 1, 0, 3, 6, 0, 6 * kStep, 1u << 11, 0, 3, 0, {}, GiveUp()},
@@ -477,6 +494,23 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         {"answered, run-out pending, role 1: back to 4", 19, 1, 1, 3, 1, 0, 0, all, 0, 4, 1, {}, {}, true},
         // A join still open is cancelled with kind 5 to the host first.
         {"first round with a join target", 3, 1, 0, 3, 0, kRoundTimeout, 0, 0, 0, 19, 1, {1, 2}, {}, true, 0x444},
+        // The target is a whole word: one whose low half is 0 is a target all the same.
+        {"first round with a join target past a halfword",
+         3,
+         1,
+         0,
+         3,
+         0,
+         kRoundTimeout,
+         0,
+         0,
+         0,
+         19,
+         1,
+         {1, 2},
+         {},
+         true,
+         0x00010000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
