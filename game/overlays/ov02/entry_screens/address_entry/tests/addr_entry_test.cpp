@@ -304,6 +304,25 @@ TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigi
     SetDigits("100\x90\x85\x85  1  1", 0);
     SetPairB(0, 0);
     EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 0u) << "0x90 is above 0x85";
+    // Against the digits "255" too: a byte past 0x7F is above '2', though the rest would pass as a
+    // subnet mask of zeros.
+    PlantString(kReference, "255");
+    SetDigits("\x90...........", 0);
+    SetPairB(1, 0);
+    EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 0u) << "0x90 is above '2'";
+    SetDigits("0...........", 0);
+    EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 1u) << "the same fields below the reference";
+
+    // The draw hands each digit byte on as it is, one past 0x7F too (no sign, no substitution).
+    SetDigits("1\xB5.........9", 0);
+    Put8(kDisplay + kStateTransferFlags, 0);
+    texts.clear();
+    CallChanging(Ov2AddressEntryDraw_routine, {}, {At8(kDisplay + kStateTransferFlags, 1)});
+    ASSERT_EQ(texts.size(), 12u);
+    EXPECT_EQ(texts[0], (Put{20, 0x140, u"1"}));
+    EXPECT_EQ(texts[1], (Put{30, 0x140, u"\u00B5"}));
+    EXPECT_EQ(texts[2], (Put{40, 0x140, u""}));
+    EXPECT_EQ(texts[11], (Put{130, 0x140, u"9"}));
 }
 
 TEST_F(Ov2AddressEntryTest, FieldIsFullWithThreeDigitsOrAValueOfTheLimit) {
@@ -589,7 +608,8 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
                                         : std::vector<u32>{});
     }
     constexpr u32 kStores = 0x02115600;
-    Plant32(0x0233FA40, kStores), Plant32(0x0233FA48, 0xFFFFFDFF), Plant32(0x0233FC88, 0xFFFFFDFF);
+    Plant32(0x0233FA40, kStores), // The show masks clear bit 31 as well: the whole word is stored.
+        Plant32(0x0233FA48, 0x7FFFFDFF), Plant32(0x0233FC88, 0x7FFFFDFF);
     for (u32 k = 0; k < 5; k++) Plant32(kStores + 4 * k, 0x02366000 + 0x100 * k), Ov2Double(0x02366000 + 0x100 * k);
     for (u32 kind : {0u, 3u, 4u}) {
         SCOPED_TRACE(kind);
@@ -606,7 +626,7 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         ExpectCallList({{0x02366000 + 0x100 * kind, {kWork + kAddrDigits}}});
     }
     Put8(kWork + kAddrOutcome, 0);
-    Plant32(kCursor, 0x00FF02FF);
+    Plant32(kCursor, 0x80FF02FF);
     {
         // The cursor shown again by a word store, though only its low half changes.
         MemoryWatch watch = WatchMemory();
@@ -626,7 +646,7 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
             {Next(slotted)});
         EXPECT_EQ(PanelClosing(), 1u);
     }
-    Plant32(kCursor, 0x00FF02FF);
+    Plant32(kCursor, 0x80FF02FF);
     PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
     CallChanging(Ov2Step_0233FC4C_routine, {}, {}); // the panel still there
