@@ -46,7 +46,11 @@ protected:
         // Feedback cues: the sound entry jumps to its target with the cue in r2.
         Plant32(0x023480FC, kSoundBlockVar), Plant32(kSoundBlockVar, kSoundBlock);
         Plant32(0x02348100, kCueTarget);
-        Ov2Fake(kCueTarget, [this](u32* r) { cues.push_back(r[2]); });
+        Ov2Fake(kCueTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], kSoundBlock + 148) << "the sound block's handle";
+            EXPECT_EQ(r[1], 0u);
+            cues.push_back(r[2]);
+        });
         // The display block of the canvas refresh request.
         Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplayBlock);
         Fill(kDisplayBlock + kStateTransferFlags, 2, 0);

@@ -225,6 +225,12 @@ TEST_F(Ov2PanelTest, WaitAndTimeOutCount) {
         Call(Ov2PanelWait_routine, {kTask});
         watch.ExpectChanges({At8(panel + 0x1D, step), At32(kTask + kTaskRoutine, step == 8 ? 0x02349D5C : 0)});
     }
+    // The count is a halfword that wraps: 0xFFFF + 1 is 0, not above 119, so the task stays.
+    Put16(panel + 0x18, 0xFFFF);
+    Put8(panel + 0x1B, 1);
+    MemoryWatch wrap = WatchMemory();
+    Call(Ov2PanelTimeout_routine, {kTask});
+    wrap.ExpectChanges({At8(panel + 0x1B, 0xFF), At16(panel + 0x18, 0)});
     Put16(panel + 0x18, 118);
     Put8(panel + 0x1B, 1);
     MemoryWatch first = WatchMemory();

@@ -56,13 +56,23 @@ protected:
             texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});
         });
         // SvcAuxAddressClassValid (address): 1 for a first byte of 1 to 223 other than 127.
-        Fake(SvcAuxAddressClassValid_routine.address, [](u32* r) {
+        Fake(SvcAuxAddressClassValid_routine.address, [this](u32* r) {
+            // The parsed address is a local of the validation: in its caller's frame, above the callee's SP.
+            EXPECT_GE(r[0], r[13]);
+            EXPECT_LT(r[0], kStackTop);
+            classArgs.push_back(
+                {RecompRead8(r[0]), RecompRead8(r[0] + 1), RecompRead8(r[0] + 2), RecompRead8(r[0] + 3)});
             const u32 b = RecompRead8(r[0]);
             return b >= 1 && b <= 223 && b != 127 ? 1u : 0u;
         });
         // StrToInt (text): the decimal value, leading blanks skipped (a double: its converter reads through
         // the C library's character tables and stream reader).
-        Fake(StrToInt_routine.address, [](u32* r) {
+        Fake(StrToInt_routine.address, [this](u32* r) {
+            EXPECT_GE(r[0], r[13]) << "the field's copy is a local";
+            EXPECT_LT(r[0], kStackTop);
+            std::string text;
+            for (u32 i = 0; i < 4; i++) text.push_back(static_cast<char>(RecompRead8(r[0] + i)));
+            strToIntTexts.push_back(text);
             u32 a = r[0], v = 0;
             while (RecompRead8(a) == ' ') a++;
             for (u32 c = RecompRead8(a); c >= '0' && c <= '9'; c = RecompRead8(++a)) v = 10 * v + (c - '0');
@@ -97,6 +107,8 @@ protected:
         bool operator==(const Put&) const = default;
     };
     u32 key = 0, keypad = 0;
+    std::vector<std::vector<u32>> classArgs; // the four bytes each class check was given
+    std::vector<std::string> strToIntTexts;  // the four bytes of each conversion's text
     std::vector<std::pair<u32, u32>> flags;
     std::vector<Put> texts;
 };
@@ -217,25 +229,28 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
         std::string after;
         u32 outcome;
         std::vector<u32> cues;
+        std::vector<std::vector<u32>> classArgs; // the parsed address handed to the class check, if asked
     };
+    using A = std::vector<std::vector<u32>>;
     const Case cases[] = {
-        {"192168..1.10", 0, "192168  1 10", kEntryAccepted, {6}},
-        {"..0007100...", 0, "  0  7100  0", kEntryRefused, {9}}, // first byte 0
-        {"127..0..0..1", 2, "127  0  0  1", kEntryRefused, {9}}, // loopback
-        {"223..0..0..1", 4, "223  0  0  1", kEntryAccepted, {6}},
-        {"224..0..0..1", 0, "224  0  0  1", kEntryRefused, {9}},
-        {"256..0..0..1", 0, "256..0..0..1", kEntryRefused, {9}},  // above the reference digits
-        {"19.1681001..", 0, "19.1681001..", kEntryAccepted, {6}}, // no leading zeros
-        {"255255255..0", 1, "255255255  0", kEntryAccepted, {6}},
-        {"............", 1, "  0  0  0  0", kEntryAccepted, {6}},
-        {"255..0255..0", 1, "255  0255  0", kEntryRefused, {9}},
-        {"255255254..0", 1, "255255254  0", kEntryAccepted, {6}},
-        {"255255253..0", 1, "255255253  0", kEntryRefused, {9}},
-        {"255255255..0", 0x10001, "255255255  0", kEntryRefused, {9}}, // kind 1 as a whole word only
+        {"192168..1.10", 0, "192168  1 10", kEntryAccepted, {6}, A{{192, 168, 1, 10}}},
+        {"..0007100...", 0, "  0  7100  0", kEntryRefused, {9}, A{{0, 7, 100, 0}}}, // first byte 0
+        {"127..0..0..1", 2, "127  0  0  1", kEntryRefused, {9}, A{{127, 0, 0, 1}}}, // loopback
+        {"223..0..0..1", 4, "223  0  0  1", kEntryAccepted, {6}, A{{223, 0, 0, 1}}},
+        {"224..0..0..1", 0, "224  0  0  1", kEntryRefused, {9}, A{{224, 0, 0, 1}}},
+        {"256..0..0..1", 0, "256..0..0..1", kEntryRefused, {9}, A{}},                   // above the reference digits
+        {"19.1681001..", 0, "19.1681001..", kEntryAccepted, {6}, A{{19, 168, 100, 1}}}, // no leading zeros
+        {"255255255..0", 1, "255255255  0", kEntryAccepted, {6}, A{}},
+        {"............", 1, "  0  0  0  0", kEntryAccepted, {6}, A{}},
+        {"255..0255..0", 1, "255  0255  0", kEntryRefused, {9}, A{}},
+        {"255255254..0", 1, "255255254  0", kEntryAccepted, {6}, A{}},
+        {"255255253..0", 1, "255255253  0", kEntryRefused, {9}, A{}},
+        {"255255255..0", 0x10001, "255255255  0", kEntryRefused, {9}, A{{255, 255, 255, 0}}}, // kind 1 whole word
+                                                                                              // only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " kind " << c.kind);
-        ForgetCalls(), texts.clear();
+        ForgetCalls(), texts.clear(), classArgs.clear();
         SetDigits(c.before, 1);
         SetPairB(c.kind, 9);
         Plant32(kCursor, 0x80FF00FF);
@@ -251,6 +266,7 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
         EXPECT_EQ(Peek32(kCursor), 0x00000200u | (22 + 10 * 11) << 16 | 40) << "hidden, under field 3";
         EXPECT_EQ(NextStep(), 0x8233F610u);
         EXPECT_EQ(texts.size(), 12u) << "drawn once, by the normalise";
+        EXPECT_EQ(classArgs, c.classArgs);
     }
 }
 
@@ -288,20 +304,56 @@ TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigi
     SetDigits("100\x90\x85\x85  1  1", 0);
     SetPairB(0, 0);
     EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 0u) << "0x90 is above 0x85";
+    // Against the digits "255" too: a byte past 0x7F is above '2', though the rest would pass as a
+    // subnet mask of zeros.
+    PlantString(kReference, "255");
+    SetDigits("\x90...........", 0);
+    SetPairB(1, 0);
+    EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 0u) << "0x90 is above '2'";
+    SetDigits("0...........", 0);
+    EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 1u) << "the same fields below the reference";
+
+    // The draw hands each digit byte on as it is, one past 0x7F too (no sign, no substitution).
+    SetDigits("1\xB5.........9", 0);
+    Put8(kDisplay + kStateTransferFlags, 0);
+    texts.clear();
+    CallChanging(Ov2AddressEntryDraw_routine, {}, {At8(kDisplay + kStateTransferFlags, 1)});
+    ASSERT_EQ(texts.size(), 12u);
+    EXPECT_EQ(texts[0], (Put{20, 0x140, u"1"}));
+    EXPECT_EQ(texts[1], (Put{30, 0x140, u"\u00B5"}));
+    EXPECT_EQ(texts[2], (Put{40, 0x140, u""}));
+    EXPECT_EQ(texts[11], (Put{130, 0x140, u"9"}));
 }
 
 TEST_F(Ov2AddressEntryTest, FieldIsFullWithThreeDigitsOrAValueOfTheLimit) {
     struct Case {
         std::string field;
         u32 limit, full;
+        std::vector<std::string> converted; // the local text StrToInt is given ("" when three digits decide)
     };
-    const Case cases[] = {{"...", 26, 0}, {"..2", 26, 0}, {"..3", 26, 0}, {".25", 26, 0}, {".26", 26, 1},
-                          {" 99", 26, 1}, {"  7", 7, 1},  {"  7", 8, 0},  {"100", 26, 1}, {"0..", 26, 1}};
+    using T = std::vector<std::string>;
+    const std::string z(1, '\0');
+    const Case cases[] = {
+        {"...", 26, 0, T{"  " + z + z}},
+        {"..2", 26, 0, T{"  2" + z}},
+        {"..3", 26, 0, T{"  3" + z}},
+        {".25", 26, 0, T{" 25" + z}},
+        {".26", 26, 1, T{" 26" + z}},
+        {" 99", 26, 1, T{" 99" + z}},
+        {"  7", 7, 1, T{"  7" + z}},
+        {"  7", 8, 0, T{"  7" + z}},
+        {"..2", 0xFFFFFFFF, 1, T{"  2" + z}}, // the limit compares signed: 2 >= -1
+        {"..2", 0x80000000, 1, T{"  2" + z}},
+        {"100", 26, 1, T{}},
+        {"0..", 26, 1, T{}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.limit);
         SetDigits("......" + c.field + "...", 2);
+        strToIntTexts.clear();
         // The field is read through a copy on the stack: nothing else changes.
         EXPECT_EQ(CallChanging(Ov2AddressFieldFull_routine, {c.limit}, {}), c.full);
+        EXPECT_EQ(strToIntTexts, c.converted);
     }
 }
 
@@ -556,7 +608,8 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
                                         : std::vector<u32>{});
     }
     constexpr u32 kStores = 0x02115600;
-    Plant32(0x0233FA40, kStores), Plant32(0x0233FA48, 0xFFFFFDFF), Plant32(0x0233FC88, 0xFFFFFDFF);
+    Plant32(0x0233FA40, kStores), // The show masks clear bit 31 as well: the whole word is stored.
+        Plant32(0x0233FA48, 0x7FFFFDFF), Plant32(0x0233FC88, 0x7FFFFDFF);
     for (u32 k = 0; k < 5; k++) Plant32(kStores + 4 * k, 0x02366000 + 0x100 * k), Ov2Double(0x02366000 + 0x100 * k);
     for (u32 kind : {0u, 3u, 4u}) {
         SCOPED_TRACE(kind);
@@ -573,7 +626,7 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         ExpectCallList({{0x02366000 + 0x100 * kind, {kWork + kAddrDigits}}});
     }
     Put8(kWork + kAddrOutcome, 0);
-    Plant32(kCursor, 0x00FF02FF);
+    Plant32(kCursor, 0x80FF02FF);
     {
         // The cursor shown again by a word store, though only its low half changes.
         MemoryWatch watch = WatchMemory();
@@ -593,7 +646,7 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
             {Next(slotted)});
         EXPECT_EQ(PanelClosing(), 1u);
     }
-    Plant32(kCursor, 0x00FF02FF);
+    Plant32(kCursor, 0x80FF02FF);
     PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
     CallChanging(Ov2Step_0233FC4C_routine, {}, {}); // the panel still there

@@ -28,10 +28,11 @@ protected:
         Put8(kWork + kTextOutcome + 1, 0x5C); // the record's last byte, beside the outcome: not the screen's
         Plant32(kWork + kTextCursor, kCursor), Plant32(kCursor, 0x00FF00FF);
         Plant32(kWork + kTextCanvas, kDisplay + kStateBgPanels);
-        // Column x: 8 + 12 c; cursor x 10 + 12 c, cursor y 40 and 57; masks keep the rest of the word.
+        // Column x: 8 + 12 c; cursor x 10 + 12 c, cursor y 40 and 153 (past 0x7F: read unsigned); masks keep the rest
+        // of the word.
         Plant32(0x0233EC54, kTables), Plant32(0x0233ECB8, kTables + 0x20), Plant32(0x0233ECB4, kTables + 0x40);
         for (u32 c = 0; c < 16; c++) Put8(kTables + c, 8 + 12 * c), Put8(kTables + 0x20 + c, 10 + 12 * c);
-        Put8(kTables + 0x40, 40), Put8(kTables + 0x41, 57);
+        Put8(kTables + 0x40, 40), Put8(kTables + 0x41, 153);
         // The confirm's hide mask also clears bit 24 (x's ninth), so the whole word's store shows.
         Plant32(0x0233ECBC, 0xFE00FF00), Plant32(0x0233E934, 0xFEFFFDFF);
         Plant32(0x0233EC50, 0x2423); // the blank's substitute glyph 0x2423
@@ -250,7 +251,7 @@ TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheT
         u32 length, x, y;
     };
     for (const Case c :
-         {Case{0, 10, 40}, Case{15, 190, 40}, Case{16, 10, 57}, Case{31, 190, 57}, Case{32, 190, 57}}) {
+         {Case{0, 10, 40}, Case{15, 190, 40}, Case{16, 10, 153}, Case{31, 190, 153}, Case{32, 190, 153}}) {
         SCOPED_TRACE(c.length);
         Put8(kWork + kTextLength, c.length);
         Plant32(kCursor, 0x12FF34FF);
@@ -331,7 +332,7 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         const u32 cursor = Peek32(w + kTextCursor);
         EXPECT_EQ(Peek16(cursor + kSprAttr2), 0xC00u | (0x100 + 62));
         const u32 n = static_cast<u32>(c.text.size());
-        EXPECT_EQ(Peek32(cursor) & 0x1FF00FF, n == 32 ? (190u << 16 | 57) : ((10 + 12 * n) << 16 | 40));
+        EXPECT_EQ(Peek32(cursor) & 0x1FF00FF, n == 32 ? (190u << 16 | 153) : ((10 + 12 * n) << 16 | 40));
         EXPECT_EQ(texts.size(), 32u);
         texts.clear();
     }
@@ -481,7 +482,7 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
     constexpr u32 kRoutines = 0x02115600, kStoreName = 0x02363000, kStoreKey = 0x02363100;
     Plant32(0x0233EDB8, kRoutines), Plant32(kRoutines + 16, kStoreName), Plant32(kRoutines + 20, kStoreKey);
     Ov2Double(kStoreName), Ov2Double(kStoreKey);
-    Plant32(0x0233EDC0, 0xFFFFFDFF), Plant32(0x0233EFC0, 0xFFFFFDFF);
+    Plant32(0x0233EDC0, 0x7FFFFDFF), Plant32(0x0233EFC0, 0x7FFFFDFF); // bit 31 too: the whole word is stored
     struct Store {
         u32 outcome, field, next, routine;
     };
@@ -490,7 +491,7 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
         ForgetCalls();
         Put8(kWork + kTextOutcome, s.outcome);
         SetPairB(s.field, 0);
-        Plant32(kCursor, 0x00FF02FF);
+        Plant32(kCursor, 0x80FF02FF);
         PanelPresent(1);
         Plant32(kStepControl + kStepCurrent, 0);
         CallChanging(Ov2StepTextEntryStore_routine, {}, {}); // the panel is still there
@@ -518,7 +519,7 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
         watch.ExpectChangesWithin(Own(), {Next(slotted)}); // the panel's switch is its own test's
         EXPECT_EQ(PanelClosing(), 1u);
     }
-    Plant32(kCursor, 0x00FF02FF);
+    Plant32(kCursor, 0x80FF02FF);
     PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
     CallChanging(Ov2Step_0233EF84_routine, {}, {});

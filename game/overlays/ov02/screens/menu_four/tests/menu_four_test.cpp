@@ -69,7 +69,8 @@ protected:
                 return {Peek32(kPaletteJob + kPaletteJobSource), Peek32(kPaletteJob + kPaletteJobDestination)};
         return {};
     }
-    static u32 Field(u32 c, u32 fl, u32 i) { return 0x100 * (c + 1) + 0x10 * fl + i; }
+    // The top and bottom columns past 0x7FFF: halfwords, handed on unsigned.
+    static u32 Field(u32 c, u32 fl, u32 i) { return 0x100 * (c + 1) + 0x10 * fl + i + (c >= 2 ? 0x8000 : 0); }
     void PlantRect(u32 a, u32 l, u32 t, u32 rt, u32 b) {
         Put16(a, l), Put16(a + 2, t), Put16(a + 4, rt), Put16(a + 6, b);
     }

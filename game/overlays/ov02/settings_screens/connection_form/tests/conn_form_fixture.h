@@ -145,7 +145,10 @@ protected:
         Plant32(work + kCfCanvas, kCanvas);
         UseGlyphCanvas(kCanvas, kCanvasOps);
         Plant32(kCanvasOps + kOpsClear, kCanvasClear);
-        Ov2Fake(kCanvasClear, [](u32* r) { EXPECT_EQ(r[1], 0u); });
+        Ov2Fake(kCanvasClear, [](u32* r) {
+            EXPECT_EQ(r[0], kCanvas) << "the form's text canvas";
+            EXPECT_EQ(r[1], 0u);
+        });
         Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, 0xFFFF);
         UseGlyphDrawing(kFonts, 2);
         Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) {

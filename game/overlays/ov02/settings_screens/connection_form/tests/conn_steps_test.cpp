@@ -138,7 +138,10 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         EXPECT_EQ(NextStep(), Successor(c.next));
         EXPECT_EQ(Peek8(kNoticeFlag), c.noticeHidden ? 0u : 1u);
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
-        EXPECT_EQ(releasedObjects.size(), 8u) << "seven objects and the mark";
+        // Seven row-frame and choice objects W+24 to W+48 in order, then the mark W+52.
+        std::vector<u32> objects;
+        for (u32 i = 0; i < 8; i++) objects.push_back(kObjects + 8 * i);
+        EXPECT_EQ(releasedObjects, objects) << "seven objects and the mark";
         // The form's background panel (screen 0) ended, then the notice's (screen 1) as it is taken down.
         std::vector<ArgList> panels{{kDisplayBlock + kStateBgPanels}};
         if (c.noticeHidden) panels.push_back({kDisplayBlock + kStateBgPanels + kTextPanelBytes});
@@ -190,7 +193,11 @@ TEST_F(ConnFormStepsTest, OkKeepsOnlyTheAddressesSetByHand) {
         // A field set automatically is cleared whole; one set by hand keeps every byte.
         for (size_t i = 0; i < std::size(fields); i++)
             EXPECT_EQ(Bytes(kProfile + fields[i].field, 4), fields[i].kept ? before[i] : std::vector<u8>(4, 0)) << i;
-        EXPECT_EQ(releasedObjects.size(), 7u) << "no mark object: seven releases";
+        std::vector<u32> objects;
+        for (u32 i = 0; i < 7; i++) objects.push_back(kObjects + 8 * i);
+        EXPECT_EQ(releasedObjects, objects) << "no mark object: seven releases";
+        // The mask length counted from P+240 as it stood, before an automatic address clears it.
+        ExpectCallsTo(SvcAuxPrefixFromMask_routine, {{kProfile + kWorkMask}});
         ForgetCalls(), releasedObjects.clear();
         PlantRing(kFileRing, 8, {});
     }

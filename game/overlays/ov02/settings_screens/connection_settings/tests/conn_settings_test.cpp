@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
@@ -55,7 +56,10 @@ protected:
         });
         // StrToInt (text): the decimal value after leading blanks (its converter's reader and
         // character tables are the C library's fixture).
-        Fake(StrToInt_routine.address, [](u32* r) {
+        Fake(StrToInt_routine.address, [this](u32* r) {
+            std::string text;
+            for (u32 i = 0; i < 4; i++) text.push_back(static_cast<char>(RecompRead8(r[0] + i)));
+            converted.push_back(text);
             u32 a = r[0], v = 0;
             while (RecompRead8(a) == ' ') a++;
             for (u8 c; (c = RecompRead8(a)) >= '0' && c <= '9'; a++) v = 10 * v + (c - '0');
@@ -80,6 +84,7 @@ protected:
     // Slot 0's in-use mask of slots 0 to 2.
     void InUse(u32 mask) { Put8(Slot(0) + 239, mask); }
     std::vector<std::vector<u32>> written;
+    std::vector<std::string> converted; // the four bytes of each text StrToInt was given
     void PlantSlotPattern(u32 slot) {
         for (u32 i = 0; i < 256; i++) Put8(Slot(slot) + i, (i * 7 + slot) & 0xFF);
     }
@@ -159,7 +164,10 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
         // Over the settings block (the commit's flag words are its own heap block): the identification
         // record (+240) stays, the checksum follows the new bytes.
         watch.ExpectChangesWithin({{Block(), Block() + kBlockBytes}}, {{Slot(1), slot}, At16(Slot(1) + 254, Crc(1))});
-        EXPECT_EQ(Count(SvcAuxPrefixFromMask_routine.address), c.autoAddr ? 0u : 1u);
+        // The length of the edit copy's 4-byte mask, unless the address is automatic.
+        ExpectCallsTo(SvcAuxPrefixFromMask_routine, c.autoAddr
+                                                        ? std::vector<std::vector<u32>>{}
+                                                        : std::vector<std::vector<u32>>{{Edit() + kWorkReserved}});
         EXPECT_EQ(written, (std::vector<std::vector<u32>>{{1}})) << "slot 1 committed, still in use";
         EXPECT_EQ(HeldCrc(1), Crc(1));
     }
@@ -202,6 +210,14 @@ TEST_F(Ov2ConnSettingsTest, ResetFreesEverySlotAndGivesTheFirstTwoTheIdentificat
     // Over the settings block: the four slots whole, the edit copy untouched.
     watch.ExpectChangesWithin({{Block(), Block() + kBlockBytes}}, rows);
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0}, {1}, {2}, {3}})) << "each slot committed on its own";
+    // The record is built and packed in one local buffer of the reset's frame.
+    const auto built = CallsTo(SvcAuxProfileBuild_routine.address);
+    ASSERT_EQ(built.size(), 1u);
+    const u32 buffer = built[0].r0;
+    EXPECT_LT(buffer, kStackTop);
+    EXPECT_GE(buffer, built[0].sp);
+    ExpectCallsTo(SvcAuxProfileBuild_routine, {{buffer}});
+    ExpectCallsTo(SvcAuxIdentityPack_routine, {{buffer}});
 }
 
 TEST_F(Ov2ConnSettingsTest, NameAndFlagAccessorsWorkOnTheEditCopy) {
@@ -224,15 +240,26 @@ TEST_F(Ov2ConnSettingsTest, AddressTextGivesFourBytesFromFieldsOfThreeCharacters
     constexpr u32 kText = 0x02119200, kOut = 0x02119300;
     struct Case {
         std::vector<u8> text, bytes;
-    } cases[] = {
-        {{'1', '9', '2', '1', '6', '8', '0', '0', '1', '0', '1', '0'}, {192, 168, 1, 10}},
-        {{0, '4', '2', 0, 0, '7', 0, 0, 0, '2', '5', '5'}, {42, 7, 0, 255}},
-        {{'0', '0', '0', '3', '0', '0', '0', '9', '9', 0, 0, 0}, {0, 44, 99, 0}},
+        std::vector<std::string> converted; // each field's local text, leading zero bytes as blanks
+    };
+    const std::string z(1, '\0');
+    const Case cases[] = {
+        {{'1', '9', '2', '1', '6', '8', '0', '0', '1', '0', '1', '0'},
+         {192, 168, 1, 10},
+         {"192" + z, "168" + z, "001" + z, "010" + z}},
+        {{0, '4', '2', 0, 0, '7', 0, 0, 0, '2', '5', '5'},
+         {42, 7, 0, 255},
+         {" 42" + z, "  7" + z, "   " + z, "255" + z}},
+        {{'0', '0', '0', '3', '0', '0', '0', '9', '9', 0, 0, 0},
+         {0, 44, 99, 0},
+         {"000" + z, "300" + z, "099" + z, "   " + z}},
     };
     for (const Case& c : cases) {
         PlantBytes(kText, c.text);
         Fill(kOut, 8, 0xCC);
+        converted.clear();
         CallChanging(Ov2AddressTextParse_routine, {kText, kOut}, {{kOut, c.bytes}});
+        EXPECT_EQ(converted, c.converted);
     }
 }
 

@@ -21,6 +21,7 @@ protected:
     static constexpr u32 kState = 0x02133000, kTemplate = 0x02133100, kCodeWord = 0x02133200,
                          kPollRoutine = 0x0234A200, kDefaultCode = 0xFFFFFFF6, kIdentity = 0x02133300,
                          kIconVar = 0x02133400, kNoticeFlag = 0x02133404, kPanelRelease = 0x0234A21C;
+    static constexpr u32 kHandle = 0x02133801; // a started manager's handle
 
     void SetUp() override {
         SettingsScreenTest::SetUp();
@@ -142,10 +143,11 @@ struct Poll {
 
 TEST_F(Ov2ConnTestTest, PollTaskEndsWithTheResult) {
     const Poll cases[] = {
-        {"success after two frames", 1, {0, 0, 1}, 0, 3, 1, 0x5A5A, {17}},
-        {"two stored records of one name still succeed", 1, {2}, 0, 1, 1, 0x5A5A, {17}},
-        {"a failure code from -10 up is replaced", 1, {0xFFFFFFFF}, 0xFFFFFFF6, 1, 0, kDefaultCode, {18}},
-        {"a code below -10 is kept", 1, {0xFFFFFFFF}, 0xFFFFFFF5, 1, 0, 0xFFFFFFF5, {18}},
+        {"success after two frames", kHandle, {0, 0, 1}, 0, 3, 1, 0x5A5A, {17}},
+        {"two stored records of one name still succeed", kHandle, {2}, 0, 1, 1, 0x5A5A, {17}},
+        {"a failure code from -10 up is replaced", kHandle, {0xFFFFFFFF}, 0xFFFFFFF6, 1, 0, kDefaultCode, {18}},
+        {"a code below -10 is kept", kHandle, {0xFFFFFFFF}, 0xFFFFFFF5, 1, 0, 0xFFFFFFF5, {18}},
+        {"any negative poll fails", kHandle, {0x80000000}, 0x80000000, 1, 0, 0x80000000, {18}},
         {"a manager that never started fails at once", 0, {}, 0, 1, 0, kDefaultCode, {18}},
     };
     for (const Poll& c : cases) {
@@ -173,9 +175,11 @@ TEST_F(Ov2ConnTestTest, PollTaskEndsWithTheResult) {
                                             c.done != 0 ? At8(kState + kConnTestDone, 1) : At32(kCodeWord, c.code)});
         }
         EXPECT_EQ(frames, c.frames);
-        // Both take no arguments: only how often they are asked.
-        EXPECT_EQ(Count(ConnMgrStep_routine.address), c.manager != 0 ? c.frames : 0u);
-        EXPECT_EQ(Count(ConnMgrStatus_routine.address), c.manager != 0 && c.done == 0 ? 1u : 0u);
+        // Each asks the manager (handle, state record): once a frame, and the code once on a failure.
+        ExpectCallsTo(ConnMgrStep_routine, std::vector<std::vector<u32>>(c.manager != 0 ? c.frames : 0u,
+                                                                         std::vector<u32>{c.manager, kState}));
+        ExpectCallsTo(ConnMgrStatus_routine, std::vector<std::vector<u32>>(c.manager != 0 && c.done == 0 ? 1u : 0u,
+                                                                           std::vector<u32>{c.manager, kState}));
         EXPECT_EQ(cues, c.cues);
         const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
         EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node)
@@ -184,7 +188,7 @@ TEST_F(Ov2ConnTestTest, PollTaskEndsWithTheResult) {
 }
 
 TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheResult) {
-    Plant32(kState + kConnTestManager, 1), Put8(kState + kConnTestDone, 1);
+    Plant32(kState + kConnTestManager, kHandle), Put8(kState + kConnTestDone, 1);
     stopAfter = 3;
     Plant32(kStepControl + kStepPairA, 0xEEEEEEEE), Plant32(kStepControl + kStepPairA + 4, 0xEEEEEEEE);
     CallChanging(Ov2Step_02345588_routine, {}, {}); // asks again each frame
@@ -198,7 +202,8 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
                                                   At32(kStepControl + kStepPairA, 0),
                                                   At32(kStepControl + kStepPairA + 4, 1),
                                                   Next(0x02345628)});
-    EXPECT_EQ(Count(ConnMgrRequestStop_routine.address), 3u);
+    // (handle, state record), asked again each frame.
+    ExpectCallsTo(ConnMgrRequestStop_routine, {{kHandle, kState}, {kHandle, kState}, {kHandle, kState}});
     EXPECT_EQ(Count(SvcAuxPackedIdentityStore_routine.address), 2u) << "asked once for each record";
     // Fourteen bytes each, their neighbours as the block held them.
     EXPECT_EQ(Bytes(kSettings + 240, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));

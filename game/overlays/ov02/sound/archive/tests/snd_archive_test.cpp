@@ -187,6 +187,12 @@ TEST_F(Ov2SndArchiveTest, ReadFileChunksAndStopsAtTheFilesEnd) {
         for (u32 i = 0; i < 0x40; i++)
             ASSERT_EQ(Peek8(kDest + i), i < c.result ? static_cast<u8>((0x300 + c.offset + i) * 7 + 1) : 0) << i;
     }
+    // File 0 starts past 64 KiB into the archive, beyond this archive file's end: the seek stops at
+    // the end and the read brings nothing (the offset's low half alone would read from 0x200).
+    reads.clear();
+    Fill(kDest, 0x40, 0);
+    EXPECT_EQ(Read(0, kDest, 0x10, 0), 0u);
+    EXPECT_EQ(reads, (std::vector<V>{{kDest, 0x10, 0, kRom + 0x400}}));
 }
 
 TEST_F(Ov2SndArchiveTest, ReadFileFailures) {

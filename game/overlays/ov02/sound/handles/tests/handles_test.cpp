@@ -62,12 +62,12 @@ protected:
         Put8(kInfo + 0xA8, 0), Put16(kInfo + 0xAA, 0), Plant32(kInfo + 0xAC, 0);
         // Sequence archive: data at +0x40; 0 plays in group 0 at priority 50, 1 is empty,
         // 2 names an unknown bank (0x100, whose low byte is bank 0), 3 is priority 40 with a
-        // parameter past 0x7F, 4 plays in group 1.
+        // parameter past 0x7F and its data past 64 KiB into the archive, 4 plays in group 1.
         Plant32(kSeqArc + kSeqArcData, 0x40), Plant32(kSeqArc + kSeqArcCount, 5);
         Seq(0, 0x10, 0, 100, 7, 50, 0);
         Seq(1, 0xFFFFFFFF, 0, 0, 0, 0, 0);
         Seq(2, 0x20, 0x100, 100, 7, 60, 0);
-        Seq(3, 0x30, 0, 90, 0x83, 40, 0);
+        Seq(3, 0x12030, 0, 90, 0x83, 40, 0);
         Seq(4, 0x30, 0, 90, 3, 70, 1);
         Plant32(kBank + 56, 0), Fill(kBank + 24, 32, 0);
         // The queue: posts recorded, the tags done; the parameter writers' jump targets.
@@ -210,8 +210,9 @@ TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
                                                   At16(p + kSndPlayerLevel, 0),
                                                   At8(p + kSndPlayerVolume, 90),
                                                   At8(p + kSndPlayerVolume2, kSndVolumeMax)});
-    EXPECT_EQ(posts, (std::vector<V>{
-                         {2, 0, kSeqArc + 0x40, 0x30, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 0x83, 1}}));
+    EXPECT_EQ(posts,
+              (std::vector<V>{
+                  {2, 0, kSeqArc + 0x40, 0x12030, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 0x83, 1}}));
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     EXPECT_EQ(Members(G(0)), (V{p}));
 }

@@ -196,20 +196,22 @@ TEST_F(Ov2SndPlayersTest, PreparePostsTheSequenceAndTheGroupsChannels) {
 // Frame by frame: the start goes out once, the level is sent when it
 // changes, and the ARM7's bits count only after the prepare's tag.
 TEST_F(Ov2SndPlayersTest, FrameStartsSendsLevelsAndReleasesEndedPlayers) {
-    tag = 7;
+    tag = 0x10007; // a tag past a halfword
     const u32 p = Start(30);
     posts.clear();
     Playing(0); // not playing yet, but the prepare is not done
     const u32 counter = p + kSndPlayerFader + kFaderCounter;
+    ForgetCalls();
     FrameChanging(
         {At32(counter, 1), At16(p + kSndPlayerLevel, static_cast<u32>(-24)), At8(p + kSndPlayerStartPending, 0)});
+    ExpectCallsTo(SysArm7CmdTagDone_routine, {{0x10007}}); // the prepare's own tag, whole
     // Fader 0 -> 0x7F00 in one step: 4 x T[127] = -24.
     EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, static_cast<u32>(-24), 2}, {3, 0, 0, posts[1][3], 0}}));
     EXPECT_EQ(static_cast<s16>(Peek16(p + kSndPlayerLevel)), -24);
     EXPECT_EQ(Peek8(p + kSndPlayerStartPending), 0u);
     EXPECT_EQ(Peek8(p + kSndPlayerStarted), 0u);
     posts.clear();
-    doneTag = 7;
+    doneTag = 0x10007;
     Playing(1);
     FrameChanging({At8(p + kSndPlayerStarted, 1)}); // started, playing, nothing changed: nothing sent
     EXPECT_TRUE(posts.empty());

@@ -167,13 +167,14 @@ protected:
             Put16(kRects + 8 * i, 10 + 60 * i), Put16(kRects + 8 * i + 2, 100);
             Put16(kRects + 8 * i + 4, 60 + 60 * i), Put16(kRects + 8 * i + 6, 120);
         }
-        // Display records: touch tables give corners 100 + 10 i + k, key tables 200 + 10 i + k (k-th value).
+        // Display records: touch tables give corners 100 + 10 i + k, key tables 200 + 10 i + k (k-th value),
+        // their left and right past a byte (x's ninth bit: the halfwords are read whole).
         for (u32 k = 0; k < 4; k++) {
             Plant32(0x02339C18 + 4 * k, kTables + 0x20 * k);
             Plant32(0x02339DF4 + 4 * k, kTables + 0x80 + 0x20 * k);
             for (u32 i = 0; i < 2; i++) {
                 Put16(kTables + 0x20 * k + 8 * i, 100 + 10 * i + k);
-                Put16(kTables + 0x80 + 0x20 * k + 8 * i, 200 + 10 * i + k);
+                Put16(kTables + 0x80 + 0x20 * k + 8 * i, 200 + 10 * i + k + (k < 2 ? kKeyX : 0));
             }
         }
         Plant32(0x02339E3C, kLines), PlantBytes(kLines, {4, 9});
@@ -196,7 +197,10 @@ protected:
         return out;
     }
     // The corners of a display record whose four values are v, v + 1, v + 2, v + 3.
-    static std::vector<u32> CornersOf(u32 v) { return {v, v + 2, v + 1, v + 2, v, v + 3, v + 1, v + 3}; }
+    static std::vector<u32> CornersOf(u32 v, u32 x = 0) {
+        return {v + x, v + 2, v + 1 + x, v + 2, v + x, v + 3, v + 1 + x, v + 3};
+    }
+    static constexpr u32 kKeyX = 0x100; // added to the key tables' left and right
 };
 
 TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStands) {
@@ -212,8 +216,8 @@ TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStand
         {"touch option 0 over A", 20, 0x001, 0, 1, 0, Successor(0x02339C7C), {6}, CornersOf(100)},
         {"A", 0, 0x003, 0x010, 1, 0, Successor(0x02339C7C), {6}, {}},
         {"B", 0, 0x002, 0x010, 0, 0, Successor(0x02339C78), {7}, {}},
-        {"Right", 0, 0, 0x010, -1, 1, kStayed, {8}, CornersOf(210)},
-        {"Left beats Right", 0, 0, 0x030, -1, 1, kStayed, {8}, CornersOf(210)},
+        {"Right", 0, 0, 0x010, -1, 1, kStayed, {8}, CornersOf(210, kKeyX)},
+        {"Left beats Right", 0, 0, 0x030, -1, 1, kStayed, {8}, CornersOf(210, kKeyX)},
         {"Up", 0, 0, 0x040, -1, 0, kStayed, {}, {}},
         {"Down", 0, 0, 0x080, -1, 0, kStayed, {}, {}},
         {"only the four directions repeat", 0, 0, 0xFF0F, -1, 0, kStayed, {}, {}},
@@ -255,7 +259,7 @@ TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
     RunStep(Ov2Step_02339AEC_routine.address);
     EXPECT_EQ(Option(), 0u);
     EXPECT_EQ(Cues(), (std::vector<u32>{8, 8}));
-    EXPECT_EQ(Corners(), CornersOf(200));
+    EXPECT_EQ(Corners(), CornersOf(200, kKeyX));
     // The option byte indexes the key tables unsigned: 0x81 toggles to 0x80, record 0x80.
     for (u32 k = 0; k < 4; k++) Put16(kTables + 0x80 + 0x20 * k + 8 * 0x80, 150 + k);
     Put8(kRecord, 0x81);
@@ -339,7 +343,7 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     EXPECT_EQ(MapRows(), 0u) << "map rows 0";
     ResetMapRows();
     EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
-    EXPECT_EQ(Corners(), CornersOf(210));
+    EXPECT_EQ(Corners(), CornersOf(210, kKeyX));
 
     ForgetCalls(), notices.clear(), namedLoads.clear();
     Put8(kNoticeFlag, 0);
