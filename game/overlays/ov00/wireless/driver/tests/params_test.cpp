@@ -118,8 +118,14 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         {"first size 0x0201", 0, 0, 0, 0x0201, 0, 6},
         {"second size 0x0201", 0, 0, 0, 0, 0x0201, 6},
         {"user data length 0x0100 without an address", 0x0100, 0, 0, 0, 0, 6},
+        // unsigned halfwords: read signed, these sizes would wrap to 0 with the addition
+        {"first 0xFFD6 with the addition", 0, 0, 1, 0xFFD6, 0, 6},
+        {"second 0xFFFA with the addition", 0, 0, 1, 0, 0xFFFA, 6},
+        {"user data of 0x8004 bytes", 0x8004, kData, 0, 0, 0, 2},
     };
+    Spy(SysDCacheCleanRange_routine.address);
     for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
         Fill(kBlock, 64, 0);
         Wr(kBlock + 0, c.userData);
         Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 20, c.extra), Wr16(kBlock + 52, c.first);
@@ -130,6 +136,14 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         if (block) {
             EXPECT_EQ(Word(1), kBlock) << c.what;
         }
+        // (address, length): the 64-byte block, then the user data over its whole length;
+        // the request block's own cleans are the interface's.
+        std::vector<std::vector<u32>> cleans, want;
+        for (const fentest::Call& k : CallsTo(SysDCacheCleanRange_routine.address))
+            if (block == 0 || k.r0 != block) cleans.push_back({k.r0, k.r1});
+        if (c.result == 2) want.push_back({kBlock, 64});
+        if (c.result == 2 && c.userLength != 0) want.push_back({kData, c.userLength});
+        EXPECT_EQ(cleans, want) << c.what;
     }
     // A harmless block read through address 0 (no user data, sizes 0): only the null check refuses.
     Fill(0, 64, 0);
