@@ -329,6 +329,17 @@ TEST_F(UpSendDoubledTest, AFailedSendEndsTheFlush) {
                                fentest::At32(req + kUhrSocketError, static_cast<u32>(-40))});
     const u32 data = Peek32(req + kUhrSendBuf + kUbData);
     ExpectCallsTo(ULibSockSend_routine, {{kSocket, data, 14, 0}}); // (socket, data, count, flags)
+    // (socket, no read flag, writable flag, error flag): the two flags are
+    // words of the flush's own frame, apart.
+    const std::vector<fentest::Call> polls = CallsTo(ULibSockPoll_routine.address);
+    ASSERT_EQ(polls.size(), 1u);
+    const u32 writable = polls[0].r2, error = polls[0].r3;
+    for (u32 flag : {writable, error}) {
+        EXPECT_GE(flag, polls[0].sp);
+        EXPECT_LE(flag + 4, kStackTop) << "in the flush's frame";
+    }
+    EXPECT_TRUE(writable + 4 <= error || error + 4 <= writable) << "two flags apart";
+    ExpectCallsTo(ULibSockPoll_routine, {{kSocket, 0, writable, error}});
 }
 
 } // namespace
