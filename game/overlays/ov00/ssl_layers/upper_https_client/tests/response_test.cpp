@@ -217,6 +217,20 @@ protected:
         Plant32(kUpHttpsConnectProxyPool, kProxy);
         Plant32(kProxy, 0);
     }
+    // The one poll a step makes: (socket, readable flag, writable flag, error
+    // flag) with the flag it waits for and the error flag two apart words of
+    // the step's own frame, the other flag not asked for.
+    void ExpectOnePoll(bool forReading) {
+        const std::vector<fentest::Call> calls = CallsTo(ULibSockPoll_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        const u32 wanted = forReading ? calls[0].r1 : calls[0].r2, error = calls[0].r3;
+        for (u32 flag : {wanted, error}) {
+            EXPECT_GE(flag, calls[0].sp);
+            EXPECT_LE(flag + 4, kStackTop) << "in the step's frame";
+        }
+        EXPECT_TRUE(wanted + 4 <= error || error + 4 <= wanted) << "two flags apart";
+        ExpectCallsTo(ULibSockPoll_routine, {{kSocket, forReading ? wanted : 0, forReading ? 0 : wanted, error}});
+    }
 };
 
 TEST_F(UpConnectDoubledTest, ConnectFailures) {
@@ -250,6 +264,7 @@ TEST_F(UpConnectDoubledTest, ConnectFailures) {
         // (domain, type, protocol), then (socket, 0 = non-blocking).
         ExpectCallsTo(ULibSockSocket_routine, {{2, 1, 0}});
         ExpectCallsTo(ULibSockSetNonBlocking_routine, {{kSocket, 0}});
+        if (!c.polls.empty()) ExpectOnePoll(false); // the connect waits to write
     }
 }
 
@@ -265,7 +280,7 @@ TEST_F(UpConnectDoubledTest, AFailingPollEndsTheWait) {
     CallChanging(UpHttpsStateWaitResponse_routine, {req},
                  {fentest::At32(req + kUhrError, 5), fentest::At32(req + kUhrSocketError, Err(-39)),
                   fentest::At32(req + kUhrFinished, 1)});
-    EXPECT_EQ(CallsTo(ULibSockPoll_routine.address).back().r2, 0u) << "readability only";
+    ExpectOnePoll(true); // readability only
 }
 
 // The status line's receive on doubles: nothing yet and a failed socket
