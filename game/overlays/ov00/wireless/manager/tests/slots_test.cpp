@@ -166,6 +166,19 @@ TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
     for (u32 k = 0; k < 4; k++) blocks.push_back(Rd16(kBase + 12 + 2 * k));
     EXPECT_EQ(blocks, (std::vector<u16>{0, 18, 37, 38})) << "first blocks, then the total";
 
+    // Block numbers are unsigned halfwords: past 0x7FFF they stay, past 0xFFFF they wrap.
+    Wr(kWork + kWwPayloadSize, 0x10);
+    segment(0, 0x02004000, 0x90000); // 0x9000 blocks
+    segment(1, 0x02200000, 0x80010); // 0x8001 more: wraps to 0x1001
+    Fill(kBase, 20, 0xEE);
+    EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 1u);
+    blocks.clear();
+    for (u32 k = 0; k < 4; k++) blocks.push_back(Rd16(kBase + 12 + 2 * k));
+    EXPECT_EQ(blocks, (std::vector<u16>{0, 0x9000, 0x1001, 0x1001 + kWiHeaderBytes / 0x10}));
+    segment(0, 0x02004000, 0x12000);
+    segment(1, 0x02200000, 0x12001);
+    Wr(kWork + kWwPayloadSize, 0x1000);
+
     // A segment out of its range: refused at that segment.
     Fill(kBase, 20, 0xEE);
     segment(1, 0x022F0000, 0x20001);
