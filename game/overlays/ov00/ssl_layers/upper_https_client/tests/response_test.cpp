@@ -585,24 +585,31 @@ TEST_F(UpHeaderTest, RedirectsLeaveTheirTargetForTheRestart) {
         u32 count;
         std::string url;
         u32 error;
-    } cases[] = {{"a path on the same server", "Location: /next?a=1\r\n", 0, "http://example.test:80/next?a=1", 0},
+        u32 port = 80, size = 0; // the allocation for a path on the same server: host, target and 14
+    } cases[] = {{"a path on the same server", "Location: /next?a=1\r\n", 0, "http://example.test:80/next?a=1", 0, 80,
+                  12 + 9 + 14},
                  {"another server", "Location:  https://other.test/x \r\n", 10, "https://other.test/x", 0},
-                 {"one redirect too many", "Location: /next\r\n", 11, "", kUpHttpsErrorTooManyRedirects}};
+                 {"one redirect too many", "Location: /next\r\n", 11, "", kUpHttpsErrorTooManyRedirects},
+                 // The target starts right after the colon; the port is a whole halfword.
+                 {"a path with no space before it, on port 8080", "Location:/b\r\n", 0, "http://example.test:8080/b",
+                  0, 8080, 12 + 2 + 14}};
     Start([&] {
         Open();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Answer("HTTP/1.1 302 Found");
             Wr(req + kUhrRedirectCount, c.count);
+            nds->ARM9Write16(req + kUhrHostPort, static_cast<u16>(c.port));
             Header({c.header + "\r\n"});
             EXPECT_EQ(Rd(req + kUhrState), 9u);
             const u32 url = Rd(req + kUhrRedirectUrl);
             EXPECT_EQ(url ? TextAt(url) : "", c.url);
-            if (url && c.url[7] == 'e') {
-                EXPECT_EQ(Size(url), 12u + 9 + 14) << "host, target and 14";
+            if (url && c.size != 0) {
+                EXPECT_EQ(Size(url), c.size) << "host, target and 14";
             }
             EXPECT_EQ(Rd(req + kUhrError), c.error);
         }
+        nds->ARM9Write16(req + kUhrHostPort, 80);
         // A redirect status without the header is read like any other answer.
         Answer("HTTP/1.1 304 Not Modified");
         Header({"Content-Length: 0\r\n\r\n"});
