@@ -2,6 +2,8 @@
 // save into blocks 0 and 1 of the settings area on the scripted flash.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
 
@@ -177,14 +179,58 @@ protected:
         });
         // Its day count is left to the interpreter, so the conversion is doubled:
         // (date, time) -> seconds since 2000 in r0, r1; -1 for an invalid date.
+        // It converts the records it is handed, so that records swapped, moved
+        // or written over one another give another number or none.
         Fake(SysRtcToSeconds_routine.address, [this](u32* r) {
-            const bool valid = Rd(r[0] + 4) >= 1 && Rd(r[0] + 4) <= 12;
-            r[0] = valid ? Seconds() : ~0u;
-            r[1] = valid ? 0 : ~0u;
+            const Date d{Rd(r[0]), Rd(r[0] + 4), Rd(r[0] + 8), Rd(r[1]), Rd(r[1] + 4), Rd(r[1] + 8)};
+            const bool valid = d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour < 24 &&
+                               d.minute < 60 && d.second < 60;
+            const fen::u64 s = valid ? forcedSeconds.value_or(Seconds(d)) : ~fen::u64{0};
+            r[0] = static_cast<u32>(s);
+            r[1] = static_cast<u32>(s >> 32);
+            fentest::SetsResults(1u << 1);
         });
     }
+    // The maker's call, with the SP it was entered with.
+    u32 RunMaker(u32 address, u32 record) {
+        u32 out = 0;
+        OnGame([&] {
+            entrySp = recomp.regs[13];
+            out = Call(address, {record});
+        });
+        return out;
+    }
+    // The clock's three calls as the maker must make them: each record in the
+    // maker's own frame (above the callee's SP, below the maker's entry SP),
+    // the two apart, and the conversion handed the same two, date first.
+    void ExpectClockCalls(bool time, bool convert) {
+        const std::vector<fentest::Call> dates = CallsTo(SysRtcGetDate_routine.address);
+        ASSERT_EQ(dates.size(), 1u);
+        const u32 d = dates[0].r0;
+        EXPECT_GE(d, dates[0].sp);
+        EXPECT_LE(d + 16, entrySp) << "the date record lies in the maker's frame";
+        ExpectCallsTo(SysRtcInit_routine, {{}});
+        ExpectCallsTo(SysRtcGetDate_routine, {{d}});
+        if (!time) {
+            ExpectCallsTo(SysRtcGetTime_routine, {});
+            ExpectCallsTo(SysRtcToSeconds_routine, {});
+            return;
+        }
+        const std::vector<fentest::Call> times = CallsTo(SysRtcGetTime_routine.address);
+        ASSERT_EQ(times.size(), 1u);
+        const u32 t = times[0].r0;
+        EXPECT_GE(t, times[0].sp);
+        EXPECT_LE(t + 12, entrySp) << "the time record lies in the maker's frame";
+        EXPECT_TRUE(d + 16 <= t || t + 12 <= d) << "the two records apart";
+        ExpectCallsTo(SysRtcGetTime_routine, {{t}});
+        ExpectCallsTo(SysRtcToSeconds_routine,
+                      convert ? std::vector<fentest::ArgList>{{d, t}} : std::vector<fentest::ArgList>{});
+    }
+    u32 entrySp = 0;
+    std::optional<fen::u64> forcedSeconds;
+    u32 Seconds() const { return Seconds(date); }
     // Seconds since 2000-01-01, by counting days.
-    u32 Seconds() const {
+    static u32 Seconds(const Date& date) {
         static const u32 days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         u32 d = 0;
         for (u32 y = 0; y < date.year; y++) d += y % 4 == 0 ? 366 : 365;
@@ -218,10 +264,12 @@ protected:
 TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
     for (u32 stored : {0u, 0x4444u, 0xFFFFu}) {
         SCOPED_TRACE(stored);
+        fentest::callLog.calls.clear();
         nds->Load(kStore, Packed(0x99, 0x88, 0x77, stored));
         PlantDistinct(kRecordA, 24, stored);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+        EXPECT_EQ(RunMaker(SvcAuxProfileBuild_routine.address, kRecordA), 1u);
+        ExpectClockCalls(true, true);
         u32 x = kA * Seconds() + kC;
         const u32 shortValue = ((x >> 16) * 1000) >> 16;
         // The console's address 00 09 BF 12 34 56: the vendor prefix matches, the low half 0x123456.
@@ -239,21 +287,34 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
                              fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),
                              fentest::At32(kRecordA + 12, static_cast<u32>(secondary >> 32)),
                              fentest::At16(kRecordA + 16, shortValue), fentest::At16(kRecordA + 18, word)});
+        // (generator word, low half of the address, vendor flag, 0)
+        ExpectCallsTo(SvcAuxIdentityScramble_routine, {{word, 0x123456, 0, 0}});
     }
     // A secondary number of 0 takes the next generator word.
     zeroFor = 0x4445;
+    fentest::callLog.calls.clear();
     nds->Load(kStore, Packed(0x99, 0x88, 0x77, 0x4444));
     EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
     EXPECT_EQ(Rd16(kRecordA + 18), 0x4446u);
     EXPECT_EQ(Secondary(kRecordA), Scramble(0x4446, 0x123456, 0, 0));
+    ExpectCallsTo(SvcAuxIdentityScramble_routine, {{0x4445, 0x123456, 0, 0}, {0x4446, 0x123456, 0, 0}});
     zeroFor = ~0u;
+    // Seconds whose low word has its top bit set are still positive: only the
+    // high word's sign refuses the clock.
+    forcedSeconds = 0x80000000u;
+    nds->Load(kStore, Packed(0, 0, 0, 0x10));
+    EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Rd16(kRecordA + 16), (((kA * 0x80000000u + kC) >> 16) * 1000) >> 16);
+    forcedSeconds.reset();
     // The clock adjustment when the tick service runs; another vendor sets the flag.
     Wr16(kRegA, 1);
     Wr(0x022EE828, 0x123456);
+    fentest::callLog.calls.clear();
     nds->Load(kStore, Packed(0, 0, 0, 0x10));
     EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
     EXPECT_EQ(Rd16(kRecordA + 16), (((kA * (Seconds() + kAdjust) + kC) >> 16) * 1000) >> 16);
     EXPECT_EQ(Secondary(kRecordA), Scramble(0x11, 0x123456, 1, 0));
+    ExpectCallsTo(SvcAuxIdentityScramble_routine, {{0x11, 0x123456, 1, 0}});
     // An address whose fifth byte has its top bit set: the low half is still three plain bytes.
     Wr16(kRegA, 0);
     Wr(0x022EE828, kPrefix);
@@ -267,7 +328,8 @@ TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
     nds->Load(kStore, Packed(0x321, 0x88, 0x77, 0x1234));
     PlantDistinct(kRecordA, 24);
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Run(SvcAuxProfileRebuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(RunMaker(SvcAuxProfileRebuild_routine.address, kRecordA), 1u);
+    ExpectClockCalls(true, true);
     u32 x = kA * Seconds() + kC;
     const u32 shortValue = ((x >> 16) * 1000) >> 16;
     do x = kA * x + kC;
@@ -277,6 +339,7 @@ TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
                          fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),
                          fentest::At32(kRecordA + 12, static_cast<u32>(secondary >> 32)),
                          fentest::At16(kRecordA + 16, shortValue), fentest::At16(kRecordA + 18, x & 0xFFFF)});
+    ExpectCallsTo(SvcAuxIdentityScramble_routine, {{x & 0xFFFF, 0x123456, 0, 0}});
 }
 
 TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {
@@ -301,10 +364,16 @@ TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {
 
 TEST_F(SvcAuxProfileTest, AClockFailureMakesNothing) {
     for (auto [d, t, month] : {std::tuple{1u, 0u, 12u}, std::tuple{0u, 2u, 12u}, std::tuple{0u, 0u, 13u}}) {
+        SCOPED_TRACE(testing::Message() << d << t << month);
         dateResult = d, timeResult = t, date.month = month;
         nds->Load(kStore, Packed(0x99, 0x88, 0x77, 0x66));
-        EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 0u);
-        EXPECT_EQ(Run(SvcAuxProfileRebuild_routine.address, {kRecordA}), 0u);
+        // Each maker stops at the failing read: nothing read after it, nothing scrambled.
+        for (u32 maker : {SvcAuxProfileBuild_routine.address, SvcAuxProfileRebuild_routine.address}) {
+            fentest::callLog.calls.clear();
+            EXPECT_EQ(RunMaker(maker, kRecordA), 0u);
+            ExpectClockCalls(d == 0, d == 0 && t == 0);
+            ExpectCallsTo(SvcAuxIdentityScramble_routine, {});
+        }
         EXPECT_EQ(Secondary(kRecordA), 0x88u) << "the record holds the stored identity";
         EXPECT_EQ(Bytes(kStore, 14), Packed(0x99, 0x88, 0x77, 0x66));
     }

@@ -103,6 +103,8 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
               {{c5, kCmnFailed, kApDesc, 0x8005, Site(0x022D65B4)}}},
              {kCmsWindDown, 1, 0, 0x8A12, kCmsConnecting, 1, 0x8855, c5, {}},
              {kCmsConnecting, 11, 0, 0, kCmsConnecting, 1, 0x8855, c5, {}},
+             {kCmsWindDown, 6, 0, 0, kCmsConnecting, 1, 0x8855, c5, {}},
+             {kCmsConnected, 12, 0, 0, kCmsConnecting, 1, 0x8855, c5, {}},
              {kCmsConnecting, 7, 0, 0, kCmsFailed, 0, 0x8855, 0, {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}},
              // Result and status are halfwords: a known low byte under a high one is unknown.
              {kCmsConnecting,

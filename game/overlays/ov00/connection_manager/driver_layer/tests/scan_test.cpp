@@ -66,6 +66,8 @@ TEST_F(ConnMgrScanTest, MergedOptionsReplaceOnlyTheValuesTheyGive) {
     EXPECT_EQ(Merge(0x3FFE, 0x8000 | 1u << 4), 0x8000u | 1u << 4) << "channels given: taken as they are";
     EXPECT_EQ(Merge(1u << 20 | 1u << 22 | 0x6, 1u << 21 | 1u << 23 | 1u << 22), 0x6u | 1u << 21 | 3u << 22);
     EXPECT_EQ(Merge(0, 1u << 16 | 1u << 17 | 1u << 18 | 1u << 19), 0xFu << 16);
+    // Each of the four given bits clears its value bit, the last pair's too.
+    EXPECT_EQ(Merge(0x55u << 16 | 0x6, 0xAAu << 16), 0xAAu << 16 | 0x6);
     Wr(kRecordPtr, 0);
     EXPECT_EQ(Run(ConnMgrMergeOptions_routine.address, {0x8000}), 0u);
     EXPECT_EQ(irqDepth, 0);

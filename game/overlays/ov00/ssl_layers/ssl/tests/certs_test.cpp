@@ -315,6 +315,13 @@ TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
     // The separator and what fits, terminated, and not a byte past the 255 characters.
     CallChanging(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 8},
                  {{kBody + 0x100 + 250, {',', ' ', 'a', 'b', 'c', 0}}});
+    // A text of 255 characters, or one running on past them, is full: only its terminator is stored.
+    for (u32 run : {255u, 300u}) {
+        SCOPED_TRACE(run);
+        PlantString(kBody + 0x100, std::string(run, 'y'));
+        CallChanging(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 8},
+                     {fentest::At8(kBody + 0x100 + 255, 0)});
+    }
     // A negative count copies nothing.
     PlantString(kBody + 0x100, "x");
     CallChanging(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 0xFFFFFFFF}, {{kBody + 0x101, {',', ' ', 0}}});

@@ -441,6 +441,8 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
         SetSocketError(static_cast<u32>(-40));
         std::vector<std::string> sends;
         Fake(ULibSockSend_routine.address, [&, failFrom](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[3], 0u) << "no send flags";
             sends.push_back(String(r[1], r[2]));
             return sends.size() > failFrom ? ~0u : r[2];
         });
@@ -455,8 +457,15 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
         // Of the request: the codes and the end, the entries let go, the state moved to
         // the status line only when an answer is there; the send buffer's
         // own fields and the heap as left.
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(UpHttpsStateSendBody_routine, {req});
+        // One poll, for readability alone: (socket, a readable flag in the state's frame, none, none).
+        const std::vector<fentest::Call> polls = CallsTo(ULibSockPoll_routine.address);
+        ASSERT_EQ(polls.size(), 1u);
+        EXPECT_GE(polls[0].r1, polls[0].sp);
+        EXPECT_LE(polls[0].r1 + 4, kStackTop) << "in the state's frame";
+        ExpectCallsTo(ULibSockPoll_routine, {{kSocket, polls[0].r1, 0, 0}});
         std::vector<fentest::ChangedBytes> rows =
             watch.AsLeftWithin({{req + kUhrSendBuf, req + kUhrSendBuf + kUpBufBytes}}) +
             std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, kUpHttpsErrorSocket),

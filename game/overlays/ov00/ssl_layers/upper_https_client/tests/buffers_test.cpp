@@ -233,6 +233,8 @@ TEST_F(UpBufTest, HeaderLinesAndDecimalsAreAppendedAsText) {
     ASSERT_EQ(Init(8, 8), 1u);
     PlantString(kData, "Content-Length");
     PlantString(kData + 32, "1234");
+    // The separator and the line end are taken two bytes each, whatever follows them.
+    PlantString(kSeparator, ": |"), PlantString(kLineEnd, "\r\n|");
     EXPECT_EQ(Call(UpBufAppendHeader_routine, {kBuf, kData, kData + 32}).r0, 1u);
     // The game's formatter behind the forwarder's word, for the one format planted.
     constexpr u32 kFormatter = 0x02050000;

@@ -129,6 +129,8 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
          7},
         {"a repeat after the body was sent, mode 3", 80, 3, 1, 1, 0, 0, 0, nullptr,
          "HEAD /p HTTP/1.1\r\nHost: a.example\r\nUser-Agent: Fen\r\nConnection: close\r\n\r\n", 7},
+        {"mode 4, and port 336 with 80 in its low byte", 336, 4, 0, 0, 0, 0, 0, nullptr,
+         "GET /p HTTP/1.1\r\nHost: a.example:336\r\nUser-Agent: Fen\r\nConnection: close\r\n\r\n", 7},
     };
     std::vector<std::string> heads;
     std::vector<std::vector<u32>> after; // state, the notices' states, the queue's length

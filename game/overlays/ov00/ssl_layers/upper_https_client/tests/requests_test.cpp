@@ -308,7 +308,12 @@ TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecur
     }
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 0u) << "a secure URL stays secure";
     EXPECT_EQ(Peek32(req + kUhrSslMode), 1u);
-    // A plain URL may go back to plain, unless a context lives.
+    // A plain URL may go back to plain, unless a context lives; all eight
+    // characters of the secure prefix make a URL secure.
+    PlantString(Peek32(req + kUhrUrl), "https:/a.example/");
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
+    Plant32(req + kUhrSslMode, 1);
     PlantString(Peek32(req + kUhrUrl), "http://a.example/");
     Plant32(req + kUhrSslContext, 0x02190000);
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 0u);
@@ -400,6 +405,7 @@ TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
         {"http://b.example/", 1, 0, 0, 1},
         {"https://b.example/", 1, 1, 0x02191000, 1},
         {"http://b.example/", 0, 1, 0x02191000, 0},
+        {"https:/b.example/", 1, 0, 0, 1}, // the whole eight-character prefix decides
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

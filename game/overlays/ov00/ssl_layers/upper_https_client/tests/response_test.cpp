@@ -217,6 +217,20 @@ protected:
         Plant32(kUpHttpsConnectProxyPool, kProxy);
         Plant32(kProxy, 0);
     }
+    // The one poll a step makes: (socket, readable flag, writable flag, error
+    // flag) with the flag it waits for and the error flag two apart words of
+    // the step's own frame, the other flag not asked for.
+    void ExpectOnePoll(bool forReading) {
+        const std::vector<fentest::Call> calls = CallsTo(ULibSockPoll_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        const u32 wanted = forReading ? calls[0].r1 : calls[0].r2, error = calls[0].r3;
+        for (u32 flag : {wanted, error}) {
+            EXPECT_GE(flag, calls[0].sp);
+            EXPECT_LE(flag + 4, kStackTop) << "in the step's frame";
+        }
+        EXPECT_TRUE(wanted + 4 <= error || error + 4 <= wanted) << "two flags apart";
+        ExpectCallsTo(ULibSockPoll_routine, {{kSocket, forReading ? wanted : 0, forReading ? 0 : wanted, error}});
+    }
 };
 
 TEST_F(UpConnectDoubledTest, ConnectFailures) {
@@ -250,6 +264,7 @@ TEST_F(UpConnectDoubledTest, ConnectFailures) {
         // (domain, type, protocol), then (socket, 0 = non-blocking).
         ExpectCallsTo(ULibSockSocket_routine, {{2, 1, 0}});
         ExpectCallsTo(ULibSockSetNonBlocking_routine, {{kSocket, 0}});
+        if (!c.polls.empty()) ExpectOnePoll(false); // the connect waits to write
     }
 }
 
@@ -265,7 +280,7 @@ TEST_F(UpConnectDoubledTest, AFailingPollEndsTheWait) {
     CallChanging(UpHttpsStateWaitResponse_routine, {req},
                  {fentest::At32(req + kUhrError, 5), fentest::At32(req + kUhrSocketError, Err(-39)),
                   fentest::At32(req + kUhrFinished, 1)});
-    EXPECT_EQ(CallsTo(ULibSockPoll_routine.address).back().r2, 0u) << "readability only";
+    ExpectOnePoll(true); // readability only
 }
 
 // The status line's receive on doubles: nothing yet and a failed socket
@@ -570,24 +585,31 @@ TEST_F(UpHeaderTest, RedirectsLeaveTheirTargetForTheRestart) {
         u32 count;
         std::string url;
         u32 error;
-    } cases[] = {{"a path on the same server", "Location: /next?a=1\r\n", 0, "http://example.test:80/next?a=1", 0},
+        u32 port = 80, size = 0; // the allocation for a path on the same server: host, target and 14
+    } cases[] = {{"a path on the same server", "Location: /next?a=1\r\n", 0, "http://example.test:80/next?a=1", 0, 80,
+                  12 + 9 + 14},
                  {"another server", "Location:  https://other.test/x \r\n", 10, "https://other.test/x", 0},
-                 {"one redirect too many", "Location: /next\r\n", 11, "", kUpHttpsErrorTooManyRedirects}};
+                 {"one redirect too many", "Location: /next\r\n", 11, "", kUpHttpsErrorTooManyRedirects},
+                 // The target starts right after the colon; the port is a whole halfword.
+                 {"a path with no space before it, on port 8080", "Location:/b\r\n", 0, "http://example.test:8080/b",
+                  0, 8080, 12 + 2 + 14}};
     Start([&] {
         Open();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Answer("HTTP/1.1 302 Found");
             Wr(req + kUhrRedirectCount, c.count);
+            nds->ARM9Write16(req + kUhrHostPort, static_cast<u16>(c.port));
             Header({c.header + "\r\n"});
             EXPECT_EQ(Rd(req + kUhrState), 9u);
             const u32 url = Rd(req + kUhrRedirectUrl);
             EXPECT_EQ(url ? TextAt(url) : "", c.url);
-            if (url && c.url[7] == 'e') {
-                EXPECT_EQ(Size(url), 12u + 9 + 14) << "host, target and 14";
+            if (url && c.size != 0) {
+                EXPECT_EQ(Size(url), c.size) << "host, target and 14";
             }
             EXPECT_EQ(Rd(req + kUhrError), c.error);
         }
+        nds->ARM9Write16(req + kUhrHostPort, 80);
         // A redirect status without the header is read like any other answer.
         Answer("HTTP/1.1 304 Not Modified");
         Header({"Content-Length: 0\r\n\r\n"});

@@ -272,13 +272,17 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
     struct Case {
         s32 code;
         u32 result;
-    } cases[] = {{-40, 3}, {kSockErrorWouldBlock, 1}};
+        u32 received = ~0u;
+    } cases[] = {{-40, 3},   {kSockErrorWouldBlock, 1}, {-26, 1}, {-76, 1}, {-75, 3}, {-56, 2}, {-55, 3}, {-57, 3},
+                 {-40, 2, 0}}; // nothing received: the peer closed, whatever the last error
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(testing::Message() << c.code << " after " << c.received);
         const u32 req = Create();
         Plant32(req + kUhrSocket, kSocket);
-        Returns(ULibSockRecv_routine.address, ~0u);
+        Returns(ULibSockRecv_routine.address, c.received);
         SetSocketError(static_cast<u32>(c.code));
+        // Words the routine may store hold other values first, so that each store shows whole.
+        for (u32 field : {kUhrFinished, kUhrError, kUhrSocketError, kUhrPeerClosed}) Plant32(req + field, 0xA5A50000);
         Plant32(kLength, 0x00010040); // a room past a halfword
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
@@ -288,6 +292,7 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
             rows = {fentest::At32(req + kUhrFinished, 1), fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
                     fentest::At32(req + kUhrSocketError, static_cast<u32>(c.code)),
                     fentest::At32(req + kUhrPeerClosed, 1)};
+        if (c.result == 2) rows = {fentest::At32(req + kUhrPeerClosed, 1)}; // closed, not failed
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kArea, kArea + 64}, {kLength, kLength + 4}},
                                   rows);
         ExpectCallsTo(ULibSockRecv_routine,
@@ -324,6 +329,17 @@ TEST_F(UpSendDoubledTest, AFailedSendEndsTheFlush) {
                                fentest::At32(req + kUhrSocketError, static_cast<u32>(-40))});
     const u32 data = Peek32(req + kUhrSendBuf + kUbData);
     ExpectCallsTo(ULibSockSend_routine, {{kSocket, data, 14, 0}}); // (socket, data, count, flags)
+    // (socket, no read flag, writable flag, error flag): the two flags are
+    // words of the flush's own frame, apart.
+    const std::vector<fentest::Call> polls = CallsTo(ULibSockPoll_routine.address);
+    ASSERT_EQ(polls.size(), 1u);
+    const u32 writable = polls[0].r2, error = polls[0].r3;
+    for (u32 flag : {writable, error}) {
+        EXPECT_GE(flag, polls[0].sp);
+        EXPECT_LE(flag + 4, kStackTop) << "in the flush's frame";
+    }
+    EXPECT_TRUE(writable + 4 <= error || error + 4 <= writable) << "two flags apart";
+    ExpectCallsTo(ULibSockPoll_routine, {{kSocket, 0, writable, error}});
 }
 
 } // namespace

@@ -172,6 +172,8 @@ TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
     std::vector<Sender> all; // ids with their top bit set: compared as unsigned halfwords
     for (u16 i = 0; i < 17; i++)
         all.push_back(Good(static_cast<u16>(0x8100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
+    // The one that comes back round to slot 0 differs from its id in the high byte too.
+    all[16] = Good(0xC110, 64, 16);
     ScanWith({all[0], all[1], all[2], all[3], all[4]});
     // Sender 2 again with another record: it is not stored or decrypted again.
     Sender again = Good(0x8102, 0x40, 99);
@@ -185,7 +187,7 @@ TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
     EXPECT_EQ(Count(), 16u) << "kept at 16";
     EXPECT_EQ(NextSlot(), 1u);
     EXPECT_EQ(Slot(0), all[16].payload.bytes) << "the seventeenth overwrites slot 0";
-    EXPECT_EQ(Id(0), 0x8110u);
+    EXPECT_EQ(Id(0), 0xC110u);
     EXPECT_EQ(SlotLevel(0), Level(64));
     for (u32 k = 1; k < 16; k++) {
         EXPECT_EQ(Slot(k), all[k].payload.bytes) << k;

@@ -66,6 +66,17 @@ protected:
         Arm7Reply(block, 1);
         return block;
     }
+    // The same for a command whose reply goes to `callback`: the reply reaches it
+    // with (reply block), and nothing else does.
+    u32 SentTo(u32 callback) {
+        const size_t before = fentest::callLog.calls.size();
+        const u32 block = Sent();
+        std::vector<std::vector<u32>> seen;
+        for (size_t i = before; i < fentest::callLog.calls.size(); i++)
+            if (fentest::callLog.calls[i].address == callback) seen.push_back({fentest::callLog.calls[i].r0});
+        EXPECT_EQ(seen, block ? std::vector<std::vector<u32>>{{block}} : std::vector<std::vector<u32>>{});
+        return block;
+    }
     u32 Word(u32 i) {
         return last[4 * i] | last[4 * i + 1] << 8 | last[4 * i + 2] << 16 | u32{last[4 * i + 3]} << 24;
     }
@@ -118,8 +129,14 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         {"first size 0x0201", 0, 0, 0, 0x0201, 0, 6},
         {"second size 0x0201", 0, 0, 0, 0, 0x0201, 6},
         {"user data length 0x0100 without an address", 0x0100, 0, 0, 0, 0, 6},
+        // unsigned halfwords: read signed, these sizes would wrap to 0 with the addition
+        {"first 0xFFD6 with the addition", 0, 0, 1, 0xFFD6, 0, 6},
+        {"second 0xFFFA with the addition", 0, 0, 1, 0, 0xFFFA, 6},
+        {"user data of 0x8004 bytes", 0x8004, kData, 0, 0, 0, 2},
     };
+    Spy(SysDCacheCleanRange_routine.address);
     for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
         Fill(kBlock, 64, 0);
         Wr(kBlock + 0, c.userData);
         Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 20, c.extra), Wr16(kBlock + 52, c.first);
@@ -130,6 +147,16 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         if (block) {
             EXPECT_EQ(Word(1), kBlock) << c.what;
         }
+        // (address, length): the 64-byte block, then the user data over its whole length;
+        // the request block's own cleans are the interface's.
+        std::vector<std::vector<u32>> cleans, want;
+        for (const fentest::Call& k : CallsTo(SysDCacheCleanRange_routine.address))
+            if (block == 0 || k.r0 != block) cleans.push_back({k.r0, k.r1});
+        if (c.result == 2) want.push_back({kBlock, 64});
+        if (c.result == 2 && c.userLength != 0) want.push_back({kData, c.userLength});
+        EXPECT_EQ(cleans, want) << c.what;
+        // The reply to command 7 reaches the callback it was given: (reply block).
+        ExpectCallsTo(kCallback, block ? std::vector<fentest::ArgList>{{block}} : std::vector<fentest::ArgList>{});
     }
     // A harmless block read through address 0 (no user data, sizes 0): only the null check refuses.
     Fill(0, 64, 0);
@@ -168,7 +195,7 @@ TEST_F(DrvParamsTest, ScanImages) {
         Wr16(kBlock + 4, channel);
         EXPECT_EQ(Run(DrvCmdSend10_routine.address, {kCallback, kBlock}), channel == 14 ? 2u : 6u) << channel;
     }
-    Sent();
+    SentTo(kCallback);
     EXPECT_EQ(std::vector<u8>(last.begin(), last.begin() + 16),
               (std::vector<u8>{10, 0, 14, 0, 0x00, 0x20, 0x12, 0x02, 6, 6, 0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA}));
     Wr(kBlock, 0);
@@ -201,13 +228,13 @@ TEST_F(DrvParamsTest, ExtendedScanLimitsAndImage) {
         Wr16(kBlock + 4, c.bufferLength), Wr16(kBlock + 16, c.mode), Wr16(kBlock + 18, c.nameLength);
         Wr16(kBlock + 52, c.second);
         EXPECT_EQ(Run(DrvCmdSend38_routine.address, {kCallback, kBlock}), c.result) << c.what;
-        EXPECT_EQ(Sent() != 0, c.result == 2) << c.what;
+        EXPECT_EQ(SentTo(kCallback) != 0, c.result == 2) << c.what;
     }
     Wr16(kBlock + 6, 0x0706), Wr16(kBlock + 8, 0x0908), Wr16(kBlock + 16, 1), Wr16(kBlock + 52, 0x5352);
     for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kBlock + 10 + i, static_cast<u8>(0xA0 + i));
     for (u32 i = 0; i < 32; i++) nds->ARM9Write8(kBlock + 20 + i, static_cast<u8>(0xC0 + i));
     ASSERT_EQ(Run(DrvCmdSend38_routine.address, {kCallback, kBlock}), 2u);
-    Sent();
+    SentTo(kCallback);
     EXPECT_EQ(Half(0), 38u);
     EXPECT_EQ(Half(2), 0x0706u);
     EXPECT_EQ(Word(1), kResults);
@@ -234,7 +261,7 @@ TEST_F(DrvParamsTest, JoinImageAndTheMaskClearedAfterItsTest) {
     EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, kDesc, kArea, 0x32323232}, {0xFFFF3838}), 2u);
     EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0u);
     EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0u);
-    Sent();
+    SentTo(kCallback);
     EXPECT_EQ(Half(0), 12u);
     EXPECT_EQ(Word(1), kDesc);
     EXPECT_EQ(std::vector<u8>(last.begin() + 8, last.begin() + 32), Bytes(kArea, 24));
@@ -242,7 +269,7 @@ TEST_F(DrvParamsTest, JoinImageAndTheMaskClearedAfterItsTest) {
     EXPECT_EQ(Half(38), 0x3838u);
     // Without an area the 24 bytes are zero.
     EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, kDesc, 0, 0}, {0}), 2u);
-    Sent();
+    SentTo(kCallback);
     EXPECT_EQ(std::vector<u8>(last.begin() + 8, last.begin() + 32), std::vector<u8>(24, 0));
 }
 
@@ -258,7 +285,7 @@ TEST_F(DrvParamsTest, DropStationByState) {
         SetState(c.state);
         Wr16(kStatus + kDstPeerBitmap, c.bitmap);
         EXPECT_EQ(Run(DrvCmdSend13_routine.address, {kCallback, c.station}), c.result) << c.state << "/" << c.station;
-        if (Sent()) {
+        if (SentTo(kCallback)) {
             EXPECT_EQ(Word(1), c.word) << c.state << "/" << c.station;
         }
     }
@@ -289,7 +316,7 @@ TEST_F(DrvParamsTest, DataExchangeStartChecks) {
         EXPECT_EQ(CallStack(DrvCmdSend14_routine.address, {kCallback, kBufA, c.first, kBufB}, {c.second, kArea}),
                   c.result)
             << c.what;
-        if (Sent()) {
+        if (SentTo(kCallback)) {
             EXPECT_EQ(Word(0), 14u) << c.what;
             EXPECT_EQ(Word(1), kBufA);
             EXPECT_EQ(Word(2), c.first / 2);
@@ -345,7 +372,7 @@ TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
             sp += 4 * static_cast<u32>(c.stack.size());
         });
         EXPECT_EQ(out, 2u);
-        Sent();
+        SentTo(kCallback);
         EXPECT_EQ(Word(0), 14u);
         EXPECT_EQ(Word(1), kBufA);
         EXPECT_EQ(Word(2), 32u);
@@ -397,7 +424,7 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     nds->Load(kAddress, std::vector<u8>{0x00, 0x09, 0xBF, 0x01, 0x02, 0x03});
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1501}), 6u);
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1500}), 2u);
-    Sent();
+    SentTo(kCallback);
     EXPECT_EQ(Half(0), 18u);
     EXPECT_EQ(Word(1), 0x01BF0900u);
     EXPECT_EQ(Word(2) & 0xFFFF, 0x0302u);
@@ -411,7 +438,7 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 113, 0x2424}, {5, 6}), 6u);
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, 0, 16, 0x2424}, {5, 6}), 6u);
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 112, 0x2424}, {0xFFFF0005, 0xFFFFFF06}), 2u);
-    Sent();
+    SentTo(kCallback);
     EXPECT_EQ(Bytes(kFixedBuffer, 112), Bytes(kData, 112));
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Word(1 + i), (std::vector<u32>{kFixedBuffer, 112, 0x2424, 5, 6}[i])) << i;
     SetState(8);

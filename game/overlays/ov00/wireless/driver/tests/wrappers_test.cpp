@@ -178,11 +178,14 @@ TEST_F(DrvWrappersTest, StatusPreconditions) {
         SetState(c.state);
         Wr(kStatus + kDstWord12, c.word12);
         Wr(kStatus + kDstWord16, c.word16);
+        fentest::callLog.calls.clear();
         const u32 result = Run(c.routine.address, {kCallback, kBuffer, c.length});
         const u32 block = Sent();
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(block != 0, c.result == 2) << c.what;
         if (block != 0) Arm7Reply(block, 0);
+        // The reply reaches the callback the command registered: (reply block).
+        ExpectCallsTo(kCallback, block ? std::vector<fentest::ArgList>{{block}} : std::vector<fentest::ArgList>{});
     }
     SetState(8);
     Wr(kStatus + kDstWord16, 0);

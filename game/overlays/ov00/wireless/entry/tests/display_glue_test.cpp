@@ -33,7 +33,8 @@ protected:
         Wr(0x022BE4A4, kResetByte);
         Wr(0x022BE95C, kPanelIndex), Wr(0x022BE960, kPanelTable);
         Fill(kFadeState, 16, 0);
-        Wr16(kFadeA + 20, 0xFFF0), Wr16(kFadeB + 20, 0x0010);
+        // Signed halfword levels whose low bytes have the other sign: a byte read shows.
+        Wr16(kFadeA + 20, 0xFF70), Wr16(kFadeB + 20, 0x0090);
         Fake(TaskIsCurrent_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], 2u);
             r[0] = taskCurrent;
@@ -149,7 +150,7 @@ TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
     step({});
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeA, 1, 0x1212},
                                             {FadeSetActiveB_routine.address, kFadeB, 1, 0x1212}}));
-    EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFFF0}, {1, 0x10}}));
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFF70}, {1, 0x90}}));
     EXPECT_EQ(nds->ARM9Read8(kFadeState), 1u);
     directions = {{kFadeA, 1}, {kFadeB, 1}};
     running = {{kFadeA, 0}, {kFadeB, 1}};
@@ -163,7 +164,7 @@ TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
     step({});
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeVeneer_routine.address, kFadeA, 0, 0},
                                             {FadeVeneer_routine.address, kFadeB, 0, 0}}));
-    EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFFF0}, {1, 0x10}}));
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFF70}, {1, 0x90}}));
 }
 
 TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
@@ -187,7 +188,7 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
         EXPECT_EQ(fades[i].fade, kFadeB);
         EXPECT_EQ(fades[i].a, 1u);
     }
-    EXPECT_EQ(words, (std::vector<Word>{{0, 0x10}, {0, 0x10}}));
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0x90}, {0, 0x90}}));
     EXPECT_EQ(Bytes(kFadeState, 2), (std::vector<u8>{0, 1}));
     EXPECT_EQ(Rd(kFadeState + 8), 0u);
     EXPECT_EQ(Rd(kFadeState + 12), 0u);

@@ -181,6 +181,18 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
                              fentest::At32(kOvlState + 20, 2)});
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 1, 3}, {0, total - 6, 1}}));
+    {
+        // A split with a used block behind the rest: that block's previous size follows the rest's.
+        PlantDistinct(a2 + 32, 12, 0x5C); // stale header bytes where the rest's header goes
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(1), a2);
+        watch.ExpectChanges({fentest::At32(a2 - 32, 1), fentest::At32(a2 - 32 + 4, 1), fentest::At32(a2 + 32, 0),
+                             fentest::At32(a2 + 32 + 4, 1), fentest::At32(a2 + 32 + 8, 1),
+                             fentest::At32(c2 - 32 + 8, 1), fentest::At32(kOvlState + 20, 4)});
+    }
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{1, 1, -1}, {0, 1, 1}, {1, 1, 1}, {0, total - 6, 1}}));
+    Free(a2);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 1, 3}, {0, total - 6, 1}}));
     Free(c2);
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, total, -1}}));
     // The whole block exactly: no split; too much: 0 and no statistics.

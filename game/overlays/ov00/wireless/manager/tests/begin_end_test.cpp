@@ -88,6 +88,14 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     Wr16(kCtl + kWcBeginArg, 0xA5A5); // a stale channel: both bytes replaced
     // A host send size past 32 KiB: the sizes derived from it stay unsigned.
     Wr16(kCtl + kWcUnitSize, 0x8006);
+    // Every field the begin stores holds something else first, both bytes of
+    // a halfword and all four of a word, so that each store shows whole.
+    for (u32 field : {kWcFirstSize, kWcSecondSize, kWcHostParamA, kWcHostParamB, kWcSendMode, kWcStopPending,
+                      kWcLinkUp, kWcPeerMask, kWcHalf1352})
+        Wr16(kCtl + field, 0xC3C3);
+    for (u32 field : {kWcEventCallback, kWcDriverRoutine}) Wr(kCtl + field, 0xC5C5C5C5);
+    nds->ARM9Write8(kCtl + kWcRunning, 0xC7);
+    Wr(kWork + kWwPayloadSize, 0xC9C9C9C9), Wr(kWork + kWwRemoteTag15, 0xCBCBCBCB);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Begin(7), 0u);
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";

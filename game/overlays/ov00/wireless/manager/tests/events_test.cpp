@@ -71,35 +71,39 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
     Fill(kWork + kWwPeerRecords, kWwPeerStaging - kWwPeerRecords, 0x5A);
     Wr(kWork + kWwPeerCallback, kPeerCallback);
     for (u32 n = 1; n <= kWlPeerCount; n++) nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, kWlNoSlot);
-    nds->ARM9Write8(kWork + kWwPeerSlots + 2, 3); // peers 3 and 6 in slot 3
+    // Peers 11 and 6 in slot 3: the leaving peer's bit lies in the masks' high
+    // bytes, beside peer 15's, which stays.
+    constexpr u32 kLeaving = 11, kBit = 1u << kLeaving, n = kLeaving - 1;
+    nds->ARM9Write8(kWork + kWwPeerSlots + n, 3);
     nds->ARM9Write8(kWork + kWwPeerSlots + 5, 3);
-    SetPeerState(3, kWlNoteStartRequested);
+    SetPeerState(kLeaving, kWlNoteStartRequested);
     SetPeerState(6, 6);
     nds->ARM9Write8(Slot(3) + kWsInUse, 1);
-    Wr16(Slot(3) + kWsJoinedMask, 0x0049);
-    Wr16(Slot(3) + kWsReceivingMask, 0x8048); // peer 15's bit in the high byte stays
-    Wr16(Slot(3) + kWsChangedMask, 0);
-    Wr16(kWork + kWwSlotPeerMask, 0x8048);
+    Wr16(Slot(3) + kWsJoinedMask, 0x8041 | kBit);
+    Wr16(Slot(3) + kWsReceivingMask, 0x8040 | kBit);
+    Wr16(Slot(3) + kWsChangedMask, 0x1000);
+    Wr16(kWork + kWwSlotPeerMask, 0x8040 | kBit);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
-    Wr(kRecord + kWvPeer, 3);
+    Wr(kRecord + kWvPeer, kLeaving);
     const u32 slot = kWwSlots + 3 * kWlSlotBytes;
     const u32 w = kWork;
     {
         fentest::MemoryWatch watch = WatchMemory();
         Event(kWlEventPeerLeft);
-        EXPECT_EQ(notes, (std::vector<Note>{{3, kWlNoteLeftStarting, 0}, {3, kWlNoteLeft, kRecord}}));
-        watch.ExpectChanges({At16(w + kWwPeerJoinParams + 4, 0), At32(w + kWwPeerSessions + 8, 0),
-                             fentest::ZerosAt(w + kWwPeerRecords + 2 * kWlPeerRecordBytes, kWlPeerRecordBytes),
-                             fentest::ZerosAt(w + kWwReasm + 2 * kWlReasmMessageBytes, kWlReasmClearedBytes),
-                             At32(w + kWwReasm + kWlReasmBitmaps + 8, 0), At16(w + kWwPeerRequests + 4, 0),
-                             At8(w + kWwPeerSlots + 2, kWlNoSlot), At16(w + slot + kWsJoinedMask, 0x0041),
-                             At16(w + slot + kWsReceivingMask, 0x8040), At16(w + slot + kWsChangedMask, 0x0008),
-                             At16(w + kWwSlotPeerMask, 0x8040), At8(w + kWwMaskCount, 1),
-                             At32(w + kWwPeerStates + 8, 0)});
+        EXPECT_EQ(notes, (std::vector<Note>{{kLeaving, kWlNoteLeftStarting, 0}, {kLeaving, kWlNoteLeft, kRecord}}));
+        watch.ExpectChanges({At16(w + kWwPeerJoinParams + 2 * n, 0), At32(w + kWwPeerSessions + 4 * n, 0),
+                             fentest::ZerosAt(w + kWwPeerRecords + n * kWlPeerRecordBytes, kWlPeerRecordBytes),
+                             fentest::ZerosAt(w + kWwReasm + n * kWlReasmMessageBytes, kWlReasmClearedBytes),
+                             At32(w + kWwReasm + kWlReasmBitmaps + 4 * n, 0), At16(w + kWwPeerRequests + 2 * n, 0),
+                             At8(w + kWwPeerSlots + n, kWlNoSlot), At16(w + slot + kWsJoinedMask, 0x8041),
+                             At16(w + slot + kWsReceivingMask, 0x8040),
+                             At16(w + slot + kWsChangedMask, 0x1000 | kBit), At16(w + kWwSlotPeerMask, 0x8040),
+                             At8(w + kWwMaskCount, 1), At32(w + kWwPeerStates + 4 * n, 0)});
     }
 
     // The next announce opportunity rebuilds slot 3's members once, then sends
-    // a packet with the control block's parameters.
+    // a packet with the control block's parameters: the host and peer 6 left.
+    Wr16(Slot(3) + kWsJoinedMask, 0x0041), Wr16(Slot(3) + kWsChangedMask, 0x0008);
     Wr(kCtl + kWcUserWord, 0xCAFE0001);
     Wr16(kCtl + kWcTag, 0x4321);
     nds->ARM9Write8(kAnnounceState + kWasState, kWasData);

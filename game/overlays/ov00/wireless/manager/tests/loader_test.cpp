@@ -534,7 +534,8 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
 // Registration of loaded images in slots, with the announce files found by
 // path (the path lookup answers by the test's table).
 constexpr u32 kRegDesc = 0x02198000, kRegDescB = 0x02198100, kRegText = 0x02198200, kRegBlock = 0x02198400,
-              kBigPath = 0x02198600, kSmallPath = 0x02198620, kShortPath = 0x02198640, kMissingPath = 0x02198660;
+              kBigPath = 0x02198600, kSmallPath = 0x02198620, kShortPath = 0x02198640, kMissingPath = 0x02198660,
+              kLongPath = 0x02198680;
 constexpr u32 kKinds = 0x02198700, kCounter = 0x02198710, kListRecord = 0x02198720, kWorkerWord = 0x02198760;
 constexpr u32 kSlotStride = 1492, kHeaderAt = 0x027FFE00;
 
@@ -542,13 +543,16 @@ class WlSessionTest : public WlLoaderTest {
 protected:
     void SetUp() override {
         WlLoaderTest::SetUp();
-        files = {{0, 0}, {0x8000, 0x8200}, {0x9000, 0x9020}, {0x9100, 0x911F}};
-        for (auto [path, name] :
-             {std::pair{kBigPath, "big"}, {kSmallPath, "small"}, {kShortPath, "short"}, {kMissingPath, "none"}})
+        files = {{0, 0}, {0x8000, 0x8200}, {0x9000, 0x9020}, {0x9100, 0x911F}, {0x9200, 0x9221}};
+        for (auto [path, name] : {std::pair{kBigPath, "big"},
+                                  {kSmallPath, "small"},
+                                  {kShortPath, "short"},
+                                  {kMissingPath, "none"},
+                                  {kLongPath, "long"}})
             PlantString(path, name);
         Fake(FsPathFind_routine.address, [this](u32* r) {
             const std::string path = String(r[1]);
-            const u32 id = path == "big" ? 1 : path == "small" ? 2 : path == "short" ? 3 : 0;
+            const u32 id = path == "big" ? 1 : path == "small" ? 2 : path == "short" ? 3 : path == "long" ? 4 : 0;
             if (id != 0 && r[2] != 0) Wr(r[2], kArchiveRec), Wr(r[2] + 4, id);
             r[0] = id != 0 ? 1 : 0;
         });
@@ -708,6 +712,7 @@ TEST_F(WlSessionTest, AMissingOrWronglySizedFileOnlyMarksTheAnnounceArea) {
         const char* name;
         u32 big, small;
     } cases[] = {{"31-byte small file", kBigPath, kShortPath},
+                 {"33-byte small file", kBigPath, kLongPath},
                  {"no big file", kMissingPath, kSmallPath},
                  {"no path", 0, kSmallPath}};
     u32 s = 0;

@@ -64,22 +64,25 @@ protected:
 
 TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     Fill(kWork + kWwPeerJoinParams, kWwPeerSlots + kWlPeerCount - kWwPeerJoinParams, 0x5A);
-    FillPeer(3, 2);
+    // Peers 11 and 5 in slot 2: the dropped peer's bit, like peer 15's beside
+    // it, lies in the masks' high bytes, which a byte-wide mask loses.
+    constexpr u32 kDropped = 11, k = kDropped - 1;
+    FillPeer(kDropped, 2);
     FillPeer(5, 2);
-    // Peer 15's bit in the high byte: a mask read as a byte loses it.
-    Wr16(Slot(2) + kWsReceivingMask, 0x8028);
-    Wr16(Slot(2) + kWsJoinedMask, 0x8028);
+    Wr16(Slot(2) + kWsReceivingMask, 0x8820);
+    Wr16(Slot(2) + kWsJoinedMask, 0x8820);
     Wr16(Slot(2) + kWsChangedMask, 0x0100);
-    Wr16(kWork + kWwSlotPeerMask, 0x8028);
+    Wr16(kWork + kWwSlotPeerMask, 0x8820);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
+    Wr16(kStatus + kDstPeerBitmap, 1u << kDropped | 1u << 5); // present for the driver's command
     fentest::MemoryWatch watch = WatchMemory();
-    Run(WlPeerDrop_routine.address, {3});
+    Run(WlPeerDrop_routine.address, {kDropped});
     const std::vector<u32> blocks = SentBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(Rd16(blocks[0] + kDrCommand) & 0x7FFF, 13);
     EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 13), kDropRoutine);
 
-    // Peer 3's entries and bits go; peer 5's stay.
+    // The dropped peer's entries and bits go; peer 5's stay.
     // Each field whole, as wide as it is stored.
     std::vector<fentest::ChangedBytes> rows;
     auto put = [&](u32 at, u32 n, u32 v) {
@@ -87,19 +90,19 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
         for (u32 b = 0; b < n; b++) row.bytes.push_back(static_cast<u8>(v >> 8 * b));
         rows.push_back(row);
     };
-    put(kWwPeerJoinParams + 4, 2, 0);
-    put(kWwPeerSessions + 8, 4, 0);
-    rows.push_back(fentest::ZerosAt(kWork + kWwPeerRecords + 2 * kWlPeerRecordBytes, kWlPeerRecordBytes));
-    rows.push_back(fentest::ZerosAt(kWork + kWwReasm + 2 * kWlReasmMessageBytes, kWlReasmClearedBytes));
-    put(kWwReasm + kWlReasmBitmaps + 8, 4, 0);
-    put(kWwPeerRequests + 4, 2, 0);
-    put(kWwPeerSlots + 2, 1, kWlNoSlot);
+    put(kWwPeerJoinParams + 2 * k, 2, 0);
+    put(kWwPeerSessions + 4 * k, 4, 0);
+    rows.push_back(fentest::ZerosAt(kWork + kWwPeerRecords + k * kWlPeerRecordBytes, kWlPeerRecordBytes));
+    rows.push_back(fentest::ZerosAt(kWork + kWwReasm + k * kWlReasmMessageBytes, kWlReasmClearedBytes));
+    put(kWwReasm + kWlReasmBitmaps + 4 * k, 4, 0);
+    put(kWwPeerRequests + 2 * k, 2, 0);
+    put(kWwPeerSlots + k, 1, kWlNoSlot);
     put(kWwSlots + 2 * kSlotStride + kWsReceivingMask, 2, 0x8020);
     put(kWwSlots + 2 * kSlotStride + kWsJoinedMask, 2, 0x8020);
-    put(kWwSlots + 2 * kSlotStride + kWsChangedMask, 2, 0x0108);
+    put(kWwSlots + 2 * kSlotStride + kWsChangedMask, 2, 0x0900);
     put(kWwSlotPeerMask, 2, 0x8020);
     put(kWwMaskCount, 1, 1);
-    put(kWwPeerStates + 8, 4, 0);
+    put(kWwPeerStates + 4 * k, 4, 0);
     // Of the manager's memory exactly these fields.
     ExpectManagerChanges(watch, rows);
     EXPECT_TRUE(failures.empty()) << "the driver's result is not reported";
@@ -210,6 +213,10 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
     EXPECT_EQ(Bytes(message, 32), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x77, 0x77}));
     EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0u);
+    // Every part but the last: not complete.
+    bits = 0;
+    for (u32 index : {0u, 1u, 2u, 3u}) EXPECT_EQ(put(index), 0u) << index;
+    EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 0u);
     Wr(kReasmRecord + kWrArea, 0);
     area = false;
     EXPECT_EQ(put(0), 0u);

@@ -56,10 +56,13 @@ TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsT
         {"kind 0 below main memory", 0, 0x01FFFFFF, 0x10, true, 0, 0, 0},
         {"kind 0 from 0x022C0000", 0, 0x022C0000, 0, true, 0, 0, 0},
         {"kind 0 past 0x022C0000", 0, 0x022BF000, 0x1001, true, 0, 0, 0},
+        {"kind 0 from main memory's start up to 0x022C0000", 0, 0x02000000, 0x2C0000, false, 0x02000000, 0, 0x2C0000},
         {"kind 1 in place", 1, 0x02200000, 0x100000, false, 0x02200000, 1, 0x100000},
         {"kind 1 staged above 0x02300000", 1, 0x02380000, 0x10000, false, 1, 1, 0x10000},
         {"kind 1 staged across 0x02300000", 1, 0x022F0000, 0x40000, false, 1, 1, 0x40000},
         {"kind 1 too large to stage", 1, 0x022F0000, 0x40001, true, 0, 0, 0},
+        {"kind 1 ending at the first area's limit", 1, kLimitA - 0x10000, 0x10000, true, 0, 0, 0},
+        {"kind 1 ending just below it", 1, kLimitA - 0x10000, 0xFFFF, false, 1, 1, 0xFFFF},
         {"kind 1 in the second area", 1, kLimitB, 0x17000, false, 1, 1, 0x17000},
         {"kind 1 past the second area", 1, kLimitB, 0x17001, true, 0, 0, 0},
         {"kind 2", 2, 0x02004000, 0x1000, false, kHeaderAt, 0, kWiHeaderBytes},
@@ -162,6 +165,19 @@ TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
     std::vector<u16> blocks;
     for (u32 k = 0; k < 4; k++) blocks.push_back(Rd16(kBase + 12 + 2 * k));
     EXPECT_EQ(blocks, (std::vector<u16>{0, 18, 37, 38})) << "first blocks, then the total";
+
+    // Block numbers are unsigned halfwords: past 0x7FFF they stay, past 0xFFFF they wrap.
+    Wr(kWork + kWwPayloadSize, 0x10);
+    segment(0, 0x02004000, 0x90000); // 0x9000 blocks
+    segment(1, 0x02200000, 0x80010); // 0x8001 more: wraps to 0x1001
+    Fill(kBase, 20, 0xEE);
+    EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 1u);
+    blocks.clear();
+    for (u32 k = 0; k < 4; k++) blocks.push_back(Rd16(kBase + 12 + 2 * k));
+    EXPECT_EQ(blocks, (std::vector<u16>{0, 0x9000, 0x1001, 0x1001 + kWiHeaderBytes / 0x10}));
+    segment(0, 0x02004000, 0x12000);
+    segment(1, 0x02200000, 0x12001);
+    Wr(kWork + kWwPayloadSize, 0x1000);
 
     // A segment out of its range: refused at that segment.
     Fill(kBase, 20, 0xEE);

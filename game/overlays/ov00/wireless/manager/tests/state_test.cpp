@@ -225,6 +225,10 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
         EXPECT_EQ(Run(WlSizesValid_routine.address, {c.a, c.g, c.b}), c.valid);
         watch.ExpectUnchanged();
     }
+    // The sum must stay below the limit: with the limit word at the sum itself it does not.
+    Wr(kWlSizeSumLimitPool, 5586);
+    EXPECT_EQ(Run(WlSizesValid_routine.address, {256, 8, 15}), 0u);
+    Wr(kWlSizeSumLimitPool, 5587);
 }
 
 TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {

@@ -158,6 +158,25 @@ TEST_F(WlWorkerTest, QueuedJobsRunByPriorityAndTheStopJobLastThenTheWorkerEnds) 
     EXPECT_EQ(Rd(kArea + kThreadState), 2u) << "the worker ended";
 }
 
+// The stop job posted to an idle worker finds the queue empty: it retires
+// the worker word there, heads the queue and wakes the worker, which reports
+// it done and ends.
+TEST_F(WlWorkerTest, TheStopJobOfAnIdleWorkerWakesItToEnd) {
+    Start([&] {
+        Call(WlWorkerStart_routine.address, {kArea, kWlWorkerAreaBytes});
+        PlantDistinct(kArea + kWkStopJob + kWjRoutine, 8, 0x2D); // the words the post must store
+        Call(WlWorkerStop_routine.address, {kStopDone});
+        EXPECT_EQ(Rd(kWorkerWord), 0u) << "retired as the stop job is queued";
+        EXPECT_EQ(Call(WlWorkerExists_routine.address, {}), 0u);
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(runs.empty()) << "the stop job has no routine";
+    EXPECT_EQ(dones, (std::vector<Seen>{{kArea + kWkStopJob, 0, 1}}));
+    EXPECT_EQ(Rd(kArea + kWkStopJob + kWjRoutine), 0u);
+    EXPECT_EQ(Rd(kArea + kWkStopJob + kWjDone), kStopDone);
+    EXPECT_EQ(Rd(kArea + kThreadState), 2u) << "the worker ended";
+}
+
 TEST_F(WlWorkerTest, PriorityCodesAreTakenRelativeToTheWorkersOwn) {
     const struct {
         u32 own, code, expected;

@@ -266,6 +266,27 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 70), Bytes(kBuffer + 242, 58));
     EXPECT_EQ(S(kSLastBlock), 1u);
     EXPECT_EQ(S(kSPrevBlock), 0u);
+    // A record of exactly two blocks: the block after the one sent last wraps to 0.
+    Wr(kNodeA + kRSize, 2 * 242);
+    Wr(kState + kSLastBlock, 1);
+    Wr(kState + kSPrevBlock, 5);
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(packet[8], 0u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
+    EXPECT_EQ(S(kSLastBlock), 0u);
+    EXPECT_EQ(S(kSPrevBlock), 1u);
+    // Id 1000 is the first fetched id: a record's data, not a list entry, measures its block.
+    AddRecord(kNodeB, 1000, kBuffer + 100, 100);
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 3, packet.begin() + 12),
+              (std::vector<u8>{5, 0xE8, 3, 0, 0, 0, 0, 0, 0}));
+    std::vector<u8> data = Bytes(kBuffer + 100, 100);
+    data.resize(242, 0);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), data) << "100 bytes, then zeros";
 }
 
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
@@ -294,6 +315,12 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
     EXPECT_EQ(S(kSPending), 4u);
+    // The on-demand halfword is 1 or the record has nothing to give: 0x0101 asks nothing.
+    Wr16(kNodeA + kROnDemand, 0x0101);
+    events.clear();
+    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
