@@ -255,28 +255,29 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         watch.ExpectStores({{kState + kSCursor, 4, 3}});
         watch.ExpectChanges({fentest::At32(kState + kSCursor, 3)});
     }
-    // Two blocks, both sent last: block 0 asked steps three times (0, 1, wrap to 0) and ends on 1.
-    Wr(kNodeA + kRSize, 300);
-    Wr(kState + kSLastBlock, 0);
-    Wr(kState + kSPrevBlock, 1);
-    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 2, 0, 0, 0, 0, 0});
-    packet = ComposeParent();
-    ASSERT_EQ(packet.size(), 254u);
-    EXPECT_EQ(packet[8], 1u);
-    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 70), Bytes(kBuffer + 242, 58));
-    EXPECT_EQ(S(kSLastBlock), 1u);
-    EXPECT_EQ(S(kSPrevBlock), 0u);
-    // A record of exactly two blocks: the block after the one sent last wraps to 0.
-    Wr(kNodeA + kRSize, 2 * 242);
-    Wr(kState + kSLastBlock, 1);
-    Wr(kState + kSPrevBlock, 5);
-    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
-    packet = ComposeParent();
-    ASSERT_EQ(packet.size(), 254u);
-    EXPECT_EQ(packet[8], 0u);
-    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
-    EXPECT_EQ(S(kSLastBlock), 0u);
-    EXPECT_EQ(S(kSPrevBlock), 1u);
+    // Two blocks, both sent last, the one asked for sent before: from block 0
+    // the steps go 0, 1, wrap to 0 and end on 1; in a record of exactly two
+    // blocks the block after 1 wraps to 0. The block sent becomes the last,
+    // the last the previous.
+    struct TwoBlocks {
+        u32 size, last, prev;
+        u8 asked;
+        u32 sent, from, bytes; // the block sent, where its data starts, how much of it
+    } twoBlocks[] = {{300, 0, 1, 0, 1, 242, 58}, {2 * 242, 1, 5, 1, 0, 0, 242}};
+    for (const TwoBlocks& c : twoBlocks) {
+        SCOPED_TRACE(c.size);
+        Wr(kNodeA + kRSize, c.size);
+        Wr(kState + kSLastBlock, c.last);
+        Wr(kState + kSPrevBlock, c.prev);
+        FromChild(3, {4, 1, 0, 5, 0xE8, 3, 2, 0, c.asked, 0, 0, 0});
+        packet = ComposeParent();
+        ASSERT_EQ(packet.size(), 254u);
+        EXPECT_EQ(packet[8], c.sent);
+        EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 12 + c.bytes),
+                  Bytes(kBuffer + c.from, c.bytes));
+        EXPECT_EQ(S(kSLastBlock), c.sent);
+        EXPECT_EQ(S(kSPrevBlock), c.last);
+    }
     // Id 1000 is the first fetched id: a record's data, not a list entry, measures its block.
     AddRecord(kNodeB, 1000, kBuffer + 100, 100);
     FromChild(3, {4, 1, 0, 5, 0xE8, 3, 0, 0, 0, 0, 0, 0});
