@@ -7,14 +7,13 @@
 # fetched: CallsTo and its kin, a count, the order): test, callee, calls. A double
 # whose action keeps its arguments for the test shows here too: check by hand.
 import sys, pathlib, collections
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from gametree import read_table  # noqa: E402
 args = [a for a in sys.argv[1:] if not a.startswith('--')]
 fetched_too = '--fetched' in sys.argv
 names = collections.defaultdict(list)
-table = pathlib.Path(__file__).resolve().parent.parent / 'game/declarations/routines.tsv'
-for line in open(table):
-    p = line.rstrip('\n').split('\t')
-    if len(p) >= 2 and p[1].startswith('0x'):
-        names[int(p[1], 16) & ~1].append(p[0])
+for name, address, *_ in read_table(pathlib.Path(__file__).resolve().parent.parent / 'game/declarations/routines.tsv'):
+    names[int(address, 16) & ~1].append(name)
 pairs = collections.defaultdict(lambda: [0, 0, 0])
 for path in args:
     for line in open(path):
