@@ -4,8 +4,7 @@
 // datagrams' signature word, layer Q's copy of a session entry, and the
 // text-protocol session's requests, links and peer records. Each module's own
 // records and literal words sit in its <module>/<module>_layout.h; a record
-// other modules read too has its home in the module that keeps it. Overlay 0
-// is loaded at 0x022BCA80 (overlay 10 shares the region).
+// other modules read too has its home in the module that keeps it.
 #pragma once
 
 #include "game/declarations/main.h"
@@ -21,6 +20,9 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 using namespace fen::regs;
+
+// Where overlay 0 is loaded (overlay 10 shares the region): its first routine.
+constexpr u32 kOverlayBase = 0x022BCA80;
 
 // ---- Kernel threads ----
 // The kernel's thread-information record: +4 the current thread, +8 the first

@@ -88,7 +88,7 @@ class USessionTest
 protected:
     static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kTable = 0x02102000;
     static constexpr u32 kData = 0x02110000; // texts and records a test plants
-    static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x022BC000;
+    static constexpr u32 kHeap = 0x02200000, kHeapEnd = ov00::kOverlayBase;
 
     static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850,
                          kReallocHook = 0x02108860;

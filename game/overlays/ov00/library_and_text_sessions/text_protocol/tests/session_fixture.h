@@ -21,7 +21,7 @@ using namespace ov00;
 class SessionTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kHandle = 0x02110000, kSession = 0x02120000, kSessionBytes = 0x640;
-    static constexpr u32 kHookTable = 0x02100000, kHeap = 0x02190000, kHeapEnd = 0x022BC000;
+    static constexpr u32 kHookTable = 0x02100000, kHeap = 0x02190000, kHeapEnd = ov00::kOverlayBase;
     static constexpr u32 kAllocHook = 0x02180000, kFreeHook = 0x02180010, kReallocHook = 0x02180020;
     static constexpr u32 kData = 0x02130000;    // texts and records a test plants
     static constexpr u32 kStaging = 0x0213F000; // an entry before the table copies it in

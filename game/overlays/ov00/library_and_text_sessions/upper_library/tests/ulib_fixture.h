@@ -18,7 +18,7 @@ using namespace ov00;
 
 class ULibTest : public WithULibHeap<fentest::GameTest> {
 protected:
-    static constexpr u32 kHookTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = 0x022BC000;
+    static constexpr u32 kHookTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = ov00::kOverlayBase;
     static constexpr u32 kData = 0x02110000; // records a test plants
     // The hooks and the containers' callbacks: guest routines the test plays.
     static constexpr u32 kAllocHook = 0x02180000, kFreeHook = 0x02180010, kReallocHook = 0x02180020,

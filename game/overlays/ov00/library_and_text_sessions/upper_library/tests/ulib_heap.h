@@ -18,11 +18,6 @@
 namespace ulib_test {
 using fen::u32;
 
-// Overlays 0 and 10 are loaded from here up (their first routine): a heap
-// that grows into it overwrites the routines' entry words, and the next call
-// into one jumps to heap data.
-constexpr u32 kOverlayArea = 0x022BCA80;
-
 template <class Base>
 class WithULibHeap : public Base {
 protected:
@@ -34,7 +29,10 @@ protected:
     // The hook table at `table`, its hooks at the three addresses (guest
     // routines the test plays), the heap over [heap, end).
     void PlantULibHeap(u32 table, u32 allocHook, u32 freeHook, u32 reallocHook, u32 heap, u32 end) {
-        EXPECT_TRUE(heap >= kOverlayArea || end <= kOverlayArea) << "the test heap lies over the overlay's code";
+        // A heap grown into the overlay overwrites its routines' entry words,
+        // and the next call into one jumps to heap data.
+        EXPECT_TRUE(heap >= ov00::kOverlayBase || end <= ov00::kOverlayBase)
+            << "the test heap lies over the overlay's code";
         next = heap, heapEnd = end;
         this->Fill(table, 24, 0);
         this->Plant32(ov00::kULibHookTablePool, table);

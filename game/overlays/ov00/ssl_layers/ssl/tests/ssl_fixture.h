@@ -86,7 +86,7 @@ class SslChainOn : public SslTestOn<Base> {
 protected:
     static constexpr u32 kCtx = 0x02140000, kOids = 0x02142000, kRoots = 0x02142200, kAllocFn = 0x02380000,
                          kReleaseFn = 0x02380010, kHookWords = 0x02142D00, kSettings = 0x02142C00, kHeap = 0x02200000,
-                         kHeapEnd = 0x022BC000;
+                         kHeapEnd = ov00::kOverlayBase;
 
     void SetUp() override {
         SslTestOn<Base>::SetUp();

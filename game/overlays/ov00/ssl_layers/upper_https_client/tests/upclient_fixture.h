@@ -37,7 +37,7 @@ void PlantUrlTexts(Console& nds, u32 at) {
 
 class UpClientTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
-    static constexpr u32 kTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = 0x022BC000;
+    static constexpr u32 kTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = ov00::kOverlayBase;
     static constexpr u32 kData = 0x02110000; // texts and records a test plants
     // Where the test's game data sits: the header separator, line end, secure prefix.
     static constexpr u32 kSeparator = 0x02108000, kLineEnd = 0x02108010, kSecurePrefix = 0x02108020,

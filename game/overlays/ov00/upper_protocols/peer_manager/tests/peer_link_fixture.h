@@ -41,7 +41,8 @@ struct Wire {
 class PeerLinkTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kManager = 0x02100000, kHookTable = 0x02100100, kSharedGlobals = 0x02100200,
-                         kItemGuard = 0x02100300, kData = 0x02110000, kHeap = 0x02180000, kHeapEnd = 0x022BC000;
+                         kItemGuard = 0x02100300, kData = 0x02110000, kHeap = 0x02180000,
+                         kHeapEnd = ov00::kOverlayBase;
     // Guest routines the tests play: allocator hooks, the closed list's
     // release, callbacks of the manager and its entries.
     static constexpr u32 kAllocHook = 0x02308000, kFreeHook = 0x02308010, kReallocHook = 0x02308020,
