@@ -13,7 +13,7 @@ using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x5A5A0030;
 constexpr u32 kAsReceived = 0xFFFFFFFF;
-constexpr u32 kStage = 0; // the stage index, apart from the amounts 1 beside it
+constexpr u32 kStageArg = 0xFFFFFFFE; // the game's stage index, as planted
 
 class ForwardOrHitTest : public HitFollowupFixture {
 protected:
@@ -33,8 +33,7 @@ protected:
                  {SetStatusD8To2_routine, &SetStatusD8To2},
                  {SetStatusE0Linked_routine, &SetStatusE0Linked}})
             Real(routine, native);
-        for (u32 pool : {0x0232AF9Cu, 0x0232B924u, 0x0232B020u, 0x0232B5E4u, 0x0232B7FCu})
-            PlantVariable(pool, kStage);
+        PlantStage(0);
         Plant32(0x0232AFEC, kRateRecord);
         Put16(kRateRecord, 6);
         Put16(kRateRecord + 2, 6);
@@ -43,6 +42,11 @@ protected:
         Forget();
     }
     static constexpr u32 kRateRecord = 0x02266000;
+    // The game's stage index: at 0 it differs from the amounts 1 handed
+    // beside it, at 1 from an index taken as a fixed 0.
+    void PlantStage(u32 stage) {
+        for (u32 pool : {0x0232AF9Cu, 0x0232B924u, 0x0232B020u, 0x0232B5E4u, 0x0232B7FCu}) PlantVariable(pool, stage);
+    }
 };
 
 struct Forward {
@@ -56,39 +60,47 @@ const Forward kForwards[] = {
     {"237", EffectHandler237_routine, SetStatusD8To1_routine, 1, 0, {}},
     {"256", EffectHandler256_routine, SetStatusECTo3_routine, kAsReceived, kAsReceived, {}},
     {"259", EffectHandler259_routine, SetStatusD5To3_routine, kAsReceived, kAsReceived, {}},
-    {"267", EffectHandler267_routine, AdjustTargetHalfword24_routine, kStage, 2, {1, 1}},
+    {"267", EffectHandler267_routine, AdjustTargetHalfword24_routine, kStageArg, 2, {1, 1}},
     {"281", EffectHandler281_routine, SetStatusBF_C_routine, 1, 0, {}},
-    {"288", EffectHandler288_routine, RaiseTargetHalfword24_routine, kStage, 2, {}},
+    {"288", EffectHandler288_routine, RaiseTargetHalfword24_routine, kStageArg, 2, {}},
     {"293", EffectHandler293_routine, StatusSetterE_routine, 0, kAsReceived, {}},
     {"294", EffectHandler294_routine, SetStatusC4_Link_routine, kAsReceived, kAsReceived, {}},
     {"298", EffectHandler298_routine, SetStatusD5To5_routine, kAsReceived, kAsReceived, {}},
     {"301", EffectHandler301_routine, SetStatusD5To7_routine, kAsReceived, kAsReceived, {}},
-    {"302", EffectHandler302_routine, RaiseTargetHalfword28_routine, kStage, 1, {}},
+    {"302", EffectHandler302_routine, RaiseTargetHalfword28_routine, kStageArg, 1, {}},
     {"102", EffectHandler102_routine, SetStatusD8To2_routine, 1, 1, {0}},
     {"313", EffectHandler313_routine, SetStatusE0Linked_routine, kAsReceived, kAsReceived, {}},
     {"316", EffectHandler316_routine, SetStatusD5To8_routine, kAsReceived, kAsReceived, {}},
 };
 
 TEST_F(ForwardOrHitTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1) {
-    for (const Forward& row : kForwards) {
-        SCOPED_TRACE(row.name);
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(row.handler, kPass), 1u);
-        watch.ExpectStores({}); // a forwarder's only stores are its routine's
-        const auto args = Args(row.callee, static_cast<u32>(row.stack.size()));
-        ASSERT_EQ(args.size(), 1u);
-        std::vector<u32> want{user, target, row.r2 == kAsReceived ? entry : row.r2,
-                              row.r3 == kAsReceived ? kPass : row.r3};
-        want.insert(want.end(), row.stack.begin(), row.stack.end());
-        if (!row.stack.empty()) {
-            // Only the stacked bytes count where the contract takes bytes.
-            for (size_t i = 4; i < args[0].size(); i++) EXPECT_EQ(args[0][i] & 0xFF, want[i]) << "stacked " << i - 4;
-            EXPECT_EQ((std::vector<u32>(args[0].begin(), args[0].begin() + 4)),
-                      (std::vector<u32>(want.begin(), want.begin() + 4)));
-        } else {
-            EXPECT_EQ(args[0], want);
+    for (u32 stage : {0u, 1u}) {
+        PlantStage(stage);
+        for (const Forward& row : kForwards) {
+            if (stage == 1 && row.r2 != kStageArg) continue; // the others take no index
+            SCOPED_TRACE(testing::Message() << row.name << " stage " << stage);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(RunHandler(row.handler, kPass), 1u);
+            watch.ExpectStores({}); // a forwarder's only stores are its routine's
+            const auto args = Args(row.callee, static_cast<u32>(row.stack.size()));
+            ASSERT_EQ(args.size(), 1u);
+            std::vector<u32> want{user, target,
+                                  row.r2 == kAsReceived ? entry
+                                  : row.r2 == kStageArg ? stage
+                                                        : row.r2,
+                                  row.r3 == kAsReceived ? kPass : row.r3};
+            want.insert(want.end(), row.stack.begin(), row.stack.end());
+            if (!row.stack.empty()) {
+                // Only the stacked bytes count where the contract takes bytes.
+                for (size_t i = 4; i < args[0].size(); i++)
+                    EXPECT_EQ(args[0][i] & 0xFF, want[i]) << "stacked " << i - 4;
+                EXPECT_EQ((std::vector<u32>(args[0].begin(), args[0].begin() + 4)),
+                          (std::vector<u32>(want.begin(), want.begin() + 4)));
+            } else {
+                EXPECT_EQ(args[0], want);
+            }
+            EXPECT_TRUE(resolves.empty()) << "no hit";
         }
-        EXPECT_TRUE(resolves.empty()) << "no hit";
     }
 }
 
@@ -145,20 +157,23 @@ TEST_F(ForwardOrHitTest, TheRealRoutinesDidTheirWork) {
     }
     // 288 and 302: the stage of the game's index raised by two and by one;
     // 267: the same stage lowered by two. Each stage halfword alone changes.
-    Put16(t + 0x24 + 2 * kStage, 10);
-    Put16(t + 0x28 + 2 * kStage, 10);
-    const struct {
-        fen::Routine handler;
-        u32 stage, value;
-    } stages[] = {{EffectHandler288_routine, t + 0x24 + 2 * kStage, 12},
-                  {EffectHandler302_routine, t + 0x28 + 2 * kStage, 11},
-                  {EffectHandler267_routine, t + 0x24 + 2 * kStage, 10}};
-    for (const auto& c : stages) {
-        SCOPED_TRACE(c.value);
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(c.handler, kPass), 1u);
-        watch.ExpectStores({});
-        ExpectBlocks(watch, {fentest::At16(c.stage, c.value)});
+    for (u32 index : {0u, 1u}) {
+        PlantStage(index);
+        Put16(t + 0x24 + 2 * index, 10);
+        Put16(t + 0x28 + 2 * index, 10);
+        const struct {
+            fen::Routine handler;
+            u32 stage, value;
+        } stages[] = {{EffectHandler288_routine, t + 0x24 + 2 * index, 12},
+                      {EffectHandler302_routine, t + 0x28 + 2 * index, 11},
+                      {EffectHandler267_routine, t + 0x24 + 2 * index, 10}};
+        for (const auto& c : stages) {
+            SCOPED_TRACE(testing::Message() << c.value << " index " << index);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(RunHandler(c.handler, kPass), 1u);
+            watch.ExpectStores({});
+            ExpectBlocks(watch, {fentest::At16(c.stage, c.value)});
+        }
     }
 }
 
