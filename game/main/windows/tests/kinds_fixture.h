@@ -252,24 +252,11 @@ protected:
     std::map<u32, int> waits;
     u32 heapNext = kHeap;
 
-    // The calls to `callee` logged since the log held `from` calls, against `rows`
-    // of its arguments: one frame's calls, apart from the frames before.
-    static void ExpectCallsSince(size_t from, const fen::Routine& callee, const std::vector<fentest::ArgList>& rows) {
-        const auto& all = fentest::callLog.calls;
-        std::vector<fentest::Call> seen;
-        for (size_t i = from; i < all.size(); i++)
-            if (all[i].address == callee.address) seen.push_back(all[i]);
-        std::vector<fentest::CallRow> expected;
-        for (const fentest::ArgList& a : rows) expected.push_back({callee.address, a});
-        fentest::detail::CompareCalls(seen, expected, ("to " + fentest::RoutineNameAt(callee.address)).c_str());
-    }
-    // The one call to `callee` since `from`, for the arguments a test must find
-    // before it can compare them (a place in the caller's frame).
+    // The one call to `callee` since the log held `from` calls, for the
+    // arguments a test must find before it can compare them (a place in the
+    // caller's frame).
     static fentest::Call OnlyCallSince(size_t from, const fen::Routine& callee) {
-        const auto& all = fentest::callLog.calls;
-        std::vector<fentest::Call> seen;
-        for (size_t i = from; i < all.size(); i++)
-            if (all[i].address == callee.address) seen.push_back(all[i]);
+        const std::vector<fentest::Call> seen = fentest::callLog.To(callee.address, from);
         EXPECT_EQ(seen.size(), 1u) << "calls to " << fentest::RoutineNameAt(callee.address);
         return seen.empty() ? fentest::Call{} : seen.front();
     }

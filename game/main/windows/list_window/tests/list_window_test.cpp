@@ -111,20 +111,22 @@ protected:
     // slot's cursor word and the signed points.
     void ExpectInteractiveCalls(size_t from, u32 enabled, u32 events, u32 selected, bool footer) {
         const u32 core = obj + kLwCore;
-        ExpectCallsSince(from, WindowSlotByteGetU_routine, {{id}});
+        ExpectCallsTo(WindowSlotByteGetU_routine, {{id}}, from);
         const fentest::Call input = OnlyCallSince(from, MenuListInput_routine);
         const u32 snapshot = input.r2;
         EXPECT_TRUE(snapshot >= input.sp && snapshot + kSnapshotSize <= input.sp + 0x100)
             << "the snapshot is the handler's";
-        ExpectCallsSince(from, MenuListInput_routine, {{core, obj + kLwEvents, snapshot, enabled}});
-        ExpectCallsSince(from, MenuListTouchFooter_routine,
-                         footer ? std::vector<fentest::ArgList>{{core, obj + kLwEvents, snapshot}}
-                                : std::vector<fentest::ArgList>{});
-        ExpectCallsSince(from, MenuSelectedIndexGet_routine, {{core}});
-        ExpectCallsSince(from, MenuListXyCallbacks_routine, {{core, events, selected, 0}});
-        ExpectCallsSince(from, WindowCursorSetPos_routine,
-                         {{id, core, Peek32(Slot(id) + kSlotCursor),
-                           static_cast<u32>(static_cast<s16>(Peek16(obj + kLwMarkX))), 256}});
+        ExpectCallsTo(MenuListInput_routine, {{core, obj + kLwEvents, snapshot, enabled}}, from);
+        ExpectCallsTo(MenuListTouchFooter_routine,
+                      footer ? std::vector<fentest::ArgList>{{core, obj + kLwEvents, snapshot}}
+                             : std::vector<fentest::ArgList>{},
+                      from);
+        ExpectCallsTo(MenuSelectedIndexGet_routine, {{core}}, from);
+        ExpectCallsTo(MenuListXyCallbacks_routine, {{core, events, selected, 0}}, from);
+        ExpectCallsTo(WindowCursorSetPos_routine,
+                      {{id, core, Peek32(Slot(id) + kSlotCursor),
+                        static_cast<u32>(static_cast<s16>(Peek16(obj + kLwMarkX))), 256}},
+                      from);
     }
 
     u32 id = 0, obj = 0;

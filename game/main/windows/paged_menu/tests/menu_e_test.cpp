@@ -94,26 +94,29 @@ protected:
     // -2 where no pick is asked (key events, or no touch rows).
     void ExpectInteractiveCalls(size_t from, u32 events, u32 selected, s32 picked) {
         const u32 core = obj + kObjList;
-        ExpectCallsSince(from, WindowSlotByteGet_routine, {{id}});
+        ExpectCallsTo(WindowSlotByteGet_routine, {{id}}, from);
         const fentest::Call input = OnlyCallSince(from, MenuListInput_routine);
         const u32 word = input.r1, snapshot = input.r2;
         EXPECT_TRUE(word >= input.sp && word + 4 <= input.sp + 0x100) << "the event word is the handler's";
         EXPECT_TRUE(snapshot >= input.sp && snapshot + kSnapshotSize <= input.sp + 0x100)
             << "the snapshot is the handler's";
         EXPECT_TRUE(word + 4 <= snapshot || snapshot + kSnapshotSize <= word) << "the two overlap";
-        ExpectCallsSince(from, MenuListInput_routine, {{core, word, snapshot, 1}});
-        ExpectCallsSince(from, MenuListTouchRow_routine,
-                         picked == -2 ? std::vector<fentest::ArgList>{}
-                                      : std::vector<fentest::ArgList>{{core, snapshot, kTouchPressMask, 0, 0, 1}});
-        ExpectCallsSince(from, MenuListSetIndex_routine,
-                         picked >= 0 ? std::vector<fentest::ArgList>{{core, static_cast<u32>(picked)}}
-                                     : std::vector<fentest::ArgList>{});
-        ExpectCallsSince(from, MenuListTouchFooter_routine,
-                         picked == -1 ? std::vector<fentest::ArgList>{{core, word, snapshot}}
-                                      : std::vector<fentest::ArgList>{});
-        ExpectCallsSince(from, MenuSelectedIndexGet_routine, {{core}});
-        ExpectCallsSince(from, MenuListXyCallbacks_routine, {{core, events, selected, 0}});
-        ExpectCallsSince(from, WindowCursorFromList_routine, {{id, core}});
+        ExpectCallsTo(MenuListInput_routine, {{core, word, snapshot, 1}}, from);
+        ExpectCallsTo(MenuListTouchRow_routine,
+                      picked == -2 ? std::vector<fentest::ArgList>{}
+                                   : std::vector<fentest::ArgList>{{core, snapshot, kTouchPressMask, 0, 0, 1}},
+                      from);
+        ExpectCallsTo(MenuListSetIndex_routine,
+                      picked >= 0 ? std::vector<fentest::ArgList>{{core, static_cast<u32>(picked)}}
+                                  : std::vector<fentest::ArgList>{},
+                      from);
+        ExpectCallsTo(MenuListTouchFooter_routine,
+                      picked == -1 ? std::vector<fentest::ArgList>{{core, word, snapshot}}
+                                   : std::vector<fentest::ArgList>{},
+                      from);
+        ExpectCallsTo(MenuSelectedIndexGet_routine, {{core}}, from);
+        ExpectCallsTo(MenuListXyCallbacks_routine, {{core, events, selected, 0}}, from);
+        ExpectCallsTo(WindowCursorFromList_routine, {{id, core}}, from);
     }
     u32 Redraws() { return CallsTo(MenuListDrawFurniture_routine.address).size(); }
     u32 Resets() { return CallsTo(CursorIdRecResetCount_routine.address).size(); }

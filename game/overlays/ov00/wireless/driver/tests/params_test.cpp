@@ -71,10 +71,8 @@ protected:
     u32 SentTo(u32 callback) {
         const size_t before = fentest::callLog.calls.size();
         const u32 block = Sent();
-        std::vector<std::vector<u32>> seen;
-        for (size_t i = before; i < fentest::callLog.calls.size(); i++)
-            if (fentest::callLog.calls[i].address == callback) seen.push_back({fentest::callLog.calls[i].r0});
-        EXPECT_EQ(seen, block ? std::vector<std::vector<u32>>{{block}} : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(callback, block ? std::vector<fentest::ArgList>{{block}} : std::vector<fentest::ArgList>{},
+                      before);
         return block;
     }
     u32 Word(u32 i) {
