@@ -148,6 +148,13 @@ protected:
         return Call(WindowCreate_routine, {Template(x, y, w, h, layer, style, routine), static_cast<u32>(depth)}).r0;
     }
     static u32 Slot(u32 id) { return kSlots + id * kSlotSize; }
+    // Slot 0 held by a hidden window of another layer, outside the depth list and with no transfer
+    // pending: the windows a test opens take ids from 1, so an id the routine drops for a stray 0 shows.
+    void TakeSlotZero(u32 layer = 2) {
+        Put8(Slot(0) + kSlotState, kSlotStateHidden);
+        Put8(Slot(0) + kSlotLayer, layer);
+        Plant32(Slot(0) + kSlotPending, 0);
+    }
     u32 SlotState(u32 id) { return Peek8(Slot(id) + kSlotState); }
 
     // The depth list from its head, as ids.

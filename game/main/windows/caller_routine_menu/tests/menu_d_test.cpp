@@ -39,6 +39,7 @@ class MenuDTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         items = Items{};
         Plant32(0x0202C5D4, kExtraFlags);
         Plant32(0x0202C5D8, MenuDUpdate_routine.address);
@@ -306,10 +307,10 @@ TEST_F(MenuDTest, TheAControlSwitchSetsOrClearsTheBitInObjectAndList) {
 TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     items.marked = 1;
     Through(MenuListDrawFurniture_routine.address, &MenuListDrawFurniture);
-    // Two plain windows first: the menu's id is 2, no 0 a register holds by chance.
+    // Slot 0 taken and two plain windows: the menu's id is 3, no 0 or 1 a register holds by chance.
     WindowTest::Create(1, 1, 1, 1, 0), WindowTest::Create(1, 3, 1, 1, 0);
     Create(kFlags | kFlagFooter);
-    ASSERT_EQ(id, 2u);
+    ASSERT_EQ(id, 3u);
     Call(MenuDSetDrawArgs_routine, {id, kAdvanceA, kAdvanceB});
     Frame();
     ExpectCallsTo(MenuListDrawFurniture_routine, {{list, id}}); // (the list, the menu's own window)

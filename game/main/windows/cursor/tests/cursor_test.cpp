@@ -26,6 +26,7 @@ class WindowCursorTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         ticks.clear();
         Fake(ObjRecTick_routine.address, [](u32* r) {
             ticks.push_back({r[0], static_cast<s16>(RecompRead16(r[0] + kObjRecX)),

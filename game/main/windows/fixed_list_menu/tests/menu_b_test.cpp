@@ -22,6 +22,7 @@ class MenuBTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         Plant32(0x0202B1A8, 0x80000404);
         Plant32(0x0202B488, MenuBUpdate_routine.address);
         Plant32(0x0202B48C, Template(30, 20, 0, 0, 0, -1, kIndexRoutine, 0, kTemplateAt));
@@ -417,7 +418,7 @@ TEST_F(MenuBTest, PageRowsAndThePassiveSwitch) {
 }
 
 TEST_F(MenuBTest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
-    for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
+    for (u32 i = 1; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i); // slot 0 is taken
     heapNext = kHeapBase + 0x40000;
     callLog.calls.clear();
     EXPECT_EQ(Create(), kNoFreeSlot);

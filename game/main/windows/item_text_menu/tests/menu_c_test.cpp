@@ -25,6 +25,7 @@ class MenuCTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         asked.clear();
         emptyItem = 99;
         Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kScratch + 0x100));

@@ -56,6 +56,7 @@ class KindETest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         book = Book{};
         Template(20, 20, 0, 0, 0, -1, 0, 0, kTemplateAt);
         for (u32 a : {0x0202E508u, 0x0202E6A0u}) Plant32(a, kObjectSize);

@@ -21,6 +21,7 @@ class FurnitureTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         for (u32 i = 0; i < 12; i++) {
             if (i == 6) {
                 Plant32(0x02033F04, kFlagArrows | kFlagPagesByR);

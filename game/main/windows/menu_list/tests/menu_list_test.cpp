@@ -19,6 +19,7 @@ class MenuListTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         Fill(kParams, kParamsSize, 0);
         Fill(kList, kListSize, 0xA5);
         Returns(kXRoutine, 0);

@@ -21,6 +21,7 @@ class OptionListTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         Plant32(0x0202D528, MenuOptUpdate_routine.address);
         Plant32(0x0202D52C, Template(20, 20, 0, 0, 0, -1, 0, 0, kTemplateAt));
         PlantString(kArrowTexts, "N");

@@ -24,6 +24,7 @@ class PicturePackWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         pack = Pack{};
         // Index: three pictures of 60, 100 and 8 bytes, then the end entry; past 64 KiB into the pack, so
         // that every byte of an offset word counts.

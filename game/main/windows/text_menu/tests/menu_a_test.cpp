@@ -17,6 +17,7 @@ class MenuATest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TakeSlotZero();
         Plant32(0x0202A94C, MenuAUpdate_routine.address);
         Plant32(0x0202A950, Template(30, 20, 0, 0, 0, -1, MenuAUpdate_routine.address, 0, kTemplateAt));
         Plant32(0x0202AF74, 2);
@@ -414,7 +415,7 @@ TEST_F(MenuATest, ResetRestartsTheMenuAndKeepsItsRows) {
 }
 
 TEST_F(MenuATest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
-    for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
+    for (u32 i = 1; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i); // slot 0 is taken
     heapNext = kHeapBase + 0x40000;
     callLog.calls.clear();
     EXPECT_EQ(Open(MenuAOpenStrings_routine), kNoFreeSlot);
