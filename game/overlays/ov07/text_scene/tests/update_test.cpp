@@ -351,6 +351,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     PlantString(block + kTsTextA, "new text");
     PlantString(kStoredText, "old one");
     Plant32(kPoolNoCodeValue, 0x55);
+    Put8(block + kTsTransferDone + 1, 0x5C); // the byte behind the done flag is none of it
     SetPhase(14);
     Frame(0, 15);
     EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 1u);
@@ -423,6 +424,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 28);
     Frame(0, 29);
     EXPECT_EQ(Peek8(block + kTsTransferDone), 1u);
+    EXPECT_EQ(Peek8(block + kTsTransferDone + 1), 0x5Cu) << "the done flag is stored as a byte";
     EXPECT_EQ(Peek16(block + kTsSendValue), 0x8123u) << "the kept value beside the done byte";
     EXPECT_EQ(SharedLinkNow(), (std::vector<u32>{13, 7, 0})) << "overlay 1's shared link update with (1, 0)";
     link = {6};
@@ -583,11 +585,13 @@ TEST_F(Ov7TextSceneUpdateTest, StoppingTheTransferNeverShowsTheSentText) {
         SCOPED_TRACE(phase);
         SetPhase(phase);
         Put8(block + kTsTransferDone, 1);
+        Put8(block + kTsTransferDone + 1, 0x5C); // the byte behind the done flag is none of it
         linkAfter = 4;
         choice = {1};
         PlantString(kStoredText, "x");
         Frame(0, 29);
         EXPECT_EQ(Peek8(block + kTsTransferDone), 0u);
+        EXPECT_EQ(Peek8(block + kTsTransferDone + 1), 0x5Cu) << "the done flag is stored as a byte";
         EXPECT_EQ(String(kStoredText), "");
         linkAfter = 0;
         link = {6};
@@ -645,6 +649,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
     for (u32 k = 0; k < 4; k++) Put8(block + kTsOptions + k, options[k]);
     Fill(block + kTsOptionWords, 16, 0x77); // the words and the block's cursor stored whole
     Plant32(block + kTsKBlock, 0x77777777);
+    Put8(block + kTsOptionsWindow + 1, 0x5D); // behind the window id: no part of it
     SetPhase(38);
     Frame(0, 39);
     const auto opens = CallsTo(MenuOptCreate_routine.address);
@@ -655,6 +660,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
     EXPECT_EQ(Peek32(block + kTsKBlock), 2u);
     for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek32(block + kTsOptionWords + 4 * k), options[k] == 0 ? 1u : 0u);
     EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0x86u);
+    EXPECT_EQ(Peek8(block + kTsOptionsWindow + 1), 0x5Du) << "the window id is stored as a byte";
 
     struct Case {
         const char* what;
