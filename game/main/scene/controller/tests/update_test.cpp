@@ -185,6 +185,17 @@ TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
         }
         EXPECT_EQ(Peek8(w + kWorkMarks + 4), 1u);
     }
+    // Mode 18 picking the count's last entry: its mark is a byte, the one beyond the count keeps its 1.
+    callLog.calls.clear();
+    w = PutWork(18, 4);
+    Plant32(w + kWorkState, 1);
+    Plant32(w + kWorkCursor, 3);
+    Put16(w + kWorkList + 6, 0x105);
+    Fill(w + kWorkMarks + 4, 4, 1);
+    Menu(3, 0, 3);
+    Returns(kUsed, 3);
+    EXPECT_EQ(Frame({At32(w + kWorkState, 2), At8(w + kWorkMarks + 3, 1)}), 0u);
+    EXPECT_EQ(Seen(), (Calls{kMenuClose}));
 }
 
 TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
