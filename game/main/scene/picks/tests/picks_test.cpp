@@ -350,8 +350,9 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         draws.push_back({c.totalDrawn});
         ExpectCallsTo(kDraw, draws);
     }
-    // Every weight left at 0: the picker's -1 comes back and the extra part keeps its bytes.
-    Put16(kScratch + 0x500, 0), Put16(kScratch + 0x502, 5), Put16(kScratch + 0x504, 7);
+    // Every weight left at 0: the picker's -1 comes back and the extra part keeps its bytes. The
+    // caller's weights are past a byte: each is lowered as the halfword it is.
+    Put16(kScratch + 0x500, 0), Put16(kScratch + 0x502, 0x0105), Put16(kScratch + 0x504, 0x0207);
     Returns(RankTableScan_routine.address, 2);
     Script<kDraw>({5, 1, 0});
     callLog.calls.clear();
