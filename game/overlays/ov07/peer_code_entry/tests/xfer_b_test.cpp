@@ -269,6 +269,7 @@ TEST_F(Ov7XferBTest, TheRetryQuestionStartsTheQueryAgainOrEnds) {
 
 TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     Create(0xFFFFFFFF);
+    Put8(block + kXbEntryResult + 1, 0x5B); // the block's last byte, behind the entry's result: none of it
     SetState(0x1006);
     message = {1};
     Frame(0, 0x2000);
@@ -290,6 +291,7 @@ TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     Frame(0, kP) /* the entry runs */;
     entry = {0};
     Frame(0, kP + 1);
+    EXPECT_EQ(Peek8(block + kXbEntryResult + 1), 0x5Bu) << "the entry's result is stored as a byte";
     entryClose = {0};
     Frame(0, kP + 1);
     ForgetCalls();
@@ -401,6 +403,7 @@ TEST_F(Ov7XferBTest, LeavingTheDialogsGoesBackOneStep) {
         Put8(block + kXbCodeEditable, c.editable);
         Plant32(block + kXbDialogResult, c.dialogResult);
         Put8(block + kXbEntryResult, c.entryResult);
+        Put8(block + kXbEntryResult + 1, 0x5B); // behind the result: no part of it
         SetState(c.state);
         Frame(c.result, c.next);
         EXPECT_EQ(Count(kForwardTarget), c.result == 0 ? 1u : 0u);
