@@ -22,7 +22,9 @@ namespace scene_b_test {
 namespace {
 using namespace ov07test;
 
-constexpr u32 kJ = 0x1002, kK = 0x5800, kL = 0x7802, kLeave = 0x9000;
+// The states of the literal words past a halfword (but j, whose 0x1000 - j is the no-menu id): the states
+// are stored and compared whole.
+constexpr u32 kJ = 0x1002, kK = 0x25800, kL = 0x37802, kLeave = 0x49000;
 constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEntryTable = 0x02360000;
 u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
 
