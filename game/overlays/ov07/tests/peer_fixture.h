@@ -34,8 +34,8 @@ constexpr u32 kSavedIndexSlots = 0x16;
 // The states sub-scenes A and B read through their literal words (test
 // values), and the texts behind their text words: 0x4000 (A) or 0x6000 (B)
 // plus the word's low twelve bits.
-constexpr u32 kXaB = 0xE100, kXaC = 0x2003, kXaLeave = 0xF800;
-constexpr u32 kXbP = 0x2400, kXbQ = 0x2200, kXbR = 0x3400, kXbS = 0x3600;
+constexpr u32 kXaB = 0x1E100, kXaC = 0x22003, kXaLeave = 0x3F800;
+constexpr u32 kXbP = 0x12400, kXbQ = 0x22200, kXbR = 0x33400, kXbS = 0x43600;
 inline u32 XferAText(u32 pool) { return 0x4000 + (pool & 0xFFF); }
 inline u32 XferBText(u32 pool) { return 0x6000 + (pool & 0xFFF); }
 // The frame-control record and the pointer sprite's object and blink records
