@@ -170,10 +170,16 @@ TEST_F(Ov7XferATest, TheRoleMenuSetsTheRoleAndStartsTheExchange) {
         SCOPED_TRACE(c.choice);
         SetState(1);
         SetRole(9);
+        // An old role word with an upper half and the accepted byte beside the role byte: the role is
+        // stored as a word, its byte as a byte.
+        const u32 oldRole = 0x5A5A0009;
+        Plant32(block + kXaRole, oldRole);
+        Put8(block + kXaAccepted, 0x5C);
         choice = {c.choice};
         Frame(0, c.state);
-        EXPECT_EQ(Peek32(block + kXaRole), c.role);
+        EXPECT_EQ(Peek32(block + kXaRole), c.role == 9 ? oldRole : c.role);
         EXPECT_EQ(Peek8(block + kXaRoleByte), c.role);
+        EXPECT_EQ(Peek8(block + kXaAccepted), 0x5Cu);
         EXPECT_EQ(savedIndex[0x15], 0xFFFFFFFFu);
     }
     ForgetCalls();
@@ -188,6 +194,7 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     const u32 info = Peek32(block + kXaInfoArea);
     Fill(info, 4, 0xAA);
     Put8(block + kXaQuestionReady, 1);
+    Put8(block + kXaQuestionReady + 1, 0x5D); // the byte behind the flag, before the info word: none of it
     // The bytes beside each descriptor's flag byte are not the descriptor's.
     const u8 besideFlags[] = {0xA5, 0x5B, 0xC7};
     for (u32 i = 0; i < 3; i++)
@@ -229,6 +236,7 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     EXPECT_EQ(params[7] & 0xFFFFFF, 32u);
     EXPECT_EQ(params[8], 0u);
     EXPECT_EQ(Peek8(block + kXaQuestionReady), 0u);
+    EXPECT_EQ(Peek8(block + kXaQuestionReady + 1), 0x5Du) << "the flag is cleared as a byte";
 }
 
 TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
@@ -332,6 +340,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         SetState(kC - 2);
         pending = c.pending;
         Put8(block + kXaQuestionReady, c.ready);
+        Put8(block + kXaQuestionReady + 1, 0x5D); // behind the flag: no part of it
         savedIndex[0x13] = 4;
         Frame(0, c.asks ? kC - 1 : kC - 2);
         EXPECT_EQ(Count(Ov1XferPoll_routine.address), 1u) << "polled in any case";
