@@ -234,6 +234,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         for (u32 i = 0; i < c.marks.size(); i++)
             Put16(block + kSbEntries + 4 * i + kSbEntryMark, 0x7700 | c.marks[i]);
         Put8(block + kSbChanged, c.changed);
+        Put8(block + kSbRemovalConfirmed, 1); // beside the changed flag: the leaving reads the flag alone
         ForgetCalls();
         wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
@@ -468,6 +469,7 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         ForgetCalls();
         SetState(0x6000);
         Put8(block + kSbChanged, 0);
+        Put8(block + kSbRemovalConfirmed, 1); // beside the changed flag, no part of it
         flag = before;
         choice = {1};
         Fill(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16, 0x77);
