@@ -226,6 +226,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         Occupy(slots);
         Plant32(block + kSbSelected, 0);
         Put8(block + kSbMenuId, kNoMenu);
+        Put8(block + kSbMenuId + 1, 0x5A); // behind the menu id: no part of it
         SetState(kJ - 1);
         Frame(0, kJ);
         const u32 id = ListMenu();
@@ -247,6 +248,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         EXPECT_EQ(Peek32(block), c.state);
         EXPECT_EQ(Peek32(block + kSbSelected), c.selected);
         EXPECT_EQ(ListMenu(), 0xFEu);
+        EXPECT_EQ(Peek8(block + kSbMenuId + 1), 0x5Au) << "the menu id is stored as a byte, open and closed";
         EXPECT_EQ(SlotState(id), 0u) << "the menu's window closed";
         if (std::string(c.what) == "nothing marked") {
             EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
