@@ -346,6 +346,16 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         EXPECT_EQ((std::vector<u32>{markers[1].r0, markers[1].r1, markers[1].r2, markers[1].r3}),
                   (std::vector<u32>{kTextWindow, 3, 0x9A + 2, 0x85 + 97}));
         EXPECT_TRUE(Sounds().empty());
+        // The masks of input channel 0 (repeat and held, then pressed, held and repeat after the press
+        // test) and two touch snapshots with list flags 1, each into the frame's own locals.
+        ExpectChannelZeroMasks(
+            {{&InputRepeatStep_routine, 2}, {&InputGetHeld_routine, 2}, {&MaskRecordStep_routine, 1}});
+        const auto samples = Calls(ListInputSample_routine);
+        ASSERT_EQ(samples.size(), 2u);
+        for (const fentest::Call& c : samples) {
+            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100) << std::hex << "snapshot at 0x" << c.r0;
+            EXPECT_EQ(c.r1, 1u) << "list flags";
+        }
     }
 }
 
