@@ -204,6 +204,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     ClearCalls();
     Plant32(w + 2104, 0x5A5A5A5A); // the selected item is stored whole over an old word
     EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 2)}), 0u);
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}});
     ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
     ClearCalls();
