@@ -367,7 +367,8 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
             ExpectCallsTo(SndVeneer17c74_routine, {});
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
         // Held, newly pressed and repeat masks of input channel 0, each into the update's frame.
-        ExpectChannelZeroMasks({{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
+        ExpectChannelZeroMasks(
+            {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
     // The moved chain: [2] [0, 1] [3].
