@@ -40,8 +40,9 @@ protected:
         Plant32(kPoolMenuTable, kMenuTable);
         Plant32(kPoolConfirmTable, kConfirmTable);
         for (u32 i = 0; i < 16; i++) {
-            Plant32(kMenuTable + 8 * i, 0xA000 + i);
-            Plant32(kConfirmTable + 8 * i, 0xC000 + i);
+            // The tables' words past a halfword: each is taken whole.
+            Plant32(kMenuTable + 8 * i, 0x1A000 + i);
+            Plant32(kConfirmTable + 8 * i, 0x2C000 + i);
         }
         Fake(MenuOptCreate_routine.address, [](u32*) { return 0x86u; });
         Fake(MenuOptCursorGet_routine.address, [this](u32*) { return optCursor; });
@@ -83,7 +84,7 @@ TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuO
         EXPECT_EQ(Bytes(block + kTsOptions, 4), (std::vector<u8>{0, 1, 0, 5}));
         EXPECT_EQ(Bytes(block + kTsMenuItemFlags, 5),
                   (stored ? std::vector<u8>{0, 0, 0, 0, 0} : std::vector<u8>{3, 0, 3, 3, 0}));
-        EXPECT_EQ(Peek32(block + kTsMenuPrompt), 0xA002u) << "entry 2 of the menu table";
+        EXPECT_EQ(Peek32(block + kTsMenuPrompt), 0x1A002u) << "entry 2 of the menu table";
         const auto opens = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(opens.size(), 1u);
         EXPECT_EQ(Words(opens[0]), (std::vector<u32>{0, 0, TextOf(kPoolMenuItems), block + kTsMenuPrompt}));
@@ -299,7 +300,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     EXPECT_EQ(confirm[0].r0, 0u);
     EXPECT_EQ(confirm[0].r1, 8u);
     EXPECT_EQ(confirm[0].r2, 19u);
-    EXPECT_EQ(Peek32(confirm[0].r3), 0xC003u) << "entry 3 of the confirmation table";
+    EXPECT_EQ(Peek32(confirm[0].r3), 0x2C003u) << "entry 3 of the confirmation table";
     EXPECT_EQ(confirm[0].stack[0], TextOf(kPoolYesNo));
     EXPECT_EQ(confirm[0].stack[1], TextOf(kPoolConfirmText) & 0xFFFF);
     EXPECT_EQ(String(Peek32(confirm[0].stack[2] + 56)), std::string(27, 'a') + "\n[CN]bc");
@@ -454,7 +455,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     const auto ask = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(ask.size(), 1u);
     EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 19}));
-    EXPECT_EQ(Peek32(ask[0].r3), 0xC001u);
+    EXPECT_EQ(Peek32(ask[0].r3), 0x2C001u);
     EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
               (std::vector<u32>{TextOf(kPoolYesNo), TextOf(kPoolCodeConfirm) & 0xFFFF}));
     EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 0x00BB10E1u) << "the code as the message's number";
