@@ -49,7 +49,7 @@ protected:
             {0x0233D950, kK + 3},      {0x0233D960, kK + 0x1000}, {0x0233D968, kL - 1}, {0x0233D96C, kL + 1},
             {0x0233D900, kLeave},      {0x0233D914, kEntryTable}};
         for (const auto& [pool, value] : words) Plant32(pool, value);
-        for (u32 i = 0; i < 8; i++) Plant32(kEntryTable + 8 * i, 0xE000 + i);
+        for (u32 i = 0; i < 8; i++) Plant32(kEntryTable + 8 * i, 0x1E000 + i); // words past a halfword
         Plant32(kForwardPromptPool, kForwardTarget);
         Spy(kForwardTarget);
         Spy(kMessageOpenRoutine);
@@ -291,7 +291,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         EXPECT_EQ(Peek32(Peek32(Slot(PanelWindow()) + windows::kSlotObject) + windows::kPanDraw), kPanelDraw);
         EXPECT_EQ(static_cast<s32>(Peek32(Panel() + prompts::kPanelHResult)), -1);
         Call(WinHPanelClose_routine, {block + kSbPanel});
-        EXPECT_EQ(Peek32(block + kSbPrompt), 0xE003u);
+        EXPECT_EQ(Peek32(block + kSbPrompt), 0x1E003u);
         const auto menu = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(menu.size(), 1u);
         EXPECT_EQ(Words(menu[0]), (std::vector<u32>{0, 0, TextOf(0x0233D920), block + kSbPrompt}));

@@ -49,8 +49,9 @@ protected:
         PeerTest::SetUp();
         PlantXferAWords();
         for (u32 i = 0; i < 32; i++) {
-            Plant32(0x02362100 + 8 * i, 0xC100 + i);
-            Plant32(0x02362200 + 8 * i, 0xC200 + i);
+            // The prompt tables' words past a halfword: each is taken whole.
+            Plant32(0x02362100 + 8 * i, 0x1C100 + i);
+            Plant32(0x02362200 + 8 * i, 0x2C200 + i);
         }
         Plant32(kLanguagePool, kLanguageRecord);
         Put8(kLanguageRecord + 1, 0x03);
@@ -319,7 +320,7 @@ TEST_F(Ov7XferATest, TheCompletedExchangeIsRegisteredOnlyWhenAcceptedAndRegistra
             const auto ask = CallsTo(ChoicePromptInit_routine.address);
             ASSERT_EQ(ask.size(), 1u);
             EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 0x13}));
-            EXPECT_EQ(Peek32(ask[0].r3), 0xC102u);
+            EXPECT_EQ(Peek32(ask[0].r3), 0x1C102u);
             EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
                       (std::vector<u32>{TextOf(0x0233F5D4), TextOf(0x0233F5D8) & 0xFFFF}));
             EXPECT_EQ(shownName, Padded("PeerNameLo"));
@@ -348,7 +349,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         if (c.asks) {
             const auto ask = CallsTo(ChoicePromptInit_routine.address);
             EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 0x31}));
-            EXPECT_EQ(Peek32(ask[0].r3), 0xC204u);
+            EXPECT_EQ(Peek32(ask[0].r3), 0x2C204u);
             EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
                       (std::vector<u32>{TextOf(0x0233F5E4), TextOf(0x0233F5E8) & 0xFFFF}));
             EXPECT_EQ(shownName, Padded("PeerNameLongerThan20")) << "20 bytes of the name in the question";
