@@ -26,7 +26,8 @@ using namespace ov07test;
 // are stored and compared whole.
 constexpr u32 kJ = 0x1002, kK = 0x25800, kL = 0x37802, kLeave = 0x49000;
 constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEntryTable = 0x02360000;
-u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
+// Text words past a halfword: a text word is seen taken whole.
+u32 TextOf(u32 pool) { return 0x15000 + (pool & 0xFFF); }
 
 constexpr u32 kPanelTemplate = 0x02361400, kPanelDraw = 0x02361500, kKindHTemplate = 0x02361600;
 // The list menu's template, item text routine and key routine behind the

@@ -28,7 +28,8 @@ constexpr u32 kPoolCodeUnset = 0x02340D68, kPoolMenuTable = 0x02340D6C, kPoolMen
               kPoolSlotSending = 0x023414E8, kPoolSlotSent = 0x023414EC, kPoolSlotFailed = 0x023414F0,
               kPoolSaving = 0x023414F4, kPoolSaveFailed = 0x023414F8;
 // Every text-id pool word holds 0x7000 + its low 12 bits.
-u32 TextOf(u32 pool) { return 0x7000 + (pool & 0xFFF); }
+// Text words past a halfword: a text word is seen taken whole.
+u32 TextOf(u32 pool) { return 0x17000 + (pool & 0xFFF); }
 
 class Ov7TextSceneUpdateTest : public TextSceneTest {
 protected:
