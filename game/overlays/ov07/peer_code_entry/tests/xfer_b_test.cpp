@@ -202,6 +202,14 @@ TEST_F(Ov7XferBTest, TheCodeQueryKeepsTheCodeOrEndsTheSubScene) {
     query = {1};
     WatchedFrame(1, 0x1002);
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 2u);
+    // A stored peer's code with a high word past a halfword: the query starts from both words whole.
+    Call(Ov7XferBFree_routine, {});
+    codes = {{3, 0x0001234500000042ull}};
+    Create(3);
+    ForgetCalls();
+    SetState(0x1000);
+    WatchedFrame(0, 0x1002);
+    ExpectCallsTo(Ov1QueryStart_routine.address, {{0, 0x42, 0x12345}});
 }
 
 TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameSlot) {
