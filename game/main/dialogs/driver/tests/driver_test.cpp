@@ -424,6 +424,8 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         Args a;
         a.amount = c.amount, a.kindId = c.kindId;
         const u32 w = Open(a, c.mode);
+        // A stale first parameter word: the offer names the descriptor id anew, as a whole word.
+        if (c.kindId != 0) Plant32(w + 140, 0x5A5A5A5A);
         EXPECT_EQ(Run77(), c.states) << c.what;
         EXPECT_EQ(Texts(), c.texts) << c.what;
         if (c.kindId != 0) {
