@@ -181,6 +181,20 @@ protected:
         callLog.calls.clear();
     }
 
+    // Each logged call of these input-mask readers, (channel, address of a u16), takes channel 0 and
+    // writes into the caller's own frame; `counts` gives how many calls of each the frames made.
+    static void ExpectChannelZeroMasks(std::initializer_list<std::pair<const fen::Routine*, u32>> counts) {
+        for (const auto& [rt, n] : counts) {
+            const auto calls = Calls(*rt);
+            EXPECT_EQ(calls.size(), n) << RoutineNameAt(rt->address);
+            for (const fentest::Call& c : calls) {
+                EXPECT_EQ(c.r0, 0u) << RoutineNameAt(rt->address) << ": channel 0";
+                EXPECT_TRUE(c.r1 >= c.sp && c.r1 + 2 <= c.sp + 0x100)
+                    << RoutineNameAt(rt->address) << std::hex << " into 0x" << c.r1 << ", sp 0x" << c.sp;
+            }
+        }
+    }
+
     s32 PeekS8(u32 a) { return static_cast<s8>(Peek8(a)); }
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
     s32 PeekS32(u32 a) { return static_cast<s32>(Peek32(a)); }

@@ -32,12 +32,12 @@ constexpr u32 kLinkStepPtr = 0x02350000, kSceneAPtr = 0x02350004, kXferAPtr = 0x
               kSceneBPtr = 0x02350010;
 constexpr u32 kSavedIndexSlots = 0x16;
 // The states sub-scenes A and B read through their literal words (test
-// values), and the texts behind their text words: 0x4000 (A) or 0x6000 (B)
-// plus the word's low twelve bits.
-constexpr u32 kXaB = 0xE100, kXaC = 0x2003, kXaLeave = 0xF800;
-constexpr u32 kXbP = 0x2400, kXbQ = 0x2200, kXbR = 0x3400, kXbS = 0x3600;
-inline u32 XferAText(u32 pool) { return 0x4000 + (pool & 0xFFF); }
-inline u32 XferBText(u32 pool) { return 0x6000 + (pool & 0xFFF); }
+// values), and the texts behind their text words: 0x14000 (A) or 0x16000 (B)
+// plus the word's low twelve bits, past a halfword so that a text word is seen taken whole.
+constexpr u32 kXaB = 0x1E100, kXaC = 0x22003, kXaLeave = 0x3F800;
+constexpr u32 kXbP = 0x12400, kXbQ = 0x22200, kXbR = 0x33400, kXbS = 0x43600;
+inline u32 XferAText(u32 pool) { return 0x14000 + (pool & 0xFFF); }
+inline u32 XferBText(u32 pool) { return 0x16000 + (pool & 0xFFF); }
 // The frame-control record and the pointer sprite's object and blink records
 // the save path's real sleep-mode and pointer routines work on.
 constexpr u32 kFrameControl = 0x02363000, kPointerObject = 0x02363100, kPointerBlink = 0x02363200;

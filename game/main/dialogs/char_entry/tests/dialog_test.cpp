@@ -102,8 +102,8 @@ TEST_F(CharEntryTest, OpeningOverTheFillStoresEveryField) {
     struct Case {
         u32 mode, flag, key, max, restricted, layout, title, windows;
     } cases[] = {
-        {0, 0, 6, 10, 0, 0, 280, 3},
-        {8, 1, 6, 54, 1, 3, 287, 2},
+        {0, 0, 6, 10, 0, 0, 280, 3}, {4, 0, 6, 1, 0, 0, 284, 2},  {5, 0, 9, 54, 1, 2, 285, 3},
+        {6, 1, 9, 34, 1, 2, 286, 2}, {7, 0, 6, 54, 0, 0, 287, 3}, {8, 1, 6, 54, 1, 3, 287, 2},
         {9, 0, 6, 1, 0, 4, 284, 2},
     };
     for (const Case& c : cases) {
@@ -195,6 +195,9 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     } steps[] = {
         {{.pressed = 0x1}, 0, "A", 1, 6},                // A types the selected key 'A'
         {{.repeat = 0x80}, 0, "A", 1, 7},                // Down moves the key cursor
+        {{.repeat = 0x180}, 0, "A", 1, 7},               // Down with the R button's repeat: the whole mask, nothing
+        {{.repeat = 0x40, .held = 0x1}, 0, "A", 1, 6},   // Up with A held moves: the repeat mask alone
+        {{.repeat = 0x80, .held = 0x2}, 0, "A", 1, 7},   //
         {{.pressed = 0x1}, 0, "AB", 2, 7},               //
         {{.pressed = 0x2}, 0, "A", 1, 7},                // B deletes before the cursor
         {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7}, // R + Left moves the text cursor
@@ -212,11 +215,11 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
         {{.pressed = 0x1}, 3, "B", 1, 5},                // confirmed
     };
     // The blink count goes up every frame and restarts at 8 when a direction moves the key cursor.
-    const u32 layouts[std::size(steps)] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const u32 layouts[std::size(steps)] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     u32 n = 0, blink = 0, key = Peek8(w + 24);
     for (const Step& s : steps) {
         SCOPED_TRACE(++n);
-        blink = s.in.repeat != 0 && s.in.held == 0 && s.key != key ? 8 : blink + 1;
+        blink = s.in.repeat != 0 && (s.in.held & 0x100) == 0 && s.key != key ? 8 : blink + 1;
         key = s.key;
         std::vector<u8> text(54, 0);
         std::copy(s.text.begin(), s.text.end(), text.begin());
@@ -231,7 +234,7 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
         if (s.result == 3) changes.push_back({w + 312, text}); // the saved copy takes the confirmed text
         watch.ExpectChanges(changes);
     }
-    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 3, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
     EXPECT_EQ(Peek8(w + 22), 0u);
     EXPECT_EQ(String(w + 312), "B") << "the saved copy takes the confirmed text";
     EXPECT_EQ(CallChanging(DlgA488Result_routine, {}, {}), w + 252);
@@ -343,11 +346,25 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         EXPECT_EQ((std::vector<u32>{markers[1].r0, markers[1].r1, markers[1].r2, markers[1].r3}),
                   (std::vector<u32>{kTextWindow, 3, 0x9A + 2, 0x85 + 97}));
         EXPECT_TRUE(Sounds().empty());
+        // The masks of input channel 0 (repeat and held, then pressed, held and repeat after the press
+        // test) and two touch snapshots with list flags 1, each into the frame's own locals.
+        ExpectChannelZeroMasks(
+            {{&InputRepeatStep_routine, 2}, {&InputGetHeld_routine, 2}, {&MaskRecordStep_routine, 1}});
+        const auto samples = Calls(ListInputSample_routine);
+        ASSERT_EQ(samples.size(), 2u);
+        for (const fentest::Call& c : samples) {
+            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100) << std::hex << "snapshot at 0x" << c.r0;
+            EXPECT_EQ(c.r1, 1u) << "list flags";
+        }
     }
 }
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     const u32 w = Open(0);
+    // The insert flag set beside the blink count, the touched position beside the cursor: the one-byte
+    // stores and loads of the hover and the cooldown keep to their bytes.
+    PlantNeighbours(w);
+    Put8(w + 21, 1);
     // Key 61: column 10, row 1; key 67: column 11, row 1 (both with an x past 0x80, key 61's y too);
     // key 5 (confirm): column 0, row 5.
     Put8(KeyAddress(0, 61) + 5, 0x93);
@@ -383,6 +400,9 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         EXPECT_EQ(Peek8(w + 30), s.cooldown);
     }
     EXPECT_EQ(Peek8(w + 28), 0u);
+    EXPECT_EQ(Bytes(w + 21, 1), std::vector<u8>{1});
+    EXPECT_EQ(Bytes(w + 25, 2), (std::vector<u8>{0x5C, 0x5E}));
+    EXPECT_EQ(Peek8(w + 31), 0x5Fu);
     EXPECT_EQ(Sounds(), (std::vector<u32>{0, 0, 3, 0}));
     // The press highlights: the key's place on the keyboard window (tile 4, 12), 36 wide for keys 0-5.
     std::vector<std::vector<u32>> boxes;
@@ -398,6 +418,16 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
 
 TEST_F(CharEntryTest, CloseTakesSixSteps) {
     const u32 w = Open(5);
+    // The two bytes behind the step are no field of it: a step stored as a word shows there.
+    Put16(w + 10, 0x5AA5);
+    // A step past a byte is none of the three named ones (their low byte alone is 3): it only goes on.
+    Put16(w + 8, 0x0103);
+    ClearCalls();
+    fentest::MemoryWatch past = WatchMemory();
+    EXPECT_EQ(Run(DlgA488Close_routine, {}), 0u);
+    past.ExpectChanges({fentest::At16(w + 8, 0x0104)});
+    ExpectCallList({});
+    Put16(w + 8, 0);
     // The step count (a halfword) goes on; the fifth step marks the third window gone, the sixth frees
     // the work and clears the globals' word; then there is nothing to close.
     for (u32 step = 0; step < 7; step++) {

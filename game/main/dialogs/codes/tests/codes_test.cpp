@@ -197,11 +197,14 @@ TEST_F(CodesTest, OpeningStoresEachFieldAtItsWidth) {
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     Open();
     const u32 w = W();
+    // The byte behind the no-switch flag is no part of it: read as a halfword, the flag would be set.
+    Put8(w + 2109, 0x5A);
     // Select on the open menu: switch the row's code (row 3's, on before).
     in.pressed = 0x4, in.item = 3;
     ClearCalls();
     Plant32(w + 2104, 0x5A5A5A5A); // the selected item is stored whole over an old word
     EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 2)}), 0u);
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}});
     ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
     ClearCalls();
@@ -260,6 +263,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
         SCOPED_TRACE(c.choice);
         Plant32(w + 1776, 1);
         Put8(kBlock, 0x5A);
+        Put8(kBlock + 1, 0x6B); // the block's byte behind the prompt row: the row is stored as a byte
         in.choice = c.choice;
         ClearCalls();
         std::vector<fentest::ChangedBytes> changes = {fentest::At8(kBlock, 2)};
@@ -297,6 +301,8 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     in.pressed = 0x8, in.item = 3;
     Step();
     in.pressed = 0;
+    // The detail id's byte beside the menu's, set: the menu id's 0xFE is stored as the byte it is.
+    Put8(w + 1, 0x5A);
     // 3 -> 5 (refresh) with a countdown of 5 (a halfword), six steps in 5 down to -1, then 4 (menu
     // closed, its id gone), then 6 (the description's window).
     using fentest::At16, fentest::At32, fentest::At8;
@@ -328,6 +334,8 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     Step();
     EXPECT_EQ(State(), 6u) << "while the description is open";
     in.detailOpen = 0;
+    // The halfword behind the group, set: the rebuild reads the group as the halfword it is.
+    Put16(w + 1942, 0x5A5B);
     // 6 -> 7 with a countdown of 8, down to -1; then the countdown cleared, state 0, the list rebuilt
     // (the builder's bytes), its row count and the new menu's id; then the menu runs.
     for (u32 i = 0; i < 11; i++) {

@@ -424,6 +424,8 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         Args a;
         a.amount = c.amount, a.kindId = c.kindId;
         const u32 w = Open(a, c.mode);
+        // A stale first parameter word: the offer names the descriptor id anew, as a whole word.
+        if (c.kindId != 0) Plant32(w + 140, 0x5A5A5A5A);
         EXPECT_EQ(Run77(), c.states) << c.what;
         EXPECT_EQ(Texts(), c.texts) << c.what;
         if (c.kindId != 0) {
@@ -613,6 +615,15 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     const u32 w = Open(a, 1);
     // The retry's frame watched whole, over a ref code and value that differ from what it stores.
     const auto retry = [this](u32 state) {
+        if (state == 41) {
+            // Each entry's step names the descriptor id anew, a whole sign-extended word over a stale one.
+            const u32 w = Peek32(kCell);
+            Plant32(w + 140, 0x5A5A5A5A);
+            const u32 done = Run(StateDispatch77_routine);
+            EXPECT_TRUE(Peek32(w + 140) == 0x5A5A5A5A || Peek32(w + 140) == 0xFFFFFE34)
+                << std::hex << "0x" << Peek32(w + 140);
+            return done;
+        }
         if (state != 55) return Run(StateDispatch77_routine);
         const u32 w = Peek32(kCell);
         Plant32(w + 156, 0x5A5A5A5A), Plant32(w + 176, 0x5A5A5A5A);

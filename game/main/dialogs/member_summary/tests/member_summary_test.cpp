@@ -378,6 +378,14 @@ TEST_F(MemberSummaryTest, Callbacks) {
     Call(DlgB252CursorPlace_routine, {kWindowId, 1});
     placed.ExpectChanges({fentest::At16(w + 18, 4)});
     ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 1, 3, 12 * 4 + 17}});
+    // No line chosen (-1): the line a signed halfword, the mark above the first line.
+    win.choice = 0xFFFFFFFF;
+    ClearCalls();
+    MemoryWatch none = WatchMemory();
+    Call(DlgB252CursorPlace_routine, {kWindowId, 1});
+    none.ExpectChanges({fentest::At16(w + 18, 0xFFFF)});
+    ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 1, 3, 17 - 12}});
+    ExpectCallsTo(WinKindICursorResult_routine, {{kWindowId}});
     // The forwarder hands the window id on.
     Plant32(0x0203F98C, 0x02300000);
     Fake(0x02300000, [](u32* r) { return r[0] + 1000; });

@@ -118,6 +118,14 @@ TEST_F(NameEntryTest, OpenAndClose) {
     }
     ClearCalls();
     const u32 w = Peek32(kGlobals);
+    // The two bytes behind the step are no field of it: a step stored as a word shows there.
+    Put16(w + 10, 0x5AA5);
+    // A step past a byte is none of the named ones (its low byte alone is 0): it only counts on.
+    Put16(w + 8, 0x0100);
+    ClearCalls();
+    EXPECT_EQ(CallChanging(NameEntryClose_routine, {1}, {At16(w + 8, 0x0101)}), 0u);
+    ExpectCallList({});
+    Put16(w + 8, 0);
     ClearCalls();
     // Each step counts on (a halfword); the thirteenth frees the work and clears the globals' word.
     for (u32 step = 0; step < 14; step++) {
@@ -143,6 +151,7 @@ TEST_F(NameEntryTest, OpenAndClose) {
 
 TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     const u32 w = Prepare(0, "Bob");
+    Put16(w + 10, 0x5AA5); // behind the close step: no part of it
     Fill(kRec68, 68, 0x77);
     Fill(kRec104, 104, 0x77);
     Answers(DlgA488Update_routine, {0, 2, 3, 3});
@@ -167,6 +176,7 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
         EXPECT_EQ(Peek32(w + 4), fr.state);
     }
     EXPECT_EQ(opened, (std::vector<std::string>{"Bob", "Bob"}));
+    EXPECT_EQ(Peek16(w + 10), 0x5AA5u) << "the close step is stored as a halfword";
     EXPECT_EQ(Count(TextEntrySetAltFormat_routine), 0u);
     EXPECT_EQ(CallsTo(ScriptObjDeliverZero_routine.address).size(), 1u) << "+17 is 0";
     // The windows closed twice and opened again in between.

@@ -168,6 +168,13 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         // The cursor mark: x = right edge - 12 (cursor + 1) + 3, from y - 1 to y + 15.
         const u32 x = 96 - 12 * (fr.cursor + 1) + 3;
         if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
+        // The pressed mask, then the repeat mask for the cursor and again for the value, of channel 0.
+        ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 2}});
+        // Every touch snapshot (the touch key's and the digit choice's) with list flags 1, in a frame.
+        for (const fentest::Call& c : Calls(ListInputSample_routine)) {
+            EXPECT_EQ(c.r1, 1u) << "list flags";
+            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100) << std::hex << "snapshot at 0x" << c.r0;
+        }
     }
     // A range past a halfword on both sides: the value and both bounds are compared and clamped as
     // whole signed words (the cursor starts on digit 4, a step of 10000). The row's place past a

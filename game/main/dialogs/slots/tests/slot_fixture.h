@@ -19,6 +19,7 @@ inline constexpr u32 kSummary = 0x02100000, kModule = 0x02100080, kRosterCell = 
                      kEntityData = 0x02130100, kList = 0x02100180, kExtra = 0x02100600;
 inline constexpr u32 kEntries = kSummary + 46;
 inline constexpr u32 PadByte(u32 entry) { return 0xA5 + entry; }
+inline constexpr u32 FlagBits(u32 entry) { return 0x8160 + 0x11 * entry; }
 
 inline u32 inSlot = 0, selected = 0, canJoin = 0;
 
@@ -64,6 +65,9 @@ protected:
             Fill(kEntries + 8 * i, 8, 0);
             Put8(kEntries + 8 * i, flags);
             Put8(kEntries + 8 * i + 1, PadByte(i));
+            // Flag bits past a byte beside the id: the ids lie off a word boundary, so a word read of
+            // one takes these in.
+            Put16(kEntries + 8 * i + 2, FlagBits(i));
             Put16(kEntries + 8 * i + 4, id);
             i++;
         }

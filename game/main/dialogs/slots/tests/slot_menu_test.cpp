@@ -142,6 +142,8 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Put16(kModule + 2, 0x0102);
         Put16(kModule + 4, c.length | 0x100);
         Put16(kModule + 6, 0x5A5A);
+        // The link-sound byte and its neighbour share the selection's word: a reset stored as a word shows.
+        Put8(kModule, 0x80), Put8(kModule + 1, 0x77);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
         ASSERT_EQ(Work(), w);
@@ -248,10 +250,18 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
                   (std::vector<std::array<u32, 4>>{{138, 4, 1, 0}, {3, 4, 0, 0}, {12, 4, 0, 1}, {0x818A, 4, 0, 0}}));
         ExpectCallsTo(DefIdInSetA_routine, {{138}, {3}, {12}, {0x818A}});
     }
+    // A class-mapped id that is also unusable in mode 5: both its mark and its dim byte.
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5);
-    // Mode 4: capped count 0 dims; mode 2 with a team flag: the new entry loses mark B.
     Put8(kEntries + 8 * 2 + 6, 0);
+    Open(5);
+    EXPECT_EQ(records[2], (std::array<u32, 4>{12, 4, 1, 1}));
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5);
+    // Mode 4: capped count 0 dims (a byte: the raw count beside it is not); mode 2 with a team flag: the new
+    // entry loses mark B.
+    Put8(kEntries + 8 * 2 + 6, 0);
+    Put8(kEntries + 8 * 2 + 7, 0x66);
     Put8(kSummary + 44, 1);
     Put8(kNewEntry, 0x0D);
     Open(2);
@@ -294,6 +304,10 @@ TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
     // Without a list nothing is barred.
     Open(3, 0, 0, 0);
     EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{0, 0, 0, 0}));
+    // A barred chain's spread stops before a barred entry of the next chain, whose state stays its own.
+    Entries({{1, 0x800B}, {3, 11}, {1, 0x0177}, {1, 13}});
+    Open(3, 0, 0, kIdList);
+    EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{3, 3, 3, 0}));
 }
 
 TEST_F(SlotMenuTest, UpdateResultCodes) {
@@ -352,6 +366,9 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         else
             ExpectCallsTo(SndVeneer17c74_routine, {});
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
+        // Held, newly pressed and repeat masks of input channel 0, each into the update's frame.
+        ExpectChannelZeroMasks(
+            {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
     // The moved chain: [2] [0, 1] [3].
@@ -393,6 +410,10 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     Open(7);
     in.pressed = kKeyA | kKeyB | kKeyStart;
     EXPECT_EQ(Step(), 0u);
+    // A mode above 7 whose low half is 7 is none of the named ones: B cancels.
+    Open(0x10007);
+    in.pressed = kKeyB;
+    EXPECT_EQ(Step(), 1u);
     // Modes 2, 6, 8 and 9: Select is ignored, and so is R: Down moves the selection, not the chain.
     for (u32 mode : {2u, 6u, 8u, 9u}) {
         SCOPED_TRACE(mode);
@@ -517,7 +538,12 @@ TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
     Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
     CallChanging(SlotMenuResume_routine, {}, {At32(Work() + 1004, 2), At32(Work() + 1008, 1), At8(Work() + 997, 1)});
     ExpectCallsTo(WinKindISet444_routine, {{kWindowId}});
-    CallChanging(MenuC3F8CursorMode_routine, {0}, {At32(Work() + 1004, 1), At32(Work() + 1008, 2)});
+    EXPECT_EQ(CallChanging(MenuC3F8CursorMode_routine, {0}, {At32(Work() + 1004, 1), At32(Work() + 1008, 2)}), 4u)
+        << "the mode";
+    // The mode is a whole word: one above 7 whose low half is 7 is no mode 7.
+    Plant32(kModule + 12, 0x10007);
+    EXPECT_EQ(CallChanging(MenuC3F8CursorMode_routine, {1}, {At32(Work() + 1004, 2), At32(Work() + 1008, 1)}),
+              0x10007u);
 }
 
 } // namespace

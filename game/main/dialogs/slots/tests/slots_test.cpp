@@ -333,7 +333,9 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
     Entries({{1, 10}, {1, 11}, {3, 12}, {1, 13}});
     Put16(kModule + 2, 1), Put8(kMenu + 997, 0);
     CallChanging(Rec8TableReset_routine, {},
-                 {{kEntries + 8, {1, static_cast<u8>(PadByte(3)), 0, 0, 13, 0, 0, 0}},
+                 {{kEntries + 8,
+                   {1, static_cast<u8>(PadByte(3)), static_cast<u8>(FlagBits(3)), static_cast<u8>(FlagBits(3) >> 8),
+                    13, 0, 0, 0}},
                   At8(kEntries + 16, 0),
                   At8(kEntries + 24, 0),
                   At8(kMenu + 997, 1)});

@@ -185,6 +185,17 @@ TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
         }
         EXPECT_EQ(Peek8(w + kWorkMarks + 4), 1u);
     }
+    // Mode 18 picking the count's last entry: its mark is a byte, the one beyond the count keeps its 1.
+    callLog.calls.clear();
+    w = PutWork(18, 4);
+    Plant32(w + kWorkState, 1);
+    Plant32(w + kWorkCursor, 3);
+    Put16(w + kWorkList + 6, 0x105);
+    Fill(w + kWorkMarks + 4, 4, 1);
+    Menu(3, 0, 3);
+    Returns(kUsed, 3);
+    EXPECT_EQ(Frame({At32(w + kWorkState, 2), At8(w + kWorkMarks + 3, 1)}), 0u);
+    EXPECT_EQ(Seen(), (Calls{kMenuClose}));
 }
 
 TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
@@ -261,7 +272,10 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         Fill(w + kWorkMarks, 3, 1);
         Plant32(w + kWorkChoiceByte, kScratch + 0x900);
         Put8(kScratch + 0x900, 0);
-        PutEntry(kBlock + 0x100 + 32 * 6, {.state = 7});
+        // A kind past the sign bit beside the state: the staged state is stored as a byte.
+        PutEntry(kBlock + 0x100 + 32 * 6, {.state = 7, .kind = 0x83});
+        // The side window's id beside the rows-changed flag: the flag is stored as a byte.
+        Put8(w + kWorkSideWindow, 0x8A);
         Plant32(w + kWorkListView + kViewCursor, 0xAAAAAAAA); // the list view's cursor word, all of it stored
         Returns(kPromptUpdate, c.c);
         Returns(kUsed, c.used);
@@ -423,6 +437,7 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         SCOPED_TRACE(static_cast<s32>(c.c));
         Plant32(w + kWorkState, 5);
         Put8(w + kWorkRowsChanged, 0);
+        Put8(w + kWorkSideWindow, 0x8A); // beside the flag, no part of it
         Plant32(w + kWorkSavedPrompt, 0x81A1A1A1);
         Plant32(w + kWorkSavedPanel, 0x81B1B1B1);
         callLog.calls.clear();
@@ -435,6 +450,7 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
             if (a != kPromptUpdate) seen.push_back(a);
         EXPECT_EQ(seen, c.calls);
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), c.rowsChanged) << "the menu told to rebuild its rows";
+        EXPECT_EQ(Peek8(w + kWorkSideWindow), 0x8Au) << "the flag is stored as a byte";
         if (!c.calls.empty()) {
             ExpectCallsTo(kSwapA, {{0x81A1A1A1}});
             ExpectCallsTo(kSwapB, {{0x81B1B1B1}});

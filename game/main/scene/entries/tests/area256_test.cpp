@@ -35,6 +35,7 @@ TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
     At(7, {.state = 5, .kind = 9, .variant = 1, .key = 2});         // the area's last entry
     At(2, {.state = 5, .kind = 6, .variant = 5, .key = 0x85});      // a key past 127
     for (u32 i = 0; i < 8; i++) Put8(kArea + 32 * i + 3, 0xA0 + i); // the pads beside the variants
+    for (u32 i = 0; i < 8; i++) Put8(kArea + 32 * i + 5, 0xB0 + i); // the second keys beside the keys
     struct Case {
         u32 start, kind, variant, key;
         s32 found;

@@ -60,7 +60,10 @@ TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
         Put8(rec, kinds[i]);
         Put8(rec + kRecPrinter, i % 2 ? 0xFE : 0x02);
         Put16(rec + kRecName16, i == 3 ? 0 : i == 5 ? 0x4100 : 0x41); // 0x4100: low byte 0, still text
-        Put16(w + kWorkList + 2 * i, 0xFF00 + i);                     // only the low byte counts
+        // The byte name's last two characters, in the word the halfword name starts halfway into: an
+        // empty halfword name stays empty.
+        Put16(rec + kRecName16 - 2, 0x4443);
+        Put16(w + kWorkList + 2 * i, 0xFF00 + i); // only the low byte counts
     }
     Fill(Row(w, 8), kRowBytes, 0x5A);    // beyond the count
     Plant32(w + kWorkRowCount, 0x50003); // an old count with an upper half: cleared whole

@@ -296,12 +296,12 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     }
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
-    // Whatever the entry's state and the byte after its variant.
-    PutEntry(kBlock + 0x100 + 64, {.state = 5, .kind = 3, .variant = 3, .key = 50});
+    // Whatever the entry's state, the byte after its variant and its second key.
+    PutEntry(kBlock + 0x100 + 64, {.state = 5, .kind = 3, .variant = 3, .key = 50, .key2 = 0x3D});
     Put8(kBlock + 0x100 + 64 + 3, 0x3C);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed";
     PutEntry(kBlock + 0x100 + 64, {});
-    PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
+    PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50, .key2 = 0x3D});
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed in the area's last entry";
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 0xA8});
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "0xA8 is placed";
@@ -350,8 +350,9 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         draws.push_back({c.totalDrawn});
         ExpectCallsTo(kDraw, draws);
     }
-    // Every weight left at 0: the picker's -1 comes back and the extra part keeps its bytes.
-    Put16(kScratch + 0x500, 0), Put16(kScratch + 0x502, 5), Put16(kScratch + 0x504, 7);
+    // Every weight left at 0: the picker's -1 comes back and the extra part keeps its bytes. The
+    // caller's weights are past a byte: each is lowered as the halfword it is.
+    Put16(kScratch + 0x500, 0), Put16(kScratch + 0x502, 0x0105), Put16(kScratch + 0x504, 0x0207);
     Returns(RankTableScan_routine.address, 2);
     Script<kDraw>({5, 1, 0});
     callLog.calls.clear();

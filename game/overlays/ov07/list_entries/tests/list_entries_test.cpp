@@ -208,6 +208,12 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
     Plant32(kMenuObject + windows::kObjList + windows::kListCursor, 2);
     EXPECT_EQ(Call(Ov7ListMarkKey_routine, {0x400}).r0, 1u);
     EXPECT_EQ(Peek8(kList + kSbEntries + 4 * 2 + kSbEntryMark), 1u);
+    // Unmarking it again turns that window's control off: the id is sign-extended on that path too.
+    Plant32(flags, 0), Plant32(listFlags, 0);
+    EXPECT_EQ(Call(Ov7ListMarkKey_routine, {0x400}).r0, 1u);
+    EXPECT_EQ(Peek8(kList + kSbEntries + 4 * 2 + kSbEntryMark), 0u);
+    EXPECT_EQ(Peek32(flags) & windows::kFlagFooterADisabled, windows::kFlagFooterADisabled);
+    EXPECT_EQ(Peek32(listFlags) & windows::kFlagFooterADisabled, windows::kFlagFooterADisabled);
 }
 
 } // namespace

@@ -202,6 +202,14 @@ TEST_F(Ov7XferBTest, TheCodeQueryKeepsTheCodeOrEndsTheSubScene) {
     query = {1};
     WatchedFrame(1, 0x1002);
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 2u);
+    // A stored peer's code with a high word past a halfword: the query starts from both words whole.
+    Call(Ov7XferBFree_routine, {});
+    codes = {{3, 0x0001234500000042ull}};
+    Create(3);
+    ForgetCalls();
+    SetState(0x1000);
+    WatchedFrame(0, 0x1002);
+    ExpectCallsTo(Ov1QueryStart_routine.address, {{0, 0x42, 0x12345}});
 }
 
 TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameSlot) {
@@ -269,6 +277,7 @@ TEST_F(Ov7XferBTest, TheRetryQuestionStartsTheQueryAgainOrEnds) {
 
 TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     Create(0xFFFFFFFF);
+    Put8(block + kXbEntryResult + 1, 0x5B); // the block's last byte, behind the entry's result: none of it
     SetState(0x1006);
     message = {1};
     Frame(0, 0x2000);
@@ -290,6 +299,7 @@ TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     Frame(0, kP) /* the entry runs */;
     entry = {0};
     Frame(0, kP + 1);
+    EXPECT_EQ(Peek8(block + kXbEntryResult + 1), 0x5Bu) << "the entry's result is stored as a byte";
     entryClose = {0};
     Frame(0, kP + 1);
     ForgetCalls();
@@ -401,6 +411,7 @@ TEST_F(Ov7XferBTest, LeavingTheDialogsGoesBackOneStep) {
         Put8(block + kXbCodeEditable, c.editable);
         Plant32(block + kXbDialogResult, c.dialogResult);
         Put8(block + kXbEntryResult, c.entryResult);
+        Put8(block + kXbEntryResult + 1, 0x5B); // behind the result: no part of it
         SetState(c.state);
         Frame(c.result, c.next);
         EXPECT_EQ(Count(kForwardTarget), c.result == 0 ? 1u : 0u);

@@ -22,9 +22,12 @@ namespace scene_b_test {
 namespace {
 using namespace ov07test;
 
-constexpr u32 kJ = 0x1002, kK = 0x5800, kL = 0x7802, kLeave = 0x9000;
+// The states of the literal words past a halfword (but j, whose 0x1000 - j is the no-menu id): the states
+// are stored and compared whole.
+constexpr u32 kJ = 0x1002, kK = 0x25800, kL = 0x37802, kLeave = 0x49000;
 constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEntryTable = 0x02360000;
-u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
+// Text words past a halfword: a text word is seen taken whole.
+u32 TextOf(u32 pool) { return 0x15000 + (pool & 0xFFF); }
 
 constexpr u32 kPanelTemplate = 0x02361400, kPanelDraw = 0x02361500, kKindHTemplate = 0x02361600;
 // The list menu's template, item text routine and key routine behind the
@@ -47,7 +50,7 @@ protected:
             {0x0233D950, kK + 3},      {0x0233D960, kK + 0x1000}, {0x0233D968, kL - 1}, {0x0233D96C, kL + 1},
             {0x0233D900, kLeave},      {0x0233D914, kEntryTable}};
         for (const auto& [pool, value] : words) Plant32(pool, value);
-        for (u32 i = 0; i < 8; i++) Plant32(kEntryTable + 8 * i, 0xE000 + i);
+        for (u32 i = 0; i < 8; i++) Plant32(kEntryTable + 8 * i, 0x1E000 + i); // words past a halfword
         Plant32(kForwardPromptPool, kForwardTarget);
         Spy(kForwardTarget);
         Spy(kMessageOpenRoutine);
@@ -224,6 +227,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         Occupy(slots);
         Plant32(block + kSbSelected, 0);
         Put8(block + kSbMenuId, kNoMenu);
+        Put8(block + kSbMenuId + 1, 0x5A); // behind the menu id: no part of it
         SetState(kJ - 1);
         Frame(0, kJ);
         const u32 id = ListMenu();
@@ -232,6 +236,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         for (u32 i = 0; i < c.marks.size(); i++)
             Put16(block + kSbEntries + 4 * i + kSbEntryMark, 0x7700 | c.marks[i]);
         Put8(block + kSbChanged, c.changed);
+        Put8(block + kSbRemovalConfirmed, 1); // beside the changed flag: the leaving reads the flag alone
         ForgetCalls();
         wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
@@ -244,6 +249,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         EXPECT_EQ(Peek32(block), c.state);
         EXPECT_EQ(Peek32(block + kSbSelected), c.selected);
         EXPECT_EQ(ListMenu(), 0xFEu);
+        EXPECT_EQ(Peek8(block + kSbMenuId + 1), 0x5Au) << "the menu id is stored as a byte, open and closed";
         EXPECT_EQ(SlotState(id), 0u) << "the menu's window closed";
         if (std::string(c.what) == "nothing marked") {
             EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
@@ -286,7 +292,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         EXPECT_EQ(Peek32(Peek32(Slot(PanelWindow()) + windows::kSlotObject) + windows::kPanDraw), kPanelDraw);
         EXPECT_EQ(static_cast<s32>(Peek32(Panel() + prompts::kPanelHResult)), -1);
         Call(WinHPanelClose_routine, {block + kSbPanel});
-        EXPECT_EQ(Peek32(block + kSbPrompt), 0xE003u);
+        EXPECT_EQ(Peek32(block + kSbPrompt), 0x1E003u);
         const auto menu = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(menu.size(), 1u);
         EXPECT_EQ(Words(menu[0]), (std::vector<u32>{0, 0, TextOf(0x0233D920), block + kSbPrompt}));
@@ -466,6 +472,7 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         ForgetCalls();
         SetState(0x6000);
         Put8(block + kSbChanged, 0);
+        Put8(block + kSbRemovalConfirmed, 1); // beside the changed flag, no part of it
         flag = before;
         choice = {1};
         Fill(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16, 0x77);

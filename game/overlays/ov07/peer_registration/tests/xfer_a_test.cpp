@@ -49,8 +49,9 @@ protected:
         PeerTest::SetUp();
         PlantXferAWords();
         for (u32 i = 0; i < 32; i++) {
-            Plant32(0x02362100 + 8 * i, 0xC100 + i);
-            Plant32(0x02362200 + 8 * i, 0xC200 + i);
+            // The prompt tables' words past a halfword: each is taken whole.
+            Plant32(0x02362100 + 8 * i, 0x1C100 + i);
+            Plant32(0x02362200 + 8 * i, 0x2C200 + i);
         }
         Plant32(kLanguagePool, kLanguageRecord);
         Put8(kLanguageRecord + 1, 0x03);
@@ -170,10 +171,16 @@ TEST_F(Ov7XferATest, TheRoleMenuSetsTheRoleAndStartsTheExchange) {
         SCOPED_TRACE(c.choice);
         SetState(1);
         SetRole(9);
+        // An old role word with an upper half and the accepted byte beside the role byte: the role is
+        // stored as a word, its byte as a byte.
+        const u32 oldRole = 0x5A5A0009;
+        Plant32(block + kXaRole, oldRole);
+        Put8(block + kXaAccepted, 0x5C);
         choice = {c.choice};
         Frame(0, c.state);
-        EXPECT_EQ(Peek32(block + kXaRole), c.role);
+        EXPECT_EQ(Peek32(block + kXaRole), c.role == 9 ? oldRole : c.role);
         EXPECT_EQ(Peek8(block + kXaRoleByte), c.role);
+        EXPECT_EQ(Peek8(block + kXaAccepted), 0x5Cu);
         EXPECT_EQ(savedIndex[0x15], 0xFFFFFFFFu);
     }
     ForgetCalls();
@@ -188,6 +195,7 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     const u32 info = Peek32(block + kXaInfoArea);
     Fill(info, 4, 0xAA);
     Put8(block + kXaQuestionReady, 1);
+    Put8(block + kXaQuestionReady + 1, 0x5D); // the byte behind the flag, before the info word: none of it
     // The bytes beside each descriptor's flag byte are not the descriptor's.
     const u8 besideFlags[] = {0xA5, 0x5B, 0xC7};
     for (u32 i = 0; i < 3; i++)
@@ -229,6 +237,7 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     EXPECT_EQ(params[7] & 0xFFFFFF, 32u);
     EXPECT_EQ(params[8], 0u);
     EXPECT_EQ(Peek8(block + kXaQuestionReady), 0u);
+    EXPECT_EQ(Peek8(block + kXaQuestionReady + 1), 0x5Du) << "the flag is cleared as a byte";
 }
 
 TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
@@ -311,7 +320,7 @@ TEST_F(Ov7XferATest, TheCompletedExchangeIsRegisteredOnlyWhenAcceptedAndRegistra
             const auto ask = CallsTo(ChoicePromptInit_routine.address);
             ASSERT_EQ(ask.size(), 1u);
             EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 0x13}));
-            EXPECT_EQ(Peek32(ask[0].r3), 0xC102u);
+            EXPECT_EQ(Peek32(ask[0].r3), 0x1C102u);
             EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
                       (std::vector<u32>{TextOf(0x0233F5D4), TextOf(0x0233F5D8) & 0xFFFF}));
             EXPECT_EQ(shownName, Padded("PeerNameLo"));
@@ -332,6 +341,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         SetState(kC - 2);
         pending = c.pending;
         Put8(block + kXaQuestionReady, c.ready);
+        Put8(block + kXaQuestionReady + 1, 0x5D); // behind the flag: no part of it
         savedIndex[0x13] = 4;
         Frame(0, c.asks ? kC - 1 : kC - 2);
         EXPECT_EQ(Count(Ov1XferPoll_routine.address), 1u) << "polled in any case";
@@ -339,7 +349,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         if (c.asks) {
             const auto ask = CallsTo(ChoicePromptInit_routine.address);
             EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 0x31}));
-            EXPECT_EQ(Peek32(ask[0].r3), 0xC204u);
+            EXPECT_EQ(Peek32(ask[0].r3), 0x2C204u);
             EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
                       (std::vector<u32>{TextOf(0x0233F5E4), TextOf(0x0233F5E8) & 0xFFFF}));
             EXPECT_EQ(shownName, Padded("PeerNameLongerThan20")) << "20 bytes of the name in the question";

@@ -28,7 +28,8 @@ constexpr u32 kPoolCodeUnset = 0x02340D68, kPoolMenuTable = 0x02340D6C, kPoolMen
               kPoolSlotSending = 0x023414E8, kPoolSlotSent = 0x023414EC, kPoolSlotFailed = 0x023414F0,
               kPoolSaving = 0x023414F4, kPoolSaveFailed = 0x023414F8;
 // Every text-id pool word holds 0x7000 + its low 12 bits.
-u32 TextOf(u32 pool) { return 0x7000 + (pool & 0xFFF); }
+// Text words past a halfword: a text word is seen taken whole.
+u32 TextOf(u32 pool) { return 0x17000 + (pool & 0xFFF); }
 
 class Ov7TextSceneUpdateTest : public TextSceneTest {
 protected:
@@ -40,8 +41,9 @@ protected:
         Plant32(kPoolMenuTable, kMenuTable);
         Plant32(kPoolConfirmTable, kConfirmTable);
         for (u32 i = 0; i < 16; i++) {
-            Plant32(kMenuTable + 8 * i, 0xA000 + i);
-            Plant32(kConfirmTable + 8 * i, 0xC000 + i);
+            // The tables' words past a halfword: each is taken whole.
+            Plant32(kMenuTable + 8 * i, 0x1A000 + i);
+            Plant32(kConfirmTable + 8 * i, 0x2C000 + i);
         }
         Fake(MenuOptCreate_routine.address, [](u32*) { return 0x86u; });
         Fake(MenuOptCursorGet_routine.address, [this](u32*) { return optCursor; });
@@ -83,7 +85,7 @@ TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuO
         EXPECT_EQ(Bytes(block + kTsOptions, 4), (std::vector<u8>{0, 1, 0, 5}));
         EXPECT_EQ(Bytes(block + kTsMenuItemFlags, 5),
                   (stored ? std::vector<u8>{0, 0, 0, 0, 0} : std::vector<u8>{3, 0, 3, 3, 0}));
-        EXPECT_EQ(Peek32(block + kTsMenuPrompt), 0xA002u) << "entry 2 of the menu table";
+        EXPECT_EQ(Peek32(block + kTsMenuPrompt), 0x1A002u) << "entry 2 of the menu table";
         const auto opens = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(opens.size(), 1u);
         EXPECT_EQ(Words(opens[0]), (std::vector<u32>{0, 0, TextOf(kPoolMenuItems), block + kTsMenuPrompt}));
@@ -299,7 +301,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     EXPECT_EQ(confirm[0].r0, 0u);
     EXPECT_EQ(confirm[0].r1, 8u);
     EXPECT_EQ(confirm[0].r2, 19u);
-    EXPECT_EQ(Peek32(confirm[0].r3), 0xC003u) << "entry 3 of the confirmation table";
+    EXPECT_EQ(Peek32(confirm[0].r3), 0x2C003u) << "entry 3 of the confirmation table";
     EXPECT_EQ(confirm[0].stack[0], TextOf(kPoolYesNo));
     EXPECT_EQ(confirm[0].stack[1], TextOf(kPoolConfirmText) & 0xFFFF);
     EXPECT_EQ(String(Peek32(confirm[0].stack[2] + 56)), std::string(27, 'a') + "\n[CN]bc");
@@ -351,6 +353,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     PlantString(block + kTsTextA, "new text");
     PlantString(kStoredText, "old one");
     Plant32(kPoolNoCodeValue, 0x55);
+    Put8(block + kTsTransferDone + 1, 0x5C); // the byte behind the done flag is none of it
     SetPhase(14);
     Frame(0, 15);
     EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 1u);
@@ -423,6 +426,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 28);
     Frame(0, 29);
     EXPECT_EQ(Peek8(block + kTsTransferDone), 1u);
+    EXPECT_EQ(Peek8(block + kTsTransferDone + 1), 0x5Cu) << "the done flag is stored as a byte";
     EXPECT_EQ(Peek16(block + kTsSendValue), 0x8123u) << "the kept value beside the done byte";
     EXPECT_EQ(SharedLinkNow(), (std::vector<u32>{13, 7, 0})) << "overlay 1's shared link update with (1, 0)";
     link = {6};
@@ -452,7 +456,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     const auto ask = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(ask.size(), 1u);
     EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 19}));
-    EXPECT_EQ(Peek32(ask[0].r3), 0xC001u);
+    EXPECT_EQ(Peek32(ask[0].r3), 0x2C001u);
     EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
               (std::vector<u32>{TextOf(kPoolYesNo), TextOf(kPoolCodeConfirm) & 0xFFFF}));
     EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 0x00BB10E1u) << "the code as the message's number";
@@ -583,11 +587,13 @@ TEST_F(Ov7TextSceneUpdateTest, StoppingTheTransferNeverShowsTheSentText) {
         SCOPED_TRACE(phase);
         SetPhase(phase);
         Put8(block + kTsTransferDone, 1);
+        Put8(block + kTsTransferDone + 1, 0x5C); // the byte behind the done flag is none of it
         linkAfter = 4;
         choice = {1};
         PlantString(kStoredText, "x");
         Frame(0, 29);
         EXPECT_EQ(Peek8(block + kTsTransferDone), 0u);
+        EXPECT_EQ(Peek8(block + kTsTransferDone + 1), 0x5Cu) << "the done flag is stored as a byte";
         EXPECT_EQ(String(kStoredText), "");
         linkAfter = 0;
         link = {6};
@@ -645,6 +651,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
     for (u32 k = 0; k < 4; k++) Put8(block + kTsOptions + k, options[k]);
     Fill(block + kTsOptionWords, 16, 0x77); // the words and the block's cursor stored whole
     Plant32(block + kTsKBlock, 0x77777777);
+    Put8(block + kTsOptionsWindow + 1, 0x5D); // behind the window id: no part of it
     SetPhase(38);
     Frame(0, 39);
     const auto opens = CallsTo(MenuOptCreate_routine.address);
@@ -655,6 +662,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
     EXPECT_EQ(Peek32(block + kTsKBlock), 2u);
     for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek32(block + kTsOptionWords + 4 * k), options[k] == 0 ? 1u : 0u);
     EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0x86u);
+    EXPECT_EQ(Peek8(block + kTsOptionsWindow + 1), 0x5Du) << "the window id is stored as a byte";
 
     struct Case {
         const char* what;

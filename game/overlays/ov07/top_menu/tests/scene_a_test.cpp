@@ -14,7 +14,8 @@ namespace scene_a_test {
 namespace {
 using namespace ov07test;
 
-constexpr u32 kXferA = 0x1800, kXferB = kXferA + 0x1000, kLeave = 0x3400;
+// The state words past a halfword: the states are stored and compared whole.
+constexpr u32 kXferA = 0x11800, kXferB = kXferA + 0x1000, kLeave = 0x23400;
 constexpr u32 kMenuItems = 0x02352000, kRoleItems = 0x02352100;
 constexpr u32 kRoleMenuPool = 0x0233F59C, kRoleTextPool = 0x0233F5A0;
 
@@ -234,7 +235,8 @@ TEST_F(Ov7SceneATest, SubSceneBStartsWithoutAStoredPeerAndEndsByItsResult) {
         ForgetCalls();
         EXPECT_EQ(Update(), 0u);
         EXPECT_EQ(SceneCalls(), (std::vector<u32>{Ov7XferBCreate_routine.address, Ov7XferBRun_routine.address}));
-        EXPECT_EQ(static_cast<s32>(CallsTo(Ov7XferBCreate_routine.address).at(0).r0), 0x1000 - 0x1800)
+        EXPECT_EQ(static_cast<s32>(CallsTo(Ov7XferBCreate_routine.address).at(0).r0),
+                  static_cast<s32>(0x1000 - kXferA))
             << "a negative slot";
         EXPECT_EQ(State(), kXferB);
         const u32 xfer = Peek32(kXferBPtr);
