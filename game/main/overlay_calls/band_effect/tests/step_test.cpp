@@ -170,9 +170,19 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     constexpr u32 kCentralHolder = 0x021C0640, kCentralTexture = 0x9C3A5071;
     Plant32(Work() + 4 + 8, kCentralHolder), Plant32(Work() + 4 + 12, kCentralTexture);
     callLog.calls.clear();
+    // The words the change to state 2 sets hold other values first, each byte its own: the centre, the
+    // scale step (and the halfword beside it, which stays) and the phase length are stored at their widths.
+    const u32 items = Peek32(Work() + 40);
+    PlantDistinct(items + 7052, 8, 3), PlantDistinct(items + 7116, 4, 4), PlantDistinct(items + 7124, 4, 5);
+    const u16 besideStep = Peek16(items + 7118);
     Step(), Step(); // B[0] passes 0x11000 in the 43rd sliding frame
     EXPECT_EQ(Peek32(List() + 12), 2u);
-    const u32 items = Peek32(Work() + 40), central = Peek16(items + 7044);
+    EXPECT_EQ(Peek32(items + 7052), 0x8000u);
+    EXPECT_EQ(Peek32(items + 7056), 0x6000u);
+    EXPECT_EQ(Peek16(items + 7116), 4096u / 40);
+    EXPECT_EQ(Peek16(items + 7118), besideStep);
+    EXPECT_EQ(Peek32(items + 7124), 40u);
+    const u32 central = Peek16(items + 7044);
     std::vector<fentest::Call> centralGfx;
     for (const fentest::Call& c : CallsTo(kGfx))
         if (c.r0 == kPool + 68 * central) centralGfx.push_back(c);
