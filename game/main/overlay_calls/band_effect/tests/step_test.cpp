@@ -343,6 +343,14 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(X(A(i)), 0) << i;
         EXPECT_EQ(Peek32(A(i) + 4), 1u);
+    } // A slide past a halfword, in either mode: the timer takes it whole and the step is divided by it whole.
+    Plant32(kAnchor + 4, 0x10028);
+    for (u32 mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        Open(mode);
+        Step();
+        EXPECT_EQ(Peek32(List() + 8), 0x10028u);
+        EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x14000 / 0x10028);
     }
 }
 
