@@ -198,7 +198,14 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     std::vector<s32> deltas;
     u32 last = 0;
     for (int frame = 0; frame < 84; frame++) {
+        // Before the change to phase 2 (its first frame is the 82nd), the spawners' base and second period
+        // hold other values: the change sets them whole.
+        if (frame == 81) PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
         Step();
+        if (frame == 81) {
+            EXPECT_EQ(Peek32(items + 7144), 8u);
+            EXPECT_EQ(Peek32(items + 7152), 1u);
+        }
         const u32 s = Peek16(kPool + 68 * central + 16);
         deltas.push_back(static_cast<s16>(s - last));
         last = s;
@@ -209,6 +216,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(deltas[81], 76);
     EXPECT_EQ(deltas[82], 108);
     EXPECT_EQ(deltas[83], 140);
+    EXPECT_EQ(Peek16(items + 7118), besideStep) << "every scale step stored as a halfword";
     for (int frame = 0; frame < 60; frame++) Step();
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
 }
