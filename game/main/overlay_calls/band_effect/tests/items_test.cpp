@@ -77,6 +77,13 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
         ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kVisible, {0xFFFF8003, 1}}});
     }
     EXPECT_EQ(scale, 0x1000u);
+    // A wait past a halfword is a wait all the same, counted down as a whole word.
+    Plant32(kItem + 64, 0x10000);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(BandFxDriftStep_routine, {kRecord});
+    watch.ExpectChanges({At32(kItem + 64, 0xFFFF), At8(sprite + 65, 0)});
+    ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kVisible, {0xFFFF8003, 0}}});
 }
 
 TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
@@ -112,9 +119,9 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
         SCOPED_TRACE(c.angleStep);
         PlantDistinct(kItem + 4, 84, 7), PlantDistinct(sprite, 68, 8); // the fields the step leaves keep their own
         Put16(kItem, 0x8003);
-        // A centre x past a halfword, a negative radius.
+        // A centre x past a halfword, a centre y above the screen, a negative radius.
         Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0xFFFFFC00);
-        Plant32(kItem + 48, 0x10000), Plant32(kItem + 52, 0x6000);
+        Plant32(kItem + 48, 0x10000), Plant32(kItem + 52, 0xFFFFF000);
         Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, c.radiusStep);
         Put16(sprite + 0, 0), Put16(sprite + 2, 0);
         Put16(sprite + 16, 0x800), Put16(sprite + 18, 0x800);
@@ -130,7 +137,7 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
             auto round8 = [](s64 v) {
                 return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
             };
-            const s32 x = 0x10000 + round8(cx), y = 0x6000 + round8(cy);
+            const s32 x = 0x10000 + round8(cx), y = -0x1000 + round8(cy);
             ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kCos, {angle}}, {kSin, {angle}}});
             angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
             radius += step;

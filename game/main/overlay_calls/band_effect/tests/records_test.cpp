@@ -217,6 +217,7 @@ TEST_F(BandRecordsTest, AccessorsWithAndWithoutAnEffect) {
 }
 
 TEST_F(BandRecordsTest, CloseReleasesEverything) {
+    constexpr u32 kC1 = 0x021F1000, kC2 = 0x021F2000, kC3 = 0x021F3000;
     for (u32 mode : {1u, 2u}) {
         for (bool live : {false, true}) {
             SCOPED_TRACE(mode * 10 + live);
@@ -224,8 +225,9 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             Call(BandFxOpen_routine, {mode});
             const u32 w = Work(), list = Peek32(w + 36), items = Peek32(w + 40);
             const u32 arrays[2] = {Peek32(list), Peek32(list + 4)};
-            Plant32(w + 20, 0xF1), Plant32(w + 4, 0xF2), Plant32(w + 12, 0xF3);
-            Put16(w + 28, 0xFFF0);
+            // The three containers' addresses, and the object resource's id below -0x80.
+            Plant32(w + 20, kC1), Plant32(w + 4, kC2), Plant32(w + 12, kC3);
+            Put16(w + 28, 0xFF70);
             if (live) {
                 Put16(Peek32(list + 4), 0);  // band end 0: index 0 is reported
                 Put16(Peek32(list) + 88, 7); // band 1
@@ -249,9 +251,9 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             if (items) freed.push_back({0, items});
             freed.push_back({0, w});
             ExpectCallsTo(kFreeTarget, freed);
-            EXPECT_EQ(R0s(kContainerFree), (std::vector<u32>{0xF1, 0xF2, 0xF3}));
+            EXPECT_EQ(R0s(kContainerFree), (std::vector<u32>{kC1, kC2, kC3}));
             EXPECT_EQ(CallsTo(kResDrop).at(0).r0, 0x0ABCu);
-            EXPECT_EQ(CallsTo(kResDrop).at(0).r1, 0xFFFFFFF0u);
+            EXPECT_EQ(CallsTo(kResDrop).at(0).r1, 0xFFFFFF70u);
             EXPECT_EQ(callLog.Count(kPoolFull), 1u);
             EXPECT_EQ(Work(), 0u);
             // In order: the overlay's close, the list's entries (A[i] then B[i]) and its blocks, the items'
@@ -265,10 +267,10 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
                 if (live) calls.push_back({kPoolRelease, {9}});
                 calls.push_back({kFreeTarget, {0, items}});
             }
-            calls.insert(calls.end(), {{kContainerFree, {0xF1}},
-                                       {kContainerFree, {0xF2}},
-                                       {kContainerFree, {0xF3}},
-                                       {kResDrop, {0x0ABC, 0xFFFFFFF0}},
+            calls.insert(calls.end(), {{kContainerFree, {kC1}},
+                                       {kContainerFree, {kC2}},
+                                       {kContainerFree, {kC3}},
+                                       {kResDrop, {0x0ABC, 0xFFFFFF70}},
                                        {kFreeTarget, {0, w}},
                                        {kPoolFull, {}}});
             ExpectCallList(calls);

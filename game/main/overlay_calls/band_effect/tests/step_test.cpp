@@ -170,9 +170,19 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     constexpr u32 kCentralHolder = 0x021C0640, kCentralTexture = 0x9C3A5071;
     Plant32(Work() + 4 + 8, kCentralHolder), Plant32(Work() + 4 + 12, kCentralTexture);
     callLog.calls.clear();
+    // The words the change to state 2 sets hold other values first, each byte its own: the centre, the
+    // scale step (and the halfword beside it, which stays) and the phase length are stored at their widths.
+    const u32 items = Peek32(Work() + 40);
+    PlantDistinct(items + 7052, 8, 3), PlantDistinct(items + 7116, 4, 4), PlantDistinct(items + 7124, 4, 5);
+    const u16 besideStep = Peek16(items + 7118);
     Step(), Step(); // B[0] passes 0x11000 in the 43rd sliding frame
     EXPECT_EQ(Peek32(List() + 12), 2u);
-    const u32 items = Peek32(Work() + 40), central = Peek16(items + 7044);
+    EXPECT_EQ(Peek32(items + 7052), 0x8000u);
+    EXPECT_EQ(Peek32(items + 7056), 0x6000u);
+    EXPECT_EQ(Peek16(items + 7116), 4096u / 40);
+    EXPECT_EQ(Peek16(items + 7118), besideStep);
+    EXPECT_EQ(Peek32(items + 7124), 40u);
+    const u32 central = Peek16(items + 7044);
     std::vector<fentest::Call> centralGfx;
     for (const fentest::Call& c : CallsTo(kGfx))
         if (c.r0 == kPool + 68 * central) centralGfx.push_back(c);
@@ -188,7 +198,14 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     std::vector<s32> deltas;
     u32 last = 0;
     for (int frame = 0; frame < 84; frame++) {
+        // Before the change to phase 2 (its first frame is the 82nd), the spawners' base and second period
+        // hold other values: the change sets them whole.
+        if (frame == 81) PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
         Step();
+        if (frame == 81) {
+            EXPECT_EQ(Peek32(items + 7144), 8u);
+            EXPECT_EQ(Peek32(items + 7152), 1u);
+        }
         const u32 s = Peek16(kPool + 68 * central + 16);
         deltas.push_back(static_cast<s16>(s - last));
         last = s;
@@ -199,6 +216,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(deltas[81], 76);
     EXPECT_EQ(deltas[82], 108);
     EXPECT_EQ(deltas[83], 140);
+    EXPECT_EQ(Peek16(items + 7118), besideStep) << "every scale step stored as a halfword";
     for (int frame = 0; frame < 60; frame++) Step();
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
 }
@@ -333,6 +351,14 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(X(A(i)), 0) << i;
         EXPECT_EQ(Peek32(A(i) + 4), 1u);
+    } // A slide past a halfword, in either mode: the timer takes it whole and the step is divided by it whole.
+    Plant32(kAnchor + 4, 0x10028);
+    for (u32 mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        Open(mode);
+        Step();
+        EXPECT_EQ(Peek32(List() + 8), 0x10028u);
+        EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x14000 / 0x10028);
     }
 }
 

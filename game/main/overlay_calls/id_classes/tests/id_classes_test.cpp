@@ -162,6 +162,8 @@ TEST_F(IdClassesTest, RowValuesFollowOneRedirect) {
     RowAt(kRows, 4, 9, 5, 0x140, 0x141);       // redirect to row 5
     RowAt(kRows, 5, 1, 2, 0x150, -0x151);      // its own redirect is ignored
     RowAt(kRows, 6, -0x102, -1, 0x160, 0x161); // a negative group past a byte, matched whole
+    RowAt(kRows, 7, 9, 0x102, 0x170, 0x171);   // a redirect past a byte
+    RowAt(kRows, 0x102, 9, -1, 0x180, -0x181);
     struct Case {
         u32 id, group, result;
         s32 w0, w1; // 0x1111 and 0x2222: left as they were
@@ -173,6 +175,7 @@ TEST_F(IdClassesTest, RowValuesFollowOneRedirect) {
         {5, 0xFFFFFFFF, 2, -0x105, 0x106},  // asked directly, row 5 redirects
         {6, 0xFFFFFEFE, 6, 0x160, 0x161},
         {6, 0xFEFE, 0xFFFFFFFF, 0x1111, 0x2222},
+        {7, 9, 0x102, 0x180, -0x181},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

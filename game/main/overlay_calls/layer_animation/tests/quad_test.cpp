@@ -16,6 +16,7 @@ using fen::u16;
 
 constexpr u32 kAnchor = 0x021D0000, kWork = 0x021D1000, kQuad = kWork + 0x40, kImage = 0x021E0000;
 constexpr u32 kGlobal = 0x021DF000, kImageRecord = 0x021DF100;
+constexpr u32 kFramesAt = 0x10100, kDataAt = 0x11000, kTilesAt = 0x10080; // in the image
 constexpr u32 kSlotCopy = 0x01FF8CDC, kQueue = 0x0201E050, kTarget = 0x02340000;
 
 struct Quad {
@@ -37,21 +38,22 @@ protected:
         Fake(kSlotCopy, [this](u32* r) { quads.push_back({Bytes(r[0], 52)}); });
         Plant32(kQuad + 4, 0x06000000);
         Put16(kQuad + 8, 3);
-        // Image: attribute 0xFFFF, 3 frames at +0x100, data at +0x1000 (size 0x200, stride 0x400), tiles at +0x80.
+        // Image: attribute 0xFFFF, 3 frames at +0x10100, data at +0x11000 (size 0x200, stride 0x400), tiles at
+        // +0x10080: offsets into a file past 64 KiB, each read as a whole word.
         Put16(kImage + 4, 0xFFFF);
-        Plant32(kImage + 8, 0x100), Plant32(kImage + 0x0C, 3), Plant32(kImage + 0x10, 0x1000);
-        Plant32(kImage + 0x14, 0x200), Plant32(kImage + 0x18, 0x400), Plant32(kImage + 0x28, 0x80);
+        Plant32(kImage + 8, kFramesAt), Plant32(kImage + 0x0C, 3), Plant32(kImage + 0x10, kDataAt);
+        Plant32(kImage + 0x14, 0x200), Plant32(kImage + 0x18, 0x400), Plant32(kImage + 0x28, kTilesAt);
         Tile(0, 64, 64);
         Tile(1, 60, 50);
         for (u32 i = 0; i < 3; i++) FrameAt(i, static_cast<s16>(5 + i), static_cast<u16>(0x4000 * (i + 1)), 0, 0, 0);
     }
     void Tile(u32 k, s16 w, s16 h) {
-        const u32 at = kImage + 0x80 + 8 * k;
+        const u32 at = kImage + kTilesAt + 8 * k;
         Put16(at, 0x11 + k), Put16(at + 2, 0x22 + k), Put16(at + 4, static_cast<u16>(w)),
             Put16(at + 6, static_cast<u16>(h));
     }
     void FrameAt(u32 i, s16 delay, u16 level, s16 dx, s16 dy, s16 image) {
-        const u32 at = kImage + 0x100 + 44 * i;
+        const u32 at = kImage + kFramesAt + 44 * i;
         Put16(at + 8, static_cast<u16>(delay)), Put16(at + 0x0A, level);
         Put16(at + 0x14, static_cast<u16>(dx)), Put16(at + 0x16, static_cast<u16>(dy));
         Put16(at + 0x18, static_cast<u16>(image));
@@ -176,9 +178,9 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     CallChanging(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2}, {});
     std::vector<fentest::Call> copies = CallsTo(kQueue);
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[0].r0, kImage + 0x1000 - 0x400);
+    EXPECT_EQ(copies[0].r0, kImage + kDataAt - 0x400);
     EXPECT_EQ(copies[0].r1, 0x06000000u);
-    EXPECT_EQ(copies[1].r0, kImage + 0x1000 + 0x800);
+    EXPECT_EQ(copies[1].r0, kImage + kDataAt + 0x800);
     EXPECT_EQ(copies[1].r1, 0x06000040u);
     for (const fentest::Call& c : copies) {
         EXPECT_EQ(c.r2, 0x200u);

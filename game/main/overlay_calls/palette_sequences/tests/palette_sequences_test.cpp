@@ -184,7 +184,23 @@ TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {
         watch.ExpectChanges({At8(kTable + 0x15, f.wrapped), At16(Entry(0) + 4, 0), At32(Entry(0) + 0x0C, f.cursor),
                              At32(Entry(0) + 0x14, f.step), At8(kBufB + 8, 1)});
         ExpectCallsTo(kWriteB, {{kBufB, 0, Entry(0) + 0x14}});
+    } // A period past a byte: the countdown runs down as a halfword (0x100 to 0xFF, no step) and is set back to
+    // the whole period when it runs out.
+    Put16(Entry(0) + 2, 0x100), Put16(Entry(0) + 4, 0x100);
+    Put8(kTable + 0x15, 0x5A), Put8(kBufB + 8, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
+        watch.ExpectChanges({At8(kTable + 0x15, 0), At16(Entry(0) + 4, 0xFF)});
     }
+    Put16(Entry(0) + 4, 1);
+    Put8(kTable + 0x15, 0x5A);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
+    watch.ExpectChanges({At8(kTable + 0x15, 0), At16(Entry(0) + 4, 0x100), At32(Entry(0) + 0x0C, first + 8),
+                         At32(Entry(0) + 0x14, 2), At8(kBufB + 8, 1)});
+    ExpectCallsTo(kWriteB, {{kBufB, 0, Entry(0) + 0x14}});
 }
 
 TEST_F(PaletteSequencesTest, FlagsAndFree) {

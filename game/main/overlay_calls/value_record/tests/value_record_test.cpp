@@ -66,7 +66,7 @@ TEST_F(ValueRecordTest, SettersWriteTheirHalfwords) {
 TEST_F(ValueRecordTest, DescriptorAccessors) {
     Descriptor(3, 0x00050001, 0xBEEF);
     // The accessors read and store nothing else.
-    for (s32 kind : {4, 5, 6, 7, 8, 9, 1, -5}) {
+    for (s32 kind : {4, 5, 6, 7, 8, 9, 1, -5, 0x105, 0x108}) { // past a byte: 0x105 is no 5
         SCOPED_TRACE(kind);
         Descriptor(4, 0xABCD0000 | (static_cast<u32>(kind) & 0xFFFF), 0x8001);
         EXPECT_EQ(CallChanging(Rec12KindPlain_routine, {4}, {}), kind == 5 || kind == 6 || kind == 8 ? 0u : 1u);

@@ -270,7 +270,9 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0202, 0}, {});
     EXPECT_EQ(calls, (std::vector<u32>{0xA2, 0xA2, 0xA2}));
     nds->ARM9Write8(kSlots + 12 * 2 + 8, 0xFF);
-    EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA3}, set(0xA3, 0)), 0u); // wraps
+    // wraps; an argument past a halfword, stored whole (and the next one stored whole over it)
+    EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0x5A0000A3}, set(0x5A0000A3, 0)),
+              0u);
     // A sequence with its top bit set still matches the message's sequence byte.
     nds->ARM9Write8(kSlots + 12 * 2 + 8, 0x7F);
     EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA4}, set(0xA4, 0x80)), 0x80u);

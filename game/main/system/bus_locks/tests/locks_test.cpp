@@ -60,13 +60,14 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
         int irqs, fiqs;
     } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 0, 1}};
     for (const Case& c : cases) {
-        PlantDistinct(kLock, 8), Wr(kLock, 0), nds->ARM9Write16(kLock + 4, 0); // the owner a halfword
+        // The owner a halfword, an old one's upper byte left in it: the new id is stored whole.
+        PlantDistinct(kLock, 8), Wr(kLock, 0), nds->ARM9Write16(kLock + 4, 0x0100);
         busCalls.clear(), irqRestores.clear(), fiqRestores.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
         watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
         // The bus routine runs masked, before the owner is recorded.
-        EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
+        EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0x0100, 1}}));
         EXPECT_EQ(irqRestores, std::vector<u32>(c.irqs, 0x80));
         EXPECT_EQ(fiqRestores, std::vector<u32>(c.fiqs, 0xC0)); // the state its disable gave
         EXPECT_EQ(irqDepth + fiqDepth, 0);
@@ -226,7 +227,8 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     FEN_REQUIRE_INTERPRETER();
     constexpr u32 kFlag = 0x02100200, kMask = 0x02100300;
     Wr(0x02078DE4, kFlag), Wr(0x02078DE8, kLock), Wr(0x02078DEC, kMask), Wr(0x02078DF0, kExmemcnt);
-    Wr(kLock, 0x55), Wr(kLock + 4, 0x00010000); // extension set: the ARM7 is not ready
+    // The flag cleared whole before it is taken; the extension set in its upper byte: the ARM7 is not ready.
+    Wr(kLock, 0x00550055), Wr(kLock + 4, 0x01000000);
     std::vector<u32> fills;
     Fake(SysCpuFill32_routine.address, [&](u32* r) { fills = {r[0], r[1], r[2]}; });
     peer = [&](int slice) {
@@ -262,6 +264,8 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     // Once done, never again.
     Wr(kLock, 0);
     peer = nullptr;
+    RunChanging(SysBusLockInit_routine.address, {}, {});
+    Wr(kFlag, 0x00010000); // done by its upper half alone
     RunChanging(SysBusLockInit_routine.address, {}, {});
 }
 

@@ -224,6 +224,12 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     EXPECT_EQ(RunChanging(CardBackupTypeGet_routine.address, {}, {}), 0x0D01u);
     EXPECT_EQ(RunChanging(CardBackupSizeGet_routine.address, {}, {}), 8192u);
     EXPECT_EQ(RunChanging(CardBackupSectorSizeGet_routine.address, {}, {}), 32u);
+    // An 8 MiB flash of vendor 1: the type, size and sector size past a halfword are read whole.
+    Wr(kBlock + 4, 0x00011702), Wr(kBlock + 24, 0x800000), Wr(kBlock + 28, 0x10000);
+    EXPECT_EQ(RunChanging(CardBackupTypeGet_routine.address, {}, {}), 0x00011702u);
+    EXPECT_EQ(RunChanging(CardBackupSizeGet_routine.address, {}, {}), 0x800000u);
+    EXPECT_EQ(RunChanging(CardBackupSectorSizeGet_routine.address, {}, {}), 0x10000u);
+    Wr(kBlock + 4, 0x0D01), Wr(kBlock + 24, 8192), Wr(kBlock + 28, 32);
 
     sent.clear();
     results = {0, 5};
@@ -305,6 +311,8 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
         {"retry then success", 16, 8, 3, 1, 0x3, {4, 4, 0}, {{8, 16}, {8, 16}, {8, 16}}, 1, 0},
         {"retries run out", 16, 8, 2, 1, 0x3, {4, 4, 0}, {{8, 16}, {8, 16}}, 0, 4},
         {"zero tries still sends once", 16, 8, 0, 1, 0x3, {4}, {{8, 16}}, 0, 4},
+        {"a count past a halfword", 16, 8, 0x10000, 1, 0x3, {4, 4, 0}, {{8, 16}, {8, 16}, {8, 16}}, 1, 0},
+        {"a negative count sends once", 16, 8, 0x80000001, 1, 0x3, {4, 4, 0}, {{8, 16}}, 0, 4},
         {"failing verify ends the request", 300, 8, 1, 2, 0x3, {0, 6}, {{8, 256}, {9, 256}}, 0, 6},
         {"failure ends the request", 300, 6, 1, 0, 0x3, {2}, {{6, 256}}, 0, 2},
         {"empty request sends one command", 0, 6, 1, 3, 0x3, {}, {{6, 0}}, 1, 0},
@@ -317,6 +325,7 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
         done.clear();
         results = c.results;
         Wr(kState + 276, kHigh | c.flagsBefore);
+        Wr(kBlock, 0x5A5A5A5A); // the result word is stored whole
         const bool toDevice = c.mode == 1 || c.mode == 2;
         EXPECT_EQ(Request(toDevice ? kBuffer : 0x10, toDevice ? 0x10 : kBuffer, c.len, c.command, c.tries, c.mode, 0,
                           kDone),

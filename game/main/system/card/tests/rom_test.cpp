@@ -117,6 +117,9 @@ TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
     for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kPage + 32 + 0x100 + i, 0x40 + i);
     Read(0x19100, kDst + 0x80, 16);
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kDst + 0x80 + i), 0x40 + i);
+    // A head that carries the source and the destination past a 64 KiB boundary: both move on as words.
+    Read(0xFFC1, kDst + 0xFFF1, 100);
+    ExpectRom(kDst + 0xFFF1, 0xFFC1, 100);
 }
 
 TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
@@ -254,6 +257,16 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
         EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x1C200, kDst + 0x10200}}));
         watch.ExpectChanges(
             {At32(kState + 28, 0x1C200), At32(kState + 32, kDst + 0x10200), At32(kState + 36, 0x10000)});
+    }
+    // A page that carries the source, the destination and what remains across a 64 KiB boundary.
+    log.clear();
+    Wr(kState + 28, 0x1FE00), Wr(kState + 32, kDst + 0xFE00), Wr(kState + 36, 0x10000);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(CardRomDmaIrq_routine.address, {});
+        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x20000, kDst + 0x10000}}));
+        watch.ExpectChanges(
+            {At32(kState + 28, 0x20000), At32(kState + 32, kDst + 0x10000), At32(kState + 36, 0xFE00)});
     }
     log.clear();
     Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);

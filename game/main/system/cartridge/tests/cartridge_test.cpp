@@ -270,7 +270,7 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
 }
 
 TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
-    nds->Poke16(kHandshake, 0);
+    nds->Poke16(kHandshake, 0x0100); // not yet answered, its upper byte set: the 1 is stored as a halfword
     RunChanging(CartHandshakeCallback_routine.address, {13, 1 + 64, 0}, {At16(kHandshake, 1)}); // low six bits: 1
     RunChanging(CartHandshakeCallback_routine.address, {13, 2, 0}, {});
     EXPECT_EQ(log, (Log{{'H'}}));
@@ -345,7 +345,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
 
     // Fill of the module block: the BIOS is not in this console; count the SWI only.
     FEN_REQUIRE_INTERPRETER();
-    nds->Poke16(kLockPart + 6, 0x11), Wr(kModeWord, 0x5A5A5A5A), Wr(kState + 12, 0x5A5A5A5A);
+    nds->Poke16(kLockPart + 6, 0x1111), Wr(kModeWord, 0x5A5A5A5A), Wr(kState + 12, 0x5A5A5A5A);
     MemoryWatch watch = WatchMemory();
     Run(CartPullOutInit_routine.address, {});
     // The info record from the slot header, both flag bytes, the guard, the lock id at its width, the mode word
@@ -406,6 +406,9 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     // The capture itself, once more: its guard set, it does nothing; with the guard clear but the slot's
     // enable bit off, it sets the guard and stops there.
     RunChanging(CartInfoCapture_routine.address, {}, {});
+    Wr(kGuardWord, 0x00010000); // a guard set in its upper half alone
+    RunChanging(CartInfoCapture_routine.address, {}, {});
+    EXPECT_TRUE(log.empty());
     Wr(kGuardWord, 0);
     nds->Poke16(kEnableHalf, 0xFFFE);
     RunChanging(CartInfoCapture_routine.address, {}, {At32(kGuardWord, 1)});
@@ -455,12 +458,17 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     });
     Fake(kRoutine, [this](u32* r) {
         log.push_back({'r', Rd(r[0] + 12), r[0]});
-        r[0] = 0x600D;
+        r[0] = 0x600DF00D; // a result past a halfword
     });
-    Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38), r[0]}); });
+    // The busy byte and the byte beside it, which the clear leaves.
+    Fake(kDoneCb, [this](u32* r) {
+        log.push_back(
+            {'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38), nds->ARM9Read8(kThreadRecord + 39), r[0]});
+    });
     Fake(SysThreadExit_routine.address, [this](u32*) { log.push_back({'X'}); });
     Wr(kPosted, kRoutine), Wr(kPosted + 4, kDoneCb), Wr(kPosted + 8, 0x5EED), Wr(kPosted + 12, 0xA1);
-    Wr(kThreadRecord, 1), nds->ARM9Write8(kThreadRecord + 38, 9);
+    // The record's word set in its upper half only: the thread goes on.
+    Wr(kThreadRecord, 0x00010000), nds->ARM9Write8(kThreadRecord + 38, 9), nds->ARM9Write8(kThreadRecord + 39, 0x5C);
     Wr(kThread + 192, 0);
     log.clear();
     expectHang = true;
@@ -471,7 +479,7 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     // callback sees the result word as posted.
     constexpr u32 kCopy = kStackTop - 16 - 40;
     EXPECT_EQ((Log{log.begin(), log.begin() + 4}),
-              (Log{{'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'d', 0x5EED, 0, kCopy}, {'X'}}));
+              (Log{{'r', 0xA1, kCopy}, {'d', 0x600DF00D, 0, 0x5C, kCopy}, {'d', 0x5EED, 0, 0x5C, kCopy}, {'X'}}));
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(ExceptionTest, InitKeepsAResidentHandlerOrInstallsItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vector);
         Wr(kVector1, c.vector), Wr(kVector2, 0x1111), Wr(kBlock, 0x3333), Wr(kBlock + 4, 0x4444),
-            Wr(kBlock + 8, 0x2222);
+            Wr(kBlock + 8, 0x02222222); // a user handler's address: cleared whole
         MemoryWatch watch = WatchMemory();
         Run(SysExceptionInit_routine.address, {});
         // The resident handler kept (or 0) and both vectors ours otherwise; the user handler off; +4 left.
@@ -107,7 +107,8 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
 }
 
 TEST_F(ExceptionTest, UserHandlerRunsInThePoolModeWithTheProtectionUnitOn) {
-    Wr(kBlock, 0), Wr(kBlock + 8, 1), Wr(kHandlerWord, kUser), Wr(kArgWord, 0x80C05A5A);
+    // The block's user handler an address past a halfword, as installed.
+    Wr(kBlock, 0), Wr(kBlock + 8, kUser), Wr(kHandlerWord, kUser), Wr(kArgWord, 0x80C05A5A);
     EnterException(0x17, 0);
     maxSlices = 200;
     expectHang = true;

@@ -105,6 +105,11 @@ TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8000, 0u);
     EXPECT_TRUE(irqCalls.empty());
     EXPECT_EQ(irqRestores, std::vector<u32>(2, 0x80)); // each restore hands back what its disable gave
+    // A set-up flag with its upper byte alone set is set up too.
+    nds->Poke16(kInitFlag, 0x0100);
+    RunChanging(SysFifoInit_routine.address, {}, {});
+    EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8000, 0u);
+    EXPECT_TRUE(irqCalls.empty());
 }
 
 TEST_F(FifoTest, HandshakeNeedsSixPassesAfterTheArm7LastStoodStill) {
@@ -141,6 +146,7 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
         Call(SysFifoSetCallback_routine.address, {8, kHandler});
         Call(SysFifoSetCallback_routine.address, {5, 0});
         Call(SysFifoSetCallback_routine.address, {20, kHandler}); // a ready bit in the word's upper half
+        Call(SysFifoSetCallback_routine.address, {5, 0});         // a clear after it keeps that bit
         struct Case {
             u32 tag, cpu, ready;
         } cases[] = {{5, 0, 0}, {8, 0, 1}, {20, 0, 1}, {7, 1, 1}, {31, 1, 1}, {8, 1, 0}, {6, 1, 0}};

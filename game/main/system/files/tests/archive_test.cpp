@@ -11,7 +11,8 @@ namespace {
 
 using namespace fentest;
 
-constexpr u32 kState = 0x02100000, kA = 0x02100100, kB = 0x02100200, kC = 0x02100300, kFile = 0x02100400,
+// The three archives each in their own 64 KiB, so that a list link stored as a halfword shows.
+constexpr u32 kState = 0x02100000, kA = 0x02100100, kB = 0x02160200, kC = 0x02170300, kFile = 0x02100400,
               kName = 0x02100500, kCommandTable = 0x02100600, kMemory = 0x02110000, kBuffer = 0x02120000;
 
 std::vector<std::vector<u32>> userCalls;
@@ -135,7 +136,7 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
     }
 
     Plant32(kState + 4, kB);
-    Plant32(kState + 8, 0x04050603), Plant32(kState + 12, 0x77);
+    Plant32(kState + 8, 0x04050603), Plant32(kState + 12, 0x00770077);
     Plant32(kB + 28, 0x5A000033);
     {
         MemoryWatch watch = WatchMemory();
@@ -230,6 +231,20 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdWrite_routine, {kFile}).r0, 0u);
         watch.ExpectChanges({At32(kFile + 44, 0x1010A), {kMemory + 0x10108, {0xAB, 0xCD}}});
+    }
+    // A length past 64 KiB, and the position carried past it: both read and stored as whole words.
+    constexpr u32 kFarBuffer = 0x02140000, kLong = 0x10020;
+    for (const fen::Routine* command : {&FsCmdRead_routine, &FsCmdWrite_routine}) {
+        SCOPED_TRACE(command->address);
+        Plant32(kFile + 48, kFarBuffer);
+        Plant32(kFile + 56, kLong);
+        Plant32(kFile + 44, 0xFFF0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*command, {kFile}).r0, 0u);
+        const u32 to = command == &FsCmdRead_routine ? kFarBuffer : kMemory + 0xFFF0;
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFile + 44, 0xFFF0 + kLong)} +
+                            watch.AsLeftWithin({{to, to + kLong}}));
+        EXPECT_EQ(Bytes(kFarBuffer + kLong - 4, 4), Bytes(kMemory + 0xFFF0 + kLong - 4, 4)) << "the last bytes moved";
     }
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsCmdClose_routine, {kFile}).r0, 0u);

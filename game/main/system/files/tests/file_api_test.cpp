@@ -198,8 +198,8 @@ TEST_F(FileApiTest, OpenAndClose) {
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.command);
         callLog.calls.clear();
-        // Another archive and arguments planted, so the opens' own stores show.
-        Plant32(kFile + 8, 0x02107700), Plant32(kFile + 12, 0x01), Plant32(kFile + 16, 2), Plant32(kFile + 20, 2);
+        // Another archive (in another 64 KiB) and arguments planted, so the opens' own stores show.
+        Plant32(kFile + 8, 0x02207700), Plant32(kFile + 12, 0x01), Plant32(kFile + 16, 2), Plant32(kFile + 20, 2);
         PlantDistinct(kFile + 48, 12, c.command);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kFile, kArchive, 7, 0x180}, {0xFFFFFFFF}).r0, 0u);

@@ -516,6 +516,7 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
         Plant32(file + 12, 0x11), Plant32(file + 20, 2);
         PlantZero(file + 24, 8);
     }
+    PlantDistinct(kArchive + 44, 24, 3); // the tables' words, each past a halfword: each is cleared whole
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
     // Both files completed as cancelled and unlinked (the last one's next link was 0 already); base and

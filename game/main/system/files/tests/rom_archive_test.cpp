@@ -225,6 +225,40 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
                              {0x02110020 + 40, fnt}});
         Call(FsArchiveUnloadTable_routine, {kArchive});
     }
+    // Tables past 64 KiB each: their sizes are whole words, for the room asked, the reads and the second
+    // table's place.
+    {
+        constexpr u32 kBigFat = 0x02200000, kBigFnt = 0x02220000, kBigBuffer = 0x02240005, kFatSize = 0x10008,
+                      kFntSize = 0x10020, kAligned = 0x02240020;
+        failing = 0;
+        Plant32(kArchive + 28, 0x003);
+        Plant32(kArchive + 44, kBigFat), Plant32(kArchive + 48, kFatSize);
+        Plant32(kArchive + 52, kBigFnt), Plant32(kArchive + 56, kFntSize);
+        const u32 big = (kFatSize + kFntSize + 63) & ~31u;
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBigBuffer, big - 1}).r0, big);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBigBuffer, big}).r0, big);
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kArchive + 28, 0x007), At32(kArchive + 44, kAligned),
+                                                      At32(kArchive + 52, kAligned + kFatSize),
+                                                      At32(kArchive + 68, kBigBuffer),
+                                                      At32(kArchive + 80, FsMemTableRead_routine.address)} +
+                            watch.AsLeftWithin({{kAligned, kAligned + kFatSize + kFntSize}}));
+        ASSERT_FALSE(callLog.calls.empty());
+        const u32 scratch = callLog.calls[0].r0;
+        ExpectCallList(
+            {{FsFileInit_routine.address, {scratch}},
+             {FsFileOpenDirect_routine.address, {scratch, kArchive, kBigFat, kBigFat + kFatSize, 0xFFFFFFFF}},
+             {FsFileRead_routine.address, {scratch, kAligned, kFatSize}},
+             {FsFileClose_routine.address, {scratch}},
+             {FsFileOpenDirect_routine.address, {scratch, kArchive, kBigFnt, kBigFnt + kFntSize, 0xFFFFFFFF}},
+             {FsFileRead_routine.address, {scratch, kAligned + kFatSize, kFntSize}},
+             {FsFileClose_routine.address, {scratch}}});
+        EXPECT_EQ(Bytes(kAligned + kFatSize - 4, 4), Bytes(kBigFat + kFatSize - 4, 4)) << "the table's last bytes";
+        Call(FsArchiveUnloadTable_routine, {kArchive});
+        Plant32(kArchive + 44, kFat), Plant32(kArchive + 48, 40), Plant32(kArchive + 52, kFnt),
+            Plant32(kArchive + 56, 30);
+    }
     // Nothing loaded any more: suspended and resumed around the check alone; a suspension that finds the
     // archive suspended already is not undone; without tables the archive is left alone.
     struct Case {

@@ -101,9 +101,9 @@ protected:
 TEST_F(OverlayTest, ImageSizeFollowsTheCompressedFlag) {
     struct Case {
         u32 flags, result;
-    } cases[] = {{0x00000123, 0x400}, {0x01000123, 0x123}, {0x02FFFFFF, 0x400}, {0xFDFFFFFF, 0xFFFFFF}};
+    } cases[] = {{0x00000123, 0x12400}, {0x01000123, 0x123}, {0x02FFFFFF, 0x12400}, {0xFDFFFFFF, 0xFFFFFF}};
     for (const Case& c : cases) {
-        PlantRecord(kInfo, 0, 0x400, 0, c.flags);
+        PlantRecord(kInfo, 0, 0x12400, 0, c.flags); // a RAM size past a halfword
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayImageSize_routine, {kInfo}).r0, c.result) << std::hex << c.flags;
         watch.ExpectUnchanged();
@@ -138,6 +138,14 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, 2}).r0, 0u);
         watch.ExpectUnchanged(); // past the table's 64 bytes
     }
+    // A table past 64 KiB answers an id whose entry lies beyond 0x10000 bytes.
+    Plant32(kTableRecord0 + 4, 0x10020);
+    PlantRecord(kTable + 0x10000, 0x800, 0x300, 0x20, 0);
+    openedById.clear();
+    EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, 0x800}).r0, 1u);
+    EXPECT_EQ(Peek32(kInfo), 0x800u);
+    EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, 40 + 0x800}}));
+    Plant32(kTableRecord0 + 4, 64);
     EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 7, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kInfo), 1u);
     EXPECT_EQ(Peek32(kInfo + 32), 7u);
@@ -323,6 +331,16 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
     EXPECT_EQ(Count(SysHaltForever_routine.address), 0u);
     EXPECT_EQ(Count(0x02170000), 3u);
     EXPECT_EQ(Bytes(kLoad, static_cast<u32>(data.size())), data);
+
+    // A mode halfword of 0x102 is no verified mode: a digest that does not match is never looked at.
+    nds->ARM9Write16(kMode, 0x0102);
+    events.clear();
+    PlantRecord(kInfo, 0, static_cast<u32>(image.size()), 0, 0x02000000);
+    PlantString(kLoad, image);
+    Call(FsOverlayStart_routine, {kInfo});
+    EXPECT_EQ(Count(SysHaltForever_routine.address), 0u);
+    EXPECT_EQ(Count(0x02170000), 3u);
+    EXPECT_EQ(String(kLoad), image);
 }
 
 // Nodes inside the overlay (by object, or by destructor when the object is 0) are run

@@ -86,12 +86,12 @@ protected:
 };
 
 TEST_F(PowerTest, InitSetsUpTag8Once) {
-    Wr(kCounter, 1234);
+    Wr(kCounter, 0x123456); // a V-blank count past a halfword
     Wr(kState, 0xA5A50000); // not initialised yet: the flag halfword clear, the bytes after it not
     for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
     Wr(kState + 28, 0x5A5A5A5A), Wr(kState + 32, 0x5A5A5A5A);
     // Every register's flag to the last at its width, the counter's value, the set-up flag, free and no callback.
-    std::vector<ChangedBytes> rows{At32(kState + 16, 1234), At16(kState, 1), ZerosAt(kState + 28, 8)};
+    std::vector<ChangedBytes> rows{At32(kState + 16, 0x123456), At16(kState, 1), ZerosAt(kState + 28, 8)};
     for (u32 r = 0; r < 5; r++) rows.push_back(At16(kRegTable + 4 + 8 * r, 0));
     RunChanging(SysPmInit_routine.address, {}, rows);
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));
@@ -169,8 +169,9 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
         const bool regRead = command >= 0x70 && command <= 0x74;
         // Every field the reply may set holds another value first, so each store shows at its width.
         constexpr u32 kPoison = 0xA5A5A5A5;
-        Wr(kState + 4, kPoison), Wr(kState + 8, kPoison), Wr(kState + 28, 1), Wr(kState + 32, kCallback),
-            Wr(kState + 36, 0x77);
+        // A busy word of 1 and one set in its upper half only: any non-zero word is cleared whole.
+        Wr(kState + 4, kPoison), Wr(kState + 8, kPoison), Wr(kState + 28, (&c - cases) % 2 ? 1 : 0x00010000),
+            Wr(kState + 32, kCallback), Wr(kState + 36, 0x77);
         Wr(kState + 40, kResult), Wr(kResult, kPoison), Wr(kResult + 8, kPoison);
         for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), Wr(kRegTable + 8 * i + 4, kPoison);
         if (regRead) Wr(kRegTable + 8 * (command - 0x70), kResult + 8);

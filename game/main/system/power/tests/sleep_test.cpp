@@ -10,6 +10,7 @@ using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kIme = 0x04000208, kCardSlotState = 0x02100300, kCounter = 0x02100304;
 constexpr u32 kCardStatus = 0x02100308, kNodes = 0x02100400, kCallback = 0x02310000;
+constexpr u32 kPreList = 0x021A00A0, kPostList = 0x021B00B0;
 
 // The sequence's neighbours are doubles that log what they were asked; the
 // counter word advances by itself between slices (the V-blank count).
@@ -48,7 +49,7 @@ protected:
         peer = [this](int) { Wr(kCounter, Rd(kCounter) + 1); };
         nds->Poke32(0x04000000, 0x00031234), nds->Poke32(0x04001000, 0x00035678);
         Wr(kIme, 1);
-        Wr(kState + 12, 0xA0), Wr(kState + 24, 0xB0);
+        Wr(kState + 12, kPreList), Wr(kState + 24, kPostList); // list heads past a halfword
     }
     // What the sequence did, in order, by double.
     std::vector<std::vector<u32>> Calls(u32 tag) {
@@ -71,8 +72,8 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     // the wake mask and the requests are doubles.
     watch.ExpectChanges({watch.Kept(0x04000000, 4), At32(kCounter, Rd(kCounter))});
     ASSERT_EQ(Calls(1).size(), 2u); // pre-sleep, then post-sleep callbacks
-    EXPECT_EQ(Calls(1)[0][1], 0xA0u);
-    EXPECT_EQ(Calls(1)[1][1], 0xB0u);
+    EXPECT_EQ(Calls(1)[0][1], kPreList);
+    EXPECT_EQ(Calls(1)[1][1], kPostList);
     // Only the FIFO wakes the ARM9 while asleep; IE is restored afterwards.
     ASSERT_EQ(Calls(2).size(), 2u);
     EXPECT_EQ(Calls(2)[0][1], 0x40000u);
@@ -150,9 +151,11 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
     Fake(SysPmTryLock_routine.address, [&](u32* r) { r[0] = tryLock; });
     Fake(SysPmSendWord_routine.address, [&](u32* r) {
         sent.push_back(r[0]);
-        if (r[0] == 0x03006000) Wr(kState + 4, 1); // the ARM7 answers the handshake
+        if (r[0] != 0x03006000) return;
+        EXPECT_EQ(Rd(kState + 4), 0u) << "the handshake word is cleared whole before the request goes out";
+        Wr(kState + 4, 1); // the ARM7 answers the handshake
     });
-    Wr(kState + 4, 0x77), Wr(kState + 8, 0x00010001); // the wake word cleared whole
+    Wr(kState + 4, 0x00770077), Wr(kState + 8, 0x00010001); // both words cleared whole
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {0x17F, 0x12345}), 0u);
     // Both flags, nothing else (the counter is the peer's V-blank count).
@@ -172,7 +175,8 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
 
 class CallbackListTest : public IpcTest {
 protected:
-    u32 Node(u32 i) { return kNodes + 12 * i; }
+    // Each node in its own 64 KiB, so that a link stored or read as a halfword shows.
+    u32 Node(u32 i) { return kNodes + 0x1000C * i; }
     std::vector<u32> List(u32 head) {
         std::vector<u32> out;
         for (u32 n = Rd(head); n && out.size() < 10; n = Rd(n + 8)) out.push_back(n);
@@ -218,6 +222,10 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
     walk.ExpectChanges(
         {At32(Node(0) + 8, Node(1)), At32(Node(1) + 8, Node(3)), At32(Node(3) + 8, Node(4)), At32(Node(4) + 8, 0)});
     EXPECT_EQ(List(head), (std::vector<u32>{Node(0), Node(1), Node(3), Node(4)}));
+    // A node inside the list: its predecessor takes its next word.
+    MemoryWatch middle = WatchMemory();
+    OnGame([&] { Call(SysPmListRemove_routine.address, {head, Node(3)}); });
+    middle.ExpectChanges({At32(Node(1) + 8, Node(4))});
 }
 
 TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {

@@ -133,7 +133,7 @@ TEST_F(ResetTest, FifoCallbackAcknowledgesCommand16AndHaltsOnAnythingElse) {
     } cases[] = {{16 << 8, 1, false}, {16 << 8 | 0x8000 | 0x3F, 1, false}, {15 << 8, 0, true}, {0, 0, true}};
     for (const Case& c : cases) {
         Calls().clear();
-        nds->Poke16(kAck, 0);
+        nds->Poke16(kAck, 0x0100); // its upper byte set: the 1 is stored as a halfword
         MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysResetFifoCallback_routine, {12, c.data, 0});
         ASSERT_TRUE(res.returned);

@@ -30,7 +30,8 @@ TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit)
     // Stream, read downwards from E - 8: flags 0x10 (items 1-3 literal, item 4
     // a copy), 'A', 'B', 'C', copy hi 0x00 lo 0x00 (3 bytes from distance 2),
     // 'D'; the limit is reached after item 5 of 8.
-    constexpr u32 kE = 0x02100010, kLimit = kE - 15, kGrowth = 16;
+    // The program grows by more than 64 KiB: the growth word is read whole.
+    constexpr u32 kE = 0x02100010, kLimit = kE - 15, kGrowth = 0x10010;
     for (u32 i = 0; i < 64; i++) nds->ARM9Write8(kLimit - 8 + i, 0xEE);
     Bytes(*nds, kLimit, {'D', 0x00, 0x00, 'C', 'B', 'A', 0x10});
     nds->Poke32(kE - 8, 15 | 8u << 24);
@@ -42,7 +43,12 @@ TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit)
     // The seven bytes below the grown end alone: nothing above, below or under the limit.
     watch.ExpectChanges({{kE + kGrowth - 7, {'D', 'C', 'B', 'A', 'C', 'B', 'A'}}});
     // Every line from the limit's up to the grown end (on a line boundary), and not the line at it.
-    EXPECT_EQ(codeLines, Synced({kLimit & ~31u}));
+    std::vector<std::vector<u32>> lines;
+    for (u32 line = kLimit & ~31u; line < kE + kGrowth; line += 32) {
+        const std::vector<std::vector<u32>> one = Synced({line});
+        lines.insert(lines.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(codeLines, lines);
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 
@@ -88,7 +94,7 @@ TEST_F(StartupTest, AutoloadCopiesEachSegmentAndClearsItsTail) {
     for (u32 i = 0; i < 0x60; i++) nds->ARM9Write8(kDestA + i, 0xEE), nds->ARM9Write8(kDestB + i, 0xEE);
     const u32 table[] = {kDestA, 8, 0x30, kDestB, 4, 0}; // the first segment reaches into its second line
     for (u32 i = 0; i < 6; i++) nds->Poke32(kTable + 4 * i, table[i]);
-    for (u32 i = 0; i < 3; i++) nds->Poke32(kSource + 4 * i, 1 + i);
+    for (u32 i = 0; i < 3; i++) nds->Poke32(kSource + 4 * i, 0xA5C30001 + i); // words past a halfword
 
     nds->Poke32(kDescriptor, kTable), nds->Poke32(kDescriptor + 4, kTable), nds->Poke32(kDescriptor + 8, kSource);
     ASSERT_TRUE(Run(StartAutoload_routine, {}).returned);
@@ -99,7 +105,8 @@ TEST_F(StartupTest, AutoloadCopiesEachSegmentAndClearsItsTail) {
     MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(StartAutoload_routine, {}).returned);
     // Each segment's copy, then its tail cleared; nothing past either.
-    watch.ExpectChanges({At32(kDestA, 1), At32(kDestA + 4, 2), ZerosAt(kDestA + 8, 0x30), At32(kDestB, 3)});
+    watch.ExpectChanges({At32(kDestA, 0xA5C30001), At32(kDestA + 4, 0xA5C30002), ZerosAt(kDestA + 8, 0x30),
+                         At32(kDestB, 0xA5C30003)});
     // Every line of each segment synced for code, to its cleared end and not the line past it.
     EXPECT_EQ(codeLines, Synced({kDestA, kDestA + 0x20, kDestB}));
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);

@@ -73,6 +73,7 @@ TEST_F(DebugChannelTest, ReadLineStopsAfterALineEndOrAtTheLength) {
     } cases[] = {
         {"carriage return at 4", {'a', 'b', 'c', 'd', 13, 'x'}, 10, 5, {'a', 'b', 'c', 'd', 13}},
         {"line feed first", {10, 'x'}, 10, 1, {10}},
+        {"a length past a halfword, stored back whole", {'a', 10}, 0x10005, 2, {'a', 10}},
         {"no line end within the length", {'a', 'b', 'c', 'd'}, 3, 3, {'a', 'b', 'c'}},
         {"only the low byte counts", {0x10D, 'x'}, 4, 1, {0x0D}},
         {"length 0", {'a'}, 0, 0, {}},

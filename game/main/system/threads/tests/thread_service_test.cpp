@@ -101,11 +101,11 @@ TEST_F(ThreadServiceTest, CreateBuildsAWaitingThreadWithGuardedZeroedStack) {
     nds->Poke32(kStackTop - 4, 12);
     const u32 t = Thread(0);
     MemoryWatch watch = WatchMemory();
-    fentest::CallGuest(*nds, 0x02079560, {t, kEntry, 0xA5, kTop});
+    fentest::CallGuest(*nds, 0x02079560, {t, kEntry, 0xA5C3E1F7, kTop}); // an argument past a halfword
     // The context for the Thumb entry on a stack 64 bytes below the given top (kTop - 4, bit 2 set: 4 more);
     // its coprocessor area and the last 8 bytes untouched; the stack between its guards zeroed, nothing past them.
     watch.ExpectChanges({At32(t + 0, 0x3F),
-                         At32(t + 4, 0xA5),
+                         At32(t + 4, 0xA5C3E1F7),
                          ZerosAt(t + 8, 48),
                          At32(t + 56, kTop - 72),
                          At32(t + 60, 0x0207965C),
@@ -132,6 +132,11 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
     MakeThread(Thread(1), 8, 1);
     nds->Poke32(kSystem + 40, Thread(0));
     const u32 t0 = Thread(0), t1 = Thread(1);
+    // Each state word has its upper half set before the store: a state is stored as a whole word.
+    auto dirtyStates = [&] {
+        for (u32 t : {t0, t1}) nds->Poke16(t + 102, 0x5A5A);
+    };
+    dirtyStates();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079888, {kQueue});
@@ -139,6 +144,7 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
                              At32(kQueue + 4, t0)});
         EXPECT_EQ(reschedules, 1);
     }
+    dirtyStates();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079844, {t1, kQueue}); // the more urgent thread goes first
@@ -146,6 +152,7 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
                              At32(t0 + 124, t1), At32(kQueue, t1)});
         EXPECT_EQ(reschedules, 2);
     }
+    dirtyStates();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x020798D8, {kQueue});
@@ -162,11 +169,13 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
 
     // Sleeping without a queue keeps the old queue word; a direct wake leaves the queue links.
     nds->Poke32(t0 + 120, 0x1234), nds->Poke32(t0 + 124, 0x5678);
+    dirtyStates();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079888, {0});
         watch.ExpectChanges({At32(t0 + 100, 0)});
     }
+    dirtyStates();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079940, {t0});
@@ -218,6 +227,14 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(1) + 104, kFar), At32(kFar + 104, kIdle),
                              At32(kFar + 112, 10)});
     }
+    // A thread inside the list: its predecessor takes its next (in another 64 KiB), and it goes in behind.
+    ASSERT_EQ(List(), (std::vector<u32>{Thread(0), Thread(1), kFar, kIdle}));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079A64, {Thread(1), 20}).r0, 1u);
+        watch.ExpectChanges({At32(Thread(0) + 104, kFar), At32(kFar + 104, Thread(1)), At32(Thread(1) + 104, kIdle),
+                             At32(Thread(1) + 112, 20)});
+    }
 }
 
 TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
@@ -252,7 +269,7 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
         watch.ExpectChanges(rows);
     };
     nds->Poke32(kSystem + 48, 0x02001111);
-    expect(0x02079BDC, {0x02002222}, 0x02001111, {At32(kSystem + 48, 0x02002222)});
+    expect(0x02079BDC, {0x02012222}, 0x02001111, {At32(kSystem + 48, 0x02012222)}); // another 64 KiB
     nds->Poke32(Thread(0) + 180, 0x5A5A5A5A);
     expect(0x02079C7C, {Thread(0), 0x02003333}, kNone, {At32(Thread(0) + 180, 0x02003333)});
     // Terminated is state 2 alone; joining a terminated thread returns at once.
@@ -302,6 +319,8 @@ TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
     nds->Poke32(0x02079548, 0x02079C04);
     nds->Poke32(0x0207954C, kIdleStackTop);
     nds->Poke32(0x02079650, 0xFDDB597D), nds->Poke32(0x02079654, 0x7BF9DD5B), nds->Poke32(0x02079658, 0x0207965C);
+    // The words Init sets hold other values first, so each store shows at its width.
+    nds->Poke32(kSystem + 8, 0xEEEEEEEE), nds->Poke32(kSystem + 36, 0xEEEEEEEE);
     MemoryWatch watch = WatchMemory();
     Call(0x02079408, {});
     const u32 top = 0x0210C000 + 0x3F80 - 0x400;
@@ -370,6 +389,7 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
     MakeThread(Thread(0), 16, 1);
     MakeThread(Thread(1), 8, 0);
     MakeThread(Thread(2), 20, 0);
+    for (u32 t : {Thread(1), Thread(2)}) nds->Poke16(t + 102, 0x5A5A); // states are stored whole
     nds->Poke32(kSystem + 40, Thread(0));
     PlantZero(Thread(1) + 132, 12), PlantZero(Thread(1) + 176, 4); // no mutex held, no sleep alarm
     Call(0x02079168, {kQueue, Thread(1)});
@@ -402,25 +422,27 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
         {{8, 8, 16}, 0, {1, 0, 2}, 1}, // two equals are enough
     };
     // clang-format on
+    // Each thread in its own 64 KiB, so that a link stored as a halfword shows.
+    auto far = [](u32 n) { return kThreads + 0x10100 * n; };
     for (const Case& c : cases) {
         SetUp();
         u32 prev = 0;
         for (u32 i = 0; i < c.priorities.size(); i++) {
-            nds->Poke32(Thread(i) + 112, c.priorities[i]);
-            nds->Poke32(Thread(i) + 104, 0);
-            nds->Poke32(prev ? prev + 104 : kSystem + 44, Thread(i));
-            prev = Thread(i);
+            nds->Poke32(far(i) + 112, c.priorities[i]);
+            nds->Poke32(far(i) + 104, 0);
+            nds->Poke32(prev ? prev + 104 : kSystem + 44, far(i));
+            prev = far(i);
         }
-        nds->Poke32(kSystem + 40, Thread(c.current));
+        nds->Poke32(kSystem + 40, far(c.current));
         // The list's links as the new order has them, nothing else.
-        std::vector<fentest::ChangedBytes> links{At32(kSystem + 44, Thread(c.after[0]))};
+        std::vector<fentest::ChangedBytes> links{At32(kSystem + 44, far(c.after[0]))};
         for (u32 i = 0; i < c.after.size(); i++)
-            links.push_back(At32(Thread(c.after[i]) + 104, i + 1 < c.after.size() ? Thread(c.after[i + 1]) : 0));
+            links.push_back(At32(far(c.after[i]) + 104, i + 1 < c.after.size() ? far(c.after[i + 1]) : 0));
         MemoryWatch watch = WatchMemory();
         Call(0x020799AC, {});
         watch.ExpectChanges(links);
         std::vector<u32> order;
-        for (u32 t : List()) order.push_back((t - kThreads) / 0x100);
+        for (u32 t : List()) order.push_back((t - kThreads) / 0x10100);
         EXPECT_EQ(order, c.after);
         EXPECT_EQ(reschedules, c.reschedules);
     }
@@ -476,6 +498,7 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) nds->Poke32(pool, kSystem);
     MakeThread(Thread(0), 16, 1);
     MakeThread(Thread(1), 20, 0);
+    for (u32 t : {Thread(0), Thread(1)}) nds->Poke16(t + 102, 0x5A5A); // states are stored whole
     nds->Poke32(kSystem + 40, Thread(0));
     nds->Poke32(Thread(0) + 180, 0x02050000);
     PlantZero(Thread(0) + 132, 12); // holding no mutex
@@ -506,6 +529,7 @@ TEST_F(ThreadServiceTest, DestroyOfTheCurrentThreadLeavesForGood) {
     nds->Poke32(0x02079768, kSystem);
     MakeThread(Thread(0), 16, 1);
     MakeThread(Thread(1), 20, 0);
+    for (u32 t : {Thread(0), Thread(1)}) nds->Poke16(t + 102, 0x5A5A); // states are stored whole
     nds->Poke32(kSystem + 40, Thread(0));
     nds->Poke32(Thread(0) + 180, 0x02050000);
     PlantZero(Thread(0) + 120, 4), PlantZero(Thread(0) + 132, 12); // on no queue, holding no mutex
@@ -529,11 +553,11 @@ TEST_F(ThreadServiceTest, ExitWithAnExitStackContinuesThereWithTheValue) {
     nds->Poke32(kSystem + 28, kTop);
     const u32 t = Thread(3);
     PlantDistinct(t, 72, 7);
-    nds->Poke32(t + 100, 0x33);
+    nds->Poke32(t + 100, 0x00330033);
     MemoryWatch watch = WatchMemory();
-    Call(SysThreadExitCore_routine.address, {t, 0x1234});
+    Call(SysThreadExitCore_routine.address, {t, 0x12345678}); // an exit value past a halfword
     std::vector<fentest::ChangedBytes> context = {
-        At32(t + 0, 0x9F), At32(t + 4, 0x1234),      ZerosAt(t + 8, 48), At32(t + 56, kTop - 64),
+        At32(t + 0, 0x9F), At32(t + 4, 0x12345678),  ZerosAt(t + 8, 48), At32(t + 56, kTop - 64),
         At32(t + 60, 0),   At32(t + 64, kEntry + 4), At32(t + 68, kTop), At32(t + 100, 1)};
     watch.ExpectChanges(context);
     ExpectCallsTo(SysContextLoad_routine.address, {{t}});

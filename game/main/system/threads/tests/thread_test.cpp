@@ -90,7 +90,8 @@ TEST_F(ThreadTest, IdsCountUp) {
 
 // Queues: behind equal priorities, no change for a thread already ahead.
 TEST_F(ThreadTest, QueueKeepsPriorityOrderAndLinks) {
-    const u32 priorities[6] = {10, 5, 10, 0x80000100, 5, 10}; // whole words, unsigned
+    // Whole words, unsigned: 0x200 goes ahead of 0x80000100, which a halfword would read as 0x100.
+    const u32 priorities[6] = {10, 5, 10, 0x80000100, 5, 0x200};
     for (u32 n = 0; n < 6; n++) MakeThread(n, priorities[n], 0);
     for (u32 n = 0; n < 6; n++) Call(0x02079168, {kQueue, Thread(n)});
     EXPECT_EQ(Queue(), (std::vector<u32>{1, 4, 0, 2, 5, 3}));
@@ -148,6 +149,14 @@ TEST_F(ThreadTest, QueueKeepsPriorityOrderAndLinks) {
     watch.ExpectChanges(
         {At32(kFar + 124, 0), At32(kFar + 128, Thread(0)), At32(Thread(0) + 124, kFar), At32(kQueue, kFar)});
     EXPECT_EQ(Queue(), (std::vector<u32>{7, 0}));
+    // Between the two, from a third 64 KiB: the one before it takes it as its next whole.
+    constexpr u32 kFar2 = 0x02120000;
+    nds->Poke32(kFar2 + 112, 5), nds->Poke32(kFar2 + 100, 0), nds->Poke32(kFar2 + 108, 8);
+    MemoryWatch middle = WatchMemory();
+    Call(0x02079168, {kQueue, kFar2});
+    middle.ExpectChanges({At32(kFar2 + 124, kFar), At32(kFar2 + 128, Thread(0)), At32(Thread(0) + 124, kFar2),
+                          At32(kFar + 128, kFar2)});
+    EXPECT_EQ(Queue(), (std::vector<u32>{7, 8, 0}));
 }
 
 TEST_F(ThreadTest, MutexListPop) {
@@ -173,7 +182,8 @@ TEST_F(ThreadTest, MutexListPop) {
 
 // The list: ahead of equal priorities; the first ready thread runs.
 TEST_F(ThreadTest, ListOrderAndSelection) {
-    const u32 priorities[5] = {16, 8, 16, 0x80000100, 8};
+    // Whole words, unsigned: 0x200 stays ahead of 0x80000100, which a halfword would read as 0x100.
+    const u32 priorities[5] = {16, 8, 16, 0x80000100, 0x200};
     for (u32 n = 0; n < 5; n++) MakeThread(n, priorities[n], 0);
     // Each insert in front of its first equal or higher value: the link before it and its own next.
     const std::vector<ChangedBytes> inserts[5] = {
@@ -181,7 +191,7 @@ TEST_F(ThreadTest, ListOrderAndSelection) {
         {At32(kSystem + 44, Thread(1)), At32(Thread(1) + 104, Thread(0))},
         {At32(Thread(1) + 104, Thread(2)), At32(Thread(2) + 104, Thread(0))},
         {At32(Thread(0) + 104, Thread(3)), At32(Thread(3) + 104, 0)}, // the last entry
-        {At32(kSystem + 44, Thread(4)), At32(Thread(4) + 104, Thread(1))},
+        {At32(Thread(0) + 104, Thread(4)), At32(Thread(4) + 104, Thread(3))},
     };
     for (u32 n = 0; n < 5; n++) {
         SCOPED_TRACE(n);
@@ -189,7 +199,7 @@ TEST_F(ThreadTest, ListOrderAndSelection) {
         Call(0x02079298, {Thread(n)});
         watch.ExpectChanges(inserts[n]);
     }
-    EXPECT_EQ(List(), (std::vector<u32>{4, 1, 2, 0, 3}));
+    EXPECT_EQ(List(), (std::vector<u32>{1, 2, 0, 4, 3}));
     // The first runnable thread in list order (state 1), or none; nothing stored.
     {
         MemoryWatch watch = WatchMemory();
@@ -200,11 +210,19 @@ TEST_F(ThreadTest, ListOrderAndSelection) {
         watch.ExpectChanges({At32(Thread(0) + 100, 1), At32(Thread(3) + 100, 1)});
     }
     MemoryWatch watch = WatchMemory();
-    Call(0x020792F8, {Thread(4)}); // the first
+    Call(0x020792F8, {Thread(4)});
     Call(0x020792F8, {Thread(0)});
-    Call(0x020792F8, {Thread(3)}); // the last
-    watch.ExpectChanges({At32(kSystem + 44, Thread(1)), At32(Thread(2) + 104, 0)});
+    Call(0x020792F8, {Thread(3)});                                                     // the last
+    watch.ExpectChanges({At32(Thread(0) + 104, Thread(3)), At32(Thread(2) + 104, 0)}); // the removed keep their links
     EXPECT_EQ(List(), (std::vector<u32>{1, 2}));
+    // A head from another 64 KiB taken out: the list's head word is stored whole.
+    constexpr u32 kFar = 0x02110000;
+    nds->Poke32(kFar + 112, 1), nds->Poke32(kFar + 100, 0), nds->Poke32(kFar + 108, 7);
+    Call(0x02079298, {kFar});
+    ASSERT_EQ(List(), (std::vector<u32>{7, 1, 2}));
+    MemoryWatch head = WatchMemory();
+    Call(0x020792F8, {kFar});
+    head.ExpectChanges({At32(kSystem + 44, Thread(1))});
 }
 
 TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
@@ -279,6 +297,7 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     }
     nds->Poke32(kSystem + 4, 0);
 
+    nds->Poke16(kInfo, 0x0100); // a flag halfword holding another value: the 1 is stored as a halfword
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079340, {}); // IRQ mode: the flag alone, at its width
@@ -316,11 +335,14 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     EXPECT_EQ(calls[0].r0, Thread(0));
     calls.clear();
     saveResult = 0;
+    // A flag left from interrupt mode beside a depth of 0: the depth alone decides, and the switch goes on.
+    nds->Poke16(kInfo, 1);
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079340, {});
         watch.ExpectChanges({At32(kSystem + 40, Thread(1))}); // the new current thread alone
     }
+    nds->Poke16(kInfo, 0);
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].at, kContextSave);
     EXPECT_EQ(calls[0].r0, Thread(0));
@@ -352,14 +374,15 @@ TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
     constexpr u32 kReturn = fentest::kTestReturn;
     struct Case {
         u32 flag, cpsrAfter, flagAfter;
-    } cases[] = {{0, 0x92, 0x0001}, {1, 0x92, 0}};
+    } cases[] = {{0, 0x92, 0x0101}, {1, 0x92, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
         MakeThread(0, 16, 1);
         nds->Poke32(kInfo + 4, Thread(0));
         nds->Poke32(kInfo + 8, Thread(0));
         nds->Poke32(kInfo + 12, kCallback);
-        nds->Poke32(kInfo, 0x0001); // the halfword the handler read r1 from
+        // The halfword the handler read r1 from, both bytes set, and the depth beside it, which stays.
+        nds->Poke16(kInfo, 0x0101), nds->Poke16(kInfo + 2, 0x0202);
         nds->arm9.CPSR = 0x92;
         nds->arm9.R[12] = kInfo;
         nds->arm9.R[13] = kStackTop;

@@ -18,7 +18,8 @@ using fentest::ZerosAt;
 constexpr u32 kTimerUse = 0x02101000, kTick = 0x02101010, kAlarms = 0x02101040;
 constexpr u32 kCounter0 = 0x04000100, kControl0 = 0x04000102, kCounter1 = 0x04000104, kControl1 = 0x04000106;
 constexpr u32 kLateCount = 0xFFFE;
-constexpr u32 kAlarmA = 0x02102000, kAlarmB = 0x02102040, kAlarmC = 0x02102080;
+// Each alarm in its own 64 KiB, so that a list link stored or read as a halfword shows.
+constexpr u32 kAlarmA = 0x02102000, kAlarmB = 0x02112040, kAlarmC = 0x02122080;
 constexpr u32 kHandler = 0x02050000, kHalt = SysHaltForever_routine.address;
 
 std::vector<u32> fired; // handler arguments in firing order
@@ -140,6 +141,12 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     SetOverflows(0x55);
     Call(0x0207AD54, {});
     EXPECT_EQ(Overflows(), 0x55u) << "a second init changes nothing";
+    // Any non-zero flag halfword, its low byte clear too; read back whole and unsigned.
+    nds->Poke16(kTick, 0x8100);
+    MemoryWatch again = WatchMemory();
+    Call(0x0207AD54, {});
+    EXPECT_EQ(Call(0x0207ADCC, {}).r0, 0x8100u);
+    again.ExpectUnchanged();
 }
 
 TEST_F(TickTest, TimerUseSetsItsBitBesideTheOthers) {
@@ -208,6 +215,7 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     auto plantRecord = [this] { PlantDistinct(kRecords + 4 * 12, 12, 4); };
     plantRecord();
     nds->Poke16(kControl0, 0x41);
+    nds->Poke32(kTick + 4, 0x00010000); // the reset flag set in its upper half alone: reset all the same
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207ADDC, {0xDEAD});
@@ -258,6 +266,16 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
         watch.ExpectChanges({});
+    }
+    {
+        // Any non-zero flag halfword, its low byte clear too: set up already, the live list left; read back
+        // whole and unsigned.
+        nds->Poke16(kAlarms, 0x8100);
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207AFF0, {});
+        EXPECT_EQ(Call(0x0207B030, {}).r0, 0x8100u);
+        watch.ExpectUnchanged();
+        nds->Poke16(kAlarms, 1);
     }
     for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) {
         PlantDistinct(a, 12, a);

@@ -15,7 +15,8 @@ using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 constexpr u32 kState = 0x02103000, kDispStat = 0x04000004, kVCount = 0x04000006;
-constexpr u32 kA = 0x02103100, kB = 0x02103140, kC = 0x02103180;
+// Each alarm in its own 64 KiB, so that a list link stored as a halfword shows.
+constexpr u32 kA = 0x02103100, kB = 0x02113140, kC = 0x02123180;
 constexpr u32 kHandler = 0x02050000, kCancellingHandler = 0x02050010;
 
 std::vector<u32> fired;
@@ -84,7 +85,7 @@ protected:
         for (u32 a : {kA, kB, kC}) PlantZero(a + 36, 4); // not cancelled
         nds->Poke32(kState + 8, kFrameCount);            // the program has run a while: a frame count past a halfword
     }
-    static constexpr u32 kFrameCount = 0x00012340;
+    static constexpr u32 kFrameCount = 0x0001FFFF; // the next frame carries into the upper half
     void Line(u32 v) { nds->Poke16(kVCount, static_cast<u16>(v)); }
     void Set(u32 alarm, u32 line, u32 delay, u32 handler, u32 argument) {
         PlantArgument(argument);
@@ -291,7 +292,7 @@ TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
     EXPECT_EQ(nds->Peek32(kA + 36), 1u);
     EXPECT_EQ(nds->IE[0] & 0x4, 0u) << "nothing left: the match interrupt stays masked";
 
-    nds->Poke32(kB + 36, 0);
+    nds->Poke32(kB + 36, 0x5A5A0000); // not cancelled by its low half: the flag is stored whole
     MemoryWatch watch = WatchMemory();
     Call(0x0207B584, {kB}); // a free record only gets its flag
     watch.ExpectChanges({At32(kB + 36, 1)});

@@ -252,6 +252,12 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
     Calls().clear();
     ASSERT_TRUE(Run(TpInit_routine, {}).returned);
     EXPECT_TRUE(Calls().empty());
+    // Any non-zero guard halfword, its low byte clear too.
+    nds->Poke16(kState, 0x0100);
+    MemoryWatch guarded = WatchMemory();
+    ASSERT_TRUE(Run(TpInit_routine, {}).returned);
+    guarded.ExpectUnchanged();
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {

@@ -36,24 +36,25 @@ constexpr u32 kResult = 1u << 24;
 u32 Word(u32 command, u32 result, bool carries = true) { return command << 8 | result | (carries ? kResult : 0); }
 
 TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
+    constexpr u16 kKept = 0x105; // the sampling word before: both bytes set, so a clear shows at its width
     // clang-format off
     struct Case {
         u32 word, error;
-        u16 sampling, errors, busy; // afterwards, from sampling 5, errors 0x10, busy 0x17 (their high bits apart)
+        u16 sampling, errors, busy; // afterwards, from sampling kKept, errors 0x10, busy 0x17 (their high bits apart)
         std::vector<u32> callback;  // empty: not called
     } cases[] = {
         {Word(0, 0), 0, 0, 0x10, 0x16, {0, 0, 0}},
         {Word(1, 0), 0, 2, 0x10, 0x15, {1, 0, 0}},
         {Word(0x81, 0), 0, 2, 0x10, 0x15, {1, 0, 0}}, // seven bits of command
         {Word(2, 0), 0, 0, 0x10, 0x13, {2, 0, 0}},
-        {Word(4, 0), 0, 5, 0x10, 0x07, {4, 0, 0}},   // other commands store nothing else
-        {Word(1, 2), 0, 5, 0x12, 0x15, {1, 1, 0}},
-        {Word(1, 3), 0, 5, 0x12, 0x15, {1, 2, 0}},
-        {Word(2, 4), 0, 5, 0x14, 0x13, {2, 3, 0}},
-        {Word(0, 0, false), 0, 5, 0x10, 0x17, {}},   // no result carried: nothing at all
-        {Word(0, 2, false), 0, 5, 0x10, 0x17, {}},
-        {Word(2, 0), 1, 5, 0x14, 0x17, {2, 4, 0}},   // FIFO error: busy stays set
-        {Word(1, 3), 1, 5, 0x12, 0x17, {1, 4, 0}},
+        {Word(4, 0), 0, kKept, 0x10, 0x07, {4, 0, 0}},   // other commands store nothing else
+        {Word(1, 2), 0, kKept, 0x12, 0x15, {1, 1, 0}},
+        {Word(1, 3), 0, kKept, 0x12, 0x15, {1, 2, 0}},
+        {Word(2, 4), 0, kKept, 0x14, 0x13, {2, 3, 0}},
+        {Word(0, 0, false), 0, kKept, 0x10, 0x17, {}},   // no result carried: nothing at all
+        {Word(0, 2, false), 0, kKept, 0x10, 0x17, {}},
+        {Word(2, 0), 1, kKept, 0x14, 0x17, {2, 4, 0}},   // FIFO error: busy stays set
+        {Word(1, 3), 1, kKept, 0x12, 0x17, {1, 4, 0}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -61,7 +62,7 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
         Sample(0xFFF, 0xFFF, 1, 3);
         for (u32 o = 8; o < 16; o += 2) nds->Poke16(kState + o, 0x7777);
         // Command bits above a byte set too: the bit words are read and stored whole.
-        nds->Poke16(kState + 54, 5), nds->Poke16(kState + 56, 0x8010), nds->Poke16(kState + 58, 0x4017);
+        nds->Poke16(kState + 54, kKept), nds->Poke16(kState + 56, 0x8010), nds->Poke16(kState + 58, 0x4017);
         calls.clear();
         MemoryWatch watch = WatchMemory();
         Reply(c.word, c.error);
@@ -131,7 +132,7 @@ TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
     // A buffer past 256 entries: the index and the count compare as halfwords; the callback gets the index's
     // low byte.
     nds->Poke16(kState + 24, 0x180);
-    for (const auto& [start, index] : {std::pair<u32, u32>{0x7F, 0x80}, {0x17F, 0}}) {
+    for (const auto& [start, index] : {std::pair<u32, u32>{0x7F, 0x80}, {0xFF, 0x100}, {0x17F, 0}}) {
         SCOPED_TRACE(start);
         nds->Poke16(kState + 16, start);
         Sample(0x111, 0x222, 1, 2);
@@ -142,6 +143,16 @@ TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
         EXPECT_EQ(nds->ARM9Read16(kBuffer + 8 * index + 2), 0x222u);
         EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{16, 0, index & 0xFF}}));
     }
+    // Past the sign bit of a halfword: 0x8000 is below a count of 0x8001, and its entry lies 256 KiB up.
+    nds->Poke16(kState + 24, 0x8001), nds->Poke16(kState + 16, 0x7FFF);
+    Sample(0x333, 0x444, 1, 2);
+    calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Reply(Word(16, 0x5A, false));
+    const u32 entry = kBuffer + 8 * 0x8000;
+    watch.ExpectChanges({At16(kState + 16, 0x8000), At16(entry, 0x333), At16(entry + 2, 0x444), At16(entry + 4, 1),
+                         At16(entry + 6, 2)});
+    EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{16, 0, 0}}));
 }
 
 TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
