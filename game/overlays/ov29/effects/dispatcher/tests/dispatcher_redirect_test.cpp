@@ -55,6 +55,8 @@ TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsT
         {"taken over", [] {}, [] {}, true, false},
         {"not of kind 1", [&] { Plant32(candidate + kEntKind, kKindSpecial); },
          [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
+        {"kind 1 in the kind word's low half only", [&] { Plant32(candidate + kEntKind, 0x10000 | kKindActor); },
+         [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
         {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false, false},
         {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false, true},
     };
