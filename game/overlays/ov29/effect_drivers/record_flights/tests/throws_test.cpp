@@ -289,6 +289,12 @@ TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
     Throw(kEast);
     ASSERT_EQ(applies.size(), 1u);
     EXPECT_EQ(applies[0].flag, 1u);
+    // Not when kind 1 is only the low half of its kind word.
+    Plant32(thrower + kEntKind, 0x10000 | kKindActor);
+    applies.clear();
+    Throw(kEast);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    Plant32(thrower + kEntKind, kKindActor);
     // A target whose kind word holds kind 1 in its low half only is no
     // actor: neither its carried id 45 turns the record away nor its lift
     // excludes it, in a direction throw or a throw onto its tile.
