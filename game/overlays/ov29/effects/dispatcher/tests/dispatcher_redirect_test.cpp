@@ -158,6 +158,15 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
     Put8(t + kDataDirection, 6);
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), right) << "7, 0, 1, then 2";
+    // At direction 0 an entity whose kind word holds kind 1 in its low half only: passed over.
+    const u32 paid = Peek16(t + kDataHalf146), high = Other(7, kUserX + 1, kUserY + 1);
+    Plant32(high + kEntKind, 0x10000 | kKindActor);
+    Put8(t + kDataDirection, 6);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), right);
+    Free(high);
+    Plant32(Tile(kUserX + 1, kUserY + 1) + kTileOccupant, 0);
+    Put16(t + kDataHalf146, paid); // this swap's price given back
     // Only the user's tile in the ring: the user is taken last.
     Free(right);
     Plant32(Tile(kUserX + 2, kUserY) + kTileOccupant, 0);
