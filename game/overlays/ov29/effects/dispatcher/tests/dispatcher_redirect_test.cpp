@@ -58,6 +58,11 @@ TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsT
         {"kind 1 in the kind word's low half only", [&] { Plant32(candidate + kEntKind, 0x10000 | kKindActor); },
          [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
         {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false, false},
+        // The keys are whole words: equal low halves do not match.
+        {"a key past a halfword", [&] { SetMs32(kMsWord1990C, 0x20055); }, [&] { SetMs32(kMsWord1990C, 0x55); },
+         false, false},
+        {"the candidate's key past a halfword", [&] { Plant32(Data(candidate) + kDataRecordKey, 0x20055); },
+         [&] { Plant32(Data(candidate) + kDataRecordKey, 0x55); }, false, false},
         {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false, true},
     };
     SetMs32(kMsWord19904, candidate);
