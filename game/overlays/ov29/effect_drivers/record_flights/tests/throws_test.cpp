@@ -423,6 +423,7 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         {"chance 0x100", 0x100, 0, 0, 0, 0, 0, 1},
         {"chance -156, 100 in its low byte", -156, 0, 0, 0, 0, 0, 0},
     };
+    Put8(Data(t) + kDataLevel, 0x21); // beside the keep byte, which is read alone
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kChance, static_cast<u32>(c.chance));
