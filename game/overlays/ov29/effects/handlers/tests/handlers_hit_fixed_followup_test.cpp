@@ -139,6 +139,7 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
     Plant32(0x0232DACC, kGlobalCell);
     Plant32(kGlobalCell, kGlobalRecord);
     Fill(kGlobalRecord, 16, 0);
+    Put8(kGlobalRecord + 9, 0x5A); // beside the stop byte, which is read alone
     const struct {
         const char* name;
         bool hit, global, userGone, guarded, bypass, kind2;
