@@ -281,6 +281,7 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     Plant32(0x022E5D64, kSteps);
     Put16(kSteps + 4 * 6, 1), Put16(kSteps + 4 * 6 + 2, 0);
     Put8(kEntityData + kDataDirection, 6);
+    Put8(kEntityData + kDataDirection + 1, 0xA7); // the facing is a byte
     Plant32(0x0201C024, 0x7FFF);
     std::vector<u8> request;
     OverlayDouble(10, kRequestStart, [&](u32* r) {

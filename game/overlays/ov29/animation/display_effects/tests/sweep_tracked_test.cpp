@@ -148,7 +148,9 @@ protected:
 // Level l starts (l + 1) * 4 particles: the sub-entries in turn, each at the
 // leader with a random offset and speed drawn from the shared generator.
 TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
-    Kind(2, {{301, 3}, {302, 5}, {303, 7}});
+    // The second speed base is past a halfword: the base is a whole word.
+    Kind(2, {{301, 3}, {302, 0x10005}, {303, 7}});
+    const auto speedBase = [](u32 i) { return i % 3 == 1 ? 0x10005u : 3 + 2 * (i % 3); };
     for (u32 level : {0u, 3u}) {
         SCOPED_TRACE(level);
         started.clear();
@@ -167,7 +169,7 @@ TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
         {
             Rand16 m{0x1234 + level};
             for (u32 i = 0; i < count; i++) {
-                const u32 speed = 2 * (3 + 2 * (i % 3)) + m.Below(2);
+                const u32 speed = 2 * speedBase(i) + m.Below(2);
                 const s32 x = static_cast<s32>(m.Below(255)) + 159;
                 const s32 y = static_cast<s32>(m.Below(2 * i + 8)) + 24 - 40 * static_cast<s32>(i % 4);
                 rows = rows + std::vector<fentest::ChangedBytes>{
@@ -184,8 +186,7 @@ TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
         ASSERT_EQ(started.size(), count);
         for (u32 i = 0; i < count; i++) {
             SCOPED_TRACE(i);
-            const u32 speedBase = 3 + 2 * (i % 3);
-            const u32 speed = 2 * speedBase + model.Below(2);
+            const u32 speed = 2 * speedBase(i) + model.Below(2);
             const s32 x = static_cast<s32>(model.Below(255)) + 159;
             const s32 y = static_cast<s32>(model.Below(2 * i + 8)) + 24 - 40 * static_cast<s32>(i % 4);
             EXPECT_EQ(started[i], (Request{static_cast<s32>(301 + i % 3),
@@ -268,6 +269,23 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(X(kBlock, i), -159) << i;
     // x1 from 70 at 10 a step and x2 from 157 at 1 a step: the slower decides.
     EXPECT_EQ(steps1, 157u + 159 - 1);
+
+    // The timer is a whole word: one past 0xFFFF still counts down, and one
+    // left at 0x10000 still runs, so the particles at the edge wrap.
+    const struct {
+        u32 timerBefore;
+        s32 x0, x1, x2;
+    } wide[] = {{0x10001, 159, 159, 159}, {0x10000, 150, 149, 158}};
+    for (const auto& s : wide) {
+        SCOPED_TRACE(s.timerBefore);
+        Plant32(kBlock + 4, s.timerBefore);
+        EXPECT_EQ(CallChanging(ParticleSweepStep_routine, {},
+                               {fentest::At32(kBlock + 4, s.timerBefore - 1),
+                                fentest::At16(kBlock + 140, static_cast<u32>(s.x0)),
+                                fentest::At16(kBlock + 144, static_cast<u32>(s.x1)),
+                                fentest::At16(kBlock + 148, static_cast<u32>(s.x2))}),
+                  1u);
+    }
 }
 
 TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {

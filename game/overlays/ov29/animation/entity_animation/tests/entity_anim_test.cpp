@@ -144,6 +144,8 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
     shown.insert(e);
     Plant32(e + kEntKind, kKindObject2);
     EXPECT_TRUE(spin(3, 1).empty());
+    Plant32(e + kEntKind, 0x10000 | kKindActor); // kind 1 in its low half only
+    EXPECT_TRUE(spin(3, 1).empty());
     Free(e);
     EXPECT_TRUE(spin(3, 1).empty());
     EXPECT_EQ(frames, 0u);
@@ -195,6 +197,12 @@ TEST_F(TableSpriteTest, WrapsThePositionIntoItsBits) {
     Queue(1, 2, 3, 2, -20);
     EXPECT_EQ(Peek16(sprite + 2), 0xC000u | 0x1FDu) << "2 - 5 in nine bits";
     EXPECT_EQ(Peek16(sprite + 6), 0x0009u | (0xFF3u << 4)) << "-13 in twelve bits";
+    // Offsets past a signed byte count whole: -261 in x, 291 in y.
+    Put16(sprite + 8, static_cast<u32>(-261));
+    Put16(sprite + 10, 291);
+    Queue(1, 2, 3, 2, -20);
+    EXPECT_EQ(Peek16(sprite + 2), 0xC000u | 0x0FDu) << "2 - 261 in nine bits";
+    EXPECT_EQ(Peek16(sprite + 6), 0x0009u | (0x10Fu << 4)) << "271 in twelve bits";
 }
 
 TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {

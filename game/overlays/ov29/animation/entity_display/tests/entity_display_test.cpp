@@ -300,10 +300,11 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     EXPECT_EQ(CallsTo(kFollow).at(0).r1, 26u);
     // Negative offsets: arithmetic shifts and a depth truncated toward zero,
     // one nearer without the marker kind; a vertical offset of -256 pixels
-    // lowers the image by all of them.
+    // lowers the image by all of them, a lift of -8 (a whole word) taken
+    // with it.
     Put8(d + kDataByte160, 0);
-    Plant32(e + kEntHeight, static_cast<u32>(-256 * 256));
-    Plant32(d + kDataProgress, 0);
+    Plant32(e + kEntHeight, static_cast<u32>(-248 * 256));
+    Plant32(d + kDataProgress, static_cast<u32>(-8 * 256));
     At(-3 * 256, -3 * 256, 0, 0);
     ForgetCalls();
     Frame();

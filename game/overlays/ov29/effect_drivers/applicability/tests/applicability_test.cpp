@@ -246,6 +246,8 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
     EXPECT_EQ(User(389), 1u);
     Plant32(obj, kKindObject3);
     EXPECT_EQ(User(389), 0u);
+    Plant32(obj, 0x10000 | kKindObject2); // kind 2 in the kind word's low half only
+    EXPECT_EQ(User(389), 0u);
     for (u32 id : {102u, 304u, 380u}) {
         SetMs8(kMsByte3E38, 1);
         EXPECT_EQ(User(id), 0u) << id;

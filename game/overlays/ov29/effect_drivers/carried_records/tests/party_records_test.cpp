@@ -299,6 +299,15 @@ TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
     PlantDraws({ov29generator::Draw{0x10000, 0}});
     EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0x105u) << "no list: the held record too";
     EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0u) << "every record marked now";
+    // Ids past 0x7FFF: the list's and the record's compared as s16, the
+    // one picked returned sign-extended.
+    PutRec(RecAt(4), {0x01, 0x02, 0, static_cast<s32>(0x8123)}); // held: excluded by the list
+    PutRec(RecAt(5), {0x01, 0, 0, static_cast<s32>(0x8124)});
+    Put16(list, 0x8123);
+    PlantDraws({ov29generator::Draw{0x10000, 0}});
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 0xFFFF8124u);
+    PlantDraws({ov29generator::Draw{0x10000, 0}});
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0xFFFF8123u);
 }
 
 TEST_F(PartyRecordsTest, ANewRecordsMarkAndValueIndex) {

@@ -356,6 +356,15 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(OrderOf({kC8A}).size(), 2u);
     EXPECT_EQ(CallsTo(kC8A)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
+    // An occupant whose kind word holds kind 1 in its low half only is no
+    // entity to stop at, in the measuring nor in the flight.
+    const u32 object = Stand(7, 12, 10);
+    Plant32(object + kEntKind, 0x10000 | kKindActor);
+    Throw(10, 0);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].x, 13u * 24 + 12);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
 }
 
 // Northward the steps are negative: the object rises a row at a time and

@@ -179,6 +179,15 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
     EXPECT_NE(ObjectOn(11, 10), 0u);
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kKind2Text), Id(kNearTexts[kOpen])}));
+    // Kind 2 only in the low half of the kind word: an object like any
+    // other, neither shown nor told of.
+    Plant32(two + kEntKind, 0x10000 | kKindObject2);
+    Plant32(Tile(11, 10) + kTrObject, 0);
+    shownAt.clear();
+    ASSERT_EQ(Near(1), 1u);
+    EXPECT_TRUE(shownAt.empty());
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kOpen])}));
 }
 
 TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {

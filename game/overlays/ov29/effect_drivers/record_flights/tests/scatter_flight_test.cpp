@@ -61,8 +61,9 @@ protected:
 };
 
 TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) {
-    // Closed, free, occupied, marked, free, free.
-    OffsetList(0, kList, {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 2}, {2, 0}});
+    // Closed, off the grid (a dx of -157, low byte 99: not the list's end),
+    // free, occupied, marked, free, free.
+    OffsetList(0, kList, {{0, -1}, {-157, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, 2}, {2, 0}});
     Put16(Tile(10, 9) + kTrFlags, 0);
     Plant32(Tile(10, 11) + kTrObject, kScratchRecords);
     Put16(Tile(9, 10) + kTrFlags, 1 | kTerrainMarked);

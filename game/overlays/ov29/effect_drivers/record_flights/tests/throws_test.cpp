@@ -289,6 +289,25 @@ TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
     Throw(kEast);
     ASSERT_EQ(applies.size(), 1u);
     EXPECT_EQ(applies[0].flag, 1u);
+    // Not when kind 1 is only the low half of its kind word.
+    Plant32(thrower + kEntKind, 0x10000 | kKindActor);
+    applies.clear();
+    Throw(kEast);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    Plant32(thrower + kEntKind, kKindActor);
+    // A target whose kind word holds kind 1 in its low half only is no
+    // actor: neither its carried id 45 turns the record away nor its lift
+    // excludes it, in a direction throw or a throw onto its tile.
+    Put8(Data(thrower) + kDataHeldItem + kGameRecFlags, 0);
+    Plant32(t + kEntKind, 0x10000 | kKindActor);
+    Carry(t, 45);
+    Put8(Data(t) + kDataLiftMode, 1);
+    applies.clear();
+    Throw(kEast);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    applies.clear();
+    ThrowTo(12, 10);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
 }
 
 TEST_F(ThrowTest, AMissedSingleContactLandsTheRecordOnTheTargetsTile) {
@@ -386,14 +405,25 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         const char* what;
         s32 chance;
         u32 throwerId, targetId, keep, bc, bit83, hit;
+        u32 throwerKind = kKindActor, targetKind = kKindActor;
     } cases[] = {
-        {"chance 100", 100, 0, 0, 0, 0, 0, 1},         {"chance 0", 0, 0, 0, 0, 0, 0, 0},
-        {"negative chance", -1, 0, 0, 0, 0, 0, 0},     {"chance 0, guided", 0, 49, 0, 0, 0, 0, 1},
-        {"chance 100, wild", 100, 47, 0, 0, 0, 0, 0},  {"kept target", 100, 49, 0, 1, 0, 0, 0},
-        {"target of state 7", 100, 49, 0, 0, 7, 0, 0}, {"target carries 44", 100, 49, 44, 0, 0, 0, 0},
-        {"target bit 83", 100, 49, 0, 0, 0, 1, 0},     {"target carries 45 only", 100, 0, 45, 0, 0, 0, 1},
-        {"chance 0x100", 0x100, 0, 0, 0, 0, 0, 1},     {"chance -156, 100 in its low byte", -156, 0, 0, 0, 0, 0, 0},
+        // Kind 1 in the low half of a kind word only is no actor: no carried id counts.
+        {"chance 0, guided, thrower no actor", 0, 49, 0, 0, 0, 0, 0, 0x10000 | kKindActor},
+        {"chance 100, target carries 44 and is no actor", 100, 0, 44, 0, 0, 0, 1, kKindActor, 0x10000 | kKindActor},
+        {"chance 100", 100, 0, 0, 0, 0, 0, 1},
+        {"chance 0", 0, 0, 0, 0, 0, 0, 0},
+        {"negative chance", -1, 0, 0, 0, 0, 0, 0},
+        {"chance 0, guided", 0, 49, 0, 0, 0, 0, 1},
+        {"chance 100, wild", 100, 47, 0, 0, 0, 0, 0},
+        {"kept target", 100, 49, 0, 1, 0, 0, 0},
+        {"target of state 7", 100, 49, 0, 0, 7, 0, 0},
+        {"target carries 44", 100, 49, 44, 0, 0, 0, 0},
+        {"target bit 83", 100, 49, 0, 0, 0, 1, 0},
+        {"target carries 45 only", 100, 0, 45, 0, 0, 0, 1},
+        {"chance 0x100", 0x100, 0, 0, 0, 0, 0, 1},
+        {"chance -156, 100 in its low byte", -156, 0, 0, 0, 0, 0, 0},
     };
+    Put8(Data(t) + kDataLevel, 0x21); // beside the keep byte, which is read alone
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kChance, static_cast<u32>(c.chance));
@@ -404,6 +434,8 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         Put8(Data(t) + 9, c.keep);
         Put8(Data(t) + kDataByteBC, c.bc);
         Plant32(Data(t) + kDataStatsBits + 8, c.bit83 ? 1u << (83 - 64) : 0);
+        Plant32(thrower + kEntKind, c.throwerKind);
+        Plant32(t + kEntKind, c.targetKind);
         EXPECT_EQ(Roll(t), c.hit);
     }
 }
@@ -449,6 +481,18 @@ TEST_F(ThrowTest, ATargetThrowTowardANegativeXArcsLeft) {
         EXPECT_EQ(sprites[k].x, 10 * 24 + 4 - 2 * static_cast<s32>(k));
         EXPECT_EQ(sprites[k].y, 10 * 24 + 4);
         EXPECT_EQ(shadows[k].x, 10 * 24 + 8 - 2 * static_cast<s32>(k)) << "the arc's point";
+    }
+    // So is y: -1 arcs up past the grid's top, the shadow's point above the
+    // screen's top there.
+    sprites.clear();
+    shadows.clear();
+    ThrowTo(10, -1);
+    ASSERT_GE(sprites.size(), 129u);
+    for (u32 k = 0; k < 129; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sprites[k].x, 10 * 24 + 4);
+        EXPECT_EQ(sprites[k].y, 10 * 24 + 4 - 2 * static_cast<s32>(k));
+        EXPECT_EQ(shadows[k].y, 10 * 24 + 16 - 2 * static_cast<s32>(k)) << "the arc's point";
     }
 }
 

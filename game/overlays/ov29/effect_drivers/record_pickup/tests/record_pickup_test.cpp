@@ -132,6 +132,17 @@ TEST_F(RecordPickupTest, AValueRecordIsPaidIntoTheSlotWordAndDisappears) {
     Lay({0x01, 0, 7, 5});
     PickUp();
     EXPECT_EQ(SlotRecord(0).flags, 0x21u);
+    // An object whose kind word holds kind 3 in its low half only carries
+    // nothing to take: it stays, the slot word as it was.
+    Plant32(D + kDataCondEffective, 0);
+    Lay({0x01, 0, 7, 5});
+    const u32 object = ObjectOn(11, 10), before = SlotWord();
+    Plant32(object + kEntKind, 0x10000 | kKindObject3);
+    played.clear();
+    PickUp();
+    EXPECT_EQ(ObjectOn(11, 10), object);
+    EXPECT_EQ(SlotWord(), before);
+    EXPECT_TRUE(played.empty());
 }
 
 TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {

@@ -119,6 +119,7 @@ TEST_F(RecordRollsTest, TheWeightedRollsGatesComeBeforeAnyDraw) {
         {"area 190", 2, 0, 190, kKindActor},
         {"no entity", 2, 0, 220, kKindFree},
         {"not an actor", 2, 0, 220, kKindObject3},
+        {"kind 1 in the kind word's low half only", 2, 0, 220, 0x10000 | kKindActor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -118,7 +118,7 @@ TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
     // Each entry resolved in place: (A, markUsed, msgValue, relaxedCheck;
     // stacked chain flag, the entry), the flags of the two rows apart from
     // each other and from the chain flag.
-    for (auto [markUsed, msgValue, relaxed] : {std::tuple{1u, 5u, 0u}, {0u, 7u, 1u}}) {
+    for (auto [markUsed, msgValue, relaxed] : {std::tuple{1u, 5u, 0u}, {0u, 7u, 1u}, {1u, 0x10007u, 0x10000u}}) {
         SCOPED_TRACE(msgValue);
         Forget();
         dispatched.clear();
@@ -198,6 +198,10 @@ TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02321A6C));
     Run(0, 1, 5);
+    logged = LoggedIds();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), Id(0x02321A70));
+    Run(0, 1, 0x10000); // a message value of 0 in its low half only
     logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02321A70));

@@ -170,14 +170,16 @@ TEST_F(TileRecordsTest, TheCountFollowsTheHighestUsedSlot) {
 
 TEST_F(TileRecordsTest, OnlyAKind3ObjectIsTakenOffAndAFullPoolRefusesAPlacement) {
     const u32 at = Pos(4, 4);
-    // Nothing on the tile, then a kind-2 object that stays.
-    for (u32 object : {0u, Kind2(0)}) {
-        Plant32(Kind2(0) + kEntKind, kKindObject2);
-        Plant32(Tile(4, 4) + kTrObject, object);
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 0u) << object;
-        watch.ExpectUnchanged();
-    }
+    // Nothing on the tile, then a kind-2 object that stays, and one whose
+    // kind word holds kind 3 in its low half only.
+    for (u32 kind : {kKindObject2, 0x10000 | kKindObject3})
+        for (u32 object : {0u, Kind2(0)}) {
+            Plant32(Kind2(0) + kEntKind, kind);
+            Plant32(Tile(4, 4) + kTrObject, object);
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 0u) << object << " " << kind;
+            watch.ExpectUnchanged();
+        }
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
     PutRec(kScratchRecords, {0x01, 2, 1, 20});
     Put16(Tile(9, 9) + kTrFlags, 1 | kFlagged);

@@ -289,6 +289,9 @@ TEST_F(EffectAnimTest, VariantTests) {
     Put16(u + kDataKindBytes, 14);
     EXPECT_EQ(variant(237), 0u);
     EXPECT_EQ(CallsTo(kTargetCheck).size(), 1u);
+    Plant32(user + kEntKind, 0x10000 | kKindActor); // kind 1 in the low half only is another kind
+    EXPECT_EQ(variant(237), 0u);
+    Plant32(user + kEntKind, kKindSpecial);
     PairState(237, 0);
     EXPECT_EQ(variant(237), 1u);
     Plant32(user + kEntKind, kKindActor);

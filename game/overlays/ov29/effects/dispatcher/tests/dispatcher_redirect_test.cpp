@@ -55,7 +55,14 @@ TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsT
         {"taken over", [] {}, [] {}, true, false},
         {"not of kind 1", [&] { Plant32(candidate + kEntKind, kKindSpecial); },
          [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
+        {"kind 1 in the kind word's low half only", [&] { Plant32(candidate + kEntKind, 0x10000 | kKindActor); },
+         [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
         {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false, false},
+        // The keys are whole words: equal low halves do not match.
+        {"a key past a halfword", [&] { SetMs32(kMsWord1990C, 0x20055); }, [&] { SetMs32(kMsWord1990C, 0x55); },
+         false, false},
+        {"the candidate's key past a halfword", [&] { Plant32(Data(candidate) + kDataRecordKey, 0x20055); },
+         [&] { Plant32(Data(candidate) + kDataRecordKey, 0x55); }, false, false},
         {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false, true},
     };
     SetMs32(kMsWord19904, candidate);
@@ -156,6 +163,15 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
     Put8(t + kDataDirection, 6);
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), right) << "7, 0, 1, then 2";
+    // At direction 0 an entity whose kind word holds kind 1 in its low half only: passed over.
+    const u32 paid = Peek16(t + kDataHalf146), high = Other(7, kUserX + 1, kUserY + 1);
+    Plant32(high + kEntKind, 0x10000 | kKindActor);
+    Put8(t + kDataDirection, 6);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), right);
+    Free(high);
+    Plant32(Tile(kUserX + 1, kUserY + 1) + kTileOccupant, 0);
+    Put16(t + kDataHalf146, paid); // this swap's price given back
     // Only the user's tile in the ring: the user is taken last.
     Free(right);
     Plant32(Tile(kUserX + 2, kUserY) + kTileOccupant, 0);

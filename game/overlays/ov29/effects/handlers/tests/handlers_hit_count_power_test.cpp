@@ -97,7 +97,7 @@ TEST_F(HitCountPowerTest, Id457HitsHarderTheFewerUsesTheEntryHasLeft) {
 TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstItsCappedMaximum) {
     Plant32(0x0232D734, 30);
     Plant32(0x0232DF30, 20);
-    Powers(0x0232DF34, {0x90, 0xA0, 0xB0, 0xC0});
+    Powers(0x0232DF34, {0x90, 0xA0, 0xB0, 0x100C0}); // the last a word past a halfword
     const struct {
         const char* name;
         const fen::Routine* handler;
@@ -113,10 +113,10 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
         {"474 second quarter", &EffectHandler474_routine, 0, 40, 6, true, 0xA0, 1},
         {"474 half", &EffectHandler474_routine, 0, 40, 10, true, 0xA0, 1},
         {"474 third quarter", &EffectHandler474_routine, 0, 40, 15, false, 0xB0, 0},
-        {"474 above three quarters", &EffectHandler474_routine, 0, 40, 16, true, 0xC0, 1},
+        {"474 above three quarters", &EffectHandler474_routine, 0, 40, 16, true, 0x100C0, 1},
         {"474 below the cap: 14 rounds to 3", &EffectHandler474_routine, 0, 14, 3, true, 0x90, 1},
         {"474 below the cap: 4 is past 3", &EffectHandler474_routine, 0, 14, 4, true, 0xA0, 1},
-        {"474 a negative maximum", &EffectHandler474_routine, -10, 2, 0, true, 0xC0, 1},
+        {"474 a negative maximum", &EffectHandler474_routine, -10, 2, 0, true, 0x100C0, 1},
         {"469 a negative maximum is below twice 0", &EffectHandler469_routine, -10, 2, 0, true, 0x100, 1},
     };
     for (const auto& c : cases) {
@@ -132,7 +132,7 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
     const struct {
         s32 points;
         u32 power;
-    } wrap[] = {{0, 0xA0}, {1, 0xC0}, {-0x7FFF, 0xA0}};
+    } wrap[] = {{0, 0xA0}, {1, 0x100C0}, {-0x7FFF, 0xA0}};
     for (const auto& c : wrap) {
         Maximum(t, 0, 40, c.points);
         EXPECT_EQ(HandleOnlyHit(EffectHandler474_routine), 1u);
@@ -146,9 +146,9 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
         s32 base, points;
         u32 power;
     } wide[] = {
-        {&EffectHandler469_routine, 0x0202, 0x0101, 0x200}, {&EffectHandler469_routine, 0x0202, 0x0102, 0x100},
-        {&EffectHandler474_routine, 0x0190, 0x0064, 0x90},  {&EffectHandler474_routine, 0x0190, 0x0065, 0xA0},
-        {&EffectHandler474_routine, 0x0190, 0x0165, 0xC0},
+        {&EffectHandler469_routine, 0x0202, 0x0101, 0x200},   {&EffectHandler469_routine, 0x0202, 0x0102, 0x100},
+        {&EffectHandler474_routine, 0x0190, 0x0064, 0x90},    {&EffectHandler474_routine, 0x0190, 0x0065, 0xA0},
+        {&EffectHandler474_routine, 0x0190, 0x0165, 0x100C0},
     };
     for (const auto& c : wide) {
         Maximum(t, 0x0100, c.base - 0x0100, c.points);
@@ -181,7 +181,7 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
 
 TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
     PlantIds({0x0232DD74});
-    Powers(0x0232DD70, {0x110, 0x120, 0x130, 0x140});
+    Powers(0x0232DD70, {0x110, 0x120, 0x130, 0x10140}); // the last a word past a halfword
     const struct {
         const char* name;
         u32 emptied, notInUse, ownUses;
@@ -193,7 +193,7 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
         {"one emptied", 1, 0, 1, 10, 1, 0x110},
         {"only the entry in use", 1, 0, 0, 10, 0, 0},
         {"three, one of them in use", 3, 0, 0, 10, 1, 0x120},
-        {"four", 4, 0, 1, 10, 1, 0x140},
+        {"four", 4, 0, 1, 10, 1, 0x10140},
         {"an amount below 1", 2, 0, 1, -4, 0, 0x120},
     };
     for (const auto& c : cases) {

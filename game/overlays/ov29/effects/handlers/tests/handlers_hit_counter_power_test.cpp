@@ -75,7 +75,7 @@ TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {
 
 TEST_F(HitCounterPowerTest, Id278PowerFollowsTheQuarterTheUsersPointsFallIn) {
     constexpr u32 kTable = 0x02266200;
-    const u32 powers[] = {0x300, 0x200, 0x180, 0x100};
+    const u32 powers[] = {0x10300, 0x200, 0x180, 0x100}; // the first a word past a halfword
     Plant32(0x0232B430, kTable);
     for (u32 i = 0; i < 4; i++) Plant32(kTable + 4 * i, powers[i]);
     // The quarter of the capped maximum the points fall in, by signed
@@ -148,7 +148,7 @@ TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
     Plant32(0x0232B7BC, kPowers);
     const s32 powers[] = {80, 120, -30, 200};
     for (u32 i = 0; i < 4; i++) {
-        Plant32(kDisplay + 4 * i, 0xD150 + i);
+        Plant32(kDisplay + 4 * i, 0x1D150 + i); // display words past a halfword
         Put16(kPowers + 2 * i, static_cast<u32>(powers[i]));
     }
     const struct {
@@ -173,11 +173,11 @@ TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
         // The display word and its cleared neighbour, whole words, and the
         // small hit's mark on the target when it applied; nothing else of the
         // words around them or the two blocks.
-        watch.ExpectStores({{Ms(kMsWord1A234), 4, 0xD150 + c.index}, {Ms(kMsWord1A238), 4, 0}});
+        watch.ExpectStores({{Ms(kMsWord1A234), 4, 0x1D150 + c.index}, {Ms(kMsWord1A238), 4, 0}});
         watch.ExpectChangesWithin({{Ms(kMsWord1A234) - 8, Ms(kMsWord1A238) + 8},
                                    {Data(user), Data(user) + kDataBytes},
                                    {Data(target), Data(target) + kDataBytes}},
-                                  {fentest::At32(Ms(kMsWord1A234), 0xD150 + c.index),
+                                  {fentest::At32(Ms(kMsWord1A234), 0x1D150 + c.index),
                                    fentest::At32(Ms(kMsWord1A238), 0),
                                    fentest::At8(Data(target) + kDataKindRequest, c.applied ? 1 : 0x5B)});
         EXPECT_TRUE(resolves.empty()) << "not the shared hit";

@@ -139,11 +139,13 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
     Plant32(0x0232DACC, kGlobalCell);
     Plant32(kGlobalCell, kGlobalRecord);
     Fill(kGlobalRecord, 16, 0);
+    Put8(kGlobalRecord + 9, 0x5A); // beside the stop byte, which is read alone
     const struct {
         const char* name;
         bool hit, global, userGone, guarded, bypass, kind2;
         u32 d8, f3, result;
         bool takes;
+        u32 kindWord = 0; // the user's kind word, when not 1 or 2
     } cases[] = {
         {"taken", true, false, false, false, false, false, 0, 0, 1, true},
         {"miss", false, false, false, false, false, false, 0, 0, 0, false},
@@ -152,6 +154,7 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         {"guarded by 0x2C", true, false, false, true, false, false, 0, 0, 1, false},
         {"condition 0x53 gets past the guard", true, false, false, true, true, false, 0, 0, 1, true},
         {"a kind-2 user does not", true, false, false, true, true, true, 0, 0, 1, false},
+        {"kind 1 in the low half only does not", true, false, false, true, true, false, 0, 0, 1, false, 0x10001},
         {"user in +0xD8 value 6", true, false, false, false, false, false, 6, 0, 1, false},
         {"+0xD8 value 5 does not stop", true, false, false, false, false, false, 5, 0, 1, true},
         {"user in +0xF3 value 1", true, false, false, false, false, false, 0, 1, 1, false},
@@ -161,7 +164,7 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         SCOPED_TRACE(c.name);
         hit = c.hit;
         Put8(kGlobalRecord + 8, c.global ? 1 : 0);
-        Plant32(user + kEntKind, c.userGone ? 0 : c.kind2 ? 2 : kKindActor);
+        Plant32(user + kEntKind, c.userGone ? 0 : c.kindWord ? c.kindWord : c.kind2 ? 2 : kKindActor);
         Condition(target, 0x2C, c.guarded);
         Condition(user, 0x53, c.bypass);
         Put8(u + kDataByteD8, c.d8);

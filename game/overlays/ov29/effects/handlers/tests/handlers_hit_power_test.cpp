@@ -59,7 +59,7 @@ TEST_F(HitPowerTest, Id31TakesItsTypeAndPowerFromTheTablesOfTheActionTileCode) {
     const u32 types = kScratch + 0x300, powers = kScratch + 0x340;
     Plant32(0x0232674C, types);
     Plant32(0x02326748, powers);
-    const u32 typeOf[] = {5, 6, 7}, powerOf[] = {0x80, 0x100, 0x180};
+    const u32 typeOf[] = {5, 6, 7}, powerOf[] = {0x80, 0x10100, 0x180}; // one power past a halfword
     for (u32 k = 0; k < 3; k++) {
         Put8(types + k, typeOf[k]);
         Plant32(powers + 4 * k, powerOf[k]);
@@ -95,7 +95,7 @@ TEST_F(HitPowerTest, Id31TakesItsTypeAndPowerFromTheTablesOfTheActionTileCode) {
 TEST_F(HitPowerTest, Id77TakesThePowerOfTheQuarterOfTheCappedMaximum) {
     const u32 table = kScratch + 0x400;
     Plant32(0x02327648, table);
-    const u32 powerOf[] = {0x40, 0x80, 0xC0, 0x100};
+    const u32 powerOf[] = {0x40, 0x80, 0x100C0, 0x100}; // one power past a halfword
     for (u32 k = 0; k < 4; k++) Plant32(table + 4 * k, powerOf[k]);
     const struct {
         s32 bonus, base;

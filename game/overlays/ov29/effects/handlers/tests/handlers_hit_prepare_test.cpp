@@ -44,7 +44,7 @@ const Preparation kPreparations[] = {
 };
 
 TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
-    u32 power = 0x140;
+    u32 power = 0x10140; // a power word past a halfword, read whole
     for (const Preparation& p : kPreparations) {
         SCOPED_TRACE(p.name);
         Plant32(p.textPool, p.textPool & 0xFFFF);
@@ -167,6 +167,12 @@ TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {
     ASSERT_EQ(resolves.size(), 1u);
     EXPECT_EQ(resolves[0].power, 0x1000000u);
     EXPECT_EQ(Peek32(counter), 0x10000u);
+    // And is read whole past it.
+    Plant32(counter, 0x12345);
+    RunHandler(EffectHandler210_routine, kPass);
+    ASSERT_EQ(resolves.size(), 1u);
+    EXPECT_EQ(resolves[0].power, 0x1234600u);
+    EXPECT_EQ(Peek32(counter), 0x12346u);
 }
 
 TEST_F(HitPrepareTest, Id219DoublesItsPowerOnlyAgainstTheTargetsD2Value9) {

@@ -88,7 +88,7 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
     PlantZero(counter, 4), PlantZero(flag, 1); // the counter at its first power, no miss flagged
     const u32 table = kScratch + 0x100;
     Plant32(0x02325EBC, table);
-    const u32 powers[] = {0x80, 0x100, 0x200, 0x300};
+    const u32 powers[] = {0x80, 0x100, 0x10200, 0x300}; // one power past a halfword
     for (u32 i = 0; i < 4; i++) Plant32(table + 4 * i, powers[i]);
     const bool hits[] = {true, false, true, true};
     for (u32 i = 0; i < 4; i++) {
@@ -212,7 +212,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
     const u32 u = Data(user), tile = Tile(kUserX, kUserY);
     Plant32(0x0232607C, 0x607C);
     const u32 power = PlantPool(0x02326080, 4);
-    Plant32(power, 0x180);
+    Plant32(power, 0x10180); // a power word past a halfword
     Plant32(0x02326084, 0x6084);
     // Ground the user cannot act from: the message, nothing else. A grid kind
     // with a table byte allows class 0 only; the others class 2 not here.
@@ -245,7 +245,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
                   1u)
             << landed;
         ASSERT_EQ(resolves.size(), 1u);
-        EXPECT_EQ(resolves[0].power, 0x180u);
+        EXPECT_EQ(resolves[0].power, 0x10180u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went on";
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
     }

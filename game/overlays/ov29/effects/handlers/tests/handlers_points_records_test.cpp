@@ -329,6 +329,16 @@ TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
         EXPECT_EQ(S16(u + kDataPoints), own ? 20 : 25);
         for (const auto& call : CallsTo(kConditionTest)) EXPECT_NE(call.r1, 83u);
     }
+    // A user whose kind word holds kind 1 in its low half only: its
+    // condition 83 does not count.
+    Condition(user, 58, false);
+    Plant32(user + kEntKind, 0x10000 | kKindActor);
+    Put16(u + kDataPoints, 20);
+    records.clear();
+    EXPECT_EQ(Handle(EffectHandler76_routine, 0x6), 1u);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(S16(u + kDataPoints), 25);
+    Plant32(user + kEntKind, kKindActor);
     // A miss: 0, no mark, nothing returned.
     hit = false;
     Condition(user, 58, false);

@@ -202,7 +202,8 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
           {4, 4, 1, 0, 2, false},
           {6, 6, 17, 0, 2, false},
           {7, 7, 1, 1, 2, false},
-          {5, 7, 1, 0, 3, false}},
+          {5, 7, 1, 0, 3, false},
+          {8, 6, 1, 0, 0x10002, false}}, // kind 2 in its kind word's low half only
          1},
         // The target stands on (11, 10).
         {"no room: radius 2", 0xFF, 0, 0, false, {{9, 12, 1, 0, 2, true}, {14, 10, 1, 0, 2, false}}, 1},
@@ -262,6 +263,10 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
                                    {t, t + kDataBytes}},
                                   rows);
         for (const auto& call : CallsTo(kRemoveObject)) EXPECT_EQ(call.r1, 0u) << "no redraw per object";
+        EXPECT_EQ(CallsTo(kRemoveObject).size(),
+                  static_cast<size_t>(
+                      std::count_if(c.objects.begin(), c.objects.end(), [](const Spot& s) { return s.taken; })))
+            << "a removal for each object taken, none for the others";
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         ExpectLogCalls(std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         EXPECT_EQ(CallsTo(kRedraw).size(), c.result);

@@ -33,7 +33,10 @@ TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
     const u32 kind2 = Stand(6, 13, 10);
     Actor(6);
     Plant32(kind2 + kEntKind, 2);
-    enum Who { kUser, kTarget, kOther, kKind2, kNone };
+    const u32 high = Stand(7, 14, 10); // kind 1 in its kind word's low half only
+    Actor(7);
+    Plant32(high + kEntKind, 0x10000 | kKindActor);
+    enum Who { kUser, kTarget, kOther, kKind2, kHigh, kNone };
     struct Case {
         const char* what;
         Who user;
@@ -48,13 +51,19 @@ TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
         {"bypassed", kUser, true, 1, kTarget, true, 0, true},
         {"no flag", kUser, true, 0, kTarget, true, 1, false},
         {"user of kind 2", kKind2, true, 1, kTarget, true, 1, false},
+        {"user of kind word 0x10001", kHigh, true, 1, kTarget, true, 1, false},
         {"own target", kUser, true, 1, kUser, true, 1, false},
         {"nothing held", kUser, false, 1, kTarget, false, 0, true},
         {"no user", kNone, true, 1, kTarget, true, 1, false},
         {"user without 83 on a kind-2 target without it", kOther, false, 1, kKind2, false, 0, true},
     };
     const auto entity = [&](Who w) {
-        return w == kUser ? user : w == kTarget ? target : w == kOther ? other : w == kKind2 ? kind2 : 0u;
+        return w == kUser     ? user
+               : w == kTarget ? target
+               : w == kOther  ? other
+               : w == kKind2  ? kind2
+               : w == kHigh   ? high
+                              : 0u;
     };
     for (const fen::Routine* routine :
          {&TargetConditionUnlessBypassed_at_02328634_routine, &TargetConditionUnlessBypassed_routine,
@@ -63,7 +72,7 @@ TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
         for (const Case& c : cases) {
             const std::string row = Hex(routine->address) + " " + c.what;
             const u32 u = entity(c.user), t = entity(c.target);
-            for (u32 e : {user, target, other, kind2}) Condition(e, 83, false), Condition(e, kCondition, false);
+            for (u32 e : {user, target, other, kind2, high}) Condition(e, 83, false), Condition(e, kCondition, false);
             if (u != 0) Condition(u, 83, c.user83);
             Condition(t, kCondition, c.targetHas);
             Forget();

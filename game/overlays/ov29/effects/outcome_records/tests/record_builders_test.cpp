@@ -219,9 +219,10 @@ TEST_F(OutcAmountOutcomeTest, AmountToSelf) {
         bool applied;
         s32 want;
     } cases[] = {
-        {1, 30, 0, 3, true, 3},    {1, 30, 92, 3, true, 4}, {1, 30, 92, 0xFFFFFFFD, true, -5},
-        {1, 0, 0, 3, false, 0},    {2, 0, 92, 3, true, 3}, // no points test or boost for an object
-        {1, 0x100, 0, 3, true, 3},                         // points a whole halfword
+        {1, 30, 0, 3, true, 3},       {1, 30, 92, 3, true, 4}, {1, 30, 92, 0xFFFFFFFD, true, -5},
+        {1, 0, 0, 3, false, 0},       {2, 0, 92, 3, true, 3}, // no points test or boost for an object
+        {1, 0x100, 0, 3, true, 3},                            // points a whole halfword
+        {0x10001, 0, 92, 3, true, 3},                         // kind 1 in the kind word's low half only: an object
     };
     for (const auto& c : cases) {
         seen.clear();

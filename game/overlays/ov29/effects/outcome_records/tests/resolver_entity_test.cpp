@@ -29,8 +29,13 @@ TEST_F(OutcResolverEntityTest, MarkerByteOnlyChangesOnceSet) {
     const struct {
         u32 acting, actingKind, before, after;
     } cases[] = {
-        {party, kKindActor, 1, 3}, {second, kKindActor, 1, 2},   {second, kKindActor, 3, 2},
-        {party, kKindActor, 0, 0}, {second, kKindObject2, 1, 1}, {party, kKindScratch, 5, 5},
+        {party, kKindActor, 1, 3},
+        {second, kKindActor, 1, 2},
+        {second, kKindActor, 3, 2},
+        {party, kKindActor, 0, 0},
+        {second, kKindObject2, 1, 1},
+        {party, kKindScratch, 5, 5},
+        {second, 0x10000 | kKindActor, 1, 1}, // kind 1 in the kind word's low half only
     };
     for (const auto& c : cases) {
         Plant32(c.acting + kEntKind, c.actingKind);

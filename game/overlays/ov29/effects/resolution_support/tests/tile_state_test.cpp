@@ -174,11 +174,9 @@ TEST_F(TryTileStateOnTargetTest, TheIdRollsRecordIsLaidAtTheTarget) {
         u32 userKind;
         bool condition67, bit86;
         u32 count;
-    } cases[] = {{kKindActor, false, false, 0},
-                 {kKindActor, true, false, 1},
-                 {kKindActor, false, true, 1},
-                 {kKindActor, true, true, 2},
-                 {kKindSpecial, true, true, 0}};
+    } cases[] = {{kKindActor, false, false, 0}, {kKindActor, true, false, 1},
+                 {kKindActor, false, true, 1},  {kKindActor, true, true, 2},
+                 {kKindSpecial, true, true, 0}, {0x10000 | kKindActor, true, true, 0}}; // kind 1 in its low half only
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.userKind << " cond " << c.condition67 << " bit " << c.bit86);
         Plant32(user + kEntKind, c.userKind);

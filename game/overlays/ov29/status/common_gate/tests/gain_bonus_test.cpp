@@ -125,6 +125,9 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         {99, 0, 200, 5, kNone, 0, 0, 5, 1},    // one below the top
         {5, 250, 200, 100, kNone, 0, 0, 0, 0}, // out of play
     };
+    // The bytes after the level and the side differ: each is read alone.
+    Put8(d + kDataLevel + 1, 0x3C);
+    Put8(d + kDataSide + 1, 0x5B);
     for (const auto& c : cases) {
         Put16(kPercents, c.percent28);
         Put8(d + kDataLevel, c.level);

@@ -190,6 +190,7 @@ TEST_F(TargetBlockTest, DataBCClasses) {
         {11, kPlain, 1, false},   {12, kPlain, 1, false},    {13, kPlain, 1, false},  {14, kPlain, 1, false},
         {15, kFlagged, 0, false}, {255, kFlagged, 0, false},
     };
+    Put8(block + kDataByteBC + 1, 0x5A); // the next byte differs: +0xBC is read alone
     for (const auto& c : cases) {
         Put8(block + kDataByteBC, c.bc);
         Put16(block + kDataId, c.id);

@@ -103,7 +103,8 @@ TEST_F(StatusMaskTest, RebuiltWholeFromTheStatusTables) {
 
 TEST_F(StatusMaskTest, GroupBDLeftOutForTheExemptIds) {
     Healthy(5);
-    const std::array<u32, 15> values = {5, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0};
+    // +0xBF set beside +0xBE: the exemption reads its byte alone.
+    const std::array<u32, 15> values = {5, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0};
     SetStatuses(5, values);
     const struct {
         s32 id;

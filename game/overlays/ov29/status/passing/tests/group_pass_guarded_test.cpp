@@ -365,15 +365,15 @@ TEST_F(GroupPassGuardedTest, D8AsksThenGivesAndEndsInASecondPhase) {
 }
 
 TEST_F(GroupPassGuardedTest, E0TakesTheLinkToTheUsersSlot) {
-    Plant32(u + kDataRecordKey, 0x5151);
+    Plant32(u + kDataRecordKey, 0x7A015151); // a key past a halfword
     const struct {
         const char* what;
         std::vector<u32> slots; // the user's third-list slots
         bool refused;
         u32 result, slot, link;
     } cases[] = {
-        {"in two slots: the higher one", {3, 11}, false, 0x11, 11, 0x5151},
-        {"in slot 0", {0}, false, 0x11, 0, 0x5151},
+        {"in two slots: the higher one", {3, 11}, false, 0x11, 11, 0x7A015151},
+        {"in slot 0", {0}, false, 0x11, 0, 0x7A015151},
         {"not in the list: no slot, the copied link", {}, false, 0x11, 0xFF, 0x34333231},
         {"refused", {3}, true, 0x01, 0, 0},
     };

@@ -119,9 +119,7 @@ TEST_F(PassStatusesTest, AUserWithoutStatusesPassesNothing) {
     EXPECT_EQ(Logged(), std::vector<u32>{kNothing});
     ExpectLogCalls(std::vector<u32>{kNothing});
     EXPECT_TRUE(effects.empty());
-    ASSERT_EQ(CallsTo(kRefresh).size(), 2u);
-    EXPECT_EQ(CallsTo(kRefresh)[0].r0, user);
-    EXPECT_EQ(CallsTo(kRefresh)[1].r0, target);
+    ExpectCallsTo(kRefresh, {{user}, {target}});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, u}, {1, t}}));
     ExpectRecords({});
 }
@@ -134,10 +132,7 @@ TEST_F(PassStatusesTest, TheTenGroupsInTheirOrder) {
         for (u32 m : kMembers)
             if (a == m) order.push_back(a);
     EXPECT_EQ(order, std::vector<u32>(std::begin(kMembers), std::end(kMembers)));
-    for (u32 m : kMembers) {
-        EXPECT_EQ(CallsTo(m)[0].r0, user);
-        EXPECT_EQ(CallsTo(m)[0].r1, target);
-    }
+    for (u32 m : kMembers) ExpectCallsTo(m, {{user, target}}); // (user, target), each member once
     ExpectRecords({fentest::At8(t + 0xBF, 1), fentest::At8(u + 0xBF, 0)});
     EXPECT_EQ(Logged(), std::vector<u32>{kGiven});
     ExpectLogCalls(std::vector<u32>{kGiven});

@@ -41,6 +41,7 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
         {false, kKindActor, false, 1, 1},    // the user lacks condition 83
         {false, kKindObject2, true, 1, 1},   // only a kind-1 user bypasses
         {false, 0x101, true, 1, 1},          // the kind word compared whole
+        {false, 0x10001, true, 1, 1},        // to its upper half
         {true, kKindActor, true, 1, 1},      // never against itself
     };
     for (const auto& c : cases) {

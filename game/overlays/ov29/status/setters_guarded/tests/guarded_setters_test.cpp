@@ -292,7 +292,8 @@ TEST_F(GuardedSettersTest, ShieldedOrAbsentTargetsAreRefused) {
 }
 
 TEST_F(GuardedSettersTest, D0ModelRefusals) {
-    const u32 kind1User = PutActor(2);
+    const u32 kind1User = PutActor(2), highKindUser = PutActor(3);
+    Plant32(highKindUser + kEntKind, 0x10000 | kKindActor); // kind 1 in its low half only
     const struct {
         const char* what;
         u32 user;
@@ -307,10 +308,11 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
         {"condition 64, quiet", 0, false, false, false, true, 0, 0, {}},
         {"a kind-1 user with 83 overrides 64", 1, false, false, true, true, 1, 1, {Text(0x02315110)}},
         {"83 of a user that is the target does not", 2, false, false, true, true, 1, 0, {Text(0x02315108)}},
+        {"nor one of kind word 0x10001", 3, false, false, true, true, 1, 0, {Text(0x02315108)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const u32 u = c.user == 0 ? user : c.user == 1 ? kind1User : target;
+        const u32 u = c.user == 0 ? user : c.user == 1 ? kind1User : c.user == 3 ? highKindUser : target;
         Put8(d + kDataStatusD0, 0);
         Put8(d + kDataHeldItem + kGameRecFlags, c.held25 ? 1 : 0);
         Put16(d + kDataHeldItem + kGameRecId, 25);
@@ -399,6 +401,11 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
     Reset();
     EXPECT_EQ(Call(SetStatusE0To1_routine, {user, target, 1, 0}).r0, 0u);
     EXPECT_TRUE(Texts().empty());
+    Plant32(kind1User + kEntKind, 0x10000 | kKindActor); // kind 1 in its low half only
+    EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, 0}).r0, 0u);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Peek8(d + kDataStatusE0), 0u);
+    Plant32(kind1User + kEntKind, kKindActor);
     shown.insert(kind1User);
     EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, kind1User, 1, 0}).r0, 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023159BC)});

@@ -318,6 +318,7 @@ TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {
     SetMs32(kMsThirdListPtrs + 4 * 3, again);
     SetMs32(kMsThirdListPtrs + 4 * 4, target);
     Put8(Data(other) + 0xD8, 3);
+    Put8(Data(other) + 0xD9, 0x5D); // the byte after +0xD8 differs: +0xD8 is read alone
     Put8(Data(again) + 0xD8, 1);
     Put8(t + 0xD8, 3);
     Put8(t + kDataByteDC, 0x5C);
