@@ -991,6 +991,8 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         SetMs8(kMsTurnsBlocked, 0);
         const u32 data = LeaderData();
         Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
+        // Each entry's strength bonus after its uses: a halfword read of the uses shows.
+        for (u32 i = 0; i < kObjectEntries; i++) Put8(data + kDataObjects + 8 * i + 7, 0x41 + i);
         // Past the table, bytes that would read as a usable start, linked and
         // enabled, fifth entry.
         Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 0x0B);
