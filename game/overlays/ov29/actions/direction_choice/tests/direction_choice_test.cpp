@@ -148,6 +148,11 @@ TEST_F(AimDirectionTest, PointsCapIsThePoolIdPlus372) {
     Put16(d + kDataPoints, static_cast<u32>(-100));
     Choose(-1);
     EXPECT_EQ(Decided(), 0u) << "full at -100";
+    // The other half below zero.
+    Put16(d + kDataBonusMax, 300);
+    Put16(d + kDataBaseMax, static_cast<u32>(-400));
+    Choose(-1);
+    EXPECT_EQ(Decided(), 0u) << "full at -100, the base below zero";
 }
 
 TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {
