@@ -161,6 +161,11 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     ExpectRaised(1, {20, 20, 20, 20}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), 1u);
     EXPECT_EQ(DrawsTaken(), 0u);
+    // Under a cap of 999, a value past 0x7F is well above 1: 0x8A + 2 stays.
+    Plant32(0x0231D478, 999);
+    Put16(t + 0x0E, 0x8A);
+    Raise(255);
+    ExpectRaised(0x8C, {20, 20, 20, 20}, 11);
 }
 
 TEST_F(ColumnRaiseTest, AnotherSideKeepsItsValueButStillHasTheByteChance) {
