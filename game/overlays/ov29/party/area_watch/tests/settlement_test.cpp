@@ -54,8 +54,9 @@ protected:
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
         for (s32 y = 5; y <= 12; y++)
             for (s32 x = 5; x <= 12; x++) Put16(TileAt(x, y), 0x20);
-        // The rectangle the offer scans: columns 4..13, rows 4..13.
-        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, i < 2 ? 4 : 13);
+        // The rectangle the offer scans: columns -1..13, rows -2..13, its
+        // first column and row left of and above the grid (signed words).
+        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, i < 2 ? static_cast<u32>(-1 - static_cast<s32>(i)) : 13);
         leader = Leader(0);
         Place(leader, 8, 8);
         // The speaker's id from the floor's parity: both ids are the speaker here.
