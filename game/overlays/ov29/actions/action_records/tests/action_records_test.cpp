@@ -223,6 +223,10 @@ TEST_F(ActionRecordsTest, ResolverByLocationCode) {
     Ref(1, 21);
     Plant32(Ms(kMsEntityPtrTable) + 4 * 21, 0x0224ABC0);
     EXPECT_EQ(CallChanging(ItemRefSlotEntity_routine, {self, 1}, {}), 0x0224ABC0u);
+    // A code past 0x7F (the first party code) is still an unsigned index.
+    Ref(1, 144);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * 144, 0x0224ABD0);
+    EXPECT_EQ(CallChanging(ItemRefSlotEntity_routine, {self, 1}, {}), 0x0224ABD0u);
 }
 
 // The floor object taken off for good: its record freed (the default tile

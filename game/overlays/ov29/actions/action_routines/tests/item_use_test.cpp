@@ -532,8 +532,11 @@ TEST_F(ActionItemUseTest, UserOnATriggerTileSetsOffTheWave) {
     Put16(d + kDataHeldItem + 4, kUnitId);
     Put16(TileAt(10, 10) + kTrFlags, 0x40);
     SetMs8(kMsAreaIndex, 0xFF); // no area: the wave is spent without spawning
+    SetMs8(kMsByte40C4, 0x9C);  // the layout's byte, the wave's area mode: past 0x7F
+    Ov29Through(SpawnWaveAtTriggerTile_routine.address, &SpawnWaveAtTriggerTile);
     Use();
     EXPECT_EQ(Ms8(kMsByte793), 1u) << "the grid's one wave taken";
+    ExpectCallsTo(SpawnWaveAtTriggerTile_routine, {{e, 0x9C}});
 
     // A user that is gone by then sets nothing off.
     Forget();

@@ -274,16 +274,18 @@ TEST_F(TalkToEntityTest, HandOvers) {
 
 TEST_F(TalkToEntityTest, MoodFromThePointsAgainstTheCappedMaximum) {
     // Maximum 60 capped at 50: the mood threshold is 40; a quarter of 60 is 15.
-    // A bonus of -20 makes the (signed) maximum 10: 9 is calm.
+    // A bonus of -20 makes the (signed) maximum 10: 9 is calm; so does a
+    // base of -20.
     const struct {
         s32 points;
         u32 mood;
-        s32 bonus = 30;
-    } cases[] = {{40, 0}, {39, 1}, {15, 1}, {14, 2}, {-5, 2}, {9, 0, -20}};
+        s32 bonus = 30, base = 30;
+    } cases[] = {{40, 0}, {39, 1}, {15, 1}, {14, 2}, {-5, 2}, {9, 0, -20}, {9, 0, 30, -20}};
     for (const auto& c : cases) {
         Forget();
         Put16(ActorData(5) + kDataPoints, static_cast<u32>(c.points));
         Put16(ActorData(5) + kDataBonusMax, static_cast<u32>(c.bonus));
+        Put16(ActorData(5) + kDataBaseMax, static_cast<u32>(c.base));
         Talk();
         ASSERT_EQ(CallsTo(kPick).size(), 1u);
         EXPECT_EQ(CallsTo(kPick)[0].r0, key);

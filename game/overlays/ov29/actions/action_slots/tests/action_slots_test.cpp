@@ -240,16 +240,20 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
     EXPECT_EQ(CallsTo(kArgRecord)[0].r0, 2u);
     EXPECT_EQ(CallsTo(kArgRecord)[0].r1, t + 0x62);
 
-    // No held record: the kind's third or fourth value decides.
+    // No held record: the kind's third or fourth value decides; a kind past
+    // a byte, its low byte past 0x7F.
     Put16(t + 0x66, 0);
+    constexpr u32 kKind = 0x184;
+    Put16(t + kDataId, kKind);
+    Fill(kKinds + 68 * kKind, 68, 0);
     const struct {
         s16 third, fourth;
         bool reported;
     } kinds[] = {{0, 0, false},   {-2, 0, false},   {1, 0, true},     {0, 3, true},
                  {0x80, 0, true}, {0, 0x100, true}, {0, -0x80, false}}; // whole halfwords
     for (const auto& k : kinds) {
-        Put16(kKinds + 68 * 4 + 60 + 4, static_cast<u16>(k.third));
-        Put16(kKinds + 68 * 4 + 60 + 6, static_cast<u16>(k.fourth));
+        Put16(kKinds + 68 * kKind + 60 + 4, static_cast<u16>(k.third));
+        Put16(kKinds + 68 * kKind + 60 + 6, static_cast<u16>(k.fourth));
         Forget();
         fentest::MemoryWatch watch = WatchMemory();
         Call(ReportTargetHeldRecord_routine, {user, target});

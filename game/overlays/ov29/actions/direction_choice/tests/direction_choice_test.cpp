@@ -148,6 +148,11 @@ TEST_F(AimDirectionTest, PointsCapIsThePoolIdPlus372) {
     Put16(d + kDataPoints, static_cast<u32>(-100));
     Choose(-1);
     EXPECT_EQ(Decided(), 0u) << "full at -100";
+    // The other half below zero.
+    Put16(d + kDataBonusMax, 300);
+    Put16(d + kDataBaseMax, static_cast<u32>(-400));
+    Choose(-1);
+    EXPECT_EQ(Decided(), 0u) << "full at -100, the base below zero";
 }
 
 TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {
@@ -247,6 +252,12 @@ TEST_F(AimDirectionTest, ANegativeWeightIsCutBesideAHeavierOne) {
     EXPECT_EQ(Peek32(kWeights + 4), 500u);
     EXPECT_EQ(Peek32(kTargets), below);
     EXPECT_EQ(Peek32(kTargets + 4), right);
+    // A weight past a halfword outweighs the 500, compared as a whole word.
+    score = 0x10003;
+    PlantDraws({{0x10004, 3}});
+    EXPECT_EQ(Choose(0), 0x10004u);
+    EXPECT_EQ(Peek32(kWeights), 0x10004u);
+    EXPECT_EQ(Peek32(kWeights + 4), 0u) << "the 500 cut";
 }
 
 TEST_F(AimDirectionTest, DistanceOneThenTwo) {

@@ -121,7 +121,7 @@ TEST_F(FloorItemsTest, PutDownAListItem) {
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4DA0)});
     EXPECT_EQ(SlotName(0), "M0") << "E named in slot 0";
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
-    EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
+    ExpectWave(e); // the wave test on E's tile
     // (E's tile pair, the item, 1); the item shown as argument 0 before and after its mark goes.
     ExpectCallsTo(kPairOpB, {{e + kEntTileX, Item(4), 1}});
     ExpectCallsTo(kShowArg, {{0, Item(4)}, {0, Item(4)}});
@@ -151,7 +151,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(named, (std::vector<std::pair<u32, std::vector<u8>>>{{0, RecOf(0x01, 0, 5, 0x0150)},
                                                                    {1, RecOf(0x01, 2, 1, 0x0160)}}))
         << "argument 0 the item put down, unmarked and unheld; 1 the floor item taken, with the old holder";
-    EXPECT_TRUE(WaveTested());
+    ExpectWave(e);
     (void)f;
 
     // With E's own held item: the floor item becomes the held item.
@@ -286,7 +286,7 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     EXPECT_EQ(Shown()[1], (std::pair<u32, u32>{1, under}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5284)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5280)});
-    EXPECT_TRUE(WaveTested());
+    ExpectWave(e);
 
     // A list item: not stored as held, still handed on.
     Forget();

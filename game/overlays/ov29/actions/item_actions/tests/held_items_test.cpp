@@ -49,7 +49,7 @@ protected:
         const u32 held = Peek8(dp + kDataHeldItem + kGameRecFlags) & 1 ? Peek16(dp + kDataHeldItem + kGameRecId) : 0;
         EXPECT_EQ(Peek16(dp + kDataAreaHandled), moveStep ? held : kUnhandled) << "the partner's turn upkeep";
         EXPECT_TRUE(CallsTo(kWarpRandom).empty());
-        EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
+        ExpectWave(e); // the wave test on E's tile
         EXPECT_TRUE(Peek16(dp + kDataFlags) & 0x4000) << "the partner's follow-up flag";
     }
     // Calls the action under a watch: within the item list, E's and the
@@ -355,7 +355,7 @@ TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     Ref(0, 2);
     Act(TakeHeldItemAction_routine, {e}, {Held(RecOf(0, 0, 0, 0)), Handled(0)});
-    EXPECT_TRUE(WaveTested());
+    ExpectWave(e);
     EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
 }
 
@@ -370,7 +370,7 @@ TEST_F(HeldItemsTest, TailWarpsAPartnerOnABlockedTile) {
     EXPECT_EQ(warps[0].r1, partner) << "the target";
     EXPECT_EQ(warps[0].r2, 5u) << "a tile near the leader";
     EXPECT_EQ(warps[0].r3, 0u) << "no position given";
-    EXPECT_TRUE(WaveTested());
+    ExpectWave(e);
 }
 
 TEST_F(HeldItemsTest, FlagThePartner) {

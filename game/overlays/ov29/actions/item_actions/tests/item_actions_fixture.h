@@ -83,6 +83,8 @@ public:
         Plant32(0x022E163C, GetTilePtr_routine.address);
         SetMs8(kMsByte793, 0);
         SetMs8(kMsAreaIndex, kNoArea);
+        // The wave for real, recorded: (entity, the layout's byte +0x40C4).
+        Ov29Through(SpawnWaveAtTriggerTile_routine.address, &SpawnWaveAtTriggerTile);
 
         // PartyRecordSync(data block) and RedrawAfterPartyChange() for real,
         // recorded: the records go on to the roster routine behind
@@ -118,7 +120,7 @@ public:
         Put16(e + kEntTileX, kEx);
         Put16(e + kEntTileY, kEy);
         Open(kEx, kEy, kTerrainOpen | kTrigger);
-        SetMs8(kMsByte40C4, 0x5C);
+        SetMs8(kMsByte40C4, kWaveMode); // handed on as the wave's area mode; past 0x7F
         shown = {e};
     }
 
@@ -189,6 +191,12 @@ public:
     }
     // Whether the trigger-tile wave test ran for E's tile since the last Forget.
     bool WaveTested() { return Ms8(kMsByte793) == 1; }
+    // The wave tested once, on `entity`'s tile with the layout's area mode.
+    void ExpectWave(u32 entity) {
+        EXPECT_TRUE(WaveTested());
+        ExpectCallsTo(SpawnWaveAtTriggerTile_routine, {{entity, kWaveMode}});
+    }
+    static constexpr u32 kWaveMode = 0x9C;
     // Forgets the calls, lines, sounds and the wave test's byte.
     void Forget() {
         ForgetCalls();

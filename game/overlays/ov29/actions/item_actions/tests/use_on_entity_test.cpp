@@ -121,7 +121,7 @@ TEST_F(UseOnEntityTest, UsedOnTheTarget) {
     EXPECT_EQ(applied[0].r3, target) << "the user";
     EXPECT_EQ(applied[0].stack[0], target);
     EXPECT_EQ(frames, 30u + 1u) << "the 30-frame wait, then one frame of the icon effect";
-    EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
+    ExpectWave(e); // the wave test on E's tile
 }
 
 TEST_F(UseOnEntityTest, RefusedBeforeTheItemGoes) {

@@ -29,7 +29,10 @@ constexpr u32 kRecord = 0x02242000, kRoster = 0x02242400, kRosterObject = 0x0224
 constexpr u32 kKindCell = 0x02242900, kKindWords = 0x0224A000, kLevelList = 0x02242A00, kEmptyList = 0x02242A10,
               kSetup = 0x02242B00, kStyle = 0x02242C00, kIdClass = 0x02242D00;
 constexpr u32 kMarkedA = 1301, kListed = 1302, kMarkedB = 1311, kClosed = 1312, kMarkedC = 1321, kConfirm = 1322;
-constexpr u32 kSpendA = 0x55, kSpendB = 0x56, kSpecialRecord = 0x77, kValue = 0x1C2, kListK = 1000;
+// The members' kinds from 0x1A0 and the special record's id: past a byte,
+// their low bytes past 0x7F.
+constexpr u32 kKind0 = 0x1A0;
+constexpr u32 kSpendA = 0x55, kSpendB = 0x56, kSpecialRecord = 0x1F7, kValue = 0x1C2, kListK = 1000;
 constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
 constexpr u32 kHeldId = 110; // the item the leader's record refers to, held by the leader
 constexpr u32 kChoose = ChoosePartyMember_routine.address, kMenuA = RunMemberMovesScreenA_routine.address,
@@ -168,7 +171,7 @@ protected:
         Ov29Through(kRemove, &ConsumeItemByRef);
         for (u32 slot = 0; slot < 4; slot++) {
             member[slot] = Stand(slot, 10 + static_cast<s32>(slot), 10);
-            Put16(ActorData(slot) + kDataId, 100 + slot);
+            Put16(ActorData(slot) + kDataId, kKind0 + slot);
             Put16(ActorData(slot) + kDataMember, slot);
             // Not leading, no status +0xBD, not low on points: every member may be chosen.
             Put8(ActorData(slot) + kDataLeader, 0);
@@ -212,9 +215,9 @@ protected:
         for (u32 f : flags) rows.push_back(At8(ActorData(slot++) + kDataChoiceFlag, f));
         return rows;
     }
-    // The kinds whose lists hold the value (of kinds 100..103).
+    // The kinds whose lists hold the value (of the members' four kinds).
     void ListsHold(std::set<u32> kinds) {
-        for (u32 kind = 100; kind < 104; kind++)
+        for (u32 kind = kKind0; kind < kKind0 + 4; kind++)
             Plant32(kKindWords + 12 * kind, kinds.count(kind) ? kLevelList : kEmptyList);
     }
     void Held(u32 id) {
@@ -254,7 +257,7 @@ TEST_F(MemberRecordsTest, RefusalsShowTheirBox) {
 }
 
 TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
-    ListsHold({100, 101, 102});
+    ListsHold({kKind0, kKind0 + 1, kKind0 + 2});
     // Member 1 already holds the value in a used slot; member 3 is absent and
     // keeps its old flag.
     Put8(ActorData(1) + kDataObjects, 1);

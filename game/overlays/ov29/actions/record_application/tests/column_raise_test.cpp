@@ -39,8 +39,8 @@ protected:
         Plant32(0x0231D480, kAsked);
         Plant32(0x0231D484, kMade);
         for (u32 g = 0; g < 4; g++) {
-            Put16(kAsked + 2 * g, 0xA0 + g);
-            Put16(kMade + 2 * g, 0xB0 + g);
+            Put16(kAsked + 2 * g, 0x1A0 + g);
+            Put16(kMade + 2 * g, 0x2B0 + g);
         }
         Plant32(0x0231D490, kMasks);
         const u16 masks[] = {0x1, 0x6, 0x8, 0x9};
@@ -111,7 +111,7 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     EXPECT_EQ(CallsTo(kDataBlockRoutine).size(), 1u);
     EXPECT_EQ(CallsTo(kDataBlockRoutine)[0].r0, t) << "the target's data block";
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{27, 27, 27, 255}));
-    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA1, 0xB1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A1, 0x2B1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
                                           Id(0x0231D4A0)}));
     std::vector<u32> gains;
     for (const auto& c : CallsTo(kArg)) gains.push_back(c.r1);
@@ -127,7 +127,7 @@ TEST_F(ColumnRaiseTest, TheCapCutsTheChangeButTheAskedGradeStillAllowsTheBytes) 
     EXPECT_EQ(Peek16(t + 0x0E), kCap);
     // Mask 0x9: bytes +0x1A (at 255, left alone) and +0x1D.
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{255, 20, 20, 27}));
-    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA1, 0xB3, Id(0x0231D4A0)}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A1, 0x2B3, Id(0x0231D4A0)}));
 }
 
 TEST_F(ColumnRaiseTest, AnUnchangedValueLogsOneTextAndCannotRollAllFour) {
@@ -149,7 +149,7 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     ExpectRaised(12, {20, 20, 20, 20}, 11);
     EXPECT_EQ(CallsTo(kGauge).at(0).r2, 1u);
     EXPECT_EQ(Peek16(t + 0x0E), 12u);
-    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA3, 0xB3}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A3, 0x2B3}));
     EXPECT_EQ(DrawsTaken(), 0u);
     // A negative raise lowers the value, never below 1, and gives no chance either.
     Put16(kRaiseTable + 36 * 1 + 2 * kColumn, 0xFFF0);
@@ -161,6 +161,11 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     ExpectRaised(1, {20, 20, 20, 20}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), 1u);
     EXPECT_EQ(DrawsTaken(), 0u);
+    // Under a cap of 999, a value past 0x7F is well above 1: 0x8A + 2 stays.
+    Plant32(0x0231D478, 999);
+    Put16(t + 0x0E, 0x8A);
+    Raise(255);
+    ExpectRaised(0x8C, {20, 20, 20, 20}, 11);
 }
 
 TEST_F(ColumnRaiseTest, AnotherSideKeepsItsValueButStillHasTheByteChance) {

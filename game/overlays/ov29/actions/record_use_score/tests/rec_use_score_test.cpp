@@ -103,6 +103,13 @@ TEST_F(RecUseScoreTest, ScoresById) {
              Put16(d + 0x16, 19);
          },
          false, 0},
+        {"70 under a negative base: a quarter of 3 is 0", 70, 0,
+         [this] {
+             Put16(d + 0x10, 1);
+             Put16(d + 0x12, 19);
+             Put16(d + 0x16, 0xFFF0);
+         },
+         false, 0},
         {"70 below 0", 70, 0, [this] { Put16(d + 0x10, 0xFFFF); }, false, 50},
         {"70 under a maximum of 160 + 160: 70 is below its quarter", 70, 0,
          [this] {

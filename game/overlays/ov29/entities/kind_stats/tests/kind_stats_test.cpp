@@ -302,7 +302,7 @@ TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
     SetMs16(kSpawnTable + 6, 12);
     Kind(12, 10, 1, 1, 1, 1, 50);
     Kind(140, 10, 1, 1, 1, 1, 70);
-    Kind(130, 10, 1, 1, 1, 1, 60);
+    Kind(0x200, 10, 1, 1, 1, 1, 60);
     FloorLevel(3, 4);
     const struct {
         u32 active, type, subtype, flag16;
@@ -317,13 +317,14 @@ TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
         EXPECT_EQ(Ms8(kWeights + 12), c.joins ? 253u : 255u);
         EXPECT_EQ(CacheId(1), 0u) << "the cache holds the spawn list alone";
     }
-    // The mode's own special entity (+0x7A8 kind 130, +0x7AA level 2: 66) joins as well.
+    // The mode's own special entity (+0x7A8 kind 0x200, its low byte 0; +0x7AA
+    // level 2: 66) joins as well.
     Goal(1, 9, 1, 0, 140);
-    SetMs16(0x7A8, 130);
+    SetMs16(0x7A8, 0x200);
     SetMs8(0x7AA, 2);
     Call(BuildKindStatsCache_routine, {});
     EXPECT_EQ(Ms8(kWeights + 140), 255u);
-    EXPECT_EQ(Ms8(kWeights + 130), 253u);
+    EXPECT_EQ(Ms8(kWeights + 0x200), 253u);
     EXPECT_EQ(Ms8(kWeights + 12), 251u);
     // At level 1 from the level table, the goal's kind (value 45) ranks below the spawn.
     FloorLevel(3, 1);

@@ -186,6 +186,26 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
          5,
          0,
          kLitHEffect},
+        {"raise alone from below zero", -10, 0, 999, 0, 3, false, 0, true, -7, 3, 3, 3, {kRaised}, 3, 0, kLitHEffect},
+        // Full at a maximum below zero (-120 + 100): the raised points are
+        // still the maximum, so the change in points is 0.
+        {"full below zero, raised",
+         -20,
+         -120,
+         999,
+         10,
+         5,
+         false,
+         1,
+         true,
+         -15,
+         -115,
+         0,
+         5,
+         {kRaised},
+         5,
+         0,
+         kLitHEffect},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

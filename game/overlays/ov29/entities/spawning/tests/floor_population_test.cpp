@@ -23,8 +23,9 @@ using namespace placement_fixture;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kFlag3 = ModeByte3Set_routine.address;
 constexpr u32 kCandidateBit = 8;
-// The floor's kind list: one entry, kind 60 at level 9, that every draw picks.
-constexpr u32 kListKind = 60, kListLevel = 9, kPickBound = 100;
+// The floor's kind list: one entry, kind 0x1C0 (past a byte, its low byte
+// past 0x7F) at level 9, that every draw picks.
+constexpr u32 kListKind = 0x1C0, kListLevel = 9, kPickBound = 100;
 // The tile searches' offset tables (A and B); the start of the floor.
 constexpr u32 kTableA = 0x02233000, kTableB = 0x02233100;
 constexpr s32 kStartX = 5, kStartY = 6;
@@ -125,7 +126,10 @@ TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStar
     Candidate(2, 5);
     SetMs16(0x7A8, 321);
     SetMs8(0x7AA, 6);
+    Ov29Through(Id151Check_routine.address, &Id151Check);
     Populate();
+    // (kind, 1) for each list entity before it is placed.
+    ExpectCallsTo(Id151Check_routine, {{kListKind, 1}, {kListKind, 1}});
     // The walk's second and third candidates, then the special three tiles
     // across and down from the start (table B for a floor's own special entity).
     EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{{kListKind, 0, kListLevel, 7, 1},

@@ -13,6 +13,16 @@ constexpr u32 kA = 0x02200000, kB = 0x02200004, kTiles = 0x02201000, kDefaultTil
 constexpr u32 kRoom = 3;
 constexpr u32 kPath = ReachWithinTwo_routine.address;
 
+// Pairs one step apart (in sight and near) unless a half is 0x100 off
+// (neither): below zero read unsigned, or past a byte read as a signed byte,
+// the answer turns.
+struct SignedPair {
+    s32 ax, ay, bx, by;
+    u32 near;
+};
+constexpr SignedPair kSignedPairs[] = {{-3, 5, -2, 6, 1},   {5, -2, 6, -1, 1},   {0x103, 5, 3, 6, 0},
+                                       {3, 5, 0x103, 6, 0}, {5, 0x106, 6, 6, 0}, {5, 6, 6, 0x106, 0}};
+
 class TileSightTest : public ModeStateTest {
 protected:
     void SetUp() override {
@@ -116,6 +126,14 @@ TEST_F(TileSightTest, RangeOutsideRoomsOrWithTheFlag) {
     // With the flag, B inside the room rectangle but out of range is not seen.
     SetRoom(true);
     EXPECT_EQ(Test(TileInSight_routine, 10, 20, 15, 24, 1), 0u);
+    // Positions below zero and past a byte, each half of both (radius 2).
+    SetRoom(false);
+    for (const SignedPair& c : kSignedPairs) {
+        ForgetCalls();
+        EXPECT_EQ(Test(TileInSight_routine, c.ax, c.ay, c.bx, c.by, 1), c.near)
+            << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;
+        ExpectCallsTo(GetTilePtr_routine, {{static_cast<u32>(c.ax), static_cast<u32>(c.ay)}}); // A's tile
+    }
 }
 
 TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
@@ -146,6 +164,14 @@ TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
             EXPECT_EQ(paths[0].r0, kA);
             EXPECT_EQ(paths[0].r1, kB);
         }
+    }
+    SetRoom(false, 1);
+    for (const SignedPair& c : kSignedPairs) {
+        ForgetCalls();
+        EXPECT_EQ(Test(TileInNearSight_routine, c.ax, c.ay, c.bx, c.by, 1), c.near)
+            << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;
+        ExpectCallsTo(GetTilePtr_routine, {{static_cast<u32>(c.ax), static_cast<u32>(c.ay)}}); // A's tile
+        EXPECT_TRUE(CallsTo(kPath).empty());
     }
 }
 

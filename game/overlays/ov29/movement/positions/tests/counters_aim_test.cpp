@@ -111,7 +111,13 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     Put16(kDataBlock + 0x5A, 0xFFFF);
     Put16(kDataBlock + 0x5C, 5); // only (-1, -1) means none
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{-1, 5}));
+    // Targets whose low byte alone would read as -1.
+    Put16(kDataBlock + 0x5C, 0x1FF);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-1, 0x1FF}));
+    Put16(kDataBlock + 0x5A, 0x2FF);
     Put16(kDataBlock + 0x5C, 0xFFFF);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{0x2FF, -1}));
+    Put16(kDataBlock + 0x5A, 0xFFFF);
     // The second list (data side 0, no +0x3E38): the first list offset with an actable entity.
     Put(7, 12, 19, true); // offset (2, 1) with fy = -1
     Put(5, 11, 20);       // offset (1, 0): present, but not actable
@@ -145,6 +151,23 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     Put16(kSteps + 4 * 0x90, 0);
     Put16(kSteps + 4 * 0x90 + 2, 1);
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{-300, 259}));
+
+    // Facing left (fx = -1, fy = 1) from a row below zero, the offset's row
+    // below zero and past a byte: (-300 - 2, -0x120 - 0x105).
+    Gate(false);
+    Put8(kDataBlock + kDataDirection, 6);
+    Put16(kSteps + 4 * 6, static_cast<u32>(-1));
+    Put16(kSteps + 4 * 6 + 2, 0);
+    Plant32(kAim + 8 * 6, kList + 0x40);
+    Put16(kAim + 8 * 6 + 4, static_cast<u32>(-1));
+    Put16(kAim + 8 * 6 + 6, 1);
+    for (auto [at, v] : std::vector<std::pair<u32, u32>>{{0, 2}, {2, 0xFEFB}, {4, 99}, {6, 0}})
+        Put16(kList + 0x40 + at, v);
+    Put16(kEntity + 6, static_cast<u32>(-0x120));
+    Put(9, -302, -0x225, true);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-302, -0x225}));
+    Put(9, -302, -0x225);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-302, -0x120})) << "two steps left";
 }
 
 // Each list is searched to its last slot: party 3, second list 19, third list 39.

@@ -70,6 +70,8 @@ TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
     EXPECT_EQ(Run(ChebyshevDistance_routine, 5, -3, 4, 9), 12u); // a row below zero
     EXPECT_EQ(Run(ChebyshevDistance_routine, -32768, 0, 32767, 0), 65535u);
     EXPECT_EQ(Run(ChebyshevDistance_routine, 2, 3, -4, -1), 6u); // the second position below zero
+    // Rows past a byte: 0x104 and -0x90 read as bytes would be 4 and 0x70.
+    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 0x104, 1, -0x90), 0x194u);
 }
 
 TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
@@ -92,7 +94,21 @@ TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
     // Halves whose low byte alone would be the same tile are 256 apart.
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 0x105, 8), 0u);
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 0x108, 5, 8), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 0x105, 8, 5, 8), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 5, 0x108), 0u);
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 7, 9), 1u);
+    // Both walks off the grid, below zero and past a byte: each step's tile is
+    // looked up where the signed walk stands (the open default tile answers).
+    {
+        Put16(kDefaultTile, 1);
+        Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+        ForgetCalls();
+        EXPECT_EQ(Run(ReachWithinTwo_routine, -1, 0x90, 1, 0x91), 1u);
+        ExpectCallsTo(GetTilePtr_routine.address, {{0, 0x91}, {1, 0x91}, {0, 0x90}, {~0u, 0x90}});
+        ForgetCalls();
+        EXPECT_EQ(Run(ReachWithinTwo_routine, 0x90, -1, 0x91, 1), 1u);
+        ExpectCallsTo(GetTilePtr_routine.address, {{0x91, 0}, {0x91, 1}, {0x90, 0}, {0x90, ~0u}});
+    }
     // (5,8) -> (7,9): A's walk passes (6,9), B's walk (6,8); each path tile counts.
     for (auto [x, y] : std::vector<std::pair<u32, u32>>{{6, 9}, {7, 9}, {6, 8}, {5, 8}}) {
         Put16(Tile(x, y), 0x0004); // terrain class 0, other bits set
@@ -196,6 +212,16 @@ TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
         CallChanging(QueueScreenRectEntry_routine, {320, static_cast<u32>(-290), 2},
                      {fentest::At16(kX + 24, 0xFE00u | (20 + 3)), fentest::At16(kY + 24, 0x000Fu | (10 - 2) << 4)}),
         1u);
+    // Offsets past a byte, one above zero and one below: 0x123 and -0x123
+    // read as bytes would be 0x23 and -0x23.
+    Put16(kOffX + 24, 0x123);
+    Put16(kOffY + 24, static_cast<u32>(-0x123));
+    Put16(kX + 24, 0xFFFF);
+    Put16(kY + 24, 0xFFFF);
+    EXPECT_EQ(CallChanging(QueueScreenRectEntry_routine, {320, static_cast<u32>(-290), 2},
+                           {fentest::At16(kX + 24, 0xFE00u | ((20 + 0x123) & 0x1FF)),
+                            fentest::At16(kY + 24, 0x000Fu | ((static_cast<u32>(10 - 0x123) << 4) & 0xFFFF))}),
+              1u);
 }
 
 TEST_F(PositionGeometryTest, PresenceAndTheLeadersDataBlock) {

@@ -104,9 +104,10 @@ TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
     const u32 e = Stand(5, 4, 7, 0), d = ActorData(5);
     Put16(e + kEntTileX, 0x134);
     Put16(e + kEntTileY, static_cast<u32>(-0x123));
-    Put16(d + kDataId, 33);
+    Put16(d + kDataId, 0x1A1); // a kind past a byte, its low byte past 0x7F
     Put16(d + kDataAction, 0x77);
     Put8(d + kDataPendingDir, 3);
+    Ov29Through(InitActionRecordForKind_routine.address, &InitActionRecordForKind);
     // The bytes after the direction and the pending byte are not theirs.
     Put8(d + kDataDirection + 1, 0x5A);
     Put8(d + kDataPendingDir + 1, 0xA5);
@@ -131,6 +132,7 @@ TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
     EXPECT_EQ(Peek8(d + kDataDirection), 3u);
     EXPECT_EQ(Peek8(d + kDataPendingDir), 0xFFu);
     EXPECT_EQ(Peek16(d + kDataAction), 1u) << "the behaviour record reset for the kind";
+    ExpectCallsTo(InitActionRecordForKind_routine, {{d + kDataAction, 0x1A1}}); // (record, kind)
     EXPECT_EQ(CallsTo(kAnim).size(), 0u) << "no animation asked";
     EXPECT_EQ(CallsTo(kDecide).size(), 0u);
 

@@ -27,7 +27,8 @@ constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call w
 constexpr u32 kScaledOffer = 0x911, kOfferQuestion = 0x912, kOfferSound = 0x913, kOfferClosing = 0x914;
 constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPaySound = 0x924, kPaid = 0x925;
 constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
-constexpr s32 kClassId = 120, kPlainId = 121;
+// Ids past a byte whose low byte is past 0x7F.
+constexpr s32 kClassId = 0x1F8, kPlainId = 0x1F9;
 
 class AreaSettlementTest : public PartyAreaTest,
                            public ov29conditions::WithConditions<AreaSettlementTest>,
@@ -53,8 +54,9 @@ protected:
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
         for (s32 y = 5; y <= 12; y++)
             for (s32 x = 5; x <= 12; x++) Put16(TileAt(x, y), 0x20);
-        // The rectangle the offer scans: columns 4..13, rows 4..13.
-        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, i < 2 ? 4 : 13);
+        // The rectangle the offer scans: columns -1..13, rows -2..13, its
+        // first column and row left of and above the grid (signed words).
+        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, i < 2 ? static_cast<u32>(-1 - static_cast<s32>(i)) : 13);
         leader = Leader(0);
         Place(leader, 8, 8);
         // The speaker's id from the floor's parity: both ids are the speaker here.
@@ -184,9 +186,9 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));
     // Each taken off and put back as a new object in the slot it freed: the
     // class item watched, the plain one with bits 4 and 5 cleared.
-    EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0, 3, 0, kClassId, 0}));
+    EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0, 3, 0, kClassId & 0xFF, kClassId >> 8}));
     EXPECT_EQ(TileObjectData(6, 6), classIn);
-    EXPECT_EQ(Bytes(TileObjectData(12, 5), 6), (std::vector<u8>{0, 0, 1, 0, kPlainId, 0}));
+    EXPECT_EQ(Bytes(TileObjectData(12, 5), 6), (std::vector<u8>{0, 0, 1, 0, kPlainId & 0xFF, kPlainId >> 8}));
     EXPECT_EQ(Peek8(watched), 2u);
     EXPECT_EQ(Peek8(unmarked), 0u);
     EXPECT_EQ(Peek8(other), 0u);

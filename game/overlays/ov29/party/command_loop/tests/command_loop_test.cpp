@@ -110,6 +110,11 @@ protected:
         Put8(LeaderData() + kDataStatus, 0x13), Put8(LeaderData() + kDataStatus49, 0x14);
         // The bytes after its facing and its first reference's code.
         Put8(LeaderData() + kDataDirection + 1, 0x6D), Put8(LeaderData() + kDataRef0 + 1, 0x6F);
+        // The bytes after the status bytes read alone (+0xC4, +0xD0) in every
+        // actor's record, and after the mode's display and marker bytes.
+        for (u32 slot = 0; slot < 20; slot++)
+            Put8(ActorData(slot) + kDataStatusC4 + 1, 0x5C), Put8(ActorData(slot) + kDataCounterD1, 0x5D);
+        SetMs8(kMsDisplay1A23F, 0x5E), SetMs8(kMsMarkersShown + 1, 0x5F);
 
         // The step tables of the front checks, the direction table.
         for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
@@ -986,6 +991,8 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         SetMs8(kMsTurnsBlocked, 0);
         const u32 data = LeaderData();
         Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
+        // Each entry's strength bonus after its uses: a halfword read of the uses shows.
+        for (u32 i = 0; i < kObjectEntries; i++) Put8(data + kDataObjects + 8 * i + 7, 0x41 + i);
         // Past the table, bytes that would read as a usable start, linked and
         // enabled, fifth entry.
         Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 0x0B);

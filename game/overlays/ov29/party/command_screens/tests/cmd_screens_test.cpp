@@ -341,21 +341,26 @@ protected:
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_TRUE(ov29services::strayFrees.empty());
     }
-    u32 Input(u32 offer = 0) {
+    // `opens`: the input opens (it is on and takes the offer), which clears its record.
+    u32 Input(u32 offer = 0, bool opens = true) {
         CaptionWindow();
         frame = 0, entryFrames = 0, skipFrames = 0;
         Put8(kGlobalBytes + 8, byte8);
         SetMs8(kMsByte78B, 1), SetMs16(kMsHalf1D8, 5);
-        // The diagonal flag and the frame count at 0, their neighbours values of their own.
+        // The diagonal flag and the frame count left over from an earlier
+        // hold (the count past a byte), their neighbours values of their own.
         PlantDistinct(kFacingRecord, 8, 5);
-        Put8(kFacingRecord + 1, 0), Put16(kFacingRecord + 4, 0);
+        Put8(kFacingRecord + 1, 1), Put16(kFacingRecord + 4, 0x0123);
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(LeaderFacingInput_routine, {leader, LeaderData(), offer}).r0;
         // Its own record left with the diagonal flag and the frame count at 0,
-        // each at its width, its other bytes never stored.
+        // each at its width, its other bytes never stored; untouched when the
+        // input does not open.
         watch.ExpectChangesWithin({{kFacingRecord, kFacingRecord + 8}},
-                                  {fentest::At8(kFacingRecord + 1, 0), fentest::At16(kFacingRecord + 4, 0)});
+                                  opens ? std::vector<fentest::ChangedBytes>{fentest::At8(kFacingRecord + 1, 0),
+                                                                             fentest::At16(kFacingRecord + 4, 0)}
+                                        : std::vector<fentest::ChangedBytes>{});
         return r0;
     }
     u32 byte8 = 1;
@@ -408,7 +413,7 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         ExpectCaptionTakenDown();
     }
     byte8 = 0;
-    EXPECT_EQ(Input(), 0u);
+    EXPECT_EQ(Input(0, false), 0u);
     EXPECT_TRUE(CallsTo(kReset).empty()) << "input off: nothing opens";
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
     byte8 = 1;
@@ -452,7 +457,7 @@ TEST_F(FacingInputTest, PointAndOffer) {
         Put16(offer + 4, c.id);
         script = {{0, kA}};
         Face(LeaderData(), 2);
-        EXPECT_EQ(Input(offer), 1u);
+        EXPECT_EQ(Input(offer, c.offered), 1u);
         EXPECT_EQ(CallsTo(kReset).size(), c.offered ? 1u : 0u) << std::hex << c.code << " " << c.id;
     }
 }

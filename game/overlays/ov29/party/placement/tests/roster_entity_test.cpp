@@ -184,7 +184,7 @@ protected:
         Put16(m + kMrPoints, 0x133); // both beyond a byte
         Put16(m + kMrMaxPoints, 0x144);
         PlantBytes(m + kMrStatPairA, {1, 2, 3, 4});
-        Put16(m + kMrIndex, i);
+        Put16(m + kMrIndex, 0x1C0 + i); // past a byte
         for (u32 h = 0; h < 17; h++) Put16(m + kMrActions + 2 * h, 0x3131);
         Put8(m + kMrActions, 0x31);     // record 0 in use: bits 4, 5 go
         Put8(m + kMrActions + 8, 0x30); // record 1 not in use: kept
@@ -295,7 +295,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek8(d + kDataLevel), 0x87u);
     EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
     EXPECT_EQ(Peek8(Action(d, 1)), 0x30u);
-    EXPECT_EQ(Peek16(d + kDataMember), 1u);
+    EXPECT_EQ(Peek16(d + kDataMember), 0x1C1u);
     for (u32 h = 0; h < 4; h++) EXPECT_EQ(Peek16(d + 0x146 + 2 * h), 0x1101 * (h + 1)) << "the member's four values";
     EXPECT_EQ(Peek32(TileAt(10, 4) + kTrOccupant), e) << "on its tile";
     // The leader's target is the tile ahead (direction 2 here: -1, -1) and the
