@@ -127,7 +127,7 @@ TEST_F(SslDigestTest, BitCountCarriesAndEmptyUpdatesChangeNothing) {
     for (const Case c : {Case{false, kMd5LengthLow, kMd5LengthHigh}, Case{true, kSha1LengthLow, kSha1LengthHigh}}) {
         SCOPED_TRACE(c.sha1 ? "SHA-1" : "MD5");
         Call(c.sha1 ? SslSha1Init_routine : SslMd5Init_routine, {kCtx});
-        Plant32(kCtx + c.low, 0xFFFFFE00); // a whole number of blocks, 2^32 - 512 bits
+        Plant32(kCtx + c.low, 0xFFFFFE00);  // a whole number of blocks, 2^32 - 512 bits
         Plant32(kCtx + c.high, 0x0001FFFF); // the carry crosses the high word's halves
         PlantBytes(kData, Ramp(100));
         MemoryWatch empty = WatchMemory();
