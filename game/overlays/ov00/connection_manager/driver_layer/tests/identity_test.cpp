@@ -322,6 +322,13 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
     nds->Load(kStore, Packed(0, 0, 0, 0x10));
     EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
     EXPECT_EQ(Secondary(kRecordA), Scramble(0x11, 0x129A34, 0, 0));
+    // Bytes with their top bits set in both halves, the vendor's first too: plain bytes, so the
+    // vendor is found (a prefix word of that vendor) and the low half is three of them.
+    Wr(0x022EE828, 0x80C152);
+    nds->Load(ov00test::kDrvTestMacSource, std::vector<u8>{0x80, 0xC1, 0x52, 0x93, 0x14, 0xE5});
+    nds->Load(kStore, Packed(0, 0, 0, 0x10));
+    EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Secondary(kRecordA), Scramble(0x11, 0x9314E5, 0, 0));
 }
 
 TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {

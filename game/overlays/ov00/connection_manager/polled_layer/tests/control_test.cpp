@@ -73,6 +73,8 @@ protected:
     u32 Candidate(u32 k) { return kWork + kCwCandDesc + kCmCandDescBytes * k; }
     void SetCandidate(u32 k, u32 kind, const std::string& name, u32 length = 0) {
         Put8(kWork + kCwCandStatus + 4 * k + kCcsKind, kind);
+        // Each its own BSSID, just before the name length: the length is a halfword.
+        for (u32 i = 0; i < 6; i++) Put8(Candidate(k) + kCcdBssid + i, 0xA0 + 8 * k + i);
         Put16(Candidate(k) + kCcdNameLength, length ? length : static_cast<u32>(name.size()));
         Fill(Candidate(k) + kCcdName, 32, 0);
         PlantString(Candidate(k) + kCcdName, name);

@@ -151,11 +151,13 @@ TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
               17u);
 
     // Stage 12: an address, or 10 ticks since the link came up (the tenth tick gives up).
-    Wr(kWork + kCwTick, 5000), Wr(kWork + kCwTick + 4, 0);
+    // The stamp just before its low word wraps: both words are read whole, the borrow taken.
+    constexpr std::uint64_t kStamp = 0x00012345FFFFFFFCull;
+    Wr(kWork + kCwTick, static_cast<u32>(kStamp)), Wr(kWork + kCwTick + 4, static_cast<u32>(kStamp >> 32));
     Returns(SockGetHostId_routine.address, 0);
-    now = 5009;
+    now = kStamp + 9;
     EXPECT_EQ(StepChanging(12, {}), 12u);
-    now = 5010;
+    now = kStamp + 10;
     Put8(kOutcome, 0x5A);
     EXPECT_EQ(StepChanging(12, {fentest::At8(kOutcome, kCmOutcomeNoNetwork)}), 11u);
     Returns(SockGetHostId_routine.address, 0x1401A8C0);
@@ -254,7 +256,7 @@ TEST_F(Layer2NetworkTest, ALinkTheDriverLosesSendsTheCandidateBackToTheSearch) {
     Wr(kStaging + kDsCallbacks + 4 * 12, ConnMgrOnConnectReply_routine.address);
     Wr16(kRecord + kCmLinkId, 0x0123);
     Returns(SockGetHostId_routine.address, 0);
-    Wr(kWork + kCwTick, static_cast<u32>(now));
+    Wr(kWork + kCwTick, static_cast<u32>(now)), Wr(kWork + kCwTick + 4, static_cast<u32>(now >> 32));
     Put8(kWork + kCwCandStatus + 4, 0);
     EXPECT_EQ(Step(12), 12u);
 

@@ -29,6 +29,8 @@ constexpr u32 kChannels = kData, kBeginAddr = kData + 0x100, kBeginName = kData 
               kSweepName = kData + 0x130, kStartAddr = kData + 0x140, kStartName = kData + 0x150,
               kNameAddr = kData + 0x160, kFixed = kData + 0x170, kHeard = kData + 0x400;
 constexpr u32 kSweepMode = 1, kDirectedMode = 0; // the scan mode bits 0x200000 and 0x300000 select
+// A tick count past 16 bits in its low word: the stamp is read and stored whole.
+constexpr u32 kStartTick = 0x123403E8;
 
 class Layer2SearchTest : public l2test::Layer2OnLayer1Test {
 protected:
@@ -87,7 +89,7 @@ protected:
         return {Bytes(Desc(k) + kCcdBssid, 6), "cand" + std::to_string(k), 1u << index, kDirectedMode};
     }
 
-    std::uint64_t now = 1000;
+    std::uint64_t now = kStartTick;
 };
 
 TEST_F(Layer2SearchTest, OpenWaitsForLayer1ThenOpensTheDriverWithTheNotificationRoutine) {
@@ -170,7 +172,7 @@ TEST_F(Layer2SearchTest, TheSearchBeginsOnceTheOpenChainHasRun) {
     EXPECT_EQ(SentParams(scan.block), Probe(kBeginAddr, "begin", 0, kSweepMode));
     EXPECT_EQ(Rd(scan.block + 4), kRecord + kCmScanBuffer);
     EXPECT_EQ(State(), kCmsScanStarting);
-    EXPECT_EQ(Rd(kWork + kCwTick), 1000u);
+    EXPECT_EQ(Rd(kWork + kCwTick), kStartTick);
 }
 
 TEST_F(Layer2SearchTest, SweepProbesEverySecondChannelInTwoPassesThenGivesUp) {
@@ -463,7 +465,7 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         if (c.resultKind != 9) rows.push_back(fentest::At8(kControl + kCcResultStage, Peek8(kControl + kCcStage)));
         // The probe phase again: its period starts now.
         if (c.probes)
-            rows.push_back(fentest::At32(kWork + kCwTick, 1000)),
+            rows.push_back(fentest::At32(kWork + kCwTick, kStartTick)),
                 rows.push_back(fentest::At32(kWork + kCwTick + 4, 0));
         watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, rows);
         EXPECT_EQ(State(), c.l1After);

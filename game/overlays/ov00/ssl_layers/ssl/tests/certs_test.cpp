@@ -182,15 +182,29 @@ TEST_F(SslCertTest, TheVerifyCallbackOverrulesTheFlags) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0][0], kSslFlagHostName | 2) << "the host name was still set";
     EXPECT_EQ(seen[1], (std::vector<u32>{0, kCtx, 1}));
+    // The u24 lengths' low bytes past 0x7F (the entry padded out to 0x2AD bytes after its DER, the
+    // list 0x2B0): the entry's length is kept whole, and with nothing left after it the callback's 0
+    // accepts without a look at what follows.
+    seen.clear();
+    Bytes_ padded = certdata::kServerDer;
+    padded.resize(0x2AD, 0xEE);
+    Plant32(kCtx + kSslHostName, 0);
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&padded})}).r0, 3u);
+    EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{1, kCtx, 0}}));
+    EXPECT_EQ(Peek32(kCtx + kSslCertDerBytes), 0x2ADu);
 }
 
 TEST_F(SslCertTest, DerLengthsAndBadLengths) {
     struct Case {
         Bytes_ octets;
         u32 length, used;
+        u32 at = kBody; // the octets' address
     };
     const Case cases[] = {
         {{0x05}, 5, 1},
+        // The cursor moved over a 64 KiB line: its word whole, both halves.
+        {{0x05}, 5, 1, 0x0214FFFF},
+        {{0x81, 0xC8}, 200, 2, 0x0214FFFE},
         {{0x80}, 0, 1},
         {{0x81, 0xC8}, 200, 2},
         {{0x84, 0x00, 0x00, 0x01, 0x00}, 256, 5},
@@ -200,11 +214,11 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
         {{0x84, 0xFF, 0x00, 0x00, 0x01}, 0xFF000001, 5},
     };
     for (const Case& c : cases) {
-        PlantBytes(kBody, c.octets);
-        Plant32(kCursor, kBody);
+        PlantBytes(c.at, c.octets);
+        Plant32(kCursor, c.at);
         // The cursor past the octets read, and nothing else.
         EXPECT_EQ(CallChanging(DerReadLength_routine, {kCursor},
-                               c.used ? std::vector<fentest::ChangedBytes>{fentest::At32(kCursor, kBody + c.used)}
+                               c.used ? std::vector<fentest::ChangedBytes>{fentest::At32(kCursor, c.at + c.used)}
                                       : std::vector<fentest::ChangedBytes>{}),
                   c.length);
     }
@@ -266,6 +280,69 @@ TEST_F(SslCertTest, KeysAreTakenAsTheModeSays) {
     EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootModulusBytes), 51u);
     EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootModulus), kBody + 24);
     EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootExponentBytes), 1u);
+    // The walker's flags are bytes side by side (name part, key pending, common name pending, date
+    // valid): each is read and stored alone, its neighbours kept.
+    const struct {
+        const char* what;
+        Bytes_ der;
+        u8 namePart, keyPending, cnPending, dateValid;
+        std::vector<fentest::ChangedBytes> rows;
+        u32 index = 0;
+    } flagged[] = {
+        {"an integer, no key pending, the common name pending beside it", Der(0x02, {0x00, 0xC1, 0xC2}), 1, 0, 5, 1},
+        {"a bit string holding an integer, no key pending", Der(0x03, {0x00, 0x02, 0x01, 0x07}), 1, 0, 5, 1},
+        {"the common name's identifier, a valid date beside it",
+         Der(0x06, kOidCommonName),
+         1,
+         0,
+         0,
+         1,
+         {fentest::At8(kCtx + kSslCertCnPending, 5)}},
+        {"the RSA key's identifier, the common name pending beside it",
+         Der(0x06, kOidRsa),
+         1,
+         0,
+         5,
+         1,
+         {fentest::At32(kCtx + kSslCertKeyAlg, 1), fentest::At8(kCtx + kSslCertKeyPending, 1)}},
+        {"an issuer's text, a key pending beside the name part",
+         Der(0x0C, Text("Root")),
+         0,
+         1,
+         5,
+         1,
+         {{kCtx + kSslIssuerText, {'R', 'o', 'o', 't', 0}}, fentest::At8(kCtx + kSslCertCnPending, 0)}},
+        {"a date from today, a key pending beside the name part, the issuer text after the date flag",
+         Der(0x17, Text("491231235959Z")),
+         0,
+         1,
+         5,
+         0,
+         {fentest::At8(kCtx + kSslCertNamePart, 1), fentest::At8(kCtx + kSslCertDateValid, 1)}},
+        {"an end date passed, the issuer text after the date flag",
+         Der(0x17, Text("491230235959Z")),
+         0,
+         1,
+         5,
+         1,
+         {fentest::At8(kCtx + kSslCertNamePart, 1), fentest::At8(kCtx + kSslCertDateValid, 0)},
+         1},
+    };
+    for (const auto& c : flagged) {
+        SCOPED_TRACE(c.what);
+        Fill(kCtx, 0x830, 0);
+        Plant32(kCtx + kSslCertKeyAlg, 0x5A3C1E08);
+        Plant32(kCtx + kSslToday, (2049 << 16) | (12 << 8) | 31);
+        Put8(kCtx + kSslCertNamePart, c.namePart), Put8(kCtx + kSslCertKeyPending, c.keyPending);
+        Put8(kCtx + kSslCertCnPending, c.cnPending), Put8(kCtx + kSslCertDateValid, c.dateValid);
+        if (c.der[0] != 0x0C) Put8(kCtx + kSslIssuerText, 'Q');
+        PlantBytes(kBody, c.der);
+        Plant32(kCursor, kBody);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 2, c.index}, {0}).r0, 0u);
+        watch.ExpectChanges(c.rows + std::vector<fentest::ChangedBytes>{
+                                         fentest::At32(kCursor, kBody + static_cast<u32>(c.der.size()))});
+    }
     // A certificate whose only key is 50 bytes long is rejected outright.
     const Bytes_ cert = Der(0x30, Der(0x30, spki(Bytes_(50, 0x77))));
     EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&cert})}).r0, 9u);
@@ -303,7 +380,11 @@ TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
                   24, 1900 + 1331, 1, 1},
                  {"49\xC0"
                   "101",
-                  23, 2049, 10 * (0xC0 - 48) + 1, 1}};
+                  23, 2049, 10 * (0xC0 - 48) + 1, 1},
+                 // The second digit of a pair unsigned too: 10 + 133 is 143, not below 50.
+                 {"1\xB5"
+                  "0101000000Z",
+                  23, 1900 + 143, 1, 1}};
     for (const auto& d : dates) {
         SCOPED_TRACE(d.text);
         PlantString(kBody, d.text);

@@ -127,15 +127,15 @@ TEST_F(SslDigestTest, BitCountCarriesAndEmptyUpdatesChangeNothing) {
     for (const Case c : {Case{false, kMd5LengthLow, kMd5LengthHigh}, Case{true, kSha1LengthLow, kSha1LengthHigh}}) {
         SCOPED_TRACE(c.sha1 ? "SHA-1" : "MD5");
         Call(c.sha1 ? SslSha1Init_routine : SslMd5Init_routine, {kCtx});
-        Plant32(kCtx + c.low, 0xFFFFFE00); // a whole number of blocks, 2^32 - 512 bits
-        Plant32(kCtx + c.high, 5);
+        Plant32(kCtx + c.low, 0xFFFFFE00);  // a whole number of blocks, 2^32 - 512 bits
+        Plant32(kCtx + c.high, 0x0001FFFF); // the carry crosses the high word's halves
         PlantBytes(kData, Ramp(100));
         MemoryWatch empty = WatchMemory();
         Call(c.sha1 ? SslSha1Update_routine : SslMd5Update_routine, {kCtx, kData, 0});
         empty.ExpectChanges({empty.Kept(kCtx + c.low, 4), empty.Kept(kCtx + c.high, 4)}); // the count plus 0 bits
         Call(c.sha1 ? SslSha1Update_routine : SslMd5Update_routine, {kCtx, kData, 100});
         EXPECT_EQ(Peek32(kCtx + c.low), 0xFFFFFE00u + 800u);
-        EXPECT_EQ(Peek32(kCtx + c.high), 6u);
+        EXPECT_EQ(Peek32(kCtx + c.high), 0x00020000u);
         // 36 bytes wait in the partial block after one whole block.
         const u32 block = c.sha1 ? kSha1Block : kMd5Block;
         EXPECT_EQ(Read(kCtx + block, 36), Read(kData + 64, 36));

@@ -329,7 +329,7 @@ TEST_F(UpBodySendTest, ASecurePartHeaderLeftPartlyUnsentResumesAtTheNextStep) {
 // size of the file behind it. The stream locks answer at once, as there.
 void SendDeviceRead() {
     u32* r = recomp.regs;
-    constexpr u32 kFile = 0x02161000;
+    constexpr u32 kFile = 0x02165000;
     const u32 pos = RecompRead32(r[0]), size = RecompRead32(r[0] + 4), want = RecompRead32(r[2]);
     const u32 n = size - pos < want ? size - pos : want;
     for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, RecompRead8(kFile + pos + i));
@@ -343,7 +343,7 @@ void SendUnlocked() { fen::ReturnToLr(); }
 
 class UpBodySendStreamTest : public UpBodySendTest {
 protected:
-    static constexpr u32 kStream = 0x02160000, kBuffer = 0x02160100, kDevice = 0x02160200, kFile = 0x02161000,
+    static constexpr u32 kStream = 0x02160000, kBuffer = 0x02160100, kDevice = 0x02160200, kFile = 0x02165000,
                          kStdStreams = 0x02163000, kErrorWord = 0x02163100, kMutexes = 0x02163200,
                          kOwners = 0x02163300, kCounts = 0x02163400, kKernel = 0x02163500, kThread = 0x02163600,
                          kProcRead = 0x02164000;
@@ -386,6 +386,7 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
         u32 size, state, error;
         u32 perSend = 1u << 20, perStep = ~0u, failAfter = ~0u;
     } cases[] = {{"exactly", std::string(5000, 's'), 5000, 7, 0},
+                 {"exactly, past 64 KiB", std::string(0x10004, 's'), 0x10004, 7, 0}, // size and progress are words
                  {"more than announced", std::string(5000, 's'), 4999, 6, kUpHttpsErrorStreamPart},
                  {"ends early", std::string(10, 's'), 20, 6, kUpHttpsErrorStreamPart},
                  // Three sends of 1000 bytes a step: the first 4096 bytes read do not all

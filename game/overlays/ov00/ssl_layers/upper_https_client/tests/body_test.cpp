@@ -124,6 +124,32 @@ TEST_F(UpBodyTest, LengthsOfFormMultipartAndDimeBodies) {
              return std::vector<Part>{{3, "", t.Record(10)}};
          },
          1, 1, 12 + 10 + 2 + 2 + 2 + 6 + 2},
+        // Lengths and sizes are words: each past 16 bits once.
+        {"form: lengths past 16 bits",
+         [](UpBodyTest&) {
+             return std::vector<Part>{{0, "q", 0, 0x10003, 1, 0x10002}};
+         },
+         0, 0, 1 + 0x10003 + 2 * 0x10002 + 1},
+        {"multipart: a text part past 16 bits",
+         [](UpBodyTest&) {
+             return std::vector<Part>{{0, "a", 0, 0x10003}};
+         },
+         1, 0, 20 + 47 + 1 + 0x10003 + 20 + 4},
+        {"multipart: a memory part past 16 bits",
+         [](UpBodyTest& t) {
+             return std::vector<Part>{{2, "file", 0, 0x10064, t.Text("a.bin123"), t.Text("image/png1")}};
+         },
+         1, 0, 20 + 76 + 4 + 10 + 0x10064 + 8 + 24},
+        {"DIME: a memory part past 16 bits",
+         [](UpBodyTest& t) {
+             return std::vector<Part>{{2, "abcde", 0, 0x10006, 0, t.Text("text/html")}};
+         },
+         1, 1, 12 + 5 + 9 + 0x10006 + 3 + 3 + 2},
+        {"DIME: a data record past 16 bits",
+         [](UpBodyTest& t) {
+             return std::vector<Part>{{3, "", t.Record(0x1000A)}};
+         },
+         1, 1, 12 + 0x1000A + 2 + 2 + 2 + 6 + 2},
         {"a part of kind 4",
          [](UpBodyTest&) {
              return std::vector<Part>{{0, "a", 0, 3}, {4, "x"}};
@@ -150,6 +176,8 @@ TEST_F(UpBodyTest, AStreamPartsLengthIsItsEntrysSize) {
     EXPECT_EQ(Length(), 20u + 76 + 2 + 10 + 1000 + 5 + 24);
     Plant32(kSet + kUbsDime, 1);
     EXPECT_EQ(Length(), 12u + 2 + 10 + 1000 + 2 + 2 + 0);
+    Plant32(Peek32(entries + 20) + kUbeSize, 0x103E8); // a size past 16 bits
+    EXPECT_EQ(Length(), 12u + 2 + 10 + 0x103E8 + 2 + 2 + 0);
 }
 
 TEST_F(UpBodyTest, TheContentTypeFollowsTheSetsFlags) {

@@ -350,9 +350,11 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     const u32 resolve = Allocate(8);
     Plant32(req + kUhrResolveBlock, resolve);
     Plant32(req + kUhrState, 8);
+    // The old answer's words hold values of their own in both halves: each is cleared whole.
     for (u32 field :
          {kUhrVersionMajor, kUhrVersionMinor, kUhrStatus, kUhrReasonOffset, kUhrHeaderOffset, kUhrPeerClosed})
-        Plant32(req + field, 3);
+        Plant32(req + field, 0xA5C30000 | field);
+    Plant32(req + kUhrHostPort, 0x5AC30000 | 443); // the port a halfword: the word's other half kept
     Call(UpBufAppend_routine, {req + kUhrRecvBuf, kUpHttpsTablePool, 4}); // some received bytes
     const u32 newUrl = OwnedText("https://b.example/new");
     Plant32(req + kUhrRedirectUrl, newUrl);

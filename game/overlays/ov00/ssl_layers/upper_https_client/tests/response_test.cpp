@@ -481,6 +481,8 @@ TEST_F(UpHeaderTest, TheHeaderBlockSetsLengthAndCodingAndPassesEarlyBodyBytesOn)
             Answer("HTTP/1.1 200 OK");
             Wr(req + kUhrMode, c.mode);
             Wr(req + kUhrChunkRemaining, 7);
+            // The decoder's phase left over in both halves: a chunked head resets it whole.
+            Wr(req + kUhrChunkPhase, 0x00020002);
             const size_t blocks = live.size();
             Header(std::vector<std::string>(c.rest.begin(), c.rest.end() - 1));
             PeerData(c.rest.back());

@@ -90,9 +90,11 @@ TEST_F(GlueHandlesTest, WordsAreReadAndWrittenInPlace) {
         Call(routine, args);
         watch.ExpectChanges(changes);
     };
-    store(SysgHandleExtraSet_routine, {kA, 7}, {fentest::At32(kA + 8, 7)});
-    store(SysgHandleLowSet_routine, {kA, 8}, {fentest::At32(kA + 4, 8)});
-    store(SysgStubStore_routine, {kA, 9, 10}, {fentest::At32(kA + 4, 9), fentest::At32(kA + 8, 10)});
+    // Words past 16 bits, each over another: stored whole.
+    store(SysgHandleExtraSet_routine, {kA, 0x12340007}, {fentest::At32(kA + 8, 0x12340007)});
+    store(SysgHandleLowSet_routine, {kA, 0x56780008}, {fentest::At32(kA + 4, 0x56780008)});
+    store(SysgStubStore_routine, {kA, 0x9ABC0009, 0xDEF0000A},
+          {fentest::At32(kA + 4, 0x9ABC0009), fentest::At32(kA + 8, 0xDEF0000A)});
 }
 
 TEST_F(GlueHandlesTest, KindAndFlagQueries) {

@@ -169,8 +169,9 @@ TEST_F(GlueIdentityTest, NumberOfAHandleByKind) {
     struct Case {
         u32 kind, low, extra, number;
     } cases[] = {
-        {1, 5, 6, 0xFFFFFFFF},   {2, c.lo, c.md5, c.lo}, {2, c.lo, HostCrc8(c.lo, c.code), c.lo},
-        {2, c.lo, c.md5 ^ 1, 0}, {3, 0x777, 9, 0x777},   {0, 0x777, 9, 0},
+        {1, 5, 6, 0xFFFFFFFF},         {2, c.lo, c.md5, c.lo}, {2, c.lo, HostCrc8(c.lo, c.code), c.lo},
+        {2, c.lo, c.md5 ^ 1, 0},       {3, 0x777, 9, 0x777},   {0, 0x777, 9, 0},
+        {2, c.lo, 0x10000 | c.md5, 0}, // the second word whole: past 16 bits it is no check value
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
@@ -227,7 +228,7 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
     } cases[] = {
         {0x00, 0},        // no handle
         {0x01, 20},       // the description's length
-        {0x02, 11},       // "11223344:7f"
+        {0x02, 14},       // "11223344:1007f"
         {0x03 | 0x0C, 1}, // kind 3 marked with flag A
         {0x03 | 0x08, 0}, // unmarked
     };
@@ -240,7 +241,7 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         codes.clear();
-        Handle(c.flags, 0x123, 0x11223344, 0x7F);
+        Handle(c.flags, 0x123, 0x11223344, 0x1007F);
         // The scratch text is on its own frame, given back.
         EXPECT_EQ(CallChanging(SysgHandleTrace_routine, {kRecord, kHandle}, {}), c.result);
         EXPECT_EQ(Reg(13), kStackTop) << "the scratch text's frame is given back";

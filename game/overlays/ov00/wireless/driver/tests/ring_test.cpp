@@ -84,7 +84,8 @@ protected:
         const u32 block = pending.front();
         pending.erase(pending.begin());
         Arm7Reply(block, 0);
-        Fill(kIndBuf, 64, 0);
+        // The fields the ring does not read hold values of their own: the port and the size are halfwords.
+        PlantDistinct(kIndBuf, 64, 0x4B);
         Wr16(kIndBuf, kDrvIndCallback), Wr16(kIndBuf + 2, result), Wr16(kIndBuf + 10, Rd(block + 16));
         Wr16(kIndBuf + 26, size), Wr(kIndBuf + 28, Rd(block + 24)), Wr(kIndBuf + 32, Rd(block + 28));
         Arm7Send(kIndBuf);
@@ -92,6 +93,7 @@ protected:
     // A received block or record, as the ARM7 reports it on a port.
     void Receive(u32 port, u32 station, u32 data, u32 length, u32 size = 0, u32 event = 21, u32 result = 0) {
         Fill(kIndBuf, 64, 0);
+        PlantDistinct(kIndBuf + kDiAddress, 6, 0x3A); // beside the station number
         Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiEvent, event), Wr16(kIndBuf + kDiPort, port);
         Wr16(kIndBuf + 2, result);
         Wr(kIndBuf + 8, data), Wr(kIndBuf + 12, data), Wr16(kIndBuf + 16, length), Wr16(kIndBuf + 18, station);
@@ -239,6 +241,33 @@ TEST_P(DrvRingPeerTest, HostExchangeStepByStep) {
     Wr16(kRecv + 2, 1);
     EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, peer}), 0u);
     EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, 0, peer}), 0u);
+    // The end after two hand-overs: the read index beside the mask is kept, and a second end
+    // finds the ring not running.
+    ASSERT_EQ(Ring(kRead), 2u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}},
+                                  {fentest::At16(kArea + kMask, 0), fentest::At16(kArea + kState, 0)});
+    }
+    EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
+}
+
+// Single-buffered, after a hand-over (the handed size beside the double-buffering flag): a peer
+// leaving is no longer awaited in the fill block alone, the records already in it kept.
+TEST_F(DrvRingTest, APeerLeavingASingleBufferedRingIsNoLongerAwaited) {
+    Present(0x0600); // peers 9 and 10
+    ASSERT_EQ(StartRing(3, 0x0600, 2, 0), 0u);
+    ASSERT_EQ(Sends().size(), 1u);
+    Complete(0, 0x40);
+    ASSERT_EQ(Step(), 0u);
+    ASSERT_EQ(Ring(2074), 0x20u);
+    ASSERT_EQ(Rd16(BlockAddr(1)), 0x0600u);
+    ASSERT_EQ(Rd16(BlockAddr(1) + 2), 1u) << "the host's record in";
+    fentest::MemoryWatch watch = WatchMemory();
+    Receive(3, 10, 0, 0, 0, kDrvEventPeerLeft);
+    watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(BlockAddr(1), 0x0200)});
+    EXPECT_TRUE(Sends().empty()) << "peer 9's record still awaited";
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, DrvRingPeerTest, ::testing::Values(1u, 15u));
@@ -328,6 +357,8 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     Receive(5, 0, kPeerData, 10, 0x30);
     EXPECT_EQ(Ring(kFill), 0u);
     nds->Load(kPeerData, std::vector<u8>{0, 2, 1, 2, 7, 7, 7});
+    Receive(5, 0, kPeerData, 10, 0x30, 0x0100 | 21); // the event a halfword: no block
+    EXPECT_EQ(Ring(kFill), 0u);
     Receive(5, 0, kPeerData, 10, 0x9030); // an unsigned size halfword
     EXPECT_EQ(Ring(kFill), 1u);
     EXPECT_EQ(Ring(2048), 0x4818u);
@@ -467,6 +498,13 @@ TEST_F(DrvRingTest, HostPortEvents) {
     Present(1u << 1);
     Wr16(BlockAddr(1), 0);
     PlantDistinct(BlockAddr(2), 512, 0x47);
+    // An event halfword whose low byte alone is the join's is no join.
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Receive(3, 1, 0, 0, 0, 0x0100 | kDrvEventPeerJoined);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+        EXPECT_TRUE(Sends().empty());
+    }
     std::vector<u8> next(512, 0);
     next[0] = 3;
     {

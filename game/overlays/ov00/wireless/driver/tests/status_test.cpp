@@ -19,6 +19,9 @@ protected:
     void SetUp() override {
         Ov0DriverTest::SetUp();
         ASSERT_EQ(Start(), 0u);
+        // The ARM7 fills the whole block: each field a test does not plant holds a value of its
+        // own, so a field read with its neighbour shows.
+        PlantDistinct(kStatus, kDrvStatusBytes, 0x3D);
     }
     void St(u32 offset, u32 value) { Wr16(kStatus + offset, value); }
     // A reader's call: the argument registers it does not take planted apart

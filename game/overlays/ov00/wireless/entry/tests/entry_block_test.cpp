@@ -184,6 +184,16 @@ TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
         EXPECT_EQ(recomp.regs[1], 0u);
     });
     EXPECT_TRUE(log.empty());
+    // An identifier: the digest (identifier, +36, mode 0) of both words whole, its two result
+    // registers handed back as they are.
+    Wr(kParams + 28, 0x12345678), Wr(kParams + 36, 0x9ABCDEF0);
+    OnGame([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ovl0ParamDigest_routine.address, {kParams}), 0xD0u);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(recomp.regs[1], 0xD1u);
+    });
+    EXPECT_EQ(log, (std::vector<Entry>{{"digest", 0x12345678, 0x9ABCDEF0, 0}}));
 }
 
 TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {

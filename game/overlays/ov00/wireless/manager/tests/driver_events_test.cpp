@@ -72,6 +72,7 @@ protected:
         Wr16(kRecord + kWvResult, result);
         Wr16(kRecord + kWvKind, kindOrState);
         Wr16(kRecord + kWvState, kindOrState);
+        Wr16(kRecord + 6, 0x6C00); // beside the kind: read alone
     }
     void Host() { Run(WlHostEventRoutine_routine.address, {kRecord}); }
     void Join() { Run(WlJoinEventRoutine_routine.address, {kRecord}); }
@@ -268,6 +269,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         u16 maskBefore, maskAfter, linkBefore, linkAfter;
         std::vector<Event> events;
         Stores stores;
+        u32 peer = 3;
     };
     const u32 rec = kRecord;
     const BusStore pendingOff = St32Work(kWwCmd14Pending, 0);
@@ -286,11 +288,25 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         {14, 0, 9, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
         {13, 0, 0, 0, 0x8828, 0x8820, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x8820)}},
         {13, 1, 0, 0, 0x8828, 0x8828, 1, 1, {}, {}},
+        // The state a halfword: a leave's low byte under another high byte is unknown.
+        {8, 0, 0x0100 | kDrvEventPeerLeft, 0, 0x8828, 0x8828, 1, 1, {{kWlEventCmdDone, rec}}, {}},
+        // Station 11 leaving takes a bit of the mask's high byte.
+        {8,
+         0,
+         kDrvEventPeerLeft,
+         0,
+         0x8828,
+         0x8028,
+         1,
+         1,
+         {{kWlEventPeerLeft, rec}},
+         {St16Ctl(kWcPeerMask, 0x8028)},
+         11},
     };
     for (const Case& c : cases) {
         Clear();
         Record(c.code, c.result, c.kind);
-        Wr16(kRecord + kWvPeer, 3);
+        Wr16(kRecord + kWvPeer, c.peer);
         if (c.code == 14) Wr(kRecord + kWvValue, 0x12345678);
         if (c.code == 13) Wr16(kRecord + kWvMask, 0x0008);
         Wr16(kCtl + kWcPeerMask, c.maskBefore);
@@ -328,6 +344,7 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
         Clear();
         Record(kWlCmdData, c.result);
         nds->ARM9Write8(kCtl + kWcSendBusy, 1);
+        nds->ARM9Write8(kCtl + kWcRunning, 1); // beside the busy byte: kept
         Wr16(kCtl + kWcStopPending, c.stop);
         EXPECT_EQ(HostOwn(), Stores{St8Ctl(kWcSendBusy, 0)}) << c.result;
         EXPECT_EQ(events, c.events) << c.result;
@@ -539,18 +556,16 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
     Record(29, 0);
     // What the search takes: the result buffer, channel 1 and the default
     // time where none is set, any host address.
-    auto searchStores = [&](bool defaults) {
+    auto searchStores = [&](bool channel, bool time) {
         Stores out = {{kGlobals + kWgSearchBuffer, 4, kCtl + kWcSearchResult}};
-        if (defaults) {
-            out.push_back({kGlobals + kWgSearchChannel, 2, 1});
-            out.push_back({kGlobals + kWgSearchTime, 2, kWlSearchTimeDefault});
-        }
+        if (channel) out.push_back({kGlobals + kWgSearchChannel, 2, 1});
+        if (time) out.push_back({kGlobals + kWgSearchTime, 2, kWlSearchTimeDefault});
         for (u32 i = 0; i < 6; i++) out.push_back({kGlobals + kWgSearchAddress + i, 1, 0xFF});
         out.push_back(St32Ctl(kWcSearching, 1));
         out.push_back(St32Ctl(kWcSearchAgain, 1));
         return out;
     };
-    EXPECT_EQ(JoinOwn(), searchStores(true));
+    EXPECT_EQ(JoinOwn(), searchStores(true, true));
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 10u);
@@ -561,7 +576,13 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
     // A channel and a time already chosen stay.
     Wr16(kGlobals + kWgSearchChannel, 7);
     Wr16(kGlobals + kWgSearchTime, 50);
-    EXPECT_EQ(JoinOwn(), searchStores(false));
+    EXPECT_EQ(JoinOwn(), searchStores(false, false));
+    // A time past a byte (its low byte 0) is chosen too; the channel beside it still takes 1.
+    Arm7Received();
+    Wr16(kGlobals + kWgSearchChannel, 0);
+    Wr16(kGlobals + kWgSearchTime, 0x0200);
+    EXPECT_EQ(JoinOwn(), searchStores(true, false));
+    EXPECT_EQ(Rd16(kGlobals + kWgSearchTime), 0x0200);
     for (const auto& [code, result] : {std::pair<u32, u32>{0, 2},
                                        {29, 2},
                                        {10, 2},
@@ -585,12 +606,15 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     Wr16(kGlobals + kWgSearchTime, 50);
     Wr(kGlobals + kWgSearchBuffer, kCtl + kWcSearchResult);
     Wr16(kStatusWord, 0x1FFF); // channels 1 to 13
+    // The connect's value beside the host count, a last host word of its own: both kept apart.
+    Wr16(kCtl + kWcConnectedValue, 0x8123);
+    Wr(kCtl + kWcLastHost, 0xA5C3E1F7);
     Stores own;
     std::vector<u32> dma;
     constexpr u32 kDma0 = 0x040000B0; // channel n's registers at +12n
     auto result = [&](u32 host, u32 tag, u8 byte20) {
         Record(10, 0, 5);
-        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kRecord + kWvAddress + i, static_cast<u8>(0x40 + host + i));
+        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kRecord + kWvAddress + i, static_cast<u8>(0xC0 + host + i));
         nds->ARM9Write8(kRecord + 20, byte20);
         Wr16(kRecord + kWvHalf54, tag);
         for (u32 i = 0; i < kWlSearchDataBytes; i++) nds->ARM9Write8(kRecord + kWvData + i, static_cast<u8>(tag + i));
@@ -693,6 +717,7 @@ TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
         {4, 0, 1, {{5, kRecord}}, {}, 1, false},
         {3, 1, 1, {}, {}, 1, false},
         {6, 1, 1, {{kWlEventCmdDone, kRecord}}, {}, 1, false},
+        {0x0100 | 4, 1, 1, {{kWlEventCmdDone, kRecord}}, {}, 1, false}, // the state a halfword
         {4, 1, 1, {{5, kRecord}}, {10}, 7, true},
     };
     for (const Case& c : cases) {
@@ -757,6 +782,8 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
         {12, 0, kDrvEventPeerLeft, 0, 0, {{10, rec}}, {St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}},
         {12, 0, kDrvEventLinkLost, 2, 0x0002, {}, {}},
         {12, 0, 8, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},
+        {12, 0, 0x0100 | 6, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},  // the state a halfword
+        {14, 0, 0x0100 | 10, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}}, // the kind a halfword
         {14, 0, 12, 2, 0x0002, {}, {}},
         {14, 0, 13, 2, 0x0002, {}, {}},
         {14, 0, 11, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},
@@ -806,6 +833,7 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
     for (const Case& c : cases) {
         Clear();
         nds->ARM9Write8(kCtl + kWcSendBusy, 1);
+        nds->ARM9Write8(kCtl + kWcRunning, 1); // beside the busy byte: kept
         Wr16(kCtl + kWcStopPending, c.stop);
         Record(kWlCmdData, c.result);
         EXPECT_EQ(JoinOwn(), Stores{St8Ctl(kWcSendBusy, 0)}) << c.result;
@@ -848,6 +876,10 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
     Record(128, 0, 16);
     Join();
     EXPECT_TRUE(events.empty()) << "the join sequence reports no indication";
+    Record(128, 0, 0x0100 | 22); // the kind a halfword: no stop
+    Join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(events.empty());
     Record(128, 0, 22);
     expectHang = true;
     maxSlices = 2000;
@@ -881,7 +913,12 @@ TEST_F(WlDriverEventsTest, OnlyASuccessfulIndication21IsPassedOn) {
         u32 result, kind;
         bool passed;
     };
-    for (const Case& c : std::vector<Case>{{0, 21, true}, {1, 21, false}, {0, 20, false}, {0, 22, false}}) {
+    for (const Case& c : std::vector<Case>{{0, 21, true},
+                                           {1, 21, false},
+                                           {0, 20, false},
+                                           {0, 22, false},
+                                           {0x0100, 21, false},
+                                           {0, 0x0100 | 21, false}}) {
         Clear();
         Record(128, c.result, c.kind);
         fentest::MemoryWatch watch = WatchMemory();

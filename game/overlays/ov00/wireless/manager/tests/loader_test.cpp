@@ -177,11 +177,11 @@ TEST_F(WlLoaderTest, TheBufferSizeCoversBothProgramsAndThePreambleAndAtLeast64Ki
     };
     const struct {
         u32 first, second, size;
-    } cases[] = {{0x3000, 0x1000, 0x10000},
-                 {0xF000, 0x2000, 0x11268},
-                 {0xF000, 0x989, 0xFFFF + 1},
-                 {0xF000, 0xD97, 0x10000},  // one below the minimum
-                 {0xF000, 0xD99, 0x10001}}; // one above
+    } cases[] = {{0x3000, 0x1000, 0x10000},   {0xF000, 0x2000, 0x11268},
+                 {0xF000, 0x989, 0xFFFF + 1}, {0xF000, 0xD97, 0x10000}, // one below the minimum
+                 {0xF000, 0xD99, 0x10001},                              // one above
+                 {0x12000, 0x3000, 0x15268},                            // program sizes past 16 bits, each
+                 {0x3000, 0x14000, 0x17268}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         PlantImage(0x200, c.first, 0x8000, c.second, 0x20000);
@@ -206,50 +206,59 @@ TEST_F(WlLoaderTest, TheBufferSizeCoversBothProgramsAndThePreambleAndAtLeast64Ki
 }
 
 TEST_F(WlLoaderTest, AWholeImageIsLoadedBehindItsPreamble) {
-    constexpr u32 kFirst = 0x400, kFirstSize = 0x1800, kSecond = 0x2000, kSecondSize = 0x900, kSize = 0x3000;
-    PlantImage(kFirst, kFirstSize, kSecond, kSecondSize, kSize);
-    const u32 image = kFileStart + kImageAt, capacity = kWiData + kFirstSize + kSecondSize;
-    Spy(SysDCacheFlushRange_routine.address);
-    fentest::callLog.calls.clear();
-    fentest::MemoryWatch watch = WatchMemory();
-    ASSERT_EQ(Load(kFile, capacity), 1u);
-    // The whole buffer, not only what was read, is cleaned for the other processor.
-    ExpectCallsTo(SysDCacheFlushRange_routine.address, {{kBuffer, capacity}});
-    {
-        const u32 data = kBuffer + kWiData, f = image + kFirst, s = image + kSecond;
-        const std::vector<u8> preamble =
-            Preamble(Bytes(kArchiveBytes + image, kWiHeaderBytes), image + kSize, capacity,
-                     {{0, kWiHeaderBytes, kBuffer, kWePermanent},
-                      {f, kFirstSize, data, kWePermanent},
-                      {s, kSecondSize, data + kFirstSize, kWePermanent}},
-                     f, s);
-        // The file record is the file API's; it ends where it began.
-        watch.ExpectChanges({{kBuffer, preamble},
-                             {data, ArchiveBytes(f, kFirstSize)},
-                             {data + kFirstSize, ArchiveBytes(s, kSecondSize)},
-                             {kFile, Bytes(kFile, kFsFileBytesForTest)}});
-    }
+    // A first program past 64 KiB too: offsets, sizes and archive positions are words.
+    const struct {
+        u32 first, firstSize, second, secondSize, size;
+    } layouts[] = {{0x400, 0x1800, 0x2000, 0x900, 0x3000}, {0x400, 0x10800, 0x11000, 0x900, 0x12000}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.firstSize);
+        const u32 kFirst = layout.first, kFirstSize = layout.firstSize, kSecond = layout.second,
+                  kSecondSize = layout.secondSize, kSize = layout.size;
+        Fill(kBuffer, 0x20000, 0xEE);
+        PlantImage(kFirst, kFirstSize, kSecond, kSecondSize, kSize);
+        const u32 image = kFileStart + kImageAt, capacity = kWiData + kFirstSize + kSecondSize;
+        Spy(SysDCacheFlushRange_routine.address);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Load(kFile, capacity), 1u);
+        // The whole buffer, not only what was read, is cleaned for the other processor.
+        ExpectCallsTo(SysDCacheFlushRange_routine.address, {{kBuffer, capacity}});
+        {
+            const u32 data = kBuffer + kWiData, f = image + kFirst, s = image + kSecond;
+            const std::vector<u8> preamble =
+                Preamble(Bytes(kArchiveBytes + image, kWiHeaderBytes), image + kSize, capacity,
+                         {{0, kWiHeaderBytes, kBuffer, kWePermanent},
+                          {f, kFirstSize, data, kWePermanent},
+                          {s, kSecondSize, data + kFirstSize, kWePermanent}},
+                         f, s);
+            // The file record is the file API's; it ends where it began.
+            watch.ExpectChanges({{kBuffer, preamble},
+                                 {data, ArchiveBytes(f, kFirstSize)},
+                                 {data + kFirstSize, ArchiveBytes(s, kSecondSize)},
+                                 {kFile, Bytes(kFile, kFsFileBytesForTest)}});
+        }
 
-    EXPECT_EQ(Bytes(kBuffer, kWiHeaderBytes), Bytes(kArchiveBytes + image, kWiHeaderBytes));
-    EXPECT_EQ(Bytes(kBuffer + kWiTrailer, kWiTrailerBytes), ArchiveBytes(image + kSize, kWiTrailerBytes));
-    const u32 desc = kBuffer + kWiDesc, loc = kBuffer + kWiLoc, data = kBuffer + kWiData;
-    const u32 f = image + kFirst, s = image + kSecond;
-    EXPECT_EQ(Entries(desc), (std::vector<Entry>{{0, kWiHeaderBytes, kBuffer, kWePermanent},
-                                                 {f, kFirstSize, data, kWePermanent},
-                                                 {s, kSecondSize, data + kFirstSize, kWePermanent},
-                                                 {0, 0, 0, kWeFree}}));
-    EXPECT_EQ(Bytes(desc + kWdArchiveName, 4), (std::vector<u8>{'r', 'o', 'm', 0}));
-    EXPECT_EQ(Rd(desc + kWdArchiveNameLength), 3u);
-    EXPECT_EQ(Rd(desc + kWdArchive), kArchiveRec);
-    EXPECT_EQ(Rd(loc), 0u);
-    EXPECT_EQ(Rd(loc + kWlFirstProgram), f);
-    EXPECT_EQ(Rd(loc + kWlSecondProgram), s);
-    EXPECT_EQ(Rd(loc + 12), 0xEEEEEEEEu) << "not written";
-    EXPECT_EQ(Bytes(data, kFirstSize), ArchiveBytes(f, kFirstSize));
-    EXPECT_EQ(Bytes(data + kFirstSize, kSecondSize), ArchiveBytes(s, kSecondSize));
-    EXPECT_EQ(nds->ARM9Read8(kBuffer + capacity), 0xEE);
-    EXPECT_EQ(Rd(kFile + 44), image) << "seeked back to the image";
-    EXPECT_EQ(irqDepth, 0);
+        EXPECT_EQ(Bytes(kBuffer, kWiHeaderBytes), Bytes(kArchiveBytes + image, kWiHeaderBytes));
+        EXPECT_EQ(Bytes(kBuffer + kWiTrailer, kWiTrailerBytes), ArchiveBytes(image + kSize, kWiTrailerBytes));
+        const u32 desc = kBuffer + kWiDesc, loc = kBuffer + kWiLoc, data = kBuffer + kWiData;
+        const u32 f = image + kFirst, s = image + kSecond;
+        EXPECT_EQ(Entries(desc), (std::vector<Entry>{{0, kWiHeaderBytes, kBuffer, kWePermanent},
+                                                     {f, kFirstSize, data, kWePermanent},
+                                                     {s, kSecondSize, data + kFirstSize, kWePermanent},
+                                                     {0, 0, 0, kWeFree}}));
+        EXPECT_EQ(Bytes(desc + kWdArchiveName, 4), (std::vector<u8>{'r', 'o', 'm', 0}));
+        EXPECT_EQ(Rd(desc + kWdArchiveNameLength), 3u);
+        EXPECT_EQ(Rd(desc + kWdArchive), kArchiveRec);
+        EXPECT_EQ(Rd(loc), 0u);
+        EXPECT_EQ(Rd(loc + kWlFirstProgram), f);
+        EXPECT_EQ(Rd(loc + kWlSecondProgram), s);
+        EXPECT_EQ(Rd(loc + 12), 0xEEEEEEEEu) << "not written";
+        EXPECT_EQ(Bytes(data, kFirstSize), ArchiveBytes(f, kFirstSize));
+        EXPECT_EQ(Bytes(data + kFirstSize, kSecondSize), ArchiveBytes(s, kSecondSize));
+        EXPECT_EQ(nds->ARM9Read8(kBuffer + capacity), 0xEE);
+        EXPECT_EQ(Rd(kFile + 44), image) << "seeked back to the image";
+        EXPECT_EQ(irqDepth, 0);
+    }
 }
 
 TEST_F(WlLoaderTest, WithoutRoomForBothProgramsThreeBlocksOfTheFirstAreLoaded) {

@@ -48,6 +48,8 @@ TEST_F(WlPeerProtocolTest, AcknowledgementsAndBlockRequestsDecodeTheirValue) {
     const u8 e = 0xEE;
     const std::vector<Case> cases = {
         {{8, 0x34, 0x12, 9, 9}, 3, {8, e, 0x34, 0x12, e, e, e, e, e, e, e, e}},
+        {{8, 0x9A, 0x12, 9, 9}, 3, {8, e, 0x9A, 0x12, e, e, e, e, e, e, e, e}}, // a low byte past 0x7F
+        {{9, 0x87, 0x00, 1, 2, 3, 4, 5, 6, 7}, 9, {9, e, 0x87, 0x00, 1, 2, 3, 4, 5, 6, e, e}},
         // A block request carries the part size's bytes behind its block number.
         {{9, 0x07, 0x00, 1, 2, 3, 4, 5, 6, 7}, 9, {9, e, 0x07, 0x00, 1, 2, 3, 4, 5, 6, e, e}},
         {{10, 1, 2, 3}, 0, {10, e, e, e, e, e, e, e, e, e, e, e}},

@@ -311,6 +311,35 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
     // A first segment that starts past block 0 holds no block 0.
     Wr16(Slot(0) + kWsFirstBlock, 1);
     EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, 0, Slot(0)}), 0u);
+    // An image past 64 KiB in blocks past 255: first blocks, segment sizes and bases read whole.
+    const u32 sizes[3] = {0x20000, 0x12345, 500}, bases[3] = {0, 0x20000, 0x32345}, first[3] = {0, 0x20C, 0x337};
+    const u32 receive[3] = {0x02200000, 0x02240000, 0x02260000};
+    for (u32 k = 0; k < 3; k++) {
+        Wr(Slot(0) + kWsSegments + kWgdBytes * k + kWgdReceive, receive[k]);
+        Wr(Slot(0) + kWsSegments + kWgdBytes * k + kWgdSize, sizes[k]);
+        Wr(Slot(0) + kWsSegmentBase + 4 * k, bases[k]);
+        Wr16(Slot(0) + kWsFirstBlock + 2 * k, first[k]);
+    }
+    Wr16(Slot(0) + kWsTotalBlocks, 0x339);
+    const std::vector<Case> large = {
+        {0x300, 1, 0x02240000 + 244 * 250, 250, 0x20000 + 244 * 250, 1},
+        {0x336, 1, 0x02240000 + 298 * 250, 0x12345 - 298 * 250, 0x20000 + 298 * 250, 1}, // the segment's rest
+        {0x20B, 1, 0x02200000 + 523 * 250, 250, 523 * 250, 0},
+        {0x338, 1, 0x02260000 + 250, 250, 0x32345 + 250, 2},
+        {0x339, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : large) {
+        PlantDistinct(kOut, kWlBlockLocationBytes, c.block);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, c.block, Slot(0)}), c.found)
+            << c.block;
+        if (!c.found) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        watch.ExpectChanges({fentest::At32(kOut + kWbReceive, c.receive), fentest::At32(kOut + kWbLength, c.length),
+                             fentest::At32(kOut + kWbImageOffset, c.offset), fentest::At8(kOut + kWbSegment, c.k)});
+    }
 }
 
 TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer) {

@@ -288,6 +288,26 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     std::vector<u8> data = Bytes(kBuffer + 100, 100);
     data.resize(242, 0);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), data) << "100 bytes, then zeros";
+    // A record past 64 KiB: its size is a word, so its last block (272, asked for by a word index)
+    // holds the 12 bytes left after 272 whole blocks, then zeros.
+    constexpr u32 kLargeNode = 0x02166800, kLargeId = 0x000303E8, kLargeData = 0x02200000, kLargeSize = 0x1012C;
+    AddRecord(kLargeNode, kLargeId, kLargeData, kLargeSize);
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 0x10, 0x01, 0, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 3, packet.begin() + 12),
+              (std::vector<u8>{5, 0xE8, 3, 3, 0, 0x10, 0x01, 0, 0}));
+    data = Bytes(kLargeData + 272 * 242, kLargeSize - 272 * 242);
+    data.resize(242, 0);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), data);
+    // Block 100 asked for twice: the repeat moves on to 101, well within the record's 273 blocks.
+    for (u32 sent : {100u, 101u}) {
+        FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 100, 0, 0, 0});
+        packet = ComposeParent();
+        ASSERT_EQ(packet.size(), 254u);
+        EXPECT_EQ(packet[8], sent);
+        EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kLargeData + sent * 242, 242));
+    }
 }
 
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {

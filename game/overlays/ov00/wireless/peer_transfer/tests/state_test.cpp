@@ -315,6 +315,18 @@ TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
                              fentest::At32(kBits + 4, 0xFFFFFFFF),
                              fentest::At32(kDesc + kRxStored, 4)});
     }
+    // A receive past 64 KiB: its size is a word, so block 3641 of 18 bytes takes the last 2.
+    constexpr u32 kLargeBits = 0x02200000, kLargeBuffer = 0x02210000;
+    PlantZero(kLargeBits, 0x200);
+    PlantDistinct(kLargeBuffer + 3641 * 18, 18, 6);
+    Wr(kDesc + kRxBitmap, kLargeBits), Wr(kDesc + kRxBuffer, kLargeBuffer), Wr(kDesc + kRxSize, 0x10004);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, 3641, 18, kSource}), 1u);
+        watch.ExpectChanges({{kLargeBuffer + 3641 * 18, Bytes(kSource, 2)},
+                             fentest::At32(kLargeBits + 4 * 113, 1u << 25),
+                             fentest::At32(kDesc + kRxStored, 5)});
+    }
 }
 
 TEST_F(IsoStateTest, TheNextMissingBlockIsSearchedFromAfterTheLastOneRoundTheBitmap) {
