@@ -289,8 +289,14 @@ TEST_F(SslCertTest, KeysAreTakenAsTheModeSays) {
         std::vector<fentest::ChangedBytes> rows;
         u32 index = 0;
     } flagged[] = {
-        {"an integer, no key pending, the common name pending beside it", Der(0x02, {0x00, 0xC1, 0xC2}), 1, 0, 5, 1},
-        {"a bit string holding an integer, no key pending", Der(0x03, {0x00, 0x02, 0x01, 0x07}), 1, 0, 5, 1},
+        {"an integer, no key pending, the common name pending beside it",
+         Der(0x02, {0x00, 0xC1, 0xC2}),
+         1,
+         0,
+         5,
+         1,
+         {}},
+        {"a bit string holding an integer, no key pending", Der(0x03, {0x00, 0x02, 0x01, 0x07}), 1, 0, 5, 1, {}},
         {"the common name's identifier, a valid date beside it",
          Der(0x06, kOidCommonName),
          1,
