@@ -408,6 +408,10 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     Through(ULibHashForEachA_routine.address, &ULibHashForEachA,
             [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
     Put8(kCtx + kSvcContextReleaseGuard, 5);
+    // The flags beside the admission flag and the guard are set: a byte store
+    // made wider shows.
+    Put8(kCtx + kSvcContextChannelClose, 1);
+    Put8(kCtx + kSvcContextJoinGate, 1);
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
     {
@@ -465,6 +469,7 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     EXPECT_EQ(Pure(SvcrAdmissionWithdraw_routine, {}), 0u) << "own admission";
     EXPECT_TRUE(sent_.empty());
     Plant32(kCtx + kSvcContextAdmitId, 0x00010000 | kRequester); // whole words: the clear shows in both halves
+    Put8(kCtx + kSvcContextChannelClose, 1);                     // beside the admission flag
     Plant32(kCtx + kSvcContextPeerId + 12, kRequester);
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
@@ -505,6 +510,7 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
 
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {
     Put8(kCtx + kSvcContextRetries1, 4);
+    Put8(kCtx + kSvcContextEstablishedPending, 1);  // beside the probe count
     PlantDistinct(kCtx + kSvcContextState1Tick, 8); // an earlier stamp, both words
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -555,6 +561,7 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
     });
     Put8(kCtx + kSvcContextReleaseGuard, 5);
+    Put8(kCtx + kSvcContextJoinGate, 1); // beside the guard
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 1u);
