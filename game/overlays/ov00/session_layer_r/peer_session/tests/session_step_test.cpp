@@ -260,7 +260,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
 
 TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress) {
     Set(10, 2);
-    Plant32(kCtx + kSvcContextAcked, 0xFF);
+    Plant32(kCtx + kSvcContextAcked, 0x00FF00FF); // bits past 15 too: cleared whole
     EXPECT_EQ(Step(11, kSender, {3, 0x0D0D0D0D, 0x00017777}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kSender) << "admitted into slot +20 + 1";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du) << "role 2: the address from the words";
@@ -431,10 +431,12 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Set(11, 0);
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Put8(kCtx + kSvcrLastSentKind, 6);
+    Put8(kCtx + kSvcrLastSentResends, 2); // beside the kind: a wide store shows
     Plant32(kCtx + kSvcContextState7Tick, 0x00050005), Plant32(kCtx + kSvcContextState7Tick + 4, 0x12345678);
     resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), 2u) << "the kind alone";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
     // The join step: the address recorded at the new +20 (its port back in host order), state 12.
@@ -696,8 +698,9 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Set(11, 1);
+    Plant32(kCtx + kSvcContextAcked, 1u << 22); // a peer on bit 22 acknowledged before
     EXPECT_EQ(Step(32, kM2, {1}), 1u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 12);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 22 | 1u << 12);
     EXPECT_EQ(Step(32, kHost, {0}), 1u) << "slot 0, the host, is no member";
     EXPECT_EQ(Step(32, 0x777, {0}), 1u) << "not a member";
     EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
@@ -748,6 +751,7 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
 TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Set(1, 0);
     Put8(kCtx + kSvcContextLastPeer, 0);
+    Plant32(kCtx + kSvcContextNewHost, 0x00A10A10); // an earlier host change: replaced whole
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0x808u);
     // No peers: the start towards the new host; role 0 waits in state 3 and reports it as its join target.
@@ -756,6 +760,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x808u);
     Set(18, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);
+    Plant32(kCtx + kSvcContextNewHost, 0x00A10A10);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
     ExpectReleaseWalk();
