@@ -299,6 +299,9 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
         {0, 0, 0, 500, 2100, 2000},
         {kConn, 536, 536, 0, 700, 700},
         {kConn, 536, 536, 1460, Err(-5), Err(-5)},
+        // A window and an MSS past 0x7FFF are unsigned halfwords: the smaller of them counts.
+        {kConn, 0x9000, 0xA000, 0xFFFF, 0x30000, 0x24000},
+        {kConn, 0xA000, 0x9000, 0xFFFF, 0x30000, 0x24000},
     };
     Start([&] {
         for (const auto& c : cases) {
