@@ -94,6 +94,16 @@ TEST_F(IpRxRingTest, GetSleepsWhileTheRingIsEmpty) {
     EXPECT_EQ(Peek32(kLenWord), 0x2Eu);
     EXPECT_EQ(Field(kIpRxWaiter), 0u);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts restored";
+
+    // Offsets that differ only past their low halfword: not empty, no sleep.
+    sleeps = 0;
+    Ring(0x12000, 0x10040, 0x40);
+    Put16(kRing + 0x10040, 0x30);
+    Fake(SysThreadSleepOn_routine.address, [&](u32*) {
+        if (++sleeps == 1) SetField(kIpRxWrite, 0x70); // ends a wrong wait
+    });
+    EXPECT_EQ(Call(RxRingGet_routine, {kLenWord}).r0, kRing + 0x10042);
+    EXPECT_EQ(sleeps, 0);
 }
 
 TEST_F(IpRxRingTest, IndicationQueuesTheFrameAndWakesALiveWaiter) {
