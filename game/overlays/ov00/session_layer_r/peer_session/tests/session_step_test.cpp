@@ -595,20 +595,22 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
 
     Plant32(kRoundHolder, kRound);
     Fill(kRound, 24, 0);
+    // Peers on bits past 15 answered and ran out before: the masks are whole words.
+    Plant32(kRound + kSvcrRoundAnswered, 1u << 22), Plant32(kRound + kSvcrRoundRunOut, 1u << 21);
     Set(19, 0);
     Step(18, kM1, {0});
     Step(18, kM2, {1});
     Step(18, 0x777, {1});
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 1u << 11 | 1u << 12);
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 12);
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 1u << 22 | 1u << 11 | 1u << 12);
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 21 | 1u << 12);
     Set(10, 0);
     Step(18, kM1, {1});
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 12) << "only in state 19";
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 21 | 1u << 12) << "only in state 19";
 
     // Round query: 1 from the moment the elapsed time equals the time-out.
     Put8(kRound + kSvcrRoundEnabled, 1);
-    Plant32(kRound + kSvcrRoundTimeout, 100);
-    const std::pair<u32, u32> queries[] = {{99, 0}, {100, 1}, {5000, 1}};
+    Plant32(kRound + kSvcrRoundTimeout, 0x10064); // past a halfword: compared whole
+    const std::pair<u32, u32> queries[] = {{0x10063, 0}, {0x10064, 1}, {0x20000, 1}, {0x64, 0}};
     for (auto [ms, v] : queries) {
         sent_.clear();
         Plant32(kRound + kSvcrRoundStart, kNow - ms);
@@ -628,6 +630,7 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     // The members' bits in the context's mask; the own bit 0 does not count.
     Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
     Put16(kCtx + kSvcContextTimeout15, 0x8105);
+    Put16(kCtx + kSvcContextTimeout17, 0x7A7A); // the other half of its word: a word read of the limit shows
     // 1000 ms round trip: half less 300 is 200, below 0x8105 (a halfword past
     // its sign), no change; 1912 ms: 656 (0x290) > 0x105.
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1000);
