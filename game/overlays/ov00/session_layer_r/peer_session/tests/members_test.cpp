@@ -412,6 +412,7 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     // made wider shows.
     Put8(kCtx + kSvcContextChannelClose, 1);
     Put8(kCtx + kSvcContextJoinGate, 1);
+    Put8(kCtx + kSvcContextMemberLimit, 2); // the admission flag's halfword partner
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
     {
@@ -470,6 +471,7 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     EXPECT_TRUE(sent_.empty());
     Plant32(kCtx + kSvcContextAdmitId, 0x00010000 | kRequester); // whole words: the clear shows in both halves
     Put8(kCtx + kSvcContextChannelClose, 1);                     // beside the admission flag
+    Put8(kCtx + kSvcContextMemberLimit, 2);                      // and its halfword partner
     Plant32(kCtx + kSvcContextPeerId + 12, kRequester);
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
@@ -511,6 +513,7 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {
     Put8(kCtx + kSvcContextRetries1, 4);
     Put8(kCtx + kSvcContextEstablishedPending, 1);  // beside the probe count
+    Put8(kCtx + kSvcContextRetries14, 2);           // and its halfword partner
     PlantDistinct(kCtx + kSvcContextState1Tick, 8); // an earlier stamp, both words
     {
         fentest::MemoryWatch watch = WatchMemory();
