@@ -431,7 +431,8 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Set(11, 0);
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Put8(kCtx + kSvcrLastSentKind, 6);
-    Put8(kCtx + kSvcrLastSentResends, 2); // beside the kind: a wide store shows
+    Put8(kCtx + kSvcrLastSentResends, 2);   // beside the kind: a wide store shows
+    Put8(kCtx + kSvcContextJoinRetries, 2); // beside the join record
     Plant32(kCtx + kSvcContextState7Tick, 0x00050005), Plant32(kCtx + kSvcContextState7Tick + 4, 0x12345678);
     resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
@@ -439,6 +440,7 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), 2u) << "the kind alone";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetries), 2u) << "the join record's byte alone";
     // The join step: the address recorded at the new +20 (its port back in host order), state 12.
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 3u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 12), 0x0B0B0B0Bu);
@@ -555,12 +557,14 @@ TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
     Put16(kCtx + kSvcContextPeerPort + 6, 0x4444);
     Put8(kCtx + kSvcContextPeerBit + 3, 13);
     Put8(kCtx + kSvcContextListIndex, 0);
+    Put8(kCtx + kSvcContextCandidateCursor, 1); // the index's halfword partner
     EXPECT_EQ(Step(9, kM1, {kM2}), 1u) << "not the entry of slot +420 + 1";
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 0u);
     // Entry 1 acknowledged: entry 2 goes out (id, index, bit, address, port).
     EXPECT_EQ(Step(9, kM1, {kM1}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextCandidateCursor), 1u) << "the index's byte alone";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{8, {kM2, 2, 12, 0xC0A80003, 0xB333}, 0xC0A80004, 0x4444}}));
     EXPECT_EQ(State(), 13u);
     // Entry 2 acknowledged: the list's end (no id, the count, the newest
