@@ -94,7 +94,8 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
         u32 wantRing, wantRingBase, wantPriority, wantMss, wantWindow, wantHalf;
     };
     const Case cases[] = {
-        {"every default", 1, 0, 0, 0, 0, 0, 0x4000, kRing, 11, 536, 4288, 2144},
+        // A DHCP flag with a zero low halfword is non-zero all the same.
+        {"every default", 0x00010000, 0, 0, 0, 0, 0, 0x4000, kRing, 11, 536, 4288, 2144},
         {"given values", 0, 0x12000, 0x02180000, 20, 1500, 4289, 0x12000, 0x02180000, 20, 1460, 4289, 2144},
         {"a negative window halves toward zero", 1, 0, 0, 0, 0, 0xFFFFFFFD, 0x4000, kRing, 11, 536, 0xFFFD, 0xFFFF},
     };

@@ -257,6 +257,9 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
         {"overlapping and repeated", {{0, 24, true}, {2, 16, true}, {2, 16, true}, {4, 8, false}}, 3, 40, 0},
         {"the last first: it finds no slot", {{185, 200, false}, {0, 1480, true}}, -1, 0, 1},
         {"a gap never completes", {{0, 8, true}, {2, 8, false}}, -1, 0, 2},
+        // Past 2 KiB the offsets, ends and the unit total run past 0xFF.
+        {"three past 2 KiB", {{0, 1480, true}, {185, 1480, true}, {370, 1000, false}}, 2, 3960, 0},
+        {"a gap past 0xFF units", {{0, 1480, true}, {185, 1480, true}, {400, 760, false}}, -1, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,6 +500,17 @@ TEST_F(IpInputTest, AnEndpointHoldsOneDatagramForItsOwnerOrItsRoutine) {
         EXPECT_TRUE(irqOff);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), consumed ? 0u : 3u);
     }
+    // A buffer past 64 KiB takes the whole datagram; a held count with a zero
+    // low halfword still holds the buffer.
+    Datagram(kConn, kOwner, 68, 0, 0, 0x10180);
+    Fill(kRx, 604, 0xEE);
+    Input(UdpDatagram(kPeer, kOwn, 67, 68, big));
+    EXPECT_EQ(Peek32(kConn + kIcRxCount), 600u);
+    EXPECT_EQ(Bytes(kRx, 600), big);
+    Plant32(kConn + kIcRxCount, 0x10000);
+    Input(UdpDatagram(kPeer, kOwn, 67, 68, {7, 7}));
+    EXPECT_EQ(Peek32(kConn + kIcRxCount), 0x10000u);
+    EXPECT_EQ(Peek8(kRx), 0);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts restored";
 }
 

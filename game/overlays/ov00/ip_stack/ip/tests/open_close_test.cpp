@@ -200,6 +200,22 @@ TEST_F(IpOpenCloseTest, WaitIdlePollsUntilClosedAtMost39Units) {
         EXPECT_EQ(now - kStart, c.units);
         EXPECT_EQ(State(), kIcClosed) << "closed for good";
     }
+    // An SSL connection drops its session first, then polls its state byte
+    // (beside the non-zero SSL flag) as a plain one does.
+    now = kStart, linkUp = true;
+    SetState(kIcFinSent);
+    Put8(kConn + kIcSsl, 1);
+    Put8(kSession + kSslState, kSslStateEstablished);
+    Put8(kSession + kSslDataReady, 1);
+    Put8(kSession + kSslRole, 1);
+    Plant32(kSession + kSslRecordBuffer, 0);
+    onYield = [&] { SetState(now >= kStart + 5 ? kIcClosed : kIcFinSent); };
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(IpConnWaitIdle_routine, {}).r0, 0u);
+    watch.ExpectChanges(
+        {At8(kConn + kIcState, kIcClosed), At8(kSession + kSslState, 0), At32(kSession + kSslRecordBuffer, 0)});
+    EXPECT_EQ(now - kStart, 5u);
+    EXPECT_TRUE(releases.empty()) << "no record held";
 }
 
 TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
@@ -267,7 +283,9 @@ TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
     };
     for (const Case& c :
          {Case{kIcClosed, 10, 10}, Case{kIcClosed, 0, ~0u}, Case{kIcEstablished, 0, 0}, Case{kIcDatagram, 0, 0},
-          Case{kIcEcho, 0, 0}, Case{kIcFinAnswered, 0, ~0u}, Case{kIcEstablished, 4, 4}}) {
+          Case{kIcEcho, 0, 0}, Case{kIcFinAnswered, 0, ~0u}, Case{kIcEstablished, 4, 4},
+          // A buffer past 64 KiB: a count with a zero low halfword is held all the same.
+          Case{kIcEstablished, 0x10000, 0x10000}, Case{kIcClosed, 0x10000, 0x10000}}) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.held);
         SetState(c.state);
         Plant32(kConn + kIcRxCount, c.held);
@@ -286,12 +304,18 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
     };
     const Case cases[] = {
         {"data held: no sleep", kIcEstablished, 5, [] {}, 5, 0, 1, 0},
+        {"a count past 0xFFFF held: no sleep", kIcEstablished, 0x10000, [] {}, 0x10000, 0, 1, 0},
         {"ended with nothing: at once, after a yield", kIcFinAnswered, 0, [] {}, 0, 0, 1, 0},
         {"sleeps until data", kIcEstablished, 0,
          [&] {
              if (sleeps == 2) Plant32(kConn + kIcRxCount, 7);
          },
          7, 2, 0, kIcWaitData},
+        {"sleeps until a count past 0xFFFF", kIcEstablished, 0,
+         [&] {
+             if (sleeps == 2) Plant32(kConn + kIcRxCount, 0x10000);
+         },
+         0x10000, 2, 0, kIcWaitData},
         {"sleeps until the end", kIcEstablished, 0, [&] { SetState(kIcClosed); }, 0, 1, 0, kIcWaitData},
         {"a datagram endpoint sleeps until a datagram", kIcDatagram, 0,
          [&] {

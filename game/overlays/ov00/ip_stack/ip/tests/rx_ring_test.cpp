@@ -35,6 +35,8 @@ TEST_F(IpRxRingTest, GetReturnsTheFrameOfTheRecordAtTheReadOffset) {
         {0x0F5, 0xF4, 0x40, ~0u, 0x00, 0x1C, 0x00},    // one byte left: no room for a size word
         {0x0F6, 0xF4, 0x40, 0xF4, 0x00, 0x1C, 0x00},   // two bytes left hold the marker
         {0x400, 0x10, 0x300, ~0u, 0x10, 0x0132, 0x10}, // a size with its high byte set
+        // A ring past 64 KiB: the offsets and its size are whole words.
+        {0x12000, 0x10010, 0x40, ~0u, 0x10010, 0x44, 0x10010},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.size << " read " << c.read);
@@ -59,7 +61,9 @@ TEST_F(IpRxRingTest, ReleaseConsumesTheRecordAndWrapsAtTheEnd) {
     for (const Case& c : {Case{0x100, 0x00, 0x2C, 0x2C}, Case{0x100, 0xD4, 0x2C, 0x00}, Case{0x100, 0xD0, 0x2C, 0xFC},
                           Case{0x0FD, 0xD0, 0x2C, 0xFC}, Case{0x0FC, 0xD0, 0x2E, 0x00},
                           // Sizes with their high byte set, one of them reaching the end.
-                          Case{0x400, 0x10, 0x0132, 0x142}, Case{0x400, 0x2D0, 0x0130, 0x00}}) {
+                          Case{0x400, 0x10, 0x0132, 0x142}, Case{0x400, 0x2D0, 0x0130, 0x00},
+                          // A ring past 64 KiB: the offsets and its size are whole words.
+                          Case{0x12000, 0x10010, 0x2C, 0x1003C}, Case{0x12000, 0x11FD4, 0x2C, 0x00}}) {
         Ring(c.size, c.read, 0x40);
         Put16(kRing + c.read, c.recordSize);
         fentest::MemoryWatch watch = WatchMemory();
@@ -90,6 +94,16 @@ TEST_F(IpRxRingTest, GetSleepsWhileTheRingIsEmpty) {
     EXPECT_EQ(Peek32(kLenWord), 0x2Eu);
     EXPECT_EQ(Field(kIpRxWaiter), 0u);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts restored";
+
+    // Offsets that differ only past their low halfword: not empty, no sleep.
+    sleeps = 0;
+    Ring(0x12000, 0x10040, 0x40);
+    Put16(kRing + 0x10040, 0x30);
+    Fake(SysThreadSleepOn_routine.address, [&](u32*) {
+        if (++sleeps == 1) SetField(kIpRxWrite, 0x70); // ends a wrong wait
+    });
+    EXPECT_EQ(Call(RxRingGet_routine, {kLenWord}).r0, kRing + 0x10042);
+    EXPECT_EQ(sleeps, 0);
 }
 
 TEST_F(IpRxRingTest, IndicationQueuesTheFrameAndWakesALiveWaiter) {

@@ -140,6 +140,7 @@ TEST_F(IpSendTest, ABurstIsCutByMssWindowAndBudget) {
         segments.clear();
         Established(c.peerMss, c.window);
         Put16(kState + kIpTcpMss, c.ownMss);
+        Put8(kState + kIpAddrConflict, 1); // a claimed address beside the own MSS: read as a word, it shows
         Plant32(kConn + kIcAckCount, c.ackCount);
         const Bytes_ data = Pattern(c.length);
         PlantBytes(kData, data);

@@ -18,7 +18,8 @@ using fentest::At8;
 using fentest::ChangedBytes;
 
 constexpr u32 kPeer = 0xC0A80177, kPeerPort = 5555, kPort = 0xC350; // ours with its top bit set
-constexpr u32 kSeq = 0x7A3B03E8, kIsn = 0x1C2D1388;                 // both halves of each set
+// Both halves of each set; a step past either carries or borrows into the upper halfword.
+constexpr u32 kSeq = 0x7A3BFFFF, kIsn = 0x1C2D0000;
 constexpr u32 SYN = kTcpSyn, ACK = kTcpAckFlag, FIN = kTcpFin, RST = kTcpRst, PSH = kTcpPsh;
 
 class TcpInputTest : public IpTest {
@@ -78,7 +79,7 @@ protected:
         // Fields the input leaves alone hold distinct values, so that a store
         // wider than its field shows; the ones it must find at 0 are planted so.
         PlantDistinct(kConn, kIpConnBytes, 6);
-        PlantZero(kConn + kIcSsl, 1);
+        Put8(kConn + kIcSsl, 1); // an SSL connection's segments take the same path; a wide state store shows
         PlantZero(kConn + kIcRemoteAddrSet, 4);
         PlantZero(kConn + kIcSndWindow, 2);
         PlantZero(kConn + kIcRxCount, 4);
@@ -262,9 +263,12 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         const char* what;
         u32 rxCount, flags, length;
         u32 stored, state, answer;
+        u32 capacity = 100;
     };
     const Case cases[] = {
         {"in order", 0, ACK | PSH, 30, 30, kIcEstablished, ACK},
+        {"a buffer past 64 KiB, its room past 0xFFFF", 0x10000 + 40, ACK, 30, 30, kIcEstablished, ACK, 0x20064},
+        {"a buffer past 64 KiB, cut to its room", 0x10000 + 90, ACK, 30, 10, kIcEstablished, ACK, 0x10064},
         {"behind what is held", 40, ACK, 30, 30, kIcEstablished, ACK},
         {"cut to the room: the FIN is not taken", 90, ACK | FIN, 30, 10, kIcEstablished, ACK},
         {"no room", 100, ACK, 30, 0, kIcEstablished, 0},
@@ -274,8 +278,9 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         SCOPED_TRACE(c.what);
         Conn(kIcEstablished, kIcWaitData);
         Plant32(kConn + kIcRxCount, c.rxCount);
+        Plant32(kConn + kIcRxCapacity, c.capacity);
         Plant32(kConn + kIcAckCount, 0x0001FFFF); // the count carries into its upper half
-        Fill(kRx, 128, 0xEE);
+        Fill(kRx + (c.rxCount & ~0xFFFFu), 128, 0xEE);
         Bytes_ data(c.length);
         for (u32 i = 0; i < c.length; i++) data[i] = static_cast<u8>(0x40 + i);
         const u32 length = PlantSeg(Seg(c.flags, data));
@@ -297,7 +302,7 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         ExpectConnFieldWidths(watch, kConn);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.rxCount + c.stored);
         EXPECT_EQ(Bytes(kRx + c.rxCount, c.stored), Bytes_(data.begin(), data.begin() + c.stored));
-        if (c.rxCount + c.stored < 128) {
+        if ((c.rxCount & 0xFFFF) + c.stored < 128) {
             EXPECT_EQ(Peek8(kRx + c.rxCount + c.stored), 0xEE) << "nothing beyond";
         }
         EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq + c.stored + fin);
@@ -306,7 +311,7 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
         if (c.answer) {
             EXPECT_EQ(outs[0].flags, c.answer);
-            EXPECT_EQ(outs[0].window, 100 - c.rxCount - c.stored) << "the window left";
+            EXPECT_EQ(outs[0].window, c.capacity - c.rxCount - c.stored) << "the window left";
         }
         EXPECT_EQ(wakes.size(), c.stored ? 1u : 0u) << "the reader is woken for data";
     }

@@ -168,6 +168,35 @@ TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
     EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "interrupts restored";
 }
 
+// Buffer sizes, the threshold and the datagram limit of 0x8000 and more are
+// unsigned halfwords: every slot gets its whole size, the next one after it.
+TEST_F(SockRecordsTest, SizesPastASignedHalfwordAreCarvedWhole) {
+    PlantTemplate(kTemplates,
+                  {1, 1, 0x8002, 0x9000, 0x8006, 0x8001, 0x8003, 0x8005, 0xA000, {256, 5, 1}, {512, 6, 2}});
+    u32 record = 0;
+    Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
+    ASSERT_TRUE(ended);
+    const u32 R = record, w1 = R + 128, rx = w1 + 276 + 4 + 256, w2 = rx + 0x8004 + 0x8004, tx = w2 + 272 + 8 + 512;
+    EXPECT_EQ(Rd(kHeap), 165324u + 4);
+    EXPECT_EQ(Rd(R + kSockWorkerBlock1), w1);
+    EXPECT_EQ(Rd(R + kSockWorkerBlock2), w2);
+    EXPECT_EQ(Rd16(w1 + kSw1Threshold), 0x9000u);
+    EXPECT_EQ(Rd16(w1 + kSw1DatagramLimit), 0xA000u);
+    const struct {
+        u32 slot, size, at;
+    } slots[] = {
+        {R + kIcRxCapacity, 0x8002, rx},
+        {R + kSockSlotA, 0x8001, rx + 0x8004},
+        {R + kIcTxCapacity, 0x8006, tx},
+        {R + kSockSlotB, 0x8003, tx + 0x8008},
+        {w2 + kSw2Ring, 0x8005, tx + 0x8008 + 0x8004},
+    };
+    for (const auto& s : slots) {
+        EXPECT_EQ(Rd(s.slot), s.size) << std::hex << s.slot - R;
+        EXPECT_EQ(Rd(s.slot + 4), s.at) << std::hex << s.slot - R;
+    }
+}
+
 TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
     // A stack of 32 KiB and more: its size is a whole halfword; the priority byte is unsigned.
     PlantTemplate(kTemplates, {0, 0, 0, 0, 8, 0, 0, 0, 0, {0, 0, 0}, {0x8010, 0x90, 1}});

@@ -299,6 +299,9 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
         {0, 0, 0, 500, 2100, 2000},
         {kConn, 536, 536, 0, 700, 700},
         {kConn, 536, 536, 1460, Err(-5), Err(-5)},
+        // A window and an MSS past 0x7FFF are unsigned halfwords: the smaller of them counts.
+        {kConn, 0x9000, 0xA000, 0xFFFF, 0x30000, 0x24000},
+        {kConn, 0xA000, 0x9000, 0xFFFF, 0x30000, 0x24000},
     };
     Start([&] {
         for (const auto& c : cases) {
@@ -310,6 +313,63 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
             EXPECT_EQ(Call(SockSendChunkLimit_routine.address, {c.space}), c.chunk)
                 << c.segA << " " << c.segB << " " << c.fallback << " " << c.space;
             watch.ExpectUnchanged();
+        }
+    });
+    EXPECT_TRUE(ended);
+}
+
+// The gather over a message's two ring pieces, the real byte copy behind it:
+// each piece cut to what the limit leaves, copied, and moved on past what it gave.
+TEST_F(SockSendTest, TheGatherTakesEachPieceUpToWhatTheLimitLeaves) {
+    constexpr u32 kMsg = 0x02380000, kPieceA = 0x02381000, kPieceB = 0x023A0000, kBuffer = 0x023C0000;
+    const struct {
+        u32 first, second, limit, c1, c2;
+    } cases[] = {
+        {100, 50, 200, 100, 50},
+        {100, 50, 150, 100, 50}, // exactly the limit
+        {100, 51, 150, 100, 50}, // one past it
+        {101, 50, 100, 100, 0},
+        {100, 50, 120, 100, 20},
+        {100, 50, 100, 100, 0},
+        {100, 50, 60, 60, 0},
+        {0, 50, 200, 0, 50},
+        {100, 0, 200, 100, 0},
+        {0, 0, 200, 0, 0},
+        // Lengths past a halfword are taken whole.
+        {0x10004, 6, 0x10008, 0x10004, 4},
+        {4, 0x10004, 0x10010, 4, 0x10004},
+    };
+    Start([&] {
+        Through(SysByteCopy_routine.address, &SysByteCopy);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.first << " " << c.second << " " << c.limit);
+            fentest::callLog.calls.clear();
+            PlantDistinct(kMsg, kSmSendSecondLength + 4 + 16, 7);
+            Wr(kMsg + kSmSendFirst, kPieceA), Wr(kMsg + kSmSendFirstLength, c.first);
+            Wr(kMsg + kSmSendSecond, kPieceB), Wr(kMsg + kSmSendSecondLength, c.second);
+            PlantDistinct(kPieceA, c.c1 + 2, 3);
+            PlantDistinct(kPieceB, c.c2 + 2, 5);
+            PlantDistinct(kBuffer, c.c1 + c.c2 + 2, 9);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockSendGather_routine.address, {kBuffer, c.limit, kMsg}), c.c1 + c.c2);
+            std::vector<fentest::ChangedBytes> rows;
+            std::vector<std::vector<u32>> copies;
+            if (c.c1) {
+                rows.push_back({kBuffer, Bytes(kPieceA, c.c1)});
+                rows.push_back(fentest::At32(kMsg + kSmSendFirst, kPieceA + c.c1));
+                rows.push_back(fentest::At32(kMsg + kSmSendFirstLength, c.first - c.c1));
+                copies.push_back({kPieceA, kBuffer, c.c1});
+            }
+            if (c.c2) {
+                rows.push_back({kBuffer + c.c1, Bytes(kPieceB, c.c2)});
+                rows.push_back(fentest::At32(kMsg + kSmSendSecond, kPieceB + c.c2));
+                rows.push_back(fentest::At32(kMsg + kSmSendSecondLength, c.second - c.c2));
+                copies.push_back({kPieceB, kBuffer + c.c1, c.c2});
+            }
+            watch.ExpectChangesWithin({{kMsg, kMsg + 64}, {kBuffer, kBuffer + c.c1 + c.c2 + 2}}, rows);
+            std::vector<fentest::CallRow> want;
+            for (const auto& a : copies) want.push_back({SysByteCopy_routine.address, a});
+            ExpectCallList(want);
         }
     });
     EXPECT_TRUE(ended);

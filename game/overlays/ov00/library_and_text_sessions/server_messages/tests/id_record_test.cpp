@@ -71,7 +71,7 @@ protected:
         Fill(request, kDocRequestBytes, 0);
         Plant32(request + kDocRequestType, 2);
         Plant32(request + kDocRequestCallback, callback);
-        Plant32(request + kDocRequestCallbackData, 0xBEEF);
+        Plant32(request + kDocRequestCallbackData, 0x00BEBEEF); // handed on whole
         Plant32(kSession + kDocSessionRequests, request);
     }
     u32 Handle(const std::string& message) {
@@ -133,7 +133,7 @@ TEST_F(DocIdRecordTest, ReportsEveryFieldAtItsFlatPlace) {
     EXPECT_TRUE(Released());
     ASSERT_EQ(Queue().size(), 1u);
     EXPECT_EQ(Peek32(Head() + kDocCallCallback), kCallback);
-    EXPECT_EQ(Peek32(Head() + kDocCallData), 0xBEEFu);
+    EXPECT_EQ(Peek32(Head() + kDocCallData), 0x00BEBEEFu);
     EXPECT_EQ(Peek32(Head() + kDocCallKind), 0u);
     const u32 p = Payload();
     EXPECT_EQ(Size(p), kDocIdFlatBytes);
@@ -264,7 +264,7 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
         bool entry, record;
     };
     const Case cases[] = {
-        {"kept, no links", 1, false, true, true},
+        {"kept, no links", 0x00010000, false, true, true}, // a flag with a zero low halfword
         {"not kept, links waiting", 0, true, true, false},
         {"not kept, no links", 0, false, false, false},
     };
@@ -364,7 +364,7 @@ TEST_F(DocIdRecordTest, HeapRecordsAreFreedWithTheirTexts) {
     EXPECT_TRUE(live.empty());
 
     // Storing with the record's allocation failing leaves the entry without one.
-    Plant32(kSession + kDocSessionKeep, 1);
+    Plant32(kSession + kDocSessionKeep, 0x00010000); // a flag with a zero low halfword
     const u32 old = Allocate(kDocIdRecordBytes);
     Fill(old, kDocIdRecordBytes, 0);
     Plant32(kEntry + kDocEntryIdRecord, old);

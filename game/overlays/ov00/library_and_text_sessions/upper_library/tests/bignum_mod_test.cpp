@@ -248,10 +248,16 @@ TEST_F(ULibBigNumModTest, ExponentiationEdgeCases) {
         u32 result;
         Digits value;
     } cases[] = {
-        {{5}, {3}, {}, 0, {}},          {{5}, {3}, {1}, 1, {}},
-        {{5}, {}, {7}, 1, {1}},         {{5}, {3}, {8}, 0, {}},
-        {{14}, {3}, {7}, 1, {}},        {{3}, {4}, {7}, 1, {4}},
-        {{2}, {10}, {1, 1}, 1, {1024}}, {{0xFFFFFFFF}, {2}, {0, 0, 1}, 0, {}},
+        {{5}, {3}, {}, 0, {}},
+        {{5}, {3}, {1}, 1, {}},
+        {{5}, {}, {7}, 1, {1}},
+        {{5}, {3}, {8}, 0, {}},
+        {{14}, {3}, {7}, 1, {}},
+        {{3}, {4}, {7}, 1, {4}},
+        {{2}, {10}, {1, 1}, 1, {1024}},
+        {{0xFFFFFFFF}, {2}, {0, 0, 1}, 0, {}},
+        // A one-digit modulus past a halfword whose low half is 1 is no modulus of 1.
+        {{3}, {4}, {0x00010001}, 1, {81}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.base[0] << "^" << (c.e.empty() ? 0 : c.e[0]));

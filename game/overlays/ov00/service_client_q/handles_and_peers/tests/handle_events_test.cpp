@@ -341,10 +341,20 @@ TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingT
     EXPECT_EQ(CallsTo(kEntryRoutine).size(), 1u) << "no handle holds 9";
     // The entry's copy is the routine's own scratch: nothing else stored.
     watch.ExpectChanges({fentest::At32(kEvent, 9)}); // the test's own plant
+
+    // A value past a halfword reaches the handle holding it whole, not one holding its low half.
+    fentest::callLog.calls.clear();
+    Handles({{3, 7}, {3, 0x00010007}});
+    Plant32(kEvent, 0x00010007);
+    Call(SvcqSessionEventEntry_routine, {kHolder, kEvent, 0, 0});
+    calls = CallsTo(kEntryRoutine);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r3}), (std::vector<u32>{1, 0x34, 0x8E0100EE}));
 }
 
 TEST_F(SvcqHandleEventsTest, ChainRoutinesAnswerWithAFurtherRequest) {
-    Plant32(kEvent, 7);
+    constexpr u32 kValue = 0x00A70007; // handed on whole
+    Plant32(kEvent, kValue);
     MemoryWatch watch = WatchMemory();
     Call(SvcqSessionEventChainA_routine, {kHolder, kEvent, 0, 0});
     Call(SvcqSessionEventChainB_routine, {kHolder, kEvent, 0, 0});
@@ -353,8 +363,9 @@ TEST_F(SvcqHandleEventsTest, ChainRoutinesAnswerWithAFurtherRequest) {
     Call(SvcqSessionEventChainB_routine, {kHolder, kEvent, 0, 0});
     watch.ExpectChanges({fentest::At32(kSet + kSvcqHandleSetArray, 0)}); // the test's own plant
     // A only while the set has a handle array.
-    ExpectCallsTo(DocComposeMessageB_routine,
-                  {{kHolder, 7, 0, 0, kChainA, 0}, {kHolder, 7, 0, 0, kChainB, 0}, {kHolder, 7, 0, 0, kChainB, 0}});
+    ExpectCallsTo(DocComposeMessageB_routine, {{kHolder, kValue, 0, 0, kChainA, 0},
+                                               {kHolder, kValue, 0, 0, kChainB, 0},
+                                               {kHolder, kValue, 0, 0, kChainB, 0}});
 }
 
 } // namespace

@@ -505,6 +505,7 @@ TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {
 
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 4);
+    Put16(kLink + kSvcqLinkRecordLossWatch, 1); // established: its watch on beside the phase
     stops_ = {0, 0, 1};
     // The record let go, nothing else of the link's.
     CallChanging(SvcqLinkShutdown_routine, {}, {At32(kLinkGlobals + 4, 0)});
@@ -557,6 +558,7 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
     // Another phase: the manager is stopped.
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 4);
+    Put16(kLink + kSvcqLinkRecordLossWatch, 1); // established: its watch on beside the phase
     stops_ = {0, 1};
     {
         MemoryWatch watch = WatchMemory();

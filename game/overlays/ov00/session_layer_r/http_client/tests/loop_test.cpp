@@ -290,6 +290,24 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     ExpectClosedAndParked({0});
 }
 
+// A body past 64 KiB: its length word is read and grown whole, each receive
+// placed at the whole position (the receives take the bytes without copying here).
+TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
+    PlantRequest("http://10.0.0.1/path?q=1", 15, 15, 0, 0x30000);
+    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 131072\r\n\r\n";
+    std::vector<u32> positions;
+    Fake(HttpBodyReceiveUpTo_routine.address, [&](u32* r) -> u32 {
+        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], fen::StackArg(0)}),
+                  (std::vector<u32>{kRequest, kSocket, Peek32(kBlock + kHrespBodyLength), 0}));
+        positions.push_back(r[2]);
+        return std::min<u32>(r[3], 0x10000);
+    });
+    const Done d = Run();
+    EXPECT_EQ(d.result, 0u);
+    EXPECT_EQ(positions, (std::vector<u32>{0, 0x10000}));
+    EXPECT_EQ(Peek32(kBlock + kHrespBodyLength), 0x20000u);
+}
+
 TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
     PlantRequest("http://10.0.0.1", 15, 15, 1);
     AddField(kHreqFormFields, "a b", "c~\xE9"); // a byte past 0x7F goes to the encoder as itself

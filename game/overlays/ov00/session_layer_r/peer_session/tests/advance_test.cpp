@@ -30,7 +30,7 @@ class SvcrAdvanceTest : public SvcrRigTest {
 protected:
     static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
                          kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
-                         kStatusText = 0x0216C300, kCompletionArg = 0x1128, kBitDetail = 0xD21, kBase = 20000,
+                         kStatusText = 0x0216C300, kCompletionArg = 0x00A21128, kBitDetail = 0xD21, kBase = 20000,
                          kWait = 1234, kDrop = 0x10A50524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
                          kMsgArrayData = 0x02185740, kFailText = 0x02185800;
     std::vector<std::string> log_;
@@ -49,6 +49,12 @@ protected:
         Plant32(kCtx + kSvcContextCompletionArg, kCompletionArg);
         Put8(kCtx + kSvcContextJoinGate, 1);
         Put8(kCtx + kSvcrLastSentResends, 5);
+        // The bytes beside those the advance reads and stores hold values of
+        // their own: a halfword access to one of them shows.
+        Put8(kCtx + kSvcContextHandshakeRetries, 2);
+        Put8(kCtx + kSvcContextCandidateCursor, 1);
+        Put8(kCtx + kSvcContextJoinRetryCount, 3);
+        Put8(kCtx + kSvcContextFlag25, 1);
         Plant32(kSvcrAdvanceBitDetailPool, kBitDetail);
         Plant32(kSvcrAdvanceStatusTextPool, kStatusText);
         Plant32(kSvcrResultReportBasePool, kBase);

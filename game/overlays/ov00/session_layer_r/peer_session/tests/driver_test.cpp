@@ -28,6 +28,8 @@ using namespace svcr_test;
 using fen::u64;
 using fentest::At32;
 using fentest::At8;
+// The peers' ids run past a halfword: read and handed on whole.
+constexpr u32 kPeerIds = 0x00A71D00;
 
 class SvcrDriverTest : public SvcrRigTest {
 protected:
@@ -72,9 +74,9 @@ protected:
         Plant32(kCtx + kSvcContextMsgChannel, kChannel);
         Put8(kCtx + kSvcContextLastPeer, 2);
         Plant32(kCtx + kSvcContextJoinTarget, kJoinTarget);
-        for (u32 i = 0; i < 4; i++) Plant32(kCtx + kSvcContextPeerId + 4 * i, 0x1D00 + i);
+        for (u32 i = 0; i < 4; i++) Plant32(kCtx + kSvcContextPeerId + 4 * i, kPeerIds + i);
         Plant32(kCtx + kSvcContextPeerAddress, 0x0A000001);
-        Put16(kCtx + kSvcContextPeerPort, 0x1234);
+        Put16(kCtx + kSvcContextPeerPort, 0x9234); // past the sign bit: a halfword, never sign-extended
         Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
         Plant32(kCtx + kSvcContextCompletion, kCompletion);
         Plant32(kSvcGlobalsPoolGet, kGlobals);
@@ -516,8 +518,8 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         each(SvcrMsgStep_routine.address, {kChannel});
         each(SvcUpperHandlerStep_routine.address, {kPeerManager});
         each(kReport, {kJoinTarget});
-        each(kHandshake, {0x1D00, 0});
-        each(kJoinEnd, {c.state == 13 ? 0x1D02u : 0x1D03u});
+        each(kHandshake, {kPeerIds, 0});
+        each(kJoinEnd, {c.state == 13 ? kPeerIds + 2 : kPeerIds + 3});
     }
     for (u32 s : {6u, 8u, 9u, 10u, 12u, 14u, 19u, 0x80000000u}) {
         SCOPED_TRACE(s);
@@ -551,7 +553,7 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     }
     ASSERT_EQ(datagrams_.size(), 1u);
     EXPECT_EQ(datagrams_[0].address, 0x0A000001u) << "peer 0's address";
-    EXPECT_EQ(datagrams_[0].port, 0x3412u) << "peer 0's port, network order";
+    EXPECT_EQ(datagrams_[0].port, 0x3492u) << "peer 0's port, network order";
     ASSERT_EQ(datagrams_[0].bytes.size(), 20u) << "no words";
     EXPECT_EQ(datagrams_[0].bytes[8], 64u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 5u);
@@ -611,7 +613,7 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Plant32(kCtx + kSvcContextTimerALimit, 50);
     Step();
     auto hs = CallsTo(kHandshake).at(0);
-    EXPECT_EQ((std::pair{hs.r0, hs.r1}), (std::pair{0x1D00u, 0u}));
+    EXPECT_EQ((std::pair{hs.r0, hs.r1}), (std::pair{kPeerIds, 0u}));
 
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextRole, 1);
@@ -623,9 +625,9 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
 }
 
 TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
-    Plant32(kCtx + kSvcrLastSentPeerId, 0x1D77);
+    Plant32(kCtx + kSvcrLastSentPeerId, kPeerIds + 0x77);
     Plant32(kCtx + kSvcrLastSentAddress, 0xC0A80001);
-    Put16(kCtx + kSvcrLastSentPort, 0x4321);
+    Put16(kCtx + kSvcrLastSentPort, 0xC321);
     Plant32(kCtx + kSvcrLastSentArgCount, 3);
     for (u32 i = 0; i < 3; i++) Plant32(kCtx + kSvcrLastSentArgs + 4 * i, 0xA0 + i);
     const std::pair<u32, u32> cases[] = {{7, 6}, {13, 8}}; // state, kind
@@ -639,16 +641,16 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
         Step();
         ASSERT_EQ(datagrams_.size(), 1u);
         const Datagram& d = datagrams_[0];
-        EXPECT_EQ((std::pair{d.address, d.port}), (std::pair{0xC0A80001u, 0x2143u}));
+        EXPECT_EQ((std::pair{d.address, d.port}), (std::pair{0xC0A80001u, 0x21C3u}));
         ASSERT_EQ(d.bytes.size(), 32u);
         EXPECT_EQ(d.bytes[8], kind);
         EXPECT_EQ((std::vector<u32>{d.Word(20), d.Word(24), d.Word(28)}), (std::vector<u32>{0xA0, 0xA1, 0xA2}));
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), kind == 6 ? 1u : 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick), kNow) << "the re-send is remembered anew";
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), 0x1D77u);
+        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), kPeerIds + 0x77);
     }
     // The join ends towards the peer after the last (role 0) or the last itself (role 2).
-    const std::tuple<u32, u32, u32> ends[] = {{11, 0, 0x1D03}, {13, 2, 0x1D02}};
+    const std::tuple<u32, u32, u32> ends[] = {{11, 0, kPeerIds + 3}, {13, 2, kPeerIds + 2}};
     for (auto [state, role, peer] : ends) {
         fentest::callLog.calls.clear();
         SetState(state);

@@ -408,6 +408,11 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     Through(ULibHashForEachA_routine.address, &ULibHashForEachA,
             [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
     Put8(kCtx + kSvcContextReleaseGuard, 5);
+    // The flags beside the admission flag and the guard are set: a byte store
+    // made wider shows.
+    Put8(kCtx + kSvcContextChannelClose, 1);
+    Put8(kCtx + kSvcContextJoinGate, 1);
+    Put8(kCtx + kSvcContextMemberLimit, 2); // the admission flag's halfword partner
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
     {
@@ -465,6 +470,8 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     EXPECT_EQ(Pure(SvcrAdmissionWithdraw_routine, {}), 0u) << "own admission";
     EXPECT_TRUE(sent_.empty());
     Plant32(kCtx + kSvcContextAdmitId, 0x00010000 | kRequester); // whole words: the clear shows in both halves
+    Put8(kCtx + kSvcContextChannelClose, 1);                     // beside the admission flag
+    Put8(kCtx + kSvcContextMemberLimit, 2);                      // and its halfword partner
     Plant32(kCtx + kSvcContextPeerId + 12, kRequester);
     const std::vector<std::pair<u32, u32>> lastSent{
         {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
@@ -505,6 +512,8 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
 
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {
     Put8(kCtx + kSvcContextRetries1, 4);
+    Put8(kCtx + kSvcContextEstablishedPending, 1);  // beside the probe count
+    Put8(kCtx + kSvcContextRetries14, 2);           // and its halfword partner
     PlantDistinct(kCtx + kSvcContextState1Tick, 8); // an earlier stamp, both words
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -555,6 +564,7 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
     });
     Put8(kCtx + kSvcContextReleaseGuard, 5);
+    Put8(kCtx + kSvcContextJoinGate, 1); // beside the guard
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 1u);

@@ -260,7 +260,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
 
 TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress) {
     Set(10, 2);
-    Plant32(kCtx + kSvcContextAcked, 0xFF);
+    Plant32(kCtx + kSvcContextAcked, 0x00FF00FF); // bits past 15 too: cleared whole
     EXPECT_EQ(Step(11, kSender, {3, 0x0D0D0D0D, 0x00017777}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kSender) << "admitted into slot +20 + 1";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du) << "role 2: the address from the words";
@@ -431,12 +431,16 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Set(11, 0);
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Put8(kCtx + kSvcrLastSentKind, 6);
+    Put8(kCtx + kSvcrLastSentResends, 2);   // beside the kind: a wide store shows
+    Put8(kCtx + kSvcContextJoinRetries, 2); // beside the join record
     Plant32(kCtx + kSvcContextState7Tick, 0x00050005), Plant32(kCtx + kSvcContextState7Tick + 4, 0x12345678);
     resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), 2u) << "the kind alone";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetries), 2u) << "the join record's byte alone";
     // The join step: the address recorded at the new +20 (its port back in host order), state 12.
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 3u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 12), 0x0B0B0B0Bu);
@@ -553,12 +557,14 @@ TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
     Put16(kCtx + kSvcContextPeerPort + 6, 0x4444);
     Put8(kCtx + kSvcContextPeerBit + 3, 13);
     Put8(kCtx + kSvcContextListIndex, 0);
+    Put8(kCtx + kSvcContextCandidateCursor, 1); // the index's halfword partner
     EXPECT_EQ(Step(9, kM1, {kM2}), 1u) << "not the entry of slot +420 + 1";
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 0u);
     // Entry 1 acknowledged: entry 2 goes out (id, index, bit, address, port).
     EXPECT_EQ(Step(9, kM1, {kM1}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextCandidateCursor), 1u) << "the index's byte alone";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{8, {kM2, 2, 12, 0xC0A80003, 0xB333}, 0xC0A80004, 0x4444}}));
     EXPECT_EQ(State(), 13u);
     // Entry 2 acknowledged: the list's end (no id, the count, the newest
@@ -593,20 +599,22 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
 
     Plant32(kRoundHolder, kRound);
     Fill(kRound, 24, 0);
+    // Peers on bits past 15 answered and ran out before: the masks are whole words.
+    Plant32(kRound + kSvcrRoundAnswered, 1u << 22), Plant32(kRound + kSvcrRoundRunOut, 1u << 21);
     Set(19, 0);
     Step(18, kM1, {0});
     Step(18, kM2, {1});
     Step(18, 0x777, {1});
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 1u << 11 | 1u << 12);
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 12);
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 1u << 22 | 1u << 11 | 1u << 12);
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 21 | 1u << 12);
     Set(10, 0);
     Step(18, kM1, {1});
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 12) << "only in state 19";
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 21 | 1u << 12) << "only in state 19";
 
     // Round query: 1 from the moment the elapsed time equals the time-out.
     Put8(kRound + kSvcrRoundEnabled, 1);
-    Plant32(kRound + kSvcrRoundTimeout, 100);
-    const std::pair<u32, u32> queries[] = {{99, 0}, {100, 1}, {5000, 1}};
+    Plant32(kRound + kSvcrRoundTimeout, 0x10064); // past a halfword: compared whole
+    const std::pair<u32, u32> queries[] = {{0x10063, 0}, {0x10064, 1}, {0x20000, 1}, {0x64, 0}};
     for (auto [ms, v] : queries) {
         sent_.clear();
         Plant32(kRound + kSvcrRoundStart, kNow - ms);
@@ -626,6 +634,7 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     // The members' bits in the context's mask; the own bit 0 does not count.
     Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
     Put16(kCtx + kSvcContextTimeout15, 0x8105);
+    Put16(kCtx + kSvcContextTimeout17, 0x7A7A); // the other half of its word: a word read of the limit shows
     // 1000 ms round trip: half less 300 is 200, below 0x8105 (a halfword past
     // its sign), no change; 1912 ms: 656 (0x290) > 0x105.
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1000);
@@ -696,8 +705,9 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Set(11, 1);
+    Plant32(kCtx + kSvcContextAcked, 1u << 22); // a peer on bit 22 acknowledged before
     EXPECT_EQ(Step(32, kM2, {1}), 1u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 12);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 22 | 1u << 12);
     EXPECT_EQ(Step(32, kHost, {0}), 1u) << "slot 0, the host, is no member";
     EXPECT_EQ(Step(32, 0x777, {0}), 1u) << "not a member";
     EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
@@ -748,6 +758,7 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
 TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Set(1, 0);
     Put8(kCtx + kSvcContextLastPeer, 0);
+    Plant32(kCtx + kSvcContextNewHost, 0x00A10A10); // an earlier host change: replaced whole
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0x808u);
     // No peers: the start towards the new host; role 0 waits in state 3 and reports it as its join target.
@@ -756,6 +767,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x808u);
     Set(18, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);
+    Plant32(kCtx + kSvcContextNewHost, 0x00A10A10);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
     ExpectReleaseWalk();

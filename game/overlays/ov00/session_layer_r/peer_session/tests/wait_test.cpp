@@ -293,6 +293,7 @@ TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
         const bool a = c.state == 17;
         const u32 stamp = a ? kCtx + kSvcContextPhaseATick : kCtx + kSvcContextPhaseBTick;
         Put16(kCtx + (a ? kSvcContextTimeout17 : kSvcContextTimeout15), c.limit);
+        if (a) Put16(kCtx + kSvcContextTimeout15, 0x7007); // the neighbour limit: a word read of state 17's shows
         Plant32(stamp, kNow - c.elapsedLo);
         Plant32(stamp + 4, 0u - c.elapsedHi);
         EXPECT_EQ(Call(a ? SvcrWaitPeersA_routine : SvcrWaitPeersB_routine, {}).r0, 1u);
@@ -366,6 +367,7 @@ TEST_F(SvcrWaitTest, PhaseBTransitions) {
         Put8(kCtx + kSvcContextLastPeer, row.lastPeer);
         if (row.refused) RefuseTexts();
         Put8(kCtx + kSvcContextRetries14, row.tries);
+        Put8(kCtx + kSvcContextRetries1, 3); // beside the count: a wide store or load of it shows
         Stamp(kCtx + kSvcContextPhaseBTick, row.elapsed);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrWaitPeersB_routine, {}).r0, row.result);
@@ -443,7 +445,8 @@ TEST_F(SvcrWaitTest, OutOfRangeBitNumbersCountAsSilent) {
 // Phase C, role 0 (kind 17 goes out binary to slots 1 and 2): state x round
 // record -> next state, the messages sent and the round record after.
 TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
-    constexpr u32 kHolderWord = 0x0217C000, kRound = 0x0217C100, kStep = 100, kRoundTimeout = 1000;
+    // A time-out past a halfword: read whole.
+    constexpr u32 kHolderWord = 0x0217C000, kRound = 0x0217C100, kStep = 100, kRoundTimeout = 0x11000;
     const u32 all = 1u << 11 | 1u << 12;
     // Every member confirmed: the list ends with nobody new, so the advance
     // opens phase A's round with kind 2 to each member and resets the link.
@@ -524,7 +527,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         Plant32(kSvcrCandidateWaitPool, 1500);
         Plant32(kSvcrRoundResetHolderPool, kHolderWord);
         Plant32(kHolderWord, kRound);
-        Fill(kRound, 32, 0);
+        PlantDistinct(kRound, 32); // the byte after the counter differs: a halfword read of it shows
         Put8(kRound + kSvcrRoundEnabled, c.enabled);
         Put8(kRound + kSvcrRoundTarget, c.target);
         Put8(kRound + kSvcrRoundCounter, c.counter);
