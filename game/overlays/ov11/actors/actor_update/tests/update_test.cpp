@@ -217,13 +217,11 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         ASSERT_EQ(poll.size(), 1u);
         EXPECT_EQ(poll[0].r0, Rec(1, 0) + 0x12C);
         EXPECT_EQ(poll[0].stack[1], 0x01000041u) << "the flag word as a second stack word";
-        const auto apply = CallsTo(EntityKind1ApplyMotion_routine.address);
-        ASSERT_EQ(apply.size(), c.applied ? 1u : 0u);
-        if (c.applied) {
-            EXPECT_EQ(std::vector<u32>({apply[0].r0, apply[0].r1, apply[0].r2, apply[0].r3, apply[0].stack[0]}),
-                      std::vector<u32>({Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}));
-        }
-        EXPECT_EQ(Calls(ControlBlockClearPending_routine.address), c.clears);
+        // (record, mode, direction, store flag; the parameter on the stack); (the control block).
+        ExpectCallsTo(EntityKind1ApplyMotion_routine,
+                      c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
+                                : std::vector<ArgList>{});
+        ExpectCallsTo(ControlBlockClearPending_routine, std::vector<ArgList>(c.clears, {Rec(1, 0) + 0x12C}));
         EXPECT_EQ(Peek32(Rec(1, 0) + 0x14C), c.moveModeAfter);
         EXPECT_EQ(S16(kBlock + 0x328), 0);
         EXPECT_EQ(Peek32(kBlock + 0x32C), Rec(1, 0));
@@ -389,9 +387,8 @@ TEST_F(ActorUpdateTest, AFollowerWalksTheTrail) {
     ASSERT_EQ(anim.size(), 1u);
     EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}),
               std::vector<u32>({Rec(1, 1) + 0x18C, kIdleAnimArg, 1})); // (sprite, animation, direction)
-    const auto flags = CallsTo(SpriteCallHighHalf_routine.address);
-    ASSERT_EQ(flags.size(), 1u) << "flag 0x20 sets bit 0x01000000";
-    EXPECT_EQ(std::vector<u32>({flags[0].r0, flags[0].r1}), std::vector<u32>({Rec(1, 1) + 0x18C, 0x01000022u}));
+    // Flag 0x20 sets bit 0x01000000: (sprite, the actor's flags with it).
+    ExpectCallsTo(SpriteCallHighHalf_routine, {{Rec(1, 1) + 0x18C, 0x01000022u}});
 }
 
 TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
@@ -608,9 +605,7 @@ TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {
     // Accepted, the flag hook runs.
     refuseMove = false;
     Step();
-    const auto hook = CallsTo(EntityKind1SetFlags_routine.address);
-    ASSERT_EQ(hook.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1}), std::vector<u32>({kFollower, 0x01000000}));
+    ExpectCallsTo(EntityKind1SetFlags_routine, {{kFollower, 0x01000000}}); // (actor index, flags to set)
 
     // A head word out of the ring's range still ends the count of the distance.
     Follower(0);
