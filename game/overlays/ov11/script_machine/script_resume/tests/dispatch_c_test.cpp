@@ -31,7 +31,14 @@ protected:
         SetFrame(kCtx, false, 0, 4);
         Put16(kCtx + kRunPassFlag, step);
     }
-    u32 Dispatch() { return Call(ScriptDispatchC_routine, {kCtx}).r0; }
+    // One call; outside a test's own watch its stores to the frame are checked for their fields' widths.
+    u32 Dispatch() {
+        if (nds->openWatches != 0) return Call(ScriptDispatchC_routine, {kCtx}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ScriptDispatchC_routine, {kCtx}).r0;
+        ExpectFrameWidths(watch);
+        return result;
+    }
     u32 PassFlag() { return Peek16(kCtx + kRunPassFlag); }
 };
 

@@ -34,7 +34,16 @@ protected:
         Put16(kCtx + kWMoveActive, moveActive);
         Plant32(kCtx + kRunPc, kInsn + 0x40);
     }
-    void Update() { Call(ScriptFrameUpdate_routine, {kCtx}); }
+    // One update; outside a test's own watch its stores to the frame are checked for their fields' widths.
+    void Update() {
+        if (nds->openWatches != 0) {
+            Call(ScriptFrameUpdate_routine, {kCtx});
+            return;
+        }
+        MemoryWatch watch = WatchMemory();
+        Call(ScriptFrameUpdate_routine, {kCtx});
+        ExpectFrameWidths(watch);
+    }
     s32 State() { return StateOf(kCtx); }
     u32 Pc() { return Peek32(kCtx + kRunPc); }
     void Stub(u32 address, u32 result = 0) {
