@@ -3,6 +3,8 @@
 // and script contexts, frames and owner kinds built in guest memory.
 #pragma once
 
+#include <map>
+
 #include "game/overlays/ov11/layout.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
@@ -29,6 +31,41 @@ protected:
         const OverlaySignatureRow& row = kOverlaySignatures[11];
         for (int i = 0; i < row.count; i++)
             Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    }
+
+    // No store of the call to a field of either frame of context `ctx` is narrower than the field: a small
+    // state or count over a small one shows no other way (a wider one, a frame copy, spoils a neighbour the
+    // changes show).
+    static void ExpectFrameWidths(MemoryWatch& watch, u32 ctx = kCtx) {
+        static const std::map<u32, u32> widths = {{kFrStartMode, 2},
+                                                  {kFrState, 2},
+                                                  {kFrStartHalfArg, 2},
+                                                  {kFrStartByteArg, 1},
+                                                  {kFrCodeBase, 4},
+                                                  {kFrScriptStart, 4},
+                                                  {kFrPc, 4},
+                                                  {kFrDataBase, 4},
+                                                  {kFrSavedCodeBase, 4},
+                                                  {kFrSavedScriptStart, 4},
+                                                  {kFrReturnPc, 4},
+                                                  {kFrSavedDataBase, 4},
+                                                  {kFrInsnAddr, 4},
+                                                  {kFrOperandAddr, 4},
+                                                  {kFrOperandCount, 2},
+                                                  {kFrWaitId, 2},
+                                                  {kFrOwnerHalfArg, 2},
+                                                  {kFrOwnerByteArg, 1},
+                                                  {kFrMoveActive, 2},
+                                                  {kFrWaitFrames, 2},
+                                                  {kFrPassFlag, 2},
+                                                  {kFrMoveSpeed, 4}};
+        for (const auto& st : watch.Stores())
+            for (u32 frame : {ctx + kCtxFrame, ctx + kCtxSavedFrame}) {
+                if (st.address < frame || st.address >= frame + kFrSize) continue;
+                const auto it = widths.find(st.address - frame);
+                if (it != widths.end())
+                    EXPECT_GE(st.width, it->second) << std::hex << "store to frame +" << st.address - frame;
+            }
     }
 
     // A pool word holding the address of a fresh global in the test area; returns that address.

@@ -50,6 +50,31 @@ TEST_F(ActionListTest, ActionsByItem) {
          [this] { this->PutItem(this->BagRecord(1), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
          {0x3D, 0x36, 0x08, 0x41, 0x0C},
          {0x36, 0x08, 0x41, 0x0C}},
+        // Off the grid the leader stands on the default tile, whatever lies on the tile of its low bytes.
+        {"bag item of category 0, the leader off the grid in x",
+         1,
+         0,
+         0,
+         0,
+         [this] {
+             this->Underfoot(kIrInUse, 0x62);
+             this->tileObjectItem[kUnderfootObject] = kTileItem;
+             this->Put16(this->leader + kEntTileX, 0x10A);
+         },
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}},
+        {"bag item of category 0, the leader off the grid in y",
+         1,
+         0,
+         0,
+         0,
+         [this] {
+             this->Underfoot(kIrInUse, 0x62);
+             this->tileObjectItem[kUnderfootObject] = kTileItem;
+             this->Put16(this->leader + kEntTileY, 0x114);
+         },
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}},
         {"bag item over a special item object",
          1,
          2,
@@ -195,6 +220,7 @@ TEST_F(ActionListTest, ActionsByItem) {
         Fill(kGameState, 300, 0);
         for (u32 m : {leader, member1, member2}) Fill(Data(m) + kDataHeldItem, 6, 0);
         Tile(10, 20);
+        Put16(leader + kEntTileX, 10), Put16(leader + kEntTileY, 20);
         Fill(kActionList, 84, 0);
         cannotAct.clear(), cannotReceive.clear(), byteD8Is6.clear(), idFails.clear();
         bit7Special.clear(), locked.clear(), otherMatch.clear(), unusable.clear(), tileObjectItem.clear();

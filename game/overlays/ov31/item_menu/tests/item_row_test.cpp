@@ -99,10 +99,14 @@ TEST_F(ItemRowTest, UnderfootRow) {
         bool item;
         std::string text;
         u32 flag;
+        u32 x = 10, y = 20; // the entity's tile
     } cases[] = {
         {"an item", -1, 0, true, "I85", 0},
         {"no item", -1, 0, false, "(none)", 3},
         {"underfoot-only mode", 0, 1, true, "I85", 0},
+        // Off the grid, where the default tile holds nothing: tiles whose low bytes are the item's.
+        {"off the grid in x", -1, 0, true, "(none)", 3, 0x10A, 20},
+        {"off the grid in y", -1, 0, true, "(none)", 3, 10, 0x114},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +117,7 @@ TEST_F(ItemRowTest, UnderfootRow) {
             Underfoot(kIrInUse, 0x55);
         else
             Tile(10, 20, 0);
+        Put16(leader + kEntTileX, c.x), Put16(leader + kEntTileY, c.y);
         std::vector<fentest::ChangedBytes> flags{fentest::At8(state + kImRowFlags + kUnderfootRow, c.flag)};
         if (c.row >= 0) flags.push_back(fentest::At8(state + kImRowFlags, 0)); // the bag row's own
         EXPECT_EQ(RowFlagging(c.row, flags), c.text);
@@ -120,7 +125,7 @@ TEST_F(ItemRowTest, UnderfootRow) {
         EXPECT_EQ(Flag(0), c.row >= 0 ? 0u : 0xEEu) << "a bag row's own flag";
         EXPECT_TRUE(CallsTo(Ov10ListEntryHook_routine.address).empty());
         // (destination, record, spec, alternative style, wrap request)
-        if (c.item)
+        if (c.text != "(none)")
             ExpectCallsTo(GameRecFormatName_routine, {{kBuffer, kUnderfootItem, kNameFormat, 1, 1}});
         else
             ExpectCallsTo(GameRecFormatName_routine, {});

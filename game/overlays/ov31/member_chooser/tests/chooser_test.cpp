@@ -221,6 +221,7 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
 
 TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
     Put8(Data(member1) + 0xBC, 7);                             // a blocking state
+    Put8(Data(member1) + 0xBD, 0x5A);                          // beside a status byte of its own
     PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x33); // a held item
     ov29services::texts[kBlockedText] = "blocked";
     ov29services::texts[0xA37] = "no item";

@@ -114,12 +114,20 @@ TEST_F(SubStateTest, TitleDrawUsesTheBlocksTextId) {
 TEST_F(SubStateTest, PickerStateAndResult) {
     const u32 m = kRecords;
     struct Case {
-        u32 state, result;
-    } cases[] = {{0, 0xFFFFFFFF}, {1, 0xFFFFFFFF}, {2, 3}, {3, 3}, {4, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}};
+        u32 state, chosen, result;
+    } cases[] = {{0, 3, 0xFFFFFFFF},
+                 {1, 3, 0xFFFFFFFF},
+                 {2, 3, 3},
+                 {3, 3, 3},
+                 {4, 3, 0xFFFFFFFF},
+                 {0xFFFFFFFF, 3, 0xFFFFFFFF},
+                 // The chosen entry's value is a whole word: one below 0, one past a halfword.
+                 {2, 0xFFFFFFFE, 0xFFFFFFFE},
+                 {3, 0x00010003, 0x00010003}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(m + kMmState, c.state);
-        Plant32(m + kMmResult, 3);
+        Plant32(m + kMmResult, c.chosen);
         EXPECT_EQ(CallChanging(Ov31MemberMenuState_routine, {m}, {}), c.state);
         EXPECT_EQ(CallChanging(Ov31MemberMenuResult_routine, {m}, {}), c.result);
     }

@@ -14,7 +14,7 @@ using namespace ov31test;
 
 constexpr u32 kWindow = 0x0B;
 constexpr u32 kLineIds[4] = {0x101, 0x102, 0x103, 0x104};
-constexpr u32 kMemberLine = 0x105, kCap = 30, kLine4Flags = 0x7000;
+constexpr u32 kMemberLine = 0x105, kCap = 30, kLine4Flags = 0x00017000; // a flags word past a halfword
 constexpr u32 kVeneerTarget = 0x02263000, kVeneerArgument = 0x5A5A;
 
 class SideWindowsTest : public Ov31Test {

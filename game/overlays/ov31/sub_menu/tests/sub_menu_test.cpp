@@ -160,6 +160,13 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         finish.ExpectStores({{kResult, 4, c.result}, {Block() + kSmState, 4, 4}});
         EXPECT_EQ(Update(), kProcRunning) << "state 4 is past the table";
         EXPECT_EQ(State(), 4u);
+        // So is a state word past a halfword, whose low half is the created state's.
+        Plant32(Block() + kSmState, 0x00010000);
+        ForgetCalls();
+        fentest::MemoryWatch past = WatchMemory();
+        EXPECT_EQ(Update(), kProcRunning);
+        past.ExpectUnchanged();
+        ExpectCallList({});
     }
 }
 

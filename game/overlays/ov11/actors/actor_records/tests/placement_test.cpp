@@ -107,7 +107,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     Fill(Rec(1, 2), 0x250, 0xA5);
     Put16(Rec(1, 2) + 2, 0xFFFF);
     PlantDistinct(kBlock, 3 * 12, 2);
-    Roster(2, 0x77); // the party's second follower, and the variable says so
+    Roster(2, 0x177); // the party's second follower, and the variable says so
     Returns(GameVarGet_routine.address, 0x80000000);
     MemoryWatch diff = WatchMemory();
     ASSERT_EQ(Place(1, 3, 7, 0, 0xFFFFFFFF), 2) << "party position 2: slot 2, the slot argument aside";
@@ -126,7 +126,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
                     {SceneSpriteClear_routine.address, {r + 0x18C}},
                     {ControlBlockReset_routine.address, {r + 0x12C}},
                     {MainLayerBounds_routine.address, {r + 0x28, r + 0x30}},
-                    {SceneSpriteLoadKind_routine.address, {r + 0x18C, 0x77, kFlagsT0}}});
+                    {SceneSpriteLoadKind_routine.address, {r + 0x18C, 0x177, kFlagsT0}}});
     EXPECT_EQ(Bytes(kBlock + 2 * 12, 12), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Peek16(r + 0), 2);
     EXPECT_EQ(S16(r + 2), 20);
@@ -135,7 +135,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(S16(r + 6), -1);
     EXPECT_EQ(Peek8(r + 8), 0xFF);
     EXPECT_EQ(Peek8(r + 9), 7);
-    EXPECT_EQ(Peek16(r + 0x0A), 0x77) << "look id";
+    EXPECT_EQ(Peek16(r + 0x0A), 0x177u) << "look id, past a byte";
     EXPECT_EQ(std::vector<u32>({Peek32(r + 0x0C), Peek32(r + 0x10), Peek32(r + 0x14), Peek32(r + 0x18)}),
               std::vector<u32>({0x83 * 0x800, 0x84 * 0x800, 0x83 * 0x400, 0x84 * 0x400}));
     EXPECT_EQ(Peek8(r + 0x1C), 6);
@@ -408,6 +408,7 @@ TEST_F(ActorPlacementTest, Kind2) {
         Put16(Rec(2, 3) + 6, 0xFFFF);
         Put16(kDefs2 + 12 * 7, static_cast<u32>(c.type));
         Put8(kDefs2 + 12 * 7 + 8, c.marker);
+        Put8(kDefs2 + 12 * 7 + 9, 0x5A); // the byte after the marker is not it
         Entry23(7, 1, 1, 1, 1);
         ASSERT_EQ(PlaceOnly(2, 3, 1), 3);
         EXPECT_EQ(Peek32(Rec(2, 3) + 0x12C), c.flags);

@@ -14,7 +14,9 @@ namespace {
 using namespace actor_fixture;
 
 constexpr u32 kW = 0x02130000;
-constexpr u32 kIdleAnim = 0x0033;
+// The idle animation, a negative halfword (its pool word's upper half is not read), and as the animation
+// call takes it.
+constexpr u32 kIdleAnim = 0xF133, kIdleAnimArg = 0xFFFFF133;
 constexpr u32 kHeld = 1, kEnded = 6;
 // Half sizes past a halfword: every box corner near the origin is a whole (often negative) word.
 constexpr s32 kHalf = 0x10800;
@@ -51,14 +53,14 @@ protected:
         Plant32(0x022FBA20, kW);
         Plant32(kW + 4, 0x1000);
         Plant32(kW + 8, 0x1000);
-        Plant32(0x022FBA24, kIdleAnim);
+        Plant32(0x022FBA24, 0x7E7E0000 | kIdleAnim);
         Plant32(kBlock + kTrailHead, ~0u);
     }
     // An active actor with an idle script, half size kHalf and its centre at (x, y).
     void Actor(int kind, u32 slot, u32 flags, s32 x = 0xA000, s32 y = 0x6000) {
         const ActorKind& A = ActorKindOf(kind);
         const u32 r = Rec(kind, slot);
-        Use(kind, slot, 40 + slot);
+        Use(kind, slot, 0x1FF + 0x100 * slot); // ids whose low byte alone would read as free
         Put16(r + A.index, slot);
         Put16(r + A.layer, 1);
         ResetScript(kind, slot);
@@ -95,11 +97,39 @@ protected:
         results_[Script(kind, slot)] = result;
     }
     void Idle(int kind, u32 slot) { SetFrame(Script(kind, slot), false, -1, 0); }
+    // One frame; outside a test's own watch, every store it makes to a field of the actors, of the party
+    // entries or of the trail has the field's width (a small value over a small one shows no other way).
     void Frame(int kind = 1) {
-        Call(kind == 1   ? EntityKind1Update_routine
-             : kind == 2 ? EntityKind2Update_routine
-                         : EntityKind3Update_routine,
-             {});
+        const auto& routine = kind == 1   ? EntityKind1Update_routine
+                              : kind == 2 ? EntityKind2Update_routine
+                                          : EntityKind3Update_routine;
+        if (nds->openWatches != 0) {
+            Call(routine, {});
+            return;
+        }
+        MemoryWatch watch = WatchMemory();
+        Call(routine, {});
+        ExpectFieldWidths(watch, kind);
+    }
+    static void ExpectFieldWidths(MemoryWatch& watch, int kind = 1) {
+        for (const auto& st : watch.Stores()) {
+            const u32 width = FieldWidth(kind, st.address);
+            if (width != 0) EXPECT_EQ(st.width, width) << std::hex << "store to " << st.address;
+        }
+    }
+    static u32 FieldWidth(int kind, u32 a) {
+        if (a >= kBlock && a < kBlock + kA1BlockSize)
+            return a == kBlock + kA1CurrentIndex ? 2 : a % 4 == 0 ? 4 : 0; // the current index, else words
+        if (a < Table(kind) || a >= Table(kind) + Slots(kind) * Size(kind)) return 0;
+        const ActorKind& A = ActorKindOf(kind);
+        const u32 at = (a - Table(kind)) % Size(kind);
+        if (at == A.animChanged || at == A.facing) return 1;
+        if (at == A.anim) return 2;
+        if (kind != 1) return 0;
+        if (at == kA1MoveMode || at == kA1AnimTimer) return 4;
+        if (at == kA1AreaCheckHeld || at == kA1ControlSuspended || at == kA1AppliedFacing) return 1;
+        if (at == kA1AnimVariant || at == kA1AnimMode) return 2;
+        return 0;
     }
     size_t Calls(u32 address) { return CallsTo(address).size(); }
     void Node(u32 i, u32 step, s32 x, s32 y) {
@@ -156,13 +186,19 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         {{9, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
         {{6, 18, 1, 4, 0, 0}, 9, true, 18, 1, 1, 4, 1, 9},
         {{8, 2, 7, 1, 0, 0}, 9, true, 2, 7, 1, 1, 1, 9},
+        // A target left of and above the actor (negative words); the parameter as the poll leaves it, -1.
+        {{2, 9, 0, 5, -100, 88}, 9, true, 9, 6, 1, 0, 1, 9},
+        {{3, 12, 0, 0, 165, -200}, 4, true, 3, 4, 1, 0, 1, 4},
+        {{1, 2, 3, 0xFFFFFFFF, 0, 0}, 9, true, 2, 3, 1, 0xFFFFFFFF, 1, 9},
+        {{8, 2, 7, 0xFFFFFFFF, 0, 0}, 9, true, 2, 7, 1, 0xFFFFFFFF, 1, 9},
+        {{6, 18, -1, 0xFFFFFFFF, 0, 0}, 9, true, 18, -1, 1, 0xFFFFFFFF, 1, 9},
         // Move modes 3 to 5 arrive within 4, the others within 12.
         {{3, 12, 0, 0, 165, 88}, 3, true, 3, 2, 1, 0, 1, 3},
         {{3, 12, 0, 0, 165, 88}, 5, true, 3, 2, 1, 0, 1, 5},
         {{3, 12, 0, 0, 165, 88}, 6, false, 0, 0, 0, 0, 1, 0},
         {{3, 12, 0, 0, 165, 88}, 2, false, 0, 0, 0, 0, 1, 0},
     };
-    Actor(1, 0, 0x1 | 0x40);
+    Actor(1, 0, 0x01000000 | 0x40 | 0x1); // a flag past a halfword too
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.poll.code << " motion " << c.poll.motion);
         poll_ = c.poll;
@@ -176,17 +212,16 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
                             std::vector<ChangedBytes>{At32(Rec(1, 0) + 0x14C, c.moveModeAfter),
                                                       At16(kBlock + 0x328, 0), At32(kBlock + 0x32C, Rec(1, 0)),
                                                       ZerosAt(kBlock, 8)}); // the leader's speed and distance
+        ExpectFieldWidths(watch);
         const auto poll = CallsTo(ControlInputPoll_routine.address);
         ASSERT_EQ(poll.size(), 1u);
         EXPECT_EQ(poll[0].r0, Rec(1, 0) + 0x12C);
-        EXPECT_EQ(poll[0].stack[1], 0x41u) << "the flag word as a second stack word";
-        const auto apply = CallsTo(EntityKind1ApplyMotion_routine.address);
-        ASSERT_EQ(apply.size(), c.applied ? 1u : 0u);
-        if (c.applied) {
-            EXPECT_EQ(std::vector<u32>({apply[0].r0, apply[0].r1, apply[0].r2, apply[0].r3, apply[0].stack[0]}),
-                      std::vector<u32>({Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}));
-        }
-        EXPECT_EQ(Calls(ControlBlockClearPending_routine.address), c.clears);
+        EXPECT_EQ(poll[0].stack[1], 0x01000041u) << "the flag word as a second stack word";
+        // (record, mode, direction, store flag; the parameter on the stack); (the control block).
+        ExpectCallsTo(EntityKind1ApplyMotion_routine,
+                      c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
+                                : std::vector<ArgList>{});
+        ExpectCallsTo(ControlBlockClearPending_routine, std::vector<ArgList>(c.clears, {Rec(1, 0) + 0x12C}));
         EXPECT_EQ(Peek32(Rec(1, 0) + 0x14C), c.moveModeAfter);
         EXPECT_EQ(S16(kBlock + 0x328), 0);
         EXPECT_EQ(Peek32(kBlock + 0x32C), Rec(1, 0));
@@ -225,6 +260,7 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
         watch.ExpectChanges(watch.AsLeftWithin({{Script(1, 0), Script(1, 0) + kCtxSize}}) +
                             std::vector<ChangedBytes>{At8(Rec(1, 0) + 0x156, 0), At16(kBlock + 0x328, 0),
                                                       At32(kBlock + 0x32C, Rec(1, 0)), ZerosAt(kBlock, 8)});
+        ExpectFieldWidths(watch);
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
@@ -271,6 +307,7 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
             Frame(kind);
             watch.ExpectChanges(watch.AsLeftWithin({{Rec(kind, 0), Rec(kind, 0) + Slots(kind) * Size(kind)}}) +
                                 block);
+            ExpectFieldWidths(watch, kind);
         }
         const auto freed = CallsTo(kind == 1   ? EntityKind1FreeSlot_routine.address
                                    : kind == 2 ? EntityKind2FreeSlot_routine.address
@@ -349,10 +386,9 @@ TEST_F(ActorUpdateTest, AFollowerWalksTheTrail) {
     const auto anim = CallsTo(Ov11ObjSetAnimation_routine.address);
     ASSERT_EQ(anim.size(), 1u);
     EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}),
-              std::vector<u32>({Rec(1, 1) + 0x18C, kIdleAnim, 1})); // (sprite, animation, direction)
-    const auto flags = CallsTo(SpriteCallHighHalf_routine.address);
-    ASSERT_EQ(flags.size(), 1u) << "flag 0x20 sets bit 0x01000000";
-    EXPECT_EQ(std::vector<u32>({flags[0].r0, flags[0].r1}), std::vector<u32>({Rec(1, 1) + 0x18C, 0x01000022u}));
+              std::vector<u32>({Rec(1, 1) + 0x18C, kIdleAnimArg, 1})); // (sprite, animation, direction)
+    // Flag 0x20 sets bit 0x01000000: (sprite, the actor's flags with it).
+    ExpectCallsTo(SpriteCallHighHalf_routine, {{Rec(1, 1) + 0x18C, 0x01000022u}});
 }
 
 TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
@@ -522,8 +558,9 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         const bool applied = c.anim != 0x800 || facing != 0;
         ASSERT_EQ(anims.size(), applied ? 1u : 0u);
         if (applied) {
-            EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
-                      std::vector<u32>({Rec(1, kFollower) + 0x18C, c.anim, facing}));
+            EXPECT_EQ(
+                std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
+                std::vector<u32>({Rec(1, kFollower) + 0x18C, static_cast<u32>(static_cast<s16>(c.anim)), facing}));
         }
     }
 }
@@ -568,9 +605,7 @@ TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {
     // Accepted, the flag hook runs.
     refuseMove = false;
     Step();
-    const auto hook = CallsTo(EntityKind1SetFlags_routine.address);
-    ASSERT_EQ(hook.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1}), std::vector<u32>({kFollower, 0x01000000}));
+    ExpectCallsTo(EntityKind1SetFlags_routine, {{kFollower, 0x01000000}}); // (actor index, flags to set)
 
     // A head word out of the ring's range still ends the count of the distance.
     Follower(0);

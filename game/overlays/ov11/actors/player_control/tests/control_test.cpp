@@ -17,6 +17,11 @@ constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20;
 // What the outputs and the pending flag hold before a poll: a poll that writes none of them leaves these.
 constexpr u32 kMotionBefore = 0x5A5A5A5A, kDirBefore = 0x5B, kTargetX = 0x11111111, kTargetY = 0x22222222,
               kFlagBefore = 0x5C5C5C5C;
+// The pending target before a poll (one coordinate negative, one past a halfword), and the probe's origin
+// (past a halfword too): a halfword copy of either shows.
+constexpr u32 kPendX = 0xFFFFEFAF, kPendY = 0x00031052, kOriginX = 0x12000, kOriginY = 0x23000;
+// The probe point from snapshot point 2 (30, 40) and from point 0 (10, 20).
+constexpr u32 kP2X = kOriginX + 30, kP2Y = kOriginY + 40, kP0X = kOriginX + 10, kP0Y = kOriginY + 20;
 
 struct Input {
     u32 state = 1, mode = 0, lock = 0;
@@ -38,8 +43,8 @@ protected:
         for (u32 pool : {0x022EA950u, 0x022EAA20u, 0x022EAF5Cu}) Plant32(pool, kLock);
         Spy(InputResetAll_routine.address);
         Ov11Double(Ov11Record84Pos_routine.address, [](u32* r) {
-            fen::St32(r[1], 1000);
-            fen::St32(r[1] + 4, 2000);
+            fen::St32(r[1], kOriginX);
+            fen::St32(r[1] + 4, kOriginY);
         });
     }
 
@@ -50,10 +55,11 @@ protected:
         Plant32(kLock, in.lock);
         Plant32(kBlock + kCbState, in.state);
         Plant32(kBlock + kCbMode, in.mode);
-        Plant32(kBlock + kCbKey1, 0x77);
+        Plant32(kBlock + kCbKey1, 0x77000077);
+        Plant32(kBlock + kCbSpare, 0x5E00005E);
         Plant32(kBlock + kCbPendingMotion, in.pendingMotion);
-        Plant32(kBlock + kCbPendingX, 0x51);
-        Plant32(kBlock + kCbPendingY, 0x52);
+        Plant32(kBlock + kCbPendingX, kPendX);
+        Plant32(kBlock + kCbPendingY, kPendY);
         Plant32(kBlock + kCbPendingFlag, in.pendingFlag);
         Ov11Double(EntityKind1Slot0ControlIs1_routine.address, fentest::ReturnsValue(in.slot0));
         Fake(InputGetHeld_routine.address, [held = in.held](u32* r) { fen::St16(r[1], held); });
@@ -80,6 +86,10 @@ protected:
         Plant32(kTarget + 4, kTargetY);
         MemoryWatch watch = WatchMemory();
         const u32 code = Call(ControlInputPoll_routine, {kBlock, kMotion, kDir, kParam}, {kTarget, 0x1234}).r0;
+        // The motion and parameter are words: a later store of a small motion over an earlier one shows only so.
+        for (const auto& st : watch.Stores())
+            if (st.address == kMotion || st.address == kParam || st.address == kTarget || st.address == kTarget + 4)
+                EXPECT_EQ(st.width, 4u) << std::hex << st.address;
         if (rows)
             watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kBlock + kCbPendingMotion}}) + *rows);
         else
@@ -99,7 +109,7 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
         Input in;
         Output out;
         u32 pendingMotion;      // afterwards
-        u32 targetX;            // kTargetX untouched, 1030 from point 2, 1010 from point 0, 0x51 the pending one
+        u32 targetX;            // kTargetX untouched, kP2X from point 2, kP0X from point 0, kPendX the pending one
         u32 flag = kFlagBefore; // the pending flag afterwards
     } cases[] = {
         {"locked", {.lock = 11, .pressed = 0x400}, {5, kMotionBefore, kDirBefore, kNone}, 0, kTargetX},
@@ -124,44 +134,62 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
          kTargetX,
          0},
         {"no touch control", {.touch = kT5, .probe = 2, .above1 = 0}, {1, 3, kNone, kNone}, 0, kTargetX, 0},
-        {"tap on an actor to talk to", {.touch = kT5, .probe = 3}, {1, 9, kNone, kNone}, 0, 1030},
-        {"tap on a seen actor", {.touch = kT5, .probe = 1, .hit = 1}, {2, 11, kNone, kNone}, 0, 1030},
+        {"tap on an actor to talk to", {.touch = kT5, .probe = 3}, {1, 9, kNone, kNone}, 0, kP2X},
+        {"tap on a seen actor", {.touch = kT5, .probe = 1, .hit = 1}, {2, 11, kNone, kNone}, 0, kP2X},
         {"tap on an unseen actor walks there",
          {.touch = kT5, .probe = 0, .hit = 0},
          {1, 3, kNone, kNone},
          17,
-         1030,
+         kP2X,
          1},
-        {"tap on nothing", {.touch = kT5 | kT0}, {1, 3, kNone, kNone}, 17, 1030, 1},
-        {"press on self opens the menu", {.touch = kT4, .probe = 2}, {6, 18, kNone, kNone}, 0, 1030},
-        {"press on a blocker", {.touch = kT10, .probe = 3}, {1, 9, kNone, kNone}, 0, 1030},
-        {"press on a seen actor", {.touch = kT4, .probe = 0, .hit = 1}, {2, 11, kNone, kNone}, 0, 1030},
-        {"press on nothing", {.touch = kT4}, {1, 3, kNone, kNone}, 15, 1030, 1},
-        {"press on nothing, byte 4", {.touch = kT4, .byte4 = 1}, {1, 4, kNone, kNone}, 16, 1030, 1},
-        {"gesture 9", {.touch = kT9 | kT0, .probe = 1, .hit = 1}, {3, 14, kNone, kNone}, 0, 1010},
+        {"tap on nothing", {.touch = kT5 | kT0}, {1, 3, kNone, kNone}, 17, kP2X, 1},
+        {"press on self opens the menu", {.touch = kT4, .probe = 2}, {6, 18, kNone, kNone}, 0, kP2X},
+        {"press on a blocker", {.touch = kT10, .probe = 3}, {1, 9, kNone, kNone}, 0, kP2X},
+        {"press on a seen actor", {.touch = kT4, .probe = 0, .hit = 1}, {2, 11, kNone, kNone}, 0, kP2X},
+        {"press on nothing", {.touch = kT4}, {1, 3, kNone, kNone}, 15, kP2X, 1},
+        {"press on nothing, byte 4", {.touch = kT4, .byte4 = 1}, {1, 4, kNone, kNone}, 16, kP2X, 1},
+        {"gesture 9", {.touch = kT9 | kT0, .probe = 1, .hit = 1}, {3, 14, kNone, kNone}, 0, kP0X},
         {"gesture 7 without a probe", {.touch = kT7}, {3, 5, kNone, kNone}, 0, kTargetX},
-        {"gesture 6 over nothing", {.touch = kT6 | kT0}, {3, 12, kNone, kNone}, 0, 1010},
+        {"gesture 6 over nothing", {.touch = kT6 | kT0}, {3, 12, kNone, kNone}, 0, kP0X},
         {"gesture 6, byte 4", {.touch = kT6, .byte4 = 1}, {3, 13, kNone, kNone}, 0, kTargetX},
         {"gesture 6 with key 1", {.held = 2, .touch = kT6}, {3, 14, kNone, kNone}, 0, kTargetX},
         {"gesture 6 over an actor keeps the pad motion",
          {.touch = kT6 | kT0, .probe = 3},
          {3, 3, kNone, kNone},
          0,
-         1010},
+         kP0X},
         {"gesture 6 with bit 8 over an actor",
          {.touch = kT6 | kT8 | kT0, .probe = 3},
          {3, 12, kNone, kNone},
          0,
-         1010},
-        {"pending command handed over", {.pendingMotion = 16, .pendingFlag = 1}, {4, 16, kNone, 1}, 16, 0x51, 0},
+         kP0X},
+        {"pending command handed over", {.pendingMotion = 16, .pendingFlag = 1}, {4, 16, kNone, 1}, 16, kPendX, 0},
         {"pending command again, flag spent",
          {.pendingMotion = 16, .pendingFlag = 0},
          {4, 16, kNone, 0},
          16,
-         0x51,
+         kPendX,
          0},
         {"mode replaces the state", {.state = 1, .mode = 9}, {9, 0, kNone, kNone}, 0, kTargetX},
         {"other states pass through", {.state = 3}, {3, 0, kNone, kNone}, 0, kTargetX},
+        {"no touch and nothing pending", {}, {1, 3, kNone, kNone}, 0, kTargetX, kFlagBefore},
+        // The lock, state and mode are whole words: a low half of 11, 1 or 0 alone is not that value.
+        {"a lock word with an upper half is no lock",
+         {.lock = 0x0001000B, .pressed = 0x100},
+         {1, 9, kNone, kNone},
+         0,
+         kTargetX,
+         0},
+        {"a state of 1 with an upper half passes through",
+         {.state = 0x00010001},
+         {0x00010001, 0, kNone, kNone},
+         0,
+         kTargetX},
+        {"a mode with no low half replaces the state",
+         {.mode = 0x00010000},
+         {0x00010000, 0, kNone, kNone},
+         0,
+         kTargetX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,13 +197,30 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
         std::vector<ChangedBytes> rows = {At32(kMotion, c.out.motion), At8(kDir, c.out.dir & 0xFF),
                                           At32(kParam, c.out.param), At32(kBlock + kCbPendingMotion, c.pendingMotion),
                                           At32(kBlock + kCbPendingFlag, c.flag)};
-        const u32 targetY = c.targetX == 1030 ? 2040u : c.targetX == 1010 ? 2020u : 0x52u;
+        const u32 targetY = c.targetX == kP2X ? kP2Y : c.targetX == kP0X ? kP0Y : kPendY;
         if (c.targetX != kTargetX)
             rows = rows + std::vector<ChangedBytes>{At32(kTarget, c.targetX), At32(kTarget + 4, targetY)};
         if (c.flag == 1)
             rows =
-                rows + std::vector<ChangedBytes>{At32(kBlock + kCbPendingX, 1030), At32(kBlock + kCbPendingY, 2040)};
-        const Output out = Poll(c.in, &rows);
+                rows + std::vector<ChangedBytes>{At32(kBlock + kCbPendingX, kP2X), At32(kBlock + kCbPendingY, kP2Y)};
+        Output out = Poll(c.in, &rows);
+        // Mode 1 polls as state 1 does, and every answer of the state hands back its whole word; its low half is
+        // the held state's, which only a halfword read would take for it.
+        if (c.in.state == 1 && c.in.mode == 0 && c.in.lock == 0) {
+            constexpr u32 kState = 0x00020005;
+            Input in = c.in;
+            in.state = kState;
+            in.mode = 1;
+            const Output again = Poll(in, &rows);
+            EXPECT_EQ(again.code, out.code == 1 ? kState : out.code) << c.what << ", mode 1";
+            EXPECT_EQ(std::vector<u32>({again.motion, again.dir, again.param}),
+                      std::vector<u32>({out.motion, out.dir, out.param}))
+                << c.what << ", mode 1";
+            EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode)}),
+                      std::vector<u32>({kState, 1}))
+                << c.what << ", mode 1";
+            out = Poll(c.in, &rows);
+        }
         // The key masks of channel 0.
         for (u32 input : {InputGetHeld_routine.address, MaskRecordStep_routine.address})
             for (const auto& call : CallsTo(input)) EXPECT_EQ(call.r0, 0u) << c.what;
@@ -189,8 +234,8 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
             EXPECT_EQ(Peek32(kTarget + 4), targetY) << c.what;
         }
         if (c.pendingMotion != 0 && c.in.pendingMotion == 0) {
-            EXPECT_EQ(Peek32(kBlock + kCbPendingX), 1030u) << c.what;
-            EXPECT_EQ(Peek32(kBlock + kCbPendingY), 2040u) << c.what;
+            EXPECT_EQ(Peek32(kBlock + kCbPendingX), kP2X) << c.what;
+            EXPECT_EQ(Peek32(kBlock + kCbPendingY), kP2Y) << c.what;
             EXPECT_EQ(Peek32(kBlock + kCbPendingFlag), 1u) << c.what;
         }
     }
@@ -217,16 +262,28 @@ TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
     EXPECT_EQ(Peek32(kBlock + kCbState), 1u);
     EXPECT_EQ(Peek32(kBlock + kCbKey1), kNone);
 
+    // Mode 7 resumes too, over any state word; the mode stays.
+    out = Poll({.state = 0x12340003, .mode = 7});
+    EXPECT_EQ(out.code, 1u);
+    EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode), Peek32(kBlock + kCbKey1),
+                                Peek32(kBlock + kCbSpare)}),
+              std::vector<u32>({1, 7, kNone, 0}));
+    // Held with a mode: the reset clears the whole mode word, and the state answers.
+    out = Poll({.state = 5, .mode = 0x00050003});
+    EXPECT_EQ(out.code, 5u);
+    EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode), Peek32(kBlock + kCbSpare)}),
+              std::vector<u32>({5, 0, 0}));
+
     // Waiting for the task's result.
     struct Case {
         u32 result, code, motion, posts, wakes;
-    } cases[] = {{0, 6, 0, 0, 0}, {6, 1, 1, 1, 0}, {3, 6, 0, 0, 1}};
+    } cases[] = {{0, 6, 0, 0, 0}, {6, 1, 1, 1, 0}, {3, 6, 0, 0, 1}, {0x00010006, 6, 0, 0, 1}}; // a whole code word
     for (const Case& c : cases) {
         Ov11Double(SceneExitCodeGet_routine.address, [c](u32* r) {
             fen::St32(r[0], c.result);
             r[0] = c.result != 0;
         });
-        Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFFF3); });
+        Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFE73); });
         Ov11Double(ScriptHostPostScript_routine.address);
         Ov11Double(ScriptSignalSlotSet_routine.address);
         out = Poll({.state = 6});
@@ -236,7 +293,7 @@ TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
         EXPECT_EQ(Peek32(kBlock + kCbState), c.result ? 1u : 6u) << c.result;
         EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.result ? 1u : 0u);
         // (script id, keep flag), the id signed; (slot).
-        ExpectCallsTo(ScriptHostPostScript_routine, std::vector<ArgList>(c.posts, {0xFFFFFFF3, 0}));
+        ExpectCallsTo(ScriptHostPostScript_routine, std::vector<ArgList>(c.posts, {0xFFFFFE73, 0}));
         ExpectCallsTo(ScriptSignalSlotSet_routine, std::vector<ArgList>(c.wakes, {2}));
     }
 }
@@ -314,6 +371,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
                    {0, 0, 7, 0, 7},
                    {0, 0, 7, 3, 3},
                    {10, 0, 0x80000007, 0, 0x80000007},
+                   {0x0001000B, 0, 7, 0, 7},           // a lock word past a halfword is no lock
                    {0, 0, 7, 0x00030000, 0x00030000}}; // a mode word is whole: one with no low half is still a mode
     // The real host check behind it: a pending request makes the host busy.
     constexpr u32 kHostPtr = 0x02110100, kHost = 0x02110200;

@@ -3,6 +3,8 @@
 // each command's task and objects, the objects drawn from the effect task's
 // records, and the stop; doubles for the display, effect-task and overlay-10
 // routines, the manager's own bookkeeping routines running for real.
+#include <map>
+
 #include "game/overlays/ov11/backgrounds/map/tests/map_test.h"
 
 namespace screen_fx_run_test {
@@ -62,6 +64,22 @@ protected:
     s32 Command() { return static_cast<s16>(Peek16(kFx + 4)); }
     u32 Started() { return Peek16(kFx + 6); }
     size_t Calls(u32 a) { return CallsTo(a).size(); }
+    // Every store of the call to a manager field, the array pointer, the position pair or a record's set-up
+    // flag has the field's width: a small value over a small one shows no other way.
+    static void ExpectFieldWidths(MemoryWatch& watch) {
+        static const std::map<u32, u32> widths = {
+            {kFx, 4},         {kFx + 4, 2},     {kFx + 6, 2},     {kFx + 8, 4},     {kFx + 0xC, 4},
+            {kFx + 0x10, 1},  {kFx + 0x11, 1},  {kFx + 0x12, 1},  {kFx + 0x13, 1},  {kFx + 0x14, 1},
+            {kFx + 0x16, 1},  {kFx + 0x32C, 4}, {kFx + 0x330, 4}, {kFx + 0x334, 4}, {kFx + 0x338, 2},
+            {kFx + 0x33C, 4}, {kFx + 0x340, 4}, {kFx + 0x344, 4}, {kFx + 0x348, 4}, {kFx + 0x34C, 4},
+            {kFx + 0x350, 4}, {kFx + 0x354, 1}, {kGlobal + 4, 4}, {kGlobal + 8, 4}, {kGlobal + 0xC, 4}};
+        for (const auto& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
+            if (st.address >= kRecords && st.address < kRecords + 40 * 64 && (st.address - kRecords) % 40 == 0x16)
+                EXPECT_EQ(st.width, 2u) << std::hex << "set-up flag at " << st.address;
+        }
+    }
 };
 
 // Each command taken in state 0: the manager's words after the frame (the
@@ -105,14 +123,15 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
         ForgetCalls();
         Plant32(kFx, 0);
         Put16(kFx + 4, 0);
-        Put16(kFx + 6, 0);
+        Put16(kFx + 6, 0x0B0B); // a started command without a step, left unless the command starts
         Put8(kFx + 0x354, c.persistentBefore);
         Pending(c.command);
         MemoryWatch diff = WatchMemory();
         Frame();
         diff.ExpectChanges({At16(kFx + 0x338, 0), At32(kFx + 8, 0x11AA0011), At32(kFx + 0xC, 0x8022FF22),
                             At32(kFx, c.state), At16(kFx + 4, static_cast<u32>(c.commandAfter)),
-                            At16(kFx + 6, c.started), At8(kFx + 0x354, c.persistentAfter)});
+                            At16(kFx + 6, c.started ? c.started : 0x0B0B), At8(kFx + 0x354, c.persistentAfter)});
+        ExpectFieldWidths(diff);
         EXPECT_EQ(CallOrder(), c.calls);
         if (c.command == 24) {
             EXPECT_EQ(CallsTo(open).at(0).r0, 1u) << "the band effect's first mode";
@@ -147,11 +166,17 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
         EXPECT_EQ(Peek32(kFx + 0x350), p[4]);
         EXPECT_EQ(CallsTo(0x022C3324).at(0).r0, p[4]);
     }
-    // A command is taken only when idle.
-    Plant32(kFx, 1);
-    Pending(26);
-    Frame();
-    EXPECT_EQ(Peek16(kFx + 0x338), 26u);
+    // A command is taken only when idle, and only a loaded state word starts one: the state is a whole word.
+    for (u32 state : {1u, 0x00010000u, 0x00010002u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "state " << state);
+        Plant32(kFx, state);
+        Put16(kFx + 4, 1);
+        Put16(kFx + 6, 0x0B0B);
+        Pending(26);
+        MemoryWatch diff = WatchMemory();
+        Frame();
+        diff.ExpectUnchanged();
+    }
 }
 
 TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
@@ -160,14 +185,19 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     // 1: object A spans the screen and its display rows are set.
     Plant32(kFx, 2);
     Put16(kFx + 4, 1);
-    Put16(kObjA + 0x0E, 0x0001);
-    Frame();
+    Put16(kFx + 6, 0x5A5A);
+    Put16(kObjA + 0x0E, 0x4001); // a flag past the low byte stays
+    {
+        MemoryWatch diff = WatchMemory();
+        Frame();
+        ExpectFieldWidths(diff);
+    }
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Command(), 0);
     EXPECT_EQ(Started(), 1u);
     EXPECT_EQ(std::vector<u32>(
                   {Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6), Peek16(kObjA + 0x0A)}),
-              std::vector<u32>({0x201, 0x1234, 0x1234, 0x800, 0x800}));
+              std::vector<u32>({0x4201, 0x1234, 0x1234, 0x800, 0x800}));
     const auto rows = CallsTo(DispParamSet7B_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({rows.r0, rows.r1, rows.r2, rows.r3, rows.stack[0], rows.stack[1], rows.stack[2]}),
               std::vector<u32>({1, 1, 0, 1, 1, 1, 0}));
@@ -206,21 +236,33 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     EXPECT_EQ(std::vector<u32>({anims[3].r0, anims[3].r1, anims[3].r2, anims[4].r0, anims[4].r1, anims[4].r2}),
               std::vector<u32>({kArray + 3 * 196, 19, 0, kArray + 4 * 196, 20, 0}));
     // 23 clears its words first; 7 only finishes; 2 in state 2 does nothing.
-    Plant32(kFx + 0x32C, 1), Plant32(kFx + 0x334, 1);
+    Plant32(kFx + 0x32C, 0x10001), Plant32(kFx + 0x330, 0x20002), Plant32(kFx + 0x334, 0x30003);
     Plant32(kFx, 2);
     Put16(kFx + 4, 23);
-    Frame();
-    EXPECT_EQ(Peek32(kFx + 0x32C) | Peek32(kFx + 0x334), 0u);
+    {
+        MemoryWatch diff = WatchMemory();
+        Frame();
+        ExpectFieldWidths(diff);
+    }
+    EXPECT_EQ(std::vector<u32>({Peek32(kFx + 0x32C), Peek32(kFx + 0x330), Peek32(kFx + 0x334)}),
+              std::vector<u32>({0, 0, 0}));
     EXPECT_EQ(Started(), 23u);
     Plant32(kFx, 2);
     Put16(kFx + 4, 7);
     Frame();
     EXPECT_EQ(Started(), 7u);
-    Plant32(kFx, 2);
-    Put16(kFx + 4, 2);
-    Frame();
-    EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Command(), 2);
+    // Nor does a command past a byte whose low byte is one that starts.
+    for (u32 command : {2u, 0x0101u}) {
+        SCOPED_TRACE(command);
+        ForgetCalls();
+        Plant32(kFx, 2);
+        Put16(kFx + 4, command);
+        Put16(kFx + 6, 0x0B0B);
+        MemoryWatch diff = WatchMemory();
+        Frame();
+        diff.ExpectUnchanged();
+        ExpectCallList({});
+    }
 }
 
 TEST_F(ScreenFxRunTest, PersistentEffectsStep) {
@@ -234,6 +276,16 @@ TEST_F(ScreenFxRunTest, PersistentEffectsStep) {
     Put8(kFx + 0x354, 0);
     Frame();
     EXPECT_EQ(Command(), 0) << "busy no more";
+    // A started word past a byte is no band effect, nor is the one at its low byte read from a whole word.
+    ForgetCalls();
+    Put16(kFx + 4, 0x118);
+    Put16(kFx + 6, 0x118);
+    {
+        MemoryWatch diff = WatchMemory();
+        Frame();
+        diff.ExpectUnchanged();
+        ExpectCallList({});
+    }
     // 28 to 31 by the band step's answer.
     struct Case {
         u32 answer;
@@ -254,6 +306,7 @@ TEST_F(ScreenFxRunTest, PersistentEffectsStep) {
 TEST_F(ScreenFxRunTest, LoadingByCommand) {
     Plant32(0x022F3E4C, 0x77), Plant32(0x022F3E50, 0x5001), Plant32(0x022F3E54, 0x5002), Plant32(0x022F3E58, 0x78);
     Plant32(0x022F3E68, 0x5003), Plant32(0x022F3E6C, 0x79);
+    constexpr u32 kP1 = 0x80310031, kP2 = 0x00320032;
     struct Case {
         u32 command, start, create;
         bool timing;            // the task's timing set from the two parameters
@@ -279,13 +332,15 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         Fill(kFx + 0x10, 8, 0);
         Plant32(kFx, 1);
         Put16(kFx + 4, c.command);
-        Plant32(kFx + 0x33C, 0x31), Plant32(kFx + 0x340, 0x32);
+        // Parameters past a halfword, one past the sign bit.
+        Plant32(kFx + 0x33C, kP1), Plant32(kFx + 0x340, kP2);
         SCOPED_TRACE(testing::Message() << "command " << c.command);
         MemoryWatch diff = WatchMemory();
         Call(ScreenFxLoad_routine, {1});
         std::vector<ChangedBytes> want = {At32(kFx, 2)};
         for (u32 flag : c.flags) want.push_back(At8(kFx + flag, 1));
         diff.ExpectChanges(want);
+        ExpectFieldWidths(diff);
         std::vector<u32> starts, creates, timings, loads;
         for (const auto& call : CallsTo(SceneParticlesStart_routine.address)) starts.push_back(call.r0);
         for (const auto& call : CallsTo(SceneParticlesCreate_routine.address))
@@ -295,12 +350,13 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         for (const auto& call : CallsTo(Ov11LoadResourceFmt_routine.address))
             loads.insert(loads.end(), {call.r0, call.r1, call.r2});
         EXPECT_EQ(starts, c.start ? std::vector<u32>{c.start} : std::vector<u32>{});
-        EXPECT_EQ(creates, c.create ? (std::vector<u32>{c.create, 0x31, 0x32}) : std::vector<u32>{});
-        EXPECT_EQ(timings, c.timing ? (std::vector<u32>{0x31, 0x32}) : std::vector<u32>{});
+        EXPECT_EQ(creates, c.create ? (std::vector<u32>{c.create, kP1, kP2}) : std::vector<u32>{});
+        EXPECT_EQ(timings, c.timing ? (std::vector<u32>{kP1, kP2}) : std::vector<u32>{});
         EXPECT_EQ(loads, c.loads);
     }
-    // A command with nothing to load stays in state 1 and calls nothing.
-    for (u32 command : {2u, 3u, 33u}) {
+    // A command with nothing to load stays in state 1 and calls nothing (0x101 and 0x117: 1 and 23 in the
+    // low byte).
+    for (u32 command : {2u, 3u, 33u, 0x101u, 0x117u}) {
         SCOPED_TRACE(command);
         ForgetCalls();
         Plant32(kFx, 1);
@@ -323,11 +379,14 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         Ov11Double(SceneParticlesGfxLoaded_routine.address, [k](u32* r) { r[0] = k.loaded; });
         Plant32(kFx, 1);
         Put16(kFx + 4, 13);
+        Plant32(kFx + 0x33C, kP1), Plant32(kFx + 0x340, kP2);
         Call(ScreenFxLoad_routine, {1});
         EXPECT_EQ(State(), k.state);
-        EXPECT_EQ(Calls(SceneParticlesStart_routine.address), k.start);
-        EXPECT_EQ(Calls(SceneParticlesRetime_routine.address), k.retime);
-        EXPECT_EQ(Calls(DebugFormat256_routine.address), k.text);
+        // (kind); (p1, p2); (text)
+        ExpectCallsTo(SceneParticlesStart_routine.address, std::vector<fentest::ArgList>(k.start, {12}));
+        ExpectCallsTo(SceneParticlesSetTiming_routine.address, std::vector<fentest::ArgList>(k.start, {kP1, kP2}));
+        ExpectCallsTo(SceneParticlesRetime_routine.address, std::vector<fentest::ArgList>(k.retime, {kP1, kP2}));
+        ExpectCallsTo(DebugFormat256_routine.address, std::vector<fentest::ArgList>(k.text, {0x5009}));
     }
     // 34 opens its task and ends at once.
     Plant32(kFx, 1);
@@ -342,6 +401,7 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
                                fentest::callLog.Recorder(a, [a](u32* r) { r[0] = a == 0x0238CC94 ? 0x1FFFE : 5; })}});
     }
     Fake(KindBaseForm_routine.address, [](u32* r) { return r[0] + 100; });
+    Plant32(kFx + 0x340, 0x7FFF0032); // p2 is replaced by the whole kind word
     Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x18000 + r[0]; });
     Plant32(0x022F3E5C, 0x44), Plant32(0x022F3E60, 0x45);
     ForgetCalls();
@@ -349,6 +409,7 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
     Put16(kFx + 4, 19);
     Call(ScreenFxLoad_routine, {1});
     EXPECT_EQ(Peek32(kFx + 0x33C), 0x1FFFEu);
+    EXPECT_EQ(Peek32(kFx + 0x340), 5u);
     const auto kinds2 = CallsTo(SceneSpriteLoadKind_routine.address);
     ASSERT_EQ(kinds2.size(), 2u);
     EXPECT_EQ(std::vector<u32>({kinds2[0].r0, kinds2[0].r1, kinds2[0].r2}),
@@ -361,13 +422,16 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
 
     // Every phase closes a persistent effect by the last started command.
     Ov10Double(0x022C31A4);
-    for (u32 started : {25u, 29u, 3u}) {
+    // A started word past a byte is neither (0x119 and 0x11D hold 25 and 29 in their low bytes).
+    for (u32 started : {25u, 29u, 3u, 0x119u, 0x11Du}) {
+        SCOPED_TRACE(started);
         ForgetCalls();
         Put16(kFx + 6, started);
         Put8(kFx + 0x354, 1);
         Call(ScreenFxLoad_routine, {0});
-        EXPECT_EQ(Calls(BandFxLoad_routine.address), started == 25 ? 1u : 0u);
-        EXPECT_EQ(Calls(0x022C31A4), started == 29 ? 1u : 0u);
+        ExpectCallList(started == 25   ? std::vector<fentest::CallRow>{{BandFxLoad_routine.address, {}}}
+                       : started == 29 ? std::vector<fentest::CallRow>{{0x022C31A4, {}}}
+                                       : std::vector<fentest::CallRow>{});
         EXPECT_EQ(Peek8(kFx + 0x354), 0u);
     }
 }
@@ -395,17 +459,20 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
         draws.clear();
         ForgetCalls();
         Put16(kFx + 6, started);
+        Poison(kGlobal + 8, 8); // the pair holds no earlier frame's values
         {
             // Only the manager's position pair, the display objects and the task's records change.
             MemoryWatch watch = WatchMemory();
             Call(ScreenFxAnimate_routine, {});
             watch.ExpectChanges(watch.AsLeftWithin(
                 {{kGlobal, kGlobal + 0x40}, {kArray, kArray + 196 * 64}, {kRecords, kRecords + 40 * 64}}));
+            ExpectFieldWidths(watch);
         }
     };
     // 4: whole units toward zero, kinds 0 and 0xFF skipped, animation while the frame is at most 7.
     Fill(kRecords, 64 * 40, 0);
     record(0, 1, -0x1801, 0x2FFF, 3, 7);
+    Put16(kRecords + 0x16, 0x0101); // the halfword after the frame is not read with it
     record(1, 0xFF, 0, 0, 0, 0);
     record(2, 2, 0x5000, -0x1000, 4, 8);
     record(5, 0x1FF, 0x3000, 0x4000, 6, 9); // a kind past a byte is not the empty 0xFF
@@ -443,19 +510,31 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     Put16(kRecords + 0x16, 0);
     record(1, 1, 0x3000, 0xF000, 0x55, 2);
     Put16(kRecords + 40 + 0x16, 1);
+    // Past a halfword: a y whose low half is not below the top, an x, and the depth word.
+    record(2, 1, 0x23000, 0x1F000, 0x00A50055, 0x7802);
+    Put16(kRecords + 80 + 0x16, 0);
+    Put16(kRecords + 80 + 0x18, 0x5A5A); // the halfword after the set-up flag
+    record(3, 1, 0x3000, 0xF001, 0x55, 2);
+    Put16(kRecords + 120 + 0x16, 0x100); // set up, in its upper byte
     animate(16);
-    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws.size(), 3u);
     EXPECT_EQ(draws[0].second, std::make_pair(0x1000, static_cast<s32>(0xF001 - 0x11000)));
+    EXPECT_EQ(draws[1], std::make_pair(kArray + 196 * 2, std::make_pair(0x21000, 0xE000)));
+    EXPECT_EQ(draws[2].first, kArray + 196 * 3);
     // The set-up copies object A over the array's object, not the other way.
-    ExpectCallsTo(Ov11Veneer6f08_routine.address, {{kArray, kObjA}});
-    ExpectCallsTo(SceneSpriteSetDepth_routine.address, {{kArray, 0x55}});
-    ExpectCallsTo(Ov11ObjSetAnimation_routine.address, {{kArray, 0x802, 0}});
+    ExpectCallsTo(Ov11Veneer6f08_routine.address, {{kArray, kObjA}, {kArray + 196 * 2, kObjA}});
+    ExpectCallsTo(SceneSpriteSetDepth_routine.address, {{kArray, 0x55}, {kArray + 196 * 2, 0x00A50055}});
+    // (object, s16 (frame + 0x800), 0): a frame past 0x77FF turns negative.
+    ExpectCallsTo(Ov11ObjSetAnimation_routine.address, {{kArray, 0x802, 0}, {kArray + 196 * 2, 0xFFFF8002, 0}});
     EXPECT_EQ(Peek16(kRecords + 0x16), 1u);
+    EXPECT_EQ(Peek16(kRecords + 80 + 0x16), 1u);
     animate(16);
     EXPECT_TRUE(CallsTo(SceneSpriteSetDepth_routine.address).empty());
     // 17: objects A and B from records 0 and 1; 1: object A at the centre; a task that stops draws nothing.
-    record(0, 1, 0x12345, 0x20000, 0, 0);
+    // Kind 0x1FF is not the empty 0xFF, nor read with the halfword after it.
+    record(0, 0x1FF, 0x12345, 0x20000, 0, 0);
     record(1, 2, 0x3000, 0x4000, 0, 0);
+    Put16(kRecords + 2, 0x5A5A), Put16(kRecords + 40 + 2, 0x5A5A);
     for (u32 command : {17u, 18u}) {
         SCOPED_TRACE(command);
         animate(command);
@@ -466,8 +545,9 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
         EXPECT_EQ(draws[1].second, std::make_pair(0x300, 0x400));
         EXPECT_TRUE(CallsTo(SceneSpriteDraw_routine.address).empty()) << "no side-by-side drawing";
     }
-    // An empty record draws nothing of its object.
+    // An empty record draws nothing of its object, whatever the halfword after its kind.
     record(1, 0xFF, 0, 0, 0, 0);
+    Put16(kRecords + 40 + 2, 0x5A5A);
     animate(17);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].first, kObjA);
@@ -482,7 +562,7 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
         EXPECT_EQ(Calls(BandFxObjectsTick_routine.address), 1u) << band;
     }
     // A started command with no animation neither steps the particles nor draws.
-    for (u32 other : {0u, 2u, 27u}) {
+    for (u32 other : {0u, 2u, 27u, 0x101u, 0x104u}) { // the last two: 1 and 4 in the low byte
         SCOPED_TRACE(other);
         animate(other);
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
@@ -513,10 +593,13 @@ TEST_F(ScreenFxRunTest, SideBySideKindsDrawnWithTheirHeights) {
     Pending(0, 0x10007, 0x2FFFF);
     Put16(kFx + 6, 19);
     Fill(kRecords, 40, 0);
-    Plant32(kRecords + 4, 0x30);
-    Plant32(kRecords + 8, 0x20);
-    Put16(kRecords + 0x10, 0xEC); // direction 3
-    for (u32 setUp : {0u, 1u}) {
+    // Heights past a halfword: their products with 256 keep the upper half.
+    Plant32(kRecords + 4, 0x20030);
+    Plant32(kRecords + 8, 0x10020);
+    Put16(kRecords + 0x14, 0x5A5A);  // the halfword before the set-up flag
+    Put16(kRecords + 0x10, 0xEC);    // direction 3
+    Put16(kRecords + 0x18, 0x5A5A);  // the halfword after the set-up flag
+    for (u32 setUp : {0u, 0x100u}) { // set up in its upper byte
         SCOPED_TRACE(setUp);
         draws.clear();
         ForgetCalls();
@@ -527,6 +610,7 @@ TEST_F(ScreenFxRunTest, SideBySideKindsDrawnWithTheirHeights) {
             Call(ScreenFxAnimate_routine, {});
             watch.ExpectChanges(watch.AsLeftWithin(
                 {{kGlobal, kGlobal + 0x40}, {kArray, kArray + 196 * 64}, {kRecords, kRecords + 40 * 64}}));
+            ExpectFieldWidths(watch);
         }
         EXPECT_EQ(CallsTo(SceneParticleAt_routine.address).at(0).r0, 0u);
         const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
@@ -538,7 +622,8 @@ TEST_F(ScreenFxRunTest, SideBySideKindsDrawnWithTheirHeights) {
             EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
                       std::vector<u32>({kObjC, 0xFFFF8007, 7}));
         }
-        EXPECT_EQ(draws, (std::vector<Draw>{{kObjC, 7, 0x8100, 0xD000, 0}, {kObjD, 0xFFFFFFFF, 0x8100, 0xC000, 0}}));
+        EXPECT_EQ(draws, (std::vector<Draw>{{kObjC, 7, 0x8100, static_cast<s32>(0xF000 - 0x1002000), 0},
+                                            {kObjD, 0xFFFFFFFF, 0x8100, static_cast<s32>(0xF000 - 0x2003000), 0}}));
     }
 }
 
@@ -549,11 +634,15 @@ TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {
     Ov11Double(SceneParticlesRelease_routine.address);
     for (u32 task : {0u, 1u}) {
         ForgetCalls();
-        Put16(kFx + 6, 9);
+        // The command and object A's flag beside the cleared fields stay.
+        Put16(kFx + 4, 9);
+        Put16(kFx + 6, 0x1209);
         Put8(kFx + 0x10, task ? 0x80 : 0);
+        Put8(kFx + 0x11, 1);
         MemoryWatch diff = WatchMemory();
         Call(ScreenFxStop_routine, {});
         diff.ExpectChanges({At16(kFx + 6, 0), At8(kFx + 0x10, 0)});
+        ExpectFieldWidths(diff);
         EXPECT_EQ(
             fentest::callLog.Order(),
             task ? std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address,

@@ -253,6 +253,14 @@ TEST_F(ViewsTest, MoveViewsClampsEachViewWithViewOnesLimits) {
                 want.push_back(At32(kLayer + kLayerViewPos + 12, 0));
         diff.ExpectChanges(want);
     }
+    // Whole words: a position past a halfword plus a step below 0 lands inside the limits, where either half
+    // alone would lie outside them.
+    Plant32(kLayer + kLayerViewCount, 1);
+    Plant32(kSource + kLayerViewPos, 0x10020), Plant32(kSource + kLayerViewPos + 4, 0x20014);
+    Plant32(kStep, 0xFFFF0010), Plant32(kStep + 4, 0xFFFE0004);
+    MemoryWatch diff = WatchMemory();
+    Call(MapLayerMoveViews_routine, {kLayer, kSource, kStep});
+    diff.ExpectChanges({At32(kLayer + kLayerViewPos, 0x30), At32(kLayer + kLayerViewPos + 4, 0x18)});
 }
 
 TEST_F(ViewsTest, SetViewPosAndExtentStoreTheirPairs) {

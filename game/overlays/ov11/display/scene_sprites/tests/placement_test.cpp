@@ -9,6 +9,7 @@ using namespace spritetest;
 
 constexpr u32 kPos = 0x021B2000, kOut = 0x021B2010, kOffset = 0x021B2020;
 constexpr u32 kFxTemplate = 0x021B2040, kShadowTemplates = 0x021B2060;
+constexpr s32 kOriginBX = 0x103E8, kOriginBY = 0x207D0;
 
 class SpritePlacementTest : public SceneSpriteTest {
 protected:
@@ -24,8 +25,9 @@ protected:
         Ov10Double(Ov10Fn2bf444_routine.address, [](u32* r) { r[0] = 1; });
         Plant32(kOrigins, 40);
         Plant32(kOrigins + 4, 10);
-        Plant32(kOrigins + 8, 1000);
-        Plant32(kOrigins + 12, 2000);
+        // The second screen's origin lies past a halfword in both axes.
+        Plant32(kOrigins + 8, kOriginBX);
+        Plant32(kOrigins + 12, kOriginBY);
         Plant32(kCounter, 0);
     }
     void Alive(u32 alive) {
@@ -66,7 +68,7 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
         {"no clipping", 0x400, 112, 360 * 256, 50 * 256, 0, 1, 320, 40, 154, 40},
         {"drawn above the top", 0, 112, 100 * 256, 50 * 256, 57 * 256, 0, 0, 0, 0, 0},
         {"screen coordinates", 0x800, 112, 100 * 256, 50 * 256, 0, 1, 100, 50, 164, 50},
-        {"second screen", 0x8000, 0, 1100 * 256, 2100 * 256, 0, 1, 100, 100, 102, 100},
+        {"second screen", 0x8000, 0, (kOriginBX + 100) * 256, (kOriginBY + 100) * 256, 0, 1, 100, 100, 102, 100},
         {"depth never below 2", 0, 0, 100 * 256, 5 * 256, 0, 1, 60, -5, 2, -5},
         {"a base below zero, a whole word", 0, 0xFFFFFF38, 100 * 256, 50 * 256, 0, 1, 60, 40, 2, 40},
         {"own depth", 0x2000, 7, 100 * 256, 50 * 256, 0, 1, 60, 40, 7, 40},
@@ -94,6 +96,7 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
                          At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 0), At32(kOut, static_cast<u32>(c.sx)),
                          At32(kOut + 4, static_cast<u32>(c.outY))});
         diff.ExpectChanges(want);
+        ExpectFieldWidths(diff);
         EXPECT_EQ(Count(ObjRecTick_routine.address), c.drawn);
         if (!c.drawn) continue;
         // One animation step, the attribute override, one tick: each on the sprite's own record.
@@ -191,6 +194,7 @@ TEST_F(SpritePlacementTest, LongBlinkPeriodsKeepTheirWholeHalfwords) {
         else
             want.insert(want.end(), {At16(s + kSprRecX, 576), At16(s + kSprRecY, 304), At16(s + kSprRecDepth, 0)});
         diff.ExpectChanges(want);
+        ExpectFieldWidths(diff);
         // Speed 0x100 from an empty accumulator: one step with the accumulator back at 0.
         ExpectCallList({{ObjRecSubUpdate_routine.address, {s + kSprRec, 0}},
                         {ObjRecSetParams6_routine.address, {s + kSprRec, s + kSprAttr}},
@@ -258,6 +262,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
         MemoryWatch watch = WatchMemory();
         Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2});
         watch.ExpectChanges(rows);
+        ExpectFieldWidths(watch);
     };
     const std::vector<ChangedBytes> started = {At16(s + kSprFxId, 0x8107), At8(s + kSprFxByte, 3),
                                                At8(s + kSprFxAnchor, 2), At16(s + kSprFxState, 0)};
@@ -402,6 +407,7 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {anchor});
         watch.ExpectChanges(
             {At16(s + kSprFxId, 9), At8(s + kSprFxByte, 1), At8(s + kSprFxAnchor, got), At16(s + kSprFxState, 0)});
+        ExpectFieldWidths(watch);
     }
     ExpectCallsTo(Ov10Fn2bf00c_routine, {{9}});
 }
@@ -516,6 +522,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         MemoryWatch watch = WatchMemory();
         Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0});
         watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
+        ExpectFieldWidths(watch);
         ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
         if (c.anchored) {
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r1, s + kSprRec);
@@ -543,6 +550,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0}).r0, 0u);
         watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
+        ExpectFieldWidths(watch);
     }
     EXPECT_TRUE(CallsTo(Ov10EffectMove_routine.address).empty());
     EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
@@ -554,6 +562,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallAt(address, {t, kPos, 16 * 256}).r0, 1u);
         watch.ExpectChanges(watch.AsLeftWithin({{t, t + kSprSize}}));
+        ExpectFieldWidths(watch);
         EXPECT_EQ(offset, (std::vector<u32>{100, 34})) << "drawn 16 pixels up";
         // The effect of this sprite, at its depth (50 - 10 + 112 + 4).
         const auto moves = CallsTo(Ov10EffectMove_routine.address);
@@ -571,7 +580,8 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kViews + 0x48, 5);
     Plant32(kViews + 0x4C, static_cast<u32>(-6));
     Put8(kViews + 0x50, 1);
-    Plant32(kViews + 84 + 0x48, 77);
+    Plant32(kViews + 84 + 0x48, 0x10077); // past a halfword: only whole-word clears undo it
+    Plant32(kViews + 84 + 0x4C, 0x20088);
     Put8(kViews + 84 + 0x50, 0);
     Plant32(0x022F52E4, kBlock);
     Plant32(kBlock + 0x2C, 0x12);
@@ -583,7 +593,8 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                   EntityKind3DisplaySync_routine.address})
         Ov11Double(a);
-    // View 0's origin, view 1's none: its pair is cleared.
+    // View 0's origin, view 1's none: its pair is cleared, whole words.
+    Plant32(kOrigins + 8, 0x5A5A5A5A), Plant32(kOrigins + 12, 0x5B5B5B5B);
     CallChanging(SpriteMgrFrame_routine, {},
                  {At32(kOrigins, 5), At32(kOrigins + 4, static_cast<u32>(-6)), ZerosAt(kOrigins + 8, 8)});
     EXPECT_EQ(CallOrder(),

@@ -3,6 +3,8 @@
 // manager, and sprites in a test area.
 #pragma once
 
+#include <map>
+
 #include "game/overlays/ov11/display/scene_sprites/sprite_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
@@ -102,6 +104,43 @@ protected:
         return Peek32(kMgr + (kindB ? kMgrSlotsB : kMgrSlotsA) + kSlotSize * i + kSlotOwner);
     }
     s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
+
+    // The width of a sprite field or a manager table word at `a`, 0 for any other byte (the embedded object
+    // record is its own routines', which clear it bytewise).
+    static u32 FieldWidth(u32 a) {
+        static const std::map<u32, u32> sprite = {
+            {kSprRes, 2},     {kSprUnitsWanted, 2}, {kSprSlotsWanted, 2}, {kSprFlags, 2},       {kSprFirstUnit, 2},
+            {kSprUnits, 2},   {kSprFirstSlot, 2},   {kSprSlotId, 1},      {kSprSlots, 2},       {kSprFxState, 2},
+            {kSprFxId, 2},    {kSprFxHandle, 2},    {kSprFxAnchor, 1},    {kSprDepthBase, 4},   {kSprSpeed, 2},
+            {kSprStepAcc, 2}, {kSprBlink, 2},       {kSprBlinkShown, 2},  {kSprBlinkHidden, 2}, {kSprRestart, 1},
+            {kSprWorldX, 4},  {kSprWorldY, 4},      {kSprPlaced, 4}};
+        if (a >= kSprites && a < kSprites + 0x100 * 16) {
+            const auto it = sprite.find((a - kSprites) % 0x100);
+            return it == sprite.end() ? 0 : it->second;
+        }
+        for (const auto& [slots, n] : {std::pair{kMgrSlotsA, kSlotsA}, std::pair{kMgrSlotsB, kSlotsB}})
+            if (a >= kMgr + slots && a < kMgr + slots + n * kSlotSize && (a - kMgr - slots) % kSlotSize == kSlotState)
+                return 4;
+        if (a == kMgr + kMgrSpansA + kTabUsed || a == kMgr + kMgrSpansB + kTabUsed) return 4;
+        return 0;
+    }
+    // No store of the call to a sprite field or a manager table word is narrower than the field: a small value
+    // over a small one shows no other way (a wider one, a copy of the record, spoils a neighbour the changes
+    // show).
+    static void ExpectFieldWidths(MemoryWatch& watch) {
+        for (const auto& st : watch.Stores()) {
+            const u32 width = FieldWidth(st.address);
+            if (width != 0) EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
+        }
+    }
+    u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
+                     const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(changes);
+        ExpectFieldWidths(watch);
+        return result;
+    }
 };
 
 } // namespace spritetest

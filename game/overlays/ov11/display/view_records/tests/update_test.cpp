@@ -31,6 +31,7 @@ protected:
         MemoryWatch watch = WatchMemory();
         Call(Ov11Record84Update_routine, {});
         watch.ExpectChanges(watch.AsLeftWithin({{kViews, kViews + 2 * kViewSize}}));
+        ExpectFieldWidths(watch);
     }
     std::vector<s32> Centre(u32 v) { return {Field(v, kVCentreX), Field(v, kVCentreY)}; }
     static s32 Div(s64 n, s64 d) { return static_cast<s32>(n / d); } // truncating, as the division hook
@@ -178,8 +179,9 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
     EXPECT_EQ(Centre(1), (std::vector<s32>{0x8080, 0x6B80}));
     EXPECT_EQ(CallsTo(Ov11ViewClamp_routine.address).size(), 2u);
     Clamp(1);
-    Set(0, kVTargetX, 0x10080);
-    Set(0, kVTargetY, 0x10B80);
+    // Far out: an origin past a halfword, which only whole-word copies hand on.
+    Set(0, kVTargetX, 0x1010080);
+    Set(0, kVTargetY, 0x1010B80);
     Set(1, kVTargetX, 0);
     Set(0, kVShakeX, 0x55); // no shake: the offsets are cleared
     Set(0, kVShakeY, 0x66);
@@ -191,12 +193,14 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
         MemoryWatch watch = WatchMemory();
         Call(Ov11Record84Update_routine, {});
         const u32 v0 = View(0), v1 = View(1);
-        watch.ExpectChanges({At32(v0 + kVCentreX, 0x10080), At32(v0 + kVCentreY, 0x10B80), ZerosAt(v0 + kVShakeX, 8),
-                             At32(v0 + kVOriginX, 128), At32(v0 + kVOriginY, 160), At8(v0 + kVOriginValid, 1),
-                             At32(v1 + kVOriginX, 128), At32(v1 + kVOriginY, 160), At8(v1 + kVOriginValid, 1)});
+        watch.ExpectChanges({At32(v0 + kVCentreX, 0x1010080), At32(v0 + kVCentreY, 0x1010B80),
+                             ZerosAt(v0 + kVShakeX, 8), At32(v0 + kVOriginX, 0x10080), At32(v0 + kVOriginY, 0x100A0),
+                             At8(v0 + kVOriginValid, 1), At32(v1 + kVOriginX, 0x10080), At32(v1 + kVOriginY, 0x100A0),
+                             At8(v1 + kVOriginValid, 1)});
+        ExpectFieldWidths(watch);
     }
-    EXPECT_EQ((std::vector<s32>{Field(0, kVOriginX), Field(0, kVOriginY)}), (std::vector<s32>{128, 160}));
-    EXPECT_EQ((std::vector<s32>{Field(1, kVOriginX), Field(1, kVOriginY)}), (std::vector<s32>{128, 160}));
+    EXPECT_EQ((std::vector<s32>{Field(0, kVOriginX), Field(0, kVOriginY)}), (std::vector<s32>{0x10080, 0x100A0}));
+    EXPECT_EQ((std::vector<s32>{Field(1, kVOriginX), Field(1, kVOriginY)}), (std::vector<s32>{0x10080, 0x100A0}));
     EXPECT_EQ(Peek8(View(1) + kVOriginValid), 1u);
     EXPECT_EQ(CallsTo(Ov11ViewClamp_routine.address).size(), 1u) << "view 1 only copies";
     EXPECT_EQ(Centre(1), (std::vector<s32>{0x8080, 0x6B80})) << "and does not move";

@@ -32,6 +32,23 @@ protected:
     static u32 View(u32 v) { return kViews + v * kViewSize; }
     s32 Field(u32 v, u32 field) { return static_cast<s32>(Peek32(View(v) + field)); }
     void Set(u32 v, u32 field, s32 value) { Plant32(View(v) + field, static_cast<u32>(value)); }
+    // Every store of the call to a view field is a word but the origin flag's byte: a small mode or count
+    // over a small one shows no other way.
+    static void ExpectFieldWidths(MemoryWatch& watch) {
+        for (const auto& st : watch.Stores()) {
+            if (st.address < kViews || st.address >= kViews + 2 * kViewSize) continue;
+            const u32 at = (st.address - kViews) % kViewSize;
+            EXPECT_EQ(st.width, at == kVOriginValid ? 1u : 4u) << std::hex << "store to " << st.address;
+        }
+    }
+    u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
+                     const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(changes);
+        ExpectFieldWidths(watch);
+        return result;
+    }
 };
 
 } // namespace viewtest

@@ -190,6 +190,20 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(Ov11ModeMain_routine, {entryKind}).r0;
         watch.ExpectChanges(watch.AsLeftWithin({{kState, kState + 0x20}, {kHeaps, kHeaps + 12}}));
+        // Each of the mode's own stores to its state has the field's width: a flag byte stored as a halfword
+        // spoils its neighbour, and a small word over a small one shows no other way.
+        static const std::map<u32, u32> widths = {
+            {kModeGroupA, 1},       {kModeLeaveByStartOnly, 1}, {kModeLeaveInputOff, 1},
+            {kModeLeaveRequest, 1}, {kModeGroupB, 1},           {kModeSpareHalf, 2},
+            {kModeSceneId, 2},      {kModePrevSceneId, 2},      {kModeSceneParam, 4},
+            {kModeDelay, 4},        {kModeEntryKind, 4},        {kModeFadeArg, 4},
+            {kModeRequest, 4}};
+        for (const auto& st : watch.Stores()) {
+            if (st.address < kState || st.address >= kState + 0x20) continue;
+            const auto it = widths.find(st.address - kState);
+            EXPECT_TRUE(it != widths.end() && st.width == it->second)
+                << std::hex << "store of " << st.width << " bytes to +" << st.address - kState;
+        }
         return result;
     }
 

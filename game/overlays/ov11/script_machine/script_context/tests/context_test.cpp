@@ -58,15 +58,18 @@ TEST_F(ContextTest, FrameResetWritesItsResetValuesAndKeepsTheRest) {
     MemoryWatch diff = WatchMemory();
     Call(ScriptFrameReset_routine, {fr});
     diff.ExpectChanges(FrameResetBytes(fr));
+    ExpectFrameWidths(diff);
 
     MemoryWatch diff2 = WatchMemory();
     Call(ScriptStartRecordInit_routine, {kRecord});
     diff2.ExpectChanges({ZerosAt(kRecord, 12), At16(kRecord + kStartHalfArg, 0xFFFF),
                          At8(kRecord + kStartByteArg, 0xFF), At16(kRecord + kStartMode, 0xFFFF)});
+    ExpectFrameWidths(diff2);
 
     MemoryWatch diff3 = WatchMemory();
     Call(ScriptContextInit_routine, {kCtx});
     diff3.ExpectChanges(Join({{ZerosAt(kCtx, 8)}, ResetBoth()}));
+    ExpectFrameWidths(diff3);
 }
 
 TEST_F(ContextTest, CreateTakesTheKindIdAndValueOnce) {
@@ -78,6 +81,7 @@ TEST_F(ContextTest, CreateTakesTheKindIdAndValueOnce) {
     diff.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
                               At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0x9234)},
                              ResetBoth()}));
+    ExpectFrameWidths(diff);
     ExpectCallList({{fn, {kOwner}}});
 
     ForgetCalls();
@@ -88,6 +92,7 @@ TEST_F(ContextTest, CreateTakesTheKindIdAndValueOnce) {
     diff2.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
                                At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0)},
                               ResetBoth()}));
+    ExpectFrameWidths(diff2);
     ExpectCallList({});
 }
 
@@ -130,6 +135,7 @@ TEST_F(ContextTest, StartTreatsTheFramesByStartMode) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, kRecord}).r0, 1u);
         diff.ExpectChanges(want);
+        ExpectFrameWidths(diff);
         std::vector<CallRow> reports;
         for (u32 arg : c.diagnostics) reports.push_back({DiagnosticFormat_routine.address, {kDiagStartFormat, arg}});
         ExpectCallList(reports);
@@ -184,6 +190,7 @@ TEST_F(ContextTest, HaltParksTheContextAfterItsSaveMode) {
         MemoryWatch diff = WatchMemory();
         Call(ScriptContextHalt_routine, {kCtx, c.mode});
         diff.ExpectChanges(want);
+        ExpectFrameWidths(diff);
         std::vector<CallRow> reports;
         for (u32 arg : c.diagnostics) reports.push_back({DiagnosticFormat_routine.address, {kDiagHaltFormat, arg}});
         ExpectCallList(reports);
@@ -212,6 +219,7 @@ TEST_F(ContextTest, AnEventScriptInterruptsAndTheEndResumesTheOrdinaryOne) {
     MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
     diff.ExpectChanges(Join({{{Fr(kCtx), ordinary}}, FrameResetBytes(Fr(kCtx, true))}));
+    ExpectFrameWidths(diff);
     const auto seen = fentest::callLog.calls;
     ASSERT_EQ(seen.size(), 3u);
     const u32 buffer = seen[0].r1;
@@ -224,6 +232,7 @@ TEST_F(ContextTest, AnEventScriptInterruptsAndTheEndResumesTheOrdinaryOne) {
     MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 0u);
     diff2.ExpectChanges(FrameResetBytes(Fr(kCtx)));
+    ExpectFrameWidths(diff2);
     ExpectCallList({});
 }
 
@@ -254,6 +263,7 @@ TEST_F(ContextTest, EndFrameAsksTheOwnerOnlyForAByteAndTheFlag) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
         diff.ExpectChanges(Join({{{Fr(kCtx), saved}}, FrameResetBytes(Fr(kCtx, true))}));
+        ExpectFrameWidths(diff);
         std::vector<CallRow> want;
         if (c.flagCall)
             want.push_back({flags, {kOwner, fentest::callLog.calls.empty() ? 0 : fentest::callLog.calls[0].r1}});
@@ -294,6 +304,7 @@ TEST_F(ContextTest, CancelAndEndEventByFrameModes) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextCancel_routine, {kCtx, c.flag}).r0, c.result);
         diff.ExpectChanges(want);
+        ExpectFrameWidths(diff);
     }
 }
 
@@ -321,6 +332,7 @@ TEST_F(ContextTest, EndEventDropsBothOrEndsTheRunningFrame) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextEndEvent_routine, {kCtx}).r0, c.result);
         diff.ExpectChanges(want);
+        ExpectFrameWidths(diff);
     }
 }
 
@@ -374,6 +386,7 @@ TEST_F(ContextTest, SignalsAndWaits) {
     MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptContextWaitSignal_routine, {kCtx, 12}).r0, 1u);
     diff.ExpectChanges({At16(Fr(kCtx) + kFrWaitId, 12), At16(Fr(kCtx) + kFrState, 3), At8(block + 1, 1)});
+    ExpectFrameWidths(diff);
     // The wait id is signed: -1 is -1, 0xFFFF is not.
     struct Query {
         u32 waitId, id, result;
@@ -417,6 +430,7 @@ TEST_F(ContextTest, SignalsAndWaits) {
         MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, s.id}).r0, s.result);
         diff2.ExpectChanges(want);
+        ExpectFrameWidths(diff2);
     }
 
     // Signal slots, the last of the 21 too.
@@ -425,6 +439,7 @@ TEST_F(ContextTest, SignalsAndWaits) {
         MemoryWatch diff3 = WatchMemory();
         Call(ScriptSignalSlotSet_routine, {slot});
         diff3.ExpectChanges({At8(bytes + slot, 1), At32(words + 4 * slot, 0), At8(pending + 1, 1)});
+        ExpectFrameWidths(diff3);
     }
 }
 
@@ -435,17 +450,20 @@ TEST_F(ContextTest, ClearFinishFlagsAndActorsFinishAll) {
     std::vector<ChangedBytes> finished = ResetBoth();
     finished.push_back(At16(Fr(kCtx) + kFrState, 6));
     diff.ExpectChanges(finished);
+    ExpectFrameWidths(diff);
 
     Frames(0, 2, 1, 3);
     MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Call(ScriptContextClear_routine, {kCtx}).r0, 1u);
     diff2.ExpectChanges(ResetBoth());
+    ExpectFrameWidths(diff2);
 
     const u32 set = PlantPool(0x022DC818), clear = PlantPool(0x022DC82C);
     MemoryWatch diff3 = WatchMemory();
     Call(ScriptFlagByteSet_routine, {});
     Call(ScriptFlagByteClear_routine, {});
     diff3.ExpectChanges({At8(set, 1), At8(clear, 0)});
+    ExpectFrameWidths(diff3);
 
     for (u32 which = 0; which < 4; which++) {
         ForgetCalls();
@@ -473,6 +491,7 @@ TEST_F(ContextTest, EventStartRecordsComeFromTheScriptTable) {
     Call(ScriptStartRecordForEvent_routine, {object, kRecord, 4});
     diff.ExpectChanges({At32(kRecord + kStartScript, 0x02209004), At8(kRecord + kStartByteArg, 0x99),
                         At16(kRecord + kStartMode, 1)});
+    ExpectFrameWidths(diff);
     ExpectCallList({{ScriptStartRecordFromTable_routine.address, {kRecord, 4}}});
 
     ForgetCalls();
@@ -481,6 +500,7 @@ TEST_F(ContextTest, EventStartRecordsComeFromTheScriptTable) {
     Call(ScriptStartRecordForEvent_routine, {0, kRecord, 5});
     diff2.ExpectChanges({At32(kRecord + kStartScript, 0x02209005), At8(kRecord + kStartByteArg, 0x44),
                          At16(kRecord + kStartMode, 1)});
+    ExpectFrameWidths(diff2);
     ExpectCallList({{ScriptStartRecordFromTable_routine.address, {kRecord, 5}}});
 
     // The literal veneer hands its registers on, and its target returns to the caller.

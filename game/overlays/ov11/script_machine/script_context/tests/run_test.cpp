@@ -58,6 +58,7 @@ TEST_F(RunTest, InstructionsRunUntilAWaitThatGoesOn) {
     MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Run(), 2u);
     diff.ExpectChanges({At16(Fr(kCtx) + kFrState, 3), At16(Fr(kCtx) + kFrPassFlag, 0)});
+    ExpectFrameWidths(diff);
     std::vector<CallRow> want = Times(3, kInterp);
     want.push_back({kB, {kCtx}});
     ExpectCallList(want);
@@ -97,6 +98,7 @@ TEST_F(RunTest, ResultsOfTheInstruction) {
         std::vector<ChangedBytes> want = {At16(Fr(kCtx) + kFrState, static_cast<u32>(c.state))};
         if (c.passCleared) want.push_back(At16(Fr(kCtx) + kFrPassFlag, 0));
         diff.ExpectChanges(want);
+        ExpectFrameWidths(diff);
         std::vector<CallRow> calls = Times(c.results.size(), kInterp);
         for (u32 d : c.dispatched) calls.push_back({d, {kCtx}});
         ExpectCallList(calls);
@@ -114,6 +116,7 @@ TEST_F(RunTest, AnEndWithNothingSavedLeavesTheContextIdle) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Run(), 0u);
         diff.ExpectChanges(FrameResetBytes(Fr(kCtx)));
+        ExpectFrameWidths(diff);
         ExpectCallList(Times(1, kInterp));
     }
 }

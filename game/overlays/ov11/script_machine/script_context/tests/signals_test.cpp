@@ -28,6 +28,7 @@ TEST_F(SignalsTest, RaisedSlotsReachEveryReceiverInOrder) {
     MemoryWatch diff2 = WatchMemory();
     Call(ScriptSignalDeliver_routine, {});
     diff2.ExpectChanges({At8(block + 1, 0), At8(bytes + 0, 0), At8(bytes + 3, 0), At8(bytes + 20, 0)});
+    ExpectFrameWidths(diff2);
     std::vector<CallRow> expected;
     for (u32 slot : {0u, 3u, 20u})
         for (u32 a : receivers) expected.push_back({a, {slot}});

@@ -3,6 +3,8 @@
 // the frame drive and the finish (doubles for the set and lookup routines),
 // and the queries. The host record starts poisoned, so every post and step is
 // checked store by store, and the routines it calls as whole lists.
+#include <map>
+
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace host_test {
@@ -56,6 +58,23 @@ protected:
     void Interpreter(u32 state) {
         Ov11Double(ScriptInterpret_routine.address, [state](u32* r) { r[0] = state; });
     }
+    // No store of the call to the host's state, busy flag or a request field is narrower than the field, nor
+    // one to its context's frames: a small kind or state over a small one shows no other way.
+    static void ExpectFieldWidths(MemoryWatch& watch) {
+        ExpectFrameWidths(watch, kHost);
+        static const std::map<u32, u32> request = {{kReqKind, 4},      {kReqScriptId, 2}, {kReqAreaId, 2},
+                                                   {kReqSetNumber, 1}, {kReqKeepFlag, 1}, {kReqValue1, 2},
+                                                   {kReqValue2, 2}};
+        for (const auto& st : watch.Stores()) {
+            u32 width = st.address == kHost + kHostState ? 4 : st.address == kHost + kHostBusy ? 1 : 0;
+            for (u32 req : {kHost + kHostCurrent, kHost + kHostPending})
+                if (st.address >= req && st.address < req + kReqSize) {
+                    const auto it = request.find(st.address - req);
+                    if (it != request.end()) width = it->second;
+                }
+            if (width != 0) EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
+        }
+    }
     void Step() { Call(ScriptHostStep_routine, {}); }
     void Frame() { Call(ScriptHostFrame_routine, {}); }
     u32 HostState() { return Peek32(kHost + kHostState); }
@@ -87,6 +106,7 @@ TEST_F(HostTest, CreateResetAndDestroy) {
     diff.ExpectChanges(Join({{At32(ptr_, kHost), At32(kHost + kCtxOwnerKind, kKind), At32(kHost + kCtxOwner, 0),
                               At16(kHost + kCtxKindId, 0x8A07), At16(kHost + kCtxKindValue, 0)},
                              ResetBytes()}));
+    ExpectFieldWidths(diff);
     ExpectCallList({{MemAlloc_routine.address, {kHostSize, 6}}});
 
     ForgetCalls();
@@ -100,6 +120,7 @@ TEST_F(HostTest, CreateResetAndDestroy) {
     MemoryWatch diff2 = WatchMemory();
     Call(ScriptHostDestroy_routine, {});
     diff2.ExpectChanges(Join({ResetBytes(), {At32(ptr_, 0)}}));
+    ExpectFieldWidths(diff2);
     ExpectCallList({{veneer, {kHost}}, {MemFree_routine.address, {kHost}}});
 }
 
@@ -198,6 +219,7 @@ TEST_F(HostTest, ThePostingRule) {
         std::vector<ChangedBytes> want = c.fields;
         want.push_back(At32(p, kind));
         diff2.ExpectChanges(want);
+        ExpectFieldWidths(diff2);
         if (c.asksDebug) {
             ExpectCallList({{ReturnZeroB_routine.address, {}}});
         } else {
@@ -211,6 +233,7 @@ TEST_F(HostTest, ThePostingRule) {
         MemoryWatch diff = WatchMemory();
         Call(ScriptHostPostScript72_routine, {});
         diff.ExpectChanges({At32(p, 1), At16(p + kReqScriptId, 72), At8(p + kReqKeepFlag, 0)});
+        ExpectFieldWidths(diff);
     }
 }
 
@@ -398,12 +421,14 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
         MemoryWatch diff = WatchMemory();
         Step();
         diff.ExpectChanges(takeUp);
+        ExpectFieldWidths(diff);
         ExpectCallList(c.takeUp);
 
         ForgetCalls();
         MemoryWatch diff2 = WatchMemory();
         Frame();
         diff2.ExpectChanges({At32(kHost + kHostState, 2)});
+        ExpectFieldWidths(diff2);
         ExpectCallList(c.frame);
 
         ForgetCalls();
@@ -438,6 +463,7 @@ TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
                                 std::vector<ChangedBytes>{At32(kHost + kHostState, 0),
                                                           At32(kHost + kHostPending + kReqKind, 0),
                                                           At8(kHost + kHostBusy, 0)});
+            ExpectFieldWidths(watch);
         }
         PlantDistinct(kHost + kHostCurrent, kReqSize, 1);
         PlantDistinct(kHost + kHostPending, kReqSize, 2);
@@ -450,6 +476,7 @@ TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
         // Busy follows the context, which is not running.
         diff.ExpectChanges(
             {copied, At32(kHost + kHostPending, 0), At32(kHost + kHostState, 0), At8(kHost + kHostBusy, 0)});
+        ExpectFieldWidths(diff);
         ExpectCallList({});
     }
 }
@@ -465,6 +492,7 @@ TEST_F(HostTest, StartRecordMarksTheHostBusyAndStartsOnIt) {
         EXPECT_EQ(Call(ScriptHostStartRecord_routine, {kData}).r0, result);
         watch.ExpectChanges(watch.AsLeftWithin({{kHost, kHost + kCtxSize}}) +
                             std::vector<ChangedBytes>{At8(kHost + kHostBusy, 1)});
+        ExpectFieldWidths(watch);
     };
     start(1);
     EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), 0x02207000u);

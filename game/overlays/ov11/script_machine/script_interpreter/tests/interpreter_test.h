@@ -68,13 +68,15 @@ protected:
     u32 Here() const { return at_; }
     static u32 Label(u32 address) { return (address - kCode) / 2; }
 
-    // Runs one instruction at the running frame's pc; its result. The memory
-    // diff from before the call stays for ExpectFrameChanges.
+    // Runs one instruction at the running frame's pc; its result. Its stores to the frame have their fields'
+    // widths, and the memory diff of the call stays for ExpectFrameChanges.
     u32 Step() {
         decodedAt_ = Peek32(kCtx + kRunPc);
         diff_.reset(); // the last step's watch ends before the next begins
         diff_ = std::make_unique<MemoryWatch>(*nds);
-        return Call(ScriptInterpret_routine, {kCtx}).r0;
+        const u32 result = Call(ScriptInterpret_routine, {kCtx}).r0;
+        ExpectFrameWidths(*diff_); // ends the watch: its diff is the step's alone
+        return result;
     }
     // The last step stored the decoder's fields (the instruction at its pc
     // with `count` operands, the next one at `next`, operands from

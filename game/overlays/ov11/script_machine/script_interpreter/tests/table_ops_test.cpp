@@ -225,22 +225,27 @@ TEST_F(ScriptTableOpsTest, MemberRemarks) {
 }
 
 TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
-    const u32 table = PlantPool(0x022DED24), points = PlantPool(0x022DED30);
-    Put16(table + 36, 0xFFF0); // row 3
+    const u32 table = kSpare + 0x400, points = PlantPool(0x022DED30);
+    Plant32(0x022DED24, table);
+    constexpr u32 kEntered = 0x103;       // a scene number past a byte
+    Put16(table + 12 * kEntered, 0xFE10); // its row value below 0, past a byte
     Plant32(points + 0x34, 0x111), Plant32(points + 0x38, 0x222);
-    const std::vector<Expect> teardown = {
-        {SpritePrioOverride1Set_routine.address, {3}}, {Ov11Record84Op_routine.address, {0}},
-        {AreaManagerReset_routine.address, {}},        {EntityKind1Reset_routine.address, {}},
-        {EntityKind2Reset_routine.address, {}},        {EntityKind3Reset_routine.address, {}},
-        {Ov11TaskGroup4Cleanup_routine.address, {}}};
+    const std::vector<Expect> teardown = {{SpritePrioOverride1Set_routine.address, {kEntered}},
+                                          {Ov11Record84Op_routine.address, {0}},
+                                          {AreaManagerReset_routine.address, {}},
+                                          {EntityKind1Reset_routine.address, {}},
+                                          {EntityKind2Reset_routine.address, {}},
+                                          {EntityKind3Reset_routine.address, {}},
+                                          {Ov11TaskGroup4Cleanup_routine.address, {}}};
     for (const Expect& e : teardown) Stub(e.address);
     Spy(GameVarSet_routine.address);
-    EXPECT_EQ(RunRow(9, {3}), 5u);
-    std::vector<Expect> enter = {{GameVarSet_routine.address, {0, 31, 3}},
-                                 {GameVarSet_routine.address, {0, 32, 0xFFFFFFF0}}};
+    EXPECT_EQ(RunRow(9, {kEntered}), 5u);
+    std::vector<Expect> enter = {{GameVarSet_routine.address, {0, 31, kEntered}},
+                                 {GameVarSet_routine.address, {0, 32, 0xFFFFFE10}}};
     enter.insert(enter.end(), teardown.begin(), teardown.end());
     ExpectCalls(enter, "9: the new scene number before the teardown");
-    EXPECT_EQ(Peek16(kScene + 0x08), 3);
+    EXPECT_EQ(Peek16(kScene + 0x08), kEntered);
+    EXPECT_EQ(Peek16(kScene + 0x06), kEntered) << "the current scene too";
     for (u32 opcode : {5u, 6u, 8u, 10u, 11u, 12u, 13u}) {
         ForgetCalls();
         EXPECT_EQ(RunRow(opcode, {7, 7}), 4u);
@@ -269,8 +274,9 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         u32 result;
         std::vector<Expect> calls;
     } cases[] = {
-        {1, {4}, 5, {{CamFollowStop_routine.address, {}}}},
-        {23, {6}, 4, {{jumpD, {0, 6}}, {SpritePrioOverride2Set_routine.address, {4}}}},
+        // Scene numbers past a byte (the current one unlike the one the entry above left).
+        {1, {0x224}, 5, {{CamFollowStop_routine.address, {}}}},
+        {23, {0x126}, 4, {{jumpD, {0, 0x126}}, {SpritePrioOverride2Set_routine.address, {0x224}}}},
         {7, {0x4001, 3}, 2, {{ScriptCmdScreenFade_routine.address, {0, 0xC001, 3}}}},
         {22, {5, 3}, 2, {{ScriptCmdScreenFade_routine.address, {1, 5, 3}}}},
         {15, {0x0105}, 2, {{SubLayerAnimCmd_routine.address, {5}}}},
@@ -288,7 +294,7 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         ExpectCalls(c.calls, std::to_string(c.opcode));
     }
     // Halfwords each (opcode 1 at +6, 23 at +2 and +4), the scene number of opcode 9 beside them kept.
-    EXPECT_EQ(Bytes(kScene, 0x0C), (std::vector<u8>{0, 0, 6, 0, 6, 0, 4, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(Bytes(kScene, 0x0C), (std::vector<u8>{0, 0, 0x26, 1, 0x26, 1, 0x24, 2, 3, 1, 0, 0}));
     // Points: the record's pair under the operands.
     for (auto [opcode, service] :
          {std::pair{3u, CamRelayScrollB_routine.address}, std::pair{4u, CamRelayScrollA_routine.address},

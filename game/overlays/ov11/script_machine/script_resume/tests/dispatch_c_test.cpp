@@ -31,7 +31,14 @@ protected:
         SetFrame(kCtx, false, 0, 4);
         Put16(kCtx + kRunPassFlag, step);
     }
-    u32 Dispatch() { return Call(ScriptDispatchC_routine, {kCtx}).r0; }
+    // One call; outside a test's own watch its stores to the frame are checked for their fields' widths.
+    u32 Dispatch() {
+        if (nds->openWatches != 0) return Call(ScriptDispatchC_routine, {kCtx}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ScriptDispatchC_routine, {kCtx}).r0;
+        ExpectFrameWidths(watch);
+        return result;
+    }
     u32 PassFlag() { return Peek16(kCtx + kRunPassFlag); }
 };
 
@@ -56,20 +63,24 @@ TEST_F(DispatchCTest, MapStepMachines) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At16(pass, 1)});
+        ExpectFrameWidths(diff);
         MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
-        diff2.ExpectChanges({At16(state, 5)}); // the per-frame update takes over
+        diff2.ExpectChanges({At16(state, 5)});
+        ExpectFrameWidths(diff2); // the per-frame update takes over
         ExpectCallList({});
         Waiting(2); // handed back by the per-frame update
         MemoryWatch diff3 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff3.ExpectChanges({At16(pass, 3)});
+        ExpectFrameWidths(diff3);
         ExpectCallList({{c.veneer, {c.r0, c.r1}}});
         for (u32 step : {3u, 0x7FFFu}) {
             Waiting(step);
             MemoryWatch diff4 = WatchMemory();
             EXPECT_EQ(Dispatch(), 1u);
             diff4.ExpectChanges({At16(state, 2)});
+            ExpectFrameWidths(diff4);
         }
     }
     // 10 to 12 wait for the map after their call; 10 and 11 also reset the fade.
@@ -86,6 +97,7 @@ TEST_F(DispatchCTest, MapStepMachines) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff.ExpectChanges({At16(pass, 3)});
+        ExpectFrameWidths(diff);
         std::vector<CallRow> want = {{CamRelayRecD_routine.address, {0xFFFFFFFC, kCode + 0x420}}};
         if (opcode != 12) want.push_back({Ov11CallWithObjB_routine.address, {0}});
         ExpectCallList(want);
@@ -98,6 +110,7 @@ TEST_F(DispatchCTest, MapStepMachines) {
         MemoryWatch diff6 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff6.ExpectChanges({At16(state, 2)});
+        ExpectFrameWidths(diff6);
         ExpectCallList({{CamRelayRecE_routine.address, {}}, {CamRelayRecE_routine.address, {}}});
     }
 }
@@ -135,6 +148,7 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
             EXPECT_EQ(Dispatch(), resumes ? 1u : 0u);
             if (resumes) {
                 diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+                ExpectFrameWidths(diff);
             } else {
                 diff.ExpectUnchanged();
             }
@@ -173,6 +187,7 @@ TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
     MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Dispatch(), 0u);
     diff2.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
+    ExpectFrameWidths(diff2);
     ExpectCallList({{ScreenFxBusy_routine.address, {}},
                     {ScreenFxBusy_routine.address, {}},
                     {ScreenFxRequest_routine.address, {0xFFFFFFFF, 2, 3}}});
@@ -202,6 +217,7 @@ TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
         if (g.posts) {
             want.push_back({SceneFxRequest_routine.address, {0xFFFFFFFB, 6, 7}});
             diff3.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
+            ExpectFrameWidths(diff3);
         } else {
             diff3.ExpectUnchanged();
         }
@@ -238,6 +254,7 @@ TEST_F(DispatchCTest, SignalCasesAndTheHostsReadiness) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At32(kCtx + kRunPc, target), At16(kCtx + kRunState, 2)});
+        ExpectFrameWidths(diff);
     }
 
     // Opcode 359 over a real host context.

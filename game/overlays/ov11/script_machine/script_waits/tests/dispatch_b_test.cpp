@@ -3,6 +3,8 @@
 // blocked), with the main program's vector routines running for real:
 // segment by segment walks and glides, the frame counts, the polled services,
 // the turns, and the start records of scripts started on other actors.
+#include <map>
+
 #include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
@@ -89,7 +91,24 @@ protected:
         SetFrame(kCtx, false, 0, kStateWaitB);
     }
     void Place(u32 x, u32 y) { Plant32(kPosX, x), Plant32(kPosY, y); }
-    u32 Dispatch() { return Call(ScriptDispatchB_routine, {kCtx}).r0; }
+    // One call; outside a test's own watch, every store it makes to a work field of the running frame has
+    // the field's width (a small count over a small one shows no other way).
+    u32 Dispatch() {
+        if (nds->openWatches != 0) return Call(ScriptDispatchB_routine, {kCtx}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ScriptDispatchB_routine, {kCtx}).r0;
+        static const std::map<u32, u32> widths = {
+            {kCtx + kRunState, 2},        {kCtx + kWOperandAddr, 4},   {kCtx + kWOperandCount, 2},
+            {kCtx + kWWaitId, 2},         {kCtx + kWOwnerByteArg, 1},  {kCtx + kWMoveActive, 2},
+            {kCtx + kWWaitFrames, 2},     {kCtx + kWPassFlag, 2},      {kCtx + kWMoveSpeed, 4},
+            {kCtx + kWMoveStart, 4},      {kCtx + kWMoveStart + 4, 4}, {kCtx + kWMoveTarget, 4},
+            {kCtx + kWMoveTarget + 4, 4}, {kCtx + kWLevelTarget, 4},   {kCtx + kWTargetFacing, 1}};
+        for (const auto& st : watch.Stores()) {
+            const auto it = widths.find(st.address);
+            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
+        }
+        return result;
+    }
     // One frame as the state machine runs it: calls while they answer 1 and the state stays 3.
     u32 Frame() {
         for (int i = 0; i < 16; i++)
@@ -174,35 +193,47 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x5000u) << "the actor in slot 0";
 
-    // Setups that take a frame limit or tile words: what each leaves in the context.
+    // Setups that take a frame limit or tile words: what each leaves in the context. The owner stands past a
+    // halfword in x and above 0 in y, so the start and what is copied or added from it are whole words.
+    constexpr u32 kSX = 0x10300, kSY = 0xFFFF0100;
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
-         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At32(kCtx + kWMoveTarget, 0x5000),
+         {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x5000),
           At32(kCtx + kWMoveTarget + 4, 0x2000), At16(kCtx + kWWaitFrames, 5), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
         // No such actor: the instruction ends, the rest of the setup still runs.
         {{193, 9, 5},
-         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At16(kCtx + kWOperandCount, 0),
+         {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 4), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1),
           At16(kCtx + kRunState, kStateRunning)}},
         // A tile point; the y flag keeps the start's y.
         {{194, 0, 4, 2, 3},
-         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At32(kCtx + kWMoveTarget, 0x1000),
-          At32(kCtx + kWMoveTarget + 4, 0x100), At16(kCtx + kWOperandCount, 0),
+         {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
+          At32(kCtx + kWMoveTarget + 4, kSY), At16(kCtx + kWOperandCount, 0), At32(kCtx + kWOperandAddr, kInsn + 10),
+          At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+        // The x flag keeps the start's x.
+        {{194, 4, 0, 2, 3},
+         {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX),
+          At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
         // A tile point with a frame limit in its fifth word.
         {{292, 0, 0, 2, 3, 6},
-         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At32(kCtx + kWMoveTarget, 0x1000),
+         {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWWaitFrames, 6), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+        // A point relative to the start.
+        {{197, Px(2), Px(1)},
+         {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX + 0x200),
+          At32(kCtx + kWMoveTarget + 4, kSY + 0x100), At16(kCtx + kWOperandCount, 0),
+          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
     };
     for (const Setup& c : setups) {
         SCOPED_TRACE(c.words[0]);
-        Place(0x300, 0x100);
+        Place(kSX, kSY);
         Insn({});
         u32 at = kInsn;
         for (u32 w : c.words) Put16(at, w), at += 2;
@@ -316,6 +347,13 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     Movement({200}, 0x180, 1);
     EXPECT_EQ(Dispatch(), 0u);
     EXPECT_EQ(WaitFrames(), 0);
+    // No facing (-1): the step table's first entry, a standstill.
+    Plant32(kStepTable, 0), Plant32(kStepTable + 4, 0);
+    Place(0x300, 0x100);
+    Put8(kFace, 0xFF);
+    Movement({189}, 0x180, 0);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Pos(), std::make_pair(0x300u, 0x100u));
     // Blocked with the owner's flag bit 2 set: complete at once, frames left or not, with no touch.
     for (u32 blocked : {0x40u, 0x200u}) {
         SCOPED_TRACE(blocked);

@@ -34,7 +34,16 @@ protected:
         Put16(kCtx + kWMoveActive, moveActive);
         Plant32(kCtx + kRunPc, kInsn + 0x40);
     }
-    void Update() { Call(ScriptFrameUpdate_routine, {kCtx}); }
+    // One update; outside a test's own watch its stores to the frame are checked for their fields' widths.
+    void Update() {
+        if (nds->openWatches != 0) {
+            Call(ScriptFrameUpdate_routine, {kCtx});
+            return;
+        }
+        MemoryWatch watch = WatchMemory();
+        Call(ScriptFrameUpdate_routine, {kCtx});
+        ExpectFrameWidths(watch);
+    }
     s32 State() { return StateOf(kCtx); }
     u32 Pc() { return Peek32(kCtx + kRunPc); }
     void Stub(u32 address, u32 result = 0) {
@@ -82,6 +91,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
             calls.push_back({SubLayerSetMode_routine.address, {c.mode}});
         }
         diff.ExpectChanges(want);
+        ExpectFrameWidths(diff);
         ExpectCallList(calls);
     }
     // 6: a scene by operand, the layer animation when asked, the view's point decoded twice.
@@ -96,6 +106,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
         MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectChanges({At16(kCtx + kRunState, 4), At16(scene + 6, 0xFFE2), At16(kCtx + kWPassFlag, 1)});
+        ExpectFrameWidths(diff);
         const auto set = CallsTo(Ov11Record84Set_routine.address);
         ASSERT_EQ(set.size(), 1u);
         std::vector<CallRow> calls = {{CamSceneOpen_routine.address, {0xFFFFFFE2}},
@@ -178,6 +189,7 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
                 diff.ExpectUnchanged();
             } else {
                 diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+                ExpectFrameWidths(diff);
             }
             ExpectCallList({{ScriptMsgTextBusy_routine.address, {}}});
         }
@@ -209,6 +221,7 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     MemoryWatch diff = WatchMemory();
     Update();
     diff.ExpectChanges({At16(kCtx + kRunState, 2), At32(kCtx + kRunPc, kCaseBase + 0x10009)});
+    ExpectFrameWidths(diff);
     const auto polls = CallsTo(ScriptScreenPoll_routine.address);
     ASSERT_EQ(polls.size(), 2u);
     ExpectCallList({{ScriptScreenPoll_routine.address, {0x3FFF, polls[0].r1}},
@@ -221,6 +234,7 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     MemoryWatch diff2 = WatchMemory();
     Update();
     diff2.ExpectChanges({At32(kCtx + kRunPc, kCaseBase + 1)});
+    ExpectFrameWidths(diff2);
     ExpectCallList(
         {{SceneLeaveRequest4_routine.address, {0xFFFFFFFD}}, {ScriptSelectCase_routine.address, {kCtx, 1}}});
     // 204: a negative condition waits; else the case of its answer.
@@ -259,6 +273,7 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
             std::vector<ChangedBytes> want = {At16(kCtx + kRunState, 2), At32(items, 0)};
             if (pick == 2) want.push_back(At32(kCtx + kRunPc, kCode + 2 * label));
             diff.ExpectChanges(want);
+            ExpectFrameWidths(diff);
             ExpectCallList({{ScriptMsgMenuBusy_routine.address, {}},
                             {ScriptMsgMenuSelection_routine.address, {}},
                             {MemFree_routine.address, {0x02140000}},
@@ -461,6 +476,7 @@ TEST_F(FrameUpdateTest, GlobalScriptRequest) {
         MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+        ExpectFrameWidths(diff);
         std::vector<CallRow> want;
         if (word == 0x7FFF) want.push_back({GameVarGet_routine.address, {kCtx + kRunLocals, 28}});
         want.insert(want.end(), {{EntityKind1EndAllScripts_routine.address, {}},
