@@ -63,8 +63,9 @@ protected:
             for (u32 frame : {ctx + kCtxFrame, ctx + kCtxSavedFrame}) {
                 if (st.address < frame || st.address >= frame + kFrSize) continue;
                 const auto it = widths.find(st.address - frame);
-                if (it != widths.end())
+                if (it != widths.end()) {
                     EXPECT_GE(st.width, it->second) << std::hex << "store to frame +" << st.address - frame;
+                }
             }
     }
 

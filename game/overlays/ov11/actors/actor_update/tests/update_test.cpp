@@ -114,7 +114,9 @@ protected:
     static void ExpectFieldWidths(MemoryWatch& watch, int kind = 1) {
         for (const auto& st : watch.Stores()) {
             const u32 width = FieldWidth(kind, st.address);
-            if (width != 0) EXPECT_EQ(st.width, width) << std::hex << "store to " << st.address;
+            if (width != 0) {
+                EXPECT_EQ(st.width, width) << std::hex << "store to " << st.address;
+            }
         }
     }
     static u32 FieldWidth(int kind, u32 a) {

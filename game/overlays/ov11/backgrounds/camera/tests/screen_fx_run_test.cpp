@@ -75,9 +75,12 @@ protected:
             {kFx + 0x350, 4}, {kFx + 0x354, 1}, {kGlobal + 4, 4}, {kGlobal + 8, 4}, {kGlobal + 0xC, 4}};
         for (const auto& st : watch.Stores()) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
-            if (st.address >= kRecords && st.address < kRecords + 40 * 64 && (st.address - kRecords) % 40 == 0x16)
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
+            }
+            if (st.address >= kRecords && st.address < kRecords + 40 * 64 && (st.address - kRecords) % 40 == 0x16) {
                 EXPECT_EQ(st.width, 2u) << std::hex << "set-up flag at " << st.address;
+            }
         }
     }
 };

@@ -130,7 +130,9 @@ protected:
     static void ExpectFieldWidths(MemoryWatch& watch) {
         for (const auto& st : watch.Stores()) {
             const u32 width = FieldWidth(st.address);
-            if (width != 0) EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
+            if (width != 0) {
+                EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
+            }
         }
     }
     u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,

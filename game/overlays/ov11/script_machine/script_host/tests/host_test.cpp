@@ -72,7 +72,9 @@ protected:
                     const auto it = request.find(st.address - req);
                     if (it != request.end()) width = it->second;
                 }
-            if (width != 0) EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
+            if (width != 0) {
+                EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
+            }
         }
     }
     void Step() { Call(ScriptHostStep_routine, {}); }

@@ -105,7 +105,9 @@ protected:
             {kCtx + kWMoveTarget + 4, 4}, {kCtx + kWLevelTarget, 4},   {kCtx + kWTargetFacing, 1}};
         for (const auto& st : watch.Stores()) {
             const auto it = widths.find(st.address);
-            if (it != widths.end()) EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
+            if (it != widths.end()) {
+                EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
+            }
         }
         return result;
     }
