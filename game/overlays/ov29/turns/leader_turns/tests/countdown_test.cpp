@@ -451,7 +451,11 @@ TEST_F(CountdownTest, ShakeWalksTheTableRow) {
         s32 strength;
         u32 framesLess2;
     };
-    for (const Case& c : {Case{0, 8, 16}, Case{3, 47, 0}, Case{2, 48, 3}, Case{1, 100, 1}}) {
+    // A strength below zero leaves a negative remainder: its doubled low byte
+    // (0xFE for -1, 0xA2 for -47) is the position, 128 or 82 phases from
+    // far along the table.
+    for (const Case& c :
+         {Case{0, 8, 16}, Case{3, 47, 0}, Case{2, 48, 3}, Case{1, 100, 1}, Case{0, -1, ~0u}, Case{1, -47, 0}}) {
         offsets.clear();
         Fill(kShakeRecord, 8, 0xCC);
         Put8(kShakeFlag, 0);
