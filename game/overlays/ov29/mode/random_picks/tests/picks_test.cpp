@@ -214,6 +214,9 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     Entry(kMain, 0, 5u << 9, -16, 10, 611);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 12u);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 11u);
+    // -256, whose low byte is 0, is a weight for the fallback too.
+    Entry(kMain, 0, 5u << 9, -256, 10, 611);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 11u);
     Entry(kMain, 0, 5u << 9, 0, 10, 611);
     SetMs32(kMsIdListCount, 1);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 0x77u); // column 0 empty
