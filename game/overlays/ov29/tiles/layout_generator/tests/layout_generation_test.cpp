@@ -309,6 +309,12 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_EQ(Ms16(kMsLayoutAttempt), entries.back().attempt);
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos0)), -1);
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos1)), -1);
+
+    // Unscaled, the special-area chance is its source byte, unsigned past 0x7F.
+    Put8(Params(0x07), 0x90);
+    Generate();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].gen[0x0C] | entries[0].gen[0x0D] << 8, 0x90u);
 }
 
 TEST_F(LayoutGenerationTest, AGoalOfType10Subtype7MarksThePointAndForcesTheMarkChance) {
