@@ -45,6 +45,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         {-3, 0, 0x80, -1},                       // -1.5 rounds up too
         {0, 0, 0x80, 0},
         {0x100, -0xA0, 0x80, 48},                // both halfwords whole and signed
+        {1, 0, 0x10080, 257},                    // a factor past a halfword: 256.5, rounded up
     };
     // clang-format on
     for (const Case& c : cases) {
