@@ -207,6 +207,10 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     Entry(kMain, 2, 3u << 9, 40, 30, 13);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 12u);
     EXPECT_EQ(DrawsTaken(), 1u);
+    // The draw's bound is the whole word.
+    Plant32(0x022E7E50, 0x10100);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{0x10100, 30}}, 0), 13u); // 30 of 0x10100, not 0 of 0x100
+    Plant32(0x022E7E50, 256);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 21}}, 0), 13u);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 12u); // none reaches: the first weighted
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 5}}, 1), 11u);
