@@ -400,8 +400,7 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
         const auto want =
             c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
         EXPECT_EQ(TakeLogged(), want) << c.stage;
-        ASSERT_EQ(CallsTo(kSweep).size(), 1u);
-        EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u);
+        ExpectCallsTo(kSweep, {{2, 0}}); // (the row's type, level 0)
         ExpectOneSweep();
         EXPECT_TRUE(CallsTo(kStoredTarget).empty());
         EXPECT_TRUE(offsets.empty());
