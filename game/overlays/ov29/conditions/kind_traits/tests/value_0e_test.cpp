@@ -131,6 +131,13 @@ TEST_F(Value0ETest, CapUnchangedTextAndNegativeValues) {
     // Entry 68 became available at 30: selected though it is above 64.
     EXPECT_EQ(Peek32(d + kDataCondEnabled + 8), 1u << 4);
     EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5) << "5 stopped being available: selected all the same";
+    // A bound past a halfword is compared whole: 65 stays.
+    Forget();
+    Plant32(0x022FA1CC, 0x10000);
+    Put16(d + kDataValue0E, 45);
+    Call(AddToValue0E_routine, {e, 20, 0});
+    EXPECT_EQ(S16(d + kDataValue0E), 65);
+    Plant32(0x022FA1CC, kBound);
 }
 
 TEST_F(Value0ETest, QuietChangesTheSameBitsSilently) {

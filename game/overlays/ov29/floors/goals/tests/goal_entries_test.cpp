@@ -310,6 +310,16 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
     watch.ExpectUnchanged(); // no open entry of type 2 in the area: nothing written
     EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), 0u);
     EXPECT_EQ(String(slotText), "kept");
+
+    // The kind is a whole signed halfword: 0x1A5 names kind 421, not its low byte's.
+    ClearEntries();
+    ov29services::texts[0x221F + 0x1A5] = "Wraith";
+    ov29services::texts[0x221F - 0x5B] = "Wrong byte";
+    ov29services::texts[0x221F + 0xA5] = "Wrong byte";
+    PlantEntry(0, {5, 2, 0, kArea, kFloor, 0, 0x1A5});
+    Call(GoalEntryTextToSlot_routine, {2});
+    EXPECT_EQ(String(slotText), "78:Wraith");
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), slotText);
 }
 
 // The main program's search compares the entry's subtype with the byte the

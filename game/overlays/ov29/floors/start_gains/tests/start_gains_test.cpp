@@ -158,6 +158,17 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     EXPECT_EQ(S16(Data(b) + kDataPoints), 35) << "gained the amount";
     EXPECT_EQ(S16(Data(a) + kDataPoints), 10) << "without the bit";
     EXPECT_EQ(S16(Data(b) + kDataBaseMax), 50);
+    // The amount is a whole signed word, handed on as it is (what the points
+    // change makes of it is its own).
+    Plant32(0x022FAD48, 0x10005);
+    Put16(Data(b) + kDataPoints, 10);
+    ForgetCalls();
+    Call(PartyPointGainBit72_routine, {1});
+    adjusted.clear();
+    for (const fentest::Call& c : CallsTo(AdjustEntityPoints_routine.address))
+        adjusted.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
+    EXPECT_EQ(adjusted, (std::vector<std::vector<u32>>{{b, b, 0x10005, 0, 1}}));
+    Put16(Data(b) + kDataPoints, 35);
     Put8(Data(b) + kDataSide, 1);
     Call(PartyPointGainBit72_routine, {0});
     EXPECT_EQ(S16(Data(b) + kDataPoints), 35) << "the other side never has the bit";

@@ -266,6 +266,20 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
     SetMs16(kBlock + 10, kNoTrack);
     StepChanging({At32(B(0), 0), At16(B(10), kNoTrack)});
     EXPECT_TRUE(CallOrder().empty());
+
+    // The fade countdown is a whole signed word: one past a halfword or below
+    // zero is still running, and counts down as a word.
+    const struct {
+        u32 countdown, next;
+    } fades[] = {{0x10000, 0xFFFF}, {0x10001, 0x10000}, {0xFFFFFFFF, 0xFFFFFFFE}, {0x80000000, 0x7FFFFFFF}};
+    for (const auto& c : fades) {
+        SCOPED_TRACE(c.countdown);
+        Plant32(B(0), 3);
+        Plant32(B(4), c.countdown);
+        ForgetCalls();
+        StepChanging({At32(B(4), c.next)});
+        EXPECT_TRUE(CallOrder().empty());
+    }
 }
 
 } // namespace

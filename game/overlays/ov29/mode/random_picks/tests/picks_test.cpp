@@ -207,12 +207,19 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     Entry(kMain, 2, 3u << 9, 40, 30, 13);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 12u);
     EXPECT_EQ(DrawsTaken(), 1u);
+    // The draw's bound is the whole word.
+    Plant32(0x022E7E50, 0x10100);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{0x10100, 30}}, 0), 13u); // 30 of 0x10100, not 0 of 0x100
+    Plant32(0x022E7E50, 256);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 21}}, 0), 13u);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 12u); // none reaches: the first weighted
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 5}}, 1), 11u);
     // A weight below zero reaches no draw, yet is a weight for the fallback.
     Entry(kMain, 0, 5u << 9, -16, 10, 611);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 12u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 11u);
+    // -256, whose low byte is 0, is a weight for the fallback too.
+    Entry(kMain, 0, 5u << 9, -256, 10, 611);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 11u);
     Entry(kMain, 0, 5u << 9, 0, 10, 611);
     SetMs32(kMsIdListCount, 1);

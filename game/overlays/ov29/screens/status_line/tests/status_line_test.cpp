@@ -371,6 +371,11 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
     Line();
     EXPECT_EQ(Glyphs(drawn.size() - 3 - 3, drawn.size() - 3),
               (std::vector<std::pair<s32, u32>>{{147, 10}, {140, 10}, {133, 12}}));
+    // A cap past a halfword is compared whole: 300 stays.
+    Plant32(0x02335F34, 0x10000);
+    Line();
+    EXPECT_EQ(Glyphs(drawn.size() - 3 - 3, drawn.size() - 3),
+              (std::vector<std::pair<s32, u32>>{{147, 10}, {140, 10}, {133, 13}}));
 }
 
 TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) {

@@ -184,6 +184,13 @@ TEST_F(PanelsWindowsTest, ThePointsSumIsCappedSigned) {
         ASSERT_EQ(filled.size(), 1u);
         EXPECT_EQ(filled[0].s2, c.passed);
     }
+    // A cap past a halfword is compared whole: 1000 is passed as it is.
+    Plant32(0x022E8E54, 0x10000);
+    filled.clear();
+    Member(0, 5, 100, 500, 500);
+    Call(FillPartyPanels_routine, {});
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(filled[0].s2, 1000u);
 }
 
 // The state routines, by the calls they make in order.

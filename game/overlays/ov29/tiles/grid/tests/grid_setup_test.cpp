@@ -172,14 +172,14 @@ TEST_F(GridSetupTest, OrderTableByIndexAndClassByte) {
 }
 
 TEST_F(GridSetupTest, OverlayTenCallsAndTheirRecord) {
-    Plant32(0x023365DC, 0x1111);
-    Plant32(0x023365E0, 0x2222);
+    Plant32(0x023365DC, 0x00011111); // whole words, past a halfword
+    Plant32(0x023365E0, 0x80022222);
     Plant32(0x023365E4, kRecordB);
     Plant32(kRecordB + 4, 0x12345678);
     fentest::MemoryWatch watch = WatchMemory();
     Call(GridSetupOv10Calls_routine, {});
     watch.ExpectChanges({fentest::At32(kRecordB + 4, 0)});
-    ExpectCallList({{Ov10SetupCallA_routine.address, {0x1111}}, {Ov10SetupCallB_routine.address, {0x2222}}});
+    ExpectCallList({{Ov10SetupCallA_routine.address, {0x00011111}}, {Ov10SetupCallB_routine.address, {0x80022222}}});
 }
 
 TEST_F(GridSetupTest, StyleWordByIndex) {

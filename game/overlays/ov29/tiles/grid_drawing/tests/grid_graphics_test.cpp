@@ -45,7 +45,7 @@ protected:
         for (u32 pool : {0x0233897Cu, 0x02338A40u, 0x023389BCu, 0x02338D28u}) Plant32(pool, kLayers);
         for (u32 pool : {0x02338980u, 0x02338AB8u, 0x023389C0u}) Plant32(pool, kSecond);
         Plant32(0x02338984, kSpeeds);
-        Plant32(kSpeeds, 0x120);
+        Plant32(kSpeeds, 0xFFFFFEE0); // both speeds below zero, whole words
         Plant32(kSpeeds + 4, 0xFFFFFF40);
         // The render block's transfer queue.
         for (u32 pool : {0x0201E128u, 0x0201E180u}) Plant32(pool, kRenderWord);
@@ -167,7 +167,7 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     watch.ExpectChanges(
         QueueAsLeft(watch) +
         watch.AsLeftWithin({{kLayers, kLayers + 2 * 628}, {ov29generator::kState, ov29generator::kState + 0x40}}) +
-        std::vector<fentest::ChangedBytes>{fentest::At8(kLayers + 576, 0), fentest::At32(kLayers + 596, 0x120),
+        std::vector<fentest::ChangedBytes>{fentest::At8(kLayers + 576, 0), fentest::At32(kLayers + 596, 0xFFFFFEE0),
                                            fentest::At32(kLayers + 600, 0xFFFFFF40)});
     std::vector<Request> want;
     for (u32 i = 0; i < 3; i++) {
@@ -189,7 +189,7 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     EXPECT_EQ(Peek32(kSecond + 32), 0x02331000u) << "the second layer's sprites of kind 1";
     EXPECT_EQ(DrawsTaken(), 4u) << "two wobble phases a layer";
     EXPECT_EQ(Peek8(kLayers + 576), 0u);
-    EXPECT_EQ(Peek32(kLayers + 596), 0x120u);
+    EXPECT_EQ(Peek32(kLayers + 596), 0xFFFFFEE0u);
     EXPECT_EQ(Peek32(kLayers + 600), 0xFFFFFF40u);
     const auto modes = CallsTo(kSetMode);
     ASSERT_EQ(modes.size(), 1u);

@@ -154,14 +154,14 @@ protected:
         UseGenerator();
         Fill(kLayer, 628, 0xEE);
         for (u32 m = 0; m < 10; m++) {
-            Plant32(kVelocities + 8 * m, 0x100 * m + 1);
+            Plant32(kVelocities + 8 * m, 0x10100 * m + 1);
             Plant32(kVelocities + 8 * m + 4, static_cast<u32>(-static_cast<s32>(m)));
         }
         Plant32(0x02338D54, kVelocities);
         for (u32 k = 0; k < 3; k++) {
             const u32 e = kKinds + 20 * k;
             Plant32(e + 4, 0x02330000 + 0x1000 * k);
-            Put16(e + 8, k == 2 ? 0xFFFF : 3 + k); // block -1 for kind 2
+            Put16(e + 8, k == 2 ? 0xFFFF : k == 1 ? 0x104 : 3); // block -1 for kind 2, past a byte for kind 1
             Plant32(e + 12, 0xABCD0040 + k);
             Plant32(e + 16, 0x12345600 + k);
         }
@@ -265,7 +265,7 @@ TEST_F(ScrollLayerTest, ModeSetsTheVelocityOfItsEntry) {
         Fill(kLayer + 576, 4, 0xEE);
         // The mode byte and its entry's two velocity words.
         CallChanging(ScrollLayerSetMode_routine, {kLayer, m},
-                     {fentest::At8(kLayer + 576, m), fentest::At32(kLayer + 596, 0x100 * m + 1),
+                     {fentest::At8(kLayer + 576, m), fentest::At32(kLayer + 596, 0x10100 * m + 1),
                       fentest::At32(kLayer + 600, static_cast<u32>(-static_cast<s32>(m)))});
     }
 }

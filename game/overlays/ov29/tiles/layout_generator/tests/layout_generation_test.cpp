@@ -129,6 +129,11 @@ protected:
                            Ms32(kMsWord40CC), Ms8(kMsByte40C5), Ms8(kMsByte40C6), Ms8(kMsByte40C4),
                            Ms8(kMsAreaIndex)});
     }
+    // The generator state's word at `offset` as an entry saw it.
+    static u32 GenWord(const Entry& e, u32 offset) {
+        return e.gen[offset] | e.gen[offset + 1] << 8 | e.gen[offset + 2] << 16 |
+               static_cast<u32>(e.gen[offset + 3]) << 24;
+    }
     std::vector<Entry> entries;
     std::function<u32()> layout;
 
@@ -304,6 +309,12 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_EQ(Ms16(kMsLayoutAttempt), entries.back().attempt);
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos0)), -1);
     EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos1)), -1);
+
+    // Unscaled, the special-area chance is its source byte, unsigned past 0x7F.
+    Put8(Params(0x07), 0x90);
+    Generate();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].gen[0x0C] | entries[0].gen[0x0D] << 8, 0x90u);
 }
 
 TEST_F(LayoutGenerationTest, AGoalOfType10Subtype7MarksThePointAndForcesTheMarkChance) {
@@ -378,7 +389,8 @@ TEST_F(LayoutGenerationTest, VariantOfEachSelector) {
                  {3, kV3, true, false, 0},        {4, kV4, true, false, 0},        {5, kV5, false, true, 0},
                  {6, kV6, true, false, 0},        {7, kV7, false, false, 0},       {8, kStandard, true, false, 0},
                  {9, kV9, false, false, 0},       {10, kV10, true, false, 0},      {11, kStandard, true, false, 2},
-                 {12, kStandard, true, false, 0}, {15, kStandard, true, false, 0}, {0x47, kV7, false, false, 0}};
+                 {12, kStandard, true, false, 0}, {15, kStandard, true, false, 0}, {0x47, kV7, false, false, 0},
+                 {0x87, kV7, false, false, 0}}; // the selector is kept as an unsigned byte
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(Params(0x00), c.selector);
@@ -402,6 +414,7 @@ TEST_F(LayoutGenerationTest, VariantOfEachSelector) {
         EXPECT_EQ(v.draws, hostDraws) << c.selector;
         EXPECT_EQ(v.gen[0x06], c.excluded) << c.selector;
         EXPECT_EQ(v.gen[0x28], c.selector);
+        EXPECT_EQ(GenWord(v, 0x28), c.selector) << "the whole word";
         EXPECT_EQ(Count(kSecondaryTerrain) != 0, c.cellBased) << c.selector;
         // The single-area flag: the variant's, or a fallback's.
         const bool fallback = TopCount(kHall) > (c.variant == kHall ? TopCount(kPositions) : 0);
@@ -444,26 +457,32 @@ TEST_F(LayoutGenerationTest, CandidatesNeedThirtyOpenTilesInTwoAreas) {
 }
 
 TEST_F(LayoutGenerationTest, RejectedAttemptsAreRetried) {
-    Put8(Params(0x0C), 4);
-    SetMs8(kMsGridKind, kFixedRoomKind);
-    u32 n = 0;
-    layout = [this, &n] {
-        Connected();
-        if (n++ < 2) Put8(kGenState + kGenRejected, 1);
-        return 0u;
-    };
-    Generate();
-    ASSERT_EQ(entries.size(), 3u);
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(entries[i].attempt, i);
-        EXPECT_EQ(Peek32(kGenState + kLgsFeaturesLeft), 0u);
-        EXPECT_EQ(entries[i].gen[kLgsFeaturesLeft], i == 0 ? 4u : 0u) << "features only on the first attempt";
-        EXPECT_EQ(entries[i].gen[kGenRejected], 0u) << "cleared before each attempt";
+    // The feature count is an unsigned byte: 0x84 features, not fewer than none.
+    for (u32 features : {4u, 0x84u}) {
+        SCOPED_TRACE(features);
+        ForgetCalls();
+        Put8(Params(0x0C), features);
+        SetMs8(kMsGridKind, kFixedRoomKind);
+        u32 n = 0;
+        layout = [this, &n] {
+            Connected();
+            if (n++ < 2) Put8(kGenState + kGenRejected, 1);
+            return 0u;
+        };
+        Generate();
+        ASSERT_EQ(entries.size(), 3u);
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(entries[i].attempt, i);
+            EXPECT_EQ(Peek32(kGenState + kLgsFeaturesLeft), 0u);
+            EXPECT_EQ(GenWord(entries[i], kLgsFeaturesLeft), i == 0 ? features : 0u)
+                << "features only on the first attempt";
+            EXPECT_EQ(entries[i].gen[kGenRejected], 0u) << "cleared before each attempt";
+        }
+        EXPECT_EQ(TopCount(kTerrain), kScanCalls) << "rejected attempts are not scanned";
+        EXPECT_EQ(TopCount(kReset), 4u);
+        EXPECT_EQ(TopCount(kFixedRoom), 2u) << "a failed fixed-room attempt may go on";
+        EXPECT_EQ(Count(kHall), 0u);
     }
-    EXPECT_EQ(TopCount(kTerrain), kScanCalls) << "rejected attempts are not scanned";
-    EXPECT_EQ(TopCount(kReset), 4u);
-    EXPECT_EQ(TopCount(kFixedRoom), 2u) << "a failed fixed-room attempt may go on";
-    EXPECT_EQ(Count(kHall), 0u);
 }
 
 TEST_F(LayoutGenerationTest, FloorAttemptsJudgedByKeyPositionsAndConnectivity) {

@@ -201,6 +201,27 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 10u);
     EXPECT_EQ(Ms16(kMsKeyPos2), 0xFFFFu);
     EXPECT_EQ(StreamWord(3), again);
+
+    // The floor and its limit are unsigned bytes: past 0x7F the next floor
+    // is still compared with the limit as it stands.
+    const struct {
+        u32 floor, limit;
+        bool secondary;
+    } bytes[] = {{0x84, 0x86, true}, {0x85, 0x86, false}, {0x7F, 0x81, true}};
+    for (const auto& c : bytes) {
+        SCOPED_TRACE(c.floor);
+        Walls();
+        Floor(10, 10, 11, 11, 0);
+        Unset(kMsKeyPos1);
+        Unset(kMsKeyPos2);
+        SetMs8(kMsFloor, c.floor);
+        SetMs8(kMsFloorLimit, c.limit);
+        const u32 before = StreamWord(3);
+        Features(1);
+        EXPECT_EQ(Ms16(kMsKeyPos1), 10u);
+        EXPECT_EQ(Ms16(kMsKeyPos2), c.secondary ? 10u : 0xFFFFu);
+        EXPECT_EQ(StreamWord(3) != before, c.secondary);
+    }
 }
 
 // The primary feature's tile leaves the list before the secondary one's

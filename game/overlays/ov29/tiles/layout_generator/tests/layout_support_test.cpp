@@ -171,9 +171,10 @@ TEST_F(SecondaryFeatureTest, TheFeatureIsHiddenWhenTheRollReachesThePercent) {
         u32 percent, roll, request, factor, hidden;
     };
     const Case cases[] = {
-        {0, 0, 0, 0x100, 1},   {100, 99, 0, 0x100, 0}, {40, 39, 0, 0x100, 0}, {40, 40, 0, 0x100, 1},
-        {40, 59, 1, 0x180, 0}, {40, 60, 1, 0x180, 1},  {40, 10, 1, 0x000, 1}, {3, 3, 1, 0x80, 1},
-        {3, 0, 1, 0x80, 0},    {0x80, 70, 1, 0x80, 1}, // an unsigned percent past the sign bit: halved to 64
+        {0, 0, 0, 0x100, 1},     {100, 99, 0, 0x100, 0}, {40, 39, 0, 0x100, 0}, {40, 40, 0, 0x100, 1},
+        {40, 59, 1, 0x180, 0},   {40, 60, 1, 0x180, 1},  {40, 10, 1, 0x000, 1}, {3, 3, 1, 0x80, 1},
+        {3, 0, 1, 0x80, 0},      {0x80, 70, 1, 0x80, 1}, // an unsigned percent past the sign bit: halved to 64
+        {40, 99, 1, 0x10000, 0},                         // a 24.8 factor past a halfword: 40 x 256
     };
     for (const Case& c : cases) {
         Put8(Params(kFpSecondaryKind), 1);

@@ -45,6 +45,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         {-3, 0, 0x80, -1},                       // -1.5 rounds up too
         {0, 0, 0x80, 0},
         {0x100, -0xA0, 0x80, 48},                // both halfwords whole and signed
+        {1, 0, 0x10080, 257},                    // a factor past a halfword: 256.5, rounded up
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -58,6 +59,14 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, static_cast<u32>(c.amount), 22, 0xEE4}}))
             << c.a << "+" << c.b;
     }
+    // A cap past a halfword is compared whole: 250 stays, halved to 125.
+    Forget();
+    Plant32(0x022EEEDC, 0x10000);
+    Put16(data + kDataBonusMax, 150);
+    Put16(data + kDataBaseMax, 100);
+    Plant32(kFactorVar, 0x80);
+    CallChanging(TileEffectPointsCut_routine, {stepper, actor}, {});
+    EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 125, 22, 0xEE4}}));
     // The actor's kind byte 13 refuses: its name and the message, no record.
     Forget();
     Put8(data + kDataKindBytes + 1, 13);

@@ -667,7 +667,8 @@ TEST_F(TileCodesTest, ListIdsAndTheirPlaceholders) {
                  {"K + 2", {kK + 2}, 0, 0x33},
                  {"K + 3 is the fourth", {kK + 3}, 0, 0x34},
                  {"K + 4 is an id", {kK + 4}, 0, kK + 4},
-                 {"K - 1 is an id", {kK - 1, 8}, 0, kK - 1}};
+                 {"K - 1 is an id", {kK - 1, 8}, 0, kK - 1},
+                 {"an id below zero is read with its sign", {9, 0xFF9C}, 1, 0xFFFFFF9C}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (u32 i = 0; i < c.list.size(); i++) Put16(kList + 2 * i, c.list[i]);

@@ -400,8 +400,7 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
         const auto want =
             c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
         EXPECT_EQ(TakeLogged(), want) << c.stage;
-        ASSERT_EQ(CallsTo(kSweep).size(), 1u);
-        EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u);
+        ExpectCallsTo(kSweep, {{2, 0}}); // (the row's type, level 0)
         ExpectOneSweep();
         EXPECT_TRUE(CallsTo(kStoredTarget).empty());
         EXPECT_TRUE(offsets.empty());
@@ -451,7 +450,11 @@ TEST_F(CountdownTest, ShakeWalksTheTableRow) {
         s32 strength;
         u32 framesLess2;
     };
-    for (const Case& c : {Case{0, 8, 16}, Case{3, 47, 0}, Case{2, 48, 3}, Case{1, 100, 1}}) {
+    // A strength below zero leaves a negative remainder: its doubled low byte
+    // (0xFE for -1, 0xA2 for -47) is the position, 128 or 82 phases from
+    // far along the table.
+    for (const Case& c :
+         {Case{0, 8, 16}, Case{3, 47, 0}, Case{2, 48, 3}, Case{1, 100, 1}, Case{0, -1, ~0u}, Case{1, -47, 0}}) {
         offsets.clear();
         Fill(kShakeRecord, 8, 0xCC);
         Put8(kShakeFlag, 0);

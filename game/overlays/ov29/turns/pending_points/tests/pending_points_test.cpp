@@ -264,6 +264,22 @@ TEST_F(PendingPointsTest, ChangeDisplayForPartySideEntities) {
     Settle(actor);
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0], 120);
+    // A cap past a halfword is compared whole: 350, then 370, uncapped.
+    shown.clear();
+    Plant32(0x02302A30, 0x10000);
+    Put16(d + kDataBonusMax, 250);
+    Put16(d + kDataBaseMax, 100);
+    Ov29Fake(kGrade, [](u32* r) {
+        const u32 data = RecompRead32(r[1] + kEntData);
+        RecompWrite16(data + kDataBonusMax, RecompRead16(data + kDataBonusMax) + 20);
+        return 1u;
+    });
+    Plant32(d + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], 20);
+    Plant32(0x02302A30, kCap);
     // The grade routine reporting no change, or a second-side entity: no display.
     shown.clear();
     Ov29Returns(kGrade, 0);

@@ -159,6 +159,7 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         {"period 150", 75, 150, 50, 10, none, 11, 57},
         {"period 10 raised to 30", 5, 40, 20, 10, none, 12, 7},
         {"the cap of the maximum", 50, 1000, 200, 10, none, 20, 6},
+        {"a cap past a halfword compared whole", 50, 1000, 200, 10, [this] { Plant32(0x02311814, 0x10000); }, 22, 7},
         {"points above the maximum come down", 50, 150, 50, 300, none, 200, 7},
         {"points past a byte", 50, 400, 100, 255, none, 260, 7},
         {"negative points stay below the maximum", 50, 150, 50, -300, none, -298, 7},
@@ -205,6 +206,7 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         SCOPED_TRACE(c.what);
         Quiet();
         conditions.clear();
+        Plant32(0x02311814, kCap);
         SetMs8(kMsEventByteCD38, 0);
         Fill(d + kDataHeldItem, 6, 0);
         Fill(d + kDataCondEffective, 12, 0);
