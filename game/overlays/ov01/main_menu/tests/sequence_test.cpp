@@ -30,7 +30,13 @@ protected:
         WindowScreensTest::SetUp();
         PlantPools({kSequencePool, kSeqListAPickPool, kSeqRequestPool}, kGlobal);
         Plant32(kGlobal + kSgWork, kWork);
-        Fill(kWork, kSeqWorkBytes, 0);
+        // Distinct bytes under every field the sequence stores (a narrow store
+        // leaves them showing); the ones it reads before storing start at 0.
+        PlantDistinct(kWork, kSeqWorkBytes, 41);
+        for (u32 at : {kMwState, kMwPending, kMwHelpIndex, kMwSelCurrent, kMwDelay}) Plant32(kWork + at, 0);
+        Fill(kWork + kMwListAAttrs, kMwListAHelp - kMwListAAttrs, 0);
+        Fill(kWork + kMwListBAttrs, kMwListBHelp - kMwListBAttrs, 0);
+        Fill(kWork + kMwListCAttrs, kMwDelay - kMwListCAttrs, 0);
         for (u32 slot = 0; slot < 5; slot++) Put8(kWork + slot, kNoWindow);
         // List A: 3, 10, 12, 25, 28; list B: 24, 16, 33; list C: 0, 2, -1.
         ListA({3, 10, 12, 25, 28});
@@ -739,6 +745,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
     Plant32(0x02332640, 0x0235F500);
     Plant32(0x02332644, 0x88);
     Put16(kWork + kMwListC + 8, 371);
+    Put16(kWork + kMwListC + 16, 0x0312);
     Fake(TextByIdToScratch_routine.address, [](u32* r) { return 0x02380000 + r[0]; });
     u32 defTest = 0, cTest = 0;
     Fake(GameVar4DTest_routine.address, [&](u32*) { return defTest; });
@@ -760,7 +767,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         defTest = c.defTest, cTest = c.cTest, current = c.current;
         // The text is the formatter's; the parameters live in the frame.
         EXPECT_EQ(CallChanging(Ov1SeqListCText_routine, {0x02390000, c.index}, {}), 0x02390000u);
-        const u32 text = c.index == 1 ? 371 : 0;
+        const u32 text = c.index == 1 ? 371 : 0x0312;
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
     }
