@@ -681,12 +681,16 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         else
             ExpectCallList({{GameVar4AGet_routine.address, {}}, {ProcRequest_routine.address, {0x02373000}}});
     }
-    ForgetCalls();
-    Enter(14);
-    fentest::MemoryWatch finished = WatchMemory();
-    EXPECT_EQ(Frame(), 1u) << "finished";
-    finished.ExpectUnchanged();
-    EXPECT_TRUE(Order().empty());
+    // Finished, and a state word past a halfword whose low half is a state
+    // that would run: both only return 1.
+    for (u32 state : {14u, 0x10002u}) {
+        ForgetCalls();
+        Enter(state);
+        fentest::MemoryWatch finished = WatchMemory();
+        EXPECT_EQ(Frame(), 1u) << state;
+        finished.ExpectUnchanged();
+        EXPECT_TRUE(Order().empty()) << state;
+    }
 }
 
 TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
