@@ -168,15 +168,19 @@ TEST_F(SequenceFixture, MenuHintIsTheWordItsPoolNames) {
 
 TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     ListA({3, 10, 12, 22, 25, 28});
+    // The veneers' values and the text box's template, each its own.
+    Plant32(0x0232EDBC, 0x5EED0001), Plant32(0x0232F920, 0x5EED0002), Plant32(0x0233250C, 0x0235F100);
     Put8(kRegistry + kPrPending, 1);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 0u) << "waits for the registry";
     Put8(kRegistry + kPrPending, 0);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 1u) << "no family C panel: the veneer runs first";
-    EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
+    ExpectCallsTo(kVeneerW, {{0x5EED0001}});
+    EXPECT_TRUE(CallsTo(TextBoxCreate_routine.address).empty());
     EXPECT_EQ(Frame(), 1u);
-    EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
+    ExpectCallsTo(kVeneerC, {{0x5EED0002}});
+    ExpectCallsTo(TextBoxCreate_routine.address, {{0x0235F100}});
     EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
     const u32 main = Peek8(kWork + kMwMainMenu);
     ASSERT_LT(main, windows::kSlotCount);
