@@ -287,9 +287,25 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
     const struct {
         u32 code, idle, step;
     } cases[] = {
-        {16, 0, 10},  {32, 0, 10},    {64, 0, 11},    {255, 0, 27},    {80, 0, 21}, {96, 0, 24},
-        {112, 0, 27}, {0, 0, 8},      {189, 0, 9},    {17, 0, 31},     {0, 479, 8}, {0, 480, 27},
-        {0, 481, 27}, {0x110, 0, 31}, {0x1BD, 0, 31}, {0x8010, 0, 31}, // whole halfwords: their low bytes are codes
+        {16, 0, 10},
+        {32, 0, 10},
+        {64, 0, 11},
+        {255, 0, 27},
+        {80, 0, 21},
+        {96, 0, 24},
+        {112, 0, 27},
+        {0, 0, 8},
+        {189, 0, 9},
+        {17, 0, 31},
+        {0, 479, 8},
+        {0, 480, 27},
+        {0, 481, 27},
+        {0x110, 0, 31},
+        {0x1BD, 0, 31},
+        {0x8010, 0, 31}, // whole halfwords: their low bytes are codes
+        // The idle count is a whole word: above 480 by its upper half alone, and counted on past a halfword.
+        {0, 0x10005, 27},
+        {0, 0x1FFFF, 27},
     };
     // The first and the last of the active states: prepared, not sent, the counters move by one
     // idle frame.
