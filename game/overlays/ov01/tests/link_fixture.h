@@ -113,8 +113,10 @@ protected:
     u32 Target() { return Peek32(kState + kLsTarget); }
 
     // A driver result record: result code, the kinds at +4 and +8, the value at +10.
+    // The bytes between and past them differ from every field's, so a field
+    // read one width wider shows.
     u32 Event(u32 result, u32 kind4 = 0, u32 kind8 = 0, u32 value10 = 0) {
-        Fill(kEvent, 0x20, 0);
+        PlantDistinct(kEvent, 0x20, 23);
         Put16(kEvent + kEvResult, result);
         Put16(kEvent + kEvKind4, kind4);
         Put16(kEvent + kEvKind8, kind8);

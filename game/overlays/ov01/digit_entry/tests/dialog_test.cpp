@@ -181,8 +181,14 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
 TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
     struct Case {
         u32 mode, digitsX, draw, title, modeAfter;
-    } cases[] = {{0, 4, kDrawDigits, 0x9098, 0}, {1, 4, kDrawDigits, 0x909C, 1}, {2, 4, kDrawDigits, 0x90A0, 2},
-                 {3, 2, kDrawMode3, 0x90A4, 3},  {4, 4, kDrawMode4, 264, 4},     {9, 4, kDrawDigits, 0x9098, 0}};
+    } cases[] = {{0, 4, kDrawDigits, 0x9098, 0},
+                 {1, 4, kDrawDigits, 0x909C, 1},
+                 {2, 4, kDrawDigits, 0x90A0, 2},
+                 {3, 2, kDrawMode3, 0x90A4, 3},
+                 {4, 4, kDrawMode4, 264, 4},
+                 {9, 4, kDrawDigits, 0x9098, 0},
+                 // a mode word past a halfword is above 4 as well
+                 {0x10002, 4, kDrawDigits, 0x9098, 0}};
     // A kind-I list window of overlay 1's digit entry: open, at x, with its
     // draw routine and no list flags beyond the kind's own.
     auto window = [this](u32 id, u32 x, u32 draw) {

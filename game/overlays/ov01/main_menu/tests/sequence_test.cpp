@@ -30,7 +30,13 @@ protected:
         WindowScreensTest::SetUp();
         PlantPools({kSequencePool, kSeqListAPickPool, kSeqRequestPool}, kGlobal);
         Plant32(kGlobal + kSgWork, kWork);
-        Fill(kWork, kSeqWorkBytes, 0);
+        // Distinct bytes under every field the sequence stores (a narrow store
+        // leaves them showing); the ones it reads before storing start at 0.
+        PlantDistinct(kWork, kSeqWorkBytes, 41);
+        for (u32 at : {kMwState, kMwPending, kMwHelpIndex, kMwSelCurrent, kMwDelay}) Plant32(kWork + at, 0);
+        Fill(kWork + kMwListAAttrs, kMwListAHelp - kMwListAAttrs, 0);
+        Fill(kWork + kMwListBAttrs, kMwListBHelp - kMwListBAttrs, 0);
+        Fill(kWork + kMwListCAttrs, kMwDelay - kMwListCAttrs, 0);
         for (u32 slot = 0; slot < 5; slot++) Put8(kWork + slot, kNoWindow);
         // List A: 3, 10, 12, 25, 28; list B: 24, 16, 33; list C: 0, 2, -1.
         ListA({3, 10, 12, 25, 28});
@@ -162,15 +168,19 @@ TEST_F(SequenceFixture, MenuHintIsTheWordItsPoolNames) {
 
 TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     ListA({3, 10, 12, 22, 25, 28});
+    // The veneers' values and the text box's template, each its own.
+    Plant32(0x0232EDBC, 0x5EED0001), Plant32(0x0232F920, 0x5EED0002), Plant32(0x0233250C, 0x0235F100);
     Put8(kRegistry + kPrPending, 1);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 0u) << "waits for the registry";
     Put8(kRegistry + kPrPending, 0);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 1u) << "no family C panel: the veneer runs first";
-    EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
+    ExpectCallsTo(kVeneerW, {{0x5EED0001}});
+    EXPECT_TRUE(CallsTo(TextBoxCreate_routine.address).empty());
     EXPECT_EQ(Frame(), 1u);
-    EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
+    ExpectCallsTo(kVeneerC, {{0x5EED0002}});
+    ExpectCallsTo(TextBoxCreate_routine.address, {{0x0235F100}});
     EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
     const u32 main = Peek8(kWork + kMwMainMenu);
     ASSERT_LT(main, windows::kSlotCount);
@@ -675,12 +685,16 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         else
             ExpectCallList({{GameVar4AGet_routine.address, {}}, {ProcRequest_routine.address, {0x02373000}}});
     }
-    ForgetCalls();
-    Enter(14);
-    fentest::MemoryWatch finished = WatchMemory();
-    EXPECT_EQ(Frame(), 1u) << "finished";
-    finished.ExpectUnchanged();
-    EXPECT_TRUE(Order().empty());
+    // Finished, and a state word past a halfword whose low half is a state
+    // that would run: both only return 1.
+    for (u32 state : {14u, 0x10002u}) {
+        ForgetCalls();
+        Enter(state);
+        fentest::MemoryWatch finished = WatchMemory();
+        EXPECT_EQ(Frame(), 1u) << state;
+        finished.ExpectUnchanged();
+        EXPECT_TRUE(Order().empty()) << state;
+    }
 }
 
 TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
@@ -739,6 +753,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
     Plant32(0x02332640, 0x0235F500);
     Plant32(0x02332644, 0x88);
     Put16(kWork + kMwListC + 8, 371);
+    Put16(kWork + kMwListC + 16, 0x0312);
     Fake(TextByIdToScratch_routine.address, [](u32* r) { return 0x02380000 + r[0]; });
     u32 defTest = 0, cTest = 0;
     Fake(GameVar4DTest_routine.address, [&](u32*) { return defTest; });
@@ -760,7 +775,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         defTest = c.defTest, cTest = c.cTest, current = c.current;
         // The text is the formatter's; the parameters live in the frame.
         EXPECT_EQ(CallChanging(Ov1SeqListCText_routine, {0x02390000, c.index}, {}), 0x02390000u);
-        const u32 text = c.index == 1 ? 371 : 0;
+        const u32 text = c.index == 1 ? 371 : 0x0312;
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
     }

@@ -20,8 +20,9 @@ protected:
         Put16(kConfig + kCfgChildSendSize, 32);
     }
     // A link event record: code, result, the kinds at +4 and +8, the peer.
+    // Distinct bytes around the fields, so one read a width wider shows.
     u32 LinkEvent(u32 code, u32 result = 0, u32 kind4 = 0, u32 kind8 = 0, u32 peer = 0) {
-        Fill(kEvent, 0x20, 0);
+        PlantDistinct(kEvent, 0x20, 29);
         Put16(kEvent + kLeCode, code);
         Put16(kEvent + kLeResult, result);
         Put16(kEvent + kLeKind4, kind4);
@@ -190,6 +191,8 @@ TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
 TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
     LiveWork(0);
     Put16(kWork + kXwPeerMask, 0x4002); // the masks' high byte counts too
+    // The halfwords past both masks hold something else: the masks are halfwords.
+    Put16(kWork + kXwPeerMask + 2, 0x5AC3), Put16(kWork + kXwTargetMask + 2, 0x3CA5);
     Put8(kWork + kXwSending, 1);
     Put8(kWork + kXwSendOwed, 1);
     Plant32(kState + kLsState, kLinkHost);

@@ -247,7 +247,7 @@ TEST_F(Ov2ListDispatchTest, DrawsWithTheFontOfTheEntryAndTheArgumentsOnePlaceOn)
 
 TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
     constexpr u32 kBase = 0x02114000, kTaskFn = 0x02340400;
-    Plant32(0x0234F0BC, kBase), Plant32(kBase + 0x3FF8, 0x100);
+    Plant32(0x0234F0BC, kBase), Plant32(kBase + 0x3FF8, 0x00050100); // other bits in both halves stay
     UseListRoutines();
     // A frame task (queue 1) and a step task (queue 0): only the frame task runs.
     Ov2Fake(kTaskFn, [](u32*) {});
@@ -257,7 +257,7 @@ TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
     ForgetCalls();
     MemoryWatch watch = WatchMemory();
     Call(Ov2VBlankStep_routine, {});
-    watch.ExpectChanges({At32(kBase + 0x3FF8, 0x101)});
+    watch.ExpectChanges({At32(kBase + 0x3FF8, 0x00050101)});
     ExpectCallList({{kTaskFn, {frame, 0x71}}});
 }
 

@@ -154,10 +154,11 @@ TEST_F(TlibExchangeTest, PacketAcceptCountsBadDatagramsAndHandsRepliesToTheirSte
                                              static_cast<u8>(c.type >> 8), static_cast<u8>(c.type)});
         Put8(kBuffer + kRecvDatagram + kPeerMarker, c.marker);
         Ov2Fake(TlibPacketCheck_routine.address, [c](u32*) { return static_cast<u32>(c.check); });
-        Plant32(kCounter, 4);
+        // The counter is never reset by the dispatcher: one past a halfword carries on.
+        Plant32(kCounter, 0x1FFFF);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibPacketAccept_routine, {5, kBuffer, kCounter, kNonces}, {3}).r0, c.next) << c.what;
-        watch.ExpectChanges(c.counted ? std::vector<ChangedBytes>{At32(kCounter, 4 + c.counted)}
+        watch.ExpectChanges(c.counted ? std::vector<ChangedBytes>{At32(kCounter, 0x1FFFF + c.counted)}
                                       : std::vector<ChangedBytes>{});
         // (header): asked only of a datagram with a version and the marker.
         const bool checked = c.version != 0 && c.marker == 17;

@@ -91,9 +91,10 @@ protected:
     }
     // A reply handler's call under a watch: `own` its whole effect besides the blocks the
     // scramble and cipher work in (the application's) and the cipher's CRC table and keys (their
-    // own tests check them); the caller's counter starts at 3.
+    // own tests check them); the caller's counter starts at 3 above a halfword (the dispatcher
+    // never resets it), so a clear or a count stored narrow shows.
     u32 Reply(u32 handler, u32 step, const std::vector<ChangedBytes>& own) {
-        Plant32(kCounter, 3);
+        Plant32(kCounter, kCounterStart);
         MemoryWatch watch = WatchMemory();
         const u32 next = Call(fen::Routine{handler, 2}, {step, kMsg, kCounter, kTable}).r0;
         watch.ExpectChanges(WorkAsLeft(watch) + own);
@@ -107,7 +108,9 @@ protected:
     }
     // The datagram's identity as a check leaves it: unscrambled in place.
     ChangedBytes Unscrambled(const Bytes_& id) { return {kMsg + kRecvDatagram + kPeerIdentity, id}; }
-    ChangedBytes Counter(u32 v) { return At32(kCounter, v); }
+    // The counter as Reply left it: v counted from its 3, or 0 when cleared.
+    ChangedBytes Counter(u32 v) { return At32(kCounter, v == 0 ? 0 : kCounterStart - 3 + v); }
+    static constexpr u32 kCounterStart = 0x10003;
     ChangedBytes LastError(u32 v) { return At32(kCore + kCoreLastError, v); }
     static constexpr u32 kCounter = 0x02168000;
 };
@@ -288,7 +291,7 @@ TEST_F(TlibRepliesTest, StateOneKeepsItsCounterWhenNoOfferedKindIsRequested) {
     Plant32(kCore + kCoreRequested, 1);
     Plant32(kCore + kCoreOffered, 0x5A5A5A5A);
     PlantDatagram(0x0101, ReplyId(1), {9, 0, 0, 4, 1, 0, 0, 0});
-    // The counter stays as it was (3): stored by nothing.
+    // The counter stays as it was: stored by nothing.
     EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1,
                     {Unscrambled(ReplyId(1)), ZerosAt(kItems, 1696), At32(kCore + kCoreOffered, 2)}),
               1u);

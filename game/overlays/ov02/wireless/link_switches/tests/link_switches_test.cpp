@@ -248,48 +248,67 @@ TEST_F(Ov2WlSwitchTest, FrameReceiveSendsAndTakesThePeersRecords) {
         {kWlActive, 0, 0, 3, true, 101, 8, false, false},
         {kWlSequenceA, 1, 0, 3, true, 100, 8, false, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " transfer " << c.transfer << " answer " << c.answer
-                                        << " mask " << c.mask);
-        ForgetCalls();
-        SetState(c.state);
-        SetStep(8);
-        Put8(kExchange + kXchTransfer, c.transfer);
-        Put8(kExchange + kSessionParamByte, 0x5E);
-        Plant32(kExchange + kXchIdle, 100);
-        Put16(kLink + kWlPeerMask, c.mask);
-        Fill(kExchange + kXchPeerRecords, 256, 0x11);
-        Valid(0, 7), Valid(1, 7);
-        Fill(kOut, 68, 0);
-        peerHasData[0] = c.peer0Data;
-        sendAnswer = c.answer;
-        MemoryWatch watch = WatchMemory();
-        Call(Ov2WlFrameReceive_routine, {0x4016, 17, kFrames + 64});
-        // This console's record: code and frame number with frame 1's 64 bytes, or the idle code
-        // with the parameter byte; the idle count, the step; both peers' records (no third) and
-        // their valid words when taken.
-        std::vector<ChangedBytes> rows = c.transfer == 1 ? std::vector{At16(kOut, 0x4016), At16(kOut + 2, 17),
-                                                                       ChangedBytes{kOut + 4, Bytes_(64, 2)}}
-                                                         : std::vector{At16(kOut, 188), At8(kOut + 4, 0x5E)};
-        rows = rows + std::vector{At32(kExchange + kXchIdle, c.idleAfter), StepRow(c.stepAfter)};
-        for (u32 peer = 0; peer < 2 && c.taken; peer++) {
-            const bool refreshed = peer == 1 || c.peer0Data;
-            rows.push_back(At32(kExchange + kXchValid + 4 * peer, refreshed ? 1 : 0));
-            if (refreshed)
-                rows.push_back(ChangedBytes{kExchange + kXchPeerRecords + 68 * peer, Bytes_(68, 0x60 + peer)});
+    // The idle count from 100, and from a word past a halfword that its steps carry on.
+    for (u32 idle : {100u, 0x1FFFFu})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "state " << c.state << " transfer " << c.transfer << " answer "
+                                            << c.answer << " mask " << c.mask << " idle " << idle);
+            const u32 idleAfter = c.idleAfter == 0 ? 0 : c.idleAfter - 100 + idle;
+            ForgetCalls();
+            SetState(c.state);
+            SetStep(8);
+            Put8(kExchange + kXchTransfer, c.transfer);
+            Put8(kExchange + kSessionParamByte, 0x5E);
+            Plant32(kExchange + kXchIdle, idle);
+            Put16(kLink + kWlPeerMask, c.mask);
+            Fill(kExchange + kXchPeerRecords, 256, 0x11);
+            Valid(0, 7), Valid(1, 7);
+            Fill(kOut, 68, 0);
+            peerHasData[0] = c.peer0Data;
+            sendAnswer = c.answer;
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2WlFrameReceive_routine, {0x4016, 17, kFrames + 64});
+            // This console's record: code and frame number with frame 1's 64 bytes, or the idle code
+            // with the parameter byte; the idle count, the step; both peers' records (no third) and
+            // their valid words when taken.
+            std::vector<ChangedBytes> rows = c.transfer == 1 ? std::vector{At16(kOut, 0x4016), At16(kOut + 2, 17),
+                                                                           ChangedBytes{kOut + 4, Bytes_(64, 2)}}
+                                                             : std::vector{At16(kOut, 188), At8(kOut + 4, 0x5E)};
+            rows = rows + std::vector{At32(kExchange + kXchIdle, idleAfter), StepRow(c.stepAfter)};
+            for (u32 peer = 0; peer < 2 && c.taken; peer++) {
+                const bool refreshed = peer == 1 || c.peer0Data;
+                rows.push_back(At32(kExchange + kXchValid + 4 * peer, refreshed ? 1 : 0));
+                if (refreshed)
+                    rows.push_back(ChangedBytes{kExchange + kXchPeerRecords + 68 * peer, Bytes_(68, 0x60 + peer)});
+            }
+            watch.ExpectChanges(TheirsAsLeft(watch) + rows);
+            EXPECT_EQ(Count(DrvCmdSequenceB_routine.address), c.sent ? 1u : 0u);
         }
-        watch.ExpectChanges(TheirsAsLeft(watch) + rows);
-        EXPECT_EQ(Count(DrvCmdSequenceB_routine.address), c.sent ? 1u : 0u);
-    }
 }
 
 TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
     const struct {
         u32 code, idle, step;
     } cases[] = {
-        {16, 0, 10},  {32, 0, 10},    {64, 0, 11},    {255, 0, 27},    {80, 0, 21}, {96, 0, 24},
-        {112, 0, 27}, {0, 0, 8},      {189, 0, 9},    {17, 0, 31},     {0, 479, 8}, {0, 480, 27},
-        {0, 481, 27}, {0x110, 0, 31}, {0x1BD, 0, 31}, {0x8010, 0, 31}, // whole halfwords: their low bytes are codes
+        {16, 0, 10},
+        {32, 0, 10},
+        {64, 0, 11},
+        {255, 0, 27},
+        {80, 0, 21},
+        {96, 0, 24},
+        {112, 0, 27},
+        {0, 0, 8},
+        {189, 0, 9},
+        {17, 0, 31},
+        {0, 479, 8},
+        {0, 480, 27},
+        {0, 481, 27},
+        {0x110, 0, 31},
+        {0x1BD, 0, 31},
+        {0x8010, 0, 31}, // whole halfwords: their low bytes are codes
+        // The idle count is a whole word: above 480 by its upper half alone, and counted on past a halfword.
+        {0, 0x10005, 27},
+        {0, 0x1FFFF, 27},
     };
     // The first and the last of the active states: prepared, not sent, the counters move by one
     // idle frame.
