@@ -264,14 +264,28 @@ protected:
 
 TEST_F(HttpSessionSubmitTest, QueuedRequestKeepsItsIdUnderTheLock) {
     Plant32(kRequest + kHreqFormFields, 0x02150000);
-    // The id in the handle and as the current request.
-    EXPECT_EQ(CallChanging(HttpRequestSubmit_routine, {kHandle, kRequest},
-                           {fentest::At32(kRequest + kHreqSubmitted, 1), // the queue's mark
-                            fentest::At32(kHandle + kHrhId, 12), fentest::At32(kGlobal + kHglobCurrentRequest, 12)}),
-              1u);
-    EXPECT_EQ(order, (std::vector<std::string>{"enter", "lock", "append", "wake", "unlock", "leave, id 12"}));
-    EXPECT_TRUE(freed.empty());
-    EXPECT_EQ(Global(kHglobSessionError), 0u);
+    // Id 0 is an id as well: only a negative one is a refusal.
+    for (u32 id : {12u, 0u}) {
+        SCOPED_TRACE(id);
+        order.clear();
+        Plant32(kRequest + kHreqSubmitted, 0);
+        Plant32(kHandle + kHrhId, 0xA5A5A5A5);
+        Plant32(kGlobal + kHglobCurrentRequest, 0xFFFFFFFF);
+        Fake(HttpQueueAppend_routine.address, [this, id](u32* r) -> u32 {
+            order.push_back("append " + std::to_string(r[0] == kRequest));
+            return id;
+        });
+        // The id in the handle and as the current request.
+        EXPECT_EQ(
+            CallChanging(HttpRequestSubmit_routine, {kHandle, kRequest},
+                         {fentest::At32(kRequest + kHreqSubmitted, 1), // the queue's mark
+                          fentest::At32(kHandle + kHrhId, id), fentest::At32(kGlobal + kHglobCurrentRequest, id)}),
+            1u);
+        EXPECT_EQ(order, (std::vector<std::string>{"enter", "lock", "append 1", "wake", "unlock",
+                                                   "leave, id " + std::to_string(id)}));
+        EXPECT_TRUE(freed.empty());
+        EXPECT_EQ(Global(kHglobSessionError), 0u);
+    }
 }
 
 TEST_F(HttpSessionSubmitTest, RefusedRequestIsReleased) {
