@@ -129,11 +129,15 @@ TEST_F(IpInputTest, HeadersShorterThanFiveWordsOrLongerThanTheDatagramAreDropped
     struct Case {
         const char* what;
         u32 verLen, totalLength;
-        bool taken;
+        bool taken, learned;
     };
-    for (const Case& c : {Case{"sound", 0x45, 31, true}, Case{"four words", 0x44, 31, false},
-                          Case{"a total inside the header", 0x45, 19, false}}) {
+    // A total of the header alone passes the checks (the sender is learned);
+    // UDP then finds no header.
+    for (const Case& c : {Case{"sound", 0x45, 31, true, true}, Case{"four words", 0x44, 31, false, false},
+                          Case{"a total inside the header", 0x45, 19, false, false},
+                          Case{"the header alone", 0x45, 20, false, true}}) {
         SCOPED_TRACE(c.what);
+        Fill(kCache, 8 * 12, 0);
         Datagram(kConn, kOwner, 68, 0, 0);
         Bytes_ d = UdpDatagram(kPeer, kOwn, 67, 68, {1, 2, 3}, false);
         d[0] = static_cast<u8>(c.verLen);
@@ -142,6 +146,7 @@ TEST_F(IpInputTest, HeadersShorterThanFiveWordsOrLongerThanTheDatagramAreDropped
         PutBe16(d, 10, ~OnesSum(Bytes_(d.begin(), d.begin() + (c.verLen & 0xF) * 4)) & 0xFFFF);
         Input(d);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.taken ? 3u : 0u);
+        EXPECT_EQ(Learned(), c.learned);
     }
 }
 
@@ -362,6 +367,13 @@ TEST_F(IpInputTest, ReassemblyGivesUpAtItsLimits) {
     EXPECT_EQ(frag(kPeer, 2, 0, 8, true), 0u);
     EXPECT_EQ(frag(kPeer, 2, 511, 16, false), 0u);
     EXPECT_EQ(frees.size(), 1u);
+    // 4096 bytes exactly: taken, and a last fragment ending there completes it.
+    frees.clear(), allocs.clear();
+    const u32 buffer = nextBuffer;
+    EXPECT_EQ(frag(kPeer, 4, 0, 4096, true), 0u);
+    EXPECT_EQ(allocs, std::vector<u32>{kBufferBytes});
+    EXPECT_EQ(frag(kPeer, 4, 511, 8, false), buffer + 14);
+    EXPECT_TRUE(frees.empty());
     // Eight datagrams in flight: a ninth first fragment finds no slot; the
     // allocator failing leaves the slot free.
     Fill(kSlots, 8 * 56, 0);
@@ -523,11 +535,9 @@ TEST_F(IpInputTest, UdpChecksumsAreCheckedWhenPresentAndShortLengthsDropped) {
         bool taken;
     };
     const Case cases[] = {
-        {"sound checksum", true, false, 0, true},
-        {"no checksum", false, true, 0, true},
-        {"bad checksum", true, true, 0, false},
-        {"shorter than a UDP header", false, false, 7, false},
-        {"a length below zero", false, false, 0xFFFFFFF8, false},
+        {"sound checksum", true, false, 0, true},      {"no checksum", false, true, 0, true},
+        {"bad checksum", true, true, 0, false},        {"shorter than a UDP header", false, false, 7, false},
+        {"a UDP header alone", false, false, 8, true}, {"a length below zero", false, false, 0xFFFFFFF8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -539,12 +549,13 @@ TEST_F(IpInputTest, UdpChecksumsAreCheckedWhenPresentAndShortLengthsDropped) {
         // Taken: our address and the sender latched by the open endpoint, the
         // data and its count; else nothing.
         std::vector<fentest::ChangedBytes> rows;
+        const u32 data = c.udpLength ? c.udpLength - 8 : 4;
         if (c.taken)
             rows = {fentest::At32(kConn + kIcLocalAddr, kOwn),
                     fentest::At32(kConn + kIcRemoteAddr, kPeer),
                     fentest::At16(kConn + kIcRemotePort, 67),
-                    fentest::At32(kConn + kIcRxCount, 4),
-                    {kRx, Bytes_(d.begin() + 28, d.begin() + 32)}};
+                    fentest::At32(kConn + kIcRxCount, data),
+                    {kRx, Bytes_(d.begin() + 28, d.begin() + 28 + data)}};
         CallChanging(UdpInput_routine, {kFrame, kFrame + 20, c.udpLength ? c.udpLength : 12}, rows);
     }
 }

@@ -97,12 +97,15 @@ TEST_F(HttpBase64Test, DecoderStops) {
         u32 n;
         std::vector<u8> out;
     } cases[] = {
-        {"YWJj", 4, {'a', 'b', 'c'}},        {"YWI*", 4, {'a', 'b', 0}},
-        {"YWJjZA", 6, {'a', 'b', 'c', 'd'}}, // a short last group of two gives one byte
-        {"YWJj", 0, {'a', 'b', 'c'}},        // n is tested only after a group
-        {"YW=jZGVm", 8, {'a', 0x60, 0}},     // '=' ends the decoding after its group
-        {"Zm9vYmFy", 4, {'f', 'o', 'o'}},    // n ends after the first group
-        {"-.-.", 4, {0xFF, 0xEF, 0xFE}},     {"", 4, {}},
+        {"YWJj", 4, {'a', 'b', 'c'}},
+        {"YWI*", 4, {'a', 'b', 0}},
+        {"YWJjZA", 6, {'a', 'b', 'c', 'd'}},                 // a short last group of two gives one byte
+        {"YWJj", 0, {'a', 'b', 'c'}},                        // n is tested only after a group
+        {"YW=jZGVm", 8, {'a', 0x60, 0}},                     // '=' ends the decoding after its group
+        {"Zm9vYmFy", 4, {'f', 'o', 'o'}},                    // n ends after the first group
+        {"Zm9vYmFyYWJj", 5, {'f', 'o', 'o', 'b', 'a', 'r'}}, // one character left takes a whole group
+        {"-.-.", 4, {0xFF, 0xEF, 0xFE}},
+        {"", 4, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coded);

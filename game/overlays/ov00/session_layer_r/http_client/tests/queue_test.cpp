@@ -33,7 +33,10 @@ protected:
         Fake(HttpQueueLock_routine.address, [this](u32*) { order.push_back("lock"); });
         Fake(HttpQueueUnlock_routine.address, [this](u32*) { order.push_back("unlock"); });
         Fake(HttpWorkerWake_routine.address, [this](u32*) { order.push_back("wake"); });
-        Fake(kLayerShutdown, [this](u32* r) { order.push_back("shutdown " + std::to_string(r[0])); });
+        // The socket layer's shut-down: (socket, how); the cancel asks for both directions, 2.
+        Fake(kLayerShutdown, [this](u32* r) {
+            order.push_back("shutdown " + std::to_string(r[0]) + " how " + std::to_string(r[1]));
+        });
     }
     // A current entry for the request with an id and a socket.
     void PlantCurrent(u32 id, u32 socket) {
@@ -90,9 +93,11 @@ TEST_F(HttpQueueTest, CancelMarksTheRunningRequestOrCompletesAQueuedOne) {
     constexpr u32 kId = 0x00010005, kOtherId = 0x00020005;
     const std::string queuedId = "queued " + std::to_string(kId);
     const Case cases[] = {
-        {true, kId, 0, 3, 0, kId, 1, 1, {"lock", "shutdown 3", "unlock"}},
-        {true, kId, 0, 0xFFFFFFFF, 0, kId, 1, 1, {"lock", "unlock"}},  // no connection yet
-        {true, kId, 1, 3, 0, kId, 0, 1, {"lock", queuedId, "unlock"}}, // cancelled before
+        {true, kId, 0, 3, 0, kId, 1, 1, {"lock", "shutdown 3 how 2", "unlock"}},
+        {true, kId, 0, 0xFFFFFFFF, 0, kId, 1, 1, {"lock", "unlock"}},            // no connection yet
+        {true, kId, 0, 0, 0, kId, 1, 1, {"lock", "shutdown 0 how 2", "unlock"}}, // socket 0 is one
+        {true, kId, 0, 0x80000000, 0, kId, 1, 1, {"lock", "unlock"}},            // a negative socket is none
+        {true, kId, 1, 3, 0, kId, 0, 1, {"lock", queuedId, "unlock"}},           // cancelled before
         {true, kOtherId, 0, 3, 1, kId, 1, 0, {"lock", queuedId, "unlock"}},
         {false, 0, 0, 3, 0, 9, 0, 0, {"lock", "queued 9", "unlock"}},
     };
@@ -116,6 +121,35 @@ TEST_F(HttpQueueTest, CancelMarksTheRunningRequestOrCompletesAQueuedOne) {
     }
 }
 
+TEST_F(HttpQueueTest, CancelEverythingMarksAnUncancelledCurrentRequestThenTheQueue) {
+    struct Case {
+        bool current;
+        u32 cancelWord, socket;
+        std::vector<std::string> order;
+    } const cases[] = {
+        {true, 0, 5, {"lock", "shutdown 5 how 2", "cancel all", "unlock"}},
+        {true, 0, 0xFFFFFFFF, {"lock", "cancel all", "unlock"}},
+        {true, 2, 5, {"lock", "cancel all", "unlock"}}, // cancelled before: no second shut-down
+        {false, 0, 5, {"lock", "cancel all", "unlock"}},
+    };
+    Fake(HttpQueueCancelAll_routine.address, [this](u32*) { order.push_back("cancel all"); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.current << " " << c.cancelWord << " " << c.socket);
+        order.clear();
+        Plant32(kCurrentWord, 0);
+        // Any id: the current request is cancelled whatever its id.
+        if (c.current) PlantCurrent(0x00030007, c.socket);
+        Plant32(kRequest + kHreqCancel, c.cancelWord);
+        MemoryWatch watch = WatchMemory();
+        Call(HttpCancelEverything_routine, {});
+        if (c.current && c.cancelWord == 0)
+            watch.ExpectChanges({At32(kRequest + kHreqCancel, 1)});
+        else
+            watch.ExpectUnchanged();
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 TEST_F(HttpQueueTest, ShutdownCancelsStopsFreesAndCallsTheRoutineLast) {
     PlantCurrent(4, 2);
     Plant32(kState + kHcsState, 1);
@@ -130,7 +164,7 @@ TEST_F(HttpQueueTest, ShutdownCancelsStopsFreesAndCallsTheRoutineLast) {
     MemoryWatch watch = WatchMemory();
     Call(HttpShutdown_routine, {kRoutine});
     watch.ExpectChanges({At32(kRequest + kHreqCancel, 1), At32(kState + kHcsState, 0)});
-    EXPECT_EQ(order, (std::vector<std::string>{"lock", "shutdown 2", "cancel all", "unlock", "stop",
+    EXPECT_EQ(order, (std::vector<std::string>{"lock", "shutdown 2 how 2", "cancel all", "unlock", "stop",
                                                "routine, state 0, freed 1"}));
     EXPECT_EQ(freed, (std::vector<u32>{0x02160000}));
     EXPECT_EQ(Peek32(kRequest + kHreqCancel), 1u);
@@ -230,14 +264,28 @@ protected:
 
 TEST_F(HttpSessionSubmitTest, QueuedRequestKeepsItsIdUnderTheLock) {
     Plant32(kRequest + kHreqFormFields, 0x02150000);
-    // The id in the handle and as the current request.
-    EXPECT_EQ(CallChanging(HttpRequestSubmit_routine, {kHandle, kRequest},
-                           {fentest::At32(kRequest + kHreqSubmitted, 1), // the queue's mark
-                            fentest::At32(kHandle + kHrhId, 12), fentest::At32(kGlobal + kHglobCurrentRequest, 12)}),
-              1u);
-    EXPECT_EQ(order, (std::vector<std::string>{"enter", "lock", "append", "wake", "unlock", "leave, id 12"}));
-    EXPECT_TRUE(freed.empty());
-    EXPECT_EQ(Global(kHglobSessionError), 0u);
+    // Id 0 is an id as well: only a negative one is a refusal.
+    for (u32 id : {12u, 0u}) {
+        SCOPED_TRACE(id);
+        order.clear();
+        Plant32(kRequest + kHreqSubmitted, 0);
+        Plant32(kHandle + kHrhId, 0xA5A5A5A5);
+        Plant32(kGlobal + kHglobCurrentRequest, 0xFFFFFFFF);
+        Fake(HttpQueueAppend_routine.address, [this, id](u32* r) -> u32 {
+            order.push_back("append " + std::to_string(r[0] == kRequest));
+            return id;
+        });
+        // The id in the handle and as the current request.
+        EXPECT_EQ(
+            CallChanging(HttpRequestSubmit_routine, {kHandle, kRequest},
+                         {fentest::At32(kRequest + kHreqSubmitted, 1), // the queue's mark
+                          fentest::At32(kHandle + kHrhId, id), fentest::At32(kGlobal + kHglobCurrentRequest, id)}),
+            1u);
+        EXPECT_EQ(order, (std::vector<std::string>{"enter", "lock", "append 1", "wake", "unlock",
+                                                   "leave, id " + std::to_string(id)}));
+        EXPECT_TRUE(freed.empty());
+        EXPECT_EQ(Global(kHglobSessionError), 0u);
+    }
 }
 
 TEST_F(HttpSessionSubmitTest, RefusedRequestIsReleased) {

@@ -48,6 +48,8 @@ TEST_F(HttpTextTest, FieldNamesCompareUpToASharedNulOrSpace) {
         {"\xC9t", "\xE9t", -1}, // only A to Z fold
         {"\xE9T", "\xE9t", 0},  // a byte over 0x7F equals itself
         {"[", "{", -1},
+        {"@x", "`x", -1}, // the bytes either side of A to Z stay as they are
+        {"Az", "aZ", 0},  // both ends of the range fold
     };
     for (const Case& c : cases) {
         PlantString(kTextA, c.a), PlantString(kTextB, c.b);
@@ -70,8 +72,11 @@ TEST_F(HttpTextTest, TextsEqualNoCaseCountTheCharactersLeft) {
         {"Keep-Alive", "keep", 4, 0},
         {"x", "y", 0, 0},
         {"abc", "xbc", 5, 5},
-        {"\xC1", "\xE1", 1, 1},   // bytes above 0x7F are not folded
-        {"a\xC1", "A\xC1", 2, 0}, // but equal ones are equal
+        {"\xC1", "\xE1", 1, 1},        // bytes above 0x7F are not folded
+        {"a\xC1", "A\xC1", 2, 0},      // but equal ones are equal
+        {"abc", "xbc", 0xFFFFFFFF, 0}, // a negative n compares nothing
+        {"Za", "zb", 1, 0},            // only the first n characters count
+        {"Za", "zb", 2, 1},
     };
     for (const Case& c : cases) {
         PlantString(kTextA, c.a), PlantString(kTextB, c.b);
@@ -108,6 +113,12 @@ TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
                      3),
          3, 12},
         {kHex, "g", 1, -1},
+        {kHex, ":", 1, -1}, // the bytes past '9', before 'a' and past 'F'
+        {kHex, "`", 1, -1},
+        {kHex, "G", 1, -1},
+        {kHex, "AF09", 4, 0xAF09},
+        {kHex, "12345678", 8, 0x12345678}, // the length limit itself
+        {kHex, "70000000", 8, 0x70000000}, // a first character of '7' at length 8 reads on
         {kDigits, "8:0", 3, 80},
         {kDigits, "1234567890", 10, -1},
         {kDigits, "123456789", 9, 123456789},
@@ -118,6 +129,7 @@ TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
                      4),
          4, 443}, // a NUL does not end the text
         {kDigits, "", 0, -1},
+        {kDigits, "/9:", 3, 9}, // the bytes either side of the digits are skipped
         {kNumber, "200", 3, 200},
         {kNumber, " 12 ", 4, 12},
         {kNumber, "1x", 2, -1},
@@ -127,6 +139,8 @@ TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
         {kNumber, "4294967296", 10, -1},
         {kNumber, "  ", 2, 0},
         {kNumber, "-5", 2, -1},
+        {kNumber, "9:", 2, -1},
+        {kNumber, "/", 1, -1},
     };
     const fen::Routine* routines[] = {&HttpParseHex_routine, &HttpParseDigits_routine, &HttpParseNumber_routine};
     for (const Case& c : cases) {
@@ -177,8 +191,10 @@ TEST_F(HttpTextTest, FormEncodingOfCharactersAndTheirLength) {
         u8 c;
         std::string out;
     } cases[] = {
-        {' ', "+"},    {'a', "a"},   {'Z', "Z"},   {'0', "0"},   {'9', "9"},    {'~', "%7E"},
-        {0xE9, "%E9"}, {'-', "%2D"}, {'+', "%2B"}, {'%', "%25"}, {0x0A, "%0A"}, {0xFF, "%FF"},
+        {' ', "+"},    {'a', "a"},   {'Z', "Z"},    {'0', "0"},    {'9', "9"},    {'~', "%7E"},
+        {0xE9, "%E9"}, {'-', "%2D"}, {'+', "%2B"},  {'%', "%25"},  {0x0A, "%0A"}, {0xFF, "%FF"},
+        {'A', "A"},    {'z', "z"},   {'/', "%2F"},  {':', "%3A"},  {'@', "%40"},  {'[', "%5B"},
+        {'`', "%60"},  {'{', "%7B"}, {0x9F, "%9F"}, {0x1F, "%1F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.c));
@@ -191,6 +207,9 @@ TEST_F(HttpTextTest, FormEncodingOfCharactersAndTheirLength) {
     }
     PlantString(kTextA, "a b~\xE9Z9");
     EXPECT_EQ(Read(HttpFormEncodedLength_routine, {kTextA}), 1u + 1 + 1 + 3 + 3 + 1 + 1);
+    // Each class's first and last byte counts one, its neighbours three.
+    PlantString(kTextA, "/09:@AZ[`az{");
+    EXPECT_EQ(Read(HttpFormEncodedLength_routine, {kTextA}), 3u + 1 + 1 + 3 + 3 + 1 + 1 + 3 + 3 + 1 + 1 + 3);
     PlantString(kTextA, "");
     EXPECT_EQ(Read(HttpFormEncodedLength_routine, {kTextA}), 0u);
 }

@@ -701,6 +701,34 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}}));
     EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
     EXPECT_EQ(State(), 0u) << "freed by the failed send, not moved to 15";
+
+    // The slack's edges: half the round trip must pass 300, and its excess
+    // must pass the kept value; an equal excess is not stored again. The
+    // excess is compared whole and kept in its low 16 bits: 0x10000 passes 0xFFFF.
+    struct Slack {
+        u32 elapsed, before;
+        bool stored;
+    } const slacks[] = {{600, 0, false},   {601, 0, false},  {602, 0, true},         {798, 100, false},
+                        {800, 100, false}, {802, 100, true}, {0x20258, 0xFFFF, true}};
+    for (const Slack& c : slacks) {
+        SCOPED_TRACE(c.elapsed);
+        TearDown();
+        SetUp();
+        qState_ = 6;
+        Set(14, 2);
+        Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
+        Plant32(kCtx + kSvcContextAnswered14, 0);
+        Put16(kCtx + kSvcContextTimeout15, c.before);
+        Plant32(kCtx + kSvcContextPhaseBTick, kNow - c.elapsed);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(14, kM1), 1u);
+        u32 stores = 0;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kCtx + kSvcContextTimeout15) stores++;
+        EXPECT_EQ(stores, c.stored ? 1u : 0u);
+        EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), c.stored ? (c.elapsed / 2 - 300) & 0xFFFF : c.before);
+        EXPECT_EQ(State(), 14u) << "one answer of two";
+    }
 }
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
