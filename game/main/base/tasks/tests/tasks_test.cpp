@@ -287,12 +287,21 @@ TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
 
 TEST_F(TaskTableTest, PrioritySaveRestoreAndSet) {
     constexpr u32 kBlock = 0x02104000;
+    // (thread) and (thread, priority), on the running thread.
+    callLog.calls.clear();
     CallChanging(ThreadPrioritySave_routine, {kBlock, 11},
                  {At32(kBlock, ThreadAt(0)), At32(kBlock + 4, 20), At32(ThreadAt(0) + kPriority, 11)});
+    ExpectCallList({{SysThreadGetPriority_routine.address, {ThreadAt(0)}},
+                    {SysThreadSetPriority_routine.address, {ThreadAt(0), 11}}});
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(ThreadPrioritySet_routine, {3}, {At32(ThreadAt(0) + kPriority, 3)}), 11u);
+    ExpectCallList({{SysThreadGetPriority_routine.address, {ThreadAt(0)}},
+                    {SysThreadSetPriority_routine.address, {ThreadAt(0), 3}}});
     Plant32(0x0200266C, SysThreadSetPriority_routine.address);
     Run(5); // restored from any thread: the block names the thread
+    callLog.calls.clear();
     CallChanging(ThreadPriorityRestore_routine, {kBlock}, {At32(ThreadAt(0) + kPriority, 20)});
+    ExpectCallList({{SysThreadSetPriority_routine.address, {ThreadAt(0), 20}}});
 }
 
 } // namespace
