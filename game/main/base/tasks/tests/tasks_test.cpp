@@ -228,11 +228,15 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
         if (n < 8)
             rows = {At32(kTable + 4 * n, TaskAt(n)), At32(kCounts, n + 1), At32(kCounts + 4, n + 1),
                     At32(kCounts + 8, n + 1)};
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Call(TaskRegister_routine, {TaskAt(n)});
         // The priority is raised and put back by the kernel double.
         watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()) + rows +
                             std::vector<ChangedBytes>{watch.Kept(ThreadAt(0) + kPriority, 4)});
+        // Both on the registering thread: (thread) read, then (thread, 7) and (thread, the old 20).
+        ExpectCallsTo(SysThreadGetPriority_routine, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
     }
     EXPECT_EQ(Counts(), (std::vector<u32>{8, 8, 8}));
     for (u32 n = 1; n < 8; n++) EXPECT_EQ(Peek32(kTable + 4 * n), TaskAt(n)) << n;
