@@ -228,11 +228,15 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
         if (n < 8)
             rows = {At32(kTable + 4 * n, TaskAt(n)), At32(kCounts, n + 1), At32(kCounts + 4, n + 1),
                     At32(kCounts + 8, n + 1)};
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Call(TaskRegister_routine, {TaskAt(n)});
         // The priority is raised and put back by the kernel double.
         watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()) + rows +
                             std::vector<ChangedBytes>{watch.Kept(ThreadAt(0) + kPriority, 4)});
+        // Both on the registering thread: (thread) read, then (thread, 7) and (thread, the old 20).
+        ExpectCallsTo(SysThreadGetPriority_routine, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
     }
     EXPECT_EQ(Counts(), (std::vector<u32>{8, 8, 8}));
     for (u32 n = 1; n < 8; n++) EXPECT_EQ(Peek32(kTable + 4 * n), TaskAt(n)) << n;
@@ -287,12 +291,21 @@ TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
 
 TEST_F(TaskTableTest, PrioritySaveRestoreAndSet) {
     constexpr u32 kBlock = 0x02104000;
+    // (thread) and (thread, priority), on the running thread.
+    callLog.calls.clear();
     CallChanging(ThreadPrioritySave_routine, {kBlock, 11},
                  {At32(kBlock, ThreadAt(0)), At32(kBlock + 4, 20), At32(ThreadAt(0) + kPriority, 11)});
+    ExpectCallList({{SysThreadGetPriority_routine.address, {ThreadAt(0)}},
+                    {SysThreadSetPriority_routine.address, {ThreadAt(0), 11}}});
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(ThreadPrioritySet_routine, {3}, {At32(ThreadAt(0) + kPriority, 3)}), 11u);
+    ExpectCallList({{SysThreadGetPriority_routine.address, {ThreadAt(0)}},
+                    {SysThreadSetPriority_routine.address, {ThreadAt(0), 3}}});
     Plant32(0x0200266C, SysThreadSetPriority_routine.address);
     Run(5); // restored from any thread: the block names the thread
+    callLog.calls.clear();
     CallChanging(ThreadPriorityRestore_routine, {kBlock}, {At32(ThreadAt(0) + kPriority, 20)});
+    ExpectCallList({{SysThreadSetPriority_routine.address, {ThreadAt(0), 20}}});
 }
 
 } // namespace

@@ -196,6 +196,11 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     MemoryWatch stored = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, 0}), 48u) << "the stored total";
     stored.ExpectChanges({stored.Kept(kIme, 2)}); // the bank list is walked with interrupts off
+    Wr(rec + inst::kTotal, 0x00012340);           // a stored total past a halfword is taken whole
+    MemoryWatch whole = WatchMemory();
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, 0}), 0x12340u);
+    whole.ExpectChanges({whole.Kept(kIme, 2)});
+    Wr(rec + inst::kTotal, 48);
 
     // With a destination: posted to the worker.
     Wr(kThreadPart + mgr::kPostedBank, 0x5A5A5A5A), Wr(kThreadPart + mgr::kPostedDest, 0x5A5A5A5A);
@@ -234,6 +239,13 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     ASSERT_EQ(progress.size(), 3u);
     EXPECT_EQ(progress[0], (std::vector<u32>{0x13033030, 16, 16, 16, 4, 1, 0}));
     EXPECT_EQ(progress[2], (std::vector<u32>{0x13033030, 48, 32, 32, 4, 4, 0}));
+
+    // Sizing lengths past a halfword: each word read whole.
+    Wr(table + 8 + inst::kLengthB, 0x00010001), Wr(table + 8 + 48 * 3 + inst::kLengthA, 0x00020005);
+    MemoryWatch large = WatchMemory();
+    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {rec, 0}), 0x40010u + 0x80020u);
+    large.ExpectChanges({large.Kept(kIme, 2), At32(address[0], 0), At32(address[2], 0x40010),
+                         At32(address[3], 0x40010), At32(rec + inst::kTotal, 0x40010 + 0x80020)});
 
     // Registering with a destination starts the load of the new bank, found by its whole
     // halfword id.

@@ -212,6 +212,32 @@ TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
         watch.ExpectChanges(Ime(watch) + want); // halfwords, none past the capacity
         EXPECT_EQ(Errors(), c.reports);
     }
+    // An entry index past 0x7FFF is the id's whole unsigned high half: its offset lies 64 KiB into the
+    // lists and leads back to entry 0's list.
+    const u32 lists = kFile + listsAt;
+    Wr16(lists + 2 * 0x8000, 8);
+    PlantDistinct(kOut, 16, 14);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndBankEntryList_routine.address, {0x80000005, kOut, 4}), 3u);
+        watch.ExpectChanges(Ime(watch) + std::vector<ChangedBytes>{At16(kOut, 0x8011), At16(kOut + 2, 0x8122),
+                                                                   At16(kOut + 4, 0x8233)});
+    }
+    // An offset past 0x7FFF and a count byte past 0x7F, both unsigned, the byte after the count not part of
+    // it: all 0x81 halfwords fit a capacity of 0x100.
+    Wr16(lists + 2 * 0x8001, 0x8000);
+    Wr8(lists + 0x8000, 0x81), Wr8(lists + 0x8001, 0x5A);
+    std::vector<ChangedBytes> copied;
+    for (u32 i = 0; i < 0x81; i++) {
+        Wr16(lists + 0x8004 + 2 * i, 0xC0DE + 0x101 * i);
+        copied.push_back(At16(kOut + 2 * i, (0xC0DE + 0x101 * i) & 0xFFFF));
+    }
+    PlantDistinct(kOut, 0x110, 15);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndBankEntryList_routine.address, {0x80010005, kOut, 0x100}), 0x81u);
+        watch.ExpectChanges(Ime(watch) + copied);
+    }
     // A list of count 0: nothing written.
     Bytes(kFile + 0x800, File(8, 1, 0));
     Run(SndBankRegister_routine.address, {kFile + 0x800});

@@ -665,6 +665,11 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(paths.size(), 5u);
     EXPECT_EQ(Rd(kClient + kSeqInstCount), 4u);
     EXPECT_EQ(Rd(kClient + kSeqHandle + 4), 0x5A5A5A5Au) << "nothing past the state block";
+    // An instrument bank's number is the low byte of its halfword, unsigned.
+    entryList = {0x1181, 0x12FE};
+    paths.clear();
+    Run(SndSeqPlay_routine.address, {0x0701, 256});
+    EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp2", "seq/inst129", "seq/inst254"}));
 }
 
 } // namespace

@@ -62,10 +62,10 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
     MakeSequence({{100, 0x60, 5, kRest8, 250}});
     // The same record heads both lists: it steps twice a tick.
     Plant32(kBlock + kBlkSeqListA, kSeq), Plant32(kBlock + kBlkSeqListB, kSeq);
-    Plant32(kBlock + kBlkTicks, 40);
+    Plant32(kBlock + kBlkTicks, 0x0001FFFE); // a word counter, about to carry past its low halfword
     Run(4);
     EXPECT_EQ(sleeps, 4u);
-    EXPECT_EQ(Peek32(kBlock + kBlkTicks), 43u);
+    EXPECT_EQ(Peek32(kBlock + kBlkTicks), 0x00020001u);
     EXPECT_EQ(Peek32(kSeq + kSqSteps), 6u);
     ExpectCallsTo(SysArm7CmdWait_routine, {{0}, {0}, {0}});
     ExpectCallsTo(SysArm7CmdFlush_routine, {{0}, {0}, {0}});

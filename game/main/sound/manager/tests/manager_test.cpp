@@ -94,8 +94,9 @@ protected:
         Wr16(kParams + params::kPoolPlayers, 3);
         Wr16(kParams + params::kPoolTracks, 4);
         for (u32 i = 0; i < 3; i++) {
-            Wr(kParams + params::kHeapWords + 4 * i, 0xA1 + i);
-            Wr(kParams + params::kInitWords + 4 * i, 0xB1 + i);
+            // Words past a halfword, so each is copied whole.
+            Wr(kParams + params::kHeapWords + 4 * i, 0x5A6B00A1 + 0x01000000 * i);
+            Wr(kParams + params::kInitWords + 4 * i, 0x7C8D00B1 + 0x01000000 * i);
         }
     }
     u32 Init(u32 tickSource, u32 lastChannel = 15) {
@@ -378,8 +379,8 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     for (u32 i = 0; i < 15; i++) ASSERT_EQ(Rd8(kLevels + 64 + i), 127u) << i;
     EXPECT_EQ(Rd8(kLevels + 79), 0xEEu);
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(Rd(kInitWords + 4 * i), 0xB1 + i);
-        EXPECT_EQ(Rd(kHeapWords + 4 * i), 0xA1 + i);
+        EXPECT_EQ(Rd(kInitWords + 4 * i), 0x7C8D00B1 + 0x01000000 * i);
+        EXPECT_EQ(Rd(kHeapWords + 4 * i), 0x5A6B00A1 + 0x01000000 * i);
     }
     EXPECT_EQ(Rd16(kTickBlock + 196), 0xFFFFu);
     EXPECT_EQ(Rd16(kTickBlock + 198), 0x01ABu);

@@ -283,6 +283,8 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     const u32 note = NoteOn(40, 100);
     // Pending note-on bits above the low byte stay beside the timer request.
     for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0200);
+    // A signed tune below -0x80: its whole halfword goes into the base pitch.
+    for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChTune, 0xFE9C);
     Event(45, 80, 0x12345); // a length past a halfword
     {
         MemoryWatch watch = WatchMemory();
@@ -291,8 +293,7 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
         // use; every channel's key, base pitch and timer request.
         std::vector<ChangedBytes> rows = {{note, Bytes(kEvent, 8)}, At8(note + kNoteInUse, 1)};
         for (u32 ch : TrackChannels(track))
-            for (const auto& row : {At8(Channel(ch) + kChKey, 45),
-                                    At16(Channel(ch) + kChBasePitch, 45 * 256 + Peek16(Channel(ch) + kChTune)),
+            for (const auto& row : {At8(Channel(ch) + kChKey, 45), At16(Channel(ch) + kChBasePitch, 45 * 256 - 356),
                                     At16(Channel(ch) + kChRequests, 0x0200 | kReqTimer)})
                 rows.push_back(row);
         watch.ExpectChanges(rows);

@@ -498,6 +498,12 @@ TEST_F(CommandsTest, MarkerIsKeptAndReported) {
     EXPECT_EQ(Cmd(SndCmdMarker_routine, {9}), 1u);
     Effect({At8(kSeq + kSqMarker, 9)});
     EXPECT_EQ(events, (std::vector<Event>{{0x5150, kSeqMarker, 9, 0xA46}}));
+    // A marker byte past 0x7F is reported unsigned; the sound id and the argument are whole words.
+    events.clear();
+    Plant32(kSeq + kSqSoundId, 0x80125150), Plant32(kSeq + kSqCallbackArg, 0x7E340A46);
+    EXPECT_EQ(Cmd(SndCmdMarker_routine, {0xC9}), 1u);
+    Effect({At8(kSeq + kSqMarker, 0xC9)});
+    EXPECT_EQ(events, (std::vector<Event>{{0x80125150, kSeqMarker, 0xC9, 0x7E340A46}}));
 }
 
 } // namespace

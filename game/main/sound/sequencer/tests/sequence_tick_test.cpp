@@ -151,6 +151,8 @@ TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
 
 TEST_F(SequenceTickTest, ASequenceWhoseReadersStopEndsWithItsNotes) {
     MakeSequence({{100, 0x60, 5, kEnd}, {kRest8, 1, kEnd}});
+    // The callback's first and fourth arguments are whole words.
+    Plant32(kSeq + kSqSoundId, 0x80125150), Plant32(kSeq + kSqCallbackArg, 0x7E340A46);
     Tick();
     EXPECT_EQ(Peek8(kSeq + kSqRunning), 1u) << "the second reader is still waiting";
     EXPECT_EQ(Notes(track0()).size(), 1u);
@@ -158,7 +160,7 @@ TEST_F(SequenceTickTest, ASequenceWhoseReadersStopEndsWithItsNotes) {
     Tick();
     EXPECT_EQ(Peek32(kSeq + kSqInUse), 0u) << "in use, state, paused and mode at once";
     EXPECT_EQ(FreeNotes(), kNotePool);
-    EXPECT_EQ(events, (std::vector<Event>{{0x5150, kSeqEnded, 0, 0xA46}}));
+    EXPECT_EQ(events, (std::vector<Event>{{0x80125150, kSeqEnded, 0, 0x7E340A46}}));
     Tick();
     EXPECT_EQ(events.size(), 1u) << "an ended sequence is not ticked";
 }

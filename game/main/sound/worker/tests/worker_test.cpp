@@ -94,6 +94,14 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
         EXPECT_EQ(progress[i][6], 0x80AA00AAu);
     }
     for (u32 i = 0; i < 0x9000; i += 0x3FF) ASSERT_EQ(Rd8(kDest + i), bytes[0x800 + i]) << i;
+    // A chunk size past a halfword is taken whole: the request fits one read.
+    reads.clear(), progress.clear();
+    Wr(kFile + 4, 0);
+    Wr(kThreadPart + mgr::kChunkSize, 0x00014000);
+    Wr16(kLine, 0);
+    EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+    EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0x800, 0x9000}}));
+    Wr(kThreadPart + mgr::kChunkSize, 0x4000);
     // Nothing to read: a seek and the request words only.
     reads.clear(), progress.clear();
     Wr(kFile + 4, 0);

@@ -122,6 +122,22 @@ TEST_F(IdQueriesTest, Check215StoresOnlyOrdinaryByteIds) {
         EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, b < 180 ? 1u : 0u) << b;
         watch.ExpectChanges(b < 180 ? std::vector<ChangedBytes>{At8(byte, b)} : std::vector<ChangedBytes>{});
     }
+    // Variable 0x29 goes to the table lookup as a signed halfword, after both reads (0, id).
+    SetVar(0x29, 0xFF85);
+    Returns(IdByteTableGet_routine.address, 12);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, 1u);
+    ExpectCallsTo(GameVarGet_routine, {{0, 0x27}, {0, 0x29}});
+    ExpectCallsTo(IdByteTableGet_routine, {{0xFFFFFF85}});
+    // Another id in 0x27: nothing looked up, nothing stored.
+    SetVar(0x27, 216);
+    Put8(byte, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch other = WatchMemory();
+    EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, 0u);
+    other.ExpectUnchanged();
+    ExpectCallsTo(GameVarGet_routine, {{0, 0x27}});
+    ExpectCallsTo(IdByteTableGet_routine, {});
 }
 
 TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {

@@ -236,6 +236,11 @@ protected:
         else
             EXPECT_EQ(Peek8(kReady), 1u);
         ExpectFieldWidths(watch);
+        // The mode byte asked for once; the id's byte and, but for mode byte 5, its class by the id.
+        ExpectCallsTo(GlobalByte0Get_routine, {{}});
+        ExpectCallsTo(IdByteTableGet_routine, {{id}});
+        ExpectCallsTo(IdClassify214_routine,
+                      g == 5 ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{id}});
         std::vector<std::pair<u32, u32>> out;
         for (const auto& call : CallsTo(MemberFromPresetNamed_routine.address)) {
             EXPECT_EQ(call.r0, kRec);
