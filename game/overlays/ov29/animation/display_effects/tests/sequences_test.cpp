@@ -372,7 +372,10 @@ TEST_F(SequencesTest, AnimationEightIsWaitedForUntilMotionOrAnotherAnimation) {
         u32 frames;
     } cases[] = {
         {3, [this] { Plant32(kEntity + 0x58, 2); }, 3},
+        {5, [this] { Plant32(kEntity + 0x58, 0x11); }, 5},         // bit 0 alone is motion too
+        {2, [this] { Plant32(kEntity + 0x58, 0xFFFFFFFC); }, 100}, // every bit but the two motion bits
         {4, [this] { Put8(kEntity + kEntAnim, 9); }, 4},
+        {6, [this] { Put8(kEntity + kEntAnim, 7); }, 6},
         {0, [] {}, 100},
     };
     for (const Case& c : cases) {
