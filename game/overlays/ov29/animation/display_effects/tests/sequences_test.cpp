@@ -407,11 +407,10 @@ TEST_F(SequencesTest, AfterItsEffectTheEntityRisesOffTheScreenAndGoesInactive) {
         s32 pixelY;
         u32 height;
         u32 riseFrames, finalHeight;
-    } cases[] = {{100, 0, 0, 0},
-                 {1000, 0, 0, 0},
-                 {0, 51200, 0, 0},
-                 {0, 51199, 1, 0},
-                 {100, static_cast<u32>(-2048), 0, 0}}; // below the ground: the height's top half set
+    } cases[] = {
+        {100, 0, 0, 0},   {1, 0, 0, 0}, // at 9 pixels up its screen y is -8 exactly: not yet off
+        {1000, 0, 0, 0},  {0, 51200, 0, 0},
+        {0, 51199, 1, 0}, {100, static_cast<u32>(-2048), 0, 0}}; // below the ground: the height's top half set
     // Host model: frames until screen y < -8 or height > 51199.
     for (Case& c : cases) {
         fen::s64 h = static_cast<s32>(c.height), speed = 512;
