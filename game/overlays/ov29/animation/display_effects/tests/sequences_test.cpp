@@ -115,8 +115,18 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
         bool sound;
     } cases[] = {
         {17, kCentreX, kCentreY, false, 0, false}, // no effect, not even the view test
-        {3, kCentreX + 9, kCentreY, false, 0, false}, {3, kCentreX + 8, kCentreY - 5, true, 41, false},
-        {4, kCentreX, kCentreY, true, 41, true},      {24, kCentreX, kCentreY, true, 41, true},
+        {3, kCentreX + 9, kCentreY, false, 0, false},
+        {3, kCentreX + 8, kCentreY - 5, true, 41, false},
+        {4, kCentreX, kCentreY, true, 41, true},
+        {24, kCentreX, kCentreY, true, 41, true},
+        // The kinds beside the compared ones take the plain 40 frames.
+        {16, kCentreX, kCentreY, true, 41, false},
+        {18, kCentreX, kCentreY, true, 41, false},
+        {5, kCentreX, kCentreY, true, 41, false},
+        {23, kCentreX, kCentreY, true, 41, false},
+        {25, kCentreX, kCentreY, true, 41, false},
+        {7, kCentreX, kCentreY, true, 41, false},
+        {9, kCentreX, kCentreY, true, 41, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
