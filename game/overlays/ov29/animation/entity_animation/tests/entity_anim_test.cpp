@@ -133,7 +133,10 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u) << "facing where it started";
     EXPECT_EQ(frames, 18u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(18, 67));
-    EXPECT_EQ(spin(2, 2).size(), 17u);
+    ExpectCallsTo(ModeWaitFrames_routine, std::vector<fentest::ArgList>(9, {2, 67})); // (frames, tag) a step
+    // Two turns: sixteen steps, already back at the start, then it once more.
+    EXPECT_EQ(spin(2, 2), (std::vector<u32>{2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2}));
+    EXPECT_EQ(frames, 34u);
     for (u32 turns : {0u, ~0u, 0x80000000u}) {
         EXPECT_EQ(spin(3, turns), (std::vector<u32>{3})) << turns;
         EXPECT_EQ(frames, 2u);
