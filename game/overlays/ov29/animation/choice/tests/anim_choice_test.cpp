@@ -265,18 +265,24 @@ TEST_F(AnimChoiceTest, TargetCheckStopsTheWholePass) {
     }
     for (u32 slot : {4u, 5u, 6u}) Unheld(slot);
     Put8(ActorData(5) + kDataSide, 0); // the one the target check picks
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TurnNonLeadersTowardFrontTile_routine, {});
+    // Only the first turned; the pass ends at the second, the third never
+    // asked.
+    watch.ExpectChanges({fentest::At8(ActorData(4) + kDataDirection, 5), fentest::At8(e0 + kEntFacingRequest, 5),
+                         fentest::At8(e0 + kEntAnimRequest, 7), fentest::At8(e0 + kEntAnimStep, 0)});
     EXPECT_EQ(Facing(e0), 5u);
     EXPECT_EQ(Facing(e1), 0xEEu);
     EXPECT_EQ(Facing(e2), 0xEEu) << "not reached";
-    EXPECT_EQ(CallsTo(kTargetCheck).size(), 2u);
+    ExpectCallsTo(kTargetCheck, {{ActorData(4)}, {ActorData(5)}}); // (data block)
+    ExpectCallsTo(kGate, {{e0, 1}});                               // (entity, 1)
 }
 
 TEST_F(AnimChoiceTest, StatusD0Turns) {
     const u32 e = Stand(5, 10, 10, 1), d = ActorData(5);
     const struct {
         u32 d0, flag, dir, want;
-    } cases[] = {{4, 1, 1, 5}, {4, 1, 6, 2}, {4, 0, 1, 1}, {0, 1, 1, 1}, {3, 1, 1, 1}};
+    } cases[] = {{4, 1, 1, 5}, {4, 1, 6, 2}, {4, 0, 1, 1}, {0, 1, 1, 1}, {3, 1, 1, 1}, {5, 1, 1, 1}, {1, 1, 1, 1}};
     PlantBytes(d + kDataDirection - 1, {0x61, 0, 0x62});
     PlantBytes(d + kDataFrontX - 2, {0x63, 0x64});
     PlantBytes(d + kDataFrontY + 2, {0x65, 0x66});

@@ -108,6 +108,7 @@ TEST_F(AnimStartTest, SequenceBySpecialRules) {
     } cases[] = {
         {0, 0, false, 0x0123},        {0, 1, false, kFixedSequence}, {0, 1, true, 0x0123},
         {2, 0, true, kFixedSequence}, {2, 1, true, kFixedSequence},  {3, 0, false, 0x0123},
+        {1, 0, false, 0x0123}, // only the special value 2 itself
     };
     const u32 e = Stand(5, 3, 3), d = ActorData(5);
     Put16(e + kEntGfxResource, 0x0123);
@@ -221,11 +222,8 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     Member(2, 12, 11);
     Member(3, 11, 10);
     EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 1u);
-    const auto tests = CallsTo(kSees);
-    ASSERT_EQ(tests.size(), 2u) << "slot 3 is not tried";
-    EXPECT_EQ(tests[0].r0, me);
-    EXPECT_EQ(tests[0].r1, Actor(0));
-    EXPECT_EQ(tests[1].r1, Actor(2));
+    // (seer, seen): slot 3 is not tried after slot 2 answered.
+    ExpectCallsTo(kSees, {{me, Actor(0)}, {me, Actor(2)}});
     // The validity copy is asked of the members tried (and of the seer by the
     // sight test's own predicates), never of slot 3.
     const auto asked = Asked(EntityExists_at_023000E4_routine.address);
@@ -235,8 +233,7 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     Put16(Actor(2) + kEntTileX, 40);
     ForgetCalls();
     EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 1u);
-    ASSERT_EQ(CallsTo(kSees).size(), 3u);
-    EXPECT_EQ(CallsTo(kSees)[2].r1, Actor(3));
+    ExpectCallsTo(kSees, {{me, Actor(0)}, {me, Actor(2)}, {me, Actor(3)}});
 }
 
 TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {
@@ -244,7 +241,7 @@ TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {
     Member(0, 30, 30);
     Free(Member(2, 11, 10));
     EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 0u);
-    EXPECT_EQ(CallsTo(kSees).size(), 1u) << "only slot 0 is a live other member";
+    ExpectCallsTo(kSees, {{me, Actor(0)}}); // only slot 0 is a live other member
 
     ForgetCalls();
     Member(3, 11, 10);

@@ -143,13 +143,20 @@ TEST_F(EntityEffectsTest, SoundAfterEffect37AndSoundOnFlag) {
 
     ForgetCalls();
     CallChanging(SoundIfFlag_routine, {e, 0}, {});
-    EXPECT_EQ(fentest::callLog.Count(kSound), 0u);
-    CallChanging(SoundIfFlag_routine, {e, 0x100}, {});
-    ASSERT_EQ(fentest::callLog.Count(kSound), 1u);
-    EXPECT_EQ(fentest::callLog.To(kSound).at(0).r0, 0x20Du);
+    ExpectCallList({}); // flag 0: the sound path is not entered at all
+    // The flag is the whole word: a flag only in its second byte, and one of
+    // its low bit, both play.
+    for (u32 flag : {0x100u, 1u}) {
+        ForgetCalls();
+        CallChanging(SoundIfFlag_routine, {e, flag}, {});
+        ExpectCallsTo(kSound, {{0x20D}});            // (sound id)
+        ExpectCallsTo(kSoundTarget, {{0x20D, 256}}); // (sound id, volume)
+    }
     Put8(e + kEntActive, 0); // not shown: no sound
+    ForgetCalls();
     CallChanging(SoundIfFlag_routine, {e, 1}, {});
-    EXPECT_EQ(fentest::callLog.Count(kSound), 1u);
+    ExpectCallsTo(kSound, {});
+    ExpectCallsTo(kSoundTarget, {});
 }
 
 TEST_F(EntityEffectsTest, VeneersKeepTheEntityAndSetTheirArguments) {
@@ -273,10 +280,10 @@ TEST_F(WaitEffectsTest, WaitsWhileRunningThenTwoFramesMore) {
         u32 group, kind, until, frames;
         bool settle;
     } cases[] = {
-        {0, 0, 3, 5, false},
-        {0, 1, 3, 5, false},
-        {1, 0, 3, 5, true},
-        {0, 0, 5000, 1002, true}, // abandoned after 1000 frames
+        {0, 0, 3, 5, false},      {0, 1, 3, 5, false},
+        {1, 0, 3, 5, true},       {0, 0, 999, 1001, false}, // done on the last pass the wait allows
+        {0, 0, 1000, 1002, true},                           // still running after the 1000th frame: abandoned
+        {0, 0, 5000, 1002, true},                           // abandoned after 1000 frames
     };
     for (const auto& c : cases) {
         frames = 0;
@@ -306,6 +313,30 @@ TEST_F(WaitEffectsTest, LevelRampsBackToFullFourAFrame) {
     Call(WaitEffectsDone_routine, {0});
     EXPECT_EQ(levels, (std::vector<s32>{259, 256})) << "one step past 256, then held there";
     EXPECT_EQ(frames, 2u);
+
+    // The level is a signed halfword: one below zero ramps up from there.
+    SetLevel(0xFFF8);
+    levels.clear();
+    frames = 0;
+    Call(WaitEffectsDone_routine, {0});
+    std::vector<s32> ramp;
+    for (s32 v = -4; v <= 256; v += 4) ramp.push_back(v);
+    ramp.push_back(256);
+    EXPECT_EQ(levels, ramp);
+    EXPECT_EQ(frames, 67u);
+
+    // From the lowest level the ramp gives up after 1000 frames and keeps
+    // where it got to.
+    SetLevel(0x8000);
+    levels.clear();
+    frames = 0;
+    Call(WaitEffectsDone_routine, {0});
+    ASSERT_EQ(levels.size(), 1001u);
+    EXPECT_EQ(levels.front(), -32764);
+    EXPECT_EQ(levels[999], -32768 + 4000);
+    EXPECT_EQ(levels.back(), -32768 + 4000);
+    EXPECT_EQ(frames, 1000u);
+    EXPECT_EQ(static_cast<s16>(Peek16(kShown + 4)), -32768 + 4000);
 }
 
 TEST_F(WaitEffectsTest, RaisedEffectLevelIsEasedBackAndItsFlagCleared) {
@@ -314,7 +345,8 @@ TEST_F(WaitEffectsTest, RaisedEffectLevelIsEasedBackAndItsFlagCleared) {
     Call(WaitEffectsDone_routine, {0});
     EXPECT_EQ(Peek8(kFlagByte), 0u);
     EXPECT_EQ(Peek8(kLevelRecord + 4), 128u);
-    EXPECT_EQ(fentest::callLog.Count(kLevelByteSet), 2u); // 144, 128
+    ExpectCallsTo(kLevelByteSet, {{144}, {128}}); // (level): 16 a frame down to 128
+    ExpectCallsTo(kPlain, {{104}, {104}});        // the restore's own frame tag
     EXPECT_EQ(frames, 2u);
 }
 

@@ -115,8 +115,18 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
         bool sound;
     } cases[] = {
         {17, kCentreX, kCentreY, false, 0, false}, // no effect, not even the view test
-        {3, kCentreX + 9, kCentreY, false, 0, false}, {3, kCentreX + 8, kCentreY - 5, true, 41, false},
-        {4, kCentreX, kCentreY, true, 41, true},      {24, kCentreX, kCentreY, true, 41, true},
+        {3, kCentreX + 9, kCentreY, false, 0, false},
+        {3, kCentreX + 8, kCentreY - 5, true, 41, false},
+        {4, kCentreX, kCentreY, true, 41, true},
+        {24, kCentreX, kCentreY, true, 41, true},
+        // The kinds beside the compared ones take the plain 40 frames.
+        {16, kCentreX, kCentreY, true, 41, false},
+        {18, kCentreX, kCentreY, true, 41, false},
+        {5, kCentreX, kCentreY, true, 41, false},
+        {23, kCentreX, kCentreY, true, 41, false},
+        {25, kCentreX, kCentreY, true, 41, false},
+        {7, kCentreX, kCentreY, true, 41, false},
+        {9, kCentreX, kCentreY, true, 41, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -372,7 +382,10 @@ TEST_F(SequencesTest, AnimationEightIsWaitedForUntilMotionOrAnotherAnimation) {
         u32 frames;
     } cases[] = {
         {3, [this] { Plant32(kEntity + 0x58, 2); }, 3},
+        {5, [this] { Plant32(kEntity + 0x58, 0x11); }, 5},         // bit 0 alone is motion too
+        {2, [this] { Plant32(kEntity + 0x58, 0xFFFFFFFC); }, 100}, // every bit but the two motion bits
         {4, [this] { Put8(kEntity + kEntAnim, 9); }, 4},
+        {6, [this] { Put8(kEntity + kEntAnim, 7); }, 6},
         {0, [] {}, 100},
     };
     for (const Case& c : cases) {
@@ -404,11 +417,10 @@ TEST_F(SequencesTest, AfterItsEffectTheEntityRisesOffTheScreenAndGoesInactive) {
         s32 pixelY;
         u32 height;
         u32 riseFrames, finalHeight;
-    } cases[] = {{100, 0, 0, 0},
-                 {1000, 0, 0, 0},
-                 {0, 51200, 0, 0},
-                 {0, 51199, 1, 0},
-                 {100, static_cast<u32>(-2048), 0, 0}}; // below the ground: the height's top half set
+    } cases[] = {
+        {100, 0, 0, 0},   {1, 0, 0, 0}, // at 9 pixels up its screen y is -8 exactly: not yet off
+        {1000, 0, 0, 0},  {0, 51200, 0, 0},
+        {0, 51199, 1, 0}, {100, static_cast<u32>(-2048), 0, 0}}; // below the ground: the height's top half set
     // Host model: frames until screen y < -8 or height > 51199.
     for (Case& c : cases) {
         fen::s64 h = static_cast<s32>(c.height), speed = 512;

@@ -303,24 +303,23 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         played.clear();
         ForgetCalls();
         Wrapped(FocusEntityCue_routine.address, {c.cue, c.flag});
-        const auto sounds = CallsTo(PlaySoundIfSet_routine.address);
+        // (entity, sound id)
         if (c.sound.empty()) {
-            EXPECT_TRUE(sounds.empty());
+            ExpectCallsTo(PlaySoundIfSet_routine.address, {});
         } else {
-            ASSERT_EQ(sounds.size(), 1u);
-            EXPECT_EQ(sounds[0].r0, c.sound[0]);
-            EXPECT_EQ(sounds[0].r1, c.sound[1]);
+            ExpectCallsTo(PlaySoundIfSet_routine.address, {{c.sound[0], c.sound[1]}});
         }
-        const auto heard = CallsTo(kSoundTarget);
-        ASSERT_EQ(heard.size(), c.heard ? 1u : 0u);
+        // (sound id, volume 256)
         if (c.heard) {
-            EXPECT_EQ(heard[0].r0, 0x8123u);
+            ExpectCallsTo(kSoundTarget, {{0x8123, 256}});
+        } else {
+            ExpectCallsTo(kSoundTarget, {});
         }
         if (c.effect == 0) {
             EXPECT_TRUE(played.empty());
         } else {
             const u32 on = c.focus ? c.focus : kLeader;
-            EXPECT_EQ(played.at(0), (Played{on, c.effect, 0, Anchor(c.effect), 2, 0, ~0u, 0}));
+            EXPECT_EQ(played, (std::vector<Played>{{on, c.effect, 0, Anchor(c.effect), 2, 0, ~0u, 0}}));
         }
         // The grid kind is asked only when the flag would pick table A.
         EXPECT_EQ(CallsTo(kKindRoutine).size(), c.flag && c.effect ? 1u : 0u);

@@ -133,7 +133,10 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u) << "facing where it started";
     EXPECT_EQ(frames, 18u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(18, 67));
-    EXPECT_EQ(spin(2, 2).size(), 17u);
+    ExpectCallsTo(ModeWaitFrames_routine, std::vector<fentest::ArgList>(9, {2, 67})); // (frames, tag) a step
+    // Two turns: sixteen steps, already back at the start, then it once more.
+    EXPECT_EQ(spin(2, 2), (std::vector<u32>{2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2}));
+    EXPECT_EQ(frames, 34u);
     for (u32 turns : {0u, ~0u, 0x80000000u}) {
         EXPECT_EQ(spin(3, turns), (std::vector<u32>{3})) << turns;
         EXPECT_EQ(frames, 2u);
@@ -209,8 +212,12 @@ TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
     const struct {
         s32 x, y;
         u32 frame, queued;
-    } cases[] = {{-32, 10, 2, 0},  {10, -32, 2, 0}, {287, 10, 2, 0},        {10, 224, 2, 0},         {-31, -31, 2, 1},
-                 {286, 223, 2, 1}, {10, 10, 6, 0},  {0x7FFFFFFF, 10, 2, 0}, {0x10000 + 10, 10, 2, 0}};
+    } cases[] = {{-32, 10, 2, 0},          {10, -32, 2, 0},  {287, 10, 2, 0}, {10, 224, 2, 0},
+                 {-31, -31, 2, 1},         {286, 223, 2, 1}, {10, 10, 6, 0},  {0x7FFFFFFF, 10, 2, 0},
+                 {0x10000 + 10, 10, 2, 0}, {10, 10, 5, 1},   {10, 10, 7, 1}}; // only frame 6 itself is none
+    // Frames 5 and 7 of the row as frame 2.
+    for (u32 frame : {5u, 7u})
+        for (u32 i = 0; i < 12; i += 2) Put16(kSprites + 3 * 72 + frame * 12 + i, Peek16(sprite + i));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         Plant32(kPanel + 64, 0);

@@ -202,7 +202,7 @@ TEST_F(AmbientTest, TheFadeRunsOnAChangeOrWhenForced) {
     EXPECT_EQ(Call(AmbientTurnUpdate_routine, {0, 0}).r0, 0u);
     EXPECT_TRUE(CallsTo(kFade).empty());
     EXPECT_EQ(Call(AmbientTurnUpdate_routine, {0, 1}).r0, 1u) << "forced";
-    EXPECT_EQ(CallsTo(kFade).size(), 1u);
+    ExpectCallsTo(kFade, {{0}}); // (announce flag): the force flag is not passed on
     Forget();
     Timers({0, 0, 0, 0, 5, 0, 0, 0});
     fentest::MemoryWatch watch = WatchMemory();
@@ -210,9 +210,8 @@ TEST_F(AmbientTest, TheFadeRunsOnAChangeOrWhenForced) {
     watch.ExpectChanges(
         Rows{fentest::At8(Ms(kIndex), 4), fentest::At16(Ms(kTimers + 8), 4), fentest::At8(Ms(kCycle), 6)} +
         FadeLeft(watch) + LogLeft(watch));
-    ExpectCallsTo(kFade, {{1}}); // the announce flag passed on
-    ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
-    EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 4u);
+    ExpectCallsTo(kFade, {{1}});      // the announce flag passed on
+    ExpectCallsTo(kLayerKind, {{4}}); // (n): the new index
     EXPECT_EQ(Peek8(kLayerB + 576), 0x14u) << "the layer's mode of kind 4";
     EXPECT_EQ(Peek32(kDescRecord + 1252), 1u) << "its descriptor";
     EXPECT_EQ(LoggedIds(), std::vector<u32>{2629 + 4}) << "the index announced near the leader";

@@ -193,6 +193,8 @@ TEST_F(EffectDisplayTest, Id254HidesTheAnimationAndTheFlagWaitsForTheEffects) {
     EXPECT_EQ(Peek8(user + kEntAnim), 0xFFu);
     ExpectCallsTo(kSetAnim, {{user, 2}}); // turned to its direction
     EXPECT_EQ(OrderOf({kLead, kSetAnim, kUse}), (std::vector<u32>{kLead, kSetAnim, kUse}));
+    ExpectCallsTo(kLead, {{user, D, 1}}); // (user, entry, play flag of the first pass)
+    ExpectCallsTo(kUse, {{user, D}});
 }
 
 TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {

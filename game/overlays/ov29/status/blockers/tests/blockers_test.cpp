@@ -132,6 +132,12 @@ TEST_F(BlockersTest, Trait123OnClassOneTiles) {
         SetTraits(target, c.targetTraits);
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 1), c.want) << c.cls;
+        // (user, target, 123, 1), asked on class 1 tiles only.
+        if (c.cls == 1) {
+            ExpectCallsTo(kTrait, {{user, target, 123, 1}});
+        } else {
+            ExpectCallsTo(kTrait, {});
+        }
         EXPECT_EQ(Logged(), c.want ? std::vector<u32>{Id(0x02301A08)} : std::vector<u32>{});
         ExpectLogCalls(c.want ? std::vector<u32>{Id(0x02301A08)} : std::vector<u32>{});
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 0), c.want);
@@ -156,6 +162,12 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
         SetShieldBits(c.bits);
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockTileBit_routine, 1), c.want) << c.cls << "/" << c.side;
+        // (target, the table byte of the class), never for a byte 0.
+        if (c.cls == 0) {
+            ExpectCallsTo(kBit, {});
+        } else {
+            ExpectCallsTo(kBit, {{target, c.cls == 1 ? 9u : 12u}});
+        }
         if (c.want) {
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02301B28)});
             ExpectLogCalls(std::vector<u32>{Id(0x02301B28)});
@@ -199,6 +211,13 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
         SetTraits(target, c.targetTraits);
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.d5;
+        // (user, target, trait, 1): none under the special status, 24 only
+        // when 15 does not shield.
+        std::vector<fentest::ArgList> traits;
+        if (c.d5 != 14 && !c.bit38) traits.push_back({user, target, 15, 1});
+        if (c.d5 != 14 && !c.bit38 && (c.targetTraits.count(15) == 0 || c.userTraits.count(83) != 0))
+            traits.push_back({user, target, 24, 1});
+        ExpectCallsTo(kTrait, traits);
         EXPECT_EQ(Logged(), c.texts) << c.d5;
         ExpectLogCalls(c.texts);
         // The protection message shows the class-15 record of group 38.
