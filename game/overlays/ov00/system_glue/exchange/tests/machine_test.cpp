@@ -264,7 +264,7 @@ TEST_F(ExchangeMachineTest, EndScanCutsOnlyACompletedScanShort) {
     SetState(5);
     StepSends(11);
     EXPECT_TRUE(CallsTo(HookDivU64_routine.address).empty()) << "no time-out check";
-    for (u32 state : {kSesSetUp, kSesClosed, kSesFailed}) {
+    for (u32 state : {kSesSetUp, kSesReadyToScan, kSesScanOver, kSesClosed, kSesFailed}) {
         Wr(kGlobals + kSegState, state);
         fentest::MemoryWatch watch = WatchMemory();
         Run(SysgExchangeEndScan_routine.address, {});
