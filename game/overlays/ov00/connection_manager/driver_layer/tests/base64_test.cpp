@@ -51,7 +51,13 @@ TEST_F(Base64Test, EncodesRfc4648VectorsInEachVariant) {
     for (const Case& c :
          {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
           Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff\xbf", "+/+/"},
-          Case{"\x03\xe0\x7f\xbe", "A+B/vg=="}, Case{"\x65\xac\xf4", "Zaz0"}}) {
+          Case{"\x03\xe0\x7f\xbe", "A+B/vg=="}, Case{"\x65\xac\xf4", "Zaz0"},
+          // Every value 0 to 63 in order: each end of each character range.
+          Case{std::string("\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51"
+                           "\x55\x97\x61\x96\x9b\x71\xd7\x9f\x82\x18\xa3\x92\x59\xa7\xa2\x9a"
+                           "\xab\xb2\xdb\xaf\xc3\x1c\xb3\xd3\x5d\xb7\xe3\x9e\xbb\xf3\xdf\xbf",
+                           48),
+               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"}}) {
         std::string v1 = c.out, v0 = c.out;
         for (char& ch : v1) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch == '=' ? '.' : ch;
         for (char& ch : v0) ch = ch == '+' ? '*' : ch == '/' ? '!' : ch == '=' ? '~' : ch;
@@ -123,6 +129,17 @@ TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Base64CharValue_routine.address, {static_cast<u8>(ch)}), value) << ch;
         watch.ExpectUnchanged();
+    }
+    // Every byte against the alphabet's table, so each range's ends and their neighbours are seen.
+    for (u32 c = 0; c < 256; c++) {
+        u32 value = ~0u;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        if (c >= '0' && c <= '9') value = c - '0' + 52;
+        if (c == '+') value = 62;
+        if (c == '/') value = 63;
+        if (c == '=') value = 0;
+        EXPECT_EQ(Run(Base64CharValue_routine.address, {c}), value) << "byte " << c;
     }
 }
 

@@ -238,6 +238,13 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
         {15, ConnMgrStepNetwork_routine.address, 16, 1, true},
         {17, ConnMgrStepStopping_routine.address, 18, -1, true},
         {17, ConnMgrStepStopping_routine.address, 17, 0, false},
+        // Each end of each stage range, and the stages no step routine runs for.
+        {2, ConnMgrStepSearch_routine.address, 3, 0, false},
+        {6, ConnMgrStepSearch_routine.address, 6, 0, false},
+        {10, ConnMgrStepNetwork_routine.address, 12, 0, false},
+        {16, 0, 16, 1, true},
+        {18, 0, 18, -1, true},
+        {19, 0, 19, 0, false},
     };
     const u32 steps[] = {ConnMgrStepOpen_routine.address,    ConnMgrStepSearch_routine.address,
                          ConnMgrStepConnect_routine.address, ConnMgrStepLink_routine.address,
@@ -268,7 +275,7 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
                 rows.push_back(fentest::At8(kControl + kCcPeakOutcome, 0));
         if (c.releasesSearch) rows.push_back(fentest::At8(kControl + kCcAllocMask, 0x07));
         watch.ExpectChanges(rows);
-        EXPECT_EQ(ran, std::vector<u32>{c.routine});
+        EXPECT_EQ(ran, c.routine != 0 ? std::vector<u32>{c.routine} : std::vector<u32>{});
         EXPECT_EQ(masked, c.routine == ConnMgrStepSearch_routine.address);
         EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts left off";
         EXPECT_EQ(Ctl(kCcStage), c.next);
@@ -399,7 +406,20 @@ TEST_F(Layer2ControlTest, LinkQueriesAnswerOnlyWhileTheNetworkIsUp) {
     struct Case {
         u32 stage, linkKind, byte23, copied;
     } cases[] = {
-        {12, 8, 8, 1}, {12, 3, 3, 0}, {10, 4, 4, 1}, {16, 4, 4, 1}, {9, 4, 255, 0}, {17, 8, 255, 0}, {0, 8, 255, 0},
+        {12, 8, 8, 1},
+        {12, 3, 3, 0},
+        {10, 4, 4, 1},
+        {16, 4, 4, 1},
+        {9, 4, 255, 0},
+        {17, 8, 255, 0},
+        {0, 8, 255, 0},
+        // Only kinds 4 and 8 carry an identifier: their neighbours do not.
+        {12, 5, 5, 0},
+        {12, 7, 7, 0},
+        {12, 9, 9, 0},
+        {12, 12, 12, 0},
+        {12, 0, 0, 0},
+        {12, 0xFC, 0xFC, 0},
     };
     constexpr u32 kDest = 0x02109300;
     for (const Case& c : cases) {

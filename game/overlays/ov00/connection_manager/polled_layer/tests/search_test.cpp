@@ -279,6 +279,7 @@ TEST_F(Layer2SearchTest, GoodUntriedCandidateIsTakenAtOnce) {
         {2, kCmsScanning, 1, 20, 7, kCmsScanStopping},
         {6, kCmsScanStopping, 1, 3, 7, kCmsScanStopping}, // the stop already asked for
         {3, kCmsIdle, 1, 19, 3, kCmsIdle},
+        {3, kCmsIdle, 1, 0xC8, 7, kCmsIdle},          // a rating past a byte's sign is still good
         {6, kCmsConnecting, 1, 3, 6, kCmsConnecting}, // layer 1 refuses the stop: the stage stays
         {5, kCmsOpening, 1, 90, 5, kCmsOpening},
     };

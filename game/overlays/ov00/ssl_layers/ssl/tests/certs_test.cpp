@@ -206,6 +206,7 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
         {{0x05}, 5, 1, 0x0214FFFF},
         {{0x81, 0xC8}, 200, 2, 0x0214FFFE},
         {{0x80}, 0, 1},
+        {{0x7F}, 0x7F, 1}, // the last short form
         {{0x81, 0xC8}, 200, 2},
         {{0x84, 0x00, 0x00, 0x01, 0x00}, 256, 5},
         {{0x85, 0x00, 0x00, 0x00, 0x07, 0xD0}, 2000, 6}, // five octets, leading zeros
@@ -233,14 +234,24 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
         watch.ExpectChanges(watch.AsLeftWithin({{kCtx + kSslCertSignedStart, kCtx + kSslCertDigest}}) +
                             std::vector<fentest::ChangedBytes>{watch.Kept(kCursor, 4)});
     }
-    // An octet string at 1990 bytes: the cursor past it, nothing else.
-    PlantBytes(kBody, Der(0x30, Der(0x04, Bytes_(1990, 0))));
-    Plant32(kCursor, kBody);
-    {
+    // An octet string at 1990 bytes, and a sequence of exactly 2000: the cursor past it, nothing else.
+    for (u32 inner : {1990u, 1996u}) {
+        SCOPED_TRACE(inner);
+        PlantBytes(kBody, Der(0x30, Der(0x04, Bytes_(inner, 0))));
+        Plant32(kCursor, kBody);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 0, 0}, {0}).r0, 0u);
         watch.ExpectChanges(watch.AsLeftWithin({{kCtx + kSslCertSignedStart, kCtx + kSslCertDigest}}) +
-                            std::vector<fentest::ChangedBytes>{fentest::At32(kCursor, kBody + 4 + 4 + 1990)});
+                            std::vector<fentest::ChangedBytes>{fentest::At32(kCursor, kBody + 4 + 4 + inner)});
+    }
+    // A sequence of 2001 is refused, the cursor put back.
+    PlantBytes(kBody, Der(0x30, Der(0x04, Bytes_(1997, 0))));
+    Plant32(kCursor, kBody);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 0, 0}, {0}).r0, 1u);
+        watch.ExpectChanges(watch.AsLeftWithin({{kCtx + kSslCertSignedStart, kCtx + kSslCertDigest}}) +
+                            std::vector<fentest::ChangedBytes>{watch.Kept(kCursor, 4)});
     }
     // A child running past its parent's end, and nesting past any
     // certificate's depth, are refused.

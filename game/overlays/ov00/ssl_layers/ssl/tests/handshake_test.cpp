@@ -497,7 +497,32 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         r.insert(r.end(), {14, 0, 0, 0});
         return r;
     };
+    // A Finished whose length field and body are `n` bytes.
+    const auto finished = [](u8 n) {
+        Bytes_ r = {22, 3, 0, 0, static_cast<u8>(n + 4), 20, 0, 0, n};
+        for (u8 i = 0; i < n; i++) r.push_back(static_cast<u8>(0xA0 + i));
+        return r;
+    };
     const Case cases[] = {
+        // Only alert level 2 is fatal.
+        {{21, 3, 0, 0, 2, 3, 40}, 0},
+        // A handshake record shorter than a message header, a message one byte
+        // past the record and one that fills it exactly.
+        {{22, 3, 0, 0, 3, 14, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 5, 14, 0, 0, 2, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 5, 14, 0, 0, 1, 0}, 4},
+        // Message kinds beside the known ones, and a content type below them.
+        {{22, 3, 0, 0, 4, 3, 0, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 10, 0, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 12, 0, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 15, 0, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 17, 0, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 19, 0, 0, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 21, 0, 0, 0}, kSslStateFailed},
+        {{19, 3, 0, 0, 1, 0}, kSslStateFailed},
+        // A Finished one byte either side of 36.
+        {finished(35), kSslStateFailed},
+        {finished(37), kSslStateFailed},
         // Alerts: a warning is ignored, a fatal one fails; a ChangeCipherSpec
         // before the keys fails.
         {{21, 3, 0, 0, 2, 1, 0}, 0},

@@ -181,6 +181,9 @@ TEST_F(ExchangeMachineTest, TheChoiceSkipsUnusableRecordsAndTakesTheLaterOfEqual
     const std::vector<u8> low = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 31};
     const std::vector<u8> high = {127, 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
     const std::vector<u8> edges = {32, 126, 32, 126, 32, 126, 32, 126, 32, 126};
+    // All sixteen slots filled, only the last one usable: the walk reaches it.
+    std::vector<Entry> lastOnly(kSysgExchangeSlots, Entry{4 * 60, 1, 0});
+    lastOnly.back() = Entry{4 * 15};
     struct Case {
         std::vector<Entry> entries;
         s32 chosen;
@@ -194,6 +197,7 @@ TEST_F(ExchangeMachineTest, TheChoiceSkipsUnusableRecordsAndTakesTheLaterOfEqual
         {{{4 * 25}, {4 * 60, 3, kSpFlagUsable, edges}}, 1},
         {{{2}}, 0}, // level 0 qualifies
         {{{4 * 60, 1, 0}}, -1},
+        {lastOnly, 15},
         {{}, -1},
     };
     for (const Case& c : cases) {
@@ -260,7 +264,7 @@ TEST_F(ExchangeMachineTest, EndScanCutsOnlyACompletedScanShort) {
     SetState(5);
     StepSends(11);
     EXPECT_TRUE(CallsTo(HookDivU64_routine.address).empty()) << "no time-out check";
-    for (u32 state : {kSesSetUp, kSesClosed, kSesFailed}) {
+    for (u32 state : {kSesSetUp, kSesReadyToScan, kSesScanOver, kSesClosed, kSesFailed}) {
         Wr(kGlobals + kSegState, state);
         fentest::MemoryWatch watch = WatchMemory();
         Run(SysgExchangeEndScan_routine.address, {});
@@ -349,6 +353,22 @@ TEST_F(ExchangeMachineTest, WithoutBlockOrContextEveryStepFailsAndChangesNothing
     ASSERT_EQ(released.size(), 1u) << "only the context";
     EXPECT_EQ((std::vector<u32>{released[0].r0, released[0].r1, released[0].r2}),
               (std::vector<u32>{1, kContext - 32, 0x12345 + 32}));
+}
+
+TEST_F(ExchangeMachineTest, WaitingAndUnknownStatesChangeNothing) {
+    // 1, 3, 6 and 8 wait for the driver, 11 answers failed, above 11 was never set.
+    const std::pair<u32, u32> cases[] = {{kSesStarting, 1}, {kSesScanning, 1}, {kSesCmd11, 1}, {kSesClosing, 1},
+                                         {kSesFailed, 3},   {12, 1},           {13, 1},        {0xAAAAAAAA, 1}};
+    for (auto [state, result] : cases) {
+        SCOPED_TRACE(state);
+        Wr(kGlobals + kSegBlock, kBlock), Wr(kGlobals + kSegContext, kContext), Wr(kGlobals + kSegState, state);
+        PlantDistinct(kContext, kContextSize, state & 0xFF);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), result);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_TRUE(CallsTo(HookDivU64_routine.address).empty());
+    }
 }
 
 TEST_F(ExchangeMachineTest, StepCallbacksSetTheirStatesWhateverTheReply) {

@@ -305,6 +305,26 @@ TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
         EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
         watch.ExpectChanges({{kEntries, all}});
     }
+    // A count past 16 still fills only the sixteen entries, each from its slot, nothing after them.
+    Wr(kBlock + kSebCount, 17);
+    PlantDistinct(kBlock + kSebLevels, 32, 0x31);
+    PlantDistinct(kEntries + 16 * kSysgCandidateBytes, kSysgCandidateBytes, 0x32);
+    {
+        std::vector<u8> full;
+        for (u32 i = 0; i < 16; i++) {
+            std::vector<u8> entry(kSysgCandidateBytes, 0);
+            entry[kScValid] = 1;
+            const std::vector<u8> level = Bytes(kBlock + kSebLevels + 2 * i, 2);
+            std::copy(level.begin(), level.end(), entry.begin() + kScLevel);
+            const std::vector<u8> payload =
+                Bytes(kBlock + kSebPayloads + i * kSysgScanPayloadBytes, kSysgScanPayloadBytes);
+            std::copy(payload.begin(), payload.end(), entry.begin() + kScPayload);
+            full.insert(full.end(), entry.begin(), entry.end());
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
+        watch.ExpectChanges({{kEntries, full}});
+    }
     // A count read as negative copies none: the sixteen entries are only cleared.
     Wr(kBlock + kSebCount, 0x80000001);
     fentest::MemoryWatch watch = WatchMemory();

@@ -142,6 +142,24 @@ TEST_F(DrvRingTest, StartRefusals) {
     EXPECT_EQ(StartRing(3, 0xF, 127, 0), 0u);
     EXPECT_EQ(Ring(kLength), 512u);
     EXPECT_EQ(Ring(kMask), 0xFu);
+    // One byte more is refused after the set-up, the mask taken back.
+    SetState(9);
+    {
+        std::vector<u8> area(2080, 0);
+        const auto put = [&](u32 at, u32 v) {
+            area[at] = static_cast<u8>(v), area[at + 1] = static_cast<u8>(v >> 8);
+        };
+        put(2064, 509), put(2066, 1), put(kLength, 509), put(2070, 3);
+        EXPECT_EQ(StartRing(3, 1, 509, 0,
+                            [&](fentest::MemoryWatch& watch) {
+                                watch.ExpectChanges({{kArea, area}});
+                            }),
+                  6u);
+    }
+    // Port 15 is the last one let in.
+    EXPECT_EQ(StartRing(15, 1, 2, 0), 0u);
+    EXPECT_EQ(Ring(2070), 15u);
+    EXPECT_EQ(Ring(kMask), 1u);
     // The host alone with a record past a byte: the ring's own fields after
     // the clear, each a halfword (the record size's high byte, the length's),
     // in the order they are set up; then the block's send finds no peer.
