@@ -59,14 +59,16 @@ protected:
                                                   {kFrWaitFrames, 2},
                                                   {kFrPassFlag, 2},
                                                   {kFrMoveSpeed, 4}};
-        for (const auto& st : watch.Stores())
-            for (u32 frame : {ctx + kCtxFrame, ctx + kCtxSavedFrame}) {
-                if (st.address < frame || st.address >= frame + kFrSize) continue;
-                const auto it = widths.find(st.address - frame);
-                if (it != widths.end()) {
-                    EXPECT_GE(st.width, it->second) << std::hex << "store to frame +" << st.address - frame;
+        watch.ExpectFieldWidths(
+            [ctx](u32 a) {
+                for (u32 frame : {ctx + kCtxFrame, ctx + kCtxSavedFrame}) {
+                    if (a < frame || a >= frame + kFrSize) continue;
+                    const auto it = widths.find(a - frame);
+                    if (it != widths.end()) return it->second;
                 }
-            }
+                return 0u;
+            },
+            true);
     }
 
     // A pool word holding the address of a fresh global in the test area; returns that address.

@@ -112,12 +112,7 @@ protected:
         ExpectFieldWidths(watch, kind);
     }
     static void ExpectFieldWidths(MemoryWatch& watch, int kind = 1) {
-        for (const auto& st : watch.Stores()) {
-            const u32 width = FieldWidth(kind, st.address);
-            if (width != 0) {
-                EXPECT_EQ(st.width, width) << std::hex << "store to " << st.address;
-            }
-        }
+        watch.ExpectFieldWidths([kind](u32 a) { return FieldWidth(kind, a); });
     }
     static u32 FieldWidth(int kind, u32 a) {
         if (a >= kBlock && a < kBlock + kA1BlockSize)

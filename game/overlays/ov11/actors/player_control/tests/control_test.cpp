@@ -87,10 +87,8 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 code = Call(ControlInputPoll_routine, {kBlock, kMotion, kDir, kParam}, {kTarget, 0x1234}).r0;
         // The motion and parameter are words: a later store of a small motion over an earlier one shows only so.
-        for (const auto& st : watch.Stores())
-            if (st.address == kMotion || st.address == kParam || st.address == kTarget || st.address == kTarget + 4) {
-                EXPECT_EQ(st.width, 4u) << std::hex << st.address;
-            }
+        watch.ExpectFieldWidths(
+            [](u32 a) { return a == kMotion || a == kParam || a == kTarget || a == kTarget + 4 ? 4u : 0u; });
         if (rows)
             watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kBlock + kCbPendingMotion}}) + *rows);
         else

@@ -73,15 +73,12 @@ protected:
             {kFx + 0x16, 1},  {kFx + 0x32C, 4}, {kFx + 0x330, 4}, {kFx + 0x334, 4}, {kFx + 0x338, 2},
             {kFx + 0x33C, 4}, {kFx + 0x340, 4}, {kFx + 0x344, 4}, {kFx + 0x348, 4}, {kFx + 0x34C, 4},
             {kFx + 0x350, 4}, {kFx + 0x354, 1}, {kGlobal + 4, 4}, {kGlobal + 8, 4}, {kGlobal + 0xC, 4}};
-        for (const auto& st : watch.Stores()) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
-            }
-            if (st.address >= kRecords && st.address < kRecords + 40 * 64 && (st.address - kRecords) % 40 == 0x16) {
-                EXPECT_EQ(st.width, 2u) << std::hex << "set-up flag at " << st.address;
-            }
-        }
+        watch.ExpectFieldWidths([](u32 a) {
+            const auto it = widths.find(a);
+            if (it != widths.end()) return it->second;
+            // each record's set-up flag
+            return a >= kRecords && a < kRecords + 40 * 64 && (a - kRecords) % 40 == 0x16 ? 2u : 0u;
+        });
     }
 };
 

@@ -35,11 +35,10 @@ protected:
     // Every store of the call to a view field is a word but the origin flag's byte: a small mode or count
     // over a small one shows no other way.
     static void ExpectFieldWidths(MemoryWatch& watch) {
-        for (const auto& st : watch.Stores()) {
-            if (st.address < kViews || st.address >= kViews + 2 * kViewSize) continue;
-            const u32 at = (st.address - kViews) % kViewSize;
-            EXPECT_EQ(st.width, at == kVOriginValid ? 1u : 4u) << std::hex << "store to " << st.address;
-        }
+        watch.ExpectFieldWidths([](u32 a) {
+            if (a < kViews || a >= kViews + 2 * kViewSize) return 0u;
+            return (a - kViews) % kViewSize == kVOriginValid ? 1u : 4u;
+        });
     }
     u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
                      const std::vector<ChangedBytes>& changes) {

@@ -65,17 +65,17 @@ protected:
         static const std::map<u32, u32> request = {{kReqKind, 4},      {kReqScriptId, 2}, {kReqAreaId, 2},
                                                    {kReqSetNumber, 1}, {kReqKeepFlag, 1}, {kReqValue1, 2},
                                                    {kReqValue2, 2}};
-        for (const auto& st : watch.Stores()) {
-            u32 width = st.address == kHost + kHostState ? 4 : st.address == kHost + kHostBusy ? 1 : 0;
-            for (u32 req : {kHost + kHostCurrent, kHost + kHostPending})
-                if (st.address >= req && st.address < req + kReqSize) {
-                    const auto it = request.find(st.address - req);
-                    if (it != request.end()) width = it->second;
-                }
-            if (width != 0) {
-                EXPECT_GE(st.width, width) << std::hex << "store to " << st.address;
-            }
-        }
+        watch.ExpectFieldWidths(
+            [](u32 a) {
+                u32 width = a == kHost + kHostState ? 4 : a == kHost + kHostBusy ? 1 : 0;
+                for (u32 req : {kHost + kHostCurrent, kHost + kHostPending})
+                    if (a >= req && a < req + kReqSize) {
+                        const auto it = request.find(a - req);
+                        if (it != request.end()) width = it->second;
+                    }
+                return width;
+            },
+            true);
     }
     void Step() { Call(ScriptHostStep_routine, {}); }
     void Frame() { Call(ScriptHostFrame_routine, {}); }

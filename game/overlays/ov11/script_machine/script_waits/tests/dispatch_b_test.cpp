@@ -103,12 +103,10 @@ protected:
             {kCtx + kWWaitFrames, 2},     {kCtx + kWPassFlag, 2},      {kCtx + kWMoveSpeed, 4},
             {kCtx + kWMoveStart, 4},      {kCtx + kWMoveStart + 4, 4}, {kCtx + kWMoveTarget, 4},
             {kCtx + kWMoveTarget + 4, 4}, {kCtx + kWLevelTarget, 4},   {kCtx + kWTargetFacing, 1}};
-        for (const auto& st : watch.Stores()) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << std::hex << "store to " << st.address;
-            }
-        }
+        watch.ExpectFieldWidths([](u32 a) {
+            const auto it = widths.find(a);
+            return it != widths.end() ? it->second : 0u;
+        });
         return result;
     }
     // One frame as the state machine runs it: calls while they answer 1 and the state stays 3.
