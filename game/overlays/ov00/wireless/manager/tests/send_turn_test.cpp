@@ -290,19 +290,25 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
         {5, 1, 0x02100000, 250, 952, 2}, {6, 0, 0, 0, 0, 0},
         {0x10002, 0, 0, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        PlantDistinct(kOut, kWlBlockLocationBytes, c.block);
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, c.block, Slot(0)}), c.found)
-            << c.block;
-        if (!c.found) {
-            watch.ExpectUnchanged();
-            continue;
+    // Each block's location, or nothing written for a block the slot does not hold.
+    const auto locate = [this](const std::vector<Case>& rows) {
+        for (const Case& c : rows) {
+            PlantDistinct(kOut, kWlBlockLocationBytes, c.block);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, c.block, Slot(0)}),
+                      c.found)
+                << c.block;
+            if (!c.found) {
+                watch.ExpectUnchanged();
+                continue;
+            }
+            // The segment number is a byte: the three after it are kept.
+            watch.ExpectChanges(
+                {fentest::At32(kOut + kWbReceive, c.receive), fentest::At32(kOut + kWbLength, c.length),
+                 fentest::At32(kOut + kWbImageOffset, c.offset), fentest::At8(kOut + kWbSegment, c.k)});
         }
-        // The segment number is a byte: the three after it are kept.
-        watch.ExpectChanges({fentest::At32(kOut + kWbReceive, c.receive), fentest::At32(kOut + kWbLength, c.length),
-                             fentest::At32(kOut + kWbImageOffset, c.offset), fentest::At8(kOut + kWbSegment, c.k)});
-    }
+    };
+    locate(cases);
     // A total past 255 blocks is read whole: block 5 is within 0x105.
     Wr16(Slot(0) + kWsTotalBlocks, 0x105);
     PlantDistinct(kOut, kWlBlockLocationBytes, 9);
@@ -328,18 +334,7 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
         {0x338, 1, 0x02260000 + 250, 250, 0x32345 + 250, 2},
         {0x339, 0, 0, 0, 0, 0},
     };
-    for (const Case& c : large) {
-        PlantDistinct(kOut, kWlBlockLocationBytes, c.block);
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, c.block, Slot(0)}), c.found)
-            << c.block;
-        if (!c.found) {
-            watch.ExpectUnchanged();
-            continue;
-        }
-        watch.ExpectChanges({fentest::At32(kOut + kWbReceive, c.receive), fentest::At32(kOut + kWbLength, c.length),
-                             fentest::At32(kOut + kWbImageOffset, c.offset), fentest::At8(kOut + kWbSegment, c.k)});
-    }
+    locate(large);
 }
 
 TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer) {

@@ -237,16 +237,19 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
         {2, 159, 90, 159, 1}, // -159 and -159 wrap while the timer (now 1) runs
         {1, 150, 80, 158, 1}, // the timer goes to 0: nothing reaches the edge
     };
-    for (const StepCase& s : steps) {
+    // One step from the timer word: the timer and the three places at their widths (the moves are recorded).
+    const auto step = [this](const StepCase& s) {
         SCOPED_TRACE(s.timerBefore);
         Plant32(kBlock + 4, s.timerBefore);
-        // The timer and the three places at their widths (the moves are recorded).
         EXPECT_EQ(CallChanging(ParticleSweepStep_routine, {},
                                {fentest::At32(kBlock + 4, s.timerBefore - 1),
                                 fentest::At16(kBlock + 140, static_cast<u32>(s.x0)),
                                 fentest::At16(kBlock + 144, static_cast<u32>(s.x1)),
                                 fentest::At16(kBlock + 148, static_cast<u32>(s.x2))}),
                   s.answer);
+    };
+    for (const StepCase& s : steps) {
+        step(s);
         EXPECT_EQ(Peek32(kBlock + 4), s.timerBefore - 1);
         EXPECT_EQ((std::vector<s32>{X(kBlock, 0), X(kBlock, 1), X(kBlock, 2)}), (std::vector<s32>{s.x0, s.x1, s.x2}));
     }
@@ -272,20 +275,7 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
 
     // The timer is a whole word: one past 0xFFFF still counts down, and one
     // left at 0x10000 still runs, so the particles at the edge wrap.
-    const struct {
-        u32 timerBefore;
-        s32 x0, x1, x2;
-    } wide[] = {{0x10001, 159, 159, 159}, {0x10000, 150, 149, 158}};
-    for (const auto& s : wide) {
-        SCOPED_TRACE(s.timerBefore);
-        Plant32(kBlock + 4, s.timerBefore);
-        EXPECT_EQ(CallChanging(ParticleSweepStep_routine, {},
-                               {fentest::At32(kBlock + 4, s.timerBefore - 1),
-                                fentest::At16(kBlock + 140, static_cast<u32>(s.x0)),
-                                fentest::At16(kBlock + 144, static_cast<u32>(s.x1)),
-                                fentest::At16(kBlock + 148, static_cast<u32>(s.x2))}),
-                  1u);
-    }
+    for (const StepCase& s : {StepCase{0x10001, 159, 159, 159, 1}, StepCase{0x10000, 150, 149, 158, 1}}) step(s);
 }
 
 TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {
