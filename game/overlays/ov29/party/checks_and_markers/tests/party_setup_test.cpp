@@ -231,6 +231,14 @@ TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
     EXPECT_EQ(S16(ActorData(1) + kDataValue0E), 0);
     EXPECT_EQ(Lines(), (std::vector<std::pair<u32, u32>>{{a, kChanged}, {b, kChanged}}));
     EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(2)) << "the last one named";
+    // A bonus of 1, the least that counts, is given all the same.
+    ForgetCalls();
+    SetMs16(0x2000, 1);
+    Call(PartyPointsBonusAtSetup_routine, {});
+    EXPECT_EQ(Arg(kAddPoints, 0), (std::vector<u32>{a, b}));
+    EXPECT_EQ(Arg(kAddPoints, 1), (std::vector<u32>{1, 1}));
+    EXPECT_EQ(S16(ActorData(0) + kDataValue0E), 13);
+    EXPECT_EQ(S16(ActorData(2) + kDataValue0E), 8);
 }
 
 TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
