@@ -137,6 +137,12 @@ TEST_F(PartySetupTest, GridKindClass) {
 TEST_F(PartySetupTest, SavedTilesAndDirections) {
     const u32 leader = PartyEntity(0), one = PartyEntity(1), two = PartyEntity(2);
     EmptySlot(3);
+    // An actor in the slot after the party's four, with a tile and a direction
+    // where a fifth saved pair and byte would lie: never moved nor turned.
+    PartyEntity(4);
+    SetMs16(0xCCEC + 4 * 4, 14);
+    SetMs16(0xCCEE + 4 * 4, 25);
+    SetMs8(0xCD10, 5);
     for (u32 slot = 0; slot < 4; slot++) {
         SetMs16(0xCCEC + 4 * slot, 10 + slot);
         SetMs16(0xCCEE + 4 * slot, 20 + slot);
