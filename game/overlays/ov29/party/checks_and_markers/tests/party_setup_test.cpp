@@ -351,6 +351,7 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     const u32 two = PartyEntity(2), three = PartyEntity(3);
     Free(Actor(1));
     Plant32(Ms(kMsEntityPtrTable) + 4, Actor(1)); // a record whose kind word is 0
+    PartyEntity(4);                               // the slot after the party's four: never listed
     struct Seen {
         std::vector<u32> list;
         std::vector<u8> instance;
@@ -410,6 +411,7 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 4),
               (std::vector<u32>{leader, Actor(1), two, three}));
     EXPECT_NE(seen[0].list[4], 0u) << "no end word after four";
+    EXPECT_NE(seen[0].list[4], Actor(4)) << "nor the slot after them";
     // A null slot between members is none, whatever lies near address 0.
     seen.clear();
     EmptySlot(1);
