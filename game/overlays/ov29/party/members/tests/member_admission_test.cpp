@@ -131,7 +131,8 @@ TEST_F(MemberAdmissionTest, RoomByCountAndSizes) {
         {{0, 0, 0, 3}, 3, 0}, // 6
     };
     for (const auto& c : cases) {
-        Fill(kMembers, 4 * 104, 0);
+        Fill(kMembers, 5 * 104, 0);
+        InUse(4, 3); // the record after the four, in use and large: neither counted nor sized
         for (u32 i = 0; i < c.kinds.size(); i++)
             if (c.kinds.size() < 4 || c.kinds[i] != 0 || c.candKind == 0) InUse(i, c.kinds[i]);
         Candidate(1, 0xFA, c.candKind);
