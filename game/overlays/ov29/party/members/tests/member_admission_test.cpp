@@ -200,6 +200,7 @@ TEST_F(MemberAdmissionTest, ReleaseOffersOnlyRecordsInUse) {
     InUse(1, 3);
     InUse(2, 3);
     InUse(3, 1);
+    InUse(4, 3);           // the record after the four: never offered
     Candidate(1, 0xFA, 1); // 8 of 6; 5 once member 2 is released
     Put8(Member(0), 0xFE); // free: bit 0 clear
     std::vector<std::vector<u32>> offered;
