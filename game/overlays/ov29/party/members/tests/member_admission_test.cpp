@@ -320,6 +320,9 @@ TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {
     }
     Put8(Member(1), 0x0B);
     Put8(Member(3) + 1, 1); // the byte beside a released record's flags is kept
+    // The record after the four, in use with a reserved index: not the party's, kept.
+    InUse(4, 1);
+    Put16(Member(4) + 8, 701);
     // Released: 700 reserved, 703 with no entry, -2 negative; 5 kept. Only
     // the released records' flag bytes change.
     const std::vector<fentest::ChangedBytes> released = {fentest::At8(Member(0), 0), fentest::At8(Member(2), 0),
