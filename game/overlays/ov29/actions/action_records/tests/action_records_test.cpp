@@ -270,7 +270,11 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     Ref(0, 3);
     ItemsChanging(ConsumeItemByRef_routine, {Actor(0), 0}, {fentest::ZerosAt(kArray + 12, 6)});
     EXPECT_TRUE(CallsTo(kRoster).empty());
-    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    // Cleared, then the party redrawn once: its records handed over, each
+    // party actor's bonus rebuilt.
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
+    ExpectCallsTo(kRecsRoutine, {{kArray, 50}});
+    ExpectCallsTo(kBonus, {{Actor(0)}, {Actor(1)}, {Actor(2)}, {Actor(3)}});
 
     // A member's held item with a holder: its copy in the list goes first.
     ForgetCalls();
@@ -282,6 +286,9 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     ASSERT_EQ(CallsTo(kRoster).size(), 1u);
     EXPECT_EQ(CallsTo(kRoster)[0].r0, 2u);
     EXPECT_EQ(CallsTo(kRoster)[0].r1, 1u);
+    // The holder's copy pruned before the clear; the redraw after both.
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kRoster, kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
+    ExpectCallsTo(kRecsRoutine, {{kArray, 50}});
 
     // On a tile: only the tile routine, with the first reference's pair.
     ForgetCalls();

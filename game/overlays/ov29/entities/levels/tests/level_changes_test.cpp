@@ -283,7 +283,7 @@ TEST_F(LevelChangesTest, TotalsPastAHalfwordAndPointGainsPastAByte) {
     const struct {
         bool raise;
         u32 from, by, level, total;
-    } steps[] = {{true, 3, 2, 5, 160000}, {false, 5, 2, 3, 119999}};
+    } steps[] = {{true, 3, 2, 5, 160000}, {false, 5, 2, 3, 119999}, {false, 4, 2, 2, 79999}}; // 2: just above 1
     for (const auto& c : steps) {
         Level(c.from, 40000 * (c.from - 1) + 10);
         Stats(300, 300, 0, {20, 20, 20, 20});

@@ -122,6 +122,7 @@ TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
     SetAction(d, 1, 0x01, 1, 1, 0x0003);
     SetAction(d, 2, 0x00, 1, 1, 0x0100);
     SetAction(d, 3, 0x01, 1, 1, 0x8100); // the last record
+    SetAction(d, 4, 0x01, 1, 1, 0x0100); // the fifth record, past the four: never touched
     Points(10, 0, 10);
     fentest::MemoryWatch cleared = WatchMemory();
     Call(RecomputeEntityBonus_routine, {e});
@@ -144,6 +145,9 @@ TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
     EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0100u);
     EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0103u);
     EXPECT_EQ(Peek16(Action(d, 3) + 2), 0x8100u);
+    conditions.clear();
+    Call(RecomputeEntityBonus_routine, {e});
+    EXPECT_EQ(Peek16(Action(d, 4) + 2), 0x0100u) << "past the last record";
 }
 
 TEST_F(PointsMaxTest, ShieldResetOnlyWhenTheGateDropsFrom2) {
@@ -180,6 +184,7 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
     SetAction(d, 1, 0x01, 31, 0, 0x0100);
     SetAction(d, 2, 0x00, 30, 4);
     SetAction(d, 3, 0x01, 30, 1); // the last record
+    SetAction(d, 4, 0x01, 30, 3); // the fifth record, past the four: neither counted nor flagged
     Put16(kAdjust, 10);           // the 0x100 amount: 95 + 10 is capped at 99
     conditions = {{e, 57}};
     Points(100, 0, 40);

@@ -325,9 +325,13 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
         {"party side: half the points", 0, 41, 0, 0, false, 20},
         {"party side with trait 2: a quarter", 0, 41, 2, 0, false, 10},
         {"party side at 1 point: raised to 1", 0, 1, 2, 0, false, 1},
+        {"party side at 4 points: 2, not raised", 0, 4, 0, 0, false, 2},
         {"party side, spared at 1 point", 0, 1, 0, 0, true, 0},
         {"other side: the amount", 1, 10, 0, 0, false, 30},
         {"other side spared: one less than the points", 1, 10, 0, 0, true, 9},
+        {"other side spared at the amount's points: one less", 1, 30, 0, 0, true, 29},
+        {"other side spared one point above the amount: the amount", 1, 31, 0, 0, true, 30},
+        {"other side spared at 0 points: nothing", 1, 0, 0, 0, true, 0},
         {"other side with trait 2: half, no floor", 1, 100, 2, 0, false, 15},
         // The points are a signed halfword.
         {"party side at 300 points: half", 0, 300, 0, 0, false, 150},

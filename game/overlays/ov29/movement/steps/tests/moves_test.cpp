@@ -203,11 +203,12 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     EXPECT_EQ(TileOf(target), Tile2(55, 13));
     EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 12));
     EXPECT_TRUE(damage.empty());
-    // Toward column 0 and row 0: the tile past them is negative, off the grid.
+    // Toward column 0 and row 0: the tile past them is negative, off the
+    // grid; down, the last row 31 is the grid's.
     const struct {
         u32 dir;
         Tile2 from, landing;
-    } edges[] = {{6, {2, 13}, {0, 13}}, {4, {30, 1}, {30, 0}}};
+    } edges[] = {{6, {2, 13}, {0, 13}}, {4, {30, 1}, {30, 0}}, {0, {30, 29}, {30, 31}}};
     for (const auto& c : edges) {
         Forget();
         Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);

@@ -254,6 +254,7 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     const u32 p2 = Stand(2, 8, 9);
     ForgetCalls();
     const u32 p3 = Stand(3, 11, 2); // the last slot, to the left
+    Stand(4, 14, 2);                // the first second-list slot, past the party: not turned
     Put8(e + kEntAnimStep, 9);
     CallChanging(PartyFaceEntity_routine, {other}, Shown(0, 3) + Shown(2, 4) + Shown(3, 6)); // p2 straight up
     ExpectCallsTo(kAnimDirect, {{e, 7, 3}, {p2, 7, 4}, {p3, 7, 6}});

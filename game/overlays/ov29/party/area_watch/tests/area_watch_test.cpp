@@ -349,18 +349,25 @@ TEST_F(AreaWatchTest, WatcherBesideOrBoxedInIsNotMoved) {
     for (s32 y = 7; y <= 9; y++)
         for (s32 x = 12; x <= 14; x++)
             if (x != 13 || y != 8) Wall(x, y);
-    for (s32 wx : {14, 30}) {
+    // Beside is at most one column and one row away, either way; two in
+    // either is not.
+    const struct {
+        s32 x, y;
+        bool beside;
+    } watchers[] = {{14, 9, true}, {12, 7, true}, {15, 9, false}, {13, 10, false}, {11, 8, false}, {30, 9, false}};
+    for (const auto& w : watchers) {
+        const s32 wx = w.x;
         ForgetCalls();
         boxes.clear();
         placeAsked.clear();
         warped.clear();
         Amounts(50, 0, 80);
         SetMs8(kMsByte7C8, 1);
-        Place(watcher, wx, 9);
+        Place(watcher, wx, w.y);
         Run();
-        EXPECT_TRUE(warped.empty()) << wx;
-        EXPECT_EQ(placeAsked.size(), wx == 14 ? 0u : 8u) << wx;
-        EXPECT_EQ(boxes.back(), (Box{kLeaving, kSpeaker, 1})) << wx;
+        EXPECT_TRUE(warped.empty()) << wx << "," << w.y;
+        EXPECT_EQ(placeAsked.size(), w.beside ? 0u : 8u) << wx << "," << w.y;
+        EXPECT_EQ(boxes.back(), (Box{kLeaving, kSpeaker, 1})) << wx << "," << w.y;
     }
 }
 

@@ -259,6 +259,8 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
         {"nothing owed", 50, 50, 0, 1, 1000, 0, {}, {}, 0},
         {"overpaid", 50, 20, 1, 1, 1000, 0, {}, {}, 0},
         {"not asked", 50, 80, 0, 1, 1000, 1, {}, {}, 0},
+        {"one owed, not asked", 50, 51, 0, 1, 1000, 1, {}, {}, 0},
+        {"one owed, paid", 50, 51, 1, 1, 1, 0, {kPaid}, {0}, 1},
         {"declined", 50, 80, 1, 2, 1000, 1, {}, {}, 1},
         {"not enough", 50, 80, 1, 1, 29, 2, {kNotEnough}, {}, 1},
         {"exactly enough", 50, 80, 1, 1, 30, 0, {kPaid}, {0}, 1},

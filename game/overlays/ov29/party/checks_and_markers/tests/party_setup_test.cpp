@@ -137,6 +137,12 @@ TEST_F(PartySetupTest, GridKindClass) {
 TEST_F(PartySetupTest, SavedTilesAndDirections) {
     const u32 leader = PartyEntity(0), one = PartyEntity(1), two = PartyEntity(2);
     EmptySlot(3);
+    // An actor in the slot after the party's four, with a tile and a direction
+    // where a fifth saved pair and byte would lie: never moved nor turned.
+    PartyEntity(4);
+    SetMs16(0xCCEC + 4 * 4, 14);
+    SetMs16(0xCCEE + 4 * 4, 25);
+    SetMs8(0xCD10, 5);
     for (u32 slot = 0; slot < 4; slot++) {
         SetMs16(0xCCEC + 4 * slot, 10 + slot);
         SetMs16(0xCCEE + 4 * slot, 20 + slot);
@@ -231,6 +237,14 @@ TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
     EXPECT_EQ(S16(ActorData(1) + kDataValue0E), 0);
     EXPECT_EQ(Lines(), (std::vector<std::pair<u32, u32>>{{a, kChanged}, {b, kChanged}}));
     EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(2)) << "the last one named";
+    // A bonus of 1, the least that counts, is given all the same.
+    ForgetCalls();
+    SetMs16(0x2000, 1);
+    Call(PartyPointsBonusAtSetup_routine, {});
+    EXPECT_EQ(Arg(kAddPoints, 0), (std::vector<u32>{a, b}));
+    EXPECT_EQ(Arg(kAddPoints, 1), (std::vector<u32>{1, 1}));
+    EXPECT_EQ(S16(ActorData(0) + kDataValue0E), 13);
+    EXPECT_EQ(S16(ActorData(2) + kDataValue0E), 8);
 }
 
 TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
@@ -337,6 +351,7 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     const u32 two = PartyEntity(2), three = PartyEntity(3);
     Free(Actor(1));
     Plant32(Ms(kMsEntityPtrTable) + 4, Actor(1)); // a record whose kind word is 0
+    PartyEntity(4);                               // the slot after the party's four: never listed
     struct Seen {
         std::vector<u32> list;
         std::vector<u8> instance;
@@ -396,6 +411,7 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 4),
               (std::vector<u32>{leader, Actor(1), two, three}));
     EXPECT_NE(seen[0].list[4], 0u) << "no end word after four";
+    EXPECT_NE(seen[0].list[4], Actor(4)) << "nor the slot after them";
     // A null slot between members is none, whatever lies near address 0.
     seen.clear();
     EmptySlot(1);

@@ -131,7 +131,8 @@ TEST_F(MemberAdmissionTest, RoomByCountAndSizes) {
         {{0, 0, 0, 3}, 3, 0}, // 6
     };
     for (const auto& c : cases) {
-        Fill(kMembers, 4 * 104, 0);
+        Fill(kMembers, 5 * 104, 0);
+        InUse(4, 3); // the record after the four, in use and large: neither counted nor sized
         for (u32 i = 0; i < c.kinds.size(); i++)
             if (c.kinds.size() < 4 || c.kinds[i] != 0 || c.candKind == 0) InUse(i, c.kinds[i]);
         Candidate(1, 0xFA, c.candKind);
@@ -199,6 +200,7 @@ TEST_F(MemberAdmissionTest, ReleaseOffersOnlyRecordsInUse) {
     InUse(1, 3);
     InUse(2, 3);
     InUse(3, 1);
+    InUse(4, 3);           // the record after the four: never offered
     Candidate(1, 0xFA, 1); // 8 of 6; 5 once member 2 is released
     Put8(Member(0), 0xFE); // free: bit 0 clear
     std::vector<std::vector<u32>> offered;
@@ -318,6 +320,9 @@ TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {
     }
     Put8(Member(1), 0x0B);
     Put8(Member(3) + 1, 1); // the byte beside a released record's flags is kept
+    // The record after the four, in use with a reserved index: not the party's, kept.
+    InUse(4, 1);
+    Put16(Member(4) + 8, 701);
     // Released: 700 reserved, 703 with no entry, -2 negative; 5 kept. Only
     // the released records' flag bytes change.
     const std::vector<fentest::ChangedBytes> released = {fentest::At8(Member(0), 0), fentest::At8(Member(2), 0),

@@ -106,9 +106,14 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     // The last slot, a member number beyond a byte (record 1 is reserved for none).
     const u32 reserved = Member(3, 0x101, kReservedB);
     Put16(kMembers + 104 * 1 + 8, static_cast<u32>(-3));
-    for (u32 slot = 0; slot < 4; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
+    // A leader in the slot after the party's four is not the party's: it stays.
+    const u32 past = Member(4, 0, 5);
+    Put8(ActorData(4) + kDataLeader, 1);
+    for (u32 slot = 0; slot < 5; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
     fentest::MemoryWatch watch = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
+    EXPECT_EQ(Peek8(past + kEntActive), 1u) << "past the party";
+    EXPECT_EQ(Peek8(ActorData(4) + kDataNoExtraStep), 0xA5u) << "past the party";
     // The departure marks and the leaving entities' active bytes, no others.
     ExpectPartyChanges(watch, {fentest::At8(leader + kEntActive, 0), fentest::At8(reserved + kEntActive, 0),
                                fentest::At8(ActorData(0) + kDataNoExtraStep, 1),

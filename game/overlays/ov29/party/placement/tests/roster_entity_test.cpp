@@ -534,6 +534,10 @@ TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
     Plant32(kScratch + 0x200, 0x12345678);
     const u32 a = PutActor(0);
     SetParty({a});
+    // A leader in the slot after the party's four is not the party's.
+    const u32 past = PutActor(4);
+    Put8(Data(past) + kDataLeader, 1);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * kPartySlots, past);
     SetMs32(kMsFollowed, 0);
     CallChanging(RecordLeaderStartTile_routine, {}, {}); // no focus, the tile word kept
 }
