@@ -63,7 +63,7 @@ TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
     MemoryWatch watch = WatchMemory();
     Call(SpriteMgrCreate_routine, {});
     watch.ExpectChanges(want);
-    ExpectFieldWidths(watch);
+    CheckStoreWidths(watch);
     ExpectCallsTo(MemAlloc_routine, {{0x380, 6}}); // (size, kind)
     const auto a = CallsTo(Ov10Fn2bda84_routine.address), b = CallsTo(Ov10Fn2bdb80_routine.address);
     ASSERT_EQ(a.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SpriteGfxAlloc_routine, {s, kRequest}).r0, c.result);
         watch.ExpectChanges(want);
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
                          At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 0), At32(kOut, static_cast<u32>(c.sx)),
                          At32(kOut + 4, static_cast<u32>(c.outY))});
         diff.ExpectChanges(want);
-        ExpectFieldWidths(diff);
+        CheckStoreWidths(diff);
         EXPECT_EQ(Count(ObjRecTick_routine.address), c.drawn);
         if (!c.drawn) continue;
         // One animation step, the attribute override, one tick: each on the sprite's own record.
@@ -194,7 +194,7 @@ TEST_F(SpritePlacementTest, LongBlinkPeriodsKeepTheirWholeHalfwords) {
         else
             want.insert(want.end(), {At16(s + kSprRecX, 576), At16(s + kSprRecY, 304), At16(s + kSprRecDepth, 0)});
         diff.ExpectChanges(want);
-        ExpectFieldWidths(diff);
+        CheckStoreWidths(diff);
         // Speed 0x100 from an empty accumulator: one step with the accumulator back at 0.
         ExpectCallList({{ObjRecSubUpdate_routine.address, {s + kSprRec, 0}},
                         {ObjRecSetParams6_routine.address, {s + kSprRec, s + kSprAttr}},
@@ -262,7 +262,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
         MemoryWatch watch = WatchMemory();
         Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2});
         watch.ExpectChanges(rows);
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     };
     const std::vector<ChangedBytes> started = {At16(s + kSprFxId, 0x8107), At8(s + kSprFxByte, 3),
                                                At8(s + kSprFxAnchor, 2), At16(s + kSprFxState, 0)};
@@ -407,7 +407,7 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {anchor});
         watch.ExpectChanges(
             {At16(s + kSprFxId, 9), At8(s + kSprFxByte, 1), At8(s + kSprFxAnchor, got), At16(s + kSprFxState, 0)});
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
     ExpectCallsTo(Ov10Fn2bf00c_routine, {{9}});
 }
@@ -522,7 +522,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         MemoryWatch watch = WatchMemory();
         Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0});
         watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
         ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
         if (c.anchored) {
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r1, s + kSprRec);
@@ -550,7 +550,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0}).r0, 0u);
         watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
     EXPECT_TRUE(CallsTo(Ov10EffectMove_routine.address).empty());
     EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
@@ -562,7 +562,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallAt(address, {t, kPos, 16 * 256}).r0, 1u);
         watch.ExpectChanges(watch.AsLeftWithin({{t, t + kSprSize}}));
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
         EXPECT_EQ(offset, (std::vector<u32>{100, 34})) << "drawn 16 pixels up";
         // The effect of this sprite, at its depth (50 - 10 + 112 + 4).
         const auto moves = CallsTo(Ov10EffectMove_routine.address);

@@ -47,11 +47,11 @@ protected:
     }
     // Only the sprite and the manager's tables change (the fields are the tests' own checks; the
     // allocator's tests check the tables).
-    static void Within(MemoryWatch& watch, u32 s, bool tables = true) {
+    void Within(MemoryWatch& watch, u32 s, bool tables = true) {
         std::vector<std::pair<u32, u32>> ranges = {{s, s + kSprSize}};
         if (tables) ranges.push_back({kMgr, kMgr + kMgrSize});
         watch.ExpectChanges(watch.AsLeftWithin(ranges));
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(SpriteRecordTest, FlagsGiveDepthBaseTemplateAndBlink) {
         diff.ExpectChanges({At16(s + kSprFlags, c.flags), At32(s + kSprDepthBase, c.depth), At16(s + 0, t | 0xF0),
                             At16(s + 2, t | 0xFFF), At16(s + 4, t | 0xFFF), At16(s + 6, t | 0xF0 | c.h3Extra),
                             At16(s + 8, t | 0xFFF), At16(s + 10, t | 0xFFF), At16(s + kSprBlink, 0)});
-        ExpectFieldWidths(diff);
+        CheckStoreWidths(diff);
     }
     struct Blink {
         u32 flags, counter, after;
@@ -128,7 +128,7 @@ TEST_F(SpriteRecordTest, ClearLeavesTheEmptySprite) {
                                                   At8(s + kSprSlotId, 0xFF),
                                                   At16(s + kSprSlots, 0),
                                                   At32(s + kSprDepthBase, 0)});
-    ExpectFieldWidths(watch);
+    CheckStoreWidths(watch);
 }
 
 TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
@@ -183,7 +183,7 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
         else
             want.push_back(At8(s + kSprRequest, c.kindB ? 1 : 0));
         watch.ExpectChanges(want);
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
         EXPECT_EQ(Peek16(s + kSprFlags), c.flagsWord >> 16);
         EXPECT_EQ(Peek8(s + kSprRequest), c.kindB ? 1u : 0u);
         EXPECT_EQ(S16(s + kSprRes), static_cast<s32>(c.res));
@@ -317,7 +317,7 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
                              At8(c + kSprFxByte, 0xFF),
                              At16(c + kSprFxHandle, 0xFFFF),
                              At8(c + kSprFxAnchor, 0xFF)});
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(Bytes(c + 0x10, 0x80), Bytes(s + 0x10, 0x80));
     EXPECT_EQ(Peek16(c + kSprFlags), 0x4200u);

@@ -127,15 +127,7 @@ protected:
     // No store of the call to a sprite field or a manager table word is narrower than the field: a small value
     // over a small one shows no other way (a wider one, a copy of the record, spoils a neighbour the changes
     // show).
-    static void ExpectFieldWidths(MemoryWatch& watch) { watch.ExpectFieldWidths(FieldWidth, true); }
-    u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
-                     const std::vector<ChangedBytes>& changes) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectChanges(changes);
-        ExpectFieldWidths(watch);
-        return result;
-    }
+    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth, true); }
 };
 
 } // namespace spritetest

@@ -55,7 +55,7 @@ TEST_F(ViewCommandTest, SettersWriteTheirFieldsAndNothingElse) {
         MemoryWatch watch = WatchMemory();
         Call(c.routine, {1, 9, c.third, c.fourth});
         watch.ExpectChanges({ChangedBytes{kViews, bytes}});
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(ViewCommandTest, ResetTakesTheInitialTargetAndOriginAndStopsEverything) {
         At32(v + kVSlot, 0xFFFFFFFF)};
     for (u32 field = kVShake; field <= kVShakeY; field += 4) want.push_back(At32(v + field, 0));
     diff.ExpectChanges(want);
-    ExpectFieldWidths(diff);
+    CheckStoreWidths(diff);
     // The origin query copies the pair and answers the valid byte.
     const u32 pair = 0x02150300;
     Put8(v + kVOriginValid, 0x81);
@@ -95,13 +95,13 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
     MemoryWatch same = WatchMemory();
     Call(Ov11Record84Shake_routine, {0, 1, 5, 9});
     same.ExpectChanges({At32(v + kVShakeAmp, 5), At32(v + kVShakePeriod, 9), At32(v + kVShake, 1)});
-    ExpectFieldWidths(same);
+    CheckStoreWidths(same);
     // A new mode restarts the count and both offsets.
     MemoryWatch other = WatchMemory();
     Call(Ov11Record84Shake_routine, {0, 2, 6, 10});
     other.ExpectChanges({At32(v + kVShake, 2), At32(v + kVShakeCount, 0), At32(v + kVShakeX, 0),
                          At32(v + kVShakeY, 0), At32(v + kVShakeAmp, 6), At32(v + kVShakePeriod, 10)});
-    ExpectFieldWidths(other);
+    CheckStoreWidths(other);
     EXPECT_EQ((std::vector<s32>{Field(0, kVShake), Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp),
                                 Field(0, kVShakePeriod)}),
               (std::vector<s32>{2, 0, 0, 6, 10}));

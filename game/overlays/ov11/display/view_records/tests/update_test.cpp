@@ -31,7 +31,7 @@ protected:
         MemoryWatch watch = WatchMemory();
         Call(Ov11Record84Update_routine, {});
         watch.ExpectChanges(watch.AsLeftWithin({{kViews, kViews + 2 * kViewSize}}));
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
     std::vector<s32> Centre(u32 v) { return {Field(v, kVCentreX), Field(v, kVCentreY)}; }
     static s32 Div(s64 n, s64 d) { return static_cast<s32>(n / d); } // truncating, as the division hook
@@ -197,7 +197,7 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
                              ZerosAt(v0 + kVShakeX, 8), At32(v0 + kVOriginX, 0x10080), At32(v0 + kVOriginY, 0x100A0),
                              At8(v0 + kVOriginValid, 1), At32(v1 + kVOriginX, 0x10080), At32(v1 + kVOriginY, 0x100A0),
                              At8(v1 + kVOriginValid, 1)});
-        ExpectFieldWidths(watch);
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ((std::vector<s32>{Field(0, kVOriginX), Field(0, kVOriginY)}), (std::vector<s32>{0x10080, 0x100A0}));
     EXPECT_EQ((std::vector<s32>{Field(1, kVOriginX), Field(1, kVOriginY)}), (std::vector<s32>{0x10080, 0x100A0}));

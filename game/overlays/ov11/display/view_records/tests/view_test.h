@@ -34,19 +34,11 @@ protected:
     void Set(u32 v, u32 field, s32 value) { Plant32(View(v) + field, static_cast<u32>(value)); }
     // Every store of the call to a view field is a word but the origin flag's byte: a small mode or count
     // over a small one shows no other way.
-    static void ExpectFieldWidths(MemoryWatch& watch) {
+    void CheckStoreWidths(MemoryWatch& watch) override {
         watch.ExpectFieldWidths([](u32 a) {
             if (a < kViews || a >= kViews + 2 * kViewSize) return 0u;
             return (a - kViews) % kViewSize == kVOriginValid ? 1u : 4u;
         });
-    }
-    u32 CallChanging(const fen::Routine& routine, std::initializer_list<u32> args,
-                     const std::vector<ChangedBytes>& changes) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectChanges(changes);
-        ExpectFieldWidths(watch);
-        return result;
     }
 };
 
