@@ -303,18 +303,23 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
         u32 id, flags;
         bool passes;
     } cases[] = {{1, 0x02000000, true}, {0, 0x02000000, false}, {1, 0, false}, {2, 0x02000000, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+    // Starts the planted image: it runs its initialisers and stays, or it is wiped and the start halts.
+    const auto start = [&](u32 id, const std::vector<u8>& bytes, u32 flags, bool passes) {
         events.clear();
-        PlantRecord(kInfo, c.id, static_cast<u32>(image.size()), 0, c.flags);
-        PlantString(kLoad, image);
+        PlantRecord(kInfo, id, static_cast<u32>(bytes.size()), 0, flags);
+        PlantBytes(kLoad, bytes);
         MemoryWatch watch = WatchMemory();
         Call(FsOverlayStart_routine, {kInfo});
-        // At most the image's bytes (wiped on a failure, as checked below); the digest's contexts are stack.
-        watch.ExpectChanges(watch.AsLeftWithin({{kLoad, kLoad + static_cast<u32>(image.size())}}));
-        EXPECT_EQ(Count(SysHaltForever_routine.address), c.passes ? 0u : 1u);
-        EXPECT_EQ(Count(0x02170000), c.passes ? 3u : 0u);
-        EXPECT_EQ(String(kLoad), c.passes ? image : "");
+        // At most the image's bytes (wiped on a failure); the digest's contexts are stack.
+        watch.ExpectChanges(watch.AsLeftWithin({{kLoad, kLoad + static_cast<u32>(bytes.size())}}));
+        EXPECT_EQ(Count(SysHaltForever_routine.address), passes ? 0u : 1u);
+        EXPECT_EQ(Count(0x02170000), passes ? 3u : 0u);
+        EXPECT_EQ(Bytes(kLoad, static_cast<u32>(bytes.size())), passes ? bytes : std::vector<u8>(bytes.size(), 0));
+    };
+    const std::vector<u8> imageBytes(image.begin(), image.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        start(c.id, imageBytes, c.flags, c.passes);
     }
 
     // A key of odd length: every one of its bytes is keyed in.
@@ -324,23 +329,11 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
     Plant32(kKeyRecord + 4, static_cast<u32>(key.size()));
     PlantBytes(kDigests + 20, std::vector<u8>{0x4c, 0x90, 0x07, 0xf4, 0x02, 0x62, 0x50, 0xc6, 0xbc, 0x84,
                                               0x14, 0xf9, 0xbf, 0x50, 0xc8, 0x6c, 0x2d, 0x72, 0x35, 0xda});
-    events.clear();
-    PlantRecord(kInfo, 1, static_cast<u32>(data.size()), 0, 0x02000000);
-    PlantBytes(kLoad, data);
-    Call(FsOverlayStart_routine, {kInfo});
-    EXPECT_EQ(Count(SysHaltForever_routine.address), 0u);
-    EXPECT_EQ(Count(0x02170000), 3u);
-    EXPECT_EQ(Bytes(kLoad, static_cast<u32>(data.size())), data);
+    start(1, data, 0x02000000, true);
 
     // A mode halfword of 0x102 is no verified mode: a digest that does not match is never looked at.
     nds->ARM9Write16(kMode, 0x0102);
-    events.clear();
-    PlantRecord(kInfo, 0, static_cast<u32>(image.size()), 0, 0x02000000);
-    PlantString(kLoad, image);
-    Call(FsOverlayStart_routine, {kInfo});
-    EXPECT_EQ(Count(SysHaltForever_routine.address), 0u);
-    EXPECT_EQ(Count(0x02170000), 3u);
-    EXPECT_EQ(String(kLoad), image);
+    start(0, imageBytes, 0x02000000, true);
 }
 
 // Nodes inside the overlay (by object, or by destructor when the object is 0) are run
