@@ -301,12 +301,10 @@ void ExpectFieldWidths(fentest::MemoryWatch& watch) {
     const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4},  {kClient + kStateC, 4},
                                        {kClient + kCActive, 4}, {kClient + kHandleC, 4}, {kClient + kBankC, 4},
                                        {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
-    for (const fentest::BusStore& st : watch.Stores()) {
-        const auto it = fields.find(st.address);
-        if (it != fields.end()) {
-            EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
-        }
-    }
+    watch.ExpectFieldWidths([&fields](u32 address) {
+        const auto it = fields.find(address);
+        return it == fields.end() ? 0u : it->second;
+    });
 }
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
@@ -347,7 +345,12 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     onFrame = [&](int) { dedicatedState[firstC] = 0; };
     Run(SndClientPlayC_routine.address, {4, 0, 128});
     EXPECT_EQ(frames, 1);
+    // Asked while it plays, then once more after the frame; released with its bank's low halfword and
+    // both of its files (song, then bank) freed.
+    ExpectCallsTo(SndDedicatedState_routine.address, {{firstC}, {firstC}});
     ExpectCallsTo(SndDedicatedClose_routine.address, {{firstC}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x21}});
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0x1000, kBlocks}));
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
     EXPECT_EQ(Rd16(kClient + kIdC), 4u);
     EXPECT_EQ(Rd(kClient + kCActive), 1u);
