@@ -131,10 +131,7 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         EXPECT_EQ(Run(TextEntryClose_routine, {}), step < 11 ? 0u : 1u);
         watch.ExpectChanges(changes);
         // The step is stored as the word it is.
-        for (const BusStore& st : watch.Stores())
-            if (st.address == w + 8) {
-                EXPECT_EQ(st.width, 4u);
-            }
+        watch.ExpectFieldWidths([w](u32 address) { return address == w + 8 ? 4u : 0u; });
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
