@@ -108,7 +108,8 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
                   {kPlaying, 3, 1, 2},
                   {kPlaying, 1, 1, 0},
                   {kPlaying, 0, 0, 0},
-                  {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)}};
+                  {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)},
+                  {kPlaying, 0x10001, 1, 0x10000}}; // a whole word, taken and stored back
     for (const E& e : events) {
         SCOPED_TRACE(static_cast<s32>(e.events));
         Wr(kClient + kStateA, e.state), Wr(kClient + kEventsA, e.events);
@@ -124,7 +125,12 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     Wr(kClient + kQueryMaxA, static_cast<u32>(-5));
     struct Q {
         u32 value, result, max;
-    } queries[] = {{static_cast<u32>(-6), 0, static_cast<u32>(-5)}, {3, 1, 3}, {3, 0, 3}, {4, 1, 4}};
+    } queries[] = {{static_cast<u32>(-6), 0, static_cast<u32>(-5)},
+                   {3, 1, 3},
+                   {3, 0, 3},
+                   {4, 1, 4},
+                   {0x12345, 1, 0x12345}, // counters are whole words, read and kept as such
+                   {0x10000, 0, 0x12345}};
     for (const Q& q : queries) {
         SCOPED_TRACE(static_cast<s32>(q.value));
         queryValue = q.value;
@@ -166,8 +172,8 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     ExpectCallsTo(PrioMutexLock_routine, {{kMutex}, {kMutex}});
     ExpectCallsTo(PrioMutexUnlock_routine, {{kMutex}, {kMutex}});
     // Block get: the word at +4 of the named record.
-    Wr(kData + 0x1714, 0xB10C);
-    EXPECT_EQ(RunChanging(SndClientBlockGet_routine.address, {}, {}), 0xB10Cu);
+    Wr(kData + 0x1714, 0x0213B10C);
+    EXPECT_EQ(RunChanging(SndClientBlockGet_routine.address, {}, {}), 0x0213B10Cu);
     // Shutdown once, keeping the mutex.
     keepsMutex = true;
     PlantZero(kData + 0x1700, 1); // not shut down yet
