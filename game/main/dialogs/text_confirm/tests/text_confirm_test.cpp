@@ -83,12 +83,21 @@ TEST_F(TextConfirmTest, BlankTextsGetTheMessageOthersTheMenu) {
             ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 0x218, 0x125, 0}});
             EXPECT_EQ(Count(MenuBCreate_routine), 0u);
             EXPECT_EQ(Count(WinKindHOpen_routine), 0u);
+            ExpectCallList({{MemAlloc_routine.address, {76, 8}},
+                            {TextBoxCreate_routine.address, {0}},
+                            {TextBoxPrintId_routine.address, {kBox, 0x218, 0x125, 0}}});
         } else {
             EXPECT_EQ(Count(TextBoxCreate_routine), 0u);
             ExpectCallsTo(WinKindHOpen_routine, {{kTemplate, kDraw}});
             const auto menu = Calls(MenuBCreate_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r3, menu.stack[0]}),
                       (std::vector<u32>{0, 0x31, kItems, 0}));
+            // The list parameters: a word of the opener's own frame holding 1.
+            EXPECT_TRUE(menu.r2 >= menu.sp && menu.r2 + 4 <= menu.sp + 0x40) << std::hex << menu.r2;
+            EXPECT_EQ(Peek32(menu.r2), 1u);
+            ExpectCallList({{MemAlloc_routine.address, {76, 8}},
+                            {WinKindHOpen_routine.address, {kTemplate, kDraw}},
+                            {MenuBCreate_routine.address, {0, 0x31, menu.r2, kItems, 0}}});
         }
     }
 }
