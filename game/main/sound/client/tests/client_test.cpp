@@ -380,15 +380,18 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     onFrame = [&](int n) {
         if (n == 1) Wr(kClient + kStateA, kPlaying);
     };
+    // A refused bank registration (-72) is kept as the bank word it is, whole.
+    Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
     MemoryWatch watchHold = WatchMemory();
     Run(SndClientPlayC_routine.address, {7, 0, 128});
     watchHold.ExpectChanges(
         watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
-        std::vector<ChangedBytes>{
-            At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, 0x21), At32(kClient + kBankFileC, kBlocks),
-            At32(kClient + kBankFileC + 4, 0x41), At32(kClient + kSongFileC, kBlocks + 0x1000),
-            At32(kClient + kSongFileC + 4, 0x42), At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
-            At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+        std::vector<ChangedBytes>{At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, static_cast<u32>(-72)),
+                                  At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
+                                  At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
+                                  At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
+                                  At16(kClient + kIdC, 7),
+                                  At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
     ExpectFieldWidths(watchHold);
     EXPECT_EQ(frames, 1) << "one frame for A's load";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
