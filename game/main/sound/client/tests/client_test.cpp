@@ -657,17 +657,27 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd(kClient + kSeqInstCount), 0u);
 
     // A bank whose entry lists no instrument bank (or the list call fails).
+    // The failing list follows a refused registration: its negative slot is kept whole, in the song
+    // id too, and given back as a halfword.
     for (u32 result : {0u, err::kNoEntryLists}) {
+        const u32 slot = result == 0 ? kLoadedSlot : static_cast<u32>(-24);
+        Fake(SndBankRegister_routine.address, [slot](u32* r) { r[0] = slot; });
         entryList.clear(), entryListResult = result, freed.clear(), plays.clear();
         callLog.calls.clear();
         Run(SndSeqPlay_routine.address, {0x0205, 256});
         EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
         EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
         EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
-        EXPECT_EQ(CallsTo(SndBankUnregister_routine.address).size(), 1u);
-        EXPECT_EQ(freed.size(), 1u);
+        EXPECT_EQ(Rd(kClient + kSeqSlot), slot);
+        EXPECT_EQ(Rd(kClient + kSeqHandle), (5u << 16) + slot);
+        const auto lists = CallsTo(SndBankEntryList_routine.address);
+        ASSERT_EQ(lists.size(), 1u);
+        ExpectCallsTo(SndBankEntryList_routine.address, {{(5u << 16) + slot, lists[0].r1, 4}});
+        ExpectCallsTo(SndBankUnregister_routine.address, {{slot & 0xFFFF}});
+        EXPECT_EQ(freed, (std::vector<u32>{Rd(kClient + kSeqBankFile + kBufferData)})) << "the song bank file";
         EXPECT_TRUE(plays.empty());
     }
+    Fake(SndBankRegister_routine.address, [](u32* r) { r[0] = kLoadedSlot; });
     // More entries than four: only four banks are loaded.
     entryListResult = 0;
     entryList = {1, 2, 3, 4, 5, 6};
