@@ -116,10 +116,10 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     Run(TextEntryOpen_routine, {kText});
     const u32 w = Work();
     Answers(MenuBIsOpen_routine, {1, 0});
-    Answer(MenuBSelectedItem_routine, 5);
+    Answer(MenuBSelectedItem_routine, 0x00010005); // the chosen row's value word, handed on whole
     ClearCalls();
     EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 0xFFFFFFFFu);
-    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 5u);
+    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 0x00010005u);
     ExpectCallList({{MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBSelectedItem_routine.address, {kMenu}}});
