@@ -13,8 +13,10 @@
 
 namespace soundtest {
 
-constexpr u32 kClient = kData + 0x1000, kMutex = kData + 0x1200, kPoolRecord = kData + 0x1300, kPool = 0x77,
+constexpr u32 kClient = kData + 0x1000, kMutex = kData + 0x1200, kPoolRecord = kData + 0x1300,
               kBlocks = kData + 0x10000, kGroupNames = kData + 0x1400, kFormats = kData + 0x1500;
+// The pool's handle is a word past 0xFFFF, as a heap's address is.
+constexpr u32 kPool = 0x02120077;
 constexpr u32 kNoSong = 0xFFFF, kIdleC = 0xFFFE, kHandler = 0x02310000, kCommand26 = 0x2626, kCommand27 = 0x2727;
 constexpr u32 kSongSlot3F = 0x30, kSongSlot01 = 0x31, kLoadedSlot = 9;
 
@@ -152,7 +154,10 @@ protected:
             EXPECT_EQ(r[0], kPool);
             r[0] = kBlocks + 0x1000 * blocks++;
         });
-        Fake(HeapFree_routine.address, [this](u32* r) { freed.push_back(r[1]); });
+        Fake(HeapFree_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kPool) << "a block freed to another heap";
+            freed.push_back(r[1]);
+        });
         // The manager.
         Fake(SndDedicatedOpen_routine.address,
              [this](u32* r) { r[0] = openResult ? openResult : 0x10000 + ++opens; });

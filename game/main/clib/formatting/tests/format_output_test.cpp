@@ -189,6 +189,9 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         Own("%.65537lld|%d", "%.65537lld|%d", 12LL, 3),
         Own("%.65537s|", "abcdef|", kText),
         Own("%#.65537s|", "xyz|", kText + 0x10),
+        // And they stay whole words while their digits are read: 65537 then one more digit is no 10.
+        Own("%655370d|", "%655370d|", 12),
+        Own("%.655370d|%d", "%.655370d|%d", 12, 3),
         // So are those taken from the arguments; a negative width's left justification keeps the sign flag.
         Own("%*d|%d", "%*d|%d", 0x10005, 12, 3),
         Own("%*d|%d", "%*d|%d", -0x10005, 12, 3),

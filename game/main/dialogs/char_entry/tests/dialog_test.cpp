@@ -440,10 +440,7 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
         EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
         watch.ExpectChanges(changes);
         // The count is stored as the halfword it is.
-        for (const BusStore& st : watch.Stores())
-            if (st.address == w + 8) {
-                EXPECT_EQ(st.width, 2u);
-            }
+        watch.ExpectFieldWidths([w](u32 address) { return address == w + 8 ? 2u : 0u; });
     }
     std::vector<u32> setA, closed;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);

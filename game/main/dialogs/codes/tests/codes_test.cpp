@@ -230,9 +230,13 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     ClearCalls();
     Plant32(w + 2104, 0x5A5A5A5A);
     CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 3)});
-    ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
-    ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
-    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x020420D0) << "the describe sound";
+    // The describe sound, the row taken from the menu; the switch key's sound not played too.
+    const fentest::Call describeKeys = Calls(MaskRecordStep_routine).at(0);
+    ExpectCallList({{MenuCIsOpen_routine.address, {kMenuId}},
+                    {MaskRecordStep_routine.address, {0, describeKeys.r1}},
+                    {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D0}},
+                    {MenuCChooseCurrent_routine.address, {kMenuId}},
+                    {MenuCSelectedItem_routine.address, {kMenuId}}});
     // The prompt: an ended menu on row 3 opens the three-way choice.
     // The prompt's record and attributes start distinct: all of them are stored.
     Plant32(w + 1776, 0);
@@ -285,11 +289,15 @@ TEST_F(CodesTest, NoSwitchFlag) {
     const u32 w = W();
     EXPECT_EQ(Peek8(w + 2108), 1u);
     in.pressed = 0x4, in.item = 1;
+    Plant32(w + 2104, 0x5A5A5A5A); // no row is taken: the selected word keeps an old value
     ClearCalls();
-    Step();
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x020420D4);
-    EXPECT_EQ(Count(MenuCChooseCurrent_routine), 0u);
+    // The switch key only plays its sound: no row chosen, nothing stored, the state stays 0.
+    EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {}), 0u);
+    const fentest::Call keys = Calls(MaskRecordStep_routine).at(0);
+    ExpectCallList({{MenuCIsOpen_routine.address, {kMenuId}},
+                    {MaskRecordStep_routine.address, {0, keys.r1}},
+                    {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D4}}});
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}});
     in.pressed = 0, in.menuOpen = 0;
     Step();
     EXPECT_EQ(Peek8(w + 2100), 3u);

@@ -171,13 +171,10 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
             ExpectCallsTo(KindSuccessorScan_routine, want);
         }
         EXPECT_EQ(Shown(), c.shown);
-        const fentest::Call create = Calls(MenuECreate_routine).at(0);
-        EXPECT_EQ(create.r0, 0x0203A4F4u + 0x100000);
-        EXPECT_EQ(create.r1, c.flagsPool + 0x100000) << c.mode;
-        EXPECT_EQ(create.r2, w + 1132);
-        EXPECT_EQ(create.r3, IdListItemText_routine.address);
-        EXPECT_EQ(create.stack[0], c.shown.size());
-        EXPECT_EQ(create.stack[1], c.rows);
+        // (template, the layout's flags, the layout block, the item routine; stack: shown count, rows).
+        ExpectCallsTo(MenuECreate_routine,
+                      {{0x0203A4F4u + 0x100000, c.flagsPool + 0x100000, w + 1132, IdListItemText_routine.address,
+                        static_cast<u32>(c.shown.size()), c.rows}});
         EXPECT_EQ(Peek16(w + 1140), c.title & 0xFFFF) << c.mode;
         EXPECT_EQ(Peek32(w + 1136), 13u);
         EXPECT_EQ(Peek32(w + 1144), 16u);
@@ -208,6 +205,9 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
     EXPECT_EQ(Bytes(kept + 8, 9), std::vector<u8>(9, 0)) << "mode 0 sets no filter flag";
     EXPECT_EQ(Peek16(kept + 1648), 0u) << "the mode-9 value";
     for (u32 id : {1285u, 1286u, 1287u, 1292u, 1468u}) EXPECT_EQ(PeekS8(kept + id), -2);
+    // The list window is made on the kept block's layout fields, as on a new one.
+    ExpectCallsTo(MenuECreate_routine, {{0x0203A4F4u + 0x100000, 0x0203A50Cu + 0x100000, kept + 1132,
+                                         IdListItemText_routine.address, 7, 8}});
     Call(IdListMenuClose_routine, {});
 }
 

@@ -210,11 +210,22 @@ TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
                     {WinKindGUpdate_routine.address, {kPictureId, descriptor}},
                     {WinKindHSetB_routine.address, {33}},
                     {WinKindHSetB_routine.address, {kSummaryId}}});
+    // With all three windows open: nothing created, the index stored and the three windows updated,
+    // the picture from record 4's kind.
+    Put16(kRoster + 68 * 4 + 4, 0x0123);
     ClearCalls();
+    fentest::MemoryWatch again = WatchMemory();
     Call(MemberPanelRefresh_routine, {4});
-    EXPECT_EQ(Count(WinKindGCreate_routine) + Count(WinKindHOpen_routine), 0u);
-    EXPECT_EQ(Count(WinKindGUpdate_routine), 1u);
-    EXPECT_EQ(Count(WinKindHSetB_routine), 2u);
+    again.ExpectChanges({fentest::At16(Rec() + 6, 4)});
+    const u32 second = Calls(Rec16Init_routine).at(0).r0;
+    ExpectCallList({{Rec16Init_routine.address, {second}},
+                    {Rec16InitId_routine.address, {second, 0x0123}},
+                    {Rec16SetEntry_routine.address, {second, 2}},
+                    {Rec16SetFromTable_routine.address, {second, kPictures}},
+                    {Rec16SetByte2_routine.address, {second, 0}},
+                    {WinKindGUpdate_routine.address, {kPictureId, second}},
+                    {WinKindHSetB_routine.address, {33}},
+                    {WinKindHSetB_routine.address, {kSummaryId}}});
 }
 
 class MemberPanelDrawTest : public MemberPanelTest {

@@ -218,15 +218,40 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     EXPECT_EQ(coreFlags, (std::map<u32, u32>{{0x20000000, 1}, {0x40000000, 1}}));
     win.open = 0;
     EXPECT_EQ(Step(), 1u);
-    // States 0 and 2, then an unknown state.
-    Plant32(w + 8, 0);
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Peek32(w + 8), 1u);
-    EXPECT_EQ(Count(WindowOpenVeneer_routine), 1u);
-    Plant32(w + 8, 2);
-    EXPECT_EQ(Step(), 0u);
-    Plant32(w + 8, 9);
-    EXPECT_EQ(Step(), 0u);
+    // State 0 wakes the window and runs again; 2 and an unknown state do nothing at all. The detail
+    // state 4 waits while its window is open, then closes it and goes back to 0.
+    Put8(w + 1, kDetailId & 0xFF);
+    struct State {
+        const char* what;
+        u32 state, detailOpen;
+        std::vector<fentest::CallRow> calls;
+        std::vector<fentest::ChangedBytes> changes;
+    };
+    const State states[] = {
+        {"woken",
+         0,
+         1,
+         {{WinKindISet444_routine.address, {kWindowId}}, {WindowOpenVeneer_routine.address, {kWindowId}}},
+         {fentest::At32(w + 8, 1)}},
+        {"state 2", 2, 1, {}, {}},
+        {"unknown state", 9, 1, {}, {}},
+        {"detail still open", 4, 1, {{WinKindEIsOpen_routine.address, {kDetailId}}}, {}},
+        {"detail closed",
+         4,
+         0,
+         {{WinKindEIsOpen_routine.address, {kDetailId}}, {WinKindEClose_routine.address, {kDetailId}}},
+         {fentest::At32(w + 8, 0)}},
+    };
+    for (const State& c : states) {
+        SCOPED_TRACE(c.what);
+        Plant32(w + 8, c.state);
+        win.detailOpen = c.detailOpen;
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        watch.ExpectChanges(c.changes);
+        ExpectCallList(c.calls);
+    }
 }
 
 TEST_F(MemberSummaryTest, ListPageScrolling) {
@@ -307,13 +332,19 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     ExpectCallsTo(WinKindIFinish_routine, {{0xFFFFFF9A}});
     ExpectCallsTo(WindowHide_routine, {{0xFFFFFF9A}});
     Put8(w, list);
+    // The entry under the cursor (first 2 + line 3) has an id with the top bit set: an unsigned byte
+    // that indexes both detail tables.
+    Put8(w + 188 + 5, 0xC5);
+    Put16(kDetailA + 4 * 0xC5, 0x8A01), Put16(kDetailB + 4 * 0xC5, 0x8B02);
+    Put8(w + 1, 0x33); // the detail id of an earlier detail window
+    ClearCalls();
+    MemoryWatch create = WatchMemory();
     EXPECT_EQ(Step(), 0u);
-    const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
-    EXPECT_EQ(
-        (std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, detail.stack[0], detail.stack[1],
-                          detail.stack[2]}),
-        (std::vector<u32>{0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x8900 + 45, 0, 0x8800 + 45, 0}));
-    EXPECT_EQ(Peek8(w + 1), kDetailId & 0xFF);
+    create.ExpectChanges({fentest::At8(w + 1, kDetailId & 0xFF), fentest::At32(w + 8, 4)});
+    // (template, value, 0, second table's id; stack: 0, first table's id, 0): nothing else this frame.
+    ExpectCallList({{WinKindECreate_routine.address,
+                     {0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x8B02, 0, 0x8A01, 0}}});
+    Put8(w + 188 + 5, 45);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 4u);
     win.detailOpen = 0;

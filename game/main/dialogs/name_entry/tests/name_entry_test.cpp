@@ -224,7 +224,8 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(Run(NameEntryUpdate_routine), 4u);
     none.ExpectUnchanged();
-    EXPECT_EQ(Count(StateBlockEntryAt_routine) + Count(GameVarWriteBytes_routine), 0u);
+    // Only the member lookup: no record found, nothing copied.
+    ExpectCallList({{RosterModeAdjustA_routine.address, {}}});
 }
 
 TEST_F(NameEntryTest, OtherModes) {

@@ -144,7 +144,13 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(Count(WinKindGSet_routine), 2u);
     // A closing state other than 0 and 1 (the whole word: its low half alone is 1) only goes on.
     Plant32(win + 4, 0x10001);
-    Frame();
+    ClearCalls();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectUnchanged(); // no state moved, nothing closed
+        ExpectCallList({});
+    }
     EXPECT_EQ(Count(WindowSlotWordGet_routine), 0u);
     EXPECT_EQ(Windows(), win);
     Plant32(win + 4, 1);

@@ -127,6 +127,8 @@ TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
     watch.ExpectChanges({fentest::At32(kCell, mgr), {mgr, block}});
     EXPECT_EQ(Count(PromptSystemCreate_routine), 1u);
     EXPECT_TRUE(trace.empty()) << "nothing to exit at creation";
+    // The block, then the prompt blocks: no exit routine or unload on the way.
+    ExpectCallList({{MemAlloc_routine.address, {220, 1}}, {PromptSystemCreate_routine.address, {}}});
 }
 
 // The exit alone: the current exit routine when there is one, then the unload of the current group only

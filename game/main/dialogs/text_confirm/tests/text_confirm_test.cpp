@@ -83,12 +83,21 @@ TEST_F(TextConfirmTest, BlankTextsGetTheMessageOthersTheMenu) {
             ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 0x218, 0x125, 0}});
             EXPECT_EQ(Count(MenuBCreate_routine), 0u);
             EXPECT_EQ(Count(WinKindHOpen_routine), 0u);
+            ExpectCallList({{MemAlloc_routine.address, {76, 8}},
+                            {TextBoxCreate_routine.address, {0}},
+                            {TextBoxPrintId_routine.address, {kBox, 0x218, 0x125, 0}}});
         } else {
             EXPECT_EQ(Count(TextBoxCreate_routine), 0u);
             ExpectCallsTo(WinKindHOpen_routine, {{kTemplate, kDraw}});
             const auto menu = Calls(MenuBCreate_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r3, menu.stack[0]}),
                       (std::vector<u32>{0, 0x31, kItems, 0}));
+            // The list parameters: a word of the opener's own frame holding 1.
+            EXPECT_TRUE(menu.r2 >= menu.sp && menu.r2 + 4 <= menu.sp + 0x40) << std::hex << menu.r2;
+            EXPECT_EQ(Peek32(menu.r2), 1u);
+            ExpectCallList({{MemAlloc_routine.address, {76, 8}},
+                            {WinKindHOpen_routine.address, {kTemplate, kDraw}},
+                            {MenuBCreate_routine.address, {0, 0x31, menu.r2, kItems, 0}}});
         }
     }
 }
@@ -107,10 +116,10 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     Run(TextEntryOpen_routine, {kText});
     const u32 w = Work();
     Answers(MenuBIsOpen_routine, {1, 0});
-    Answer(MenuBSelectedItem_routine, 5);
+    Answer(MenuBSelectedItem_routine, 0x00010005); // the chosen row's value word, handed on whole
     ClearCalls();
     EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 0xFFFFFFFFu);
-    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 5u);
+    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 0x00010005u);
     ExpectCallList({{MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBSelectedItem_routine.address, {kMenu}}});
@@ -131,10 +140,7 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         EXPECT_EQ(Run(TextEntryClose_routine, {}), step < 11 ? 0u : 1u);
         watch.ExpectChanges(changes);
         // The step is stored as the word it is.
-        for (const BusStore& st : watch.Stores())
-            if (st.address == w + 8) {
-                EXPECT_EQ(st.width, 4u);
-            }
+        watch.ExpectFieldWidths([w](u32 address) { return address == w + 8 ? 4u : 0u; });
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,

@@ -48,12 +48,6 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
     PlantDistinct(kFxModes, 16, 9); // the mode entry's halfwords are stored whole
     const u32 entryWord4 = Peek32(kFxModes + 4);
-    std::vector<BusStore> stores;
-    {
-        MemoryWatch watch = WatchMemory();
-        ASSERT_EQ(Set(0, 0x301, {100, 4, 200}), 0u); // c past 0x7F: an unsigned strength
-        stores = watch.Stores();
-    }
     // Every store into the effect record, the mode entry, the manager's start and stop bytes and the
     // two playback channels' own fields is
     // at its field's width: most land on cleared memory, where a narrower store of a small value
@@ -72,11 +66,13 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
         for (u32 o : {kChNoteState, kChRequests}) widths[ch + o] = 2;
         for (u32 o : {kChManaged, kChWaveKind, kChLoopFlag, kChAllocPriority}) widths[ch + o] = 1;
     }
-    for (const BusStore& st : stores) {
-        const auto it = widths.find(st.address);
-        if (it != widths.end()) {
-            EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
-        }
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Set(0, 0x301, {100, 4, 200}), 0u); // c past 0x7F: an unsigned strength
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
     }
     // Each channel's own envelope and modulation block, as it is claimed and as it starts (their word
     // stores would align a wrong one).

@@ -108,7 +108,8 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
                   {kPlaying, 3, 1, 2},
                   {kPlaying, 1, 1, 0},
                   {kPlaying, 0, 0, 0},
-                  {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)}};
+                  {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)},
+                  {kPlaying, 0x10001, 1, 0x10000}}; // a whole word, taken and stored back
     for (const E& e : events) {
         SCOPED_TRACE(static_cast<s32>(e.events));
         Wr(kClient + kStateA, e.state), Wr(kClient + kEventsA, e.events);
@@ -124,7 +125,12 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     Wr(kClient + kQueryMaxA, static_cast<u32>(-5));
     struct Q {
         u32 value, result, max;
-    } queries[] = {{static_cast<u32>(-6), 0, static_cast<u32>(-5)}, {3, 1, 3}, {3, 0, 3}, {4, 1, 4}};
+    } queries[] = {{static_cast<u32>(-6), 0, static_cast<u32>(-5)},
+                   {3, 1, 3},
+                   {3, 0, 3},
+                   {4, 1, 4},
+                   {0x12345, 1, 0x12345}, // counters are whole words, read and kept as such
+                   {0x10000, 0, 0x12345}};
     for (const Q& q : queries) {
         SCOPED_TRACE(static_cast<s32>(q.value));
         queryValue = q.value;
@@ -166,8 +172,8 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     ExpectCallsTo(PrioMutexLock_routine, {{kMutex}, {kMutex}});
     ExpectCallsTo(PrioMutexUnlock_routine, {{kMutex}, {kMutex}});
     // Block get: the word at +4 of the named record.
-    Wr(kData + 0x1714, 0xB10C);
-    EXPECT_EQ(RunChanging(SndClientBlockGet_routine.address, {}, {}), 0xB10Cu);
+    Wr(kData + 0x1714, 0x0213B10C);
+    EXPECT_EQ(RunChanging(SndClientBlockGet_routine.address, {}, {}), 0x0213B10Cu);
     // Shutdown once, keeping the mutex.
     keepsMutex = true;
     PlantZero(kData + 0x1700, 1); // not shut down yet
@@ -301,12 +307,10 @@ void ExpectFieldWidths(fentest::MemoryWatch& watch) {
     const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4},  {kClient + kStateC, 4},
                                        {kClient + kCActive, 4}, {kClient + kHandleC, 4}, {kClient + kBankC, 4},
                                        {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
-    for (const fentest::BusStore& st : watch.Stores()) {
-        const auto it = fields.find(st.address);
-        if (it != fields.end()) {
-            EXPECT_EQ(st.width, it->second) << "a store at client +" << st.address - kClient;
-        }
-    }
+    watch.ExpectFieldWidths([&fields](u32 address) {
+        const auto it = fields.find(address);
+        return it == fields.end() ? 0u : it->second;
+    });
 }
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
@@ -347,7 +351,12 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     onFrame = [&](int) { dedicatedState[firstC] = 0; };
     Run(SndClientPlayC_routine.address, {4, 0, 128});
     EXPECT_EQ(frames, 1);
+    // Asked while it plays, then once more after the frame; released with its bank's low halfword and
+    // both of its files (song, then bank) freed.
+    ExpectCallsTo(SndDedicatedState_routine.address, {{firstC}, {firstC}});
     ExpectCallsTo(SndDedicatedClose_routine.address, {{firstC}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x21}});
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0x1000, kBlocks}));
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
     EXPECT_EQ(Rd16(kClient + kIdC), 4u);
     EXPECT_EQ(Rd(kClient + kCActive), 1u);
@@ -371,15 +380,18 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     onFrame = [&](int n) {
         if (n == 1) Wr(kClient + kStateA, kPlaying);
     };
+    // A refused bank registration (-72) is kept as the bank word it is, whole.
+    Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
     MemoryWatch watchHold = WatchMemory();
     Run(SndClientPlayC_routine.address, {7, 0, 128});
     watchHold.ExpectChanges(
         watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
-        std::vector<ChangedBytes>{
-            At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, 0x21), At32(kClient + kBankFileC, kBlocks),
-            At32(kClient + kBankFileC + 4, 0x41), At32(kClient + kSongFileC, kBlocks + 0x1000),
-            At32(kClient + kSongFileC + 4, 0x42), At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
-            At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+        std::vector<ChangedBytes>{At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, static_cast<u32>(-72)),
+                                  At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
+                                  At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
+                                  At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
+                                  At16(kClient + kIdC, 7),
+                                  At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
     ExpectFieldWidths(watchHold);
     EXPECT_EQ(frames, 1) << "one frame for A's load";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
@@ -645,17 +657,27 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd(kClient + kSeqInstCount), 0u);
 
     // A bank whose entry lists no instrument bank (or the list call fails).
+    // The failing list follows a refused registration: its negative slot is kept whole, in the song
+    // id too, and given back as a halfword.
     for (u32 result : {0u, err::kNoEntryLists}) {
+        const u32 slot = result == 0 ? kLoadedSlot : static_cast<u32>(-24);
+        Fake(SndBankRegister_routine.address, [slot](u32* r) { r[0] = slot; });
         entryList.clear(), entryListResult = result, freed.clear(), plays.clear();
         callLog.calls.clear();
         Run(SndSeqPlay_routine.address, {0x0205, 256});
         EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
         EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
         EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
-        EXPECT_EQ(CallsTo(SndBankUnregister_routine.address).size(), 1u);
-        EXPECT_EQ(freed.size(), 1u);
+        EXPECT_EQ(Rd(kClient + kSeqSlot), slot);
+        EXPECT_EQ(Rd(kClient + kSeqHandle), (5u << 16) + slot);
+        const auto lists = CallsTo(SndBankEntryList_routine.address);
+        ASSERT_EQ(lists.size(), 1u);
+        ExpectCallsTo(SndBankEntryList_routine.address, {{(5u << 16) + slot, lists[0].r1, 4}});
+        ExpectCallsTo(SndBankUnregister_routine.address, {{slot & 0xFFFF}});
+        EXPECT_EQ(freed, (std::vector<u32>{Rd(kClient + kSeqBankFile + kBufferData)})) << "the song bank file";
         EXPECT_TRUE(plays.empty());
     }
+    Fake(SndBankRegister_routine.address, [](u32* r) { r[0] = kLoadedSlot; });
     // More entries than four: only four banks are loaded.
     entryListResult = 0;
     entryList = {1, 2, 3, 4, 5, 6};

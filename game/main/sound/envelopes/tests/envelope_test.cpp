@@ -120,12 +120,10 @@ protected:
     static void Widths(MemoryWatch& watch) {
         const std::map<u32, u32> widths = {{kEnv + kEnvPhase, 1}, {kEnv + kEnvTarget, 1}, {kEnv + kEnvRunning, 1},
                                            {kEnv + kEnvLevel, 4}, {kEnv + kEnvStep, 4},   {kEnv + kEnvTicks, 4}};
-        for (const BusStore& st : watch.Stores()) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << "a store at +" << st.address - kEnv;
-            }
-        }
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
     }
     // Start, `held` ticks, release, then ticks until it has finished; the
     // start, the release and every tick that moves to another phase seen whole.

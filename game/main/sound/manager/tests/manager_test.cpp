@@ -120,12 +120,10 @@ protected:
             widths[kThreadPart + o] = 4;
         for (u32 o : {mgr::kTickSource, mgr::kThreadPriority, mgr::kByte3792}) widths[kThreadPart + o] = 1;
         widths[kTickBlock + 196] = 2, widths[kTickBlock + 198] = 2;
-        for (const BusStore& st : watch.Stores()) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
-            }
-        }
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
     }
     u32 engineBlocks = 0;
     // The command records and callback slots as the real posters left them (`commands` reads them back).

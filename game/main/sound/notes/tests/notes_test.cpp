@@ -99,12 +99,10 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
                                      {ch + kChBasePitch, 2},  {ch + kChPan, 1},       {ch + kChVolume, 1},
                                      {ch + kChBendOffset, 2}, {ch + kChBendRange, 1}, {ch + kChRequests, 2}};
         for (u32 o = 0; o < kWaveBytes; o += 4) widths[ch + kChWave + o] = 4;
-        for (const BusStore& st : watch.Stores()) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
-            }
-        }
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
         // The envelope's mode byte goes in alone after the envelope's words are copied over it.
         const std::vector<BusStore> stores = watch.Stores();
         EXPECT_NE(std::find(stores.begin(), stores.end(), BusStore{ch + kChEnvelope + kEnvMode, 1, 1}), stores.end())
@@ -333,10 +331,8 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     Call(SndTrackPedalRelease_routine, {track});
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 51}));
     // Every link the walk or the releases write is a whole word, also where only its low half changes.
-    for (const BusStore& st : pedal.Stores())
-        if (std::find(links.begin(), links.end(), st.address) != links.end()) {
-            EXPECT_EQ(st.width, 4u) << "a link store at " << std::hex << st.address;
-        }
+    pedal.ExpectFieldWidths(
+        [&links](u32 address) { return std::find(links.begin(), links.end(), address) != links.end() ? 4u : 0u; });
     EXPECT_EQ(FreeNotes(), kNotePool - 2);
 }
 

@@ -32,31 +32,25 @@ protected:
 
 TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChangesNothing) {
     const u32 a = Call(SndPlayerCreate_routine, {2, 0x77}).r0;
-    std::vector<BusStore> stores;
     u32 b = 0;
     {
         MemoryWatch watch = WatchMemory();
         b = Call(SndPlayerCreate_routine, {3, 0x77}).r0;
-        stores = watch.Stores();
-    }
-    ASSERT_NE(a, 0u);
-    ASSERT_NE(b, 0u);
-    // The record's links and each track's words are stored whole and its bytes alone: the heap hands the
-    // block back cleared, where a narrower store of 0 or a wider one of a small value leaves the same bytes.
-    {
+        // The record's links and each track's words are stored whole and its bytes alone: the heap hands the
+        // block back cleared, where a narrower store of 0 or a wider one of a small value leaves the same bytes.
         std::map<u32, u32> widths = {{b + kPlFirst, 1}, {b + kPlTrackCount, 1}, {b + kPlNext, 4}};
         for (u32 i = 0; i < 3; i++) {
             for (u32 o : {kTrOwner, kTrChannels, kTrNotes, kTrBank, kTrInstrument, kTrPlayer})
                 widths[Track(b, i) + o] = 4;
             widths[Track(b, i) + kTrIndex] = 1;
         }
-        for (const BusStore& st : stores) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << "a store at " << std::hex << st.address;
-            }
-        }
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
     }
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
     // (size: N tracks of 200 bytes after the 16-byte header, alignment, tag)
     ExpectCallsTo(SndHeapAlloc_routine, {{2 * 200 + 16, 16, 0x77}, {3 * 200 + 16, 16, 0x77}});
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, b}));
@@ -199,12 +193,10 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
                 if (f.value != 0xAAAAAAAA && f.value != 0xAA &&
                     (f.offset < kTrEnvOverride || f.offset >= kTrEnvOverride + kOvBytes))
                     widths[track + f.offset] = f.width;
-            for (const BusStore& st : watch.Stores()) {
-                const auto it = widths.find(st.address);
-                if (it != widths.end()) {
-                    EXPECT_EQ(st.width, it->second) << "a store at track +" << st.address - track;
-                }
-            }
+            watch.ExpectFieldWidths([&widths](u32 address) {
+                const auto it = widths.find(address);
+                return it == widths.end() ? 0u : it->second;
+            });
         }
         EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
         for (u32 i = 0; i < kLfos; i++)

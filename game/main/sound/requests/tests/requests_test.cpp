@@ -17,6 +17,8 @@ constexpr u32 kPool = kData, kReqState = kData + 0x400, kMutex = kData + 0x500, 
               kPendingPost = kData + 0x604, kEnterTarget = 0x02310000, kLeaveTarget = 0x02310100,
               kBlipCounter = kData + 0x608, kIdTable = kData + 0x700;
 constexpr u32 kNoSong = 0xFFFF, kIdleC = 0xFFFE, kNone = 0x3F00;
+// The sub-heap's handle is a word past 0xFFFF, as a heap's address is.
+constexpr u32 kPoolHandle = 0x02120077;
 
 u32 Slot(u32 n) { return kPool + request::kSize * n; }
 
@@ -688,7 +690,7 @@ TEST_F(SndRequestTest, SetupStartsTheManagerUnderItsMutexAndFillsOnlyItsFields) 
     for (u32 i = 0; i < 9; i++) Wr(0x02018E78 + 4 * i, buffers + 8 * i);
     u32 banks = 0, loads = 0;
     Fake(MemAlloc_routine.address, [](u32* r) { r[0] = 0x02360000; });
-    Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = 0x77; });
+    Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = kPoolHandle; });
     // Each file's data at its own address, so a register of the wrong buffer shows.
     Fake(SndClientFileLoad_routine.address, [&](u32* r) {
         Wr(r[0] + client::kBufferData, 0x02370000 + 0x100 * loads++);
@@ -734,7 +736,7 @@ TEST_F(SndRequestTest, SetupStartsTheManagerUnderItsMutexAndFillsOnlyItsFields) 
     watch.ExpectChanges({
         At32(clientMutex + 32, 4),
         At32(poolRecord, 0x02360000),
-        At32(poolRecord + 4, 0x77),
+        At32(poolRecord + 4, kPoolHandle),
         At32(client + client::kBankA, static_cast<u32>(-24)),
         At32(client + client::kCActive, 0),
         At32(client + client::kStateA, client::kIdle),
@@ -776,7 +778,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     for (u32 i = 0; i < 20; i += 4) Wr(kReqState + i, 0xDDDDDDDD);
     u32 allocs = 0, banks = 0;
     Fake(MemAlloc_routine.address, [&](u32* r) { r[0] = 0x02360000 + 0x10000 * allocs++; });
-    Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = 0x77; });
+    Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = kPoolHandle; });
     Fake(SndClientFileLoad_routine.address, [this](u32* r) { Wr(r[0], r[1] + 0x10); });
     Fake(SndInstBankRegister_routine.address, [&](u32* r) { r[0] = 0x21 + banks++; });
     Fake(SndBankRegister_routine.address, [&](u32* r) { r[0] = 0x30 + banks++; });
@@ -814,7 +816,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     EXPECT_EQ((std::vector<u32>{CallsTo(MemAlloc_routine.address)[0].r0, CallsTo(MemAlloc_routine.address)[0].r1}),
               (std::vector<u32>{0x10000, 2}));
     EXPECT_EQ(Rd(poolRecord), 0x02360000u);
-    EXPECT_EQ(Rd(poolRecord + 4), 0x77u);
+    EXPECT_EQ(Rd(poolRecord + 4), kPoolHandle);
     ASSERT_FALSE(CallsTo(SndMgrParamsSetHeap_routine.address).empty());
     const auto heap = CallsTo(SndMgrParamsSetHeap_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{heap.r1, heap.r2}), (std::vector<u32>{0x02360000, 0x10000}));

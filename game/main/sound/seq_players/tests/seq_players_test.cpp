@@ -1264,12 +1264,10 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
                                            {chosen + player::kPausable, 1},
                                            {chosen + player::kHeld, 1},
                                            {chosen + player::kBankStart, 1}};
-        for (const BusStore& st : watch.Stores()) {
-            const auto it = widths.find(st.address);
-            if (it != widths.end()) {
-                EXPECT_EQ(st.width, it->second) << "a store at player +" << st.address - chosen;
-            }
-        }
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
     }
     ExpectCallList({find,
                     entry,

@@ -395,8 +395,15 @@ TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
     EXPECT_TRUE(streamEvents.empty());
     EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
 
-    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, kNoStream);
-    EXPECT_EQ(Reports().size(), 1u);
+    // Closed already: reported as (no stream, the handle, 0), nothing else done.
+    callLog.calls.clear(), sleeps.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, kNoStream);
+        watch.ExpectChanges({watch.Kept(kGuard, 2)});
+        ExpectCallList({{SndMgrEntryA_routine.address, {kNoStream, kHandleA, 0}}});
+        EXPECT_TRUE(sleeps.empty());
+    }
 
     // A stop event whose handler plays the stream again: the close asks again after each wait until it
     // has stopped, and only then hands it to the worker.
