@@ -98,6 +98,25 @@ protected:
             }
         return rows;
     }
+    // A mode-2 sliding frame's whole effect: each band not yet arrived moves by its steps and, once its x
+    // reaches 0 from its side, stops there arrived; each end moves; their sprites placed; the frame counted.
+    std::vector<ChangedBytes> SlideTwo() {
+        std::vector<ChangedBytes> rows = {At32(Work() + 60, Peek32(Work() + 60) + 1)};
+        auto move = [&](u32 e, bool band) {
+            s32 x = static_cast<s32>(Peek32(e + 8) + Peek32(e + 24));
+            const s32 y = static_cast<s32>(Peek32(e + 12) + Peek32(e + 28)), dx = static_cast<s32>(Peek32(e + 24));
+            if (band && ((dx > 0 && x >= 0) || (dx < 0 && x <= 0))) x = 0, rows.push_back(At32(e + 4, 1));
+            rows =
+                rows + std::vector<ChangedBytes>{At32(e + 8, static_cast<u32>(x)), At32(e + 12, static_cast<u32>(y)),
+                                                 At16(kPool + 68 * Peek16(e), static_cast<u32>(x / 256)),
+                                                 At16(kPool + 68 * Peek16(e) + 2, static_cast<u32>(y / 256))};
+        };
+        for (u32 i = 0; i < Peek32(List() + 724); i++) {
+            if (Peek32(A(i) + 4) == 0) move(A(i), true);
+            move(B(i), false);
+        }
+        return rows;
+    }
     u32 next = kHeap, nextSprite = 0, height = 40;
     bool poolFull = false;
 };
@@ -141,7 +160,10 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(X(B(0)), -0x4000);
     EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x800); // 8 pixels per frame
     EXPECT_EQ(Peek32(A(4) + 12), 4u * 0x2600);             // stride (192 / 5) << 8
-    // The first sliding frame: the bands from both sides one step on, none arrived.
+    // The first sliding frame: the bands from both sides one step on, none arrived. Their rows and y steps
+    // are whole words past a halfword (the set-up gives them 0): each moves by its own.
+    for (u32 i = 0; i < Peek32(List() + 724); i++)
+        for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0x00010100 + 0x40 * i);
     {
         const std::vector<ChangedBytes> rows = Slide(false);
         MemoryWatch watch = WatchMemory();
@@ -155,7 +177,9 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     for (int frame = 2; frame <= 40; frame++) Step();
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(X(A(1)), 0);
-    // The 41st sliding frame moves once more, then pins the bands.
+    // The 41st sliding frame moves once more, then pins the bands, their y steps stopped too.
+    for (u32 i = 0; i < Peek32(List() + 724); i++)
+        for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0xFFFEFF00 - 0x40 * i);
     {
         const std::vector<ChangedBytes> rows = Slide(true);
         MemoryWatch watch = WatchMemory();
@@ -338,8 +362,16 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     EXPECT_EQ(Peek32(A(1) + 12), (50u << 8) + 0x800);
     EXPECT_EQ(Peek32(B(1) + 12), (50u << 8) + 0x800 + 20 * 256);
     EXPECT_EQ(X(B(0)), -0x4000);
-    // The first sliding frame: the bands from both sides on their way, none arrived.
-    Step();
+    // The first sliding frame: the bands from both sides on their way, none arrived. Rows and y steps are
+    // whole words past a halfword (the set-up gives them 0): each moves by its own.
+    for (u32 i = 0; i < 4; i++)
+        for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0xFFFEFF00 - 0x40 * i);
+    {
+        const std::vector<ChangedBytes> rows = SlideTwo();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges(rows);
+    }
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(A(i) + 4), 0u) << i;
     EXPECT_GT(X(A(0)), -0x14000);
     EXPECT_LT(X(A(0)), 0);
@@ -359,6 +391,31 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         Step();
         EXPECT_EQ(Peek32(List() + 8), 0x10028u);
         EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x14000 / 0x10028);
+    }
+    // Arrival over a 64 KiB boundary from either side, exactly on 0 from either side, a band one step short,
+    // and a band already arrived (neither moved nor placed again).
+    struct Band {
+        u32 x, dx;
+        s32 after;
+    };
+    const Band cases[][3] = {
+        {{0xFFFFFF00, 0x20000, 0}, {0xFFFFFF80, 0x80, 0}, {0x100, 0xFFFE0000, 0}},
+        {{0xFFFFFF00, 0x80, -0x80}, {0x80, 0xFFFFFF80, 0}, {0x100, 0xFFFFFF00, 0}},
+    };
+    Plant32(kAnchor + 4, kSlide);
+    for (const auto& frame : cases) {
+        Open(2);
+        Step();
+        for (u32 i = 0; i < 3; i++) Plant32(A(i) + 8, frame[i].x), Plant32(A(i) + 24, frame[i].dx);
+        Plant32(A(3) + 4, 1), Plant32(A(3) + 8, 0x12345), Plant32(A(3) + 12, 0x23456);
+        const std::vector<ChangedBytes> rows = SlideTwo();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges(rows);
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(X(A(i)), frame[i].after) << i;
+            EXPECT_EQ(Peek32(A(i) + 4), frame[i].after == 0 ? 1u : 0u) << i;
+        }
     }
 }
 
