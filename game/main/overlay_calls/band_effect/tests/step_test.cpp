@@ -45,9 +45,10 @@ protected:
         Plant32(0x0206B9CC, 0xF00), Plant32(0x0206B9D0, 0x555), Plant32(0x0206B9D4, 0x5002);
         Plant32(0x0206B9D8, kBandRows);
         for (u32 i = 0; i < 4; i++) Plant32(kBandRows + 4 * i, 10 + 40 * i);
+        // Whole words: the resource id past a halfword, the two halfwords' words past them.
         for (u32 j = 0; j < 7; j++)
-            Plant32(kObjectRows + 12 * j, 0x70 + j), Plant32(kObjectRows + 12 * j + 4, j),
-                Plant32(kObjectRows + 12 * j + 8, 100 + j);
+            Plant32(kObjectRows + 12 * j, 0x00170070 + j), Plant32(kObjectRows + 12 * j + 4, 0x00051200 + j),
+                Plant32(kObjectRows + 12 * j + 8, 0x00AB8064 + j);
         Plant32(kContainer, kRowsBlock), Plant32(kRowsBlock + 4, 5);
         next = kHeap;
         Fake(kAllocTarget, [this](u32* r) {
@@ -224,11 +225,20 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     for (int frame = 0; frame < 84; frame++) {
         // Before the change to phase 2 (its first frame is the 82nd), the spawners' base and second period
         // hold other values: the change sets them whole.
-        if (frame == 81) PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
+        // So do both spawners' counters (the change sets each to its period) and the phase's frame count,
+        // which it clears.
+        const u32 period1 = Peek32(items + 7148);
+        if (frame == 81) {
+            PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
+            Plant32(items + 7136, 0x5B5B0007), Plant32(items + 7140, 0x8A8A0005), Plant32(items + 7120, 0x00010028);
+        }
         Step();
         if (frame == 81) {
             EXPECT_EQ(Peek32(items + 7144), 8u);
             EXPECT_EQ(Peek32(items + 7152), 1u);
+            EXPECT_EQ(Peek32(items + 7136), period1 + 1) << "counted on from the period, not fired";
+            EXPECT_EQ(Peek32(items + 7140), 0u) << "counted past its period of 1: fired";
+            EXPECT_EQ(Peek32(items + 7120), 0u);
         }
         const u32 s = Peek16(kPool + 68 * central + 16);
         deltas.push_back(static_cast<s16>(s - last));
@@ -243,6 +253,12 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek16(items + 7118), besideStep) << "every scale step stored as a halfword";
     for (int frame = 0; frame < 60; frame++) Step();
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
+    // The step is a signed halfword: a negative one in phase 2 shrinks the sprite, clear of the cap.
+    Put16(kPool + 68 * central + 16, 0x3000), Put16(items + 7116, 0xFFF0);
+    Step();
+    EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x2FF0u);
+    EXPECT_EQ(Peek16(kPool + 68 * central + 18), 0x2FF0u);
+    EXPECT_EQ(Peek16(items + 7116), 0x10u);
 }
 
 TEST_F(BandStepTest, ARefusedCentralSpriteIsNeverFetched) {
@@ -295,10 +311,11 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         const u32 obj = items + 7160 + 124 * j;
         activated.push_back({obj});
         sequenced.push_back({obj, 0xFFFF8123});
-        setups.push_back({obj, 0x70 + j, 0, 704, 0, 0, 1, 0});
+        setups.push_back({obj, 0x00170070 + j, 0, 704, 0, 0, 1, 0});
         attrs.push_back({obj, 0});
-        EXPECT_EQ(Peek16(obj + 28), j);
-        EXPECT_EQ(Peek16(obj + 30), 100 + j);
+        EXPECT_EQ(Peek16(obj + 28), 0x1200 + j);
+        EXPECT_EQ(Peek16(obj + 30), 0x8064 + j);
+        EXPECT_EQ(Peek16(obj + 32), 0u) << "halfwords, the word beyond untouched";
     }
     ExpectCallsTo(kActivate, activated);
     ExpectCallsTo(kSequence, sequenced);
