@@ -37,7 +37,9 @@ protected:
         GameTest::SetUp();
         for (u32 pool : {0x0206AB90u, 0x0206ABACu, 0x0206AD28u, 0x0206AD7Cu, 0x0206ADB4u, 0x0206B9BCu})
             Plant32(pool, kAnchor);
-        Plant32(kAnchor + 0, 20), Plant32(kAnchor + 4, kSlide), Plant32(kAnchor + 8, 0), Plant32(kAnchor + 12, 0x30);
+        // The orbit items' spin and radial bases are words past a halfword.
+        Plant32(kAnchor + 0, 0x00012340), Plant32(kAnchor + 4, kSlide), Plant32(kAnchor + 8, 0),
+            Plant32(kAnchor + 12, 0x00023000);
         Plant32(0x0206AB94, 8036);
         Plant32(0x02001184, kAllocTarget), Plant32(0x02001198, kFreeTarget);
         Plant32(0x02002270, kSeed), Put16(kSeed, 0x1234);
@@ -363,10 +365,34 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     for (const fentest::Call& c : orbit) {
         EXPECT_EQ(c.r2, 0x800u);
         EXPECT_EQ(Peek32(c.r1 + 48), 0x8000u);
-        EXPECT_GE(Peek32(c.r1 + 56), 20u);
-        EXPECT_LE(Peek32(c.r1 + 56), 35u);
+        EXPECT_EQ(Peek32(c.r1 + 52), 0x6000u);
+        EXPECT_EQ(Peek32(c.r1 + 36), 0u);
+        EXPECT_EQ(Peek32(c.r1 + 32) & ~0xEFFu, 0u) << "the angle under its mask";
+        EXPECT_GE(Peek32(c.r1 + 56), 0x12340u); // spin base + (draw AND 15)
+        EXPECT_LE(Peek32(c.r1 + 56), 0x1234Fu);
+        EXPECT_GE(Peek32(c.r1 + 60), 0x23000u); // radial base + (draw AND K1)
+        EXPECT_LE(Peek32(c.r1 + 60), 0x230FFu);
         EXPECT_EQ(Peek16(kPool + 68 * Peek16(c.r1) + 16), 0x800u);
     }
+    // Both counters are whole signed words: one past a halfword carries into its upper half, fires (it is
+    // past the period) and is cleared whole.
+    Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005);
+    callLog.calls.clear();
+    Step();
+    EXPECT_EQ(Peek32(items + 7136), 0u);
+    EXPECT_EQ(Peek32(items + 7140), 0u);
+    u32 orbits = 0, drifts = 0;
+    for (const fentest::Call& c : CallsTo(kOverlayItem)) (c.r0 == 0x5001 ? orbits : drifts)++;
+    EXPECT_GE(orbits, 3u);
+    EXPECT_LE(orbits, 4u);
+    EXPECT_EQ(drifts, 3u);
+    // A counter below 0 (signed) is not past its period: it only counts, here into another upper half.
+    Plant32(items + 7136, 0xFFFEFFFF), Plant32(items + 7140, 0x8000FFFF);
+    callLog.calls.clear();
+    Step();
+    EXPECT_EQ(Peek32(items + 7136), 0xFFFF0000u);
+    EXPECT_EQ(Peek32(items + 7140), 0x80010000u);
+    EXPECT_TRUE(CallsTo(kOverlayItem).empty());
 }
 
 TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
