@@ -112,6 +112,7 @@ TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
         SCOPED_TRACE(mode);
         Plant32(kAnchor + 8, 0);
         Call(BandFxOpen_routine, {mode});
+        Put8(Work() + 49, 1); // beside the pending mark: the mark read or cleared wider than a byte shows
         callLog.calls.clear();
         Call(BandFxLoad_routine, {});
         EXPECT_TRUE(CallsTo(kLoadByName).empty()); // not asked yet

@@ -37,7 +37,9 @@ protected:
         GameTest::SetUp();
         for (u32 pool : {0x0206AB90u, 0x0206ABACu, 0x0206AD28u, 0x0206AD7Cu, 0x0206ADB4u, 0x0206B9BCu})
             Plant32(pool, kAnchor);
-        Plant32(kAnchor + 0, 20), Plant32(kAnchor + 4, kSlide), Plant32(kAnchor + 8, 0), Plant32(kAnchor + 12, 0x30);
+        // The orbit items' spin and radial bases are words past a halfword.
+        Plant32(kAnchor + 0, 0x00012340), Plant32(kAnchor + 4, kSlide), Plant32(kAnchor + 8, 0),
+            Plant32(kAnchor + 12, 0x00023000);
         Plant32(0x0206AB94, 8036);
         Plant32(0x02001184, kAllocTarget), Plant32(0x02001198, kFreeTarget);
         Plant32(0x02002270, kSeed), Put16(kSeed, 0x1234);
@@ -45,9 +47,10 @@ protected:
         Plant32(0x0206B9CC, 0xF00), Plant32(0x0206B9D0, 0x555), Plant32(0x0206B9D4, 0x5002);
         Plant32(0x0206B9D8, kBandRows);
         for (u32 i = 0; i < 4; i++) Plant32(kBandRows + 4 * i, 10 + 40 * i);
+        // Whole words: the resource id past a halfword, the two halfwords' words past them.
         for (u32 j = 0; j < 7; j++)
-            Plant32(kObjectRows + 12 * j, 0x70 + j), Plant32(kObjectRows + 12 * j + 4, j),
-                Plant32(kObjectRows + 12 * j + 8, 100 + j);
+            Plant32(kObjectRows + 12 * j, 0x00170070 + j), Plant32(kObjectRows + 12 * j + 4, 0x00051200 + j),
+                Plant32(kObjectRows + 12 * j + 8, 0x00AB8064 + j);
         Plant32(kContainer, kRowsBlock), Plant32(kRowsBlock + 4, 5);
         next = kHeap;
         Fake(kAllocTarget, [this](u32* r) {
@@ -98,6 +101,25 @@ protected:
             }
         return rows;
     }
+    // A mode-2 sliding frame's whole effect: each band not yet arrived moves by its steps and, once its x
+    // reaches 0 from its side, stops there arrived; each end moves; their sprites placed; the frame counted.
+    std::vector<ChangedBytes> SlideTwo() {
+        std::vector<ChangedBytes> rows = {At32(Work() + 60, Peek32(Work() + 60) + 1)};
+        auto move = [&](u32 e, bool band) {
+            s32 x = static_cast<s32>(Peek32(e + 8) + Peek32(e + 24));
+            const s32 y = static_cast<s32>(Peek32(e + 12) + Peek32(e + 28)), dx = static_cast<s32>(Peek32(e + 24));
+            if (band && ((dx > 0 && x >= 0) || (dx < 0 && x <= 0))) x = 0, rows.push_back(At32(e + 4, 1));
+            rows =
+                rows + std::vector<ChangedBytes>{At32(e + 8, static_cast<u32>(x)), At32(e + 12, static_cast<u32>(y)),
+                                                 At16(kPool + 68 * Peek16(e), static_cast<u32>(x / 256)),
+                                                 At16(kPool + 68 * Peek16(e) + 2, static_cast<u32>(y / 256))};
+        };
+        for (u32 i = 0; i < Peek32(List() + 724); i++) {
+            if (Peek32(A(i) + 4) == 0) move(A(i), true);
+            move(B(i), false);
+        }
+        return rows;
+    }
     u32 next = kHeap, nextSprite = 0, height = 40;
     bool poolFull = false;
 };
@@ -141,7 +163,10 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(X(B(0)), -0x4000);
     EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x800); // 8 pixels per frame
     EXPECT_EQ(Peek32(A(4) + 12), 4u * 0x2600);             // stride (192 / 5) << 8
-    // The first sliding frame: the bands from both sides one step on, none arrived.
+    // The first sliding frame: the bands from both sides one step on, none arrived. Their rows and y steps
+    // are whole words past a halfword (the set-up gives them 0): each moves by its own.
+    for (u32 i = 0; i < Peek32(List() + 724); i++)
+        for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0x00010100 + 0x40 * i);
     {
         const std::vector<ChangedBytes> rows = Slide(false);
         MemoryWatch watch = WatchMemory();
@@ -155,7 +180,9 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     for (int frame = 2; frame <= 40; frame++) Step();
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(X(A(1)), 0);
-    // The 41st sliding frame moves once more, then pins the bands.
+    // The 41st sliding frame moves once more, then pins the bands, their y steps stopped too.
+    for (u32 i = 0; i < Peek32(List() + 724); i++)
+        for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0xFFFEFF00 - 0x40 * i);
     {
         const std::vector<ChangedBytes> rows = Slide(true);
         MemoryWatch watch = WatchMemory();
@@ -200,11 +227,20 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     for (int frame = 0; frame < 84; frame++) {
         // Before the change to phase 2 (its first frame is the 82nd), the spawners' base and second period
         // hold other values: the change sets them whole.
-        if (frame == 81) PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
+        // So do both spawners' counters (the change sets each to its period) and the phase's frame count,
+        // which it clears.
+        const u32 period1 = Peek32(items + 7148);
+        if (frame == 81) {
+            PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
+            Plant32(items + 7136, 0x5B5B0007), Plant32(items + 7140, 0x8A8A0005), Plant32(items + 7120, 0x00010028);
+        }
         Step();
         if (frame == 81) {
             EXPECT_EQ(Peek32(items + 7144), 8u);
             EXPECT_EQ(Peek32(items + 7152), 1u);
+            EXPECT_EQ(Peek32(items + 7136), period1 + 1) << "counted on from the period, not fired";
+            EXPECT_EQ(Peek32(items + 7140), 0u) << "counted past its period of 1: fired";
+            EXPECT_EQ(Peek32(items + 7120), 0u);
         }
         const u32 s = Peek16(kPool + 68 * central + 16);
         deltas.push_back(static_cast<s16>(s - last));
@@ -219,6 +255,12 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek16(items + 7118), besideStep) << "every scale step stored as a halfword";
     for (int frame = 0; frame < 60; frame++) Step();
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
+    // The step is a signed halfword: a negative one in phase 2 shrinks the sprite, clear of the cap.
+    Put16(kPool + 68 * central + 16, 0x3000), Put16(items + 7116, 0xFFF0);
+    Step();
+    EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x2FF0u);
+    EXPECT_EQ(Peek16(kPool + 68 * central + 18), 0x2FF0u);
+    EXPECT_EQ(Peek16(items + 7116), 0x10u);
 }
 
 TEST_F(BandStepTest, ARefusedCentralSpriteIsNeverFetched) {
@@ -271,10 +313,11 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         const u32 obj = items + 7160 + 124 * j;
         activated.push_back({obj});
         sequenced.push_back({obj, 0xFFFF8123});
-        setups.push_back({obj, 0x70 + j, 0, 704, 0, 0, 1, 0});
+        setups.push_back({obj, 0x00170070 + j, 0, 704, 0, 0, 1, 0});
         attrs.push_back({obj, 0});
-        EXPECT_EQ(Peek16(obj + 28), j);
-        EXPECT_EQ(Peek16(obj + 30), 100 + j);
+        EXPECT_EQ(Peek16(obj + 28), 0x1200 + j);
+        EXPECT_EQ(Peek16(obj + 30), 0x8064 + j);
+        EXPECT_EQ(Peek16(obj + 32), 0u) << "halfwords, the word beyond untouched";
     }
     ExpectCallsTo(kActivate, activated);
     ExpectCallsTo(kSequence, sequenced);
@@ -322,10 +365,34 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     for (const fentest::Call& c : orbit) {
         EXPECT_EQ(c.r2, 0x800u);
         EXPECT_EQ(Peek32(c.r1 + 48), 0x8000u);
-        EXPECT_GE(Peek32(c.r1 + 56), 20u);
-        EXPECT_LE(Peek32(c.r1 + 56), 35u);
+        EXPECT_EQ(Peek32(c.r1 + 52), 0x6000u);
+        EXPECT_EQ(Peek32(c.r1 + 36), 0u);
+        EXPECT_EQ(Peek32(c.r1 + 32) & ~0xEFFu, 0u) << "the angle under its mask";
+        EXPECT_GE(Peek32(c.r1 + 56), 0x12340u); // spin base + (draw AND 15)
+        EXPECT_LE(Peek32(c.r1 + 56), 0x1234Fu);
+        EXPECT_GE(Peek32(c.r1 + 60), 0x23000u); // radial base + (draw AND K1)
+        EXPECT_LE(Peek32(c.r1 + 60), 0x230FFu);
         EXPECT_EQ(Peek16(kPool + 68 * Peek16(c.r1) + 16), 0x800u);
     }
+    // Both counters are whole signed words: one past a halfword carries into its upper half, fires (it is
+    // past the period) and is cleared whole.
+    Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005);
+    callLog.calls.clear();
+    Step();
+    EXPECT_EQ(Peek32(items + 7136), 0u);
+    EXPECT_EQ(Peek32(items + 7140), 0u);
+    u32 orbits = 0, drifts = 0;
+    for (const fentest::Call& c : CallsTo(kOverlayItem)) (c.r0 == 0x5001 ? orbits : drifts)++;
+    EXPECT_GE(orbits, 3u);
+    EXPECT_LE(orbits, 4u);
+    EXPECT_EQ(drifts, 3u);
+    // A counter below 0 (signed) is not past its period: it only counts, here into another upper half.
+    Plant32(items + 7136, 0xFFFEFFFF), Plant32(items + 7140, 0x8000FFFF);
+    callLog.calls.clear();
+    Step();
+    EXPECT_EQ(Peek32(items + 7136), 0xFFFF0000u);
+    EXPECT_EQ(Peek32(items + 7140), 0x80010000u);
+    EXPECT_TRUE(CallsTo(kOverlayItem).empty());
 }
 
 TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
@@ -338,8 +405,16 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     EXPECT_EQ(Peek32(A(1) + 12), (50u << 8) + 0x800);
     EXPECT_EQ(Peek32(B(1) + 12), (50u << 8) + 0x800 + 20 * 256);
     EXPECT_EQ(X(B(0)), -0x4000);
-    // The first sliding frame: the bands from both sides on their way, none arrived.
-    Step();
+    // The first sliding frame: the bands from both sides on their way, none arrived. Rows and y steps are
+    // whole words past a halfword (the set-up gives them 0): each moves by its own.
+    for (u32 i = 0; i < 4; i++)
+        for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0xFFFEFF00 - 0x40 * i);
+    {
+        const std::vector<ChangedBytes> rows = SlideTwo();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges(rows);
+    }
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(A(i) + 4), 0u) << i;
     EXPECT_GT(X(A(0)), -0x14000);
     EXPECT_LT(X(A(0)), 0);
@@ -359,6 +434,31 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         Step();
         EXPECT_EQ(Peek32(List() + 8), 0x10028u);
         EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x14000 / 0x10028);
+    }
+    // Arrival over a 64 KiB boundary from either side, exactly on 0 from either side, a band one step short,
+    // and a band already arrived (neither moved nor placed again).
+    struct Band {
+        u32 x, dx;
+        s32 after;
+    };
+    const Band cases[][3] = {
+        {{0xFFFFFF00, 0x20000, 0}, {0xFFFFFF80, 0x80, 0}, {0x100, 0xFFFE0000, 0}},
+        {{0xFFFFFF00, 0x80, -0x80}, {0x80, 0xFFFFFF80, 0}, {0x100, 0xFFFFFF00, 0}},
+    };
+    Plant32(kAnchor + 4, kSlide);
+    for (const auto& frame : cases) {
+        Open(2);
+        Step();
+        for (u32 i = 0; i < 3; i++) Plant32(A(i) + 8, frame[i].x), Plant32(A(i) + 24, frame[i].dx);
+        Plant32(A(3) + 4, 1), Plant32(A(3) + 8, 0x12345), Plant32(A(3) + 12, 0x23456);
+        const std::vector<ChangedBytes> rows = SlideTwo();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges(rows);
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(X(A(i)), frame[i].after) << i;
+            EXPECT_EQ(Peek32(A(i) + 4), frame[i].after == 0 ? 1u : 0u) << i;
+        }
     }
 }
 

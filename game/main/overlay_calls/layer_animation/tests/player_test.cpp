@@ -99,6 +99,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
     Put8(kPlayer + 0x3E, 0x5A);
     Put8(kPlayer + 0x1D, 0x5A); // beside the fade byte (0): a fade read wider than a byte would show
+    Put8(kPlayer + 0x3F, 0x5A); // beside the finished byte: so would a finished byte read or set wider
     CallChanging(LayerAnimPlayerSetId_routine, {kPlayer, 0x10001}, {At16(kPlayer, 1)}); // a halfword
     // The sheet, no image, the layer, frame 0, opened and not finished; the position words saved as
     // halfwords and cleared; the layer's order preset 1 recorded.
@@ -180,6 +181,19 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
                     {kOrderSet, {3, 3, 0}},
                     {kColoursLoad, {kWork, kColours, 16}},
                     {kCallA, {kWork, 0}}});
+    // Its steps find the sheet through the same signed id: frame 0 drawn, and (its level full) blend
+    // preset 0 with its pair.
+    // Both take the id sign-extended, as an s16 in a register.
+    Through(LayerAnimSlotData_routine.address, &LayerAnimSlotData);
+    Through(LayerFrameDraw_routine.address, &LayerFrameDraw);
+    drawn.clear();
+    callLog.calls.clear();
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(drawn, (std::vector<u32>{0}));
+    EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0x40, 0x40}}));
+    // (id, the frame-index word, column 0, row 0; clear flag 1, the delay word, layer 0)
+    ExpectCallsTo(LayerFrameDraw_routine.address, {{0xFFFFFEFF, kPlayer + 0x10, 0, 0, 1, kPlayer + 0x14, 0}});
+    ExpectCallsTo(LayerAnimSlotData_routine.address, {{0xFFFFFEFF}});
 }
 
 TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
@@ -238,17 +252,28 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
 }
 
 TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
+    // q0 starts the fade (any bit of its halfword), q1 its signed pace: 99 jumps to the full level, 0 keeps
+    // level 0, a negative one counts down from the full level.
     struct Case {
-        s16 q1;
-        u32 v, levelAfter;
-    } cases[] = {{99, kFull / 100, kFull}, {4, kFull / 4 / 100, kFull / 2}, {-4, kFull / 100, kFull - kFull / 4}};
+        s16 q0, q1;
+        u32 v, levelAfter, step;
+    } cases[] = {{1, 99, kFull / 100, kFull, 0},
+                 {1, 4, kFull / 4 / 100, kFull / 2, kFull / 4},
+                 {1, -4, kFull / 100, kFull - kFull / 4, static_cast<u32>(-static_cast<s32>(kFull / 4))},
+                 {1, 0, 0, 0, 0},
+                 {0x100, -300, kFull / 100, kFull - 10, static_cast<u32>(-10)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.q1);
         Fill(kPlayer, 64, 0);
-        Sheet({{3, 0x8000, 1, c.q1}, {3, 0xC000, 0, 0}});
+        Sheet({{3, 0x8000, c.q0, c.q1}, {3, 0xC000, 0, 0}});
         Open(1, 0);
+        // Stale: the byte beside the fade byte, the level and the step the fade's start must set.
+        Put8(kPlayer + 0x1D, 0x5A), Plant32(kPlayer + 0x20, 0x5A5A5A5A), Plant32(kPlayer + 0x24, 0xA5A5A5A5);
         callLog.calls.clear();
         Step();
+        EXPECT_EQ(Peek8(kPlayer + 0x1C), 1u);
+        EXPECT_EQ(Peek8(kPlayer + 0x1D), 0x5Au);
+        EXPECT_EQ(Peek32(kPlayer + 0x24), c.step);
         std::vector<fentest::Call> scaled = CallsTo(kScaled);
         ASSERT_EQ(scaled.size(), 16u);
         for (u32 i = 0; i < 16; i++) {
@@ -266,6 +291,25 @@ TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
         Step(); // no frame change: no blend pair while the fade is on
         EXPECT_TRUE(Pairs().empty());
     }
+    // Without q0 the pace still sets the level and the step over what they held, and nothing fades.
+    const struct {
+        s16 q1;
+        u32 level, step;
+    } paces[] = {
+        {99, kFull, 0}, {4, kFull / 4, kFull / 4}, {-4, kFull, static_cast<u32>(-static_cast<s32>(kFull / 4))}};
+    for (const auto& c : paces) {
+        SCOPED_TRACE(c.q1);
+        Fill(kPlayer, 64, 0);
+        Sheet({{3, 0x8000, 0, c.q1}, {3, 0xC000, 0, 0}});
+        Open(1, 0);
+        Plant32(kPlayer + 0x20, 0x5A5A5A5A), Plant32(kPlayer + 0x24, 0xA5A5A5A5);
+        callLog.calls.clear();
+        Step();
+        EXPECT_EQ(Peek32(kPlayer + 0x20), c.level);
+        EXPECT_EQ(Peek32(kPlayer + 0x24), c.step);
+        EXPECT_EQ(Peek8(kPlayer + 0x1C), 0u);
+        EXPECT_TRUE(CallsTo(kScaled).empty());
+    }
 }
 
 TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
@@ -276,7 +320,17 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
     // The draw's image base (through its pool's global record) and its colour constant.
     Plant32(0x02064F8C, kPlayer + 0x400), Plant32(kPlayer + 0x400, kPlayer + 0x500);
     Plant32(kPlayer + 0x500 + 0xE0, 0x06800000), Plant32(0x02064F90, 0xABCD7FFF);
-    Open(2, 1);
+    // Stale fields the open sets, the zeros too: no sheet, the image, the layer, frame 0 with its delay.
+    Plant32(kPlayer + 0x04, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A), Plant32(kPlayer + 0x14, 0x5A5A5A5A);
+    Put8(kPlayer + 0x3E, 0x5A), Put8(kPlayer + 0x3F, 0x5A);
+    Call(LayerAnimPlayerSetId_routine, {kPlayer, 2});
+    {
+        MemoryWatch open = WatchMemory();
+        EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 1}).r0, 1u);
+        open.ExpectChanges({At32(kPlayer + 0x04, 0), At32(kPlayer + 0x08, kImage), At32(kPlayer + 0x0C, 1),
+                            At32(kPlayer + 0x10, 0), At32(kPlayer + 0x14, 2), At8(kPlayer + 0x3D, 1),
+                            At8(kPlayer + 0x3E, 0)});
+    }
     // The settings of layer 1's display are saved; the quad calls and the screen call go to the quad
     // layer's entry (layer 2).
     ExpectCallList({{kGridGet, {kPlayer + 0x2C, 1}},
@@ -299,7 +353,7 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
         watch.ExpectChanges(changes);
     }
     EXPECT_EQ(callLog.Count(kSlotCopy), 5u * 16u);
-    CallChanging(LayerAnimPlayerHold_routine, {kPlayer, 0x101}, {At8(kPlayer + 0x3C, 1)}); // a byte
+    CallChanging(LayerAnimPlayerHold_routine, {kPlayer, 0x201}, {At8(kPlayer + 0x3C, 1)}); // a byte
     const u32 delay = Peek32(kPlayer + 0x14);
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(Peek32(kPlayer + 0x14), delay);
@@ -317,7 +371,7 @@ TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
         callLog.calls.clear();
         Fill(kPlayer, 64, 0);
         Plant32(kPlayer + 0x0C, layer);
-        Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x8020);
+        Put16(kPlayer + 0x32, 0x80F0), Put16(kPlayer + 0x34, 0x8020);
         Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 0xF007);
         Plant32(kPos + 4, 0x55555555), Plant32(kPos + 8, 0x55555555);
         MemoryWatch watch = WatchMemory();
@@ -330,7 +384,7 @@ TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
         std::vector<CallRow> calls;
         if (layer != 2) calls.push_back({kCallC, {kWork + 32 * layer, kWork}}); // the layer entry, the work block
         calls.push_back({kGridRestore, {kPlayer + 0x2C, display}});
-        calls.push_back({kPairSet, {0xFFFFFFF0, 0xFFFF8020, display}});
+        calls.push_back({kPairSet, {0xFFFF80F0, 0xFFFF8020, display}});
         calls.push_back({kOrderRestore, {kPlayer + 0x28, display}});
         ExpectCallList(calls);
     }
