@@ -205,6 +205,18 @@ TEST_F(TileObjectsTest, SetCreatesOrReusesAndNeverTakesAnotherKind) {
     Open(10, 8);
     Position(10, 8);
     EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 4, 0, 1}, {}), 0u);
+
+    // Off the grid the position is looked up as signed halfwords.
+    Ov29Through(kCellLookup, &GridCellLookup);
+    const u32 minus1 = 0xFFFFFFFF;
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x105, 6}, {5, 0x106}, {minus1, 6}, {5, minus1}}) {
+        ForgetCalls();
+        Position(static_cast<s32>(x), static_cast<s32>(y));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u) << x << "," << y;
+        watch.ExpectChanges(watch.AsLeftWithin({{kDefaultCopy, kDefaultCopy + kTileBytes}}));
+        ExpectCallsTo(kCellLookup, {{x, y}});
+    }
 }
 
 TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
