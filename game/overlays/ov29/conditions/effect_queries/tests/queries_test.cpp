@@ -188,6 +188,34 @@ TEST_F(UpkQueriesTest, NeighbourSearchAtTheGridEdgeAsksTheDefaultTile) {
     EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 4u);
 }
 
+// The entity's position is signed: one tile off the grid its neighbour on
+// the grid is found; far off, every neighbour is the default tile (empty),
+// where a byte's read of the position (0) would find one beside (0, 0).
+TEST_F(UpkQueriesTest, NeighbourSearchFromOffTheGridIsSigned) {
+    const u32 e = Stand(0, 10, 13);
+    struct Case {
+        s32 x, y;
+        u32 dir, slot;
+        s32 candX, candY;
+        u32 want;
+    };
+    const Case cases[] = {
+        {-1, 5, 2, 4, 0, 5, 2},       // right of x -1: column 0
+        {-0x100, 5, 2, 5, 1, 5, 255}, // right of 0 would be column 1
+        {5, -1, 0, 6, 5, 0, 0},       // below y -1: row 0
+        {5, -0x100, 0, 7, 5, 1, 255}, // below 0 would be row 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        Stand(c.slot, c.candX, c.candY);
+        Hold(c.slot, 15);
+        Put16(e + kEntTileX, static_cast<u32>(c.x));
+        Put16(e + kEntTileY, static_cast<u32>(c.y));
+        Put8(ActorData(0) + kDataDirection, c.dir);
+        EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), c.want);
+    }
+}
+
 TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
     constexpr u32 kOut = kScratch + 0x200;
     UseClass15();
@@ -217,6 +245,22 @@ TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
                                c.found ? std::vector<fentest::ChangedBytes>{{kOut, c.record}}
                                        : std::vector<fentest::ChangedBytes>{}),
                   c.found);
+    }
+    // A record of match mode 9 fits its kind id alone: the entity's kind id
+    // (signed, past a byte's sign bit) goes to the search whole.
+    {
+        const u32 other = PutActor(6, 450);
+        Put8(ActorData(6) + kDataKindBytes, 0x33);
+        Put8(ActorData(6) + kDataKindBytes + 1, 0x44);
+        Class15Id(453, 6, 0);
+        Put8(kHighTable + 4 * (453 - kHighFirst), 9);
+        Put16(kHighTable + 4 * (453 - kHighFirst) + 2, 450);
+        Record(4, 0x01, 2, 5, 453);
+        Capacity(50);
+        Fill(kOut, 8, 0xEE);
+        EXPECT_EQ(CallChanging(StatusCheck5E_routine, {other, 6, kOut},
+                               {{kOut, std::vector<u8>{0x01, 2, 5, 0, 453 & 0xFF, 453 >> 8}}}),
+                  1u);
     }
     Free(e);
     Fill(kOut, 8, 0xEE);

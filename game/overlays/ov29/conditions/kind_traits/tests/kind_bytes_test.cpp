@@ -110,12 +110,13 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     HasConditions(a, {4, 28});
     HasConditions(b, {120, 8});
     HasConditions(c, {49, 45});
-    for (u32 flag : {kMsCondFlag4, kMsCondFlag28, kMsCondFlag49, kMsCondFlag120}) SetMs16(flag, 0); // none raised yet
+    // Stale halfwords under the flags: a raised flag is stored whole.
+    for (u32 flag : {kMsCondFlag4, kMsCondFlag28, kMsCondFlag49, kMsCondFlag120}) SetMs16(flag, 0xA500);
     SetMs8(kMsRebuildRequest, 1);
     SetMs8(kMsEventByteCD5D, 1);
     Call(RefreshConditionFlags_routine, {});
     EXPECT_EQ(Ms16(kMsCondFlag4), 1u);
-    EXPECT_EQ(Ms16(kMsCondFlag28), 0u) << "only the first condition of a's list; nothing past the 20 slots";
+    EXPECT_EQ(Ms16(kMsCondFlag28), 0xA500u) << "only the first condition of a's list; nothing past the 20 slots";
     EXPECT_EQ(Ms16(kMsCondFlag120), 1u);
     EXPECT_EQ(Ms16(kMsCondFlag49), 1u);
     EXPECT_EQ(Ms8(kMsEventByteCD5D), 1u);

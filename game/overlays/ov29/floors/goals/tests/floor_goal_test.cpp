@@ -209,6 +209,7 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
     Plant32(0x02052838, kPairTable);
     for (u32 kind : {5u, 6u, 8u}) Put8(kPairTable + 2 * kind, kind); // size 512 * kind
     Put8(kPairTable + 2 * 2, 1);                                     // kind 602 folds to 2
+    Put8(kPairTable + 2 * 389, 3);                                   // a goal kind past a byte's sign bit
     // The loader's groups and ranges: far from the kinds here.
     Plant32(0x022F7748, 0x10000 - 900);
     Plant32(0x022F7750, 900);
@@ -221,7 +222,8 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
     for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindTableCell);
     Plant32(kKindTableCell, kKindTable);
     Fill(kKindTable, roster::kKindEntrySize * 1210, 0);
-    for (u32 kind : {2u, 5u, 6u, 8u, 602u}) Put16(kKindTable + roster::kKindEntrySize * kind + 16, 0x1000 + kind);
+    for (u32 kind : {2u, 5u, 6u, 8u, 389u, 602u})
+        Put16(kKindTable + roster::kKindEntrySize * kind + 16, 0x1000 + kind);
     Plant32(0x02054AD0, 0x10000 - 1100); // the own-buffer pair far from these kinds
     Plant32(0x022F75C8, kMsHalves19914);
     Fill(Ms(kMsHalves19914), 2 * 1210, 0);
@@ -244,6 +246,7 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
         std::vector<u32> prepared;
     } cases[] = {
         {1, 5, {6, 0, 8}, 3, 512 * 19, {5, 6, 8}},
+        {1, 389, {6, 0, 8}, 3, 512 * 17, {389, 6, 8}},
         {8, 0, {6, 602, 8}, 2, 512 * 7, {6, 602}},
         {11, 5, {6, 8, 8}, 0, 512 * 5, {5}},
         {2, 5, {6, 8, 8}, -1, 512 * 5, {5}},

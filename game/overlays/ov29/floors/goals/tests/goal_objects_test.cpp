@@ -49,6 +49,7 @@ TEST_F(Ov29GoalObjectsTest, ARecordsGoalStateFollowsTheGoalTypeItsIdAndItsMark) 
         // Ids beyond a byte and below zero compared as whole signed halfwords.
         {1, 9, 0, 0, 300, 0, 0x80, 0, 300, 1},
         {1, 9, 0, 0, 300, 0, 0x80, 0, 44, 0},
+        {1, 9, 0, 0, -300, 0, 0x80, 0, -300, 1},
         {1, 1, 0, 1, -300, 0, 0x00, 0, -300, 2},
         {1, 1, 0, 1, 0x1FF, 0, 0x00, 0, -1, 0},
     };
@@ -84,9 +85,8 @@ TEST_F(Ov29GoalObjectsTest, TheActionForEachGoalState) {
         Record(c.flags, 0, 7);
         EXPECT_EQ(CallChanging(GoalObjectAction_routine, {kRecord, c.state}, {}), c.result);
         EXPECT_EQ(CallOrder(), c.ran ? std::vector<u32>{c.ran} : std::vector<u32>{});
-        if (c.ran == GoalObjectPrompt_routine.address) {
-            EXPECT_EQ(CallsTo(c.ran)[0].r0, kRecord);
-        }
+        // The prompt takes the record; the other two take nothing.
+        if (c.ran == GoalObjectPrompt_routine.address) ExpectCallsTo(c.ran, {{kRecord}});
     }
 }
 
@@ -287,9 +287,7 @@ TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
         watch.ExpectStores(c.result ? std::vector<fentest::BusStore>{{Ms(kMsGoalEvent), 1, 0}}
                                     : std::vector<fentest::BusStore>{});
         EXPECT_EQ(CallOrder(), c.handler ? std::vector<u32>{c.handler} : std::vector<u32>{});
-        if (c.handler) {
-            EXPECT_EQ(CallsTo(c.handler)[0].r0, 0xFFFFFEF0u) << "the goal's first listed kind";
-        }
+        if (c.handler) ExpectCallsTo(c.handler, {{0xFFFFFEF0u}}); // the goal's first listed kind
     }
 }
 

@@ -321,30 +321,53 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
             out.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2]});
         return out;
     };
+    // The anchor and the leader's tile are signed halfwords: off the grid
+    // and past a byte's range, each compared whole.
     const struct {
         s32 x, y;
         u32 direction;
-    } cases[] = {{10, 12, 0}, {12, 12, 1}, {12, 10, 2}, {12, 8, 3}, {10, 8, 4},
-                 {8, 8, 5},   {8, 10, 6},  {8, 12, 7},  {10, 10, 0}};
+        s32 lx = 10, ly = 10;
+    } cases[] = {{10, 12, 0},
+                 {12, 12, 1},
+                 {12, 10, 2},
+                 {12, 8, 3},
+                 {10, 8, 4},
+                 {8, 8, 5},
+                 {8, 10, 6},
+                 {8, 12, 7},
+                 {10, 10, 0},
+                 {0x105, 10, 2},
+                 {-2, 10, 6},
+                 {10, 0x105, 0},
+                 {10, -2, 4},
+                 {0, 0x105, 2, -2, 0x105},
+                 {0x105, 0, 0, 0x105, -2}};
     for (const auto& c : cases) {
         Forget();
+        Put16(a + kEntTileX, static_cast<u32>(c.lx));
+        Put16(a + kEntTileY, static_cast<u32>(c.ly));
         SetMs16(kMsAnchorX, static_cast<u32>(c.x));
         SetMs16(kMsAnchorY, static_cast<u32>(c.y));
         PlantPartyConditionBits(26);
         params.clear();
         CallChanging(PartyDirectionHint_routine, {1}, {}); // the effect is its double's
         EXPECT_EQ(directed(), (std::vector<std::vector<u32>>{{a, kDirectedEffect, 0, 0x87, 2, 0, c.direction}}))
-            << c.x << " " << c.y;
+            << c.x << " " << c.y << " from " << c.lx << " " << c.ly;
         EXPECT_EQ(params, (std::vector<u32>{0x8123, 0x9234, 0xA345, 0xB456, 0xC567, 0xD678}));
         EXPECT_TRUE(logged.empty()) << "quiet keeps only the log away";
     }
-    // (-1, 5) still runs; only both -1 stop it.
-    SetMs16(0xCCE4, 0xFFFF);
-    SetMs16(0xCCE6, 5);
-    Forget();
-    Call(PartyDirectionHint_routine, {0});
-    EXPECT_EQ(directed().size(), 1u);
-    EXPECT_EQ(logged, Line(b, 0x0F04));
+    Put16(a + kEntTileX, 10);
+    Put16(a + kEntTileY, 10);
+    // (-1, 5) still runs, and so does a -1 beside 0xFF (a byte's -1); only
+    // both -1 stop it.
+    for (const auto& [x, y] : {std::pair{0xFFu, 0xFFFFu}, {0xFFFFu, 0xFFu}, {0xFFFFu, 5u}}) {
+        SetMs16(0xCCE4, x);
+        SetMs16(0xCCE6, y);
+        Forget();
+        Call(PartyDirectionHint_routine, {0});
+        EXPECT_EQ(directed().size(), 1u) << x << " " << y;
+        EXPECT_EQ(logged, Line(b, 0x0F04));
+    }
     SetMs16(0xCCE6, 0xFFFF);
     Forget();
     Call(PartyDirectionHint_routine, {0});

@@ -171,14 +171,21 @@ TEST_F(AreasTest, TheSquareOutsideAreasOrWithTheSwitch) {
     } cases[] = {{"no area, radius byte 0", 30, 20, 0, 0, 2},
                  {"no area, radius 3", 30, 20, 3, 0, 3},
                  {"inside an area with the switch", 12, 6, 1, 1, 1},
-                 {"the corner", 0, 0, 0, 0, 2}};
+                 {"the corner", 0, 0, 0, 0, 2},
+                 // The position is a pair of signed halfwords: off the grid
+                 // below 0 the square still reaches its first columns or
+                 // rows; past it by a byte's range it reaches none.
+                 {"left of the grid", 0xFFFF, 5, 0, 1, 2},
+                 {"above the grid", 12, 0xFFFF, 0, 1, 2},
+                 {"right of the grid by a byte", 0x101, 5, 0, 1, 2},
+                 {"below the grid by a byte", 12, 0x101, 0, 1, 2}};
     for (const Case& c : cases) {
         for (u32 y = 0; y < 32; y++)
             for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrDisplay, kOtherDisplayBits);
         SetMs8(kMsDisplay1A23D, c.radiusByte);
         SetMs8(kMsFollowedRangeRule, c.squareSwitch);
-        const s32 x = static_cast<s32>(c.x), y = static_cast<s32>(c.y), n = 2 * c.radius + 1;
-        const bool offGrid = x - c.radius < 0 || y - c.radius < 0;
+        const s32 x = static_cast<s16>(c.x), y = static_cast<s16>(c.y), n = 2 * c.radius + 1;
+        const bool offGrid = x - c.radius < 0 || y - c.radius < 0 || x + c.radius >= 56 || y + c.radius >= 32;
         EXPECT_EQ(Reveal(c.x, c.y, Rect(x - c.radius, y - c.radius, x + c.radius, y + c.radius), -1, offGrid),
                   static_cast<u32>(n * n))
             << c.what << ": every position drawn";

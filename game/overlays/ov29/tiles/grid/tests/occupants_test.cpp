@@ -82,6 +82,17 @@ TEST_F(OccupantsTest, ObjectAndOccupantQueries) {
         EXPECT_EQ(CallChanging(TileHasKind3Object_routine, {At(x, y)}, {}), 1u) << x << "," << y;
         EXPECT_EQ(Call(TileKind1Occupant_routine, {At(x, y)}).r0, e) << x << "," << y;
     }
+    // The lookups take the position as signed halfwords: -1 stays -1.
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    ForgetCalls();
+    for (const auto& [x, y] : {std::pair<u32, u32>{0xFFFF, 3}, {7, 0xFFFD}}) {
+        ForgetCalls();
+        EXPECT_EQ(CallChanging(TileHasKind3Object_routine, {At(x, y)}, {}), 1u);
+        EXPECT_EQ(Call(TileKind1Occupant_routine, {At(x, y)}).r0, e);
+        const fentest::ArgList looked = {static_cast<u32>(static_cast<s16>(x)),
+                                         static_cast<u32>(static_cast<s16>(y))};
+        ExpectCallsTo(GetTilePtr_routine.address, {looked, looked});
+    }
 }
 
 TEST_F(OccupantsTest, Kind3TilesCounted) {
@@ -137,6 +148,21 @@ TEST_F(OccupantsTest, OpponentsAroundInTableOrder) {
     fentest::MemoryWatch other = WatchMemory();
     EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {south, kArray}).r0, 2u);
     other.ExpectStores({{kArray, 4, e}, {kArray + 4, 4, east}});
+
+    // Off the grid the neighbours are signed: from (-1, 10) east is column
+    // 0; from (-0x100, 10) every neighbour is the empty default tile, where
+    // a byte's read of the position (0) would find the opponent at (1, 10).
+    Plant32(kDefaultTile + kTrOccupant, 0);
+    const u32 edge = Stand(2, 0, 10, 1);
+    Stand(3, 1, 10, 1);
+    Put16(e + kEntTileX, 0xFFFF);
+    fentest::MemoryWatch off = WatchMemory();
+    EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {e, kArray}).r0, 1u);
+    off.ExpectStores({{kArray, 4, edge}});
+    Put16(e + kEntTileX, 0xFF00);
+    fentest::MemoryWatch far = WatchMemory();
+    EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {e, kArray}).r0, 0u);
+    far.ExpectStores({});
 }
 
 TEST_F(OccupantsTest, NeighbourWithAConditionAndThePairTest) {

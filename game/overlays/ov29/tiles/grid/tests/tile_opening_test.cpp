@@ -230,6 +230,16 @@ TEST_F(TileOpeningTest, AtTheEdgeTheOutsideMasksLandInTheScratch) {
     EXPECT_EQ(Call(OpenTileDeferred_routine, {At(0xFFFF, 40)}).r0, 1u);
     EXPECT_EQ(Bytes(kDefaultTile, 20), defaultBefore);
     EXPECT_EQ(Bytes(Tile(0, 0), 32 * 1120), grid);
+    // So does one past the grid by a byte's range, not the tile (10, 5) its
+    // low bytes name.
+    SetFlags(10, 5, 0);
+    const std::vector<u8> before = Bytes(Tile(0, 0), 32 * 1120);
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x10A, 5}, {10, 0x105}}) {
+        ForgetCalls();
+        EXPECT_EQ(Call(OpenTileDeferred_routine, {At(x, y)}).r0, 1u) << x << "," << y;
+        EXPECT_EQ(Bytes(kDefaultTile, 20), defaultBefore);
+        EXPECT_EQ(Bytes(Tile(0, 0), 32 * 1120), before) << x << "," << y;
+    }
 }
 
 } // namespace

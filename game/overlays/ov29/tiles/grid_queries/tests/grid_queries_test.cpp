@@ -203,6 +203,23 @@ TEST_F(GridQueriesTest, AdjacentOpponentIsTheFirstInTableOrder) {
     EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {corner}, {}), 0u);
     Stand(7, 1, 1, 0);
     EXPECT_EQ(CallChanging(HasAdjacentOpponent_routine, {corner}, {}), 1u);
+
+    // Off the grid the position is a pair of signed halfwords: one tile off,
+    // the neighbour on the grid is found; far off, none, where a byte's read
+    // of the position (0) would find the one at column or row 1.
+    Plant32(Tile(1, 1) + kTrOccupant, 0);
+    Plant32(Tile(0, 0) + kTrOccupant, 0);
+    const u32 edgeX = Stand(8, 0, 5, 0), edgeY = Stand(9, 5, 0, 0);
+    Stand(10, 1, 5, 0);
+    Stand(11, 5, 1, 0);
+    struct Case {
+        u32 x, y, want;
+    };
+    for (const Case& c : {Case{0xFFFF, 5, edgeX}, Case{5, 0xFFFF, edgeY}, Case{0xFF00, 5, 0}, Case{5, 0xFF00, 0}}) {
+        Put16(corner + kEntTileX, c.x);
+        Put16(corner + kEntTileY, c.y);
+        EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {corner}, {}), c.want) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(GridQueriesTest, OneShotRequestBytes) {

@@ -202,12 +202,7 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     Item(0, 19, 2);
     Item(1, 26, 6);
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
-    const auto drawn = CallsTo(kDrawTiles);
-    ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[0].r0, 19u);
-    EXPECT_EQ(drawn[0].r1, 2u);
-    EXPECT_EQ(drawn[1].r0, 26u);
-    EXPECT_EQ(drawn[1].r1, 6u);
+    ExpectCallsTo(kDrawTiles, {{19, 2}, {26, 6}});
     EXPECT_EQ(CallsTo(kEvenId).size(), 4u) << "the first id and one try per item";
     EXPECT_EQ(CallsTo(kSpawn).size(), 2u) << "id 77 passes the check";
     EXPECT_TRUE(Spawned(77).empty());
@@ -215,20 +210,49 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 }
 
-// Off the grid above its first row (y = -1, the default tile, no room) the
-// square's rows run from -3 to 1, signed.
-TEST_F(EntryEffectsTest, ASquareAboveTheGridStillReachesItsFirstRows) {
-    Put16(kPos + 2, 0xFFFF);
+// Off the grid (the default tile, no room) the square's bounds are signed
+// halfwords: at -1 it still reaches the first rows or columns; far off, on
+// either side, it reaches none, where a byte's read of the position would.
+TEST_F(EntryEffectsTest, ASquareOffTheGridReachesItsFirstRowsSigned) {
+    using Tiles = std::vector<std::pair<u32, u32>>;
+    struct Row {
+        s16 x, y;
+        Tiles spawned;
+    };
+    const Row rows[] = {
+        {kX, -1, {{kX, 1}}}, {-1, kY, {{1, kY}}}, {kX, -0x100, {}},
+        {-0x100, kY, {}},    {kX, 0x102, {}}, // past the grid's far side: a byte's read would start at 2
+        {0x102, kY, {}},
+    };
     Put8(kDefaultTile + kTrRoom, kTrNoRoom);
-    for (u32 y : {1u, 2u}) {
-        Open(kX, y);
-        Item(y, kX, y);
-    }
     SetMs8(0x790, 1); // ids from the even test: 77 passes the check
-    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
-    EXPECT_EQ(Spawned(77), (std::vector<std::pair<u32, u32>>{{kX, 1}})) << "row 2 is past the square";
-    EXPECT_EQ(Peek32(Tile(kX, 1) + kTrObject), 0u);
-    EXPECT_NE(Peek32(Tile(kX, 2) + kTrObject), 0u);
+    // The items stay for the rows that follow: a later row that reached
+    // (kX, 2) or (2, kY) would take them.
+    const Tiles items = {{kX, 1}, {kX, 2}, {1, kY}, {2, kY}};
+    u32 k = 1;
+    for (const auto& [x, y] : items) {
+        Open(x, y);
+        Item(k++, x, y);
+    }
+    Tiles spawned;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "position " << row.x << ", " << row.y);
+        Forget();
+        Put16(kPos, static_cast<u16>(row.x));
+        Put16(kPos + 2, static_cast<u16>(row.y));
+        Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+        // The newcomer's arrival repaints its tile, then the item's removal.
+        std::vector<fentest::ArgList> drawn;
+        for (const auto& [x, y] : row.spawned) drawn.insert(drawn.end(), 2, {x, y});
+        ExpectCallsTo(kDrawTiles, drawn);
+        spawned.insert(spawned.end(), row.spawned.begin(), row.spawned.end());
+        EXPECT_EQ(Spawned(77), spawned) << "one item's tile inside the square, the next one past it";
+        for (const auto& t : items) {
+            const bool taken = std::find(spawned.begin(), spawned.end(), t) != spawned.end();
+            EXPECT_EQ(Peek32(Tile(t.first, t.second) + kTrObject) == 0, taken) << t.first << ", " << t.second;
+        }
+        EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(row.spawned.empty() ? 0x022EED28 : 0x022EED24)}}));
+    }
 }
 
 TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {

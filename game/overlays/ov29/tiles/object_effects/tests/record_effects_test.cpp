@@ -185,14 +185,15 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
 
 TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
     Put8(data + kDataLeader, 1);
-    SetItem(Item(0), 0x01, 0, 310);  // category 3
-    SetItem(Item(49), 0x09, 0, 320); // category 3, fixed: still listed; the last of the fifty
-    SetItem(Item(2), 0x01, 0, 111);  // already 111 (category 1)
-    SetItem(Item(3), 0x01, 0, 250);  // category 2
-    SetItem(Item(4), 0x01, 4, 330);  // held: not listed
-    SetItem(Held(), 0x01, 2, 340);   // own, holder 2
-    SetItem(Item(8), 0x01, 2, 399);  // the list copy the own record overwrites
-    SetItem(Item(50), 0x01, 0, 315); // just past the fifty: never listed
+    SetItem(Item(0), 0x01, 0, 310);    // category 3
+    SetItem(Item(49), 0x09, 0, 320);   // category 3, fixed: still listed; the last of the fifty
+    SetItem(Item(2), 0x01, 0, 111);    // already 111 (category 1)
+    SetItem(Item(3), 0x01, 0, 250);    // category 2
+    SetItem(Item(4), 0x01, 4, 330);    // held: not listed
+    SetItem(Held(), 0x01, 2, 340);     // own, holder 2
+    SetItem(Item(8), 0x01, 2, 399);    // the list copy the own record overwrites
+    SetItem(Item(50), 0x01, 0, 315);   // just past the fifty: never listed
+    SetItem(Item(5), 0x01, 0, 0xFEC2); // id -310: its category asked of the signed id (-3)
     struct Case {
         std::vector<u32> rolls;
         u32 converted;
@@ -218,6 +219,8 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         PlantDraws(rolls);
         Call(TileEffectConvertRecords_routine, {stepper, actor});
         EXPECT_EQ(DrawsMade(), 3u) << "one roll per category-3 record";
+        // Each listed record's category asked of its signed id, in list order.
+        ExpectCallsTo(kCategoryOf, {{310}, {111}, {250}, {0xFFFFFEC2}, {320}, {340}});
         EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
         EXPECT_EQ(Message(), Text(c.text));
         ExpectCallsTo(LogMessageIfSeen2_routine, {{stepper, actor, 0x00010000 | Text(c.text)}});

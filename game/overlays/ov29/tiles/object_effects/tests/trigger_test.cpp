@@ -79,6 +79,22 @@ TEST_F(TriggerTest, NothingHappensWithoutATileObject) {
     EXPECT_EQ(CallOrder(), std::vector<u32>{kCellLookup}) << "no message argument either";
     EXPECT_EQ(CallsTo(kCellLookup)[0].r0, kX);
     EXPECT_EQ(CallsTo(kCellLookup)[0].r1, kY);
+
+    // A position off the grid finds the default tile's copy, empty, and not
+    // the object at (kX, kY) its low bytes name: the lookup takes signed
+    // halfwords.
+    Arm(8);
+    const u32 minus1 = 0xFFFFFFFF;
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x100 + kX, kY}, {kX, 0x100 + kY}, {minus1, kY}, {kX, minus1}}) {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        Put16(kPos, x);
+        Put16(kPos + 2, y);
+        fentest::MemoryWatch outside = WatchMemory();
+        Trigger(1, 1);
+        outside.ExpectChanges(outside.AsLeftWithin({{kDefaultCopy, kDefaultCopy + kTileBytes}}));
+        ExpectCallsTo(kCellLookup, {{x, y}});
+        EXPECT_EQ(CallOrder(), std::vector<u32>{kCellLookup});
+    }
 }
 
 TEST_F(TriggerTest, AvoidanceRoll) {

@@ -160,6 +160,19 @@ TEST_F(TileObjectsTest, AcceptanceByTerrainAndWhatLiesThere) {
     ASSERT_FALSE(looked.empty());
     EXPECT_EQ(looked.back().r0, 4u);
     EXPECT_EQ(looked.back().r1, 4u);
+    // Off the grid the default tile (a wall) refuses; the position is looked
+    // up as signed halfwords, not as (4, 4) or (0xFFFF, 4).
+    Open(4, 4, 1);
+    Plant32(Tile(4, 4) + kTrObject, 0);
+    const u32 minus1 = 0xFFFFFFFF;
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x104, 4}, {4, 0x104}, {minus1, 4}, {4, minus1}}) {
+        ForgetCalls();
+        Position(static_cast<s32>(x), static_cast<s32>(y));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TileAcceptsObject_routine, {kPos}).r0, 0u) << x << "," << y;
+        watch.ExpectChanges(watch.AsLeftWithin({{kDefaultCopy, kDefaultCopy + kTileBytes}}));
+        ExpectCallsTo(kCellLookup, {{x, y}});
+    }
 }
 
 TEST_F(TileObjectsTest, SetCreatesOrReusesAndNeverTakesAnotherKind) {
@@ -192,6 +205,18 @@ TEST_F(TileObjectsTest, SetCreatesOrReusesAndNeverTakesAnotherKind) {
     Open(10, 8);
     Position(10, 8);
     EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 4, 0, 1}, {}), 0u);
+
+    // Off the grid the position is looked up as signed halfwords.
+    Ov29Through(kCellLookup, &GridCellLookup);
+    const u32 minus1 = 0xFFFFFFFF;
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x105, 6}, {5, 0x106}, {minus1, 6}, {5, minus1}}) {
+        ForgetCalls();
+        Position(static_cast<s32>(x), static_cast<s32>(y));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u) << x << "," << y;
+        watch.ExpectChanges(watch.AsLeftWithin({{kDefaultCopy, kDefaultCopy + kTileBytes}}));
+        ExpectCallsTo(kCellLookup, {{x, y}});
+    }
 }
 
 TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
@@ -306,6 +331,26 @@ TEST_F(TileObjectsTest, RemoveOnlyTakesTileObjects) {
     EXPECT_EQ(CallChanging(RemoveTileObject_routine, {kPos, 1}, {}), 0u);
     EXPECT_EQ(Peek32(item + kEntKind), kKindObject3);
     EXPECT_EQ(ObjectAt(2, 3), item);
+
+    // Off the grid the lookup gives a fresh copy of the default tile, whose
+    // object goes: (0x102, 3) is not (2, 3), and the position is looked up
+    // as signed halfwords.
+    Ov29Through(kCellLookup, &GridCellLookup);
+    const u32 outside = Kind2(2);
+    Plant32(kDefaultTile + kTrObject, outside);
+    const u32 minus1 = 0xFFFFFFFF, minus3 = 0xFFFFFFFD;
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x102, 3}, {2, 0x103}, {minus1, 3}, {2, minus3}}) {
+        ForgetCalls();
+        Plant32(outside + kEntKind, kKindObject2);
+        Position(static_cast<s32>(x), static_cast<s32>(y));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 0}).r0, 1u) << x << "," << y;
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(outside + kEntKind, kKindFree)} +
+                            watch.AsLeftWithin({{kDefaultCopy, kDefaultCopy + kTileBytes}}));
+        EXPECT_EQ(Peek32(kDefaultCopy + kTrObject), 0u) << "taken off the copy";
+        ExpectCallsTo(kCellLookup, {{x, y}});
+        EXPECT_EQ(ObjectAt(2, 3), item);
+    }
 }
 
 TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
@@ -351,6 +396,22 @@ TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
         EXPECT_EQ(CallChanging(RevealTileObject_routine, {kPos, 1}, {}), 0u) << x << "," << y;
         ExpectCallsTo(kTilePtr, {{x, y}});
         EXPECT_TRUE(CallsTo(kDrawTiles).empty());
+    }
+    // With an object on the default tile every position off the grid
+    // reveals it: the lookup and the redraw take the position as signed
+    // halfwords, past a byte and below 0 alike.
+    const u32 outside = Kind2(2);
+    Plant32(outside + kEntKind, kKindObject2);
+    Plant32(kDefaultTile + kTrObject, outside);
+    const u32 minus1 = 0xFFFFFFFF, minus3 = 0xFFFFFFFD;
+    for (const auto& [x, y] : {std::pair<u32, u32>{0x128, 20}, {40, 0x100}, {minus1, 20}, {40, minus3}}) {
+        ForgetCalls();
+        Put8(outside + kEntActive, 0);
+        Position(static_cast<s32>(x), static_cast<s32>(y));
+        EXPECT_EQ(CallChanging(RevealTileObject_routine, {kPos, 0}, {fentest::At8(outside + kEntActive, 1)}), 1u)
+            << x << "," << y;
+        ExpectCallsTo(kTilePtr, {{x, y}});
+        ExpectCallsTo(kDrawTiles, {{x, y}});
     }
 }
 

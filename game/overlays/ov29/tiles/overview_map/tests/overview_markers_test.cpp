@@ -152,6 +152,7 @@ TEST_F(OverviewMarkersTest, BlinkAndNoLeader) {
         bool counted, marked;
     } cases[] = {{"x 99", 99, 0, true, true},
                  {"x 100: no leader", 100, 0, false, false},
+                 {"x 0x100: no leader, its low byte 0 not read alone", 0x100, 0, false, false},
                  {"x -1", 0xFFFF, 0, true, true},
                  {"the leader drawn as a glyph", 30, 1, false, false}};
     for (const Case& c : cases) {

@@ -164,6 +164,18 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
                                    fentest::At16(d + kDataFrontX, 8), fentest::At16(d + kDataFrontY, 2)});
     }
     EXPECT_EQ(DrawsTaken(), 1u);
+    {
+        // Off the grid the tile is copied whole: x -3, the row above 0x100.
+        const u32 x = Peek16(e + kEntTileX), y = Peek16(e + kEntTileY);
+        Put16(e + kEntTileX, 0xFFFD);
+        Put16(e + kEntTileY, 0x100);
+        PlantDraws({{8, 5}});
+        EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
+        EXPECT_EQ(Peek16(d + kDataFrontX), 0xFFFDu);
+        EXPECT_EQ(Peek16(d + kDataFrontY), 0xFFu);
+        Put16(e + kEntTileX, x);
+        Put16(e + kEntTileY, y);
+    }
     Put8(d + kDataByteD8, 0);
 
     const struct {

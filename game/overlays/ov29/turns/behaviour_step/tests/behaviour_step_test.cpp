@@ -160,8 +160,9 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         KindFlag(flag);
         PlantDraws({{8, 5}});
         Put8(d + kDataByteBC, 7);
-        Put8(d + kDataByte109, 1);      // no pending message in this mode
-        Put16(d + kDataAction, 0x7777); // stale, both bytes set
+        Put8(d + kDataByteBC + 1, 0x6D); // the mode is the byte alone
+        Put8(d + kDataByte109, 1);       // no pending message in this mode
+        Put16(d + kDataAction, 0x7777);  // stale, both bytes set
         Put8(d + kDataWatched, 0);
         Put8(d + kDataDirection + 1, 0x6D); // the direction's halfword partner, not its
         Put8(d + kDataWatched + 1, 0x6D);   // and the watched byte's
@@ -185,6 +186,12 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
     Put16(e + kEntTileY, 0);
     Step();
     EXPECT_EQ(Peek16(d + kDataFrontY), 0xFFFFu);
+    // Off the grid the tile is copied whole: x -3, the row above 0x100.
+    Put16(e + kEntTileX, 0xFFFD);
+    Put16(e + kEntTileY, 0x100);
+    Step();
+    EXPECT_EQ(Peek16(d + kDataFrontX), 0xFFFDu);
+    EXPECT_EQ(Peek16(d + kDataFrontY), 0xFFu);
 }
 
 TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {

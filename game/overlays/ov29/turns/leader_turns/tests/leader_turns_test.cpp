@@ -357,17 +357,21 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
 
     // A zero entry of the leader's row, or a blocked leader: 0 before the message.
     SetLeader(Actor(0));
+    // Any entry but 0 gives a turn, one with a zero low byte or past the
+    // sign bit too.
     struct Case {
-        u32 row, index, blocked, want;
+        u32 row, index, blocked, want, entry;
     };
-    const Case cases[] = {{1, 3, 0, 1}, {0, 3, 0, 0}, {1, 4, 0, 0}, {1, 3, 1, 0}};
+    const Case cases[] = {{1, 3, 0, 1, 7}, {0, 3, 0, 0, 7},     {1, 4, 0, 0, 7},
+                          {1, 3, 1, 0, 7}, {1, 3, 0, 1, 0x100}, {1, 3, 0, 1, 0x8000}};
     for (const Case& c : cases) {
         ForgetCalls();
+        Put16(kTurnTable + 50 + 2 * 3, c.entry);
         shownRow = c.row;
         SetMs16(kMsHalf780, c.index);
         Put8(ActorData(0) + kDataTurnBlocked, c.blocked);
         Put8(ActorData(0) + kDataTurnBlocked + 1, 0x5A); // the byte after the blocked flag is not its
-        EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked;
+        EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked << " " << c.entry;
         for (const auto& shown : Outer(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
         EXPECT_EQ(Outer(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
         EXPECT_EQ(Outer(kPrepare).size(), 1u);
@@ -562,7 +566,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     Call(UpdateSideConditionFlags_routine, {});
     EXPECT_TRUE(LoopOrder().empty()) << "a zero entry: nothing";
 
-    Put16(kSideTable + 4, 0xFFF0);
+    Put16(kSideTable + 4, 0xFE10); // signed, past a byte's range
     // The foe in the third list's last entry.
     const u32 ally = ThirdListActor(0), foe = ThirdListActor(19), both = ThirdListActor(8);
     Put8(ThirdData(0) + kDataSide, 0);
@@ -583,7 +587,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     conditions = {{ally, 63}, {foe, 56}, {both, 63}, {past, 56}, {late, 56}};
     for (u32 i = 0; i < 5; i++) SetMs8(kMsSideCondition56 + i, 0xEE); // the fifth byte is not a flag
     Call(UpdateSideConditionFlags_routine, {});
-    EXPECT_EQ(CallsOf(kSpawn), std::vector<u32>{0xFFFFFFF0});
+    EXPECT_EQ(CallsOf(kSpawn), std::vector<u32>{0xFFFFFE10});
     EXPECT_EQ(Ms8(kMsSideCondition56 + 0), 1u); // the foe (side byte nonzero: 0)
     EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 1u); // the late ally
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
