@@ -47,7 +47,7 @@ protected:
         Fake(kStepRoutine, [](u32*) {});
         Wr(kWlHostRoutinePool, kRoutine);
         Wr(kWlHostCmd8RecordPool, kCmd8Record);
-        Wr(kCmd8Record + 12, 0x0000ABCD);
+        Wr(kCmd8Record + 12, 0x0012ABCD); // command 8's parameter is a whole word
         Wr(kWlHostSpinPool, kSpinCount);
         Wr(kWlStep29RoutinePool, kStepRoutine);
         Wr(kWlStep29ParamsPool, kStep29Params);
@@ -163,7 +163,7 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 8u);
-    EXPECT_EQ(Param(sent[0], 0), 0xABCDu);
+    EXPECT_EQ(Param(sent[0], 0), 0x0012ABCDu);
     EXPECT_EQ(Callback(8), kRoutine);
 
     // A failed step ends the sequence there; a failed end step gives the end up.
@@ -540,15 +540,17 @@ TEST_F(WlDriverEventsTest, TheHostRoutineDrivesTheRealEventHandler) {
 }
 
 TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel) {
+    // The step-29 halfwords go out as words: each past its sign bit, so a signed read shows.
+    for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x8100 + 0x1011 * i);
     Record(0, 0);
     EXPECT_EQ(JoinOwn(), Stores{});
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 29u);
-    EXPECT_EQ(Param(sent[0], 0), 0x103u);
-    EXPECT_EQ(Param(sent[0], 1), 0x101u);
-    EXPECT_EQ(Param(sent[0], 2), 0x100u);
-    EXPECT_EQ(Param(sent[0], 3), 0x102u);
+    EXPECT_EQ(Param(sent[0], 0), 0xB133u);
+    EXPECT_EQ(Param(sent[0], 1), 0x9111u);
+    EXPECT_EQ(Param(sent[0], 2), 0x8100u);
+    EXPECT_EQ(Param(sent[0], 3), 0xA122u);
     EXPECT_EQ(Callback(29), kRoutine);
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventFirstStep, kRecord}}));
 
