@@ -312,7 +312,7 @@ TEST_F(DrvInterfaceTest, AReceiveReplyWithDataInvalidatesTheData) {
     constexpr u32 kData = 0x02130000;
     Spy(SysDCacheInvalidateRange_routine.address);
     Wr16(kStatus + kDstDataLength, 0x1F2);
-    Wr16(kStatus + kDstDataLength + 2, 0x7E5A); // beside the length: not part of it
+    Wr16(kStatus + kDstDataLength - 2, 0x7E5A); // the halfword sharing the length's word
     const struct {
         u32 kind, result;
         bool data;
@@ -567,11 +567,11 @@ TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked)
     EXPECT_EQ(indications, (std::vector<u32>{kIndBuf, kIndBuf}));
     EXPECT_EQ(Rd16(kIndBuf), kDrvIndHalt);
     // A port indication from the ARM7 gets its port's argument and the mask; its data's cache
-    // lines go over the status's length, a halfword with another beside it.
+    // lines go over the status's length, a halfword sharing its word with another.
     Spy(SysDCacheInvalidateRange_routine.address);
     constexpr u32 kPortData = 0x02134560;
     Wr(kIndBuf + 8, kPortData);
-    Wr16(kStatus + kDstDataLength, 0x8F2), Wr16(kStatus + kDstDataLength + 2, 0x7E5A);
+    Wr16(kStatus + kDstDataLength, 0x8F2), Wr16(kStatus + kDstDataLength - 2, 0x7E5A);
     Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiPort, 5), Wr16(kIndBuf + kDiEvent, 11);
     fentest::callLog.calls.clear();
     Arm7Send(kIndBuf);
