@@ -74,6 +74,9 @@ protected:
         Wr16(kRecord + kWvState, kindOrState);
         Wr16(kRecord + 6, 0x6C00); // beside the kind: read alone
     }
+    // A peer event's address beside its state, as the driver fills it: a halfword read of the
+    // state leaves it out.
+    void PeerFields() { PlantDistinct(kRecord + kWvAddress, 6, 0x31); }
     void Host() { Run(WlHostEventRoutine_routine.address, {kRecord}); }
     void Join() { Run(WlJoinEventRoutine_routine.address, {kRecord}); }
     std::vector<Command> Commands() {
@@ -205,6 +208,7 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     SetState(7);
     Record(8, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvPeer, 3);
+    PeerFields();
     Wr16(kCtl + kWcPeerMask, 0x0100);
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0108), St32Work(kWwCmd14Pending, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
@@ -307,6 +311,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         Clear();
         Record(c.code, c.result, c.kind);
         Wr16(kRecord + kWvPeer, c.peer);
+        if (c.code == 8) PeerFields();
         if (c.code == 14) Wr(kRecord + kWvValue, 0x12345678);
         if (c.code == 13) Wr16(kRecord + kWvMask, 0x0008);
         Wr16(kCtl + kWcPeerMask, c.maskBefore);
