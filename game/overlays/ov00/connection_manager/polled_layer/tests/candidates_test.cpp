@@ -264,6 +264,9 @@ TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 2, 40}}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0x83);
 
+    // A stale entry of this address just past the count is no entry of the table.
+    Describe({"cafe", 20, 1, 2});
+    PlantBytes(Desc(1), Bytes(kDesc, kCmCandDescBytes));
     Hear({"cafe", 60, 1, 2}); // an equal rating entered later stands first
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{2, 2, 40}, {1, 2, 40}}));
 
