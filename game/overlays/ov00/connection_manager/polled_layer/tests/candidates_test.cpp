@@ -348,6 +348,13 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
         Describe({name, 1, 6, 9});
         EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), kind) << name;
     }
+    // An entry just past the count is none of the table's, whatever its name.
+    const u32 past = Count();
+    ASSERT_LT(past, 10u);
+    Describe({"latecomer", 1, 6, 9});
+    PlantBytes(Desc(past), Bytes(kDesc, kCmCandDescBytes));
+    Put8(Status(past) + kCcsKind, 3);
+    EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), 0xFFFFFFFFu);
 }
 
 TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {
