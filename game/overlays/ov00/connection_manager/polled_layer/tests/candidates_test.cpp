@@ -86,6 +86,7 @@ protected:
         PlantBytes(kDesc + kCcdName, ByteVec(ap.name.begin(), ap.name.end()));
         Put16(kDesc + kCcdCapability, ap.capability);
         Put16(kDesc + kCcdChannel, ap.channel);
+        Put16(kDesc + kCcdChannel - 2, 0x4D00 | ap.last); // a halfword of layer 1's own in the channel's word
         Put8(kDesc + 191, ap.last ^ 0xFF);
     }
     void Hear(const Ap& ap) {
