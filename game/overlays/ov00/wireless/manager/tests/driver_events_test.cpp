@@ -61,6 +61,7 @@ protected:
         // The host block's sizes as the begin derives them.
         Wr16(kCtl + kWcHostParamA, 288);
         Wr16(kCtl + kWcHostParamB, 704);
+        Wr16(kCtl + kWcSendMode, 1); // as the begin leaves it, in the word of the pending end
         Start();
         SetState(2);
         nds->ARM9Write16(kStatus + kDstSkipMinimum, 1);
