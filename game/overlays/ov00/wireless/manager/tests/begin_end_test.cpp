@@ -264,6 +264,7 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     SetState(2);
     Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Wr16(kCtl + kWcSendMode, 1);         // as the begin leaves it, in the word of the pending end
     Wr(kCtl + kWcSearching, 0x5A5A5A01); // every byte set: a narrow clear shows
     fentest::MemoryWatch pending = WatchMemory();
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 0u);
