@@ -214,6 +214,16 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     RunChanging(ConnMgrApListClear_routine.address, {}, {fentest::ZerosAt(kBuffer, 12 + 3 * kConnMgrApEntryBytes)});
     EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
+    // The size is a signed word: past a halfword the whole buffer is cleared, below 0 none of it.
+    constexpr u32 kLarge = 0x02280000;
+    for (const auto& [size, cleared] : {std::pair<u32, u32>{0x00010004, 0x00010004}, {0x80000010, 0}}) {
+        SCOPED_TRACE(size);
+        Wr(kRecord + kCmUserBuffer, kLarge), Wr(kRecord + kCmUserBufferSize, size);
+        RunChanging(ConnMgrApListClear_routine.address, {},
+                    cleared != 0 ? std::vector<fentest::ChangedBytes>{fentest::ZerosAt(kLarge, cleared)}
+                                 : std::vector<fentest::ChangedBytes>{});
+    }
+    Wr(kRecord + kCmUserBuffer, kBuffer), Wr(kRecord + kCmUserBufferSize, 12 + 3 * kConnMgrApEntryBytes);
     // Without a record there is no list, not even the one a record at 0 would point to.
     Update(Desc(1), 1);
     Update(Desc(2), 2);

@@ -189,6 +189,7 @@ TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {
         Wr16(kInterface + kDiStarted, 0);
         Wr(kInterface + kDiStaging, 0);
         DriverUp(c.driverState);
+        Wr16(kStatus + 2, 0x5A3C); // the ARM7's halfword after the state, in its word
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), c.result);
         // Closed at once clears the pending operation; a started close names its own.

@@ -112,6 +112,7 @@ TEST_F(SvcAuxFlashTest, VerifyFinishAndTheSettingsArea) {
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{Word(kU)}));
     // The area pointer at 0x20: 0x7F00 eighth-bytes less 0x400.
     flash[0x20] = 0x00, flash[0x21] = 0x7F;
+    flash[0x22] = 0x3C, flash[0x23] = 0xA5; // the header's next bytes: not part of the pointer
     batches.clear();
     Wr(kAreaRecord + kSettingsAreaAddress, 0x5A5A5A5A);
     {

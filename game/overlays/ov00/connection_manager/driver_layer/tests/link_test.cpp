@@ -168,7 +168,7 @@ TEST_F(ConnMgrLinkTest, FramesAreSampledAndHandedOnInAnyState) {
         SCOPED_TRACE(state);
         Planted(state, 0);
         samples.clear(), delivered.clear();
-        Wr16(kFrame + 6, 0x05DC);
+        Wr16(kFrame + 6, 0x05DC), Wr16(kFrame + 4, 0x4B1E); // the length and the halfword sharing its word
         Wr16(kFrame + 14, 0x82FF);
         Fill(kReplyRecord, 64, 0);
         Wr16(kReplyRecord + kCmrpCommand, 17);

@@ -229,12 +229,14 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
 TEST_F(ConnMgrRepliesTest, AConnectRefusedWithStatus18IsTriedOnceMore) {
     Planted(kCmsConnecting, kCmOpConnect);
     Wr16(kApDesc + kCdJoinFlags, 0x0003);
+    Wr16(kApDesc + kCdJoinFlags + 2, 0x6B5A); // the description's next halfword, kept
     Wr16(kRecord + kCmConnectFailStatus, 18);
     ResetReply(0);
     const Sent retry = OneSent(12);
     EXPECT_EQ(Param(retry, 0), kApDesc);
     EXPECT_EQ(Callback(12), ConnMgrOnConnectReply_routine.address);
     EXPECT_EQ(Rd16(kApDesc + kCdJoinFlags), 0x0027u);
+    EXPECT_EQ(Rd16(kApDesc + kCdJoinFlags + 2), 0x6B5Au);
     EXPECT_EQ(Rd16(kRecord + kCmConnectFailStatus), 0u);
     EXPECT_EQ(State(), kCmsConnecting);
     EXPECT_TRUE(notices.empty());

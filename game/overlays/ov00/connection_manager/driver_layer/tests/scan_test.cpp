@@ -88,6 +88,7 @@ TEST_F(ConnMgrScanTest, AScanStartSendsTheBlockForTheFirstAllowedChannel) {
         Planted(kCmsIdle, kCmOpScanResult);
         Wr(kRecord + kCmOptionFlags, 0x3FFE);
         Wr16(kRecord + kCmScanValueOverride, c.override_);
+        nds->ARM9Write8(kRecord + kCmApListFrozen, 1); // the list frozen: a byte in the override's word
         Wr(kRecord + kCmScanCount, 0x00A50009);
         PlantDistinct(kRecord + kCmScanParams, 52, c.channelBit);
         nds->Load(kBssid, std::vector<u8>{1, 2, 3, 4, 5, 6});

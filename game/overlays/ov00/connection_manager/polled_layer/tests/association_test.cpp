@@ -38,7 +38,7 @@ protected:
         // The kind-6 key routine: r0 the name from its thirteenth byte, r1 the 13-byte key.
         Fake(kKind6Key, [this](u32* r) { Fill(r[1], 13, 0x66); });
         Fake(SysTickGet_routine.address, [](u32* r) {
-            r[0] = 0x89ABCDEF, r[1] = 0x12;
+            r[0] = 0x89ABCDEF, r[1] = 0x00012345; // both words past a halfword
             fentest::SetsResults(1u << 1);
         });
         Wr(kCmSockRunningWordPool, kRunning), Wr(kRunning, 0);
@@ -220,7 +220,7 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
         EXPECT_EQ(Outcome(1), c.outcome);
         if (c.next == 10) {
             EXPECT_EQ(Rd(kWork + kCwTick), 0x89ABCDEFu);
-            EXPECT_EQ(Rd(kWork + kCwTick + 4), 0x12u);
+            EXPECT_EQ(Rd(kWork + kCwTick + 4), 0x00012345u);
             Run(SysAlarmCancel_routine.address, {kAlarm});
         }
         EXPECT_EQ(Peek8(kWork + kCwAttempts), 0u);

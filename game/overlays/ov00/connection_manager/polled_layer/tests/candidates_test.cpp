@@ -86,6 +86,7 @@ protected:
         PlantBytes(kDesc + kCcdName, ByteVec(ap.name.begin(), ap.name.end()));
         Put16(kDesc + kCcdCapability, ap.capability);
         Put16(kDesc + kCcdChannel, ap.channel);
+        Put16(kDesc + kCcdChannel - 2, 0x4D00 | ap.last); // a halfword of layer 1's own in the channel's word
         Put8(kDesc + 191, ap.last ^ 0xFF);
     }
     void Hear(const Ap& ap) {
@@ -264,6 +265,9 @@ TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 2, 40}}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0x83);
 
+    // A stale entry of this address just past the count is no entry of the table.
+    Describe({"cafe", 20, 1, 2});
+    PlantBytes(Desc(1), Bytes(kDesc, kCmCandDescBytes));
     Hear({"cafe", 60, 1, 2}); // an equal rating entered later stands first
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{2, 2, 40}, {1, 2, 40}}));
 
@@ -345,6 +349,13 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
         Describe({name, 1, 6, 9});
         EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), kind) << name;
     }
+    // An entry just past the count is none of the table's, whatever its name.
+    const u32 past = Count();
+    ASSERT_LT(past, 10u);
+    Describe({"latecomer", 1, 6, 9});
+    PlantBytes(Desc(past), Bytes(kDesc, kCmCandDescBytes));
+    Put8(Status(past) + kCcsKind, 3);
+    EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), 0xFFFFFFFFu);
 }
 
 TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {

@@ -114,6 +114,7 @@ protected:
         PlantBytes(at + kCcdName, std::vector<u8>(name.begin(), name.end()));
         Wr16(at + kCcdCapability, capability);
         Wr16(at + kCcdChannel, channel);
+        Wr16(at + kCcdChannel - 2, 0x4D00 | last); // a halfword of layer 1's own in the channel's word
     }
 
     // A scan as layer 1 holds it in its scan parameters, and as command 38's

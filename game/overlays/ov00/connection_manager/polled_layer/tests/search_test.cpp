@@ -29,8 +29,8 @@ constexpr u32 kChannels = kData, kBeginAddr = kData + 0x100, kBeginName = kData 
               kSweepName = kData + 0x130, kStartAddr = kData + 0x140, kStartName = kData + 0x150,
               kNameAddr = kData + 0x160, kFixed = kData + 0x170, kHeard = kData + 0x400;
 constexpr u32 kSweepMode = 1, kDirectedMode = 0; // the scan mode bits 0x200000 and 0x300000 select
-// A tick count past 16 bits in its low word: the stamp is read and stored whole.
-constexpr u32 kStartTick = 0x123403E8;
+// A tick count past 16 bits in both its words: the stamp is read and stored whole.
+constexpr std::uint64_t kStartTick = 0x00012345123403E8;
 
 class Layer2SearchTest : public l2test::Layer2OnLayer1Test {
 protected:
@@ -172,7 +172,8 @@ TEST_F(Layer2SearchTest, TheSearchBeginsOnceTheOpenChainHasRun) {
     EXPECT_EQ(SentParams(scan.block), Probe(kBeginAddr, "begin", 0, kSweepMode));
     EXPECT_EQ(Rd(scan.block + 4), kRecord + kCmScanBuffer);
     EXPECT_EQ(State(), kCmsScanStarting);
-    EXPECT_EQ(Rd(kWork + kCwTick), kStartTick);
+    EXPECT_EQ(Rd(kWork + kCwTick), static_cast<u32>(kStartTick));
+    EXPECT_EQ(Rd(kWork + kCwTick + 4), static_cast<u32>(kStartTick >> 32));
 }
 
 TEST_F(Layer2SearchTest, SweepProbesEverySecondChannelInTwoPassesThenGivesUp) {
@@ -292,7 +293,8 @@ TEST_F(Layer2SearchTest, GoodUntriedCandidateIsTakenAtOnce) {
         Candidate(0, c.outcome0, 90, 1);
         Candidate(1, 0, c.rating1, 6);
         Put8(kWork + kCwResumeStage, 0), Put8(kWork + kCwSelected, 9);
-        Wr(kWork + kCwTick, static_cast<u32>(now)); // no period has passed
+        Wr(kWork + kCwTick, static_cast<u32>(now)),
+            Wr(kWork + kCwTick + 4, static_cast<u32>(now >> 32)); // no period has passed
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrStepSearch_routine.address, {}), c.next);
         // Layer 2's own bytes: the pick and the stage to resume (layer 1's record is read back below).
@@ -330,7 +332,7 @@ TEST_F(Layer2SearchTest, DirectedProbesSkipAnsweredCandidates) {
     Candidate(1, 0, 5, 9);
     Candidate(2, 0, 5, 11);
     Put8(kWork + kCwChannel, 12);
-    Wr(kWork + kCwTick, static_cast<u32>(now - 300));
+    Wr(kWork + kCwTick, static_cast<u32>(now - 300)), Wr(kWork + kCwTick + 4, static_cast<u32>((now - 300) >> 32));
     Stage(3);
     // Candidate 0 already answered on its channel (index 3): the probes start at 1.
     Put8(kWork + kCwCandStatus + kCcsChannel, 3);
@@ -357,7 +359,7 @@ TEST_F(Layer2SearchTest, DirectedProbesSkipAnsweredCandidates) {
     Layer1(kCmsScanning);
     Put8(kWork + kCwIndex, 1);
     Put8(kWork + kCwCandStatus + 4 + kCcsChannel, 8), Put8(kWork + kCwCandStatus + 8 + kCcsChannel, 10);
-    Wr(kWork + kCwTick, static_cast<u32>(now - 150)), Wr(kWork + kCwTick + 4, 0);
+    Wr(kWork + kCwTick, static_cast<u32>(now - 150)), Wr(kWork + kCwTick + 4, static_cast<u32>((now - 150) >> 32));
     ClearScan();
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -383,7 +385,7 @@ TEST_F(Layer2SearchTest, NameProbesVisitEveryNameOnEachChannelWithTraffic) {
     Put16(kWork + kCwChannelMask, 1u << 6 | 1u << 9); // traffic on channels 7 and 10
     Put8(kWork + kCwOptions, 0x10);                   // second pass
     Put8(kWork + kCwChannel, 14);
-    Wr(kWork + kCwTick, static_cast<u32>(now - 300));
+    Wr(kWork + kCwTick, static_cast<u32>(now - 300)), Wr(kWork + kCwTick + 4, static_cast<u32>((now - 300) >> 32));
     Stage(3);
     EXPECT_EQ(Search(), 5u);
     EXPECT_EQ(Peek8(kWork + kCwNameCount), 2u);
@@ -466,8 +468,8 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         if (c.resultKind != 9) rows.push_back(fentest::At8(kControl + kCcResultStage, Peek8(kControl + kCcStage)));
         // The probe phase again: its period starts now.
         if (c.probes)
-            rows.push_back(fentest::At32(kWork + kCwTick, kStartTick)),
-                rows.push_back(fentest::At32(kWork + kCwTick + 4, 0));
+            rows.push_back(fentest::At32(kWork + kCwTick, static_cast<u32>(kStartTick))),
+                rows.push_back(fentest::At32(kWork + kCwTick + 4, static_cast<u32>(kStartTick >> 32)));
         watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, rows);
         EXPECT_EQ(State(), c.l1After);
         const std::vector<Sent> sent = SentCommands();

@@ -233,6 +233,9 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
         {0xFFFF, 0x10002, kDivisor, kLimit, kSesScanOver}, // across the overflow count's low word
         {0, 0x10000, 64, 0xFFFFFFFF, kSesScanOver},        // 2^32 scaled units: the high word decides
         {0, 0xFFFF, 64, 0xFFFFFFFF, kSesReadyToScan},
+        // A start tick whose high word is past a halfword: the difference alone counts.
+        {0x123450005, 0x123450007, kDivisor, kLimit, kSesReadyToScan},
+        {0x123450005, 0x123450008, kDivisor, kLimit, kSesScanOver},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.start << " " << c.now << " " << c.divisor);

@@ -152,6 +152,8 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
     Sender otherTag = Good(0x0505, 0x11, 5);
     otherTag.ownTag = false;
     const Sender sealed = Good(0x0101, 0x09, 1);
+    // Stale ids in the slots the two stored senders take, past the count: no sender is known there.
+    Wr16(kBlock + kSebIds, 0x0101), Wr16(kBlock + kSebIds + 2, 0x0202);
     ScanWith({sealed, unsealed, badSeal, otherKind, otherTag});
 
     EXPECT_EQ(Count(), 2u);

@@ -312,6 +312,7 @@ TEST_F(DrvInterfaceTest, AReceiveReplyWithDataInvalidatesTheData) {
     constexpr u32 kData = 0x02130000;
     Spy(SysDCacheInvalidateRange_routine.address);
     Wr16(kStatus + kDstDataLength, 0x1F2);
+    Wr16(kStatus + kDstDataLength - 2, 0x7E5A); // the halfword sharing the length's word
     const struct {
         u32 kind, result;
         bool data;
@@ -565,9 +566,23 @@ TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked)
     Arm7Send(kIndBuf);
     EXPECT_EQ(indications, (std::vector<u32>{kIndBuf, kIndBuf}));
     EXPECT_EQ(Rd16(kIndBuf), kDrvIndHalt);
-    // A port indication from the ARM7 gets its port's argument and the mask.
+    // A port indication from the ARM7 gets its port's argument and the mask; its data's cache
+    // lines go over the status's length, a halfword sharing its word with another.
+    Spy(SysDCacheInvalidateRange_routine.address);
+    constexpr u32 kPortData = 0x02134560;
+    Wr(kIndBuf + 8, kPortData);
+    Wr16(kStatus + kDstDataLength, 0x8F2), Wr16(kStatus + kDstDataLength - 2, 0x7E5A);
     Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiPort, 5), Wr16(kIndBuf + kDiEvent, 11);
+    fentest::callLog.calls.clear();
     Arm7Send(kIndBuf);
+    {
+        // (address, bytes): the buffer first and last, the status, then the data.
+        std::vector<fentest::ArgList> rows{{kIndBuf, kDrvRequestBytes}};
+        if (Rd16(kStaging + kDsStatusRefresh) == 0) rows.push_back({kStatus, kDrvStatusBytes});
+        rows.push_back({kPortData, 0x8F2});
+        rows.push_back({kIndBuf, kDrvRequestBytes});
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, rows);
+    }
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0].record, kIndBuf);
     EXPECT_EQ(views[0].arg, kPortArg + 5);

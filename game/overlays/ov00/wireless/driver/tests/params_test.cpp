@@ -138,6 +138,7 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         Fill(kBlock, 64, 0);
         Wr(kBlock + 0, c.userData);
         Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 20, c.extra), Wr16(kBlock + 52, c.first);
+        Wr16(kBlock + 6, 0x3C5A); // a byte pair the driver takes as it is, beside the length
         Wr16(kBlock + 54, c.second);
         EXPECT_EQ(Run(DrvCmdSend7_routine.address, {kCallback, kBlock}), c.result) << c.what;
         const u32 block = Sent();

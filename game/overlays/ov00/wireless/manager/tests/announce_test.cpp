@@ -63,7 +63,9 @@ TEST_F(WlAnnounceTest, TheCommandsParametersComeFromTheControlBlock) {
     Wr(kCtl + kWcUserWord, 0x12345678);
     Wr16(kCtl + kWcTag, 0xBEEF);
     EXPECT_EQ(RunChanging(WlCtlUserWord_routine.address, {}, {}), 0x12345678u);
+    Wr16(kCtl + kWcHalf14, 0x0101); // the halfword after the tag, in its word
     EXPECT_EQ(RunChanging(WlCtlTag_routine.address, {}, {}), 0xBEEFu);
+    Wr16(kCtl + kWcHalf14, 0);
     // WlStart leaves only +22 set.
     EXPECT_EQ(RunChanging(WlCtlSendFlags_routine.address, {}, {}), 8u);
     const std::vector<std::vector<u32>> cases = {{0, 0, 0, 0, 0}, {0x8000, 0, 0, 0, 1}, {0, 1, 0, 0, 2},

@@ -227,6 +227,8 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
     }
     Wr(kWork + kWwPeerCallback, kPeerCallback); // the clear above the callback happens in the begin
 
+    // The step-29 halfwords go out as words: each past its sign bit, so a signed read shows.
+    for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x8100 + 0x1011 * i);
     EXPECT_EQ(Begin(4), 0u);
     EXPECT_EQ(Running(), 1);
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), kStepRoutine) << "the step routine last";
@@ -236,10 +238,10 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
     const u32 block = words[0] >> 6;
     EXPECT_EQ(Rd16(block + kDrCommand) & 0x7FFF, 29);
     // Command 29's words: h3, h1, h0 and h2 as its halfword.
-    EXPECT_EQ(Rd(block + kDrParams), 0x103u);
-    EXPECT_EQ(Rd(block + kDrParams + 4), 0x101u);
-    EXPECT_EQ(Rd(block + kDrParams + 8), 0x100u);
-    EXPECT_EQ(Rd(block + kDrParams + 12) & 0xFFFF, 0x102u);
+    EXPECT_EQ(Rd(block + kDrParams), 0xB133u);
+    EXPECT_EQ(Rd(block + kDrParams + 4), 0x9111u);
+    EXPECT_EQ(Rd(block + kDrParams + 8), 0x8100u);
+    EXPECT_EQ(Rd(block + kDrParams + 12) & 0xFFFF, 0xA122u);
     EXPECT_TRUE(events.empty());
 }
 
@@ -262,6 +264,7 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     SetState(2);
     Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Wr16(kCtl + kWcSendMode, 1);         // as the begin leaves it, in the word of the pending end
     Wr(kCtl + kWcSearching, 0x5A5A5A01); // every byte set: a narrow clear shows
     fentest::MemoryWatch pending = WatchMemory();
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 0u);

@@ -47,7 +47,7 @@ protected:
         Fake(kStepRoutine, [](u32*) {});
         Wr(kWlHostRoutinePool, kRoutine);
         Wr(kWlHostCmd8RecordPool, kCmd8Record);
-        Wr(kCmd8Record + 12, 0x0000ABCD);
+        Wr(kCmd8Record + 12, 0x0012ABCD); // command 8's parameter is a whole word
         Wr(kWlHostSpinPool, kSpinCount);
         Wr(kWlStep29RoutinePool, kStepRoutine);
         Wr(kWlStep29ParamsPool, kStep29Params);
@@ -61,6 +61,7 @@ protected:
         // The host block's sizes as the begin derives them.
         Wr16(kCtl + kWcHostParamA, 288);
         Wr16(kCtl + kWcHostParamB, 704);
+        Wr16(kCtl + kWcSendMode, 1); // as the begin leaves it, in the word of the pending end
         Start();
         SetState(2);
         nds->ARM9Write16(kStatus + kDstSkipMinimum, 1);
@@ -74,6 +75,9 @@ protected:
         Wr16(kRecord + kWvState, kindOrState);
         Wr16(kRecord + 6, 0x6C00); // beside the kind: read alone
     }
+    // A peer event's address beside its state, as the driver fills it: a halfword read of the
+    // state leaves it out.
+    void PeerFields() { PlantDistinct(kRecord + kWvAddress, 6, 0x31); }
     void Host() { Run(WlHostEventRoutine_routine.address, {kRecord}); }
     void Join() { Run(WlJoinEventRoutine_routine.address, {kRecord}); }
     std::vector<Command> Commands() {
@@ -163,7 +167,7 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 8u);
-    EXPECT_EQ(Param(sent[0], 0), 0xABCDu);
+    EXPECT_EQ(Param(sent[0], 0), 0x0012ABCDu);
     EXPECT_EQ(Callback(8), kRoutine);
 
     // A failed step ends the sequence there; a failed end step gives the end up.
@@ -205,6 +209,7 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     SetState(7);
     Record(8, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvPeer, 3);
+    PeerFields();
     Wr16(kCtl + kWcPeerMask, 0x0100);
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0108), St32Work(kWwCmd14Pending, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
@@ -307,6 +312,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         Clear();
         Record(c.code, c.result, c.kind);
         Wr16(kRecord + kWvPeer, c.peer);
+        if (c.code == 8) PeerFields();
         if (c.code == 14) Wr(kRecord + kWvValue, 0x12345678);
         if (c.code == 13) Wr16(kRecord + kWvMask, 0x0008);
         Wr16(kCtl + kWcPeerMask, c.maskBefore);
@@ -540,15 +546,17 @@ TEST_F(WlDriverEventsTest, TheHostRoutineDrivesTheRealEventHandler) {
 }
 
 TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel) {
+    // The step-29 halfwords go out as words: each past its sign bit, so a signed read shows.
+    for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x8100 + 0x1011 * i);
     Record(0, 0);
     EXPECT_EQ(JoinOwn(), Stores{});
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 29u);
-    EXPECT_EQ(Param(sent[0], 0), 0x103u);
-    EXPECT_EQ(Param(sent[0], 1), 0x101u);
-    EXPECT_EQ(Param(sent[0], 2), 0x100u);
-    EXPECT_EQ(Param(sent[0], 3), 0x102u);
+    EXPECT_EQ(Param(sent[0], 0), 0xB133u);
+    EXPECT_EQ(Param(sent[0], 1), 0x9111u);
+    EXPECT_EQ(Param(sent[0], 2), 0x8100u);
+    EXPECT_EQ(Param(sent[0], 3), 0xA122u);
     EXPECT_EQ(Callback(29), kRoutine);
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventFirstStep, kRecord}}));
 

@@ -84,7 +84,7 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
     Wr16(Slot(3) + kWsChangedMask, 0x1000);
     Wr16(kWork + kWwSlotPeerMask, 0x8040 | kBit);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
-    Wr(kRecord + kWvPeer, kLeaving);
+    Wr(kRecord + kWvPeer, 0x00030000 | kLeaving); // the peer number is the low halfword
     const u32 slot = kWwSlots + 3 * kWlSlotBytes;
     const u32 w = kWork;
     {
@@ -135,7 +135,7 @@ TEST_F(WlEventsTest, APeerLeavingWithoutASlotOrOutOfRangeKeepsTheSlotTables) {
     Wr16(Slot(0) + kWsJoinedMask, 0x0021);
     Wr16(kWork + kWwSlotPeerMask, 0x0002);
     nds->ARM9Write8(kWork + kWwMaskCount, 1);
-    Wr(kRecord + kWvPeer, 5);
+    Wr(kRecord + kWvPeer, 0x00020005); // peer 5, a halfword
     // Slot 255, where the no-slot byte read unsigned would lead: its masks stay.
     Wr16(Slot(kWlNoSlot) + kWsJoinedMask, 0xFFFF), Wr16(Slot(kWlNoSlot) + kWsChangedMask, 0);
     Event(kWlEventPeerLeft);

@@ -351,6 +351,9 @@ TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer
     Wr16(Slot(4) + kWsJoinedMask, 0x0020); // joined, not receiving: the mask after it is no receiver
     Wr16(Slot(1) + kWsCurrentBlock, 1);
     Wr16(Slot(9) + kWsCurrentBlock, 3);
+    // The halfwords after them hold values of their own: a block asked for, peers joined.
+    Wr16(Slot(1) + kWsRequestedBlock, 4), Wr16(Slot(9) + kWsRequestedBlock, 5);
+    Wr16(Slot(1) + kWsJoinedMask, 0x000E), Wr16(Slot(9) + kWsJoinedMask, 0x0300);
     struct Step {
         u32 slot, mask;
         std::vector<u8> bytes;
