@@ -118,9 +118,14 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     Plant32(list, 0);
     Through(DefInstNameToSlot_routine.address, &DefInstNameToSlot);
     Put8(D + kEeBonus, 0); // the plain name, no bonus suffix
+    // The log routine chosen by the effect id: the first veneer keeps the
+    // line for the row window, the second (the literal's id) does not.
+    const auto keptRow = [&] { return static_cast<s16>(Peek16(kSecond + ov29::kSsWrite)); };
+    const s16 row = keptRow();
     fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
     ExpectEffect(watch);
+    EXPECT_EQ(keptRow(), (row + 1) % static_cast<s16>(ov29::kRows)) << "the line kept";
     EXPECT_EQ(r.r0, 0x55u) << "the lead animation's word";
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
     ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
@@ -135,7 +140,9 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     PutInst(D, 77);
     Put8(D + kEeBonus, 0);
     Forget();
+    const s16 second = keptRow();
     Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
+    EXPECT_EQ(keptRow(), second) << "the second veneer keeps no line";
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
     ExpectCallsTo(kLead, {{user, D, 0}});
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
