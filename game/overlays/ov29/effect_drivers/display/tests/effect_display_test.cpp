@@ -184,6 +184,25 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
     Forget();
     EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, 0, 0x01234568}, {0, 1}).r0, 0u);
     EXPECT_TRUE(lines.empty());
+
+    // The list is looked at up to its 65th word: a seen entity there makes
+    // the effect shown, one in the 66th (no end mark before it) is never asked.
+    const u32 seen = Stand(7, 12, 10), beyond = Stand(8, 13, 10);
+    const u32 longList = kRecords + 0x400;
+    for (u32 k = 0; k < 64; k++) Plant32(longList + 4 * k, target);
+    Plant32(longList + 4 * 65, beyond);
+    Plant32(longList + 4 * 66, 0);
+    for (bool last : {true, false}) {
+        SCOPED_TRACE(last);
+        Plant32(longList + 4 * 64, last ? seen : target);
+        Forget();
+        EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, longList}, {0, 1}).r0, last ? 0x55u : 0u);
+        std::vector<std::vector<u32>> asked{{user, 0}};
+        for (u32 k = 0; k < 64; k++) asked.push_back({target, 0});
+        asked.push_back({last ? seen : target, 0});
+        ExpectCallsTo(kShownTest, asked);
+        EXPECT_EQ(CallsTo(kLead).size(), last ? 1u : 0u);
+    }
 }
 
 TEST_F(EffectDisplayTest, Id254HidesTheAnimationAndTheFlagWaitsForTheEffects) {
