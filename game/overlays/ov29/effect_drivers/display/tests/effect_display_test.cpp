@@ -279,15 +279,24 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     // The refusals.
     // The refusals store nothing; kind byte 19 at 3 still runs, above 3 not.
     Put16(kRec24 + 24 * 30 + 6, 0);
+    Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "an empty record";
+    // Only the animation id asked before the record is seen empty: no
+    // frame waited, no point asked, nothing started.
+    ExpectCallsTo(kAnimId, {{30, 0, 1}});
+    for (u32 after : {kFrame, kPoint, kStart}) ExpectCallsTo(after, {});
     Put16(kRec24 + 24 * 30 + 6, 1);
     Put8(kKinds + kKindEntryBytes * kKind + 19, 3);
     EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA) << "kind byte 19 at 3";
     Put8(kKinds + kKindEntryBytes * kKind + 19, 4);
+    Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "kind byte 19 above 3";
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kToward}) << "refused before any call of its own";
     for (u32 flag : {0u, 2u}) EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, flag}).r0, kHandleA) << flag;
     SetMs8(kMsDisplay1A23E, 1);
+    Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 0}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kToward});
 }
 
 class ThrownObjectTest : public EffectDisplayTest {
