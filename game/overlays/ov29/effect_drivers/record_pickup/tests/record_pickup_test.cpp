@@ -258,8 +258,34 @@ TEST_F(RecordPickupTest, WithoutTheGameRecordsTheLeadersOwnFieldIsTheOnlyCandida
 TEST_F(RecordPickupTest, ALeaderThatMayNotTakeOrIsHeldRefuses) {
     Lay({0x01, 0, 5, 5});
     Put8(D + 0x4E, 0);
-    PickUp();
+    const u32 object = ObjectOn(11, 10), record = Peek32(object + kEntData);
+    // A refusal leaves the record where it lies and the leader, the slot
+    // word and the record store as they were: no sound, no notice.
+    const auto refused = [&](u32 show) {
+        ForgetCalls();
+        played.clear();
+        stored.clear();
+        notices.clear();
+        const u32 slot = SlotWord();
+        fentest::MemoryWatch watch = WatchMemory();
+        PickUp(show);
+        watch.ExpectChangesWithin({{D, D + kDataBytes},
+                                   {object, object + kGridEntityBytes},
+                                   {record, record + kGameRecBytes},
+                                   {Tile(11, 10), Tile(11, 10) + 16}},
+                                  {});
+        EXPECT_EQ(SlotWord(), slot);
+        EXPECT_TRUE(played.empty());
+        EXPECT_TRUE(stored.empty());
+        EXPECT_TRUE(notices.empty());
+    };
+    refused(1);
+    // (leader, record, show) as the pickup was asked.
+    ExpectCallsTo(kGoalCheck, {{leader, record, 1}});
     EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kRefused)}));
+    refused(0);
+    ExpectCallsTo(kGoalCheck, {{leader, record, 0}});
+    EXPECT_TRUE(LoggedIds().empty());
     PickUp(0);
     EXPECT_TRUE(LoggedIds().empty());
     goalCheck = 2;
