@@ -500,6 +500,13 @@ TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
     EXPECT_EQ(SlotWord(), 99u);
     EXPECT_TRUE(played.empty());
     EXPECT_EQ(Ms8(kMsByte77E), 0u);
+    // The slot word is compared signed: a negative one is too little.
+    SetSlotWord(0xFFFFFF9C);
+    Offer(17, Opened());
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A70)), S("ask", Word(0x02344A78), Choice(1)),
+                                                    S("say", Word(0x02344A80))}));
+    EXPECT_EQ(SlotWord(), 0xFFFFFF9Cu);
+    EXPECT_TRUE(played.empty());
 }
 
 TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
