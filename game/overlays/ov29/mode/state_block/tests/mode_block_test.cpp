@@ -155,6 +155,11 @@ TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
                             fentest::At16(kResTable + 7 * 56 + 44, 1)}),
               7u);
     ExpectCallsTo(kReleaseTarget, {{kResTable}});
+    // The loaded key hands back the whole signed halfword it holds.
+    for (u32 held : {0x0123u, 0x8100u}) {
+        SetMs16(kMsModeObject, held);
+        EXPECT_EQ(CallChanging(EnsureModeObject_routine, {9, 2}, {}), static_cast<u32>(static_cast<s16>(held)));
+    }
 }
 
 TEST_F(ModeStateBlockTest, WordInitialisersAndRecordHead) {
