@@ -450,6 +450,23 @@ protected:
 };
 
 TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSequence) {
+    // Refused before any step: nothing stored, no double called.
+    const auto refused = [&](u32 a, u32 b) {
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RunEntityOfferSequence_routine, {a, b});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallOrder().empty());
+    };
+    refused(0, B);
+    refused(leader, 0);
+    Plant32(B + kEntKind, 0);
+    refused(leader, B);
+    Plant32(B + kEntKind, kKindActor);
+    const u32 leaderKind = Peek32(leader + kEntKind);
+    Plant32(leader + kEntKind, 0);
+    refused(leader, B);
+    Plant32(leader + kEntKind, leaderKind);
     Call(RunEntityOfferSequence_routine, {0, B});
     Plant32(B + kEntKind, 0);
     Call(RunEntityOfferSequence_routine, {leader, B});
