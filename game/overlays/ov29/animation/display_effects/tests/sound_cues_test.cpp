@@ -97,19 +97,21 @@ TEST_F(SoundCuesTest, AnEntitySoundsOnlyWhileShownAndNoEntityAlwaysThroughTheOth
 }
 
 TEST_F(SoundCuesTest, TheKindAndTheSideChooseTheirLiteralSounds) {
-    Plant32(0x022E5760, 0x301), Plant32(0x022E5764, 0x302), Plant32(0x022E5768, 0x303);
-    const std::pair<s32, u32> kinds[] = {{0, 0x301}, {1, 0x302}, {2, 0x303}, {7, 0x303}, {-1, 0x303}};
+    // The literal sounds are whole words (the no-sound test compares all of
+    // one): each past a halfword, so that a narrower read plays another.
+    Plant32(0x022E5760, 0x10301), Plant32(0x022E5764, 0x20302), Plant32(0x022E5768, 0x30303);
+    const std::pair<s32, u32> kinds[] = {{0, 0x10301}, {1, 0x20302}, {2, 0x30303}, {7, 0x30303}, {-1, 0x30303}};
     for (auto [kind, id] : kinds) {
         heard.clear();
         EXPECT_EQ(CallChanging(PlaySoundOfThree_routine, {0xDEAD, static_cast<u32>(kind)}, {}), 0x55u);
         EXPECT_EQ(heard, (std::vector<Heard>{{id, false}})) << kind;
     }
 
-    Plant32(0x022E5798, 0x401), Plant32(0x022E579C, 0x402);
-    Plant32(0x022E57CC, 0x411), Plant32(0x022E57D0, 0x412);
+    Plant32(0x022E5798, 0x10401), Plant32(0x022E579C, 0x20402);
+    Plant32(0x022E57CC, 0x30411), Plant32(0x022E57D0, 0x40412);
     struct Case {
         u32 side, sound, soundB;
-    } sides[] = {{0, 0x402, 0x412}, {1, 0x401, 0x411}, {0x80, 0x401, 0x411}};
+    } sides[] = {{0, 0x20402, 0x40412}, {1, 0x10401, 0x30411}, {0x80, 0x10401, 0x30411}};
     for (const Case& c : sides) {
         SCOPED_TRACE(c.side);
         Put8(kEntityData + kDataSide, c.side);
@@ -125,7 +127,7 @@ TEST_F(SoundCuesTest, TheKindAndTheSideChooseTheirLiteralSounds) {
 // The grid-mode check answers 2 for a floor-rule run on its floor, 1 for an
 // ordinary grid kind, else 0; only 0 sounds, by the area's flag.
 TEST_F(SoundCuesTest, TheGridKindSoundIsSilentInGridModesAndElseFollowsTheAreaFlag) {
-    Plant32(0x022E5DB4, 0x501), Plant32(0x022E5DB8, 0x502);
+    Plant32(0x022E5DB4, 0x10501), Plant32(0x022E5DB8, 0x20502);
     constexpr u32 kArea = 9;
     SetMs8(kMsAreaId, kArea);
     struct Case {
@@ -135,9 +137,9 @@ TEST_F(SoundCuesTest, TheGridKindSoundIsSilentInGridModesAndElseFollowsTheAreaFl
     } cases[] = {
         {"answer 2", 2, 3, 0, 1, {}},
         {"answer 1", 0, 0, 5, 1, {}},
-        {"answer 0, flag set", 0, 0, 0, 1, {{0x501, false}}},
-        {"answer 0, flag clear", 0, 0, 0, 0, {{0x502, false}}},
-        {"answer 0, other bits of the word", 0, 0, 0, 0xFFFFFFFE, {{0x502, false}}},
+        {"answer 0, flag set", 0, 0, 0, 1, {{0x10501, false}}},
+        {"answer 0, flag clear", 0, 0, 0, 0, {{0x20502, false}}},
+        {"answer 0, other bits of the word", 0, 0, 0, 0xFFFFFFFE, {{0x20502, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

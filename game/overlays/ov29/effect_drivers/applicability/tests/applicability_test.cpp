@@ -199,8 +199,9 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     // that is not 0.
     const struct {
         u32 adj, low, high, answer;
-    } packed[] = {{20, 5000, 0, 0},  {19, 0, 0, 0},     {19, 1, 0, 1},    {19, 0, 1, 1},
-                  {0xFFFF, 1, 0, 1}, {19, 0x100, 0, 1}, {19, 0, 0x100, 1}}; // halves past a byte
+    } packed[] = {{20, 5000, 0, 0},  {19, 0, 0, 0},     {19, 1, 0, 1},     {19, 0, 1, 1},
+                  {0xFFFF, 1, 0, 1}, {19, 0x100, 0, 1}, {19, 0, 0x100, 1}, // halves past a byte
+                  {19, 0x8000, 0, 0}}; // a whole part past its sign bit: below 1, compared signed
     for (const auto& c : packed) {
         Put16(e + 0x24, c.adj);
         Put16(e + kDataHalf146, c.low);

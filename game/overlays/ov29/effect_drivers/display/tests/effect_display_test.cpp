@@ -118,9 +118,14 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     Plant32(list, 0);
     Through(DefInstNameToSlot_routine.address, &DefInstNameToSlot);
     Put8(D + kEeBonus, 0); // the plain name, no bonus suffix
+    // The log routine chosen by the effect id: the first veneer keeps the
+    // line for the row window, the second (the literal's id) does not.
+    const auto keptRow = [&] { return static_cast<s16>(Peek16(kSecond + ov29::kSsWrite)); };
+    const s16 row = keptRow();
     fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
     ExpectEffect(watch);
+    EXPECT_EQ(keptRow(), (row + 1) % static_cast<s16>(ov29::kRows)) << "the line kept";
     EXPECT_EQ(r.r0, 0x55u) << "the lead animation's word";
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
     ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
@@ -135,7 +140,9 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     PutInst(D, 77);
     Put8(D + kEeBonus, 0);
     Forget();
+    const s16 second = keptRow();
     Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
+    EXPECT_EQ(keptRow(), second) << "the second veneer keeps no line";
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
     ExpectCallsTo(kLead, {{user, D, 0}});
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
@@ -177,6 +184,25 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
     Forget();
     EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, 0, 0x01234568}, {0, 1}).r0, 0u);
     EXPECT_TRUE(lines.empty());
+
+    // The list is looked at up to its 65th word: a seen entity there makes
+    // the effect shown, one in the 66th (no end mark before it) is never asked.
+    const u32 seen = Stand(7, 12, 10), beyond = Stand(8, 13, 10);
+    const u32 longList = kRecords + 0x400;
+    for (u32 k = 0; k < 64; k++) Plant32(longList + 4 * k, target);
+    Plant32(longList + 4 * 65, beyond);
+    Plant32(longList + 4 * 66, 0);
+    for (bool last : {true, false}) {
+        SCOPED_TRACE(last);
+        Plant32(longList + 4 * 64, last ? seen : target);
+        Forget();
+        EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, longList}, {0, 1}).r0, last ? 0x55u : 0u);
+        std::vector<std::vector<u32>> asked{{user, 0}};
+        for (u32 k = 0; k < 64; k++) asked.push_back({target, 0});
+        asked.push_back({last ? seen : target, 0});
+        ExpectCallsTo(kShownTest, asked);
+        EXPECT_EQ(CallsTo(kLead).size(), last ? 1u : 0u);
+    }
 }
 
 TEST_F(EffectDisplayTest, Id254HidesTheAnimationAndTheFlagWaitsForTheEffects) {
@@ -253,15 +279,24 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     // The refusals.
     // The refusals store nothing; kind byte 19 at 3 still runs, above 3 not.
     Put16(kRec24 + 24 * 30 + 6, 0);
+    Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "an empty record";
+    // Only the animation id asked before the record is seen empty: no
+    // frame waited, no point asked, nothing started.
+    ExpectCallsTo(kAnimId, {{30, 0, 1}});
+    for (u32 after : {kFrame, kPoint, kStart}) ExpectCallsTo(after, {});
     Put16(kRec24 + 24 * 30 + 6, 1);
     Put8(kKinds + kKindEntryBytes * kKind + 19, 3);
     EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA) << "kind byte 19 at 3";
     Put8(kKinds + kKindEntryBytes * kKind + 19, 4);
+    Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "kind byte 19 above 3";
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kToward}) << "refused before any call of its own";
     for (u32 flag : {0u, 2u}) EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, flag}).r0, kHandleA) << flag;
     SetMs8(kMsDisplay1A23E, 1);
+    Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 0}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kToward});
 }
 
 class ThrownObjectTest : public EffectDisplayTest {

@@ -153,6 +153,15 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     ConditionB(y, 5);
     EXPECT_EQ(Roll(100, 87), 1u) << "100 - 5 - 7";
     EXPECT_EQ(Roll(100, 88), 0u);
+    // Both are whole signed words: a negative one raises the base, one past
+    // a halfword takes it far below 0.
+    Put32At(0x02324014, 0xFFFFFFFB);
+    EXPECT_EQ(Roll(100, 97), 1u) << "100 + 5 - 7";
+    EXPECT_EQ(Roll(100, 98), 0u);
+    Put32At(0x02324014, 5);
+    Put32At(0x02324018, 0x10007);
+    EXPECT_EQ(Roll(100, 0), 0u) << "100 - 5 - 0x10007";
+    Put32At(0x02324018, 7);
     Put16(Data(y) + 0x2E, 0); // TB 300
     EXPECT_EQ(Roll(10, 0), 0u) << "10 - 5 - 7: a chance below 0 misses even the roll 0";
     Put16(Data(y) + 0x2E, 10);

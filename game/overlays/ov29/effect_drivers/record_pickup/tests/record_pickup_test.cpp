@@ -258,8 +258,34 @@ TEST_F(RecordPickupTest, WithoutTheGameRecordsTheLeadersOwnFieldIsTheOnlyCandida
 TEST_F(RecordPickupTest, ALeaderThatMayNotTakeOrIsHeldRefuses) {
     Lay({0x01, 0, 5, 5});
     Put8(D + 0x4E, 0);
-    PickUp();
+    const u32 object = ObjectOn(11, 10), record = Peek32(object + kEntData);
+    // A refusal leaves the record where it lies and the leader, the slot
+    // word and the record store as they were: no sound, no notice.
+    const auto refused = [&](u32 show) {
+        ForgetCalls();
+        played.clear();
+        stored.clear();
+        notices.clear();
+        const u32 slot = SlotWord();
+        fentest::MemoryWatch watch = WatchMemory();
+        PickUp(show);
+        watch.ExpectChangesWithin({{D, D + kDataBytes},
+                                   {object, object + kGridEntityBytes},
+                                   {record, record + kGameRecBytes},
+                                   {Tile(11, 10), Tile(11, 10) + 16}},
+                                  {});
+        EXPECT_EQ(SlotWord(), slot);
+        EXPECT_TRUE(played.empty());
+        EXPECT_TRUE(stored.empty());
+        EXPECT_TRUE(notices.empty());
+    };
+    refused(1);
+    // (leader, record, show) as the pickup was asked.
+    ExpectCallsTo(kGoalCheck, {{leader, record, 1}});
     EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kRefused)}));
+    refused(0);
+    ExpectCallsTo(kGoalCheck, {{leader, record, 0}});
+    EXPECT_TRUE(LoggedIds().empty());
     PickUp(0);
     EXPECT_TRUE(LoggedIds().empty());
     goalCheck = 2;
@@ -310,10 +336,14 @@ class OfferTest : public RecordPickupTest {
 protected:
     void SetUp() override {
         RecordPickupTest::SetUp();
-        for (u32 pool = 0x02344A64; pool <= 0x02344AF4; pool += 4) Plant32(pool, Id(pool));
+        // The exchanges' message ids and values: ROM words with no range,
+        // each past a halfword.
+        for (u32 pool = 0x02344A64; pool <= 0x02344AF4; pool += 4) Plant32(pool, Word(pool));
         Plant32(0x02344A60, kExchangeWord);
         Plant32(0x02344A74, kChoiceWords);
-        for (u32 k = 0; k < 6; k++) Plant32(kChoiceWords + 4 * k, 0xC0 + k);
+        // The choice words: whole words with nothing to bound them, each past
+        // a halfword so that a narrower read hands on another choice.
+        for (u32 k = 0; k < 6; k++) Plant32(kChoiceWords + 4 * k, Choice(k));
         Plant32(0x022F0858, kFinish);
         Fake(kFinish, [this](u32* r) { Step("finish", r[0], r[1]); });
         Plant32(0x022F07D4, 0x333);                  // the price's sound
@@ -361,6 +391,10 @@ protected:
         steps.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                         std::to_string(c));
     }
+    // Choice word k of the table.
+    static constexpr u32 Choice(u32 k) { return 0x0003A0C0 + k; }
+    // The word the literal at `pool` holds.
+    static constexpr u32 Word(u32 pool) { return 0x00050000 | Id(pool); }
     static std::string S(const char* what, u32 a = 0, u32 b = 0, u32 c = 0) {
         return std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
     }
@@ -416,6 +450,23 @@ protected:
 };
 
 TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSequence) {
+    // Refused before any step: nothing stored, no double called.
+    const auto refused = [&](u32 a, u32 b) {
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RunEntityOfferSequence_routine, {a, b});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallOrder().empty());
+    };
+    refused(0, B);
+    refused(leader, 0);
+    Plant32(B + kEntKind, 0);
+    refused(leader, B);
+    Plant32(B + kEntKind, kKindActor);
+    const u32 leaderKind = Peek32(leader + kEntKind);
+    Plant32(leader + kEntKind, 0);
+    refused(leader, B);
+    Plant32(leader + kEntKind, leaderKind);
     Call(RunEntityOfferSequence_routine, {0, B});
     Plant32(B + kEntKind, 0);
     Call(RunEntityOfferSequence_routine, {leader, B});
@@ -432,40 +483,47 @@ TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSeque
 TEST_F(OfferTest, TheFirstExchangeSaysOneThingAndBTurnsToA) {
     Put8(Peek32(B + kEntData) + kDataDirection, 2);
     Offer(16, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A64))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A64))}));
     EXPECT_EQ(Peek8(Peek32(B + kEntData) + kDataDirection), 6u) << "facing west, toward A";
 }
 
 TEST_F(OfferTest, TheSecondExchangeRunsOnceForItsPrice) {
     Put8(Peek32(B + kEntData) + kDataDirection, 2);
     Offer(17, Opened() + std::vector{Paid(0), fentest::At8(Ms(kMsByte77E), 1)});
-    EXPECT_EQ(Exchange(),
-              (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
-                                        S("say", Id(0x02344A84)), S("screen C"), S("anim", 4, 0x4000), S("anim wait"),
-                                        S("anim", 4, 0x4000), S("anim wait"), S("act", B, 0, Id(0x02344A88)),
-                                        S("screen C"), S("screen D", Id(0x02344A8C)), S("say", 0xF50)}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A70)), S("ask", Word(0x02344A78), Choice(1)),
+                                                    S("say", Word(0x02344A84)), S("screen C"), S("anim", 4, 0x4000),
+                                                    S("anim wait"), S("anim", 4, 0x4000), S("anim wait"),
+                                                    S("act", B, 0, Word(0x02344A88)), S("screen C"),
+                                                    S("screen D", Word(0x02344A8C)), S("say", 0xF50)}));
     EXPECT_EQ(SlotWord(), 0u) << "exactly 100 passes";
     EXPECT_EQ(played, (std::vector<u32>{0x333}));
     EXPECT_EQ(Peek32(kLogSecond + 0xCC0), 100u) << "the price named";
     EXPECT_EQ(Ms8(kMsByte77E), 1u);
     SetSlotWord(500);
     Offer(17, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A6C))})) << "once only";
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A6C))})) << "once only";
     EXPECT_EQ(SlotWord(), 500u);
 }
 
 TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
     answers = {0};
     Offer(17, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
-                                                    S("say", Id(0x02344A7C))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A70)), S("ask", Word(0x02344A78), Choice(1)),
+                                                    S("say", Word(0x02344A7C))}));
     SetSlotWord(99);
     Offer(17, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
-                                                    S("say", Id(0x02344A80))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A70)), S("ask", Word(0x02344A78), Choice(1)),
+                                                    S("say", Word(0x02344A80))}));
     EXPECT_EQ(SlotWord(), 99u);
     EXPECT_TRUE(played.empty());
     EXPECT_EQ(Ms8(kMsByte77E), 0u);
+    // The slot word is compared signed: a negative one is too little.
+    SetSlotWord(0xFFFFFF9C);
+    Offer(17, Opened());
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A70)), S("ask", Word(0x02344A78), Choice(1)),
+                                                    S("say", Word(0x02344A80))}));
+    EXPECT_EQ(SlotWord(), 0xFFFFFF9Cu);
+    EXPECT_TRUE(played.empty());
 }
 
 TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
@@ -475,11 +533,11 @@ TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     Offer(18, Opened() + std::vector{Paid(0)}, {{D + kDataPoints, D + kDataHalf18}, {D + 0x13E, D + 0x140}});
     EXPECT_EQ(SlotName(1), "K5") << "A, the one served, named into the second slot";
     EXPECT_EQ(SlotName(0), firstSlot);
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
-                                                    S("say", Id(0x02344AA4)), S("screen C"), S("argument", 0, 70),
-                                                    S("build", 70, 2), S("screen D", Id(0x02344AA8)),
-                                                    S("screen D", Id(0x02344AAC)), S("screen D", Id(0x02344AB0)),
-                                                    S("say", Id(0x02344AB4))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A90)), S("ask", Word(0x02344A94), Choice(2)),
+                                                    S("say", Word(0x02344AA4)), S("screen C"), S("argument", 0, 70),
+                                                    S("build", 70, 2), S("screen D", Word(0x02344AA8)),
+                                                    S("screen D", Word(0x02344AAC)), S("screen D", Word(0x02344AB0)),
+                                                    S("say", Word(0x02344AB4))}));
     EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 0, 70}}));
     EXPECT_EQ(SlotWord(), 0u);
     // The last game record in use: full.
@@ -487,8 +545,8 @@ TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     stored.clear();
     PutRec(RecAt(49), {0x01, 0, 1, 5});
     Offer(18, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
-                                                    S("say", Id(0x02344A9C))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344A90)), S("ask", Word(0x02344A94), Choice(2)),
+                                                    S("say", Word(0x02344A9C))}));
     EXPECT_TRUE(stored.empty());
 }
 
@@ -502,11 +560,17 @@ TEST_F(OfferTest, DeclinedOrShortExchangesEndWithTheirLine) {
         u32 slotWord;
         std::vector<std::string> exchange;
     } cases[] = {
-        {18, {0}, 100, {S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2), S("say", Id(0x02344A98))}},
-        {18, {}, 99, {S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2), S("say", Id(0x02344AA0))}},
-        {19, {0}, 100, {S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3), S("say", Id(0x02344AC0))}},
-        {19, {}, 99, {S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3), S("say", Id(0x02344AC8))}},
-        {20, {0}, 100, {S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4), S("say", Id(0x02344AE0))}},
+        {18,
+         {0},
+         100,
+         {S("say", Word(0x02344A90)), S("ask", Word(0x02344A94), Choice(2)), S("say", Word(0x02344A98))}},
+        {18, {}, 99, {S("say", Word(0x02344A90)), S("ask", Word(0x02344A94), Choice(2)), S("say", Word(0x02344AA0))}},
+        {19,
+         {0},
+         100,
+         {S("say", Word(0x02344AB8)), S("ask", Word(0x02344ABC), Choice(3)), S("say", Word(0x02344AC0))}},
+        {19, {}, 99, {S("say", Word(0x02344AB8)), S("ask", Word(0x02344ABC), Choice(3)), S("say", Word(0x02344AC8))}},
+        {20, {0}, 100, {S("say", Word(0x02344ADC)), S("ask", 0xF40, Choice(4)), S("say", Word(0x02344AE0))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selector << " " << c.slotWord);
@@ -523,32 +587,34 @@ TEST_F(OfferTest, DeclinedOrShortExchangesEndWithTheirLine) {
 
 TEST_F(OfferTest, TheFourthExchangeNeedsAFlaggedRecord) {
     Offer(19, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),
-                                                    S("say", Id(0x02344AC4))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344AB8)), S("ask", Word(0x02344ABC), Choice(3)),
+                                                    S("say", Word(0x02344AC4))}));
     PutRec(RecAt(7), {0x09, 0, 1, 5});
     Offer(19, Opened() + std::vector{Paid(0)});
-    EXPECT_EQ(Exchange(),
-              (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),
-                                        S("say", Id(0x02344ACC)), S("screen C"), S("act", B, leader, Id(0x02344AD0)),
-                                        S("screen C"), S("screen D", Id(0x02344AD4)), S("say", Id(0x02344AD8))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344AB8)), S("ask", Word(0x02344ABC), Choice(3)),
+                                                    S("say", Word(0x02344ACC)), S("screen C"),
+                                                    S("act", B, leader, Word(0x02344AD0)), S("screen C"),
+                                                    S("screen D", Word(0x02344AD4)), S("say", Word(0x02344AD8))}));
     EXPECT_EQ(SlotWord(), 0u);
 }
 
 TEST_F(OfferTest, TheFifthExchangeTestsThePriceBeforeItsSecondQuestion) {
     SetSlotWord(99);
     Offer(20, Opened());
-    EXPECT_EQ(Exchange(),
-              (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4), S("say", Id(0x02344AE4))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Word(0x02344ADC)), S("ask", 0xF40, Choice(4)),
+                                                    S("say", Word(0x02344AE4))}));
     SetSlotWord(100);
     answers = {1, 0};
     Offer(20, Opened());
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
-                                                    S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AEC))}));
+    EXPECT_EQ(Exchange(),
+              (std::vector<std::string>{S("say", Word(0x02344ADC)), S("ask", 0xF40, Choice(4)),
+                                        S("ask again", Word(0x02344AE8), Choice(5)), S("say", Word(0x02344AEC))}));
     EXPECT_EQ(SlotWord(), 100u) << "taken only after both";
     Offer(20, Opened() + std::vector{Paid(0)});
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
-                                                    S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AF0)),
-                                                    S("screen C"), S("act", B, leader, Id(0x02344AF4))}));
+    EXPECT_EQ(Exchange(),
+              (std::vector<std::string>{S("say", Word(0x02344ADC)), S("ask", 0xF40, Choice(4)),
+                                        S("ask again", Word(0x02344AE8), Choice(5)), S("say", Word(0x02344AF0)),
+                                        S("screen C"), S("act", B, leader, Word(0x02344AF4))}));
     EXPECT_EQ(SlotWord(), 0u);
 }
 

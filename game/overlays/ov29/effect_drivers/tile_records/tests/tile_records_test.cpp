@@ -116,12 +116,22 @@ TEST_F(TileRecordsTest, TheAlternativeTotalTakesBit1RecordsOnlyWithTheFlag) {
     EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 1u);
     first.ExpectChanges({At32(Tile(1, 1) + kTrObject, 0), At32(Kind3(0) + kEntKind, kKindFree),
                          At32(Ms(kMsWord7BC), 0), At16(Ms(kMsKind3Count), 2)});
+    // The kind word and the total fall to 0 from small values: only the
+    // stores' widths tell a halfword store apart.
+    const auto widths = [this](u32 a) -> u32 {
+        if (a == Kind3(0) + kEntKind || a == Kind3(1) + kEntKind || a == Ms(kMsWord7BC) || a == Ms(kMsWord7C0) ||
+            a == Tile(1, 1) + kTrObject || a == Tile(2, 1) + kTrObject)
+            return 4;
+        return a == Ms(kMsKind3Count) ? 2 : 0;
+    };
+    first.ExpectFieldWidths(widths);
     at = Pos(2, 1);
     MemoryWatch second = WatchMemory();
     EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 0}).r0, 1u);
     // Without the flag nothing is taken out.
     second.ExpectChanges(
         {At32(Tile(2, 1) + kTrObject, 0), At32(Kind3(1) + kEntKind, kKindFree), At16(Ms(kMsKind3Count), 0)});
+    second.ExpectFieldWidths(widths);
 }
 
 TEST_F(TileRecordsTest, WhileHeldPlacementsAddNothingButRemovalsSubtract) {

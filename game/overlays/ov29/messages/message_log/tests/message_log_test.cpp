@@ -342,10 +342,19 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     ForgetCalls();
     // Each step's whole effect on the message state (the window's own bytes
     // are the log window routines'): the countdown falls every step.
+    // The row state and the parameter flags are words, the indices and the
+    // countdown halfwords, the window a byte: their small values over small
+    // ones show a wrong width only by the store.
+    const auto width = [](u32 a) -> u32 {
+        if (a == kSecond + kSsRowState || a == kSecond + kSsParamFlags) return 4;
+        if (a == kSecond + kSsCountdown || a == kSecond + kSsWrite || a == kSecond + kSsRead) return 2;
+        return a == kSecond + kSsRowWindow ? 1 : 0;
+    };
     const auto step = [&](const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(MessageRowsStep_routine, {});
         watch.ExpectChangesWithin({{kHolder, kHolder + 16}, {kSecond, kSecond + kSecondBytes}}, rows);
+        watch.ExpectFieldWidths(width);
     };
     const auto countdown = [](u32 n) { return At16(kSecond + kSsCountdown, n); };
     const auto read = [](u32 n) { return At16(kSecond + kSsRead, n); };

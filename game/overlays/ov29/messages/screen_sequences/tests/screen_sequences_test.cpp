@@ -297,7 +297,7 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     // id and the line with the slot word.
     Forget();
     PlantGameRecs({});
-    Plant32(kGameState + gamestate::kSlotWords, 4321);
+    Plant32(kGameState + gamestate::kSlotWords, 123456); // a word past a halfword, formatted whole
     HiddenWindow(kSideSlot, windows::kPanObjectSize);
     const u32 slot = kWindowSlots + windows::kSlotSize * kSideSlot;
     const u32 content = Peek32(slot + windows::kSlotContent);
@@ -316,7 +316,7 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     const auto line = CallsTo(kDrawString);
     ASSERT_EQ(line.size(), 1u);
     EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kSideSlot, 10, 20}));
-    EXPECT_EQ(String(line[0].r3), "Slot 4321");
+    EXPECT_EQ(String(line[0].r3), "Slot 123456");
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kDrawId, kDrawString}));
     // A text longer than the 128-byte buffer stops at 127 characters and its terminator.
     const std::string tail(150, 'x');
@@ -324,7 +324,7 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     Forget();
     Call(SideWindowDraw_routine, {kSideSlot});
     ASSERT_EQ(CallsTo(kDrawString).size(), 1u);
-    EXPECT_EQ(String(CallsTo(kDrawString)[0].r3), ("Slot 4321" + tail).substr(0, 127));
+    EXPECT_EQ(String(CallsTo(kDrawString)[0].r3), ("Slot 123456" + tail).substr(0, 127));
 }
 
 TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {

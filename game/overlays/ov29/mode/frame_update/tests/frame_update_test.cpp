@@ -202,6 +202,21 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     EXPECT_EQ(display.r1, 0xAAu);
     EXPECT_EQ(display.r2, kModeStateBlock + 0x1A21C);
     EXPECT_EQ(CallsTo(kViewStep)[0].r0, kModeStateBlock + 0x1A224);
+    // The whole list, each step with every argument its row takes (none for
+    // the steps that take none): a focus y read unsigned or an argument
+    // from its neighbour shows here.
+    ExpectCallList({{kRowsStep, {}},
+                    {kBgUpdate, {}},
+                    {kViewDisplay, {1}},
+                    {kTurnCounters, {}},
+                    {kPanelValues, {}},
+                    {kMapLayer, {0}},
+                    {kStatusLine, {}},
+                    {kTilePtr, {12, 0xFFFFFFFF}},
+                    {kTileDisplay, {kModeStateBlock + 0x40C4, 0xAA, kModeStateBlock + 0x1A21C}},
+                    {kEffectDraw, {}},
+                    {kCallbackStep, {}},
+                    {kViewStep, {kModeStateBlock + 0x1A224}}});
     // Layer 1 follows the view; layer 0 is fixed at the origin in scroll mode 3.
     EXPECT_EQ(Peek32(kMapB + 4), 0x123u);
     EXPECT_EQ(Peek32(kMapB + 8), 0xFFFFFFF0u);
@@ -258,6 +273,7 @@ TEST_F(ModeFrameUpdateTest, FrameCountSaturatesAndModeValueChoosesTheLayer) {
         {5,  3, 0,   1,   {1}},
         {5,  1, 0,   1,   {}},
         {1,  4, 0x7FFF, 0x7FFF, {}},
+        {5,  1, -1,  0,   {}},              // -1 to 0: both bytes of the halfword stored
         {0x103, 1, 0, 1, {}},               // the whole word: not mode value 3
         {0x8000000C, 3, 0, 1, {1}},
     };
@@ -330,7 +346,23 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
 
 TEST_F(ModeFrameUpdateTest, NoTileNoTileDisplay) {
     Plant32(kDefaultTileWord, 0);
+    // A focus off the grid on both axes, past a byte: the lookup's own
+    // arguments, signed.
+    SetMs16(kFocusOffset, 0xFF70);
+    SetMs16(kFocusOffset + 2, 0x0123);
     UpdateChanging({}, AllBut({}));
+    // Every step but the tile display, in order, with its arguments.
+    ExpectCallList({{kRowsStep, {}},
+                    {kBgUpdate, {}},
+                    {kViewDisplay, {1}},
+                    {kTurnCounters, {}},
+                    {kPanelValues, {}},
+                    {kMapLayer, {0}},
+                    {kStatusLine, {}},
+                    {kTilePtr, {0xFFFFFF70, 0x123}},
+                    {kEffectDraw, {}},
+                    {kCallbackStep, {}},
+                    {kViewStep, {kModeStateBlock + 0x1A224}}});
     EXPECT_TRUE(CallsTo(kTileDisplay).empty());
     EXPECT_EQ(CallsTo(kEffectDraw).size(), 1u);
     EXPECT_EQ(CallsTo(kCallbackStep).size(), 1u);
@@ -445,7 +477,8 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     struct Place {
         s32 dx, dy, vx, vy, x, y;
     };
-    for (const Place& p : {Place{400, 300, 380, 250, 25, 29}, Place{5, 13, -20, -10, 30, 2}}) {
+    for (const Place& p :
+         {Place{400, 300, 380, 250, 25, 29}, Place{5, 13, -20, -10, 30, 2}, Place{-10, -6, -40, -30, 35, 3}}) {
         Put16(kEntityData + kDataDisplayX, static_cast<u32>(p.dx));
         Put16(kEntityData + kDataDisplayY, static_cast<u32>(p.dy));
         SetMs16(kMarkerViewOffset, static_cast<u32>(p.vx));

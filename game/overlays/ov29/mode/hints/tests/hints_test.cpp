@@ -42,9 +42,15 @@ TEST_F(Ov29HintsTest, AHintIsShownOnceWhileItsFlagIsClearAndItsTextNotEmpty) {
         bool shown;
         u32 flagWordAfter;
     } cases[] = {
-        {5, 0, "Mind the traps.", 1, true, 1u << 5},        {5, 0, "Mind the traps.", 0, true, 1u << 5},
-        {5, 1u << 5, "Mind the traps.", 1, false, 1u << 5}, {5, 0, "", 1, false, 0},
+        {5, 0, "Mind the traps.", 1, true, 1u << 5},
+        {5, 0, "Mind the traps.", 0, true, 1u << 5},
+        {5, 1u << 5, "Mind the traps.", 1, false, 1u << 5},
+        {5, 0, "", 1, false, 0},
         {31, 1u << 31, "Far hint.", 1, true, 1u << 31}, // flags past 30 always read as clear
+        // A flag number is a whole word: 0x10005 is no flag 5, neither tested
+        // nor set as one.
+        {0x10005, 1u << 5, "Far hint.", 1, true, 1u << 5},
+        {0x10005, 0, "Far hint.", 0, true, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();

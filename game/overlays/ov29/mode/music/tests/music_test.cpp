@@ -54,11 +54,20 @@ protected:
     void Step() { Call(MusicUpdateStep_routine, {}); }
     // A field of the music block.
     static constexpr u32 B(u32 offset) { return kModeStateBlock + kBlock + offset; }
-    // One step whose whole effect is `changes`.
+    // The music block's field widths: the state and the countdown words, the
+    // four halfwords after them.
+    static u32 BlockWidth(u32 address) {
+        if (address < B(0) || address >= B(16)) return 0;
+        return address < B(8) ? 4 : 2;
+    }
+    // One step whose whole effect is `changes`, each store at its field's
+    // width: a state or countdown word stored as a halfword leaves its small
+    // value's bytes as they were, so only the store shows it.
     void StepChanging(const std::vector<ChangedBytes>& changes) {
         MemoryWatch watch = WatchMemory();
         Step();
         watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(&BlockWidth);
     }
 };
 

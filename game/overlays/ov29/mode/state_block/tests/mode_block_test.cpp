@@ -146,6 +146,20 @@ TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
     EXPECT_EQ(CallChanging(GetModeObjectHandle_routine, {}, {}), 0xFFFF8001u);
     CallChanging(ReleaseModeObject_routine, {}, {fentest::At16(handle, 0)});
     ExpectCallsTo(kReleaseTarget, {{kResTable}});
+    // A handle whose low byte is 0 is still one: a new key releases it first.
+    SetMs16(kMsModeObject, 0x0100);
+    ResourceEntry(7, 9, 2);
+    ForgetCalls();
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {9, 2},
+                           {fentest::At16(handle, 7), fentest::At16(kKey + 2, 9), fentest::At16(kKey, 2),
+                            fentest::At16(kResTable + 7 * 56 + 44, 1)}),
+              7u);
+    ExpectCallsTo(kReleaseTarget, {{kResTable}});
+    // The loaded key hands back the whole signed halfword it holds.
+    for (u32 held : {0x0123u, 0x8100u}) {
+        SetMs16(kMsModeObject, held);
+        EXPECT_EQ(CallChanging(EnsureModeObject_routine, {9, 2}, {}), static_cast<u32>(static_cast<s16>(held)));
+    }
 }
 
 TEST_F(ModeStateBlockTest, WordInitialisersAndRecordHead) {

@@ -110,12 +110,14 @@ TEST_F(Ov29ScreenFadesTest, EachStartStateSetsItsLevelAndOffScreen1ItsColour) {
         s32 colour; // -1: left alone
     } cases[] = {
         {2, 0, 0xFFFF0000, 0}, {3, 0, 0, 0},   {4, 0, 0x10000, 255},   {5, 0, 0, 255},         {2, 1, 0xFFFF0000, -1},
-        {4, 1, 0x10000, -1},   {5, 2, 0, 255}, {1, 0, 0xFFFF1234, -1}, {6, 0, 0xFFFF1234, -1}, {0, 1, 0xFFFF1234, -1},
+        {4, 1, 0x10000, -1},   {5, 2, 0, 255}, {1, 0, 0x80011234, -1}, {6, 0, 0x80011234, -1}, {0, 1, 0x80011234, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " on " + std::to_string(c.screen));
         ForgetCalls();
-        Record(c.screen, 0, static_cast<s32>(0xFFFF1234)); // an old level below 0: a whole word to replace
+        // An old level below 0 whose high half is no sign extension: a whole
+        // word to replace, that a halfword store of the new one leaves mixed.
+        Record(c.screen, 0, static_cast<s32>(0x80011234));
         fentest::MemoryWatch watch = WatchMemory();
         Call(ScreenFadeRecordStart_routine, {kRecord, 0x4000, c.state});
         std::vector<fentest::ChangedBytes> rows = {

@@ -444,6 +444,8 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
     const std::vector<fentest::ChangedBytes> none;
     Line(&none); // no flag touched
     EXPECT_TRUE(drawn.empty());
+    // Each exit comes before the first call: no grid kind asked, no flag set.
+    ExpectCallList({});
 }
 
 TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {

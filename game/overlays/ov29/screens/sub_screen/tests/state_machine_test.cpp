@@ -102,6 +102,28 @@ protected:
     }
     void ExpectMachine(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
         watch.ExpectChangesWithin({{kState, kState + 48}, {kMap, kMap + 32}, {kCells, kCells + 8}}, rows);
+        // The phase and pending words hold small values over small ones: a
+        // halfword store of one shows only by its width.
+        watch.ExpectFieldWidths(&StateWidth);
+    }
+    // The width of the state record's field at `address` (0 off its fields).
+    static u32 StateWidth(u32 address) {
+        const u32 set = kState + kSsRoutines;
+        if (address >= set && address < set + kRsFirstFrame) return 4;
+        switch (address - kState) {
+        case kSsPhase:
+        case kSsPending: return 4;
+        case kSsState:
+        case kSsRequested: return 2;
+        case kSsNextAnim:
+        case kSsAnim:
+        case kSsRoutines + kRsFirstFrame:
+        case kSsByte40:
+        case kSsSuspended:
+        case kSsHoldEnter:
+        case kSsHoldAfter: return 1;
+        default: return 0;
+        }
     }
     // A step that enters `state`, ending in `phase`.
     void StepEntering(u32 state, u32 phase) {
