@@ -212,19 +212,24 @@ TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     EXPECT_TRUE(CallsTo(kCreatureName).empty());
     EXPECT_TRUE(lines.empty());
 
-    const struct { u32 level, total, status; } none[] = {{5, 499, 0}, {100, 99999, 0}, {3, 900, 250}};
+    // Short of the next threshold, at the top, out of play, gone: nothing
+    // stored in the block or the staging bytes, no callee run for a level.
+    const struct {
+        u32 level, total, status, kind;
+    } none[] = {{5, 499, 0, kKindActor}, {100, 99999, 0, kKindActor}, {3, 900, 250, kKindActor}, {3, 900, 0, 0}};
     for (const auto& c : none) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.status << " kind " << c.kind);
         Level(c.level, c.total);
+        Stats(10, 20, 0, {10, 10, 10, 10});
         Put8(d + kDataStatus, c.status);
-        EXPECT_EQ(RaiseTo(1), 0u) << c.level;
-        EXPECT_EQ(Peek8(d + kDataLevel), c.level);
-        EXPECT_TRUE(CallsTo(kSlots).empty());
+        Plant32(e + kEntKind, c.kind);
+        Reset();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(RaiseLevelsToTotal_routine, {user, e, 1, 2}).r0, 0u);
+        ExpectLevelEffect(watch, {});
+        ExpectCallList({{kRaiseTo, {user, e, 1, 2}}}); // the call itself, run through its row
+        EXPECT_TRUE(lines.empty());
     }
-    Put8(d + kDataStatus, 0);
-    Plant32(e + kEntKind, 0);
-    Level(3, 900);
-    EXPECT_EQ(RaiseTo(1), 0u);
-    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
 }
 
 TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
