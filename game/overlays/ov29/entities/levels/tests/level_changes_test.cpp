@@ -492,12 +492,15 @@ TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
 
 TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
     Level(100, 99999);
-    Plant32(d + kDataPendingGain, 0x00770077);
+    Stats(10, 20, 0, {10, 10, 10, 10});
     for (u32 log : {1u, 0u}) {
+        Plant32(d + kDataPendingGain, 0x00770077);
+        Put8(d + kDataOfferFlag, 1);
         Reset();
+        MemoryWatch watch = WatchMemory();
         Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
-        EXPECT_EQ(Peek8(d + kDataLevel), 100u);
-        EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+        // Only the pending gain and the offer cleared: level, total and gains kept.
+        ExpectLevelEffect(watch, {At32(d + kDataPendingGain, 0), At8(d + kDataOfferFlag, 0)});
         EXPECT_TRUE(CallsTo(kRaiseTo).empty());
         EXPECT_TRUE(CallsTo(kReport).empty());
         EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
@@ -518,13 +521,15 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
     // Out of play: the level and the total kept, the pending gain cleared.
     Put8(d + kDataStatus, 250);
     Level(3, 250);
+    Stats(10, 20, 0, {10, 10, 10, 10});
     Plant32(d + kDataPendingGain, 0x00770077);
+    Put8(d + kDataOfferFlag, 1);
     Reset();
+    MemoryWatch watch = WatchMemory();
     Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
-    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 250u);
-    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    ExpectLevelEffect(watch, {At32(d + kDataPendingGain, 0), At8(d + kDataOfferFlag, 0)});
     EXPECT_TRUE(CallsTo(kRaiseTo).empty());
+    EXPECT_TRUE(CallsTo(kReport).empty());
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kRaiseSame}}));
 }
 
