@@ -370,14 +370,18 @@ TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
         watch.ExpectUnchanged(); // no record claimed, no serial number taken
+        // (kind, the record's tile): the tile test alone, no creation.
+        ExpectCallList({{kBlocked, {kKind, TileAt(3, 4)}}});
     }
     for (u32 s = 4; s < 20; s++) EXPECT_EQ(Peek32(Actor(s) + kEntKind), kKindFree) << s;
     EXPECT_EQ(Ms16(kMsHalf788), serial);
     Plant32(TileAt(3, 4) + kTrOccupant, 0);
     for (u32 s = 4; s < 20; s++) PutActor(s);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     watch.ExpectUnchanged();
+    ExpectCallsTo(kBlocked, {{kKind, TileAt(3, 4)}});
     EXPECT_TRUE(CallsTo(kIcon).empty()) << "no slot, no entity";
     EXPECT_EQ(Peek32(TileAt(3, 4) + kTrOccupant), 0u);
 }
