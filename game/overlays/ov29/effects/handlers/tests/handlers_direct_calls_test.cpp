@@ -228,6 +228,8 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
         {0, 300, 300, 150, 151},      // at the cap
         {0xFFE2, 20, 300, -5, -10},   // a maximum of -10 is below the cap (signed); the points cut to it
         {0x100, 0x20, 999, 144, 145}, // both bytes of the bonus
+        {20, 0xFFF6, 999, 5, 6},      // a signed base of -10: a maximum of 10
+        {300, 0xFF38, 999, 50, 51},   // a base of -200: a maximum of 100
     };
     for (const auto& c : cases) {
         Plant32(0x02328070, c.cap);
