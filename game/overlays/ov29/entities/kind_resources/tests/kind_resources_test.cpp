@@ -142,12 +142,14 @@ TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
         Put8(KindEntry(c.id) + 18, c.byteId);
         Put8(KindEntry(c.twin) + 18, c.byteTwin);
         Put16(KindEntry(c.twin) + 16, c.sameFile ? 0x1000 + c.id : 0x1000 + c.twin);
+        // A handle with both bytes set, past the sign bit: copied to the twin whole.
+        constexpr u32 kHandle = 0x8155;
         fentest::MemoryWatch watch = WatchMemory();
-        Call(StoreKindResourceHandle_routine, {c.id, 0x55});
-        std::vector<fentest::ChangedBytes> rows{fentest::At16(EntryAt(c.id), 0x55)};
-        if (c.shared) rows.push_back(fentest::At16(EntryAt(c.twin), 0x55));
+        Call(StoreKindResourceHandle_routine, {c.id, kHandle});
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(EntryAt(c.id), kHandle)};
+        if (c.shared) rows.push_back(fentest::At16(EntryAt(c.twin), kHandle));
         watch.ExpectChanges(rows);
-        EXPECT_EQ(Entry(c.id), 0x55u) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
+        EXPECT_EQ(Entry(c.id), kHandle) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
         Put16(KindEntry(c.twin) + 16, 0x1000 + c.twin);
         Put8(KindEntry(c.id) + 18, 0);
         Put8(KindEntry(c.twin) + 18, 0);
