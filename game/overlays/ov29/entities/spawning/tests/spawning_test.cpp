@@ -390,9 +390,12 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     SetMs16(0x3000, 6); // the value +0x0E every spawn takes
     Record(kKind, 0, 3, 3, 4, 0, 0xA5C30055);
     Put8(KindEntry(kKind) + roster::kKindByte47, 0);
+    ForgetCalls();
     u32 e = Spawn(1);
     ASSERT_NE(e, 0u);
     u32 d = Data(e);
+    // The tile test once, with the record's kind and the tile at its (x, y).
+    ExpectCallsTo(kBlocked, {{kKind, TileAt(3, 4)}});
     EXPECT_EQ(Peek8(d + kDataSide), 1u);
     EXPECT_EQ(S16(d + kDataValue0E), 6);
     EXPECT_EQ(S16(d + kDataBonusMax), 40) << "the cache's points for level 3";
