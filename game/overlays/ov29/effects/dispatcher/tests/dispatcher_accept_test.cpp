@@ -365,6 +365,7 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         {"roll fired", [&] { Put8(u + kDataPreRollFired, 1); }, [&] { Put8(u + kDataPreRollFired, 0); }, 0, false},
         {"no condition", [&] { Condition(target, 0x39, false); }, [&] { Condition(target, 0x39); }, 0, false},
     };
+    Put8(entry + kEeUses + 1, 0x5C); // the byte after the uses is not theirs
     for (const Case& c : cases) {
         Put16(state, 0x5A00); // bits of the state's high byte stay
         c.set();

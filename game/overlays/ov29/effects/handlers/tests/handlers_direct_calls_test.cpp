@@ -201,17 +201,27 @@ TEST_F(DirectCallsTest, StackLevelForwardedWithARolledDuration) {
 TEST_F(DirectCallsTest, PointsFromTheTileCodeTable) {
     const u32 table = kVias + 0xC00;
     for (u32 k = 0; k < 6; k++) Put16(table + 2 * k, 0x101 + 7 * k); // past a byte
+    Put16(table + 2 * 3, static_cast<u32>(-0x90));                   // a signed entry, below -0x80
     Plant32(0x02327924, table);
-    for (u32 k : {0u, 5u}) {
+    constexpr u32 kAdjust = AdjustEntityPoints_routine.address;
+    Ov29Through(kAdjust, &AdjustEntityPoints);
+    const struct {
+        u32 k, points, after;
+    } cases[] = {{0, 10, 10 + 0x101}, {5, 10, 10 + 0x101 + 7 * 5}, {3, 0x200, 0x200 - 0x90}};
+    for (const auto& c : cases) {
+        const u32 k = c.k;
         Ov29Fake(kTileCode, [this, k](u32* r) {
             EXPECT_EQ(r[0], user) << "the user's code";
             return k;
         });
-        Points(10, 0x100, 0x100);
+        Points(c.points, 0x100, 0x100);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler94_routine), 1u);
-        ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 10 + 0x101 + 7 * k)});
-        EXPECT_EQ(Points(), 10 + 0x101 + 7 * k);
+        ExpectBlocks(watch, {fentest::At16(d + kDataPoints, c.after)});
+        EXPECT_EQ(Points(), c.after);
+        // (user, target, the entry as a signed word, 0; message flag 1).
+        ExpectCallsTo(kAdjust, {{user, target, c.after - c.points, 0, 1}});
     }
 }
 
@@ -228,6 +238,8 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
         {0, 300, 300, 150, 151},      // at the cap
         {0xFFE2, 20, 300, -5, -10},   // a maximum of -10 is below the cap (signed); the points cut to it
         {0x100, 0x20, 999, 144, 145}, // both bytes of the bonus
+        {20, 0xFFF6, 999, 5, 6},      // a signed base of -10: a maximum of 10
+        {300, 0xFF38, 999, 50, 51},   // a base of -200: a maximum of 100
     };
     for (const auto& c : cases) {
         Plant32(0x02328070, c.cap);

@@ -133,6 +133,7 @@ TEST_F(FixedAmountTest, PointsLeadOnTheTargetOrTurnedBack) {
         {50, 20, 0, false, 30}, {20, 50, 0, false, 0},
         {20, 20, 0, false, 0},  {50, 20, 11, true, 30},             // +0xD5 value 11 turns it back on the user
         {-5, 20, 0, false, 0},  {0x1234, 0x0120, 0, false, 0x1114}, // both bytes of each
+        {20, -5, 0, false, 25}, {20, -200, 0, false, 220},          // the user's points signed too
     };
     for (const auto& c : cases) {
         Points(target, c.targetPoints);

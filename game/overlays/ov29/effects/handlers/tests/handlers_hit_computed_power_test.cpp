@@ -86,6 +86,9 @@ TEST_F(HitComputedPowerTest, Id113TakesThePowerOfTheBandOfTheCapLoweredToTheMaxi
         {100, 0, 100, 100, 3},
         {100, -20, 10, 0, 3},
         {100, -20, 10, -3, 0}, // a maximum of -10: bands -2, -5, -7
+        // The base +0x16 is signed too: below 0, and below -0x80, it lowers the maximum.
+        {100, 50, -40, 3, 1},    // a maximum of 10: bands 2, 5, 7
+        {100, 250, -200, 30, 2}, // a maximum of 50: bands 12, 25, 37
         // The cap is a whole signed word: past 0xFFFF it lowers nothing, below 0 everything.
         {0x00010064, 50, 150, 51, 1},
         {0xFFFFFF9C, 50, 150, 25, 3},

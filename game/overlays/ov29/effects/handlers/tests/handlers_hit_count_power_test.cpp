@@ -118,6 +118,9 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
         {"474 below the cap: 4 is past 3", &EffectHandler474_routine, 0, 14, 4, true, 0xA0, 1},
         {"474 a negative maximum", &EffectHandler474_routine, -10, 2, 0, true, 0x100C0, 1},
         {"469 a negative maximum is below twice 0", &EffectHandler469_routine, -10, 2, 0, true, 0x100, 1},
+        // The points are a signed halfword: below 0, and below -0x80, they are below half of any maximum.
+        {"469 points below 0", &EffectHandler469_routine, 4, 16, -5, true, 0x200, 1},
+        {"469 points below -0x80", &EffectHandler469_routine, 4, 16, -200, true, 0x200, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -61,16 +61,22 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
     Put16(d + kDataBonusMax, 5); // beside the points, kept
     Put8(d + kDataFlag11E, 2);
     Put8(d + kDataFlag11E + 1, 0x5A); // the byte beside the count, kept
+    constexpr u32 kAdjust = AdjustEntityPoints_routine.address;
+    Ov29Through(kAdjust, &AdjustEntityPoints);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler236_routine), 1u);
     ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 45), fentest::At8(d + kDataFlag11E, 0)});
     EXPECT_EQ(Points(target), 45u) << "word 2 of the table";
     EXPECT_EQ(Peek8(d + kDataFlag11E), 0u);
+    // (user, target, the table's word, 0; message flag 1).
+    ExpectCallsTo(kAdjust, {{user, target, 25, 0, 1}});
     // Without a count: the message, nothing else, still 1.
     EXPECT_EQ(Handle(EffectHandler236_routine), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xA4E4});
     ExpectLogCalls(std::vector<u32>{0xA4E4});
     EXPECT_EQ(Points(target), 45u);
+    ExpectCallsTo(kAdjust, {});
 }
 
 TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {

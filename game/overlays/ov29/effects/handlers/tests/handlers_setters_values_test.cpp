@@ -171,6 +171,8 @@ TEST_F(SettersValuesTest, AQuarterOfTheCappedMaximumTruncatedTowardZero) {
         {100, 100, 120, 30}, // the cap, then a quarter
         {60, 60, 120, 30},   // a sum at the cap is the cap
         {0x7FFF, 0x7FFF, 0x7FFFFFFF, 0x3FFF},
+        {20, -8, 999, 3},     // a signed base: 12 / 4
+        {300, -200, 999, 25}, // below -0x80: 100 / 4
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bonus);

@@ -142,12 +142,14 @@ TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
         Put8(KindEntry(c.id) + 18, c.byteId);
         Put8(KindEntry(c.twin) + 18, c.byteTwin);
         Put16(KindEntry(c.twin) + 16, c.sameFile ? 0x1000 + c.id : 0x1000 + c.twin);
+        // A handle with both bytes set, past the sign bit: copied to the twin whole.
+        constexpr u32 kHandle = 0x8155;
         fentest::MemoryWatch watch = WatchMemory();
-        Call(StoreKindResourceHandle_routine, {c.id, 0x55});
-        std::vector<fentest::ChangedBytes> rows{fentest::At16(EntryAt(c.id), 0x55)};
-        if (c.shared) rows.push_back(fentest::At16(EntryAt(c.twin), 0x55));
+        Call(StoreKindResourceHandle_routine, {c.id, kHandle});
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(EntryAt(c.id), kHandle)};
+        if (c.shared) rows.push_back(fentest::At16(EntryAt(c.twin), kHandle));
         watch.ExpectChanges(rows);
-        EXPECT_EQ(Entry(c.id), 0x55u) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
+        EXPECT_EQ(Entry(c.id), kHandle) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
         Put16(KindEntry(c.twin) + 16, 0x1000 + c.twin);
         Put8(KindEntry(c.id) + 18, 0);
         Put8(KindEntry(c.twin) + 18, 0);
@@ -209,12 +211,12 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
     const u32 handle = Entry(kOwnBufferKind);
 
     // Another kind's release leaves the pair's buffer alone.
-    SetEntry(40, 0x55);
-    SetEntry(41, 0x66); // a neighbour loaded as well: the release clears a halfword
+    SetEntry(40, 0x8055); // a handle past the sign bit of its halfword: handed on unsigned
+    SetEntry(41, 0x66);   // a neighbour loaded as well: the release clears a halfword
     fentest::MemoryWatch other = WatchMemory();
     Call(UnloadKindResource_routine, {40});
     other.ExpectChanges({fentest::At16(EntryAt(40), 0)});
-    ExpectCallsTo(kRelease, {{kRecordTable, 0x55}}); // (record table, handle)
+    ExpectCallsTo(kRelease, {{kRecordTable, 0x8055}}); // (record table, handle)
     EXPECT_EQ(LiveBlocks().size(), 1u) << "the pair's buffer kept";
     ForgetCalls();
 
@@ -237,13 +239,18 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
 
 TEST_F(KindResourcesTest, SwapGivesTheNewKindTheOldHandle) {
     PlantDistinct(EntryAt(0), 2 * kTableLength, 0x2D);
-    SetEntry(30, 0x321); // a handle past a byte
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(SwapKindResource_routine, {30, 31});
-    // (record table, old handle, 0, new kind's file, stacked 1)
-    ExpectCallsTo(kReload, {{kRecordTable, 0x321, 0, 0x1000u + 31, 1}});
-    // The new kind holds the old handle (the reload's own one passed over), the old kind none.
-    watch.ExpectChanges({fentest::At16(EntryAt(31), 0x321), fentest::At16(EntryAt(30), 0)});
+    // A handle past a byte, and one past the sign bit of its halfword (unsigned).
+    for (u32 handle : {0x321u, 0x8321u}) {
+        SCOPED_TRACE(handle);
+        SetEntry(30, handle);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SwapKindResource_routine, {30, 31});
+        // (record table, old handle, 0, new kind's file, stacked 1)
+        ExpectCallsTo(kReload, {{kRecordTable, handle, 0, 0x1000u + 31, 1}});
+        // The new kind holds the old handle (the reload's own one passed over), the old kind none.
+        watch.ExpectChanges({fentest::At16(EntryAt(31), handle), fentest::At16(EntryAt(30), 0)});
+    }
 }
 
 TEST_F(KindResourcesTest, UnloadAllReleasesEveryLoadedKind) {

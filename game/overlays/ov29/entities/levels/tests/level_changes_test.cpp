@@ -169,8 +169,10 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     Level(3, 450);
     Stats(10, 20, 0, {10, 10, 10, 10});
     Put8(d + kDataStatusD2, 3);
-    Put8(d + kDataLeader, 1);     // the party's leader: its side byte alone says the side
-    EXPECT_EQ(RaiseTo(1, 2), 1u); // an ask flag apart from the log flag, so the two cannot trade places
+    Put8(d + kDataLeader, 1); // the party's leader: its side byte alone says the side
+    // An ask word apart from the log flag, so the two cannot trade places,
+    // and past a halfword: it is handed on whole.
+    EXPECT_EQ(RaiseTo(1, 0x00010002), 1u);
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
     EXPECT_EQ(Peek32(d + kDataTotal), 450u);
     EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u) << "once, before the first level's messages";
@@ -182,7 +184,7 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
     // Each level: list step (r0 unused) with the entity and the flags passed on, follow-ups with the entity.
     // (user, entity, log flag, ask flag) a level; the data block's routine.
-    ExpectCallsTo(kSlots, {{user, e, 1, 2}, {user, e, 1, 2}});
+    ExpectCallsTo(kSlots, {{user, e, 1, 0x00010002}, {user, e, 1, 0x00010002}});
     ExpectCallsTo(kWithData, {{d}, {d}});
     ExpectCallsTo(kFirstMessage, {{1}});
     EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "+0xD2 cleared";
@@ -210,19 +212,24 @@ TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     EXPECT_TRUE(CallsTo(kCreatureName).empty());
     EXPECT_TRUE(lines.empty());
 
-    const struct { u32 level, total, status; } none[] = {{5, 499, 0}, {100, 99999, 0}, {3, 900, 250}};
+    // Short of the next threshold, at the top, out of play, gone: nothing
+    // stored in the block or the staging bytes, no callee run for a level.
+    const struct {
+        u32 level, total, status, kind;
+    } none[] = {{5, 499, 0, kKindActor}, {100, 99999, 0, kKindActor}, {3, 900, 250, kKindActor}, {3, 900, 0, 0}};
     for (const auto& c : none) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.status << " kind " << c.kind);
         Level(c.level, c.total);
+        Stats(10, 20, 0, {10, 10, 10, 10});
         Put8(d + kDataStatus, c.status);
-        EXPECT_EQ(RaiseTo(1), 0u) << c.level;
-        EXPECT_EQ(Peek8(d + kDataLevel), c.level);
-        EXPECT_TRUE(CallsTo(kSlots).empty());
+        Plant32(e + kEntKind, c.kind);
+        Reset();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(RaiseLevelsToTotal_routine, {user, e, 1, 2}).r0, 0u);
+        ExpectLevelEffect(watch, {});
+        ExpectCallList({{kRaiseTo, {user, e, 1, 2}}}); // the call itself, run through its row
+        EXPECT_TRUE(lines.empty());
     }
-    Put8(d + kDataStatus, 0);
-    Plant32(e + kEntKind, 0);
-    Level(3, 900);
-    EXPECT_EQ(RaiseTo(1), 0u);
-    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
 }
 
 TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
@@ -295,6 +302,28 @@ TEST_F(LevelChangesTest, TotalsPastAHalfwordAndPointGainsPastAByte) {
         EXPECT_EQ(Peek8(d + kDataLevel), c.level) << c.raise;
         EXPECT_EQ(Peek32(d + kDataTotal), c.total) << c.raise;
     }
+
+    // Points gains past 0x7FFF: the record's halfword is unsigned, so the
+    // maximum's clamped addition runs up to 999 raising and down to 1
+    // lowering (the points themselves take the gain unclamped, raising).
+    records.clear();
+    for (u32 n = 1; n <= 10; n++) records.push_back({100 * (n - 1), 0x8000 + n, {static_cast<u8>(n), 1, 2, 3}});
+    LevelRecords(kKind, records);
+    {
+        Level(3, 300);
+        Stats(10, 20, 0, {10, 10, 10, 10});
+        MemoryWatch up = WatchMemory();
+        EXPECT_EQ(RaiseTo(0), 1u);
+        ExpectLevelEffect(up, Changed(4, 300, 10 + 0x8004, 999, {14, 11, 12, 13}, d));
+    }
+    // A bonus of 500 keeps the limit above the points, so each of the two
+    // halfwords shows its own subtraction.
+    Level(6, 350);
+    Stats(300, 300, 500, {20, 20, 20, 20});
+    Reset();
+    MemoryWatch down = WatchMemory();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+    ExpectLevelEffect(down, Changed(5, 499, 1, 1, {14, 19, 18, 17}, d));
 }
 
 TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
@@ -398,35 +427,49 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
 }
 
 TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
-    // An old total past a halfword: the target's threshold replaces it whole.
-    Level(3, 0x10000 + 250);
-    // Bytes past 0x7F before and after: the gains are of unsigned bytes.
-    Stats(10, 20, 5, {0x8C, 0x8F, 0x8E, 0x8D});
-    Plant32(d + kDataPendingGain, 0x00770077);
-    Put8(d + kDataOfferFlag, 1);
-    Put8(d + kDataTurnBlocked, 0x5E); // the byte beside the offer flag is not cleared with it
-    Reset();
-    MemoryWatch watch = WatchMemory();
-    Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
-    // The total the threshold of the target level; the gains of levels 4 and 5.
-    std::vector<fentest::ChangedBytes> rows = Changed(5, 400, 19, 29, {0x95, 0x91, 0x92, 0x93}, d);
-    rows.push_back(At32(d + kDataPendingGain, 0));
-    rows.push_back(At8(d + kDataOfferFlag, 0));
-    ExpectLevelEffect(watch, rows);
-    ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
-    const fentest::Call raise = CallsTo(kRaiseTo)[0];
-    EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}), (std::array<u32, 4>{user, e, 1, 1}))
-        << "user, entity, log flag, ask flag";
-    ASSERT_EQ(CallsTo(kReport).size(), 1u);
-    // Limit 25 -> 34; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
-    EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
-    ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
-    EXPECT_EQ(CallsTo(kFlagReport)[0].r0, user);
-    EXPECT_EQ(CallsTo(kFlagReport)[0].r1, e);
-    EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 1u);
-    EXPECT_LT(CallsTo(kFlagReport)[0].r2, kStackTop) << "the old flags lie in the routine's frame";
-    EXPECT_GT(CallsTo(kFlagReport)[0].r2, kStackTop - 0x100);
-    EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
+    // Level 3 to 5 (gains 4 and 5 in points, 9, 1 + 1, 2 + 2, 3 + 3 in the bytes)
+    // from a maximum +0x12 that differs: its old limit is read signed, so a
+    // maximum below 0 reports the change from a limit below 0.
+    const struct {
+        u32 max, wantPoints, wantMax;
+    } cases[] = {
+        {20, 19, 29},             // limit 25 -> 34
+        {0xFFF0, 0xFFFE, 0xFFF9}, // limit -11 -> -2, the points cut to it at each level
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        // An old total past a halfword: the target's threshold replaces it whole.
+        Level(3, 0x10000 + 250);
+        // Bytes past 0x7F before and after: the gains are of unsigned bytes.
+        Stats(10, c.max, 5, {0x8C, 0x8F, 0x8E, 0x8D});
+        Plant32(d + kDataPendingGain, 0x00770077);
+        Put8(d + kDataOfferFlag, 1);
+        Put8(d + kDataTurnBlocked, 0x5E); // the byte beside the offer flag is not cleared with it
+        Reset();
+        reported.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
+        // The total the threshold of the target level; the gains of levels 4 and 5.
+        std::vector<fentest::ChangedBytes> rows =
+            Changed(5, 400, c.wantPoints, c.wantMax, {0x95, 0x91, 0x92, 0x93}, d);
+        rows.push_back(At32(d + kDataPendingGain, 0));
+        rows.push_back(At8(d + kDataOfferFlag, 0));
+        ExpectLevelEffect(watch, rows);
+        ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
+        const fentest::Call raise = CallsTo(kRaiseTo)[0];
+        EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}), (std::array<u32, 4>{user, e, 1, 1}))
+            << "user, entity, log flag, ask flag";
+        ASSERT_EQ(CallsTo(kReport).size(), 1u);
+        // The limit +9; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
+        EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
+        ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+        EXPECT_EQ(CallsTo(kFlagReport)[0].r0, user);
+        EXPECT_EQ(CallsTo(kFlagReport)[0].r1, e);
+        EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 1u);
+        EXPECT_LT(CallsTo(kFlagReport)[0].r2, kStackTop) << "the old flags lie in the routine's frame";
+        EXPECT_GT(CallsTo(kFlagReport)[0].r2, kStackTop - 0x100);
+        EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
+    }
 }
 
 TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
@@ -449,12 +492,15 @@ TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
 
 TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
     Level(100, 99999);
-    Plant32(d + kDataPendingGain, 0x00770077);
+    Stats(10, 20, 0, {10, 10, 10, 10});
     for (u32 log : {1u, 0u}) {
+        Plant32(d + kDataPendingGain, 0x00770077);
+        Put8(d + kDataOfferFlag, 1);
         Reset();
+        MemoryWatch watch = WatchMemory();
         Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
-        EXPECT_EQ(Peek8(d + kDataLevel), 100u);
-        EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+        // Only the pending gain and the offer cleared: level, total and gains kept.
+        ExpectLevelEffect(watch, {At32(d + kDataPendingGain, 0), At8(d + kDataOfferFlag, 0)});
         EXPECT_TRUE(CallsTo(kRaiseTo).empty());
         EXPECT_TRUE(CallsTo(kReport).empty());
         EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
@@ -475,13 +521,15 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
     // Out of play: the level and the total kept, the pending gain cleared.
     Put8(d + kDataStatus, 250);
     Level(3, 250);
+    Stats(10, 20, 0, {10, 10, 10, 10});
     Plant32(d + kDataPendingGain, 0x00770077);
+    Put8(d + kDataOfferFlag, 1);
     Reset();
+    MemoryWatch watch = WatchMemory();
     Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
-    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 250u);
-    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    ExpectLevelEffect(watch, {At32(d + kDataPendingGain, 0), At8(d + kDataOfferFlag, 0)});
     EXPECT_TRUE(CallsTo(kRaiseTo).empty());
+    EXPECT_TRUE(CallsTo(kReport).empty());
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kRaiseSame}}));
 }
 

@@ -6,6 +6,7 @@
 // and the report flag's setter are the real routines; the tiles come from a
 // planted grid behind the real lookup, whose calls record the walk.
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -71,15 +72,48 @@ protected:
         SetMs16(0x7A8, 0);
     }
     // Populates the floor from the start (54, 31): a column below 56, a row below 32.
-    void Populate() {
+    // Under the test's own watch where it has one (a newer watch would take
+    // the store log over).
+    void Populate(fentest::MemoryWatch* outer = nullptr) {
         PlantDraws({{56, 54}, {32, 31}});
         SetMs8(kMsGoalByte3, 0);
         visits.clear();
         walking = true;
         // The routine's frame over stale bytes, so that a field stored too narrow shows.
         Fill(kStackTop - 0x400, 0x3F0, 0xEE);
+        std::optional<fentest::MemoryWatch> own;
+        if (outer == nullptr) outer = &own.emplace(*nds);
         Call(PopulateFloorEntities_routine, {});
         walking = false;
+        ExpectFrameFieldWidths(*outer);
+    }
+    // The three records of the frame (the special's description, the list
+    // entity's and the special's spawn records) are filled field by field:
+    // each store as wide as its field, but for the clears of the description
+    // and the special's record (words of 0 over the whole record). A store
+    // too wide writes the next field, one too narrow leaves a stale byte.
+    void ExpectFrameFieldWidths(fentest::MemoryWatch& watch) {
+        const u32 desc = kStackTop - 7 * 4 - 48, list = desc + 16, special = list + 16;
+        static const std::map<u32, u32> kDesc = {{0, 2}, {2, 1}, {4, 2},    {6, 1},
+                                                 {7, 1}, {8, 1}, {0x0A, 2}, {0x0C, 2}};
+        static const std::map<u32, u32> kRecord = {{0, 2}, {2, 1}, {4, 4}, {8, 2}, {0x0A, 2}, {0x0C, 2}, {0x0E, 1}};
+        u32 clears = 0;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < desc || st.address >= special + 16) continue;
+            const u32 base = st.address < list ? desc : st.address < special ? list : special;
+            const u32 at = st.address - base;
+            if (base != list && st.width == 4 && st.value == 0 && at % 4 == 0) {
+                clears++;
+                continue;
+            }
+            const auto& fields = base == desc ? kDesc : kRecord;
+            const auto it = fields.find(at);
+            if (it == fields.end())
+                ADD_FAILURE() << std::hex << "a store into no field: +0x" << at << " of the record at 0x" << base;
+            else
+                EXPECT_EQ(st.width, it->second) << std::hex << "+0x" << at << " of the record at 0x" << base;
+        }
+        EXPECT_GE(clears, 4u) << "the description cleared where the frame is taken to be";
     }
     // A candidate tile carries flag bit 3.
     void Candidate(s32 x, s32 y) { Put16(TileAt(x, y) + 2, kCandidateBit); }
@@ -102,7 +136,7 @@ protected:
 
 TEST_F(FloorPopulationTest, EveryTileOnceFromTheDrawnStart) {
     fentest::MemoryWatch watch = WatchMemory();
-    Populate();
+    Populate(&watch);
     // Nothing placed: the play-time id checks switched on, no missing special
     // reported; the generators' draws (their own tests see their state).
     watch.ExpectChanges(

@@ -11,6 +11,7 @@
 // contracts.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -77,6 +78,38 @@ protected:
         Put16(kRec + 0x0A, x);
         Put16(kRec + 0x0C, y);
         Put8(kRec + 0x0E, noStatus);
+    }
+    // SpawnEntityAt (record, flag) under a watch: every store of the spawn and
+    // its creation into the new entity's data block as wide as its field (a
+    // byte over a zero neighbour, a halfword whose next one a later store
+    // writes, show no other way).
+    u32 Spawn(u32 noStatus) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 e = Call(SpawnEntityAt_routine, {kRec, noStatus}).r0;
+        if (e == 0) return 0;
+        const u32 d = Data(e);
+        static const std::map<u32, u32> kWidths = {
+            {kDataSide, 1},
+            {kDataByte08, 1},
+            {kDataKeep, 1},
+            {kDataLevel, 1},
+            {kDataValue0E, 2},
+            {kDataPoints, 2},
+            {kDataBonusMax, 2},
+            {kDataByteBC, 1},
+            {kDataHeldItem + kGameRecFlags, 1},
+            {0x10A, 1},
+            {kDataWord120, 4},
+            {kDataHeldItem + kGameRecOwner, 1},
+            {kDataRecordKey, 4},
+            {kDataHeldItem + kGameRecValue, 2},
+            {kDataHeldItem + kGameRecId, 2},
+        };
+        watch.ExpectFieldWidths([d](u32 a) {
+            const auto it = a >= d ? kWidths.find(a - d) : kWidths.end();
+            return it == kWidths.end() ? 0u : it->second;
+        });
+        return e;
     }
     // A second-list entity with its block dirtied, ready for InitEntityFromSpawnRecord.
     u32 Fresh(u32 slot, u32 kind) {
@@ -337,14 +370,18 @@ TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
         watch.ExpectUnchanged(); // no record claimed, no serial number taken
+        // (kind, the record's tile): the tile test alone, no creation.
+        ExpectCallList({{kBlocked, {kKind, TileAt(3, 4)}}});
     }
     for (u32 s = 4; s < 20; s++) EXPECT_EQ(Peek32(Actor(s) + kEntKind), kKindFree) << s;
     EXPECT_EQ(Ms16(kMsHalf788), serial);
     Plant32(TileAt(3, 4) + kTrOccupant, 0);
     for (u32 s = 4; s < 20; s++) PutActor(s);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     watch.ExpectUnchanged();
+    ExpectCallsTo(kBlocked, {{kKind, TileAt(3, 4)}});
     EXPECT_TRUE(CallsTo(kIcon).empty()) << "no slot, no entity";
     EXPECT_EQ(Peek32(TileAt(3, 4) + kTrOccupant), 0u);
 }
@@ -353,9 +390,12 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     SetMs16(0x3000, 6); // the value +0x0E every spawn takes
     Record(kKind, 0, 3, 3, 4, 0, 0xA5C30055);
     Put8(KindEntry(kKind) + roster::kKindByte47, 0);
-    u32 e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    ForgetCalls();
+    u32 e = Spawn(1);
     ASSERT_NE(e, 0u);
     u32 d = Data(e);
+    // The tile test once, with the record's kind and the tile at its (x, y).
+    ExpectCallsTo(kBlocked, {{kKind, TileAt(3, 4)}});
     EXPECT_EQ(Peek8(d + kDataSide), 1u);
     EXPECT_EQ(S16(d + kDataValue0E), 6);
     EXPECT_EQ(S16(d + kDataBonusMax), 40) << "the cache's points for level 3";
@@ -371,7 +411,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Plant32(0x022FDDB4, kKind);
     SetMs8(kMsExtraFloorEnd, 0), SetMs8(0x40C6, 1);
     Record(kKind, 0, 3, 5, 8);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     ASSERT_NE(e, 0u);
     EXPECT_EQ(Peek8(Data(e) + kDataKeep), 1u);
     EXPECT_EQ(Peek8(Data(e) + kDataByte08), 0u);
@@ -380,7 +420,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     // Spawn kinds 1..4 add the bonus to the maximum, within the cap.
     Plant32(kCapPool, 60);
     Record(kKind, 2, 3, 3, 5);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     d = Data(e);
     EXPECT_EQ(S16(d + kDataBonusMax), 60);
     EXPECT_EQ(S16(d + kDataPoints), 60);
@@ -389,7 +429,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     for (const auto& [bonus, y, want] : {std::tuple{-30, 6, 10}, std::tuple{400, 7, 440}}) {
         Put16(kSpawnValues, static_cast<u32>(bonus));
         Record(kKind, 2, 3, 5, y);
-        e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+        e = Spawn(1);
         ASSERT_NE(e, 0u);
         d = Data(e);
         EXPECT_EQ(S16(d + kDataBonusMax), want) << bonus;
@@ -400,7 +440,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Ov29Fake(ModeFloorKindIs_routine.address, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
     Ov29Fake(FloorGoalTargetId_routine.address, [](u32*) { return 0x8123u; });
     Record(kKind, 2, 3, 6, 5);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     ASSERT_NE(e, 0u);
     d = Data(e);
     EXPECT_EQ(Peek8(d + kDataHeldItem), 73u);
@@ -416,11 +456,11 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     constexpr std::array<u8, 4> kBonusBytes = {0x83, 0x85, 0x90, 0x89};
     PlantBytes(kBonus, {kBonusBytes[0], kBonusBytes[1], kBonusBytes[2], kBonusBytes[3], 0x77});
     Record(kKind, 0, 3, 4, 4);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
     SetMs8(kMsAreaId, 103);
     Record(kKind, 0, 3, 4, 5);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     std::vector<u8> raised = plain;
     for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + kBonusBytes[i]));
     EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
@@ -429,7 +469,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
 
     // Spawn kind 10 on the other side marks +0x08; kinds 11..14 never reach the cache.
     Record(kKind, 10, 3, 3, 6);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     EXPECT_EQ(Peek8(Data(e) + kDataByte08), 1u);
     // Kind 12 takes received member entry 1: its maximum and its action slots.
     const u32 entry1 = kRecvBlock + roster::kRecvEntries + roster::kMemberSize;
@@ -438,7 +478,7 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Put16(entry1 + 0x0A, 321);
     ForgetCalls();
     Record(kKind, 12, 3, 3, 7);
-    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    e = Spawn(1);
     EXPECT_EQ(S16(Data(e) + kDataBonusMax), 321) << "entry 1's maximum";
     EXPECT_EQ(Peek8(Action(Data(e), 0)), 0u) << "no actions by level: entry 1 has none in use";
 }
@@ -453,7 +493,7 @@ TEST_F(SpawningTest, RandomStartingStatusOnlyForAQuietFreePlainSpawn) {
     for (const auto& c : cases) {
         ForgetCalls();
         Record(kKind, c.spawnKind, 1, 2, y++, c.noStatus);
-        const u32 e = Call(SpawnEntityAt_routine, {kRec, c.quiet}).r0;
+        const u32 e = Spawn(c.quiet);
         ASSERT_NE(e, 0u);
         const u32 d = Data(e);
         EXPECT_EQ(Peek8(d + kDataStatusBD), c.drawn ? 1u : 0u) << c.spawnKind << c.quiet << c.noStatus;
@@ -466,7 +506,7 @@ TEST_F(SpawningTest, RandomStartingStatusOnlyForAQuietFreePlainSpawn) {
     Put8(KindEntry(kKind) + roster::kKindByte47, 0); // never above the draw
     ForgetCalls();
     Record(kKind, 0, 1, 2, y++);
-    const u32 e = Call(SpawnEntityAt_routine, {kRec, 0}).r0;
+    const u32 e = Spawn(0);
     EXPECT_EQ(Peek8(Data(e) + kDataStatusBD), 0u);
 }
 

@@ -210,11 +210,11 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
         }
         watch.ExpectChangesWithin(ranges, rows);
         // The mark set in its whole halfword.
-        for (const auto& st : watch.Stores())
+        watch.ExpectFieldWidths([&](u32 a) {
             for (u32 i = 0; i < 4; i++)
-                if (st.address == record(i) + 2) {
-                    EXPECT_EQ(st.width, 2u) << "record " << i;
-                }
+                if (a == record(i) + 2) return 2u;
+            return 0u;
+        });
         return result;
     };
     Plant32(kSecond + 0xCAC, 0x5A5A5A5A);
