@@ -192,6 +192,22 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
         EXPECT_EQ(CallsTo(kBits).size(), c.rebuilt) << std::hex << c.value;
         EXPECT_EQ(S16(Member(3) + 6), c.want) << std::hex << c.value;
     }
+
+    // Room by the test's word, yet all four records in use: no record takes
+    // the candidate, not even a free one after the four, and the admitted
+    // text still follows.
+    for (u32 i = 0; i < 4; i++) InUse(i, 1);
+    PlantDistinct(Member(4), 104, 7);
+    Put8(Member(4), 0xFE); // free: bit 0 clear
+    PlantDistinct(kSlotArray + 8, 8, 8);
+    Ov29Returns(MemberRecordsFullTest_routine.address, 0);
+    Candidate(1, 0xFA, 3);
+    ForgetCalls();
+    fentest::MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    full.ExpectChangesWithin({{kMembers, kMembers + 5 * 104}, {kSlotArray, kSlotArray + 16}}, {});
+    ExpectCallList(
+        {{MemberRecordsFullTest_routine.address, {kCand}}, {kC9C, {0, Kind(3)}}, {kBox, {0, kAdmittedA, 1}}});
 }
 
 // Without room by sizes alone, only the records in use are offered, and the
@@ -305,6 +321,25 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         ExpectCallsTo(kFill, c.admitted ? std::vector<fentest::ArgList>{{Member(0), kCand, kRosterIndexD}}
                                         : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Boxes(), c.boxes);
+    }
+    // Room by the test's word, yet all four records in use: no record takes
+    // the candidate, not even a free one after the four; the no-room
+    // messages follow (0xC10 for the range).
+    for (u32 i = 0; i < 4; i++) InUse(i, 1);
+    PlantDistinct(Member(4), 104, 7);
+    Put8(Member(4), 0xFE); // free: bit 0 clear
+    PlantDistinct(kSlotArray + 8, 8, 8);
+    Ov29Returns(MemberRecordsFullTest_routine.address, 0);
+    for (auto [cls, text] : {std::pair{5u, kNoRoomD}, {227u, 0xC10u}}) {
+        Plant32(kDef12 + 12 * kArea, 1 << 3);
+        SetMs8(kMsRunParam06, 1);
+        Candidate(1, cls, 3);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 1u) << cls;
+        watch.ExpectChangesWithin({{kMembers, kMembers + 5 * 104}, {kSlotArray, kSlotArray + 16}}, {});
+        ExpectCallList(
+            {{MemberRecordsFullTest_routine.address, {kCand}}, {kC9C, {0, Kind(3)}}, {kBox, {0, text, 1}}});
     }
     Candidate(1, 5, 0);
     EXPECT_EQ(CallChanging(AdmitCandidateDirect_routine, {kCand}, {}), 0u);
