@@ -487,7 +487,8 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
     };
     // Held alone, or with A newly pressed (an action toward the front asked).
     for (u32 pressed : {0u, kButtonA})
-        for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}}) {
+        // Halves past a byte whose low bytes are 0: a rest all the same.
+        for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}, Case{0x100, 0, 1}, Case{0, 0x200, 1}}) {
             SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
             Put16(LeaderData() + kDataHalf146, c.whole), Put16(LeaderData() + kDataHalf148, c.thousandths);
             Loop({{kButtonA | kButtonB, pressed}});
@@ -774,9 +775,14 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         answer = c.answer;
         // The row flags of the input state left set by an earlier command.
         Put8(kInput + 0, 0xA5), Put8(kInput + 3, 0x5A);
+        // The frame counter past a byte, and the bytes after it its own.
+        Put16(kInput + 4, 0x12FF), Put8(kInput + 6, 0x6A), Put8(kInput + 7, 0x6B);
         Loop({{kRight, kRight}});
         EXPECT_EQ(Peek8(kInput + 0), 0u) << c.name << ": the short-row flag cleared";
         EXPECT_EQ(Peek8(kInput + 3), 0u) << c.name << ": the long-row flag cleared";
+        // Counted once per pass (each pass shows the markers once), R never held.
+        EXPECT_EQ(Peek16(kInput + 4), 0x12FF + CallsTo(kMarkers).size()) << c.name;
+        EXPECT_EQ(Bytes(kInput + 6, 2), (std::vector<u8>{0x6A, 0x6B})) << c.name;
         EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
         // The effect-target test asks about the partner (with flag 0), and before any swap.
         ExpectCallsTo(kEffectTarget, std::vector<fentest::ArgList>(CallsTo(kEffectTarget).size(), {other, 0}));
