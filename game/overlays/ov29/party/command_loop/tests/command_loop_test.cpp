@@ -110,11 +110,15 @@ protected:
         Put8(LeaderData() + kDataStatus, 0x13), Put8(LeaderData() + kDataStatus49, 0x14);
         // The bytes after its facing and its first reference's code.
         Put8(LeaderData() + kDataDirection + 1, 0x6D), Put8(LeaderData() + kDataRef0 + 1, 0x6F);
+        // Its id beside its flag halfword, past a byte.
+        Put16(LeaderData() + kDataId, 0x0101);
         // The bytes after the status bytes read alone (+0xC4, +0xD0) in every
         // actor's record, and after the mode's display and marker bytes.
         for (u32 slot = 0; slot < 20; slot++)
             Put8(ActorData(slot) + kDataStatusC4 + 1, 0x5C), Put8(ActorData(slot) + kDataCounterD1, 0x5D);
         SetMs8(kMsDisplay1A23F, 0x5E), SetMs8(kMsMarkersShown + 1, 0x5F);
+        // The byte before the marker byte, in its halfword: the loop's alone.
+        SetMs8(kMsFollowedRangeRule, 0x5B);
 
         // The step tables of the front checks, the direction table.
         for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
@@ -228,9 +232,12 @@ protected:
         // first reference's code (planted apart in the set-up): none is the
         // loop's, so a facing, a code or the flags stored too wide shows.
         const u32 d = LeaderData();
-        const std::vector<u32> kept = {Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)};
+        // Nor is the mode's byte before the marker byte, in its halfword.
+        const std::vector<u32> kept = {Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId),
+                                       Ms8(kMsFollowedRangeRule)};
         Call(ProcessActionLarge_routine, {});
-        EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)}),
+        EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId),
+                                    Ms8(kMsFollowedRangeRule)}),
                   kept);
         // Every frame the loop lets go by is a wait with the default tag 15.
         ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {15}));
@@ -759,6 +766,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
         Put16(data + kDataFlags, 0x0200);
+        Put16(data + kDataId, 0x0101); // beside the flags: not the swap's
         // Around the fields the swap writes, values of their own: the bytes
         // after the facing and the reference code, the front pair's old
         // value and the halfword after it.
@@ -795,6 +803,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(Peek8(data + kDataRef0), 0u) << c.name;
             EXPECT_EQ(Peek8(data + kDataDirection), 6u) << c.name << ": facing the leader";
             EXPECT_EQ(Peek16(data + kDataFlags), 0x8200u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataId), 0x0101u) << c.name;
             EXPECT_EQ(S16(data + kDataFrontX), kLx + 1) << c.name;
             EXPECT_EQ(S16(data + kDataFrontY), kLy) << c.name;
             EXPECT_EQ(Peek16(data + kDataFrontY + 2), 0x7788u) << c.name;
