@@ -243,6 +243,10 @@ protected:
         ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {15}));
         // Every tile notice the loop asks is the leader's, with the notice flag 1.
         ExpectCallsTo(kInteract, std::vector<fentest::ArgList>(CallsTo(kInteract).size(), {leader, 1}));
+        // Each menu is set up in screen mode (1, 0), once per menu; every draw-flags set is with 0.
+        ExpectCallsTo(kScreenMode, std::vector<fentest::ArgList>(CallsTo(kMenu).size(), {1, 0}));
+        ExpectCallsTo(GridDrawFlagsSet_routine.address,
+                      std::vector<fentest::ArgList>(CallsTo(GridDrawFlagsSet_routine.address).size(), {0}));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
