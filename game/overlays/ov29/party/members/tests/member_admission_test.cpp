@@ -111,8 +111,9 @@ protected:
             EXPECT_EQ((std::vector<u32>{c.r0, c.r2}), (std::vector<u32>{0, 1})) << "box " << std::hex << c.r1;
             out.push_back(c.r1);
         }
+        // The kind is a signed halfword: the message takes it sign-extended.
         for (const auto& c : CallsTo(kC9C))
-            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{0, Peek16(kCand + 4)}));
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{0, static_cast<u32>(S16(kCand + 4))}));
         return out;
     }
 };
@@ -282,6 +283,14 @@ TEST_F(MemberAdmissionTest, NobodyToReleaseOrNotACandidate) {
     ExpectMembers(watch, -1, {}); // nothing released, nothing admitted
     EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kEmptyList}));
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
+    // A kind past the halfword's sign (four members: no sizes asked) reaches
+    // both messages sign-extended.
+    Put16(kCand + 4, 0x8123);
+    ForgetCalls();
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 0u);
+    EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kEmptyList}));
+    ExpectCallsTo(kC9C, {{0, 0xFFFF8123}, {0, 0xFFFF8123}});
+    EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 0xFFFF8123u);
 
     for (auto [flags, cls, kind] : std::vector<std::tuple<u32, u32, u32>>{{0, 0xFA, 3}, {1, 0xFA, 0}, {1, 0xF9, 3}}) {
         ForgetCalls();
@@ -340,6 +349,21 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         watch.ExpectChangesWithin({{kMembers, kMembers + 5 * 104}, {kSlotArray, kSlotArray + 16}}, {});
         ExpectCallList(
             {{MemberRecordsFullTest_routine.address, {kCand}}, {kC9C, {0, Kind(3)}}, {kBox, {0, text, 1}}});
+    }
+    // A kind past the halfword's sign, refused and without room (four
+    // members: no sizes asked): the message takes it sign-extended.
+    Ov29Returns(MemberRecordsFullTest_routine.address, 1);
+    for (auto [areaBit, text] : {std::pair{0u, kRefusal}, {1u, kNoRoomD}}) {
+        Plant32(kDef12 + 12 * kArea, areaBit << 3);
+        Candidate(1, 5, 0);
+        Put16(kCand + 4, 0x8123);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 1u) << text;
+        ExpectMembers(watch, -1, {});
+        ExpectCallsTo(kC9C, {{0, 0xFFFF8123}});
+        EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 0xFFFF8123u);
+        ExpectCallsTo(kBox, {{0, text, 1}});
     }
     Candidate(1, 5, 0);
     EXPECT_EQ(CallChanging(AdmitCandidateDirect_routine, {kCand}, {}), 0u);
