@@ -359,6 +359,8 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
         bool rolled;
     } cases[] = {{2, trait, 0, true}, {1, trait, 0, false}, {2, 70, 0, false}, {2, trait, 1, false}};
     u32 slot = 0;
+    // The byte after +0xFC holds a value of its own when the sync hands the record on.
+    Ov29Through(kSync, &PartyRecordSync, [this](u32* r) { Put8(r[0] + 0xFD, 0x5A); });
     for (const auto& c : cases) {
         FreeParty();
         ForgetCalls();
@@ -378,6 +380,7 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
                 << "the drawn item";
             EXPECT_EQ(ArgsOf(kSync, 1).at(0), (std::vector<u32>{d}));
             EXPECT_EQ(Peek8(d + 0xFC), 1u);
+            EXPECT_EQ(Peek8(d + 0xFD), 0x5Au) << "the byte after it";
         }
     }
 }
