@@ -377,6 +377,32 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0 + 1), 0x5Bu);
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
+
+    // The run goes on: the next pass hands over a step at once, without a
+    // frame or a menu; stopped, the loop ends the run and asks the player.
+    constexpr u32 kRunCheck = RunContinueCheck_routine.address;
+    for (u32 goesOn : {1u, 0u}) {
+        SetMs8(kMsByte78B, 1), SetMs8(kMsByte78C, 0);
+        // The action and step count under the hand-over's stores hold values
+        // of their own when the check answers.
+        Ov29Fake(kRunCheck, [this, goesOn](u32*) {
+            Put16(LeaderData() + kDataAction, 0x1234);
+            Put8(LeaderData() + kDataRef0, 5);
+            return goesOn;
+        });
+        Loop();
+        EXPECT_EQ(CallsTo(kRunCheck).size(), 1u) << goesOn;
+        if (goesOn) {
+            EXPECT_EQ(Action(), 2u);
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u) << "running";
+            EXPECT_EQ(Ms8(kMsByte78B), 1u);
+            EXPECT_TRUE(CallsTo(kMenu).empty());
+            EXPECT_EQ(frame, 0u);
+        } else {
+            EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the run ended";
+            EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "then the script's X";
+        }
+    }
 }
 
 // With the D-pad turn option (global byte 7) a held direction toward an
