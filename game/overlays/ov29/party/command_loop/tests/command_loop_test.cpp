@@ -501,19 +501,27 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
 
 TEST_F(CommandLoopTest, AHeldWalkTargetLeadsTheNextStep) {
     struct Case {
-        u32 x; // the held target's column halfword; negative is none
+        u32 x, y; // the held target's halfwords; a negative column is none
         u32 action, facing;
     };
-    // 0xFF0C is no target, though its low byte is the column two to the right.
-    for (const Case& c : {Case{kLx + 2, 2, 2}, Case{0xFF0C, 0, 4}}) {
+    // 0xFF0C is no target, though its low byte is the column two to the
+    // right. The leader's own tile names no direction (the script's X ends
+    // in the menu); its column alone does.
+    for (const Case& c :
+         {Case{kLx + 2, kLy, 2, 2}, Case{0xFF0C, kLy, 0, 4}, Case{kLx, kLy, 0, 4}, Case{kLx, kLy + 2, 2, 0}}) {
         SetMs8(kMsTurnsBlocked, 0);
         OpenFloor();
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 4);
-        SetMs16(kMsHalf1D8, c.x), SetMs16(kMsHalf1DA, kLy);
+        SetMs16(kMsHalf1D8, c.x), SetMs16(kMsHalf1DA, c.y);
         Loop({{}});
-        EXPECT_EQ(Action(), c.action) << c.x;
-        EXPECT_EQ(Facing(), c.facing) << c.x;
+        EXPECT_EQ(Action(), c.action) << c.x << " " << c.y;
+        EXPECT_EQ(Facing(), c.facing) << c.x << " " << c.y;
+        EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << c.x << " " << c.y;
+        if (c.x == kLx && c.y == kLy) {
+            EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1D8), Ms16(kMsHalf1DA)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
+                << "no direction: the target let go";
+        }
     }
 }
 
