@@ -436,6 +436,8 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
          {{kButtonR}, {kButtonR | kLeft | kDown, kLeft | kDown}},
          50,
          7},
+        // Nobody in front: the turn is taken back, and the plain step follows.
+        {"right, nobody there", kLx + 3, kLy, {{kRight, kRight}}, 2, 2},
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0);
