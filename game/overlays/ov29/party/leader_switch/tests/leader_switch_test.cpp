@@ -208,7 +208,12 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
         Put8(records + 104 * i + 1, 7);
         Put16(records + 104 * i + 8, ids[i]);
     }
+    // The record after the four, in use: not the party's, neither asked nor marked.
+    PlantDistinct(records + 4 * 104, 16, 3);
+    Put8(records + 4 * 104, 1), Put16(records + 4 * 104 + 8, 0x144);
+    const std::vector<u8> fifth = Bytes(records + 4 * 104, 16);
     Switch();
+    EXPECT_EQ(Bytes(records + 4 * 104, 16), fifth);
     // The id check asked with each in-use record's id, record by record.
     ExpectCallsTo(kIdCheckTarget, {{0x140}, {0x142}, {0x143}});
     EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
