@@ -87,8 +87,10 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     SetItem(Item(0), 0x11, 0xA0, 0, 100); // marked
     SetItem(Item(3), 0x10, 0xA3, 0, 101); // marked but not in use: stays
     SetItem(Item(5), 0x01, 0xA5, 0, 250);
+    SetItem(Item(50), 0x19, 0xB2, 0, 150); // marked and fixed just past the list's 50: no refusal
     Ref(0, 6);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(0), 0x01), At8(Item(5), 0x11)});
+    EXPECT_EQ(Peek8(Item(50)), 0x19u);
     EXPECT_EQ(Peek8(Item(0)), 0x01u);
     EXPECT_EQ(Peek8(Item(3)), 0x10u);
     EXPECT_EQ(Peek8(Item(5)), 0x11u);
@@ -149,9 +151,13 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
     Forget();
     SetItem(Item(3), 0x11, 0xA3, 0, 103);
+    // A marked fixed record just past the list's 50: not the list's, no refusal.
+    SetItem(Item(50), 0x19, 0xB2, 0, 150);
     Act(UnmarkItemsAction_routine, {e, 0}, {At8(Item(3), 0x01), At8(Item(4), 0x01)});
     EXPECT_EQ(Peek8(Item(3)), 0x01u);
     EXPECT_EQ(Peek8(Item(4)), 0x01u);
+    EXPECT_EQ(Peek8(Item(50)), 0x19u);
+    for (const auto& shown : Shown()) EXPECT_NE(shown.second, Item(50)) << "the record past the list";
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(sounds.size(), 2u);
 }

@@ -73,6 +73,9 @@ protected:
     // four slots and the generator's state words its draws move.
     void FillFor(u32 grade, const std::vector<u32>& want) {
         PlantDistinct(kSlotsAt, 8, 0x5A);
+        // The halfword after the four holds an id of the lists: no slot, so
+        // never taken as held.
+        Put16(kSlotsAt + 8, 12);
         MemoryWatch watch = WatchMemory();
         Call(FillActionsForLevel_routine, {kSlotsAt, kKind, grade});
         std::vector<ChangedBytes> rows;
@@ -174,6 +177,9 @@ TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
     Record(5, 1, 0xDE, kId, 0x83);      // not present
     Record(5, 2, 0x01, kId + 0x100, 3); // another id, the same low byte
     Record(5, 3, 0x01, kId, 0x83);
+    // The fifth action record after the four: present, of the id, with uses
+    // and marked for non-leaders, yet not one of the records asked.
+    Record(5, 4, 0x05, kId, 3);
     const struct {
         u32 bd, leader;
         u32 want;

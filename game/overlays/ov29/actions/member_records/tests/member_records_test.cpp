@@ -179,6 +179,13 @@ protected:
             Put8(ActorData(slot) + kDataByte105, 0);
             hidden[member[slot]] = true;
         }
+        // A live actor in the slot after the four, of the second list: no
+        // member, never marked.
+        Stand(4, 20, 10);
+        Put16(ActorData(4) + kDataId, kKind0);
+        Put16(ActorData(4) + kDataMember, 1);
+        Put8(ActorData(4) + kDataLeader, 0), Put8(ActorData(4) + kDataStatusBD, 0);
+        Put8(ActorData(4) + kDataByte105, 0), Put8(ActorData(4) + kDataChoiceFlag, 0x5C);
         leader = member[0];
         Put8(Data(leader) + kDataLeader, 1);
         // The leader's first reference is its own held item.
@@ -191,8 +198,8 @@ protected:
         Forget();
     }
     u32 Run(fen::Routine routine) { return Call(routine, {leader, kRecord}).r0; }
-    // Runs under a watch: within the party's data blocks, the record and
-    // the leader change word exactly `rows` changed.
+    // Runs under a watch: within the party's data blocks (and the one after
+    // them), the record and the leader change word exactly `rows` changed.
     // The entries of `entriesOf` are the entry routines' (their own tests
     // see them).
     u32 RunChanging(fen::Routine routine, const std::vector<ChangedBytes>& rows, s32 entriesOf = -1) {
@@ -204,7 +211,7 @@ protected:
             entries.push_back({at, at + 4 * 8});
         }
         watch.ExpectChangesWithin(
-            {{ActorData(0), ActorData(4)}, {kRecord, kRecord + 8}, {Ms(kMsLeaderChange), Ms(kMsLeaderChange) + 4}},
+            {{ActorData(0), ActorData(5)}, {kRecord, kRecord + 8}, {Ms(kMsLeaderChange), Ms(kMsLeaderChange) + 4}},
             rows + watch.AsLeftWithin(entries));
         return out;
     }

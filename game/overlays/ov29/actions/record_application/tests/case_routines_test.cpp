@@ -205,6 +205,17 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
         }
         EXPECT_EQ(CallsTo(kWaits).size(), c.texts.size() == 2 ? 1u : 0u) << row;
     }
+    // The four slots unused, the fifth action record after them in use: no
+    // slot is raised, the unchanged text.
+    for (u32 i = 0; i < 4; i++) Put8(slot0 + 8 * i, 0);
+    const u32 fifth = slot0 + 32;
+    Put8(fifth, 1), Put16(fifth + 4, 3), Put8(fifth + 7, 4);
+    PlantDraws({Draw{100, 50}});
+    Run(RaiseDataEntryByte7_routine);
+    ExpectChanged({});
+    EXPECT_EQ(Peek8(fifth + 7), 4u);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231CF80)});
+    ExpectCallsTo(kArgCAC, {});
 }
 
 TEST_F(CaseRoutinesTest, DamageOnTheTargetByTheGridKindsAmountAfterEndingItsHold) {

@@ -107,6 +107,9 @@ TEST_F(InstanceCountsTest, RefillEverySlot) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (u32 i = 0; i < 4; i++) Slot(i, 2 + i, 10, c.counts[i], 0, c.used[i]);
+        // The fifth action record after the four, in use and below its
+        // maximum: not one of the slots, never refilled.
+        Slot(4, 6, 10, 2);
         Reset();
         Unname();
         const auto records = Watch();
@@ -167,6 +170,7 @@ TEST_F(InstanceCountsTest, RandomRefillPicksAmongTheSlotsBelowTheirMaximum) {
     Slot(1, 3, 10, 10);
     Slot(2, 4, 10, 3, 0, false);
     Slot(3, 5, 10, 9);
+    Slot(4, 6, 10, 3); // the fifth action record: below its maximum, yet no slot
     for (u32 pick : {0u, 1u}) {
         Reset();
         PlantDraws({{2, pick}});

@@ -110,11 +110,15 @@ protected:
         Put8(LeaderData() + kDataStatus, 0x13), Put8(LeaderData() + kDataStatus49, 0x14);
         // The bytes after its facing and its first reference's code.
         Put8(LeaderData() + kDataDirection + 1, 0x6D), Put8(LeaderData() + kDataRef0 + 1, 0x6F);
+        // Its id beside its flag halfword, past a byte.
+        Put16(LeaderData() + kDataId, 0x0101);
         // The bytes after the status bytes read alone (+0xC4, +0xD0) in every
         // actor's record, and after the mode's display and marker bytes.
         for (u32 slot = 0; slot < 20; slot++)
             Put8(ActorData(slot) + kDataStatusC4 + 1, 0x5C), Put8(ActorData(slot) + kDataCounterD1, 0x5D);
         SetMs8(kMsDisplay1A23F, 0x5E), SetMs8(kMsMarkersShown + 1, 0x5F);
+        // The byte before the marker byte, in its halfword: the loop's alone.
+        SetMs8(kMsFollowedRangeRule, 0x5B);
 
         // The step tables of the front checks, the direction table.
         for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
@@ -228,14 +232,21 @@ protected:
         // first reference's code (planted apart in the set-up): none is the
         // loop's, so a facing, a code or the flags stored too wide shows.
         const u32 d = LeaderData();
-        const std::vector<u32> kept = {Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)};
+        // Nor is the mode's byte before the marker byte, in its halfword.
+        const std::vector<u32> kept = {Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId),
+                                       Ms8(kMsFollowedRangeRule)};
         Call(ProcessActionLarge_routine, {});
-        EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId)}),
+        EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId),
+                                    Ms8(kMsFollowedRangeRule)}),
                   kept);
         // Every frame the loop lets go by is a wait with the default tag 15.
         ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {15}));
         // Every tile notice the loop asks is the leader's, with the notice flag 1.
         ExpectCallsTo(kInteract, std::vector<fentest::ArgList>(CallsTo(kInteract).size(), {leader, 1}));
+        // Each menu is set up in screen mode (1, 0), once per menu; every draw-flags set is with 0.
+        ExpectCallsTo(kScreenMode, std::vector<fentest::ArgList>(CallsTo(kMenu).size(), {1, 0}));
+        ExpectCallsTo(GridDrawFlagsSet_routine.address,
+                      std::vector<fentest::ArgList>(CallsTo(GridDrawFlagsSet_routine.address).size(), {0}));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
@@ -366,6 +377,32 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0 + 1), 0x5Bu);
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
+
+    // The run goes on: the next pass hands over a step at once, without a
+    // frame or a menu; stopped, the loop ends the run and asks the player.
+    constexpr u32 kRunCheck = RunContinueCheck_routine.address;
+    for (u32 goesOn : {1u, 0u}) {
+        SetMs8(kMsByte78B, 1), SetMs8(kMsByte78C, 0);
+        // The action and step count under the hand-over's stores hold values
+        // of their own when the check answers.
+        Ov29Fake(kRunCheck, [this, goesOn](u32*) {
+            Put16(LeaderData() + kDataAction, 0x1234);
+            Put8(LeaderData() + kDataRef0, 5);
+            return goesOn;
+        });
+        Loop();
+        EXPECT_EQ(CallsTo(kRunCheck).size(), 1u) << goesOn;
+        if (goesOn) {
+            EXPECT_EQ(Action(), 2u);
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u) << "running";
+            EXPECT_EQ(Ms8(kMsByte78B), 1u);
+            EXPECT_TRUE(CallsTo(kMenu).empty());
+            EXPECT_EQ(frame, 0u);
+        } else {
+            EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the run ended";
+            EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "then the script's X";
+        }
+    }
 }
 
 // With the D-pad turn option (global byte 7) a held direction toward an
@@ -399,6 +436,8 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
          {{kButtonR}, {kButtonR | kLeft | kDown, kLeft | kDown}},
          50,
          7},
+        // Nobody in front: the turn is taken back, and the plain step follows.
+        {"right, nobody there", kLx + 3, kLy, {{kRight, kRight}}, 2, 2},
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0);
@@ -464,19 +503,27 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
 
 TEST_F(CommandLoopTest, AHeldWalkTargetLeadsTheNextStep) {
     struct Case {
-        u32 x; // the held target's column halfword; negative is none
+        u32 x, y; // the held target's halfwords; a negative column is none
         u32 action, facing;
     };
-    // 0xFF0C is no target, though its low byte is the column two to the right.
-    for (const Case& c : {Case{kLx + 2, 2, 2}, Case{0xFF0C, 0, 4}}) {
+    // 0xFF0C is no target, though its low byte is the column two to the
+    // right. The leader's own tile names no direction (the script's X ends
+    // in the menu); its column alone does.
+    for (const Case& c :
+         {Case{kLx + 2, kLy, 2, 2}, Case{0xFF0C, kLy, 0, 4}, Case{kLx, kLy, 0, 4}, Case{kLx, kLy + 2, 2, 0}}) {
         SetMs8(kMsTurnsBlocked, 0);
         OpenFloor();
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 4);
-        SetMs16(kMsHalf1D8, c.x), SetMs16(kMsHalf1DA, kLy);
+        SetMs16(kMsHalf1D8, c.x), SetMs16(kMsHalf1DA, c.y);
         Loop({{}});
-        EXPECT_EQ(Action(), c.action) << c.x;
-        EXPECT_EQ(Facing(), c.facing) << c.x;
+        EXPECT_EQ(Action(), c.action) << c.x << " " << c.y;
+        EXPECT_EQ(Facing(), c.facing) << c.x << " " << c.y;
+        EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << c.x << " " << c.y;
+        if (c.x == kLx && c.y == kLy) {
+            EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1D8), Ms16(kMsHalf1DA)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
+                << "no direction: the target let go";
+        }
     }
 }
 
@@ -487,7 +534,8 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
     };
     // Held alone, or with A newly pressed (an action toward the front asked).
     for (u32 pressed : {0u, kButtonA})
-        for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}}) {
+        // Halves past a byte whose low bytes are 0: a rest all the same.
+        for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}, Case{0x100, 0, 1}, Case{0, 0x200, 1}}) {
             SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
             Put16(LeaderData() + kDataHalf146, c.whole), Put16(LeaderData() + kDataHalf148, c.thousandths);
             Loop({{kButtonA | kButtonB, pressed}});
@@ -758,6 +806,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
         Put16(data + kDataFlags, 0x0200);
+        Put16(data + kDataId, 0x0101); // beside the flags: not the swap's
         // Around the fields the swap writes, values of their own: the bytes
         // after the facing and the reference code, the front pair's old
         // value and the halfword after it.
@@ -774,9 +823,14 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         answer = c.answer;
         // The row flags of the input state left set by an earlier command.
         Put8(kInput + 0, 0xA5), Put8(kInput + 3, 0x5A);
+        // The frame counter past a byte, and the bytes after it its own.
+        Put16(kInput + 4, 0x12FF), Put8(kInput + 6, 0x6A), Put8(kInput + 7, 0x6B);
         Loop({{kRight, kRight}});
         EXPECT_EQ(Peek8(kInput + 0), 0u) << c.name << ": the short-row flag cleared";
         EXPECT_EQ(Peek8(kInput + 3), 0u) << c.name << ": the long-row flag cleared";
+        // Counted once per pass (each pass shows the markers once), R never held.
+        EXPECT_EQ(Peek16(kInput + 4), 0x12FF + CallsTo(kMarkers).size()) << c.name;
+        EXPECT_EQ(Bytes(kInput + 6, 2), (std::vector<u8>{0x6A, 0x6B})) << c.name;
         EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
         // The effect-target test asks about the partner (with flag 0), and before any swap.
         ExpectCallsTo(kEffectTarget, std::vector<fentest::ArgList>(CallsTo(kEffectTarget).size(), {other, 0}));
@@ -789,6 +843,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(Peek8(data + kDataRef0), 0u) << c.name;
             EXPECT_EQ(Peek8(data + kDataDirection), 6u) << c.name << ": facing the leader";
             EXPECT_EQ(Peek16(data + kDataFlags), 0x8200u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataId), 0x0101u) << c.name;
             EXPECT_EQ(S16(data + kDataFrontX), kLx + 1) << c.name;
             EXPECT_EQ(S16(data + kDataFrontY), kLy) << c.name;
             EXPECT_EQ(Peek16(data + kDataFrontY + 2), 0x7788u) << c.name;

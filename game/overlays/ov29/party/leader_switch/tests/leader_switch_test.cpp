@@ -208,7 +208,14 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
         Put8(records + 104 * i + 1, 7);
         Put16(records + 104 * i + 8, ids[i]);
     }
+    // The record after the four, in use: not the party's, neither asked nor marked.
+    PlantDistinct(records + 4 * 104, 16, 3);
+    Put8(records + 4 * 104, 1), Put16(records + 4 * 104 + 8, 0x144);
+    const std::vector<u8> fifth = Bytes(records + 4 * 104, 16);
     Switch();
+    EXPECT_EQ(Bytes(records + 4 * 104, 16), fifth);
+    // The id check asked with each in-use record's id, record by record.
+    ExpectCallsTo(kIdCheckTarget, {{0x140}, {0x142}, {0x143}});
     EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
     EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 0u);
     EXPECT_EQ(Ms8(kMsByte799), 0u);
@@ -252,6 +259,29 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_TRUE(CallsTo(kStore).empty());
     EXPECT_EQ(Peek16(kSlots), 0xFFFFu);
     EXPECT_EQ(Peek16(kNameRoster + roster::kBlockSelected), 0xFFFFu);
+
+    // The new leader's record with the id -1 (a signed halfword): the check
+    // is asked with it sign-extended and passes, yet -1 is no id to store.
+    // Neither holds an item now (their ids 0): both +0x68 halfwords are
+    // cleared whole before the upkeep, which then finds them equal to the
+    // held ids and releases nothing.
+    Put8(LeaderData() + kDataLeader, 1), Put8(ActorData(2) + kDataLeader, 0);
+    Plant32(kLeaderCache, 0);
+    refusedIds = {};
+    Put16(records + 208 + 8, 0xFFFF);
+    for (u32 d : {LeaderData(), ActorData(2)})
+        Put8(d + kDataHeldItem + kGameRecFlags, 0), Put16(d + kDataHeldItem + kGameRecId, 0);
+    constexpr u32 kRelease = ReleaseSpecialBDNearParty_routine.address;
+    Ov29Through(kRelease, &ReleaseSpecialBDNearParty);
+    Put16(LeaderData() + kDataAreaHandled, 0x1205), Put16(ActorData(2) + kDataAreaHandled, 0x1306);
+    Switch();
+    ExpectCallsTo(kIdCheckTarget, {{0x140}, {0xFFFFFFFF}, {0x143}});
+    EXPECT_EQ(Peek8(records + 209), 1u);
+    EXPECT_TRUE(CallsTo(kStore).empty());
+    EXPECT_EQ(Peek16(kSlots), 0xFFFFu);
+    EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 0u);
+    EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled), 0u);
+    ExpectCallsTo(kRelease, {});
 }
 
 constexpr u32 kCheck = CheckLeaderStateChange_routine.address, kTileOf = CallWithEntityXY_routine.address,

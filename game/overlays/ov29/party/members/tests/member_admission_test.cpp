@@ -111,8 +111,9 @@ protected:
             EXPECT_EQ((std::vector<u32>{c.r0, c.r2}), (std::vector<u32>{0, 1})) << "box " << std::hex << c.r1;
             out.push_back(c.r1);
         }
+        // The kind is a signed halfword: the message takes it sign-extended.
         for (const auto& c : CallsTo(kC9C))
-            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{0, Peek16(kCand + 4)}));
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{0, static_cast<u32>(S16(kCand + 4))}));
         return out;
     }
 };
@@ -192,6 +193,22 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
         EXPECT_EQ(CallsTo(kBits).size(), c.rebuilt) << std::hex << c.value;
         EXPECT_EQ(S16(Member(3) + 6), c.want) << std::hex << c.value;
     }
+
+    // Room by the test's word, yet all four records in use: no record takes
+    // the candidate, not even a free one after the four, and the admitted
+    // text still follows.
+    for (u32 i = 0; i < 4; i++) InUse(i, 1);
+    PlantDistinct(Member(4), 104, 7);
+    Put8(Member(4), 0xFE); // free: bit 0 clear
+    PlantDistinct(kSlotArray + 8, 8, 8);
+    Ov29Returns(MemberRecordsFullTest_routine.address, 0);
+    Candidate(1, 0xFA, 3);
+    ForgetCalls();
+    fentest::MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    full.ExpectChangesWithin({{kMembers, kMembers + 5 * 104}, {kSlotArray, kSlotArray + 16}}, {});
+    ExpectCallList(
+        {{MemberRecordsFullTest_routine.address, {kCand}}, {kC9C, {0, Kind(3)}}, {kBox, {0, kAdmittedA, 1}}});
 }
 
 // Without room by sizes alone, only the records in use are offered, and the
@@ -266,6 +283,14 @@ TEST_F(MemberAdmissionTest, NobodyToReleaseOrNotACandidate) {
     ExpectMembers(watch, -1, {}); // nothing released, nothing admitted
     EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kEmptyList}));
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
+    // A kind past the halfword's sign (four members: no sizes asked) reaches
+    // both messages sign-extended.
+    Put16(kCand + 4, 0x8123);
+    ForgetCalls();
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 0u);
+    EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kEmptyList}));
+    ExpectCallsTo(kC9C, {{0, 0xFFFF8123}, {0, 0xFFFF8123}});
+    EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 0xFFFF8123u);
 
     for (auto [flags, cls, kind] : std::vector<std::tuple<u32, u32, u32>>{{0, 0xFA, 3}, {1, 0xFA, 0}, {1, 0xF9, 3}}) {
         ForgetCalls();
@@ -305,6 +330,40 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         ExpectCallsTo(kFill, c.admitted ? std::vector<fentest::ArgList>{{Member(0), kCand, kRosterIndexD}}
                                         : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Boxes(), c.boxes);
+    }
+    // Room by the test's word, yet all four records in use: no record takes
+    // the candidate, not even a free one after the four; the no-room
+    // messages follow (0xC10 for the range).
+    for (u32 i = 0; i < 4; i++) InUse(i, 1);
+    PlantDistinct(Member(4), 104, 7);
+    Put8(Member(4), 0xFE); // free: bit 0 clear
+    PlantDistinct(kSlotArray + 8, 8, 8);
+    Ov29Returns(MemberRecordsFullTest_routine.address, 0);
+    for (auto [cls, text] : {std::pair{5u, kNoRoomD}, {227u, 0xC10u}}) {
+        Plant32(kDef12 + 12 * kArea, 1 << 3);
+        SetMs8(kMsRunParam06, 1);
+        Candidate(1, cls, 3);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 1u) << cls;
+        watch.ExpectChangesWithin({{kMembers, kMembers + 5 * 104}, {kSlotArray, kSlotArray + 16}}, {});
+        ExpectCallList(
+            {{MemberRecordsFullTest_routine.address, {kCand}}, {kC9C, {0, Kind(3)}}, {kBox, {0, text, 1}}});
+    }
+    // A kind past the halfword's sign, refused and without room (four
+    // members: no sizes asked): the message takes it sign-extended.
+    Ov29Returns(MemberRecordsFullTest_routine.address, 1);
+    for (auto [areaBit, text] : {std::pair{0u, kRefusal}, {1u, kNoRoomD}}) {
+        Plant32(kDef12 + 12 * kArea, areaBit << 3);
+        Candidate(1, 5, 0);
+        Put16(kCand + 4, 0x8123);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 1u) << text;
+        ExpectMembers(watch, -1, {});
+        ExpectCallsTo(kC9C, {{0, 0xFFFF8123}});
+        EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 0xFFFF8123u);
+        ExpectCallsTo(kBox, {{0, text, 1}});
     }
     Candidate(1, 5, 0);
     EXPECT_EQ(CallChanging(AdmitCandidateDirect_routine, {kCand}, {}), 0u);

@@ -267,8 +267,15 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     Put8(m + kMrLevel, 0x87);
     Put16(kScratch + 4 * 2, 0xFFFF);
     // The stack bytes: b's low byte is stored, c's low byte 0 keeps the member's points.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Place(300, 10, 4, Member(1), kScratch + 0x110, 0x100, 0x109, 0x100), 1u);
     const u32 e = Actor(0), d = Data(e);
+    // The fifth record's flags: copied with the actions' halfwords, then its
+    // bits cleared once (the four records' pass ends before it).
+    std::vector<std::vector<u32>> fifth;
+    for (const auto& st : watch.Stores())
+        if (st.address == d + 0x144) fifth.push_back({st.width, st.value});
+    EXPECT_EQ(fifth, (std::vector<std::vector<u32>>{{2, 0x3131}, {1, 0x01}}));
     EXPECT_EQ(Peek32(kScratch + 0x110), e) << "the out word";
     EXPECT_EQ(Peek32(kClearedWord), 0u);
     for (u32 field : {0x06u, 0x08u, 0x09u, 0xFCu, 0x103u, 0x23Cu, 0x23Du})
@@ -352,6 +359,8 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
         bool rolled;
     } cases[] = {{2, trait, 0, true}, {1, trait, 0, false}, {2, 70, 0, false}, {2, trait, 1, false}};
     u32 slot = 0;
+    // The byte after +0xFC holds a value of its own when the sync hands the record on.
+    Ov29Through(kSync, &PartyRecordSync, [this](u32* r) { Put8(r[0] + 0xFD, 0x5A); });
     for (const auto& c : cases) {
         FreeParty();
         ForgetCalls();
@@ -371,6 +380,7 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
                 << "the drawn item";
             EXPECT_EQ(ArgsOf(kSync, 1).at(0), (std::vector<u32>{d}));
             EXPECT_EQ(Peek8(d + 0xFC), 1u);
+            EXPECT_EQ(Peek8(d + 0xFD), 0x5Au) << "the byte after it";
         }
     }
 }
@@ -448,6 +458,11 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     PlantBytes(kGameRecs + 18, {0x01, 3}); // an index no slot holds: the cleared map's 0
     for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i); // numbered anew below
     PlantDistinct(Member(4), 104, 5);                                    // beyond the party: never numbered
+    // The entity after the four slots holds record index 3: not the party's,
+    // neither renumbered nor mapped.
+    PutActor(4);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * kPartySlots, Actor(4));
+    PlantBytes(ActorData(4) + kDataHeldItem, {0x01, 3});
     fentest::MemoryWatch watch = WatchMemory();
     Call(PlacePartyAtStart_routine, {0});
     // In the member records, the player's records and the start tile's word:
@@ -456,12 +471,14 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     // halves; the entities are the placements'.
     std::vector<fentest::ChangedBytes> rows;
     for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
-    watch.ExpectChangesWithin(
-        {{kMembers, kMembers + 5 * 104}, {kGameRecs, kGameRecs + 24}, {kScratch + 0x200, kScratch + 0x204}},
-        rows + std::vector<fentest::ChangedBytes>{
-                   fentest::At16(Member(0) + kMrKind, 1500), fentest::At8(kGameRecs + 1, 1),
-                   fentest::At8(kGameRecs + 7, 2), fentest::At8(kGameRecs + 19, 0),
-                   fentest::At16(kScratch + 0x200, 20), fentest::At16(kScratch + 0x202, 10)});
+    watch.ExpectChangesWithin({{kMembers, kMembers + 5 * 104},
+                               {kGameRecs, kGameRecs + 24},
+                               {kScratch + 0x200, kScratch + 0x204},
+                               {ActorData(4) + kDataHeldItem, ActorData(4) + kDataHeldItem + 6}},
+                              rows + std::vector<fentest::ChangedBytes>{
+                                         fentest::At16(Member(0) + kMrKind, 1500), fentest::At8(kGameRecs + 1, 1),
+                                         fentest::At8(kGameRecs + 7, 2), fentest::At8(kGameRecs + 19, 0),
+                                         fentest::At16(kScratch + 0x200, 20), fentest::At16(kScratch + 0x202, 10)});
     EXPECT_EQ(Peek16(Member(0) + kMrKind), 1500u);
     EXPECT_EQ(Peek16(Member(2) + kMrKind), 983u);
     EXPECT_TRUE(CallsTo(kOrdering).empty());
@@ -616,6 +633,19 @@ TEST_F(RosterEntityTest, SpecialMemberIsPlacedBesideTheLeader) {
     EXPECT_EQ(S16(e + kEntTileX), 41) << "the leader's own tile taken, the next offset";
     EXPECT_EQ(S16(e + kEntTileY), 20);
     EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);
+
+    // K only in the record after the four: no member is placed, the word is
+    // cleared all the same.
+    PlantDistinct(Member(4), 104, 9);
+    Put8(Member(4) + kMrFlags, 3);
+    Put16(Member(4) + kMrKind, 402);
+    Put16(Member(4) + kMrRosterIndex, 17);
+    Plant32(kClearedWord, 0x99AB0099);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(PlaceSpecialRosterMember_routine, {});
+    watch.ExpectChangesWithin({{kMembers, kMembers + 5 * 104}, {kClearedWord, kClearedWord + 4}},
+                              {fentest::At32(kClearedWord, 0)});
+    EXPECT_EQ(Peek32(Actor(2) + kEntKind), kKindFree) << "nobody placed";
 }
 
 // A roster entity may be placed with a free party slot, an open tile (unless
