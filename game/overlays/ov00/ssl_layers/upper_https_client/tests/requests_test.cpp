@@ -336,7 +336,9 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
                                   {fentest::At32(kTable + kUhtSlots, 0), fentest::At32(kTable + kUhtSlotCount, 0),
                                    fentest::At32(kTable + kUhtLiveCount, 0)});
     }
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the live request with a socket was released";
+    // The live request with a socket was released: shut both ways, then closed.
+    ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}});
+    ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
     EXPECT_TRUE(live.empty()) << "buffers, records and the slot array are freed";
     EXPECT_EQ(SlotCount(), 0u);
     EXPECT_EQ(LiveCount(), 0u);
@@ -472,8 +474,7 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 0u);
     EXPECT_EQ(Peek32(req + kUhrRedirectCount), 0x20000u);
     // The forwarder that hands its registers on unchanged: its target gets the block.
-    ASSERT_EQ(CallsTo(ULibForwardE_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibForwardE_routine.address)[0].r0, resolve);
+    ExpectCallsTo(ULibForwardE_routine, {{resolve}});
     EXPECT_EQ(live.count(resolve), 0u) << "the resolution block is freed";
     ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}}); // (socket, how)
     ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
@@ -497,11 +498,16 @@ TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
         Plant32(req + kUhrSslMode, 1);
         Plant32(req + kUhrSslContext, 0x02191000);
         Plant32(req + kUhrSslStarted, c.started);
+        Plant32(req + kUhrSocket, 0x02190040);
         Redirect(c.url);
         EXPECT_EQ(Peek32(req + kUhrSslMode), c.mode);
         EXPECT_EQ(Peek32(req + kUhrSslContext), c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
-        EXPECT_EQ(CallsTo(kHooks + 4).size(), c.releases);
+        // The release hook (request, its SSL slot); the socket shut both ways and closed.
+        ExpectCallsTo(kHooks + 4, c.releases ? std::vector<fentest::ArgList>{{req, req + kUhrSslSlot}}
+                                             : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(ULibSockShutdown_routine, {{0x02190040, 2}});
+        ExpectCallsTo(ULibSockClose_routine, {{0x02190040}});
     }
 }
 
@@ -544,12 +550,9 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
         Call(UpHttpsNotifyBodyProgress_routine, {req});
         watch.ExpectUnchanged();
     }
-    const fentest::Call p = CallsTo(kProgress).at(0);
-    EXPECT_EQ((std::vector<u32>{p.r0, p.r1, p.r2, p.r3, p.stack[0], p.stack[1], p.stack[2]}),
-              (std::vector<u32>{0x10003, 9, 7, 8, 0x10078, 0x1012C, 0xCAFE5A17}));
-    const fentest::Call b = CallsTo(kBodyProgress).at(0);
-    EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0], b.stack[1]}),
-              (std::vector<u32>{0x10003, 0x10028, 0x1005F, 0x10001, 3, 0xCAFE5A17}));
+    // (handle, state, a, b; received, length, argument) and (handle, sent, length, index; entries, argument).
+    ExpectCallsTo(kProgress, {{0x10003, 9, 7, 8, 0x10078, 0x1012C, 0xCAFE5A17}});
+    ExpectCallsTo(kBodyProgress, {{0x10003, 0x10028, 0x1005F, 0x10001, 3, 0xCAFE5A17}});
     // The body goes to the completion callback only in mode 0; its 0 keeps the body.
     struct Case {
         u32 mode, answer, body, kept;
@@ -570,9 +573,8 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
         else
             watch.ExpectUnchanged();
         ASSERT_EQ(fentest::callLog.calls.size(), 1u);
-        const fentest::Call d = CallsTo(kDone).at(0);
-        EXPECT_EQ((std::vector<u32>{d.r0, d.r1, d.r2, d.r3, d.stack[0]}),
-                  (std::vector<u32>{0x10003, 15, c.body, 0x10078, 0xCAFE5A17}));
+        // (handle, error, body, received; argument)
+        ExpectCallsTo(kDone, {{0x10003, 15, c.body, 0x10078, 0xCAFE5A17}});
     }
 }
 
