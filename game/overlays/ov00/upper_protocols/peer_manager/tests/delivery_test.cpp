@@ -457,6 +457,25 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
     ExpectCallsTo(UpPeerProtocolError_routine, {{e}}); // a body of 3 bytes
 }
 
+// A send buffer past 64 KiB (its capacity may be 65,536 and more): messages
+// held from 0x10000 on are cut and moved down by their whole offsets.
+TEST_F(PeerDeliveryTest, AcknowledgementsCutASendBufferPastSixteenBitsByWholeOffsets) {
+    Plant32(kManager + kUpPeerMgrSendCapacity, 0x10400);
+    const u32 e = Established(0);
+    const u32 buf = e + kUpPeerEntrySendBuffer;
+    Plant32(buf + kUpPeerBufPosition, 0x10000); // bytes of no pending message before them
+    Pending(e, {10, 11, 12});
+    const u32 list = Peek32(e + kUpPeerEntryPending);
+    const u32 cut = Peek32(At(list, 1) + kUpPeerQueueOffset), length11 = Peek32(At(list, 1) + kUpPeerQueueLength);
+    ASSERT_GT(cut, 0x10000u);
+    const Octets all = SendBuffer(e);
+    EXPECT_EQ(Call(UpPeerOnAck_routine, {e, Body(kBody, {0, 11}), 2}).r0, 1u);
+    EXPECT_EQ(PendingSeqs(e), (std::vector<u32>{11, 12}));
+    EXPECT_EQ(SendBuffer(e), Octets(all.begin() + cut, all.end()));
+    EXPECT_EQ(Peek32(At(list, 0) + kUpPeerQueueOffset), 0u);
+    EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueOffset), length11);
+}
+
 TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
     const u32 e = Established(40);
     Pending(e, {7, 8});
