@@ -476,6 +476,27 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutASendBufferPastSixteenBitsByWholeOff
     EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueOffset), length11);
 }
 
+// A message stored past 64 KiB is resent from its whole offset, with today's acknowledgement.
+TEST_F(PeerDeliveryTest, AResendFromPastSixteenBitsSendsTheStoredDatagramWhole) {
+    Plant32(kManager + kUpPeerMgrSendCapacity, 0x10400);
+    const u32 e = Established(0x1234);
+    const u32 buf = e + kUpPeerEntrySendBuffer;
+    Plant32(buf + kUpPeerBufPosition, 0x10000);
+    Pending(e, {10});
+    const u32 rec = At(Peek32(e + kUpPeerEntryPending), 0);
+    ASSERT_EQ(Peek32(rec + kUpPeerQueueOffset), 0x10000u);
+    const u32 stored = Peek32(buf + kUpPeerBufData) + 0x10000, length = Peek32(rec + kUpPeerQueueLength);
+    Octets resent = Bytes(stored, length);
+    const u32 ack = Peek32(kManager + kUpPeerMgrPrefixLength) + kUpPeerHeaderAck;
+    resent[ack] = 0x12, resent[ack + 1] = 0x34;
+    DoubleSocketApi();
+    wire.clear();
+    EXPECT_EQ(Call(UpPeerResend_routine, {e, rec}).r0, 1u);
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, resent);
+    EXPECT_EQ(Bytes(stored, length), resent) << "the acknowledgement patched in place";
+}
+
 TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
     const u32 e = Established(40);
     Pending(e, {7, 8});
