@@ -266,6 +266,30 @@ TEST_F(PeerDeliveryTest, EarlyMessagesInOrderCloseUpBehindEachDelivery) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 0u);
 }
 
+// A reorder buffer past 64 KiB: early payloads held from 0xFFFF on are
+// delivered from their whole offsets and close up across the line.
+TEST_F(PeerDeliveryTest, EarlyMessagesPastSixteenBitsOfTheReorderBufferCloseUpWhole) {
+    Plant32(kManager + kUpPeerMgrRecvCapacity, 0x10400);
+    const u32 e = Established(3);
+    const u32 buf = e + kUpPeerEntryReorderBuffer;
+    Plant32(buf + kUpPeerBufPosition, 0xFFFF); // bytes of no queued message before them
+    const u32 data = Peek32(buf + kUpPeerBufData);
+    PlantDistinct(data, 16, 0x31), PlantDistinct(data + 0xFFEF, 16, 0x32);
+    const Octets low = Bytes(data, 16), below = Bytes(data + 0xFFEF, 16);
+    // 4 arrives last: it lies past the line and goes first.
+    for (u32 seq : {5u, 6u, 4u}) EXPECT_EQ(Data(e, seq, static_cast<u8>('A' + seq)), 1u);
+    const u32 q = Peek32(e + kUpPeerEntryReorderQueue);
+    std::vector<u32> offsets;
+    for (u32 i = 0; i < 3; i++) offsets.push_back(Peek32(At(q, i) + kUpPeerQueuedOffset));
+    ASSERT_EQ(offsets, (std::vector<u32>{0x10001, 0xFFFF, 0x10000})) << "by sequence: 4, 5, 6";
+    EXPECT_EQ(Data(e, 3, 'D'), 1u);
+    EXPECT_EQ(Delivered(), (Octets{'D', 'E', 'F', 'G'}));
+    EXPECT_TRUE(QueueSeqs(e).empty());
+    EXPECT_EQ(Peek32(buf + kUpPeerBufPosition), 0xFFFFu) << "each payload taken out";
+    EXPECT_EQ(Bytes(data, 16), low) << "the bytes before the payloads kept";
+    EXPECT_EQ(Bytes(data + 0xFFEF, 16), below);
+}
+
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);
