@@ -279,6 +279,18 @@ TEST_F(UpBufTest, BuffersPastSixteenBitsWorkAtTheirWholeCounts) {
     EXPECT_EQ(F(kUbCapacity), 0x10030u);
     EXPECT_EQ(Size(F(kUbData)), 0x10030u) << "reallocated to the whole new capacity";
     Call(UpBufRelease_routine, {kBuf});
+    // A step past 16 bits: an append and a character grow by all of it.
+    Plant32(kOwner + kUhrError, 0);
+    ASSERT_EQ(Init(16, 0x10010), 1u);
+    EXPECT_EQ(Append(kSrc, 20), 1u);
+    EXPECT_EQ(F(kUbCapacity), 0x10020u);
+    Call(UpBufRelease_routine, {kBuf});
+    ASSERT_EQ(Init(1, 0x10010), 1u);
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'q'}).r0, 1u);
+    EXPECT_EQ(F(kUbCapacity), 0x10011u);
+    EXPECT_EQ(String(F(kUbData)), "q");
+    Call(UpBufRelease_routine, {kBuf});
+    EXPECT_EQ(OwnerError(), 0u);
 }
 
 TEST_F(UpBufTest, CharactersGrowOwnStorageAndFillFixedStorage) {
@@ -401,6 +413,14 @@ TEST_F(UpBufEncryptTest, RecordsGoAfterAWholeLengthPastSixteenBits) {
     EXPECT_EQ(F(kUbCapacity), 0x10200u);
     EXPECT_EQ(Bytes(kLarge + 0x10000, 5), (std::vector<u8>{23, 3, 0, 0, 100})) << "the first record at the length";
     EXPECT_EQ(Bytes(kLarge + 0x10000 + 210, 5), (std::vector<u8>{23, 3, 0, 0, 50}));
+    // Own storage with a step past 16 bits: no room for the record, one growth by the whole step.
+    chunks.clear();
+    ASSERT_EQ(Init(8, 0x10010), 1u);
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, 50}).r0, 1u);
+    EXPECT_EQ(chunks, std::vector<u32>{50});
+    EXPECT_EQ(F(kUbCapacity), 0x10018u);
+    EXPECT_EQ(F(kUbLength), 55u);
+    Call(UpBufRelease_routine, {kBuf});
 }
 
 TEST_F(UpBufEncryptTest, WithoutTheCipherTheBytesGoInPlainAndAFailingHookGivesZero) {
