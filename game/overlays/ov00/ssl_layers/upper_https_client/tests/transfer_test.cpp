@@ -245,21 +245,25 @@ TEST_F(UpSslReceiveTest, BuffersPastSixteenBitsAreReadAndFilledAtTheirWholeCount
                                                                        {kUbSealed, 0}})
             Plant32(req + field + at, v);
     };
-    // One record and 20 bytes of the next unread from 0x10000; room for 0x200 after 0x10000 of text.
-    plant(kUhrSslRecvBuf, kSslData, 0x10100, 0x10000 + 120, 0x10000);
-    plant(kUhrRecvBuf, kTextData, 0x10200, 0x10000, 0);
-    PlantBytes(kSslData + 0x10000, Bytes(kSrc, 120));
-    PlantDistinct(kSslData, 20, 0x72);
-    PlantDistinct(kTextData + 0x10000, 100, 0x73);
-    std::vector<u8> text;
-    for (u8 b : Bytes(kSrc, 100)) text.push_back(static_cast<u8>(b - 32));
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Receive(), 1u);
-    watch.ExpectChanges({{kTextData + 0x10000, text},
-                         {kSslData, Bytes(kSrc + 100, 20)},
-                         fentest::At32(req + kUhrRecvBuf + kUbLength, 0x10000 + 100),
-                         fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, 0),
-                         fentest::At32(req + kUhrSslRecvBuf + kUbLength, 20)});
+    // One record and 20 bytes of the next unread from `at`; room for 0x200 after `at` bytes of text.
+    // From 0x10000, and from 0xFFC0, where the record carries both counts across the line.
+    for (u32 at : {0x10000u, 0xFFC0u}) {
+        SCOPED_TRACE(at);
+        plant(kUhrSslRecvBuf, kSslData, 0x10100, at + 120, at);
+        plant(kUhrRecvBuf, kTextData, 0x10200, at, 0);
+        PlantBytes(kSslData + at, Bytes(kSrc, 120));
+        PlantDistinct(kSslData, 20, 0x72);
+        PlantDistinct(kTextData + at, 100, 0x73);
+        std::vector<u8> text;
+        for (u8 b : Bytes(kSrc, 100)) text.push_back(static_cast<u8>(b - 32));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Receive(), 1u);
+        watch.ExpectChanges({{kTextData + at, text},
+                             {kSslData, Bytes(kSrc + 100, 20)},
+                             fentest::At32(req + kUhrRecvBuf + kUbLength, at + 100),
+                             fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, 0),
+                             fentest::At32(req + kUhrSslRecvBuf + kUbLength, 20)});
+    }
 }
 
 TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
