@@ -322,6 +322,16 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
              if (sleeps == 2) Plant32(kConn + kIcRxCount, 9);
          },
          9, 2, 0, kIcWaitDatagram},
+        {"a datagram past 0xFFFF held: no sleep", kIcDatagram, 0x10009, [] {}, 0x10009, 0, 0, 0},
+        {"a datagram endpoint sleeps until a count with a zero low halfword", kIcDatagram, 0,
+         [&] {
+             if (sleeps == 2) Plant32(kConn + kIcRxCount, 0x10000);
+             if (sleeps == 8) {
+                 ADD_FAILURE() << "still asleep over a count of 0x10000";
+                 Plant32(kConn + kIcRxCount, 1);
+             }
+         },
+         0x10000, 2, 0, kIcWaitDatagram},
         {"an echo endpoint with its reply", kIcEcho, 3, [] {}, 3, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -197,6 +197,23 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
     EXPECT_EQ(Peek32(req + kUhrBodyReceived), 3000u);
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(Buf(req, kUhrBodyBuf, kUbLength), 0u);
+    // The announced length is a whole word: only the count that reaches all of it ends the body.
+    struct End {
+        u32 received, length, contentLength, finished;
+    } ends[] = {{0x10002, 4, 0x10006, 1}, {2, 4, 0x10006, 0}, {0xFFFE, 8, 0x10006, 1}, {0x10001, 4, 0x10006, 0}};
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.received);
+        req = NewRequest();
+        notices.clear();
+        Plant32(req + kUhrMode, 2);
+        Plant32(req + kUhrBodyReceived, e.received);
+        Plant32(req + kUhrContentLength, e.contentLength);
+        Plant32(req + kUhrFinished, 0);
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(req + kUhrBodyReceived, e.received + e.length)};
+        if (e.finished) rows.push_back(fentest::At32(req + kUhrFinished, 1));
+        EXPECT_EQ(CallChanging(UpHttpsDeliverBody_routine, {req, kIn, e.length}, rows), 1u);
+        EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{kIn, e.length}}));
+    }
     // Bytes delivered after the peer closed end the body too.
     req = NewRequest();
     Plant32(req + kUhrPeerClosed, 1);
@@ -266,6 +283,13 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     Step();
     EXPECT_EQ(Body(), "abcde+");
     EXPECT_TRUE(arriving.empty());
+    // A budget past 16 bits: 300 ms are well within it.
+    Plant32(req + kUhrRecvBudgetMs, 0x10100);
+    tick = 300;
+    arriving = {"1", "2"};
+    Step();
+    EXPECT_EQ(Body(), "abcde+12");
+    EXPECT_TRUE(arriving.empty());
     Plant32(req + kUhrRecvBudgetMs, 500);
     failAt = allocations + 1;
     CallChanging(UpHttpsStateBody_routine, {req},
@@ -300,6 +324,29 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     Step();
     EXPECT_EQ(Body(), before + "XY") << "two blocks within the 500 ms";
     EXPECT_EQ(arriving, std::vector<std::string>{"z"});
+}
+
+// The peer's close ends the body; it is short only below the whole announced length.
+TEST_F(UpStateBodyTest, ThePeersCloseIsShortOnlyBelowTheWholeLength) {
+    closeAtEnd = true;
+    struct Case {
+        u32 received, contentLength;
+        bool shortBody;
+    } cases[] = {{0x10000, 0x10000, false}, {0xFFFF, 0x10000, true}, {0x10000, 0x10001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received);
+        Plant32(req + kUhrBodyReceived, c.received);
+        Plant32(req + kUhrContentLength, c.contentLength);
+        Plant32(req + kUhrFinished, 0);
+        Plant32(req + kUhrPeerClosed, 0);
+        Plant32(req + kUhrError, 0xA5A50000); // a stored code shows whole
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(req + kUhrFinished, 1),
+                                                fentest::At32(req + kUhrPeerClosed, 1)};
+        if (c.shortBody) rows.push_back(fentest::At32(req + kUhrError, kUpHttpsErrorShortBody));
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+    }
 }
 
 // State 10 over the upper library's real socket wrappers and the peer.

@@ -276,6 +276,40 @@ TEST_F(UpBodySendTest, AMemoryPartTheSocketTakesNothingOfWaitsForTheNextStep) {
     }
 }
 
+// A memory part past 64 KiB is sent from its whole progress, which carries
+// past 16 bits, to its whole size; the body count carries as well.
+TEST_F(UpBodySendTest, AMemoryPartPastSixteenBitsIsSentFromItsWholeProgress) {
+    constexpr u32 kPart = 0x02133000, kEntry = 0x02133100, kData = 0x02134000;
+    struct Case {
+        u32 progress, size;
+    } cases[] = {{0xFFF0, 0x10008}, {0x10000, 0x10018}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        PlantDistinct(kPart, 24, 0x81);
+        for (auto [at, v] : std::initializer_list<std::pair<u32, u32>>{{kUbpKind, kUbpKindMemory},
+                                                                       {kUbpName, Text("m")},
+                                                                       {kUbpSource, kData},
+                                                                       {kUbpMemorySize, c.size},
+                                                                       {kUbpMemoryFile, Text("f")},
+                                                                       {kUbpMemoryType, Text("t")}})
+            Plant32(kPart + at, v);
+        PlantDistinct(kEntry, kUpHttpsBodyEntryBytes, 0x82);
+        Plant32(kEntry + kUbePart, kPart), Plant32(kEntry + kUbeProgress, c.progress);
+        Plant32(req + kUhrBodySet, kSet); // a form body: no fill
+        Plant32(req + kUhrBodySent, 0x10003);
+        PlantDistinct(kData + c.progress, 0x18, 0x83);
+        const std::vector<u8> data = Bytes(kData + c.progress, 0x18);
+        wire.clear();
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsPartWriteMemory_routine, {kEntry, req}).r0, 1u);
+        watch.ExpectChanges(
+            {fentest::At32(kEntry + kUbeProgress, c.size), fentest::At32(req + kUhrBodySent, 0x10003 + 0x18)});
+        EXPECT_EQ(wire, std::string(data.begin(), data.end()));
+        ExpectCallsTo(ULibSockSend_routine, {{kSocket, kData + c.progress, 0x18, 0}}); // (socket, data, n, flags)
+    }
+}
+
 // The expect-continue text the socket took only in part: the next step
 // sends the rest and pauses there, the parts still held back.
 TEST_F(UpBodySendTest, APartlySentExpectContinueTextPausesOnceItHasGone) {

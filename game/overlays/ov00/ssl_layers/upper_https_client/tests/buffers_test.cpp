@@ -216,6 +216,83 @@ TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
     EXPECT_EQ(CallsTo(kFreeHook).size(), 1u) << "a released buffer has nothing to free";
 }
 
+// Capacities, lengths and read positions are whole words: a buffer past
+// 64 KiB appends, reads, clears and grows at its true position.
+TEST_F(UpBufTest, BuffersPastSixteenBitsWorkAtTheirWholeCounts) {
+    constexpr u32 kLarge = 0x02130000; // caller storage of 0x20100 bytes, below the allocator's hooks
+    // A fixed buffer over it, 0x10010 bytes held of 0x10100.
+    const auto plantFixed = [&](u32 length, u32 readPos) {
+        PlantDistinct(kBuf, kUpBufBytes, 0x61);
+        for (auto [at, v] : std::initializer_list<std::pair<u32, u32>>{{kUbOwner, kOwner},
+                                                                       {kUbData, kLarge},
+                                                                       {kUbCapacity, 0x10100},
+                                                                       {kUbLength, length},
+                                                                       {kUbReadPos, readPos},
+                                                                       {kUbGrowStep, 0},
+                                                                       {kUbFixed, 1},
+                                                                       {kUbBorrowed, 1},
+                                                                       {kUbSealed, 0}})
+            Plant32(kBuf + at, v);
+    };
+    plantFixed(0x10010, 0x10000);
+    PlantDistinct(kLarge, 0x20, 0x62);
+    PlantDistinct(kLarge + 0x10000, 0x20, 0x63);
+    EXPECT_EQ(CallChanging(UpBufAppend_routine, {kBuf, kSrc, 5},
+                           {{kLarge + 0x10010, {'a', 'b', 'c', 'd', 'e', 0}}, At32(kBuf + kUbLength, 0x10015)}),
+              1u);
+    EXPECT_EQ(CallChanging(UpBufAppendChar_routine, {kBuf, 'Z'},
+                           {{kLarge + 0x10015, {'Z', 0}}, At32(kBuf + kUbLength, 0x10016)}),
+              1u);
+    // Full at its whole capacity: the owner's stale words take the error whole.
+    plantFixed(0x100FC, 0);
+    PlantDistinct(kOwner + kUhrError, 4, 0x64);
+    PlantDistinct(kOwner + kUhrFinished, 4, 0x65);
+    EXPECT_EQ(CallChanging(UpBufAppend_routine, {kBuf, kSrc, 4},
+                           {At32(kOwner + kUhrError, kUpBufErrorFull), At32(kOwner + kUhrFinished, 1)}),
+              0u);
+    // Reads from the read position, which carries past 16 bits, and from past them.
+    struct Case {
+        u32 readPos, length, next;
+    } reads[] = {{0xFFFE, 0x10008, 0x10002}, {0x1FFFE, 0x20004, 0x20002}};
+    for (const Case& c : reads) {
+        SCOPED_TRACE(c.readPos);
+        plantFixed(c.length, c.readPos);
+        PlantBytes(kLarge + c.readPos, {0x91, 0xA2, 0xB3, 0xC4});
+        PlantDistinct(kData, 8, 0x66);
+        EXPECT_EQ(CallChanging(UpBufRead_routine, {kBuf, kData, 4},
+                               {{kData, {0x91, 0xA2, 0xB3, 0xC4}}, At32(kBuf + kUbReadPos, c.next)}),
+                  1u);
+    }
+    plantFixed(0x10003, 0x10000);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 4}).r0, 0u) << "three bytes left";
+        watch.ExpectUnchanged();
+    }
+    // Cleared whole: both words past 16 bits go to 0.
+    plantFixed(0x12345, 0x10003);
+    CallChanging(UpBufClear_routine, {kBuf},
+                 {At32(kBuf + kUbLength, 0), At32(kBuf + kUbReadPos, 0), fentest::At8(kLarge, 0)});
+    // Own storage of 0x10010 bytes grows to 0x10030.
+    ASSERT_EQ(Init(0x10010, 0x20), 1u);
+    EXPECT_EQ(Call(UpBufGrow_routine, {kBuf, 0x20}).r0, 1u);
+    EXPECT_EQ(F(kUbCapacity), 0x10030u);
+    EXPECT_EQ(Size(F(kUbData)), 0x10030u) << "reallocated to the whole new capacity";
+    Call(UpBufRelease_routine, {kBuf});
+    // A step past 16 bits: an append and a character grow by all of it.
+    Plant32(kOwner + kUhrError, 0);
+    ASSERT_EQ(Init(16, 0x10010), 1u);
+    EXPECT_EQ(Append(kSrc, 20), 1u);
+    EXPECT_EQ(F(kUbCapacity), 0x10020u);
+    Call(UpBufRelease_routine, {kBuf});
+    ASSERT_EQ(Init(1, 0x10010), 1u);
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'q'}).r0, 1u);
+    EXPECT_EQ(F(kUbCapacity), 0x10011u);
+    EXPECT_EQ(String(F(kUbData)), "q");
+    Call(UpBufRelease_routine, {kBuf});
+    EXPECT_EQ(OwnerError(), 0u);
+}
+
 TEST_F(UpBufTest, CharactersGrowOwnStorageAndFillFixedStorage) {
     ASSERT_EQ(Init(2, 4), 1u);
     for (char c : std::string("GET")) EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, static_cast<u32>(c)}).r0, 1u);
@@ -314,6 +391,36 @@ TEST_F(UpBufEncryptTest, TheCipherSplitsTheDataIntoRecordsAndGrowsForRoom) {
         for (u32 i = 0; i < n; i++) expected.push_back(Peek8(kSrc + start + i) ^ 0x55);
     }
     EXPECT_EQ(Bytes(F(kUbData), 265), expected);
+}
+
+TEST_F(UpBufEncryptTest, RecordsGoAfterAWholeLengthPastSixteenBits) {
+    // Caller storage of 0x10200 bytes, 0x10000 of them held: 0x200 free.
+    constexpr u32 kLarge = 0x02130000;
+    PlantDistinct(kBuf, kUpBufBytes, 0x67);
+    for (auto [at, v] : std::initializer_list<std::pair<u32, u32>>{{kUbOwner, kOwner},
+                                                                   {kUbData, kLarge},
+                                                                   {kUbCapacity, 0x10200},
+                                                                   {kUbLength, 0x10000},
+                                                                   {kUbReadPos, 0},
+                                                                   {kUbGrowStep, 0},
+                                                                   {kUbFixed, 1},
+                                                                   {kUbBorrowed, 1},
+                                                                   {kUbSealed, 0}})
+        Plant32(kBuf + at, v);
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, 250}).r0, 1u);
+    EXPECT_EQ(chunks, (std::vector<u32>{100, 100, 50}));
+    EXPECT_EQ(F(kUbLength), 0x10000u + 265);
+    EXPECT_EQ(F(kUbCapacity), 0x10200u);
+    EXPECT_EQ(Bytes(kLarge + 0x10000, 5), (std::vector<u8>{23, 3, 0, 0, 100})) << "the first record at the length";
+    EXPECT_EQ(Bytes(kLarge + 0x10000 + 210, 5), (std::vector<u8>{23, 3, 0, 0, 50}));
+    // Own storage with a step past 16 bits: no room for the record, one growth by the whole step.
+    chunks.clear();
+    ASSERT_EQ(Init(8, 0x10010), 1u);
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, 50}).r0, 1u);
+    EXPECT_EQ(chunks, std::vector<u32>{50});
+    EXPECT_EQ(F(kUbCapacity), 0x10018u);
+    EXPECT_EQ(F(kUbLength), 55u);
+    Call(UpBufRelease_routine, {kBuf});
 }
 
 TEST_F(UpBufEncryptTest, WithoutTheCipherTheBytesGoInPlainAndAFailingHookGivesZero) {

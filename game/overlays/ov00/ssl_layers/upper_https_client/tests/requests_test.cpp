@@ -175,6 +175,84 @@ TEST_F(UpRequestTest, LookupGivesOnlyLiveSlots) {
     watch.ExpectUnchanged();
 }
 
+// Slot counts and handles are whole signed words: a table past 0xFFFF slots
+// is scanned, looked up and walked to its last slot, and a record's handle
+// past 16 bits is no small slot number.
+TEST_F(UpRequestTest, ATablePastSixteenBitsOfSlotsIsUsedToItsLastSlot) {
+    constexpr u32 kSlots = 0x02120000, kCount = 0x10001, kBusy = kData, kFree = kData + 0x200, kPast = kData + 0x400;
+    PlantDistinct(kBusy, kUpHttpsRequestBytes, 1);
+    Plant32(kBusy + kUhrInUse, 1);
+    PlantDistinct(kFree, kUpHttpsRequestBytes, 2);
+    Plant32(kFree + kUhrInUse, 0);
+    PlantDistinct(kPast, kUpHttpsRequestBytes, 3);
+    Plant32(kPast + kUhrInUse, 1);
+    for (u32 i = 0; i < kCount; i++) Plant32(kSlots + 4 * i, kBusy);
+    Plant32(kSlots + 4 * kCount, kPast); // one past the end: live, never seen
+    Plant32(kTable + kUhtSlots, kSlots);
+    Plant32(kTable + kUhtSlotCount, kCount);
+    Plant32(kTable + kUhtLiveCount, 0x10000);
+    {
+        // Every slot live but the last.
+        Plant32(kSlots + 4 * 0x10000, kFree);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsSlotAlloc_routine, {}).r0, 0x10000u);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << "a free slot, no growth";
+    }
+    {
+        Plant32(kSlots + 4 * 0x10000, kPast);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Lookup(0x10000), kPast);
+        EXPECT_EQ(Lookup(kCount), 0u) << "the slot count itself";
+        EXPECT_EQ(Lookup(1), kBusy);
+        watch.ExpectUnchanged();
+    }
+    {
+        constexpr u32 kVisitor = 0x02080000;
+        Spy(kVisitor);
+        fentest::callLog.calls.clear();
+        Plant32(kSlots + 4 * 0x10000, kFree);
+        Plant32(kSlots + 4 * 3, kPast);
+        for (u32 i = 0; i < kCount; i++)
+            if (i != 3 && i != 0xFFFF) Plant32(kSlots + 4 * i, kFree);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsForEachRequest_routine, {kVisitor});
+        watch.ExpectUnchanged();
+        // Slot 0xFFFF holds the live record, 0x10000 is free, past the end is never read.
+        ExpectCallsTo(kVisitor, {{kPast}, {kBusy}});
+    }
+    {
+        // A live record whose handle is past the count, whatever its low half, is refused whole.
+        Plant32(kTable + kUhtSlotCount, 4);
+        PlantDistinct(kBusy, kUpHttpsRequestBytes, 4);
+        Plant32(kBusy + kUhrInUse, 1);
+        Plant32(kBusy + kUhrHandle, 0x10001);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Release(kBusy), 0u);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+}
+
+// The live count and the request ids are whole words: create and release
+// carry across 16 bits, and a failed create leaves the count as it was.
+TEST_F(UpRequestTest, TheLiveCountAndIdsCarryPastSixteenBits) {
+    Plant32(kTable + kUhtLiveCount, 0x1FFFF);
+    Plant32(kTable + kUhtNextId, 0x2FFFF);
+    const u32 req = Create();
+    ASSERT_NE(req, 0u);
+    EXPECT_EQ(LiveCount(), 0x20000u);
+    EXPECT_EQ(Peek32(req + kUhrRequestId), 0x2FFFFu);
+    EXPECT_EQ(Peek32(kTable + kUhtNextId), 0x30000u);
+    failAt = allocations + 2; // the second buffer
+    EXPECT_EQ(Create(), 0u);
+    failAt = 0;
+    EXPECT_EQ(LiveCount(), 0x20000u);
+    ASSERT_EQ(Release(req), 1u);
+    EXPECT_EQ(LiveCount(), 0x1FFFFu);
+}
+
 TEST_F(UpRequestTest, ReleaseLetsGoOfTextsSocketBuffersAndSslStateOnce) {
     const u32 req = Create();
     const size_t emptyHeap = live.size() - 4;
@@ -258,7 +336,9 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
                                   {fentest::At32(kTable + kUhtSlots, 0), fentest::At32(kTable + kUhtSlotCount, 0),
                                    fentest::At32(kTable + kUhtLiveCount, 0)});
     }
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the live request with a socket was released";
+    // The live request with a socket was released: shut both ways, then closed.
+    ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}});
+    ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
     EXPECT_TRUE(live.empty()) << "buffers, records and the slot array are freed";
     EXPECT_EQ(SlotCount(), 0u);
     EXPECT_EQ(LiveCount(), 0u);
@@ -356,8 +436,11 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
         Plant32(req + field, 0xA5C30000 | field);
     Plant32(req + kUhrHostPort, 0x5AC30000 | 443); // the port a halfword: the word's other half kept
     Call(UpBufAppend_routine, {req + kUhrRecvBuf, kUpHttpsTablePool, 4}); // some received bytes
-    const u32 newUrl = OwnedText("https://b.example/new");
+    // The new URL outside the heap, so that its pointer differs from the old one in both halves.
+    const u32 newUrl = kData;
+    PlantString(newUrl, "https://b.example/new");
     Plant32(req + kUhrRedirectUrl, newUrl);
+    Plant32(req + kUhrRedirectCount, 0x1FFFF); // a count of its own: it carries past 16 bits
     const size_t blocks = live.size();
     {
         // Of the request: every field of the old connection and answer
@@ -375,7 +458,7 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
                     At32(req + kUhrPath, 0), At32(req + kUhrResolveBlock, 0), At32(req + kUhrSocket, ~0u),
                     At32(req + kUhrVersionMajor, 0), At32(req + kUhrVersionMinor, 0), At32(req + kUhrStatus, 0),
                     At32(req + kUhrReasonOffset, 0), At32(req + kUhrHeaderOffset, 0), At32(req + kUhrPeerClosed, 0),
-                    At32(req + kUhrRedirectCount, 3)});
+                    At32(req + kUhrRedirectCount, 0x20000)});
     }
     // (socket, 2 = both ways), then (socket).
     ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}});
@@ -389,14 +472,14 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     EXPECT_EQ(Peek16(req + kUhrHostPort), 0u);
     EXPECT_EQ(Peek32(req + kUhrSocket), ~0u);
     EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 0u);
-    EXPECT_EQ(Peek32(req + kUhrRedirectCount), 3u);
+    EXPECT_EQ(Peek32(req + kUhrRedirectCount), 0x20000u);
     // The forwarder that hands its registers on unchanged: its target gets the block.
-    ASSERT_EQ(CallsTo(ULibForwardE_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibForwardE_routine.address)[0].r0, resolve);
+    ExpectCallsTo(ULibForwardE_routine, {{resolve}});
     EXPECT_EQ(live.count(resolve), 0u) << "the resolution block is freed";
     ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}}); // (socket, how)
     ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
     EXPECT_EQ(live.size(), blocks - 4) << "the old URL, host, path and the resolution block are freed";
+    EXPECT_EQ(live.count(newUrl), 0u);
 }
 
 TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
@@ -415,18 +498,23 @@ TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
         Plant32(req + kUhrSslMode, 1);
         Plant32(req + kUhrSslContext, 0x02191000);
         Plant32(req + kUhrSslStarted, c.started);
+        Plant32(req + kUhrSocket, 0x02190040);
         Redirect(c.url);
         EXPECT_EQ(Peek32(req + kUhrSslMode), c.mode);
         EXPECT_EQ(Peek32(req + kUhrSslContext), c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
-        EXPECT_EQ(CallsTo(kHooks + 4).size(), c.releases);
+        // The release hook (request, its SSL slot); the socket shut both ways and closed.
+        ExpectCallsTo(kHooks + 4, c.releases ? std::vector<fentest::ArgList>{{req, req + kUhrSslSlot}}
+                                             : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(ULibSockShutdown_routine, {{0x02190040, 2}});
+        ExpectCallsTo(ULibSockClose_routine, {{0x02190040}});
     }
 }
 
 TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
     constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kBodyProgress = 0x02083000;
     const u32 req = Create();
-    Plant32(req + kUhrHandle, 3); // slot 3
+    Plant32(req + kUhrHandle, 0x10003); // a handle past 16 bits: the callbacks get the whole word
     Plant32(req + kUhrState, 9);
     Plant32(req + kUhrError, 15);
     Plant32(req + kUhrBodyReceived, 0x10078); // counts past 16 bits
@@ -434,7 +522,7 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
     Plant32(req + kUhrCallbackArg, 0xCAFE5A17);
     Plant32(req + kUhrBodySent, 0x10028);
     Plant32(req + kUhrBodyLength, 0x1005F);
-    Plant32(req + kUhrBodyEntryIndex, 1);
+    Plant32(req + kUhrBodyEntryIndex, 0x10001);
     const u32 entries = NewArray(4, 0);
     for (u32 i = 0; i < 3; i++) Call(ULibArrayAppend_routine, {entries, kData});
     Plant32(req + kUhrBodyEntries, entries);
@@ -462,12 +550,9 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
         Call(UpHttpsNotifyBodyProgress_routine, {req});
         watch.ExpectUnchanged();
     }
-    const fentest::Call p = CallsTo(kProgress).at(0);
-    EXPECT_EQ((std::vector<u32>{p.r0, p.r1, p.r2, p.r3, p.stack[0], p.stack[1], p.stack[2]}),
-              (std::vector<u32>{3, 9, 7, 8, 0x10078, 0x1012C, 0xCAFE5A17}));
-    const fentest::Call b = CallsTo(kBodyProgress).at(0);
-    EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0], b.stack[1]}),
-              (std::vector<u32>{3, 0x10028, 0x1005F, 1, 3, 0xCAFE5A17}));
+    // (handle, state, a, b; received, length, argument) and (handle, sent, length, index; entries, argument).
+    ExpectCallsTo(kProgress, {{0x10003, 9, 7, 8, 0x10078, 0x1012C, 0xCAFE5A17}});
+    ExpectCallsTo(kBodyProgress, {{0x10003, 0x10028, 0x1005F, 0x10001, 3, 0xCAFE5A17}});
     // The body goes to the completion callback only in mode 0; its 0 keeps the body.
     struct Case {
         u32 mode, answer, body, kept;
@@ -488,9 +573,8 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
         else
             watch.ExpectUnchanged();
         ASSERT_EQ(fentest::callLog.calls.size(), 1u);
-        const fentest::Call d = CallsTo(kDone).at(0);
-        EXPECT_EQ((std::vector<u32>{d.r0, d.r1, d.r2, d.r3, d.stack[0]}),
-                  (std::vector<u32>{3, 15, c.body, 0x10078, 0xCAFE5A17}));
+        // (handle, error, body, received; argument)
+        ExpectCallsTo(kDone, {{0x10003, 15, c.body, 0x10078, 0xCAFE5A17}});
     }
 }
 

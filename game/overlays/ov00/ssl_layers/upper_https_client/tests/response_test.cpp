@@ -383,6 +383,7 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
         Run(UpHttpsStateStatusLine_routine);
         first.push_back(Rd(req + kUhrState));
         PeerData("0 OK\r\nServer: x\r\n");
+        Wr(req + kUhrHeaderOffset, 0x5A5A0000); // an earlier answer's offset: the new one is stored whole
         Run(UpHttpsStateStatusLine_routine);
         for (u32 v : {Rd(req + kUhrState), Rd(req + kUhrStatus), Rd(req + kUhrHeaderOffset)}) first.push_back(v);
         firstText = Text();

@@ -279,6 +279,31 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(3));
 }
 
+// A view whose read position crosses 16 bits inside the second certificate:
+// every message is read, hashed and skipped from the whole position, to the
+// whole length.
+TEST_F(UpSslHandshakeTest, AViewPastSixteenBitsIsParsedFromItsWholeReadPosition) {
+    const Octets flight = FirstFlight();
+    PutBytes(kIn, flight);
+    // The ServerHello (74 bytes), the certificate message's and list's lengths
+    // (10), the first certificate with its length: the second starts 2 bytes below 0x10000.
+    const u32 kBase = 0x10000 - 89 - static_cast<u32>(certdata::kServerDer.size());
+    const u32 view = kCounts + 0x100, size = static_cast<u32>(flight.size());
+    PlantDistinct(view, kUpBufBytes, 0x91);
+    ASSERT_EQ(Call(UpBufView_routine, {req, view, kIn - kBase, kBase + size}).r0, 1u);
+    Plant32(view + kUbReadPos, kBase);
+    EXPECT_EQ(Call(SslClientHandshake_routine, {req, Slot(), view}).r0, 1u);
+    EXPECT_EQ(Peek32(view + kUbReadPos), kBase + size);
+    const u32 ctx = Context();
+    EXPECT_EQ(BytesAt(ctx + kSccServerRandom, 32), serverRandom);
+    EXPECT_EQ(Peek32(ctx + kSccSessionIdLength), 32u);
+    EXPECT_EQ(BytesAt(ctx + kSccSessionId, 32), sessionId);
+    EXPECT_EQ(Peek16(ctx + kSccCipherSuite), 4u);
+    EXPECT_EQ(Peek32(ctx + kSccCertificateAccepted), 1u);
+    messages = Cat({messages, flight});
+    CheckSecondFlight(50);
+}
+
 TEST_F(UpSslHandshakeTest, SequenceNumbersCarryAcrossBytes) {
     const u32 ctx = Context();
     for (u64 seq : {u64{0xFF}, u64{0x01FFFF}, ~u64{0} >> 8}) {

@@ -260,6 +260,8 @@ TEST_F(UpStepTest, ARedirectFoundInAStepStartsOverAtTheNextStep) {
 }
 
 TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
+    // The error word holds an earlier value in both halves: a code is stored whole, or the word kept.
+    constexpr u32 kKept = 0x5A5A004D;
     struct Case {
         u32 status, error;
     } cases[] = {{401, 9},
@@ -272,20 +274,20 @@ TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
                  {500, 12},
                  {503, 12},
                  {599, 12},
-                 {302, 77},
-                 {200, 77},
-                 {0, 77},
-                 {600, 77},
-                 {static_cast<u32>(-404), 77},
-                 {399, 77},
-                 {static_cast<u32>(-499), 77}};
+                 {302, kKept},
+                 {200, kKept},
+                 {0, kKept},
+                 {600, kKept},
+                 {static_cast<u32>(-404), kKept},
+                 {399, kKept},
+                 {static_cast<u32>(-499), kKept}};
     for (const Case& c : cases) {
-        Plant32(req + kUhrError, 77);
+        Plant32(req + kUhrError, kKept);
         Plant32(req + kUhrStatus, c.status);
         // The error word alone, and only for a mapped status.
         CallChanging(UpHttpStatusToError_routine, {req},
-                     c.error != 77 ? std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, c.error)}
-                                   : std::vector<fentest::ChangedBytes>{});
+                     c.error != kKept ? std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, c.error)}
+                                      : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek32(req + kUhrError), c.error) << static_cast<s32>(c.status);
     }
 }

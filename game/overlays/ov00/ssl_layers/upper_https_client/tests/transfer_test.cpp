@@ -228,6 +228,44 @@ TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast2
     EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), 0u);
 }
 
+// Buffers past 64 KiB: records read from the whole read position, text put
+// after the whole length, the remainder moved down from the whole position.
+TEST_F(UpSslReceiveTest, BuffersPastSixteenBitsAreReadAndFilledAtTheirWholeCounts) {
+    constexpr u32 kSslData = 0x02130000, kTextData = 0x02158000;
+    const auto plant = [&](u32 field, u32 data, u32 capacity, u32 length, u32 readPos) {
+        PlantDistinct(req + field, kUpBufBytes, 0x71);
+        for (auto [at, v] : std::initializer_list<std::pair<u32, u32>>{{kUbOwner, req},
+                                                                       {kUbData, data},
+                                                                       {kUbCapacity, capacity},
+                                                                       {kUbLength, length},
+                                                                       {kUbReadPos, readPos},
+                                                                       {kUbGrowStep, 0x800},
+                                                                       {kUbFixed, 0},
+                                                                       {kUbBorrowed, 0},
+                                                                       {kUbSealed, 0}})
+            Plant32(req + field + at, v);
+    };
+    // One record and 20 bytes of the next unread from `at`; room for 0x200 after `at` bytes of text.
+    // From 0x10000, and from 0xFFC0, where the record carries both counts across the line.
+    for (u32 at : {0x10000u, 0xFFC0u}) {
+        SCOPED_TRACE(at);
+        plant(kUhrSslRecvBuf, kSslData, 0x10100, at + 120, at);
+        plant(kUhrRecvBuf, kTextData, 0x10200, at, 0);
+        PlantBytes(kSslData + at, Bytes(kSrc, 120));
+        PlantDistinct(kSslData, 20, 0x72);
+        PlantDistinct(kTextData + at, 100, 0x73);
+        std::vector<u8> text;
+        for (u8 b : Bytes(kSrc, 100)) text.push_back(static_cast<u8>(b - 32));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Receive(), 1u);
+        watch.ExpectChanges({{kTextData + at, text},
+                             {kSslData, Bytes(kSrc + 100, 20)},
+                             fentest::At32(req + kUhrRecvBuf + kUbLength, at + 100),
+                             fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, 0),
+                             fentest::At32(req + kUhrSslRecvBuf + kUbLength, 20)});
+    }
+}
+
 TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
     ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrRecvBuf, kSrc, 2000}).r0, 1u);
     Received(100);
@@ -340,6 +378,44 @@ TEST_F(UpSendDoubledTest, AFailedSendEndsTheFlush) {
     }
     EXPECT_TRUE(writable + 4 <= error || error + 4 <= writable) << "two flags apart";
     ExpectCallsTo(ULibSockPoll_routine, {{kSocket, 0, writable, error}});
+}
+
+// A flush of a queue past 64 KiB sends from the whole position and stops at
+// the whole length; the body's progress counts past 16 bits as well.
+TEST_F(UpSendDoubledTest, AFlushPastSixteenBitsSendsFromItsWholePosition) {
+    constexpr u32 kSocket = 0x02150000, kData = 0x02130000;
+    const u32 req = Create();
+    Plant32(req + kUhrSocket, kSocket);
+    Plant32(req + kUhrState, 6); // the body state, no expect-continue head
+    Plant32(req + kUhrExpectContinue, 0);
+    Plant32(req + kUhrBodySent, 0x1FFF8);
+    PlantDistinct(req + kUhrSendBuf, kUpBufBytes, 0x74);
+    for (auto [at, v] : std::initializer_list<std::pair<u32, u32>>{{kUbOwner, req},
+                                                                   {kUbData, kData},
+                                                                   {kUbCapacity, 0x10100},
+                                                                   {kUbLength, 0x10010},
+                                                                   {kUbReadPos, 0xFFF8},
+                                                                   {kUbGrowStep, 0x1000},
+                                                                   {kUbFixed, 0},
+                                                                   {kUbBorrowed, 0},
+                                                                   {kUbSealed, 0}})
+        Plant32(req + kUhrSendBuf + at, v);
+    Fake(ULibSockPoll_routine.address, [this](u32* r) {
+        if (r[1]) Plant32(r[1], 0);
+        if (r[2]) Plant32(r[2], 1);
+        if (r[3]) Plant32(r[3], 0);
+        return 1u;
+    });
+    // The socket takes 0x10 bytes, then the 8 left.
+    u32 takes = 0;
+    Fake(ULibSockSend_routine.address, [&](u32*) { return takes++ == 0 ? 0x10u : 8u; });
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 1u);
+    watch.ExpectChanges(
+        {fentest::At32(req + kUhrSendBuf + kUbReadPos, 0x10010), fentest::At32(req + kUhrBodySent, 0x20010)});
+    // (socket, data, count, flags): from 0xFFF8, then from past 16 bits; no call once all is sent.
+    ExpectCallsTo(ULibSockSend_routine, {{kSocket, kData + 0xFFF8, 0x18, 0}, {kSocket, kData + 0x10008, 8, 0}});
 }
 
 } // namespace

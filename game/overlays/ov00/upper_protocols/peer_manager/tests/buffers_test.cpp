@@ -109,5 +109,33 @@ TEST_F(PeerBufferTest, RemoveClosesTheGap) {
     }
 }
 
+// Positions past 16 bits (a buffer of 65,536 bytes and more): puts and the
+// remove work at the whole position and carry it across the 64 KiB line.
+TEST_F(PeerBufferTest, PositionsPastSixteenBitsAreWhole) {
+    constexpr u32 kData = kBlock - 0x10000 + 0x100; // its bytes around 0x10000 lie past kBlock's
+    PlantString(kText, "abc");
+    const auto plant = [&] {
+        Plant32(kBuf + kUpPeerBufData, kData);
+        Plant32(kBuf + kUpPeerBufCapacity, 0x10400);
+        Plant32(kBuf + kUpPeerBufPosition, 0xFFFE);
+        Fill(kData + 0xFFE0, 0x40, 0xEE);
+    };
+    {
+        plant();
+        MemoryWatch watch = WatchMemory();
+        Call(UpPeerBufferPutU16_routine, {kBuf, 0x1234});       // 0xFFFE, 0xFFFF: its second byte crosses
+        Call(UpPeerBufferPutBytes_routine, {kBuf, kText, 3});   // from 0x10000
+        Call(UpPeerBufferPutByte_routine, {kBuf, 0xAB});        // at 0x10003
+        Call(UpPeerBufferRemove_routine, {kBuf, 0xFFF0, 0x10}); // back across the line
+        watch.ExpectChanges({{kData + 0xFFF0, {'a', 'b', 'c', 0xAB}},
+                             {kData + 0xFFFE, {0x12, 0x34, 'a', 'b', 'c', 0xAB}},
+                             At32(kBuf + kUpPeerBufPosition, 0xFFF4)});
+    }
+    plant();
+    MemoryWatch watch = WatchMemory();
+    Call(UpPeerBufferPutBytes_routine, {kBuf, kText, 3}); // across the line
+    watch.ExpectChanges({{kData + 0xFFFE, {'a', 'b', 'c'}}, At32(kBuf + kUpPeerBufPosition, 0x10001)});
+}
+
 } // namespace
 } // namespace peermgr_buffers_test

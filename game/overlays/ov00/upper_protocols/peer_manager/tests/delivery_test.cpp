@@ -266,6 +266,30 @@ TEST_F(PeerDeliveryTest, EarlyMessagesInOrderCloseUpBehindEachDelivery) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 0u);
 }
 
+// A reorder buffer past 64 KiB: early payloads held from 0xFFFF on are
+// delivered from their whole offsets and close up across the line.
+TEST_F(PeerDeliveryTest, EarlyMessagesPastSixteenBitsOfTheReorderBufferCloseUpWhole) {
+    Plant32(kManager + kUpPeerMgrRecvCapacity, 0x10400);
+    const u32 e = Established(3);
+    const u32 buf = e + kUpPeerEntryReorderBuffer;
+    Plant32(buf + kUpPeerBufPosition, 0xFFFF); // bytes of no queued message before them
+    const u32 data = Peek32(buf + kUpPeerBufData);
+    PlantDistinct(data, 16, 0x31), PlantDistinct(data + 0xFFEF, 16, 0x32);
+    const Octets low = Bytes(data, 16), below = Bytes(data + 0xFFEF, 16);
+    // 4 arrives last: it lies past the line and goes first.
+    for (u32 seq : {5u, 6u, 4u}) EXPECT_EQ(Data(e, seq, static_cast<u8>('A' + seq)), 1u);
+    const u32 q = Peek32(e + kUpPeerEntryReorderQueue);
+    std::vector<u32> offsets;
+    for (u32 i = 0; i < 3; i++) offsets.push_back(Peek32(At(q, i) + kUpPeerQueuedOffset));
+    ASSERT_EQ(offsets, (std::vector<u32>{0x10001, 0xFFFF, 0x10000})) << "by sequence: 4, 5, 6";
+    EXPECT_EQ(Data(e, 3, 'D'), 1u);
+    EXPECT_EQ(Delivered(), (Octets{'D', 'E', 'F', 'G'}));
+    EXPECT_TRUE(QueueSeqs(e).empty());
+    EXPECT_EQ(Peek32(buf + kUpPeerBufPosition), 0xFFFFu) << "each payload taken out";
+    EXPECT_EQ(Bytes(data, 16), low) << "the bytes before the payloads kept";
+    EXPECT_EQ(Bytes(data + 0xFFEF, 16), below);
+}
+
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);
@@ -455,6 +479,46 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
     EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, Body(kBody, {0, 7}), 2}, {}), 1u);
     EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, kBody, 3}, {}), 1u);
     ExpectCallsTo(UpPeerProtocolError_routine, {{e}}); // a body of 3 bytes
+}
+
+// A send buffer past 64 KiB (its capacity may be 65,536 and more): messages
+// held from 0x10000 on are cut and moved down by their whole offsets.
+TEST_F(PeerDeliveryTest, AcknowledgementsCutASendBufferPastSixteenBitsByWholeOffsets) {
+    Plant32(kManager + kUpPeerMgrSendCapacity, 0x10400);
+    const u32 e = Established(0);
+    const u32 buf = e + kUpPeerEntrySendBuffer;
+    Plant32(buf + kUpPeerBufPosition, 0x10000); // bytes of no pending message before them
+    Pending(e, {10, 11, 12});
+    const u32 list = Peek32(e + kUpPeerEntryPending);
+    const u32 cut = Peek32(At(list, 1) + kUpPeerQueueOffset), length11 = Peek32(At(list, 1) + kUpPeerQueueLength);
+    ASSERT_GT(cut, 0x10000u);
+    const Octets all = SendBuffer(e);
+    EXPECT_EQ(Call(UpPeerOnAck_routine, {e, Body(kBody, {0, 11}), 2}).r0, 1u);
+    EXPECT_EQ(PendingSeqs(e), (std::vector<u32>{11, 12}));
+    EXPECT_EQ(SendBuffer(e), Octets(all.begin() + cut, all.end()));
+    EXPECT_EQ(Peek32(At(list, 0) + kUpPeerQueueOffset), 0u);
+    EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueOffset), length11);
+}
+
+// A message stored past 64 KiB is resent from its whole offset, with today's acknowledgement.
+TEST_F(PeerDeliveryTest, AResendFromPastSixteenBitsSendsTheStoredDatagramWhole) {
+    Plant32(kManager + kUpPeerMgrSendCapacity, 0x10400);
+    const u32 e = Established(0x1234);
+    const u32 buf = e + kUpPeerEntrySendBuffer;
+    Plant32(buf + kUpPeerBufPosition, 0x10000);
+    Pending(e, {10});
+    const u32 rec = At(Peek32(e + kUpPeerEntryPending), 0);
+    ASSERT_EQ(Peek32(rec + kUpPeerQueueOffset), 0x10000u);
+    const u32 stored = Peek32(buf + kUpPeerBufData) + 0x10000, length = Peek32(rec + kUpPeerQueueLength);
+    Octets resent = Bytes(stored, length);
+    const u32 ack = Peek32(kManager + kUpPeerMgrPrefixLength) + kUpPeerHeaderAck;
+    resent[ack] = 0x12, resent[ack + 1] = 0x34;
+    DoubleSocketApi();
+    wire.clear();
+    EXPECT_EQ(Call(UpPeerResend_routine, {e, rec}).r0, 1u);
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, resent);
+    EXPECT_EQ(Bytes(stored, length), resent) << "the acknowledgement patched in place";
 }
 
 TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {

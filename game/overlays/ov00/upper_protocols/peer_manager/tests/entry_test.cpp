@@ -84,6 +84,19 @@ TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
     EXPECT_EQ(live.size() - before, 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
 }
 
+// The capacities are whole words (65,536 is the default): each buffer gets
+// all of its own.
+TEST_F(PeerEntryTest, BufferCapacitiesPastSixteenBitsAreTakenWhole) {
+    Plant32(kManager + kUpPeerMgrRecvCapacity, 0x10000);
+    Plant32(kManager + kUpPeerMgrSendCapacity, 0x10300);
+    EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerOk);
+    const u32 e = Peek32(kOut);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryRecvBuffer + kUpPeerBufCapacity), 0x10000u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity), 0x10300u);
+    EXPECT_EQ(Size(Peek32(e + kUpPeerEntryRecvBuffer + kUpPeerBufData)), 0x10000u);
+    EXPECT_EQ(Size(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufData)), 0x10300u);
+}
+
 // One helper makes the four lists; each of its calls returns after its own BL
 // in the routine's code, not after the first list's.
 TEST_F(PeerEntryTest, EachListCreationReturnsAfterItsOwnBl) {

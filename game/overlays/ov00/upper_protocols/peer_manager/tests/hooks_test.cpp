@@ -158,49 +158,52 @@ TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
     bool ran = false;
     Start([&] {
         StartManager(kUpPeerModePlain);
-        for (const HookCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            Fill(kManager + kUpPeerMgrHookRequest, 20, 0);
-            Fill(kEntry + kUpPeerEntryHooks, 16, 0);
-            Wr(kEntry + kUpPeerEntrySendFilters, 0), Wr(kEntry + kUpPeerEntryRecvFilters, 0);
-            Wr(c.hookAt, c.hookAt == kEntry + kUpPeerEntrySendFilters || c.hookAt == kEntry + kUpPeerEntryRecvFilters
-                             ? kFilters
-                             : kHook);
-            Wr(kManager + kUpPeerMgrHookDepth, 0);
-            Wr(kEntry + kUpPeerEntryRefCount, 0);
-            Wr(kAnswer, 0xEEEE);
-            seen.clear();
-            const size_t before = CallsTo(kHook).size();
-            // Of the manager and the entry, the depth and the hold it takes
-            // and gives back; the sender's answer is the hook's.
-            fentest::MemoryWatch watch = WatchMemory();
-            EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
-            std::vector<fentest::ChangedBytes> rows{watch.Kept(kManager + kUpPeerMgrHookDepth, 4),
-                                                    watch.Kept(kEntry + kUpPeerEntryRefCount, 4)};
-            if (c.routine == &UpPeerAskSender_routine) rows.push_back(fentest::At32(kAnswer, 0x77));
-            // A result is kept on the entry as well.
-            if (c.routine == &UpPeerNotifyResult_routine)
-                rows.push_back(fentest::At32(kEntry + kUpPeerEntryLastResult, c.args[1]));
-            watch.ExpectChangesWithin({{kManager, kManager + kUpPeerMgrBytes},
-                                       {kEntry, kEntry + kUpPeerEntryBytes},
-                                       {kAnswer, kAnswer + 4}},
-                                      rows);
-            const auto calls = CallsTo(kHook);
-            ASSERT_EQ(calls.size(), before + 1);
-            const fentest::Call& call = calls.back();
-            const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
-            for (size_t i = 0; i < c.want.size(); i++) {
-                EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
+        // The depth and the hold count from 0, and from past 16 bits where they carry and borrow.
+        for (const auto& [depth, refs] : {std::pair<u32, u32>{0, 0}, {0x1FFFF, 0x2FFFF}})
+            for (const HookCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << " from " << depth);
+                Fill(kManager + kUpPeerMgrHookRequest, 20, 0);
+                Fill(kEntry + kUpPeerEntryHooks, 16, 0);
+                Wr(kEntry + kUpPeerEntrySendFilters, 0), Wr(kEntry + kUpPeerEntryRecvFilters, 0);
+                Wr(c.hookAt,
+                   c.hookAt == kEntry + kUpPeerEntrySendFilters || c.hookAt == kEntry + kUpPeerEntryRecvFilters
+                       ? kFilters
+                       : kHook);
+                Wr(kManager + kUpPeerMgrHookDepth, depth);
+                Wr(kEntry + kUpPeerEntryRefCount, refs);
+                Wr(kAnswer, 0xEEEE);
+                seen.clear();
+                const size_t before = CallsTo(kHook).size();
+                // Of the manager and the entry, the depth and the hold it takes
+                // and gives back; the sender's answer is the hook's.
+                fentest::MemoryWatch watch = WatchMemory();
+                EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+                std::vector<fentest::ChangedBytes> rows{watch.Kept(kManager + kUpPeerMgrHookDepth, 4),
+                                                        watch.Kept(kEntry + kUpPeerEntryRefCount, 4)};
+                if (c.routine == &UpPeerAskSender_routine) rows.push_back(fentest::At32(kAnswer, 0x77));
+                // A result is kept on the entry as well.
+                if (c.routine == &UpPeerNotifyResult_routine)
+                    rows.push_back(fentest::At32(kEntry + kUpPeerEntryLastResult, c.args[1]));
+                watch.ExpectChangesWithin({{kManager, kManager + kUpPeerMgrBytes},
+                                           {kEntry, kEntry + kUpPeerEntryBytes},
+                                           {kAnswer, kAnswer + 4}},
+                                          rows);
+                const auto calls = CallsTo(kHook);
+                ASSERT_EQ(calls.size(), before + 1);
+                const fentest::Call& call = calls.back();
+                const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
+                for (size_t i = 0; i < c.want.size(); i++) {
+                    EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
+                }
+                ASSERT_EQ(seen.size(), 1u);
+                EXPECT_EQ(seen[0].depth, depth + 1);
+                EXPECT_EQ(seen[0].refs, c.entryHeld ? refs + 1 : refs);
+                EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), depth);
+                EXPECT_EQ(Rd(kEntry + kUpPeerEntryRefCount), refs);
+                if (c.routine == &UpPeerAskSender_routine) {
+                    EXPECT_EQ(Rd(kAnswer), 0x77u);
+                }
             }
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0].depth, 1u);
-            EXPECT_EQ(seen[0].refs, c.entryHeld ? 1u : 0u);
-            EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), 0u);
-            EXPECT_EQ(Rd(kEntry + kUpPeerEntryRefCount), 0u);
-            if (c.routine == &UpPeerAskSender_routine) {
-                EXPECT_EQ(Rd(kAnswer), 0x77u);
-            }
-        }
         ran = true;
     });
     ASSERT_TRUE(ended);

@@ -252,7 +252,7 @@ TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
 
 TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
     const u32 e = Established();
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x30);
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x10030); // a buffer past 64 KiB: the whole end
     now = 0xFFFFFFF0;
     const u32 list = Peek32(e + kUpPeerEntryPending);
     {
@@ -266,7 +266,7 @@ TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
             watch.AsLeftWithin(
                 {{rec + kUpPeerQueueSeq + 2, rec + kUpPeerQueueTime}, {list + kUlaCapacity, list + kUlaData + 4}}) +
                 std::vector<fentest::ChangedBytes>{
-                    fentest::At32(rec + kUpPeerQueueOffset, 0x30), fentest::At32(rec + kUpPeerQueueLength, 0x21),
+                    fentest::At32(rec + kUpPeerQueueOffset, 0x10030), fentest::At32(rec + kUpPeerQueueLength, 0x21),
                     fentest::At16(rec + kUpPeerQueueSeq, 0x2345), fentest::At32(rec + kUpPeerQueueTime, 0xFFFFFFF0),
                     fentest::At32(list + kUlaCount, 1)});
     }

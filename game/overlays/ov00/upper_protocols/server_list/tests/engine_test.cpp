@@ -161,5 +161,68 @@ TEST_F(SrvListEngineTest, StepsKeepOneQueryInFlightUnderALimitOfOneAndReportIdle
     EXPECT_EQ(events[0].r3, kEngineUser);
 }
 
+// Queue counts and the in-flight limit are whole words: past 16 bits they
+// carry and borrow across the halfword, and the start and the step compare
+// them whole.
+TEST_F(SrvListEngineTest, CountsAndTheLimitPastSixteenBitsAreWhole) {
+    using fentest::At32;
+    // Append onto 0x1FFFF, pop and remove from 0x20000 (two records queued).
+    Fill(kQueue, 12, 0);
+    for (u32 i = 0; i < 3; i++) PlantDistinct(Rec(i), kUpServerRecordBytes, static_cast<u8>(0x21 + i));
+    HostAppend(kQueue, Rec(0));
+    HostAppend(kQueue, Rec(1));
+    Plant32(kQueue + kUqqCount, 0x1FFFF);
+    CallChanging(UpQueryQueueAppend_routine, {kQueue, Rec(2)},
+                 {At32(Rec(2) + kUsrNext, 0), At32(Rec(1) + kUsrNext, Rec(2)), At32(kQueue + kUqqLast, Rec(2)),
+                  At32(kQueue + kUqqCount, 0x20000)});
+    EXPECT_EQ(CallChanging(UpQueryQueuePop_routine, {kQueue},
+                           {At32(kQueue + kUqqFirst, Rec(1)), At32(kQueue + kUqqCount, 0x1FFFF)}),
+              Rec(0));
+    Plant32(kQueue + kUqqCount, 0x20000);
+    EXPECT_EQ(CallChanging(
+                  UpQueryQueueRemove_routine, {kQueue, Rec(2)},
+                  {At32(Rec(1) + kUsrNext, 0), At32(kQueue + kUqqLast, Rec(1)), At32(kQueue + kUqqCount, 0x1FFFF)}),
+              1u);
+
+    // 0x10000 in flight under a limit of 0x10002, 0x10000 pending: two are sent.
+    const u32 inFlight = kObject + kUqeInFlight, pending = kObject + kUqePending;
+    Plant32(kObject + kUqeEvent, kEngineEvent);
+    Plant32(kObject + kUqeUser, kEngineUser);
+    Spy(kEngineEvent);
+    std::vector<u32> sent;
+    Fake(UpQuerySend_routine.address, [&](u32* r) { // the record goes in flight: its count grows
+        sent.push_back(r[1]);
+        Plant32(inFlight + kUqqCount, Peek32(inFlight + kUqqCount) + 1);
+        if (sent.size() > 4) Plant32(pending + kUqqCount, 0); // a loop past its limit ends
+    });
+    Fake(UpQueryReceive_routine.address, [](u32*) {});
+    Fake(UpQueryTimeouts_routine.address, [](u32*) {});
+    const auto plantQueues = [&](u32 limit) {
+        Fill(pending, 12, 0);
+        for (u32 i = 0; i < 3; i++) HostAppend(pending, Rec(i));
+        Plant32(pending + kUqqCount, 0x10000);
+        Plant32(inFlight + kUqqCount, 0x10000);
+        Plant32(kObject + kUqeLimit, limit);
+        sent.clear();
+        fentest::callLog.calls.clear();
+    };
+    plantQueues(0x10002);
+    Call(UpQueryStartPending_routine, {kObject});
+    EXPECT_EQ(sent, (std::vector<u32>{Rec(0), Rec(1)}));
+    EXPECT_EQ(Peek32(pending + kUqqCount), 0xFFFEu);
+    // A step with 0x10000 in flight is not idle: replies, time-outs, one start under 0x10001, no idle event.
+    plantQueues(0x10001);
+    Call(UpQueryStep_routine, {kObject});
+    EXPECT_EQ(sent, std::vector<u32>{Rec(0)});
+    ExpectCallsTo(UpQueryReceive_routine, {{kObject, 0}}); // (engine, 0)
+    ExpectCallsTo(UpQueryTimeouts_routine, {{kObject}});
+    ExpectCallsTo(kEngineEvent, {});
+    // Under a limit of 0 nothing starts: 0x10000 stay in flight, still no idle event.
+    plantQueues(0);
+    Call(UpQueryStep_routine, {kObject});
+    EXPECT_TRUE(sent.empty());
+    ExpectCallsTo(kEngineEvent, {});
+}
+
 } // namespace
 } // namespace srvlist_engine_test

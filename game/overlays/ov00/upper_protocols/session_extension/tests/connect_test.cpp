@@ -361,12 +361,13 @@ TEST_F(ExtConnectOnManagerTest, AConnectForAnUnregisteredNameIsCountedAsUnclaime
     Start([&] {
         Begin();
         Register(0, "svc");
+        Wr(kContext + kDocExtUnclaimed, 0x1FFFF); // a count of its own: it carries past 16 bits
         EXPECT_EQ(Connect(Name(5, "other")), kDocExtOk);
         const u32 e = Lookup(kPeerAddress, kPeerPort);
         ASSERT_NE(e, 0u);
         EXPECT_EQ(Records(Conns()), (std::vector<Conn>{{kPeerAddress, kPeerPort, e}}));
         EXPECT_EQ(Count(Pending(0)), 0u);
-        EXPECT_EQ(Rd(kContext + kDocExtUnclaimed), 1u);
+        EXPECT_EQ(Rd(kContext + kDocExtUnclaimed), 0x20000u);
     });
     ASSERT_TRUE(ended);
     const std::vector<peerlink_test::Wire> wire = Wires();

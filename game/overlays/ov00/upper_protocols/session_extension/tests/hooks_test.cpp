@@ -231,6 +231,9 @@ TEST_F(ExtHooksTest, UnclaimedResultsGoToTheContextWhileTheCountLasts) {
     Plant32(kContext + kDocExtUnclaimed, 2);
     Changing(DocExtOnResult_routine, {entry, 0, 0, 0}, {}, {fentest::At32(kContext + kDocExtUnclaimed, 1)});
     EXPECT_TRUE(CallsTo(ServiceHandler(0, kSlotResult)).empty());
+    // The count is a whole word: 0x10000 lasts, and borrows across the halfword.
+    Plant32(kContext + kDocExtUnclaimed, 0x10000);
+    Changing(DocExtOnResult_routine, {entry, 0, 0, 0}, {}, {fentest::At32(kContext + kDocExtUnclaimed, 0xFFFF)});
 }
 
 TEST_F(ExtHooksTest, ClosesReachEveryServiceAndTheContextThenTheRecordGoes) {
