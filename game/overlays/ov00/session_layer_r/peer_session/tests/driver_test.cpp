@@ -682,6 +682,46 @@ TEST_F(SvcrDriverTest, StampsWhoseElapsedTimeOverflowsAlwaysFire) {
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
 }
 
+// Now's high word past a halfword: the stamps' words are read whole, a
+// stamp just inside its limit does not fire, one whose low word has a zero
+// low halfword is still armed.
+TEST_F(SvcrDriverTest, StampsAreReadAsWholeWords) {
+    constexpr u32 kNowHi = 0x00010000;
+    struct Case {
+        const char* name;
+        u32 state, stamp, ms;
+        std::vector<u32> calls;
+        std::vector<fentest::ChangedBytes> own;
+    } cases[] = {
+        {"1: not yet", 1, kSvcContextState1Tick, kState1Limit, {}, {}},
+        {"13: re-send not yet", 13, kSvcrLastSentTick, kState1Limit, {}, {}},
+        {"7: armed by its low word's high half",
+         7,
+         kSvcContextState7Tick,
+         0x10000,
+         {kTimeout},
+         {At32(kCtx + kSvcContextState7Tick, 0), At32(kCtx + kSvcContextState7Tick + 4, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig();
+        Plant32(kTickState + 8, kNow >> 16), Plant32(kTickState + 12, kNowHi >> 16);
+        SetState(c.state);
+        if (c.state == 13) Put8(kCtx + kSvcrLastSentKind, 8);
+        Plant32(kCtx + c.stamp, kNow - c.ms);
+        Plant32(kCtx + c.stamp + 4, kNowHi);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 0x00010001);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred16, 0x00020000);
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        EXPECT_EQ(Order(), Then(c.calls));
+        ExpectDriverFields(watch, c.own, true);
+        // The elapsed ticks times 64 over the tick divisor, as a 64-bit division.
+        const u64 scaled = u64{c.ms} << 6;
+        ExpectCallsTo(HookDivU64_routine, {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), 64, 0}});
+    }
+}
+
 // The join time-out: the join record's time-out step (a joining station here:
 // the pending event cleared, the gate asked, the connection check run again).
 TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
@@ -744,8 +784,11 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
     struct Case {
         u32 status, deadlineLo, deadlineHi;
         bool fails;
-    } cases[] = {{1, kNow - 1, 0, true},  {1, kNow, 0, false},       {1, 0, 0, false}, {0, kNow - 1, 0, false},
-                 {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false}, {1, 0, 1, false}};
+    } cases[] = {
+        {1, kNow - 1, 0, true},  {1, kNow, 0, false},
+        {1, 0, 0, false},        {0, kNow - 1, 0, false},
+        {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false},
+        {1, 0, 1, false},        {1, kNow - 1, 0x00010000, false}}; // a high word past a halfword: still ahead
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         SetState(10);

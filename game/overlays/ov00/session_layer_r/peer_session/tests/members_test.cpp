@@ -343,6 +343,14 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
     EXPECT_EQ(Pure(SvcrMemberAdmit_routine, {kRequester, 1, 2}), 0u) << "the same peer again";
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du);
+    // Another peer whose id differs past the low halfword only: a new admission.
+    Plant32(kCtx + kSvcContextAdmitId, kRequester | 0x00010000);
+    EXPECT_EQ(Call(SvcrMemberAdmit_routine, {kRequester, 0x0E0E0E0E, 0x8888}).r0, 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), kRequester);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0E0E0E0Eu);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x8888u);
+    EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 7, {kRequester, 2}), ToSlot(2, 7, {kRequester, 2})}))
+        << "each member told again";
 }
 
 TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
