@@ -270,8 +270,8 @@ TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
     SetState(kSvcSessionState4);
     Step(0);
     EXPECT_EQ(Order(), Then({SvcrMsgRequestStep_routine.address, SvcUpperHandlerStep_routine.address}, false));
-    EXPECT_EQ(CallsTo(SvcrMsgRequestStep_routine.address)[0].r0, kChannel);
-    EXPECT_EQ(CallsTo(SvcUpperHandlerStep_routine.address)[0].r0, kPeerManager);
+    ExpectCallsTo(SvcrMsgRequestStep_routine, {{kChannel}});
+    ExpectCallsTo(SvcUpperHandlerStep_routine, {{kPeerManager}});
     fentest::callLog.calls.clear();
     Plant32(kCtx + kSvcContextMsgChannel, 0);
     Plant32(kCtx + kSvcContextWorkArea, 0);
@@ -587,7 +587,7 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
         Step();
         ExpectDriverFields(watch, {fentest::At32(kCtx + kSvcContextReportTimeout, 0)}, true); // cleared once reported
     }
-    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0x8BCDABCDu);
+    ExpectCallsTo(SvcrPeerReport_routine, {{0x8BCDABCD}});
 
     fentest::callLog.calls.clear();
     SetState(4);
@@ -612,8 +612,7 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Put8(kCtx + kSvcContextHandshakeRetries, 0);
     Plant32(kCtx + kSvcContextTimerALimit, 50);
     Step();
-    auto hs = CallsTo(kHandshake).at(0);
-    EXPECT_EQ((std::pair{hs.r0, hs.r1}), (std::pair{kPeerIds, 0u}));
+    ExpectCallsTo(SvcrHandshakeStart_routine, {{kPeerIds, 0}});
 
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextRole, 1);
@@ -659,7 +658,7 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
         Put8(kCtx + kSvcrLastSentResends, 0);
         Stamp(kSvcrLastSentTick, 1000);
         Step();
-        EXPECT_EQ(CallsTo(kJoinEnd).at(0).r0, peer) << state;
+        ExpectCallsTo(SvcrJoinEnd_routine, {{peer}});
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << "forgotten";
     }
 }
@@ -801,7 +800,7 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         // A stale release request in the high half only: the step clears the whole word first.
         Plant32(kBlock + kSvcBlockGlobalsDeferred20, 0x00010000);
         Step();
-        EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).at(0).r0, kLink);
+        ExpectCallsTo(SvcrLinkStatus_routine, {{kLink}});
         auto fails = CallsTo(SvcqSetError_routine.address);
         ASSERT_EQ(fails.size(), c.fails ? 1u : 0u) << c.status << " " << c.deadlineLo;
         if (c.fails) {
@@ -843,7 +842,7 @@ TEST_F(SvcrDriverTest, TailReleasesTheMessageArrayOnlyAfterTheWalk) {
     EXPECT_FALSE(releasedDuringWalk);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred12), 0u);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred16), 0u);
-    EXPECT_EQ(CallsTo(SvcrMsgStep_routine.address).at(0).r0, kChannel);
+    ExpectCallsTo(SvcrMsgStep_routine, {{kChannel}});
 
     fentest::callLog.calls.clear();
     Spy(SvcrEntryDispatch_routine.address);

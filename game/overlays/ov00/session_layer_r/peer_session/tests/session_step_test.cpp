@@ -482,7 +482,7 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
         << "role 1 tells whether it knows the member";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kMember) << "slot +20 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
-    EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+    ExpectCallsTo(SvcqSendTimed_routine, {{kChannel}});
     auto events = CallsTo(kEvent);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0x8E0700E7u}))
@@ -590,7 +590,7 @@ TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
-    EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+    ExpectCallsTo(SvcqSendTimed_routine, {{kChannel}});
 }
 
 TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
@@ -768,7 +768,7 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
-    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
+    ExpectCallsTo(UpMsgEntryFind_routine, {{kPending}}); // the held peer released
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextFlag422, 1);
@@ -900,7 +900,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), Peek8(kCtx + kSvcContextLastPeer));
     EXPECT_NE(Peek8(kCtx + kSvcContextMemberCount), 0x77u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
-    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
+    ExpectCallsTo(UpMsgEntryFind_routine, {{kPending}}); // the held peer released
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
 }
