@@ -203,6 +203,10 @@ TEST_F(SvcqHandleEventsTest, ListAnswerSetsFlagAByMembershipAndCompletesTheJob) 
         {0, {11, 12}, 3, 3 | kFlagA, 3 | kFlagMark | kFlagA | kFlagB, 1},
         {0, {}, 3, 3, 3 | kFlagMark, 1},
         {3, {11, 12}, 3 | kFlagA, 3, 3 | kFlagMark, 0},
+        // An item id past a halfword is not handle 1's 11, its low halfword.
+        {0, {0x0001000B, 12}, 3, 3, 3 | kFlagMark | kFlagA | kFlagB, 1},
+        // A status set only in its high half is a failure.
+        {0x00010000, {11, 12}, 3 | kFlagA, 3, 3 | kFlagMark, 0},
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
