@@ -134,7 +134,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
 }
 
 TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnless1536) {
-    for (u32 word : {0u, 1536u}) {
+    for (u32 word : {0u, 1536u, 0x00010600u}) { // the last 1536 in its low halfword only
         SCOPED_TRACE(word);
         output.clear();
         Handles({{1, 5}});
