@@ -329,7 +329,8 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
     for (u32 rate : {64u, 128u}) {
         Plant32(0x022EC8EC, rate);
         const u32 scale = rate / 64;
-        for (std::uint64_t high : {0ull, 1ull << 32}) {
+        // A high word past a halfword is read and stamped whole.
+        for (std::uint64_t high : {0ull, 1ull << 32, 0x00010001ull << 32}) {
             SCOPED_TRACE(testing::Message() << "rate " << rate << ", high word " << (high >> 32));
             for (u32 bit : {4u, 6u}) {
                 Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleLo, 0);
