@@ -213,6 +213,10 @@ TEST_F(DocPeerMessageTest, TokenMessagesKeepTheTokenAndSendTheTextBeforeIt) {
     EXPECT_EQ(live.count(kept), 0u) << "the old token is freed";
     EXPECT_EQ(Peek32(entry + kDocEntryRefs), 2u);
     EXPECT_EQ(Queue().size(), queued);
+    // The count is a whole word: one more than 0xFFFF carries into its upper half.
+    Plant32(entry + kDocEntryRefs, 0x0000FFFF);
+    EXPECT_EQ(Handle(Msg(2, 42, "\\b\\~~tok~~:" + std::string(32, 'Z'))), 0u);
+    EXPECT_EQ(Peek32(entry + kDocEntryRefs), 0x00010000u);
 }
 
 TEST_F(DocPeerMessageTest, TokenTextIsCutToTheLimit) {
