@@ -12,7 +12,7 @@ namespace peer_messages {
 
 constexpr u32 kMessage = 0x02118000, kFixed = 0x02116000;
 constexpr u32 kCallbackBase = 0x02345000; // slot k's callback: base + 0x10 k
-constexpr u32 kSerial = 0x0100FFFF; // the session's next serial: above 16 bits, its next one carries into them
+constexpr u32 kSerial = 0x0100FFFF;       // the session's next serial: above 16 bits, its next one carries into them
 
 class DocPeerMessageTest : public ULinkTest {
 protected:
