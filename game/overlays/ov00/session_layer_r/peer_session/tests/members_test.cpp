@@ -393,6 +393,10 @@ TEST_F(SvcrMembersTest, CandidateChecks) {
         EXPECT_EQ(Pure(SvcrListAllCandidates_routine, {kWords + (n == 2 ? 4 : 0), n}), result)
             << n << " " << early << " " << state;
     }
+    // A listed id past a halfword whose low half is a candidate's is no candidate.
+    Put8(kCtx + kSvcContextFlag422, 0);
+    Plant32(kWords, 0x00010123);
+    EXPECT_EQ(Pure(SvcrListAllCandidates_routine, {kWords, 1}), 0u);
 }
 
 TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
@@ -455,7 +459,10 @@ TEST_F(SvcrMembersTest, MemberListLongerThanItsRoomIsNotKept) {
     Plant32(kWords, 40);
     for (u32 i = 1; i <= 40; i++) Plant32(kWords + 4 * i, 0x600 + i);
     Plant32(kCtx + kSvcContextMemberListCount, 2), Plant32(kCtx + kSvcContextMemberListHost, 0x808);
-    {
+    // So would a count past a halfword (its low half 2, within the room).
+    for (u32 n : {40u, 0x00010002u}) {
+        SCOPED_TRACE(n);
+        Plant32(kWords, n);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrMemberListStore_routine, {0x909, kWords});
         watch.ExpectUnchanged(); // the list kept before stays
