@@ -261,6 +261,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
 TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress) {
     Set(10, 2);
     Plant32(kCtx + kSvcContextAcked, 0x00FF00FF); // bits past 15 too: cleared whole
+    Put8(kCtx + kSvcContextFlag25, 0x5A);         // the halfword before the own port: a word read shows
     EXPECT_EQ(Step(11, kSender, {3, 0x0D0D0D0D, 0x00017777}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kSender) << "admitted into slot +20 + 1";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du) << "role 2: the address from the words";
