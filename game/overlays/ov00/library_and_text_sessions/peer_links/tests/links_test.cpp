@@ -254,6 +254,7 @@ TEST_F(DocLinkStepTest, StepRunsTheSidesPhaseUntilEstablished) {
         {"responder just accepted", kDocLinkIntroducing, 0, 0, kDocLinkEstablished, 4, 4, false, true, true},
         {"finished: still its side's step", kDocLinkFinished, 1, 0, 0, 0, 0, true, false, false},
         {"established", kDocLinkEstablished, 1, 9, 0, 1, 1, false, false, true},
+        {"opened by us, the flag in its upper half", kDocLinkRequested, 0x00010000, 0, 0, 0, 0, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,6 +324,13 @@ TEST_F(DocLinkStepTest, CloseUnlinksFromTheMiddleOfTheList) {
     EXPECT_EQ(Links(), (std::vector<u32>{a, c}));
     Call(DocLinkClose_routine, {kHandle, c});
     EXPECT_EQ(Links(), std::vector<u32>{a});
+    // Two links before it: the walk follows the first's link to the second.
+    const u32 x = NewLink(4, 1), y = NewLink(5, 1), z = NewLink(6, 1);
+    fentest::MemoryWatch far = WatchMemory();
+    Call(DocLinkClose_routine, {kHandle, x});
+    far.ExpectChanges({fentest::At32(y + kDocLinkNext, a), fentest::At32(x + kDocLinkReceive, 0),
+                       fentest::At32(x + kDocLinkSend, 0), fentest::At32(x + kDocLinkQueue, 0)});
+    EXPECT_EQ(Links(), (std::vector<u32>{z, y, a}));
 }
 
 TEST_F(DocLinkStepTest, StepLinksClosesFinishedFailedAndExpiredLinks) {

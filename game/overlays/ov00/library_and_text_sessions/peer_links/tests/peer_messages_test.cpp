@@ -12,7 +12,7 @@ namespace peer_messages {
 
 constexpr u32 kMessage = 0x02118000, kFixed = 0x02116000;
 constexpr u32 kCallbackBase = 0x02345000; // slot k's callback: base + 0x10 k
-constexpr u32 kSerial = 0x01000014;       // the session's next serial: above 16 bits, so a narrow copy shows
+constexpr u32 kSerial = 0x0100FFFF;       // the session's next serial: above 16 bits, its next one carries into them
 
 class DocPeerMessageTest : public ULinkTest {
 protected:
@@ -213,6 +213,10 @@ TEST_F(DocPeerMessageTest, TokenMessagesKeepTheTokenAndSendTheTextBeforeIt) {
     EXPECT_EQ(live.count(kept), 0u) << "the old token is freed";
     EXPECT_EQ(Peek32(entry + kDocEntryRefs), 2u);
     EXPECT_EQ(Queue().size(), queued);
+    // The count is a whole word: one more than 0xFFFF carries into its upper half.
+    Plant32(entry + kDocEntryRefs, 0x0000FFFF);
+    EXPECT_EQ(Handle(Msg(2, 42, "\\b\\~~tok~~:" + std::string(32, 'Z'))), 0u);
+    EXPECT_EQ(Peek32(entry + kDocEntryRefs), 0x00010000u);
 }
 
 TEST_F(DocPeerMessageTest, TokenTextIsCutToTheLimit) {

@@ -14,7 +14,8 @@ TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
     const u32 first = NewLink(41, 1);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
-    const u32 second = Call(DocLinkCreate_routine, {kHandle, 42, 0}).r0;
+    constexpr u32 kPeer = 0x0001002A; // past a halfword: stored whole
+    const u32 second = Call(DocLinkCreate_routine, {kHandle, kPeer, 0}).r0;
     ASSERT_NE(second, 0u);
     const u32 queue = Peek32(second + kDocLinkQueue);
     // The whole record: cleared, then state, side, peer, deadline, queue,
@@ -24,7 +25,7 @@ TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
     const auto word = [&](u32 at, u32 v) {
         for (u32 i = 0; i < 4; i++) record[at + i] = static_cast<u8>(v >> (8 * i));
     };
-    word(kDocLinkState, kDocLinkNew), word(kDocLinkPeerId, 42), word(kDocLinkDeadline, now + kDocLinkLifetime);
+    word(kDocLinkState, kDocLinkNew), word(kDocLinkPeerId, kPeer), word(kDocLinkDeadline, now + kDocLinkLifetime);
     word(kDocLinkQueue, queue), word(kDocLinkNext, first);
     const u32 elements = Peek32(queue + kUlaData);
     watch.ExpectChanges(
@@ -71,9 +72,10 @@ TEST_F(DocLinkSetupTest, FindByIdAndByConnectionGiveTheFirstMatch) {
 }
 
 TEST_F(DocLinkSetupTest, OpenViaServerAsksForTheLinkWithTheRequestsId) {
-    const u32 link = NewLink(4711, 1);
+    // The peer's and the request's ids past a halfword: handed on whole.
+    const u32 link = NewLink(0x00014711, 1);
     const u32 request = kData + 0x200;
-    Plant32(request + kDocRequestId, 93);
+    Plant32(request + kDocRequestId, 0x0002005D);
     // DocRequestCreate (handle, type, data, &request; blocking, callback, data).
     Fake(DocRequestCreate_routine.address, [&](u32* r) {
         Plant32(r[3], request);
@@ -92,7 +94,8 @@ TEST_F(DocLinkSetupTest, OpenViaServerAsksForTheLinkWithTheRequestsId) {
               (std::vector<u32>{0, 0, 0}));
     const auto line = CallsTo(DocComposeLinkRequest_routine.address);
     ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kHandle, 4711, 93}));
+    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}),
+              (std::vector<u32>{kHandle, 0x00014711, 0x0002005D}));
     EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkViaServer);
 }
 

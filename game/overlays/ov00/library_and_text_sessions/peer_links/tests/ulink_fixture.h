@@ -121,6 +121,7 @@ protected:
         EXPECT_NE(link, 0u);
         Plant32(link + kDocLinkAddress, address);
         Put16(link + kDocLinkPort, port);
+        Put16(link + kDocLinkPort + 2, 0x5A5A); // the padding after the port: a word read of it shows
         return link;
     }
     std::vector<u32> Links() {

@@ -150,6 +150,7 @@ protected:
         EXPECT_NE(link, 0u);
         Wr(link + kDocLinkAddress, address);
         nds->ARM9Write16(link + kDocLinkPort, static_cast<u16>(port));
+        nds->ARM9Write16(link + kDocLinkPort + 2, 0x5A5A); // the padding after the port: a word read of it shows
         return link;
     }
     // The message a link's bytes make: header with the n-th sequence number

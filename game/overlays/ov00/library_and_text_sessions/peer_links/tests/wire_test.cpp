@@ -91,6 +91,8 @@ TEST_F(DocLinkWireTest, CompactDropsTheConsumedFront) {
         {"part consumed", "header\nbody", 7, "body"},
         {"one consumed", "abc", 1, "bc"},
         {"all consumed", "abc", 3, ""},
+        {"64 KiB consumed: the count and length are whole words", std::string(0x10000, 'q') + "tail", 0x10000,
+         "tail"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

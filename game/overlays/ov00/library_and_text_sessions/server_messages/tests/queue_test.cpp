@@ -60,8 +60,8 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
         Fill(kSession, 1600, 0);
         Plant32(kSession + kDocSessionHash, kTable);
         Plant32(kSession + kDocSessionSlots, c.callback);
-        Plant32(kSession + kDocSessionSlots + 4, 0xDA7A);
-        Plant32(kSession + kDocSessionErrorCode, 0x1234);
+        Plant32(kSession + kDocSessionSlots + 4, 0x0001DA7A);
+        Plant32(kSession + kDocSessionErrorCode, 0x00051234); // an error word past a halfword
         allocations = 0, failAt = c.failAt, queueResult = c.queueFails;
         const u32 before = next;
         fentest::callLog.calls.clear();
@@ -78,7 +78,7 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
         if (c.callback != 0 && c.payload) {
             rows.push_back(fentest::At32(report + kDocResultValue, 3));
             rows.push_back(fentest::At32(report + kDocResultCode, c.code));
-            rows.push_back(fentest::At32(report + kDocResultError, 0x1234));
+            rows.push_back(fentest::At32(report + kDocResultError, 0x00051234));
             rows.push_back(fentest::At32(report + kDocResultSession, kSession));
         }
         std::vector<std::pair<u32, u32>> ranges = {{kSession, kSession + 1600}};
@@ -87,7 +87,7 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
                                                                       kSession + kDocSessionQueueTail + 4}}));
         if (c.callback != 0) {
             ExpectCallsTo(DocQueueCall_routine,
-                          {{kHandle, kCallbackA, 0xDA7A, c.payload ? report : 0, 0, kDocPayloadResult}});
+                          {{kHandle, kCallbackA, 0x0001DA7A, c.payload ? report : 0, 0, kDocPayloadResult}});
         } else {
             ExpectCallList({});
         }
@@ -99,7 +99,7 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
         if (!c.queued) continue;
         const u32 node = q[0], result = Peek32(node + kDocCallPayload);
         EXPECT_EQ(Peek32(node + kDocCallCallback), kCallbackA);
-        EXPECT_EQ(Peek32(node + kDocCallData), 0xDA7Au);
+        EXPECT_EQ(Peek32(node + kDocCallData), 0x0001DA7Au);
         EXPECT_EQ(Peek32(node + kDocCallKind), kDocPayloadResult);
         EXPECT_EQ(Peek32(node + kDocCallKey), 0u);
         if (!c.payload) {
@@ -108,7 +108,7 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
         }
         EXPECT_EQ(Size(result), kDocResultBytes);
         EXPECT_EQ(Peek32(result + kDocResultValue), 3u);
-        EXPECT_EQ(Peek32(result + kDocResultError), 0x1234u);
+        EXPECT_EQ(Peek32(result + kDocResultError), 0x00051234u);
         EXPECT_EQ(Peek32(result + kDocResultSession), kSession);
         EXPECT_EQ(Peek32(result + kDocResultCode), c.code);
     }
@@ -261,19 +261,21 @@ TEST_F(DocQueueTest, RunByKeyRunsItsCallsAndResultsAndPutsTheRestBack) {
         ran.push_back(r[2]);
         if (r[2] == 1) Append(kCallbackA, 100, 0, 0, 5); // queued meanwhile
     });
-    // data = position; keys 5 and 7; the third is a result report of key 0.
-    // Without a payload the calls are of the plain kind 0 (kind 2 frees a block inside its payload).
-    Append(kCallbackA, 1, 0, 5, 0);
-    Append(kCallbackA, 2, 0, 7, 0);
+    // data = position; key K past a halfword and 5, its low halfword, the
+    // other; the third is a result report of key 0. Without a payload the
+    // calls are of the plain kind 0 (kind 2 frees a block inside its payload).
+    constexpr u32 kKey = 0x00010005;
+    Append(kCallbackA, 1, 0, kKey, 0);
+    Append(kCallbackA, 2, 0, 5, 0);
     Append(kCallbackA, 3, 0, 0, kDocPayloadResult);
-    Append(kCallbackA, 4, 0, 5, 0);
-    Append(kCallbackA, 5, 0, 7, 0);
-    Append(kCallbackA, 6, 0, 5, 0);
+    Append(kCallbackA, 4, 0, kKey, 0);
+    Append(kCallbackA, 5, 0, 5, 0);
+    Append(kCallbackA, 6, 0, kKey, 0);
     const std::vector<u32> n = Queue();
     const u32 meanwhile = next; // the node the first callback queues
     {
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 5}).r0, 0u);
+        EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, kKey}).r0, 0u);
         // The kept chain (2, 5) goes behind the node queued meanwhile; each run
         // node's payload word is cleared (it held none).
         std::vector<fentest::ChangedBytes> rows = {fentest::At32(kSession + kDocSessionQueueHead, meanwhile),

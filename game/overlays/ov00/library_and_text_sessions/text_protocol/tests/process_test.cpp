@@ -450,6 +450,24 @@ TEST_F(DocSendTest, SendsWhatTheSocketTakesAndConsumesOrAdvances) {
     EXPECT_EQ(Send(1), 0u);
     EXPECT_EQ(received, "qqqqq");
     EXPECT_EQ(Peek32(kBuf + kDtbLength), 0x10001u - 5);
+    // A kept one whose sent offset is past 64 KiB as well: the rest after it
+    // goes, the offset moves on as a whole word.
+    live.clear();
+    script = {{100}}, step = 0, received.clear();
+    PlantBuffer(std::string(0x10000, 'q') + "tail!", 0x10000);
+    fentest::callLog.calls.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Send(0), 0u);
+        watch.ExpectChanges({fentest::At32(kClosed, 0), fentest::At32(kBuf + kDtbSentOffset, 0x10005)});
+    }
+    EXPECT_EQ(received, "tail!");
+    // The send from the offset, the rest's length; its two out words are the routine's locals.
+    const auto sends = CallsTo(DocSendRaw_routine.address);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{sends[0].r0, sends[0].r1, sends[0].r2, sends[0].r3, sends[0].stack[2]}),
+              (std::vector<u32>{kHandle, kSocket, Peek32(kBuf + kDtbData) + 0x10000, 5, kContext}));
+    EXPECT_EQ(sends[0].stack[1], sends[0].stack[0] + 4);
 }
 
 TEST_F(DocSendTest, FailureAndNothingToSendLeaveTheBufferAlone) {

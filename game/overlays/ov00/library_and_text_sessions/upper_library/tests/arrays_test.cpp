@@ -382,6 +382,45 @@ TEST_F(ULibArrayTest, HeaderWordsPastAHalfword) {
     EXPECT_EQ(Peek32(a + kUlaData), data);
 }
 
+// A count past a halfword (elements far up the block planted by hand): the
+// walks, the search, the insertion and the removal take it whole.
+TEST_F(ULibArrayTest, CountsPastAHalfword) {
+    constexpr u32 kCount = 0x0001FFFF; // one more crosses into the next halfword
+    const u32 a = Create(8, 2);
+    const u32 data = Peek32(a + kUlaData);
+    const auto slot = [&](u32 i) { return data + 8 * i; };
+    const auto plant = [&] {
+        Plant32(a + kUlaCount, kCount);
+        Plant32(a + kUlaCapacity, 0x00020000);
+        Plant32(slot(kCount - 2), 0x71), Plant32(slot(kCount - 2) + 4, 0xA1);
+        Plant32(slot(kCount - 1), 0x72), Plant32(slot(kCount - 1) + 4, 0xA2);
+    };
+    plant();
+    // The walk starts at the last element.
+    Fake(kVisit, [](u32*) { return 0u; });
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ULibArrayWalkBackUntil_routine, {a, kVisit, 0x55}, {}), slot(kCount - 1));
+    ExpectCallsTo(kVisit, {{slot(kCount - 1), 0x55}});
+    // A linear find from element count - 2 meets the key in the last one.
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Find(a, 0x72, kCount - 2, 0), kCount - 1);
+    ExpectCallsTo(kCompare, {{Rec(9, 0x72), slot(kCount - 2)}, {Rec(9, 0x72), slot(kCount - 1)}});
+    // Appended after the last without growing: the count one up, the slot filled.
+    const u32 record = Rec(0, 0x73, 0xA3);
+    fentest::callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibArrayInsert_routine, {a, record, kCount}).r0, slot(kCount));
+        watch.ExpectChanges(
+            {At32(a + kUlaCount, kCount + 1), At32(slot(kCount), 0x73), At32(slot(kCount) + 4, 0xA3)});
+        EXPECT_TRUE(CallsTo(kReallocHook).empty()) << "room left";
+    }
+    // The last element removed: nothing moves, the count one down.
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(ULibArrayRemoveAt_routine, {a, kCount}).r0, kCount);
+    watch.ExpectChanges({At32(a + kUlaCount, kCount)});
+}
+
 TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {
     failAt = 1;
     EXPECT_EQ(Create(8, 4), 0u);

@@ -175,6 +175,14 @@ TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {
     EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 1u);
     EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 1u);
     failed.ExpectUnchanged();
+
+    // An error word set in its upper half only is an error all the same: handed back, nothing taken.
+    Fresh();
+    Plant32(kCtx + kUshError, 0x00010000);
+    MemoryWatch wide = WatchMemory();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 0x00010000u);
+    EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 0x00010000u);
+    wide.ExpectUnchanged();
 }
 
 } // namespace

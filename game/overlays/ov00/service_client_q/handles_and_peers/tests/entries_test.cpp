@@ -329,11 +329,15 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
     for (u32 rate : {64u, 128u}) {
         Plant32(0x022EC8EC, rate);
         const u32 scale = rate / 64;
-        for (std::uint64_t high : {0ull, 1ull << 32}) {
+        // The last: a tick's high word past a halfword over stamps whose high
+        // word is 1 (the difference in bit 48 and up leaves the compared low
+        // word of the quotient as it is); a check stamps the whole high word.
+        for (std::uint64_t high : {0ull, 1ull << 32, 0x00010001ull << 32}) {
             SCOPED_TRACE(testing::Message() << "rate " << rate << ", high word " << (high >> 32));
+            const u32 stampHigh = high == 0x00010001ull << 32 ? 1 : static_cast<u32>(high >> 32);
             for (u32 bit : {4u, 6u}) {
                 Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleLo, 0);
-                Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleHi, static_cast<u32>(high >> 32));
+                Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleHi, stampHigh);
             }
             for (const Step& s : steps) {
                 fentest::callLog.calls.clear();

@@ -134,7 +134,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
 }
 
 TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnless1536) {
-    for (u32 word : {0u, 1536u}) {
+    for (u32 word : {0u, 1536u, 0x00010600u}) { // the last 1536 in its low halfword only
         SCOPED_TRACE(word);
         output.clear();
         Handles({{1, 5}});
@@ -203,6 +203,10 @@ TEST_F(SvcqHandleEventsTest, ListAnswerSetsFlagAByMembershipAndCompletesTheJob) 
         {0, {11, 12}, 3, 3 | kFlagA, 3 | kFlagMark | kFlagA | kFlagB, 1},
         {0, {}, 3, 3, 3 | kFlagMark, 1},
         {3, {11, 12}, 3 | kFlagA, 3, 3 | kFlagMark, 0},
+        // An item id past a halfword is not handle 1's 11, its low halfword.
+        {0, {0x0001000B, 12}, 3, 3, 3 | kFlagMark | kFlagA | kFlagB, 1},
+        // A status set only in its high half is a failure.
+        {0x00010000, {11, 12}, 3 | kFlagA, 3, 3 | kFlagMark, 0},
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
@@ -308,6 +312,23 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     ExpectCallsTo(kEntryRoutine, {{0, 0}});
     for (const fentest::Call& c : CallsTo(kEntryRoutine))
         EXPECT_EQ(c.r3, 0x8E0100EEu) << "the entry routine's argument";
+    // An id past a halfword: only the handle of the whole id is bound, to it
+    // whole; the one whose value is its low halfword is left.
+    Handles({{3, 7}, {3, 0x00020007}});
+    Put8(kSet + kSvcqHandleSetChanged, 0);
+    fentest::callLog.calls.clear();
+    Event(0, 0x00020007, "zzz", "");
+    {
+        MemoryWatch wide = WatchMemory();
+        Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+        wide.ExpectChanges({FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, 0x00020007), Changed()});
+        // (index, status, text buffer on the stack, the entry argument)
+        const auto entries = CallsTo(kEntryRoutine);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{entries[0].r0, entries[0].r1, entries[0].r3}),
+                  (std::vector<u32>{1, 0, 0x8E0100EE}));
+        EXPECT_TRUE(CallsTo(kDropRoutine).empty());
+    }
     // An announcement with a non-zero status binds nothing, not even a handle of its key.
     Handles({{1, 5}, {3, 7}});
     Put8(kSet + kSvcqHandleSetChanged, 0);

@@ -132,9 +132,11 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
         u32 now, high;
         bool cycle;
     } cases[] = {
-        {5000, 0, true},         {5299, 0, false}, {5300, 0, true}, {5300, 0, false},
-        {9000, 0, true},         {9100, 1, true}, // 2^32 + 100 ticks later: the high word of the milliseconds counts
-        {9200, 0x00010001, true}};                // a tick's high word past a halfword is stamped whole
+        {5000, 0, true},           {5299, 0, false}, {5300, 0, true}, {5300, 0, false},
+        {9000, 0, true},           {9100, 1, true}, // 2^32 + 100 ticks later: the milliseconds' high word counts
+        {9200, 0x00010001, true},                   // a tick's high word past a halfword is stamped whole
+        {9499, 0x00010001, false},                  // and read back whole
+        {9500, 0x00010001, true}};
     // the last pass at 0; the tick's low word and the cycle count past a halfword, the count
     // carrying into its upper half at the first cycle
     constexpr u32 kBase = 0x00120000;

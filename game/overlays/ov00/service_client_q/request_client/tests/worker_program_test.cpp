@@ -110,6 +110,7 @@ protected:
         W32(0x022DF638, kInfo);
         PoolText(0x022DF63C, "_status");
         W32(0x022DF640, kErrorWord);
+        W32(kErrorWord, 0x00010022); // a stale error the conversions clear whole (its low half the range error's)
         W32(0x022DF644, kAlt);
         W32(0x022DF648, kUrlBWord);
         W32(kUrlBWord, Rom("http://b.example/second"));
@@ -184,6 +185,7 @@ TEST_F(SvcqWorkerProgramTest, AFirstReplyOf200WithAStoredIdentityIsSuccess) {
     EXPECT_EQ(seen[0].idle, 1000u) << "T halved";
     EXPECT_EQ(R32(kGlobals + kSqgTaken), kServerAddr);
     EXPECT_EQ(R32(kIdGlobals + kSigRecord), 0u) << "no identity request";
+    EXPECT_EQ(R32(kErrorWord), 0u) << "the stale error cleared as a whole word before the code's conversion";
 }
 
 TEST_F(SvcqWorkerProgramTest, TheFourExchangesAndTheSleepBetween) {

@@ -388,12 +388,16 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
         u32 first, second;
         u64 ticks;
         bool resubmit, fail;
+        u64 stamp = 0; // the first submission's tick
     } cases[] = {
         {0, 0, 0, false, false},               // still working
         {22, 22, kTimeLimit, true, false},     // no worker, within the limit
         {5, 5, kTimeLimit, true, false},       // another status
         {22, 22, kTimeLimit + 1, false, true}, // past the limit
         {22, 22, 0x100000000ull, false, true}, // far past it
+        // A first submission whose words are both past a halfword: read whole, the limit exactly.
+        {22, 22, 0x100000001ull + kTimeLimit, true, false, 0x0001000000010000ull},
+        {22, 22, 0x100000002ull + kTimeLimit, false, true, 0x0001000000010000ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.ticks);
@@ -405,6 +409,8 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
         PlantIdentityRecord(kWorkerBlock + 32, kStartA, kStartB);
         Outcome(c.first, 0xFFFFFF9C, "alpha", "beta");
         SetTicks(c.ticks);
+        Plant32(kRequest + kSvcqRequestFirstSubmit, static_cast<u32>(c.stamp));
+        Plant32(kRequest + kSvcqRequestFirstSubmit + 4, static_cast<u32>(c.stamp >> 32));
         Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         Poll();

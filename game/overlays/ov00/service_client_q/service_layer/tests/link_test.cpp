@@ -195,6 +195,7 @@ TEST_F(SvcqLinkTest, RecordInitTakesAFreeSlotOnly) {
 TEST_F(SvcqLinkTest, StartBuildsTheConfigurationFromTheIdlePhase) {
     Init(0x0305);
     Put16(kLink + kSvcqLinkRecordParamB, 0x0207);
+    Put16(kLink + kSvcqLinkRecordLossWatch, 1); // the idle phase is its halfword alone
     CallChanging(SvcqLinkStart_routine, {}, {At16(kLink + kSvcqLinkRecordPhase, 2)});
     EXPECT_EQ(config_, (std::vector<u8>{0x00, 0x6A, 0xF1, 0xC0, 0x00, 0x6B, 0xF1, 0xC0, 0x05, 0x07, 0, 0}));
     CallChanging(SvcqLinkStart_routine, {}, {});
@@ -254,12 +255,13 @@ TEST_F(SvcqLinkTest, StepFollowsTheManagersProgress) {
 TEST_F(SvcqLinkTest, StepByLinkStateAndThePhaseOne) {
     struct Case {
         u32 state, phase, status;
-    } cases[] = {{1, 2, 2}, {2, 2, 2}, {4, 2, 7}, {5, 2, 5}, {0, 1, 1}, {6, 1, 1}};
+    } cases[] = {{1, 2, 2}, {2, 2, 2}, {4, 2, 7}, {5, 2, 5}, {0, 1, 1}, {6, 1, 1}, {0x00010002, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Init();
         Plant32(kLink + kSvcqLinkRecordState, c.state);
         Put16(kLink + kSvcqLinkRecordPhase, c.phase);
+        Put16(kLink + kSvcqLinkRecordLossWatch, 1); // phase 1 read as its halfword alone
         SetStage(16);
         EXPECT_EQ(CallChanging(SvcqLinkStep_routine, {}, {}), c.status);
         EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing is called";
@@ -337,11 +339,20 @@ TEST_F(SvcqLinkTest, FinalFailureReportsTheSmallerResult) {
 }
 
 TEST_F(SvcqLinkTest, EventStepByState) {
-    // Phase 2: the manager's termination result is kept.
-    Init();
-    Put16(kLink + kSvcqLinkRecordPhase, 2);
-    Call(SvcqLinkEventStep_routine, {});
-    EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0xFFFFFFF3u);
+    // Phase 2: the manager's termination result is kept, in state 0 and in any
+    // state above 5 (one whose low halfword reads as the exchange's too); the
+    // loss watch beside the phase does not make it another phase.
+    for (u32 state : {kSvcqLinkStateConnect, 6u, 0x00010001u}) {
+        SCOPED_TRACE(state);
+        Init();
+        Plant32(kLink + kSvcqLinkRecordState, state);
+        Put16(kLink + kSvcqLinkRecordPhase, 2);
+        Put16(kLink + kSvcqLinkRecordLossWatch, 1);
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqLinkEventStep_routine, {});
+        watch.ExpectChanges({At32(kLink + kSvcqLinkRecordResult, 0xFFFFFFF3)});
+        ExpectCallList({{ConnMgrStep_routine.address, {}}});
+    }
     // A failed link (4) or one being released (5) is left alone whatever its phase.
     for (u32 state : {kSvcqLinkStateFailed, kSvcqLinkStateRelease}) {
         Init();
@@ -350,6 +361,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
         MemoryWatch watch = WatchMemory();
         Call(SvcqLinkEventStep_routine, {});
         watch.ExpectUnchanged();
+        ExpectCallList({});
     }
 
     // Phase 4 with the watch on: the manager's state decides.
@@ -515,10 +527,18 @@ TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {
                     {SysThreadSleep_routine.address, {10}},
                     {ConnMgrRequestStop_routine.address, {}}});
 
-    Init();
-    Plant32(kLink + kSvcqLinkRecordState, 2);
-    CallChanging(SvcqLinkShutdown_routine, {}, {At32(kLinkGlobals + 4, 0)});
-    EXPECT_TRUE(fentest::callLog.calls.empty()) << "phase 1 in another state: nothing to wait for";
+    // Phase 1 in another state (one whose low halfword reads as the exchange's
+    // too): nothing to wait for.
+    for (u32 state : {2u, 0x00010001u}) {
+        SCOPED_TRACE(state);
+        Init();
+        // A failed exchange behind it, which an end of the exchange would release.
+        PlantExchange(kSesFailed);
+        Plant32(kLink + kSvcqLinkRecordState, state);
+        Put16(kLink + kSvcqLinkRecordLossWatch, 1);
+        CallChanging(SvcqLinkShutdown_routine, {}, {At32(kLinkGlobals + 4, 0)});
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
     CallChanging(SvcqLinkShutdown_routine, {}, {});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no record";
 }
@@ -572,9 +592,22 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
     EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {}), 1u) << "no record";
     ExpectCallsTo(ConnMgrRequestStop_routine, {{}, {}});
 
+    // Phase 1 in a state above 5 (its low halfword the exchange's, then the
+    // release's): let go at once, nothing called.
+    for (u32 state : {0x00010001u, 0x00010005u}) {
+        SCOPED_TRACE(state);
+        Init();
+        PlantExchange(kSesFailed);
+        Plant32(kLink + kSvcqLinkRecordState, state);
+        Put16(kLink + kSvcqLinkRecordLossWatch, 1);
+        EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {At32(kLinkGlobals + 4, 0)}), 1u);
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+
     // A phase-8 record stays.
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 8);
+    Put16(kLink + kSvcqLinkRecordLossWatch, 1); // lost after it was established
     EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {}), 0u);
     for (int i = 0; i < 2; i++) EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kLinkGlobals + 4), kLink);

@@ -458,19 +458,20 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     Plant32(kHolder, 0);
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
-    const u64 stamp = u64{0x1234} << 16;
+    // The stamp's high word past a halfword: both words are read whole.
+    constexpr u64 kStampOverflows = 0x000100001234ull;
+    const u64 stamp = kStampOverflows << 16;
     Plant32(kRequest + kSvcqRequestTimeoutTick, static_cast<u32>(stamp));
     Plant32(kRequest + kSvcqRequestTimeoutTick + 4, static_cast<u32>(stamp >> 32));
-    SetTicks(0x1234 + kTimeLimit);
+    SetTicks(kStampOverflows + kTimeLimit);
     Step();
     EXPECT_EQ(Peek32(kErrorRecord), 0u) << "exactly the limit does not fire";
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 1u);
-    auto divisions = CallsTo(HookDivU64_routine.address);
-    ASSERT_EQ(divisions.size(), 1u);
-    EXPECT_EQ(divisions[0].r2, kTickRate);
-    EXPECT_EQ(divisions[0].r3, 0u);
+    // ((now - stamp) << 6) over the tick rate, in 64 bits.
+    const u64 scaled = (u64{kTimeLimit} << 16) << 6;
+    ExpectCallsTo(HookDivU64_routine, {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), kTickRate, 0}});
 
-    SetTicks(0x1234 + kTimeLimit + 1);
+    SetTicks(kStampOverflows + kTimeLimit + 1);
     Plant32(kRequest + kSvcqRequestStatusArg, 0x6B01006B);
     Step();
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
@@ -483,7 +484,7 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     SetError(0, 0);
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
-    SetTicks(0x1234 + 0x100000000ull);
+    SetTicks(kStampOverflows + 0x100000000ull);
     Step();
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
 }

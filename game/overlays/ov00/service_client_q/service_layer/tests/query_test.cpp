@@ -197,7 +197,7 @@ protected:
     }
     // A finished query thread with the given state word.
     void Finished(u32 word) {
-        Plant32(kState + kSvcqQueryStateThreadId, 7);
+        Plant32(kState + kSvcqQueryStateThreadId, 0x00070000); // an id past a halfword, its low half 0
         Plant32(kState + kSvcqQueryStateThread + 100, 2);
         Plant32(kState + kSvcqQueryStateWord, word);
         Plant32(kState + kSvcqQueryStateOutput, kOutput);
@@ -328,7 +328,8 @@ TEST_F(SvcqQueryTest, StartFailuresRecordErrorNine) {
         createsThread_ = c.createsThread;
         onFill_ = c.tight ? tight : nullptr;
         if (c.running) {
-            Plant32(kState + kSvcqQueryStateThreadId, 3); // a thread that has not ended
+            Plant32(kState + kSvcqQueryStateThreadId,
+                    0x00030000); // a thread that has not ended, its id past a halfword
             Plant32(kState + kSvcqQueryStateThread + 100, 1);
         }
         EXPECT_EQ(Call(SvcqQueryStart_routine, {kText, kOutput}).r0, 0u);

@@ -273,14 +273,19 @@ TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
         watch.ExpectChanges({At32(kErrorRecord, 6), At32(kErrorRecord + 4, kBase - 10),
                              At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
     }
-    // The request event leaves a failed result to the time-out.
-    Plant32(kRequest + kSvcqRequestState, 3);
-    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
-    fentest::callLog.calls.clear();
-    MemoryWatch watch = WatchMemory();
-    Call(SvcqRequestEvent_routine, {kHolder, kResult});
-    watch.ExpectUnchanged();
-    EXPECT_TRUE(fentest::callLog.calls.empty());
+    // The request event leaves a failed result to the time-out, a code set
+    // in its high half only as well.
+    for (u32 code : {3u, 0x00010000u}) {
+        SCOPED_TRACE(code);
+        PlantResult(code, kIdentifier, "x");
+        Plant32(kRequest + kSvcqRequestState, 3);
+        Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqRequestEvent_routine, {kHolder, kResult});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
 }
 
 TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {

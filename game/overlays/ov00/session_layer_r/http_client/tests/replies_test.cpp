@@ -58,6 +58,13 @@ TEST_F(HttpRepliesTest, BodyOnlyOfACompletedResponseWithBytes) {
         watch.ExpectChanges(c.result >= 0 ? std::vector<ChangedBytes>{At32(kWord, kBody)}
                                           : std::vector<ChangedBytes>{});
     }
+    // A length past a halfword (its low half 0) is a body, handed back whole.
+    Reply(1, "hello");
+    Plant32(kBlock + kHrespBodyLength, 0x00010000);
+    Plant32(kWord, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(HttpResponseBody_routine, {kBlock, kWord}).r0, 0x00010000u);
+    watch.ExpectChanges({At32(kWord, kBody)});
 }
 
 TEST_F(HttpRepliesTest, NumberAndContentReplies) {
@@ -83,6 +90,12 @@ TEST_F(HttpRepliesTest, NumberAndContentReplies) {
         EXPECT_EQ(Call(HttpReplyContent_routine, {kBlock, kHandle}).r0, c.content);
         content.ExpectUnchanged();
     }
+    // An expected length past a halfword whose low half is the body's is another length.
+    Plant32(kHandle + 20, 0x00010008);
+    Reply(1, "abcdefgh");
+    MemoryWatch content = WatchMemory();
+    EXPECT_EQ(Call(HttpReplyContent_routine, {kBlock, kHandle}).r0, 0u);
+    content.ExpectUnchanged();
 }
 
 } // namespace

@@ -22,7 +22,7 @@ constexpr u32 kListHead = 0x02110000, kHookRecord = 0x02110010, kGlueHeap = 0x02
               kHeaderWord = 0x02118100, kClientTexts = 0x02118200;
 constexpr u32 kReleaseHook = 0x02300000, kDone = 0x02300100, kProgress = 0x02300200, kAllocateHook = 0x02300300;
 constexpr u32 kErrorRecord = 0x02110020, kBlockTag = 0x5359;
-constexpr u32 kUser = 0x05E5, kHandle = 17;
+constexpr u32 kUser = 0x00A105E5, kHandle = 17; // the caller's word past a halfword
 
 class SvcAuxTest : public upclient_test::UpClientTest {
 protected:
@@ -213,6 +213,7 @@ TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
         {"success, flag 0: the caller keeps the buffer", 0, 64, 0, 0, false},
         {"success, flag 0, no own buffer", 0, 0, 0, 0, false},
         {"success, flag 2: kept, but the client's buffer is not", 2, 64, 0, 1, false},
+        {"success, a flag of 1 in its low halfword only is another flag", 0x00010001, 64, 0, 1, false},
         {"failure, flag 0: released here, so nothing is left to the client", 0, 64, 11, 0, true},
         {"failure without an own buffer", 0, 0, 11, 1, false},
     };

@@ -31,7 +31,7 @@ protected:
     static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
                          kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
                          kStatusText = 0x0216C300, kCompletionArg = 0x00A21128, kBitDetail = 0xD21, kBase = 20000,
-                         kWait = 1234, kDrop = 0x10A50524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
+                         kWait = 1234, kDrop = 0x5A5A0524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
                          kMsgArrayData = 0x02185740, kFailText = 0x02185800;
     std::vector<std::string> log_;
     u32 peerReport_ = 0;

@@ -78,6 +78,8 @@ TEST_F(SvcrControlTest, SlotAssignmentTakesTheSlotOnceAndAlwaysAnswers) {
         if (row.limit != 7) changes.push_back(At8(kCtx + kSvcContextMemberLimit, row.limit));
         if (row.retries != 3) changes.push_back(At8(kCtx + kSvcContextRetries1, row.retries));
         if (row.slot < 3) {
+            // The slot held an id with another high halfword than the own one.
+            Plant32(kCtx + kSvcContextPeerId + 4 * row.slot, 0x5A5A0000 | row.slot);
             changes.push_back(At8(kCtx + kSvcContextPeerBit + row.slot, row.payload[2]));
             changes.push_back(At32(kCtx + kSvcContextPeerId + 4 * row.slot, kOwn));
         }
@@ -115,6 +117,8 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
         Calls calls;
         bool marksAgain = false; // the member's bit stored over itself
         u32 waitBefore = 256;
+        u32 bit1 = 11, bit2 = 12; // the members' bit numbers
+        bool stamped = false;     // the start sent to members without a connection of the link's table
     };
     const Calls start = {Control(4, 11, " 0 0 0 0"), Control(4, 12, " 0 0 0 0")};
     const Row rows[] = {
@@ -146,6 +150,23 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
          256,
          17,
          {Control(4, 12, " 0 0 0 0")}},
+        // Bit numbers past a halfword: the mask is kept and compared whole.
+        {"first of two, bits past a halfword", 16, 2, 20, 0, {0x00, 0x01}, 1u << 20, 256, 16, {}, false, 256, 20, 27},
+        {"last missing member, bits past a halfword",
+         16,
+         2,
+         27,
+         1u << 20,
+         {0xFF, 0x00},
+         1u << 20 | 1u << 27,
+         256,
+         17,
+         {},
+         false,
+         256,
+         20,
+         27,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -153,12 +174,13 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
         SetUp();
         Set(row.state, 2);
         Put8(kCtx + kSvcContextLastPeer, row.n);
+        Put8(kCtx + kSvcContextPeerBit + 1, row.bit1), Put8(kCtx + kSvcContextPeerBit + 2, row.bit2);
         Plant32(kCtx + kSvcContextAnswered16, row.answered);
         Put16(kCtx + kSvcContextTimeout17, row.waitBefore);
         Put16(kCtx + kSvcContextTimeout15, 0x5A5A); // the wait's neighbour, kept
         PlantOldStamp();
         std::vector<ChangedBytes> changes;
-        if (!row.calls.empty()) changes = Stamped();
+        if (!row.calls.empty() || row.stamped) changes = Stamped();
         if (row.answeredAfter != row.answered || row.marksAgain)
             changes.push_back(At32(kCtx + kSvcContextAnswered16, row.answeredAfter));
         if (row.wait != row.waitBefore) changes.push_back(At16(kCtx + kSvcContextTimeout17, row.wait));

@@ -270,8 +270,8 @@ TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
     SetState(kSvcSessionState4);
     Step(0);
     EXPECT_EQ(Order(), Then({SvcrMsgRequestStep_routine.address, SvcUpperHandlerStep_routine.address}, false));
-    EXPECT_EQ(CallsTo(SvcrMsgRequestStep_routine.address)[0].r0, kChannel);
-    EXPECT_EQ(CallsTo(SvcUpperHandlerStep_routine.address)[0].r0, kPeerManager);
+    ExpectCallsTo(SvcrMsgRequestStep_routine, {{kChannel}});
+    ExpectCallsTo(SvcUpperHandlerStep_routine, {{kPeerManager}});
     fentest::callLog.calls.clear();
     Plant32(kCtx + kSvcContextMsgChannel, 0);
     Plant32(kCtx + kSvcContextWorkArea, 0);
@@ -587,7 +587,7 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
         Step();
         ExpectDriverFields(watch, {fentest::At32(kCtx + kSvcContextReportTimeout, 0)}, true); // cleared once reported
     }
-    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0x8BCDABCDu);
+    ExpectCallsTo(SvcrPeerReport_routine, {{0x8BCDABCD}});
 
     fentest::callLog.calls.clear();
     SetState(4);
@@ -612,8 +612,7 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Put8(kCtx + kSvcContextHandshakeRetries, 0);
     Plant32(kCtx + kSvcContextTimerALimit, 50);
     Step();
-    auto hs = CallsTo(kHandshake).at(0);
-    EXPECT_EQ((std::pair{hs.r0, hs.r1}), (std::pair{kPeerIds, 0u}));
+    ExpectCallsTo(SvcrHandshakeStart_routine, {{kPeerIds, 0}});
 
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextRole, 1);
@@ -659,7 +658,7 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
         Put8(kCtx + kSvcrLastSentResends, 0);
         Stamp(kSvcrLastSentTick, 1000);
         Step();
-        EXPECT_EQ(CallsTo(kJoinEnd).at(0).r0, peer) << state;
+        ExpectCallsTo(SvcrJoinEnd_routine, {{peer}});
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << "forgotten";
     }
 }
@@ -680,6 +679,46 @@ TEST_F(SvcrDriverTest, StampsWhoseElapsedTimeOverflowsAlwaysFire) {
     Put8(kCtx + kSvcrLastSentResends, 0);
     Step();
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
+}
+
+// Now's high word past a halfword: the stamps' words are read whole, a
+// stamp just inside its limit does not fire, one whose low word has a zero
+// low halfword is still armed.
+TEST_F(SvcrDriverTest, StampsAreReadAsWholeWords) {
+    constexpr u32 kNowHi = 0x00010000;
+    struct Case {
+        const char* name;
+        u32 state, stamp, ms;
+        std::vector<u32> calls;
+        std::vector<fentest::ChangedBytes> own;
+    } cases[] = {
+        {"1: not yet", 1, kSvcContextState1Tick, kState1Limit, {}, {}},
+        {"13: re-send not yet", 13, kSvcrLastSentTick, kState1Limit, {}, {}},
+        {"7: armed by its low word's high half",
+         7,
+         kSvcContextState7Tick,
+         0x10000,
+         {kTimeout},
+         {At32(kCtx + kSvcContextState7Tick, 0), At32(kCtx + kSvcContextState7Tick + 4, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig();
+        Plant32(kTickState + 8, kNow >> 16), Plant32(kTickState + 12, kNowHi >> 16);
+        SetState(c.state);
+        if (c.state == 13) Put8(kCtx + kSvcrLastSentKind, 8);
+        Plant32(kCtx + c.stamp, kNow - c.ms);
+        Plant32(kCtx + c.stamp + 4, kNowHi);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 0x00010001);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred16, 0x00020000);
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        EXPECT_EQ(Order(), Then(c.calls));
+        ExpectDriverFields(watch, c.own, true);
+        // The elapsed ticks times 64 over the tick divisor, as a 64-bit division.
+        const u64 scaled = u64{c.ms} << 6;
+        ExpectCallsTo(HookDivU64_routine, {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), 64, 0}});
+    }
 }
 
 // The join time-out: the join record's time-out step (a joining station here:
@@ -744,8 +783,11 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
     struct Case {
         u32 status, deadlineLo, deadlineHi;
         bool fails;
-    } cases[] = {{1, kNow - 1, 0, true},  {1, kNow, 0, false},       {1, 0, 0, false}, {0, kNow - 1, 0, false},
-                 {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false}, {1, 0, 1, false}};
+    } cases[] = {
+        {1, kNow - 1, 0, true},  {1, kNow, 0, false},
+        {1, 0, 0, false},        {0, kNow - 1, 0, false},
+        {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false},
+        {1, 0, 1, false},        {1, kNow - 1, 0x00010000, false}}; // a high word past a halfword: still ahead
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         SetState(10);
@@ -758,7 +800,7 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         // A stale release request in the high half only: the step clears the whole word first.
         Plant32(kBlock + kSvcBlockGlobalsDeferred20, 0x00010000);
         Step();
-        EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).at(0).r0, kLink);
+        ExpectCallsTo(SvcrLinkStatus_routine, {{kLink}});
         auto fails = CallsTo(SvcqSetError_routine.address);
         ASSERT_EQ(fails.size(), c.fails ? 1u : 0u) << c.status << " " << c.deadlineLo;
         if (c.fails) {
@@ -800,7 +842,7 @@ TEST_F(SvcrDriverTest, TailReleasesTheMessageArrayOnlyAfterTheWalk) {
     EXPECT_FALSE(releasedDuringWalk);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred12), 0u);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred16), 0u);
-    EXPECT_EQ(CallsTo(SvcrMsgStep_routine.address).at(0).r0, kChannel);
+    ExpectCallsTo(SvcrMsgStep_routine, {{kChannel}});
 
     fentest::callLog.calls.clear();
     Spy(SvcrEntryDispatch_routine.address);

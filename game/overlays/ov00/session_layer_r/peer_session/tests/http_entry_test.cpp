@@ -224,9 +224,8 @@ TEST_F(HttpEntryTest, StartSetsTheClientUpAndEncodesTheTwoTexts) {
     EXPECT_EQ(Peek32(kClient + kHcsAllocHook), kAllocRoutine);
     EXPECT_EQ(Peek32(kClient + kHcsFreeHook), kReleaseRoutine);
     EXPECT_EQ(Peek32(kClient + kHcsState), 1u);
-    const auto worker = CallsTo(HttpWorkerStart_routine.address).at(0);
-    EXPECT_EQ(worker.r0, 10u) << "priority";
-    EXPECT_EQ(worker.r1, Peek32(kClient + kHcsWorkerStack));
+    // (priority, stack base)
+    ExpectCallsTo(HttpWorkerStart_routine, {{10, Peek32(kClient + kHcsWorkerStack)}});
     EXPECT_EQ(aligns_, (std::vector<u32>{4, 4, 8})) << "two text copies, then the stack";
     EXPECT_TRUE(released_.empty());
 }
@@ -360,7 +359,7 @@ TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValueAndQueuesIt) {
               (std::vector<u32>{kTexts, kTexts + 0x100, 128, 0}));
     EXPECT_EQ(Peek32(kRequest + kHrhKind), 1u);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), 0xCAFEu);
-    EXPECT_EQ(CallsTo(HttpQueueAppend_routine.address).at(0).r0, kHeaders);
+    ExpectCallsTo(HttpQueueAppend_routine, {{kHeaders}}); // (request)
     EXPECT_EQ(Peek32(kRequest + kHrhId), 5u) << "the queue's id";
     EXPECT_EQ(Peek32(kGlobals + kHglobCurrentRequest), 5u);
     EXPECT_EQ(Peek32(kHeaders + kHreqSubmitted), 1u);
@@ -618,7 +617,7 @@ TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
         if (running) {
             EXPECT_EQ(Peek32(kRunningRequest + kHreqCancel), 1u);
         } else {
-            EXPECT_EQ(CallsTo(HttpQueueCancelQueued_routine.address).at(0).r0, kId);
+            ExpectCallsTo(HttpQueueCancelQueued_routine, {{kId}}); // (id)
         }
     }
 }

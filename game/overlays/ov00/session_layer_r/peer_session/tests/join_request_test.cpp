@@ -63,8 +63,8 @@ protected:
         Put8(kCtx + kSvcContextJoinGate, 0);
         Plant32(kCtx + kSvcContextPeerFromAddress + 8, kFrom);
         Put16(kCtx + kSvcContextPeerFromPort + 4, kFromPort);
-        Plant32(kCtx + kSvcContextState7Tick, 0x396);
-        Plant32(kCtx + kSvcContextState7Tick + 4, 0x400);
+        Plant32(kCtx + kSvcContextState7Tick, 0x00010396); // both halves of both words: cleared whole
+        Plant32(kCtx + kSvcContextState7Tick + 4, 0x00020400);
         Put16(kCtx + kSvcContextTimeout17, 0x2177);
         Put8(kCtx + kSvcrLastSentKind, 8);
         Put8(kCtx + kSvcrLastSentResends, 3);
@@ -126,16 +126,20 @@ TEST_F(SvcrJoinRequestTest, AdmissionFillsTheTablesAndAnnouncesTheJoin) {
         const char* what;
         u32 address, port;
         std::string text;
+        u32 recordedPort = kFromPort;
     };
     const Row rows[] = {
         {"the recorded address", kFrom, kFromPort, ""},
         {"the recorded address, any text", kFrom, kFromPort, "12"},
-        {"another address naming entry 2's id", kFrom + 5, kFromPort + 1, Id(kM2)},
+        // Each half of the address and each byte of the port differ: both are stored whole.
+        {"another address naming entry 2's id", kFrom + 0x00050005, kFromPort + 0x0101, Id(kM2)},
+        {"the recorded address, its port past the sign bit", kFrom, 0x9333, "", 0x9333},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TearDown();
         SetUp();
+        Put16(kCtx + kSvcContextPeerFromPort + 4, row.recordedPort);
         Join(row.address, row.port, row.text);
         EXPECT_EQ(log_, (std::vector<std::string>{"accept " + Id(kEntry) + "," + Id(kLiterals)}));
         EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 8), row.address);

@@ -48,7 +48,7 @@ protected:
         EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u) << "back to the last member";
         EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
-        EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+        ExpectCallsTo(SvcqSendTimed_routine, {{kChannel}});
     }
 };
 
@@ -164,7 +164,7 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     EXPECT_EQ(CallsTo(SvcrStatusCheck_routine.address).at(0).r0, 1u);
     EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), 0u);
-    EXPECT_EQ(CallsTo(SvcrJoinEnd_routine.address).at(0).r0, 0x3DDu);
+    ExpectCallsTo(SvcrJoinEnd_routine, {{0x3DD}});
     EXPECT_EQ(State(), 14u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), 0x3DDu);

@@ -343,6 +343,14 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
     EXPECT_EQ(Pure(SvcrMemberAdmit_routine, {kRequester, 1, 2}), 0u) << "the same peer again";
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du);
+    // Another peer whose id differs past the low halfword only: a new admission.
+    Plant32(kCtx + kSvcContextAdmitId, kRequester | 0x00010000);
+    EXPECT_EQ(Call(SvcrMemberAdmit_routine, {kRequester, 0x0E0E0E0E, 0x8888}).r0, 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), kRequester);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0E0E0E0Eu);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x8888u);
+    EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 7, {kRequester, 2}), ToSlot(2, 7, {kRequester, 2})}))
+        << "each member told again";
 }
 
 TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
@@ -385,6 +393,10 @@ TEST_F(SvcrMembersTest, CandidateChecks) {
         EXPECT_EQ(Pure(SvcrListAllCandidates_routine, {kWords + (n == 2 ? 4 : 0), n}), result)
             << n << " " << early << " " << state;
     }
+    // A listed id past a halfword whose low half is a candidate's is no candidate.
+    Put8(kCtx + kSvcContextFlag422, 0);
+    Plant32(kWords, 0x00010123);
+    EXPECT_EQ(Pure(SvcrListAllCandidates_routine, {kWords, 1}), 0u);
 }
 
 TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
@@ -447,7 +459,10 @@ TEST_F(SvcrMembersTest, MemberListLongerThanItsRoomIsNotKept) {
     Plant32(kWords, 40);
     for (u32 i = 1; i <= 40; i++) Plant32(kWords + 4 * i, 0x600 + i);
     Plant32(kCtx + kSvcContextMemberListCount, 2), Plant32(kCtx + kSvcContextMemberListHost, 0x808);
-    {
+    // So would a count past a halfword (its low half 2, within the room).
+    for (u32 n : {40u, 0x00010002u}) {
+        SCOPED_TRACE(n);
+        Plant32(kWords, n);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrMemberListStore_routine, {0x909, kWords});
         watch.ExpectUnchanged(); // the list kept before stays

@@ -261,6 +261,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
 TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress) {
     Set(10, 2);
     Plant32(kCtx + kSvcContextAcked, 0x00FF00FF); // bits past 15 too: cleared whole
+    Put8(kCtx + kSvcContextFlag25, 0x5A);         // the halfword before the own port: a word read shows
     EXPECT_EQ(Step(11, kSender, {3, 0x0D0D0D0D, 0x00017777}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kSender) << "admitted into slot +20 + 1";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du) << "role 2: the address from the words";
@@ -434,6 +435,8 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Put8(kCtx + kSvcrLastSentResends, 2);   // beside the kind: a wide store shows
     Put8(kCtx + kSvcContextJoinRetries, 2); // beside the join record
     Plant32(kCtx + kSvcContextState7Tick, 0x00050005), Plant32(kCtx + kSvcContextState7Tick + 4, 0x12345678);
+    // The slot holds another id whose low halfword is the sender's: compared whole, it is replaced.
+    Plant32(kCtx + kSvcContextPeerId + 4 * 3, kSender | 0x00010000);
     resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
@@ -453,22 +456,34 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(hellos_.size(), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick + 4), 0u) << "both words of the stamp";
-    // From a peer other than the one being admitted: nothing.
-    fentest::callLog.calls.clear();
-    EXPECT_EQ(Step(6, kM1, {1, 2}), 1u);
-    EXPECT_TRUE(CallsTo(UpPeerResolveServer_routine.address).empty());
-    EXPECT_EQ(hellos_.size(), 1u);
+    // From a peer other than the one being admitted (in state 11 again, the
+    // admitted id differing from the sender's past its low halfword only): nothing.
+    for (u32 sender : {kM1, kSender}) {
+        SCOPED_TRACE(sender);
+        Set(11, 0);
+        Plant32(kCtx + kSvcContextAdmitId, kSender | 0x00010000);
+        Put8(kCtx + kSvcrLastSentKind, 6);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(6, sender, {0x0B0B0B0B, 0x00013456}), 1u);
+        watch.ExpectChanges({});
+        EXPECT_TRUE(CallsTo(UpPeerResolveServer_routine.address).empty());
+        EXPECT_EQ(hellos_.size(), 1u);
+        EXPECT_EQ(State(), 11u);
+    }
 }
 
 TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
+    // Member ids past a halfword: stored whole.
+    constexpr u32 kMember = 0x00010606, kEntryId = 0x00020505;
     Set(1, 1);
-    Candidates({0x606});
-    EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 1u);
+    Candidates({kMember});
+    EXPECT_EQ(Step(7, kHost, {kMember, 0x115}), 1u);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {1}, kHost, 0}}))
         << "role 1 tells whether it knows the member";
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u) << "slot +20 + 1";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kMember) << "slot +20 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
-    EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+    ExpectCallsTo(SvcqSendTimed_routine, {{kChannel}});
     auto events = CallsTo(kEvent);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0x8E0700E7u}))
@@ -499,16 +514,16 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     sent_.clear();
     Plant32(kCtx + kSvcContextTimerB, 0x9ABCDEF1);
     Plant32(kCtx + kSvcContextTimerALimit, 0x12345678);
-    EXPECT_EQ(Step(8, kHost, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}), 1u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0x505u);
+    EXPECT_EQ(Step(8, kHost, {kEntryId, 3, 13, 0x0C0C0C0C, 0x4444}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kEntryId);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 13u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0C0C0C0Cu);
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x4444u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0C0C0C0Cu);
     EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(0x505)}}))
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(kEntryId)}}))
         << "state 5: the new entry's join text";
-    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), kEntryId);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u);
 
@@ -576,7 +591,7 @@ TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
-    EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+    ExpectCallsTo(SvcqSendTimed_routine, {{kChannel}});
 }
 
 TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
@@ -754,7 +769,7 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
-    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
+    ExpectCallsTo(UpMsgEntryFind_routine, {{kPending}}); // the held peer released
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextFlag422, 1);
@@ -858,7 +873,17 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
 
     // Kind 12 from the host: role 3 drops and closes.
     Set(10, 3);
-    EXPECT_EQ(Step(12, kHost), 1u);
+    Plant32(kCtx + kSvcContextDropId, 0x5A5A0055); // an earlier drop: replaced whole
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(12, kHost), 1u);
+        // The step's own store, a whole word (the drop's own record of the id
+        // would hide a narrow one in memory).
+        std::vector<fentest::BusStore> drops;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kCtx + kSvcContextDropId) drops.push_back(st);
+        EXPECT_EQ(drops, (std::vector<fentest::BusStore>{{kCtx + kSvcContextDropId, 4, kHost}}));
+    }
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kHost);
     EXPECT_EQ(CallsTo(SvcrSessionFinish_routine.address).size(), 1u) << "the session reset closes";
 
@@ -876,7 +901,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), Peek8(kCtx + kSvcContextLastPeer));
     EXPECT_NE(Peek8(kCtx + kSvcContextMemberCount), 0x77u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
-    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
+    ExpectCallsTo(UpMsgEntryFind_routine, {{kPending}}); // the held peer released
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
 }

@@ -419,6 +419,42 @@ TEST_F(SvcrWaitTest, AnsweredBitsPastAHalfwordCount) {
     }
 }
 
+// Now's high word past a halfword: a stamp is read and written as two whole
+// words. Just inside its limit nothing fires; a stamp long past (its high
+// word 0) fires, and the partition that leaves peers restamps both words.
+TEST_F(SvcrWaitTest, StampsAreWholeWords) {
+    constexpr u32 kNowHi = 0x00010000;
+    for (u32 state : {9u, 14u, 16u}) {
+        SCOPED_TRACE(state);
+        TearDown();
+        SetUp();
+        Set(state, 2);
+        Put8(kCtx + kSvcContextLastPeer, 2);
+        Plant32(kTickState + 12, kNowHi >> 16);
+        const u32 stamp = kCtx + (state == 14 ? kSvcContextPhaseBTick : kSvcContextPhaseATick);
+        if (state == 16) {
+            Put8(kCtx + kSvcContextRetries16, 5);
+            Plant32(stamp, kNow), Plant32(stamp + 4, 0);
+        } else {
+            Plant32(stamp, kNow - (state == 9 ? kLimitA : kLimitB)), Plant32(stamp + 4, kNowHi);
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(state == 14 ? SvcrWaitPeersB_routine : SvcrWaitPeersA_routine, {}).r0, 1u);
+        EXPECT_EQ(State(), state);
+        if (state != 16) {
+            EXPECT_TRUE(log_.empty());
+            EXPECT_TRUE(sent_.empty());
+            ExpectContextChanges(watch, {});
+            continue;
+        }
+        // Slot 1 answered and hears of the silent slot 2, whose entry is closed.
+        EXPECT_EQ(log_, (Calls{"entryClose " + Id(Conn(12)) + ",1"}));
+        EXPECT_EQ(sent_, (std::vector<Message>{Message{kSvrMsgPartition, {kM2}, kM1, 0}}));
+        EXPECT_EQ(Peek8(kCtx + kSvcContextRetries16), 0u);
+        EXPECT_EQ((std::vector<u32>{Peek32(stamp), Peek32(stamp + 4)}), (std::vector<u32>{kNow, kNowHi}));
+    }
+}
+
 // Bit numbers of 32 and more (255: no bit) never read as answered.
 TEST_F(SvcrWaitTest, OutOfRangeBitNumbersCountAsSilent) {
     Set(16, 2);
