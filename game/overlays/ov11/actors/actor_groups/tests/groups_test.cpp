@@ -317,7 +317,7 @@ TEST_F(ActorGroupTest, FieldsThatStopUnbindAndReleaseWrite) {
     Ov11Double(ScriptContextHalt_routine.address, fentest::Scripted({0, 1, 0}));
     for (const Kind& k : kKinds) {
         // Unbind by layer drops the layer (kind 1 also its event parameter), keeps the group in the layer.
-        Actor(k, 0, 20, 2, 6, 9);
+        Actor(k, 0, 0x21FF, 2, 6, 9); // a used slot, though its id's low byte is 0xFF
         if (k.layerParam) Put16(Rec(k, 0) + k.layerParam, 0x8144);
         {
             ForgetCalls();
