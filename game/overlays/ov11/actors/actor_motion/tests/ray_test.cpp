@@ -185,9 +185,9 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
                 break;
             case kTarget:
             case kTargetAndKind2:
-                Kind1(6, 13, 0, x0, y0, kCell, kCell); // id 13: a blocker, never a target
-                Kind1(7, 20, 0, x0, y0, kCell, kCell); // no front flag: passed over
-                Kind1(9, 21, kFlagFront, x0, y0, kCell, kCell);
+                Kind1(6, 13, 0, x0, y0, kCell, kCell);              // id 13: a blocker, never a target
+                Kind1(7, 20, 0, x0, y0, kCell, kCell);              // no front flag: passed over
+                Kind1(9, 0x01FF, kFlagFront, x0, y0, kCell, kCell); // used: only the whole -1 is free
                 if (c.scene == kTargetAndKind2)
                     Kind2(1, 30, kFlagFront, (px - 3) * kPx, (py + 5) * kPx, kCell, kCell);
                 break;
