@@ -135,7 +135,7 @@ TEST_F(ActorActivationTest, ControlHandOver) {
     diff.ExpectUnchanged();
     ExpectCallList({{ControlLockSet_routine.address, {11}}}); // a free slot still locks
     ForgetCalls();
-    Use(1, 3, 5);
+    Use(1, 3, 0x05FF); // used, though its id's low byte is 0xFF
     MemoryWatch diff2 = WatchMemory();
     Call(EntityKind1SetControl_routine, {3, 6});
     diff2.ExpectChanges({At8(r + 0x152, 1), At16(r + 0x154, 0xFFFF)});

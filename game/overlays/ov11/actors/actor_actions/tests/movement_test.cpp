@@ -145,6 +145,27 @@ TEST_F(ActorMoveTest, Kind2Test) {
         Plant32(Rec(2, 1) + 0x12C, c.flags);
         EXPECT_EQ(Test(2, 1, c.x0, 0, c.x0 + 0x100, 0x100), c.result) << std::hex << c.flags << " " << c.x0;
     }
+    // The same cell rectangle as kind 1, truncating toward zero, handed to the probe alone.
+    Plant32(Rec(2, 1) + 0x12C, 0x40);
+    blockedA_ = 0;
+    const struct {
+        s32 x0, y0, x1, y1;
+        std::vector<s32> rect;
+    } boxes[] = {
+        {0x7FF, 0x800, 0x1000, 0x1001, {0, 1, 2, 2}},
+        {-0x900, 0, 0, 0x800, {-1, 0, 2, 1}},
+        {-0x1800, -0x1000, -0x800, -0x7FF, {-3, -2, 3, 2}},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(testing::Message() << std::hex << b.x0 << " " << b.y0 << " " << b.x1 << " " << b.y1);
+        ForgetCalls();
+        rectA_.clear();
+        EXPECT_EQ(Test(2, 1, b.x0, b.y0, b.x1, b.y1), 0u);
+        EXPECT_EQ(rectA_, b.rect);
+        const auto& seen = fentest::callLog.calls;
+        const u32 origin = seen.empty() ? 0 : seen[0].r0;
+        ExpectCallList({{MainLayerProbeA_routine.address, {origin, origin + 8}}});
+    }
     // Its script is not asked: a busy kind-2 actor is still blocked.
     SetFrame(Script(2, 1), false, 4, 2);
     Plant32(Rec(2, 1) + 0x12C, 0x100);

@@ -131,6 +131,7 @@ TEST_F(ActorDisplayTest, ActiveActorsAreDrawnAtTheirBoxCentres) {
         const u32 last = Actor(k, k.slots - 1, static_cast<u32>(-0x800), 0x40);
         Put8(Actor(k, 2, 0, 0) + k.active, 0); // placed, not yet complete
         Put8(Record(k, 1) + k.active, 1);      // free, whatever its active byte
+        Put16(first + k.id, 0x12FF);           // live: only the whole halfword -1 is free
         Put16(first + kLook, 0x8044);
         Put16(last + kLook, 0x45);
         Plant32(last + k.depth2, 0xFFFFFFF0); // a negative depth part

@@ -317,31 +317,37 @@ TEST_F(ActorGroupTest, FieldsThatStopUnbindAndReleaseWrite) {
     Ov11Double(ScriptContextHalt_routine.address, fentest::Scripted({0, 1, 0}));
     for (const Kind& k : kKinds) {
         // Unbind by layer drops the layer (kind 1 also its event parameter), keeps the group in the layer.
-        Actor(k, 0, 20, 2, 6, 9);
+        Actor(k, 0, 0x21FF, 2, 6, 9); // a used slot, though its id's low byte is 0xFF
         if (k.layerParam) Put16(Rec(k, 0) + k.layerParam, 0x8144);
         {
+            ForgetCalls();
             MemoryWatch diff = WatchMemory();
             CallWith(k.unbind, {2, kAll});
             std::vector<ChangedBytes> want = {At16(Rec(k, 0) + k.layer, 0xFFFF)};
             if (k.layerParam && k.number == 1) want.push_back(At16(Rec(k, 0) + k.layerParam, 0xFFFF));
             diff.ExpectChanges(want);
+            ExpectCallsTo(ScriptContextCancel_routine.address, {{Ctx(k, 0), 0}}); // the layer rule's flag 0
         }
         ForgetCalls();
         CallWith(k.unbind, {2, kAll});
         EXPECT_TRUE(CallsTo(ScriptContextCancel_routine.address).empty()) << "nothing left in the layer";
         // Unbind by group drops only the group.
         {
+            ForgetCalls();
             MemoryWatch diff = WatchMemory();
             CallWith(k.unbind, {3, 9});
             diff.ExpectChanges({At8(Rec(k, 0) + k.group, 0xFF)});
+            ExpectCallsTo(ScriptContextCancel_routine.address, {{Ctx(k, 0), 1}}); // the group rule's flag 1
         }
 
         // Stop by group: halts, drops the group, ORs the results.
         Ov11Double(ScriptContextHalt_routine.address, fentest::Scripted({0, 1, 0}));
         for (u32 i = 0; i < 3; i++) Actor(k, i, 20 + i, kNone, 0, 4);
         {
+            ForgetCalls();
             MemoryWatch diff = WatchMemory();
             EXPECT_EQ(CallWith(k.stop, {3, 4}).r0, 1u);
+            ExpectCallsTo(ScriptContextHalt_routine.address, {{Ctx(k, 0)}, {Ctx(k, 1)}, {Ctx(k, 2)}});
             diff.ExpectChanges(
                 {At8(Rec(k, 0) + k.group, 0xFF), At8(Rec(k, 1) + k.group, 0xFF), At8(Rec(k, 2) + k.group, 0xFF)});
         }

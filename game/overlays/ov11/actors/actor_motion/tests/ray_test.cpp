@@ -152,7 +152,18 @@ protected:
 TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
     // Point (100, 50): box A spans x 88..112 and y 54..78 pixels; box B is
     // 6 pixels around (100, 58).
-    enum What { kNothing, kSelf, kBlocker, kTarget, kEdgeRight, kEdgeLeft, kKind2, kBlockerAndSelf, kTargetAndKind2 };
+    enum What {
+        kNothing,
+        kSelf,
+        kBlocker,
+        kTarget,
+        kEdgeRight,
+        kEdgeLeft,
+        kKind2,
+        kBlockerAndSelf,
+        kTargetAndKind2,
+        kLookalike
+    };
     struct Case {
         const char* what;
         What scene;
@@ -167,6 +178,7 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
         {"touching the left edge", kEdgeLeft, kNone, 0x77},
         {"a kind-2 actor", kKind2, 1, 1},
         {"kind 1 before kind 2", kTargetAndKind2, 0, 1},
+        {"an id 13 only in its low byte is a target", kLookalike, 0, 1},
     };
     // The same scenes at a far point (400, 300): boxes past 0xFFFF in 1/256 pixel.
     for (const auto& [px, py] : {std::pair<u32, u32>{100, 50}, {400, 300}})
@@ -185,12 +197,13 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
                 break;
             case kTarget:
             case kTargetAndKind2:
-                Kind1(6, 13, 0, x0, y0, kCell, kCell); // id 13: a blocker, never a target
-                Kind1(7, 20, 0, x0, y0, kCell, kCell); // no front flag: passed over
-                Kind1(9, 21, kFlagFront, x0, y0, kCell, kCell);
+                Kind1(6, 13, 0, x0, y0, kCell, kCell);              // id 13: a blocker, never a target
+                Kind1(7, 20, 0, x0, y0, kCell, kCell);              // no front flag: passed over
+                Kind1(9, 0x01FF, kFlagFront, x0, y0, kCell, kCell); // used: only the whole -1 is free
                 if (c.scene == kTargetAndKind2)
                     Kind2(1, 30, kFlagFront, (px - 3) * kPx, (py + 5) * kPx, kCell, kCell);
                 break;
+            case kLookalike: Kind1(9, 0x010D, kFlagFront, x0, y0, kCell, kCell); break;
             case kEdgeRight: Kind1(9, 21, kFlagFront, x1, y0, kCell, kCell); break;
             case kEdgeLeft: Kind1(9, 21, kFlagFront, x0 - kCell, y0, kCell, kCell); break;
             case kKind2: Kind2(1, 30, kFlagFront, (px - 3) * kPx, (py + 5) * kPx, kCell, kCell); break;

@@ -32,7 +32,7 @@ TEST_F(ActorBroadcastTest, EndAll) {
         EXPECT_EQ(Call(*k.end, {}).r0, 0u) << "an empty table";
         const u32 last = ActorKindOf(k.kind).slots - 1;
         for (u32 s : {0u, 4u, last}) ResetScript(k.kind, s);
-        Use(k.kind, 0, 3);
+        Use(k.kind, 0, 0x03FF); // used, though its id's low byte is 0xFF
         Use(k.kind, last, 3);
         SetFrame(Script(k.kind, 0), false, 1, 2);
         SetFrame(Script(k.kind, 4), false, 1, 2); // a free slot's stale context
@@ -62,7 +62,7 @@ TEST_F(ActorBroadcastTest, SignalAll) {
         Wait(k.kind, 3, false, 5);      // free
         const u32 last = ActorKindOf(k.kind).slots - 1;
         ResetScript(k.kind, last);
-        Use(k.kind, last, 9);
+        Use(k.kind, last, 0x80FF); // a negative id other than -1 is a used slot
         Wait(k.kind, last, true, 5);
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*k.signal, {7}).r0, 0u) << "nobody waits for 7";

@@ -101,7 +101,7 @@ TEST_F(ActorGeometryTest, BoxSearches) {
     };
     for (const Finder& s : finders) {
         SCOPED_TRACE(s.routine->address);
-        Use(s.kind, 2, 1);
+        Use(s.kind, 2, 0x01FF); // used: only the whole halfword -1 is a free slot
         Box(s.kind, 2, -0x1000, 0, 0, 0x800, 0x100);
         Put16(Rec(s.kind, 3) + IdAt(s.kind), 0xFFFF);
         Box(s.kind, 3, -0x1000, 0, 0, 0x800, 0x100);
@@ -111,7 +111,7 @@ TEST_F(ActorGeometryTest, BoxSearches) {
         Box(s.kind, 7, 0x800, 0, 0x1000, 0x800, 0x100);
         // The last slot alone covers a box of its own.
         const u32 last = Slots(s.kind) - 1;
-        Use(s.kind, last, 1);
+        Use(s.kind, last, 0x7FFF);
         Box(s.kind, last, 0x4000, 0x4000, 0x4800, 0x4800, 0x100);
         for (const auto& c : cases) {
             Search(c.x0, c.y0, c.x1, c.y1);

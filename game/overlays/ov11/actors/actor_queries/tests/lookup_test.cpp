@@ -151,7 +151,7 @@ TEST_F(ActorLookupTest, ContextOfASlot) {
     EXPECT_EQ(CallChanging(EntityKind1Context_routine, {0x10005}, {}), Script(1, 5)) << "a signed halfword index";
     // 0xFFFF is slot -1: the record before the table, not range-checked.
     const u32 before = Rec(1, 0) - kActorKind1.size;
-    Put16(before + IdAt(1), 3);
+    Put16(before + IdAt(1), 0x03FF); // used: only the whole halfword -1 is free
     EXPECT_EQ(CallChanging(EntityKind1Context_routine, {0xFFFF}, {}), Script(1, 0) - kActorKind1.size);
     Put16(before + IdAt(1), 0xFFFF);
     EXPECT_EQ(CallChanging(EntityKind1Context_routine, {0xFFFF}, {}), 0u);
@@ -174,6 +174,7 @@ TEST_F(ActorLookupTest, StartScripts) {
     };
     Actors(1);
     EXPECT_EQ(Start(EntityKind1StartScript_routine, 3, kRequest, 1, {}), 0u) << "a free slot";
+    Put16(Rec(1, 5) + IdAt(1), 0x05FF); // a used slot, though its id's low byte is 0xFF
     EXPECT_EQ(Start(EntityKind1StartScript_routine, 5, kRequest, 1, {5}), 1u);
     EXPECT_EQ(ModeOf(Script(1, 5)), 1);
     fromRequest(Script(1, 5));

@@ -125,8 +125,9 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone);
         for (u32 i = 0; i < kUsed; i++) Used(i, 0x40 + i, areas[i][0], areas[i][1]);
         Plant32(Area(0) + 0x10, 0x1234);
-        // The last slot is used too, in layer 1 group 3: reached by the scans.
-        Used(31, 0x5F, 1, 3);
+        // The last slot is used too, in layer 1 group 3: reached by the scans. Its id's low byte
+        // is 0xFF: only the whole halfword -1 is a free slot.
+        Used(31, 0x1FF, 1, 3);
         ForgetCalls();
         MemoryWatch diff = WatchMemory();
         Call(c.routine, {c.layer, c.group});
@@ -151,8 +152,8 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
             if (unbind)
                 lines.push_back(
                     {DebugPrintStub_routine.address,
-                     {2, Format(0x022FED70), i, 0x40 + (i == 31 ? 0x1F : i),
-                      static_cast<u32>(static_cast<s16>(layer)), static_cast<u32>(static_cast<fen::s8>(group))}});
+                     {2, Format(0x022FED70), i, i == 31 ? 0x1FF : 0x40 + i, static_cast<u32>(static_cast<s16>(layer)),
+                      static_cast<u32>(static_cast<fen::s8>(group))}});
             if (std::find(freed.begin(), freed.end(), i) != freed.end())
                 lines.push_back({DebugPrintStub_routine.address, {2, Format(0x022FEC98), i}});
         }

@@ -850,16 +850,21 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
     const u32 record = kData + 0x200, ref = kData;
     Put16(kCtx + kCtxFrame + kFrStartHalfArg, 0x9234);
     Put8(kCtx + kRunStartByteArg, 0x86);
-    // The inline script at the reference, started with mode 3.
-    PlantDistinct(record, kStartRecordSize, 1);
-    Put16(ref, 0x71);
-    MemoryWatch diff = WatchMemory();
-    EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, 1u);
-    diff.ExpectChanges({At32(record + kStartCodeBase, kCode), At32(record + kStartScript, ref),
-                        At32(record + kStartDataBase, kCode + 0x400), At8(record + 0x0C, 0),
-                        At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
-                        At16(record + kStartMode, 3)});
-    ExpectCallList({});
+    // The inline script at the reference, started with mode 3: any first word but 0x72 and 0x73 as a
+    // whole halfword (0x0172 and 0x8073 only look like them in their low byte).
+    for (u32 word : {0x71u, 0x0172u, 0x8073u}) {
+        SCOPED_TRACE(word);
+        ForgetCalls();
+        PlantDistinct(record, kStartRecordSize, 1);
+        Put16(ref, word);
+        MemoryWatch diff = WatchMemory();
+        EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, 1u);
+        diff.ExpectChanges({At32(record + kStartCodeBase, kCode), At32(record + kStartScript, ref),
+                            At32(record + kStartDataBase, kCode + 0x400), At8(record + 0x0C, 0),
+                            At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
+                            At16(record + kStartMode, 3)});
+        ExpectCallList({});
+    }
 
     // An entry of the script table (its number decoded, sign-extended), started with mode 1.
     Ov11Double(ScriptStartRecordFromTable_routine.address, [](u32* r) { r[0] = r[1] == 0xFFFFFFFC; });
