@@ -45,6 +45,8 @@ protected:
     // A result handled under a watch: its whole effect on the exchange's work
     // record and holder is `rows` (the module's queue is read by Queued).
     void OnResult(u32 result, const std::vector<fentest::ChangedBytes>& rows) {
+        // The flags after the failed one are set: a wider store of a flag shows on them.
+        Put8(kWork + kXwSendOk21, 0x5A), Put8(kWork + kXwFlag22, 0x6B);
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1ExchangeOnIsoResult_routine, {result});
         watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {kHolder, kHolder + 8}}, rows);
@@ -91,6 +93,11 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
         SCOPED_TRACE(testing::Message() << c.data << " " << c.size << " " << c.area << " " << c.areaSize);
         Live(0);
         ForgetCalls();
+        // Stale sizes past a byte, the peer size after them and the flag after the running one set: each
+        // store is seen with its width.
+        constexpr u32 kStaleOwn = 0xC3D4, kStaleArea = 0xB5E6, kPeerSize = 0x9788;
+        Put16(kWork + kXwOwnSize, kStaleOwn), Put16(kWork + kXwAreaSize, kStaleArea);
+        Put16(kWork + kXwPeerSize, kPeerSize), Put8(kWork + kXwReadyLatch, 0x5A);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {c.data, c.size, c.area, c.areaSize}).r0, c.result);
         // The registration is the module's to fill (its list links it in).
@@ -114,11 +121,13 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
             EXPECT_EQ(reg[0].stack[0], c.size);
             EXPECT_EQ(reg[0].stack[1], 0u);
             EXPECT_EQ(Peek32(kWork + kXwOwnBlock), c.data);
-            EXPECT_EQ(Peek16(kWork + kXwOwnSize), c.size);
+            EXPECT_EQ(Peek16(kWork + kXwOwnSize), c.size & 0xFFFF);
             EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSRecords), kWork + kXwRegistration) << "the module offers it";
         }
         EXPECT_EQ(Peek32(kWork + kXwRecvArea), c.keepsArea ? c.area : 0u);
-        EXPECT_EQ(Peek16(kWork + kXwAreaSize), c.keepsArea ? c.areaSize : 0u);
+        EXPECT_EQ(Peek16(kWork + kXwAreaSize), c.keepsArea ? c.areaSize & 0xFFFF : kStaleArea);
+        EXPECT_EQ(Peek16(kWork + kXwOwnSize), c.registers ? c.size & 0xFFFF : kStaleOwn);
+        EXPECT_EQ(Peek16(kWork + kXwPeerSize), kPeerSize);
         EXPECT_EQ(Byte(kXwRunning), c.result);
         EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty()) << "the host asks nothing";
     }
@@ -175,6 +184,7 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         Put16(kWork + kXwTargetMask, c.mask);
         Put16(kWork + kXwTargetMask + 2, 0xA55A); // the padding after the mask is no part of it
         Put16(kWork + kXwOwnSize, c.ownSize);
+        Put16(kWork + kXwAreaSize, 0x4C3D); // the halfword after the own size is no part of it
         // The module's peer description lands in the work record, at the mask's lowest peer.
         u32 k = 0;
         while (k < 16 && (c.mask & (1u << k)) == 0) k++;
@@ -262,6 +272,7 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
         Live(c.role, c.full);
         ForgetCalls();
         Put16(kWork + kXwOwnSize, c.ownSize);
+        Put16(kWork + kXwAreaSize, 0x4C3D); // the halfword after the own size is no part of it
         Plant32(kWork + kXwDescriptions, kDescription);
         Plant32(kDescription + kDescSize, 0x12345);
         std::vector rows{fentest::At16(kWork + kXwPeerSize, 0x2345)};
@@ -314,7 +325,8 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
     EXPECT_EQ(Byte(kXwDone), 1u) << "the peer has finished";
     EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty());
     Live(0, true);
-    Put16(kWork + kXwTargetMask, 0x8004); // peers 2 and 15: the whole unsigned halfword
+    Put16(kWork + kXwTargetMask, 0x8004);     // peers 2 and 15: the whole unsigned halfword
+    Put16(kWork + kXwTargetMask + 2, 0xA55A); // and no more
     OnResult(Result(10, 0, {1}, 2), {});
     const auto sync = CallsTo(IsoSendA_routine.address);
     ASSERT_EQ(sync.size(), 1u);
@@ -357,21 +369,28 @@ TEST_F(Ov1BlockExchangeTest, SendMessageQueuesKindAndPayloadOnlyWhileTheExchange
         SCOPED_TRACE(testing::Message() << c.slot << " " << c.length << " running " << c.running);
         Live(1, c.full);
         ForgetCalls();
-        Put16(kWork + kXwTargetMask, 0x0006);
+        // Peers 1, 2 and 15: the whole unsigned halfword, and not the padding after it.
+        Put16(kWork + kXwTargetMask, 0x8006), Put16(kWork + kXwTargetMask + 2, 0xA55A);
         Put8(kWork + kXwRunning, c.running);
         Put8(kWork + kXwDone, c.done);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeSendMessage_routine, {c.slot, c.length, kPayload}).r0, c.result);
         // The message goes to the module's queue; the payload is read only.
         watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {kHolder, kHolder + 8}, {kPayload, kPayload + 16}}, {});
-        const std::vector<std::vector<u8>> sent = Messages(0x0006);
+        const std::vector<std::vector<u8>> sent = Messages(0x8006);
         if (c.message.empty()) {
             EXPECT_TRUE(sent.empty());
         } else {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0], c.message);
         }
-        EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).size(), c.message.empty() && !c.full ? 0u : 1u);
+        const auto copies = CallsTo(IsoSendCopy_routine.address);
+        ASSERT_EQ(copies.size(), c.message.empty() && !c.full ? 0u : 1u);
+        if (!copies.empty()) {
+            // The mask, the kind byte and the payload's length, the exchange's completion.
+            EXPECT_EQ((std::vector<u32>{copies[0].r0, copies[0].r2, copies[0].r3}),
+                      (std::vector<u32>{0x8006, c.length + 1, Ov1ExchangeOnIsoResult_routine.address}));
+        }
     }
 }
 

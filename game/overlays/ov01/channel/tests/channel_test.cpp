@@ -35,8 +35,16 @@ TEST_F(Ov1ChannelTest, ScanChannelMovesToTheNextAllowedBitWrappingAfterBitFiftee
     struct Case {
         u32 mask, channel, result, after;
     } cases[] = {
-        {0x0001, 1, 1, 1},  {0x0001, 0, 1, 1}, {0x8000, 3, 1, 16}, {0x0404, 3, 1, 11},
-        {0x0404, 11, 1, 3}, {0, 7, 0, 7},      {0x0080, 7, 1, 8},  {0x0080, 8, 1, 8},
+        {0x0001, 1, 1, 1},
+        {0x0001, 0, 1, 1},
+        {0x8000, 3, 1, 16},
+        {0x0404, 3, 1, 11},
+        {0x0404, 11, 1, 3},
+        {0, 7, 0, 7},
+        {0x0080, 7, 1, 8},
+        {0x0080, 8, 1, 8},
+        // A configured channel past a byte: its low four bits start the search, the whole halfword is replaced.
+        {0x0404, 0x8103, 1, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " channel " << std::dec << c.channel);
@@ -50,7 +58,10 @@ TEST_F(Ov1ChannelTest, ScanChannelMovesToTheNextAllowedBitWrappingAfterBitFiftee
 }
 
 TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
-    // Channels 1, 7 and 11 allowed; values measured there in turn.
+    // Channels 1, 7 and 11 allowed; values measured there in turn. The chosen
+    // channel starts stale (kept: no value below the start), its neighbours
+    // the stamp and the own slot past the sign bit, which the run never touches.
+    constexpr u32 kKept = 0xA5A5, kStamp = 0x8123, kOwnSlot = 0x7E5A;
     struct Case {
         u32 values[3];
         u32 channel, lowest;
@@ -58,9 +69,9 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
     } cases[] = {
         {{30, 30, 50}, 1, 30},
         {{40, 20, 20}, 7, 20},
-        {{101, 150, 101}, 0, 101},
+        {{101, 150, 101}, kKept, 101},
         {{100, 101, 7}, 11, 7},
-        {{0x105, 0x8005, 0xFFFF}, 0, 101}, // unsigned halfwords, each past the ceiling
+        {{0x105, 0x8005, 0xFFFF}, kKept, 101}, // unsigned halfwords, each past the ceiling
         // Whole halfwords under a higher start: past a byte, and past the sign bit.
         {{0x1F0, 0x150, 0x1FF}, 7, 0x150, 0x200},
         {{0x8800, 0x8005, 0xFFFF}, 7, 0x8005, 0x9000},
@@ -70,7 +81,9 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
         RestartDriver(2); // the resets of earlier cases stay unanswered
         Allow(1u << 0 | 1u << 6 | 1u << 10);
         Put16(kState + kLsMinMeasure, c.start);
-        Put16(kState + kLsChannel, 0);
+        Put16(kState + kLsChannel, kKept);
+        Put16(kState + kLsStamp, kStamp);
+        Put16(kState + kLsOwnSlot, kOwnSlot);
         SetLink(kLinkBusy, kLinkHost);
         {
             // Nothing of the link's own: the measurement is the driver's request.
@@ -98,6 +111,8 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
         EXPECT_EQ(reset.callback, Ov1OnResetDone_routine.address) << "its completion builds the host start";
         EXPECT_EQ(Peek16(kState + kLsChannel), c.channel);
         EXPECT_EQ(Peek16(kState + kLsMinMeasure), c.lowest);
+        EXPECT_EQ(Peek16(kState + kLsStamp), kStamp) << "the lowest value is a halfword";
+        EXPECT_EQ(Peek16(kState + kLsOwnSlot), kOwnSlot) << "the channel is a halfword";
     }
 }
 
@@ -143,7 +158,7 @@ TEST_F(Ov1ChannelTest, HostParamsAreTheWholeTemplateWithFiveFieldsOver) {
 
 TEST_F(Ov1ChannelTest, ScanParamsTakeTheFirstScanChannelThenTheNextAllowedOne) {
     Fill(kScanParamsAt, 32, 0);
-    Put16(kConfig + kCfgScanChannel, 4);
+    Put16(kConfig + kCfgScanChannel, 0x0104); // a halfword past a byte; its low four bits start the search
     Allow(1u << 8);
     {
         // The result block, the channel (the first scan channel, then the next allowed one), the
@@ -162,7 +177,7 @@ TEST_F(Ov1ChannelTest, ScanParamsTakeTheFirstScanChannelThenTheNextAllowedOne) {
     EXPECT_EQ(Call(Ov1ScanParamsBuild_routine, {}).r0, 0u) << "no channel allowed";
     watch.ExpectChanges(DriverAsLeft(watch) +
                         std::vector{fentest::At32(kScanParamsAt + kSpResult, kScanResultAt),
-                                    fentest::At16(kScanParamsAt + kSpChannel, 4),
+                                    fentest::At16(kScanParamsAt + kSpChannel, 0x0104),
                                     fentest::At16(kScanParamsAt + kSpMacValue, kRealScanTime),
                                     fentest::ChangedBytes{kScanParamsAt + 8, std::vector<u8>(6, 0xFF)}});
 }

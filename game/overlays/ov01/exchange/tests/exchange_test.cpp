@@ -320,15 +320,18 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
 }
 
 TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
+    // The holder's earlier word has an upper half: a latch stores the whole code over it.
+    constexpr u32 kEarlier = 0x5A5A0077;
     struct Case {
         u32 code, force, afterSet, latched; // latched: the holder's word after the latch
     } cases[] = {
-        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 12}, {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
+        {12, 0, 12, 12}, {9, 0, 2, kEarlier}, {12, 1, 2, 12},
+        {10, 0, 10, 10}, {0, 0, 2, kEarlier}, {0xFFFFFFFF, 0, 2, kEarlier},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " force " << c.force);
         LiveWork(0);
-        Plant32(kHolder + kHolderError, 0x77);
+        Plant32(kHolder + kHolderError, kEarlier);
         Plant32(kWork + kXwError, c.code);
         EXPECT_EQ(CallChanging(Ov1ExchangeErrorGet_routine, {}, {}), c.code);
         const struct {
@@ -347,6 +350,10 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
             watch.ExpectChanges(step.changes);
         }
     }
+    // A clear takes the whole word, a negative code too.
+    LiveWork(0);
+    Plant32(kWork + kXwError, 0xFFFFFFFF);
+    CallChanging(Ov1ExchangeErrorClear_routine, {}, {fentest::At32(kWork + kXwError, 0)});
     // Without a record: nothing read, nothing written.
     Plant32(kHolder + kHolderWork, 0);
     Plant32(kHolder + kHolderError, 0x77);

@@ -245,6 +245,7 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     EXPECT_TRUE(Open(menu)) << "the choice is read once the menu has closed";
     ForgetCalls();
     Plant32(block + kIwAnswer, 0x5A5A5A5A);
+    Plant32(block + kIwFrames, 0xA5A5A5A5); // the pause's count is a whole word over whatever was there
     {
         // The information window's and the icons' bytes back to none, the
         // answer, the pause's four frames and the next state kept; the window
@@ -262,6 +263,12 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     EXPECT_EQ(Peek8(block + kIwInfoWindow), kNoWindow);
     EXPECT_EQ(Peek8(block + kIwIcons + 3), kNoWindow);
     EXPECT_EQ(State(), 2u);
+    // The count is a word: 0x10000 left is no end of the pause.
+    Plant32(block + kIwFrames, 0x10000);
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Peek32(block + kIwFrames), 0xFFFFu);
+    Plant32(block + kIwFrames, 4);
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(State(), 2u);
@@ -344,6 +351,11 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
         Frame();
         const u32 menuBefore = AnswerMenu();
         Plant32(block + kIwState, state);
+        // The count is a word: 0x10000 left asks nothing yet.
+        Plant32(block + kIwFrames, 0x10000);
+        EXPECT_EQ(Update(), 1u);
+        EXPECT_EQ(State(), state);
+        EXPECT_EQ(Peek32(block + kIwFrames), 0xFFFFu);
         Plant32(block + kIwFrames, 10);
         for (int i = 0; i < 10; i++) EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(AnswerMenu(), menuBefore) << "no menu yet";

@@ -221,9 +221,11 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
 }
 
 TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
-    for (u32 i = 0; i < 16; i++) SetS32(kSwHeaders + 176 * i + 172, 100 + i);
+    // Header lengths past a halfword, a stale block index and countdown: each read and store is seen whole.
+    for (u32 i = 0; i < 16; i++) SetS32(kSwHeaders + 176 * i + 172, 0x12300 + i);
     SetS32(kSwSendParam, 0xB0A7BEEF); // a whole word
     SetS32(kSwSendStage, 0);
+    SetS32(kSwBlockIndex, kOldWord);
     Answer(Ovl0SendReady_routine, 1);
     for (const fen::Routine* routine : {&Ovl0SendListFill_routine, &Ovl0SendHeaders_routine, &Ovl0SendBlock_routine})
         Answer(*routine, 1);
@@ -233,7 +235,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     });
     std::vector<u32> stages;
     for (int i = 0; i < 6; i++) {
-        SetS32(kSwCountdown, 2);
+        SetS32(kSwCountdown, kOldWord);
         EXPECT_EQ(SendStep(), 0u);
         stages.push_back(Stage());
         if (i < 3) {
@@ -241,7 +243,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
         }
     }
     EXPECT_EQ(stages, (std::vector<u32>{1, 2, 3, 3, 3, 4}));
-    EXPECT_EQ(S32(kSwCountdown), 2u) << "sub-state 3 keeps the countdown";
+    EXPECT_EQ(S32(kSwCountdown), kOldWord) << "sub-state 3 keeps the countdown";
     EXPECT_EQ(S32(kSwBlockIndex), 3u);
     ASSERT_EQ(CallsTo(Ovl0SendSetup_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(Ovl0SendSetup_routine.address)[0].r0, 0xB0A7BEEFu);
@@ -254,7 +256,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     for (u32 i = 0; i < 3; i++) {
         EXPECT_EQ(blocks[i].r0, kSession + 0x50 + 176 * i);
         EXPECT_EQ(blocks[i].r1, kSession + 0xB58 + 1024 * i);
-        EXPECT_EQ(blocks[i].r2, 100 + i) << "the header's length word";
+        EXPECT_EQ(blocks[i].r2, 0x12300 + i) << "the header's length word";
     }
     // Waiting for the end: in time while the countdown is above 0.
     ForgetCalls();
@@ -290,6 +292,7 @@ TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
         {"end requested before the first block", 2, 2, 1, 1, 1, 1, 4, 0},
         {"a later block refused", 3, 3, 0, 1, 1, 0, 4, 1},
         {"count 1: the last block was sent", 3, 1, 0, 1, 1, 1, 4, 0},
+        {"a count past a halfword", 3, 0x10000, 0, 1, 1, 1, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
