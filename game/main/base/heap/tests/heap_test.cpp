@@ -215,8 +215,9 @@ TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
     Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, static_cast<s32>(0x80000100u), 0}));
     Append(rows, EntryRows(kEntries, 1, {2, 1, 3, kData + 0x80000100u, static_cast<s32>(0x80000000u), 0x80000000u}));
     negative.ExpectChanges(rows);
-    // A block past a halfword: its size, the cut's start and the moved entry's words are whole.
-    Plant({{0, 0, 0, kData, 0x12340, 0x55}});
+    // A block past a halfword: its size, the cut's start and the moved entry's words are whole. The
+    // capacity too is a whole word: 0x10000 is room, not a full array.
+    Plant({{0, 0, 0, kData, 0x12340, 0x55}}, 0x10000);
     MemoryWatch large = WatchMemory();
     EXPECT_EQ(Take(0, 3, 0x1E, 6), kEntries + 24);
     rows = {At32(kHeap + 12, 2)};
