@@ -257,6 +257,33 @@ TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
     Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 0, kData + 0x100, 0x40, 0}}, 2);
     Take(0, 1, 0x100, 0);
     ExpectCallsTo(DiagnosticFormat_routine, {});
+    // The count and the capacity are whole words: a split of the last of 0x10000 entries finds the
+    // array full at a capacity of 0x10000 and has room at 0x10001; past 0xFFFF the count steps whole.
+    const struct {
+        u32 count, capacity;
+        bool full;
+    } big[] = {{0x10000, 0x10000, true}, {0x10000, 0x10001, false}, {0xFFFF, 0x10000, false}};
+    for (const auto& c : big) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.count << " of " << c.capacity);
+        callLog.calls.clear();
+        const u32 last = c.count - 1, at = kEntries + 24 * last;
+        Plant32(kHeap + 8, kEntries), Plant32(kHeap + 12, c.count), Plant32(kHeap + 16, c.capacity);
+        for (u32 w = 0; w < 24; w += 4) Plant32(at + w, w == 12 ? kData : w == 16 ? 0x100 : 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Take(last, 1, 0x10, 0), at + 24);
+        std::vector<ChangedBytes> rows = {At32(kHeap + 12, c.count + 1)};
+        Append(rows, EntryRows(kEntries, last, {0, 0, 0, kData, 0xF0, 0}));
+        Append(rows, EntryRows(kEntries, last + 1, {2, 1, 0, kData + 0xF0, 0x10, 0x10}));
+        watch.ExpectChanges(rows);
+        const std::vector<fentest::Call> seen = CallsTo(DiagnosticFormat_routine.address);
+        if (!c.full) {
+            ExpectCallsTo(DiagnosticFormat_routine, {});
+        } else {
+            // (location pair on the stack, format, count, capacity); its SP is the caller's frame.
+            ExpectCallsTo(DiagnosticFormat_routine,
+                          {{seen.empty() ? 0 : seen[0].sp, kFullFormat, c.count, c.capacity}});
+        }
+    }
 }
 
 // Random top-down allocations against a host model of the same rules; the
