@@ -186,6 +186,11 @@ TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) 
     // A free size with bit 31 set (a region smaller than its own header leaves one) is below the bound.
     Plant({{0, 0, 0, kData, -4, 0}});
     EXPECT_EQ(Find(1, 0x80000000u), 0);
+    // The scan starts at the top of a count past a halfword: first fit finds the last of 0x10000 entries.
+    const u32 top = kEntries + 24 * 0xFFFF;
+    for (u32 w = 0; w < 24; w += 4) Plant32(top + w, w == 12 ? kData : w == 16 ? 0x100 : 0);
+    Plant32(kHeap + 12, 0x10000);
+    EXPECT_EQ(Find(5, 0x10), 0xFFFF);
 }
 
 TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
