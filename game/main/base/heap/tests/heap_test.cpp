@@ -354,6 +354,13 @@ TEST_F(GameHeapTest, HasBlockSeesFreeAndUsedStartsOnly) {
     for (const Case& c : cases)
         EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, c.pointer}).r0, c.result) << std::hex << c.pointer;
     watch.ExpectUnchanged();
+    // The walk covers a count past a halfword up to its last entry.
+    const u32 top = kEntries + 24 * 0xFFFF;
+    for (u32 w = 0; w < 24; w += 4) Plant32(top + w, w == 12 ? kData + 0x1000 : 0x100 + w);
+    Plant32(kHeap + 12, 0x10000);
+    MemoryWatch many = WatchMemory();
+    EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, kData + 0x1000}).r0, 1u);
+    many.ExpectUnchanged();
 }
 
 TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
@@ -448,6 +455,14 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
     MemoryWatch watch = WatchMemory();
     Call(SubHeapDestroy_routine, {0});
     watch.ExpectUnchanged();
+    ExpectCallsTo(HeapFree_routine, {});
+    // An entry count past a halfword (its first entry free) is no empty heap: refused, nothing done.
+    Plant({{0, 0, 0, kData, 0x100, 0}});
+    Plant32(kHeap + 12, 0x10000), Plant32(kHeap + 4, kParent);
+    Plant32(kTableCount, 1), Plant32(kTable, kHeap);
+    MemoryWatch many = WatchMemory();
+    EXPECT_EQ(Call(SubHeapDestroy_routine, {kHeap}).r0, 0u);
+    many.ExpectUnchanged();
     ExpectCallsTo(HeapFree_routine, {});
 }
 
