@@ -88,6 +88,16 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
         OnlyVram(GfxXferRecRun_routine, {kRec}); // the record stays
         EXPECT_EQ(Bytes(kObjVram, static_cast<u32>(c.want.size())), c.want);
     }
+    // A size past a halfword is run whole, by the fill and by the copy (into main RAM here, to see every byte).
+    constexpr u32 kDst = 0x02160000, kBig = 0x10004;
+    for (u32 source : {0u, kSrc}) {
+        SCOPED_TRACE(source);
+        Call(GfxXferRecSet_routine, {kRec, kDst, source, kBig}, {0, 0});
+        const std::vector<u8> want = source ? Bytes(kSrc, kBig) : std::vector<u8>(kBig, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferRecRun_routine, {kRec});
+        watch.ExpectChanges({{kDst, want}});
+    }
 }
 
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
