@@ -186,6 +186,11 @@ TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) 
     // A free size with bit 31 set (a region smaller than its own header leaves one) is below the bound.
     Plant({{0, 0, 0, kData, -4, 0}});
     EXPECT_EQ(Find(1, 0x80000000u), 0);
+    // The scan starts at the top of a count past a halfword: first fit finds the last of 0x10000 entries.
+    const u32 top = kEntries + 24 * 0xFFFF;
+    for (u32 w = 0; w < 24; w += 4) Plant32(top + w, w == 12 ? kData : w == 16 ? 0x100 : 0);
+    Plant32(kHeap + 12, 0x10000);
+    EXPECT_EQ(Find(5, 0x10), 0xFFFF);
 }
 
 TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
@@ -215,8 +220,9 @@ TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
     Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, static_cast<s32>(0x80000100u), 0}));
     Append(rows, EntryRows(kEntries, 1, {2, 1, 3, kData + 0x80000100u, static_cast<s32>(0x80000000u), 0x80000000u}));
     negative.ExpectChanges(rows);
-    // A block past a halfword: its size, the cut's start and the moved entry's words are whole.
-    Plant({{0, 0, 0, kData, 0x12340, 0x55}});
+    // A block past a halfword: its size, the cut's start and the moved entry's words are whole. The
+    // capacity too is a whole word: 0x10000 is room, not a full array.
+    Plant({{0, 0, 0, kData, 0x12340, 0x55}}, 0x10000);
     MemoryWatch large = WatchMemory();
     EXPECT_EQ(Take(0, 3, 0x1E, 6), kEntries + 24);
     rows = {At32(kHeap + 12, 2)};
@@ -256,6 +262,33 @@ TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
     Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 0, kData + 0x100, 0x40, 0}}, 2);
     Take(0, 1, 0x100, 0);
     ExpectCallsTo(DiagnosticFormat_routine, {});
+    // The count and the capacity are whole words: a split of the last of 0x10000 entries finds the
+    // array full at a capacity of 0x10000 and has room at 0x10001; past 0xFFFF the count steps whole.
+    const struct {
+        u32 count, capacity;
+        bool full;
+    } big[] = {{0x10000, 0x10000, true}, {0x10000, 0x10001, false}, {0xFFFF, 0x10000, false}};
+    for (const auto& c : big) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.count << " of " << c.capacity);
+        callLog.calls.clear();
+        const u32 last = c.count - 1, at = kEntries + 24 * last;
+        Plant32(kHeap + 8, kEntries), Plant32(kHeap + 12, c.count), Plant32(kHeap + 16, c.capacity);
+        for (u32 w = 0; w < 24; w += 4) Plant32(at + w, w == 12 ? kData : w == 16 ? 0x100 : 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Take(last, 1, 0x10, 0), at + 24);
+        std::vector<ChangedBytes> rows = {At32(kHeap + 12, c.count + 1)};
+        Append(rows, EntryRows(kEntries, last, {0, 0, 0, kData, 0xF0, 0}));
+        Append(rows, EntryRows(kEntries, last + 1, {2, 1, 0, kData + 0xF0, 0x10, 0x10}));
+        watch.ExpectChanges(rows);
+        const std::vector<fentest::Call> seen = CallsTo(DiagnosticFormat_routine.address);
+        if (!c.full) {
+            ExpectCallsTo(DiagnosticFormat_routine, {});
+        } else {
+            // (location pair on the stack, format, count, capacity); its SP is the caller's frame.
+            ExpectCallsTo(DiagnosticFormat_routine,
+                          {{seen.empty() ? 0 : seen[0].sp, kFullFormat, c.count, c.capacity}});
+        }
+    }
 }
 
 // Random top-down allocations against a host model of the same rules; the
@@ -321,6 +354,13 @@ TEST_F(GameHeapTest, HasBlockSeesFreeAndUsedStartsOnly) {
     for (const Case& c : cases)
         EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, c.pointer}).r0, c.result) << std::hex << c.pointer;
     watch.ExpectUnchanged();
+    // The walk covers a count past a halfword up to its last entry.
+    const u32 top = kEntries + 24 * 0xFFFF;
+    for (u32 w = 0; w < 24; w += 4) Plant32(top + w, w == 12 ? kData + 0x1000 : 0x100 + w);
+    Plant32(kHeap + 12, 0x10000);
+    MemoryWatch many = WatchMemory();
+    EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, kData + 0x1000}).r0, 1u);
+    many.ExpectUnchanged();
 }
 
 TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
@@ -415,6 +455,14 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
     MemoryWatch watch = WatchMemory();
     Call(SubHeapDestroy_routine, {0});
     watch.ExpectUnchanged();
+    ExpectCallsTo(HeapFree_routine, {});
+    // An entry count past a halfword (its first entry free) is no empty heap: refused, nothing done.
+    Plant({{0, 0, 0, kData, 0x100, 0}});
+    Plant32(kHeap + 12, 0x10000), Plant32(kHeap + 4, kParent);
+    Plant32(kTableCount, 1), Plant32(kTable, kHeap);
+    MemoryWatch many = WatchMemory();
+    EXPECT_EQ(Call(SubHeapDestroy_routine, {kHeap}).r0, 0u);
+    many.ExpectUnchanged();
     ExpectCallsTo(HeapFree_routine, {});
 }
 

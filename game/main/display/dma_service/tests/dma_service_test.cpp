@@ -261,11 +261,19 @@ TEST_F(DmaServiceTest, BusyAndCompletion) {
     struct Case {
         u32 flags, hardware, busy;
     } cases[] = {{0x0200, 0, 1}, {0x0000, 0, 0}, {0x0000, 0x101, 1}, {0x0100, 0x100, 0}};
-    for (const Case& c : cases) {
-        nds->Poke16(Rec(1) + 176, static_cast<u16>(c.flags));
-        Script(SysDmaIsBusy_routine.address, {c.hardware});
-        EXPECT_EQ(CallChanging(DmaChannelBusy_routine, {1}, {}), c.busy) << std::hex << c.flags << " " << c.hardware;
-    }
+    for (u32 ch : {1u, 2u})
+        for (const Case& c : cases) {
+            // The other channel's record holds the opposite flag, so a read of the wrong record shows.
+            nds->Poke16(Rec(ch) + 176, static_cast<u16>(c.flags));
+            nds->Poke16(Rec(3 - ch) + 176, static_cast<u16>(c.flags ^ 0x200));
+            Script(SysDmaIsBusy_routine.address, {c.hardware});
+            callLog.calls.clear();
+            EXPECT_EQ(CallChanging(DmaChannelBusy_routine, {ch}, {}), c.busy)
+                << std::hex << ch << " " << c.flags << " " << c.hardware;
+            // A signalled request answers without asking the hardware.
+            ExpectCallList(c.flags & 0x200 ? std::vector<CallRow>{}
+                                           : std::vector<CallRow>{{SysDmaIsBusy_routine.address, {ch}}});
+        }
     for (u32 flags : {0x0201u, 0x0001u}) {
         doubles.events.clear();
         nds->Poke16(Rec(1) + 176, static_cast<u16>(flags));

@@ -216,6 +216,40 @@ TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
         EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
         EXPECT_EQ((GxStat() >> 13) & 1, 0u);
     }
+    // Where the projection level reads 1 (a double here, as the hardware never leaves one), it is popped
+    // right after its mode is chosen, before Init's projection identity.
+    Fake(SysGx3DProjStackLevel_routine.address, [](u32* r) {
+        RecompWrite32(r[0], 1);
+        return 0u;
+    });
+    const struct {
+        const fen::Routine* routine;
+        std::vector<Store> writes;
+    } popped[] = {
+        {&SysGx3DMatrixInit_routine,
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxPop, 1, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 0, 4},
+          {kMtxIdentity, 0, 4}}},
+        {&SysGx3DMatrixReset_routine,
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxPop, 1, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 0, 4},
+          {kMtxIdentity, 0, 4}}},
+    };
+    for (const auto& c : popped) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
+        LogStores();
+        EngineStores(*c.routine, {});
+        EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 0x18), c.writes);
+    }
 }
 
 TEST_F(GeometryTest, ClearColourWordPacksItsFields) {

@@ -436,6 +436,15 @@ TEST_F(DisplaySettingsTest, ClearMaskClearsEachMarkedLayerOnceThenEmpties) {
     Call(Display2DApply_routine, {});
     watch.ExpectChangesWithin(kFlatMemory,
                               {At32(kSettings, 0), At16(area, 0), ZerosAt(area + 0x10, 8), ZerosAt(area + 0x20, 4)});
+    // Area sizes are whole words: layer 17's areas past a halfword are cleared to their ends.
+    constexpr u32 kBig = 0x02200000;
+    const u32 bigEntries[5] = {kBig, kBig + 0x10, 0x10008, kBig + 0x20000, 0x10004};
+    for (u32 t = 0; t < 5; t++) Plant32(wide + 0x80 * t + 4 * 17, bigEntries[t]);
+    Plant32(kSettings, 0x00020000);
+    MemoryWatch big = WatchMemory();
+    Call(Display2DApply_routine, {});
+    big.ExpectChangesWithin(kFlatMemory, {At32(kSettings, 0), At16(kBig, 0), ZerosAt(kBig + 0x10, 0x10008),
+                                          ZerosAt(kBig + 0x20000, 0x10004)});
 }
 
 } // namespace

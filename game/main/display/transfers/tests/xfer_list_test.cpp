@@ -88,6 +88,16 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
         OnlyVram(GfxXferRecRun_routine, {kRec}); // the record stays
         EXPECT_EQ(Bytes(kObjVram, static_cast<u32>(c.want.size())), c.want);
     }
+    // A size past a halfword is run whole, by the fill and by the copy (into main RAM here, to see every byte).
+    constexpr u32 kDst = 0x02160000, kBig = 0x10004;
+    for (u32 source : {0u, kSrc}) {
+        SCOPED_TRACE(source);
+        Call(GfxXferRecSet_routine, {kRec, kDst, source, kBig}, {0, 0});
+        const std::vector<u8> want = source ? Bytes(kSrc, kBig) : std::vector<u8>(kBig, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferRecRun_routine, {kRec});
+        watch.ExpectChanges({{kDst, want}});
+    }
 }
 
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
@@ -188,6 +198,15 @@ TEST_F(XferListTest, AddBlocksStopsAtAnEmptyEntryAndAtAFullList) {
     MemoryWatch watch = WatchMemory();
     Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
     watch.ExpectUnchanged();
+    // A block size past a halfword (its low half 0) is no end: the record takes it whole.
+    Blocks({{kSrc, 0x10000}});
+    Put16(kList + kCount, 0);
+    PlantDistinct(kList, 16, 5);
+    MemoryWatch big = WatchMemory();
+    Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
+    std::vector<ChangedBytes> rows = RecordRows(kList, {0x10000, kSrc, kObjVram, 0, 0});
+    rows.push_back(At16(kList + kCount, 1));
+    big.ExpectChanges(rows);
 }
 
 TEST_F(XferListTest, RunAllPerformsEveryRecordInOrderAndKeepsTheCount) {
@@ -212,6 +231,14 @@ TEST_F(XferListTest, CopyBlocksNowCopiesAtOnceAndReturnsTheBytesWritten) {
     EXPECT_EQ(Bytes(kObjVram, 14), (std::vector<u8>{1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0xEE, 0xEE}));
     Blocks({});
     EXPECT_EQ(OnlyVram(GfxXferCopyBlocksNow_routine, {kBlocks, kObjVram}), 0u);
+    // A block past a halfword (its low half 0) is copied whole and the next one lands after it (into main
+    // RAM here, to see every byte).
+    constexpr u32 kDst = 0x02160000;
+    Blocks({{kSrc, 0x10000}, {0, 4}});
+    const std::vector<u8> copied = Bytes(kSrc, 0x10000);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(GfxXferCopyBlocksNow_routine, {kBlocks, kDst}).r0, 0x10004u);
+    watch.ExpectChanges({{kDst, copied}, ZerosAt(kDst + 0x10000, 4)});
 }
 
 } // namespace

@@ -174,6 +174,8 @@ TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
     BytesLeaving(DefInstsFromSlots_routine, {kInst, kSlots}, kInst,
                  {0x01, 0x77, 0,    0,    100,  1,    120,  60,   0x03, 0x77, 0, 0,   101, 1, 5,  61, 0x00,
                   0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0x07, 0x77, 0,    0, 103, 1,   0, 63, 0});
+    // The count is asked of each used instance itself, after its id is in place.
+    ExpectCallsTo(DefInstByte8_routine, {{kInst}, {kInst + 8}, {kInst + 24}});
     // Slots from ids: 0 empties a slot and leaves its other bytes.
     const u16 ids[] = {17, 0, 1023, 0xFFFF};
     for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, ids[i]);

@@ -283,6 +283,13 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         PutRec(kScratch, c.rec);
         EXPECT_EQ(Run(GameRecMarkedInRange_routine, kScratch), c.marked) << c.rec;
     }
+    // The id is signed: under a limit past a halfword, 0x7FFF is in the range and 0x8001 (below 0) is not.
+    Plant32(0x0200CC34, 0x10000);
+    for (const RangeCase& c : {RangeCase{{3, 0, 0, 0x7FFF}, 1}, RangeCase{{3, 0, 0, -0x7FFF}, 0}}) {
+        PutRec(kScratch, c.rec);
+        EXPECT_EQ(Run(GameRecMarkedInRange_routine, kScratch), c.marked) << c.rec;
+    }
+    Plant32(0x0200CC34, 440);
     // Values: count x A for stacking ids, A alone otherwise, the amount for id 183.
     Def16(20, 0, true, 0x11E, 0x207), Def16(21, 4, true, 0x11F, 0x208), Def16(22, 4, true, 0, 0x207);
     Def16(24, 4, true, 0, 7), Def16(25, 4, true, 30, 7); // the next id has both values: its own counts
