@@ -69,6 +69,7 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
         {7, palette0, {palette0 + 0x140, 0x0215C000}},
         // With a direct buffer the colours go there; a row past a byte keeps its upper bits.
         {1, palette1, {palette1 + 0x140, 0x0215C000}, kPaletteObject, 0x123},
+        {0, palette0, {palette0 + 0x140, 0x0215C000}, 0, 0xFFFE}, // P = -2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -448,6 +449,19 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     Call(TextCanvasOpenKind_routine, {1, 2, 3, 4}, {0, 0, 1});
     EXPECT_EQ(created[2], 0u);
     EXPECT_TRUE(CallsTo(kOpen).empty());
+
+    // The kind is a whole word: kind 0x10002's entry lies far past kind 2's, and has only a
+    // query routine.
+    constexpr u32 kFarQuery = 0x02156400, kFarEntry = kKindTable + 20 * 0x10002;
+    Fill(kFarEntry, 20, 0);
+    Plant32(kFarEntry + 12, kFarQuery);
+    Stub(kFarQuery, [](u32* r) { r[0] = 9; });
+    Plant32(kKindWord, 0x10002);
+    Log().clear();
+    EXPECT_EQ(CallChanging(TextCanvasKindUpdate_routine, {10, 20, 30}, {}), 10u);
+    EXPECT_EQ(CallChanging(TextCanvasKindQuery_routine, {}, {}), 9u);
+    CallChanging(TextCanvasCloseKind_routine, {}, {});
+    ExpectCallList({{kFarQuery, {}}, {TextCanvasRelease_routine.address, {}}});
 }
 
 } // namespace
