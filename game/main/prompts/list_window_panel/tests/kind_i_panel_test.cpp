@@ -53,7 +53,9 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
     // The forwarder hands the window id on.
     Plant32(0x02046794, 0x02159200);
     Fake<0x02159200>([](u32* r) { return r[0] + 1; });
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(WinIPanelForwardId_routine, {}, {}), 0xFFFFFF86u);
+    ExpectCallList({{0x02159200, {0xFFFFFF85u}}}); // the id as a signed byte
     CallChanging(WinIPanelClose_routine, {}, {ZerosAt(kPanelVar, 4)});
     CallChanging(WinIPanelClose_routine, {}, {});
     ExpectCallsTo(WinKindIClose_routine, {{0xFFFFFF85u}});
@@ -101,7 +103,10 @@ TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     // The forwarder of overlays 1 and 8 sets r0 from a literal word.
     Plant32(0x02046800, 40), Plant32(0x020467fc, 0x02159300);
     Fake<0x02159300>([](u32* r) { return r[0] + r[1]; });
-    EXPECT_EQ(CallChanging(ForwardLit467f0_routine, {0, 2}, {}), 42u);
+    // r1 to r3 go on as they came: the sum alone would not tell r0 and r1 apart.
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ForwardLit467f0_routine, {0x77, 2, 0x33, 0x44}, {}), 42u);
+    ExpectCallList({{0x02159300, {40, 2, 0x33, 0x44}}});
 }
 
 TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {

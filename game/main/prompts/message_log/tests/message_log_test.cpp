@@ -89,11 +89,11 @@ TEST_F(MsgLogRingTest, CreateGivesAnEmptyRecordingRing) {
     const u32 block = heapTop;
     {
         MemoryWatch watch = WatchMemory();
-        Call(MsgLogCreate_routine, {0x99});
+        Call(MsgLogCreate_routine, {0x12345678}); // the owner value is a whole word
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(kGlobal, block), ZerosAt(block, 0x39C0)} +
                             ClearedRing(watch, block) +
                             std::vector<ChangedBytes>{At8(block + kChanged, 1), At8(block + kRecording, 1),
-                                                      At32(block + 0x31BC, 0x99)});
+                                                      At32(block + 0x31BC, 0x12345678)});
     }
     ExpectCallsTo(MemAlloc_routine, {{0x39C0, 0}});
     for (u32 i : {0u, 59u}) {

@@ -105,8 +105,14 @@ protected:
 };
 
 TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
+    // A block already there, at an address whose low halfword is 0, is taken again, not allocated.
+    constexpr u32 kOpenBlock = 0x02130000;
+    Plant32(kBlockVar, kOpenBlock);
+    PlantDistinct(kOpenBlock, 1040, 7);
     ASSERT_EQ(Call(StorageDlgOpen_routine, {kDesc, 0}).r0, 1u);
     const u32 d = Block();
+    EXPECT_EQ(d, kOpenBlock);
+    for (const auto& a : allocs) EXPECT_NE(a.size, 1040u) << "a second block";
     for (u32 state : {0u, 1u}) {
         SCOPED_TRACE(state);
         Plant32(d + 4, state), Plant32(d + 8, 0x77);

@@ -51,6 +51,11 @@ protected:
                 out.push_back(At16(kResult + 42 + 2 * i, c[i]));
         return out;
     }
+    // The result's status, last kind and lists are halfwords: a status of 4 or a kind below 0x100
+    // over a cleared field leaves the same bytes from a byte store.
+    static void ExpectResultWidths(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) { return a >= kResult + 6 && a < kResult + 58 && a % 2 == 0 ? 2u : 0u; });
+    }
     std::vector<s32> Halves(u32 a) {
         std::vector<s32> v;
         for (u32 i = 0; i < 8; i++) v.push_back(PeekS16(a + 2 * i));
@@ -66,6 +71,7 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
         // The last candidate that passed; the method-3 lookup failed; the input byte +4 is not written.
         watch.ExpectChanges(Result(0x01 | 0x02 | 0x08, 25, {0, 21, 0, 0, 24, 25, 0, 0}, std::vector<s32>(8, 0),
                                    {0, 0, 0x97, 0, 0, 0, 0, 0}));
+        ExpectResultWidths(watch);
     }
     ExpectCallsTo(GameFindId_routine, {{0x55}, {0x97}});
 
@@ -157,6 +163,7 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
             return out;
         };
         watch.ExpectChanges(Result(row.status, kept, first(kept), first(S(row.atParams)), first(S(row.atGameRecs))));
+        ExpectResultWidths(watch);
         std::vector<ArgList> finds, predicate;
         for (u32 id : row.finds) finds.push_back({id});
         for (u32 v : row.predicate) predicate.push_back({10, v});
@@ -187,6 +194,7 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
         std::vector<s32> first(8, 0), params(8, 0);
         first[0] = kept, params[0] = S(w.atParams);
         watch.ExpectChanges(Result(w.status, kept, first, params, std::vector<s32>(8, 0)));
+        ExpectResultWidths(watch);
     }
 }
 
@@ -247,12 +255,17 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
         Call(KindSuccessorScan_routine, {Member(9), kResult});
         const std::vector<s32> none(8, 0);
         watch.ExpectChanges(Result(4, 0, none, none, none)); // flag bit 6 clear: all emptied
+        ExpectResultWidths(watch);
     }
 
     KindByte(12, kKindFlags26, 0x40);
     Put16(Member(9) + kMemKind, 12);
-    Call(KindSuccessorScan_routine, {Member(9), kResult});
-    EXPECT_EQ(Peek16(kResult + 6), 4u) << "no kind names 12 as its source";
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(KindSuccessorScan_routine, {Member(9), kResult});
+        EXPECT_EQ(Peek16(kResult + 6), 4u) << "no kind names 12 as its source";
+        ExpectResultWidths(watch);
+    }
     // The plain scan covers kinds 1 up to P1: kind 0 and P1 itself are not reached.
     Successor(0, 12, 5, 0, 0), Successor(kP[1], 12, 5, 0, 0);
     Call(KindSuccessorScan_routine, {Member(9), kResult});

@@ -60,45 +60,61 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
     struct Case {
         u32 set, file; // file: the one palette file of a single-file set
         std::vector<u32> rowSources;
+        u32 direct = 0, row = kRow; // the direct palette object; palette row P
     };
     const Case cases[] = {
         {0, palette0, {palette0 + 0x140, 0x0215C000}},
         {1, palette1, {palette1 + 0x140, 0x0215C000}},
         {2, 0, {palette2a + 0x140, palette2b + 0x140}},
         {7, palette0, {palette0 + 0x140, 0x0215C000}},
+        // With a direct buffer the colours go there; a row past a byte keeps its upper bits.
+        {1, palette1, {palette1 + 0x140, 0x0215C000}, kPaletteObject, 0x123},
+        {0, palette0, {palette0 + 0x140, 0x0215C000}, 0, 0xFFFE}, // P = -2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         Log().clear();
         Fill(kNewCanvas, 64, 0xCC);
         const u32 font = 0x02154000 + 0x1000 * c.set;
-        Plant32(font + 0x140 + 4, 33); // the font container's record count
+        Plant32(font + 0x140 + 4, 0x12345); // the font container's record count, a whole word
         MemoryWatch watch = WatchMemory();
-        const u32 out = Call(TextCanvasCreate_routine, {kBitmap, kMap, 0, kAltObject},
-                             {static_cast<u32>(-3) & 0xFFFF, kRow, c.set})
+        const u32 out = Call(TextCanvasCreate_routine, {kBitmap, kMap, c.direct, kAltObject},
+                             {static_cast<u32>(-3) & 0xFFFF, c.row, c.set})
                             .r0;
         EXPECT_EQ(out, kNewCanvas);
         const u32 cv = kNewCanvas;
+        const u32 object = c.direct != 0 ? c.direct : kAltObject;
         // Every other byte of the canvas is 0; the palette file of a single-file set stays
         // in its buffer for the free.
         std::vector<ChangedBytes> changes = {At32(kCanvasPointer, cv),
                                              ZerosAt(cv, 64),
                                              At32(cv + cv::kBitmap, kBitmap),
                                              At32(cv + cv::kMap, kMap),
+                                             At32(cv + cv::kPalette, c.direct),
                                              At32(cv + cv::kAltPalette, kAltObject),
                                              At32(cv + cv::kFontFile, font + 0x100),
                                              At32(cv + cv::kFontFile + 4, 64),
                                              At32(cv + cv::kFontRoot, font + 0x140),
                                              At32(cv + cv::kPaletteRoot, c.rowSources[c.set == 2 ? 1 : 0]),
-                                             At32(cv + cv::kGlyphCount, 33),
-                                             At16(cv + cv::kPaletteRow, kRow),
+                                             At32(cv + cv::kGlyphCount, 0x12345),
+                                             At16(cv + cv::kPaletteRow, c.row),
                                              At16(cv + cv::kTileOffset, 0xFFFD),
-                                             At8(kAltObject + 8, 1)}; // the palette object's dirty byte
+                                             At8(object + 8, 1)}; // the palette object's dirty byte
         if (c.set != 2) {
             changes.push_back(At32(cv + cv::kPaletteFile, c.file + 0x100));
             changes.push_back(At32(cv + cv::kPaletteFile + 4, 64));
         }
         watch.ExpectChanges(changes);
+        // The zeroing stores first; each field's own store is the last at its address, as
+        // wide as the field (a wider row store is written over by the tile offset after it).
+        const std::map<u32, u32> widths = {{cv + cv::kBitmap, 4},     {cv + cv::kMap, 4},
+                                           {cv + cv::kPalette, 4},    {cv + cv::kAltPalette, 4},
+                                           {cv + cv::kGlyphCount, 4}, {cv + cv::kPaletteRow, 2},
+                                           {cv + cv::kTileOffset, 2}, {cv + cv::kUsed, 1}};
+        std::map<u32, u32> last;
+        for (const BusStore& st : watch.Stores())
+            if (widths.count(st.address)) last[st.address] = st.width;
+        EXPECT_EQ(last, widths);
         ExpectCallsTo(MemAlloc_routine, {{64, 0}});
         const auto loads = CallsTo(FileLoadToBuffer_routine.address);
         ASSERT_EQ(loads.size(), c.set == 2 ? 3u : 2u);
@@ -118,11 +134,12 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
                           {{cv + cv::kFontRoot, font + 0x100}, {cv + cv::kPaletteRoot, file + 0x100}});
             ExpectCallsTo(FileBufferFree_routine, {{cv + cv::kPaletteFile}});
         }
-        // Rows P and P + 1 of the alternate palette object.
+        // Rows P and P + 1 of the palette object in use.
         std::vector<ArgList> colours;
         for (u32 i = 0; i < 32; i++)
-            colours.push_back({kAltObject, kRow * 16 + i, c.rowSources[i / 16] + 4 * (i % 16)});
-        ExpectCallsTo(PaletteWorkSetColour_routine, colours);
+            colours.push_back({object, (c.row * 16 + i) & 0xFFFF, c.rowSources[i / 16] + 4 * (i % 16)});
+        ExpectCallsTo(PaletteWorkSetColour_routine, c.direct != 0 ? std::vector<ArgList>{} : colours);
+        ExpectCallsTo(PaletteBufWrite_routine, c.direct != 0 ? colours : std::vector<ArgList>{});
     }
 }
 
@@ -432,6 +449,19 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     Call(TextCanvasOpenKind_routine, {1, 2, 3, 4}, {0, 0, 1});
     EXPECT_EQ(created[2], 0u);
     EXPECT_TRUE(CallsTo(kOpen).empty());
+
+    // The kind is a whole word: kind 0x10002's entry lies far past kind 2's, and has only a
+    // query routine.
+    constexpr u32 kFarQuery = 0x02156400, kFarEntry = kKindTable + 20 * 0x10002;
+    Fill(kFarEntry, 20, 0);
+    Plant32(kFarEntry + 12, kFarQuery);
+    Stub(kFarQuery, [](u32* r) { r[0] = 9; });
+    Plant32(kKindWord, 0x10002);
+    Log().clear();
+    EXPECT_EQ(CallChanging(TextCanvasKindUpdate_routine, {10, 20, 30}, {}), 10u);
+    EXPECT_EQ(CallChanging(TextCanvasKindQuery_routine, {}, {}), 9u);
+    CallChanging(TextCanvasCloseKind_routine, {}, {});
+    ExpectCallList({{kFarQuery, {}}, {TextCanvasRelease_routine.address, {}}});
 }
 
 } // namespace

@@ -855,6 +855,9 @@ TEST_F(TextCardTest, TitleMessages) {
         {4, 5, 1, {"used", "id 56 345024", "string 0,88 P5 2", "dirty"}},
         {3, 12, 2, {"used", "id 44 803775", "string 0,100 F12 2", "dirty"}},
         {174, 3, 1, {"used", "id 84 214122", "dirty"}}, // remapped to an id whose level is dropped
+        // Texts too long for the screen go above it: the centring shifts are arithmetic.
+        {3, 0, 9, {"used", "id -12 17343", "dirty"}},
+        {4, 5, 6, {"used", "id -4 345024", "string 0,148 P5 2", "dirty"}},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -877,7 +880,7 @@ TEST_F(TextCardTest, CountdownPair) {
     // Only a running counter is stored back, at its own halfword.
     struct Case {
         s16 a, b;
-    } cases[] = {{3, 0}, {5, 2}, {-4, 1}, {0, -1}, {1, 0x7FFF}, {-0x8000, 1}};
+    } cases[] = {{3, 0}, {5, 2}, {-4, 1}, {0, -1}, {1, 0x7FFF}, {-0x8000, 1}, {0x100, 0x200}}; // last: a borrow
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a);
         SCOPED_TRACE(c.b);
@@ -890,8 +893,8 @@ TEST_F(TextCardTest, CountdownPair) {
         if (c.a > 0) stores.push_back({pair, 2, static_cast<u16>(c.a - 1)});
         watch.ExpectStores(stores);
     }
-    Put16(pair, 9);
-    Put16(pair + 2, 9);
+    Put16(pair, 0x1209);
+    Put16(pair + 2, 0x3409);
     MemoryWatch watch = WatchMemory();
     Call(CountdownPairReset_routine, {});
     watch.ExpectStores({{pair + 2, 2, 0}, {pair, 2, 0}});

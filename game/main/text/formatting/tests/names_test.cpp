@@ -112,6 +112,8 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
     Record(6, true, 0, static_cast<s16>(0x8109), "G");
     Member(kRoster + kSecondMembers, 3, true, 0x10B, "E");
     Member(kRoster + kSecondMembers, 4, false, 0x10B, "F");
+    Member(kRoster, 5, true, static_cast<s16>(0x8107), "H"); // kinds past the sign bit
+    Member(kRoster + kSecondMembers, 6, true, static_cast<s16>(0x810B), "I");
     Fake<KindDefByte18_routine.address>([](u32* r) { return r[0] > 0xFFFF ? 0 : r[0] & 3; });
     Fake<TextKindNameBySelector_routine.address>([this](u32* r) {
         EXPECT_EQ(r[0], buffer_) << "the kind name goes into the handler's buffer";
@@ -130,6 +132,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
         // Kinds 0 and 8 take the id as it stands, kind 1 as signed 16 bits.
         {0x08005, "K(kind32773)"}, {0x18005, "sel-32763"}, {0x88005, "K(kind32773)+one"},
         {0x30006, "K(kind-32503)"}, // a state record's kind is signed 16 bits too
+        {0x20005, "K(kind-32505)"}, {0x90006, "S(kind-32501)"}, // and so are both member tables
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextKindNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;
@@ -154,9 +157,11 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
             {9, {3, 9}},
             {10, {4, 10}},
             {4, {3, 4}},
-            {32, {0x106, 32}},     // a kind past a byte
-            {33, {0x100, 33}},     // a kind whose low byte is 0
-            {0x105, {6, 0x105}}}); // a selector past a byte
+            {32, {0x106, 32}},   // a kind past a byte
+            {33, {0x100, 33}},   // a kind whose low byte is 0
+            {0x105, {6, 0x105}}, // a selector past a byte
+            {34, {-5, 34}},      // a kind past the sign bit
+            {35, {3, -2}}});     // a selector past the sign bit, in the roster
     Fake<PoolJumpTen_routine.address>([](u32* r) {
         PutString(r[0], "FILLED");
         return r[0];
@@ -171,6 +176,7 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         case 20: return 8u;
         case 21: return 9u;
         case 4: return 10u;
+        case 0xFFFFFFFE: return 8u;
         default: return 0xFFFFFFFFu;
         }
     });
@@ -203,6 +209,8 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         {32, "N(kind262)"},
         {33, "N(kind256)"},
         {0x105, "N(kind6)"},      // not party selector 5
+        {34, "N(kind-5)"},
+        {35, "O(SLOTNAME)"},      // resolved to -2: slot 8's record, and no party selector
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextCharacterName_routine, c.selector), c.expected) << c.selector;
@@ -220,13 +228,14 @@ TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {
             {4, {5, 4}},
             {5, {0x105, 5}},
             {6, {-3, 6}},
-            {7, {0x100, 7}}});
+            {7, {0x100, 7}},
+            {8, {-4, -6}}}); // a kind and a resolved selector past the sign bit
     const u32 entryA = Reserve(kMemberSize), entryB = Reserve(kMemberSize);
     PlantString(entryA + kMemberName, "Zed");
     PlantString(entryB + kMemberName, "~41bc");
     Fake<OverlayCallRosterCheck_routine.address>([](u32* r) { return r[0] + 100; });
     Fake<StateBlockEntryAt_routine.address>([entryA, entryB](u32* r) {
-        return r[0] == 101 ? 0u : r[0] == 104 ? entryB : entryA;
+        return r[0] == 101 || r[0] == 94 ? 0u : r[0] == 104 ? entryB : entryA;
     });
     Fake<RosterMemberIsSelected_routine.address>([](u32* r) { return r[0] == 102 ? 1u : 0u; });
     // One character, a tilde escape whole.
@@ -248,6 +257,11 @@ TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {
     EXPECT_EQ(Text(TextNameInitial_routine, 2), "T(Z)");
     EXPECT_EQ(Text(TextNameInitial_routine, 3), "O(Z)");
     EXPECT_EQ(Text(TextNameInitial_routine, 4), "O(~41)");
+    callLog.calls.clear();
+    EXPECT_EQ(Text(TextNameInitial_routine, 8), "k(k)"); // selector -6 has no entry: the name of kind -4
+    ExpectCallsTo(OverlayCallRosterCheck_routine, {{static_cast<u32>(-6)}});
+    ExpectCallsTo(StateBlockEntryAt_routine, {{94}});
+    ExpectCallsTo(KindNameText_routine, {{static_cast<u32>(-4)}});
 }
 
 TEST_F(TextNamesTest, KeywordLookupsPassThePositionAsSelector) {
