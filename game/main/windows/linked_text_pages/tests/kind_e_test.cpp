@@ -288,12 +288,16 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(GuestText(object + kTitleBuf), "T11");
     EXPECT_EQ(SelectedLink(), 0);
     EXPECT_EQ(Peek32(object + kPageCount), 2u);
+    // Stale upper bytes under the status, each time it is set: it is stored whole.
+    Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF);
     Step(kInB);
     EXPECT_EQ(Peek8(object + kClosedByB), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 1u);
+    Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF);
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
     // Only the whole word 8 is closed.
     Plant32(object + kStateF, 0x10008);
