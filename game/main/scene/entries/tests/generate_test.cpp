@@ -681,6 +681,18 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
                     .extraValue = noPart ? 0u : 0x163u});
         watch->ExpectChanges(c.result ? Emptied(effect) : effect);
         ExpectCallsTo(ExtraPartRollDefault_routine, {{0x8103, kIds, kEntry + 0x1A}});
+        // Every check and draw on the way with its whole argument list: the key pair from the locals
+        // (single-key kinds match in mode 1), id A strict, id B not, the template ids sign-extended.
+        const u32 loc = Locals(), kind = c.tpl.kind, single = kind >= 2 && kind <= 5 ? 1 : 0;
+        const auto id = [](u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); };
+        ExpectCallsTo(KeyPairPickRandom_routine, {{1, loc + 4, loc + 5, single}});
+        ExpectCallsTo(Entry32CheckKeys_routine, {{kind, kTpl + 33, loc + 5}});
+        ExpectCallsTo(Entry32CheckIdA_routine,
+                      {{kind, kTpl + 33, id(c.tpl.valueA), 1}, {kind, kTpl + 33, id(c.tpl.valueB), 0}});
+        ExpectCallsTo(KindAllowedNormalised_routine,
+                      twoIds ? std::vector<ArgList>{{id(c.tpl.valueA)}}
+                             : std::vector<ArgList>{{id(c.tpl.valueA)}, {id(c.tpl.valueB)}});
+        ExpectCallsTo(Entry32CheckIdB_routine, {{kind, kTpl + 33, id(c.tpl.valueD)}});
     }
     // The key is a byte read unsigned: a key past 127 asks for its own extra level.
     Template({.key = 0x85});

@@ -95,8 +95,9 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
     EXPECT_EQ(fiqDepth, 0);
     EXPECT_EQ(fiqRestores, std::vector<u32>{0xC0});
     EXPECT_TRUE(irqRestores.empty());
-    // Without the FIQ flag the IRQ pair does it, with no bus routine.
-    Wr(kLock, 71), nds->ARM9Write16(kLock + 4, 71);
+    // Without the FIQ flag the IRQ pair does it, with no bus routine. The flag holds the other side's
+    // later try, a word the owner does not bound: cleared whole.
+    Wr(kLock, 0x80470047), nds->ARM9Write16(kLock + 4, 71);
     busCalls.clear();
     MemoryWatch plain = WatchMemory();
     EXPECT_EQ(Release(71), 0u);

@@ -288,12 +288,16 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(GuestText(object + kTitleBuf), "T11");
     EXPECT_EQ(SelectedLink(), 0);
     EXPECT_EQ(Peek32(object + kPageCount), 2u);
+    // Stale upper bytes under the status, each time it is set: it is stored whole.
+    Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF);
     Step(kInB);
     EXPECT_EQ(Peek8(object + kClosedByB), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 1u);
+    Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF);
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
     // Only the whole word 8 is closed.
     Plant32(object + kStateF, 0x10008);
@@ -318,8 +322,9 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
 }
 
 TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
-    // The second link's box starts above the list's top: its words are signed.
-    book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, -4, 80, 30}};
+    // The second link's box starts above the list's top, the first's far left of its left: their words are
+    // signed, and whole.
+    book.links[{500, 0}] = {{600, -0x90, 20, 40, 30}, {650, 50, -4, 80, 30}};
     // Each hit test's (mask; rectangle top, bottom, left, right) as it is handed over.
     std::vector<std::vector<u32>> tests;
     Through(TouchInRect_routine.address, &TouchInRect, [&tests](u32* r) {
@@ -378,7 +383,7 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     // Both boxes moved by the content's top and left, the second's top above the list; the mask word.
     // Every frame without list input tests them: the lift's and the press's.
     const u32 top = Peek32(list + kListTop), left = Peek32(list + kListLeft);
-    const std::vector<u32> first = {2, top + 20, top + 30, left + 10, left + 40},
+    const std::vector<u32> first = {2, top + 20, top + 30, left - 0x90, left + 40},
                            second = {2, top - 4, top + 30, left + 50, left + 80};
     EXPECT_EQ(tests, (std::vector<std::vector<u32>>{first, second, first, second}));
     EXPECT_EQ(Depth(), 1u);
@@ -579,9 +584,9 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     PlantDistinct(object + kLinkCount, 4 + 96 + 4, 60);
     // The printer reports three links and fills the scratch's four records whole (the fourth is
     // copied too, never read).
-    static const Link boxes[4] = {{kAncestor, 6, 2, 30, 12}, // leads back: colour 87
-                                  {kOther, 34, 2, 34, 12},   // not an ancestor (same low byte as none)
-                                  {kShown, 8, -6, 40, 9},    // the entry itself is no ancestor; selected
+    static const Link boxes[4] = {{kAncestor, 6, 2, 30, 12},  // leads back: colour 87
+                                  {kOther, 34, 2, 34, 12},    // not an ancestor (same low byte as none)
+                                  {kShown, -0x88, -6, 40, 9}, // the entry itself is no ancestor; selected, far left
                                   {0x1111, 1, 1, 1, 1}};
     std::vector<u8> scratch(96);
     Fake(TextPrinterFwd61f4_routine.address, [&scratch](u32* r) {
@@ -605,8 +610,10 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     const u32 rowY = Peek32(object + kObjList + kListRow0Y);
     // (printer, window): once for the body, once a link.
     ExpectCallsTo(TextPrinterInit_routine, {{printer, id}, {printer, id}, {printer, id}, {printer, id}});
-    ExpectCallsTo(TextPrinterSetOriginXY_routine,
-                  {{printer, 4, rowY}, {printer, 6, 2}, {printer, 34, 2}, {printer, 8, static_cast<u32>(-6)}});
+    ExpectCallsTo(TextPrinterSetOriginXY_routine, {{printer, 4, rowY},
+                                                   {printer, 6, 2},
+                                                   {printer, 34, 2},
+                                                   {printer, static_cast<u32>(-0x88), static_cast<u32>(-6)}});
     // (printer, flags word, text): the body page's start, then each link's text.
     ExpectCallsTo(TextPrinterFwd6194_routine, {{printer, 0xB0D1, object + kBodyBuf + 1},
                                                {printer, 0x11C, kLinkTexts},
@@ -618,8 +625,10 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].r0, printer);
     ExpectCallsTo(TextPrinterFwd6174_routine, {{printer, 87}, {printer, 76}, {printer, 76}}); // (printer, colour)
-    // The selected link's box: (window, left, top, width; height, colour).
-    ExpectCallsTo(TextFillRectTransparent_routine, {{id, 8, static_cast<u32>(-6), 32, 15, 46}});
+    // The selected link's box: (window, left, top, width; height, colour). Its left is below 0: the
+    // width test is signed.
+    ExpectCallsTo(TextFillRectTransparent_routine,
+                  {{id, static_cast<u32>(-0x88), static_cast<u32>(-6), 40 + 0x88, 15, 46}});
 
     // A selected link whose box has no width gets no box.
     Plant32(Entry(2) + 8, 1);

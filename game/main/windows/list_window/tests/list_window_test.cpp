@@ -231,8 +231,10 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
         const u32 events = c.keys == kKeyA ? kInA : kInB;
         if (c.state == 3)
             FrameChanging(c.keys, {At32(obj + kLwEvents, 0), At8(obj + kLwRedraw, 0)});
-        else
+        else {
+            Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF); // stale upper bytes: the result is stored whole
             FrameChanging(c.keys, Ended(events, c.keys == kKeyB, c.result, c.state));
+        }
         KeyFrame(0);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(id), c.result);

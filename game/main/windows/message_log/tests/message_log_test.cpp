@@ -415,7 +415,7 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     fentest::callLog.calls.clear();
     CallChanging(LogWinHandler_routine, {Slot(id)}, {fentest::At32(obj + kLogState, 5)});
     ExpectCallList({{WindowEraseCells_routine.address, {id}}, {WindowClearContent_routine.address, {id}}});
-    Plant32(Slot(id) + kSlotStatus, kStatusChoosing);
+    Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF);         // stale upper bytes under the status: it is stored whole
     CallChanging(LogWinHandler_routine, {Slot(id)}, {}); // the hide still runs
     EXPECT_TRUE(CallsTo(kReset).empty());
     CallChanging(LogWinHandler_routine, {Slot(id)},

@@ -204,6 +204,7 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     };
     for (size_t i = 0; i < std::size(frames); i++) {
         SCOPED_TRACE(i);
+        if (i == 2) Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF); // stale upper bytes under the closed status
         FrameChanging(frames[i]);
     }
     EXPECT_TRUE(CallsTo(kLoad).empty());
