@@ -99,7 +99,7 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     codes = {{0x8107, 20000ull * 10000 + 3}};
     PlantEntry(2, 0x8107, 1, "LongerThanTen");
     PlantEntry(3, 9, 0, "Ann");
-    Plant32(kMarkWord, 0xEEEE);
+    Plant32(kMarkWord, 0xEEEEEEEE); // a halfword store of the flag leaves its upper half
     fentest::MemoryWatch marked = WatchMemory();
     const auto result = Call(Ov7ListEntryText_routine, {kDst, 2, kMarkWord});
     EXPECT_EQ(result.r0, kDst);
@@ -111,6 +111,7 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
         for (const auto& c : calls) EXPECT_EQ(c.r0, 0x8107u) << "the entry's id";
     }
     PlantString(kDst, "previous");
+    Plant32(kMarkWord, 0xEEEEEEEE);
     fentest::MemoryWatch plain = WatchMemory();
     Call(Ov7ListEntryText_routine, {kDst, 3, kMarkWord});
     plain.ExpectChanges({Text(kDst, "<769:Ann:0,0,0> / "), fentest::At32(kMarkWord, 0)});
@@ -118,8 +119,9 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
 }
 
 TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesThemBack) {
-    codes = {{0x010B, 5}};
-    PlantEntry(4, 0x010B, 0, "Bo");
+    // An id past the sign bit: the halfword is read unsigned.
+    codes = {{0x810B, 5}};
+    PlantEntry(4, 0x810B, 0, "Bo");
     Plant32(kList + kSbSelected, 4);
     UseWindow(0x0D);
     std::string drawn;
@@ -144,6 +146,11 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{0x0D, 4, 2}));
     EXPECT_EQ(drawn, "<770:Bo:0,0,0>: <1027::0,0,5>");
+    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address}) {
+        const auto calls = CallsTo(callee);
+        ASSERT_FALSE(calls.empty());
+        for (const auto& c : calls) EXPECT_EQ(c.r0, 0x810Bu) << "the selected entry's id";
+    }
     EXPECT_TRUE(LiveBlocks().empty()) << "both buffers given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_FALSE(rewoundAtDraw);
