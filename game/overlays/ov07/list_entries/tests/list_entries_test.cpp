@@ -92,6 +92,14 @@ TEST_F(Ov7ListEntriesTest, NumberTextIsThreeGroupsAFixedTextOrNothing) {
         Call(Ov7EntryNumberText_routine, {kDst, c.id});
         watch.ExpectChanges({Text(kDst, c.text)});
     }
+    // Divisors past a halfword and a number whose three groups are each past one too.
+    Plant32(0x0233DD4C, 0x00012345);
+    Plant32(0x0233DD50, 0x0ABCDEF1);
+    codes = {{6, 0x5FCB8362AF7B1870ull}};
+    PlantString(kDst, "previous");
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov7EntryNumberText_routine, {kDst, 6});
+    watch.ExpectChanges({Text(kDst, "<1027::67842,73279,73201>")});
 }
 
 TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsTheMark) {
