@@ -143,15 +143,24 @@ TEST_F(Ov7LinkStartTest, StartModeThreeWaitsForOverlayOneBeforeGoingOn) {
 TEST_F(Ov7LinkStartTest, TheNumberGroupsAreTheRemaindersOfTheSixtyFourBitNumber) {
     struct Case {
         unsigned long long v;
-    } cases[] = {{0}, {42}, {123456789012ull}, {0xFFFFFFFFFFFFFFFFull}, {99999999ull * 100000000ull}};
+        u32 x = kGroup, y = kGroups;
+    } cases[] = {{0},
+                 {42},
+                 {123456789012ull},
+                 {0xFFFFFFFFFFFFFFFFull},
+                 {99999999ull * 100000000ull},
+                 // Divisors past a halfword and a number whose three groups are each past one too.
+                 {0x5FCB8362AF7B1870ull, 0x00012345, 0x0ABCDEF1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);
         ForgetCalls();
+        Plant32(0x0233E9BC, c.x);
+        Plant32(0x0233E9C0, c.y);
         SetState(2);
         number = c.v;
         Frame(0, 3);
-        const std::vector<u32> expected = {static_cast<u32>(c.v / kGroups % kGroup),
-                                           static_cast<u32>(c.v / kGroup % kGroup), static_cast<u32>(c.v % kGroup)};
+        const std::vector<u32> expected = {static_cast<u32>(c.v / c.y % c.x), static_cast<u32>(c.v / c.x % c.x),
+                                           static_cast<u32>(c.v % c.x)};
         EXPECT_EQ(groups, expected);
         EXPECT_EQ(paramsBlockAbove, 8u) << "the parameter block, in the caller's frame";
         const auto shown = CallsTo(kParamsTarget);

@@ -92,6 +92,14 @@ TEST_F(Ov7ListEntriesTest, NumberTextIsThreeGroupsAFixedTextOrNothing) {
         Call(Ov7EntryNumberText_routine, {kDst, c.id});
         watch.ExpectChanges({Text(kDst, c.text)});
     }
+    // Divisors past a halfword and a number whose three groups are each past one too.
+    Plant32(0x0233DD4C, 0x00012345);
+    Plant32(0x0233DD50, 0x0ABCDEF1);
+    codes = {{6, 0x5FCB8362AF7B1870ull}};
+    PlantString(kDst, "previous");
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov7EntryNumberText_routine, {kDst, 6});
+    watch.ExpectChanges({Text(kDst, "<1027::67842,73279,73201>")});
 }
 
 TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsTheMark) {
@@ -99,7 +107,7 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     codes = {{0x8107, 20000ull * 10000 + 3}};
     PlantEntry(2, 0x8107, 1, "LongerThanTen");
     PlantEntry(3, 9, 0, "Ann");
-    Plant32(kMarkWord, 0xEEEE);
+    Plant32(kMarkWord, 0xEEEEEEEE); // a halfword store of the flag leaves its upper half
     fentest::MemoryWatch marked = WatchMemory();
     const auto result = Call(Ov7ListEntryText_routine, {kDst, 2, kMarkWord});
     EXPECT_EQ(result.r0, kDst);
@@ -111,6 +119,7 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
         for (const auto& c : calls) EXPECT_EQ(c.r0, 0x8107u) << "the entry's id";
     }
     PlantString(kDst, "previous");
+    Plant32(kMarkWord, 0xEEEEEEEE);
     fentest::MemoryWatch plain = WatchMemory();
     Call(Ov7ListEntryText_routine, {kDst, 3, kMarkWord});
     plain.ExpectChanges({Text(kDst, "<769:Ann:0,0,0> / "), fentest::At32(kMarkWord, 0)});
@@ -118,8 +127,9 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
 }
 
 TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesThemBack) {
-    codes = {{0x010B, 5}};
-    PlantEntry(4, 0x010B, 0, "Bo");
+    // An id past the sign bit: the halfword is read unsigned.
+    codes = {{0x810B, 5}};
+    PlantEntry(4, 0x810B, 0, "Bo");
     Plant32(kList + kSbSelected, 4);
     UseWindow(0x0D);
     std::string drawn;
@@ -144,6 +154,11 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{0x0D, 4, 2}));
     EXPECT_EQ(drawn, "<770:Bo:0,0,0>: <1027::0,0,5>");
+    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address}) {
+        const auto calls = CallsTo(callee);
+        ASSERT_FALSE(calls.empty());
+        for (const auto& c : calls) EXPECT_EQ(c.r0, 0x810Bu) << "the selected entry's id";
+    }
     EXPECT_TRUE(LiveBlocks().empty()) << "both buffers given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_FALSE(rewoundAtDraw);

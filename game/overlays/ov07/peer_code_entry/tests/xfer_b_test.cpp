@@ -195,6 +195,7 @@ TEST_F(Ov7XferBTest, TheCodeQueryKeepsTheCodeOrEndsTheSubScene) {
     WatchedFrame(0, 0x1002);
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 0u);
     query = {2};
+    Plant32(block + kXbCodeHi, 0x77777777); // a high word stored as a halfword would keep its upper half
     // The code the query gives, both words.
     WatchedFrame(0, 0x1003, {fentest::At32(block + kXbCodeLo, 0x89ABCDEF), fentest::At32(block + kXbCodeHi, 0x17)});
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u);
@@ -423,6 +424,7 @@ TEST_F(Ov7XferBTest, LeavingTheDialogsGoesBackOneStep) {
     Create(0xFFFFFFFF);
     SetState(kQ - 1);
     dialog = {2};
+    Plant32(block + kXbDialogResult, 0x5A5A5A5A); // the result stored whole
     Frame(0, kQ);
     EXPECT_EQ(Peek32(block + kXbDialogResult), 2u);
     EXPECT_EQ(Count(DlgA488Result_routine.address), 0u);

@@ -173,6 +173,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     // Over entries of 0xA5: each found one a halfword slot and a mark byte, the
     // fourth byte and the entries after them left.
     Fill(block + kSbEntries, 16 * kSbEntryBytes, 0xA5);
+    Fill(block + kSbMenuSetup, 16, 0xC3); // the setup record over stale bytes: each store's width shows
     Frame(0, kJ);
     EXPECT_EQ(Peek32(block + kSbEntryCount), 3u);
     std::vector<u8> entries(16 * kSbEntryBytes, 0xA5);
@@ -186,6 +187,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     const u32 setup = block + kSbMenuSetup;
     EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),
               (std::vector<u32>{0x00010002, 13, 0x5678, 16}));
+    EXPECT_EQ(Peek16(setup + 10), 0xC3C3u) << "the halfword at +8 is stored alone";
     // The menu: at the scene's template, three rows (all on its one page) by
     // its item routine, with its key routine.
     const u32 id = ListMenu();
@@ -241,6 +243,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
         EXPECT_EQ(savedIndex[kSceneBListSlot], 0u) << "the cursor's entry, each frame";
+        Plant32(block + kSbSelected, 0x5A5A5A5A); // stale: the cursor's entry is stored whole each frame
         if (c.row < 0)
             Cancel();
         else

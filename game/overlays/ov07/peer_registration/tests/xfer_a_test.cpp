@@ -196,6 +196,7 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     Fill(info, 4, 0xAA);
     Put8(block + kXaQuestionReady, 1);
     Put8(block + kXaQuestionReady + 1, 0x5D); // the byte behind the flag, before the info word: none of it
+    Fill(block + 0x5C, 0x30, 0xC4);           // the two descriptors over stale bytes: each word stored whole
     // The bytes beside each descriptor's flag byte are not the descriptor's.
     const u8 besideFlags[] = {0xA5, 0x5B, 0xC7};
     for (u32 i = 0; i < 3; i++)

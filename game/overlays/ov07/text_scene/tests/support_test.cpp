@@ -115,6 +115,7 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryComparesTheSixtyFourBitNumberWithTheSig
         SCOPED_TRACE(c.lo);
         ForgetCalls();
         Call(Ov7CodeEntryReset_routine, {c.check});
+        Put8(block + kTsCodeCheck + 1, 0x5A); // the padding after the flag is not the flag's
         Plant32(block + kTsCodeState, 2);
         Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x5A5A5A5A); // both stored whole
         code = c.code;
@@ -220,6 +221,7 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
     Plant32(0x023417A4, 0x02358010);
     Plant32(0x023417A0, 0x77);
     const auto before = LiveBlocks();
+    Put8(block + kTsPanel + 1, 0x6B); // the byte after the id: a wider store of it shows
     for (u32 sel : {0u, 1u, 0x100u}) {
         SCOPED_TRACE(sel);
         fentest::MemoryWatch opened = WatchMemory();
@@ -256,6 +258,7 @@ TEST_F(Ov7TextSceneSupportTest, OptionsWindowClosesOnlyWhenOpen) {
     closed.ExpectUnchanged();
     ExpectCallList({});
     Put8(block + kTsOptionsWindow, 0x85);
+    Put8(block + kTsOptionsWindow + 1, 0x6B); // the byte after the id: a wider store of it shows
     fentest::MemoryWatch open = WatchMemory();
     Call(Ov7OptionsWindowClose_routine, {});
     open.ExpectChanges({fentest::At8(block + kTsOptionsWindow, 0xFE)});

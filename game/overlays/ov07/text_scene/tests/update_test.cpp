@@ -74,6 +74,7 @@ TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuO
         savedIndex[6] = 2;
         Fill(block + kTsTextB, kTextBytes, 'j');
         Fill(block + kTsMenuItemFlags, 5, 9);
+        Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x77777777); // both set whole
         // 54 characters without a terminator, more after them.
         Fill(kStoredText, kTextBytes, 'q');
         PlantString(kStoredText + kTextBytes, "ZZ");
@@ -406,11 +407,11 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Words(digits[0]), (std::vector<u32>{4, 0x00C0FFEE, 0x17, 0xFFFF8123}))
         << "the number, the kept value sign-extended";
     EXPECT_EQ(Count(Ov1QueryPoll_routine.address), 1u) << "stepped in the same frame";
-    entered[0] = 0x11234;
+    entered[0] = 0x18234;
     entered[1] = 0x80000002;
     dialog = {2};
     Frame(0, 25);
-    EXPECT_EQ(Peek32(block + kTsNumberLo), 0x11234u);
+    EXPECT_EQ(Peek32(block + kTsNumberLo), 0x18234u);
     EXPECT_EQ(Peek32(block + kTsNumberHi), 0x80000002u) << "both words of the number taken";
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(kPoolNumberTaken)}));
     ForgetCalls();
@@ -418,7 +419,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     message = {1};
     Frame(0, 26);
     ASSERT_EQ(CallsTo(kOvl0NumberSet).size(), 1u);
-    EXPECT_EQ(CallsTo(kOvl0NumberSet)[0].r0, 0x1234u) << "the number's low half";
+    EXPECT_EQ(CallsTo(kOvl0NumberSet)[0].r0, 0x8234u) << "the number's low half, zero-extended";
     ExpectCallsTo(Ov1LinkSend_routine, {{0, Peek32(block + kTsLinkBuffer)}}); // (command, message buffer)
     link = {4};
     answer = 0;
@@ -447,7 +448,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek8(block + kTsCodeCheck), 0u) << "the code is set, not checked";
     Frame(0, 34);
     Frame(0, 34);
-    entered[0] = 0x00BB10E1; // the code's low word: overlay 0 is given only its low halfword
+    entered[0] = 0x00BB90E1; // the code's low word: overlay 0 is given only its low halfword
     dialog = {2};
     ForgetCalls();
     savedIndex[8] = 1;
@@ -459,7 +460,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek32(ask[0].r3), 0x2C001u);
     EXPECT_EQ((std::vector<u32>{ask[0].stack[0], ask[0].stack[1]}),
               (std::vector<u32>{TextOf(kPoolYesNo), TextOf(kPoolCodeConfirm) & 0xFFFF}));
-    EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 0x00BB10E1u) << "the code as the message's number";
+    EXPECT_EQ(Peek32(ask[0].stack[2] + 36), 0x00BB90E1u) << "the code as the message's number";
     choice = {1};
     Frame(0, 37);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolCodeTaken)}));
@@ -469,7 +470,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(String(kStoredText), "new text");
     EXPECT_EQ(Bytes(kStoredText + 8, kTextBytes - 8), std::vector<u8>(kTextBytes - 8, 0)) << "zeroed first";
     ASSERT_EQ(CallsTo(kOvl0CodeSet).size(), 1u);
-    EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 0x10E1u);
+    EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 0x90E1u);
 }
 
 TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {
