@@ -147,6 +147,14 @@ protected:
         return Cat({ServerHello(sessionId), CertificateMessage({certdata::kServerDer, certdata::kInterDer}),
                     Message(14, {})});
     }
+    // What the server's hello and certificate left in the context.
+    void CheckServerHello(u32 ctx) {
+        EXPECT_EQ(BytesAt(ctx + kSccServerRandom, 32), serverRandom);
+        EXPECT_EQ(Peek32(ctx + kSccSessionIdLength), 32u);
+        EXPECT_EQ(BytesAt(ctx + kSccSessionId, 32), sessionId);
+        EXPECT_EQ(Peek16(ctx + kSccCipherSuite), 4u);
+        EXPECT_EQ(Peek32(ctx + kSccCertificateAccepted), 1u);
+    }
     // The server's side of the client's second flight: the key exchange
     // carries the ciphertext, the Finished verifies under the derived keys.
     // From the send buffer, or from a copy of what went out at `sent`.
@@ -195,11 +203,7 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     EXPECT_EQ(consumed, first.size());
     EXPECT_EQ(produced, 0u);
     const u32 ctx = Context();
-    EXPECT_EQ(BytesAt(ctx + kSccServerRandom, 32), serverRandom);
-    EXPECT_EQ(Peek32(ctx + kSccSessionIdLength), 32u);
-    EXPECT_EQ(BytesAt(ctx + kSccSessionId, 32), sessionId);
-    EXPECT_EQ(Peek16(ctx + kSccCipherSuite), 4u);
-    EXPECT_EQ(Peek32(ctx + kSccCertificateAccepted), 1u);
+    CheckServerHello(ctx);
     EXPECT_EQ(Peek32(ctx + kSccRsaModulus), 32u) << "128 bytes after the leading zero";
     const u32 certs = CallsTo(SslCertificateAccept_routine.address).at(0).r1;
     EXPECT_EQ(BytesAt(certs, 3), Len3(certdata::kServerDer.size())) << "the list from its first length field";
@@ -295,11 +299,7 @@ TEST_F(UpSslHandshakeTest, AViewPastSixteenBitsIsParsedFromItsWholeReadPosition)
     EXPECT_EQ(Call(SslClientHandshake_routine, {req, Slot(), view}).r0, 1u);
     EXPECT_EQ(Peek32(view + kUbReadPos), kBase + size);
     const u32 ctx = Context();
-    EXPECT_EQ(BytesAt(ctx + kSccServerRandom, 32), serverRandom);
-    EXPECT_EQ(Peek32(ctx + kSccSessionIdLength), 32u);
-    EXPECT_EQ(BytesAt(ctx + kSccSessionId, 32), sessionId);
-    EXPECT_EQ(Peek16(ctx + kSccCipherSuite), 4u);
-    EXPECT_EQ(Peek32(ctx + kSccCertificateAccepted), 1u);
+    CheckServerHello(ctx);
     messages = Cat({messages, flight});
     CheckSecondFlight(50);
 }
