@@ -161,11 +161,14 @@ TEST_F(GeometryTest, StackLevelsComeFromGxstatAndWaitWhileBusy) {
 
 TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
     // The stack-error acknowledge of step 1 also resets the projection stack
-    // on this hardware, so the projection pop is never needed.
+    // on this hardware, so the projection pop is never needed. Where the level
+    // reads 1 (`projOne`: a double, as the hardware never leaves one), it is
+    // popped right after its mode is chosen, before Init's projection identity.
     struct Case {
         const fen::Routine* routine;
         u32 pos, proj;
         std::vector<Store> writes;
+        bool projOne = false;
     };
     const Case cases[] = {
         {&SysGx3DMatrixInit_routine,
@@ -197,9 +200,38 @@ TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
           {kMtxMode, 2, 4},
           {kMtxPop, 2, 4},
           {kMtxIdentity, 0, 4}}},
+        {&SysGx3DMatrixInit_routine,
+         0,
+         0,
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxPop, 1, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 0, 4},
+          {kMtxIdentity, 0, 4}},
+         true},
+        {&SysGx3DMatrixReset_routine,
+         0,
+         0,
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxPop, 1, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 0, 4},
+          {kMtxIdentity, 0, 4}},
+         true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.pos << " " << c.proj);
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.pos << " " << c.proj
+                                        << (c.projOne ? " level read as 1" : ""));
+        if (c.projOne)
+            Fake(SysGx3DProjStackLevel_routine.address, [](u32* r) {
+                RecompWrite32(r[0], 1);
+                return 0u;
+            });
         PushMatrices(2, c.pos);
         PushMatrices(0, c.proj);
         LogStores();
@@ -213,42 +245,10 @@ TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
         for (size_t i = 0; i < c.writes.size(); i++)
             EXPECT_EQ(seen[i + 1], (BusStore{c.writes[i].address, c.writes[i].size, c.writes[i].value})) << i;
         RunEngine();
+        // Both stacks empty after; not where the level was a double's, whose pop the empty stack wraps.
+        if (c.projOne) continue;
         EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
         EXPECT_EQ((GxStat() >> 13) & 1, 0u);
-    }
-    // Where the projection level reads 1 (a double here, as the hardware never leaves one), it is popped
-    // right after its mode is chosen, before Init's projection identity.
-    Fake(SysGx3DProjStackLevel_routine.address, [](u32* r) {
-        RecompWrite32(r[0], 1);
-        return 0u;
-    });
-    const struct {
-        const fen::Routine* routine;
-        std::vector<Store> writes;
-    } popped[] = {
-        {&SysGx3DMatrixInit_routine,
-         {{kMtxMode, 3, 4},
-          {kMtxIdentity, 0, 4},
-          {kMtxMode, 0, 4},
-          {kMtxPop, 1, 4},
-          {kMtxIdentity, 0, 4},
-          {kMtxMode, 2, 4},
-          {kMtxPop, 0, 4},
-          {kMtxIdentity, 0, 4}}},
-        {&SysGx3DMatrixReset_routine,
-         {{kMtxMode, 3, 4},
-          {kMtxIdentity, 0, 4},
-          {kMtxMode, 0, 4},
-          {kMtxPop, 1, 4},
-          {kMtxMode, 2, 4},
-          {kMtxPop, 0, 4},
-          {kMtxIdentity, 0, 4}}},
-    };
-    for (const auto& c : popped) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
-        LogStores();
-        EngineStores(*c.routine, {});
-        EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 0x18), c.writes);
     }
 }
 
