@@ -106,6 +106,14 @@ protected:
         fentest::callLog.calls.clear();
     }
     void ExState(u32 state) { Plant32(kExGlobals + kSegState, state); }
+    // A fresh record in phase 1 and link state `state`, its loss watch on, over a failed exchange that an
+    // end of the exchange would release.
+    void InStateOverAFailedExchange(u32 state) {
+        Init();
+        PlantExchange(kSesFailed);
+        Plant32(kLink + kSvcqLinkRecordState, state);
+        Put16(kLink + kSvcqLinkRecordLossWatch, 1);
+    }
     // The blocks the release hook was given back (header addresses), checked
     // against its contract: pool 1 and the whole block.
     std::vector<u32> GlueReleases() {
@@ -531,11 +539,7 @@ TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {
     // too): nothing to wait for.
     for (u32 state : {2u, 0x00010001u}) {
         SCOPED_TRACE(state);
-        Init();
-        // A failed exchange behind it, which an end of the exchange would release.
-        PlantExchange(kSesFailed);
-        Plant32(kLink + kSvcqLinkRecordState, state);
-        Put16(kLink + kSvcqLinkRecordLossWatch, 1);
+        InStateOverAFailedExchange(state);
         CallChanging(SvcqLinkShutdown_routine, {}, {At32(kLinkGlobals + 4, 0)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
@@ -596,10 +600,7 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
     // release's): let go at once, nothing called.
     for (u32 state : {0x00010001u, 0x00010005u}) {
         SCOPED_TRACE(state);
-        Init();
-        PlantExchange(kSesFailed);
-        Plant32(kLink + kSvcqLinkRecordState, state);
-        Put16(kLink + kSvcqLinkRecordLossWatch, 1);
+        InStateOverAFailedExchange(state);
         EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {At32(kLinkGlobals + 4, 0)}), 1u);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
