@@ -237,6 +237,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
                     {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D0}},
                     {MenuCChooseCurrent_routine.address, {kMenuId}},
                     {MenuCSelectedItem_routine.address, {kMenuId}}});
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}}); // its halfword in the routine's frame
     // The prompt: an ended menu on row 3 opens the three-way choice.
     // The prompt's record and attributes start distinct: all of them are stored.
     Plant32(w + 1776, 0);
