@@ -150,11 +150,8 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     watch->ExpectChanges({fentest::At16(Data(b) + kDataPoints, 35),
                           fentest::At32(Data(b) + kDataStatusMask, Peek32(Data(b) + kDataStatusMask)),
                           fentest::At32(Data(b) + kDataStatusMask + 4, Peek32(Data(b) + kDataStatusMask + 4))});
-    std::vector<std::vector<u32>> adjusted;
-    for (const fentest::Call& c : CallsTo(AdjustEntityPoints_routine.address))
-        adjusted.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
-    EXPECT_EQ(adjusted, (std::vector<std::vector<u32>>{{b, b, kAmount, 0, 1}}))
-        << "user and target the member, the amount, no maximum raise, the caller's flag stacked";
+    // User and target the member, the amount, no maximum raise, the caller's flag stacked.
+    ExpectCallsTo(AdjustEntityPoints_routine.address, {{b, b, kAmount, 0, 1}});
     EXPECT_EQ(S16(Data(b) + kDataPoints), 35) << "gained the amount";
     EXPECT_EQ(S16(Data(a) + kDataPoints), 10) << "without the bit";
     EXPECT_EQ(S16(Data(b) + kDataBaseMax), 50);
@@ -164,10 +161,7 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     Put16(Data(b) + kDataPoints, 10);
     ForgetCalls();
     Call(PartyPointGainBit72_routine, {1});
-    adjusted.clear();
-    for (const fentest::Call& c : CallsTo(AdjustEntityPoints_routine.address))
-        adjusted.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
-    EXPECT_EQ(adjusted, (std::vector<std::vector<u32>>{{b, b, 0x10005, 0, 1}}));
+    ExpectCallsTo(AdjustEntityPoints_routine.address, {{b, b, 0x10005, 0, 1}});
     Put16(Data(b) + kDataPoints, 35);
     Put8(Data(b) + kDataSide, 1);
     Call(PartyPointGainBit72_routine, {0});
