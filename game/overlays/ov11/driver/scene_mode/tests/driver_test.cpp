@@ -238,6 +238,16 @@ protected:
         ExpectCallList(want);
         fentest::callLog.calls = all;
     }
+    // The calls after the teardown's last heap release (the exit code's own) against `want`.
+    static void ExpectExitCalls(const std::vector<fentest::CallRow>& want) {
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        size_t last = 0;
+        for (size_t i = 0; i < all.size(); i++)
+            if (all[i].address == A(SubHeapDestroy)) last = i + 1;
+        fentest::callLog.calls.assign(all.begin() + static_cast<std::ptrdiff_t>(last), all.end());
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
+    }
 
     std::function<void(int)> onWait;
     std::map<u32, u32> vars_;
@@ -668,6 +678,33 @@ TEST_F(SceneDriverTest, ExitCodes) {
         const size_t atStart = c.kind == 3 ? 4 : c.kind == 12 ? 4 : 0; // the scene start's own
         const VarList atExit(sets.begin() + static_cast<std::ptrdiff_t>(atStart), sets.end());
         EXPECT_EQ(atExit, c.exitSets) << c.kind << " " << c.request;
+        // The exit's calls whole: the formats with the global byte (6) and half (0x0BCD) where they take them.
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " request " << c.request);
+        const u32 byte13 = 6, half = 0x0BCD;
+        std::vector<fentest::CallRow> exit;
+        if (c.kind == 17)
+            exit = {{A(DebugFormat256), {Peek32(c.request == kRequestLeaveInput ? 0x022E923C : 0x022E9240)}}};
+        else if (c.kind == 12)
+            exit = {};
+        else if (c.request == kRequestLeave3)
+            exit = {{A(GameVarSet), {0, 0x2C, 15}},
+                    {A(GameVarSet), {0, 0x2B, 15}},
+                    {A(GlobalByte13Get), {}},
+                    {A(GlobalHalf2Get), {}},
+                    {A(GameVarSet), {0, 0x27, half}},
+                    {A(GameVarSet), {0, 0x29, half}},
+                    {A(DebugFormat256), {Peek32(0x022E9244), byte13, half}}};
+        else if (c.request == kRequestLeave4)
+            exit = {{A(GlobalByte13Get), {}},
+                    {A(GlobalHalf2Get), {}},
+                    {A(DebugFormat256), {Peek32(0x022E9248), byte13, half}}};
+        else
+            exit = {{A(GameVarSet), {0, 0x2C, 1}},
+                    {A(DebugFormat256),
+                     {Peek32(c.code == 9    ? 0x022E924C
+                             : c.code == 11 ? 0x022E9250
+                                            : 0x022E9254)}}};
+        ExpectExitCalls(exit);
     }
 }
 
