@@ -187,6 +187,56 @@ TEST_F(ModeLoopTest, StartKindAndModeVariableChooseTheFirstMode) {
         EXPECT_EQ(Trace(), c.trace) << c.kind << "/" << c.modeVar;
         EXPECT_EQ(CallsTo(GameVarResetModeVars_routine.address).size(), c.kind == 0 ? 1u : 0u);
     }
+    // The whole call list of the rows whose passes run no post-mode step: the entry (variable 0x2C of
+    // context 0, the sounds stopped with 16), the start kind's handling, the clear-out before mode 10, the
+    // scene mode in group 13 and, on its result 10, the sounds stopped again.
+    using Rows = std::vector<fentest::CallRow>;
+    const Rows entry = {{GameVarGet_routine.address, {0, 0x2C}},
+                        {CountdownPairReset_routine.address, {}},
+                        {SndStopAllFade_routine.address, {16}},
+                        {ModeEntryParamsClearAll_routine.address, {}}};
+    const Rows clearOut = {{RosterTeamPrepare_routine.address, {}}, {RosterTeamHeldBit3Clear_routine.address, {}},
+                           {GameRecsClearBit3_routine.address, {}}, {GameRecsCall_routine.address, {}},
+                           {GameSlotWordSet_routine.address, {0}},  {GlobalByte0InRange2To3_routine.address, {}}};
+    auto scene = [](u32 mode) {
+        return Rows{{OverlayGroupLoad_routine.address, {13}},
+                    {Ov11ModeMain_routine.address, {mode}},
+                    {IdDispatch37B_routine.address, {13}},
+                    {SndStopAllFade_routine.address, {16}}};
+    };
+    auto join = [](std::initializer_list<Rows> parts) {
+        Rows out;
+        for (const Rows& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Whole {
+        u32 kind, modeVar;
+        Rows calls;
+    } wholes[] = {
+        {0, 3, join({entry, {{GameVarResetModeVars_routine.address, {}}}, scene(0)})},
+        {0, 10, join({entry, {{GameVarResetModeVars_routine.address, {}}}, scene(0)})},
+        {1, 3, join({entry, scene(1)})},
+        {3, 0, join({entry, scene(0)})},
+        {1, 10, join({entry, clearOut, scene(10)})},
+        // Mode 6 with start kind 3: variable 0x2C set to 10, state entry 0 cleared, group 15 with 10.
+        {3, 6,
+         join({entry,
+               {{GameVarSet_routine.address, {0, 0x2C, 10}},
+                {StateEntryClear_routine.address, {0}},
+                {OverlayGroupLoad_routine.address, {15}},
+                {Ov34Head_routine.address, {10}},
+                {IdDispatch37B_routine.address, {15}}},
+               clearOut,
+               scene(10)})},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(testing::Message() << "start kind " << w.kind << ", mode " << w.modeVar);
+        SetUp();
+        modeVar = w.modeVar;
+        Scenes({});
+        Run(w.kind);
+        ExpectCallList(w.calls);
+    }
 }
 
 TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry) {
