@@ -27,6 +27,11 @@ constexpr u32 kGameState = 0x02100100, kRecs = 0x02101000, kRoster = 0x02102000,
               kRec68 = 0x02103000, kEntry = 0x02104000, kFormats = 0x02105000;
 constexpr u32 kSaveState = 0x55, kOutcomeMark = 0x7777;
 
+std::vector<fentest::CallRow> operator+(std::vector<fentest::CallRow> a, const std::vector<fentest::CallRow>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class ModeLoopTest : public fentest::GameTest {
 protected:
     u32 modeVar = 3;     // game variable 0x2C at entry
@@ -287,6 +292,45 @@ TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
         Scenes(c.scenes);
         EXPECT_EQ(Run(1), c.result) << c.modes;
         EXPECT_EQ(Modes(), c.modes);
+    }
+    // Result 4 and 11 whole: mode 15 asks the class of the global half (a value of its own here), and runs
+    // scene 15 unless the place byte is 5 or the class 3 (rows either side of each); result 11 ends the modes.
+    using Rows = std::vector<fentest::CallRow>;
+    auto scene = [](u32 mode) {
+        return Rows{{OverlayGroupLoad_routine.address, {13}},
+                    {Ov11ModeMain_routine.address, {mode}},
+                    {IdDispatch37B_routine.address, {13}}};
+    };
+    const Rows entry = {{GameVarGet_routine.address, {0, 0x2C}},
+                        {CountdownPairReset_routine.address, {}},
+                        {SndStopAllFade_routine.address, {16}},
+                        {ModeEntryParamsClearAll_routine.address, {}}};
+    const Rows fifteen = {{GlobalByte0Get_routine.address, {}},
+                          {GlobalHalf2Get_routine.address, {}},
+                          {IdClassify214_routine.address, {0x8123}}};
+    struct Whole {
+        u32 scene, placeByte, placeClass;
+        bool runs15;
+    } wholes[] = {{4, 0, 0, true},  {4, 5, 0, false}, {4, 4, 0, true},    {4, 6, 2, true},
+                  {4, 0, 3, false}, {4, 0, 4, true},  {4, 0x85, 0, true}, {11, 0, 0, false}};
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(testing::Message() << "result " << w.scene << ", byte 0x" << std::hex << w.placeByte
+                                        << ", class " << w.placeClass);
+        SetUp();
+        placeByte = w.placeByte, placeClass = w.placeClass;
+        Fake(GlobalHalf2Get_routine.address, [](u32*) { return 0x8123u; });
+        Scenes({w.scene});
+        Run(1);
+        Rows want = entry + scene(1);
+        if (w.scene == 4) {
+            want = want + fifteen;
+            if (w.runs15) want = want + scene(15);
+            want = want + scene(16);
+        } else {
+            want = want + Rows{{SaveModeSet_routine.address, {1}}};
+        }
+        want = want + Rows{{SndStopAllFade_routine.address, {16}}};
+        ExpectCallList(want);
     }
     // Scene result 11 reports the end and stops the sounds; 10 only stops them.
     SetUp();
