@@ -160,7 +160,27 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
 
 TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     Open(1);
+    // The set-up's calls whole: each band then its end placed, the end's sprite fetched to centre it; the
+    // containers and offsets words of their own.
+    const u32 g = Work() + 4;
+    Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
+    callLog.calls.clear();
     Step(); // set-up
+    {
+        std::vector<CallRow> want = {{kOverlayFrame, {Work()}}};
+        for (u32 i = 0; i < 5; i++) {
+            const u32 a = 2 * i, b = a + 1;
+            // (sprite, container, row, offset, upload kind, colour value)
+            want.insert(want.end(), {{kPoolAlloc, {}},
+                                     {kPoolGet, {a}},
+                                     {kGfx, {kPool + 68 * a, 0x021C0700, i, 0x6100, 0, 0}},
+                                     {kPoolAlloc, {}},
+                                     {kPoolGet, {b}},
+                                     {kGfx, {kPool + 68 * b, kContainer, 3, 0x9200, 1, 0}},
+                                     {kPoolGet, {b}}});
+        }
+        ExpectCallList(want);
+    }
     EXPECT_EQ(X(A(0)), -0x14000);
     EXPECT_EQ(X(A(1)), 0x14000);
     EXPECT_EQ(X(B(0)), -0x4000);
