@@ -407,6 +407,35 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{0});
     EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(GameRecsCall_routine.address).size(), 1u);
+    // The whole pass in order: each record in use asked whether it is removable, then its owner told and the
+    // record cleared, or its byte reset; the members' records; the slot word, the scene entries, the scene.
+    const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
+              clear = GameRecClear_routine.address;
+    ExpectCallList({{GameVarGet_routine.address, {0, 0x2C}},
+                    {CountdownPairReset_routine.address, {}},
+                    {SndStopAllFade_routine.address, {16}},
+                    {ModeEntryParamsClearAll_routine.address, {}},
+                    {RosterTeamPrepare_routine.address, {}},
+                    {RosterTeamHeldBit3Clear_routine.address, {}},
+                    {GameRecsClearBit3_routine.address, {}},
+                    {marked, {kRecs}},
+                    {owner, {4}},
+                    {clear, {kRecs}},
+                    {marked, {kRecs + 6}},
+                    {GameRecMatchClearByte1_routine.address, {kRecs + 6}},
+                    {marked, {kRecs + 6 * 49}},
+                    {owner, {7}},
+                    {clear, {kRecs + 6 * 49}},
+                    {GameRecsCall_routine.address, {}},
+                    {clear, {kMembers + 62}},
+                    {clear, {kMembers + 3 * 104 + 62}},
+                    {GameSlotWordSet_routine.address, {0}},
+                    {GlobalByte0InRange2To3_routine.address, {}},
+                    {Area256Settle_routine.address, {}},
+                    {OverlayGroupLoad_routine.address, {13}},
+                    {Ov11ModeMain_routine.address, {10}},
+                    {IdDispatch37B_routine.address, {13}},
+                    {SndStopAllFade_routine.address, {16}}});
 }
 
 class LossStepTest : public ModeLoopTest {
@@ -416,6 +445,20 @@ protected:
         Scenes({3});
         gridResults = {0xFFFFFFFF};
         Run(1);
+    }
+    // The loss step's own calls (from its outcome copy up to the scene's group load) against `want`; the
+    // copy's address, a local of the frame whose contents the outcome rows prove, is taken as seen.
+    static void ExpectLossCalls(std::vector<fentest::CallRow> want) {
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> loss;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != ModeEntryAuxGet_routine.address) i++;
+        for (; i < all.size() && all[i].address != OverlayGroupLoad_routine.address; i++) loss.push_back(all[i]);
+        if (!loss.empty() && !want.empty() && want[0].address == ModeEntryAuxGet_routine.address)
+            want[0].args = {loss[0].r0};
+        fentest::callLog.calls = loss;
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
     }
 };
 
@@ -429,11 +472,36 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
     PlantRec(6, 0x01, 8, 0x1B7); // an id whose low byte alone is 183: kept
     Draws({10, 50, 49});
     slotWord = 7;
+    Returns(GlobalByte0InRange2To3_routine.address, 0);
     RunLoss();
     EXPECT_EQ(Args(Rand16Below_routine), (std::vector<u32>{100, 100, 100}));
     EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{1, 2, 5}));
     EXPECT_EQ(Args(GameRecClear_routine), (std::vector<u32>{kRecs, kRecs + 6, kRecs + 24}));
     EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{3});
+    // The whole step in order: id 183 removed without a draw; each other record in use asked whether it is
+    // removable, drawn for when it is, its owner told and the record cleared below 50; the slot word halved.
+    const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
+              clear = GameRecClear_routine.address, draw = Rand16Below_routine.address;
+    ExpectLossCalls({{ModeEntryAuxGet_routine.address, {}},
+                     {GlobalByte0Get_routine.address, {}},
+                     {owner, {1}},
+                     {clear, {kRecs}},
+                     {marked, {kRecs + 6}},
+                     {draw, {100}},
+                     {owner, {2}},
+                     {clear, {kRecs + 6}},
+                     {marked, {kRecs + 12}},
+                     {marked, {kRecs + 18}},
+                     {draw, {100}},
+                     {marked, {kRecs + 24}},
+                     {draw, {100}},
+                     {owner, {5}},
+                     {clear, {kRecs + 24}},
+                     {marked, {kRecs + 36}},
+                     {GameRecsCall_routine.address, {}},
+                     {GameSlotWordGet_routine.address, {}},
+                     {GameSlotWordSet_routine.address, {3}},
+                     {GlobalByte0InRange2To3_routine.address, {}}});
 
     for (auto [before, after] :
          {std::pair<u32, u32>{100, 50}, {0xFFFFFFF9, 0xFFFFFFFD}, {1, 0}, {0x80000001, 0xC0000001}}) {
@@ -445,6 +513,7 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
 }
 
 TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
+    constexpr u32 kPlace = 0x1234;
     struct Case {
         u8 place;
         s32 mark;
@@ -483,11 +552,29 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         exemptFlag = c.exemptFlag;
         slotWord = 8;
         Plant32(0x022C3120, c.markWord);
+        Returns(GlobalByte0InRange2To3_routine.address, 0);
+        Fake(GameVar27Resolve_routine.address, [](u32*) { return kPlace; }); // the current place, its own value
         RunLoss();
         EXPECT_EQ(CallsTo(GameRecClear_routine.address).size(), c.walked ? 1u : 0u)
             << int(c.place) << " " << c.placeByte;
         EXPECT_EQ(CallsTo(GameSlotWordSet_routine.address).size(), c.walked ? 1u : 0u);
         EXPECT_EQ(CallsTo(IdSpecialCheck_routine.address).size(), c.placeByte == 2 || c.placeByte == 3 ? 1u : 0u);
+        // The step's calls whole: the exemption asked of the current place only for place bytes 2 and 3, the
+        // walk (the one record, id 183) and the halving only when nothing suppresses them.
+        std::vector<fentest::CallRow> want = {{ModeEntryAuxGet_routine.address, {}},
+                                              {GlobalByte0Get_routine.address, {}}};
+        if (c.placeByte == 2 || c.placeByte == 3)
+            want.insert(want.end(), {{GameVar27Resolve_routine.address, {}},
+                                     {GameVarFlag54_routine.address, {}},
+                                     {IdSpecialCheck_routine.address, {kPlace}}});
+        if (c.walked)
+            want.insert(want.end(), {{ForwardRosterA_routine.address, {1}},
+                                     {GameRecClear_routine.address, {kRecs}},
+                                     {GameRecsCall_routine.address, {}},
+                                     {GameSlotWordGet_routine.address, {}},
+                                     {GameSlotWordSet_routine.address, {4}}});
+        want.push_back({GlobalByte0InRange2To3_routine.address, {}});
+        ExpectLossCalls(want);
     }
 }
 
