@@ -688,6 +688,40 @@ TEST_F(ModeLoopTest, SceneResultTwoAsksTheGameStateWhetherToRunTheGrid) {
             EXPECT_EQ(gridBlocks[0][0x04], 1);
             EXPECT_EQ(gridBlocks[0][0x11], 0);
         }
+        // The post-mode step's calls whole, up to the grid's group load or the pending entry's clearing: the
+        // save state asked only for word 2, the entry flag asked of the global byte, the grid's diagnostic
+        // with the block's signed byte +0x0E (0 here).
+        SCOPED_TRACE(c.modes);
+        std::vector<fentest::CallRow> want = {{GlobalWord4Get_routine.address, {}}};
+        bool grid = false;
+        if (c.word4[0] == 2) {
+            want.push_back({SaveStateQuery_routine.address, {}});
+            grid = c.save == kSaveState;
+        } else {
+            want.push_back({GlobalByte13Get_routine.address, {}});
+            if (c.byte13 <= 1) {
+                want.push_back({GlobalByte0GetB_routine.address, {}});
+                if (c.byte0B != 255) {
+                    want.push_back({Def12Bit7_routine.address, {c.byte0B}});
+                    if (c.bit7 != 0) {
+                        want.push_back({GlobalWord4Get_routine.address, {}});
+                        grid = c.word4.size() > 1 && c.word4[1] == 2;
+                    }
+                }
+            }
+        }
+        if (grid) want.push_back({DebugFormat256_routine.address, {kFormats + 1, 0}});
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> step;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != IdDispatch37B_routine.address) i++;
+        for (i++; i < all.size() && all[i].address != OverlayGroupLoad_routine.address &&
+                  all[i].address != ModeEntryParamsSet_routine.address;
+             i++)
+            step.push_back(all[i]);
+        fentest::callLog.calls = step;
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
     }
 }
 
