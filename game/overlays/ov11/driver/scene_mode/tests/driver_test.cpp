@@ -792,6 +792,12 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
             EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2}), std::vector<u32>({snap, 2, 0}));
             touchTests++;
         }
+        // The mask is taken from record 0 into the halfword the row's mask reached (through r1), once a frame
+        // while the input is polled; the flag is asked with nothing.
+        std::vector<ArgList> masks;
+        for (const auto& call : CallsTo(A(MaskRecordStep))) masks.push_back({0, call.r1});
+        ExpectCallsTo(A(MaskRecordStep), masks);
+        EXPECT_EQ(masks.size(), CallsTo(A(GlobalFlagIsSet)).size());
     }
     EXPECT_GT(touchTests, 0);
 }
