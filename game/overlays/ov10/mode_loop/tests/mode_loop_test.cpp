@@ -633,6 +633,30 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     EXPECT_EQ(gridBlocks[0], expected) << "the whole block cleared, then its fields; the frame past it untouched";
     EXPECT_EQ(Args(StateMemberCopyOut_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C});
     EXPECT_EQ(Bytes(kRec68, 68), std::vector<u8>(68, 0));
+    // The pass after the scene, whole: the save state asked, the 68-byte record copied into the block, the
+    // slot record read (into the frame's own record, its words checked in the block above), the grid's
+    // diagnostic with the block's signed byte +0x0E, the grid mode on the block with 1 in group 14, the
+    // pending entry emptied, the result word's diagnostic; grid result 3 ends the modes.
+    {
+        const u32 block = GameTest::kStackTop - 36 - 0x2A4;
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> after;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != IdDispatch37B_routine.address) i++;
+        after.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, all.size())), all.end());
+        const u32 slotRecord = CallsTo(StateMemberExtraGet_routine.address).at(0).r0;
+        fentest::callLog.calls = after;
+        ExpectCallList({{SaveStateQuery_routine.address, {}},
+                        {StateMemberCopyOut_routine.address, {block + 0x1C}},
+                        {StateMemberExtraGet_routine.address, {slotRecord}},
+                        {DebugFormat256_routine.address, {kFormats + 1, 0}},
+                        {OverlayGroupLoad_routine.address, {14}},
+                        {GridModeRun_routine.address, {block, 1}},
+                        {IdDispatch37B_routine.address, {14}},
+                        {ModeEntryParamsSet_routine.address, {0}},
+                        {DebugFormat256_routine.address, {kFormats + 2, 3}}});
+        fentest::callLog.calls = all;
+    }
 
     // No saved slot record, no 68-byte record.
     SetUp();
