@@ -374,6 +374,9 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
         ASSERT_EQ(stores.size(), 1u) << c.grid;
         EXPECT_EQ(stores[0].r1, c.kept ? 1u : 0u) << c.grid;
         EXPECT_EQ(stores[0].r0 != 0, c.kept) << c.grid;
+        // (the block's outcome at +0xC0, 1) saves it; (0, 0) marks it absent.
+        const u32 outcomeAt = GameTest::kStackTop - 36 - 0x2A4 + 0xC0;
+        ExpectCallsTo(ModeEntryAuxSet_routine, {c.kept ? fentest::ArgList{outcomeAt, 1} : fentest::ArgList{0, 0}});
     }
     // Around the grid mode: group 14 loaded and unloaded, the pending entry emptied.
     SetUp();
