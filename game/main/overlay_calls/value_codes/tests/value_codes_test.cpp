@@ -275,9 +275,12 @@ TEST_F(ValueCodesTest, MembersFiveToNineAreDroppedWhateverTheVariableReadsLeaveB
     for (u32 m = 5; m <= 9; m++) {
         SCOPED_TRACE(m);
         Set(52, 0), Set(53, m), Set(54, 1);
+        callLog.calls.clear();
         auto [slot, result] = Resolve(10);
         EXPECT_EQ(slot, kNone);
         EXPECT_EQ(result, kNone);
+        // Both variables of a kind-2 code read, in order, from the global context.
+        ExpectCallList({{GameVarGet_routine.address, {0, 53}}, {GameVarGet_routine.address, {0, 54}}});
     }
 }
 
