@@ -105,6 +105,15 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
         Call(c.orbit ? BandFxOrbitStep_routine : BandFxDriftStep_routine, {kRecord});
         ExpectCallsTo(kRelease, c.ends ? std::vector<ArgList>{{0xFFFF8003}} : std::vector<ArgList>{});
         ExpectCallsTo(kEnded, c.ends ? std::vector<ArgList>{{kRecord}} : std::vector<ArgList>{});
+        // The whole frame: the sprite fetched, shown (a drift) or turned by its angle's cosine and sine (an
+        // orbit at angle 0), then, once over the edge, freed and the record handed to the overlay.
+        std::vector<CallRow> calls = {{kPoolGet, {0xFFFF8003}}};
+        if (c.orbit)
+            calls.insert(calls.end(), {{kCos, {0}}, {kSin, {0}}});
+        else
+            calls.push_back({kVisible, {0xFFFF8003, 1}});
+        if (c.ends) calls.insert(calls.end(), {{kRelease, {0xFFFF8003}}, {kEnded, {kRecord}}});
+        ExpectCallList(calls);
         EXPECT_EQ(Peek16(kItem), c.ends ? 0xFFFFu : 0x8003u);
     }
 }
@@ -167,21 +176,28 @@ TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
     Plant32(kAnchor + 8, kWork);
     Fill(kWork, 64, 0);
     Put8(kWork + 49, 0x5A), Put8(kBlock + 8033, 0x5A); // beside the two bytes: read wider, they would show
+    // A block at a word whose low half is 0 is a block all the same.
+    constexpr u32 kHighBlock = 0x021D0000;
+    Put8(kHighBlock + 8033, 0x5A);
     struct Case {
         u32 items, active, pending, hold, ticks;
-    } cases[] = {{0, 0, 0, 0, 0},
-                 {kBlock, 0, 0, 0, 0},
-                 {kBlock, 0x80, 0, 0, 7},
-                 {kBlock, 1, 1, 0, 0},
-                 {kBlock, 1, 0, 0x10000, 0}};
+    } cases[] = {{0, 0, 0, 0, 0},      {kBlock, 0, 0, 0, 0},       {kBlock, 0x80, 0, 0, 7},
+                 {kBlock, 1, 1, 0, 0}, {kBlock, 1, 0, 0x10000, 0}, {kHighBlock, 1, 0, 0, 7}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.items << " " << c.active << " " << c.pending << " "
+                                        << c.hold);
         callLog.calls.clear();
-        Plant32(kWork + 40, c.items), Put8(kBlock + 8032, c.active), Put8(kWork + 48, c.pending);
+        Plant32(kWork + 40, c.items), Put8(kWork + 48, c.pending);
+        if (c.items != 0) Put8(c.items + 8032, c.active);
         Plant32(kWork + 44, c.hold);
         EXPECT_EQ(CallChanging(BandFxObjectsTick_routine, {}, {}), 1u);
         std::vector<fentest::Call> ticks = CallsTo(kTick);
         ASSERT_EQ(ticks.size(), c.ticks);
-        for (u32 j = 0; j < c.ticks; j++) EXPECT_EQ(ticks[j].r0, kBlock + 7160 + 124 * j);
+        for (u32 j = 0; j < c.ticks; j++) EXPECT_EQ(ticks[j].r0, c.items + 7160 + 124 * j);
+        // Every object of the block in order, and nothing else called.
+        std::vector<CallRow> calls;
+        for (u32 j = 0; j < c.ticks; j++) calls.push_back({kTick, {c.items + 7160 + 124 * j}});
+        ExpectCallList(calls);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 
 #include "game/main/overlay_calls/layout.h"
 #include "game/tests/fixture/game_test.h"
@@ -64,7 +65,8 @@ protected:
         Fake(kPoolGet, [](u32* r) { return kPool + 68 * r[0]; });
         Fake(kGfx, [this](u32* r) {
             Put16(r[0] + 26, 32);
-            Put16(r[0] + 28, height);
+            Put16(r[0] + 28, heights.empty() ? height : heights.front());
+            if (!heights.empty()) heights.pop_front();
         });
         Fake(kSin, [](u32* r) { return static_cast<u32>(Sine(r[0])); });
         Fake(kCos, [](u32* r) { return static_cast<u32>(Sine(r[0] + 1024)); });
@@ -121,6 +123,7 @@ protected:
         return rows;
     }
     u32 next = kHeap, nextSprite = 0, height = 40;
+    std::deque<u32> heights; // the heights of the next sprites placed, before `height`
     bool poolFull = false;
 };
 
@@ -157,7 +160,27 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
 
 TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     Open(1);
+    // The set-up's calls whole: each band then its end placed, the end's sprite fetched to centre it; the
+    // containers and offsets words of their own.
+    const u32 g = Work() + 4;
+    Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
+    callLog.calls.clear();
     Step(); // set-up
+    {
+        std::vector<CallRow> want = {{kOverlayFrame, {Work()}}};
+        for (u32 i = 0; i < 5; i++) {
+            const u32 a = 2 * i, b = a + 1;
+            // (sprite, container, row, offset, upload kind, colour value)
+            want.insert(want.end(), {{kPoolAlloc, {}},
+                                     {kPoolGet, {a}},
+                                     {kGfx, {kPool + 68 * a, 0x021C0700, i, 0x6100, 0, 0}},
+                                     {kPoolAlloc, {}},
+                                     {kPoolGet, {b}},
+                                     {kGfx, {kPool + 68 * b, kContainer, 3, 0x9200, 1, 0}},
+                                     {kPoolGet, {b}}});
+        }
+        ExpectCallList(want);
+    }
     EXPECT_EQ(X(A(0)), -0x14000);
     EXPECT_EQ(X(A(1)), 0x14000);
     EXPECT_EQ(X(B(0)), -0x4000);
@@ -460,6 +483,33 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
             EXPECT_EQ(Peek32(A(i) + 4), frame[i].after == 0 ? 1u : 0u) << i;
         }
     }
+    // The set-up frame's calls whole, each end's row and offset from its band's height (a signed halfword):
+    // 40, 32, an odd one and a negative one. The containers and offsets are words of their own.
+    Open(2);
+    const u32 g = Work() + 4;
+    Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
+    const u32 bandHeights[] = {40, 32, 39, 0xFFE0}, rowsB[] = {3, 2, 1, 1};
+    heights = {};
+    for (u32 h : bandHeights) heights.push_back(h), heights.push_back(24); // band, then its end
+    const u32 first = nextSprite;
+    callLog.calls.clear();
+    Step();
+    std::vector<CallRow> want = {{kOverlayFrame, {Work()}}};
+    for (u32 i = 0; i < 4; i++) {
+        const u32 a = first + 2 * i, b = a + 1;
+        // (sprite, container, row, offset, upload kind, colour value)
+        want.insert(want.end(), {{kPoolAlloc, {}},
+                                 {kPoolGet, {a}},
+                                 {kGfx, {kPool + 68 * a, 0x021C0700, i, 0x6100, 0, 16}},
+                                 {kPoolGet, {a}},
+                                 {kPoolAlloc, {}},
+                                 {kPoolGet, {b}},
+                                 {kGfx, {kPool + 68 * b, kContainer, rowsB[i], 0x9200, 1, 0}}});
+        const s32 y = static_cast<s32>((10 + 40 * i) * 256 + 0x800), h = static_cast<s16>(bandHeights[i]);
+        EXPECT_EQ(static_cast<s32>(Peek32(B(i) + 12)), y + h / 2 * 256) << i;
+        EXPECT_EQ(static_cast<s16>(Peek16(kPool + 68 * b + 2)), (y + h / 2 * 256) / 256) << i;
+    }
+    ExpectCallList(want);
 }
 
 // The machine's state is a whole word: one past a halfword is no state of either mode's machine, and a frame

@@ -27,6 +27,11 @@ constexpr u32 kGameState = 0x02100100, kRecs = 0x02101000, kRoster = 0x02102000,
               kRec68 = 0x02103000, kEntry = 0x02104000, kFormats = 0x02105000;
 constexpr u32 kSaveState = 0x55, kOutcomeMark = 0x7777;
 
+std::vector<fentest::CallRow> operator+(std::vector<fentest::CallRow> a, const std::vector<fentest::CallRow>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class ModeLoopTest : public fentest::GameTest {
 protected:
     u32 modeVar = 3;     // game variable 0x2C at entry
@@ -187,6 +192,56 @@ TEST_F(ModeLoopTest, StartKindAndModeVariableChooseTheFirstMode) {
         EXPECT_EQ(Trace(), c.trace) << c.kind << "/" << c.modeVar;
         EXPECT_EQ(CallsTo(GameVarResetModeVars_routine.address).size(), c.kind == 0 ? 1u : 0u);
     }
+    // The whole call list of the rows whose passes run no post-mode step: the entry (variable 0x2C of
+    // context 0, the sounds stopped with 16), the start kind's handling, the clear-out before mode 10, the
+    // scene mode in group 13 and, on its result 10, the sounds stopped again.
+    using Rows = std::vector<fentest::CallRow>;
+    const Rows entry = {{GameVarGet_routine.address, {0, 0x2C}},
+                        {CountdownPairReset_routine.address, {}},
+                        {SndStopAllFade_routine.address, {16}},
+                        {ModeEntryParamsClearAll_routine.address, {}}};
+    const Rows clearOut = {{RosterTeamPrepare_routine.address, {}}, {RosterTeamHeldBit3Clear_routine.address, {}},
+                           {GameRecsClearBit3_routine.address, {}}, {GameRecsCall_routine.address, {}},
+                           {GameSlotWordSet_routine.address, {0}},  {GlobalByte0InRange2To3_routine.address, {}}};
+    auto scene = [](u32 mode) {
+        return Rows{{OverlayGroupLoad_routine.address, {13}},
+                    {Ov11ModeMain_routine.address, {mode}},
+                    {IdDispatch37B_routine.address, {13}},
+                    {SndStopAllFade_routine.address, {16}}};
+    };
+    auto join = [](std::initializer_list<Rows> parts) {
+        Rows out;
+        for (const Rows& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Whole {
+        u32 kind, modeVar;
+        Rows calls;
+    } wholes[] = {
+        {0, 3, join({entry, {{GameVarResetModeVars_routine.address, {}}}, scene(0)})},
+        {0, 10, join({entry, {{GameVarResetModeVars_routine.address, {}}}, scene(0)})},
+        {1, 3, join({entry, scene(1)})},
+        {3, 0, join({entry, scene(0)})},
+        {1, 10, join({entry, clearOut, scene(10)})},
+        // Mode 6 with start kind 3: variable 0x2C set to 10, state entry 0 cleared, group 15 with 10.
+        {3, 6,
+         join({entry,
+               {{GameVarSet_routine.address, {0, 0x2C, 10}},
+                {StateEntryClear_routine.address, {0}},
+                {OverlayGroupLoad_routine.address, {15}},
+                {Ov34Head_routine.address, {10}},
+                {IdDispatch37B_routine.address, {15}}},
+               clearOut,
+               scene(10)})},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(testing::Message() << "start kind " << w.kind << ", mode " << w.modeVar);
+        SetUp();
+        modeVar = w.modeVar;
+        Scenes({});
+        Run(w.kind);
+        ExpectCallList(w.calls);
+    }
 }
 
 TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry) {
@@ -238,6 +293,45 @@ TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
         EXPECT_EQ(Run(1), c.result) << c.modes;
         EXPECT_EQ(Modes(), c.modes);
     }
+    // Result 4 and 11 whole: mode 15 asks the class of the global half (a value of its own here), and runs
+    // scene 15 unless the place byte is 5 or the class 3 (rows either side of each); result 11 ends the modes.
+    using Rows = std::vector<fentest::CallRow>;
+    auto scene = [](u32 mode) {
+        return Rows{{OverlayGroupLoad_routine.address, {13}},
+                    {Ov11ModeMain_routine.address, {mode}},
+                    {IdDispatch37B_routine.address, {13}}};
+    };
+    const Rows entry = {{GameVarGet_routine.address, {0, 0x2C}},
+                        {CountdownPairReset_routine.address, {}},
+                        {SndStopAllFade_routine.address, {16}},
+                        {ModeEntryParamsClearAll_routine.address, {}}};
+    const Rows fifteen = {{GlobalByte0Get_routine.address, {}},
+                          {GlobalHalf2Get_routine.address, {}},
+                          {IdClassify214_routine.address, {0x8123}}};
+    struct Whole {
+        u32 scene, placeByte, placeClass;
+        bool runs15;
+    } wholes[] = {{4, 0, 0, true},  {4, 5, 0, false}, {4, 4, 0, true},    {4, 6, 2, true},
+                  {4, 0, 3, false}, {4, 0, 4, true},  {4, 0x85, 0, true}, {11, 0, 0, false}};
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(testing::Message() << "result " << w.scene << ", byte 0x" << std::hex << w.placeByte
+                                        << ", class " << w.placeClass);
+        SetUp();
+        placeByte = w.placeByte, placeClass = w.placeClass;
+        Fake(GlobalHalf2Get_routine.address, [](u32*) { return 0x8123u; });
+        Scenes({w.scene});
+        Run(1);
+        Rows want = entry + scene(1);
+        if (w.scene == 4) {
+            want = want + fifteen;
+            if (w.runs15) want = want + scene(15);
+            want = want + scene(16);
+        } else {
+            want = want + Rows{{SaveModeSet_routine.address, {1}}};
+        }
+        want = want + Rows{{SndStopAllFade_routine.address, {16}}};
+        ExpectCallList(want);
+    }
     // Scene result 11 reports the end and stops the sounds; 10 only stops them.
     SetUp();
     Scenes({11});
@@ -280,6 +374,9 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
         ASSERT_EQ(stores.size(), 1u) << c.grid;
         EXPECT_EQ(stores[0].r1, c.kept ? 1u : 0u) << c.grid;
         EXPECT_EQ(stores[0].r0 != 0, c.kept) << c.grid;
+        // (the block's outcome at +0xC0, 1) saves it; (0, 0) marks it absent.
+        const u32 outcomeAt = GameTest::kStackTop - 36 - 0x2A4 + 0xC0;
+        ExpectCallsTo(ModeEntryAuxSet_routine, {c.kept ? fentest::ArgList{outcomeAt, 1} : fentest::ArgList{0, 0}});
     }
     // Around the grid mode: group 14 loaded and unloaded, the pending entry emptied.
     SetUp();
@@ -313,6 +410,35 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{0});
     EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(GameRecsCall_routine.address).size(), 1u);
+    // The whole pass in order: each record in use asked whether it is removable, then its owner told and the
+    // record cleared, or its byte reset; the members' records; the slot word, the scene entries, the scene.
+    const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
+              clear = GameRecClear_routine.address;
+    ExpectCallList({{GameVarGet_routine.address, {0, 0x2C}},
+                    {CountdownPairReset_routine.address, {}},
+                    {SndStopAllFade_routine.address, {16}},
+                    {ModeEntryParamsClearAll_routine.address, {}},
+                    {RosterTeamPrepare_routine.address, {}},
+                    {RosterTeamHeldBit3Clear_routine.address, {}},
+                    {GameRecsClearBit3_routine.address, {}},
+                    {marked, {kRecs}},
+                    {owner, {4}},
+                    {clear, {kRecs}},
+                    {marked, {kRecs + 6}},
+                    {GameRecMatchClearByte1_routine.address, {kRecs + 6}},
+                    {marked, {kRecs + 6 * 49}},
+                    {owner, {7}},
+                    {clear, {kRecs + 6 * 49}},
+                    {GameRecsCall_routine.address, {}},
+                    {clear, {kMembers + 62}},
+                    {clear, {kMembers + 3 * 104 + 62}},
+                    {GameSlotWordSet_routine.address, {0}},
+                    {GlobalByte0InRange2To3_routine.address, {}},
+                    {Area256Settle_routine.address, {}},
+                    {OverlayGroupLoad_routine.address, {13}},
+                    {Ov11ModeMain_routine.address, {10}},
+                    {IdDispatch37B_routine.address, {13}},
+                    {SndStopAllFade_routine.address, {16}}});
 }
 
 class LossStepTest : public ModeLoopTest {
@@ -322,6 +448,20 @@ protected:
         Scenes({3});
         gridResults = {0xFFFFFFFF};
         Run(1);
+    }
+    // The loss step's own calls (from its outcome copy up to the scene's group load) against `want`; the
+    // copy's address, a local of the frame whose contents the outcome rows prove, is taken as seen.
+    static void ExpectLossCalls(std::vector<fentest::CallRow> want) {
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> loss;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != ModeEntryAuxGet_routine.address) i++;
+        for (; i < all.size() && all[i].address != OverlayGroupLoad_routine.address; i++) loss.push_back(all[i]);
+        if (!loss.empty() && !want.empty() && want[0].address == ModeEntryAuxGet_routine.address)
+            want[0].args = {loss[0].r0};
+        fentest::callLog.calls = loss;
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
     }
 };
 
@@ -335,11 +475,36 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
     PlantRec(6, 0x01, 8, 0x1B7); // an id whose low byte alone is 183: kept
     Draws({10, 50, 49});
     slotWord = 7;
+    Returns(GlobalByte0InRange2To3_routine.address, 0);
     RunLoss();
     EXPECT_EQ(Args(Rand16Below_routine), (std::vector<u32>{100, 100, 100}));
     EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{1, 2, 5}));
     EXPECT_EQ(Args(GameRecClear_routine), (std::vector<u32>{kRecs, kRecs + 6, kRecs + 24}));
     EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{3});
+    // The whole step in order: id 183 removed without a draw; each other record in use asked whether it is
+    // removable, drawn for when it is, its owner told and the record cleared below 50; the slot word halved.
+    const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
+              clear = GameRecClear_routine.address, draw = Rand16Below_routine.address;
+    ExpectLossCalls({{ModeEntryAuxGet_routine.address, {}},
+                     {GlobalByte0Get_routine.address, {}},
+                     {owner, {1}},
+                     {clear, {kRecs}},
+                     {marked, {kRecs + 6}},
+                     {draw, {100}},
+                     {owner, {2}},
+                     {clear, {kRecs + 6}},
+                     {marked, {kRecs + 12}},
+                     {marked, {kRecs + 18}},
+                     {draw, {100}},
+                     {marked, {kRecs + 24}},
+                     {draw, {100}},
+                     {owner, {5}},
+                     {clear, {kRecs + 24}},
+                     {marked, {kRecs + 36}},
+                     {GameRecsCall_routine.address, {}},
+                     {GameSlotWordGet_routine.address, {}},
+                     {GameSlotWordSet_routine.address, {3}},
+                     {GlobalByte0InRange2To3_routine.address, {}}});
 
     for (auto [before, after] :
          {std::pair<u32, u32>{100, 50}, {0xFFFFFFF9, 0xFFFFFFFD}, {1, 0}, {0x80000001, 0xC0000001}}) {
@@ -351,6 +516,7 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
 }
 
 TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
+    constexpr u32 kPlace = 0x1234;
     struct Case {
         u8 place;
         s32 mark;
@@ -389,11 +555,29 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         exemptFlag = c.exemptFlag;
         slotWord = 8;
         Plant32(0x022C3120, c.markWord);
+        Returns(GlobalByte0InRange2To3_routine.address, 0);
+        Fake(GameVar27Resolve_routine.address, [](u32*) { return kPlace; }); // the current place, its own value
         RunLoss();
         EXPECT_EQ(CallsTo(GameRecClear_routine.address).size(), c.walked ? 1u : 0u)
             << int(c.place) << " " << c.placeByte;
         EXPECT_EQ(CallsTo(GameSlotWordSet_routine.address).size(), c.walked ? 1u : 0u);
         EXPECT_EQ(CallsTo(IdSpecialCheck_routine.address).size(), c.placeByte == 2 || c.placeByte == 3 ? 1u : 0u);
+        // The step's calls whole: the exemption asked of the current place only for place bytes 2 and 3, the
+        // walk (the one record, id 183) and the halving only when nothing suppresses them.
+        std::vector<fentest::CallRow> want = {{ModeEntryAuxGet_routine.address, {}},
+                                              {GlobalByte0Get_routine.address, {}}};
+        if (c.placeByte == 2 || c.placeByte == 3)
+            want.insert(want.end(), {{GameVar27Resolve_routine.address, {}},
+                                     {GameVarFlag54_routine.address, {}},
+                                     {IdSpecialCheck_routine.address, {kPlace}}});
+        if (c.walked)
+            want.insert(want.end(), {{ForwardRosterA_routine.address, {1}},
+                                     {GameRecClear_routine.address, {kRecs}},
+                                     {GameRecsCall_routine.address, {}},
+                                     {GameSlotWordGet_routine.address, {}},
+                                     {GameSlotWordSet_routine.address, {4}}});
+        want.push_back({GlobalByte0InRange2To3_routine.address, {}});
+        ExpectLossCalls(want);
     }
 }
 
@@ -452,6 +636,30 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     EXPECT_EQ(gridBlocks[0], expected) << "the whole block cleared, then its fields; the frame past it untouched";
     EXPECT_EQ(Args(StateMemberCopyOut_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C});
     EXPECT_EQ(Bytes(kRec68, 68), std::vector<u8>(68, 0));
+    // The pass after the scene, whole: the save state asked, the 68-byte record copied into the block, the
+    // slot record read (into the frame's own record, its words checked in the block above), the grid's
+    // diagnostic with the block's signed byte +0x0E, the grid mode on the block with 1 in group 14, the
+    // pending entry emptied, the result word's diagnostic; grid result 3 ends the modes.
+    {
+        const u32 block = GameTest::kStackTop - 36 - 0x2A4;
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> after;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != IdDispatch37B_routine.address) i++;
+        after.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, all.size())), all.end());
+        const u32 slotRecord = CallsTo(StateMemberExtraGet_routine.address).at(0).r0;
+        fentest::callLog.calls = after;
+        ExpectCallList({{SaveStateQuery_routine.address, {}},
+                        {StateMemberCopyOut_routine.address, {block + 0x1C}},
+                        {StateMemberExtraGet_routine.address, {slotRecord}},
+                        {DebugFormat256_routine.address, {kFormats + 1, 0}},
+                        {OverlayGroupLoad_routine.address, {14}},
+                        {GridModeRun_routine.address, {block, 1}},
+                        {IdDispatch37B_routine.address, {14}},
+                        {ModeEntryParamsSet_routine.address, {0}},
+                        {DebugFormat256_routine.address, {kFormats + 2, 3}}});
+        fentest::callLog.calls = all;
+    }
 
     // No saved slot record, no 68-byte record.
     SetUp();
@@ -507,6 +715,40 @@ TEST_F(ModeLoopTest, SceneResultTwoAsksTheGameStateWhetherToRunTheGrid) {
             EXPECT_EQ(gridBlocks[0][0x04], 1);
             EXPECT_EQ(gridBlocks[0][0x11], 0);
         }
+        // The post-mode step's calls whole, up to the grid's group load or the pending entry's clearing: the
+        // save state asked only for word 2, the entry flag asked of the global byte, the grid's diagnostic
+        // with the block's signed byte +0x0E (0 here).
+        SCOPED_TRACE(c.modes);
+        std::vector<fentest::CallRow> want = {{GlobalWord4Get_routine.address, {}}};
+        bool grid = false;
+        if (c.word4[0] == 2) {
+            want.push_back({SaveStateQuery_routine.address, {}});
+            grid = c.save == kSaveState;
+        } else {
+            want.push_back({GlobalByte13Get_routine.address, {}});
+            if (c.byte13 <= 1) {
+                want.push_back({GlobalByte0GetB_routine.address, {}});
+                if (c.byte0B != 255) {
+                    want.push_back({Def12Bit7_routine.address, {c.byte0B}});
+                    if (c.bit7 != 0) {
+                        want.push_back({GlobalWord4Get_routine.address, {}});
+                        grid = c.word4.size() > 1 && c.word4[1] == 2;
+                    }
+                }
+            }
+        }
+        if (grid) want.push_back({DebugFormat256_routine.address, {kFormats + 1, 0}});
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> step;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != IdDispatch37B_routine.address) i++;
+        for (i++; i < all.size() && all[i].address != OverlayGroupLoad_routine.address &&
+                  all[i].address != ModeEntryParamsSet_routine.address;
+             i++)
+            step.push_back(all[i]);
+        fentest::callLog.calls = step;
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
     }
 }
 

@@ -382,11 +382,12 @@ TEST_F(SpriteRecordTest, ReleaseFreesTheEffectObjectOnlyWhenOneIsHeld) {
         MemoryWatch watch = WatchMemory();
         Call(SceneSpriteRelease_routine, {s});
         Within(watch, s);
-        const auto fx = CallsTo(Ov10FxRelease_routine.address);
-        ASSERT_EQ(fx.size(), c.released ? 1u : 0u);
-        if (c.released) {
-            EXPECT_EQ(fx[0].r0, static_cast<u32>(static_cast<s16>(c.handle)));
-        }
+        // (handle, sign-extended), then the object record stopped whether or not; no resource to give back.
+        std::vector<fentest::CallRow> calls;
+        if (c.released)
+            calls.push_back({Ov10FxRelease_routine.address, {static_cast<u32>(static_cast<s16>(c.handle))}});
+        calls.push_back({ObjRecStop_routine.address, {s + kSprRec}});
+        ExpectCallList(calls);
     }
 }
 

@@ -225,6 +225,29 @@ protected:
     }
     // The script the scene started with (first scene).
     static u32 FirstScript() { return CallsTo(A(ScriptHostPostScript)).at(0).r0; }
+    // The calls of the first scene start's entry-kind actions (after ScriptMsgClose, before the bookkeeping's
+    // read of variable 0x1C or the scene's reset) against `want`, each with all its arguments.
+    static void ExpectActions(const std::vector<fentest::CallRow>& want) {
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> actions;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != A(ScriptMsgClose)) i++;
+        for (i++; i < all.size() && all[i].address != A(GameVarGet) && all[i].address != A(SceneFadesReset); i++)
+            actions.push_back(all[i]);
+        fentest::callLog.calls = actions;
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
+    }
+    // The calls after the teardown's last heap release (the exit code's own) against `want`.
+    static void ExpectExitCalls(const std::vector<fentest::CallRow>& want) {
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        size_t last = 0;
+        for (size_t i = 0; i < all.size(); i++)
+            if (all[i].address == A(SubHeapDestroy)) last = i + 1;
+        fentest::callLog.calls.assign(all.begin() + static_cast<std::ptrdiff_t>(last), all.end());
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
+    }
 
     std::function<void(int)> onWait;
     std::map<u32, u32> vars_;
@@ -321,6 +344,102 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     const auto destroys = CallsTo(A(SubHeapDestroy));
     EXPECT_EQ(destroys.at(0).r0, kHeapBase);
     EXPECT_EQ(destroys.at(1).r0, kSubHeap);
+
+    // The whole run, every call with the arguments its row gives: entry kind 3 (no actions), one scene of
+    // one frame whose request 5 finds the fades idle, then the teardown and exit code 9. The formats are
+    // the pool's words; the heap range is the frame's own local, its two words checked above.
+    auto format = [this](u32 literal) { return Peek32(literal); };
+    const u32 range = CallsTo(A(HeapCreateInPlace)).at(0).r0;
+    std::vector<fentest::CallRow> run = {
+        {A(GameVarGet), {0, 0x2C}},
+        {A(DebugFormat256), {format(0x022E91EC), 3, 2}},
+        {A(WindowPanelsReset), {}},
+        {A(SubHeapCreate), {0, 0xB0000, 0x20, 1}},
+        {A(HeapCreateInPlace), {range, 52}},
+        {A(HeapSetSelectors), {kChooserAlloc, kChooserFree}},
+        {A(CountdownPairReset), {}},
+        {A(MapMgrCreate), {}},
+        {A(SceneDisplayInit), {0}},
+        {A(Ov11Record84OpBoth), {}},
+        {A(ScriptObjModulesInitAll), {}},
+        {A(SpriteMgrCreate), {}},
+        {A(MapMgrBindScreens), {}},
+        {A(MsgLogCreate), {1}},
+        {A(ScriptHostCreate), {}},
+        {A(CamMgrCreate), {}},
+        {A(Ov11WordClear), {}},
+        {A(AreaManagerCreate), {}},
+        {A(EntityKind1Create), {}},
+        {A(EntityKind2Create), {}},
+        {A(EntityKind3Create), {}},
+        {A(SceneTaskManagerCreate), {}},
+        {A(SceneTaskStart0), {}},
+        {A(GameVarGet), {0, 0x1C}},
+        {A(GameVarGet), {0, 0x1D}},
+        {A(FrameProcSet), {kFrameRoutine}},
+        // The scene start: its bookkeeping (variable 0x1C read back as 7), reset and script.
+        {A(FrameWait), {}},
+        {A(ScriptFlagByteSet), {}},
+        {A(ScriptMsgClose), {}},
+        {A(GameVarGet), {0, 0x1C}},
+        {A(GameVarSet), {0, 0x2C, 3}},
+        {A(DebugFormat256), {format(0x022E9234), 3}},
+        {A(GameVarSet), {0, 0x1E, 7}},
+        {A(GameVarSet), {0, 0x1C, 7}},
+        {A(GameVarSet), {0, 0x1D, 0x55}},
+        {A(SceneFadesReset), {}},
+        {A(ScriptObjSharedReset), {}},
+        {A(SpriteMgrReset), {}},
+        {A(ScriptHostReset), {}},
+        {A(Ov11TaskGroup4Cleanup), {}},
+        {A(Ov11Record84Op), {0}},
+        {A(AreaManagerReset), {}},
+        {A(EntityKind1Reset), {}},
+        {A(EntityKind2Reset), {}},
+        {A(EntityKind3Reset), {}},
+        {A(TallyRecount), {}},
+        {A(ScriptHostPostScript), {60, 0}},
+        {A(FrameHandshakePostWait), {}},
+        // Its one frame: the request raised in its wait, the fades idle, back to the scene loop.
+        {A(FrameWait), {}},
+        {A(ScriptFlagByteSet), {}},
+        {A(ForwardLitCallA), {}},
+        {A(SceneFadesBusy), {}},
+        {A(Ov11TaskGroup4Cleanup), {}},
+        {A(Ov11Record84Op), {0}},
+        {A(AreaManagerReset), {}},
+        {A(EntityKind1Reset), {}},
+        {A(EntityKind2Reset), {}},
+        {A(EntityKind3Reset), {}},
+        {A(FrameHandshakePostWait), {}},
+        {A(FrameWait), {}},
+        {A(ScriptFlagByteSet), {}},
+        // The teardown.
+        {A(DebugFormat256), {format(0x022E9204)}},
+        {A(FrameProcSet), {0}},
+        {A(ProcMgrReset), {}},
+        {A(SceneTaskManagerReset), {}},
+        {A(SceneFadeDirection), {0}},
+        {A(ModeEntryParamsSetByte14), {1}},
+        {A(SceneTaskManagerRelease), {}},
+        {A(CamMgrRelease), {}},
+        {A(EntityKind1Release), {}},
+        {A(EntityKind2Release), {}},
+        {A(EntityKind3Release), {}},
+        {A(AreaManagerRelease), {}},
+        {A(ScriptHostDestroy), {}},
+        {A(MsgLogDestroy), {}},
+        {A(SpriteMgrRelease), {}},
+        {A(ScriptObjModulesFreeAll), {}},
+        {A(SceneDisplayRelease), {}},
+        {A(MapMgrRelease), {}},
+        {A(HeapSetSelectors), {0, 0}},
+        {A(SubHeapDestroy), {kHeapBase}},
+        {A(SubHeapDestroy), {kSubHeap}},
+        {A(GameVarSet), {0, 0x2C, 1}},
+        {A(DebugFormat256), {format(0x022E924C)}},
+    };
+    ExpectCallList(run);
 }
 
 TEST_F(SceneDriverTest, TheFrameTailRunsEveryFrameInItsOrder) {
@@ -378,6 +497,7 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
         {8, 2, 5, 3, 0, 0, 60, 1, false},
         {8, 3, 5, 0, 1, 0, 60, 1, false},
         {8, 0xFFFFFFFF, 5, 0, 0, 0, 0x2A0, 1, false},
+        {8, 0, 0xFFFFFFFF, 0, 0, 0, 0x2A0, 1, true}, // a pick below 0 is below 213
         {9, 0, 5, 0, 1, 0, PlantedScript(0x022E9228), 1, false},
         {11, 1, 0xFFFFFFFF, 0, 0, 0, PlantedScript(0x022E922C), 1, false},
         {12, 0, 0, 0, 0, 0, 70, 1, false},
@@ -407,6 +527,56 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
         RequestAt(2, kRequestLeave8);
         Run(c.kind);
         EXPECT_EQ(FirstScript(), c.script) << c.kind << " a=" << c.a << " k=" << c.k;
+        // The actions' calls, from their rows: the class is asked of the pick (kinds 8 to 11) or of the global
+        // half (kind 16), the query of context 0.
+        {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " a=" << c.a << " b=" << c.b << " k=" << c.k);
+            const u32 levels = Peek32(0x022E9208), half = 0x0BCD;
+            const std::vector<fentest::CallRow> scan = {
+                {A(DebugFormat256), {levels}}, {A(GameVarClear), {0, 0x5C}}, {A(SceneLevelTablesRoll), {}}};
+            std::vector<fentest::CallRow> want;
+            auto add = [&want](const std::vector<fentest::CallRow>& rows) {
+                want.insert(want.end(), rows.begin(), rows.end());
+            };
+            if (c.kind == 0) add(scan);
+            if (c.kind == 2 || c.kind == 14) add({{A(HalfGet0CopyA), {CallsTo(A(HalfGet0CopyA)).at(0).r0}}});
+            if (c.kind >= 8 && c.kind <= 11) {
+                add({{A(GameVarSet), {0, 0x2B, c.kind}}});
+                add(scan);
+                add({{A(GameVarApply), {0, 0x2A, 1, 2}},
+                     {A(GameVar28Get), {}},
+                     {A(GameVar27Resolve), {}},
+                     {A(IdClassify214), {c.b}},
+                     {A(DebugFormat256), {Peek32(0x022E9224), c.a, c.b, c.cls}}});
+                if (c.a != 2 && c.a != 3) {
+                    add({{A(GameVarQuery8), {0}}});
+                    if (c.query == 0) add({{A(IdClassify214), {c.b}}});
+                }
+                if (c.pick52) add({{A(GameVar52SetAndCheck), {c.b, 1}}});
+                add({{A(GameVarQuery8), {0}}});
+            }
+            if (c.kind == 12 || c.kind == 13) {
+                add(scan);
+                add({{A(GameVarSet), {0, 0x2C, c.kind}},
+                     {A(GameVarSet), {0, 0x1E, 1}},
+                     {A(GameVarSet), {0, 0x1C, 1}},
+                     {A(GameVarSet), {0, 0x1D, 0}}});
+            }
+            if (c.kind == 15)
+                add({{A(GlobalHalf2Get), {}}, {A(GameVarSet), {0, 0x27, half}}, {A(GameVarSet), {0, 0x29, half}}});
+            if (c.kind == 16) {
+                add({{A(RecordByte13Class), {}},
+                     {A(GlobalHalf2Get), {}},
+                     {A(GameVarSet), {0, 0x27, half}},
+                     {A(GameVarSet), {0, 0x29, half}},
+                     {A(DebugFormat256), {Peek32(0x022E920C), c.k, half}}});
+                if (c.k != 2 && c.k != 3) {
+                    add({{A(GameVarQuery8), {0}}});
+                    if (c.query == 0) add({{A(IdClassify214), {half}}});
+                }
+            }
+            ExpectActions(want);
+        }
         EXPECT_EQ(CallsTo(A(ScriptHostPostScript)).at(0).r1, 0u);
         EXPECT_EQ(CallsTo(A(SceneLevelTablesRoll)).size(), c.levelRolls) << c.kind;
         const auto pick = CallsTo(A(GameVar52SetAndCheck));
@@ -508,6 +678,33 @@ TEST_F(SceneDriverTest, ExitCodes) {
         const size_t atStart = c.kind == 3 ? 4 : c.kind == 12 ? 4 : 0; // the scene start's own
         const VarList atExit(sets.begin() + static_cast<std::ptrdiff_t>(atStart), sets.end());
         EXPECT_EQ(atExit, c.exitSets) << c.kind << " " << c.request;
+        // The exit's calls whole: the formats with the global byte (6) and half (0x0BCD) where they take them.
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " request " << c.request);
+        const u32 byte13 = 6, half = 0x0BCD;
+        std::vector<fentest::CallRow> exit;
+        if (c.kind == 17)
+            exit = {{A(DebugFormat256), {Peek32(c.request == kRequestLeaveInput ? 0x022E923C : 0x022E9240)}}};
+        else if (c.kind == 12)
+            exit = {};
+        else if (c.request == kRequestLeave3)
+            exit = {{A(GameVarSet), {0, 0x2C, 15}},
+                    {A(GameVarSet), {0, 0x2B, 15}},
+                    {A(GlobalByte13Get), {}},
+                    {A(GlobalHalf2Get), {}},
+                    {A(GameVarSet), {0, 0x27, half}},
+                    {A(GameVarSet), {0, 0x29, half}},
+                    {A(DebugFormat256), {Peek32(0x022E9244), byte13, half}}};
+        else if (c.request == kRequestLeave4)
+            exit = {{A(GlobalByte13Get), {}},
+                    {A(GlobalHalf2Get), {}},
+                    {A(DebugFormat256), {Peek32(0x022E9248), byte13, half}}};
+        else
+            exit = {{A(GameVarSet), {0, 0x2C, 1}},
+                    {A(DebugFormat256),
+                     {Peek32(c.code == 9    ? 0x022E924C
+                             : c.code == 11 ? 0x022E9250
+                                            : 0x022E9254)}}};
+        ExpectExitCalls(exit);
     }
 }
 
@@ -595,6 +792,12 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
             EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2}), std::vector<u32>({snap, 2, 0}));
             touchTests++;
         }
+        // The mask is taken from record 0 into the halfword the row's mask reached (through r1), once a frame
+        // while the input is polled; the flag is asked with nothing.
+        std::vector<ArgList> masks;
+        for (const auto& call : CallsTo(A(MaskRecordStep))) masks.push_back({0, call.r1});
+        ExpectCallsTo(A(MaskRecordStep), masks);
+        EXPECT_EQ(masks.size(), CallsTo(A(GlobalFlagIsSet)).size());
     }
     EXPECT_GT(touchTests, 0);
 }

@@ -221,6 +221,43 @@ TEST_F(ScriptTableOpsTest, MemberRemarks) {
         if (c.result == 2) {
             EXPECT_EQ(Pc(), kCode + 0x80) << "branch by -1";
         }
+        // The row's calls whole: code 47's member asked, the speaker set; the member's two scans; the text by
+        // its variant (4 for op0 0, 5 for 1) on the copied block, or script 11 posted; code 47's value asked
+        // when no scan answered. The copied block is the frame's own, its words checked above.
+        const u32 post = ScriptHostPostScript_routine.address, print = ScriptMsgPrintId_routine.address,
+                  pick = TextIdPickVariant_routine.address, v = c.op0 == 0 ? 4 : 5;
+        const u32 copy = shown.empty() ? 0 : shown[0].r2;
+        std::vector<CallRow> calls;
+        if (c.op0 == 2) calls = {{post, {11, 0}}};
+        if (c.op0 <= 1) {
+            calls = {{OverlayCallRosterCheck_routine.address, {47}}, {ScriptMsgSetRec16_routine.address, {kSpeaker}}};
+            bool answered = false;
+            if (c.member != kNeg1) {
+                calls.push_back({RosterIdScanA_routine.address, {c.member}});
+                if (c.scanA != 0) {
+                    calls.push_back({print, {0x3028, 0x515, kParams}});
+                    answered = true;
+                } else {
+                    calls.push_back({RosterIdScanB_routine.address, {c.member}});
+                    if (c.scanB != 0 && c.op0 == 1)
+                        calls.insert(calls.end(), {{GameVarGet_routine.address, {0, 67}},
+                                                   {pick, {1200, v, 0}},
+                                                   {print, {0x3028, 1200 * 16 + v, copy}}});
+                    if (c.scanB != 0 && c.op0 == 0) calls.push_back({post, {11, 0}});
+                    answered = c.scanB != 0;
+                }
+            }
+            if (!answered) {
+                calls.push_back({ScriptRosterSwitchArgs_routine.address, {47}});
+                if (c.roster != 0)
+                    calls.insert(calls.end(), {{pick, {c.roster, v, 0}}, {print, {0x3028, c.text, copy}}});
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "op0 " << c.op0 << ", member " << c.member);
+        // The branch's case search is the case selector's own (its tests check its comparisons).
+        std::erase_if(fentest::callLog.calls,
+                      [](const fentest::Call& k) { return k.address == GameVarCompareForward_routine.address; });
+        ExpectCallList(calls);
     }
 }
 

@@ -103,7 +103,24 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
     Stub(PresetKindAt_routine.address, 0x31);
     for (const Case& c : cases) {
         Stub(c.callee, c.result);
+        const std::vector<fentest::Call> before = fentest::callLog.calls; // the checks after the table read them all
+        ForgetCalls();
         EXPECT_EQ(Ask(c.selector, 8), c.answer) << c.selector << " " << c.result;
+        // The calls whole, with the arguments of the selector's row: kind 2 counted, the preset's kind
+        // (0x31, from a = 8) handed on, a handed to the record sum, the roster rebuilt with 0.
+        std::vector<CallRow> calls;
+        const u32 preset = PresetKindAt_routine.address;
+        switch (c.selector) {
+        case 10: calls = {{c.callee, {2}}}; break;
+        case 28: calls = {{preset, {8}}, {c.callee, {0x31, 0}}}; break;
+        case 30: calls = {{preset, {8}}, {c.callee, {0x31}}}; break;
+        case 32: calls = {{c.callee, {8}}}; break;
+        case 50: calls = {{c.callee, {0}}}; break;
+        default: calls = {{c.callee, {}}}; break;
+        }
+        SCOPED_TRACE(c.selector);
+        ExpectCallList(calls);
+        fentest::callLog.calls.insert(fentest::callLog.calls.begin(), before.begin(), before.end());
     }
     EXPECT_EQ(CallsTo(RosterTeamHasRoomFor_routine.address).at(0).r0, 0x31u) << "the preset's kind";
     ExpectCallsTo(RosterAnyMemberMatch_routine, {{0x31, 0}, {0x31, 0}});

@@ -121,6 +121,15 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         ExpectCallsTo(MenuAStartClose_routine,
                       std::vector<ArgList>(c.action == 1 ? 0 : 1, {static_cast<u32>(kMenu)})); // the id signed
         ExpectCallsTo(LabelWinRequestClose_routine, {{static_cast<u32>(kValueWin)}});
+        // Every question and close of the menu goes to its own id, of the value window to its own, both
+        // sign-extended.
+        for (u32 a : {MenuAResult_routine.address, MenuASelectedItem_routine.address, MenuAIsOpen_routine.address,
+                      MenuAClose_routine.address})
+            ExpectCallsTo(a, std::vector<ArgList>(CallsTo(a).size(), {static_cast<u32>(kMenu)}));
+        for (u32 a : {LabelWinIsBusy_routine.address, LabelWinClose_routine.address})
+            ExpectCallsTo(a, std::vector<ArgList>(CallsTo(a).size(), {static_cast<u32>(kValueWin)}));
+        EXPECT_EQ(CallsTo(MenuAClose_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(LabelWinClose_routine.address).size(), 1u);
         // The info window's close request: its picture window's value word to -2.
         ExpectCallsTo(WinKindHSetA_routine, {{kPicture, kNotOpen}});
         for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
