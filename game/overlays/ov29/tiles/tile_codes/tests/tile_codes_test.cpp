@@ -389,10 +389,13 @@ TEST_F(TileCodesTest, PointCodesRecordTheirTiles) {
 // An object code: the room index from its placement record, the object and
 // the kind-2 entity only with the object flag; bit 3 makes terrain 2.
 TEST_F(TileCodesTest, ObjectCodeStagesAndTheObjectFlag) {
-    Define(20, {7, 9, 4, 0x09}, {150, 3, 0x102});
+    // An extra byte past 0x7F: handed on as the byte it is.
+    Define(20, {7, 0x89, 4, 0x09}, {150, 3, 0x102});
+    Ov29Through(PlaceTileObjectAt_routine.address, &PlaceTileObjectAt);
     for (u32 flag : {1u, 0u}) {
         SCOPED_TRACE(flag);
         placed.clear();
+        ForgetCalls();
         Fill(Kind2(0), kGridEntityBytes, 0);
         SetMs16(kMsHalf3FC2, 0xFFFF);
         Put16(Tile(5, 6) + kTrFlags, 0x0100);
@@ -409,11 +412,14 @@ TEST_F(TileCodesTest, ObjectCodeStagesAndTheObjectFlag) {
             const u32 e = Kind2(0);
             EXPECT_EQ(Peek32(e + kEntKind), kKindObject2);
             EXPECT_EQ(Peek8(Peek32(e + kEntData) + 0), 7u);
-            EXPECT_EQ(Peek8(Peek32(e + kEntData) + 2), 9u);
+            EXPECT_EQ(Peek8(Peek32(e + kEntData) + 2), 0x89u);
+            // (kind, x, y, extra byte; revealed: placement bit 0)
+            ExpectCallsTo(PlaceTileObjectAt_routine.address, {{7, 5, 6, 0x89, 1}});
             EXPECT_EQ(Peek8(e + kEntActive), 1u) << "placement bit 0";
             EXPECT_EQ(Peek32(Tile(5, 6) + kTrObject), e);
         } else {
             EXPECT_TRUE(placed.empty());
+            ExpectCallsTo(PlaceTileObjectAt_routine.address, {});
             EXPECT_EQ(Ms16(kMsHalf3FC2), 0xFFFFu);
             EXPECT_EQ(Peek32(Kind2(0) + kEntKind), kKindFree);
             EXPECT_EQ(Peek32(Tile(5, 6) + kTrObject), 0u);
