@@ -252,6 +252,23 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kOut + 8 * i + 4), 280u + i) << "uncached action record " << i;
 }
 
+TEST_F(KindStatsTest, ANegativeIdIsCachedUnderItsSignedBase) {
+    // Id -5: the remainder keeps the dividend's sign, so its base is -5 as
+    // well, stored and compared as a signed halfword.
+    const u32 id = static_cast<u32>(-5);
+    Kind(id, 80, 1, 2, 3, 4);
+    Plant32(kKindEntries + 12 * id, kNoList); // a kind without actions
+    Load(id, 2);
+    EXPECT_EQ(CacheId(0), 0xFFFBu);
+    EXPECT_EQ(Ms16(kCache + 2), 2u);
+    EXPECT_EQ(Peek16(kPoints), 100u);
+    loads.clear();
+    Load(id, 2);
+    EXPECT_TRUE(loads.empty()) << "served from its entry";
+    EXPECT_EQ(CacheId(1), 0u) << "no second entry claimed";
+    EXPECT_EQ(Peek16(kPoints), 100u);
+}
+
 TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     // Spawn list: (id, level) records; level in bits 9..15.
     const std::vector<std::pair<u32, u32>> list = {{30, 1}, {20, 2}, {12, 1}, {612, 3}};
