@@ -250,12 +250,11 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     // Computed without the cache, action ids past a byte are handed on whole too.
     Load(31, 1);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kOut + 8 * i + 4), 280u + i) << "uncached action record " << i;
-}
 
-TEST_F(KindStatsTest, ANegativeIdIsCachedUnderItsSignedBase) {
     // Id -5: the remainder keeps the dividend's sign, so its base is -5 as
     // well, stored and compared as a signed halfword.
     const u32 id = static_cast<u32>(-5);
+    Fill(Ms(kCache), 64 * kEntry, 0);
     Kind(id, 80, 1, 2, 3, 4);
     Plant32(kKindEntries + 12 * id, kNoList); // a kind without actions
     Load(id, 2);
@@ -327,31 +326,30 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     u32 ones = 0;
     for (u32 i = 0; i < 600; i++) ones += Ms8(kWeights + i) == 1;
     EXPECT_EQ(ones, 597u);
-}
-
-TEST_F(KindStatsTest, AdjacentKindsEachKeepTheirOwnWeight) {
-    // Kinds 19, 20 and 18 side by side in the weight table: 20 ranks first,
-    // so 19's weight is tested and set next to a byte already weighted.
-    Fill(Ms(kSpawnTable), 16 * 8, 0);
-    const u32 ids[] = {19, 20, 18};
-    for (u32 i = 0; i < 3; i++) {
-        SetMs16(kSpawnTable + 8 * i, 1 << 9);
-        SetMs16(kSpawnTable + 8 * i + 6, ids[i]);
+    {
+        // Kinds 19, 20 and 18 side by side in the weight table: 20 ranks first,
+        // so 19's weight is tested and set next to a byte already weighted.
+        Fill(Ms(kSpawnTable), 16 * 8, 0);
+        const u32 ids[] = {19, 20, 18};
+        for (u32 i = 0; i < 3; i++) {
+            SetMs16(kSpawnTable + 8 * i, 1 << 9);
+            SetMs16(kSpawnTable + 8 * i + 6, ids[i]);
+        }
+        Kind(19, 10, 1, 1, 1, 1, 60);
+        Kind(20, 10, 1, 1, 1, 1, 70);
+        Kind(18, 10, 1, 1, 1, 1, 50);
+        SetMs16(0x7A8, 0);
+        Fill(Ms(kWeights), 600, 0x33);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(BuildKindStatsCache_routine, {});
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < 600; i++)
+            rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, i == 20   ? 255
+                                                                        : i == 19 ? 253
+                                                                        : i == 18 ? 251
+                                                                                  : 1));
+        watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
     }
-    Kind(19, 10, 1, 1, 1, 1, 60);
-    Kind(20, 10, 1, 1, 1, 1, 70);
-    Kind(18, 10, 1, 1, 1, 1, 50);
-    SetMs16(0x7A8, 0);
-    Fill(Ms(kWeights), 600, 0x33);
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(BuildKindStatsCache_routine, {});
-    std::vector<fentest::ChangedBytes> rows;
-    for (u32 i = 0; i < 600; i++)
-        rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, i == 20   ? 255
-                                                                    : i == 19 ? 253
-                                                                    : i == 18 ? 251
-                                                                              : 1));
-    watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
 }
 
 TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
