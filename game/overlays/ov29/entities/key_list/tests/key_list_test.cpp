@@ -196,6 +196,21 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
     EXPECT_EQ(pair, 9u | 14u << 16);
     EXPECT_EQ(Peek8(a + 0x25), 42u) << "the area of its tile (9, 14)";
+
+    // A kind id below 0 picks its sequence before the table's start, and
+    // the serial's registration gets it sign-extended; a sequence past
+    // 0x7FFF is a signed halfword: stored as it is, handed to the object
+    // sign-extended.
+    Put16(Data(a) + kDataKindId, 0xFF03);
+    SetMs16(kSeqOffset + 2 * 0x103, 0x0456);
+    SetMs16(kSeqOffset - 2 * 0xFD, 0x8123);
+    Fill(a + kEntObject, 124, 0xEE);
+    ForgetCalls();
+    Call(RestartThirdListDisplay_routine, {});
+    EXPECT_EQ(Peek16(a + kEntGfxResource), 0x8123u);
+    ASSERT_FALSE(ArgsOf(kSequence, 2).empty());
+    EXPECT_EQ(ArgsOf(kSequence, 2).front(), (std::vector<u32>{a + kEntObject, 0xFFFF8123}));
+    ExpectCallsTo(kIcon, {{0xDCBAABCD, 0xFFFFFF03, CallsTo(kIcon).at(0).sp, 3}});
 }
 
 TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {

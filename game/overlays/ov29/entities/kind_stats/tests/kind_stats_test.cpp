@@ -162,6 +162,10 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     Kind(5, 80, 1, 2, 3, 4);
     // The bytes after each stat pair are not the pairs'.
     PlantBytes(kStatA, {0, 0, 0xCC, 0xCD, 0, 0, 0xCE, 0xCF});
+    // Free entries keep stale bytes past their id: a claim writes each
+    // field whole over them.
+    PlantDistinct(CacheAt(0), 64 * kEntry, 0x5C);
+    for (u32 i = 0; i < 64; i++) PlantZero(CacheAt(i), 2);
     fentest::MemoryWatch claim = WatchMemory();
     Load(605, 2); // 605 mod 600 = 5
     // The free entry claimed (id and level, its action ids filled), its
@@ -200,6 +204,15 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     EXPECT_EQ(Peek8(kOut + 0x20), 0u);
     Load(5, 3);
     EXPECT_EQ(CacheId(1), 5u) << "another level, another entry";
+    // A level past 0x7F (the level is a byte, compared whole): claimed once,
+    // then served from its entry without a level record read.
+    Load(5, 200);
+    EXPECT_EQ(CacheId(2), 5u);
+    EXPECT_EQ(Ms16(kCache + kEntry * 2 + 2), 200u) << "the level over the entry's stale byte";
+    loads.clear();
+    Load(5, 200);
+    EXPECT_TRUE(loads.empty()) << "the level-200 entry hits";
+    EXPECT_EQ(CacheId(3), 0u) << "and no entry is claimed for it again";
     // A kind whose action ids pass a byte (280 to 283, two-byte codes in its
     // list, grade 1): each copied out whole.
     Kind(31, 80, 1, 2, 3, 4);
@@ -228,9 +241,31 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     Load(5, 4);
     EXPECT_EQ(loads.size(), 2 * first) << "nothing was stored: computed again";
     for (u32 i = 0; i < 64; i++) EXPECT_EQ(CacheId(i), 100 + i);
+    // Points past a byte, over an output whose high byte is stale.
+    pointsGrowth = 0x100;
+    Put16(kPoints, 0xC3C3);
+    Load(5, 4);
+    EXPECT_EQ(Peek16(kPoints), 80u + 3 * 0x100 + 20 + 30 + 40) << "the computed points stored whole";
+    pointsGrowth = 0;
     // Computed without the cache, action ids past a byte are handed on whole too.
     Load(31, 1);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kOut + 8 * i + 4), 280u + i) << "uncached action record " << i;
+
+    // Id -5: the remainder keeps the dividend's sign, so its base is -5 as
+    // well, stored and compared as a signed halfword.
+    const u32 id = static_cast<u32>(-5);
+    Fill(Ms(kCache), 64 * kEntry, 0);
+    Kind(id, 80, 1, 2, 3, 4);
+    Plant32(kKindEntries + 12 * id, kNoList); // a kind without actions
+    Load(id, 2);
+    EXPECT_EQ(CacheId(0), 0xFFFBu);
+    EXPECT_EQ(Ms16(kCache + 2), 2u);
+    EXPECT_EQ(Peek16(kPoints), 100u);
+    loads.clear();
+    Load(id, 2);
+    EXPECT_TRUE(loads.empty()) << "served from its entry";
+    EXPECT_EQ(CacheId(1), 0u) << "no second entry claimed";
+    EXPECT_EQ(Peek16(kPoints), 100u);
 }
 
 TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
@@ -291,6 +326,30 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     u32 ones = 0;
     for (u32 i = 0; i < 600; i++) ones += Ms8(kWeights + i) == 1;
     EXPECT_EQ(ones, 597u);
+    {
+        // Kinds 19, 20 and 18 side by side in the weight table: 20 ranks first,
+        // so 19's weight is tested and set next to a byte already weighted.
+        Fill(Ms(kSpawnTable), 16 * 8, 0);
+        const u32 ids[] = {19, 20, 18};
+        for (u32 i = 0; i < 3; i++) {
+            SetMs16(kSpawnTable + 8 * i, 1 << 9);
+            SetMs16(kSpawnTable + 8 * i + 6, ids[i]);
+        }
+        Kind(19, 10, 1, 1, 1, 1, 60);
+        Kind(20, 10, 1, 1, 1, 1, 70);
+        Kind(18, 10, 1, 1, 1, 1, 50);
+        SetMs16(0x7A8, 0);
+        Fill(Ms(kWeights), 600, 0x33);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(BuildKindStatsCache_routine, {});
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < 600; i++)
+            rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, i == 20   ? 255
+                                                                        : i == 19 ? 253
+                                                                        : i == 18 ? 251
+                                                                                  : 1));
+        watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
+    }
 }
 
 TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
@@ -337,22 +396,23 @@ TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
 
 TEST_F(KindStatsTest, SpecialEntityDescriptionByTheGoal) {
     constexpr u32 kInfo = 0x02248100;
-    FloorLevel(3, 17);
     const struct {
         u32 active, type, subtype;
-        u32 kind, pickA;
-    } cases[] = {{1, 9, 1, 2, 0},  {1, 10, 5, 3, 1}, {1, 9, 2, 3, 1},
-                 {1, 10, 1, 1, 1}, {1, 9, 3, 1, 1},  {0, 9, 1, 1, 1}};
+        u32 kind, pickA, level;
+    } cases[] = {{1, 9, 1, 2, 0, 17}, {1, 10, 5, 3, 1, 17}, {1, 9, 2, 3, 1, 17},     {1, 10, 1, 1, 1, 17},
+                 {1, 9, 3, 1, 1, 17}, {0, 9, 1, 1, 1, 17},  {1, 9, 1, 2, 0, 0x0111}, {1, 10, 5, 3, 1, 0x0111}};
     for (const auto& c : cases) {
+        // The level table's entry is a halfword: one past a byte is copied whole.
+        FloorLevel(3, c.level);
         Goal(c.active, c.type, c.subtype, 0, 0x0123);
-        SCOPED_TRACE(testing::Message() << c.type << "." << c.subtype << " " << c.active);
+        SCOPED_TRACE(testing::Message() << c.type << "." << c.subtype << " " << c.active << " " << c.level);
         Fill(kInfo, 8, 0xEE);
         fentest::MemoryWatch watch = WatchMemory();
         Call(FillFloorSpecialInfo_routine, {kInfo});
         // The id, the kind, the level table's entry of the floor index, the
         // report byte and the pick; +3 not written.
         watch.ExpectChanges({fentest::At16(kInfo, 0x0123), fentest::At8(kInfo + 2, c.kind),
-                             fentest::At16(kInfo + 4, 17), fentest::At8(kInfo + 6, 1),
+                             fentest::At16(kInfo + 4, c.level), fentest::At8(kInfo + 6, 1),
                              fentest::At8(kInfo + 7, c.pickA)});
     }
 }
@@ -378,7 +438,6 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
     Plant32(0x02059114, kRosterCell);
     Plant32(kRosterCell, kRosterBlock);
     Plant32(0x022FC508, kBoundRecord);
-    Plant32(kBoundRecord + 0x20, 15);
     for (u32 k = 0; k < 4; k++) {
         const u32 e = kRoster + 68 * k;
         // Below the bound, at it, above it, and negative (the bound is signed).
@@ -390,12 +449,18 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
         Put16(e + 0x22 + 2, 300 + k); // its id
         Put8(e + 0x22 + 4, 0x40 + k); // its extra byte
     }
+    // The entries' values 5, 15, 200, -3 against a bound of 15, and against
+    // one below -0xFFFF (a whole signed word, its low half 16).
     const struct {
-        u32 spawnKind, index;
+        u32 spawnKind, index, bound;
         s32 value0E;
-    } cases[] = {{11, 0, 15}, {12, 1, 15}, {13, 2, 200}, {14, 3, 15}};
+    } cases[] = {{11, 0, 15, 15},        {12, 1, 15, 15},         {13, 2, 15, 200},         {14, 3, 15, 15},
+                 {11, 0, 0xFFFF0010, 5}, {12, 1, 0xFFFF0010, 15}, {13, 2, 0xFFFF0010, 200}, {14, 3, 0xFFFF0010, -3}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(fentest::HexWord(c.bound));
+        Plant32(kBoundRecord + 0x20, c.bound);
         Put8(kOut + 0x20, 9);
+        Put16(kValue0E, 0xA5A5);
         fentest::MemoryWatch watch = WatchMemory();
         Call(LoadSpecialKindStats_routine, {kOut, kPoints, kStatA, kStatB}, {kValue0E, c.spawnKind});
         // Past the action records: the entry's values at their widths, the
@@ -409,7 +474,7 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
                                                         {kStatB, 1, c.index + 2},
                                                         {kStatA + 1, 1, c.index + 1},
                                                         {kStatB + 1, 1, c.index + 3},
-                                                        {kValue0E, 2, static_cast<u32>(c.value0E)},
+                                                        {kValue0E, 2, static_cast<u32>(c.value0E) & 0xFFFF},
                                                         {kOut + 0x20, 1, 0}}))
             << c.spawnKind;
         EXPECT_EQ(Peek16(kPoints), 100 + c.index) << c.spawnKind;

@@ -206,8 +206,10 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
 
 TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     Level(3, 450);
-    EXPECT_EQ(RaiseTo(0), 1u);
+    EXPECT_EQ(RaiseTo(0, 3), 1u);
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    // Each level's list step with the log flag clear and the ask flag as given.
+    ExpectCallsTo(kSlots, {{user, e, 0, 3}, {user, e, 0, 3}});
     EXPECT_TRUE(CallsTo(kFirstMessage).empty());
     EXPECT_TRUE(CallsTo(kCreatureName).empty());
     EXPECT_TRUE(lines.empty());
@@ -459,6 +461,8 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
         const fentest::Call raise = CallsTo(kRaiseTo)[0];
         EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}), (std::array<u32, 4>{user, e, 1, 1}))
             << "user, entity, log flag, ask flag";
+        // Its list step for levels 4 and 5, the flags handed on.
+        ExpectCallsTo(kSlots, {{user, e, 1, 1}, {user, e, 1, 1}});
         ASSERT_EQ(CallsTo(kReport).size(), 1u);
         // The limit +9; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
         EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));

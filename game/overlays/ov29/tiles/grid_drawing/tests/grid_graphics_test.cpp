@@ -388,7 +388,12 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     Plant32(0x021F7200 + 8, 1);
     CallChanging(GridColourSetApplyIf_routine, {5, 1}, {});
     EXPECT_TRUE(CallsTo(kPalettes).empty()) << "drawing off";
+    Put8(0x021F7300 + 3, 1); // the byte after the switch is not the switch
+    CallChanging(GridColourSetApplyIf_routine, {5, 1}, {});
+    EXPECT_TRUE(CallsTo(kPalettes).empty()) << "drawing still off";
     Put8(0x021F7300 + 2, 1);
+    // The glyphs' word is tested whole: one whose low halfword is 0 is set.
+    Plant32(0x021F7200 + 8, 0x00010000);
     fentest::MemoryWatch watch = WatchMemory();
     Call(GridColourSetApplyIf_routine, {5, 1});
     watch.ExpectChanges({fentest::At8(kGlPalettes + 0x20 + 8, 1)}); // layer 1's palette marked for the upload

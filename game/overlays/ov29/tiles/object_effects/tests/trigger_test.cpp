@@ -388,10 +388,10 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     Plant32(0x022EF464, 0x464);
     Plant32(0x022EF468, kScratch + 0x210);
     Put16(kScratch + 0x210, 0xFFF0);
-    Plant32(0x022EF46C, 0x46C);
+    Plant32(0x022EF46C, 0x1046C); // the further codes past a halfword: handed on whole
     Plant32(0x022EF470, kScratch + 0x214);
     Put16(kScratch + 0x214, 0x109); // past a byte
-    Plant32(0x022EF474, 0x474);
+    Plant32(0x022EF474, 0x10474);
     Plant32(0x022EEF3C, kScratch + 0x218);
     Put16(kScratch + 0x218, 3);
     Plant32(0x022EE42C, kScratch + 0x220);
@@ -482,15 +482,21 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     }
     // Kinds 16, 19 and 21: an effect record on the actor (target, amount,
     // kind, action id).
+    // The record's builder runs for real (recorded): it keeps the code's
+    // halfword, so its call shows the whole word (target, amount, kind, code).
+    Ov29Through(BuildEffectRecord_routine.address, &BuildEffectRecord);
     struct Record {
         u32 kind;
         std::vector<u32> applied;
+        std::vector<fentest::ArgList> built;
     };
     for (const Record& c :
-         {Record{16, {A, 0xFFFFFFF0, 15, 0x46C}}, Record{19, {A, 0x109, 10, 0x474}}, Record{21, {A, 3, 21, 620}}}) {
+         {Record{16, {A, 0xFFFFFFF0, 15, 0x46C}, {{A, 0xFFFFFFF0, 15, 0x1046C}}},
+          Record{19, {A, 0x109, 10, 0x474}, {{A, 0x109, 10, 0x10474}}}, Record{21, {A, 3, 21, 620}, {}}}) {
         Effect(c.kind, obj, A, tile);
         ASSERT_FALSE(applied.empty()) << c.kind;
         EXPECT_EQ(applied[0], c.applied) << c.kind;
+        if (!c.built.empty()) ExpectCallsTo(BuildEffectRecord_routine.address, c.built);
     }
     // Kind 17: the actor's stages back to neutral.
     Put16(ad + 0x28, 3);

@@ -145,11 +145,12 @@ TEST_F(OverviewPaintTest, LayerVariants) {
         GlobalByte(1, c.byte1);
         GlobalByte(2, c.byte2);
         Put8(kOverview + 1, c.variant);
-        Put16(kOverview + 2, 7);
+        Put16(kOverview + 2, 0xA507); // a high byte of its own: the forgetting writes 100 whole
         Paint(10, 10);
         EXPECT_EQ(GlyphA(10, 10), c.a) << c.byte1 << "/" << c.byte2 << "/" << c.variant;
         EXPECT_EQ(GlyphB(10, 10), c.b) << c.byte1 << "/" << c.byte2 << "/" << c.variant;
-        EXPECT_EQ(Peek16(kOverview + 2), c.a == 1 && c.b == 1 ? 100u : 7u) << "the leader forgotten when both are 1";
+        EXPECT_EQ(Peek16(kOverview + 2), c.a == 1 && c.b == 1 ? 100u : 0xA507u)
+            << "the leader forgotten when both are 1";
     }
 }
 
@@ -199,7 +200,8 @@ TEST_F(OverviewPaintTest, OccupantGlyphs) {
     Reveal(12, 9);
     Stand(5, 12, 9, 0);
     Put8(ActorData(5) + kDataLeader, 1);
-    Put16(kOverview + 2, 100), Put16(kOverview + 4, 100);
+    // Stale high bytes under both halfwords, which the tile's x and y replace whole.
+    Put16(kOverview + 2, 0xA564), Put16(kOverview + 4, 0xC364);
     Put16(kOverview + 6, 0x5A5A); // the halfword after y kept
     fentest::MemoryWatch watch = WatchMemory();
     Paint(12, 9);

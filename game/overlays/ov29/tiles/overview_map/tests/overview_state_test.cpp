@@ -126,6 +126,9 @@ TEST_F(OverviewStateTest, ResetClearsTheFirstHalfOfEveryBlock) {
     EXPECT_EQ(std::make_pair(palettes[1].r0, palettes[1].r1), std::make_pair(kColourSet, 1u));
     EXPECT_EQ(PaletteSlots(0).size(), 16u);
     EXPECT_EQ(PaletteSlots(1).size(), 16u);
+    // Stale bytes under the leader's position: each set to 100 as a halfword.
+    Put16(kOverview + 2, 0xA50C);
+    Put16(kOverview + 4, 0xC30D);
     Call(OverviewReset_routine, {0});
     EXPECT_EQ(Peek16(kOverview + 2), 100u);
     EXPECT_EQ(Peek16(kOverview + 4), 100u);
@@ -174,6 +177,7 @@ TEST_F(OverviewStateTest, SwitchSetters) {
     using fentest::At16, fentest::At8;
     // Each setter's field at its width, from the low half or byte of its argument.
     CallChanging(OverviewLeaderSet_routine, {0x10007, 0x20009}, {At16(kOverview + 2, 7), At16(kOverview + 4, 9)});
+    Put16(kOverview + 2, 0xA507); // a stale high byte under the clear
     CallChanging(OverviewLeaderClear_routine, {}, {At16(kOverview + 2, 100)});
     CallChanging(OverviewDrawingSet_routine, {0x105}, {At8(kSwitches + 2, 5)});
     CallChanging(OverviewByte0Set_routine, {0x11A}, {At8(kOverview, 0x1A)});

@@ -47,7 +47,8 @@ constexpr u32 kBlockState = 0x021CB000, kBlockTable = 0x021CB100;
 constexpr u32 kRowTable = 0x021E2800;
 
 constexpr u32 kPairOp = TileEntityPairOpB_routine.address, kDefault = CallLiteralWith0And2_routine.address,
-              kSpawn = SpawnEntityAt_routine.address, kRebase = RebaseEntityFromTable_routine.address;
+              kSpawn = SpawnEntityAt_routine.address, kRebase = RebaseEntityFromTable_routine.address,
+              kPlaceAt = PlaceDefInstAt_routine.address;
 
 // An object code's records: placement, object, occupant.
 struct Placement {
@@ -388,10 +389,13 @@ TEST_F(TileCodesTest, PointCodesRecordTheirTiles) {
 // An object code: the room index from its placement record, the object and
 // the kind-2 entity only with the object flag; bit 3 makes terrain 2.
 TEST_F(TileCodesTest, ObjectCodeStagesAndTheObjectFlag) {
-    Define(20, {7, 9, 4, 0x09}, {150, 3, 0x102});
+    // An extra byte past 0x7F: handed on as the byte it is.
+    Define(20, {7, 0x89, 4, 0x09}, {150, 3, 0x102});
+    Ov29Through(PlaceTileObjectAt_routine.address, &PlaceTileObjectAt);
     for (u32 flag : {1u, 0u}) {
         SCOPED_TRACE(flag);
         placed.clear();
+        ForgetCalls();
         Fill(Kind2(0), kGridEntityBytes, 0);
         SetMs16(kMsHalf3FC2, 0xFFFF);
         Put16(Tile(5, 6) + kTrFlags, 0x0100);
@@ -408,11 +412,14 @@ TEST_F(TileCodesTest, ObjectCodeStagesAndTheObjectFlag) {
             const u32 e = Kind2(0);
             EXPECT_EQ(Peek32(e + kEntKind), kKindObject2);
             EXPECT_EQ(Peek8(Peek32(e + kEntData) + 0), 7u);
-            EXPECT_EQ(Peek8(Peek32(e + kEntData) + 2), 9u);
+            EXPECT_EQ(Peek8(Peek32(e + kEntData) + 2), 0x89u);
+            // (kind, x, y, extra byte; revealed: placement bit 0)
+            ExpectCallsTo(PlaceTileObjectAt_routine.address, {{7, 5, 6, 0x89, 1}});
             EXPECT_EQ(Peek8(e + kEntActive), 1u) << "placement bit 0";
             EXPECT_EQ(Peek32(Tile(5, 6) + kTrObject), e);
         } else {
             EXPECT_TRUE(placed.empty());
+            ExpectCallsTo(PlaceTileObjectAt_routine.address, {});
             EXPECT_EQ(Ms16(kMsHalf3FC2), 0xFFFFu);
             EXPECT_EQ(Peek32(Kind2(0) + kEntKind), kKindFree);
             EXPECT_EQ(Peek32(Tile(5, 6) + kTrObject), 0u);
@@ -435,7 +442,11 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
         std::function<void()> state;
         std::vector<ov29generator::Draw> draws;
         std::vector<Placed> expected;
+        // PlaceDefInstAt's id, amount and check byte (none where nothing is placed).
+        std::vector<u32> call = {};
     };
+    constexpr u32 kFlagsHigh = 0x00A50000;
+    Ov29Through(kPlaceAt, &PlaceDefInstAt);
     const auto container = [this] { Put8(kDefTable + 16 * 170 + 4, 13), Put8(kDefTable + 16 * 170 + 14, 1); };
     Put16(kSpecialList, 33), Put16(kSpecialList + 2, 34), Put16(kSpecialList + 4, 0);
     // Contents: key 7 first, then key 200 (the floor's), then the end.
@@ -448,9 +459,16 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
     Put16(kContentsLists, 44), Put16(kContentsLists + 2, 0);
     Put16(kContentsLists + 0x10, 45), Put16(kContentsLists + 0x12, 46), Put16(kContentsLists + 0x14, 0);
     std::vector<Case> cases = {
-        {"178 placed", 178, 5, 0x3, [] {}, {}, {{8, 9, 178, 5, 0x13}}},
-        {"178 with an amount below zero", 178, static_cast<u32>(-5), 0x3, [] {}, {}, {{8, 9, 178, 0, 0x13}}},
-        {"178 with an amount past a byte", 178, 0x105, 0x3, [] {}, {}, {{8, 9, 178, 0x105, 0x13}}},
+        {"178 placed", 178, 5, 0x3, [] {}, {}, {{8, 9, 178, 5, 0x13}}, {178, 5, 0}},
+        {"178 with an amount below zero",
+         178,
+         static_cast<u32>(-5),
+         0x3,
+         [] {},
+         {},
+         {{8, 9, 178, 0, 0x13}},
+         {178, static_cast<u32>(-5), 0}},
+        {"178 with an amount past a byte", 178, 0x105, 0x3, [] {}, {}, {{8, 9, 178, 0x105, 0x13}}, {178, 0x105, 0}},
         {"178 held back in floor state 2", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 2); }, {}, {}},
         {"178 held back in floor state 3", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 3); }, {}, {}},
         {"178 held back by query 23", 178, 5, 0x3, [this] { SetVariable(0x4E, 23, 1); }, {}, {}},
@@ -464,22 +482,25 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
                  SetMs8(kMsFloorTask + kFtSubKind, 2);
          },
          {{2, 1}},
-         {{8, 9, 170, 34, 0x14}}},
+         {{8, 9, 170, 34, 0x14}},
+         {170, 34, 0}},
         {"container on grid kind 113",
          170,
          0,
          0x4,
          [=, this] { container(), SetMs8(kMsGridKind, 113); },
          {{1, 0}},
-         {{8, 9, 170, 70, 0x14}}},
-        {"container by the floor key", 170, 0, 0x4, container, {{2, 1}}, {{8, 9, 170, 46, 0x14}}},
+         {{8, 9, 170, 70, 0x14}},
+         {170, 70, 0}},
+        {"container by the floor key", 170, 0, 0x4, container, {{2, 1}}, {{8, 9, 170, 46, 0x14}}, {170, 46, 0}},
         {"container of an unlisted key",
          170,
          0,
          0x4,
          [=, this] { container(), SetMs8(kMsAreaId, 9); },
          {},
-         {{8, 9, 170, 73, 0x14}}},
+         {{8, 9, 170, 73, 0x14}},
+         {170, 73, 0}},
         {"P: the floor's special id",
          static_cast<s32>(kP),
          6,
@@ -489,7 +510,8 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
              SetMs16(kMsFloorTask + kFtValueC, 0x123);
          },
          {},
-         {{8, 9, 0x123, 6, 0x91}}},
+         {{8, 9, 0x123, 6, 0x91}},
+         {0x123, 6, 0}},
         {"P with an amount below zero",
          static_cast<s32>(kP),
          static_cast<u32>(-6),
@@ -499,7 +521,8 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
              SetMs16(kMsFloorTask + kFtValueC, 0x123);
          },
          {},
-         {{8, 9, 0x123, 0, 0x91}}},
+         {{8, 9, 0x123, 0, 0x91}},
+         {0x123, static_cast<u32>(-6), 0}},
         {"P with an amount past a byte",
          static_cast<s32>(kP),
          0x106,
@@ -509,7 +532,8 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
              SetMs16(kMsFloorTask + kFtValueC, 0x123);
          },
          {},
-         {{8, 9, 0x123, 0x106, 0x91}}},
+         {{8, 9, 0x123, 0x106, 0x91}},
+         {0x123, 0x106, 0}},
         {"P + 1: the pair object with the special id",
          static_cast<s32>(kP + 1),
          6,
@@ -519,7 +543,8 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
              SetMs16(kMsFloorTask + kFtValueC, 0x124);
          },
          {},
-         {{8, 9, kPairObject, 0x124, 0x91}}},
+         {{8, 9, kPairObject, 0x124, 0x91}},
+         {kPairObject, 0x124, 0}},
         // j = 313 - 256 = 57: list 7.
         {"P + 13: an id and a list entry drawn",
          static_cast<s32>(kP + 13),
@@ -527,7 +552,8 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          0x2,
          [] {},
          {{12, 11}, {4, 2}},
-         {{8, 9, 611, 0x148, 0x12}}},
+         {{8, 9, 611, 0x148, 0x12}},
+         {611, 0x148, 1}},
         // The drawn id is signed: 0x8001 is held as -32767 in the bag.
         {"P + 13: a negative id drawn and held",
          static_cast<s32>(kP + 13),
@@ -535,20 +561,36 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          0x2,
          [this] { Put16(kRangeIds + 2 * 5, 0x8001), Put16(kBag + 6 * 30 + 4, 0x8001); },
          {{12, 5}, {4, 2}},
-         {{8, 9, 73, 0x148, 0x12}}},
-        {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
-        {"an id whose low byte is 0", 0x200, 9, 0x2, [] {}, {}, {{8, 9, 0x200, 9, 0x12}}},
+         {{8, 9, 73, 0x148, 0x12}},
+         {0xFFFF8001, 0x148, 1}},
+        {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}, {160, 9, 1}},
+        {"an id whose low byte is 0", 0x200, 9, 0x2, [] {}, {}, {{8, 9, 0x200, 9, 0x12}}, {0x200, 9, 1}},
         // The amount is signed: below zero the instance holds none.
-        {"other id, an amount below zero", 160, static_cast<u32>(-9), 0x2, [] {}, {}, {{8, 9, 160, 0, 0x12}}},
-        {"other id, an amount past a byte", 160, 0x109, 0x2, [] {}, {}, {{8, 9, 160, 0x109, 0x12}}},
-        {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
+        {"other id, an amount below zero",
+         160,
+         static_cast<u32>(-9),
+         0x2,
+         [] {},
+         {},
+         {{8, 9, 160, 0, 0x12}},
+         {160, static_cast<u32>(-9), 1}},
+        {"other id, an amount past a byte", 160, 0x109, 0x2, [] {}, {}, {{8, 9, 160, 0x109, 0x12}}, {160, 0x109, 1}},
+        {"other id, held: 73",
+         160,
+         9,
+         0x2,
+         [this] { Put16(kBag + 6 * 30 + 4, 160); },
+         {},
+         {{8, 9, 73, 9, 0x12}},
+         {160, 9, 1}},
         {"other id below zero, held: 73",
          -160,
          9,
          0x2,
          [this] { Put16(kBag + 6 * 30 + 4, 0xFF60); },
          {},
-         {{8, 9, 73, 9, 0x12}}},
+         {{8, 9, 73, 9, 0x12}},
+         {static_cast<u32>(-160), 9, 1}},
         // The lists' amounts are signed too: list 7's entry 2 below zero.
         {"P + 13: an amount below zero drawn",
          static_cast<s32>(kP + 13),
@@ -556,7 +598,8 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          0x2,
          [this] { Put16(kListPointers + 8 * 7 + 4, 0x8148); },
          {{12, 11}, {4, 2}},
-         {{8, 9, 611, 0, 0x12}}},
+         {{8, 9, 611, 0, 0x12}},
+         {611, 0xFFFF8148, 1}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -568,13 +611,21 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
         Fill(kVarArea, 1024, 0);
         Fill(kDefTable + 16 * 170, 16, 0);
         Put16(kRangeIds + 2 * 5, 605);
-        Define(22, {}, {c.id, static_cast<s32>(c.amount), c.flags});
+        // The flags word past a halfword: handed on whole, the object keeps its low byte.
+        Define(22, {}, {c.id, static_cast<s32>(c.amount), c.flags | kFlagsHigh});
         c.state();
         PlantDraws(c.draws);
         placed.clear();
+        ForgetCalls();
         Apply(8, 9, 22);
         EXPECT_EQ(placed, c.expected);
         EXPECT_EQ(DrawsTaken(), c.draws.size());
+        // (id, x, y, amount; flags word, check): the floor's special ids OR 0x80 into the flags.
+        const u32 special = c.id == static_cast<s32>(kP) || c.id == static_cast<s32>(kP + 1) ? 0x80 : 0;
+        ExpectCallsTo(kPlaceAt, c.call.empty()
+                                    ? std::vector<fentest::ArgList>{}
+                                    : std::vector<fentest::ArgList>{
+                                          {c.call[0], 8, 9, c.call[1], c.flags | kFlagsHigh | special, c.call[2]}});
     }
 }
 

@@ -194,6 +194,9 @@ protected:
     // The turn's own marks over values of their own, so that each store shows.
     void PlantTurnMarks() {
         for (u32 at : {kDataByte109, kDataByteFC, kDataViewed, kDataNoD2Clear, kDataPendingTile}) Put8(d + at, 0x5C);
+        // The halfword partners of the two cleared bytes set: neither is cleared with them.
+        Put8(d + kDataUseMark, 2);
+        Put8(d + kDataFlagFD, 1);
         Put8(kGlobalA, 0x5C);
         Put8(kGlobalB, 0x5C);
         SetMs32(kMsFloorStart0C4, 0x5C5C5C5C); // the acting entity's word
@@ -569,6 +572,7 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
         Put8(action(i), flags);
         Put16(action(i) + 4, 5);
         Put8(action(i) + 6, 4);
+        Put8(action(i) + 7, 0x40 + i); // the extra byte after the count is not reset with it
     };
     set(0, 0x11);
     set(1, 0x01);

@@ -32,6 +32,7 @@ constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243
 constexpr u32 kStoredTarget = 0x020F0000, kFrameFlags = 0x02243700;
 // The action routine's tile-changed byte and speed word, the grid-mode bytes.
 constexpr u32 kTileChanged = 0x02245000, kSpeedWord = 0x02245010, kGlobalBytes = 0x02245020;
+constexpr u32 kLogSeen = LogMessageIfSeen_routine.address;
 constexpr u32 kNormalSpeed = 1; // the step speed while the grid-mode byte 4 is 0
 constexpr u32 kToward = FocusViewOnEntity_routine.address, kAction = EntityActionRoutine_routine.address,
               kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
@@ -74,6 +75,8 @@ protected:
         SetMs8(kMsRestoredNoTurns, 0);
         SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseMessageLog();
+        // The log's text lookup keeps a halfword id: the call shows the whole word.
+        Ov29Through(kLogSeen, &LogMessageIfSeen);
         Plant32(0x022ECAD8, kSituations);
         Fill(kSituations, 12 * 4, 0);
         Put8(kSituations + 12 * 1, 2); // row 1: type 2
@@ -83,8 +86,9 @@ protected:
         Put8(kSituations + 12 * kLayout, 2);
         // The byte after each type its own: the type is the byte alone.
         for (u32 row : {1u, 2u, static_cast<u32>(kLayout)}) Put8(kSituations + 12 * row + 1, 0x5A);
-        for (u32 i = 0; i < 4; i++) Plant32(0x022ECAE8 + 4 * i, 0x500 + i);
-        for (u32 i = 0; i < 3; i++) Plant32(0x022ECADC + 4 * i, 0x400 + i);
+        // The stage messages' ids past a halfword: each pool word is taken whole.
+        for (u32 i = 0; i < 4; i++) Plant32(0x022ECAE8 + 4 * i, 0x10500 + i);
+        for (u32 i = 0; i < 3; i++) Plant32(0x022ECADC + 4 * i, 0x10400 + i);
         Plant32(0x022ECAF8, kMusicWords);
         for (u32 i = 0; i < 4; i++) Plant32(kMusicWords + 4 * i, 0xABC00060 + i);
         Plant32(0x022EC8A4, kShakeFlag);
@@ -309,11 +313,11 @@ TEST_F(CountdownTest, StagesAndEvents) {
     const Case cases[] = {
         {251, 0, 250, 0, -1,    false},   // 250 is not below 250
         {0x300, 0, 0x2FF, 0, -1,  false},   // a count of two bytes
-        {250, 0, 249, 1, 0x400, false},
+        {250, 0, 249, 1, 0x10400, false},
         {200, 1, 199, 1, -1,    false},
-        {150, 1, 149, 2, 0x401, false},
-        {50,  2, 49,  3, 0x402, false},
-        {2,   2, 1,   3, 0x402, false},   // one turn left is not yet out of turns
+        {150, 1, 149, 2, 0x10401, false},
+        {50,  2, 49,  3, 0x10402, false},
+        {2,   2, 1,   3, 0x10402, false},   // one turn left is not yet out of turns
         {10,  3, 9,   3, -1,    false},
         {1,   3, 0,   4, 3072,  true},
         {0,   0, 0,   4, 3072,  true},    // out of turns: stage 3 forced, final event
@@ -335,7 +339,9 @@ TEST_F(CountdownTest, StagesAndEvents) {
             EXPECT_EQ(Ms8(kMsByte78B), 1u) << "the leader's flags untouched";
             continue;
         }
-        EXPECT_EQ(logged, std::vector<ov29real::Logged>{Line(leader, static_cast<u32>(c.message))}) << c.turns;
+        EXPECT_EQ(logged, std::vector<ov29real::Logged>{Line(leader, static_cast<u32>(c.message) & 0xFFFF)})
+            << c.turns;
+        ExpectCallsTo(kLogSeen, {{leader, static_cast<u32>(c.message)}}); // (entity, text id)
         EXPECT_EQ(Ms8(kMsByte78C), 1u) << "the leader stopped";
         const auto toward = CallsTo(kToward);
         ASSERT_EQ(toward.size(), 1u);
@@ -390,16 +396,18 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
         u32 stage;
         s32 message;
     };
-    for (const Case& c : {Case{0, 0x400}, Case{2, 0x402}, Case{3, 3072}, Case{4, -1}, Case{7, -1}}) {
+    for (const Case& c : {Case{0, 0x10400}, Case{2, 0x10402}, Case{3, 3072}, Case{4, -1}, Case{7, -1}}) {
         SCOPED_TRACE(c.stage);
         ForgetCalls();
         ForgetSweep();
         fentest::MemoryWatch watch = WatchMemory();
         Call(CountdownStageMessage_routine, {e, 0x10001, c.stage}); // the row is a signed halfword
         watch.ExpectChanges(StageCalleesAsLeft(watch));
-        const auto want =
-            c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
+        const auto want = c.message < 0 ? std::vector<ov29real::Logged>{}
+                                        : std::vector{Line(e, static_cast<u32>(c.message) & 0xFFFF)};
         EXPECT_EQ(TakeLogged(), want) << c.stage;
+        ExpectCallsTo(kLogSeen, c.message < 0 ? std::vector<std::vector<u32>>{}
+                                              : std::vector<std::vector<u32>>{{e, static_cast<u32>(c.message)}});
         ExpectCallsTo(kSweep, {{2, 0}}); // (the row's type, level 0)
         ExpectOneSweep();
         EXPECT_TRUE(CallsTo(kStoredTarget).empty());
@@ -418,7 +426,8 @@ TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
                                                            fentest::At32(Ms(kMsViewOffsetY), 0),
                                                            fentest::At16(Ms(kDefaultTrack), 0x44)});
     EXPECT_EQ(CallsTo(kStoredTarget)[0].r0, e);
-    EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x501)});
+    EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x0501)});
+    ExpectCallsTo(kLogSeen, {{e, 0x10501}});
     EXPECT_TRUE(CallsTo(kSweep).empty());
     EXPECT_EQ(sweepStarts, 0u);
     // Stage 1: row 1, strength 12, 18 frames a phase.
@@ -435,12 +444,14 @@ TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
     Plant32(kMusicWords + 16, 0x99);
     Call(CountdownStageMessage_routine, {e, 2, 4});
     EXPECT_TRUE(TakeLogged().empty());
+    ExpectCallsTo(kLogSeen, {});
     EXPECT_FALSE(offsets.empty());
     // Stage 3, the last with a message, reads its own pool word.
     ForgetCalls();
     offsets.clear();
     Call(CountdownStageMessage_routine, {e, 2, 3});
-    EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x503)});
+    EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x0503)});
+    ExpectCallsTo(kLogSeen, {{e, 0x10503}});
     EXPECT_FALSE(offsets.empty());
 }
 
