@@ -765,6 +765,12 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
             EXPECT_EQ(Peek16(kScratch), c.kind);
         }
     }
+    // The count is a whole signed halfword: 0x180 kinds take an index past a signed byte, up to the last.
+    Put16(w + 0x18b4, 0x180);
+    Put16(kKinds + 2 * 0x17F, 0x2A1), Put16(kKinds + 2 * 0x180, 0x2A2);
+    EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x17F}, {At16(kScratch, 0x2A1)}), kScratch);
+    EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x180}, {}), 0u);
+    Put16(w + 0x18b4, 3);
     // Cursor at kind 609: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
