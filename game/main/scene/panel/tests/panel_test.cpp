@@ -187,6 +187,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put8(rec + 0x1C, c.printer);
         Put16(rec + 0x32, c.name);
         Put16(rec + 0x56, c.lines);
+        // The halfwords around each text's first character set: only that character tells.
+        Put16(rec + 0x30, 0x45), Put16(rec + 0x34, 0x43), Put16(rec + 0x54, 0x46), Put16(rec + 0x58, 0x44);
         Put16(rec + 0x9E, 0x8111);
         Put16(rec + 0xA0, 0x9212);
         Put16(rec + 0xA2, c.half);
