@@ -73,6 +73,9 @@ TEST_F(ScenePanelTest, CreatesWriteTheirFieldsAtTheirWidths) {
         put(0x10, c.flag, 1);
         watch.ExpectChanges({At32(kPtr, p), {p, block}});
         ExpectCallsTo(MemZero8_routine, {{p, 20}});
+        // (the block's window word, the two panel parameters of its kind, in their order)
+        ExpectCallsTo(WinHPanelOpen_routine,
+                      {{p + 0x0C, c.rec ? 0xA5A5D0F8u : 0xA5A5D068u, c.rec ? 0xA5A5D0FCu : 0xA5A5D06Cu}});
     }
 }
 
