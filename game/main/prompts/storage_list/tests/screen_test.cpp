@@ -292,6 +292,15 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     EXPECT_EQ(PeekS16(Work() + 0x910), 3);
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     Call(G01WorkDestroy_routine, {});
+    // An empty storage: the count -1 reaches the menu sign-extended.
+    callLog.calls.clear();
+    PutStorage({});
+    Plant32(kG01 + 16, 9);
+    Put16(kG01 + 0, 0);
+    Call(G01WorkCreate_routine, {0, 0, 8});
+    EXPECT_EQ(PeekS16(Work() + 0x910), -1);
+    EXPECT_EQ(To(MenuDCreate_routine.address).at(0).stack[1], 0xFFFFFFFFu);
+    Call(G01WorkDestroy_routine, {});
 }
 
 TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
