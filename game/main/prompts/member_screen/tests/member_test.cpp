@@ -537,6 +537,7 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     // The status the grid mode reports counts as special too.
     Returns(EntityHasStatus250_routine.address, 1);
     Plant32(s + 4 + 0x6E8, 1);
+    Plant32(e1, 0x02310000); // in play by a word whose low half is 0
     callLog.calls.clear();
     CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)});
     EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));
