@@ -166,6 +166,15 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
     EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, {ZerosAt(Marks(), 200)}), 1u);
     EXPECT_EQ(Sounds(), std::vector<u32>{6});
     ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, 0}});
+    // A negative id reaches the id check whole, sign-extended (the check answers alike for its halfword).
+    Through(IdNotIn178_183_187_routine.address, &IdNotIn178_183_187);
+    PutRec(0, 1, 0, -0x107);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, {At32(Marks(), 1), At32(Marks() + 4 * 49, 1)}), 1u);
+    std::vector<ArgList> checked = {{0xFFFFFEF9}};
+    for (u32 i = 1; i < 49; i++) checked.push_back({178});
+    checked.push_back({5});
+    ExpectCallsTo(IdNotIn178_183_187_routine, checked);
 }
 
 TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
@@ -214,6 +223,17 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
                       (c.keys & 0x400) ? std::vector<ArgList>{{kWindow}} : std::vector<ArgList>{});
         Call(G01RecListDestroy_routine, {});
     }
+    // A negative id reaches the id check as the whole sign-extended word (the check answers alike for
+    // its halfword, so only its call shows it).
+    Through(IdNotIn178_183_187_routine.address, &IdNotIn178_183_187);
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    Call(G01RecListMarkClear_routine, {});
+    stored = 8;
+    Returns(MenuDCursorIndexGet_routine.address, 3);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x400}, {At32(Marks() + 4 * 3, 1)}), 1u);
+    ExpectCallsTo(IdNotIn178_183_187_routine, {{0xFFFFFEF9}});
+    Call(G01RecListDestroy_routine, {});
     // The capacity is compared signed: one below 0 leaves no room for a mark.
     capacity = 0xFFFFFFFF;
     Call(G01RecListCreate_routine, {3, 0, 8, 1});
