@@ -453,7 +453,8 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         u32 set;
         bool redraw;
         s32 caption; // -1: an empty panel
-    } values[] = {{5, true, 12110},       {5, false, 12110}, {0x10005, true, 12110},
+    } values[] = {{5, true, 12110},       {5, false, 12110}, {0x185, true, 12494}, // past a signed byte
+                  {0x185, false, 12494},  {0x10005, true, 12110},
                   {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104},
                   // the stored halfword is compared sign-extended: -1 is not 0xFFFF
                   {0xFFFF, true, 12104},  {0xFFFFFFFF, false, 12104}};
