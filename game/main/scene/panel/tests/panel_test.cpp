@@ -243,6 +243,9 @@ TEST_F(ScenePanelTest, EntryPageOrCodePage) {
     PutEntry(kScratch + 32, {.state = 5, .kind = 3, .variant = 2, .key = 8});
     PutEntry(kBlock + 0x100, {.state = 5, .kind = 3, .variant = 2, .key = 8});
     Call(SceneCtlPanelCreate_routine, {kScratch, 1});
+    Put8(Peek32(kPtr) + 0x11, 0x5A); // the byte after the flag set: the flag is handed on alone
+    // The area match runs for real and answers alike for any non-zero flag: its call shows the flag.
+    Through(SceneCtlEntryMatchArea_routine.address, &SceneCtlEntryMatchArea);
     CallChanging(SceneCtlPanelDrawEntry_routine, {6}, {});
     ExpectCallsTo(EntryCodePageDraw_routine, {{6, kScratch}});
     EXPECT_TRUE(view.empty());
@@ -256,6 +259,7 @@ TEST_F(ScenePanelTest, EntryPageOrCodePage) {
     const fentest::Call draw = CallsTo(kDraw).at(0);
     EXPECT_EQ(draw.r1, 6u);
     ExpectCallsTo(EntryViewFill_routine, {{kScratch + 32, draw.r0}});
+    ExpectCallsTo(SceneCtlEntryMatchArea_routine, {{kScratch + 32, draw.r0 + 0x47, draw.r0 + 0x48, 1}});
     ExpectCallsTo(WindowRewind_routine, {{6}, {6}});
 }
 
