@@ -59,7 +59,7 @@ protected:
     }
     u32 used = 0, stored = 0, capacity = 100;
     std::vector<std::vector<u8>> blocks;
-    std::vector<u32> copyFlags, copyNumbers, dests;
+    std::vector<u32> copyFlags, copyNumbers, copyMiddles, dests;
 };
 
 TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
@@ -374,6 +374,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
         copyNumbers.push_back(Peek8(r[1] + 1));
+        copyMiddles.push_back(Peek16(r[1] + 2));
     });
     Fake<GameRecFormatNameB_routine.address>([this](u32* r) {
         PlantString(r[0], "B");
@@ -381,6 +382,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
         copyNumbers.push_back(Peek8(r[1] + 1));
+        copyMiddles.push_back(Peek16(r[1] + 2));
     });
     const u32 formats = 0x02142000;
     const char* texts[] = {"<%d %s>", "<%s>", "[%d %s]", "[%s]", "(%s)"};
@@ -412,9 +414,10 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
         PutRec(2, 9, c.number, c.id);
+        Put16(kRecs + 12 + 2, 0x9A5C); // the record's middle halfword, both bytes set
         Plant32(Marks() + 8, c.mark);
         Returns(GameSlotWordGet_routine.address, c.slot);
-        blocks.clear(), copyFlags.clear(), copyNumbers.clear(), dests.clear();
+        blocks.clear(), copyFlags.clear(), copyNumbers.clear(), copyMiddles.clear(), dests.clear();
         const u32 flag = kScratch + 0x300;
         Plant32(flag, 0x55);
         PlantDistinct(kScratch, 8, c.mode);
@@ -429,6 +432,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         ASSERT_EQ(copyFlags.size(), 1u);
         EXPECT_EQ(copyFlags[0], c.copyFlag) << c.mode << " " << c.id;
         EXPECT_EQ(copyNumbers.at(0), c.number) << "the copy's number beside its flags";
+        EXPECT_EQ(copyMiddles.at(0), 0x9A5Cu) << "the copy's middle halfword whole";
         // Straight into the caller's text unless a format wraps the name.
         EXPECT_EQ(dests[0] == kScratch, std::string(c.text).size() == 1) << c.mode << " " << c.id;
         EXPECT_EQ(Peek8(kRecs + 12), 9u) << "the record itself is not written";
