@@ -34,9 +34,11 @@ struct Added {
     u16 e0, e1, e2;
 };
 std::vector<Added> gAdded;
+u32 gAddedEntry = 0; // where the last entry handed to the OAM buffer lay
 
 void RecordOamAdd() {
     const u32* r = recomp.regs;
+    gAddedEntry = r[1];
     gAdded.push_back({r[0], r[2], static_cast<u16>(RecompRead16(r[1])), static_cast<u16>(RecompRead16(r[1] + 2)),
                       static_cast<u16>(RecompRead16(r[1] + 4))});
 }
@@ -345,6 +347,8 @@ TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
         else
             counted.ExpectUnchanged();
         EXPECT_EQ(gAdded.size(), c.added ? 1u : 0u);
+        // (the panel's OAM buffer, the entry built on the stack, the cell's priority 1)
+        if (c.added) ExpectCallsTo(OamBufferAdd_routine, {{kPanel + kPanelOam, gAddedEntry, 1}});
     }
 }
 
