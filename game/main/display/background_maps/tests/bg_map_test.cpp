@@ -113,12 +113,13 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         heapNext = kHeapBase;
         Make(c.kind);
         const u32 buffer = Peek32(kMap + 24), size = Peek32(kMap + 20);
+        Put8(kMap + 1, 1); // the dirty byte beside the size kind set: the kind is read alone, the flag left
         PutCell(c.x, c.y, 0xBEEF, {At16(buffer + c.offset, 0xBEEF)}); // the one cell, marked nowhere
         if (c.offset >= size) continue;                               // the watch saw the one store past the buffer
         std::vector<u8> want(size, 0);
         want[c.offset] = 0xEF, want[c.offset + 1] = 0xBE;
         EXPECT_EQ(Bytes(buffer, size), want);
-        EXPECT_EQ(Peek8(kMap + 1), 0u) << "put marks nothing";
+        EXPECT_EQ(Peek8(kMap + 1), 1u) << "put leaves the dirty flag";
     }
 }
 

@@ -227,6 +227,7 @@ protected:
 
 TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
     Plant32(kDmaBlock + 4, 0xFFFFFFFF);
+    Put16(kLockBlock, 0x5A5A); // the halfword before the lock id set: the id is tested alone
     nds->Poke16(0x02100100, 0x1FF);
     SetIo16(kPowCnt, 0x0000);
     for (u32 a = 0x04000008; a < 0x04000060; a += 4) SetIo32(a, 0x01010101);

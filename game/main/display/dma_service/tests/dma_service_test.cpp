@@ -74,6 +74,7 @@ TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
     Fill(kRecords, 4 * kRecSize, 0xEE);
     // Channel 0: semaphore, handler, resources; 1: template, handler, resources; 2 and 3: no resources.
     nds->ARM9Write8(Desc(0) + 8, 1);
+    nds->ARM9Write8(Desc(1) + 9, 0x5A); // the byte after channel 1's semaphore flag: the flag is a byte
     for (u32 ch : {0u, 1u}) nds->Poke16(Desc(ch) + 4, 0x10);
     for (u32 ch = 0; ch < 4; ch++) Plant32(Desc(ch) + 16, kHandler + ch);
     Script(ResourceMaskNotHeld_routine.address, {0x10, 0});
@@ -122,7 +123,8 @@ TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
 }
 
 TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
-    nds->Poke16(Desc(2) + 4, 0x30);
+    // A mask with a bit past its low byte, and the second mask beside it (not acted on) set.
+    nds->Poke16(Desc(2) + 4, 0x130), nds->Poke16(Desc(2) + 6, 0x4321);
     Plant32(Rec(2) + 184, kHandler);
     Script(ResourceMaskNotHeld_routine.address, {0x20});
     {
@@ -131,7 +133,7 @@ TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
         watch.ExpectChanges({At32(Rec(2) + 184, 0x02120000)});
         // The resources the caller lacks taken and given back; the old
         // handler's wait gets the channel.
-        ExpectCallList({{ResourceMaskNotHeld_routine.address, {0x30}},
+        ExpectCallList({{ResourceMaskNotHeld_routine.address, {0x130}},
                         {ResourceMaskAcquire_routine.address, {0x20}},
                         {kWaitRoutine, {2}},
                         {PrioMutexLock_routine.address, {kMutex}},
@@ -201,14 +203,14 @@ TEST_F(DmaServiceTest, EachKindStartsItsTransferBetweenTheMutexes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         doubles.events.clear();
-        Request(3, 0x800 | c.kind, 0x200, 0x02140000, 0x06880000);
+        Request(3, 0x800 | c.kind, 0x10200, 0x02140000, 0x06880000); // a size past a halfword
         // A transfer: (channel, source, destination, size, completion routine,
         // its argument); the palette loads' begin and end take no argument here.
         std::vector<CallRow> expected = {{kWaitRoutine, {3}}, {lock, {kMutex}}};
         for (u32 callee : c.calls)
             expected.push_back(callee == c16 || callee == c32 || callee == SysDmaSend16Async_routine.address ||
                                        callee == SysDmaSend32Async_routine.address
-                                   ? CallRow{callee, {3, 0x02140000, 0x06880000, 0x200, kDoneRoutine, Rec(3)}}
+                                   ? CallRow{callee, {3, 0x02140000, 0x06880000, 0x10200, kDoneRoutine, Rec(3)}}
                                    : CallRow{callee, {}});
         expected.push_back({unlock, {kMutex}});
         ExpectCallList(expected);

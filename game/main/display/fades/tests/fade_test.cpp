@@ -158,6 +158,13 @@ TEST_F(FadeTest, RampsFollowHandComputedLevelTables) {
         EXPECT_EQ(Ramp(40), c.levels);
         EXPECT_EQ(State(), 0u);
     }
+    // A ramp of more frames than a halfword holds: each step's part is of the whole total
+    // (256 - 256 * 0x10000 / 0x10002 = 1).
+    Set(0, 2, 0x10001, 0x10002, 256, 256, 0);
+    EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
+    EXPECT_EQ(Level(), 1);
+    EXPECT_EQ(Peek32(kFade + 8), 0x10000u);
+    EXPECT_EQ(State(), 2u);
 }
 
 // No frames, or nothing to do: the level is set at once and shown one frame.

@@ -256,6 +256,15 @@ TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
     SetVec(kA, 8192, 0, 0);
     Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
     EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{0, 0, 4096, 0, 4096, 0, -4096, 0, 0, 0, 0, -8192}));
+    // Axes with negative components, each column seen whole: from x = -2 the view z axis is -x; with the
+    // up vector turned down, the view y and x axes are negative.
+    SetVec(kA, -8192, 0, 0);
+    Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
+    EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{0, 0, -4096, 0, 4096, 0, 4096, 0, 0, 0, 0, -8192}));
+    SetVec(kA, 0, 0, 20480);
+    SetVec(kB, 0, -4096, 0);
+    Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
+    EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{-4096, 0, 0, 0, -4096, 0, 0, 0, 4096, 0, 0, -20480}));
 }
 
 TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivision) {

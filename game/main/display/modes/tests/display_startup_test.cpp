@@ -273,6 +273,7 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
         {0, 5, 3, 1, 0x10000},
     };
     nds->ARM9Write8(kModeByte, 0xFF);
+    nds->ARM9Write8(kModeByte + 1, 0x5A); // the byte after the mode set: the mode is a byte of its own
     Plant32(kDisplayWord, 0);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mode);

@@ -228,6 +228,7 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
     // Marks made while the buffer is clean are dropped unwritten.
     FillPalette(kObjPalette, 512, 0x7FFF);
     Put16(kSet + 122, 0x0010);
+    Put8(kSet + 9, 0x5A); // the byte after the dirty flag set: the flag is a byte of its own
     calls.clear();
     {
         MemoryWatch watch = WatchMemory();

@@ -34,9 +34,11 @@ struct Added {
     u16 e0, e1, e2;
 };
 std::vector<Added> gAdded;
+u32 gAddedEntry = 0; // where the last entry handed to the OAM buffer lay
 
 void RecordOamAdd() {
     const u32* r = recomp.regs;
+    gAddedEntry = r[1];
     gAdded.push_back({r[0], r[2], static_cast<u16>(RecompRead16(r[1])), static_cast<u16>(RecompRead16(r[1] + 2)),
                       static_cast<u16>(RecompRead16(r[1] + 4))});
 }
@@ -345,6 +347,8 @@ TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
         else
             counted.ExpectUnchanged();
         EXPECT_EQ(gAdded.size(), c.added ? 1u : 0u);
+        // (the panel's OAM buffer, the entry built on the stack, the cell's priority 1)
+        if (c.added) ExpectCallsTo(OamBufferAdd_routine, {{kPanel + kPanelOam, gAddedEntry, 1}});
     }
 }
 
@@ -366,9 +370,10 @@ TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
         s32 result;
         bool added;
     };
-    const Case cases[] = {{128, 200, 320, -1, false}, {0, 112, 320, -2, false},     {0, 112, 0xFFFFFFFF, -2, false},
-                          {0, 112, 0, 0, true},       {5, 112, 319, 0, true},       {112, 112, 3, 0, false},
-                          {127, 200, 3, 0, true},     {0xFFFFFFFF, 112, 3, 0, true}}; // the counts compare signed
+    const Case cases[] = {{128, 200, 320, -1, false}, {0, 112, 320, -2, false},      {0, 112, 0xFFFFFFFF, -2, false},
+                          {0, 112, 0, 0, true},       {5, 112, 319, 0, true},        {112, 112, 3, 0, false},
+                          {127, 200, 3, 0, true},     {0xFFFFFFFF, 112, 3, 0, true}, // the counts compare signed
+                          {5, 0x10000, 3, 0, true}}; // a capacity past 16 bits holds more than its low half
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " level " << c.level);
         gAdded.clear();
@@ -412,7 +417,8 @@ TEST_F(CellsTest, QueueTilesPicksTheTransferMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " bank " << +c.headerBank << "/" << c.stackBank);
         gCalls.clear();
-        Header(c.format, 16, 0, c.headerBank, 0);
+        // The slot-run byte beside the bank is set: the bank is a byte of its own.
+        Header(c.format, 16, 0, c.headerBank, 0x81);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GfxPanelQueueTiles_routine, {kPanel, c.blocks, 5, kHeader}, {c.stackBank}).r0, c.result);
         watch.ExpectUnchanged();
@@ -461,6 +467,12 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
         u32 address, r1, r2, r3, source;
     };
     const u32 std = GfxPalSetWriteStd_routine.address, ext = GfxPalSetWriteExt_routine.address;
+    // A run of extended slots from slot `slot`, 16 colours each, 64 bytes apart in the data.
+    auto Run = [ext](u32 slot, u32 first, u32 slots) {
+        std::vector<Write> writes;
+        for (u32 k = 0; k < slots; k++) writes.push_back({ext, slot + k, first, 16, kColours + 64 * k});
+        return writes;
+    };
     struct Case {
         const char* what;
         u16 format;
@@ -481,6 +493,16 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
         {"run of one short slot", 1, 15, 5, 2, 1, 0, {}},
         {"negative run", 1, -40, 5, 2, 1, 0, {}},
         {"one slot, any count", 1, 40, 5, 6, 0, 0, {{ext, 6, 5, 40, kColours}}},
+        {"one slot from a first past a signed halfword", 1, 40, 0x9234, 6, 0, 0, {{ext, 6, 0x9234, 40, kColours}}},
+        {"run from a first past a signed halfword",
+         1,
+         32,
+         0x8765,
+         2,
+         1,
+         0,
+         {{ext, 2, 0x8765, 16, kColours}, {ext, 3, 0x8765, 16, kColours + 64}}},
+        {"run of ten: the count past a signed byte", 1, 0xA0, 5, 2, 0x81, 0, Run(2, 5, 10)},
         {"negative count as u16", 1, -2, 0, 6, 0, 0, {{ext, 6, 0, 0xFFFE, kColours}}},
         {"unknown format", 2, 16, 0, 3, 0, 0, {}},
         {"format with its high byte set", 0x100, 16, 0, 3, 0, 0, {}},
@@ -567,9 +589,9 @@ TEST_F(CellsTest, AttributeMaskInitAndSet) {
             {At16(kMask, 0xFFFF), At16(kMask + 2, 0xFFFF), At16(kMask + 4, 0xFFFF), ZerosAt(kMask + 6, 6)});
     }
     MemoryWatch watch = WatchMemory();
-    Call(GfxAttrMaskSet_routine, {kMask, 0x10001, 0x20002, 0x30003}, {0x40004, 0x50005, 0x60006});
-    watch.ExpectChanges({At16(kMask, 1), At16(kMask + 2, 2), At16(kMask + 4, 3), At16(kMask + 6, 4),
-                         At16(kMask + 8, 5), At16(kMask + 10, 6)});
+    Call(GfxAttrMaskSet_routine, {kMask, 0x1A501, 0x2B602, 0x3C703}, {0x4D804, 0x5E905, 0x6FA06});
+    watch.ExpectChanges({At16(kMask, 0xA501), At16(kMask + 2, 0xB602), At16(kMask + 4, 0xC703),
+                         At16(kMask + 6, 0xD804), At16(kMask + 8, 0xE905), At16(kMask + 10, 0xFA06)});
 }
 
 } // namespace

@@ -384,11 +384,15 @@ TEST_F(DisplaySettingsTest, BrightnessWordsAreSixteenthsTruncatedTowardZero) {
     };
     for (const Case& c : {Case{0x100, 0x4010}, Case{-0x100, 0x8010}, Case{15, 0}, Case{-15, 0}, Case{-24, 0x8001},
                           Case{0x20, 0x4002}}) {
-        Plant32(kSettings + 4, static_cast<u32>(c.word));
+        // The sub screen's word beside it, negated: each screen has its own.
+        Plant32(kSettings + 4, static_cast<u32>(c.word)), Plant32(kSettings + 8, static_cast<u32>(-c.word));
         LogStores();
         Call(Display2DApply_routine, {});
         ASSERT_FALSE(StoresTo(0x0400006C).empty());
         EXPECT_EQ(StoresTo(0x0400006C).back().value, c.reg) << c.word;
+        ASSERT_FALSE(StoresTo(0x0400106C).empty());
+        const u32 sub = c.reg == 0 ? 0 : c.reg ^ 0xC000; // the other direction, the same level
+        EXPECT_EQ(StoresTo(0x0400106C).back().value, sub) << -c.word;
     }
 }
 

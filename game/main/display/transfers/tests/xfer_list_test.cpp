@@ -98,6 +98,19 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
         Call(GfxXferRecRun_routine, {kRec});
         watch.ExpectChanges({{kDst, want}});
     }
+    // The expansions too: every source nibble of a record whose doubled size is past a halfword, each
+    // into a byte (low nibble first; with a bank, a non-zero one takes it in its high nibble).
+    constexpr u32 kHalfBig = 0x8004;
+    for (auto [kind, bank] : {std::pair{1u, 3u}, std::pair{2u, 0u}}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(Call(GfxXferRecSet_routine, {kRec, kDst, kSrc, kHalfBig}, {kind, bank}).r0, 2 * kHalfBig);
+        std::vector<u8> want;
+        for (u8 b : Bytes(kSrc, kHalfBig))
+            for (u32 n : {b & 0xFu, static_cast<u32>(b >> 4)}) want.push_back(static_cast<u8>(n ? n | bank << 4 : 0));
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferRecRun_routine, {kRec});
+        watch.ExpectChanges({{kDst, want}});
+    }
 }
 
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {

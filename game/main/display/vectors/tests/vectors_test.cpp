@@ -213,6 +213,12 @@ TEST_F(VectorsTest, StepVectorsFromTheTable) {
         watch.ExpectChanges(
             {fentest::At32(kOut, static_cast<u32>(c.x)), fentest::At32(kOut + 4, static_cast<u32>(c.y))});
     }
+    // The table's words are read whole: a negative one, one past 16 bits.
+    Vec(kSteps + 8 * 6, 0x12345, -0x20000);
+    PlantDistinct(kOut, 16, 1);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(DirToVector_routine, {5, kOut, 3});
+    watch.ExpectChanges({fentest::At32(kOut, 0x369CF), fentest::At32(kOut + 4, static_cast<u32>(-0x60000))});
 }
 
 TEST_F(VectorsTest, ClampToALimit) {
@@ -242,7 +248,8 @@ TEST_F(VectorsTest, WeightedMixDividesTowardZero) {
                           {-7, 7, 0, 0, 1, 1, -3, 3},
                           {10, 20, 30, 40, 2, -2, 0, 0},
                           {5, 6, 7, 8, 0, 0, 0, 0},
-                          {100, -100, 0, 0, -1, 0, 100, -100}};
+                          {100, -100, 0, 0, -1, 0, 100, -100},
+                          {10, 20, -30, 0x30000, 1, 1, -10, 0x1800A}}; // b's words whole: negative, past 16 bits
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "weights " << c.wa << ", " << c.wb);
         Vec(kVec, c.ax, c.ay);

@@ -147,6 +147,11 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], "ED1/M" + std::to_string(c.pool & 0xFF)) << c.base + c.bonus << " " << c.cur;
     }
+    // The kind is a signed halfword (a negative one is special): handed on sign-extended.
+    Put16(kMembers + 2 * 104 + 8, 0xFFFD);
+    Entity(0, true, 1, 5, 2, 9, 2);
+    Build(0, 0, 0, 2);
+    ExpectCallsTo(RosterIndexNoEntry_routine, {{0xFFFFFFFD}});
 }
 
 TEST_F(MemberTest, RosterMenuListsMembersWithBothBitsSet) {
@@ -197,15 +202,16 @@ TEST_F(MemberTest, RosterMenuListsMembersWithBothBitsSet) {
 
 TEST_F(MemberTest, GridMenuFlagsMembersThatCannotBeChosen) {
     const u32 e0 = Entity(0, true, 0), e3 = Entity(3, true, 1);
-    Plant32(kMode + 0x12B28 + 4, 0); // slot 1 empty
-    Entity(2, false, 1);             // slot 2 not in play
+    Plant32(kMode + 0x12B28 + 4, 0);                       // slot 1 empty
+    Entity(2, false, 1);                                   // slot 2 not in play
+    Returns(MenuCursorMemoryGet_routine.address, 0x10002); // the remembered cursor is a whole word
     Build(0, 0, 0, 1);
     EXPECT_EQ(Ids(), (std::vector<s32>{0, 3, -1, -1}));
     EXPECT_EQ(Bytes(kRecord + 0x624, 4), (std::vector<u8>{3, 0, 0, 0}));
     EXPECT_EQ(lines, (std::vector<std::string>{"EW1/M188", "ED16/M188"}));
-    EXPECT_EQ(Peek32(kRecord + 0x6E8), 2u) << "the grid's remembered cursor";
+    EXPECT_EQ(Peek32(kRecord + 0x6E8), 0x10002u) << "the grid's remembered cursor";
     EXPECT_EQ(To(MenuCursorMemoryGet_routine.address).at(0).r0, 11u);
-    EXPECT_EQ(Peek32(To(MenuAOpenStrings_routine.address).at(0).r2), 3u);
+    EXPECT_EQ(Peek32(To(MenuAOpenStrings_routine.address).at(0).r2), 0x10003u);
     const auto reg = To(ChooserRowPrepare_routine.address);
     ASSERT_EQ(reg.size(), 1u);
     EXPECT_EQ(reg[0].r0, kMenuWindow);
@@ -225,8 +231,11 @@ TEST_F(MemberTest, GridMenuFlagsMembersThatCannotBeChosen) {
 TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
     for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 3);
     Build(0, 0, 0, 0);
-    Put8(kRecord + 0x624 + 2, 3); // line 2 flagged
-    const struct { u32 selected, cursor, outcome; } cases[] = {{2, 1, 2}, {3, 2, 1}, {0, 9, 1}, {0xFFFFFFFF, 9, 1}};
+    // Lines 1 and 3 flagged: each line's flag is a byte of its own, its neighbour's set or clear.
+    Put8(kRecord + 0x624 + 1, 3), Put8(kRecord + 0x624 + 3, 3);
+    const struct {
+        u32 selected, cursor, outcome;
+    } cases[] = {{1, 0, 2}, {2, 1, 1}, {3, 2, 2}, {4, 3, 1}, {0, 9, 1}, {0xFFFFFFFF, 9, 1}};
     for (auto c : cases) {
         Plant32(kRecord, 0);
         callLog.calls.clear();
@@ -336,9 +345,22 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
             ExpectCallsTo(StateRecord104At_routine, {});
     }
     EXPECT_EQ(CallChanging(G01WordPtrNonZero_routine, {0}, {}), 0u);
+    // The word is tested whole: one whose low halfword, or low byte, is 0 is still non-zero.
+    for (u32 word : {0x02310000u, 0x00000100u, 0u}) {
+        Plant32(kScratch, word);
+        EXPECT_EQ(CallChanging(G01WordPtrNonZero_routine, {kScratch}, {}), word != 0 ? 1u : 0u) << std::hex << word;
+    }
     EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 1u);
     Plant32(list, 0x10000);
     EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 0x10000u);
+    // The item take goes on to the routine its literal word names with the list and the whole cursor word.
+    constexpr u32 kTake = 0x02156400;
+    Plant32(0x020452b4, kTake);
+    Spy(kTake);
+    Plant32(kRecord + 0x6E8, 0x10003);
+    callLog.calls.clear();
+    CallChanging(G01MenuAItemTake_routine, {kRecord}, {});
+    ExpectCallList({{kTake, {list, 0x10003}}});
 }
 
 class MemberScreenTest : public MemberTest {
@@ -515,6 +537,7 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     // The status the grid mode reports counts as special too.
     Returns(EntityHasStatus250_routine.address, 1);
     Plant32(s + 4 + 0x6E8, 1);
+    Plant32(e1, 0x02310000); // in play by a word whose low half is 0
     callLog.calls.clear();
     CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)});
     EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));

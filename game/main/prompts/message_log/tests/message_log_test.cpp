@@ -201,6 +201,7 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     }
     EXPECT_EQ(allocs.back().size, 0x60u);
     ExpectCallsTo(ADDR(MsgLogWinCreate), {{11, 1}});
+    Put16(live + 84, 0x1234); // the halfword before the visible count set: the count is read alone
     for (int i = 0; i < 5; i++) Print("M" + std::to_string(i));
     // Each line refills the window; the last refill shows all five.
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinBegin)).size(), 5u);

@@ -59,7 +59,7 @@ protected:
     }
     u32 used = 0, stored = 0, capacity = 100;
     std::vector<std::vector<u8>> blocks;
-    std::vector<u32> copyFlags, copyNumbers, dests;
+    std::vector<u32> copyFlags, copyNumbers, copyMiddles, dests;
 };
 
 TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
@@ -166,6 +166,15 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
     EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, {ZerosAt(Marks(), 200)}), 1u);
     EXPECT_EQ(Sounds(), std::vector<u32>{6});
     ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, 0}});
+    // A negative id reaches the id check whole, sign-extended (the check answers alike for its halfword).
+    Through(IdNotIn178_183_187_routine.address, &IdNotIn178_183_187);
+    PutRec(0, 1, 0, -0x107);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, {At32(Marks(), 1), At32(Marks() + 4 * 49, 1)}), 1u);
+    std::vector<ArgList> checked = {{0xFFFFFEF9}};
+    for (u32 i = 1; i < 49; i++) checked.push_back({178});
+    checked.push_back({5});
+    ExpectCallsTo(IdNotIn178_183_187_routine, checked);
 }
 
 TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
@@ -214,6 +223,17 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
                       (c.keys & 0x400) ? std::vector<ArgList>{{kWindow}} : std::vector<ArgList>{});
         Call(G01RecListDestroy_routine, {});
     }
+    // A negative id reaches the id check as the whole sign-extended word (the check answers alike for
+    // its halfword, so only its call shows it).
+    Through(IdNotIn178_183_187_routine.address, &IdNotIn178_183_187);
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    Call(G01RecListMarkClear_routine, {});
+    stored = 8;
+    Returns(MenuDCursorIndexGet_routine.address, 3);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x400}, {At32(Marks() + 4 * 3, 1)}), 1u);
+    ExpectCallsTo(IdNotIn178_183_187_routine, {{0xFFFFFEF9}});
+    Call(G01RecListDestroy_routine, {});
     // The capacity is compared signed: one below 0 leaves no room for a mark.
     capacity = 0xFFFFFFFF;
     Call(G01RecListCreate_routine, {3, 0, 8, 1});
@@ -354,6 +374,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
         copyNumbers.push_back(Peek8(r[1] + 1));
+        copyMiddles.push_back(Peek16(r[1] + 2));
     });
     Fake<GameRecFormatNameB_routine.address>([this](u32* r) {
         PlantString(r[0], "B");
@@ -361,6 +382,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
         copyNumbers.push_back(Peek8(r[1] + 1));
+        copyMiddles.push_back(Peek16(r[1] + 2));
     });
     const u32 formats = 0x02142000;
     const char* texts[] = {"<%d %s>", "<%s>", "[%d %s]", "[%s]", "(%s)"};
@@ -392,9 +414,10 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
         PutRec(2, 9, c.number, c.id);
+        Put16(kRecs + 12 + 2, 0x9A5C); // the record's middle halfword, both bytes set
         Plant32(Marks() + 8, c.mark);
         Returns(GameSlotWordGet_routine.address, c.slot);
-        blocks.clear(), copyFlags.clear(), copyNumbers.clear(), dests.clear();
+        blocks.clear(), copyFlags.clear(), copyNumbers.clear(), copyMiddles.clear(), dests.clear();
         const u32 flag = kScratch + 0x300;
         Plant32(flag, 0x55);
         PlantDistinct(kScratch, 8, c.mode);
@@ -409,6 +432,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         ASSERT_EQ(copyFlags.size(), 1u);
         EXPECT_EQ(copyFlags[0], c.copyFlag) << c.mode << " " << c.id;
         EXPECT_EQ(copyNumbers.at(0), c.number) << "the copy's number beside its flags";
+        EXPECT_EQ(copyMiddles.at(0), 0x9A5Cu) << "the copy's middle halfword whole";
         // Straight into the caller's text unless a format wraps the name.
         EXPECT_EQ(dests[0] == kScratch, std::string(c.text).size() == 1) << c.mode << " " << c.id;
         EXPECT_EQ(Peek8(kRecs + 12), 9u) << "the record itself is not written";

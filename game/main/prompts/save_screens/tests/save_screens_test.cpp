@@ -16,7 +16,8 @@ constexpr u32 kPtr = 0x02130000, kVariant = 0x02130010, kFirstTexts = 0x02130100
               kKinds = 0x02130140, kToolRec = 0x02130200, kByteRec = 0x02130300, kCallback = 0x02180300;
 constexpr u32 kCallbackArg = 0x021803A4; // the caller's word, an address past a halfword
 // The box id is a signed byte; this one has the top bit set.
-constexpr u32 kBox = 0xFFFFFF87, kMarked = 0x30, kFailText = 0x3F3;
+// The save-state codes are whole words: the marked one and the header code past 16 bits.
+constexpr u32 kBox = 0xFFFFFF87, kMarked = 0x10030, kHeaderCode = 0x10050, kFailText = 0x3F3;
 constexpr u32 kDescSave = 0x02131000, kDescB = 0x02131010, kDescTool = 0x02131020;
 
 #define ADDR(name) name##_routine.address
@@ -30,7 +31,7 @@ protected:
         for (u32 pool : {0x020496ECu, 0x0204972Cu, 0x02049A18u}) Plant32(pool, kPtr);
         Plant32(0x020496F0, kVariant);
         Plant32(0x02049A1C, kFirstTexts), Plant32(0x02049A20, 0xF1), Plant32(0x02049A24, kKinds);
-        Plant32(0x02049A28, 0x50), Plant32(0x02049A2C, kMarked), Plant32(0x02049A30, 0xF3);
+        Plant32(0x02049A28, kHeaderCode), Plant32(0x02049A2C, kMarked), Plant32(0x02049A30, 0xF3);
         Plant32(0x02049A34, kDoneTexts), Plant32(0x02049A38, 0xF4), Plant32(0x02049A3C, kFailText);
         for (u32 i = 0; i < 4; i++) Put16(kFirstTexts + 2 * i, 100 + i), Put16(kDoneTexts + 2 * i, 200 + i);
         // Variant 4's texts have their top bit set: the ids are unsigned halfwords.
@@ -206,10 +207,10 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         std::vector<u32> headerCodes; // SaveHeaderWrite calls, in order
         u32 saveKind;
     } cases[] = {
-        {"kind 4 writes the header first", 4, 0x10, 0, {0x50}, 2},
+        {"kind 4 writes the header first", 4, 0x10, 0, {kHeaderCode}, 2},
         {"kind 2 with an ordinary code", 2, 0x10, 0, {}, 2},
         {"kind 2 with the marked code", 2, kMarked, 0, {kMarked + 1, kMarked}, 2},
-        {"kind 2, only the low half marked", 2, kMarked | 0x10000, 0, {}, 2},
+        {"kind 2, only the low half marked", 2, kMarked & 0xFFFF, 0, {}, 2},
         {"kind 2 marked, save failed", 2, kMarked, 2, {kMarked + 1}, 2},
         {"any other kind is passed on, the whole word", 0x80010007, kMarked, 0, {}, 0x80010007},
     };

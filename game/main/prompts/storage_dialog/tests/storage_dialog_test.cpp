@@ -13,6 +13,9 @@ constexpr u32 kDesc = kScratch, kOut = kScratch + 0x20;
 constexpr u32 kBox = 0xFFFFFFB0, kMenu = 0xFFFFFFB1, kMenuEx = 0xFFFFFFB2, kDetail = 0xFFFFFFB3, kList = 0xFFFFFFB4;
 
 #define ADDR(name) name##_routine.address
+// The state entry's literal word at 0x02045a20 + i: ids, flags, templates and item lists, each a whole word
+// past 16 bits.
+constexpr u32 Pool(u32 i) { return 0x10900 + i; }
 
 class DialogTest : public PromptsTest {
 protected:
@@ -22,7 +25,7 @@ protected:
         // The mark clear reaches the globals through the list screen's own word.
         PlantGlobal({0x020440b4, 0x020440d8, 0x020440f4, 0x02042f88}, kG01, 20);
         // Text ids, templates and item lists behind the state entry's words.
-        for (u32 i = 0; i <= 0x38; i += 4) Plant32(0x02045a20 + i, 0x900 + i);
+        for (u32 i = 0; i <= 0x38; i += 4) Plant32(0x02045a20 + i, Pool(i));
         Put16(kDesc + 0, 0x0392), Put16(kDesc + 2, 0xC455), Put16(kDesc + 4, 0xFFF0);
         Returns(TextBoxCreate_routine.address, kBox);
         Returns(MenuBCreate_routine.address, kMenu);
@@ -123,7 +126,7 @@ TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
         ExpectFieldWidths(watch, Fields(d));
         ExpectCallsTo(TextBoxCreate_routine, {});
         ExpectCallsTo(TextBoxStepC_routine, state == 1 ? std::vector<ArgList>{{kBox}} : std::vector<ArgList>{});
-        ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 8, state == 1 ? 0x904u : 0x900u, d + 28}});
+        ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 8, state == 1 ? Pool(0x04) : Pool(0x00), d + 28}});
     }
 }
 
@@ -173,21 +176,21 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
         };
         switch (c.state) {
         case 2:
-            calls = {{ADDR(TextCopyByIdVeneer), {b + 112, 0x908}},
-                     {ADDR(GameRecFormatNameA), {b + 912, b + 896, 0x90C}},
-                     {ADDR(TextFormatById), {b + 372, 256, 0x910, 0}},
-                     {ADDR(MenuBCreateEx), {0x914, 0x918, 0, b + 112, 3}}};
+            calls = {{ADDR(TextCopyByIdVeneer), {b + 112, Pool(0x08)}},
+                     {ADDR(GameRecFormatNameA), {b + 912, b + 896, Pool(0x0C)}},
+                     {ADDR(TextFormatById), {b + 372, 256, Pool(0x10), 0}},
+                     {ADDR(MenuBCreateEx), {Pool(0x14), Pool(0x18), 0, b + 112, 3}}};
             rows = {At32(b + 368, 2), At32(b + 628, 3), At8(b + 632, 0), At32(b + 888, 1), At8(b + 22, kMenuEx)};
             // The s16 at +900 with bit 16 set, the u16 at +898, the byte at +896: each read at its own width.
             EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFF9234u, 0xC455, 0x92}));
             break;
         case 6:
             rows = {At32(b + 28 + 64, b + 912), At32(b + 8, 7)};
-            print(8, 0x930, true);
+            print(8, Pool(0x30), true);
             break;
         case 7:
         case 17:
-            calls = {{ADDR(MenuBCreate), {0x914, 0x91C, local, 0x920, 2}}};
+            calls = {{ADDR(MenuBCreate), {Pool(0x14), Pool(0x1C), local, Pool(0x20), 2}}};
             rows = {At8(b + 22, kMenu)};
             EXPECT_EQ(rec, (std::vector<u8>{3, 0, 0, 0})) << "the menu's word on the stack";
             break;
@@ -209,17 +212,18 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
             break;
         }
         case 14:
-            calls = {{ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}};
+            calls = {{ADDR(MenuBCreate), {Pool(0x34), 19, 0, Pool(0x38), 3}}};
             rows = {At8(b + 22, kMenu)};
             break;
         case 15:
             entry();
-            calls.push_back({ADDR(WinKindECreate), {0x92C, 0x924, 0, 0x928, b + 28, (10705 + kId) & 0xFFFF, b + 28}});
+            calls.push_back({ADDR(WinKindECreate),
+                             {Pool(0x2C), Pool(0x24), 0, Pool(0x28), b + 28, (10705 + kId) & 0xFFFF, b + 28}});
             rows = rows + std::vector<ChangedBytes>{At32(b + 28 + 24, kPartner + 188), At8(b + 23, kDetail)};
             break;
         case 16:
             entry();
-            calls.push_back({ADDR(GameRecFormatNameA), {b + 912, local, 0x90C}});
+            calls.push_back({ADDR(GameRecFormatNameA), {b + 912, local, Pool(0x0C)}});
             // A record of kind 0 with the partner, then the id, as halfwords.
             ASSERT_EQ(rec.size(), 6u);
             EXPECT_EQ((std::vector<u8>{rec[0], rec[2], rec[3], rec[4], rec[5]}),
@@ -358,7 +362,7 @@ TEST_F(DialogTest, EachStatesFrame) {
          choose(1),
          {At8(b + 22, kFE), At32(b + 4, 6), At32(b + 28 + 64, b + 912), At32(b + 8, 7), running},
          sum(sum({select}, menuClose),
-             {{ADDR(TextBoxStepC), {kBox}}, {ADDR(TextBoxPrintId), {kBox, 8, 0x930, b + 28}}})},
+             {{ADDR(TextBoxStepC), {kBox}}, {ADDR(TextBoxPrintId), {kBox, 8, Pool(0x30), b + 28}}})},
         {"2 stays on 5, kept", 1, 2, choose(5), {At32(b + 16, 5), running}, {select}},
         {"7 on 2 enters 9, then 4",
          1,
@@ -371,7 +375,7 @@ TEST_F(DialogTest, EachStatesFrame) {
          7,
          choose(3),
          {At32(b + 16, 3), At8(b + 22, kFE), At32(b + 4, 0), At32(b + 8, 2), running},
-         sum(sum({select}, menuClose), {{ADDR(TextBoxPrintId), {kBox, 8, 0x900, b + 28}}})},
+         sum(sum({select}, menuClose), {{ADDR(TextBoxPrintId), {kBox, 8, Pool(0x00), b + 28}}})},
         {"17 on 2 withdraws the entry",
          1,
          17,
@@ -442,7 +446,7 @@ TEST_F(DialogTest, EachStatesFrame) {
          },
          {At32(b + 0, kSlot), At32(b + 4, 14), At8(b + 22, kMenu), running},
          sum(listOpen,
-             {{ADDR(G01PositionSetBySlot), {kSlot}}, {ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}})},
+             {{ADDR(G01PositionSetBySlot), {kSlot}}, {ADDR(MenuBCreate), {Pool(0x34), 19, 0, Pool(0x38), 3}}})},
         {"the list not taking input", 1, 10, list(0x1C7, 1, 0, 0, 0), {running}, sum(listOpen, {{ADDR(G01WindowOpB), {}}})},
         {"the list with no key and a full storage",
          1,
@@ -570,7 +574,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(State(), 14u);
     EXPECT_EQ(Peek32(Block()), 7u);
     EXPECT_EQ(To(G01PositionSetBySlot_routine.address).at(0).r0, 7u);
-    ExpectCallsTo(MenuBCreate_routine, {{0x934, 19, 0, 0x938, 3}});
+    ExpectCallsTo(MenuBCreate_routine, {{Pool(0x34), 19, 0, Pool(0x38), 3}});
     // Option 4: through the countdown to the text about the entry.
     Script<MenuBSelectedItem_routine.address>({0, 4});
     Update();
@@ -588,7 +592,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     ASSERT_EQ(Count(GameRecFormatNameA_routine.address), formatsBefore + 1);
     const auto format = To(GameRecFormatNameA_routine.address).back();
     EXPECT_EQ(format.r0, Block() + 912) << "the dialog's text buffer";
-    EXPECT_EQ(format.r2, 0x90Cu) << "the entry-format pool word";
+    EXPECT_EQ(format.r2, Pool(0x0C)) << "the entry-format pool word";
     EXPECT_EQ(rec, (std::vector<u8>{0, 0x07, 0x01, 0x07, 0x80}));
     EXPECT_EQ(Peek16(Block() + 904), 0x8007u);
     EXPECT_EQ(Peek32(Block() + 908), 0x107u);
@@ -651,7 +655,7 @@ TEST_F(DialogTest, OptionsOneAndSixGoBackToTheListStillOpen) {
 TEST_F(DialogTest, TheFirstQuestionsSecondAnswerFinishesWithResult4) {
     Call(StorageDlgOpen_routine, {kDesc, 1});
     EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Prints(), std::vector<u32>{0x900});
+    EXPECT_EQ(Prints(), std::vector<u32>{Pool(0x00)});
     EXPECT_EQ(Peek32(Block() + 28 + 76), 0u);
     Update();
     Update(); // 0 waits, then the question

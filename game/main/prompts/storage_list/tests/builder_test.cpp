@@ -211,10 +211,10 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         watch.ExpectChanges({At32(kG01 + 8, allocs.back().address), ZerosAt(allocs.back().address, 1000)});
     }
     EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), kNoChoice);
-    Put8(Marks() + 700, 3), Put8(Marks() + 12, 0x82), Put8(Marks() + 999, 1);
+    Put8(Marks() + 700, 3), Put8(Marks() + 12, 0x82), Put8(Marks() + 13, 0x02), Put8(Marks() + 999, 1);
     EXPECT_EQ(CallChanging(G01MarkCount_routine, {}, {}), 2u);
     EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), 700u);
-    EXPECT_EQ(CallChanging(G01MarkGet_routine, {12}, {}), 0x82u) << "the byte as it is";
+    EXPECT_EQ(CallChanging(G01MarkGet_routine, {12}, {}), 0x82u) << "the byte as it is, its neighbour apart";
     {
         MemoryWatch watch = WatchMemory();
         Call(Counter9Init_routine, {});

@@ -292,6 +292,15 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     EXPECT_EQ(PeekS16(Work() + 0x910), 3);
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     Call(G01WorkDestroy_routine, {});
+    // An empty storage: the count -1 reaches the menu sign-extended.
+    callLog.calls.clear();
+    PutStorage({});
+    Plant32(kG01 + 16, 9);
+    Put16(kG01 + 0, 0);
+    Call(G01WorkCreate_routine, {0, 0, 8});
+    EXPECT_EQ(PeekS16(Work() + 0x910), -1);
+    EXPECT_EQ(To(MenuDCreate_routine.address).at(0).stack[1], 0xFFFFFFFFu);
+    Call(G01WorkDestroy_routine, {});
 }
 
 TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
@@ -444,7 +453,8 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         u32 set;
         bool redraw;
         s32 caption; // -1: an empty panel
-    } values[] = {{5, true, 12110},       {5, false, 12110}, {0x10005, true, 12110},
+    } values[] = {{5, true, 12110},       {5, false, 12110}, {0x185, true, 12494}, // past a signed byte
+                  {0x185, false, 12494},  {0x10005, true, 12110},
                   {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104},
                   // the stored halfword is compared sign-extended: -1 is not 0xFFFF
                   {0xFFFF, true, 12104},  {0xFFFFFFFF, false, 12104}};
@@ -765,6 +775,12 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
             EXPECT_EQ(Peek16(kScratch), c.kind);
         }
     }
+    // The count is a whole signed halfword: 0x180 kinds take an index past a signed byte, up to the last.
+    Put16(w + 0x18b4, 0x180);
+    Put16(kKinds + 2 * 0x17F, 0x2A1), Put16(kKinds + 2 * 0x180, 0x2A2);
+    EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x17F}, {At16(kScratch, 0x2A1)}), kScratch);
+    EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x180}, {}), 0u);
+    Put16(w + 0x18b4, 3);
     // Cursor at kind 609: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);

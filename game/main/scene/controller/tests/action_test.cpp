@@ -125,6 +125,17 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
     CallChanging(
         SceneCtlActionPromptOpen_routine, {},
         {At32(w + kWorkState, 3), At32(w + kWorkPromptView, 0x0A0B0C0D), At32(w + kWorkChoiceByte, 0xE0C64)});
+    // The entry index is the list entry's low byte sign-extended: 0x85 names the entry 123 before the area's
+    // first, here in state 4 (item 0 kept); read unsigned it would be entry 133, in state 0 (refused).
+    const u32 w15 = Work(15);
+    Put16(w15 + kWorkList + 2, 0x7785);
+    Put8(kBlock + kArea256 + 32 * 0x85, 0);
+    Put8(kBlock + kArea256 - 32 * 123, 4);
+    Plant32(w15 + kWorkPromptView, 0x5555);
+    Plant32(w15 + kWorkChoiceByte, 0x5555);
+    CallChanging(
+        SceneCtlActionPromptOpen_routine, {},
+        {At32(w15 + kWorkState, 3), At32(w15 + kWorkPromptView, 0xC5010B), At32(w15 + kWorkChoiceByte, 0xE0C3C)});
     // Mode 19 puts the cursor on the first marked row, here the last of the four (the one past them marked too).
     const u32 w19 = Work(19);
     Put8(w19 + kWorkMarks + 3, 1);

@@ -117,6 +117,7 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         {14, 0, {kMenuShow, kPanelOpen}, 0xC00AC},
         {4, 0, {kMenuShow}, 0},
         {14, 0x1234, {kMenuShow, kPanelRearm}, 0},
+        {14, 0x02310000, {kMenuShow, kPanelRearm}, 0}, // a panel word whose low half is 0 is still a panel
         {9, 0, {kMenuShow}, 0},
         {15, 0, {kMenuShow}, 0}, // just outside the area modes and mode 14
     };
@@ -205,11 +206,11 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     Put8(w + kWorkMarks + 1, 1);
     Menu(3, 0, 0);
     Returns(kCtlPanelUpdate, 1);
-    Plant32(w + kWorkPanel, 0x4444);
+    Plant32(w + kWorkPanel, 0x02310000); // the panel's word whole: its low half 0
     // The panel follows the highlight: the cursor word and the caller's cursor byte; then the prompt.
     EXPECT_EQ(Frame({At32(w + kWorkState, 2), At32(w + kWorkCursor, 3), At8(kScratch + 0x900, 3)}), 0u);
     EXPECT_EQ(Seen(), (Calls{kMenuClose, kShowCurrent, kPanelUpdate}));
-    ExpectCallsTo(kPanelUpdate, {{0x4444}});
+    ExpectCallsTo(kPanelUpdate, {{0x02310000}});
 
     // Highlight row 0 is followed like any other.
     callLog.calls.clear();

@@ -256,8 +256,12 @@ TEST_F(SceneGenerateTest, OtherKeyModesDrawFromTheByteListAndCheckByKind) {
                                                                             : std::vector<ArgList>{});
         }
     }
-    // An empty byte list: 2 before any draw; no pair drawn: 1 for a single-key kind, else 2.
+    // The count is a whole word: one whose low half is 0 still draws, and is handed on whole.
     Template({.keyMode = 2});
+    Plant32(kAnchor + 0x0C, 0x10000);
+    EXPECT_EQ(Generate(), 0u);
+    ExpectCallsTo(KeyPairPickRandom_routine, {{0x10000, list, Locals() + 5, 0}});
+    // An empty byte list: 2 before any draw; no pair drawn: 1 for a single-key kind, else 2.
     Plant32(kAnchor + 0x0C, 0);
     EXPECT_EQ(Generate(), 2u);
     ExpectCallsTo(KeyPairPickRandom_routine, {});
@@ -314,6 +318,11 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     watch->ExpectChanges(Fields({.idD = 0xFF05}));
     ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
     ExpectCallsTo(Entry32CheckIdB_routine, {});
+    // The third list's count is a whole word: a low half of 0 still draws, the bound handed on whole.
+    Plant32(kAnchor + 0x04, 0x10000);
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 0xFF05}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{0x10000}});
     Plant32(kAnchor + 0x04, 0);
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.idD = 70}));

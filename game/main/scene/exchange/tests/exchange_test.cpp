@@ -91,7 +91,7 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     EXPECT_EQ(Peek32(w), 0u);
     // Role 1: the name message.
     Returns(kLinkRole, 1);
-    name = "";
+    name = std::string("\0Z", 2);  // empty, a stale byte after its end: only the first byte tells
     Plant32(w + 0x0C, 0xAAAAAAAA); // the role word and byte, stored whole, and the pad after them kept
     Plant32(w + 0x10, 0xABABABAA);
     PlantDistinct(w + 0x58, 56 + 24, 4);

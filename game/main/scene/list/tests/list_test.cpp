@@ -265,8 +265,9 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
         Put8(kScratch + 0x900, 0x89);
         return kScratch + 0x900;
     });
-    PutEntry(kBlock + 0x100 + 32, {.state = 5, .key = 0x89, .key2 = 0x33});
-    PutEntry(kBlock + 0x100 + 128, {.state = 4, .key = 0x89, .key2 = 0x33});
+    // The kind beside the state is set: the state is a byte of its own.
+    PutEntry(kBlock + 0x100 + 32, {.state = 5, .kind = 3, .key = 0x89, .key2 = 0x33});
+    PutEntry(kBlock + 0x100 + 128, {.state = 4, .kind = 3, .key = 0x89, .key2 = 0x33});
     const u32 w2 = PutWork(17);
     ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
     EXPECT_EQ(List(w2), (std::vector<s32>{4}));

@@ -73,6 +73,9 @@ TEST_F(ScenePanelTest, CreatesWriteTheirFieldsAtTheirWidths) {
         put(0x10, c.flag, 1);
         watch.ExpectChanges({At32(kPtr, p), {p, block}});
         ExpectCallsTo(MemZero8_routine, {{p, 20}});
+        // (the block's window word, the two panel parameters of its kind, in their order)
+        ExpectCallsTo(WinHPanelOpen_routine,
+                      {{p + 0x0C, c.rec ? 0xA5A5D0F8u : 0xA5A5D068u, c.rec ? 0xA5A5D0FCu : 0xA5A5D06Cu}});
     }
 }
 
@@ -187,6 +190,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put8(rec + 0x1C, c.printer);
         Put16(rec + 0x32, c.name);
         Put16(rec + 0x56, c.lines);
+        // The halfwords around each text's first character set: only that character tells.
+        Put16(rec + 0x30, 0x45), Put16(rec + 0x34, 0x43), Put16(rec + 0x54, 0x46), Put16(rec + 0x58, 0x44);
         Put16(rec + 0x9E, 0x8111);
         Put16(rec + 0xA0, 0x9212);
         Put16(rec + 0xA2, c.half);
@@ -238,6 +243,9 @@ TEST_F(ScenePanelTest, EntryPageOrCodePage) {
     PutEntry(kScratch + 32, {.state = 5, .kind = 3, .variant = 2, .key = 8});
     PutEntry(kBlock + 0x100, {.state = 5, .kind = 3, .variant = 2, .key = 8});
     Call(SceneCtlPanelCreate_routine, {kScratch, 1});
+    Put8(Peek32(kPtr) + 0x11, 0x5A); // the byte after the flag set: the flag is handed on alone
+    // The area match runs for real and answers alike for any non-zero flag: its call shows the flag.
+    Through(SceneCtlEntryMatchArea_routine.address, &SceneCtlEntryMatchArea);
     CallChanging(SceneCtlPanelDrawEntry_routine, {6}, {});
     ExpectCallsTo(EntryCodePageDraw_routine, {{6, kScratch}});
     EXPECT_TRUE(view.empty());
@@ -251,6 +259,7 @@ TEST_F(ScenePanelTest, EntryPageOrCodePage) {
     const fentest::Call draw = CallsTo(kDraw).at(0);
     EXPECT_EQ(draw.r1, 6u);
     ExpectCallsTo(EntryViewFill_routine, {{kScratch + 32, draw.r0}});
+    ExpectCallsTo(SceneCtlEntryMatchArea_routine, {{kScratch + 32, draw.r0 + 0x47, draw.r0 + 0x48, 1}});
     ExpectCallsTo(WindowRewind_routine, {{6}, {6}});
 }
 
