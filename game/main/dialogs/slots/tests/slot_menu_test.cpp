@@ -144,6 +144,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Put16(kModule + 6, 0x5A5A);
         // The link-sound byte and its neighbour share the selection's word: a reset stored as a word shows.
         Put8(kModule, 0x80), Put8(kModule + 1, 0x77);
+        // The window's first index, a word past a halfword: its low half kept at +1000, and the touch
+        // countdown's clear beside it (a halfword) leaves it standing.
+        in.page = 0x18120 + c.mode;
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
         ASSERT_EQ(Work(), w);
@@ -164,7 +167,7 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
                                                            At32(w + 100, c.bars ? w + 992 : 0),
                                                            At32(w + 152, 23),
                                                            fentest::ZerosAt(w + 992, 4 + 1 + 1 + 2),
-                                                           At16(w + 1000, 0),
+                                                           At16(w + 1000, 0x8120 + c.mode),
                                                            At32(w + 1012, 0),
                                                            At8(w + 1016, c.bars)};
         changes = changes + fields;
@@ -194,6 +197,7 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         CallChanging(MenuC3F8Close_routine, {}, {});
         ExpectCallList({});
     }
+    in.page = 0;
     EXPECT_EQ(Rows().size(), 0u);
     // The same mode and length (a signed halfword, the argument's low half sign-extended) keep the
     // selection.
@@ -371,6 +375,18 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
             {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
+    // A choice sets both cursor words whole over what stood there, and marks the chosen row at
+    // 16 x selection + the first row's y + 4.
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    Put16(kModule + 2, 2);
+    in = {};
+    in.pressed = kKeyA;
+    Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
+    ClearCalls();
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ((std::vector<u32>{Peek32(Work() + 1004), Peek32(Work() + 1008)}), (std::vector<u32>{2, 2}));
+    ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 2, 0, 16 * 2 + 16 + 4}});
+    ExpectCallsTo(WindowRewind_routine, {{kWindowId}});
     // The moved chain: [2] [0, 1] [3].
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     Put16(kModule + 2, 0);
