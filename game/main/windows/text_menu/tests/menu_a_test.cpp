@@ -331,6 +331,7 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     // Closing from outside keeps the outcome empty.
     Open(MenuAOpenStrings_routine);
     Frame();
+    Plant32(object + kStateF, 0x5A5A0004); // the closing state stored whole over stale upper bytes
     CallChanging(MenuAStartClose_routine, {id}, {fentest::At32(object + kStateF, 7)}); // the outcome stays
     Frame();
     EXPECT_EQ(State(), 8u);
@@ -348,7 +349,8 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Plant32(descs + 4, 0x00C1000A), Plant32(descs + 12, 0x80020014), Plant32(descs + 20, 0x0003004D);
     Put8(object + kStateF + 4, 1);
     Put8(object + kCancelled, 1);
-    Plant32(object + 420, 0x5A);
+    Plant32(object + 420, 0x5A5A5A5A);     // end keys past a halfword: cleared whole
+    Plant32(object + kStateF, 0x5A5A0004); // the state written whole over stale upper bytes
     Plant32(kMaskRecord + kRedrawMask, 0x00100100);
     Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     heapNext = kHeapBase + 0x10000; // the new rows' address differs from the old one in its high half too
