@@ -781,11 +781,15 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         ClearCalls();
         Fill(kCell, 4, 0);
         script.scans = {2, 2};
-        Open(a, k.mode);
+        const u32 wk = Open(a, k.mode);
         EXPECT_EQ(Run77(), k.states) << k.mode;
         EXPECT_EQ(Texts(), k.texts) << k.mode;
         ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
+        // The kind window: created (screen 0, bank 3, framed) and shown once on the driver's descriptor.
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(WinKindGCreate_routine, k.window ? Rows{{0, 3, 1}} : Rows{});
+        ExpectCallsTo(WinKindGUpdate_routine, k.window ? Rows{{kPictureId, wk + 400}} : Rows{});
     }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
     for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 0x10000 * row + 100 * row);
