@@ -469,7 +469,12 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             const auto prompt = std::find(order.begin(), order.end(), TextPromptInit_routine.address);
             EXPECT_TRUE(shown < prompt) << c.what;
         }
-        // Every window is addressed by its id as the signed byte it was stored as.
+        // Every window is addressed by its id as the signed byte it was stored as; the kind window, each
+        // time a path brings it up again, is created on screen 0, bank 3, framed, and shown on the driver's
+        // descriptor.
+        for (const fentest::Call& call : Calls(WinKindGCreate_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{0, 3, 1})) << c.what;
+        EXPECT_EQ(Count(WinKindGUpdate_routine), Count(WinKindGCreate_routine)) << c.what;
         for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
         for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
