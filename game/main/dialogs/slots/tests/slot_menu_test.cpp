@@ -530,10 +530,12 @@ TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
     // Drawing ends in cursor mode 1: shown 2, wanted 1 (words); nothing else is stored.
     Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
     CallChanging(MenuC3F8Draw_routine, {kWindowId}, {At32(Work() + 1004, 2), At32(Work() + 1008, 1)});
-    std::vector<std::array<u32, 3>> strings;
-    for (const fentest::Call& c : Calls(TextDrawString_routine)) strings.push_back({c.r0, c.r1, c.r2});
-    EXPECT_EQ(strings, (std::vector<std::array<u32, 3>>{
-                           {kWindowId, 8, 18}, {kWindowId, 13, 34}, {kWindowId, 8, 50}, {kWindowId, 8, 66}}));
+    // (window, x, y, text): each row's own text from the row table, indented when linked.
+    const u32 texts = Work() + 224;
+    ExpectCallsTo(TextDrawString_routine, {{kWindowId, 8, 18, texts},
+                                           {kWindowId, 13, 34, texts + 128},
+                                           {kWindowId, 8, 50, texts + 256},
+                                           {kWindowId, 8, 66, texts + 384}});
     // (window, x, y, width, colour): a rule above each row that starts a chain, the first row apart.
     ExpectCallsTo(TextDrawRule_routine, {{kWindowId, 16, 48, 126, 23}, {kWindowId, 16, 64, 126, 23}});
     ExpectCallsTo(WindowClearContent_routine, {{kWindowId}});
