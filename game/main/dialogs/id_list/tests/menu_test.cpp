@@ -566,11 +566,8 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Plant32(kOwner + 12, 1);
     answers.bOpen = 1;
     CallChanging(IdListSortMenuStep_routine, {}, {At8(w + 1286, kOptionsId & 0xFF)});
-    const fentest::Call create = Calls(MenuBCreate_routine).at(0);
-    EXPECT_EQ(create.r0, 0x0203BA1Cu + 0x100000);
-    EXPECT_EQ(create.r1, 19u);
-    EXPECT_EQ(create.r3, 0x0203BA20u + 0x100000);
-    EXPECT_EQ(create.stack[0], 5u);
+    // (template, flags 19, no parameter block, the item list, 5 items).
+    ExpectCallsTo(MenuBCreate_routine, {{0x0203BA1Cu + 0x100000, 19, 0, 0x0203BA20u + 0x100000, 5}});
     EXPECT_EQ(PeekS8(w + 1286), static_cast<s32>(kOptionsId));
     CallChanging(IdListSortMenuStep_routine, {}, {});
     EXPECT_EQ(Count(MenuBClose_routine), 0u);
