@@ -536,6 +536,7 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     EXPECT_EQ(Peek8(object + kTitleBuf), 0u) << "was T33036";
     EXPECT_EQ(Peek32(object + kBodyIdF), 520u);
     // From outside: state 7 and nothing else, hidden on the next frame.
+    Plant32(object + kStateF, Peek32(object + kStateF) | 0x5A5A0000); // stale upper bytes: stored whole
     CallChanging(WinKindEEnd_routine, {id}, {At32(object + kStateF, 7)});
     Frame();
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
