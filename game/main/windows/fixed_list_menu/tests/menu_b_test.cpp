@@ -298,6 +298,7 @@ TEST_F(MenuBTest, ChoosingFromOutsideFinishesWithTheCursorRow) {
         Put8(object + kFinished, 0x5A);
         Put8(object + kCancelled, 0x66);
         Plant32(object + 420, 0x7E7E7E7E);
+        Plant32(object + kStateF, 0x5A5A0004); // the input state with stale upper bytes: the new one stored whole
         doubles.sounds.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(MenuBChooseCurrent_routine, {id});
