@@ -237,6 +237,12 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     Put8(obj + kPicCloseRequest, 0);
     Plant32(obj + kPicState, 0);
 
+    // The handler takes the whole state word: one whose low half alone is the drawing state does nothing.
+    Plant32(obj + kPicState, 0x10002);
+    fentest::callLog.calls.clear();
+    FrameChanging({});
+    EXPECT_TRUE(CallsTo(Rec16HasPicture_routine.address).empty());
+    EXPECT_TRUE(CallsTo(WindowOpenVeneerB_routine.address).empty());
     // A state word with an upper half is neither drawing nor shown: a descriptor opens the window.
     Plant32(obj + kPicState, 0x10003);
     Call(WinKindGUpdate_routine, {id, kDescA});
