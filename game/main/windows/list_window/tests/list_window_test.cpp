@@ -280,6 +280,14 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     KeyFrame(0);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Result(id), kStatusChoosing);
+    // The whole state word: one past the last state whose low half alone is the interactive state clears
+    // the events and ends the frame, with no call.
+    Plant32(obj + kLwState, 0x10003);
+    Plant32(obj + kLwEvents, 0x5A5A5A5A);
+    fentest::callLog.calls.clear();
+    CallChanging(WinKindIHandler_routine, {Slot(id)}, {At32(obj + kLwEvents, 0)});
+    ExpectCallList({});
+    Plant32(obj + kLwState, 3);
 
     // The state requests on every state.
     struct Case {
