@@ -798,6 +798,15 @@ TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
 TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Create(kFlags | kFlagInitial, 8, 8);
     Frame();
+    ASSERT_EQ(State(), 3u);
+    // A state word past the last state whose low half alone is the input state: the frame takes no step,
+    // only its draw-soon byte is cleared.
+    Plant32(object + kStateF, 0x10003);
+    Put8(object + kRedrawSoon, 1);
+    callLog.calls.clear();
+    CallChanging(MenuDUpdate_routine, {Slot(id)}, {At8(object + kRedrawSoon, 0)});
+    ExpectCallList({});
+    Plant32(object + kStateF, 3);
     Keys({kInDown, kInDown, kInDown});
     Put8(object + kFinished, 1);
     Put8(object + kCancelled, 1);
