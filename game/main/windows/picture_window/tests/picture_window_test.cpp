@@ -243,6 +243,13 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     FrameChanging({});
     EXPECT_TRUE(CallsTo(Rec16HasPicture_routine.address).empty());
     EXPECT_TRUE(CallsTo(WindowOpenVeneerB_routine.address).empty());
+    // Nor is one whose low half alone is the hidden state hidden: a withdrawal asks it to close.
+    Plant32(obj + kPicState, 0x10000);
+    Put8(obj + kPicShowRequest, 1);
+    CallChanging(WinKindGSet_routine, {id},
+                 {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()},
+                  At8(obj + kPicCloseRequest, 1)});
+    Put8(obj + kPicCloseRequest, 0);
     // A state word with an upper half is neither drawing nor shown: a descriptor opens the window.
     Plant32(obj + kPicState, 0x10003);
     Call(WinKindGUpdate_routine, {id, kDescA});
