@@ -293,7 +293,16 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     struct Case {
         u32 state, after444, open;
     };
-    const Case cases[] = {{0, 0, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 5, 1}, {6, 0, 0}, {7, 1, 0}};
+    // The state is the whole word: the last two have low halves that alone would be done and parked.
+    const Case cases[] = {{0, 0, 1},
+                          {2, 2, 1},
+                          {3, 3, 1},
+                          {4, 4, 1},
+                          {5, 5, 1},
+                          {6, 0, 0},
+                          {7, 1, 0},
+                          {0x10006, 0x10006, 1},
+                          {0x10007, 0x10007, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kLwState, c.state);
