@@ -463,7 +463,18 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
     ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     in = {};
     std::vector<u32> codes;
-    for (u32 i = 0; i < 6; i++) codes.push_back(Step());
+    for (u32 i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
+        // Each countdown frame samples the buttons and counts down, nothing else.
+        ClearCalls();
+        fentest::MemoryWatch frame = WatchMemory();
+        codes.push_back(Step());
+        frame.ExpectChanges({At16(Work() + 998, 5 - i)});
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
+                                                 InputRepeatStep_routine.address}));
+        ExpectChannelZeroMasks(
+            {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
+    }
     EXPECT_EQ(codes, (std::vector<u32>{0, 0, 0, 0, 0, 2}));
     // A linked row, below the rows, or with the touch panel off: nothing.
     struct Case {
