@@ -398,8 +398,22 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     in = {};
     in.windowOpen = 0, in.chosen = 0xFFFFFFFF;
     ClearCalls();
+    fentest::MemoryWatch ended = WatchMemory();
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    // Nothing else: no rebuild, no touch, no page check, no store.
+    ended.ExpectUnchanged();
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
+                                InputRepeatStep_routine.address, WinKindIIsOpen_routine.address,
+                                WinKindIIndexResult_routine.address, SndPlayFromIdTable_routine.address}));
+    // Ended with a choice (a whole word, its low half alone -1): no cancel, the frame goes on.
+    in.chosen = 0x0001FFFF;
+    ClearCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{});
+    ExpectCallsTo(WinKindIWasCancelled_routine, {{kWindowId}});
+    in.windowOpen = 1, in.chosen = 0;
     // A page change resets the selection and keeps the new first index, a signed halfword.
     in = {};
     in.page = 0x8123;
