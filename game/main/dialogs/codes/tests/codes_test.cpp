@@ -129,6 +129,16 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
         CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 0xFFFFFFFF), fentest::At32(w + 1776, 8)}),
         0u);
     EXPECT_EQ((std::vector<u32>{Step(), Step()}), (std::vector<u32>{1, 0}));
+    // Ended, and a state word none of the states (its low half alone would be the ending one): no call,
+    // no store.
+    for (u32 state : {9u, 0x10008u}) {
+        SCOPED_TRACE(state);
+        Plant32(w + 1776, state);
+        ClearCalls();
+        EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {}), 0u);
+        ExpectCallList({});
+    }
+    Plant32(w + 1776, 9);
     ClearCalls();
     fentest::MemoryWatch close = WatchMemory();
     Call(DlgD840Close_routine, {});

@@ -469,7 +469,12 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             const auto prompt = std::find(order.begin(), order.end(), TextPromptInit_routine.address);
             EXPECT_TRUE(shown < prompt) << c.what;
         }
-        // Every window is addressed by its id as the signed byte it was stored as.
+        // Every window is addressed by its id as the signed byte it was stored as; the kind window, each
+        // time a path brings it up again, is created on screen 0, bank 3, framed, and shown on the driver's
+        // descriptor.
+        for (const fentest::Call& call : Calls(WinKindGCreate_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{0, 3, 1})) << c.what;
+        EXPECT_EQ(Count(WinKindGUpdate_routine), Count(WinKindGCreate_routine)) << c.what;
         for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
         for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
@@ -781,11 +786,15 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         ClearCalls();
         Fill(kCell, 4, 0);
         script.scans = {2, 2};
-        Open(a, k.mode);
+        const u32 wk = Open(a, k.mode);
         EXPECT_EQ(Run77(), k.states) << k.mode;
         EXPECT_EQ(Texts(), k.texts) << k.mode;
         ExpectCallsTo(GameHalf5028Set_routine, {{kKind}});
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
+        // The kind window: created (screen 0, bank 3, framed) and shown once on the driver's descriptor.
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(WinKindGCreate_routine, k.window ? Rows{{0, 3, 1}} : Rows{});
+        ExpectCallsTo(WinKindGUpdate_routine, k.window ? Rows{{kPictureId, wk + 400}} : Rows{});
     }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
     for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 0x10000 * row + 100 * row);

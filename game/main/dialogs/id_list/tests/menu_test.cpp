@@ -343,21 +343,25 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     MemoryWatch suspend = WatchMemory();
     Call(IdListMenuSuspendIfOpen_routine, {});
     suspend.ExpectChanges({At16(kOwner, 3), At16(kOwner + 2, 3), At8(w + 1129, 0xFE)});
-    EXPECT_EQ(Calls(WindowHide_routine).at(0).r0, kListId);
-    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
+    ExpectCallsTo(WindowHide_routine, {{kListId}});
+    ExpectCallsTo(WinKindHClose_routine, {{kSideId}});
     ClearCalls();
     CallChanging(IdListMenuResumeIfOpen_routine, {}, {At8(w + 1129, kSideId & 0xFF)});
-    EXPECT_EQ(Calls(WindowOpenVeneer_routine).at(0).r0, kListId);
-    EXPECT_EQ(Calls(MenuEReset_routine).at(0).r0, kListId);
-    EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r0, 0x02240010u);
-    EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, 0x02240020u);
+    // The list shown again and restarted, the side window opened anew from its template and draw routine.
+    ExpectCallsTo(WindowSlotByteGet_routine, {{kListId}});
+    ExpectCallsTo(WindowOpenVeneer_routine, {{kListId}});
+    ExpectCallsTo(MenuEReset_routine, {{kListId}});
+    ExpectCallsTo(WinKindHOpen_routine, {{0x02240010u, 0x02240020u}});
+    ExpectCallsTo(WinKindHSetB_routine, {});
     EXPECT_EQ(PeekS8(w + 1129), static_cast<s32>(kSideId));
     // Side window present and the list not shown: only a redraw request.
     answers.slotByte = 1;
     ClearCalls();
     CallChanging(IdListMenuResume_routine, {}, {});
-    EXPECT_EQ(Count(WindowOpenVeneer_routine), 0u);
-    EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, kSideId);
+    ExpectCallsTo(WindowOpenVeneer_routine, {});
+    ExpectCallsTo(MenuEReset_routine, {{kListId}});
+    ExpectCallsTo(WinKindHOpen_routine, {});
+    ExpectCallsTo(WinKindHSetB_routine, {{kSideId}});
     // Suspended directly with the list no longer choosing: the cursor id comes from the menu's result, the
     // selected id from its index, each to its own field; without a side window nothing is closed.
     answers.listOpen = 0, answers.listResult = 2, answers.listIndex = 1;
@@ -562,11 +566,8 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Plant32(kOwner + 12, 1);
     answers.bOpen = 1;
     CallChanging(IdListSortMenuStep_routine, {}, {At8(w + 1286, kOptionsId & 0xFF)});
-    const fentest::Call create = Calls(MenuBCreate_routine).at(0);
-    EXPECT_EQ(create.r0, 0x0203BA1Cu + 0x100000);
-    EXPECT_EQ(create.r1, 19u);
-    EXPECT_EQ(create.r3, 0x0203BA20u + 0x100000);
-    EXPECT_EQ(create.stack[0], 5u);
+    // (template, flags 19, no parameter block, the item list, 5 items).
+    ExpectCallsTo(MenuBCreate_routine, {{0x0203BA1Cu + 0x100000, 19, 0, 0x0203BA20u + 0x100000, 5}});
     EXPECT_EQ(PeekS8(w + 1286), static_cast<s32>(kOptionsId));
     CallChanging(IdListSortMenuStep_routine, {}, {});
     EXPECT_EQ(Count(MenuBClose_routine), 0u);

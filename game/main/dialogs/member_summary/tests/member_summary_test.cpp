@@ -235,6 +235,9 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
          {fentest::At32(w + 8, 1)}},
         {"state 2", 2, 1, {}, {}},
         {"unknown state", 9, 1, {}, {}},
+        // The state is the whole word: these low halves alone would be states 0 and 4.
+        {"a state word past a halfword", 0x10000, 1, {}, {}},
+        {"another state word past a halfword", 0x10004, 0, {}, {}},
         {"detail still open", 4, 1, {{WinKindEIsOpen_routine.address, {kDetailId}}}, {}},
         {"detail closed",
          4,

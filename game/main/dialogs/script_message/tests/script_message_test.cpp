@@ -307,7 +307,9 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Frame();
     EXPECT_EQ((std::vector<u32>{Count(MenuBCreate_routine), Count(MenuBCreateEx_routine), Peek32(Work() + 1128)}),
               (std::vector<u32>{0, 1, 0}));
-    EXPECT_EQ(Calls(MenuBCreateEx_routine).at(0).r3, kList);
+    const fentest::Call other = Calls(MenuBCreateEx_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{other.r0, other.r1, other.r3, other.stack[0]}),
+              (std::vector<u32>{0, 0x20021, kList, 8}));
     // A close request: step B, the picture withdrawn, closing.
     Call(ScriptMsgClose_routine, {});
     EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u);

@@ -298,6 +298,16 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(asked(0), 1u) << "ended";
     EXPECT_EQ(asked(kDescA), 1u);
+    // The state is the whole word: ones whose low half alone is start due or running start and step
+    // nothing, with no request or stop waiting.
+    for (u32 state : {0x10001u, 0x10002u}) {
+        SCOPED_TRACE(state);
+        Plant32(kMgr + 212, state);
+        fentest::callLog.calls.clear();
+        CallChanging(ProcMgrRun_routine, {}, {});
+        ExpectCallList({});
+    }
+    Plant32(kMgr + 212, 3);
     // A pending idle descriptor does not count.
     Call(ProcMgrReset_routine, {});
     Put8(kMgr + 16, 1);

@@ -144,6 +144,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Put16(kModule + 6, 0x5A5A);
         // The link-sound byte and its neighbour share the selection's word: a reset stored as a word shows.
         Put8(kModule, 0x80), Put8(kModule + 1, 0x77);
+        // The window's first index, a word past a halfword: its low half kept at +1000, and the touch
+        // countdown's clear beside it (a halfword) leaves it standing.
+        in.page = 0x18120 + c.mode;
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
         ASSERT_EQ(Work(), w);
@@ -164,7 +167,7 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
                                                            At32(w + 100, c.bars ? w + 992 : 0),
                                                            At32(w + 152, 23),
                                                            fentest::ZerosAt(w + 992, 4 + 1 + 1 + 2),
-                                                           At16(w + 1000, 0),
+                                                           At16(w + 1000, 0x8120 + c.mode),
                                                            At32(w + 1012, 0),
                                                            At8(w + 1016, c.bars)};
         changes = changes + fields;
@@ -194,6 +197,7 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         CallChanging(MenuC3F8Close_routine, {}, {});
         ExpectCallList({});
     }
+    in.page = 0;
     EXPECT_EQ(Rows().size(), 0u);
     // The same mode and length (a signed halfword, the argument's low half sign-extended) keep the
     // selection.
@@ -371,6 +375,18 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
             {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
+    // A choice sets both cursor words whole over what stood there, and marks the chosen row at
+    // 16 x selection + the first row's y + 4.
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    Put16(kModule + 2, 2);
+    in = {};
+    in.pressed = kKeyA;
+    Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
+    ClearCalls();
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ((std::vector<u32>{Peek32(Work() + 1004), Peek32(Work() + 1008)}), (std::vector<u32>{2, 2}));
+    ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 2, 0, 16 * 2 + 16 + 4}});
+    ExpectCallsTo(WindowRewind_routine, {{kWindowId}});
     // The moved chain: [2] [0, 1] [3].
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     Put16(kModule + 2, 0);
@@ -382,8 +398,22 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     in = {};
     in.windowOpen = 0, in.chosen = 0xFFFFFFFF;
     ClearCalls();
+    fentest::MemoryWatch ended = WatchMemory();
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    // Nothing else: no rebuild, no touch, no page check, no store.
+    ended.ExpectUnchanged();
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
+                                InputRepeatStep_routine.address, WinKindIIsOpen_routine.address,
+                                WinKindIIndexResult_routine.address, SndPlayFromIdTable_routine.address}));
+    // Ended with a choice (a whole word, its low half alone -1): no cancel, the frame goes on.
+    in.chosen = 0x0001FFFF;
+    ClearCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{});
+    ExpectCallsTo(WinKindIWasCancelled_routine, {{kWindowId}});
+    in.windowOpen = 1, in.chosen = 0;
     // A page change resets the selection and keeps the new first index, a signed halfword.
     in = {};
     in.page = 0x8123;
@@ -447,7 +477,18 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
     ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     in = {};
     std::vector<u32> codes;
-    for (u32 i = 0; i < 6; i++) codes.push_back(Step());
+    for (u32 i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
+        // Each countdown frame samples the buttons and counts down, nothing else.
+        ClearCalls();
+        fentest::MemoryWatch frame = WatchMemory();
+        codes.push_back(Step());
+        frame.ExpectChanges({At16(Work() + 998, 5 - i)});
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
+                                                 InputRepeatStep_routine.address}));
+        ExpectChannelZeroMasks(
+            {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
+    }
     EXPECT_EQ(codes, (std::vector<u32>{0, 0, 0, 0, 0, 2}));
     // A linked row, below the rows, or with the touch panel off: nothing.
     struct Case {
@@ -514,10 +555,12 @@ TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
     // Drawing ends in cursor mode 1: shown 2, wanted 1 (words); nothing else is stored.
     Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
     CallChanging(MenuC3F8Draw_routine, {kWindowId}, {At32(Work() + 1004, 2), At32(Work() + 1008, 1)});
-    std::vector<std::array<u32, 3>> strings;
-    for (const fentest::Call& c : Calls(TextDrawString_routine)) strings.push_back({c.r0, c.r1, c.r2});
-    EXPECT_EQ(strings, (std::vector<std::array<u32, 3>>{
-                           {kWindowId, 8, 18}, {kWindowId, 13, 34}, {kWindowId, 8, 50}, {kWindowId, 8, 66}}));
+    // (window, x, y, text): each row's own text from the row table, indented when linked.
+    const u32 texts = Work() + 224;
+    ExpectCallsTo(TextDrawString_routine, {{kWindowId, 8, 18, texts},
+                                           {kWindowId, 13, 34, texts + 128},
+                                           {kWindowId, 8, 50, texts + 256},
+                                           {kWindowId, 8, 66, texts + 384}});
     // (window, x, y, width, colour): a rule above each row that starts a chain, the first row apart.
     ExpectCallsTo(TextDrawRule_routine, {{kWindowId, 16, 48, 126, 23}, {kWindowId, 16, 64, 126, 23}});
     ExpectCallsTo(WindowClearContent_routine, {{kWindowId}});

@@ -217,6 +217,15 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(Bytes(copy, 10), (std::vector<u8>{kValue0, 77, 99, kValue0 + 3, kValue0 + 4, kValue0 + 5, kValue0 + 6,
                                                 kValue0 + 7, kValue0 + 8, kValue0 + 9}));
     EXPECT_EQ(Run(ValueArrayDlgUpdate_routine), 1u) << "state 7";
+    // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
+    // no call and no store.
+    for (u32 state : {0x10000u, 0x10001u}) {
+        SCOPED_TRACE(state);
+        Plant32(w + 4, state);
+        ClearCalls();
+        EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
+        ExpectCallList({});
+    }
     CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
@@ -356,6 +365,15 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         }
         EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
+        // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
+        // no call and no store.
+        for (u32 state : {0x10000u, 0x10001u}) {
+            SCOPED_TRACE(state);
+            Plant32(w + 4, state);
+            ClearCalls();
+            EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {}), 1u);
+            ExpectCallList({});
+        }
         CallChanging(ValueByteDlgExit_routine, {}, {At32(kRecord + 4, 0)});
         EXPECT_EQ(Work(), 0u);
     }

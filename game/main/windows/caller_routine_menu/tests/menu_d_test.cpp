@@ -798,17 +798,32 @@ TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
 TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Create(kFlags | kFlagInitial, 8, 8);
     Frame();
+    ASSERT_EQ(State(), 3u);
+    // A state word past the last state whose low half alone is the input state: the frame takes no step,
+    // only its draw-soon byte is cleared.
+    Plant32(object + kStateF, 0x10003);
+    Put8(object + kRedrawSoon, 1);
+    callLog.calls.clear();
+    CallChanging(MenuDUpdate_routine, {Slot(id)}, {At8(object + kRedrawSoon, 0)});
+    ExpectCallList({});
+    Plant32(object + kStateF, 3);
     Keys({kInDown, kInDown, kInDown});
     Put8(object + kFinished, 1);
     Put8(object + kCancelled, 1);
     Plant32(object + kObjParInitial, 0x5A5A5A5A);
     Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
+    // The state word and the byte after the cancelled byte hold what the restart's stores must not
+    // leave standing or touch: a state store a halfword wide, a byte store wider than a byte, shows.
+    Plant32(object + kStateF, 0x5A5A0003);
+    const u32 touchFirst = Peek8(object + 434);
+    Put8(object + 434, 0x6B);
     fentest::MemoryWatch watch = WatchMemory();
     Call(MenuDRelist_routine, {id, 6, 6, 0});
     // The list is rebuilt by its own init (its tests check it); the restart and the kept index.
     watch.ExpectChanges(watch.AsLeftWithin({{list, list + kObjFlags - kObjList}}) +
                         std::vector{At32(object + kStateF, 1), At8(object + kFinished, 0),
                                     At8(object + kCancelled, 0), At32(object + kObjParInitial, 3)});
+    Put8(object + 434, touchFirst);
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 3u);

@@ -207,6 +207,13 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     Create(kFlags | kFlagAttributes);
     Frame();
     ASSERT_EQ(State(), 4u);
+    // The whole state word: one whose low half alone is the input state ends the frame at once, with no
+    // call and no store.
+    Plant32(object + kStateF, 0x10004);
+    fentest::callLog.calls.clear();
+    CallChanging(MenuBUpdate_routine, {Slot(id)}, {});
+    ExpectCallList({});
+    Plant32(object + kStateF, 4);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(Selected(), 0u) << "0 before the end";
     EXPECT_EQ(CallChanging(MenuBResult_routine, {id}, {}), 1u) << "still choosing";
@@ -298,6 +305,7 @@ TEST_F(MenuBTest, ChoosingFromOutsideFinishesWithTheCursorRow) {
         Put8(object + kFinished, 0x5A);
         Put8(object + kCancelled, 0x66);
         Plant32(object + 420, 0x7E7E7E7E);
+        Plant32(object + kStateF, 0x5A5A0004); // the input state with stale upper bytes: the new one stored whole
         doubles.sounds.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(MenuBChooseCurrent_routine, {id});

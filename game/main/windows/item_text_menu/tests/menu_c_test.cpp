@@ -240,6 +240,9 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     EXPECT_EQ(Ask(MenuCCancel_routine), 0u) << "refused in state 9";
     doubles.sounds.clear();
+    // The end keys and the state word are written whole over stale upper bytes.
+    Plant32(object + kEndKeys, 0x5A5A5A5A);
+    Plant32(object + kStateF, 0x5A5A0009);
     EXPECT_EQ(CallChanging(MenuCChooseCurrent_routine, {id}, Ended(false, 1, 5)), 1u);
     EXPECT_TRUE(doubles.sounds.empty()) << "the choice is silent";
     EXPECT_EQ(Ask(MenuCEndKeys_routine), 1u);

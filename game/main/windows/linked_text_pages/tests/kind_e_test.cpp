@@ -302,15 +302,18 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     // Only the whole word 8 is closed.
     Plant32(object + kStateF, 0x10008);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 1u);
-    Plant32(object + kStateF, 8);
-    {
-        // Closed, its frames do nothing.
+    // Closed, its frames do nothing; so does a state word past the last state whose low half alone would
+    // be the input state.
+    for (u32 state : {8u, 0x10005u}) {
+        SCOPED_TRACE(state);
+        Plant32(object + kStateF, state);
         const size_t calls = callLog.calls.size();
         fentest::MemoryWatch closed = WatchMemory();
         Call(WinKindEUpdate_routine, {Slot(id)});
         closed.ExpectUnchanged();
         EXPECT_EQ(callLog.calls.size(), calls);
     }
+    Plant32(object + kStateF, 8);
     ASSERT_FALSE(CallsTo(TextPrinterInit_routine.address).empty());
     for (const auto& init : CallsTo(TextPrinterInit_routine.address))
         EXPECT_EQ(init.r1, id) << "every page's printer is set up for this window";
@@ -536,6 +539,7 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     EXPECT_EQ(Peek8(object + kTitleBuf), 0u) << "was T33036";
     EXPECT_EQ(Peek32(object + kBodyIdF), 520u);
     // From outside: state 7 and nothing else, hidden on the next frame.
+    Plant32(object + kStateF, Peek32(object + kStateF) | 0x5A5A0000); // stale upper bytes: stored whole
     CallChanging(WinKindEEnd_routine, {id}, {At32(object + kStateF, 7)});
     Frame();
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);

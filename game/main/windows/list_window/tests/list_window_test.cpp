@@ -280,12 +280,29 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     KeyFrame(0);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Result(id), kStatusChoosing);
+    // The whole state word: one past the last state whose low half alone is the interactive state clears
+    // the events and ends the frame, with no call.
+    Plant32(obj + kLwState, 0x10003);
+    Plant32(obj + kLwEvents, 0x5A5A5A5A);
+    fentest::callLog.calls.clear();
+    CallChanging(WinKindIHandler_routine, {Slot(id)}, {At32(obj + kLwEvents, 0)});
+    ExpectCallList({});
+    Plant32(obj + kLwState, 3);
 
     // The state requests on every state.
     struct Case {
         u32 state, after444, open;
     };
-    const Case cases[] = {{0, 0, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 5, 1}, {6, 0, 0}, {7, 1, 0}};
+    // The state is the whole word: the last two have low halves that alone would be done and parked.
+    const Case cases[] = {{0, 0, 1},
+                          {2, 2, 1},
+                          {3, 3, 1},
+                          {4, 4, 1},
+                          {5, 5, 1},
+                          {6, 0, 0},
+                          {7, 1, 0},
+                          {0x10006, 0x10006, 1},
+                          {0x10007, 0x10007, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kLwState, c.state);
@@ -301,7 +318,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     }
     // The restart itself is unconditional: from the interactive state too, over set result bytes and
     // every flag bit.
-    Plant32(obj + kLwState, 3);
+    Plant32(obj + kLwState, 0x5A5A0003); // stale upper bytes under the state: it is stored whole
     Put8(obj + kLwFinished, 1), Put8(obj + kLwCancelled, 1);
     Plant32(obj + kLwFlags, 0xFFFFFFFF);
     Plant32(obj + kLwCore + kListBoxTop, 5);
@@ -312,6 +329,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
                                     At32(obj + kLwFlags, ~kKfParkAtOnce)});
     EXPECT_EQ(CoreField(kListBoxTop), -1) << "the list's marks cleared";
     Plant32(obj + kLwFlags, flags & ~kKfParkAtOnce);
+    Plant32(obj + kLwState, 0x5A5A0001);
     CallChanging(WinKindISetState5_routine, {id}, {At32(obj + kLwState, 5)});
     sounds.clear();
     Put8(obj + kLwCancelled, 1);
@@ -538,7 +556,9 @@ TEST_F(ListWindowTest, Accessors) {
                  {At8(obj + kLwKeepOpen, 2), At32(obj + kLwFlags, kFlags | kKfKeepOpen)});
     CallChanging(WinKindISet451_routine, {id, 0}, {At8(obj + kLwKeepOpen, 0), At32(obj + kLwFlags, kFlags)});
     CallChanging(WinKindISet452_routine, {id, 0x1FF}, {At8(obj + kLwCancelSound, 0xFF)});
+    Put8(obj + kLwKeepOpen, 0x6C); // the redraw request is a byte: the keep-open byte after it stays
     CallChanging(WinKindISet450_routine, {id}, {At8(obj + kLwRedraw, 1)});
+    Put8(obj + kLwKeepOpen, 0);
     CallChanging(WinKindISet32_routine, {id, 0x1ABCD}, {At16(obj + 32, 0xABCD)});
     EXPECT_EQ(obj + 32, obj + kLwCore + kListParams + kParTitleId);
     Plant32(obj + kLwEvents, 0x2001);

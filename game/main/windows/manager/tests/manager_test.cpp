@@ -26,6 +26,9 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     for (u32 row = 0; row < 3; row++)
         for (u32 i = 0; i < 4; i++) Put16(kFramePanels + row * kFramePanelRow + 2 * i, 0x8100 | (4 * row + i + 1));
     Put16(Slot(front) + kSlotBackPanel + kGfxWidth, 256); // 32 tiles wide: a background all the same
+    // Priorities are set whole over what an earlier frame left, a high byte included.
+    for (u32 id : {back, middle, front, hidden})
+        for (u32 panel : {kSlotFramePanel, kSlotBackPanel}) Put16(Slot(id) + panel + kGfxPriority, 0x5A5A);
     Call(WindowManagerUpdate_routine, {1});
     struct Expect {
         u32 id, frame, background;
@@ -58,6 +61,7 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     CallChanging(WindowPanelsDraw_routine, {}, {});
     ExpectCallsTo(ObjRecVeneer1f2a0_routine,
                   {{kPanelList}, {kPanelList + 64}, {kPanelList + 128}, {kPanelList + 192}});
+    Put16(kGlobals + kGlobPanelCount, 0x0702); // a high byte the reset clears too
     CallChanging(WindowPanelsReset_routine, {}, {At16(kGlobals + kGlobPanelCount, 0)});
     // The colour row is a signed halfword: a row above the table's base. The
     // frame colour byte and its column are whole bytes.
@@ -142,11 +146,14 @@ TEST_F(WindowManagerTest, NoWindowsWalkNoListInEitherUpdate) {
     light.ExpectChanges({At8(kDirty + kDirtyFull, 0), At8(kBufDirty, 0), At8(kMapRecords + kBgMapDirty, 1),
                          At32(kMainBuffers + kBufCount, 0)});
     Put16(kGlobals + kGlobPanelCount, 0x0707);
+    // Palette request A taken: its byte cleared alone, the empty cursor list's head after it kept.
+    Put8(kGlobals + kGlobPaletteReqA, 1);
     MemoryWatch full = WatchMemory();
     Call(WindowManagerUpdate_routine, {1});
     full.ExpectChangesWithin({{0x01FF8000, 0x06000000}, {0x07000000, 0x08000000}},
                              {At8(kDirty + kDirtyFull, 1), At8(kGlobals + kGlobCursorHead, 0xFE),
-                              At16(kGlobals + kGlobPanelCount, 0), At16(kBufIndex, 1)}); // the buffers swapped
+                              At16(kGlobals + kGlobPanelCount, 0), At8(kGlobals + kGlobPaletteReqA, 0),
+                              At8(kPaletteBufs + kPaletteBufDirty, 1), At16(kBufIndex, 1)}); // the buffers swapped
 }
 
 TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
@@ -185,6 +192,7 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     Put8(e + kEntryActive, 0);
     Put8(e + kEntryActive + 1, 0x5C); // beside the active byte: kept
     Put8(e + kEntryNext, 0x33);
+    Put8(e + kEntryNext + 1, 0x5D); // beside the next link: kept
     // Requests B and C together, each clearing its own byte; the dirty bytes' neighbours kept.
     Put8(kGlobals + kGlobPaletteReqC, 0x80);
     Put8(kPaletteBufs + 0x20 + kPaletteBufDirty + 1, 0x5A);

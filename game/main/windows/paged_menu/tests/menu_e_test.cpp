@@ -397,6 +397,7 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
 
 TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
     Open(kFlags | kKfParkAtOnce);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // no byte as the chosen status has it: a narrow store shows
     KeyFrame(0);
     EXPECT_EQ(State(), kStateParked);
     EXPECT_EQ(Result(id), kStatusChosen);
@@ -405,7 +406,8 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
     KeyFrame(kKeyDown);
     EXPECT_EQ(CoreField(kListCursor), 0) << "a parked menu takes no input";
 
-    Plant32(obj + kMeEvents, 0x55);
+    Plant32(obj + kMeEvents, 0x5A5A0055);               // events past a halfword: cleared whole
+    Plant32(obj + kMeState, kStateParked | 0x5A5A0000); // the reset state stored whole over stale upper bytes
     Plant32(obj + kObjList + kListBoxTop, 5);
     Put8(obj + kMeCancelled, 1);
     const u32 flags = Peek32(obj + kObjFlags);

@@ -71,6 +71,9 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     for (size_t i = 0; i < std::size(frames); i++) {
         SCOPED_TRACE(i);
         Keys(frames[i].keys);
+        // Where the frame sets the result word, it holds another owner's word before, none of its bytes the
+        // new word's: the new one is stored whole.
+        if (i == 0 || i == 4 || i == 5) Plant32(Slot(id) + kSlotStatus, 0x5A5A5A5A);
         // The handler's whole effect: its state and the slot's result word (the input channel is the
         // input routines' own).
         fentest::MemoryWatch watch = WatchMemory();

@@ -186,7 +186,8 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
 }
 
 TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
-    Create(0, 2, 0);
+    // The frame choice byte after the close request is 1: a close request cleared a halfword wide shows.
+    Create(0, 2, 1);
     Wait(WindowHide_routine, 1);
     // The default descriptor is empty: the window opens and closes again.
     const size_t inits = CallsTo(Rec16Init_routine.address).size();
@@ -216,11 +217,14 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     }
     Plant32(obj + kPicState, 0);
 
-    // Withdrawing from a hidden window asks nothing of it.
+    // Withdrawing from a hidden window asks nothing of it: a close request left standing beside the show
+    // request stays as it was.
     Put8(obj + kPicShowRequest, 1);
+    Put8(obj + kPicCloseRequest, 0x5A);
     PlantDistinct(obj + kPicPending, kPicDescSize, 9);
     CallChanging(WinKindGSet_routine, {id},
                  {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()}});
+    Put8(obj + kPicCloseRequest, 0);
     FrameChanging({});
     // A show request the hidden window finds opens it, the result word whole and the close request
     // beside the show request kept.
@@ -233,11 +237,41 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     Put8(obj + kPicCloseRequest, 0);
     Plant32(obj + kPicState, 0);
 
+    // The handler takes the whole state word: one whose low half alone is the drawing state does nothing.
+    Plant32(obj + kPicState, 0x10002);
+    fentest::callLog.calls.clear();
+    FrameChanging({});
+    EXPECT_TRUE(CallsTo(Rec16HasPicture_routine.address).empty());
+    EXPECT_TRUE(CallsTo(WindowOpenVeneerB_routine.address).empty());
+    // Nor is one whose low half alone is the hidden state hidden: a withdrawal asks it to close.
+    Plant32(obj + kPicState, 0x10000);
+    Put8(obj + kPicShowRequest, 1);
+    CallChanging(WinKindGSet_routine, {id},
+                 {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()},
+                  At8(obj + kPicCloseRequest, 1)});
+    Put8(obj + kPicCloseRequest, 0);
     // A state word with an upper half is neither drawing nor shown: a descriptor opens the window.
     Plant32(obj + kPicState, 0x10003);
     Call(WinKindGUpdate_routine, {id, kDescA});
     EXPECT_EQ(State(), 1u);
     Plant32(obj + kPicState, 0);
+
+    // Withdrawn while a redraw waits: the drawing step takes the show request and nothing else, so the
+    // close request beside it closes the window without a load.
+    Call(WinKindGUpdate_routine, {id, kDescA});
+    Frame();
+    ASSERT_EQ(State(), 3u);
+    Call(WinKindGUpdate_routine, {id, kDescB});
+    Frame();
+    ASSERT_EQ(State(), 2u);
+    Call(WinKindGSet_routine, {id});
+    fentest::callLog.calls.clear();
+    FrameChanging(
+        {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicShown, InitDescriptor()}, At32(obj + kPicState, 4)});
+    EXPECT_TRUE(CallsTo(kLoad).empty());
+    EXPECT_TRUE(CallsTo(Rec16HasPicture_routine.address).empty());
+    Frame();
+    ASSERT_EQ(State(), 0u);
 
     // Withdrawing a shown picture closes the window; a new descriptor during
     // the closing step turns it back to opening.

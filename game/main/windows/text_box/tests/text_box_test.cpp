@@ -116,6 +116,8 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
         // The handler's whole effect: the state, the busy byte, the record's pending mark (cleared once
         // recorded), the slot's result word.
         if (i == 7) Put8(obj + kBoxBusy, 0x5A); // idle with nothing to show: cleared whatever it held
+        // The closing frame writes the result word whole over what another owner of the slot left.
+        if (i == 6) Plant32(Slot(id) + kSlotStatus, 0x5A5A5A5A);
         MemoryWatch frame = WatchMemory();
         CallAt(TextBoxHandler_routine.address, {Slot(id)});
         frame.ExpectChanges({fentest::At32(obj + kBoxState, frames[i].state),
@@ -141,9 +143,22 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     ExpectCallsTo(WindowHide_routine, {{id}, {id}});
     ExpectCallsTo(kStatus, {{printer}});
 
-    // A text the printer reports by itself opens an idle box with the result word -1.
+    // A text the printer reports by itself opens an idle box with the result word -1, stored whole over a
+    // stale one; the busy byte takes the printing step's answer, the pending byte beside it kept.
     Returns(kStatus, 3);
-    Frame();
+    Returns(kPrintStep, 0x80);
+    Plant32(Slot(id) + kSlotStatus, 0x5A5A0000);
+    Put8(obj + kBoxHistoryPending, 0xC3);
+    fentest::callLog.calls.clear();
+    MemoryWatch reported = WatchMemory();
+    CallAt(TextBoxHandler_routine.address, {Slot(id)});
+    reported.ExpectChanges({fentest::At32(obj + kBoxState, 2), fentest::At8(obj + kBoxBusy, 0x80),
+                            fentest::At8(obj + kBoxHistoryPending, 0xC3),
+                            fentest::At32(Slot(id) + kSlotStatus, kStatusChoosing)});
+    ExpectCallsTo(kStatus, {{printer}});
+    ExpectCallsTo(WindowOpenVeneer_routine, {{id}});
+    ExpectCallsTo(kPrinterState, {{printer}});
+    ExpectCallsTo(kPrintStep, {{printer}});
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Result(id), kStatusChoosing);
 }

@@ -137,6 +137,13 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
     doubles.drawn.clear();
     for (int i = 0; i < 10 && State() != 4; i++) Frame();
     ASSERT_EQ(State(), 4u);
+    // The whole state word: one whose low half alone is the input state ends the frame at once, with no
+    // call and no store.
+    Plant32(object + kStateF, 0x10004);
+    fentest::callLog.calls.clear();
+    CallChanging(MenuAUpdate_routine, {Slot(id)}, {});
+    ExpectCallList({});
+    Plant32(object + kStateF, 4);
     using Rows = std::vector<std::pair<std::string, u32>>;
     const auto rows = [] {
         Rows out;
@@ -331,6 +338,7 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     // Closing from outside keeps the outcome empty.
     Open(MenuAOpenStrings_routine);
     Frame();
+    Plant32(object + kStateF, 0x5A5A0004); // the closing state stored whole over stale upper bytes
     CallChanging(MenuAStartClose_routine, {id}, {fentest::At32(object + kStateF, 7)}); // the outcome stays
     Frame();
     EXPECT_EQ(State(), 8u);
@@ -348,7 +356,8 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Plant32(descs + 4, 0x00C1000A), Plant32(descs + 12, 0x80020014), Plant32(descs + 20, 0x0003004D);
     Put8(object + kStateF + 4, 1);
     Put8(object + kCancelled, 1);
-    Plant32(object + 420, 0x5A);
+    Plant32(object + 420, 0x5A5A5A5A);     // end keys past a halfword: cleared whole
+    Plant32(object + kStateF, 0x5A5A0004); // the state written whole over stale upper bytes
     Plant32(kMaskRecord + kRedrawMask, 0x00100100);
     Plant32(object + kObjFlags, Peek32(object + kObjFlags) | kFlagNoSecondArrow); // a flag past a halfword
     heapNext = kHeapBase + 0x10000; // the new rows' address differs from the old one in its high half too
