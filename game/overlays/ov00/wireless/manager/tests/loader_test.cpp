@@ -27,7 +27,8 @@ constexpr u32 kFileStart = 0x10000, kImageAt = 0x40;
 constexpr u32 kPatchAddress = kLoadAddress + 0x1234, kPatchValue = 0xE12FFF1E;
 constexpr u32 kRomName = 'r' | 'o' << 8 | 'm' << 16;
 
-u8 ArchiveByte(u32 i) { return static_cast<u8>(i * 7 ^ i >> 8 ^ 0x5A); }
+// Differs in every 64 KiB of the archive, so that an offset read as a halfword shows.
+u8 ArchiveByte(u32 i) { return static_cast<u8>(i * 7 ^ i >> 8 ^ (i >> 16) * 0x35 ^ 0x5A); }
 
 class WlLoaderTest : public WlTest {
 protected:
@@ -322,14 +323,15 @@ TEST_F(WlLoaderTest, ABufferTooSmallLoadsNothingAndLeavesTheFileWhereItWas) {
 
 TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     // The running program's header in memory; the ROM archive found by name.
-    constexpr u32 kFirst = 0x4000, kFirstSize = 0x5000, kSecond = 0x9000, kSecondSize = 0x1000, kSize = 0xA000;
+    // An image size past a halfword, and flags of its own in the header's upper half.
+    constexpr u32 kFirst = 0x4000, kFirstSize = 0x5000, kSecond = 0x9000, kSecondSize = 0x1000, kSize = 0x1A000;
     Fill(kOwnHeader, kWiHeaderBytes, 0x31);
     Wr(kOwnHeader + kWhFirstOffset, kFirst);
     Wr(kOwnHeader + kWhFirstLoad, kLoadAddress);
     Wr(kOwnHeader + kWhFirstSize, kFirstSize);
     Wr(kOwnHeader + kWhSecondOffset, kSecond);
     Wr(kOwnHeader + kWhSecondSize, kSecondSize);
-    Wr(kOwnHeader + kWhFlags, 0x00000011);
+    Wr(kOwnHeader + kWhFlags, 0x12000011);
     Wr(kOwnHeader + kWhImageSize, kSize);
     Wr(kWlOwnHeaderPool, kOwnHeader);
     nds->Load(kArchiveName, std::vector<u8>{'r', 'o', 'm', 0});
@@ -346,7 +348,7 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     const std::vector<u8> ownHeader = Bytes(kOwnHeader, kWiHeaderBytes);
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(0, kWiData + kFirstSize + kSecondSize), 1u);
-    EXPECT_EQ(Rd(kBuffer + kWhFlags), 0x00406011u);
+    EXPECT_EQ(Rd(kBuffer + kWhFlags), 0x12406011u);
     EXPECT_EQ(Rd(kBuffer + kWhImageSize), kSize);
     EXPECT_EQ(Bytes(kBuffer + kWiTrailer, kWiTrailerBytes), ArchiveBytes(kSize, kWiTrailerBytes));
     const u32 data = kBuffer + kWiData;
@@ -365,7 +367,7 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     // The whole effect: the header copy with its flags, the preamble, both
     // programs; the local file record and the restore context are the stack's.
     std::vector<u8> header = ownHeader;
-    Put32(header, kWhFlags, 0x00406011);
+    Put32(header, kWhFlags, 0x12406011);
     watch.ExpectChanges({{kBuffer, Preamble(header, kSize, kWiData,
                                             {{0, kWiHeaderBytes, kBuffer, kWePermanent},
                                              {kFirst, kFirstSize, data, kWePermanent},
