@@ -458,6 +458,12 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
         EXPECT_EQ(nds->ARM9Read8(kDst + c.length), 0xEE);
         EXPECT_EQ(irqDepth, 0);
     }
+    // An entry length past a halfword holds rows beyond its low half.
+    Wr(kDesc + kWdEntries + kWdEntryBytes * 1 + 4, 0x10100);
+    Fill(kDst, 0x200, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(WlImageCopyRange_routine.address, {kDesc, kAt + 0x1100, kDst, 0x10}), 1u);
+    watch.ExpectChanges({{kDst, Bytes(kBlock + 0x200, 0x10)}, fentest::At32(kDesc + kWdRefillWait, 0)});
 }
 
 TEST_F(WlLoaderTest, AFifthEntryStopsTheConsole) {
