@@ -505,12 +505,13 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         bool refuses, fails;
         u32 shortBy, kind, offset;
     } cases[] = {
-        {"read", 3, 0, false, false, 0, kWeCached, 0x2400},
-        {"name not listed: the kept record", 2, kArchiveRec, false, false, 0, kWeCached, 0x2400},
+        {"read", 3, 0, false, false, 0, kWeCached, 0x12400},
+        {"name not listed: the kept record", 2, kArchiveRec, false, false, 0, kWeCached, 0x12400},
         {"open refused", 3, 0, true, false, 0, kWeCached, 0},
         {"read failed", 3, 0, false, true, 0, kWeCached, 0},
         {"read short", 3, 0, false, false, 1, kWeCached, 0},
     };
+    // The entry's archive offset is past a halfword: the file opens there and a failure clears it whole.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         openRefuses = c.refuses, readFails = c.fails, readShortBy = c.shortBy;
@@ -522,7 +523,7 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         Wr(kJobDesc + kWdArchiveNameLength, c.nameLength);
         Wr(kJobDesc + kWdArchive, kArchiveRec);
         const u32 entry = kJobDesc + kWdEntries + kWdEntryBytes;
-        Wr(entry + kWeOffset, 0x2400);
+        Wr(entry + kWeOffset, 0x12400);
         Wr(entry + kWeLength, 0x300);
         Wr(entry + kWeAddress, kJobData);
         Wr(entry + kWeKind, kWeLoading);
@@ -532,14 +533,14 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         Run(WlImageLoadJob_routine.address, {kJob});
         // What arrived, and the entry: loaded, or loaded at offset 0 after a failure.
         const u32 arrived = c.refuses || c.fails ? 0 : 0x300 - c.shortBy;
-        std::vector<fentest::ChangedBytes> changes = {{kJobData, ArchiveBytes(0x2400, arrived)},
+        std::vector<fentest::ChangedBytes> changes = {{kJobData, ArchiveBytes(0x12400, arrived)},
                                                       fentest::At32(entry + kWeKind, kWeCached)};
         if (c.offset == 0) changes.push_back(fentest::At32(entry + kWeOffset, 0));
         watch.ExpectChanges(changes);
         EXPECT_EQ(Rd(entry + kWeKind), c.kind);
         EXPECT_EQ(Rd(entry + kWeOffset), c.offset);
         if (c.offset != 0) {
-            EXPECT_EQ(Bytes(kJobData, 0x300), ArchiveBytes(0x2400, 0x300));
+            EXPECT_EQ(Bytes(kJobData, 0x300), ArchiveBytes(0x12400, 0x300));
         }
         EXPECT_EQ(nds->ARM9Read8(kJobData + 0x300), 0xEE);
         if (!c.refuses) {
