@@ -783,18 +783,17 @@ TEST_F(WlSessionTest, RefusalsLeaveNoSlotInUseAndInterruptsRestored) {
 TEST_F(WlSessionTest, AnImageWithLoadingWorkStartsTheWorkerOnce) {
     // The kernel's thread creation is not part of this fixture: the start is recorded.
     Spy(WlWorkerStart_routine.address);
-    Wr(kBuffer + kWiDesc + kWdLoadingWork, 1);
+    // Any non-zero word asks for loading work, one whose low halfword is 0 too.
+    Wr(kBuffer + kWiDesc + kWdLoadingWork, 0x00010000);
     Fill(kWork + kWwLoaderJob, 32, 0xEE);
     ASSERT_EQ(Setup(kRegDesc), 1u);
-    const auto starts = CallsTo(WlWorkerStart_routine.address);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].r0, kWork + kWwWorkerArea);
-    EXPECT_EQ(starts[0].r1, kWlWorkerAreaBytes);
+    ExpectCallsTo(WlWorkerStart_routine, {{kWork + kWwWorkerArea, kWlWorkerAreaBytes}}); // (area, its bytes)
     EXPECT_EQ(Bytes(kWork + kWwLoaderJob, 32), std::vector<u8>(32, 0)) << "the loader job cleared";
     Wr(kWorkerWord, kWork + kWwWorkerArea); // the worker exists now
     PlantDesc(kRegDescB, 3, kBigPath, kSmallPath);
+    const size_t before = fentest::callLog.calls.size();
     ASSERT_EQ(Setup(kRegDescB), 1u);
-    EXPECT_EQ(CallsTo(WlWorkerStart_routine.address).size(), 1u);
+    ExpectCallsTo(WlWorkerStart_routine, {}, before);
 }
 
 } // namespace
