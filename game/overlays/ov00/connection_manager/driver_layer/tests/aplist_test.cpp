@@ -177,12 +177,18 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     // An entry not on the list is appended behind the tail with the next id.
     const u32 head = Rd(kBuffer + kAlHead), other = kBuffer + kAlEntries + kConnMgrApEntryBytes;
     ASSERT_NE(head, other);
-    const u32 nextId = Rd(kBuffer + kAlNextId);
+    // The ids such appends hand out are not bounded by the slots: a next id past a halfword,
+    // about to carry into its upper half.
+    const u32 nextId = 0x0001FFFF;
+    Wr(kBuffer + kAlNextId, nextId);
     Wr(other + kAeId, 0x77), Wr(other + kAePrev, 0x02FFFF00), Wr(other + kAeNext, 0x02FFFF04);
     RunChanging(ConnMgrApListMoveToTail_routine.address, {other},
                 {fentest::At32(other + kAeId, nextId), fentest::At32(kBuffer + kAlNextId, nextId + 1),
                  fentest::At32(other + kAePrev, head), fentest::At32(other + kAeNext, 0),
                  fentest::At32(head + kAeNext, other), fentest::At32(kBuffer + kAlTail, other)});
+    // Found by its whole id, not by its low half.
+    EXPECT_EQ(RunChanging(ConnMgrApListFindById_routine.address, {nextId}, {}), other);
+    EXPECT_EQ(RunChanging(ConnMgrApListFindById_routine.address, {0xFFFF}, {}), 0u);
 }
 
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {

@@ -34,6 +34,16 @@ protected:
         Reply(ConnMgrOnConnectReply_routine.address, 12, result, {0, 0, status, id, 0, failStatus});
     }
     void Receive(u32 result, u32 kind) { Reply(ConnMgrOnReceiveReply_routine.address, 17, result, {kind}); }
+    // Each store into the record's link fields at the field's width: the pending operation and
+    // the link id are neighbouring halfwords, so a word store to one writes the other too.
+    static void ExpectRecordWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) {
+            if (a == kRecord + kCmState) return 4u;
+            if (a == kRecord + kCmLinkId || a == kRecord + kCmPendingOp || a == kRecord + kCmConnectFailStatus)
+                return 2u;
+            return a == kRecord + kCmResetIssued ? 1u : 0u;
+        });
+    }
 };
 
 TEST_F(ConnMgrLinkTest, ALinkUpStartsReceptionAndItsFirstReplyConnects) {
@@ -43,6 +53,7 @@ TEST_F(ConnMgrLinkTest, ALinkUpStartsReceptionAndItsFirstReplyConnects) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrOnConnectReply_routine.address, {kReplyRecord});
         ExpectEffect(watch, {fentest::At16(kRecord + kCmLinkId, 0x0123)}); // connected only on reception's reply
+        ExpectRecordWidths(watch);
     }
     const Sent rx = OneSent(17);
     EXPECT_EQ(Callback(17), ConnMgrOnReceiveReply_routine.address);
@@ -140,6 +151,7 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
                       fentest::At16(kRecord + kCmPendingOp, c.pending),
                       fentest::At16(kRecord + kCmConnectFailStatus, c.result == 1 ? c.failStatus : 0x7777),
                       fentest::At8(kRecord + kCmResetIssued, c.command == 1 ? 1 : 0)});
+        ExpectRecordWidths(watch);
         EXPECT_EQ(Commands(), c.command ? std::vector<u32>{c.command} : std::vector<u32>{});
         if (c.command == 1) {
             EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
@@ -246,6 +258,7 @@ TEST_F(ConnMgrLinkTest, TheDisconnectEndsThroughCommand13) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrOnLinkStopReply_routine.address, {kReplyRecord});
         ExpectEffect(watch, {}); // the record as it was until command 13's reply
+        ExpectRecordWidths(watch);
     }
     const Sent end = OneSent(13);
     EXPECT_EQ(Callback(13), ConnMgrOnLinkEndReply_routine.address);
@@ -257,6 +270,7 @@ TEST_F(ConnMgrLinkTest, TheDisconnectEndsThroughCommand13) {
         Run(ConnMgrOnLinkEndReply_routine.address, {kReplyRecord});
         ExpectEffect(watch, {fentest::At32(kRecord + kCmState, kCmsIdle), fentest::At16(kRecord + kCmLinkId, 0),
                              fentest::At16(kRecord + kCmPendingOp, 0)});
+        ExpectRecordWidths(watch);
     }
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnCompleted, kApDesc, 0, Site(0x022D667C)}}));
 }
@@ -292,6 +306,7 @@ TEST_F(ConnMgrLinkTest, DisconnectRepliesThatResetOrFail) {
         ExpectEffect(watch, {fentest::At32(kRecord + kCmState, c.newState),
                              fentest::At16(kRecord + kCmPendingOp, c.reset ? op : 0),
                              fentest::At8(kRecord + kCmResetIssued, c.reset ? 1 : 0)});
+        ExpectRecordWidths(watch);
         EXPECT_EQ(Commands(), c.reset ? std::vector<u32>{1} : std::vector<u32>{});
         EXPECT_EQ(notices, c.notices);
     }

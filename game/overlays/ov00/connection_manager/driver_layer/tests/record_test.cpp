@@ -72,6 +72,14 @@ TEST_F(ConnMgrRecordTest, InitTakesOnlyAnAlignedFreshAreaOfFullSize) {
                              fentest::At32(kRecord + kCmOptionFlags, kDefaultOptions),
                              // The link alarm's record as the kernel's initialiser leaves it.
                              fentest::ZerosAt(kAlarm, 4), fentest::ZerosAt(kAlarm + 8, 4)});
+        // The cleared fields sit side by side, each cleared: only the widths show a store too wide.
+        watch.ExpectFieldWidths([](u32 a) {
+            const u32 o = a - kRecord;
+            if (a == kRecordPtr || o == kCmState || o == kCmOptionFlags) return 4u;
+            if (o == kCmPendingOp || o == kCmScanValueOverride || o == kCmLinkId || o == kCmConnectFailStatus)
+                return 2u;
+            return o == kCmApListFrozen || o == kCmResetIssued ? 1u : 0u;
+        });
         EXPECT_EQ(RunChanging(ConnMgrIrqGuardedWord_routine.address, {}, {}), kCmsInitialised);
         EXPECT_EQ(CallsTo(ConnMgrSendStateInit_routine.address).size(), 1u);
     }

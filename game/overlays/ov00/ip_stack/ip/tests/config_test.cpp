@@ -98,6 +98,8 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
         {"every default", 0x00010000, 0, 0, 0, 0, 0, 0x4000, kRing, 11, 536, 4288, 2144},
         {"given values", 0, 0x12000, 0x02180000, 20, 1500, 4289, 0x12000, 0x02180000, 20, 1460, 4289, 2144},
         {"a negative window halves toward zero", 1, 0, 0, 0, 0, 0xFFFFFFFD, 0x4000, kRing, 11, 536, 0xFFFD, 0xFFFF},
+        // The MTU and the MSS made of it are whole words: an MSS of 0x10000 is given, its halfword 0.
+        {"an MTU past a halfword", 0, 0, 0, 0, 0x00010028, 0, 0x4000, kRing, 11, 0x00010000, 4288, 2144},
     };
     constexpr u32 kTickLow = 0x89ABCDEF, kTickHigh = 0x01234567; // SysTickGet's answer
     const fen::u64 next = (fen::u64{kTickHigh} << 32 | kTickLow) * (fen::u64{kMulHigh} << 32 | kMulLow) + kAddLow;

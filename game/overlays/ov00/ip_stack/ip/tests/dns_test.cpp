@@ -176,6 +176,15 @@ TEST_F(DnsTest, DottedDecimalTextIsConvertedWithoutAQuery) {
         EXPECT_EQ(Call(DecimalTextParse_routine, {p.text, kOut}).r0, p.value);
         watch.ExpectChanges({fentest::At32(kOut, kText + 3)});
     }
+    // Digits across a 64 KiB boundary: each position stored is a whole address.
+    constexpr u32 kAcross = 0x0215FFFE;
+    PlantString(kAcross, "4567x");
+    Plant32(kOut, 0xEEEEEEEE);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DecimalTextParse_routine, {kAcross, kOut}).r0, 4567u);
+        watch.ExpectChanges({fentest::At32(kOut, kAcross + 4)});
+    }
     // No query for a numeric name.
     EXPECT_EQ(Resolve("192.168.1.77"), 0xC0A8014Du);
     EXPECT_TRUE(queries.empty());

@@ -5,6 +5,8 @@
 // are doubles at their addresses.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
@@ -264,6 +266,28 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
                 EXPECT_EQ(outs[0].flags, kTcpAckFlag);
             }
         }
+    // Counts past a halfword in a buffer past 64 KiB: what is left is a whole word, 0x10000 of it no
+    // empty buffer (no acknowledgement); taking exactly that empties it.
+    {
+        constexpr u32 kBig = 0x02180000;
+        SetState(kIcEstablished);
+        Plant32(kConn + kIcRxBuffer, kBig), Plant32(kConn + kIcRxCapacity, 0x30000);
+        PlantDistinct(kBig, 0x20004, 0x39);
+        const Bytes_ rest = Bytes(kBig + 0x10004, 0x10000);
+        for (const auto& [held, count, left] :
+             {std::tuple<u32, u32, u32>{0x20004, 0x10004, 0x10000}, {0x10000, 0x10000, 0}}) {
+            SCOPED_TRACE(held);
+            outs.clear();
+            Plant32(kConn + kIcRxCount, held);
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(IpConnReadCopy_routine, {count, kConn});
+            std::vector<ChangedBytes> changes = {At32(kConn + kIcRxCount, left)};
+            if (left) changes.push_back({kBig, rest});
+            watch.ExpectChanges(changes);
+            EXPECT_EQ(outs.size(), left ? 0u : 1u);
+        }
+        Plant32(kConn + kIcRxBuffer, kRx), Plant32(kConn + kIcRxCapacity, 16);
+    }
     // No current connection: nothing is read and nothing is sent.
     SetState(kIcEstablished);
     PlantBytes(kRx, data);

@@ -37,6 +37,9 @@ TEST_F(IpRxRingTest, GetReturnsTheFrameOfTheRecordAtTheReadOffset) {
         {0x400, 0x10, 0x300, ~0u, 0x10, 0x0132, 0x10}, // a size with its high byte set
         // A ring past 64 KiB: the offsets and its size are whole words.
         {0x12000, 0x10010, 0x40, ~0u, 0x10010, 0x44, 0x10010},
+        // Its end and its wrap marker past 64 KiB: the read offset goes back to 0 whole.
+        {0x12000, 0x11FFF, 0x40, ~0u, 0x00, 0x1C, 0x00},
+        {0x12000, 0x11F00, 0x40, 0x11F00, 0x00, 0x22, 0x00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.size << " read " << c.read);

@@ -395,6 +395,58 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
     segments.clear();
     EXPECT_EQ(CallChanging(IpConnWrite_routine, {kData, 20}, {}), 0u);
     EXPECT_TRUE(segments.empty());
+
+    // The stage's bookkeeping around the send, the send played by a double: the
+    // stage and sent counts are whole words (a stage of 0x10000 is no empty one),
+    // the rest moves to the stage's front, the result counts the data alone.
+    struct StageCase {
+        const char* what;
+        u32 staged, sent;
+        u32 result, stageLeft;
+    } stageCases[] = {
+        {"a stage past a halfword, partly taken", 0x10006, 0x10002, 0, 4},
+        {"one byte of a large stage left", 0x20000, 0x1FFFF, 0, 1},
+        {"a stage with a zero low halfword, taken whole", 0x10000, 0x10000, 0, 0},
+        {"the stage and some of the data", 0x10000, 0x10005, 5, 0},
+        {"no stage", 0, 0x10014, 0x10014, 0},
+    };
+    u32 sent = 0;
+    Fake(IpConnSend_routine.address, [&](u32*) { return sent; });
+    Plant32(kThread + kThreadSelectedConn, kConn);
+    for (const StageCase& c : stageCases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        sent = c.sent;
+        Plant32(kConn + kIcStageCount, c.staged);
+        PlantDistinct(kStage, 16, 0x3B);
+        PlantDistinct(kStage + 0x1FFF0, 32, 0x4C); // where the large stages' rests lie
+        const Bytes_ rest = c.stageLeft ? Bytes(kStage + c.sent, c.stageLeft) : Bytes_{};
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(IpConnWrite_routine, {kData, 20}).r0, c.result);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.staged != 0) rows.push_back(fentest::At32(kConn + kIcStageCount, c.stageLeft));
+        if (c.stageLeft != 0) rows.push_back({kStage, rest});
+        watch.ExpectChanges(rows);
+        // (data, length, second data, its length); MemMove (destination, source, count).
+        ExpectCallsTo(IpConnSend_routine, {c.staged != 0 ? fentest::ArgList{kStage, c.staged, kData, 20}
+                                                         : fentest::ArgList{kData, 20, 0, 0}});
+        ExpectCallsTo(MemMove_routine.address,
+                      c.stageLeft ? std::vector<fentest::ArgList>{{kStage, kStage + c.sent, c.stageLeft}}
+                                  : std::vector<fentest::ArgList>{});
+    }
+    // The direct write sends a stage with a zero low halfword and empties it whatever went.
+    for (u32 staged : {0x10000u, 0u}) {
+        SCOPED_TRACE(staged);
+        fentest::callLog.calls.clear();
+        sent = 3;
+        Plant32(kConn + kIcStageCount, staged);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IpConnWriteDirect_routine, {});
+        watch.ExpectChanges(staged != 0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kConn + kIcStageCount, 0)}
+                                        : std::vector<fentest::ChangedBytes>{});
+        ExpectCallsTo(IpConnSend_routine, staged != 0 ? std::vector<fentest::ArgList>{{kStage, staged, 0, 0}}
+                                                      : std::vector<fentest::ArgList>{});
+    }
 }
 
 TEST_F(IpSendTest, SslConnectionsSendRecordsOfAtMostTheLargestPayload) {

@@ -269,6 +269,7 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         {"in order", 0, ACK | PSH, 30, 30, kIcEstablished, ACK},
         {"a buffer past 64 KiB, its room past 0xFFFF", 0x10000 + 40, ACK, 30, 30, kIcEstablished, ACK, 0x20064},
         {"a buffer past 64 KiB, cut to its room", 0x10000 + 90, ACK, 30, 10, kIcEstablished, ACK, 0x10064},
+        {"a count that carries past a halfword", 0xFFF0, ACK, 0x20, 0x20, kIcEstablished, ACK, 0x10064},
         {"behind what is held", 40, ACK, 30, 30, kIcEstablished, ACK},
         {"cut to the room: the FIN is not taken", 90, ACK | FIN, 30, 10, kIcEstablished, ACK},
         {"no room", 100, ACK, 30, 0, kIcEstablished, 0},

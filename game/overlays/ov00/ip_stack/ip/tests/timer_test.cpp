@@ -138,8 +138,8 @@ TEST_F(IpTimerTest, ArpEntriesAgeByTheir16BitStamps) {
     };
     const Entry entries[] = {
         {0x0A000001, next - kArpMaxAge, true},
-        {0x0A000002, next - kArpMaxAge - 1, false},
-        {0x0A000003, next - 0x8000, true}, // a negative 16-bit age
+        {0x0A020000, next - kArpMaxAge - 1, false}, // an address whose low halfword is 0 is in use
+        {0x0A000003, next - 0x8000, true},          // a negative 16-bit age
         {0x0A000004, next + 5, true},
         {0, next - 0x1000, true},
         {0x0A000006, next, true},

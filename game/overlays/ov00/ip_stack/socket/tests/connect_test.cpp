@@ -42,7 +42,7 @@ protected:
         PlantTemplate(kTemplates, {kind, blocking, 64, 0, 64, 0, 0, 64, 0, {1024, 5, 2}, {1024, 5, 2}});
         record = Call(SockRecordNew_routine.address, {kTemplates});
         Created(record);
-        Wr(W1() + kSw1Consumed, 0x55);
+        Wr(W1() + kSw1Consumed, 0x00012345); // a count past a halfword: the open clears it whole
     }
     u32 Flags() { return Rd16(record + kSockFlags); }
 };

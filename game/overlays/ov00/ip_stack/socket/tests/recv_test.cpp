@@ -295,30 +295,79 @@ TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
     EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated);
 }
 
-// A kind other than a stream reads directly too, and answers all it had
-// unread, a count past a halfword as well; the copy stops at the buffer.
+// The direct read: unread data from the consumed offset, the counts signed
+// words past a halfword; a kind other than a stream answers all it had
+// unread. Only a read that succeeds stores the sender (both outputs given)
+// and a missing local port; an ended or inconsistent connection loses its
+// connected bits.
 TEST_F(SockRecvTest, ADirectReadOfAnotherKindAnswersTheWholeUnreadCount) {
-    u32 n = 0;
+    constexpr u32 kData = 0x02134000, kLocalSet = 0x0A0B; // a local port already chosen
+    struct Case {
+        const char* what;
+        u32 kind, state, consumed, received, length, peek, localPort, addressOut, result;
+        u32 copied; // bytes copied to kOut
+    } cases[] = {
+        {"another kind, a count past a halfword", kSockKindDefault, kIcEstablished, 0, 0x10004, 4, 0, 0, kAddrOut,
+         0x10004, 4},
+        {"stream, consumed past a halfword", kSockKindStream, kIcEstablished, 0x1FFFE, 0x20004, 4, 0, kLocalSet,
+         kAddrOut, 4, 4},
+        {"stream, the buffer longer than the data", kSockKindStream, kIcEstablished, 0x1FFFE, 0x20004, 10, 0, 0,
+         kAddrOut, 6, 6},
+        {"a peek leaves the count", kSockKindStream, kIcEstablished, 0x1FFFE, 0x20004, 10, 1, 0, kAddrOut, 6, 6},
+        {"no address out: the sender is not stored", kSockKindStream, kIcEstablished, 0x1FFFE, 0x20004, 4, 0, 0, 0, 4,
+         4},
+        {"nothing unread, established", kSockKindStream, kIcEstablished, 0x10000, 0x10000, 4, 0, 0, kAddrOut, Err(-6),
+         0},
+        {"nothing unread, ended", kSockKindStream, kIcFinAnswered, 0x10000, 0x10000, 4, 0, 0, kAddrOut, 0, 0},
+        {"received below consumed", kSockKindStream, kIcEstablished, 0x10008, 0x10005, 4, 0, 0, kAddrOut, Err(-28),
+         0},
+        {"a difference past the sign bit", kSockKindStream, kIcEstablished, 0x80000000, 4, 4, 0, 0, kAddrOut,
+         Err(-28), 0},
+    };
+    std::vector<u32> results, expected;
     Start([&] {
         MakePool(4);
-        MakeSocket(kSockKindDefault, 1, 100);
-        const u32 rx = Rd(record + kIcRxBuffer), w = W1();
-        for (u32 i = 0; i < 5; i++) nds->ARM9Write8(rx + i, static_cast<u8>("WXYZ!"[i]));
-        Wr(record + kIcRxCount, 0x10004);
-        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kOut + i, 0xEE), nds->ARM9Write8(kPortOut + 2 * i, 0xEE);
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], kAddrOut);
-        fentest::MemoryWatch watch = WatchMemory();
-        n = Call(SockRecvDirect_routine.address, {record, kOut, 4, kPortOut});
-        watch.ExpectChanges({{kOut, {'W', 'X', 'Y', 'Z'}},
-                             fentest::At16(kPortOut, kPeerPort),
-                             fentest::At32(kAddrOut, kPeerAddr),
-                             fentest::At32(w + kSw1Consumed, 4),
-                             fentest::At16(record + kSockLocalPort, kPort)});
-        recomp.regs[13] += 8;
+        MakeSocket(kSockKindStream, 1, 100);
+        const u32 w = W1();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            expected.push_back(c.result);
+            nds->ARM9Write8(record + kSockKind, static_cast<u8>(c.kind));
+            nds->ARM9Write8(record + kIcState, static_cast<u8>(c.state));
+            nds->ARM9Write16(record + kSockFlags, kConnected | kSockFlagSendFailed);
+            nds->ARM9Write16(record + kSockLocalPort, static_cast<u16>(c.localPort));
+            nds->ARM9Write16(record + kSockLocalPort + 2, 0x5D6E); // the remote port beside it
+            // The unread data at kData whatever the consumed offset.
+            Wr(record + kIcRxBuffer, kData - c.consumed);
+            Wr(record + kIcRxCount, c.received);
+            Wr(w + kSw1Consumed, c.consumed);
+            PlantDistinct(w + kSw1Peek, 2, 0x2D); // the byte past the peek flag is not it
+            nds->ARM9Write8(w + kSw1Peek, static_cast<u8>(c.peek));
+            PlantDistinct(kData - 8, 32, 0x71);
+            PlantDistinct(kOut, 16, 0x17);
+            PlantDistinct(kPortOut, 12, 0x35);
+            const std::vector<u8> data = Bytes(kData, c.copied);
+            recomp.regs[13] -= 8;
+            RecompWrite32(recomp.regs[13], c.addressOut);
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockRecvDirect_routine.address, {record, kOut, c.length, kPortOut}));
+            std::vector<fentest::ChangedBytes> rows;
+            if (c.copied != 0) rows.push_back({kOut, data});
+            if (c.copied != 0 && c.peek == 0) rows.push_back(fentest::At32(w + kSw1Consumed, c.consumed + c.copied));
+            if (static_cast<s32>(c.result) >= 0) {
+                if (c.addressOut != 0)
+                    rows.push_back(fentest::At16(kPortOut, kPeerPort)),
+                        rows.push_back(fentest::At32(kAddrOut, kPeerAddr));
+                if (c.localPort == 0) rows.push_back(fentest::At16(record + kSockLocalPort, kPort));
+            }
+            if (c.result != Err(-6) && c.copied == 0)
+                rows.push_back(fentest::At16(record + kSockFlags, kSockFlagCreated | kSockFlagSendFailed));
+            watch.ExpectChanges(rows);
+            recomp.regs[13] += 8;
+        }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(n, 0x10004u);
+    EXPECT_EQ(results, expected);
 }
 
 TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
@@ -408,6 +457,167 @@ TEST_F(SockRecvTest, ABlockingDatagramReceiveSleepsUntilOneArrivesOrTheSocketClo
     EXPECT_EQ(results, (std::vector<u32>{3, Err(-56)}));
     EXPECT_EQ(woken, 2u);
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d - 4, 12 + 3 + 4}}));
+}
+
+// Worker 1's receive command, the wait answered by a double: its look at
+// the count against the consumed word taken at the start, the sleeps while
+// all is consumed, the SSL copy of the lesser of length and count, and the
+// release once the consumed word reaches the threshold (a halfword past
+// 0x7FFF, zero-extended).
+TEST_F(SockRecvTest, TheWorkerReceiveWaitsReadsAndReleases) {
+    constexpr u32 kMsg = 0x02135000, kData = 0x02134000, kSslBytes = 0x02136000, kLocalSet = 0x0A0B;
+    struct Wait {
+        u32 p, avail;
+    };
+    struct Case {
+        const char* what;
+        u32 kind, flags, state, consumed, received, threshold, length;
+        std::vector<Wait> waits;
+        u32 result, copied, released; // copied from kData (stream) or kSslBytes (SSL); released 0: none
+    } cases[] = {
+        {"all consumed at first, a count past a halfword",
+         kSockKindStream,
+         kConnected,
+         kIcEstablished,
+         0x10000,
+         0x10003,
+         0xFFFF,
+         8,
+         {{kData, 0x10000}, {kData, 0x10003}},
+         3,
+         3,
+         0x10003},
+        {"a threshold past 0x7FFF not reached",
+         kSockKindStream,
+         kConnected,
+         kIcEstablished,
+         0x10,
+         0x14,
+         0x8005,
+         8,
+         {{kData, 0x14}},
+         4,
+         4,
+         0},
+        {"the threshold reached exactly",
+         kSockKindStream,
+         kConnected,
+         kIcEstablished,
+         0x101,
+         0x105,
+         0x105,
+         8,
+         {{kData, 0x105}},
+         4,
+         4,
+         0x105},
+        {"one below the threshold",
+         kSockKindStream,
+         kConnected,
+         kIcEstablished,
+         0x100,
+         0x104,
+         0x105,
+         8,
+         {{kData, 0x104}},
+         4,
+         4,
+         0},
+        {"ended with all consumed", kSockKindStream, kConnected, kIcFinAnswered, 5, 5, 4, 8, {{kData, 5}}, 0, 0, 0},
+        {"the wait finds nothing", kSockKindStream, kConnected, kIcEstablished, 5, 9, 4, 8, {{0, 0}}, 0, 0, 0},
+        {"a failed send",
+         kSockKindStream,
+         kConnected | kSockFlagSendFailed,
+         kIcEstablished,
+         0,
+         9,
+         4,
+         8,
+         {{kData, 9}},
+         Err(-15),
+         0,
+         0},
+        {"SSL, a length past a halfword",
+         kSockKindSsl,
+         kConnected,
+         kIcEstablished,
+         0,
+         0,
+         4,
+         0x10002,
+         {{kSslBytes, 6}},
+         6,
+         6,
+         6},
+        {"SSL, a count past a halfword",
+         kSockKindSsl,
+         kConnected,
+         kIcEstablished,
+         0,
+         0,
+         4,
+         8,
+         {{kSslBytes, 0x10003}},
+         8,
+         8,
+         8},
+    };
+    std::vector<Wait> waits;
+    size_t nextWait = 0;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 100);
+        const u32 w = W1();
+        Fake(IpConnWaitReadable_routine.address, [&](u32* r) {
+            EXPECT_LT(nextWait, waits.size()) << "a wait too many";
+            const Wait answer = nextWait < waits.size() ? waits[nextWait++] : Wait{0, 0};
+            RecompWrite32(r[0], answer.avail);
+            return answer.p;
+        });
+        Spy(IpConnRead_routine.address);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            waits = c.waits, nextWait = 0;
+            nds->ARM9Write8(record + kSockKind, static_cast<u8>(c.kind));
+            nds->ARM9Write8(record + kIcState, static_cast<u8>(c.state));
+            nds->ARM9Write16(record + kSockFlags, c.flags);
+            nds->ARM9Write16(record + kSockLocalPort, kLocalSet);
+            Wr(record + kIcRxBuffer, kData - c.consumed);
+            Wr(record + kIcRxCount, c.received);
+            Wr(w + kSw1Consumed, c.consumed);
+            nds->ARM9Write16(w + kSw1Threshold, c.threshold);
+            PlantDistinct(w + kSw1Peek, 2, 0x2D);
+            nds->ARM9Write8(w + kSw1Peek, 0);
+            PlantDistinct(kMsg, 44, 0x4E);
+            Wr(kMsg + kSslAttachSocket, record), Wr(kMsg + kSmRecvBuffer, kOut), Wr(kMsg + kSmRecvLength, c.length);
+            Wr(kMsg + kSmRecvPortOut, kPortOut), Wr(kMsg + kSmRecvAddressOut, kAddrOut);
+            PlantDistinct(kData, 16, 0x71);
+            PlantDistinct(kSslBytes, 16, 0x63);
+            PlantDistinct(kOut, 16, 0x17);
+            PlantDistinct(kPortOut, 12, 0x35);
+            const std::vector<u8> data = Bytes(c.kind == kSockKindSsl ? kSslBytes : kData, c.copied);
+            const size_t from = fentest::callLog.calls.size();
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockRecvHandler_routine.address, {kMsg}), c.result);
+            std::vector<fentest::ChangedBytes> rows;
+            if (c.copied != 0) rows.push_back({kOut, data});
+            if (c.copied % 2) rows.push_back(watch.Kept(kOut + c.copied, 1)); // the copy's halfword tail
+            if (c.kind != kSockKindSsl && c.copied != 0) {
+                rows.push_back(fentest::At32(w + kSw1Consumed, c.released != 0 ? 0 : c.consumed + c.copied));
+                rows.push_back(fentest::At16(kPortOut, kPeerPort)),
+                    rows.push_back(fentest::At32(kAddrOut, kPeerAddr));
+            }
+            watch.ExpectChanges(rows);
+            EXPECT_EQ(nextWait, waits.size());
+            ExpectCallsTo(IpConnRead_routine,
+                          c.released != 0 ? std::vector<fentest::ArgList>{{c.released}}
+                                          : std::vector<fentest::ArgList>{},
+                          from);
+            ExpectCallsTo(SysThreadSleep_routine,
+                          std::vector<fentest::ArgList>(c.waits.size() - 1, fentest::ArgList{10}), from);
+        }
+    });
+    ASSERT_TRUE(ended);
 }
 
 // Worker 1's release is posted without waiting: with no free message none

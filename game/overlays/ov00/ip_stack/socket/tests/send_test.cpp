@@ -287,6 +287,101 @@ TEST_F(SockSendTest, SendToTakesTheDestinationInNetworkOrderAndSendWithoutOne) {
                                            UdpFrame(3, 7000, 53, 0x08080404, Data(4))}));
 }
 
+// The post of one piece, its callees played by doubles: the message's ring
+// pieces (one, or two when the piece reaches the ring's end), the write index
+// moved (and given back when the post fails; indexes past a byte), a
+// datagram's ports and destination, and no message at all.
+TEST_F(SockSendTest, APostFillsTheMessageAndGivesTheRingBackWhenItFails) {
+    constexpr u32 kRecord = 0x02133000, kW2 = 0x02134000, kOwner = 0x02134800, kRing = 0x02135000, kMsg = 0x02136000,
+                  kBuffer = 0x02137000, kAllocated = 0x8123;
+    constexpr u32 kSize = 0x300, kAddress = 0x08080404, kDefaultAddr = 0x0A0B0C0D, kDefaultPort = 0x8035;
+    struct Case {
+        const char* what;
+        u32 kind, index, count, mayWait, localPort, defaultAddr, port, address, postResult;
+        bool message;
+        u32 result;
+    } cases[] = {
+        {"a blocking stream piece", kSockKindStream, 0x10, 0x20, 1, 0, 0, 0, 0, 0, true, 0x20},
+        {"a stream piece across the ring's end", kSockKindStream, 0x2F0, 0x20, 0, 0, 0, 0, 0, 0, true, 0x20},
+        {"a piece that ends at the ring's end", kSockKindStream, 0x2E0, 0x20, 0, 0, 0, 0, 0, 0, true, 0x20},
+        {"a datagram without a port, to its address", kSockKindDatagram, 0x10, 0x08, 1, 0, kDefaultAddr, 53, kAddress,
+         0, true, 0x08},
+        {"a datagram to its default peer", kSockKindDatagram, 0x10, 0x08, 0, 7000, kDefaultAddr, 53, 0, 0, true,
+         0x08},
+        {"a datagram with no default peer", kSockKindDatagram, 0x10, 0x08, 0, 7000, 0, 0xC351, 0, 0, true, 0x08},
+        {"a post that fails", kSockKindStream, 0x2F0, 0x20, 0, 0, 0, 0, 0, Err(-42), true, 0},
+        {"no message", kSockKindStream, 0x10, 0x20, 1, 0, 0, 0, 0, 0, false, Err(-33)},
+    };
+    u32 postResult = 0;
+    bool message = true;
+    Start([&] {
+        Fake(SockMsgNew_routine.address, [&](u32*) { return message ? kMsg : 0u; });
+        Fake(SockMsgCallWorker2_routine.address, [&](u32*) { return postResult; });
+        Fake(IpPortAllocate_routine.address, [](u32*) { return kAllocated; });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            fentest::callLog.calls.clear();
+            postResult = c.postResult, message = c.message;
+            PlantDistinct(kRecord, 128, 0x21);
+            nds->ARM9Write8(kRecord + kSockKind, static_cast<u8>(c.kind));
+            Wr(kRecord + kSockWorkerBlock2, kW2);
+            nds->ARM9Write16(kRecord + kSockLocalPort, static_cast<u16>(c.localPort));
+            nds->ARM9Write16(kRecord + kSockRemotePort, kDefaultPort);
+            Wr(kRecord + kSockRemoteAddr, c.defaultAddr);
+            PlantDistinct(kW2, kSockWorker2Bytes, 0x22);
+            Wr(kW2 + kSw2Ring, kSize), Wr(kW2 + kSw2RingPointer, kRing), Wr(kW2 + kSw2Owner, kOwner);
+            nds->ARM9Write16(kW2 + kSw2Write, static_cast<u16>(c.index));
+            PlantDistinct(kMsg, kSmBytes, 0x23);
+            PlantDistinct(kRing, kSize, 0x24);
+            PlantDistinct(kBuffer, 0x40, 0x25);
+            const bool wraps = c.index + c.count >= kSize;
+            const u32 first = wraps ? kSize - c.index : c.count,
+                      newIndex = wraps ? c.count - first : c.index + c.count;
+            recomp.regs[13] -= 16;
+            RecompWrite32(recomp.regs[13], c.port);
+            RecompWrite32(recomp.regs[13] + 4, c.address);
+            RecompWrite32(recomp.regs[13] + 8, c.mayWait);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockSendPost_routine.address, {kRecord, kBuffer, c.count, c.index}), c.result);
+            recomp.regs[13] += 16;
+            std::vector<fentest::ChangedBytes> rows;
+            std::vector<fentest::CallRow> calls{
+                {SockMsgNew_routine.address, {SockSendHandler_routine.address, kOwner, c.mayWait}}};
+            if (c.message) {
+                const bool datagram = c.kind == kSockKindDatagram;
+                rows.push_back(fentest::At8(kMsg + kSmFlags, c.mayWait && !datagram ? kSmPostBlockingNoReply : 0));
+                rows.push_back(fentest::At32(kMsg + kSmSendFirst, kRing + c.index));
+                rows.push_back(fentest::At32(kMsg + kSmSendFirstLength, first));
+                rows.push_back(fentest::At32(kMsg + kSmSendSecond, wraps ? kRing : 0));
+                rows.push_back(fentest::At32(kMsg + kSmSendSecondLength, c.count - first));
+                rows.push_back(fentest::At16(kMsg + kSmSendWriteIndex, newIndex));
+                rows.push_back({kRing + c.index, Bytes(kBuffer, first)});
+                if (wraps && c.count > first) rows.push_back({kRing, Bytes(kBuffer + first, c.count - first)});
+                rows.push_back(c.postResult == 0 ? fentest::At16(kW2 + kSw2Write, newIndex)
+                                                 : watch.Kept(kW2 + kSw2Write, 2));
+                if (datagram) {
+                    const u32 local = c.localPort ? c.localPort : kAllocated;
+                    if (c.localPort == 0) {
+                        calls.push_back({IpPortAllocate_routine.address, {}});
+                        rows.push_back(fentest::At16(kRecord + kSockLocalPort, local));
+                        rows.push_back(fentest::At16(kRecord + kIcLocalPort, local));
+                    }
+                    rows.push_back(fentest::At16(kMsg + kSmSendLocalPort, local));
+                    const bool given = c.defaultAddr == 0 || c.address != 0;
+                    rows.push_back(fentest::At32(kMsg + kSmSendAddress, given ? c.address : c.defaultAddr));
+                    rows.push_back(fentest::At16(kMsg + kSmSendPort, given ? c.port : kDefaultPort));
+                } else {
+                    rows.push_back(fentest::At32(kMsg + kSmSendAddress, 0));
+                }
+                calls.push_back({SockMsgCallWorker2_routine.address, {kOwner, kMsg}});
+            }
+            watch.ExpectChanges(rows);
+            ExpectCallList(calls);
+        }
+    });
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
     const struct {
         u32 connection, segA, segB, fallback, space, chunk;

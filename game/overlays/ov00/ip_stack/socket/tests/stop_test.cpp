@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(WorkArea, SockCleanupTest, testing::Bool());
 // the IP stack and the configuration.
 TEST_F(SockCleanupTest, AMessageStillOutKeepsTheStackAndTheConfiguration) {
     u32 result = 0;
-    Wr(kFill, 7);
+    Wr(kFill, 0x00070000); // set, though its low halfword is 0
     Start([&] {
         StartReceiveThread();
         StartTimerThread();
@@ -280,7 +280,7 @@ TEST_F(SockCleanupTest, AMessageStillOutKeepsTheStackAndTheConfiguration) {
     EXPECT_TRUE(CallsTo(kTableClear).empty());
     EXPECT_EQ(Rd(kIpState + kIpSecondHook), 0x02200530u);
     EXPECT_EQ(Rd(kConfigWord), kStackConfig);
-    EXPECT_EQ(Rd(kFill), 7u) << "a word already set is kept";
+    EXPECT_EQ(Rd(kFill), 0x00070000u) << "a word already set is kept";
 }
 
 } // namespace

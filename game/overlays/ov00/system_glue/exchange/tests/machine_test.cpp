@@ -308,7 +308,18 @@ TEST_F(ExchangeMachineTest, NoUsableRecordEndsInFailureAfterTheClose) {
     SetState(2);
     Sender unusable = Good(0x0100, 4 * 15, 1);
     unusable.payload = MakePayload(kPolynomial, 1, 4);
+    // The first scan at an overflow count past 2^32: a tick whose low word is 0 and whose
+    // high word, past a halfword, has a zero low half is a tick taken all the same.
+    SetOverflows(0x0001234500000000);
     AnswerScan(StepSends(38), {unusable});
+    EXPECT_EQ(Rd(kContext + kSecStartTick), 0u);
+    EXPECT_EQ(Rd(kContext + kSecStartTick + 4), 0x23450000u);
+    EXPECT_EQ(Step(), 1u);
+    ASSERT_EQ(MachineState(), kSesReadyToScan);
+    SetOverflows(0x0001234500000001);
+    AnswerScan(StepSends(38), {unusable});
+    EXPECT_EQ(Rd(kContext + kSecStartTick), 0u) << "the second scan keeps the first tick";
+    EXPECT_EQ(Rd(kContext + kSecStartTick + 4), 0x23450000u);
     Run(SysgExchangeEndScan_routine.address, {});
     SetState(5);
     Arm7Reply(StepSends(11), 0);

@@ -79,6 +79,8 @@ TEST_F(ScanStoreTest, ScanSendsCommand38WithTheBlocksParameters) {
     EXPECT_EQ(BlockState(), kSebsOpened) << "a refused scan changes nothing";
 
     const u32 p = kBlock + kSebScanParams;
+    Wr(kBlock + kSebState, 0x7C7C0000 | kSebsOpened); // stale upper half under the state
+    Wr(kBlock + kSebScanCallback, 0x02345678);        // a callback left from before
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
     OneSent(38);
@@ -129,10 +131,13 @@ TEST_F(ScanStoreTest, CommandsPassDriverRefusalsOnAndRefuseAMissingCallback) {
 
 TEST_F(ScanStoreTest, Command11AndCloseGoOutInTheirDriverStates) {
     Open(5);
+    // Each state is stored as a whole word: stale upper halves beneath show a halfword store.
+    Wr(kBlock + kSebState, 0x5A5A0000 | kSebsScanning);
     EXPECT_EQ(Run(SysgExchangeSendCmd11_routine.address, {kCallback}), 0u);
     OneSent(11);
     EXPECT_EQ(BlockState(), kSebsReadable);
     SetState(2);
+    Wr(kBlock + kSebState, 0x6B6B0000 | kSebsReadable);
     EXPECT_EQ(Run(SysgExchangeClose_routine.address, {kCallback}), 0u);
     const u32 close = OneSent(2);
     EXPECT_EQ(BlockState(), kSebsClosed);
@@ -235,7 +240,9 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.completion);
         fentest::callLog.calls.clear();
-        ScanWith({Good(0x0101, 0x09, 1)}, c.result, c.completion);
+        ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+        Wr(kBlock + kSebState, 0x4D4D0000 | kSebsScanning); // the completion stores the whole word
+        AnswerScan(OneSent(38), {Good(0x0101, 0x09, 1)}, c.result, c.completion);
         EXPECT_EQ(Count(), 0u);
         EXPECT_EQ(Id(0), 0u);
         EXPECT_EQ(Slot(0), std::vector<u8>(kSysgScanPayloadBytes, 0));

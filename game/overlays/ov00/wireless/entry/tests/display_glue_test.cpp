@@ -318,6 +318,49 @@ TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
     EXPECT_EQ(bits[1].r0, 1u);
     EXPECT_EQ(bits[1].r1, 2u);
     EXPECT_EQ(stepsSeen, (std::vector<u32>{2, 2})) << "the fade step ran, not busy";
+
+    // No reset asked for and no frame waiting: no deferred fade or handshake, ResFn1ddfc runs,
+    // the display is not reset; the sleep's whole word goes to the window manager and back.
+    fentest::callLog.calls.clear();
+    Fake(FrameCtlIsWaiting_routine.address, [](u32* r) { r[0] = 0; });
+    Fake(FrameIdleSleep_routine.address, [](u32* r) { r[0] = 0x00012345; });
+    nds->ARM9Write8(kResetByte, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(Ovl0HostSequence_routine.address, {}), 0x00012345u);
+        watch.ExpectChanges({watch.Kept(kResetByte, 1), watch.Kept(kFadeState + 1, 1)});
+    }
+    seen.clear();
+    for (const auto& c : fentest::callLog.calls)
+        if (c.address != FadeSetActiveB_routine.address && c.address != FadeVeneer_routine.address &&
+            c.address != DispSettingSetWord_routine.address && c.address != ReturnZero_routine.address &&
+            c.address != FadeDirection_routine.address && c.address != FrameCtlIsWaiting_routine.address &&
+            c.address != FrameIdleSleep_routine.address)
+            seen.push_back(c.address);
+    EXPECT_EQ(seen, (std::vector<u32>{GfxPanelsClearAll_routine.address,
+                                      WindowPanelsDraw_routine.address,
+                                      scene[0],
+                                      scene[1],
+                                      scene[2],
+                                      scene[3],
+                                      scene[4],
+                                      ObjRecGroupTick_routine.address,
+                                      Pool68Fn1f464_routine.address,
+                                      ResFn1ddfc_routine.address,
+                                      DispNop_routine.address,
+                                      GfxPanelsPalettePrepare_routine.address,
+                                      CountdownPairTick_routine.address,
+                                      scene[5],
+                                      WindowManagerUpdate_routine.address,
+                                      GfxPanelsOamOrderA_routine.address,
+                                      GfxPanelsOamOrderB_routine.address,
+                                      SysGx3DReset_routine.address,
+                                      ResFn1de10_routine.address,
+                                      WindowDisplayUpload_routine.address,
+                                      DisplaySetCommit_routine.address,
+                                      GfxPanelsUpdateAll_routine.address,
+                                      Display2DApply_routine.address}));
+    ExpectCallsTo(WindowManagerUpdate_routine, {{0x00012345}});
 }
 
 // Over the display layer's real FadeIsActive: busy wins over the fade, and

@@ -60,7 +60,23 @@ protected:
 };
 
 TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
-    EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams}), 1u);
+    // Stale bytes in every field the start sets, the count 0 and the peak kept.
+    PlantDistinct(kOvlState, 40, 0x61);
+    Wr(kOvlState + 8, 0);
+    PlantDistinct(kPairRecord, 8, 0x62);
+    const u32 h0 = (kWork + 31) & ~31u, units0 = (kArena - (h0 - kWork)) >> 5;
+    PlantDistinct(h0, 12, 0x63);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams}), 1u);
+        watch.ExpectChangesWithin(
+            {{kOvlState, kOvlState + 40}, {kPairRecord, kPairRecord + 8}, {h0, h0 + 12}},
+            {fentest::At32(kOvlState + 16, kWork), fentest::At32(kOvlState + 32, h0), fentest::At32(h0, 0),
+             fentest::At32(h0 + 4, units0), fentest::At32(h0 + 8, 0xFFFFFFFF),
+             fentest::At32(kOvlState + 24, h0 + 32 * units0 + 32), fentest::At32(kOvlState + 20, 0),
+             fentest::At32(kPairRecord, 0xA8A8), fentest::At32(kPairRecord + 4, 0xA4A4),
+             fentest::At32(kOvlState + 12, kParams), fentest::At32(kOvlState + 8, 1)});
+    }
     EXPECT_EQ(allocs, (std::vector<u32>{0x720, 0x40000}));
     EXPECT_EQ(frees, (std::vector<u32>{kTemp}));
     EXPECT_EQ(Rd(kOvlState + 16), kWork);
@@ -98,6 +114,28 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(frees.size(), 2u);
+    // The count is a whole word: a later start counts past a halfword (its low
+    // half 0 or about to carry), a release takes one off it, a forced one clears it.
+    allocs.clear(), frees.clear();
+    const struct {
+        u32 routine, argument, before, after;
+    } counts[] = {
+        {Ovl0StartUp_routine.address, kParams + 0x200, 0x00010000, 0x00010001},
+        {Ovl0StartUp_routine.address, kParams + 0x200, 0x0001FFFF, 0x00020000},
+        {Ovl0ReleaseBlocks_routine.address, 0, 0x00010000, 0x0000FFFF},
+        {Ovl0ReleaseBlocks_routine.address, 0, 0x00020001, 0x00020000},
+        {Ovl0ReleaseBlocks_routine.address, 1, 0x00010002, 0},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.before);
+        Wr(kOvlState + 8, c.before);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(c.routine, {c.argument});
+        if (c.routine == Ovl0StartUp_routine.address) EXPECT_EQ(result, 0u) << "a later start";
+        watch.ExpectChanges({fentest::At32(kOvlState + 8, c.after)});
+    }
+    EXPECT_TRUE(allocs.empty());
+    EXPECT_TRUE(frees.empty());
 }
 
 // The pair goes in swapped: r1 first, r0 after it; the words around it stay.

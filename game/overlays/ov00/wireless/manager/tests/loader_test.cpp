@@ -27,7 +27,8 @@ constexpr u32 kFileStart = 0x10000, kImageAt = 0x40;
 constexpr u32 kPatchAddress = kLoadAddress + 0x1234, kPatchValue = 0xE12FFF1E;
 constexpr u32 kRomName = 'r' | 'o' << 8 | 'm' << 16;
 
-u8 ArchiveByte(u32 i) { return static_cast<u8>(i * 7 ^ i >> 8 ^ 0x5A); }
+// Differs in every 64 KiB of the archive, so that an offset read as a halfword shows.
+u8 ArchiveByte(u32 i) { return static_cast<u8>(i * 7 ^ i >> 8 ^ (i >> 16) * 0x35 ^ 0x5A); }
 
 class WlLoaderTest : public WlTest {
 protected:
@@ -322,14 +323,15 @@ TEST_F(WlLoaderTest, ABufferTooSmallLoadsNothingAndLeavesTheFileWhereItWas) {
 
 TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     // The running program's header in memory; the ROM archive found by name.
-    constexpr u32 kFirst = 0x4000, kFirstSize = 0x5000, kSecond = 0x9000, kSecondSize = 0x1000, kSize = 0xA000;
+    // An image size past a halfword, and flags of its own in the header's upper half.
+    constexpr u32 kFirst = 0x4000, kFirstSize = 0x5000, kSecond = 0x9000, kSecondSize = 0x1000, kSize = 0x1A000;
     Fill(kOwnHeader, kWiHeaderBytes, 0x31);
     Wr(kOwnHeader + kWhFirstOffset, kFirst);
     Wr(kOwnHeader + kWhFirstLoad, kLoadAddress);
     Wr(kOwnHeader + kWhFirstSize, kFirstSize);
     Wr(kOwnHeader + kWhSecondOffset, kSecond);
     Wr(kOwnHeader + kWhSecondSize, kSecondSize);
-    Wr(kOwnHeader + kWhFlags, 0x00000011);
+    Wr(kOwnHeader + kWhFlags, 0x12000011);
     Wr(kOwnHeader + kWhImageSize, kSize);
     Wr(kWlOwnHeaderPool, kOwnHeader);
     nds->Load(kArchiveName, std::vector<u8>{'r', 'o', 'm', 0});
@@ -346,7 +348,7 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     const std::vector<u8> ownHeader = Bytes(kOwnHeader, kWiHeaderBytes);
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(0, kWiData + kFirstSize + kSecondSize), 1u);
-    EXPECT_EQ(Rd(kBuffer + kWhFlags), 0x00406011u);
+    EXPECT_EQ(Rd(kBuffer + kWhFlags), 0x12406011u);
     EXPECT_EQ(Rd(kBuffer + kWhImageSize), kSize);
     EXPECT_EQ(Bytes(kBuffer + kWiTrailer, kWiTrailerBytes), ArchiveBytes(kSize, kWiTrailerBytes));
     const u32 data = kBuffer + kWiData;
@@ -365,7 +367,7 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     // The whole effect: the header copy with its flags, the preamble, both
     // programs; the local file record and the restore context are the stack's.
     std::vector<u8> header = ownHeader;
-    Put32(header, kWhFlags, 0x00406011);
+    Put32(header, kWhFlags, 0x12406011);
     watch.ExpectChanges({{kBuffer, Preamble(header, kSize, kWiData,
                                             {{0, kWiHeaderBytes, kBuffer, kWePermanent},
                                              {kFirst, kFirstSize, data, kWePermanent},
@@ -456,6 +458,12 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
         EXPECT_EQ(nds->ARM9Read8(kDst + c.length), 0xEE);
         EXPECT_EQ(irqDepth, 0);
     }
+    // An entry length past a halfword holds rows beyond its low half.
+    Wr(kDesc + kWdEntries + kWdEntryBytes * 1 + 4, 0x10100);
+    Fill(kDst, 0x200, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(WlImageCopyRange_routine.address, {kDesc, kAt + 0x1100, kDst, 0x10}), 1u);
+    watch.ExpectChanges({{kDst, Bytes(kBlock + 0x200, 0x10)}, fentest::At32(kDesc + kWdRefillWait, 0)});
 }
 
 TEST_F(WlLoaderTest, AFifthEntryStopsTheConsole) {
@@ -497,12 +505,13 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         bool refuses, fails;
         u32 shortBy, kind, offset;
     } cases[] = {
-        {"read", 3, 0, false, false, 0, kWeCached, 0x2400},
-        {"name not listed: the kept record", 2, kArchiveRec, false, false, 0, kWeCached, 0x2400},
+        {"read", 3, 0, false, false, 0, kWeCached, 0x12400},
+        {"name not listed: the kept record", 2, kArchiveRec, false, false, 0, kWeCached, 0x12400},
         {"open refused", 3, 0, true, false, 0, kWeCached, 0},
         {"read failed", 3, 0, false, true, 0, kWeCached, 0},
         {"read short", 3, 0, false, false, 1, kWeCached, 0},
     };
+    // The entry's archive offset is past a halfword: the file opens there and a failure clears it whole.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         openRefuses = c.refuses, readFails = c.fails, readShortBy = c.shortBy;
@@ -514,7 +523,7 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         Wr(kJobDesc + kWdArchiveNameLength, c.nameLength);
         Wr(kJobDesc + kWdArchive, kArchiveRec);
         const u32 entry = kJobDesc + kWdEntries + kWdEntryBytes;
-        Wr(entry + kWeOffset, 0x2400);
+        Wr(entry + kWeOffset, 0x12400);
         Wr(entry + kWeLength, 0x300);
         Wr(entry + kWeAddress, kJobData);
         Wr(entry + kWeKind, kWeLoading);
@@ -524,14 +533,14 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         Run(WlImageLoadJob_routine.address, {kJob});
         // What arrived, and the entry: loaded, or loaded at offset 0 after a failure.
         const u32 arrived = c.refuses || c.fails ? 0 : 0x300 - c.shortBy;
-        std::vector<fentest::ChangedBytes> changes = {{kJobData, ArchiveBytes(0x2400, arrived)},
+        std::vector<fentest::ChangedBytes> changes = {{kJobData, ArchiveBytes(0x12400, arrived)},
                                                       fentest::At32(entry + kWeKind, kWeCached)};
         if (c.offset == 0) changes.push_back(fentest::At32(entry + kWeOffset, 0));
         watch.ExpectChanges(changes);
         EXPECT_EQ(Rd(entry + kWeKind), c.kind);
         EXPECT_EQ(Rd(entry + kWeOffset), c.offset);
         if (c.offset != 0) {
-            EXPECT_EQ(Bytes(kJobData, 0x300), ArchiveBytes(0x2400, 0x300));
+            EXPECT_EQ(Bytes(kJobData, 0x300), ArchiveBytes(0x12400, 0x300));
         }
         EXPECT_EQ(nds->ARM9Read8(kJobData + 0x300), 0xEE);
         if (!c.refuses) {
@@ -774,18 +783,17 @@ TEST_F(WlSessionTest, RefusalsLeaveNoSlotInUseAndInterruptsRestored) {
 TEST_F(WlSessionTest, AnImageWithLoadingWorkStartsTheWorkerOnce) {
     // The kernel's thread creation is not part of this fixture: the start is recorded.
     Spy(WlWorkerStart_routine.address);
-    Wr(kBuffer + kWiDesc + kWdLoadingWork, 1);
+    // Any non-zero word asks for loading work, one whose low halfword is 0 too.
+    Wr(kBuffer + kWiDesc + kWdLoadingWork, 0x00010000);
     Fill(kWork + kWwLoaderJob, 32, 0xEE);
     ASSERT_EQ(Setup(kRegDesc), 1u);
-    const auto starts = CallsTo(WlWorkerStart_routine.address);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].r0, kWork + kWwWorkerArea);
-    EXPECT_EQ(starts[0].r1, kWlWorkerAreaBytes);
+    ExpectCallsTo(WlWorkerStart_routine, {{kWork + kWwWorkerArea, kWlWorkerAreaBytes}}); // (area, its bytes)
     EXPECT_EQ(Bytes(kWork + kWwLoaderJob, 32), std::vector<u8>(32, 0)) << "the loader job cleared";
     Wr(kWorkerWord, kWork + kWwWorkerArea); // the worker exists now
     PlantDesc(kRegDescB, 3, kBigPath, kSmallPath);
+    const size_t before = fentest::callLog.calls.size();
     ASSERT_EQ(Setup(kRegDescB), 1u);
-    EXPECT_EQ(CallsTo(WlWorkerStart_routine.address).size(), 1u);
+    ExpectCallsTo(WlWorkerStart_routine, {}, before);
 }
 
 } // namespace

@@ -492,13 +492,13 @@ TEST_F(IsoStateTest, EventsOncePerPacket) {
     // The alternative callback takes the context word first.
     std::vector<u32> alt;
     Fake(0x02300200, [&](u32* r) { alt = {r[0], r[1]}; });
-    Wr(kState + kSAltCallback, 0x02300200), Wr(kState + kSContext, 0xC0C0);
+    Wr(kState + kSAltCallback, 0x02300200), Wr(kState + kSContext, 0x0C0DC0C0); // a word past a halfword
     const u32 p2 = Peer(kState, 2);
     nds->ARM9Write8(p2 + kPSeq, 12);
     RunChanging(IsoNotify_routine.address, {kState, kEventMessage, 2, 0},
                 {At8(p2 + kPReported, 12), At8(ev + kEvSeq, 12), At16(ev + kEvDetail, 0),
                  At32(ev + kEvCode, kEventMessage), At32(ev + kEvTag, kEventTag), At16(ev + kEvPeerBit, 4)});
-    EXPECT_EQ(alt, (std::vector<u32>{0xC0C0, kState + kSEvent}));
+    EXPECT_EQ(alt, (std::vector<u32>{0x0C0DC0C0, kState + kSEvent}));
     EXPECT_EQ(events.size(), want.size());
 }
 
