@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
+        CheckPeerSendPorts();
         // The requester is known to the held session.
         PlantSessionEntries(kHolder, kObject, kSessionArea);
         AddSessionEntry(kRequester, 0, "");
@@ -510,7 +511,6 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     Put16(kCtx + kSvcContextPeerPort + 6, 0xF00D);
     Plant32(kCtx + kSvcContextPeerAddress + 16, 0xC0A80105), Put16(kCtx + kSvcContextPeerPort + 8, 0x8123);
     // The send keeps only the port's halfword: its call shows the port whole.
-    Through(SvcrPeerSend_routine.address, &SvcrPeerSend);
     fentest::callLog.calls.clear();
     EXPECT_EQ(Call(SvcrAdmissionWithdraw_routine, {}).r0, 0u);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, 0xC0A80104, 0xF00D}}));
