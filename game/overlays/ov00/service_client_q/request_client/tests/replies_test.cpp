@@ -97,6 +97,11 @@ TEST_F(SvcqReplyTest, ShapesOfReplies) {
          {{"_status", "200"}, {"a", "1"}, {"b", "2"}}},
         {"empty value and a name without =", "HTTP/1.1 200 OK\r\n\r\nv=&w", 0, 1, {{"_status", "200"}, {"v", ""}}},
         {"status cut short by the text", "\r\n\r\nA 20", 0, 1, {{"_status", "20"}}},
+        {"a separator with no line end after it ends the headers, put back",
+         "HTTP/1.1 200 OK\r\nA\r\n\r\nb=1: x",
+         0,
+         1,
+         {{"_status", "200"}, {"b", "1: x"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
