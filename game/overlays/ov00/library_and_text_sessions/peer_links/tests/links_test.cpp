@@ -114,11 +114,21 @@ TEST_F(DocLinksTest, SendQueuedSendsTheQueueInOrderAndFinishesOnAGoneConnection)
     const u32 queue = Peek32(link + kDocLinkQueue), elements = Peek32(queue + kUlaData);
     const std::vector<std::pair<u32, u32>> queueBytes = {
         {queue, queue + kULibArrayBytes}, {elements, elements + kUlaDefaultCapacity * kDocLinkMessageBytes}};
+    // The flush keeps the port's low half only: its calls show the link's port whole.
+    Through(DocLinkFlush_routine.address, &DocLinkFlush);
+    fentest::callLog.calls.clear();
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
         // The link itself keeps its state; the queue's bytes are the array's.
         watch.ExpectChangesWithin(WithLink(link, queueBytes), watch.AsLeftWithin(queueBytes));
+    }
+    // (handle, address, port, buffer; stack: the gone flag, compact 0), each message's in turn.
+    const std::vector<fentest::Call> flushes = CallsTo(DocLinkFlush_routine.address);
+    ASSERT_EQ(flushes.size(), 2u);
+    for (const fentest::Call& c : flushes) {
+        EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3, c.stack[1]}),
+                  (std::vector<u32>{kHandle, kAddr, kPort, elements, 0}));
     }
     ASSERT_EQ(wire.size(), 2u);
     EXPECT_EQ(std::string(wire[0].bytes.end() - 5, wire[0].bytes.end()), "first");

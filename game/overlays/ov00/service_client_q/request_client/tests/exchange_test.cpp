@@ -4,6 +4,7 @@
 // console's segments and answers with its own.
 #include <deque>
 
+#include "game/main/system/threads/thread_info.h"
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
@@ -525,6 +526,34 @@ TEST_F(SvcqExchangeTest, StopSubRequestLeavesAnUnbegunSessionAlone) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcqStopSubRequest_routine.address, {kSession});
         watch.ExpectUnchanged();
+    });
+    EXPECT_TRUE(ended);
+}
+
+// A thread id whose low halfword is 0 is an id all the same: a start finds the
+// thread still running and starts none, a stop waits for it.
+TEST_F(SvcqExchangeTest, AThreadIdPastAHalfwordCountsAsAThread) {
+    const u32 thread = kSession + kSqsThread;
+    PlantDistinct(thread, kSvcqThreadRecordBytes, 0x5D);
+    W32(thread + kSvcqThreadId, 0x00010000);
+    W32(thread + threadinfo::kThreadState, threadinfo::kStateReady);
+    W32(kSession + kSqsFlagWord, 1), W32(kFlagWord, 0xC1C2C3C4);
+    W8(kSession + kSqsBegun, kSvcqBegunMarker);
+    W32(kSession + kSqsStop, 0xB1B2B3B4);
+    Spy(SysThreadJoin_routine.address);
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqExchangeStart_routine.address, {kSession, 9});
+        // The words made ready and the mutexes set up; the thread's record untouched.
+        watch.ExpectChangesWithin(
+            {{kSession, kSession + kSessionSize}, {kFlagWord, kFlagWord + 4}},
+            watch.AsLeftWithin({{kSession + kSqsStopMutex, kSession + kSqsStopMutex + kSvcqMutexBytes},
+                                {kSession + kSqsCountersMutex, kSession + kSqsCountersMutex + kSvcqMutexBytes}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kSqsStop, 0),
+                                                   fentest::At32(kFlagWord, 1)});
+        fentest::callLog.calls.clear();
+        Call(SvcqStopSubRequest_routine.address, {kSession});
+        ExpectCallsTo(SysThreadJoin_routine, {{thread}});
     });
     EXPECT_TRUE(ended);
 }

@@ -5,6 +5,7 @@
 // the stop, the state under the mutex and the result copy.
 #include "game/main/base/tests/guest_threads_test.h"
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/main/system/threads/thread_info.h"
 #include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
 #include "game/overlays/ov00/service_client_q/request_client/tests/client_fixture.h"
 
@@ -240,6 +241,34 @@ TEST_F(SvcqIdentityRecordTest, StopSetsTheFlagAndWaitsForTheThread) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(seenAfterStop, 1u) << "the thread ended before the stop returned";
     EXPECT_EQ(threadRuns, std::vector<u32>{1}) << "and it saw the flag";
+}
+
+// A thread id whose low halfword is 0 is an id all the same: a thread start
+// finds the thread still running and starts none; the stop and the wait join it.
+TEST_F(SvcqIdentityRecordTest, AThreadIdPastAHalfwordCountsAsAThread) {
+    const u32 record = heapNext, thread = record + kSqiThread;
+    heapNext += (kRecordSize + 31) & ~31u;
+    for (u32 a = record; a < record + kRecordSize; a += 4) W32(a, 0);
+    PlantDistinct(thread, kSvcqThreadRecordBytes, 0x3B);
+    W32(thread + kSvcqThreadId, 0x00010000);
+    W32(thread + threadinfo::kThreadState, threadinfo::kStateReady);
+    W32(record + kSqiStop, 0xB1B2B3B4); // a stop left from before
+    W32(kGlobals + kSigRecord, record);
+    Spy(SysThreadJoin_routine.address);
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqIdentityThreadStart_routine.address, {});
+        // The mutex set up again and the stop cleared; the thread's record untouched, no thread made.
+        watch.ExpectChangesWithin({{record, record + kRecordSize}},
+                                  watch.AsLeftWithin({{record + kSqiMutex, record + kSqiMutex + kSvcqMutexBytes}}) +
+                                      std::vector<fentest::ChangedBytes>{fentest::At32(record + kSqiStop, 0)});
+        fentest::callLog.calls.clear();
+        Call(SvcqRequestStop_routine.address, {});
+        Call(SvcqIdentityWait_routine.address, {});
+        ExpectCallsTo(SysThreadJoin_routine, {{thread}, {thread}});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(threadRuns.empty());
 }
 
 TEST_F(SvcqIdentityRecordTest, WithoutARecordStopAndReleaseDoNothing) {

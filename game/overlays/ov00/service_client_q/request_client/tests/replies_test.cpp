@@ -97,6 +97,11 @@ TEST_F(SvcqReplyTest, ShapesOfReplies) {
          {{"_status", "200"}, {"a", "1"}, {"b", "2"}}},
         {"empty value and a name without =", "HTTP/1.1 200 OK\r\n\r\nv=&w", 0, 1, {{"_status", "200"}, {"v", ""}}},
         {"status cut short by the text", "\r\n\r\nA 20", 0, 1, {{"_status", "20"}}},
+        {"a separator with no line end after it ends the headers, put back",
+         "HTTP/1.1 200 OK\r\nA\r\n\r\nb=1: x",
+         0,
+         1,
+         {{"_status", "200"}, {"b", "1: x"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,6 +133,60 @@ TEST_F(SvcqReplyTest, AFailedValueCopyUndoesItsName) {
     EXPECT_EQ(R32(kSession + kSqsPairs + 8), 0u);
     EXPECT_EQ(R32(kSession + kSqsPairs + 12), 0u);
     EXPECT_EQ(frees, (std::vector<Freed>{{0x022DE060, allocs[2].address, 0}})) << "the name copy, by its undo tag";
+}
+
+// The add on its own, over a pair whose words are stale: what a failed
+// allocation finds there is given back by its undo tag, never left half set.
+TEST_F(SvcqReplyTest, PairAddNeverLeavesHalfAPair) {
+    constexpr u32 kDesc = 0x02121700, kNameText = 0x02121780, kValueText = 0x021217C0, kStaleName = 0x0212F0A1,
+                  kStaleValue = 0x0212F0B3;
+    const u32 table = kSession + kSqsPairs;
+    struct Case {
+        const char* what;
+        u32 count, failAt, result;
+        std::vector<Freed> freed;
+    } cases[] = {
+        {"the last slot", 31, ~0u, 1, {}},
+        {"full", 32, ~0u, 0, {}},
+        {"no memory for the name: the stale value goes back", 31, 0, 0, {{0x022DE064, kStaleValue, 0}}},
+        {"no memory for the value: the name goes back", 31, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        allocs.clear(), frees.clear();
+        heapNext = kHeap;
+        failAlloc = c.failAt;
+        // Every pair up to one past the table stale and distinct; slot 31 is the one added.
+        for (u32 i = 0; i <= kSvcqPairCount; i++) {
+            W32(table + kSvcqPairBytes * i, kStaleName + 0x100 * (31 - i));
+            W32(table + kSvcqPairBytes * i + 4, kStaleValue + 0x100 * (31 - i));
+        }
+        W32(kDesc + 0, table), W32(kDesc + 4, kSvcqPairCount), W32(kDesc + 8, c.count);
+        PutText(kNameText, "Server-Name");
+        PutText(kValueText, "gloam");
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqPairAdd_routine, {kSession, kDesc, kNameText, kValueText}).r0, c.result);
+        const u32 slot = table + kSvcqPairBytes * 31;
+        std::vector<fentest::ChangedBytes> rows;
+        std::vector<Block> wantAllocs;
+        std::vector<Freed> wantFrees = c.freed;
+        if (c.count == 31) {
+            wantAllocs.push_back({kNameTag, 12, c.failAt == 0 ? 0 : kHeap});
+            if (c.failAt != 0) wantAllocs.push_back({kValueTag, 6, c.failAt == 1 ? 0 : kHeap + 32});
+        }
+        if (c.result == 1) {
+            rows = {fentest::At32(slot, kHeap), fentest::At32(slot + 4, kHeap + 32), fentest::At32(kDesc + 8, 32)};
+            EXPECT_EQ(Text(kHeap), "Server-Name");
+            EXPECT_EQ(Text(kHeap + 32), "gloam");
+        } else if (c.count == 31) {
+            rows = {fentest::At32(slot, 0), fentest::At32(slot + 4, 0)};
+            if (c.failAt == 1) wantFrees.push_back({0x022DE060, kHeap, 0});
+        }
+        watch.ExpectChangesWithin({{table, table + kSvcqPairBytes * (kSvcqPairCount + 1)}, {kDesc, kDesc + 12}},
+                                  rows);
+        EXPECT_EQ(allocs, wantAllocs);
+        EXPECT_EQ(frees, wantFrees);
+    }
 }
 
 TEST_F(SvcqReplyTest, NoReplyTextIsAFailure) {

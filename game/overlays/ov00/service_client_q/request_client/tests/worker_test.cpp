@@ -2,6 +2,7 @@
 // program behind the thread's entry word standing in: start, poll, cancel and
 // release as the connection manager uses them.
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/main/system/threads/thread_info.h"
 #include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
 #include "game/overlays/ov00/service_client_q/request_client/tests/client_fixture.h"
 
@@ -189,6 +190,34 @@ TEST_F(SvcqWorkerTest, TheWorkerThreadIsNotStartedTwice) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(programRuns, 2u);
+}
+
+// A thread id whose low halfword is 0 is an id all the same: the start finds
+// the worker still running and starts none; the cancel joins it.
+TEST_F(SvcqWorkerTest, AThreadIdPastAHalfwordCountsAsAThread) {
+    const u32 w = heapNext, thread = w + kSqwThread;
+    heapNext += (kWorkerSize + 31) & ~31u;
+    for (u32 a = w; a < w + kWorkerSize; a += 4) W32(a, 0);
+    PlantDistinct(thread, kSvcqThreadRecordBytes, 0x4C);
+    W32(thread + kSvcqThreadId, 0x00010000);
+    W32(thread + threadinfo::kThreadState, threadinfo::kStateReady);
+    W32(w + kSqwDetail, 0x0D0E0F10);
+    W32(kGlobals + kSqgWorker, w);
+    Spy(SysThreadJoin_routine.address);
+    Start([&] {
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcqStartWorkerThread_routine.address, {});
+            watch.ExpectUnchanged();
+        }
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqWorkerCancel_routine.address, {});
+        watch.ExpectChangesWithin({{w, w + kWorkerSize}}, {fentest::At32(w + kSqwDetail, kSvcqWorkerCancelled)});
+        ExpectCallsTo(SysThreadJoin_routine, {{thread}});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(programRuns, 0u);
 }
 
 } // namespace

@@ -685,6 +685,62 @@ TEST_F(SvcqLinkTest, InfoDescribesTheEstablishedLink) {
     }
 }
 
+// The manager's block is read between one disable and its restore, each read
+// invalidated over what it reads: every interrupt state handed back is the one
+// its own disable gave, and a name the manager cannot give ends the collection.
+TEST_F(SvcqLinkTest, InfoReadsTheBlockWithInterruptsOff) {
+    std::vector<u32> restored;
+    u32 disables = 0;
+    Fake(SysIrqDisable_routine.address, [&](u32*) { return 0xA0 + disables++; });
+    Fake(SysIrqRestore_routine.address, [&](u32* r) { restored.push_back(r[0]); });
+    Spy(SysDCacheInvalidateRange_routine.address);
+    const u32 bssid = kMgr + kCmApDesc + kCdBssid, ssid = kMgr + kCmApDesc + kCdSsid;
+    struct Case {
+        const char* what;
+        u32 kind;
+        bool nameFails;
+        u32 result;
+        std::vector<u32> restored;
+        std::vector<std::vector<u32>> invalidated;
+    } cases[] = {
+        // The link step and the slot take no lock: the collection's disable is
+        // the first, the address's (0xA1) and the name's (0xA2) nest inside it.
+        {"slot 1: address and name", 1, false, 1, {0xA1, 0xA2, 0xA0}, {{bssid, 6}, {ssid, 32}}},
+        {"slot 4: the address only", 4, false, 1, {0xA1, 0xA0}, {{bssid, 6}}},
+        {"slot 2: no name", 2, true, 0, {0xA1, 0xA0}, {{bssid, 6}, {0, 32}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Init();
+        Put16(kLink + kSvcqLinkRecordPhase, 4);
+        SetStage(16);
+        Put8(kControl + kCcLinkKind, c.kind);
+        if (c.nameFails)
+            Fake(ConnMgrCopyLinkInfo_routine.address, [this](u32* r) {
+                Put16(r[0], 0); // its contract: length 0 and no name
+                return 0u;
+            });
+        else
+            RemoveRow(ConnMgrCopyLinkInfo_routine.address);
+        Fill(kInfo, 64, 0xEE);
+        restored.clear(), disables = 0;
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Call(SvcqLinkInfoCollect_routine, {kInfo}).r0, c.result);
+        EXPECT_EQ(restored, c.restored);
+        EXPECT_EQ(disables, c.restored.size());
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, c.invalidated);
+        if (c.nameFails) {
+            // Stopped before the name and the access-point text: the slot and the address only.
+            std::vector<u8> info(kSvcqLinkInfoBytes, 0);
+            info[kSvcqLinkInfoSlot] = static_cast<u8>(c.kind);
+            info[kSvcqLinkInfoDigit] = 0xFF;
+            const u8 address[] = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
+            for (u32 i = 0; i < 6; i++) info[kSvcqLinkInfoAddress + i] = address[i];
+            EXPECT_EQ(Bytes(kInfo, kSvcqLinkInfoBytes), info);
+        }
+    }
+}
+
 TEST_F(SvcqLinkTest, InfoWithoutAnEstablishedLink) {
     struct Case {
         const char* what;

@@ -41,13 +41,24 @@ TEST_F(HttpIdentTest, HexDigits) {
 }
 
 TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
-    PlantBytes(kHw, {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    // Bytes past the sign bit: the digits keep a byte's low nibbles either way,
+    // so each byte is seen in its own call.
+    PlantBytes(kHw, {0x02, 0x9A, 0x2B, 0xBC, 0x4D, 0xFE});
     Plant32(0x0207BA04, kHw), Plant32(0x0207BA00, SysByteCopy_routine.address);
+    Through(HttpHexFormat_routine.address, &HttpHexFormat);
     Fill(kOut, 20, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     Call(HttpLibSetStationId_routine, {kOut});
+    // (destination, value, 2 digits), the address's bytes in order, two characters apart.
+    const std::vector<fentest::Call> digits = CallsTo(HttpHexFormat_routine.address);
+    ASSERT_EQ(digits.size(), 6u);
+    const u8 hw[] = {0x02, 0x9A, 0x2B, 0xBC, 0x4D, 0xFE};
+    for (u32 i = 0; i < 6; i++)
+        EXPECT_EQ((std::vector<u32>{digits[i].r0, digits[i].r1, digits[i].r2}),
+                  (std::vector<u32>{digits[0].r0 + 2 * i, hw[i], 2}))
+            << i;
     // The encoded text and its zero, nothing else: the hexadecimal text stays on the stack.
-    const std::string text = "MDIxYTJiM2M0ZDVl";
+    const std::string text = "MDI5YTJiYmM0ZGZl";
     std::vector<u8> bytes(text.begin(), text.end());
     bytes.push_back(0);
     watch.ExpectChanges({{kOut, bytes}});
@@ -57,7 +68,8 @@ TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
     EXPECT_EQ(calls[0].r2, 12u);
     // The source is the address's hexadecimal text in the caller's frame.
     EXPECT_GE(calls[0].r1, calls[0].sp);
-    const std::string hex = "021a2b3c4d5e";
+    const std::string hex = "029a2bbc4dfe";
+    EXPECT_EQ(calls[0].r1, digits[0].r0) << "the digits' text is the one encoded";
     EXPECT_EQ(Bytes(calls[0].r1, 12), std::vector<u8>(hex.begin(), hex.end()));
 }
 

@@ -314,8 +314,13 @@ TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
     AddField(kHreqFormFields, "n", "7");
     incoming =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10;ext=1\r\n0123456789ABCDEF\r\n0\r\n\r\n";
+    // The encoder keeps a character's low byte: its calls show each character whole.
+    Through(HttpFormEncodeChar_routine.address, &HttpFormEncodeChar);
     const Done d = Run();
     EXPECT_EQ(d.result, 0u);
+    std::vector<u32> chars;
+    for (const fentest::Call& c : CallsTo(HttpFormEncodeChar_routine.address)) chars.push_back(c.r1);
+    EXPECT_EQ(chars, (std::vector<u32>{'a', ' ', 'b', 'c', '~', 0xE9, 'n', '7'}));
     const std::string body = "a+b=c%7E%E9&n=7";
     EXPECT_EQ(sent, "POST / HTTP/1.1\r\nHost: 10.0.0.1\r\n"
                     "Content-Type: application/x-www-form-urlencoded\r\n"

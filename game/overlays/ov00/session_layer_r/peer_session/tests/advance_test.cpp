@@ -38,6 +38,7 @@ protected:
 
     void SetUp() override {
         SvcrRigTest::SetUp();
+        CheckPeerSendPorts();
         UseRealLayerQ();
         PlantContextInit();
         log_.clear();

@@ -44,6 +44,7 @@ protected:
 
     void SetUp() override {
         SvcrRigTest::SetUp();
+        CheckPeerSendPorts();
         Rig();
     }
     // The planted context, words and default doubles, no calls seen yet.
@@ -212,7 +213,8 @@ protected:
         std::vector<u32> out;
         for (u32 a : CallOrder())
             if (a != HookDivU64_routine.address && a != HookDivU32_routine.address &&
-                a != HookModU64_routine.address && a != kFormatter)
+                a != HookModU64_routine.address && a != kFormatter &&
+                a != SvcrPeerSend_routine.address) // real, recorded for its port check only
                 out.push_back(a);
         return out;
     }

@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
+        CheckPeerSendPorts();
         PlantNumberConversion();
         PlantStringWordTest();
         dict_.clear();

@@ -21,6 +21,7 @@ protected:
 
     void SetUp() override {
         SvcrRigTest::SetUp();
+        CheckPeerSendPorts();
         UseRealLayerQ();
         PlantContextInit();
         PlantPeerLookup();

@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
+        CheckPeerSendPorts();
         // The requester is known to the held session.
         PlantSessionEntries(kHolder, kObject, kSessionArea);
         AddSessionEntry(kRequester, 0, "");
@@ -500,7 +501,30 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     }
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, 0x00010000 | kRequester, 0}})) << "to the admitted id";
 
+    // The host's path sends by the address and port of slot n + 1: a port past
+    // the sign bit goes out as its halfword, the slot's neighbours not taken.
     sent_.clear();
+    Put8(kCtx + kSvcContextRole, 0);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kRequester);
+    Plant32(kCtx + kSvcContextPeerAddress + 12, 0xC0A80104);
+    Put16(kCtx + kSvcContextPeerPort + 6, 0xF00D);
+    Plant32(kCtx + kSvcContextPeerAddress + 16, 0xC0A80105), Put16(kCtx + kSvcContextPeerPort + 8, 0x8123);
+    // The send keeps only the port's halfword: its call shows the port whole.
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(SvcrAdmissionWithdraw_routine, {}).r0, 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, 0xC0A80104, 0xF00D}}));
+    // (kind, id, address, port; stack: words, count): the one word 0.
+    const std::vector<fentest::Call> sends = CallsTo(SvcrPeerSend_routine.address);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{sends[0].r0, sends[0].r1, sends[0].r2, sends[0].r3, Peek32(sends[0].stack[0]),
+                                sends[0].stack[1]}),
+              (std::vector<u32>{12, kRequester, 0xC0A80104, 0xF00D, 0, 1}));
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
+
+    sent_.clear();
+    fentest::callLog.calls.clear();
     Set(4, 0);
     Plant32(kCtx + kSvcContextJoinTarget, 0x555);
     fentest::MemoryWatch watch = WatchMemory();
@@ -508,6 +532,12 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     ExpectContextChanges(watch, watch.AsLeftWithin(lastSent) + std::vector<fentest::ChangedBytes>{
                                                                    fentest::At32(kCtx + kSvcContextJoinTarget, 0)});
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(0, 5, {})}));
+    // (5, the argument, slot 0's address and port; no words): the port whole.
+    const std::vector<fentest::Call> closes = CallsTo(SvcrPeerSend_routine.address);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{closes[0].r0, closes[0].r1, closes[0].r2, closes[0].r3, closes[0].stack[0],
+                                closes[0].stack[1]}),
+              (std::vector<u32>{5, 0x555, 0xC0A80001, 0x9111, 0, 0}));
 }
 
 TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {

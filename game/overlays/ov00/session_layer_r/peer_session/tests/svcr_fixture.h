@@ -406,6 +406,13 @@ protected:
         auto calls = CallsTo(SvcqSetError_routine.address);
         return calls.size() == 1 ? std::pair{calls[0].r0, calls[0].r1} : std::pair{~0u, ~0u};
     }
+    // The peer send runs for real with every call's port checked as the
+    // halfword its contract takes: the send keeps only the port's low half, so
+    // a port read sign-extended would reach the peer all the same.
+    void CheckPeerSendPorts() {
+        Through(SvcrPeerSend_routine.address, &SvcrPeerSend,
+                [](u32* r) { EXPECT_LE(r[3], 0xFFFFu) << "the peer send's port, a halfword"; });
+    }
     // The message slot i's peer receives, by the role's path.
     Message ToSlot(u32 i, u32 kind, std::vector<u32> words) {
         if (Peek8(kCtx + kSvcContextRole) == 0)

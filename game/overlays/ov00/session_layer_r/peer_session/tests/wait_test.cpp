@@ -32,6 +32,7 @@ protected:
 
     void SetUp() override {
         SvcrRigTest::SetUp();
+        CheckPeerSendPorts();
         UseRealLayerQ();
         PlantContextInit();
         PlantPeerLookup();

@@ -94,10 +94,18 @@ TEST_P(UpMsgSendPingIpTest, APingGoesToThePartnerWithBothFlags) {
         Wr(e + kUpMsgEntryLimit, 0xA5A5A5A5);
         Wr(e + kUpMsgEntryDeadline, 0x5A5A5A5A);
         nds->ARM9Write8(e + kUpMsgEntryPartnerTold, 0xA7);
+        // The send keeps the port's low half only: its call shows the port whole.
+        Through(UpMsgSendTo_routine.address, &UpMsgSendTo);
+        fentest::callLog.calls.clear();
         // Of the entry, the deadline and limit, the flag only once the
         // partner's ping came; the send's own effect is the link's.
         fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgSendPing_routine.address, {e});
+        // (socket, address as held, port, datagram; stack: its 20 bytes).
+        const std::vector<fentest::Call> sends = CallsTo(UpMsgSendTo_routine.address);
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{sends[0].r0, sends[0].r1, sends[0].r2, sends[0].stack[0]}),
+                  (std::vector<u32>{s, 0x0302010A, kPartnerPort, 20}));
         std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpMsgEntryDeadline, now + kUpMsgPingWait),
                                                 fentest::At32(e + kUpMsgEntryLimit, kUpMsgPingLimit)};
         if (c.pinged != 0) rows.push_back(fentest::At8(e + kUpMsgEntryPartnerTold, 1));

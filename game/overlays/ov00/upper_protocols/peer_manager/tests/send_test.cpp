@@ -152,6 +152,8 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
 // An unwritable socket and a fatal code other than the real layer's -28.
 TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
     const u32 entry = NewEntry(kUpPeerStateConnected);
+    // The send keeps the port's low half only: its call shows the entry's port whole.
+    Through(UpPeerSendTo_routine.address, &UpPeerSendTo);
     struct Case {
         u32 writable;
         bool fails;
@@ -167,8 +169,11 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
         writable = c.writable;
         sendFails = false;
         if (c.fails) SendsFailWith(c.error);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerEntrySend_routine, {entry, kText, 3}).r0, c.result);
+        // (manager, address, port, data; stack: length).
+        ExpectCallsTo(UpPeerSendTo_routine, {{kManager, kPeerAddress, kPeerPort, kText, 3}});
         if (c.result == 1) {
             // The stamp, and the socket layer's last error of a failed send.
             std::vector<fentest::ChangedBytes> changes = {fentest::At32(entry + kUpPeerEntryLastSend, c.stamp)};

@@ -96,7 +96,16 @@ TEST_F(SrvListCipherTest, DeciphersTheModelsStreamInOneCallOrInPieces) {
 
     Key(kState, key, Model(key).Bytes());
     PlantBytes(kStream, stream);
+    // The byte step keeps its byte's low half: its calls show each byte whole.
+    Through(UpLinkCipherByte_routine.address, &UpLinkCipherByte);
+    fentest::callLog.calls.clear();
     Decrypt(kState, kStream, static_cast<u32>(stream.size()), plain, m);
+    std::vector<u32> handed;
+    for (const fentest::Call& c : CallsTo(UpLinkCipherByte_routine.address)) {
+        EXPECT_EQ(c.r0, kState);
+        handed.push_back(c.r1);
+    }
+    EXPECT_EQ(handed, std::vector<u32>(stream.begin(), stream.end())) << "(state, byte), each byte in turn";
 
     Model pieces(key);
     Key(kState2, key, pieces.Bytes());
