@@ -391,6 +391,18 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
     EXPECT_EQ(dispatched[0].msgValue, 5u);
     EXPECT_EQ(dispatched[0].countUse, 6u);
+    // (user, the end of the measured line, inst, the tile count as the
+    // kind-byte flag); (list, user, inst, stack word 0; stack word 1).
+    ASSERT_EQ(CallsTo(kToward).size(), 1u);
+    ExpectCallsTo(kToward, {{user, CallsTo(kToward)[0].r1, D, 10}});
+    ASSERT_EQ(CallsTo(DispatchEffectById_routine.address).size(), 1u);
+    ExpectCallsTo(DispatchEffectById_routine.address,
+                  {{CallsTo(DispatchEffectById_routine.address)[0].r0, user, D, 5, 6}});
+    // Every shown frame of the flight waits with its own tag; the record's
+    // wait before the start is the only other.
+    std::vector<fentest::ArgList> waits(13, {48});
+    waits[0] = {94};
+    ExpectCallsTo(kFrame, waits);
     // Speed class 0: 6 pixels a frame, 4 frames a tile over three tiles.
     ASSERT_EQ(placed.size(), 12u);
     EXPECT_EQ(placed[0].x, 10 * 24 + 12);
