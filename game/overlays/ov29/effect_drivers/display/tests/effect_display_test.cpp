@@ -645,6 +645,22 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
     for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
+    // (launcher, the start tile, inst, the tile count as the kind-byte
+    // flag); the flight's flag set and cleared; the object released.
+    ASSERT_EQ(CallsTo(kToward).size(), 1u);
+    ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
+    ExpectCallsTo(kC8A, {{1}, {0}});
+    ExpectCallsTo(kRelease, {{kHandleA}});
+    // A handle past a halfword goes to the placing and the release as its
+    // signed halfword.
+    handle = 0x00010041;
+    Forget();
+    placed.clear();
+    back(3);
+    ASSERT_EQ(placed.size(), 12u);
+    for (const auto& p : placed) EXPECT_EQ(p.handle, kHandleA);
+    ExpectCallsTo(kRelease, {{kHandleA}});
+    handle = kHandleA;
     // The vertical arc: on the ground at phase 0, lifted once the phase moves on.
     Forget();
     placed.clear();
