@@ -403,11 +403,16 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D5C));
-    // A chance of 0 never lets it: both passes dispatch with the neighbour listed.
-    PlantS16(0x02322D50, 0);
-    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
-    ASSERT_EQ(dispatched.size(), 2u);
-    EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+    // A chance of 0 or below (a signed halfword) never lets it: both passes
+    // dispatch with the neighbour listed, whatever the draw.
+    for (u32 chance : {0u, 0xFFFFu, 0x8000u}) {
+        SCOPED_TRACE(chance);
+        PlantS16(0x02322D50, chance);
+        PlantDraws({Draw{100, 10}});
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+        ASSERT_EQ(dispatched.size(), 2u);
+        EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+    }
     // Condition 31 of the user keeps the neighbour out of it.
     PlantS16(0x02322D50, 100);
     conditions[user] = {31};
