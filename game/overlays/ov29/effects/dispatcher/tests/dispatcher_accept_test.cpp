@@ -64,8 +64,7 @@ TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTa
         }
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF810u);
-            EXPECT_EQ(CallsTo(kTurnToward)[0].r0, target);
-            EXPECT_EQ(CallsTo(kTurnToward)[0].r1, user);
+            ExpectCallsTo(kTurnToward, {{target, user}});
             EXPECT_EQ(Peek8(u + kDataAimed), 1u) << "the user is the one aimed at";
         }
     }
@@ -108,19 +107,19 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         {"far", kId, [&] { Away(2); }, [&] { Away(1); }, false},
         {"busy", kId, [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false},
     };
+    constexpr u32 kPass = 0x1234567;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         c.set();
-        Dispatch(c.id);
-        const auto calls = CallsTo(c.id == 60 ? 0x02326EB8u : kHandler);
-        ASSERT_EQ(calls.size(), 1u) << c.what;
-        EXPECT_EQ(calls[0].r1, c.bounces ? user : target) << c.what;
+        Dispatch(c.id, kPass);
+        // (user, the target it reaches, entry, the pass-through value)
+        ExpectCallsTo(c.id == 60 ? 0x02326EB8u : kHandler, {{user, c.bounces ? user : target, entry, kPass}});
         if (c.bounces) {
-            EXPECT_EQ(Logged().front(), 0xF818u) << c.what;
+            EXPECT_EQ(Logged().front(), 0xF818u);
             // The target turns to face the user it sends the effect back to.
-            const auto turns = CallsTo(kTurnToward);
-            ASSERT_EQ(turns.size(), 1u) << c.what;
-            EXPECT_EQ(turns[0].r0, target) << c.what;
-            EXPECT_EQ(turns[0].r1, user) << c.what;
+            ExpectCallsTo(kTurnToward, {{target, user}});
+        } else {
+            ExpectCallsTo(kTurnToward, {});
         }
         c.reset();
     }
