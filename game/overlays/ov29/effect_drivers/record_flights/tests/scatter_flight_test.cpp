@@ -104,6 +104,16 @@ TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWa
         EXPECT_EQ(sprites[f].x, 6 * 24 + 4 + 5 * static_cast<s32>(f + 1)) << f;
         EXPECT_EQ(sprites[f].y, 14 * 24 + 4 - 4 * static_cast<s32>(f + 1)) << f;
     }
+    // Westwards from (16, 14): x falls 5 x 256 a frame, a negative step word.
+    Plant32(Tile(11, 10) + kTrObject, 0);
+    PutPos(kStart, 16, 14);
+    sprites.clear();
+    ASSERT_EQ(Scatter(1), 1u);
+    ASSERT_EQ(sprites.size(), 24u);
+    for (u32 f = 0; f < 24; f++) {
+        EXPECT_EQ(sprites[f].x, 16 * 24 + 4 - 5 * static_cast<s32>(f + 1)) << f;
+        EXPECT_EQ(sprites[f].y, 14 * 24 + 4 - 4 * static_cast<s32>(f + 1)) << f;
+    }
 }
 
 TEST_F(ScatterFlightTest, ARecordWithoutATileIsLeftOutAndReportedOnce) {
