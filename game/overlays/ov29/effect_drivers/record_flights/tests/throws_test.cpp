@@ -438,6 +438,12 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         Plant32(t + kEntKind, c.targetKind);
         EXPECT_EQ(Roll(t), c.hit);
     }
+    // The state byte is read alone: a status beside it leaves state 7 a miss.
+    Put8(Data(t) + kDataByteBC, 7);
+    Put8(Data(t) + kDataByteBC + 1, 0x03);
+    Put8(Data(t) + 9, 0);
+    Put16(kChance, 100);
+    EXPECT_EQ(Roll(t), 0u);
 }
 
 TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
