@@ -620,6 +620,12 @@ TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersConditio
     conditions[user] = {83};
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 1}, {}), 0u);
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 0}, {}), 1u) << "flag 0";
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 0x100}, {}), 0u) << "any flag but 0";
+    // Only a kind-1 entity's condition 83 bypasses the test.
+    const u32 kind = Peek32(user + kEntKind);
+    Plant32(user + kEntKind, 2);
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 1}, {}), 1u) << "kind 2";
+    Plant32(user + kEntKind, kind);
     conditions[user] = {83, 29};
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, user, 29, 1}, {}), 1u) << "the entity itself";
 }
