@@ -193,14 +193,25 @@ TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
 
 TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     PutInst(Entry(0), kId, 0x01, 2);
+    // Text ids past a halfword: the log call takes the pool's whole word
+    // (the log's own lookup reads its halfword).
+    Plant32(0x02321A6C, 0x10000 | Id(0x02321A6C));
+    Plant32(0x02321A70, 0x20000 | Id(0x02321A70));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    const auto lastLogCall = [&] {
+        const auto calls = CallsTo(LogMessageIfSeen_routine.address);
+        return calls.empty() ? std::vector<u32>{} : std::vector<u32>{calls.back().r0, calls.back().r1};
+    };
     Run(0, 1, 0);
     auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02321A6C));
+    EXPECT_EQ(lastLogCall(), (std::vector<u32>{user, 0x10000 | Id(0x02321A6C)}));
     Run(0, 1, 5);
     logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02321A70));
+    EXPECT_EQ(lastLogCall(), (std::vector<u32>{user, 0x20000 | Id(0x02321A70)}));
     Run(0, 1, 0x10000); // a message value of 0 in its low half only
     logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
