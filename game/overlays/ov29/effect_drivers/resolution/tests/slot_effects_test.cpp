@@ -314,12 +314,21 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
 
     PutInst(Entry(0), kRandom, 0x01, 2);
     Unusable(Entry(0));
+    // Text ids past a halfword: the log calls take the whole words (the
+    // log's own lookup reads their halfwords).
+    Plant32(0x02321A60, 0x10000 | Id(0x02321A60));
+    Plant32(0x02321A64, 0x20000 | Id(0x02321A64));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     EXPECT_EQ(Run(0), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
     logged = LoggedIds();
     ASSERT_GE(logged.size(), 2u);
     EXPECT_EQ(std::vector<u32>(logged.begin(), logged.begin() + 2),
               (std::vector<u32>{Id(0x02321A60), Id(0x02321A64)}));
+    const auto told = CallsTo(LogMessageIfSeen_routine.address);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{told[0].r0, told[0].r1, told[1].r0, told[1].r1}),
+              (std::vector<u32>{user, 0x10000 | Id(0x02321A60), user, 0x20000 | Id(0x02321A64)}));
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used all the same";
 
     PutInst(Entry(0), kId, 0x01, 1);
