@@ -254,12 +254,16 @@ TEST_F(AmbientTest, ACounterStartsWithADurationFromItsRateAndAMessage) {
     } cases[] = {{0, 0x86, kCounterA, 0x023354BC},
                  {1, 0x97, kCounterB, 0x023354C0},
                  {0xFFFFFFFF, 0xA8, kCounterB, 0x023354C0}};
+    // The texts' ids past a halfword: the log call takes the whole word (the
+    // log's own lookup reads its halfword).
+    for (u32 pool : {0x023354BCu, 0x023354C0u}) Plant32(pool, 0x10000 | Id(pool));
     for (const auto& c : cases) {
         SetRate(0x023354B4, c.duration);
         Forget();
         fentest::MemoryWatch watch = WatchMemory();
         Call(AmbientCounterStart_routine, {c.which});
         watch.ExpectChanges(Rows{fentest::At8(Ms(c.counter), c.duration)} + LogLeft(watch));
+        ExpectCallsTo(LogMessageIfSeen_routine.address, {{leader, 0x10000 | Id(c.text)}}); // (entity, text)
         EXPECT_EQ(LoggedByLeader(), std::vector<u32>{Id(c.text)}) << c.which;
     }
 }
