@@ -134,11 +134,20 @@ protected:
 };
 
 TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
+    // The rows' text ids past a halfword: each log call takes the whole word
+    // (the log's own lookup reads its halfword).
+    for (u32 pool : kTextsA) Plant32(pool, 0x10000 | Id(pool));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     Put16(Data(a) + 0x192, 0x07FF);
     Call(ApplyStatusRequestsA_routine, {a});
     std::vector<u32> texts;
-    for (u32 pool : kTextsA) texts.push_back(Id(pool));
+    std::vector<fentest::ArgList> told;
+    for (u32 pool : kTextsA) {
+        texts.push_back(Id(pool));
+        told.push_back({a, 0x10000 | Id(pool)});
+    }
     EXPECT_EQ(DriverIds(), texts);
+    ExpectCallsTo(LogMessageIfSeen_routine.address, told);
     const std::vector<Set> want = {{kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kBFC, a, a, 1, 0},
                                    {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
                                    {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
