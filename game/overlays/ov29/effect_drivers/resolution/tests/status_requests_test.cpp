@@ -227,7 +227,17 @@ TEST_F(StatusRequestsTest, ASetterThatRequestsALaterBitIsHonouredInTheSameCall) 
 TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     Put16(Data(a) + 0x190, 0xFEFE);       // negative, past a byte
     Plant32(Data(a) + 0x18C, 0xFFFFFFFF); // every bit, 10 and 23 up included
+    // Two rows' pooled text ids past a halfword: their log calls take the
+    // whole words (the log's own lookup reads their halfwords).
+    Plant32(0x02322258, 0x10000 | Id(0x02322258));
+    Plant32(0x023222A0, 0x20000 | Id(0x023222A0));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     Call(ApplyStatusRequestsB_routine, {a, b});
+    const auto told = CallsTo(LogMessageIfSeen_routine.address);
+    ASSERT_EQ(told.size(), 22u);
+    EXPECT_EQ((std::vector<u32>{told[3].r1, told[4].r1, told[21].r1}),
+              (std::vector<u32>{0x10000 | Id(0x02322258), 3728, 0x20000 | Id(0x023222A0)}))
+        << "the pooled words whole, an immediate id as it is";
     const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC,     kBFA, kBFA,     kBDTurns, kBFB, kD0B,
                                     kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
     ASSERT_EQ(sets.size(), order.size());
