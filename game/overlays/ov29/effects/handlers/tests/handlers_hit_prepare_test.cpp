@@ -44,7 +44,8 @@ const Preparation kPreparations[] = {
 };
 
 TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
-    u32 power = 0x10140; // a power word past a halfword, read whole
+    u32 power = 0x10140;                                            // a power word past a halfword, read whole
+    Through(TextByIdToScratch_routine.address, &TextByIdToScratch); // recorded: (text id)
     for (const Preparation& p : kPreparations) {
         SCOPED_TRACE(p.name);
         // A text id past a halfword: the log call takes the whole word (the
@@ -69,6 +70,8 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
                                  fentest::At8(u + kDataNoD2Clear, 1)});
             EXPECT_EQ(Logged(), std::vector<u32>{p.textPool & 0xFFFF});
             ExpectLogCalls(std::vector<u32>{0x10000 | (p.textPool & 0xFFFF)});
+            // The preparation's text looked up by the whole word.
+            ExpectCallsTo(TextByIdToScratch_routine.address, {{0x10000 | (p.textPool & 0xFFFF)}});
             const auto set = Args(SetStatusD2_routine);
             ASSERT_EQ(set.size(), 1u);
             EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
