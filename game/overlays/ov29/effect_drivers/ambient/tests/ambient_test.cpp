@@ -459,6 +459,10 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         {kK3 + 600, kK3 + 605, 0, kK3 + 600, kK3 + 600},
         // K2 is a whole word: one past 0xFFFF names no form id.
         {kK2 + 1, kK2 + 1, 0, kK2 + 1, kK4, 0x00010000 + kK2},
+        // So are K3, K4 and K5: past 0xFFFF, their low halves' ids keep their forms.
+        {kK3, kK3, 0, kK3, kK4, kK2, kK5, 0x00010000 + kK3},
+        {kK4, kK4, 1, kK4, 0x00010000 + kK4},
+        {0x200, 0x1FF, 1, 0x1FF, 0x1FF, kK2, 0x00010200},
     };
     for (const auto& c : cases) {
         Plant32(0x02335444, c.k4);
