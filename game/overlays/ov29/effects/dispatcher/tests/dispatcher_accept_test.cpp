@@ -176,14 +176,15 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     }
     // What lets them through: an exempt variant id for status 7, the user's
     // condition 83, a deflection draw at the threshold.
+    // Each handler called whole: (user, target, entry, the pass-through value).
     Put8(t + kDataStatusD5, 7);
-    Dispatch(60);
-    EXPECT_EQ(CallsTo(0x02326EB8).size(), 1u);
+    Dispatch(60, 0x1234567);
+    ExpectCallsTo(0x02326EB8, {{user, target, entry, 0x1234567}});
     Put8(t + kDataStatusD5, 0);
     Condition(target, 0x3C);
     Condition(user, 83);
-    Dispatch(25);
-    EXPECT_EQ(CallsTo(0x023265A4).size(), 1u);
+    Dispatch(25, 0x2345678);
+    ExpectCallsTo(0x023265A4, {{user, target, entry, 0x2345678}});
     Condition(user, 83, false);
     Condition(target, 0x3C, false);
     Condition(target, 0x79);
