@@ -491,6 +491,18 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && rangeA ? 1u : 0u);
         EXPECT_EQ(effects.size(), changed ? 1u : 0u);
     }
+    // K1 too: past 0xFFFF, the ids of its low half are not of range A.
+    Plant32(0x02335444, kK4);
+    Plant32(0x0233543C, kK2);
+    Plant32(0x02335448, kK5);
+    Plant32(0x02335440, kK3);
+    Plant32(0x02335438, 0x00010000 + kK1);
+    Form(kK1 + 2, kK1 + 2);
+    SetMs8(kIndex, 0);
+    Forget();
+    CallChanging(EntityAmbientFormUpdate_routine, {e}, {});
+    EXPECT_EQ(S16(d + kDataKindId), static_cast<s32>(kK1 + 2));
+    EXPECT_TRUE(CallsTo(kStart).empty());
 }
 
 // Under condition 37 a form of range A is the one the form resolution gives
