@@ -395,6 +395,16 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     const auto none = LoggedIds();
     EXPECT_TRUE(std::find(none.begin(), none.end(), Id(0x02321430)) != none.end());
     ExpectCallsTo(kHelper, {{user, 1}});
+    // A supplied id whose low byte is 0 is an id all the same: its halfword
+    // is what is tested.
+    constexpr u32 kPastByte = 0x100;
+    SelfDef(kPastByte);
+    Def(kPastByte, {{13, 1}, {14, 99}});
+    PutInst(Data(f) + kDataObjects, kPastByte, 0x01, 1);
+    PutInst(Entry(0), kSwapId, 0x01, 1);
+    PlantDraws({Draw{1, 0}});
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kPastByte});
 }
 
 } // namespace
