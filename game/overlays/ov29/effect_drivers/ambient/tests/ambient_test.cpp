@@ -254,12 +254,16 @@ TEST_F(AmbientTest, ACounterStartsWithADurationFromItsRateAndAMessage) {
     } cases[] = {{0, 0x86, kCounterA, 0x023354BC},
                  {1, 0x97, kCounterB, 0x023354C0},
                  {0xFFFFFFFF, 0xA8, kCounterB, 0x023354C0}};
+    // The texts' ids past a halfword: the log call takes the whole word (the
+    // log's own lookup reads its halfword).
+    for (u32 pool : {0x023354BCu, 0x023354C0u}) Plant32(pool, 0x10000 | Id(pool));
     for (const auto& c : cases) {
         SetRate(0x023354B4, c.duration);
         Forget();
         fentest::MemoryWatch watch = WatchMemory();
         Call(AmbientCounterStart_routine, {c.which});
         watch.ExpectChanges(Rows{fentest::At8(Ms(c.counter), c.duration)} + LogLeft(watch));
+        ExpectCallsTo(LogMessageIfSeen_routine.address, {{leader, 0x10000 | Id(c.text)}}); // (entity, text)
         EXPECT_EQ(LoggedByLeader(), std::vector<u32>{Id(c.text)}) << c.which;
     }
 }
@@ -455,6 +459,10 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         {kK3 + 600, kK3 + 605, 0, kK3 + 600, kK3 + 600},
         // K2 is a whole word: one past 0xFFFF names no form id.
         {kK2 + 1, kK2 + 1, 0, kK2 + 1, kK4, 0x00010000 + kK2},
+        // So are K3, K4 and K5: past 0xFFFF, their low halves' ids keep their forms.
+        {kK3, kK3, 0, kK3, kK4, kK2, kK5, 0x00010000 + kK3},
+        {kK4, kK4, 1, kK4, 0x00010000 + kK4},
+        {0x200, 0x1FF, 1, 0x1FF, 0x1FF, kK2, 0x00010200},
     };
     for (const auto& c : cases) {
         Plant32(0x02335444, c.k4);
@@ -483,6 +491,18 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && rangeA ? 1u : 0u);
         EXPECT_EQ(effects.size(), changed ? 1u : 0u);
     }
+    // K1 too: past 0xFFFF, the ids of its low half are not of range A.
+    Plant32(0x02335444, kK4);
+    Plant32(0x0233543C, kK2);
+    Plant32(0x02335448, kK5);
+    Plant32(0x02335440, kK3);
+    Plant32(0x02335438, 0x00010000 + kK1);
+    Form(kK1 + 2, kK1 + 2);
+    SetMs8(kIndex, 0);
+    Forget();
+    CallChanging(EntityAmbientFormUpdate_routine, {e}, {});
+    EXPECT_EQ(S16(d + kDataKindId), static_cast<s32>(kK1 + 2));
+    EXPECT_TRUE(CallsTo(kStart).empty());
 }
 
 // Under condition 37 a form of range A is the one the form resolution gives

@@ -49,7 +49,7 @@ protected:
         Ov29Through(kAnimId, &EffectAnimId);
         OverlayDouble(10, kPoint, fentest::ResultOf([this](u32*) { return point; }));
         OverlayDouble(10, kStart, fentest::ResultOf([this](u32* r) {
-                          started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3]});
+                          started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3], r[0]});
                           return handle;
                       }));
         OverlayDouble(10, kPlace, [this](u32* r) {
@@ -84,7 +84,7 @@ protected:
     }
     struct Start {
         std::vector<u8> record;
-        u32 x, y, r2, r3;
+        u32 x, y, r2, r3, at;
     };
     struct Placed {
         u32 handle;
@@ -105,6 +105,7 @@ protected:
                                      {kFxBlock, kFxBlock + 32 * 316}});
         watch.ExpectChanges(own + watch.AsLeftWithin(theirs));
     }
+    static u32 h2(const std::vector<u8>& rec, u32 at) { return static_cast<u32>(rec[at] | rec[at + 1] << 8); }
     std::vector<Start> started;
     std::vector<Placed> placed;
     u32 animFlag = 0, point = 0xFFFFFFFF, handle = kHandleA;
@@ -252,8 +253,38 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(h(12), 6u) << "the direction";
     EXPECT_EQ(h(16), 0u);
     EXPECT_EQ(started[0].r2, 0u);
-    ASSERT_EQ(CallsTo(kFrame).size(), 1u);
-    EXPECT_EQ(CallsTo(kFrame)[0].r0, 94u);
+    EXPECT_EQ(started[0].r3, 6u) << "the direction left in r3";
+    ExpectCallsTo(kFrame, {{94}});
+    // An off-grid tile past a signed byte each way, the default pair with
+    // both bytes of its halfwords set: each halfword whole.
+    Put16(pos, static_cast<u32>(-0x90));
+    Put16(pos + 2, 0x85);
+    Plant32(kOffsetPair, 0x87650321);
+    started.clear();
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].x, static_cast<u32>(-0x90 * 24 + 12) & 0xFFFF);
+    EXPECT_EQ(started[0].y, 0x85u * 24 + 16);
+    EXPECT_EQ(h2(started[0].record, 8), 0x0321u);
+    EXPECT_EQ(h2(started[0].record, 10), 0x8765u);
+    // A kind's animation point: its low byte picks the display object's
+    // point, which fills the pair.
+    point = 0x12345602;
+    Fake(ObjRecFn1cf90_routine.address, [this](u32* r) {
+        Put16(r[0], 0x1357);
+        Put16(r[0] + 2, 0x8642);
+    });
+    Forget();
+    started.clear();
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
+    ASSERT_EQ(started.size(), 1u);
+    ExpectCallsTo(ObjRecFn1cf90_routine.address, {{started[0].at + 8, user + kEntObject, 2}});
+    EXPECT_EQ(h2(started[0].record, 8), 0x1357u);
+    EXPECT_EQ(h2(started[0].record, 10), 0x8642u);
+    point = 0xFFFFFFFF;
+    Put16(pos, 0);
+    Put16(pos + 2, 0);
+    Plant32(kOffsetPair, 0x00070003);
     for (const auto& c : CallsTo(kAnimId)) EXPECT_EQ(std::vector<u32>({c.r0, c.r2}), std::vector<u32>({30, 1}));
     // Each animation id is asked with the user's own ambient index: the
     // grid's, or 0 while the user carries record 52.
@@ -360,6 +391,18 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
     EXPECT_EQ(dispatched[0].msgValue, 5u);
     EXPECT_EQ(dispatched[0].countUse, 6u);
+    // (user, the end of the measured line, inst, the tile count as the
+    // kind-byte flag); (list, user, inst, stack word 0; stack word 1).
+    ASSERT_EQ(CallsTo(kToward).size(), 1u);
+    ExpectCallsTo(kToward, {{user, CallsTo(kToward)[0].r1, D, 10}});
+    ASSERT_EQ(CallsTo(DispatchEffectById_routine.address).size(), 1u);
+    ExpectCallsTo(DispatchEffectById_routine.address,
+                  {{CallsTo(DispatchEffectById_routine.address)[0].r0, user, D, 5, 6}});
+    // Every shown frame of the flight waits with its own tag; the record's
+    // wait before the start is the only other.
+    std::vector<fentest::ArgList> waits(13, {48});
+    waits[0] = {94};
+    ExpectCallsTo(kFrame, waits);
     // Speed class 0: 6 pixels a frame, 4 frames a tile over three tiles.
     ASSERT_EQ(placed.size(), 12u);
     EXPECT_EQ(placed[0].x, 10 * 24 + 12);
@@ -602,6 +645,22 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
     for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
+    // (launcher, the start tile, inst, the tile count as the kind-byte
+    // flag); the flight's flag set and cleared; the object released.
+    ASSERT_EQ(CallsTo(kToward).size(), 1u);
+    ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
+    ExpectCallsTo(kC8A, {{1}, {0}});
+    ExpectCallsTo(kRelease, {{kHandleA}});
+    // A handle past a halfword goes to the placing and the release as its
+    // signed halfword.
+    handle = 0x00010041;
+    Forget();
+    placed.clear();
+    back(3);
+    ASSERT_EQ(placed.size(), 12u);
+    for (const auto& p : placed) EXPECT_EQ(p.handle, kHandleA);
+    ExpectCallsTo(kRelease, {{kHandleA}});
+    handle = kHandleA;
     // The vertical arc: on the ground at phase 0, lifted once the phase moves on.
     Forget();
     placed.clear();

@@ -110,11 +110,19 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     const u32 other = Object(kScratchRecords + 0x800, kKindObject3, 10, 11, rec);
     Plant32(Tile(10, 11) + kTrObject, other);
     Terrain(9, 10, kWater);
+    // The class's text id past a halfword: the log call takes the whole word
+    // (the log's own lookup reads its halfword).
+    Plant32(kNearTexts[kWater], 0x10000 | Id(kNearTexts[kWater]));
+    Ov29Through(LogMessageNearView_routine.address, &LogMessageNearView); // recorded: (actor, position, text)
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
     ExpectPlacement(watch, {{9, 10}}, Landed(9, 10), {{other, other + 0xC0}});
     EXPECT_NE(ObjectOn(9, 10), 0u);
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kWater])})) << "the message of the tile's class";
+    const auto told = CallsTo(LogMessageNearView_routine.address);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{told[0].r0, told[0].r2}),
+              (std::vector<u32>{actor, 0x10000 | Id(kNearTexts[kWater])}));
 }
 
 TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {

@@ -77,6 +77,26 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     EXPECT_EQ(sprites.size(), 72u) << "three records a frame";
 }
 
+TEST_F(ScatterFlightTest, OnlyTheListsFirstThirtyRowsAreTried) {
+    // Rows onto the closed tile (10, 5), none the end mark, with one free
+    // row: the 30th is tried, the 31st never.
+    const auto rows = [this](u32 freeRow, s32 dx) {
+        for (u32 k = 0; k < 32; k++) {
+            Put16(kList + 4 * k, k == freeRow ? static_cast<u32>(dx) : 0);
+            Put16(kList + 4 * k + 2, k == freeRow ? 0 : static_cast<u32>(-5));
+        }
+        Put16(kList + 4 * 32, 99);
+    };
+    rows(29, 1);
+    ASSERT_EQ(ScatterChanging(1, {{11, 10}}), 1u);
+    EXPECT_EQ(RecordOn(11, 10).id, 30);
+    rows(30, 2);
+    ASSERT_EQ(ScatterChanging(1, {}), 0u);
+    EXPECT_EQ(ObjectOn(12, 10), 0u) << "row 30 not tried";
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kLost)}));
+    EXPECT_EQ(frames, 24u) << "only the first throw's hop";
+}
+
 TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWayEachFrame) {
     OffsetList(0, kList, {{1, 0}});
     ASSERT_EQ(ScatterChanging(1, {{11, 10}}), 1u);
@@ -102,6 +122,16 @@ TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWa
     ASSERT_EQ(sprites.size(), 24u);
     for (u32 f = 0; f < 24; f++) {
         EXPECT_EQ(sprites[f].x, 6 * 24 + 4 + 5 * static_cast<s32>(f + 1)) << f;
+        EXPECT_EQ(sprites[f].y, 14 * 24 + 4 - 4 * static_cast<s32>(f + 1)) << f;
+    }
+    // Westwards from (16, 14): x falls 5 x 256 a frame, a negative step word.
+    Plant32(Tile(11, 10) + kTrObject, 0);
+    PutPos(kStart, 16, 14);
+    sprites.clear();
+    ASSERT_EQ(Scatter(1), 1u);
+    ASSERT_EQ(sprites.size(), 24u);
+    for (u32 f = 0; f < 24; f++) {
+        EXPECT_EQ(sprites[f].x, 16 * 24 + 4 - 5 * static_cast<s32>(f + 1)) << f;
         EXPECT_EQ(sprites[f].y, 14 * 24 + 4 - 4 * static_cast<s32>(f + 1)) << f;
     }
 }

@@ -438,6 +438,12 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         Plant32(t + kEntKind, c.targetKind);
         EXPECT_EQ(Roll(t), c.hit);
     }
+    // The state byte is read alone: a status beside it leaves state 7 a miss.
+    Put8(Data(t) + kDataByteBC, 7);
+    Put8(Data(t) + kDataByteBC + 1, 0x03);
+    Put8(Data(t) + 9, 0);
+    Put16(kChance, 100);
+    EXPECT_EQ(Roll(t), 0u);
 }
 
 TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
@@ -519,6 +525,11 @@ TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
         {"excluded: not rolled for", 100, 0, 1, {Id(kNearOpenText)}},
     };
     const u32 t = Target(2, 12, 10);
+    // The two texts' ids past a halfword: the log call takes the whole word
+    // (the log's own lookup reads its halfword).
+    Plant32(kToTileMiss, 0x10000 | Id(kToTileMiss));
+    Plant32(kToTileTurned, 0x20000 | Id(kToTileTurned));
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // recorded: (thrower, target, text)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kChance, c.chance);
@@ -526,9 +537,14 @@ TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
         Put16(Data(t) + kDataHeldItem + kGameRecId, 45);
         Put8(Data(t) + kDataLiftMode, c.lift);
         Plant32(Tile(13, 10) + kTrObject, 0);
+        const size_t from = fentest::callLog.calls.size();
         ThrowToChanging(12, 10, {{13, 10}}, {}, EntityRecord(t));
         EXPECT_TRUE(applies.empty());
         EXPECT_EQ(LoggedIds(), c.logged);
+        std::vector<fentest::ArgList> told;
+        if (c.logged.size() == 2)
+            told.push_back({thrower, t, c.turnsAway ? 0x20000 | Id(kToTileTurned) : 0x10000 | Id(kToTileMiss)});
+        ExpectCallsTo(LogMessageIfSeen2_routine.address, told, from);
         EXPECT_NE(ObjectOn(13, 10), 0u) << "the target's own tile is not tried";
     }
 }

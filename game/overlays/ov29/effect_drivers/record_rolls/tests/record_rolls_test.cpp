@@ -211,8 +211,11 @@ TEST_F(RecordRollsTest, WithoutAKindValueClassesOneAndTwoFallBackInStepsOfFour) 
     const struct {
         u32 roll, word7CC, bound, pick;
         u32 value;
-    } cases[] = {
-        {20, 0, 110, 7, 574 + 28}, {20, 1, 106, 105, 574 + 420}, {35, 0, 110, 0, 575}, {35, 5, 106, 3, 575 + 12}};
+    } cases[] = {{20, 0, 110, 7, 574 + 28},
+                 {20, 1, 106, 105, 574 + 420},
+                 {35, 0, 110, 0, 575},
+                 {35, 5, 106, 3, 575 + 12},
+                 {35, 0x10000, 106, 3, 575 + 12}}; // a word with its low half clear is non-zero
     Ov29Through(kRandBelow, &StreamRandBelow);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

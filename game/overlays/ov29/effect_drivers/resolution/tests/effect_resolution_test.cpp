@@ -403,11 +403,16 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D5C));
-    // A chance of 0 never lets it: both passes dispatch with the neighbour listed.
-    PlantS16(0x02322D50, 0);
-    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
-    ASSERT_EQ(dispatched.size(), 2u);
-    EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+    // A chance of 0 or below (a signed halfword) never lets it: both passes
+    // dispatch with the neighbour listed, whatever the draw.
+    for (u32 chance : {0u, 0xFFFFu, 0x8000u}) {
+        SCOPED_TRACE(chance);
+        PlantS16(0x02322D50, chance);
+        PlantDraws({Draw{100, 10}});
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+        ASSERT_EQ(dispatched.size(), 2u);
+        EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+    }
     // Condition 31 of the user keeps the neighbour out of it.
     PlantS16(0x02322D50, 100);
     conditions[user] = {31};
@@ -615,6 +620,12 @@ TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersConditio
     conditions[user] = {83};
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 1}, {}), 0u);
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 0}, {}), 1u) << "flag 0";
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 0x100}, {}), 0u) << "any flag but 0";
+    // Only a kind-1 entity's condition 83 bypasses the test.
+    const u32 kind = Peek32(user + kEntKind);
+    Plant32(user + kEntKind, 2);
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 1}, {}), 1u) << "kind 2";
+    Plant32(user + kEntKind, kind);
     conditions[user] = {83, 29};
     EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, user, 29, 1}, {}), 1u) << "the entity itself";
 }

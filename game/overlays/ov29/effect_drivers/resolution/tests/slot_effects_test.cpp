@@ -193,14 +193,25 @@ TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
 
 TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     PutInst(Entry(0), kId, 0x01, 2);
+    // Text ids past a halfword: the log call takes the pool's whole word
+    // (the log's own lookup reads its halfword).
+    Plant32(0x02321A6C, 0x10000 | Id(0x02321A6C));
+    Plant32(0x02321A70, 0x20000 | Id(0x02321A70));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    const auto lastLogCall = [&] {
+        const auto calls = CallsTo(LogMessageIfSeen_routine.address);
+        return calls.empty() ? std::vector<u32>{} : std::vector<u32>{calls.back().r0, calls.back().r1};
+    };
     Run(0, 1, 0);
     auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02321A6C));
+    EXPECT_EQ(lastLogCall(), (std::vector<u32>{user, 0x10000 | Id(0x02321A6C)}));
     Run(0, 1, 5);
     logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02321A70));
+    EXPECT_EQ(lastLogCall(), (std::vector<u32>{user, 0x20000 | Id(0x02321A70)}));
     Run(0, 1, 0x10000); // a message value of 0 in its low half only
     logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
@@ -303,12 +314,21 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
 
     PutInst(Entry(0), kRandom, 0x01, 2);
     Unusable(Entry(0));
+    // Text ids past a halfword: the log calls take the whole words (the
+    // log's own lookup reads their halfwords).
+    Plant32(0x02321A60, 0x10000 | Id(0x02321A60));
+    Plant32(0x02321A64, 0x20000 | Id(0x02321A64));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     EXPECT_EQ(Run(0), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
     logged = LoggedIds();
     ASSERT_GE(logged.size(), 2u);
     EXPECT_EQ(std::vector<u32>(logged.begin(), logged.begin() + 2),
               (std::vector<u32>{Id(0x02321A60), Id(0x02321A64)}));
+    const auto told = CallsTo(LogMessageIfSeen_routine.address);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{told[0].r0, told[0].r1, told[1].r0, told[1].r1}),
+              (std::vector<u32>{user, 0x10000 | Id(0x02321A60), user, 0x20000 | Id(0x02321A64)}));
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used all the same";
 
     PutInst(Entry(0), kId, 0x01, 1);
@@ -375,6 +395,16 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     const auto none = LoggedIds();
     EXPECT_TRUE(std::find(none.begin(), none.end(), Id(0x02321430)) != none.end());
     ExpectCallsTo(kHelper, {{user, 1}});
+    // A supplied id whose low byte is 0 is an id all the same: its halfword
+    // is what is tested.
+    constexpr u32 kPastByte = 0x100;
+    SelfDef(kPastByte);
+    Def(kPastByte, {{13, 1}, {14, 99}});
+    PutInst(Data(f) + kDataObjects, kPastByte, 0x01, 1);
+    PutInst(Entry(0), kSwapId, 0x01, 1);
+    PlantDraws({Draw{1, 0}});
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kPastByte});
 }
 
 } // namespace

@@ -134,11 +134,20 @@ protected:
 };
 
 TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
+    // The rows' text ids past a halfword: each log call takes the whole word
+    // (the log's own lookup reads its halfword).
+    for (u32 pool : kTextsA) Plant32(pool, 0x10000 | Id(pool));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     Put16(Data(a) + 0x192, 0x07FF);
     Call(ApplyStatusRequestsA_routine, {a});
     std::vector<u32> texts;
-    for (u32 pool : kTextsA) texts.push_back(Id(pool));
+    std::vector<fentest::ArgList> told;
+    for (u32 pool : kTextsA) {
+        texts.push_back(Id(pool));
+        told.push_back({a, 0x10000 | Id(pool)});
+    }
     EXPECT_EQ(DriverIds(), texts);
+    ExpectCallsTo(LogMessageIfSeen_routine.address, told);
     const std::vector<Set> want = {{kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kBFC, a, a, 1, 0},
                                    {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
                                    {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
@@ -218,7 +227,17 @@ TEST_F(StatusRequestsTest, ASetterThatRequestsALaterBitIsHonouredInTheSameCall) 
 TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     Put16(Data(a) + 0x190, 0xFEFE);       // negative, past a byte
     Plant32(Data(a) + 0x18C, 0xFFFFFFFF); // every bit, 10 and 23 up included
+    // Two rows' pooled text ids past a halfword: their log calls take the
+    // whole words (the log's own lookup reads their halfwords).
+    Plant32(0x02322258, 0x10000 | Id(0x02322258));
+    Plant32(0x023222A0, 0x20000 | Id(0x023222A0));
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     Call(ApplyStatusRequestsB_routine, {a, b});
+    const auto told = CallsTo(LogMessageIfSeen_routine.address);
+    ASSERT_EQ(told.size(), 22u);
+    EXPECT_EQ((std::vector<u32>{told[3].r1, told[4].r1, told[21].r1}),
+              (std::vector<u32>{0x10000 | Id(0x02322258), 3728, 0x20000 | Id(0x023222A0)}))
+        << "the pooled words whole, an immediate id as it is";
     const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC,     kBFA, kBFA,     kBDTurns, kBFB, kD0B,
                                     kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
     ASSERT_EQ(sets.size(), order.size());

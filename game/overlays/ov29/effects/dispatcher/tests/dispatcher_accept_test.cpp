@@ -64,8 +64,7 @@ TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTa
         }
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF810u);
-            EXPECT_EQ(CallsTo(kTurnToward)[0].r0, target);
-            EXPECT_EQ(CallsTo(kTurnToward)[0].r1, user);
+            ExpectCallsTo(kTurnToward, {{target, user}});
             EXPECT_EQ(Peek8(u + kDataAimed), 1u) << "the user is the one aimed at";
         }
     }
@@ -108,19 +107,19 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         {"far", kId, [&] { Away(2); }, [&] { Away(1); }, false},
         {"busy", kId, [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false},
     };
+    constexpr u32 kPass = 0x1234567;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         c.set();
-        Dispatch(c.id);
-        const auto calls = CallsTo(c.id == 60 ? 0x02326EB8u : kHandler);
-        ASSERT_EQ(calls.size(), 1u) << c.what;
-        EXPECT_EQ(calls[0].r1, c.bounces ? user : target) << c.what;
+        Dispatch(c.id, kPass);
+        // (user, the target it reaches, entry, the pass-through value)
+        ExpectCallsTo(c.id == 60 ? 0x02326EB8u : kHandler, {{user, c.bounces ? user : target, entry, kPass}});
         if (c.bounces) {
-            EXPECT_EQ(Logged().front(), 0xF818u) << c.what;
+            EXPECT_EQ(Logged().front(), 0xF818u);
             // The target turns to face the user it sends the effect back to.
-            const auto turns = CallsTo(kTurnToward);
-            ASSERT_EQ(turns.size(), 1u) << c.what;
-            EXPECT_EQ(turns[0].r0, target) << c.what;
-            EXPECT_EQ(turns[0].r1, user) << c.what;
+            ExpectCallsTo(kTurnToward, {{target, user}});
+        } else {
+            ExpectCallsTo(kTurnToward, {});
         }
         c.reset();
     }
@@ -177,14 +176,15 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     }
     // What lets them through: an exempt variant id for status 7, the user's
     // condition 83, a deflection draw at the threshold.
+    // Each handler called whole: (user, target, entry, the pass-through value).
     Put8(t + kDataStatusD5, 7);
-    Dispatch(60);
-    EXPECT_EQ(CallsTo(0x02326EB8).size(), 1u);
+    Dispatch(60, 0x1234567);
+    ExpectCallsTo(0x02326EB8, {{user, target, entry, 0x1234567}});
     Put8(t + kDataStatusD5, 0);
     Condition(target, 0x3C);
     Condition(user, 83);
-    Dispatch(25);
-    EXPECT_EQ(CallsTo(0x023265A4).size(), 1u);
+    Dispatch(25, 0x2345678);
+    ExpectCallsTo(0x023265A4, {{user, target, entry, 0x2345678}});
     Condition(user, 83, false);
     Condition(target, 0x3C, false);
     Condition(target, 0x79);

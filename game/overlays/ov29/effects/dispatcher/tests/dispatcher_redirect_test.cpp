@@ -254,13 +254,8 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
     List({target, target});
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), (std::vector<u32>{n, target})) << "the second target keeps it";
-    ASSERT_EQ(CallsTo(kNeighbour).size(), 1u);
-    EXPECT_EQ(CallsTo(kNeighbour)[0].r0, target);
-    EXPECT_EQ(CallsTo(kNeighbour)[0].r1, 0x20u);
-    EXPECT_EQ(CallsTo(kNeighbour)[0].r2, 1u);
-    ASSERT_EQ(CallsTo(kSpin).size(), 1u);
-    EXPECT_EQ(CallsTo(kSpin)[0].r0, n);
-    EXPECT_EQ(CallsTo(kSpin)[0].r1, 3u);
+    ExpectCallsTo(kNeighbour, {{target, 0x20, 1}}); // (entity, condition, mode): the first target only
+    ExpectCallsTo(kSpin, {{n, 3}});                 // (entity, turns)
     EXPECT_EQ(Logged().front(), 0xEC0u);
     // Refused by the veto, the neighbour's lock, a code or enough points.
     const struct {
@@ -275,10 +270,11 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
     };
     List({target});
     for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
         c.set();
         Dispatch(kId);
-        EXPECT_EQ(HandledTarget(), target) << c.what;
-        EXPECT_TRUE(CallsTo(kSpin).empty()) << c.what;
+        EXPECT_EQ(HandledTarget(), target);
+        ExpectCallsTo(kSpin, {});
         c.reset();
     }
     TargetCode(kId, 0x90);
@@ -319,9 +315,7 @@ TEST_F(DispatcherRedirectTest, EveryTargetIsCountedNotedAndTheFirstOneReactedTo)
     Dispatch(kId);
     EXPECT_TRUE(CallsTo(kHeldReaction).empty());
     Dispatch(kE1);
-    ASSERT_EQ(CallsTo(kHeldReaction).size(), 1u);
-    EXPECT_EQ(CallsTo(kHeldReaction)[0].r0, user);
-    EXPECT_EQ(CallsTo(kHeldReaction)[0].r1, target);
+    ExpectCallsTo(kHeldReaction, {{user, target}}); // (user, target)
 }
 
 } // namespace

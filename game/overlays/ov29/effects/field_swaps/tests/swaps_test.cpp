@@ -57,8 +57,14 @@ TEST_F(UpkSwapsTest, EachMemberExchangesItsPairAndNothingElse) {
 }
 
 TEST_F(UpkSwapsTest, AnnouncedExchangeNamesBothAndLogsItsMessage) {
+    // Text ids past a halfword: the log call takes the whole word (the log's
+    // own lookup reads its halfword).
+    for (const Family& m : kFamily) Plant32(m.textPool, 0x10000 | (0x0D00 + m.field));
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // recorded: (user, target, text)
     for (const Family& m : kFamily) {
+        const size_t from = fentest::callLog.calls.size();
         Call(*m.routine, {user, target, 1});
+        ExpectCallsTo(LogMessageIfSeen2_routine.address, {{user, target, 0x10000 | (0x0D00 + m.field)}}, from);
         const std::vector<ov29real::Logged> lines = TakeLogged();
         EXPECT_EQ(lines, std::vector<ov29real::Logged>{Line(user, 0x0D00 + m.field)}) << m.field;
         EXPECT_NE(SlotName(0).find("K11"), std::string::npos) << SlotName(0);

@@ -117,24 +117,15 @@ TEST_F(BlowTest, LandsOnTheDrawnNeighbour) {
     const auto tests = CallsTo(kTileTest);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0].r0, target);
-    const auto moves = CallsTo(kToTile);
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].r1, 11u);
-    EXPECT_EQ(moves[0].r2, 7u);
-    EXPECT_EQ(moves[0].r3, 0u);
+    ExpectCallsTo(kToTile, {{target, 11, 7, 0}}); // (target, x, y, 0)
     EXPECT_EQ(TileOf(target), Centre(11, 7));
     EXPECT_EQ(FlightFrames(), 12u);
     EXPECT_TRUE(TakeOutcomes().empty());
     // The follow-ups of an entity that moved: the pooled routine twice,
     // the warp check between.
-    const auto pooled = CallsTo(kPooled);
-    ASSERT_EQ(pooled.size(), 2u);
-    EXPECT_EQ(pooled[0].r0, target);
-    EXPECT_EQ(pooled[1].r0, target);
+    ExpectCallsTo(kPooled, {{target}, {target}});
     EXPECT_EQ(OrderOf({kPooled, kTryWarp}), (std::vector<u32>{kPooled, kTryWarp, kPooled}));
-    ASSERT_EQ(CallsTo(kTryWarp).size(), 1u);
-    EXPECT_EQ(CallsTo(kTryWarp)[0].r0, user);
-    EXPECT_EQ(CallsTo(kTryWarp)[0].r1, target);
+    ExpectCallsTo(kTryWarp, {{user, target}}); // (user, target)
 }
 
 TEST_F(BlowTest, UnseenFlightTakesNoFrames) {
@@ -221,7 +212,8 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     EXPECT_TRUE(CallsTo(kToTile).empty());
     EXPECT_EQ(TileOf(target), Centre(kX0, kY0)) << "back on its own tile";
     EXPECT_EQ(Peek32(Tile(11, 8) + kTrOccupant), occupant);
-    EXPECT_EQ(CallsTo(kPooled).size(), 2u);
+    ExpectCallsTo(kPooled, {{target}, {target}});
+    ExpectCallsTo(kTryWarp, {{user, target}});
 }
 
 TEST_F(BlowTest, ImpactOnABlockingOccupantStillHurtsTheUser) {
@@ -252,6 +244,9 @@ TEST_F(BlowTest, ModeEndOrUsersGoingStopsTheImpact) {
     PlantDraws({{3, 0}, {3, 1}});
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
     EXPECT_EQ(TakeOutcomes().size(), 1u) << "the user is not hurt";
+    // (user, occupant, amount, 0; 0, 0, 3, the outcome id, 0, 1, 0)
+    const std::vector<fentest::ArgList> occupantOnly{{user, occupant, 0xFFFFFEE7, 0, 0, 0, 3, 254, 0, 1, 0}};
+    ExpectCallsTo(ApplyAmountOutcome_routine.address, occupantOnly);
     EXPECT_TRUE(CallsTo(kPooled).empty());
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
     // The occupant's outcome takes the user off the grid.
@@ -265,6 +260,7 @@ TEST_F(BlowTest, ModeEndOrUsersGoingStopsTheImpact) {
     PlantDraws({{3, 0}, {3, 1}});
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
     EXPECT_EQ(TakeOutcomes().size(), 1u);
+    ExpectCallsTo(ApplyAmountOutcome_routine.address, occupantOnly);
     EXPECT_TRUE(CallsTo(kPooled).empty());
 }
 
@@ -297,7 +293,7 @@ TEST_F(BlowTest, ConditionFourteenSkipsTheWarpCheck) {
     held[target] = {14};
     PlantDraws({{3, 1}, {3, 2}}); // (0, +1)
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
-    EXPECT_EQ(CallsTo(kPooled).size(), 1u);
+    ExpectCallsTo(kPooled, {{target}});
     EXPECT_TRUE(CallsTo(kTryWarp).empty());
 }
 

@@ -59,7 +59,9 @@ protected:
 };
 
 TEST_F(ExchangesTilesTest, ExchangesSwapTheirFieldsSilentlyAndLogOneMessage) {
-    PlantIds({0x0232D3D4, 0x0232DFC4, 0x0232E0E0});
+    // Text ids past a halfword: the log call takes the whole word (the log's
+    // own lookup reads its halfword).
+    for (u32 pool : {0x0232D3D4u, 0x0232DFC4u, 0x0232E0E0u}) Plant32(pool, 0x10000 | (pool & 0xFFFF));
     const struct {
         const char* name;
         fen::Routine handler;
@@ -83,7 +85,7 @@ TEST_F(ExchangesTilesTest, ExchangesSwapTheirFieldsSilentlyAndLogOneMessage) {
         // Only the named fields trade places, at their widths; the blocks and the entry keep the rest.
         watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kEntry, kEntry + 8}}, rows);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the swaps themselves say nothing";
-        ExpectLogCalls(std::vector<u32>{c.text});
+        ExpectLogCalls(std::vector<u32>{0x10000 | c.text});
         std::vector<std::vector<u32>> named;
         for (const auto& n : CallsTo(kName)) named.push_back({n.r0, n.r1, n.r2});
         EXPECT_EQ(named, (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
@@ -224,7 +226,8 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
 }
 
 TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
-    PlantIds({0x0232D978, 0x0232DCD0});
+    // Text ids past a halfword, logged by their halfword.
+    for (u32 pool : {0x0232D978u, 0x0232DCD0u}) Plant32(pool, 0x10000 | (pool & 0xFFFF));
     // A kind-2 object on the user's plain floor tile: the real routine
     // rewrites its kind, parameter and flag.
     const u32 object = Kind2(0), tile = Tile(kUserX, kUserY);
@@ -266,7 +269,7 @@ TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
                                    {user, user + kEntityBytes}},
                                   rows);
         EXPECT_EQ(Logged(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
-        ExpectLogCalls(c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
+        ExpectLogCalls(c.text ? std::vector<u32>{0x10000 | c.text} : std::vector<u32>{});
         EXPECT_EQ(CallsTo(kView).size(), 1u) << "drawn again in either case";
     }
 }

@@ -151,13 +151,18 @@ TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
         Plant32(kDisplay + 4 * i, 0x1D150 + i); // display words past a halfword
         Put16(kPowers + 2 * i, static_cast<u32>(powers[i]));
     }
+    // The game's index is a whole word: entry 0x10001 lies past a halfword
+    // of entries (entry 1 holds another power and word).
+    constexpr u32 kFar = 0x10001;
+    Plant32(kDisplay + 4 * kFar, 0x1D150 + kFar);
+    Put16(kPowers + 2 * kFar, 77);
     const struct {
         u32 index, d2;
         s32 power;
         bool applied;
         u32 result;
-    } cases[] = {{1, 0, 120, true, 1}, {1, 10, 240, true, 1},  {2, 10, -60, true, 1},
-                 {2, 9, -30, true, 1}, {3, 11, 200, false, 0}, {0, 10, 160, true, 1}};
+    } cases[] = {{1, 0, 120, true, 1},   {1, 10, 240, true, 1}, {2, 10, -60, true, 1}, {2, 9, -30, true, 1},
+                 {3, 11, 200, false, 0}, {0, 10, 160, true, 1}, {kFar, 0, 77, true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << " d2 " << c.d2);
         Plant32(index, c.index);

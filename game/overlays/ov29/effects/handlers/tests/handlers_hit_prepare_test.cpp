@@ -44,10 +44,13 @@ const Preparation kPreparations[] = {
 };
 
 TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
-    u32 power = 0x10140; // a power word past a halfword, read whole
+    u32 power = 0x10140;                                            // a power word past a halfword, read whole
+    Through(TextByIdToScratch_routine.address, &TextByIdToScratch); // recorded: (text id)
     for (const Preparation& p : kPreparations) {
         SCOPED_TRACE(p.name);
-        Plant32(p.textPool, p.textPool & 0xFFFF);
+        // A text id past a halfword: the log call takes the whole word (the
+        // log's own lookup reads its halfword).
+        Plant32(p.textPool, 0x10000 | (p.textPool & 0xFFFF));
         PlantVariable(p.powerPool, power += 0x20);
         if (p.percentPool != 0) PlantVariable16(p.percentPool, 100);
         const u32 u = Data(user);
@@ -66,7 +69,9 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
             ExpectBlocks(first, {fentest::At8(u + kDataStatusD2, p.value), fentest::At8(u + kDataLiftMode, p.lift),
                                  fentest::At8(u + kDataNoD2Clear, 1)});
             EXPECT_EQ(Logged(), std::vector<u32>{p.textPool & 0xFFFF});
-            ExpectLogCalls(std::vector<u32>{p.textPool & 0xFFFF});
+            ExpectLogCalls(std::vector<u32>{0x10000 | (p.textPool & 0xFFFF)});
+            // The preparation's text looked up by the whole word.
+            ExpectCallsTo(TextByIdToScratch_routine.address, {{0x10000 | (p.textPool & 0xFFFF)}});
             const auto set = Args(SetStatusD2_routine);
             ASSERT_EQ(set.size(), 1u);
             EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
@@ -126,15 +131,16 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
 }
 
 TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
-    Plant32(0x02328F88, 0x8F88);
-    Plant32(0x02328F90, 0x8F90);
+    // Text ids past a halfword, logged by their halfword.
+    Plant32(0x02328F88, 0x18F88);
+    Plant32(0x02328F90, 0x28F90);
     PlantVariable(0x02328F8C, 0x100);
     Put16(Tile(kUserX, kUserY) + kTrFlags, 0); // terrain an entity may stand on
     for (u32 d2 : {0u, 9u}) {
         Put8(Data(user) + kDataStatusD2, d2);
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
         EXPECT_EQ(Logged(), std::vector<u32>{0x8F88});
-        ExpectLogCalls(std::vector<u32>{0x8F88});
+        ExpectLogCalls(std::vector<u32>{0x18F88});
         ASSERT_EQ(Count(TileTerrainCheck_routine), 1u);
         EXPECT_EQ(CallsTo(kTileTest)[0].r0, Tile(kUserX, kUserY)) << "the user's tile";
         EXPECT_EQ(Count(EffectTargetCheckB_routine), 0u);
@@ -147,7 +153,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
     EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 1u);
     EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 9u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x8F90});
-    ExpectLogCalls(std::vector<u32>{0x8F90});
+    ExpectLogCalls(std::vector<u32>{0x28F90});
 }
 
 TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {

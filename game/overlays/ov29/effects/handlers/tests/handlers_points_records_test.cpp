@@ -55,7 +55,9 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
     for (const auto& m : members) {
         PlantVariable16(m.valuePool, -5);
         Plant32(m.modeStatePool, kModeStatePointerWord);
-        Plant32(m.textPool, m.textPool & 0xFFFF);
+        // A text id past a halfword: the log call takes the whole word (the
+        // log's own lookup reads its halfword).
+        Plant32(m.textPool, 0x10000 | (m.textPool & 0xFFFF));
         // The posted counter runs highest: the ambient index becomes its own
         // (4 or 5), a change unless the index was that already.
         const u32 index = (m.counter - kMsEventHalvesCD3A) / 2;
@@ -84,7 +86,7 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
             // A change is announced by the fade (text 2629 + the index), an
             // unchanged index by the handler's own text.
             EXPECT_EQ(Logged(), std::vector<u32>{changed ? 2629 + index : m.textPool & 0xFFFF});
-            ExpectLogCalls(std::vector<u32>{changed ? 2629 + index : m.textPool & 0xFFFF});
+            ExpectLogCalls(std::vector<u32>{changed ? 2629 + index : 0x10000 | (m.textPool & 0xFFFF)});
             EXPECT_TRUE(resolves.empty()) << "no hit";
         }
     }
@@ -197,7 +199,10 @@ TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
 }
 
 TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {
-    PlantIds({0x023268B4, 0x023268B8});
+    // Text ids past a halfword: the log call takes the pool's whole word (the
+    // log's own lookup reads its halfword).
+    Plant32(0x023268B4, 0x168B4);
+    Plant32(0x023268B8, 0x268B8);
     const u32 a = Record(0, 0x11, 5), b = Record(1, 0x01, 6), c = Record(2, 0x10, 7), d = Record(3, 0x31, 8);
     Put8(t + kDataFifthAction, 0x11);
     Put8(t + kDataFifthAction + 6, 4);
@@ -210,18 +215,20 @@ TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {
     EXPECT_EQ(Peek8(d + 6), 0u);
     EXPECT_EQ(Peek8(t + kDataFifthAction + 6), 4u) << "the fifth record is not looked at";
     EXPECT_EQ(Logged(), std::vector<u32>{0x68B4});
-    ExpectLogCalls(std::vector<u32>{0x68B4});
+    ExpectLogCalls(std::vector<u32>{0x168B4});
     const auto names = Args(kName);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ((std::vector<u32>{names[0][0], names[0][1], names[0][2]}), (std::vector<u32>{1, target, 0}));
     for (u32 k = 0; k < 4; k++) Record(k, 0x01, 5);
     EXPECT_EQ(Handle(EffectHandler35_routine), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x68B8});
-    ExpectLogCalls(std::vector<u32>{0x68B8});
+    ExpectLogCalls(std::vector<u32>{0x268B8});
 }
 
 TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) {
-    PlantIds({0x02326BB8, 0x02326BBC});
+    // Text ids past a halfword, logged by their halfword.
+    Plant32(0x02326BB8, 0x16BB8);
+    Plant32(0x02326BBC, 0x26BBC);
     const struct {
         const char* name;
         bool userIgnores, targetHas72;
@@ -257,7 +264,9 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
         EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);
-        ExpectLogCalls(c.messages);
+        std::vector<u32> whole;
+        for (u32 id : c.messages) whole.push_back(id == 0x6BB8 ? 0x16BB8 : 0x26BBC);
+        ExpectLogCalls(whole);
         if (!c.messages.empty()) {
             EXPECT_EQ(Args(kName).back()[1], target);
         }

@@ -204,6 +204,14 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         EXPECT_EQ((std::vector<u32>{g.kind, g.klass, g.type, g.category, g.critical, g.noEffect}),
                   (std::vector<u32>{24, 2, c.type, 5, 0, 0}));
     }
+    // The factor is a whole 24.8 word: 257.5 times 5, raised to 1288.
+    Plant32(kFactor, 0x10180);
+    Condition(1, 47, true);
+    seen.clear();
+    Call(ApplyAmountOutcome_routine, {user, target, 5, 1}, {0, 0x100, 0x205, 0x66, 24, 7, 8});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].amount, 1288u);
+    Plant32(kFactor, 0x180);
     // With an out-byte address the byte as ApplyEffectRecord left it is both
     // stored and the result.
     Put8(kOut, 0xEE);

@@ -206,9 +206,13 @@ TEST_F(Ov29PartyChoiceTest, AnExcludedOrMissingEntityIsNotAdded) {
                        fentest::At32(kList + kChoiceCount, 1)}),
               0u)
         << "flag A read as a byte";
-    // A list of neither mode takes nobody, whatever the candidate.
-    Plant32(kList + kChoiceMode, 2);
-    EXPECT_EQ(CallAdd({kList, leader, 0, 0}, {0, 0}, {}), 0xFFFFFFFFu);
+    // A list of neither mode takes nobody, whatever the candidate: the mode
+    // is the whole word.
+    for (u32 mode : {2u, 0x10000u | kChoiceModeEntities}) {
+        SCOPED_TRACE(mode);
+        Plant32(kList + kChoiceMode, mode);
+        EXPECT_EQ(CallAdd({kList, leader, 0, 0}, {0, 0}, {}), 0xFFFFFFFFu);
+    }
 }
 
 TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {

@@ -210,6 +210,14 @@ TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
     Plant32(kState + kSsPhase, 4);
     StepChanging({});
     EXPECT_EQ(Phase(), 4u);
+    // Settled, nothing pending: it stays; a pending word with its low half
+    // clear is pending all the same.
+    Settle(5);
+    Plant32(kState + kSsPending, 0);
+    StepChanging({});
+    EXPECT_EQ(Phase(), 5u);
+    Plant32(kState + kSsPending, 0x00010000);
+    StepChanging({fentest::At8(kState + kSsAnim, 0), PhaseRow(6)});
 }
 
 TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
