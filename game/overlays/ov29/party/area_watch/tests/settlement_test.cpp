@@ -171,9 +171,10 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     const u32 classIn = FloorItem(0, 6, 6, 0, kClassId);
     FloorItem(1, 12, 5, 0x10, kPlainId);
     const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
-    // A marked tile whose object is of another kind: not an item to hand over.
+    // A marked tile whose object is of another kind (a word past a halfword,
+    // its low half 3): not an item to hand over.
     const u32 other = FloorItem(4, 9, 9, 0, kClassId);
-    Plant32(Kind3(4) + kEntKind, kKindObject2);
+    Plant32(Kind3(4) + kEntKind, 0x10003);
     Put16(classIn + 2, 3);         // three of the class item: its value 3 (one each)
     Amounts(0x2FFFE, 40, 0x1FFFE); // whole words: both carry into the high halfword
     Call(AreaOfferSequence_routine, {1});
@@ -287,9 +288,10 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
 TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 30, 20, 3, kClassId);
     const u32 plainOutside = FloorItem(2, 40, 2, 3, kPlainId);
-    // A class item's record under an object of another kind is no floor item.
+    // A class item's record under an object of another kind (a word past a
+    // halfword, its low half 3) is no floor item.
     const u32 notFloorItem = FloorItem(3, 45, 25, 3, kClassId);
-    Plant32(Kind3(3) + kEntKind, kKindObject2);
+    Plant32(Kind3(3) + kEntKind, 0x10003);
     PlantGameRecs({{3, kClassId}, {2, kClassId}, {3, kPlainId}});
     const u32 holder = SecondActor(5), gone = SecondActor(6), plainHolder = SecondActor(7);
     Free(gone);
@@ -321,6 +323,9 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
 
 TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 55, 31, 2, kPlainId);
+    // Under an object of another kind (a word past a halfword, its low half 3): no floor item, kept.
+    FloorItem(4, 20, 20, 3, kClassId);
+    Plant32(Kind3(4) + kEntKind, 0x10003);
     PlantGameRecs({{3, kPlainId}, {2, kClassId}});
     const u32 holder = SecondActor(5), plain = SecondActor(7);
     Put8(ActorData(5) + kDataKeep, 1);
