@@ -113,7 +113,11 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
         FloorItem(0, 1, 1, RecOf(1, 0, 0, 0x0152));
         Ref(0, c.code, 1, 1);
         Open(kEx, kEy, c.terrain | kTrigger);
-        if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
+        if (c.occupied) {
+            // An object of another kind: a word past a halfword, its low half 3.
+            Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
+            Plant32(Kind2(0) + kEntKind, 0x10003);
+        }
         if (c.fullPool) FullPool();
         Act(PutItemOnFloorAction_routine,
             c.fullPool ? std::vector<ChangedBytes>{At8(item, c.flags & ~0x10u)} : std::vector<ChangedBytes>{});
@@ -349,7 +353,7 @@ TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
          {Case{3, 0x022F5274, 3}, Case{129, 2992, 3}, Case{128, 0x022F5278, 2}, Case{128, 0x022F5278, 0}}) {
         Forget();
         Ref(0, c.code, 30, 30);
-        Plant32(Kind2(1) + kEntKind, kKindObject2);
+        Plant32(Kind2(1) + kEntKind, 0x10003); // another kind, its low half 3
         Plant32(Tile(kEx, kEy) + kTrObject, c.object == 3 ? Kind3(0) : c.object == 2 ? Kind2(1) : 0);
         Act(SwapUnderfootItemAction_routine, {});
         EXPECT_EQ(Texts(), std::vector<u32>{c.text < 0x10000 ? c.text : T(c.text)}) << c.code << " " << c.object;
