@@ -130,13 +130,14 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
 }
 
 TEST_F(FloorItemsTest, PutDownAListItem) {
-    SetItem(Item(4), 0x11, 0, 3, 0x0150);
+    // The byte beside the flags holds a value of its own: the unmarking is a byte store.
+    SetItem(Item(4), 0x11, 0x22, 3, 0x0150);
     Ref(0, 5);
     Act(PutItemOnFloorAction_routine, {ZerosAt(Item(4), 6), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0], (std::pair<u32, u32>{kEx, kEy}));
-    EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 3, 0x0150)) << "unmarked";
-    EXPECT_EQ(ObjectRecord(kEx, kEy), RecOf(0x01, 0, 3, 0x0150)) << "the object down on E's tile";
+    EXPECT_EQ(placedRecords[0], RecOf(0x01, 0x22, 3, 0x0150)) << "unmarked";
+    EXPECT_EQ(ObjectRecord(kEx, kEy), RecOf(0x01, 0x22, 3, 0x0150)) << "the object down on E's tile";
     EXPECT_EQ(Rec(Item(4)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4DA4)});
     ExpectLogArgs(std::vector<u32>{T(0x022F4DA4)});
