@@ -128,7 +128,8 @@ TEST_F(FocusViewTest, MarkRevealsTheTile) {
 
 TEST_F(FocusViewTest, NothingForTheFocusedEntityOrAnotherKind) {
     SetMs16(kMsFloorStart01C, 33);
-    Plant32(Kind3(0) + kEntKind, kKindObject3);
+    // Another kind: a word past a halfword whose low half is 1.
+    Plant32(Kind3(0) + kEntKind, 0x10001);
     for (u32 followed : {e, 0u}) {
         SetMs32(kMsFollowed, followed);
         fentest::MemoryWatch watch = WatchMemory();
