@@ -137,6 +137,7 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         {1, {{B, 14}},             B, true,  "B78:K1:189"},   // a second-side actor by its kind's name
         {1, {{B, 14}, {A, 83}},    0, false, ""},             // a full actor with 83 moves a protected B
         {2, {{B, 14}, {A, 83}},    B, true,  "B78:K1:189"},   // but not as another kind
+        {0x10001, {{B, 14}, {A, 83}}, B, true, "B78:K1:189"}, // nor one whose kind word's low half alone is 1
         {2, {{A, 83}},             0, true,  ""},
     };
     // clang-format on

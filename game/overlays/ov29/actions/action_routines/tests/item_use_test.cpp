@@ -43,6 +43,9 @@ constexpr u32 kRecsRoutine = 0x02001740;   // behind GameRecsCall's word
 constexpr u32 kThreeSounds = 0x9B0;        // the three cue sounds: 0x9B0 to 0x9B2
 constexpr u32 kFrameFlags = 0x02233000, kClassTable = 0x02233100;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3, kD8Message = 0x9A4;
+// The refusals' message pool words hold their id with a high halfword the
+// text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000, kLog = LogMessageIfSeen_routine.address;
 constexpr u32 kUseMessage = 3008;
 // Record ids are s16: the thrown one with its sign bit set.
 constexpr s32 kUnitId = 30, kThrownId = -32737; // class 0 (used a unit at a time), class 4
@@ -74,8 +77,9 @@ protected:
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsByte793, 0);
         Plant32(0x02318728, kD8Message); // the +0xD8 notice's text
-        Plant32(0x022F5980, kFixedMessage);
-        Plant32(0x022F5984, kTileMessage);
+        Plant32(0x022F5980, kIdHigh | kFixedMessage);
+        Plant32(0x022F5984, kIdHigh | kTileMessage);
+        Ov29Through(kLog, &LogMessageIfSeen);
         Plant32(0x022F5988, kSound);
         Plant32(0x022F598C, kThrowMessage);
         Plant32(0x0200CAF8, kClassOf);
@@ -358,6 +362,7 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         ExpectNothingTaken(watch);
         EXPECT_EQ(Arg(kItemUseTarget, 0), std::vector<u32>{e}) << c.what;
         EXPECT_EQ(logged, Lines({c.message})) << c.what;
+        ExpectCallsTo(kLog, {{e, kIdHigh | c.message}});
         ExpectCallsTo(kWaits, {{20, 76}}); // (frames, tag)
         EXPECT_EQ(frames, 20u) << c.what;
         // The held item named as argument 0, with the first extra block.
@@ -385,6 +390,7 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         ExpectNothingTaken(watch);
     }
     EXPECT_EQ(logged, Lines({kFixedMessage}));
+    ExpectCallsTo(kLog, {{e, kIdHigh | kFixedMessage}});
     EXPECT_EQ(RecordArgHalves(0), RecordHalves(kGameRecs));
     EXPECT_TRUE(throws.empty());
     // Status +0xD8 of 6: its own message about the named user, a shorter wait.

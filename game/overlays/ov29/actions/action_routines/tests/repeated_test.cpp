@@ -26,6 +26,9 @@ using ov29real::Logged;
 constexpr u32 kUseEntry = ResolveSlotEffect_routine.address, kResolve = ResolveEffectMid_routine.address,
               kReveal = ShowObjectsAtPos_routine.address, kSetD0 = SetStatusD0_A_routine.address;
 constexpr u32 kGridRefuses = 0x9B0, kBlockedD0 = 0x9B1, kBlockedBF = 0x9B2, kSpecialFailed = 0x9B3;
+// The routine's message pool words hold their id with a high halfword the
+// text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000, kLog = LogMessageIfSeen_routine.address;
 constexpr u32 kChainTexts[3] = {0x9C0, 0x9C1, 0x9C2}, kRollText = 0x9C3, kRollEffect = 0x77;
 // The resolution's use text (3860 + the definition's halfword +0x18) and the
 // slot use's text for a use that changed nothing (the dispatch's contract
@@ -60,13 +63,20 @@ protected:
         SetMs8(kMsAreaProperty012, 0);
         UseConditionTest();
         UseEffectCues();
-        const std::pair<u32, u32> pools[] = {
-            {0x022F6054, kGridRefuses}, {0x022F61F8, kResultWord},    {0x022F61FC, kBlockedD0},
-            {0x022F6200, kBlockedBF},   {0x022F6204, kSpecialFailed}, {0x022F6208, kStepX},
-            {0x022F620C, kStepY},       {0x022F3B94, kItemUseTarget}, {0x023000DC, kShieldBits},
-            {0x0231A874, kRollText},    {0x022E3F1C, kRollEffect}};
+        const std::pair<u32, u32> pools[] = {{0x022F6054, kGridRefuses},
+                                             {0x022F61F8, kResultWord},
+                                             {0x022F61FC, kIdHigh | kBlockedD0},
+                                             {0x022F6200, kIdHigh | kBlockedBF},
+                                             {0x022F6204, kIdHigh | kSpecialFailed},
+                                             {0x022F6208, kStepX},
+                                             {0x022F620C, kStepY},
+                                             {0x022F3B94, kItemUseTarget},
+                                             {0x023000DC, kShieldBits},
+                                             {0x0231A874, kRollText},
+                                             {0x022E3F1C, kRollEffect}};
         for (const auto& [pool, value] : pools) Plant32(pool, value);
         for (u32 i = 0; i < 3; i++) Plant32(0x022FA5E4 + 4 * i, kChainTexts[i]);
+        Ov29Through(kLog, &LogMessageIfSeen);
         // The roll's rate: every draw passes.
         Plant32(0x0231A870, kRollRate);
         Plant32(kRollRate, 100);
@@ -123,7 +133,7 @@ protected:
                 {Peek8(r[2]), Peek8(r[2] + 6), Peek32(d + 0x18C), CallsTo(kResolve).back().r1, Peek16(r[2] + 4)});
             Plant32(d + 0x18C, 7);
             if (dispatched.size() == stopAt) Put8(d + stopByte, 1);
-            if (resultSet) Plant32(kResultWord, 1);
+            if (resultSet) Plant32(kResultWord, resultSet); // the word the dispatch sets
             if (freeAtDispatch) {
                 Plant32(kLeaderCacheCell, 0);
                 Free(e);
@@ -264,7 +274,8 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     EXPECT_EQ(logged, Lines({kUseText, kUseText})) << "the two uses' own texts";
 
     // Effect 352: special, never reveals; its message when the result word stays 0.
-    for (u32 result : {0u, 1u}) {
+    // A result word whose low halfword is 0 is still set.
+    for (u32 result : {0u, 1u, 0x00010000u}) {
         Forget();
         resultSet = result;
         Call(UseEffectIdRepeatedly_routine, {e, 352});
@@ -272,6 +283,10 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
         ExpectCallsTo(kResolve, {{e, 1, 0, 0, 0}, {e, 1, 0, 0, 0}});
         EXPECT_TRUE(CallsTo(kReveal).empty());
         EXPECT_EQ(logged, result ? Lines({kUseText, kUseText}) : Lines({kUseText, kUseText, kSpecialFailed}));
+        // The message about the user, its pool word whole, after the uses' own.
+        const auto logs = CallsTo(kLog);
+        const bool failed = !logs.empty() && logs.back().r1 == (kIdHigh | kSpecialFailed) && logs.back().r0 == e;
+        EXPECT_EQ(failed, result == 0) << result;
     }
 }
 
@@ -289,6 +304,7 @@ TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
         watch.ExpectChangesWithin(
             {{e, e + kGridEntityBytes}, {d, d + kDataBytes}, {Ms(kMsFloorFlag00F), Ms(kMsFloorFlag00F) + 1}}, {});
         EXPECT_EQ(logged, Lines({b.message}));
+        ExpectCallsTo(kLog, {{e, kIdHigh | b.message}});
         EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "its name in argument slot 0";
         EXPECT_TRUE(instances.empty());
         EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "no settling";

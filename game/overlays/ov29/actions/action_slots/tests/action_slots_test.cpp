@@ -5,6 +5,7 @@
 // uses run on the real effect resolution (effect_drivers_fixture.h), the
 // dispatch answering by its contract.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 #include "game/overlays/ov29/tests/record_watch.h"
 
 namespace action_slots_test {
@@ -19,12 +20,18 @@ constexpr u32 kHeldTable = 0x021A7000, kByteTable = 0x021A7100, kExclusions = 0x
 constexpr u32 kRec16Block = 0x021A7300, kRec16Table = 0x021A7400, kGlobalCell = 0x021A7280;
 // The routine behind GameStateVeneerC's word: a test address.
 constexpr u32 kStateCheck = 0x02311300;
+// The text pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 Sent(u32 pool) { return kIdHigh | Id(pool); }
 
 class ActionSlotsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
         EffectDriversFixture::SetUp();
-        PlantTexts({0x0231D52C, 0x0231D530, 0x0231B190, 0x0231B18C});
+        for (u32 pool : {0x0231D52Cu, 0x0231D530u, 0x0231B190u, 0x0231B18Cu}) Plant32(pool, Sent(pool));
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         Plant32(0x0231AF08, kHeldTable);
         Plant32(0x0231AF20, kByteTable);
         Plant32(0x0231E9EC, kExclusions);
@@ -197,6 +204,10 @@ TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
                                        {record, record + 8}},
                                       {});
         EXPECT_EQ(Logged(), c.texts) << c.flags << " " << c.f3;
+        // The whole pool word, about the target.
+        std::vector<u32> sent;
+        for (u32 t : c.texts) sent.push_back(kIdHigh | t);
+        ov29log::ExpectLogCalls(sent, target, target);
         EXPECT_EQ(CallsTo(kArgRecord).size(), c.flags == 0x08 ? 1u : 0u);
     }
     ASSERT_EQ(CallsTo(kArgRecord).size(), 0u);
@@ -234,6 +245,7 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
                                {t, t + kDataBytes}},
                               {});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231B190)});
+    ov29log::ExpectLogCalls({Sent(0x0231B190)}, user, target);
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 4}}));
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, t}}));
     ASSERT_EQ(CallsTo(kArgRecord).size(), 1u);
@@ -259,6 +271,7 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
         Call(ReportTargetHeldRecord_routine, {user, target});
         if (!k.reported) watch.ExpectUnchanged();
         EXPECT_EQ(Logged(), k.reported ? std::vector<u32>{Id(0x0231B18C)} : std::vector<u32>{}) << k.third;
+        ov29log::ExpectLogCalls(k.reported ? std::vector<u32>{Sent(0x0231B18C)} : std::vector<u32>{}, user, target);
     }
 
     // Never for a user off side 0, a target of side 0, or the global entity.

@@ -13,12 +13,22 @@ constexpr u32 kTextPools[] = {0x022F4D94, 0x022F4D98, 0x022F4D9C, 0x022F4DA0, 0x
                               0x022F5040, 0x022F5044, 0x022F5048, 0x022F504C, 0x022F5054, 0x022F5058,
                               0x022F5274, 0x022F5278, 0x022F527C, 0x022F5280, 0x022F5284};
 constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
+// The text pool words (not the sounds') hold their id with a high halfword
+// the text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr bool IsSound(u32 pool) { return pool == 0x022F4DA0 || pool == 0x022F5054 || pool == 0x022F5280; }
+constexpr u32 Sent(u32 text) {
+    for (u32 pool : kTextPools)
+        if (!IsSound(pool) && T(pool) == text) return kIdHigh | text;
+    return text;
+}
 
 class FloorItemsTest : public ItemActionsFixture {
 protected:
     void SetUp() override {
         ItemActionsFixture::SetUp();
-        for (u32 pool : kTextPools) Plant32(pool, T(pool));
+        for (u32 pool : kTextPools) Plant32(pool, IsSound(pool) ? T(pool) : kIdHigh | T(pool));
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         // The floor object's placement for real, its positions and records
         // recorded.
         UsePlacement();
@@ -32,6 +42,12 @@ protected:
             EXPECT_EQ(r[1], 1u);
             taken.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
         });
+    }
+    // Each text logged handed whole to the log, about E.
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 t : texts) rows.push_back({e, Sent(t)});
+        ExpectCallsTo(LogMessageIfSeen_routine.address, rows);
     }
     // Every object slot taken: no placement finds a free one.
     void FullPool() {
@@ -97,11 +113,16 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
         FloorItem(0, 1, 1, RecOf(1, 0, 0, 0x0152));
         Ref(0, c.code, 1, 1);
         Open(kEx, kEy, c.terrain | kTrigger);
-        if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
+        if (c.occupied) {
+            // An object of another kind: a word past a halfword, its low half 3.
+            Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
+            Plant32(Kind2(0) + kEntKind, 0x10003);
+        }
         if (c.fullPool) FullPool();
         Act(PutItemOnFloorAction_routine,
             c.fullPool ? std::vector<ChangedBytes>{At8(item, c.flags & ~0x10u)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code << " " << c.terrain;
+        ExpectLogArgs(std::vector<u32>{T(c.text)});
         EXPECT_EQ(Peek8(item) & 1, 1u) << "the item stays";
         EXPECT_FALSE(WaveTested());
         EXPECT_TRUE(sounds.empty());
@@ -109,15 +130,17 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
 }
 
 TEST_F(FloorItemsTest, PutDownAListItem) {
-    SetItem(Item(4), 0x11, 0, 3, 0x0150);
+    // The byte beside the flags holds a value of its own: the unmarking is a byte store.
+    SetItem(Item(4), 0x11, 0x22, 3, 0x0150);
     Ref(0, 5);
     Act(PutItemOnFloorAction_routine, {ZerosAt(Item(4), 6), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0], (std::pair<u32, u32>{kEx, kEy}));
-    EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 3, 0x0150)) << "unmarked";
-    EXPECT_EQ(ObjectRecord(kEx, kEy), RecOf(0x01, 0, 3, 0x0150)) << "the object down on E's tile";
+    EXPECT_EQ(placedRecords[0], RecOf(0x01, 0x22, 3, 0x0150)) << "unmarked";
+    EXPECT_EQ(ObjectRecord(kEx, kEy), RecOf(0x01, 0x22, 3, 0x0150)) << "the object down on E's tile";
     EXPECT_EQ(Rec(Item(4)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4DA4)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F4DA4)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4DA0)});
     EXPECT_EQ(SlotName(0), "M0") << "E named in slot 0";
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
@@ -147,6 +170,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "the given item gone";
     EXPECT_EQ(UsedItems(), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5058)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F5058)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5054)});
     EXPECT_EQ(named, (std::vector<std::pair<u32, std::vector<u8>>>{{0, RecOf(0x01, 0, 5, 0x0150)},
                                                                    {1, RecOf(0x01, 2, 1, 0x0160)}}))
@@ -230,6 +254,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItemRefusals) {
         Plant32(Kind2(1) + kEntKind, kKindObject2);
         Act(SwapWithFloorItemAction_routine, {});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code0 << " " << c.code1;
+        ExpectLogArgs(std::vector<u32>{T(c.text)});
         if (c.shownSlot != 9) {
             ASSERT_EQ(Shown().size(), 1u);
             EXPECT_EQ(Shown()[0].first, c.shownSlot);
@@ -250,6 +275,7 @@ TEST_F(FloorItemsTest, FailedPlacementAfterThePickUp) {
     EXPECT_EQ(Peek32(Tile(3, 4) + kTrObject), 0u) << "nothing put back";
     EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "already released";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F504C)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F504C)});
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     EXPECT_TRUE(sounds.empty());
     EXPECT_FALSE(WaveTested());
@@ -266,6 +292,7 @@ TEST_F(FloorItemsTest, FailedPlacementUnderfoot) {
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{kEx, kEy}})) << "already taken up";
     EXPECT_EQ(placed.size(), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F527C)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F527C)});
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     EXPECT_TRUE(sounds.empty());
     EXPECT_FALSE(WaveTested());
@@ -285,6 +312,7 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     EXPECT_EQ(stored[0].r1, 0u);
     EXPECT_EQ(Shown()[1], (std::pair<u32, u32>{1, under}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5284)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F5284)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5280)});
     ExpectWave(e);
 
@@ -311,6 +339,7 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 2, 6, 0x0154)})) << "unmarked, holder kept";
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5284)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F5284)});
 }
 
 TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
@@ -325,10 +354,11 @@ TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
          {Case{3, 0x022F5274, 3}, Case{129, 2992, 3}, Case{128, 0x022F5278, 2}, Case{128, 0x022F5278, 0}}) {
         Forget();
         Ref(0, c.code, 30, 30);
-        Plant32(Kind2(1) + kEntKind, kKindObject2);
+        Plant32(Kind2(1) + kEntKind, 0x10003); // another kind, its low half 3
         Plant32(Tile(kEx, kEy) + kTrObject, c.object == 3 ? Kind3(0) : c.object == 2 ? Kind2(1) : 0);
         Act(SwapUnderfootItemAction_routine, {});
         EXPECT_EQ(Texts(), std::vector<u32>{c.text < 0x10000 ? c.text : T(c.text)}) << c.code << " " << c.object;
+        ExpectLogArgs(std::vector<u32>{c.text < 0x10000 ? c.text : T(c.text)});
         // The referenced item goes into slot 0 first; a list refusal names it in slot 1 as well.
         if (c.code != 128) {
             const u32 item = c.code == 3 ? Item(2) : de + kDataHeldItem;

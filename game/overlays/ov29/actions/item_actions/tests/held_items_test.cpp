@@ -13,9 +13,26 @@ constexpr u32 kTextPools[] = {0x022F44D8, 0x022F44DC, 0x022F44E0, 0x022F44E4, 0x
                               0x022F45C4, 0x022F45C8, 0x022F48C0, 0x022F48C4, 0x022F48C8, 0x022F48CC, 0x022F48D0,
                               0x022F49D0, 0x022F49D4, 0x022F49D8, 0x022F4BCC, 0x022F4BD4, 0x022F4BD8};
 constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
+// The text pool words (not the sounds') hold their id with a high halfword
+// the text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr bool IsSound(u32 pool) {
+    return pool == 0x022F44DC || pool == 0x022F45C4 || pool == 0x022F48C4 || pool == 0x022F49D4;
+}
+constexpr u32 Sent(u32 text) {
+    for (u32 pool : kTextPools)
+        if (!IsSound(pool) && T(pool) == text) return kIdHigh | text;
+    return text;
+}
 
 class HeldItemsTest : public ItemActionsFixture {
 protected:
+    // Each text logged handed whole to the log, about E.
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 t : texts) rows.push_back({e, Sent(t)});
+        ExpectCallsTo(LogMessageIfSeen_routine.address, rows);
+    }
     static constexpr u32 kPx = 14, kPy = 9, kUnhandled = 0x7777;
     static constexpr u32 kWarpRandom = WarpEntityToRandomTile_routine.address;
     void SetUp() override {
@@ -26,7 +43,8 @@ protected:
         // reach ClearTileOccupantIf, OverviewLeaderSet and the redraws, none
         // translated.
         Ov29Double(kWarpRandom);
-        for (u32 pool : kTextPools) Plant32(pool, T(pool));
+        for (u32 pool : kTextPools) Plant32(pool, IsSound(pool) ? T(pool) : kIdHigh | T(pool));
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         partner = Actor(2);
         dp = ActorData(2);
         Place(partner);
@@ -97,17 +115,20 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(5)}}));
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F44DC)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E8)}) << "category 2";
+    ExpectLogArgs(std::vector<u32>{T(0x022F44E8)});
 
     // Category 0, and no messages without r1; a fixed item gets both notes.
     Forget();
     SetItem(Item(5), 0x01, 0xA5, 0, 50);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F44E4)});
     // The record id is signed: -50 is of category 0 as well (65486 would not be).
     Forget();
     SetItem(Item(5), 0x01, 0xA5, 0, 0xFFCE);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F44E4)});
     Forget();
     SetItem(Item(5), 0x01, 0xA5, 0, 50);
     Act(MarkItemAction_routine, {e, 0}, {At8(Item(5), 0x11)});
@@ -117,6 +138,7 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     SetItem(Item(5), 0x09, 0xA5, 0, 50);
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x19)});
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
+    ExpectLogArgs(std::vector<u32>{T(0x022F44E0), T(0x022F44EC)});
     EXPECT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Peek8(Item(5)), 0x19u);
 }
@@ -133,6 +155,7 @@ TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
     EXPECT_EQ(Peek8(Item(6)), 0x01u) << "left unmarked";
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(2)}}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44D8)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F44D8)});
     EXPECT_TRUE(sounds.empty());
 }
 
@@ -149,6 +172,7 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(1)}, {0, Item(2)}, {0, Item(3)}}));
     EXPECT_EQ(sounds, (std::vector<u32>{T(0x022F45C4), T(0x022F45C4)}));
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
+    ExpectLogArgs(std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)});
     Forget();
     SetItem(Item(3), 0x11, 0xA3, 0, 103);
     // A marked fixed record just past the list's 50: not the list's, no refusal.
@@ -173,6 +197,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(SlotName(1), "M2") << "the partner named in slot 1";
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F48D0)});
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].first, 0u);
     EXPECT_TRUE(CallsTo(kSync).empty());
@@ -190,6 +215,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     ASSERT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48D0), T(0x022F48CC)}));
+    ExpectLogArgs(std::vector<u32>{T(0x022F48D0), T(0x022F48CC)});
 }
 
 TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
@@ -205,6 +231,7 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the given item, with the held one's holder";
     EXPECT_EQ(Rec(Item(9)), RecOf(0x01, 0, 8, 0x0170)) << "the held item back in the list, holder cleared";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C8)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F48C8)});
     EXPECT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1].first, 1u);
     ExpectTail(true);
@@ -245,6 +272,7 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
          At(Item(9), RecOf(0x01, 0, 4, 0x0171)), Handled(0x0151)},
         true);
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48C8), T(0x022F48CC)}));
+    ExpectLogArgs(std::vector<u32>{T(0x022F48C8), T(0x022F48CC)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_TRUE(CallsTo(kSync).empty()) << "a list item: its holder set in the list instead";
 }
@@ -256,6 +284,7 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     Ref(1, 2);
     Act(GiveItemToEntityAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{2992});
+    ExpectLogArgs(std::vector<u32>{2992});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{1, Item(2)}}));
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0u);
     EXPECT_FALSE(WaveTested());
@@ -265,6 +294,7 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     SetItem(dp + kDataHeldItem, 0x09, 3, 0, 0x0170);
     Act(GiveItemToEntityAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C0)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F48C0)});
     EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{1, dp + kDataHeldItem}));
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 0, 0x0170));
     EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 0, 0, 0x0150));
@@ -280,6 +310,7 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Rec(Item(4)), RecOf(0x01, 0, 8, 0x0170)) << "no longer held";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D8)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F49D8)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F49D4)});
     EXPECT_EQ(SlotName(0), "M2") << "the partner named in slot 0";
     ExpectTail(true);
@@ -288,6 +319,7 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
     Act(TakeHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F49D0)});
     ASSERT_FALSE(Shown().empty());
     EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{0, dp + kDataHeldItem})) << "the fixed item in slot 0";
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
@@ -313,6 +345,7 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     ASSERT_EQ(CallsTo(kCarried).size(), 1u);
     EXPECT_EQ(CallsTo(kCarried)[0].r0, Item(6));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BD8)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F4BD8)});
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     ExpectTail(false);
 
@@ -347,6 +380,7 @@ TEST_F(HeldItemsTest, SwapRefusals) {
     Act(SwapHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BCC)});
+    ExpectLogArgs(std::vector<u32>{T(0x022F4BCC)});
     Forget();
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     SetItem(Item(6), 0x19, 0, 7, 0x0150);

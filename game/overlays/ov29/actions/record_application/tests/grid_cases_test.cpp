@@ -15,6 +15,9 @@ namespace {
 using namespace move_fixture;
 
 constexpr u32 kShownText = 0x0A01, kLogText = 0x0A02, kMissText = 0x0A03, kGoes = 0x0A04;
+// The box's text pool word holds its id with a high halfword the text lookup
+// leaves out: only the box's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
 constexpr u32 kCounter = 0x02242000, kVeneerA = 0x02242100, kGridKindRoutine = 0x02242200;
 constexpr u32 kBox = OpenMessageBoxA_routine.address;
 using Tile2 = std::pair<s32, s32>;
@@ -25,7 +28,7 @@ class GridCasesTest : public MoveFixture,
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        for (auto [pool, id] : {std::pair<u32, u32>{0x0231D7B8, kShownText},
+        for (auto [pool, id] : {std::pair<u32, u32>{0x0231D7B8, kIdHigh | kShownText},
                                 {0x0231D7BC, kLogText},
                                 {0x0231D0B4, kMissText},
                                 {0x023210F8, kGoes}})
@@ -109,7 +112,7 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
         ASSERT_EQ(CallsTo(kBox).size(), shown ? 1u : 0u);
         if (shown) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kBox)[0].r0, CallsTo(kBox)[0].r1, CallsTo(kBox)[0].r2}),
-                      (std::vector<u32>{0, kShownText, 1}));
+                      (std::vector<u32>{0, kIdHigh | kShownText, 1}));
             ASSERT_EQ(boxPrints.size(), 1u);
             EXPECT_EQ(boxPrints[0].text, "T" + std::to_string(kShownText));
             boxPrints.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/aiming_message_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace record_apply_test {
 namespace {
@@ -31,6 +32,10 @@ constexpr u32 kTakeBound = 410, kSound = 0x88, kQuietId = 200;
 constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kText85 = 0x634, kText106 = 0x635,
               kText169 = 0x636, kText180 = 0x637, kFallbackWord = 0x5151, kDamageWord = 0x7777, kDefWord = 0x99,
               kRateWord = 0x02243400, kRefillWord = 0x4242;
+// The routine's own text pool words hold their id with a high halfword the
+// text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 Sent(u32 text) { return text >= kTakeText && text <= kText180 ? kIdHigh | text : text; }
 
 #define ROUTINE(name) name##_routine.address
 constexpr u32 kPlace = ROUTINE(PlaceObjectNearTile), kShowArg = ROUTINE(ShowMessageArg),
@@ -85,10 +90,10 @@ protected:
         for (u32 pool = 0x0231CBB0; pool <= 0x0231CBBC; pool += 4) Amount(pool);
         Plant32(0x0231C6C0, kTakeBound);
         Plant32(0x0231C6C4, kSound);
-        Plant32(0x0231C6C8, kTakeText);
-        Plant32(0x0231C6CC, kMarkedText);
+        Plant32(0x0231C6C8, kIdHigh | kTakeText);
+        Plant32(0x0231C6CC, kIdHigh | kMarkedText);
         Plant32(0x0231C6D4, kFallbackWord);
-        Plant32(0x0231C6DC, kNoEffectText);
+        Plant32(0x0231C6DC, kIdHigh | kNoEffectText);
         Plant32(0x0231C6E0, kQuietId);
         const u32 rangeIds[7] = {402, 500, 409, 500, 500, 500, 426};
         for (u32 i = 0; i < 7; i++) Plant32(0x0231C6E4 + 4 * i, rangeIds[i]);
@@ -97,11 +102,11 @@ protected:
         Plant32(0x0231C744, kRateWord);
         Put16(kRateWord, 3);
         Put16(kRateWord + 2, 3);
-        Plant32(0x0231C748, kText85);
+        Plant32(0x0231C748, kIdHigh | kText85);
         Plant32(0x0231C74C, kRefillWord);
-        Plant32(0x0231CBAC, kText106);
-        Plant32(0x0231CBB4, kText169);
-        Plant32(0x0231CBB8, kText180);
+        Plant32(0x0231CBAC, kIdHigh | kText106);
+        Plant32(0x0231CBB4, kIdHigh | kText169);
+        Plant32(0x0231CBB8, kIdHigh | kText180);
         Plant32(0x0231CBC0, kRestoreList);
         // Ids past a byte (one whose low byte is 0, no end) and past a
         // halfword's sign; 32 past the end.
@@ -174,6 +179,8 @@ protected:
         // The grid kind's ROM routine behind CallWithGridKindTable's word:
         // nonzero, so that the kind's terrain class decides.
         UseGridKindTableTarget(1);
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         user = Healthy(0);
         target = Healthy(5);
         // Both in play under no status or condition, holding no record; a floor that
@@ -220,6 +227,13 @@ protected:
         forwards.clear();
         sounds.clear();
         placings.clear();
+    }
+
+    // Each text logged handed whole to the log, about the user and the target.
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<u32> sent;
+        for (u32 t : texts) sent.push_back(Sent(t));
+        ov29log::ExpectLogCalls(sent, user, target);
     }
 
     std::map<s32, u32> categories;
@@ -289,6 +303,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
                                        At8(kModeStateBlock + kMsByte78B, 0), At8(kModeStateBlock + kMsByte78C, 0)});
             EXPECT_EQ(sounds, std::vector<u32>{kSound});
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
+            ExpectLogArgs(std::vector<u32>{kTakeText});
             EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x01u);
             EXPECT_EQ(Peek16(d + kDataHeldItem + kGameRecValue), 0x0155u);
             // The party's records follow.
@@ -344,6 +359,7 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     Record(0x09, 30);
     Apply(0, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kMarkedText, kNoEffectText}));
+    ExpectLogArgs(std::vector<u32>{kMarkedText, kNoEffectText});
     EXPECT_EQ(CallsTo(kNote).size(), 1u);
     // Marked, on target: the text and the forwarder, then only the pending
     // points; a negative amount goes on sign-extended.
@@ -351,6 +367,7 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     Put16(Peek32(0x0231C6D0), 0xFF9C);
     Apply(1, 1);
     EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
+    ExpectLogArgs(std::vector<u32>{kMarkedText});
     ASSERT_EQ(forwards.size(), 1u);
     EXPECT_EQ(forwards[0].amount, static_cast<u32>(-100));
     EXPECT_EQ(forwards[0].user, user);
@@ -378,6 +395,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
             Apply(onTarget, 1);
             EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 0u) << category;
             EXPECT_EQ(Logged(), onTarget ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
+            ExpectLogArgs(onTarget ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
             ASSERT_EQ(forwards.size(), onTarget ? 1u : 0u);
             if (onTarget) {
                 EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
@@ -422,6 +440,7 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
         ForgetAll();
         Apply(0, 0);
         EXPECT_EQ(Logged(), c.outcome == kQuiet ? std::vector<u32>{} : std::vector<u32>{kNoEffectText}) << c.id;
+        ExpectLogArgs(c.outcome == kQuiet ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
     }
 }
 
@@ -606,6 +625,7 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
         EXPECT_EQ(Peek8(Data(target) + kDataHidden), set ? 4u : 0u) << byte22;
         if (!set) {
             EXPECT_EQ(Logged(), std::vector<u32>{kText106});
+            ExpectLogArgs(std::vector<u32>{kText106});
         }
         if (set) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);
@@ -640,6 +660,7 @@ TEST_F(AimRecordApplyTest, TextCasesAndTheirForwarders) {
         Record(0x01, id);
         Apply(0, 0);
         EXPECT_EQ(Logged(), std::vector<u32>{id == 180 ? kText180 : kText169}) << id;
+        ExpectLogArgs(std::vector<u32>{id == 180 ? kText180 : kText169});
         using Names = std::vector<std::pair<u32, u32>>;
         const Names named = id == 180 ? Names{} : Names{{0, Data(target)}};
         EXPECT_EQ(names, named) << "the target's name for 169 to 172";
@@ -655,6 +676,7 @@ TEST_F(AimRecordApplyTest, TextCasesAndTheirForwarders) {
     Record(0x01, 85);
     Apply(0, 0);
     EXPECT_EQ(Logged(), std::vector<u32>{kText85});
+    ExpectLogArgs(std::vector<u32>{kText85});
 }
 
 TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {

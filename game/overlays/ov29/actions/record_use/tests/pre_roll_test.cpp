@@ -4,12 +4,16 @@
 // The condition test, the flag-array test, the percentage draw, the effect
 // wrapper, the name formatter and the message log are the real ones.
 #include "game/overlays/ov29/tests/aiming_message_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace pre_roll_test {
 namespace {
 using namespace aiming_message_fixture;
 
 constexpr u32 kRate = 0x02260000, kEffectId = 0x302, kConditionText = 0x611, kFlagText = 0x612;
+// The text pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
 
 class AimPreRollTest : public AimingMessageFixture {
 protected:
@@ -19,8 +23,10 @@ protected:
         Plant32(0x0231A870, kRate);
         Put16(kRate, 30);
         Put16(kRate + 2, 0x7FC5); // the next halfword, left out of a 16-bit rate
-        Plant32(0x0231A874, kConditionText);
-        Plant32(0x0231A878, kFlagText);
+        Plant32(0x0231A874, kIdHigh | kConditionText);
+        Plant32(0x0231A878, kIdHigh | kFlagText);
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         Plant32(0x022E3F1C, kEffectId);
         e = Healthy(2);
         // As the floor starts them; no run flag to pass on while the log waits.
@@ -66,11 +72,13 @@ TEST_F(AimPreRollTest, ConditionThenFlagEachAtTheRate) {
         EXPECT_EQ(DrawsTaken(), c.draws);
         if (c.want) {
             EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+            ov29log::ExpectLogCalls({kIdHigh | c.text}, e, e); // the whole pool word, about the entity
             ASSERT_EQ(effects.size(), 1u);
             EXPECT_EQ(effects[0], (std::pair<u32, u32>{e, kEffectId}));
             EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(e)}})) << "the entity's name in slot 0";
         } else {
             EXPECT_TRUE(Logged().empty());
+            ov29log::ExpectLogCalls({}, e, e);
             EXPECT_TRUE(effects.empty());
         }
     }

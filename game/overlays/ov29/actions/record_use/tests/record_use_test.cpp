@@ -17,6 +17,7 @@
 
 #include "game/overlays/ov29/tests/aiming_message_fixture.h"
 #include "game/overlays/ov29/tests/effect_use.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace record_use_test {
 namespace {
@@ -29,6 +30,10 @@ constexpr u32 kSteps = 0x02238900, kDirectionTable = 0x02238940, kTile = 0x02238
               kRate = 0x02238C00, kVeneerTarget = 0x02238D00;
 constexpr u32 kMarkedText = 0x621, kKindText = 0x622, kD0Text = 0x623, kD0SevenText = 0x624, kBFText = 0x625,
               kRepeatText = 0x626, kChainText = 0x627;
+// The two routines' own text pool words hold their id with a high halfword
+// the text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 Sent(u32 text) { return text >= kMarkedText && text <= kRepeatText ? kIdHigh | text : text; }
 constexpr u32 kSpecialId = 0x140, kRecordId = 77, kDefId = 41;
 // The resolution's use text for a use with a value (the record's id).
 constexpr u32 kValueUseText = ov29effectuse::TextIdOf(0x02322D34);
@@ -107,13 +112,13 @@ protected:
         Fill(kTile, 20, 0);
         PlantTileLookups(Ms(kMsTiles), kTile, kTile + 0x20, kTile + 0x40);
         // Texts and words of the two routines.
-        Plant32(0x0231AC90, kMarkedText);
-        Plant32(0x0231AC98, kKindText);
-        Plant32(0x0231AC9C, kD0Text);
-        Plant32(0x0231ACA0, kD0SevenText);
-        Plant32(0x0231ACA4, kBFText);
+        Plant32(0x0231AC90, kIdHigh | kMarkedText);
+        Plant32(0x0231AC98, kIdHigh | kKindText);
+        Plant32(0x0231AC9C, kIdHigh | kD0Text);
+        Plant32(0x0231ACA0, kIdHigh | kD0SevenText);
+        Plant32(0x0231ACA4, kIdHigh | kBFText);
         Plant32(0x0231ACA8, kSpecialId);
-        Plant32(0x0231A9D0, kRepeatText);
+        Plant32(0x0231A9D0, kIdHigh | kRepeatText);
         for (u32 pool : {0x0231AC94u, 0x0231A9CCu}) Plant32(pool, kModeStatePointerWord);
         for (u32 pool : {0x022FA5E4u, 0x022FA5E8u, 0x022FA5ECu}) Plant32(pool, kChainText);
         Plant32(0x023000DC, kShieldBits);
@@ -128,6 +133,8 @@ protected:
 
         UseTextEntries();
         Ov29Through(kShowArg, &ShowMessageArg);
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         // The fixed-kind table: grid kind 9 allows the use (KindAllows).
         UseFixedKindTable(0);
         KindAllows(1);
@@ -210,6 +217,12 @@ protected:
     void Traits(u32 entity, u32 trait) { Put8(Data(entity) + kDataTraits, trait); }
     std::vector<u32> Path() { return OrderOf({kResolve, kConsume, kRelease, kPending, kVeneer, kCond42}); }
 
+    // Each text logged handed whole to the log, about the user.
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<u32> sent;
+        for (u32 t : texts) sent.push_back(Sent(t));
+        ov29log::ExpectLogCalls(sent, e, e);
+    }
     u32 e = 0, stopAfter = 0, stopField = 0;
     bool vanish = false;
     std::vector<u32> inst, released;
@@ -222,9 +235,10 @@ TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
     Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     UseChanging({});
     EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
+    ExpectLogArgs(std::vector<u32>{kMarkedText});
     ASSERT_EQ(CallsTo(LogMessageIfSeen_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r0, e) << "logged for the user";
-    EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r1, kMarkedText);
+    EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r1, Sent(kMarkedText));
     ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
     EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kShowArg)[0].r1, kArray);
@@ -285,6 +299,7 @@ TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
     KindAllows(0);
     UseChanging(Cleared() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
+    ExpectLogArgs(std::vector<u32>{kKindText});
     EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
     ExpectCallsTo(kConsume, {{e, 0, 122}});
     ExpectCallsTo(kPending, {{e}});
@@ -305,6 +320,7 @@ TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
         Put8(Data(e) + c.field, c.value);
         UseChanging(Cleared());
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectLogArgs(std::vector<u32>{c.text});
         EXPECT_EQ(Path(), (std::vector<u32>{kPending, kVeneer, kCond42}));
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(e)}})) << "the user named into slot 0";
         ExpectCallsTo(kPending, {{e}});
@@ -319,6 +335,7 @@ TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
     Put8(Data(e) + kDataStatusBF, 4);
     Use();
     EXPECT_EQ(Logged(), std::vector<u32>{kD0Text});
+    ExpectLogArgs(std::vector<u32>{kD0Text});
 }
 
 TEST_F(AimRecordUseTest, EntityGoneDuringTheEffect) {
@@ -450,6 +467,7 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     // Refused by its kind: nothing of the entity stored (the refusal's line is the log's).
     watch.ExpectChangesWithin({{e, e + kGridEntityBytes}, {Data(e), Data(e) + kDataBytes}}, {});
     EXPECT_EQ(Logged(), std::vector<u32>{kRepeatText});
+    ExpectLogArgs(std::vector<u32>{kRepeatText});
     EXPECT_EQ(CallsTo(kSlotUse).size(), 0u);
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 7u);
 }

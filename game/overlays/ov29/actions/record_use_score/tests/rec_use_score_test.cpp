@@ -283,6 +283,9 @@ TEST_F(RecUseScoreTest, NeighbourInState1) {
     Plant32(same + kEntKind, kKindFree);
     Put8(Data(same) + kDataSide, 0); // would be state 1, but its record is free
     EXPECT_EQ(n(), 0u) << "records of kind 0 do not count";
+    Plant32(same + kEntKind, 0x00010000);
+    EXPECT_EQ(n(), 1u) << "a kind word whose low halfword alone is 0 is no free record";
+    Plant32(same + kEntKind, kKindFree);
     Placed(2, 21, 14);
     EXPECT_EQ(n(), 1u);
     Plant32(Tile(21, 14) + kTrOccupant, 0);

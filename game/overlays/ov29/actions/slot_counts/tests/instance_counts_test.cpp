@@ -14,6 +14,9 @@ using namespace status_gate_fixture;
 using fentest::ChangedBytes;
 
 constexpr u32 kAllNone = 0x7201, kAll = 0x7202, kOneNone = 0x7203, kOne = 0x7204;
+// The text pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000, kLog2 = LogMessageIfSeen2_routine.address;
 constexpr u32 kDesc = 0x0224C000, kRecords = 0x0224C100, kPoolEEffect = 0x0155;
 constexpr u32 kSlot = RefillDefInstSlot_routine.address;
 
@@ -21,10 +24,11 @@ class InstanceCountsTest : public StatusGateFixture {
 protected:
     void SetUp() override {
         StatusGateFixture::SetUp();
-        const std::pair<u32, u32> words[] = {{0x02317D54, kAllNone},     {0x02317D50, kAll},
-                                             {0x02317E84, kOneNone},     {0x02317E80, kOne},
-                                             {0x022E49B0, kPoolEEffect}, {0x02013AC0, kDesc}};
+        const std::pair<u32, u32> words[] = {{0x02317D54, kIdHigh | kAllNone}, {0x02317D50, kIdHigh | kAll},
+                                             {0x02317E84, kIdHigh | kOneNone}, {0x02317E80, kIdHigh | kOne},
+                                             {0x022E49B0, kPoolEEffect},       {0x02013AC0, kDesc}};
         for (auto [pool, value] : words) Plant32(pool, value);
+        Ov29Through(kLog2, &LogMessageIfSeen2);
         Plant32(kDesc + 8, kRecords);
         Fill(kRecords, 26 * 16, 0);
         // Bonus globals 5, 40 and -3 for flag bits 8, 9 and 10.
@@ -52,6 +56,12 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    // Each text logged handed whole to the log, for the user and the target.
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 t : texts) rows.push_back({user, target, kIdHigh | t});
+        ExpectCallsTo(kLog2, rows);
+    }
     // A watch over both entities and their data blocks.
     std::unique_ptr<ov29watch::RecordWatch> Watch() {
         return std::make_unique<ov29watch::RecordWatch>(
@@ -120,6 +130,7 @@ TEST_F(InstanceCountsTest, RefillEverySlot) {
         for (u32 i = 0; i < 4; i++) changes.push_back(CountAt(i, c.counts2[i]));
         records->ExpectChanges(changes);
         EXPECT_EQ(Texts(), c.texts);
+        ExpectLogArgs(c.texts);
         EXPECT_EQ(Cues(), (c.changed ? std::vector<std::pair<u32, u32>>{{target, kPoolEEffect}}
                                      : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
@@ -152,6 +163,7 @@ TEST_F(InstanceCountsTest, RefillOneSlot) {
             records->ExpectUnchanged();
         }
         EXPECT_EQ(Texts(), c.texts);
+        ExpectLogArgs(c.texts);
         EXPECT_EQ(Rebuilt(), c.rebuilt);
     }
     Free(target);

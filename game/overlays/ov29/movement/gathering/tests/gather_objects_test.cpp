@@ -20,6 +20,10 @@ using namespace move_fixture;
 constexpr u32 kOffsets = 0x02242000, kClassTable = 0x02242400, kStateCell = 0x02242800, kState = 0x02242900,
               kItems = 0x02242C00, kRecsRoutine = 0x02242F00;
 constexpr u32 kNone = 1101, kGathered = 1102, kRefused = 0xBD0, kSound = 0x130, kBlockBytes = 0x1400;
+// The two text pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 Sent(u32 text) { return text == kNone || text == kGathered ? kIdHigh | text : text; }
 constexpr u32 kKindFlag = FixedKindFlagC_routine.address, kTakeOff = TileEntityPairOp_routine.address,
               kSetDown = TileEntityPairOpB_routine.address, kQueue = TileGraphicsQueue_routine.address,
               kLeaderEvents = LeaderEventSequence_routine.address;
@@ -31,12 +35,13 @@ protected:
         MoveFixture::SetUp();
         const u32 words[][2] = {{0x0231FBE4, kModeStatePointerWord},
                                 {0x0231FBE8, kBlockBytes},
-                                {0x0231FBEC, kNone},
+                                {0x0231FBEC, kIdHigh | kNone},
                                 {0x0231FBF0, kOffsets},
                                 {0x0231FBF4, kSound},
-                                {0x0231FBF8, kGathered}};
+                                {0x0231FBF8, kIdHigh | kGathered}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         SetMs8(kMsGridKind, 12);
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         PlantZero(Ms(kMsViewFields), 0x3C); // the view at the origin, no display flag set but a test's
         UseFixedKindTable(1);
         Ov29Through(kKindFlag, &FixedKindFlagC, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
@@ -108,6 +113,12 @@ protected:
         return o;
     }
     void Gather() { Call(GatherDistantObjects_routine, {gatherer}); }
+    // Each text logged handed whole to the log, about the gatherer.
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 t : texts) rows.push_back({gatherer, Sent(t)});
+        ExpectCallsTo(LogMessageIfSeen_routine.address, rows);
+    }
 
     // TileGraphicsQueue's words over an empty queue of kQueueCapacity sprites.
     static constexpr u32 kTemplate = 0x02243000, kFlips = 0x02243010, kLooks = 0x02243020, kQueueCell = 0x02243030,
@@ -176,6 +187,7 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     EXPECT_EQ(CallsTo(kQueue).size(), 120u);
     EXPECT_GT(Peek32(kSpriteQueue + kQueueCount), 0u) << "the flights' sprites in the queue";
     EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
+    ExpectLogArgs({kGathered});
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
     ASSERT_EQ(CallsTo(kLeaderEvents).size(), 1u);
     EXPECT_EQ(CallsTo(kLeaderEvents)[0].r0, 1u);
@@ -214,6 +226,7 @@ TEST_F(GatherObjectsTest, AtMostTwentyFiveAndEachDestinationOnce) {
     EXPECT_EQ(Peek32(Tile(26, 30) + kTrObject), Kind3(25));
     EXPECT_EQ(Peek32(Tile(27, 30) + kTrObject), Kind3(26));
     EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
+    ExpectLogArgs({kGathered});
 }
 
 TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
@@ -264,6 +277,7 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
                                   {});
         EXPECT_TRUE(LiveBlocks().empty()) << c.what << ": the work block given back";
         EXPECT_EQ(Logged(), c.texts) << c.what;
+        ExpectLogArgs(c.texts);
         EXPECT_EQ(FrameTags().size(), c.frames) << c.what;
         EXPECT_TRUE(takenOff.empty()) << c.what;
         EXPECT_TRUE(setDown.empty()) << c.what;

@@ -185,6 +185,23 @@ TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
     Hurl(actor);
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}}));
     EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
+
+    // An entity whose kind word, turned during the flight, is past a halfword
+    // with a low half of 1 is no actor: it is neither hurt nor turned, the
+    // target still hops beside it and is.
+    Forget();
+    damage.clear();
+    Plant32(Tile(kTx + 2, kTy + 1) + kTrOccupant, 0);
+    target = Stand(5, kTx, kTy, 3);
+    Put8(Data(other) + kDataLiftMode, 0);
+    Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
+    Ov29Through(kFrame, &ModeWaitFrame, [&](u32* r) {
+        if (r[0] == kFlightTag) Plant32(other + kEntKind, 0x10001);
+    });
+    Hurl(actor);
+    EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}}));
+    EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
+    ExpectCallsTo(SetEntityAnimation_routine.address, {{target, Peek8(Data(target) + kDataDirection)}});
 }
 
 // Landing on an entity whose eight neighbours were all taken during the

@@ -22,7 +22,10 @@ namespace {
 using namespace move_fixture;
 
 constexpr u32 kLists = 0x02242000, kAmounts = 0x02242100, kListOne = 0x02242200, kListEmpty = 0x02242300;
-constexpr u32 kRefused = 901, kGoes = 902, kSparingB = 0x99, kDef = 0x31;
+// The texts' pool words and the sparing value are words past a halfword:
+// the text lookup leaves the high half out, the log's argument keeps it.
+constexpr u32 kRefused = 901, kGoes = 902, kSparingB = 0x00010099, kDef = 0x31;
+constexpr u32 kIdHigh = 0x00010000, kLog2 = LogMessageIfSeen2_routine.address;
 constexpr u32 kReshape = UpdateTileShape_routine.address, kMasks = UpdateTileMasks_routine.address,
               kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
               kRefusal = TargetBlockCheckBit_routine.address, kOutcome = ApplyAmountOutcome_routine.address;
@@ -45,10 +48,11 @@ protected:
         KindName(1);
         Plant32(0x020524F4, kKindPointer);
         Ov29Through(kCreature, &FormatCreatureName, [this](u32* r) { names.push_back({r[1], r[2]}); });
+        Ov29Through(kLog2, &LogMessageIfSeen2);
         for (const u32 base : {0x0232074Cu, 0x02320A8Cu}) {
             Plant32(base, kModeStatePointerWord);
-            Plant32(base + 4, kRefused);
-            Plant32(base + 8, kGoes);
+            Plant32(base + 4, kIdHigh | kRefused);
+            Plant32(base + 8, kIdHigh | kGoes);
             Plant32(base + 12, kLists);
             Plant32(base + 16, kAmounts);
             Plant32(base + 20, kSparingB);
@@ -172,6 +176,7 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     Strike(false, 1, 0);
     ExpectEntities(guarded, {guard});
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
+    ExpectCallsTo(kLog2, {{actor, centre, kIdHigh | kRefused}});
     EXPECT_EQ(names.size(), 1u);
     EXPECT_EQ(String(Peek32(kSecond + kSsParams + 0x38)), "B78:K1:189") << "the guard's name in slot 0";
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{centre, 0x2A}}));
@@ -182,6 +187,7 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     Strike(true, 1, 0);
     ExpectEntities(refused, {guard});
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
+    ExpectCallsTo(kLog2, {{actor, centre, kIdHigh | kRefused}});
     EXPECT_TRUE(names.empty()) << "the tile-code refusal names nobody";
     EXPECT_TRUE(effects.empty());
     EXPECT_EQ(Peek16(Tile(11, 13) + kTrFlags), 0u);
@@ -224,6 +230,7 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Ov29Through(TileEntityPairOp_routine.address, &TileEntityPairOp);
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
+    ExpectCallsTo(kLog2, {{actor, centre, kIdHigh | kGoes}});
     const auto takenOff = CallsTo(TileEntityPairOp_routine.address);
     ASSERT_EQ(takenOff.size(), 1u);
     EXPECT_EQ(takenOff[0].r1, 0u) << "handed on with flag 0: a bit-1 record keeps its total";
@@ -278,25 +285,41 @@ TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
         bool object, leaderFalls;
         size_t hits;
         bool redraw, spared = false;
+        u32 victimKind = 0, centreKind = kKindActor, objectKind = kKindObject3;
     } cases[] = {
         {"empty list", 2, 0, false, false, 1, false},
         {"empty list, sparing value", 2, kSparingB, false, false, 0, false},
         {"an object touched, nothing opened", 1, 0, true, false, 1, true},
         {"leader's state changes at the first victim", 1, 0, false, true, 1, false},
         {"the twin: victim and centre each spared their last point", 1, 0, false, false, 2, false, true},
+        {"parameter B the sparing value's low half: no sparing", 2, kSparingB & 0xFFFF, false, false, 1, false},
+        // Kind words past a halfword whose low half names an actor or an
+        // object: neither is one.
+        {"a centre of kind 0x10001 is not struck", 2, 0, false, false, 0, false, false, 0, 0x10001},
+        {"a victim of kind 0x10001 is passed by", 1, 0, false, false, 1, false, false, 0x10001},
+        {"an object of kind 0x10003 is touched, not handed on", 1, 0, true, false, 1, true, false, 0, kKindActor,
+         0x10003},
     };
+    // TileEntityPairOp(tile pair, flag) for real: the pair it was handed.
+    std::vector<std::vector<u32>> handed;
+    Ov29Through(TileEntityPairOp_routine.address, &TileEntityPairOp, [&](u32* r) {
+        handed.push_back({Peek16(r[0]), Peek16(r[0] + 2), r[1]});
+    });
     for (const auto& c : cases) {
         Forget2();
+        handed.clear();
         SetMs8(6, 0);
         Plant32(Tile(9, 13) + kTrOccupant, 0);
         Plant32(Tile(11, 13) + kTrObject, 0);
         List(kListOne, {{1, 0}, {-1, 0}});
+        Plant32(centre + kEntKind, c.centreKind);
         if (c.object) {
-            Plant32(Kind3(2) + kEntKind, kKindObject3);
+            Plant32(Kind3(2) + kEntKind, c.objectKind);
             Plant32(Tile(11, 13) + kTrObject, Kind3(2));
         }
         u32 victim = 0;
-        if (c.leaderFalls || c.spared) victim = Stand(7, 9, 13);
+        if (c.leaderFalls || c.spared || c.victimKind != 0) victim = Stand(7, 9, 13);
+        if (c.victimKind != 0) Plant32(victim + kEntKind, c.victimKind);
         if (c.spared) {
             Put16(Data(victim) + kDataPoints, 10);
             Put16(Data(centre) + kDataPoints, 20);
@@ -312,7 +335,20 @@ TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
         }
         EXPECT_EQ(CallsTo(kRedraw).size(), c.redraw ? 1u : 0u) << c.what;
         EXPECT_TRUE(CallsTo(kMasks).empty()) << c.what;
+        if (c.victimKind != 0 || c.centreKind != kKindActor) {
+            std::vector<u32> victims;
+            for (const Hit& h : damage) victims.push_back(h.victim);
+            EXPECT_EQ(victims, c.centreKind == kKindActor ? std::vector<u32>{centre} : std::vector<u32>{}) << c.what;
+        }
+        if (c.object) {
+            const bool handedOn = c.objectKind == kKindObject3;
+            EXPECT_EQ(Peek32(Tile(11, 13) + kTrObject), handedOn ? 0u : Kind3(2)) << c.what;
+            const std::vector<std::vector<u32>> want =
+                handedOn ? std::vector<std::vector<u32>>{{11, 13, 0}} : std::vector<std::vector<u32>>{};
+            EXPECT_EQ(handed, want) << c.what;
+        }
     }
+    Plant32(centre + kEntKind, kKindActor);
 }
 
 TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {

@@ -217,6 +217,8 @@ TEST_F(StepTestsTest, StepBlockedByTriggerObjectAndSlowTerrain) {
     EXPECT_EQ(StepJ(kRight), 0u);
     Plant32(kObject, 3);
     EXPECT_EQ(StepJ(kRight), 1u);
+    Plant32(kObject, 0x10002); // the kind's whole word: past a halfword, its low half 2
+    EXPECT_EQ(StepJ(kRight), 1u);
     Plant32(target + kTrObject, 0);
     // Terrain code 2 in a grid kind whose byte is 1, under condition 20.
     Exits(1, 0xFF);

@@ -530,6 +530,16 @@ TEST_F(MovesTest, ArrivalUpdate) {
     CallChanging(EntityArrivalUpdate_routine, {target, 1, 1}, {});
     EXPECT_TRUE(CallsTo(kC4Event).empty());
     EXPECT_TRUE(CallsTo(kAnim).empty());
+    // A kind word whose low halfword is 0 but the word is not: no free slot,
+    // the updates run.
+    Forget();
+    Plant32(target + kEntKind, 0x00010000);
+    Call(EntityArrivalUpdate_routine, {target, 0, 0});
+    ExpectCallsTo(kC4Event, {{target}});
+    EXPECT_TRUE(CallsTo(kAnim).empty());
+    const auto trigger = CallsTo(kTrigger);
+    ASSERT_EQ(trigger.size(), 1u);
+    EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(target, 0x81u));
 }
 
 } // namespace

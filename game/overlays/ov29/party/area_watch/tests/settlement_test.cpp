@@ -171,10 +171,12 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     const u32 classIn = FloorItem(0, 6, 6, 0, kClassId);
     FloorItem(1, 12, 5, 0x10, kPlainId);
     const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
-    // A marked tile whose object is of another kind: not an item to hand over.
+    // A marked tile whose object is of another kind (a word past a halfword,
+    // its low half 3): not an item to hand over.
     const u32 other = FloorItem(4, 9, 9, 0, kClassId);
-    Plant32(Kind3(4) + kEntKind, kKindObject2);
+    Plant32(Kind3(4) + kEntKind, 0x10003);
     Put16(classIn + 2, 3);         // three of the class item: its value 3 (one each)
+    Put8(classIn + 1, 0x3C);       // beside the flags a byte of its own, carried over whole
     Amounts(0x2FFFE, 40, 0x1FFFE); // whole words: both carry into the high halfword
     Call(AreaOfferSequence_routine, {1});
     EXPECT_EQ(Peek32(kOffered), 40u);
@@ -186,7 +188,7 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));
     // Each taken off and put back as a new object in the slot it freed: the
     // class item watched, the plain one with bits 4 and 5 cleared.
-    EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0, 3, 0, kClassId & 0xFF, kClassId >> 8}));
+    EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0x3C, 3, 0, kClassId & 0xFF, kClassId >> 8}));
     EXPECT_EQ(TileObjectData(6, 6), classIn);
     EXPECT_EQ(Bytes(TileObjectData(12, 5), 6), (std::vector<u8>{0, 0, 1, 0, kPlainId & 0xFF, kPlainId >> 8}));
     EXPECT_EQ(Peek8(watched), 2u);
@@ -287,9 +289,10 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
 TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 30, 20, 3, kClassId);
     const u32 plainOutside = FloorItem(2, 40, 2, 3, kPlainId);
-    // A class item's record under an object of another kind is no floor item.
+    // A class item's record under an object of another kind (a word past a
+    // halfword, its low half 3) is no floor item.
     const u32 notFloorItem = FloorItem(3, 45, 25, 3, kClassId);
-    Plant32(Kind3(3) + kEntKind, kKindObject2);
+    Plant32(Kind3(3) + kEntKind, 0x10003);
     PlantGameRecs({{3, kClassId}, {2, kClassId}, {3, kPlainId}});
     const u32 holder = SecondActor(5), gone = SecondActor(6), plainHolder = SecondActor(7);
     Free(gone);
@@ -301,6 +304,8 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     Put16(ActorData(7) + 0x66, kClassId);
     ThirdList(0, holder), ThirdList(4, gone), ThirdList(9, plainHolder);
     Amounts(50, 0, 60);
+    // The bytes beside the flags cleared hold values of their own.
+    Put8(outside + 1, 0x47), Put8(kGameRecs + 1, 0x48), Put8(ActorData(5) + 0x63, 0x49);
     // Bit 1 off the class items outside the area, their records and their
     // present holders, one byte each; the amount owed paid.
     fentest::MemoryWatch watch = WatchMemory();
@@ -321,6 +326,9 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
 
 TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 55, 31, 2, kPlainId);
+    // Under an object of another kind (a word past a halfword, its low half 3): no floor item, kept.
+    FloorItem(4, 20, 20, 3, kClassId);
+    Plant32(Kind3(4) + kEntKind, 0x10003);
     PlantGameRecs({{3, kPlainId}, {2, kClassId}});
     const u32 holder = SecondActor(5), plain = SecondActor(7);
     Put8(ActorData(5) + kDataKeep, 1);

@@ -125,6 +125,12 @@ TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
         Call(ClearLeaderTileRequest_routine, {leader});
         watch.ExpectChanges({fentest::At8(Ms(kMsFloorFlag005), 0), fentest::At32(Ms(kMsWord614), ~0u)});
     }
+    // A kind word whose low halfword alone is 0: a live record, still the leader.
+    Plant32(leader + kEntKind, 0x00010000);
+    SetMs8(kMsFloorFlag005, 1), SetMs32(kMsWord614, 3);
+    Call(ClearLeaderTileRequest_routine, {leader});
+    EXPECT_EQ(Ms8(kMsFloorFlag005), 0u);
+    EXPECT_EQ(Ms32(kMsWord614), ~0u);
     Free(leader);
     SetMs8(kMsFloorFlag005, 1);
     Call(ClearLeaderTileRequest_routine, {leader});

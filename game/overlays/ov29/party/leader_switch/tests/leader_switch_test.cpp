@@ -500,10 +500,12 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     PutObject(2, 5, 10, 10);
     Arrive();
     ExpectCallsTo(kReveal, {{1}}); // (announce)
-    for (u32 kind : {1u, 4u, 6u, 9u}) {
+    // Kind words past a halfword are none of 2, 3 or 5, whatever their low half.
+    for (u32 kind : {1u, 4u, 6u, 9u, 0x10002u, 0x10003u, 0x10005u}) {
         PutObject(3, kind, 10, 10);
         Arrive();
         EXPECT_TRUE(CallsTo(kReveal).empty() && !Triggered() && CallsTo(kPickUp).empty()) << kind;
+        EXPECT_TRUE(CallsTo(kDrawView).empty()) << kind;
     }
 }
 

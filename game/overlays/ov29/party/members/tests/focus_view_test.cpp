@@ -128,7 +128,8 @@ TEST_F(FocusViewTest, MarkRevealsTheTile) {
 
 TEST_F(FocusViewTest, NothingForTheFocusedEntityOrAnotherKind) {
     SetMs16(kMsFloorStart01C, 33);
-    Plant32(Kind3(0) + kEntKind, kKindObject3);
+    // Another kind: a word past a halfword whose low half is 1.
+    Plant32(Kind3(0) + kEntKind, 0x10001);
     for (u32 followed : {e, 0u}) {
         SetMs32(kMsFollowed, followed);
         fentest::MemoryWatch watch = WatchMemory();
@@ -181,6 +182,15 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
     Plant32(Kind3(0) + kEntKind, kKindObject3);
     CallChanging(FocusViewIfUnseen_routine, {Kind3(0)}, {});
     EXPECT_EQ(CallsTo(kShown).size(), 0u) << "no sight test for another kind";
+    // A party-side record whose kind word is past a halfword, its low half 1: no actor either.
+    ForgetCalls();
+    Put8(kGlobalRecord + 5, 1);
+    shown = 0;
+    Plant32(party + kEntKind, 0x10001);
+    CallChanging(FocusViewIfUnseen_routine, {party}, {});
+    EXPECT_EQ(CallsTo(kShown).size(), 0u) << "no sight test for a kind word of 0x10001";
+    EXPECT_TRUE(CallsTo(kPanel).empty());
+    Plant32(party + kEntKind, kKindActor);
 }
 
 TEST_F(FocusViewTest, EmptyRoutineChangesNothing) {

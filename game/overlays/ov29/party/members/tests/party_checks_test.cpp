@@ -225,8 +225,9 @@ TEST_F(PartyChecksTest, StateRecordAndIdTests) {
 }
 
 TEST_F(PartyChecksTest, FloorParityChoosesTheId) {
-    Plant32(0x022F7404, 0xE0E0);
-    Plant32(0x022F7408, 0x0D0D);
+    // Ids are whole words: each past a halfword.
+    Plant32(0x022F7404, 0x0001E0E0);
+    Plant32(0x022F7408, 0x00020D0D);
     const struct {
         u32 area, floor, even;
     } cases[] = {{91, 10, 0}, {91, 12, 1}, {90, 10, 1}, {91, 11, 0}, {5, 3, 0}, {5, 0, 1}};
@@ -234,7 +235,7 @@ TEST_F(PartyChecksTest, FloorParityChoosesTheId) {
         SetMs8(kMsAreaId, c.area);
         SetMs8(kMsFloor, c.floor);
         EXPECT_EQ(CallChanging(ModeByte749EvenTest_routine, {}, {}), c.even) << c.area << "/" << c.floor;
-        EXPECT_EQ(CallChanging(ChooseIdByEvenTest_routine, {}, {}), c.even ? 0xE0E0u : 0x0D0Du);
+        EXPECT_EQ(CallChanging(ChooseIdByEvenTest_routine, {}, {}), c.even ? 0x0001E0E0u : 0x00020D0Du);
     }
 }
 

@@ -22,6 +22,16 @@ constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_
               kShowArg = ShowMessageArg_routine.address;
 constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+// The message pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 kTextPools[] = {0x02301990, 0x02301A08, 0x02301B28, 0x02301C20, 0x02301C24, 0x02301C28};
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+u32 Sent(u32 text) {
+    for (u32 p : kTextPools)
+        if (Id(p) == text) return kIdHigh | text;
+    return text;
+}
 
 class BlockersTest : public StatusClearFixture, public class15_records::WithClass15<BlockersTest> {
 protected:
@@ -41,8 +51,7 @@ protected:
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
-        for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
-            Plant32(pool, Id(pool));
+        for (u32 pool : kTextPools) Plant32(pool, kIdHigh | Id(pool));
         Plant32(0x02301B24, kClassBits);
         PlantBytes(kClassBits, {0, 9, 0, 12});
         // TargetHasTrait(user, target, n, 1): the user may lift the trait.
@@ -99,7 +108,9 @@ protected:
     // Every id logged, in order: through LogMessageIfSeen for the entity
     // (target or `on`), or through LogMessageIfSeen2 for the user and it.
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLogCalls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLogCalls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, t = 0;
 };

@@ -32,6 +32,19 @@ constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock =
 constexpr u32 kAnimation = 7;
 
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+// The message pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 kTextPools[] = {0x023068A8, 0x023068AC, 0x023068B4, 0x023068B8, 0x023068BC, 0x023068C0,
+                              0x02306948, 0x0230694C, 0x023069F4, 0x023069F8, 0x023069FC, 0x02306B18,
+                              0x02306B1C, 0x02306B20, 0x02306B24, 0x02306BE8, 0x02306BEC, 0x02306BF0,
+                              0x02306BF4, 0x02306C60, 0x02306CCC, 0x02306D50};
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+u32 Sent(u32 text) {
+    for (u32 p : kTextPools)
+        if (Id(p) == text) return kIdHigh | text;
+    return text;
+}
 
 class EntityClearsTest : public StatusClearFixture {
 protected:
@@ -47,12 +60,7 @@ protected:
         Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         shownOfRecordsOnly = true;
-        for (u32 pool = 0x023068A8; pool <= 0x023068C0; pool += 4)
-            if (pool != 0x023068B0) Plant32(pool, Id(pool));
-        for (u32 pool :
-             {0x02306948u, 0x0230694Cu, 0x023069F4u, 0x023069F8u, 0x023069FCu, 0x02306B18u, 0x02306B1Cu, 0x02306B20u,
-              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu, 0x02306D50u})
-            Plant32(pool, Id(pool));
+        for (u32 pool : kTextPools) Plant32(pool, kIdHigh | Id(pool));
         // The global blocks behind their pointer words.
         Plant32(0x023068B0, kFlagBlockWord);
         Plant32(kFlagBlockWord, kFlagBlock);
@@ -149,7 +157,9 @@ protected:
     // Every id logged, in order: through LogMessageIfSeen for the entity
     // (e or `on`), or through LogMessageIfSeen2 for the user and it.
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLogCalls(ids, user, on != 0 ? on : e);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLogCalls(sent, user, on != 0 ? on : e);
     }
     u32 user = 0, e = 0, d = 0;
 };

@@ -32,6 +32,9 @@ constexpr u32 kConditionTest = 0x02311200;
 
 // The text id planted in a pool word: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+// The clears' own pool words hold their id with a high halfword the text
+// lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
 
 class GroupClearsTest : public StatusClearFixture {
 protected:
@@ -54,12 +57,16 @@ protected:
         Plant32(0x022E9088, 0x023FA010);
         for (u32 i = 0; i < 9; i++) Plant32(0x023FA010 + 4 * i, std::array<u32, 9>{5, 4, 3, 6, 0, 2, 7, 0, 1}[i]);
         shownOfRecordsOnly = true;
-        for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) Plant32(pool, Id(pool));
-        for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) Plant32(pool, Id(pool));
-        for (u32 pool = 0x023063BC; pool <= 0x023063D0; pool += 4) Plant32(pool, Id(pool));
-        for (u32 pool = 0x023064DC; pool <= 0x023064F0; pool += 4) Plant32(pool, Id(pool));
-        for (u32 pool = 0x0230669C; pool <= 0x023066D4; pool += 4) Plant32(pool, Id(pool));
-        Plant32(0x02307DBC, Id(0x02307DBC));
+        const auto text = [this](u32 pool) {
+            Plant32(pool, kIdHigh | Id(pool));
+            pooled.insert(Id(pool));
+        };
+        for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) text(pool);
+        for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) text(pool);
+        for (u32 pool = 0x023063BC; pool <= 0x023063D0; pool += 4) text(pool);
+        for (u32 pool = 0x023064DC; pool <= 0x023064F0; pool += 4) text(pool);
+        for (u32 pool = 0x0230669C; pool <= 0x023066D4; pool += 4) text(pool);
+        text(0x02307DBC);
         // ClearStatusBD's value-3 effect amount, its word, value 5's points and value 4's rate.
         Plant32(0x02306194, kAmounts);
         Put16(kAmounts, 0xFEF6); // -266: its high byte not the low byte's sign
@@ -130,8 +137,12 @@ protected:
     // Every id logged, in order: through LogMessageIfSeen for the entity
     // (target or `on`), or through LogMessageIfSeen2 for the user and it.
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLogCalls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(pooled.count(id) ? kIdHigh | id : id);
+        ov29log::ExpectLogCalls(sent, user, on != 0 ? on : target);
     }
+    // The ids planted with the high halfword.
+    std::set<u32> pooled;
     u32 user = 0, target = 0, t = 0, watched = 0, result = 0;
 };
 

@@ -28,6 +28,10 @@ void (*const kMemberBodies[])() = {&PassStatusBD, &PassStatusBF, &PassStatusC4, 
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C), kD5Shield = Id(0x02301990),
               kTrait123 = Id(0x02301A08);
+// The passing's own text pool words hold their id with a high halfword the
+// text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 Sent(u32 text) { return text == kNothing || text == kTaken || text == kGiven ? kIdHigh | text : text; }
 
 class PassStatusesTest : public StatusClearFixture {
 protected:
@@ -46,7 +50,8 @@ protected:
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
-        for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu, 0x02301990u}) Plant32(pool, Id(pool));
+        for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu}) Plant32(pool, kIdHigh | Id(pool));
+        Plant32(0x02301990, Id(0x02301990));
         for (u32 i = 0; i < 10; i++) {
             if (kMemberBodies[i] != nullptr) {
                 Ov29Through(kMembers[i], kMemberBodies[i]);
@@ -108,7 +113,9 @@ protected:
     // Every id logged, in order: through LogMessageIfSeen for the entity
     // (target or `on`), or through LogMessageIfSeen2 for the user and it.
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLogCalls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLogCalls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, u = 0, t = 0;
 };

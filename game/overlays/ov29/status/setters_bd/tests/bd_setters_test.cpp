@@ -23,6 +23,21 @@ constexpr u32 kBPools[] = {0x02311D54, 0x02311D58, 0x02311D5C};
 constexpr u32 kDPools[] = {0x02311E64, 0x02311E68, 0x02311E6C};
 constexpr u32 kCPools[] = {0x02311F74, 0x02311F78, 0x02311F7C};
 constexpr u32 kARate = 0x0231205C;
+// Each pool word holds its own low halfword as the id, with a high halfword
+// the text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+template <size_t N>
+bool InPools(const u32 (&pools)[N], u32 text) {
+    for (u32 p : pools)
+        if ((p & 0xFFFF) == text) return true;
+    return false;
+}
+u32 Sent(u32 text) {
+    const bool pooled = InPools(kGatePools, text) || InPools(kAPools, text) || InPools(kBPools, text) ||
+                        InPools(kDPools, text) || InPools(kCPools, text);
+    return pooled ? kIdHigh | text : text;
+}
 constexpr u32 kRefresh = RefreshStatusMask_routine.address;
 
 class StatusBDTest : public StatusSetterFixture {
@@ -36,11 +51,11 @@ protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
-        for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kAPools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kBPools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kDPools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kCPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kGatePools) Plant32(p, kIdHigh | (p & 0xFFFF));
+        for (u32 p : kAPools) Plant32(p, kIdHigh | (p & 0xFFFF));
+        for (u32 p : kBPools) Plant32(p, kIdHigh | (p & 0xFFFF));
+        for (u32 p : kDPools) Plant32(p, kIdHigh | (p & 0xFFFF));
+        for (u32 p : kCPools) Plant32(p, kIdHigh | (p & 0xFFFF));
         Ov29Through(kRefresh, &RefreshStatusMask);
         user = Actor(4);
         target = Actor(5);
@@ -78,6 +93,12 @@ protected:
         out.insert(out.end(), rows.begin(), rows.end());
         return out;
     }
+    // Each text logged handed to the log whole, as (user, target, id).
+    void ExpectLogArgs(const std::vector<u32>& texts) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 t : texts) rows.push_back({user, target, Sent(t)});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -95,6 +116,7 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
         Condition(target, c.condition);
         EXPECT_EQ(Gate(0, 0, 1), 1u) << c.condition;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.condition;
+        ExpectLogArgs({c.text});
         EXPECT_EQ(Gate(0, 0, 0), 1u);
         EXPECT_TRUE(lines.empty()) << "silent without the log flag";
         Condition(target, c.condition, false);
@@ -109,6 +131,7 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
     Put16(d + kDataHeldItem + kGameRecId, 28);
     EXPECT_EQ(Gate(0, 0, 1), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x1B8C});
+    ExpectLogArgs({0x1B8C});
     Put16(d + kDataHeldItem + kGameRecId, 29);
     // The D5 gate only with its flag.
     Put8(d + kDataStatusD5, 2);
@@ -185,6 +208,7 @@ TEST_F(StatusBDTest, ValueTwoDrawsItsCounterAndReportsAReplacement) {
         if (before == 2) {
             watch->ExpectChanges(With({}));
             EXPECT_EQ(Logged(), std::vector<u32>{0x2068});
+            ExpectLogArgs({0x2068});
             EXPECT_EQ(Peek8(d + kDataStatusBE), 40u);
             continue;
         }
@@ -204,6 +228,7 @@ TEST_F(StatusBDTest, ValueTwoDrawsItsCounterAndReportsAReplacement) {
         const bool replaced = before == 1 || before == 3 || before == 5;
         const std::vector<u32> want = replaced ? std::vector<u32>{0x2060, 0x2064} : std::vector<u32>{0x2064};
         EXPECT_EQ(Logged(), want) << before;
+        ExpectLogArgs(want);
         EXPECT_TRUE(Reacted().empty());
     }
     // A target whose record is free (kind 0) is not there: nothing set, named or logged.
@@ -239,7 +264,7 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         Call(c.routine == 0 ? SetStatusBD_D_routine : SetStatusBD_B_routine, {user, target, 9});
         watch->ExpectChanges(With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.counter)}));
         EXPECT_EQ(Logged(), c.texts) << c.routine << " " << c.before;
-        ExpectCallsTo(kLog2, {{user, target, c.texts[0]}});
+        ExpectLogArgs(c.texts);
         ExpectCallsTo(kRefresh, {{target}});
         const bool set = c.texts[0] == 0x1D58;
         EXPECT_EQ(Reacted().size(), set ? 1u : 0u);
@@ -272,7 +297,7 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         watch->ExpectChanges(
             With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.before == 0 ? 6u : 50u)}));
         EXPECT_EQ(Logged(), c.texts) << c.before;
-        ExpectCallsTo(kLog2, {{user, target, c.texts[0]}});
+        ExpectLogArgs(c.texts);
         ExpectCallsTo(kRefresh, {{target}});
         EXPECT_EQ(Reacted().size(), c.reacts ? 1u : 0u) << c.before;
     }

@@ -18,6 +18,18 @@ constexpr u32 kHeld2 = 0x19D0, kHeld5 = 0x19D4, kAlready = 0x19D8, kHeld3 = 0x19
 constexpr u32 kStore = StoreStatusBD_1_routine.address, kAnim = SetEntityAnimation_routine.address,
               kGate = StatusGateBD_routine.address;
 constexpr u32 kDisplayEffect = 37;
+// The message pool words hold their own low halfword as the id, with a high
+// halfword the text lookup leaves out: only the log's argument shows a
+// halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 kOwnPools[] = {0x023119D0, 0x023119D4, 0x023119D8, 0x023119DC, 0x023119E0};
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+u32 Sent(u32 text) {
+    for (const auto* pools : {&kGatePools, &kOwnPools})
+        for (u32 p : *pools)
+            if ((p & 0xFFFF) == text) return kIdHigh | text;
+    return text;
+}
 
 class BDTurnsTest : public StatusSetterFixture {
 protected:
@@ -26,8 +38,8 @@ protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
-        for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
-        PlantIds({0x023119D0, 0x023119D4, 0x023119D8, 0x023119DC, 0x023119E0});
+        for (u32 p : kGatePools) Plant32(p, kIdHigh | (p & 0xFFFF));
+        for (u32 p : kOwnPools) Plant32(p, kIdHigh | (p & 0xFFFF));
         Plant32(0x022E3ECC, 0x0777); // the display's sound
         Ov29Through(kStore, &StoreStatusBD_1);
         Ov29Through(kAnim, &SetEntityAnimation);
@@ -58,7 +70,9 @@ protected:
     std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
     void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLog2Calls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0;
 };

@@ -19,6 +19,19 @@ constexpr u32 kAnim6 = SetEntityAnim6_routine.address, kSlotLevel = EntityShownC
               kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kLevelRoutine = 0x02300060, kLayoutKinds = 0x02277400;
 constexpr u32 kEffect314Anchor = 405, kEffectC = 403;
+// The message pool words: each holds its own low halfword as the id, with a
+// high halfword the text lookup leaves out, so that only the log's argument
+// shows a halfword read.
+constexpr u32 kTextPools[] = {0x02312924, 0x02312928, 0x02312930, 0x02312938, 0x02312BE0, 0x02312BE4,
+                              0x02312BEC, 0x02312BF4, 0x023125F0, 0x023125F4, 0x02312600, 0x02312608,
+                              0x0231260C, 0x02312614, 0x023147D8, 0x023147E0, 0x023147E8};
+constexpr u32 kIdHigh = 0x00010000;
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+u32 Sent(u32 text) {
+    for (u32 p : kTextPools)
+        if ((p & 0xFFFF) == text) return kIdHigh | text;
+    return text;
+}
 
 // A setter's values: its arguments for (log flag, check-only), its status
 // value, set text and display effect.
@@ -45,9 +58,7 @@ protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
-        PlantIds({0x02312924, 0x02312928, 0x02312930, 0x02312938, 0x02312BE0, 0x02312BE4, 0x02312BEC, 0x02312BF4,
-                  0x023125F0, 0x023125F4, 0x02312600, 0x02312608, 0x0231260C, 0x02312614, 0x023147D8, 0x023147E0,
-                  0x023147E8});
+        for (u32 p : kTextPools) Plant32(p, kIdHigh | (p & 0xFFFF));
         for (u32 i = 0; u32 pool : {0x0231292Cu, 0x02312BE8u, 0x02312604u, 0x023147DCu}) Rate(pool, i++, 3, 4);
         for (u32 pool : {0x02312934u, 0x02312BF0u, 0x02312610u, 0x023147E4u}) Plant32(pool, kStepTable);
         Plant32(0x023125F8, kModeStatePointerWord);
@@ -107,7 +118,9 @@ protected:
     bool Rebuilt(u32 who) { return Peek32(Data(who) + kDataStatusMask) != 0xFFFFFFFF; }
     // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
     void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLog2Calls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0;
 };
@@ -287,9 +300,10 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
         // neighbours' own.
         const u32 spread = m.value == 1 ? 0x2614 : m.value == 2 ? 0x2938 : m.value == 3 ? 0x2BF4 : 0x47E8;
         EXPECT_EQ(Logged(), (std::vector<u32>{m.setText, spread, m.setText, m.setText}));
-        ExpectCallsTo(
-            kLog2,
-            {{user, target, m.setText}, {user, target, spread}, {user, foe, m.setText}, {user, foe2, m.setText}});
+        ExpectCallsTo(kLog2, {{user, target, Sent(m.setText)},
+                              {user, target, Sent(spread)},
+                              {user, foe, Sent(m.setText)},
+                              {user, foe2, Sent(m.setText)}});
         // B rebuilds the target's mask before it spreads, the others after.
         const auto order = CallOrder();
         const auto firstSpread = std::find(order.begin() + 1, order.end(), m.address);

@@ -17,13 +17,19 @@ using namespace status_setter_fixture;
 constexpr u32 kRateLeader = 0x023135E8, kRateOther = 0x023135EC;
 constexpr u32 kTextSet = 0x35F0, kTextAlready = 0x35F4, kEffect = 402;
 constexpr u32 kRelease = ReleaseStatusC4Links_routine.address;
+// The two message pool words hold their ids with a high halfword the text
+// lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+u32 Sent(u32 text) { return text == kTextSet || text == kTextAlready ? kIdHigh | text : text; }
 
 class C4Value6Test : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
-        PlantIds({0x023135F0, 0x023135F4});
+        Plant32(0x023135F0, kIdHigh | kTextSet);
+        Plant32(0x023135F4, kIdHigh | kTextAlready);
         Rate(kRateLeader, 0, 6, 7);
         Rate(kRateOther, 1, 3, 4);
         Plant32(0x023135F8, kModeStatePointerWord);
@@ -85,7 +91,9 @@ protected:
     }
     // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
     void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLog2Calls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0;
 };

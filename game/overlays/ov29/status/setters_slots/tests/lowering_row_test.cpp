@@ -18,6 +18,10 @@ constexpr u32 kLowerRate = 0x02314AB0, kLevelTexts = 0x02278100, kLevelBits = 0x
               kLevelRecordCell = 0x02278300, kLevelRecord = 0x02279000;
 constexpr u32 kTextBottom = 0x4AAC, kTextUnchanged = 0x4AB4, kLowerEffect = 394;
 constexpr u32 kDrawn = 2;
+// The two text pool words hold their id with a high halfword the text lookup
+// leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr u32 Sent(u32 text) { return text == kTextBottom || text == kTextUnchanged ? kIdHigh | text : text; }
 
 class LoweringRowTest : public StatusSetterFixture {
 protected:
@@ -30,7 +34,8 @@ protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
-        PlantIds({0x02314AAC, 0x02314AB4});
+        Plant32(0x02314AAC, kIdHigh | kTextBottom);
+        Plant32(0x02314AB4, kIdHigh | kTextUnchanged);
         Rate(kLowerRate, 0, kDrawn, kDrawn + 1);
         Plant32(0x02314AB8, kLevelTexts);
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x5200 + level);
@@ -82,7 +87,9 @@ protected:
     }
     // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
     void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLog2Calls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0;
 };

@@ -12,6 +12,18 @@ using namespace status_setter_fixture;
 
 constexpr u32 kMarkPools[] = {0x02314C20, 0x02314C24, 0x02314C28};
 constexpr u32 kRaisePools[] = {0x02314930, 0x02314934};
+// Each message pool word holds its own low halfword as the id, with a high
+// halfword the text lookup leaves out: only the log's argument shows a
+// halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+template <size_t N>
+bool InPools(const u32 (&pools)[N], u32 text) {
+    for (u32 p : pools)
+        if ((p & 0xFFFF) == text) return true;
+    return false;
+}
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+u32 Sent(u32 text) { return InPools(kMarkPools, text) || InPools(kRaisePools, text) ? kIdHigh | text : text; }
 constexpr u32 kRaiseRate = 0x0231492C, kLevelTexts = 0x02278100, kLevelBits = 0x02278200,
               kLevelRecordCell = 0x02278300, kLevelRecord = 0x02279000;
 constexpr u32 kRaiseEffect = 300;
@@ -31,8 +43,8 @@ protected:
         Plant32(0x022F3088, 0x023FA000);
         PlantZero(0x023FA000, 2);
         shownOfRecordsOnly = true;
-        for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kMarkPools) Plant32(p, kIdHigh | (p & 0xFFFF));
+        for (u32 p : kRaisePools) Plant32(p, kIdHigh | (p & 0xFFFF));
         Rate(kRaiseRate, 0, 4, 5);
         // The lowering row's words: its texts, a fixed two turns, its level
         // texts, its effect and the level routine behind its veneer.
@@ -71,7 +83,9 @@ protected:
     }
     // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
     void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
-        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        std::vector<u32> sent;
+        for (u32 id : ids) sent.push_back(Sent(id));
+        ov29log::ExpectLog2Calls(sent, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0;
     std::vector<std::pair<u32, u32>> raised;  // (turns, log flag)

@@ -28,6 +28,16 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
+// Each pool word holds its own low halfword as the id, with a high halfword
+// the text lookup leaves out: only the log's argument shows a halfword read.
+constexpr u32 kIdHigh = 0x00010000;
+constexpr bool FromPool(u32 text) {
+    for (u32 p : kPools)
+        if ((p & 0xFFFF) == text) return true;
+    return false;
+}
+// The id the log is handed for text `text`: a pool's whole word, or a literal id.
+constexpr u32 Sent(u32 text) { return FromPool(text) ? kIdHigh | text : text; }
 
 class StatusStageTest : public StatusSetterFixture {
 protected:
@@ -38,7 +48,7 @@ protected:
         shownOfRecordsOnly = true;
         UseClass15();
         RemoveRow(kSource);
-        for (u32 p : kPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kPools) Plant32(p, kIdHigh | (p & 0xFFFF));
         Plant32(kMax34, 120);
         Plant32(kMax3C, 300);
         // StatusD5Special(entity): recorded; the target holds no special +0xD5 status.
@@ -102,7 +112,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
-        ExpectCallsTo(kLog2, {{user, target, c.text}});
+        ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         ASSERT_EQ(effects.size(), 1u);
     }
@@ -146,7 +156,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         ExpectOnly(fentest::At16(d + 0x2E, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
-        ExpectCallsTo(kLog2, {{user, target, c.text}});
+        ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
     }
     Condition(target, 97, false);
 
@@ -154,7 +164,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Put16(d + 0x2C, 10);
     Run(ResetTargetHalfword2C_routine.address, 0, 0);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4D3C});
-    ExpectCallsTo(kLog2, {{user, target, 0x4D3C}});
+    ExpectCallsTo(kLog2, {{user, target, Sent(0x4D3C)}});
     EXPECT_TRUE(effects.empty());
     Run(ResetTargetHalfword2C_routine.address, 0, 1);
     EXPECT_EQ(effects.size(), 1u);
@@ -164,7 +174,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     ExpectOnly(fentest::At16(d + 0x2C, 10));
     EXPECT_EQ(Peek16(d + 0x2C), 10u);
     EXPECT_EQ(Logged(), std::vector<u32>{3424});
-    ExpectCallsTo(kLog2, {{user, target, 3424}});
+    ExpectCallsTo(kLog2, {{user, target, Sent(3424)}});
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 21}));
     // From below 0 the whole halfword goes back to 10.
@@ -216,7 +226,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
-        ExpectCallsTo(kLog2, {{user, target, c.text}});
+        ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         ASSERT_EQ(effects.size(), 1u);
     }
@@ -247,12 +257,14 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
     Put16(d + kDataHeldItem + kGameRecId, 18);
     EXPECT_FALSE(lowers(k24, 1, {1, 0}));
     EXPECT_EQ(Logged(), std::vector<u32>{0x37FC});
+    ExpectCallsTo(kLog2, {{user, target, Sent(0x37FC)}});
     EXPECT_TRUE(lowers(k28, 0, {1, 0})) << "the defense stages have the protection test only";
     EXPECT_TRUE(lowers(k24, 1, {0, 0}));
     Put16(d + kDataHeldItem + kGameRecId, 0);
     Condition(target, 9);
     EXPECT_FALSE(lowers(k24, 0, {1, 0}));
     EXPECT_EQ(Logged(), std::vector<u32>{0x3800});
+    ExpectCallsTo(kLog2, {{user, target, Sent(0x3800)}});
     EXPECT_TRUE(lowers(k24, 1, {1, 0})) << "condition 9 keeps stage 0 only";
     EXPECT_TRUE(lowers(k24, 0, {0, 0}));
     Condition(target, 9, false);
@@ -289,7 +301,7 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
         ExpectOnly(fentest::At16(at, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(at)), c.after) << c.before;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before;
-        ExpectCallsTo(kLog2, {{user, target, c.text}});
+        ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(1), c.index != 0 ? "T17360" : "T17364");
         EXPECT_EQ(effects.size(), 1u);
     }
@@ -311,6 +323,7 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
     EXPECT_TRUE(lines.empty());
     Run(kLower, 0, 1);
     EXPECT_EQ(Logged(), std::vector<u32>{0x43D8});
+    ExpectCallsTo(kLog2, {{user, target, Sent(0x43D8)}});
     EXPECT_EQ(Peek16(d + 0x2C), 5u);
     EXPECT_EQ(Peek16(d + 0x2E), 5u);
     Run(kLower, 1, 0);
@@ -344,7 +357,7 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         ExpectOnly(fentest::At32(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
-        ExpectCallsTo(kLog2, {{user, target, c.text}});
+        ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         // The protection test (user, target, log flag) on a reduction only.
         ExpectCallsTo(kProtect, c.factor < 256 ? std::vector<fentest::ArgList>{{user, target, 0}}
                                                : std::vector<fentest::ArgList>{});
@@ -371,6 +384,7 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
     Put16(d + kDataHeldItem + kGameRecId, 18);
     Run(ScaleTargetWord34_routine.address, 0, 128, {0});
     EXPECT_EQ(Logged(), std::vector<u32>{0x3F50});
+    ExpectCallsTo(kLog2, {{user, target, Sent(0x3F50)}});
     EXPECT_EQ(Peek32(d + 0x34), 120u);
     Put16(d + kDataHeldItem + kGameRecId, 0);
     Condition(target, 9);
@@ -378,6 +392,7 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
     EXPECT_TRUE(lines.empty());
     Run(ScaleTargetWord34_routine.address, 0, 128, {1});
     EXPECT_EQ(Logged(), std::vector<u32>{0x3F54});
+    ExpectCallsTo(kLog2, {{user, target, Sent(0x3F54)}});
     Plant32(d + 0x38, 100);
     Run(ScaleTargetWord34_routine.address, 1, 128, {1});
     EXPECT_EQ(Peek32(d + 0x38), 50u) << "factor 1 is not kept by condition 9";
