@@ -263,29 +263,31 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     BankData notFromFile;
     notFromFile.kind = 1;
     Register(notFromFile);
-    // A refused load stores nothing and posts nothing.
+    // A refused load stores nothing and posts nothing; each refusal reports what it must, once, or nothing.
+    using Reports = std::vector<std::vector<u32>>;
     auto refused = [&](u32 id) {
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 code = Run(SndInstBankLoad_routine.address, {id, kDest});
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         return code;
     };
     EXPECT_EQ(refused(0x21), err::kNotFromFile);
-    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Errors(), Reports{});
     EXPECT_EQ(refused(0x55), err::kNoInstBank);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoInstBank, 0x55, 0}));
+    EXPECT_EQ(Errors(), (Reports{{err::kNoInstBank, 0x55, 0}}));
     BankData b;
     b.id = 0x22;
     Register(b, kBank + 0x800);
     EXPECT_EQ(refused(0x22), err::kNoSampleFile) << "no sample file 3";
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSampleFile, 0, 0}));
+    EXPECT_EQ(Errors(), (Reports{{err::kNoSampleFile, 0, 0}}));
     EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), 0u);
     const u32 noFile = RunLocked(SndInstBankById_routine.address, {0x22});
+    callLog.calls.clear();
     MemoryWatch parts = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {noFile, kDest}), err::kNoSampleFile);
     parts.ExpectChanges({parts.Kept(kIme, 2)});
+    EXPECT_EQ(Errors(), (Reports{{err::kNoSampleFile, 0, 0}}));
 
     // Unregistering: an unknown id quietly, a known one unlinked and freed.
     const auto banks = Banks();

@@ -164,11 +164,13 @@ TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
                          At32(banks[0] - 16 + heap::kNext, banks[2] - 16)});
     ExpectCallsTo(SndSeqStopById16_routine.address, {{5}}); // (id): its songs stopped
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), err::kNoBank);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 5, 0}));
+    // The unknown id reported once; the unregisters that find their bank report nothing.
+    const std::vector<std::vector<u32>> reported = {{err::kNoBank, 5, 0}};
+    EXPECT_EQ(Errors(), reported);
     EXPECT_EQ(Banks().size(), 2u);
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {4}), 0u);
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {6}), 0u);
+    EXPECT_EQ(Errors(), reported);
     EXPECT_EQ(Rd(kState + mgr::kSongBanks), 0u);
     EXPECT_EQ(Rd16(kIme), 1u);
 }

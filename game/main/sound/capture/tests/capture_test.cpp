@@ -175,28 +175,66 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
 
 TEST_F(CaptureTest, TheModeTableChoosesVolumeStrengthDelayAndOutput) {
     // The plain capture's volume is parameter a, a full unsigned byte: its channels' volume words take it
-    // zero-extended.
+    // zero-extended. b is an unsigned byte too: past 0x7F it sizes a buffer past 32 KiB, whose quarter
+    // times the alarm and whose half in words sets the capture and loop lengths.
     struct Case {
-        u32 mode, in, volume, a;
+        u32 mode, in, b, volume, a;
         bool delay;
         Post output;
     } cases[] = {
-        {0x300, 200, 200, 0, false, {25, 0, 0, 0, 0}},  {0x301, 90, 127, 90, true, {25, 1, 2, 1, 1}},
-        {0x302, 90, 127, 90, true, {25, 1, 2, 1, 1}},   {0x303, 90, 127, 0, false, {25, 1, 2, 1, 1}},
-        {0x304, 200, 127, 200, true, {25, 1, 2, 1, 1}}, {0x305, 90, 127, 90, true, {25, 1, 2, 1, 1}},
+        {0x300, 200, 0x90, 200, 0, false, {25, 0, 0, 0, 0}},  {0x301, 90, 2, 127, 90, true, {25, 1, 2, 1, 1}},
+        {0x302, 90, 0xFF, 127, 90, true, {25, 1, 2, 1, 1}},   {0x303, 90, 0x81, 127, 0, false, {25, 1, 2, 1, 1}},
+        {0x304, 200, 0x90, 127, 200, true, {25, 1, 2, 1, 1}}, {0x305, 90, 2, 127, 90, true, {25, 1, 2, 1, 1}},
     };
+    std::vector<u32> held; // the buffers of the effect running before each row, freed by its set-up
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Put8(kFx + kFxA, 0);
-        ASSERT_EQ(Set(0, c.mode, {static_cast<u8>(c.in), 2, 10}), 0u);
+        callLog.calls.clear();
+        frees.clear();
+        const u32 size = c.b * 256, half = size / 2;
+        const u32 capture = (heapTop + 31) / 32 * 32, delay = capture + size; // the bump heap's next blocks
+        ASSERT_EQ(Set(0, c.mode, {static_cast<u8>(c.in), static_cast<u8>(c.b), 10}), 0u);
+        EXPECT_EQ(frees, held);
+        held = c.delay ? std::vector<u32>{capture, delay} : std::vector<u32>{capture};
+        // Each buffer as (size, alignment); nothing reported.
+        ExpectCallsTo(SndVeneer6c9a8_routine, c.delay ? std::vector<std::vector<u32>>{{size, 32}, {size, 32}}
+                                                      : std::vector<std::vector<u32>>{{size, 32}});
+        ExpectCallsTo(SndMgrEntryA_routine, {});
+        EXPECT_EQ(Peek32(kFx + kFxSize), size);
+        EXPECT_EQ(Peek32(kFx + kFxHalf), half);
+        EXPECT_EQ(Peek32(kFx + kFxQuarter), half / 2);
+        EXPECT_EQ(Peek32(kFx + kFxCapture), capture);
+        EXPECT_EQ(Peek32(kFx + kFxCaptureRight), capture + half);
+        EXPECT_EQ(Peek32(kFx + kFxDelay), c.delay ? delay : 0u);
+        if (c.delay) {
+            EXPECT_EQ(Peek32(kFx + kFxDelayRight), delay + half);
+        }
         EXPECT_EQ(Peek8(kFx + kFxVolume), c.volume);
-        for (u32 i = 0; i < 2; i++) EXPECT_EQ(Peek32(Peek32(kFx + kFxChannels + 4 * i) + kChVolumeWord), c.volume);
+        for (u32 i = 0; i < 2; i++) {
+            const u32 ch = Peek32(kFx + kFxChannels + 4 * i);
+            EXPECT_EQ(Peek32(ch + kChVolumeWord), c.volume);
+            EXPECT_EQ(Peek32(ch + kChData), capture + i * half);
+            EXPECT_EQ(Peek32(ch + kChLoopLength), half / 4);
+        }
         EXPECT_EQ(Peek8(kFx + kFxA), c.a);
-        EXPECT_EQ(Peek32(kFx + kFxDelay) != 0, c.delay);
         EXPECT_EQ(Peek32(kFx + kFxRoutine), kRoutineWords[c.mode - 0x300]);
-        ASSERT_FALSE(PostsOf(25).empty());
-        EXPECT_EQ(PostsOf(25).back(), c.output);
-        EXPECT_EQ(Peek32(kFx + kFxSize), 512u);
+        // The old effect's stop, then the new one's output, both capture units over the halves, and alarm 4
+        // first after (t + 0x2000) / 32 ticks, then every t / 32, t the quarter x 256 with 9 bits cleared.
+        const u32 t = half / 2 * 256 & ~0x1FFu;
+        // Before the first row no effect runs: there is nothing to stop.
+        std::vector<Post> commands, expected = {c.output,
+                                                {17, capture, half / 4, 0x20000000, 0},
+                                                {17, capture + half, half / 4, 0xA0000000, 0}};
+        if (!frees.empty()) expected.insert(expected.begin(), Post{25, 0, 0, 0, 0});
+        for (const Post& p : posts)
+            if (p.id != 18) commands.push_back(p);
+        EXPECT_EQ(commands, expected);
+        const auto alarm = PostsOf(18);
+        ASSERT_EQ(alarm.size(), 1u);
+        EXPECT_EQ(alarm[0].a0, kFxAlarm);
+        EXPECT_EQ(alarm[0].a1, (t + 0x2000) >> 5);
+        EXPECT_EQ(alarm[0].a2, t >> 5);
     }
 }
 

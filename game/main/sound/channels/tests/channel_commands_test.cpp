@@ -10,6 +10,9 @@ using namespace soundtest;
 // Words past a halfword (the timer's bit 16 and the loop start's bit 18 clear of the pan beside
 // them): the commands or them in unmasked, so a narrow load shows.
 constexpr u32 kTimer = 0x0001FC00, kLoopStart = 0x00040011, kLoopLength = 0x00010222;
+// The volume and pan words have no range of their own: past a halfword, the commands that take them
+// whole (15, 16, 20, 21) hand their upper bits on, and the shifts of command 14 drop them.
+constexpr u32 kVolume = 0x00010055, kPan = 0x00020033;
 
 class ChannelCommandsTest : public EngineTest {
 protected:
@@ -19,7 +22,7 @@ protected:
         Put8(ch + kChWaveKind, kind), Put8(ch + kChLoopFlag, loop), Put8(ch + kChDuty, 0x85); // a u8, past its sign
         Plant32(ch + kChData, 0x02345670), Plant32(ch + kChLoopStart, kLoopStart),
             Plant32(ch + kChLoopLength, kLoopLength);
-        Plant32(ch + kChTimer, kTimer), Plant32(ch + kChVolumeWord, 0x55), Plant32(ch + kChPanWord, 0x33);
+        Plant32(ch + kChTimer, kTimer), Plant32(ch + kChVolumeWord, kVolume), Plant32(ch + kChPanWord, kPan);
         Put16(ch + kChRequests, requests);
     }
     void Commands() { Call(SndEngChannelCommands_routine, {}); }
@@ -42,15 +45,15 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         u32 startMask, stopMaskA, alloc; // alloc was 0x0300
     } cases[] = {
         // Sampled kinds: command 14 with loop mode 1 (loop) or 2, wave kind in a3 bits 24-25.
-        {0, 1, 0x1, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 1u << 26 | 0u << 24 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
-        {2, 0, 0x1, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 2u << 26 | 2u << 24 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
-        {3, 1, 0x1, {{15, 5, 0x55, kTimer << 8 | 0x33, 0x85}}, bit, 0, 0x3FF}, // tone: duty in a3
-        {4, 1, 0x1, {{16, 5, 0x55, kTimer << 8 | 0x33, 0}}, bit, 0, 0x3FF},    // noise
+        {0, 1, 0x1, {{14, 0xFC000005, 0x02345670, kVolume << 24 | kLoopLength, 1u << 26 | 0u << 24 | kPan << 16 | kLoopStart}}, bit, 0, 0x3FF},
+        {2, 0, 0x1, {{14, 0xFC000005, 0x02345670, kVolume << 24 | kLoopLength, 2u << 26 | 2u << 24 | kPan << 16 | kLoopStart}}, bit, 0, 0x3FF},
+        {3, 1, 0x1, {{15, 5, kVolume, kTimer << 8 | kPan, 0x85}}, bit, 0, 0x3FF}, // tone: duty in a3
+        {4, 1, 0x1, {{16, 5, kVolume, kTimer << 8 | kPan, 0}}, bit, 0, 0x3FF},    // noise
         {5, 1, 0x1, {}, bit, 0, 0x3FF},                              // no set-up, still started
-        {0, 1, 0x3, {{14, 0xFC000005, 0x02345670, 0x55u << 24 | kLoopLength, 1u << 26 | 0x33u << 16 | kLoopStart}}, bit, 0, 0x3FF},
-        {0, 1, 0x70, {{19, bit, kTimer, 0, 0}, {20, bit, 0x55, 0, 0}, {21, bit, 0x33, 0, 0}}, 0, 0, 0x0300},
+        {0, 1, 0x3, {{14, 0xFC000005, 0x02345670, kVolume << 24 | kLoopLength, 1u << 26 | kPan << 16 | kLoopStart}}, bit, 0, 0x3FF},
+        {0, 1, 0x70, {{19, bit, kTimer, 0, 0}, {20, bit, kVolume, 0, 0}, {21, bit, kPan, 0, 0}}, 0, 0, 0x0300},
         {0, 1, 0x72, {}, 0, bit, 0x0300 & 0xFFFF00FF},               // a stop drops the rest
-        {0, 1, 0x20, {{20, bit, 0x55, 0, 0}}, 0, 0, 0x0300},
+        {0, 1, 0x20, {{20, bit, kVolume, 0, 0}}, 0, 0, 0x0300},
     };
     // clang-format on
     // Another channel set up earlier in the tick, past the mask's low byte: it stays in the start mask.
@@ -128,8 +131,8 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         u32 kind, requests;
         std::vector<Post> expected;
     } high[] = {
-        {0, 0x70, {{19, 0x8000, kTimer, 0, 0}, {20, 0x8000, 0x55, 0, 0}, {21, 0x8000, 0x33, 0, 0}}},
-        {3, 0x1, {{15, 15, 0x55, kTimer << 8 | 0x33, 0x85}, {12, 0x8000, 0, 0, 0}}},
+        {0, 0x70, {{19, 0x8000, kTimer, 0, 0}, {20, 0x8000, kVolume, 0, 0}, {21, 0x8000, kPan, 0, 0}}},
+        {3, 0x1, {{15, 15, kVolume, kTimer << 8 | kPan, 0x85}, {12, 0x8000, 0, 0, 0}}},
         {0, 0x2, {{13, 0x8000, 0, 0, 0}}},
     };
     for (const High& c : high) {

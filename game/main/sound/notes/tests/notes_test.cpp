@@ -194,6 +194,23 @@ TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
     ASSERT_NE(loud, 0u);
     CallChanging(SndNoteStartVoices_routine, {track, loud}, {});
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
+
+    // An allocation entry's priority byte past 0x7F goes to the allocation and the attach unsigned: 0x90
+    // takes no channel from voices of priority 0xA0, steals the first of those of 0x80, and the channel
+    // it takes holds priority 0x90 alone above its level and sounding bits.
+    Put8(Peek32(kBankAt + kBankAllocTable) + 8 + kAiPriority, 0x90); // entry 1, region a's: channels 8-11
+    for (const auto& [held, taken] : {std::pair{0x00A00100u, false}, std::pair{0x00800100u, true}}) {
+        SCOPED_TRACE(held);
+        for (u32 i = 8; i < 12; i++) Plant32(Channel(i) + kChAlloc, held);
+        Event(30, 100); // region a's key range alone
+        const u32 n = Call(SndNoteAdd_routine, {track, kEvent}).r0;
+        ASSERT_NE(n, 0u);
+        Call(SndNoteStartVoices_routine, {track, n});
+        const std::vector<u32> channels = TrackChannels(track);
+        EXPECT_EQ(std::find(channels.begin(), channels.end(), 8u) != channels.end(), taken);
+        EXPECT_EQ(Peek32(Channel(8) + kChAlloc), taken ? 0x90u << 16 | kAllocStarted : held);
+        for (u32 i = 9; i < 12; i++) EXPECT_EQ(Peek32(Channel(i) + kChAlloc), held) << i;
+    }
 }
 
 TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {

@@ -238,7 +238,11 @@ TEST_F(CommandQueueTest, NotifyRetriesARefusedSendAndTheInFlightCountIsWhatIsLef
 
 TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     std::vector<u32> calls;
-    Fake(0x02310000, [&](u32* r) { calls.push_back(r[0]); });
+    // Each callback runs with interrupts masked (once: the reply's own disable).
+    Fake(0x02310000, [&](u32* r) {
+        calls.push_back(r[0]);
+        EXPECT_EQ(irqDepth, 1);
+    });
     PlantDistinct(kSlots, 8 * 12 + 4);
     MemoryWatch watch = WatchMemory();
     Run(SysArm7CallbackSlotsInit_routine.address, {});
@@ -280,6 +284,8 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x8002, 0}, {});
     EXPECT_EQ(calls, (std::vector<u32>{0xA4}));
     EXPECT_EQ(irqDepth, 0);
+    // Every reply, with a callback or without, hands back the state its disable gave.
+    EXPECT_EQ(irqRestores, std::vector<u32>(8, 0x80));
 }
 
 TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {

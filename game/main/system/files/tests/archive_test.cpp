@@ -57,6 +57,13 @@ protected:
         return Call(FsArchiveFind_routine, {Name(name), static_cast<u32>(name.size())}).r0;
     }
     std::map<std::string, u32> names;
+    // The next calls run with IRQs masked by their caller: each routine's own disable and restore must
+    // hand that state back, so they are still masked after it.
+    void MaskIrqs() { nds->arm9.CPSR |= 0x80; }
+    void ExpectIrqsStillMasked() {
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u) << "the restore hands back the state its disable gave";
+        nds->arm9.CPSR &= ~0x80u;
+    }
 };
 
 // A finished command unlinks its file from the archive's list (its neighbours in other regions, so that a
@@ -79,8 +86,10 @@ TEST_F(ArchiveTest, CommandDoneUnlinksTheFileAndStoresItsResult) {
                                           At32(kDone + 20, 0x0A0B0C0D)};
         if (c.prev) rows.push_back(At32(kPrev + 4, c.next));
         if (c.next) rows.push_back(At32(kNext, c.prev));
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         Call(FsFileCommandDone_routine, {kDone, 0x0A0B0C0D});
+        ExpectIrqsStillMasked();
         watch.ExpectChanges(rows);
         ExpectCallsTo(SysThreadWakeupQueue_routine, {{kDone + 24}}); // the file's own waiters
     }
@@ -114,8 +123,10 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
     }
     Plant32(kB + 28, 0x5A000000); // flag bits registering leaves alone
     {
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Register(kB, "dat"), 1u);
+        ExpectIrqsStillMasked();
         watch.ExpectChanges({At32(kA + 4, kB), At32(kB + 8, kA), At32(kB, 0x746164), At32(kB + 28, 0x5A000001)});
     }
     {
@@ -128,8 +139,10 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
     EXPECT_EQ(Peek32(kC + 8), kB);
     EXPECT_EQ(Peek32(kC + 28), 1u);
     {
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Find("DAT"), kB);
+        ExpectIrqsStillMasked();
         EXPECT_EQ(Find("sv"), kC);
         EXPECT_EQ(Find("xyz"), 0u);
         watch.ExpectUnchanged();
@@ -139,8 +152,10 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
     Plant32(kState + 8, 0x04050603), Plant32(kState + 12, 0x00770077);
     Plant32(kB + 28, 0x5A000033);
     {
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         Call(FsArchiveUnregister_routine, {kB});
+        ExpectIrqsStillMasked();
         watch.ExpectChanges({At32(kA + 4, kC), At32(kC + 8, kA), ZerosAt(kB, 12), At32(kB + 28, 0x5A000032),
                              At32(kState + 4, kA), ZerosAt(kState + 8, 8)}); // to the first archive's root
     }
@@ -273,8 +288,10 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         Plant32(kFile + 8, kA);
         Plant32(kFile + 12, 0x04);
         Plant32(kFile + 20, 0xFFFF0002); // a stale word whose upper half the stored result clears
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
+        ExpectIrqsStillMasked();
         // The synchronous-call flag is set and cleared again; 8 drops only this command's bit.
         watch.ExpectChanges(
             {At32(kFile + 20, c.result), At32(kA + 88, 0x00A50100 | c.mask), At32(kA + 28, 0x5A000013)});
@@ -317,8 +334,10 @@ TEST_F(ArchiveTest, ExecCommandPendingAnswer) {
         Plant32(kFile, kA + 32), Plant32(kFile + 4, 0), Plant32(kFile + 8, kA);
         Plant32(kFile + 12, c.fileFlags | 0x01);
         Plant32(kFile + 20, 2);
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
+        ExpectIrqsStillMasked();
         EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0}}));
         if (c.fileFlags) {
             // Set and cleared again (the notice's store), the result the notice's.
@@ -376,8 +395,10 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     Plant32(kB, kA);
     Plant32(kB + 4, 0x40);
     Plant32(kFile + 20, 2);
+    MaskIrqs();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveReadTable_routine, {kB, kBuffer, 8}).r0, 5u);
+    ExpectIrqsStillMasked();
     // The result is the double's store; the routine moves only the context (the flag set, then cleared by it).
     watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5), watch.Kept(kA + 28, 4)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kA, kBuffer, 0x40, 8}})); // (archive, dest, offset, length)
@@ -426,9 +447,11 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     constexpr u32 kHigh = 0x5A000000; // archive flag bits no step touches
     Plant32(kA + 28, Peek32(kA + 28) | kHigh);
     {
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
         EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
+        ExpectIrqsStillMasked();
         watch.ExpectChanges({At32(kA + 28, kHigh | 0x00A)}); // idle: suspended at once, no request left behind
     }
     Call(FsFileInit_routine, {kFile});
@@ -443,8 +466,10 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Plant32(kPrevNode + 4, kFile), Plant32(kNextNode, kFile);
     {
         const u32 flags = Peek32(kFile + 12);
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
+        ExpectIrqsStillMasked();
         // The command, busy, marked and linked at the head of the archive's queue; its old neighbours joined.
         watch.ExpectChanges({At32(kFile, kA + 32), ZerosAt(kFile + 4, 4), At32(kFile + 12, flags | 0x01),
                              ZerosAt(kFile + 16, 4), At32(kFile + 20, 2), At32(kA + 36, kFile),
@@ -454,8 +479,10 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     EXPECT_EQ(Peek32(kFile + 20), 2u);
     {
         const u32 flags = Peek32(kFile + 12);
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
+        ExpectIrqsStillMasked();
         // The queued read ran and completed: the byte read, the position moved, the file unlinked with 0x4F
         // cleared; the archive neither suspended nor running.
         // The byte copy stores halfwords: the neighbour of the one byte read is rewritten as it was.
@@ -585,8 +612,10 @@ TEST_F(ArchiveTest, TheSchedulerHandsTheArchiveOnOrLetsItRest) {
         Plant32(kA + 36, c.pending ? kFile : 0);
         Plant32(kFile + 0, kA + 32), Plant32(kFile + 4, 0), Plant32(kFile + 8, kA);
         Plant32(kFile + 12, c.fileFlags | kFileHigh);
+        MaskIrqs();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveNextCommand_routine, {kA}).r0, c.result);
+        ExpectIrqsStillMasked();
         const bool goes = c.result != 0 || (!c.wakes.empty() && c.wakes[0][0] == kFile + 24);
         std::vector<ChangedBytes> changes = {At32(kA + 28, c.flagsAfter | kArchiveHigh)};
         if (goes) changes.push_back(At32(kFile + 12, c.fileFlags | kFileHigh | 0x40)); // started
@@ -628,8 +657,10 @@ TEST_F(ArchiveTest, SuspendingARunningArchiveWaitsForItsCommandToEnd) {
         RecompWrite32(archive + 28, 0x5A00000A); // as the scheduler leaves it
     });
     Plant32(kA + 28, 0x5A000012); // high bits that must stay
+    MaskIrqs();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
+    ExpectIrqsStillMasked();
     watch.ExpectChanges({At32(kA + 28, 0x5A00000A)});
     ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 20}});
 }
@@ -646,8 +677,10 @@ TEST_F(ArchiveTest, ACommandIssuedWhileTheArchiveUnloadsCompletesAtOnce) {
     Plant32(kFile + 12, 0x80 | 0x40 | 0x08);
     Plant32(kFile + 16, 0x55);
     Plant32(kFile + 20, 0x66);
+    MaskIrqs();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 1}).r0, 0u);
+    ExpectIrqsStillMasked();
     watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x80), At32(kFile + 16, 1), At32(kFile + 20, 3),
                          ZerosAt(0x02100780 + 4, 4)});
     ExpectCallsTo(SysThreadWakeupQueue_routine, {{kFile + 24}});

@@ -286,8 +286,12 @@ TEST_F(FileApiTest, WaitAsyncSleepsOrTakesTheCommandOver) {
         Returns(FsFileExecAndComplete_routine.address, 0x77);
         Plant32(kFile + 12, c.flags), Plant32(kFile + 20, c.result);
         callLog.calls.clear();
+        // Every other case is entered with IRQs masked: the wait hands back the state its disable gave.
+        const u32 cpsr = (nds->arm9.CPSR & ~0x80u) | ((&c - cases) % 2 ? 0x80 : 0);
+        nds->arm9.CPSR = cpsr;
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileWaitAsync_routine, {kFile}).r0, c.returned);
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, cpsr & 0x80);
         // The flags as the wakers (doubles) and the synchronous mark leave them.
         watch.ExpectChanges(c.finalFlags == c.flags ? std::vector<ChangedBytes>{}
                                                     : std::vector<ChangedBytes>{At32(kFile + 12, c.finalFlags)});

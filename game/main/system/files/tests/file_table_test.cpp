@@ -517,8 +517,11 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
         PlantZero(file + 24, 8);
     }
     PlantDistinct(kArchive + 44, 24, 3); // the tables' words, each past a halfword: each is cleared whole
+    nds->arm9.CPSR |= 0x80;              // IRQs masked by the caller: the unload's restore hands that state back
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+    nds->arm9.CPSR &= ~0x80u;
     // Both files completed as cancelled and unlinked (the last one's next link was 0 already); base and
     // tables gone, the procedures and the loaded flag kept.
     std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x5A000005), At32(kArchive + 36, 0),

@@ -359,8 +359,12 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     node(d, 0, kLoad + 0x40, kLoad + 0x10);
     node(e, 0, 0x02170010, kLoad + 0x200FF);
     Plant32(kStaticHead, a);
+    // Entered with IRQs masked: each pass's restore hands that state back.
+    nds->arm9.CPSR |= 0x80;
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+    nds->arm9.CPSR &= ~0x80u;
     // The link words alone: the outside node c left as the head and the list's end, the unlinked nodes' links as
     // the passes left them; no destructor or object word is touched.
     watch.ExpectChanges({At32(kStaticHead, c), At32(a, b), At32(b, d), ZerosAt(c, 4), ZerosAt(d, 4), ZerosAt(e, 4)});

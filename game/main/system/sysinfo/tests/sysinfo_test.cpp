@@ -93,9 +93,12 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
     }
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 
+    nds->arm9.CPSR = 0x9F; // IRQs masked by the caller: the release leaves them masked
     MemoryWatch watch = WatchMemory();
     Call(0x0207BAC8, {0x20, 9}); // only the banks in the mask
     watch.ExpectChanges({At32(kTaken, 0x80000012u), At16(kOwners + 10, 0)});
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+    nds->arm9.CPSR = 0x1F;
 
     // An owner id past the sign bit: the halfwords compare unsigned with the argument's low half.
     nds->Poke32(kTaken, 0x80000052u), nds->Poke16(kOwners + 12, 0x8007);

@@ -128,6 +128,11 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
         Expect([&] { return Send(0xB00D0005); }, 1, {slot(0x10001, 0xB00D0005), CountIs(0x10003)});
         Expect([&] { return Send(0xB00D0006); }, 0, {}); // full at a whole-word count
     });
+    // A jam in front of a first index past a halfword, the count crossing one: both read and stored whole.
+    Wr(kQueue + 24, 0x10001), Wr(kQueue + 28, 0xFFFF);
+    OnGame([&] {
+        Expect([&] { return Jam(0xB00D0007); }, 1, {FirstIs(0x10000), slot(0x10000, 0xB00D0007), CountIs(0x10000)});
+    });
 }
 
 TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {

@@ -184,12 +184,15 @@ TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
         SetOverflows(c.overflows);
         nds->Poke16(kCounter0, c.counter);
         nds->IF[0] = c.pending ? 0x8 : 0;
-        nds->arm9.CPSR = 0x1F;
+        // Every other read runs with IRQs masked already: the restore must hand that state back.
+        const u32 cpsr = (&c - cases) % 2 ? 0x9F : 0x1F;
+        nds->arm9.CPSR = cpsr;
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Tick(), c.tick) << std::hex << c.overflows << " " << c.counter;
         watch.ExpectUnchanged(); // a read, its counter copy on the stack
-        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, cpsr & 0x80);
     }
+    nds->arm9.CPSR = 0x1F;
 }
 
 TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
@@ -197,8 +200,11 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     SetOverflows(0x7777666655554444); // an old count: the high word's 0 must be stored whole
     nds->Poke32(kTick + 4, 0xA5A50000);
     {
+        nds->arm9.CPSR = 0x9F; // IRQs masked by the caller: they stay masked
         MemoryWatch watch = WatchMemory();
         Call(0x0207AEF4, {0x23456789, 0x1});
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        nds->arm9.CPSR = 0x1F;
         EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
         // The reset flag, the count's bits 16-63, timer 0 reloaded with the low 16 bits and started.
         // The interrupt flags register as the acknowledge left it (its bits are read above).
@@ -288,8 +294,11 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         nds->Poke32(kRecords + 5 * 12, 0), nds->Poke32(kRecords + 5 * 12 + 4, 0),
             nds->Poke32(kRecords + 5 * 12 + 8, 7);
         PlantArgument(0xA1);
+        nds->arm9.CPSR = 0x9F; // IRQs masked by the caller: setting the alarm leaves them masked
         MemoryWatch watch = WatchMemory();
         ArmPlanted(kAlarmA, 0x300);
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        nds->arm9.CPSR = 0x1F;
         // One-shot, alone in the list; timer 1 loaded for it, its callback registered (argument 0, enabled).
         watch.ExpectChanges(
             {At32(kAlarmA, kHandler), At32(kAlarmA + 4, 0xA1), At32(kAlarmA + 12, 0x1300), At32(kAlarmA + 16, 0),
@@ -363,17 +372,23 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     nds->Poke32(kAlarmA + 28, 0x00110011), nds->Poke32(kAlarmA + 32, 0x00220022); // a period, to see it cleared
     Disarm();
     {
+        nds->arm9.CPSR = 0x9F; // IRQs masked by the caller: the cancel leaves them masked
         MemoryWatch watch = WatchMemory();
         Call(0x0207B1E8, {kAlarmA});
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        nds->arm9.CPSR = 0x1F;
         // Unlinked (its own links left), freed, and the timer re-armed for the new first.
         watch.ExpectChanges(Join({At32(kAlarmA, 0), ZerosAt(kAlarmA + 28, 8), At32(kAlarmB + 20, 0),
                                   At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF)},
                                  Armed()));
     }
     {
+        nds->arm9.CPSR = 0x9F;
         MemoryWatch watch = WatchMemory();
         Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
         watch.ExpectUnchanged();
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        nds->arm9.CPSR = 0x1F;
     }
     nds->Poke32(kAlarmB + 28, 0x33), nds->Poke32(kAlarmB + 32, 0x44);
     MemoryWatch watch = WatchMemory();

@@ -163,8 +163,12 @@ TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
     nds->Poke32(kState + 8, kStart);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.line);
+        // Every other step runs with IRQs masked already: the restore must hand that state back.
+        const u32 cpsr = (&s - steps) % 2 ? 0x9F : 0x1F;
+        nds->arm9.CPSR = cpsr;
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, kStart + s.frame);
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, cpsr & 0x80);
         // The line kept, the frame counted on at a line below the last (signed: -1 is below 0).
         watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, kStart + s.frame)});
     }
@@ -175,8 +179,11 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     nds->Poke16(kDispStat, 0x0003), nds->Poke32(kHandlerWords + 4 * 2, 0);
     {
         PlantArgument(1);
+        nds->arm9.CPSR = 0x9F; // IRQs masked by the caller: setting the alarm leaves them masked
         MemoryWatch watch = WatchMemory();
         SetPlanted(kA, 100, 5, kHandler);
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        nds->arm9.CPSR = 0x1F;
         // Line 100 is passed at 150: next frame. Alone in the list, its line armed and the interrupt's handler set.
         watch.ExpectChanges({At32(kA, kHandler), At32(kA + 4, 1), At32(kA + 12, kFrameCount + 1), At16(kA + 16, 100),
                              At16(kA + 18, 5), At32(kA + 20, 0), At32(kA + 24, 0), At32(kA + 28, 1), At32(kA + 36, 0),
@@ -408,8 +415,11 @@ TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
     Set(kB, 60, 5, kHandler, 2);
     Set(kC, 70, 5, kHandler, 3);
     {
+        nds->arm9.CPSR = 0x9F; // IRQs masked by the caller: the cancel leaves them masked
         MemoryWatch watch = WatchMemory();
         Call(0x0207B584, {kB});
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        nds->arm9.CPSR = 0x1F;
         // Its own links stay; the match line is not reprogrammed.
         watch.ExpectChanges({At32(kB, 0), At32(kB + 36, 1), At32(kA + 24, kC), At32(kC + 20, kA)});
     }

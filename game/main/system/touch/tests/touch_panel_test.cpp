@@ -34,10 +34,20 @@ protected:
         Pool(0x020811E4, kState);    // the state, through the reply handler's word
         Pool(0x0207BA88, kSettings); // the user settings, through the owner-profile reader's word
         for (u32 i = 0; i < 64; i += 4) nds->Poke32(kState + i, 0);
-        Double(SysIrqDisable_routine, [](u32* r) { r[0] = 0xC0; });
-        Double(SysIrqRestore_routine);
+        Double(SysIrqDisable_routine, [this](u32* r) {
+            r[0] = 0xC0;
+            disables++;
+        });
+        Double(SysIrqRestore_routine, [this](u32* r) { restored.push_back(r[0]); });
         Double(kCallback);
     }
+    // Every restore of every routine hands back the state its own disable gave, once for each disable.
+    void TearDown() override {
+        EXPECT_EQ(restored, std::vector<u32>(disables, 0xC0));
+        StartupTest::TearDown();
+    }
+    int disables = 0;
+    std::vector<u32> restored;
     void Settings(u32 rx1, u32 ry1, u32 sx1, u32 sy1, u32 rx2, u32 ry2, u32 sx2, u32 sy2) {
         nds->Poke16(kSettings + 88, rx1), nds->Poke16(kSettings + 90, ry1);
         nds->ARM9Write8(kSettings + 92, sx1), nds->ARM9Write8(kSettings + 93, sy1);
