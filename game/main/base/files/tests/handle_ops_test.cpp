@@ -205,7 +205,7 @@ TEST_F(HandleOpsTest, CloseBeginEndAndHold) {
     ExpectCallList(Slot(kClose));
 
     doubles.events.clear();
-    Plant32(kHandle + 20, 99);
+    Plant32(kHandle + 20, 0x00010063); // a done word past a halfword: cleared whole
     Act(kBegin, [this](u32*) {
         EXPECT_EQ(Peek32(kReply + 24), 1u) << "published before the device begins";
         EXPECT_EQ(Peek32(kReply + 20), 0u);

@@ -112,14 +112,18 @@ protected:
 };
 
 TEST_F(GameHeapTest, InitRegistersTheHeapAsOneFreeBlock) {
-    Plant32(kTableCount, 2);
-    Plant32(kRegion, kData);
-    Plant32(kRegion + 4, 0x1003);
-    MemoryWatch watch = WatchMemory();
-    Call(HeapInit_routine, {kHeap, kRegion, kEntries, 8});
-    std::vector<ChangedBytes> rows = {At32(kTableCount, 3), At32(kTable + 8, kHeap)};
-    Append(rows, InitRows(kHeap, kEntries, 8, kData, 0x1000));
-    watch.ExpectChanges(rows);
+    // The table count is a plain word with no capacity check: one count carries past a halfword.
+    for (u32 count : {2u, 0xFFFFu}) {
+        SCOPED_TRACE(count);
+        Plant32(kTableCount, count);
+        Plant32(kRegion, kData);
+        Plant32(kRegion + 4, 0x1003);
+        MemoryWatch watch = WatchMemory();
+        Call(HeapInit_routine, {kHeap, kRegion, kEntries, 8});
+        std::vector<ChangedBytes> rows = {At32(kTableCount, count + 1), At32(kTable + 4 * count, kHeap)};
+        Append(rows, InitRows(kHeap, kEntries, 8, kData, 0x1000));
+        watch.ExpectChanges(rows);
+    }
 }
 
 TEST_F(GameHeapTest, InPlaceHeapLaysHeaderEntriesAndDataInItsRegion) {

@@ -130,7 +130,8 @@ TEST_F(RosterBlockTest, TeamTablesClear) {
     for (u32 t = 0; t < 3; t++) {
         SetSlots(t, {1, 2, 3, 4}, 2);
         Put8(kBlock + 0x9874 + t, 9);
-        for (u32 k = 0; k < 4; k++) PutRecord(t, k, 0xFF, 0x55);
+        // The byte past each flag byte is live, so a halfword store of the flag shows.
+        for (u32 k = 0; k < 4; k++) PutRecord(t, k, 0xFF, 0x55), Put8(Record(t, k) + kRecSelected, 0x3C + k);
     }
     // Only the records' flag bytes; the other teams untouched.
     Changes(RosterTeam1Clear_routine, {}, Cleared(1));

@@ -399,6 +399,18 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         Call(RandomWordPick_routine, {out});
         watch.ExpectChanges({At16(out, word), At8(out + 2, byte), At16(kRandState, rand16)});
     }
+    // A hundred zero draws of the byte give 2: the table word is the draw's, its upper half dropped, and
+    // the byte beside the pair is left.
+    u32 draws = 0;
+    Fake<Rand16BelowAlt_routine.address>([&draws](u32*) { return draws++ == 0 ? 7u : 0u; });
+    Fill(out, 8, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch fallback = WatchMemory();
+    Call(RandomWordPick_routine, {out});
+    fallback.ExpectChanges({At16(out, 7), At8(out + 2, 2)});
+    std::vector<fentest::ArgList> drawn = {{10}};
+    drawn.insert(drawn.end(), 100, fentest::ArgList{18});
+    ExpectCallsTo(Rand16BelowAlt_routine, drawn);
 
     Plant32(0x020530D0, kData + 0x700);
     for (u32 i = 0; i < 13; i++) Put8(kData + 0x700 + i, 0x40 + i);

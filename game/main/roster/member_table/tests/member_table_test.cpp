@@ -108,7 +108,8 @@ TEST_F(MemberTableTest, BuildAddPassesItsArgumentsToTheInit) {
 }
 
 TEST_F(MemberTableTest, ClearingOrdinaryMembers) {
-    for (u32 i = 0; i < 12; i++) PutMember(i, 9, 0x83);
+    // The byte beside each flag byte live, so only a byte-wide clear passes.
+    for (u32 i = 0; i < 12; i++) PutMember(i, 9, 0x83), Put8(Member(i) + kMemByte1, 0x60 + i);
     SetSlots(0, {10, 11, kNone, kNone}, 0);
     for (u32 refused : {4u, kNone, 10u}) { // special members and the selected one stay
         MemoryWatch watch = WatchMemory();
@@ -128,6 +129,8 @@ TEST_F(MemberTableTest, Compaction) {
     PutMember(6, 60), PutMember(8, 80), PutMember(9, 90), PutMember(554, 99);
     Put8(Member(9) + 40, 0x99);
     Put8(Member(10) + kMemFlags, 0);
+    // A live byte beside every flag byte, so a halfword flag clear shows.
+    for (u32 i = 0; i < 555; i++) Put8(Member(i) + kMemByte1, 0x40 | (i & 0x3F));
     Fill(kMap, 1110, 0x77);
     // A host model: the map of every entry, the entries after the first gap from 5 moved down whole, and the
     // in-use byte of every entry behind them cleared.

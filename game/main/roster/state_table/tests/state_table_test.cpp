@@ -263,6 +263,7 @@ TEST_F(StateTableTest, MemberSlot) {
     Fake<PairTableFirst_routine.address>([](u32* r) { return r[0] + 0x40; });
     std::vector<u8> xfer(76, 0);
     xfer[0] = 1, xfer[5] = 0x21, xfer[8] = 0x34, xfer[9] = 0x02;
+    xfer[6] = 0x5C; // the member's byte 3, beside the byte the pair table rewrites
     std::memcpy(&xfer[66], "Slotname", 8);
     PlantBytes(kSrc, xfer);
     // The member as the transfer reader makes it over the slot's bytes (its own tests check the fields); the

@@ -92,6 +92,35 @@ TEST_F(StepsTest, ClampedAddsEnforceTheBoundInTheAmountsDirection) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(WordAddClamp_routine, {kData, 5, 1, 999}).r0, 1u);
     watch.ExpectChanges({At32(kData, 0x80000005)}); // below the low bound stays there under a positive amount
+
+    // The word core on its own: sums that carry into or borrow from the upper halfword, negative bounds, and
+    // each bound hit, passed and sat on. Words and bounds all differ in their upper halves.
+    struct Word {
+        u32 before, amount, lo, hi, after, result;
+    };
+    const Word words[] = {
+        {0x0000FFFF, 1, 0, 0x7FFFFFFF, 0x00010000, 1},                   // carries past the low halfword
+        {0x00010002, 0xFFFFFFFD, 0, 0x7FFFFFFF, 0x0000FFFF, 1},          // borrows from it
+        {0x00010002, 0xFFFFFFFB, 0x00010000, 0x7FFFFFFF, 0x00010000, 1}, // passes the low bound: clamped
+        {0x00010000, 0xFFFFFFFF, 0x00010000, 0x7FFFFFFF, 0x00010000, 0}, // sits on it
+        {0x00010000, 0, 0x00010000, 0x7FFFFFFF, 0x00010000, 0},          // a zero amount looks at the low bound
+        {0xFFFF8000, 0xFFFFFF00, 0xFFFF0000, 0x00020000, 0xFFFF7F00, 1}, // negative word, signed bounds
+        {0xFFFF0100, 0xFFFFFE00, 0xFFFF0000, 0x00020000, 0xFFFF0000, 1}, // clamped at a negative low bound
+        {0xFFFFFFFE, 0x00030000, 0xFFFF0000, 0x00020000, 0x00020000, 1}, // a positive amount past the high bound
+        {0x0001FFFF, 1, 0xFFFF0000, 0x00020000, 0x00020000, 1},          // reaches it exactly
+        {0x00020000, 0x00010000, 0xFFFF0000, 0x00020000, 0x00020000, 0}, // sits on it
+        {0x0001FFFE, 1, 0xFFFF0000, 0x00020000, 0x0001FFFF, 1},          // one below it
+    };
+    for (const Word& w : words) {
+        SCOPED_TRACE(testing::Message() << std::hex << w.before << " + " << w.amount);
+        Plant32(kData, w.before), Plant32(kData + 4, 0x5A5A5A5A);
+        MemoryWatch word = WatchMemory();
+        EXPECT_EQ(Call(WordAddClamp_routine, {kData, w.amount, w.lo, w.hi}).r0, w.result);
+        if (w.after == w.before)
+            word.ExpectUnchanged();
+        else
+            word.ExpectChanges({At32(kData, w.after)});
+    }
 }
 
 TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {

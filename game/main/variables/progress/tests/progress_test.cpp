@@ -93,15 +93,25 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     // Bits 26 to 32 of the game's set: 59, 60 and 63 give 26, 27 and 30; the
     // rest are set by others. Only the mark that completes them raises flag 21.
     gBits.insert({28, 29, 31});
+    callLog.calls.clear();
     mark(59);
     EXPECT_EQ(Peek8(kArea + 0x100 + 21), 0);
+    // Tested in ascending order, stopping at the first clear bit (30, for 63, is not marked yet).
+    ExpectCallsTo(FlagBitSet_routine, {{26}});
+    ExpectCallsTo(FlagBitTest_routine, {{26}, {27}, {28}, {29}, {30}});
     gBits.insert(32);
+    callLog.calls.clear();
     mark(64);
     EXPECT_EQ(Peek8(kArea + 0x100 + 21), 1);
+    ExpectCallsTo(FlagBitSet_routine, {{30}});
+    ExpectCallsTo(FlagBitTest_routine, {{26}, {27}, {28}, {29}, {30}, {31}, {32}}); // the last bit, and none past it
     EXPECT_EQ(Peek32(kBlock + 432 + 4), 1u << 27 | 1u << 28 | 1u << 31);
     Put8(kArea + 0x100 + 21, 0);
+    callLog.calls.clear();
     mark(61);
     EXPECT_EQ(Peek8(kArea + 0x100 + 21), 1) << "set again on every later mark of the group";
+    ExpectCallsTo(FlagBitSet_routine, {{27}});
+    callLog.calls.clear();
     mark(70);
     EXPECT_EQ(Peek32(kBlock + 432 + 8), 1u << 6);
     // Just outside 59 to 65 on both sides (no window moves 58 or 69): marked, the game's set left alone.
@@ -110,7 +120,9 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     mark(69);
     EXPECT_EQ(Peek32(kBlock + 432 + 4), word1 | 1u << (58 - 32));
     EXPECT_EQ(Peek32(kBlock + 432 + 8), 1u << 6 | 1u << (69 - 64));
-    EXPECT_EQ(CallsTo(FlagBitSet_routine.address).size(), 4u) << "ids outside 59 to 65 leave the game's set alone";
+    // Ids outside 59 to 65 leave the game's set alone: not set, not tested.
+    ExpectCallsTo(FlagBitSet_routine, {});
+    ExpectCallsTo(FlagBitTest_routine, {});
 }
 
 } // namespace
