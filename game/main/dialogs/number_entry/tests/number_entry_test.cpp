@@ -202,6 +202,19 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 0x10007, x, 0x10017}});
     }
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
+    // Digit 5 steps by 100000, past a halfword: the table entry read whole both ways.
+    Record(150000, -300000, 300000, 6);
+    ASSERT_EQ(Cursor(), 5u);
+    for (auto [repeat, value] : {std::pair<u32, s32>{0x40, 250000}, {0x80, 50000}}) {
+        SCOPED_TRACE(repeat);
+        Plant32(kRec, 150000);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step({.repeat = repeat}), 1u);
+        watch.ExpectChanges({At32(kRec, static_cast<u32>(value)), At8(kRec + 40, 5)});
+        EXPECT_EQ(Sounds(), std::vector<u32>{3});
+        ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, 96 - 72 + 3, 7, 96 - 72 + 3, 23}});
+    }
     // The window no longer open: the kind-I result decides.
     Answer(WinKindIIsOpen_routine, 0);
     Answer(WinKindIIndexResult_routine, 1);
@@ -316,6 +329,13 @@ TEST_F(NumberEntryTest, TouchKeyCountsOnlyOnTheCursorsDigit) {
         EXPECT_LT(samples[0].r0, kStackTop);
         if (c.hits) ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, c.x & 0xFFFF, c.y & 0xFFFF}});
     }
+    // The touch key's no-touch word is read whole: past a halfword no coordinate pair matches it,
+    // so its low half is a point like any other, handed to the hit test (whose own word stays).
+    Plant32(0x020399F8, 0x00010000 | kNoTouch);
+    input = {.touchFlags = 1, .x = kNoTouch, .y = kNoTouch};
+    ClearCalls();
+    EXPECT_EQ(Run(NumEntryTouchKey_routine, {kRec}), 0u);
+    ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, kNoTouch, kNoTouch}});
 }
 
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
@@ -363,7 +383,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     // the narrow one below.
     Plant32(0x02039518, kTemplates);
     Plant32(0x02039524, kTemplates + 16);
-    Plant32(0x0203951C, 0xF1);
+    Plant32(0x0203951C, 0x804100F1); // a flags word past a halfword, handed on whole
     Plant32(0x02039520, 0x02300000);
     Fill(kTemplates, 16, 0x11);
     Fill(kTemplates + 16, 16, 0x22);
@@ -388,7 +408,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                             At8(kRec + 40, 0), At8(kRec + 41, 3)});
         const auto create = Calls(WinKindIFn305b4_routine);
         ASSERT_EQ(create.size(), 1u);
-        ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0xF1, 0, 0x02300000, 0, 0}}); // its own copy
+        ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0x804100F1, 0, 0x02300000, 0, 0}}); // its own copy
     }
     // The frame that ends it: confirm returns the value, cancel -1; the window goes either way. Each
     // frame names the record in the update's cell; the record's bytes are the input step's own.
