@@ -428,27 +428,46 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
     past.ExpectChanges({fentest::At16(w + 8, 0x0104)});
     ExpectCallList({});
     Put16(w + 8, 0);
-    // The step count (a halfword) goes on; the fifth step marks the third window gone, the sixth frees
-    // the work and clears the globals' word; then there is nothing to close.
-    for (u32 step = 0; step < 7; step++) {
-        SCOPED_TRACE(step);
-        std::vector<fentest::ChangedBytes> changes;
-        if (step < 5) changes.push_back(fentest::At16(w + 8, step + 1));
-        if (step == 4) changes.push_back(fentest::At8(w + 2, 0xFE));
-        if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
-        watch.ExpectChanges(changes);
-        // The count is stored as the halfword it is.
-        watch.ExpectFieldWidths([w](u32 address) { return address == w + 8 ? 2u : 0u; });
+    // The step count (a halfword) goes on; the fourth step puts the windows in their closing state,
+    // the fifth closes them and marks the third window gone, the sixth frees the work and clears the
+    // globals' word; then there is nothing to close. Each step's calls are compared whole: field,
+    // keyboard, third (the keyboard window was created last), each id sign-extended; the two-window
+    // mode has no third to set or close.
+    const u32 setA = WinKindHSetA_routine.address, close = WinKindHClose_routine.address;
+    for (u32 mode : {5u, 3u}) {
+        SCOPED_TRACE(mode);
+        u32 at = w;
+        if (mode == 3) {
+            nextWindow = kTextWindow;
+            at = Open(mode, "", 1); // the flag leaves out the third window
+            Put16(at + 10, 0x5AA5);
+        }
+        const bool third = mode == 5;
+        const u32 keys = kTextWindow + (third ? 2 : 1);
+        std::vector<fentest::CallRow> windows = {{0, {kTextWindow}}, {0, {keys}}};
+        if (third) windows.push_back({0, {kTextWindow + 1}});
+        auto on = [&](u32 callee) {
+            std::vector<fentest::CallRow> rows = windows;
+            for (fentest::CallRow& row : rows) row.address = callee;
+            return rows;
+        };
+        const std::vector<fentest::CallRow> calls[] = {
+            {}, {}, {}, on(setA), on(close), {{MemFree_routine.address, {at}}}, {}};
+        for (u32 step = 0; step < 7; step++) {
+            SCOPED_TRACE(step);
+            std::vector<fentest::ChangedBytes> changes;
+            if (step < 5) changes.push_back(fentest::At16(at + 8, step + 1));
+            if (step == 4) changes.push_back(fentest::At8(at + 2, 0xFE)); // over itself without a third
+            if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
+            ClearCalls();
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
+            watch.ExpectChanges(changes);
+            // The count is stored as the halfword it is.
+            watch.ExpectFieldWidths([at](u32 address) { return address == at + 8 ? 2u : 0u; });
+            ExpectCallList(calls[step]);
+        }
     }
-    std::vector<u32> setA, closed;
-    for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
-    for (const fentest::Call& c : Calls(WinKindHClose_routine)) closed.push_back(c.r0);
-    // Field, keyboard, third: the keyboard window was created last.
-    EXPECT_EQ(setA, (std::vector<u32>{kTextWindow, kTextWindow + 2, kTextWindow + 1}));
-    EXPECT_EQ(closed, setA);
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
 }
 
 TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
