@@ -420,13 +420,17 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
     const u32 w = Open(5);
     // The two bytes behind the step are no field of it: a step stored as a word shows there.
     Put16(w + 10, 0x5AA5);
-    // A step past a byte is none of the three named ones (their low byte alone is 3): it only goes on.
-    Put16(w + 8, 0x0103);
-    ClearCalls();
-    fentest::MemoryWatch past = WatchMemory();
-    EXPECT_EQ(Run(DlgA488Close_routine, {}), 0u);
-    past.ExpectChanges({fentest::At16(w + 8, 0x0104)});
-    ExpectCallList({});
+    // A step past a byte is none of the three named ones (their low byte alone is 3): it only goes on,
+    // and a step whose count carries into the high byte is stored as the whole halfword.
+    for (auto [step, next] : {std::pair<u32, u32>{0x0103, 0x0104}, {0x00FF, 0x0100}}) {
+        SCOPED_TRACE(step);
+        Put16(w + 8, step);
+        ClearCalls();
+        fentest::MemoryWatch past = WatchMemory();
+        EXPECT_EQ(Run(DlgA488Close_routine, {}), 0u);
+        past.ExpectChanges({fentest::At16(w + 8, next)});
+        ExpectCallList({});
+    }
     Put16(w + 8, 0);
     // The step count (a halfword) goes on; the fourth step puts the windows in their closing state,
     // the fifth closes them and marks the third window gone, the sixth frees the work and clears the
@@ -442,6 +446,7 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
             at = Open(mode, "", 1); // the flag leaves out the third window
             Put16(at + 10, 0x5AA5);
         }
+        Put8(at + 3, 0x5A); // the byte behind the third window's id: its mark is a byte
         const bool third = mode == 5;
         const u32 keys = kTextWindow + (third ? 2 : 1);
         std::vector<fentest::CallRow> windows = {{0, {kTextWindow}}, {0, {keys}}};
