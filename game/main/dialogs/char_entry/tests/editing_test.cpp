@@ -250,7 +250,10 @@ TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {
     const u32 w = Work();
     struct Case {
         u32 restricted, flag, layout, key;
-    } cases[] = {{0, 1, 0, 1}, {0, 1, 1, 2}, {0, 1, 2, 9}, {0, 0, 0, 9}, {1, 1, 0, 9}, {1, 0, 1, 9}};
+    } cases[] = {{0, 1, 0, 1}, {0, 1, 1, 2}, {0, 1, 2, 9},         {0, 0, 0, 9},
+                 {1, 1, 0, 9}, {1, 0, 1, 9}, {0, 0x00010000, 1, 2}}; // a flag word whose low half is 0 still asks
+    // The bytes beside the restricted flag, the layout and the key differ: each is read and stored as a byte.
+    Put8(w + 17, 0x5A), Put8(w + 23, 0x5B), Put8(w + 25, 0x5C);
     for (const Case& c : cases) {
         Put8(w + 16, c.restricted), Put8(w + 22, c.layout), Put8(w + 24, 9);
         SCOPED_TRACE(testing::Message() << c.restricted << " " << c.flag << " " << c.layout);
