@@ -357,6 +357,23 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
             EXPECT_EQ(c.r1, 1u) << "list flags";
         }
     }
+    // A press with another button beside A is no press of A (the mask is compared whole); A alone
+    // presses key 200 (an unsigned index), whose code types its character at the cursor.
+    for (auto [pressed, typed] : {std::pair<u32, u32>{0x0101, 0}, {0x0001, 'Z'}}) {
+        SCOPED_TRACE(pressed);
+        ClearCalls();
+        const u32 blink = Peek8(w + 20);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Frame({.pressed = pressed}), 0u);
+        std::vector<fentest::ChangedBytes> changes = {fentest::At8(w + 20, (blink + 1) & 0xFF)};
+        if (typed) {
+            changes.push_back(fentest::At8(w + 252, typed));
+            changes.push_back(fentest::At8(w + 24, 5)); // the only position typed: key 5 selected
+            for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(c);
+        }
+        watch.ExpectChanges(changes);
+        EXPECT_EQ(Sounds(), typed ? std::vector<u32>{0} : std::vector<u32>{});
+    }
 }
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
