@@ -499,6 +499,7 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         u32 mode;
         std::string text;
         u32 x, y, result;
+        u32 flag = 0; // the open flag: the byte beside the restricted flag
     } cases[] = {
         {0, "AB", 36, 104, 0},                      // y1 + 8: the keyboard's first row
         {0, "AB", 36, 103, kNone},                  // one pixel above: the text field, outside its lines
@@ -531,11 +532,16 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         {6, std::string(34, 'A'), 242, 45, 133},    // second row
         {4, "Q", 20, 40, 100},                      // one position: highlighted 12 wide at offset 0
         {9, "Q", 20, 40, 100},                      //
+        // Unrestricted with the open flag's bytes set beside: still the unrestricted field.
+        {0, "AB", 15, 40, kNone, 1},
+        {0, "AB", 16, 40, 100, 1},
+        {0, "AB", 20, 30, 100, 1},
+        {0, "AB", 20, 63, kNone, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
         nextWindow = kTextWindow; // the text field on the first planted slot
-        const u32 w = Open(c.mode, c.text);
+        const u32 w = Open(c.mode, c.text, c.flag);
         Put8(w + 29, 0x5A);
         // The cell modes read no offsets before the re-measure: stale ones show it.
         if (c.mode != 0) PlantDistinct(w + 32, 2 * 108, c.mode);
