@@ -271,6 +271,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     u32 w = Open(0, "W\xC9WWWW");
     Put8(kTables + 0, 0x84), Put8(kTables + 16 + 0, 0x94); // the field's place: unsigned bytes
     Put16(w + 424, 0x5A5A);                                // beside the title halfword
+    Put8(w + 420, 1), Put8(w + 421, 0x5B);                 // the name-entry flag and the byte before the title
     ClearCalls();
     drawn.clear();
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
@@ -305,10 +306,18 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     ASSERT_FALSE(Calls(TextDrawString_routine).empty());
     EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, static_cast<u32>(-4));
     Put8(kSlots + 6, 28);
+    // A title id past the sign bit of its halfword is an unsigned id.
+    Put16(w + 422, 0x8123);
+    ClearCalls();
+    drawn.clear();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn[0], "T33059");
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();
     Put16(w + 422, 0x5A5A), Put16(w + 424, 0x5A5A);
+    Put8(w + 420, 1), Put8(w + 421, 0x5B); // the bytes before the title: the clear is a halfword
     // Position 21's x and its row's y (the row's first cell) fill their halfwords; its own cell's y is not read.
     Put16(kCellsLong + 4 * 21, 0x8105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
     fentest::MemoryWatch cells = WatchMemory();
