@@ -329,6 +329,17 @@ TEST_F(NumberEntryTest, TouchKeyCountsOnlyOnTheCursorsDigit) {
         EXPECT_LT(samples[0].r0, kStackTop);
         if (c.hits) ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, c.x & 0xFFFF, c.y & 0xFFFF}});
     }
+    // A row top above the window's interior (a negative word): T = 40 - 8 = 32, so every touch within
+    // the window (from y 34) is on or below the row's top, and past T + 12 it counts down.
+    Plant32(kRec + 36, 0xFFFFFFF8);
+    for (auto [y, key] : {std::pair<u32, u32>{34, 0}, {44, 0}, {45, 0x80}}) {
+        SCOPED_TRACE(y);
+        input = {.touchFlags = 1, .x = 155, .y = y};
+        ClearCalls();
+        EXPECT_EQ(Run(NumEntryTouchKey_routine, {kRec}), key);
+        ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, 155, y}});
+    }
+    Plant32(kRec + 36, 8);
     // The touch key's no-touch word is read whole: past a halfword no coordinate pair matches it,
     // so its low half is a point like any other, handed to the hit test (whose own word stays).
     Plant32(0x020399F8, 0x00010000 | kNoTouch);
