@@ -389,6 +389,16 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                                              {kWindow, 60, 0xFFFFFFFC, '*', 0x44}});
     ExpectCallsTo(TextDrawRule_routine,
                   {{kWindow, 83, 8, 11, 23}, {kWindow, 71, 8, 11, 23}, {kWindow, 59, 8, 11, 23}});
+    // A row whose right edge lies left of the window's interior: every x a negative word.
+    Plant32(kRec + 32, static_cast<u32>(-16)), Plant32(kRec + 36, 8);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    const auto at = [](s32 x) { return static_cast<u32>(x); };
+    ExpectCallsTo(
+        TextDrawInWindow_routine,
+        {{kWindow, at(-28), 8, '0', 0x44}, {kWindow, at(-40), 8, '*', 0x44}, {kWindow, at(-52), 8, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine,
+                  {{kWindow, at(-29), 20, 11, 23}, {kWindow, at(-41), 20, 11, 23}, {kWindow, at(-53), 20, 11, 23}});
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
     // Opening: the wide template for a digit count of 16 or more (the word cut to its low 4 bits),
     // the narrow one below.
