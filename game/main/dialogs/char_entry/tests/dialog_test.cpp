@@ -357,6 +357,23 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
             EXPECT_EQ(c.r1, 1u) << "list flags";
         }
     }
+    // A press with another button beside A is no press of A (the mask is compared whole); A alone
+    // presses key 200 (an unsigned index), whose code types its character at the cursor.
+    for (auto [pressed, typed] : {std::pair<u32, u32>{0x0101, 0}, {0x0001, 'Z'}}) {
+        SCOPED_TRACE(pressed);
+        ClearCalls();
+        const u32 blink = Peek8(w + 20);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Frame({.pressed = pressed}), 0u);
+        std::vector<fentest::ChangedBytes> changes = {fentest::At8(w + 20, (blink + 1) & 0xFF)};
+        if (typed) {
+            changes.push_back(fentest::At8(w + 252, typed));
+            changes.push_back(fentest::At8(w + 24, 5)); // the only position typed: key 5 selected
+            for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(c);
+        }
+        watch.ExpectChanges(changes);
+        EXPECT_EQ(Sounds(), typed ? std::vector<u32>{0} : std::vector<u32>{});
+    }
 }
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
@@ -420,35 +437,59 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
     const u32 w = Open(5);
     // The two bytes behind the step are no field of it: a step stored as a word shows there.
     Put16(w + 10, 0x5AA5);
-    // A step past a byte is none of the three named ones (their low byte alone is 3): it only goes on.
-    Put16(w + 8, 0x0103);
-    ClearCalls();
-    fentest::MemoryWatch past = WatchMemory();
-    EXPECT_EQ(Run(DlgA488Close_routine, {}), 0u);
-    past.ExpectChanges({fentest::At16(w + 8, 0x0104)});
-    ExpectCallList({});
-    Put16(w + 8, 0);
-    // The step count (a halfword) goes on; the fifth step marks the third window gone, the sixth frees
-    // the work and clears the globals' word; then there is nothing to close.
-    for (u32 step = 0; step < 7; step++) {
+    // A step past a byte is none of the three named ones (their low byte alone is 3): it only goes on,
+    // and a step whose count carries into the high byte is stored as the whole halfword.
+    for (auto [step, next] : {std::pair<u32, u32>{0x0103, 0x0104}, {0x00FF, 0x0100}}) {
         SCOPED_TRACE(step);
-        std::vector<fentest::ChangedBytes> changes;
-        if (step < 5) changes.push_back(fentest::At16(w + 8, step + 1));
-        if (step == 4) changes.push_back(fentest::At8(w + 2, 0xFE));
-        if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
-        watch.ExpectChanges(changes);
-        // The count is stored as the halfword it is.
-        watch.ExpectFieldWidths([w](u32 address) { return address == w + 8 ? 2u : 0u; });
+        Put16(w + 8, step);
+        ClearCalls();
+        fentest::MemoryWatch past = WatchMemory();
+        EXPECT_EQ(Run(DlgA488Close_routine, {}), 0u);
+        past.ExpectChanges({fentest::At16(w + 8, next)});
+        ExpectCallList({});
     }
-    std::vector<u32> setA, closed;
-    for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
-    for (const fentest::Call& c : Calls(WinKindHClose_routine)) closed.push_back(c.r0);
-    // Field, keyboard, third: the keyboard window was created last.
-    EXPECT_EQ(setA, (std::vector<u32>{kTextWindow, kTextWindow + 2, kTextWindow + 1}));
-    EXPECT_EQ(closed, setA);
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    Put16(w + 8, 0);
+    // The step count (a halfword) goes on; the fourth step puts the windows in their closing state,
+    // the fifth closes them and marks the third window gone, the sixth frees the work and clears the
+    // globals' word; then there is nothing to close. Each step's calls are compared whole: field,
+    // keyboard, third (the keyboard window was created last), each id sign-extended; the two-window
+    // mode has no third to set or close.
+    const u32 setA = WinKindHSetA_routine.address, close = WinKindHClose_routine.address;
+    for (u32 mode : {5u, 3u}) {
+        SCOPED_TRACE(mode);
+        u32 at = w;
+        if (mode == 3) {
+            nextWindow = kTextWindow;
+            at = Open(mode, "", 1); // the flag leaves out the third window
+            Put16(at + 10, 0x5AA5);
+        }
+        Put8(at + 3, 0x5A); // the byte behind the third window's id: its mark is a byte
+        const bool third = mode == 5;
+        const u32 keys = kTextWindow + (third ? 2 : 1);
+        std::vector<fentest::CallRow> windows = {{0, {kTextWindow}}, {0, {keys}}};
+        if (third) windows.push_back({0, {kTextWindow + 1}});
+        auto on = [&](u32 callee) {
+            std::vector<fentest::CallRow> rows = windows;
+            for (fentest::CallRow& row : rows) row.address = callee;
+            return rows;
+        };
+        const std::vector<fentest::CallRow> calls[] = {
+            {}, {}, {}, on(setA), on(close), {{MemFree_routine.address, {at}}}, {}};
+        for (u32 step = 0; step < 7; step++) {
+            SCOPED_TRACE(step);
+            std::vector<fentest::ChangedBytes> changes;
+            if (step < 5) changes.push_back(fentest::At16(at + 8, step + 1));
+            if (step == 4) changes.push_back(fentest::At8(at + 2, 0xFE)); // over itself without a third
+            if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
+            ClearCalls();
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
+            watch.ExpectChanges(changes);
+            // The count is stored as the halfword it is.
+            watch.ExpectFieldWidths([at](u32 address) { return address == at + 8 ? 2u : 0u; });
+            ExpectCallList(calls[step]);
+        }
+    }
 }
 
 TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
@@ -458,6 +499,7 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         u32 mode;
         std::string text;
         u32 x, y, result;
+        u32 flag = 0; // the open flag: the byte beside the restricted flag
     } cases[] = {
         {0, "AB", 36, 104, 0},                      // y1 + 8: the keyboard's first row
         {0, "AB", 36, 103, kNone},                  // one pixel above: the text field, outside its lines
@@ -490,11 +532,16 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         {6, std::string(34, 'A'), 242, 45, 133},    // second row
         {4, "Q", 20, 40, 100},                      // one position: highlighted 12 wide at offset 0
         {9, "Q", 20, 40, 100},                      //
+        // Unrestricted with the open flag's bytes set beside: still the unrestricted field.
+        {0, "AB", 15, 40, kNone, 1},
+        {0, "AB", 16, 40, 100, 1},
+        {0, "AB", 20, 30, 100, 1},
+        {0, "AB", 20, 63, kNone, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
         nextWindow = kTextWindow; // the text field on the first planted slot
-        const u32 w = Open(c.mode, c.text);
+        const u32 w = Open(c.mode, c.text, c.flag);
         Put8(w + 29, 0x5A);
         // The cell modes read no offsets before the re-measure: stale ones show it.
         if (c.mode != 0) PlantDistinct(w + 32, 2 * 108, c.mode);

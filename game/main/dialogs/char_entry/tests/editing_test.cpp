@@ -250,7 +250,10 @@ TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {
     const u32 w = Work();
     struct Case {
         u32 restricted, flag, layout, key;
-    } cases[] = {{0, 1, 0, 1}, {0, 1, 1, 2}, {0, 1, 2, 9}, {0, 0, 0, 9}, {1, 1, 0, 9}, {1, 0, 1, 9}};
+    } cases[] = {{0, 1, 0, 1}, {0, 1, 1, 2}, {0, 1, 2, 9},         {0, 0, 0, 9},
+                 {1, 1, 0, 9}, {1, 0, 1, 9}, {0, 0x00010000, 1, 2}}; // a flag word whose low half is 0 still asks
+    // The bytes beside the restricted flag, the layout and the key differ: each is read and stored as a byte.
+    Put8(w + 17, 0x5A), Put8(w + 23, 0x5B), Put8(w + 25, 0x5C);
     for (const Case& c : cases) {
         Put8(w + 16, c.restricted), Put8(w + 22, c.layout), Put8(w + 24, 9);
         SCOPED_TRACE(testing::Message() << c.restricted << " " << c.flag << " " << c.layout);
@@ -268,6 +271,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     u32 w = Open(0, "W\xC9WWWW");
     Put8(kTables + 0, 0x84), Put8(kTables + 16 + 0, 0x94); // the field's place: unsigned bytes
     Put16(w + 424, 0x5A5A);                                // beside the title halfword
+    Put8(w + 420, 1), Put8(w + 421, 0x5B);                 // the name-entry flag and the byte before the title
     ClearCalls();
     drawn.clear();
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
@@ -302,10 +306,18 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     ASSERT_FALSE(Calls(TextDrawString_routine).empty());
     EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, static_cast<u32>(-4));
     Put8(kSlots + 6, 28);
+    // A title id past the sign bit of its halfword is an unsigned id.
+    Put16(w + 422, 0x8123);
+    ClearCalls();
+    drawn.clear();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn[0], "T33059");
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();
     Put16(w + 422, 0x5A5A), Put16(w + 424, 0x5A5A);
+    Put8(w + 420, 1), Put8(w + 421, 0x5B); // the bytes before the title: the clear is a halfword
     // Position 21's x and its row's y (the row's first cell) fill their halfwords; its own cell's y is not read.
     Put16(kCellsLong + 4 * 21, 0x8105), Put16(kCellsLong + 4 * 18 + 2, 0x8123);
     fentest::MemoryWatch cells = WatchMemory();

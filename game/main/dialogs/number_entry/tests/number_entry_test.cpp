@@ -202,6 +202,19 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 0x10007, x, 0x10017}});
     }
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
+    // Digit 5 steps by 100000, past a halfword: the table entry read whole both ways.
+    Record(150000, -300000, 300000, 6);
+    ASSERT_EQ(Cursor(), 5u);
+    for (auto [repeat, value] : {std::pair<u32, s32>{0x40, 250000}, {0x80, 50000}}) {
+        SCOPED_TRACE(repeat);
+        Plant32(kRec, 150000);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step({.repeat = repeat}), 1u);
+        watch.ExpectChanges({At32(kRec, static_cast<u32>(value)), At8(kRec + 40, 5)});
+        EXPECT_EQ(Sounds(), std::vector<u32>{3});
+        ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, 96 - 72 + 3, 7, 96 - 72 + 3, 23}});
+    }
     // The window no longer open: the kind-I result decides.
     Answer(WinKindIIsOpen_routine, 0);
     Answer(WinKindIIndexResult_routine, 1);
@@ -316,6 +329,24 @@ TEST_F(NumberEntryTest, TouchKeyCountsOnlyOnTheCursorsDigit) {
         EXPECT_LT(samples[0].r0, kStackTop);
         if (c.hits) ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, c.x & 0xFFFF, c.y & 0xFFFF}});
     }
+    // A row top above the window's interior (a negative word): T = 40 - 8 = 32, so every touch within
+    // the window (from y 34) is on or below the row's top, and past T + 12 it counts down.
+    Plant32(kRec + 36, 0xFFFFFFF8);
+    for (auto [y, key] : {std::pair<u32, u32>{34, 0}, {44, 0}, {45, 0x80}}) {
+        SCOPED_TRACE(y);
+        input = {.touchFlags = 1, .x = 155, .y = y};
+        ClearCalls();
+        EXPECT_EQ(Run(NumEntryTouchKey_routine, {kRec}), key);
+        ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, 155, y}});
+    }
+    Plant32(kRec + 36, 8);
+    // The touch key's no-touch word is read whole: past a halfword no coordinate pair matches it,
+    // so its low half is a point like any other, handed to the hit test (whose own word stays).
+    Plant32(0x020399F8, 0x00010000 | kNoTouch);
+    input = {.touchFlags = 1, .x = kNoTouch, .y = kNoTouch};
+    ClearCalls();
+    EXPECT_EQ(Run(NumEntryTouchKey_routine, {kRec}), 0u);
+    ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, kNoTouch, kNoTouch}});
 }
 
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
@@ -358,12 +389,22 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                                              {kWindow, 60, 0xFFFFFFFC, '*', 0x44}});
     ExpectCallsTo(TextDrawRule_routine,
                   {{kWindow, 83, 8, 11, 23}, {kWindow, 71, 8, 11, 23}, {kWindow, 59, 8, 11, 23}});
+    // A row whose right edge lies left of the window's interior: every x a negative word.
+    Plant32(kRec + 32, static_cast<u32>(-16)), Plant32(kRec + 36, 8);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    const auto at = [](s32 x) { return static_cast<u32>(x); };
+    ExpectCallsTo(
+        TextDrawInWindow_routine,
+        {{kWindow, at(-28), 8, '0', 0x44}, {kWindow, at(-40), 8, '*', 0x44}, {kWindow, at(-52), 8, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine,
+                  {{kWindow, at(-29), 20, 11, 23}, {kWindow, at(-41), 20, 11, 23}, {kWindow, at(-53), 20, 11, 23}});
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
     // Opening: the wide template for a digit count of 16 or more (the word cut to its low 4 bits),
     // the narrow one below.
     Plant32(0x02039518, kTemplates);
     Plant32(0x02039524, kTemplates + 16);
-    Plant32(0x0203951C, 0xF1);
+    Plant32(0x0203951C, 0x804100F1); // a flags word past a halfword, handed on whole
     Plant32(0x02039520, 0x02300000);
     Fill(kTemplates, 16, 0x11);
     Fill(kTemplates + 16, 16, 0x22);
@@ -388,7 +429,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                             At8(kRec + 40, 0), At8(kRec + 41, 3)});
         const auto create = Calls(WinKindIFn305b4_routine);
         ASSERT_EQ(create.size(), 1u);
-        ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0xF1, 0, 0x02300000, 0, 0}}); // its own copy
+        ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0x804100F1, 0, 0x02300000, 0, 0}}); // its own copy
     }
     // The frame that ends it: confirm returns the value, cancel -1; the window goes either way. Each
     // frame names the record in the update's cell; the record's bytes are the input step's own.

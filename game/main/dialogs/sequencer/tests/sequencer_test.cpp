@@ -167,6 +167,9 @@ struct Frame {
     u32 residentBase; // planted as the resident base group before the step, when non-zero
     std::vector<std::string> ran;
     u32 current, state;
+    // The step's own calls: descriptor compares (a, b), residency asks (group), exits.
+    std::vector<fentest::ArgList> compares, asks;
+    size_t exits;
 };
 
 TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
@@ -187,26 +190,35 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         r[fen::LR] = saved[6];
     };
     // clang-format off
+    constexpr u32 c = kMgr + 196, copy = kStackTop - 12 - 16; // the current descriptor; the step's stack copy
+    const fentest::ArgList toIdle = {c, kIdle};
     const Frame frames[] = {
-        {{{kDescA, 1}}, false, 0, {}, kDescA, 1},                            // pending becomes current, start due
-        {{}, false, 0, {"load 2", "start A", "update A"}, kDescA, 2},        // group, start and first update at once
+        {{{kDescA, 1}}, false, 0, {}, kDescA, 1, {toIdle}, {}, 0},           // pending becomes current, start due
+        {{}, false, 0, {"load 2", "start A", "update A"}, kDescA, 2, {}, {{2}}, 0}, // group, start, update
         {{{kDescB, 1}, {kDescB, 0}}, false, 0,                               // the pending one again is ignored
-             {"update A", "exit A", "unload 2"}, kDescB, 1},                 // exit at the end of the same step
-        {{{kDescB, 0}}, false, 0, {"update B"}, kDescB, 3},                  // no start routine; result 3 ends it
-        {{{kDescB, 0}}, false, 0, {}, kDescB, 3},                            // ended stays current, nothing runs
-        {{{kDescC, 1}, {kDescA, 1}}, false, 0, {"exit B"}, kDescA, 1},       // A replaces C; B never loaded a group
-        {{{kDescC, 1}}, false, 3, {"start C"}, kDescC, 3},                   // A never started: no exit; start 0
-        {{}, true, 0, {"exit C"}, kIdle, 0},                                 // stop exits; the resident group stays
-        {{{kDescA, 1}}, false, 0, {}, kDescA, 1},
-        {{}, true, 0, {}, kIdle, 0},                                         // a stop before the due start: no start
-        {{{kDescA, 1}}, false, 0, {}, kDescA, 1},
-        {{}, false, 0, {"load 2", "start A", "update A", "exit A", "unload 2"}, kIdle, 0}, // result 4
-        {{}, true, 0, {}, kIdle, 0},                                         // stop while idle only clears it
-        {{{kDescB, 1}}, false, 0, {}, kDescB, 1},
-        {{}, false, 0, {"update B", "exit B"}, kDescA, 1},                   // requested from inside: switch now
-        {{}, false, 0, {"load 2", "start A", "update A"}, kDescA, 2},
+             {"update A", "exit A", "unload 2"}, kDescB, 1, {toIdle}, {}, 1},  // exit at the end of the same step
+        {{{kDescB, 0}}, false, 0, {"update B"}, kDescB, 3, {{copy, c}}, {{0}}, 0}, // no start; result 3 ends it
+        {{{kDescB, 0}}, false, 0, {}, kDescB, 3, {}, {}, 0},                 // ended stays current, nothing runs
+        {{{kDescC, 1}, {kDescA, 1}}, false, 0, {"exit B"}, kDescA, 1, {toIdle}, {}, 1}, // A replaces C; B no group
+        {{{kDescC, 1}}, false, 3, {"start C"}, kDescC, 3, {}, {{3}}, 0},     // A never started: no exit; start 0
+        {{}, true, 0, {"exit C"}, kIdle, 0, {toIdle}, {}, 1},                // stop exits; the resident group stays
+        {{{kDescA, 1}}, false, 0, {}, kDescA, 1, {toIdle}, {}, 0},
+        {{}, true, 0, {}, kIdle, 0, {}, {}, 0},                              // a stop before the due start: no start
+        {{{kDescA, 1}}, false, 0, {}, kDescA, 1, {toIdle}, {}, 0},
+        {{}, false, 0, {"load 2", "start A", "update A", "exit A", "unload 2"}, kIdle, 0, // result 4
+             {{copy, c}}, {{2}}, 1},
+        {{}, true, 0, {}, kIdle, 0, {toIdle}, {}, 0},                        // stop while idle only clears it
+        {{{kDescB, 1}}, false, 0, {}, kDescB, 1, {toIdle}, {}, 0},
+        {{}, false, 0, {"update B", "exit B"}, kDescA, 1,                    // requested from inside: switch now
+             {{kDescA, c}, toIdle}, {{0}}, 1},
+        {{}, false, 0, {"load 2", "start A", "update A"}, kDescA, 2, {}, {{2}}, 0},
     };
     // clang-format on
+    // The step's own callees run for real, recorded: a compare with its descriptors exchanged or
+    // taken from a neighbour answers alike, the call list does not.
+    Through(Desc16Equal_routine.address, &Desc16Equal);
+    Through(IdDispatch37A_routine.address, &IdDispatch37A);
+    Through(ProcMgrExitCurrent_routine.address, &ProcMgrExitCurrent);
     int n = 0;
     for (const Frame& fr : frames) {
         SCOPED_TRACE(++n);
@@ -215,8 +227,12 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         if (fr.stop) Put8(kMgr + 192, 1);
         if (fr.residentBase) Plant32(kGroupSlots + 8, fr.residentBase); // C neither loads nor unloads it
         const std::vector<u8> before = Bytes(kMgr, 220);
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(ProcMgrRun_routine, {});
+        ExpectCallsTo(Desc16Equal_routine, fr.compares);
+        ExpectCallsTo(IdDispatch37A_routine, fr.asks);
+        ExpectCallsTo(ProcMgrExitCurrent_routine, std::vector<fentest::ArgList>(fr.exits));
         watch.ExpectChanges(Settled(watch, before, fr.current, fr.state));
         if (fr.residentBase) {
             EXPECT_EQ(Peek32(kGroupSlots + 8), fr.residentBase);
@@ -280,6 +296,36 @@ TEST_F(SequencerTest, AResultOfFourConsumesAStopThatFollowedARequest) {
     EXPECT_EQ(trace, (std::vector<std::string>{"update B"}));
     EXPECT_EQ(Current(), kDescB);
     EXPECT_EQ(State(), 2u);
+}
+
+// An update that resets the sequencer itself and then ends (3) or exits (4): the copy no longer
+// matches the current descriptor, so the step neither ends the idle process nor exits again.
+TEST_F(SequencerTest, AnUpdateThatResetTheSequencerEndsNothing) {
+    Through(ProcMgrExitCurrent_routine.address, &ProcMgrExitCurrent);
+    for (u32 result : {3u, 4u}) {
+        SCOPED_TRACE(result);
+        Call(ProcMgrReset_routine, {});
+        results[kUpdateA] = {1, result};
+        Run(ProcRequest_routine, {kDescA});
+        Call(ProcMgrRun_routine, {});
+        Call(ProcMgrRun_routine, {});
+        ASSERT_EQ(State(), 2u);
+        sideWork[kUpdateA] = [this] {
+            u32* r = recomp.regs;
+            const u32 saved[] = {r[4], r[5], r[fen::LR]};
+            r[fen::LR] = fentest::kTestReturn;
+            RecompCallAddress(ProcMgrReset_routine.address);
+            r[4] = saved[0], r[5] = saved[1], r[fen::LR] = saved[2];
+        };
+        trace.clear();
+        fentest::callLog.calls.clear();
+        Call(ProcMgrRun_routine, {});
+        sideWork.clear();
+        EXPECT_EQ(trace, (std::vector<std::string>{"update A", "exit A", "unload 2"}));
+        ExpectCallsTo(ProcMgrExitCurrent_routine, {{}}); // the reset's own exit only
+        EXPECT_EQ(Current(), kIdle);
+        EXPECT_EQ(State(), 0u);
+    }
 }
 
 TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
@@ -371,6 +417,12 @@ TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
     EXPECT_EQ(Run(ProcRequestWithParam_routine, {kIdle, 9, kParams}), 0u); // the current one
     refused.ExpectUnchanged();
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
+    // A plain request over a word with both halves set clears the whole word.
+    Plant32(kMgr + 36, kWord);
+    Put8(kMgr + 192, 1);
+    MemoryWatch cleared = WatchMemory();
+    EXPECT_EQ(Run(ProcRequest_routine, {kDescA}), 1u);
+    cleared.ExpectChanges(accepted(kDescA, 0, {}));
 }
 
 } // namespace
