@@ -222,21 +222,39 @@ TEST_F(Ov13MainStepTest, EachQuestionShowsItsAnswersAndScoresTheChosenOne) {
     nextWindowId = 4;
     Put8(b + kStTextBox1, box);
     PlantBytes(b + kStQuestionList, {65, 4, 9, 14, 18, 22, 27, 33, 40, 64});
-    // Question index 1 (id 4): its texts, answer words and item list.
+    // Question index 1 (id 4): its texts, answer words and item list. Text ids are
+    // whole halfwords past the sign bit; the answer words over stale addresses.
     Plant32(b + kStQuestion, 1);
-    Plant32(b + kStAnswerTexts + 12, 0xEEEE);
+    Put16(kQuestionTexts + 2 * 4, 0x9504);
+    for (u32 j = 0; j < 3; j++) Put16(kAnswerTexts + 2 * (4 + j), 0x8704 + j);
+    Put16(kAnswerTexts + 2 * 7, 0x8707); // past the question's three answers
+    for (u32 w = 0; w < 5; w++) Plant32(b + kStAnswerTexts + 4 * w, 0x0223EE00 + w);
+    PlantDistinct(b + kStQuestionTextId + 2, 2, 21);
+    PlantDistinct(kAnswerItems, 40, 22); // the item values and the text halfword's neighbours
+    const u32 idNeighbour = Peek16(b + kStQuestionTextId + 2);
+    std::vector<u32> itemTails;
+    for (u32 j = 0; j < 5; j++) itemTails.push_back(Peek16(kAnswerItems + 8 * j + 2));
+    const u32 item4 = Peek16(kAnswerItems + 32);
+    // The loader keeps the id's low halfword alone: record what it is handed.
+    Fake(TextLoadById_routine.address, [](u32* r) { fentest::PutGuestString(r[0], ov29services::TextOf(r[1])); });
     SetStep(3);
     Run();
+    ExpectCallsTo(TextLoadById_routine.address,
+                  {{b + 0x6C, 0x9504}, {b + 0x26C, 0x8704}, {b + 0x2AC, 0x8705}, {b + 0x2EC, 0x8706}});
     EXPECT_EQ(Step(), 4u);
-    EXPECT_EQ(String(b + 0x6C), "T" + std::to_string(0x504));
-    EXPECT_EQ(Peek16(b + kStQuestionTextId), 0x504u);
+    EXPECT_EQ(String(b + 0x6C), "T" + std::to_string(0x9504));
+    EXPECT_EQ(Peek16(b + kStQuestionTextId), 0x9504u);
+    EXPECT_EQ(Peek16(b + kStQuestionTextId + 2), idNeighbour) << "the id is a halfword";
+    EXPECT_EQ(Peek32(b + kStQuestionText), b + 0x6C);
     for (u32 j = 0; j < 3; j++) {
-        EXPECT_EQ(String(b + 0x26C + 64 * j), "T" + std::to_string(0x704 + j));
-        EXPECT_EQ(Peek16(kAnswerItems + 8 * j), 0x704 + j);
+        EXPECT_EQ(String(b + 0x26C + 64 * j), "T" + std::to_string(0x8704 + j));
+        EXPECT_EQ(Peek16(kAnswerItems + 8 * j), 0x8704 + j);
         EXPECT_EQ(Peek32(b + kStAnswerTexts + 4 * j), b + 0x26C + 64 * j);
     }
     EXPECT_EQ(Peek16(kAnswerItems + 24), 0u) << "item 3 ends the list";
-    EXPECT_EQ(Peek32(b + kStAnswerTexts + 12), 0u);
+    for (u32 j = 0; j < 5; j++) EXPECT_EQ(Peek16(kAnswerItems + 8 * j + 2), itemTails[j]) << "item " << j;
+    EXPECT_EQ(Peek16(kAnswerItems + 32), item4) << "item 4 is past the end";
+    for (u32 w = 3; w < 5; w++) EXPECT_EQ(Peek32(b + kStAnswerTexts + 4 * w), 0u) << "answer word " << w;
     // The answer menu, then answer 2 scored: row 4 + 2 of the points table.
     Run();
     Run();
