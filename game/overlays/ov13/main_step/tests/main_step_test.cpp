@@ -255,23 +255,41 @@ TEST_F(Ov13MainStepTest, EachQuestionShowsItsAnswersAndScoresTheChosenOne) {
     for (u32 j = 0; j < 5; j++) EXPECT_EQ(Peek16(kAnswerItems + 8 * j + 2), itemTails[j]) << "item " << j;
     EXPECT_EQ(Peek16(kAnswerItems + 32), item4) << "item 4 is past the end";
     for (u32 w = 3; w < 5; w++) EXPECT_EQ(Peek32(b + kStAnswerTexts + 4 * w), 0u) << "answer word " << w;
-    // The answer menu, then answer 2 scored: row 4 + 2 of the points table.
+    ExpectCallsTo(WindowMoveTo_routine.address, {{box, 2, 17}});
+    ExpectCallsTo(TextBoxStepC_routine.address, {{box}});
+    ExpectCallsTo(TextBoxPrintId_routine.address, {{box, 4, 0x9504, 0}}); // the id as a halfword
+    // The wait on box 1, the answer menu, then answer 2 scored: row 4 + 2 of the points table.
+    ForgetCalls();
     Run();
+    ExpectCallsTo(TextBoxBusy_routine.address, {{box}});
     Run();
     EXPECT_EQ(Step(), 6u);
-    ASSERT_EQ(MadeBy(MenuBCreate_routine.address).size(), 1u);
-    EXPECT_EQ(MadeBy(MenuBCreate_routine.address)[0].stack[0], 10u);
+    const auto menus = MadeBy(MenuBCreate_routine.address);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{menus[0].r0, menus[0].r1, menus[0].r2, menus[0].r3, menus[0].stack[0]}),
+              (std::vector<u32>{0x02260040, 0x55, 0, kAnswerItems, 10}));
     EXPECT_EQ(Peek32(kStatics + 24), b + kStAnswerTexts);
-    const u32 menu = MadeBy(MenuBCreate_routine.address)[0].id;
+    const u32 menu = menus[0].id;
+    EXPECT_EQ(Peek8(b + kStMenu), menu);
+    ForgetCalls();
     Run();
     EXPECT_EQ(Step(), 6u) << "the menu is open";
+    ExpectCallsTo(MenuBIsOpen_routine.address, {{menu}});
+    ExpectCallsTo(MenuBSelectedItem_routine.address, {});
     menuBOpen = 0;
     menuBItem[menu] = 2;
     Fill(b + kStPoints, 16, 250);
+    ForgetCalls();
     Run();
     EXPECT_EQ(Step(), 7u);
+    ExpectCallsTo(MenuBIsOpen_routine.address, {{menu}});
+    ExpectCallsTo(MenuBSelectedItem_routine.address, {{menu}});
     for (u32 k = 0; k < 16; k++) EXPECT_EQ(Peek8(b + kStPoints + k), (250 + (6 + k) % 3) & 0xFF) << k;
+    ForgetCalls();
     Run();
+    ExpectCallsTo(WindowClearContent_routine.address, {{box}});
+    ExpectCallsTo(MenuBClose_routine.address, {{menu}});
+    EXPECT_EQ(Peek8(b + kStMenu), kNoWindow);
     EXPECT_EQ(Step(), 3u) << "the next question";
     EXPECT_EQ(Peek32(b + kStQuestion), 2u);
     EXPECT_FALSE(Live(menu));
