@@ -622,11 +622,13 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     // Types: kind 10 has types 1 and 2; masks 1 << type.
     for (u32 t = 0; t < 8; t++) Plant32(kTypeMasks + 4 * t, 1u << t);
     Put8(kKinds + 68 * 10 + 20, 1), Put8(kKinds + 68 * 10 + 21, 2);
-    // Candidates 100 + i with types (i % 4, 3): those with type 1 or 2 are left out.
+    // Candidates 0x1F0 + i with types (i % 4, 3): those with type 1 or 2 are left out. The kinds
+    // run over a byte's sign and past it, so the halfword shows whole.
+    constexpr u32 kCand = 0x1F0;
     for (u32 i = 0; i < 21; i++) {
-        Put16(kCandidates + 2 * i, 100 + i);
-        Put8(kKinds + 68 * (100 + i) + 20, i % 4);
-        Put8(kKinds + 68 * (100 + i) + 21, 3);
+        Put16(kCandidates + 2 * i, kCand + i);
+        Put8(kKinds + 68 * (kCand + i) + 20, i % 4);
+        Put8(kKinds + 68 * (kCand + i) + 21, 3);
     }
     SetStep(44);
     Run();
@@ -637,14 +639,21 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     for (u32 k = 0; k < count; k++) kinds.push_back(Peek16(b + kStCandidateKinds + 2 * k));
     // The real draw from the fixture's random state starts at place 16; the table's order from there,
     // wrapping once, without the kinds of type 1 or 2.
-    EXPECT_EQ(kinds, (std::vector<u32>{116, 119, 120, 100, 103, 104, 107, 108, 111, 112, 115}));
+    std::vector<u32> want;
+    for (u32 i : {16, 19, 20, 0, 3, 4, 7, 8, 11, 12, 15}) want.push_back(kCand + i);
+    EXPECT_EQ(kinds, want);
     const auto menus = MadeBy(MenuCCreate_routine.address);
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].r3, Ov13CandidateText_routine.address);
-    EXPECT_EQ(menus[0].stack[0], count);
-    EXPECT_EQ(menus[0].stack[1], 6u);
+    EXPECT_EQ(
+        (std::vector<u32>{menus[0].r0, menus[0].r1, menus[0].r2, menus[0].r3, menus[0].stack[0], menus[0].stack[1]}),
+        (std::vector<u32>{0x02260060, 0x77, 0, Ov13CandidateText_routine.address, 11, 6}));
+    EXPECT_EQ(Peek8(b + kStMenu), menus[0].id);
     EXPECT_EQ(Peek32(kStatics + 8), 0u);
-    ASSERT_EQ(MadeBy(WinKindGCreate_routine.address).size(), 1u) << "the portrait window opened";
+    const auto portraits = MadeBy(WinKindGCreate_routine.address);
+    ASSERT_EQ(portraits.size(), 1u) << "the portrait window opened";
+    EXPECT_EQ((std::vector<u32>{portraits[0].r0, portraits[0].r1, portraits[0].r2}), (std::vector<u32>{0, 3, 1}));
+    EXPECT_EQ(Peek8(b + kStPortrait), portraits[0].id);
+    ExpectCallsTo(WinKindGUpdate_routine.address, {{portraits[0].id, b + 0x3B4}});
     EXPECT_EQ(Peek16(b + 0x3B4), kinds[0]) << "the first candidate's portrait";
 
     // State 45: 33 still frames on one candidate show its portrait once more.
