@@ -276,6 +276,8 @@ TEST_F(Ov22SetUpTest, MarkedRecordsAreCountedAndSummedForTheirText) {
     PutHeld(5, 1, 0, 1, 0x8000);
     const u32 marks = Peek32(kRecListGlobals + prompts::kRecListMarks);
     for (u32 i : {0u, 2u, 3u, 4u, 5u}) Plant32(marks + 4 * i, 1);
+    // The count, the sum and the text's value over words left from before.
+    for (u32 at : {kWkRecordCount, kWkWorthSum, kWkParamValue0}) Plant32(w + at, 0xA5A5A5A5);
     Enter(37);
     EXPECT_EQ(Peek32(w + kWkRecordCount), 2u);
     EXPECT_EQ(Peek32(w + kWkWorthSum), 30u + 6);
@@ -286,9 +288,10 @@ TEST_F(Ov22SetUpTest, MarkedRecordsAreCountedAndSummedForTheirText) {
     EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(TextIndex(0x0238BE94), 0)});
     // Selling all: the sum counted before goes to the text.
     MakeScreen(0);
-    Plant32(Work() + kWkWorthSum, 4321);
+    Plant32(Work() + kWkWorthSum, 0x00012345);
+    Plant32(Work() + kWkParamValue0, 0xA5A5A5A5);
     Enter(40);
-    EXPECT_EQ(Peek32(Work() + kWkParamValue0), 4321u);
+    EXPECT_EQ(Peek32(Work() + kWkParamValue0), 0x00012345u);
 }
 
 TEST_F(Ov22SetUpTest, SoldMarkedClearsTheMarksAfterItsText) {
