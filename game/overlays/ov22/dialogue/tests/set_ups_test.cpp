@@ -401,6 +401,8 @@ TEST_F(Ov22SetUpTest, DetailWindowsCarryTheItemsTexts) {
     } cases[] = {
         {22, 4, kSellable, (kSellable + 0x29D1) & 0xFFFF},
         {34, 0xFFF0, 0xFFFF, 0x29D0}, // id -1: the text id wraps to 16 bits
+        {34, 0xFE10, 0xFE85, 0x2856}, // a negative id and count whose low bytes are other negatives
+        {22, 0x8123, 0x7F85, (0x7F85 + 0x29D1) & 0xFFFF}, // a count past the sign bit, unsigned here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
