@@ -220,6 +220,7 @@ TEST_F(Ov22SetUpTest, MarkedEntriesAreWeighedAgainstTheBalance) {
             Balance(c.balance);
             const u32 w = Screen(mode);
             Plant32(w + kWkFrames, 5);
+            for (u32 at : {kWkMarkedCount, kWkWorthSum, kWkParamValue0}) Plant32(w + at, 0xA5A5A5A5);
             for (u32 i : c.marked) Put8(PickBlock(a) + (a ? 912 : 560) + i, 1);
             Enter(25);
             EXPECT_FALSE(Live(question));
@@ -235,6 +236,7 @@ TEST_F(Ov22SetUpTest, MarkedEntriesAreWeighedAgainstTheBalance) {
                 EXPECT_EQ(Peek32(w + kWkParamValue0), 55u);
                 EXPECT_EQ(Peek32(w + kWkFrames), 5u);
             } else {
+                EXPECT_EQ(Peek32(w + kWkParamValue0), 0xA5A5A5A5u) << "no value without the text";
                 EXPECT_TRUE(Printed().empty());
                 EXPECT_EQ(Peek32(w + kWkFrames), 0u) << "sub-state 48's set-up";
             }
