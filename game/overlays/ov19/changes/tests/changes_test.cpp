@@ -247,8 +247,14 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
 TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
     constexpr u32 kTerms = 0x02212000;
     Plant32(0x0238C9E4, kTerms);
-    for (u32 t = 0; t < 6; t++) Put16(kTerms + 2 * t, 0x600 + t);
-    ov29services::texts[0x604] = "Guard";
+    for (u32 t = 0; t < 6; t++) Put16(kTerms + 2 * t, 0x8600 + t); // ids past the sign bit
+    ov29services::texts[0x8604] = "Guard";
+    // The loader keeps the id's low halfword alone: what it is handed, first the term's.
+    std::vector<u32> loaded;
+    Fake(TextLoadById_routine.address, [&](u32* r) {
+        loaded.push_back(r[1]);
+        fentest::PutGuestString(r[0], ov29services::TextOf(r[1]));
+    });
     Plant32(0x0238C9E8, 0x10740); // only the low half is the text id
     Plant32(0x0238C9EC, 0x741);
     struct Seen {
@@ -263,12 +269,15 @@ TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
     });
     struct Case {
         u32 a, b, result, id, number;
-    } cases[] = {{0, 7, 2, 0x740, 7}, {3, 7, 1, 0x741, 3}};
+    } cases[] = {{0, 0x12345, 2, 0x740, 0x12345}, {3, 7, 1, 0x741, 3}}; // an amount past 16 bits
     for (const Case& c : cases) {
         seen.clear();
+        loaded.clear();
         const size_t blocks = LiveBlocks().size();
-        Plant32(block + kStResultKind, 0);
+        Plant32(block + kStResultKind, 0xA5A5A5A5); // a result left from before
         EXPECT_EQ(Call(Ov19TextWithTerm_routine, {c.a, c.b, 4}).r0, c.result);
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_EQ(loaded[0], 0x8604u) << "the term's id as a halfword";
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].dst, block + kStTextA);
         EXPECT_EQ(seen[0].size, 1024u);
