@@ -320,7 +320,7 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
         built.clear();
         Fill(m + kMemberEntryBits, 12, 0);
         const size_t blocks = LiveBlocks().size();
-        Plant32(block + kStResultKind, 0x77);
+        Plant32(block + kStResultKind, 0xA5A5A5A5); // a whole word left from before
         Put16(block + kStTextAFlags, 0x7777);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19TextListGains_routine, {c.lower}).r0, 1u);
@@ -360,7 +360,7 @@ TEST_F(Ov19ChangesTest, TextWithValueCountsFromTheMembersByte1) {
         seen.push_back({r[0], r[2], fen::Ld32(params), fen::Ld32(params + 36), fen::Ld32(params + 40)});
     });
     fentest::MemoryWatch watch = WatchMemory();
-    Call(Ov19TextWithValue_routine, {5});
+    Call(Ov19TextWithValue_routine, {0x10005}); // an amount past 16 bits
     // Text A alone, its kind left as it was.
     watch.ExpectChangesWithin(
         {{block, block + kStEndArgument + 4}, {m, m + roster::kMemberSize}},
@@ -368,7 +368,7 @@ TEST_F(Ov19ChangesTest, TextWithValueCountsFromTheMembersByte1) {
     ASSERT_EQ(CallsTo(kSoundTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kSoundTarget)[0].r0, 1u);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], (std::array<u32, 5>{block + kStTextA, 0x760, kMemberId | kMemberReference, 45, 516}));
+    EXPECT_EQ(seen[0], (std::array<u32, 5>{block + kStTextA, 0x760, kMemberId | kMemberReference, 0x1002D, 516}));
 }
 
 class Ov19ApplyCategoryTest : public Ov19ChangesTest {
