@@ -14,7 +14,8 @@ using namespace ov09;
 constexpr u32 kEnabled = 0x02140300, kChanged = 0x02140304;
 
 // Rows 0 and 2 have no sound: the walks skip them.
-const std::vector<Track> kTracks = {{101, 0}, {102, 0x51}, {103, 0}, {104, 0x53}, {105, 0x54}};
+// Titles whose low byte is 0 or past the sign bit: the list ends only at a whole zero halfword.
+const std::vector<Track> kTracks = {{0x100, 0}, {0x8102, 0x51}, {0x1200, 0}, {0xFF04, 0x53}, {0x105, 0x54}};
 
 class Ov9TrackPlayerTest : public WithPlayer<fentest::GameTest> {
 protected:
