@@ -239,10 +239,10 @@ TEST_F(Ov25StatesTest, TheExchangeTakesThePriceAndTheRecordAndAddsItsSecondValue
         UseGameState();
         UseRec16();
         IdClass(c.second, c.cls);
-        Held(0, 20, c.second); // the chosen record
+        Held(0, 0x1E0, c.second); // the chosen record, its id past a byte's sign
         Held(1, 30, 1);
         Balance(200);
-        Chosen(20, c.second);
+        Chosen(0x1E0, c.second);
         Plant32(w + kWVariant, 0x102);
         printed.clear();
         ForgetCalls();
