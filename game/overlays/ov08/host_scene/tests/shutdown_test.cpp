@@ -32,6 +32,7 @@ protected:
         Through(DebugFormat256_routine.address, &DebugFormat256);
         Fill(kLinkCtl, 8, 0);
         Put8(kLinkCtl + kLcLinkOpen, 1);
+        Put8(kLinkCtl + kLcLinkOpen + 1, 0xC3); // the padding after the flag, left stale
     }
     u32 Step() { return Peek32(Work() + kLwShutdownStep); }
     u32 Run() { return Call(Ov8LinkShutdownStep_routine, {}).r0; }
@@ -101,6 +102,7 @@ TEST_F(Ov8ShutdownTest, WithoutAParentGoesStraightToTheDriver) {
     ForgetCalls();
     Plant32(Work() + kLwShutdownStep, 0);
     Put8(Work() + kLwScanStarted, 0);
+    Put8(Work() + kLwScanStarted + 1, 0xC5); // the byte after the flag is no part of it
     SetDriverState(kDrvBusy);
     EXPECT_EQ(Run(), 0u);
     EXPECT_TRUE(Arm7Blocks().empty());

@@ -118,8 +118,12 @@ TEST_F(Ov8IndicatorsTest, ShowAndStopSetTheFlags) {
     Call(Ov8IndicatorsStop_routine, {});
     ExpectCallList({{Ov1LinkIconRelease_routine.address, {}}, {Ov1FigureRelease_routine.address, {}}});
     watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcStarted, 0), fentest::At8(kIndicatorCtl + kIcShown, 0)});
-    Put8(kLinkCtl + kLcLinkOpen, 1);
-    EXPECT_EQ(CallChanging(Ov8LinkOpenFlag_routine, {}, {}), 1u);
+    // The flag byte alone, its neighbours set.
+    PlantDistinct(kLinkCtl, 4, 31);
+    for (u32 open : {1u, 0u}) {
+        Put8(kLinkCtl + kLcLinkOpen, open);
+        EXPECT_EQ(CallChanging(Ov8LinkOpenFlag_routine, {}, {}), open);
+    }
 }
 
 TEST_F(Ov8IndicatorsTest, DialogStartSetsTheDeadlineAndMode10) {

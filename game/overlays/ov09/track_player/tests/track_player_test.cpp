@@ -14,7 +14,10 @@ using namespace ov09;
 constexpr u32 kEnabled = 0x02140300, kChanged = 0x02140304;
 
 // Rows 0 and 2 have no sound: the walks skip them.
-const std::vector<Track> kTracks = {{101, 0}, {102, 0x51}, {103, 0}, {104, 0x53}, {105, 0x54}};
+// Sound ids past the sign bit or a byte: each is read as a whole unsigned halfword.
+constexpr u32 kSound1 = 0x8151, kSound3 = 0x1253, kSound4 = 0xFF54;
+// Titles whose low byte is 0 or past the sign bit: the list ends only at a whole zero halfword.
+const std::vector<Track> kTracks = {{0x100, 0}, {0x8102, kSound1}, {0x1200, 0}, {0xFF04, kSound3}, {0x105, kSound4}};
 
 class Ov9TrackPlayerTest : public WithPlayer<fentest::GameTest> {
 protected:
@@ -100,7 +103,7 @@ TEST_F(Ov9TrackPlayerTest, StartTakesTheChosenRowAndStopKeepsTheTrack) {
     SetP32(kTpCountdown, 50);
     CallSeeing(Ov9PlayerStart_routine,
                Fields({{kTpCurrent, 3}, {kTpPlaying, 1}, {kTpPlayed, 0}, {kTpCountdown, -1}}));
-    EXPECT_EQ(Started(), std::vector<u32>{0x53});
+    EXPECT_EQ(Started(), std::vector<u32>{kSound3});
 
     SetP32(kTpCountdown, 50);
     CallSeeing(Ov9PlayerStop_routine,
@@ -129,12 +132,12 @@ TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
     // clang-format off
     const Case cases[] = {
         {"next skips a silent row", &Ov9PlayerNext_routine, 1, false, 0, 3, {}, 0},
-        {"next from the last wraps past row 0", &Ov9PlayerNext_routine, 4, true, 0, 1, {0x51}, 0},
+        {"next from the last wraps past row 0", &Ov9PlayerNext_routine, 4, true, 0, 1, {kSound1}, 0},
         {"next without a track", &Ov9PlayerNext_routine, -1, true, 0, -1, {}, 0},
         {"previous skips a silent row", &Ov9PlayerPrevious_routine, 3, false, 500, 1, {}, 0},
-        {"previous from row 1 wraps to the last", &Ov9PlayerPrevious_routine, 1, true, 10, 4, {0x54}, 0},
-        {"previous at 180 frames moves", &Ov9PlayerPrevious_routine, 4, true, 180, 3, {0x53}, 0},
-        {"previous at 181 frames restarts", &Ov9PlayerPrevious_routine, 4, true, 181, 4, {0x54}, 1},
+        {"previous from row 1 wraps to the last", &Ov9PlayerPrevious_routine, 1, true, 10, 4, {kSound4}, 0},
+        {"previous at 180 frames moves", &Ov9PlayerPrevious_routine, 4, true, 180, 3, {kSound3}, 0},
+        {"previous at 181 frames restarts", &Ov9PlayerPrevious_routine, 4, true, 181, 4, {kSound4}, 1},
         {"previous without a track", &Ov9PlayerPrevious_routine, -1, true, 500, -1, {}, 0},
     };
     // clang-format on
@@ -277,9 +280,9 @@ TEST_F(Ov9TrackPlayerTest, ALoopingTrackFadesAtThreeHundredAndMovesOnAtZero) {
                    std::vector{fentest::At8(kChanged, 1)});
     EXPECT_TRUE(CallsTo(kFadeTarget).empty());
     EXPECT_EQ(Stops(), 1u);
-    EXPECT_EQ(Started(), std::vector<u32>{0x53});
+    EXPECT_EQ(Started(), std::vector<u32>{kSound3});
     // The next frame watches the new track.
-    activeSound = 0x53;
+    activeSound = kSound3;
     Step(0);
     EXPECT_EQ(Changed(), 0u);
     EXPECT_EQ(P32(kTpCountdown), -1);
@@ -298,7 +301,7 @@ TEST_F(Ov9TrackPlayerTest, ATrackThatEndsIsFollowedSixtyFramesLater) {
         for (int frame = 1; frame < 60; frame++) Step(0);
         EXPECT_TRUE(Started().empty());
         Step(0);
-        EXPECT_EQ(Started(), std::vector<u32>{repeat ? 0x53u : 0x54u});
+        EXPECT_EQ(Started(), std::vector<u32>{repeat ? kSound3 : kSound4});
         EXPECT_EQ(P32(kTpCurrent), repeat ? 3 : 4);
         EXPECT_EQ(Stops(), repeat ? 0u : 1u);
         EXPECT_EQ(Changed(), repeat ? 0u : 1u);
@@ -322,7 +325,7 @@ TEST_F(Ov9TrackPlayerTest, RepeatWaitsWhileTheTrackStillSounds) {
     EXPECT_TRUE(Started().empty());
     activeSound = 0;
     Step(0);
-    EXPECT_EQ(Started(), std::vector<u32>{0x51});
+    EXPECT_EQ(Started(), std::vector<u32>{kSound1});
     EXPECT_EQ(P32(kTpCountdown), -1);
 }
 

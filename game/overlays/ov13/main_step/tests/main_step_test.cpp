@@ -222,38 +222,74 @@ TEST_F(Ov13MainStepTest, EachQuestionShowsItsAnswersAndScoresTheChosenOne) {
     nextWindowId = 4;
     Put8(b + kStTextBox1, box);
     PlantBytes(b + kStQuestionList, {65, 4, 9, 14, 18, 22, 27, 33, 40, 64});
-    // Question index 1 (id 4): its texts, answer words and item list.
+    // Question index 1 (id 4): its texts, answer words and item list. Text ids are
+    // whole halfwords past the sign bit; the answer words over stale addresses.
     Plant32(b + kStQuestion, 1);
-    Plant32(b + kStAnswerTexts + 12, 0xEEEE);
+    Put16(kQuestionTexts + 2 * 4, 0x9504);
+    for (u32 j = 0; j < 3; j++) Put16(kAnswerTexts + 2 * (4 + j), 0x8704 + j);
+    Put16(kAnswerTexts + 2 * 7, 0x8707); // past the question's three answers
+    for (u32 w = 0; w < 5; w++) Plant32(b + kStAnswerTexts + 4 * w, 0x0223EE00 + w);
+    PlantDistinct(b + kStQuestionTextId + 2, 2, 21);
+    PlantDistinct(kAnswerItems, 40, 22); // the item values and the text halfword's neighbours
+    const u32 idNeighbour = Peek16(b + kStQuestionTextId + 2);
+    std::vector<u32> itemTails;
+    for (u32 j = 0; j < 5; j++) itemTails.push_back(Peek16(kAnswerItems + 8 * j + 2));
+    const u32 item4 = Peek16(kAnswerItems + 32);
+    // The loader keeps the id's low halfword alone: record what it is handed.
+    Fake(TextLoadById_routine.address, [](u32* r) { fentest::PutGuestString(r[0], ov29services::TextOf(r[1])); });
     SetStep(3);
     Run();
+    ExpectCallsTo(TextLoadById_routine.address,
+                  {{b + 0x6C, 0x9504}, {b + 0x26C, 0x8704}, {b + 0x2AC, 0x8705}, {b + 0x2EC, 0x8706}});
     EXPECT_EQ(Step(), 4u);
-    EXPECT_EQ(String(b + 0x6C), "T" + std::to_string(0x504));
-    EXPECT_EQ(Peek16(b + kStQuestionTextId), 0x504u);
+    EXPECT_EQ(String(b + 0x6C), "T" + std::to_string(0x9504));
+    EXPECT_EQ(Peek16(b + kStQuestionTextId), 0x9504u);
+    EXPECT_EQ(Peek16(b + kStQuestionTextId + 2), idNeighbour) << "the id is a halfword";
+    EXPECT_EQ(Peek32(b + kStQuestionText), b + 0x6C);
     for (u32 j = 0; j < 3; j++) {
-        EXPECT_EQ(String(b + 0x26C + 64 * j), "T" + std::to_string(0x704 + j));
-        EXPECT_EQ(Peek16(kAnswerItems + 8 * j), 0x704 + j);
+        EXPECT_EQ(String(b + 0x26C + 64 * j), "T" + std::to_string(0x8704 + j));
+        EXPECT_EQ(Peek16(kAnswerItems + 8 * j), 0x8704 + j);
         EXPECT_EQ(Peek32(b + kStAnswerTexts + 4 * j), b + 0x26C + 64 * j);
     }
     EXPECT_EQ(Peek16(kAnswerItems + 24), 0u) << "item 3 ends the list";
-    EXPECT_EQ(Peek32(b + kStAnswerTexts + 12), 0u);
-    // The answer menu, then answer 2 scored: row 4 + 2 of the points table.
+    for (u32 j = 0; j < 5; j++) EXPECT_EQ(Peek16(kAnswerItems + 8 * j + 2), itemTails[j]) << "item " << j;
+    EXPECT_EQ(Peek16(kAnswerItems + 32), item4) << "item 4 is past the end";
+    for (u32 w = 3; w < 5; w++) EXPECT_EQ(Peek32(b + kStAnswerTexts + 4 * w), 0u) << "answer word " << w;
+    ExpectCallsTo(WindowMoveTo_routine.address, {{box, 2, 17}});
+    ExpectCallsTo(TextBoxStepC_routine.address, {{box}});
+    ExpectCallsTo(TextBoxPrintId_routine.address, {{box, 4, 0x9504, 0}}); // the id as a halfword
+    // The wait on box 1, the answer menu, then answer 2 scored: row 4 + 2 of the points table.
+    ForgetCalls();
     Run();
+    ExpectCallsTo(TextBoxBusy_routine.address, {{box}});
     Run();
     EXPECT_EQ(Step(), 6u);
-    ASSERT_EQ(MadeBy(MenuBCreate_routine.address).size(), 1u);
-    EXPECT_EQ(MadeBy(MenuBCreate_routine.address)[0].stack[0], 10u);
+    const auto menus = MadeBy(MenuBCreate_routine.address);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{menus[0].r0, menus[0].r1, menus[0].r2, menus[0].r3, menus[0].stack[0]}),
+              (std::vector<u32>{0x02260040, 0x55, 0, kAnswerItems, 10}));
     EXPECT_EQ(Peek32(kStatics + 24), b + kStAnswerTexts);
-    const u32 menu = MadeBy(MenuBCreate_routine.address)[0].id;
+    const u32 menu = menus[0].id;
+    EXPECT_EQ(Peek8(b + kStMenu), menu);
+    ForgetCalls();
     Run();
     EXPECT_EQ(Step(), 6u) << "the menu is open";
+    ExpectCallsTo(MenuBIsOpen_routine.address, {{menu}});
+    ExpectCallsTo(MenuBSelectedItem_routine.address, {});
     menuBOpen = 0;
     menuBItem[menu] = 2;
     Fill(b + kStPoints, 16, 250);
+    ForgetCalls();
     Run();
     EXPECT_EQ(Step(), 7u);
+    ExpectCallsTo(MenuBIsOpen_routine.address, {{menu}});
+    ExpectCallsTo(MenuBSelectedItem_routine.address, {{menu}});
     for (u32 k = 0; k < 16; k++) EXPECT_EQ(Peek8(b + kStPoints + k), (250 + (6 + k) % 3) & 0xFF) << k;
+    ForgetCalls();
     Run();
+    ExpectCallsTo(WindowClearContent_routine.address, {{box}});
+    ExpectCallsTo(MenuBClose_routine.address, {{menu}});
+    EXPECT_EQ(Peek8(b + kStMenu), kNoWindow);
     EXPECT_EQ(Step(), 3u) << "the next question";
     EXPECT_EQ(Peek32(b + kStQuestion), 2u);
     EXPECT_FALSE(Live(menu));
@@ -586,11 +622,13 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     // Types: kind 10 has types 1 and 2; masks 1 << type.
     for (u32 t = 0; t < 8; t++) Plant32(kTypeMasks + 4 * t, 1u << t);
     Put8(kKinds + 68 * 10 + 20, 1), Put8(kKinds + 68 * 10 + 21, 2);
-    // Candidates 100 + i with types (i % 4, 3): those with type 1 or 2 are left out.
+    // Candidates 0x1F0 + i with types (i % 4, 3): those with type 1 or 2 are left out. The kinds
+    // run over a byte's sign and past it, so the halfword shows whole.
+    constexpr u32 kCand = 0x1F0;
     for (u32 i = 0; i < 21; i++) {
-        Put16(kCandidates + 2 * i, 100 + i);
-        Put8(kKinds + 68 * (100 + i) + 20, i % 4);
-        Put8(kKinds + 68 * (100 + i) + 21, 3);
+        Put16(kCandidates + 2 * i, kCand + i);
+        Put8(kKinds + 68 * (kCand + i) + 20, i % 4);
+        Put8(kKinds + 68 * (kCand + i) + 21, 3);
     }
     SetStep(44);
     Run();
@@ -601,14 +639,21 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     for (u32 k = 0; k < count; k++) kinds.push_back(Peek16(b + kStCandidateKinds + 2 * k));
     // The real draw from the fixture's random state starts at place 16; the table's order from there,
     // wrapping once, without the kinds of type 1 or 2.
-    EXPECT_EQ(kinds, (std::vector<u32>{116, 119, 120, 100, 103, 104, 107, 108, 111, 112, 115}));
+    std::vector<u32> want;
+    for (u32 i : {16, 19, 20, 0, 3, 4, 7, 8, 11, 12, 15}) want.push_back(kCand + i);
+    EXPECT_EQ(kinds, want);
     const auto menus = MadeBy(MenuCCreate_routine.address);
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].r3, Ov13CandidateText_routine.address);
-    EXPECT_EQ(menus[0].stack[0], count);
-    EXPECT_EQ(menus[0].stack[1], 6u);
+    EXPECT_EQ(
+        (std::vector<u32>{menus[0].r0, menus[0].r1, menus[0].r2, menus[0].r3, menus[0].stack[0], menus[0].stack[1]}),
+        (std::vector<u32>{0x02260060, 0x77, 0, Ov13CandidateText_routine.address, 11, 6}));
+    EXPECT_EQ(Peek8(b + kStMenu), menus[0].id);
     EXPECT_EQ(Peek32(kStatics + 8), 0u);
-    ASSERT_EQ(MadeBy(WinKindGCreate_routine.address).size(), 1u) << "the portrait window opened";
+    const auto portraits = MadeBy(WinKindGCreate_routine.address);
+    ASSERT_EQ(portraits.size(), 1u) << "the portrait window opened";
+    EXPECT_EQ((std::vector<u32>{portraits[0].r0, portraits[0].r1, portraits[0].r2}), (std::vector<u32>{0, 3, 1}));
+    EXPECT_EQ(Peek8(b + kStPortrait), portraits[0].id);
+    ExpectCallsTo(WinKindGUpdate_routine.address, {{portraits[0].id, b + 0x3B4}});
     EXPECT_EQ(Peek16(b + 0x3B4), kinds[0]) << "the first candidate's portrait";
 
     // State 45: 33 still frames on one candidate show its portrait once more.

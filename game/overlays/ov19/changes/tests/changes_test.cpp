@@ -145,6 +145,27 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
          {1, 0, 0, 0, 0, 0},
          0x77777777,
          0x77777777},
+        // Requests whose low byte alone would read 0 or another sign: whole halfwords.
+        {"requests past a byte",
+         {500, 50, 100, 253, 1, 255},
+         {0x100, 0, 0, 0, 0, 0},
+         kApplyAll,
+         1,
+         {756, 50, 100, 253, 1, 255},
+         {0x100, 0, 0, 0, 0, 0},
+         {1, 0, 0, 0, 0, 0},
+         0x77777777,
+         0x77777777},
+        {"a lowering past a byte",
+         {500, 50, 100, 253, 1, 255},
+         {-0x180, 0, 0, 0, 0, 0},
+         kApplyAll,
+         1,
+         {116, 50, 100, 253, 1, 255},
+         {-0x180, 0, 0, 0, 0, 0},
+         {1, 0, 0, 0, 0, 0},
+         0x77777777,
+         0x77777777},
         {"field 8 lowered below an id",
          {500, 53, 100, 253, 1, 255},
          {0, -13, 0, 0, 0, 0},
@@ -226,8 +247,14 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
 TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
     constexpr u32 kTerms = 0x02212000;
     Plant32(0x0238C9E4, kTerms);
-    for (u32 t = 0; t < 6; t++) Put16(kTerms + 2 * t, 0x600 + t);
-    ov29services::texts[0x604] = "Guard";
+    for (u32 t = 0; t < 6; t++) Put16(kTerms + 2 * t, 0x8600 + t); // ids past the sign bit
+    ov29services::texts[0x8604] = "Guard";
+    // The loader keeps the id's low halfword alone: what it is handed, first the term's.
+    std::vector<u32> loaded;
+    Fake(TextLoadById_routine.address, [&](u32* r) {
+        loaded.push_back(r[1]);
+        fentest::PutGuestString(r[0], ov29services::TextOf(r[1]));
+    });
     Plant32(0x0238C9E8, 0x10740); // only the low half is the text id
     Plant32(0x0238C9EC, 0x741);
     struct Seen {
@@ -242,12 +269,15 @@ TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
     });
     struct Case {
         u32 a, b, result, id, number;
-    } cases[] = {{0, 7, 2, 0x740, 7}, {3, 7, 1, 0x741, 3}};
+    } cases[] = {{0, 0x12345, 2, 0x740, 0x12345}, {3, 7, 1, 0x741, 3}}; // an amount past 16 bits
     for (const Case& c : cases) {
         seen.clear();
+        loaded.clear();
         const size_t blocks = LiveBlocks().size();
-        Plant32(block + kStResultKind, 0);
+        Plant32(block + kStResultKind, 0xA5A5A5A5); // a result left from before
         EXPECT_EQ(Call(Ov19TextWithTerm_routine, {c.a, c.b, 4}).r0, c.result);
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_EQ(loaded[0], 0x8604u) << "the term's id as a halfword";
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].dst, block + kStTextA);
         EXPECT_EQ(seen[0].size, 1024u);
@@ -290,7 +320,7 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
         built.clear();
         Fill(m + kMemberEntryBits, 12, 0);
         const size_t blocks = LiveBlocks().size();
-        Plant32(block + kStResultKind, 0x77);
+        Plant32(block + kStResultKind, 0xA5A5A5A5); // a whole word left from before
         Put16(block + kStTextAFlags, 0x7777);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19TextListGains_routine, {c.lower}).r0, 1u);
@@ -330,7 +360,7 @@ TEST_F(Ov19ChangesTest, TextWithValueCountsFromTheMembersByte1) {
         seen.push_back({r[0], r[2], fen::Ld32(params), fen::Ld32(params + 36), fen::Ld32(params + 40)});
     });
     fentest::MemoryWatch watch = WatchMemory();
-    Call(Ov19TextWithValue_routine, {5});
+    Call(Ov19TextWithValue_routine, {0x10005}); // an amount past 16 bits
     // Text A alone, its kind left as it was.
     watch.ExpectChangesWithin(
         {{block, block + kStEndArgument + 4}, {m, m + roster::kMemberSize}},
@@ -338,7 +368,7 @@ TEST_F(Ov19ChangesTest, TextWithValueCountsFromTheMembersByte1) {
     ASSERT_EQ(CallsTo(kSoundTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kSoundTarget)[0].r0, 1u);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], (std::array<u32, 5>{block + kStTextA, 0x760, kMemberId | kMemberReference, 45, 516}));
+    EXPECT_EQ(seen[0], (std::array<u32, 5>{block + kStTextA, 0x760, kMemberId | kMemberReference, 0x1002D, 516}));
 }
 
 class Ov19ApplyCategoryTest : public Ov19ChangesTest {

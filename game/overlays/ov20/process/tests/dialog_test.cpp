@@ -213,6 +213,15 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
         EXPECT_EQ(prompted, c.texts);
         EXPECT_EQ(Step(), c.step + 1);
     }
+    // A negative record id whose low byte is another negative goes into the block whole.
+    Req(kReq, -0x1F55, 0, {{5, 2}, {6, 1}});
+    for (u32 step : {11u, 27u}) {
+        SCOPED_TRACE(step);
+        Fill(w + kWkParams, kParamBlockSize, 0x5A);
+        Frame(step);
+        EXPECT_EQ(Peek32(w + kWkParamWord), 0xFFFFE0ABu);
+    }
+    Req(kReq, kRecordId, 0, {{5, 2}, {6, 1}});
     // The drawn record's text formats the signed result id without initialising the block.
     Fill(w + kWkParams, kParamBlockSize, 0x5A);
     Put16(w + kWkResultId, 0x80F0); // its low byte alone reads as another negative

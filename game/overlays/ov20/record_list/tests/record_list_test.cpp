@@ -281,6 +281,15 @@ TEST_F(Ov20RecordListTest, TheDescriptionShowsTheRecordsTextThenTheMenuReturns) 
     ExpectCallsTo(MenuBCreateEx_routine.address,
                   {{kMenuTemplate, kMenuFlags, b + kLbParams, Peek32(b + kLbItems), 8}});
     EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes), Bytes(EntryAt(b, 3), kEntryBytes));
+    // A negative id whose low byte is another negative: the reference signed, the text id its low half.
+    Put16(Peek32(EntryAt(b, 3) + kEntryReq) + kReqId, 0xFE85);
+    Plant32(b + kLbState, 5);
+    ForgetCalls();
+    Step();
+    const auto again = CallsTo(WinKindECreate_routine.address);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].stack[1], (0xFFFFFE85u + 0x29D1) & 0xFFFF);
+    EXPECT_EQ(params, (std::vector<u32>{0xFFFFFE85, 0, 0, 0}));
 }
 
 TEST_F(Ov20RecordListTest, TheEndTestsTheRequirementsAndWaitsForThePanel) {

@@ -126,10 +126,11 @@ TEST_F(Ov22SetUpTest, OpeningAndReturnCountTheRecordsWithTheMarksCleared) {
 
 TEST_F(Ov22SetUpTest, CannotSellNamesTheRecordsIdAndCount) {
     const u32 w = Screen(1);
-    Put16(w + kWkItemId, 0xFF85);
+    Put16(w + kWkItemId, 0xFE85); // its low byte alone would be another negative id
     Put16(w + kWkItemCount, 0xFFFE);
+    Plant32(w + kWkParamRef1, 0xA5A5A5A1), Plant32(w + kWkParamValue1, 0xA5A5A5A2); // a block left from before
     Enter(14);
-    EXPECT_EQ(Peek32(w + kWkParamRef1), 0xFFFFFF85u) << "the id signed";
+    EXPECT_EQ(Peek32(w + kWkParamRef1), 0xFFFFFE85u) << "the id signed";
     EXPECT_EQ(Peek32(w + kWkParamValue1), 0xFFFEu) << "the count unsigned";
     EXPECT_EQ(Peek32(w + kWkNext), 29u);
     EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(TextIndex(0x0238BDEC), 1)});
@@ -160,28 +161,35 @@ TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     const u32 w = Screen(0);
     Put16(w + kWkItem, 1);
     Put16(w + kWkItemCount, 0x8006);
-    Put16(w + kWkItemId, kSellable);
-    Plant32(w + kWkWorth, 240);
+    Put16(w + kWkItemId, 0xFE85); // a negative id whose low byte is another
+    Plant32(w + kWkWorth, 0x00012345);
+    for (u32 at : {kWkParamRef1, kWkParamValue1, kWkParamValue0, kWkParamString0}) Plant32(w + at, 0xA5A5A5A5);
     // At the print the sub-state and follow-up are still the set-up's own.
     std::vector<u32> atPrint;
     Fake(TextBoxPrintId_routine.address, [&](u32*) { atPrint = {Peek32(w + kWkSubState), Peek32(w + kWkNext)}; });
     Plant32(w + kWkNext, kNextKept);
     Enter(23);
-    EXPECT_EQ(String(w + kWkItemName), "A30x32774");
-    EXPECT_EQ(Calls(GameRecFormatNameA_routine.address).at(0).r2, kNameOptions);
+    EXPECT_EQ(String(w + kWkItemName), "A65157x32774");
+    ExpectCallsTo(GameRecFormatNameA_routine.address, {{w + kWkItemName, w + kWkItem, kNameOptions}});
     EXPECT_EQ(Peek32(w + kWkParamString0), w + kWkItemName);
-    EXPECT_EQ(Peek32(w + kWkParamRef1), kSellable);
+    EXPECT_EQ(Peek32(w + kWkParamRef1), 0xFFFFFE85u) << "the id signed";
     EXPECT_EQ(Peek32(w + kWkParamValue1), 0x8006u) << "the count unsigned";
-    EXPECT_EQ(Peek32(w + kWkParamValue0), 240u);
+    EXPECT_EQ(Peek32(w + kWkParamValue0), 0x00012345u);
     EXPECT_EQ(atPrint, (std::vector<u32>{23, kNextKept}));
     EXPECT_EQ(Peek32(w + kWkSubState), 47u);
     EXPECT_EQ(Peek32(w + kWkNext), 24u);
     EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(0).r1, kMenuTextFlags);
     // Selling: the same name and worth, the hand-over before the text.
     Plant32(w + kWkParamRef1, 0x77);
+    Plant32(w + kWkWorth, 0x00023456), Plant32(w + kWkParamValue0, 0xA5A5A5A5);
+    Plant32(w + kWkParamString0, 0xA5A5A5A5);
     Enter(35);
     EXPECT_EQ(atPrint, (std::vector<u32>{47, 36}));
     EXPECT_EQ(Peek32(w + kWkParamRef1), 0x77u) << "no id for the sale";
+    EXPECT_EQ(Peek32(w + kWkParamValue0), 0x00023456u);
+    EXPECT_EQ(Peek32(w + kWkParamString0), w + kWkItemName);
+    ExpectCallsTo(GameRecFormatNameA_routine.address,
+                  {{w + kWkItemName, w + kWkItem, kNameOptions}, {w + kWkItemName, w + kWkItem, kNameOptions}});
     EXPECT_EQ(Calls(TextBoxPrintId_routine.address).at(1).r2, TextIdOf(TextIndex(0x0238BE6C), 0));
     // Both prints go to the screen's text box with its parameter block.
     for (const auto& print : Calls(TextBoxPrintId_routine.address)) {
@@ -212,6 +220,7 @@ TEST_F(Ov22SetUpTest, MarkedEntriesAreWeighedAgainstTheBalance) {
             Balance(c.balance);
             const u32 w = Screen(mode);
             Plant32(w + kWkFrames, 5);
+            for (u32 at : {kWkMarkedCount, kWkWorthSum, kWkParamValue0}) Plant32(w + at, 0xA5A5A5A5);
             for (u32 i : c.marked) Put8(PickBlock(a) + (a ? 912 : 560) + i, 1);
             Enter(25);
             EXPECT_FALSE(Live(question));
@@ -227,6 +236,7 @@ TEST_F(Ov22SetUpTest, MarkedEntriesAreWeighedAgainstTheBalance) {
                 EXPECT_EQ(Peek32(w + kWkParamValue0), 55u);
                 EXPECT_EQ(Peek32(w + kWkFrames), 5u);
             } else {
+                EXPECT_EQ(Peek32(w + kWkParamValue0), 0xA5A5A5A5u) << "no value without the text";
                 EXPECT_TRUE(Printed().empty());
                 EXPECT_EQ(Peek32(w + kWkFrames), 0u) << "sub-state 48's set-up";
             }
@@ -268,6 +278,8 @@ TEST_F(Ov22SetUpTest, MarkedRecordsAreCountedAndSummedForTheirText) {
     PutHeld(5, 1, 0, 1, 0x8000);
     const u32 marks = Peek32(kRecListGlobals + prompts::kRecListMarks);
     for (u32 i : {0u, 2u, 3u, 4u, 5u}) Plant32(marks + 4 * i, 1);
+    // The count, the sum and the text's value over words left from before.
+    for (u32 at : {kWkRecordCount, kWkWorthSum, kWkParamValue0}) Plant32(w + at, 0xA5A5A5A5);
     Enter(37);
     EXPECT_EQ(Peek32(w + kWkRecordCount), 2u);
     EXPECT_EQ(Peek32(w + kWkWorthSum), 30u + 6);
@@ -278,9 +290,10 @@ TEST_F(Ov22SetUpTest, MarkedRecordsAreCountedAndSummedForTheirText) {
     EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(TextIndex(0x0238BE94), 0)});
     // Selling all: the sum counted before goes to the text.
     MakeScreen(0);
-    Plant32(Work() + kWkWorthSum, 4321);
+    Plant32(Work() + kWkWorthSum, 0x00012345);
+    Plant32(Work() + kWkParamValue0, 0xA5A5A5A5);
     Enter(40);
-    EXPECT_EQ(Peek32(Work() + kWkParamValue0), 4321u);
+    EXPECT_EQ(Peek32(Work() + kWkParamValue0), 0x00012345u);
 }
 
 TEST_F(Ov22SetUpTest, SoldMarkedClearsTheMarksAfterItsText) {
@@ -390,6 +403,8 @@ TEST_F(Ov22SetUpTest, DetailWindowsCarryTheItemsTexts) {
     } cases[] = {
         {22, 4, kSellable, (kSellable + 0x29D1) & 0xFFFF},
         {34, 0xFFF0, 0xFFFF, 0x29D0}, // id -1: the text id wraps to 16 bits
+        {34, 0xFE10, 0xFE85, 0x2856}, // a negative id and count whose low bytes are other negatives
+        {22, 0x8123, 0x7F85, (0x7F85 + 0x29D1) & 0xFFFF}, // a count past the sign bit, unsigned here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);

@@ -197,18 +197,28 @@ TEST_F(Ov25StatesTest, TheDetailWindowOfTheChosenPair) {
 }
 
 TEST_F(Ov25StatesTest, TheQuestionShowsThePair) {
-    Chosen(0x44, 0x55);
-    Plant32(w + kWVariant, 0x5A030103);
-    fentest::MemoryWatch watch = WatchMemory();
-    Set(16);
-    watch.ExpectChangesWithin({{w, w + kWorkBytes}},
-                              {fentest::At32(w + kWVariant, 0), fentest::At32(w + kWState, kStateMessageWait),
-                               fentest::At32(w + kWNext, 29), fentest::At32(w + kPRef1, 0x44),
-                               fentest::At32(w + kPValue1, 0x55), fentest::At8(w + kWPanelDesc + 2, 0)});
-    ASSERT_EQ(printed.size(), 1u);
-    EXPECT_EQ(printed[0].text, 0x3DCu);
-    EXPECT_EQ(printed[0].flags, kFlagsA);
-    EXPECT_EQ(Variant(), 0u);
+    // The id signed, the value unsigned; the second row's low bytes alone would read otherwise.
+    struct Case {
+        s32 id;
+        u32 value, ref;
+    } cases[] = {{0x44, 0x55, 0x44}, {-0x17B, 0x8055, 0xFFFFFE85}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Chosen(c.id, c.value);
+        Plant32(w + kWVariant, 0x5A030103);
+        Plant32(w + kPRef1, 0xA5A5A5A1), Plant32(w + kPValue1, 0xA5A5A5A2);
+        printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Set(16);
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}},
+                                  {fentest::At32(w + kWVariant, 0), fentest::At32(w + kWState, kStateMessageWait),
+                                   fentest::At32(w + kWNext, 29), fentest::At32(w + kPRef1, c.ref),
+                                   fentest::At32(w + kPValue1, c.value), fentest::At8(w + kWPanelDesc + 2, 0)});
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].text, 0x3DCu);
+        EXPECT_EQ(printed[0].flags, kFlagsA);
+        EXPECT_EQ(Variant(), 0u);
+    }
 }
 
 TEST_F(Ov25StatesTest, TheExchangeTakesThePriceAndTheRecordAndAddsItsSecondValue) {
@@ -229,10 +239,10 @@ TEST_F(Ov25StatesTest, TheExchangeTakesThePriceAndTheRecordAndAddsItsSecondValue
         UseGameState();
         UseRec16();
         IdClass(c.second, c.cls);
-        Held(0, 20, c.second); // the chosen record
+        Held(0, 0x1E0, c.second); // the chosen record, its id past a byte's sign
         Held(1, 30, 1);
         Balance(200);
-        Chosen(20, c.second);
+        Chosen(0x1E0, c.second);
         Plant32(w + kWVariant, 0x102);
         printed.clear();
         ForgetCalls();

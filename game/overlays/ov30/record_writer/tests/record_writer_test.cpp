@@ -29,7 +29,7 @@ protected:
         PlantZero(Ms(kMsTiles), kGridRows * kTileRowBytes);
         for (u32 slot : {0u, 1u, 4u, 5u}) PlantZero(ActorData(slot), kDataBytes);
         for (u32 i = 0; i < kFloorBlockBytes; i++) SetMs8(kMsFloorBlock + i, 0x20 + i);
-        SetMs16(kHeaderHalf, 0xFFF3);
+        SetMs16(kHeaderHalf, 0xFE73); // negative, its low byte alone another sign
         for (u32 i = 0; i < 16; i++) SetMs16(kHeaderHalves + 2 * i, 0x7700 + i);
         SetMs8(kMsByte40C5, 1);
         SetMs8(kMsGridKind, 0x2B);
@@ -126,7 +126,7 @@ TEST_F(GridRecordWriterTest, RecordLayoutMarkersAndUntouchedTail) {
     for (const MarkerAt& m : markers)
         EXPECT_EQ(Bytes(kBuffer + m.offset, kMarkerBytes), MarkerBytes(m.marker)) << std::hex << m.offset;
     EXPECT_EQ(Bytes(kBuffer + 12, kFloorBlockBytes), Bytes(Ms(kMsFloorBlock), kFloorBlockBytes));
-    EXPECT_EQ(Bytes(kBuffer + 192, 4), (ByteList{0xF3, 0xFF, 0x00, 0x77}));
+    EXPECT_EQ(Bytes(kBuffer + 192, 4), (ByteList{0x73, 0xFE, 0x00, 0x77}));
     EXPECT_EQ(Bytes(kBuffer + 224, 2), (ByteList{0x0F, 0x77}));
     EXPECT_EQ(Bytes(kBuffer + 0x52FC, 0x5800 - 0x52FC), ByteList(0x5800 - 0x52FC, 0x5A))
         << "the last 1,284 bytes of the buffer";
