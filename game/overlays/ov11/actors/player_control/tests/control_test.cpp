@@ -273,28 +273,45 @@ TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
     EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode), Peek32(kBlock + kCbSpare)}),
               std::vector<u32>({5, 0, 0}));
 
-    // Waiting for the task's result.
+    // Waiting for the task's result, as state 6 and as mode 6 over another state word.
     struct Case {
         u32 result, code, motion, posts, wakes;
     } cases[] = {{0, 6, 0, 0, 0}, {6, 1, 1, 1, 0}, {3, 6, 0, 0, 1}, {0x00010006, 6, 0, 0, 1}}; // a whole code word
-    for (const Case& c : cases) {
-        Ov11Double(SceneExitCodeGet_routine.address, [c](u32* r) {
-            fen::St32(r[0], c.result);
-            r[0] = c.result != 0;
-        });
-        Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFE73); });
-        Ov11Double(ScriptHostPostScript_routine.address);
-        Ov11Double(ScriptSignalSlotSet_routine.address);
-        out = Poll({.state = 6});
-        EXPECT_EQ(out.code, c.code) << c.result;
-        EXPECT_EQ(out.motion, c.motion) << c.result;
-        EXPECT_EQ(out.dir, kNone) << c.result;
-        EXPECT_EQ(Peek32(kBlock + kCbState), c.result ? 1u : 6u) << c.result;
-        EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.result ? 1u : 0u);
-        // (script id, keep flag), the id signed; (slot).
-        ExpectCallsTo(ScriptHostPostScript_routine, std::vector<ArgList>(c.posts, {0xFFFFFE73, 0}));
-        ExpectCallsTo(ScriptSignalSlotSet_routine, std::vector<ArgList>(c.wakes, {2}));
-    }
+    for (const Case& c : cases)
+        for (const Input& in : {Input{.state = 6}, Input{.state = 0x00070001, .mode = 6}}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "result " << c.result << ", mode " << in.mode);
+            Ov11Double(SceneExitCodeGet_routine.address, [c](u32* r) {
+                fen::St32(r[0], c.result);
+                r[0] = c.result != 0;
+            });
+            Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFE73); });
+            Ov11Double(ScriptHostPostScript_routine.address);
+            Ov11Double(ScriptSignalSlotSet_routine.address);
+            const std::vector<ChangedBytes> rows = {At32(kMotion, c.motion), At8(kDir, 0xFF), At32(kParam, kNone)};
+            out = Poll(in, &rows);
+            EXPECT_EQ(out.code, c.code);
+            EXPECT_EQ(out.motion, c.motion);
+            EXPECT_EQ(out.dir, kNone);
+            // A result restarts the block (twice over): state 1, key word -1, spare 0, the mode kept; none leaves
+            // the block as it was.
+            EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode), Peek32(kBlock + kCbKey1),
+                                        Peek32(kBlock + kCbSpare)}),
+                      c.result ? std::vector<u32>({1, in.mode, kNone, 0})
+                               : std::vector<u32>({in.state, in.mode, 0x77000077, 0x5E00005E}));
+            // The code word lies at the poll's own frame (the stack the callee is entered with); the copied half
+            // is the script id, signed; (script id, keep flag); (slot).
+            const auto polls = CallsTo(SceneExitCodeGet_routine.address);
+            ASSERT_EQ(polls.size(), 1u);
+            const u32 code = polls[0].sp;
+            std::vector<CallRow> calls = {{SceneExitCodeGet_routine.address, {code}}};
+            if (c.result) calls.push_back({InputResetAll_routine.address, {}});
+            if (c.posts) {
+                calls.push_back({HalfGet2Copy_routine.address, {code}});
+                calls.push_back({ScriptHostPostScript_routine.address, {0xFFFFFE73, 0}});
+            }
+            if (c.wakes) calls.push_back({ScriptSignalSlotSet_routine.address, {2}});
+            ExpectCallList(calls);
+        }
 }
 
 TEST_F(PlayerControlTest, PadDirections) {
