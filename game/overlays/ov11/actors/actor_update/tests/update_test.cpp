@@ -534,6 +534,8 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         {"the walk stops at the head", 5, 3, 4, 0x800, 5, 0x700, 0, 5, 0xA00, 4},
         {"59 nodes behind: no jump", 62, 1, 3, 0, 3, 0x100, 0x3C00, 1, 0x800, 4},
         {"60 nodes behind: jumps to 59 behind", 62, 1, 2, 0, 3, 0x100, 0x3C00, 3, 0x800, 4},
+        // A speed past a halfword: its whole budget reaches the head, and the slowed speed 0x10000 still runs.
+        {"a speed past a halfword walks to the head", 40, 0, 1, 0x10100, 40, 0x10000, 0, 40, 0xA00, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -625,7 +627,10 @@ TEST_F(PartyLineTest, LeaderTrailOverFrames) {
 
     struct Move {
         s32 dx, dy, head, step, leaderSpeed;
-    } frames[] = {{0x180, -0x40, 1, 0x180, 0x180}, {0, 0, 1, 0, 0}, {-0x20, 0x300, 2, 0x300, 0x300}};
+    } frames[] = {{0x180, -0x40, 1, 0x180, 0x180},
+                  {0, 0, 1, 0, 0},
+                  {-0x20, 0x300, 2, 0x300, 0x300},
+                  {-0x12345, 0x100, 3, 0x12345, 0x12345}}; // a step past a halfword, moving left
     s32 x = 0x4800, y = 0x4800;
     for (const Move& m : frames) {
         x += m.dx;
