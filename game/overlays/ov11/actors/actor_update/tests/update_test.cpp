@@ -562,6 +562,25 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
                 std::vector<u32>({Rec(1, kFollower) + 0x18C, static_cast<u32>(static_cast<s16>(c.anim)), facing}));
         }
     }
+
+    // Far behind a leader faster than a halfword: the cap is the leader's whole speed, and the follower, past a
+    // halfword too, speeds up toward it. Its node lies far ahead, so the budget ends the walk short of it.
+    struct Far {
+        s32 speed, leaderSpeed, newSpeed;
+    } fars[] = {{0x10000, 0x10400, 0x10100}, {0x10400, 0x10400, 0x10400}};
+    for (const Far& c : fars) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.speed << " behind " << c.leaderSpeed);
+        Node(1, 0x30000, kX + 0x30000, kY);
+        Plant32(kBlock + kTrailHead, 2);
+        Entry(0, c.leaderSpeed, 0, 2);
+        Entry(1, c.speed, 0x77, 1);
+        Follower(0);
+        Step();
+        EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.newSpeed, 0x30000 - c.speed, 1}));
+        EXPECT_EQ(moves, (std::vector<std::vector<s32>>{{kX + c.speed, kY}}));
+        EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), 0xA00);
+        Straight();
+    }
 }
 
 TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {
