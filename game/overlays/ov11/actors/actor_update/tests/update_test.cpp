@@ -553,14 +553,12 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         // Moving right turns one step from down toward right; standing keeps the facing.
         const u32 facing = c.movedTo != c.at ? 1 : 0;
         EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), facing);
-        const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+        // (display object, animation as s16, facing as s8); no flag hook without flag bit 5.
         const bool applied = c.anim != 0x800 || facing != 0;
-        ASSERT_EQ(anims.size(), applied ? 1u : 0u);
-        if (applied) {
-            EXPECT_EQ(
-                std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
-                std::vector<u32>({Rec(1, kFollower) + 0x18C, static_cast<u32>(static_cast<s16>(c.anim)), facing}));
-        }
+        ExpectCallsTo(Ov11ObjSetAnimation_routine,
+                      std::vector<ArgList>(
+                          applied, {Rec(1, kFollower) + 0x18C, static_cast<u32>(static_cast<s16>(c.anim)), facing}));
+        ExpectCallsTo(EntityKind1SetFlags_routine, {});
     }
 
     // Far behind a leader faster than a halfword: the cap is the leader's whole speed, and the follower, past a
