@@ -219,6 +219,8 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
                       c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
                                 : std::vector<ArgList>{});
         ExpectCallsTo(ControlBlockClearPending_routine, std::vector<ArgList>(c.clears, {Rec(1, 0) + 0x12C}));
+        // Slot 0's control check once a frame: (its control block).
+        ExpectCallsTo(ControlBlockQuery_routine, {{Rec(1, 0) + 0x12C}});
         EXPECT_EQ(Peek32(Rec(1, 0) + 0x14C), c.moveModeAfter);
         EXPECT_EQ(S16(kBlock + 0x328), 0);
         EXPECT_EQ(Peek32(kBlock + 0x32C), Rec(1, 0));
