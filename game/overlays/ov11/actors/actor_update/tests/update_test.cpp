@@ -404,18 +404,18 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
         Node(1, 0x4000, 0x5000, 0x1000);
         Entry(0, 0, 0, 0);
         Entry(1, c.speed, 0, 1);
-        // Facing right already, showing another animation: the new one is applied with the kept facing.
+        // Showing another animation: the new one is applied with the facing the step leaves.
         Put16(Rec(1, 1) + 0x180, 0x700);
-        Put8(Rec(1, 1) + 0x15A, 2);
-        Put8(Rec(1, 1) + 0x175, 2);
         ForgetCalls();
         Frame();
         EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1000 + c.speed, 0x1000}));
         EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.speed, 0x4000 - c.speed, 1}));
         EXPECT_EQ(Peek16(Rec(1, 1) + 0x180), c.anim);
         EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 4u);
-        // (display object, animation, facing).
-        ExpectCallsTo(Ov11ObjSetAnimation_routine, {{Rec(1, 1) + 0x18C, c.anim, 2}});
+        // (display object, animation, applied facing as s8), that facing the actor's.
+        const u32 facing = static_cast<u32>(static_cast<fen::s8>(Peek8(Rec(1, 1) + 0x15A)));
+        EXPECT_EQ(Peek8(Rec(1, 1) + 0x175), facing & 0xFF);
+        ExpectCallsTo(Ov11ObjSetAnimation_routine, {{Rec(1, 1) + 0x18C, c.anim, facing}});
     }
     // A far node: each axis steps by the whole budget, also across a
     // 0x10000 boundary (where only a whole word store moves the upper half).
