@@ -219,6 +219,8 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
                       c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
                                 : std::vector<ArgList>{});
         ExpectCallsTo(ControlBlockClearPending_routine, std::vector<ArgList>(c.clears, {Rec(1, 0) + 0x12C}));
+        // Slot 0's control check once a frame: (its control block).
+        ExpectCallsTo(ControlBlockQuery_routine, {{Rec(1, 0) + 0x12C}});
         EXPECT_EQ(Peek32(Rec(1, 0) + 0x14C), c.moveModeAfter);
         EXPECT_EQ(S16(kBlock + 0x328), 0);
         EXPECT_EQ(Peek32(kBlock + 0x32C), Rec(1, 0));
@@ -402,11 +404,18 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
         Node(1, 0x4000, 0x5000, 0x1000);
         Entry(0, 0, 0, 0);
         Entry(1, c.speed, 0, 1);
+        // Showing another animation: the new one is applied with the facing the step leaves.
+        Put16(Rec(1, 1) + 0x180, 0x700);
+        ForgetCalls();
         Frame();
         EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1000 + c.speed, 0x1000}));
         EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.speed, 0x4000 - c.speed, 1}));
         EXPECT_EQ(Peek16(Rec(1, 1) + 0x180), c.anim);
         EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 4u);
+        // (display object, animation, applied facing as s8), that facing the actor's.
+        const u32 facing = static_cast<u32>(static_cast<fen::s8>(Peek8(Rec(1, 1) + 0x15A)));
+        EXPECT_EQ(Peek8(Rec(1, 1) + 0x175), facing & 0xFF);
+        ExpectCallsTo(Ov11ObjSetAnimation_routine, {{Rec(1, 1) + 0x18C, c.anim, facing}});
     }
     // A far node: each axis steps by the whole budget, also across a
     // 0x10000 boundary (where only a whole word store moves the upper half).
@@ -534,6 +543,8 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         {"the walk stops at the head", 5, 3, 4, 0x800, 5, 0x700, 0, 5, 0xA00, 4},
         {"59 nodes behind: no jump", 62, 1, 3, 0, 3, 0x100, 0x3C00, 1, 0x800, 4},
         {"60 nodes behind: jumps to 59 behind", 62, 1, 2, 0, 3, 0x100, 0x3C00, 3, 0x800, 4},
+        // A speed past a halfword: its whole budget reaches the head, and the slowed speed 0x10000 still runs.
+        {"a speed past a halfword walks to the head", 40, 0, 1, 0x10100, 40, 0x10000, 0, 40, 0xA00, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -551,14 +562,31 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         // Moving right turns one step from down toward right; standing keeps the facing.
         const u32 facing = c.movedTo != c.at ? 1 : 0;
         EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), facing);
-        const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+        // (display object, animation as s16, facing as s8); no flag hook without flag bit 5.
         const bool applied = c.anim != 0x800 || facing != 0;
-        ASSERT_EQ(anims.size(), applied ? 1u : 0u);
-        if (applied) {
-            EXPECT_EQ(
-                std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
-                std::vector<u32>({Rec(1, kFollower) + 0x18C, static_cast<u32>(static_cast<s16>(c.anim)), facing}));
-        }
+        ExpectCallsTo(Ov11ObjSetAnimation_routine,
+                      std::vector<ArgList>(
+                          applied, {Rec(1, kFollower) + 0x18C, static_cast<u32>(static_cast<s16>(c.anim)), facing}));
+        ExpectCallsTo(EntityKind1SetFlags_routine, {});
+    }
+
+    // Far behind a leader faster than a halfword: the cap is the leader's whole speed, and the follower, past a
+    // halfword too, speeds up toward it. Its node lies far ahead, so the budget ends the walk short of it.
+    struct Far {
+        s32 speed, leaderSpeed, newSpeed;
+    } fars[] = {{0x10000, 0x10400, 0x10100}, {0x10400, 0x10400, 0x10400}};
+    for (const Far& c : fars) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.speed << " behind " << c.leaderSpeed);
+        Node(1, 0x30000, kX + 0x30000, kY);
+        Plant32(kBlock + kTrailHead, 2);
+        Entry(0, c.leaderSpeed, 0, 2);
+        Entry(1, c.speed, 0x77, 1);
+        Follower(0);
+        Step();
+        EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.newSpeed, 0x30000 - c.speed, 1}));
+        EXPECT_EQ(moves, (std::vector<std::vector<s32>>{{kX + c.speed, kY}}));
+        EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), 0xA00);
+        Straight();
     }
 }
 
@@ -625,7 +653,10 @@ TEST_F(PartyLineTest, LeaderTrailOverFrames) {
 
     struct Move {
         s32 dx, dy, head, step, leaderSpeed;
-    } frames[] = {{0x180, -0x40, 1, 0x180, 0x180}, {0, 0, 1, 0, 0}, {-0x20, 0x300, 2, 0x300, 0x300}};
+    } frames[] = {{0x180, -0x40, 1, 0x180, 0x180},
+                  {0, 0, 1, 0, 0},
+                  {-0x20, 0x300, 2, 0x300, 0x300},
+                  {-0x12345, 0x100, 3, 0x12345, 0x12345}}; // a step past a halfword, moving left
     s32 x = 0x4800, y = 0x4800;
     for (const Move& m : frames) {
         x += m.dx;

@@ -13,7 +13,7 @@ using namespace ov11::actors;
 constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kParam = 0x02110048, kTarget = 0x02110050,
               kLock = 0x02110060;
 constexpr u32 kNone = 0xFFFFFFFF;
-constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20;
+constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20, kOtherKeys = 0x300;
 // What the outputs and the pending flag hold before a poll: a poll that writes none of them leaves these.
 constexpr u32 kMotionBefore = 0x5A5A5A5A, kDirBefore = 0x5B, kTargetX = 0x11111111, kTargetY = 0x22222222,
               kFlagBefore = 0x5C5C5C5C;
@@ -42,6 +42,7 @@ protected:
         Ov11Test::SetUp();
         for (u32 pool : {0x022EA950u, 0x022EAA20u, 0x022EAF5Cu}) Plant32(pool, kLock);
         Spy(InputResetAll_routine.address);
+        OverlayThrough(11, PadDirection8_routine.address, &PadDirection8);
         Ov11Double(Ov11Record84Pos_routine.address, [](u32* r) {
             fen::St32(r[1], kOriginX);
             fen::St32(r[1] + 4, kOriginY);
@@ -62,7 +63,8 @@ protected:
         Plant32(kBlock + kCbPendingY, kPendY);
         Plant32(kBlock + kCbPendingFlag, in.pendingFlag);
         Ov11Double(EntityKind1Slot0ControlIs1_routine.address, fentest::ReturnsValue(in.slot0));
-        Fake(InputGetHeld_routine.address, [held = in.held](u32* r) { fen::St16(r[1], held); });
+        // Keys 8 and 9 held besides: the pad reads the whole mask it is handed.
+        Fake(InputGetHeld_routine.address, [held = in.held | kOtherKeys](u32* r) { fen::St16(r[1], held); });
         Fake(MaskRecordStep_routine.address, [pressed = in.pressed](u32* r) { fen::St16(r[1], pressed); });
         Ov11Double(TaskObjStartByKind_routine.address, fentest::ReturnsValue(in.taskStart));
         Ov11Double(TaskObjPoll_routine.address, fentest::ReturnsValue(in.taskPoll));
@@ -220,9 +222,23 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
                 << c.what << ", mode 1";
             out = Poll(c.in, &rows);
         }
-        // The key masks of channel 0.
-        for (u32 input : {InputGetHeld_routine.address, MaskRecordStep_routine.address})
-            for (const auto& call : CallsTo(input)) EXPECT_EQ(call.r0, 0u) << c.what;
+        // The callees with arguments, from the steps of the normal input: the masks of channel 0 into the
+        // poll's frame, the pad given the whole held mask, the snapshot and the probe's hit byte and point there.
+        {
+            const Input& in = c.in;
+            const u32 e = in.lock == 11 ? 0 : in.state == 5 ? 5 : in.mode ? in.mode : in.state;
+            const bool inputs = e == 1 && in.slot0 != 0;
+            const bool proceeds = inputs && in.taskStart != 0 && in.taskPoll == 0 && !(in.pressed & 0x400);
+            const bool touched = proceeds && !(in.held & 0xF0) && !(in.pressed & 0x101) && in.above1 != 0;
+            const bool probed = touched && (in.touch & (kT4 | kT10 | kT5 | kT0));
+            const auto held = CallsTo(InputGetHeld_routine.address);
+            const u32 frame = held.empty() ? 0 : held[0].sp;
+            ExpectCallsTo(InputGetHeld_routine, std::vector<ArgList>(inputs, {0, frame + 0x00}));
+            ExpectCallsTo(MaskRecordStep_routine, std::vector<ArgList>(inputs, {0, frame + 0x04}));
+            ExpectCallsTo(PadDirection8_routine, std::vector<ArgList>(proceeds, {in.held | kOtherKeys}));
+            ExpectCallsTo(TouchSnapshotGet_routine, std::vector<ArgList>(touched, {frame + 0x14}));
+            ExpectCallsTo(EntityKind1ProbeArea_routine, std::vector<ArgList>(probed, {frame + 0x08, frame + 0x0C}));
+        }
         EXPECT_EQ(out.code, c.out.code) << c.what;
         EXPECT_EQ(out.motion, c.out.motion) << c.what;
         EXPECT_EQ(out.dir, c.out.dir) << c.what;
@@ -273,28 +289,45 @@ TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
     EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode), Peek32(kBlock + kCbSpare)}),
               std::vector<u32>({5, 0, 0}));
 
-    // Waiting for the task's result.
+    // Waiting for the task's result, as state 6 and as mode 6 over another state word.
     struct Case {
         u32 result, code, motion, posts, wakes;
     } cases[] = {{0, 6, 0, 0, 0}, {6, 1, 1, 1, 0}, {3, 6, 0, 0, 1}, {0x00010006, 6, 0, 0, 1}}; // a whole code word
-    for (const Case& c : cases) {
-        Ov11Double(SceneExitCodeGet_routine.address, [c](u32* r) {
-            fen::St32(r[0], c.result);
-            r[0] = c.result != 0;
-        });
-        Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFE73); });
-        Ov11Double(ScriptHostPostScript_routine.address);
-        Ov11Double(ScriptSignalSlotSet_routine.address);
-        out = Poll({.state = 6});
-        EXPECT_EQ(out.code, c.code) << c.result;
-        EXPECT_EQ(out.motion, c.motion) << c.result;
-        EXPECT_EQ(out.dir, kNone) << c.result;
-        EXPECT_EQ(Peek32(kBlock + kCbState), c.result ? 1u : 6u) << c.result;
-        EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.result ? 1u : 0u);
-        // (script id, keep flag), the id signed; (slot).
-        ExpectCallsTo(ScriptHostPostScript_routine, std::vector<ArgList>(c.posts, {0xFFFFFE73, 0}));
-        ExpectCallsTo(ScriptSignalSlotSet_routine, std::vector<ArgList>(c.wakes, {2}));
-    }
+    for (const Case& c : cases)
+        for (const Input& in : {Input{.state = 6}, Input{.state = 0x00070001, .mode = 6}}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "result " << c.result << ", mode " << in.mode);
+            Ov11Double(SceneExitCodeGet_routine.address, [c](u32* r) {
+                fen::St32(r[0], c.result);
+                r[0] = c.result != 0;
+            });
+            Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFE73); });
+            Ov11Double(ScriptHostPostScript_routine.address);
+            Ov11Double(ScriptSignalSlotSet_routine.address);
+            const std::vector<ChangedBytes> rows = {At32(kMotion, c.motion), At8(kDir, 0xFF), At32(kParam, kNone)};
+            out = Poll(in, &rows);
+            EXPECT_EQ(out.code, c.code);
+            EXPECT_EQ(out.motion, c.motion);
+            EXPECT_EQ(out.dir, kNone);
+            // A result restarts the block (twice over): state 1, key word -1, spare 0, the mode kept; none leaves
+            // the block as it was.
+            EXPECT_EQ(std::vector<u32>({Peek32(kBlock + kCbState), Peek32(kBlock + kCbMode), Peek32(kBlock + kCbKey1),
+                                        Peek32(kBlock + kCbSpare)}),
+                      c.result ? std::vector<u32>({1, in.mode, kNone, 0})
+                               : std::vector<u32>({in.state, in.mode, 0x77000077, 0x5E00005E}));
+            // The code word lies at the poll's own frame (the stack the callee is entered with); the copied half
+            // is the script id, signed; (script id, keep flag); (slot).
+            const auto polls = CallsTo(SceneExitCodeGet_routine.address);
+            ASSERT_EQ(polls.size(), 1u);
+            const u32 code = polls[0].sp;
+            std::vector<CallRow> calls = {{SceneExitCodeGet_routine.address, {code}}};
+            if (c.result) calls.push_back({InputResetAll_routine.address, {}});
+            if (c.posts) {
+                calls.push_back({HalfGet2Copy_routine.address, {code}});
+                calls.push_back({ScriptHostPostScript_routine.address, {0xFFFFFE73, 0}});
+            }
+            if (c.wakes) calls.push_back({ScriptSignalSlotSet_routine.address, {2}});
+            ExpectCallList(calls);
+        }
 }
 
 TEST_F(PlayerControlTest, PadDirections) {
