@@ -109,6 +109,7 @@ TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
     PlantBytes(kReceived, block);
     receivedLength = static_cast<u32>(block.size());
     Fill(kSession + kSwData, 16, 0xEE);
+    SetS8(kSwIdle, 0), SetS8(kSwIdle + 1, 0x5A); // the idle flag is a byte: its neighbour is not idle mode
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RecvStep(), 4u);
     // Only the length reported is copied.
@@ -226,6 +227,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     SetS32(kSwSendParam, 0xB0A7BEEF); // a whole word
     SetS32(kSwSendStage, 0);
     SetS32(kSwBlockIndex, kOldWord);
+    SetS8(kSwIdle, 0), SetS8(kSwIdle + 1, 0x5A); // the idle flag is a byte: its neighbour is not idle mode
     Answer(Ovl0SendReady_routine, 1);
     for (const fen::Routine* routine : {&Ovl0SendListFill_routine, &Ovl0SendHeaders_routine, &Ovl0SendBlock_routine})
         Answer(*routine, 1);
