@@ -263,6 +263,11 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
     EXPECT_EQ(Frame(), 1u) << "counting the delay down goes on";
     EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
+    // The delay is a word: one past a halfword counts down whole.
+    Plant32(kWork + kMwDelay, 0x10000);
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 0xFFFFu);
+    Plant32(kWork + kMwDelay, 0);
     EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow);
     Frame();
     const u32 main = Peek8(kWork + kMwMainMenu);
