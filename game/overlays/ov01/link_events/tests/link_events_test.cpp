@@ -167,6 +167,8 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         Put16(kState + kLsMinMeasure, 0x0707); // both bytes set: a store too narrow shows
         Put16(kState + kLsChannel, 0x0909);
+        // The halfwords just past both hold something else: a store too wide shows too.
+        Put16(kState + kLsStamp, 0x3C3C), Put16(kState + kLsOwnSlot, 0x0B0B);
         // A driver that is not started refuses the indication routine.
         EXPECT_EQ(
             Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, c.target, DriverFor(c.calls), c.indication == 0),
@@ -226,6 +228,7 @@ TEST_F(Ov1LinkEventsTest, ResetDoneClearsTheSlotTellsTheApplicationAndClimbsWith
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         Put16(kState + kLsOwnSlot, 0x0303);
+        Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         const u32 record = Event(0);
         EXPECT_EQ(Complete(Ov1OnResetDone_routine, record, kLinkBusy, c.target, DriverFor(c.calls)), c.calls);
@@ -302,6 +305,7 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
         Plant32(kStatus + kStatusDisconnect, 0);
         Put16(kState + kLsOwnSlot, 0x0404);
+        Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         EXPECT_EQ(
             Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
             c.calls);
@@ -511,6 +515,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         Plant32(kStatus + kStatusLastError, 0);
         Plant32(kStatus + kStatusDisconnect, 0);
         Put16(kState + kLsOwnSlot, 0x0A0A);
+        Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         EXPECT_EQ(
             Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
             c.calls);
