@@ -267,18 +267,18 @@ TEST_F(Ov1LinkEventsTest, HostParamsDoneStartsTheHostStepOrResetsAndKeepsItsErro
         {0, 4, {kHostStep}, 4, 0}, {0, 4, {kHostStep, kReset}, 0, 0},
         {0, 0, {kReset}, 0, 0},    {0, 1, {kReset}, 1, 0},
         {0, 5, {kReset}, 5, 0},    {0, 3, {}, 3, 0},
-        {6, 4, {kReset}, 0, 6},
+        {6, 4, {kReset}, 0, 6},    {0x8006, 4, {kReset}, 0, 0x8006}, // the code is the event's halfword, unsigned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.target);
-        Plant32(kStatus + kStatusLastError, 0);
+        Plant32(kStatus + kStatusLastError, 0xA5A50000); // an old code: the new one is stored whole
         EXPECT_EQ(Complete(Ov1OnHostParamsDone_routine, Event(c.result), kLinkBusy, c.target, DriverFor(c.calls)),
                   c.calls);
         if (!CallsTo(kHostStep).empty()) {
             EXPECT_EQ(CallsTo(kHostStep)[0].r0, Ov1OnHostEvent_routine.address);
         }
         EXPECT_EQ(Target(), c.targetAfter);
-        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error ? c.error : 0xA5A50000u);
         // A failure's code kept; a reset to stop clears the target, target 5
         // is written again; a reset marks the link busy.
         const bool reset = !c.calls.empty() && c.calls.back() == kReset;
