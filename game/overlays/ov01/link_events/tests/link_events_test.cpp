@@ -303,14 +303,14 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
-        Plant32(kStatus + kStatusDisconnect, 0);
+        Plant32(kStatus + kStatusDisconnect, 0xA5A50000); // an old flag word: the flag is stored whole
         Put16(kState + kLsOwnSlot, 0x0404);
         Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         EXPECT_EQ(
             Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
             c.calls);
         EXPECT_EQ(Count(kEventHandler), c.told);
-        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect ? 1u : 0xA5A50000u);
         if (c.kind == 0 && c.result == 0) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
         }
@@ -499,6 +499,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},                // already a child: the slot only
         {12, 0, kLinkBusy, 5, {kReset}, 5, kLinkBusy, 0, 0},           // refused connect: tried again
         {7, 0, kLinkBusy, 5, {kReset}, 0, kLinkBusy, 7, 0},
+        {0x8007, 0, kLinkBusy, 5, {kReset}, 0, kLinkBusy, 0x8007, 0}, // the code is kept unsigned
         {0, 9, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 1},
         {0, 9, kLinkBusy, 5, {}, 0, kLinkBusy, 0, 1},
         {0, 6, kLinkBusy, 5, {}, 5, kLinkBusy, 0, 0},
@@ -512,8 +513,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state << " target "
                                         << c.target);
-        Plant32(kStatus + kStatusLastError, 0);
-        Plant32(kStatus + kStatusDisconnect, 0);
+        // Old words under the code and the flag: what is stored is stored whole.
+        Plant32(kStatus + kStatusLastError, 0xA5A50000);
+        Plant32(kStatus + kStatusDisconnect, 0x5A5A0000);
         Put16(kState + kLsOwnSlot, 0x0A0A);
         Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         EXPECT_EQ(
@@ -540,8 +542,8 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         ExpectLink(rows);
         EXPECT_EQ(Target(), c.targetAfter);
         EXPECT_EQ(State(), c.stateAfter);
-        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
-        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error ? c.error : 0xA5A50000u);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect ? 1u : 0x5A5A0000u);
         if (c.result == 0 && c.kind == 7 && c.target == 5) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 3u);
         }
