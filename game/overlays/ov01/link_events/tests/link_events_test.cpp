@@ -576,8 +576,9 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
         station = c.station;
         Plant32(kState + kLsSharing, 0x10000); // a whole word: set in its upper half only
-        Plant32(kState + kLsSharingOn, 0);
-        Plant32(kState + kLsSendReady, 0);
+        // Old words under both flags, so each store of 1 shows whole.
+        Plant32(kState + kLsSharingOn, 0xA5A50000);
+        Plant32(kState + kLsSendReady, 0x5A5A0000);
         Put16(kState + kLsSharingMode, c.mode);
         Put16(kConfig + kCfgChildren, c.children);
         Put16(kConfig + kCfgChildren + 2, 0x5A5A); // the template's halfword after the count is not it
@@ -660,7 +661,7 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
 }
 
 TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {
-    Plant32(kState + kLsSendReady, 0);
+    Plant32(kState + kLsSendReady, 0xA5A50000); // an old word: the flag is stored whole
     const u32 sent = Event(9);
     Complete(Ov1OnSendDone_routine, sent, kLinkHost, kLinkHost);
     EXPECT_EQ(Peek32(kState + kLsSendReady), 1u) << "even after a failed send";
