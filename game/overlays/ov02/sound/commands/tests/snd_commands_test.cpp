@@ -183,6 +183,13 @@ TEST_F(Ov2SndCommandsTest, SetStartsFromWhereTheFaderStands) {
     EXPECT_EQ(Get(), 0x0FE0);
     Call(Ov2SndFaderStep_routine, {kFader});
     EXPECT_EQ(Get(), 0);
+    // Words past a halfword, old and new: a move that has run out stands at its
+    // target, and all four words are replaced whole.
+    PlantFader(0x5A5A5A5A, 0x12340000, 0x00030000, 0x00020000);
+    MemoryWatch wide = WatchMemory();
+    Call(Ov2SndFaderSet_routine, {kFader, 0x00056789, 0x00040003});
+    wide.ExpectChanges({At32(kFader + kFaderOrigin, 0x12340000), At32(kFader + kFaderTarget, 0x00056789),
+                        At32(kFader + kFaderCounter, 0), At32(kFader + kFaderFrames, 0x00040003)});
 }
 
 TEST_F(Ov2SndCommandsTest, VeneerJumpsThroughItsWordWithRegistersUnchanged) {
