@@ -139,6 +139,8 @@ TEST_F(Ov2SndCommandsTest, GetInterpolatesWithTruncationAndWrap) {
         {5, 9, 0, -3, 9},                       // negative frames
         {0, 0x10000, 0x10000, 0x20000, 0},      // 0x10000 x 0x10000 wraps to 0
         {0, 0x40000000, 3, 4, -0x40000000 / 4}, // 0xC0000000 as s32, divided
+        {5, 0x12345, 10, 4, 0x12345},           // a target past a halfword, whole
+        {0x10000, 0x1001E, 1, 3, 0x1000A},      // an origin past a halfword, whole
     };
     for (const Case& c : cases) {
         PlantFader(c.origin, c.target, c.counter, c.frames);
