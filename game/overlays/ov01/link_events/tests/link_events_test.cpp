@@ -167,6 +167,8 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         Put16(kState + kLsMinMeasure, 0x0707); // both bytes set: a store too narrow shows
         Put16(kState + kLsChannel, 0x0909);
+        // The halfwords just past both hold something else: a store too wide shows too.
+        Put16(kState + kLsStamp, 0x3C3C), Put16(kState + kLsOwnSlot, 0x0B0B);
         // A driver that is not started refuses the indication routine.
         EXPECT_EQ(
             Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, c.target, DriverFor(c.calls), c.indication == 0),
@@ -226,6 +228,7 @@ TEST_F(Ov1LinkEventsTest, ResetDoneClearsTheSlotTellsTheApplicationAndClimbsWith
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         Put16(kState + kLsOwnSlot, 0x0303);
+        Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         const u32 record = Event(0);
         EXPECT_EQ(Complete(Ov1OnResetDone_routine, record, kLinkBusy, c.target, DriverFor(c.calls)), c.calls);
@@ -264,18 +267,18 @@ TEST_F(Ov1LinkEventsTest, HostParamsDoneStartsTheHostStepOrResetsAndKeepsItsErro
         {0, 4, {kHostStep}, 4, 0}, {0, 4, {kHostStep, kReset}, 0, 0},
         {0, 0, {kReset}, 0, 0},    {0, 1, {kReset}, 1, 0},
         {0, 5, {kReset}, 5, 0},    {0, 3, {}, 3, 0},
-        {6, 4, {kReset}, 0, 6},
+        {6, 4, {kReset}, 0, 6},    {0x8006, 4, {kReset}, 0, 0x8006}, // the code is the event's halfword, unsigned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.target);
-        Plant32(kStatus + kStatusLastError, 0);
+        Plant32(kStatus + kStatusLastError, 0xA5A50000); // an old code: the new one is stored whole
         EXPECT_EQ(Complete(Ov1OnHostParamsDone_routine, Event(c.result), kLinkBusy, c.target, DriverFor(c.calls)),
                   c.calls);
         if (!CallsTo(kHostStep).empty()) {
             EXPECT_EQ(CallsTo(kHostStep)[0].r0, Ov1OnHostEvent_routine.address);
         }
         EXPECT_EQ(Target(), c.targetAfter);
-        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error ? c.error : 0xA5A50000u);
         // A failure's code kept; a reset to stop clears the target, target 5
         // is written again; a reset marks the link busy.
         const bool reset = !c.calls.empty() && c.calls.back() == kReset;
@@ -300,13 +303,14 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
-        Plant32(kStatus + kStatusDisconnect, 0);
+        Plant32(kStatus + kStatusDisconnect, 0xA5A50000); // an old flag word: the flag is stored whole
         Put16(kState + kLsOwnSlot, 0x0404);
+        Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         EXPECT_EQ(
             Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
             c.calls);
         EXPECT_EQ(Count(kEventHandler), c.told);
-        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect ? 1u : 0xA5A50000u);
         if (c.kind == 0 && c.result == 0) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
         }
@@ -495,6 +499,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},                // already a child: the slot only
         {12, 0, kLinkBusy, 5, {kReset}, 5, kLinkBusy, 0, 0},           // refused connect: tried again
         {7, 0, kLinkBusy, 5, {kReset}, 0, kLinkBusy, 7, 0},
+        {0x8007, 0, kLinkBusy, 5, {kReset}, 0, kLinkBusy, 0x8007, 0}, // the code is kept unsigned
         {0, 9, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 1},
         {0, 9, kLinkBusy, 5, {}, 0, kLinkBusy, 0, 1},
         {0, 6, kLinkBusy, 5, {}, 5, kLinkBusy, 0, 0},
@@ -508,9 +513,11 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state << " target "
                                         << c.target);
-        Plant32(kStatus + kStatusLastError, 0);
-        Plant32(kStatus + kStatusDisconnect, 0);
+        // Old words under the code and the flag: what is stored is stored whole.
+        Plant32(kStatus + kStatusLastError, 0xA5A50000);
+        Plant32(kStatus + kStatusDisconnect, 0x5A5A0000);
         Put16(kState + kLsOwnSlot, 0x0A0A);
+        Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
         EXPECT_EQ(
             Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
             c.calls);
@@ -535,8 +542,8 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         ExpectLink(rows);
         EXPECT_EQ(Target(), c.targetAfter);
         EXPECT_EQ(State(), c.stateAfter);
-        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
-        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error ? c.error : 0xA5A50000u);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect ? 1u : 0x5A5A0000u);
         if (c.result == 0 && c.kind == 7 && c.target == 5) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 3u);
         }
@@ -569,8 +576,9 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
         station = c.station;
         Plant32(kState + kLsSharing, 0x10000); // a whole word: set in its upper half only
-        Plant32(kState + kLsSharingOn, 0);
-        Plant32(kState + kLsSendReady, 0);
+        // Old words under both flags, so each store of 1 shows whole.
+        Plant32(kState + kLsSharingOn, 0xA5A50000);
+        Plant32(kState + kLsSendReady, 0x5A5A0000);
         Put16(kState + kLsSharingMode, c.mode);
         Put16(kConfig + kCfgChildren, c.children);
         Put16(kConfig + kCfgChildren + 2, 0x5A5A); // the template's halfword after the count is not it
@@ -653,7 +661,7 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
 }
 
 TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {
-    Plant32(kState + kLsSendReady, 0);
+    Plant32(kState + kLsSendReady, 0xA5A50000); // an old word: the flag is stored whole
     const u32 sent = Event(9);
     Complete(Ov1OnSendDone_routine, sent, kLinkHost, kLinkHost);
     EXPECT_EQ(Peek32(kState + kLsSendReady), 1u) << "even after a failed send";

@@ -351,6 +351,9 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
         {Ov1SendAsChild_routine, 0xFFFFFFFF, 1, 10, 1, false, kData, 1},
         {Ov1SendAsChild_routine, 5, 0, 10, 1, false, kData, 0},
         {Ov1SendAsChild_routine, 5, 1, 10, 0, false, 0, 1},
+        // The ready flag is a word: one set in its upper half alone still lets the send go, and is cleared whole.
+        {Ov1SendAsHost_routine, 10, 0x00010000, 9, 2, true, 1, 0},
+        {Ov1SendAsChild_routine, 5, 0x00010000, 10, 1, true, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.send.address << std::dec << " " << c.size << " ready "

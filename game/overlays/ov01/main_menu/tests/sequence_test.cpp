@@ -263,6 +263,11 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
     EXPECT_EQ(Frame(), 1u) << "counting the delay down goes on";
     EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
+    // The delay is a word: one past a halfword counts down whole.
+    Plant32(kWork + kMwDelay, 0x10000);
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 0xFFFFu);
+    Plant32(kWork + kMwDelay, 0);
     EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow);
     Frame();
     const u32 main = Peek8(kWork + kMwMainMenu);
@@ -305,12 +310,13 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     wintest::doubles.keys.push_back(windows::kInDown);
     wintest::doubles.keys.push_back(windows::kInDown);
     for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+    Put16(kWork + kMwListAHelp + 4, 0x8502); // a help text id past the sign bit is passed on unsigned
     ForgetCalls();
     EXPECT_EQ(Frame(), 1u);
     const auto help = CallsTo(TextBoxPrintId_routine.address);
     ASSERT_EQ(help.size(), 1u);
     EXPECT_EQ((std::vector<u32>{help[0].r0, help[0].r1, help[0].r2, help[0].r3}),
-              (std::vector<u32>{kTextBox, kHelpFlags, 0x502, 0}));
+              (std::vector<u32>{kTextBox, kHelpFlags, 0x8502, 0}));
     EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 2u);
     std::vector<u8> cells = {1, 1, 7, 7, 1};
     EXPECT_EQ(Bytes(kDisplayGrid, 5), cells) << "cells (0, 0), (1, 0) and (4, 0) of the display table";

@@ -195,6 +195,9 @@ TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
     Put16(kWork + kXwPeerMask + 2, 0x5AC3), Put16(kWork + kXwTargetMask + 2, 0x3CA5);
     Put8(kWork + kXwSending, 1);
     Put8(kWork + kXwSendOwed, 1);
+    // Stale bytes past the flags it clears and under the error word it may set.
+    Put8(kWork + kXwModuleOpen, 0x44), Put8(kWork + kXwFlag10, 0x55);
+    Plant32(kWork + kXwError, 0xA5A50000);
     Plant32(kState + kLsState, kLinkHost);
     LinkEvent(33, 0, 0, 0, 15);
     fentest::MemoryWatch joined = WatchMemory();
@@ -215,7 +218,7 @@ TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
     EXPECT_EQ(again.command, 33u);
     EXPECT_EQ(again.callback, Ov1OnCmd33Done_routine.address);
     EXPECT_EQ(RequestWords(again.block, 1), std::vector<u32>{0});
-    EXPECT_EQ(Peek32(kWork + kXwError), 0u);
+    EXPECT_EQ(Peek32(kWork + kXwError), 0xA5A50000u) << "accepted: no error";
     DriverState(2);
     Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 7, 2)});
     EXPECT_TRUE(Arm7Received().empty());
@@ -284,6 +287,10 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         // Results are halfwords: 0 and 15 in the low byte alone are failures.
         {kLinkHost, 0, 0x0100, 1, 1, 0, 0, 0, 1, 1, 0x0100},
         {kLinkHost, 0, 0x010F, 0, 0, 24, 0, 0, 0, 1, 0x010F},
+        // A result past the sign bit is kept as the halfword it is.
+        {kLinkHost, 0, 0x8009, 1, 0, 0, 0, 0, 0, 1, 0x8009},
+        // The raw length is a halfword whose low byte alone would be an empty send.
+        {kLinkHost, 0, 15, 0, 0, 0x0100, 1, kRawBlock, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " result " << c.result << " running " << c.running
@@ -295,9 +302,30 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         Put8(kWork + kXwSending, 1);
         Put8(kWork + kXwSendOk13, 1);
         Put16(kWork + kXwRawLength, c.rawLength);
+        // Stale bytes around what the event writes, so a wider store or read shows.
+        Put8(kWork + kXwDone, 0x66), Put8(kWork + kXwSendOk21, 0x33), Put8(kWork + kXwFlag22, 0x77);
+        Put16(kWork + kXwEarlyLength, 0x3C5A);
+        Plant32(kWork + kXwSendError, 0xA5A5A5A5);
+        Put8(kWork + kXwModuleOpen, 0x44);
         Plant32(kState + kLsState, c.state);
         Plant32(kState + kLsSendReady, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(15, c.result)});
+        // Of the work record only the flags of the completion and the failure word.
+        std::vector<fentest::ChangedBytes> work;
+        if (c.result == 0) {
+            work.push_back(fentest::At8(kWork + kXwSendOk13, 0));
+            work.push_back(fentest::At8(kWork + kXwSendOk21, 1));
+            if (!c.sends) work.push_back(fentest::At8(kWork + kXwSending, 0));
+        }
+        // The pump marks its packet as going out again.
+        if (c.sends && c.sentBuffer != kRawBlock) work.push_back(fentest::At8(kWork + kXwSending, 1));
+        if (c.owed && !c.owedAfter) work.push_back(fentest::At8(kWork + kXwSendOwed, 0));
+        if (c.failed) {
+            work.push_back(fentest::At8(kWork + kXwFailed, 1));
+            work.push_back(fentest::At32(kWork + kXwSendError, c.error));
+        }
+        watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}}, work);
         ASSERT_EQ(Sends().size(), c.sends);
         if (c.sends) {
             EXPECT_EQ(Sends()[0].data, c.sentBuffer);
@@ -307,7 +335,7 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         }
         EXPECT_EQ(Byte(kXwSendOwed), c.owedAfter);
         EXPECT_EQ(Byte(kXwFailed), c.failed);
-        EXPECT_EQ(Peek32(kWork + kXwSendError), c.error);
+        EXPECT_EQ(Peek32(kWork + kXwSendError), c.failed ? c.error : 0xA5A5A5A5u);
         if (c.result == 0) {
             EXPECT_EQ(Byte(kXwSendOk21), 1u);
             EXPECT_EQ(Byte(kXwSendOk13), 0u);

@@ -109,6 +109,7 @@ TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
     PlantBytes(kReceived, block);
     receivedLength = static_cast<u32>(block.size());
     Fill(kSession + kSwData, 16, 0xEE);
+    SetS8(kSwIdle, 0), SetS8(kSwIdle + 1, 0x5A); // the idle flag is a byte: its neighbour is not idle mode
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RecvStep(), 4u);
     // Only the length reported is copied.
@@ -226,6 +227,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     SetS32(kSwSendParam, 0xB0A7BEEF); // a whole word
     SetS32(kSwSendStage, 0);
     SetS32(kSwBlockIndex, kOldWord);
+    SetS8(kSwIdle, 0), SetS8(kSwIdle + 1, 0x5A); // the idle flag is a byte: its neighbour is not idle mode
     Answer(Ovl0SendReady_routine, 1);
     for (const fen::Routine* routine : {&Ovl0SendListFill_routine, &Ovl0SendHeaders_routine, &Ovl0SendBlock_routine})
         Answer(*routine, 1);
@@ -305,9 +307,26 @@ TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
         Answer(Ovl0SendListFill_routine, c.fill);
         Answer(Ovl0SendHeaders_routine, c.headers);
         Answer(Ovl0SendBlock_routine, c.block);
+        SetS32(kSwSendParam, 0x5EED0001);
+        for (u32 i = 0; i < 2; i++) SetS32(kSwHeaders + 176 * i + 172, 0x45600 + i);
         EXPECT_EQ(SendStep(), 0u);
         EXPECT_EQ(Stage(), c.stageAfter);
         EXPECT_EQ(Count(Ovl0SendBlock_routine.address), c.blocksSent);
+        // Each row's calls whole: readiness first, then what its sub-state asks up to the refusal.
+        std::vector<fentest::CallRow> calls{{Ovl0SendReady_routine.address, {}}};
+        const u32 block = c.stage == 3 ? 1 : 0; // sub-state 3 sends the block after the index it steps
+        if (!c.endRequested) {
+            if (c.stage == 0) {
+                calls.push_back({Ovl0SendSetup_routine.address, {0x5EED0001}});
+                calls.push_back({Ovl0SendListFill_routine.address, {kSession + 0x48}});
+            } else if (c.stage == 1 && static_cast<fen::s32>(c.count) > 0) {
+                calls.push_back({Ovl0SendHeaders_routine.address, {kSession + 0x50, 0}});
+            } else if (c.blocksSent) {
+                calls.push_back({Ovl0SendBlock_routine.address,
+                                 {kSession + 0x50 + 176 * block, kSession + 0xB58 + 1024 * block, 0x45600 + block}});
+            }
+        }
+        ExpectCallList(calls);
         if (c.stage == 1 && static_cast<fen::s32>(c.count) <= 0) {
             EXPECT_EQ(Count(Ovl0SendHeaders_routine.address), 0u);
         }

@@ -64,6 +64,14 @@ TEST_F(Ov2ListTest, InsertionsKeepTheOrderAsked) {
     EXPECT_EQ(Members(), (std::vector<u32>{Rec(6), Rec(0), Rec(2), Rec(3), Rec(4), Rec(5)}));
     EXPECT_EQ(Peek32(Rec(6) + kLink + kLinkPrev), 0u);
     EXPECT_EQ(Peek32(Rec(5) + kLink + kLinkNext), 0u);
+    // Members 64 KiB apart: every link is stored as the whole address.
+    constexpr u32 kFar = 0x02131100, kFarther = 0x02141100;
+    Fill(kFar, kRecordBytes, 0xCC), Fill(kFarther, kRecordBytes, 0xCC);
+    Call(Ov2ListInit_routine, {kListB, kLink});
+    Append(kListB, Rec(7));
+    Call(Ov2ListInsertBefore_routine, {kListB, Rec(7), kFar});     // before the first
+    Call(Ov2ListInsertBefore_routine, {kListB, Rec(7), kFarther}); // between the two
+    EXPECT_EQ(Members(kListB), (std::vector<u32>{kFar, kFarther, Rec(7)}));
 }
 
 TEST_F(Ov2ListTest, RemovalClearsTheLinksAndMendsTheNeighbours) {

@@ -139,6 +139,8 @@ TEST_F(Ov2SndCommandsTest, GetInterpolatesWithTruncationAndWrap) {
         {5, 9, 0, -3, 9},                       // negative frames
         {0, 0x10000, 0x10000, 0x20000, 0},      // 0x10000 x 0x10000 wraps to 0
         {0, 0x40000000, 3, 4, -0x40000000 / 4}, // 0xC0000000 as s32, divided
+        {5, 0x12345, 10, 4, 0x12345},           // a target past a halfword, whole
+        {0x10000, 0x1001E, 1, 3, 0x1000A},      // an origin past a halfword, whole
     };
     for (const Case& c : cases) {
         PlantFader(c.origin, c.target, c.counter, c.frames);
@@ -183,6 +185,13 @@ TEST_F(Ov2SndCommandsTest, SetStartsFromWhereTheFaderStands) {
     EXPECT_EQ(Get(), 0x0FE0);
     Call(Ov2SndFaderStep_routine, {kFader});
     EXPECT_EQ(Get(), 0);
+    // Words past a halfword, old and new: a move that has run out stands at its
+    // target, and all four words are replaced whole.
+    PlantFader(0x5A5A5A5A, 0x12340000, 0x00030000, 0x00020000);
+    MemoryWatch wide = WatchMemory();
+    Call(Ov2SndFaderSet_routine, {kFader, 0x00056789, 0x00040003});
+    wide.ExpectChanges({At32(kFader + kFaderOrigin, 0x12340000), At32(kFader + kFaderTarget, 0x00056789),
+                        At32(kFader + kFaderCounter, 0), At32(kFader + kFaderFrames, 0x00040003)});
 }
 
 TEST_F(Ov2SndCommandsTest, VeneerJumpsThroughItsWordWithRegistersUnchanged) {

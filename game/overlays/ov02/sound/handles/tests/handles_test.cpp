@@ -274,6 +274,12 @@ TEST_F(Ov2SndHandlesTest, UnknownOrEmptySequencesAndFailedBanks) {
     Plant32(kFiles + kSndFilesEntries + kSndFileAddress, 0);
     EXPECT_EQ(Start(kH1, 0), 0u);
     Plant32(kFiles + kSndFilesEntries + kSndFileAddress, kSeqArc);
+    // The archive's file id is a word: 0x10000 is no file here, not file 0.
+    Plant32(kInfo + 0x80, 0x00010000);
+    MemoryWatch farFile = WatchMemory();
+    EXPECT_EQ(Start(kH1, 0), 0u);
+    farFile.ExpectUnchanged();
+    Plant32(kInfo + 0x80, 0);
     // A bank that does not load: the player acquired goes to the veneer.
     EXPECT_EQ(Start(kH1, 2), 0u);
     EXPECT_EQ(veneered, (V{P(0)}));
@@ -299,6 +305,9 @@ TEST_F(Ov2SndHandlesTest, HandleOperations) {
     MemoryWatch track = WatchMemory();
     Call(Ov2SndHandleSetTrackParam_routine, {kH1, 0x8001, 0x44});
     track.ExpectUnchanged(); // a command to the ARM7 only
+    // Stale halfwords under the source, so a byte store leaves its upper byte.
+    Put16(P(0) + kSndPlayerSourceKind, 0xA5A5), Put16(P(0) + kSndPlayerSourceId, 0x5A5A),
+        Put16(P(0) + kSndPlayerSourceIndex, 0xC3C3);
     MemoryWatch source = WatchMemory();
     Call(Ov2SndHandleSetSource_routine, {kH1, 0x10003, 0x20004});
     // The three source halfwords the arguments give, nothing else.
@@ -312,7 +321,7 @@ TEST_F(Ov2SndHandlesTest, HandleOperations) {
     MemoryWatch detach = WatchMemory();
     Call(Ov2SndHandleDetach_routine, {kH1});
     detach.ExpectChanges({At32(kH1, 0), At32(P(0) + kSndPlayerHandle, 0)});
-    Plant32(kH2, 0x55);
+    Plant32(kH2, 0x02105155); // a player's address: the whole word cleared
     MemoryWatch init = WatchMemory();
     Call(Ov2SndHandleInit_routine, {kH2});
     init.ExpectChanges({At32(kH2, 0)});

@@ -101,7 +101,7 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         ForgetCalls();
         SetStep(2);
         SetState(c.state);
-        Plant32(kExchange + kSessionAttempts, 9);
+        Plant32(kExchange + kSessionAttempts, 0x00090009); // both halves set: the count is cleared whole
         Put16(kExchange + kSessionHalf64A, 0);
         Put16(kLink + kWlBestChannels, 0x0010);
         MemoryWatch watch = WatchMemory();
@@ -262,7 +262,7 @@ TEST_F(Ov2WlSwitchTest, FrameReceiveSendsAndTakesThePeersRecords) {
             Plant32(kExchange + kXchIdle, idle);
             Put16(kLink + kWlPeerMask, c.mask);
             Fill(kExchange + kXchPeerRecords, 256, 0x11);
-            Valid(0, 7), Valid(1, 7);
+            Valid(0, 0x00070007), Valid(1, 0x00070007); // both halves set: each valid word is stored whole
             Fill(kOut, 68, 0);
             peerHasData[0] = c.peer0Data;
             sendAnswer = c.answer;
