@@ -258,6 +258,27 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallPlaced)}));
 }
 
+TEST_F(PlacementTest, TheFallTakesTheWestAndNorthRowsBackwardsOnTheGrid) {
+    // A row of -1 read short is 255 tiles the other way, off the grid.
+    struct Case {
+        std::vector<Pos> closed;
+        Pos lands;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{{11, 10}, {10, 11}}, {9, 10}}, {{{11, 10}, {10, 11}, {9, 10}}, {10, 9}}}) {
+        SCOPED_TRACE(c.lands.x);
+        for (s32 x = 8; x <= 12; x++)
+            for (s32 y = 8; y <= 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
+        Open(8, 8, 12, 12);
+        for (const Pos& p : c.closed) Terrain(p.x, p.y, kClosed);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Falling(), 1u);
+        ExpectPlacement(watch, {c.lands}, Landed(c.lands.x, c.lands.y));
+        EXPECT_EQ(RecordOn(c.lands.x, c.lands.y).id, 21);
+    }
+}
+
 TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {
     SetMs8(kMsRestoreByte1A245, 1);
     fentest::MemoryWatch watch = WatchMemory();
