@@ -101,6 +101,22 @@ TEST_F(PlacementTest, WithoutTheFlagTheOwnTileIsNeverTriedAndTheObjectFlies) {
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
 }
 
+TEST_F(PlacementTest, ARowOffTheGridWhoseLowByteIsAnOpenColumnIsPassedOver) {
+    // 256 tiles on is off the grid, though its candidate's low byte is the
+    // own tile's column or row again.
+    for (const Pos& row : {Pos{256, 0}, Pos{0, 256}}) {
+        SCOPED_TRACE(row.x);
+        OffsetList(0x02345D68, kNearList, {{0, 0}, {row.x, row.y}, {1, 0}});
+        Plant32(Tile(10, 10) + kTrObject, 0), Plant32(Tile(11, 10) + kTrObject, 0);
+        obj = Object(kScratchRecords + 0x700, kKindObject3, 10, 10, rec);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Near(0), 1u);
+        ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
+        EXPECT_EQ(RecordOn(11, 10).id, 21);
+    }
+}
+
 TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     // A dx of -157 (low byte 99) is an off-grid tile to pass over, not the list's end.
     OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-157, 0}, {-1, 0}, {0, -1}});
