@@ -293,6 +293,20 @@ TEST_F(PlacementTest, TheFallTakesTheWestAndNorthRowsBackwardsOnTheGrid) {
         ExpectPlacement(watch, {c.lands}, Landed(c.lands.x, c.lands.y));
         EXPECT_EQ(RecordOn(c.lands.x, c.lands.y).id, 21);
     }
+    // A row 256 tiles on is off the grid, though a byte read of its
+    // candidate is the own tile again.
+    for (const Pos& row : {Pos{256, 0}, Pos{0, 256}}) {
+        SCOPED_TRACE(row.y);
+        OffsetList(0x02346050, kFallList, {{0, 0}, {row.x, row.y}, {1, 0}});
+        Open(8, 8, 12, 12);
+        for (s32 x = 8; x <= 12; x++)
+            for (s32 y = 8; y <= 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Falling(), 1u);
+        ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
+        EXPECT_EQ(RecordOn(11, 10).id, 21);
+    }
 }
 
 TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {
