@@ -101,6 +101,22 @@ TEST_F(PlacementTest, WithoutTheFlagTheOwnTileIsNeverTriedAndTheObjectFlies) {
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
 }
 
+TEST_F(PlacementTest, ARowOffTheGridWhoseLowByteIsAnOpenColumnIsPassedOver) {
+    // 256 tiles on is off the grid, though its candidate's low byte is the
+    // own tile's column or row again.
+    for (const Pos& row : {Pos{256, 0}, Pos{0, 256}}) {
+        SCOPED_TRACE(row.x);
+        OffsetList(0x02345D68, kNearList, {{0, 0}, {row.x, row.y}, {1, 0}});
+        Plant32(Tile(10, 10) + kTrObject, 0), Plant32(Tile(11, 10) + kTrObject, 0);
+        obj = Object(kScratchRecords + 0x700, kKindObject3, 10, 10, rec);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Near(0), 1u);
+        ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
+        EXPECT_EQ(RecordOn(11, 10).id, 21);
+    }
+}
+
 TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     // A dx of -157 (low byte 99) is an off-grid tile to pass over, not the list's end.
     OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-157, 0}, {-1, 0}, {0, -1}});
@@ -256,6 +272,41 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     EXPECT_NE(ObjectOn(10, 10), 0u);
     EXPECT_EQ(ObjectOn(10, 11), other);
     EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallPlaced)}));
+}
+
+TEST_F(PlacementTest, TheFallTakesTheWestAndNorthRowsBackwardsOnTheGrid) {
+    // A row of -1 read short is 255 tiles the other way, off the grid.
+    struct Case {
+        std::vector<Pos> closed;
+        Pos lands;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{{11, 10}, {10, 11}}, {9, 10}}, {{{11, 10}, {10, 11}, {9, 10}}, {10, 9}}}) {
+        SCOPED_TRACE(c.lands.x);
+        for (s32 x = 8; x <= 12; x++)
+            for (s32 y = 8; y <= 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
+        Open(8, 8, 12, 12);
+        for (const Pos& p : c.closed) Terrain(p.x, p.y, kClosed);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Falling(), 1u);
+        ExpectPlacement(watch, {c.lands}, Landed(c.lands.x, c.lands.y));
+        EXPECT_EQ(RecordOn(c.lands.x, c.lands.y).id, 21);
+    }
+    // A row 256 tiles on is off the grid, though a byte read of its
+    // candidate is the own tile again.
+    for (const Pos& row : {Pos{256, 0}, Pos{0, 256}}) {
+        SCOPED_TRACE(row.y);
+        OffsetList(0x02346050, kFallList, {{0, 0}, {row.x, row.y}, {1, 0}});
+        Open(8, 8, 12, 12);
+        for (s32 x = 8; x <= 12; x++)
+            for (s32 y = 8; y <= 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Falling(), 1u);
+        ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
+        EXPECT_EQ(RecordOn(11, 10).id, 21);
+    }
 }
 
 TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {

@@ -77,6 +77,16 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     EXPECT_EQ(sprites.size(), 72u) << "three records a frame";
 }
 
+TEST_F(ScatterFlightTest, RowsWestAndNorthOfTheCentreAreFree) {
+    // A row of -1 read short is 255 tiles the other way, off the grid.
+    OffsetList(0, kList, {{-1, 0}, {0, -1}, {-2, -1}});
+    ASSERT_EQ(ScatterChanging(3, {{9, 10}, {10, 9}, {8, 9}}), 3u);
+    EXPECT_EQ(RecordOn(9, 10), (Rec{0x01, 0, 0, 30}));
+    EXPECT_EQ(RecordOn(10, 9), (Rec{0x01, 0, 1, 31}));
+    EXPECT_EQ(RecordOn(8, 9), (Rec{0x01, 0, 2, 32}));
+    EXPECT_EQ(redrawn, (std::vector<Pos>{{9, 10}, {10, 9}, {8, 9}}));
+}
+
 TEST_F(ScatterFlightTest, OnlyTheListsFirstThirtyRowsAreTried) {
     // Rows onto the closed tile (10, 5), none the end mark, with one free
     // row: the 30th is tried, the 31st never.

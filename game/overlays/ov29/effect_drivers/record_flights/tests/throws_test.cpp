@@ -355,6 +355,27 @@ TEST_F(ThrowTest, APiercingThrowRollsForEveryoneOnItsPathAndLandsAtItsEnd) {
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText + 2, Id(kNearOpenText)}));
 }
 
+TEST_F(ThrowTest, APiercingThrowKeepsOnlyItsFirst64Contacts) {
+    // A direction row of (0, 0): the object stays on the target's tile and
+    // meets it once a tile of range, past the 56 tiles a grid row allows.
+    constexpr u32 kStill = 0x022B6600;
+    Fill(kStill, 32, 0);
+    Plant32(0x02347B40, kStill);
+    const u32 t = Target(2, 10, 10);
+    // Out of view: 64 lines would fill the log and wait on it.
+    shown.erase(thrower);
+    for (const auto& [range, kept] : std::vector<std::pair<s32, u32>>{{63, 63}, {64, 64}, {65, 64}, {66, 64}}) {
+        SCOPED_TRACE(range);
+        for (s32 x = 9; x < 12; x++)
+            for (s32 y = 9; y < 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
+        applies.clear();
+        ForgetCalls();
+        Throw(kEast, 1, 0, range);
+        EXPECT_EQ(applies, std::vector<Apply>(kept, {1, 1, 0, thrower, t, rec}));
+        EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearOpenText)})) << "only the landing";
+    }
+}
+
 TEST_F(ThrowTest, HitsAreDroppedWhenTheThrowerIsGoneAndSkippedForAVanishedTarget) {
     const u32 a = Target(2, 11, 10), b = Target(3, 12, 10);
     onFrame = [&] { Plant32(a + kEntKind, kKindFree); };
