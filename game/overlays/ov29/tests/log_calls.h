@@ -15,6 +15,19 @@
 namespace ov29log {
 using fen::u32;
 
+// Message pool words planted as their own low halfword (the id) under this
+// high halfword: the text lookup keeps 16 bits, so only the log call's
+// argument shows a halfword read of the pool word.
+constexpr u32 kIdHigh = 0x00010000;
+
+// Whether `text` is the id held by one of the pool words.
+template <size_t N>
+bool InPools(const u32 (&pools)[N], u32 text) {
+    for (u32 p : pools)
+        if ((p & 0xFFFF) == text) return true;
+    return false;
+}
+
 // The ids logged through the two in call order, every call's entities
 // checked: `single` for LogMessageIfSeen, (`user`, `entity`) for the other.
 inline std::vector<u32> LoggedIds(u32 single, u32 user, u32 entity) {

@@ -8,6 +8,7 @@
 
 #include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace bd_setters_test {
 namespace {
@@ -23,16 +24,9 @@ constexpr u32 kBPools[] = {0x02311D54, 0x02311D58, 0x02311D5C};
 constexpr u32 kDPools[] = {0x02311E64, 0x02311E68, 0x02311E6C};
 constexpr u32 kCPools[] = {0x02311F74, 0x02311F78, 0x02311F7C};
 constexpr u32 kARate = 0x0231205C;
-// Each pool word holds its own low halfword as the id, with a high halfword
-// the text lookup leaves out: only the log's argument shows a halfword read.
-constexpr u32 kIdHigh = 0x00010000;
+using ov29log::InPools;
+using ov29log::kIdHigh;
 // The id the log is handed for text `text`: a pool's whole word, or a literal id.
-template <size_t N>
-bool InPools(const u32 (&pools)[N], u32 text) {
-    for (u32 p : pools)
-        if ((p & 0xFFFF) == text) return true;
-    return false;
-}
 u32 Sent(u32 text) {
     const bool pooled = InPools(kGatePools, text) || InPools(kAPools, text) || InPools(kBPools, text) ||
                         InPools(kDPools, text) || InPools(kCPools, text);

@@ -21,16 +21,8 @@ constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};
 constexpr u32 kD0CPools[] = {0x02314534, 0x0231453C, 0x02314540};
 constexpr u32 kC4Pools[] = {0x023131EC, 0x023131F0, 0x02312F68, 0x02312F70, 0x02312F74};
 constexpr u32 kD0BRate = 0x0231232C, kD0CRate = 0x02314538, kC45Rate = 0x023131E8, kC4BRate = 0x02312F6C;
-// Each message pool word holds its own low halfword as the id, with a high
-// halfword the text lookup leaves out: only the log's argument shows a
-// halfword read.
-constexpr u32 kIdHigh = 0x00010000;
-template <size_t N>
-bool InPools(const u32 (&pools)[N], u32 text) {
-    for (u32 p : pools)
-        if ((p & 0xFFFF) == text) return true;
-    return false;
-}
+using ov29log::InPools;
+using ov29log::kIdHigh;
 // The id the log is handed for text `text`: a pool's whole word, or a literal id.
 u32 Sent(u32 text) {
     return InPools(kD0BPools, text) || InPools(kD0CPools, text) || InPools(kC4Pools, text) ? kIdHigh | text : text;

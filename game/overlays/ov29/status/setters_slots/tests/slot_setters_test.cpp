@@ -12,16 +12,8 @@ using namespace status_setter_fixture;
 
 constexpr u32 kMarkPools[] = {0x02314C20, 0x02314C24, 0x02314C28};
 constexpr u32 kRaisePools[] = {0x02314930, 0x02314934};
-// Each message pool word holds its own low halfword as the id, with a high
-// halfword the text lookup leaves out: only the log's argument shows a
-// halfword read.
-constexpr u32 kIdHigh = 0x00010000;
-template <size_t N>
-bool InPools(const u32 (&pools)[N], u32 text) {
-    for (u32 p : pools)
-        if ((p & 0xFFFF) == text) return true;
-    return false;
-}
+using ov29log::InPools;
+using ov29log::kIdHigh;
 // The id the log is handed for text `text`: a pool's whole word, or a literal id.
 u32 Sent(u32 text) { return InPools(kMarkPools, text) || InPools(kRaisePools, text) ? kIdHigh | text : text; }
 constexpr u32 kRaiseRate = 0x0231492C, kLevelTexts = 0x02278100, kLevelBits = 0x02278200,
