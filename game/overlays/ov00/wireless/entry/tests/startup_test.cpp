@@ -131,7 +131,9 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
         Wr(kOvlState + 8, c.before);
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Run(c.routine, {c.argument});
-        if (c.routine == Ovl0StartUp_routine.address) EXPECT_EQ(result, 0u) << "a later start";
+        if (c.routine == Ovl0StartUp_routine.address) {
+            EXPECT_EQ(result, 0u) << "a later start";
+        }
         watch.ExpectChanges({fentest::At32(kOvlState + 8, c.after)});
     }
     EXPECT_TRUE(allocs.empty());
