@@ -181,6 +181,18 @@ protected:
         callLog.calls.clear();
     }
 
+    // State words that name none of the step's states (their low half alone may name one): the step
+    // calls nothing, stores nothing and answers `result`.
+    void ExpectIdleStates(const fen::Routine& step, u32 stateWord, std::initializer_list<u32> states, u32 result) {
+        for (u32 state : states) {
+            SCOPED_TRACE(state);
+            Plant32(stateWord, state);
+            ClearCalls();
+            EXPECT_EQ(CallChanging(step, {kNoResultR0}, {}), result);
+            ExpectCallList({});
+        }
+    }
+
     // Each logged call of these input-mask readers, (channel, address of a u16), takes channel 0 and
     // writes into the caller's own frame; `counts` gives how many calls of each the frames made.
     static void ExpectChannelZeroMasks(std::initializer_list<std::pair<const fen::Routine*, u32>> counts) {

@@ -131,13 +131,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     EXPECT_EQ((std::vector<u32>{Step(), Step()}), (std::vector<u32>{1, 0}));
     // Ended, and a state word none of the states (its low half alone would be the ending one): no call,
     // no store.
-    for (u32 state : {9u, 0x10008u}) {
-        SCOPED_TRACE(state);
-        Plant32(w + 1776, state);
-        ClearCalls();
-        EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {}), 0u);
-        ExpectCallList({});
-    }
+    ExpectIdleStates(DlgD840Update_routine, w + 1776, {9u, 0x10008u}, 0);
     Plant32(w + 1776, 9);
     ClearCalls();
     fentest::MemoryWatch close = WatchMemory();

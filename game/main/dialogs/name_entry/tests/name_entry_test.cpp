@@ -257,13 +257,7 @@ TEST_F(NameEntryTest, OtherModes) {
     }
     // The resting states, and state words of none of the states (the low half alone would be state 0 or
     // 9): the process goes on, with no call and no store.
-    for (u32 state : {4u, 7u, 10u, 0x10000u, 0x10009u}) {
-        SCOPED_TRACE(state);
-        Plant32(w + 4, state);
-        ClearCalls();
-        EXPECT_EQ(CallChanging(NameEntryUpdate_routine, {kNoResultR0}, {}), dialogs::proc::kUpdateGoOn);
-        ExpectCallList({});
-    }
+    ExpectIdleStates(NameEntryUpdate_routine, w + 4, {4u, 7u, 10u, 0x10000u, 0x10009u}, dialogs::proc::kUpdateGoOn);
     // Modes 5 and 6 reopen only the code window and the keyboard; a full text puts the cursor last elsewhere.
     ClearCalls();
     Plant32(kGlobals, 0);

@@ -219,13 +219,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(Run(ValueArrayDlgUpdate_routine), 1u) << "state 7";
     // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
     // no call and no store.
-    for (u32 state : {0x10000u, 0x10001u}) {
-        SCOPED_TRACE(state);
-        Plant32(w + 4, state);
-        ClearCalls();
-        EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
-        ExpectCallList({});
-    }
+    ExpectIdleStates(ValueArrayDlgUpdate_routine, w + 4, {0x10000u, 0x10001u}, 1);
     CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
@@ -367,13 +361,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
         // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
         // no call and no store.
-        for (u32 state : {0x10000u, 0x10001u}) {
-            SCOPED_TRACE(state);
-            Plant32(w + 4, state);
-            ClearCalls();
-            EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {}), 1u);
-            ExpectCallList({});
-        }
+        ExpectIdleStates(ValueByteDlgUpdate_routine, w + 4, {0x10000u, 0x10001u}, 1);
         CallChanging(ValueByteDlgExit_routine, {}, {At32(kRecord + 4, 0)});
         EXPECT_EQ(Work(), 0u);
     }
