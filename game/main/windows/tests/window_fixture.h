@@ -156,6 +156,15 @@ protected:
         Plant32(Slot(0) + kSlotPending, 0);
     }
     u32 SlotState(u32 id) { return Peek8(Slot(id) + kSlotState); }
+    // The state is the whole word: one whose low half alone is the live state `state` is past the
+    // last state, and the window's frame `update` calls nothing and stores nothing. `state` is put back.
+    void ExpectWholeStateWord(const fen::Routine& update, u32 id, u32 stateWord, u32 state) {
+        Plant32(stateWord, 0x10000 | state);
+        fentest::callLog.calls.clear();
+        CallChanging(update, {Slot(id)}, {});
+        ExpectCallList({});
+        Plant32(stateWord, state);
+    }
 
     // The depth list from its head, as ids.
     std::vector<int> DepthList() {

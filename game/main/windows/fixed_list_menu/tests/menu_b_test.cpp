@@ -207,13 +207,7 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     Create(kFlags | kFlagAttributes);
     Frame();
     ASSERT_EQ(State(), 4u);
-    // The whole state word: one whose low half alone is the input state ends the frame at once, with no
-    // call and no store.
-    Plant32(object + kStateF, 0x10004);
-    fentest::callLog.calls.clear();
-    CallChanging(MenuBUpdate_routine, {Slot(id)}, {});
-    ExpectCallList({});
-    Plant32(object + kStateF, 4);
+    ExpectWholeStateWord(MenuBUpdate_routine, id, object + kStateF, 4);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(Selected(), 0u) << "0 before the end";
     EXPECT_EQ(CallChanging(MenuBResult_routine, {id}, {}), 1u) << "still choosing";

@@ -191,13 +191,7 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
     CreateOptions();
     Frame(); // opens and draws
     ASSERT_EQ(Peek32(object + kStateField), 3u);
-    // The whole state word: one whose low half alone is the input state is past the last state, and the
-    // frame does nothing: no call, no store.
-    Plant32(object + kStateField, 0x10003);
-    callLog.calls.clear();
-    CallChanging(MenuOptUpdate_routine, {Slot(id)}, {});
-    ExpectCallList({});
-    Plant32(object + kStateField, 3);
+    ExpectWholeStateWord(MenuOptUpdate_routine, id, object + kStateField, 3);
     // clang-format off
     const Step steps[] = {
         {kInRight, 0, 3, kSoundRefused},          // already the last of 4
@@ -523,13 +517,7 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     EXPECT_EQ(State(1), 5u);
     Frame();
     ASSERT_EQ(Peek32(object + kStateField), 3u);
-    // The whole state word: one whose low half alone is the input state is past the last state, and the
-    // frame does nothing: no call, no store.
-    Plant32(object + kStateField, 0x10003);
-    callLog.calls.clear();
-    CallChanging(MenuToggleUpdate_routine, {Slot(id)}, {});
-    ExpectCallList({});
-    Plant32(object + kStateField, 3);
+    ExpectWholeStateWord(MenuToggleUpdate_routine, id, object + kStateField, 3);
     struct Step {
         u32 keys, touchRow, row, state, sound;
     };

@@ -137,13 +137,7 @@ TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
     doubles.drawn.clear();
     for (int i = 0; i < 10 && State() != 4; i++) Frame();
     ASSERT_EQ(State(), 4u);
-    // The whole state word: one whose low half alone is the input state ends the frame at once, with no
-    // call and no store.
-    Plant32(object + kStateF, 0x10004);
-    fentest::callLog.calls.clear();
-    CallChanging(MenuAUpdate_routine, {Slot(id)}, {});
-    ExpectCallList({});
-    Plant32(object + kStateF, 4);
+    ExpectWholeStateWord(MenuAUpdate_routine, id, object + kStateF, 4);
     using Rows = std::vector<std::pair<std::string, u32>>;
     const auto rows = [] {
         Rows out;
