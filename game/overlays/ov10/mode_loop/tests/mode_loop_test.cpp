@@ -648,6 +648,9 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
         while (i < all.size() && all[i].address != IdDispatch37B_routine.address) i++;
         after.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, all.size())), all.end());
         const u32 slotRecord = CallsTo(StateMemberExtraGet_routine.address).at(0).r0;
+        // The slot record is the frame's own: between the call's SP and the block above it.
+        EXPECT_GE(slotRecord, CallsTo(StateMemberExtraGet_routine.address).at(0).sp);
+        EXPECT_LT(slotRecord, GameTest::kStackTop);
         fentest::callLog.calls = after;
         ExpectCallList({{SaveStateQuery_routine.address, {}},
                         {StateMemberCopyOut_routine.address, {block + 0x1C}},

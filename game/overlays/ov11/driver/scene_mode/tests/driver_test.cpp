@@ -350,6 +350,9 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     // the pool's words; the heap range is the frame's own local, its two words checked above.
     auto format = [this](u32 literal) { return Peek32(literal); };
     const u32 range = CallsTo(A(HeapCreateInPlace)).at(0).r0;
+    // The range is a local of the driver's frame, above the call's SP.
+    EXPECT_GE(range, CallsTo(A(HeapCreateInPlace)).at(0).sp);
+    EXPECT_LT(range, GameTest::kStackTop);
     std::vector<fentest::CallRow> run = {
         {A(GameVarGet), {0, 0x2C}},
         {A(DebugFormat256), {format(0x022E91EC), 3, 2}},
