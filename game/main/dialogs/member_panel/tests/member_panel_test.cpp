@@ -200,6 +200,8 @@ TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
     const auto init = Calls(Rec16Init_routine);
     ASSERT_EQ(init.size(), 1u);
     const u32 descriptor = init[0].r0;
+    EXPECT_GE(descriptor, init[0].sp) << "the descriptor is in the refresh's own frame";
+    EXPECT_LT(descriptor, GameTest::kStackTop);
     ExpectCallList({{WinKindGCreate_routine.address, {1, 3, 0}},
                     {WinKindHOpen_routine.address, {0x02240010, MemberPanelDrawSummary_routine.address}},
                     {Rec16Init_routine.address, {descriptor}},
@@ -218,6 +220,7 @@ TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
     Call(MemberPanelRefresh_routine, {4});
     again.ExpectChanges({fentest::At16(Rec() + 6, 4)});
     const u32 second = Calls(Rec16Init_routine).at(0).r0;
+    EXPECT_EQ(second, descriptor) << "the same frame slot at the same depth";
     ExpectCallList({{Rec16Init_routine.address, {second}},
                     {Rec16InitId_routine.address, {second, 0x0123}},
                     {Rec16SetEntry_routine.address, {second, 2}},
