@@ -553,6 +553,21 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     EXPECT_TRUE(dispatched.empty());
     EXPECT_EQ(CallsTo(EntityNearViewCentre_routine.address).size(), 1u);
     Plant32(Tile(10, 31) + kTrOccupant, 0);
+    // Leaving by the left column or the top row: the tile off the grid looked
+    // up at -1, the whole signed word, by the measure and by the flight.
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    const struct { u32 x, y, facing, offX, offY; } edges[] = {{0, 10, 6, 0xFFFFFFFF, 10}, {10, 0, 4, 10, 0xFFFFFFFF}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.facing);
+        Put16(user + kEntTileX, e.x);
+        Put16(user + kEntTileY, e.y);
+        Put8(u + kDataDirection, e.facing);
+        Plant32(Tile(e.x, e.y) + kTrOccupant, user);
+        Throw(2, 0);
+        ExpectCallsTo(GetTilePtr_routine.address, {{e.offX, e.offY}, {e.offX, e.offY}});
+        EXPECT_TRUE(dispatched.empty());
+        Plant32(Tile(e.x, e.y) + kTrOccupant, 0);
+    }
     Put16(kDefaultTile + kTrFlags, 0);
     Put16(user + kEntTileY, 10);
     Put8(u + kDataDirection, 2);
