@@ -354,6 +354,7 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     ForgetCalls();
     moves.clear();
     Plant32(kEntity + kEntPixelY, static_cast<u32>(-3 * 256));
+    hitY = static_cast<u32>(-27 * 256);
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ((std::vector<u32>{moves[0][2], moves[0][4]}), (std::vector<u32>{P(-3), 8})) << "(-3 + 20) / 2";
