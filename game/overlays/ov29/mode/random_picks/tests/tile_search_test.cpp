@@ -281,6 +281,14 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
     EXPECT_EQ(looked.back(), (std::pair<s32, s32>{-137, 20}));
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
+
+    // The n entries and no more: a free tile behind the last is never looked at.
+    looked.clear();
+    Plant32(kOut, 0xBEEFBEEF);
+    const u32 two = Table({{1, 1}, {-1, -1}, {2, 0}}, kTables + 0x200);
+    Open(22, 20);
+    EXPECT_EQ(Nearby(two, 2, Centre(20, 20), 0, std::nullopt), 0u);
+    EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 21}, {19, 19}}));
 }
 
 TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTheExcludedPoint) {
