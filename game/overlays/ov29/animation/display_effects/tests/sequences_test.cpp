@@ -350,6 +350,14 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
               (std::vector<std::vector<u32>>{
                   {10, 12, 16}, {6, 8, 14}, {2, 4, 12}, {P(-2), 0, 10}, {P(-6), P(-4), 8}, {P(-10), P(-8), 6}}))
         << "(y + 20) / 2 from a negative y";
+    // From above the view's top: the first depth already from a negative y.
+    ForgetCalls();
+    moves.clear();
+    Plant32(kEntity + kEntPixelY, static_cast<u32>(-3 * 256));
+    hitY = static_cast<u32>(-27 * 256);
+    EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ((std::vector<u32>{moves[0][2], moves[0][4]}), (std::vector<u32>{P(-3), 8})) << "(-3 + 20) / 2";
 
     // Right from past a byte's reach: the request takes the whole x.
     ForgetCalls();

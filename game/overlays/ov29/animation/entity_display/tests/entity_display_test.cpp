@@ -86,8 +86,23 @@ TEST_F(EntityDisplayTest, SteadyEntityIsNotRestartedEvenWhenItMoved) {
     Steady(0x85); // ids agree whatever their top bit
     At(100 * 256, 50 * 256);
     Frame();
+    // A drawn second-side entity, its bytes past their sign bits where the
+    // callees take them, pointers that all differ: every call with its own.
     At(101 * 256, 50 * 256);
+    Put16(e + kMarkerDX, static_cast<u32>(-3));
+    Put16(e + kMarkerDY, 7);
+    Put8(d + kDataSide, 1);
+    Put8(d + kDataStatus, 0);
+    Put8(d + kDataByte160, 0x83);
+    Put8(d + kDataTileClass, 0x91);
+    ForgetCalls();
     Frame();
+    ExpectCallList({{EntityShownCheckB_routine.address, {e}},
+                    {kFollow, {e, 25}},
+                    {kStatus250, {d}},
+                    {kTick, {e + kEntObject}},
+                    {kMarker, {0x83, 0x91, 0, 98, 57}},
+                    {kSub, {e + kEntObject}}});
     EXPECT_EQ(CallsTo(kStart).size(), 0u);
     EXPECT_EQ(Peek8(e + kEntDisplayed), 0u) << "no re-pick while the object runs";
     EXPECT_EQ(Peek16(e + kObjFlags) & 0x10, 0x10u);

@@ -244,17 +244,17 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     Put8(kMembers, 0x01);
     PutRec(kMembers + 0x3E, {0x09, 0, 2, 183});
     Put8(kMembers + 104 * 3, 0x01);
-    PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0, 2, 0x1B7});
+    PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0x07, 2, 0x1B7}); // a holder byte beside the flags, kept
     // Record 2's mark cleared again as it is.
     Changing(RecordsSettleWithRoster_routine, {},
              {ZerosAt(kMembers + 0x3E, 6), At8(kMembers + 104 * 3 + 0x3E, 0x01), At8(RecAt(2), 0x01)}, true);
     EXPECT_EQ(GetRec(kMembers + 0x3E), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(slotWord, 1002u);
     EXPECT_EQ(GetRec(kMembers + 104 * 3 + 0x3E).flags, 0x01u);
-    // Bit 2 of every used record.
-    PutRec(RecAt(3), {0x05, 0, 0, 1});
-    PutRec(RecAt(4), {0x04, 0, 0, 1});
-    PutRec(RecAt(49), {0x05, 0, 0, 1});
+    // Bit 2 of every used record, the holder byte beside the flags kept.
+    PutRec(RecAt(3), {0x05, 0x33, 0, 1});
+    PutRec(RecAt(4), {0x04, 0x34, 0, 1});
+    PutRec(RecAt(49), {0x05, 0x35, 0, 1});
     Changing(GameRecsClearBit2_routine, {}, {At8(RecAt(3), 0x01), At8(RecAt(49), 0x01)});
     EXPECT_EQ(GetRec(RecAt(3)).flags, 0x01u);
     EXPECT_EQ(GetRec(RecAt(49)).flags, 0x01u) << "the last of the fifty";

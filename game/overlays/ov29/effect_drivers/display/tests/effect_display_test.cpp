@@ -340,7 +340,7 @@ protected:
             Put16(steps + 4 * d, static_cast<u32>(kStepX[d]));
             Put16(steps + 4 * d + 2, static_cast<u32>(kStepY[d]));
             Plant32(angles + 4 * d, 0x200 * d);
-            Plant32(depths + 4 * d, 100 + d);
+            Plant32(depths + 4 * d, 0x10064 + d); // whole words, past a halfword
         }
         for (u32 pool : {0x023238F8u, 0x02323C30u}) Plant32(pool, steps);
         for (u32 pool : {0x023238FCu, 0x02323C34u}) Plant32(pool, steps + 2);
@@ -407,7 +407,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     ASSERT_EQ(placed.size(), 12u);
     EXPECT_EQ(placed[0].x, 10 * 24 + 12);
     EXPECT_EQ(placed[1].x, 10 * 24 + 12 + 6);
-    EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 102) << "ground row halved plus the facing's base";
+    EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 0x10066) << "ground row halved plus the facing's base";
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
     // The pool word's special id, past a byte, waits for the effects after
@@ -430,7 +430,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     SetMs16(kViewOffset, 10 * 24 + 16 + 45);
     Throw(10, 0);
     ASSERT_FALSE(placed.empty());
-    EXPECT_EQ(placed[0].depth, -22 + 102);
+    EXPECT_EQ(placed[0].depth, -22 + 0x10066);
     SetMs16(kViewOffset, 0);
     Throw(10, 0);
     EXPECT_EQ(OrderOf({kC8A}).size(), 2u);
@@ -553,6 +553,21 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     EXPECT_TRUE(dispatched.empty());
     EXPECT_EQ(CallsTo(EntityNearViewCentre_routine.address).size(), 1u);
     Plant32(Tile(10, 31) + kTrOccupant, 0);
+    // Leaving by the left column or the top row: the tile off the grid looked
+    // up at -1, the whole signed word, by the measure and by the flight.
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    const struct { u32 x, y, facing, offX, offY; } edges[] = {{0, 10, 6, 0xFFFFFFFF, 10}, {10, 0, 4, 10, 0xFFFFFFFF}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.facing);
+        Put16(user + kEntTileX, e.x);
+        Put16(user + kEntTileY, e.y);
+        Put8(u + kDataDirection, e.facing);
+        Plant32(Tile(e.x, e.y) + kTrOccupant, user);
+        Throw(2, 0);
+        ExpectCallsTo(GetTilePtr_routine.address, {{e.offX, e.offY}, {e.offX, e.offY}});
+        EXPECT_TRUE(dispatched.empty());
+        Plant32(Tile(e.x, e.y) + kTrOccupant, 0);
+    }
     Put16(kDefaultTile + kTrFlags, 0);
     Put16(user + kEntTileY, 10);
     Put8(u + kDataDirection, 2);
@@ -644,6 +659,7 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
+    EXPECT_EQ(depth, (10 * 24 + 16) / 2 + 0x10064) << "the ground row halved plus the launcher's facing's base";
     for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
     // (launcher, the start tile, inst, the tile count as the kind-byte
     // flag); the flight's flag set and cleared; the object released.

@@ -130,9 +130,15 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     // (the log's own lookup reads its halfword).
     Plant32(kNearTexts[kWater], 0x10000 | Id(kNearTexts[kWater]));
     Ov29Through(LogMessageNearView_routine.address, &LogMessageNearView); // recorded: (actor, position, text)
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);                 // recorded: (x, y)
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
     ExpectPlacement(watch, {{9, 10}}, Landed(9, 10), {{other, other + 0xC0}});
+    // The own tile, then each row's tile as signed words (-147 off the grid's
+    // left), the real flight's own look at the tile it leaves, then the tile
+    // taken for its class.
+    ExpectCallsTo(GetTilePtr_routine.address,
+                  {{10, 10}, {10, 10}, {11, 10}, {10, 11}, {static_cast<u32>(-147), 10}, {9, 10}, {10, 10}, {9, 10}});
     EXPECT_NE(ObjectOn(9, 10), 0u);
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kWater])})) << "the message of the tile's class";
     const auto told = CallsTo(LogMessageNearView_routine.address);

@@ -127,11 +127,12 @@ TEST_F(RecordPickupTest, AValueRecordIsPaidIntoTheSlotWordAndDisappears) {
     ExpectNamed({0x01, 0, 7, 5});
     EXPECT_EQ(notices, (std::vector<s32>{5}));
     EXPECT_TRUE(stored.empty()) << "never stored";
-    // Under condition 0x1B the record is marked first.
+    // Under condition 0x1B the record is marked first, the byte beside its
+    // flags kept.
     Plant32(D + kDataCondEffective, 1u << 0x1B);
-    Lay({0x01, 0, 7, 5});
+    Lay({0x01, 0x3C, 7, 5});
     PickUp();
-    EXPECT_EQ(SlotRecord(0).flags, 0x21u);
+    EXPECT_EQ(SlotRecord(0), (Rec{0x21, 0x3C, 7, 5}));
     // An object whose kind word holds kind 3 in its low half only carries
     // nothing to take: it stays, the slot word as it was.
     Plant32(D + kDataCondEffective, 0);
@@ -313,7 +314,7 @@ TEST_F(RecordPickupTest, TheStoreKeepsOrDropsBitSeven) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.takes);
         storeTakes = c.takes;
         stored.clear();
-        PutRec(kScratchRecords, {c.flags, 0, 5, 5});
+        PutRec(kScratchRecords, {c.flags, 0x27, 5, 5}); // a holder byte beside the flags, kept
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TryAddGameRecord_routine, {kScratchRecords}).r0, c.result);
         // The flags byte, stored only around bit 7; a taken record redraws

@@ -80,6 +80,7 @@ TEST_F(HitCountPowerTest, Id457HitsHarderTheFewerUsesTheEntryHasLeft) {
         {0, 0, 1, true, 0x80},      // a maximum of 0 is read as 1: 100 %
         {2, 0x100, 1, true, 0x140}, // the raised maximum 4: 25 %
         {99, 0, 76, true, 0x80},    // 76 %
+        {250, 0, 200, true, 0x80},  // 80 %: a count past a signed byte, unsigned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maximum * 1000 + c.uses);

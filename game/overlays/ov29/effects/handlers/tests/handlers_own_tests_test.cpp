@@ -77,6 +77,13 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
     ExpectLogCalls(std::vector<u32>{0xA4E4});
     EXPECT_EQ(Points(target), 45u);
     ExpectCallsTo(kAdjust, {});
+    // The table's amounts are whole words: one past a halfword goes on whole.
+    Plant32(kAmounts + 4 * 3, 0x00010023);
+    Put8(d + kDataFlag11E, 3);
+    ForgetCalls();
+    EXPECT_EQ(Handle(EffectHandler236_routine), 1u);
+    ExpectCallsTo(kAdjust, {{user, target, 0x00010023, 0, 1}});
+    EXPECT_EQ(Peek8(d + kDataFlag11E), 0u);
 }
 
 TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {

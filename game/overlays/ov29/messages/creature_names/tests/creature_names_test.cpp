@@ -63,6 +63,7 @@ protected:
         // has no status D8 and no roster byte.
         Mode(0, 0, 0);
         for (u32 field : {kDataHidden, kDataByteD8, kDataByteBC}) PlantZero(d + field, 1);
+        Put8(d + kDataHidden + 1, 0x5A); // the byte after the hidden one is no part of it
     }
     void PutString(u32 a, const std::string& s) { fentest::PutGuestString(a, s); }
     // The text left at `at` with its terminator, zero-filled to `fill`

@@ -432,6 +432,7 @@ TEST_F(Ov29MessageBoxTest, ThePortraitWindowIsMadeOnceAndShowsTheFace) {
     CallChanging(MessageBoxPortrait_routine, {0}, {});
     EXPECT_EQ(PictureNow(), Picture{});
     EXPECT_TRUE(WindowClosed(kPortraitWindow));
+    Put8(Box() + kBoxPortrait + 1, 0x5A); // the byte after the window id is none of it
     fentest::MemoryWatch made = WatchMemory();
     Call(MessageBoxPortrait_routine, {kPortrait});
     ExpectBoxChanges(made, {At8(Box() + kBoxPortrait, kPortraitWindow)}, Box());

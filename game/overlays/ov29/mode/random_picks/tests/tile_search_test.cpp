@@ -19,7 +19,7 @@ using Xy = std::pair<s32, s32>;
 
 constexpr u32 kTiles = 0x02250000, kDefaultTile = kTiles + kGridColumns * kGridRows * kTileBytes;
 constexpr u32 kLeader = 0x0225A000, kLeaderCache = 0x0225A100, kRandState = 0x0225A200, kTables = 0x0225A300;
-constexpr u32 kOut = 0x0225A800;
+constexpr u32 kOut = 0x0225A800, kBigTable = 0x0225B000;
 constexpr u32 kMultiplier = 0x41C64E6D;
 constexpr u32 kBitExcluded = 0x800;
 
@@ -135,6 +135,8 @@ TEST_F(TileSearchTest, TheTestIsRelaxedTwiceUntilATileQualifies) {
         {"terrain class 3 is not open", 40, 30, 0, 3, 0, false, 6},
         {"bit 11 without the flag", 40, 30, 0, 1 | kBitExcluded, 0, true, 3},
         {"bit 11 with the flag", 40, 30, 0, 1 | kBitExcluded, 1, false, 6},
+        // A flag word whose low halfword is 0 is still set.
+        {"bit 11 with flag 0x10000", 40, 30, 0, 1 | kBitExcluded, 0x10000, false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,6 +144,24 @@ TEST_F(TileSearchTest, TheTestIsRelaxedTwiceUntilATileQualifies) {
         Open(c.x, c.y, c.region, c.terrain);
         const auto tile = c.found ? std::optional<Xy>(Xy(c.x, c.y)) : std::nullopt;
         EXPECT_EQ(Candidate(c.flag, tile), c.found ? 1u : 0u);
+        EXPECT_EQ(Draws(), c.draws);
+    }
+}
+
+// The leader's tile is signed and taken whole: one past the grid's corner is
+// next to (0, 0); one far off the grid along x or y is far from (54, 30),
+// though its low byte would put it beside it.
+TEST_F(TileSearchTest, TheLeadersDistanceIsTakenFromItsSignedTile) {
+    const struct {
+        s32 lx, ly;
+        u32 x, y, draws;
+    } cases[] = {{-1, -1, 0, 0, 5}, {-200, 30, 54, 30, 3}, {54, -224, 54, 30, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lx);
+        Reset();
+        Open(c.x, c.y);
+        LeaderAt(c.lx, c.ly);
+        EXPECT_EQ(Candidate(0, Xy(c.x, c.y)), 1u);
         EXPECT_EQ(Draws(), c.draws);
     }
 }
@@ -261,6 +281,14 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
     EXPECT_EQ(looked.back(), (std::pair<s32, s32>{-137, 20}));
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
+
+    // The n entries and no more: a free tile behind the last is never looked at.
+    looked.clear();
+    Plant32(kOut, 0xBEEFBEEF);
+    const u32 two = Table({{1, 1}, {-1, -1}, {2, 0}}, kTables + 0x200);
+    Open(22, 20);
+    EXPECT_EQ(Nearby(two, 2, Centre(20, 20), 0, std::nullopt), 0u);
+    EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 21}, {19, 19}}));
 }
 
 TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTheExcludedPoint) {
@@ -294,19 +322,56 @@ TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTh
     EXPECT_TRUE(looked.empty());
     EXPECT_EQ(Peek32(kRandState + 12), gen.seed);
 
-    // The excluded point is signed: one tile off the grid's left edge (the
-    // open default tile there) is excluded by (-1, 0) and not by (-2, 0).
+    // The excluded point is signed: one tile off the grid's left or top edge
+    // (the open default tile there) is excluded by itself and not by the tile
+    // one further off.
     Put16(kDefaultTile, 1);
     Put8(kDefaultTile + 7, 0);
-    const u32 left = Table({{-1, 0}}, kTables + 0x200);
-    for (s32 ex : {-1, -2}) {
-        SCOPED_TRACE(ex);
-        Excluded(ex, 0);
+    const struct {
+        s32 dx, dy, ex, ey;
+        bool taken;
+    } edges[] = {{-1, 0, -1, 0, false}, {-1, 0, -2, 0, true}, {0, -1, 0, -1, false}, {0, -1, 0, -2, true}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(testing::Message() << e.ex << "," << e.ey);
+        const u32 edge = Table({{e.dx, e.dy}}, kTables + 0x200);
+        Excluded(e.ex, e.ey);
         Plant32(kOut, 0xBEEFBEEF);
-        const bool taken = ex != -1;
-        EXPECT_EQ(Nearby(left, 1, Centre(0, 0), 1, taken ? std::optional<Xy>(Xy(-1, 0)) : std::nullopt),
-                  taken ? 1u : 0u);
+        EXPECT_EQ(Nearby(edge, 1, Centre(0, 0), 1, e.taken ? std::optional<Xy>(Xy(e.dx, e.dy)) : std::nullopt),
+                  e.taken ? 1u : 0u);
     }
+}
+
+// More than 256 entries: each index is a halfword, so entry 280 (the one free
+// tile) is not entry 24; in table order, then shuffled.
+TEST_F(NearbyTileTest, IndicesPastAByteNameTheirOwnEntries) {
+    constexpr u32 kN = 300, kFree = 280;
+    std::vector<std::pair<s32, s32>> entries;
+    for (u32 i = 0; i < kN; i++) entries.push_back({static_cast<s32>(i % 40) - 20, static_cast<s32>(i / 40) - 4});
+    const u32 table = Table(entries, kBigTable);
+    const auto at = [&](u32 i) { return Xy(25 + entries[i].first, 12 + entries[i].second); };
+    Open(at(kFree).first, at(kFree).second);
+    // Table order: every entry up to the free one looked at.
+    EXPECT_EQ(Nearby(table, kN, Centre(25, 12), 0, at(kFree)), 1u);
+    ASSERT_EQ(looked.size(), kFree + 1);
+    EXPECT_EQ(looked.back(), at(kFree));
+    // Shuffled: the model's order up to the free entry.
+    Excluded(-50, -50);
+    for (u32 seed : {5u, 77u}) {
+        SCOPED_TRACE(seed);
+        Seed(seed);
+        looked.clear();
+        Plant32(kOut, 0xBEEFBEEF);
+        const std::vector<u32> order = Shuffled(kN);
+        std::vector<Xy> want;
+        for (u32 i : order) {
+            want.push_back(at(i));
+            if (i == kFree) break;
+        }
+        EXPECT_EQ(Nearby(table, kN, Centre(25, 12), 1, at(kFree)), 1u);
+        EXPECT_EQ(looked, want);
+        EXPECT_EQ(Peek32(kRandState + 12), gen.seed);
+    }
+    EXPECT_TRUE(LiveBlocks().empty());
 }
 
 TEST_F(NearbyTileTest, AnEndEntryTheShuffleBringsForwardEndsTheStrictSearch) {

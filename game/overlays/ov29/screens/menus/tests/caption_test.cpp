@@ -145,8 +145,9 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
         u32 kind, leader, side, status, gate;
         u32 result;
     } cases[] = {
-        {1, 0, 0, 0, 0, 1},   {0, 0, 0, 0, 0, 0},   {1, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0}, {1, 0, 0, 250, 0, 0},
-        {1, 0, 0, 222, 0, 0}, {1, 0, 0, 216, 0, 1}, {1, 0, 0, 0, 1, 0}, {6, 0, 0, 0, 0, 1},
+        {1, 0, 0, 0, 0, 1},   {0, 0, 0, 0, 0, 0},       {1, 1, 0, 0, 0, 0},   {1, 0, 1, 0, 0, 0},
+        {1, 0, 0, 250, 0, 0}, {1, 0, 0, 222, 0, 0},     {1, 0, 0, 216, 0, 1}, {1, 0, 0, 0, 1, 0},
+        {6, 0, 0, 0, 0, 1},   {0x10000, 0, 0, 0, 0, 1}, // a kind word with a zero low half is no empty slot
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << c.leader << c.side << " " << c.status << " " << c.gate);

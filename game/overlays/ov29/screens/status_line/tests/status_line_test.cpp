@@ -446,6 +446,11 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
     EXPECT_TRUE(drawn.empty());
     // Each exit comes before the first call: no grid kind asked, no flag set.
     ExpectCallList({});
+    // A kind word whose low half is 0 is not 0: the line is drawn.
+    Put8(kH + 0x12, 0);
+    Plant32(focus + kEntKind, 0x10000);
+    Line();
+    EXPECT_FALSE(drawn.empty());
 }
 
 TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
