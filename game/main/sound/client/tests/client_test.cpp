@@ -315,7 +315,8 @@ void ExpectFieldWidths(fentest::MemoryWatch& watch) {
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
-    Wr16(kClient + kIdC, 0x5A5A); // an old id, replaced
+    Wr16(kClient + kIdC, 0x5A5A);     // an old id, replaced
+    Wr16(kClient + kIdC + 2, 0x5A5B); // beside it: kept
     MemoryWatch watch = WatchMemory();
     Run(SndClientPlayC_routine.address, {20, 60, 256});
     // The two files' data in their blocks (the loaders' own), then C's slot: handle, bank, the two
@@ -337,6 +338,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd(kClient + kBankC), 0x21u);
     EXPECT_TRUE(CallsTo(SndInstBankLoad_routine.address).empty()) << "no samples for C";
     ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks, 0, 0}}); // C's bank file data
+    ExpectCallsTo(SndDedicatedOpen_routine.address, {{kBlocks + 0x1000}}); // and its song file data
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(1000, 127), 0, 1}));
     const u32 firstC = plays[0].handle;
@@ -358,6 +360,9 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x21}});
     EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0x1000, kBlocks}));
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
+    // The new files in the next two blocks: the bank registered from the first, the player opened on the second.
+    ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks + 0x2000, 0, 0}});
+    ExpectCallsTo(SndDedicatedOpen_routine.address, {{kBlocks + 0x3000}});
     EXPECT_EQ(Rd16(kClient + kIdC), 4u);
     EXPECT_EQ(Rd(kClient + kCActive), 1u);
     ExpectCallsTo(SndDedicatedStop_routine.address, {{firstC, 0}}); // A not stopped again
@@ -396,6 +401,33 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(frames, 1) << "one frame for A's load";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
+}
+
+// Stop C fades out only a C song that is active and playing, its fade the ms of the frames kept
+// as a halfword; nothing of the state block changes.
+TEST_F(SndClientTest, StopCFadesOnlyAnActivePlayingC) {
+    struct Case {
+        u32 cActive, stateC, frames;
+        bool stops;
+        u32 ms;
+    } cases[] = {
+        {1, kPlaying, 60, true, 1000}, {1, kPlaying, 4000, true, 66666 & 0xFFFF},
+        {1, kPlaying, 1, true, 16},    {1, kPlaying, 0, true, 0},
+        {1, kLoading, 60, false, 0},   {1, kIdle, 60, false, 0},
+        {0, kPlaying, 60, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cActive << " " << c.stateC << " " << c.frames);
+        Wr(kClient + kHandleC, 0x00010003), Wr(kClient + kCActive, c.cActive), Wr(kClient + kStateC, c.stateC);
+        callLog.calls.clear();
+        RunChanging(SndClientStopC_routine.address, {c.frames}, {});
+        std::vector<CallRow> want = {{PrioMutexLock_routine.address, {kMutex}}};
+        if (c.stops)
+            want.insert(want.end(), {{HookDivS32_routine.address, {c.frames * 1000, 60}}, // ms of the frames
+                                     {SndDedicatedStop_routine.address, {0x00010003, c.ms}}});
+        want.push_back({PrioMutexUnlock_routine.address, {kMutex}});
+        ExpectCallList(want);
+    }
 }
 
 TEST_F(SndClientTest, ReleaseCClosesItsPlayerAndFreesBothFilesUnlessNoneIsLoaded) {
@@ -487,6 +519,27 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     EXPECT_EQ(Rd16(kClient + kIdA), 5u);
+
+    // C's player answers a negative playing byte (0x80, sign-extended): nothing to stop or wait for,
+    // C is released at once; A and B idle end the loop on its first pass.
+    Idle();
+    callLog.calls.clear(), freed.clear(), frames = 0, onFrame = nullptr;
+    PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
+    Wr(kClient + kCActive, 1), Wr(kClient + kBankC, 0x00120034), Wr(kClient + kBankFileC, kBlocks + 0xE000);
+    dedicatedState = {{0x10003, 0xFFFFFF80}};
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                             fentest::At32(kClient + kCActive, 0)});
+    }
+    EXPECT_EQ(frames, 0);
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10003}});
+    EXPECT_TRUE(CallsTo(SndDedicatedStop_routine.address).empty());
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10003}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000}));
+    ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
 }
 
 TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
