@@ -430,6 +430,83 @@ TEST_F(SndClientTest, StopCFadesOnlyAnActivePlayingC) {
     }
 }
 
+// A's and B's releases: nothing when the slot's song buffer is empty; else its player closed, its
+// bank's low halfword unregistered, then song, bank and samples freed to the pool, all read from its
+// own slot (the other slot's fields differ).
+TEST_F(SndClientTest, ReleaseAAndBCloseTheirPlayerAndFreeTheirThreeBlocks) {
+    struct Slot {
+        u32 handle, bank, songFile, bankFile, samples;
+    };
+    const Slot a{kHandleA, kBankA, kSongFileA, kBankFileA, kSamplesA},
+        b{kHandleB, kBankB, kSongFileB, kBankFileB, kSamplesB};
+    for (const Slot& s : {a, b}) {
+        const u32 k = s.handle == kHandleA ? 0 : 0x01000000;
+        Wr(kClient + s.handle, 0x00010051 + k), Wr(kClient + s.bank, 0x00120034 + k);
+        Wr(kClient + s.songFile, 0x02330000 + k), Wr(kClient + s.bankFile, 0x02340000 + k);
+        Wr(kClient + s.samples, 0x02350000 + k);
+    }
+    Quiet({SndDedicatedClose_routine.address, SndInstBankUnregister_routine.address, HeapFree_routine.address});
+    struct Case {
+        u32 routine, songFile, k;
+    } cases[] = {{SndClientReleaseA_routine.address, kSongFileA, 0},
+                 {SndClientReleaseB_routine.address, kSongFileB, 0x01000000}};
+    for (const Case& c : cases) {
+        for (u32 empty : {1u, 0u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.routine << " " << empty);
+            callLog.calls.clear();
+            Fake(FileBufferIsEmpty_routine.address, [empty](u32* r) { r[0] = empty; });
+            RunChanging(c.routine, {}, {}); // the state block is the caller's to reset
+            std::vector<CallRow> want = {{FileBufferIsEmpty_routine.address, {kClient + c.songFile}}};
+            if (!empty)
+                want.insert(want.end(), {{SndDedicatedClose_routine.address, {0x00010051 + c.k}},
+                                         {SndInstBankUnregister_routine.address, {0x34}},
+                                         {HeapFree_routine.address, {kPool, 0x02330000 + c.k}},
+                                         {HeapFree_routine.address, {kPool, 0x02340000 + c.k}},
+                                         {HeapFree_routine.address, {kPool, 0x02350000 + c.k}}});
+            ExpectCallList(want);
+        }
+    }
+}
+
+// Both loaders read a whole file into a block of the pool: the size and the block stored in the
+// buffer, the allocation from the pool record's handle with the loader's mode, the read's result
+// handed back whole. The file object lies in the loader's own frame, the same one for every call.
+TEST_F(SndClientTest, FileLoadersReadTheWholeFileIntoAPoolBlock) {
+    constexpr u32 kOtherRecord = kData + 0x1380, kOtherPool = 0x02120099, kBuffer = kData + 0x1800,
+                  kPath = kData + 0x1840, kSize = 0x00012344, kBlock = 0x02310000;
+    Wr(kOtherRecord + 4, kOtherPool);
+    Wr(0x02019400, kOtherRecord), Wr(0x02019404, 3);
+    String(kPath, "x/file");
+    Fake(FileGetLength_routine.address, [](u32* r) { r[0] = kSize; });
+    Fake(HeapAlloc_routine.address, [](u32* r) { r[0] = kBlock; });
+    Fake(FileReadExact_routine.address, [](u32* r) { r[0] = 0x80012345; });
+    struct Case {
+        u32 routine, pool, mode;
+    } cases[] = {{SndClientFileLoad_routine.address, kPool, 2},
+                 {SndClientFileLoadMode_routine.address, kOtherPool, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PlantDistinct(kBuffer, 8, 3);
+        callLog.calls.clear(), paths.clear();
+        EXPECT_EQ(RunChanging(c.routine, {kBuffer, kPath}, {At32(kBuffer, kBlock), At32(kBuffer + 4, kSize)}),
+                  0x80012345u);
+        EXPECT_EQ(paths, (std::vector<std::string>{"x/file"}));
+        const auto init = CallsTo(FileInitVeneer_routine.address);
+        ASSERT_EQ(init.size(), 1u);
+        const u32 file = init[0].r0;
+        EXPECT_GE(file, init[0].sp) << "the file object is in the loader's own frame";
+        EXPECT_LT(file, init[0].sp + 0x100);
+        ExpectCallList({{FileAccessBegin_routine.address, {}},
+                        {FileInitVeneer_routine.address, {file}},
+                        {FileOpenRetry_routine.address, {file, kPath}},
+                        {FileGetLength_routine.address, {file}},
+                        {HeapAlloc_routine.address, {c.pool, kSize, c.mode}},
+                        {FileReadExact_routine.address, {file, kBlock, kSize}},
+                        {FileCloseChecked_routine.address, {file}},
+                        {FileAccessEnd_routine.address, {}}});
+    }
+}
+
 TEST_F(SndClientTest, ReleaseCClosesItsPlayerAndFreesBothFilesUnlessNoneIsLoaded) {
     Wr(kClient + client::kHandleC, 0x51), Wr(kClient + client::kBankC, 0x00120034);
     Wr(kClient + client::kSongFileC, 0x02330000), Wr(kClient + client::kBankFileC, 0x02340000);
