@@ -619,6 +619,35 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
 }
 
+// The loaded bank's release: each of its instrument banks unregistered by its id's low halfword and its
+// file freed, up to the count and not past it; then the song bank's slot and file; the count cleared and
+// the loaded id reset. A count of 0 or below (signed) releases nothing.
+TEST_F(SndClientTest, SeqBankReleaseFreesEachInstrumentBankUpToTheCount) {
+    for (u32 i = 0; i < kMaxSeqInstBanks; i++) {
+        Wr(kClient + kSeqInstBanks + 4 * i, 0x00AB8001 + i);
+        Wr(kClient + kSeqInstFiles + 8 * i, 0x02340000 + 0x100 * i), Wr(kClient + kSeqInstFiles + 8 * i + 4, 0x40);
+    }
+    Wr(kClient + kSeqSlot, 0x00120034), Wr(kClient + kSeqBankFile, 0x02330000);
+    Quiet({SndInstBankUnregister_routine.address, SndBankUnregister_routine.address, HeapFree_routine.address});
+    for (u32 count : {2u, 4u, 1u, 0u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        Wr(kClient + kSeqInstCount, count), Wr16(kClient + kSeqLoaded, 0x0705);
+        callLog.calls.clear();
+        const bool releases = static_cast<s32>(count) > 0;
+        std::vector<ChangedBytes> changes;
+        if (releases) changes = {At32(kClient + kSeqInstCount, 0), At16(kClient + kSeqLoaded, kNoSequence)};
+        RunChanging(SndSeqBankRelease_routine.address, {}, changes);
+        std::vector<CallRow> want;
+        for (u32 i = 0; releases && i < count; i++)
+            want.insert(want.end(), {{SndInstBankUnregister_routine.address, {0x8001 + i}},
+                                     {HeapFree_routine.address, {kPool, 0x02340000 + 0x100 * i}}});
+        if (releases)
+            want.insert(want.end(), {{SndBankUnregister_routine.address, {0x34}},
+                                     {HeapFree_routine.address, {kPool, 0x02330000}}});
+        ExpectCallList(want);
+    }
+}
+
 TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
     // Under the client's mutex; the parameter block lies in the routine's own frame (its fields read by the double).
     const auto locked = [](std::vector<CallRow> inner) {
