@@ -597,6 +597,39 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Rd(second + player::kNext), 0u);
 }
 
+// Destroying a player: stopped at once only while it plays, unlinked from the dedicated list (the link
+// before it takes its next; one not in the list leaves the list alone), its engine block released and
+// its record freed, interrupts masked for the walk.
+TEST_F(SndSeqPlayersTest, DestroyStopsUnlinksReleasesAndFrees) {
+    const u32 first = Create(2), middle = Playing(2), last = Create(2), loose = Playing(2);
+    Link(mgr::kDedicated, {first, middle, last});
+    Wr8(first + player::kPlaying, 0x02); // not 1: not stopped
+    Quiet({SndPlayerStop_routine.address, SndHeapFree_routine.address});
+    struct Case {
+        const char* what;
+        u32 p;
+        bool stops;
+        std::vector<ChangedBytes> links;
+    } cases[] = {
+        {"a playing one in the middle", middle, true, {At32(first + player::kNext, last)}},
+        {"the last one", last, false, {At32(first + player::kNext, 0)}},
+        {"one not in the list", loose, true, {}},
+        {"the first one, the head taking its next", first, false, {At32(kState + mgr::kDedicated, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerDestroy_routine.address, {c.p}), 0u);
+        watch.ExpectChanges(Ime(watch) + c.links);
+        std::vector<CallRow> want;
+        if (c.stops) want.push_back({SndPlayerStop_routine.address, {c.p, 0, 0}}); // (player, fade, mode)
+        want.insert(want.end(), {{SndPlayerDestroy_at_02073350_routine.address, {Rd(c.p + player::kEngineBlock)}},
+                                 {SndHeapFree_routine.address, {c.p}}});
+        ExpectCallList(want);
+    }
+}
+
 TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     Song s;
     s.chunks = {TrackChunk(0, 0), TrackChunk(1, 1)};
