@@ -82,6 +82,11 @@ TEST_F(SequenceRecordsTest, MakingRoomStopsTheOldestUntilBelowTheLimit) {
          {{1, kId, 0, 0, 0, 0x7FFFFFFF}, {1, kId, 0, 0, 0, 0x90000000}, {1, kId, 0, 0, 0, 6}},
          1,
          {2}},
+        {"stamps past a halfword compared whole", {{1, kId, 0, 0, 0, 0x00010005}, {1, kId, 0, 0, 0, 0x100}}, 2, {1}},
+        {"an id that shares the low halfword does not count",
+         {{1, kId + 0x10000, 0, 0, 0, 1}, {1, kId, 0, 0, 0, 2}},
+         1,
+         {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,6 +182,9 @@ TEST_F(SequenceRecordsTest, PickFreeTakesAFreeRecordOrTheOldestOfEnoughPriority)
          2},
         {"none of enough priority", {{1, 0, 0, 0, 4, 1}, {1, 0, 0, 0, 2, 2}}, 5, -1},
         {"stamp 0xFFFFFFFF is never picked", {{1, 0, 0, 0, 9, 0xFFFFFFFF}}, 5, -1},
+        {"stamps past a halfword compared whole", {{1, 0, 0, 0, 9, 0x00010005}, {1, 0, 0, 0, 9, 0x100}}, 5, 1},
+        {"priorities past 0x7F compared unsigned", {{1, 0, 0, 0, 0x80, 3}, {1, 0, 0, 0, 0x90, 4}}, 0x7F, 0},
+        {"a priority byte below the one asked for", {{1, 0, 0, 0, 0x84, 3}}, 0x85, -1},
         {"an empty list", {}, 0, -1},
     };
     for (const Case& c : cases) {
