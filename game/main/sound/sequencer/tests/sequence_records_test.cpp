@@ -138,6 +138,7 @@ TEST_F(SequenceRecordsTest, StopsByKeyAndByTheIdsLowHalfword) {
               {1, 0x5, 0, 0x8109, 0, 2},
               {0, 0x5, 0, 0x8109, 0, 3},
               {1, 0x6, 0, 0x0109, 0, 4}});
+    for (u32 i = 0; i < 4; i++) Put16(Record(i) + kSqKey + 2, 0x5A5A + i); // beside each key: not part of it
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndSeqStopByKey_routine, {0x8109, 0}).r0, 1u);
@@ -219,15 +220,16 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
     Plant32(0x0206F384, kGuard);
 
     Put16(header + kDhCount, 3);
-    Put16(header + kDhTable + 0, 0x80), Put16(header + kDhTable + 2, 0), Put16(header + kDhTable + 4, 0x90);
-    Put16(outside + 0, 0x10), Put16(outside + 2, 0x20), Put16(outside + 4, 0x30), Put16(outside + 6, 0x40);
+    Put16(header + kDhTable + 0, 0x80), Put16(header + kDhTable + 2, 0), Put16(header + kDhTable + 4, 0x0190);
+    // Offsets past a byte and past a halfword's sign: read as whole unsigned halfwords.
+    Put16(outside + 0, 0x10), Put16(outside + 2, 0x20), Put16(outside + 4, 0x8130), Put16(outside + 6, 0x40);
     struct Case {
         u32 outsideFlag, index, result;
     } cases[] = {
-        {0, 0, header + 0x80},  {0, 1, 0},
-        {0, 2, header + 0x90},  {0, 3, 0},
-        {0, 0xFFFFFFFF, 0},     {1, 0, outside + 0x10},
-        {1, 2, outside + 0x30}, {1, 3, 0}, // the count is still the header's
+        {0, 0, header + 0x80},    {0, 1, 0},
+        {0, 2, header + 0x190},   {0, 3, 0},
+        {0, 0xFFFFFFFF, 0},       {1, 0, outside + 0x10},
+        {1, 2, outside + 0x8130}, {1, 3, 0}, // the count is still the header's
     };
     for (const Case& c : cases) {
         Put8(header + kDhOutsideTable, c.outsideFlag);
