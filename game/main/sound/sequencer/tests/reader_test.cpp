@@ -161,11 +161,11 @@ TEST_F(ReaderTest, RepeatCommandsStayWithinTheFourFrames) {
 
 TEST_F(ReaderTest, LoopBackJumpsToTheLoopPointOrEndsTheTrack) {
     MakeSequence({{100, 0x20, kLoopPoint, 100, 0x22, kRest8, 1, kLoopBack}});
-    Put16(SeqTrack(0) + kStLoops, 0x100); // a count past a byte: counted on as a halfword
+    Put16(SeqTrack(0) + kStLoops, 0x1FF); // a count carried past a byte: counted on as a halfword
     Step();
     Step();
     Step();
-    EXPECT_EQ(Peek16(SeqTrack(0) + kStLoops), 0x102u);
+    EXPECT_EQ(Peek16(SeqTrack(0) + kStLoops), 0x201u);
     EXPECT_EQ(Peek8(kSeq + kSqLooped), 1u);
     EXPECT_EQ(Offset(), 7u) << "after the rest that follows the loop point";
     EXPECT_EQ(Peek8(SeqTrack(0) + kStLastKey), 50u);
