@@ -215,6 +215,13 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
              Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x40, 0, 0});
          },
          true, true},
+        {"an index size past a halfword, more than the heap holds", kSamplePath, err::kNoMemory,
+         [&] {
+             std::vector<u8>& bytes = files["snd/samples.bin"];
+             const u32 n = 0x00010000 + file.IndexSize();
+             for (u32 i = 0; i < 4; i++) bytes[76 + i] = static_cast<u8>(n >> (8 * i));
+         },
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
