@@ -534,6 +534,7 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
         {1, 0, 0, 0, 0},
         {0, 0, 0, 0, 0},
         {18, 0, 0, 0, 0},
+        {13, 0x8105, 0, 200, 0}, // a group past 0x7F: asked about as the unsigned halfword, forwarded
     };
     tokens = 0;
     for (u32 i = 0; i < std::size(msgs); i++) {
@@ -547,19 +548,20 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     OnGame([&] { Call(SndRouterThread_routine.address, {}); });
     EXPECT_FALSE(finished) << "a task body never returns";
     // Served and unknown kinds are given back; kind 1 is dropped with its slot. Nothing else is stored.
-    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true};
+    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true, false};
     std::vector<ChangedBytes> given;
     for (u32 i = 0; i < std::size(msgs); i++)
         if (freed[i] || msgs[i].kind == 0) given.push_back(At32(Slot(i), 0));
     watch.ExpectChanges(given);
-    EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7)}))
+    EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7), Slot(11)}))
         << "non-resident, stop-every-sequence and player requests go on unchanged";
     // Each receive takes the request word into the thread's own frame, below its three saved registers.
     const size_t receives = CallsTo(MsgQueueReceive_routine.address).size();
     EXPECT_EQ(receives, std::size(msgs) + 1);
     ExpectCallsTo(MsgQueueReceive_routine.address,
                   std::vector<ArgList>(receives, ArgList{kRouterQueue, kStackTop - 20, 1}));
-    ExpectCallsTo(SndSeqIdIsResident_routine.address, {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}});
+    ExpectCallsTo(SndSeqIdIsResident_routine.address,
+                  {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}, {0x8105}});
     ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 0x90C8}});
     ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 0x811E, 0x9064, static_cast<u32>(-64)}});
     ExpectCallsTo(SndSeqStop_routine.address, {{0x3F04, 0x810A}});
