@@ -496,6 +496,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         {SndVeneer184b4_routine.address, 0x020184BC},     {SndVeneer184c0_routine.address, 0x020184C8},
     };
     for (u32 i = 0; i < 8; i++) Wr16(kIdTable + 2 * i, 0x3F10 + i);
+    Wr16(kIdTable + 2 * 3, 0x8113); // the entry taken: past a halfword's sign, passed on zero-extended
     u32 n = 0;
     for (const Case& c : cases) {
         const u32 target = 0x02320000 + 0x100 * n++;
@@ -509,7 +510,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         ASSERT_EQ(calls.size(), 1u) << std::hex << c.veneer;
         const bool table = c.veneer == SndPlayFromIdTable_routine.address;
         const bool volume = table || c.veneer == SndVeneer17c80_routine.address;
-        ExpectCallsTo(target, {{table ? 0x3F13u : 3u, volume ? 256u : 20u, 300, 4000}});
+        ExpectCallsTo(target, {{table ? 0x8113u : 3u, volume ? 256u : 20u, 300, 4000}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the caller";
         EXPECT_EQ(out, calls[0].r0 + calls[0].r1 + 4300) << "the target's result";
     }
