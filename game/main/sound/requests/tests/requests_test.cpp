@@ -425,6 +425,7 @@ TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
     EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {8}, {}), 0u);
     EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {kNoSong}, {}), 1u) << "something is asked for on B";
     Wr16(kReqState + request::kIdC, 4);
+    Wr16(kReqState + request::kIdC + 2, 0x5A5A); // beside C's id: not part of it
     idC = 4;
     EXPECT_EQ(RunChanging(SndPlayingIdC_routine.address, {}, {}), 4u);
     EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {4}, {}), 1u);
