@@ -585,6 +585,15 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayer, 0x10009, 0}}});
     }
+    // The state is the playing byte, signed.
+    const u32 playingBefore = Rd8(first + player::kPlaying);
+    for (u32 playing : {0u, 1u, 0x81u}) {
+        Wr8(first + player::kPlaying, playing);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), static_cast<u32>(static_cast<fen::s8>(playing)));
+        watch.ExpectChanges(Ime(watch));
+    }
+    Wr8(first + player::kPlaying, playingBefore);
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), err::kNoPlayer);
@@ -1178,6 +1187,14 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
              At8(block[1] + eng::kScaledVolume, 0), At16(block[1] + eng::kTracks + eng::kVolumeOut, 0)});
         ExpectCallList({{SndTrackPause_routine.address, {block[1] + eng::kTracks, 0}}}); // (track, pause)
     }
+    // The same release with a negative volume setting: the block's volume is given it sign-extended.
+    Through(SndEngBlockSetVolume_routine.address, &SndEngBlockSetVolume);
+    Wr8(p[1] + player::kHeld, 1), Wr8(p[1] + player::kOwnHold, 1), Wr8(p[1] + player::kEngineRunning, 0);
+    Wr8(p[1] + player::kVolumeSetting, 0xF6);
+    Link(mgr::kPooled, {p[1]});
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[1], 0, 1}), 0u);
+    ExpectCallsTo(SndEngBlockSetVolume_routine.address, {{block[1], 0xFFFFFFF6}}); // (block, volume)
 }
 
 TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
