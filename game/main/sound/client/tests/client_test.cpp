@@ -255,23 +255,36 @@ TEST_F(SndClientTest, StopsWaitForLoadsAndPlayers) {
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     // Fade 0 while loading: waits for the load, then for the player, then releases.
     Wr(kClient + kStateA, kLoading);
+    Wr(kClient + kBankA, 0x00120034), Wr(kClient + kBankFileA, kBlocks + 0xD000),
+        Wr(kClient + kSamplesA, kBlocks + 0xC000);
     dedicatedState[0x10001] = 1;
     onFrame = [&](int n) {
         if (n == 2) Wr(kClient + kStateA, kPlaying);
         if (n == 4) dedicatedState[0x10001] = 0;
     };
+    callLog.calls.clear();
     Run(SndClientStopA_routine.address, {0});
     EXPECT_EQ(frames, 4);
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
-    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, 0, 0})) << "song, bank and sample blocks";
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xD000, kBlocks + 0xC000}))
+        << "song, bank and sample blocks";
+    // Stopped at once, asked after the stop and after each of the two frames, then released.
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10001, 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10001}, {0x10001}, {0x10001}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10001}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
     // A player the manager does not know (its open failed) has nothing to wait for.
     onFrame = nullptr, frames = 0;
     PlayingSlot(kHandleB, kStateB, kIdB, 6, static_cast<u32>(-73), kSongFileB);
     dedicatedState[static_cast<u32>(-73)] = static_cast<u32>(-66);
+    callLog.calls.clear();
     Run(SndClientStopB_routine.address, {0});
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(Rd(kClient + kStateB), kIdle);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{static_cast<u32>(-73), 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{static_cast<u32>(-73)}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{static_cast<u32>(-73)}});
     // An idle slot: nothing.
     callLog.calls.clear();
     Run(SndClientStopA_routine.address, {0});
