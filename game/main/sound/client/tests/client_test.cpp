@@ -45,6 +45,8 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         {"C ended over A, B idle", 1, 2, 0, 2, 0, 0, 0, false, false, true, true, false},
         {"C ended over A and B", 1, 2, 2, 2, 1, 1, 0, false, false, true, true, true},
         {"C still loading", 1, 2, 2, 1, 0, 0, 0, false, false, false, false, false},
+        // A flag of any other value does nothing, one whose low halfword is 1 too.
+        {"a flag word of 0x10001", 0x00010001, 2, 2, 2, 0, 0, 0, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,6 +76,18 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
             Run(SndClientUpdate_routine.address, {});
             watch.ExpectChanges(rows);
         }
+        // Asked: A and B's players while C is not active, else C's; closed: the released ones, A, B, C.
+        std::vector<ArgList> asked, closed;
+        if (c.cActive == 0) {
+            for (u32 i = 0; i < 2; i++)
+                if (states[i] == kPlaying) asked.push_back({handles[i]});
+        } else if (c.cActive == 1 && c.stateC == kPlaying) {
+            asked.push_back({handles[2]});
+        }
+        for (u32 i = 0; i < 3; i++)
+            if (released[i]) closed.push_back({handles[i]});
+        ExpectCallsTo(SndDedicatedState_routine.address, asked);
+        ExpectCallsTo(SndDedicatedClose_routine.address, closed);
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Rd(kClient + stateFields[i]), released[i] ? 0u : states[i]) << i;
             EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong)
