@@ -766,6 +766,11 @@ TEST_F(SndClientTest, BankLoadLeavesResidentIdsAndTheLoadedBankAlone) {
         EXPECT_EQ(RunChanging(SndSeqBankLoad_routine.address, {id}, {}), want) << id;
         ExpectCallList({});
     }
+    // A loaded id past a halfword's sign is the same id, unsigned.
+    Wr16(kClient + kSeqLoaded, 0x8304);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndSeqBankLoad_routine.address, {0x8304}, {}), 1u);
+    ExpectCallList({});
 }
 
 TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
