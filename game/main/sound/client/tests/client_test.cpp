@@ -755,6 +755,17 @@ TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
     EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r1, 2u) << "the index as the tag";
     playState = 0;
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 0u);
+    // A player unknown to the manager (-66) does not play; the query under the mutex, whole.
+    playState = static_cast<u32>(-66);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x0102}, {}), 0u);
+    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}},
+                    {SndPlayStateByHandle_routine.address, {kSongSlot01, 2}}, // (handle, tag)
+                    {PrioMutexUnlock_routine.address, {kMutex}}});
+    // A loadable id plays while it is the one asked for, compared as the unsigned halfword.
+    Wr16(kClient + kSeqRequested, 0x8304);
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x8304}, {}), 1u);
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x8305}, {}), 0u);
 }
 
 // Resident ids, index 0 and the bank already loaded: nothing loads, nothing changes.
