@@ -764,7 +764,8 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     const u32 client = kData + 0x1000, clientMutex = kData + 0x1200, poolRecord = kData + 0x1300,
               taskBlock = kData + 0x1400, buffers = kData + 0x1500, row = kData + 0x1600;
     Zero(client, 0x100), Zero(taskBlock, 0x40), Zero(buffers, 0x100);
-    Wr(taskBlock + 12, 0x800), Wr(taskBlock + 32, 0x900), Wr(taskBlock + 52, 0xA00);
+    // Stack sizes past a halfword: each allocation takes its word whole.
+    Wr(taskBlock + 12, 0x00010800), Wr(taskBlock + 32, 0x00020900), Wr(taskBlock + 52, 0x00030A00);
     const u32 words[][2] = {
         {0x02017D74, kNoSong},    {0x02017D78, kReqState},    {0x02017D7C, kData + 0x1700},
         {0x020185CC, kMutex},     {0x020185D0, kRouterQueue}, {0x020185D4, kDispatchQueue},
@@ -863,7 +864,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     // Each task's stack of the size its descriptor gives, of the pool's kind.
     const auto stacks = CallsTo(MemAlloc_routine.address);
     ASSERT_EQ(stacks.size(), 4u);
-    const u32 stackSizes[] = {0xA00, 0x800, 0x900};
+    const u32 stackSizes[] = {0x00030A00, 0x00010800, 0x00020900};
     for (u32 i = 0; i < 3; i++) {
         EXPECT_EQ(stacks[1 + i].r0, stackSizes[i]) << i;
         EXPECT_EQ(stacks[1 + i].r1, 3u) << i;
