@@ -123,7 +123,8 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
                   {kPlaying, 1, 1, 0},
                   {kPlaying, 0, 0, 0},
                   {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)},
-                  {kPlaying, 0x10001, 1, 0x10000}}; // a whole word, taken and stored back
+                  {kPlaying, 0x10001, 1, 0x10000}, // a whole word, taken and stored back
+                  {kPlaying, 0x10000, 1, 0xFFFF}}; // the borrow through the high halfword stored too
     for (const E& e : events) {
         SCOPED_TRACE(static_cast<s32>(e.events));
         Wr(kClient + kStateA, e.state), Wr(kClient + kEventsA, e.events);
