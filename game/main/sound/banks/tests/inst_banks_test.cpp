@@ -259,6 +259,63 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     ExpectCallsTo(SysThreadWakeupDirect_routine, {{kThreadObject}});
 }
 
+// The parts loader over a bank record of its own: a count past a byte (0x102 instruments, the last
+// one loaded and a live one just past it untouched), index offsets past a byte and past a
+// halfword's sign, a sample offset and a region start past a halfword, each read whole.
+TEST_F(SndInstBanksTest, PartsAreFoundThroughWholeIndexOffsets) {
+    SampleFile samples = Samples();
+    ASSERT_EQ(OpenSamples(samples, 0x10), 3u);
+    const u32 f = Run(SndSampleFileById_routine.address, {3});
+    constexpr u32 kCount = 0x102, kIndex = kData + 0x30000, kTable = kData + 0x40000, kRec = kData + 0x28000;
+    constexpr u32 kRegion = 0x00023000, kFirstSample = 0x00010020, kLastSample = 0x00000044;
+    // The index: instrument 0 at offset 0x8010, 1 without a sample, 0x101 at 0x0124; what a narrower
+    // or signed read of an offset would find instead holds other sample offsets.
+    PlantDistinct(kIndex - 0x8000, 0x10000, 7);
+    Zero(kIndex, 2 * (kCount + 1));
+    Wr16(kIndex + 2 * 0, 0x8010), Wr16(kIndex + 2 * 0x101, 0x0124), Wr16(kIndex + 2 * 0x102, 0x0130);
+    Wr(kIndex + 0x8010 + sample::kSampleOffset, kFirstSample);
+    Wr(kIndex + 0x0124 + sample::kSampleOffset, kLastSample);
+    Wr(kIndex + 0x0130 + sample::kSampleOffset, 0x60);
+    Wr(kIndex + 0x10 + sample::kSampleOffset, 0x70), Wr(kIndex + 0x24 + sample::kSampleOffset, 0x74);
+    Wr(f + sample::kRegion, kRegion), Wr(f + sample::kIndex, kIndex);
+    // The bank's first table: instruments 0, 1, 0x101 and 0x102 (past the count), the rest none.
+    Zero(kTable, 2 * (kCount + 1));
+    const u32 inst[] = {kTable + 0x300, kTable + 0x340, kTable + 0x380, kTable + 0x3C0};
+    const u32 number[] = {0, 1, 0x101, 0x102};
+    const u32 lengths[][2] = {{2, 1}, {9, 9}, {1, 1}, {4, 4}};
+    for (u32 i = 0; i < 4; i++) {
+        PlantDistinct(inst[i], 48, 11 + i);
+        Wr16(kTable + 2 * number[i], inst[i] - kTable);
+        Wr(inst[i] + inst::kLengthA, lengths[i][0]), Wr(inst[i] + inst::kLengthB, lengths[i][1]);
+    }
+    PlantDistinct(kRec, inst::kSize, 5);
+    Wr16(kRec + inst::kSampleFile, 3), Wr16(kRec + inst::kCount, kCount);
+    Wr(kRec + inst::kChunks, kTable), Wr(kRec + inst::kTotal, 0x13033030);
+    // The file long enough for both reads, each byte its own.
+    std::vector<u8>& bytes = files["snd/samples.bin"];
+    const u32 base = static_cast<u32>(bytes.size());
+    bytes.resize(kRegion + kFirstSample + 0x20);
+    for (u32 i = base; i < bytes.size(); i++) bytes[i] = static_cast<u8>(i * 7 + (i >> 8) + 1);
+    const auto at = [&](u32 offset, u32 n) {
+        return std::vector<u8>(bytes.begin() + offset, bytes.begin() + offset + n);
+    };
+    reads.clear(), progress.clear();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {kRec, kDest}), 12u + 8u);
+    watch.ExpectChanges(watch.AsLeftWithin({{f + sample::kFile, f + sample::kFile + 8}}) +
+                        std::vector<ChangedBytes>{watch.Kept(kIme, 2),
+                                                  At32(inst[0] + inst::kSampleAddress, kDest),
+                                                  At32(inst[1] + inst::kSampleAddress, kDest + 12),
+                                                  At32(inst[2] + inst::kSampleAddress, kDest + 12),
+                                                  At32(kRec + inst::kTotal, 20),
+                                                  {kDest, at(kRegion + kFirstSample, 12)},
+                                                  {kDest + 12, at(kRegion + kLastSample, 8)}});
+    EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{kRegion + kFirstSample, 12}, {kRegion + kLastSample, 8}}));
+    // Progress: the stated total, the bytes so far, the part count whole and the part number.
+    EXPECT_EQ(progress, (std::vector<std::vector<u32>>{{0x13033030, 12, 12, 12, kCount, 1, 0},
+                                                       {0x13033030, 20, 8, 8, kCount, 0x102, 0}}));
+}
+
 TEST_F(SndInstBanksTest, LoadRefusals) {
     BankData notFromFile;
     notFromFile.kind = 1;

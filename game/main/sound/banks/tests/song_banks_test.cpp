@@ -173,6 +173,18 @@ TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
     EXPECT_EQ(Errors(), reported);
     EXPECT_EQ(Rd(kState + mgr::kSongBanks), 0u);
     EXPECT_EQ(Rd16(kIme), 1u);
+
+    // Slots past a byte and past a halfword's sign are compared as whole unsigned halfwords.
+    for (u32 i = 0; i < 2; i++) {
+        const u32 slot = i == 0 ? 0x0105 : 0x8107;
+        Bytes(kFile + 0x400 * i, File(slot));
+        Run(SndBankRegister_routine.address, {kFile + 0x400 * i});
+    }
+    ASSERT_EQ(Banks().size(), 2u);
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), err::kNoBank) << "0x105's low byte";
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {0x8107}), 0u);
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {0x105}), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kSongBanks), 0u);
 }
 
 TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {

@@ -52,6 +52,7 @@ protected:
     void Group(u32 i, u32 owner, u32 key) {
         Plant32(Channel(i) + kChOwner, owner);
         Put16(Channel(i) + kChGroupKey, key);
+        Put16(Channel(i) + kChGroupKey + 2, 0x5A5A); // beside the key: not part of it
     }
 };
 

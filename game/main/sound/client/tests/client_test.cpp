@@ -45,6 +45,8 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         {"C ended over A, B idle", 1, 2, 0, 2, 0, 0, 0, false, false, true, true, false},
         {"C ended over A and B", 1, 2, 2, 2, 1, 1, 0, false, false, true, true, true},
         {"C still loading", 1, 2, 2, 1, 0, 0, 0, false, false, false, false, false},
+        // A flag of any other value does nothing, one whose low halfword is 1 too.
+        {"a flag word of 0x10001", 0x00010001, 2, 2, 2, 0, 0, 0, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,6 +76,18 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
             Run(SndClientUpdate_routine.address, {});
             watch.ExpectChanges(rows);
         }
+        // Asked: A and B's players while C is not active, else C's; closed: the released ones, A, B, C.
+        std::vector<ArgList> asked, closed;
+        if (c.cActive == 0) {
+            for (u32 i = 0; i < 2; i++)
+                if (states[i] == kPlaying) asked.push_back({handles[i]});
+        } else if (c.cActive == 1 && c.stateC == kPlaying) {
+            asked.push_back({handles[2]});
+        }
+        for (u32 i = 0; i < 3; i++)
+            if (released[i]) closed.push_back({handles[i]});
+        ExpectCallsTo(SndDedicatedState_routine.address, asked);
+        ExpectCallsTo(SndDedicatedClose_routine.address, closed);
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Rd(kClient + stateFields[i]), released[i] ? 0u : states[i]) << i;
             EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong)
@@ -109,7 +123,8 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
                   {kPlaying, 1, 1, 0},
                   {kPlaying, 0, 0, 0},
                   {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)},
-                  {kPlaying, 0x10001, 1, 0x10000}}; // a whole word, taken and stored back
+                  {kPlaying, 0x10001, 1, 0x10000}, // a whole word, taken and stored back
+                  {kPlaying, 0x10000, 1, 0xFFFF}}; // the borrow through the high halfword stored too
     for (const E& e : events) {
         SCOPED_TRACE(static_cast<s32>(e.events));
         Wr(kClient + kStateA, e.state), Wr(kClient + kEventsA, e.events);
@@ -255,23 +270,36 @@ TEST_F(SndClientTest, StopsWaitForLoadsAndPlayers) {
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     // Fade 0 while loading: waits for the load, then for the player, then releases.
     Wr(kClient + kStateA, kLoading);
+    Wr(kClient + kBankA, 0x00120034), Wr(kClient + kBankFileA, kBlocks + 0xD000),
+        Wr(kClient + kSamplesA, kBlocks + 0xC000);
     dedicatedState[0x10001] = 1;
     onFrame = [&](int n) {
         if (n == 2) Wr(kClient + kStateA, kPlaying);
         if (n == 4) dedicatedState[0x10001] = 0;
     };
+    callLog.calls.clear();
     Run(SndClientStopA_routine.address, {0});
     EXPECT_EQ(frames, 4);
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
-    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, 0, 0})) << "song, bank and sample blocks";
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xD000, kBlocks + 0xC000}))
+        << "song, bank and sample blocks";
+    // Stopped at once, asked after the stop and after each of the two frames, then released.
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10001, 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10001}, {0x10001}, {0x10001}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10001}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
     // A player the manager does not know (its open failed) has nothing to wait for.
     onFrame = nullptr, frames = 0;
     PlayingSlot(kHandleB, kStateB, kIdB, 6, static_cast<u32>(-73), kSongFileB);
     dedicatedState[static_cast<u32>(-73)] = static_cast<u32>(-66);
+    callLog.calls.clear();
     Run(SndClientStopB_routine.address, {0});
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(Rd(kClient + kStateB), kIdle);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{static_cast<u32>(-73), 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{static_cast<u32>(-73)}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{static_cast<u32>(-73)}});
     // An idle slot: nothing.
     callLog.calls.clear();
     Run(SndClientStopA_routine.address, {0});
@@ -315,7 +343,8 @@ void ExpectFieldWidths(fentest::MemoryWatch& watch) {
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
-    Wr16(kClient + kIdC, 0x5A5A); // an old id, replaced
+    Wr16(kClient + kIdC, 0x5A5A);     // an old id, replaced
+    Wr16(kClient + kIdC + 2, 0x5A5B); // beside it: kept
     MemoryWatch watch = WatchMemory();
     Run(SndClientPlayC_routine.address, {20, 60, 256});
     // The two files' data in their blocks (the loaders' own), then C's slot: handle, bank, the two
@@ -337,6 +366,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd(kClient + kBankC), 0x21u);
     EXPECT_TRUE(CallsTo(SndInstBankLoad_routine.address).empty()) << "no samples for C";
     ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks, 0, 0}}); // C's bank file data
+    ExpectCallsTo(SndDedicatedOpen_routine.address, {{kBlocks + 0x1000}}); // and its song file data
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(1000, 127), 0, 1}));
     const u32 firstC = plays[0].handle;
@@ -358,6 +388,9 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x21}});
     EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0x1000, kBlocks}));
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
+    // The new files in the next two blocks: the bank registered from the first, the player opened on the second.
+    ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks + 0x2000, 0, 0}});
+    ExpectCallsTo(SndDedicatedOpen_routine.address, {{kBlocks + 0x3000}});
     EXPECT_EQ(Rd16(kClient + kIdC), 4u);
     EXPECT_EQ(Rd(kClient + kCActive), 1u);
     ExpectCallsTo(SndDedicatedStop_routine.address, {{firstC, 0}}); // A not stopped again
@@ -396,6 +429,110 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(frames, 1) << "one frame for A's load";
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
+}
+
+// Stop C fades out only a C song that is active and playing, its fade the ms of the frames kept
+// as a halfword; nothing of the state block changes.
+TEST_F(SndClientTest, StopCFadesOnlyAnActivePlayingC) {
+    struct Case {
+        u32 cActive, stateC, frames;
+        bool stops;
+        u32 ms;
+    } cases[] = {
+        {1, kPlaying, 60, true, 1000}, {1, kPlaying, 4000, true, 66666 & 0xFFFF},
+        {1, kPlaying, 1, true, 16},    {1, kPlaying, 0, true, 0},
+        {1, kLoading, 60, false, 0},   {1, kIdle, 60, false, 0},
+        {0, kPlaying, 60, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cActive << " " << c.stateC << " " << c.frames);
+        Wr(kClient + kHandleC, 0x00010003), Wr(kClient + kCActive, c.cActive), Wr(kClient + kStateC, c.stateC);
+        callLog.calls.clear();
+        RunChanging(SndClientStopC_routine.address, {c.frames}, {});
+        std::vector<CallRow> want = {{PrioMutexLock_routine.address, {kMutex}}};
+        if (c.stops)
+            want.insert(want.end(), {{HookDivS32_routine.address, {c.frames * 1000, 60}}, // ms of the frames
+                                     {SndDedicatedStop_routine.address, {0x00010003, c.ms}}});
+        want.push_back({PrioMutexUnlock_routine.address, {kMutex}});
+        ExpectCallList(want);
+    }
+}
+
+// A's and B's releases: nothing when the slot's song buffer is empty; else its player closed, its
+// bank's low halfword unregistered, then song, bank and samples freed to the pool, all read from its
+// own slot (the other slot's fields differ).
+TEST_F(SndClientTest, ReleaseAAndBCloseTheirPlayerAndFreeTheirThreeBlocks) {
+    struct Slot {
+        u32 handle, bank, songFile, bankFile, samples;
+    };
+    const Slot a{kHandleA, kBankA, kSongFileA, kBankFileA, kSamplesA},
+        b{kHandleB, kBankB, kSongFileB, kBankFileB, kSamplesB};
+    for (const Slot& s : {a, b}) {
+        const u32 k = s.handle == kHandleA ? 0 : 0x01000000;
+        Wr(kClient + s.handle, 0x00010051 + k), Wr(kClient + s.bank, 0x00120034 + k);
+        Wr(kClient + s.songFile, 0x02330000 + k), Wr(kClient + s.bankFile, 0x02340000 + k);
+        Wr(kClient + s.samples, 0x02350000 + k);
+    }
+    Quiet({SndDedicatedClose_routine.address, SndInstBankUnregister_routine.address, HeapFree_routine.address});
+    struct Case {
+        u32 routine, songFile, k;
+    } cases[] = {{SndClientReleaseA_routine.address, kSongFileA, 0},
+                 {SndClientReleaseB_routine.address, kSongFileB, 0x01000000}};
+    for (const Case& c : cases) {
+        for (u32 empty : {1u, 0u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.routine << " " << empty);
+            callLog.calls.clear();
+            Fake(FileBufferIsEmpty_routine.address, [empty](u32* r) { r[0] = empty; });
+            RunChanging(c.routine, {}, {}); // the state block is the caller's to reset
+            std::vector<CallRow> want = {{FileBufferIsEmpty_routine.address, {kClient + c.songFile}}};
+            if (!empty)
+                want.insert(want.end(), {{SndDedicatedClose_routine.address, {0x00010051 + c.k}},
+                                         {SndInstBankUnregister_routine.address, {0x34}},
+                                         {HeapFree_routine.address, {kPool, 0x02330000 + c.k}},
+                                         {HeapFree_routine.address, {kPool, 0x02340000 + c.k}},
+                                         {HeapFree_routine.address, {kPool, 0x02350000 + c.k}}});
+            ExpectCallList(want);
+        }
+    }
+}
+
+// Both loaders read a whole file into a block of the pool: the size and the block stored in the
+// buffer, the allocation from the pool record's handle with the loader's mode, the read's result
+// handed back whole. The file object lies in the loader's own frame, the same one for every call.
+TEST_F(SndClientTest, FileLoadersReadTheWholeFileIntoAPoolBlock) {
+    constexpr u32 kOtherRecord = kData + 0x1380, kOtherPool = 0x02120099, kBuffer = kData + 0x1800,
+                  kPath = kData + 0x1840, kSize = 0x00012344, kBlock = 0x02310000;
+    Wr(kOtherRecord + 4, kOtherPool);
+    Wr(0x02019400, kOtherRecord), Wr(0x02019404, 3);
+    String(kPath, "x/file");
+    Fake(FileGetLength_routine.address, [](u32* r) { r[0] = kSize; });
+    Fake(HeapAlloc_routine.address, [](u32* r) { r[0] = kBlock; });
+    Fake(FileReadExact_routine.address, [](u32* r) { r[0] = 0x80012345; });
+    struct Case {
+        u32 routine, pool, mode;
+    } cases[] = {{SndClientFileLoad_routine.address, kPool, 2},
+                 {SndClientFileLoadMode_routine.address, kOtherPool, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PlantDistinct(kBuffer, 8, 3);
+        callLog.calls.clear(), paths.clear();
+        EXPECT_EQ(RunChanging(c.routine, {kBuffer, kPath}, {At32(kBuffer, kBlock), At32(kBuffer + 4, kSize)}),
+                  0x80012345u);
+        EXPECT_EQ(paths, (std::vector<std::string>{"x/file"}));
+        const auto init = CallsTo(FileInitVeneer_routine.address);
+        ASSERT_EQ(init.size(), 1u);
+        const u32 file = init[0].r0;
+        EXPECT_GE(file, init[0].sp) << "the file object is in the loader's own frame";
+        EXPECT_LT(file, init[0].sp + 0x100);
+        ExpectCallList({{FileAccessBegin_routine.address, {}},
+                        {FileInitVeneer_routine.address, {file}},
+                        {FileOpenRetry_routine.address, {file, kPath}},
+                        {FileGetLength_routine.address, {file}},
+                        {HeapAlloc_routine.address, {c.pool, kSize, c.mode}},
+                        {FileReadExact_routine.address, {file, kBlock, kSize}},
+                        {FileCloseChecked_routine.address, {file}},
+                        {FileAccessEnd_routine.address, {}}});
+    }
 }
 
 TEST_F(SndClientTest, ReleaseCClosesItsPlayerAndFreesBothFilesUnlessNoneIsLoaded) {
@@ -487,6 +624,56 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     EXPECT_EQ(Rd16(kClient + kIdA), 5u);
+
+    // C's player answers a negative playing byte (0x80, sign-extended): nothing to stop or wait for,
+    // C is released at once; A and B idle end the loop on its first pass.
+    Idle();
+    callLog.calls.clear(), freed.clear(), frames = 0, onFrame = nullptr;
+    PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
+    Wr(kClient + kCActive, 1), Wr(kClient + kBankC, 0x00120034), Wr(kClient + kBankFileC, kBlocks + 0xE000);
+    dedicatedState = {{0x10003, 0xFFFFFF80}};
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                             fentest::At32(kClient + kCActive, 0)});
+    }
+    EXPECT_EQ(frames, 0);
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10003}});
+    EXPECT_TRUE(CallsTo(SndDedicatedStop_routine.address).empty());
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10003}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000}));
+    ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
+}
+
+// The loaded bank's release: each of its instrument banks unregistered by its id's low halfword and its
+// file freed, up to the count and not past it; then the song bank's slot and file; the count cleared and
+// the loaded id reset. A count of 0 or below (signed) releases nothing.
+TEST_F(SndClientTest, SeqBankReleaseFreesEachInstrumentBankUpToTheCount) {
+    for (u32 i = 0; i < kMaxSeqInstBanks; i++) {
+        Wr(kClient + kSeqInstBanks + 4 * i, 0x00AB8001 + i);
+        Wr(kClient + kSeqInstFiles + 8 * i, 0x02340000 + 0x100 * i), Wr(kClient + kSeqInstFiles + 8 * i + 4, 0x40);
+    }
+    Wr(kClient + kSeqSlot, 0x00120034), Wr(kClient + kSeqBankFile, 0x02330000);
+    Quiet({SndInstBankUnregister_routine.address, SndBankUnregister_routine.address, HeapFree_routine.address});
+    for (u32 count : {2u, 4u, 1u, 0u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        Wr(kClient + kSeqInstCount, count), Wr16(kClient + kSeqLoaded, 0x0705);
+        callLog.calls.clear();
+        const bool releases = static_cast<s32>(count) > 0;
+        std::vector<ChangedBytes> changes;
+        if (releases) changes = {At32(kClient + kSeqInstCount, 0), At16(kClient + kSeqLoaded, kNoSequence)};
+        RunChanging(SndSeqBankRelease_routine.address, {}, changes);
+        std::vector<CallRow> want;
+        for (u32 i = 0; releases && i < count; i++)
+            want.insert(want.end(), {{SndInstBankUnregister_routine.address, {0x8001 + i}},
+                                     {HeapFree_routine.address, {kPool, 0x02340000 + 0x100 * i}}});
+        if (releases)
+            want.insert(want.end(), {{SndBankUnregister_routine.address, {0x34}},
+                                     {HeapFree_routine.address, {kPool, 0x02330000}}});
+        ExpectCallList(want);
+    }
 }
 
 TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
@@ -569,6 +756,17 @@ TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
     EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r1, 2u) << "the index as the tag";
     playState = 0;
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 0u);
+    // A player unknown to the manager (-66) does not play; the query under the mutex, whole.
+    playState = static_cast<u32>(-66);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x0102}, {}), 0u);
+    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}},
+                    {SndPlayStateByHandle_routine.address, {kSongSlot01, 2}}, // (handle, tag)
+                    {PrioMutexUnlock_routine.address, {kMutex}}});
+    // A loadable id plays while it is the one asked for, compared as the unsigned halfword.
+    Wr16(kClient + kSeqRequested, 0x8304);
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x8304}, {}), 1u);
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x8305}, {}), 0u);
 }
 
 // Resident ids, index 0 and the bank already loaded: nothing loads, nothing changes.
@@ -580,6 +778,11 @@ TEST_F(SndClientTest, BankLoadLeavesResidentIdsAndTheLoadedBankAlone) {
         EXPECT_EQ(RunChanging(SndSeqBankLoad_routine.address, {id}, {}), want) << id;
         ExpectCallList({});
     }
+    // A loaded id past a halfword's sign is the same id, unsigned.
+    Wr16(kClient + kSeqLoaded, 0x8304);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndSeqBankLoad_routine.address, {0x8304}, {}), 1u);
+    ExpectCallList({});
 }
 
 TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {

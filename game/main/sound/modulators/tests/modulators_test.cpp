@@ -225,6 +225,17 @@ TEST_F(ModulatorsTest, DelayAndFadeInOfTheFirstKind) {
     EXPECT_EQ(Peek16(lfo + kLfoDelay), 0x8001u * 1000 / 3000);
     EXPECT_EQ(Peek16(lfo + kLfoFade), 0x9000u * 1000 / 3000);
     EXPECT_EQ(Peek32(lfo + kLfoDepthStep), 0x1000000u / (0x9000 * 1000 / 3000));
+    // A tick length past its sign (-1000) divides signed: negative delay and fade counts, a depth step of
+    // the other sign and a period of at least 1.
+    Put16(kTickBlock + kTickLength, 0xFC18);
+    PlantDescs({{1, 1, kSawUp, 0x40, 200, 3, 4}}); // a period unsigned division would make 3 ticks
+    Call(SndModSetup_routine, {kBlockAt, kDescs, 0});
+    EXPECT_EQ(Peek16(lfo + kLfoDelay), 0xFFFDu);
+    EXPECT_EQ(Peek16(lfo + kLfoFade), 0xFFFCu);
+    EXPECT_EQ(Peek32(lfo + kLfoDepthStep), static_cast<u32>(0x1000000 / -4));
+    EXPECT_EQ(Peek32(lfo + kLfoDepth), 0u);
+    EXPECT_EQ(Peek16(lfo + kLfoPeriod), 1u);
+    EXPECT_EQ(Peek32(lfo + kLfoSlope), 0x40u << 10);
     Put16(kTickBlock + kTickLength, kTickMicroseconds);
 }
 

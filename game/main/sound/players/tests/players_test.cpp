@@ -306,6 +306,37 @@ TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
         EXPECT_EQ(Peek32(Track(player, i) + kTrBank), 0u);
         EXPECT_EQ(Peek32(Track(player, i) + kTrInstrument), 0u);
     }
+    // A number past a halfword serves as its low halfword; one with only the sign bit set above
+    // the bank id is negative: none.
+    // The two selections run as they are, recorded: each track's bank and program from the number's
+    // low halfword.
+    Through(SndTrackSetBank_routine.address, &SndTrackSetBank);
+    Through(SndTrackSetProgram_routine.address, &SndTrackSetProgram);
+    for (u32 number : {0x00010000u | kBankId, 0x80000000u | kBankId}) {
+        SCOPED_TRACE(number);
+        callLog.calls.clear();
+        start(number);
+        std::vector<std::vector<u32>> banks, programs;
+        for (u32 i = 0; i < 2 && static_cast<s32>(number) >= 0; i++) {
+            banks.push_back({Track(player, i), kBankId});
+            // The bank found, the bank routine programs the track's reset program (0) first.
+            programs.push_back({Track(player, i), 0}), programs.push_back({Track(player, i), kBankId});
+        }
+        ExpectCallsTo(SndTrackSetBank_routine.address, banks);
+        ExpectCallsTo(SndTrackSetProgram_routine.address, programs);
+        const bool selects = static_cast<s32>(number) >= 0;
+        for (u32 i = 0; i < 2; i++) {
+            const u32 track = Track(player, i);
+            EXPECT_EQ(Peek32(track + kTrBank), selects ? kBankAt : 0u);
+            if (selects) {
+                EXPECT_EQ(Peek16(track + kTrBankId), kBankId);
+                EXPECT_EQ(Peek16(track + kTrProgram), kBankId);
+                EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+            } else {
+                EXPECT_EQ(Peek32(track + kTrInstrument), 0u);
+            }
+        }
+    }
 }
 
 TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {

@@ -425,6 +425,7 @@ TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
     EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {8}, {}), 0u);
     EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {kNoSong}, {}), 1u) << "something is asked for on B";
     Wr16(kReqState + request::kIdC, 4);
+    Wr16(kReqState + request::kIdC + 2, 0x5A5A); // beside C's id: not part of it
     idC = 4;
     EXPECT_EQ(RunChanging(SndPlayingIdC_routine.address, {}, {}), 4u);
     EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {4}, {}), 1u);
@@ -496,6 +497,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         {SndVeneer184b4_routine.address, 0x020184BC},     {SndVeneer184c0_routine.address, 0x020184C8},
     };
     for (u32 i = 0; i < 8; i++) Wr16(kIdTable + 2 * i, 0x3F10 + i);
+    Wr16(kIdTable + 2 * 3, 0x8113); // the entry taken: past a halfword's sign, passed on zero-extended
     u32 n = 0;
     for (const Case& c : cases) {
         const u32 target = 0x02320000 + 0x100 * n++;
@@ -509,7 +511,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         ASSERT_EQ(calls.size(), 1u) << std::hex << c.veneer;
         const bool table = c.veneer == SndPlayFromIdTable_routine.address;
         const bool volume = table || c.veneer == SndVeneer17c80_routine.address;
-        ExpectCallsTo(target, {{table ? 0x3F13u : 3u, volume ? 256u : 20u, 300, 4000}});
+        ExpectCallsTo(target, {{table ? 0x8113u : 3u, volume ? 256u : 20u, 300, 4000}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the caller";
         EXPECT_EQ(out, calls[0].r0 + calls[0].r1 + 4300) << "the target's result";
     }
@@ -534,6 +536,7 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
         {1, 0, 0, 0, 0},
         {0, 0, 0, 0, 0},
         {18, 0, 0, 0, 0},
+        {13, 0x8105, 0, 200, 0}, // a group past 0x7F: asked about as the unsigned halfword, forwarded
     };
     tokens = 0;
     for (u32 i = 0; i < std::size(msgs); i++) {
@@ -547,19 +550,20 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     OnGame([&] { Call(SndRouterThread_routine.address, {}); });
     EXPECT_FALSE(finished) << "a task body never returns";
     // Served and unknown kinds are given back; kind 1 is dropped with its slot. Nothing else is stored.
-    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true};
+    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true, false};
     std::vector<ChangedBytes> given;
     for (u32 i = 0; i < std::size(msgs); i++)
         if (freed[i] || msgs[i].kind == 0) given.push_back(At32(Slot(i), 0));
     watch.ExpectChanges(given);
-    EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7)}))
+    EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7), Slot(11)}))
         << "non-resident, stop-every-sequence and player requests go on unchanged";
     // Each receive takes the request word into the thread's own frame, below its three saved registers.
     const size_t receives = CallsTo(MsgQueueReceive_routine.address).size();
     EXPECT_EQ(receives, std::size(msgs) + 1);
     ExpectCallsTo(MsgQueueReceive_routine.address,
                   std::vector<ArgList>(receives, ArgList{kRouterQueue, kStackTop - 20, 1}));
-    ExpectCallsTo(SndSeqIdIsResident_routine.address, {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}});
+    ExpectCallsTo(SndSeqIdIsResident_routine.address,
+                  {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}, {0x8105}});
     ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 0x90C8}});
     ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 0x811E, 0x9064, static_cast<u32>(-64)}});
     ExpectCallsTo(SndSeqStop_routine.address, {{0x3F04, 0x810A}});
@@ -760,7 +764,8 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     const u32 client = kData + 0x1000, clientMutex = kData + 0x1200, poolRecord = kData + 0x1300,
               taskBlock = kData + 0x1400, buffers = kData + 0x1500, row = kData + 0x1600;
     Zero(client, 0x100), Zero(taskBlock, 0x40), Zero(buffers, 0x100);
-    Wr(taskBlock + 12, 0x800), Wr(taskBlock + 32, 0x900), Wr(taskBlock + 52, 0xA00);
+    // Stack sizes past a halfword: each allocation takes its word whole.
+    Wr(taskBlock + 12, 0x00010800), Wr(taskBlock + 32, 0x00020900), Wr(taskBlock + 52, 0x00030A00);
     const u32 words[][2] = {
         {0x02017D74, kNoSong},    {0x02017D78, kReqState},    {0x02017D7C, kData + 0x1700},
         {0x020185CC, kMutex},     {0x020185D0, kRouterQueue}, {0x020185D4, kDispatchQueue},
@@ -859,7 +864,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     // Each task's stack of the size its descriptor gives, of the pool's kind.
     const auto stacks = CallsTo(MemAlloc_routine.address);
     ASSERT_EQ(stacks.size(), 4u);
-    const u32 stackSizes[] = {0xA00, 0x800, 0x900};
+    const u32 stackSizes[] = {0x00030A00, 0x00010800, 0x00020900};
     for (u32 i = 0; i < 3; i++) {
         EXPECT_EQ(stacks[1 + i].r0, stackSizes[i]) << i;
         EXPECT_EQ(stacks[1 + i].r1, 3u) << i;

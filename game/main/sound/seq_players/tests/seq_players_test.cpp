@@ -585,6 +585,15 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayer, 0x10009, 0}}});
     }
+    // The state is the playing byte, signed.
+    const u32 playingBefore = Rd8(first + player::kPlaying);
+    for (u32 playing : {0u, 1u, 0x81u}) {
+        Wr8(first + player::kPlaying, playing);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), static_cast<u32>(static_cast<fen::s8>(playing)));
+        watch.ExpectChanges(Ime(watch));
+    }
+    Wr8(first + player::kPlaying, playingBefore);
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), err::kNoPlayer);
@@ -595,6 +604,39 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
     EXPECT_EQ(Rd(second + player::kNext), 0u);
+}
+
+// Destroying a player: stopped at once only while it plays, unlinked from the dedicated list (the link
+// before it takes its next; one not in the list leaves the list alone), its engine block released and
+// its record freed, interrupts masked for the walk.
+TEST_F(SndSeqPlayersTest, DestroyStopsUnlinksReleasesAndFrees) {
+    const u32 first = Create(2), middle = Playing(2), last = Create(2), loose = Playing(2);
+    Link(mgr::kDedicated, {first, middle, last});
+    Wr8(first + player::kPlaying, 0x02); // not 1: not stopped
+    Quiet({SndPlayerStop_routine.address, SndHeapFree_routine.address});
+    struct Case {
+        const char* what;
+        u32 p;
+        bool stops;
+        std::vector<ChangedBytes> links;
+    } cases[] = {
+        {"a playing one in the middle", middle, true, {At32(first + player::kNext, last)}},
+        {"the last one", last, false, {At32(first + player::kNext, 0)}},
+        {"one not in the list", loose, true, {}},
+        {"the first one, the head taking its next", first, false, {At32(kState + mgr::kDedicated, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerDestroy_routine.address, {c.p}), 0u);
+        watch.ExpectChanges(Ime(watch) + c.links);
+        std::vector<CallRow> want;
+        if (c.stops) want.push_back({SndPlayerStop_routine.address, {c.p, 0, 0}}); // (player, fade, mode)
+        want.insert(want.end(), {{SndPlayerDestroy_at_02073350_routine.address, {Rd(c.p + player::kEngineBlock)}},
+                                 {SndHeapFree_routine.address, {c.p}}});
+        ExpectCallList(want);
+    }
 }
 
 TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
@@ -1145,6 +1187,14 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
              At8(block[1] + eng::kScaledVolume, 0), At16(block[1] + eng::kTracks + eng::kVolumeOut, 0)});
         ExpectCallList({{SndTrackPause_routine.address, {block[1] + eng::kTracks, 0}}}); // (track, pause)
     }
+    // The same release with a negative volume setting: the block's volume is given it sign-extended.
+    Through(SndEngBlockSetVolume_routine.address, &SndEngBlockSetVolume);
+    Wr8(p[1] + player::kHeld, 1), Wr8(p[1] + player::kOwnHold, 1), Wr8(p[1] + player::kEngineRunning, 0);
+    Wr8(p[1] + player::kVolumeSetting, 0xF6);
+    Link(mgr::kPooled, {p[1]});
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[1], 0, 1}), 0u);
+    ExpectCallsTo(SndEngBlockSetVolume_routine.address, {{block[1], 0xFFFFFFF6}}); // (block, volume)
 }
 
 TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {

@@ -29,6 +29,8 @@ TEST_F(ReaderTest, NotesDecodeKeyOctaveLengthAndGate) {
         {"one up, length most significant first", 4, 127, 9, {80, 0xB7, 0x01, 0x00}, 67, 5, 256, 256},
         {"gate 64 of 127", 3, 64, 9, {70, 0x65, 0x0A}, 41, 3, 10, 10 * 64 / 127},
         {"three length bytes", 4, 127, 9, {60, 0xE0, 0x01, 0x02, 0x03}, 48, 4, 0x010203, 0x010203},
+        {"a last length past a halfword, kept whole", 4, 127, 0x00012345, {100, 0x24}, 52, 4, 0x12345, 0x12345},
+        {"a gate past 0x7F, unsigned", 3, 0xC0, 9, {70, 0x65, 0x0A}, 41, 3, 10, 10 * 0xC0 / 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,6 +40,7 @@ TEST_F(ReaderTest, NotesDecodeKeyOctaveLengthAndGate) {
         MakeSequence({code});
         Put8(SeqTrack(0) + kStOctave, c.octave), Put8(SeqTrack(0) + kStGate, c.gate);
         Plant32(SeqTrack(0) + kStLastLength, c.lastLength);
+        Put8(SeqTrack(0) + kStMute + 1, 0xA5); // beside the mute byte: not part of it
         Plant32(track0() + kTrPitchSweep, 0x12340000);
         Step();
         ASSERT_FALSE(Notes(track0()).empty());
@@ -158,11 +161,11 @@ TEST_F(ReaderTest, RepeatCommandsStayWithinTheFourFrames) {
 
 TEST_F(ReaderTest, LoopBackJumpsToTheLoopPointOrEndsTheTrack) {
     MakeSequence({{100, 0x20, kLoopPoint, 100, 0x22, kRest8, 1, kLoopBack}});
-    Put16(SeqTrack(0) + kStLoops, 0x100); // a count past a byte: counted on as a halfword
+    Put16(SeqTrack(0) + kStLoops, 0x1FF); // a count carried past a byte: counted on as a halfword
     Step();
     Step();
     Step();
-    EXPECT_EQ(Peek16(SeqTrack(0) + kStLoops), 0x102u);
+    EXPECT_EQ(Peek16(SeqTrack(0) + kStLoops), 0x201u);
     EXPECT_EQ(Peek8(kSeq + kSqLooped), 1u);
     EXPECT_EQ(Offset(), 7u) << "after the rest that follows the loop point";
     EXPECT_EQ(Peek8(SeqTrack(0) + kStLastKey), 50u);

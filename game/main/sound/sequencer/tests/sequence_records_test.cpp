@@ -82,6 +82,11 @@ TEST_F(SequenceRecordsTest, MakingRoomStopsTheOldestUntilBelowTheLimit) {
          {{1, kId, 0, 0, 0, 0x7FFFFFFF}, {1, kId, 0, 0, 0, 0x90000000}, {1, kId, 0, 0, 0, 6}},
          1,
          {2}},
+        {"stamps past a halfword compared whole", {{1, kId, 0, 0, 0, 0x00010005}, {1, kId, 0, 0, 0, 0x100}}, 2, {1}},
+        {"an id that shares the low halfword does not count",
+         {{1, kId + 0x10000, 0, 0, 0, 1}, {1, kId, 0, 0, 0, 2}},
+         1,
+         {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,6 +138,7 @@ TEST_F(SequenceRecordsTest, StopsByKeyAndByTheIdsLowHalfword) {
               {1, 0x5, 0, 0x8109, 0, 2},
               {0, 0x5, 0, 0x8109, 0, 3},
               {1, 0x6, 0, 0x0109, 0, 4}});
+    for (u32 i = 0; i < 4; i++) Put16(Record(i) + kSqKey + 2, 0x5A5A + i); // beside each key: not part of it
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndSeqStopByKey_routine, {0x8109, 0}).r0, 1u);
@@ -177,6 +183,9 @@ TEST_F(SequenceRecordsTest, PickFreeTakesAFreeRecordOrTheOldestOfEnoughPriority)
          2},
         {"none of enough priority", {{1, 0, 0, 0, 4, 1}, {1, 0, 0, 0, 2, 2}}, 5, -1},
         {"stamp 0xFFFFFFFF is never picked", {{1, 0, 0, 0, 9, 0xFFFFFFFF}}, 5, -1},
+        {"stamps past a halfword compared whole", {{1, 0, 0, 0, 9, 0x00010005}, {1, 0, 0, 0, 9, 0x100}}, 5, 1},
+        {"priorities past 0x7F compared unsigned", {{1, 0, 0, 0, 0x80, 3}, {1, 0, 0, 0, 0x90, 4}}, 0x7F, 0},
+        {"a priority byte below the one asked for", {{1, 0, 0, 0, 0x84, 3}}, 0x85, -1},
         {"an empty list", {}, 0, -1},
     };
     for (const Case& c : cases) {
@@ -211,15 +220,16 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
     Plant32(0x0206F384, kGuard);
 
     Put16(header + kDhCount, 3);
-    Put16(header + kDhTable + 0, 0x80), Put16(header + kDhTable + 2, 0), Put16(header + kDhTable + 4, 0x90);
-    Put16(outside + 0, 0x10), Put16(outside + 2, 0x20), Put16(outside + 4, 0x30), Put16(outside + 6, 0x40);
+    Put16(header + kDhTable + 0, 0x80), Put16(header + kDhTable + 2, 0), Put16(header + kDhTable + 4, 0x0190);
+    // Offsets past a byte and past a halfword's sign: read as whole unsigned halfwords.
+    Put16(outside + 0, 0x10), Put16(outside + 2, 0x20), Put16(outside + 4, 0x8130), Put16(outside + 6, 0x40);
     struct Case {
         u32 outsideFlag, index, result;
     } cases[] = {
-        {0, 0, header + 0x80},  {0, 1, 0},
-        {0, 2, header + 0x90},  {0, 3, 0},
-        {0, 0xFFFFFFFF, 0},     {1, 0, outside + 0x10},
-        {1, 2, outside + 0x30}, {1, 3, 0}, // the count is still the header's
+        {0, 0, header + 0x80},    {0, 1, 0},
+        {0, 2, header + 0x190},   {0, 3, 0},
+        {0, 0xFFFFFFFF, 0},       {1, 0, outside + 0x10},
+        {1, 2, outside + 0x8130}, {1, 3, 0}, // the count is still the header's
     };
     for (const Case& c : cases) {
         Put8(header + kDhOutsideTable, c.outsideFlag);

@@ -117,6 +117,7 @@ TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
         // a high byte alone still holds.
         {1, 0x0180, {0, 0, 0}, 0x017D},
         {1, -0x0100, {0, 0, 0}, -0x0100},
+        {1, 0x0100, {0, 0, 0}, 0x00FD}, // counted down through the high byte
     };
     for (const Case& c : cases) {
         starts.clear();
@@ -394,6 +395,11 @@ TEST_F(SequenceTickTest, NotesAgeAndThePedalOrATieKeepsSpentOnes) {
         EXPECT_EQ(FreeNotes(), kNotePool);
         Hold(t, 62, 2);
     }
+    // A length past a halfword is counted down whole: not spent at 0x10000.
+    Hold(t, 66, 0x00010001);
+    CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
+    EXPECT_EQ(Notes(t), (std::vector<Held>{{66, 0, 0x10000}, {62, 0, 1}})); // the newest first
+    EXPECT_EQ(FreeNotes(), kNotePool - 2);
 }
 
 } // namespace

@@ -101,6 +101,20 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     Wr16(kLine, 0);
     EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
     EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0x800, 0x9000}}));
+    // A request past a halfword in two chunks, from line 260 (past a byte): waited for down to 170, the
+    // request's count so far carried whole from one chunk to the next.
+    reads.clear(), progress.clear(), sleeps = 0;
+    Wr(kFile + 4, 0);
+    Wr(kThreadPart + mgr::kChunkSize, 0x10000);
+    Wr16(kLine, 0x104);
+    EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x14000, 0x800}, {kRecordP}), 0u);
+    EXPECT_EQ(sleeps, 9u) << "260 down to 180 wait";
+    EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0x800, 0x10000}, {0x10800, 0x4000}}));
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[0][3], 0x10000u);
+    EXPECT_EQ(progress[1][3], 0x14000u);
+    EXPECT_EQ(Rd(kRecordP + progress::kRequestDone), 0x14000u);
+    Wr16(kLine, 0);
     Wr(kThreadPart + mgr::kChunkSize, 0x4000);
     // Nothing to read: a seek and the request words only.
     reads.clear(), progress.clear();
@@ -199,6 +213,13 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
         {"no memory", kSamplePath, err::kNoMemory,
          [&] {
              Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x40, 0, 0});
+         },
+         true, true},
+        {"an index size past a halfword, more than the heap holds", kSamplePath, err::kNoMemory,
+         [&] {
+             std::vector<u8>& bytes = files["snd/samples.bin"];
+             const u32 n = 0x00010000 + file.IndexSize();
+             for (u32 i = 0; i < 4; i++) bytes[76 + i] = static_cast<u8>(n >> (8 * i));
          },
          true, true},
     };
