@@ -1,6 +1,8 @@
 // The GameRecs held by team records, the record walks, the record accessors
 // and forwarders, the rebuild and refresh for an id, and the preparation
 // around the grid mode.
+#include <algorithm>
+
 #include "game/main/roster/tests/block_fixture.h"
 
 namespace records_test {
@@ -271,13 +273,24 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
     Spy(RosterMemberAtForward_routine.address);
     Spy(GameRecsClearBit3_routine.address), Spy(GameRecsSettleB_routine.address);
+    // What the held GameRec's release is handed: the copy of the record's GameRec.
+    std::vector<std::vector<u8>> released;
+    Fake<GameRecMatchClearByte1_routine.address>([this, &released](u32* r) {
+        released.push_back(Bytes(r[0], 6));
+        return 1u;
+    });
     auto plant = [&] {
         Fill(Record(0, 0), 4 * kTeamRecSize, 0);
         SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
         PutRecord(0, 0, 1, 0x105), Put8(Record(0, 0) + kRecSelected, 0), Put16(Record(0, 0) + kRecKind, 0x107);
-        PutRecord(0, 1, 1, 0x106), Put8(Record(0, 1) + kRecSelected, 1), Put16(Record(0, 1) + kRecKind, 0x108);
+        // A kind below 0, folded as the whole signed id.
+        PutRecord(0, 1, 1, 0x106), Put8(Record(0, 1) + kRecSelected, 0x80), Put16(Record(0, 1) + kRecKind, 0xFF08);
         PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
+        // The fields beside the kind, which a wider store of the folded kind would spoil.
+        for (u32 k = 0; k < 4; k++) Put16(Record(0, k) + kRecHalf14, 0xA1B0 + k);
         Hold(1, 1, 2, 20);
+        callLog.calls.clear();
+        released.clear();
     };
     // The slots rebuilt, the records as the fold, refills and reorder leave them (checked below), nothing else.
     auto rebuild = [this](u32 id) {
@@ -287,31 +300,42 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
         const std::array<u32, 4> slots = {0x106, 0x105, kNone, kNone};
         for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
         watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(0, 0), Record(0, 0) + 4 * kTeamRecSize}}));
+        // Records 1 and 0 swapped into the member order, each with its own +14; the folded kinds stored whole.
+        EXPECT_EQ(Peek16(Record(0, 0) + kRecHalf14), 0xA1B1u);
+        EXPECT_EQ(Peek16(Record(0, 1) + kRecHalf14), 0xA1B0u);
+        EXPECT_EQ(Peek16(Record(0, 2) + kRecHalf14), 0xA1B2u) << "the reserved member's record";
+        EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), (0xFFFFFF08u + 1000) & 0xFFFF);
+        EXPECT_EQ(Peek16(Record(0, 2) + kRecKind), 9u) << "a reserved member's kind is not folded";
+        ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0xFFFFFF08}}); // the reserved member's record passed over
     };
+    const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
+    const std::vector<ArgList> refilled = {{Record(0, 0), 0x105}, {Record(0, 1), 0x106}};  // (record, its member)
     plant();
     mode = 0; // alt: the member forwarder refills
     rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
-    ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0x108}}); // the reserved member's record is passed over
-    const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
+    EXPECT_TRUE(CallsTo(RosterTeamRecordSet_routine.address).empty());
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
     EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 0x107u + 1000) << "kinds folded, record 0 moved to 1";
     EXPECT_EQ(Peek8(Record(0, 0) + 62), 1u) << "the held GameRec stays";
-    EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
+    EXPECT_TRUE(released.empty());
 
     plant();
     rebuild(10);
-    ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
-    const std::vector<ArgList> refilled = {{Record(0, 0), 0x105}, {Record(0, 1), 0x106}}; // (record, its member)
+    ExpectCallsTo(Def12WordA_routine, {{10}});
+    EXPECT_TRUE(CallsTo(RosterMemberAtForward_routine.address).empty()) << "w set: refilled, not forwarded";
     ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
-    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "handed back first";
+    // Record 1's GameRec handed back first, its bit 4 clear.
+    EXPECT_EQ(released, (std::vector<std::vector<u8>>{{1, 2, 0x22, 0x22, 20, 0}}));
 
     plant();
     mode = 5;
     rebuild(11);
-    ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
-    ExpectCallsTo(RosterTeamRecordSet_routine, {refilled[0], refilled[1], refilled[0], refilled[1]});
+    ExpectCallsTo(Def12WordA_routine, {{11}});
+    EXPECT_TRUE(CallsTo(RosterMemberAtForward_routine.address).empty());
+    ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
+    EXPECT_TRUE(released.empty()) << "w clear: the held GameRec stays";
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
 }
 
@@ -329,10 +353,24 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     });
     Spy(DefInstsFromSlots_routine.address);
     Spy(RandomWordPick_routine.address);
+    // Records over stale bytes, so a store wider than its field shows in the neighbour it spoils.
     auto plant = [&] {
+        PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 27);
         SetSlots(0, {5, 6, 7, 8}, 2);
         for (u32 k = 0; k < 4; k++) PutRecord(0, k, 3, 5 + k), Put8(Record(0, k) + kRecSelected, 0);
-        Put8(Record(0, 2) + kRecSelected, 1);
+        Put8(Record(0, 2) + kRecSelected, 0x80);
+    };
+    // The widths of the record fields the refresh and trim write, the slots and the selection.
+    auto widthOf = [this](u32 a) -> u32 {
+        if (a >= Slot(0, 0) && a < Slot(0, 4)) return 2;
+        if (a == Selected(0)) return 2;
+        if (a < Record(0, 0) || a >= Record(0, 4)) return 0;
+        const u32 off = (a - Record(0, 0)) % kTeamRecSize;
+        if (off == kRecFlags || off == kRecByte2 || off == kRecByte88) return 1;
+        if (off >= kRecBytes18 && off < kRecBytes18 + 4) return 1;
+        if (off == kRecHalf6 || off == kRecHalf14 || off == kRecHalf16) return 2;
+        if (off == kRecWord24 || (off >= kRecIdSet && off < kRecIdSet + kIdSetBytes)) return 4;
+        return 0;
     };
     // A team's slots and selection.
     auto slotRows = [this](std::array<u32, 4> slots, u32 selected) {
@@ -362,6 +400,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     MemoryWatch watch = WatchMemory();
     Call(RosterTeamRefreshForId_routine, {10});
     watch.ExpectChanges(refresh);
+    watch.ExpectFieldWidths(widthOf);
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
     ExpectCallsTo(Def12ByteB_routine, {{10}}); // the cap is the id's
     ExpectCallsTo(Def12WordA_routine, {{10}});
@@ -391,7 +430,8 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_EQ(Peek8(Record(0, 3)), 0u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, -1}));
     EXPECT_EQ(Peek8(Record(0, 0)), 3u);
-    EXPECT_EQ(CallsTo(RandomWordPick_routine.address).size(), 3u);
+    // The pairs drawn again for the three records left in use, each at its own record's +90.
+    ExpectCallsTo(RandomWordPick_routine, {{Record(0, 0) + 90}, {Record(0, 1) + 90}, {Record(0, 2) + 90}});
 
     // 255 refreshes nothing but still trims; cap 1 keeps only the lead.
     plant();
@@ -407,15 +447,51 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);
     EXPECT_EQ(Peek8(Record(0, 3)), 1u);
+    ExpectCallsTo(RandomWordPick_routine, {{Record(0, 2) + 90}, {Record(0, 3) + 90}});
+    EXPECT_TRUE(CallsTo(DefInstsFromSlots_routine.address).empty());
     // Without a lead record, record 0 counts as the lead.
     plant();
     Put8(Record(0, 2) + kRecSelected, 0);
     cap = 0;
-    // The selected member leaves the team with its record.
+    callLog.calls.clear();
+    // The selected member leaves the team with its record; id 11's flag is clear: no refresh, but its line.
     CallChanging(RosterTeamRefreshForId_routine, {11},
                  slotRows({5, kNone, kNone, kNone}, kNone) +
                      std::vector<ChangedBytes>{At8(Record(0, 1), 0), At8(Record(0, 2), 0), At8(Record(0, 3), 0)});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, -1}));
+    ExpectCallList({{DebugFormat256_routine.address, {formats[0], 11}},
+                    {Def12WordA_routine.address, {11}},
+                    {DebugFormat256_routine.address, {formats[1], 11}},
+                    {DebugFormat256_routine.address, {formats[2], 11}},
+                    {Def12ByteB_routine.address, {11}},
+                    {RandomWordPick_routine.address, {Record(0, 0) + 90}}});
+
+    // Caps either side of the count: a lead after a selected record not yet placed (bit 1 clear, so
+    // neither the lead nor counted), cap 2 keeps the lead and the first other, cap 3 keeps all three.
+    struct Row {
+        u32 cap;
+        std::vector<u32> removed;
+    };
+    const Row rows[] = {{2, {3}}, {3, {}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cap);
+        plant();
+        PutRecord(0, 0, 1, 5), Put8(Record(0, 0) + kRecSelected, 1);
+        cap = row.cap;
+        std::array<u32, 4> slots = {5, 6, 7, 8};
+        std::vector<ChangedBytes> rows2;
+        for (u32 k : row.removed) slots[k] = kNone, rows2.push_back(At8(Record(0, k), 0));
+        callLog.calls.clear();
+        MemoryWatch trim = WatchMemory();
+        Call(RosterTeamRefreshForId_routine, {255});
+        trim.ExpectChanges(row.removed.empty() ? std::vector<ChangedBytes>{} : slotRows(slots, 2) + rows2);
+        trim.ExpectFieldWidths(widthOf);
+        std::vector<ArgList> picks;
+        for (u32 k = 0; k < 4; k++)
+            if (std::find(row.removed.begin(), row.removed.end(), k) == row.removed.end())
+                picks.push_back({Record(0, k) + 90});
+        ExpectCallsTo(RandomWordPick_routine, picks);
+    }
 }
 
 TEST_F(TeamRecordsTest, GridModePreparation) {
