@@ -66,6 +66,19 @@ protected:
     std::vector<std::pair<u32, u32>> RecordsOf(u32 t) const {
         return {{Record(t, 0), Record(t, 0) + 4 * kTeamRecSize}};
     }
+    // The widths of the fields the compaction and a reorder without swaps store: the records' flags, selection,
+    // member and position, the slots and the selections.
+    u32 FieldWidth(u32 a) const {
+        if (a >= Slot(0, 0) && a < Slot(2, 4)) return 2;
+        if (a >= Selected(0) && a < Selected(3)) return 2;
+        for (u32 t = 0; t < 3; t++) {
+            if (a < Record(t, 0) || a >= Record(t, 4)) continue;
+            const u32 off = (a - Record(t, 0)) % kTeamRecSize;
+            if (off == kRecFlags || off == kRecSelected) return 1;
+            if (off == kRecMember || off == kRecPosition) return 2;
+        }
+        return 0;
+    }
     // A team's slots and selected slot.
     std::vector<ChangedBytes> SlotRows(u32 t, std::array<u32, 4> slots, u32 selected) const {
         std::vector<ChangedBytes> rows = {At16(Selected(t), selected)};
@@ -353,6 +366,8 @@ TEST_F(TeamsTest, CompactRemap) {
     PutRecord(0, 0, 1, 0), PutRecord(0, 1, 1, 8);
     PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 6), PutRecord(1, 2, 1, 7); // member 7 is gone
     PutRecord(2, 0, 1, 0xFFF0);                                          // outside the table
+    // The let-go records' selection bytes beside their flags, which only a wider store of the flags reaches.
+    Put8(Record(1, 2) + kRecSelected, 0x5C), Put8(Record(2, 0) + kRecSelected, 0x6D);
     // The members compacted (their routine's own test checks the table), every team's slots remapped and
     // its records reordered (an empty team's selection to 0); nothing else.
     MemoryWatch watch = WatchMemory();
@@ -372,6 +387,26 @@ TEST_F(TeamsTest, CompactRemap) {
     EXPECT_EQ(Peek8(Record(2, 0)), 0u);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(7) + kMemKind)), 90);
+    EXPECT_EQ(Peek8(Record(1, 2) + kRecSelected), 0x5Cu);
+    EXPECT_EQ(Peek8(Record(2, 0) + kRecSelected), 0x6Du);
+    // (format, team, old, new): every slot first (member 7's new index is -1, sign-extended), then each team's
+    // records and its reorder (team, count). The index outside the table has no new index to show.
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0, 0},
+                                           {kFormatSlots, 0, 8, 6},
+                                           {kFormatSlots, 1, 9, 7},
+                                           {kFormatSlots, 1, 6, 5},
+                                           {kFormatSlots, 2, 7, kNone},
+                                           {kFormatRecords, 0, 0, 0},
+                                           {kFormatRecords, 0, 8, 6},
+                                           {kFormatReorder, 0, 2},
+                                           {kFormatRecords, 1, 9, 7},
+                                           {kFormatRecords, 1, 6, 5},
+                                           {kFormatRecords, 1, 7, kNone},
+                                           {kFormatReorder, 1, 2},
+                                           {kFormatRecords, 2, 0xFFFFFFF0},
+                                           {kFormatReorder, 2, 0}});
+    ExpectRemapsFromTheFrame({0, 1, 2});
+    EXPECT_TRUE(refills.empty()) << "every kept record keeps its member";
 }
 
 // A gone member's record is let go before the reorder: its refill for another
@@ -394,14 +429,16 @@ TEST_F(TeamsTest, CompactRemapRefillsAGoneMembersRecordAsFree) {
 }
 
 TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
-    // Members 0x120 and 0x181 (of 555) move down in the compaction: the slots and records are read and
+    // Members 0x210 and 0x22A (of 555) move down in the compaction: the slots and records are read and
     // rewritten as whole signed halfwords. Where each went is read from the compacted table by its kind.
-    // 0x108 members in front of them, so that their new indexes are past a byte as well.
+    // 0x108 members in front of them, so that their new indexes are past a byte as well, with another high byte.
     for (u32 i = 0; i < 0x108; i++) PutMember(i, 2);
-    PutMember(0x120, 60), PutMember(0x181, 90);
-    SetSlots(0, {0x181, 0x120, kNone, kNone}, 0);
-    PutRecord(0, 0, 1, 0x181), PutRecord(0, 1, 1, 0x120);
+    PutMember(0x210, 60), PutMember(0x22A, 90);
+    SetSlots(0, {0x22A, 0x210, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 0x22A), PutRecord(0, 1, 1, 0x210);
+    MemoryWatch watch = WatchMemory();
     Call(RosterCompactRemap_routine, {});
+    watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     auto where = [this](u32 kind) {
         for (u32 i = 0; i < 555; i++)
             if ((Peek8(Member(i) + kMemFlags) & 1) && Peek16(Member(i) + kMemKind) == kind) return i;
@@ -419,10 +456,10 @@ TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
     // The remap's reports: (format, team, old index, new index), the slots' first, then the records'.
     // The remap's reports: (format, team, old index, new index), the slots' first, then the records', each
     // team's reorder (team, count) after its records.
-    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0x181, to90},
-                                           {kFormatSlots, 0, 0x120, to60},
-                                           {kFormatRecords, 0, 0x181, to90},
-                                           {kFormatRecords, 0, 0x120, to60},
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0x22A, to90},
+                                           {kFormatSlots, 0, 0x210, to60},
+                                           {kFormatRecords, 0, 0x22A, to90},
+                                           {kFormatRecords, 0, 0x210, to60},
                                            {kFormatReorder, 0, 2},
                                            {kFormatReorder, 1, 0},
                                            {kFormatReorder, 2, 0}});
@@ -438,7 +475,9 @@ TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
     PutRecord(0, 0, 1, 0);
     PutRecord(1, 0, 1, 9);
     Plant32(0x020562B4, 8);
+    MemoryWatch watch = WatchMemory();
     Call(RosterCompactRemap_routine, {});
+    watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
     std::vector<std::pair<u32, u32>> sixes;
     for (const auto& [member, flags] : refills)
