@@ -498,12 +498,17 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     Fake<DefInstCount_routine.address>([](u32* r) { return fen::Ld8(r[0]) >> 4; });
     Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
+    // Every record byte apart, so a store wider than its field spoils a neighbour that shows.
+    PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 41);
     PutRecord(0, 0, 1, 5), PutRecord(0, 1, 8, 0x3E8), PutRecord(0, 2, 0, 6), PutRecord(0, 3, 0x81, 7);
     for (u32 k = 0; k < 4; k++) {
         Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 0x109); // both bytes set
         Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
-        Put8(Record(0, k) + 36, 0x60); // entry 1 not used
+        Put8(Record(0, k) + 36, 0x60);                                // entry 1 not used
+        Put8(Record(0, k) + 44, 0xE2), Put8(Record(0, k) + 52, 0x7E); // nor entries 2 and 3
+        Put8(Record(0, k) + 28 + 6, 0x9D);                            // the count a new one replaces
     }
+    const u32 unusedCount = Peek8(Record(0, 0) + 36 + 6); // entry 1's, which no count replaces
     // Each record in use or with bit 3: +14 from +16, both Num1000 fields, each used entry's count and
     // halfword, the position, the flags; the reserved member back into team 0's slots.
     std::vector<ChangedBytes> reset = {At8(Record(0, 0), 1), At8(Record(0, 1), 1), At8(Record(0, 3), 0x81),
@@ -524,8 +529,8 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
         EXPECT_EQ(Bytes(Record(0, k) + 68, 8), (std::vector<u8>{100, 0, 0, 0, 100, 0, 0, 0}));
         EXPECT_EQ(Peek8(Record(0, k) + 28 + 6), 5u);
         EXPECT_EQ(Peek16(Record(0, k) + 30), 0u);
-        EXPECT_EQ(Peek8(Record(0, k) + 36 + 6), 0u);
     }
+    EXPECT_EQ(Peek8(Record(0, 0) + 36 + 6), unusedCount);
     EXPECT_EQ(Peek8(Record(0, 1)), 1u) << "bit 3 taken in: bit 0 set, bit 3 cleared";
     EXPECT_EQ(Peek8(Record(0, 3)), 0x81u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 0x109u) << "neither bit: untouched";
@@ -568,6 +573,8 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
     Plant32(0x02058640, 300), Plant32(0x020586E8, 301), Plant32(0x020586EC, 400);
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     Fake<IdIn103To176_routine.address>([](u32* r) { return r[0] >= 103 && r[0] <= 176 ? 1u : 0u; });
+    // The records' other bytes apart from the kinds' new values, so a wider kind store shows in +14.
+    PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 43);
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5), Put16(Record(0, k) + kRecKind, 300);
     for (u32 id : {102u, 177u, 0xFFFFFFF0u}) CallChanging(RosterTeamKindSwapIn_routine, {id}, {});
     // Record 3 is not in use.
