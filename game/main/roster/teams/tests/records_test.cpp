@@ -359,6 +359,8 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
         SetSlots(0, {5, 6, 7, 8}, 2);
         for (u32 k = 0; k < 4; k++) PutRecord(0, k, 3, 5 + k), Put8(Record(0, k) + kRecSelected, 0);
         Put8(Record(0, 2) + kRecSelected, 0x80);
+        Put8(Record(0, 3) + kRecSelected,
+             0x3C); // after the lead: not the lead, and beside a flag byte the trim clears
     };
     // The widths of the record fields the refresh and trim write, the slots and the selection.
     auto widthOf = [this](u32 a) -> u32 {
@@ -451,7 +453,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_TRUE(CallsTo(DefInstsFromSlots_routine.address).empty());
     // Without a lead record, record 0 counts as the lead.
     plant();
-    Put8(Record(0, 2) + kRecSelected, 0);
+    Put8(Record(0, 2) + kRecSelected, 0), Put8(Record(0, 3) + kRecSelected, 0);
     cap = 0;
     callLog.calls.clear();
     // The selected member leaves the team with its record; id 11's flag is clear: no refresh, but its line.
