@@ -157,6 +157,8 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
     PutRecord(0, 3, 1, 31);
     CallChanging(RosterTeamRecordFromSlot_routine, {kNone}, {});
     Put16(Record(0, 0) + kRecPosition, 0x7777);
+    // The emptied records' selection bytes, beside the flag bytes that alone are cleared.
+    Put8(Record(0, 1) + kRecSelected, 0x6A), Put8(Record(0, 3) + kRecSelected, 0x6B);
     callLog.calls.clear();
     // The records of the two slots refilled from their members, placed at their positions (the lead
     // selected); the records of the empty slots taken out of use.
@@ -167,6 +169,11 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
                          At8(Record(0, 1), 0), At8(Record(0, 2), 3), At8(Record(0, 2) + kRecSelected, 1),
                          At16(Record(0, 2) + kRecMember, 0x1A9), At16(Record(0, 2) + kRecPosition, 2),
                          At8(Record(0, 3), 0)});
+    watch.ExpectFieldWidths([this](u32 a) -> u32 {
+        if (a < Record(0, 0) || a >= Record(0, 4)) return 0;
+        const u32 off = (a - Record(0, 0)) % kTeamRecSize;
+        return off == kRecFlags || off == kRecSelected ? 1 : off == kRecMember || off == kRecPosition ? 2 : 0;
+    });
     ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 0), 0x1A5}, {Record(0, 2), 0x1A9}});
     EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 0x1A5u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 0x1A9u);
