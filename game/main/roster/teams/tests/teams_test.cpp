@@ -152,6 +152,14 @@ TEST_F(TeamsTest, RoomAndJoining) {
     PutRecord(0, 2, 1, 7);
     Put16(Record(0, 0) + kRecKind, 0), Put16(Record(0, 1) + kRecKind, 0), Put16(Record(0, 2) + kRecKind, 0);
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 0u);
+    // A counted record's kind below 0 goes to the size lookup as the whole signed id; a record member past a
+    // byte (0x106) is looked for whole in the slots, where only member 6 stands.
+    SetSlots(0, {5, 6, kNone, kNone}, 0);
+    Put16(Record(0, 0) + kRecKind, 0xFFF6);
+    PutRecord(0, 1, 1, 0x106), Put16(Record(0, 1) + kRecKind, 22);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {3}, {}), 0u) << "6 + 3 is past 6";
+    ExpectCallsTo(KindDefByte19_routine, {{0xFFFFFFF6}, {3}});
 }
 
 TEST_F(TeamsTest, OrderList) {
