@@ -292,14 +292,22 @@ TEST_F(TeamsTest, ReorderOfACurrentTeamDropsUnusableMembers) {
     mode = 3; // member 1 is not usable in mode 3
     SetSlots(0, {1, 6, kNone, kNone}, 0);
     PutRecord(0, 0, 1, 1), PutRecord(0, 1, 1, 6);
+    callLog.calls.clear();
     Call(RosterTeamReorder_routine, {0});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, -1, -1, -1}));
     EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 6u);
     EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    EXPECT_TRUE(CallsTo(RosterTeamRecordSet_routine.address).empty()) << "member 6's record swapped in, not refilled";
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 0, 1}});
+    ExpectRemapsFromTheFrame({0});
     // Another team keeps the member in its slots, with a freshly filled record.
     SetSlots(1, {1, 6, kNone, kNone}, 0);
     PutRecord(1, 0, 1, 1), Put8(Record(1, 0) + kRecByte2, 0), PutRecord(1, 1, 1, 6);
+    callLog.calls.clear();
     Call(RosterTeamReorder_routine, {1});
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 1}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 1, 2}});
+    ExpectRemapsFromTheFrame({1});
     EXPECT_EQ(Slots(1), (std::array<s32, 4>{1, 6, -1, -1})) << "listed in pass 2 at its slot";
     EXPECT_EQ(Peek16(Record(1, 0) + kRecMember), 1u);
     EXPECT_EQ(Peek8(Record(1, 0) + kRecByte2), 0xF1u) << "freshly filled";
@@ -352,18 +360,27 @@ TEST_F(TeamsTest, Team2Resets) {
     PutMember(0, 1), PutMember(1, 1), PutMember(7, 40);
     SetSlots(0, {7, 0, kNone, kNone}, 1);
     SetSlots(2, {kNone, kNone, kNone, 1}, 3);
-    // Nothing while team 0 is current.
+    // Nothing while team 0 is current: no change, no call.
+    callLog.calls.clear();
     CallChanging(RosterTeam2CopyTeam0_routine, {}, {});
     CallChanging(RosterTeam2Reset_routine, {}, {});
+    ExpectCallList({});
     SetTeam(2);
-    // Team 0's slots and selection, then reordered: the selected member first.
+    // Team 0's slots and selection, then reordered: the selected member first, each refilled into its record.
     MemoryWatch copy = WatchMemory();
     Call(RosterTeam2CopyTeam0_routine, {});
     copy.ExpectChanges(SlotRows(2, {0, 7, kNone, kNone}, 0) + copy.AsLeftWithin(RecordsOf(2)));
-    // Members 0 and 1, the first selected.
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(2, 0), 0}, {Record(2, 1), 7}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 2, 2}});
+    ExpectRemapsFromTheFrame({2});
+    // Members 0 and 1, the first selected; member 7's record refilled for member 1.
+    callLog.calls.clear();
     MemoryWatch reset = WatchMemory();
     Call(RosterTeam2Reset_routine, {});
     reset.ExpectChanges(SlotRows(2, {0, 1, kNone, kNone}, 0) + reset.AsLeftWithin(RecordsOf(2)));
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(2, 1), 1}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 2, 2}});
+    ExpectRemapsFromTheFrame({2});
 }
 
 TEST_F(TeamsTest, CompactRemap) {
