@@ -250,6 +250,9 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     Put8(Record(0, 1) + 28 + 0, 0x81), Put16(Record(0, 1) + 28 + 0 + 4, 0x8005);
     Put8(Record(0, 1) + 28 + 16, 0), Put16(Record(0, 1) + 28 + 16 + 4, 13);
     Put8(Record(0, 1) + 28 + 24, 1), Put16(Record(0, 1) + 28 + 24 + 4, 12);
+    // Each entry's count and the byte after it, beside its id halfword: a wider read of the id takes them in.
+    for (u32 j = 0; j < 4; j++)
+        Put8(Record(0, 1) + 28 + 8 * j + 6, 0x31 + j), Put8(Record(0, 1) + 28 + 8 * j + 7, 0xC5);
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 12}, {}), 1u) << "the last entry";
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 13}, {}), 0u) << "an entry not in use does not count";
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 99}, {}), 1u);
@@ -264,11 +267,11 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 
     Script<ModeOneCheckA_routine.address>({0, 1});
     Spy(RosterMemberFromTeamRecord_routine.address);
-    PutRecord(0, 2, 1, 9);
+    PutRecord(0, 2, 1, 0x109); // a member index past a byte (of 555)
     CallChanging(RosterTeamRecordStore_routine, {2}, {});
     EXPECT_TRUE(CallsTo(RosterMemberFromTeamRecord_routine.address).empty());
     CallChanging(RosterTeamRecordStore_routine, {2}, {});
-    ExpectCallsTo(RosterMemberFromTeamRecord_routine, {{Member(9), Record(0, 2)}});
+    ExpectCallsTo(RosterMemberFromTeamRecord_routine, {{Member(0x109), Record(0, 2)}});
 }
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
