@@ -196,6 +196,12 @@ TEST_F(TeamsTest, ActiveList) {
     PutRecord(0, 3, 3, 1);
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 3u);
     ExpectList({9, 0, 12});
+    // A placed record's member past a byte is tested and listed whole.
+    PutMember(0x10C, 5);
+    PutRecord(0, 1, 3, 0x10C);
+    EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 3u);
+    ExpectList({9, 0, 0x10C});
+    PutRecord(0, 1, 3, 12);
     // Mode 3: member 0 is an ordinary record member again.
     mode = 3;
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
@@ -370,6 +376,7 @@ TEST_F(TeamsTest, Team2Resets) {
     MemoryWatch copy = WatchMemory();
     Call(RosterTeam2CopyTeam0_routine, {});
     copy.ExpectChanges(SlotRows(2, {0, 7, kNone, kNone}, 0) + copy.AsLeftWithin(RecordsOf(2)));
+    copy.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(2, 0), 0}, {Record(2, 1), 7}});
     ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 2, 2}});
     ExpectRemapsFromTheFrame({2});
@@ -378,6 +385,7 @@ TEST_F(TeamsTest, Team2Resets) {
     MemoryWatch reset = WatchMemory();
     Call(RosterTeam2Reset_routine, {});
     reset.ExpectChanges(SlotRows(2, {0, 1, kNone, kNone}, 0) + reset.AsLeftWithin(RecordsOf(2)));
+    reset.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(2, 1), 1}});
     ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 2, 2}});
     ExpectRemapsFromTheFrame({2});
