@@ -219,6 +219,9 @@ TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
     EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x209}, {At16(Slot(1, 3), 0xFFFF), At16(Selected(1), 0xFFFF)}), 3u);
     Put16(Selected(1), 0);
     EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(1, 0), 0xFFFF), At16(Selected(1), 0xFFFF)}), 1u);
+    // Member 0x1FF (of 555), whose low byte is -1's, is a member all the same.
+    SetSlots(1, {kNone, 0x1FF, kNone, kNone}, 1);
+    EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(1, 1), 0xFFFF), At16(Selected(1), 0xFFFF)}), 1u);
 }
 
 TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {
