@@ -98,17 +98,19 @@ TEST_F(MembersTest, RefreshAndPresets) {
     Put16(preset + 4, kKind);
     PlantBytes(preset + 6, {0x61, 0x62});
     PlantBytes(preset + 8, {8, 0, 0, 0, 9, 0, 0, 0});
-    Put16(preset + 16, 0x0456), Put16(preset + 18, 0x0107), Put16(preset + 20, 1);
+    // +20 past a byte: the member's threshold halfword, which reaches id 40 (at 120) only whole.
+    Put16(preset + 16, 0x0456), Put16(preset + 18, 0x0107), Put16(preset + 20, 0x0120);
     for (u32 i = 0; i < 4; i++) Put16(preset + 22 + 2 * i, 0x100 + 40 + i);
     PlantBytes(preset + 32, {0x78, 0x56, 0x34, 0x12});
     Fill(m, kMemberSize, 0xCC);
     MemoryWatch fromPreset = WatchMemory();
     Call(RosterMemberFromPreset_routine, {m, preset});
-    fromPreset.ExpectChanges(std::vector<ChangedBytes>{
-                                 {m, {1,    7,    0x61, 0x62, 0x1E, 1, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
-                                      0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}},
-                                 {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
-                             fromPreset.AsLeftWithin(CellsOf(m)));
+    fromPreset.ExpectChanges(
+        std::vector<ChangedBytes>{
+            {m, {1,    7,    0x61, 0x62, 0x1E, 1, 0, 0, 0x20, 0x01, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                 0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 1,    0,    0,    0,    0,  0,  0,  0,  0xCC}},
+            {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
+        fromPreset.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
 }
 
