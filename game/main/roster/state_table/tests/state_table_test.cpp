@@ -211,21 +211,25 @@ TEST_F(StateTableTest, OwnCount) {
 TEST_F(StateTableTest, IdentityRing) {
     Plant32(kRing, 0);
     const u32 id = 0x02110300;
+    // Identity words past a halfword (no range of their own), copied whole.
+    constexpr u32 kHighA = 0x12340000, kHighB = 0xABCD0000;
     for (u32 n = 0; n < 33; n++) {
-        PutId(id, 100 + n, 200 + n);
+        PutId(id, kHighA + 100 + n, kHighB + 200 + n);
         MemoryWatch watch = WatchMemory();
         Call(StateIdRingAdd_routine, {id});
         // The identity at the index and the index moved on, past the last back to 0.
         const u32 at = kRing + 4 + 8 * (n % 32);
-        watch.ExpectChanges({At32(at, 100 + n), At32(at + 4, 200 + n), At32(kRing, (n + 1) % 32)});
+        watch.ExpectChanges({At32(at, kHighA + 100 + n), At32(at + 4, kHighB + 200 + n), At32(kRing, (n + 1) % 32)});
     }
     EXPECT_EQ(Peek32(kRing), 1u);
-    EXPECT_EQ(Peek32(kRing + 4), 132u) << "the 33rd overwrote identity 0";
-    EXPECT_EQ(Peek32(kRing + 8), 232u);
-    EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), 131u);
-    PutId(id, 131, 231);
+    EXPECT_EQ(Peek32(kRing + 4), kHighA + 132u) << "the 33rd overwrote identity 0";
+    EXPECT_EQ(Peek32(kRing + 8), kHighB + 232u);
+    EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), kHighA + 131u);
+    PutId(id, kHighA + 131, kHighB + 231);
     EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 1u);
-    PutId(id, 100, 200);
+    PutId(id, kHighA + 100, kHighB + 200);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 0u);
+    PutId(id, 131, 231); // the low halfwords of a held identity
     EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 0u);
 
     // An index from a damaged save stays inside the ring.
