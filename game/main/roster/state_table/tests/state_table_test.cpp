@@ -334,9 +334,18 @@ TEST_F(StateTableTest, ModeBytes) {
         {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 1000 + c.kind);
+        const size_t from = callLog.calls.size();
         EXPECT_EQ(CallChanging(StateModeKindCheck_routine, {c.mode, c.kind}, {}), c.kindCheck);
         EXPECT_EQ(CallChanging(StateModeCellCheck_routine, {c.mode, 0x02110500}, {}), c.cellCheck);
         EXPECT_EQ(CallChanging(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}, {}), c.check);
+        // Modes 2 and 3 map to flags 0: no kind test, the first cell test; the others the kind test and the
+        // second cell test. The whole check asks the cell test only after a kind test that passed.
+        const bool flagsZero = (c.mode & 2) != 0;
+        const std::vector<ArgList> kindTests(flagsZero ? 0 : 2, ArgList{c.kind});
+        const std::vector<ArgList> cellTests(c.kindCheck != 0 ? 2 : 1, ArgList{0x02110500});
+        ExpectCallsTo(KindIdIs534To536_routine, kindTests, from);
+        ExpectCallsTo(DefSlotsAllValidA_routine, flagsZero ? cellTests : std::vector<ArgList>{}, from);
+        ExpectCallsTo(DefSlotsAllValidB_routine, flagsZero ? std::vector<ArgList>{} : cellTests, from);
     }
     // Both cell tests are asked about the caller's slots.
     for (const u32 test : {DefSlotsAllValidA_routine.address, DefSlotsAllValidB_routine.address}) {
