@@ -430,7 +430,11 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
     // random word, though no entry is free.
     Script<Mt19937Next_routine.address>({0x55555555, 0x66666666, 0x77777777, 0x88888888});
     Plant32(kIdWord, 0xD00DF00D);
+    const size_t ownFrom = callLog.calls.size();
     Call(StateEntryCreate_routine, {0x201, 0xA1, 0xB2, 0xC3});
+    // The own entry's name and byte +172 from its byte A, as the own set-up takes them.
+    ExpectCallsTo(TextNameOrDefaultCopy_routine, {{Entry(0) + 29}}, ownFrom);
+    ExpectCallsTo(Def12SByte_routine, {{0xA1}}, ownFrom);
     EXPECT_EQ(Peek8(Entry(0) + kStKind), 1u);
     EXPECT_EQ(Peek32(Entry(0) + kStByteA), 0xC7C6B2A1u);
     EXPECT_EQ(Peek32(Entry(0) + kStRandom24), 0x777777u);
