@@ -196,7 +196,9 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -6) << "-16 + 10, no lower bound";
 
     Fake(RosterMemberIndexOf_routine.address, [](u32* r) { return (r[0] - kBlock) / kMemberSize; });
+    const size_t from = callLog.calls.size();
     Summarise([&] { Call(RosterMemberSummaryAt_routine, {sum, Member(12)}); }, sum);
+    ExpectCallsTo(RosterMemberIndexOf_routine, {{Member(12)}}, from);
     ASSERT_FALSE(CallsTo(RosterSlotIndex_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterSlotIndex_routine.address).back().r0, 12u);
 }
