@@ -137,9 +137,11 @@ TEST_F(KindSpritesTest, Queue) {
         excluded.ExpectUnchanged(); // an excluded kind writes nothing
     }
     EXPECT_TRUE(CallsTo(GfxOamEntryAdd_routine.address).empty());
+    EXPECT_TRUE(CallsTo(KindDefByte46_routine.address).empty()) << "an excluded kind is not looked up";
     Fill(kSets, 64, 0xFF);
     for (u32 k : {49u, 52u, 0x1FFu, 0x202u})
         EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 1u) << k;
+    ExpectCallsTo(KindDefByte46_routine, {{49}, {52}, {0x1FF}, {0x202}}); // each kind's set, by the whole kind
     callLog.calls.clear();
 
     Fill(kSets, 64, 0xFF);
