@@ -275,6 +275,8 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 }
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
+    constexpr u32 kReorderFormat = 0x02301001;
+    Plant32(0x020577B8, kReorderFormat);
     Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
     Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
     // Members and kinds past a byte: the records' halfwords are read whole.
@@ -317,6 +319,13 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
         EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), (0xFFFFFF08u + 1000) & 0xFFFF);
         EXPECT_EQ(Peek16(Record(0, 2) + kRecKind), 9u) << "a reserved member's kind is not folded";
         ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0xFFFFFF08}}); // the reserved member's record passed over
+        // The current team's reorder: its line (team 0, two members) and its position map from its frame.
+        ExpectCallsTo(DebugFormat256_routine, {{kReorderFormat, 0, 2}});
+        const auto remaps = CallsTo(GameRecsRemapByte1In_routine.address);
+        ASSERT_EQ(remaps.size(), 1u);
+        EXPECT_LE(remaps[0].r0 + 5, CallChecks().outerSp);
+        EXPECT_GT(remaps[0].r0, CallChecks().outerSp - 0x200);
+        ExpectCallsTo(GameRecsRemapByte1In_routine, {{remaps[0].r0, 0}});
     };
     const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
     const std::vector<ArgList> refilled = {{Record(0, 0), 0x105}, {Record(0, 1), 0x106}};  // (record, its member)
