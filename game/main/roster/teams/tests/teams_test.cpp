@@ -324,14 +324,24 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     PutMember(0, 1), PutMember(1, 1), PutMember(7, 40), PutMember(8, 40);
     SetSlots(0, {7, 0, 8, 1}, 0);
     PutRecord(0, 0, 1, 7), PutRecord(0, 1, 1, 0), PutRecord(0, 2, 1, 8), PutRecord(0, 3, 1, 1);
-    for (u32 k = 0; k < 4; k++) Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1);
+    for (u32 k = 0; k < 4; k++)
+        Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1), Put16(Record(0, k) + 64, 0x1111 * (k + 1)),
+            Put16(Record(0, k) + 66, 20 + k);
     Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
+    // What each release is handed: a copy of the record's GameRec.
+    std::vector<std::vector<u8>> released;
+    Fake<GameRecMatchClearByte1_routine.address>([this, &released](u32* r) {
+        released.push_back(Bytes(r[0], 6));
+        return 1u;
+    });
     MemoryWatch evaluate = WatchMemory();
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
     evaluate.ExpectChanges(SlotRows(0, {0, 1, kNone, kNone}, 0) + evaluate.AsLeftWithin(RecordsOf(0)));
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 1, -1, -1}));
     EXPECT_EQ(SelectedOf(0), 0);
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
+    EXPECT_EQ(released, (std::vector<std::vector<u8>>{{1, 1, 0x11, 0x11, 20, 0}, {1, 3, 0x33, 0x33, 22, 0}}))
+        << "records 0 and 2, in record order";
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 0u) << "only special members left";
     // Mode 3's roles are members 2, 3 and 4: all three kept, the first selected, the other member given back.
     mode = 3;
