@@ -276,6 +276,7 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
     constexpr u32 kReorderFormat = 0x02301001;
+    u32 team = 0; // the current team
     Plant32(0x020577B8, kReorderFormat);
     Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
     Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
@@ -292,52 +293,56 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
         return 1u;
     });
     auto plant = [&] {
-        Fill(Record(0, 0), 4 * kTeamRecSize, 0);
-        SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
-        PutRecord(0, 0, 1, 0x105), Put8(Record(0, 0) + kRecSelected, 0), Put16(Record(0, 0) + kRecKind, 0x107);
+        Fill(Record(team, 0), 4 * kTeamRecSize, 0);
+        SetSlots(team, {kNone, kNone, kNone, kNone}, kNone);
+        PutRecord(team, 0, 1, 0x105), Put8(Record(team, 0) + kRecSelected, 0),
+            Put16(Record(team, 0) + kRecKind, 0x107);
         // A kind below 0, folded as the whole signed id.
-        PutRecord(0, 1, 1, 0x106), Put8(Record(0, 1) + kRecSelected, 0x80), Put16(Record(0, 1) + kRecKind, 0xFF08);
-        PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
+        PutRecord(team, 1, 1, 0x106), Put8(Record(team, 1) + kRecSelected, 0x80),
+            Put16(Record(team, 1) + kRecKind, 0xFF08);
+        PutRecord(team, 2, 1, 0x3E9), Put16(Record(team, 2) + kRecKind, 9);
         // The fields beside the kind, which a wider store of the folded kind would spoil.
-        for (u32 k = 0; k < 4; k++) Put16(Record(0, k) + kRecHalf14, 0xA1B0 + k);
+        for (u32 k = 0; k < 4; k++) Put16(Record(team, k) + kRecHalf14, 0xA1B0 + k);
         Hold(1, 1, 2, 20);
         callLog.calls.clear();
         released.clear();
     };
     // The slots rebuilt, the records as the fold, refills and reorder leave them (checked below), nothing else.
-    auto rebuild = [this](u32 id) {
+    auto rebuild = [this, &team](u32 id) {
         MemoryWatch watch = WatchMemory();
         Call(RosterTeamRebuildForId_routine, {id});
-        std::vector<ChangedBytes> rows = {At16(Selected(0), 0)};
+        std::vector<ChangedBytes> rows = {At16(Selected(team), 0)};
         const std::array<u32, 4> slots = {0x106, 0x105, kNone, kNone};
-        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
-        watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(0, 0), Record(0, 0) + 4 * kTeamRecSize}}));
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(team, i), slots[i]));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(team, 0), Record(team, 0) + 4 * kTeamRecSize}}));
         // Records 1 and 0 swapped into the member order, each with its own +14; the folded kinds stored whole.
-        EXPECT_EQ(Peek16(Record(0, 0) + kRecHalf14), 0xA1B1u);
-        EXPECT_EQ(Peek16(Record(0, 1) + kRecHalf14), 0xA1B0u);
-        EXPECT_EQ(Peek16(Record(0, 2) + kRecHalf14), 0xA1B2u) << "the reserved member's record";
-        EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), (0xFFFFFF08u + 1000) & 0xFFFF);
-        EXPECT_EQ(Peek16(Record(0, 2) + kRecKind), 9u) << "a reserved member's kind is not folded";
+        EXPECT_EQ(Peek16(Record(team, 0) + kRecHalf14), 0xA1B1u);
+        EXPECT_EQ(Peek16(Record(team, 1) + kRecHalf14), 0xA1B0u);
+        EXPECT_EQ(Peek16(Record(team, 2) + kRecHalf14), 0xA1B2u) << "the reserved member's record";
+        EXPECT_EQ(Peek16(Record(team, 0) + kRecKind), (0xFFFFFF08u + 1000) & 0xFFFF);
+        EXPECT_EQ(Peek16(Record(team, 2) + kRecKind), 9u) << "a reserved member's kind is not folded";
         ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0xFFFFFF08}}); // the reserved member's record passed over
-        // The current team's reorder: its line (team 0, two members) and its position map from its frame.
-        ExpectCallsTo(DebugFormat256_routine, {{kReorderFormat, 0, 2}});
+        // The current team's reorder: its line (the team, two members) and its position map from its frame.
+        ExpectCallsTo(DebugFormat256_routine, {{kReorderFormat, team, 2}});
         const auto remaps = CallsTo(GameRecsRemapByte1In_routine.address);
         ASSERT_EQ(remaps.size(), 1u);
         EXPECT_LE(remaps[0].r0 + 5, CallChecks().outerSp);
         EXPECT_GT(remaps[0].r0, CallChecks().outerSp - 0x200);
-        ExpectCallsTo(GameRecsRemapByte1In_routine, {{remaps[0].r0, 0}});
+        ExpectCallsTo(GameRecsRemapByte1In_routine, {{remaps[0].r0, team}});
     };
-    const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
-    const std::vector<ArgList> refilled = {{Record(0, 0), 0x105}, {Record(0, 1), 0x106}};  // (record, its member)
+    const std::vector<ArgList> forwarded = {{0x105, Record(team, 0)},
+                                            {0x106, Record(team, 1)}}; // (member, its record)
+    const std::vector<ArgList> refilled = {{Record(team, 0), 0x105},
+                                           {Record(team, 1), 0x106}}; // (record, its member)
     plant();
     mode = 0; // alt: the member forwarder refills
     rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     EXPECT_TRUE(CallsTo(RosterTeamRecordSet_routine.address).empty());
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 0x107u + 1000) << "kinds folded, record 0 moved to 1";
-    EXPECT_EQ(Peek8(Record(0, 0) + 62), 1u) << "the held GameRec stays";
+    EXPECT_EQ(Slots(team), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
+    EXPECT_EQ(Peek16(Record(team, 1) + kRecKind), 0x107u + 1000) << "kinds folded, record 0 moved to 1";
+    EXPECT_EQ(Peek8(Record(team, 0) + 62), 1u) << "the held GameRec stays";
     EXPECT_TRUE(released.empty());
 
     plant();
@@ -355,7 +360,16 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     EXPECT_TRUE(CallsTo(RosterMemberAtForward_routine.address).empty());
     ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
     EXPECT_TRUE(released.empty()) << "w clear: the held GameRec stays";
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
+    EXPECT_EQ(Slots(team), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
+
+    // Team 1 current: its records, its slots and its reorder.
+    team = 1;
+    SetTeam(1);
+    plant();
+    mode = 0;
+    rebuild(255);
+    ExpectCallsTo(RosterMemberAtForward_routine, {{0x105, Record(1, 0)}, {0x106, Record(1, 1)}});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
 }
 
 TEST_F(TeamRecordsTest, RefreshForAnId) {
