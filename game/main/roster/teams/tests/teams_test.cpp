@@ -469,6 +469,7 @@ TEST_F(TeamsTest, CompactRemapRefillsAGoneMembersRecordAsFree) {
         EXPECT_EQ(flags & 1, 0u);
     }
     EXPECT_EQ(refilled, 1u);
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 1), 5}}); // (record, member): member 6's new index 5
 }
 
 TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
@@ -526,6 +527,7 @@ TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
     for (const auto& [member, flags] : refills)
         if (member == 6) sixes.push_back({member, flags & 1});
     EXPECT_EQ(sixes, (std::vector<std::pair<u32, u32>>{{6, 0}})) << "refilled once, from a free record";
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}}); // in the team's new order
 }
 
 } // namespace
