@@ -177,7 +177,14 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
         }
     }
     lines.clear();
-    Draw(0), Draw(6);
+    for (u32 page : {0u, 6u}) {
+        SCOPED_TRACE(page);
+        callLog.calls.clear();
+        MemoryWatch none = WatchMemory();
+        Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow});
+        none.ExpectUnchanged(); // no page: nothing written, nothing called
+        ExpectCallList({});
+    }
     EXPECT_TRUE(lines.empty());
 }
 
