@@ -103,6 +103,25 @@ TEST_F(RosterBlockTest, SlotQueries) {
     EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(kD));
     SetTeam(0);
 
+    // A slot id with bit 15 set is a signed halfword: it answers for the sign-extended word only.
+    constexpr u32 kHigh = 0x8105, kHighWord = 0xFFFF8105;
+    SetSlots(0, {kA, kHigh, kB, kNone}, 1);
+    SetSlots(1, {kNone, kNone, kHigh, kNone}, 2);
+    struct HighRow {
+        u32 query, want;
+    };
+    for (const HighRow& h : {HighRow{kHighWord, 1}, HighRow{kHigh, 0}}) {
+        SCOPED_TRACE(h.query);
+        EXPECT_EQ(R0(RosterMemberIsSelected_routine, {h.query}), h.want);
+        EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {h.query, 1}), h.want);
+        EXPECT_EQ(R0(RosterSlotContains_routine, {h.query}), h.want);
+        EXPECT_EQ(R0(RosterTeamContains_routine, {h.query, 1}), h.want);
+        EXPECT_EQ(R0(RosterSlotIndex_routine, {h.query}), h.want ? 1u : kNone);
+    }
+    EXPECT_EQ(R0(RosterTeamMember_routine), kHighWord);
+    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {1}), kHighWord);
+    SetSlots(1, {kB, kC, kNone, kNone}, 1);
+
     // The selected slot on an empty slot, then no selection at all.
     SetSlots(0, {kA, kNone, kB, kNone}, 1);
     EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
@@ -200,6 +219,9 @@ TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
     EXPECT_EQ(Changes(RosterSlotRemove_routine, {0x209}, {At16(Slot(1, 3), 0xFFFF), At16(Selected(1), 0xFFFF)}), 3u);
     Put16(Selected(1), 0);
     EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(1, 0), 0xFFFF), At16(Selected(1), 0xFFFF)}), 1u);
+    // Member 0x1FF (of 555), whose low byte is -1's, is a member all the same.
+    SetSlots(1, {kNone, 0x1FF, kNone, kNone}, 1);
+    EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(1, 1), 0xFFFF), At16(Selected(1), 0xFFFF)}), 1u);
 }
 
 TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {

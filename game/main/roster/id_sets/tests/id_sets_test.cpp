@@ -97,6 +97,9 @@ TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
     effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 6}); }, {SetBytes(kData, set)});
     set.reset(33);
     effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 33}); }, {SetBytes(kData, set)});
+    // A set bit in its word's upper half, beside other set bits there: only it is cleared, the word kept whole.
+    Plant32(kData + 4, 0xC0A10001 | 1u << 18);
+    effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 50}); }, {At32(kData + 4, 0xC0A10001)});
     // Groups compare signed: 40 and 41 share the group 0x8001.
     Put16(kIdGroups + 2 * 40, 0x8001), Put16(kIdGroups + 2 * 41, 0x8001);
     Plant32(kData + 4, 1u << 9);

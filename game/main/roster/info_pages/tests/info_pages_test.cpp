@@ -177,7 +177,14 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
         }
     }
     lines.clear();
-    Draw(0), Draw(6);
+    for (u32 page : {0u, 6u}) {
+        SCOPED_TRACE(page);
+        callLog.calls.clear();
+        MemoryWatch none = WatchMemory();
+        Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow});
+        none.ExpectUnchanged(); // no page: nothing written, nothing called
+        ExpectCallList({});
+    }
     EXPECT_TRUE(lines.empty());
 }
 
@@ -263,6 +270,8 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
     Plant32(0x0205ADD0, 0x12344321);
     Plant32(0x0205ADD8, kData + 0x6A0);
     PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
+    // The base-byte lines' text ids T6 to T12 past a halfword: the pool words are read whole.
+    for (u32 n = 5; n <= 11; n++) Plant32(0x0205ADA0 + 4 * n, 0x10100 + 0x10 * n); // T6 + 1 is not T7
     Put16(kSum, kKind);
     Plant32(kSum + 36, 0x10081), Plant32(kSum + 40, 0x10082), Plant32(kSum + 44, 57), Plant32(kSum + 48, 0x12345);
     PlantBytes(kSum + 52, {0x90, 0x91, 0x92, 0x93});
@@ -276,11 +285,11 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
                                             {0x103, 5058u - 0x12345u, 0x12345},
                                             {0x104, 0x10081, 0x10082},
                                             {0x105, 0x10081, 0x10082},
-                                            {0x107, 0x93, 0x10082},
-                                            {0x108, 0x92, 0x10082},
-                                            {0x109, 0x92, 0x10082},
-                                            {0x10A, 0x91, 0x10082},
-                                            {0x10B, 0x98, 0x10082},
+                                            {0x10151, 0x93, 0x10082},
+                                            {0x10170, 0x92, 0x10082},
+                                            {0x10180, 0x92, 0x10082},
+                                            {0x10190, 0x91, 0x10082},
+                                            {0x101A0, 0x98, 0x10082},
                                             {0x10D, 0x98, 0x10082},
                                             {0x10E, 1000, 0x10082}}));
     ASSERT_EQ(CallsTo(FileKindLoad_routine.address).size(), 1u);
@@ -320,13 +329,31 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
         ASSERT_EQ(veneer.size(), 1u);
         EXPECT_EQ(veneer[0].r1, 0x9Cu);
     }
-    // Bonus bytes past the sign bit add unsigned: +57 to the first base byte, +60 to the fourth.
-    PlantBytes(kSum + 57, {0x90, 0, 0, 0xC0});
+    // Bonus bytes past the sign bit add unsigned: +57 to the first base byte, +59 to the third (T7), +60 to the
+    // fourth; no bonus +58: T10 as it stands.
+    PlantBytes(kSum + 57, {0x90, 0, 0xA0, 0xC0});
     formats.clear();
     Draw(2);
     const auto has = [&](Format f) { return std::find(formats.begin(), formats.end(), f) != formats.end(); };
-    EXPECT_TRUE(has({0x107, 0x90 + 0x90, 0x10082}));
-    EXPECT_TRUE(has({0x10B, 0x93 + 0xC0, 0x10082}));
+    EXPECT_TRUE(has({0x10151, 0x90 + 0x90, 0x10082}));
+    EXPECT_TRUE(has({0x10160, 0x92 + 0xA0, 0x10082}));
+    EXPECT_TRUE(has({0x10190, 0x91, 0x10082}));
+    EXPECT_TRUE(has({0x101A0, 0x93 + 0xC0, 0x10082}));
+
+    // A level word below 0 (no range of its own) is below 100: the next level's step is loaded for the whole
+    // word + 1, for the kind as a signed halfword, into the page's frame.
+    Put16(kSum, 0xFF9C), Plant32(kSum + 44, 0xFFFF0005);
+    formats.clear();
+    callLog.calls.clear();
+    Draw(2);
+    const auto load = CallsTo(FileKindLoad_routine.address);
+    ASSERT_EQ(load.size(), 1u);
+    const u32 step = load[0].r0;
+    EXPECT_LE(step + 4, CallChecks().outerSp);
+    EXPECT_GT(step, CallChecks().outerSp - 0x400);
+    ExpectCallsTo(FileKindLoad_routine, {{step, 0xFFFFFF9C, 0xFFFF0006}});
+    EXPECT_TRUE(has({0x101, 0xFFFF0005, 0x12345}));
+    EXPECT_TRUE(has({0x103, 5000u + 0xFFFF0006u - 0x12345u, 0x12345}));
 }
 
 TEST_F(InfoPagesTest, TypeAndKindPages) {
@@ -373,7 +400,10 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     Plant32(0x0205AE20, kData + 0x6E0);
     PlantBytes(kData + 0x6E0, {3, 3, 0x80, 0});
     KindByte(kKind, roster::kKindSize, 4);
-    Put16(kSum, kKind), Put8(kSum + 26, 0x89), Put8(kSum + 68, 2);
+    // +26 and +68 are bytes: their neighbours hold other values.
+    Put16(kSum, kKind), Put8(kSum + 26, 0x89), Put8(kSum + 27, 0x5D), Put8(kSum + 68, 2), Put8(kSum + 69, 0xB7);
+    // The first line's text ids past a halfword.
+    Plant32(0x0205AE08, 0x20115), Plant32(0x0205AE0C, 0x30116), Plant32(0x0205AE10, 0x40117);
     // The rating line's string: the kind's byte 4 against the table, first pair (3, 3) taken.
     std::string rating, second;
     u32 refCode = 0;
@@ -390,11 +420,21 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     EXPECT_EQ(second, "LantDrnkind") << "the kind's second text copied, its byte 4 the mark";
     EXPECT_EQ(lines,
               (std::vector<Line>{
-                  {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
+                  {4, 16, 0x30116}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
         << "T21 for the forwarder's answer 2; the successor text last";
-    EXPECT_EQ(CallsTo(kForward).at(0).r0, kKind);
+    ExpectCallsTo(kForward, {{kKind}});
     ExpectLinesFromTheFrame(0);
     EXPECT_EQ(refCode, 0x89u) << "T24's reference word: byte +26, unsigned";
+    // The first line by the forwarder's answer: T20 for 1, T21 for 2, T22 for anything else.
+    for (auto [g, id] : {std::pair{1u, 0x20115u}, {2u, 0x30116u}, {0u, 0x40117u}, {3u, 0x40117u}}) {
+        SCOPED_TRACE(g);
+        Returns(kForward, g);
+        callLog.calls.clear();
+        Draw(5);
+        const auto formatted = CallsTo(TextFormatById_routine.address);
+        ASSERT_FALSE(formatted.empty());
+        EXPECT_EQ(formatted[0].r2, id);
+    }
 }
 
 TEST_F(InfoPagesTest, RatingGlyphRows) {

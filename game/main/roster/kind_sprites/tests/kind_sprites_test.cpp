@@ -18,7 +18,7 @@ protected:
         Plant32(0x02058AF4, kRecordsWord), Plant32(kRecordsWord, kRecords);
         Plant32(0x02058AF8, kUnits);
         PlantBytes(kUnits, {0x20, 0, 0x40, 0, 0xF0, 0xFF, 0x80, 0});
-        for (u32 b = 0; b < 3; b++) {
+        for (u32 b = 0; b < 4; b++) {
             Put16(kRecords + 112 * b + 12, b + 4); // unit index b (mod 4)
             Plant32(kRecords + 112 * b + 100, 0x06000000 + 0x1000 * b);
         }
@@ -35,7 +35,8 @@ TEST_F(KindSpritesTest, BlockAddress) {
     const Case cases[] = {{3, 0, 0x06000000 + 3 * 0x20},
                           {2, 1, 0x06001000 + 2 * 0x40},
                           {2, 2, 0x06002000 - 2 * 16},
-                          {0xFFFFFFFF, 1, 0x06001000 - 0x40}};
+                          {0xFFFFFFFF, 1, 0x06001000 - 0x40},
+                          {2, 3, 0x06003000 + 2 * 0x80}}; // unit 0x80: a signed halfword past a byte's sign
     for (const Case& c : cases)
         EXPECT_EQ(CallChanging(SpriteBlockAddress_routine, {c.a, c.b}, {}), c.want) << c.a << " " << c.b;
 }
@@ -136,9 +137,11 @@ TEST_F(KindSpritesTest, Queue) {
         excluded.ExpectUnchanged(); // an excluded kind writes nothing
     }
     EXPECT_TRUE(CallsTo(GfxOamEntryAdd_routine.address).empty());
+    EXPECT_TRUE(CallsTo(KindDefByte46_routine.address).empty()) << "an excluded kind is not looked up";
     Fill(kSets, 64, 0xFF);
     for (u32 k : {49u, 52u, 0x1FFu, 0x202u})
         EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 1u) << k;
+    ExpectCallsTo(KindDefByte46_routine, {{49}, {52}, {0x1FF}, {0x202}}); // each kind's set, by the whole kind
     callLog.calls.clear();
 
     Fill(kSets, 64, 0xFF);

@@ -46,6 +46,11 @@ TEST_F(MemberTableTest, SearchesByKind) {
     EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 1}, {}), 9u);
     EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 2}, {}), 554u);
     EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 3}, {}), kNone);
+    // Kinds below 0 are whole signed halfwords: -0x102 is no -2, though its low byte is -2's.
+    PutMember(10, 0xFEFE), PutMember(11, 0xFFFE);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {0xFFFFFEFE}, {}), 10u);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {0xFFFFFFFE}, {}), 11u);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {0xFFFE}, {}), kNone);
 
     PutMember(3, 1);
     EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(3)}, {}), 3u);
@@ -86,6 +91,12 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     Call(RosterMemberPut_routine, {6, kSource});
     put.ExpectChanges({{Member(6), Bytes(kSource, 68)}}); // an entry in use is overwritten
     ExpectCallsTo(SeenBitSet_routine, {{33}});
+    // The kind marked seen is the member's signed halfword, below 0 and past a byte.
+    Source(0xFE21, 0x23);
+    MemoryWatch negative = WatchMemory();
+    Call(RosterMemberPut_routine, {7, kSource});
+    negative.ExpectChanges({{Member(7), Bytes(kSource, 68)}});
+    ExpectCallsTo(SeenBitSet_routine, {{33}, {0xFFFFFE21}});
 }
 
 TEST_F(MemberTableTest, BuildAddPassesItsArgumentsToTheInit) {
@@ -314,27 +325,28 @@ TEST_F(MemberTableTest, CellTest) {
     PutMember(9, 300), Put8(Member(9) + 52, 0x81), Put16(Member(9) + 54, 21);     // the last cell
     PutMember(10, 300), Put8(Member(10) + 34, 1), Put16(Member(10) + 36, 0xFC18); // id -1000
     PutMember(0, 300);
+    PutMember(11, 0xFEF0); // a kind below 0 and past a byte, no cells
     mode = 3;
     struct Case {
         u32 member, value, want;
     };
     const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0},
-                          {0, 1021, 0}, {9, 1021, 0}, {10, 0, 0}};
+                          {0, 1021, 0}, {9, 1021, 0}, {10, 0, 0},   {11, 1021, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member * 10000 + c.value);
         EXPECT_EQ(CallChanging(RosterMemberCellTest_routine, {c.member, c.value}, {}), c.want);
     }
     // (id, kind): only where no cell in use holds the id.
-    ExpectCallsTo(KindListsHaveId_routine, {{21, 300}, {22, 300}});
+    ExpectCallsTo(KindListsHaveId_routine, {{21, 300}, {22, 300}, {21, 0xFFFFFEF0}});
 }
 
 TEST_F(MemberTableTest, NameForwarders) {
     const u32 target = 0x02380000;
     Plant32(0x02056080, target), Plant32(0x02056090, target + 0x10), Plant32(0x020560A0, target + 0x20);
     Returns(target, 5), Returns(target + 0x10, 6), Returns(target + 0x20, 7);
-    Put16(Member(3) + kMemKind, 0xFFF0);
+    Put16(Member(3) + kMemKind, 0xFEF0);
     EXPECT_EQ(CallChanging(RosterMemberNameForward_routine, {Member(3)}, {}), 5u);
-    ExpectCallsTo(target, {{Member(3) + 58, 0xFFFFFFF0}}); // the kind sign-extended
+    ExpectCallsTo(target, {{Member(3) + 58, 0xFFFFFEF0}}); // the kind sign-extended, whole
     EXPECT_EQ(CallChanging(RosterNameForwardA_routine, {0x02300000, Member(3), 78, 79}, {}), 6u);
     ExpectCallsTo(target + 0x10, {{0x02300000, Member(3) + 58, 78, 79}});
     EXPECT_EQ(CallChanging(RosterNameForwardB_routine, {0x02300000, Member(4), 78, 79}, {}), 7u);

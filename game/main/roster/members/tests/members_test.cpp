@@ -98,17 +98,19 @@ TEST_F(MembersTest, RefreshAndPresets) {
     Put16(preset + 4, kKind);
     PlantBytes(preset + 6, {0x61, 0x62});
     PlantBytes(preset + 8, {8, 0, 0, 0, 9, 0, 0, 0});
-    Put16(preset + 16, 0x0456), Put16(preset + 18, 0x0107), Put16(preset + 20, 1);
+    // +20 past a byte: the member's threshold halfword, which reaches id 40 (at 120) only whole.
+    Put16(preset + 16, 0x0456), Put16(preset + 18, 0x0107), Put16(preset + 20, 0x0120);
     for (u32 i = 0; i < 4; i++) Put16(preset + 22 + 2 * i, 0x100 + 40 + i);
     PlantBytes(preset + 32, {0x78, 0x56, 0x34, 0x12});
     Fill(m, kMemberSize, 0xCC);
     MemoryWatch fromPreset = WatchMemory();
     Call(RosterMemberFromPreset_routine, {m, preset});
-    fromPreset.ExpectChanges(std::vector<ChangedBytes>{
-                                 {m, {1,    7,    0x61, 0x62, 0x1E, 1, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
-                                      0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}},
-                                 {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
-                             fromPreset.AsLeftWithin(CellsOf(m)));
+    fromPreset.ExpectChanges(
+        std::vector<ChangedBytes>{
+            {m, {1,    7,    0x61, 0x62, 0x1E, 1, 0, 0, 0x20, 0x01, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                 0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 1,    0,    0,    0,    0,  0,  0,  0,  0xCC}},
+            {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
+        fromPreset.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
 }
 
@@ -269,9 +271,19 @@ TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
 
 TEST_F(MembersTest, CellAdditions) {
     const u32 m = Member(10), ids = kData;
+    // Bytes +1 and +5 of each cell, which no cell write reaches: a wider store of a flag byte spoils +1.
     auto cells = [&](std::vector<u16> in) {
         Fill(m + kMemCells, 24, 0);
+        for (u32 c = 0; c < 4; c++)
+            Put8(m + kMemCells + 6 * c + 1, 0xA1 + c), Put8(m + kMemCells + 6 * c + 5, 0xB1 + c);
         for (u32 c = 0; c < in.size(); c++) Put8(m + kMemCells + 6 * c, 5), Put16(m + kMemCells + 6 * c + 2, in[c]);
+    };
+    auto keptBytes = [&]() {
+        for (u32 c = 0; c < 4; c++) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(Peek8(m + kMemCells + 6 * c + 1), 0xA1 + c);
+            EXPECT_EQ(Peek8(m + kMemCells + 6 * c + 5), 0xB1 + c);
+        }
     };
     auto held = [&]() {
         std::vector<u16> v;
@@ -286,6 +298,7 @@ TEST_F(MembersTest, CellAdditions) {
         std::vector<std::pair<u32, u32>> own = CellsOf(m);
         own.push_back({kRandState, kRandState + 4});
         watch.ExpectChanges(watch.AsLeftWithin(own));
+        keptBytes();
         return result;
     };
     struct Case {
@@ -298,6 +311,7 @@ TEST_F(MembersTest, CellAdditions) {
         {{1, 2}, {7}, -2, 0, {1, 2, 0, 0}},
         {{1, 2}, {7}, 0, -1, {1, 2, 0, 0}},
         {{1, 0x107}, {0x207, 0x107}, 2, 1, {1, 0x107, 0x207, 0}}, // ids past a byte, whole
+        {{1, 2}, {7, 0}, 0x10000, 1, {1, 2, 7, 0}},               // a count whose low halfword is 0
     };
     for (const Case& c : cases) {
         cells(c.before);
@@ -306,6 +320,7 @@ TEST_F(MembersTest, CellAdditions) {
         EXPECT_EQ(held(), c.after);
     }
     EXPECT_EQ(add(0, 1), -1);
+    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 7, 0})) << "an empty request writes nothing";
 
     // Four cells in use: each new id replaces the cell the generator picks among those not yet written by
     // the call (state mod their count, in cell order); the walk ends when every cell was written once.
@@ -375,6 +390,16 @@ TEST_F(MembersTest, CellAdditions) {
     addForKind({});
     EXPECT_EQ(held(), (std::vector<u16>{1, 0, 0, 0}));
     ExpectCallsTo(KindsRelated_routine, {{329, 5}}); // to the table's end
+    // Kinds below 0, the table's and the member's, handed on as whole signed words.
+    PlantBytes(table, {0xFB, 0xFF, 0x34, 0x02, 0, 0, 0, 0});
+    Put16(m + kMemKind, 0xFFFB);
+    cells({1});
+    callLog.calls.clear();
+    addForKind(std::vector<fentest::ChangedBytes>{At8(m + kMemCells + 6, 5), At16(m + kMemCells + 8, 0x234),
+                                                  At8(m + kMemCells + 10, 0)});
+    ExpectCallsTo(KindsRelated_routine, {{0xFFFFFFFB, 0xFFFFFFFB}});
+    EXPECT_EQ(held(), (std::vector<u16>{1, 0x234, 0, 0}));
+    Put16(m + kMemKind, 5);
 
     const u32 keyed = kData + 0x200;
     // Kinds 256 and 261 share their low byte with the end mark and with kind 5; kind -5 is read signed.

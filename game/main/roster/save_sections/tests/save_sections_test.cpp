@@ -276,6 +276,8 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     Returns(TextGlobalByte1_routine.address, 0xFFFFFFFE);
     CallChanging(RosterRecvNameGet_routine, {kData}, {}); // no entry: the fixed text, by the text copier
     ExpectCallsTo(TextCopyByIdVeneer_routine, {{kData, 0x1AB}});
+    Put16(kBlock + kRecvEntries + kMemKind, 0x0100);
+    EXPECT_EQ(CallChanging(RosterRecvPresent_routine, {}, {}), 1u) << "a kind whose low byte is 0";
     Put16(kBlock + kRecvEntries + kMemKind, 0xFFFF);
     EXPECT_EQ(CallChanging(RosterRecvPresent_routine, {}, {}), 1u);
     Fill(kData, 16, 0xEE);

@@ -43,11 +43,12 @@ TEST_F(SmallRecordsTest, CountPairsAndComputedCalls) {
         Call(CountPtrPairClear_routine, {kData});
         watch.ExpectChanges({At16(kData, 0), At32(kData + 4, 0)}); // the halfword beside the count stays
     }
-    Put16(kData, 3);
+    // A count past a byte, beside a halfword of other bytes.
+    Put16(kData, 0x0103), Put16(kData + 2, 0x5A5B);
     callLog.calls.clear();
     CallChanging(CountPtrPairFree_routine, {kData}, {At16(kData, 0)}); // no list: the count alone, nothing freed
     EXPECT_TRUE(callLog.calls.empty());
-    Put16(kData, 3), Plant32(kData + 4, 0x02150000);
+    Put16(kData, 0x0103), Plant32(kData + 4, 0x02150000);
     CallChanging(CountPtrPairFree_routine, {kData}, {At16(kData, 0), At32(kData + 4, 0)});
     ExpectCallsTo(MemFree_routine, {{0x02150000}});
 
@@ -89,9 +90,12 @@ TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
                      {{kData + 0x300, text("[Maximiliana]")}});
     Fill(kData + 0x300, 16, 0xEE);
     // r2 is the first argument of the format; the formatter's text alone.
+    const size_t from = callLog.calls.size();
     EXPECT_EQ(CallChanging(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200},
                            {{kData + 0x300, text("[Maximiliana]")}}),
               first);
+    // (buffer, format, the argument list): r0..r3 stored just below the caller's SP, the list from stored r2.
+    ExpectCallsTo(StrPrintFormatV_routine, {{kData + 0x300, kData + 0x100, CallChecks().outerSp - 8}}, from);
 }
 
 } // namespace

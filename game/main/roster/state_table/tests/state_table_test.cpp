@@ -211,21 +211,25 @@ TEST_F(StateTableTest, OwnCount) {
 TEST_F(StateTableTest, IdentityRing) {
     Plant32(kRing, 0);
     const u32 id = 0x02110300;
+    // Identity words past a halfword (no range of their own), copied whole.
+    constexpr u32 kHighA = 0x12340000, kHighB = 0xABCD0000;
     for (u32 n = 0; n < 33; n++) {
-        PutId(id, 100 + n, 200 + n);
+        PutId(id, kHighA + 100 + n, kHighB + 200 + n);
         MemoryWatch watch = WatchMemory();
         Call(StateIdRingAdd_routine, {id});
         // The identity at the index and the index moved on, past the last back to 0.
         const u32 at = kRing + 4 + 8 * (n % 32);
-        watch.ExpectChanges({At32(at, 100 + n), At32(at + 4, 200 + n), At32(kRing, (n + 1) % 32)});
+        watch.ExpectChanges({At32(at, kHighA + 100 + n), At32(at + 4, kHighB + 200 + n), At32(kRing, (n + 1) % 32)});
     }
     EXPECT_EQ(Peek32(kRing), 1u);
-    EXPECT_EQ(Peek32(kRing + 4), 132u) << "the 33rd overwrote identity 0";
-    EXPECT_EQ(Peek32(kRing + 8), 232u);
-    EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), 131u);
-    PutId(id, 131, 231);
+    EXPECT_EQ(Peek32(kRing + 4), kHighA + 132u) << "the 33rd overwrote identity 0";
+    EXPECT_EQ(Peek32(kRing + 8), kHighB + 232u);
+    EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), kHighA + 131u);
+    PutId(id, kHighA + 131, kHighB + 231);
     EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 1u);
-    PutId(id, 100, 200);
+    PutId(id, kHighA + 100, kHighB + 200);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 0u);
+    PutId(id, 131, 231); // the low halfwords of a held identity
     EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 0u);
 
     // An index from a damaged save stays inside the ring.
@@ -330,9 +334,18 @@ TEST_F(StateTableTest, ModeBytes) {
         {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 1000 + c.kind);
+        const size_t from = callLog.calls.size();
         EXPECT_EQ(CallChanging(StateModeKindCheck_routine, {c.mode, c.kind}, {}), c.kindCheck);
         EXPECT_EQ(CallChanging(StateModeCellCheck_routine, {c.mode, 0x02110500}, {}), c.cellCheck);
         EXPECT_EQ(CallChanging(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}, {}), c.check);
+        // Modes 2 and 3 map to flags 0: no kind test, the first cell test; the others the kind test and the
+        // second cell test. The whole check asks the cell test only after a kind test that passed.
+        const bool flagsZero = (c.mode & 2) != 0;
+        const std::vector<ArgList> kindTests(flagsZero ? 0 : 2, ArgList{c.kind});
+        const std::vector<ArgList> cellTests(c.kindCheck != 0 ? 2 : 1, ArgList{0x02110500});
+        ExpectCallsTo(KindIdIs534To536_routine, kindTests, from);
+        ExpectCallsTo(DefSlotsAllValidA_routine, flagsZero ? cellTests : std::vector<ArgList>{}, from);
+        ExpectCallsTo(DefSlotsAllValidB_routine, flagsZero ? std::vector<ArgList>{} : cellTests, from);
     }
     // Both cell tests are asked about the caller's slots.
     for (const u32 test : {DefSlotsAllValidA_routine.address, DefSlotsAllValidB_routine.address}) {
@@ -417,7 +430,11 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
     // random word, though no entry is free.
     Script<Mt19937Next_routine.address>({0x55555555, 0x66666666, 0x77777777, 0x88888888});
     Plant32(kIdWord, 0xD00DF00D);
+    const size_t ownFrom = callLog.calls.size();
     Call(StateEntryCreate_routine, {0x201, 0xA1, 0xB2, 0xC3});
+    // The own entry's name and byte +172 from its byte A, as the own set-up takes them.
+    ExpectCallsTo(TextNameOrDefaultCopy_routine, {{Entry(0) + 29}}, ownFrom);
+    ExpectCallsTo(Def12SByte_routine, {{0xA1}}, ownFrom);
     EXPECT_EQ(Peek8(Entry(0) + kStKind), 1u);
     EXPECT_EQ(Peek32(Entry(0) + kStByteA), 0xC7C6B2A1u);
     EXPECT_EQ(Peek32(Entry(0) + kStRandom24), 0x777777u);

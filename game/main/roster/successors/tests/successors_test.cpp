@@ -10,8 +10,9 @@ using namespace rostertest;
 using namespace roster;
 
 constexpr u32 kResult = kData + 0x100;
-// P1..P13: ends and starts of the scan, mapped kinds, ids of conditions 14 and 15.
-constexpr u32 kP[14] = {0, 100, 500, 600, 700, 650, 680, 520, 690, 530, 0, 0, 301, 302};
+// P1..P13: ends and starts of the scan, mapped kinds, ids of conditions 14 and 15 (past the sign bit of the
+// cells' u16 ids, which are compared unsigned).
+constexpr u32 kP[14] = {0, 100, 500, 600, 700, 650, 680, 520, 690, 530, 0, 0, 0x812D, 0x8123};
 
 class SuccessorsTest : public RosterTest {
 protected:
@@ -386,6 +387,14 @@ TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
     EXPECT_EQ(Word(added, kMemWord16), 0x10000u * 320 + 1);
     ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, 320u);
+    // The changed member goes to the table from a record of the change's own frame: put back at the record's
+    // index, the copy added from the same place; the member looked up by the record's index once.
+    const u32 changed = CallsTo(RosterMemberPut_routine.address)[0].r1;
+    EXPECT_LE(changed + kMemberSize, CallChecks().outerSp);
+    EXPECT_GT(changed, CallChecks().outerSp - 0x400);
+    ExpectCallsTo(RosterMemberPut_routine, {{9, changed}});
+    ExpectCallsTo(RosterMemberAdd_routine, {{changed}});
+    ExpectCallsTo(StateBlockEntryAt_routine, {{9}});
 
     // A copy added at an index past 0xFF (its low byte 0xFF is not -1) is still marked seen.
     callLog.calls.clear();
@@ -415,9 +424,19 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
         std::vector<ChangedBytes>{At16(kData + 0x40, 41)} +
         change.AsLeftWithin(
             {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    // A full table leaves the cell at -1, and the result is the cell's value: -1 as a whole word.
+    Put16(kData + 0x40, 0xFFFF);
+    addResult = 0xFFFFFFFF;
+    MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, 0xFFFFFFFFu);
+    full.ExpectChanges(
+        std::vector<ChangedBytes>{At16(kData + 0x40, 0xFFFF)} +
+        full.AsLeftWithin(
+            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    addResult = 41;
     put.clear();
     Call(RosterKindChangeApply_routine, {kData, 31});
-    EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).size(), 2u) << "only Q adds a copy";
+    EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).size(), 3u) << "only Q adds a copy";
 
     // Member indexes past a byte (of 555): the record's member is looked up and put back by its whole index.
     constexpr u32 kFar = 0x109;

@@ -196,7 +196,9 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -6) << "-16 + 10, no lower bound";
 
     Fake(RosterMemberIndexOf_routine.address, [](u32* r) { return (r[0] - kBlock) / kMemberSize; });
+    const size_t from = callLog.calls.size();
     Summarise([&] { Call(RosterMemberSummaryAt_routine, {sum, Member(12)}); }, sum);
+    ExpectCallsTo(RosterMemberIndexOf_routine, {{Member(12)}}, from);
     ASSERT_FALSE(CallsTo(RosterSlotIndex_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterSlotIndex_routine.address).back().r0, 12u);
 }
@@ -211,19 +213,38 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     });
     Plant32(0x0205B004, 500);
     KindByte(kKind, kKindBytes24, 5);
-    const u32 m = Member(4), rec = kData + 0x900, sum = kData + 0x800;
+    // A member index past a byte (of 555): the record's member is looked up whole.
+    const u32 m = Member(0x104), rec = kData + 0x900, sum = kData + 0x800;
     PlantDistinct(m, kMemberSize, 4); // bytes +6 and +7 beside fields of their own
     Put8(m + kMemByte6, 0x61), Put8(m + kMemByte7, 0x62);
     for (u32 i = 0; i < kTeamRecSize; i++) Put8(rec + i, 0x40 + i);
-    Put16(rec + kRecMember, 4), Put16(rec + kRecKind, kKind), Put16(rec + kRecHalf14, 0xFFF0);
+    Put16(rec + kRecMember, 0x104), Put16(rec + kRecKind, kKind), Put16(rec + kRecHalf14, 0xFFF0);
     Put16(rec + kRecHalf6, 168);                                 // the threshold: id 56 is in the set, b0 += V56
     PlantBytes(rec + kRecGameRec, {1, 0x7F, 0x80, 0x81, 50, 0}); // in use, id 50: b1 and b2 += V50
     Fill(sum, 120, 0xEE);
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(RosterSummaryBuild_routine, {sum, rec, 2});
-    // Nothing outside the summary changes; its bytes are checked one by one below.
+    // Nothing outside the summary changes; its bytes are checked one by one below, each field stored at its width.
     watch.ExpectChanges({{sum, Bytes(sum, 120)}});
-    ExpectCallsTo(StateBlockEntryAt_routine, {{4}});
+    watch.ExpectFieldWidths([sum](u32 a) -> u32 {
+        if (a < sum || a >= sum + 119) return 0;
+        const u32 off = a - sum;
+        if (off == 0 || off == 62 || (off >= 28 && off < 34)) return 2;
+        if (off >= 36 && off < 52) return 4;
+        if (off >= 72 && off < 84) return 4;
+        if (off >= 2 && off < 22) return 0; // the name, the name copy's
+        return 1;
+    });
+    ExpectCallsTo(StateBlockEntryAt_routine, {{0x104}});
+    // The stats built into a block of the frame and summed from it; the successor state asked for by query 6.
+    ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
+    const u32 block = CallsTo(GameStatsBlock_routine.address)[0].r0;
+    EXPECT_LE(block + 24, CallChecks().outerSp);
+    EXPECT_GT(block, CallChecks().outerSp - 0x200);
+    ExpectCallsTo(GameStatsBlock_routine, {{block, kKind, 7, 8}});
+    ExpectCallsTo(GameStatsBlockSum76_routine, {{block}});
+    ExpectCallsTo(GameVarQuery8_routine, {{6}});
     ExpectCallsTo(RosterNameForwardA_routine, {{sum + 2, m, 78}});
     ExpectCallsTo(IdIn428ToLimit_routine, {{50}}); // the held GameRec's id
     EXPECT_EQ(statsArgs, (std::vector<u32>{kKind, 7, 8}));

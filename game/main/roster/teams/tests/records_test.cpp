@@ -1,6 +1,8 @@
 // The GameRecs held by team records, the record walks, the record accessors
 // and forwarders, the rebuild and refresh for an id, and the preparation
 // around the grid mode.
+#include <algorithm>
+
 #include "game/main/roster/tests/block_fixture.h"
 
 namespace records_test {
@@ -155,6 +157,8 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
     PutRecord(0, 3, 1, 31);
     CallChanging(RosterTeamRecordFromSlot_routine, {kNone}, {});
     Put16(Record(0, 0) + kRecPosition, 0x7777);
+    // The emptied records' selection bytes, beside the flag bytes that alone are cleared.
+    Put8(Record(0, 1) + kRecSelected, 0x6A), Put8(Record(0, 3) + kRecSelected, 0x6B);
     callLog.calls.clear();
     // The records of the two slots refilled from their members, placed at their positions (the lead
     // selected); the records of the empty slots taken out of use.
@@ -165,6 +169,11 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
                          At8(Record(0, 1), 0), At8(Record(0, 2), 3), At8(Record(0, 2) + kRecSelected, 1),
                          At16(Record(0, 2) + kRecMember, 0x1A9), At16(Record(0, 2) + kRecPosition, 2),
                          At8(Record(0, 3), 0)});
+    watch.ExpectFieldWidths([this](u32 a) -> u32 {
+        if (a < Record(0, 0) || a >= Record(0, 4)) return 0;
+        const u32 off = (a - Record(0, 0)) % kTeamRecSize;
+        return off == kRecFlags || off == kRecSelected ? 1 : off == kRecMember || off == kRecPosition ? 2 : 0;
+    });
     ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 0), 0x1A5}, {Record(0, 2), 0x1A9}});
     EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 0x1A5u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 0x1A9u);
@@ -241,6 +250,9 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     Put8(Record(0, 1) + 28 + 0, 0x81), Put16(Record(0, 1) + 28 + 0 + 4, 0x8005);
     Put8(Record(0, 1) + 28 + 16, 0), Put16(Record(0, 1) + 28 + 16 + 4, 13);
     Put8(Record(0, 1) + 28 + 24, 1), Put16(Record(0, 1) + 28 + 24 + 4, 12);
+    // Each entry's count and the byte after it, beside its id halfword: a wider read of the id takes them in.
+    for (u32 j = 0; j < 4; j++)
+        Put8(Record(0, 1) + 28 + 8 * j + 6, 0x31 + j), Put8(Record(0, 1) + 28 + 8 * j + 7, 0xC5);
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 12}, {}), 1u) << "the last entry";
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 13}, {}), 0u) << "an entry not in use does not count";
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 99}, {}), 1u);
@@ -255,14 +267,17 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 
     Script<ModeOneCheckA_routine.address>({0, 1});
     Spy(RosterMemberFromTeamRecord_routine.address);
-    PutRecord(0, 2, 1, 9);
+    PutRecord(0, 2, 1, 0x109); // a member index past a byte (of 555)
     CallChanging(RosterTeamRecordStore_routine, {2}, {});
     EXPECT_TRUE(CallsTo(RosterMemberFromTeamRecord_routine.address).empty());
     CallChanging(RosterTeamRecordStore_routine, {2}, {});
-    ExpectCallsTo(RosterMemberFromTeamRecord_routine, {{Member(9), Record(0, 2)}});
+    ExpectCallsTo(RosterMemberFromTeamRecord_routine, {{Member(0x109), Record(0, 2)}});
 }
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
+    constexpr u32 kReorderFormat = 0x02301001;
+    u32 team = 0; // the current team
+    Plant32(0x020577B8, kReorderFormat);
     Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
     Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
     // Members and kinds past a byte: the records' halfwords are read whole.
@@ -271,48 +286,90 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
     Spy(RosterMemberAtForward_routine.address);
     Spy(GameRecsClearBit3_routine.address), Spy(GameRecsSettleB_routine.address);
+    // What the held GameRec's release is handed: the copy of the record's GameRec.
+    std::vector<std::vector<u8>> released;
+    Fake<GameRecMatchClearByte1_routine.address>([this, &released](u32* r) {
+        released.push_back(Bytes(r[0], 6));
+        return 1u;
+    });
     auto plant = [&] {
-        Fill(Record(0, 0), 4 * kTeamRecSize, 0);
-        SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
-        PutRecord(0, 0, 1, 0x105), Put8(Record(0, 0) + kRecSelected, 0), Put16(Record(0, 0) + kRecKind, 0x107);
-        PutRecord(0, 1, 1, 0x106), Put8(Record(0, 1) + kRecSelected, 1), Put16(Record(0, 1) + kRecKind, 0x108);
-        PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
+        Fill(Record(team, 0), 4 * kTeamRecSize, 0);
+        SetSlots(team, {kNone, kNone, kNone, kNone}, kNone);
+        PutRecord(team, 0, 1, 0x105), Put8(Record(team, 0) + kRecSelected, 0),
+            Put16(Record(team, 0) + kRecKind, 0x107);
+        // A kind below 0, folded as the whole signed id.
+        PutRecord(team, 1, 1, 0x106), Put8(Record(team, 1) + kRecSelected, 0x80),
+            Put16(Record(team, 1) + kRecKind, 0xFF08);
+        PutRecord(team, 2, 1, 0x3E9), Put16(Record(team, 2) + kRecKind, 9);
+        // The fields beside the kind, which a wider store of the folded kind would spoil.
+        for (u32 k = 0; k < 4; k++) Put16(Record(team, k) + kRecHalf14, 0xA1B0 + k);
         Hold(1, 1, 2, 20);
+        callLog.calls.clear();
+        released.clear();
     };
     // The slots rebuilt, the records as the fold, refills and reorder leave them (checked below), nothing else.
-    auto rebuild = [this](u32 id) {
+    auto rebuild = [this, &team](u32 id) {
         MemoryWatch watch = WatchMemory();
         Call(RosterTeamRebuildForId_routine, {id});
-        std::vector<ChangedBytes> rows = {At16(Selected(0), 0)};
+        std::vector<ChangedBytes> rows = {At16(Selected(team), 0)};
         const std::array<u32, 4> slots = {0x106, 0x105, kNone, kNone};
-        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
-        watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(0, 0), Record(0, 0) + 4 * kTeamRecSize}}));
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(team, i), slots[i]));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(team, 0), Record(team, 0) + 4 * kTeamRecSize}}));
+        // Records 1 and 0 swapped into the member order, each with its own +14; the folded kinds stored whole.
+        EXPECT_EQ(Peek16(Record(team, 0) + kRecHalf14), 0xA1B1u);
+        EXPECT_EQ(Peek16(Record(team, 1) + kRecHalf14), 0xA1B0u);
+        EXPECT_EQ(Peek16(Record(team, 2) + kRecHalf14), 0xA1B2u) << "the reserved member's record";
+        EXPECT_EQ(Peek16(Record(team, 0) + kRecKind), (0xFFFFFF08u + 1000) & 0xFFFF);
+        EXPECT_EQ(Peek16(Record(team, 2) + kRecKind), 9u) << "a reserved member's kind is not folded";
+        ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0xFFFFFF08}}); // the reserved member's record passed over
+        // The current team's reorder: its line (the team, two members) and its position map from its frame.
+        ExpectCallsTo(DebugFormat256_routine, {{kReorderFormat, team, 2}});
+        const auto remaps = CallsTo(GameRecsRemapByte1In_routine.address);
+        ASSERT_EQ(remaps.size(), 1u);
+        EXPECT_LE(remaps[0].r0 + 5, CallChecks().outerSp);
+        EXPECT_GT(remaps[0].r0, CallChecks().outerSp - 0x200);
+        ExpectCallsTo(GameRecsRemapByte1In_routine, {{remaps[0].r0, team}});
     };
+    const std::vector<ArgList> forwarded = {{0x105, Record(team, 0)},
+                                            {0x106, Record(team, 1)}}; // (member, its record)
+    const std::vector<ArgList> refilled = {{Record(team, 0), 0x105},
+                                           {Record(team, 1), 0x106}}; // (record, its member)
     plant();
     mode = 0; // alt: the member forwarder refills
     rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
-    ExpectCallsTo(KindFoldAShort_routine, {{0x107}, {0x108}}); // the reserved member's record is passed over
-    const std::vector<ArgList> forwarded = {{0x105, Record(0, 0)}, {0x106, Record(0, 1)}}; // (member, its record)
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 0x107u + 1000) << "kinds folded, record 0 moved to 1";
-    EXPECT_EQ(Peek8(Record(0, 0) + 62), 1u) << "the held GameRec stays";
-    EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
+    EXPECT_TRUE(CallsTo(RosterTeamRecordSet_routine.address).empty());
+    EXPECT_EQ(Slots(team), (std::array<s32, 4>{0x106, 0x105, -1, -1})) << "reordered, selected first";
+    EXPECT_EQ(Peek16(Record(team, 1) + kRecKind), 0x107u + 1000) << "kinds folded, record 0 moved to 1";
+    EXPECT_EQ(Peek8(Record(team, 0) + 62), 1u) << "the held GameRec stays";
+    EXPECT_TRUE(released.empty());
 
     plant();
     rebuild(10);
-    ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
-    const std::vector<ArgList> refilled = {{Record(0, 0), 0x105}, {Record(0, 1), 0x106}}; // (record, its member)
+    ExpectCallsTo(Def12WordA_routine, {{10}});
+    EXPECT_TRUE(CallsTo(RosterMemberAtForward_routine.address).empty()) << "w set: refilled, not forwarded";
     ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
-    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "handed back first";
+    // Record 1's GameRec handed back first, its bit 4 clear.
+    EXPECT_EQ(released, (std::vector<std::vector<u8>>{{1, 2, 0x22, 0x22, 20, 0}}));
 
     plant();
     mode = 5;
     rebuild(11);
-    ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
-    ExpectCallsTo(RosterTeamRecordSet_routine, {refilled[0], refilled[1], refilled[0], refilled[1]});
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
+    ExpectCallsTo(Def12WordA_routine, {{11}});
+    EXPECT_TRUE(CallsTo(RosterMemberAtForward_routine.address).empty());
+    ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
+    EXPECT_TRUE(released.empty()) << "w clear: the held GameRec stays";
+    EXPECT_EQ(Slots(team), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
+
+    // Team 1 current: its records, its slots and its reorder.
+    team = 1;
+    SetTeam(1);
+    plant();
+    mode = 0;
+    rebuild(255);
+    ExpectCallsTo(RosterMemberAtForward_routine, {{0x105, Record(1, 0)}, {0x106, Record(1, 1)}});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{0x106, 0x105, -1, -1}));
 }
 
 TEST_F(TeamRecordsTest, RefreshForAnId) {
@@ -329,10 +386,26 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     });
     Spy(DefInstsFromSlots_routine.address);
     Spy(RandomWordPick_routine.address);
+    // Records over stale bytes, so a store wider than its field shows in the neighbour it spoils.
     auto plant = [&] {
+        PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 27);
         SetSlots(0, {5, 6, 7, 8}, 2);
         for (u32 k = 0; k < 4; k++) PutRecord(0, k, 3, 5 + k), Put8(Record(0, k) + kRecSelected, 0);
-        Put8(Record(0, 2) + kRecSelected, 1);
+        Put8(Record(0, 2) + kRecSelected, 0x80);
+        Put8(Record(0, 3) + kRecSelected,
+             0x3C); // after the lead: not the lead, and beside a flag byte the trim clears
+    };
+    // The widths of the record fields the refresh and trim write, the slots and the selection.
+    auto widthOf = [this](u32 a) -> u32 {
+        if (a >= Slot(0, 0) && a < Slot(0, 4)) return 2;
+        if (a == Selected(0)) return 2;
+        if (a < Record(0, 0) || a >= Record(0, 4)) return 0;
+        const u32 off = (a - Record(0, 0)) % kTeamRecSize;
+        if (off == kRecFlags || off == kRecByte2 || off == kRecByte88) return 1;
+        if (off >= kRecBytes18 && off < kRecBytes18 + 4) return 1;
+        if (off == kRecHalf6 || off == kRecHalf14 || off == kRecHalf16) return 2;
+        if (off == kRecWord24 || (off >= kRecIdSet && off < kRecIdSet + kIdSetBytes)) return 4;
+        return 0;
     };
     // A team's slots and selection.
     auto slotRows = [this](std::array<u32, 4> slots, u32 selected) {
@@ -362,6 +435,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     MemoryWatch watch = WatchMemory();
     Call(RosterTeamRefreshForId_routine, {10});
     watch.ExpectChanges(refresh);
+    watch.ExpectFieldWidths(widthOf);
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
     ExpectCallsTo(Def12ByteB_routine, {{10}}); // the cap is the id's
     ExpectCallsTo(Def12WordA_routine, {{10}});
@@ -391,7 +465,8 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_EQ(Peek8(Record(0, 3)), 0u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, -1}));
     EXPECT_EQ(Peek8(Record(0, 0)), 3u);
-    EXPECT_EQ(CallsTo(RandomWordPick_routine.address).size(), 3u);
+    // The pairs drawn again for the three records left in use, each at its own record's +90.
+    ExpectCallsTo(RandomWordPick_routine, {{Record(0, 0) + 90}, {Record(0, 1) + 90}, {Record(0, 2) + 90}});
 
     // 255 refreshes nothing but still trims; cap 1 keeps only the lead.
     plant();
@@ -407,27 +482,68 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);
     EXPECT_EQ(Peek8(Record(0, 3)), 1u);
+    ExpectCallsTo(RandomWordPick_routine, {{Record(0, 2) + 90}, {Record(0, 3) + 90}});
+    EXPECT_TRUE(CallsTo(DefInstsFromSlots_routine.address).empty());
     // Without a lead record, record 0 counts as the lead.
     plant();
-    Put8(Record(0, 2) + kRecSelected, 0);
+    Put8(Record(0, 2) + kRecSelected, 0), Put8(Record(0, 3) + kRecSelected, 0);
     cap = 0;
-    // The selected member leaves the team with its record.
+    callLog.calls.clear();
+    // The selected member leaves the team with its record; id 11's flag is clear: no refresh, but its line.
     CallChanging(RosterTeamRefreshForId_routine, {11},
                  slotRows({5, kNone, kNone, kNone}, kNone) +
                      std::vector<ChangedBytes>{At8(Record(0, 1), 0), At8(Record(0, 2), 0), At8(Record(0, 3), 0)});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, -1}));
+    ExpectCallList({{DebugFormat256_routine.address, {formats[0], 11}},
+                    {Def12WordA_routine.address, {11}},
+                    {DebugFormat256_routine.address, {formats[1], 11}},
+                    {DebugFormat256_routine.address, {formats[2], 11}},
+                    {Def12ByteB_routine.address, {11}},
+                    {RandomWordPick_routine.address, {Record(0, 0) + 90}}});
+
+    // Caps either side of the count: a lead after a selected record not yet placed (bit 1 clear, so
+    // neither the lead nor counted), cap 2 keeps the lead and the first other, cap 3 keeps all three.
+    struct Row {
+        u32 cap;
+        std::vector<u32> removed;
+    };
+    const Row rows[] = {{2, {3}}, {3, {}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cap);
+        plant();
+        PutRecord(0, 0, 1, 5), Put8(Record(0, 0) + kRecSelected, 1);
+        cap = row.cap;
+        std::array<u32, 4> slots = {5, 6, 7, 8};
+        std::vector<ChangedBytes> rows2;
+        for (u32 k : row.removed) slots[k] = kNone, rows2.push_back(At8(Record(0, k), 0));
+        callLog.calls.clear();
+        MemoryWatch trim = WatchMemory();
+        Call(RosterTeamRefreshForId_routine, {255});
+        trim.ExpectChanges(row.removed.empty() ? std::vector<ChangedBytes>{} : slotRows(slots, 2) + rows2);
+        trim.ExpectFieldWidths(widthOf);
+        std::vector<ArgList> picks;
+        for (u32 k = 0; k < 4; k++)
+            if (std::find(row.removed.begin(), row.removed.end(), k) == row.removed.end())
+                picks.push_back({Record(0, k) + 90});
+        ExpectCallsTo(RandomWordPick_routine, picks);
+    }
 }
 
 TEST_F(TeamRecordsTest, GridModePreparation) {
     Fake<DefInstCount_routine.address>([](u32* r) { return fen::Ld8(r[0]) >> 4; });
     Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
+    // Every record byte apart, so a store wider than its field spoils a neighbour that shows.
+    PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 41);
     PutRecord(0, 0, 1, 5), PutRecord(0, 1, 8, 0x3E8), PutRecord(0, 2, 0, 6), PutRecord(0, 3, 0x81, 7);
     for (u32 k = 0; k < 4; k++) {
         Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 0x109); // both bytes set
         Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
-        Put8(Record(0, k) + 36, 0x60); // entry 1 not used
+        Put8(Record(0, k) + 36, 0x60);                                // entry 1 not used
+        Put8(Record(0, k) + 44, 0xE2), Put8(Record(0, k) + 52, 0x7E); // nor entries 2 and 3
+        Put8(Record(0, k) + 28 + 6, 0x9D);                            // the count a new one replaces
     }
+    const u32 unusedCount = Peek8(Record(0, 0) + 36 + 6); // entry 1's, which no count replaces
     // Each record in use or with bit 3: +14 from +16, both Num1000 fields, each used entry's count and
     // halfword, the position, the flags; the reserved member back into team 0's slots.
     std::vector<ChangedBytes> reset = {At8(Record(0, 0), 1), At8(Record(0, 1), 1), At8(Record(0, 3), 0x81),
@@ -448,8 +564,8 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
         EXPECT_EQ(Bytes(Record(0, k) + 68, 8), (std::vector<u8>{100, 0, 0, 0, 100, 0, 0, 0}));
         EXPECT_EQ(Peek8(Record(0, k) + 28 + 6), 5u);
         EXPECT_EQ(Peek16(Record(0, k) + 30), 0u);
-        EXPECT_EQ(Peek8(Record(0, k) + 36 + 6), 0u);
     }
+    EXPECT_EQ(Peek8(Record(0, 0) + 36 + 6), unusedCount);
     EXPECT_EQ(Peek8(Record(0, 1)), 1u) << "bit 3 taken in: bit 0 set, bit 3 cleared";
     EXPECT_EQ(Peek8(Record(0, 3)), 0x81u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 0x109u) << "neither bit: untouched";
@@ -492,6 +608,8 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
     Plant32(0x02058640, 300), Plant32(0x020586E8, 301), Plant32(0x020586EC, 400);
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     Fake<IdIn103To176_routine.address>([](u32* r) { return r[0] >= 103 && r[0] <= 176 ? 1u : 0u; });
+    // The records' other bytes apart from the kinds' new values, so a wider kind store shows in +14.
+    PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 43);
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5), Put16(Record(0, k) + kRecKind, 300);
     for (u32 id : {102u, 177u, 0xFFFFFFF0u}) CallChanging(RosterTeamKindSwapIn_routine, {id}, {});
     // Record 3 is not in use.

@@ -66,6 +66,19 @@ protected:
     std::vector<std::pair<u32, u32>> RecordsOf(u32 t) const {
         return {{Record(t, 0), Record(t, 0) + 4 * kTeamRecSize}};
     }
+    // The widths of the fields the compaction and a reorder without swaps store: the records' flags, selection,
+    // member and position, the slots and the selections.
+    u32 FieldWidth(u32 a) const {
+        if (a >= Slot(0, 0) && a < Slot(2, 4)) return 2;
+        if (a >= Selected(0) && a < Selected(3)) return 2;
+        for (u32 t = 0; t < 3; t++) {
+            if (a < Record(t, 0) || a >= Record(t, 4)) continue;
+            const u32 off = (a - Record(t, 0)) % kTeamRecSize;
+            if (off == kRecFlags || off == kRecSelected) return 1;
+            if (off == kRecMember || off == kRecPosition) return 2;
+        }
+        return 0;
+    }
     // A team's slots and selected slot.
     std::vector<ChangedBytes> SlotRows(u32 t, std::array<u32, 4> slots, u32 selected) const {
         std::vector<ChangedBytes> rows = {At16(Selected(t), selected)};
@@ -139,6 +152,14 @@ TEST_F(TeamsTest, RoomAndJoining) {
     PutRecord(0, 2, 1, 7);
     Put16(Record(0, 0) + kRecKind, 0), Put16(Record(0, 1) + kRecKind, 0), Put16(Record(0, 2) + kRecKind, 0);
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 0u);
+    // A counted record's kind below 0 goes to the size lookup as the whole signed id; a record member past a
+    // byte (0x106) is looked for whole in the slots, where only member 6 stands.
+    SetSlots(0, {5, 6, kNone, kNone}, 0);
+    Put16(Record(0, 0) + kRecKind, 0xFFF6);
+    PutRecord(0, 1, 1, 0x106), Put16(Record(0, 1) + kRecKind, 22);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {3}, {}), 0u) << "6 + 3 is past 6";
+    ExpectCallsTo(KindDefByte19_routine, {{0xFFFFFFF6}, {3}});
 }
 
 TEST_F(TeamsTest, OrderList) {
@@ -175,6 +196,12 @@ TEST_F(TeamsTest, ActiveList) {
     PutRecord(0, 3, 3, 1);
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 3u);
     ExpectList({9, 0, 12});
+    // A placed record's member past a byte is tested and listed whole.
+    PutMember(0x10C, 5);
+    PutRecord(0, 1, 3, 0x10C);
+    EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 3u);
+    ExpectList({9, 0, 0x10C});
+    PutRecord(0, 1, 3, 12);
     // Mode 3: member 0 is an ordinary record member again.
     mode = 3;
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
@@ -271,14 +298,22 @@ TEST_F(TeamsTest, ReorderOfACurrentTeamDropsUnusableMembers) {
     mode = 3; // member 1 is not usable in mode 3
     SetSlots(0, {1, 6, kNone, kNone}, 0);
     PutRecord(0, 0, 1, 1), PutRecord(0, 1, 1, 6);
+    callLog.calls.clear();
     Call(RosterTeamReorder_routine, {0});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, -1, -1, -1}));
     EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 6u);
     EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    EXPECT_TRUE(CallsTo(RosterTeamRecordSet_routine.address).empty()) << "member 6's record swapped in, not refilled";
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 0, 1}});
+    ExpectRemapsFromTheFrame({0});
     // Another team keeps the member in its slots, with a freshly filled record.
     SetSlots(1, {1, 6, kNone, kNone}, 0);
     PutRecord(1, 0, 1, 1), Put8(Record(1, 0) + kRecByte2, 0), PutRecord(1, 1, 1, 6);
+    callLog.calls.clear();
     Call(RosterTeamReorder_routine, {1});
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 1}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 1, 2}});
+    ExpectRemapsFromTheFrame({1});
     EXPECT_EQ(Slots(1), (std::array<s32, 4>{1, 6, -1, -1})) << "listed in pass 2 at its slot";
     EXPECT_EQ(Peek16(Record(1, 0) + kRecMember), 1u);
     EXPECT_EQ(Peek8(Record(1, 0) + kRecByte2), 0xF1u) << "freshly filled";
@@ -289,14 +324,24 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     PutMember(0, 1), PutMember(1, 1), PutMember(7, 40), PutMember(8, 40);
     SetSlots(0, {7, 0, 8, 1}, 0);
     PutRecord(0, 0, 1, 7), PutRecord(0, 1, 1, 0), PutRecord(0, 2, 1, 8), PutRecord(0, 3, 1, 1);
-    for (u32 k = 0; k < 4; k++) Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1);
+    for (u32 k = 0; k < 4; k++)
+        Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1), Put16(Record(0, k) + 64, 0x1111 * (k + 1)),
+            Put16(Record(0, k) + 66, 20 + k);
     Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
+    // What each release is handed: a copy of the record's GameRec.
+    std::vector<std::vector<u8>> released;
+    Fake<GameRecMatchClearByte1_routine.address>([this, &released](u32* r) {
+        released.push_back(Bytes(r[0], 6));
+        return 1u;
+    });
     MemoryWatch evaluate = WatchMemory();
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
     evaluate.ExpectChanges(SlotRows(0, {0, 1, kNone, kNone}, 0) + evaluate.AsLeftWithin(RecordsOf(0)));
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 1, -1, -1}));
     EXPECT_EQ(SelectedOf(0), 0);
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
+    EXPECT_EQ(released, (std::vector<std::vector<u8>>{{1, 1, 0x11, 0x11, 20, 0}, {1, 3, 0x33, 0x33, 22, 0}}))
+        << "records 0 and 2, in record order";
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 0u) << "only special members left";
     // Mode 3's roles are members 2, 3 and 4: all three kept, the first selected, the other member given back.
     mode = 3;
@@ -331,18 +376,29 @@ TEST_F(TeamsTest, Team2Resets) {
     PutMember(0, 1), PutMember(1, 1), PutMember(7, 40);
     SetSlots(0, {7, 0, kNone, kNone}, 1);
     SetSlots(2, {kNone, kNone, kNone, 1}, 3);
-    // Nothing while team 0 is current.
+    // Nothing while team 0 is current: no change, no call.
+    callLog.calls.clear();
     CallChanging(RosterTeam2CopyTeam0_routine, {}, {});
     CallChanging(RosterTeam2Reset_routine, {}, {});
+    ExpectCallList({});
     SetTeam(2);
-    // Team 0's slots and selection, then reordered: the selected member first.
+    // Team 0's slots and selection, then reordered: the selected member first, each refilled into its record.
     MemoryWatch copy = WatchMemory();
     Call(RosterTeam2CopyTeam0_routine, {});
     copy.ExpectChanges(SlotRows(2, {0, 7, kNone, kNone}, 0) + copy.AsLeftWithin(RecordsOf(2)));
-    // Members 0 and 1, the first selected.
+    copy.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(2, 0), 0}, {Record(2, 1), 7}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 2, 2}});
+    ExpectRemapsFromTheFrame({2});
+    // Members 0 and 1, the first selected; member 7's record refilled for member 1.
+    callLog.calls.clear();
     MemoryWatch reset = WatchMemory();
     Call(RosterTeam2Reset_routine, {});
     reset.ExpectChanges(SlotRows(2, {0, 1, kNone, kNone}, 0) + reset.AsLeftWithin(RecordsOf(2)));
+    reset.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(2, 1), 1}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatReorder, 2, 2}});
+    ExpectRemapsFromTheFrame({2});
 }
 
 TEST_F(TeamsTest, CompactRemap) {
@@ -353,6 +409,8 @@ TEST_F(TeamsTest, CompactRemap) {
     PutRecord(0, 0, 1, 0), PutRecord(0, 1, 1, 8);
     PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 6), PutRecord(1, 2, 1, 7); // member 7 is gone
     PutRecord(2, 0, 1, 0xFFF0);                                          // outside the table
+    // The let-go records' selection bytes beside their flags, which only a wider store of the flags reaches.
+    Put8(Record(1, 2) + kRecSelected, 0x5C), Put8(Record(2, 0) + kRecSelected, 0x6D);
     // The members compacted (their routine's own test checks the table), every team's slots remapped and
     // its records reordered (an empty team's selection to 0); nothing else.
     MemoryWatch watch = WatchMemory();
@@ -372,6 +430,26 @@ TEST_F(TeamsTest, CompactRemap) {
     EXPECT_EQ(Peek8(Record(2, 0)), 0u);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(7) + kMemKind)), 90);
+    EXPECT_EQ(Peek8(Record(1, 2) + kRecSelected), 0x5Cu);
+    EXPECT_EQ(Peek8(Record(2, 0) + kRecSelected), 0x6Du);
+    // (format, team, old, new): every slot first (member 7's new index is -1, sign-extended), then each team's
+    // records and its reorder (team, count). The index outside the table has no new index to show.
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0, 0},
+                                           {kFormatSlots, 0, 8, 6},
+                                           {kFormatSlots, 1, 9, 7},
+                                           {kFormatSlots, 1, 6, 5},
+                                           {kFormatSlots, 2, 7, kNone},
+                                           {kFormatRecords, 0, 0, 0},
+                                           {kFormatRecords, 0, 8, 6},
+                                           {kFormatReorder, 0, 2},
+                                           {kFormatRecords, 1, 9, 7},
+                                           {kFormatRecords, 1, 6, 5},
+                                           {kFormatRecords, 1, 7, kNone},
+                                           {kFormatReorder, 1, 2},
+                                           {kFormatRecords, 2, 0xFFFFFFF0},
+                                           {kFormatReorder, 2, 0}});
+    ExpectRemapsFromTheFrame({0, 1, 2});
+    EXPECT_TRUE(refills.empty()) << "every kept record keeps its member";
 }
 
 // A gone member's record is let go before the reorder: its refill for another
@@ -391,17 +469,20 @@ TEST_F(TeamsTest, CompactRemapRefillsAGoneMembersRecordAsFree) {
         EXPECT_EQ(flags & 1, 0u);
     }
     EXPECT_EQ(refilled, 1u);
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 1), 5}}); // (record, member): member 6's new index 5
 }
 
 TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
-    // Members 0x120 and 0x181 (of 555) move down in the compaction: the slots and records are read and
+    // Members 0x210 and 0x22A (of 555) move down in the compaction: the slots and records are read and
     // rewritten as whole signed halfwords. Where each went is read from the compacted table by its kind.
-    // 0x108 members in front of them, so that their new indexes are past a byte as well.
+    // 0x108 members in front of them, so that their new indexes are past a byte as well, with another high byte.
     for (u32 i = 0; i < 0x108; i++) PutMember(i, 2);
-    PutMember(0x120, 60), PutMember(0x181, 90);
-    SetSlots(0, {0x181, 0x120, kNone, kNone}, 0);
-    PutRecord(0, 0, 1, 0x181), PutRecord(0, 1, 1, 0x120);
+    PutMember(0x210, 60), PutMember(0x22A, 90);
+    SetSlots(0, {0x22A, 0x210, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 0x22A), PutRecord(0, 1, 1, 0x210);
+    MemoryWatch watch = WatchMemory();
     Call(RosterCompactRemap_routine, {});
+    watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     auto where = [this](u32 kind) {
         for (u32 i = 0; i < 555; i++)
             if ((Peek8(Member(i) + kMemFlags) & 1) && Peek16(Member(i) + kMemKind) == kind) return i;
@@ -419,10 +500,10 @@ TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
     // The remap's reports: (format, team, old index, new index), the slots' first, then the records'.
     // The remap's reports: (format, team, old index, new index), the slots' first, then the records', each
     // team's reorder (team, count) after its records.
-    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0x181, to90},
-                                           {kFormatSlots, 0, 0x120, to60},
-                                           {kFormatRecords, 0, 0x181, to90},
-                                           {kFormatRecords, 0, 0x120, to60},
+    ExpectCallsTo(DebugFormat256_routine, {{kFormatSlots, 0, 0x22A, to90},
+                                           {kFormatSlots, 0, 0x210, to60},
+                                           {kFormatRecords, 0, 0x22A, to90},
+                                           {kFormatRecords, 0, 0x210, to60},
                                            {kFormatReorder, 0, 2},
                                            {kFormatReorder, 1, 0},
                                            {kFormatReorder, 2, 0}});
@@ -438,12 +519,15 @@ TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
     PutRecord(0, 0, 1, 0);
     PutRecord(1, 0, 1, 9);
     Plant32(0x020562B4, 8);
+    MemoryWatch watch = WatchMemory();
     Call(RosterCompactRemap_routine, {});
+    watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
     std::vector<std::pair<u32, u32>> sixes;
     for (const auto& [member, flags] : refills)
         if (member == 6) sixes.push_back({member, flags & 1});
     EXPECT_EQ(sixes, (std::vector<std::pair<u32, u32>>{{6, 0}})) << "refilled once, from a free record";
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}}); // in the team's new order
 }
 
 } // namespace
