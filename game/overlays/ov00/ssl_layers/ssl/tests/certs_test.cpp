@@ -498,6 +498,34 @@ TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
     CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0}, {});
 }
 
+// The signature check's guards, on their own: with any of the six words it
+// needs missing (the signature's address and length, the key's exponent and
+// modulus as address and length) it fails with 2 before asking for memory.
+// Addresses whose low halfword is 0 are there all the same. Its one block is
+// 8 bytes a modulus byte; without it, 2 again, and nothing to release.
+TEST_F(SslCertTest, RsaVerifyNeedsEveryWordAndItsBlock) {
+    constexpr u32 kKey = 0x02142A00, kModulusBytes = 0x80;
+    const u32 words[6] = {kCtx + kSslCertSignature,     kCtx + kSslCertSignatureBytes, kKey + kSslRootExponent,
+                          kKey + kSslRootExponentBytes, kKey + kSslRootModulus,        kKey + kSslRootModulusBytes};
+    refuseSize = 8 * kModulusBytes;
+    for (u32 missing = 0; missing <= 6; missing++) {
+        SCOPED_TRACE(missing);
+        PlantDistinct(kKey, 20, 0x41);
+        Plant32(kCtx + kSslCertSignature, 0x02130000), Plant32(kCtx + kSslCertSignatureBytes, kModulusBytes);
+        Plant32(kKey + kSslRootExponent, 0x02150000), Plant32(kKey + kSslRootExponentBytes, 3);
+        Plant32(kKey + kSslRootModulus, 0x02160000), Plant32(kKey + kSslRootModulusBytes, kModulusBytes);
+        if (missing < 6) Plant32(words[missing], 0);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslRsaVerifySignature_routine, {kCtx, kKey}).r0, 2u);
+        watch.ExpectUnchanged();
+        if (missing < 6)
+            ExpectCallList({});
+        else
+            ExpectCallList({{kAllocFn, {8 * kModulusBytes}}});
+    }
+}
+
 class SslContextTest : public SslTest {
 protected:
     static constexpr u32 kInfo = 0x02140000, kThread = 0x02140100, kConn = 0x02140200, kSock = 0x02140300,
