@@ -570,9 +570,11 @@ TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
         const char* what;
         u32 state, record, hasData, session;
         u32 want;
+        u32 end = 40, read = 10;
     };
     const Case cases[] = {
         {"application data held", kIcEstablished, kRecord, 1, 8, 30},
+        {"more than 64 KiB of application data held", kIcEstablished, kRecord, 1, 8, 0x10028, 0x0001FFF8, 0x0000FFD0},
         {"a record without data", kIcEstablished, kRecord, 0, 8, 0},
         {"nothing held, open", kIcEstablished, 0, 0, 8, 0},
         {"nothing held, session ended", kIcEstablished, 0, 0, 9, ~0u},
@@ -584,7 +586,8 @@ TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
         Spy(SslReadApplicationData_routine.address);
         SetState(c.state);
         Plant32(kSession + 2084, c.record), Put8(kSession + 1110, c.hasData), Put8(kSession + 1109, c.session);
-        Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 10);
+        Plant32(kSession + 2088, c.end), Plant32(kSession + 2092, c.read);
+        Put8(kSession + 1111, 0x5A); // beside the data flag: a byte of its own
         EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), c.want);
         // SslReadApplicationData(connection), ahead unless data is held.
         ExpectCallsTo(SslReadApplicationData_routine,
