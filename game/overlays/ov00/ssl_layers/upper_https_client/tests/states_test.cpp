@@ -135,13 +135,19 @@ TEST_F(UpStepTest, ADottedHostGoesFromTheUrlToTheConnectionInOneStep) {
     EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
 }
 
-// A plain URL turns off an SSL mode the request had (no context lives yet).
+// A plain URL turns off an SSL mode the request had (no context lives yet),
+// a mode word whose low halfword is 0 as well.
 TEST_F(UpStepTest, APlainUrlTurnsTheSslModeOff) {
-    Url("http://10.0.0.1:81/");
-    Plant32(req + kUhrSslMode, 1);
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
-    EXPECT_EQ(ran, (std::vector<u32>{3}));
+    for (u32 mode : {1u, 0x00010000u}) {
+        SCOPED_TRACE(mode);
+        ran.clear();
+        req = Create();
+        Url("http://10.0.0.1:81/");
+        Plant32(req + kUhrSslMode, mode);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
+        EXPECT_EQ(ran, (std::vector<u32>{3}));
+    }
 }
 
 TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) {
