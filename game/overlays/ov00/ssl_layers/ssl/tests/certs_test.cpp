@@ -498,6 +498,38 @@ TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
     CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0}, {});
 }
 
+// The long arithmetic, of the signature check and of the premaster
+// decryption, runs at the settings' priority when it is 31 or below, and
+// hands the caller's own priority back after it.
+TEST_F(SslCertTest, TheArithmeticRunsAtTheSettingsPriorityAndHandsTheOldOneBack) {
+    constexpr u32 kInfo = 0x02144000, kThread = 0x02144100, kOld = 0x13, kRaised = 20;
+    Plant32(kSslThreadInfoPool, kInfo), Plant32(kInfo + kThreadInfoCurrent, kThread);
+    Plant32(kSettings + kSslSettingsPriority, kRaised);
+    Returns(SysThreadGetPriority_routine.address, kOld);
+    Returns(SysThreadSetPriority_routine.address, 1);
+    Plant32(kCtx + kSslHostName, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 3u);
+    // SysThreadGetPriority(thread); SysThreadSetPriority(thread, priority).
+    ExpectCallsTo(SysThreadGetPriority_routine, {{kThread}});
+    ExpectCallsTo(SysThreadSetPriority_routine, {{kThread, kRaised}, {kThread, kOld}});
+
+    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
+    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
+                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
+    for (u32 i = 0; i < 6; i++) {
+        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
+        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
+        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
+    }
+    PlantBytes(kCipher, certdata::kCipherPos);
+    fentest::callLog.calls.clear();
+    CallLong(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey});
+    EXPECT_EQ(Read(kCtx + kSslSecret, 48), certdata::kSecretPos);
+    ExpectCallsTo(SysThreadGetPriority_routine, {{kThread}});
+    ExpectCallsTo(SysThreadSetPriority_routine, {{kThread, kRaised}, {kThread, kOld}});
+}
+
 // The signature check's guards, on their own: with any of the six words it
 // needs missing (the signature's address and length, the key's exponent and
 // modulus as address and length) it fails with 2 before asking for memory.
