@@ -15,7 +15,8 @@ protected:
     void SetUp() override {
         Ov0DriverTest::SetUp();
         Fake(SysIrqRestore_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0x80u + static_cast<u32>(irqDepth - 1)) << "restores another state than its disable saved";
+            EXPECT_EQ(r[0], 0x80u + static_cast<u32>(irqDepth - 1))
+                << "restores another state than its disable saved";
             irqRestores.push_back(r[0]);
             irqDepth--;
         });
