@@ -6,16 +6,17 @@
 #include <algorithm>
 #include <string>
 
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace {
 using namespace ov00;
 
-class Base64Test : public ov00test::Ov0DriverTest {
+class Base64Test : public ov00test::IrqPairedDriverTest {
 protected:
     static constexpr u32 kSource = 0x0219D000, kText = 0x0219D400, kTables = 0x0219D800;
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         nds->Load(kTables, std::vector<u8>{'+', '/', '=', '-', '_', '.', '*', '!', '~'});
         Wr(0x022F5AB4, kTables + 3), Wr(0x022F5AB8, kTables), Wr(0x022F5ABC, kTables + 6);
         // (source, destination, count 1 to 3): four six-bit values of the zero-padded group.

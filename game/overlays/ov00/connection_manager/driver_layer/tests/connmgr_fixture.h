@@ -11,6 +11,7 @@
 
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace cmtest {
@@ -25,7 +26,7 @@ inline std::ostream& operator<<(std::ostream& o, const Notice& n) {
              << n.site << "}";
 }
 
-class ConnMgrTest : public ov00test::Ov0DriverTest {
+class ConnMgrTest : public ov00test::IrqPairedDriverTest {
 protected:
     static constexpr u32 kRecord = kStaging, kRecordPtr = 0x02190000, kNotify = 0x02310000;
     static constexpr u32 kApDesc = kRecord + kCmApDesc, kAlarm = kRecord + kCmLinkAlarm;
@@ -41,7 +42,7 @@ protected:
     static constexpr u32 Site(u32 pool) { return 0x5E5E0000 | (pool & 0xFFFF); }
 
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         // The game's unsigned division, as the runtime's hook answers it.
         Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Wr(kConnMgrRecordPtrPool, kRecordPtr);

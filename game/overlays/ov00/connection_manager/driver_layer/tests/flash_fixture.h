@@ -12,12 +12,13 @@
 
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace flashtest {
 using namespace ov00;
 
-class SvcAuxFlashTest : public ov00test::Ov0DriverTest {
+class SvcAuxFlashTest : public ov00test::IrqPairedDriverTest {
 protected:
     static constexpr u32 kReply = 0x02197000, kStatusBuffer = 0x02197021, kAreaRecord = 0x02197040,
                          kBuffer = 0x02198001, kScratch = 0x02199000;
@@ -36,7 +37,7 @@ protected:
     u32 tick = 0, tickStep = 0;
 
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         Wr(kFifoShared + 904 + 4, 1u << kDrvFifoTag | 1u << kFlashFifoTag);
         Wr(kFlashRequestReplyPool, kReply), Wr(kFlashCallbackReplyPool, kReply);
         Wr(kFlashStatusBufferPool, kStatusBuffer), Wr(kFlashReadTailPool, kT), Wr(kFlashCommandPool, kK);

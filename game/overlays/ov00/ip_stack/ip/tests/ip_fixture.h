@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/irq_paired.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -154,14 +155,14 @@ inline void ExpectConnFieldWidths(fentest::MemoryWatch& watch, u32 conn) {
     }
 }
 
-class IpTest : public fentest::GameTest {
+class IpTest : public ov00test::IrqPaired<fentest::GameTest> {
 protected:
     static constexpr u32 kState = 0x02100000, kInfo = 0x02100200, kThread = 0x02100300, kOwnMac = 0x02100400,
                          kSendFailed = 0x02100410;
     static constexpr u8 kMac[6] = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
 
     void SetUp() override {
-        fentest::GameTest::SetUp();
+        ov00test::IrqPaired<fentest::GameTest>::SetUp();
         PlantOverlaySignature(0);
         Fill(kState, 0x200, 0);
         Fill(kInfo, 0x10, 0);

@@ -468,22 +468,31 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     Put8(kConn + kIcSsl, 1);
     SetState(kIcEstablished);
     // A record half received: the rest is read raw, then the record is
-    // processed into application data between +2092 and +2088.
-    Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, 300), Plant32(kSession + 2092, 120);
-    Fake(SslReadRaw_routine.address, [](u32*) { return 0u; });
-    Fake(SslProcessRecord_routine.address, [this](u32*) {
-        Put8(kSession + 1110, 1);
-        Plant32(kSession + 2092, 5), Plant32(kSession + 2088, 205);
-    });
-    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, kRecord + 5);
-    EXPECT_EQ(Peek32(kCount), 200u);
-    const auto raw = CallsTo(SslReadRaw_routine.address);
-    ASSERT_EQ(raw.size(), 1u);
-    // SslReadRaw(destination, count, connection).
-    EXPECT_EQ(raw[0].r0, kRecord + 120);
-    EXPECT_EQ(raw[0].r1, 180u);
-    EXPECT_EQ(raw[0].r2, kConn);
-    ExpectCallsTo(SslProcessRecord_routine, {{kSession, kRecord}}); // (context, record buffer)
+    // processed into application data between +2092 and +2088. The first
+    // row's offsets lie past 64 KiB: words, whose low halves alone would
+    // read elsewhere for the same counts.
+    struct HalfReceived {
+        u32 length, received, start, end;
+    };
+    for (const HalfReceived& c :
+         {HalfReceived{300, 120, 5, 205}, HalfReceived{0x0001012C, 0x00010078, 0x00010005, 0x000100CD}}) {
+        SCOPED_TRACE(c.received);
+        fentest::callLog.calls.clear();
+        Put8(kSession + 1110, 0);
+        Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, c.length), Plant32(kSession + 2092, c.received);
+        Fake(SslReadRaw_routine.address, [](u32*) { return 0u; });
+        Fake(SslProcessRecord_routine.address, [this, c](u32*) {
+            Put8(kSession + 1110, 1);
+            Plant32(kSession + 2092, c.start), Plant32(kSession + 2088, c.end);
+        });
+        Plant32(kCount, 0xEEEEEEEE);
+        EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, kRecord + c.start);
+        EXPECT_EQ(Peek32(kCount), 200u);
+        // SslReadRaw(destination, count, connection); SslProcessRecord(context, record buffer).
+        ExpectCallsTo(SslReadRaw_routine, {{kRecord + c.received, 180, kConn}});
+        ExpectCallsTo(SslProcessRecord_routine, {{kSession, kRecord}});
+    }
+    Plant32(kSession + 2092, 5), Plant32(kSession + 2088, 205);
     EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), 200u);
 
     // Reads move the offset; the last one releases the record.
@@ -521,6 +530,7 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     EXPECT_EQ(reads, 2);
     Plant32(kSession + 2084, 0);
     Returns(SslReadRecord_routine.address, 9);
+    Plant32(kCount, 0x12345678); // the count cleared whole
     EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
     EXPECT_EQ(Peek32(kCount), 0u);
 
@@ -547,9 +557,11 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     releases.clear();
     Plant32(kSession + 2084, kRecord), Put8(kSession + 1110, 0);
     Returns(SslReadRaw_routine.address, 1);
+    Plant32(kCount, 0x12345678);
     EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
     EXPECT_EQ(releases, std::vector<u32>{kRecord});
     EXPECT_EQ(Peek32(kSession + 2084), 0u);
+    EXPECT_EQ(Peek32(kCount), 0u) << "the count cleared whole";
 }
 
 TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
@@ -558,9 +570,11 @@ TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
         const char* what;
         u32 state, record, hasData, session;
         u32 want;
+        u32 end = 40, read = 10;
     };
     const Case cases[] = {
         {"application data held", kIcEstablished, kRecord, 1, 8, 30},
+        {"more than 64 KiB of application data held", kIcEstablished, kRecord, 1, 8, 0x10028, 0x0001FFF8, 0x0000FFD0},
         {"a record without data", kIcEstablished, kRecord, 0, 8, 0},
         {"nothing held, open", kIcEstablished, 0, 0, 8, 0},
         {"nothing held, session ended", kIcEstablished, 0, 0, 9, ~0u},
@@ -572,7 +586,8 @@ TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
         Spy(SslReadApplicationData_routine.address);
         SetState(c.state);
         Plant32(kSession + 2084, c.record), Put8(kSession + 1110, c.hasData), Put8(kSession + 1109, c.session);
-        Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 10);
+        Plant32(kSession + 2088, c.end), Plant32(kSession + 2092, c.read);
+        Put8(kSession + 1111, 0x5A); // beside the data flag: a byte of its own
         EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), c.want);
         // SslReadApplicationData(connection), ahead unless data is held.
         ExpectCallsTo(SslReadApplicationData_routine,

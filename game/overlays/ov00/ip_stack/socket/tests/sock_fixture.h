@@ -11,6 +11,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/irq_paired.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 
 namespace socktest {
@@ -25,7 +26,7 @@ struct KindTemplate {
     ThreadDesc worker1, worker2;
 };
 
-class SockTest : public GuestThreadsTest {
+class SockTest : public ov00test::IrqPaired<GuestThreadsTest, false> {
 protected:
     static constexpr u32 kSettings = 0x02120000, kStackConfig = 0x02120200, kLayerState = 0x02120300,
                          kDefaultRecord = 0x02120400, kDefaultWorker2 = 0x02120600, kFreeQueue = 0x02120800,
@@ -43,7 +44,7 @@ protected:
     std::vector<FreeCall> frees;
 
     void SetUp() override {
-        GuestThreadsTest::SetUp();
+        ov00test::IrqPaired<GuestThreadsTest, false>::SetUp();
         const OverlaySignatureRow& row = kOverlaySignatures[0];
         for (int i = 0; i < row.count; i++)
             Wr(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));

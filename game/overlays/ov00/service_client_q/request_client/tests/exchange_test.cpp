@@ -112,8 +112,8 @@ protected:
         W32(0x022DD880, 0xC0FFEE);
         W32(0x022DD884, kRoots);
         W32(0x022DD888, kUsableWord);
-        W32(0x022DD88C, 64); // ticks x 64 / 64: the idle time in ticks
-        W32(kUsableWord, 1);
+        W32(0x022DD88C, 64);          // ticks x 64 / 64: the idle time in ticks
+        W32(kUsableWord, 0x00010000); // usable: not 0, though its low halfword is 0
         W32(kIpState + kIpPollPause, kPollPause);
 
         // (host text) -> the server's address, 0 when the name is unknown.

@@ -498,6 +498,66 @@ TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
     CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0}, {});
 }
 
+// The long arithmetic, of the signature check and of the premaster
+// decryption, runs at the settings' priority when it is 31 or below, and
+// hands the caller's own priority back after it.
+TEST_F(SslCertTest, TheArithmeticRunsAtTheSettingsPriorityAndHandsTheOldOneBack) {
+    constexpr u32 kInfo = 0x02144000, kThread = 0x02144100, kOld = 0x13, kRaised = 20;
+    Plant32(kSslThreadInfoPool, kInfo), Plant32(kInfo + kThreadInfoCurrent, kThread);
+    Plant32(kSettings + kSslSettingsPriority, kRaised);
+    Returns(SysThreadGetPriority_routine.address, kOld);
+    Returns(SysThreadSetPriority_routine.address, 1);
+    Plant32(kCtx + kSslHostName, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 3u);
+    // SysThreadGetPriority(thread); SysThreadSetPriority(thread, priority).
+    ExpectCallsTo(SysThreadGetPriority_routine, {{kThread}});
+    ExpectCallsTo(SysThreadSetPriority_routine, {{kThread, kRaised}, {kThread, kOld}});
+
+    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
+    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
+                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
+    for (u32 i = 0; i < 6; i++) {
+        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
+        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
+        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
+    }
+    PlantBytes(kCipher, certdata::kCipherPos);
+    fentest::callLog.calls.clear();
+    CallLong(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey});
+    EXPECT_EQ(Read(kCtx + kSslSecret, 48), certdata::kSecretPos);
+    ExpectCallsTo(SysThreadGetPriority_routine, {{kThread}});
+    ExpectCallsTo(SysThreadSetPriority_routine, {{kThread, kRaised}, {kThread, kOld}});
+}
+
+// The signature check's guards, on their own: with any of the six words it
+// needs missing (the signature's address and length, the key's exponent and
+// modulus as address and length) it fails with 2 before asking for memory.
+// Addresses whose low halfword is 0 are there all the same. Its one block is
+// 8 bytes a modulus byte; without it, 2 again, and nothing to release.
+TEST_F(SslCertTest, RsaVerifyNeedsEveryWordAndItsBlock) {
+    constexpr u32 kKey = 0x02142A00, kModulusBytes = 0x80;
+    const u32 words[6] = {kCtx + kSslCertSignature,     kCtx + kSslCertSignatureBytes, kKey + kSslRootExponent,
+                          kKey + kSslRootExponentBytes, kKey + kSslRootModulus,        kKey + kSslRootModulusBytes};
+    refuseSize = 8 * kModulusBytes;
+    for (u32 missing = 0; missing <= 6; missing++) {
+        SCOPED_TRACE(missing);
+        PlantDistinct(kKey, 20, 0x41);
+        Plant32(kCtx + kSslCertSignature, 0x02130000), Plant32(kCtx + kSslCertSignatureBytes, kModulusBytes);
+        Plant32(kKey + kSslRootExponent, 0x02150000), Plant32(kKey + kSslRootExponentBytes, 3);
+        Plant32(kKey + kSslRootModulus, 0x02160000), Plant32(kKey + kSslRootModulusBytes, kModulusBytes);
+        if (missing < 6) Plant32(words[missing], 0);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslRsaVerifySignature_routine, {kCtx, kKey}).r0, 2u);
+        watch.ExpectUnchanged();
+        if (missing < 6)
+            ExpectCallList({});
+        else
+            ExpectCallList({{kAllocFn, {8 * kModulusBytes}}});
+    }
+}
+
 class SslContextTest : public SslTest {
 protected:
     static constexpr u32 kInfo = 0x02140000, kThread = 0x02140100, kConn = 0x02140200, kSock = 0x02140300,

@@ -436,19 +436,28 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
         u32 refuse;
         bool drawsSecret;
         std::vector<u32> givenBack; // offsets from the first block the sender took
+        bool exponentiates = false; // refused after the arithmetic
     };
     const Case cases[] = {
         {"hello", &SslSendClientHello_routine, kSslHelloBytes, false, {}},
         {"finished", &SslSendFinished_routine, kSslFinishedBytes, false, {}},
         {"key exchange's numbers", &SslSendClientKeyExchange_routine, 8 * 128, true, {0}},
-        {"key exchange's record", &SslSendClientKeyExchange_routine, 128 + 73, true, {128, 0}},
+        {"key exchange's record", &SslSendClientKeyExchange_routine, 128 + 73, true, {128, 0}, true},
     };
+    // The arithmetic runs at a settings priority below 32, and the thread's
+    // old priority is handed back after it.
+    constexpr u32 kOldPriority = 0x13, kRaised = 20;
+    Returns(SysThreadGetPriority_routine.address, kOldPriority);
+    Returns(SysThreadSetPriority_routine.address, 1);
     Start(
         [&] {
             StartReceiveThread();
             Connect();
+            Plant32(kSettings + kSslSettingsPriority, kRaised);
+            const u32 thread = Rd(Rd(kSslThreadInfoPool) + kThreadInfoCurrent);
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.what);
+                const size_t from = fentest::callLog.calls.size();
                 Open(kCtx, 0);
                 PlantBytes(kCtx + kSslServerModulus, certdata::kRootModulus);
                 Plant32(kCtx + kSslServerModulusBytes, 128);
@@ -471,6 +480,12 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
                 EXPECT_EQ(std::vector<u32>(released.end() - last, released.end()), want);
                 EXPECT_TRUE(live.empty()) << "every block the sender took is given back";
                 EXPECT_TRUE(sent.empty()) << "nothing sent";
+                // SysThreadSetPriority(thread, priority).
+                ExpectCallsTo(SysThreadSetPriority_routine,
+                              c.exponentiates
+                                  ? std::vector<fentest::ArgList>{{thread, kRaised}, {thread, kOldPriority}}
+                                  : std::vector<fentest::ArgList>{},
+                              from);
             }
             refuseSize = ~0u;
         },

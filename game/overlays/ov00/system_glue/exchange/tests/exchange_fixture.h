@@ -13,6 +13,7 @@
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace extest {
@@ -79,7 +80,7 @@ struct Sender {
     bool ownTag = true;
 };
 
-class ExchangeTest : public ov00test::Ov0DriverTest {
+class ExchangeTest : public ov00test::IrqPairedDriverTest {
 protected:
     static constexpr u32 kBlock = kStaging, kBlockPtr = 0x02190000, kKeyPrefix = 0x02190010;
     static constexpr u32 kCallback = 0x02310000, kScanWord = 0x02190020;
@@ -90,7 +91,7 @@ protected:
     static constexpr u32 kResultStride = 192, kResultsPerScan = kSebReceiveBytes / kResultStride;
 
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         // The kernel's own interrupt masking, as the driver runs it in the game.
         RemoveRow(SysIrqDisable_routine.address);
         RemoveRow(SysIrqRestore_routine.address);

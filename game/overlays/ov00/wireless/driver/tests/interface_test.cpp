@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_interface_test {
@@ -22,7 +23,7 @@ constexpr u32 kCallback = 0x02300000, kOtherCallback = 0x02300100, kPortCallback
 constexpr u32 kPortArg = 0x0234A5A0;
 constexpr u32 kImage = 0x02120000;
 
-class DrvInterfaceTest : public Ov0DriverTest {
+class DrvInterfaceTest : public IrqPairedDriverTest {
 protected:
     // A call with stack words, from inside OnGame.
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_params_test {
@@ -18,10 +19,10 @@ constexpr u32 kCallback = 0x02300000, kBlock = 0x02120000, kData = 0x02121000, k
 constexpr u32 kFixedBuffer = 0x02123000, kAddress = 0x02124000, kDesc = 0x02125000, kArea = 0x02126000;
 constexpr u32 kBufA = 0x02128000, kBufB = 0x0212A000;
 
-class DrvParamsTest : public Ov0DriverTest {
+class DrvParamsTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         Fake(kCallback, [](u32*) {});
         Wr(0x022C155C, kFixedBuffer);
         Wr(0x022C07A0, 1500);

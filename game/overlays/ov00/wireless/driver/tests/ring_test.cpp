@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_ring_test {
@@ -21,10 +22,10 @@ constexpr u32 kNoPeerSize = 0x12AB;                       // game data: both byt
 constexpr u32 kNoPeerPoolWord = 0x6D5E0000 | kNoPeerSize; // only its low half is the size
 constexpr u32 kFill = 2056, kNext = 2058, kRead = 2060, kMask = 2062, kLength = 2068, kState = 2076;
 
-class DrvRingTest : public Ov0DriverTest {
+class DrvRingTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         Wr(0x022C0A54, DrvSeqHostPortRoutine_routine.address);
         Wr(0x022C0A60, DrvSeqPeerPortRoutine_routine.address);
         for (u32 pool : {0x022C0A58u, 0x022C0DECu, 0x022C1304u}) Wr(pool, DrvSeqSendDone_routine.address);

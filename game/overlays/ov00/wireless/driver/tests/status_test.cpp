@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_status_test {
@@ -14,10 +15,10 @@ using namespace ov00test;
 
 constexpr u32 kRecord = 0x02120000, kCopy = 0x02130000;
 
-class DrvStatusTest : public Ov0DriverTest {
+class DrvStatusTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         ASSERT_EQ(Start(), 0u);
         // The ARM7 fills the whole block: each field a test does not plant holds a value of its
         // own, so a field read with its neighbour shows.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_utils_test {
@@ -16,10 +17,10 @@ using namespace ov00test;
 constexpr u32 kDesc = 0x02120000, kList = 0x02121000, kMixWord = 0x02122000, kSerial = 0x02122010;
 constexpr u32 kCallback = 0x02300000;
 
-class DrvUtilsTest : public Ov0DriverTest {
+class DrvUtilsTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         Fake(kCallback, [](u32*) {});
         for (u32 pool : {0x022BF778u, 0x022BF80Cu}) Wr(pool, kMixWord);
         for (u32 pool : {0x022BF77Cu, 0x022BF810u}) Wr(pool, 0x66666667); // 2^35 / 20 and 2^34 / 10, rounded up

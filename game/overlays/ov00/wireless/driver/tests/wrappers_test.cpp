@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_wrappers_test {
@@ -15,10 +16,10 @@ using namespace ov00test;
 
 constexpr u32 kCallback = 0x02300000, kBuffer = 0x02120000, kSettings = 0x02121000;
 
-class DrvWrappersTest : public Ov0DriverTest {
+class DrvWrappersTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         Fake(kCallback, [](u32*) {}); // the caller's completion routine
         ASSERT_EQ(Start(), 0u);
     }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace ov0_display_glue_test {
@@ -20,10 +21,10 @@ using fentest::At8;
 constexpr u32 kFadeState = 0x02173000, kFadeA = 0x02173100, kFadeB = 0x02173200, kResetByte = 0x02173300;
 constexpr u32 kPanelIndex = 0x02173310, kPanelTable = 0x02173320;
 
-class Ov0DisplayGlueTest : public Ov0DriverTest {
+class Ov0DisplayGlueTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         for (u32 pool : {0x022BE574u, 0x022BE5C0u, 0x022BE610u, 0x022BE6A4u, 0x022BE76Cu, 0x022BE85Cu})
             Wr(pool, kFadeState);
         for (u32 pool : {0x022BE514u, 0x022BE534u, 0x022BE860u}) Wr(pool, kFadeA);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace ov0_entry_block_test {
@@ -26,10 +27,10 @@ u32 HostCrc32(const std::vector<u8>& bytes) {
     return ~c;
 }
 
-class Ov0EntryBlockTest : public Ov0DriverTest {
+class Ov0EntryBlockTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         for (u32 pool : {0x022BCC88u, 0x022BCDA0u, 0x022BCFCCu, 0x022BD0D0u, 0x022BD19Cu, 0x022BD2BCu, 0x022BD334u,
                          0x022BD3F0u, 0x022BD438u, 0x022BD570u, 0x022BD790u})
             Wr(pool, kOvlState);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace ov0_startup_test {
@@ -15,10 +16,10 @@ constexpr u32 kOvlState = 0x02170200, kPairRecord = 0x02170300, kParams = 0x0217
 constexpr u32 kTemp = 0x02200004, kWork = 0x02210010; // as the game heap hands them out: not aligned
 constexpr u32 kArena = 0x3FFE0;
 
-class Ov0StartUpTest : public Ov0DriverTest {
+class Ov0StartUpTest : public IrqPairedDriverTest {
 protected:
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         for (u32 pool : {0x022BCB9Cu, 0x022BCC2Cu, 0x022BDF18u, 0x022BE004u}) Wr(pool, kOvlState);
         Wr(0x022BCBA0, kArena);
         Wr(0x022BCBA4, 0xA4A4), Wr(0x022BCBA8, 0xA8A8);

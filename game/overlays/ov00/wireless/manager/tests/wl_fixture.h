@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 
 namespace wltest {
 using namespace ov00;
 
-class WlTest : public ov00test::Ov0DriverTest {
+class WlTest : public ov00test::IrqPairedDriverTest {
 protected:
     static constexpr u32 kGlobals = 0x02190000, kStartTable = 0x02190100, kStartList = 0x02190140;
     static constexpr u32 kSpreadCounter = 0x02190200, kSerialCell = 0x02190210, kNameRecord = 0x02190220;
@@ -29,7 +30,7 @@ protected:
     static constexpr u32 kSizeLimit = 512, kSumLimit = 5587, kTwentieth = 0xCCCCCCCD, kTableWord = 0xBEEF;
 
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         PlantZero(kGlobals, kWgSearchAddress + 8); // overlay data, zeroed by the overlay's load
         Wr(kWlGlobalsPool, kGlobals);
         for (u32 pool :

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/peer_transfer/iso.h"
+#include "game/overlays/ov00/wireless/driver/tests/irq_paired.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace ov00test {
 using namespace ov00::iso;
 
-class IsoTest : public Ov0DriverTest {
+class IsoTest : public IrqPairedDriverTest {
 protected:
     static constexpr u32 kModule = 0x02160000, kState = kModule + kMbState, kReq0 = kModule + 4,
                          kReq1 = kModule + 168;
@@ -24,7 +25,7 @@ protected:
     static constexpr u32 kTypes = 0x02167000, kQuickTypes = 0x02167100, kPacket = 0x02168000, kOut = 0x02169000;
 
     void SetUp() override {
-        Ov0DriverTest::SetUp();
+        IrqPairedDriverTest::SetUp();
         // The module block and its list-entry and bitmap areas are overlay
         // data, zeroed by the overlay's load.
         PlantZero(kModule, kIsoTestModuleBytes);

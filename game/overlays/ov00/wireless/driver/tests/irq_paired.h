@@ -1,0 +1,26 @@
+// Overlay 0's driver fixture with interrupt masking that checks its pairing:
+// every restore must hand back the state the innermost open disable saved
+// (0x80 plus the nesting depth), so a restore from a register the state was
+// not kept in fails at the call, whatever the routine does after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace ov00test {
+
+class IrqPairedDriverTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        Fake(SysIrqRestore_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0x80u + static_cast<u32>(irqDepth - 1))
+                << "restores another state than its disable saved";
+            irqRestores.push_back(r[0]);
+            irqDepth--;
+        });
+    }
+};
+
+} // namespace ov00test
