@@ -184,6 +184,10 @@ protected:
         // that the swap goes on.
         UseEffectTargetStates({});
         Ov29Through(kEffectTarget, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
+        // The leader's display point past a byte in both halves, its object
+        // not live: the box of the touch tests is (x0, y0, x1, y1) around it.
+        Put16(leader + 0x48, 0x0123), Put16(leader + 0x4A, 0x0145);
+        Put16(leader + kEntObject, 0);
         Ov29Returns(TouchPointInRect_routine.address, 0);
         // The direction markers are not translated: (leader), no result.
         Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
@@ -247,6 +251,12 @@ protected:
         ExpectCallsTo(kScreenMode, std::vector<fentest::ArgList>(CallsTo(kMenu).size(), {1, 0}));
         ExpectCallsTo(GridDrawFlagsSet_routine.address,
                       std::vector<fentest::ArgList>(CallsTo(GridDrawFlagsSet_routine.address).size(), {0}));
+        // Each menu with the arguments its request asks (start flag, page, tile flag).
+        ExpectCallsTo(kMenu, std::vector<fentest::ArgList>(CallsTo(kMenu).size(), menuArgs));
+        // Every touch box asked is the leader's, each word sign-extended.
+        if (!boxAsked.empty())
+            ExpectCallsTo(TouchPointInRect_routine.address,
+                          std::vector<fentest::ArgList>(CallsTo(TouchPointInRect_routine.address).size(), boxAsked));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
@@ -299,6 +309,9 @@ protected:
 
     u32 frame = 0, answer = 1, withInst = 1;
     u32 menuAction = 0, menuBlocks = 1, talkEnds = 0;
+    // The menu's arguments every menu of a run is asked with: X's (1, 0, 0) unless a row says.
+    fentest::ArgList menuArgs = {1, 0, 0};
+    fentest::ArgList boxAsked = {0x0123 - 12, 0x0145 - 12, 0x0123 + 12, 0x0145 + 12};
     std::vector<Input> script;
     std::function<void(u32)> onFrame;
     std::function<void()> onMenu;
@@ -447,6 +460,8 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         Loop(c.script);
         EXPECT_EQ(Action(), c.action) << c.what;
         EXPECT_EQ(Facing(), c.facing) << c.what;
+        // The turn option turns by the record alone; only the plain step's turn is animated.
+        EXPECT_EQ(Facings(), c.action == 2 ? std::vector<u32>{2} : std::vector<u32>{}) << c.what;
         if (c.action == 50) {
             // Action 50 is not quiet: one more wait with the default tag
             // closes the loop, on the script's last frame.
@@ -498,6 +513,7 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
         EXPECT_EQ(Action(), 2u) << c.facing;
         EXPECT_EQ(Facing(), c.facing);
         EXPECT_EQ(Ms8(kMsByte78B), 1u) << c.facing << ": a run";
+        EXPECT_TRUE(Facings().empty()) << c.facing << ": the drag turns the record, not the animation";
     }
 }
 
@@ -520,6 +536,7 @@ TEST_F(CommandLoopTest, AHeldWalkTargetLeadsTheNextStep) {
         EXPECT_EQ(Action(), c.action) << c.x << " " << c.y;
         EXPECT_EQ(Facing(), c.facing) << c.x << " " << c.y;
         EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << c.x << " " << c.y;
+        EXPECT_EQ(Facings(), c.action ? std::vector<u32>{c.facing} : std::vector<u32>{}) << c.x << " " << c.y;
         if (c.x == kLx && c.y == kLy) {
             EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1D8), Ms16(kMsHalf1DA)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
                 << "no direction: the target let go";
@@ -657,6 +674,9 @@ TEST_F(CommandLoopTest, TouchTargets) {
         EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
         EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
         EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;
+        // A step away from the facing turns the leader on screen; a faced foe is turned by its record.
+        EXPECT_EQ(Facings(), c.action == 2 && c.facing != 0 ? std::vector<u32>{c.facing} : std::vector<u32>{})
+            << c.tx << "," << c.ty;
         EXPECT_EQ(S16(Ms(kMsHalf1D8)), c.targetX);
         EXPECT_EQ(S16(Ms(kMsHalf1DA)), c.targetY);
         if (foe) {
@@ -740,6 +760,7 @@ TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
     Loop({{0, kButtonY}, {0, 0, kTap, 0, kLx + 1, kLy - 1}, {kButtonY}});
     EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
     EXPECT_EQ(Facing(), 3u);
+    EXPECT_EQ(Facings(), std::vector<u32>{3}) << "no neighbour to face first";
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
 }
 
@@ -751,6 +772,7 @@ TEST_F(CommandLoopTest, ATapOnTheLeadersBoxTurnsInPlace) {
     Put16(leader + 0x48, 0x7FF8), Put16(leader + 0x4A, 0x0150);
     Put16(leader + kEntObject, 0); // an object not live: no point offsets
     const std::vector<u32> box = {0x7FEC, 0x0144, 0xFFFF8004, 0x015C};
+    boxAsked = {0x7FEC, 0x0144, 0xFFFF8004, 0x015C};
     std::vector<std::vector<u32>> asked;
     Ov29Fake(TouchPointInRect_routine.address, [&](u32* r) {
         asked.push_back({r[0], r[1], r[2], r[3]});
@@ -761,6 +783,8 @@ TEST_F(CommandLoopTest, ATapOnTheLeadersBoxTurnsInPlace) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], box) << "(x0, y0, x1, y1) of the box";
     EXPECT_EQ(Facing(), 3u);
+    // Both taps turn toward their tile in the pass that reads them.
+    EXPECT_EQ(Facings(), (std::vector<u32>{3, 3}));
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
 
     // A menu touch in the same box opens the menu with that frame, not after the script.
@@ -858,6 +882,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
         }
         EXPECT_EQ(Facing(), 2u) << c.name;
+        EXPECT_EQ(Facings(), c.swapped ? std::vector<u32>{} : std::vector<u32>{2}) << c.name;
         EXPECT_EQ((std::vector<u32>{Peek8(data + kDataDirection + 1), Peek8(data + kDataRef0 + 1)}),
                   (std::vector<u32>{0x6D, 0x6F}))
             << c.name;
@@ -915,6 +940,11 @@ TEST_F(CommandLoopTest, SwapConditionsOnBothSides) {
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 2);
         Loop({{kDown, kDown}});
         EXPECT_EQ(Facing(), 0u) << c.name;
+        // The effect-target test (occupant, 0) only once the status tests let the swap on.
+        ExpectCallsTo(kEffectTarget,
+                      c.swapped ? std::vector<fentest::ArgList>{{other, 0}} : std::vector<fentest::ArgList>{});
+        // A swap turns the leader by its record alone; a refused step turns it to face down.
+        EXPECT_EQ(Facings(), c.swapped ? std::vector<u32>{} : std::vector<u32>{0}) << c.name;
         EXPECT_EQ(Peek16(data + kDataAction), c.swapped ? 2u : 9u) << c.name;
         EXPECT_EQ(Peek16(LeaderData() + kDataFlags), c.swapped ? 0x8000u : 0u) << c.name;
         if (c.swapped) {
@@ -1230,6 +1260,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         Plant32(0x022F1E00, c.idleLimit);
         Put8(LeaderData() + kDataByte104, c.interact), Put8(LeaderData() + kDataByte105, c.interact);
         menuAction = c.action, menuBlocks = c.blocks;
+        menuArgs = c.args;
         // The mode ends in the frame after a menu that chose nothing.
         onFrame = [this](u32) {
             if (!CallsTo(kMenu).empty()) SetMs8(kMsTurnsBlocked, 1);
@@ -1251,6 +1282,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
     Plant32(0x022F1E00, 1000);
     Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
     menuAction = 0, menuBlocks = 0;
+    menuArgs = {1, 0, 1};
     onFrame = nullptr;
     int menus = 0;
     onMenu = [&] {
