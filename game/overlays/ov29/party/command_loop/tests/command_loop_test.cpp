@@ -184,9 +184,10 @@ protected:
         // that the swap goes on.
         UseEffectTargetStates({});
         Ov29Through(kEffectTarget, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
-        // The leader's display point past a byte in both halves, its object
-        // not live: the box of the touch tests is (x0, y0, x1, y1) around it.
-        Put16(leader + 0x48, 0x0123), Put16(leader + 0x4A, 0x0145);
+        // The leader's display point off the screen's top left, both halves
+        // negative past a byte, its object not live: the box of the touch
+        // tests is (x0, y0, x1, y1) around it, each word sign-extended.
+        Put16(leader + 0x48, 0x8123), Put16(leader + 0x4A, 0xFF45);
         Put16(leader + kEntObject, 0);
         Ov29Returns(TouchPointInRect_routine.address, 0);
         // The direction markers are not translated: (leader), no result.
@@ -311,7 +312,7 @@ protected:
     u32 menuAction = 0, menuBlocks = 1, talkEnds = 0;
     // The menu's arguments every menu of a run is asked with: X's (1, 0, 0) unless a row says.
     fentest::ArgList menuArgs = {1, 0, 0};
-    fentest::ArgList boxAsked = {0x0123 - 12, 0x0145 - 12, 0x0123 + 12, 0x0145 + 12};
+    fentest::ArgList boxAsked = {0xFFFF8117, 0xFFFFFF39, 0xFFFF812F, 0xFFFFFF51};
     std::vector<Input> script;
     std::function<void(u32)> onFrame;
     std::function<void()> onMenu;

@@ -265,6 +265,18 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     EXPECT_EQ(S32(box + 0), 43);
     EXPECT_EQ(S32(box + 8), -32);
     EXPECT_EQ(S32(box + 12), -8);
+    // A point's halfwords past a byte, one of them negative: read whole.
+    point(-0x123, 0x145);
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {fentest::At32(box, 363), fentest::At32(box + 4, 387),
+                  fentest::At32(box + 8, static_cast<u32>(-203)), fentest::At32(box + 12, static_cast<u32>(-179))});
+    // A display point left of and above the screen, halfwords past a byte: read signed.
+    Put16(leader + 0x48, 0xFE9C), Put16(leader + 0x4A, 0xFF38);
+    point(0, 0);
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {fentest::At32(box, static_cast<u32>(-212)), fentest::At32(box + 4, static_cast<u32>(-188)),
+                  fentest::At32(box + 8, static_cast<u32>(-368)), fentest::At32(box + 12, static_cast<u32>(-344))});
+    Put16(leader + 0x48, 100), Put16(leader + 0x4A, 50);
     point(0, -70); // a point above the object: top and bottom negative
     CallChanging(ObjectPointBox_routine, {leader, box},
                  {fentest::At32(box, static_cast<u32>(-32)), fentest::At32(box + 4, static_cast<u32>(-8)),
