@@ -1123,6 +1123,8 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     u32 noInstAnswer = 1;
     Ov29Fake(EntityActionNoInst_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], leader);
+        // Taking the action, the input leaves one of its own, its low byte 0.
+        if (noInstAnswer == 0) Put16(LeaderData() + kDataAction, 0x0100);
         return noInstAnswer;
     });
     struct Case {
@@ -1142,7 +1144,7 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         {"L and R, nothing flagged",     0, {kButtonL, kButtonR}, 0, 0, 1, 0, 0, {}, false},
         {"L and R under +0xD8 6",        5, {kButtonL, kButtonR}, 6, 0, 1, 0, 0, {kFixedText}, false},
         {"the facing input takes it",    5, {kButtonL, kButtonR}, 0, 1, 1, 11, 5, {}, true},
-        {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0, 0, {}, true},
+        {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0x100, 0, {}, true},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -1167,6 +1169,7 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         }
         EXPECT_EQ(Logged(), c.logged) << c.what;
         EXPECT_EQ(CallsTo(EntityActionNoInst_routine.address).size(), c.noInstAsked ? 1u : 0u) << c.what;
+        EXPECT_EQ(CallsTo(kMenu).size(), c.action == 0 ? 1u : 0u) << c.what << ": an action ends the loop";
     }
     Put8(kGlobalBytes + 8, 0);
     Put8(LeaderData() + kDataByteD8, 0);
@@ -1254,6 +1257,9 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         {"third word B, tile held", {0, 0, 0, kButtonB},       1000, 1, {1, 0, 0}, 43, 0, 1, 1, 1},
         {"idle limit",              {},                        1,    0, {0, 0, 0}, 46, 0, 1, 0, 1},
         {"no action, ended later",  {0, kButtonX},             1000, 0, {1, 0, 0}, 0,  0, 1, 0, 2},
+        // Action ids past a byte: 0x12B is not 43, 0x100 is an action all the same.
+        {"X, then action 0x12B",    {0, kButtonX},             1000, 0, {1, 0, 0}, 0x12B, 0, 0, 0, 1},
+        {"X, then action 0x100",    {0, kButtonX},             1000, 0, {1, 0, 0}, 0x100, 0, 0, 0, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
