@@ -210,12 +210,18 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     // is the stack argument's low byte.
     for (u32 skipTile : {0u, 0x100u}) {
         Plant32(kScratch + 0x100, 0xAAAA);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, skipTile), 0u) << skipTile;
         watch.ExpectChanges({At32(kScratch + 0x100, 0)});
+        // The tile test (kind, the tile of (x, y)) refuses, before any slot pair is looked for.
+        ExpectCallsTo(kBlocked, {{300, TileAt(5, 5)}});
+        ExpectCallsTo(kFindBlocks, {});
     }
     EXPECT_EQ(Peek32(Actor(0) + kEntKind), kKindFree) << "no party record made";
+    ForgetCalls();
     EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, 1), 1u) << "the tile test skipped";
+    ExpectCallsTo(kBlocked, {});
     EXPECT_EQ(Peek32(kScratch + 0x100), Actor(0));
     blocksFree = 0;
     {
