@@ -1256,6 +1256,10 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         {"third word B, tile free", {0, 0, 0, kButtonB},       1000, 0, {1, 0, 1}, 43, 0, 1, 1, 1},
         {"third word B, tile held", {0, 0, 0, kButtonB},       1000, 1, {1, 0, 0}, 43, 0, 1, 1, 1},
         {"idle limit",              {},                        1,    0, {0, 0, 0}, 46, 0, 1, 0, 1},
+        // The limit is a signed word: below zero it is past at once; past a
+        // halfword with its low half 0 it is far off, and X comes first.
+        {"idle limit -1",           {},                        0xFFFFFFFF, 0, {0, 0, 0}, 46, 0, 1, 0, 1},
+        {"idle limit 0x10000",      {},                        0x10000, 0, {1, 0, 0}, 46, 0, 1, 0, 2},
         {"no action, ended later",  {0, kButtonX},             1000, 0, {1, 0, 0}, 0,  0, 1, 0, 2},
         // Action ids past a byte: 0x12B is not 43, 0x100 is an action all the same.
         {"X, then action 0x12B",    {0, kButtonX},             1000, 0, {1, 0, 0}, 0x12B, 0, 0, 0, 1},
