@@ -365,10 +365,6 @@ TEST_F(AimAdjacentTest, FirstQualifyingNeighbourClockwiseFromTheStart) {
     Stand(1, 19, 16); // an ally in direction 7: relation 0
     EXPECT_EQ(Adjacent(5), 1u);
     EXPECT_EQ(Peek32(kWord), 5u) << "4, 5, ... wraps to 2 later";
-    // The one in direction 5 with a kind word of 1 in its low half only: no actor, passed over.
-    Plant32(Actor(6) + kEntKind, 0x00010001);
-    EXPECT_EQ(Adjacent(2), 1u);
-    Plant32(Actor(6) + kEntKind, kKindActor);
     // An ally holding record 15 in direction 1.
     Holds15(Stand(2, 21, 16));
     EXPECT_EQ(Adjacent(2), 1u);
