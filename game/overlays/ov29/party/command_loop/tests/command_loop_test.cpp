@@ -899,6 +899,20 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
     Loop({{kRight | kButtonB, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
+
+    // A partner whose kind word is 1 in its low half only is no actor: no
+    // swap is asked about, the refused step waits and the script's X ends in the menu.
+    SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 2);
+    Put16(DataOf(partner) + kDataAction, 9);
+    Plant32(partner + kEntKind, 0x00010001);
+    Loop({{kRight, kRight}});
+    ExpectCallsTo(kEffectTarget, {});
+    EXPECT_EQ(Action(), 0u);
+    EXPECT_EQ(Peek16(DataOf(partner) + kDataAction), 9u);
+    EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
+    EXPECT_EQ(CallsTo(kMenu).size(), 1u);
 }
 
 // The swap's conditions on the occupant's side (outside the party: kept 1
