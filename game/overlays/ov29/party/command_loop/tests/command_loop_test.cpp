@@ -752,6 +752,16 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     Loop({{0, kButtonY}});
     EXPECT_TRUE(Facings().empty());
     EXPECT_EQ(Facing(), 0u);
+
+    // A foe up again whose kind word is 1 in its low half only: no actor,
+    // pass 0 finds none and pass 1 takes the partner.
+    Put8(LeaderData() + kDataByteF1, 0);
+    const u32 odd = Neighbour(5, kLx, kLy - 1);
+    Plant32(odd + kEntKind, 0x00010001);
+    SetMs8(kMsTurnsBlocked, 0);
+    Face(LeaderData(), 0);
+    Loop({{0, kButtonY}});
+    EXPECT_EQ(Facings(), std::vector<u32>{1});
 }
 
 TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
