@@ -301,6 +301,10 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "only kind 1 is returned";
     Plant32(one + kEntKind, 0x10001);
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "the kind's whole word";
+    // The same with the neighbour test letting the look through: the occupant's own kind refuses it.
+    Ov29Returns(kTestB, 1);
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "the kind's whole word, past the test";
+    Ov29Through(kTestB, &NeighbourTileTestB);
     Plant32(one + kEntKind, kKindActor);
     Exits(Tile(5, 8), {0, 1, 3, 4, 5, 6, 7}); // not to the right
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u);
