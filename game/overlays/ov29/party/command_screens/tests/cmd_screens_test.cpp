@@ -373,6 +373,8 @@ protected:
                                   opens ? std::vector<fentest::ChangedBytes>{fentest::At8(kFacingRecord + 1, 0),
                                                                              fentest::At16(kFacingRecord + 4, 0)}
                                         : std::vector<fentest::ChangedBytes>{});
+        // Every frame the input lets go by is a wait with its own tag 98.
+        ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {98}));
         return r0;
     }
     u32 byte8 = 1;
@@ -403,6 +405,8 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         Put8(leader + kEntFacingRequest, 6);
         Put8(LeaderData() + kDataDirection + 1, 0x6D); // the byte after the facing: a turn is a byte store
         EXPECT_EQ(Input(), c.want);
+        // A wait a pass, two after the caption is taken down, one after a new facing.
+        EXPECT_EQ(CallsTo(kWait).size(), c.script.size() + 2 + c.want);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection), c.facing);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection + 1), 0x6Du);
         EXPECT_EQ(Volume(kIdRequest), c.sound ? (std::vector<u32>{0x201, 256}) : std::vector<u32>{});
