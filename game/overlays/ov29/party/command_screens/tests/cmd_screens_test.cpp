@@ -173,6 +173,10 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         EXPECT_EQ(Ms8(kMsDisplay1A249), 0u);
         ASSERT_EQ(CallsTo(kByte2Set).size(), 1u);
         EXPECT_EQ(Peek8(kGlobalBytes + 2), 0x5Au) << "the byte as it was before the overview";
+        ExpectCallsTo(kByte2Set, {{0x5A}}); // the saved byte handed back
+        // The entry's two waits of four frames, every frame with the overview's tag 47.
+        ExpectCallsTo(kWaits, {{4, 47}, {4, 47}});
+        ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {47}));
         const auto apply = CallsTo(kApply);
         ASSERT_EQ(apply.size(), 2u);
         EXPECT_EQ(apply[0].r0, 0u);
