@@ -619,6 +619,36 @@ TEST_F(CommandLoopTest, TheFloorFlagAsksTheLeadersNotice) {
     EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "then the script's X";
 }
 
+// The floor's flag with no notice from the leader's tile: the message box
+// waited for, the action record cleared, the flags reset and the entity
+// screen run for the leader; an action it leaves (one past a byte, its low
+// byte 0) ends the loop, none lets it go on to the script's menu.
+TEST_F(CommandLoopTest, AFloorArrivalWithoutANoticeRunsTheEntityScreen) {
+    constexpr u32 kBoxFree = WaitMessageBoxFree_routine.address, kScreen = Ov31EntityScreenCall_routine.address;
+    // WaitMessageBoxFree (frames): its boxes are not planted here. The
+    // entity screen (leader, 0) loads overlay 31, not translated.
+    Ov29Double(kBoxFree);
+    u32 screenAction = 0;
+    Ov29Fake(kScreen, [&](u32*) {
+        if (screenAction != 0) Put16(LeaderData() + kDataAction, screenAction);
+    });
+    for (u32 act : {0u, 0x0100u}) {
+        SCOPED_TRACE(act);
+        screenAction = act;
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag005, 1), SetMs8(kMsByte78B, 1);
+        Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
+        Put16(LeaderData() + kDataAction, 0x77);
+        Loop();
+        EXPECT_EQ(Ms8(kMsFloorFlag005), 0u);
+        ExpectCallsTo(kInteract, {{leader, 1}});
+        ExpectCallsTo(kBoxFree, {{10}});
+        ExpectCallsTo(kScreen, {{leader, 0}});
+        EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the run flags reset";
+        EXPECT_EQ(CallsTo(kMenu).size(), act ? 0u : 1u);
+        EXPECT_EQ(Action(), act ? act : 0u);
+    }
+}
+
 TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
