@@ -647,6 +647,29 @@ TEST_F(CommandLoopTest, AFloorArrivalWithoutANoticeRunsTheEntityScreen) {
         EXPECT_EQ(CallsTo(kMenu).size(), act ? 0u : 1u);
         EXPECT_EQ(Action(), act ? act : 0u);
     }
+
+    // A pending goal event first runs its scene (not translated); a scene
+    // that ends the mode ends the loop before the notice, one that does not
+    // lets the notice come.
+    constexpr u32 kScene = GoalTargetFoundScene_routine.address;
+    Ov29Returns(FloorGoalIs3Sub2_routine.address, 1);
+    u32 sceneEnds = 0;
+    Ov29Fake(kScene, [&](u32*) { SetMs8(kMsTurnsBlocked, sceneEnds); });
+    for (u32 ends : {1u, 0u}) {
+        SCOPED_TRACE(ends);
+        sceneEnds = ends;
+        screenAction = 0x0100;
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag005, 1);
+        Put16(LeaderData() + kDataAction, 0x77);
+        Loop();
+        ExpectCallsTo(kScene, {{}});
+        ExpectCallsTo(kInteract, ends ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{leader, 1}});
+        ExpectCallsTo(kScreen, ends ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{leader, 0}});
+        if (!ends) {
+            EXPECT_EQ(Action(), 0x100u);
+        }
+        EXPECT_TRUE(CallsTo(kMenu).empty());
+    }
 }
 
 TEST_F(CommandLoopTest, TouchTargets) {
