@@ -473,6 +473,21 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         }
         Plant32(Tile(c.foeX, c.foeY) + kTrOccupant, 0), Free(foe);
     }
+
+    // With B held the turn toward a foe the front action check does not take
+    // still acts on it (tile action 50), and that turn keeps B from asking for
+    // a rest though the packed number would allow one; the run-ended flag is cleared.
+    SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78C, 1);
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 0);
+    Put16(LeaderData() + kDataHalf146, 1);
+    const u32 foe = Neighbour(5, kLx + 1, kLy);
+    Loop({{kRight | kButtonB, kRight}});
+    EXPECT_EQ(Action(), 50u);
+    EXPECT_EQ(Facing(), 2u);
+    EXPECT_EQ(Ms8(kMsByte78C), 0u);
+    EXPECT_EQ(Ms8(kMsTurnUsed), 0u) << "no rest";
+    Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(foe);
 }
 
 // A talk taken with the turn option is not asked again while the pad stays
