@@ -391,6 +391,13 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     Call(TalkToFrontEntity_routine, {actor});
     ASSERT_EQ(talks.size(), 1u);
     EXPECT_EQ(talks[0].entity, target);
+    // An entity handed back whose kind word is 1 in its low half only is no actor.
+    Plant32(target + kEntKind, 0x00010001);
+    Forget();
+    Call(TalkToFrontEntity_routine, {actor});
+    EXPECT_TRUE(talks.empty());
+    EXPECT_EQ(boxPrints, Box(kRefuse));
+    Plant32(target + kEntKind, kKindActor);
     Ov29Through(kFront, &FrontTileTest);
     Forget();
     Fill(kScratch, 8, 0);

@@ -313,6 +313,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             ExpectCallsTo(kShowArg, {{0, kRecord}});
         } else {
             EXPECT_EQ(CallsTo(kNote).size(), 1u) << "the effect instead";
+            ExpectCallsTo(kNote, {{user, kRecord}});
         }
     }
     // A party target does not take a record while the party's list is full.
@@ -339,6 +340,7 @@ TEST_F(AimRecordApplyTest, TileTakesTheRecordInsteadOfTheTarget) {
         EXPECT_TRUE(sounds.empty());
         EXPECT_TRUE(Logged().empty());
         EXPECT_EQ(CallsTo(kPending).size(), 0u);
+        ExpectCallsTo(kNote, {});
         Put8(d + field, 0);
     }
 }
@@ -361,6 +363,7 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     EXPECT_EQ(Logged(), (std::vector<u32>{kMarkedText, kNoEffectText}));
     ExpectLogArgs(std::vector<u32>{kMarkedText, kNoEffectText});
     EXPECT_EQ(CallsTo(kNote).size(), 1u);
+    ExpectCallsTo(kNote, {{user, kRecord}});
     // Marked, on target: the text and the forwarder, then only the pending
     // points; a negative amount goes on sign-extended.
     ForgetAll();
@@ -401,6 +404,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
                 EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
             }
             EXPECT_EQ(CallsTo(kPending).size(), 1u) << "the finish runs";
+            ExpectCallsTo(kPending, {{user}});
         }
     }
 }
@@ -436,6 +440,7 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
                       (std::vector<u32>{0, kFallbackWord, 0, 0, 0}));
         }
         EXPECT_EQ(CallsTo(kPending).size(), 1u);
+        ExpectCallsTo(kPending, {{user}});
         // Plain use logs the same text on both paths.
         ForgetAll();
         Apply(0, 0);
@@ -562,6 +567,7 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
             EXPECT_EQ(calls[0].stack[0], row.stack0) << row.id;
         }
         EXPECT_EQ(CallsTo(kPending).size(), 1u) << row.id;
+        ExpectCallsTo(kPending, {{user}});
     }
 }
 

@@ -450,6 +450,7 @@ TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
         stopAfter = after;
         Run();
         EXPECT_EQ(CallsTo(kSlotUse).size(), uses) << field;
+        ExpectCallsTo(kSlotUse, std::vector<fentest::ArgList>(uses, {e, 2, 1, 0, 0}));
     }
 }
 
@@ -480,6 +481,9 @@ TEST_F(AimRepeatsTest, EntityGoneOrLeaderStateEndsTheRepeats) {
     EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);
     EXPECT_EQ(CallsTo(kHelper).size(), 0u) << "no upkeep for a gone entity";
     EXPECT_EQ(CallsTo(kCond42).size(), 1u);
+    ExpectCallsTo(kSlotUse, {{e, 2, 1, 0, 0}});
+    ExpectCallsTo(kChain, {});
+    ExpectCallsTo(kCond42, {{e}});
     Forget();
     Plant32(e + kEntKind, kKindActor);
     vanish = false;
@@ -487,6 +491,11 @@ TEST_F(AimRepeatsTest, EntityGoneOrLeaderStateEndsTheRepeats) {
     Run();
     EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);
     EXPECT_EQ(CallsTo(kHelper).size(), 1u);
+    // One use and its upkeep, the second step not taken.
+    ExpectCallsTo(kSlotUse, {{e, 2, 1, 0, 0}});
+    ExpectCallsTo(kHelper, {{e, 1}});
+    ExpectCallsTo(kChain, {{e, 2}});
+    ExpectCallsTo(kCond42, {{e}});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // wait, the message log, the grid kind's flag, the objects' removal from
 // their tiles, their placement and the sprite queue are the real routines;
 // the ROM's roster routine behind the records' call answers by its contract.
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -196,9 +197,10 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
 
 TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination) {
     Object(0, 30, 10, 501);
-    std::vector<u32> turning;
+    std::vector<u32> turning, heights;
     onQueue = [&](u32* r) {
         turning.push_back(r[3]);
+        heights.push_back(RecompRead32(r[0] + kEntHeight));
         // The last frame's record stands at the destination's corner point.
         if (turning.size() == 60) {
             EXPECT_EQ(static_cast<s32>(RecompRead32(r[0] + kEntPixelX)),
@@ -209,6 +211,9 @@ TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination)
     Gather();
     ASSERT_EQ(turning.size(), 60u);
     for (u32 f = 0; f < 60; f++) EXPECT_EQ(turning[f], ((f + 3) / 4) & 7) << f;
+    // The arc's rising quarter (34 f below 1024): Sin4096(34 f) x 12 on frame f.
+    for (u32 f = 0; 34 * f < 1024; f++)
+        EXPECT_EQ(heights[f], static_cast<u32>(12 * std::lround(4096 * std::sin(2 * M_PI * 34 * f / 4096)))) << f;
     EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{20, 11}, 501}}));
 }
 

@@ -333,6 +333,18 @@ TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
             EXPECT_EQ(damage[0], (Hit{actor, victim, 9, 0, damage[0].record, kParamA, 0})) << c.what;
             EXPECT_EQ(damage[1], (Hit{actor, centre, 19, 0, damage[1].record, kParamA, 0})) << c.what;
         }
+        // Whom each row strikes, all by the actor: the victim first when there
+        // is one, the centre last unless the leader's change cut the pass.
+        {
+            std::vector<u32> struck, by;
+            for (const Hit& h : damage) struck.push_back(h.victim), by.push_back(h.attacker);
+            const std::vector<u32> want = c.hits == 0     ? std::vector<u32>{}
+                                          : c.leaderFalls ? std::vector<u32>{victim}
+                                          : c.spared      ? std::vector<u32>{victim, centre}
+                                                          : std::vector<u32>{centre};
+            EXPECT_EQ(struck, want) << c.what;
+            EXPECT_EQ(by, std::vector<u32>(damage.size(), actor)) << c.what;
+        }
         EXPECT_EQ(CallsTo(kRedraw).size(), c.redraw ? 1u : 0u) << c.what;
         EXPECT_TRUE(CallsTo(kMasks).empty()) << c.what;
         if (c.victimKind != 0 || c.centreKind != kKindActor) {

@@ -428,8 +428,11 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
             p.first == kRelease)
             p.second = 0;
     EXPECT_EQ(got, want);
-    ASSERT_EQ(CallsTo(kTrigger).size(), 2u);
-    EXPECT_EQ(CallsTo(kTrigger)[0].r1, 0x83u) << "the area mode";
+    // (entity, the area mode) for both that moved; (entity) for the rest.
+    ExpectCallsTo(kTrigger, {{leader, 0x83}, {mover, 0x83}});
+    ExpectCallsTo(kResolve, {{leader}, {mover}});
+    ExpectCallsTo(kFollowA, {{0}, {0}});
+    ExpectCallsTo(kSelf, {{leader}, {mover}, {still}});
     EXPECT_EQ(Peek8(kTileChanged), 0u);
 }
 
@@ -501,6 +504,12 @@ TEST_F(ActionRoutineTest, LeaderStateChangeEndsAPassButNotTheNext) {
     EXPECT_EQ(CallsTo(kTrigger).size(), 0u);
     EXPECT_EQ(CallsTo(kFollowB).size(), 1u);
     EXPECT_EQ(CallsTo(kTurnFollowUpC).size(), 0u);
+    // The leader's pass up to its effect, and nothing of pass 1 (its first
+    // slot is the leader, where the state check stops it).
+    ExpectCallsTo(kFollowA, {{0}});
+    ExpectCallsTo(kResolve, {{leader}});
+    ExpectCallsTo(kC4Event, {});
+    ExpectCallsTo(kTileObject, {});
 }
 
 TEST_F(ActionRoutineTest, TileChangeDuringTheFollowUpIsFlagged) {

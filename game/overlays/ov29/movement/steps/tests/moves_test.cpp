@@ -182,6 +182,10 @@ TEST_F(MovesTest, KnockBackCollisions) {
         EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
         EXPECT_EQ(FrameTags().size(), 19u) << c.what;
         EXPECT_EQ(damage.size(), c.hits) << c.what;
+        // The one hit is the target's, with the same amount and arguments as beside a blocker.
+        const std::vector<Hit> hits =
+            c.hits ? std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}} : std::vector<Hit>{};
+        EXPECT_EQ(damage, hits) << c.what;
         EXPECT_EQ(Landed(kVeneerA).size(), c.landing ? 1u : 0u) << c.what;
         Terrain(11, 13, kTerrainOpen);
     }

@@ -144,6 +144,8 @@ TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
     ASSERT_EQ(CallsTo(kDecide).size(), 1u);
     EXPECT_EQ(CallsTo(kDecide)[0].r0, e);
     EXPECT_EQ(CallsTo(kDecide)[0].r1, 9u);
+    ExpectCallsTo(kDecide, {{e, 9}});
+    ExpectCallsTo(kAnim, {});
     EXPECT_EQ(Peek8(d + kDataDirection), 3u) << "no target: nothing more";
     EXPECT_EQ(CallsTo(kGate).size(), 0u);
 }
@@ -186,6 +188,9 @@ TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
         EXPECT_EQ(CallsTo(kGate)[0].r1, 1u);
         EXPECT_GE(CallsTo(kBdC4).size(), c.gate ? 1u : 0u) << "the BD / C4 test after a holding gate";
         EXPECT_EQ(CallsTo(kAnim).size(), want ? 1u : 0u);
+        // (entity, direction) toward the target; the decision (entity, the pass-through value).
+        ExpectCallsTo(kAnim, want ? std::vector<fentest::ArgList>{{e, 5}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kDecide, {{e, 0}});
         if (want) {
             EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
         }

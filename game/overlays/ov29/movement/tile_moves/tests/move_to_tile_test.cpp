@@ -138,22 +138,14 @@ TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
         EXPECT_EQ(Peek32(Tile(px, py) + kTileOccupant), 0u) << "the old tile given up";
         EXPECT_EQ(History(d), s.history) << s.x << "," << s.y;
         EXPECT_EQ(Peek8(e + 0x25), s.area);
-        const auto clear = CallsTo(kClearOld);
-        ASSERT_EQ(clear.size(), 1u);
-        EXPECT_EQ(clear[0].r0, e);
-        EXPECT_EQ(clear[0].r1, static_cast<u32>(px));
-        EXPECT_EQ(clear[0].r2, static_cast<u32>(py));
-        const auto draws = CallsTo(kDraw);
-        ASSERT_EQ(draws.size(), 2u);
-        EXPECT_EQ(draws[0].r0, static_cast<u32>(px));
-        EXPECT_EQ(draws[0].r1, static_cast<u32>(py)) << "(column, row): the old tile";
-        EXPECT_EQ(draws[1].r0, static_cast<u32>(s.x));
-        EXPECT_EQ(draws[1].r1, static_cast<u32>(s.y));
-        ASSERT_EQ(CallsTo(kClass).size(), 1u);
-        EXPECT_EQ(CallsTo(kClass)[0].r0, e);
+        // The old tile given up (entity, x, y); both tiles redrawn (column, row), the old one first.
+        ExpectCallsTo(kClearOld, {{e, static_cast<u32>(px), static_cast<u32>(py)}});
+        ExpectCallsTo(kDraw,
+                      {{static_cast<u32>(px), static_cast<u32>(py)}, {static_cast<u32>(s.x), static_cast<u32>(s.y)}});
+        ExpectCallsTo(kClass, {{e}});
         EXPECT_EQ(Peek8(d + kDataTileClass), 9u) << "the kind's class on this terrain";
         Put8(d + kDataTileClass, 0);
-        EXPECT_EQ(CallsTo(kView).size(), 0u) << "not a leader";
+        ExpectCallsTo(kView, {}); // not a leader
         px = s.x;
         py = s.y;
     }
@@ -228,7 +220,11 @@ TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
         Put8(d + kDataStatusC4, c.c4);
         Plant32(kLogSecond + ov29::kSsParams + 0x38, 0);
         Move(e, 6, 8, 0);
-        EXPECT_EQ(CallsTo(kLinks).size(), c.released ? 1u : 0u) << c.c4;
+        // The links released by the mover's whole link word; the clear (actor, target, message flag).
+        ExpectCallsTo(kLinks,
+                      c.released ? std::vector<fentest::ArgList>{{0x00A51234}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kClearC4,
+                      c.cleared ? std::vector<fentest::ArgList>{{e, e, 1}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(bd + kDataStatusC4), c.released ? 0u : 4u) << c.c4;
         EXPECT_EQ(Peek32(bd + kDataLinkWord), c.released ? 0u : 0x00A51234u) << c.c4;
         EXPECT_EQ(CallsTo(kClearC4).size(), c.cleared ? 1u : 0u) << c.c4;
@@ -251,10 +247,8 @@ TEST_F(MoveToTileTest, OffGridEntityGetsNoOldTileWork) {
         Put16(e + kEntTileX, static_cast<u32>(ox));
         Put16(e + kEntTileY, static_cast<u32>(oy));
         Move(e, 10, 11, 1);
-        EXPECT_EQ(CallsTo(kClearOld).size(), 0u);
-        ASSERT_EQ(CallsTo(kDraw).size(), 1u);
-        EXPECT_EQ(CallsTo(kDraw)[0].r0, 10u);
-        EXPECT_EQ(CallsTo(kDraw)[0].r1, 11u);
+        ExpectCallsTo(kClearOld, {});
+        ExpectCallsTo(kDraw, {{10, 11}});
         EXPECT_EQ(S16(e + kEntPrevTileX), ox);
         EXPECT_EQ(S16(e + kEntPrevTileY), oy);
         EXPECT_EQ(Peek32(Tile(10, 11) + kTileOccupant), e);
@@ -307,6 +301,10 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "only kind 1 is returned";
     Plant32(one + kEntKind, 0x10001);
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "the kind's whole word";
+    // The same with the neighbour test letting the look through: the occupant's own kind refuses it.
+    Ov29Returns(kTestB, 1);
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "the kind's whole word, past the test";
+    Ov29Through(kTestB, &NeighbourTileTestB);
     Plant32(one + kEntKind, kKindActor);
     Exits(Tile(5, 8), {0, 1, 3, 4, 5, 6, 7}); // not to the right
     EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u);

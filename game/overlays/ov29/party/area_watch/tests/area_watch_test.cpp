@@ -326,6 +326,7 @@ TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
         << "warped to the free tile";
     ASSERT_EQ(CallsTo(kTurnLeader).size(), 1u);
     EXPECT_EQ(CallsTo(kTurnLeader)[0].r0, leader);
+    ExpectCallsTo(kTurnLeader, {{leader, 4}}); // (entity, direction)
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u) << "(13, 8) to the watcher at (13, 7): up";
     // After the warp's own turns, the watcher at (13, 7) turned down, toward
     // the leader.
@@ -351,10 +352,14 @@ TEST_F(AreaWatchTest, WatcherBesideOrBoxedInIsNotMoved) {
             if (x != 13 || y != 8) Wall(x, y);
     // Beside is at most one column and one row away, either way; two in
     // either is not.
+    // Each row with the leader's direction toward the watcher and the
+    // watcher's toward the leader (by the signs of the offset).
     const struct {
         s32 x, y;
         bool beside;
-    } watchers[] = {{14, 9, true}, {12, 7, true}, {15, 9, false}, {13, 10, false}, {11, 8, false}, {30, 9, false}};
+        u32 toWatcher, toLeader;
+    } watchers[] = {{14, 9, true, 1, 5},   {12, 7, true, 5, 1},  {15, 9, false, 1, 5},
+                    {13, 10, false, 0, 4}, {11, 8, false, 6, 2}, {30, 9, false, 1, 5}};
     for (const auto& w : watchers) {
         const s32 wx = w.x;
         ForgetCalls();
@@ -368,6 +373,9 @@ TEST_F(AreaWatchTest, WatcherBesideOrBoxedInIsNotMoved) {
         EXPECT_TRUE(warped.empty()) << wx << "," << w.y;
         EXPECT_EQ(placeAsked.size(), w.beside ? 0u : 8u) << wx << "," << w.y;
         EXPECT_EQ(boxes.back(), (Box{kLeaving, kSpeaker, 1})) << wx << "," << w.y;
+        // Not moved, they still turn to each other; the watcher again for the goodbye.
+        ExpectCallsTo(kTurnLeader, {{leader, w.toWatcher}});
+        ExpectCallsTo(kTurn, {{watcher, w.toLeader}, {watcher, w.toLeader}});
     }
 }
 

@@ -184,6 +184,11 @@ protected:
         // that the swap goes on.
         UseEffectTargetStates({});
         Ov29Through(kEffectTarget, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
+        // The leader's display point off the screen's top left, both halves
+        // negative past a byte, its object not live: the box of the touch
+        // tests is (x0, y0, x1, y1) around it, each word sign-extended.
+        Put16(leader + 0x48, 0x8123), Put16(leader + 0x4A, 0xFF45);
+        Put16(leader + kEntObject, 0);
         Ov29Returns(TouchPointInRect_routine.address, 0);
         // The direction markers are not translated: (leader), no result.
         Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
@@ -247,6 +252,12 @@ protected:
         ExpectCallsTo(kScreenMode, std::vector<fentest::ArgList>(CallsTo(kMenu).size(), {1, 0}));
         ExpectCallsTo(GridDrawFlagsSet_routine.address,
                       std::vector<fentest::ArgList>(CallsTo(GridDrawFlagsSet_routine.address).size(), {0}));
+        // Each menu with the arguments its request asks (start flag, page, tile flag).
+        ExpectCallsTo(kMenu, std::vector<fentest::ArgList>(CallsTo(kMenu).size(), menuArgs));
+        // Every touch box asked is the leader's, each word sign-extended.
+        if (!boxAsked.empty())
+            ExpectCallsTo(TouchPointInRect_routine.address,
+                          std::vector<fentest::ArgList>(CallsTo(TouchPointInRect_routine.address).size(), boxAsked));
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
@@ -299,6 +310,9 @@ protected:
 
     u32 frame = 0, answer = 1, withInst = 1;
     u32 menuAction = 0, menuBlocks = 1, talkEnds = 0;
+    // The menu's arguments every menu of a run is asked with: X's (1, 0, 0) unless a row says.
+    fentest::ArgList menuArgs = {1, 0, 0};
+    fentest::ArgList boxAsked = {0xFFFF8117, 0xFFFFFF39, 0xFFFF812F, 0xFFFFFF51};
     std::vector<Input> script;
     std::function<void(u32)> onFrame;
     std::function<void()> onMenu;
@@ -447,6 +461,8 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         Loop(c.script);
         EXPECT_EQ(Action(), c.action) << c.what;
         EXPECT_EQ(Facing(), c.facing) << c.what;
+        // The turn option turns by the record alone; only the plain step's turn is animated.
+        EXPECT_EQ(Facings(), c.action == 2 ? std::vector<u32>{2} : std::vector<u32>{}) << c.what;
         if (c.action == 50) {
             // Action 50 is not quiet: one more wait with the default tag
             // closes the loop, on the script's last frame.
@@ -457,6 +473,21 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         }
         Plant32(Tile(c.foeX, c.foeY) + kTrOccupant, 0), Free(foe);
     }
+
+    // With B held the turn toward a foe the front action check does not take
+    // still acts on it (tile action 50), and that turn keeps B from asking for
+    // a rest though the packed number would allow one; the run-ended flag is cleared.
+    SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78C, 1);
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 0);
+    Put16(LeaderData() + kDataHalf146, 1);
+    const u32 foe = Neighbour(5, kLx + 1, kLy);
+    Loop({{kRight | kButtonB, kRight}});
+    EXPECT_EQ(Action(), 50u);
+    EXPECT_EQ(Facing(), 2u);
+    EXPECT_EQ(Ms8(kMsByte78C), 0u);
+    EXPECT_EQ(Ms8(kMsTurnUsed), 0u) << "no rest";
+    Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(foe);
 }
 
 // A talk taken with the turn option is not asked again while the pad stays
@@ -498,6 +529,7 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
         EXPECT_EQ(Action(), 2u) << c.facing;
         EXPECT_EQ(Facing(), c.facing);
         EXPECT_EQ(Ms8(kMsByte78B), 1u) << c.facing << ": a run";
+        EXPECT_TRUE(Facings().empty()) << c.facing << ": the drag turns the record, not the animation";
     }
 }
 
@@ -520,6 +552,7 @@ TEST_F(CommandLoopTest, AHeldWalkTargetLeadsTheNextStep) {
         EXPECT_EQ(Action(), c.action) << c.x << " " << c.y;
         EXPECT_EQ(Facing(), c.facing) << c.x << " " << c.y;
         EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << c.x << " " << c.y;
+        EXPECT_EQ(Facings(), c.action ? std::vector<u32>{c.facing} : std::vector<u32>{}) << c.x << " " << c.y;
         if (c.x == kLx && c.y == kLy) {
             EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1D8), Ms16(kMsHalf1DA)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
                 << "no direction: the target let go";
@@ -601,6 +634,59 @@ TEST_F(CommandLoopTest, TheFloorFlagAsksTheLeadersNotice) {
     EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "then the script's X";
 }
 
+// The floor's flag with no notice from the leader's tile: the message box
+// waited for, the action record cleared, the flags reset and the entity
+// screen run for the leader; an action it leaves (one past a byte, its low
+// byte 0) ends the loop, none lets it go on to the script's menu.
+TEST_F(CommandLoopTest, AFloorArrivalWithoutANoticeRunsTheEntityScreen) {
+    constexpr u32 kBoxFree = WaitMessageBoxFree_routine.address, kScreen = Ov31EntityScreenCall_routine.address;
+    // WaitMessageBoxFree (frames): its boxes are not planted here. The
+    // entity screen (leader, 0) loads overlay 31, not translated.
+    Ov29Double(kBoxFree);
+    u32 screenAction = 0;
+    Ov29Fake(kScreen, [&](u32*) {
+        if (screenAction != 0) Put16(LeaderData() + kDataAction, screenAction);
+    });
+    for (u32 act : {0u, 0x0100u}) {
+        SCOPED_TRACE(act);
+        screenAction = act;
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag005, 1), SetMs8(kMsByte78B, 1);
+        Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
+        Put16(LeaderData() + kDataAction, 0x77);
+        Loop();
+        EXPECT_EQ(Ms8(kMsFloorFlag005), 0u);
+        ExpectCallsTo(kInteract, {{leader, 1}});
+        ExpectCallsTo(kBoxFree, {{10}});
+        ExpectCallsTo(kScreen, {{leader, 0}});
+        EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the run flags reset";
+        EXPECT_EQ(CallsTo(kMenu).size(), act ? 0u : 1u);
+        EXPECT_EQ(Action(), act ? act : 0u);
+    }
+
+    // A pending goal event first runs its scene (not translated); a scene
+    // that ends the mode ends the loop before the notice, one that does not
+    // lets the notice come.
+    constexpr u32 kScene = GoalTargetFoundScene_routine.address;
+    Ov29Returns(FloorGoalIs3Sub2_routine.address, 1);
+    u32 sceneEnds = 0;
+    Ov29Fake(kScene, [&](u32*) { SetMs8(kMsTurnsBlocked, sceneEnds); });
+    for (u32 ends : {1u, 0u}) {
+        SCOPED_TRACE(ends);
+        sceneEnds = ends;
+        screenAction = 0x0100;
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag005, 1);
+        Put16(LeaderData() + kDataAction, 0x77);
+        Loop();
+        ExpectCallsTo(kScene, {{}});
+        ExpectCallsTo(kInteract, ends ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{leader, 1}});
+        ExpectCallsTo(kScreen, ends ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{leader, 0}});
+        if (!ends) {
+            EXPECT_EQ(Action(), 0x100u);
+        }
+        EXPECT_TRUE(CallsTo(kMenu).empty());
+    }
+}
+
 TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
@@ -657,6 +743,9 @@ TEST_F(CommandLoopTest, TouchTargets) {
         EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
         EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
         EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;
+        // A step away from the facing turns the leader on screen; a faced foe is turned by its record.
+        EXPECT_EQ(Facings(), c.action == 2 && c.facing != 0 ? std::vector<u32>{c.facing} : std::vector<u32>{})
+            << c.tx << "," << c.ty;
         EXPECT_EQ(S16(Ms(kMsHalf1D8)), c.targetX);
         EXPECT_EQ(S16(Ms(kMsHalf1DA)), c.targetY);
         if (foe) {
@@ -731,6 +820,16 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     Loop({{0, kButtonY}});
     EXPECT_TRUE(Facings().empty());
     EXPECT_EQ(Facing(), 0u);
+
+    // A foe up again whose kind word is 1 in its low half only: no actor,
+    // pass 0 finds none and pass 1 takes the partner.
+    Put8(LeaderData() + kDataByteF1, 0);
+    const u32 odd = Neighbour(5, kLx, kLy - 1);
+    Plant32(odd + kEntKind, 0x00010001);
+    SetMs8(kMsTurnsBlocked, 0);
+    Face(LeaderData(), 0);
+    Loop({{0, kButtonY}});
+    EXPECT_EQ(Facings(), std::vector<u32>{1});
 }
 
 TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
@@ -740,6 +839,7 @@ TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
     Loop({{0, kButtonY}, {0, 0, kTap, 0, kLx + 1, kLy - 1}, {kButtonY}});
     EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
     EXPECT_EQ(Facing(), 3u);
+    EXPECT_EQ(Facings(), std::vector<u32>{3}) << "no neighbour to face first";
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
 }
 
@@ -751,6 +851,7 @@ TEST_F(CommandLoopTest, ATapOnTheLeadersBoxTurnsInPlace) {
     Put16(leader + 0x48, 0x7FF8), Put16(leader + 0x4A, 0x0150);
     Put16(leader + kEntObject, 0); // an object not live: no point offsets
     const std::vector<u32> box = {0x7FEC, 0x0144, 0xFFFF8004, 0x015C};
+    boxAsked = {0x7FEC, 0x0144, 0xFFFF8004, 0x015C};
     std::vector<std::vector<u32>> asked;
     Ov29Fake(TouchPointInRect_routine.address, [&](u32* r) {
         asked.push_back({r[0], r[1], r[2], r[3]});
@@ -761,6 +862,8 @@ TEST_F(CommandLoopTest, ATapOnTheLeadersBoxTurnsInPlace) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], box) << "(x0, y0, x1, y1) of the box";
     EXPECT_EQ(Facing(), 3u);
+    // Both taps turn toward their tile in the pass that reads them.
+    EXPECT_EQ(Facings(), (std::vector<u32>{3, 3}));
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
 
     // A menu touch in the same box opens the menu with that frame, not after the script.
@@ -858,6 +961,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
         }
         EXPECT_EQ(Facing(), 2u) << c.name;
+        EXPECT_EQ(Facings(), c.swapped ? std::vector<u32>{} : std::vector<u32>{2}) << c.name;
         EXPECT_EQ((std::vector<u32>{Peek8(data + kDataDirection + 1), Peek8(data + kDataRef0 + 1)}),
                   (std::vector<u32>{0x6D, 0x6F}))
             << c.name;
@@ -873,6 +977,20 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
     Loop({{kRight | kButtonB, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
+
+    // A partner whose kind word is 1 in its low half only is no actor: no
+    // swap is asked about, the refused step waits and the script's X ends in the menu.
+    SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 2);
+    Put16(DataOf(partner) + kDataAction, 9);
+    Plant32(partner + kEntKind, 0x00010001);
+    Loop({{kRight, kRight}});
+    ExpectCallsTo(kEffectTarget, {});
+    EXPECT_EQ(Action(), 0u);
+    EXPECT_EQ(Peek16(DataOf(partner) + kDataAction), 9u);
+    EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
+    EXPECT_EQ(CallsTo(kMenu).size(), 1u);
 }
 
 // The swap's conditions on the occupant's side (outside the party: kept 1
@@ -915,6 +1033,11 @@ TEST_F(CommandLoopTest, SwapConditionsOnBothSides) {
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 2);
         Loop({{kDown, kDown}});
         EXPECT_EQ(Facing(), 0u) << c.name;
+        // The effect-target test (occupant, 0) only once the status tests let the swap on.
+        ExpectCallsTo(kEffectTarget,
+                      c.swapped ? std::vector<fentest::ArgList>{{other, 0}} : std::vector<fentest::ArgList>{});
+        // A swap turns the leader by its record alone; a refused step turns it to face down.
+        EXPECT_EQ(Facings(), c.swapped ? std::vector<u32>{} : std::vector<u32>{0}) << c.name;
         EXPECT_EQ(Peek16(data + kDataAction), c.swapped ? 2u : 9u) << c.name;
         EXPECT_EQ(Peek16(LeaderData() + kDataFlags), c.swapped ? 0x8000u : 0u) << c.name;
         if (c.swapped) {
@@ -1092,6 +1215,8 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     u32 noInstAnswer = 1;
     Ov29Fake(EntityActionNoInst_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], leader);
+        // Taking the action, the input leaves one of its own, its low byte 0.
+        if (noInstAnswer == 0) Put16(LeaderData() + kDataAction, 0x0100);
         return noInstAnswer;
     });
     struct Case {
@@ -1111,7 +1236,7 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         {"L and R, nothing flagged",     0, {kButtonL, kButtonR}, 0, 0, 1, 0, 0, {}, false},
         {"L and R under +0xD8 6",        5, {kButtonL, kButtonR}, 6, 0, 1, 0, 0, {kFixedText}, false},
         {"the facing input takes it",    5, {kButtonL, kButtonR}, 0, 1, 1, 11, 5, {}, true},
-        {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0, 0, {}, true},
+        {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0x100, 0, {}, true},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -1136,6 +1261,7 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         }
         EXPECT_EQ(Logged(), c.logged) << c.what;
         EXPECT_EQ(CallsTo(EntityActionNoInst_routine.address).size(), c.noInstAsked ? 1u : 0u) << c.what;
+        EXPECT_EQ(CallsTo(kMenu).size(), c.action == 0 ? 1u : 0u) << c.what << ": an action ends the loop";
     }
     Put8(kGlobalBytes + 8, 0);
     Put8(LeaderData() + kDataByteD8, 0);
@@ -1222,7 +1348,14 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         {"third word B, tile free", {0, 0, 0, kButtonB},       1000, 0, {1, 0, 1}, 43, 0, 1, 1, 1},
         {"third word B, tile held", {0, 0, 0, kButtonB},       1000, 1, {1, 0, 0}, 43, 0, 1, 1, 1},
         {"idle limit",              {},                        1,    0, {0, 0, 0}, 46, 0, 1, 0, 1},
+        // The limit is a signed word: below zero it is past at once; past a
+        // halfword with its low half 0 it is far off, and X comes first.
+        {"idle limit -1",           {},                        0xFFFFFFFF, 0, {0, 0, 0}, 46, 0, 1, 0, 1},
+        {"idle limit 0x10000",      {},                        0x10000, 0, {1, 0, 0}, 46, 0, 1, 0, 2},
         {"no action, ended later",  {0, kButtonX},             1000, 0, {1, 0, 0}, 0,  0, 1, 0, 2},
+        // Action ids past a byte: 0x12B is not 43, 0x100 is an action all the same.
+        {"X, then action 0x12B",    {0, kButtonX},             1000, 0, {1, 0, 0}, 0x12B, 0, 0, 0, 1},
+        {"X, then action 0x100",    {0, kButtonX},             1000, 0, {1, 0, 0}, 0x100, 0, 0, 0, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -1230,6 +1363,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         Plant32(0x022F1E00, c.idleLimit);
         Put8(LeaderData() + kDataByte104, c.interact), Put8(LeaderData() + kDataByte105, c.interact);
         menuAction = c.action, menuBlocks = c.blocks;
+        menuArgs = c.args;
         // The mode ends in the frame after a menu that chose nothing.
         onFrame = [this](u32) {
             if (!CallsTo(kMenu).empty()) SetMs8(kMsTurnsBlocked, 1);
@@ -1251,6 +1385,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
     Plant32(0x022F1E00, 1000);
     Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
     menuAction = 0, menuBlocks = 0;
+    menuArgs = {1, 0, 1};
     onFrame = nullptr;
     int menus = 0;
     onMenu = [&] {

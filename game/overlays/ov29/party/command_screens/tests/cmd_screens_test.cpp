@@ -173,6 +173,10 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         EXPECT_EQ(Ms8(kMsDisplay1A249), 0u);
         ASSERT_EQ(CallsTo(kByte2Set).size(), 1u);
         EXPECT_EQ(Peek8(kGlobalBytes + 2), 0x5Au) << "the byte as it was before the overview";
+        ExpectCallsTo(kByte2Set, {{0x5A}}); // the saved byte handed back
+        // The entry's two waits of four frames, every frame with the overview's tag 47.
+        ExpectCallsTo(kWaits, {{4, 47}, {4, 47}});
+        ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {47}));
         const auto apply = CallsTo(kApply);
         ASSERT_EQ(apply.size(), 2u);
         EXPECT_EQ(apply[0].r0, 0u);
@@ -265,6 +269,18 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     EXPECT_EQ(S32(box + 0), 43);
     EXPECT_EQ(S32(box + 8), -32);
     EXPECT_EQ(S32(box + 12), -8);
+    // A point's halfwords past a byte, one of them negative: read whole.
+    point(-0x123, 0x145);
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {fentest::At32(box, 363), fentest::At32(box + 4, 387),
+                  fentest::At32(box + 8, static_cast<u32>(-203)), fentest::At32(box + 12, static_cast<u32>(-179))});
+    // A display point left of and above the screen, halfwords past a byte: read signed.
+    Put16(leader + 0x48, 0xFE9C), Put16(leader + 0x4A, 0xFF38);
+    point(0, 0);
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {fentest::At32(box, static_cast<u32>(-212)), fentest::At32(box + 4, static_cast<u32>(-188)),
+                  fentest::At32(box + 8, static_cast<u32>(-368)), fentest::At32(box + 12, static_cast<u32>(-344))});
+    Put16(leader + 0x48, 100), Put16(leader + 0x4A, 50);
     point(0, -70); // a point above the object: top and bottom negative
     CallChanging(ObjectPointBox_routine, {leader, box},
                  {fentest::At32(box, static_cast<u32>(-32)), fentest::At32(box + 4, static_cast<u32>(-8)),
@@ -361,6 +377,8 @@ protected:
                                   opens ? std::vector<fentest::ChangedBytes>{fentest::At8(kFacingRecord + 1, 0),
                                                                              fentest::At16(kFacingRecord + 4, 0)}
                                         : std::vector<fentest::ChangedBytes>{});
+        // Every frame the input lets go by is a wait with its own tag 98.
+        ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {98}));
         return r0;
     }
     u32 byte8 = 1;
@@ -391,6 +409,8 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         Put8(leader + kEntFacingRequest, 6);
         Put8(LeaderData() + kDataDirection + 1, 0x6D); // the byte after the facing: a turn is a byte store
         EXPECT_EQ(Input(), c.want);
+        // A wait a pass, two after the caption is taken down, one after a new facing.
+        EXPECT_EQ(CallsTo(kWait).size(), c.script.size() + 2 + c.want);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection), c.facing);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection + 1), 0x6Du);
         EXPECT_EQ(Volume(kIdRequest), c.sound ? (std::vector<u32>{0x201, 256}) : std::vector<u32>{});

@@ -296,6 +296,21 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
                                c.want ? preset : std::vector<fentest::ChangedBytes>{}),
                   c.want);
     }
+    // The front test's answer checked again by its whole kind word: one of 1
+    // in its low half only, handed back as it is, is no actor.
+    Ov29Returns(kFrontTest, front);
+    Put8(ActorData(5) + kDataByteBC, 7);
+    for (auto [kind, want] : {std::pair{kKindActor, 1u}, {0x00010001u, 0u}}) {
+        Plant32(front + kEntKind, kind);
+        Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
+        const std::vector<fentest::ChangedBytes> preset{fentest::At16(data + kDataAction, 19),
+                                                        fentest::At8(data + kDataRef0, 0),
+                                                        fentest::At8(data + kDataRef0 + 6, 0)};
+        EXPECT_EQ(CallChanging(FrontEntityActionCheck_routine, {leader, data},
+                               want ? preset : std::vector<fentest::ChangedBytes>{}),
+                  want)
+            << std::hex << kind;
+    }
 }
 
 TEST_F(TargetsTest, TileEntityPresetsAction66) {

@@ -100,6 +100,7 @@ protected:
         // index): a run of six from block 0 while blocks are free.
         Ov29Fake(kFindBlocks, [this](u32* r) {
             EXPECT_EQ(r[3], 0x55u) << "the form's graphics";
+            slotIds.push_back(r[2]);
             EXPECT_EQ(fen::StackArg(0), 0x66u);
             if (blocksFree) {
                 RecompWrite32(r[0], 0);
@@ -198,6 +199,7 @@ protected:
     // A tile taken by an entity of no list.
     void Block(s32 x, s32 y) { Plant32(TileAt(x, y) + kTrOccupant, kScratch + 0x400); }
     u32 blocksFree = 1;
+    std::vector<u32> slotIds; // the id each slot-pair search was asked for
 };
 
 TEST_F(RosterEntityTest, RefusalsCreateNothing) {
@@ -208,12 +210,18 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     // is the stack argument's low byte.
     for (u32 skipTile : {0u, 0x100u}) {
         Plant32(kScratch + 0x100, 0xAAAA);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, skipTile), 0u) << skipTile;
         watch.ExpectChanges({At32(kScratch + 0x100, 0)});
+        // The tile test (kind, the tile of (x, y)) refuses, before any slot pair is looked for.
+        ExpectCallsTo(kBlocked, {{300, TileAt(5, 5)}});
+        ExpectCallsTo(kFindBlocks, {});
     }
     EXPECT_EQ(Peek32(Actor(0) + kEntKind), kKindFree) << "no party record made";
+    ForgetCalls();
     EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, 1), 1u) << "the tile test skipped";
+    ExpectCallsTo(kBlocked, {});
     EXPECT_EQ(Peek32(kScratch + 0x100), Actor(0));
     blocksFree = 0;
     {
@@ -346,9 +354,14 @@ TEST_F(RosterEntityTest, AnIdFoldingToTheLiteralIsReplaced) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.a);
         FreeParty();
         MemberValues(0, 300, 3, 0);
+        ForgetCalls();
+        slotIds.clear();
         EXPECT_EQ(Place(c.id, x, 4, Member(0), 0, c.a), 1u);
         x += 2; // the last one's tile stays taken
         EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), c.created);
+        // The slot pair searched for the id that is created: by the placement
+        // check, then by the party actor's creation.
+        EXPECT_EQ(slotIds, (std::vector<u32>{c.created, c.created}));
     }
 }
 

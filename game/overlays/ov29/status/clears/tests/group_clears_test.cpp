@@ -514,7 +514,7 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     const u32 member = Healthy(3);
     Put16(held + kEntTileX, 20);
     Put16(held + kEntTileY, 10);
-    Put8(held + kEntArea, 3);
+    Put8(held + kEntArea, 0x83); // an area byte past 0x7F, compared as the byte it is
     Put8(ActorData(3) + kDataPendingDir, 0xFF);
     Put8(ActorData(19) + kDataPendingDir, 0xFF);
     Plant32(0x02307EF4, kModeStatePointerWord);
@@ -525,19 +525,21 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
         u32 be;
         bool released;
     } cases[] = {
-        {1, 1, 0, 0, 127, true},                             // one diagonal step
-        {-1, 0, 0, 0, 127, true},  {2, 0, 0, 0, 127, false}, // two columns away
-        {0, 2, 0, 0, 127, false},  {1, 1, 31, 0, 127, false},
-        {9, 9, 36, 3, 127, true}, // the same area while holding record 36
-        {9, 9, 36, 4, 127, false}, {9, 9, 0, 3, 127, false},
-        {9, 9, 31, 3, 127, false}, {0, 1, 0, 0, 126, false}, // not the special status
+        {1, 1, 0, 0, 127, true},                                // one diagonal step
+        {-1, 0, 0, 0, 127, true},     {2, 0, 0, 0, 127, false}, // two columns away
+        {0, 2, 0, 0, 127, false},     {1, 1, 31, 0, 127, false},
+        {9, 9, 36, 0x83, 127, true}, // the same area while holding record 36
+        {9, 9, 36, 0x84, 127, false}, {9, 9, 36, 3, 127, false},
+        {9, 9, 0, 0x83, 127, false},  {9, 9, 31, 0x83, 127, false},
+        {0, 1, 0, 0, 126, false}, // not the special status
     };
     for (const auto& c : cases) {
         Put16(member + kEntTileX, static_cast<u32>(20 + c.dx));
         Put16(member + kEntTileY, static_cast<u32>(10 + c.dy));
         Put8(member + kEntArea, c.area);
         Holds(member, c.record);
-        PlantBytes(ActorData(19) + 0xBD, {1, static_cast<u8>(c.be)});
+        // The byte after the companion value is not its.
+        PlantBytes(ActorData(19) + 0xBD, {1, static_cast<u8>(c.be), 0x5A});
         Forget();
         fentest::MemoryWatch watch = WatchMemory();
         Call(ReleaseSpecialBDNearParty_routine, {});
