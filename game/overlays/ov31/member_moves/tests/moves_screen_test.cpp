@@ -21,7 +21,7 @@ constexpr u32 kNamed = 0x0226F000; // the ids the pool words name, two bytes apa
 constexpr u32 kBoxTemplateA = 0x0226F100, kBoxTemplateB = 0x0226F110, kBoxTextA = 0x701, kBoxTextB = 0x702,
               kBoxPrint = 0x88, kMenuTemplate = 0x0226F120, kMenuFlags = 0x6600;
 constexpr u32 kClosingText = 0x703, kXText = 0x1E + 0x987, kRangeTop = 0x16 + 0x987, kOtherText = 0x709,
-              kSound = 0x3300;
+              kSound = 0x8300; // a sound id past a halfword's sign: read unsigned
 constexpr u32 P = kSlotPresent, J = kSlotJoined, M = kSlotMark;
 
 class MovesScreenTest : public MovesTest {
@@ -514,8 +514,9 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
 TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
     // Pass 1: a move's use that names the slot action, which the loop carries
     // out on the member's slots; pass 2: an action that ends the loop.
-    Plant32(0x023863F0, kNamed + 0x20), Put16(kNamed + 0x20, 0x903); // the split's message texts
-    Plant32(0x023863F4, kNamed + 0x22), Put16(kNamed + 0x22, 0x904);
+    // The split's message texts, past a halfword's sign.
+    Plant32(0x023863F0, kNamed + 0x20), Put16(kNamed + 0x20, 0x8903);
+    Plant32(0x023863F4, kNamed + 0x22), Put16(kNamed + 0x22, 0x8904);
     Spy(DefInstNameFormat_routine.address);
     struct Case {
         const char* name;
@@ -528,7 +529,7 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         {"mark, no message", 0x1E, 2, {P | M, P, P, P}, {P, P, P | M, P}, 0, {}},
         {"unmark, no message", 0x33, 2, {P, P, P | M, P}, {P, P, P, P}, 0, {}},
         {"join", 0x20, 0, {P, P, P, P}, {P, P | J, P, P}, 0, {}},
-        {"split, with its message", 0x21, 1, {P, P | J, P | J, P | J}, {P, P | J, P, P}, 0, {0x903}},
+        {"split, with its message", 0x21, 1, {P, P | J, P | J, P | J}, {P, P | J, P, P}, 0, {0x8903}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,9 +557,10 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Peek16(MoveSlotAt(member1, c.slot) + kEeState) & kSlotTouched, 0u);
         EXPECT_EQ(CallsTo(Rec68ListBuild_routine.address).size(), c.lists);
-        std::vector<u32> texts;
-        for (const auto& call : CallsTo(LogMessageIfSeen_routine.address)) texts.push_back(call.r1);
-        EXPECT_EQ(texts, c.texts);
+        // (entity, text id): the member the record names.
+        std::vector<ArgList> messages;
+        for (u32 text : c.texts) messages.push_back({member1, text});
+        ExpectCallsTo(LogMessageIfSeen_routine, messages);
         EXPECT_EQ(ScreenModes(), std::vector<u32>(c.action == 0x1D ? 2 : 3, 11)) << "each use's, and the action's";
     }
 }
