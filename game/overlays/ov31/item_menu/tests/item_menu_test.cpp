@@ -289,7 +289,8 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
 }
 
 TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
-    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}});
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}, {kIrInUse, 0, 0x12}});
+    Put8(kWindowGlobalBytes + 3, 2); // the remembered cursor, not the row taken
     script = {{1}};
     keysAfter[1] = kKeyStart;
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
@@ -301,6 +302,46 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     EXPECT_EQ(Peek8(kWindowGlobalBytes + 3), 1u);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
     EXPECT_EQ(ActionMenuWindow(), nullptr);
+    // Every call of the run with its arguments: the list opened over the three
+    // records at the remembered cursor, one frame described, START taking the row.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0));
+    const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    ExpectCallList({{ItemMenuPrepare_routine.address, {leader}},
+                    // (count, pick mode, cursor, row flags; row routine, its argument, the underfoot row)
+                    {Ov10WindowOpenParams_routine.address,
+                     {3, 0, 2, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+                    {WinKindHOpen_routine.address, {kDescTemplate, 0}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ListCursorOnExtraRow_routine.address, {list}},
+                    {Ov10SlotTakeFlag_routine.address, {list}},
+                    {Ov10ListCursor_routine.address, {list}},
+                    {WindowClearContent_routine.address, {desc}},
+                    {TextDrawString_routine.address, {desc, 2, 2}},
+                    {WindowRewind_routine.address, {desc}},
+                    {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+                    {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+                    {Ov10SlotStateIdle_routine.address, {list}},
+                    {Ov10ListCursor_routine.address, {list}},
+                    {SndVeneer17c80_routine.address, {kQuickSound}},
+                    {Ov10ListLeave_routine.address, {list}},
+                    {Ov10ListResult_routine.address, {list}},
+                    // (row, the tile's position, holder byte, not the underfoot row; not underfoot only)
+                    {ItemRefSet_routine.address, {1, leader + kEntTileX, 0, 0, 0}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ActionRecordDefault_routine.address, {Data(leader) + kDataAction}},
+                    {SetScreenMode_routine.address, {11, 0}},
+                    {ClearHighlightLayer_routine.address, {}},
+                    {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                    {WinKindHCloseRedraw_routine.address, {desc}},
+                    {Ov10ListSuspend_routine.address, {list}},
+                    {Ov10ReleaseEntry_routine.address, {list}},
+                    {frame, {20}},
+                    {yield, {}}});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, "T" + std::to_string(0x11 + kItemNameBase)) << "the row under the cursor";
 }
 
 // The list may start on a record that is not in use: once the list is done, a
