@@ -193,6 +193,8 @@ protected:
 
 TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
     SetMs8(kMsItemMenuFlag, 0xEE);
+    u32 state = 0; // the block while the message shows
+    Spy(OpenMessageBoxB_routine.address, [&state, this](u32*) { state = State(); });
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word()}), 1u);
     EXPECT_EQ(IdsTo(ItemMenuPrepare_routine.address), std::vector<u32>{leader});
     const auto box = CallsTo(OpenMessageBoxB_routine.address);
@@ -206,6 +208,12 @@ TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
     EXPECT_EQ(Peek32(kItemMenuWord), 0u);
     EXPECT_EQ(Ms8(kMsItemMenuFlag), 0xEEu) << "the exit steps are not taken";
     EXPECT_TRUE(CallsTo(ClearHighlightLayer_routine.address).empty());
+    // The message (0, text id, 1), the teardown's menu close alone (no window open), mode 11.
+    ASSERT_NE(state, 0u);
+    ExpectCallList({{ItemMenuPrepare_routine.address, {leader}},
+                    {OpenMessageBoxB_routine.address, {0, kEmptyText, 1}},
+                    {MenuCloseById_routine.address, {state + kImActionMenu}},
+                    {SetScreenMode_routine.address, {11, 0}}});
 }
 
 TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
