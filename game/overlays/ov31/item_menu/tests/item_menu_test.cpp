@@ -444,6 +444,82 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
         EXPECT_EQ(ActionId(), c.chosen);
         EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20, 20}));
+        // Every call of the run with its arguments: the list, one frame described
+        // and the row chosen; the actions built for the bag record; the menu over
+        // them, open one frame; the chosen entry's id into the record; the exit.
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0));
+        const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        const u32 id = Sx(menu->id), item = BagRecord(0), index = static_cast<u32>(c.item);
+        const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+        // The menu's parameter record names the state's flag bytes.
+        EXPECT_EQ(Peek32(menu->r2 + kParAttributes), openState + kImActionFlags);
+        std::vector<fentest::CallRow> calls{
+            {ItemMenuPrepare_routine.address, {leader}},
+            {Ov10WindowOpenParams_routine.address,
+             {1, 0, 0, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+            {WinKindHOpen_routine.address, {kDescTemplate, 0}},
+            {frame, {20}},
+            {yield, {}},
+            {ListCursorOnExtraRow_routine.address, {list}},
+            {Ov10SlotTakeFlag_routine.address, {list}},
+            {Ov10ListCursor_routine.address, {list}},
+            {WindowClearContent_routine.address, {desc}},
+            {TextDrawString_routine.address, {desc, 2, 2}},
+            {WindowRewind_routine.address, {desc}},
+            {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+            {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+            {Ov10SlotStateIdle_routine.address, {list}},
+            {Ov10ListResult_routine.address, {list}},
+            {ItemRefSet_routine.address, {0, leader + kEntTileX, 0, 0, 0}},
+            {frame, {20}},
+            {yield, {}},
+            // The action list: the category of the item's id (and ItemPrimaryAction's own
+            // look-up), the primary action's tests of the item and the entity, the
+            // receivers, the location rule, the category's tests.
+            {ActionListReset_routine.address, {}},
+            {kCategoryRoutine, {0x20}},
+            {kCategoryRoutine, {0x20}},
+            {RecordUsableByParty_routine.address, {item}},
+            {EntityStatusD8Is6_routine.address, {leader}},
+            {IsGoalSecondObject_routine.address, {item}},
+            {GameRecBit1Allowed_routine.address, {item}},
+            {EntityStatusBlockTestB_routine.address, {leader, 0}},
+            {EntityStatusBlockTestB_routine.address, {member1, 0}},
+            {EntityStatusBlockTestB_routine.address, {member2, 0}},
+            {GameVar27Plain_routine.address, {}},
+            {KindFlag20Of_routine.address, {Data(leader)}},
+            {EntityStatusD8Is6_routine.address, {leader}},
+            {IsGoalSecondObject_routine.address, {item}},
+            {GameRecBit1Allowed_routine.address, {item}},
+            {ActionListFinish_routine.address, {}},
+            {ActionListCount_routine.address, {}},
+            {MenuCloseById_routine.address, {openState + kImActionMenu}},
+            {ActionListCount_routine.address, {}}};
+        for (u32 i = 0; i < 6; i++) {
+            calls.push_back({ActionEntryTextId_routine.address, {i, 0}});
+            calls.push_back({ActionEntryActive_routine.address, {i}});
+        }
+        for (const fentest::CallRow& row : std::vector<fentest::CallRow>{
+                 {MenuAOpenTextIds_routine.address,
+                  {kActionTemplate, kActionFlags, menu->r2, openState + kImActionItems}},
+                 {MenuAIsOpen_routine.address, {id}},
+                 {frame, {20}},
+                 {yield, {}},
+                 {MenuAIsOpen_routine.address, {id}},
+                 {MenuASelectedItem_routine.address, {id}},
+                 {ActionEntryActive_routine.address, {index}},
+                 {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, c.chosen}},
+                 {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                 {SetScreenMode_routine.address, {11, 0}},
+                 {ClearHighlightLayer_routine.address, {}},
+                 {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                 {WinKindHCloseRedraw_routine.address, {desc}},
+                 {Ov10ListSuspend_routine.address, {list}},
+                 {Ov10ReleaseEntry_routine.address, {list}},
+                 {frame, {20}},
+                 {yield, {}}})
+            calls.push_back(row);
+        ExpectCallList(calls);
     }
 }
 
