@@ -184,6 +184,17 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
         EXPECT_TRUE(Made(0).closed && Made(1).closed) << "both windows closed";
         EXPECT_EQ(Peek8(p + kEpMenu), kNoneByte);
         EXPECT_EQ(Peek8(p + kEpTextWindow), kNoneByte);
+        // The build (kind 1's items, no parameter block; the text window over a block of the frame,
+        // its +452 cleared), the menu asked on each of the two frames, the choice, both windows closed.
+        const u32 menu = Sx(Made(0).id), text = Sx(Made(1).id);
+        ExpectCallList({{MenuAOpenTextIds_routine.address, {kMenuTemplate, kMenuFlags, 0, kItemTables + 32}},
+                        {WinKindIFn305b4_routine.address, {kTextTemplate, kTextFlags, Made(1).r2, kTextDraw, 0, 0}},
+                        {WinKindISet452_routine.address, {text, 0}},
+                        {MenuAIsOpen_routine.address, {menu}},
+                        {MenuAIsOpen_routine.address, {menu}},
+                        {MenuASelectedItem_routine.address, {menu}},
+                        {WinKindIClose_routine.address, {text}},
+                        {MenuAClose_routine.address, {menu}}});
         if (c.actions) {
             // The entity's action, +0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58
             // cleared, +0x4F and +0x55 kept; the leader's action 38 with its two
