@@ -57,15 +57,20 @@ TEST_F(MoveSlotsTest, ChainTest) {
 }
 
 TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
-    Call(ActiveIdListAdd_routine, {0x11E, 0}); // action ids are halfwords: past a byte
-    Call(ActiveIdListAdd_routine, {0x11D, 0});
+    // Action ids are halfwords, past a byte and past the sign; the entries' values beside them non-zero.
+    Call(ActiveIdListAdd_routine, {0x11E, 0x5B});
+    Call(ActiveIdListAdd_routine, {0x811D, 0x5A});
     Plant32(kMovesGlobals, 0x102); // the selected slot: its low byte
     const u32 ar = Record(0, 0);
     PlantDistinct(ar, 16, 41);
+    // The record's set-up runs for real, seen: it keeps only the id's halfword.
+    OverlayThrough(29, InitActionRecord_routine.address, &InitActionRecord);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(SetActionFromList_routine, {ar, 1, 3});
     // The second entry's id, then the target slot and the move slot's byte.
-    watch.ExpectChanges({fentest::At16(ar, 0x11D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
+    watch.ExpectChanges({fentest::At16(ar, 0x811D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
+    ExpectCallsTo(InitActionRecord_routine, {{ar, 0x811D}}); // (record, action id): the id alone, unsigned
 }
 
 TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
