@@ -26,9 +26,11 @@ class ItemMenuRoutinesTest : public ItemMenuTest {};
 TEST_F(ItemMenuRoutinesTest, PresenceTest) {
     Plant32(kListSlotWord, 0);
     Plant32(kListSlotWord + 4, 3);
+    Plant32(kListSlotWord + 8, 0x00010000); // non-zero in its upper half alone
     EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {0}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord + 4}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord + 8}, {}), 1u);
 }
 
 TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
