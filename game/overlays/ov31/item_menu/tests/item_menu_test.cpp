@@ -711,6 +711,49 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         ExpectCallsTo(Ov10ListRefill_routine, {{list, 2}});
         ExpectCallsTo(ListWindowResume_routine, {{list}});
         EXPECT_TRUE(CallsTo(OpenMessageBoxB_routine.address).empty());
+        // Every call with its arguments: the list over three records at the marked one,
+        // a frame described and settled (the sound only for the keys), the list refilled,
+        // a frame described again and backed out, the exit.
+        const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+        const std::vector<fentest::CallRow> described{
+            {frame, {20}},
+            {yield, {}},
+            {ListCursorOnExtraRow_routine.address, {list}},
+            {Ov10SlotTakeFlag_routine.address, {list}},
+            {Ov10ListCursor_routine.address, {list}},
+            {WindowClearContent_routine.address, {desc}},
+            {TextDrawString_routine.address, {desc, 2, 2}},
+            {WindowRewind_routine.address, {desc}},
+            {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+            {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+            {Ov10SlotStateIdle_routine.address, {list}}};
+        std::vector<fentest::CallRow> calls{
+            {ItemMenuPrepare_routine.address, {leader}},
+            {Ov10WindowOpenParams_routine.address,
+             {3, 0, 3, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+            {WinKindHOpen_routine.address, {kDescTemplate, 0}}};
+        calls.insert(calls.end(), described.begin(), described.end());
+        calls.push_back({Ov10ListCursor_routine.address, {list}});
+        if (c.sound) calls.push_back({SndPlayFromIdTable_routine.address, {5}});
+        calls.push_back({GameRecsSettle_routine.address, {}});
+        calls.push_back({Ov10ListRefill_routine.address, {list, 2}});
+        calls.push_back({ListWindowResume_routine.address, {list}});
+        calls.insert(calls.end(), described.begin(), described.end());
+        for (const fentest::CallRow& row :
+             std::vector<fentest::CallRow>{{Ov10ListResult_routine.address, {list}},
+                                           {frame, {20}},
+                                           {yield, {}},
+                                           {SetScreenMode_routine.address, {11, 0}},
+                                           {ClearHighlightLayer_routine.address, {}},
+                                           {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                           {WinKindHCloseRedraw_routine.address, {desc}},
+                                           {Ov10ListSuspend_routine.address, {list}},
+                                           {Ov10ReleaseEntry_routine.address, {list}},
+                                           {frame, {20}},
+                                           {yield, {}}})
+            calls.push_back(row);
+        ExpectCallList(calls);
     }
 }
 
