@@ -805,6 +805,18 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].r1, 1024u);
     EXPECT_EQ(held[0].r2, kHeldText);
+    // The held row's text: the holder's name into the buffer the parameter block names as its
+    // first string, then (buffer, 1024, text id, 0, block), the buffer drawn.
+    const u32 params = held[0].stack[0], name = Peek32(params + 0x38);
+    ExpectCallsTo(FormatNameByKind_routine, {{name, member1, 0}});
+    ExpectCallsTo(TextFormatById_routine, {{held[0].r0, 1024, kHeldText, 0, params}});
+    EXPECT_NE(held[0].r0, name);
+    EXPECT_EQ(CallsTo(TextDrawString_routine.address).at(1).r3, held[0].r0);
+    ExpectCallsTo(DrawLineHighlight_routine, {{leader + kEntTileX, 0, 1, 1},
+                                              {member1 + kEntTileX, 0, 1, 1},
+                                              {leader + kEntTileX, 0, 1, 1},
+                                              {leader + kEntTileX, 0, 1, 1}});
+    ExpectCallsTo(FocusViewOnEntity_routine, {{leader, 0, 1}, {member1, 0, 1}, {leader, 0, 1}, {leader, 0, 1}});
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{leader, member1, leader, leader}))
         << "the holder for a held record";
     for (const auto& c : CallsTo(FocusViewOnEntity_routine.address)) EXPECT_EQ(c.r1 * 2 + c.r2, 1u);
