@@ -607,7 +607,8 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     // The give's chooser: no marks, turned to the leader.
     const auto choose = CallsTo(ChoosePartyMember_routine.address);
     ASSERT_EQ(choose.size(), 1u);
-    EXPECT_NE(choose[0].r0, 0u);
+    EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
+    EXPECT_LT(choose[0].r0, GameTest::kStackTop);
     EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{2, 0, 1}));
 }
 
@@ -648,7 +649,8 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u) << "mode 3 keeps the marks; the exit clears";
     const auto choose = CallsTo(ChoosePartyMember_routine.address);
     ASSERT_EQ(choose.size(), 1u);
-    EXPECT_NE(choose[0].r0, 0u);
+    EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
+    EXPECT_LT(choose[0].r0, GameTest::kStackTop);
     EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
 }
 
