@@ -579,6 +579,11 @@ TEST_F(MovesLoopTest, LeavingTheScreenReturnsItsOne) {
     EXPECT_EQ(screen[0].r1, 2u);
     EXPECT_EQ(screen[0].r2, 1u);
     EXPECT_EQ(Peek16(ar), 0u) << "the record cleared before the screen";
+    // Each party slot's entity asked, the last slot's too: the loop's place, then the screen's list.
+    std::vector<ArgList> asked;
+    for (int pass = 0; pass < 2; pass++)
+        for (u32 s = 0; s < 4; s++) asked.push_back({Actor(s)});
+    ExpectCallsTo(EntityCheckBC7_routine, asked);
 }
 
 } // namespace
