@@ -291,11 +291,20 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
         m.plan.cursor = cursors[std::min(frame, 4)];
     };
     std::vector<std::string> details;
+    u32 state = 0;
     Spy(WinKindISet450_routine.address, [&](u32*) {
-        const u32 state = RecompRead32(kChooserWord);
+        state = RecompRead32(kChooserWord);
         details.push_back(fentest::GuestString(state + 0x592) + ":" + fentest::GuestString(state + 0x612));
     });
     Choose(2, 0, 0, {5, 0, 0xFFFFFFFF, 0});
+    // Each change of member: (the state's name buffer, the member, 0); the held item's name
+    // into the detail text: (detail, the held record, the format, 1, stack 1).
+    ExpectCallsTo(FormatNameByKind_routine, {{state + kCsName, leader, 0},
+                                             {state + kCsName, member1, 0},
+                                             {state + kCsName, member2, 0},
+                                             {state + kCsName, leader, 0}});
+    ExpectCallsTo(GameRecFormatName_routine,
+                  {{state + kCsDetail, Data(member2) + kDataHeldItem, kItemNameFormat, 1, 1}});
     EXPECT_EQ(details, (std::vector<std::string>{"N0:no item", "N1:blocked", "N2:I51", "N0:no item"}));
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address),
               (std::vector<u32>{leader, leader, member1, member2, leader, leader}))
