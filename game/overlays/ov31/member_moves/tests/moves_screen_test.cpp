@@ -185,15 +185,16 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         u32 selected, action;
         std::vector<ArgList> linkable; // the move ids asked about, slot by slot
     } cases[] = {
-        {"join", {P, P, P | J, P}, {0x101, 0x202, 0x303, 0x404}, 0, 0x20, {{0x101}, {0x202}}},
+        // Move ids past a halfword's sign: asked about unsigned.
+        {"join", {P, P, P | J, P}, {0x8101, 0x8202, 0x8303, 0x8404}, 0, 0x20, {{0x8101}, {0x8202}}},
         {"a move twice after the join: split",
          {P, P | J, P, P},
-         {0x101, 0x202, 0x101, 0x404},
+         {0x8101, 0x8202, 0x8101, 0x8404},
          0,
          0x21,
-         {{0x101}, {0x202}, {0x101}}},
-        {"neither", {P, P, P, P}, {0x101, 0x101, 0x303, 0x404}, 0, 0, {{0x101}, {0x101}}},
-        {"slot 3 never joins", {P, P, P, P}, {0x101, 0x202, 0x303, 0x404}, 3, 0, {{0x404}}},
+         {{0x8101}, {0x8202}, {0x8101}}},
+        {"neither", {P, P, P, P}, {0x8101, 0x8101, 0x8303, 0x8404}, 0, 0, {{0x8101}, {0x8101}}},
+        {"slot 3 never joins", {P, P, P, P}, {0x8101, 0x8202, 0x8303, 0x8404}, 3, 0, {{0x8404}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,10 +279,9 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         EXPECT_EQ(Screen(c.link, c.use, 0, {Sel(c.selected), Work(), Ref0(c.leaderShown ? 0 : 1)}), 1u);
         EXPECT_EQ(ActionIds(), c.ids);
         EXPECT_EQ(ActionIds(true), c.active);
-        for (const auto& call : CallsTo(EntrySlotUsable_routine.address)) {
-            EXPECT_EQ(call.r0, e);
-            EXPECT_EQ(call.r2, 1u);
-        }
+        // (entity, the selected slot, 1), for a use and one of the four slots only.
+        ExpectCallsTo(EntrySlotUsable_routine, c.use && c.selected < 4 ? std::vector<ArgList>{{e, c.selected, 1}}
+                                                                       : std::vector<ArgList>{});
     }
 }
 
