@@ -273,6 +273,51 @@ void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only) {
     EXPECT_EQ(Ms8(kMsItemMenuFlag), 0u);
     EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
     EXPECT_TRUE(LiveBlocks().empty());
+    // Every call with its arguments: the one-row list, left at once; the underfoot row taken;
+    // the tile item's actions (its category's tests alone: no primary action); the menu backed
+    // out of; the exit (no description window to close).
+    const u32 list = Sx(MadeBy(Ov10WindowOpen_routine.address).at(0)), id = Sx(menu->id);
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    std::vector<fentest::CallRow> calls{{ItemMenuPrepare_routine.address, {leader}},
+                                        {Ov10WindowOpen_routine.address,
+                                         {kSingleTemplate, kSingleFlags, open[0].r2, FormatItemRow_routine.address,
+                                          openState + kImOrdinalMap, 1, 1, 0}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {Ov10ListLeave_routine.address, {list}},
+                                        {ItemRefSet_routine.address, {0, leader + kEntTileX, 0, 1, 1}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {ActionListReset_routine.address, {}},
+                                        {kCategoryRoutine, {0x44}},
+                                        {kCategoryRoutine, {0x44}},
+                                        {KindFlag20Of_routine.address, {Data(leader)}},
+                                        {EntityStatusD8Is6_routine.address, {leader}},
+                                        {IsGoalSecondObject_routine.address, {kUnderfootItem}},
+                                        {GameRecBit1Allowed_routine.address, {kUnderfootItem}},
+                                        {ActionListFinish_routine.address, {}},
+                                        {ActionListCount_routine.address, {}},
+                                        {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                        {ActionListCount_routine.address, {}}};
+    for (u32 i = 0; i < 3; i++) {
+        calls.push_back({ActionEntryTextId_routine.address, {i, 0}});
+        calls.push_back({ActionEntryActive_routine.address, {i}});
+    }
+    for (const fentest::CallRow& row :
+         std::vector<fentest::CallRow>{{MenuAOpenTextIds_routine.address,
+                                        {kUnderfootTemplate, kActionFlags, menu->r2, openState + kImActionItems}},
+                                       {MenuAIsOpen_routine.address, {id}},
+                                       {MenuASelectedItem_routine.address, {id}},
+                                       {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                       {SetScreenMode_routine.address, {11, 0}},
+                                       {ClearHighlightLayer_routine.address, {}},
+                                       {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                       {Ov10ListSuspend_routine.address, {list}},
+                                       {Ov10ReleaseEntry_routine.address, {list}},
+                                       {frame, {20}},
+                                       {yield, {}}})
+        calls.push_back(row);
+    ExpectCallList(calls);
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
