@@ -449,6 +449,39 @@ TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
     EXPECT_EQ(ActionMenuWindow(), nullptr);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // Every call with its arguments: the list in pick mode without the underfoot row and its
+    // header window; a frame where SELECT settles nothing; the row picked; the exit, closing
+    // the header window.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)), head = Sx(header[0]);
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    ExpectCallList({{ItemMenuPrepare_routine.address, {leader}},
+                    {Ov10WindowOpenParams_routine.address,
+                     {2, 1, 0, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+                    {WinKindHOpen_routine.address, {kHeaderTemplate, kHeaderDraw}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ListCursorOnExtraRow_routine.address, {list}},
+                    {Ov10SlotTakeFlag_routine.address, {list}},
+                    {Ov10SlotStateIdle_routine.address, {list}},
+                    {Ov10ListCursor_routine.address, {list}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ListCursorOnExtraRow_routine.address, {list}},
+                    {Ov10SlotTakeFlag_routine.address, {list}},
+                    {Ov10SlotStateIdle_routine.address, {list}},
+                    {Ov10ListResult_routine.address, {list}},
+                    {ItemRefSet_routine.address, {1, leader + kEntTileX, 0, 0, 0}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ActionRecordPicked_routine.address, {Data(leader) + kDataAction + kAcrRef1}},
+                    {SetScreenMode_routine.address, {11, 0}},
+                    {ClearHighlightLayer_routine.address, {}},
+                    {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                    {WinKindHCloseRedraw_routine.address, {head}},
+                    {Ov10ListSuspend_routine.address, {list}},
+                    {Ov10ReleaseEntry_routine.address, {list}},
+                    {frame, {20}},
+                    {yield, {}}});
 }
 
 TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
