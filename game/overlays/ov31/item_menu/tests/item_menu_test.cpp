@@ -186,6 +186,20 @@ protected:
                 At8(Data(member2) + kDataChoiceFlag, m2)};
     }
     void RunUnderfootOnly(bool bag, u32 allowed, u32 only);
+    // The calls from the action menu's choice to the member chooser, both included,
+    // against `rows`: the action's id set, the menu closed, the list windows closed and
+    // released, the waits, the chooser.
+    static void ExpectCallsUpToTheChooser(const std::vector<fentest::CallRow>& rows) {
+        const auto& log = fentest::callLog.calls;
+        size_t from = log.size(), to = log.size();
+        for (size_t i = 0; i < log.size() && to == log.size(); i++)
+            if (log[i].address == ChoosePartyMember_routine.address) to = i + 1;
+        for (size_t i = 0; i < to; i++)
+            if (log[i].address == MenuASelectedItem_routine.address) from = i + 1;
+        ASSERT_LT(from, to);
+        fentest::detail::CompareCalls(std::vector<fentest::Call>(log.begin() + from, log.begin() + to), rows,
+                                      "from the action's choice to the chooser");
+    }
     const Window* ActionMenuWindow() {
         for (u32 id : made)
             if (windows.at(id).creator == MenuAOpenTextIds_routine.address) return &windows.at(id);
@@ -688,6 +702,16 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
     EXPECT_LT(choose[0].r0, GameTest::kStackTop);
     EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{2, 0, 1}));
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)), id = Sx(desc);
+    ExpectCallsUpToTheChooser({{ActionEntryActive_routine.address, {2}}, // the third entry: 0x50, 0x3C, 0x36
+                               {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, 0x36}},
+                               {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                               {WinKindHCloseRedraw_routine.address, {id}},
+                               {Ov10ListSuspend_routine.address, {list}},
+                               {Ov10ReleaseEntry_routine.address, {list}},
+                               {ModeWaitFrame_routine.address, {98}},
+                               {CoTaskYield_routine.address, {}},
+                               {ChoosePartyMember_routine.address, {choose[0].r0, 2, 0, 1}}});
 }
 
 TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
@@ -730,6 +754,19 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
     EXPECT_LT(choose[0].r0, GameTest::kStackTop);
     EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+              desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    ExpectCallsUpToTheChooser({{ActionEntryActive_routine.address, {0}},
+                               {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, 0x12}},
+                               {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                               {WinKindHCloseRedraw_routine.address, {desc}},
+                               {Ov10ListSuspend_routine.address, {list}},
+                               {Ov10ReleaseEntry_routine.address, {list}},
+                               {ModeWaitFrame_routine.address, {98}},
+                               {CoTaskYield_routine.address, {}},
+                               {ModeWaitFrame_routine.address, {98}},
+                               {CoTaskYield_routine.address, {}},
+                               {ChoosePartyMember_routine.address, {choose[0].r0, 3, 1, 1}}});
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
