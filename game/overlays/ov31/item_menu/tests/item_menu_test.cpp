@@ -652,19 +652,38 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
 }
 
 TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
-    Bag({{kIrInUse, 2, 0x20}}); // held by the member in party slot 1
-    PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
-    script = {{0, false, 0, true, 0}};
-    ActionMenu(0); // 0x38
-    Put8(Data(leader) + kDataAction + kAcrRef0, 9);
-    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(0x38),
-                                                      At8(Data(leader) + kDataAction + kAcrRef0, 1)}),
-              0u);
-    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 2, 0, 0}}); // the record's holder byte
-    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
-    EXPECT_EQ(ActionId(), 0x38u);
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // Each of the three held-item actions names the holder's party slot.
+    struct Case {
+        const char* name;
+        u32 option;
+        bool other;
+        s32 item;
+        std::vector<u32> ids;
+        u32 action;
+    } cases[] = {{"0x38", 0, false, 0, {0x38, 0x0C}, 0x38},
+                 {"0x37, the option byte set", 1, false, 0, {0x37, 0x38, 0x0C}, 0x37},
+                 {"0x3E, another match in the bag", 1, true, 1, {0x37, 0x3E, 0x38, 0x0C}, 0x3E}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetMs8(kMsRunParam09, c.option);
+        Bag({{kIrInUse, 2, 0x20}}); // held by the member in party slot 1
+        PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
+        if (c.other) otherMatch.insert(Data(member1) + kDataHeldItem);
+        script = {{0, false, 0, true, 0}};
+        ActionMenu(c.item);
+        Put8(Data(leader) + kDataAction + kAcrRef0, 9);
+        EXPECT_EQ(
+            RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(c.action),
+                                                    At8(Data(leader) + kDataAction + kAcrRef0, 1)}),
+            0u);
+        ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 2, 0, 0}}); // the record's holder byte
+        EXPECT_EQ(ActionIds(), c.ids);
+        EXPECT_EQ(ActionId(), c.action);
+        EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
+        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    }
 }
 
 // Actions that need a member: the real member chooser picks one.
