@@ -734,58 +734,65 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
 }
 
 TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
-    UseChooser();
-    OverlayThrough(31, ChoosePartyMember_routine.address, &ChoosePartyMember);
-    Bag({{kIrInUse, 0, 0x20}});
-    category[0x20] = 0;
-    Primary(0, 0x12);
-    byteD8Is6 = {member1};
-    script = {{0, false, 0, true, 0}};
-    ActionMenu(0);                     // 0x12
-    menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
-    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
-                           Receivers(1, 0, 1) +
-                               std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0),
-                                                                  Action(0x12),
-                                                                  At8(Data(leader) + kDataAction + kAcrRef1, 2),
-                                                                  At8(Data(leader) + kDataViewed, 1)}),
-              0u);
-    EXPECT_EQ(ActionId(), 0x12u);
-    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
-    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
-    {
-        const auto focus = CallsTo(FocusViewOnEntity_routine.address);
-        ASSERT_FALSE(focus.empty());
-        EXPECT_EQ(focus.back().r1, 0u) << "no counter wait";
-        EXPECT_EQ(focus.back().r2, 1u) << "the status panel with its visibility check";
+    // Each of the three actions that target a member: the chooser in mode 3, marking.
+    for (u32 action : {0x12u, 0x0Du, 0x0Eu}) {
+        SCOPED_TRACE(action);
+        TearDown();
+        SetUp();
+        UseChooser();
+        OverlayThrough(31, ChoosePartyMember_routine.address, &ChoosePartyMember);
+        Bag({{kIrInUse, 0, 0x20}});
+        category[0x20] = 0;
+        Primary(0, action);
+        byteD8Is6 = {member1};
+        script = {{0, false, 0, true, 0}};
+        ActionMenu(0);                     // the primary action
+        menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
+        EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                               Receivers(1, 0, 1) +
+                                   std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0),
+                                                                      Action(action),
+                                                                      At8(Data(leader) + kDataAction + kAcrRef1, 2),
+                                                                      At8(Data(leader) + kDataViewed, 1)}),
+                  0u);
+        EXPECT_EQ(ActionId(), action);
+        EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
+        EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
+        EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
+        {
+            const auto focus = CallsTo(FocusViewOnEntity_routine.address);
+            ASSERT_FALSE(focus.empty());
+            EXPECT_EQ(focus.back().r1, 0u) << "no counter wait";
+            EXPECT_EQ(focus.back().r2, 1u) << "the status panel with its visibility check";
+        }
+        EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
+        EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
+        const std::vector<u32> tags = FrameTags();
+        const auto chooser = std::find(tags.begin(), tags.end(), 27u);
+        ASSERT_NE(chooser, tags.end());
+        EXPECT_EQ(*(chooser - 1), 98u);
+        EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
+        EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u)
+            << "mode 3 keeps the marks; the exit clears";
+        const auto choose = CallsTo(ChoosePartyMember_routine.address);
+        ASSERT_EQ(choose.size(), 1u);
+        EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
+        EXPECT_LT(choose[0].r0, GameTest::kStackTop);
+        EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+                  desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        ExpectCallsUpToTheChooser({{ActionEntryActive_routine.address, {0}},
+                                   {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, action}},
+                                   {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                   {WinKindHCloseRedraw_routine.address, {desc}},
+                                   {Ov10ListSuspend_routine.address, {list}},
+                                   {Ov10ReleaseEntry_routine.address, {list}},
+                                   {ModeWaitFrame_routine.address, {98}},
+                                   {CoTaskYield_routine.address, {}},
+                                   {ModeWaitFrame_routine.address, {98}},
+                                   {CoTaskYield_routine.address, {}},
+                                   {ChoosePartyMember_routine.address, {choose[0].r0, 3, 1, 1}}});
     }
-    EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
-    const std::vector<u32> tags = FrameTags();
-    const auto chooser = std::find(tags.begin(), tags.end(), 27u);
-    ASSERT_NE(chooser, tags.end());
-    EXPECT_EQ(*(chooser - 1), 98u);
-    EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
-    EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u) << "mode 3 keeps the marks; the exit clears";
-    const auto choose = CallsTo(ChoosePartyMember_routine.address);
-    ASSERT_EQ(choose.size(), 1u);
-    EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
-    EXPECT_LT(choose[0].r0, GameTest::kStackTop);
-    EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
-    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
-              desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
-    ExpectCallsUpToTheChooser({{ActionEntryActive_routine.address, {0}},
-                               {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, 0x12}},
-                               {MenuCloseById_routine.address, {openState + kImActionMenu}},
-                               {WinKindHCloseRedraw_routine.address, {desc}},
-                               {Ov10ListSuspend_routine.address, {list}},
-                               {Ov10ReleaseEntry_routine.address, {list}},
-                               {ModeWaitFrame_routine.address, {98}},
-                               {CoTaskYield_routine.address, {}},
-                               {ModeWaitFrame_routine.address, {98}},
-                               {CoTaskYield_routine.address, {}},
-                               {ChoosePartyMember_routine.address, {choose[0].r0, 3, 1, 1}}});
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
