@@ -280,8 +280,8 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         EXPECT_EQ(ActionIds(), c.ids);
         EXPECT_EQ(ActionIds(true), c.active);
         // (entity, the selected slot, 1), for a use and one of the four slots only.
-        ExpectCallsTo(EntrySlotUsable_routine, c.use && c.selected < 4 ? std::vector<ArgList>{{e, c.selected, 1}}
-                                                                       : std::vector<ArgList>{});
+        ExpectCallsTo(EntrySlotUsable_routine,
+                      c.use && c.selected < 4 ? std::vector<ArgList>{{e, c.selected, 1}} : std::vector<ArgList>{});
     }
 }
 
