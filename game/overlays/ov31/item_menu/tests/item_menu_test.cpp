@@ -186,6 +186,26 @@ protected:
                 At8(Data(member2) + kDataChoiceFlag, m2)};
     }
     void RunUnderfootOnly(bool bag, u32 allowed, u32 only);
+    // The calls after the action menu's choice to the run's end, against `rows`.
+    static void ExpectCallsAfterTheChoice(const std::vector<fentest::CallRow>& rows) {
+        const auto& log = fentest::callLog.calls;
+        size_t from = log.size();
+        for (size_t i = 0; i < log.size(); i++)
+            if (log[i].address == MenuASelectedItem_routine.address) from = i + 1;
+        ASSERT_LT(from, log.size());
+        fentest::detail::CompareCalls(std::vector<fentest::Call>(log.begin() + from, log.end()), rows,
+                                      "after the action's choice");
+    }
+    // The exit's calls: the marks cleared, the teardown's closes and release, the last frame.
+    std::vector<fentest::CallRow> ExitCalls(u32 list, u32 desc) {
+        return {{ClearHighlightLayer_routine.address, {}},
+                {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                {WinKindHCloseRedraw_routine.address, {desc}},
+                {Ov10ListSuspend_routine.address, {list}},
+                {Ov10ReleaseEntry_routine.address, {list}},
+                {ModeWaitFrame_routine.address, {20}},
+                {CoTaskYield_routine.address, {}}};
+    }
     // The calls from the action menu's choice to the member chooser, both included,
     // against `rows`: the action's id set, the menu closed, the list windows closed and
     // released, the waits, the chooser.
@@ -635,6 +655,16 @@ TEST_F(ItemMenuRunTest, AnInactiveActionIsGreyedAndWritesNothing) {
     EXPECT_EQ(menu->items[1].flag, kItemGreyed);
     EXPECT_TRUE(CallsTo(ActionRecordSetId_routine.address).empty());
     EXPECT_EQ(ActionId(), 0x77u) << "the id the record held";
+    // The entry asked and found inactive, no id written; the record's own id is no action of
+    // the menu's: mode 11, and the exit.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+              desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    std::vector<fentest::CallRow> calls{{ActionEntryActive_routine.address, {1}},
+                                        {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                        {SetScreenMode_routine.address, {11, 0}}};
+    const auto exit = ExitCalls(list, desc);
+    calls.insert(calls.end(), exit.begin(), exit.end());
+    ExpectCallsAfterTheChoice(calls);
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
@@ -649,6 +679,27 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
     // and taken up again
     ExpectCallsTo(Ov10ListReactivate_routine, {{Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0))}});
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // Backed out: the menu closed, the finished list taken up again; one frame on the row
+    // already described, the list backed out of; mode 11 and the exit.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+              desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    std::vector<fentest::CallRow> calls{{MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                        {Ov10SlotStateIdle_routine.address, {list}},
+                                        {Ov10ListReactivate_routine.address, {list}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {ListCursorOnExtraRow_routine.address, {list}},
+                                        {Ov10SlotTakeFlag_routine.address, {list}},
+                                        {Ov10ListCursor_routine.address, {list}},
+                                        {Ov10SlotStateIdle_routine.address, {list}},
+                                        {Ov10ListResult_routine.address, {list}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {SetScreenMode_routine.address, {11, 0}}};
+    const auto exit = ExitCalls(list, desc);
+    calls.insert(calls.end(), exit.begin(), exit.end());
+    ExpectCallsAfterTheChoice(calls);
 }
 
 TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
@@ -683,6 +734,17 @@ TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
         EXPECT_EQ(ActionId(), c.action);
         EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
         EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        // The entry active, its id written; the item reference's code asked again; mode 11, the exit.
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+                  desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        std::vector<fentest::CallRow> calls{
+            {ActionEntryActive_routine.address, {static_cast<u32>(c.item)}},
+            {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, c.action}},
+            {MenuCloseById_routine.address, {openState + kImActionMenu}},
+            {SetScreenMode_routine.address, {11, 0}}};
+        const auto exit = ExitCalls(list, desc);
+        calls.insert(calls.end(), exit.begin(), exit.end());
+        ExpectCallsAfterTheChoice(calls);
     }
 }
 
