@@ -251,6 +251,10 @@ TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuil
     EXPECT_EQ(Update(), kProcRunning);
     EXPECT_TRUE(windows.at(second.id).closed);
     EXPECT_EQ(Peek32(p + kEpState), 0u);
+    // The second window asked by its signed id each update until closed, then closed by it.
+    ExpectCallsTo(WinKindIIsOpen_routine, {{Sx(second.id)}, {Sx(second.id)}});
+    ExpectCallsTo(WinKindIClose_routine, {{Sx(Made(1).id)}, {Sx(second.id)}});
+    ExpectCallsTo(MenuAClose_routine, {{Sx(Made(0).id)}});
     EXPECT_EQ(Update(), kProcRunning);
     EXPECT_EQ(made.size(), 5u) << "the menu and its text window again";
     EXPECT_EQ(Peek32(p + kEpState), 1u);
