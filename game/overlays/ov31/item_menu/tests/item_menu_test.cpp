@@ -88,13 +88,16 @@ TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
         const char* name;
         u32 suspending;
         std::vector<u32> words;
+        u32 id = 0x09; // the list's s8 id, handed on sign-extended
     } cases[] = {{"not suspending: released at once", 0, {}},
                  {"closed at -4", 1, {0, 7, 0xFFFFFFFC}},
-                 {"-3 and -6 still closing, closed at -5", 1, {0xFFFFFFFD, 0xFFFFFFFA, 0xFFFFFFFB}}};
+                 {"-3 and -6 still closing, closed at -5", 1, {0xFFFFFFFD, 0xFFFFFFFA, 0xFFFFFFFB}},
+                 {"an id past the sign", 1, {0, 0xFFFFFFFB}, 0x85},
+                 {"-1, an id like any other", 0, {}, 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlantDistinct(kRecords, 4, 33);
-        Put8(kRecords, 0x09);
+        Put8(kRecords, c.id);
         size_t next = 0;
         Spy(Ov10ListSuspend_routine.address, [&c](u32* r) { r[0] = c.suspending; });
         Spy(WindowSlotWordGet_routine.address,
@@ -102,9 +105,9 @@ TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
         const std::vector<u8> rest = Bytes(kRecords + 1, 3);
         fentest::callLog.calls.clear();
         Call(ListWindowRelease_routine, {kRecords});
-        ExpectCallsTo(Ov10ListSuspend_routine, {{9}});
-        ExpectCallsTo(WindowSlotWordGet_routine, std::vector<ArgList>(c.words.size(), ArgList{9}));
-        ExpectCallsTo(Ov10ReleaseEntry_routine, {{9}});
+        ExpectCallsTo(Ov10ListSuspend_routine, {{Sx(c.id)}});
+        ExpectCallsTo(WindowSlotWordGet_routine, std::vector<ArgList>(c.words.size(), ArgList{Sx(c.id)}));
+        ExpectCallsTo(Ov10ReleaseEntry_routine, {{Sx(c.id)}});
         EXPECT_EQ(FrameTags(), std::vector<u32>(c.words.size(), 98));
         EXPECT_EQ(Peek8(kRecords), kNoneByte);
         EXPECT_EQ(Bytes(kRecords + 1, 3), rest) << "the id's byte alone";
