@@ -122,7 +122,8 @@ TEST_F(ItemMenuRoutinesTest, TeardownClosesEveryWindowAndFreesTheState) {
         std::vector<ArgList> redraws;
     } cases[] = {{"the description alone", 0xFE, 7, {{7}}},
                  {"the header alone", 8, 0xFE, {{8}}},
-                 {"both, the header first", 8, 7, {{8}, {7}}}};
+                 {"both, the header first", 8, 7, {{8}, {7}}},
+                 {"ids past the sign, handed on signed", 0x88, 0xFF, {{0xFFFFFF88}, {0xFFFFFFFF}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
