@@ -76,7 +76,8 @@ TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
 TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
     struct Case {
         u32 slot, table, index, count;
-    } cases[] = {{1, kDataObjects, 1, 4}, {4, kDataFifthAction, 0, 1}};
+    } cases[] = {
+        {1, kDataObjects, 1, 4}, {3, kDataObjects, 3, 4}, {4, kDataFifthAction, 0, 1}}; // 3: the last of the four
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
         ForgetCalls();
@@ -146,8 +147,13 @@ TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        // Move ids with the top bit set: the message argument is the slot's unsigned halfword.
-        Slots(member1, {{c.before[0], 0x8A10}, {c.before[1], 0x8A11}, {c.before[2], 0x8A12}, {c.before[3], 0x8A13}});
+        // Move ids with the top bit set: the message argument is the slot's unsigned halfword. The
+        // fifth action slot past the four, present and marked, keeps its mark.
+        Slots(member1, {{c.before[0], 0x8A10},
+                        {c.before[1], 0x8A11},
+                        {c.before[2], 0x8A12},
+                        {c.before[3], 0x8A13},
+                        {P | M, 0x8A14}});
         Act(ToggleMoveMark_routine, {Record(1, c.slot), c.message},
             {fentest::At32(kMessageBlock + 0x10, 0x8A10 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
