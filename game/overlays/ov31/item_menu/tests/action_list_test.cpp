@@ -215,6 +215,23 @@ TEST_F(ActionListTest, ActionsByItem) {
          {0x38, 0x0C}},
         {"item of category 5 held by another member", kRefPartyFirst + 1, 5, 0, 0, nullptr, {0x38, 0x0C}, {0x0C}},
         {"item held by a member who is gone", kRefPartyFirst + 3, 2, 0, 1, nullptr, {0x0C}, {0x0C}},
+        {"a record with bits 3 and 4 at the bag's last index",
+         1,
+         1,
+         0,
+         0,
+         [this] { this->PutItem(this->BagRecord(49), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
+         {0x3C, 0x36, 0x08, 0x41, 0x0C},
+         {0x36, 0x08, 0x41, 0x0C}},
+        // (the last row: the record past the bag is not set up again)
+        {"a record with bits 3 and 4 just past the bag: none of its records",
+         1,
+         1,
+         0,
+         0,
+         [this] { this->PutItem(this->BagRecord(50), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
+         {0x3C, 0x36, 0x08, 0x41, 0x0C},
+         {0x3C, 0x36, 0x08, 0x41, 0x0C}},
     };
     // Each row's calls to the item and entity tests, with their arguments: the
     // primary action's tests (ItemUsableByCategory, EntityByteD8Is6 of the actor,
@@ -273,6 +290,8 @@ TEST_F(ActionListTest, ActionsByItem) {
         {{act, {member1}}, {other, {held1}}, {d8, {member1}}, {special, {held1}}, {unlocked, {held1}}},
         {{act, {member1}}, {d8, {member1}}, {special, {held1}}, {unlocked, {held1}}},
         {},
+        cat({receivers, categoryTests(bag)}),
+        cat({receivers, categoryTests(bag)}),
     };
     static_assert(std::size(tests) == std::size(cases));
     const std::set<u32> tested{usable, d8,   special,    unlocked, receive,   act,
