@@ -1063,6 +1063,17 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
     for (u32 i : {1u, 3u}) EXPECT_EQ(Peek8(BagRecord(i)), kIrInUse) << i;
     EXPECT_EQ(Peek8(BagRecord(4)), kRecCursorMark) << "an unused record keeps it";
     EXPECT_EQ(Peek8(Data(member2) + kDataHeldItem), kIrInUse);
+
+    // The bag's last record is looked at; the record just past the bag is none of its own.
+    TearDown();
+    SetUp();
+    Bag({{kIrInUse, 0, 0x10}});
+    PutItem(BagRecord(49), kIrInUse | kRecCursorMark, 0, 0x11);
+    PutItem(BagRecord(50), kIrInUse | kRecCursorMark, 0, 0x12);
+    script = {{0, false, 0, true, -1}};
+    RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(49), At8(BagRecord(49), kIrInUse)});
+    EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).at(0).r2, 49u) << "the last record, marked";
+    EXPECT_EQ(Peek8(BagRecord(50)), kIrInUse | kRecCursorMark);
 }
 
 } // namespace
