@@ -340,20 +340,23 @@ TEST_F(ActionListTest, ActionsByItem) {
 
 TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
     Bag({{kIrInUse, 0, kItemId}});
+    const u32 member3 = Member(3); // the last party slot present too
     cannotReceive = {member1};
-    for (u32 m : {leader, member1, member2}) Put8(Data(m) + kDataChoiceFlag, 7);
+    for (u32 m : {leader, member1, member2, member3}) Put8(Data(m) + kDataChoiceFlag, 7);
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
     menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
     // Each flag a byte: of the words around it nothing else changes.
     std::vector<std::pair<u32, u32>> around;
-    for (u32 m : {leader, member1, member2})
+    for (u32 m : {leader, member1, member2, member3})
         around.push_back({Data(m) + kDataChoiceFlag - 3, Data(m) + kDataChoiceFlag + 4});
     fentest::MemoryWatch watch = WatchMemory();
     Run(leader, Options(0, 1, 0));
     watch.ExpectChangesWithin(around, {fentest::At8(Data(leader) + kDataChoiceFlag, 1),
                                        fentest::At8(Data(member1) + kDataChoiceFlag, 0),
-                                       fentest::At8(Data(member2) + kDataChoiceFlag, 1)});
-    ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}}); // each present member
+                                       fentest::At8(Data(member2) + kDataChoiceFlag, 1),
+                                       fentest::At8(Data(member3) + kDataChoiceFlag, 1)});
+    // Each present member, the last slot's included.
+    ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}, {member3, 0}});
 }
 
 TEST_F(ActionListTest, FillingTheMenuItems) {
