@@ -897,6 +897,8 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         PutItem(Data(leader) + kDataHeldItem, kIrInUse, 0, 0xB7); // the first party slot too
         PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0xB7);
         PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x32);
+        const u32 member3 = Member(3); // the last party slot, holding one too
+        PutItem(Data(member3) + kDataHeldItem, kIrInUse, 0, 0xB7);
         script = {{0, false, c.taken}, {0, false, 0, true, -1}};
         pass = -1;
         keysAfter[1] = c.keys;
@@ -906,7 +908,8 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
                                                     At8(BagRecord(2), 0), fentest::At16(BagRecord(2) + kGameRecId, 0),
                                                     At8(BagRecord(3), 0), fentest::At16(BagRecord(3) + kGameRecId, 0),
                                                     fentest::ZerosAt(Data(leader) + kDataHeldItem, 6),
-                                                    fentest::ZerosAt(Data(member1) + kDataHeldItem, 6)}),
+                                                    fentest::ZerosAt(Data(member1) + kDataHeldItem, 6),
+                                                    fentest::ZerosAt(Data(member3) + kDataHeldItem, 6)}),
             1u);
         EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), c.sound ? std::vector<u32>{5} : std::vector<u32>{});
         EXPECT_EQ(Peek16(BagRecord(0) + kGameRecId), 0x30u);
