@@ -1058,10 +1058,12 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
          {kIrInUse | kRecCursorMark, 2, 0x13}, // held: its owner byte kept by the flag byte's store
          {kRecCursorMark, 0, 0}});
     PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 3, 0x14);
+    const u32 member3 = Member(3); // the last party slot's held record loses its mark too
+    PutItem(Data(member3) + kDataHeldItem, kIrInUse | kRecCursorMark, 4, 0x15);
     script = {{0, false, 0, true, -1}};
     RunExpecting(Options(0, 1, 0, kStale),
                  {Word(), Flag(), Cursor(3), At8(BagRecord(1), kIrInUse), At8(BagRecord(3), kIrInUse),
-                  At8(Data(member2) + kDataHeldItem, kIrInUse)});
+                  At8(Data(member2) + kDataHeldItem, kIrInUse), At8(Data(member3) + kDataHeldItem, kIrInUse)});
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).at(0).r2, 3u) << "the last marked record";
     for (u32 i : {1u, 3u}) EXPECT_EQ(Peek8(BagRecord(i)), kIrInUse) << i;
     EXPECT_EQ(Peek8(BagRecord(4)), kRecCursorMark) << "an unused record keeps it";
