@@ -351,10 +351,9 @@ TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
         around.push_back({Data(m) + kDataChoiceFlag - 3, Data(m) + kDataChoiceFlag + 4});
     fentest::MemoryWatch watch = WatchMemory();
     Run(leader, Options(0, 1, 0));
-    watch.ExpectChangesWithin(around, {fentest::At8(Data(leader) + kDataChoiceFlag, 1),
-                                       fentest::At8(Data(member1) + kDataChoiceFlag, 0),
-                                       fentest::At8(Data(member2) + kDataChoiceFlag, 1),
-                                       fentest::At8(Data(member3) + kDataChoiceFlag, 1)});
+    watch.ExpectChangesWithin(
+        around, {fentest::At8(Data(leader) + kDataChoiceFlag, 1), fentest::At8(Data(member1) + kDataChoiceFlag, 0),
+                 fentest::At8(Data(member2) + kDataChoiceFlag, 1), fentest::At8(Data(member3) + kDataChoiceFlag, 1)});
     // Each present member, the last slot's included.
     ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}, {member3, 0}});
 }
