@@ -215,6 +215,14 @@ TEST_F(ActionListTest, ActionsByItem) {
          {0x38, 0x0C}},
         {"item of category 5 held by another member", kRefPartyFirst + 1, 5, 0, 0, nullptr, {0x38, 0x0C}, {0x0C}},
         {"item held by a member who is gone", kRefPartyFirst + 3, 2, 0, 1, nullptr, {0x0C}, {0x0C}},
+        {"bag item in the bag's last slot, code 0x32",
+         0x32,
+         0,
+         0,
+         0,
+         nullptr,
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}},
         {"a record with bits 3 and 4 at the bag's last index",
          1,
          1,
@@ -239,7 +247,7 @@ TEST_F(ActionListTest, ActionsByItem) {
     // EntityCannotReceive(member, 0), and the category's tests (EntityIdPasses2758 of
     // the entity's data block, EntityByteD8Is6, ItemBit7Special, ItemNotLocked).
     using Rows = std::vector<fentest::CallRow>;
-    const u32 bag = BagRecord(0), tile = kUnderfootItem, own = Data(leader) + kDataHeldItem,
+    const u32 bag = BagRecord(0), last = BagRecord(49), tile = kUnderfootItem, own = Data(leader) + kDataHeldItem,
               held1 = Data(member1) + kDataHeldItem;
     const u32 usable = RecordUsableByParty_routine.address, d8 = EntityStatusD8Is6_routine.address,
               special = IsGoalSecondObject_routine.address, unlocked = GameRecBit1Allowed_routine.address,
@@ -290,6 +298,9 @@ TEST_F(ActionListTest, ActionsByItem) {
         {{act, {member1}}, {other, {held1}}, {d8, {member1}}, {special, {held1}}, {unlocked, {held1}}},
         {{act, {member1}}, {d8, {member1}}, {special, {held1}}, {unlocked, {held1}}},
         {},
+        cat({{{usable, {last}}, {d8, {leader}}, {special, {last}}, {unlocked, {last}}},
+             receivers,
+             categoryTests(last)}),
         cat({receivers, categoryTests(bag)}),
         cat({receivers, categoryTests(bag)}),
     };
