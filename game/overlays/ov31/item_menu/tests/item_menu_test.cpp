@@ -379,6 +379,33 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
     EXPECT_TRUE(CallsTo(ItemRefSet_routine.address).empty());
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
     EXPECT_TRUE(windows.at(desc[0]).closed);
+    // Every call with its arguments: the list, one frame described and backed out of
+    // (nothing taken, no item reference), mode 11, the exit.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)), d = Sx(desc[0]);
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    std::vector<fentest::CallRow> calls{
+        {ItemMenuPrepare_routine.address, {leader}},
+        {Ov10WindowOpenParams_routine.address,
+         {1, 0, 4, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+        {WinKindHOpen_routine.address, {kDescTemplate, 0}},
+        {frame, {20}},
+        {yield, {}},
+        {ListCursorOnExtraRow_routine.address, {list}},
+        {Ov10SlotTakeFlag_routine.address, {list}},
+        {Ov10ListCursor_routine.address, {list}},
+        {WindowClearContent_routine.address, {d}},
+        {TextDrawString_routine.address, {d, 2, 2}},
+        {WindowRewind_routine.address, {d}},
+        {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+        {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+        {Ov10SlotStateIdle_routine.address, {list}},
+        {Ov10ListResult_routine.address, {list}},
+        {frame, {20}},
+        {yield, {}},
+        {SetScreenMode_routine.address, {11, 0}}};
+    const auto exit = ExitCalls(list, d);
+    calls.insert(calls.end(), exit.begin(), exit.end());
+    ExpectCallList(calls);
 }
 
 TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
