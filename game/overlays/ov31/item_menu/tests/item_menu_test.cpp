@@ -481,6 +481,10 @@ TEST_P(ItemMenuFreeFirstRecordTest, EndsTheMenuBackedOut) {
     EXPECT_TRUE(CallsTo(ActionRecordDefault_routine.address).empty());
     EXPECT_EQ(ActionMenuWindow(), nullptr);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // The row was taken all the same: (row 0, the tile's position, its holder byte 0, a bag row, not underfoot only).
+    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 0, 0}});
+    ExpectCallsTo(SndVeneer17c80_routine,
+                  GetParam().keys ? std::vector<fentest::ArgList>{{kQuickSound}} : std::vector<fentest::ArgList>{});
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ItemMenuFreeFirstRecordTest,
                          ::testing::Values(FreeFirstCase{"chosen", {0, false, 0, true, 0}, 0},
