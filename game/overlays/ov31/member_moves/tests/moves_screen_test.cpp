@@ -374,6 +374,9 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         const auto move = CallsTo(down ? SlotChainMoveDown_routine.address : SlotChainMoveUp_routine.address);
         ASSERT_EQ(move.size(), 1u);
         EXPECT_EQ(move[0].r0, 1u);
+        ExpectCallsTo(down ? SlotChainMoveDown_routine : SlotChainMoveUp_routine, {{1}}); // (the selected slot)
+        ExpectCallsTo(down ? SlotChainMoveUp_routine : SlotChainMoveDown_routine, {});
+        ExpectCallsTo(EntitySlotsStore_routine, {{leader}, {leader}}); // (the entity), whole
         const auto cursor = CallsTo(Rec68SelectedSet_routine.address);
         ASSERT_EQ(cursor.size(), 1u);
         EXPECT_EQ(cursor[0].r0, down ? 2u : 0u);
