@@ -103,8 +103,11 @@ TEST_F(BehaviourListsTest, TheLeaderWithoutEligibleMembersHasNoneInForce) {
     const u32 leader = Member(0, true);
     Put8(Data(leader) + kDataLevel, 5);
     Put8(Data(leader) + kDataBehaviour, 0);
+    ForgetCalls();
     Call(Ov31BehaviourListBuild_routine, {kState, leader});
     EXPECT_EQ(Items(), (std::vector<std::string>{"0"})) << "the leader's own setting is not looked at";
+    // Setting 0 equals the leader's own, yet it is formatted as one not in force.
+    ExpectCallsTo(TextTagFormat_routine, {{kState + 0x12C, 64, kOtherFormat, 0}});
 }
 
 TEST_F(BehaviourListsTest, SetAllGivesTheSettingToEveryEligibleMember) {

@@ -159,31 +159,49 @@ TEST_F(EntityPromptTest, BuildOpensTheKindsMenuAndTextWindow) {
 TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
     struct Case {
         const char* name;
-        s32 item; // of kind 1's items {2, 5, -1}; -1: closed with nothing confirmed
+        u32 kind;
+        s32 item; // of kind k's items {k + 1, 5, -1}; -1: closed with nothing confirmed
         u32 result, state;
         bool actions;
+        u32 action;    // the word the choice leaves at +0x04
+        u32 first = 0; // kind k's first value in place of k + 1
     } cases[] = {
-        {"the fixed action", 0, kProcDone, 1, true},
-        {"cancel", 2, kProcDone, 1, false},
-        {"nothing confirmed", -1, kProcRunning, 1, false},
+        {"the fixed action", 1, 0, kProcDone, 1, true, 2},
+        {"choice 1, the first of the four", 0, 0, kProcDone, 1, true, 1},
+        {"choice 4, the last of the four", 3, 0, kProcDone, 1, true, 4},
+        {"cancel", 1, 2, kProcDone, 1, false, 0xFFFFFFFF},
+        {"nothing confirmed", 1, -1, kProcRunning, 1, false, 0},
+        {"choice 6, neither one of the four nor 5: the state kept", 2, 0, kProcRunning, 1, false, 6, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         made.clear(), windows.clear(), ForgetCalls();
+        Plant32(kItemTables + 32 * c.kind + 4, c.first ? c.first : c.kind + 1);
         const u32 d = Data(entity), l = Data(leader);
         PlantDistinct(d + kDataAction, 16, 61);
         PlantDistinct(l + kDataAction, 16, 62);
         const std::vector<u8> was = Bytes(d + kDataAction, 16), leaderWas = Bytes(l + kDataAction, 16);
-        const u32 p = Prompt(1);
+        const u32 p = Prompt(c.kind);
         menuPlans = {{1, c.item, 0, 0}};
         Update();
         EXPECT_EQ(Update(), kProcRunning) << "the menu still open";
         EXPECT_EQ(Update(), c.result);
         EXPECT_EQ(Peek32(p + kEpState), c.state);
-        EXPECT_EQ(Peek32(p + kEpAction), c.item == 0 ? 2u : c.item == 2 ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(Peek32(p + kEpAction), c.action);
         EXPECT_TRUE(Made(0).closed && Made(1).closed) << "both windows closed";
         EXPECT_EQ(Peek8(p + kEpMenu), kNoneByte);
         EXPECT_EQ(Peek8(p + kEpTextWindow), kNoneByte);
+        // The build (the kind's items, no parameter block; the text window over a block of the frame,
+        // its +452 cleared), the menu asked on each of the two frames, the choice, both windows closed.
+        const u32 menu = Sx(Made(0).id), text = Sx(Made(1).id);
+        ExpectCallList({{MenuAOpenTextIds_routine.address, {kMenuTemplate, kMenuFlags, 0, kItemTables + 32 * c.kind}},
+                        {WinKindIFn305b4_routine.address, {kTextTemplate, kTextFlags, Made(1).r2, kTextDraw, 0, 0}},
+                        {WinKindISet452_routine.address, {text, 0}},
+                        {MenuAIsOpen_routine.address, {menu}},
+                        {MenuAIsOpen_routine.address, {menu}},
+                        {MenuASelectedItem_routine.address, {menu}},
+                        {WinKindIClose_routine.address, {text}},
+                        {MenuAClose_routine.address, {menu}}});
         if (c.actions) {
             // The entity's action, +0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58
             // cleared, +0x4F and +0x55 kept; the leader's action 38 with its two
@@ -233,6 +251,10 @@ TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuil
     EXPECT_EQ(Update(), kProcRunning);
     EXPECT_TRUE(windows.at(second.id).closed);
     EXPECT_EQ(Peek32(p + kEpState), 0u);
+    // The second window asked by its signed id each update until closed, then closed by it.
+    ExpectCallsTo(WinKindIIsOpen_routine, {{Sx(second.id)}, {Sx(second.id)}});
+    ExpectCallsTo(WinKindIClose_routine, {{Sx(Made(1).id)}, {Sx(second.id)}});
+    ExpectCallsTo(MenuAClose_routine, {{Sx(Made(0).id)}});
     EXPECT_EQ(Update(), kProcRunning);
     EXPECT_EQ(made.size(), 5u) << "the menu and its text window again";
     EXPECT_EQ(Peek32(p + kEpState), 1u);

@@ -4,6 +4,8 @@
 // and the tests of overlay 29 and the state module, with the actions listed
 // and those still active, worked out from the action rules by hand.
 #include <functional>
+#include <iterator>
+#include <set>
 #include <vector>
 
 #include "game/overlays/ov31/tests/item_menu_fixture.h"
@@ -213,7 +215,98 @@ TEST_F(ActionListTest, ActionsByItem) {
          {0x38, 0x0C}},
         {"item of category 5 held by another member", kRefPartyFirst + 1, 5, 0, 0, nullptr, {0x38, 0x0C}, {0x0C}},
         {"item held by a member who is gone", kRefPartyFirst + 3, 2, 0, 1, nullptr, {0x0C}, {0x0C}},
+        {"bag item in the bag's last slot, code 0x32",
+         0x32,
+         0,
+         0,
+         0,
+         nullptr,
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}},
+        {"a record with bits 3 and 4 at the bag's last index",
+         1,
+         1,
+         0,
+         0,
+         [this] { this->PutItem(this->BagRecord(49), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
+         {0x3C, 0x36, 0x08, 0x41, 0x0C},
+         {0x36, 0x08, 0x41, 0x0C}},
+        // (the last row: the record past the bag is not set up again)
+        {"a record with bits 3 and 4 just past the bag: none of its records",
+         1,
+         1,
+         0,
+         0,
+         [this] { this->PutItem(this->BagRecord(50), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
+         {0x3C, 0x36, 0x08, 0x41, 0x0C},
+         {0x3C, 0x36, 0x08, 0x41, 0x0C}},
     };
+    // Each row's calls to the item and entity tests, with their arguments: the
+    // primary action's tests (ItemUsableByCategory, EntityByteD8Is6 of the actor,
+    // ItemBit7Special unless that is set, ItemNotLocked), the receivers'
+    // EntityCannotReceive(member, 0), and the category's tests (EntityIdPasses2758 of
+    // the entity's data block, EntityByteD8Is6, ItemBit7Special, ItemNotLocked).
+    using Rows = std::vector<fentest::CallRow>;
+    const u32 bag = BagRecord(0), last = BagRecord(49), tile = kUnderfootItem, own = Data(leader) + kDataHeldItem,
+              held1 = Data(member1) + kDataHeldItem;
+    const u32 usable = RecordUsableByParty_routine.address, d8 = EntityStatusD8Is6_routine.address,
+              special = IsGoalSecondObject_routine.address, unlocked = GameRecBit1Allowed_routine.address,
+              receive = EntityStatusBlockTestB_routine.address, act = EntityStatusBlockTest_routine.address,
+              other = GameRecHasOtherFree_routine.address, kind = KindFlag20Of_routine.address,
+              objectItem = TileObjectItem_routine.address, full = GameRecsFull_routine.address,
+              selIndexOf = GameRecCapacity_routine.address;
+    auto cat = [](std::initializer_list<Rows> parts) {
+        Rows out;
+        for (const Rows& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Rows primary{{usable, {bag}}, {d8, {leader}}, {special, {bag}}, {unlocked, {bag}}};
+    const Rows receivers{{receive, {leader, 0}}, {receive, {member1, 0}}, {receive, {member2, 0}}};
+    auto categoryTests = [&](u32 item) {
+        return Rows{{kind, {Data(leader)}}, {d8, {leader}}, {special, {item}}, {unlocked, {item}}};
+    };
+    const Rows tests[] = {
+        cat({primary, receivers, categoryTests(bag)}),
+        cat({receivers, categoryTests(bag)}),
+        cat({primary, receivers, categoryTests(bag)}),
+        cat({primary, receivers, categoryTests(bag)}),
+        cat({receivers, {{objectItem, {kUnderfootObject}}, {special, {kTileItem}}}, categoryTests(bag)}),
+        cat({receivers, {{selIndexOf, {}}}, categoryTests(bag)}),
+        cat({receivers, {{selIndexOf, {}}}, categoryTests(bag)}),
+        cat({receivers, {{selIndexOf, {}}}, categoryTests(bag)}),
+        cat({primary, receivers, categoryTests(bag)}),
+        cat({primary, receivers, categoryTests(bag)}),
+        // The actor's +0xD8 is 6: the special-item test of the primary action is not asked.
+        cat({{{usable, {bag}}, {d8, {leader}}, {unlocked, {bag}}}, receivers, categoryTests(bag)}),
+        cat({primary, receivers, categoryTests(bag)}),
+        cat({receivers, categoryTests(bag)}),
+        cat({{{full, {}}}, categoryTests(tile)}),
+        categoryTests(tile),
+        categoryTests(tile),
+        cat({{{other, {own}}, {act, {leader}}}, categoryTests(own)}),
+        categoryTests(own),
+        // Held by the leader: its blocked test first, the primary action, and the category's first two tests.
+        {{act, {leader}},
+         {other, {own}},
+         {usable, {own}},
+         {d8, {leader}},
+         {special, {own}},
+         {unlocked, {own}},
+         {kind, {Data(leader)}},
+         {d8, {leader}}},
+        // Held by another member: the member's tests, 0x38's.
+        {{act, {member1}}, {other, {held1}}, {d8, {member1}}, {special, {held1}}, {unlocked, {held1}}},
+        {{act, {member1}}, {d8, {member1}}, {special, {held1}}, {unlocked, {held1}}},
+        {},
+        cat({{{usable, {last}}, {d8, {leader}}, {special, {last}}, {unlocked, {last}}},
+             receivers,
+             categoryTests(last)}),
+        cat({receivers, categoryTests(bag)}),
+        cat({receivers, categoryTests(bag)}),
+    };
+    static_assert(std::size(tests) == std::size(cases));
+    const std::set<u32> tested{usable, d8,   special,    unlocked, receive,   act,
+                               other,  kind, objectItem, full,     selIndexOf};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls(), made.clear(), windows.clear(), menuPlans.clear();
@@ -249,25 +342,31 @@ TEST_F(ActionListTest, ActionsByItem) {
         }
         EXPECT_EQ(CallsTo(ActionListReset_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(ActionListFinish_routine.address).size(), 1u);
+        std::vector<fentest::Call> seen;
+        for (const fentest::Call& call : fentest::callLog.calls)
+            if (tested.count(call.address)) seen.push_back(call);
+        fentest::detail::CompareCalls(seen, tests[&c - cases], "to the item and entity tests");
     }
 }
 
 TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
     Bag({{kIrInUse, 0, kItemId}});
+    const u32 member3 = Member(3); // the last party slot present too
     cannotReceive = {member1};
-    for (u32 m : {leader, member1, member2}) Put8(Data(m) + kDataChoiceFlag, 7);
+    for (u32 m : {leader, member1, member2, member3}) Put8(Data(m) + kDataChoiceFlag, 7);
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
     menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
     // Each flag a byte: of the words around it nothing else changes.
     std::vector<std::pair<u32, u32>> around;
-    for (u32 m : {leader, member1, member2})
+    for (u32 m : {leader, member1, member2, member3})
         around.push_back({Data(m) + kDataChoiceFlag - 3, Data(m) + kDataChoiceFlag + 4});
     fentest::MemoryWatch watch = WatchMemory();
     Run(leader, Options(0, 1, 0));
-    watch.ExpectChangesWithin(around, {fentest::At8(Data(leader) + kDataChoiceFlag, 1),
-                                       fentest::At8(Data(member1) + kDataChoiceFlag, 0),
-                                       fentest::At8(Data(member2) + kDataChoiceFlag, 1)});
-    ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}}); // each present member
+    watch.ExpectChangesWithin(
+        around, {fentest::At8(Data(leader) + kDataChoiceFlag, 1), fentest::At8(Data(member1) + kDataChoiceFlag, 0),
+                 fentest::At8(Data(member2) + kDataChoiceFlag, 1), fentest::At8(Data(member3) + kDataChoiceFlag, 1)});
+    // Each present member, the last slot's included.
+    ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}, {member3, 0}});
 }
 
 TEST_F(ActionListTest, FillingTheMenuItems) {

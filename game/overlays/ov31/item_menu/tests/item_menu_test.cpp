@@ -26,9 +26,11 @@ class ItemMenuRoutinesTest : public ItemMenuTest {};
 TEST_F(ItemMenuRoutinesTest, PresenceTest) {
     Plant32(kListSlotWord, 0);
     Plant32(kListSlotWord + 4, 3);
+    Plant32(kListSlotWord + 8, 0x00010000); // non-zero in its upper half alone
     EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {0}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord + 4}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord + 8}, {}), 1u);
 }
 
 TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
@@ -86,13 +88,16 @@ TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
         const char* name;
         u32 suspending;
         std::vector<u32> words;
+        u32 id = 0x09; // the list's s8 id, handed on sign-extended
     } cases[] = {{"not suspending: released at once", 0, {}},
                  {"closed at -4", 1, {0, 7, 0xFFFFFFFC}},
-                 {"-3 and -6 still closing, closed at -5", 1, {0xFFFFFFFD, 0xFFFFFFFA, 0xFFFFFFFB}}};
+                 {"-3 and -6 still closing, closed at -5", 1, {0xFFFFFFFD, 0xFFFFFFFA, 0xFFFFFFFB}},
+                 {"an id past the sign", 1, {0, 0xFFFFFFFB}, 0x85},
+                 {"-1, an id like any other", 0, {}, 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlantDistinct(kRecords, 4, 33);
-        Put8(kRecords, 0x09);
+        Put8(kRecords, c.id);
         size_t next = 0;
         Spy(Ov10ListSuspend_routine.address, [&c](u32* r) { r[0] = c.suspending; });
         Spy(WindowSlotWordGet_routine.address,
@@ -100,9 +105,9 @@ TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
         const std::vector<u8> rest = Bytes(kRecords + 1, 3);
         fentest::callLog.calls.clear();
         Call(ListWindowRelease_routine, {kRecords});
-        ExpectCallsTo(Ov10ListSuspend_routine, {{9}});
-        ExpectCallsTo(WindowSlotWordGet_routine, std::vector<ArgList>(c.words.size(), ArgList{9}));
-        ExpectCallsTo(Ov10ReleaseEntry_routine, {{9}});
+        ExpectCallsTo(Ov10ListSuspend_routine, {{Sx(c.id)}});
+        ExpectCallsTo(WindowSlotWordGet_routine, std::vector<ArgList>(c.words.size(), ArgList{Sx(c.id)}));
+        ExpectCallsTo(Ov10ReleaseEntry_routine, {{Sx(c.id)}});
         EXPECT_EQ(FrameTags(), std::vector<u32>(c.words.size(), 98));
         EXPECT_EQ(Peek8(kRecords), kNoneByte);
         EXPECT_EQ(Bytes(kRecords + 1, 3), rest) << "the id's byte alone";
@@ -117,7 +122,8 @@ TEST_F(ItemMenuRoutinesTest, TeardownClosesEveryWindowAndFreesTheState) {
         std::vector<ArgList> redraws;
     } cases[] = {{"the description alone", 0xFE, 7, {{7}}},
                  {"the header alone", 8, 0xFE, {{8}}},
-                 {"both, the header first", 8, 7, {{8}, {7}}}};
+                 {"both, the header first", 8, 7, {{8}, {7}}},
+                 {"ids past the sign, handed on signed", 0x88, 0xFF, {{0xFFFFFF88}, {0xFFFFFFFF}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
@@ -184,6 +190,40 @@ protected:
                 At8(Data(member2) + kDataChoiceFlag, m2)};
     }
     void RunUnderfootOnly(bool bag, u32 allowed, u32 only);
+    // The calls after the action menu's choice to the run's end, against `rows`.
+    static void ExpectCallsAfterTheChoice(const std::vector<fentest::CallRow>& rows) {
+        const auto& log = fentest::callLog.calls;
+        size_t from = log.size();
+        for (size_t i = 0; i < log.size(); i++)
+            if (log[i].address == MenuASelectedItem_routine.address) from = i + 1;
+        ASSERT_LT(from, log.size());
+        fentest::detail::CompareCalls(std::vector<fentest::Call>(log.begin() + from, log.end()), rows,
+                                      "after the action's choice");
+    }
+    // The exit's calls: the marks cleared, the teardown's closes and release, the last frame.
+    std::vector<fentest::CallRow> ExitCalls(u32 list, u32 desc) {
+        return {{ClearHighlightLayer_routine.address, {}},
+                {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                {WinKindHCloseRedraw_routine.address, {desc}},
+                {Ov10ListSuspend_routine.address, {list}},
+                {Ov10ReleaseEntry_routine.address, {list}},
+                {ModeWaitFrame_routine.address, {20}},
+                {CoTaskYield_routine.address, {}}};
+    }
+    // The calls from the action menu's choice to the member chooser, both included,
+    // against `rows`: the action's id set, the menu closed, the list windows closed and
+    // released, the waits, the chooser.
+    static void ExpectCallsUpToTheChooser(const std::vector<fentest::CallRow>& rows) {
+        const auto& log = fentest::callLog.calls;
+        size_t from = log.size(), to = log.size();
+        for (size_t i = 0; i < log.size() && to == log.size(); i++)
+            if (log[i].address == ChoosePartyMember_routine.address) to = i + 1;
+        for (size_t i = 0; i < to; i++)
+            if (log[i].address == MenuASelectedItem_routine.address) from = i + 1;
+        ASSERT_LT(from, to);
+        fentest::detail::CompareCalls(std::vector<fentest::Call>(log.begin() + from, log.begin() + to), rows,
+                                      "from the action's choice to the chooser");
+    }
     const Window* ActionMenuWindow() {
         for (u32 id : made)
             if (windows.at(id).creator == MenuAOpenTextIds_routine.address) return &windows.at(id);
@@ -193,6 +233,8 @@ protected:
 
 TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
     SetMs8(kMsItemMenuFlag, 0xEE);
+    u32 state = 0; // the block while the message shows
+    Spy(OpenMessageBoxB_routine.address, [&state, this](u32*) { state = State(); });
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word()}), 1u);
     EXPECT_EQ(IdsTo(ItemMenuPrepare_routine.address), std::vector<u32>{leader});
     const auto box = CallsTo(OpenMessageBoxB_routine.address);
@@ -206,6 +248,12 @@ TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
     EXPECT_EQ(Peek32(kItemMenuWord), 0u);
     EXPECT_EQ(Ms8(kMsItemMenuFlag), 0xEEu) << "the exit steps are not taken";
     EXPECT_TRUE(CallsTo(ClearHighlightLayer_routine.address).empty());
+    // The message (0, text id, 1), the teardown's menu close alone (no window open), mode 11.
+    ASSERT_NE(state, 0u);
+    ExpectCallList({{ItemMenuPrepare_routine.address, {leader}},
+                    {OpenMessageBoxB_routine.address, {0, kEmptyText, 1}},
+                    {MenuCloseById_routine.address, {state + kImActionMenu}},
+                    {SetScreenMode_routine.address, {11, 0}}});
 }
 
 TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
@@ -263,6 +311,51 @@ void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only) {
     EXPECT_EQ(Ms8(kMsItemMenuFlag), 0u);
     EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
     EXPECT_TRUE(LiveBlocks().empty());
+    // Every call with its arguments: the one-row list, left at once; the underfoot row taken;
+    // the tile item's actions (its category's tests alone: no primary action); the menu backed
+    // out of; the exit (no description window to close).
+    const u32 list = Sx(MadeBy(Ov10WindowOpen_routine.address).at(0)), id = Sx(menu->id);
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    std::vector<fentest::CallRow> calls{{ItemMenuPrepare_routine.address, {leader}},
+                                        {Ov10WindowOpen_routine.address,
+                                         {kSingleTemplate, kSingleFlags, open[0].r2, FormatItemRow_routine.address,
+                                          openState + kImOrdinalMap, 1, 1, 0}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {Ov10ListLeave_routine.address, {list}},
+                                        {ItemRefSet_routine.address, {0, leader + kEntTileX, 0, 1, 1}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {ActionListReset_routine.address, {}},
+                                        {kCategoryRoutine, {0x44}},
+                                        {kCategoryRoutine, {0x44}},
+                                        {KindFlag20Of_routine.address, {Data(leader)}},
+                                        {EntityStatusD8Is6_routine.address, {leader}},
+                                        {IsGoalSecondObject_routine.address, {kUnderfootItem}},
+                                        {GameRecBit1Allowed_routine.address, {kUnderfootItem}},
+                                        {ActionListFinish_routine.address, {}},
+                                        {ActionListCount_routine.address, {}},
+                                        {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                        {ActionListCount_routine.address, {}}};
+    for (u32 i = 0; i < 3; i++) {
+        calls.push_back({ActionEntryTextId_routine.address, {i, 0}});
+        calls.push_back({ActionEntryActive_routine.address, {i}});
+    }
+    for (const fentest::CallRow& row :
+         std::vector<fentest::CallRow>{{MenuAOpenTextIds_routine.address,
+                                        {kUnderfootTemplate, kActionFlags, menu->r2, openState + kImActionItems}},
+                                       {MenuAIsOpen_routine.address, {id}},
+                                       {MenuASelectedItem_routine.address, {id}},
+                                       {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                       {SetScreenMode_routine.address, {11, 0}},
+                                       {ClearHighlightLayer_routine.address, {}},
+                                       {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                       {Ov10ListSuspend_routine.address, {list}},
+                                       {Ov10ReleaseEntry_routine.address, {list}},
+                                       {frame, {20}},
+                                       {yield, {}}})
+        calls.push_back(row);
+    ExpectCallList(calls);
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
@@ -286,10 +379,38 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
     EXPECT_TRUE(CallsTo(ItemRefSet_routine.address).empty());
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
     EXPECT_TRUE(windows.at(desc[0]).closed);
+    // Every call with its arguments: the list, one frame described and backed out of
+    // (nothing taken, no item reference), mode 11, the exit.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)), d = Sx(desc[0]);
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    std::vector<fentest::CallRow> calls{
+        {ItemMenuPrepare_routine.address, {leader}},
+        {Ov10WindowOpenParams_routine.address,
+         {1, 0, 4, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+        {WinKindHOpen_routine.address, {kDescTemplate, 0}},
+        {frame, {20}},
+        {yield, {}},
+        {ListCursorOnExtraRow_routine.address, {list}},
+        {Ov10SlotTakeFlag_routine.address, {list}},
+        {Ov10ListCursor_routine.address, {list}},
+        {WindowClearContent_routine.address, {d}},
+        {TextDrawString_routine.address, {d, 2, 2}},
+        {WindowRewind_routine.address, {d}},
+        {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+        {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+        {Ov10SlotStateIdle_routine.address, {list}},
+        {Ov10ListResult_routine.address, {list}},
+        {frame, {20}},
+        {yield, {}},
+        {SetScreenMode_routine.address, {11, 0}}};
+    const auto exit = ExitCalls(list, d);
+    calls.insert(calls.end(), exit.begin(), exit.end());
+    ExpectCallList(calls);
 }
 
 TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
-    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}});
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}, {kIrInUse, 0, 0x12}});
+    Put8(kWindowGlobalBytes + 3, 2); // the remembered cursor, not the row taken
     script = {{1}};
     keysAfter[1] = kKeyStart;
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
@@ -301,6 +422,46 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     EXPECT_EQ(Peek8(kWindowGlobalBytes + 3), 1u);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
     EXPECT_EQ(ActionMenuWindow(), nullptr);
+    // Every call of the run with its arguments: the list opened over the three
+    // records at the remembered cursor, one frame described, START taking the row.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0));
+    const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    ExpectCallList({{ItemMenuPrepare_routine.address, {leader}},
+                    // (count, pick mode, cursor, row flags; row routine, its argument, the underfoot row)
+                    {Ov10WindowOpenParams_routine.address,
+                     {3, 0, 2, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+                    {WinKindHOpen_routine.address, {kDescTemplate, 0}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ListCursorOnExtraRow_routine.address, {list}},
+                    {Ov10SlotTakeFlag_routine.address, {list}},
+                    {Ov10ListCursor_routine.address, {list}},
+                    {WindowClearContent_routine.address, {desc}},
+                    {TextDrawString_routine.address, {desc, 2, 2}},
+                    {WindowRewind_routine.address, {desc}},
+                    {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+                    {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+                    {Ov10SlotStateIdle_routine.address, {list}},
+                    {Ov10ListCursor_routine.address, {list}},
+                    {SndVeneer17c80_routine.address, {kQuickSound}},
+                    {Ov10ListLeave_routine.address, {list}},
+                    {Ov10ListResult_routine.address, {list}},
+                    // (row, the tile's position, holder byte, not the underfoot row; not underfoot only)
+                    {ItemRefSet_routine.address, {1, leader + kEntTileX, 0, 0, 0}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ActionRecordDefault_routine.address, {Data(leader) + kDataAction}},
+                    {SetScreenMode_routine.address, {11, 0}},
+                    {ClearHighlightLayer_routine.address, {}},
+                    {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                    {WinKindHCloseRedraw_routine.address, {desc}},
+                    {Ov10ListSuspend_routine.address, {list}},
+                    {Ov10ReleaseEntry_routine.address, {list}},
+                    {frame, {20}},
+                    {yield, {}}});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, "T" + std::to_string(0x11 + kItemNameBase)) << "the row under the cursor";
 }
 
 // The list may start on a record that is not in use: once the list is done, a
@@ -320,6 +481,10 @@ TEST_P(ItemMenuFreeFirstRecordTest, EndsTheMenuBackedOut) {
     EXPECT_TRUE(CallsTo(ActionRecordDefault_routine.address).empty());
     EXPECT_EQ(ActionMenuWindow(), nullptr);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // The row was taken all the same: (row 0, the tile's position, its holder byte 0, a bag row, not underfoot only).
+    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 0, 0}});
+    ExpectCallsTo(SndVeneer17c80_routine,
+                  GetParam().keys ? std::vector<fentest::ArgList>{{kQuickSound}} : std::vector<fentest::ArgList>{});
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ItemMenuFreeFirstRecordTest,
                          ::testing::Values(FreeFirstCase{"chosen", {0, false, 0, true, 0}, 0},
@@ -353,6 +518,39 @@ TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
     EXPECT_EQ(ActionMenuWindow(), nullptr);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // Every call with its arguments: the list in pick mode without the underfoot row and its
+    // header window; a frame where SELECT settles nothing; the row picked; the exit, closing
+    // the header window.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)), head = Sx(header[0]);
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    ExpectCallList({{ItemMenuPrepare_routine.address, {leader}},
+                    {Ov10WindowOpenParams_routine.address,
+                     {2, 1, 0, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+                    {WinKindHOpen_routine.address, {kHeaderTemplate, kHeaderDraw}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ListCursorOnExtraRow_routine.address, {list}},
+                    {Ov10SlotTakeFlag_routine.address, {list}},
+                    {Ov10SlotStateIdle_routine.address, {list}},
+                    {Ov10ListCursor_routine.address, {list}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ListCursorOnExtraRow_routine.address, {list}},
+                    {Ov10SlotTakeFlag_routine.address, {list}},
+                    {Ov10SlotStateIdle_routine.address, {list}},
+                    {Ov10ListResult_routine.address, {list}},
+                    {ItemRefSet_routine.address, {1, leader + kEntTileX, 0, 0, 0}},
+                    {frame, {20}},
+                    {yield, {}},
+                    {ActionRecordPicked_routine.address, {Data(leader) + kDataAction + kAcrRef1}},
+                    {SetScreenMode_routine.address, {11, 0}},
+                    {ClearHighlightLayer_routine.address, {}},
+                    {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                    {WinKindHCloseRedraw_routine.address, {head}},
+                    {Ov10ListSuspend_routine.address, {list}},
+                    {Ov10ReleaseEntry_routine.address, {list}},
+                    {frame, {20}},
+                    {yield, {}}});
 }
 
 TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
@@ -395,6 +593,82 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
         EXPECT_EQ(ActionId(), c.chosen);
         EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20, 20}));
+        // Every call of the run with its arguments: the list, one frame described
+        // and the row chosen; the actions built for the bag record; the menu over
+        // them, open one frame; the chosen entry's id into the record; the exit.
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0));
+        const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        const u32 id = Sx(menu->id), item = BagRecord(0), index = static_cast<u32>(c.item);
+        const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+        // The menu's parameter record names the state's flag bytes.
+        EXPECT_EQ(Peek32(menu->r2 + kParAttributes), openState + kImActionFlags);
+        std::vector<fentest::CallRow> calls{
+            {ItemMenuPrepare_routine.address, {leader}},
+            {Ov10WindowOpenParams_routine.address,
+             {1, 0, 0, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+            {WinKindHOpen_routine.address, {kDescTemplate, 0}},
+            {frame, {20}},
+            {yield, {}},
+            {ListCursorOnExtraRow_routine.address, {list}},
+            {Ov10SlotTakeFlag_routine.address, {list}},
+            {Ov10ListCursor_routine.address, {list}},
+            {WindowClearContent_routine.address, {desc}},
+            {TextDrawString_routine.address, {desc, 2, 2}},
+            {WindowRewind_routine.address, {desc}},
+            {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+            {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+            {Ov10SlotStateIdle_routine.address, {list}},
+            {Ov10ListResult_routine.address, {list}},
+            {ItemRefSet_routine.address, {0, leader + kEntTileX, 0, 0, 0}},
+            {frame, {20}},
+            {yield, {}},
+            // The action list: the category of the item's id (and ItemPrimaryAction's own
+            // look-up), the primary action's tests of the item and the entity, the
+            // receivers, the location rule, the category's tests.
+            {ActionListReset_routine.address, {}},
+            {kCategoryRoutine, {0x20}},
+            {kCategoryRoutine, {0x20}},
+            {RecordUsableByParty_routine.address, {item}},
+            {EntityStatusD8Is6_routine.address, {leader}},
+            {IsGoalSecondObject_routine.address, {item}},
+            {GameRecBit1Allowed_routine.address, {item}},
+            {EntityStatusBlockTestB_routine.address, {leader, 0}},
+            {EntityStatusBlockTestB_routine.address, {member1, 0}},
+            {EntityStatusBlockTestB_routine.address, {member2, 0}},
+            {GameVar27Plain_routine.address, {}},
+            {KindFlag20Of_routine.address, {Data(leader)}},
+            {EntityStatusD8Is6_routine.address, {leader}},
+            {IsGoalSecondObject_routine.address, {item}},
+            {GameRecBit1Allowed_routine.address, {item}},
+            {ActionListFinish_routine.address, {}},
+            {ActionListCount_routine.address, {}},
+            {MenuCloseById_routine.address, {openState + kImActionMenu}},
+            {ActionListCount_routine.address, {}}};
+        for (u32 i = 0; i < 6; i++) {
+            calls.push_back({ActionEntryTextId_routine.address, {i, 0}});
+            calls.push_back({ActionEntryActive_routine.address, {i}});
+        }
+        for (const fentest::CallRow& row : std::vector<fentest::CallRow>{
+                 {MenuAOpenTextIds_routine.address,
+                  {kActionTemplate, kActionFlags, menu->r2, openState + kImActionItems}},
+                 {MenuAIsOpen_routine.address, {id}},
+                 {frame, {20}},
+                 {yield, {}},
+                 {MenuAIsOpen_routine.address, {id}},
+                 {MenuASelectedItem_routine.address, {id}},
+                 {ActionEntryActive_routine.address, {index}},
+                 {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, c.chosen}},
+                 {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                 {SetScreenMode_routine.address, {11, 0}},
+                 {ClearHighlightLayer_routine.address, {}},
+                 {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                 {WinKindHCloseRedraw_routine.address, {desc}},
+                 {Ov10ListSuspend_routine.address, {list}},
+                 {Ov10ReleaseEntry_routine.address, {list}},
+                 {frame, {20}},
+                 {yield, {}}})
+            calls.push_back(row);
+        ExpectCallList(calls);
     }
 }
 
@@ -416,6 +690,16 @@ TEST_F(ItemMenuRunTest, AnInactiveActionIsGreyedAndWritesNothing) {
     EXPECT_EQ(menu->items[1].flag, kItemGreyed);
     EXPECT_TRUE(CallsTo(ActionRecordSetId_routine.address).empty());
     EXPECT_EQ(ActionId(), 0x77u) << "the id the record held";
+    // The entry asked and found inactive, no id written; the record's own id is no action of
+    // the menu's: mode 11, and the exit.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+              desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    std::vector<fentest::CallRow> calls{{ActionEntryActive_routine.address, {1}},
+                                        {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                        {SetScreenMode_routine.address, {11, 0}}};
+    const auto exit = ExitCalls(list, desc);
+    calls.insert(calls.end(), exit.begin(), exit.end());
+    ExpectCallsAfterTheChoice(calls);
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
@@ -430,22 +714,73 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
     // and taken up again
     ExpectCallsTo(Ov10ListReactivate_routine, {{Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0))}});
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // Backed out: the menu closed, the finished list taken up again; one frame on the row
+    // already described, the list backed out of; mode 11 and the exit.
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+              desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+    const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+    std::vector<fentest::CallRow> calls{{MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                        {Ov10SlotStateIdle_routine.address, {list}},
+                                        {Ov10ListReactivate_routine.address, {list}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {ListCursorOnExtraRow_routine.address, {list}},
+                                        {Ov10SlotTakeFlag_routine.address, {list}},
+                                        {Ov10ListCursor_routine.address, {list}},
+                                        {Ov10SlotStateIdle_routine.address, {list}},
+                                        {Ov10ListResult_routine.address, {list}},
+                                        {frame, {20}},
+                                        {yield, {}},
+                                        {SetScreenMode_routine.address, {11, 0}}};
+    const auto exit = ExitCalls(list, desc);
+    calls.insert(calls.end(), exit.begin(), exit.end());
+    ExpectCallsAfterTheChoice(calls);
 }
 
 TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
-    Bag({{kIrInUse, 2, 0x20}}); // held by the member in party slot 1
-    PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
-    script = {{0, false, 0, true, 0}};
-    ActionMenu(0); // 0x38
-    Put8(Data(leader) + kDataAction + kAcrRef0, 9);
-    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(0x38),
-                                                      At8(Data(leader) + kDataAction + kAcrRef0, 1)}),
-              0u);
-    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 2, 0, 0}}); // the record's holder byte
-    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
-    EXPECT_EQ(ActionId(), 0x38u);
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    // Each of the three held-item actions names the holder's party slot.
+    struct Case {
+        const char* name;
+        u32 option;
+        bool other;
+        s32 item;
+        std::vector<u32> ids;
+        u32 action;
+    } cases[] = {{"0x38", 0, false, 0, {0x38, 0x0C}, 0x38},
+                 {"0x37, the option byte set", 1, false, 0, {0x37, 0x38, 0x0C}, 0x37},
+                 {"0x3E, another match in the bag", 1, true, 1, {0x37, 0x3E, 0x38, 0x0C}, 0x3E}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetMs8(kMsRunParam09, c.option);
+        Bag({{kIrInUse, 2, 0x20}}); // held by the member in party slot 1
+        PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
+        if (c.other) otherMatch.insert(Data(member1) + kDataHeldItem);
+        script = {{0, false, 0, true, 0}};
+        ActionMenu(c.item);
+        Put8(Data(leader) + kDataAction + kAcrRef0, 9);
+        EXPECT_EQ(
+            RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(c.action),
+                                                    At8(Data(leader) + kDataAction + kAcrRef0, 1)}),
+            0u);
+        ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 2, 0, 0}}); // the record's holder byte
+        EXPECT_EQ(ActionIds(), c.ids);
+        EXPECT_EQ(ActionId(), c.action);
+        EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
+        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        // The entry active, its id written; the item reference's code asked again; mode 11, the exit.
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+                  desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        std::vector<fentest::CallRow> calls{
+            {ActionEntryActive_routine.address, {static_cast<u32>(c.item)}},
+            {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, c.action}},
+            {MenuCloseById_routine.address, {openState + kImActionMenu}},
+            {SetScreenMode_routine.address, {11, 0}}};
+        const auto exit = ExitCalls(list, desc);
+        calls.insert(calls.end(), exit.begin(), exit.end());
+        ExpectCallsAfterTheChoice(calls);
+    }
 }
 
 // Actions that need a member: the real member chooser picks one.
@@ -480,49 +815,81 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     // The give's chooser: no marks, turned to the leader.
     const auto choose = CallsTo(ChoosePartyMember_routine.address);
     ASSERT_EQ(choose.size(), 1u);
-    EXPECT_NE(choose[0].r0, 0u);
+    EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
+    EXPECT_LT(choose[0].r0, GameTest::kStackTop);
     EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{2, 0, 1}));
+    const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)), id = Sx(desc);
+    ExpectCallsUpToTheChooser({{ActionEntryActive_routine.address, {2}}, // the third entry: 0x50, 0x3C, 0x36
+                               {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, 0x36}},
+                               {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                               {WinKindHCloseRedraw_routine.address, {id}},
+                               {Ov10ListSuspend_routine.address, {list}},
+                               {Ov10ReleaseEntry_routine.address, {list}},
+                               {ModeWaitFrame_routine.address, {98}},
+                               {CoTaskYield_routine.address, {}},
+                               {ChoosePartyMember_routine.address, {choose[0].r0, 2, 0, 1}}});
 }
 
 TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
-    UseChooser();
-    OverlayThrough(31, ChoosePartyMember_routine.address, &ChoosePartyMember);
-    Bag({{kIrInUse, 0, 0x20}});
-    category[0x20] = 0;
-    Primary(0, 0x12);
-    byteD8Is6 = {member1};
-    script = {{0, false, 0, true, 0}};
-    ActionMenu(0);                     // 0x12
-    menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
-    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
-                           Receivers(1, 0, 1) +
-                               std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0),
-                                                                  Action(0x12),
-                                                                  At8(Data(leader) + kDataAction + kAcrRef1, 2),
-                                                                  At8(Data(leader) + kDataViewed, 1)}),
-              0u);
-    EXPECT_EQ(ActionId(), 0x12u);
-    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
-    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
-    {
-        const auto focus = CallsTo(FocusViewOnEntity_routine.address);
-        ASSERT_FALSE(focus.empty());
-        EXPECT_EQ(focus.back().r1, 0u) << "no counter wait";
-        EXPECT_EQ(focus.back().r2, 1u) << "the status panel with its visibility check";
+    // Each of the three actions that target a member: the chooser in mode 3, marking.
+    for (u32 action : {0x12u, 0x0Du, 0x0Eu}) {
+        SCOPED_TRACE(action);
+        TearDown();
+        SetUp();
+        UseChooser();
+        OverlayThrough(31, ChoosePartyMember_routine.address, &ChoosePartyMember);
+        Bag({{kIrInUse, 0, 0x20}});
+        category[0x20] = 0;
+        Primary(0, action);
+        byteD8Is6 = {member1};
+        script = {{0, false, 0, true, 0}};
+        ActionMenu(0);                     // the primary action
+        menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
+        EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                               Receivers(1, 0, 1) +
+                                   std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0),
+                                                                      Action(action),
+                                                                      At8(Data(leader) + kDataAction + kAcrRef1, 2),
+                                                                      At8(Data(leader) + kDataViewed, 1)}),
+                  0u);
+        EXPECT_EQ(ActionId(), action);
+        EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
+        EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
+        EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
+        {
+            const auto focus = CallsTo(FocusViewOnEntity_routine.address);
+            ASSERT_FALSE(focus.empty());
+            EXPECT_EQ(focus.back().r1, 0u) << "no counter wait";
+            EXPECT_EQ(focus.back().r2, 1u) << "the status panel with its visibility check";
+        }
+        EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
+        EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
+        const std::vector<u32> tags = FrameTags();
+        const auto chooser = std::find(tags.begin(), tags.end(), 27u);
+        ASSERT_NE(chooser, tags.end());
+        EXPECT_EQ(*(chooser - 1), 98u);
+        EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
+        EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u)
+            << "mode 3 keeps the marks; the exit clears";
+        const auto choose = CallsTo(ChoosePartyMember_routine.address);
+        ASSERT_EQ(choose.size(), 1u);
+        EXPECT_GE(choose[0].r0, choose[0].sp) << "the slot word in the menu's own frame";
+        EXPECT_LT(choose[0].r0, GameTest::kStackTop);
+        EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
+                  desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        ExpectCallsUpToTheChooser({{ActionEntryActive_routine.address, {0}},
+                                   {ActionRecordSetId_routine.address, {Data(leader) + kDataAction, action}},
+                                   {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                   {WinKindHCloseRedraw_routine.address, {desc}},
+                                   {Ov10ListSuspend_routine.address, {list}},
+                                   {Ov10ReleaseEntry_routine.address, {list}},
+                                   {ModeWaitFrame_routine.address, {98}},
+                                   {CoTaskYield_routine.address, {}},
+                                   {ModeWaitFrame_routine.address, {98}},
+                                   {CoTaskYield_routine.address, {}},
+                                   {ChoosePartyMember_routine.address, {choose[0].r0, 3, 1, 1}}});
     }
-    EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
-    const std::vector<u32> tags = FrameTags();
-    const auto chooser = std::find(tags.begin(), tags.end(), 27u);
-    ASSERT_NE(chooser, tags.end());
-    EXPECT_EQ(*(chooser - 1), 98u);
-    EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
-    EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u) << "mode 3 keeps the marks; the exit clears";
-    const auto choose = CallsTo(ChoosePartyMember_routine.address);
-    ASSERT_EQ(choose.size(), 1u);
-    EXPECT_NE(choose[0].r0, 0u);
-    EXPECT_EQ((std::vector<u32>{choose[0].r1, choose[0].r2, choose[0].r3}), (std::vector<u32>{3, 1, 1}));
 }
 
 TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
@@ -561,6 +928,8 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         PutItem(Data(leader) + kDataHeldItem, kIrInUse, 0, 0xB7); // the first party slot too
         PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0xB7);
         PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x32);
+        const u32 member3 = Member(3); // the last party slot, holding one too
+        PutItem(Data(member3) + kDataHeldItem, kIrInUse, 0, 0xB7);
         script = {{0, false, c.taken}, {0, false, 0, true, -1}};
         pass = -1;
         keysAfter[1] = c.keys;
@@ -570,7 +939,8 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
                                                     At8(BagRecord(2), 0), fentest::At16(BagRecord(2) + kGameRecId, 0),
                                                     At8(BagRecord(3), 0), fentest::At16(BagRecord(3) + kGameRecId, 0),
                                                     fentest::ZerosAt(Data(leader) + kDataHeldItem, 6),
-                                                    fentest::ZerosAt(Data(member1) + kDataHeldItem, 6)}),
+                                                    fentest::ZerosAt(Data(member1) + kDataHeldItem, 6),
+                                                    fentest::ZerosAt(Data(member3) + kDataHeldItem, 6)}),
             1u);
         EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), c.sound ? std::vector<u32>{5} : std::vector<u32>{});
         EXPECT_EQ(Peek16(BagRecord(0) + kGameRecId), 0x30u);
@@ -584,6 +954,49 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         ExpectCallsTo(Ov10ListRefill_routine, {{list, 2}});
         ExpectCallsTo(ListWindowResume_routine, {{list}});
         EXPECT_TRUE(CallsTo(OpenMessageBoxB_routine.address).empty());
+        // Every call with its arguments: the list over three records at the marked one,
+        // a frame described and settled (the sound only for the keys), the list refilled,
+        // a frame described again and backed out, the exit.
+        const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
+        const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+        const std::vector<fentest::CallRow> described{
+            {frame, {20}},
+            {yield, {}},
+            {ListCursorOnExtraRow_routine.address, {list}},
+            {Ov10SlotTakeFlag_routine.address, {list}},
+            {Ov10ListCursor_routine.address, {list}},
+            {WindowClearContent_routine.address, {desc}},
+            {TextDrawString_routine.address, {desc, 2, 2}},
+            {WindowRewind_routine.address, {desc}},
+            {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+            {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+            {Ov10SlotStateIdle_routine.address, {list}}};
+        std::vector<fentest::CallRow> calls{
+            {ItemMenuPrepare_routine.address, {leader}},
+            {Ov10WindowOpenParams_routine.address,
+             {3, 0, 3, openState + kImRowFlags, FormatItemRow_routine.address, openState + kImOrdinalMap, 0}},
+            {WinKindHOpen_routine.address, {kDescTemplate, 0}}};
+        calls.insert(calls.end(), described.begin(), described.end());
+        calls.push_back({Ov10ListCursor_routine.address, {list}});
+        if (c.sound) calls.push_back({SndPlayFromIdTable_routine.address, {5}});
+        calls.push_back({GameRecsSettle_routine.address, {}});
+        calls.push_back({Ov10ListRefill_routine.address, {list, 2}});
+        calls.push_back({ListWindowResume_routine.address, {list}});
+        calls.insert(calls.end(), described.begin(), described.end());
+        for (const fentest::CallRow& row :
+             std::vector<fentest::CallRow>{{Ov10ListResult_routine.address, {list}},
+                                           {frame, {20}},
+                                           {yield, {}},
+                                           {SetScreenMode_routine.address, {11, 0}},
+                                           {ClearHighlightLayer_routine.address, {}},
+                                           {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                           {WinKindHCloseRedraw_routine.address, {desc}},
+                                           {Ov10ListSuspend_routine.address, {list}},
+                                           {Ov10ReleaseEntry_routine.address, {list}},
+                                           {frame, {20}},
+                                           {yield, {}}})
+            calls.push_back(row);
+        ExpectCallList(calls);
     }
 }
 
@@ -635,6 +1048,18 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].r1, 1024u);
     EXPECT_EQ(held[0].r2, kHeldText);
+    // The held row's text: the holder's name into the buffer the parameter block names as its
+    // first string, then (buffer, 1024, text id, 0, block), the buffer drawn.
+    const u32 params = held[0].stack[0], name = Peek32(params + 0x38);
+    ExpectCallsTo(FormatNameByKind_routine, {{name, member1, 0}});
+    ExpectCallsTo(TextFormatById_routine, {{held[0].r0, 1024, kHeldText, 0, params}});
+    EXPECT_NE(held[0].r0, name);
+    EXPECT_EQ(CallsTo(TextDrawString_routine.address).at(1).r3, held[0].r0);
+    ExpectCallsTo(DrawLineHighlight_routine, {{leader + kEntTileX, 0, 1, 1},
+                                              {member1 + kEntTileX, 0, 1, 1},
+                                              {leader + kEntTileX, 0, 1, 1},
+                                              {leader + kEntTileX, 0, 1, 1}});
+    ExpectCallsTo(FocusViewOnEntity_routine, {{leader, 0, 1}, {member1, 0, 1}, {leader, 0, 1}, {leader, 0, 1}});
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{leader, member1, leader, leader}))
         << "the holder for a held record";
     for (const auto& c : CallsTo(FocusViewOnEntity_routine.address)) EXPECT_EQ(c.r1 * 2 + c.r2, 1u);
@@ -664,14 +1089,27 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
          {kIrInUse | kRecCursorMark, 2, 0x13}, // held: its owner byte kept by the flag byte's store
          {kRecCursorMark, 0, 0}});
     PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 3, 0x14);
+    const u32 member3 = Member(3); // the last party slot's held record loses its mark too
+    PutItem(Data(member3) + kDataHeldItem, kIrInUse | kRecCursorMark, 4, 0x15);
     script = {{0, false, 0, true, -1}};
     RunExpecting(Options(0, 1, 0, kStale),
                  {Word(), Flag(), Cursor(3), At8(BagRecord(1), kIrInUse), At8(BagRecord(3), kIrInUse),
-                  At8(Data(member2) + kDataHeldItem, kIrInUse)});
+                  At8(Data(member2) + kDataHeldItem, kIrInUse), At8(Data(member3) + kDataHeldItem, kIrInUse)});
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).at(0).r2, 3u) << "the last marked record";
     for (u32 i : {1u, 3u}) EXPECT_EQ(Peek8(BagRecord(i)), kIrInUse) << i;
     EXPECT_EQ(Peek8(BagRecord(4)), kRecCursorMark) << "an unused record keeps it";
     EXPECT_EQ(Peek8(Data(member2) + kDataHeldItem), kIrInUse);
+
+    // The bag's last record is looked at; the record just past the bag is none of its own.
+    TearDown();
+    SetUp();
+    Bag({{kIrInUse, 0, 0x10}});
+    PutItem(BagRecord(49), kIrInUse | kRecCursorMark, 0, 0x11);
+    PutItem(BagRecord(50), kIrInUse | kRecCursorMark, 0, 0x12);
+    script = {{0, false, 0, true, -1}};
+    RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(49), At8(BagRecord(49), kIrInUse)});
+    EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).at(0).r2, 49u) << "the last record, marked";
+    EXPECT_EQ(Peek8(BagRecord(50)), kIrInUse | kRecCursorMark);
 }
 
 } // namespace

@@ -79,16 +79,20 @@ TEST_F(ItemRowTest, ARecordHeldByAMemberWhoLeftGoesBackToTheBag) {
         EXPECT_EQ(Row(0), "row 0");
         watch.ExpectChangesWithin(bag, {fentest::At8(BagRecord(0), kIrInUse | 0x80), // bits 3 and 4 cleared
                                         fentest::At8(BagRecord(0) + kGameRecOwner, 0)});
+        // Each row's text as a normal row: (buffer, row, 1, the party ordinal map).
+        ExpectCallsTo(Ov10ListEntryHook_routine, {{kBuffer, 0, 1, kRowArgument}});
     }
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Row(1), "row 1");
         watch.ExpectChangesWithin(bag, {}); // the leader is still there
+        ExpectCallsTo(Ov10ListEntryHook_routine, {{kBuffer, 1, 1, kRowArgument}});
     }
     fentest::MemoryWatch watch = WatchMemory();
     Row(2);
     watch.ExpectChangesWithin(bag, {}); // a record not in use is left alone
     EXPECT_EQ(Peek8(BagRecord(2) + kGameRecOwner), 2u);
+    ExpectCallsTo(Ov10ListEntryHook_routine, {{kBuffer, 2, 1, kRowArgument}});
 }
 
 TEST_F(ItemRowTest, UnderfootRow) {

@@ -177,6 +177,10 @@ TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
 
 TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
     Put8(Data(member1) + kDataChoiceFlag, 0);
+    // Each member's roster kind for the colour test, a kind of its own (none selects set B).
+    Kind(leader, 1, 4), Kind(member1, 2, 5), Kind(member2, 3, 6);
+    u32 state = 0; // the state block while the rows are made
+    Spy(ChooserRowPrepare_routine.address, [&state](u32*) { state = RecompRead32(kChooserWord); });
     struct Case {
         const char* name;
         u32 mode, turn;
@@ -211,6 +215,61 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
         EXPECT_EQ(waits[0].r0, 4u);
         EXPECT_EQ(waits[0].r1, 0x3Eu);
         EXPECT_TRUE(LiveBlocks().empty());
+        // Every call with its arguments: the rows' names, colour tests and texts, the menu, its
+        // windows, two frames on row 0 (the leader, described once), the closes, the outcome's
+        // marks and turn, the screen mode, the state's release.
+        ASSERT_NE(state, 0u);
+        const u32 menuId = Sx(MadeBy(MenuAOpenStrings_routine.address).at(0)),
+                  h = Sx(MadeBy(WinKindHOpen_routine.address).at(0)),
+                  detail = Sx(MadeBy(WinKindIFn305b4_routine.address).at(0));
+        const auto menu = CallsTo(MenuAOpenStrings_routine.address).at(0);
+        const auto window = CallsTo(WinKindIFn305b4_routine.address).at(0);
+        const auto texts = CallsTo(TextTagFormat_routine.address);
+        ASSERT_EQ(texts.size(), 3u);
+        const u32 name = Peek32(texts[0].stack[0] + 0x38); // the text block's first string: the name buffer
+        EXPECT_EQ(Peek32(menu.r2 + kParInitial), 1u) << "the menu's record: row 0 plus one";
+        EXPECT_EQ(Peek32(window.r2 + 0x48), state + kCsName) << "the detail record names the state's name";
+        const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
+        std::vector<fentest::CallRow> calls{{ChooserRowPrepare_routine.address, {0}},
+                                            {MenuCloseById_routine.address, {state + kCsMenu}}};
+        const u32 members[] = {leader, member1, member2}, kinds[] = {4, 5, 6}, letters[] = {0x44, 0x57, 0x44};
+        for (u32 k = 0; k < 3; k++) {
+            calls.push_back({MemberNameColoured_routine.address, {name, Data(members[k]), letters[k]}});
+            calls.push_back({kKindTest, {kinds[k]}});
+            calls.push_back({TextTagFormat_routine.address, {state + kCsTexts + 256 * k, 256, kFormat, 0}});
+        }
+        for (const fentest::CallRow& row : std::vector<fentest::CallRow>{
+                 {MenuAOpenStrings_routine.address, {kMenuTemplate, 0x833, menu.r2, state + kCsItems}},
+                 {WinKindHOpen_routine.address, {kHTemplate, kHDraw}},
+                 {WinKindIFn305b4_routine.address, {kDetailTemplate, 0x800, window.r2, kDetailDraw, 0, 0}},
+                 {MenuACursor_routine.address, {menuId}},
+                 {FormatNameByKind_routine.address, {state + kCsName, leader, 0}},
+                 {WinKindISet450_routine.address, {detail}},
+                 {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+                 {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+                 {frame, {27}},
+                 {yield, {}},
+                 {MenuAIsOpen_routine.address, {menuId}},
+                 {MenuACursor_routine.address, {menuId}},
+                 {FocusViewOnEntity_routine.address, {leader, 0, 1}},
+                 {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
+                 {frame, {27}},
+                 {yield, {}},
+                 {MenuAIsOpen_routine.address, {menuId}},
+                 {MenuASelectedItem_routine.address, {menuId}},
+                 {WinKindIClose_routine.address, {detail}},
+                 {WinKindHClose_routine.address, {h}},
+                 {frame, {27}},
+                 {yield, {}}})
+            calls.push_back(row);
+        if (c.marksCleared) calls.push_back({ClearHighlightLayer_routine.address, {}});
+        if (c.turned) calls.push_back({FocusViewOnEntity_routine.address, {leader, 0, 1}});
+        calls.push_back({SetScreenMode_routine.address, {11, 0}});
+        calls.push_back({ModeWaitFrames_routine.address, {4, 0x3E}});
+        for (int i = 0; i < 4; i++) calls.push_back({yield, {}});
+        calls.push_back({MenuCloseById_routine.address, {state + kCsSecondMenu}});
+        calls.push_back({MenuCloseById_routine.address, {state + kCsMenu}});
+        ExpectCallList(calls);
     }
     // No slot word: nothing stored.
     Plant32(kSlotWord, 0x5555);
@@ -232,11 +291,20 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
         m.plan.cursor = cursors[std::min(frame, 4)];
     };
     std::vector<std::string> details;
+    u32 state = 0;
     Spy(WinKindISet450_routine.address, [&](u32*) {
-        const u32 state = RecompRead32(kChooserWord);
+        state = RecompRead32(kChooserWord);
         details.push_back(fentest::GuestString(state + 0x592) + ":" + fentest::GuestString(state + 0x612));
     });
     Choose(2, 0, 0, {5, 0, 0xFFFFFFFF, 0});
+    // Each change of member: (the state's name buffer, the member, 0); the held item's name
+    // into the detail text: (detail, the held record, the format, 1, stack 1).
+    ExpectCallsTo(FormatNameByKind_routine, {{state + kCsName, leader, 0},
+                                             {state + kCsName, member1, 0},
+                                             {state + kCsName, member2, 0},
+                                             {state + kCsName, leader, 0}});
+    ExpectCallsTo(GameRecFormatName_routine,
+                  {{state + kCsDetail, Data(member2) + kDataHeldItem, kItemNameFormat, 1, 1}});
     EXPECT_EQ(details, (std::vector<std::string>{"N0:no item", "N1:blocked", "N2:I51", "N0:no item"}));
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address),
               (std::vector<u32>{leader, leader, member1, member2, leader, leader}))

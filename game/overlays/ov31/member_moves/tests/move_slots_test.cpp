@@ -19,10 +19,12 @@ class MoveSlotsTest : public MovesTest {
 protected:
     void SetUp() override {
         MovesTest::SetUp();
-        Plant32(0x02386194, kMarkedText), Put16(kMarkedText, 0x901);
-        Plant32(0x02386198, kUnmarkedText), Put16(kUnmarkedText, 0x902);
-        Plant32(0x023863F0, kSplitText), Put16(kSplitText, 0x903);
-        Plant32(0x023863F4, kNotSplitText), Put16(kNotSplitText, 0x904);
+        // Text ids past a halfword's sign, their neighbours distinct: read unsigned, a halfword each.
+        PlantDistinct(kMarkedText, 0x10, 43);
+        Plant32(0x02386194, kMarkedText), Put16(kMarkedText, 0x8901);
+        Plant32(0x02386198, kUnmarkedText), Put16(kUnmarkedText, 0x8902);
+        Plant32(0x023863F0, kSplitText), Put16(kSplitText, 0x8903);
+        Plant32(0x023863F4, kNotSplitText), Put16(kNotSplitText, 0x8904);
         Spy(DefInstNameToSlot_routine.address);
         Spy(DefInstNameFormat_routine.address);
     }
@@ -55,21 +57,27 @@ TEST_F(MoveSlotsTest, ChainTest) {
 }
 
 TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
-    Call(ActiveIdListAdd_routine, {0x11E, 0}); // action ids are halfwords: past a byte
-    Call(ActiveIdListAdd_routine, {0x11D, 0});
+    // Action ids are halfwords, past a byte and past the sign; the entries' values beside them non-zero.
+    Call(ActiveIdListAdd_routine, {0x11E, 0x5B});
+    Call(ActiveIdListAdd_routine, {0x811D, 0x5A});
     Plant32(kMovesGlobals, 0x102); // the selected slot: its low byte
     const u32 ar = Record(0, 0);
     PlantDistinct(ar, 16, 41);
+    // The record's set-up runs for real, seen: it keeps only the id's halfword.
+    OverlayThrough(29, InitActionRecord_routine.address, &InitActionRecord);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(SetActionFromList_routine, {ar, 1, 3});
     // The second entry's id, then the target slot and the move slot's byte.
-    watch.ExpectChanges({fentest::At16(ar, 0x11D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
+    watch.ExpectChanges({fentest::At16(ar, 0x811D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
+    ExpectCallsTo(InitActionRecord_routine, {{ar, 0x811D}}); // (record, action id): the id alone, unsigned
 }
 
 TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
     struct Case {
         u32 slot, table, index, count;
-    } cases[] = {{1, kDataObjects, 1, 4}, {4, kDataFifthAction, 0, 1}};
+    } cases[] = {
+        {1, kDataObjects, 1, 4}, {3, kDataObjects, 3, 4}, {4, kDataFifthAction, 0, 1}}; // 3: the last of the four
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
         ForgetCalls();
@@ -81,6 +89,7 @@ TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(ShowMoveInList_routine, {ar});
         watch.ExpectChanges({fentest::At16(state, 0xA5F1 | kSlotTouched)});
+        watch.ExpectStores({{state, 2, 0xA5F1 | kSlotTouched}}); // the state's halfword whole
         ExpectCallsTo(Rec68ListBuild_routine, {{Data(member1) + c.table, c.count, c.index, 0}});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98})) << "two while open, one after";
         EXPECT_EQ(CallsTo(ForwardWorkPtr_routine.address).size(), 1u);
@@ -131,24 +140,28 @@ TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
         std::vector<u32> after;
         u32 text;
     } cases[] = {
-        {"to slot 2", {P | M, P, P, P}, 2, 1, {P, P, P | M, P}, 0x901},
-        {"slot 2 again", {P, P, P | M, P}, 2, 1, {P, P, P, P}, 0x902},
+        {"to slot 2", {P | M, P, P, P}, 2, 1, {P, P, P | M, P}, 0x8901},
+        {"slot 2 again", {P, P, P | M, P}, 2, 1, {P, P, P, P}, 0x8902},
         {"no message", {P, P | M, P, 0}, 0, 0, {P | M, P, P, 0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        // Move ids with the top bit set: the message argument is the slot's unsigned halfword.
-        Slots(member1, {{c.before[0], 0x8A10}, {c.before[1], 0x8A11}, {c.before[2], 0x8A12}, {c.before[3], 0x8A13}});
+        // Move ids with the top bit set: the message argument is the slot's unsigned halfword. The
+        // fifth action slot past the four, present and marked, keeps its mark.
+        Slots(member1, {{c.before[0], 0x8A10},
+                        {c.before[1], 0x8A11},
+                        {c.before[2], 0x8A12},
+                        {c.before[3], 0x8A13},
+                        {P | M, 0x8A14}});
         Act(ToggleMoveMark_routine, {Record(1, c.slot), c.message},
             {fentest::At32(kMessageBlock + 0x10, 0x8A10 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Touched(member1, c.slot), 0u);
-        EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
-        if (c.text) {
-            EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address).at(0).r0, member1);
-            EXPECT_EQ(FrameTags(), std::vector<u32>(120, 31));
-        }
+        // (entity, text id): the member the record names.
+        ExpectCallsTo(LogMessageIfSeen_routine,
+                      c.text ? std::vector<fentest::ArgList>{{member1, c.text}} : std::vector<fentest::ArgList>{});
+        EXPECT_EQ(FrameTags(), c.text ? std::vector<u32>(120, 31) : std::vector<u32>{});
     }
 }
 
@@ -201,8 +214,8 @@ TEST_F(MoveSlotsTest, SplittingAChain) {
         std::vector<u32> after;
         u32 text;
     } cases[] = {
-        {"at slot 1 of a four-slot chain", {P, P | J, P | J, P | J}, 1, 1, {P, P | J, P, P}, 0x903},
-        {"nothing joined after", {P, P, P | J, P}, 0, 1, {P, P, P | J, P}, 0x904},
+        {"at slot 1 of a four-slot chain", {P, P | J, P | J, P | J}, 1, 1, {P, P | J, P, P}, 0x8903},
+        {"nothing joined after", {P, P, P | J, P}, 0, 1, {P, P, P | J, P}, 0x8904},
         {"no message", {P, P | J, 0, 0}, 0, 0, {P, P, 0, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -218,7 +231,9 @@ TEST_F(MoveSlotsTest, SplittingAChain) {
             {fentest::At32(kMessageBlock + 0x10, 0x8B20 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Touched(member1, c.slot), 0u);
-        EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
+        ExpectCallsTo(LogMessageIfSeen_routine,
+                      c.text ? std::vector<fentest::ArgList>{{member1, c.text}} : std::vector<fentest::ArgList>{});
+        EXPECT_EQ(FrameTags(), c.text ? std::vector<u32>(120, 31) : std::vector<u32>{});
     }
 }
 

@@ -21,7 +21,7 @@ constexpr u32 kNamed = 0x0226F000; // the ids the pool words name, two bytes apa
 constexpr u32 kBoxTemplateA = 0x0226F100, kBoxTemplateB = 0x0226F110, kBoxTextA = 0x701, kBoxTextB = 0x702,
               kBoxPrint = 0x88, kMenuTemplate = 0x0226F120, kMenuFlags = 0x6600;
 constexpr u32 kClosingText = 0x703, kXText = 0x1E + 0x987, kRangeTop = 0x16 + 0x987, kOtherText = 0x709,
-              kSound = 0x3300;
+              kSound = 0x8300; // a sound id past a halfword's sign: read unsigned
 constexpr u32 P = kSlotPresent, J = kSlotJoined, M = kSlotMark;
 
 class MovesScreenTest : public MovesTest {
@@ -185,15 +185,16 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         u32 selected, action;
         std::vector<ArgList> linkable; // the move ids asked about, slot by slot
     } cases[] = {
-        {"join", {P, P, P | J, P}, {0x101, 0x202, 0x303, 0x404}, 0, 0x20, {{0x101}, {0x202}}},
+        // Move ids past a halfword's sign: asked about unsigned.
+        {"join", {P, P, P | J, P}, {0x8101, 0x8202, 0x8303, 0x8404}, 0, 0x20, {{0x8101}, {0x8202}}},
         {"a move twice after the join: split",
          {P, P | J, P, P},
-         {0x101, 0x202, 0x101, 0x404},
+         {0x8101, 0x8202, 0x8101, 0x8404},
          0,
          0x21,
-         {{0x101}, {0x202}, {0x101}}},
-        {"neither", {P, P, P, P}, {0x101, 0x101, 0x303, 0x404}, 0, 0, {{0x101}, {0x101}}},
-        {"slot 3 never joins", {P, P, P, P}, {0x101, 0x202, 0x303, 0x404}, 3, 0, {{0x404}}},
+         {{0x8101}, {0x8202}, {0x8101}}},
+        {"neither", {P, P, P, P}, {0x8101, 0x8101, 0x8303, 0x8404}, 0, 0, {{0x8101}, {0x8101}}},
+        {"slot 3 never joins", {P, P, P, P}, {0x8101, 0x8202, 0x8303, 0x8404}, 3, 0, {{0x8404}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,10 +279,9 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         EXPECT_EQ(Screen(c.link, c.use, 0, {Sel(c.selected), Work(), Ref0(c.leaderShown ? 0 : 1)}), 1u);
         EXPECT_EQ(ActionIds(), c.ids);
         EXPECT_EQ(ActionIds(true), c.active);
-        for (const auto& call : CallsTo(EntrySlotUsable_routine.address)) {
-            EXPECT_EQ(call.r0, e);
-            EXPECT_EQ(call.r2, 1u);
-        }
+        // (entity, the selected slot, 1), for a use and one of the four slots only.
+        ExpectCallsTo(EntrySlotUsable_routine,
+                      c.use && c.selected < 4 ? std::vector<ArgList>{{e, c.selected, 1}} : std::vector<ArgList>{});
     }
 }
 
@@ -374,6 +374,9 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         const auto move = CallsTo(down ? SlotChainMoveDown_routine.address : SlotChainMoveUp_routine.address);
         ASSERT_EQ(move.size(), 1u);
         EXPECT_EQ(move[0].r0, 1u);
+        ExpectCallsTo(down ? SlotChainMoveDown_routine : SlotChainMoveUp_routine, {{1}}); // (the selected slot)
+        ExpectCallsTo(down ? SlotChainMoveUp_routine : SlotChainMoveDown_routine, {});
+        ExpectCallsTo(EntitySlotsStore_routine, {{leader}, {leader}}); // (the entity), whole
         const auto cursor = CallsTo(Rec68SelectedSet_routine.address);
         ASSERT_EQ(cursor.size(), 1u);
         EXPECT_EQ(cursor[0].r0, down ? 2u : 0u);
@@ -514,8 +517,9 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
 TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
     // Pass 1: a move's use that names the slot action, which the loop carries
     // out on the member's slots; pass 2: an action that ends the loop.
-    Plant32(0x023863F0, kNamed + 0x20), Put16(kNamed + 0x20, 0x903); // the split's message texts
-    Plant32(0x023863F4, kNamed + 0x22), Put16(kNamed + 0x22, 0x904);
+    // The split's message texts, past a halfword's sign.
+    Plant32(0x023863F0, kNamed + 0x20), Put16(kNamed + 0x20, 0x8903);
+    Plant32(0x023863F4, kNamed + 0x22), Put16(kNamed + 0x22, 0x8904);
     Spy(DefInstNameFormat_routine.address);
     struct Case {
         const char* name;
@@ -528,7 +532,7 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         {"mark, no message", 0x1E, 2, {P | M, P, P, P}, {P, P, P | M, P}, 0, {}},
         {"unmark, no message", 0x33, 2, {P, P, P | M, P}, {P, P, P, P}, 0, {}},
         {"join", 0x20, 0, {P, P, P, P}, {P, P | J, P, P}, 0, {}},
-        {"split, with its message", 0x21, 1, {P, P | J, P | J, P | J}, {P, P | J, P, P}, 0, {0x903}},
+        {"split, with its message", 0x21, 1, {P, P | J, P | J, P | J}, {P, P | J, P, P}, 0, {0x8903}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,9 +560,10 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Peek16(MoveSlotAt(member1, c.slot) + kEeState) & kSlotTouched, 0u);
         EXPECT_EQ(CallsTo(Rec68ListBuild_routine.address).size(), c.lists);
-        std::vector<u32> texts;
-        for (const auto& call : CallsTo(LogMessageIfSeen_routine.address)) texts.push_back(call.r1);
-        EXPECT_EQ(texts, c.texts);
+        // (entity, text id): the member the record names.
+        std::vector<ArgList> messages;
+        for (u32 text : c.texts) messages.push_back({member1, text});
+        ExpectCallsTo(LogMessageIfSeen_routine, messages);
         EXPECT_EQ(ScreenModes(), std::vector<u32>(c.action == 0x1D ? 2 : 3, 11)) << "each use's, and the action's";
     }
 }
@@ -577,6 +582,11 @@ TEST_F(MovesLoopTest, LeavingTheScreenReturnsItsOne) {
     EXPECT_EQ(screen[0].r1, 2u);
     EXPECT_EQ(screen[0].r2, 1u);
     EXPECT_EQ(Peek16(ar), 0u) << "the record cleared before the screen";
+    // Each party slot's entity asked, the last slot's too: the loop's place, then the screen's list.
+    std::vector<ArgList> asked;
+    for (int pass = 0; pass < 2; pass++)
+        for (u32 s = 0; s < 4; s++) asked.push_back({Actor(s)});
+    ExpectCallsTo(EntityCheckBC7_routine, asked);
 }
 
 } // namespace

@@ -49,7 +49,9 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
         const char* name;
         u32 detail, summary, h;
         bool holders;
-    } cases[] = {{"everything open", 0x05, 0x06, 0x07, true}, {"nothing open", 0xFE, 0xFE, 0xFE, false}};
+    } cases[] = {{"everything open", 0x05, 0x06, 0x07, true},
+                 {"nothing open", 0xFE, 0xFE, 0xFE, false},
+                 {"open, ids past the sign (-1 an id like any other)", 0x85, 0xFF, 0x87, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
@@ -83,11 +85,12 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
         // The second menu, the windows still open, the hint box, the
         // picker's window, the menu (each by its id or its id byte's address).
         std::vector<fentest::CallRow> calls{{MenuCloseById_routine.address, {s + kCsSecondMenu}}};
-        if (c.detail != 0xFE) calls.push_back({WinKindIClose_routine.address, {c.detail}});
+        // The ids handed on as the signed bytes they are.
+        if (c.detail != 0xFE) calls.push_back({WinKindIClose_routine.address, {Sx(c.detail)}});
         if (c.summary != 0xFE)
-            calls.push_back({WinKindIClose_routine.address, {c.summary}}),
+            calls.push_back({WinKindIClose_routine.address, {Sx(c.summary)}}),
                 calls.push_back({MenuC3F8Close_routine.address, {}});
-        if (c.h != 0xFE) calls.push_back({WinKindHClose_routine.address, {c.h}});
+        if (c.h != 0xFE) calls.push_back({WinKindHClose_routine.address, {Sx(c.h)}});
         if (c.holders)
             calls.push_back({WinKindHCloseRedraw_routine.address, {0x08}}),
                 calls.push_back({MenuCloseById_routine.address, {picker + kMmWindow}});
