@@ -108,6 +108,25 @@ protected:
         }
     }
 
+    // The list's own words and bytes, stored at their widths by the menu and the list core alike (the
+    // parameter copy between is the list's creation's).
+    void ExpectListFieldWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            if (a < list || a >= list + kListSize || (a >= list + kListParams && a < list + kListAttributes))
+                return 0;
+            const u32 o = a - list;
+            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
+        });
+    }
+    // Every frame the window manager runs is checked so, unless the test watches it itself.
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectKindFieldWidths(watch.Stores());
+        ExpectListFieldWidths(watch);
+    }
+
     u32 id = 0, object = 0, list = 0;
 };
 
