@@ -65,6 +65,7 @@ protected:
         const u32 tpl = Template(2, 2, 0, height, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
         fentest::MemoryWatch watch = WatchMemory();
+        toggles = false;
         id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         // Only the window's records, the entries, the object and the content buffer after them; the
@@ -107,6 +108,28 @@ protected:
                               << st.address << ": 0x" << st.value;
         }
     }
+    // A frame of the window manager with every store into the entries' values, the object's own fields,
+    // the caller's value array and the slot's status word at its field's width (a state or value word
+    // stored as a halfword keeps its old upper half; a flag byte as a halfword clears its neighbour).
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        const u32 entries = Peek32(object + kEntriesField), slot = Slot(id);
+        const u32 entrySize = toggles ? 257 : kOptSize, rows = toggles ? 3 : 4, valueSize = toggles ? 1 : 4;
+        ExpectOwnFieldWidths(watch, [&](u32 a) -> u32 {
+            if (a >= slot + kSlotStatus && a < slot + kSlotStatus + 4) return 4;
+            if (a >= kValues && a < kValues + rows * valueSize) return valueSize;
+            if (a >= entries && a < entries + (rows + 1) * entrySize) {
+                const u32 o = (a - entries) % entrySize;
+                return toggles ? (o == 256 ? 1 : 0) : (o >= 256 ? 4 : 0);
+            }
+            if (a < object + 408 || a >= object + (toggles ? 948 : 440) ||
+                (toggles && a >= object + 428 && a < object + 940))
+                return 0;
+            return a == object + 420 || a == object + 421 ? 1 : 4;
+        });
+    }
     u32 Entry(u32 row) { return Peek32(object + kEntriesField) + row * kOptSize; }
     s32 Value(u32 row) { return static_cast<s32>(Peek32(Entry(row) + 264)); }
     // A frame per step with its keys: the cursor row, that row's value and the last sound after it.
@@ -141,6 +164,7 @@ protected:
     }
 
     u32 id = 0, object = 0;
+    bool toggles = false;  // the list is a toggle list
     u32 labelBase = 0x101; // the first row's label text id
     u32 listCap = 2;       // the second row's cap on its four values
 };
@@ -481,6 +505,7 @@ protected:
         const u32 entries = heapNext;
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
+        toggles = true;
         id = Call(MenuToggleCreate_routine, {tpl, flags, kParams, kLabels}, {3, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         // The rows with their terminator, the object, the window's content: all of kind 8.
