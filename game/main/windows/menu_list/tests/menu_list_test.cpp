@@ -410,6 +410,22 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
                         At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 14),
                         At32(kList + kListBoxBottom, 26), At32(kList + kListBoxLeft, 0),
                         At32(kList + kListBoxRight, 80)});
+    // The rectangle is s32 pixels: a list above and left of the screen, its right edge past a byte, still
+    // finds row 4 (y -26 + 56 .. -26 + 68) under the touch and boxes it from its corner.
+    Plant32(kList + kListTop, static_cast<u32>(-26));
+    Plant32(kList + kListLeft, static_cast<u32>(-0x90));
+    Plant32(kList + kListRight, 0x170);
+    Plant32(kScratch + 20, 30);
+    Plant32(kScratch + 24, 33);
+    Plant32(kList + kListHighlightCountdown, 0x00010002);
+    Plant32(kList + kListHighlightItem, 0x00010007);
+    Plant32(kList + kListHighlightControls, 0x00420040);
+    MemoryWatch off = WatchMemory();
+    EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 14u);
+    off.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
+                       At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 56),
+                       At32(kList + kListBoxBottom, 68), At32(kList + kListBoxLeft, 0),
+                       At32(kList + kListBoxRight, 0x200)});
 }
 
 TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
