@@ -54,6 +54,21 @@ protected:
     u32 State() { return Peek32(object + kStateF); }
     u32 Selected() { return CallChanging(MenuBSelectedItem_routine, {id}, {}); }
 
+    // A frame with its stores into the state and end-keys words whole, the finished and cancelled bytes
+    // alone and the slot's status word whole, unless the test watches it itself: a state stored as a
+    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        const u32 status = Slot(id) + kSlotStatus, o = object;
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            if (a >= status && a < status + 4) return 4;
+            if (a == o + 416 || a == o + 417) return 1;
+            return (a >= o + 412 && a < o + 416) || (a >= o + 420 && a < o + 424) ? 4 : 0;
+        });
+    }
+
     u32 id = 0, object = 0, list = 0;
 };
 
