@@ -4,6 +4,7 @@
 // rebuilding the list, and the accessors.
 #include <map>
 
+#include <optional>
 #include "game/main/windows/tests/window_fixture.h"
 
 namespace menu_d_test {
@@ -63,9 +64,12 @@ protected:
 
     u32 Create(u32 flags = kFlags, u32 count = 5, u32 rows = 5, u32 input = 0, u32 tpl = 1) {
         if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         id = Call(MenuDCreate_routine, {tpl, flags, kParams, kItemRoutine}, {input, count, rows}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         list = object + kObjList;
+        if (watch) ExpectKindFieldWidths(watch->Stores()); // the creator's own stores too
         return id;
     }
     void Keys(std::initializer_list<u32> frames) {
