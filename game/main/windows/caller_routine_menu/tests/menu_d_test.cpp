@@ -127,6 +127,7 @@ protected:
         if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
         fentest::MemoryWatch watch = WatchMemory();
         WindowTest::Frame();
+        ExpectWindowSystemWidths(watch);
         ExpectKindFieldWidths(watch.Stores());
         ExpectListFieldWidths(watch);
     }

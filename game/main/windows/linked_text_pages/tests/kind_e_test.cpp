@@ -127,6 +127,7 @@ protected:
     void Frame() {
         fentest::MemoryWatch watch = WatchMemory();
         WindowTest::Frame();
+        ExpectWindowSystemWidths(watch);
         if (object == 0) return;
         const u32 slot = Slot(id);
         watch.ExpectFieldWidths([&](u32 a) -> u32 {

@@ -115,6 +115,7 @@ protected:
         if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
         fentest::MemoryWatch watch = WatchMemory();
         WindowTest::Frame();
+        ExpectWindowSystemWidths(watch);
         const u32 entries = Peek32(object + kEntriesField), slot = Slot(id);
         const u32 entrySize = toggles ? 257 : kOptSize, rows = toggles ? 3 : 4, valueSize = toggles ? 1 : 4;
         ExpectOwnFieldWidths(watch, [&](u32 a) -> u32 {
