@@ -73,9 +73,40 @@ protected:
         Plant32(kSceneAnchor + scene::kLiveWork, work);
         Plant32(work + scene::kWorkMode, mode);
         Plant32(work + scene::kWorkCount, count);
+        putWork = work;
         return work;
     }
     u32 Work() { return Peek32(kSceneAnchor + scene::kLiveWork); }
+    // The width of the work object's field at offset o, 0 where the field is not a plain word, halfword
+    // or byte (the row records, the row flags).
+    static u32 WorkFieldWidth(u32 o) {
+        using namespace scene;
+        const auto view = [](u32 v) -> u32 {
+            return v == kViewCursor || v == kViewWord4 || v == kViewWordC || v == kViewFlags ? 4
+                   : v == kViewHalf8                                                         ? 2
+                                                                                             : 0;
+        };
+        if (o < kWorkList) return o % 4 == 0 ? 4 : 0;
+        if (o < kWorkMarks) return o % 2 == 0 ? 2 : 0;
+        if (o < kWorkCount) return 1;
+        if (o < kWorkMarking) return o % 4 == 0 ? 4 : 0;
+        if (o < kWorkRowCount) return o == kWorkMarking || o == kWorkMenu ? 1 : 0;
+        if (o == kWorkRowCount) return 4;
+        if (o == kWorkRowsChanged || o == kWorkSideWindow) return 1;
+        if (o >= kWorkListView && o < kWorkRowFlags) return view(o - kWorkListView);
+        if (o >= kWorkPromptView && o < kWorkItemFlags) return view(o - kWorkPromptView);
+        if (o == kWorkMenuWordA || o == kWorkMenuWordB) return 4;
+        if (o >= kWorkItemFlags && o < kWorkPanel) return 1;
+        if (o >= kWorkPanel && o <= kWorkChoiceByte) return o % 4 == 0 ? 4 : 0;
+        return 0;
+    }
+    // Every store a CallChanging row makes into the test's work object is of its field's width: a word
+    // stored as a halfword keeps its old upper half, a byte as a halfword clears its neighbour.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        if (putWork == 0) return;
+        watch.ExpectFieldWidths([w = putWork](u32 a) { return a >= w && a < w + 0xEF8 ? WorkFieldWidth(a - w) : 0; });
+    }
+    u32 putWork = 0;
     s32 PeekS8(u32 a) { return static_cast<s8>(Peek8(a)); }
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
     std::vector<s32> List(u32 work) {

@@ -6,6 +6,7 @@
 // a frame's keys go through the real frame update, getters and repeat.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -194,6 +195,23 @@ protected:
             const u32 handler = Peek32(Slot(id) + kTplRoutine);
             if (slotUsed[id] && handler != 0) CallAt(handler, {Slot(id)});
         }
+    }
+    // The same with every store into a running window's object checked against widthOf(offset), 0 for
+    // no field, and into its slot's status word as a word; unless the test watches the frame itself.
+    void FrameCheckingWidths(u32 objectSize, const std::function<u32(u32)>& widthOf) {
+        if (nds->openWatches != 0) return KindsTest::Frame();
+        std::vector<std::pair<u32, u32>> windows; // (slot, object)
+        for (u32 id = 0; id < kSlotCount; id++)
+            if (slotUsed[id] && Peek32(Slot(id) + kTplRoutine) != 0) windows.push_back({Slot(id), Object(id)});
+        fentest::MemoryWatch watch = WatchMemory();
+        KindsTest::Frame();
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            for (const auto& [slot, object] : windows) {
+                if (a >= slot + kSlotStatus && a < slot + kSlotStatus + 4) return 4;
+                if (a >= object && a < object + objectSize) return widthOf(a - object);
+            }
+            return 0;
+        });
     }
 
     // Input channel 0 as the real input routines keep it: one frame update

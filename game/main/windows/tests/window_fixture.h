@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,13 +186,39 @@ protected:
     u16 VramCell(u32 layer, u32 column, u32 row) { return Peek16(kMapVram[layer] + row * 64 + column * 2); }
     u32 FrontIndex() { return Peek16(kBufIndex); }
 
-    // One frame as the mode loops run it.
+    // One frame as the mode loops run it; unless the test watches it, the window system's own stores
+    // are checked as below.
     void Frame() {
+        std::optional<MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         Call(WindowPanelsReset_routine, {});
         Call(WindowRunHandler_routine, {});
         Call(WindowManagerUpdate_routine, {1});
         Call(WindowPanelsDraw_routine, {});
         Call(WindowDisplayUpload_routine, {});
+        if (watch) ExpectWindowSystemWidths(*watch);
+    }
+    // The globals' request, list-head and count fields, the palette buffers' dirty bytes, the cursor
+    // entries' flag bytes and every slot's list bytes and status word, each stored at its width: a byte
+    // stored as a halfword clears its neighbour, a count or status as a narrower store keeps old bytes.
+    static void ExpectWindowSystemWidths(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a >= kGlobals && a < kGlobals + kGlobTileNext + 6) {
+                const u32 o = a - kGlobals;
+                return o >= kGlobPanelCount ? 2 : o == 2 ? 0 : 1;
+            }
+            for (u32 i = 0; i < 3; i++)
+                if (a == kPaletteBufs + 0x20 * i + kPaletteBufDirty) return 1;
+            if (a >= kEntries && a < kEntries + kSlotCount * kEntrySize) {
+                const u32 o = (a - kEntries) % kEntrySize;
+                return o == kEntryActive || o == kEntryLayer || o == kEntryNext ? 1 : 0;
+            }
+            if (a >= kSlots && a < kSlots + kSlotCount * kSlotSize) {
+                const u32 o = (a - kSlots) % kSlotSize;
+                return o >= kSlotDepth && o < kSlotStatus ? 1 : o >= kSlotStatus && o < kSlotStatus + 4 ? 4 : 0;
+            }
+            return 0;
+        });
     }
 
     std::vector<Drawn>& Texts() { return doubles.drawn; }

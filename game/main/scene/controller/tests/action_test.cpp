@@ -140,7 +140,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
     const u32 w19 = Work(19);
     Put8(w19 + kWorkMarks + 3, 1);
     Put8(w19 + kWorkMarks + 4, 1);
-    Plant32(w19 + kWorkMarkWalk, 0x77);
+    Plant32(w19 + kWorkMarkWalk, 0x00770077); // an old walk with an upper half: the new one is stored whole
     Plant32(w19 + kWorkPromptView, 0x5555);
     Plant32(w19 + kWorkChoiceByte, 0x5555);
     CallChanging(SceneCtlActionPromptOpen_routine, {},

@@ -50,13 +50,18 @@ protected:
         ExpectWordStores(watch, task);
         return result;
     }
+    // The four item flags are bytes: a flag of 3 stored as a halfword clears the next one.
     static void ExpectWordStores(MemoryWatch& watch, u32 task) {
-        for (const BusStore& st : watch.Stores())
+        for (const BusStore& st : watch.Stores()) {
             for (u32 field : {0x00u, 0x04u, 0x08u, 0x0Cu, 0x6Cu}) {
                 if (st.address == task + field) {
                     EXPECT_EQ(st.width, 4u) << "a store to +0x" << std::hex << field;
                 }
             }
+            if (st.address >= task + 0xA4 && st.address < task + 0xA8) {
+                EXPECT_EQ(st.width, 1u) << "a store to flag +" << st.address - task - 0xA4;
+            }
+        }
     }
     u32 State() { return Peek32(Task()); }
 };

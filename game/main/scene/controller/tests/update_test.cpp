@@ -70,23 +70,39 @@ protected:
             }
         SceneTest::TearDown();
     }
-    u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }
+    // A frame; unless the test watches it itself, its stores to the object's word fields are checked
+    // as below.
+    u32 Frame() {
+        if (nds->openWatches != 0) return Call(SceneCtlUpdate_routine, {}).r0;
+        const u32 work = Work();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(SceneCtlUpdate_routine, {}).r0;
+        ExpectWholeWordStores(watch, work);
+        return result;
+    }
     // One frame whose whole effect is `rows`.
-    // Its stores to the object's word fields are whole words, even where the old word's upper half
-    // is already 0.
     u32 Frame(const std::vector<ChangedBytes>& rows) {
         const u32 work = Work();
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(SceneCtlUpdate_routine, {}).r0;
         watch.ExpectChanges(rows);
-        for (const BusStore& st : watch.Stores())
+        ExpectWholeWordStores(watch, work);
+        return result;
+    }
+    // The frame's stores to the object's word fields are whole words, even where the old word's upper
+    // half is already 0; the mark bytes are bytes.
+    static void ExpectWholeWordStores(MemoryWatch& watch, u32 work) {
+        for (const BusStore& st : watch.Stores()) {
             for (u32 field : {kWorkState, kWorkCursor, kWorkMarkWalk, kWorkPromptView + kViewCursor, kWorkPanel,
-                              kWorkSavedPrompt, kWorkSavedPanel, kWorkChoiceByte}) {
+                              kWorkSavedPrompt, kWorkSavedPanel, kWorkChoiceByte, kWorkListView + kViewCursor}) {
                 if (st.address == work + field) {
                     EXPECT_EQ(st.width, 4u) << "a store to +0x" << std::hex << field;
                 }
             }
-        return result;
+            if (st.address >= work + kWorkMarks && st.address < work + kWorkCount) {
+                EXPECT_EQ(st.width, 1u) << "a store to mark +" << st.address - work - kWorkMarks;
+            }
+        }
     }
     // The calls of the frame, leaving out the menu queries of state 1.
     Calls Seen() {

@@ -50,7 +50,18 @@ protected:
         Call(ExchangeWorkCreate_routine, {slot});
         return Peek32(kPtr);
     }
-    u32 Step() { return Call(ExchangeStep_routine, {}).r0; }
+    // A frame; unless the test watches it itself, its stores of the state and role words are whole
+    // words (a small state over an old small one shows only in the width).
+    u32 Step() {
+        const u32 w = Peek32(kPtr);
+        if (w == 0 || nds->openWatches != 0) return Call(ExchangeStep_routine, {}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(ExchangeStep_routine, {}).r0;
+        for (const BusStore& st : watch.Stores())
+            if (st.address == w || st.address == w + 0x0C)
+                EXPECT_EQ(st.width, 4u) << "the word at +" << st.address - w;
+        return out;
+    }
     std::string name = "Ann";
 };
 

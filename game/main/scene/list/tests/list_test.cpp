@@ -229,7 +229,10 @@ TEST_F(SceneListTest, Mode18WalksBackOverEmptyRecordsToPositionZero) {
         const u32 w = PutWork(18);
         for (u32 i = 4; i < 8; i++) Put16(w + kWorkList + 2 * i, 2); // stale rows: an empty record
         Put8(kSceneAnchor + 1, c.remembered);
+        MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+        for (const BusStore& st : watch.Stores())
+            if (st.address == w + kWorkCursor) EXPECT_EQ(st.width, 4u) << "each step back stores the whole cursor";
         EXPECT_EQ(Peek32(w + kWorkCursor), c.cursor);
         EXPECT_EQ(Peek8(kSceneAnchor + 1), c.cursor & 0xFF);
     }

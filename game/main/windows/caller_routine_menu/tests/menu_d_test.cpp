@@ -4,6 +4,7 @@
 // rebuilding the list, and the accessors.
 #include <map>
 
+#include <optional>
 #include "game/main/windows/tests/window_fixture.h"
 
 namespace menu_d_test {
@@ -63,9 +64,12 @@ protected:
 
     u32 Create(u32 flags = kFlags, u32 count = 5, u32 rows = 5, u32 input = 0, u32 tpl = 1) {
         if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         id = Call(MenuDCreate_routine, {tpl, flags, kParams, kItemRoutine}, {input, count, rows}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         list = object + kObjList;
+        if (watch) ExpectKindFieldWidths(watch->Stores()); // the creator's own stores too
         return id;
     }
     void Keys(std::initializer_list<u32> frames) {
@@ -106,6 +110,26 @@ protected:
             ASSERT_TRUE(widths.count(st.address - object)) << "a store at +" << st.address - object;
             EXPECT_EQ(st.width, widths.at(st.address - object)) << "the store at +" << st.address - object;
         }
+    }
+
+    // The list's own words and bytes, stored at their widths by the menu and the list core alike (the
+    // parameter copy between is the list's creation's).
+    void ExpectListFieldWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            if (a < list || a >= list + kListSize || (a >= list + kListParams && a < list + kListAttributes))
+                return 0;
+            const u32 o = a - list;
+            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
+        });
+    }
+    // Every frame the window manager runs is checked so, unless the test watches it itself.
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectWindowSystemWidths(watch);
+        ExpectKindFieldWidths(watch.Stores());
+        ExpectListFieldWidths(watch);
     }
 
     u32 id = 0, object = 0, list = 0;

@@ -19,6 +19,16 @@ constexpr u16 kPattern = 0x7777;
 
 class WindowCellsTest : public WindowTest {
 protected:
+    // The two main buffers' queued rectangle words and count whole, their map cells as halfwords: a
+    // count or rectangle word stored as a halfword keeps the old word's upper half.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kBufIndex || a == kBufIndex + 1) return 2; // the back buffer's index
+            if (a < kMainBuffers || a >= kMainBuffers + 2 * kMainBufferSize) return 0;
+            const u32 o = (a - kMainBuffers) % kMainBufferSize;
+            return o < kBufMap || (o >= kBufCount && o < kBufCount + 4) ? 4 : o < kBufCount ? 2 : 0;
+        });
+    }
     Map Layer(u32 layer) {
         Map m{};
         for (u32 row = 0; row < 32; row++)
@@ -94,6 +104,7 @@ TEST_F(WindowCellsTest, LayerCellsMatchThePainter) {
             std::vector<ChangedBytes> changes;
             Cells(changes, kMapCells + 0x800 * layer, expected);
             changes.push_back(At8(kDirty + (layer == 1 ? kDirtyLayer1 : kDirtyLayer2), 1));
+            CheckStoreWidths(watch);
             watch.ExpectChanges(changes);
             if (c.w.mirrored && c.w.first == 0x40) {
                 // First cell 0x40 and width 3 give 0x442, 0x441, 0x440.
@@ -119,6 +130,7 @@ TEST_F(WindowCellsTest, LayerCellsMatchThePainter) {
         expected[3 * 32] = 0;
         MemoryWatch watch = WatchMemory();
         Call(WindowDrawCells_routine, {id, 1});
+        CheckStoreWidths(watch);
         watch.ExpectChanges(watch.AsLeftWithin({{kMapCells + 0x800, kMapCells + 0x1000}}) +
                             std::vector{At8(kDirty + kDirtyLayer1, 1)});
         std::vector<u16> got(0x400);
@@ -166,6 +178,7 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
                 if (c.w.x - 1 >= 0) changes.push_back(At16(back + kBufMap + r * 64 + (c.w.x - 1) * 2, 0));
                 if (c.w.x + c.w.w < 32) changes.push_back(At16(back + kBufMap + r * 64 + (c.w.x + c.w.w) * 2, 0));
             }
+        CheckStoreWidths(watch);
         watch.ExpectChanges(changes);
     }
     // Without a border each draw queues its own rectangle as it is.
@@ -216,6 +229,7 @@ TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRin
     // Layer 0 has no window but is marked; bit 2 is dropped without a redraw.
     std::vector<ChangedBytes> changes;
     Cells(changes, kMapCells + 0x800, expected);
+    CheckStoreWidths(watch);
     watch.ExpectChanges(changes + std::vector{At8(kDirty + kDirtyLayer1, 1), At8(kBufDirty + 1, 1),
                                               At32(kMaskRecord + kRedrawMask, 0)});
 }
@@ -239,6 +253,7 @@ TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk
     Plant32(kMaskRecord + kRedrawMask, 0x00100104); // no layer to redraw: bit 2 is dropped
     MemoryWatch watch = WatchMemory();
     Call(WindowRunHandler_routine, {});
+    CheckStoreWidths(watch);
     watch.ExpectChanges({At32(kMaskRecord + kRedrawMask, 0)});
     ExpectCallList({{kRoutineA, {Slot(a)}}, {kRoutineC, {Slot(c)}}});
 }
@@ -251,6 +266,7 @@ TEST_F(WindowCellsTest, AnEmptyDepthListRunsNothingAndRedrawsNoWindow) {
     MemoryWatch watch = WatchMemory();
     Call(WindowRunHandler_routine, {});
     // Layer 1 only marked dirty, its cells untouched.
+    CheckStoreWidths(watch);
     watch.ExpectChanges({At8(kDirty + kDirtyLayer1, 1), At32(kMaskRecord + kRedrawMask, 0)});
 }
 
@@ -331,12 +347,14 @@ TEST_F(WindowCellsTest, LayerServices) {
     MemoryWatch clear = WatchMemory();
     Call(WindowLayerClearRect_routine, {0, kScratch + 0x40, 2, 2});
     // Rows wrap; layer 0 marks the back buffer.
+    CheckStoreWidths(clear);
     clear.ExpectChanges({At16(kMapCells + 31 * 64 + 60, 0), At16(kMapCells + 31 * 64 + 62, 0),
                          At16(kMapCells + 60, 0), At16(kMapCells + 62, 0), At8(kBufDirty + 1, 1)});
     Plant32(kScratch + 0x48, 12);
     Plant32(kScratch + 0x4C, static_cast<u32>(-34));
     MemoryWatch scroll = WatchMemory();
     Call(WindowLayerSetScroll_routine, {2, kScratch + 0x48});
+    CheckStoreWidths(scroll);
     scroll.ExpectChanges({At32(kMapRecords + 0x80 + 4, 12), At32(kMapRecords + 0x80 + 8, static_cast<u32>(-34))});
     Put16(kBufIndex, 1);
     CallChanging(WindowMainFlip_routine, {}, {At16(kBufIndex, 0)});
@@ -399,6 +417,7 @@ TEST_F(WindowCellsTest, MainDrawCellsWritesTheBackBufferTheIndexNames) {
         Cells(changes, back + kBufMap, expected);
         for (u32 i = 0; i < 4; i++) changes.push_back(At32(back + kQueuedRectSize + 4 * i, c.rect[i]));
         changes.push_back(At32(back + kBufCount, 2));
+        CheckStoreWidths(watch);
         watch.ExpectChanges(changes);
     }
 }
@@ -425,6 +444,7 @@ TEST_F(WindowCellsTest, LayerRedrawWalksTheDepthListAndDrawsOnlyTheLayersShownWi
     Spy(WindowLayerMarkDirty_routine.address);
     MemoryWatch watch = WatchMemory();
     Call(WindowLayerRedraw_routine, {1});
+    CheckStoreWidths(watch);
     watch.ExpectUnchanged();
     // (id, border): the one furthest back clears no ring; then (layer).
     ExpectCallList({{WindowDrawCells_routine.address, {3, 0}},
@@ -461,6 +481,7 @@ TEST_F(WindowCellsTest, FlushCopiesTheFrontBuffersRecordsIntoTheGivenMapAndEmpti
         for (u32 y = rec[1]; y < rec[1] + rec[3]; y++)
             for (u32 c = rec[0]; c < rec[0] + rec[2]; c++)
                 rows.push_back(At16(kMapCells + (y & 31) * 64 + c * 2, 0x8000 | (y & 31) << 5 | c));
+    CheckStoreWidths(watch);
     watch.ExpectChanges(rows + watch.AsLeftWithin({{kMapRecords, kMapRecords + 0x40}}));
     EXPECT_EQ(MapCell(0, 2, 0), 0x8002u);
 }

@@ -51,6 +51,16 @@ protected:
         Call(ListCoreBPaginate_routine, {kCore});
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
+    // The core's words and bytes stored at their widths (the parameter copy aside): a page, cursor or
+    // count stored as a halfword keeps the old word's upper half.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kCore || a >= kCore + kListSize || (a >= kCore + kListParams && a < kCore + kListAttributes))
+                return 0;
+            const u32 o = a - kCore;
+            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
+        });
+    }
 };
 
 TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
@@ -114,6 +124,7 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
                                              At32(kCore + kListBoxBottom, kNone),
                                              At32(kCore + kListBoxLeft, kNone),
                                              At32(kCore + kListBoxRight, kNone)};
+        CheckStoreWidths(watch);
         watch.ExpectChanges(changes);
         ExpectCallsTo(kStubTarget, {{}});
     }
@@ -158,6 +169,7 @@ TEST_F(ListCoreBTest, AutoPitchSpreadsTheHeightOrTheRectangleOverTheRows) {
         Plant32(kCore + kListRow0Y, p.row0);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBAutoPitch_routine, {kCore, p.height});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPitch, p.pitch)});
     }
 }
@@ -190,6 +202,7 @@ TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
         Put8(kCore + kListExtraPage, c.extra);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBPaginate_routine, {kCore});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPageCount, c.pages), At32(kCore + kListPage, c.pageAfter),
                              At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
     }
@@ -218,6 +231,7 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
         Plant32(kCore + kListPage, 0x5A5A5A5A), Plant32(kCore + kListCursor, 0x6B6B6B6B);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBSelect_routine, {kCore, static_cast<u32>(c.index)});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPage, static_cast<u32>(c.page)),
                              At32(kCore + kListCursor, static_cast<u32>(c.cursor)),
                              At32(kCore + kListRowsOnPage, static_cast<u32>(c.rows)),
@@ -244,6 +258,7 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
         Put8(kCore + kListCursorMoved, 0x5A);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBSelect_routine, {kCore, index});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListCursor, cursor), At8(kCore + kListCursorMoved, 1)});
     }
 }
@@ -283,6 +298,7 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
         fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPage, c.expected)});
         ExpectCallsTo(kContinuation, {{kCore}});
     }
@@ -301,6 +317,7 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
         Plant32(kCore + kListCursor, m.cursor);
         MemoryWatch watch = WatchMemory();
         Call(*m.routine, {kCore});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListCursor, m.after), At8(kCore + kListCursorMoved, 1)});
     }
 
@@ -332,13 +349,16 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     Plant32(kCore + kListHighlightControls, 0x1000);
     MemoryWatch step = WatchMemory();
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 1u);
+    CheckStoreWidths(step);
     step.ExpectChanges({At32(kCore + kListHighlightCountdown, 1)});
     MemoryWatch end = WatchMemory();
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
+    CheckStoreWidths(end);
     end.ExpectChanges({At32(kCore + kListHighlightCountdown, 0), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
                        At32(kCore + kListHighlightControls, 0)});
     MemoryWatch idle = WatchMemory();
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
+    CheckStoreWidths(idle);
     idle.ExpectUnchanged();
     const std::vector<ChangedBytes> cleared = {
         At32(kCore + kListBoxTop, 0xFFFFFFFF), At32(kCore + kListBoxBottom, 0xFFFFFFFF),
@@ -348,10 +368,12 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     std::vector<ChangedBytes> started = cleared;
     started.push_back(At32(kCore + kListHighlightCountdown, 6));
     started.push_back(At32(kCore + kListHighlightControls, 0x30));
+    CheckStoreWidths(start);
     start.ExpectChanges(started);
     for (u32 i = 0; i < 4; i++) Plant32(kCore + kListBoxTop + 4 * i, 3 + i);
     MemoryWatch clear = WatchMemory();
     Call(ListCoreBClearMark_routine, {kCore});
+    CheckStoreWidths(clear);
     clear.ExpectChanges(cleared);
 
     Plant32(kCore + kListFlags, kFlagSounds);
@@ -493,6 +515,7 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         if (c.newPage != page) rows.push_back(At32(kCore + kListPage, c.newPage));
         if (c.cursor != cursor)
             rows = rows + std::vector{At32(kCore + kListCursor, c.cursor), At8(kCore + kListCursorMoved, 1)};
+        CheckStoreWidths(watch);
         watch.ExpectChanges(
             watch.AsLeftWithin({{kChannel, kChannel + 68}, {kSnapshotOut, kSnapshotOut + kSnapshotSize}}) + rows);
         EXPECT_EQ(sounds, c.sounds);
@@ -530,11 +553,13 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
             static_cast<s32>(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 0}, {0, 1}).r0),
             c.index);
         if (c.index < 0) {
+            CheckStoreWidths(watch);
             watch.ExpectUnchanged();
             continue;
         }
         // The box of the row, relative to the list's corner; 0 offsets span the width.
         const u32 row = static_cast<u32>(c.index) - 20;
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListHighlightCountdown, 6), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
                              At32(kCore + kListHighlightControls, 0), At32(kCore + kListBoxTop, row * 3200 / 256 + 4),
                              At32(kCore + kListBoxBottom, (row + 1) * 3200 / 256 + 2), At32(kCore + kListBoxLeft, 0),
@@ -627,6 +652,7 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
                     At32(kCore + kListBoxLeft, 0xFFFFFFFF),
                     At32(kCore + kListBoxRight, 0xFFFFFFFF)};
         if (c.page != 20) rows.push_back(At32(kCore + kListPage, c.page));
+        CheckStoreWidths(watch);
         watch.ExpectChanges(rows);
         EXPECT_EQ(hit, c.report ? 1u : 0u);
         EXPECT_EQ(sounds, c.sounds);
@@ -697,6 +723,7 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
         fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ListCoreBRunHooks_routine, {kCore, h.report, 17, 0x99}).r0, h.ran);
+        CheckStoreWidths(watch);
         watch.ExpectUnchanged();
         std::vector<fentest::CallRow> ran;
         if (h.calls1) ran.push_back({kHook1, {0x81230111, 17, 0x99}});

@@ -14,6 +14,25 @@ class PointerFadeTest : public WindowTest {
 protected:
     u32 Table() { return Peek32(kFadePointer); }
     u32 Entry(u32 i) { return Table() + 72 * i; }
+    // The fields of the fade table, each stored at its width: an entry's live byte, its rectangle,
+    // priority and step halfwords, colour and mode bytes; the index and count halfwords; the snapshot
+    // copied in words. A halfword stored as a byte keeps an old high byte, a byte as a halfword clears
+    // its neighbour.
+    void ExpectTableWidths(MemoryWatch& watch) {
+        const u32 table = Table();
+        watch.ExpectFieldWidths([table](u32 a) -> u32 {
+            if (a < table || a >= table + 1158) return 0;
+            const u32 o = a - table;
+            if (o == 576 || o == 577 || o >= 1156) return 2;
+            if (o >= 580) return 4;
+            const u32 e = o % 72;
+            if (e == 0) return 1;
+            if (e >= 68) return 2;
+            const u32 g = e - 4;
+            if (g < 8 || g == kGfxPriority || g == kGfxPriority + 1) return 2;
+            return (g >= kGfxColour && g < kGfxColour + 4) || g == kGfxMode ? 1 : 0;
+        });
+    }
     // Intensities of the snapshot entries drawn this frame.
     std::vector<u32> Drawn() {
         callLog.calls.clear();
@@ -50,6 +69,7 @@ protected:
         watch.ExpectChanges({fentest::At16(Table() + 576, entry), fentest::At8(Entry(entry), 1),
                              fentest::ChangedBytes{Entry(entry) + 4, params},
                              fentest::At16(Entry(entry) + 68, step & 0xFFFF)});
+        ExpectTableWidths(watch);
     }
     // One frame of the table, whole: the live entries copied in order into the snapshot before they
     // fade, the count, each intensity dropped by its step or the entry dead.
@@ -64,6 +84,7 @@ protected:
         MemoryWatch watch = WatchMemory();
         Call(FadeBoxTableStep_routine, {});
         watch.ExpectChanges(rows);
+        ExpectTableWidths(watch);
     }
 };
 

@@ -2,6 +2,8 @@
 // arrays (initial row, rows per page, templates), the start delay, key and
 // touch choices, refusals, cancels, display-only and stay-on-choice menus,
 // and what is freed.
+#include <optional>
+
 #include "game/main/windows/tests/window_fixture.h"
 
 namespace menu_b_test {
@@ -40,8 +42,11 @@ protected:
         Put16(kDescs + 8 * count, 0);
         Plant32(kDescs + 8 * count + 4, 99);
         if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0x12345678, 0, kScratch);
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         id = Call(MenuBCreate_routine, {tpl, flags, kParams, kDescs}, {static_cast<u32>(rows)}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        if (watch) ExpectKindWidths(*watch); // the creator's own stores too
         list = object + kObjList;
         return id;
     }
@@ -53,6 +58,29 @@ protected:
     }
     u32 State() { return Peek32(object + kStateF); }
     u32 Selected() { return CallChanging(MenuBSelectedItem_routine, {id}, {}); }
+
+    // A frame with its stores into the state and end-keys words whole, the finished and cancelled bytes
+    // alone and the slot's status word whole, unless the test watches it itself: a state stored as a
+    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectKindWidths(watch);
+    }
+    // (The allocator model's 0xA5 byte fill of a new object is not the creator's.)
+    void ExpectKindWidths(fentest::MemoryWatch& watch) {
+        const u32 status = Slot(id) + kSlotStatus, o = object;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const u32 a = st.address;
+            const u32 width = (a >= status && a < status + 4)                                  ? 4
+                              : a == o + 416 || a == o + 417                                   ? 1
+                              : (a >= o + 412 && a < o + 416) || (a >= o + 420 && a < o + 424) ? 4
+                                                                                               : 0;
+            if (width != 0 && st.width != width && !(st.width == 1 && st.value == 0xA5))
+                ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at +" << a - o;
+        }
+    }
 
     u32 id = 0, object = 0, list = 0;
 };

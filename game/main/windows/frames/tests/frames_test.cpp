@@ -15,6 +15,18 @@ using fentest::MemoryWatch;
 
 class WindowFramesTest : public WindowTest {
 protected:
+    // Every slot's panel rectangles as halfwords and the redraw mask as a word: a rectangle halfword
+    // stored as a byte keeps an old high byte, the mask stored as a halfword drops a layer past 15.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a >= kMaskRecord + kRedrawMask && a < kMaskRecord + kRedrawMask + 4) return 4;
+            if (a < kSlots || a >= kSlots + kSlotCount * kSlotSize) return 0;
+            const u32 o = (a - kSlots) % kSlotSize;
+            for (u32 panel : {kSlotBackPanel, kSlotFramePanel})
+                if (o >= panel + kGfxX && o < panel + kGfxHeight + 2) return 2;
+            return 0;
+        });
+    }
     Map Layer(u32 layer) {
         Map m{};
         for (u32 row = 0; row < 32; row++)
@@ -64,9 +76,11 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         Plant32(kMaskRecord + kRedrawMask, 0x00100100);
         MemoryWatch quiet = WatchMemory();
         EXPECT_EQ(Call(WindowShow_routine, {id, 0}).r0, 1u);
+        CheckStoreWidths(quiet);
         quiet.ExpectChanges(shown); // no redraw asked
         MemoryWatch redraw = WatchMemory();
         EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
+        CheckStoreWidths(redraw);
         redraw.ExpectChanges(shown + std::vector{At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << c.layer)});
     }
     {
@@ -98,6 +112,7 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         EXPECT_EQ(Rect(s + kSlotFramePanel), (std::vector<s16>{0x3F8, 0x3F8, 0x418, 0x420}));
         MemoryWatch hide = WatchMemory();
         EXPECT_EQ(Call(WindowSetShown_routine, {id, 0}).r0, 1u);
+        CheckStoreWidths(hide);
         hide.ExpectChanges(RectRows(s + kSlotBackPanel, {0, 0, 0, 0}) + RectRows(s + kSlotFramePanel, {0, 0, 0, 0}) +
                            std::vector{At8(s + kSlotState, kSlotStateHidden), At32(s + kSlotCursor + kReqMode, 0),
                                        At8(s + kSlotCursor + kReqChanged, 0), At8(s + kSlotCursor + kReqArrowOn, 0),
@@ -118,6 +133,7 @@ TEST_F(WindowFramesTest, HidingALayer0WindowClearsItsPanelsCursorAndCells) {
     const u32 s = Slot(id);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(WindowHide_routine, {id}).r0, 1u);
+    CheckStoreWidths(watch);
     watch.ExpectChanges(watch.AsLeftWithin({{kMainBuffers, kMainBuffers + 2 * kMainBufferSize}}) +
                         RectRows(s + kSlotBackPanel, {0, 0, 0, 0}) + RectRows(s + kSlotFramePanel, {0, 0, 0, 0}) +
                         std::vector{At8(s + kSlotState, kSlotStateHidden), At32(s + kSlotCursor + kReqMode, 0),
@@ -177,6 +193,7 @@ TEST_F(WindowFramesTest, Layer1FramesAreDrawnBackToFrontIntoTheLayer2Map) {
         }
     MemoryWatch wide = WatchMemory();
     Call(WindowSubFramesRedraw_routine, {});
+    CheckStoreWidths(wide);
     wide.ExpectChanges(wide.AsLeftWithin({{map2, map2 + 0x800}}) + std::vector{At8(kDirty + kDirtyLayer2, 1)});
     std::vector<u16> got(0x400);
     for (u32 i = 0; i < 0x400; i++) got[i] = Peek16(map2 + i * 2);
@@ -274,6 +291,7 @@ TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
     Put8(Slot(id) + kSlotState, kSlotStateHidden);
     MemoryWatch watch = WatchMemory();
     Call(WindowMoveTo_routine, {id, 10, 6});
+    CheckStoreWidths(watch);
     watch.ExpectChanges(MapsAsLeft(watch) + std::vector{At8(Slot(id) + kSlotX, 10), At8(Slot(id) + kSlotY, 6),
                                                         At8(Slot(id) + kSlotState, kSlotStateShown),
                                                         At8(kDirty + kDirtyLayer1, 1),
@@ -302,6 +320,7 @@ TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
         Call(WindowSetStyle_routine, {id, static_cast<u32>(-1)});
         // The style, the whole buffer pending again, the layer's redraw bit; the
         // first cell keeps its bank.
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At8(s + kSlotStyle, 0xFF), At32(s + kSlotSource, Peek32(s + kSlotContent)),
                              At32(s + kSlotDest, Peek32(s + kSlotVram)),
                              At32(s + kSlotPending, Peek32(s + kSlotContentSize)),
@@ -334,6 +353,7 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
         SCOPED_TRACE(testing::Message() << c.layer << "/" << c.index);
         MemoryWatch watch = WatchMemory();
         Call(WindowLayerMarkDirty_routine, {c.layer});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At8(c.byte, 1)});
     }
     EXPECT_EQ(CallChanging(WindowLayerBgMap_routine, {0}, {}), kMapRecords);

@@ -121,6 +121,28 @@ protected:
         book.object = object = Peek32(Slot(id) + kSlotObject);
         return id;
     }
+    // A frame of the window manager, every store into the object's own words and bytes (the list part is
+    // its own routine's; texts are the copy and format routines') and the slot's status word at its width:
+    // a state, depth or page stored as a halfword would leave the word's old upper half.
+    void Frame() {
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectWindowSystemWidths(watch);
+        if (object == 0) return;
+        const u32 slot = Slot(id);
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            if (a >= slot + kSlotStatus && a < slot + kSlotStatus + 4) return 4;
+            if (a < object || a >= object + kTitleBuf || (a >= object + kObjList && a < object + kObjFlags)) return 0;
+            const u32 o = a - object;
+            if ((o >= 416 && o < 424) || (o >= 744 && o < 752)) return 2; // the title and body ids
+            if (o >= kHistory && o < kStateF) {
+                const u32 e = (o - kHistory) % 1036;
+                return e < 4 ? 2 : e < 12 ? 4 : 0; // id, page, link; then the title text
+            }
+            if (o == kClosedByB || o >= kLinkOk) return 1;
+            return 4;
+        });
+    }
     // One frame: the list's input word, then the plain keys.
     void Step(u32 bits, u32 plain = 0) {
         doubles.keys.push_back(bits);
@@ -588,10 +610,11 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     PlantDistinct(object + kLinkCount, 4 + 96 + 4, 60);
     // The printer reports three links and fills the scratch's four records whole (the fourth is
     // copied too, never read).
-    static const Link boxes[4] = {{kAncestor, 6, 2, 30, 12},  // leads back: colour 87
-                                  {kOther, 34, 2, 34, 12},    // not an ancestor (same low byte as none)
-                                  {kShown, -0x88, -6, 40, 9}, // the entry itself is no ancestor; selected, far left
-                                  {0x1111, 1, 1, 1, 1}};
+    static const Link boxes[4] = {
+        {kAncestor, 6, 2, 30, 12},            // leads back: colour 87
+        {kOther, 34, 2, 34, 12},              // not an ancestor (same low byte as none)
+        {kShown, -0x88, -0x96, -0x20, -0x84}, // no ancestor; selected, left of and above the window
+        {0x1111, 1, 1, 1, 1}};
     std::vector<u8> scratch(96);
     Fake(TextPrinterFwd61f4_routine.address, [&scratch](u32* r) {
         for (u32 i = 0; i < 96; i++) RecompWrite8(r[1] + i, 0x90 + i);
@@ -617,7 +640,7 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     ExpectCallsTo(TextPrinterSetOriginXY_routine, {{printer, 4, rowY},
                                                    {printer, 6, 2},
                                                    {printer, 34, 2},
-                                                   {printer, static_cast<u32>(-0x88), static_cast<u32>(-6)}});
+                                                   {printer, static_cast<u32>(-0x88), static_cast<u32>(-0x96)}});
     // (printer, flags word, text): the body page's start, then each link's text.
     ExpectCallsTo(TextPrinterFwd6194_routine, {{printer, 0xB0D1, object + kBodyBuf + 1},
                                                {printer, 0x11C, kLinkTexts},
@@ -632,7 +655,7 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     // The selected link's box: (window, left, top, width; height, colour). Its left is below 0: the
     // width test is signed.
     ExpectCallsTo(TextFillRectTransparent_routine,
-                  {{id, static_cast<u32>(-0x88), static_cast<u32>(-6), 40 + 0x88, 15, 46}});
+                  {{id, static_cast<u32>(-0x88), static_cast<u32>(-0x96), 0x68, 0x12, 46}});
 
     // A selected link whose box has no width gets no box.
     Plant32(Entry(2) + 8, 1);

@@ -42,6 +42,16 @@ protected:
         Plant32(kCore + kListHighlightItem, 0x1234);
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
+    // The list's words and bytes stored at their widths (the parameter copy aside): a page, cursor or
+    // count stored as a halfword keeps the old word's upper half.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kCore || a >= kCore + kListSize || (a >= kCore + kListParams && a < kCore + kListAttributes))
+                return 0;
+            const u32 o = a - kCore;
+            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
+        });
+    }
     u32 Sample(u32 flags, u32 snapshot = 0) { return Call(ListInputSample_routine, {snapshot, flags}).r0; }
     // The same, whole: the input channel's bytes are the input routines' own, the snapshot's as copied
     // (read back by the caller); nothing else.
@@ -50,6 +60,7 @@ protected:
         const u32 events = Sample(flags, snapshot);
         std::vector<std::pair<u32, u32>> ranges = {{kChannel, kChannel + 68}};
         if (snapshot) ranges.push_back({snapshot, snapshot + kSnapshotSize});
+        CheckStoreWidths(watch);
         watch.ExpectChanges(watch.AsLeftWithin(ranges));
         return events;
     }
@@ -162,6 +173,7 @@ TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore});
         // Only the page word: the cursor and the rows are left to the continuation.
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPage, c.expected)});
         ExpectCallsTo(kContinuation, {{kCore}});
         EXPECT_EQ(CallsTo(kContinuation).at(0).lr, fentest::kTestReturn) << "a tail call";
@@ -197,6 +209,7 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
         fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(ListCorePaginate_routine, {kCore});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPageCount, c.pages), At32(kCore + kListPage, c.pageAfter),
                              At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
         ExpectCallsTo(HookDivS32_routine, {{c.count + c.rowsPerPage - 1, c.rowsPerPage}});
@@ -204,6 +217,7 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
     Core(~kFlagPaged, 23, 5, 4, 4); // every other flag set
     MemoryWatch unpaged = WatchMemory();
     Call(ListCorePaginate_routine, {kCore});
+    CheckStoreWidths(unpaged);
     unpaged.ExpectUnchanged(); // an unpaged list is left alone
 
     // Height x 256 / rows, else the rectangle less the row-0 offset; signed, toward zero.
@@ -225,6 +239,7 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
         Plant32(kCore + kListRow0Y, p.row0);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreAutoPitch_routine, {kCore, p.height});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListPitch, p.pitch)});
     }
 
@@ -270,6 +285,7 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore, c.limit});
         // A move request even when nothing moves; the cursor stored as the word it is.
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kCore + kListCursor, c.expected), At8(kCore + kListCursorMoved, 1)});
         watch.ExpectStores({{kCore + kListCursorMoved, 1, 1}, {kCore + kListCursor, 4, c.expected}});
     }
@@ -283,6 +299,7 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         Put8(kCore + kListCursorMoved, 0x5A);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreCursorFromTouch_routine, {kCore, static_cast<u32>(index), static_cast<u32>(count)});
+        CheckStoreWidths(watch);
         watch.ExpectChanges(
             {At32(kCore + kListCursor, static_cast<u32>(expected)), At8(kCore + kListCursorMoved, 1)});
         watch.ExpectStores({{kCore + kListCursorMoved, 1, 1}, {kCore + kListCursor, 4, static_cast<u32>(expected)}});
@@ -291,6 +308,7 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
     Plant32(kCore + kListRowsOnPage, 0x10003);
     MemoryWatch rows = WatchMemory();
     Call(ListCoreCursorFromTouch_routine, {kCore, 9, 7});
+    CheckStoreWidths(rows);
     rows.ExpectChanges({At32(kCore + kListCursor, 0x10002), At8(kCore + kListCursorMoved, 1)});
 }
 
@@ -308,6 +326,7 @@ TEST_F(ListCoreTest, MarksStartWithOrWithoutAnArea) {
     MemoryWatch start = WatchMemory();
     Call(ListCoreMarkStart_routine, {kCore, 0x20002});
     // The highlighted item is left as it was.
+    CheckStoreWidths(start);
     start.ExpectChanges(with(box(kNone, kNone, kNone, kNone), {At32(kCore + kListHighlightCountdown, 6),
                                                                At32(kCore + kListHighlightControls, 0x20002)}));
 
@@ -318,10 +337,12 @@ TEST_F(ListCoreTest, MarksStartWithOrWithoutAnArea) {
     const std::initializer_list<ChangedBytes> mark = {At32(kCore + kListHighlightCountdown, 6),
                                                       At32(kCore + kListHighlightItem, kNone),
                                                       At32(kCore + kListHighlightControls, 0)};
+    CheckStoreWidths(rect);
     rect.ExpectChanges(with(box(14, 27, static_cast<u32>(-5), 82), mark)); // left of the list: negative
     Core(0, 0, 0);
     MemoryWatch none = WatchMemory();
     Call(ListCoreMarkRect_routine, {kCore, 0});
+    CheckStoreWidths(none);
     none.ExpectChanges(with(box(kNone, kNone, kNone, kNone), mark));
 }
 
@@ -362,12 +383,14 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
         if (c.row >= 0) {
             const s32 left = c.xOffset >= 0 ? c.xOffset : 192 + c.xOffset;
             const s32 right = c.width > 0 ? c.width : 192 + c.width;
+            CheckStoreWidths(watch);
             watch.ExpectChanges(
                 {At32(kCore + kListHighlightCountdown, 6), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
                  At32(kCore + kListHighlightControls, 0), At32(kCore + kListBoxTop, 4 + 14 * c.row),
                  At32(kCore + kListBoxBottom, 16 + 14 * c.row), At32(kCore + kListBoxLeft, static_cast<u32>(left)),
                  At32(kCore + kListBoxRight, static_cast<u32>(right))});
         } else {
+            CheckStoreWidths(watch);
             watch.ExpectUnchanged();
         }
     }
@@ -379,6 +402,7 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, 0x4, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 0, 3, 14}).r0, 0u);
+    CheckStoreWidths(watch);
     watch.ExpectUnchanged(); // no mark without the mark byte
     // The rows test the caller's mask alone: a snapshot bit it leaves out hits nothing, even one the
     // touch globals' mask takes.
@@ -390,6 +414,7 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
     Put16(kSnapshotOut, kTouchMask | 0x1);
     MemoryWatch masked = WatchMemory();
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
+    CheckStoreWidths(masked);
     masked.ExpectUnchanged();
     // A flag of the snapshot's high byte (a hold began) is a touch when the caller's mask asks for it.
     Plant32(0x02006D44, 0x2000); // and the rectangle test takes it at the anchor
@@ -455,6 +480,7 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
                              !((c.flags & kFlagPagesByR) && (c.keys & kKeyR));
         if (clamped)
             rows = rows + std::vector{At32(kCore + kListCursor, c.newCursor), At8(kCore + kListCursorMoved, 1)};
+        CheckStoreWidths(watch);
         watch.ExpectChanges(
             watch.AsLeftWithin({{kChannel, kChannel + 68}, {kSnapshotOut, kSnapshotOut + kSnapshotSize}}) + rows);
         EXPECT_EQ(sounds, c.sounds);
@@ -476,6 +502,7 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
         SCOPED_TRACE(frame);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, frame);
+        CheckStoreWidths(watch);
         watch.ExpectChanges(watch.AsLeftWithin({{kChannel, kChannel + 68}}) + steps[frame]);
     }
     EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);

@@ -84,6 +84,23 @@ protected:
         Keys(keys);
         Frame();
     }
+    // The kind's own fields and the slot's status word at their widths: a state stored as a halfword
+    // keeps the old word's upper half, a flag byte as a halfword clears its neighbour.
+    u32 FieldWidth(u32 a) {
+        if (obj == 0) return 0;
+        if (a >= Slot(id) + kSlotStatus && a < Slot(id) + kSlotStatus + 4) return 4;
+        if (a < obj + kLwMarkX || a >= obj + kLwObjectSize || (a >= obj + kLwLayout && a < obj + kLwId)) return 0;
+        const u32 o = a - obj;
+        if (o < kLwFlags) return 2; // the marker's corners
+        return o < kLwFinished ? 4 : o < kLwCancelSound ? 1 : 4;
+    }
+    // A frame, its stores checked so unless the test watches it itself.
+    void Frame() {
+        if (obj == 0 || nds->openWatches != 0) return KindsTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        KindsTest::Frame();
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     // One frame whole: the event word is cleared first (planted so that shows); the list core's bytes
     // and the input channel's as their own routines left them (their tests check them); the kind's and
     // the slot's as `rows`.
@@ -93,6 +110,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Frame();
         watch.ExpectChanges(watch.AsLeftWithin({{obj + kLwCore, obj + kLwMarkX}, {kChannel, kChannel + 68}}) + rows);
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
     // The rows of a frame that ended the list: outcome bytes, the slot's result, the state.
     std::vector<fentest::ChangedBytes> Ended(u32 events, u8 cancelled, u32 result, u32 state) {

@@ -34,9 +34,24 @@ protected:
         Call(MenuListInit_routine, {kList, flags, kParams, kRect}, {count, rows});
     }
     s32 Field(u32 f) { return static_cast<s32>(Peek32(kList + f)); }
+    // The list's words and bytes stored at their widths (the parameter copy aside): a page, cursor or
+    // count stored as a halfword keeps the old word's upper half.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kList || a >= kList + kListSize || (a >= kList + kListParams && a < kList + kListAttributes))
+                return 0;
+            const u32 o = a - kList;
+            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
+        });
+    }
+    // One frame of input; unless the test watches it, its stores into the list are checked for width.
     u32 Input(u32 keys, u32 on = 1) {
         doubles.keys.push_back(keys);
-        return Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, on}).r0;
+        if (nds->openWatches != 0) return Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, on}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, on}).r0;
+        CheckStoreWidths(watch);
+        return out;
     }
 };
 
@@ -81,6 +96,7 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged, 25, 10);
     // Every field of the record; rows that do not fit start at 0, the bytes beside the two flag bytes
     // stay as they were.
+    CheckStoreWidths(init);
     init.ExpectChanges({At32(kRect, 16),
                         At32(kRect + 4, 136),
                         At32(kRect + 8, 24),
@@ -132,6 +148,7 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
         Plant32(kList + kListRowsOnPage, 0x7C7C7C7C);
         MemoryWatch watch = WatchMemory();
         Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kList + kListPage, p.page), At32(kList + kListCursor, p.cursor),
                              At32(kList + kListRowsOnPage, p.rows), At8(kList + kListCursorMoved, 1)});
         EXPECT_EQ(CallChanging(MenuSelectedIndexGet_routine, {kList}, {}), static_cast<u32>(p.page * 10 + p.cursor));
@@ -143,6 +160,7 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
         Put8(kList + kListCursorMoved, 0);
         MemoryWatch watch = WatchMemory();
         Call(MenuListSetCount_routine, {kList, count});
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kList + kListItemCount, count), At32(kList + kListPageCount, count / 10),
                              At32(kList + kListFlags, count >= 100 ? kFlagPaged | kFlagTenPages : kFlagPaged),
                              At8(kList + kListCursorMoved, 1), At32(kList + kListPage, 0),
@@ -267,6 +285,7 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
         EXPECT_EQ(Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, 1}).r0, s.result);
         // The page, the cursor and its mark, the input word and the snapshot copy; nothing else.
         const bool moved = s.sounds == std::vector<u32>{kSoundCursor};
+        CheckStoreWidths(watch);
         watch.ExpectChanges(watch.AsLeftWithin({{kOutSnap, kOutSnap + kSnapshotSize}}) +
                             std::vector{At32(kList + kListPage, s.page), At32(kList + kListCursor, s.cursor),
                                         At32(kList + kListRowsOnPage, s.page == 2 ? 5 : 10),
@@ -335,8 +354,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
         SCOPED_TRACE(frame);
         Plant32(kOutBits, 0xEEEE);
         Fill(kOutSnap, kSnapshotSize, 0xEE);
-        doubles.keys.push_back(kInDown);
-        EXPECT_EQ(Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, 0}).r0, frame == 6 ? 1u : 0u);
+        EXPECT_EQ(Input(kInDown, 0), frame == 6 ? 1u : 0u); // the countdown stored whole each frame
         EXPECT_EQ(Peek32(kOutBits), 0u);
         EXPECT_EQ(Peek16(kOutSnap + kSnapFlags), 0u);
         EXPECT_EQ(Field(kListCursor), 0);
@@ -387,6 +405,7 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
         Put16(kScratch, 2);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 2, t.x0}, {t.x1, 0}).r0), t.row);
+        CheckStoreWidths(watch);
         watch.ExpectUnchanged(); // without the highlight switch
     }
     // A flag of the snapshot's high byte (a hold began) is a touch when the mask asks for it.
@@ -398,6 +417,7 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     // A flag outside the mask is no touch; the highlight switch records the box.
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 4, 0}, {0, 1}).r0), -1);
+    CheckStoreWidths(none);
     none.ExpectUnchanged();
     Plant32(kScratch + 20, 50);
     Plant32(kScratch + 24, 35);
@@ -406,10 +426,28 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0x100 + i);
     MemoryWatch mark = WatchMemory();
     EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
+    CheckStoreWidths(mark);
     mark.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
                         At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 14),
                         At32(kList + kListBoxBottom, 26), At32(kList + kListBoxLeft, 0),
                         At32(kList + kListBoxRight, 80)});
+    // The rectangle is s32 pixels: a list above and left of the screen, its right edge past a byte, still
+    // finds row 4 (y -26 + 56 .. -26 + 68) under the touch and boxes it from its corner.
+    Plant32(kList + kListTop, static_cast<u32>(-26));
+    Plant32(kList + kListLeft, static_cast<u32>(-0x90));
+    Plant32(kList + kListRight, 0x170);
+    Plant32(kScratch + 20, 30);
+    Plant32(kScratch + 24, 33);
+    Plant32(kList + kListHighlightCountdown, 0x00010002);
+    Plant32(kList + kListHighlightItem, 0x00010007);
+    Plant32(kList + kListHighlightControls, 0x00420040);
+    MemoryWatch off = WatchMemory();
+    EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 14u);
+    CheckStoreWidths(off);
+    off.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
+                       At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 56),
+                       At32(kList + kListBoxBottom, 68), At32(kList + kListBoxLeft, 0),
+                       At32(kList + kListBoxRight, 0x200)});
 }
 
 TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {

@@ -2,6 +2,9 @@
 // handler opening the window, printing one line a frame on the printer's rows,
 // scrolling by one line height through the real content routines (read back
 // pixel by pixel), rules, and the close request and closing steps by state.
+#include <map>
+#include <optional>
+
 #include "game/main/windows/tests/kinds_fixture.h"
 
 namespace message_log_test {
@@ -56,10 +59,41 @@ protected:
         });
     }
 
+    // The width of the log's field at a, 0 where the printer, the texts or another's fields lie: the id
+    // byte, the state and status words, the ring's kind words, rule bytes and flag halfwords, the indexes.
+    u32 FieldWidth(u32 a) {
+        if (a >= Slot(id) + kSlotStatus && a < Slot(id) + kSlotStatus + 4) return 4;
+        if (a < obj || a >= obj + kLogObjectSize) return 0;
+        const u32 o = a - obj;
+        if (o == kLogId) return 1;
+        if (o >= kLogState && o < kLogState + 4) return 4;
+        if (o >= kLogWrite) return 2;
+        if (o < kLogRing || o >= kLogRing + kLogRecords * kLineSize) return 0;
+        const u32 e = (o - kLogRing) % kLineSize;
+        return e < 4 ? 4 : e == kLineRuleAbove ? 1 : e >= kLineFlags ? 2 : 0;
+    }
+    // A frame with every store of the log's handler into those fields at its width (a state word stored
+    // as a halfword keeps its old upper half; an index stored as a word clears its neighbour).
+    void Frame() {
+        if (obj == 0 || nds->openWatches != 0) return KindsTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        KindsTest::Frame();
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     // A log whose printer puts row 0 at (x, y) with the given line height.
     void Create(u32 x = 0xFFFC, u32 y = 2, u32 height = 9) {
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         id = Call(LogWinCreate_routine, {0}).r0;
         obj = Object(id);
+        if (watch) {
+            // The clear goes first; the fields the creator sets after it are each last stored at their width.
+            std::map<u32, u32> last;
+            for (const fentest::BusStore& st : watch->Stores()) last[st.address] = st.width;
+            for (const u32 field : {kLogState, kLogWrite, kLogPrint, kLogLast})
+                EXPECT_EQ(last[obj + field], FieldWidth(obj + field)) << "the creator's store at +" << field;
+            EXPECT_EQ(last[obj + kLogId], 1u) << "the id byte";
+        }
         Plant32(obj + kLogOriginX, 0xABCD0000 | x);
         Plant32(obj + kLogOriginY, y);
         Plant32(obj + kLogLineHeight, 0x55550000 | height);
@@ -74,7 +108,11 @@ protected:
     }
     u32 Print(const std::string& s, u32 rule = 0, u32 flags = 0x10) {
         PlantString(kString, s);
-        return Call(LogWinPrint_routine, {id, flags, kString, kParams}, {rule}).r0;
+        if (nds->openWatches != 0) return Call(LogWinPrint_routine, {id, flags, kString, kParams}, {rule}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(LogWinPrint_routine, {id, flags, kString, kParams}, {rule}).r0;
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+        return out;
     }
     u32 State() { return Peek32(obj + kLogState); }
     u32 Index(u32 field) { return Peek16(obj + field); }

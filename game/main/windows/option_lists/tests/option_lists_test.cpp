@@ -1,6 +1,7 @@
 // Option and toggle lists driven frame by frame through the real list input
 // and the window manager: starting values, value edits with their clamps and
 // sounds, arrow touches, the hand-over on confirm and the drawn rows.
+#include <functional>
 #include <span>
 
 #include "game/main/windows/tests/window_fixture.h"
@@ -64,6 +65,7 @@ protected:
         const u32 tpl = Template(2, 2, 0, height, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
         fentest::MemoryWatch watch = WatchMemory();
+        toggles = false;
         id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         // Only the window's records, the entries, the object and the content buffer after them; the
@@ -86,8 +88,48 @@ protected:
                                   fentest::At32(entries + 4 * kOptSize + 256, 0),
                                   fentest::At32(entries + 4 * kOptSize + 260, 0)};
         watch.ExpectChanges(rows);
+        // The entries' words and the object's own fields, each stored at its width (a flag byte stored as a
+        // halfword would clear its neighbour; a word as a halfword leaves the heap's pattern above it).
+        ExpectOwnFieldWidths(watch, [&](u32 a) -> u32 {
+            if (a >= entries && a < entries + 5 * kOptSize) return (a - entries) % kOptSize >= 256 ? 4 : 0;
+            if (a < object || a >= object + 440 || (a >= object + kObjList && a < object + kObjFlags)) return 0;
+            return a == object + 420 || a == object + 421 ? 1 : 4; // the list between is its own routine's
+        });
         EXPECT_EQ(object, entries + 5 * kOptSize + 0x20);
         return id;
+    }
+    // Every store of the creator into a field of widthOf(address) bytes is of that width; the allocator
+    // model's byte fill of each new block (its 0xA5 pattern) is not the creator's.
+    static void ExpectOwnFieldWidths(fentest::MemoryWatch& watch, const std::function<u32(u32)>& widthOf) {
+        for (const BusStore& st : watch.Stores()) {
+            const u32 width = widthOf(st.address);
+            if (width != 0 && st.width != width && !(st.width == 1 && st.value == 0xA5))
+                ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at 0x" << std::hex
+                              << st.address << ": 0x" << st.value;
+        }
+    }
+    // A frame of the window manager with every store into the entries' values, the object's own fields,
+    // the caller's value array and the slot's status word at its field's width (a state or value word
+    // stored as a halfword keeps its old upper half; a flag byte as a halfword clears its neighbour).
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectWindowSystemWidths(watch);
+        const u32 entries = Peek32(object + kEntriesField), slot = Slot(id);
+        const u32 entrySize = toggles ? 257 : kOptSize, rows = toggles ? 3 : 4, valueSize = toggles ? 1 : 4;
+        ExpectOwnFieldWidths(watch, [&](u32 a) -> u32 {
+            if (a >= slot + kSlotStatus && a < slot + kSlotStatus + 4) return 4;
+            if (a >= kValues && a < kValues + rows * valueSize) return valueSize;
+            if (a >= entries && a < entries + (rows + 1) * entrySize) {
+                const u32 o = (a - entries) % entrySize;
+                return toggles ? (o == 256 ? 1 : 0) : (o >= 256 ? 4 : 0);
+            }
+            if (a < object + 408 || a >= object + (toggles ? 948 : 440) ||
+                (toggles && a >= object + 428 && a < object + 940))
+                return 0;
+            return a == object + 420 || a == object + 421 ? 1 : 4;
+        });
     }
     u32 Entry(u32 row) { return Peek32(object + kEntriesField) + row * kOptSize; }
     s32 Value(u32 row) { return static_cast<s32>(Peek32(Entry(row) + 264)); }
@@ -123,6 +165,7 @@ protected:
     }
 
     u32 id = 0, object = 0;
+    bool toggles = false;  // the list is a toggle list
     u32 labelBase = 0x101; // the first row's label text id
     u32 listCap = 2;       // the second row's cap on its four values
 };
@@ -327,35 +370,47 @@ TEST_F(OptionListTest, DrawHidesArrowsByBitZeroAndCentresWideValuesTowardZero) {
     CreateOptions();
     ASSERT_NE(id, 0u);
     const u32 list = object + kObjList, entries = Peek32(object + kEntriesField);
-    Plant32(object + 428, 5); // a value column narrower than every value: odd negative halves
     Plant32(list + kListHighlightItem, 1001);
-    const u32 left = Peek32(object + 432), right = Peek32(object + 436);
     std::vector<u32> ys;
     for (u32 row = 0; row < 4; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
-    fentest::callLog.calls.clear();
-    doubles.drawn.clear();
-    Call(MenuOptDraw_routine, {Slot(id)});
-    const auto b = CallsTo(TextDrawStringB_routine.address);
-    ASSERT_EQ(b.size(), 8u);
-    std::vector<ArgList> want;
-    for (u32 row = 0; row < 4; row++) {
-        const u32 style = row == 1 ? kRowStyleDimmed : kRowStyle;
-        want.push_back({id, 13, ys[row], entries + kOptSize * row, style});
-        want.push_back({id, b[2 * row + 1].r1, ys[row], b[1].r3, style}); // x below; one buffer for every value
-    }
-    ExpectCallsTo(TextDrawStringB_routine, want);
-    std::vector<s32> valueXs, wantXs;
-    for (const Drawn& d : doubles.drawn)
-        if (d.routine == TextDrawStringB_routine.address && d.x != 13) {
-            valueXs.push_back(d.x);
-            wantXs.push_back((5 - 6 * static_cast<s32>(d.text.size())) / 2 + static_cast<s32>(left) + 14);
+    // The columns are s32 words: a value column narrower than every value (odd negative halves), then
+    // columns past a halfword and a left arrow left of the window.
+    struct Columns {
+        s32 width, left, right;
+    };
+    const Columns columns[] = {{5, static_cast<s32>(Peek32(object + 432)), static_cast<s32>(Peek32(object + 436))},
+                               {0x12345, -0x90, 0x10071}};
+    for (const Columns& c : columns) {
+        SCOPED_TRACE(c.width);
+        Plant32(object + 428, static_cast<u32>(c.width));
+        Plant32(object + 432, static_cast<u32>(c.left));
+        Plant32(object + 436, static_cast<u32>(c.right));
+        const u32 left = static_cast<u32>(c.left), right = static_cast<u32>(c.right);
+        fentest::callLog.calls.clear();
+        doubles.drawn.clear();
+        Call(MenuOptDraw_routine, {Slot(id)});
+        const auto b = CallsTo(TextDrawStringB_routine.address);
+        ASSERT_EQ(b.size(), 8u);
+        std::vector<ArgList> want;
+        for (u32 row = 0; row < 4; row++) {
+            const u32 style = row == 1 ? kRowStyleDimmed : kRowStyle;
+            want.push_back({id, 13, ys[row], entries + kOptSize * row, style});
+            want.push_back({id, b[2 * row + 1].r1, ys[row], b[1].r3, style}); // x below; one buffer for every value
         }
-    EXPECT_EQ(valueXs, wantXs);
-    // (window, x, y, arrow text): rows 1 and 3 only; row 1's right arrow highlighted.
-    ExpectCallsTo(TextDrawString_routine, {{id, left, ys[1], kArrowTexts + 0x20},
-                                           {id, right, ys[1], kArrowTexts + 0x30},
-                                           {id, left, ys[3], kArrowTexts + 0x20},
-                                           {id, right, ys[3], kArrowTexts + 0x40}});
+        ExpectCallsTo(TextDrawStringB_routine, want);
+        std::vector<s32> valueXs, wantXs;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address && d.x != 13) {
+                valueXs.push_back(d.x);
+                wantXs.push_back((c.width - 6 * static_cast<s32>(d.text.size())) / 2 + c.left + 14);
+            }
+        EXPECT_EQ(valueXs, wantXs);
+        // (window, x, y, arrow text): rows 1 and 3 only; row 1's right arrow highlighted.
+        ExpectCallsTo(TextDrawString_routine, {{id, left, ys[1], kArrowTexts + 0x20},
+                                               {id, right, ys[1], kArrowTexts + 0x30},
+                                               {id, left, ys[3], kArrowTexts + 0x20},
+                                               {id, right, ys[3], kArrowTexts + 0x40}});
+    }
 }
 
 TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
@@ -451,6 +506,7 @@ protected:
         const u32 entries = heapNext;
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
+        toggles = true;
         id = Call(MenuToggleCreate_routine, {tpl, flags, kParams, kLabels}, {3, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
         // The rows with their terminator, the object, the window's content: all of kind 8.
@@ -472,6 +528,14 @@ protected:
         }
         rows = rows + std::vector{fentest::At8(entries + 3 * 257, 0), fentest::At8(entries + 3 * 257 + 256, 0)};
         watch.ExpectChanges(rows);
+        // The state bytes and the object's own fields at their widths (the texts are the copy routine's).
+        ExpectOwnFieldWidths(watch, [&](u32 a) -> u32 {
+            if (a >= entries && a < entries + 4 * 257) return (a - entries) % 257 == 256 ? 1 : 0;
+            if ((a >= object && a < object + kObjList) || (a >= object + kObjFlags && a < object + 428) ||
+                (a >= object + 940 && a < object + 948))
+                return a == object + 420 || a == object + 421 ? 1 : 4;
+            return 0;
+        });
         return id;
     }
     u32 State(u32 row) { return Peek8(Peek32(object + kEntriesField) + row * 257 + 256); }
@@ -595,19 +659,30 @@ TEST_F(ToggleListTest, DrawCentresStateTextsWiderThanTheColumnTowardZero) {
     Create(1, 1, 1, 1, 1); // slot 0 taken: the list's id is no stray 0
     CreateToggles();
     ASSERT_NE(id, 0u);
-    Plant32(object + 940, 55); // off: (48 - 55) / 2 is -3
-    Plant32(object + 944, 49); // on: (48 - 49) / 2 is 0
-    const u32 list = object + kObjList, labels = Peek32(object + kEntriesField), x = Peek32(object + 424) + 13;
+    const u32 list = object + kObjList, labels = Peek32(object + kEntriesField);
     std::vector<u32> ys;
     for (u32 row = 0; row < 3; row++) ys.push_back(Call(MenuListRowY_routine, {list, row}).r0);
-    fentest::callLog.calls.clear();
-    Call(MenuToggleDraw_routine, {Slot(id)});
-    ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], labels, kRowStyle},
-                                            {id, x - 3, ys[0], object + 428, kRowStyle},
-                                            {id, 13, ys[1], labels + 257, kRowStyle},
-                                            {id, x, ys[1], object + 684, kRowStyle},
-                                            {id, 13, ys[2], labels + 514, kRowStyleDimmed},
-                                            {id, x - 3, ys[2], object + 428, kRowStyleDimmed}});
+    // The widths are s32 words: (label, off, on) with halves -3 and 0, then past a halfword and negative.
+    struct Widths {
+        s32 label, off, on, offHalf, onHalf;
+    };
+    const Widths widths[] = {{static_cast<s32>(Peek32(object + 424)), 55, 49, -3, 0},
+                             {0x10018, 0x10037, -0x10031, -0x8003, 0x8030}};
+    for (const Widths& w : widths) {
+        SCOPED_TRACE(w.label);
+        Plant32(object + 424, static_cast<u32>(w.label));
+        Plant32(object + 940, static_cast<u32>(w.off));
+        Plant32(object + 944, static_cast<u32>(w.on));
+        const u32 x = static_cast<u32>(w.label + 13);
+        fentest::callLog.calls.clear();
+        Call(MenuToggleDraw_routine, {Slot(id)});
+        ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], labels, kRowStyle},
+                                                {id, x + w.offHalf, ys[0], object + 428, kRowStyle},
+                                                {id, 13, ys[1], labels + 257, kRowStyle},
+                                                {id, x + w.onHalf, ys[1], object + 684, kRowStyle},
+                                                {id, 13, ys[2], labels + 514, kRowStyleDimmed},
+                                                {id, x + w.offHalf, ys[2], object + 428, kRowStyleDimmed}});
+    }
 }
 
 TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {

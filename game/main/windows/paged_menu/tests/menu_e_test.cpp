@@ -66,6 +66,24 @@ protected:
     }
     u32 State() { return Peek32(obj + kMeState); }
     s32 CoreField(u32 off) { return static_cast<s32>(Peek32(obj + kObjList + off)); }
+    // The kind's own fields and the slot's status word at their widths: a state stored as a halfword
+    // keeps the old word's upper half, a flag byte as a halfword clears its neighbour.
+    u32 FieldWidth(u32 a) {
+        if (obj == 0) return 0;
+        if (a >= Slot(id) + kSlotStatus && a < Slot(id) + kSlotStatus + 4) return 4;
+        if (a < obj + kMeFrame || a >= obj + kMeObjectSize) return 0;
+        const u32 o = a - obj;
+        return o == kMeFinished || o == kMeCancelled || o == kMeRedrawAgain || o == kMeActionPending ? 1
+               : o < kMeRedrawAgain                                                                  ? 4
+                                                                                                     : 0;
+    }
+    // A frame, its stores checked so unless the test watches it itself.
+    void Frame() {
+        if (obj == 0 || nds->openWatches != 0) return KindsTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        KindsTest::Frame();
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     void KeyFrame(u32 keys) {
         Keys(keys);
         Frame();
@@ -80,6 +98,7 @@ protected:
         Frame();
         watch.ExpectChanges(watch.AsLeftWithin({{obj + kObjList, obj + kObjFlags}, {kChannel, kChannel + 68}}) +
                             std::vector{At8(obj + kMeRedrawAgain, 0)} + rows);
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
     // The rows of a frame that ended the menu.
     std::vector<ChangedBytes> Ended(u32 events, u8 cancelled, u32 result, u32 state) {

@@ -12,6 +12,11 @@ constexpr u32 kDraw = 0x02130000, kDrawWithArg = 0x02130100;
 
 class PanelWindowTest : public KindsTest {
 protected:
+    // Each frame's stores of the state word whole and of the flag bytes alone: a state stored as a
+    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
+    void Frame() {
+        FrameCheckingWidths(kPanObjectSize, [](u32 o) -> u32 { return o == kPanState ? 4 : 0; });
+    }
     void SetUp() override {
         KindsTest::SetUp();
         Plant32(0x0202FA54, Template(kDefaultTemplate, 4, 4, 8, 3));

@@ -17,6 +17,13 @@ constexpr u32 kLoad = Rec16LoadPicture_routine.address;
 
 class PictureWindowTest : public KindsTest {
 protected:
+    // Each frame's stores of the state word whole and of the flag bytes alone: a state stored as a
+    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
+    void Frame() {
+        FrameCheckingWidths(kPicObjectSize, [](u32 o) -> u32 {
+            return o == kPicState ? 4 : o == kPicShowRequest || o == kPicCloseRequest ? 1 : 0;
+        });
+    }
     void SetUp() override {
         KindsTest::SetUp();
         Plant32(0x0202F648, Template(kFixedTemplate, 1, 2, 10, 6, 0, 0));

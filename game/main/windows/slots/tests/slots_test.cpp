@@ -14,7 +14,25 @@ using fentest::At32;
 using fentest::At8;
 using fentest::MemoryWatch;
 
-class WindowSlotsTest : public WindowTest {};
+class WindowSlotsTest : public WindowTest {
+protected:
+    // The width of the field at a of the slot at s, 0 off its plain fields (the template copy and the
+    // cursor request).
+    static u32 SlotFieldWidth(u32 s, u32 a) {
+        if (a < s || a >= s + kSlotCursor) return 0;
+        const u32 o = a - s;
+        if (o >= kSlotBackPanel && o < kSlotDepth) {
+            const u32 g = (o - kSlotBackPanel) % kGfxSize;
+            if (g < 8 || (g >= kGfxSelect && g < kGfxGraphics) || g == kGfxPriority) return 2;
+            if (g == kGfxGraphics || g == kGfxPalette) return 4;
+            return (g >= kGfxColour && g <= kGfxAlpha) || g == kGfxMode || g == kGfxMode2 ? 1 : 0;
+        }
+        if (o == kSlotFirstTile || o == kSlotFirstCell) return 2;
+        if ((o >= kSlotContent && o < kSlotFirstCell) || o == kSlotStatus) return 4;
+        // The template's 16 bytes are copied in as words.
+        return (o >= kSlotId && o < kSlotFirstTile) || (o >= kSlotDepth && o < kSlotStatus) ? 1 : 0;
+    }
+};
 
 // A slot's whole build: the template copy, the content buffer cleared and
 // queued whole, the tile run, the panels from their init defaults, the
@@ -99,6 +117,8 @@ TEST_F(WindowSlotsTest, CreateBuildsTheSlotFromTheTemplate) {
                                       static_cast<u8>(c.depth)) +
                             list +
                             std::vector<fentest::ChangedBytes>{At16(kGlobals + kGlobTileNext + 2 * c.layer, 0x800F)});
+        // Over the panels the init leaves at 0, a field's 0 shows only in its width.
+        watch.ExpectFieldWidths([s](u32 a) { return SlotFieldWidth(s, a); });
         ExpectCallsTo(MemAlloc_routine, {{640, 8}});
         ExpectCallsTo(GfxParams64Init_routine, {{s + kSlotBackPanel}, {s + kSlotFramePanel}});
     }

@@ -18,6 +18,13 @@ constexpr u32 kReset = TextPrinterFwd613c_routine.address, kPair = TextPrinterFw
 
 class TextBoxTest : public KindsTest {
 protected:
+    // Each frame's stores of the state word whole and of the flag bytes alone: a state stored as a
+    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
+    void Frame() {
+        FrameCheckingWidths(kBoxText, [](u32 o) -> u32 {
+            return o == kBoxState ? 4 : o == kBoxBusy || o == kBoxHistoryPending ? 1 : 0;
+        });
+    }
     void SetUp() override {
         KindsTest::SetUp();
         Plant32(0x0202F13C, 1320);

@@ -1,6 +1,8 @@
 // Menu kind A as its callers drive it: string menus opened, chosen by keys,
 // cancelled (also from outside and with the window kept), rows replaced
 // while open, and the outcome read before and after the end.
+#include <optional>
+
 #include "game/main/windows/tests/window_fixture.h"
 
 namespace menu_a_test {
@@ -36,8 +38,11 @@ protected:
     }
     u32 Open(const fen::Routine& opener, u32 flags = kFlags, u32 tpl = 1) {
         if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         id = Call(opener, {tpl, flags, kParams, Descriptors({"Alpha", "Be", "Gamma"})}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        if (watch) ExpectKindWidths(*watch); // the creator's own stores too
         return id;
     }
     void Keys(std::initializer_list<u32> frames) {
@@ -85,6 +90,29 @@ protected:
                         fentest::At16(object + 434, 0xA5A5)});
     }
     u32 Selected() { return CallChanging(MenuASelectedItem_routine, {id}, {}); }
+
+    // A frame with its stores into the state and end-keys words whole, the finished and cancelled bytes
+    // alone and the slot's status word whole, unless the test watches it itself: a state stored as a
+    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
+        fentest::MemoryWatch watch = WatchMemory();
+        WindowTest::Frame();
+        ExpectKindWidths(watch);
+    }
+    // (The allocator model's 0xA5 byte fill of a new object is not the creator's.)
+    void ExpectKindWidths(fentest::MemoryWatch& watch) {
+        const u32 status = Slot(id) + kSlotStatus, o = object;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const u32 a = st.address;
+            const u32 width = (a >= status && a < status + 4)                                  ? 4
+                              : a == o + 416 || a == o + 417                                   ? 1
+                              : (a >= o + 412 && a < o + 416) || (a >= o + 420 && a < o + 424) ? 4
+                                                                                               : 0;
+            if (width != 0 && st.width != width && !(st.width == 1 && st.value == 0xA5))
+                ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at +" << a - o;
+        }
+    }
 
     u32 id = 0, object = 0;
 };
