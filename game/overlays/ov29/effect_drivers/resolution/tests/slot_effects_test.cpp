@@ -221,6 +221,11 @@ TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     Run(0, 1, 0);
     logged = LoggedIds();
     EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321A6C)) == logged.end());
+    // A repeat raised to a word whose low half is 0: changed, no message.
+    onDispatch = [](u32*) { RecompWrite32(kRunState + 0x18, 0x00010000); };
+    Run(0, 1, 0);
+    logged = LoggedIds();
+    EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321A6C)) == logged.end());
 }
 
 TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
