@@ -226,6 +226,19 @@ TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     Run(0, 1, 0);
     logged = LoggedIds();
     EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321A6C)) == logged.end());
+    // In a chain each use keeps the word as it found it: the first raises it
+    // to 0x10000, the linked second leaves it there and says so.
+    PutInst(Entry(1), kId, 0x03, 2);
+    PutInst(Entry(2), kId, 0x01, 2);
+    u32 uses = 0;
+    onDispatch = [&uses](u32*) {
+        if (uses++ == 0) RecompWrite32(kRunState + 0x18, 0x00010000);
+    };
+    Run(0, 1, 0);
+    EXPECT_EQ(uses, 2u);
+    logged = LoggedIds();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), Id(0x02321A6C)), 1) << "only the second use's";
+    onDispatch = nullptr;
 }
 
 TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
