@@ -68,7 +68,11 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
     const struct {
         u32 field, value, text;
     } holds[] = {{kDataStatusD0, 1, 0x02321A48}, {kDataStatusD0, 7, 0x02321A4C}, {kDataStatusBF, 4, 0x02321A50}};
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     for (const auto& h : holds) {
+        // The hold's text id past a halfword: the log call takes the pool's
+        // whole word (the log's own lookup reads its halfword).
+        Plant32(h.text, 0x30000 | Id(h.text));
         Put8(u + h.field, h.value);
         Forget();
         MemoryWatch watch = WatchMemory();
@@ -77,6 +81,7 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
                                   {At32(u + kDataFlags18C, 0), At16(u + kDataFlags192, 0), At8(u + kDataStopA, 0)});
         watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}}, {});
         EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(h.text)});
+        ExpectCallsTo(LogMessageIfSeen_routine.address, {{user, 0x30000 | Id(h.text)}});
         EXPECT_TRUE(CallsTo(kMid).empty());
         Put8(u + h.field, 0);
         PlantDistinct(u + 0x188, 0x18, 4);
