@@ -87,6 +87,14 @@ TEST_F(OutcRecordBuildersTest, AmountFromNobody) {
                                      {s.record + kOrCritical, 1, 0},
                                      {s.record + kOrNoEffect, 1, 0},
                                      {s.record + kOrBlocked, 1, 0}}));
+    // A negative amount is kept as its whole sign-extended word.
+    seen.clear();
+    MemoryWatch negative = WatchMemory();
+    Call(BuildEffectRecord_routine, {target, static_cast<u32>(-37), 5, 0x1234});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].amount, static_cast<u32>(-37));
+    EXPECT_EQ(LastStores(negative, seen[0].record, {kOrAmount}),
+              (std::vector<BusStore>{{seen[0].record + kOrAmount, 4, static_cast<u32>(-37)}}));
 }
 
 TEST_F(OutcRecordBuildersTest, AmountEntriesPassTheirWordsOn) {
