@@ -509,7 +509,8 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
 // (entity, id); a form outside both ranges is not asked about.
 TEST_F(FormsTest, UnderCondition37RangeATakesTheResolvedForm) {
     constexpr u32 kResolve = ResolveFormKindId_routine.address;
-    Ov29Fake(kResolve, [](u32*) { return kK1 + 1; });
+    u32 resolved = kK1 + 1;
+    Ov29Fake(kResolve, [&resolved](u32*) { return resolved; });
     conditions[e] = {37};
     SetMs8(kIndex, 2);
     Put8(d + kDataKindBytes, 0x11); // the type bytes become the index's row byte and 0
@@ -527,6 +528,21 @@ TEST_F(FormsTest, UnderCondition37RangeATakesTheResolvedForm) {
                                             {kRand16State, kRand16State + 2}}));
     ExpectCallsTo(kResolve, {{e, kK1 + 2}});
     ExpectCallsTo(kStart, {{e, 7}}); // (entity, the picked animation)
+    // A resolved form of another high byte is stored as a whole halfword.
+    resolved = 0x412;
+    Form(kK1 + 2, kK1 + 2);
+    Forget();
+    fentest::MemoryWatch high = WatchMemory();
+    Call(EntityAmbientFormUpdate_routine, {e});
+    high.ExpectChanges(Rows{fentest::At16(d + kDataKindId, 0x412), fentest::At16(e + kEntGfxResource, 0x8412),
+                            fentest::At8(d + kDataKindBytes, 0x42)} +
+                       high.AsLeftWithin({{e + kEntAnimStep, e + kEntGfxResource},
+                                          {e + kEntAnimRequest, e + kEntAnimFlag + 1},
+                                          {d + kDataTileClass, d + kDataTileClass + 1},
+                                          {d + kDataKindBytes + 1, d + kDataKindBytes + 2},
+                                          {kRand16State, kRand16State + 2}}));
+    ExpectCallsTo(kResolve, {{e, kK1 + 2}});
+    ExpectCallsTo(kStart, {{e, 7}});
     Form(300, 300);
     Forget();
     Call(EntityAmbientFormUpdate_routine, {e});

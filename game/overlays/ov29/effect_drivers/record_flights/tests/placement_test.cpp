@@ -248,13 +248,18 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     Terrain(11, 10, kVanish);
     Terrain(10, 11, kWater);
     for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{9, 10}, {10, 9}}) Terrain(x, y, kClosed);
+    // The placed text's id past a halfword: the box and the log take the
+    // whole word (the log's own lookup reads its halfword).
+    Plant32(kFallPlaced, 0x10000 | Id(kFallPlaced));
+    Ov29Through(LogTextById_routine.address, &LogTextById); // recorded: (key, text id)
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Falling(), 1u);
     ExpectPlacement(watch, {{10, 10}}, Landed(10, 10));
     ASSERT_NE(ObjectOn(10, 10), 0u);
     EXPECT_EQ(RecordOn(10, 10).id, 21);
     EXPECT_EQ(sounds, 1u);
-    EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallPlaced)}));
+    EXPECT_EQ(boxes, (std::vector<u32>{0x10000 | Id(kFallPlaced)}));
+    ExpectCallsTo(LogTextById_routine.address, {{0, 0x10000 | Id(kFallPlaced)}});
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kFallPlaced)}));
     ExpectRecordNamed();
     // On a grid of another class water takes it: the first row after the own tile.
@@ -277,7 +282,7 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     ExpectPlacement(occupied, {{10, 10}}, Landed(10, 10), {{other, other + 0xC0}});
     EXPECT_NE(ObjectOn(10, 10), 0u);
     EXPECT_EQ(ObjectOn(10, 11), other);
-    EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallPlaced)}));
+    EXPECT_EQ(boxes, (std::vector<u32>{0x10000 | Id(kFallPlaced)}));
 }
 
 TEST_F(PlacementTest, TheFallTakesTheWestAndNorthRowsBackwardsOnTheGrid) {
@@ -339,11 +344,14 @@ TEST_F(PlacementTest, AnOccupiedOwnTileInTheLastPassEndsTheFallUnplaced) {
     Terrain(11, 10, kVanish); // seen free, refused: the lost effect's tile
     for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{10, 11}, {9, 10}, {10, 9}}) Terrain(x, y, kClosed);
     Plant32(Tile(10, 10) + kTrObject, Object(kScratchRecords + 0x800, kKindObject3, 10, 10, rec));
+    Plant32(kFallLost, 0x20000 | Id(kFallLost)); // a text id past a halfword, handed on whole
+    Ov29Through(LogTextById_routine.address, &LogTextById);
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Falling(), 0u);
     ExpectPlacement(watch, {}, {}, {{kScratchRecords + 0x800, kScratchRecords + 0x8C0}});
     EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11), Centre(10)}}));
-    EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallLost)}));
+    EXPECT_EQ(boxes, (std::vector<u32>{0x20000 | Id(kFallLost)}));
+    ExpectCallsTo(LogTextById_routine.address, {{0, 0x20000 | Id(kFallLost)}});
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kFallLost)}));
     EXPECT_EQ(sounds, 0u);
     EXPECT_TRUE(sprites.empty());

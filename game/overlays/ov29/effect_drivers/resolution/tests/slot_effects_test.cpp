@@ -68,7 +68,11 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
     const struct {
         u32 field, value, text;
     } holds[] = {{kDataStatusD0, 1, 0x02321A48}, {kDataStatusD0, 7, 0x02321A4C}, {kDataStatusBF, 4, 0x02321A50}};
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
     for (const auto& h : holds) {
+        // The hold's text id past a halfword: the log call takes the pool's
+        // whole word (the log's own lookup reads its halfword).
+        Plant32(h.text, 0x30000 | Id(h.text));
         Put8(u + h.field, h.value);
         Forget();
         MemoryWatch watch = WatchMemory();
@@ -77,6 +81,7 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
                                   {At32(u + kDataFlags18C, 0), At16(u + kDataFlags192, 0), At8(u + kDataStopA, 0)});
         watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}}, {});
         EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(h.text)});
+        ExpectCallsTo(LogMessageIfSeen_routine.address, {{user, 0x30000 | Id(h.text)}});
         EXPECT_TRUE(CallsTo(kMid).empty());
         Put8(u + h.field, 0);
         PlantDistinct(u + 0x188, 0x18, 4);
@@ -221,6 +226,24 @@ TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     Run(0, 1, 0);
     logged = LoggedIds();
     EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321A6C)) == logged.end());
+    // A repeat raised to a word whose low half is 0: changed, no message.
+    onDispatch = [](u32*) { RecompWrite32(kRunState + 0x18, 0x00010000); };
+    Run(0, 1, 0);
+    logged = LoggedIds();
+    EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321A6C)) == logged.end());
+    // In a chain each use keeps the word as it found it: the first raises it
+    // to 0x10000, the linked second leaves it there and says so.
+    PutInst(Entry(1), kId, 0x03, 2);
+    PutInst(Entry(2), kId, 0x01, 2);
+    u32 uses = 0;
+    onDispatch = [&uses](u32*) {
+        if (uses++ == 0) RecompWrite32(kRunState + 0x18, 0x00010000);
+    };
+    Run(0, 1, 0);
+    EXPECT_EQ(uses, 2u);
+    logged = LoggedIds();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), Id(0x02321A6C)), 1) << "only the second use's";
+    onDispatch = nullptr;
 }
 
 TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {

@@ -174,6 +174,26 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
     }
 }
 
+TEST_F(TilesGroupsTest, Id400OffTheGridsCornerTakesTheFrontTileAsSignedWords) {
+    PlantSteps(0x0232D0E4, 0x0232D0E8);
+    PlantIds({0x0232D0E0, 0x0232D0EC});
+    // On the corner tile facing up-left: the front tile is (-1, -1), the
+    // lookup's default tile outside the grid, here of type 2.
+    Stand(kTargetSlot, 0, 0, 5);
+    Put16(kOutsideTile + kTrFlags, 0x0002);
+    EXPECT_EQ(RunHandler(EffectHandler400_routine), 1u);
+    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
+    EXPECT_EQ(Peek32(CallsTo(kVeneerA)[0].r0), 0xFFFFFFFFu) << "both halves -1";
+    // The neighbourhood's shapes around (-1, -1), each coordinate the whole
+    // sign-extended word.
+    std::vector<std::vector<u32>> shapes;
+    for (s32 dy = -1; dy <= 1; dy++)
+        for (s32 dx = -1; dx <= 1; dx++) shapes.push_back({static_cast<u32>(-1 + dx), static_cast<u32>(-1 + dy)});
+    ExpectCallsTo(kShape, shapes);
+    EXPECT_EQ(Peek16(kOutsideTile + kTrFlags), 0x0002u) << "the default tile itself is kept";
+    EXPECT_EQ(Logged(), std::vector<u32>{0xD0EC});
+}
+
 TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
     Plant32(0x0232CCB4, kModeStatePointerWord);
     PlantIds({0x0232CCB0, 0x0232CCBC, 0x0232CCC0});

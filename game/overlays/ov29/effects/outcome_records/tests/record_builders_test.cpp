@@ -87,6 +87,14 @@ TEST_F(OutcRecordBuildersTest, AmountFromNobody) {
                                      {s.record + kOrCritical, 1, 0},
                                      {s.record + kOrNoEffect, 1, 0},
                                      {s.record + kOrBlocked, 1, 0}}));
+    // A negative amount is kept as its whole sign-extended word.
+    seen.clear();
+    MemoryWatch negative = WatchMemory();
+    Call(BuildEffectRecord_routine, {target, static_cast<u32>(-37), 5, 0x1234});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].amount, static_cast<u32>(-37));
+    EXPECT_EQ(LastStores(negative, seen[0].record, {kOrAmount}),
+              (std::vector<BusStore>{{seen[0].record + kOrAmount, 4, static_cast<u32>(-37)}}));
 }
 
 TEST_F(OutcRecordBuildersTest, AmountEntriesPassTheirWordsOn) {
@@ -212,6 +220,14 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].amount, 1288u);
     Plant32(kFactor, 0x180);
+    // The effect kind is a whole word: one past a halfword reaches the record whole.
+    seen.clear();
+    MemoryWatch kind = WatchMemory();
+    Call(ApplyAmountOutcome_routine, {user, target, 5, 1}, {0, 0x100, 0x205, 0x66, 0x10018, 7, 8});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, 0x10018u);
+    EXPECT_EQ(LastStores(kind, seen[0].record, {kOrKind}),
+              (std::vector<BusStore>{{seen[0].record + kOrKind, 4, 0x10018}}));
     // With an out-byte address the byte as ApplyEffectRecord left it is both
     // stored and the result.
     Put8(kOut, 0xEE);
