@@ -394,6 +394,8 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         fentest::MemoryWatch watch = WatchMemory();
         Update(entity);
         EXPECT_EQ(Logged(), c.texts);
+        // The log line asks the shown test about the entity itself.
+        ExpectCallsTo(kShownTest, std::vector<fentest::ArgList>(c.texts.size(), {entity, 0}));
         // In the data block: the two bytes and nothing else.
         watch.ExpectChangesWithin({{d, d + kDataBytes}}, {fentest::At8(d + kDataByte104, c.valueAfter),
                                                           fentest::At8(d + kDataByte105, c.counterAfter)});
@@ -443,6 +445,7 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         }
         watch.ExpectChangesWithin({{d, d + kDataBytes}}, bytes);
         EXPECT_EQ(Logged(), c.texts);
+        ExpectCallsTo(kShownTest, std::vector<fentest::ArgList>(c.texts.size(), {entity, 0}));
         const bool asked = c.what != std::string("none runs out");
         EXPECT_EQ(CallsTo(kSlotLevel).size(), asked ? 1u : 0u);
     }
