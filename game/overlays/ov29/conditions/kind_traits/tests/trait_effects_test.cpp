@@ -166,6 +166,9 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
             EXPECT_EQ(Logged(), (std::vector<u32>{kTraitText, kBF4EndText})) << "the change, then the clear";
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
             ExpectCallsTo(kClearBF, {{user, target}});
+            // Both lines are the user's: for each the shown test asks about the
+            // user, then the target.
+            ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}, {user, 0}, {target, 0}});
         }
         EXPECT_EQ(Peek8(dt + kDataStatusBF), c.moved ? 0u : 4u) << "cleared only after a change";
         if (!c.moved) {
@@ -252,6 +255,7 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
             EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
             EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
+            ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}}); // the user's line, seen by either
         }
     }
 }
@@ -284,6 +288,7 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, dt}}));
         EXPECT_EQ(Logged(), std::vector<u32>{kActionText});
+        ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}}); // the user's line, seen by either
     }
 }
 
@@ -323,6 +328,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
     EXPECT_EQ(Named(1), PlainKindName(kTargetKind));
     EXPECT_EQ(Logged(), std::vector<u32>{kStartText});
+    ExpectCallsTo(kShownTest, {{target, 0}}); // the line of the entity that has the condition
     ASSERT_EQ(CallsTo(kSet119).size(), 1u);
     const auto s = CallsTo(kSet119)[0];
     EXPECT_EQ(s.r0, target);
