@@ -166,6 +166,13 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     Put8(Data(b) + kDataSide, 1);
     Call(PartyPointGainBit72_routine, {0});
     EXPECT_EQ(S16(Data(b) + kDataPoints), 35) << "the other side never has the bit";
+    // The member of the first slot with the bit gains too: each slot's own entity is asked.
+    Put8(Data(b) + kDataSide, 0);
+    Plant32(0x022FAD48, kAmount);
+    Bit(a, 72);
+    ForgetCalls();
+    Call(PartyPointGainBit72_routine, {1});
+    ExpectCallsTo(AdjustEntityPoints_routine.address, {{a, a, kAmount, 0, 1}, {b, b, kAmount, 0, 1}});
 }
 
 TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
