@@ -219,6 +219,7 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     SetAction(Data(b), 0, 0x01, 10, 0xC8); // 200, past its full count of 11: no counter of b's is short
     Bit(a, 71);
     Bit(b, 71);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded on its way
     auto watch = WatchMembers();
     Call(PartyActionCounterStep_routine, {0});
     // The in-use short one alone, and a's mask rebuilt by the refill.
@@ -240,6 +241,8 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     EXPECT_EQ(RecordArgExtra(1), ExtraWords(kExtraA));
     for (u32 slot : {0u, 2u}) EXPECT_TRUE(RecordArgUnset(slot)) << slot;
     EXPECT_EQ(logged, (std::vector<Logged>{{a, "T3220"}, {a, "T" + std::to_string(kRefilledText)}}));
+    // The refilled member named in slot 0, by the refill and again by its message.
+    ExpectCallsTo(FormatEntityName_routine.address, {{0, a, 0}, {0, a, 0}});
 
     // A short counter not in use only: the refill changes nothing and says so.
     Forget();
