@@ -201,7 +201,9 @@ TEST_F(EntityGatesTest, FixedMessageNamesTheEntityWhenSeen) {
     Plant32(0x02318728, kFixedText);
     const u32 other = Special();
     Plant32(other + kEntKind, kKindSpecial);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded on its way
     for (bool seen : {false, true}) {
+        ForgetCalls();
         shown.clear();
         if (seen) shown.insert(other);
         const u32 slot0 = kLogSecond + kSsParams + 0x38;
@@ -209,6 +211,7 @@ TEST_F(EntityGatesTest, FixedMessageNamesTheEntityWhenSeen) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(LogEntityFixedMessage_routine, {other});
         EXPECT_EQ(String(Peek32(slot0)), "someone") << "slot 0 named either way";
+        ExpectCallsTo(FormatEntityName_routine.address, {{0, other, 0}}); // (slot, entity, 0)
         // The entity kept; of the log's state, the name's slot alone unless
         // the line is logged (the log's rows are its own).
         const std::vector<std::pair<u32, u32>> log{{kLogSecond, kLogSecond + ov29::kSecondBytes}};

@@ -91,6 +91,9 @@ TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {
         if (c.entity == 0) {
             EXPECT_EQ(CallsTo(kHas).size(), 0u) << "no condition tested without an entity";
         }
+        // The action-tile code of the entity itself, for a family id under condition 37.
+        const bool coded = c.cond37 && c.want != c.id;
+        ExpectCallsTo(kCode, coded ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
     }
     // The table's halfword is a signed id.
     Put16(kCodeHalves + 6 * 3, 0xFFFF);

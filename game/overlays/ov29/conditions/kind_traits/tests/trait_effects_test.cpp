@@ -162,10 +162,15 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
         if (c.moved) {
             ASSERT_FALSE(names.empty());
             EXPECT_EQ(names[0], (std::pair<u32, u32>{0, dt})) << "the target's name in slot 0";
+            // The change's naming (slot, entity, 0), then the clear's own.
+            ExpectCallsTo(kName, {{0, target, 0}, {0, target, 0}});
             EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(Logged(), (std::vector<u32>{kTraitText, kBF4EndText})) << "the change, then the clear";
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
             ExpectCallsTo(kClearBF, {{user, target}});
+            // Both lines are the user's: for each the shown test asks about the
+            // user, then the target.
+            ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}, {user, 0}, {target, 0}});
         }
         EXPECT_EQ(Peek8(dt + kDataStatusBF), c.moved ? 0u : 4u) << "cleared only after a change";
         if (!c.moved) {
@@ -196,8 +201,10 @@ TEST_F(TraitEffectsTest, NoEffectOnItselfOrForTheF0Range) {
     Free(target);
     PlantBytes(dt + kDataKindBytes, {3, 4});
     CallChanging(TraitTransferEffect_routine, {user, target, kAction}, {}); // its slot 40 and request kept
+    Forget();
     KindPair(user, target);
     EXPECT_EQ(Bytes(dt + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "nor on a target that is gone";
+    EXPECT_TRUE(CallsTo(kGate).empty()) << "a target that is gone is not asked";
     Plant32(target + kEntKind, kKindActor);
     Put8(dt + kDataStatusD5, 0);
     Call(TraitTransferEffect_routine, {user, Actor(9), kAction});
@@ -216,13 +223,15 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
     const struct {
         bool cond59;
         u32 actionId, defByte, shows;
-        u32 want;        // the new first kind byte, 0 none
-        u32 request = 1; // the target's request byte
+        u32 want;            // the new first kind byte, 0 none
+        u32 request = 1;     // the target's request byte
+        bool user83 = false; // the user's condition 83 suppresses the target's 59
     } cases[] = {
-        {true, 12, 21, 0, 21},    {true, 31, 21, 0, 0xC4},     // action 31: the byte of the tile-action code
-        {true, 12, 0, 0, 0},      {true, 12, 21, 1, 0},        // already shown: no change, no message
-        {false, 12, 21, 0, 0},    {true, 12, 21, 0, 21, 0x80}, // any non-zero request
-        {true, 0x11F, 21, 0, 21},                              // the action id whole: not action 31
+        {true, 12, 21, 0, 21},         {true, 31, 21, 0, 0xC4},     // action 31: the byte of the tile-action code
+        {true, 12, 0, 0, 0},           {true, 12, 21, 1, 0},        // already shown: no change, no message
+        {false, 12, 21, 0, 0},         {true, 12, 21, 0, 21, 0x80}, // any non-zero request
+        {true, 0x11F, 21, 0, 21},                                   // the action id whole: not action 31
+        {true, 12, 21, 0, 0, 1, true},                              // the user's condition 83: no change
     };
     for (const auto& c : cases) {
         Forget();
@@ -233,6 +242,7 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         Put8(dt + kDataKindRequest, c.request);
         Put8(kTileBytes + 2, 0xC4);
         held[target] = c.cond59 ? std::set<u32>{59} : std::set<u32>{};
+        held[user] = c.user83 ? std::set<u32>{83} : std::set<u32>{};
         Put16(kAction + 4, c.actionId);
         DefByte2(c.actionId, c.defByte);
         Put8(kTileClassBytes + 2, c.defByte); // the tile class's own byte, for action 31
@@ -245,13 +255,18 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         // and whether the target shows it already, when there is one.
         const std::vector<fentest::ArgList> none;
         const u32 t = c.actionId == 31 ? 0xC4 : c.defByte;
-        ExpectCallsTo(kDefByte2, c.cond59 ? std::vector<fentest::ArgList>{{user, kAction}} : none);
-        ExpectCallsTo(kShows, c.cond59 && t != 0 ? std::vector<fentest::ArgList>{{target, t}} : none);
+        const bool asked = c.cond59 && !c.user83;
+        ExpectCallsTo(kDefByte2, asked ? std::vector<fentest::ArgList>{{user, kAction}} : none);
+        ExpectCallsTo(kShows, asked && t != 0 ? std::vector<fentest::ArgList>{{target, t}} : none);
+        // Action 31 takes the byte of the user's own action-tile code: the
+        // action's byte asks for it first, then the effect itself.
+        ExpectCallsTo(kCode, asked && c.actionId == 31 ? std::vector<fentest::ArgList>{{user}, {user}} : none);
         EXPECT_EQ(Logged(), c.want ? std::vector<u32>{kKindByteText} : std::vector<u32>{});
         if (c.want) {
             EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
             EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
+            ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}}); // the user's line, seen by either
         }
     }
 }
@@ -272,8 +287,10 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
         KindPair(user, target);
         EXPECT_EQ(Peek8(dt + kDataKindBytes), c.want ? c.want : 3u);
         EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : 4u) << "written over the reset's byte";
-        ASSERT_EQ(CallsTo(kGate).size(), 1u);
-        EXPECT_EQ(CallsTo(kGate)[0].r0, target);
+        ExpectCallsTo(kGate, {{target}});
+        // The byte of the user's action, once the gate passed.
+        ExpectCallsTo(kDefByte2,
+                      c.d5 == 12 ? std::vector<fentest::ArgList>{{user, kAction}} : std::vector<fentest::ArgList>{});
         if (!c.want) {
             EXPECT_TRUE(lines.empty());
             EXPECT_EQ(Peek8(dt + kDataKindReplaced), 1u);
@@ -284,6 +301,7 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, dt}}));
         EXPECT_EQ(Logged(), std::vector<u32>{kActionText});
+        ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}}); // the user's line, seen by either
     }
 }
 
@@ -323,6 +341,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
     EXPECT_EQ(Named(1), PlainKindName(kTargetKind));
     EXPECT_EQ(Logged(), std::vector<u32>{kStartText});
+    ExpectCallsTo(kShownTest, {{target, 0}}); // the line of the entity that has the condition
     ASSERT_EQ(CallsTo(kSet119).size(), 1u);
     const auto s = CallsTo(kSet119)[0];
     EXPECT_EQ(s.r0, target);

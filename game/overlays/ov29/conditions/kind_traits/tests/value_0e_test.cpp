@@ -86,6 +86,7 @@ TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
     }
     ExpectCallsTo(kArg, {{0, 5}}); // argument slot 0: the entry
     EXPECT_EQ(Logged(), (std::vector<u32>{kChangedText, kAnnounceText})) << "the change, then the entry";
+    ExpectCallsTo(kShownTest, {{e, 0}}); // the change is logged if the entity itself is seen
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 5u) << "the last entry announced";
     ExpectCallsTo(kSound, {{4}});
     ExpectCallsTo(kName, {{0, e, 0}});
@@ -127,6 +128,7 @@ TEST_F(Value0ETest, CapUnchangedTextAndNegativeValues) {
         EXPECT_EQ(S16(d + kDataValue0E), c.want) << c.start << "+" << static_cast<s32>(c.amount);
         ASSERT_FALSE(Logged().empty());
         EXPECT_EQ(Logged()[0], c.text);
+        ExpectCallsTo(kShownTest, {{e, 0}});
     }
     // Entry 68 became available at 30: selected though it is above 64.
     EXPECT_EQ(Peek32(d + kDataCondEnabled + 8), 1u << 4);

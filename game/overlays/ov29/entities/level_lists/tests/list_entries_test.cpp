@@ -14,7 +14,7 @@ namespace {
 using namespace level_fixture;
 
 constexpr u32 kSetup = 0x023D5000, kScreen = 0x0238647C, kLoadedTest = CallWithConst34B_routine.address,
-              kNameLine = DefInstNameFormat_routine.address;
+              kNameLine = DefInstNameFormat_routine.address, kShowLine = ShowEntityLineById_routine.address;
 constexpr u32 kKind = 7, kLevel = 5;
 constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
 constexpr u32 kStyle = 0x0220A800;
@@ -55,6 +55,8 @@ protected:
             RecompWrite16(r[0] + 6, 9);
         });
         Fake(kLoadedTest, [](u32*) { return 1u; });
+        // The entity's line runs for real, recorded: whose line it is shows in its call.
+        Ov29Through(kShowLine, &ShowEntityLineById);
         // The list-edit screen: the player removes entry `removeAt` (or cancels).
         Fake(kScreen, [this](u32* r) {
             EXPECT_EQ(r[0], e);
@@ -155,6 +157,7 @@ TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     EXPECT_EQ(ArgWord(kSsWordsCAC, 0), kId);
     EXPECT_EQ(sounds, (std::vector<u32>{kAddSound}));
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kAddText)}));
+    ExpectCallsTo(kShowLine, {{e, kAddText}});
     EXPECT_TRUE(screenFlags.empty());
 
     // A full list: the box, then the screen, where the player drops the new
@@ -178,6 +181,7 @@ TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     EXPECT_TRUE(CallsTo(kArgCAC).empty());
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kKeptText)}));
+    ExpectCallsTo(kShowLine, {{e, kKeptText}});
 }
 
 TEST_F(ListEntriesTest, AddByIdCancelledOrNotCommitted) {

@@ -72,6 +72,17 @@ protected:
         }
         watch->ExpectChanges(rows);
     }
+    // The text ids logged since the last call, each under the user's key
+    // (the log's entity A is the user, the target only decides the sight).
+    std::vector<u32> UserTexts() {
+        std::vector<u32> out;
+        for (const auto& l : Drain()) {
+            EXPECT_EQ(l.key, user) << l.text;
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
+        }
+        return out;
+    }
     std::unique_ptr<ov29watch::RecordWatch> watch;
     u32 boost = 0, user = 0, target = 0, d = 0;
 };
@@ -127,7 +138,7 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         Watch();
         Call(RaiseEntityGauge_routine, {user, target, c.amount, c.raise}, {0x100});
         ExpectNumbers(c.gauge2, c.max2, true);
-        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(UserTexts(), c.texts);
         EXPECT_EQ(Cues(),
                   (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}} : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
@@ -142,7 +153,7 @@ TEST_F(GaugeTest, RaiseWithoutTheFlagIsSilent) {
     Watch();
     Call(RaiseEntityGauge_routine, {user, target, 10, 0}, {0});
     ExpectNumbers({59, 500}, {100, 0}, true);
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(UserTexts().empty());
 }
 
 TEST_F(GaugeTest, HeldRecord34RefusesANonLeader) {
@@ -166,8 +177,8 @@ TEST_F(GaugeTest, HeldRecord34RefusesANonLeader) {
             watch->ExpectUnchanged();
         else
             ExpectNumbers({20, 0}, {100, 0}, true);
-        EXPECT_EQ(Texts(), (c.refused ? (c.flag ? std::vector<u32>{kRefused} : std::vector<u32>{})
-                                      : std::vector<u32>{kGaugeRaised}));
+        EXPECT_EQ(UserTexts(), (c.refused ? (c.flag ? std::vector<u32>{kRefused} : std::vector<u32>{})
+                                          : std::vector<u32>{kGaugeRaised}));
         EXPECT_EQ(Rebuilt(), !c.refused) << "no mask rebuild after a refusal";
     }
     Free(target);
@@ -176,7 +187,7 @@ TEST_F(GaugeTest, HeldRecord34RefusesANonLeader) {
     Call(RaiseEntityGauge_routine, {user, target, 10, 0}, {1});
     Call(LowerEntityGauge_routine, {user, target, 10, 0});
     all.ExpectUnchanged();
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(UserTexts().empty());
 }
 
 TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
@@ -202,7 +213,7 @@ TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
         Watch();
         Call(LowerEntityGauge_routine, {user, target, c.amount, c.lower});
         ExpectNumbers(c.gauge2, c.max2, true);
-        EXPECT_EQ(Texts(), std::vector<u32>{c.text});
+        EXPECT_EQ(UserTexts(), std::vector<u32>{c.text});
         EXPECT_EQ(Cues(), (c.effect ? std::vector<std::pair<u32, u32>>{{target, c.effect}}
                                     : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
@@ -235,7 +246,7 @@ TEST_F(GaugeTest, EmptyANonLeaderOrLowerALeadersMaximum) {
         Watch();
         Call(EmptyEntityGauge_routine, {user, target});
         ExpectNumbers(c.gauge2, c.max2, c.leader != 0);
-        EXPECT_EQ(Texts(), std::vector<u32>{c.text});
+        EXPECT_EQ(UserTexts(), std::vector<u32>{c.text});
         EXPECT_EQ(Rebuilt(), c.leader != 0) << "only the lowering rebuilds the mask";
     }
 }

@@ -217,6 +217,7 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         u32 count1, count2, flags2;
         s32 text; // index into kChainTexts, -1 none
     } cases[] = {{3, 0, 0x03, 0}, {3, 1, 0x03, 1}, {2, 5, 0x03, 2}, {3, 4, 0x03, -1}, {1, 1, 0x01, -1}};
+    seen = [this](u32 entity) { return entity == e; }; // only the entity is seen: the line is its own
     for (const auto& c : cases) {
         Forget();
         Fill(d + kDataObjects, 32, 0);

@@ -166,6 +166,13 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     Put8(Data(b) + kDataSide, 1);
     Call(PartyPointGainBit72_routine, {0});
     EXPECT_EQ(S16(Data(b) + kDataPoints), 35) << "the other side never has the bit";
+    // The member of the first slot with the bit gains too: each slot's own entity is asked.
+    Put8(Data(b) + kDataSide, 0);
+    Plant32(0x022FAD48, kAmount);
+    Bit(a, 72);
+    ForgetCalls();
+    Call(PartyPointGainBit72_routine, {1});
+    ExpectCallsTo(AdjustEntityPoints_routine.address, {{a, a, kAmount, 0, 1}, {b, b, kAmount, 0, 1}});
 }
 
 TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
@@ -212,6 +219,7 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     SetAction(Data(b), 0, 0x01, 10, 0xC8); // 200, past its full count of 11: no counter of b's is short
     Bit(a, 71);
     Bit(b, 71);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded on its way
     auto watch = WatchMembers();
     Call(PartyActionCounterStep_routine, {0});
     // The in-use short one alone, and a's mask rebuilt by the refill.
@@ -233,6 +241,8 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     EXPECT_EQ(RecordArgExtra(1), ExtraWords(kExtraA));
     for (u32 slot : {0u, 2u}) EXPECT_TRUE(RecordArgUnset(slot)) << slot;
     EXPECT_EQ(logged, (std::vector<Logged>{{a, "T3220"}, {a, "T" + std::to_string(kRefilledText)}}));
+    // The refilled member named in slot 0, by the refill and again by its message.
+    ExpectCallsTo(FormatEntityName_routine.address, {{0, a, 0}, {0, a, 0}});
 
     // A short counter not in use only: the refill changes nothing and says so.
     Forget();

@@ -105,6 +105,8 @@ protected:
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
         causer = Stand(6, 20, 10);
+        // Only the causer is seen: the rewrites' lines are its own, any other's is lost.
+        seen = [this](u32 entity) { return entity == causer; };
         Forget();
     }
     u32 Flags(s32 x, s32 y) { return Peek16(Tile(x, y) + kTrFlags); }

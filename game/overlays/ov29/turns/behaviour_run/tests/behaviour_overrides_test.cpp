@@ -48,6 +48,8 @@ protected:
         Put16(d + kDataId, 33);
         OpenExits(kX, kY);
         Led(true);
+        // Only the entity itself is seen: a line logged for anyone else is lost.
+        seen = [this](u32 entity) { return entity == e; };
         Forget();
     }
     struct Status {

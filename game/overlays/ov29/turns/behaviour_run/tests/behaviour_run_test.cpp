@@ -472,6 +472,12 @@ TEST_F(BehaviourRunTest, ItemKindsAskTheKindFlagFirst) {
             EXPECT_EQ(Logged(), f ? std::vector<u32>() : logged);
             EXPECT_EQ(Peek16(d + kDataAction), kind);
         }
+    // The no-handler line is the entity's own: hidden, it is not logged.
+    flag = 0;
+    hidden[e] = true;
+    Plant32(kSecond + kSsRowState, kRowsIdle);
+    Run(11);
+    EXPECT_TRUE(lines.empty());
 }
 
 // Kind 59 chooses the entity in the pointer table's slot its behaviour byte names.
@@ -513,6 +519,11 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     EXPECT_EQ(Named(0), PlainKindName(1));
     EXPECT_EQ(Logged(), std::vector<u32>{kText57});
     ExpectCallsTo(kStatusPass, {{1}}); // the status pass, through its veneer
+    // The line is the entity's own: hidden, it is not logged.
+    hidden[e] = true;
+    Plant32(kSecond + kSsRowState, kRowsIdle); // the last line shown and gone
+    Run(57);
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
@@ -596,6 +607,14 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";
     EXPECT_EQ(Peek8(d + 0x155), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{kResetText});
+    // The reset's line is the entity's own: hidden, it is not logged.
+    set(0, 0x11);
+    Put8(d + 0x155, 1);
+    hidden[e] = true;
+    Run(1);
+    EXPECT_EQ(Peek8(action(0) + 6), 0u);
+    EXPECT_TRUE(lines.empty());
+    hidden.erase(e);
     Put8(action(0), 0x01);
     Put8(d + 0x155, 1);
     Run(1);

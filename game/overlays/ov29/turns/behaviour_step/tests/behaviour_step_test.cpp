@@ -111,12 +111,16 @@ protected:
     }
     // Status +0xC4 at 3 holds the entity in place: the block test answers 1.
     void Blocked(bool on) { Put8(d + kDataStatusC4, on ? 3 : 0); }
-    // The routines the step called, in order, among the watched ones.
+    // The routines the step called, in order, among the watched ones; the
+    // block test, the item choice and the override each handed the entity.
     std::vector<u32> Path() {
         std::vector<u32> out;
         for (const fentest::Call& c : fentest::callLog.calls)
             for (u32 a : {kClearC4, kBlock, kPick, kOverride, kUpdate10C, kMove, kSkill, kLog})
-                if (c.address == a) out.push_back(a);
+                if (c.address == a) {
+                    if (a == kBlock || a == kPick || a == kOverride) EXPECT_EQ(c.r0, e) << std::hex << a;
+                    out.push_back(a);
+                }
         return out;
     }
     u32 e = 0, d = 0, watcher = 0, picked = 0, moveSets = 0, skillSets = 0;

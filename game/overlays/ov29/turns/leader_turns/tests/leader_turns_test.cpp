@@ -455,6 +455,10 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     SetFlags(b, 0x0001); // not flagged
     SetFlags(c, 0x8000); // leaves the grid in its status tick
     SetFlags(d, 0x8210); // beside the mark, flags in both bytes, which the follow-up keeps
+    // A free record in the list with a stale mark: no follow-up for it.
+    const u32 gone = ThirdListActor(5);
+    SetFlags(gone, 0x8000);
+    Plant32(gone + kEntKind, 0);
     // The halfword after the flags is the id's.
     Put16(Peek32(a + kEntData) + kDataId, 0x2468);
     freedInTick = c;
@@ -476,6 +480,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(Flags(b), 0x0001u);
     EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
     EXPECT_EQ(Flags(d), 0x4210u);
+    EXPECT_EQ(Flags(gone), 0x8000u) << "a free record keeps its mark";
 
     // A state change inside the list leaves it; the loop's next check ends the turn.
     ForgetCalls();

@@ -27,7 +27,8 @@ constexpr u32 kClearBD = ClearStatusBD_routine.address, kClearBF = ClearStatusBF
               kClearEF = ClearStatusEF_routine.address, kClearF1 = ClearStatusF1_routine.address,
               kClearF3 = ClearStatusF3_routine.address, kClearF5 = ClearStatusF5_routine.address,
               kClearF7 = ClearStatusF7_routine.address, kAct = EntityActionRoutine_routine.address,
-              kRestore = RestorePointsIfBelowMax_routine.address, kLeader = CheckLeaderStateChange_routine.address;
+              kRestore = RestorePointsIfBelowMax_routine.address, kLeader = CheckLeaderStateChange_routine.address,
+              kName = FormatEntityName_routine.address;
 constexpr u32 kClears[] = {kClearBD, kClearBF, kClearC4, kClearD0, kClearD5, kClearD8, kClearE0,
                            kClearEC, kClearEF, kClearF1, kClearF3, kClearF5, kClearF7};
 // Each group's status byte, its counter, a value whose end is plain.
@@ -379,6 +380,7 @@ TEST_F(StatusCountdownTest, D5SubCounterOfValue16) {
 }
 
 TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
+    Ov29Through(kName, &FormatEntityName); // recorded on its way
     const struct {
         u32 value, counter;
         std::vector<u32> texts;
@@ -394,6 +396,9 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         fentest::MemoryWatch watch = WatchMemory();
         Update(entity);
         EXPECT_EQ(Logged(), c.texts);
+        // The log line asks the shown test about the entity itself, named in slot 0 first.
+        ExpectCallsTo(kShownTest, std::vector<fentest::ArgList>(c.texts.size(), {entity, 0}));
+        ExpectCallsTo(kName, std::vector<fentest::ArgList>(c.texts.size(), {0, entity, 0}));
         // In the data block: the two bytes and nothing else.
         watch.ExpectChangesWithin({{d, d + kDataBytes}}, {fentest::At8(d + kDataByte104, c.valueAfter),
                                                           fentest::At8(d + kDataByte105, c.counterAfter)});
@@ -443,6 +448,8 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         }
         watch.ExpectChangesWithin({{d, d + kDataBytes}}, bytes);
         EXPECT_EQ(Logged(), c.texts);
+        ExpectCallsTo(kShownTest, std::vector<fentest::ArgList>(c.texts.size(), {entity, 0}));
+        ExpectCallsTo(kName, std::vector<fentest::ArgList>(c.texts.size(), {0, entity, 0}));
         const bool asked = c.what != std::string("none runs out");
         EXPECT_EQ(CallsTo(kSlotLevel).size(), asked ? 1u : 0u);
     }
