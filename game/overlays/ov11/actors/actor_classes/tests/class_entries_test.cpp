@@ -365,6 +365,25 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         Plant32(kIn + 4, 0x10200);
         EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn}, Box(k, 0x1000 - 0x10100, 0x2000 + 0x10200)), 0u);
     }
+    // A box wider than a halfword clamped at the maximum: its left edge is the maximum less the
+    // whole width.
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
+        Record(k);
+        Plant32(kRec + k.flags, 0x20);
+        Plant32(kRec + k.width, 0x10800);
+        Plant32(kRec + k.box + 8, kOx + 0x11800);
+        Plant32(kRec + k.boundMax, kOx + 0x20000);
+        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
+            Ov11Double(a, fentest::ReturnsValue(0));
+        ForgetCalls();
+        Plant32(kIn, 0x10000);
+        Plant32(kIn + 4, 0);
+        EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn},
+                                {At32(kRec + k.box, kOx + 0xF800), At32(kRec + k.box + 4, kOy + 0x2000),
+                                 At32(kRec + k.box + 8, kOx + 0x20000), At32(kRec + k.box + 12, kOy + 0x2C00)}),
+                  k.number == 3 ? 0u : 0x40u);
+    }
     // Kind 1 while its script runs: no bounds, no blocking.
     Ov11Double(ScriptContextIsBusy_routine.address, fentest::ReturnsValue(1));
     Record(kKinds[0]);
