@@ -168,8 +168,8 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
         }
         // Queue effect: the two halfwords; kind 1 also keeps the anchor.
         MemoryWatch diff = WatchMemory();
-        Entry(k, kQueueEffect, {0x10002, 0x20005, 7});
-        std::vector<ChangedBytes> want = {At16(kRec + k.effect, 2), At16(kRec + k.effectId, 5)};
+        Entry(k, kQueueEffect, {0x10102, 0x20305, 7});
+        std::vector<ChangedBytes> want = {At16(kRec + k.effect, 0x102), At16(kRec + k.effectId, 0x305)};
         if (k.number == 1) want.push_back(At32(kRec + 0x188, 7));
         diff.ExpectChanges(want);
     }
@@ -443,10 +443,11 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         EXPECT_EQ(CallsTo(SpriteEffectBusy_routine.address).back().r0, kRec + k.sprite);
         Put8(kRec + k.animChanged, 1);
         EXPECT_EQ(EntryChanging(k, kAnimBusy, {}), 1u);
-        Put16(kRec + k.effectId, 3);
+        // A queued id and command whose low bytes read as none: only their halfwords tell.
+        Put16(kRec + k.effectId, 0x300);
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), 1u);
         Put16(kRec + k.effectId, 0);
-        Put16(kRec + k.effect, 2);
+        Put16(kRec + k.effect, 0x1FF);
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), k.number == 3 ? 1u : 0u) << k.number;
     }
     Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(1));
