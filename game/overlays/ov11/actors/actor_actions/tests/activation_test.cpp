@@ -45,7 +45,10 @@ TEST_F(ActorActivationTest, ActivateWith) {
     // The activator's and the target's ids: held ids whose low byte is 0xFF.
     constexpr s32 kA = 0x1FF, kB = 0x2FF;
     // What a post leaves in the pending slot: the pair of kind 8, or the target's script of kind 2.
-    const std::vector<ChangedBytes> pair = {At32(kP, 8), At16(kP + kReqValue1, 3), At16(kP + kReqValue2, 0x8009)};
+    // The layer is past a byte, so a byte read of it posts another pair.
+    constexpr u32 kLayer = 0x1203;
+    const std::vector<ChangedBytes> pair = {At32(kP, 8), At16(kP + kReqValue1, kLayer),
+                                            At16(kP + kReqValue2, 0x8009)};
     const std::vector<ChangedBytes> script = {At32(kP, 2), At16(kP + kReqScriptId, kB), At8(kP + kReqKeepFlag, 0)};
     struct Case {
         const char* what;
@@ -65,6 +68,7 @@ TEST_F(ActorActivationTest, ActivateWith) {
         {"negative target", 1, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
         {"kind 2", 2, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
         {"kind 2, no event", 2, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
+        {"kind 2, free target", 2, 1, 2, true, false, 0x8009, 0, kA, 0, {}},
         {"kind 2, negative target", 2, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
         {"area pair", 4, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
         {"area script", 4, 1, 2, true, true, 0xFFFF, 1, kA, -1, script},
@@ -80,7 +84,7 @@ TEST_F(ActorActivationTest, ActivateWith) {
         Put16(kAlias + 0x16, 0x4747);
         Put16(Rec(1, 1) + 2, c.aUsed ? kA : 0xFFFF);
         Put16(Rec(c.kind, 2) + IdAt(c.kind), c.bUsed ? kB : 0xFFFF);
-        Event(c.kind, 2, 3, c.param);
+        Event(c.kind, 2, kLayer, c.param);
         const fen::Routine& routine = c.kind == 1   ? EntityKind1ActivateWith_routine
                                       : c.kind == 2 ? EntityKind2ActivateWith_routine
                                                     : AreaActivateWith_routine;

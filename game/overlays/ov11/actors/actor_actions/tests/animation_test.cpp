@@ -48,6 +48,10 @@ TEST_F(ActorAnimationTest, Codes) {
         {"mode 1 idle", 1, 0x300, 0, 0, kIdle, 1, 0x300, 0},
         {"mode 1 timer running", 1, 0x300, 2, 0, 0x800, 1, 0x300, 2},
         {"timer code", 1, 0x100, 0, 0x1000, 0xB00, 1, 0x100, 4},
+        // The timer is a whole signed word: past a halfword it still runs, below 0 it has run out.
+        {"timer code over a timer past a halfword", 1, 0x100, 0x10000, 0x1000, 0xB00, 1, 0x100, 4},
+        {"mode 1 timer past a halfword", 1, 0x300, 0x10000, 0, 0x800, 1, 0x300, 0x10000},
+        {"mode 1 timer below 0", 1, 0x300, -5, 0, kIdle, 1, 0x300, -5},
         {"timer code, mode 2", 2, 0x400, 0, 0x1000, 0xA00, 2, 0x400, 4},
         {"mode 2 looks it up", 2, 0x200, 0, 0, kLookAnim | 0x100, 2, 0x200, 0},
         {"timer code in mode 6", 6, 0x300, 0, 0x1000, 0x16, 6, 0x300, 0},

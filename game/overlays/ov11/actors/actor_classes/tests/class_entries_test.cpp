@@ -168,8 +168,8 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
         }
         // Queue effect: the two halfwords; kind 1 also keeps the anchor.
         MemoryWatch diff = WatchMemory();
-        Entry(k, kQueueEffect, {0x10002, 0x20005, 7});
-        std::vector<ChangedBytes> want = {At16(kRec + k.effect, 2), At16(kRec + k.effectId, 5)};
+        Entry(k, kQueueEffect, {0x10102, 0x20305, 7});
+        std::vector<ChangedBytes> want = {At16(kRec + k.effect, 0x102), At16(kRec + k.effectId, 0x305)};
         if (k.number == 1) want.push_back(At32(kRec + 0x188, 7));
         diff.ExpectChanges(want);
     }
@@ -365,6 +365,25 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         Plant32(kIn + 4, 0x10200);
         EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn}, Box(k, 0x1000 - 0x10100, 0x2000 + 0x10200)), 0u);
     }
+    // A box wider than a halfword clamped at the maximum: its left edge is the maximum less the
+    // whole width.
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
+        Record(k);
+        Plant32(kRec + k.flags, 0x20);
+        Plant32(kRec + k.width, 0x10800);
+        Plant32(kRec + k.box + 8, kOx + 0x11800);
+        Plant32(kRec + k.boundMax, kOx + 0x20000);
+        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
+            Ov11Double(a, fentest::ReturnsValue(0));
+        ForgetCalls();
+        Plant32(kIn, 0x10000);
+        Plant32(kIn + 4, 0);
+        EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn},
+                                {At32(kRec + k.box, kOx + 0xF800), At32(kRec + k.box + 4, kOy + 0x2000),
+                                 At32(kRec + k.box + 8, kOx + 0x20000), At32(kRec + k.box + 12, kOy + 0x2C00)}),
+                  k.number == 3 ? 0u : 0x40u);
+    }
     // Kind 1 while its script runs: no bounds, no blocking.
     Ov11Double(ScriptContextIsBusy_routine.address, fentest::ReturnsValue(1));
     Record(kKinds[0]);
@@ -424,10 +443,11 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         EXPECT_EQ(CallsTo(SpriteEffectBusy_routine.address).back().r0, kRec + k.sprite);
         Put8(kRec + k.animChanged, 1);
         EXPECT_EQ(EntryChanging(k, kAnimBusy, {}), 1u);
-        Put16(kRec + k.effectId, 3);
+        // A queued id and command whose low bytes read as none: only their halfwords tell.
+        Put16(kRec + k.effectId, 0x300);
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), 1u);
         Put16(kRec + k.effectId, 0);
-        Put16(kRec + k.effect, 2);
+        Put16(kRec + k.effect, 0x1FF);
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), k.number == 3 ? 1u : 0u) << k.number;
     }
     Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(1));

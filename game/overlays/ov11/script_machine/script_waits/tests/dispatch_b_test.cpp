@@ -167,6 +167,9 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     } crossings[] = {
         {0xFFFFFF00, 0x80, Px(1), 0, {0x100, 0}},
         {0x100, 0xFFFFFF80, Px(static_cast<u32>(-1)), 0, {0xFFFFFF00, 0}},
+        // A step of 0x10000: its low halfword is 0, yet the owner still has to move.
+        {0, 0, Px(0x100), 0, {0x10000, 0}},
+        {0, 0, 0, Px(0x100), {0, 0x10000}},
     };
     for (const Cross& c : crossings) {
         SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
