@@ -557,7 +557,13 @@ TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
         {"only the bank's low 16 bits count", 0, 0x10003, 1, 0, 0x1224, {{std, {kPalSet, 0x30, 16, kColours}}}},
         {"both skipped", 0, 3, 1, 1, 0x1224, {}},
         {"skip flags are bytes", 0, 3, 0, 0x100, 0x1224, {tiles(0x1224, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
+        // The format and its table entry are whole halfwords: format 0x103's entry 0x100 is not 0, though format 3's
+        // is and its own low byte is; format 0x8001 indexes up the table, not down.
+        {"a format past a byte, its entry non-zero above its low byte", 0x103, 16, 1, 1, 0x1224, {}},
+        {"a format past a halfword's sign, its entry 0", 0x8001, 16, 1, 1, 0x1448, {}},
     };
+    nds->ARM9Write16(kFormats + 2 * 0x103, 0x0100);
+    nds->ARM9Write16(kFormats + 2 * 0x8001, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gCalls.clear();
