@@ -108,8 +108,30 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     Put8(Data(Actor(3)) + kDataChoiceFlag, 1);
     Put8(kWindowGlobalBytes + 11, 2);
     SetMs8(kMsRunParam09, 1);
+    u32 state = 0; // the state block while the rows are made
+    Spy(ChooserRowPrepare_routine.address, [&state](u32*) { state = RecompRead32(kChooserWord); });
     Choose(2, 0, 0, {0, -1, 0xFFFFFFFF});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"DN0|A1", "WN2|A1", "DN3|A1"}));
+    // Each present row's name into the one name buffer with its letter (W for
+    // the greyed one), its text into its own 256 bytes of the state; the windows
+    // over the state's items and name.
+    ASSERT_NE(state, 0u);
+    const auto texts = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(texts.size(), 3u);
+    const u32 name = Peek32(texts[0].stack[0] + 0x38);
+    const u32 rowMembers[] = {leader, member2, Actor(3)}, letters[] = {0x44, 0x57, 0x44};
+    std::vector<std::vector<u32>> names, lines;
+    for (u32 k = 0; k < 3; k++) {
+        names.push_back({name, Data(rowMembers[k]), letters[k]});
+        lines.push_back({state + kCsTexts + 256 * k, 256, kFormat, 0});
+    }
+    ExpectCallsTo(MemberNameColoured_routine, names);
+    ExpectCallsTo(TextTagFormat_routine, lines);
+    ExpectCallsTo(ChooserRowPrepare_routine, {{0}});
+    ExpectCallsTo(MenuAOpenStrings_routine,
+                  {{kMenuTemplate, 0x833, CallsTo(MenuAOpenStrings_routine.address).at(0).r2, state + kCsItems}});
+    ExpectCallsTo(WinKindHOpen_routine, {{kHTemplate, kHDraw}});
+    ExpectCallsTo(FormatNameByKind_routine, {{state + kCsName, leader, 0}});
     const Window& menu = Menu();
     EXPECT_EQ(menu.r0, kMenuTemplate);
     EXPECT_EQ(menu.r1, 0x833u) << "the header's flag with 0x33";
