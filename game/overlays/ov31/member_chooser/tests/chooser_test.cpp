@@ -180,8 +180,20 @@ TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
     for (u32 m : {leader, member1, member2})
         around.push_back({Peek8(Data(m) + kDataChoiceFlag - 1), Peek8(Data(m) + kDataChoiceFlag + 1),
                           Peek8(Data(m) + kDataChoiceFlag + 2), Peek8(Data(m) + kDataChoiceFlag + 3)});
+    u32 state = 0; // the state block while the rows are made
+    Spy(ChooserRowPrepare_routine.address, [&state](u32*) { state = RecompRead32(kChooserWord); });
     fentest::MemoryWatch watch = WatchMemory();
     Choose(2, 1, 0, {0, -1, 0xFFFFFFFF});
+    // The target test's answer is each row's letter: W for the refused member.
+    ASSERT_NE(state, 0u);
+    const auto texts = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(texts.size(), 3u);
+    const u32 name = Peek32(texts[0].stack[0] + 0x38);
+    ExpectCallsTo(MemberNameColoured_routine,
+                  {{name, Data(leader), 0x44}, {name, Data(member1), 0x57}, {name, Data(member2), 0x44}});
+    ExpectCallsTo(TextTagFormat_routine, {{state + kCsTexts, 256, kFormat, 0},
+                                          {state + kCsTexts + 256, 256, kFormat, 0},
+                                          {state + kCsTexts + 512, 256, kFormat, 0}});
     ExpectOutsideTheHeap(
         watch, {fentest::At8(Data(leader) + kDataChoiceFlag, 1), fentest::At8(Data(member1) + kDataChoiceFlag, 0),
                 fentest::At8(Data(member2) + kDataChoiceFlag, 1), fentest::At32(kSlotWord, 0xFFFFFFFF)});
