@@ -343,6 +343,12 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address),
               (std::vector<u32>{leader, leader, member1, member2, leader, leader}))
         << "every frame, and the leader's row at the choice";
+    // Each frame's view on the highlighted member and its tile's line mark.
+    const u32 seen[] = {leader, leader, member1, member2, leader, leader};
+    std::vector<std::vector<u32>> views, marks;
+    for (u32 m : seen) views.push_back({m, 0, 1}), marks.push_back({m + kEntTileX, 0, 1, 1});
+    ExpectCallsTo(FocusViewOnEntity_routine, views);
+    ExpectCallsTo(DrawLineHighlight_routine, marks);
     const auto names = CallsTo(FormatNameByKind_routine.address);
     EXPECT_EQ(names.size(), 4u) << "only when the member changes";
     for (u32 id : IdsTo(WinKindISet450_routine.address))
