@@ -361,6 +361,9 @@ TEST_F(EntityPromptTest, RunWaitsForTheProcessAndPicksTheScreenMode) {
         {"cancel with a leader action", 2, 0, 9, 11},
         {"the fixed action", 0, 0, 0, 11},
     };
+    // The plain kind 0: no special floor state, no fixed grid, off the target tile.
+    SetMs8(0x798, 0), SetMs8(0x751, 0), SetMs8(0x40DA, 0);
+    SetMs16(0xCCE8, 30), SetMs16(0xCCEA, 21);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fill(kSequencer, 220, 0);
@@ -386,6 +389,20 @@ TEST_F(EntityPromptTest, RunWaitsForTheProcessAndPicksTheScreenMode) {
         EXPECT_EQ(State(), 0u);
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(Peek8(kTouchState + 44), 1u) << "ModeFlag2CSet(1)";
+        // Each row's windows: kind 0's menu and text window built once, the
+        // menu asked on each of its three frames, the choice read, both closed.
+        ASSERT_EQ(made.size(), 2u);
+        const u32 menu = Sx(Made(0).id), text = Sx(Made(1).id);
+        ExpectCallsTo(MenuAOpenTextIds_routine, {{kMenuTemplate, kMenuFlags, 0, kItemTables}});
+        ExpectCallsTo(WinKindIFn305b4_routine, {{kTextTemplate, kTextFlags, Made(1).r2, kTextDraw, 0, 0}});
+        EXPECT_EQ(Peek16(Made(1).r2 + 8), 0x8600u) << "kind 0's text id";
+        ExpectCallsTo(WinKindISet452_routine, {{text, 0}});
+        ExpectCallsTo(MenuAIsOpen_routine, {{menu}, {menu}, {menu}});
+        ExpectCallsTo(MenuASelectedItem_routine, {{menu}});
+        ExpectCallsTo(WinKindIClose_routine, {{text}});
+        ExpectCallsTo(MenuAClose_routine, {{menu}});
+        ExpectCallsTo(ModeWaitFrame_routine, std::vector<std::vector<u32>>(7, {98}));
+        ExpectCallsTo(SetScreenMode_routine, {{6, 0}, {c.mode, 0}});
     }
 }
 
@@ -406,6 +423,13 @@ TEST_F(EntityPromptTest, RunWithTheRequestRefusedGoesStraightToItsEnd) {
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98}));
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{6, 0}));
+    // No window built, asked or closed: the screen modes and the frames alone.
+    ExpectCallsTo(SetScreenMode_routine, {{6, 0}, {0, 0}});
+    ExpectCallsTo(ModeWaitFrame_routine, {{98}, {98}, {98}});
+    for (u32 callee : CallOrder())
+        EXPECT_TRUE(callee == SetScreenMode_routine.address || callee == ModeWaitFrame_routine.address ||
+                    callee == CoTaskYield_routine.address)
+            << std::hex << callee;
     Call(MemFree_routine, {taken});
 }
 

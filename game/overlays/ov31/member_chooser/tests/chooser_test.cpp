@@ -108,8 +108,30 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     Put8(Data(Actor(3)) + kDataChoiceFlag, 1);
     Put8(kWindowGlobalBytes + 11, 2);
     SetMs8(kMsRunParam09, 1);
+    u32 state = 0; // the state block while the rows are made
+    Spy(ChooserRowPrepare_routine.address, [&state](u32*) { state = RecompRead32(kChooserWord); });
     Choose(2, 0, 0, {0, -1, 0xFFFFFFFF});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"DN0|A1", "WN2|A1", "DN3|A1"}));
+    // Each present row's name into the one name buffer with its letter (W for
+    // the greyed one), its text into its own 256 bytes of the state; the windows
+    // over the state's items and name.
+    ASSERT_NE(state, 0u);
+    const auto texts = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(texts.size(), 3u);
+    const u32 name = Peek32(texts[0].stack[0] + 0x38);
+    const u32 rowMembers[] = {leader, member2, Actor(3)}, letters[] = {0x44, 0x57, 0x44};
+    std::vector<std::vector<u32>> names, lines;
+    for (u32 k = 0; k < 3; k++) {
+        names.push_back({name, Data(rowMembers[k]), letters[k]});
+        lines.push_back({state + kCsTexts + 256 * k, 256, kFormat, 0});
+    }
+    ExpectCallsTo(MemberNameColoured_routine, names);
+    ExpectCallsTo(TextTagFormat_routine, lines);
+    ExpectCallsTo(ChooserRowPrepare_routine, {{0}});
+    ExpectCallsTo(MenuAOpenStrings_routine,
+                  {{kMenuTemplate, 0x833, CallsTo(MenuAOpenStrings_routine.address).at(0).r2, state + kCsItems}});
+    ExpectCallsTo(WinKindHOpen_routine, {{kHTemplate, kHDraw}});
+    ExpectCallsTo(FormatNameByKind_routine, {{state + kCsName, leader, 0}});
     const Window& menu = Menu();
     EXPECT_EQ(menu.r0, kMenuTemplate);
     EXPECT_EQ(menu.r1, 0x833u) << "the header's flag with 0x33";
@@ -158,8 +180,20 @@ TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
     for (u32 m : {leader, member1, member2})
         around.push_back({Peek8(Data(m) + kDataChoiceFlag - 1), Peek8(Data(m) + kDataChoiceFlag + 1),
                           Peek8(Data(m) + kDataChoiceFlag + 2), Peek8(Data(m) + kDataChoiceFlag + 3)});
+    u32 state = 0; // the state block while the rows are made
+    Spy(ChooserRowPrepare_routine.address, [&state](u32*) { state = RecompRead32(kChooserWord); });
     fentest::MemoryWatch watch = WatchMemory();
     Choose(2, 1, 0, {0, -1, 0xFFFFFFFF});
+    // The target test's answer is each row's letter: W for the refused member.
+    ASSERT_NE(state, 0u);
+    const auto texts = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(texts.size(), 3u);
+    const u32 name = Peek32(texts[0].stack[0] + 0x38);
+    ExpectCallsTo(MemberNameColoured_routine,
+                  {{name, Data(leader), 0x44}, {name, Data(member1), 0x57}, {name, Data(member2), 0x44}});
+    ExpectCallsTo(TextTagFormat_routine, {{state + kCsTexts, 256, kFormat, 0},
+                                          {state + kCsTexts + 256, 256, kFormat, 0},
+                                          {state + kCsTexts + 512, 256, kFormat, 0}});
     ExpectOutsideTheHeap(
         watch, {fentest::At8(Data(leader) + kDataChoiceFlag, 1), fentest::At8(Data(member1) + kDataChoiceFlag, 0),
                 fentest::At8(Data(member2) + kDataChoiceFlag, 1), fentest::At32(kSlotWord, 0xFFFFFFFF)});
@@ -309,6 +343,12 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address),
               (std::vector<u32>{leader, leader, member1, member2, leader, leader}))
         << "every frame, and the leader's row at the choice";
+    // Each frame's view on the highlighted member and its tile's line mark.
+    const u32 seen[] = {leader, leader, member1, member2, leader, leader};
+    std::vector<std::vector<u32>> views, marks;
+    for (u32 m : seen) views.push_back({m, 0, 1}), marks.push_back({m + kEntTileX, 0, 1, 1});
+    ExpectCallsTo(FocusViewOnEntity_routine, views);
+    ExpectCallsTo(DrawLineHighlight_routine, marks);
     const auto names = CallsTo(FormatNameByKind_routine.address);
     EXPECT_EQ(names.size(), 4u) << "only when the member changes";
     for (u32 id : IdsTo(WinKindISet450_routine.address))

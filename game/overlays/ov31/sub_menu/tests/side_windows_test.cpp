@@ -101,13 +101,14 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool leaderMade = false;
+        std::vector<u32> present;
         for (u32 s = 0; s < 4; s++) {
             const auto& m = c.members[s];
             if (!m.present) {
                 Free(Actor(s));
                 continue;
             }
-            Member(s, !leaderMade, m.points, m.base, m.bonus);
+            present.push_back(Member(s, !leaderMade, m.points, m.base, m.bonus));
             leaderMade = true;
         }
         CacheLeader(0);
@@ -115,6 +116,20 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
         ASSERT_EQ(lines.size(), 4 + c.lines.size());
         for (size_t i = 0; i < c.lines.size(); i++)
             EXPECT_EQ(lines[4 + i], (Drawn{kWindow, 4, static_cast<u32>(12 * i), c.lines[i]}));
+        // Each member's name into the one buffer N, with the plain colour 0;
+        // each line formatted into 256 bytes with no flags.
+        const auto names = CallsTo(FormatNameByKind_routine.address);
+        ASSERT_FALSE(names.empty());
+        const u32 n = names[0].r0;
+        std::vector<std::vector<u32>> expected;
+        for (u32 e : present) expected.push_back({n, e, 0});
+        ExpectCallsTo(FormatNameByKind_routine, expected);
+        ASSERT_EQ(formatted.size(), 4 + present.size());
+        for (size_t i = 4; i < formatted.size(); i++) {
+            EXPECT_EQ(formatted[i].size, 256u) << "member line " << i - 4;
+            EXPECT_EQ(formatted[i].flags, 0u) << "member line " << i - 4;
+        }
+        ExpectCallsTo(WindowRewind_routine, {{kWindow}});
     }
 }
 
@@ -146,6 +161,9 @@ TEST_F(SideWindowsTest, CentredTitle) {
         EXPECT_EQ(drawn, (std::vector<Drawn>{{kWindow, static_cast<u32>(c.x), 2, c.text}}));
         EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
         ExpectCallsTo(WindowRewind_routine, {{kWindow}});
+        // The slot is the window's own; the width measured is the formatted text's.
+        ExpectCallsTo(WindowSlotAddress_routine, {{kWindow}});
+        ExpectCallsTo(Veneer265a8_routine, {{formatted[0].dst}});
     }
 }
 
