@@ -315,6 +315,8 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
         {"above 112 pixels", 150, 0, 200, {{144, 256}, {144, 256}}, {25, 28}}, // points and bonus past a byte
         {"capacity above the cap", 10, 300, 0, {{144, 256}, {144, 154}, {154, 256}}, {25, 28, 27}},
         {"current below 0", -20, 80, 20, {{144, 244}, {124, 244}}, {25, 27}}, // the rest from 144 + current
+        // The rest's left edge below x 0: both its halves stored whole.
+        {"current far below 0", -300, 80, 20, {{144, 244}, {-156, 244}}, {25, 27}},
         // Both capacity halfwords signed: 80 - 20 and -20 + 80 are 60.
         {"a negative bonus", 50, 80, -20, {{144, 204}, {144, 194}, {194, 204}}, {25, 28, 27}},
         {"a negative base", 50, -20, 80, {{144, 204}, {144, 194}, {194, 204}}, {25, 28, 27}},
