@@ -169,8 +169,14 @@ TEST_F(TileSearchTest, TheLeadersDistanceIsTakenFromItsSignedTile) {
 TEST_F(TileSearchTest, AnExcludedTileIsPassedOverAndTheColumnGoesOn) {
     Open(30, 20, 0, 1 | kBitExcluded);
     Open(30, 21);
-    EXPECT_EQ(Candidate(1, Xy(30, 21)), 1u);
-    EXPECT_EQ(Draws(), 3u);
+    // The flag is the whole word: one only in its upper half excludes too.
+    for (u32 flag : {1u, 0x00010000u}) {
+        SCOPED_TRACE(flag);
+        Seed(12345);
+        Plant32(kOut, 0xBEEFBEEF);
+        EXPECT_EQ(Candidate(flag, Xy(30, 21)), 1u);
+        EXPECT_EQ(Draws(), 3u);
+    }
 }
 
 // Every tile qualifies: the buffer fills to the grid's 1,792 tiles in scan
