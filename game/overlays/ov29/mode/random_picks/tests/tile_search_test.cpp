@@ -169,8 +169,14 @@ TEST_F(TileSearchTest, TheLeadersDistanceIsTakenFromItsSignedTile) {
 TEST_F(TileSearchTest, AnExcludedTileIsPassedOverAndTheColumnGoesOn) {
     Open(30, 20, 0, 1 | kBitExcluded);
     Open(30, 21);
-    EXPECT_EQ(Candidate(1, Xy(30, 21)), 1u);
-    EXPECT_EQ(Draws(), 3u);
+    // The flag is the whole word: one only in its upper half excludes too.
+    for (u32 flag : {1u, 0x00010000u}) {
+        SCOPED_TRACE(flag);
+        Seed(12345);
+        Plant32(kOut, 0xBEEFBEEF);
+        EXPECT_EQ(Candidate(flag, Xy(30, 21)), 1u);
+        EXPECT_EQ(Draws(), 3u);
+    }
 }
 
 // Every tile qualifies: the buffer fills to the grid's 1,792 tiles in scan
@@ -289,6 +295,18 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
     Open(22, 20);
     EXPECT_EQ(Nearby(two, 2, Centre(20, 20), 0, std::nullopt), 0u);
     EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 21}, {19, 19}}));
+
+    // A centre just off the grid's left or top edge is signed: one step in
+    // lands on column or row 0.
+    const u32 in = Table({{1, 1}}, kTables + 0x300);
+    for (const auto& [cx, cy] : std::vector<std::pair<s32, s32>>{{-1, 5}, {5, -1}}) {
+        SCOPED_TRACE(cx);
+        looked.clear();
+        Plant32(kOut, 0xBEEFBEEF);
+        Open(cx + 1, cy + 1);
+        EXPECT_EQ(Nearby(in, 1, Centre(cx, cy), 0, Xy(cx + 1, cy + 1)), 1u);
+        EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{cx + 1, cy + 1}}));
+    }
 }
 
 TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTheExcludedPoint) {

@@ -315,6 +315,8 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
         {"above 112 pixels", 150, 0, 200, {{144, 256}, {144, 256}}, {25, 28}}, // points and bonus past a byte
         {"capacity above the cap", 10, 300, 0, {{144, 256}, {144, 154}, {154, 256}}, {25, 28, 27}},
         {"current below 0", -20, 80, 20, {{144, 244}, {124, 244}}, {25, 27}}, // the rest from 144 + current
+        // The rest's left edge below x 0: both its halves stored whole.
+        {"current far below 0", -300, 80, 20, {{144, 244}, {-156, 244}}, {25, 27}},
         // Both capacity halfwords signed: 80 - 20 and -20 + 80 are 60.
         {"a negative bonus", 50, 80, -20, {{144, 204}, {144, 194}, {194, 204}}, {25, 28, 27}},
         {"a negative base", 50, -20, 80, {{144, 204}, {144, 194}, {194, 204}}, {25, 28, 27}},
@@ -454,13 +456,14 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
 }
 
 TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
-    const auto centred = [&](s32 value, u32 sign, s32 y = 40) {
+    const auto centred = [&](s32 value, u32 sign, s32 y = 40, s32 x = 100) {
         drawn.clear();
         // The routine's frame over stale bytes, so that a field stored too narrow shows.
         Fill(kStackTop - 0x400, 0x3F0, 0xEE);
         // Drawn from its own stack: nothing else is written.
         fentest::MemoryWatch watch = WatchMemory();
-        Call(DrawCentredNumber_routine, {100, static_cast<u32>(y), 0, 0x77}, {3, static_cast<u32>(value), sign});
+        Call(DrawCentredNumber_routine, {static_cast<u32>(x), static_cast<u32>(y), 0, 0x77},
+             {3, static_cast<u32>(value), sign});
         watch.ExpectUnchanged();
         stackStores = watch.StackStores();
     };
@@ -510,6 +513,23 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].y, -5) << "the sign glyph";
     EXPECT_EQ(drawn[1].y, -5);
+    // A point past a byte right of the screen and above it: every glyph's x
+    // and y stored whole.
+    centred(-5, 1, -0x90, 0x134);
+    EXPECT_EQ(Tail(drawn[0].at, 21), withHead({{0, 2, 0x130},
+                                               {2, 2, 0xFF70},
+                                               {0x16, 2, 88},
+                                               {0x18, 2, 0},
+                                               {0x1A, 2, 8},
+                                               {0x1C, 2, 8},
+                                               {0, 2, 0x138},
+                                               {2, 2, 0xFF70},
+                                               {8, 2, 0},
+                                               {0xA, 2, 0},
+                                               {0x16, 2, 40},
+                                               {0x18, 2, 0},
+                                               {0x1A, 2, 8},
+                                               {0x1C, 2, 8}}));
     centred(5, 0x100); // the sign's byte alone counts
     EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{96, 4}}));
     centred(123, 0);
@@ -522,6 +542,16 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     EXPECT_EQ(drawn[0].y3, 4);
     EXPECT_EQ(Tail(drawn[0].at, 15), withHead({{0, 2, 100},
                                                {2, 2, 40},
+                                               {8, 2, 16},
+                                               {0xA, 2, 4},
+                                               {0x16, 2, 96},
+                                               {0x18, 2, 0},
+                                               {0x1A, 2, 32},
+                                               {0x1C, 2, 8}}));
+    // Its point past a byte, and above the screen, stored whole.
+    centred(9999, 1, -0x90, 0x134);
+    EXPECT_EQ(Tail(drawn[0].at, 15), withHead({{0, 2, 0x134},
+                                               {2, 2, 0xFF70},
                                                {8, 2, 16},
                                                {0xA, 2, 4},
                                                {0x16, 2, 96},
