@@ -58,8 +58,9 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 out = Call(ExchangeStep_routine, {}).r0;
         for (const BusStore& st : watch.Stores())
-            if (st.address == w || st.address == w + 0x0C)
+            if (st.address == w || st.address == w + 0x0C) {
                 EXPECT_EQ(st.width, 4u) << "the word at +" << st.address - w;
+            }
         return out;
     }
     std::string name = "Ann";

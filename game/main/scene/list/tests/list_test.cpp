@@ -232,7 +232,9 @@ TEST_F(SceneListTest, Mode18WalksBackOverEmptyRecordsToPositionZero) {
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
         for (const BusStore& st : watch.Stores())
-            if (st.address == w + kWorkCursor) EXPECT_EQ(st.width, 4u) << "each step back stores the whole cursor";
+            if (st.address == w + kWorkCursor) {
+                EXPECT_EQ(st.width, 4u) << "each step back stores the whole cursor";
+            }
         EXPECT_EQ(Peek32(w + kWorkCursor), c.cursor);
         EXPECT_EQ(Peek8(kSceneAnchor + 1), c.cursor & 0xFF);
     }

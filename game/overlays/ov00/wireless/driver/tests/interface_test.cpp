@@ -82,12 +82,13 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
     // queue's read index and count.
     for (u32 i = 0; i < 10; i++) {
         EXPECT_EQ(Rd16(Block(i)), kDrvRequestFree) << i;
-        if (i == 0 || i == 9)
+        if (i == 0 || i == 9) {
             EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {},
                                   {At32(kQueue + 0x18, (i + 1) % 10), At32(kQueue + 0x1C, 9 - i)}),
                       Block(i));
-        else
+        } else {
             EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), Block(i)) << i;
+        }
     }
     EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {}, {}), 0u); // all ten taken
 }

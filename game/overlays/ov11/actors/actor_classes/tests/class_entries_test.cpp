@@ -421,11 +421,12 @@ TEST_F(ActorClassTest, MovesAndWaits) {
             EXPECT_EQ(CallWith(moveTo[i], {kRec, kIn}).r0, m.result[i]);
             watch.ExpectChanges(m.moved[i] ? box : std::vector<ChangedBytes>{});
             const bool inBounds = m.result[i] != 0x40;
-            if (k.number == 2 && inBounds)
+            if (k.number == 2 && inBounds) {
                 EXPECT_EQ(tested, (std::vector<u32>{kRec, kOx + m.cx - 0x400, kOy + m.cy - 0x600, kOx + m.cx + 0x400,
                                                     kOy + m.cy + 0x600}));
-            else
+            } else {
                 EXPECT_TRUE(tested.empty()) << "kind 3 is never blocked; out of bounds is not tested";
+            }
         }
     }
 

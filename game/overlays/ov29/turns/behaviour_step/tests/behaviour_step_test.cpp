@@ -118,7 +118,9 @@ protected:
         for (const fentest::Call& c : fentest::callLog.calls)
             for (u32 a : {kClearC4, kBlock, kPick, kOverride, kUpdate10C, kMove, kSkill, kLog})
                 if (c.address == a) {
-                    if (a == kBlock || a == kPick || a == kOverride) EXPECT_EQ(c.r0, e) << std::hex << a;
+                    if (a == kBlock || a == kPick || a == kOverride) {
+                        EXPECT_EQ(c.r0, e) << std::hex << a;
+                    }
                     out.push_back(a);
                 }
         return out;
