@@ -198,6 +198,31 @@ protected:
         Call(WindowDisplayUpload_routine, {});
         if (watch) ExpectWindowSystemWidths(*watch);
     }
+    // A text menu's frame (menus A, B and C) with the menu's own stores checked as below and the window
+    // system's as in Frame(), unless the test watches it itself.
+    void TextMenuFrame(u32 id, u32 object) {
+        if (object == 0 || nds->openWatches != 0) return Frame();
+        MemoryWatch watch = WatchMemory();
+        Frame();
+        ExpectTextMenuWidths(watch, id, object);
+        ExpectWindowSystemWidths(watch);
+    }
+    // Menus A, B and C keep their state (+412) and end-keys (+420) words and their finished and cancelled
+    // bytes (+416, +417) alike: the words and the slot's status word stored whole, the flags alone. A
+    // state stored as a halfword keeps the old word's upper half, a flag as a halfword clears its
+    // neighbour. (The allocator model's 0xA5 byte fill of a new object is not the creator's.)
+    void ExpectTextMenuWidths(MemoryWatch& watch, u32 id, u32 o) {
+        const u32 status = Slot(id) + kSlotStatus;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const u32 a = st.address;
+            const u32 width = (a >= status && a < status + 4)                                  ? 4
+                              : a == o + 416 || a == o + 417                                   ? 1
+                              : (a >= o + 412 && a < o + 416) || (a >= o + 420 && a < o + 424) ? 4
+                                                                                               : 0;
+            if (width != 0 && st.width != width && !(st.width == 1 && st.value == 0xA5))
+                ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at +" << a - o;
+        }
+    }
     // The globals' request, list-head and count fields, the palette buffers' dirty bytes, the cursor
     // entries' flag bytes and every slot's list bytes and status word, each stored at its width: a byte
     // stored as a halfword clears its neighbour, a count or status as a narrower store keeps old bytes.

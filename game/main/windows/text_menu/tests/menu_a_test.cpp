@@ -91,28 +91,8 @@ protected:
     }
     u32 Selected() { return CallChanging(MenuASelectedItem_routine, {id}, {}); }
 
-    // A frame with its stores into the state and end-keys words whole, the finished and cancelled bytes
-    // alone and the slot's status word whole, unless the test watches it itself: a state stored as a
-    // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
-    void Frame() {
-        if (object == 0 || nds->openWatches != 0) return WindowTest::Frame();
-        fentest::MemoryWatch watch = WatchMemory();
-        WindowTest::Frame();
-        ExpectKindWidths(watch);
-    }
-    // (The allocator model's 0xA5 byte fill of a new object is not the creator's.)
-    void ExpectKindWidths(fentest::MemoryWatch& watch) {
-        const u32 status = Slot(id) + kSlotStatus, o = object;
-        for (const fentest::BusStore& st : watch.Stores()) {
-            const u32 a = st.address;
-            const u32 width = (a >= status && a < status + 4)                                  ? 4
-                              : a == o + 416 || a == o + 417                                   ? 1
-                              : (a >= o + 412 && a < o + 416) || (a >= o + 420 && a < o + 424) ? 4
-                                                                                               : 0;
-            if (width != 0 && st.width != width && !(st.width == 1 && st.value == 0xA5))
-                ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at +" << a - o;
-        }
-    }
+    void Frame() { TextMenuFrame(id, object); }
+    void ExpectKindWidths(fentest::MemoryWatch& watch) { ExpectTextMenuWidths(watch, id, object); }
 
     u32 id = 0, object = 0;
 };
@@ -322,10 +302,11 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
         Call(WindowShow_routine, {id, 1});
         EXPECT_EQ(Call(MenuACancel_routine, {id}).r0, 0u) << "still opening";
         Frame();
-        if (c.outside)
+        if (c.outside) {
             EXPECT_EQ(Call(MenuACancel_routine, {id}).r0, 1u);
-        else
+        } else {
             Keys({kInB});
+        }
         Frame();
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Peek8(object + kCancelled), 1u);
