@@ -12,9 +12,9 @@
 // are the fixed text "someone".
 #pragma once
 
+#include <optional>
 #include <vector>
 
-#include "game/tests/fixture/grid_conditions.h"
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -107,10 +107,14 @@ public:
         self().Put16(Self::kLogSecond + ov29::kSsRead, 0);
         return self().TakeLogged();
     }
-    // The text ids logged since the last call ("T<id>" lines), in order.
-    std::vector<u32> Texts() {
+    // The text ids logged since the last call ("T<id>" lines), in order; with a key, each one logged
+    // under it.
+    std::vector<u32> Texts(std::optional<u32> key = std::nullopt) {
         std::vector<u32> out;
         for (const auto& l : Drain()) {
+            if (key) {
+                EXPECT_EQ(l.key, *key) << l.text;
+            }
             EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
             out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
         }

@@ -74,15 +74,7 @@ protected:
     }
     // The text ids logged since the last call, each under the user's key
     // (the log's entity A is the user, the target only decides the sight).
-    std::vector<u32> UserTexts() {
-        std::vector<u32> out;
-        for (const auto& l : Drain()) {
-            EXPECT_EQ(l.key, user) << l.text;
-            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
-            out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
-        }
-        return out;
-    }
+    std::vector<u32> UserTexts() { return Texts(user); }
     std::unique_ptr<ov29watch::RecordWatch> watch;
     u32 boost = 0, user = 0, target = 0, d = 0;
 };
