@@ -58,6 +58,21 @@ protected:
         Plant32(kCursor, kBody);
         return Call(DerParseElement_routine, {kCtx, kCursor, depth, index}, {mode}).r0;
     }
+    // The server's key: six (length, address) pairs (modulus, the primes p and q, their exponents, q's
+    // inverse), their numbers 0x100 apart after them; the ciphertext goes at kServerCipher.
+    static constexpr u32 kServerKey = 0x02160000, kServerCipher = 0x02160800;
+    u32 PlantServerKey() {
+        constexpr u32 kNumbers = kServerKey + 0x100;
+        const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP,
+                                           &certdata::kServerPrimeQ,  &certdata::kServerExpP,
+                                           &certdata::kServerExpQ,    &certdata::kServerQInv};
+        for (u32 i = 0; i < 6; i++) {
+            PlantBytes(kNumbers + 0x100 * i, *parts[i]);
+            Plant32(kServerKey + 8 * i, static_cast<u32>(parts[i]->size()));
+            Plant32(kServerKey + 8 * i + 4, kNumbers + 0x100 * i);
+        }
+        return kServerKey;
+    }
     std::string Str(u32 at) {
         std::string s;
         for (u8 c; (c = Peek8(at + static_cast<u32>(s.size()))) != 0;) s += static_cast<char>(c);
@@ -475,14 +490,7 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
 // The server role's decryption by the Chinese remainder theorem, with the
 // first half result below the second and above it.
 TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
-    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
-    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
-                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
-    for (u32 i = 0; i < 6; i++) {
-        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
-        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
-        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
-    }
+    const u32 kKey = PlantServerKey(), kCipher = kServerCipher;
     struct Case {
         const Bytes_ *cipher, *secret;
     };
@@ -514,14 +522,7 @@ TEST_F(SslCertTest, TheArithmeticRunsAtTheSettingsPriorityAndHandsTheOldOneBack)
     ExpectCallsTo(SysThreadGetPriority_routine, {{kThread}});
     ExpectCallsTo(SysThreadSetPriority_routine, {{kThread, kRaised}, {kThread, kOld}});
 
-    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
-    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
-                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
-    for (u32 i = 0; i < 6; i++) {
-        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
-        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
-        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
-    }
+    const u32 kKey = PlantServerKey(), kCipher = kServerCipher;
     PlantBytes(kCipher, certdata::kCipherPos);
     fentest::callLog.calls.clear();
     CallLong(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey});
