@@ -3,6 +3,7 @@
 // input routines, touch rows, the footer's zones with real touch tests, the
 // confirm test and the action hooks.
 #include "game/main/windows/tests/kinds_fixture.h"
+#include "game/main/windows/tests/list_widths.h"
 
 namespace list_core_b_test {
 namespace {
@@ -51,16 +52,7 @@ protected:
         Call(ListCoreBPaginate_routine, {kCore});
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
-    // The core's words and bytes stored at their widths (the parameter copy aside): a page, cursor or
-    // count stored as a halfword keeps the old word's upper half.
-    void CheckStoreWidths(MemoryWatch& watch) override {
-        watch.ExpectFieldWidths([](u32 a) -> u32 {
-            if (a < kCore || a >= kCore + kListSize || (a >= kCore + kListParams && a < kCore + kListAttributes))
-                return 0;
-            const u32 o = a - kCore;
-            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
-        });
-    }
+    void CheckStoreWidths(MemoryWatch& watch) override { wintest::ExpectListCoreWidths(watch, kCore); }
 };
 
 TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {

@@ -2,6 +2,7 @@
 // through the real input routines, the sound gate, paging and cursor tables,
 // marks, touch rows on row boundaries, and the limited input step.
 #include "game/main/windows/tests/kinds_fixture.h"
+#include "game/main/windows/tests/list_widths.h"
 
 namespace list_core_test {
 namespace {
@@ -42,16 +43,7 @@ protected:
         Plant32(kCore + kListHighlightItem, 0x1234);
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
-    // The list's words and bytes stored at their widths (the parameter copy aside): a page, cursor or
-    // count stored as a halfword keeps the old word's upper half.
-    void CheckStoreWidths(MemoryWatch& watch) override {
-        watch.ExpectFieldWidths([](u32 a) -> u32 {
-            if (a < kCore || a >= kCore + kListSize || (a >= kCore + kListParams && a < kCore + kListAttributes))
-                return 0;
-            const u32 o = a - kCore;
-            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
-        });
-    }
+    void CheckStoreWidths(MemoryWatch& watch) override { wintest::ExpectListCoreWidths(watch, kCore); }
     u32 Sample(u32 flags, u32 snapshot = 0) { return Call(ListInputSample_routine, {snapshot, flags}).r0; }
     // The same, whole: the input channel's bytes are the input routines' own, the snapshot's as copied
     // (read back by the caller); nothing else.

@@ -2,6 +2,7 @@
 // pitch, centring), selection, one frame of keys, touched rows with their
 // exact bounds, the highlight, the X and Y routines and the confirm tests.
 #include "game/main/windows/tests/window_fixture.h"
+#include "game/main/windows/tests/list_widths.h"
 
 namespace menu_list_test {
 namespace {
@@ -34,16 +35,7 @@ protected:
         Call(MenuListInit_routine, {kList, flags, kParams, kRect}, {count, rows});
     }
     s32 Field(u32 f) { return static_cast<s32>(Peek32(kList + f)); }
-    // The list's words and bytes stored at their widths (the parameter copy aside): a page, cursor or
-    // count stored as a halfword keeps the old word's upper half.
-    void CheckStoreWidths(MemoryWatch& watch) override {
-        watch.ExpectFieldWidths([](u32 a) -> u32 {
-            if (a < kList || a >= kList + kListSize || (a >= kList + kListParams && a < kList + kListAttributes))
-                return 0;
-            const u32 o = a - kList;
-            return o == kListCursorMoved || o == kListExtraPage || o == kListFooterTouchMode ? 1 : 4;
-        });
-    }
+    void CheckStoreWidths(MemoryWatch& watch) override { wintest::ExpectListCoreWidths(watch, kList); }
     // One frame of input; unless the test watches it, its stores into the list are checked for width.
     u32 Input(u32 keys, u32 on = 1) {
         doubles.keys.push_back(keys);
