@@ -140,7 +140,13 @@ TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
     PutRec(RecAddr(0, 1), {1, 0, 1, -5}); // signed: below 1000, no holding
     // Any non-zero word is wide, one with a zero low half too.
+    const size_t from = callLog.calls.size();
     BuildLeaving(0x10000, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
+    // The block, a work array for the three used slots and one for the two used records, then nine entries; the
+    // records' work array is freed first.
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {12, 6}, {8, 6}, {72, 6}}, from);
+    ASSERT_EQ(allocs.size(), 4u);
+    ExpectCallsTo(MemFree_routine, {{allocs[2].address}, {allocs[1].address}}, from);
     BuildLeaving(0, {{1, 1}}); // slot 5 lies beyond the three used slots
     // A slot index past a byte is carried whole through the work array.
     for (u32 i = 0; i < 300; i++) PutSlot(i, 5, 1);
