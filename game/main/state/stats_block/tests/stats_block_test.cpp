@@ -106,6 +106,10 @@ TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
     MemoryWatch watch = WatchMemory();
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
     watch.ExpectChanges({ZerosAt(kBlock, 24), At8(kBlock, 50)}); // the last record counts too
+    ExpectCallsTo(GameRecKind15Match_routine, MatchCalls(50));
+    std::vector<ArgList> indexed;
+    for (u32 k = 0; k < 50; k++) indexed.push_back({kFirstClass15 + k}), indexed.push_back({kFirstClass15 + k});
+    ExpectCallsTo(Rec16Kind15Index_routine, indexed); // each id in list order, the last one too
 }
 
 TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
