@@ -140,7 +140,13 @@ TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
     PutRec(RecAddr(0, 1), {1, 0, 1, -5}); // signed: below 1000, no holding
     // Any non-zero word is wide, one with a zero low half too.
+    const size_t from = callLog.calls.size();
     BuildLeaving(0x10000, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
+    // The block, a work array for the three used slots and one for the two used records, then nine entries; the
+    // records' work array is freed first.
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {12, 6}, {8, 6}, {72, 6}}, from);
+    ASSERT_EQ(allocs.size(), 4u);
+    ExpectCallsTo(MemFree_routine, {{allocs[2].address}, {allocs[1].address}}, from);
     BuildLeaving(0, {{1, 1}}); // slot 5 lies beyond the three used slots
     // A slot index past a byte is carried whole through the work array.
     for (u32 i = 0; i < 300; i++) PutSlot(i, 5, 1);
@@ -155,7 +161,10 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     PutSlot(7, -4, 0xFEDC);
     PutSlot(0x180, 0x234, 0x5678);
     PutRec(RecAddr(1, 4), {1, 0, 5, 0x180});
-    Put16(2, 0x9ABC), Put16(4, 0x8765); // what GameRecAt's null record holds
+    Put16(2, 0x9ABC), Put16(4, 0x8765);            // what GameRecAt's null record holds
+    PutRec(RecAddr(1, 0), {1, 0, 0x4321, 0x2345}); // what an index read as a byte would find
+    // Slot -0x100 lies 0x200 bytes before each store array.
+    Put16(kState + gamestate::kStoreIds - 0x200, 0x9876), Put16(kState + gamestate::kStoreValues - 0x200, 0x8432);
     constexpr u32 kE = 0x02175000;
     const struct {
         u32 source;
@@ -164,9 +173,11 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     } cases[] = {
         {0, 3, static_cast<u32>(-9), 0x8123},
         {1, 7, static_cast<u32>(-4), 0xFEDC},
-        {1, 0x180, 0x234, 0x5678},   // a slot index past a signed byte
-        {0, 4, 0x180, 5},            // a record id past a signed byte
-        {0, -1, 0xFFFF8765, 0x9ABC}, // a signed index: no record, the fields at 0 are read
+        {1, 0x180, 0x234, 0x5678},       // a slot index past a signed byte
+        {0, 4, 0x180, 5},                // a record id past a signed byte
+        {0, -1, 0xFFFF8765, 0x9ABC},     // a signed index: no record, the fields at 0 are read
+        {0, -0x100, 0xFFFF8765, 0x9ABC}, // negative past a byte: still no record
+        {1, -0x100, 0xFFFF9876, 0x8432}, // the slot index handed on sign-extended
         {2, -1, 0, 0x1234BEEF},
         {0x10001, 7, 0, 0x1234BEEF}, // the source is a whole word: no slot
         {9, 3, 0, 0x1234BEEF},

@@ -36,6 +36,12 @@ protected:
         Put8(kRowTable + 2 * k, row);
         for (u32 i = 0; i < 4; i++) Put8(kContrib + 0x100 * i + 4 * row, static_cast<u8>(d[i]));
     }
+    // (record i of the current list, kind, a, b) for the first n records.
+    std::vector<ArgList> MatchCalls(u32 n) {
+        std::vector<ArgList> out;
+        for (u32 i = 0; i < n; i++) out.push_back({Peek32(kState + gamestate::kCurrentArray) + 6 * i, 33, 4, 5});
+        return out;
+    }
     std::set<s32> fits;
     u32 capacity = 50;
 };
@@ -60,6 +66,10 @@ TEST_F(StatsBlockTest, EachIdCountsOnceAndSetsItsFlagBit) {
     // -1 stores 255, which the later sums keep at the cap; flag bit 159 is the last of the block.
     watch.ExpectChanges({ZerosAt(kBlock, 24), At8(kBlock, 16), At8(kBlock + 1, 22), At8(kBlock + 2, 33),
                          At8(kBlock + 3, 255), At32(kBlock + 4, 1u << 3), At32(kBlock + 20, 1u << 31)});
+    // Every record below the capacity is matched with the caller's kind and bytes; each listed id is indexed
+    // once for its flag bit and once more by the bonus sum.
+    ExpectCallsTo(GameRecKind15Match_routine, MatchCalls(50));
+    ExpectCallsTo(Rec16Kind15Index_routine, {{444}, {444}, {445}, {445}, {446}, {446}, {447}, {447}});
 }
 
 TEST_F(StatsBlockTest, OnlyRecordsBelowTheCapacityCount) {
@@ -71,11 +81,17 @@ TEST_F(StatsBlockTest, OnlyRecordsBelowTheCapacityCount) {
     for (auto c : cases) {
         capacity = c.capacity;
         PlantDistinct(kBlock, 24);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
         std::vector<ChangedBytes> want = {ZerosAt(kBlock, 24)};
         if (c.count) want.push_back(At8(kBlock, c.count)), want.push_back(At32(kBlock + 4, c.flags));
         watch.ExpectChanges(want);
+        // No record at or past the capacity is even matched.
+        ExpectCallsTo(GameRecKind15Match_routine, MatchCalls(c.count));
+        std::vector<ArgList> indexed;
+        for (u32 k = 0; k < c.count; k++) indexed.push_back({444 + k}), indexed.push_back({444 + k});
+        ExpectCallsTo(Rec16Kind15Index_routine, indexed);
         if (HasFailure()) FAIL() << c.capacity;
     }
 }
@@ -90,6 +106,10 @@ TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
     MemoryWatch watch = WatchMemory();
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
     watch.ExpectChanges({ZerosAt(kBlock, 24), At8(kBlock, 50)}); // the last record counts too
+    ExpectCallsTo(GameRecKind15Match_routine, MatchCalls(50));
+    std::vector<ArgList> indexed;
+    for (u32 k = 0; k < 50; k++) indexed.push_back({kFirstClass15 + k}), indexed.push_back({kFirstClass15 + k});
+    ExpectCallsTo(Rec16Kind15Index_routine, indexed); // each id in list order, the last one too
 }
 
 TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {

@@ -137,7 +137,21 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
             EXPECT_GE(q[0].r1, q[0].sp);
             EXPECT_GE(q[0].r2, q[0].sp);
             EXPECT_GE(q[0].r1 > q[0].r2 ? q[0].r1 - q[0].r2 : q[0].r2 - q[0].r1, 2u);
+        } else {
+            ExpectCallsTo(IdTable213Find_routine, {});
+            ExpectCallsTo(IdClassify214_routine, {});
         }
+        // The class byte is asked once; the team and state checks run, on the id, only when neither the query
+        // nor the list answered.
+        ExpectCallsTo(GlobalByte0Get_routine, {{}});
+        const bool checks = c.want == 0x402;
+        const std::vector<ArgList> onId = checks ? std::vector<ArgList>{{c.id}} : std::vector<ArgList>{};
+        for (const fen::Routine* callee :
+             {&Def12ByteB_routine, &Def12WordA_routine, &Def12ByteA_routine, &Def12Bit5_routine})
+            ExpectCallsTo(*callee, onId);
+        ExpectCallsTo(GameRecCountUsed_routine, checks ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
+        EXPECT_EQ(CallsTo(RosterActiveList_routine.address).size(), checks ? 1u : 0u);
+        if (HasFailure()) FAIL() << c.g << " " << c.id << " " << c.result;
     }
     // A class other than 2 skips the query.
     Returns(GlobalByte0Get_routine.address, 2);

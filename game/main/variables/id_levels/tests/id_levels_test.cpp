@@ -97,13 +97,18 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
 TEST_F(IdLevelsTest, ListsAndTheByteOf2) {
     const u32 pairs = 0x02145000, ids = 0x02145100, bytes = 0x02145200;
     Plant32(0x020515C0, pairs);
-    PlantBytes(pairs, {2, 115, 53, 3, 53, 0xE1, 1, 1, 100, 0, 2, 116});
+    PlantBytes(pairs, {2, 115, 53, 3, 53, 0xE1, 1, 1, 0x81, 127, 100, 0, 2, 116});
     Pair(kSrc, 8, 7); // group 2, level 115
     EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 1u);
     Pair(kSrc, 180, 3);
     EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 1u);
     Pair(kSrc, 185, 200); // (53, 225): a level byte past 0x7F on both sides
     EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 1u);
+    Put8(kTable4 + 4 * 20 + 2, 0x81); // a group past 0x7F, on both sides
+    Pair(kSrc, 20, 7);                // (0x81, 127)
+    EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 1u);
+    Pair(kSrc, 20, 8); // (0x81, 128): the group alone does not match
+    EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 0u);
     Pair(kSrc, 8, 8); // listed only past the end marker
     EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 0u);
     Plant32(0x02051718, ids);
