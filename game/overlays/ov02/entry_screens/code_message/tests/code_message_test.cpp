@@ -24,11 +24,12 @@ protected:
         Ov2ScreenStepTest::SetUp();
         Plant32(0x02340074, kCode);
         SetBases({-10, -1100, -3000, -4000, -6000});
-        // Per variant v: canvas descriptor 5 + v, digits at x 100 + v, y 20 + v.
+        // Per variant v: canvas descriptor 0x85 + v, digits at x 0x164 + v, y 0x8014 + v (bytes past 0x7F,
+        // halfwords past 0xFF and 0x7FFF: read unsigned and whole).
         Plant32(0x0234008C, kTables), Plant32(0x0234009C, kTables + 0x10), Plant32(0x02340098, kTables + 0x40);
         for (u32 v = 0; v < 7; v++) {
-            Put8(kTables + v, 5 + v);
-            Put16(kTables + 0x10 + 4 * v, 100 + v), Put16(kTables + 0x40 + 4 * v, 20 + v);
+            Put8(kTables + v, 0x85 + v);
+            Put16(kTables + 0x10 + 4 * v, 0x164 + v), Put16(kTables + 0x40 + 4 * v, 0x8014 + v);
         }
         // The message archive: message m at kTexts + 0x100 m.
         Plant32(0x02340090, kArchiveVar), Plant32(kArchiveVar, kArchive);
@@ -119,8 +120,8 @@ TEST_F(Ov2CodeMessageTest, TheNegatedCodeIsDrawnInCellsOnTheVariantsCanvasAndPla
     EXPECT_EQ(drawn[0].text, u"4201");
     EXPECT_EQ(
         (std::vector<u32>{drawn[0].canvas, drawn[0].x, drawn[0].y, drawn[0].colour, drawn[0].cell, drawn[0].font}),
-        (std::vector<u32>{kDisplay + kStateBgPanels, 103, 23, 2, 10, 0}));
-    EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{0, 8}}));
+        (std::vector<u32>{kDisplay + kStateBgPanels, 0x167, 0x8017, 2, 10, 0}));
+    EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{0, 0x88}}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ((std::vector<u32>{messages[0].height, messages[0].colour, messages[0].style}),
               (std::vector<u32>{94, 2, 0x33}));

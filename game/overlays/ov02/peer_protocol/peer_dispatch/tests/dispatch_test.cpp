@@ -180,6 +180,7 @@ protected:
             Ov2Fake(handlers[k], [this, k](u32* r) {
                 EXPECT_EQ(r[0], k) << "the handler of the state sent";
                 EXPECT_EQ(RecompRead32(r[1] + kRecvLength), 0x1800u) << "the length swapped";
+                EXPECT_EQ(RecompRead32(r[1] + kRecvSocket), RecompRead32(kSocketWord)) << "the socket, whole";
                 if (k == 0) {
                     // The settings reply names the second network.
                     RecompWrite32(kCore + kCorePeerAddress, kSecondNet);
@@ -282,6 +283,7 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         PlantRequest();
         Put16(kRequest + kTlibReqKinds, c.kinds);
         Setting(kTlibReqScanTries, c.scanTries), Setting(kTlibReqScanInterval, c.scanInterval);
+        Put8(kRequest + kTlibReqStatus + 1, 0xC3); // the result's first byte, beside the status byte
         scanPeers = c.scanPeers, joins = c.joins, joinCounts = c.joinCounts, startResults = c.startResults;
         scanArgs.clear(), waits.clear(), sends.clear();
         const u32 from = next_;
@@ -336,6 +338,15 @@ TEST_F(TlibDispatchTest, DescriptorZeroIsASocketAndANegativeOneFails) {
     EXPECT_TRUE(binds.empty());
     EXPECT_TRUE(sends.empty());
     EXPECT_EQ(Peek32(kSocketWord), static_cast<u32>(-8)) << "stored as the open gave it";
+    // A descriptor past a halfword is closed, polled and handed on whole.
+    PlantRequest();
+    binds.clear(), sends.clear(), sendSockets.clear(), closes.clear();
+    descriptor = 0x0001233F;
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(sendSockets, (std::vector<u32>{0x12340, 0x12341, 0x12342}));
+    EXPECT_EQ(closes, (std::vector<u32>{0x12340, 0x12341, 0x12342}));
+    ASSERT_EQ(binds.size(), 3u);
+    EXPECT_EQ(binds[2].socket, 0x12342u);
     // A bind that gives -1 fails the request as well.
     PlantRequest();
     binds.clear(), sends.clear();
@@ -401,7 +412,10 @@ protected:
     void SetUp() override {
         Base::SetUp();
         for (u32 i = 0; i < 7; i++) this->Put16(Base::kCaseTable + 2 * i, Base::kCaseCode - 0x0232E822);
-        this->AddRows({RegistryEntry{Base::kCaseCode, 1, 2, 0, 0, &CaseCode}});
+        // The offsets are signed: code 16's case code lies below the table.
+        this->Put16(Base::kCaseTable + 2, (kCaseCodeBelow - 0x0232E822) & 0xFFFF);
+        this->AddRows({RegistryEntry{Base::kCaseCode, 1, 2, 0, 0, &CaseCode},
+                       RegistryEntry{kCaseCodeBelow, 1, 2, 0, 0, &CaseCode}});
         cases.clear();
     }
     static void CaseCode() {
@@ -418,6 +432,7 @@ protected:
         fen::ReturnTo(pc);
     }
     static inline std::vector<u32> cases;
+    static constexpr u32 kCaseCodeBelow = 0x0232E700;
 };
 using TlibDispatchErrorTest = WithErrorTable<TlibDispatchTest>;
 

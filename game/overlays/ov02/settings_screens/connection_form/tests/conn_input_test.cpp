@@ -99,6 +99,7 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     // B closes with exit code 13.
     Keys(0x002 | 0x040);
     Put8(work + kCfExit, 0x5A);
+    Put8(work + kCfDragWait, 0x3C); // the byte after the exit code: the code is stored as a byte
     MemoryWatch close = WatchMemory();
     Call(Ov2ConnFormKeys_routine, {});
     ExpectEffect(close, {At8(work + kCfExit, 13), At32(kStepControl + kStepCurrent, Successor(0x02340A24))});

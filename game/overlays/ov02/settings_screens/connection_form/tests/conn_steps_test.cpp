@@ -269,6 +269,7 @@ TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
     for (u32 handOver : {0u, 3u, 0x10000u}) { // a return word set only in its upper half is a return
         SCOPED_TRACE(handOver);
         Select(9, 2), SetScroll(116);
+        Put8(kState + kFormVariant, 1); // the byte after the item: the item's clear is a byte
         Plant32(kStepControl + kStepPairB + 4, handOver);
         // A fresh visit clears the item, the slot and the scroll; a return stores nothing.
         MemoryWatch watch = WatchMemory();

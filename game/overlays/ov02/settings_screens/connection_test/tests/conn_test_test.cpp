@@ -104,8 +104,15 @@ TEST_F(Ov2ConnTestTest, StartSetsTheProfileSelectorAndHandsTheProfileOverOnAFres
         u32 loc, slot, started;
         u32 selector;
         bool copied;
-    } cases[] = {
-        {0, 0, 1, 1, true}, {0, 2, 1, 3, true}, {2, 2, 1, 4, false}, {1, 1, 1, 2, false}, {0, 1, 0, 2, false}};
+    } cases[] = {{0, 0, 1, 1, true},
+                 {0, 2, 1, 3, true},
+                 {2, 2, 1, 4, false},
+                 {1, 1, 1, 2, false},
+                 {0, 1, 0, 2, false},
+                 // Whole words: a hand-over or manager with only its upper half set is not 0, and 0x10002 is not 2.
+                 {0x10000, 1, 1, 2, false},
+                 {0x10002, 1, 1, 2, false},
+                 {0, 1, 0x10000, 2, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loc * 10 + c.slot);
         HandOver(c.loc);
