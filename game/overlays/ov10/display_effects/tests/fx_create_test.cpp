@@ -146,6 +146,9 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
     EXPECT_EQ(Create(), kNone);
     EXPECT_EQ(Peek32(RecAt(0) + 12), 0xFFFFu);
     EXPECT_EQ(Create(), 0u) << "0x10000";
+    // The record keeps the whole counter word, and the counter counts on past the halfword.
+    EXPECT_EQ(Peek32(RecAt(1) + 12), 0x10000u);
+    EXPECT_EQ(Peek32(kSystem + 0x2780), 0x10001u);
     // No free record: -1 and nothing changes.
     SetUp();
     Def(1, 1, 0);
