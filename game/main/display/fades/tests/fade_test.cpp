@@ -472,11 +472,14 @@ TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
     }
     CallChanging(FadeVeneer_routine, {1, 2, 3, 4}, {});
     CallChanging(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4}, {});
+    // A low half past its sign bit stays unsigned in r1.
+    CallChanging(FadeVeneerB_routine, {kFade, 0x2222, 0x00018001, 4}, {});
     ExpectCallList({{kDetach, {kFade + 28, kWork, 5, 6}},
                     {kActiveA, {kFade, 20, 1, 8}},
                     {kActiveB, {kFade, 1, 20, 1}},
                     {kVeneer, {1, 2, 3, 4}},
-                    {kVeneerB, {kFade, 0x1234, 0x1111, 0x12340000}}});
+                    {kVeneerB, {kFade, 0x1234, 0x1111, 0x12340000}},
+                    {kVeneerB, {kFade, 0x8001, 0x2222, 0x80010000}}});
 }
 
 // A darkening fade over four frames on a real work record, frame by frame

@@ -66,6 +66,29 @@ TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
     EXPECT_EQ(Peek32(kOamBuf + 12), 0u);
     EXPECT_EQ(Peek32(kOamBuf + 16), 0u);
     EXPECT_EQ(Slot(1), (std::vector<u16>{0x200, 0, 0, 0}));
+
+    // A level count is signed: one below 0 whose low halfword is 1 has no levels either. Clearing and
+    // ordering such a buffer leave a heads area planted behind it alone.
+    heapNext = kHeapBase;
+    calls.clear();
+    Make(2, 0xFFFF0001);
+    ExpectCallsTo(MemAlloc_routine, {{16, 6}});
+    EXPECT_EQ(Peek32(kOamBuf + 12), 0u);
+    constexpr u32 kHeads = 0x02100080;
+    const u32 slots = Peek32(kOamBuf + 28);
+    Plant32(kOamBuf + 12, kHeads);
+    PlantDistinct(kHeads, 8, 1);
+    PlantDistinct(slots, 16, 1);
+    Plant32(kOamBuf + 8, 0x5A);
+    MemoryWatch clear = WatchMemory();
+    Call(OamBufferClear_routine, {kOamBuf});
+    clear.ExpectChanges({At32(kOamBuf + 8, 0), {slots, hidden}, {slots + 8, hidden}});
+    PlantDistinct(slots, 16, 1);
+    Plant32(kOamBuf + 8, 1);
+    MemoryWatch order = WatchMemory();
+    Call(OamBufferOrder_routine, {kOamBuf});
+    // The one slot not in use hidden in its first three halfwords (the last slot), the count emptied.
+    order.ExpectChanges({At32(kOamBuf + 8, 0), {slots + 8, {0x00, 0x02, 0, 0, 0, 0}}});
 }
 
 TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {

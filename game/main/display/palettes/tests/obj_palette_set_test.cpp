@@ -206,6 +206,7 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
     Put8(kSet + 120, Peek8(kSet + 120) | 1);
     Put16(kSet + 122, 0x8001);
     Put8(kSet + 8, 1);
+    Put8(kSet + 9, 0x5A); // the byte after the dirty flag: clearing the flag leaves it
     calls.clear();
     {
         MemoryWatch watch = WatchMemory();

@@ -111,12 +111,28 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
         Call(GfxXferRecRun_routine, {kRec});
         watch.ExpectChanges({{kDst, want}});
     }
+    // The expansions halve a size word with its top bit set as unsigned, and hand on the whole
+    // parameter halfword. Recorded here: such a size is past any memory.
+    Spy(ItcmPixels4To8A_routine.address), Spy(ItcmPixels4To8B_routine.address);
+    for (u32 kind : {1u, 2u}) {
+        SCOPED_TRACE(kind);
+        Plant32(kRec + 0, 0x80000010), Plant32(kRec + 4, kSrc), Plant32(kRec + 8, kDst);
+        Put16(kRec + 12, 0xFFF3), Put8(kRec + 14, kind), Put8(kRec + 15, 0xA5);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferRecRun_routine, {kRec});
+        watch.ExpectUnchanged();
+        // (destination, source, source bytes, bank)
+        ExpectCallList({{kind == 1 ? ItcmPixels4To8A_routine.address : ItcmPixels4To8B_routine.address,
+                         kind == 1 ? fentest::ArgList{kDst, kSrc, 0x40000008, 0xFFF3}
+                                   : fentest::ArgList{kDst, kSrc, 0x40000008}}});
+    }
 }
 
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
     Plant32(0x0201ABA8, kClearDouble);
     Spy(kClearDouble);
-    Put16(kList + kCount, 99), Put16(kList + kCount + 2, 0x5A5A);
+    Put16(kList + kCount, 0x1263), Put16(kList + kCount + 2, 0x5A5A); // a new list's count is stale
     {
         MemoryWatch watch = WatchMemory();
         Call(GfxXferListInit_routine, {kList});

@@ -76,6 +76,8 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
     EXPECT_EQ(Peek32(kBgExt + 16), 0x06880000u);
     EXPECT_EQ(Peek32(kBgExt + 12), 0u);
     SetIo32(Peek32(kBgExt + 16) + 0x2000, 0x7C1F03E0);
+    // A stale slot with both halves set: the end clears the whole word.
+    Plant32(kBgExt + 12, 0x5A5AA5A5);
     {
         MemoryWatch end = WatchMemory();
         Call(SysBgExtPalEndLoad_routine, {});
@@ -94,9 +96,10 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
         u32 banks;
         u32 address, slot;
     };
+    // The stale fields have both halves set, so that each store shows as a whole word.
     for (const Case& c : {Case{0x40, 0x06894000, 0x4000}, Case{0x60, 0x06890000, 0}, Case{0x20, 0x06890000, 0},
-                          Case{0x08, 0xAAAA, 0xBBBB}}) {
-        Plant32(kBgExt + 16, 0xAAAA), Plant32(kBgExt + 12, 0xBBBB);
+                          Case{0x08, 0x1234AAAA, 0x5678BBBB}}) {
+        Plant32(kBgExt + 16, 0x1234AAAA), Plant32(kBgExt + 12, 0x5678BBBB);
         nds->Poke16(kRecord + 14, static_cast<u16>(c.banks));
         const u32 lcdc = Peek16(kRecord);
         MemoryWatch watch = WatchMemory();

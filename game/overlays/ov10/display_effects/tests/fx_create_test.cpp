@@ -146,6 +146,9 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
     EXPECT_EQ(Create(), kNone);
     EXPECT_EQ(Peek32(RecAt(0) + 12), 0xFFFFu);
     EXPECT_EQ(Create(), 0u) << "0x10000";
+    // The record keeps the whole counter word, and the counter counts on past the halfword.
+    EXPECT_EQ(Peek32(RecAt(1) + 12), 0x10000u);
+    EXPECT_EQ(Peek32(kSystem + 0x2780), 0x10001u);
     // No free record: -1 and nothing changes.
     SetUp();
     Def(1, 1, 0);
@@ -234,19 +237,24 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
 }
 
 TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
-    Def(3, 3, 500);
-    resource = 0;
-    Params(3);
-    EXPECT_EQ(Create(), kNone);
-    EXPECT_EQ(Peek32(RecAt(0) + 12), 0u) << "cleared, not freed: the game's own leak";
-    EXPECT_EQ(Peek32(kRefTable + 4), 0u);
-    // A handle whose low halfword is 0 fails as 0 does.
-    SetUp();
-    Def(3, 3, 500);
-    resource = 0x10000;
-    Params(3);
-    EXPECT_EQ(Create(), kNone);
-    EXPECT_EQ(Peek32(RecAt(0) + 100), 0u);
+    // A handle of 0, and one whose low halfword is 0, fail alike: the record cleared over its
+    // garbage, the load asked for the file, nothing registered and no handle given.
+    for (u32 handle : {0u, 0x10000u}) {
+        SCOPED_TRACE(handle);
+        SetUp();
+        Def(3, 3, 500);
+        resource = handle;
+        Params(3);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Create(), kNone);
+        watch.ExpectChangesWithin(
+            {{RecAt(0), RecAt(0) + 316}, {kRefTable, kRefTable + 64}, {kSystem + 0x2780, kSystem + 0x2784}},
+            {fentest::ZerosAt(RecAt(0), 316)});
+        EXPECT_EQ(Peek32(RecAt(0) + 12), 0u) << "cleared, not freed: the game's own leak";
+        EXPECT_EQ(Peek32(kRefTable + 4), 0u);
+        ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 3, 500, 15, 0}}); // (table, pack, entry, kind, not packed)
+    }
     // A kind 5 file that does not load.
     SetUp();
     Def(5, 5, 30);

@@ -104,6 +104,16 @@ TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
         Call(w.routine, {w.a0, w.a1, w.a2});
         watch.ExpectChanges(w.changes);
     }
+    // Keys and counts are whole words: a key that matches only in its low halfword is another
+    // file, a count whose low halfword is 0 is busy, and a count counts on past the halfword.
+    Ref(0, 1, 0x000101F4, 0x0001FFFF);
+    Ref(2, 1, 700, 0x00010000);
+    EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {3, 500, 1}, {}), kNone);
+    EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {3, 0x000101F4, 1}, {}), 0xFFFFFFFEu);
+    EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {5, 9, 1}, {}), kNone);
+    fentest::MemoryWatch uses = WatchMemory();
+    Call(Ov10FxRefAddUse_routine, {0x000101F4, 1});
+    uses.ExpectChanges({fentest::At32(kRefTable + 32 + 4, 0x00020000)});
 }
 
 TEST_F(FxQueueTest, PushFillsTheRequestsRowAndDropsAThird) {
@@ -253,7 +263,7 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         const u32 q = Entry(1, 1);
         Plant32(q, c.type);
         Put16(q + 4, 0x8005);
-        Put16(q + 6, 0x77);
+        Put16(q + 6, 0x5A77); // both bytes set, so that the type-3 clear shows as a halfword
         Plant32(q + 8, 1);
         Plant32(q + 20, 0x12345678); // a whole word
         fentest::MemoryWatch watch = WatchMemory();
@@ -287,10 +297,24 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
     std::vector<u32> order;
     for (const fentest::Call& call : CallsTo(LayerBlocksLoad_routine.address)) order.push_back(call.r0);
     EXPECT_EQ(order, (std::vector<u32>{10, 11, 12, 13}));
-    Plant32(kQueueVar, 0);
+    // A queue at an address whose low halfword is 0 is still a queue.
+    constexpr u32 kHighQueue = 0x02140000;
+    PlantDistinct(kHighQueue, 132);
+    Plant32(kHighQueue, 0x44);
+    for (u32 i = 0; i < 4; i++) PlantZero(kHighQueue + 4 + 32 * i, 4);
+    Plant32(kQueueVar, kHighQueue);
     fentest::callLog.calls.clear();
     Call(Ov10FxQueueServiceAll_routine, {});
+    ExpectCallsTo(
+        Ov10FxQueueService_routine.address,
+        {{0x44, kHighQueue + 4}, {0x44, kHighQueue + 36}, {0x44, kHighQueue + 68}, {0x44, kHighQueue + 100}});
+    // Without a queue nothing is serviced and nothing changes.
+    Plant32(kQueueVar, 0);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch none = WatchMemory();
+    Call(Ov10FxQueueServiceAll_routine, {});
     EXPECT_TRUE(fentest::callLog.calls.empty());
+    none.ExpectUnchanged();
 }
 
 } // namespace

@@ -47,6 +47,15 @@ TEST_F(Ov10SmallTest, ClampFourPoints) {
     std::vector<fentest::ChangedBytes> stored;
     for (u32 i = 0; i < 8; i++) stored.push_back(fentest::At16(kPoints + 2 * i, static_cast<u32>(out[i])));
     watch.ExpectChanges(stored);
+    // Points far out on both axes, so that each clamped halfword differs from the old one in its high byte too.
+    const s32 far[8] = {-300, -17, 1000, 300, -17, 0x7FFF, -0x8000, 500};
+    const s32 clamped[8] = {-16, -16, 272, 208, -16, 208, -16, 208};
+    for (u32 i = 0; i < 8; i++) Put16(kPoints + 2 * i, static_cast<u32>(far[i]));
+    fentest::MemoryWatch farWatch = WatchMemory();
+    Call(Ov10ClampFourPoints_routine, {kPoints});
+    std::vector<fentest::ChangedBytes> farStored;
+    for (u32 i = 0; i < 8; i++) farStored.push_back(fentest::At16(kPoints + 2 * i, static_cast<u32>(clamped[i])));
+    farWatch.ExpectChanges(farStored);
 }
 
 TEST_F(Ov10SmallTest, IdValueClamp) {
