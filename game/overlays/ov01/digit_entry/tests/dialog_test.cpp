@@ -330,6 +330,7 @@ TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
         ExpectCallsTo(kUiSoundTarget, {{kUiSoundBase}});
         EXPECT_EQ(Digits()[n - 2], (n - 2) % 10);
         ForgetCalls();
+        Plant32(kEntry + kDeDone, 0x5A5A0000); // stale upper bytes under the done flag
         fentest::MemoryWatch confirm = WatchMemory();
         Call(Ov1DigitKeyPress_routine, {});
         confirm.ExpectChanges({fentest::At32(kEntry + kDeDone, 1)});
@@ -374,7 +375,9 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         ForgetCalls();
         SetDigits(c.digits);
         Put8(kEntry + kDePosCursor, static_cast<u32>(c.pos));
-        Plant32(kEntry + kDeDone, 0);
+        // Stale upper bytes under the done flag, a key cursor beside the position cursor.
+        Plant32(kEntry + kDeDone, 0x5A5A0000);
+        Put8(kEntry + kDeKeyCursor, 7);
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1DigitErase_routine, {});
         std::vector<fentest::ChangedBytes> changes = {{kEntry + kDeDigits, c.after}};
@@ -513,19 +516,24 @@ TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
     // Left of and above the screen: the touch point and the sums are signed
     // words, the feedback's x and y handed on sign-extended.
     Put16(key0 + 0, static_cast<u32>(-60) & 0xFFFF), Put16(key0 + 2, static_cast<u32>(-100) & 0xFFFF);
-    Put16(key0 + 4, 20), Put16(key0 + 6, 30);
+    Put16(key0 + 4, 0x120), Put16(key0 + 6, 0x110);
     Put16(kEntry + kDePressTimer, 0xFFFF);
     Put8(kEntry + kDePosCursor, 2);
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Touch(-40, -10), 1u);
     const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
-    ExpectCallList({{GlobalFlagIsSet_routine.address, {}},
-                    {TouchSnapshotGet_routine.address, {snapshot}},
-                    {FadeBoxAdd_routine.address, {static_cast<u32>(-45), static_cast<u32>(-22), 20, 30, 64, 0x10077}},
-                    {kUiSoundTarget, {kUiSoundBase}}});
+    ExpectCallList(
+        {{GlobalFlagIsSet_routine.address, {}},
+         {TouchSnapshotGet_routine.address, {snapshot}},
+         {FadeBoxAdd_routine.address, {static_cast<u32>(-45), static_cast<u32>(-22), 0x120, 0x110, 64, 0x10077}},
+         {kUiSoundTarget, {kUiSoundBase}}});
     watch.ExpectChanges({fentest::At16(kEntry + kDePressTimer, 0), fentest::At8(kEntry + kDeKeyCursor, 0),
                          fentest::At8(kEntry + kDeDigits + 2, 0), fentest::At8(kEntry + kDePosCursor, 3)});
+    // Its far corner, past a byte of width and height from the left and top.
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(-45 + 0x120, -22 + 0x110), 1u);
+    EXPECT_EQ(Peek8(kEntry + kDeDigits + 3), 0u);
     // A point a halfword past key 3 hits nothing.
     Setup(0, kMarker);
     for (auto [x, y] : {std::pair{0x10000 + 79, 90}, {79, 0x10000 + 90}}) {
