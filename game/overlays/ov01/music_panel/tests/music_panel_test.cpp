@@ -309,6 +309,7 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         bool changed;
         u8 flags[4];
         u8 busy;
+        u32 shown = 0, shownMode = 2; // the shown copy's word at off (0: as created) and the shown mode
     };
     // clang-format off
     const Case cases[] = {
@@ -325,6 +326,10 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         {"button 1 timer, upper half", 2, o9::kTpButton1, 0x10000, false, true, {1, 0, 0, 0}, 1},
         {"button 2 timer, upper half", 2, o9::kTpButton2, 0x40000, false, true, {0, 1, 0, 0}, 1},
         {"display mode, upper half", 0x10002, o9::kTpCurrent, 3, false, true, {1, 1, 1, 1}, 1},
+        {"shown display mode, upper half", 2, o9::kTpCurrent, 3, false, true, {1, 1, 1, 1}, 1, 0, 0x10002},
+        {"shown button 1 timer, upper half", 2, o9::kTpButton1, 5, false, true, {1, 0, 0, 0}, 1, 0x10005},
+        {"shown button 2 timer, upper half", 2, o9::kTpButton2, 5, false, true, {0, 1, 0, 0}, 1, 0x30005},
+        {"shown word +48, upper half", 2, o9::kTpWord48, 5, false, true, {0, 0, 1, 0}, 1, 0x20005},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -333,7 +338,8 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         Create();
         Plant32(panel + o1::kPeState, 6);
         Plant32(panel + o1::kPeLiveMode, 2);
-        Plant32(panel + o1::kPeShownMode, 2);
+        Plant32(panel + o1::kPeShownMode, c.shownMode);
+        if (c.shown) Plant32(panel + o1::kPeShownCopy + c.off, c.shown);
         Put8(panel + o1::kPeRedrawRequest, 0);
         Live(c.mode, c.off, c.value, c.byte);
         if (!c.changed) Put8(panel + o1::kPeLiveChanged, 0);
