@@ -275,6 +275,7 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}}, // and from beyond 3 as well
         {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
         {0, 0x400, 0, 4, 0, 0, 4, 0, {}},     // no rule
+        {0, 0, 0x100, 4, 2, 0, 4, 2, {}},     // R held alone moves nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
