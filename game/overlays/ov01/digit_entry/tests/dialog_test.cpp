@@ -275,6 +275,7 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}}, // and from beyond 3 as well
         {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
         {0, 0x400, 0, 4, 0, 0, 4, 0, {}},     // no rule
+        {0, 0, 0x100, 4, 2, 0, 4, 2, {}},     // R held alone moves nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -330,6 +331,7 @@ TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
         ExpectCallsTo(kUiSoundTarget, {{kUiSoundBase}});
         EXPECT_EQ(Digits()[n - 2], (n - 2) % 10);
         ForgetCalls();
+        Plant32(kEntry + kDeDone, 0x5A5A0000); // stale upper bytes under the done flag
         fentest::MemoryWatch confirm = WatchMemory();
         Call(Ov1DigitKeyPress_routine, {});
         confirm.ExpectChanges({fentest::At32(kEntry + kDeDone, 1)});
@@ -374,7 +376,9 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         ForgetCalls();
         SetDigits(c.digits);
         Put8(kEntry + kDePosCursor, static_cast<u32>(c.pos));
-        Plant32(kEntry + kDeDone, 0);
+        // Stale upper bytes under the done flag, a key cursor beside the position cursor.
+        Plant32(kEntry + kDeDone, 0x5A5A0000);
+        Put8(kEntry + kDeKeyCursor, 7);
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1DigitErase_routine, {});
         std::vector<fentest::ChangedBytes> changes = {{kEntry + kDeDigits, c.after}};
@@ -464,14 +468,43 @@ TEST_F(Ov1DigitTouchTest, PositionsAreChosenByTouchWhereTheCursorMayGo) {
 }
 
 TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin) {
-    Setup(3, 1234);
-    ForgetCalls();
-    EXPECT_EQ(Touch(95 + 31, 22 + 4), 1u) << "position 2 in mode 3";
-    EXPECT_EQ(Pos(), 2);
-    Put16(kEntry + kDePressTimer, 0xFFFF);
-    EXPECT_EQ(Touch(95, 22), 0u) << "the hidden positions' empty rectangles at the origin";
-    Setup(0, 12);
-    EXPECT_EQ(Touch(39 + 0, 22 + 0), 0u) << "rectangle 0 starts at 6";
+    // Positions sit at (95, 22) in mode 3 only; mode 4 keeps (39, 22). The
+    // hidden positions' empty rectangles lie at the origin itself.
+    struct Case {
+        u32 mode;
+        u64 value;
+        s32 x, y;
+        u32 result;
+        std::vector<u32> box; // the feedback's x, y, width, height; none on a miss
+        s32 posAfter;
+        u32 sound;
+    } cases[] = {
+        {3, 1234, 95 + 31, 22 + 4, 1, {125, 26, 12, 14}, 2, 7},            // position 2
+        {3, kMarker, 95 + 31, 22 + 4, 1, {125, 26, 12, 14}, 0, 2},         // onto an empty after an empty
+        {3, 1234, 95, 22, 0, {}, 0, 0},                                    // hidden positions skipped
+        {4, 42, 39 + 90 + 12 * 3 + 1, 22 + 4, 1, {165, 26, 12, 14}, 3, 7}, // position 3 of mode 4
+        {4, 42, 39, 22, 0, {}, 0, 0},
+        {0, 12, 39, 22, 0, {}, 0, 0}, // rectangle 0 starts at 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " at " << c.x << ", " << c.y);
+        Setup(c.mode, c.value);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Touch(c.x, c.y), c.result);
+        const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
+        std::vector<fentest::CallRow> calls = {{GlobalFlagIsSet_routine.address, {}},
+                                               {TouchSnapshotGet_routine.address, {snapshot}}};
+        std::vector<fentest::ChangedBytes> changes;
+        if (!c.box.empty()) {
+            calls.push_back({FadeBoxAdd_routine.address, {c.box[0], c.box[1], c.box[2], c.box[3], 64, 0x10077}});
+            calls.push_back({kUiSoundTarget, {kUiSoundBase + c.sound}});
+            changes.push_back(fentest::At16(kEntry + kDePressTimer, 0));
+            if (c.posAfter != 0) changes.push_back(fentest::At8(kEntry + kDePosCursor, static_cast<u32>(c.posAfter)));
+        }
+        ExpectCallList(calls);
+        watch.ExpectChanges(changes);
+    }
 }
 
 TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
@@ -481,6 +514,37 @@ TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
     ForgetCalls();
     EXPECT_EQ(Touch(15 - 10, 78 - 4), 1u);
     ExpectCallsTo(FadeBoxAdd_routine.address, {{15 - 10, 78 - 4, 20, 8, 64, 0x10077}});
+    // Left of and above the screen: the touch point and the sums are signed
+    // words, the feedback's x and y handed on sign-extended.
+    Put16(key0 + 0, static_cast<u32>(-60) & 0xFFFF), Put16(key0 + 2, static_cast<u32>(-100) & 0xFFFF);
+    Put16(key0 + 4, 0x120), Put16(key0 + 6, 0x110);
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    Put8(kEntry + kDePosCursor, 2);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Touch(-40, -10), 1u);
+    const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
+    ExpectCallList(
+        {{GlobalFlagIsSet_routine.address, {}},
+         {TouchSnapshotGet_routine.address, {snapshot}},
+         {FadeBoxAdd_routine.address, {static_cast<u32>(-45), static_cast<u32>(-22), 0x120, 0x110, 64, 0x10077}},
+         {kUiSoundTarget, {kUiSoundBase}}});
+    watch.ExpectChanges({fentest::At16(kEntry + kDePressTimer, 0), fentest::At8(kEntry + kDeKeyCursor, 0),
+                         fentest::At8(kEntry + kDeDigits + 2, 0), fentest::At8(kEntry + kDePosCursor, 3)});
+    // Its far corner, past a byte of width and height from the left and top.
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(-45 + 0x120, -22 + 0x110), 1u);
+    EXPECT_EQ(Peek8(kEntry + kDeDigits + 3), 0u);
+    // A point a halfword past key 3 hits nothing.
+    Setup(0, kMarker);
+    for (auto [x, y] : {std::pair{0x10000 + 79, 90}, {79, 0x10000 + 90}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << x << " " << y);
+        ForgetCalls();
+        fentest::MemoryWatch miss = WatchMemory();
+        EXPECT_EQ(Touch(x, y), 0u);
+        miss.ExpectUnchanged();
+        EXPECT_EQ(CallsTo(FadeBoxAdd_routine.address).size(), 0u);
+    }
 }
 
 TEST_F(Ov1DigitTouchTest, NoTouchIsTakenWithoutTheFlagOrTheTouchBits) {
@@ -499,6 +563,16 @@ TEST_F(Ov1DigitTouchTest, NoTouchIsTakenWithoutTheFlagOrTheTouchBits) {
     EXPECT_EQ(Touch(79, 90), 0u);
     noBits.ExpectUnchanged();
     EXPECT_EQ(CallsTo(FadeBoxAdd_routine.address).size(), 0u);
+    // The flags are a halfword: a mask bit above the low byte counts.
+    Plant32(0x0233700C, 0x8004);
+    for (auto [flags, taken] : {std::pair{0x8000u, 1u}, {0x7FFBu, 0u}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << flags);
+        touchFlags = flags;
+        Put16(kEntry + kDePressTimer, 0xFFFF);
+        ForgetCalls();
+        EXPECT_EQ(Touch(79, 90), taken);
+        EXPECT_EQ(CallsTo(FadeBoxAdd_routine.address).size(), taken);
+    }
 }
 
 } // namespace

@@ -254,22 +254,27 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
 }
 
 TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
-    // (state, host busy) -> the state and busy byte left; no request, no change pending.
+    // (state, host busy) -> the state and busy byte left; no change pending.
+    // Where the step reads no request, both requests stand raised beside the
+    // busy byte and stay so.
     struct Case {
-        u32 state, hostBusy, next, busy;
+        u32 state, hostBusy, next, busy, requests;
     } cases[] = {
-        {1, 1, 1, 1}, // idle, the host still busy
-        {1, 0, 1, 0}, // idle with nothing asked
-        {5, 1, 5, 1}, // the show's wait, the host still busy
-        {5, 0, 6, 0}, // shown at once, nothing changed
-        {2, 0, 2, 9}, // the set-up's and the show's own states: untouched
-        {3, 1, 3, 9}, {4, 0, 4, 9},
+        {1, 1, 1, 1, 1}, // idle, the host still busy
+        {1, 0, 1, 0, 0}, // idle with nothing asked
+        {5, 1, 5, 1, 1}, // the show's wait, the host still busy
+        {5, 0, 6, 0, 0}, // shown at once, nothing changed
+        {0, 1, 0, 1, 1}, // waiting for the host
+        {8, 0, 8, 0, 1}, // closed
+        {7, 1, 7, 9, 1}, // closing, the host still busy
+        {2, 0, 2, 9, 0}, // the set-up's and the show's own states: untouched
+        {3, 1, 3, 9, 0}, {4, 0, 4, 9, 0},
     };
     Create();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.hostBusy);
         Plant32(panel + o1::kPeState, c.state);
-        Put8(panel + o1::kPeCloseRequest, 0), Put8(panel + o1::kPeRedrawRequest, 0);
+        Put8(panel + o1::kPeCloseRequest, c.requests), Put8(panel + o1::kPeRedrawRequest, c.requests);
         Put8(panel + o1::kPeLiveChanged, 0);
         Put8(panel + o1::kPeBusy, c.busy == 9 ? 0x5A : c.busy ^ 1);
         hostBusy = c.hostBusy;
@@ -304,6 +309,7 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         bool changed;
         u8 flags[4];
         u8 busy;
+        u32 shown = 0, shownMode = 2; // the shown copy's word at off (0: as created) and the shown mode
     };
     // clang-format off
     const Case cases[] = {
@@ -320,6 +326,10 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         {"button 1 timer, upper half", 2, o9::kTpButton1, 0x10000, false, true, {1, 0, 0, 0}, 1},
         {"button 2 timer, upper half", 2, o9::kTpButton2, 0x40000, false, true, {0, 1, 0, 0}, 1},
         {"display mode, upper half", 0x10002, o9::kTpCurrent, 3, false, true, {1, 1, 1, 1}, 1},
+        {"shown display mode, upper half", 2, o9::kTpCurrent, 3, false, true, {1, 1, 1, 1}, 1, 0, 0x10002},
+        {"shown button 1 timer, upper half", 2, o9::kTpButton1, 5, false, true, {1, 0, 0, 0}, 1, 0x10005},
+        {"shown button 2 timer, upper half", 2, o9::kTpButton2, 5, false, true, {0, 1, 0, 0}, 1, 0x30005},
+        {"shown word +48, upper half", 2, o9::kTpWord48, 5, false, true, {0, 0, 1, 0}, 1, 0x20005},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -328,7 +338,8 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         Create();
         Plant32(panel + o1::kPeState, 6);
         Plant32(panel + o1::kPeLiveMode, 2);
-        Plant32(panel + o1::kPeShownMode, 2);
+        Plant32(panel + o1::kPeShownMode, c.shownMode);
+        if (c.shown) Plant32(panel + o1::kPeShownCopy + c.off, c.shown);
         Put8(panel + o1::kPeRedrawRequest, 0);
         Live(c.mode, c.off, c.value, c.byte);
         if (!c.changed) Put8(panel + o1::kPeLiveChanged, 0);

@@ -165,25 +165,32 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
 }
 
 TEST_F(Ov1PanelCTest, EachStepStateSaysWhetherThePanelIsBusy) {
-    // (state, host busy) -> the state and busy byte left; no request pending.
+    // (state, host busy) -> the state and busy byte left (9: not stored). The
+    // window byte beside the busy byte holds an id; where the step reads no
+    // request, both requests stand raised and stay so.
     struct Case {
-        u32 state, hostBusy, next, busy;
+        u32 state, hostBusy, next, busy, requests;
     } cases[] = {
-        {1, 1, 1, 1}, // idle, the host still busy
-        {1, 0, 1, 0}, // idle with nothing asked
-        {5, 1, 5, 1}, // the show's wait, the host still busy
-        {5, 0, 6, 0}, // shown at once
+        {1, 1, 1, 1, 1}, // idle, the host still busy
+        {1, 0, 1, 0, 0}, // idle with nothing asked
+        {5, 1, 5, 1, 1}, // the show's wait, the host still busy
+        {5, 0, 6, 0, 0}, // shown at once
+        {0, 1, 0, 1, 1}, // waiting for the host
+        {8, 0, 8, 0, 1}, // closed
+        {7, 1, 7, 9, 1}, // closing, the host still busy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.hostBusy);
         Plant32(panel + kPcState, c.state);
-        Put8(panel + kPcClose, 0), Put8(panel + kPcRedraw, 0);
-        Put8(panel + kPcBusy, c.busy ^ 1);
+        Put8(panel + kPcWindow, 3);
+        Put8(panel + kPcClose, c.requests), Put8(panel + kPcRedraw, c.requests);
+        Put8(panel + kPcBusy, c.busy == 9 ? 0x5A : c.busy ^ 1);
         hostBusy = c.hostBusy;
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Update();
-        std::vector<fentest::ChangedBytes> rows = {fentest::At8(panel + kPcBusy, c.busy)};
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.busy != 9) rows.push_back(fentest::At8(panel + kPcBusy, c.busy));
         if (c.next != c.state) rows.push_back(fentest::At32(panel + kPcState, c.next));
         watch.ExpectChanges(rows);
         EXPECT_TRUE(HostRequests().empty());
@@ -351,7 +358,8 @@ TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
     Plant32(0x02331038, kResVar);
     Plant32(kResVar, kTable);
     Spy(ObjRecVeneer1d72c_routine.address);
-    for (u32 slot : {0u, 9u}) {
+    // A slot is a halfword: one with a zero low byte or past the sign bit is still held.
+    for (u32 slot : {0u, 9u, 0x1200u, 0x8009u}) {
         ForgetCalls();
         Plant32(kFigure, 0x0101 | slot << 16);
         fentest::MemoryWatch watch = WatchMemory();

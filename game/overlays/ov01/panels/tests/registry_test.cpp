@@ -41,6 +41,11 @@ protected:
         for (u32 i = 0; i < kPanelHandlersBytes; i += 4) Plant32(to + i, Peek32(from + i));
     }
     bool SameRecord(u32 a, u32 b) { return Bytes(a, kPanelHandlersBytes) == Bytes(b, kPanelHandlersBytes); }
+    // The padding after the pending and busy bytes, non-zero: a wider access shows.
+    void PlantPadding() {
+        PlantBytes(kRegistry + kPrPending + 1, {0xA1, 0xA2, 0xA3});
+        PlantBytes(kRegistry + kPrBusy + 1, {0xB1, 0xB2, 0xB3});
+    }
 };
 
 TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
@@ -62,6 +67,7 @@ TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
 }
 
 TEST_F(Ov1PanelRegistryTest, RegisterTakesOnePendingRecordThatIsNotCurrent) {
+    PlantPadding();
     Put8(kRegistry + kPrBusy, 1);
     fentest::MemoryWatch taken = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecA}).r0, 1u);
@@ -81,6 +87,7 @@ TEST_F(Ov1PanelRegistryTest, RegisterTakesOnePendingRecordThatIsNotCurrent) {
 }
 
 TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
+    PlantPadding();
     CopyRecord(kRegistry + kPrCurrent, kRecA);
     struct Case {
         u8 pending, busy;

@@ -120,6 +120,13 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     Totals(2, 0);
     EXPECT_EQ(Label(338, listA), "cmd8193") << "254 words: the command cells follow word 253";
     EXPECT_EQ(Label(344, listA), "untouched") << "beyond the last word nothing is written";
+    // Counts past a byte: kind word 0x101 is word 509 (cell 84 * 8 + 5), definition word 0x100 is
+    // word 766 (cell 127 * 8 + 4).
+    Totals(0x102, 0x105);
+    Put16(kKinds + 2 * 0x101, 25);
+    Put16(kWork + kPwDefIds + 2 * 0x100, 0x301);
+    EXPECT_EQ(Label(84 * 8 + 5, listA), "fit:Kind25");
+    EXPECT_EQ(Label(127 * 8 + 4, listA), "fit:Plain");
 }
 
 TEST_F(Ov1WordGridTest, ADefinitionWhoseBracketLiesBeyondItsNameIsUsedWhole) {

@@ -96,6 +96,17 @@ TEST_F(Ov1WordListTest, AWordFitsUpToTheLimitExactly) {
     fentest::MemoryWatch fits = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListFits_routine, {listA, kStatics + 0x3400}).r0, 0u);
     fits.ExpectUnchanged();
+    // The limit is a signed word: one past a halfword still lets 19 through,
+    // a negative one lets nothing through.
+    for (auto [limit, fit] :
+         {std::pair{0x10012u, 1u}, {0x7FFFFFFFu, 1u}, {0x00120000u, 1u}, {~0u, 0u}, {0x80000000u, 0u}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << limit);
+        Plant32(listA + kWlLimit, limit);
+        ForgetCalls();
+        fentest::MemoryWatch limited = WatchMemory();
+        EXPECT_EQ(Call(Ov1WordListFits_routine, {listA, kStatics + 0x3400}).r0, fit);
+        limited.ExpectUnchanged();
+    }
 }
 
 TEST_F(Ov1WordListTest, AWordOfNoCharactersIsRefusedByAFullList) {
