@@ -1051,6 +1051,11 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     // The held row's text: the holder's name into the buffer the parameter block names as its
     // first string, then (buffer, 1024, text id, 0, block), the buffer drawn.
     const u32 params = held[0].stack[0], name = Peek32(params + 0x38);
+    // The text buffer, the parameter block and the name buffer all lie in the menu's own frame.
+    for (u32 p : {held[0].r0, params, name}) {
+        EXPECT_GE(p, held[0].sp) << std::hex << p;
+        EXPECT_LT(p, GameTest::kStackTop) << std::hex << p;
+    }
     ExpectCallsTo(FormatNameByKind_routine, {{name, member1, 0}});
     ExpectCallsTo(TextFormatById_routine, {{held[0].r0, 1024, kHeldText, 0, params}});
     EXPECT_NE(held[0].r0, name);
