@@ -431,7 +431,10 @@ TEST_F(Ov1DigitTouchTest, ATouchedKeyIsPressedWithItsFeedback) {
     // The timer was idle (-1): the hit restarts it at 0.
     watch.ExpectChanges({fentest::At8(kEntry + kDeDigits, 3), fentest::At8(kEntry + kDeKeyCursor, 3),
                          fentest::At8(kEntry + kDePosCursor, 1), fentest::At16(kEntry + kDePressTimer, 0)});
-    const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
+    const fentest::Call snap = CallsTo(TouchSnapshotGet_routine.address).at(0);
+    const u32 snapshot = snap.r0;
+    EXPECT_GE(snapshot, snap.sp) << "the snapshot in the touch routine's own frame";
+    EXPECT_LT(snapshot, GameTest::kStackTop);
     ExpectCallList({{GlobalFlagIsSet_routine.address, {}},
                     {TouchSnapshotGet_routine.address, {snapshot}},
                     {FadeBoxAdd_routine.address, {79, 90, 12, 14, 64, 0x10077}},
@@ -492,7 +495,10 @@ TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin)
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Touch(c.x, c.y), c.result);
-        const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
+        const fentest::Call snap = CallsTo(TouchSnapshotGet_routine.address).at(0);
+        const u32 snapshot = snap.r0;
+        EXPECT_GE(snapshot, snap.sp) << "the snapshot in the touch routine's own frame";
+        EXPECT_LT(snapshot, GameTest::kStackTop);
         std::vector<fentest::CallRow> calls = {{GlobalFlagIsSet_routine.address, {}},
                                                {TouchSnapshotGet_routine.address, {snapshot}}};
         std::vector<fentest::ChangedBytes> changes;
@@ -523,7 +529,10 @@ TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Touch(-40, -10), 1u);
-    const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
+    const fentest::Call snap = CallsTo(TouchSnapshotGet_routine.address).at(0);
+    const u32 snapshot = snap.r0;
+    EXPECT_GE(snapshot, snap.sp) << "the snapshot in the touch routine's own frame";
+    EXPECT_LT(snapshot, GameTest::kStackTop);
     ExpectCallList(
         {{GlobalFlagIsSet_routine.address, {}},
          {TouchSnapshotGet_routine.address, {snapshot}},

@@ -121,6 +121,8 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
         const auto names = CallsTo(FormatNameByKind_routine.address);
         ASSERT_FALSE(names.empty());
         const u32 n = names[0].r0;
+        EXPECT_GE(n, names[0].sp) << "one name buffer, in the panel's own frame";
+        EXPECT_LT(n, GameTest::kStackTop);
         std::vector<std::vector<u32>> expected;
         for (u32 e : present) expected.push_back({n, e, 0});
         ExpectCallsTo(FormatNameByKind_routine, expected);
