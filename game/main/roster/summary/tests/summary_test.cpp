@@ -42,6 +42,16 @@ protected:
         run();
         watch.ExpectChanges(watch.AsLeftWithin({{sum, sum + 119}, {kRandState, kRandState + 4}}));
     }
+    // The stats built into a block in the caller's frame (kind, the two bytes), then summed from that block.
+    void ExpectStatsBuiltInTheFrame(u32 a, u32 b) {
+        const auto built = CallsTo(GameStatsBlock_routine.address);
+        ASSERT_EQ(built.size(), 1u);
+        const u32 block = built[0].r0;
+        EXPECT_LE(block + 24, CallChecks().outerSp);
+        EXPECT_GT(block, CallChecks().outerSp - 0x200);
+        ExpectCallsTo(GameStatsBlock_routine, {{block, kKind, a, b}});
+        ExpectCallsTo(GameStatsBlockSum76_routine, {{block}});
+    }
 };
 
 TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
@@ -158,12 +168,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     ExpectCallsTo(RosterMemberIsSelected_routine, {{12}, {12}});
     ExpectCallsTo(StateBlockEntryAt_routine, {{12}});
     ExpectCallsTo(RosterNameForwardA_routine, {{sum + 2, m, 78}});
-    ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
-    const u32 block = CallsTo(GameStatsBlock_routine.address)[0].r0;
-    EXPECT_LE(block + 24, CallChecks().outerSp);
-    EXPECT_GT(block, CallChecks().outerSp - 0x200);
-    ExpectCallsTo(GameStatsBlock_routine, {{block, kKind, 7, 8}});
-    ExpectCallsTo(GameStatsBlockSum76_routine, {{block}});
+    ExpectStatsBuiltInTheFrame(7, 8);
     EXPECT_EQ(Peek16(sum), kKind);
     EXPECT_EQ(String(sum + 2), "Corvina");
     EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));
@@ -238,12 +243,7 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     });
     ExpectCallsTo(StateBlockEntryAt_routine, {{0x104}});
     // The stats built into a block of the frame and summed from it; the successor state asked for by query 6.
-    ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
-    const u32 block = CallsTo(GameStatsBlock_routine.address)[0].r0;
-    EXPECT_LE(block + 24, CallChecks().outerSp);
-    EXPECT_GT(block, CallChecks().outerSp - 0x200);
-    ExpectCallsTo(GameStatsBlock_routine, {{block, kKind, 7, 8}});
-    ExpectCallsTo(GameStatsBlockSum76_routine, {{block}});
+    ExpectStatsBuiltInTheFrame(7, 8);
     ExpectCallsTo(GameVarQuery8_routine, {{6}});
     ExpectCallsTo(RosterNameForwardA_routine, {{sum + 2, m, 78}});
     ExpectCallsTo(IdIn428ToLimit_routine, {{50}}); // the held GameRec's id
