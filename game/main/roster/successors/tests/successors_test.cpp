@@ -416,23 +416,19 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
     EXPECT_EQ(put[kMemByte7], 2u) << "+7 takes byte +1 when +6 is set";
     EXPECT_TRUE(CallsTo(SeenBitSet_routine.address).empty());
 
-    Put16(kData + 0x40, 0xFFFF);
-    addResult = 41;
-    MemoryWatch change = WatchMemory();
-    EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, 41u);
-    change.ExpectChanges(
-        std::vector<ChangedBytes>{At16(kData + 0x40, 41)} +
-        change.AsLeftWithin(
-            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
-    // A full table leaves the cell at -1, and the result is the cell's value: -1 as a whole word.
-    Put16(kData + 0x40, 0xFFFF);
-    addResult = 0xFFFFFFFF;
-    MemoryWatch full = WatchMemory();
-    EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, 0xFFFFFFFFu);
-    full.ExpectChanges(
-        std::vector<ChangedBytes>{At16(kData + 0x40, 0xFFFF)} +
-        full.AsLeftWithin(
-            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    // The cell takes the added copy's index; a full table leaves it at -1, and the result is the cell's
+    // value: -1 as a whole word.
+    for (const u32 added : {41u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(added);
+        Put16(kData + 0x40, 0xFFFF);
+        addResult = added;
+        MemoryWatch change = WatchMemory();
+        EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, added);
+        change.ExpectChanges(
+            std::vector<ChangedBytes>{At16(kData + 0x40, added & 0xFFFF)} +
+            change.AsLeftWithin(
+                {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
     addResult = 41;
     put.clear();
     Call(RosterKindChangeApply_routine, {kData, 31});
