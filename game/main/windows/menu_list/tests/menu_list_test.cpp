@@ -416,13 +416,18 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     // Over an earlier mark: the controls and every box word are written, not left.
     Plant32(kList + kListHighlightControls, 0x00420040);
     for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0x100 + i);
-    MemoryWatch mark = WatchMemory();
-    EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
-    CheckStoreWidths(mark);
-    mark.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
-                        At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 14),
-                        At32(kList + kListBoxBottom, 26), At32(kList + kListBoxLeft, 0),
-                        At32(kList + kListBoxRight, 80)});
+    // A touch that boxes a row: the countdown restarted, no item, the controls cleared and the box's words
+    // written from the list's corner.
+    auto boxes = [&](u32 item, u32 top, u32 bottom, u32 right) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, item);
+        CheckStoreWidths(watch);
+        watch.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
+                             At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, top),
+                             At32(kList + kListBoxBottom, bottom), At32(kList + kListBoxLeft, 0),
+                             At32(kList + kListBoxRight, right)});
+    };
+    boxes(11, 14, 26, 80);
     // The rectangle is s32 pixels: a list above and left of the screen, its right edge past a byte, still
     // finds row 4 (y -26 + 56 .. -26 + 68) under the touch and boxes it from its corner.
     Plant32(kList + kListTop, static_cast<u32>(-26));
@@ -433,13 +438,7 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     Plant32(kList + kListHighlightCountdown, 0x00010002);
     Plant32(kList + kListHighlightItem, 0x00010007);
     Plant32(kList + kListHighlightControls, 0x00420040);
-    MemoryWatch off = WatchMemory();
-    EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 14u);
-    CheckStoreWidths(off);
-    off.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
-                       At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 56),
-                       At32(kList + kListBoxBottom, 68), At32(kList + kListBoxLeft, 0),
-                       At32(kList + kListBoxRight, 0x200)});
+    boxes(14, 56, 68, 0x200);
 }
 
 TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
