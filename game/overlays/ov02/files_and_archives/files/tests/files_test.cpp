@@ -133,21 +133,28 @@ TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoABlockOfItsSize) {
 }
 
 TEST_F(Ov2FilesTest, CompressedFileIsExpandedAndReportsItsExpandedSize) {
-    const std::vector<u8> plain = Pattern(0x43);
-    files["pic_lz"] = Lz(plain);
-    PlantString(kNames, "pic_lz");
-    constexpr u32 kSize = 0x02101600;
-    const u32 block = Call(Ov2FileLoad_routine, {kNames, kSize, 4}).r0;
-    EXPECT_EQ(Peek32(kSize), 0x43u);
-    EXPECT_EQ(Bytes(block, 0x43), plain);
-    const auto used = Used();
-    ASSERT_EQ(used.size(), 1u) << "the compressed copy is freed";
-    EXPECT_EQ(used[0].header, block - 16);
-    EXPECT_EQ(used[0].attr & 0x8000, 0u) << "the expanded block comes from the low end";
-    EXPECT_EQ(Peek32(kArena + kHeapFreeList + kBlockLast) + 16 +
-                  Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
-              kArena + kArenaBytes)
-        << "the high end is free again";
+    // The expanded size is the header word's upper 24 bits: one past a halfword too.
+    for (u32 n : {0x43u, 0x10043u}) {
+        SCOPED_TRACE(n);
+        const std::vector<u8> plain = Pattern(n);
+        files["pic_lz"] = Lz(plain);
+        PlantString(kNames, "pic_lz");
+        constexpr u32 kSize = 0x02101600;
+        Plant32(kSize, 0xA5A5A5A5);                                             // the size is stored as a whole word
+        const u32 block = CallLong(Ov2FileLoad_routine, {kNames, kSize, 4}).r0; // 64 KiB to expand
+        EXPECT_EQ(Peek32(kSize), n);
+        EXPECT_EQ(Bytes(block, n), plain);
+        const auto used = Used();
+        ASSERT_EQ(used.size(), 1u) << "the compressed copy is freed";
+        EXPECT_EQ(used[0].header, block - 16);
+        EXPECT_EQ(used[0].size, (n + 3) & ~3u) << "a block of the expanded size";
+        EXPECT_EQ(used[0].attr & 0x8000, 0u) << "the expanded block comes from the low end";
+        EXPECT_EQ(Peek32(kArena + kHeapFreeList + kBlockLast) + 16 +
+                      Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
+                  kArena + kArenaBytes)
+            << "the high end is free again";
+        Call(Ov2FileRelease_routine, {block});
+    }
 }
 
 TEST_F(Ov2FilesTest, OnlyTheLastTwoLettersOfTheSuffixMarkACompressedFile) {
