@@ -17,7 +17,8 @@ constexpr u32 kDefs = 0x02120000, kParams = 0x02119700, kResTableVar = 0x0211905
               kAnim = 0x02119600;
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kBigDef = 400;
-constexpr u32 kTag = 0x00A50007; // an owner tag is a whole word
+constexpr u32 kTag = 0x00A50007;  // an owner tag is a whole word
+constexpr u32 kWideDef = 0x10009; // a definition number past a halfword
 
 class FxCreateTest : public FxFieldsTest {
 protected:
@@ -309,8 +310,10 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     for (const Case& c : cases) {
         SetUp();
         Plant32(kSystem + 0x2784, c.kind == 2 ? 1 : 0);
-        Def(9, c.kind, 500, c.defDisplay, c.defAnim);
-        Params(9, 3, c.variant);
+        // The definition number is a whole word: the definition its low half names is another.
+        Def(9, c.kind == 1 ? 3 : 1, 0x1F5, 0x47, 31, 5);
+        Def(kWideDef, c.kind, 500, c.defDisplay, c.defAnim);
+        Params(kWideDef, 3, c.variant);
         const u32 e = RecAt(0);
         fentest::MemoryWatch watch = WatchMemory();
         const u32 handle = Call(Ov10FxCreateAndSetup_routine, {kTag, kParams, c.row, 0}).r0;
@@ -558,6 +561,10 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 500, 0x101F4},
         {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false, 0x101F4, 0x101F4},
         {20,          1, 0, 0, 0,        0x1001, 0, 0,     20,  false},
+        // Definition numbers past a halfword, their low half naming another definition (of kind 1):
+        // 0x100EF is none of the rule's numbers, and 0x10014's own kind 5 file falls back to 8.
+        {0x100EF,     1, 0, 1, 0x100000, 0,      0, 0,     0x100EF, true},
+        {0x10014,     5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -566,6 +573,7 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         Put8(kSystem + 0x27A0, c.lowFlag);
         heapFree = c.heap;
         fileSize = c.size;
+        if (c.def > 0xFFFF) Def(c.def & 0xFFFF, 1, 0x1F5);
         Def(c.def, c.kind, c.defFile);
         Def(8, 1, 0);
         Def(21, 3, c.otherFile);

@@ -285,6 +285,30 @@ TEST_F(Ov10ListKindTest, ARewoundWindowIsMarkedForRedrawAndDrawnTheFrameAfter) {
     EXPECT_EQ(Rows().size(), 2u);
 }
 
+// States 7 and 8, one past them and a word whose low half is the input state do nothing: no
+// input read, nothing drawn, no byte changed (the timed-action flag cleared and set back).
+TEST_F(Ov10ListKindTest, FinishedAndUnknownStatesDoNothing) {
+    for (u32 state :
+         {lw::kLwinStateClosed, lw::kLwinStateKept, lw::kLwinStateKept + 1, 0x10000 | lw::kLwinStateInput}) {
+        SCOPED_TRACE(state);
+        SetUp();
+        items.texts = {"ONE", "TWO"};
+        Open(0, kFlagConfirm | kFlagCancel | lw::kLwinAllowTimed, kBlock, 2, 2);
+        Frame();
+        ASSERT_EQ(State(), lw::kLwinStateInput);
+        Plant32(object + lw::kLwinState, state);
+        doubles.keys.push_back(kInA); // a confirm, were the input read
+        doubles.drawn.clear(), doubles.sounds.clear();
+        const size_t keys = doubles.keys.size();
+        MemoryWatch watch = WatchMemory();
+        Call(ListWindowUpdate_routine, {Slot(id)});
+        watch.ExpectChanges({watch.Kept(object + lw::kLwinFlags, 4), watch.Kept(list + kListFlags, 4)});
+        EXPECT_EQ(doubles.keys.size(), keys) << "no input is read";
+        EXPECT_TRUE(doubles.drawn.empty());
+        EXPECT_TRUE(doubles.sounds.empty());
+    }
+}
+
 TEST_F(Ov10ListKindTest, AShowOnlyListIsAnsweredOnItsFirstDrawing) {
     items.texts = {"ONE"};
     Open(0, kFlagConfirm | lw::kLwinShowOnly, 0, 1, 1);

@@ -40,6 +40,7 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
                           {9, 1, 0, 9},
                           // the state is a whole word: these are none of 3, 7 or 8
                           {0x103, 1, 0, 0x103},
+                          {0x10003, 1, 0, 0x10003},
                           {0x10007, 1, 0, 0x10007},
                           {0x80000008, 1, 0, 0x80000008}};
     for (const Case& c : cases) {

@@ -304,6 +304,21 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Call(TeamPanelUpdate_routine, {});
     ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
     ExpectCallsTo(WinKindGUpdate_routine, {{10, CallsTo(Rec16Init_routine.address).at(0).r0}});
+
+    // Card 2's statistics window none (-2): its id handed on as the signed byte's whole word, which
+    // the drawing ignores (as it would ignore 0xFE); card 2's name window, its member gone, cleared.
+    SetUp();
+    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    Put8(Incoming(2), 0);
+    Put8(Incoming(3), 0);
+    Plant32(kPanel, 4);
+    Put8(kPanel + 0x280 + 2, 0xFE);
+    OverlayThrough(10, TeamPanelDrawStats_routine.address, &TeamPanelDrawStats);
+    OverlayThrough(10, TeamPanelDrawName_routine.address, &TeamPanelDrawName);
+    Call(TeamPanelUpdate_routine, {});
+    ExpectCallsTo(TeamPanelDrawStats_routine, {{30}, {0xFFFFFFFE}});
+    ExpectCallsTo(TeamPanelDrawName_routine, {{20}, {22}});
+    EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), (std::vector<u32>{30, 20, 22}));
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {

@@ -146,14 +146,27 @@ TEST_F(Ov2InitTest, TouchSetUpStopsTheSystemOnABadCalibrationOrStatus) {
     Spy(TpAutoSamplingStart_routine.address);
     Spy(TpWaitBusy_routine.address);
     UseInputPoll();
-    Returns(TpCalibrationLoad_routine.address, 0);
-    Returns(TpStatusGet_routine.address, 0);
-    EXPECT_FALSE(Finishes(Ov2TouchSetUp_routine.address, {}));
-    EXPECT_TRUE(CallsTo(TpAutoSamplingStart_routine.address).empty());
-    Returns(TpCalibrationLoad_routine.address, 1);
-    Returns(TpStatusGet_routine.address, 2);
-    EXPECT_FALSE(Finishes(Ov2TouchSetUp_routine.address, {}));
-    EXPECT_TRUE(CallsTo(Ov2InputPoll_routine.address).empty());
+    // No calibration stops before it is applied; a bad status (one with its upper bits set too)
+    // after the sampling started, before the first poll.
+    const struct { u32 calibration, status; } cases[] = {{0, 0}, {1, 2}, {1, 0x10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        Returns(TpCalibrationLoad_routine.address, c.calibration);
+        Returns(TpStatusGet_routine.address, c.status);
+        ForgetCalls();
+        EXPECT_FALSE(Finishes(Ov2TouchSetUp_routine.address, {}));
+        const auto loads = CallsTo(TpCalibrationLoad_routine.address);
+        ASSERT_EQ(loads.size(), 1u);
+        const u32 calibration = loads[0].r0, record = Peek32(kHolder + kHolderRecord);
+        EXPECT_EQ(calibration, loads[0].sp) << "the calibration record on the stack";
+        std::vector<fentest::CallRow> calls{{TpCalibrationLoad_routine.address, {calibration}}};
+        if (c.calibration != 0)
+            calls.insert(calls.end(), {{TpCalibrationSet_routine.address, {calibration}},
+                                       {TpAutoSamplingStart_routine.address, {0, 4, record, 5}},
+                                       {TpWaitBusy_routine.address, {2}},
+                                       {TpStatusGet_routine.address, {2}}});
+        ExpectCallList(calls);
+    }
 }
 
 TEST_F(Ov2InitTest, TouchShutdownAsksAgainWhileTheStatusIsBad) {

@@ -387,16 +387,20 @@ TEST_F(Ov2TextEntryTest, KeyboardStepsBuildWaitAndRelease) {
 
 TEST_F(Ov2TextEntryTest, OutcomeOpensTheRefusalOrTheCallersQuestion) {
     constexpr u32 kMessages = 0x02115500;
-    Plant32(0x0233EA4C, kMessages), Plant32(kMessages + 8, 44), Plant32(kMessages + 12, 45);
+    // The question's two message numbers, whole words past a halfword: the panel's archive lookup
+    // keeps only the low half, so its open is recorded (and runs as itself).
+    Plant32(0x0233EA4C, kMessages), Plant32(kMessages + 8, 0x1002C), Plant32(kMessages + 12, 0x2002D);
+    Ov2Double(Ov2MessagePanelOpen_routine.address, [](u32*) { fentest::RunReal(&Ov2MessagePanelOpen); });
     const u32 cancelled = PlantNext(0x0233EA54), refused = PlantNext(0x0233EA58), ask = PlantNext(0x0233EA5C);
     struct Case {
         u32 outcome, flag, next;
         std::vector<Panel> panels;
+        std::vector<fentest::ArgList> opens; // (message, kind, mode, digit position, digit)
     };
-    const Case cases[] = {{0, 0, cancelled, {}},
-                          {2, 1, refused, {{6, 3, 1, 0xFFFFFFFF, 0}}},
-                          {1, 0, ask, {{44, 2, 1, 0xFFFFFFFF, 0}}},
-                          {1, 1, ask, {{45, 2, 1, 0xFFFFFFFF, 0}}}};
+    const Case cases[] = {{0, 0, cancelled, {}, {}},
+                          {2, 1, refused, {{6, 3, 1, 0xFFFFFFFF, 0}}, {{6, 3, 1, 0xFFFFFFFF, 0}}},
+                          {1, 0, ask, {{0x2C, 2, 1, 0xFFFFFFFF, 0}}, {{0x1002C, 2, 1, 0xFFFFFFFF, 0}}},
+                          {1, 1, ask, {{0x2D, 2, 1, 0xFFFFFFFF, 0}}, {{0x2002D, 2, 1, 0xFFFFFFFF, 0}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.outcome << " " << c.flag);
         panels.clear();
@@ -406,10 +410,12 @@ TEST_F(Ov2TextEntryTest, OutcomeOpensTheRefusalOrTheCallersQuestion) {
         Plant32(kStepControl + kStepCurrent, 0);
         CallChanging(Ov2Step_0233E988_routine, {}, {}); // the keyboard is still there
         keyboard = 0;
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         Call(Ov2Step_0233E988_routine, {});
         watch.ExpectChangesWithin(Own(), {Next(c.next)}); // the panel's open is its own test's
         EXPECT_EQ(panels, c.panels);
+        ExpectCallsTo(Ov2MessagePanelOpen_routine, c.opens);
     }
 }
 

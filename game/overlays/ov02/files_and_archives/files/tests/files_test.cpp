@@ -4,6 +4,7 @@
 // with the start and end positions at +36/+40, read, close).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,26 @@ protected:
         for (u32 i = 0; i < n; i += 8) {
             out.push_back(0);
             for (u32 k = i; k < i + 8 && k < n; k++) out.push_back(plain[k]);
+        }
+        while (out.size() % 4) out.push_back(0);
+        return out;
+    }
+    // The LZ77 form of n copies of one byte: the byte, then back-references one byte behind.
+    static std::vector<u8> LzRun(u32 n, u8 byte) {
+        std::vector<std::vector<u8>> items{{byte}};
+        for (u32 left = n - 1; left > 0;) {
+            const u32 len = std::min(left, 18u);
+            items.push_back(len >= 3 ? std::vector<u8>{static_cast<u8>((len - 3) << 4), 0} : std::vector<u8>{byte});
+            left -= len >= 3 ? len : 1;
+        }
+        std::vector<u8> out = {0x10, static_cast<u8>(n), static_cast<u8>(n >> 8), static_cast<u8>(n >> 16)};
+        for (size_t i = 0; i < items.size(); i += 8) {
+            u8 flags = 0;
+            for (size_t k = i; k < i + 8 && k < items.size(); k++)
+                if (items[k].size() == 2) flags |= static_cast<u8>(0x80 >> (k - i));
+            out.push_back(flags);
+            for (size_t k = i; k < i + 8 && k < items.size(); k++)
+                out.insert(out.end(), items[k].begin(), items[k].end());
         }
         while (out.size() % 4) out.push_back(0);
         return out;
@@ -133,21 +154,30 @@ TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoABlockOfItsSize) {
 }
 
 TEST_F(Ov2FilesTest, CompressedFileIsExpandedAndReportsItsExpandedSize) {
-    const std::vector<u8> plain = Pattern(0x43);
-    files["pic_lz"] = Lz(plain);
-    PlantString(kNames, "pic_lz");
-    constexpr u32 kSize = 0x02101600;
-    const u32 block = Call(Ov2FileLoad_routine, {kNames, kSize, 4}).r0;
-    EXPECT_EQ(Peek32(kSize), 0x43u);
-    EXPECT_EQ(Bytes(block, 0x43), plain);
-    const auto used = Used();
-    ASSERT_EQ(used.size(), 1u) << "the compressed copy is freed";
-    EXPECT_EQ(used[0].header, block - 16);
-    EXPECT_EQ(used[0].attr & 0x8000, 0u) << "the expanded block comes from the low end";
-    EXPECT_EQ(Peek32(kArena + kHeapFreeList + kBlockLast) + 16 +
-                  Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
-              kArena + kArenaBytes)
-        << "the high end is free again";
+    // The expanded size is the header word's upper 24 bits: one past a halfword too, from a file
+    // whose own size is below one (the size word first holds the file's size).
+    for (u32 n : {0x43u, 0x10043u}) {
+        SCOPED_TRACE(n);
+        const std::vector<u8> plain = n > 0xFFFF ? std::vector<u8>(n, 0x5B) : Pattern(n);
+        files["pic_lz"] = n > 0xFFFF ? LzRun(n, 0x5B) : Lz(plain);
+        ASSERT_LT(files["pic_lz"].size(), 0x10000u);
+        PlantString(kNames, "pic_lz");
+        constexpr u32 kSize = 0x02101600;
+        Plant32(kSize, 0xA5A5A5A5);                                             // the size is stored as a whole word
+        const u32 block = CallLong(Ov2FileLoad_routine, {kNames, kSize, 4}).r0; // 64 KiB to expand
+        EXPECT_EQ(Peek32(kSize), n);
+        EXPECT_EQ(Bytes(block, n), plain);
+        const auto used = Used();
+        ASSERT_EQ(used.size(), 1u) << "the compressed copy is freed";
+        EXPECT_EQ(used[0].header, block - 16);
+        EXPECT_EQ(used[0].size, (n + 3) & ~3u) << "a block of the expanded size";
+        EXPECT_EQ(used[0].attr & 0x8000, 0u) << "the expanded block comes from the low end";
+        EXPECT_EQ(Peek32(kArena + kHeapFreeList + kBlockLast) + 16 +
+                      Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
+                  kArena + kArenaBytes)
+            << "the high end is free again";
+        Call(Ov2FileRelease_routine, {block});
+    }
 }
 
 TEST_F(Ov2FilesTest, OnlyTheLastTwoLettersOfTheSuffixMarkACompressedFile) {

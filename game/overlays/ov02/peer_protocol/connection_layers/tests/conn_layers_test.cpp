@@ -98,7 +98,8 @@ protected:
                          kAddrFilled = 0x02160210, kNameBuf = 0x02160240, kNameFilled = 0x02160280,
                          kBuffer = 0x02170004, kSettings = 0x02168000, kDesc = 0x02168100, kList = 0x02169000,
                          kEntries = 0x0216C000, kName = 0x02168300, kAddress = 0x02168400;
-    static constexpr u32 kManagerSize = 0x2300, kOpenValue = 0x5A5A;
+    // The manager's size and the driver's open value are whole literal words.
+    static constexpr u32 kManagerSize = 0x12300, kOpenValue = 0x00035A5A;
 
     void Plant(const LayerCase& l) {
         Fill(kBlock, 0x100, 0);
@@ -148,7 +149,7 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
             Manager(ConnMgrInit_routine.address, c.init);
             Manager(ConnMgrDriverOpen_routine.address, c.driver);
             MemoryWatch watch = WatchMemory();
-            EXPECT_EQ(Call(l.open, {0x02330001, kBuffer, 0x4000}).r0, c.result) << c.state;
+            EXPECT_EQ(Call(l.open, {0x02330001, kBuffer, 0x14000}).r0, c.result) << c.state;
             EXPECT_TRUE(IrqAsBefore()) << "interrupts are back on";
             const u32 d = (kBuffer + l.settingsBytes + 3) & ~3u, w = (d + 0x2F) & ~0x1Fu,
                       x = (w + kManagerSize) & ~0x1Fu, area = (x + 0xDF) & ~0x1Fu;
@@ -156,7 +157,7 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
             watch.ExpectChanges({At32(kBlock + l.state, c.newState), At32(kBlock + l.workBuffer, kBuffer),
                                  At32(kBlock + 0x08, d), At32(kBlock + l.managerArea, w),
                                  At32(kBlock + l.descriptionArea, x), At32(d, 3), At32(d + 4, area),
-                                 At32(d + 8, kBuffer + 0x4000 - area), At32(d + 12, 0),
+                                 At32(d + 8, kBuffer + 0x14000 - area), At32(d + 12, 0),
                                  At32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord, 0x02330001)});
             const auto init = CallsTo(ConnMgrInit_routine.address), open = CallsTo(ConnMgrDriverOpen_routine.address);
             ASSERT_EQ(init.size(), c.initCalled ? 1u : 0u);

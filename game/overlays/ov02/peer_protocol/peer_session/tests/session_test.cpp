@@ -130,6 +130,8 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
                           Case{"no allocation callback", 0, kFreeFn, false, 3, {}, false},
                           Case{"layer A refuses", kAllocFn, kFreeFn, false, 2, {}, false},
                           Case{"message 16 ends it", kAllocFn, kFreeFn, false, 3, {16}, false},
+                          // A message word whose low halfword alone would be in the table.
+                          Case{"message 0x10003 ends it", kAllocFn, kFreeFn, false, 3, {0x10003}, false},
                           Case{"message 3 to the case code", kAllocFn, kFreeFn, false, 3, {3}, true},
                           Case{"no work buffer", kAllocFn, kFreeFn, true, 3, {}, false}}) {
         SCOPED_TRACE(c.what);
@@ -221,7 +223,9 @@ TEST_F(TlibSessionTest, LinkEndWaitTakesOneMessage) {
         std::deque<u32> messages;
         u32 result, left;
     };
-    for (const Case& c : {Case{7, {14}, 0, 0}, Case{7, {13, 14}, ~0u, 1}, Case{3, {}, ~0u, 0}}) {
+    // The link-end message compared whole: 0x1000E is another message.
+    for (const Case& c :
+         {Case{7, {14}, 0, 0}, Case{7, {13, 14}, ~0u, 1}, Case{7, {0x1000E, 14}, ~0u, 1}, Case{3, {}, ~0u, 0}}) {
         InitQueue();
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages;
@@ -242,9 +246,10 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         u32 result, frees;
         bool alarm, caseCode;
     };
-    for (const Case& c :
-         {Case{"layer A refuses", 4, {}, ~0u, 1, false, false},
-          Case{"message 20", 3, {20, 5, 6}, ~0u, 1, true, false}, Case{"message 2", 3, {2}, 0x77, 0, true, true}}) {
+    for (const Case& c : {Case{"layer A refuses", 4, {}, ~0u, 1, false, false},
+                          Case{"message 20", 3, {20, 5, 6}, ~0u, 1, true, false},
+                          Case{"message 0x10002 is outside the table", 3, {0x10002}, ~0u, 1, true, false},
+                          Case{"message 2", 3, {2}, 0x77, 0, true, true}}) {
         SCOPED_TRACE(c.what);
         InitQueue();
         Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
@@ -321,6 +326,9 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
     for (const Case& c :
          {Case{"key 7 is refused", 0, 7, 3, {}, ~0u, 0, 0xEE, false},
           Case{"scan refused", 1, 13, 4, {}, ~0u, 2, 0, false}, Case{"message 20", 0, 5, 3, {20}, ~0u, 1, 0, false},
+          // Words past a halfword whose low half would be a key length or a message of the table.
+          Case{"key 0x10005 is refused", 0, 0x10005, 3, {20}, ~0u, 0, 0xEE, false},
+          Case{"message 0x10004 is outside the table", 0, 5, 3, {0x10004}, ~0u, 1, 0, false},
           Case{"message 4", 1, 16, 3, {4}, 0x77, 3, 0xEE, true},
           Case{"mode 2 keeps r5", 2, 13, 3, {4}, 0x77, 2, 0xEE, true}}) {
         SCOPED_TRACE(c.what);

@@ -347,6 +347,9 @@ TEST_F(TlibApListCompareTest, ANameLengthAbove32IsCutToTheTextBuffer) {
              Case{"the setup network, length 255", {{"GLOAM", a1, 0, 255}}, {}, 1},
              Case{"a 32-byte name turned open", {{full, a1, 0}}, {{full, a1, 1}}, 1},
              Case{"phase 1 skips a length above 32", {{"home", a1, 0, 40}}, {{"home", a1, 1}}, 0},
+             // Length words past a halfword whose low half would be a fitting length.
+             Case{"phase 1 skips a length past a halfword", {{"home", a1, 0, 0x10004}}, {{"home", a1, 1}}, 0},
+             Case{"a length past a halfword is cut at 32 too", {{"GLOAMX", a1, 0, 0x10005}}, {}, 0},
          }) {
         SCOPED_TRACE(c.what);
         Fill(kStackTop, 0x100, 0xEE), Fill(kCur, 0x44, 0), Fill(kPrev, 0x44, 0);

@@ -113,27 +113,30 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
     Fill(kResult, 232, 0xEE);
     Fill(kControl, 0x80, 0xA5), Fill(kParams, 0x20, 0xA5);
     Plant32(kControl + 56, 0), Plant32(kControl + 120, 0); // no worker; the result the report carries
+    // A stack size past a halfword, not a multiple of 8: asked for whole, its top rounded down.
+    constexpr u32 kStackBytes = 0x10804;
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(CallWith(TlibWorkerStart_routine.address, {15, 64, kStatusFn, kAllocFn}, {kFreeFn, 2052}).r0, 1u);
+    EXPECT_EQ(CallWith(TlibWorkerStart_routine.address, {15, 64, kStatusFn, kAllocFn}, {kFreeFn, kStackBytes}).r0,
+              1u);
     const u32 deadline = static_cast<u32>(ClockAt(0x0000000400000000ull)) + kSpan;
     // The callbacks, the stack, the status running, no stop asked, the open and started flags,
     // the result record cleared; the parameters' capacity, stack size and deadline.
     watch.ExpectChanges(LinkAsLeft(watch) + std::vector{Ctl(4, kAllocFn), Ctl(12, kFreeFn), Ctl(124, kStatusFn),
                                                         Ctl(48, Peek32(kControl + 48)), Ctl(56, 1), Ctl(16, 0),
                                                         Ctl(100, 1), Ctl(116, 1), At32(kParams + 16, 64),
-                                                        At32(kParams + 8, 2052), At32(kParams + 12, deadline),
+                                                        At32(kParams + 8, kStackBytes), At32(kParams + 12, deadline),
                                                         ZerosAt(kResult, 232)});
     const auto create = CallsTo(SysThreadCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
     const u32 stack = Peek32(kControl + 48);
-    EXPECT_EQ(allocated, (std::vector<u32>{kLinkBytes, 2052})) << "the link buffer, then the stack";
+    EXPECT_EQ(allocated, (std::vector<u32>{kLinkBytes, kStackBytes})) << "the link buffer, then the stack";
     EXPECT_EQ(std::vector<u32>(
                   {create[0].r0, create[0].r1, create[0].r2, create[0].r3, create[0].stack[0], create[0].stack[1]}),
-              (std::vector<u32>{kThread, kEntry, 0, stack + 2048, 2052, 15}));
+              (std::vector<u32>{kThread, kEntry, 0, stack + 0x10800, kStackBytes, 15}));
     EXPECT_EQ(std::vector<u32>({Peek32(kControl + 4), Peek32(kControl + 12), Peek32(kControl + 124)}),
               (std::vector<u32>{kAllocFn, kFreeFn, kStatusFn}));
     EXPECT_EQ(Peek32(kParams + 16), 64u);
-    EXPECT_EQ(Peek32(kParams + 8), 2052u);
+    EXPECT_EQ(Peek32(kParams + 8), kStackBytes);
     // The link opened for the 64 networks: layer B open on the link buffer's work area.
     EXPECT_EQ(Peek32(kControl + 112), kNetworks);
     EXPECT_EQ(Peek32(kConnB + 0x28), Peek32(kControl + 64));

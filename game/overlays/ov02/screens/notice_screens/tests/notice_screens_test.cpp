@@ -45,7 +45,7 @@ protected:
         }
         UseSettings();
         Spy(SysSpinWait_routine.address);
-        Spy(SysPmRequestSync_routine.address);
+        Returns(SysPmRequestSync_routine.address, 0xFFFF0003); // any reply: the step still names no successor
     }
     // The step state with the notice flag and both display controls.
     static std::vector<std::pair<u32, u32>> Own() {
@@ -143,9 +143,9 @@ TEST_F(Ov2NoticeScreensTest, PowerNoticesFadeSlowlyThenSendTheRequestEveryFrame)
         ExpectRun(n.last, kNoStep);
         ExpectRun(n.last, kNoStep);
         EXPECT_EQ(Count(SysPmRequestSync_routine.address), 2u);
-        const auto spins = CallsTo(SysSpinWait_routine.address);
-        ASSERT_EQ(spins.size(), 2u);
-        EXPECT_EQ(spins[0].r0, 0x1000000u);
+        // Each frame its own wait (count), then the request (none).
+        ExpectCallsTo(SysSpinWait_routine, {{0x1000000}, {0x1000000}});
+        ExpectCallsTo(SysPmRequestSync_routine, {{}, {}});
         EXPECT_EQ(CallOrder().back(), SysPmRequestSync_routine.address);
     }
 }

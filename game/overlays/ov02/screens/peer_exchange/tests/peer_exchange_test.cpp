@@ -95,6 +95,9 @@ TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
     const std::vector<u32> order = CallOrder();
     EXPECT_LT(std::find(order.begin(), order.end(), Ov2AnimIconCreate_routine.address),
               std::find(order.begin(), order.end(), Ov2TlibRequestStart_routine.address));
+    // The icon's selector 0; the request takes nothing.
+    ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}});
+    ExpectCallsTo(Ov2TlibRequestStart_routine, {{}});
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
 
     ExpectRun(kFadeIn, Marker(0x0233C8B4), {}, Own()); // the fades and planes are their own tests'

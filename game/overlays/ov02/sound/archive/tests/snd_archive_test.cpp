@@ -171,10 +171,11 @@ TEST_F(Ov2SndArchiveTest, ReadFileChunksAndStopsAtTheFilesEnd) {
          0,
          0x25,
          {{kDest, 0x10, 0, kRom + 0x300}, {kDest + 0x10, 0x10, 0, kRom + 0x310}, {kDest + 0x20, 5, 0, kRom + 0x320}}},
-        {0, 0x30, 0x20, 5, {{kDest, 5, 0, kRom + 0x320}}}, // cut at the file's end
-        {0, 0x10, 0x25, 0, {}},                            // at the end: nothing left
-        {0, 0, 0, 0, {}},                                  // nothing asked
-        {0, 0x80000000, 0, 0, {}},                         // a negative size
+        {0, 0x30, 0x20, 5, {{kDest, 5, 0, kRom + 0x320}}},          // cut at the file's end
+        {0, 0x10, 0x25, 0, {}},                                     // at the end: nothing left
+        {0, 0, 0, 0, {}},                                           // nothing asked
+        {0, 0x80000000, 0, 0, {}},                                  // a negative size
+        {0x10004, 0x25, 0, 0x25, {{kDest, 0x25, 0, kRom + 0x300}}}, // a chunk size past a halfword, whole
     };
     Init();
     OpenFile();
@@ -193,6 +194,13 @@ TEST_F(Ov2SndArchiveTest, ReadFileChunksAndStopsAtTheFilesEnd) {
     Fill(kDest, 0x40, 0);
     EXPECT_EQ(Read(0, kDest, 0x10, 0), 0u);
     EXPECT_EQ(reads, (std::vector<V>{{kDest, 0x10, 0, kRom + 0x400}}));
+    // The file count is a whole word: 0x10000 files (low half 0) still hold file 2.
+    Plant32(kFiles + kSndFilesCount, 0x10000);
+    reads.clear();
+    Fill(kDest, 0x40, 0);
+    Plant32(kArc + kSndArcChunk, 0);
+    EXPECT_EQ(Read(2, kDest, 0x25, 0), 0x25u);
+    EXPECT_EQ(reads, (std::vector<V>{{kDest, 0x25, 0, kRom + 0x300}}));
 }
 
 TEST_F(Ov2SndArchiveTest, ReadFileFailures) {

@@ -60,10 +60,10 @@ protected:
             Plant32(kInfo + 0x48, 0xA8);
         Put8(kInfo + 0xA0, 1), Put16(kInfo + 0xA2, 0x80F0), Plant32(kInfo + 0xA4, 0x100); // channel 15 in the mask
         Put8(kInfo + 0xA8, 0), Put16(kInfo + 0xAA, 0), Plant32(kInfo + 0xAC, 0);
-        // Sequence archive: data at +0x40; 0 plays in group 0 at priority 50, 1 is empty,
-        // 2 names an unknown bank (0x100, whose low byte is bank 0), 3 is priority 40 with a
-        // parameter past 0x7F and its data past 64 KiB into the archive, 4 plays in group 1.
-        Plant32(kSeqArc + kSeqArcData, 0x40), Plant32(kSeqArc + kSeqArcCount, 5);
+        // Sequence archive: data at +0x10040 (an offset past a halfword); 0 plays in group 0 at priority 50, 1 is
+        // empty, 2 names an unknown bank (0x100, whose low byte is bank 0), 3 is priority 40 with a parameter past
+        // 0x7F and its data past 64 KiB into the archive, 4 plays in group 1.
+        Plant32(kSeqArc + kSeqArcData, 0x10040), Plant32(kSeqArc + kSeqArcCount, 5);
         Seq(0, 0x10, 0, 100, 7, 50, 0);
         Seq(1, 0xFFFFFFFF, 0, 0, 0, 0, 0);
         Seq(2, 0x20, 0x100, 100, 7, 60, 0);
@@ -212,7 +212,7 @@ TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
                                                   At8(p + kSndPlayerVolume2, kSndVolumeMax)});
     EXPECT_EQ(posts,
               (std::vector<V>{
-                  {2, 0, kSeqArc + 0x40, 0x12030, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 0x83, 1}}));
+                  {2, 0, kSeqArc + 0x10040, 0x12030, kBank}, {9, 0, kRestrict, 0x80F0, 0}, {0xA4, 0, 4, 0x83, 1}}));
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     EXPECT_EQ(Members(G(0)), (V{p}));
 }

@@ -108,9 +108,12 @@ TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
     };
     // "ABC": advances 5, 7, -2.
     const Case cases[] = {
-        {1, 0, 0, {{60, 60}, {65, 60}, {72, 60}}},  {1, 0, 2, {{60, 60}, {67, 60}, {76, 60}}},
-        {0, 1, 1, {{60, 60}, {60, 66}, {60, 74}}},  {-1, 0, 0, {{60, 60}, {55, 60}, {48, 60}}},
+        {1, 0, 0, {{60, 60}, {65, 60}, {72, 60}}},
+        {1, 0, 2, {{60, 60}, {67, 60}, {76, 60}}},
+        {0, 1, 1, {{60, 60}, {60, 66}, {60, 74}}},
+        {-1, 0, 0, {{60, 60}, {55, 60}, {48, 60}}},
         {0, -1, 0, {{60, 60}, {60, 55}, {60, 48}}},
+        {1, 0, -1, {{60, 60}, {64, 60}, {70, 60}}}, // a negative spacing, whole: one pixel tighter
     };
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
@@ -125,6 +128,7 @@ TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
     }
     // Backwards: "CA" with advance -2 draws A left of C.
     Fill(kArea, kSide * kSide * 32, 0);
+    TextCanvas(0, 0);
     Text({'C', 'A', 0});
     Call(Ov2DrawTextLine_routine, {kTextCanvas, 60, 60, 1}, {kText, 0, Dir(1, 0)});
     EXPECT_EQ(Drawn(), (Points{{60, 60}, {58, 60}}));
@@ -152,6 +156,7 @@ TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
         s32 width, dx, dy, vs;
         Points pens;
         s8 feed = 10; // the font's line feed
+        s32 hs = 0;
     };
     const Case cases[] = {
         {0, 100, 1, 0, 2, {{10, 10}, {15, 10}, {10, 22}, {10, 34}}},
@@ -162,10 +167,13 @@ TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
         {0, 100, 0, 1, 0, {{100, 10}, {100, 15}, {90, 10}, {80, 10}}},            // lines move left
         {kTextLineCentre, 40, 0, 1, 0, {{100, 23}, {100, 28}, {90, 26}, {80, 30}}},
         {0, 100, 1, 0, 14, {{10, 10}, {15, 10}, {10, 20}, {10, 30}}, -4}, // the line feed is signed
+        {0, 100, 1, 0, -3, {{10, 10}, {15, 10}, {10, 17}, {10, 24}}},     // so is the spacing, whole
+        // Spacing -1: "AD" measures 4 + 8 + 1 = 13, "B" 7, "C" -3 (no spacing taken off).
+        {kTextLineRight, 100, 1, 0, 0, {{97, 10}, {101, 10}, {103, 20}, {113, 30}}, 10, -1},
     };
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
-        TextCanvas(0, c.vs);
+        TextCanvas(c.hs, c.vs);
         nds->ARM9Write8(kDotInfo + kInfoLineFeed, static_cast<u8>(c.feed));
         Text({'A', 'D', 10, 'B', 10, 'C', 0});
         const s32 x = c.dx != 0 ? 10 : 100;
@@ -187,9 +195,12 @@ TEST_F(Ov2TextDrawTest, TextPlacedByItsOrigin) {
         u32 flags;
         s32 dx, dy;
         Points pens;
+        s32 hs = 0, vs = 0;
     };
     const Case cases[] = {
         {0, 1, 0, {{60, 60}, {65, 60}, {60, 70}}},
+        // Spacings -1 and -2, whole words: 13 x 18 (8 x 2 + 2), lines 8 apart.
+        {kTextOriginCentre | kTextOriginMiddle, 1, 0, {{54, 51}, {58, 51}, {54, 59}}, -1, -2},
         {kTextOriginCentre | kTextOriginMiddle, 1, 0, {{53, 50}, {58, 50}, {53, 60}}},
         {kTextOriginRight | kTextOriginBottom, 1, 0, {{46, 40}, {51, 40}, {46, 50}}},
         {kTextOriginRight | kTextOriginCentre | kTextOriginBottom | kTextOriginMiddle,
@@ -201,6 +212,7 @@ TEST_F(Ov2TextDrawTest, TextPlacedByItsOrigin) {
     };
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
+        TextCanvas(c.hs, c.vs);
         Text({'A', 'D', 10, 'B', 0});
         MemoryWatch canvas = WatchMemory();
         Call(Ov2DrawText_routine, {kTextCanvas, 60, 60, 1}, {c.flags, kText, Dir(c.dx, c.dy)});
@@ -214,6 +226,7 @@ TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
         u32 flags;
         s32 rh, dx, dy;
         Points pens;
+        s32 vs = 0;
     };
     // "AD\nB": height 20 (line feed 10).
     const Case cases[] = {
@@ -223,9 +236,11 @@ TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
         {kTextRectMiddle | kTextRectBottom, 50, 1, 0, {{10, 40}, {15, 40}, {10, 50}}},
         {kTextRectMiddle | kTextLineCentre, 50, 1, 0, {{53, 25}, {58, 25}, {56, 35}}}, // rect width 100
         {kTextRectBottom, 50, 0, 1, {{80, 10}, {80, 15}, {70, 10}}},                   // moves the text left
+        {kTextRectBottom, 50, 1, 0, {{10, 42}, {15, 42}, {10, 50}}, -2}, // spacing -2, whole: 8 x 2 + 2 high
     };
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
+        TextCanvas(0, c.vs);
         Text({'A', 'D', 10, 'B', 0});
         const s32 x = c.dx != 0 ? 10 : 110;
         MemoryWatch canvas = WatchMemory();
