@@ -235,13 +235,14 @@ protected:
     // entity: for a kind that is not 0, 1, 2 or 5 the action routine (entity)
     // and the frame wait (10) first; then the status pass (1), the mode's
     // follow-up (none), the own-tile test (entity, its position), the
-    // resolution and the points (entity).
-    void ExpectUpkeepCalls(bool acts) {
+    // resolution and the points (entity). A mode whose end is pending skips
+    // the follow-up.
+    void ExpectUpkeepCalls(bool acts, bool modeGoesOn = true) {
         const std::vector<fentest::ArgList> none, entity{{e}};
         ExpectCallsTo(kActionRoutine, acts ? entity : none);
         ExpectCallsTo(kFrame, acts ? std::vector<fentest::ArgList>{{10}} : none);
         ExpectCallsTo(kStatusPass, {{1}});
-        ExpectCallsTo(ModeByte0CClear_routine.address, {{}});
+        ExpectCallsTo(ModeByte0CClear_routine.address, modeGoesOn ? std::vector<fentest::ArgList>{{}} : none);
         ExpectCallsTo(kBlocks, {{e, e + kEntTileX}});
         ExpectCallsTo(kResolve, entity);
         ExpectCallsTo(kPending, entity);
@@ -388,6 +389,8 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
         EXPECT_EQ(Ms32(kMsContinuedFloor), c.word40D0) << c.onKey << " " << c.word40CC;
         EXPECT_EQ(Ms8(kMsRestoredNoTurns), 1u);
         EXPECT_EQ(Peek8(kG), 5u) << "the facing kept in the global record";
+        // The mode's byte +0x06 set by kind 38 leaves the mode's end pending.
+        ExpectUpkeepCalls(true, false);
     }
 }
 
@@ -524,6 +527,7 @@ TEST_F(BehaviourRunTest, Kind59ChoosesTheEntityOfItsSlot) {
     Run(59);
     watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(1) +
                         std::vector<fentest::ChangedBytes>{fentest::At32(Ms(kMsLeaderChange), Actor(0))});
+    ExpectUpkeepCalls(true);
 }
 TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
     constexpr u32 kTurn = TurnByStatusD0_routine.address, kLeaderTurn = LeaderFacingRoll_routine.address;
@@ -551,6 +555,7 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     EXPECT_EQ(Named(0), PlainKindName(1));
     EXPECT_EQ(Logged(), std::vector<u32>{kText57});
     ExpectCallsTo(kStatusPass, {{1}}); // the status pass, through its veneer
+    ExpectUpkeepCalls(true);
     // The line is the entity's own: hidden, it is not logged.
     hidden[e] = true;
     Plant32(kSecond + kSsRowState, kRowsIdle); // the last line shown and gone
@@ -639,6 +644,7 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";
     EXPECT_EQ(Peek8(d + 0x155), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{kResetText});
+    ExpectUpkeepCalls(false);
     // The reset's line is the entity's own: hidden, it is not logged.
     set(0, 0x11);
     Put8(d + 0x155, 1);
