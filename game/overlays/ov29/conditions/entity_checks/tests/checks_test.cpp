@@ -97,21 +97,25 @@ TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
     // the target had a status to clear, which then ends.
     Ov29Through(ClearAllStatuses_routine.address, &ClearAllStatuses);
     const u32 user = Healthy(1), e = Healthy(6);
-    for (u32 bf : {0u, 1u}) {
-        Put8(Data(e) + kDataStatusBF, bf);
-        Forget();
-        fentest::MemoryWatch own = WatchMemory();
-        EXPECT_EQ(Call(ApplyStatusSetterA_routine, {user, e, 1, 0}, {0xDEAD}).r0, bf) << "anything to clear";
-        own.ExpectStores({});
-        EXPECT_EQ(Peek8(Data(e) + kDataStatusBF), 0u);
-        ASSERT_EQ(CallsTo(ClearAllStatuses_routine.address).size(), 1u);
-        const fentest::Call c = CallsTo(ClearAllStatuses_routine.address)[0];
-        EXPECT_EQ(c.r0, user);
-        EXPECT_EQ(c.r1, e);
-        EXPECT_EQ(c.r2, 1u);
-        EXPECT_EQ(c.r3, 0u);
-        EXPECT_EQ(c.stack[0], 0u) << "the fifth argument";
-    }
+    // Both flags handed on as they came, at either value.
+    for (auto [flagA, flagB] : {std::pair<u32, u32>{1, 0}, {0, 1}})
+        for (u32 bf : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << flagA << flagB << bf);
+            Put8(Data(e) + kDataStatusBF, bf);
+            Forget();
+            fentest::MemoryWatch own = WatchMemory();
+            EXPECT_EQ(Call(ApplyStatusSetterA_routine, {user, e, flagA, flagB}, {0xDEAD}).r0, bf)
+                << "anything to clear";
+            own.ExpectStores({});
+            EXPECT_EQ(Peek8(Data(e) + kDataStatusBF), 0u);
+            ASSERT_EQ(CallsTo(ClearAllStatuses_routine.address).size(), 1u);
+            const fentest::Call c = CallsTo(ClearAllStatuses_routine.address)[0];
+            EXPECT_EQ(c.r0, user);
+            EXPECT_EQ(c.r1, e);
+            EXPECT_EQ(c.r2, flagA);
+            EXPECT_EQ(c.r3, flagB);
+            EXPECT_EQ(c.stack[0], 0u) << "the fifth argument";
+        }
 }
 
 } // namespace

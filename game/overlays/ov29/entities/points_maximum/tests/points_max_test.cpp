@@ -86,8 +86,14 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         if (c.cond56) conditions.insert({e, 56});
         Plant32(kRecomputeCapPool, c.cap);
         Points(c.base, c.staleBonus, c.current);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Call(RecomputeEntityBonus_routine, {e});
+        // The gate (entity), condition 56 (entity, 56) with no record in use,
+        // the side bonus (entity); no shield, so no second gate.
+        ExpectCallsTo(kGate, {{e}});
+        ExpectCallsTo(EntityHasConditionB_routine.address, {{e, 56}});
+        ExpectCallsTo(kSideBonus, {{e}});
         // The bonus cleared and rebuilt (the side amount is the refresh's own
         // store), the points pulled down only when above the maximum.
         std::vector<fentest::BusStore> stores{{d + kDataBaseMax, 2, 0}};
@@ -124,8 +130,11 @@ TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
     SetAction(d, 3, 0x01, 1, 1, 0x8100); // the last record
     SetAction(d, 4, 0x01, 1, 1, 0x0100); // the fifth record, past the four: never touched
     Points(10, 0, 10);
+    ForgetCalls();
     fentest::MemoryWatch cleared = WatchMemory();
     Call(RecomputeEntityBonus_routine, {e});
+    // Condition 57 asked once for each record in use, the last among them.
+    ExpectCallsTo(EntityHasConditionB_routine.address, {{e, 56}, {e, 57}, {e, 57}, {e, 57}});
     // Each in-use record's flags halfword once, up to the last; record 2 not in use.
     cleared.ExpectStores({{d + kDataBaseMax, 2, 0},
                           {Action(d, 0) + 2, 2, 0x0000},

@@ -364,6 +364,17 @@ protected:
         SetMs8(kMsRunParam0C, 1); // no immediate ending
         SetMs8(kMsAreaSByte, 2);
     }
+    // The one report of the leader's removal: (cause, the blank stand-in on
+    // the routine's stack for no other entity, the leader, no name buffer
+    // but for cause B).
+    void ExpectReport(u32 cause) {
+        const auto rep = CallsTo(kReport);
+        ASSERT_EQ(rep.size(), 1u);
+        const u32 blank = rep[0].r1;
+        EXPECT_GE(blank, rep[0].sp) << "within the routine's own frame";
+        EXPECT_LE(blank + kGridEntityBytes, kStackTop);
+        ExpectCallsTo(kReport, {{cause, blank, leader, 0}});
+    }
     u32 leader = 0;
 };
 
@@ -407,6 +418,7 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         EXPECT_EQ(Ms8(kMsTurnsBlocked), c.ends ? 1u : 0u);
         EXPECT_EQ(Ms8(kMsFloorClearPending), c.ends ? 1u : 0u);
         EXPECT_EQ(CallsTo(kReport).size(), c.ends ? 0u : 1u);
+        if (!c.ends) ExpectReport(kOtherCause);
         EXPECT_EQ(Peek32(leader + kEntKind), c.ends ? kKindActor : kKindFree);
     }
 }
@@ -445,6 +457,7 @@ TEST_F(LeaderRemovalTest, QuestionSkippedByEachRule) {
         EXPECT_EQ(CallsTo(kQuestion).size(), 0u) << rule.name;
         EXPECT_EQ(CallsTo(kBoxA).size(), 0u) << rule.name;
         EXPECT_EQ(CallsTo(kReport).size(), 1u) << rule.name;
+        ExpectReport(rule.cause);
     }
 }
 

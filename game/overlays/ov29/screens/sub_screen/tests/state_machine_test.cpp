@@ -422,6 +422,37 @@ TEST_F(SubScreenMachineTest, ARoutineSetTakesItsFourRoutinesAndStartsAtItsFirstF
                          fentest::At8(kSet + kRsFirstFrame, 1)});
 }
 
+// The leave routine's result is handed back whole: a finished leave (any
+// word but 0, one with a zero low half too) clears the set; an unfinished
+// one stops only the frame routine; without a leave routine nothing is
+// called and the answer is 1.
+TEST_F(SubScreenMachineTest, TheLeaveHandsBackItsRoutinesResult) {
+    const struct {
+        bool hasLeave;
+        u32 result, want;
+    } cases[] = {{true, 0x00010000, 0x00010000}, {true, 1, 1}, {true, 0, 0}, {false, 7, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hasLeave << " " << c.result);
+        Settle(3);
+        if (!c.hasLeave) Plant32(kState + kSsRoutines + kRsLeave, 0);
+        Put8(kState + kSsRoutines + kRsFirstFrame, 0);
+        leaveResult = c.result;
+        seen.clear();
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SubScreenLeave_routine, {}).r0, c.want);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.hasLeave && c.result != 0)
+            rows = SetRows(0, 0, 0, 0);
+        else if (c.hasLeave)
+            rows = {fentest::At32(kState + kSsRoutines + kRsFrame, 0)};
+        watch.ExpectChanges(rows);
+        // The leave routine gets its own address in r0.
+        ExpectCallsTo(Routine(3, kLeave), c.hasLeave ? std::vector<fentest::ArgList>{{Routine(3, kLeave)}}
+                                                     : std::vector<fentest::ArgList>{});
+    }
+}
+
 // The second routine gets its own address in r0; a state without one is
 // left alone.
 TEST_F(SubScreenMachineTest, TheSecondStepRunsTheStatesSecondRoutineWhenItHasOne) {

@@ -410,7 +410,11 @@ TEST_F(GridGraphicsTest, TheColourSetOfTheGridKindGoesToBothScreens) {
     Plant32(kColourTable - 12, 5);
     Plant32(kColourTable + 0x9C * 12, 7);
     Plant32(kColourTable + 0x9C * 12 + 4, 0x12345678); // the entry's next word, not read
-    const struct { u32 id, set; } cases[] = {{0xFFFF, 5}, {0x9C, 7}};
+    // A set word past a halfword is handed on whole (the loader only
+    // recorded here: its own test loads the rows).
+    Plant32(kColourTable + 0x9D * 12, 0x00010007);
+    Ov29Double(kPalettes);
+    const struct { u32 id, set; } cases[] = {{0xFFFF, 5}, {0x9C, 7}, {0x9D, 0x00010007}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         SetMs16(kMsLayoutId, c.id);

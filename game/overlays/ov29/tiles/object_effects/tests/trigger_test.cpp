@@ -279,6 +279,7 @@ TEST_F(TriggerTest, ActivationNearTheViewOnly) {
         EXPECT_EQ(ArgWord0(), 8u) << "message argument 0: the object kind";
         if (!c.near) {
             EXPECT_TRUE(sounds.empty());
+            ExpectCallsTo(kSound, {});
             EXPECT_TRUE(tileEffects.empty());
             EXPECT_TRUE(CallsTo(kDrawView).empty());
             EXPECT_FALSE(Logged(2897 + 8));
@@ -286,6 +287,10 @@ TEST_F(TriggerTest, ActivationNearTheViewOnly) {
             continue;
         }
         EXPECT_EQ(sounds, std::vector<u32>{284});
+        // The activation's sound is no entity's (0: played whoever is seen),
+        // and the view redrawn with it.
+        ExpectCallsTo(kSound, {{0, 284}});
+        ExpectCallsTo(kDrawView, {{}});
         EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
         // The object's effect at the tile's centre in pixels; kind 8 turns
         // the stepper once while it runs.

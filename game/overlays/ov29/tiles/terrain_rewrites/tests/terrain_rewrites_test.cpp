@@ -195,9 +195,13 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         {{0, 5}, 0, 0, 0, 0, 0},                             // border: never the first pass
         {{55, 9}, 0, 0, 0, 0, 0},
     };
+    // The feature code beside each room byte, past a byte's sign and its own
+    // per tile: the room's clear is a byte.
+    u32 feature = 0x81;
     for (const auto& t : tiles) {
         Terrain(t.at.first, t.at.second, t.flags);
         Put16(Tile(t.at.first, t.at.second) + kTrDisplay, t.before2);
+        Put8(Tile(t.at.first, t.at.second) + kTrFeatureCode, feature++);
         Put8(Tile(t.at.first, t.at.second) + kTrRoom, 7);
         Plant32(Tile(t.at.first, t.at.second) + kTrObject, t.object);
     }
@@ -229,7 +233,10 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         rows.push_back(fentest::At8(Ms(kMsGridDrawState + 0xE445), 1)); // the redraw's whole upload
         watch.ExpectChanges(rows);
     }
+    feature = 0x81;
     for (const auto& t : tiles) {
+        EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrFeatureCode), feature++)
+            << t.at.first << "," << t.at.second;
         EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
         EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrDisplay), t.after2) << t.at.first << "," << t.at.second;
         const bool border = t.at.first == 0 || t.at.first == 55;
@@ -251,6 +258,16 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
     const auto trigger = CallsTo(kTrigger);
     ASSERT_EQ(trigger.size(), 1u);
     EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(causer, 1u));
+    // The shape code of every tile (x, y), columns outer; the fill from the
+    // anchor (x, y, marking mode 1); the derived tables and redraws (none);
+    // the trigger check of the causer in area mode 1.
+    std::vector<fentest::ArgList> everyTile;
+    for (u32 x = 0; x < kGridColumns; x++)
+        for (u32 y = 0; y < kGridRows; y++) everyTile.push_back({x, y});
+    ExpectCallsTo(kMasks, everyTile);
+    ExpectCallsTo(kConnected, {{20, 10, 1}});
+    for (u32 a : {kBorders, kAreas, kShapes, kThirdClass, kRedraw, kDraw}) ExpectCallsTo(a, {{}});
+    ExpectCallsTo(kTrigger, {{causer, 1}});
     EXPECT_EQ(Ms8(kMsByte40C4), 1u);
 }
 

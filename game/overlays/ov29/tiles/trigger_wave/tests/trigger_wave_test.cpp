@@ -315,6 +315,40 @@ TEST_F(TriggerWaveTest, AreaModeKeepsToTheAreaAndItsTriggerTiles) {
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 21, 11}, {kListedId, 18, 8}}));
 }
 
+// The area record's bounds are whole signed halfwords: a low bound below 0
+// leaves the window at the entity's reach, a high bound past a byte or below
+// 0 clips it as the halfword says, and a low bound past a byte clears it.
+TEST_F(TriggerWaveTest, AreaBoundsAreSignedHalfwords) {
+    const struct {
+        s32 x0, y0, x1, y1;
+        bool spawns;
+    } cases[] = {{-0x100, -0x100, 0x180, 0x180, true},
+                 {0x112, 0x106, 0x130, 0x130, false}, // as bytes, (18, 6): both candidates inside
+                 {0, 0, -0xF00, -0xF00, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1);
+        ForgetCalls();
+        spawns.clear();
+        SetMs8(kMsByte793, 0);
+        Area(2, c.x0, c.y0, c.x1, c.y1);
+        Open(18, 8, kTrigger);
+        Open(21, 11, kTrigger);
+        WaveSize(2, 2); // no draw for the size
+        PlantDraws({{2, 1}, {100, 0, 99}, {2, 0}, {100, 0, 99}});
+        Wave(0);
+        const std::vector<Spawned> both = {{kListedId, 21, 11}, {kListedId, 18, 8}};
+        EXPECT_EQ(spawns, c.spawns ? both : std::vector<Spawned>());
+        EXPECT_EQ(DrawsTaken(), c.spawns ? 4u : 0u);
+        ExpectCallsTo(kSync, {{1}}); // ModeSyncWithOv10(1)
+        // The new entities off their tiles again for the next row.
+        for (u32 n : Born()) {
+            for (const auto& [x, y] : {std::pair{21, 11}, {18, 8}})
+                if (Peek32(Tile(x, y) + kTileOccupant) == n) Plant32(Tile(x, y) + kTileOccupant, 0);
+            Plant32(n + kEntKind, kKindFree);
+        }
+    }
+}
+
 TEST_F(TriggerWaveTest, ColumnZeroCountsAsAnEmptyEntry) {
     Stand(1, 2, 10);
     Open(2, 10, kTrigger);

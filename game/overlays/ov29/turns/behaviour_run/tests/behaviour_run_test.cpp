@@ -231,6 +231,23 @@ protected:
                                    {ov29panels::kGlobalRecord, ov29panels::kPanels + 0x240}});
     }
 
+    // The turn's own recorded callees after a dispatch that did not move the
+    // entity: for a kind that is not 0, 1, 2 or 5 the action routine (entity)
+    // and the frame wait (10) first; then the status pass (1), the mode's
+    // follow-up (none), the own-tile test (entity, its position), the
+    // resolution and the points (entity). A mode whose end is pending skips
+    // the follow-up.
+    void ExpectUpkeepCalls(bool acts, bool modeGoesOn = true) {
+        const std::vector<fentest::ArgList> none, entity{{e}};
+        ExpectCallsTo(kActionRoutine, acts ? entity : none);
+        ExpectCallsTo(kFrame, acts ? std::vector<fentest::ArgList>{{10}} : none);
+        ExpectCallsTo(kStatusPass, {{1}});
+        ExpectCallsTo(ModeByte0CClear_routine.address, modeGoesOn ? std::vector<fentest::ArgList>{{}} : none);
+        ExpectCallsTo(kBlocks, {{e, e + kEntTileX}});
+        ExpectCallsTo(kResolve, entity);
+        ExpectCallsTo(kPending, entity);
+    }
+
     std::function<void()> onHandler35;
     u32 e = 0, d = 0;
 };
@@ -254,6 +271,16 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         Run(2, 3);
         EXPECT_EQ(TileOf(e), c.moved ? Tile2(kX + 1, kY - 1) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
         EXPECT_EQ(Peek16(d + kDataMoveCount), c.moved ? 1u : 0u);
+        // A step is no acting kind; a refused one runs the whole upkeep, a
+        // move ends the turn before the own-tile test.
+        if (c.moved) {
+            ExpectCallsTo(kStatusPass, {{1}});
+            ExpectCallsTo(kFrame, {});
+            ExpectCallsTo(kBlocks, {});
+            ExpectCallsTo(kResolve, {});
+        } else {
+            ExpectUpkeepCalls(false);
+        }
         if (c.moved) {
             EXPECT_EQ(Peek16(d + kDataAction), 2u);
         } else {
@@ -295,6 +322,7 @@ TEST_F(BehaviourRunTest, ALeadersStepResetsTheViewMarks) {
         size_t waits = 0;
         for (const auto& call : CallsTo(kFrame)) waits += call.r0 == 86;
         EXPECT_EQ(waits, c.waits ? 1u : 0u);
+        ExpectCallsTo(kFrame, c.waits ? std::vector<fentest::ArgList>{{86}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Ms16(0x1D8), c.reset ? 0xFFFFu : static_cast<u32>(c.mark) & 0xFFFF);
         EXPECT_EQ(Ms16(0x1DA), c.reset ? 0xFFFFu : 0x1234u);
     }
@@ -361,6 +389,8 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
         EXPECT_EQ(Ms32(kMsContinuedFloor), c.word40D0) << c.onKey << " " << c.word40CC;
         EXPECT_EQ(Ms8(kMsRestoredNoTurns), 1u);
         EXPECT_EQ(Peek8(kG), 5u) << "the facing kept in the global record";
+        // The mode's byte +0x06 set by kind 38 leaves the mode's end pending.
+        ExpectUpkeepCalls(true, false);
     }
 }
 
@@ -376,6 +406,10 @@ TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
         Run(kind);
         watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(unblocked ? 0 : 1) +
                             std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataAction, 1)});
+        {
+            SCOPED_TRACE(kind);
+            ExpectUpkeepCalls(kind != 0 && kind != 1 && kind != 5);
+        }
         EXPECT_EQ(Peek16(d + kDataAction), 1u) << kind;
         EXPECT_EQ(Peek8(d + kDataTurnBlocked), unblocked ? 0u : 1u) << kind;
     }
@@ -433,6 +467,7 @@ TEST_F(BehaviourRunTest, HandledKindsReachTheirHandler) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(c.kind);
         watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(1));
+        ExpectUpkeepCalls(true);
         for (u32 h : handlers) {
             // Kind 37's handler takes the entity's position and two zeros.
             const fentest::ArgList args =
@@ -492,6 +527,7 @@ TEST_F(BehaviourRunTest, Kind59ChoosesTheEntityOfItsSlot) {
     Run(59);
     watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(1) +
                         std::vector<fentest::ChangedBytes>{fentest::At32(Ms(kMsLeaderChange), Actor(0))});
+    ExpectUpkeepCalls(true);
 }
 TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
     constexpr u32 kTurn = TurnByStatusD0_routine.address, kLeaderTurn = LeaderFacingRoll_routine.address;
@@ -519,6 +555,7 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     EXPECT_EQ(Named(0), PlainKindName(1));
     EXPECT_EQ(Logged(), std::vector<u32>{kText57});
     ExpectCallsTo(kStatusPass, {{1}}); // the status pass, through its veneer
+    ExpectUpkeepCalls(true);
     // The line is the entity's own: hidden, it is not logged.
     hidden[e] = true;
     Plant32(kSecond + kSsRowState, kRowsIdle); // the last line shown and gone
@@ -607,6 +644,7 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";
     EXPECT_EQ(Peek8(d + 0x155), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{kResetText});
+    ExpectUpkeepCalls(false);
     // The reset's line is the entity's own: hidden, it is not logged.
     set(0, 0x11);
     Put8(d + 0x155, 1);

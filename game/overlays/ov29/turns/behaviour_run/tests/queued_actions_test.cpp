@@ -81,6 +81,16 @@ protected:
         Put8(Action(data, i) + 6, counter);
     }
     u32 Counter(u32 data, u32 i) { return Peek8(Action(data, i) + 6); }
+    // The one resolution: (entity, not marked, no message value, relaxed,
+    // not counted, the action copy in the caller's frame).
+    void ExpectResolvedOnce(u32 entity) {
+        const auto calls = CallsTo(kResolve);
+        ASSERT_EQ(calls.size(), 1u);
+        const u32 copy = calls[0].stack[1];
+        EXPECT_GE(copy, calls[0].sp) << "within the routine's own frame";
+        EXPECT_LE(copy + 8, kStackTop);
+        ExpectCallsTo(kResolve, {{entity, 0, 0, 1, 0, copy}});
+    }
 
     struct Resolved {
         u32 entity, id, direction;
@@ -155,6 +165,11 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
               (std::vector<u32>{a, 0, 0, 1, 0}));
     EXPECT_GE(resolve.stack[1], resolve.sp);
     EXPECT_LT(resolve.stack[1], kStackTop);
+    ExpectResolvedOnce(a);
+    // (entity, record, with the count and status tests): record 0 is not
+    // asked for a non-leader, record 2 is the first usable one, record 3
+    // not asked after it; then the resolution's own test of its copy.
+    ExpectCallsTo(kUsable, {{a, Action(d, 1), 1}, {a, Action(d, 2), 1}, {a, resolve.stack[1], 1}});
     EXPECT_EQ(Counter(d, 2), 1u);
     EXPECT_EQ(Counter(d, 3), 9u);
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";
@@ -181,6 +196,9 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     ForgetCalls();
     Call(RunQueuedAction178_routine, {});
     ASSERT_EQ(CallsTo(kResolve).size(), 1u);
+    ExpectResolvedOnce(a);
+    // No record of id 25 in use: only the resolution's test of its copy.
+    ExpectCallsTo(kUsable, {{a, CallsTo(kResolve)[0].stack[1], 1}});
     EXPECT_TRUE(resolved.empty()) << "an empty copy is not usable";
     EXPECT_EQ(Logged(), (std::vector<u32>{kText178, kUseText, kFailedText}));
     EXPECT_EQ(Peek8(d + kDataDirection), 2u);
@@ -197,6 +215,7 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     PlantDraws({{4, 1}}); // from record 1: 1 excluded, 2 not in use, 3 chosen
     Call(RunQueuedAction177_routine, {});
     EXPECT_EQ(DrawsTaken(), 1u);
+    ExpectResolvedOnce(b);
     EXPECT_EQ(resolved, (std::vector<Resolved>{{b, 227, 6}}));
     EXPECT_EQ(Counter(d, 3), 3u) << "the record of id 227 is spent";
     EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);
@@ -219,6 +238,7 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     resolved.clear();
     Forget();
     Call(RunQueuedAction177_routine, {});
+    ExpectCallsTo(kResolve, {});
     EXPECT_TRUE(resolved.empty());
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(Sounds().empty());

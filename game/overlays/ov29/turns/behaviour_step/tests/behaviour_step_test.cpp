@@ -111,15 +111,21 @@ protected:
     }
     // Status +0xC4 at 3 holds the entity in place: the block test answers 1.
     void Blocked(bool on) { Put8(d + kDataStatusC4, on ? 3 : 0); }
-    // The routines the step called, in order, among the watched ones; the
-    // block test, the item choice and the override each handed the entity.
+    // The routines the step called, in order, among the watched ones; every
+    // one handed the entity, the status end (entity, entity, 1) and the
+    // large decision (entity, 1) their other arguments too.
     std::vector<u32> Path() {
         std::vector<u32> out;
         for (const fentest::Call& c : fentest::callLog.calls)
             for (u32 a : {kClearC4, kBlock, kPick, kOverride, kUpdate10C, kMove, kSkill, kLog})
                 if (c.address == a) {
-                    if (a == kBlock || a == kPick || a == kOverride) {
-                        EXPECT_EQ(c.r0, e) << std::hex << a;
+                    EXPECT_EQ(c.r0, e) << std::hex << a;
+                    if (a == kClearC4) {
+                        EXPECT_EQ(c.r1, e);
+                        EXPECT_EQ(c.r2, 1u);
+                    }
+                    if (a == kMove) {
+                        EXPECT_EQ(c.r1, 1u) << "the large decision's flag";
                     }
                     out.push_back(a);
                 }

@@ -106,6 +106,19 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     Queued(19, 8, 3); // the third list's last entry
     Queued(20, 9, 7); // the word past the list's 20 slots
     Settle(actor);
+    // The grade routine (actor, entity, messages 1, on to the list entries 1)
+    // and the threshold flags' report (actor, entity, the flags in the
+    // routine's own frame, 1) for each entity with an amount, in list order,
+    // none for the word past the list.
+    ExpectCallsTo(kGrade, {{actor, Actor(5), 1, 1}, {actor, Actor(8), 1, 1}});
+    {
+        const auto gains = CallsTo(kFlagsGain);
+        ASSERT_EQ(gains.size(), 2u);
+        const u32 buffer = gains[0].r2;
+        EXPECT_GE(buffer, gains[0].sp) << "within the routine's own frame";
+        EXPECT_LE(buffer + 12, kStackTop);
+        ExpectCallsTo(kFlagsGain, {{actor, Actor(5), buffer, 1}, {actor, Actor(8), buffer, 1}});
+    }
     EXPECT_EQ(Peek32(ActorData(9) + kDataTotal), 1000u) << "no slot";
     EXPECT_EQ(Peek32(ActorData(9) + kDataPendingGain), 7u);
     EXPECT_EQ(Peek32(ActorData(8) + kDataTotal), 1003u);
@@ -155,8 +168,10 @@ TEST_F(PendingPointsTest, NothingWithoutTheTriggerOrWithTheModeWord) {
     EXPECT_TRUE(CallOrder().empty());
     SetMs8(kMsFloorFlag00F, 1);
     Ov29Returns(kWord, 2);
-    // The trigger consumed all the same; the amounts stay queued.
+    // The trigger consumed all the same; the amounts stay queued, and nothing
+    // follows the mode's word.
     CallChanging(ApplyPendingPoints_routine, {actor}, {fentest::At8(Ms(kMsFloorFlag00F), 0)});
+    ExpectCallList({{kWord, {}}});
 }
 
 TEST_F(PendingPointsTest, SubstituteActorForNoValidEntity) {
