@@ -633,10 +633,12 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         bool accepted;
         u32 flags, result;
     } cases[] = {{true, 0, 1}, {true, 1, 2}, {true, 2, 3}, {true, 3, 2}, {true, 4, 1}, {false, 1, 0}};
+    // The socket is a whole word: one past a halfword goes to the reads and the close as it is.
+    constexpr u32 kSocket = 0x00010007;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.accepted << " " << c.flags);
         fentest::callLog.calls.clear();
-        Plant32(kProbe + kSvcqProbeSocket, 7);
+        Plant32(kProbe + kSvcqProbeSocket, kSocket);
         Plant32(kProbe + kSvcqProbeSentAt, 0);
         Plant32(kProbe + kSvcqProbeResends, 0);
         Plant32(kProbeResult, 0);
@@ -644,10 +646,12 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), c.result);
         watch.ExpectChanges({At32(kProbeResult, c.result)});
-        EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), c.result != 0 ? 1u : 0u);
+        ExpectCallsTo(ULibSockClose_routine,
+                      c.result != 0 ? std::vector<fentest::ArgList>{{kSocket}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(ULibSockCanRead_routine, {{kSocket}});
         auto recvs = CallsTo(ULibSockRecvFrom_routine.address);
         ASSERT_EQ(recvs.size(), 1u);
-        EXPECT_EQ(recvs[0].r0, 7u);
+        EXPECT_EQ(recvs[0].r0, kSocket);
         EXPECT_EQ(recvs[0].r3, 0u);
     }
     readable_ = 0, now_ = 10;
