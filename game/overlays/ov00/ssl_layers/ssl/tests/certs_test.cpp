@@ -557,6 +557,21 @@ TEST_F(SslCertTest, RsaVerifyNeedsEveryWordAndItsBlock) {
         else
             ExpectCallList({{kAllocFn, {8 * kModulusBytes}}});
     }
+    // A length whose low halfword is 0 is there too: each goes on to the block, 8 bytes a modulus byte.
+    for (u32 length = 1; length < 6; length += 2) {
+        SCOPED_TRACE(length);
+        constexpr u32 kLong = 0x00010000;
+        Plant32(kCtx + kSslCertSignatureBytes, kModulusBytes);
+        Plant32(kKey + kSslRootExponentBytes, 3), Plant32(kKey + kSslRootModulusBytes, kModulusBytes);
+        Plant32(words[length], kLong);
+        const u32 block = 8 * (length == 5 ? kLong : kModulusBytes);
+        refuseSize = block;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslRsaVerifySignature_routine, {kCtx, kKey}).r0, 2u);
+        watch.ExpectUnchanged();
+        ExpectCallList({{kAllocFn, {block}}});
+    }
 }
 
 class SslContextTest : public SslTest {
