@@ -504,6 +504,17 @@ TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
     // No key: nothing changes.
     Fill(kCtx, 48, 0xEE);
     CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0}, {});
+    // A modulus length of 0 asks for nothing; one whose low halfword is 0 asks for its 20 numbers of
+    // n + 1 digits, here refused: nothing changes either way.
+    for (u32 length : {0u, 0x00010000u}) {
+        SCOPED_TRACE(length);
+        Plant32(kKey + kSslKeyModulus, length);
+        refuseSize = 20 * (length + 1);
+        fentest::callLog.calls.clear();
+        CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey}, {});
+        ExpectCallList(length != 0 ? std::vector<fentest::CallRow>{{kAllocFn, {20 * (length + 1)}}}
+                                   : std::vector<fentest::CallRow>{});
+    }
 }
 
 // The long arithmetic, of the signature check and of the premaster
