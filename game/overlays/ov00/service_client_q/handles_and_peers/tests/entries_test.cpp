@@ -358,6 +358,26 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
             }
         }
     }
+    // A limit is a whole word: peer 9's, past a halfword, is a limit and is waited for in full.
+    Plant32(0x022EC8EC, 64);
+    Plant32(kArea + kSvcrTransferBytes * 4 + kSvcrTransferIdleLimit, 0);
+    Plant32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferIdleLimit, 0);
+    Plant32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleLimit, 0x00010000);
+    Plant32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleLo, 0);
+    Plant32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleHi, 0);
+    for (u32 at : {0x10000u, 0x10001u}) {
+        SCOPED_TRACE(at);
+        fentest::callLog.calls.clear();
+        now = at;
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqEntriesStep_routine, {});
+        const bool due = at > 0x10000;
+        ExpectCallsTo(kIdle, due ? std::vector<fentest::ArgList>{{9}} : std::vector<fentest::ArgList>{});
+        watch.ExpectChanges(
+            due ? std::vector<ChangedBytes>{At32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleLo, at),
+                                            At32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleHi, 0)}
+                : std::vector<ChangedBytes>{});
+    }
 }
 
 } // namespace
