@@ -210,6 +210,20 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
         list.resize(kSvcPeerSlots, 0); // zero-filled to the table's size, no further
         watch.ExpectChanges({At32(kOut, kMasked), ChangedBytes{kMasked, list}});
     }
+    {
+        // A bit number past 15 is looked up in the mask's high half.
+        Put8(kContext + kSvcContextPeerBit + 1, 20);
+        Put8(kContext + kSvcContextRole, 3);
+        Plant32(kContext + kSvcContextBitMask, 1u << 3 | 1u << 20 | 1u << 4 | 1u << 7);
+        Fill(kMasked, kSvcPeerSlots + 4, 0xEE);
+        Plant32(kOut, 0);
+        std::vector<u8> list{3, 20, 4, 7};
+        list.resize(kSvcPeerSlots, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u);
+        watch.ExpectChanges({At32(kOut, kMasked), ChangedBytes{kMasked, list}});
+        Put8(kContext + kSvcContextPeerBit + 1, 9);
+    }
     // A masked role with no context: the work area's list is handed out, the
     // masked one is neither filled nor given.
     SetContext(0);
