@@ -193,7 +193,7 @@ TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
         {5, 0, 0, {"driver1", "handles"}},
         {6, 2, 0, {"entries", "handles", "driver1"}},
         {6, 3, 1, {"entries", "handles", "driver1"}},
-        {6, 1, 1, {"entries", "handles", "driver0"}},
+        {6, 1, 0x02310000, {"entries", "handles", "driver0"}}, // a manager whose low halfword is 0
         {6, 0, 0, {"entries", "handles"}},
         {7, 0, 1, {}},
         {0xFFFFFFFF, 0, 1, {}},
