@@ -269,6 +269,7 @@ TEST_F(SvcqMainStepTest, SessionOpeningFailuresStopStateOne) {
         u32 ready, create, code, detail;
     } cases[] = {
         {"upper library not ready", 0, 0, 9, kBaseRequest - 2},
+        {"a ready word of 1 only in its low halfword", 0x00010001, 0, 9, kBaseRequest - 2},
         {"creation refused", 1, 3, 6, kBaseRequest - 10},
         {"no session for the handlers", 1, 0xFF, 0, 0}, // created but not stored: slot 0 fails
     };
