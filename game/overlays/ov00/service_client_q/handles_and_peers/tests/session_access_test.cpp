@@ -45,7 +45,8 @@ protected:
         });
     }
     static u32 Text(u32 pool) { return pool ^ 0x00F00000; }
-    void Idle(bool on) { Plant32(kSession + kDocSessionIdle, on); }
+    // A flag word: set in its high half only, so that a narrower test of it shows.
+    void Idle(bool on) { Plant32(kSession + kDocSessionIdle, on ? 0x00010000 : 0); }
     void State(u32 s) { Plant32(kSession + kDocSessionState, s); }
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
         return Call(routine, args, stack).r0;
