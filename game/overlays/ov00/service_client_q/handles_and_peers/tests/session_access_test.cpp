@@ -320,8 +320,12 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
         bool freed, removed;
         u32 refsAfter;
     } cases[] = {
-        {1, 0, 0, true, true, 0},   {1, 0, 0xA, true, false, 0},       {2, 0, 0, false, false, 1},
-        {1, 1, 0, false, false, 0}, {0, 0, 0, true, true, 0xFFFFFFFF},
+        {1, 0, 0, true, true, 0},
+        {1, 0, 0xA, true, false, 0},
+        {2, 0, 0, false, false, 1},
+        {1, 1, 0, false, false, 0},
+        {0, 0, 0, true, true, 0xFFFFFFFF},
+        {1, 0x00010000, 0, false, false, 0}, // a keep word set in its high half keeps the entry
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
