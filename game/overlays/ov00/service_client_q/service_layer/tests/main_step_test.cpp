@@ -458,7 +458,7 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     SetQState(2);
     Plant32(kHolder, 0);
     Plant32(kRequest + kSvcqRequestState, 3);
-    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x00010000); // armed: nonzero in its high half only
     // The stamp's high word past a halfword: both words are read whole.
     constexpr u64 kStampOverflows = 0x000100001234ull;
     const u64 stamp = kStampOverflows << 16;
@@ -467,7 +467,7 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     SetTicks(kStampOverflows + kTimeLimit);
     Step();
     EXPECT_EQ(Peek32(kErrorRecord), 0u) << "exactly the limit does not fire";
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 1u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0x00010000u);
     // ((now - stamp) << 6) over the tick rate, in 64 bits.
     const u64 scaled = (u64{kTimeLimit} << 16) << 6;
     ExpectCallsTo(HookDivU64_routine, {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), kTickRate, 0}});
