@@ -117,7 +117,10 @@ TEST_F(ConnMgrApListTest, NewAccessPointsTakeSlotsAndSightingsMoveThemToTheTail)
     // A middle entry.
     Update(Desc(3), 43);
     EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
-    // Full: dropped.
+    // Full: dropped, also with a replace word whose low halfword alone is 1.
+    Update(Desc(4), 44);
+    EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
+    Wr(kRecord + kCmApListReplaceOldest, 0x00010001);
     Update(Desc(4), 44);
     EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
     // Not listed: a description with its halfword at 60 set, or a frozen list.

@@ -154,7 +154,8 @@ using namespace flashtest;
 class SvcAuxProfileTest : public SvcAuxIdentityTest {
 protected:
     static constexpr u32 kRegA = 0x0219C020;
-    static constexpr u32 kA = 1103515245, kC = 12345, kAdjust = 0x100, kPrefix = 0x0009BF;
+    static constexpr u32 kA = 1103515245, kC = 12345, kAdjust = 0x00010100, // the adjustment past a halfword
+        kPrefix = 0x0009BF;
     struct Date {
         u32 year, month, day, hour, minute, second;
     };

@@ -603,10 +603,12 @@ TEST_F(Layer2ControlTest, ResultKeepsTheKindAndTheStageItWasSetIn) {
     Started(8);
     PlantDistinct(kControl + kCcResultStage, kCmControlBytes - kCcResultStage, 8);
     fentest::MemoryWatch watch = WatchMemory();
-    Call(ConnMgrSetResult_routine, {0x2B});
-    watch.ExpectChanges({fentest::At8(kControl + kCcResultStage, 8), fentest::At32(kControl + kCcResultKind, 0x2B)});
+    // The kind is a whole word: its high half is kept and read back.
+    constexpr u32 kKind = 0x8001002B;
+    Call(ConnMgrSetResult_routine, {kKind});
+    watch.ExpectChanges({fentest::At8(kControl + kCcResultStage, 8), fentest::At32(kControl + kCcResultKind, kKind)});
     fentest::MemoryWatch read = WatchMemory();
-    EXPECT_EQ(Call(ConnMgrResult_routine, {}).r0, 0x2Bu);
+    EXPECT_EQ(Call(ConnMgrResult_routine, {}).r0, kKind);
     read.ExpectUnchanged();
 }
 

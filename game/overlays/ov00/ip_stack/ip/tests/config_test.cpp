@@ -298,7 +298,8 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
         u32 terminated, timerStop;
         bool wakes;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{0, 0x100, false}, Case{1, 0, false}}) { // the whole stop word
+    for (const Case& c : {Case{0, 0, true}, Case{0, 0x100, false}, Case{0, 0x00010000, false},
+                          Case{1, 0, false}}) { // the whole stop word
         SCOPED_TRACE(testing::Message() << c.terminated << " " << c.timerStop);
         fentest::callLog.calls.clear();
         Plant32(kTimerThread + 100, c.terminated ? 2 : 0); // the thread's state: 2 = ended

@@ -255,6 +255,28 @@ TEST_F(IpSendTest, AClosedWindowIsProbedOneByteAtATime) {
         EXPECT_EQ(segments[i].seq, kIsn) << "unacknowledged probes are sent again";
     }
     EXPECT_EQ(segments.back().seq + segments.back().length, kIsn + 50);
+    // The open window (4096: its low byte 0) ends the probing: the rest goes in one segment.
+    ASSERT_EQ(segments.size(), 4u);
+    EXPECT_EQ(segments[3].seq, kIsn + 1);
+    EXPECT_EQ(segments[3].length, 49u);
+}
+
+// A window that opens (to 4096, its low byte 0) while the sender waits for it ends the wait
+// at once: no probe, the data goes in one segment.
+TEST_F(IpSendTest, AWindowOpeningDuringTheWaitEndsItWithoutAProbe) {
+    Established(536, 0);
+    PlantBytes(kData, Pattern(50));
+    u32 yields = 0, openedAt = 0;
+    peer = [&] {
+        if (++yields == 3) Put16(kConn + kIcSndWindow, 4096), openedAt = now;
+        const u32 next = Peek32(kConn + kIcSndNext);
+        if (Peek32(kConn + kIcSndUnack) != next) Ack(next);
+    };
+    EXPECT_EQ(Transmit(kData, 50, 0, 0), 50u);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].seq, kIsn);
+    EXPECT_EQ(segments[0].length, 50u);
+    EXPECT_LE(segments[0].at - openedAt, 1u) << "sent as the window opens, not when the wait runs out";
 }
 
 TEST_F(IpSendTest, AnAcknowledgementBeyondWhatWasSentCountsNothing) {

@@ -63,7 +63,7 @@ protected:
             now += 8;
             passes++;
             if (passes > stopAfter)
-                SetField(kIpTimerStop, 0x100); // the whole word counts
+                SetField(kIpTimerStop, 0x01000000); // the whole word counts: its low byte and halfword are 0
             else if (beforePass)
                 beforePass(passes);
         });
@@ -110,7 +110,7 @@ TEST_F(IpTimerTest, TheThreadSetsUpItsConnectionAndConfirmsAFixedAddressOnce) {
         for (u32 i = 0; i < 4; i++) conn[field + i] = static_cast<u8>(value >> 8 * i);
     watch.ExpectChanges({{kConn, conn},
                          fentest::At32(kState + kIpConfigStatus, 1),
-                         fentest::At32(kState + kIpTimerStop, 0x100),
+                         fentest::At32(kState + kIpTimerStop, 0x01000000),
                          fentest::At32(kThread + kThreadSelectedConn, 0)});
     EXPECT_EQ(passes, 5) << "four passes, then the stop seen after the fifth sleep";
     EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "IpAddrConfirm once";

@@ -376,23 +376,29 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
     Start([&] {
         MakePool(4);
         MakeSocket(kSockKindDatagram, 1, 100, kSockFlagCreated | kSockFlagOpening | kSockFlagConnected);
-        // Two queued datagrams from the library's allocator: 6 bytes, then none.
-        d1 = Call(SockLibAlloc_routine.address, {12 + 6});
+        // Two queued datagrams from the library's allocator: 262 bytes (a length past a byte), then none.
+        d1 = Call(SockLibAlloc_routine.address, {12 + 262});
         d2 = Call(SockLibAlloc_routine.address, {12});
         const u32 w = W1();
         Wr(d1 + kSdNext, d2);
-        Wr(d1 + kSdLength, 6 | 0x8035u << 16);
+        Wr(d1 + kSdLength, 262 | 0x8035u << 16);
         Wr(d1 + kSdAddress, 0x08080808);
         for (u32 i = 0; i < 6; i++) nds->ARM9Write8(d1 + kSdPayload + i, static_cast<u8>("dgram!"[i]));
+        for (u32 i = 6; i < 262; i++) nds->ARM9Write8(d1 + kSdPayload + i, static_cast<u8>(0x40 + i % 64));
         Wr(d2 + kSdNext, 0);
         Wr(d2 + kSdLength, 0 | 0xC036u << 16);
         Wr(d2 + kSdAddress, 0x08080404);
         Wr(w + kSw1DatagramHead, d1);
         Wr(w + kSw1DatagramTail, d2);
-        // The queue's byte count with 250 more than these two hold: taking 6 off borrows across its bytes.
-        nds->ARM9Write16(w + kSw1DatagramBytes, 256);
+        // The queue's byte count with 250 more than these two hold: taking 262 off borrows across its bytes.
+        nds->ARM9Write16(w + kSw1DatagramBytes, 512);
 
+        // The peek copies as much as the buffer takes of the 262 bytes.
+        for (u32 i = 0; i < 0x110; i++) nds->ARM9Write8(kOut + i, 0xEE);
         results.push_back(Recv(100, kSockCallPeek, true));
+        std::vector<u8> peeked = Bytes(d1 + kSdPayload, 100);
+        peeked.push_back(0xEE);
+        EXPECT_EQ(Bytes(kOut, 101), peeked);
         results.push_back(Recv(4, 0, true));
         EXPECT_EQ(Got(4), "dgra");
         EXPECT_EQ(Rd16(kPortOut), 0x8035u);
@@ -406,8 +412,8 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         results.push_back(Recv(4, kSockCallNoWait));
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{6, 6, 0, Err(-6)}));
-    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d1 - 4, 12 + 6 + 4}, {0, d2 - 4, 12 + 4}}));
+    EXPECT_EQ(results, (std::vector<u32>{262, 262, 0, Err(-6)}));
+    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d1 - 4, 12 + 262 + 4}, {0, d2 - 4, 12 + 4}}));
 }
 
 // With nothing queued a blocking receive sleeps on worker 1's datagram

@@ -134,7 +134,8 @@ protected:
 };
 
 TEST_F(SockStartupStackTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddressesOnEveryCall) {
-    const struct { u32 mode, automatic; } cases[] = {{1, 1}, {2, 0}, {0, 0}};
+    // A mode whose low halfword alone is 1 is no automatic address.
+    const struct { u32 mode, automatic; } cases[] = {{1, 1}, {2, 0}, {0, 0}, {0x00010001, 0}};
     std::vector<u32> results;
     Start([&] {
         for (const auto& c : cases) {
@@ -162,7 +163,7 @@ TEST_F(SockStartupStackTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddres
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0}));
+    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0}));
     // The stack started once, from the start table: the command pool of its
     // three messages from the library's allocator, the first record, the
     // receive routine with the connection manager, both threads waiting.

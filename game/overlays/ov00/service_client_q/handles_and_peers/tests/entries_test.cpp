@@ -210,6 +210,20 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
         list.resize(kSvcPeerSlots, 0); // zero-filled to the table's size, no further
         watch.ExpectChanges({At32(kOut, kMasked), ChangedBytes{kMasked, list}});
     }
+    {
+        // A bit number past 15 is looked up in the mask's high half.
+        Put8(kContext + kSvcContextPeerBit + 1, 20);
+        Put8(kContext + kSvcContextRole, 3);
+        Plant32(kContext + kSvcContextBitMask, 1u << 3 | 1u << 20 | 1u << 4 | 1u << 7);
+        Fill(kMasked, kSvcPeerSlots + 4, 0xEE);
+        Plant32(kOut, 0);
+        std::vector<u8> list{3, 20, 4, 7};
+        list.resize(kSvcPeerSlots, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u);
+        watch.ExpectChanges({At32(kOut, kMasked), ChangedBytes{kMasked, list}});
+        Put8(kContext + kSvcContextPeerBit + 1, 9);
+    }
     // A masked role with no context: the work area's list is handed out, the
     // masked one is neither filled nor given.
     SetContext(0);
@@ -357,6 +371,26 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
                 watch.ExpectChanges(stamps);
             }
         }
+    }
+    // A limit is a whole word: peer 9's, past a halfword, is a limit and is waited for in full.
+    Plant32(0x022EC8EC, 64);
+    Plant32(kArea + kSvcrTransferBytes * 4 + kSvcrTransferIdleLimit, 0);
+    Plant32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferIdleLimit, 0);
+    Plant32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleLimit, 0x00010000);
+    Plant32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleLo, 0);
+    Plant32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleHi, 0);
+    for (u32 at : {0x10000u, 0x10001u}) {
+        SCOPED_TRACE(at);
+        fentest::callLog.calls.clear();
+        now = at;
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqEntriesStep_routine, {});
+        const bool due = at > 0x10000;
+        ExpectCallsTo(kIdle, due ? std::vector<fentest::ArgList>{{9}} : std::vector<fentest::ArgList>{});
+        watch.ExpectChanges(
+            due ? std::vector<ChangedBytes>{At32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleLo, at),
+                                            At32(kArea + kSvcrTransferBytes * 9 + kSvcrTransferIdleHi, 0)}
+                : std::vector<ChangedBytes>{});
     }
 }
 

@@ -169,8 +169,14 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
         bool advanced;
         u32 errorCode;
     } cases[] = {
-        {1, 1, 0, 0, true, 0},  {2, 1, 0, 0, false, 0}, {2, 0, 0, 0, true, 0},
-        {2, 1, 0, 2, false, 0}, {1, 0, 0, 2, true, 0},  {1, 1, 3, 2, false, 6},
+        {1, 1, 0, 0, true, 0},
+        {2, 1, 0, 0, false, 0},
+        {2, 0, 0, 0, true, 0},
+        {2, 1, 0, 2, false, 0},
+        {1, 0, 0, 2, true, 0},
+        {1, 1, 3, 2, false, 6},
+        // A status set only in its high half is no answer to search, and no result the wrappers report.
+        {1, 1, 0x00010000, 2, false, 0},
     };
     for (const Case& c : cases) {
         SetError(0, 0);

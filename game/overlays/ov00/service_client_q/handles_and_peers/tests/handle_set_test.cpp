@@ -201,6 +201,16 @@ TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 3u);
     EXPECT_EQ(Set8(kSvcqHandleSetNext), 2u);
+
+    // The cycle count is a whole word: its cycle into 0x10000 is past the eighth.
+    TearDown(), SetUp();
+    Job(0, 1, 0x0000FFFF);
+    Handles({{3, 9}, {3, 4}});
+    AddEntryAt(0, 9);
+    AddEntryAt(1, 4);
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set32(kSvcqHandleSetCycles), 0x00010000u);
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 3u);
 }
 
 TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {

@@ -279,9 +279,13 @@ TEST_F(SvcqMsgChannelTest, CloseSaysGoodbyeWhileActiveClosesAnOwnedSocketAndFree
         u32 channel, active, socket, owns;
         bool composes, closes, frees;
     } cases[] = {
-        {owned, 0, 12, 1, false, true, true},          {owned, 1, 12, 0, true, false, true},
-        {owned, 0, 0xFFFFFFFF, 1, false, false, true}, {0, 1, 0xFFFFFFFE, 1, true, true, false},
+        {owned, 0, 12, 1, false, true, true},
+        {owned, 1, 12, 0, true, false, true},
+        {owned, 0, 0xFFFFFFFF, 1, false, false, true},
+        {0, 1, 0xFFFFFFFE, 1, true, true, false},
         {kStatic, 0, 0, 1, false, true, false},
+        // Both flags set only in their high half, a socket past a halfword.
+        {owned, 0x00010000, 0x00020007, 0x00010000, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.channel << " " << c.socket);

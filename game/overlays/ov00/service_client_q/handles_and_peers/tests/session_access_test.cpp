@@ -45,7 +45,8 @@ protected:
         });
     }
     static u32 Text(u32 pool) { return pool ^ 0x00F00000; }
-    void Idle(bool on) { Plant32(kSession + kDocSessionIdle, on); }
+    // A flag word: set in its high half only, so that a narrower test of it shows.
+    void Idle(bool on) { Plant32(kSession + kDocSessionIdle, on ? 0x00010000 : 0); }
     void State(u32 s) { Plant32(kSession + kDocSessionState, s); }
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
         return Call(routine, args, stack).r0;
@@ -319,8 +320,12 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
         bool freed, removed;
         u32 refsAfter;
     } cases[] = {
-        {1, 0, 0, true, true, 0},   {1, 0, 0xA, true, false, 0},       {2, 0, 0, false, false, 1},
-        {1, 1, 0, false, false, 0}, {0, 0, 0, true, true, 0xFFFFFFFF},
+        {1, 0, 0, true, true, 0},
+        {1, 0, 0xA, true, false, 0},
+        {2, 0, 0, false, false, 1},
+        {1, 1, 0, false, false, 0},
+        {0, 0, 0, true, true, 0xFFFFFFFF},
+        {1, 0x00010000, 0, false, false, 0}, // a keep word set in its high half keeps the entry
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();

@@ -157,6 +157,12 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
         {"plain mode", 0, 0, 0, "", "mode=" + Encode6("plain") + "&", ""},
         {"named mode by word 12", 0, 1, 0, "", "mode=" + Encode6("named") + "&nick=" + Encode6("Kit") + "&", ""},
         {"named mode by word 16", 0, 0, 1, "", "mode=" + Encode6("named") + "&nick=" + Encode6("Kit") + "&", ""},
+        // Either word set only in its high half is set.
+        {"named mode by word 12's high half", 0, 0x00010000, 0, "",
+         "mode=" + Encode6("named") + "&nick=" + Encode6("Kit") + "&", ""},
+        {"named mode by word 16's high half", 0, 0, 0x00010000, "",
+         "mode=" + Encode6("named") + "&nick=" + Encode6("Kit") + "&", ""},
+        {"word 4 of 0x10001: no extra field", 0x00010001, 0, 0, "", "mode=" + Encode6("plain") + "&", ""},
         {"extra field and wide text", 1, 0, 0, "Hi", "mode=" + Encode6("plain") + "&",
          "&extra=" + Encode6("more") + "&wide=" + Encode6(std::string("H\0i\0", 4))},
         {"word 4 other than 1: no extra field", 2, 0, 0, "", "mode=" + Encode6("plain") + "&", ""},

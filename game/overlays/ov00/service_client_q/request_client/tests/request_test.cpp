@@ -100,6 +100,11 @@ TEST_F(SvcqRequestTest, BeginCopiesTheParamsAllocatesAndWritesTheRequestLine) {
     allocs.clear();
     ASSERT_EQ(Begin(), 0u);
     EXPECT_EQ(Request(), "GET /x HTTP/1.0\r\nHost: example.com\r\n\r\n") << "the second request-line format";
+    // Any nonzero choice word, one set only in its high half too.
+    Params("http://example.com/x", 0x00010000);
+    allocs.clear();
+    ASSERT_EQ(Begin(), 0u);
+    EXPECT_EQ(Request(), "GET /x HTTP/1.0\r\nHost: example.com\r\n\r\n");
 }
 
 TEST_F(SvcqRequestTest, BeginFailuresLeaveStatusOne) {

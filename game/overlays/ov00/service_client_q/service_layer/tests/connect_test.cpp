@@ -462,6 +462,7 @@ TEST_F(SvcqConnectTest, SessionStartChecksItsArguments) {
         {"empty text B", kHolder, kSession, kA, kEmpty, kCompletion, 0, 2, false, false, false},
         {"no completion", kHolder, kSession, kA, kB, 0, 1, 2, false, false, true},
         {"idle", kHolder, kSession, kA, kB, kCompletion, 1, 0, false, true, false},
+        {"idle in the flag's high half", kHolder, kSession, kA, kB, kCompletion, 0x00010000, 0, false, true, false},
         {"started", kHolder, kSession, kA, kB, kCompletion, 0, 0x33, true, false, false},
     };
     Returns(DocSessionStart_routine.address, 0x33);

@@ -225,10 +225,17 @@ TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
         bool found;
         u32 want;
     } cases[] = {
-        {0, kSession, 0, 1, 1, true, 0},        {kHolder, 0, 0, 1, 1, true, 0},
-        {kHolder, kSession, 1, 1, 1, true, 0},  {kHolder, kSession, 0, 1, 0, true, 1},
-        {kHolder, kSession, 0, 0, 1, true, 1},  {kHolder, kSession, 0, 0, 0, true, 0},
+        {0, kSession, 0, 1, 1, true, 0},
+        {kHolder, 0, 0, 1, 1, true, 0},
+        {kHolder, kSession, 1, 1, 1, true, 0},
+        {kHolder, kSession, 0, 1, 0, true, 1},
+        {kHolder, kSession, 0, 0, 1, true, 1},
+        {kHolder, kSession, 0, 0, 0, true, 0},
         {kHolder, kSession, 0, 1, 1, false, 0},
+        // The flag and both words are whole words: each set only in its high half.
+        {kHolder, kSession, 0x00010000, 1, 1, true, 0},
+        {kHolder, kSession, 0, 0x00010000, 0, true, 1},
+        {kHolder, kSession, 0, 0, 0x00010000, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << c.word8 << c.word12);
@@ -251,7 +258,7 @@ TEST_F(SvcqEntryCheckTest, MessageGoesToTheSessionOnlyWhenItTakesOne) {
     } cases[] = {
         {0, kSession, 0, 0, 2, false, false},         {kHolder, 0, 0, 0, 2, false, false},
         {kHolder, kSession, 1, 4, 0, false, false},   {kHolder, kSession, 0, 4, 2, false, true},
-        {kHolder, kSession, 0, 3, 0x44, true, false},
+        {kHolder, kSession, 0, 3, 0x44, true, false}, {kHolder, kSession, 0x00010000, 4, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << " " << c.state);

@@ -193,7 +193,7 @@ TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
         {5, 0, 0, {"driver1", "handles"}},
         {6, 2, 0, {"entries", "handles", "driver1"}},
         {6, 3, 1, {"entries", "handles", "driver1"}},
-        {6, 1, 1, {"entries", "handles", "driver0"}},
+        {6, 1, 0x02310000, {"entries", "handles", "driver0"}}, // a manager whose low halfword is 0
         {6, 0, 0, {"entries", "handles"}},
         {7, 0, 1, {}},
         {0xFFFFFFFF, 0, 1, {}},
@@ -269,6 +269,7 @@ TEST_F(SvcqMainStepTest, SessionOpeningFailuresStopStateOne) {
         u32 ready, create, code, detail;
     } cases[] = {
         {"upper library not ready", 0, 0, 9, kBaseRequest - 2},
+        {"a ready word of 1 only in its low halfword", 0x00010001, 0, 9, kBaseRequest - 2},
         {"creation refused", 1, 3, 6, kBaseRequest - 10},
         {"no session for the handlers", 1, 0xFF, 0, 0}, // created but not stored: slot 0 fails
     };
@@ -457,7 +458,7 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     SetQState(2);
     Plant32(kHolder, 0);
     Plant32(kRequest + kSvcqRequestState, 3);
-    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x00010000); // armed: nonzero in its high half only
     // The stamp's high word past a halfword: both words are read whole.
     constexpr u64 kStampOverflows = 0x000100001234ull;
     const u64 stamp = kStampOverflows << 16;
@@ -466,7 +467,7 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     SetTicks(kStampOverflows + kTimeLimit);
     Step();
     EXPECT_EQ(Peek32(kErrorRecord), 0u) << "exactly the limit does not fire";
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 1u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0x00010000u);
     // ((now - stamp) << 6) over the tick rate, in 64 bits.
     const u64 scaled = (u64{kTimeLimit} << 16) << 6;
     ExpectCallsTo(HookDivU64_routine, {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), kTickRate, 0}});
@@ -633,10 +634,12 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         bool accepted;
         u32 flags, result;
     } cases[] = {{true, 0, 1}, {true, 1, 2}, {true, 2, 3}, {true, 3, 2}, {true, 4, 1}, {false, 1, 0}};
+    // The socket is a whole word: one past a halfword goes to the reads and the close as it is.
+    constexpr u32 kSocket = 0x00010007;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.accepted << " " << c.flags);
         fentest::callLog.calls.clear();
-        Plant32(kProbe + kSvcqProbeSocket, 7);
+        Plant32(kProbe + kSvcqProbeSocket, kSocket);
         Plant32(kProbe + kSvcqProbeSentAt, 0);
         Plant32(kProbe + kSvcqProbeResends, 0);
         Plant32(kProbeResult, 0);
@@ -644,10 +647,12 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), c.result);
         watch.ExpectChanges({At32(kProbeResult, c.result)});
-        EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), c.result != 0 ? 1u : 0u);
+        ExpectCallsTo(ULibSockClose_routine,
+                      c.result != 0 ? std::vector<fentest::ArgList>{{kSocket}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(ULibSockCanRead_routine, {{kSocket}});
         auto recvs = CallsTo(ULibSockRecvFrom_routine.address);
         ASSERT_EQ(recvs.size(), 1u);
-        EXPECT_EQ(recvs[0].r0, 7u);
+        EXPECT_EQ(recvs[0].r0, kSocket);
         EXPECT_EQ(recvs[0].r3, 0u);
     }
     readable_ = 0, now_ = 10;

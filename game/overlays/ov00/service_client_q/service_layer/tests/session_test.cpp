@@ -152,17 +152,18 @@ TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
         std::vector<u32> calls;
     } cases[] = {
         {kProcess, kHolder, kSession, 0, 0, 0x31, {DocSessionProcess_routine.address}},
-        {kProcess, kHolder, kSession, 1, 0, 0, {}},
+        {kProcess, kHolder, kSession, 0x00010000, 0, 0, {}}, // idle: a flag word set in its high half
         {kProcess, kHolder, 0, 0, 0, 2, {}},
         {kProcess, 0, kSession, 0, 0, 2, {}},
         {kDestroy, kHolder, kSession, 1, 4, 0, {DocSessionDestroy_routine.address}},
         {kDestroy, kHolder, 0, 0, 0, 0, {}},
         {kSend, kHolder, kSession, 0, 3, 0, {DocSetFieldByCode_routine.address}},
-        {kSend, kHolder, kSession, 1, 4, 0, {}},
+        {kSend, kHolder, kSession, 0x00010000, 4, 0, {}},
         {kSend, kHolder, kSession, 0, 4, 2, {DocSetStatusText_routine.address}},
         {kSend, kHolder, 0, 0, 0, 2, {}},
         {kCloseReset, kHolder, kSession, 0, 4, 0, {DocSessionClose_routine.address, DocSessionReset_routine.address}},
         {kCloseReset, kHolder, kSession, 1, 0, 0, {}},
+        {kCloseReset, kHolder, kSession, 0x00010000, 0, 0, {}},
         {kCloseReset, kHolder, 0, 0, 0, 0, {}},
     };
     const fen::Routine* routines[] = {&SvcqSessionProcess_routine, &SvcqSessionDestroy_routine,
@@ -210,6 +211,7 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
         {"value 0", kHolder, kSession, 0, kCompletion, 0, 0, 2, 0, false, false},
         {"no routine", kHolder, kSession, 1, 0, 1, 4, 2, kStatusTexts[1], false, false},
         {"idle", kHolder, kSession, 1, kCompletion, 1, 4, 0, 0, true, false},
+        {"idle in the flag's high half", kHolder, kSession, 1, kCompletion, 0x00010000, 4, 0, 0, true, false},
         {"refusing", kHolder, kSession, 1, kCompletion, 0, 4, 2, kStatusTexts[2], false, false},
         {"sent", kHolder, kSession, 1, kCompletion, 0, 3, 0, 0, false, true},
     };

@@ -504,6 +504,17 @@ TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
     // No key: nothing changes.
     Fill(kCtx, 48, 0xEE);
     CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0}, {});
+    // A modulus length of 0 asks for nothing; one whose low halfword is 0 asks for its 20 numbers of
+    // n + 1 digits, here refused: nothing changes either way.
+    for (u32 length : {0u, 0x00010000u}) {
+        SCOPED_TRACE(length);
+        Plant32(kKey + kSslKeyModulus, length);
+        refuseSize = 20 * (length + 1);
+        fentest::callLog.calls.clear();
+        CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey}, {});
+        ExpectCallList(length != 0 ? std::vector<fentest::CallRow>{{kAllocFn, {20 * (length + 1)}}}
+                                   : std::vector<fentest::CallRow>{});
+    }
 }
 
 // The long arithmetic, of the signature check and of the premaster
@@ -556,6 +567,21 @@ TEST_F(SslCertTest, RsaVerifyNeedsEveryWordAndItsBlock) {
             ExpectCallList({});
         else
             ExpectCallList({{kAllocFn, {8 * kModulusBytes}}});
+    }
+    // A length whose low halfword is 0 is there too: each goes on to the block, 8 bytes a modulus byte.
+    for (u32 length = 1; length < 6; length += 2) {
+        SCOPED_TRACE(length);
+        constexpr u32 kLong = 0x00010000;
+        Plant32(kCtx + kSslCertSignatureBytes, kModulusBytes);
+        Plant32(kKey + kSslRootExponentBytes, 3), Plant32(kKey + kSslRootModulusBytes, kModulusBytes);
+        Plant32(words[length], kLong);
+        const u32 block = 8 * (length == 5 ? kLong : kModulusBytes);
+        refuseSize = block;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslRsaVerifySignature_routine, {kCtx, kKey}).r0, 2u);
+        watch.ExpectUnchanged();
+        ExpectCallList({{kAllocFn, {block}}});
     }
 }
 

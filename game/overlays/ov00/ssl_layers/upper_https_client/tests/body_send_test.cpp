@@ -623,7 +623,12 @@ TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
     std::vector<u32> after;
     Start([&] {
         Open();
-        NewRequest({{0, "a", Text("1 2"), 3, 0}, {0, "b", Text("x y\xE9/"), 5, 1}, {0, "c", 0, 0, 0}}, 0, 0, 0);
+        // Part d's length and encode flag are whole words with only their high half set.
+        NewRequest({{0, "a", Text("1 2"), 3, 0},
+                    {0, "b", Text("x y\xE9/"), 5, 1},
+                    {0, "c", 0, 0, 0},
+                    {0, "d", Text("v w"), 0x00010000, 0x00010000}},
+                   0, 0, 0);
         // The plain send buffer is an SSL request's: text in it is not this request's to send.
         Call(UpBufAppend_routine.address, {req + kUhrPlainSendBuf, Text("stale"), 0});
         Wr(req + kUhrBodyDone, 0xA5A5A5A5);
@@ -638,14 +643,14 @@ TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
                                           std::vector<fentest::ChangedBytes>{
                                               fentest::At32(req + kUhrState, 7), fentest::At32(req + kUhrBodyDone, 1),
                                               fentest::At32(req + kUhrBodyEntries, 0),
-                                              fentest::At32(req + kUhrBodySent, 20),
-                                              fentest::At32(req + kUhrBodyEntryIndex, 3)});
+                                              fentest::At32(req + kUhrBodySent, 26),
+                                              fentest::At32(req + kUhrBodyEntryIndex, 4)});
         }
         Receive();
         after = {Rd(req + kUhrState), Rd(req + kUhrBodyDone), Rd(req + kUhrBodyEntries), Rd(req + kUhrBodySent)};
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(Sent(), "a=1 2&b=x+y%E9%2F&c=") << "the closing text is not a form's";
+    EXPECT_EQ(Sent(), "a=1 2&b=x+y%E9%2F&c=&d=v+w") << "the closing text is not a form's";
     EXPECT_EQ(after, (std::vector<u32>{7, 1, 0, static_cast<u32>(received.size())})) << "released";
     EXPECT_EQ(states, std::vector<u32>{7});
     EXPECT_EQ(bodyProgress, std::vector<u32>{static_cast<u32>(received.size())});

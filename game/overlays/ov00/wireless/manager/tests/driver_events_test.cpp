@@ -211,6 +211,8 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     Wr16(kRecord + kWvPeer, 3);
     PeerFields();
     Wr16(kCtl + kWcPeerMask, 0x0100);
+    // Both sizes are u16 the begin truncates: past 0x7FFF they go on unsigned.
+    Wr16(kCtl + kWcHostParamA, 0x8020), Wr16(kCtl + kWcHostParamB, 0x8C40);
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0108), St32Work(kWwCmd14Pending, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
     std::vector<Command> sent = Commands();
@@ -218,9 +220,9 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     const u32 b = sent[0].block;
     EXPECT_EQ(sent[0].number, 14u);
     EXPECT_EQ(Rd(b + 4), kWork + kWwHostArea);
-    EXPECT_EQ(Rd(b + 8), 704u / 2);
+    EXPECT_EQ(Rd(b + 8), 0x8C40u / 2);
     EXPECT_EQ(Rd(b + 12), kCtl + kWcHostParams);
-    EXPECT_EQ(Rd(b + 16), 288u);
+    EXPECT_EQ(Rd(b + 16), 0x8020u);
     // The parameter block: +1324 is 1 after the start, so argument 1 is 0.
     EXPECT_EQ(Rd16(b + 48 + 4), 0);
     EXPECT_EQ(nds->ARM9Read8(b + 48 + 12), 0);

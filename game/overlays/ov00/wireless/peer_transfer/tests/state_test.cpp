@@ -263,6 +263,7 @@ TEST_F(IsoStateTest, BitmapBytesRoundBlocksUpToWholeWords) {
         {16, 0x1000, 32},
         {18, 18 * 32 + 1, 8},
         {0xFFF0, 0x1001, 0xFFFFFFE4}, // -16: (4097 - 17) / -16 = -255 blocks, (-255 + 31) / 32 words
+        {0xFF10, 0x1001, 0},          // -240, past a byte's sign: -16 blocks, (-16 + 31) / 32 = 0 words
     };
     for (const Case& c : cases) {
         Wr16(kState + kSRecvBlock, c.block);
@@ -270,6 +271,33 @@ TEST_F(IsoStateTest, BitmapBytesRoundBlocksUpToWholeWords) {
         EXPECT_EQ(Run(IsoBitmapBytes_routine.address, {kState, c.size}), c.bytes) << c.block << "/" << c.size;
         watch.ExpectUnchanged();
     }
+}
+
+// The receive block size handed to each descriptor is the state's signed halfword, whole.
+TEST_F(IsoStateTest, AFetchHeadHandsItsDescriptorsTheSignedReceiveBlock) {
+    using fentest::At32, fentest::At8;
+    SetupParent();
+    Wr16(kState + kSRecvBlock, 0xFF10); // -240
+    PlantDistinct(kReq1, kRequestBytes, 7);
+    Wr(kState + kSQueue, kReq1);
+    Wr(kReq1 + kQKind, kKindRecord), Wr16(kReq1 + kQMask, 0x8002), Wr(kReq1 + kQSize, 1000);
+    for (u32 peer : {1u, 15u})
+        Wr(kReq1 + kQBuffers + 4 * peer, kBuffer + 0x100 * peer),
+            Wr(kReq1 + kQBitmaps + 4 * peer, kBits + 0x10 * peer);
+    PlantDistinct(kState + kSPeers, kPeerAreaBytes, 9);
+    PlantDistinct(kBits, 0x100, 3);
+    nds->ARM9Write8(kState + kSSeq, 4);
+    std::vector<fentest::ChangedBytes> rows{At8(kState + kSSeq, 5), At8(kReq1 + kQSeq, 5)};
+    for (u32 peer : {1u, 15u}) {
+        // (1000 - 241) / -240 = -3 blocks; (-3 + 31) / 32 words: no bitmap byte cleared.
+        const u32 d = Peer(kState, peer) + kPRx;
+        rows.insert(rows.end(), {At32(d + kRxSize, 1000), At32(d + kRxBuffer, kBuffer + 0x100 * peer),
+                                 At32(d + kRxBlocks, 0xFFFFFFFD), At32(d + kRxStored, 0),
+                                 At32(d + kRxBitmap, kBits + 0x10 * peer), At32(d + kRxLast, 0)});
+    }
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(IsoQueueStartHead_routine.address, {kState});
+    watch.ExpectChanges(rows);
 }
 
 TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
