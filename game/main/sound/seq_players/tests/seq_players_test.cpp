@@ -648,9 +648,17 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     Params(0, {});
     // The start-pending byte says whether the play rewound; the player start then clears it, so its
     // byte stores show both, in order.
+    const u32 block = Rd(p + player::kEngineBlock);
+    ASSERT_NE(block, 0u);
     auto play = [&](u32 restart, u32 pending) {
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, restart}), 0u);
+        // A rewind resets the engine block (block, no bank, the handle) and sets its tracks up with the song's
+        // byte +25 (block, byte, no update); a play without one touches neither.
+        using Rows = std::vector<std::vector<u32>>;
+        ExpectCallsTo(SndPlayerStart_routine, pending ? Rows{{block, 0, h}} : Rows{}, from);
+        ExpectCallsTo(SndPlayerSetVolume_routine, pending ? Rows{{block, 0x25, 0}} : Rows{}, from);
         std::vector<BusStore> marks;
         for (const BusStore& st : watch.Stores())
             if (st.address <= p + player::kStartPending && p + player::kStartPending < st.address + st.width)
