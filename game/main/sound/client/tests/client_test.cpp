@@ -242,6 +242,8 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     EXPECT_EQ(Rd(kClient + kBankFileA + kBufferSize), 0x41u);
     EXPECT_EQ(Rd(kClient + kSongFileA), kBlocks + 0x1000);
     ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks, 0, 0}});
+    // (pool, size, mode 2): each file at its length, then the samples at the size the bank gives.
+    ExpectCallsTo(HeapAlloc_routine.address, {{kPool, 0x41, 2}, {kPool, 0x42, 2}, {kPool, 0x300, 2}});
     EXPECT_EQ(Rd(kClient + kBankA), 0x21u);
     EXPECT_EQ(Rd(kClient + kSamplesSizeA), 0x300u);
     EXPECT_EQ(Rd(kClient + kSamplesA), kBlocks + 0x2000);
