@@ -405,9 +405,17 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
     EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
     u32 players = 0;
-    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext), players++)
+    std::vector<std::vector<u32>> pooled;
+    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext), players++) {
         EXPECT_EQ(Rd8(p + player::kCapacity), 4u);
+        pooled.push_back({p});
+    }
     EXPECT_EQ(players, 3u);
+    // Each player's engine block: (the capacity as engine value, the owner value with the pool tag's low
+    // byte, that byte); then its track slots reset, player by player in list order.
+    ExpectCallsTo(SndPlayerCreate_routine.address,
+                  {{4, 0x00AB004C, 0x4C}, {4, 0x00AB004C, 0x4C}, {4, 0x00AB004C, 0x4C}});
+    ExpectCallsTo(SndSeqTracksReset_routine.address, pooled);
     // The channel count, then the alarm tick, through the command queue.
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0),
