@@ -205,6 +205,10 @@ TEST_F(SequenceTickTest, TheEndOfAFadeStopsPausesOrDoesNothingByMode) {
             continue;
         }
         EXPECT_EQ(events, (std::vector<Event>{{0x5150, c.event, 0, 0xA46}}));
+        // A stop stops the player's tracks and pauses nothing; a pause (block, 1) stops nothing.
+        using Rows = std::vector<std::vector<u32>>;
+        ExpectCallsTo(SndEngBlockStopTracks_routine.address, c.event == kSeqStopped ? Rows{{player}} : Rows{});
+        ExpectCallsTo(SndEngBlockSetPaused_routine.address, c.event == kSeqStopped ? Rows{} : Rows{{player, 1}});
         if (c.event == kSeqStopped) {
             EXPECT_EQ(Peek32(kSeq + kSqInUse), 0u);
             ASSERT_EQ(stops.size(), 1u);
