@@ -361,6 +361,29 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
             EXPECT_TRUE(streamEvents.empty());
         }
     }
+
+    // The ticks left are a whole halfword, the one beside them not part of it: 0x0101 steps to 0x0100,
+    // which is not the fade's end, and 0x0100 is a running fade.
+    for (u32 ticks : {0x0101u, 0x0100u}) {
+        SCOPED_TRACE(ticks);
+        streamEvents.clear();
+        MakeStream(kStreamA, kHandleA, 0);
+        Plant32(kStreamA + kSmNext, 0);
+        Plant32(kStreamA + kSmFadeStep, 0xFFFF0000), Plant32(kStreamA + kSmFadeTarget, 10u << 16);
+        Put16(kStreamA + kSmFadeTicks, ticks), Put16(kStreamA + kSmFadeTicks + 2, 0x5A5A);
+        Put8(kStreamA + kSmStopAtFadeEnd, 1);
+        MemoryWatch watch = WatchMemory();
+        Call(SndStreamFadeTick_routine, {});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kStreamA + kSmLevel, 99u << 16),
+                                                      At16(kStreamA + kSmFadeTicks, ticks - 1),
+                                                      watch.Kept(kGuard, 2)} +
+                            watch.AsLeftWithin({{Channel(0) + kChVolumeWord, Channel(0) + kChVolumeWord + 4},
+                                                {Channel(0) + kChRequests, Channel(0) + kChRequests + 2},
+                                                {Channel(1) + kChVolumeWord, Channel(1) + kChVolumeWord + 4},
+                                                {Channel(1) + kChRequests, Channel(1) + kChRequests + 2}}));
+        EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(99, 120, 90));
+        EXPECT_TRUE(streamEvents.empty());
+    }
 }
 
 TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
