@@ -335,6 +335,7 @@ TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
     Plant32(kFx + kFxCapture, 0x02240000), Plant32(kFx + kFxCaptureRight, 0x02240200);
     Plant32(kFx + kFxQuarter, 0x100), Plant32(kFx + kFxRoutine, kRoutineSpy);
     Put8(kFx + kFxProcessing, 1);
+    Spy(SysDCacheFlushRange_routine.address), Spy(SysWriteBufferDrain_routine.address);
     script = {[] {}, [] {}, [this] { Put8(kFx + kFxProcessing, 0); }, [this] { Put8(kFx + kFxProcessing, 1); },
               [this] { Put8(kFx + kFxStop, 1); }};
     // The phase is the worker's one store; the flags are the script's.
@@ -344,6 +345,15 @@ TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
                            {kFx, 0x02240100, 0x02240300, 0x100},
                            {kFx, 0x02240000, 0x02240200, 0x100}}))
         << "the wake-up while off processes nothing and keeps the phase";
+    // After each quarter both rewritten quarters (address, the quarter's bytes) go from the cache to
+    // memory, then the write buffer drains.
+    ExpectCallsTo(SysDCacheFlushRange_routine, {{0x02240000, 0x100},
+                                                {0x02240200, 0x100},
+                                                {0x02240100, 0x100},
+                                                {0x02240300, 0x100},
+                                                {0x02240000, 0x100},
+                                                {0x02240200, 0x100}});
+    ExpectCallsTo(SysWriteBufferDrain_routine, {{}, {}, {}});
     EXPECT_EQ(Peek8(kFx + kFxPhase), 1u);
     EXPECT_TRUE(script.empty());
 }
