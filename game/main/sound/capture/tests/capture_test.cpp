@@ -48,6 +48,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
     PlantDistinct(kFxModes, 16, 9); // the mode entry's halfwords are stored whole
     const u32 entryWord4 = Peek32(kFxModes + 4);
+    // The alarm's callback slot (callback, argument, sequence byte), left by an earlier alarm.
+    const u32 alarmSlot = kSlots + 12 * kFxAlarm;
+    Plant32(alarmSlot, 0x5A5A5A5A), Plant32(alarmSlot + 4, 0x5A5A5A5A), Put8(alarmSlot + 8, 0x7F);
     // Every store into the effect record, the mode entry, the manager's start and stop bytes and the
     // two playback channels' own fields is
     // at its field's width: most land on cleared memory, where a narrower store of a small value
@@ -117,6 +120,11 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     EXPECT_EQ(alarm[0].a0, kFxAlarm);
     EXPECT_EQ(alarm[0].a1, (65536u + 0x2000) >> 5);
     EXPECT_EQ(alarm[0].a2, 65536u >> 5);
+    // The alarm calls the pool's routine with the effect's block; the command names the slot's new sequence.
+    EXPECT_EQ(Peek32(alarmSlot), kAlarmRoutine);
+    EXPECT_EQ(Peek32(alarmSlot + 4), kFx);
+    EXPECT_EQ(Peek8(alarmSlot + 8), 0x80u);
+    EXPECT_EQ(alarm[0].a3, 0x80u);
 
     const u32 channels[] = {1, 3}, data[] = {capture, capture + 512}, pan[] = {0, 127};
     for (u32 i = 0; i < 2; i++) {
