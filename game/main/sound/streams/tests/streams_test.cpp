@@ -244,6 +244,9 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         Put8(kBlock + kBlkOutputMode, c.outputMode);
         Put8(kBlock + kBlkAlarmStop, 0xFF), Put8(kBlock + kBlkAlarmStart, 0);
         Fill(Channel(0), 2 * kChannelBytes, 0x33);
+        // The alarm's callback slot (callback, argument, sequence byte) as an earlier alarm left it.
+        const u32 alarmSlot = kSlots + 12 * kStreamAlarm;
+        Plant32(alarmSlot, 0x5A5A5A5A), Plant32(alarmSlot + 4, 0x5A5A5A5A), Put8(alarmSlot + 8, 0x41);
         {
             // Outside both channels' records (their fields checked below): the alarm bytes, the stream's marks,
             // every buffer's word (two halfwords each), the alarm's callback slot; the guard given back.
@@ -261,6 +264,12 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         EXPECT_EQ(posts[0].a0, kStreamAlarm);
         EXPECT_EQ(posts[0].a1, period);
         EXPECT_EQ(posts[0].a2, period);
+        // The alarm calls the pool's routine with the pool's argument; the command names the slot's new
+        // sequence.
+        EXPECT_EQ(Peek32(alarmSlot), kAlarmRoutine);
+        EXPECT_EQ(Peek32(alarmSlot + 4), kAlarmArgument);
+        EXPECT_EQ(Peek8(alarmSlot + 8), 0x42u);
+        EXPECT_EQ(posts[0].a3, 0x42u);
         const u32 data[] = {kBuffer, c.data1}, pan[] = {c.pan0, c.pan1};
         for (u32 i = 0; i < 2; i++) {
             const u32 ch = Channel(i);
