@@ -479,6 +479,9 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
                                                        Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "the pause keeps the channel count";
+    // The stopped alarm's callback slot holds no routine and no argument.
+    EXPECT_EQ(Rd(kCmdSlots + 0), 0u);
+    EXPECT_EQ(Rd(kCmdSlots + 4), 0u);
     commands.clear();
     EXPECT_EQ(RunChanging(SndMgrPause_routine.address, {}, {}), 0u);
     EXPECT_TRUE(commands.empty()) << "a second pause is a no-op";
@@ -494,6 +497,8 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     EXPECT_EQ(commands,
               (std::vector<std::vector<u32>>{
                   Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
+    EXPECT_EQ(Rd(kCmdSlots + 0), kAlarmHandler) << "the resumed alarm's handler armed again";
+    EXPECT_EQ(Rd(kCmdSlots + 4), kAlarmArgument);
     // A held player at the head of each list is released, with a volume fade over 100 ms.
     const u32 held[2] = {kData + 0xB000, kData + 0xB100};
     for (u32 p : held) {
