@@ -153,6 +153,14 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     // a second stop does nothing.
     posts.clear();
     const u32 alarmStop = Peek8(kBlock + kBlkAlarmStop), unitStop = Peek8(kBlock + kBlkUnitStop);
+    std::vector<u32> noteStates;
+    for (u32 i = 0; i < kChannelCount; i++) {
+        // Every other channel is another player's managed channel, which no detach of the stop may clear.
+        if (i != 1 && i != 3) Put16(Channel(i) + kChNoteState, kManagedChannel);
+        noteStates.push_back(Peek16(Channel(i) + kChNoteState));
+    }
+    ASSERT_EQ(noteStates[1], kManagedChannel);
+    ASSERT_EQ(noteStates[3], kManagedChannel);
     {
         // The detaches' own bytes are the channels' and the header's masks; the guard is taken and put back.
         MemoryWatch watch = WatchMemory();
@@ -164,6 +172,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
                                                       At8(kBlock + kBlkUnitStop, unitStop | kFxUnitBits)});
     }
     EXPECT_EQ(posts, (std::vector<Post>{{25, 0, 0, 0, 0}}));
+    // Both playback channels detached (their note state back to 0), no other.
+    for (u32 i = 0; i < kChannelCount; i++)
+        EXPECT_EQ(Peek16(Channel(i) + kChNoteState), i == 1 || i == 3 ? 0u : noteStates[i]) << i;
     EXPECT_EQ(Peek8(kFx + kFxProcessing), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 1u) << "a pause keeps the effect";
     EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop) & kFxAlarmBit, kFxAlarmBit);
