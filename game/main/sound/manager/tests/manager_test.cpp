@@ -146,7 +146,8 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
     struct Case {
         const char* what;
         u32 offset, width, value, bits;
-        u32 last = 0x10000; // above a halfword: the last channel stays as planted
+        u32 last = 0x10000;   // above a halfword: the last channel stays as planted
+        u32 thread = 0x10000; // the same for the thread's priority byte
     } cases[] = {
         {"valid", 0, 0, 0, 0},
         {"no heap buffer", params::kHeapBuffer, 4, 0, 0x4},
@@ -154,6 +155,10 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         {"unaligned size", params::kHeapSize, 4, 0x10004, 0x8},
         {"tick source 2", params::kTickSource, 1, 2, 0x100},
         {"thread priority 3", params::kThreadPriority, 1, 3, 0x200},
+        {"thread priority 0x80, unsigned: the worker's 20 not above it", params::kThreadPriority, 1, 0x80, 0x400},
+        {"priorities 0x80 and 0x90, both unsigned: in order", params::kWorkerPriority, 1, 0x90, 0, 0x10000, 0x80},
+        {"priorities 0xA0 and 0x90, both unsigned: the worker's not above", params::kWorkerPriority, 1, 0x90, 0x400,
+         0x10000, 0xA0},
         {"worker not above thread", params::kWorkerPriority, 1, 4, 0x400},
         {"first channel -1", params::kFirstChannel, 2, 0xFFFF, 0x4000},
         {"last channel 16", params::kLastChannel, 2, 16, 0x8000},
@@ -172,6 +177,8 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         if (c.width == 2) Wr16(kParams + c.offset, c.value);
         if (c.width == 1) Wr8(kParams + c.offset, c.value);
         if (c.last <= 0xFFFF) Wr16(kParams + params::kLastChannel, c.last);
+        if (c.thread <= 0xFF) Wr8(kParams + params::kThreadPriority, c.thread);
+        Wr8(kParams + params::kWorkerPriority + 1, 0x5A); // the byte after the worker's priority is not part of it
         // Stale faults and a stale report: the stores of 0 show.
         PlantDistinct(kParams + params::kFaults, 4, 3);
         PlantDistinct(kState + mgr::kErrorCode, 12, 4);
