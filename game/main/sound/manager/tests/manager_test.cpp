@@ -90,6 +90,7 @@ protected:
         Wr8(kParams + params::kThreadPriority, 4);
         Wr8(kParams + params::kTickSource, tickSource);
         Wr8(kParams + params::kWorkerPriority, 20);
+        Wr8(kParams + params::kWorkerPriority + 1, 0x5A); // the unused byte after it, not part of it
         Wr16(kParams + params::kLastChannel, lastChannel);
         Wr16(kParams + params::kPoolPlayers, 3);
         Wr16(kParams + params::kPoolTracks, 4);
@@ -178,7 +179,6 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         if (c.width == 1) Wr8(kParams + c.offset, c.value);
         if (c.last <= 0xFFFF) Wr16(kParams + params::kLastChannel, c.last);
         if (c.thread <= 0xFF) Wr8(kParams + params::kThreadPriority, c.thread);
-        Wr8(kParams + params::kWorkerPriority + 1, 0x5A); // the byte after the worker's priority is not part of it
         // Stale faults and a stale report: the stores of 0 show.
         PlantDistinct(kParams + params::kFaults, 4, 3);
         PlantDistinct(kState + mgr::kErrorCode, 12, 4);
