@@ -849,14 +849,16 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     // Tempo at once: 0 means 256; the threshold is the numerator over
     // max(1, (ratio x tempo) >> 8), the ratio signed.
     struct TempoCase {
-        u32 ratio, threshold;
+        u32 ratio, threshold, bpm = 120;
     } tempos[] = {{0, kTempoNumerator / 120},
                   {128, kTempoNumerator / 60},
                   {1, kTempoNumerator / 1},
-                  {0xFFFF, kTempoNumerator / 1}};
+                  {0xFFFF, kTempoNumerator / 1},
+                  {128, kTempoNumerator / 100, 200}}; // a tempo byte past 0x7F is unsigned
     for (const TempoCase& c : tempos) {
         SCOPED_TRACE(c.ratio);
         plant(c.ratio);
+        Wr8(p + player::kTempo, c.bpm);
         Params(kTempoFlag, {{kTempo, c.ratio}});
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
