@@ -234,9 +234,8 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     ExpectCallsTo(SndDedicatedState_routine.address, {{0x10008}, {0x10009}});
     ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10008}, {0x10009}});
     ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x23}, {0x24}});
-    EXPECT_EQ(std::vector<u32>(freed.begin(), freed.begin() + std::min<size_t>(freed.size(), 6)),
-              (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000, kBlocks + 0xD000, kBlocks + 0xF000,
-                                kBlocks + 0xC000, kBlocks + 0xB000}));
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000, kBlocks + 0xD000, kBlocks + 0xF000,
+                                       kBlocks + 0xC000, kBlocks + 0xB000}));
     EXPECT_EQ(paths, (std::vector<std::string>{"a/bank5", "a/song5"}));
     EXPECT_EQ(Rd(kClient + kBankFileA), kBlocks);
     EXPECT_EQ(Rd(kClient + kBankFileA + kBufferSize), 0x41u);
