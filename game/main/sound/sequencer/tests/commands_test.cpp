@@ -477,6 +477,8 @@ TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
         {"100 ms of 5 ms ticks", 100, 5000, 20},
         {"the quotient's low halfword", 0xFFFF, 1, 0xFC18},
         {"a low halfword of 0 counts 1", 32768, 500, 1},
+        // The tick length is signed, the division unsigned: past 0x7FFF it divides by a word near 2^32.
+        {"a tick length of 0x8000: 1", 0xFFFF, 0x8000, 1},
         {"0 ms: at once", 0, 5000, 0},
         {"a volume byte above 0x7F is unsigned, at once", 0, 5000, 0, 0xC0},
         {"a volume byte above 0x7F is unsigned, over ticks", 100, 5000, 20, 0xC0},
