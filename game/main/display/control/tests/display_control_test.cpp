@@ -332,6 +332,8 @@ TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
     const Case cases[] = {
         {0, 1, 0x80040001, {"disable", "restore"}, 0x80040001},          // already marked: no sleep
         {1, 1, 0x80040005, {"disable", "restore", "sleep"}, 0x80040005}, // cleared first, then the next V-blank
+        // A mask bit in the upper half is cleared with the rest: the whole word goes back.
+        {1, 0x00040001, 0x80040005, {"disable", "restore", "sleep"}, 0x80000005},
     };
     // clang-format on
     for (const Case& c : cases) {

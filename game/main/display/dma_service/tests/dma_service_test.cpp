@@ -123,8 +123,9 @@ TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
 }
 
 TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
-    // A mask with a bit past its low byte, and the second mask beside it (not acted on) set.
-    nds->Poke16(Desc(2) + 4, 0x130), nds->Poke16(Desc(2) + 6, 0x4321);
+    // A mask with bits past its low byte and its sign bit (an unsigned halfword), and the second mask beside
+    // it (not acted on) set.
+    nds->Poke16(Desc(2) + 4, 0x8130), nds->Poke16(Desc(2) + 6, 0x4321);
     Plant32(Rec(2) + 184, kHandler);
     Script(ResourceMaskNotHeld_routine.address, {0x20});
     {
@@ -133,7 +134,7 @@ TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
         watch.ExpectChanges({At32(Rec(2) + 184, 0x02120000)});
         // The resources the caller lacks taken and given back; the old
         // handler's wait gets the channel.
-        ExpectCallList({{ResourceMaskNotHeld_routine.address, {0x130}},
+        ExpectCallList({{ResourceMaskNotHeld_routine.address, {0x8130}},
                         {ResourceMaskAcquire_routine.address, {0x20}},
                         {kWaitRoutine, {2}},
                         {PrioMutexLock_routine.address, {kMutex}},

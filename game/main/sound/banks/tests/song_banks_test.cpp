@@ -77,8 +77,10 @@ TEST_F(SndSongBanksTest, RegistrationRecordsTheChunksAndAppendsTheBank) {
     // A slot past a halfword's sign and a count past a byte: both copied and answered whole.
     Bytes(kFile, File(0x8105, 1, 6, 0x0103));
     Bytes(kFile + 0x400, File(6, 0));
+    callLog.calls.clear();
     MemoryWatch registering = WatchMemory();
     EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile}), 0x8105u);
+    ExpectCallsTo(SndDefSetFind_routine.address, {{0x8105}}); // the file's slot id, unsigned
     const u32 b = Rd(kState + mgr::kSongBanks);
     // The record's own stores after the heap's zero fill, each at its field's width; a later
     // chunk of a kind replaces an earlier one.
@@ -125,8 +127,9 @@ TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
         const char* what;
         u32 file, code, detail;
         std::function<void()> plant;
+        bool looked = false; // the header passed: the bank looked up by its slot id (detail)
     } cases[] = {
-        {"registered twice", kFile, err::kBankRegistered, 5, [] {}},
+        {"registered twice", kFile, err::kBankRegistered, 5, [] {}, true},
         {"null file", 0, err::kBadArgument, 0, [] {}},
         {"wrong tag", kFile + 0x400, err::kBadMagic, kFile + 0x400,
          [&] { Bytes(kFile + 0x400, File(6)), Wr(kFile + 0x400, 0); }},
@@ -135,7 +138,8 @@ TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
         {"no memory", kFile + 0x400, err::kNoMemory, 6,
          [&] {
              Bytes(kFile + 0x400, File(6)), Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x50, 0, 0});
-         }},
+         },
+         true},
         {"not started", kFile + 0x400, err::kNotStarted, kFile + 0x400, [&] { Wr8(kState + mgr::kStarted, 0); }},
     };
     for (const Case& c : cases) {
@@ -146,6 +150,8 @@ TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
         EXPECT_EQ(Run(SndBankRegister_routine.address, {c.file}), c.code);
         watch.ExpectChanges({watch.Kept(kIme, 2)}); // no record written, the list as it was
         EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{c.code, c.detail, 0}}));
+        ExpectCallsTo(SndDefSetFind_routine.address,
+                      c.looked ? std::vector<std::vector<u32>>{{c.detail}} : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Banks(), before);
     }
 }
@@ -225,6 +231,10 @@ TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
         for (u32 i = 0; i < c.copied.size(); i++) want.push_back(At16(kOut + 2 * i, c.copied[i]));
         watch.ExpectChanges(Ime(watch) + want); // halfwords, none past the capacity
         EXPECT_EQ(Errors(), c.reports);
+        // The bank looked up by the id's low half alone, once the arguments pass.
+        const bool looked = c.out != 0 && static_cast<s32>(c.capacity) > 0;
+        ExpectCallsTo(SndDefSetFind_routine.address,
+                      looked ? std::vector<std::vector<u32>>{{c.id & 0xFFFF}} : std::vector<std::vector<u32>>{});
     }
     // An entry index past 0x7FFF is the id's whole unsigned high half: its offset lies 64 KiB into the
     // lists and leads back to entry 0's list.

@@ -48,6 +48,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
     PlantDistinct(kFxModes, 16, 9); // the mode entry's halfwords are stored whole
     const u32 entryWord4 = Peek32(kFxModes + 4);
+    // The alarm's callback slot (callback, argument, sequence byte), left by an earlier alarm.
+    const u32 alarmSlot = kSlots + 12 * kFxAlarm;
+    Plant32(alarmSlot, 0x5A5A5A5A), Plant32(alarmSlot + 4, 0x5A5A5A5A), Put8(alarmSlot + 8, 0x7F);
     // Every store into the effect record, the mode entry, the manager's start and stop bytes and the
     // two playback channels' own fields is
     // at its field's width: most land on cleared memory, where a narrower store of a small value
@@ -117,6 +120,11 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     EXPECT_EQ(alarm[0].a0, kFxAlarm);
     EXPECT_EQ(alarm[0].a1, (65536u + 0x2000) >> 5);
     EXPECT_EQ(alarm[0].a2, 65536u >> 5);
+    // The alarm calls the pool's routine with the effect's block; the command names the slot's new sequence.
+    EXPECT_EQ(Peek32(alarmSlot), kAlarmRoutine);
+    EXPECT_EQ(Peek32(alarmSlot + 4), kFx);
+    EXPECT_EQ(Peek8(alarmSlot + 8), 0x80u);
+    EXPECT_EQ(alarm[0].a3, 0x80u);
 
     const u32 channels[] = {1, 3}, data[] = {capture, capture + 512}, pan[] = {0, 127};
     for (u32 i = 0; i < 2; i++) {
@@ -145,6 +153,14 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     // a second stop does nothing.
     posts.clear();
     const u32 alarmStop = Peek8(kBlock + kBlkAlarmStop), unitStop = Peek8(kBlock + kBlkUnitStop);
+    std::vector<u32> noteStates;
+    for (u32 i = 0; i < kChannelCount; i++) {
+        // Every other channel is another player's managed channel, which no detach of the stop may clear.
+        if (i != 1 && i != 3) Put16(Channel(i) + kChNoteState, kManagedChannel);
+        noteStates.push_back(Peek16(Channel(i) + kChNoteState));
+    }
+    ASSERT_EQ(noteStates[1], kManagedChannel);
+    ASSERT_EQ(noteStates[3], kManagedChannel);
     {
         // The detaches' own bytes are the channels' and the header's masks; the guard is taken and put back.
         MemoryWatch watch = WatchMemory();
@@ -156,6 +172,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
                                                       At8(kBlock + kBlkUnitStop, unitStop | kFxUnitBits)});
     }
     EXPECT_EQ(posts, (std::vector<Post>{{25, 0, 0, 0, 0}}));
+    // Both playback channels detached (their note state back to 0), no other.
+    for (u32 i = 0; i < kChannelCount; i++)
+        EXPECT_EQ(Peek16(Channel(i) + kChNoteState), i == 1 || i == 3 ? 0u : noteStates[i]) << i;
     EXPECT_EQ(Peek8(kFx + kFxProcessing), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 1u) << "a pause keeps the effect";
     EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop) & kFxAlarmBit, kFxAlarmBit);
@@ -335,6 +354,7 @@ TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
     Plant32(kFx + kFxCapture, 0x02240000), Plant32(kFx + kFxCaptureRight, 0x02240200);
     Plant32(kFx + kFxQuarter, 0x100), Plant32(kFx + kFxRoutine, kRoutineSpy);
     Put8(kFx + kFxProcessing, 1);
+    Spy(SysDCacheFlushRange_routine.address), Spy(SysWriteBufferDrain_routine.address);
     script = {[] {}, [] {}, [this] { Put8(kFx + kFxProcessing, 0); }, [this] { Put8(kFx + kFxProcessing, 1); },
               [this] { Put8(kFx + kFxStop, 1); }};
     // The phase is the worker's one store; the flags are the script's.
@@ -344,6 +364,15 @@ TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
                            {kFx, 0x02240100, 0x02240300, 0x100},
                            {kFx, 0x02240000, 0x02240200, 0x100}}))
         << "the wake-up while off processes nothing and keeps the phase";
+    // After each quarter both rewritten quarters (address, the quarter's bytes) go from the cache to
+    // memory, then the write buffer drains.
+    ExpectCallsTo(SysDCacheFlushRange_routine, {{0x02240000, 0x100},
+                                                {0x02240200, 0x100},
+                                                {0x02240100, 0x100},
+                                                {0x02240300, 0x100},
+                                                {0x02240000, 0x100},
+                                                {0x02240200, 0x100}});
+    ExpectCallsTo(SysWriteBufferDrain_routine, {{}, {}, {}});
     EXPECT_EQ(Peek8(kFx + kFxPhase), 1u);
     EXPECT_TRUE(script.empty());
 }

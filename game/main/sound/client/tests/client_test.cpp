@@ -207,7 +207,12 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     PlayingSlot(kHandleA, kStateA, kIdA, 9, 0x10009, kSongFileA);
     dedicatedState = {{0x10008, 0}, {0x10009, 0}};
     Wr(kClient + kEventsA, 4), Wr(kClient + kQueryMaxA, 4);
+    // Bank ids whose high halves the unregister leaves off; each slot's bank file and samples their own blocks.
+    Wr(kClient + kBankB, 0x00170023), Wr(kClient + kBankA, 0x00180024);
+    Wr(kClient + kBankFileB, kBlocks + 0xE000), Wr(kClient + kSamplesB, kBlocks + 0xD000);
+    Wr(kClient + kBankFileA, kBlocks + 0xC000), Wr(kClient + kSamplesA, kBlocks + 0xB000);
     busyFrames = 3;
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Run(SndClientPlayA_routine.address, {5, 30, 256});
     // The files and samples in their blocks (the loaders' own), B given up, A's slot filled.
@@ -223,11 +228,21 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     EXPECT_EQ(Rd16(kClient + kIdB), kNoSong);
     EXPECT_EQ(Rd(kClient + kStateB), kIdle);
     EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address).size(), 2u) << "B's and A's old players";
+    // B stopped at once and released first, then A: each one's own handle, bank (as a halfword) and blocks
+    // (song, bank file, samples).
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10008, 0}, {0x10009, 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10008}, {0x10009}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10008}, {0x10009}});
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x23}, {0x24}});
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000, kBlocks + 0xD000, kBlocks + 0xF000,
+                                       kBlocks + 0xC000, kBlocks + 0xB000}));
     EXPECT_EQ(paths, (std::vector<std::string>{"a/bank5", "a/song5"}));
     EXPECT_EQ(Rd(kClient + kBankFileA), kBlocks);
     EXPECT_EQ(Rd(kClient + kBankFileA + kBufferSize), 0x41u);
     EXPECT_EQ(Rd(kClient + kSongFileA), kBlocks + 0x1000);
     ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks, 0, 0}});
+    // (pool, size, mode 2): each file at its length, then the samples at the size the bank gives.
+    ExpectCallsTo(HeapAlloc_routine.address, {{kPool, 0x41, 2}, {kPool, 0x42, 2}, {kPool, 0x300, 2}});
     EXPECT_EQ(Rd(kClient + kBankA), 0x21u);
     EXPECT_EQ(Rd(kClient + kSamplesSizeA), 0x300u);
     EXPECT_EQ(Rd(kClient + kSamplesA), kBlocks + 0x2000);

@@ -90,6 +90,7 @@ protected:
         Wr8(kParams + params::kThreadPriority, 4);
         Wr8(kParams + params::kTickSource, tickSource);
         Wr8(kParams + params::kWorkerPriority, 20);
+        Wr8(kParams + params::kWorkerPriority + 1, 0x5A); // the unused byte after it, not part of it
         Wr16(kParams + params::kLastChannel, lastChannel);
         Wr16(kParams + params::kPoolPlayers, 3);
         Wr16(kParams + params::kPoolTracks, 4);
@@ -146,7 +147,8 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
     struct Case {
         const char* what;
         u32 offset, width, value, bits;
-        u32 last = 0x10000; // above a halfword: the last channel stays as planted
+        u32 last = 0x10000;   // above a halfword: the last channel stays as planted
+        u32 thread = 0x10000; // the same for the thread's priority byte
     } cases[] = {
         {"valid", 0, 0, 0, 0},
         {"no heap buffer", params::kHeapBuffer, 4, 0, 0x4},
@@ -154,6 +156,10 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         {"unaligned size", params::kHeapSize, 4, 0x10004, 0x8},
         {"tick source 2", params::kTickSource, 1, 2, 0x100},
         {"thread priority 3", params::kThreadPriority, 1, 3, 0x200},
+        {"thread priority 0x80, unsigned: the worker's 20 not above it", params::kThreadPriority, 1, 0x80, 0x400},
+        {"priorities 0x80 and 0x90, both unsigned: in order", params::kWorkerPriority, 1, 0x90, 0, 0x10000, 0x80},
+        {"priorities 0xA0 and 0x90, both unsigned: the worker's not above", params::kWorkerPriority, 1, 0x90, 0x400,
+         0x10000, 0xA0},
         {"worker not above thread", params::kWorkerPriority, 1, 4, 0x400},
         {"first channel -1", params::kFirstChannel, 2, 0xFFFF, 0x4000},
         {"last channel 16", params::kLastChannel, 2, 16, 0x8000},
@@ -172,6 +178,7 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         if (c.width == 2) Wr16(kParams + c.offset, c.value);
         if (c.width == 1) Wr8(kParams + c.offset, c.value);
         if (c.last <= 0xFFFF) Wr16(kParams + params::kLastChannel, c.last);
+        if (c.thread <= 0xFF) Wr8(kParams + params::kThreadPriority, c.thread);
         // Stale faults and a stale report: the stores of 0 show.
         PlantDistinct(kParams + params::kFaults, 4, 3);
         PlantDistinct(kState + mgr::kErrorCode, 12, 4);
@@ -405,9 +412,17 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
     EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
     u32 players = 0;
-    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext), players++)
+    std::vector<std::vector<u32>> pooled;
+    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext), players++) {
         EXPECT_EQ(Rd8(p + player::kCapacity), 4u);
+        pooled.push_back({p});
+    }
     EXPECT_EQ(players, 3u);
+    // Each player's engine block: (the capacity as engine value, the owner value with the pool tag's low
+    // byte, that byte); then its track slots reset, player by player in list order.
+    ExpectCallsTo(SndPlayerCreate_routine.address,
+                  {{4, 0x00AB004C, 0x4C}, {4, 0x00AB004C, 0x4C}, {4, 0x00AB004C, 0x4C}});
+    ExpectCallsTo(SndSeqTracksReset_routine.address, pooled);
     // The channel count, then the alarm tick, through the command queue.
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0),
@@ -471,6 +486,9 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
                                                        Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "the pause keeps the channel count";
+    // The stopped alarm's callback slot holds no routine and no argument.
+    EXPECT_EQ(Rd(kCmdSlots + 0), 0u);
+    EXPECT_EQ(Rd(kCmdSlots + 4), 0u);
     commands.clear();
     EXPECT_EQ(RunChanging(SndMgrPause_routine.address, {}, {}), 0u);
     EXPECT_TRUE(commands.empty()) << "a second pause is a no-op";
@@ -486,6 +504,8 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     EXPECT_EQ(commands,
               (std::vector<std::vector<u32>>{
                   Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
+    EXPECT_EQ(Rd(kCmdSlots + 0), kAlarmHandler) << "the resumed alarm's handler armed again";
+    EXPECT_EQ(Rd(kCmdSlots + 4), kAlarmArgument);
     // A held player at the head of each list is released, with a volume fade over 100 ms.
     const u32 held[2] = {kData + 0xB000, kData + 0xB100};
     for (u32 p : held) {

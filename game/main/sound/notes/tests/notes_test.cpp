@@ -80,6 +80,12 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         Put8(kBankAt + 0x140 + 96 + 48 * g + kRgnGroup + 1, 0x5A),
             Put8(kBankAt + 0x140 + 96 + 48 * g + kRgnBendRange + 1, 0x5A);
     for (u32 ch : {0u, 8u}) Put16(Channel(ch) + kChGroupKey + 2, 0x5A5A);
+    // Region c's wave index is a signed halfword: a negative one goes to the bank's wave lookup
+    // sign-extended, which reads the offset table below its base (an empty entry there: still no wave).
+    const u32 instrument = Peek32(track + kTrInstrument), regions = instrument + 96;
+    Put16(regions + 2 * 48 + kRgnWave, 0x8001);
+    PlantZero(Peek32(kBankAt + 16) + 2 * 0xFFFF8001u, 2);
+    const size_t from = callLog.calls.size();
     // Region a: allocation entry 1 (channels 8-11); region b: its group 0x87 (unsigned) is
     // past the entry count, so entry 0 (channels 0-3); region c has no wave.
     // The two voices' channels, the track's channel list and the header's start and stop masks change,
@@ -91,6 +97,15 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
                                             {Channel(8), Channel(8) + kChannelBytes},
                                             {track, track + kTrackBytes}}));
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0, 8}));
+    // Every region searched after the last with the event's key and velocity (signed), till none is left;
+    // each one's wave looked up in the track's bank by its index.
+    ExpectCallsTo(SndRegionFind_routine,
+                  {{instrument, 0, 62, 100},
+                   {instrument, regions, 62, 100},
+                   {instrument, regions + 48, 62, 100},
+                   {instrument, regions + 96, 62, 100}},
+                  from);
+    ExpectCallsTo(SndInstBankInstrument_routine, {{kBankAt, 0}, {kBankAt, 1}, {kBankAt, 0xFFFF8001}}, from);
     // Each field the voice start fills is stored at its width: most land on a cleared channel,
     // where a narrower store of a small value leaves the same bytes.
     for (u32 ch : {Channel(0), Channel(8)}) {

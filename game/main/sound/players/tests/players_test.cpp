@@ -342,16 +342,17 @@ TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
 TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
     const u32 player = MakePlayer(2);
     for (u32 i = 0; i < 128; i++) Put8(kVolumeTable + i, 127 - i);
+    Put8(kVolumeTable + 100, 0x90); // a volume byte past 0x7F: read back unsigned for the effective volume
     Put8(player + kPlVolumeFactor, static_cast<u8>(-50)); // a negative factor divides toward zero
     const u32 t0 = Track(player, 0), t1 = Track(player, 1);
     Put8(t0 + kTrVolume, 120), Plant32(t0 + kTrVolumeSweep, 100u << 16);
-    Put8(t1 + kTrVolume, 33), Plant32(t1 + kTrVolumeSweep, 0xFFF60000); // -10
+    Put8(t1 + kTrVolume, 0xC8), Plant32(t1 + kTrVolumeSweep, 0xFFF60000); // an unsigned 200, and -10
     Plant32(t0 + kTrChannels, Channel(2)), Plant32(Channel(2) + kChNext, Channel(5));
     Plant32(Channel(5) + kChNext, 0);
 
     struct Case {
         u32 index, update;
-    } cases[] = {{17, 0}, {40, 1}};
+    } cases[] = {{17, 0}, {40, 1}, {100, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         // A pending note-on bit above the low byte on one channel: kept.
@@ -359,13 +360,13 @@ TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
         Put16(t0 + kTrVolumeOut, 0x5A5A), Put16(t1 + kTrVolumeOut, 0x5A5A);
         MemoryWatch watch = WatchMemory();
         Call(SndPlayerSetVolume_routine, {player, c.index, c.update});
-        const s32 volume = 127 - static_cast<s32>(c.index);
+        const s32 volume = c.index == 100 ? 0x90 : 127 - static_cast<s32>(c.index);
         const s32 eff = Trunc(volume * -50, kEffVolumeDivisor);
         std::vector<ChangedBytes> rows = {
             At8(player + kPlVolume, static_cast<u32>(volume)), At8(player + kPlVolumeIndex, c.index),
             At8(player + kPlEffVolume, static_cast<u32>(eff)),
             At16(t0 + kTrVolumeOut, static_cast<u32>(Trunc(120 * 100 * eff, kTrackVolumeDivisor))),
-            At16(t1 + kTrVolumeOut, static_cast<u32>(Trunc(33 * -10 * eff, kTrackVolumeDivisor)))};
+            At16(t1 + kTrVolumeOut, static_cast<u32>(Trunc(200 * -10 * eff, kTrackVolumeDivisor)))};
         // Told only when asked: both channels of track 0, the bit added.
         if (c.update == 1)
             rows.push_back(At16(Channel(2) + kChRequests, kReqPan | kReqVolume)),

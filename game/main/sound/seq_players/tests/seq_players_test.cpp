@@ -32,13 +32,13 @@ constexpr u32 kEngineBlocks = kData + 0x8000, kSong = kData + 0x4000, kParams = 
 // Song data: the common header, then a sought chunk whose data is the song
 // header (id 1) with its own chunks, then the end chunk.
 struct Song {
-    u32 tracks = 2, resolution = 48;
+    u32 tracks = 2, resolution = 48, engineValue = 0x77;
     std::vector<std::pair<u32, std::vector<u8>>> chunks;
     std::vector<u8> File(u32 id = 7) const {
         SoundData h;
         h.Half(0, 1);
         h.Half(2, resolution);
-        h.Byte(4, 0x44), h.Byte(6, tracks), h.Byte(7, 0x77);
+        h.Byte(4, 0x44), h.Byte(6, tracks), h.Byte(7, engineValue);
         h.Byte(24, 0x80), h.Byte(25, 0x25), h.Byte(26, 0x26), h.Byte(27, 0x27);
         u32 at = 48;
         for (const auto& c : chunks) {
@@ -491,16 +491,18 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     Song s;
     s.chunks = {TrackChunk(0, 0), TrackChunk(1, 1)};
     Bytes(kSong, s.File(7));
-    Bytes(kSong + 0x400, s.File(8));
+    Song unsignedValue = s;
+    unsignedValue.engineValue = 0x97; // a byte past 0x7F: handed on unsigned
+    Bytes(kSong + 0x400, unsignedValue.File(8));
     // Each open: a new player from the heap (the creation's and the binding's bytes are theirs), its
     // handle and bank file, bank start 0, linked at the list's end.
-    auto opened = [&](u32 song, u32 handle, u32 link) {
+    auto opened = [&](u32 song, u32 handle, u32 link, u32 engineValue) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {song}), handle);
         // The engine's player takes the song's engine value (byte 7) and the dedicated players' owner tag.
         ExpectCallsTo(SndPlayerCreate_routine.address,
-                      {{0x77, kOwnerValue | (kDedicatedTag & 0xFF), kDedicatedTag & 0xFF}});
+                      {{engineValue, kOwnerValue | (kDedicatedTag & 0xFF), kDedicatedTag & 0xFF}});
         const u32 p = Run(SndPlayerByHandle_routine.address, {handle});
         watch.ExpectChanges(watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
                             std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(p + player::kHandle, handle),
@@ -508,8 +510,8 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
                                                       At8(p + player::kBankStart, 0), At32(link, p)});
         return p;
     };
-    const u32 one = opened(kSong, 0x10007, kState + mgr::kDedicated);
-    opened(kSong + 0x400, 0x10008, one + player::kNext);
+    const u32 one = opened(kSong, 0x10007, kState + mgr::kDedicated, 0x77);
+    opened(kSong + 0x400, 0x10008, one + player::kNext, 0x97);
     MemoryWatch duplicate = WatchMemory();
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), err::kPlayerIdInUse);
     duplicate.ExpectChanges({duplicate.Kept(kIme, 2)});
@@ -648,9 +650,17 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     Params(0, {});
     // The start-pending byte says whether the play rewound; the player start then clears it, so its
     // byte stores show both, in order.
+    const u32 block = Rd(p + player::kEngineBlock);
+    ASSERT_NE(block, 0u);
     auto play = [&](u32 restart, u32 pending) {
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, restart}), 0u);
+        // A rewind resets the engine block (block, no bank, the handle) and sets its tracks up with the song's
+        // byte +25 (block, byte, no update); a play without one touches neither.
+        using Rows = std::vector<std::vector<u32>>;
+        ExpectCallsTo(SndPlayerStart_routine, pending ? Rows{{block, 0, h}} : Rows{}, from);
+        ExpectCallsTo(SndPlayerSetVolume_routine, pending ? Rows{{block, 0x25, 0}} : Rows{}, from);
         std::vector<BusStore> marks;
         for (const BusStore& st : watch.Stores())
             if (st.address <= p + player::kStartPending && p + player::kStartPending < st.address + st.width)
@@ -841,14 +851,16 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     // Tempo at once: 0 means 256; the threshold is the numerator over
     // max(1, (ratio x tempo) >> 8), the ratio signed.
     struct TempoCase {
-        u32 ratio, threshold;
+        u32 ratio, threshold, bpm = 120;
     } tempos[] = {{0, kTempoNumerator / 120},
                   {128, kTempoNumerator / 60},
                   {1, kTempoNumerator / 1},
-                  {0xFFFF, kTempoNumerator / 1}};
+                  {0xFFFF, kTempoNumerator / 1},
+                  {128, kTempoNumerator / 100, 200}}; // a tempo byte past 0x7F is unsigned
     for (const TempoCase& c : tempos) {
         SCOPED_TRACE(c.ratio);
         plant(c.ratio);
+        Wr8(p + player::kTempo, c.bpm);
         Params(kTempoFlag, {{kTempo, c.ratio}});
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});

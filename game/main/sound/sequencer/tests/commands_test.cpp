@@ -210,6 +210,21 @@ TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
                          c.routine.address == SndCmdBend_routine.address ? Join({Told(kReqTimer), offsets})
                                                                          : std::vector<ChangedBytes>{}}));
     }
+    // The depth is a signed byte: the track's depth routine takes it sign-extended, with the track.
+    Through(SndTrackSetModDepth_routine.address, &SndTrackSetModDepth);
+    callLog.calls.clear();
+    EXPECT_EQ(Cmd(SndCmdModDepth_routine, {0xC0}), 1u);
+    Effect({At8(track + kTrModDepth, 0xC0)});
+    ExpectCallsTo(SndTrackSetModDepth_routine, {{track, 0xFFFFFFC0}});
+    // A bend below 0 reaches the track's bend routine sign-extended; the offsets follow it down.
+    Through(SndTrackSetBend_routine.address, &SndTrackSetBend);
+    Put16(Channel(1) + kChBendOffset, 0x5555), Put16(Channel(6) + kChBendOffset, 0x5555);
+    callLog.calls.clear();
+    EXPECT_EQ(Cmd(SndCmdBend_routine, {0xFF, 0x80}), 2u);
+    Effect(Join({{At16(track + kTrBend, 0xFF80), At16(Channel(1) + kChBendOffset, static_cast<u32>(2 * -128 / 32)),
+                  At16(Channel(6) + kChBendOffset, static_cast<u32>(12 * -128 / 32))},
+                 Told(kReqTimer)}));
+    ExpectCallsTo(SndTrackSetBend_routine, {{track, 0xFFFFFF80}});
 }
 
 TEST_F(CommandsTest, PedalHoldsNotesAndLettingGoReleasesTheSpentOnes) {
@@ -462,6 +477,8 @@ TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
         {"100 ms of 5 ms ticks", 100, 5000, 20},
         {"the quotient's low halfword", 0xFFFF, 1, 0xFC18},
         {"a low halfword of 0 counts 1", 32768, 500, 1},
+        // The tick length is signed, the division unsigned: past 0x7FFF it divides by a word near 2^32.
+        {"a tick length of 0x8000: 1", 0xFFFF, 0x8000, 1},
         {"0 ms: at once", 0, 5000, 0},
         {"a volume byte above 0x7F is unsigned, at once", 0, 5000, 0, 0xC0},
         {"a volume byte above 0x7F is unsigned, over ticks", 100, 5000, 20, 0xC0},

@@ -205,6 +205,10 @@ TEST_F(SequenceTickTest, TheEndOfAFadeStopsPausesOrDoesNothingByMode) {
             continue;
         }
         EXPECT_EQ(events, (std::vector<Event>{{0x5150, c.event, 0, 0xA46}}));
+        // A stop stops the player's tracks and pauses nothing; a pause (block, 1) stops nothing.
+        using Rows = std::vector<std::vector<u32>>;
+        ExpectCallsTo(SndEngBlockStopTracks_routine.address, c.event == kSeqStopped ? Rows{{player}} : Rows{});
+        ExpectCallsTo(SndEngBlockSetPaused_routine.address, c.event == kSeqStopped ? Rows{} : Rows{{player, 1}});
         if (c.event == kSeqStopped) {
             EXPECT_EQ(Peek32(kSeq + kSqInUse), 0u);
             ASSERT_EQ(stops.size(), 1u);
@@ -347,6 +351,31 @@ TEST_F(SequenceTickTest, SweepTicksAreWholeHalfwords) {
     ASSERT_EQ(volume.size(), 1u);
     EXPECT_EQ(volume[0].r0, player);
     EXPECT_EQ(volume[0].r1, 0x41u);
+
+    // The other way round: the sweeps that were still now run 0x0100 ticks and those that ran are still.
+    Put16(t + kTrPitchSweep + kSwTicks, 0), Put16(t + kTrPitchSweep + kSwTicks + 2, 0x0001);
+    for (u32 sw : {kTrVolumeSweep, kTrPanSweep}) Put16(t + sw + kSwTicks, 0x0100);
+    Put16(kSeq + kSqVolumeSweep + kSwTicks, 0), Put16(kSeq + kSqVolumeSweep + kSwTicks + 2, 0x0001);
+    for (u32 sw : {kSqPitchSweep, kSqPanSweep}) Put16(kSeq + sw + kSwTicks, 0x0100);
+    Put16(Channel(4) + kChRequests, 0);
+    callLog.calls.clear();
+    Tick();
+    EXPECT_EQ(Peek16(t + kTrPitchSweep + kSwTicks), 0u);
+    EXPECT_EQ(Peek32(t + kTrPitchSweep), 1u << 16);
+    for (u32 sw : {kTrVolumeSweep, kTrPanSweep}) {
+        EXPECT_EQ(Peek16(t + sw + kSwTicks), 0x00FFu) << sw;
+        EXPECT_EQ(Peek32(t + sw), 8u << 16) << sw;
+    }
+    EXPECT_EQ(Peek16(Channel(4) + kChRequests), kReqVolume | kReqPan) << "the volume and pan sweeps ran";
+    EXPECT_EQ(Peek16(kSeq + kSqVolumeSweep + kSwTicks), 0u);
+    EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep), 0x00410000u);
+    for (u32 sw : {kSqPitchSweep, kSqPanSweep}) {
+        EXPECT_EQ(Peek16(kSeq + sw + kSwTicks), 0x00FFu) << sw;
+        EXPECT_EQ(Peek32(kSeq + sw), 0x00310000u) << sw;
+    }
+    ExpectCallsTo(SndEngBlockSetPitch_routine.address, {{player, 0x31}});
+    ExpectCallsTo(SndEngBlockSetPan_routine.address, {{player, 0x31}});
+    ExpectCallsTo(SndEngBlockSetVolume_routine.address, {});
 }
 
 // The threshold is the pool's numerator over the scaled tempo, unsigned; an

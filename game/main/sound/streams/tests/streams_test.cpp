@@ -244,6 +244,9 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         Put8(kBlock + kBlkOutputMode, c.outputMode);
         Put8(kBlock + kBlkAlarmStop, 0xFF), Put8(kBlock + kBlkAlarmStart, 0);
         Fill(Channel(0), 2 * kChannelBytes, 0x33);
+        // The alarm's callback slot (callback, argument, sequence byte) as an earlier alarm left it.
+        const u32 alarmSlot = kSlots + 12 * kStreamAlarm;
+        Plant32(alarmSlot, 0x5A5A5A5A), Plant32(alarmSlot + 4, 0x5A5A5A5A), Put8(alarmSlot + 8, 0x41);
         {
             // Outside both channels' records (their fields checked below): the alarm bytes, the stream's marks,
             // every buffer's word (two halfwords each), the alarm's callback slot; the guard given back.
@@ -261,6 +264,12 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         EXPECT_EQ(posts[0].a0, kStreamAlarm);
         EXPECT_EQ(posts[0].a1, period);
         EXPECT_EQ(posts[0].a2, period);
+        // The alarm calls the pool's routine with the pool's argument; the command names the slot's new
+        // sequence.
+        EXPECT_EQ(Peek32(alarmSlot), kAlarmRoutine);
+        EXPECT_EQ(Peek32(alarmSlot + 4), kAlarmArgument);
+        EXPECT_EQ(Peek8(alarmSlot + 8), 0x42u);
+        EXPECT_EQ(posts[0].a3, 0x42u);
         const u32 data[] = {kBuffer, c.data1}, pan[] = {c.pan0, c.pan1};
         for (u32 i = 0; i < 2; i++) {
             const u32 ch = Channel(i);
@@ -360,6 +369,29 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
             EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
             EXPECT_TRUE(streamEvents.empty());
         }
+    }
+
+    // The ticks left are a whole halfword, the one beside them not part of it: 0x0101 steps to 0x0100,
+    // which is not the fade's end, and 0x0100 is a running fade.
+    for (u32 ticks : {0x0101u, 0x0100u}) {
+        SCOPED_TRACE(ticks);
+        streamEvents.clear();
+        MakeStream(kStreamA, kHandleA, 0);
+        Plant32(kStreamA + kSmNext, 0);
+        Plant32(kStreamA + kSmFadeStep, 0xFFFF0000), Plant32(kStreamA + kSmFadeTarget, 10u << 16);
+        Put16(kStreamA + kSmFadeTicks, ticks), Put16(kStreamA + kSmFadeTicks + 2, 0x5A5A);
+        Put8(kStreamA + kSmStopAtFadeEnd, 1);
+        MemoryWatch watch = WatchMemory();
+        Call(SndStreamFadeTick_routine, {});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kStreamA + kSmLevel, 99u << 16),
+                                                      At16(kStreamA + kSmFadeTicks, ticks - 1),
+                                                      watch.Kept(kGuard, 2)} +
+                            watch.AsLeftWithin({{Channel(0) + kChVolumeWord, Channel(0) + kChVolumeWord + 4},
+                                                {Channel(0) + kChRequests, Channel(0) + kChRequests + 2},
+                                                {Channel(1) + kChVolumeWord, Channel(1) + kChVolumeWord + 4},
+                                                {Channel(1) + kChRequests, Channel(1) + kChRequests + 2}}));
+        EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(99, 120, 90));
+        EXPECT_TRUE(streamEvents.empty());
     }
 }
 

@@ -48,11 +48,13 @@ protected:
 TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
     constexpr u32 kStale = 0x0307; // counts left from before, both bytes set: a narrower store shows
     struct Case {
-        u32 requested, count;
-    } cases[] = {{20, 16}, {16, 16}, {5, 5}, {0, kStale}, {static_cast<u32>(-1), kStale}};
+        u32 requested, count, period = 3;
+    } cases[] = {{20, 16},      {16, 16}, {5, 5}, {0, kStale}, {static_cast<u32>(-1), kStale},
+                 {5, 5, 0x8003}}; // the tick period is a signed halfword: its word taken sign-extended
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.requested));
         commands.clear();
+        Wr16(kState + mgr::kTickPeriod, c.period);
         Wr16(kHeader + tick::kHeaderChannels, kStale), Wr16(kHeader + tick::kHeaderCount16, kStale);
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x5A55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
@@ -62,15 +64,16 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
         Wr(kBlock + tick::kBlock3332, 0x0102037F), Wr(kBlock + tick::kBlockPeriod, 0x90919293);
         MemoryWatch watch = WatchMemory();
         Run(SndChannelCountSet_routine.address, {c.requested});
-        std::vector<ChangedBytes> rows = {At16(kHeader + tick::kHeaderChannels, c.count),
-                                          At16(kHeader + tick::kHeaderCount16, c.count == kStale ? kStale : 16u),
-                                          At8(kBlock + tick::kBlock3340, c.count == kStale ? 9u : 0u),
-                                          At8(kState + mgr::kAlarmStart, 0),
-                                          At8(kState + mgr::kAlarmStop, 0),
-                                          At32(kBlock + tick::kBlock3324, 0),
-                                          At32(kBlock + tick::kBlock3328, 0),
-                                          At32(kBlock + tick::kBlock3332, 0xFFFFFFFF),
-                                          At32(kBlock + tick::kBlockPeriod, 3)};
+        std::vector<ChangedBytes> rows = {
+            At16(kHeader + tick::kHeaderChannels, c.count),
+            At16(kHeader + tick::kHeaderCount16, c.count == kStale ? kStale : 16u),
+            At8(kBlock + tick::kBlock3340, c.count == kStale ? 9u : 0u),
+            At8(kState + mgr::kAlarmStart, 0),
+            At8(kState + mgr::kAlarmStop, 0),
+            At32(kBlock + tick::kBlock3324, 0),
+            At32(kBlock + tick::kBlock3328, 0),
+            At32(kBlock + tick::kBlock3332, 0xFFFFFFFF),
+            At32(kBlock + tick::kBlockPeriod, static_cast<u32>(static_cast<fen::s16>(c.period)))};
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54})
             rows.push_back(At16(kHeader + o, 0));
         watch.ExpectChanges(rows + Posted(watch));
@@ -82,7 +85,7 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
         EXPECT_EQ(Rd8(kState + mgr::kAlarmStart) | Rd8(kState + mgr::kAlarmStop), 0u);
         EXPECT_EQ(Rd(kBlock + tick::kBlock3324) | Rd(kBlock + tick::kBlock3328), 0u);
         EXPECT_EQ(Rd(kBlock + tick::kBlock3332), 0xFFFFFFFFu);
-        EXPECT_EQ(Rd(kBlock + tick::kBlockPeriod), 3u);
+        EXPECT_EQ(Rd(kBlock + tick::kBlockPeriod), static_cast<u32>(static_cast<fen::s16>(c.period)));
         EXPECT_EQ(commands, (std::vector<std::vector<u32>>{{12, 0, 0, 0, 0}, {13, kMask, kMask, kMask, 0}}));
     }
 }

@@ -29,6 +29,11 @@ TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
     SoundData d;
     d.Header(0x41424344, 5, 0x1234);
     Bytes(kFile, d.bytes);
+    // Version and id halfwords past 0x7FFF, and a version whose low byte is the one asked for.
+    constexpr u32 kHigh = kFile + 0x100, kLowByte = kFile + 0x200;
+    SoundData high, lowByte;
+    high.Header(0x41424344, 0x8105, 0x9234), lowByte.Header(0x41424344, 0x0105, 0x1234);
+    Bytes(kHigh, high.bytes), Bytes(kLowByte, lowByte.bytes);
     struct Case {
         const char* what;
         u32 data, magic, version, result;
@@ -38,6 +43,8 @@ TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
         {"wrong version", kFile, 0x41424344, 6, err::kBadVersion},
         {"wrong magic", kFile, 0x44434241, 5, err::kBadMagic},
         {"no data", 0, 0x41424344, 5, err::kBadArgument},
+        {"unsigned version and id", kHigh, 0x41424344, 0x8105, 0x9234},
+        {"the version's high byte counts", kLowByte, 0x41424344, 5, err::kBadVersion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
