@@ -389,6 +389,17 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          {kHandshake, kResultReport},
          true,
          {At32(kCtx + kSvcContextTimerALimit, 0), At8(kCtx + kSvcContextHandshakeRetries, 5)}},
+        {"4: timer A, a limit past a halfword, past it",
+         4,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 3);
+             Plant32(kCtx + kSvcContextTimerALimit, 0x00010000);
+             Stamp(kSvcContextTimerATick, 0x10001);
+             Put8(kCtx + kSvcContextHandshakeRetries, 4);
+         },
+         {kHandshake, kResultReport},
+         true,
+         {At32(kCtx + kSvcContextTimerALimit, 0), At8(kCtx + kSvcContextHandshakeRetries, 5)}},
         {"4: timer A, role 3, exhausted", 4,
          [&] {
              Put8(kCtx + kSvcContextRole, 3);
