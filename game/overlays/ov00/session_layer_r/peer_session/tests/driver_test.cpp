@@ -740,7 +740,9 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
     const std::tuple<u32, u32, bool> cases[] = {{6, kCycleLimit + 1, true},
                                                 {11, kCycleLimit + 1, true},
                                                 {6, kCycleLimit, false},
-                                                {10, kCycleLimit + 1, false}};
+                                                {10, kCycleLimit + 1, false},
+                                                // a stamp of 0x00010000: armed by its low word's high half
+                                                {11, kNow - 0x10000, true}};
     for (auto [state, ms, cycles] : cases) {
         fentest::callLog.calls.clear();
         SetState(state);
