@@ -330,7 +330,7 @@ TEST_F(PeerEntryIpTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     size_t freedWhileHeld = 0;
     Start([&] {
         StartManager(kUpPeerModePlain);
-        Wr(kManager + kUpPeerMgrHookDepth, 2);
+        Wr(kManager + kUpPeerMgrHookDepth, 0x00010000); // held by a depth past a halfword
         Wr(kManager + kUpPeerMgrReleasePending, 0);
         fentest::MemoryWatch watch = WatchMemory();
         got.push_back(Call(UpPeerRelease_routine.address, {kManager}));
