@@ -225,12 +225,13 @@ TEST_F(DocPeerMessageTest, TokenTextIsCutToTheLimit) {
 }
 
 TEST_F(DocPeerMessageTest, StatusMessagesFillTheSendersStatusRecord) {
-    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/7/B/ready/C/lobby 2/D/16909060/E/258/F/-5")), 0u);
+    // Number A past a halfword: the update below stores its 8 over both halves.
+    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/70001/B/ready/C/lobby 2/D/16909060/E/258/F/-5")), 0u);
     const u32 entry = EntryOf(42), status = Peek32(entry + kDocEntryDetailA);
     ASSERT_NE(status, 0u);
     EXPECT_EQ(Peek32(status + kDocPeerSerial), kSerial) << "the session's next serial";
     EXPECT_EQ(Peek32(kSession + kDocSessionSerial), kSerial + 1);
-    EXPECT_EQ(Peek32(status + kDocPeerStatusNumber), 7u);
+    EXPECT_EQ(Peek32(status + kDocPeerStatusNumber), 70001u);
     EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockA)), "ready");
     EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockB)), "lobby 2");
     EXPECT_EQ(Bytes(status + kDocPeerStatusWord, 4), (std::vector<u8>{1, 2, 3, 4}));

@@ -330,8 +330,9 @@ TEST_F(DocLinkWireIpTest, FlushInAdvanceModeMovesTheConsumedCount) {
                               UdpFrame(ident, 1024, kPort, kWirePeer, Message(1, (bytes + bytes).substr(5, 37)))}));
         EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), 42u);
 
-        // Counts past 16 bits: a long queued message with its last 24 bytes pending.
-        constexpr u32 kLong = 0x02380000, kLongLength = 0x10028, kLongConsumed = 0x10010;
+        // Counts past 16 bits: a long queued message with its last 24 bytes pending, the
+        // consumed count carried past a halfword by the send.
+        constexpr u32 kLong = 0x02380000, kLongLength = 0x10008, kLongConsumed = 0xFFF0;
         const std::string tail = Pattern(kLongLength - kLongConsumed);
         PlantText(kLong + kLongConsumed, tail);
         Wr(kBuffer + kDocTextData, kLong), Wr(kBuffer + kDocTextCapacity, kLongLength);

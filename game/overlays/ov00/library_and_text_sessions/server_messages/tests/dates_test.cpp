@@ -66,7 +66,7 @@ TEST_F(DocDatesTest, UnpackStoresAValidDateAndRefusesAnInvalidOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packed);
         fentest::callLog.calls.clear();
-        Plant32(kDay, 0xAAAA), Plant32(kMonth, 0xBBBB), Plant32(kYear, 0xCCCC);
+        Plant32(kDay, 0xAAAAAAAA), Plant32(kMonth, 0xBBBBBBBB), Plant32(kYear, 0xCCCCCCCC); // stale in both halves
         PlantString(kSession, "");
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocUnpackDate_routine, {kHandle, c.packed, kDay, kMonth}, {kYear}).r0, c.result);

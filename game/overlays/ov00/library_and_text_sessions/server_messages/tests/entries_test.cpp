@@ -188,6 +188,7 @@ TEST_F(DocEntriesTest, ShiftAndFindBySerialLookAtTheStatusFirst) {
         {"neither above", true, true, 2, 1, 3, 2, 1, 1},
         {"info alone", false, true, 0, 4, 3, 0, 3, 1},
         {"signed comparison", true, false, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0, 1},
+        {"a serial past a halfword", true, false, 0x00010000, 0, 3, 0x0000FFFF, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

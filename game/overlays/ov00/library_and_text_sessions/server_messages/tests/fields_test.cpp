@@ -107,6 +107,10 @@ TEST_F(DocFieldsTest, EntryRemoveTakesOnlyAPresentIdAndAFreshEntryFollows) {
     ASSERT_NE(again, 0u);
     EXPECT_EQ(Peek32(again + kDocEntryLastText), 0u);
     EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 3u);
+    // The count is a whole word.
+    Plant32(kSession + kDocSessionEntryCount, 0x0001FFFF);
+    ASSERT_NE(Call(DocEntryGetOrCreate_routine, {kHandle, 35}).r0, 0u);
+    EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 0x00020000u);
 }
 
 } // namespace fields

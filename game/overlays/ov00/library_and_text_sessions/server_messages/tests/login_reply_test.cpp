@@ -261,6 +261,8 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         {"take code", "\\error\\\\err\\257\\msg\\taken\\pid\\74040", 70333, 74040, kSecond, false},
         {"take code without the key", "\\error\\\\err\\257\\msg\\taken", 70333, 70333, kSecond, false},
         {"another code", "\\error\\\\err\\258\\msg\\other\\pid\\74040", 70333, 70333, kSecond, false},
+        // past a halfword, the drop code in its low halfword: another code all the same
+        {"a code past a halfword", "\\error\\\\err\\65792\\msg\\other", 70333, 70333, kSecond, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +277,8 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         EXPECT_EQ(Handle(c.message), 4u);
         const std::string text = c.message.substr(c.message.find("\\msg\\") + 5);
         EXPECT_EQ(String(kSession), text.substr(0, text.find('\\')));
-        EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), static_cast<u32>(std::stoi(c.message.substr(12, 3))));
+        EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode),
+                  static_cast<u32>(std::stoul(c.message.substr(12, c.message.find('\\', 12) - 12))));
         ExpectResultQueued(4);
         EXPECT_EQ(Peek32(kSession + kDocSessionOwnId), c.idAfter);
         EXPECT_EQ(Peek32(kSession + kDocSessionSecondNumber), c.secondAfter);

@@ -196,6 +196,7 @@ protected:
         PlantString(kSession + kDocSessionIdentityC, "nickname");
         PlantString(kSession + kDocSessionSecret, "s3cret");
         Put16(kSession + kDocSessionLocalPort, 0xFFF0);
+        Put16(kSession + kDocSessionLocalPort + 2, 0xA5C3);      // the halfword beside it differs
         Plant32(kSession + kDocSessionLoginNumberA, 0x01000007); // numbers that need the whole word
         Plant32(kSession + kDocSessionLoginNumberB, 0xFFFFFFFE);
         Plant32(kSession + kDocSessionDigestNumber, 0x00010063);

@@ -119,7 +119,7 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
     Callback(kCallbackA);
     Fake(DocEntryReleaseRequests_routine.address, [this](u32* r) {
         EXPECT_EQ(r[0], kHandle);
-        EXPECT_EQ(r[1], 0x5151u) << "the payload's word +0";
+        EXPECT_EQ(r[1], 0x00015151u) << "the payload's word +0, whole";
         EXPECT_EQ(r[2], 0u);
     });
     // The word each planted block is kept in: a freed block's word is cleared.
@@ -193,7 +193,7 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
          }},
         {"kind 12", 12,
          [&](u32 p) {
-             Plant32(p, 0x5151);
+             Plant32(p, 0x00015151);
              return std::vector<u32>{};
          }},
         {"other kind", 5,
@@ -208,7 +208,7 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
         const u32 payload = Allocate(80);
         Fill(payload, 80, 0);
         std::vector<u32> expect = c.plant(payload);
-        Append(kCallbackA, 0xC0DE, payload, 0, c.kind);
+        Append(kCallbackA, 0x0001C0DE, payload, 0, c.kind); // data past a halfword
         const u32 node = Head();
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
         fentest::MemoryWatch watch = WatchMemory();
@@ -220,7 +220,7 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].handle, kHandle);
         EXPECT_EQ(seen[0].payload, payload);
-        EXPECT_EQ(seen[0].data, 0xC0DEu);
+        EXPECT_EQ(seen[0].data, 0x0001C0DEu);
         expect.push_back(payload);
         expect.push_back(node);
         EXPECT_EQ(freed, expect);

@@ -56,8 +56,11 @@ TEST_F(DocRequestsTest, FindTakesTheFirstOfAnIdAndPendingSkipsQueries) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 0u) << "only a query waits";
     watch.ExpectUnchanged();
-    Plant32(tail + kDocRequestBlocking, 1);
-    EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 1u);
+    // A waiting word non-zero only above its low halfword waits as well.
+    for (u32 waiting : {1u, 0x00010000u}) {
+        Plant32(tail + kDocRequestBlocking, waiting);
+        EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 1u) << waiting;
+    }
 }
 
 // The release over the upper library's real socket wrappers: the peer

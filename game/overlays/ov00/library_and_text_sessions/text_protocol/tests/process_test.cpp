@@ -206,7 +206,9 @@ protected:
         });
         Returns(DocComposeLinkRequest_routine.address, 0);
         Fill(kLink, kDocLinkBytes, 0);
-        Fill(kRecordB, 64, 0);
+        // Record B's other bytes differ from its waiting halfword's.
+        PlantDistinct(kRecordB, 64, 0x41);
+        Put16(kRecordB + kDocEntryBWaiting, 0);
     }
     bool requestFails = false;
     u32 Dispatch(u32 kind, u32 code, u32 extra) {
@@ -393,7 +395,7 @@ protected:
     }
     std::string BufferText() { return String(Peek32(kBuf + kDtbData)); }
     u32 Send(u32 consume, u32 closedOut = kClosed) {
-        Plant32(kClosed, 0xDEAD);
+        Plant32(kClosed, 0xDEADBEEF); // both halves non-zero under the flag
         return Call(DocSendBuffered_routine, {kHandle, kSocket, kBuf, closedOut}, {consume, kContext}).r0;
     }
 };
@@ -422,7 +424,7 @@ TEST_F(DocSendTest, SendsWhatTheSocketTakesAndConsumesOrAdvances) {
         PlantBuffer(text, c.sentOffset);
         fentest::callLog.calls.clear();
         SCOPED_TRACE(c.received);
-        Plant32(kClosed, 0xDEAD);
+        Plant32(kClosed, 0xDEADBEEF); // both halves non-zero under the flag
         const u32 data = Peek32(kBuf + kDtbData);
         fentest::MemoryWatch watch = WatchMemory();
 
@@ -468,13 +470,31 @@ TEST_F(DocSendTest, SendsWhatTheSocketTakesAndConsumesOrAdvances) {
     EXPECT_EQ((std::vector<u32>{sends[0].r0, sends[0].r1, sends[0].r2, sends[0].r3, sends[0].stack[2]}),
               (std::vector<u32>{kHandle, kSocket, Peek32(kBuf + kDtbData) + 0x10000, 5, kContext}));
     EXPECT_EQ(sends[0].stack[1], sends[0].stack[0] + 4);
+    {
+        // One send that takes more than 64 KiB from a kept buffer: the
+        // count sent and the new offset are whole words.
+        live.clear();
+        script = {{0x10002}, {-1, -6}}, step = 0, received.clear();
+        PlantBuffer(std::string(0x10003, 'q'), 0);
+        Plant32(kClosed, 0xDEADBEEF);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocSendBuffered_routine, {kHandle, kSocket, kBuf, kClosed}, {0, kContext}).r0, 0u);
+        watch.ExpectChanges({fentest::At32(kClosed, 0), fentest::At32(kBuf + kDtbSentOffset, 0x10002)});
+        EXPECT_EQ(received.size(), 0x10002u);
+        // The second send offers the one byte left, after the whole count.
+        const auto both = CallsTo(DocSendRaw_routine.address);
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{both[1].r2, both[1].r3}),
+                  (std::vector<u32>{Peek32(kBuf + kDtbData) + 0x10002, 1}));
+    }
 }
 
 TEST_F(DocSendTest, FailureAndNothingToSendLeaveTheBufferAlone) {
     const std::string text = "PING\\";
     PlantBuffer(text, 0);
     script = {{2}, {-1, -39}};
-    Plant32(kClosed, 0xDEAD);
+    Plant32(kClosed, 0xDEADBEEF); // both halves non-zero under the flag
     {
         // Unchanged, though two bytes went, and no closed flag.
         fentest::MemoryWatch watch = WatchMemory();

@@ -1,6 +1,7 @@
 // The allocator hooks and the growable arrays, checked against a host model
 // of the array (a vector of keys) and the contract's orders of release.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
@@ -391,7 +392,7 @@ TEST_F(ULibArrayTest, CountsPastAHalfword) {
     const auto slot = [&](u32 i) { return data + 8 * i; };
     const auto plant = [&] {
         Plant32(a + kUlaCount, kCount);
-        Plant32(a + kUlaCapacity, 0x00020000);
+        Plant32(a + kUlaCapacity, 0x0003FFFF); // the count's low halfword: full to a halfword read
         Plant32(slot(kCount - 2), 0x71), Plant32(slot(kCount - 2) + 4, 0xA1);
         Plant32(slot(kCount - 1), 0x72), Plant32(slot(kCount - 1) + 4, 0xA2);
     };
@@ -416,9 +417,77 @@ TEST_F(ULibArrayTest, CountsPastAHalfword) {
         EXPECT_TRUE(CallsTo(kReallocHook).empty()) << "room left";
     }
     // The last element removed: nothing moves, the count one down.
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibArrayRemoveAt_routine, {a, kCount}).r0, kCount);
+        watch.ExpectChanges({At32(a + kUlaCount, kCount)});
+    }
+    // Appended at the whole count.
+    const u32 again = Rec(1, 0x74, 0xA4);
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(ULibArrayRemoveAt_routine, {a, kCount}).r0, kCount);
-    watch.ExpectChanges({At32(a + kUlaCount, kCount)});
+    EXPECT_EQ(Append(a, again), slot(kCount));
+    watch.ExpectChanges({At32(a + kUlaCount, kCount + 1), At32(slot(kCount), 0x74), At32(slot(kCount) + 4, 0xA4)});
+}
+
+// A growth step of a whole halfword: after the growth the count and the
+// capacity differ only above their low halfwords, and the insertion goes on.
+TEST_F(ULibArrayTest, GrowthByAHalfwordStepLeavesRoom) {
+    constexpr u32 kCount = 0x0001FFFF;
+    const u32 a = Create(1, 2);
+    const u32 data = Peek32(a + kUlaData);
+    Plant32(a + kUlaCount, kCount);
+    Plant32(a + kUlaCapacity, kCount);
+    Plant32(a + kUlaGrowthStep, 0x00010000);
+    const u32 record = Rec(0, 0x5D);
+    fentest::callLog.calls.clear();
+    const u32 slot = Call(ULibArrayInsert_routine, {a, record, kCount}).r0;
+    ExpectCallsTo(kReallocHook, {{data, 0x0002FFFF}});
+    const u32 moved = Peek32(a + kUlaData);
+    EXPECT_NE(moved, data);
+    EXPECT_EQ(slot, moved + kCount);
+    EXPECT_EQ(Peek32(a + kUlaCount), kCount + 1);
+    EXPECT_EQ(Peek32(a + kUlaCapacity), 0x0002FFFFu);
+    EXPECT_EQ(Peek8(moved + kCount), 0x5Du);
+}
+
+// Elements of more than a halfword of bytes: the copies, the moves, the
+// search's stride and the division back to an index take the size whole
+// (the long calls: 64 KiB copies).
+TEST_F(ULibArrayTest, ElementSizePastAHalfword) {
+    constexpr u32 kSize = 0x00010008;
+    const u32 a = Create(kSize, 2);
+    // Each record's last word marks how far its copy went.
+    const u32 ten = Rec(0, 10, 0xA1), five = Rec(1, 5, 0xB2), twenty = Rec(2, 20, 0xC3);
+    Plant32(ten + kSize - 4, 0x5A5A0001);
+    Plant32(five + kSize - 4, 0x5B5B0002);
+    Plant32(twenty + kSize - 4, 0x5C5C0003);
+    const auto expectElements = [&](std::vector<std::array<u32, 3>> want) {
+        const u32 data = Peek32(a + kUlaData);
+        ASSERT_EQ(Peek32(a + kUlaCount), want.size());
+        for (u32 i = 0; i < want.size(); i++) {
+            const u32 e = data + i * kSize;
+            EXPECT_EQ((std::array<u32, 3>{Peek32(e), Peek32(e + 4), Peek32(e + kSize - 4)}), want[i])
+                << "element " << i;
+        }
+    };
+    CallLong(ULibArrayInsertSorted_routine, {a, ten, kCompare});
+    CallLong(ULibArrayInsertSorted_routine, {a, five, kCompare});
+    expectElements({{5, 0xB2, 0x5B5B0002}, {10, 0xA1, 0x5A5A0001}});
+    // Past both: the search gives the slot after the last, divided back to index 2.
+    fentest::callLog.calls.clear();
+    const u32 data = Peek32(a + kUlaData);
+    CallLong(ULibArrayInsertSorted_routine, {a, twenty, kCompare});
+    ExpectCallsTo(HookDivS32_routine.address, {{2 * kSize, kSize}});
+    ExpectCallsTo(kReallocHook, {{data, 4 * kSize}});
+    expectElements({{5, 0xB2, 0x5B5B0002}, {10, 0xA1, 0x5A5A0001}, {20, 0xC3, 0x5C5C0003}});
+    EXPECT_EQ(Find(a, 20, 0, 1), 2u);
+    EXPECT_EQ(Find(a, 10, 0, 0), 1u);
+    // Removed from the front: both later elements move down whole.
+    EXPECT_EQ(CallLong(ULibArrayRemoveAt_routine, {a, 0}).r0, 2u);
+    expectElements({{10, 0xA1, 0x5A5A0001}, {20, 0xC3, 0x5C5C0003}});
+    // Put over slot 1 whole.
+    CallLong(ULibArraySetAt_routine, {a, five, 1});
+    expectElements({{10, 0xA1, 0x5A5A0001}, {5, 0xB2, 0x5B5B0002}});
 }
 
 TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {

@@ -151,11 +151,13 @@ TEST_F(ULibBigNumModTest, DivisionGivesQuotientAndRemainder) {
                                   {fentest::At32(kR, 0), fentest::At32(kR + 4, 0), fentest::At32(kQ, 2),
                                    fentest::At32(kQ + 4, 1), fentest::At32(kQ + 8, 0)});
     }
-    // More digits than a record holds, with a quotient wanted: refused, nothing written.
-    Put(kX, {1, 2, 3});
-    Plant32(kX, 65);
-    Put(kM, {7});
-    {
+    // More digits than a record holds, with a quotient wanted: refused, nothing
+    // written; a count past 0xFFFF is refused as a whole word.
+    for (u32 count : {65u, 0x00010002u}) {
+        SCOPED_TRACE(count);
+        Put(kX, {1, 2, 3});
+        Plant32(kX, count);
+        Put(kM, {7});
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 0u);
         ExpectOnlyOutputs(watch, {});

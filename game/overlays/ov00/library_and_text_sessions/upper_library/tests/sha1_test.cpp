@@ -22,12 +22,14 @@ class ULibSha1Test : public ULibTest {
 protected:
     static constexpr u32 kCtx = 0x02170000, kData = 0x02170100, kDigest = 0x02171000;
     int blocks = 0;
+    std::vector<u8> lastBlock; // the block buffer as the last compression found it
     void SetUp() override {
         ULibTest::SetUp();
         Fake(ULibSha1Block_routine.address, [this](u32* r) { Compress(r[0]); });
     }
     void Compress(u32 ctx) {
         blocks++;
+        lastBlock = Bytes(ctx + kUshBlock, 64);
         u32 w[80], h[5];
         for (u32 t = 0; t < 16; t++) {
             w[t] = 0;
@@ -58,6 +60,14 @@ protected:
         PlantString(kData, s);
         return CallLong(ULibSha1Update_routine, {kCtx, kData, static_cast<u32>(s.size())}).r0;
     }
+    // The context's fields by width: the stores of the code under test as wide as them.
+    static u32 FieldWidth(u32 a) {
+        if (a < kCtx || a >= kCtx + kULibSha1ContextBytes) return 0;
+        const u32 off = a - kCtx;
+        if (off >= kUshBlock && off < kUshBlock + 64) return 1;
+        if (off == kUshIndex || off == kUshIndex + 1) return 2;
+        return off < kUshIndex || off >= kUshComputed ? 4 : 0;
+    }
     std::string Final() {
         Fill(kDigest, 20, 0);
         EXPECT_EQ(CallLong(ULibSha1Final_routine, {kCtx, kDigest}).r0, 0u);
@@ -85,8 +95,10 @@ TEST_F(ULibSha1Test, Fips180Vectors) {
         SCOPED_TRACE(c.message.size());
         Fresh();
         blocks = 0;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(c.message), 0u);
         EXPECT_EQ(Final(), c.digest);
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(blocks, c.blocks) << "a 56-byte tail takes a second block";
     }
     // One byte at a time gives the same digest.
@@ -121,6 +133,28 @@ TEST_F(ULibSha1Test, FinalIsRepeatableAndInputAfterItFails) {
     EXPECT_EQ(Bytes(kCtx + kUshBlock, 64), std::vector<u8>(64, 0)) << "the block is cleared";
     EXPECT_EQ(Peek32(kCtx + kUshLengthLow), 0u);
     EXPECT_EQ(Final(), "a9993e364706816aba3e25717850c26c9cd0d89d") << "the same digest again";
+    {
+        // A bit count past a halfword in both words: the padding takes each
+        // whole into the last block, and the finish clears each whole.
+        Fresh();
+        Update("abc");
+        Plant32(kCtx + kUshLengthHigh, 0x00012345);
+        Plant32(kCtx + kUshLengthLow, 0x89ABCDE8);
+        Fill(kDigest, 20, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallLong(ULibSha1Final_routine, {kCtx, kDigest}).r0, 0u);
+        ASSERT_EQ(lastBlock.size(), 64u);
+        EXPECT_EQ(std::vector<u8>(lastBlock.begin() + 56, lastBlock.end()),
+                  (std::vector<u8>{0x00, 0x01, 0x23, 0x45, 0x89, 0xAB, 0xCD, 0xE8}));
+        EXPECT_EQ(std::vector<u8>(lastBlock.begin(), lastBlock.begin() + 4), (std::vector<u8>{'a', 'b', 'c', 0x80}));
+        watch.ExpectChanges({{kCtx, Bytes(kCtx, 20)},
+                             fentest::ZerosAt(kCtx + kUshLengthLow, 8),
+                             At16(kCtx + kUshIndex, 0),
+                             fentest::ZerosAt(kCtx + kUshBlock, 64),
+                             At32(kCtx + kUshComputed, 1),
+                             {kDigest, Bytes(kDigest, 20)}});
+        watch.ExpectFieldWidths(FieldWidth);
+    }
     PlantString(kData, "d");
     Fill(kDigest, 20, 0xAB);
     MemoryWatch after = WatchMemory();
@@ -150,6 +184,10 @@ TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {
     EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 0u);
     carry.ExpectChanges({At8(kCtx + kUshBlock, 'x'), At16(kCtx + kUshIndex, 1), At32(kCtx + kUshLengthLow, 0),
                          At32(kCtx + kUshLengthHigh, 6)});
+    carry.ExpectStores({{kCtx + kUshBlock, 1, 'x'},
+                        {kCtx + kUshIndex, 2, 1},
+                        {kCtx + kUshLengthLow, 4, 0},
+                        {kCtx + kUshLengthHigh, 4, 6}});
 
     // The block index is a signed halfword: at 0x8000 the byte lands 32 KiB below the block.
     Fresh();

@@ -277,8 +277,8 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
         queued = Rd(Rd(s + kSockWorkerBlock1) + kSw1DatagramHead);
         EXPECT_EQ(CanRead(s), 1u);
         // The length word's low byte goes in; the record's length byte comes
-        // back (unsigned), also on a failure.
-        recvFrom(0x1A4, {0xA4, 0xEE, 0x00, 0x35, 8, 8, 4, 4});
+        // back (unsigned) as a whole word, also on a failure.
+        recvFrom(0x000301A4, {0xA4, 0xEE, 0x00, 0x35, 8, 8, 4, 4});
         EXPECT_EQ(CanRead(s), 0u);
         note(Wrapped(ULibSockSetNonBlocking_routine.address, {s, 0}));
         recvFrom(8, {8, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});

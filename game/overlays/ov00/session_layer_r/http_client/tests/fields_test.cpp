@@ -91,6 +91,7 @@ TEST_F(HttpFieldsTest, OutOfMemoryLeavesTheListAsItWas) {
     Set(kHead, "A", Text("1"));
     allocFails = true;
     const u32 name = Text("B"), value = Text("2");
+    Plant32(kClientError, 0x00070000); // an older error in the upper half: the code goes in whole
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpFieldListSet_routine, {kHead, name, value, kHttpFieldEntryBytes}).r0, 0u);
     watch.ExpectChanges({At32(kClientError, kHttpClientNoMemory)}); // the entry and its links as they were

@@ -207,6 +207,8 @@ TEST_F(HttpQueueTest, StartWorkers) {
         // The stack's word is written even when there is none.
         changes.push_back(At32(kState + kHcsWorkerStack, c.stack ? allocated.at(0).address : 0));
         watch.ExpectChanges(changes);
+        // The state's words are cleared first: a narrow error or state store shows only by its width.
+        watch.ExpectFieldWidths([](u32 a) { return a >= kState && a < kState + 36 ? 4u : 0u; });
         EXPECT_EQ(freed.size(), c.frees);
         EXPECT_EQ(starts, c.stack ? 1 : 0);
     }

@@ -67,6 +67,8 @@ TEST_F(HttpResponseTest, BytesByPositionAcrossSegments) {
     // The cursor of a position: (0, p) inline, else (segment n, offset in it).
     auto segment = [](u32 p) { return p < kHrespInlineBytes ? 0u : kSegments + (7 - (p - 1024) / 512) * 0x400; };
     auto offset = [](u32 p) { return p < kHrespInlineBytes ? p : (p - 1024) % 512; };
+    // The cursor's two words are stored whole (an offset's upper half is 0 either way).
+    const auto cursorWord = [](u32 a) { return a >= kWords && a < kWords + 8 ? 4u : 0u; };
     for (u32 p : {0u, 1023u, 1024u, 1535u, 1536u, 2047u, 2048u, 2099u}) {
         SCOPED_TRACE(p);
         PlantDistinct(kWords, 8, p);
@@ -74,12 +76,14 @@ TEST_F(HttpResponseTest, BytesByPositionAcrossSegments) {
             MemoryWatch watch = WatchMemory();
             Call(HttpResponseLocate_routine, {kBlock, p, kWords, kWords + 4});
             watch.ExpectChanges({At32(kWords, segment(p)), At32(kWords + 4, offset(p))});
+            watch.ExpectFieldWidths(cursorWord);
         }
         MemoryWatch watch = WatchMemory();
         const u32 b = Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0;
         EXPECT_EQ(b, static_cast<u32>('a' + p % 26));
         // The segment word stays within an area; the offset moves on.
         watch.ExpectChanges({At32(kWords, segment(p)), At32(kWords + 4, offset(p) + 1)});
+        watch.ExpectFieldWidths(cursorWord);
     }
     // A negative position is taken as inline.
     {
@@ -95,6 +99,7 @@ TEST_F(HttpResponseTest, BytesByPositionAcrossSegments) {
         for (int i = 0; i < 516; i++)
             read += static_cast<char>(Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0);
         watch.ExpectChanges({At32(kWords, segment(1538)), At32(kWords + 4, offset(1538))});
+        watch.ExpectFieldWidths(cursorWord);
     }
     EXPECT_EQ(read, Alphabetic(2100).substr(1022, 516));
     // Bytes come back sign-extended.

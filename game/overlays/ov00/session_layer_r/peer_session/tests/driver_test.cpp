@@ -389,6 +389,17 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          {kHandshake, kResultReport},
          true,
          {At32(kCtx + kSvcContextTimerALimit, 0), At8(kCtx + kSvcContextHandshakeRetries, 5)}},
+        {"4: timer A, a limit past a halfword, past it",
+         4,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 3);
+             Plant32(kCtx + kSvcContextTimerALimit, 0x00010000);
+             Stamp(kSvcContextTimerATick, 0x10001);
+             Put8(kCtx + kSvcContextHandshakeRetries, 4);
+         },
+         {kHandshake, kResultReport},
+         true,
+         {At32(kCtx + kSvcContextTimerALimit, 0), At8(kCtx + kSvcContextHandshakeRetries, 5)}},
         {"4: timer A, role 3, exhausted", 4,
          [&] {
              Put8(kCtx + kSvcContextRole, 3);
@@ -729,7 +740,9 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
     const std::tuple<u32, u32, bool> cases[] = {{6, kCycleLimit + 1, true},
                                                 {11, kCycleLimit + 1, true},
                                                 {6, kCycleLimit, false},
-                                                {10, kCycleLimit + 1, false}};
+                                                {10, kCycleLimit + 1, false},
+                                                // a stamp of 0x00010000: armed by its low word's high half
+                                                {11, kNow - 0x10000, true}};
     for (auto [state, ms, cycles] : cases) {
         fentest::callLog.calls.clear();
         SetState(state);

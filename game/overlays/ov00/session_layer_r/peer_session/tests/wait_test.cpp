@@ -26,7 +26,7 @@ using Calls = std::vector<std::string>;
 class SvcrWaitTest : public SvcrRigTest {
 protected:
     static constexpr u32 kQGlobals = 0x02166800, kQStateGetPool = 0x022E1FD8, kLimitA = 500, kLimitB = 700,
-                         kDropId = 0x524, kResultBase = 30000, kEntryClose = 0x02189300, kFreeHooks = 0x02189400,
+                         kDropId = 0x00010524, kResultBase = 30000, kEntryClose = 0x02189300, kFreeHooks = 0x02189400,
                          kFreeHook = 0x02189500;
     Calls log_;
 
@@ -417,6 +417,23 @@ TEST_F(SvcrWaitTest, AnsweredBitsPastAHalfwordCount) {
         EXPECT_TRUE(log_.empty());
         EXPECT_TRUE(sent_.empty()) << "both answered";
         EXPECT_EQ(Peek8(kCtx + (a ? kSvcContextRetries16 : kSvcContextRetries14)), 1u);
+    }
+    // After the last repeat the partition is handed the whole mask: slot 1
+    // (bit 20) answered and hears of the silent slot 2.
+    for (bool a : {true, false}) {
+        SCOPED_TRACE(a ? "phase A's partition" : "phase B's partition");
+        TearDown();
+        SetUp();
+        Set(a ? 16 : 14, 2);
+        Put8(kCtx + kSvcContextLastPeer, 2);
+        Put8(kCtx + kSvcContextPeerBit + 1, 20); // slot 2 keeps its connection's bit 12
+        Plant32(kCtx + (a ? kSvcContextAnswered16 : kSvcContextAnswered14), 1u << 20);
+        Put8(kCtx + (a ? kSvcContextRetries16 : kSvcContextRetries14), 5);
+        Stamp(kCtx + (a ? kSvcContextPhaseATick : kSvcContextPhaseBTick), (a ? kLimitA : kLimitB) + 1);
+        EXPECT_EQ(Call(a ? SvcrWaitPeersA_routine : SvcrWaitPeersB_routine, {}).r0, 1u);
+        EXPECT_EQ(log_, (Calls{"entryClose " + Id(Conn(12)) + ",1"}));
+        EXPECT_EQ(sent_, (std::vector<Message>{Message{kSvrMsgPartition, {kM2}, kM1, 0}}));
+        EXPECT_EQ(Peek8(kCtx + (a ? kSvcContextRetries16 : kSvcContextRetries14)), 0u);
     }
 }
 

@@ -140,7 +140,7 @@ protected:
         for (u32 i = 0; i < senders.size(); i++) {
             const Sender& s = senders[i];
             const u32 at = buffer + kResultStride * i;
-            Fill(at, kResultStride, 0);
+            PlantDistinct(at, kResultStride, 40 + i); // the fields' neighbours differ from them
             Wr16(at + kSrrLevel, 0x3300 | s.signal);
             for (u32 k = 0; k < 4; k++) nds->ARM9Write8(at + kSrrKeyHalf + k, s.keyHalf[k]);
             Wr16(at + kSrrKind, s.kind);

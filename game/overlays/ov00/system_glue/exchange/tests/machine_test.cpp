@@ -22,7 +22,8 @@ protected:
     static constexpr u32 kGlobals = 0x02190100, kContext = 0x02194000, kOwner = 0x02196000;
     static constexpr u32 kHookRecord = 0x02190200, kReleaseHook = 0x02311000, kAllocateHook = 0x02311100,
                          kTickState = 0x02190300;
-    static constexpr u32 kContextSize = 1940, kParameter = 7, kBlockTag = 0x53594C47;
+    // The parameter non-zero only above its low halfword.
+    static constexpr u32 kContextSize = 1940, kParameter = 0x00010000, kBlockTag = 0x53594C47;
     // The ROM's time-out words: one unit per 65536 ticks, scanning over after 3.
     static constexpr u32 kDivisor = 65536 * 64, kLimit = 3;
 
@@ -109,8 +110,10 @@ TEST_F(ExchangeMachineTest, AWholeExchangeDeliversTheBestRecordToItsOwner) {
     EXPECT_EQ(Rd(kContext + kSecCandidates + 100), 0u) << "the context is cleared";
     EXPECT_EQ(MachineState(), kSesSetUp);
 
-    // The driver start, then its completion.
-    Arm7Reply(StepSends(0), 0);
+    // The driver start, then its completion: the whole parameter is non-zero, so the driver starts in mode 1.
+    const u32 start = StepSends(0);
+    EXPECT_EQ(Rd(start + kDrParams + 12), 1u);
+    Arm7Reply(start, 0);
     EXPECT_EQ(MachineState(), kSesReadyToScan);
     EXPECT_EQ(Rd(kInterface + kDiStaging), kBlock) << "the driver runs on the block's start";
     SetState(2);

@@ -81,6 +81,7 @@ TEST_F(ScanStoreTest, ScanSendsCommand38WithTheBlocksParameters) {
     const u32 p = kBlock + kSebScanParams;
     Wr(kBlock + kSebState, 0x7C7C0000 | kSebsOpened); // stale upper half under the state
     Wr(kBlock + kSebScanCallback, 0x02345678);        // a callback left from before
+    PlantDistinct(p, kSspMode + 2, 0x27);             // and the fields it sets, left from before
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
     OneSent(38);
@@ -303,6 +304,12 @@ TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {1, kEntry}), 0u);
         watch.ExpectChanges({{kEntry, candidate(b)}});
+        // Over the cleared entry the flag goes in as a word, the level as a halfword.
+        std::vector<fentest::BusStore> fields;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.width > 1 && st.address >= kEntry && st.address < kEntry + kScPayload) fields.push_back(st);
+        EXPECT_EQ(fields, (std::vector<fentest::BusStore>{{kEntry + kScValid, 4, 1},
+                                                          {kEntry + kScLevel, 2, Level(b.signal)}}));
     }
     // Every entry is written, the unused fourteen empty, and not a byte past the last.
     std::vector<u8> all = candidate(a);

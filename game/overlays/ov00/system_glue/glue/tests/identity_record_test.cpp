@@ -49,6 +49,14 @@ protected:
     }
 };
 
+// The last store of the code under test to `address` (a field written over the fill).
+fentest::BusStore LastStore(fentest::MemoryWatch& watch, u32 address) {
+    fentest::BusStore found{};
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address == address) found = st;
+    return found;
+}
+
 void Put32(std::vector<u8>& b, u32 at, u32 v) {
     for (u32 i = 0; i < 4; i++) b[at + i] = static_cast<u8>(v >> 8 * i);
 }
@@ -65,6 +73,10 @@ TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(SysgIdentityRecordInit_routine, {kRecord, 0x51463745});
         watch.ExpectChanges({{kRecord, rec}});
+        // Over the cleared record the size, number, code and flags go in as words.
+        for (auto [field, value] : std::vector<std::pair<u32, u32>>{
+                 {kSirSize, 64}, {kSirNumber, 0}, {kSirCode, 0x51463745}, {kSirFlags, 1}})
+            EXPECT_EQ(LastStore(watch, kRecord + field), (fentest::BusStore{kRecord + field, 4, value})) << field;
     }
     EXPECT_EQ(Peek32(kRecord + kSirSize), 64u);
     EXPECT_EQ(Peek32(kRecord + kSirOwn), 1u << 11 | 0x12);
@@ -92,6 +104,7 @@ TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(SysgIdentityRecordSeal_routine, {kRecord});
         watch.ExpectChanges({{kRecord, rec}});
+        EXPECT_EQ(LastStore(watch, kRecord + kSirFlags), (fentest::BusStore{kRecord + kSirFlags, 4, 0xC3A55A80}));
     }
     EXPECT_EQ(Modified(), 0u) << "only bit 0 tells";
     EXPECT_TRUE(Sound());
@@ -115,6 +128,7 @@ TEST_F(GlueIdentityRecordTest, AssignmentsStoreTheHandleAndNumber) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x80561234});
         watch.ExpectChanges({{kRecord, rec}});
+        EXPECT_EQ(LastStore(watch, kRecord + kSirFlags), (fentest::BusStore{kRecord + kSirFlags, 4, 0x8C3A5A51}));
     }
     EXPECT_EQ(Bytes(kRecord + kSirHandle, 12), Bytes(kAssigned, 12));
     EXPECT_EQ(Peek32(kRecord + kSirNumber), 0x80561234u);

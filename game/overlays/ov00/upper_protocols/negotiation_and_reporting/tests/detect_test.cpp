@@ -78,6 +78,12 @@ TEST_F(UpMsgDetectTest, ClassifiesTheFourAnswers) {
         watch.ExpectChanges({At32(kDetect + kUmdClass, c.klass), At32(kDetect + kUmdSubClass, c.sub),
                              At32(kDetect + kUmdMapping, c.mapping),
                              At32(kDetect + kUmdPortsConsistent, c.consistent)});
+        // The defaults go in first, so each result word is seen whole only by its stores' width.
+        watch.ExpectFieldWidths([](u32 a) {
+            for (u32 field : {kUmdSubClass, kUmdClass, kUmdMapping, kUmdPortsConsistent})
+                if (a >= kDetect + field && a < kDetect + field + 4) return 4u;
+            return 0u;
+        });
     }
 }
 

@@ -272,7 +272,9 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
                                                                       : UpMsgHandleOtherKinds_routine;
             fentest::callLog.calls.clear();
             frames.clear();
+            fentest::MemoryWatch watch = WatchMemory();
             Call(handler.address, {e, kCopy, kSender});
+            ExpectEntryFieldWidths(watch, e); // each state, flag and result word stored whole
             if (c.kind == kUpMsgKindPartner && c.state <= kUpMsgWaiting && c.b19 != 0) {
                 EXPECT_EQ(Rd(e + kUpMsgEntryHandedSocket), kNone) << c.name << ": an address refused hands no socket";
             }

@@ -194,6 +194,9 @@ TEST_F(PeerControlTest, SoftAddressErrorsSpareAConnectWithinItsTimeOut) {
         {"connecting, no time-out", 0, 1, 0, 99999, false, kNone, kNone},
         {"connecting, time left", 0, 1, 500, 499, false, kNone, kNone},
         {"connecting, time up", 0, 1, 500, 500, true, 6, kNone},
+        // a time-out word past a halfword (its low halfword 0)
+        {"connecting, a long time-out, time left", 0, 1, 0x00010000, 0xFFFF, false, kNone, kNone},
+        {"connecting, a long time-out, time up", 0, 1, 0x00010000, 0x10000, true, 6, kNone},
         {"response sent", 1, 1, 500, 0, true, 2, kNone},
     };
     u32 port = 1;

@@ -39,8 +39,16 @@ protected:
 TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
     now = 0x8000'0001;
     const size_t before = live.size();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, 0xABCD1234}).r0, kUpPeerOk);
     const u32 e = Peek32(kOut);
+    // Over the cleared entry both sequence numbers are set as halfwords.
+    for (u32 field : {kUpPeerEntrySendSeq, kUpPeerEntryExpectSeq}) {
+        fentest::BusStore last{};
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address <= e + field && e + field < st.address + st.width) last = st;
+        EXPECT_EQ(last, (fentest::BusStore{e + field, 2, 0})) << field;
+    }
     EXPECT_EQ(Lookup(kPeerAddress, 0x1234), e);
     EXPECT_EQ(Peek32(e + kUpPeerEntryAddress), kPeerAddress);
     EXPECT_EQ(Peek16(e + kUpPeerEntryPort), 0x1234u);
@@ -330,7 +338,7 @@ TEST_F(PeerEntryIpTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     size_t freedWhileHeld = 0;
     Start([&] {
         StartManager(kUpPeerModePlain);
-        Wr(kManager + kUpPeerMgrHookDepth, 2);
+        Wr(kManager + kUpPeerMgrHookDepth, 0x00010000); // held by a depth past a halfword
         Wr(kManager + kUpPeerMgrReleasePending, 0);
         fentest::MemoryWatch watch = WatchMemory();
         got.push_back(Call(UpPeerRelease_routine.address, {kManager}));

@@ -230,6 +230,13 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseActOnlyOnAPendingRequest) {
                                             {entry + kUpPeerEntrySendSeq, entry + kUpPeerEntrySendSeq + 2},
                                             {entry + kUpPeerEntryLastSend, entry + kUpPeerEntryStamp},
                                             {entry + kUpPeerEntrySendCounter, entry + kUpPeerEntrySendFilters}}));
+                // The flag and the state stored whole (0 over 1 keeps the upper half either way).
+                watch.ExpectFieldWidths([this](u32 a) {
+                    return (a >= entry + kUpPeerEntryWithdrawn && a < entry + kUpPeerEntryWithdrawn + 4) ||
+                                   (a >= entry + kUpPeerEntryState && a < entry + kUpPeerEntryState + 4)
+                               ? 4u
+                               : 0u;
+                });
                 s.state = Rd(entry + kUpPeerEntryState);
                 s.withdrawn = Rd(entry + kUpPeerEntryWithdrawn);
                 const auto sent = Sent();

@@ -208,6 +208,17 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
             else
                 watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}},
                                           watch.AsLeftWithin({{e, e + kUpPeerEntryBytes}}) + own);
+            // The state and hold words and the sequence halfwords stored at their widths.
+            watch.ExpectFieldWidths([e](u32 a) {
+                for (auto [field, width] : {std::pair<u32, u32>{kUpPeerEntryState, 4},
+                                            {kUpPeerEntryHold, 4},
+                                            {kUpPeerEntryOpenedByUs, 4},
+                                            {kUpPeerEntryPayloadLength, 4},
+                                            {kUpPeerEntrySendSeq, 2},
+                                            {kUpPeerEntryExpectSeq, 2}})
+                    if (a >= e + field && a < e + field + width) return width;
+                return 0u;
+            });
             EXPECT_EQ(WireKinds(), c.sent == kNone ? std::vector<int>{} : std::vector<int>{c.sent});
             ExpectCallsTo(UpPeerSendReset_routine, std::vector<std::vector<u32>>(c.resets, {e}));
             ExpectCallsTo(UpPeerProtocolError_routine, std::vector<std::vector<u32>>(c.protocolErrors, {e}));
