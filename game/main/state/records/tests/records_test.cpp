@@ -32,10 +32,8 @@ protected:
     // Every store into the records from `at` on at its field's width: flags and owner bytes, value and id
     // halfwords (a wider store over a neighbour that keeps its value shows only so).
     static void ExpectRecordWidths(MemoryWatch& watch, u32 at, u32 n) {
-        for (const BusStore& st : watch.Stores())
-            if (st.address >= at && st.address < at + 6 * n) {
-                EXPECT_EQ(st.width, (st.address - at) % 6 < 2 ? 1u : 2u) << "+" << st.address - at;
-            }
+        watch.ExpectFieldWidths(
+            [at, n](u32 a) { return a >= at && a < at + 6 * n ? ((a - at) % 6 < 2 ? 1u : 2u) : 0u; });
     }
     // A list of records from `at` on, as one run of bytes.
     static ChangedBytes ListAt(u32 at, const std::vector<Rec>& list) {

@@ -134,8 +134,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         watch.ExpectChanges({{kScratch, r.bytes}});
         // A record's flags and owner are bytes, its value and id (and a pair's two fields) halfwords.
         const bool record = r.routine == &GameStoreGetRec_routine;
-        for (const BusStore& st : watch.Stores())
-            EXPECT_EQ(st.width, record && st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
+        watch.ExpectFieldWidths([record](u32 a) { return record && a - kScratch < 2 ? 1u : 2u; });
         if (HasFailure()) FAIL() << r.slot;
     }
     // Both halves of the pair are compared whole.
