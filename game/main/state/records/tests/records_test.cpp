@@ -172,14 +172,13 @@ TEST_F(RecordsTest, ClearAndClearMarks) {
     MemoryWatch marks = WatchMemory();
     Call(GameRecClearMarks_routine, {kScratch});
     marks.ExpectChanges({At8(kScratch, 0xE7), At8(kScratch + 1, 0)});
-    for (const BusStore& st : marks.Stores()) EXPECT_EQ(st.width, 1u) << "the flags and the owner are bytes";
+    marks.ExpectFieldWidths([](u32) { return 1u; }); // the flags and the owner are bytes
     PutRec(kScratch, {0xFF, 6, 0x1234, -2});
     MemoryWatch clear = WatchMemory();
     Call(GameRecClear_routine, {kScratch});
     clear.ExpectChanges({ZerosAt(kScratch, 6)});
     // Each field at its width: flags and owner bytes, value and id halfwords.
-    for (const BusStore& st : clear.Stores())
-        EXPECT_EQ(st.width, st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
+    clear.ExpectFieldWidths([](u32 a) { return a - kScratch < 2 ? 1u : 2u; });
     EXPECT_EQ(clear.Stores().size(), 4u);
 }
 

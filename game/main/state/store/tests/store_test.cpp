@@ -367,12 +367,9 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     const u32 one = gNextBlock;
     MemoryWatch single = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 1});
+    single.ExpectFieldWidths([one](u32 a) { return a >= one && a < one + 6 ? (a - one < 2 ? 1u : 2u) : 0u; });
     u32 listStores = 0;
-    for (const BusStore& st : single.Stores())
-        if (st.address >= one && st.address < one + 6) {
-            EXPECT_EQ(st.width, st.address - one < 2 ? 1u : 2u) << st.address - one;
-            listStores++;
-        }
+    for (const BusStore& st : single.Stores()) listStores += st.address >= one && st.address < one + 6;
     EXPECT_GE(listStores, 4u);
 }
 
