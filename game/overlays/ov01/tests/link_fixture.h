@@ -115,7 +115,8 @@ protected:
     // A driver result record: result code, the kinds at +4 and +8, the value at +10.
     // The bytes between and past them differ from every field's, so a field
     // read one width wider shows.
-    u32 Event(u32 result, u32 kind4 = 0, u32 kind8 = 0, u32 value10 = 0) {
+    // The value beside the +8 kind is not 0 by default: a word read of the kind shows.
+    u32 Event(u32 result, u32 kind4 = 0, u32 kind8 = 0, u32 value10 = 0xA5C3) {
         PlantDistinct(kEvent, 0x20, 23);
         Put16(kEvent + kEvResult, result);
         Put16(kEvent + kEvKind4, kind4);

@@ -154,10 +154,7 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         for (u32 i = 0; i < 4; i++) want.push_back(At8(kRecord + 12 + i, c.after[i]));
         watch.ExpectChanges(want);
         // The pair's two fields are halfwords in every store, the mask's drop-outs too (their high byte kept).
-        for (const BusStore& st : watch.Stores())
-            if (st.address >= kPairOut && st.address < kPairOut + 4) {
-                EXPECT_EQ(st.width, 2u) << st.address - kPairOut;
-            }
+        watch.ExpectFieldWidths([](u32 a) { return a >= kPairOut && a < kPairOut + 4 ? 2u : 0u; });
         std::vector<ArgList> bounds;
         for (u32 b : c.bounds) bounds.push_back({b});
         ExpectCallsTo(Rand16BelowAlt_routine, bounds);

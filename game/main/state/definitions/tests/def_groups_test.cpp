@@ -180,15 +180,13 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Put(c.before);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want) << c.what;
+        EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want);
         watch.ExpectChanges({InstsAt(c.after.empty() ? c.before : c.after)});
         // The pending flag is cleared with a halfword store of flags2 (+2), its high byte stored back.
-        for (const BusStore& st : watch.Stores())
-            if ((st.address - kBlock) % 8 == 2) {
-                EXPECT_EQ(st.width, 2u) << c.what;
-            }
+        watch.ExpectFieldWidths([](u32 a) { return (a - kBlock) % 8 == 2 ? 2u : 0u; });
     }
 }
 

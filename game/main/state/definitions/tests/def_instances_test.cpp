@@ -74,10 +74,8 @@ protected:
         const u32 result = Call(routine, args).r0;
         watch.ExpectChanges({{at, bytes}});
         // Flags2 (+2 of each 8-byte entry) is a halfword in every store to it.
-        for (const BusStore& st : watch.Stores())
-            if (st.address >= at && st.address < at + bytes.size() && (st.address - at) % 8 == 2) {
-                EXPECT_EQ(st.width, 2u) << "+" << st.address - at;
-            }
+        const u32 end = at + static_cast<u32>(bytes.size());
+        watch.ExpectFieldWidths([at, end](u32 a) { return a >= at && a < end && (a - at) % 8 == 2 ? 2u : 0u; });
         return result;
     }
     void PutInst(u32 at, u32 flags, u32 flags2, u32 id, u32 count, u32 extra) {

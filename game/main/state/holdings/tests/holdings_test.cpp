@@ -70,11 +70,12 @@ protected:
         }
         watch.ExpectChanges(bytes);
         // Each entry field at its width: the source a word, the index a halfword, mark and spare bytes.
-        for (const BusStore& st : watch.Stores())
-            if (array && st.address >= array && st.address < array + 8 * want.size()) {
-                const u32 o = (st.address - array) % 8;
-                EXPECT_EQ(st.width, o == 0 ? 4u : o == 4 ? 2u : 1u) << "entry field +" << o;
-            }
+        const u32 end = array + 8 * static_cast<u32>(want.size());
+        watch.ExpectFieldWidths([array, end](u32 a) {
+            if (!array || a < array || a >= end) return 0u;
+            const u32 o = (a - array) % 8;
+            return o == 0 ? 4u : o == 4 ? 2u : 1u;
+        });
         EXPECT_EQ(block, allocs.at(0).address);
         return block;
     }

@@ -36,10 +36,7 @@ TEST_F(PickSetTest, InitEmptiesBothSetsAndTheCountersOnly) {
     // Both sets of the 8-pair and of the 4-pair blocks, then the counters; set 1 stays selected.
     watch.ExpectChanges({ZerosAt(kState + 4912, 64), ZerosAt(kState + 4980, 32), ZerosAt(kState + 5024, 10)});
     // Each pair as its id and value halfwords: a wider store over a cleared neighbour would not show in the bytes.
-    for (const BusStore& st : watch.Stores())
-        if (st.address >= kState + 4912 && st.address < kState + 5012) {
-            EXPECT_EQ(st.width, 2u) << st.address - kState;
-        }
+    watch.ExpectFieldWidths([](u32 a) { return a >= kState + 4912 && a < kState + 5012 ? 2u : 0u; });
     EXPECT_EQ(Peek8(kState + 4906), 1u);
     EXPECT_EQ(Peek32(kState + 4908), kState + 4944);
     EXPECT_EQ(Peek32(kState + 4976), kState + 4996);
@@ -50,7 +47,7 @@ TEST_F(PickSetTest, ClearSet1LeavesSet0) {
     MemoryWatch watch = WatchMemory();
     Call(GamePicksClearSet1_routine, {});
     watch.ExpectChanges({ZerosAt(kState + 4944, 32), ZerosAt(kState + 4996, 16)});
-    for (const BusStore& st : watch.Stores()) EXPECT_EQ(st.width, 2u) << st.address - kState;
+    watch.ExpectFieldWidths([](u32) { return 2u; });
     for (u32 off = 4900; off < 5040; off++) {
         const bool set1 = (off >= 4944 && off < 4976) || (off >= 4996 && off < 5012);
         ASSERT_EQ(Peek8(kState + off), set1 ? 0u : 0xA5u) << "+" << off;

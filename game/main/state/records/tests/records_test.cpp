@@ -32,10 +32,8 @@ protected:
     // Every store into the records from `at` on at its field's width: flags and owner bytes, value and id
     // halfwords (a wider store over a neighbour that keeps its value shows only so).
     static void ExpectRecordWidths(MemoryWatch& watch, u32 at, u32 n) {
-        for (const BusStore& st : watch.Stores())
-            if (st.address >= at && st.address < at + 6 * n) {
-                EXPECT_EQ(st.width, (st.address - at) % 6 < 2 ? 1u : 2u) << "+" << st.address - at;
-            }
+        watch.ExpectFieldWidths(
+            [at, n](u32 a) { return a >= at && a < at + 6 * n ? ((a - at) % 6 < 2 ? 1u : 2u) : 0u; });
     }
     // A list of records from `at` on, as one run of bytes.
     static ChangedBytes ListAt(u32 at, const std::vector<Rec>& list) {
@@ -174,14 +172,13 @@ TEST_F(RecordsTest, ClearAndClearMarks) {
     MemoryWatch marks = WatchMemory();
     Call(GameRecClearMarks_routine, {kScratch});
     marks.ExpectChanges({At8(kScratch, 0xE7), At8(kScratch + 1, 0)});
-    for (const BusStore& st : marks.Stores()) EXPECT_EQ(st.width, 1u) << "the flags and the owner are bytes";
+    marks.ExpectFieldWidths([](u32) { return 1u; }); // the flags and the owner are bytes
     PutRec(kScratch, {0xFF, 6, 0x1234, -2});
     MemoryWatch clear = WatchMemory();
     Call(GameRecClear_routine, {kScratch});
     clear.ExpectChanges({ZerosAt(kScratch, 6)});
     // Each field at its width: flags and owner bytes, value and id halfwords.
-    for (const BusStore& st : clear.Stores())
-        EXPECT_EQ(st.width, st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
+    clear.ExpectFieldWidths([](u32 a) { return a - kScratch < 2 ? 1u : 2u; });
     EXPECT_EQ(clear.Stores().size(), 4u);
 }
 

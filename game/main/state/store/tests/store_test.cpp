@@ -134,8 +134,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         watch.ExpectChanges({{kScratch, r.bytes}});
         // A record's flags and owner are bytes, its value and id (and a pair's two fields) halfwords.
         const bool record = r.routine == &GameStoreGetRec_routine;
-        for (const BusStore& st : watch.Stores())
-            EXPECT_EQ(st.width, record && st.address - kScratch < 2 ? 1u : 2u) << st.address - kScratch;
+        watch.ExpectFieldWidths([record](u32 a) { return record && a - kScratch < 2 ? 1u : 2u; });
         if (HasFailure()) FAIL() << r.slot;
     }
     // Both halves of the pair are compared whole.
@@ -368,12 +367,9 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     const u32 one = gNextBlock;
     MemoryWatch single = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 1});
+    single.ExpectFieldWidths([one](u32 a) { return a >= one && a < one + 6 ? (a - one < 2 ? 1u : 2u) : 0u; });
     u32 listStores = 0;
-    for (const BusStore& st : single.Stores())
-        if (st.address >= one && st.address < one + 6) {
-            EXPECT_EQ(st.width, st.address - one < 2 ? 1u : 2u) << st.address - one;
-            listStores++;
-        }
+    for (const BusStore& st : single.Stores()) listStores += st.address >= one && st.address < one + 6;
     EXPECT_GE(listStores, 4u);
 }
 

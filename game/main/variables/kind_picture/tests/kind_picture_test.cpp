@@ -46,11 +46,11 @@ protected:
                              At8(kDesc + 14, d.drawMirrored), At8(kDesc + 15, d.fallback)});
         // Each field at its own width: a byte stored as a halfword over a neighbour that holds 0 already
         // (the place after an init) changes no byte.
-        for (const BusStore& st : watch.Stores()) {
-            if (st.address < kDesc || st.address >= kDesc + 16) continue;
-            const u32 o = st.address - kDesc;
-            EXPECT_EQ(st.width, o == 0 ? 2u : o == 4 || o == 8 ? 4u : 1u) << "the store at +" << o;
-        }
+        watch.ExpectFieldWidths([kDesc](u32 a) {
+            if (a < kDesc || a >= kDesc + 16) return 0u;
+            const u32 o = a - kDesc;
+            return o == 0 ? 2u : o == 4 || o == 8 ? 4u : 1u;
+        });
         return got;
     }
     u32 Has() {

@@ -35,12 +35,11 @@ protected:
     // word, the rest bytes. A byte stored as a halfword is hidden from the bytes when the next field is
     // stored after it, so the stores are checked one by one.
     static void ExpectFieldWidths(MemoryWatch& watch) {
-        for (const BusStore& st : watch.Stores()) {
-            if (st.address < kRec || st.address >= kRec + kMepSize) continue;
-            const u32 o = st.address - kRec;
-            const u32 want = o == kMepId || o == kMepMember0 + 4 || o == kMepMember1 + 4 ? 2 : o == kMepTail ? 4 : 1;
-            EXPECT_EQ(st.width, want) << "the store at +0x" << std::hex << o;
-        }
+        watch.ExpectFieldWidths([](u32 address) -> u32 {
+            if (address < kRec || address >= kRec + kMepSize) return 0;
+            const u32 o = address - kRec;
+            return o == kMepId || o == kMepMember0 + 4 || o == kMepMember1 + 4 ? 2 : o == kMepTail ? 4 : 1;
+        });
     }
 };
 

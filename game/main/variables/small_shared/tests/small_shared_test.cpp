@@ -99,10 +99,7 @@ TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
     // Each byte of the pair is cleared and read as a byte: a halfword clear of the first would hide under the
     // second's.
     auto pairBytes = [&](MemoryWatch& watch) {
-        for (const BusStore& st : watch.Stores())
-            if (st.address == back || st.address == back + 1) {
-                EXPECT_EQ(st.width, 1u) << st.address - back;
-            }
+        watch.ExpectFieldWidths([back](u32 a) { return a == back || a == back + 1 ? 1u : 0u; });
     };
     MemoryWatch pair8 = WatchMemory();
     Call(BitStreamReadPair_routine, {kStream, back});

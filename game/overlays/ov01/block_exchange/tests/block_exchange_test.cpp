@@ -134,9 +134,11 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
 }
 
 TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels) {
-    for (u32 answer : {1u, 0u}) {
-        SCOPED_TRACE(answer);
+    // Any role word but 0 starts as a child: 0x10000 too, whose low half is 0.
+    for (const auto& [answer, role] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0x10000}}) {
+        SCOPED_TRACE(::testing::Message() << answer << " role " << role);
         Live(1, answer == 0);
+        Plant32(kWork + kXwRole, role);
         ForgetCalls();
         Put16(kState + kLsOwnSlot, 3);
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {kOwn, 20, kArea, 64}).r0, answer);

@@ -144,12 +144,12 @@ TEST_F(Ov1ChannelTest, HostParamsAreTheWholeTemplateWithFiveFieldsOver) {
     Put16(kState + kLsChannel, 11);
     Put16(kState + kLsStamp, 0xBEEF);
     Plant32(kRequest + kReqAnnounce, 0x02361100);
-    Put16(kRequest + kReqAnnounceLength, 0x24);
+    Put16(kRequest + kReqAnnounceLength, 0x124); // past a byte: the length is copied as the halfword it is
     Fill(kHostParamsAt + 64, 16, 0x5A);
     std::vector<u8> expect(64);
     for (u32 i = 0; i < 64; i++) expect[i] = static_cast<u8>(0x40 + i);
     auto put16 = [&](u32 off, u32 v) { expect[off] = v & 0xFF, expect[off + 1] = (v >> 8) & 0xFF; };
-    put16(0, 0x1100), put16(2, 0x0236), put16(4, 0x24), put16(12, 0xBEEF), put16(24, kRealHostPeriod), put16(50, 11);
+    put16(0, 0x1100), put16(2, 0x0236), put16(4, 0x124), put16(12, 0xBEEF), put16(24, kRealHostPeriod), put16(50, 11);
     // The 64 bytes and nothing past them; +52, the send size, is the configuration's.
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1HostParamsBuild_routine, {});

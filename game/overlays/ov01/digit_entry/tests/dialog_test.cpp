@@ -276,6 +276,10 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
         {0, 0x400, 0, 4, 0, 0, 4, 0, {}},     // no rule
         {0, 0, 0x100, 4, 2, 0, 4, 2, {}},     // R held alone moves nothing
+        // The key cursor is a byte: the position cursor beside it stays.
+        {0x8, 0x20, 0, 4, 2, 1, 11, 2, {0}},
+        {0, 0x20, 0, 4, 3, 1, 3, 3, {3}},
+        {0, 0x80, 0, 11, 1, 1, 0, 1, {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()

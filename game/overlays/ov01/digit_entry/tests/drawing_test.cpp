@@ -23,9 +23,10 @@ protected:
         ScreensTest::SetUp();
         Plant32(kEntryVar, kEntry);
         Fill(kEntry, 232, 0);
-        // Labels: text id 0x700 + index; rectangles: position i at rectangle 11 - i, at (10 i, kTop + i).
+        // Labels: text id 0x8700 + index (past the sign bit, passed on unsigned); rectangles: position i at rectangle
+        // 11 - i, at (10 i, kTop + i).
         for (u32 i = 0; i < 12; i++) {
-            Put16(kLabels + 2 * i, 0x700 + i);
+            Put16(kLabels + 2 * i, 0x8700 + i);
             Plant32(kRects + 4 * i, 11 - i);
             Put16(kEntry + kDeRects + 8 * (11 - i), 10 * i);
             Put16(kEntry + kDeRects + 8 * (11 - i) + 2, kTop + i);
@@ -56,7 +57,7 @@ protected:
         Plant32(entryPool, kEntryVar);
         Plant32(labelsPool, kLabels);
         Plant32(rectsPool, kRects);
-        if (separatorPool) Plant32(separatorPool, 0x7FF);
+        if (separatorPool) Plant32(separatorPool, 0x127FF); // the separator's id word, past a halfword
     }
     // The marker: the cursor request's mode and the point the object keeps,
     // the request at that point of the list rectangle.
@@ -100,13 +101,14 @@ TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitDraw12_routine, {kWindow});
     ExpectDrawEffect(watch, 0 + 2, kTop + 18);
-    ExpectCopies({0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x700, 0x70A, 0x70A, 0x7FF, 0x7FF});
+    ExpectCopies({0x8701, 0x8702, 0x8703, 0x8704, 0x8705, 0x8706, 0x8707, 0x8708, 0x8709, 0x8700, 0x870A, 0x870A,
+                  0x127FF, 0x127FF});
     ASSERT_EQ(draws.size(), 14u);
     const u32 digits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 10};
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + digits[i], 10 * i, kTop + i})) << i;
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x8700 + digits[i], 10 * i, kTop + i})) << i;
     // Rectangles 3 and 7 belong to positions 8 and 4.
-    EXPECT_EQ(draws[12], (Draw{0x7FF, 80 + 12, kTop + 8}));
-    EXPECT_EQ(draws[13], (Draw{0x7FF, 40 + 12, kTop + 4}));
+    EXPECT_EQ(draws[12], (Draw{0x127FF, 80 + 12, kTop + 8}));
+    EXPECT_EQ(draws[13], (Draw{0x127FF, 40 + 12, kTop + 4}));
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 0 + 2, kTop + 18}));
     EXPECT_FALSE(drawnUncleared) << "drawn on the cleared content";
     EXPECT_TRUE(Rewound()) << "the content is sent whole";
@@ -119,9 +121,9 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitDraw4_routine, {kWindow});
     ExpectDrawEffect(watch, 22, kTop + 20);
-    ExpectCopies({0x704, 0x703, 0x70A, 0x70A});
+    ExpectCopies({0x8704, 0x8703, 0x870A, 0x870A});
     EXPECT_EQ(draws, (std::vector<Draw>{
-                         {0x704, 0, kTop}, {0x703, 10, kTop + 1}, {0x70A, 20, kTop + 2}, {0x70A, 30, kTop + 3}}));
+                         {0x8704, 0, kTop}, {0x8703, 10, kTop + 1}, {0x870A, 20, kTop + 2}, {0x870A, 30, kTop + 3}}));
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, kTop + 20}));
 
     draws.clear();
@@ -133,12 +135,13 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     fentest::MemoryWatch prefixed = WatchMemory();
     Call(Ov1DigitDraw4Prefix_routine, {kWindow});
     ExpectDrawEffect(prefixed, 22, kTop + 20);
-    ExpectCopies({0x704, 0x703, 0x70A, 0x70A, 0x7FF, 0x707, 0x708, 0x709});
+    ExpectCopies({0x8704, 0x8703, 0x870A, 0x870A, 0x127FF, 0x8707, 0x8708, 0x8709});
     ASSERT_EQ(draws.size(), 8u);
     // Rectangle 0 is position 11's, at (110, kTop + 11).
-    EXPECT_EQ(std::vector<Draw>(draws.begin() + 4, draws.end()),
-              (std::vector<Draw>{
-                  {0x7FF, 98, kTop + 11}, {0x707, 62, kTop + 11}, {0x708, 74, kTop + 11}, {0x709, 86, kTop + 11}}));
+    EXPECT_EQ(
+        std::vector<Draw>(draws.begin() + 4, draws.end()),
+        (std::vector<Draw>{
+            {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8709, 86, kTop + 11}}));
     EXPECT_EQ(std::count(afterMarker.begin(), afterMarker.end(), true), 4) << "separator and prefix after the cursor";
     EXPECT_FALSE(Marker().empty());
 }
@@ -149,9 +152,9 @@ TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitKeypadDraw_routine, {kWindow});
     ExpectDrawEffect(watch, 110 - 8, kTop + 11);
-    ExpectCopies({0x700, 0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x70A, 0x70B});
+    ExpectCopies({0x8700, 0x8701, 0x8702, 0x8703, 0x8704, 0x8705, 0x8706, 0x8707, 0x8708, 0x8709, 0x870A, 0x870B});
     ASSERT_EQ(draws.size(), 12u);
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + i, 10 * i, kTop + i}));
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x8700 + i, 10 * i, kTop + i}));
     EXPECT_EQ(Marker(), (std::vector<u32>{3, 110 - 8, kTop + 11}));
 }
 

@@ -55,46 +55,67 @@ protected:
 };
 
 TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp) {
-    Plant32(kGroupIds + 8 + 16, 0x47524F55); // mode 2's group id
-    Fill(kEarlyHost, 512, 0x33);
-    Fill(kEarlyChild, 512, 0x44);
-    Put16(kConfig + kCfgHostSendSize, 64);
-    Put16(kConfig + kCfgChildSendSize, 16);
-    Put16(kConfig + kCfgChildren, 1);
-    Put16(kIconState, 0x0101);
-    Fill(kHolder + 8, 0xF8, 0x5A); // past the holder's two words
-    UnstartDriver();
-    MemoryWatch watch = WatchMemory();
-    const u32 work = Create(2);
-    ASSERT_NE(work, 0u);
-    bool found = false;
-    for (const ov29services::Block& b : LiveBlocks()) {
-        if (b.address == work) found = b.size == kXwBytes && b.tag == kXwHeapKind;
+    // The first watch ends before the fresh console below.
+    {
+        Plant32(kGroupIds + 8 + 16, 0x47524F55); // mode 2's group id
+        Fill(kEarlyHost, 512, 0x33);
+        Fill(kEarlyChild, 512, 0x44);
+        Put16(kConfig + kCfgHostSendSize, 64);
+        Put16(kConfig + kCfgChildSendSize, 16);
+        Put16(kConfig + kCfgChildren, 1);
+        Put16(kIconState, 0x0101);
+        Fill(kHolder + 8, 0xF8, 0x5A); // past the holder's two words
+        UnstartDriver();
+        MemoryWatch watch = WatchMemory();
+        const u32 work = Create(2);
+        ASSERT_NE(work, 0u);
+        bool found = false;
+        for (const ov29services::Block& b : LiveBlocks()) {
+            if (b.address == work) found = b.size == kXwBytes && b.tag == kXwHeapKind;
+        }
+        EXPECT_TRUE(found) << "352 bytes of kind 0";
+        std::vector<u8> expect(kXwBytes, 0);
+        auto put = [&](u32 off, u32 v, u32 n) {
+            for (u32 i = 0; i < n; i++) expect[off + i] = static_cast<u8>(v >> (8 * i));
+        };
+        put(kXwTargetMask, 1, 2), put(kXwWord336, 16, 4), put(kXwWord316, 480, 4), put(kXwWord320, kWord320, 4);
+        // Of its own: the holder's word, the whole record (in a heap block: its rows win) and both early
+        // buffers cleared, nothing past them.
+        watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kHolder + kHolderWork, work),
+                                                              ChangedBytes{work, expect}, ZerosAt(kEarlyHost, 512),
+                                                              ZerosAt(kEarlyChild, 512)});
+        EXPECT_EQ(Peek16(kIconState), 0u) << "the icon loaded, not shown";
+        EXPECT_EQ(Peek16(kIconHandle), 0x41u);
+        EXPECT_EQ(Peek16(kFigureHandle), 0x300u + kDefaultKind) << "the default kind's figure";
+        EXPECT_EQ(Peek32(kConfig + kCfgGroupId), 0x47524F55u);
+        EXPECT_EQ(Peek32(kState + kLsConfig), kConfig);
+        EXPECT_EQ(Peek32(kState + kLsSharing), 0u);
+        EXPECT_EQ(Peek32(kState + kLsWord12), 0u);
+        EXPECT_EQ(Peek16(kState + kLsSharingMode), 1u);
+        const auto init = CallsTo(DrvInit_routine.address);
+        ASSERT_EQ(init.size(), 1u);
+        EXPECT_EQ(init[0].r0, (Peek32(kState + 16) + 31) & ~31u) << "the work block rounded up to 32";
+        EXPECT_EQ(init[0].r1, 2u);
+        EXPECT_TRUE(DriverStarted());
     }
-    EXPECT_TRUE(found) << "352 bytes of kind 0";
-    std::vector<u8> expect(kXwBytes, 0);
-    auto put = [&](u32 off, u32 v, u32 n) {
-        for (u32 i = 0; i < n; i++) expect[off + i] = static_cast<u8>(v >> (8 * i));
-    };
-    put(kXwTargetMask, 1, 2), put(kXwWord336, 16, 4), put(kXwWord316, 480, 4), put(kXwWord320, kWord320, 4);
-    // Of its own: the holder's word, the whole record (in a heap block: its rows win) and both early
-    // buffers cleared, nothing past them.
-    watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kHolder + kHolderWork, work),
-                                                          ChangedBytes{work, expect}, ZerosAt(kEarlyHost, 512),
-                                                          ZerosAt(kEarlyChild, 512)});
-    EXPECT_EQ(Peek16(kIconState), 0u) << "the icon loaded, not shown";
-    EXPECT_EQ(Peek16(kIconHandle), 0x41u);
-    EXPECT_EQ(Peek16(kFigureHandle), 0x300u + kDefaultKind) << "the default kind's figure";
-    EXPECT_EQ(Peek32(kConfig + kCfgGroupId), 0x47524F55u);
-    EXPECT_EQ(Peek32(kState + kLsConfig), kConfig);
-    EXPECT_EQ(Peek32(kState + kLsSharing), 0u);
-    EXPECT_EQ(Peek32(kState + kLsWord12), 0u);
-    EXPECT_EQ(Peek16(kState + kLsSharingMode), 1u);
-    const auto init = CallsTo(DrvInit_routine.address);
-    ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].r0, (Peek32(kState + 16) + 31) & ~31u) << "the work block rounded up to 32";
-    EXPECT_EQ(init[0].r1, 2u);
-    EXPECT_TRUE(DriverStarted());
+
+    // Once more on a fresh console with the clears recorded, not run: every field the record sets
+    // lands over the block's old bytes and is stored whole; the clears take the block and both
+    // early buffers with their sizes.
+    SetUp();
+    Spy(MemZero8_routine.address);
+    UnstartDriver();
+    ForgetCalls();
+    const u32 again = Create(2);
+    ASSERT_NE(again, 0u);
+    ExpectCallsTo(MemZero8_routine, {{again, kXwBytes}, {kEarlyHost, 512}, {kEarlyChild, 512}});
+    EXPECT_EQ(Peek16(again + kXwTargetMask), 1u);
+    for (u32 off : {kXwDescriptions, kXwDestinations, kXwWorkAreas, kXwLinkLevel, kXwWord312, kXwCountdown, kXwError,
+                    kXwHandlers, kXwHandlers + 4, kXwHandlers + 8, kXwHandlers + 12})
+        EXPECT_EQ(Peek32(again + off), 0u) << off;
+    EXPECT_EQ(Peek32(again + kXwWord336), 16u);
+    EXPECT_EQ(Peek32(again + kXwWord316), 480u);
+    EXPECT_EQ(Peek32(again + kXwWord320), kWord320);
 }
 
 TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
@@ -384,8 +405,8 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
         {Ov1ExchangeDoneClear_routine, 0, {fentest::At8(kWork + kXwDone, 0)}},
         {Ov1ExchangeReadyLatchClear_routine, 0, {fentest::At8(kWork + kXwReadyLatch, 0)}},
         {Ov1ExchangeSetWord316_routine,
-         0x1234,
-         {fentest::At8(kWork + kXwFlag14, 0), fentest::At32(kWork + kXwWord316, 0x1234)}},
+         0x00123456, // past a halfword: the word is stored whole
+         {fentest::At8(kWork + kXwFlag14, 0), fentest::At32(kWork + kXwWord316, 0x00123456)}},
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(fentest::RoutineNameAt(w.routine.address));

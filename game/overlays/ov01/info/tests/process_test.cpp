@@ -298,6 +298,7 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         {4, 0, 0x10002, 1, {}, 4, 4, 32}, // the answer is a whole word: 2 in its low half only is no confirm
     };
     block = Start(0);
+    tableValue = 0x00012345; // the table's word goes on whole to the slot test
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " answer " << c.answer);
         // An open answer menu in its place.
@@ -329,8 +330,13 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         ov29services::ExpectChangesWithHeap(watch, rows);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), c.notified);
-        EXPECT_EQ(R0s(ProcRequest_routine.address),
-                  c.selection == ~0u ? std::vector<u32>{} : std::vector<u32>{0x02372400});
+        ExpectCallsTo(ProcRequest_routine, c.selection == ~0u ? std::vector<fentest::ArgList>{}
+                                                              : std::vector<fentest::ArgList>{{0x02372400}});
+        const bool slotAsked = c.mode == 4 && c.answer == 2;
+        ExpectCallsTo(GameVar49WordGet_routine,
+                      slotAsked ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(GameVar4DTest_routine,
+                      slotAsked ? std::vector<fentest::ArgList>{{0x00012345}} : std::vector<fentest::ArgList>{});
         if (c.selection != ~0u) {
             EXPECT_EQ(Peek32(kStatics + 0x40 + kSgSelection), c.selection);
         }

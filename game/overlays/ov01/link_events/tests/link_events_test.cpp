@@ -299,7 +299,9 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
     } cases[] = {
         {0, 0, 4, {kExchange}, 0, 0}, {0, 0, 0, {kReset}, 0, 0}, {0, 0, 5, {kReset}, 0, 0}, {0, 7, 4, {}, 1, 0},
         {0, 9, 4, {}, 1, 1},          {0, 3, 4, {}, 0, 0},       {2, 0, 4, {kReset}, 0, 0}, {0, 0, 2, {}, 0, 0},
-        {0, 0, 6, {}, 0, 0}, // running, other targets: the own slot only
+        {0, 0, 6, {}, 0, 0},      // running, other targets: the own slot only
+        {0, 0x0107, 4, {}, 0, 0}, // kinds are halfwords: 0x0107 is no join
+        {0, 0x0100, 4, {}, 0, 0}, // nor 0x0100 the host running
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
@@ -447,6 +449,7 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
         {0, 2, 5, 0, {kReset}, kLinkBusy, 0},           // an unknown kind: back to stopped
         {3, 4, 5, 0, {kReset}, kLinkBusy, 0},
         {0, 4, 6, 0, {}, kLinkBusy, 6},
+        {0, 0x0104, 5, 0, {kReset}, kLinkBusy, 0}, // kinds are halfwords: 0x0104 is unknown
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
@@ -506,6 +509,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         {0, 8, kLinkBusy, 5, {}, 5, kLinkBusy, 0, 0},
         {0, 26, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},
         {0, 3, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 0},
+        {0, 0x0107, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 0}, // a halfword kind: 0x0107 is no join
         {0, 7, kLinkChild, 0, {kReset}, 0, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 4, {}, 4, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 2, {}, 2, kLinkBusy, 0, 0},

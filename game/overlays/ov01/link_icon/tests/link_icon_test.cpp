@@ -116,16 +116,17 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         Put16(kFigureObject + kObjAttr, 0x0101);
         PlantDistinct(kFigureObject + kObjX, 2, 71), PlantDistinct(kFigureObject + kObjY, 2, 72);
         fentest::MemoryWatch watch = WatchMemory();
-        Call(Ov1FigureShow_routine, {40, 50, 0x777, c.dir});
+        // A position past a byte and one below -0x80: both halfwords whole.
+        Call(Ov1FigureShow_routine, {0x134, 0xFFFFFF70, 0x777, c.dir});
         // The object as the set-up's double and the show leave it, its
         // position exact; the figure's state shown.
         watch.ExpectChanges(watch.AsLeftWithin({{kFigureObject, kFigureObject + 0x80}}) +
-                            std::vector{fentest::At16(kFigureObject + kObjX, 40),
-                                        fentest::At16(kFigureObject + kObjY, 50),
+                            std::vector{fentest::At16(kFigureObject + kObjX, 0x134),
+                                        fentest::At16(kFigureObject + kObjY, 0xFF70),
                                         fentest::At16(kFigureState, 0x0101)});
         ExpectCallList({{ObjRecSetup_routine.address, {kFigureObject, 0, c.remainder, 32, 13, 0, 1, 0}}});
-        EXPECT_EQ(Peek16(kFigureObject + kObjX), 40u);
-        EXPECT_EQ(Peek16(kFigureObject + kObjY), 50u);
+        EXPECT_EQ(Peek16(kFigureObject + kObjX), 0x134u);
+        EXPECT_EQ(Peek16(kFigureObject + kObjY), 0xFF70u);
         EXPECT_NE(Peek16(kFigureObject + kObjAttr) & 0x20, 0u);
         EXPECT_EQ(State(kFigureState), 0x0101u);
     }

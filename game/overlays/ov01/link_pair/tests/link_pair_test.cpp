@@ -89,7 +89,7 @@ protected:
         Plant32(kLink + kLwPairY, y);
         Put8(kLink + kLwAcknowledged, acknowledged);
         Plant32(kLink + kLwRefusal, 0);
-        Plant32(kLinkHandle + kHandleLinkWord8, 0xAAAA);
+        Plant32(kLinkHandle + kHandleLinkWord8, 0x00AAAAAA); // past a halfword: cleared whole
     }
     // The answer to `record`, with its whole effect: `link` on the link
     // record and handle (and the queue's own bytes).
@@ -124,6 +124,9 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
         {"own value differs", 5, 9, {9, 6, 1}, 9, {5, 9, 0}},
         {"a word above a byte never mirrors", 0x105, 9, {9, 5, 0}, 9, {5, 9, 0}},
         {"the other value's word", 5, 0x1FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
+        // Whole words: one past a halfword neither mirrors nor keeps its upper half.
+        {"a word above a halfword never mirrors", 5, 0x10009, {9, 5, 0}, 9, {5, 9, 0}},
+        {"the other value's word past a halfword", 5, 0x101FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -410,7 +410,7 @@ TEST_F(Ov1LinkRequestsTest, SendDataHandsTheDriverTheBlockAndReArmsOnARefusal) {
         SCOPED_TRACE(a);
         answer = a;
         ForgetCalls();
-        Plant32(kState + kLsSendReady, 0);
+        Plant32(kState + kLsSendReady, 0x00A50000); // old bytes in the upper half: the flag is stored whole
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1SendData_routine, {kData, 0x1FF}).r0, a == 2 ? 1u : 0u);
         watch.ExpectChanges(a == 2 ? std::vector<fentest::ChangedBytes>{}

@@ -79,8 +79,9 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         SCOPED_TRACE(sharing);
         UseGameHeap();
         Fill(kState, 0x80, 0xEE);
-        Plant32(kStatus + kStatusLastError, 9);
-        Plant32(kStatus + kStatusDisconnect, 1);
+        // Old status words past a halfword: both are cleared whole.
+        Plant32(kStatus + kStatusLastError, 0x00090009);
+        Plant32(kStatus + kStatusDisconnect, 0x00010001);
         Config(100, 20, 3);
         UnstartDriver();
         EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0u)
@@ -186,7 +187,7 @@ TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDri
         DriverState(c.driverState);
         Plant32(staging + ov00::kDsPortCallbacks + 4 * kLinkPort, kRecvHandler);
         Plant32(kState + kLsState, c.state);
-        Plant32(kStatus + kStatusLastError, 12);
+        Plant32(kStatus + kStatusLastError, 0x000C000C); // an old error past a halfword
         {
             // Of its own: the last error cleared once everything is freed.
             MemoryWatch watch = WatchMemory();
@@ -198,7 +199,7 @@ TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDri
         const bool down = c.state == kLinkStopped || c.state == kLinkError;
         EXPECT_EQ(DriverStarted(), !(down && c.driverState == 0)) << "the driver ends with the link";
         EXPECT_EQ(LiveBlocks().empty(), c.frees);
-        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.frees ? 0u : 12u);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.frees ? 0u : 0x000C000Cu);
     }
 }
 

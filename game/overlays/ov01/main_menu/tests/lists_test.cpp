@@ -242,6 +242,12 @@ TEST_F(Ov1SeqListsTest, TheCurrentValueComesFromTheTableOnSelection32) {
     w = Start(32);
     EXPECT_EQ(Peek8(w + kMwNoCurrent), 0u);
     EXPECT_EQ(Peek32(w + kMwListCCursor), 0u) << "no entry holds it";
+    Call(Ov1SeqExit_routine, {});
+    // The selection is a whole word: 0x10020 is not 32, and goes on whole as the pending selection.
+    tableValue = 3;
+    w = Start(0x10020);
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 0u) << "on variable 0x4A's value 1";
+    EXPECT_EQ(Peek32(w + kMwPending), 0x10020u);
 }
 
 TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
@@ -260,6 +266,11 @@ TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
     for (const auto& [code, picked] : std::map<u32, u32>{{3, 3}, {25, 25}, {31, 31}, {12, 2}, {0, 2}})
         EXPECT_EQ(Call(Ov1SeqListAPick_routine, {code}).r0, picked) << code;
     picks.ExpectUnchanged();
+    // Codes compare as whole words up to the last counted entry, none past it.
+    Plant32(w + kMwListA + 16 + 4, 0x1001F);
+    Plant32(w + kMwListA + 24 + 4, 12);
+    for (const auto& [code, picked] : std::map<u32, u32>{{31, 2}, {0x1001F, 0x1001F}, {12, 2}})
+        EXPECT_EQ(Call(Ov1SeqListAPick_routine, {code}).r0, picked) << code;
 }
 
 TEST_F(Ov1SeqListsTest, RequestStoresTheSelectionWhenTaken) {

@@ -33,7 +33,8 @@ protected:
         // Distinct bytes under every field the sequence stores (a narrow store
         // leaves them showing); the ones it reads before storing start at 0.
         PlantDistinct(kWork, kSeqWorkBytes, 41);
-        for (u32 at : {kMwState, kMwPending, kMwHelpIndex, kMwSelCurrent, kMwDelay}) Plant32(kWork + at, 0);
+        for (u32 at : {kMwState, kMwPending, kMwHelpIndex, kMwDelay}) Plant32(kWork + at, 0);
+        Put8(kWork + kMwSelCurrent, 0); // its three padding bytes stay distinct: a halfword access shows
         Fill(kWork + kMwListAAttrs, kMwListAHelp - kMwListAAttrs, 0);
         Fill(kWork + kMwListBAttrs, kMwListBHelp - kMwListBAttrs, 0);
         Fill(kWork + kMwListCAttrs, kMwDelay - kMwListCAttrs, 0);
@@ -206,18 +207,36 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
     struct Case {
         u32 pending, hint, select, pendingAfter, state;
     } cases[] = {
-        {0, 0, 22, 0, 3},  {0, 1, 12, 0, 3}, {0, 2, 10, 0, 3},   {28, 0, 28, 0, 3},
-        {29, 0, 28, 0, 3}, {7, 0, 7, 0, 3},  {32, 0, 28, 32, 9}, {16, 0, 25, 0, 5},
+        {0, 0, 22, 0, 3},
+        {0, 1, 12, 0, 3},
+        {0, 2, 10, 0, 3},
+        {28, 0, 28, 0, 3},
+        {29, 0, 28, 0, 3},
+        {7, 0, 7, 0, 3},
+        {32, 0, 28, 32, 9},
+        {16, 0, 25, 0, 5},
+        // List B's values are whole words: 0x10007 is not 7, and a pending
+        // 0x10020 found there is no 32 (list C); the entry past the count is
+        // not searched.
+        {0x10020, 0, 25, 0, 5},
+        {12, 0, 12, 0, 3},
+        {0x10009, 0, 0x10009, 0, 3},
     };
     // Every entry to resume at in list A, so that the cursor shows it.
-    ListA({3, 7, 10, 12, 22, 25, 28});
+    ListA({3, 7, 10, 12, 22, 25, 28, 0x10009});
+    Plant32(kWork + kMwListB + 4, 0x10007);
+    Plant32(kWork + kMwListB + 8 * 2 + 4, 0x10020);
+    Plant32(kWork + kMwListB + 8 * 3 + 4, 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pending << " hint " << c.hint);
         Plant32(kHintVar, c.hint);
         for (u32 slot = 0; slot < 4; slot++) Put8(kWork + slot, kNoWindow);
-        Enter(2, c.pending);
+        // A delay below 0 holds nothing; going on to another menu clears the whole word.
+        constexpr u32 kOldDelay = 0xFFFF0000;
+        Enter(2, c.pending, kOldDelay);
         Frame();
         EXPECT_EQ(Peek32(kWork + kMwPending), c.pendingAfter);
+        EXPECT_EQ(Peek32(kWork + kMwDelay), c.state == 3 ? kOldDelay : 0u);
         if (c.state == 3) {
             const u32 main = Peek8(kWork + kMwMainMenu);
             ASSERT_LT(main, windows::kSlotCount);
@@ -310,7 +329,8 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     wintest::doubles.keys.push_back(windows::kInDown);
     wintest::doubles.keys.push_back(windows::kInDown);
     for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
-    Put16(kWork + kMwListAHelp + 4, 0x8502); // a help text id past the sign bit is passed on unsigned
+    Put16(kWork + kMwListAHelp + 4, 0x8502);   // a help text id past the sign bit is passed on unsigned
+    Plant32(kWork + kMwHelpIndex, 0x00010002); // not cursor 2: the whole word differs
     ForgetCalls();
     EXPECT_EQ(Frame(), 1u);
     const auto help = CallsTo(TextBoxPrintId_routine.address);
@@ -352,10 +372,14 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
         Put8(kWork + kMwTextBox, kTextBox);
         Put8(kWork + kMwNoCurrent, c.noCurrent);
         Plant32(kGlobal + kSgExitAction, 0);
-        Plant32(kWork + kMwFixedValue, 0);
         Enter(2);
         Frame();
         ASSERT_EQ(State(), 3u);
+        // A delay below 0 and an old fixed value past a halfword: what the
+        // choice stores replaces each whole word.
+        constexpr u32 kOldDelay = 0xFFFF0000, kOldFixed = 0x00C30000;
+        Plant32(kWork + kMwDelay, kOldDelay);
+        Plant32(kWork + kMwFixedValue, kOldFixed);
         const u32 main = Peek8(kWork + kMwMainMenu);
         const u32 row = static_cast<u32>(std::find(entries.begin(), entries.end(), c.chosen) - entries.begin());
         // The cursor starts on the default entry, not in list A: row 0.
@@ -366,10 +390,8 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
         }
         EXPECT_EQ(State(), c.state) << "a menu to open waits for the main menu to close";
         EXPECT_EQ(Action(), c.action);
-        EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay);
-        if (c.chosen == 26 && !c.noCurrent) {
-            EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
-        }
+        EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay ? c.delay : kOldDelay);
+        EXPECT_EQ(Peek32(kWork + kMwFixedValue), c.chosen == 26 && !c.noCurrent ? 5u : kOldFixed);
         Call(MenuAClose_routine, {main});
         WindowTest::Frame();
     }
@@ -377,12 +399,12 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
 
 TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
     ListA({3, 10, 25, 28});
-    const std::vector<u32> b = {24, 16, 33, 1, 8};
+    const std::vector<u32> b = {24, 0x10010, 33, 1, 8};
     Plant32(kWork + kMwListBCount, static_cast<u32>(b.size()));
     for (u32 i = 0; i < b.size(); i++) {
         Put16(kWork + kMwListB + 8 * i, 0x720 + i);
         Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
-        Put16(kWork + kMwListBHelp + 2 * i, 0x600 + i);
+        Put16(kWork + kMwListBHelp + 2 * i, 0x8600 + i); // past the sign bit: passed on unsigned
     }
     Put16(kWork + kMwListB + 8 * static_cast<u32>(b.size()), 0);
     // Rows 2 and 3 lead back to the main menu, row 4 is an exit action.
@@ -396,26 +418,30 @@ TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
         Put8(kWork + kMwListBMenu, kNoWindow);
         Put8(kWork + kMwTextBox, kTextBox);
         Plant32(kWork + kMwHelpIndex, ~0u);
-        Enter(4, 16, 0);
+        Enter(4, 0x10010, 0);
         ForgetCalls();
         EXPECT_EQ(Frame(), 1u);
         EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow) << "the main menu closed";
         const u32 listB = Peek8(kWork + kMwListBMenu);
         ASSERT_LT(listB, windows::kSlotCount);
         EXPECT_EQ(Peek8(Slot(listB) + windows::kSlotX), 3u) << "at list B's template";
-        EXPECT_EQ(CursorValue(listB), 16u) << "on the pending entry";
+        EXPECT_EQ(CursorValue(listB), 0x10010u) << "on the pending entry";
         EXPECT_EQ(Peek32(Object(listB) + windows::kObjAttributes), kWork + kMwListBAttrs);
         EXPECT_EQ(RowValues(listB), b);
         EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
         EXPECT_EQ(State(), 5u);
 
-        // The cursor's help line, then the choice.
+        // The cursor's help line, then the choice. The old help index is
+        // cursor 1 + 100 in its low half only; the pending word is stale.
+        Plant32(kWork + kMwHelpIndex, 0x00010065);
+        Plant32(kWork + kMwPending, 0xABCD0000);
+        Plant32(kWork + kMwDelay, 0xFFFF8000);
         Frame();
         EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
         const auto help = CallsTo(TextBoxPrintId_routine.address);
         ASSERT_FALSE(help.empty());
         EXPECT_EQ((std::vector<u32>{help.back().r0, help.back().r1, help.back().r2, help.back().r3}),
-                  (std::vector<u32>{kTextBox, kHelpFlags, 0x601, 0}));
+                  (std::vector<u32>{kTextBox, kHelpFlags, 0x8601, 0}));
         Choose(row - 1);
         for (int i = 0; i < 16 && State() == 5; i++) {
             Frame();
@@ -426,6 +452,8 @@ TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
             EXPECT_EQ(State(), 10u);
             Call(MenuAClose_routine, {listB});
         } else {
+            ASSERT_EQ(State(), 2u);
+            EXPECT_EQ(Peek32(kWork + kMwDelay), 10u) << "the whole delay word, over one below 0";
             // Back at the hub, which reopens the main menu on entry 25.
             for (int i = 0; i < 24 && State() != 3; i++) {
                 Frame();
@@ -617,8 +645,8 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
     Spy(0x022BE0B4);
     Spy(0x022BE094);
     Spy(ValueByteDlgOpen_routine.address);
-    Plant32(0x02332544, 0x1111);
-    Plant32(0x02332548, 0x2222);
+    Plant32(0x02332544, 0x00031111);
+    Plant32(0x02332548, 0x00052222);
     struct Case {
         u32 action;
         u32 requested; // descriptor asked for, 0 none
@@ -663,7 +691,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         if (c.requested) calls.push_back({ProcRequest_routine.address, {c.requested}});
         if (c.called == ValueByteDlgOpen_routine.address) {
             const u32 block = CallsTo(ValueByteDlgOpen_routine.address).at(0).r2;
-            calls.push_back({c.called, {1, 0x100, block, 0x2222}});
+            calls.push_back({c.called, {1, 0x100, block, 0x00052222}});
         } else if (c.called) {
             calls.push_back({c.called, {}});
         }
@@ -673,7 +701,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
             const auto dialog = CallsTo(ValueByteDlgOpen_routine.address).at(0);
             EXPECT_EQ(
                 (std::vector<u32>{dialog.r0, dialog.r1, dialog.r3, Peek32(dialog.r2 + 132), Peek32(dialog.r2 + 136)}),
-                (std::vector<u32>{1, 0x100, 0x2222, 0x2222, 0}))
+                (std::vector<u32>{1, 0x100, 0x00052222, 0x00052222, 0}))
                 << "the block's word replaced for this request";
         }
     }
@@ -759,11 +787,14 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
     Plant32(0x02332640, 0x0235F500);
     Plant32(0x02332644, 0x88);
     Put16(kWork + kMwListC + 8, 371);
-    Put16(kWork + kMwListC + 16, 0x0312);
+    Put16(kWork + kMwListC + 16, 0x8312); // a text id past the sign bit goes on unsigned
+    Put16(kWork + kMwListC, 0x0377);
+    Plant32(kWork + kMwListC + 4, 0x10002); // a value past a halfword: not the current 2
     Fake(TextByIdToScratch_routine.address, [](u32* r) { return 0x02380000 + r[0]; });
     u32 defTest = 0, cTest = 0;
     Fake(GameVar4DTest_routine.address, [&](u32*) { return defTest; });
     Fake(GameVar4CTest_routine.address, [&](u32*) { return cTest; });
+    const u32 values[] = {0x10002, 2, ~0u};
     std::vector<std::vector<u32>> formats;
     Fake(TextTagFormat_routine.address, [&](u32* r) {
         const u32 block = fen::StackArg(0);
@@ -775,15 +806,24 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
     } cases[] = {{1, 1, 0, 9, 0xA1, 0x0235F400},
                  {1, 0, 0, 9, 0xA2, 0x0235F400},
                  {1, 0, 1, 2, 0xA0, 0x0235F500},
-                 {2, 1, 0, ~0u, 0xA0, 0x0235F400}};
+                 {2, 1, 0, ~0u, 0xA0, 0x0235F400},
+                 {0, 0, 1, 2, 0xA0, 0x0235F400}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
         formats.clear();
+        ForgetCalls();
         defTest = c.defTest, cTest = c.cTest, current = c.current;
         // The text is the formatter's; the parameters live in the frame.
         EXPECT_EQ(CallChanging(Ov1SeqListCText_routine, {0x02390000, c.index}, {}), 0x02390000u);
-        const u32 text = c.index == 1 ? 371 : 0x0312;
+        const u32 text = c.index == 0 ? 0x0377 : c.index == 1 ? 371 : 0x8312, v = values[c.index];
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
+        // The two tests take the entry's whole value; the -1 entry asks neither.
+        ExpectCallsTo(GameVar4DTest_routine,
+                      v == ~0u ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{v}});
+        ExpectCallsTo(GameVar4CTest_routine,
+                      v == ~0u || c.defTest ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{v}});
+        ExpectCallsTo(TextByIdToScratch_routine, {{text}});
     }
     // The selection test reads the cursor of the real list C menu.
     const u32 listC = OpenC(3);

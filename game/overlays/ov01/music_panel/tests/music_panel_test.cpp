@@ -164,6 +164,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     // The set-up opens the grid window, waits for it, resets and draws the grid.
     const std::vector<std::pair<u32, u32>> panelBytes = {{panel, panel + o1::kPeCloseRequest + 1},
                                                          {kPanelVar, kPanelVar + 4}};
+    Put8(panel + o1::kPeRedrawRequest, 1); // asked again meanwhile: beside the busy byte, kept
     fentest::MemoryWatch opening = WatchMemory();
     Call(Ov1PanelESetup_routine, {});
     const s8 window = static_cast<s8>(Peek8(panel + o1::kPeWindow));
@@ -258,7 +259,7 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
     // Where the step reads no request, both requests stand raised beside the
     // busy byte and stay so.
     struct Case {
-        u32 state, hostBusy, next, busy, requests;
+        u32 state, hostBusy, next, busy, requests, hostRequests = 0;
     } cases[] = {
         {1, 1, 1, 1, 1}, // idle, the host still busy
         {1, 0, 1, 0, 0}, // idle with nothing asked
@@ -268,8 +269,15 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
         {8, 0, 8, 0, 1}, // closed
         {7, 1, 7, 9, 1}, // closing, the host still busy
         {2, 0, 2, 9, 0}, // the set-up's and the show's own states: untouched
-        {3, 1, 3, 9, 0}, {4, 0, 4, 9, 0},
+        {3, 1, 3, 9, 0},
+        {4, 0, 4, 9, 0},
+        // Both requests raised: idle starts closing, shown goes back to wait
+        // for the host; the busy byte alone is stored, the requests stand.
+        {1, 0, 7, 1, 1, 1},
+        {6, 0, 0, 1, 1, 1},
+        {7, 0, 8, 0, 1}, // closing without a window: nothing to close
     };
+    Spy(IdLabelWinClose_routine.address); // no window here: a call would be for the -2 id
     Create();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.hostBusy);
@@ -285,7 +293,8 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
         if (c.busy != 9) rows.push_back(fentest::At8(panel + o1::kPeBusy, c.busy));
         if (c.next != c.state) rows.push_back(fentest::At32(panel + o1::kPeState, c.next));
         watch.ExpectChanges(rows);
-        EXPECT_TRUE(HostRequests().empty());
+        EXPECT_EQ(HostRequests(), std::vector<u32>(c.hostRequests, 16));
+        ExpectCallsTo(IdLabelWinClose_routine, {});
     }
 }
 
@@ -344,6 +353,8 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         Live(c.mode, c.off, c.value, c.byte);
         if (!c.changed) Put8(panel + o1::kPeLiveChanged, 0);
         Put8(panel + o1::kPeBusy, 1 - c.busy); // so that the busy store shows
+        // Flags still raised from before (not 1, not 0): each store is its own byte.
+        PlantBytes(panel + o1::kPeRedraw, {0x5A, 0x5B, 0x5C, 0x5D});
         fentest::MemoryWatch watch = WatchMemory();
         Update();
         // The flagged figures, the live copy taken as shown, the change taken back.
@@ -374,6 +385,8 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         {"lit buttons, mode 1", 1, 0, 0, 1, 4, 2, 7, {5, 9, 1, 0}, 228, 82, 228, 96, 139},
         {"locked and repeating, lit", 3, 1, 1, 1, 1, 1, -3, {3, 7, 1, 0}, 228, 82, 228, 96, 135},
         {"locked and repeating, timers run out", 2, 1, 1, 0, -1, -2, -4, {4, 8, 0, 1}, 160, 22, 180, 22, 134},
+        // The mode is a whole word: 0x10002 is not the track list's 2.
+        {"mode 0x10002", 0x10002, 0, 0, 0, 0, 0, 0, {2, 6, 0, 1}, 228, 82, 228, 96, 136},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -387,6 +400,9 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         Put8(shown + o9::kTpRepeat, c.repeat);
         Put8(shown + o9::kTpPlaying, c.playing);
         Put8(panel + o1::kPeLiveCopy + o9::kTpPlaying, c.playing);
+        Put8(panel + o1::kPeLiveCopy + o9::kTpLocked, 0x80); // beside the live playing byte, not read
+        // Old positions past a byte: each halfword is replaced whole.
+        for (u32 fig : {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure3}) Plant32(panel + fig + o1::kFigX, 0x7A5B6C5D);
         Plant32(shown + o9::kTpButton1, static_cast<u32>(c.timer1));
         Plant32(shown + o9::kTpButton2, static_cast<u32>(c.timer2));
         Plant32(shown + o9::kTpWord48, static_cast<u32>(c.word48));
@@ -450,6 +466,9 @@ TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {
         {3, 0, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4}},
         {3, 1, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4, o1::kPeFigure3}},
         {3, -1, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4}},
+        // Whole mode words: 0x10000 is not 0, 0x10003 not the pair list's 3.
+        {0x10000, 5, {o1::kPeFigure1, o1::kPeFigure2}},
+        {0x10003, 5, {o1::kPeFigure1, o1::kPeFigure2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -258,7 +258,7 @@ TEST_F(Ov1EntryProcTest, TextEntryResultOneGoesBackToDialogAOnItsResult) {
 }
 
 TEST_F(Ov1EntryProcTest, WithTheFlagWordSetTheRefreshStepsAreSkipped) {
-    Plant32(kFlag, 1);
+    Plant32(kFlag, 0x00010000); // set in its upper half only: the whole word counts
     PlantString(kResult, "Hera");
     ToTextEntry();
     EXPECT_TRUE(CallsTo(kVeneerD).empty());
@@ -272,7 +272,7 @@ TEST_F(Ov1EntryProcTest, WithTheFlagWordSetTheRefreshStepsAreSkipped) {
     EXPECT_EQ(Frame(), 4u);
     EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
     // The leave routine asks the same way.
-    for (u32 flag : {1u, 0u}) {
+    for (u32 flag : {1u, 0x00010000u, 0u}) {
         Plant32(kFlag, flag);
         Plant32(kSeqGlobal + kSgSelection, 9), Plant32(kSeqGlobal + kSgExitAction, 0x0E0E0E0E);
         ForgetCalls();

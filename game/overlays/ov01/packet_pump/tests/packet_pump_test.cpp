@@ -19,6 +19,12 @@ protected:
         Put16(kHostParamsAt + kHpSendSize, 256);
         Put16(kConfig + kCfgChildSendSize, 32);
     }
+    // The work record live with the bytes beside its flags that the events never read set, so a
+    // flag stored a byte too wide shows.
+    void LiveWork(u32 role) {
+        ExchangeTest::LiveWork(role);
+        Put8(kWork + kXwFlag14, 0x5A), Put8(kWork + kXwDone, 0x3C), Put8(kWork + kXwModuleOpen, 0xA5);
+    }
     // A link event record: code, result, the kinds at +4 and +8, the peer.
     // Distinct bytes around the fields, so one read a width wider shows.
     u32 LinkEvent(u32 code, u32 result = 0, u32 kind4 = 0, u32 kind8 = 0, u32 peer = 0) {

@@ -22,15 +22,15 @@ class Ov1WordGridTest : public PhraseTest {
 protected:
     void SetUp() override {
         PhraseTest::SetUp();
-        // Word w's text id is 0x1000 + w; word 7's is 1.
-        for (u32 w = 0; w < 252; w++) Put16(kWordTable + 2 * w, 0x1000 + w);
+        // Word w's text id is 0x9000 + w (past the sign bit: read unsigned); word 7's is 1.
+        for (u32 w = 0; w < 252; w++) Put16(kWordTable + 2 * w, 0x9000 + w);
         Put16(kWordTable + 14, 1);
         ov29services::texts[1] = "one";
         ov29services::texts[253] = "unfit";
-        ov29services::texts[0x1000] = "tiny";
-        ov29services::texts[0x1001] = "a very very long word";
-        ov29services::texts[0x1002] = "nineteen characters";
-        ov29services::texts[0x1003] = "eighteen character";
+        ov29services::texts[0x9000] = "tiny";
+        ov29services::texts[0x9001] = "a very very long word";
+        ov29services::texts[0x9002] = "nineteen characters";
+        ov29services::texts[0x9003] = "eighteen character";
         PlantString(kStatics + 0x3600, "fit:%s");
         PlantString(kStatics + 0x3610, "no:%s");
         Plant32(0x023355C8, kStatics + 0x3600);
@@ -89,7 +89,7 @@ TEST_F(Ov1WordGridTest, WordLabelsShowWhetherTheWordFits) {
     // One character either way of the space: the word's whole text is measured.
     EXPECT_EQ(Label(2, listA), "no:nineteen characters");
     EXPECT_EQ(Label(3, listA), "fit:eighteen character");
-    EXPECT_EQ(Label(8, listA), "fit:T4102") << "cell 8 is word 6";
+    EXPECT_EQ(Label(8, listA), "fit:T36870") << "cell 8 is word 6, text 0x9006";
     Insert(listA, "abcdefghijklmnopq");
     EXPECT_EQ(Label(9, listA), "fit:unfit") << "word 7 (text 1) that does not fit";
     Insert(listA, "r");

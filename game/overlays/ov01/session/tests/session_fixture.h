@@ -15,8 +15,9 @@
 namespace ov01sessiontest {
 using namespace ov01fronttest;
 
-constexpr u32 kSessionCount = 40, kRecvIdleCount = 50, kRecvStartCount = 60, kSendIdleCount = 70, kSendStepCount = 80,
-              kSendStartCount = 90, kIdleOnCount = 100, kIdleOffCount = 110;
+// The countdowns' starting words, each past a halfword: a countdown is stored whole.
+constexpr u32 kSessionCount = 0x10028, kRecvIdleCount = 0x20032, kRecvStartCount = 0x3003C, kSendIdleCount = 0x40046,
+              kSendStepCount = 0x50050, kSendStartCount = 0x6005A, kIdleOnCount = 0x70064, kIdleOffCount = 0x8006E;
 constexpr u32 kReceived = 0x02212000; // where overlay 0 holds a received block
 // Overlay 0's start-up record (its parameter record at +12) and that record
 // (the 16 slots' 12-byte handle entries at +224); the routines the entry

@@ -141,7 +141,8 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
                            TallyGet20_routine.address,        TallyGet24_routine.address, TallyGet28_routine.address,
                            TallyGet40_routine.address,        TallyGet56_routine.address, TallyGet60_routine.address,
                            TallyGet64_routine.address};
-    for (u32 i = 0; i < 13; i++) Returns(getters[i], 100 + i);
+    // Counts past a halfword: the value goes into the parameters whole.
+    for (u32 i = 0; i < 13; i++) Returns(getters[i], 0x12300 + i);
     std::vector<std::vector<u32>> formats;
     Fake(TextFormatById_routine.address, [&](u32* r) {
         formats.push_back({r[0], r[1], r[2], r[3], RecompRead32(fen::StackArg(0) + 36)});
@@ -159,7 +160,11 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
             EXPECT_EQ(R0s(FlagBitTest_routine.address), std::vector<u32>{i & 0xFF});
             const u32 id = b ? (i + 0x3FEB) & 0xFFFF : 0x3FFF;
             EXPECT_EQ(formats,
-                      (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x10099, i < 13 ? 100 + i : 0}}));
+                      (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x10099, i < 13 ? 0x12300 + i : 0}}));
+            // The item's own counter and no other.
+            for (u32 k = 0; k < 13; k++)
+                ExpectCallsTo(getters[k],
+                              k == i ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
         }
     }
 }
@@ -168,7 +173,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
     // The menu: menu B at the screen's template over its 15 descriptors
     // (text 0x400 + n, value n), 11 rows a page, so two pages.
     constexpr u32 kTemplateAt = kStatics + 0x4400, kDescriptors = kStatics + 0x4500;
-    constexpr u32 kItems = 15, kCancelValue = 0x63;
+    constexpr u32 kItems = 15, kCancelValue = 0x10002; // past a halfword: no item 2
     Plant32(0x0202B1A8, 0x404);
     Plant32(0x0202B488, MenuBUpdate_routine.address);
     Plant32(0x0202B48C, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4420));
