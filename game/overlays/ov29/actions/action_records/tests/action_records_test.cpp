@@ -212,10 +212,16 @@ TEST_F(ActionRecordsTest, ResolverByLocationCode) {
         {144, Held(0)}, {145, Held(1)}, {147, Held(3)}, {148, 0}, {0, 0}, {255, 0},
     };
     // clang-format on
+    // The floor's (x, y) past -0x80 on both axes: off the grid either way, so
+    // only GetTilePtr's arguments show each coordinate read as a signed halfword.
+    const u32 x = 0xFF70, y = 0xFF7E;
     for (const Case& c : cases) {
-        Ref(1, c.code, 5, 0xFFFE);
+        Ref(1, c.code, x, y);
+        ForgetCalls();
         EXPECT_EQ(CallChanging(ResolveItemRef_routine, {self, ActorData(0) + 0x54}, {}), c.want) << c.code;
         EXPECT_EQ(CallChanging(ActionEntryItem_routine, {self, 1}, {}), c.want) << c.code;
+        ExpectCallsTo(kTilePtr, c.code == 128 ? std::vector<std::vector<u32>>(2, {0xFFFFFF70, 0xFFFFFF7E})
+                                              : std::vector<std::vector<u32>>{});
     }
     // The reference's code read as a slot of the entity table.
     Ref(0, 2);
