@@ -326,9 +326,18 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     Ref(0, 2);
     CallChanging(TransformItemByRef_routine, {Actor(0), 0}, {});
     EXPECT_TRUE(CallsTo(kClassOf).empty());
+    // Consumed through the same reference: reference 1's item cleared,
+    // reference 0's (of the same class) left, the party redrawn once.
+    ForgetCalls();
     Item(kArray + 6, 1, 0, 3, 50);
-    Call(TransformItemByRef_routine, {Actor(0), 0}); // consumed: the party redrawn (ConsumeItemByRef's tests)
-    EXPECT_EQ(ItemBytes(kArray + 6), Bytes6(0, 0, 0, 0));
+    Item(kArray + 12, 1, 0, 4, 50);
+    Ref(0, 3);
+    Ref(1, 2);
+    ItemsChanging(TransformItemByRef_routine, {Actor(0), 1}, {fentest::ZerosAt(kArray + 6, 6)});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kClassOf, kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
+    ExpectCallsTo(kClassOf, {{50}});
+    ExpectCallsTo(kRecsRoutine, {{kArray, 50}});
+    ExpectCallsTo(kBonus, {{Actor(0)}, {Actor(1)}, {Actor(2)}, {Actor(3)}});
 
     // On a tile: the object goes to the tile routine, then a transformed copy.
     ForgetCalls();
