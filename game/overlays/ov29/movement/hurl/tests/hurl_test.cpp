@@ -299,6 +299,20 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
     EXPECT_TRUE(FrameTags().empty());
+
+    // An actor in the grid's corner: its square's left and top are -1, signed
+    // words each draw takes whole. Only (1, 1) takes the target.
+    Forget();
+    Plant32(Tile(kTx, kTy) + kTrOccupant, 0);
+    Plant32(Tile(5, 5) + kTrOccupant, 0);
+    actor = Stand(1, 0, 0);
+    Put8(Data(actor) + kDataByteF1, 4);
+    target = Stand(5, kTx, kTy);
+    AllTerrain(0);
+    Terrain(1, 1, kTerrainOpen);
+    Hurl(actor);
+    EXPECT_EQ(TileOf(target), Tile2(1, 1));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
 }
 
 TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {
