@@ -79,9 +79,21 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     Put8(ActorData(5) + kDataLevel, 1);
     // a: 29 < 80 passes; b: its score 0 lets nothing pass.
     PlantDraws({{100, 29}, {100, 60}});
+    MainThrough(IntAbs_routine.address, &IntAbs);
     CollectTiles(0, {{22, 16}});
     EXPECT_EQ(DrawsTaken(), 2u) << "one roll per entity in reach, c at 11 draws none";
     ExpectCallsTo(kScore, {{Actor(4), kRecord, 1}, {Actor(5), kRecord, 1}});
+    // Each seen entity's sight test takes (self - other) x then y; the
+    // distance of one of the other side is (other - self), y first. A swapped
+    // difference has the same absolute value: only the arguments show it.
+    using Rows = std::vector<fentest::ArgList>;
+    const auto abs = [](std::initializer_list<s32> values) {
+        Rows rows;
+        for (s32 v : values) rows.push_back({static_cast<u32>(v)});
+        return rows;
+    };
+    const Rows first = abs({-2, -1, 1, 2, -10, -10, 10, 10, -11, 0, 0, 11, -1, 0});
+    ExpectCallsTo(IntAbs_routine, first);
     // Without the roll every entity in reach is taken, in slot order: up to
     // 10 tiles on the longer axis, whichever axis it is, the list's last
     // slot too.
@@ -90,6 +102,9 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     ForgetCalls();
     CollectTiles(1, {{22, 16}, {30, 25}, {23, 5}});
     EXPECT_TRUE(CallsTo(kScore).empty());
+    Rows both = first;
+    for (const auto& row : abs({0, -11, 11, 0, -3, 10, -10, 3})) both.push_back(row);
+    ExpectCallsTo(IntAbs_routine, both);
     (void)c;
 }
 
