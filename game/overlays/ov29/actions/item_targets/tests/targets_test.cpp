@@ -5,6 +5,7 @@
 // record score (record 75: 80 above level 1, else 0) and the sight test from
 // a corridor tile with its leader test and held-record flag test run for
 // real; the ROM's condition test answers by its contract.
+#include <cstdlib>
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
@@ -217,6 +218,7 @@ TEST_F(CollectTargetDirectionsTest, TheRelationByMode) {
 // 10 tiles in reach (straight or diagonal), 11 not unless data +0xEE; an
 // entity out of sight is skipped.
 TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
+    MainThrough(IntAbs_routine.address, &IntAbs);
     const struct {
         s32 dx, dy;
         u32 ee, radius;
@@ -234,6 +236,18 @@ TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
         Put8(ActorData(4) + kDataLevel, 2);
         Collect(0, 0, c.count ? std::vector<std::pair<u32, u32>>{{c.dir, 80}} : std::vector<std::pair<u32, u32>>{});
         EXPECT_EQ(CallsTo(kLine).size(), c.count) << "the line asked only in reach";
+        // The sight test's |self - other| (x, then y while x is in range);
+        // the distance's own, entity minus candidate, x then y; the line
+        // walk's, y then x. A distance taken the other way round has the same
+        // absolute value: only these arguments show it.
+        std::vector<fentest::ArgList> abs;
+        const auto add = [&](s32 v) { abs.push_back({static_cast<u32>(v)}); };
+        const s32 radius = static_cast<s32>(c.radius);
+        add(-c.dx);
+        if (std::abs(c.dx) <= radius) add(-c.dy);
+        if (std::abs(c.dx) <= radius && std::abs(c.dy) <= radius) add(-c.dx), add(-c.dy);
+        if (c.count) add(-c.dy), add(-c.dx);
+        ExpectCallsTo(IntAbs_routine, abs);
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
         (void)e;
     }
