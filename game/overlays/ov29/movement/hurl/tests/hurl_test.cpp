@@ -97,7 +97,9 @@ TEST_F(HurlTest, Refusals) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
-    EXPECT_EQ(names.size(), 2u);
+    // Both refusals name the target in slot 0 (the protected one by the
+    // actor's hand too).
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}, {0, Data(target)}}));
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_TRUE(FrameTags().empty());
     EXPECT_TRUE(damage.empty());
