@@ -212,10 +212,16 @@ TEST_F(ActionRecordsTest, ResolverByLocationCode) {
         {144, Held(0)}, {145, Held(1)}, {147, Held(3)}, {148, 0}, {0, 0}, {255, 0},
     };
     // clang-format on
+    // The floor's (x, y) past -0x80 on both axes: off the grid either way, so
+    // only GetTilePtr's arguments show each coordinate read as a signed halfword.
+    const u32 x = 0xFF70, y = 0xFF7E;
     for (const Case& c : cases) {
-        Ref(1, c.code, 5, 0xFFFE);
+        Ref(1, c.code, x, y);
+        ForgetCalls();
         EXPECT_EQ(CallChanging(ResolveItemRef_routine, {self, ActorData(0) + 0x54}, {}), c.want) << c.code;
         EXPECT_EQ(CallChanging(ActionEntryItem_routine, {self, 1}, {}), c.want) << c.code;
+        ExpectCallsTo(kTilePtr, c.code == 128 ? std::vector<std::vector<u32>>(2, {0xFFFFFF70, 0xFFFFFF7E})
+                                              : std::vector<std::vector<u32>>{});
     }
     // The reference's code read as a slot of the entity table.
     Ref(0, 2);
@@ -320,9 +326,18 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     Ref(0, 2);
     CallChanging(TransformItemByRef_routine, {Actor(0), 0}, {});
     EXPECT_TRUE(CallsTo(kClassOf).empty());
+    // Consumed through the same reference: reference 1's item cleared,
+    // reference 0's (of the same class) left, the party redrawn once.
+    ForgetCalls();
     Item(kArray + 6, 1, 0, 3, 50);
-    Call(TransformItemByRef_routine, {Actor(0), 0}); // consumed: the party redrawn (ConsumeItemByRef's tests)
-    EXPECT_EQ(ItemBytes(kArray + 6), Bytes6(0, 0, 0, 0));
+    Item(kArray + 12, 1, 0, 4, 50);
+    Ref(0, 3);
+    Ref(1, 2);
+    ItemsChanging(TransformItemByRef_routine, {Actor(0), 1}, {fentest::ZerosAt(kArray + 6, 6)});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kClassOf, kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
+    ExpectCallsTo(kClassOf, {{50}});
+    ExpectCallsTo(kRecsRoutine, {{kArray, 50}});
+    ExpectCallsTo(kBonus, {{Actor(0)}, {Actor(1)}, {Actor(2)}, {Actor(3)}});
 
     // On a tile: the object goes to the tile routine, then a transformed copy.
     ForgetCalls();

@@ -131,7 +131,7 @@ protected:
         onDispatch = [this](u32* r) {
             instances.push_back(
                 {Peek8(r[2]), Peek8(r[2] + 6), Peek32(d + 0x18C), CallsTo(kResolve).back().r1, Peek16(r[2] + 4)});
-            Plant32(d + 0x18C, 7);
+            Plant32(d + 0x18C, 0x12340007); // stale in both halves: cleared as a whole word
             if (dispatched.size() == stopAt) Put8(d + stopByte, 1);
             if (resultSet) Plant32(kResultWord, resultSet); // the word the dispatch sets
             if (freeAtDispatch) {

@@ -298,6 +298,7 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         {1, 1, 0x80, 1},  {2, 0, 0x80, -1},  {2, -2, 0x90, 3}, {3, 0, 0x90, -1},  {-2, 2, 0x90, 7},
     };
     SetMs8(kMsDisplay1A23D, 20);
+    MainThrough(IntAbs_routine.address, &IntAbs);
     for (const auto& c : cases) {
         Free(Actor(5));
         const u32 e = Foe(5, c.dx, c.dy);
@@ -305,7 +306,15 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         Code1(c.area | 0x03);
         PlantDistinct(kDecision, 8, 0x44);
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << std::hex << c.area);
+        ForgetCalls();
         Choose(c.direction);
+        // The sight test's and then the distance's own |user - foe|, x then
+        // y; a taken line's walk, y then x. A difference the other way round
+        // has the same absolute value: only these arguments show it.
+        const u32 mx = static_cast<u32>(-c.dx), my = static_cast<u32>(-c.dy);
+        std::vector<fentest::ArgList> abs{{mx}, {my}, {mx}, {my}};
+        if (c.direction >= 0) abs.push_back({my}), abs.push_back({mx});
+        ExpectCallsTo(IntAbs_routine, abs);
         if (c.direction >= 0) {
             EXPECT_EQ(Peek32(kTargets), e) << "the taken line's target, whole";
         }

@@ -5,6 +5,7 @@
 // record score (record 75: 80 above level 1, else 0) and the sight test from
 // a corridor tile with its leader test and held-record flag test run for
 // real; the ROM's condition test answers by its contract.
+#include <cstdlib>
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
@@ -79,9 +80,21 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     Put8(ActorData(5) + kDataLevel, 1);
     // a: 29 < 80 passes; b: its score 0 lets nothing pass.
     PlantDraws({{100, 29}, {100, 60}});
+    MainThrough(IntAbs_routine.address, &IntAbs);
     CollectTiles(0, {{22, 16}});
     EXPECT_EQ(DrawsTaken(), 2u) << "one roll per entity in reach, c at 11 draws none";
     ExpectCallsTo(kScore, {{Actor(4), kRecord, 1}, {Actor(5), kRecord, 1}});
+    // Each seen entity's sight test takes (self - other) x then y; the
+    // distance of one of the other side is (other - self), y first. A swapped
+    // difference has the same absolute value: only the arguments show it.
+    using Rows = std::vector<fentest::ArgList>;
+    const auto abs = [](std::initializer_list<s32> values) {
+        Rows rows;
+        for (s32 v : values) rows.push_back({static_cast<u32>(v)});
+        return rows;
+    };
+    const Rows first = abs({-2, -1, 1, 2, -10, -10, 10, 10, -11, 0, 0, 11, -1, 0});
+    ExpectCallsTo(IntAbs_routine, first);
     // Without the roll every entity in reach is taken, in slot order: up to
     // 10 tiles on the longer axis, whichever axis it is, the list's last
     // slot too.
@@ -90,6 +103,9 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     ForgetCalls();
     CollectTiles(1, {{22, 16}, {30, 25}, {23, 5}});
     EXPECT_TRUE(CallsTo(kScore).empty());
+    Rows both = first;
+    for (const auto& row : abs({0, -11, 11, 0, -3, 10, -10, 3})) both.push_back(row);
+    ExpectCallsTo(IntAbs_routine, both);
     (void)c;
 }
 
@@ -202,6 +218,7 @@ TEST_F(CollectTargetDirectionsTest, TheRelationByMode) {
 // 10 tiles in reach (straight or diagonal), 11 not unless data +0xEE; an
 // entity out of sight is skipped.
 TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
+    MainThrough(IntAbs_routine.address, &IntAbs);
     const struct {
         s32 dx, dy;
         u32 ee, radius;
@@ -219,6 +236,18 @@ TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
         Put8(ActorData(4) + kDataLevel, 2);
         Collect(0, 0, c.count ? std::vector<std::pair<u32, u32>>{{c.dir, 80}} : std::vector<std::pair<u32, u32>>{});
         EXPECT_EQ(CallsTo(kLine).size(), c.count) << "the line asked only in reach";
+        // The sight test's |self - other| (x, then y while x is in range);
+        // the distance's own, entity minus candidate, x then y; the line
+        // walk's, y then x. A distance taken the other way round has the same
+        // absolute value: only these arguments show it.
+        std::vector<fentest::ArgList> abs;
+        const auto add = [&](s32 v) { abs.push_back({static_cast<u32>(v)}); };
+        const s32 radius = static_cast<s32>(c.radius);
+        add(-c.dx);
+        if (std::abs(c.dx) <= radius) add(-c.dy);
+        if (std::abs(c.dx) <= radius && std::abs(c.dy) <= radius) add(-c.dx), add(-c.dy);
+        if (c.count) add(-c.dy), add(-c.dx);
+        ExpectCallsTo(IntAbs_routine, abs);
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
         (void)e;
     }

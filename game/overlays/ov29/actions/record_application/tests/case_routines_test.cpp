@@ -152,7 +152,8 @@ TEST_F(CaseRoutinesTest, TheBFClearsEndOnlyTheirValuesAndOtherwiseSaySo) {
                 EXPECT_EQ(Peek8(t + 0xBF), 0u) << row;
             } else {
                 EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << row;
-                EXPECT_EQ(names.size(), c.named ? 1u : 0u) << row;
+                using Names = std::vector<std::pair<u32, u32>>;
+                EXPECT_EQ(names, (c.named ? Names{{0, t}} : Names{})) << row << ": the target in slot 0";
                 EXPECT_EQ(Peek8(t + 0xBF), value) << row;
             }
         }

@@ -232,6 +232,9 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
     // The default track is the no-track id: playing fades out and stops.
     Call(MusicStateInit_routine, {7});
     Call(SetTable16Pair_routine, {kNoTrack});
+    // A start argument beside the pending halfword: a word read of the
+    // pending track (its address is not word-aligned) takes it in.
+    Put16(B(8), 0x8033);
     StepChanging({At32(B(0), 3), At32(B(4), 30), At16(B(10), kNoTrack)});
     for (int frame = 1; frame < 30; frame++) Step();
     ForgetCalls();

@@ -216,10 +216,15 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
     Put16(kRate, 6);
     Put16(kRate + 2, 2);
     const u32 want = 2 + ((4 * model.Next()) >> 16);
+    // The range draws alike for either order of its bounds: only its
+    // arguments show them as (lo +0, hi +2).
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(StreamRandChance_routine, {kEntity, kRate, 1}).r0, want);
     watch.ExpectChanges(watch.AsLeftWithin({{kData, kData + kDataBytes}, {kState, kStreams + 20}}));
     ExpectState("one draw");
+    ExpectCallsTo(StreamRandRange_routine, {{6, 2}});
 }
 
 } // namespace

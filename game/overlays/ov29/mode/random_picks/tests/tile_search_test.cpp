@@ -138,13 +138,21 @@ TEST_F(TileSearchTest, TheTestIsRelaxedTwiceUntilATileQualifies) {
         // A flag word whose low halfword is 0 is still set.
         {"bit 11 with flag 0x10000", 40, 30, 0, 1 | kBitExcluded, 0x10000, false, 6},
     };
+    MainThrough(IntAbs_routine.address, &IntAbs);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
         Open(c.x, c.y, c.region, c.terrain);
         const auto tile = c.found ? std::optional<Xy>(Xy(c.x, c.y)) : std::nullopt;
+        ForgetCalls();
         EXPECT_EQ(Candidate(c.flag, tile), c.found ? 1u : 0u);
         EXPECT_EQ(Draws(), c.draws);
+        // The first attempt weighs a free tile in a region as leader minus
+        // tile, x then y; the other order gives the same absolute values.
+        const bool weighed =
+            c.region != 255 && (c.terrain & 3) == 1 && !(c.flag != 0 && (c.terrain & kBitExcluded) != 0);
+        ExpectCallsTo(IntAbs_routine, weighed ? std::vector<fentest::ArgList>{{10 - c.x}, {10 - c.y}}
+                                              : std::vector<fentest::ArgList>{});
     }
 }
 

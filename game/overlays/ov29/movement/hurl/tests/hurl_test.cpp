@@ -97,7 +97,9 @@ TEST_F(HurlTest, Refusals) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
-    EXPECT_EQ(names.size(), 2u);
+    // Both refusals name the target in slot 0 (the protected one by the
+    // actor's hand too).
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}, {0, Data(target)}}));
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_TRUE(FrameTags().empty());
     EXPECT_TRUE(damage.empty());
@@ -299,6 +301,29 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
     EXPECT_TRUE(FrameTags().empty());
+
+    // An actor on the grid's left edge: its square's left is -1, a signed
+    // word each draw takes whole. Only (1, 4) takes the target. Each try
+    // draws x in [-1, 2) and y in [2, 5), bounds in that order: the range
+    // draws alike for either order, only its arguments show it.
+    Forget();
+    Plant32(Tile(kTx, kTy) + kTrOccupant, 0);
+    Plant32(Tile(5, 5) + kTrOccupant, 0);
+    actor = Stand(1, 0, 3);
+    Put8(Data(actor) + kDataByteF1, 4);
+    target = Stand(5, kTx, kTy);
+    AllTerrain(0);
+    Terrain(1, 4, kTerrainOpen);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange);
+    Forget();
+    Hurl(actor);
+    EXPECT_EQ(TileOf(target), Tile2(1, 4));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
+    const size_t draws = CallsTo(StreamRandRange_routine.address).size();
+    ASSERT_EQ(draws % 2, 0u);
+    std::vector<fentest::ArgList> bounds;
+    for (size_t i = 0; i < draws / 2; i++) bounds.push_back({static_cast<u32>(-1), 2}), bounds.push_back({2, 5});
+    ExpectCallsTo(StreamRandRange_routine, bounds);
 }
 
 TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {

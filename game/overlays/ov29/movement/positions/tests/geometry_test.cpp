@@ -64,14 +64,27 @@ TEST_F(PositionGeometryTest, DirectionFollowsTheSignsOfTheOffset) {
 }
 
 TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
-    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 3, 4), 0u);
-    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 10, 1), 7u);
-    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 1, 13), 9u);
-    EXPECT_EQ(Run(ChebyshevDistance_routine, 5, -3, 4, 9), 12u); // a row below zero
-    EXPECT_EQ(Run(ChebyshevDistance_routine, -32768, 0, 32767, 0), 65535u);
-    EXPECT_EQ(Run(ChebyshevDistance_routine, 2, 3, -4, -1), 6u); // the second position below zero
-    // Rows past a byte: 0x104 and -0x90 read as bytes would be 4 and 0x70.
-    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 0x104, 1, -0x90), 0x194u);
+    // Each axis through IntAbs as A minus B, x first: B minus A has the same
+    // absolute value, only the arguments show it.
+    MainThrough(IntAbs_routine.address, &IntAbs);
+    const struct {
+        s32 ax, ay, bx, by;
+        u32 distance;
+    } cases[] = {
+        {3, 4, 3, 4, 0},
+        {3, 4, 10, 1, 7},
+        {3, 4, 1, 13, 9},
+        {5, -3, 4, 9, 12}, // a row below zero
+        {-32768, 0, 32767, 0, 65535},
+        {2, 3, -4, -1, 6}, // the second position below zero
+        // Rows past a byte: 0x104 and -0x90 read as bytes would be 4 and 0x70.
+        {3, 0x104, 1, -0x90, 0x194},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        EXPECT_EQ(Run(ChebyshevDistance_routine, c.ax, c.ay, c.bx, c.by), c.distance) << c.ax << "," << c.ay;
+        ExpectCallsTo(IntAbs_routine, {{static_cast<u32>(c.ax - c.bx)}, {static_cast<u32>(c.ay - c.by)}});
+    }
 }
 
 TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {

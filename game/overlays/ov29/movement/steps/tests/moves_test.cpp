@@ -116,7 +116,8 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
             watch.ExpectUnchanged();
         }
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
-        EXPECT_EQ(names.size(), c.names) << c.what;
+        // Each refusal names the target in slot 0 (not the actor).
+        EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>(c.names, {0, Data(target)}))) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
     }
@@ -301,7 +302,7 @@ TEST_F(MovesTest, DashRefusals) {
         watch.ExpectChangesWithin(records, {});
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
-    EXPECT_EQ(names.size(), 1u) << "only the protected target is named";
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << "only the protected target is named";
     EXPECT_EQ(TileOf(target), Tile2(10, 13));
     EXPECT_TRUE(Landed(kVeneerB).empty());
 }
@@ -375,7 +376,7 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_EQ(Logged(), (c.goes ? std::vector<u32>{kSlideText} : std::vector<u32>{})) << c.what;
         EXPECT_EQ(Sounds(), (c.goes ? std::vector<u32>{kSlideSound} : std::vector<u32>{})) << c.what;
         EXPECT_EQ(Landed(kVeneerA), c.goes && c.checks ? std::vector<u32>{target} : std::vector<u32>{}) << c.what;
-        EXPECT_EQ(names.size(), 1u) << c.what;
+        EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << c.what;
         Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
         if (blocker != 0) Plant32(Tile(nx, ny) + kTrOccupant, 0);
         if (nx < 56) Terrain(nx, ny, kTerrainOpen);

@@ -354,6 +354,7 @@ TEST_F(AreaWatchTest, WatcherBesideOrBoxedInIsNotMoved) {
     // either is not.
     // Each row with the leader's direction toward the watcher and the
     // watcher's toward the leader (by the signs of the offset).
+    MainThrough(IntAbs_routine.address, &IntAbs);
     const struct {
         s32 x, y;
         bool beside;
@@ -376,6 +377,11 @@ TEST_F(AreaWatchTest, WatcherBesideOrBoxedInIsNotMoved) {
         // Not moved, they still turn to each other; the watcher again for the goodbye.
         ExpectCallsTo(kTurnLeader, {{leader, w.toWatcher}});
         ExpectCallsTo(kTurn, {{watcher, w.toLeader}, {watcher, w.toLeader}});
+        // Leader minus watcher, x then (only when x is beside) y: the other
+        // order gives the same absolute value, only the arguments show it.
+        std::vector<fentest::ArgList> abs{{static_cast<u32>(13 - wx)}};
+        if (wx >= 12 && wx <= 14) abs.push_back({static_cast<u32>(8 - w.y)});
+        ExpectCallsTo(IntAbs_routine, abs);
     }
 }
 

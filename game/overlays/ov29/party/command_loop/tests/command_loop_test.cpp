@@ -712,6 +712,7 @@ TEST_F(CommandLoopTest, TouchTargets) {
         {kLx, kLy, false, 0, 0, {0x104}, -1, -1, kWalkTouch},     // the walk touch on its own tile: none
     };
     Ov29Through(DirectionBetween_routine.address, &DirectionBetween);
+    MainThrough(IntAbs_routine.address, &IntAbs);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "touch " << std::hex << c.touch);
         SetMs8(kMsTurnsBlocked, 0);
@@ -749,6 +750,14 @@ TEST_F(CommandLoopTest, TouchTargets) {
         EXPECT_EQ(S16(Ms(kMsHalf1D8)), c.targetX);
         EXPECT_EQ(S16(Ms(kMsHalf1DA)), c.targetY);
         if (foe) {
+            // The target facing's own distances close the IntAbs calls (the
+            // point lookup's come first): target minus leader, x then y. The
+            // other order gives the same absolute values; only the arguments
+            // show it.
+            const auto abs = CallsTo(IntAbs_routine.address);
+            ASSERT_GE(abs.size(), 2u);
+            EXPECT_EQ((std::vector<u32>{abs.end()[-2].r0, abs.end()[-1].r0}),
+                      (std::vector<u32>{static_cast<u32>(c.tx - kLx), static_cast<u32>(c.ty - kLy)}));
             EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u) << "action 50 has no references";
             Plant32(Tile(c.tx, c.ty) + kTrOccupant, 0), Free(foe);
         }

@@ -117,10 +117,20 @@ TEST_F(TargetsTest, PointOffTheDiagonal) {
         EXPECT_EQ(PointWriting(100, c.tx, c.ty), c.want) << c.tx << "," << c.ty;
     }
     SetMs16(kMsViewCentre, 5), SetMs16(kMsViewCentre + 2, 28); // the view centre far off
+    MainThrough(IntAbs_routine.address, &IntAbs);
     for (const Case& c : {Case{32, 20, 1}, Case{28, 20, 7}, Case{42, 10, 1}, Case{42, 11, -1}, Case{27, 6, 5},
                           Case{33, 2, -1}, Case{27, 5, -1}}) {
         Touch(0, c.tx * 24, c.ty * 24);
+        ForgetCalls();
         EXPECT_EQ(Point(100), c.want) << c.tx << "," << c.ty;
+        // Tile minus leader, x then (only when x is out of reach) y; then the
+        // view-centre test's centre minus tile, x first (out of its window
+        // at once). A difference taken the other way round has the same
+        // absolute value: only these arguments show it.
+        std::vector<fentest::ArgList> abs{{static_cast<u32>(c.tx - 30)}};
+        if (c.tx - 30 > 2 || c.tx - 30 < -2) abs.push_back({static_cast<u32>(c.ty - 8)});
+        abs.push_back({static_cast<u32>(5 - c.tx)});
+        ExpectCallsTo(IntAbs_routine, abs);
     }
 }
 
@@ -188,6 +198,7 @@ TEST_F(TargetsTest, StepTowardATile) {
         Put16(kPair, static_cast<u32>(tx)), Put16(kPair + 2, static_cast<u32>(ty));
         return Asked(StepDirectionToward_routine, {leader, kPair});
     };
+    MainThrough(IntAbs_routine.address, &IntAbs);
     EXPECT_EQ(Step(-1, 5), 0u);
     EXPECT_EQ(Step(5, -1), 0u);
     // -256: negative as a halfword, its low byte 0.
@@ -231,8 +242,15 @@ TEST_F(TargetsTest, StepTowardATile) {
             Fill(kSideOrder, 16, 0);
             Put8(kSideOrder + c.sideIndex, c.sideByte);
             allowed = c.allowed;
+            ForgetCalls();
             EXPECT_EQ(Step(c.tx + ox, c.ty + oy), c.want)
                 << c.tx << "," << c.ty << " byte " << c.sideIndex << " at " << ox << "," << oy;
+            // A refused diagonal weighs the axes as entity minus target, x
+            // then y; the other order gives the same absolute values.
+            const bool diagonal = c.tx != 10 && c.ty != 10;
+            ExpectCallsTo(IntAbs_routine, diagonal ? std::vector<fentest::ArgList>{{static_cast<u32>(10 - c.tx)},
+                                                                                   {static_cast<u32>(10 - c.ty)}}
+                                                   : std::vector<fentest::ArgList>{});
         }
     }
     Place(leader, 10, 10);

@@ -241,7 +241,7 @@ TEST_F(PartyChecksTest, FloorParityChoosesTheId) {
 
 TEST_F(PartyChecksTest, LeaderTileFlagsAtModeStart) {
     for (u32 field : {kMsByte78B, kMsByte78C, kMsTurnUsed}) SetMs8(field, 5);
-    SetMs32(kMsWordCC, 5);
+    SetMs32(kMsWordCC, 0x12340005); // both halves set: cleared as a whole word
     SetMs8(kMsByte7C8, 9);
     SetMs8(kMsByte7C9, 9);
     // The four fields cleared and nothing else: +0x7C8/+0x7C9 kept without a leader.
@@ -257,6 +257,7 @@ TEST_F(PartyChecksTest, LeaderTileFlagsAtModeStart) {
         ForgetCalls();
         Put16(Tile(6, 7), flags);
         for (u32 field : {kMsByte78B, kMsByte78C, kMsTurnUsed}) SetMs8(field, 5);
+        SetMs32(kMsWordCC, 0x12340005);
         const u32 f = flags & 0x20 ? 1 : 0;
         // Within the mode's run and floor bytes (the reveal's own work apart).
         fentest::MemoryWatch watch = WatchMemory();

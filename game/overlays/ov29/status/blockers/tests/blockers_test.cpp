@@ -122,7 +122,9 @@ TEST_F(BlockersTest, D5ShieldValueTwoWhateverTheUser) {
         EXPECT_EQ(Block(TargetBlockCheckD5_routine, 1), value == 2 ? 1u : 0u);
         EXPECT_EQ(Logged(), value == 2 ? std::vector<u32>{Id(0x02301990)} : std::vector<u32>{});
         ExpectLogCalls(value == 2 ? std::vector<u32>{Id(0x02301990)} : std::vector<u32>{});
-        EXPECT_EQ(names.size(), value == 2 ? 1u : 0u);
+        // The target's name into slot 0 when it blocks.
+        using Names = std::vector<std::pair<u32, u32>>;
+        EXPECT_EQ(names, (value == 2 ? Names{{0, t}} : Names{}));
     }
     Put8(t + 0xD5, 2);
     EXPECT_EQ(Block(TargetBlockCheckD5_routine, 0), 1u);

@@ -330,7 +330,8 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
         EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
         EXPECT_EQ(Peek8(e + kEntAnimRequest), kAnimation);
         EXPECT_EQ(Bytes(kFlagBlock + kMsByte3E38 - 1, 3), (std::vector<u8>{0x71, 0, 0x72}));
-        EXPECT_EQ(names.size(), 2u) << "the name again for the closing text";
+        EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}, {0, d}}))
+            << "the entity's name in slot 0, again for the closing text";
 
         // Value 3: the link words of the value-3 holder go.
         Plant32(kLinkBlock + kMsWord19904, 5);

@@ -518,6 +518,11 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     Put8(ActorData(3) + kDataPendingDir, 0xFF);
     Put8(ActorData(19) + kDataPendingDir, 0xFF);
     Plant32(0x02307EF4, kModeStatePointerWord);
+    // A subtraction the other way round has the same absolute value: only
+    // IntAbs's arguments show it. The user in party slot 1 stands off the
+    // grid, below zero on both axes.
+    MainThrough(IntAbs_routine.address, &IntAbs);
+    Put16(user + kEntTileX, 0xFF70), Put16(user + kEntTileY, 0xFF7E);
     const struct {
         s32 dx, dy;
         u32 record; // the member's held record, 0 none
@@ -561,6 +566,15 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
             EXPECT_TRUE(CallsTo(kDecide).empty());
         }
         EXPECT_TRUE(Logged().empty());
+        // Member minus held entity, x first, y only for a column beside: the
+        // user (party slot 1) far off, then the member unless it holds 31.
+        std::vector<fentest::ArgList> abs;
+        if (c.be == 127) {
+            abs.push_back({static_cast<u32>(-0x90 - 20)});
+            if (c.record != 31) abs.push_back({static_cast<u32>(c.dx)});
+            if (c.record != 31 && c.dx > -2 && c.dx < 2) abs.push_back({static_cast<u32>(c.dy)});
+        }
+        ExpectCallsTo(IntAbs_routine, abs);
     }
     // The member in party slot 0 instead, one diagonal step away; slot 3's
     // far off in another area.

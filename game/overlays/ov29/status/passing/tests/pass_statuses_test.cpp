@@ -270,6 +270,16 @@ TEST_F(PassStatusesTest, AMissingEntityEndsThePass) {
         EXPECT_EQ(Peek8(u + 0x106), 1u);
         Plant32(gone + kEntKind, kKindActor);
     }
+    // A null user or target (the other one there): nothing stored anywhere,
+    // no group, setter, guard, name or message asked.
+    const std::pair<u32, u32> pairs[] = {{0, target}, {user, 0}};
+    for (const auto& [from, to] : pairs) {
+        Forget();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(PassStatusesToTarget_routine, {from, to, 0xAAAA, 0xBBBB});
+        watch.ExpectUnchanged();
+        ExpectCallList({});
+    }
 }
 
 } // namespace

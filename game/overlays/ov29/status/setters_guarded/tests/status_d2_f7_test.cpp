@@ -19,7 +19,8 @@ using fentest::MemoryWatch;
 using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kF7Off = 0x7401, kF7Already = 0x7402, kF7Set = 0x7403, kD2Twelve = 0x7404;
-constexpr u32 kRate = 0x0224E000, kP1 = 0x0221, kP2 = 0x0300;
+// P2 an id past 0x7FFF: the DefInst's id matches it only read unsigned.
+constexpr u32 kRate = 0x0224E000, kP1 = 0x0221, kP2 = 0x8300;
 constexpr u32 kReady = 0x0224E100, kDef = 0x0224E200;
 constexpr u32 kSoundOfFlag = 0x0222;
 
