@@ -498,22 +498,50 @@ TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
     EXPECT_EQ(facings, (std::vector<u32>{2, 4}));
 }
 
+// An entity an effect names as its secondary during a pass (here at the
+// announcement) is handed to the leader's check after it; a pass that names
+// none hands nothing on, as the word is cleared before each pass.
+TEST_F(ResolveEffectMidTest, TheSecondaryEntityOfAPassIsHandedOnAfterItsAnnouncement) {
+    const u32 kFocus = FocusViewIfUnseen_routine.address;
+    Ov29Double(kFocus); // (entity), its result not used
+    const u32 other = Stand(5, 12, 12);
+    // A pointer whose low halfword is 0 is an entity all the same.
+    for (u32 second : {other, 0x022B0000u}) {
+        SCOPED_TRACE(second);
+        u32 pass = 0;
+        Ov29Through(kAnnounce, &AnnounceEffect, [&, second](u32*) {
+            if (pass++ == 0) RecompWrite32(kSecondary, second);
+        });
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+        EXPECT_EQ(dispatched.size(), 2u);
+        ExpectCallsTo(kFocus, {{second}});
+        EXPECT_EQ(OrderOf({kAnnounce, kFocus, kDispatch}),
+                  (std::vector<u32>{kAnnounce, kFocus, kDispatch, kAnnounce, kDispatch}));
+    }
+}
+
 TEST_F(ResolveEffectMidTest, AUserThatVanishesEndsWithoutTheFollowUps) {
     Put8(kRunState + 5, 1);
     onDispatch = [this](u32*) {
         RecompWrite32(user + kEntKind, 0);
         RecompWrite8(kRunState + 5, 1);
+        RecompWrite8(kRunState + 2, 1); // the D0 follow-up asked for too
     };
     PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
-    EXPECT_EQ(CallsTo(kClearC4).size(), 1u) << "a vanished user after the dispatch runs them";
+    // A vanished user after the dispatch runs them: the C4 clear and its
+    // report, not the D0 follow-up of a user that is gone.
+    ExpectCallsTo(kClearC4, {{user, user, 1}});
+    ExpectCallsTo(kE0, {{user, user}});
+    ExpectCallsTo(kD0, {});
+    EXPECT_EQ(Peek8(u + 0x108), 0u);
     // The mode ending between passes returns at once.
     Plant32(user + kEntKind, kKindActor);
     onDispatch = [this](u32*) { SetMs8(kMsTurnsBlocked, 1); };
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
-    EXPECT_TRUE(CallsTo(kClearC4).empty()) << "skipped";
+    for (u32 followUp : {kClearC4, kE0, kD0}) ExpectCallsTo(followUp, {}); // skipped
 }
 
 TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
