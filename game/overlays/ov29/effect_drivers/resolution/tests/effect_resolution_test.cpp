@@ -166,6 +166,14 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[1].stack[1], 0u);
     ExpectCallsTo(kMark, {{user, D}});
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
+    // The pass counter is a whole word: one the first pass's handler left
+    // past a halfword goes on counting.
+    onDispatch = [](u32*) {
+        if (RecompRead32(kRunState + 0x10) == 1) RecompWrite32(kRunState + 0x10, 0x0001FFFF);
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(Peek32(kRunState + 0x10), 0x00020000u);
+    onDispatch = nullptr;
     // Each pass hands the frame's target list, the user and the instance to
     // the announcement and the dispatch, with the message value and the
     // count flag as given: a value and a flag apart from each other and
@@ -326,7 +334,17 @@ TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
     ExpectCallsTo(EffectResolveMode_routine.address, {{user, D, 1}, {user, D, 0}, {user, D, 0}});
     EXPECT_EQ(Peek8(D + kEeUses), 2u) << "the count lowered per repeat";
     EXPECT_EQ(Peek32(kRunState + 0x18), static_cast<u32>(-2));
-    EXPECT_EQ(CallsTo(kClearD2).size(), 2u) << "the passes that came to nothing";
+    ExpectCallsTo(kClearD2, {{user, 0}, {user, 0}}); // the passes that came to nothing
+    // A repeat keeps the pass index: it announces as the first pass did,
+    // without the use text, which only the very first announcement shows.
+    const auto said = CallsTo(kAnnounce);
+    ASSERT_EQ(said.size(), 4u);
+    const u32 list = said[0].r3;
+    ExpectCallsTo(kAnnounce, {{user, D, said[0].r2, list, 0, 1},
+                              {user, D, 0, list, 0, 1},
+                              {user, D, 0, list, 0, 1},
+                              {user, D, 0, list, 0, 0}});
+    EXPECT_NE(said[0].r2, 0u);
     // Status +0xD2 value 1 turns the repeat off: the count stays.
     PutInst(D, kPlainId, 1, 1);
     Put8(u + kDataStatusD2, 1);
