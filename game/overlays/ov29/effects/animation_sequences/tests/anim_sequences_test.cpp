@@ -425,6 +425,18 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].r0, kUserKind) << "the user's kind";
     EXPECT_EQ(points[0].r1, 40u);
+    // An effect id past a signed halfword (its own animation id): the
+    // unsigned halfword to every lookup and into the request.
+    constexpr u32 kHighId = 0x8123;
+    EffectId(kHighId);
+    Record24(kHighId, 5, 0, 0);
+    point = kNoPoint;
+    EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + kHighId);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].request, (Request{kHighId, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
+    ExpectCallsTo(kLeadValue, {{kHighId}});
+    ExpectCallsTo(kFadeTest, {{kHighId}});
+    ExpectCallsTo(kKindPoint, {{kUserKind, kHighId}}); // (kind id, animation id)
 }
 
 TEST_F(EffectAnimTest, LeadValueWithoutPlaying) {
