@@ -431,12 +431,16 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EffectId(kHighId);
     Record24(kHighId, 5, 0, 0);
     point = kNoPoint;
+    Plant32(kSpecialIdPool, kHighId); // ramped: the mode flag byte shows the id matched
+    Put8(kVias + 0x6C0, 0);
+    Put8(kVias + 0x684, 255);
     EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + kHighId);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].request, (Request{kHighId, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
     ExpectCallsTo(kLeadValue, {{kHighId}});
     ExpectCallsTo(kFadeTest, {{kHighId}});
     ExpectCallsTo(kKindPoint, {{kUserKind, kHighId}}); // (kind id, animation id)
+    EXPECT_EQ(Peek8(kVias + 0x6C0), 1u);
 }
 
 TEST_F(EffectAnimTest, LeadValueWithoutPlaying) {
