@@ -709,6 +709,23 @@ TEST_F(EffectAnimTest, PoseEndsWhenTheObjectFinishesOrTheEntityIsDrawn) {
     EXPECT_EQ(PoseFrames(), 5u);
     EXPECT_TRUE(started.empty()) << "no follow-up point";
     EXPECT_EQ(Peek8(user + kEntDisplayed), 0u) << "cleared after the wait";
+    // An effect id past a signed halfword (its own animation id) reaches
+    // overlay 10's lookups and the follow-up's request as its halfword.
+    constexpr u32 kHighId = 0x8123;
+    EffectId(kHighId);
+    Record24(kHighId, 0, 1, 0);
+    poseCode = 0;
+    onFrame = [&](u32) {
+        if (PoseFrames() == 4) Plant32(user + kEntObject + objects::kObjFlagsSeen, 1);
+    };
+    Plant32(user + kEntObject + objects::kObjFlagsSeen, 0);
+    Run(PlayEffectUseAnimation_routine, {user, kEntry});
+    onFrame = nullptr;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].request.anim, kHighId);
+    ExpectCallsTo(kPoseCode, {{kUserKind, kHighId}});
+    ExpectCallsTo(kSoundId, {{kUserKind, kHighId}});
+    ExpectCallsTo(kSetupTest, {{kHighId}});
 }
 
 TEST_F(EffectAnimTest, PoseLoadsTheKindsResourceAndRestartsOthers) {
