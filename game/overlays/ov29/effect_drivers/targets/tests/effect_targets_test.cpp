@@ -372,6 +372,14 @@ TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
         PutInst(kRecords, c.id, c.flags);
         EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), c.answer) << c.id;
     }
+    // The sets' literal ids past a signed halfword: the entry's id is
+    // looked up as its halfword (set A's word for the class, set C's).
+    Plant32(0x02014CE8, 0x8200);
+    Plant32(0x02014DB8, 0x8100);
+    for (auto [id, answer] : {std::pair{0x8200u, 0u}, {0x8100u, 0u}, {0x8101u, 1u}}) {
+        PutInst(kRecords, id, 1);
+        EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), answer) << std::hex << id;
+    }
 }
 
 } // namespace
