@@ -610,6 +610,11 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
         EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), c.mode)
             << std::hex << c.code1 << " " << c.id;
     }
+    // The class map's literal id past a signed halfword: matched unsigned.
+    Plant32(0x02014CE8, 0x8200);
+    DefCodes(0x8200, 0, 0x90);
+    PutInst(D, 0x8200);
+    EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), 0u) << "id 0x8200 of the class map's set";
     DefCodes(8, 0, 0x90);
     PutInst(D, 8);
     EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 0}, {}), 2u) << "the class map only with the flag";
