@@ -180,6 +180,12 @@ TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front(), Id(0x02321A5C));
+    // An id past a signed halfword is the value as its halfword.
+    SelfDef(0x811E);
+    PutInst(Entry(0), 0x811E, 0x01, 0);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_TRUE(CallsTo(kMid).empty());
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0x811Eu);
 }
 
 TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
@@ -251,6 +257,12 @@ TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
     gridKindAnswer = 0;
     EXPECT_EQ(Run(0), 0u);
     EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02321A58)});
+    // Set D's literal id past a signed halfword: the entry's id matched unsigned.
+    Plant32(0x02014DFC, 0x8100);
+    PutInst(Entry(0), 0x8100, 0x01, 1);
+    EXPECT_EQ(Run(0), 0u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02321A58)});
+    PutInst(Entry(0), 480, 0x01, 1);
     gridKindAnswer = 1;
     Def(480, {{13, 1}});
     DefCodes(480, 0x72, 0);
