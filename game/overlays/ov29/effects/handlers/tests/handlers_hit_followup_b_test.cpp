@@ -167,6 +167,14 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
                                             : std::vector<std::vector<u32>>{});
     }
+    // The game's id past a signed halfword: matched by the entry's unsigned id.
+    Plant32(0x0232C198, 0x81BB);
+    for (u32 id : {0x81BBu, 0x81BCu}) {
+        entry = Entry(id);
+        hit = false;
+        EXPECT_EQ(Handle(EffectHandler335_routine), 0u);
+        EXPECT_EQ(Count(kWaitEffects), id == 0x81BB ? 1u : 0u) << std::hex << id;
+    }
 }
 
 TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
