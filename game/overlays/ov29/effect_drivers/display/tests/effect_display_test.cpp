@@ -443,6 +443,23 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
             EXPECT_TRUE(CallsTo(WaitEffectsDone_routine.address).empty());
         }
     }
+    // An id past a signed halfword, the pool's too: its unsigned halfword
+    // is matched, and picks its own speed class (1: 2 pixels a frame) and
+    // animation (the id itself, its record's halfword +6 set).
+    Plant32(0x02323914, 0x811E);
+    Plant32(kSpeeds + 24 * 0x811E, 1);
+    Put16(kRec24 + 24 * 0x811E + 6, 1);
+    PutInst(D, 0x811E);
+    Throw(10, 0);
+    ExpectCallsTo(WaitEffectsDone_routine.address, {{1}});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(h2(started[0].record, 0), 0x811Eu);
+    ASSERT_GE(placed.size(), 2u);
+    EXPECT_EQ(placed[1].x - placed[0].x, 2);
+    const auto animIds = CallsTo(kAnimId);
+    ASSERT_GE(animIds.size(), 3u);
+    for (const auto& c : animIds) EXPECT_EQ(c.r0, 0x811Eu) << "the animation of the id's halfword";
+    ExpectCallsTo(kPoint, {{5, 0x811E}}); // (kind, animation)
     Plant32(0x02323914, 0x7777);
     PutInst(D, 30);
     // A view below the ground row: a negative odd row halves toward zero.
