@@ -764,6 +764,18 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     back(2);
     ASSERT_EQ(placed.size(), 24u);
     EXPECT_EQ(placed[1].y, placed[0].y - 2);
+    // An id past a signed halfword: its own speed class (1) and the hidden
+    // draw id of the pool, both by the unsigned id.
+    PutInst(D, 0x811E);
+    Plant32(kSpeeds + 24 * 0x811E, 1);
+    Put16(kRec24 + 24 * 0x811E + 6, 1);
+    Plant32(0x02323C44, 0x811E);
+    Put8(u + kDataByte170, 0x81);
+    Forget();
+    placed.clear();
+    back(2, {fentest::At8(u + kDataByte170, 0)});
+    ASSERT_EQ(placed.size(), 24u);
+    EXPECT_EQ(placed[1].y, placed[0].y - 2);
 }
 
 } // namespace
