@@ -523,6 +523,12 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     Put8(Data(y) + kDataKindRequest, 0x5B);
     Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3});
     EXPECT_EQ(small, (std::vector<u32>{0, 7, 12})) << "id 0x11E";
+    // One past a signed halfword names its own definition too.
+    PutInst(I, 0x811E);
+    Def(0x811E, {{2, 0}, {3, 5}});
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3});
+    EXPECT_EQ(small, (std::vector<u32>{0, 5, 12})) << "id 0x811E";
     PutInst(I, 30);
     blockOnApply = true;
     Put8(Data(y) + kDataKindRequest, 0x5B);
