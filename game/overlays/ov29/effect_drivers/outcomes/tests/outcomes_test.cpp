@@ -210,6 +210,12 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     Def(0x11E, {{3, 1}});
     Def(0x1E, {{3, 0}});
     chance(100, "byte 3 of id 0x11E");
+    // One past a signed halfword is asked as its halfword.
+    PutInst(I, 0x811E);
+    Def(0x811E, {{3, 1}});
+    chance(100, "byte 3 of id 0x811E");
+    Def(0x811E, {{3, 0}});
+    chance(70, "byte 3 of id 0x811E clear");
     plainAgain();
     // Y's condition 63 with points at most a quarter of its maximum (40): +2.
     ConditionB(y, 63);
