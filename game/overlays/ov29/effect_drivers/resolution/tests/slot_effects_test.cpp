@@ -302,6 +302,16 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     ASSERT_EQ(swaps.size(), 1u);
     EXPECT_EQ((fentest::ArgList{swaps[0].r0, swaps[0].r1, swaps[0].r2, swaps[0].r3, swaps[0].stack[0]}),
               (fentest::ArgList{user, 0x10000, 0, 0, 0}));
+    // A swap id past a signed halfword is matched by the queued id unsigned.
+    constexpr u32 kHighSwap = 0x8000 + kSwapId;
+    SelfDef(kHighSwap);
+    Plant32(0x02321A68, kHighSwap);
+    onDispatch = [this](u32*) { RecompWrite16(u + 0x194, kHighSwap); };
+    PutInst(Entry(0), kId, 0x01, 1);
+    EXPECT_EQ(Run(0, 1), 1u);
+    ASSERT_EQ(CallsTo(kSwap).size(), 1u);
+    EXPECT_EQ(CallsTo(kSwap)[0].r1, 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId})) << "the swap not resolved as a plain follow-up";
 }
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
