@@ -383,6 +383,14 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     calls = CallsTo(kMid);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ((fentest::ArgList{calls[1].r0, calls[1].r1, calls[1].r2}), (fentest::ArgList{user, 0, 5}));
+    // A picked id past a byte and a signed halfword goes whole into the copy.
+    constexpr u32 kHighPick = 0x8131;
+    SelfDef(kHighPick);
+    PutInst(Data(third) + kDataObjects + 8, kHighPick, 0x01, 3);
+    PutInst(Entry(0), kRandom, 0x01, 2);
+    onDispatch = nullptr;
+    EXPECT_EQ(Run(0, 1, 5), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kHighPick});
 }
 
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
