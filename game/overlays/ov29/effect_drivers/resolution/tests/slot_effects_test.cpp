@@ -189,13 +189,22 @@ TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
 }
 
 TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
-    // The state's high byte set: the flag is changed in the halfword whole.
-    PutInst(Entry(0), kId, 0x01, 2, 0x5100);
-    EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5108u);
-    PutInst(Entry(0), kId, 0x01, 2, 0x5104);
-    EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "bit 2 cleared, bit 3 left";
+    // The state's high byte set: the flag is changed in the halfword whole,
+    // stored as a halfword.
+    const auto stateStores = [&](MemoryWatch& watch) {
+        std::vector<fentest::BusStore> out;
+        for (const auto& st : watch.Stores())
+            if (st.address == Entry(0) + kEeState) out.push_back(st);
+        return out;
+    };
+    for (auto [before, after] : {std::pair{0x5100u, 0x5108u}, {0x5104u, 0x5100u}}) { // bit 3 set, or bit 2 cleared
+        PutInst(Entry(0), kId, 0x01, 2, before);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(0), 1u);
+        EXPECT_EQ(Peek16(Entry(0) + kEeState), after);
+        EXPECT_EQ(stateStores(watch), (std::vector<fentest::BusStore>{{Entry(0) + kEeState, 2, after}}))
+            << std::hex << before;
+    }
     PutInst(Entry(0), kId, 0x01, 2, 0x0000);
     Unusable(Entry(0)); // the use fails: nothing consumed
     EXPECT_EQ(Run(0), 1u);
