@@ -342,6 +342,14 @@ TEST_F(PopulationTest, TheFloorsTwoSpecialIdsTakeTheFirstPlainTiles) {
     EXPECT_EQ(IdOn(15, 6), 0);
     EXPECT_EQ(IdOn(20, 6), 88);
     EXPECT_EQ(IdOn(5, 6), 40);
+    // A second id whose low byte is 0 is one all the same, placed whole.
+    SetMs16(kSecondSpecialOffset, 0x100);
+    for (s32 x : {5, 15, 20}) Plant32(Tile(x, 6) + kTrObject, 0);
+    PlantDraws({{56, 10}, {32, 5}});
+    Populate();
+    EXPECT_EQ(IdOn(15, 6), 0);
+    EXPECT_EQ(IdOn(20, 6), 0x100);
+    EXPECT_EQ(IdOn(5, 6), 40);
 }
 
 TEST_F(PopulationTest, TheCategoryOfATileDecidesTheIdAndTheFlag) {
