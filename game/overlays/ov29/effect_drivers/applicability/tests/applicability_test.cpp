@@ -139,6 +139,12 @@ TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
     EXPECT_EQ(User(kK2), 0u);
     Put16(e + 0x26, 21);
     EXPECT_EQ(User(kK2), 1u) << "K2 compares equal to 20";
+    // A K2 past a signed halfword is matched by the entry's unsigned id.
+    Plant32(0x02333FA0, 0x8221);
+    Put16(e + 0x26, 20);
+    EXPECT_EQ(User(0x8221), 0u) << "K2 0x8221 at its top";
+    Plant32(0x02333FA0, kK2);
+    Put16(e + 0x26, 21);
     // Id 237 at a target asks the same of the user's +0x24 and +0x28.
     Put16(e + 0x24, 20);
     Put16(e + 0x28, 20);
@@ -524,6 +530,9 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     Put8(t + kDataFifthAction, 0);
     EXPECT_EQ(Target(138), 0u);
     EXPECT_EQ(Target(kK3), 0u) << "no entry of the target's last used";
+    Plant32(0x02334CA8, 0x8208); // a K3 past a signed halfword: the same answer for it
+    EXPECT_EQ(Target(0x8208), 0u);
+    Plant32(0x02334CA8, kK3);
     Put8(slots + 24, 0x11); // the last of the four entries
     EXPECT_EQ(CallChanging(SlotEntryLastUsedAny_routine, {slots}, {}), 1u);
     EXPECT_EQ(Target(138), 1u);

@@ -136,6 +136,7 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     // (user, entry, play flag: the low byte of the first-pass word)
     ExpectCallsTo(kLead, {{user, D, 1}});
     ExpectCallsTo(kUse, {{user, D}});
+    ExpectCallsTo(kAnimFlag, {{30}}); // (effect id)
     EXPECT_TRUE(CallsTo(kSetAnim).empty());
     // The value form and the second log veneer.
     PutInst(D, 77);
@@ -147,6 +148,22 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
     ExpectCallsTo(kLead, {{user, D, 0}});
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
+    // An effect id past a signed halfword: the literal's id, compared and
+    // handed on as the unsigned halfword it is.
+    Plant32(0x02322F74, 0x8123);
+    for (u32 id : {0x8123u, 0x8124u}) {
+        SCOPED_TRACE(id);
+        PutInst(D, id);
+        Forget();
+        const s16 before = keptRow();
+        Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF8001, 0x100});
+        EXPECT_EQ(keptRow(), id == 0x8123 ? before : (before + 1) % static_cast<s16>(ov29::kRows))
+            << "the second veneer for the literal's id only";
+        EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFF8001u);
+        ExpectCallsTo(kAnimFlag, {{id}});
+        ExpectCallsTo(kLead, {{user, D, 0}});
+        ExpectCallsTo(kUse, {{user, D}});
+    }
 }
 
 TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheLog) {
@@ -165,6 +182,7 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
     }
     EXPECT_TRUE(CallsTo(kLead).empty());
     ExpectCallsTo(kSetAnim, {{user, 2}}); // turned to its direction
+    for (u32 animation : {kAnimFlag, kUse}) ExpectCallsTo(animation, {});
     EXPECT_TRUE(names.empty());
     // Unseen, a message value still goes into the text's value word, as a
     // signed halfword.
@@ -174,7 +192,8 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu);
     EXPECT_EQ(lines, std::vector<std::string>{"unseen"});
     EXPECT_TRUE(names.empty());
-    EXPECT_TRUE(CallsTo(kLead).empty());
+    for (u32 animation : {kLead, kAnimFlag, kUse}) ExpectCallsTo(animation, {});
+    ExpectCallsTo(kSetAnim, {{user, 2}});
     // A seen target makes the effect shown.
     hidden[target] = false;
     Forget();
@@ -424,6 +443,23 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
             EXPECT_TRUE(CallsTo(WaitEffectsDone_routine.address).empty());
         }
     }
+    // An id past a signed halfword, the pool's too: its unsigned halfword
+    // is matched, and picks its own speed class (1: 2 pixels a frame) and
+    // animation (the id itself, its record's halfword +6 set).
+    Plant32(0x02323914, 0x811E);
+    Plant32(kSpeeds + 24 * 0x811E, 1);
+    Put16(kRec24 + 24 * 0x811E + 6, 1);
+    PutInst(D, 0x811E);
+    Throw(10, 0);
+    ExpectCallsTo(WaitEffectsDone_routine.address, {{1}});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(h2(started[0].record, 0), 0x811Eu);
+    ASSERT_GE(placed.size(), 2u);
+    EXPECT_EQ(placed[1].x - placed[0].x, 2);
+    const auto animIds = CallsTo(kAnimId);
+    ASSERT_GE(animIds.size(), 3u);
+    for (const auto& c : animIds) EXPECT_EQ(c.r0, 0x811Eu) << "the animation of the id's halfword";
+    ExpectCallsTo(kPoint, {{5, 0x811E}}); // (kind, animation)
     Plant32(0x02323914, 0x7777);
     PutInst(D, 30);
     // A view below the ground row: a negative odd row halves toward zero.
@@ -726,6 +762,18 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Forget();
     placed.clear();
     back(2);
+    ASSERT_EQ(placed.size(), 24u);
+    EXPECT_EQ(placed[1].y, placed[0].y - 2);
+    // An id past a signed halfword: its own speed class (1) and the hidden
+    // draw id of the pool, both by the unsigned id.
+    PutInst(D, 0x811E);
+    Plant32(kSpeeds + 24 * 0x811E, 1);
+    Put16(kRec24 + 24 * 0x811E + 6, 1);
+    Plant32(0x02323C44, 0x811E);
+    Put8(u + kDataByte170, 0x81);
+    Forget();
+    placed.clear();
+    back(2, {fentest::At8(u + kDataByte170, 0)});
     ASSERT_EQ(placed.size(), 24u);
     EXPECT_EQ(placed[1].y, placed[0].y - 2);
 }

@@ -138,6 +138,12 @@ TEST_F(OutcomesTest, TheEarlyAnswersComeInTheirOrder) {
     PutInst(I, 601);
     SetMs8(kMsEventByteCD38, 5);
     EXPECT_EQ(Roll(0, 99), 1u);
+    // The word's id past a signed halfword: the entry's id is its halfword.
+    Plant32(0x0232401C, 0x8123);
+    PutInst(I, 0x8123);
+    EXPECT_EQ(Roll(0, 99), 1u) << "id 0x8123 under ambient index 5";
+    PutInst(I, 0x8124);
+    EXPECT_EQ(Roll(0, 99), 0u) << "another id rolls";
 }
 
 TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
@@ -204,6 +210,12 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     Def(0x11E, {{3, 1}});
     Def(0x1E, {{3, 0}});
     chance(100, "byte 3 of id 0x11E");
+    // One past a signed halfword is asked as its halfword.
+    PutInst(I, 0x811E);
+    Def(0x811E, {{3, 1}});
+    chance(100, "byte 3 of id 0x811E");
+    Def(0x811E, {{3, 0}});
+    chance(70, "byte 3 of id 0x811E clear");
     plainAgain();
     // Y's condition 63 with points at most a quarter of its maximum (40): +2.
     ConditionB(y, 63);
@@ -345,6 +357,16 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x104, 1, 0}});
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
+    // An id past a signed halfword is handed on as its halfword.
+    PutInst(I, 0x8123);
+    Put8(I + kEeBonus, 0);
+    Def(0x8123, {{11, 200}, {15, 0}});
+    Put16(kDefRecords + 26 * 0x8123, 1);
+    Forget();
+    Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
+    ExpectCallsTo(kLarge, {{x, y, 0xC8, 0xFFFF8000, 0, record, 9, 0x8123, 1}});
+    PutInst(I, 30);
+    Put8(I + kEeBonus, 0);
     // The grid kind's id gives k = 1 (the id halfword alone, whatever the
     // uses byte beside it holds); the guarded condition marks the target.
     PutInst(I, 31, 1, 5);
@@ -507,6 +529,12 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     Put8(Data(y) + kDataKindRequest, 0x5B);
     Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3});
     EXPECT_EQ(small, (std::vector<u32>{0, 7, 12})) << "id 0x11E";
+    // One past a signed halfword names its own definition too.
+    PutInst(I, 0x811E);
+    Def(0x811E, {{2, 0}, {3, 5}});
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3});
+    EXPECT_EQ(small, (std::vector<u32>{0, 5, 12})) << "id 0x811E";
     PutInst(I, 30);
     blockOnApply = true;
     Put8(Data(y) + kDataKindRequest, 0x5B);

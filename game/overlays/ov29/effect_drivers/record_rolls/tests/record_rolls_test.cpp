@@ -102,6 +102,9 @@ TEST_F(RecordRollsTest, TheIdRollGivesIdPlus199ForIdsOf201To228AtItsChance) {
         Put16(kIdChance, chance);
         EXPECT_EQ(ById(228), 0u) << chance;
     }
+    Put16(kIdChance, 0x100); // past a byte: above every draw
+    EXPECT_EQ(ById(228), 1u);
+    EXPECT_EQ(Buffer(), (Rec{0x01, 0, 0, 427}));
     Put16(kIdChance, 100);
     SetMs8(kMsAreaId, 185);
     EXPECT_EQ(ById(210), 0u) << "areas 180 to 190 give nothing";
@@ -204,6 +207,12 @@ TEST_F(RecordRollsTest, NegativeWeightsAndPercentCountSigned) {
         ASSERT_EQ(Weighted(c.flagged, 0), 1u);
         EXPECT_EQ(Buffer(), (Rec{0x01, 0, c.value, c.kindId}));
     }
+    // A percent past a byte: 256 is above the draw of 50, so the value is not the fixed one.
+    Weights(10, 10, 10, 20);
+    Put16(kClass0Chance, 0x100);
+    PlantDraws({{50, 15}, {100, 50}, {0x10000, 5}});
+    ASSERT_EQ(Weighted(1, 0), 1u);
+    EXPECT_EQ(Buffer(), (Rec{0x01, 0, 85, 1050}));
 }
 
 TEST_F(RecordRollsTest, WithoutAKindValueClassesOneAndTwoFallBackInStepsOfFour) {
@@ -332,6 +341,14 @@ TEST_F(PopulationTest, TheFloorsTwoSpecialIdsTakeTheFirstPlainTiles) {
     Populate();
     EXPECT_EQ(IdOn(15, 6), 0);
     EXPECT_EQ(IdOn(20, 6), 88);
+    EXPECT_EQ(IdOn(5, 6), 40);
+    // A second id whose low byte is 0 is one all the same, placed whole.
+    SetMs16(kSecondSpecialOffset, 0x100);
+    for (s32 x : {5, 15, 20}) Plant32(Tile(x, 6) + kTrObject, 0);
+    PlantDraws({{56, 10}, {32, 5}});
+    Populate();
+    EXPECT_EQ(IdOn(15, 6), 0);
+    EXPECT_EQ(IdOn(20, 6), 0x100);
     EXPECT_EQ(IdOn(5, 6), 40);
 }
 

@@ -166,6 +166,14 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[1].stack[1], 0u);
     ExpectCallsTo(kMark, {{user, D}});
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
+    // The pass counter is a whole word: one the first pass's handler left
+    // past a halfword goes on counting.
+    onDispatch = [](u32*) {
+        if (RecompRead32(kRunState + 0x10) == 1) RecompWrite32(kRunState + 0x10, 0x0001FFFF);
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(Peek32(kRunState + 0x10), 0x00020000u);
+    onDispatch = nullptr;
     // Each pass hands the frame's target list, the user and the instance to
     // the announcement and the dispatch, with the message value and the
     // count flag as given: a value and a flag apart from each other and
@@ -326,7 +334,17 @@ TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
     ExpectCallsTo(EffectResolveMode_routine.address, {{user, D, 1}, {user, D, 0}, {user, D, 0}});
     EXPECT_EQ(Peek8(D + kEeUses), 2u) << "the count lowered per repeat";
     EXPECT_EQ(Peek32(kRunState + 0x18), static_cast<u32>(-2));
-    EXPECT_EQ(CallsTo(kClearD2).size(), 2u) << "the passes that came to nothing";
+    ExpectCallsTo(kClearD2, {{user, 0}, {user, 0}}); // the passes that came to nothing
+    // A repeat keeps the pass index: it announces as the first pass did,
+    // without the use text, which only the very first announcement shows.
+    const auto said = CallsTo(kAnnounce);
+    ASSERT_EQ(said.size(), 4u);
+    const u32 list = said[0].r3;
+    ExpectCallsTo(kAnnounce, {{user, D, said[0].r2, list, 0, 1},
+                              {user, D, 0, list, 0, 1},
+                              {user, D, 0, list, 0, 1},
+                              {user, D, 0, list, 0, 0}});
+    EXPECT_NE(said[0].r2, 0u);
     // Status +0xD2 value 1 turns the repeat off: the count stays.
     PutInst(D, kPlainId, 1, 1);
     Put8(u + kDataStatusD2, 1);
@@ -498,22 +516,50 @@ TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
     EXPECT_EQ(facings, (std::vector<u32>{2, 4}));
 }
 
+// An entity an effect names as its secondary during a pass (here at the
+// announcement) is handed to the leader's check after it; a pass that names
+// none hands nothing on, as the word is cleared before each pass.
+TEST_F(ResolveEffectMidTest, TheSecondaryEntityOfAPassIsHandedOnAfterItsAnnouncement) {
+    const u32 kFocus = FocusViewIfUnseen_routine.address;
+    Ov29Double(kFocus); // (entity), its result not used
+    const u32 other = Stand(5, 12, 12);
+    // A pointer whose low halfword is 0 is an entity all the same.
+    for (u32 second : {other, 0x022B0000u}) {
+        SCOPED_TRACE(second);
+        u32 pass = 0;
+        Ov29Through(kAnnounce, &AnnounceEffect, [&, second](u32*) {
+            if (pass++ == 0) RecompWrite32(kSecondary, second);
+        });
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+        EXPECT_EQ(dispatched.size(), 2u);
+        ExpectCallsTo(kFocus, {{second}});
+        EXPECT_EQ(OrderOf({kAnnounce, kFocus, kDispatch}),
+                  (std::vector<u32>{kAnnounce, kFocus, kDispatch, kAnnounce, kDispatch}));
+    }
+}
+
 TEST_F(ResolveEffectMidTest, AUserThatVanishesEndsWithoutTheFollowUps) {
     Put8(kRunState + 5, 1);
     onDispatch = [this](u32*) {
         RecompWrite32(user + kEntKind, 0);
         RecompWrite8(kRunState + 5, 1);
+        RecompWrite8(kRunState + 2, 1); // the D0 follow-up asked for too
     };
     PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
-    EXPECT_EQ(CallsTo(kClearC4).size(), 1u) << "a vanished user after the dispatch runs them";
+    // A vanished user after the dispatch runs them: the C4 clear and its
+    // report, not the D0 follow-up of a user that is gone.
+    ExpectCallsTo(kClearC4, {{user, user, 1}});
+    ExpectCallsTo(kE0, {{user, user}});
+    ExpectCallsTo(kD0, {});
+    EXPECT_EQ(Peek8(u + 0x108), 0u);
     // The mode ending between passes returns at once.
     Plant32(user + kEntKind, kKindActor);
     onDispatch = [this](u32*) { SetMs8(kMsTurnsBlocked, 1); };
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
-    EXPECT_TRUE(CallsTo(kClearC4).empty()) << "skipped";
+    for (u32 followUp : {kClearC4, kE0, kD0}) ExpectCallsTo(followUp, {}); // skipped
 }
 
 TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
@@ -564,6 +610,11 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
         EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), c.mode)
             << std::hex << c.code1 << " " << c.id;
     }
+    // The class map's literal id past a signed halfword: matched unsigned.
+    Plant32(0x02014CE8, 0x8200);
+    DefCodes(0x8200, 0, 0x90);
+    PutInst(D, 0x8200);
+    EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), 0u) << "id 0x8200 of the class map's set";
     DefCodes(8, 0, 0x90);
     PutInst(D, 8);
     EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 0}, {}), 2u) << "the class map only with the flag";

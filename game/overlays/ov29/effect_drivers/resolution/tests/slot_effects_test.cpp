@@ -180,16 +180,31 @@ TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front(), Id(0x02321A5C));
+    // An id past a signed halfword is the value as its halfword.
+    SelfDef(0x811E);
+    PutInst(Entry(0), 0x811E, 0x01, 0);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_TRUE(CallsTo(kMid).empty());
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0x811Eu);
 }
 
 TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
-    // The state's high byte set: the flag is changed in the halfword whole.
-    PutInst(Entry(0), kId, 0x01, 2, 0x5100);
-    EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5108u);
-    PutInst(Entry(0), kId, 0x01, 2, 0x5104);
-    EXPECT_EQ(Run(0), 1u);
-    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "bit 2 cleared, bit 3 left";
+    // The state's high byte set: the flag is changed in the halfword whole,
+    // stored as a halfword.
+    const auto stateStores = [&](MemoryWatch& watch) {
+        std::vector<fentest::BusStore> out;
+        for (const auto& st : watch.Stores())
+            if (st.address == Entry(0) + kEeState) out.push_back(st);
+        return out;
+    };
+    for (auto [before, after] : {std::pair{0x5100u, 0x5108u}, {0x5104u, 0x5100u}}) { // bit 3 set, or bit 2 cleared
+        PutInst(Entry(0), kId, 0x01, 2, before);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(0), 1u);
+        EXPECT_EQ(Peek16(Entry(0) + kEeState), after);
+        EXPECT_EQ(stateStores(watch), (std::vector<fentest::BusStore>{{Entry(0) + kEeState, 2, after}}))
+            << std::hex << before;
+    }
     PutInst(Entry(0), kId, 0x01, 2, 0x0000);
     Unusable(Entry(0)); // the use fails: nothing consumed
     EXPECT_EQ(Run(0), 1u);
@@ -251,6 +266,12 @@ TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
     gridKindAnswer = 0;
     EXPECT_EQ(Run(0), 0u);
     EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02321A58)});
+    // Set D's literal id past a signed halfword: the entry's id matched unsigned.
+    Plant32(0x02014DFC, 0x8100);
+    PutInst(Entry(0), 0x8100, 0x01, 1);
+    EXPECT_EQ(Run(0), 0u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02321A58)});
+    PutInst(Entry(0), 480, 0x01, 1);
     gridKindAnswer = 1;
     Def(480, {{13, 1}});
     DefCodes(480, 0x72, 0);
@@ -290,6 +311,16 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     ASSERT_EQ(swaps.size(), 1u);
     EXPECT_EQ((fentest::ArgList{swaps[0].r0, swaps[0].r1, swaps[0].r2, swaps[0].r3, swaps[0].stack[0]}),
               (fentest::ArgList{user, 0x10000, 0, 0, 0}));
+    // A swap id past a signed halfword is matched by the queued id unsigned.
+    constexpr u32 kHighSwap = 0x8000 + kSwapId;
+    SelfDef(kHighSwap);
+    Plant32(0x02321A68, kHighSwap);
+    onDispatch = [this](u32*) { RecompWrite16(u + 0x194, kHighSwap); };
+    PutInst(Entry(0), kId, 0x01, 1);
+    EXPECT_EQ(Run(0, 1), 1u);
+    ASSERT_EQ(CallsTo(kSwap).size(), 1u);
+    EXPECT_EQ(CallsTo(kSwap)[0].r1, 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId})) << "the swap not resolved as a plain follow-up";
 }
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
@@ -361,6 +392,14 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     calls = CallsTo(kMid);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ((fentest::ArgList{calls[1].r0, calls[1].r1, calls[1].r2}), (fentest::ArgList{user, 0, 5}));
+    // A picked id past a byte and a signed halfword goes whole into the copy.
+    constexpr u32 kHighPick = 0x8131;
+    SelfDef(kHighPick);
+    PutInst(Data(third) + kDataObjects + 8, kHighPick, 0x01, 3);
+    PutInst(Entry(0), kRandom, 0x01, 2);
+    onDispatch = nullptr;
+    EXPECT_EQ(Run(0, 1, 5), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kHighPick});
 }
 
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {

@@ -177,6 +177,10 @@ TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
     // The word is whole: one past 0xFFFF names none of the three.
     Plant32(0x023245A0, 0x00010000 + 300);
     for (u32 id : {300u, 302u, 341u}) EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 0u) << id;
+    // A word past a signed halfword names ids past it: the id is unsigned.
+    Plant32(0x023245A0, 0x8120);
+    for (u32 id : {0x8120u, 0x8122u, 0x8149u})
+        EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 1u) << id;
     Plant32(0x023245A0, 300);
 }
 
@@ -330,6 +334,13 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x12Au);
     const u32 e = d + kDataObjects;
     ExpectCallsTo(SlotEntryUsable_routine.address, {{user, e}, {user, e + 8}, {user, e + 16}, {user, e + 24}});
+    // An id past a signed halfword comes back as its halfword.
+    PutInst(d + kDataObjects + 24, 0x812A, 0x01);
+    PlantDraws({Draw{2, 1}});
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x812Au);
+    Def(0x812A, {{14, 99}});
+    PlantDraws({Draw{2, 1}});
+    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0x812Au);
 }
 
 TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
@@ -360,6 +371,14 @@ TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
     for (const auto& c : cases) {
         PutInst(kRecords, c.id, c.flags);
         EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), c.answer) << c.id;
+    }
+    // The sets' literal ids past a signed halfword: the entry's id is
+    // looked up as its halfword (set A's word for the class, set C's).
+    Plant32(0x02014CE8, 0x8200);
+    Plant32(0x02014DB8, 0x8100);
+    for (auto [id, answer] : {std::pair{0x8200u, 0u}, {0x8100u, 0u}, {0x8101u, 1u}}) {
+        PutInst(kRecords, id, 1);
+        EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), answer) << std::hex << id;
     }
 }
 

@@ -425,6 +425,22 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].r0, kUserKind) << "the user's kind";
     EXPECT_EQ(points[0].r1, 40u);
+    // An effect id past a signed halfword (its own animation id): the
+    // unsigned halfword to every lookup and into the request.
+    constexpr u32 kHighId = 0x8123;
+    EffectId(kHighId);
+    Record24(kHighId, 5, 0, 0);
+    point = kNoPoint;
+    Plant32(kSpecialIdPool, kHighId); // ramped: the mode flag byte shows the id matched
+    Put8(kVias + 0x6C0, 0);
+    Put8(kVias + 0x684, 255);
+    EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + kHighId);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].request, (Request{kHighId, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
+    ExpectCallsTo(kLeadValue, {{kHighId}});
+    ExpectCallsTo(kFadeTest, {{kHighId}});
+    ExpectCallsTo(kKindPoint, {{kUserKind, kHighId}}); // (kind id, animation id)
+    EXPECT_EQ(Peek8(kVias + 0x6C0), 1u);
 }
 
 TEST_F(EffectAnimTest, LeadValueWithoutPlaying) {
@@ -693,6 +709,23 @@ TEST_F(EffectAnimTest, PoseEndsWhenTheObjectFinishesOrTheEntityIsDrawn) {
     EXPECT_EQ(PoseFrames(), 5u);
     EXPECT_TRUE(started.empty()) << "no follow-up point";
     EXPECT_EQ(Peek8(user + kEntDisplayed), 0u) << "cleared after the wait";
+    // An effect id past a signed halfword (its own animation id) reaches
+    // overlay 10's lookups and the follow-up's request as its halfword.
+    constexpr u32 kHighId = 0x8123;
+    EffectId(kHighId);
+    Record24(kHighId, 0, 1, 0);
+    poseCode = 0;
+    onFrame = [&](u32) {
+        if (PoseFrames() == 4) Plant32(user + kEntObject + objects::kObjFlagsSeen, 1);
+    };
+    Plant32(user + kEntObject + objects::kObjFlagsSeen, 0);
+    Run(PlayEffectUseAnimation_routine, {user, kEntry});
+    onFrame = nullptr;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].request.anim, kHighId);
+    ExpectCallsTo(kPoseCode, {{kUserKind, kHighId}});
+    ExpectCallsTo(kSoundId, {{kUserKind, kHighId}});
+    ExpectCallsTo(kSetupTest, {{kHighId}});
 }
 
 TEST_F(EffectAnimTest, PoseLoadsTheKindsResourceAndRestartsOthers) {

@@ -103,6 +103,11 @@ TEST_F(DispatcherWalkTest, APairIdEndsWithTheUsersRecordOfItsPointsLessOne) {
     }
     Dispatch(kId);
     EXPECT_TRUE(CallsTo(kRecord).empty());
+    // A pair past a signed halfword: the entry's id is matched unsigned.
+    Plant32(0x02014D80, 0x8100);
+    Put16(u + kDataPoints, 25);
+    Dispatch(0x8100 + 87);
+    ExpectCallsTo(kRecord, {{user, 24, 0x17, 0x29E0}});
 }
 
 TEST_F(DispatcherWalkTest, TheUserTurnsBackAfterARefusalOrAFailureOnly) {
@@ -181,6 +186,10 @@ TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
     Plant32(0x023329D8, kId + 1);
     Dispatch(kId);
     EXPECT_EQ(Peek8(u + kDataByte170), 1u);
+    // A pooled id past a signed halfword is matched by the entry's unsigned id.
+    Plant32(0x023329D8, 0x8100);
+    Dispatch(0x8100);
+    EXPECT_EQ(Peek8(u + kDataByte170), 0u);
 }
 
 TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {

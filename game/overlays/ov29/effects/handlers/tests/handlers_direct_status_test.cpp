@@ -239,6 +239,15 @@ TEST_F(DirectStatusTest, FlagFEValueByEffectId) {
         ASSERT_FALSE(cues.empty());
         EXPECT_EQ(cues[0], std::make_pair(target, id == 315 ? 122u : 81u));
     }
+    // The pool's id past a signed halfword: the entry's id matched unsigned.
+    Plant32(0x02326E00, 0x813B);
+    Put16(kEntry + kEeEffectId, 0x813B);
+    Put16(d + 0x2E, 12);
+    Put8(d + kDataFlagFE, 0);
+    EXPECT_EQ(Handle(EffectHandler54_routine), 1u);
+    const auto cues = Cues();
+    ASSERT_FALSE(cues.empty());
+    EXPECT_EQ(cues[0], std::make_pair(target, 122u)) << "the stronger value's cue";
 }
 
 TEST_F(DirectStatusTest, TailJumpHandsOverWithFlagOne) {

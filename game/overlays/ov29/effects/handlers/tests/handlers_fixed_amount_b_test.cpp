@@ -153,9 +153,22 @@ TEST_F(FixedAmountBTest, TheTargetDownToOnePointAndHalfTheUsersPointsOnItself) {
         EXPECT_EQ(amounts[1], (std::vector<u32>{user, user, c.b, 0, flagB, 0, 3, 383, 0, 0, 0}));
         EXPECT_NE(flagA, flagB);
         EXPECT_TRUE(CallsTo(kDef2).empty());
-        EXPECT_EQ(CallsTo(kDef3).size(), 2u);
+        ExpectCallsTo(kDef3, {{383}, {383}}); // (effect id), once a pass
         EXPECT_EQ(CallsTo(kOutcomeId).size(), 2u);
     }
+    // An id past a signed halfword names its definition as its halfword.
+    Entry(0x817F);
+    Definition(0x817F, 9, 5);
+    Put16(t + kDataPoints, 50);
+    Put16(u + kDataPoints, 41);
+    blockedByCall = {0, 0};
+    amounts.clear();
+    Forget();
+    EXPECT_EQ(RunAlone(EffectHandler383_routine), 1u);
+    ExpectCallsTo(kDef3, {{0x817F}, {0x817F}});
+    ASSERT_EQ(amounts.size(), 2u);
+    EXPECT_EQ(amounts[0][6], 5u) << "the definition's byte 3";
+    EXPECT_EQ(amounts[1][6], 5u);
 }
 
 } // namespace

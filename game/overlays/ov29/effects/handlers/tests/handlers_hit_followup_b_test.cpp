@@ -167,6 +167,14 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
                                             : std::vector<std::vector<u32>>{});
     }
+    // The game's id past a signed halfword: matched by the entry's unsigned id.
+    Plant32(0x0232C198, 0x81BB);
+    for (u32 id : {0x81BBu, 0x81BCu}) {
+        entry = Entry(id);
+        hit = false;
+        EXPECT_EQ(Handle(EffectHandler335_routine), 0u);
+        EXPECT_EQ(Count(kWaitEffects), id == 0x81BB ? 1u : 0u) << std::hex << id;
+    }
 }
 
 TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
@@ -209,6 +217,17 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         EXPECT_EQ((std::vector<u32>{o.id & 0xFFFF, o.ninth, o.tenth, o.eleventh}), (std::vector<u32>{572, 4, 1, 0}))
             << "text 572, then 4, 1 and 0";
     }
+    // An id past a signed halfword names its own definition's byte +3.
+    entry = Entry(0x8160);
+    Put8(Def(0x8160) + 3, 5);
+    hit = true;
+    Put16(u + kDataBonusMax, 0);
+    Put16(u + kDataBaseMax, 40);
+    Put16(u + kDataPoints, 40);
+    EXPECT_EQ(Handle(EffectHandler352_routine), 1u);
+    ASSERT_EQ(CallsTo(kFixed).size(), 1u);
+    EXPECT_EQ(CallsTo(kFixed)[0].stack[2] & 0xFF, 5u);
+    entry = Entry(352);
     // A user gone after the hit fails the user's chance: the hit counts, no amount.
     hit = true;
     Put16(u + kDataPoints, 40);

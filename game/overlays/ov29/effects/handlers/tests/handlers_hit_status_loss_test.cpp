@@ -186,6 +186,15 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
     Handle(Ov29EffectHandler_0232E4A0_routine);
     own3.ExpectStores({});
     EXPECT_EQ(Count(EntityExists_at_0232E250_routine.address), 1u);
+    // An effect id past a signed halfword goes to the amount as its halfword.
+    entry = Entry(0x81F0);
+    Put16(u + kDataBonusMax, 0);
+    Put16(u + kDataBaseMax, 40);
+    ClearChanges();
+    ChanceDraw(0);
+    EXPECT_EQ(Handle(Ov29EffectHandler_0232E4A0_routine), 1u);
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].args, (std::vector<u32>{user, 10, 0, 0, 0x81F0, 0, 0x23C, 20, 1, 0}));
 }
 
 } // namespace

@@ -200,6 +200,14 @@ TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
             EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1E3, 0, 0x23C, 0x14, 1, 0}));
         }
     }
+    // An effect id past a signed halfword goes to the amount as its halfword.
+    Entry(0x81E3);
+    Condition(user, 7, false);
+    Put16(u + kDataBonusMax, 0);
+    Put16(u + kDataBaseMax, 40);
+    EXPECT_EQ(Handle(EffectHandler116_routine), 1u);
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].args, (std::vector<u32>{user, 5, 0, 0, 0x81E3, 0, 0x23C, 0x14, 1, 0}));
     // A miss: 0 and no loss.
     Condition(user, 7, false);
     hit = false;

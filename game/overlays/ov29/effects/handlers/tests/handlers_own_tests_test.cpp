@@ -297,6 +297,17 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
         ExpectLogCalls(std::vector<u32>{0xBB48});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }
+    // The pool's and the group's ids past a signed halfword: the records'
+    // ids are matched unsigned, and the one left is copied whole.
+    Plant32(0x0232BB44, 0x8200);
+    Plant32(0x02014CE8, 0x8300);
+    const u32 high[] = {0x8200, 0x8300, 0x8200 - 198, 0x8400};
+    for (u32 i = 0; i < 4; i++) Slot(target, i, 0x11, high[i]);
+    EXPECT_EQ(Handle(EffectHandler327_routine), 1u);
+    EXPECT_EQ(CopiedIds(1), std::vector<u32>{0x8400});
+    Plant32(0x0232BB44, kL);
+    Plant32(0x02014CE8, 0x1F0);
+    for (u32 i = 0; i < 4; i++) Slot(target, i, 0x11, blocked[2][i]);
     // Id 151 leaves the group for a user on a tile of code 1.
     Ov29Returns(AmbientIndexFor_routine.address, 1);
     EXPECT_EQ(Handle(EffectHandler327_routine), 1u);

@@ -130,6 +130,13 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
     EXPECT_EQ(Handle(EffectHandler183_routine), 1u);
     EXPECT_EQ(Peek8(t + kDataKindBytes), 5u);
     EXPECT_EQ(MessageArg(0), 0x130u);
+    // One past a signed halfword: the message names it unsigned.
+    Define(0x8130, 3, 10);
+    TargetEntry(2, true, 0x8130);
+    PlantDraws({{1, 0}});
+    EXPECT_EQ(Handle(EffectHandler183_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataKindBytes), 3u);
+    EXPECT_EQ(MessageArg(0), 0x8130u);
 }
 
 TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
