@@ -161,14 +161,15 @@ TEST_F(ResetTest, CommandSendRetriesUntilTheFifoTakesIt) {
 TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
     constexpr u32 kState = 0x02100000, kParameter = 0x02100010;
     Pool(0x0207B9C0, kState);
-    const u32 pools[] = {1, 2, 3, 0, 0xFFFFFFFF, 0xFFFFFFFF, kParameter, 0x10, 0x01FFB000, 0x40};
+    // Every pool word differs, so a call handed its neighbour's word shows.
+    const u32 pools[] = {1, 2, 3, 0, 0x00040000, 0xFFFFFFFF, kParameter, 0x10, 0x01FFB000, 0x40};
     for (u32 i = 0; i < 10; i++) Pool(0x0207B9C4 + 4 * i, pools[i]);
     const fen::Routine callees[] = {SysHaltForever_routine,      SysLockIdAlloc_routine,   CardBusLock_routine,
                                     SysDmaStopChannel_routine,   SysIrqSetMask_routine,    SysIrqAcknowledge_routine,
                                     SysResetCommandSend_routine, SysResetItcmEntry_routine};
     for (const fen::Routine& c : callees) Double(c);
-    Double(SysLockIdAlloc_routine, [](u32* r) { r[0] = 0x12340045; });
-    for (u32 state : {0u, 1u, 2u, 3u}) { // only 2 halts: each side of it goes on
+    Double(SysLockIdAlloc_routine, [](u32* r) { r[0] = 0x1234C045; }); // past a byte: the id is its halfword
+    for (u32 state : {0u, 1u, 2u, 3u}) {                               // only 2 halts: each side of it goes on
         Calls().clear();
         nds->arm9.R[fen::SP] = kStackTop;
         nds->Poke16(kState, static_cast<u16>(state));
@@ -186,9 +187,9 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
         if (state == 2) expected.insert(expected.begin(), SysHaltForever_routine.address);
         ASSERT_EQ(CallOrder(), expected) << "state " << state;
         const Call* c = &Calls()[state == 2];
-        EXPECT_EQ(c[1].r0, 0x45u); // the lock id as a halfword
+        EXPECT_EQ(c[1].r0, 0xC045u); // the lock id as a halfword
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(c[2 + i].r0, pools[i]);
-        EXPECT_EQ(c[6].r0, 0xFFFFFFFFu);
+        EXPECT_EQ(c[6].r0, 0x00040000u);
         EXPECT_EQ(c[7].r0, 0xFFFFFFFFu);
         EXPECT_EQ(c[8].r0, 0x10u);
         EXPECT_EQ(c[9].sp, 0x01FFB000u - 0x40);
