@@ -239,6 +239,7 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     Set(kA, 100, 5, kHandler, 0xA);
     Set(kB, 100, 5, kHandler, 0xB);
     Set(kC, 120, 5, kHandler, 0xC);
+    nds->Poke32(kB + 28, 0x00010000); // periodic by a word whose low half is clear
     MatchAt(100);
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB}));
     EXPECT_EQ(First(), kC) << "line 120 is next";
@@ -246,6 +247,8 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x4, 0x4u);
     EXPECT_EQ(nds->Peek32(kA + 12), kFrameCount + 1);
     EXPECT_EQ(nds->Peek32(kA), kHandler) << "periodic: armed again";
+    EXPECT_EQ(nds->Peek32(kB + 12), kFrameCount + 1);
+    EXPECT_EQ(nds->Peek32(kB), kHandler) << "any non-zero periodic word re-arms";
     MatchAt(120);
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB, 0xC}));
     EXPECT_EQ(First(), kA);
