@@ -187,6 +187,9 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
         {"x dot of 0x8000", {400, 300, 20, 10, 272, 3700, 19, 180}, false},
         {"x dot of -0x8000 taken, y dot too large", {400, 0, 20, 0, 528, 4095, 19, 1}, true},
         {"y dot of 0x8000", {400, 428, 20, 11, 3600, 300, 236, 10}, true},
+        // Dots whose low halfword is clear: the quotient is taken whole.
+        {"y dot of 0x10000", {400, 0, 20, 0, 3600, 256, 236, 1}, true},
+        {"y dot of -0x10000", {400, 256, 20, 0, 3600, 0, 236, 1}, true},
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i += 2) nds->Poke16(kCal + i, 0x7777);
