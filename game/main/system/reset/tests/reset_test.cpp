@@ -169,7 +169,8 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
                                     SysResetCommandSend_routine, SysResetItcmEntry_routine};
     for (const fen::Routine& c : callees) Double(c);
     Double(SysLockIdAlloc_routine, [](u32* r) { r[0] = 0x1234C045; }); // past a byte: the id is its halfword
-    for (u32 state : {0u, 1u, 2u, 3u}) {                               // only 2 halts: each side of it goes on
+    // Only 2 halts: each side of it goes on, and so does a halfword with 2 in its low byte alone.
+    for (u32 state : {0u, 1u, 2u, 3u, 0x0102u}) {
         Calls().clear();
         nds->arm9.R[fen::SP] = kStackTop;
         nds->Poke16(kState, static_cast<u16>(state));
