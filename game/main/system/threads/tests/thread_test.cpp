@@ -305,7 +305,7 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     }
     nds->Poke16(kInfo, 0);
     nds->arm9.CPSR = 0x9F;
-    nds->Poke16(kInfo + 2, 1); // interrupt depth
+    nds->Poke16(kInfo + 2, 0x0100); // an interrupt depth past a byte, its low byte clear
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079340, {});
