@@ -222,6 +222,10 @@ protected:
         Double(SysArenaLoGet_routine, [this](u32* r) { r[0] = lo; });
         Double(SysArenaHiGet_routine, [this](u32* r) { r[0] = hi; });
         Double(SysHeapArenaInit_routine, [](u32* r) { r[0] = 0x02200100; });
+        // The arena's low bound moves as the set stores it, so the heap must be made from a bound read after.
+        Double(SysArenaLoSet_routine, [this](u32* r) {
+            if (r[0] == 0) lo = r[1];
+        });
         Double(SysHeapCreate_routine, [](u32* r) { r[0] = 0x02200040; });
         Double(SysFixedBytes6Copy_routine, [](u32* r) {
             for (u32 i = 0; i < 6; i++) RecompWrite8(r[0] + i, 0x82 + i); // top bits set: the bytes multiply unsigned
@@ -301,17 +305,17 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     EXPECT_EQ(First(FsInit_routine)->r0, 0xFFFFFFFFu);
     const Call* format = First(DebugFormat256_routine);
     EXPECT_EQ(format->r0, 0x0200BBB0u);
-    EXPECT_EQ(format->r1, lo);
+    EXPECT_EQ(format->r1, 0x02200000u); // the bounds before the heap took its share
     EXPECT_EQ(format->r2, hi);
     const Call* arena = First(SysHeapArenaInit_routine);
     EXPECT_EQ(arena->r0, 0u);
-    EXPECT_EQ(arena->r1, lo);
+    EXPECT_EQ(arena->r1, 0x02200000u);
     EXPECT_EQ(arena->r2, hi);
     EXPECT_EQ(arena->r3, 1u);
     EXPECT_EQ(First(SysArenaLoSet_routine)->r0, 0u);
     EXPECT_EQ(First(SysArenaLoSet_routine)->r1, 0x02200100u);
     EXPECT_EQ(First(SysHeapCreate_routine)->r0, 0u);
-    EXPECT_EQ(First(SysHeapCreate_routine)->r1, lo);
+    EXPECT_EQ(First(SysHeapCreate_routine)->r1, 0x02200100u) << "the bound SysArenaLoSet left";
     EXPECT_EQ(First(SysHeapCreate_routine)->r2, hi);
     EXPECT_EQ(First(SysHeapSetCurrent_routine)->r0, 0u);
     EXPECT_EQ(First(SysHeapSetCurrent_routine)->r1, 0x02200040u);
