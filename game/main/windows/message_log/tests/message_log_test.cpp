@@ -464,12 +464,11 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     // Closing the window does not wait for the steps.
     fentest::callLog.calls.clear();
     CallChanging(LogWinClose_routine, {id}, {});
-    std::vector<u32> order;
-    for (u32 a : CallOrder())
-        if (a != SlotObjectById_routine.address) order.push_back(a);
-    ASSERT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, kReset, MemFree_routine.address,
-                                       WindowClose_routine.address}));
-    EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, id);
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {WindowEraseCells_routine.address, {id}},
+                    {kReset, {obj + kLogPrinter}},
+                    {MemFree_routine.address, {obj}},
+                    {WindowClose_routine.address, {id}}});
     EXPECT_EQ(freed, std::vector<u32>{obj});
     EXPECT_FALSE(slotUsed[id]);
 }

@@ -111,11 +111,17 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
                   std::vector<std::string>{"pics/" + std::string(1, static_cast<char>('a' + c.pack)) + ".bin"});
         // One file record from its preparation to its close.
         const u32 file = CallsTo(FileInitVeneer_routine.address).at(0).r0;
-        for (const fen::Routine* f :
-             {&FileOpenRetry_routine, &FileSeekChecked_routine, &FileReadExact_routine, &FileCloseChecked_routine}) {
-            ASSERT_FALSE(CallsTo(f->address).empty());
-            for (const auto& call : CallsTo(f->address)) EXPECT_EQ(call.r0, file);
-        }
+        // The index entries are read into the frame, apart from the file record.
+        const u32 entries = pack.reads[0].first;
+        EXPECT_TRUE(entries + 16 <= file || entries >= file + 72) << std::hex << entries << " " << file;
+        ExpectCallsTo(FileAccessBegin_routine, {{}});
+        ExpectCallsTo(FileInitVeneer_routine, {{file}});
+        ExpectCallsTo(FileOpenRetry_routine, {{file, kNames + 0x40 + 0x20 * c.pack}});
+        ExpectCallsTo(FileSeekChecked_routine, {{file, c.picture * 8, 0}, {file, offset, 0}});
+        ExpectCallsTo(FileReadExact_routine, {{file, entries, 16}, {file, pack.reads[1].first, c.size}});
+        ExpectCallsTo(FileCloseChecked_routine, {{file}});
+        ExpectCallsTo(FileAccessEnd_routine, {{}});
+        ExpectCallsTo(WindowRewind_routine, {{id}, {id}}); // the window module's own, then the drawn picture's
         ASSERT_EQ(pack.seeks.size(), 2u);
         EXPECT_EQ(pack.seeks[0], std::make_pair(c.picture * 8, 0u));
         EXPECT_EQ(pack.seeks[1], std::make_pair(offset, 0u));
@@ -186,8 +192,13 @@ TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
     EXPECT_EQ(pack.seeks.size(), 1u);
     EXPECT_EQ(pack.reads.size(), 1u);
     // The file record prepared is the one closed, once.
-    ExpectCallsTo(FileCloseChecked_routine, {{CallsTo(FileInitVeneer_routine.address).at(0).r0}});
+    const u32 file = CallsTo(FileInitVeneer_routine.address).at(0).r0;
+    ExpectCallsTo(FileOpenRetry_routine, {{file, kNames + 0x40 + 0x20}});
+    ExpectCallsTo(FileSeekChecked_routine, {{file, 8, 0}});
+    ExpectCallsTo(FileReadExact_routine, {{file, pack.reads.at(0).first, 16}});
+    ExpectCallsTo(FileCloseChecked_routine, {{file}});
     ExpectCallsTo(FileAccessEnd_routine, {{}});
+    ExpectCallsTo(WindowRewind_routine, {{id}}); // the window module's own alone: nothing drawn
     EXPECT_TRUE(CallsTo(TextWindowSetPaletteRow_routine.address).empty());
     EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
 }
