@@ -204,14 +204,19 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
                                         At32(obj + kMeEvents, 0), At32(obj + kMeDrawA, 0), At32(obj + kMeDrawB, 0),
                                         At8(obj + kMeRedrawAgain, 0)});
 
-        const auto width = CallsTo(MenuListWidthTiles_routine.address);
-        EXPECT_EQ(CallsTo(kItems).size(), c.sizedFrom < 0 ? 0u : 12u);
-        ASSERT_EQ(width.size(), c.sizedFrom < 0 ? 0u : 1u);
+        // Every item asked once into one text buffer (not the template copy), then the width from the longest.
+        std::vector<fentest::ArgList> items, widths;
         if (c.sizedFrom >= 0) {
-            EXPECT_EQ(width[0].r0, flags);
-            EXPECT_EQ(width[0].r1, c.layout);
-            EXPECT_EQ(width[0].r2, static_cast<u32>(c.sizedFrom));
+            ASSERT_FALSE(CallsTo(kItems).empty());
+            for (u32 i = 0; i < 12; i++) items.push_back({CallsTo(kItems)[0].r0, i});
+            widths.push_back({flags, c.layout, static_cast<u32>(c.sizedFrom)});
         }
+        ExpectCallsTo(kItems, items);
+        ExpectCallsTo(MenuListWidthTiles_routine, widths);
+        // The height is handed the caller's count and rows words, side by side.
+        ASSERT_EQ(CallsTo(MenuListHeightTiles_routine.address).size(), 1u);
+        const u32 count = CallsTo(MenuListHeightTiles_routine.address)[0].r2;
+        ExpectCallsTo(MenuListHeightTiles_routine, {{flags, c.layout, count, count + 4}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
         EXPECT_EQ(created[0].tpl[kTplX], c.x);
@@ -237,13 +242,11 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
             EXPECT_EQ(Peek32(obj + off), 0u);
         for (u32 off : {kMeFinished, kMeCancelled, kMeRedrawAgain}) EXPECT_EQ(Peek8(obj + off), 0u);
 
-        const auto init = CallsTo(MenuListInit_routine.address);
-        ASSERT_EQ(init.size(), 1u);
-        EXPECT_EQ(init[0].r0, obj + kObjList);
-        EXPECT_EQ(init[0].r1, flags);
-        EXPECT_EQ(init[0].r2, obj + kObjParams);
-        EXPECT_EQ(init[0].stack[0], 9u) << "the count as the sizing left it";
-        EXPECT_EQ(init[0].stack[1], 4u);
+        // The list core on the window's own rectangle, with the count and rows as the sizing left them.
+        ASSERT_EQ(CallsTo(WindowGetPixelRect_routine.address).size(), 1u);
+        const u32 rect = CallsTo(WindowGetPixelRect_routine.address)[0].r1;
+        ExpectCallsTo(WindowGetPixelRect_routine, {{id, rect}});
+        ExpectCallsTo(MenuListInit_routine, {{obj + kObjList, flags, obj + kObjParams, rect, 9, 4}});
     }
 }
 
@@ -348,10 +351,9 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
 
     fentest::callLog.calls.clear();
     CallChanging(MenuEClose_routine, {id}, {}); // the heap's and the window module's
-    std::vector<u32> order;
-    for (u32 a : CallOrder())
-        if (a != SlotObjectById_routine.address) order.push_back(a);
-    EXPECT_EQ(order, (std::vector<u32>{MemFree_routine.address, WindowClose_routine.address}));
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {MemFree_routine.address, {obj}},
+                    {WindowClose_routine.address, {id}}});
     EXPECT_EQ(freed, std::vector<u32>{obj});
 }
 
