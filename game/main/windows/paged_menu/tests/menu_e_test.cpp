@@ -391,6 +391,7 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
         if (ends && c.keys == kKeyA) Put8(obj + kMeCancelled, 0x66);
         // Each store of the result writes the whole status word over a planted one.
         if (ends) Plant32(Slot(id) + kSlotStatus, 0x12345678);
+        const size_t from = fentest::callLog.calls.size();
         FrameChanging(c.keys, ends ? Ended(c.keys == kKeyA ? kInA : kInB, c.cancelled, c.result, kStateClosing)
                                    : std::vector<ChangedBytes>{});
         if (ends && c.state != kStateParked) Plant32(Slot(id) + kSlotStatus, 0x12345678);
@@ -404,12 +405,15 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
         EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, c.menuResult);
         // The list core's sound gate is the fixture's: B's sound is asked for
         // even where the core's sounds are off.
-        const auto asked = CallsTo(MenuListSound_routine.address);
         EXPECT_EQ(sounds, c.sounds);
-        if (c.keys == kKeyB) {
-            ASSERT_FALSE(asked.empty());
-            EXPECT_EQ(asked.back().r1, kSoundCancel);
-        }
+        std::vector<fentest::ArgList> asked; // (list, sound) over the key's frame and the next
+        if (c.keys == kKeyB)
+            asked = {{obj + kObjList, kSoundCancel}};
+        else if (c.flags & kFlagRefuseConfirm)
+            asked = {{obj + kObjList, kSoundRefused}};
+        else if ((c.flags & kKfNoConfirmSound) == 0)
+            asked = {{obj + kObjList, kSoundConfirm}};
+        ExpectCallsTo(MenuListSound_routine, asked, from);
         EXPECT_EQ(Redraws(), redraws + c.redraws) << "a parked menu is drawn again";
         Call(MenuEClose_routine, {id});
         fentest::callLog.calls.clear();
