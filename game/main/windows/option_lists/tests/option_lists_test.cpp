@@ -66,8 +66,22 @@ protected:
         const u32 entries = heapNext;
         fentest::MemoryWatch watch = WatchMemory();
         toggles = false;
+        const size_t from = fentest::callLog.calls.size();
         id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        // Each label into its own entry, then every value text of the two listed rows into one buffer to
+        // be measured (the cap limits the values, not the measuring), ids as unsigned halfwords.
+        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address, from);
+        EXPECT_EQ(copies.size(), 12u);
+        if (copies.size() > 4) {
+            const u32 buffer = copies[4].r0;
+            EXPECT_TRUE(buffer + 256 <= entries || buffer >= entries + 0x10000) << std::hex << buffer;
+            std::vector<fentest::ArgList> asked;
+            for (u32 i = 0; i < 4; i++) asked.push_back({entries + i * kOptSize, labelBase + i});
+            for (u32 row = 0; row < 2; row++)
+                for (u32 text : {0x301u, 0x302u, 0x303u, 0x8304u}) asked.push_back({buffer, text});
+            ExpectCallsTo(TextCopyByIdVeneer_routine, asked, from);
+        }
         // Only the window's records, the entries, the object and the content buffer after them; the
         // caller's values are read, not written. (The fields themselves are checked below.)
         std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
@@ -336,17 +350,19 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     }
     EXPECT_EQ(rows[1].text, "T33540"); // 0x8304
     EXPECT_EQ(rows[3].text, "T769");
-    std::vector<u32> ids;
-    for (const fentest::Call& c : CallsTo(TextCopyByIdVeneer_routine.address)) ids.push_back(c.r1);
-    EXPECT_EQ(ids, (std::vector<u32>{0x8304, 0x301})) << "the values' text ids, unsigned";
     EXPECT_EQ(rows[5].text.rfind("N7/", 0), 0u) << rows[5].text;
     // The numbers, rows 2 and 3: (buffer, its size, format, flags; the parameter block in the frame).
     const std::vector<fentest::Call> tags = CallsTo(TextTagFormat_routine.address);
     ASSERT_EQ(tags.size(), 2u);
+    const u32 buffer = tags[0].r0;
     for (const fentest::Call& t : tags) {
-        EXPECT_EQ((std::vector<u32>{t.r1, t.r2, t.r3}), (std::vector<u32>{256, kArrowTexts, 0x80770077}));
+        EXPECT_EQ((std::vector<u32>{t.r0, t.r1, t.r2, t.r3}),
+                  (std::vector<u32>{buffer, 256, kArrowTexts, 0x80770077}));
         EXPECT_GT(t.stack[0], t.sp);
+        EXPECT_TRUE(t.stack[0] + 4 <= buffer || t.stack[0] >= buffer + 256) << "the block apart from the buffer";
     }
+    // The listed rows' values copied into the same buffer, their text ids unsigned.
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{buffer, 0x8304}, {buffer, 0x301}});
     // Both arrows of each row on its own y (row 2 hides its arrows), left then right.
     std::vector<s32> arrowYs;
     std::vector<std::string> arrowTexts;
