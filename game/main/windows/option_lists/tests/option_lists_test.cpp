@@ -527,6 +527,12 @@ protected:
         object = Peek32(Slot(id) + kSlotObject);
         // The rows with their terminator, the object, the window's content: all of kind 8.
         ExpectCallsTo(MemAlloc_routine, {{4 * 257, 8}, {948, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
+        // Each label into its own row, then the off and on texts into the object by their pool ids.
+        ExpectCallsTo(TextCopyByIdVeneer_routine, {{entries, labelBase},
+                                                   {entries + 257, labelBase + 1},
+                                                   {entries + 2 * 257, labelBase + 2},
+                                                   {object + 428, 7},
+                                                   {object + 684, 800}});
         // Each row's label and its state (the caller's byte with the initial flag, else 0), the empty
         // terminator; the caller's bytes are read, not written; nothing outside the window's records and
         // the new blocks. (The object's fields are checked by the tests.)
