@@ -82,7 +82,16 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
         // The handler's whole effect: its state and the slot's result word (the input channel is the
         // input routines' own).
         fentest::MemoryWatch watch = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         CallAt(WinKindHHandler_routine.address, {Slot(id)});
+        // Each frame's own calls, every one on the window: the opening until it reports open, the one
+        // drawing, the blanking on B, the hide until it reports hidden.
+        const std::vector<fentest::ArgList> once = {{id}}, none = {};
+        ExpectCallsTo(WindowOpenVeneer_routine, i <= 1 ? once : none, from);
+        ExpectCallsTo(kDraw, i == 1 ? once : none, from);
+        ExpectCallsTo(WindowEraseCells_routine, i == 3 ? once : none, from);
+        ExpectCallsTo(WindowClearContent_routine, i == 3 ? once : none, from);
+        ExpectCallsTo(WindowHide_routine, i == 3 || i == 4 ? once : none, from);
         watch.ExpectChanges(watch.AsLeftWithin({{kChannel, kChannel + 0x100}}) +
                             std::vector{fentest::At32(obj + kPanState, frames[i].state),
                                         fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
@@ -129,11 +138,10 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
                                        fentest::At32(obj + kPanHandler, WinKindHHandler_routine.address),
                                        fentest::At32(obj + kPanState, 0), fentest::At32(obj + kPanArg, 0x80770077)});
         Keys(0);
+        const size_t from = fentest::callLog.calls.size();
         Frame();
         ASSERT_EQ(State(), 3u);
-        ASSERT_FALSE(CallsTo(kDrawWithArg).empty());
-        EXPECT_EQ(CallsTo(kDrawWithArg).back().r0, id) << "the draw gets the window id and the caller's argument";
-        EXPECT_EQ(CallsTo(kDrawWithArg).back().r1, 0x80770077u);
+        ExpectCallsTo(kDrawWithArg, {{id, 0x80770077}}, from); // the window id and the caller's argument
         Keys(kKeyB);
         Frame();
         EXPECT_EQ(State(), c.closes ? 6u : 3u) << "B blanks, and the close step is done at once";
