@@ -436,18 +436,11 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     EXPECT_EQ(Bytes(kCursorBlock, 22),
               (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA}))
         << "21 bytes zeroed";
-    const auto load = CallsTo(Res56Load_routine.address);
-    ASSERT_EQ(load.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2, load[1].r0, load[1].r1, load[1].r2}),
-              std::vector<u32>({0x02345600, kStrings + 0x10, 0, 0x02345600, kStrings + 0x20, 0}));
+    ExpectCallsTo(Res56Load_routine, {{0x02345600, kStrings + 0x10, 0}, {0x02345600, kStrings + 0x20, 0}});
     EXPECT_EQ(Peek16(kCursorResRecord + 2), 0x9221u) << "the main engine's graphics";
     EXPECT_EQ(Peek16(kCursorResRecord), 0xB422u);
-    const auto fn = CallsTo(Res56Fn1d9c8_routine.address);
-    ASSERT_EQ(fn.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({fn[0].r0, fn[0].r1, fn[0].r2, fn[0].r3, fn[0].stack[0], fn[0].stack[1]}),
-              std::vector<u32>({0x9221, 1016, 15, 1, 1, 0}));
-    EXPECT_EQ(std::vector<u32>({fn[1].r0, fn[1].r1, fn[1].r2, fn[1].r3, fn[1].stack[0], fn[1].stack[1]}),
-              std::vector<u32>({0xB422, 124, 14, 1, 1, 1}));
+    // (handle, base, palette, 1; stack 1, screen)
+    ExpectCallsTo(Res56Fn1d9c8_routine, {{0x9221, 1016, 15, 1, 1, 0}, {0xB422, 124, 14, 1, 1, 1}});
     const u32 objects[] = {kCursorObjMain, kCursorObjSub}, sequences[] = {0x9221, 0xB422}, bases[] = {1016, 124},
               palettes[] = {15, 14};
     std::vector<fentest::ArgList> activate, sequence, setup, bit15;
