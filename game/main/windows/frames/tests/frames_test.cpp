@@ -363,13 +363,17 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
 }
 
 TEST_F(WindowFramesTest, OpenVeneersPassTheWindowOnWithR1One) {
-    // The id goes on as the whole word the caller gave.
+    // Each veneer continues at the routine of its own pool word (B's here another routine, answering
+    // 0x10002 so that the whole result word comes back); the id goes on as the whole word the caller gave.
+    constexpr u32 kOpenRoutineB = kOpenRoutine + 0x40;
+    Plant32(0x02028128, kOpenRoutineB);
+    Returns(kOpenRoutineB, 0x10002);
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(WindowOpenVeneer_routine, {4, 0}, {}), 1u);
-    EXPECT_EQ(CallChanging(WindowOpenVeneerB_routine, {0xFFFFFF85, 0x5A5A}, {}), 1u);
-    const auto calls = CallsTo(kOpenRoutine);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[1].r0, calls[1].r1}),
-              (std::vector<u32>{4, 1, 0xFFFFFF85, 1}));
+    EXPECT_EQ(CallChanging(WindowOpenVeneerB_routine, {0xFFFFFF85, 0x5A5A}, {}), 0x10002u);
+    ExpectCallList({{kOpenRoutine, {4, 1}}, {kOpenRoutineB, {0xFFFFFF85, 1}}});
+    // A jump, not a call: the routine returns straight to the veneer's caller.
+    for (const fentest::Call& c : callLog.calls) EXPECT_EQ(c.lr, fentest::kTestReturn);
 }
 
 } // namespace
