@@ -432,11 +432,9 @@ TEST_F(MenuBTest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
     heapNext = kHeapBase + 0x40000;
     callLog.calls.clear();
     EXPECT_EQ(Create(), kNoFreeSlot);
-    const auto allocated = CallsTo(MemAlloc_routine.address), freed = CallsTo(MemFree_routine.address);
-    ASSERT_EQ(allocated.size(), 2u);
-    ASSERT_EQ(freed.size(), 2u);
-    EXPECT_EQ(freed[0].r0, kHeapBase + 0x40000) << "the entries";
-    EXPECT_EQ(freed[1].r0, kHeapBase + 0x40000 + 5 * 260 + 0x20) << "the object";
+    // The entries and the object taken, no content buffer; both given back, the entries first.
+    ExpectCallsTo(MemAlloc_routine, {{5 * 260, 8}, {436, 8}});
+    ExpectCallsTo(MemFree_routine, {{kHeapBase + 0x40000}, {kHeapBase + 0x40000 + 5 * 260 + 0x20}});
 }
 
 } // namespace
