@@ -122,10 +122,10 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     EXPECT_EQ(Bytes(obj + kLabLayout, kParamsSize), Bytes(kLayout, kParamsSize));
     const auto format = CallsTo(TextTagFormat_routine.address);
     ASSERT_EQ(format.size(), 1u);
-    EXPECT_EQ(format[0].r0, obj + kLabText);
-    EXPECT_EQ(format[0].r1, 256u);
-    EXPECT_EQ(format[0].r2, kFixedText);
-    EXPECT_EQ(format[0].r3, kFormatFlags);
+    // (buffer, its size, format, flags; the parameter block in the creator's frame)
+    const u32 block = format[0].stack[0];
+    EXPECT_GT(block, format[0].sp);
+    ExpectCallsTo(TextTagFormat_routine, {{obj + kLabText, 256, kFixedText, kFormatFlags, block}});
     // The parameter block holds the value and otherwise the block defaults,
     // whatever was on the stack before.
     Call(ParamBlockInit_routine, {kReference});
