@@ -650,7 +650,10 @@ TEST_F(KindETest, DrawPrintsTheBodyPageThenEachLinkInItsColourAndBoxesTheSelecte
     // The links' records go to a table of the draw's own, copied into the object above.
     const auto links = CallsTo(TextPrinterFwd61f4_routine.address);
     ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].r0, printer);
+    const u32 table = links[0].r1; // in the draw's frame, apart from its printer
+    EXPECT_GT(table, links[0].sp);
+    EXPECT_TRUE(table >= printer + 304 || table + 4 <= printer) << std::hex << table << " " << printer;
+    ExpectCallsTo(TextPrinterFwd61f4_routine, {{printer, table}});
     ExpectCallsTo(TextPrinterFwd6174_routine, {{printer, 87}, {printer, 76}, {printer, 76}}); // (printer, colour)
     // The selected link's box: (window, left, top, width; height, colour). Its left is below 0: the
     // width test is signed.
