@@ -272,12 +272,12 @@ TEST_F(TopLevelTest, EachModeCodeRunsItsRow) {
         modeResults = {0};
         Steps pass = Pass(Run(1), 1);
         EXPECT_EQ(pass, FirstPassHead(c.mode == 6) + c.rows);
-        if (c.mode == 5 || c.mode == 11 || c.mode == 13) {
-            Rec u = CallsTo(kUpdatePair)[0];
-            EXPECT_EQ(u.r1, c.mode == 5 ? 0x36u : c.mode == 11 ? 0x33u : 0x34u);
-            EXPECT_EQ(u.r2, 0u);
-        }
-        EXPECT_EQ(CallsTo(kDebug)[0].r1, 0x4Au);
+        // (group, var, 0): modes 5, 11 and 13 each update their own variable; the pass's trace gets the
+        // format and the value of variable 0x4A.
+        const u32 var = c.mode == 5 ? 0x36 : c.mode == 11 ? 0x33 : c.mode == 13 ? 0x34 : 0;
+        ExpectCallsTo(kUpdatePair,
+                      var ? std::vector<fentest::ArgList>{{2, var, 0}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kDebug, {{kFormat, 0x4A}});
     }
 }
 
@@ -294,13 +294,9 @@ TEST_F(TopLevelTest, ModeSixBecomesTenOrNineByTheStateTable) {
         sideResults = {0, 8};
         Run(1);
         EXPECT_EQ(CallsTo(kModeLoop)[0].r0, c.modeArg);
-        std::vector<Rec> asked = CallsTo(kCountKind);
-        ASSERT_EQ(asked.size(), c.questions);
-        EXPECT_EQ(asked[0].r0, 1u);
-        if (c.questions == 2) {
-            EXPECT_EQ(asked[1].r0, 7u);
-        }
-        for (const Rec& a : asked) EXPECT_EQ(a.r1, 0u);
+        // (kind, 0): kind 1 first, kind 7 only when there is none of kind 1.
+        ExpectCallsTo(kCountKind, c.questions == 2 ? std::vector<fentest::ArgList>{{1, 0}, {7, 0}}
+                                                   : std::vector<fentest::ArgList>{{1, 0}});
     }
 }
 
