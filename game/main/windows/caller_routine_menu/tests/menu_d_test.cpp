@@ -345,11 +345,12 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1", "Item2", "Item3", "Item4"}));
     const auto drawn = CallsTo(TextDrawStringSpaced_routine.address);
     ASSERT_EQ(drawn.size(), 5u);
-    for (const auto& row : drawn) {
-        // (window, x, y, string; character advance, line advance): the advances as set
-        EXPECT_EQ(std::vector<u32>({row.r0, row.r1, row.stack[0], row.stack[1]}),
-                  std::vector<u32>({id, 13, kAdvanceA, kAdvanceB}));
-    }
+    // (window, x, y, string; character advance, line advance): each row on its own list row's y (the texts
+    // are checked as drawn above), the advances as set.
+    std::vector<fentest::ArgList> spaced;
+    for (u32 i = 0; i < 5; i++)
+        spaced.push_back({id, 13, Call(MenuListRowY_routine, {list, i}).r0, drawn[i].r3, kAdvanceA, kAdvanceB});
+    ExpectCallsTo(TextDrawStringSpaced_routine, spaced);
     // (window, x, y, w; h, colour): the marked row's box, ending at the right edge.
     ExpectCallsTo(TextFillRectTransparent_routine, {{id, 9, drawn[1].r2, Peek32(object + kRightEdge) - 13u, 12, 36}});
     EXPECT_EQ(State(), 3u);
