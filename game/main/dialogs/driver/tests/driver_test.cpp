@@ -437,6 +437,19 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
                 }
         }
         promptParams.clear();
+        // Each amount handed over with sound 4 and the slot-word call: the announced one in state 4, the
+        // declined kind's 1000 in state 38; sound 5 with the name confirmed in state 32. The kind menu
+        // comes up in state 8 only, on its literal item list.
+        std::vector<fentest::ArgList> sounds, slots, menus;
+        for (const u32 s : c.states) {
+            if (s == 4) sounds.push_back({4}), slots.push_back({static_cast<u32>(c.amount)});
+            if (s == 38) sounds.push_back({4}), slots.push_back({1000});
+            if (s == 32) sounds.push_back({5});
+            if (s == 8) menus.push_back({0, 17, 0, Word(0x0203E4D4)});
+        }
+        ExpectCallsTo(SndVeneer17c50_routine, sounds);
+        ExpectCallsTo(GameSlotWordCall_routine, slots);
+        ExpectCallsTo(MenuAOpenTextIds_routine, menus);
         if (c.amount > 0) {
             EXPECT_EQ(Calls(GameSlotWordCall_routine).at(0).r0, static_cast<u32>(c.amount)) << c.what;
             EXPECT_EQ(Peek32(w + 180), static_cast<u32>(c.amount * 10)) << c.what;

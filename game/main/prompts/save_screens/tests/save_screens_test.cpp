@@ -165,6 +165,13 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         EXPECT_EQ(flags, c.flags);
         ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
         EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
+        ExpectCallsTo(ADDR(SaveDataWrite), {{0}}); // once, the kind the variant's table gives
+        // The result text's second step on the box once it is shown; none after the stop text.
+        ExpectCallsTo(ADDR(TextBoxStepB),
+                      c.ends ? std::vector<fentest::ArgList>{{kBox}} : std::vector<fentest::ArgList>{});
+        // The parameter block's callback with its own word and result 2, only at the end.
+        ExpectCallsTo(kCallback,
+                      c.ends ? std::vector<fentest::ArgList>{{kCallbackArg, 2}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(CallsTo(ADDR(SleepModeDisable)).size(), 1u);
         EXPECT_EQ(CallsTo(ADDR(SleepModeEnable)).size(), 1u);
         // (x, y, blink): the blinking pointer at its place, once.
@@ -222,10 +229,21 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         Plant32(kKinds + 8, c.kind);
         Plant32(kHeaderBlock + 40, c.codeBefore);
         saveResult = c.result;
+        // Each header write's code as it goes out (the backup keeps only the last).
+        std::vector<u32> written;
+        fail = [this, &written](const BackupRequest& q) {
+            const u32 at = kHeaderPage * 256 + 40;
+            if (q.kind != 6 && q.second <= at && at + 4 <= q.second + q.length)
+                written.push_back(Peek32(q.first + at - q.second));
+            return false;
+        };
         Call(SaveScreenStart_routine, {});
         const u32 w = Peek32(kPtr);
         Plant32(w + 4, 3);
         Call(SaveScreenUpdate_routine, {});
+        fail = nullptr;
+        EXPECT_EQ(written, c.headerCodes);
+        ExpectCallsTo(ADDR(SaveDataWrite), {{c.saveKind}});
         EXPECT_EQ(Peek32(w + 16), c.kind);
         ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
         EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, c.saveKind);
@@ -267,6 +285,10 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
     ASSERT_FALSE(CallsTo(ADDR(TextFrameStyleSet)).empty());
     EXPECT_EQ(CallsTo(ADDR(TextFrameStyleSet))[0].r0, 0x5Eu);
+    // Saved once with mode 0, the frame style put back once from the kept byte, called back with 8.
+    ExpectCallsTo(ADDR(SaveDataWrite), {{0}});
+    ExpectCallsTo(ADDR(TextFrameStyleSet), {{0x5E}});
+    ExpectCallsTo(kCallback, {{kCallbackArg, 8}});
     ASSERT_FALSE(CallsTo(kCallback).empty());
     EXPECT_EQ(CallsTo(kCallback)[0].r0, kCallbackArg);
     EXPECT_EQ(CallsTo(kCallback)[0].r1, 8u);
