@@ -622,6 +622,32 @@ TEST_F(PromptTest, TextPromptEndsOneUpdateAfterStatus2OrSixtyTwoWithTheWaitFlag)
     }
 }
 
+// The state and the countdown are whole words: a state whose low half alone would be a running step
+// runs nothing, and a countdown past 16 bits runs down without ending the wait.
+TEST_F(PromptTest, PromptUpdatesReadTheirStateAndCountdownWhole) {
+    Call(TextPromptInit_routine, {0x400, 5, 0});
+    const u32 b = Block();
+    const struct {
+        const fen::Routine& update;
+        u32 state, result;
+    } idle[] = {{TextPromptUpdate_routine, 0x10001, 0},
+                {TextPromptUpdate_routine, 0x10009, 0},
+                {TextPromptUpdate_routine, 0x1000A, 0},
+                {ChoicePromptUpdate_routine, 0x10001, kNoChoice},
+                {ChoicePromptUpdate_routine, 0x10009, kNoChoice}};
+    for (const auto& c : idle) {
+        SCOPED_TRACE(c.state);
+        Plant32(b + 20, c.state), Plant32(b + 28, 0x10000);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(c.update, {}, {}), c.result);
+        ExpectCallList({});
+    }
+    Plant32(b + 20, 10);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(TextPromptUpdate_routine, {}, {At32(b + 28, 0xFFFF)}), 0u);
+    ExpectCallList({});
+}
+
 TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     const u32 owner = kGlobals + 0x40;
     constexpr u32 kPanel = 0xFFFFFF89; // a signed byte in the panel
