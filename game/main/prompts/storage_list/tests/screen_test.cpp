@@ -621,6 +621,9 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(PeekS8(w + 0x7d7), -2);
     EXPECT_EQ(To(WindowOpenVeneer_routine.address).size(), 1u);
     EXPECT_EQ(To(WindowOpenVeneer_routine.address).at(0).r0, 22u);
+    ExpectCallsTo(WindowOpenVeneer_routine, {{22}}); // the idle panel alone
+    ExpectCallsTo(TextBoxClose_routine, {{kNoticeBox}});
+    ExpectCallsTo(MenuDReset_routine, {{kListWindow}});
     // The absent second panel is not asked; the list always is.
     ExpectCallsTo(WindowSlotByteGet_routine, {{22}, {kListWindow}});
     // The other way round: the first panel open, the second absent and not asked.
@@ -632,6 +635,9 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     ExpectCallsTo(WindowSlotByteGet_routine, {{0x21}, {kListWindow}});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Count(MenuDReset_routine.address), 1u);
+    ExpectCallsTo(MenuDReset_routine, {{kListWindow}});
+    ExpectCallsTo(WindowOpenVeneer_routine, {}); // neither window idle
+    ExpectCallsTo(TextBoxClose_routine, {{kNoticeBox}});
     // Without a notice box state 3 stays; states past 6 run nothing.
     Plant32(w + 0x90c, 3);
     Step();
@@ -787,7 +793,13 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCSelectedItem_routine.address, 2);
     ASSERT_EQ(PeekS8(w + 0x7d9), static_cast<s32>(kKindMenu));
     Put16(kG01 + 0, 0x0105); // the chosen kind replaces both bytes
+    const size_t waitFrom = callLog.calls.size();
     Step();
+    // Every query and the close on the kind menu, once; the kind list let go by its own pair.
+    for (const fen::Routine* rt :
+         {&MenuCIsOpen_routine, &MenuCSelectedIndex_routine, &MenuCSelectedItem_routine, &MenuCClose_routine})
+        ExpectCallsTo(*rt, {{kKindMenu}}, waitFrom);
+    ExpectCallsTo(CountPtrPairFree_routine, {{w + 0x18b4}}, waitFrom);
     for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
                       MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
         ASSERT_FALSE(To(query).empty());
@@ -802,6 +814,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Step();
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Count(MenuDReset_routine.address), 1u);
+    ExpectCallsTo(MenuDReset_routine, {{kListWindow}});
 }
 
 TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
