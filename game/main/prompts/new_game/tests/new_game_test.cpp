@@ -233,6 +233,15 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
             EXPECT_EQ(CallsTo(c.listRoutine)[0].r0, kMember + 34);
             EXPECT_EQ(CallsTo(c.listRoutine)[0].r1, t + 4);
         }
+        // The whole sequence, each call once: the member, its slot's entry, the evaluation, the bit set
+        // and the list routine the template's kind byte names.
+        std::vector<CallRow> want = {
+            {ADDR(RosterMemberCreate), {3, static_cast<u32>(static_cast<s32>(c.kind)), c.arg, 0}},
+            {ADDR(StateBlockEntryAt), {3}},
+            {ADDR(KindRecordEvaluate), {kMember, static_cast<u32>(-0x185), c.listKind}},
+            {ADDR(BitSetBuildAll), {kMember + 20, static_cast<u32>(static_cast<s16>(c.member4))}}};
+        if (c.listRoutine) want.push_back({c.listRoutine, {kMember + 34, t + 4}});
+        ExpectCallList(want);
     }
 }
 
@@ -278,6 +287,7 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         EXPECT_EQ(add.r0, kMember);
         EXPECT_EQ(add.r1, 0x77u);
         EXPECT_EQ(add.r2, 1u);
+        ExpectCallsTo(MemberCellsAdd_routine, {{kMember, 0x77, 1}}); // once
         ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), ADDR(RosterModeEvaluate));
     }
