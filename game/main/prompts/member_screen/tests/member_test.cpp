@@ -465,6 +465,9 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     EXPECT_EQ(Update(s), 0u);
     EXPECT_EQ(To(WinKindIClose_routine.address).at(0).r0, kDetailWindow);
     EXPECT_EQ(To(WinKindHClose_routine.address).at(0).r0, kTitleWindow);
+    ExpectCallsTo(WinKindIClose_routine, {{kDetailWindow}});
+    ExpectCallsTo(WinKindHClose_routine, {{kTitleWindow}});
+    ExpectCallsTo(RosterTeamHeldGiveAt_routine, {{kRecIndex, 3}});
     EXPECT_EQ(Update(s), 1u);
     EXPECT_EQ(Update(s), 1u);
     const u32 word = kScratch + 0x200;
@@ -534,6 +537,9 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     const auto focus = To(DrawLineHighlight_routine.address).at(0);
     EXPECT_EQ(focus.r0, e0 + 4);
     EXPECT_EQ(focus.r3, 1u);
+    // The leader turned toward the member (entity, 0, 1), the focus on its position (entity + 4, 0, 1, 1).
+    ExpectCallsTo(FocusViewOnEntity_routine, {{e0, 0, 1}});
+    ExpectCallsTo(DrawLineHighlight_routine, {{e0 + 4, 0, 1, 1}});
     // The status the grid mode reports counts as special too.
     Returns(EntityHasStatus250_routine.address, 1);
     Plant32(s + 4 + 0x6E8, 1);
@@ -544,6 +550,10 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     ExpectCallsTo(FormatNameByKind_routine, {{s + 0x72E, e1, 0}});
     ExpectCallsTo(TextCopyByIdVeneer_routine, {{s + 0x82E, 0x701}});
     EXPECT_EQ(Count(GameRecFormatName_routine.address), 0u);
+    ExpectCallsTo(EntityHasStatus250_routine, {{Peek32(e1 + 0xB4)}});
+    ExpectCallsTo(WinKindISet450_routine, {{kDetailWindow}});
+    ExpectCallsTo(FocusViewOnEntity_routine, {{e1, 0, 1}});
+    ExpectCallsTo(DrawLineHighlight_routine, {{e1 + 4, 0, 1, 1}});
     // With the detail window gone the view still turns, but no detail is shown.
     Put8(s + 0x72D, 0xFE);
     Plant32(s + 0x930, 0);
@@ -551,6 +561,8 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)}); // the member followed
     EXPECT_EQ(Count(FocusViewOnEntity_routine.address), 1u);
     EXPECT_EQ(Count(WinKindISet450_routine.address), 0u);
+    ExpectCallsTo(FocusViewOnEntity_routine, {{e1, 0, 1}});
+    ExpectCallsTo(DrawLineHighlight_routine, {{e1 + 4, 0, 1, 1}});
 }
 
 } // namespace
