@@ -136,11 +136,21 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         const std::vector<ChangedBytes> changes = step < 11    ? std::vector<ChangedBytes>{At32(w + 8, step + 1)}
                                                   : step == 11 ? std::vector<ChangedBytes>{At32(kCell, 0)}
                                                                : std::vector<ChangedBytes>{};
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(TextEntryClose_routine, {}), step < 11 ? 0u : 1u);
         watch.ExpectChanges(changes);
         // The step is stored as the word it is.
         watch.ExpectFieldWidths([w](u32 address) { return address == w + 8 ? 4u : 0u; });
+        // Step 0 sets the window closing, erases it and closes the menu; step 1 closes the window (the
+        // message's box absent); steps 2 to 10 wait; step 11 frees.
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(WinKindHSetA_routine, step == 0 ? Rows{{kWindow}} : Rows{}, from);
+        ExpectCallsTo(WindowEraseCells_routine, step == 0 ? Rows{{kWindow}} : Rows{}, from);
+        ExpectCallsTo(MenuBClose_routine, step == 0 ? Rows{{kMenu}} : Rows{}, from);
+        ExpectCallsTo(WinKindHClose_routine, step == 1 ? Rows{{kWindow}} : Rows{}, from);
+        ExpectCallsTo(TextBoxClose_routine, {}, from);
+        ExpectCallsTo(MemFree_routine, step == 11 ? Rows{{w}} : Rows{}, from);
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
