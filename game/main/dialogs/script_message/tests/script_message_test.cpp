@@ -163,6 +163,9 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBox);
     EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPicture);
     EXPECT_EQ(Count(MenuBClose_routine), 0u);
+    // The exit closes the box and the picture once each.
+    ExpectCallsTo(TextBoxClose_routine, {{kBox}});
+    ExpectCallsTo(WinKindGClose_routine, {{kPicture}});
     EXPECT_EQ(Peek32(mgr + 212), 0u);
     EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 0u);
 }
@@ -317,6 +320,16 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Frame();
     EXPECT_EQ(Count(TextBoxStepB_routine), 1u);
     EXPECT_EQ(Peek32(win + 4), 1u);
+    // Exited with its menu still open: the menu, the box and the picture closed, both records freed.
+    const u32 records = Windows(), w = Work();
+    Put8(records, kMenu); // a menu still on screen
+    ClearCalls();
+    CallChanging(ScriptMsgExit_routine, {}, {ZerosAt(kRecord + 8, 8)});
+    ExpectCallList({{MenuBClose_routine.address, {kMenu}},
+                    {TextBoxClose_routine.address, {kBox}},
+                    {WinKindGClose_routine.address, {kPicture}},
+                    {MemFree_routine.address, {records}},
+                    {MemFree_routine.address, {w}}});
 }
 
 TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
