@@ -170,11 +170,18 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
         {4, 3}, {4, 3},                                                                 // stored; rests
     };
     int n = 0;
+    // The frames that set the windows closing and close them: close steps 3 and 4 of each round.
+    std::vector<int> setting, closing;
     for (const Frame& fr : frames) {
         SCOPED_TRACE(++n);
+        const size_t setBefore = Count(WinKindHSetA_routine), closeBefore = Count(WinKindHClose_routine);
         EXPECT_EQ(Run(NameEntryUpdate_routine), fr.result);
         EXPECT_EQ(Peek32(w + 4), fr.state);
+        if (Count(WinKindHSetA_routine) != setBefore) setting.push_back(n);
+        if (Count(WinKindHClose_routine) != closeBefore) closing.push_back(n);
     }
+    EXPECT_EQ(setting, (std::vector<int>{8, 21}));
+    EXPECT_EQ(closing, (std::vector<int>{9, 22}));
     EXPECT_EQ(opened, (std::vector<std::string>{"Bob", "Bob"}));
     EXPECT_EQ(Peek16(w + 10), 0x5AA5u) << "the close step is stored as a halfword";
     EXPECT_EQ(Count(TextEntrySetAltFormat_routine), 0u);
@@ -184,6 +191,8 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
     // Text, keys and third window, then the reopened field, keyboard and third window.
     EXPECT_EQ(setA, (std::vector<u32>{IdOf(0), 0xFFFFFFA4, 0xFFFFFFA5, IdOf(4), IdOf(7), IdOf(5)}));
+    // Closed the step after, in the same order.
+    ExpectCallsTo(WinKindHClose_routine, {{IdOf(0)}, {0xFFFFFFA4}, {0xFFFFFFA5}, {IdOf(4)}, {IdOf(7)}, {IdOf(5)}});
     std::vector<u32> reopened;
     for (const fentest::Call& c : Calls(WinKindHOpen_routine)) reopened.push_back((c.r0 - 0x02107000) / 0x10);
     EXPECT_EQ(reopened, (std::vector<u32>{0, 4, 5, 7})) << "opener, then field, third and keyboard";
