@@ -455,7 +455,11 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), SndPlayFromIdTable_routine.address) << "the cancel sound after the close";
     EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
+        ExpectCallsTo(*rt, {{kWindow}}); // the cancel closes the same window once
     EXPECT_EQ(frame({.repeat = 0x40}), 0xFFFFFFFEu);
+    for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
+        ExpectCallsTo(*rt, {});                         // a running frame closes nothing
     ExpectCallsTo(WinKindISet450_routine, {{kWindow}}); // a changed value is redrawn
     EXPECT_EQ(frame({}), 0xFFFFFFFEu);
     EXPECT_EQ(Count(WinKindISet450_routine), 0u);
