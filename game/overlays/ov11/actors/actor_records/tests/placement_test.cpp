@@ -385,10 +385,11 @@ TEST_F(ActorPlacementTest, Kind2) {
     EXPECT_EQ(S16(r + 0x150), -1);
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwnerKind), kClass2);
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwner), r);
-    const auto load = CallsTo(Ov11LoadResourceFmt_routine.address);
-    ASSERT_EQ(load.size(), 3u) << "id 5 once, id 0x105 twice";
-    EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2}), std::vector<u32>({r + 0x154, 5, 0x6100}));
-    EXPECT_EQ(std::vector<u32>({load[1].r0, load[1].r1}), std::vector<u32>({Rec(2, 1) + 0x154, 0x105}));
+    // (sprite, actor id, flags): id 5 once, id 0x105 in each of its two new slots.
+    EXPECT_EQ(Peek32(Rec(2, 1) + 0x12C), kFlags2T0);
+    ExpectCallsTo(
+        Ov11LoadResourceFmt_routine,
+        {{r + 0x154, 5, 0x6100}, {Rec(2, 1) + 0x154, 0x105, kFlags2T0}, {Rec(2, 2) + 0x154, 0x105, kFlags2T0}});
     EXPECT_EQ(Peek32(Rec(2, 1) + 0x10), 0x81u * 0x800) << "a definition of width 0 takes the entry's size";
     EXPECT_EQ(Peek32(Rec(2, 1) + 0x14), 0xA2u * 0x800);
     EXPECT_EQ(Calls(SceneSpriteSetDepth_routine.address), 0u);
@@ -412,7 +413,11 @@ TEST_F(ActorPlacementTest, Kind2) {
         Entry23(7, 1, 1, 1, 1);
         ASSERT_EQ(PlaceOnly(2, 3, 1), 3);
         EXPECT_EQ(Peek32(Rec(2, 3) + 0x12C), c.flags);
-        EXPECT_EQ(Calls(SceneSpriteSetDepth_routine.address), c.type == 16 ? 1u : 0u);
+        // The sprite is loaded with the type's flag word, and only type 16 sets its depth (sprite, 0).
+        ExpectCallsTo(Ov11LoadResourceFmt_routine, {{Rec(2, 3) + 0x154, 7, c.flags}});
+        ExpectCallsTo(SceneSpriteSetDepth_routine, c.type == 16
+                                                       ? std::vector<fentest::ArgList>{{Rec(2, 3) + 0x154, 0}}
+                                                       : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -436,20 +441,23 @@ TEST_F(ActorPlacementTest, Kind3) {
     EXPECT_EQ(Peek32(r + 0x3C + kCtxOwnerKind), kClass3);
     EXPECT_EQ(Peek32(Rec(3, 1) + 0x128), 0x20C0000u) << "type -1 takes type 0's word";
     EXPECT_EQ(Peek32(Rec(3, 1) + 0x10), 0x84u * 0x800);
-    const auto init = CallsTo(SceneSpriteInitBlank_routine.address);
-    ASSERT_EQ(init.size(), 3u);
-    EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), std::vector<u32>({r + 0x150, 8}));
-    EXPECT_EQ(std::vector<u32>({init[1].r0, init[1].r1}), std::vector<u32>({Rec(3, 1) + 0x150, 0x109}));
+    // (sprite, actor id, flags): id 8 once, id 0x109 in each of its two new slots.
+    ExpectCallsTo(SceneSpriteInitBlank_routine, {{r + 0x150, 8, 0x800000u | 0x80000000u},
+                                                 {Rec(3, 1) + 0x150, 0x109, 0x20C0000},
+                                                 {Rec(3, 2) + 0x150, 0x109, 0x20C0000}});
     const struct {
         s32 type;
         u32 flags;
     } cases[] = {{0, 0x20C0000}, {2, 0x20C0000}, {3, 0x20C0000}, {4, 0x2000000}, {5, kFlags3T5}, {6, 0x20C0000}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ForgetCalls();
         Put16(Rec(3, 3) + 6, 0xFFFF);
         PlantBytes(kDefs3 + 4 * 10, {static_cast<u8>(c.type), 1, 1, 0});
         Entry23(10, 1, 1, 1, 1);
         ASSERT_EQ(PlaceOnly(3, 3, 1), 3);
-        EXPECT_EQ(Peek32(Rec(3, 3) + 0x128), c.flags) << c.type;
+        EXPECT_EQ(Peek32(Rec(3, 3) + 0x128), c.flags);
+        ExpectCallsTo(SceneSpriteInitBlank_routine, {{Rec(3, 3) + 0x150, 10, c.flags}});
     }
 }
 
