@@ -334,8 +334,13 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         for (const Kind& k : kKinds) {
             Record(k);
             Plant32(kRec + k.flags, 0x20);
+            // The blocking test's record and the new box it was handed (min pair, max pair).
+            std::vector<u32> tested;
             for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
-                Ov11Double(a, fentest::ReturnsValue(c.blocked));
+                Ov11Double(a, [&tested, &c](u32* r) {
+                    tested = {r[0], fen::Ld32(r[1]), fen::Ld32(r[1] + 4), fen::Ld32(r[2]), fen::Ld32(r[2] + 4)};
+                    r[0] = c.blocked;
+                });
             ForgetCalls();
             Plant32(kIn, static_cast<u32>(c.dx));
             Plant32(kIn + 4, static_cast<u32>(c.dy));
@@ -345,7 +350,16 @@ TEST_F(ActorClassTest, MovesAndWaits) {
                 << c.what << " " << k.number;
             EXPECT_EQ(Words(kRec + k.box, 2), At(c.box[i])) << c.what << " " << k.number;
             EXPECT_EQ(Peek32(kRec + k.box + 8) - Peek32(kRec + k.box), 0x800u) << "the box keeps its size";
-            EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), k.number == 1 ? 1u : 0u);
+            // Kind 3 stores the clamped box it never tests; kinds 1 and 2 test that same box.
+            const std::vector<u32> box = At(c.box[2]);
+            const std::vector<u32> want =
+                k.number == 3 ? std::vector<u32>{}
+                              : std::vector<u32>{kRec, box[0], box[1], box[0] + 0x800, box[1] + 0xC00};
+            EXPECT_EQ(tested, want) << c.what << " " << k.number;
+            // Flag 0x20: (the slot index as a signed halfword, the bit to set).
+            ExpectCallsTo(EntityKind1SetFlags_routine, k.number == 1
+                                                           ? std::vector<fentest::ArgList>{{0xFFFFFFFE, 0x01000000}}
+                                                           : std::vector<fentest::ArgList>{});
         }
     }
     // Far steps inside wide bounds: the box leaves its 0x10000 block on both axes, so only whole
@@ -391,7 +405,15 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     Plant32(kIn + 4, 0);
     EXPECT_EQ(EntryChanging(kKinds[0], kMoveBy, {kIn}, Box(kKinds[0], 0x9000, 0x2000)), 0u);
     EXPECT_EQ(Words(kRec + 0x15C, 4), (std::vector<u32>{kOx + 0x9000, kOy + 0x2000, kOx + 0x9800, kOy + 0x2C00}));
-    EXPECT_EQ(CallsTo(ScriptContextIsBusy_routine.address).at(0).r0, kRec + 0x38);
+    ExpectCallsTo(ScriptContextIsBusy_routine, {{kRec + 0x38}});
+    ExpectCallsTo(EntityKind1SetFlags_routine, {{0xFFFFFFFE, 0x01000000}}); // the flag word has 0x20
+    // Without flag 0x20 (every other bit set) no flag call.
+    Record(kKinds[0]);
+    Plant32(kRec + 0x128, 0xFFFFFFDF);
+    ForgetCalls();
+    EXPECT_EQ(EntryChanging(kKinds[0], kMoveBy, {kIn}, Box(kKinds[0], 0x9000, 0x2000)), 0u);
+    ExpectCallsTo(ScriptContextIsBusy_routine, {{kRec + 0x38}});
+    ExpectCallsTo(EntityKind1SetFlags_routine, {});
 
     // Move to, kinds 2 and 3.
     struct MoveTo {
@@ -434,22 +456,29 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(0));
     Ov11Double(SpriteEffectBusy_routine.address, fentest::ReturnsValue(0));
     for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
         Record(k);
         Put16(kRec + k.effect, kNone);
+        ForgetCalls();
         EXPECT_EQ(EntryChanging(k, kAnimBusy, {}), 0u);
-        ASSERT_FALSE(CallsTo(SceneSpriteIsVisible_routine.address).empty());
-        EXPECT_EQ(CallsTo(SceneSpriteIsVisible_routine.address).back().r0, kRec + k.sprite);
+        ExpectCallList({{SceneSpriteIsVisible_routine.address, {kRec + k.sprite}}}); // (sprite)
+        ForgetCalls();
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), 0u);
-        ASSERT_FALSE(CallsTo(SpriteEffectBusy_routine.address).empty());
-        EXPECT_EQ(CallsTo(SpriteEffectBusy_routine.address).back().r0, kRec + k.sprite);
+        ExpectCallList({{SpriteEffectBusy_routine.address, {kRec + k.sprite}}}); // (sprite)
+        // The answers of the record's own marks ask no sprite.
+        ForgetCalls();
         Put8(kRec + k.animChanged, 1);
         EXPECT_EQ(EntryChanging(k, kAnimBusy, {}), 1u);
         // A queued id and command whose low bytes read as none: only their halfwords tell.
         Put16(kRec + k.effectId, 0x300);
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), 1u);
+        ExpectCallList({});
         Put16(kRec + k.effectId, 0);
         Put16(kRec + k.effect, 0x1FF);
         EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), k.number == 3 ? 1u : 0u) << k.number;
+        ExpectCallList(k.number == 3
+                           ? std::vector<fentest::CallRow>{}
+                           : std::vector<fentest::CallRow>{{SpriteEffectBusy_routine.address, {kRec + k.sprite}}});
     }
     Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(1));
     Ov11Double(SpriteEffectBusy_routine.address, fentest::ReturnsValue(1));
