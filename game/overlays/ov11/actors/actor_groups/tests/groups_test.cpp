@@ -256,16 +256,16 @@ TEST_F(ActorGroupTest, StartLooksUpStartsAndFallsBack) {
         watch.ExpectChanges(want);
         const auto finds = CallsTo(ScriptEntryFind_routine.address);
         ASSERT_EQ(finds.size(), 1u) << c.what;
-        EXPECT_EQ(finds[0].r1, 3u);
-        EXPECT_EQ(finds[0].r2, c.id);
-        EXPECT_EQ(finds[0].r3, c.layer);
-        EXPECT_EQ(finds[0].stack[0], c.group) << "the group goes on the stack";
-        const auto commons = CallsTo(ScriptStartRecordForEvent_routine.address);
-        ASSERT_EQ(commons.size(), c.common ? 1u : 0u) << c.what;
-        if (c.common) {
-            EXPECT_EQ(commons[0].r0, 0u);
-            EXPECT_EQ(commons[0].r2, c.common) << c.what;
-        }
+        // One request, in the routine's own frame, for the lookup and the common fill.
+        const u32 request = finds[0].r0;
+        EXPECT_GE(request, finds[0].sp) << "the request in the start routine's own frame";
+        EXPECT_LT(request, GameTest::kStackTop);
+        // (request, class 3, actor id, layer; the group on the stack).
+        ExpectCallsTo(ScriptEntryFind_routine, {{request, 3, c.id, c.layer, c.group}});
+        // (owner 0, request, common script).
+        ExpectCallsTo(ScriptStartRecordForEvent_routine, c.common
+                                                             ? std::vector<fentest::ArgList>{{0, request, c.common}}
+                                                             : std::vector<fentest::ArgList>{});
         EXPECT_EQ(StateOf(Ctx(k1, 3)), c.started ? 2 : 0) << c.what;
         if (c.started) {
             EXPECT_EQ(ModeOf(Ctx(k1, 3)), static_cast<s32>(c.mode)) << c.what;
@@ -302,7 +302,10 @@ TEST_F(ActorGroupTest, StartLooksUpStartsAndFallsBack) {
         Actor(k, 1, 33, 1, 4, 4);
         ForgetCalls();
         EXPECT_EQ(CallWith(k.start, {1, kAll}).r0, 1u);
-        EXPECT_EQ(CallsTo(ScriptEntryFind_routine.address).at(0).r1, static_cast<u32>(k.number + 2)) << "class";
+        // (request, the kind's class, actor id, layer; all groups, -2 as a whole word, on the stack).
+        const u32 request = CallsTo(ScriptEntryFind_routine.address).at(0).r0;
+        ExpectCallsTo(ScriptEntryFind_routine, {{request, static_cast<u32>(k.number + 2), 32, 1, kAll},
+                                                {request, static_cast<u32>(k.number + 2), 33, 1, kAll}});
         EXPECT_TRUE(CallsTo(ScriptStartRecordForEvent_routine.address).empty());
         EXPECT_EQ(StateOf(Ctx(k, 0)), 0);
         EXPECT_EQ(StateOf(Ctx(k, 1)), 2);
