@@ -413,7 +413,7 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     EXPECT_EQ(pushes, tried);
 
     // 19 and 21: buttons or a touch answer 2; the countdown 1; else 19 waits, 21 answers 0.
-    Plant32(0x022E7AD8, 0x3);
+    Plant32(0x022E7AD8, 0x0C03); // buttons past the low byte too
     struct Test {
         u32 selector, mask, touch, count;
         s32 answer;
@@ -427,6 +427,11 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         {21, 0, 0, 0, 0, 0},
         {21, 0, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},
         {21, 0, 0, 1, 1, 0},
+        {19, 0x0800, 0, 5, 2, 5}, // a button of the mask's upper byte
+        // Countdowns past a halfword count down as whole words; a negative one is left.
+        {19, 0, 0, 0x10001, -1, 0x10000},
+        {21, 0, 0, 0x20000, 0, 0x1FFFF},
+        {19, 0, 0, 0x80000000, -1, 0x80000000},
     };
     Stub(GlobalFlagIsSet_routine.address, 1);
     Stub(TouchSnapshotGet_routine.address);
@@ -434,17 +439,30 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         Fake(MaskRecordStep_routine.address, [t](u32* r) { fen::St16(r[1], t.mask); });
         Stub(TouchInRect_routine.address, t.touch);
         Plant32(countdown, t.count);
+        ForgetCalls();
         EXPECT_EQ(Ask(t.selector, 0, 0, {At32(countdown, t.countAfter)}), t.answer)
             << t.selector << " " << t.mask << " " << t.count;
+        // One snapshot in the dispatcher's own frame, taken, then tested in rect 2 (snapshot, rect, 0) unless a
+        // button answered first.
+        const auto got = CallsTo(TouchSnapshotGet_routine.address);
+        ASSERT_EQ(got.size(), 1u);
+        const u32 snap = got[0].r0;
+        EXPECT_GE(snap, got[0].sp);
+        EXPECT_LT(snap, GameTest::kStackTop);
+        ExpectCallsTo(TouchSnapshotGet_routine, {{snap}});
+        ExpectCallsTo(TouchInRect_routine, (t.mask & 0x0C03) != 0 ? std::vector<fentest::ArgList>{}
+                                                                  : std::vector<fentest::ArgList>{{snap, 2, 0}});
     }
-    ASSERT_FALSE(CallsTo(TouchInRect_routine.address).empty());
-    const auto touch = CallsTo(TouchInRect_routine.address).back();
-    EXPECT_EQ(std::vector<u32>({touch.r1, touch.r2}), std::vector<u32>({2, 0}));
     ForgetCalls();
     Stub(GlobalFlagIsSet_routine.address, 0);
     Stub(TouchSnapshotClear_routine.address);
     Ask(21);
-    EXPECT_EQ(CallsTo(TouchSnapshotClear_routine.address).size(), 1u);
+    const auto cleared = CallsTo(TouchSnapshotClear_routine.address);
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_GE(cleared[0].r0, cleared[0].sp);
+    EXPECT_LT(cleared[0].r0, GameTest::kStackTop);
+    ExpectCallsTo(TouchSnapshotClear_routine, {{cleared[0].r0}}); // (snapshot)
+    ExpectCallsTo(TouchInRect_routine, {{cleared[0].r0, 2, 0}});
     EXPECT_TRUE(CallsTo(TouchSnapshotGet_routine.address).empty());
 }
 
