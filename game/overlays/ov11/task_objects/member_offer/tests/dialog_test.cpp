@@ -200,6 +200,25 @@ TEST_F(MemberOfferDialogTest, Countdowns) {
         EXPECT_EQ(SetStates(), std::vector<u32>{c.then});
         EXPECT_EQ(CallsTo(IdListMenuClose_routine.address).size(), c.state == 18 ? 1u : 0u);
     }
+    // Countdowns past a halfword: one frame takes one off the whole word (whose low halfword is then
+    // 0, or is 0 before), and nothing ends.
+    const struct {
+        u32 state, field, start;
+    } longs[] = {{13, kCountdown, 0x10001},
+                 {13, kCountdown, 0x10000},
+                 {18, kListCountdown, 0x10001},
+                 {18, kListCountdown, 0x10000},
+                 {18, kListCountdown, 0x20000}};
+    for (const auto& c : longs) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << std::hex << c.start);
+        Running(c.state);
+        Plant32(kBlock + c.field, c.start);
+        Plant32(kBlock + kNext, 20);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Update(), 1u);
+        watch.ExpectChanges({At32(kBlock + c.field, c.start - 1), At32(kBlock + kResult, 1)}); // 1: going on
+        ExpectCallList({});
+    }
 }
 
 TEST_F(MemberOfferDialogTest, MemberList) {
