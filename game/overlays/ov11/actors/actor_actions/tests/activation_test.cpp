@@ -45,57 +45,85 @@ TEST_F(ActorActivationTest, ActivateWith) {
     // The activator's and the target's ids: held ids whose low byte is 0xFF.
     constexpr s32 kA = 0x1FF, kB = 0x2FF;
     // What a post leaves in the pending slot: the pair of kind 8, or the target's script of kind 2.
-    // The layer is past a byte, so a byte read of it posts another pair.
-    constexpr u32 kLayer = 0x1203;
-    const std::vector<ChangedBytes> pair = {At32(kP, 8), At16(kP + kReqValue1, kLayer),
-                                            At16(kP + kReqValue2, 0x8009)};
-    const std::vector<ChangedBytes> script = {At32(kP, 2), At16(kP + kReqScriptId, kB), At8(kP + kReqKeepFlag, 0)};
-    struct Case {
-        const char* what;
-        int kind;
-        u32 a, b;
-        bool aUsed, bUsed;
-        u32 param;
-        u32 result;
-        s32 alias46, alias47; // 0: left as planted
-        std::vector<ChangedBytes> posted;
-    } cases[] = {
-        {"kind 1", 1, 1, 2, true, true, 0x8009, 1, kA, kB, pair},
-        {"no event", 1, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
-        {"free target", 1, 1, 2, true, false, 0x8009, 0, kA, 0, {}},
-        {"free activator", 1, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
-        {"negative activator", 1, 0xFFFFFFFF, 2, true, true, 0x8009, 0, 0, 0, {}},
-        {"negative target", 1, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
-        {"kind 2", 2, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
-        {"kind 2, no event", 2, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
-        {"kind 2, free target", 2, 1, 2, true, false, 0x8009, 0, kA, 0, {}},
-        {"kind 2, negative target", 2, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
-        {"area pair", 4, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
-        {"area script", 4, 1, 2, true, true, 0xFFFF, 1, kA, -1, script},
-        {"free area", 4, 1, 2, true, false, 0x8009, 0, 0, 0, {}},
-        {"area, free activator", 4, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
-        {"negative area", 4, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PlantDistinct(kP, kReqSize, 3);
-        Plant32(kP, 0);
-        Put16(kAlias + 0x18, 0x4646);
-        Put16(kAlias + 0x16, 0x4747);
-        Put16(Rec(1, 1) + 2, c.aUsed ? kA : 0xFFFF);
-        Put16(Rec(c.kind, 2) + IdAt(c.kind), c.bUsed ? kB : 0xFFFF);
-        Event(c.kind, 2, kLayer, c.param);
-        const fen::Routine& routine = c.kind == 1   ? EntityKind1ActivateWith_routine
-                                      : c.kind == 2 ? EntityKind2ActivateWith_routine
-                                                    : AreaActivateWith_routine;
-        std::vector<ChangedBytes> want = c.posted;
-        if (c.alias46) want.push_back(At16(kAlias + 0x18, static_cast<u32>(c.alias46)));
-        if (c.alias47) want.push_back(At16(kAlias + 0x16, static_cast<u32>(c.alias47)));
-        MemoryWatch diff = WatchMemory();
-        EXPECT_EQ(Call(routine, {c.a, c.b}).r0, c.result);
-        diff.ExpectChanges(want);
-        ExpectCallList(c.result ? std::vector<CallRow>{{InputResetAll_routine.address, {}}} : std::vector<CallRow>{});
-        ForgetCalls();
+    // The alias setters and the host's posts run for real, recorded on the way: they keep halfwords, so only
+    // their calls show a layer, parameter or id handed on without its sign.
+    const u32 a24 = Rec24SetHalf24_routine.address, a22 = Rec24SetHalf22_routine.address,
+              a2422 = ValueRecSet24And22_routine.address, pairPost = ScriptHostPostKind8_routine.address,
+              scriptPost = ScriptHostPostScript_routine.address;
+    Spy(a24, [](u32*) { fentest::RunReal(&Rec24SetHalf24); });
+    Spy(a22, [](u32*) { fentest::RunReal(&Rec24SetHalf22); });
+    Spy(a2422, [](u32*) { fentest::RunReal(&ValueRecSet24And22); });
+    Ov11Double(pairPost, [](u32*) { fentest::RunReal(&ScriptHostPostKind8); });
+    Ov11Double(scriptPost, [](u32*) { fentest::RunReal(&ScriptHostPostScript); });
+    // The layer is past a byte, so a byte read of it posts another pair; or -1, placed otherwise.
+    for (const u32 kLayer : {0x1203u, 0xFFFFu}) {
+        SCOPED_TRACE(kLayer);
+        const u32 layerArg = static_cast<u32>(static_cast<s32>(static_cast<s16>(kLayer)));
+        const std::vector<ChangedBytes> pair = {At32(kP, 8), At16(kP + kReqValue1, kLayer),
+                                                At16(kP + kReqValue2, 0x8009)};
+        const std::vector<ChangedBytes> script = {At32(kP, 2), At16(kP + kReqScriptId, kB),
+                                                  At8(kP + kReqKeepFlag, 0)};
+        struct Case {
+            const char* what;
+            int kind;
+            u32 a, b;
+            bool aUsed, bUsed;
+            u32 param;
+            u32 result;
+            s32 alias46, alias47; // 0: left as planted
+            std::vector<ChangedBytes> posted;
+        } cases[] = {
+            {"kind 1", 1, 1, 2, true, true, 0x8009, 1, kA, kB, pair},
+            {"no event", 1, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
+            {"free target", 1, 1, 2, true, false, 0x8009, 0, kA, 0, {}},
+            {"free activator", 1, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
+            {"negative activator", 1, 0xFFFFFFFF, 2, true, true, 0x8009, 0, 0, 0, {}},
+            {"negative target", 1, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
+            {"kind 2", 2, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
+            {"kind 2, no event", 2, 1, 2, true, true, 0xFFFF, 0, kA, 0, {}},
+            {"kind 2, free target", 2, 1, 2, true, false, 0x8009, 0, kA, 0, {}},
+            {"kind 2, negative target", 2, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
+            {"area pair", 4, 1, 2, true, true, 0x8009, 1, kA, -1, pair},
+            {"area script", 4, 1, 2, true, true, 0xFFFF, 1, kA, -1, script},
+            {"free area", 4, 1, 2, true, false, 0x8009, 0, 0, 0, {}},
+            {"area, free activator", 4, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
+            {"negative area", 4, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            PlantDistinct(kP, kReqSize, 3);
+            Plant32(kP, 0);
+            Put16(kAlias + 0x18, 0x4646);
+            Put16(kAlias + 0x16, 0x4747);
+            Put16(Rec(1, 1) + 2, c.aUsed ? kA : 0xFFFF);
+            Put16(Rec(c.kind, 2) + IdAt(c.kind), c.bUsed ? kB : 0xFFFF);
+            Event(c.kind, 2, kLayer, c.param);
+            const fen::Routine& routine = c.kind == 1   ? EntityKind1ActivateWith_routine
+                                          : c.kind == 2 ? EntityKind2ActivateWith_routine
+                                                        : AreaActivateWith_routine;
+            std::vector<ChangedBytes> want = c.posted;
+            if (c.alias46) want.push_back(At16(kAlias + 0x18, static_cast<u32>(c.alias46)));
+            if (c.alias47) want.push_back(At16(kAlias + 0x16, static_cast<u32>(c.alias47)));
+            // Alias 46 set before the actor's activation, after the area's; the post's (layer, parameter) as whole
+            // signed words, or the area's (script id, 0).
+            std::vector<CallRow> calls;
+            if (c.alias46 && c.kind != 4) calls.push_back({a24, {static_cast<u32>(c.alias46)}});
+            if (c.result) {
+                if (c.kind != 4) calls.push_back({a22, {static_cast<u32>(c.alias47)}});
+                if (c.param == 0xFFFF)
+                    calls.push_back({scriptPost, {static_cast<u32>(kB), 0}});
+                else
+                    calls.push_back({pairPost, {layerArg, 0xFFFF8009}});
+                calls.push_back({InputResetAll_routine.address, {}});
+                if (c.kind == 4) calls.push_back({a2422, {static_cast<u32>(kA), 0xFFFFFFFF}});
+            }
+            ForgetCalls();
+            MemoryWatch diff = WatchMemory();
+            EXPECT_EQ(Call(routine, {c.a, c.b}).r0, c.result);
+            diff.ExpectChanges(want);
+            ExpectCallList(calls);
+            ForgetCalls();
+        }
     }
 }
 
