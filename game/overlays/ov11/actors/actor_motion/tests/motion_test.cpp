@@ -12,7 +12,7 @@ constexpr u32 kStandAnim = 0x0102, kSlideBlock = 0x02118800;
 constexpr u32 kShown = 0x8900;      // the mover's animation before a move
 constexpr u32 kRanges = 0x02118900; // R1, R3, R2 tables of 8 words
 constexpr u32 kTextFirst = 0x0211A000, kTexts = 0x0211A100;
-constexpr u32 kMover = 0, kRight = 2, kDownRight = 1;
+constexpr u32 kMover = 0, kRight = 2, kDownRight = 1, kUpLeft = 5;
 
 class ActorMotionTest : public ActorScene {
 protected:
@@ -105,6 +105,9 @@ TEST_F(ActorMotionTest, WalksStepsAndSlides) {
          0x800,
          true},
         {"mode 8 slides right along a floor", 8, kDownRight, {{0, 4, 8, 1, 0x08}}, {x0 + 0x400, y0}, 12, 0xA00, true},
+        // Up and left the slide pairs carry negative step words whole.
+        {"mode 4 slides up a wall on the left", 4, kUpLeft, {{1, 0, 1, 8, 0x08}}, {x0, y0 - 0x200}, 4, 0x800, true},
+        {"mode 8 slides left under a ceiling", 8, kUpLeft, {{0, 1, 8, 1, 0x08}}, {x0 - 0x400, y0}, 12, 0xA00, true},
     };
     for (const Case& c : cases) {
         Clear();
