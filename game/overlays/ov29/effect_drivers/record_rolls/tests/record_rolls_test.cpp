@@ -334,22 +334,19 @@ TEST_F(PopulationTest, TheFloorsTwoSpecialIdsTakeTheFirstPlainTiles) {
     EXPECT_EQ(RecordOn(15, 6), (Rec{0x01, 0, 0, 77})) << "mode 2: never marked";
     EXPECT_EQ(RecordOn(20, 6), (Rec{0x09, 0, 0, 88}));
     EXPECT_EQ(RecordOn(5, 6), (Rec{0x09, 0, 0, 40}));
-    // Only the second: the first plain tile stays empty, the next takes it.
+    // Only the second: the first plain tile stays empty, the next takes it; a second id whose low byte is 0
+    // is one all the same, placed whole.
     SetMs8(kMsFloorTask + kFgActive, 0);
-    for (s32 x : {5, 15, 20}) Plant32(Tile(x, 6) + kTrObject, 0);
-    PlantDraws({{56, 10}, {32, 5}});
-    Populate();
-    EXPECT_EQ(IdOn(15, 6), 0);
-    EXPECT_EQ(IdOn(20, 6), 88);
-    EXPECT_EQ(IdOn(5, 6), 40);
-    // A second id whose low byte is 0 is one all the same, placed whole.
-    SetMs16(kSecondSpecialOffset, 0x100);
-    for (s32 x : {5, 15, 20}) Plant32(Tile(x, 6) + kTrObject, 0);
-    PlantDraws({{56, 10}, {32, 5}});
-    Populate();
-    EXPECT_EQ(IdOn(15, 6), 0);
-    EXPECT_EQ(IdOn(20, 6), 0x100);
-    EXPECT_EQ(IdOn(5, 6), 40);
+    for (u32 second : {88u, 0x100u}) {
+        SCOPED_TRACE(second);
+        SetMs16(kSecondSpecialOffset, second);
+        for (s32 x : {5, 15, 20}) Plant32(Tile(x, 6) + kTrObject, 0);
+        PlantDraws({{56, 10}, {32, 5}});
+        Populate();
+        EXPECT_EQ(IdOn(15, 6), 0);
+        EXPECT_EQ(IdOn(20, 6), static_cast<s32>(second));
+        EXPECT_EQ(IdOn(5, 6), 40);
+    }
 }
 
 TEST_F(PopulationTest, TheCategoryOfATileDecidesTheIdAndTheFlag) {

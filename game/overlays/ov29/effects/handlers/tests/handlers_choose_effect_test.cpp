@@ -115,20 +115,17 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     Fill(kEntry, 8, 0xEE);
     EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
     EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 74, 0, 3, 0}));
-    // An id past a byte whose low byte the user has (70): the whole id is lacked and taken.
-    Slot(target, 2, 0x11, 0x146);
-    DefByte(0x146, 8, 4);
-    Fill(kEntry, 8, 0xEE);
-    EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
-    EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 0x46, 0x01, 4, 0}));
-    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 0x146u) << "message argument 0";
-    // An id past a signed halfword: the message argument is its halfword.
-    Slot(target, 2, 0x11, 0x8146);
-    DefByte(0x8146, 8, 4);
-    Fill(kEntry, 8, 0xEE);
-    EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
-    EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 0x46, 0x81, 4, 0}));
-    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 0x8146u) << "message argument 0";
+    // An id past a byte whose low byte the user has (70): the whole id is lacked and taken; past a signed
+    // halfword, the message argument is its halfword.
+    for (u32 id : {0x146u, 0x8146u}) {
+        SCOPED_TRACE(id);
+        Slot(target, 2, 0x11, id);
+        DefByte(id, 8, 4);
+        Fill(kEntry, 8, 0xEE);
+        EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
+        EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 0x46, static_cast<u8>(id >> 8), 4, 0}));
+        EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), id) << "message argument 0";
+    }
 }
 
 TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
