@@ -75,15 +75,6 @@ TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
             entries.push_back(At16(a + 6, 0xFFFC));
         }
     watch.ExpectChanges(entries);
-    const auto copies = CallsTo(GfxForwardHalfR2_routine.address);
-    ASSERT_EQ(copies.size(), 3u);
-    const u32 sizes[] = {0x40, 0x80, 0x100}, offsets[] = {4, 0x24, 0x64};
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(copies[i].r0, 0x06000000 + (0x10 + i) * 0x20);
-        EXPECT_EQ(copies[i].r1, kContentA + 0x10 + offsets[i]);
-        EXPECT_EQ(copies[i].r2, sizes[i]);
-        EXPECT_EQ(copies[i].r3, 9u);
-    }
     for (u32 g = 0; g < 3; g++) {
         for (u32 e = 0; e < 2; e++) {
             SCOPED_TRACE(g * 2 + e);
@@ -94,33 +85,40 @@ TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
             EXPECT_EQ(Peek16(a + 6), 0xFFFCu);
         }
     }
+    // Pack 4's two entries into two buffers of the frame, each opened through the one content word and freed
+    // after its use; the three blocks copied where SpriteBlockAddress(v + i, 0) puts them, then the display
+    // object's update from the local record, all in this order.
+    const auto loads = CallsTo(PackLoadEntry_routine.address);
+    const auto opens = CallsTo(RelocContainerOpen_routine.address);
     const auto update = CallsTo(GfxBlockLoadPalette_routine.address);
+    ASSERT_EQ(loads.size(), 2u);
+    ASSERT_EQ(opens.size(), 1u + 1u);
     ASSERT_EQ(update.size(), 1u);
-    EXPECT_EQ(update[0].r0, 0x02120000u);
-    EXPECT_EQ(update[0].r2, 0u);
+    const u32 bufA = loads[0].r2, bufB = loads[1].r2, content = opens[0].r0, rec = update[0].r1;
+    const u32 sp = CallChecks().outerSp;
+    for (u32 local : {bufA, bufB, content, rec}) {
+        EXPECT_LT(local, sp) << std::hex << local;
+        EXPECT_GT(local, sp - 0x100) << std::hex << local;
+    }
+    EXPECT_NE(bufA, bufB);
+    EXPECT_TRUE(content + 4 <= bufA || bufA + 8 <= content);
+    EXPECT_TRUE(content + 4 <= bufB || bufB + 8 <= content);
+    ExpectCallList({{PackLoadEntry_routine.address, {4, 11, bufA, 0}},
+                    {RelocContainerOpen_routine.address, {content, kContentA}},
+                    {GfxForwardHalfR2_routine.address, {0x06000000 + 0x10 * 0x20, kContentA + 0x10 + 4, 0x40, 9}},
+                    {GfxForwardHalfR2_routine.address, {0x06000000 + 0x11 * 0x20, kContentA + 0x10 + 0x24, 0x80, 9}},
+                    {GfxForwardHalfR2_routine.address, {0x06000000 + 0x12 * 0x20, kContentA + 0x10 + 0x64, 0x100, 9}},
+                    {FileBufferFree_routine.address, {bufA}},
+                    {PackLoadEntry_routine.address, {4, 12, bufB, 0}},
+                    {RelocContainerOpen_routine.address, {content, kContentB}},
+                    {GfxBlockLoadPalette_routine.address, {0x02120000, rec, 0}},
+                    {FileBufferFree_routine.address, {bufB}}});
     // The display object is updated from the local record the set-up filled: the second container's content,
     // 1, 0x20, 144, 255 and a 0 byte.
     const u32 c2 = kContentB + 0x10;
-    EXPECT_EQ(Bytes(update[0].r1, 12),
+    EXPECT_EQ(Bytes(rec, 12),
               (std::vector<u8>{static_cast<u8>(c2), static_cast<u8>(c2 >> 8), static_cast<u8>(c2 >> 16),
                                static_cast<u8>(c2 >> 24), 1, 0, 0x20, 0, 144, 0, 255, 0}));
-    // Pack 4's two entries, each file buffer freed after its use.
-    const auto loads = CallsTo(PackLoadEntry_routine.address);
-    ASSERT_EQ(loads.size(), 2u);
-    for (u32 i = 0; i < 2; i++) {
-        EXPECT_EQ(loads[i].r0, 4u);
-        EXPECT_EQ(loads[i].r1, 11u + i);
-        EXPECT_EQ(loads[i].r3, 0u);
-    }
-    EXPECT_NE(loads[0].r2, loads[1].r2);
-    const auto frees = CallsTo(FileBufferFree_routine.address);
-    ASSERT_EQ(frees.size(), 2u);
-    EXPECT_EQ(frees[0].r0, loads[0].r2);
-    EXPECT_EQ(frees[1].r0, loads[1].r2);
-    const auto opens = CallsTo(RelocContainerOpen_routine.address);
-    ASSERT_EQ(opens.size(), 2u);
-    EXPECT_EQ(opens[0].r1, kContentA);
-    EXPECT_EQ(opens[1].r1, kContentB);
 }
 
 TEST_F(KindSpritesTest, Queue) {
@@ -153,24 +151,24 @@ TEST_F(KindSpritesTest, Queue) {
     EXPECT_EQ(Peek16(e + 2), 0xFE00u | 0x1F5);
     EXPECT_EQ(Peek16(e + 6), 0xFFF3u) << "y - 4 = -1 in bits 4 to 15";
     EXPECT_EQ(Peek16(e + 4), 0xF3FFu | 2 << 10);
-    const auto q = CallsTo(GfxOamEntryAdd_routine.address);
-    ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(q[0].r0, 0x02130000u);
-    EXPECT_EQ(q[0].r1, e);
-    EXPECT_EQ(q[0].r2, 0x99u);
+    ExpectCallsTo(GfxOamEntryAdd_routine, {{0x02130000, e, 0x99}});
     // A negative x keeps its low nine bits.
     // The entry flag is the stack word's low byte only.
     Fill(kSets + 48, 8, 0xFF);
+    callLog.calls.clear();
     MemoryWatch first = WatchMemory();
-    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0x0000FFF0, kObject, 0}, {0, 0x100}), 1u);
+    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0x0000FFF0, kObject, 0x8001}, {0, 0x100}), 1u);
+    ExpectCallsTo(GfxOamEntryAdd_routine, {{0x02130000, kSets + 48, 0x8001}});
     // x = -16 + -16 + 0x10; y = 0 + 2 - 4 = -2 in bits 4 to 15 of h3 over its kept bits; priority 0.
     first.ExpectChanges({At16(kSets + 48 + 2, 0xFE00u | ((0u - 0x10) & 0x1FF)), At16(kSets + 48 + 4, 0xF3FF),
                          At16(kSets + 48 + 6, 0xFFE3)});
     // Object offsets past a byte: x = 0x110 + 0x10, y = 0x102 - 4.
     Put16(kObject + 36, 0x0110), Put16(kObject + 38, 0x0102);
     Fill(kSets + 48, 8, 0xFF);
+    callLog.calls.clear();
     MemoryWatch wide = WatchMemory();
-    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0, kObject, 0}, {0, 0}), 1u);
+    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0, kObject, 0x00012345}, {0, 0}), 1u);
+    ExpectCallsTo(GfxOamEntryAdd_routine, {{0x02130000, kSets + 48, 0x00012345}});
     wide.ExpectChanges(
         {At16(kSets + 48 + 2, 0xFE00u | 0x120), At16(kSets + 48 + 4, 0xF3FF), At16(kSets + 48 + 6, 0x0FE3)});
 }
