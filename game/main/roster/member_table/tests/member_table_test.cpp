@@ -221,6 +221,7 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     Call(RosterMemberCreate_routine, {7, 55, 0x1AB, kName});
     first.ExpectChanges({{Member(7), Bytes(record, 68)}, At16(Slot(0, 0), 7)});
     ExpectCallsTo(DebugFormat256_routine, {{kFormat, 7}});
+    ExpectCallsTo(KindDefHalf32_routine, {{55}});
     ExpectCallsTo(KindDefByte36At_routine, {{55, 0}, {55, 1}});
     ExpectCallsTo(KindDefByte38At_routine, {{55, 0}, {55, 1}});
     ExpectCallsTo(BitSetBuildAll_routine, {{record + kMemIdSet, 55, 1}});
@@ -254,6 +255,7 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     EXPECT_EQ(SelectedOf(0), 2);
     ExpectCallsTo(KindNameCopy_routine, {{record + 68, 56}});
     ExpectCallsTo(DebugFormat256_routine, {{kFormat, 0}});
+    ExpectCallsTo(KindDefHalf32_routine, {{56}});
     EXPECT_EQ(String(Member(0) + 58, 10), "Kindname&l");
 
     // Member 2 is selected as member 0 is; member 1 only added.
@@ -336,7 +338,9 @@ TEST_F(MemberTableTest, CellTest) {
         SCOPED_TRACE(c.member * 10000 + c.value);
         EXPECT_EQ(CallChanging(RosterMemberCellTest_routine, {c.member, c.value}, {}), c.want);
     }
-    // (id, kind): only where no cell in use holds the id.
+    // The id is derived from the value for a usable member only (not member 8, not in use, nor member 0 outside
+    // its mode); (id, kind) asked only where no cell in use holds the id.
+    ExpectCallsTo(Rec16Half8CurU_routine, {{1020}, {1021}, {1022}, {1021}, {0}, {1021}});
     ExpectCallsTo(KindListsHaveId_routine, {{21, 300}, {22, 300}, {21, 0xFFFFFEF0}});
 }
 
