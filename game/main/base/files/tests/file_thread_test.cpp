@@ -121,6 +121,12 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         {"write", 12, "rom:a.bin", {{16, kDst}, {20, 0x10004}}, 1, 0}, // a size past a halfword
         {"write answering 0", 12, "rom:a.bin", {{16, kDst}, {20, 0x10004}}, 0, 2},
         {"raw action answering 0", 14, "rom:a.bin", {}, 0, 2},
+        // Kinds outside the table fail, the whole word counting: one whose low half is 1 is no freeing
+        // request, one whose low half is 13 no parsed action.
+        {"kind 0", 0, "rom:a.bin", {}, 1, 3},
+        {"kind 15", 15, "rom:a.bin", {}, 1, 3},
+        {"above 14, low half 1", 0x00010001, "rom:a.bin", {}, 1, 3},
+        {"above 14, low half 13", 0x0001000D, "rom:a.bin", {}, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
