@@ -380,14 +380,13 @@ TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {
         u32 kind, stateBefore, reported;
         bool queued;
     } cases[] = {
-        {8, 4, 5, false},
-        {8, 5, 5, false},
-        {15, 0, 3, true},
-        {0, 0, 3, true},
+        {8, 4, 5, false}, {8, 5, 5, false},         {15, 0, 3, true},
+        {0, 0, 3, true},  {0x00010002, 0, 3, true}, // a kind past a halfword, reported and named by the whole word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.stateBefore);
         doubles.events.clear();
+        Plant32(kKindNames + 4 * c.kind, kStrings + 0x200 + 8 * c.kind);
         AsRequester([&] {
             Build(c.kind, "rom:p", {{12, 0xA000000A}, {16, 0xB000000B}, {20, 0xC000000C}});
             CallIn(FileReplyInit_routine.address, {kReply});
