@@ -111,7 +111,9 @@ protected:
 TEST_F(BlockingTest, GameLockRaisesTo7AndNestedEntriesRestore7) {
     OnGame([&] {
         // The game mutex owned once, its record naming the thread at its old priority,
-        // the priority raised; the kernel's links as its tests leave them.
+        // the priority raised; the kernel's links as its tests leave them. The record holds a stale pair
+        // whose upper halves differ from what is stored.
+        Wr(kGameRecord, 0xC3A5C3A5), Wr(kGameRecord + 4, 0x5AC35AC3);
         MemoryWatch watch = WatchMemory();
         Call(GameLockEnter_routine.address, {});
         watch.ExpectChanges(watch.AsLeftWithin({{kGameMutex, kGameMutex + 24}, {ThreadAt(0), ThreadAt(0) + 0x100}}) +

@@ -201,6 +201,7 @@ TEST_F(LocksTest, SharedMutexIsCreatedWithCeilingSevenAndReleased) {
     watch.ExpectChanges(
         {At32(kPm + 32, 7), At32(kPm + kCount, 0), At32(kPm + kOwner, 0), At32(kPm + 24, 0), At32(kPm + 28, 0)});
 
+    Plant32(kPm + 32, 0x5A5A0007); // an old ceiling word whose upper half differs from the new one's
     MemoryWatch ceiling = WatchMemory();
     Call(PrioMutexSetCeiling_routine, {kPm, 3});
     ceiling.ExpectChanges({At32(kPm + 32, 3)});
