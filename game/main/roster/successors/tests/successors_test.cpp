@@ -297,6 +297,16 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{40, 0, 0, 0, 0, 0, 0, 0}))
         << "condition 11: a kind of 600 and above";
+
+    // A kind below 0 is a signed halfword: below P3, its own flag is asked for the whole word and the plain
+    // scan finds the successor whose source is that kind.
+    Fake(KindDefFlag26Bit6_routine.address, [](u32*) { return 1u; });
+    Successor(33, 0xFFFB, 5, 0, 0);
+    Put16(Member(9) + kMemKind, 0xFFFB);
+    callLog.calls.clear();
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    ExpectCallsTo(KindDefFlag26Bit6_routine, {{0xFFFFFFFB}});
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{33, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(SuccessorsTest, StateReducesTheScan) {
