@@ -290,6 +290,24 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     EXPECT_EQ(Peek32(sum + 36), 0x1DCu) << "-16 + 0x1F3 - 7";
     EXPECT_EQ(Peek32(sum + 40), 0x1DCu);
     EXPECT_EQ(Peek32(sum + 44), 0xC2u);
+
+    // A kind below 0 (and below -0x80) goes to the kind look-ups and the bonus computation sign-extended.
+    Fake(KindDefByte20At_routine.address, [](u32* r) { return 7 + r[1]; });
+    Fake(KindDefByte24At_routine.address, [](u32* r) { return 0x20 + r[1]; });
+    Fake(StatBonusCompute_routine.address, [this](u32* r) { PlantZero(r[0], 10); });
+    Put16(rec + kRecKind, 0xFF70);
+    callLog.calls.clear();
+    Call(RosterSummaryBuild_routine, {sum, rec, 0});
+    const auto bonus = CallsTo(StatBonusCompute_routine.address);
+    ASSERT_EQ(bonus.size(), 1u);
+    EXPECT_LE(bonus[0].r0 + 10, CallChecks().outerSp);
+    EXPECT_GT(bonus[0].r0, CallChecks().outerSp - 0x200);
+    ExpectCallsTo(KindDefByte20At_routine, {{0xFFFFFF70, 0}, {0xFFFFFF70, 1}});
+    ExpectCallsTo(KindDefByte24At_routine, {{0xFFFFFF70, 0}, {0xFFFFFF70, 1}});
+    // (block, kind, the record's GameRec, s16 +62, skip: no byte 111 among +24 and +25)
+    ExpectCallsTo(StatBonusCompute_routine, {{bonus[0].r0, 0xFFFFFF70, rec + kRecGameRec, 168, 0}});
+    EXPECT_EQ(Peek16(sum), 0xFF70u);
+    EXPECT_EQ(Bytes(sum + 22, 4), (std::vector<u8>{7, 8, 0x20, 0x21}));
 }
 
 TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
