@@ -112,6 +112,18 @@ TEST_F(MembersTest, RefreshAndPresets) {
             {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
         fromPreset.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
+
+    // A preset kind and threshold below 0 (past a byte's sign too) reach the id set's rebuild sign-extended;
+    // the cells are filled from the preset's four ids.
+    Spy(BitSetBuildAll_routine.address);
+    Spy(DefSlotsFromIds_routine.address);
+    Put16(preset + 4, 0xFF70), Put16(preset + 20, 0x8001);
+    callLog.calls.clear();
+    Call(RosterMemberFromPreset_routine, {m, preset});
+    ExpectCallsTo(BitSetBuildAll_routine, {{m + kMemIdSet, 0xFFFFFF70, 0xFFFF8001}});
+    ExpectCallsTo(DefSlotsFromIds_routine, {{m + kMemCells, preset + 8}});
+    EXPECT_EQ(Peek16(m + kMemKind), 0xFF70u);
+    EXPECT_EQ(Peek16(m + kMemHalf8), 0x8001u);
 }
 
 TEST_F(MembersTest, NameOrderFollowsTheCollationSign) {
