@@ -318,9 +318,11 @@ TEST_F(MemberTableTest, TransferFormBothWays) {
 }
 
 TEST_F(MemberTableTest, CellTest) {
-    Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] - 1000; });
+    // The id is an unsigned halfword; a cell's id is compared as a signed one, so a cell of -1000 never holds
+    // the id 0xFC18.
+    Fake<Rec16Half8CurU_routine.address>([](u32* r) { return (r[0] - 1000) & 0xFFFF; });
     Fake<KindListsHaveId_routine.address>(
-        [](u32* r) { return r[0] == 20 || r[0] == 21 || r[0] == 0xFFFFFC18 ? 5u : 0u; });
+        [](u32* r) { return r[0] == 20 || r[0] == 21 || r[0] == 0xFC18 ? 5u : 0u; });
     PutMember(7, 300);
     Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20);                           // in-use cell with id 20
     Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21);                           // id 21 in a cell not in use
@@ -333,7 +335,7 @@ TEST_F(MemberTableTest, CellTest) {
         u32 member, value, want;
     };
     const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0},
-                          {0, 1021, 0}, {9, 1021, 0}, {10, 0, 0},   {11, 1021, 1}};
+                          {0, 1021, 0}, {9, 1021, 0}, {10, 0, 1},   {11, 1021, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member * 10000 + c.value);
         EXPECT_EQ(CallChanging(RosterMemberCellTest_routine, {c.member, c.value}, {}), c.want);
@@ -341,7 +343,7 @@ TEST_F(MemberTableTest, CellTest) {
     // The id is derived from the value for a usable member only (not member 8, not in use, nor member 0 outside
     // its mode); (id, kind) asked only where no cell in use holds the id.
     ExpectCallsTo(Rec16Half8CurU_routine, {{1020}, {1021}, {1022}, {1021}, {0}, {1021}});
-    ExpectCallsTo(KindListsHaveId_routine, {{21, 300}, {22, 300}, {21, 0xFFFFFEF0}});
+    ExpectCallsTo(KindListsHaveId_routine, {{21, 300}, {22, 300}, {0xFC18, 300}, {21, 0xFFFFFEF0}});
 }
 
 TEST_F(MemberTableTest, NameForwarders) {
