@@ -216,11 +216,27 @@ TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
                   {{kBlock, pieces, 0x10, block + res.cells[0], block + res.imageData, 2, 0, 0, 0},
                    {kBlock, pieces + 10, 0x10, block + res.cells[1], block + res.imageData, 2, 0, 0, 1}});
     EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{0, 0}, {0, 1}}));
-    // Unchanged and no redraw pending: submitted again, nothing uploaded.
+    // (panel, piece, request, no attribute override); the request is built in the routine's own frame.
+    const auto draws = CallsTo(kCellDraw);
+    ASSERT_EQ(draws.size(), 2u);
+    const u32 request = draws[0].r2;
+    EXPECT_GE(request, draws[0].sp) << "the request in the routine's own frame";
+    ExpectCallsTo(kCellDraw, {{kBlock, pieces, request, 0}, {kBlock, pieces + 10, request, 0}});
+    // Unchanged and no redraw pending: submitted again, nothing uploaded; bit 5 hands
+    // the record's attribute override set to every piece.
+    Put16(kRec + kObjShown + 2, 0x5A5A); // the two bytes past the image last shown, not read
+    SetDisplay(kDisplayOverride);
     callLog.calls.clear();
     Update();
-    EXPECT_EQ(CallsTo(kCellDraw).size(), 2u);
+    ExpectCallsTo(kCellDraw, {{kBlock, pieces, request, kRec + kObjOverride},
+                              {kBlock, pieces + 10, request, kRec + kObjOverride}});
     EXPECT_TRUE(CallsTo(kCellPrepare).empty());
+    // An image last shown whose low byte is the image's own still counts as a change.
+    Put16(kRec + kObjShown, 0x0100);
+    callLog.calls.clear();
+    Update();
+    EXPECT_EQ(CallsTo(kCellPrepare).size(), 2u);
+    SetDisplay(0, kDisplayOverride);
 
     // Bit 6 keeps the palette off; bit 7 is passed on; bit 1 keeps the pieces off
     // the panel while the uploads still run (bit 9 counts them as placed).
@@ -238,15 +254,12 @@ TEST_F(DisplayUpdateTest, WholeImageUploadsEveryCellOnce) {
     PanelDoubles();
     SpriteRecord(kImageUploadAll);
     Update();
-    const auto tiles = CallsTo(kQueueTiles);
-    ASSERT_EQ(tiles.size(), 3u);
     const u32 block = Block(Peek16(kRec + kObjResource));
-    // Offsets in panel 0's units (selector 0: 32 bytes): 0x10, + 1, + 1 (sizes 32, 32, 64).
-    const u32 offsets[3] = {0x10, 0x11, 0x12};
-    for (u32 i = 0; i < 3; i++)
-        EXPECT_EQ((std::array<u32, 5>{tiles[i].r0, tiles[i].r1, tiles[i].r2, tiles[i].r3, tiles[i].stack[0]}),
-                  (std::array<u32, 5>{kBlock, block + res.cells[i], offsets[i], block + res.imageData, 2}))
-            << i;
+    // (panel, cell, name, header, bank): names in panel 0's units (selector 0: 32 bytes),
+    // 0x10, + 1, + 1 (sizes 32, 32, 64).
+    ExpectCallsTo(kQueueTiles, {{kBlock, block + res.cells[0], 0x10, block + res.imageData, 2},
+                                {kBlock, block + res.cells[1], 0x11, block + res.imageData, 2},
+                                {kBlock, block + res.cells[2], 0x12, block + res.imageData, 2}});
     ExpectCallsTo(kLoadPalette, {{kBlock, block + res.imageData, 2}}); // (panel, header, bank)
     EXPECT_TRUE(CallsTo(kCellPrepare).empty()) << "no per-piece uploads";
     EXPECT_TRUE(Display() & kDisplayUploaded);

@@ -130,6 +130,10 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         for (const Item& item : menu.items) EXPECT_EQ(item.flag, 0u) << "no item greyed";
         EXPECT_EQ(Bytes(Block() + kSmFlags, 7), std::vector<u8>(7, 0));
         const auto build = CallsTo(MenuAOpenTextIds_routine.address);
+        ASSERT_EQ(build.size(), 1u);
+        // (template, flags, the parameter record, the item table)
+        ExpectCallsTo(MenuAOpenTextIds_routine, {{kTemplate, kFlags, build[0].r2, kTable}});
+        EXPECT_GE(build[0].r2, build[0].sp) << "the parameter record in the update's own frame";
         EXPECT_EQ(build.at(0).r2 % 4, 0u) << "the parameter record, a record of words";
         EXPECT_EQ(Peek32(build.at(0).r2 + kParInitial), 3u) << "the cursor of window slot 5";
         EXPECT_EQ(Peek32(build.at(0).r2 + kParAttributes), Block() + kSmFlags);
@@ -144,8 +148,8 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         u32 calls = 0;
         while (State() == 2 && calls++ < 10) EXPECT_EQ(Update(), kProcRunning);
         EXPECT_EQ(State(), 3u);
-        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Sx(Made(2).id), Sx(Made(1).id)}))
-            << "the second side window, then the first";
+        // The second side window, then the first, by their signed ids.
+        ExpectCallsTo(WinKindHSetA_routine, {{Sx(Made(2).id)}, {Sx(Made(1).id)}});
         // Every poll and cursor read asks the menu it opened, by its signed id.
         for (const fen::Routine* asked : {&MenuAIsOpen_routine, &MenuACursor_routine}) {
             const size_t n = CallsTo(asked->address).size();
@@ -197,13 +201,10 @@ TEST_F(SubMenuTest, XTakesItemZeroUnlessTheLeadersTileConditionHolds) {
             continue;
         }
         EXPECT_EQ(State(), 3u);
-        const auto index = CallsTo(MenuASetIndex_routine.address);
-        ASSERT_EQ(index.size(), 1u);
-        EXPECT_EQ(index[0].r0, Sx(Made(0).id));
-        EXPECT_EQ(index[0].r1, 0u);
-        EXPECT_EQ(IdsTo(MenuBChooseCurrent_routine.address), std::vector<u32>{Sx(Made(0).id)});
-        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Sx(Made(2).id), Sx(Made(1).id)}))
-            << "the second window, then the first, as a choice sets them";
+        ExpectCallsTo(MenuASetIndex_routine, {{Sx(Made(0).id), 0}}); // (menu, index)
+        ExpectCallsTo(MenuBChooseCurrent_routine, {{Sx(Made(0).id)}});
+        // The second window, then the first, as a choice sets them.
+        ExpectCallsTo(WinKindHSetA_routine, {{Sx(Made(2).id)}, {Sx(Made(1).id)}});
         EXPECT_EQ(Update(), kProcDone);
         EXPECT_EQ(Peek32(kResult), kItems[0][1]) << "as choosing item 0 would";
     }
