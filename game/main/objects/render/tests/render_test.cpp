@@ -94,18 +94,10 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     for (const Field& fl : fields) EXPECT_EQ(Peek32(g + fl.offset), fl.value) << std::hex << fl.offset;
     EXPECT_EQ(Bytes(g + kCamMatrix, 0x70), std::vector<u8>(0x70, 0)) << "cleared; the doubles write no matrix";
 
-    const auto ortho = CallsTo(kOrtho);
-    ASSERT_EQ(ortho.size(), 1u);
-    EXPECT_EQ((std::array<u32, 4>{ortho[0].r0, ortho[0].r1, ortho[0].r2, ortho[0].r3}),
-              (std::array<u32, 4>{0, 0xC0000, 0, 0x100000}));
-    EXPECT_EQ((std::array<u32, 3>{ortho[0].stack[0], ortho[0].stack[1], ortho[0].stack[2]}),
-              (std::array<u32, 3>{kOne, kFar, 0x400000}));
-    EXPECT_EQ(Peek32(ortho[0].sp + 12), 1u) << "load flag";
-    EXPECT_EQ(Peek32(ortho[0].sp + 16), g + kProjMatrix);
-    const auto look = CallsTo(kLookAt);
-    ASSERT_EQ(look.size(), 1u);
-    EXPECT_EQ((std::array<u32, 5>{look[0].r0, look[0].r1, look[0].r2, look[0].r3, look[0].stack[0]}),
-              (std::array<u32, 5>{g + kCamPosition, g + kCamUp, g + kCamTarget, 1, g + kCamMatrix}));
+    // (top, bottom, left, right, near, far, W scale, load flag, output matrix)
+    ExpectCallsTo(kOrtho, {{0, 0xC0000, 0, 0x100000, kOne, kFar, 0x400000, 1, g + kProjMatrix}});
+    // (eye, up, target, load flag, output matrix)
+    ExpectCallsTo(kLookAt, {{g + kCamPosition, g + kCamUp, g + kCamTarget, 1, g + kCamMatrix}});
     EXPECT_EQ(portsAtOrtho, (std::array<u32, 2>{0x1234, 0xEEEEEEEE}));
     EXPECT_EQ(portsAtLookAt, (std::array<u32, 2>{0x1234, 0}));
 
@@ -160,6 +152,35 @@ TEST_F(RenderTest, InitClearsOnlyTheViewArea) {
     rows.insert(rows.end(), {At32(kSlotPool + kSlotPoolArray, heap.allocated[0]), At16(kSlotPool + kSlotPoolUsed, 0),
                              At16(kSlotPool + kSlotPoolCapacity, 128)});
     watch.ExpectChangesWithin({{g, g + kRenderSize}, {kSlotPool, kSlotPool + 68}}, rows);
+}
+
+// On a block whose bytes all differ (no clear before), with a far value past a halfword.
+TEST_F(RenderTest, SetupWritesEveryViewWordWhole) {
+    constexpr u32 g = 0x021E4000, far = 0x00012345;
+    Plant32(0x0201E70C, far);
+    PlantDistinct(g, kRenderSize, 0x31);
+    MemoryWatch watch = WatchMemory();
+    Call(Render3DSetup_routine, {g});
+    std::vector<ChangedBytes> rows = {At32(kSetupPort, 0x1234), At32(kSetupClearPort, 0)};
+    for (auto [offset, value] : {std::pair{kCamPosition, 0u},
+                                 {kCamPosition + 4, 0u},
+                                 {kCamPosition + 8, kOne},
+                                 {kCamTarget, 0u},
+                                 {kCamTarget + 4, 0u},
+                                 {kCamTarget + 8, 0x12345000u},
+                                 {kCamUp, 0u},
+                                 {kCamUp + 4, kOne},
+                                 {kCamUp + 8, 0u},
+                                 {kProjLeft, 0u},
+                                 {kProjRight, 0x100000u},
+                                 {kProjTop, 0u},
+                                 {kProjBottom, 0xC0000u},
+                                 {kProjNear, kOne},
+                                 {kProjFar, far}})
+        rows.push_back(At32(g + offset, value));
+    watch.ExpectChanges(rows);
+    ExpectCallsTo(kOrtho, {{0, 0xC0000, 0, 0x100000, kOne, far, 0x400000, 1, g + kProjMatrix}});
+    ExpectCallsTo(kLookAt, {{g + kCamPosition, g + kCamUp, g + kCamTarget, 1, g + kCamMatrix}});
 }
 
 TEST_F(RenderTest, CommandWords) {
