@@ -158,7 +158,7 @@ protected:
         EXPECT_EQ(Call(routine, {args[0], args[1], args[2], args[3]}).r0, kResult);
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::array<u32, 4>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), expect);
+        ExpectCallsTo(kTarget, {{expect[0], expect[1], expect[2], expect[3]}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail jump keeps the caller's return";
         EXPECT_EQ(calls[0].sp, kStackTop) << "and its stack";
     }

@@ -121,10 +121,8 @@ TEST_F(ContainersTest, LoadersOpenTheFileOrEntryIntoTheReference) {
     const auto loads = CallsTo(FileLoadToBuffer_routine.address);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(String(loads[0].r1), "rom:obj/a.bin");
-    // (the frame's buffer and path: 16 pushed, then 288)
-    EXPECT_EQ(loads[0].r0, kStackTop - 16 - 288 + 4);
-    EXPECT_EQ(loads[0].r1, kStackTop - 16 - 288 + 12);
-    EXPECT_EQ(loads[0].r2, 6u);
+    // (the frame's buffer and path: 16 pushed, then 288; the memory kind)
+    ExpectCallsTo(FileLoadToBuffer_routine, {{kStackTop - 16 - 288 + 4, kStackTop - 16 - 288 + 12, 6}});
     EXPECT_EQ(content, block + res.content);
     EXPECT_EQ(Peek32(content + kDataAnim), block + res.anim) << "pointer words are absolute";
     EXPECT_EQ(Peek32(Peek32(content + kDataImage) + kImageCells), block + res.cellTable);

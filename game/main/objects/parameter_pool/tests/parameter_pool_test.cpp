@@ -210,8 +210,7 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
     // A block handed to the entry directly obeys the same two tests.
     callLog.calls.clear();
     for (u32 i : {2u, 3u, 4u}) CallChanging(Pool68DrawEntry_routine, {Entry(i)}, {});
-    ASSERT_EQ(CallsTo(kHandlerB).size(), 1u);
-    EXPECT_EQ(CallsTo(kHandlerA).size(), 0u);
+    ExpectCallList({{kHandlerB, {Entry(4)}}}); // (the entry), the visible one only
 }
 
 TEST_F(ParameterPoolTest, TheFullFlagIsRecomputedByEveryPass) {

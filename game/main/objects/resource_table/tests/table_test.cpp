@@ -125,10 +125,8 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     load.ExpectChanges(std::vector<ChangedBytes>{{Entry(1), EntryBytes("res/a", kResByPath, 0, 0, size, 1, loaded)},
                                                  At16(table + kResCursor, 2)} +
                        load.AsLeftWithin(HeapArea()));
-    ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r1, kPath);
-    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 4u);
-    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r0, kStackTop - 52) << "the frame's file buffer";
+    // (the frame's file buffer, path, allocation kind)
+    ExpectCallsTo(FileLoadToBuffer_routine, {{kStackTop - 52, kPath, 4}});
     EXPECT_EQ(callLog.calls.size(), 1u);
     EXPECT_EQ(CallChanging(Res56Load_routine, {table, kPath, 4}, {At16(Entry(i) + kResRefs, 2)}), i);
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
