@@ -236,14 +236,11 @@ protected:
     void SlotWidth(u32 id, u32 tiles) { Put8(kSlotRecords + 0x10 * (id & 0xFF) + 6, tiles); }
 
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
-    // The screen modes set, in order (SetScreenMode's second word is 0).
-    std::vector<u32> ScreenModes() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(SetScreenMode_routine.address)) {
-            EXPECT_EQ(c.r1, 0u);
-            out.push_back(c.r0);
-        }
-        return out;
+    // The screen modes set, in order, each as a whole call (mode, 0).
+    static void ExpectScreenModes(const std::vector<u32>& modes) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 mode : modes) rows.push_back({mode, 0});
+        ExpectCallsTo(SetScreenMode_routine, rows);
     }
 
 private:

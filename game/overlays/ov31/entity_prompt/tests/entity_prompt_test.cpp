@@ -381,7 +381,7 @@ TEST_F(EntityPromptTest, RunWaitsForTheProcessAndPicksTheScreenMode) {
                 ov29services::GuestCall(EntityPromptRelease_routine.address, {});
         };
         Call(RunEntityPrompt_routine, {entity, c.flag});
-        EXPECT_EQ(ScreenModes(), (std::vector<u32>{6, c.mode}));
+        ExpectScreenModes({6, c.mode});
         EXPECT_EQ(updates, 4) << "build, two open frames, the choice";
         const std::vector<u32> tags = FrameTags();
         EXPECT_EQ(tags.size(), 7u) << "two, one per update, one after";
@@ -422,7 +422,7 @@ TEST_F(EntityPromptTest, RunWithTheRequestRefusedGoesStraightToItsEnd) {
         {});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98}));
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{6, 0}));
+    ExpectScreenModes({6, 0});
     // No window built, asked or closed: the screen modes and the frames alone.
     ExpectCallsTo(SetScreenMode_routine, {{6, 0}, {0, 0}});
     ExpectCallsTo(ModeWaitFrame_routine, {{98}, {98}, {98}});

@@ -243,7 +243,7 @@ TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
     EXPECT_EQ(box[0].r1, kEmptyText);
     EXPECT_EQ(box[0].r2, 1u);
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_EQ(Peek32(kItemMenuWord), 0u);
     EXPECT_EQ(Ms8(kMsItemMenuFlag), 0xEEu) << "the exit steps are not taken";
@@ -307,7 +307,7 @@ void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only) {
     EXPECT_EQ(menu->items[2].value, 3u);
     EXPECT_EQ(menu->items[3].text, kFillClosingText);
     EXPECT_EQ(menu->items[3].value, 0xFFFFFFFFu);
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     EXPECT_EQ(Ms8(kMsItemMenuFlag), 0u);
     EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
     EXPECT_TRUE(LiveBlocks().empty());
@@ -377,7 +377,7 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
     EXPECT_EQ(windows.at(desc[0]).r0, kDescTemplate);
     EXPECT_EQ(windows.at(desc[0]).r1, 0u);
     EXPECT_TRUE(CallsTo(ItemRefSet_routine.address).empty());
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     EXPECT_TRUE(windows.at(desc[0]).closed);
     // Every call with its arguments: the list, one frame described and backed out of
     // (nothing taken, no item reference), mode 11, the exit.
@@ -420,7 +420,7 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
     EXPECT_EQ(IdsTo(ActionRecordDefault_routine.address), std::vector<u32>{Data(leader) + kDataAction});
     EXPECT_EQ(Peek8(kWindowGlobalBytes + 3), 1u);
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     EXPECT_EQ(ActionMenuWindow(), nullptr);
     // Every call of the run with its arguments: the list opened over the three
     // records at the remembered cursor, one frame described, START taking the row.
@@ -480,7 +480,7 @@ TEST_P(ItemMenuFreeFirstRecordTest, EndsTheMenuBackedOut) {
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0)}), 1u);
     EXPECT_TRUE(CallsTo(ActionRecordDefault_routine.address).empty());
     EXPECT_EQ(ActionMenuWindow(), nullptr);
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     // The row was taken all the same: (row 0, the tile's position, its holder byte 0, a bag row, not underfoot only).
     ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 0, 0}});
     ExpectCallsTo(SndVeneer17c80_routine,
@@ -517,7 +517,7 @@ TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
     EXPECT_EQ(IdsTo(ActionRecordPicked_routine.address), std::vector<u32>{Data(leader) + kDataAction + kAcrRef1});
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
     EXPECT_EQ(ActionMenuWindow(), nullptr);
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     // Every call with its arguments: the list in pick mode without the underfoot row and its
     // header window; a frame where SELECT settles nothing; the row picked; the exit, closing
     // the header window.
@@ -591,7 +591,7 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
             EXPECT_EQ(menu->items[i].flag, 0u);
         }
         EXPECT_EQ(ActionId(), c.chosen);
-        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        ExpectScreenModes({11});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20, 20}));
         // Every call of the run with its arguments: the list, one frame described
         // and the row chosen; the actions built for the bag record; the menu over
@@ -713,7 +713,7 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 1u) << "the list kept";
     // and taken up again
     ExpectCallsTo(Ov10ListReactivate_routine, {{Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0))}});
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     // Backed out: the menu closed, the finished list taken up again; one frame on the row
     // already described, the list backed out of; mode 11 and the exit.
     const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
@@ -768,7 +768,7 @@ TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
         EXPECT_EQ(ActionIds(), c.ids);
         EXPECT_EQ(ActionId(), c.action);
         EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
-        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        ExpectScreenModes({11});
         // The entry active, its id written; the item reference's code asked again; mode 11, the exit.
         const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0)),
                   desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0));
@@ -802,7 +802,7 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
               0u);
     EXPECT_EQ(ActionId(), 0x36u);
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 1u) << "the chosen party slot";
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0})) << "the chooser's, then the grid's";
+    ExpectScreenModes({11, 0}); // the chooser's, then the grid's
     const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
     EXPECT_TRUE(windows.at(desc).closed) << "the description closed before the chooser";
     EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address).size(), 1u);
@@ -855,15 +855,15 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
         EXPECT_EQ(ActionId(), action);
         EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
         EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
-        EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
         {
-            const auto focus = CallsTo(FocusViewOnEntity_routine.address);
-            ASSERT_FALSE(focus.empty());
-            EXPECT_EQ(focus.back().r1, 0u) << "no counter wait";
-            EXPECT_EQ(focus.back().r2, 1u) << "the status panel with its visibility check";
+            // The chosen member shown last: (entity, no counter wait, the status panel with its visibility check).
+            size_t last = 0;
+            for (size_t i = 0; i < fentest::callLog.calls.size(); i++)
+                if (fentest::callLog.calls[i].address == FocusViewOnEntity_routine.address) last = i;
+            ExpectCallsTo(FocusViewOnEntity_routine, {{member2, 0, 1}}, last);
         }
         EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
-        EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
+        ExpectScreenModes({11, 0});
         const std::vector<u32> tags = FrameTags();
         const auto chooser = std::find(tags.begin(), tags.end(), 27u);
         ASSERT_NE(chooser, tags.end());
@@ -910,7 +910,7 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
     EXPECT_EQ(ActionId(), 0u) << "ClearEntityActionRecord(1)";
     EXPECT_EQ(Peek16(Data(leader) + kDataAction + 0x10), 0xFFFFu);
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 2u) << "the list opened again";
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11, 11}));
+    ExpectScreenModes({11, 11, 11});
 }
 
 TEST_F(ItemMenuRunTest, SettlingTheBag) {
@@ -1024,7 +1024,7 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     EXPECT_LT(teardownRelease, box) << "after the teardown";
     ExpectCallsTo(OpenMessageBoxB_routine, {{0, kEmptyText, 1}}); // (0, text id, 1)
     EXPECT_TRUE(CallsTo(Ov10ListRefill_routine.address).empty());
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
 }
 
 TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {

@@ -159,7 +159,7 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     EXPECT_EQ(detail[0].stack[0], 0u);
     EXPECT_EQ(detail[0].stack[1], 0u);
     EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     EXPECT_TRUE(LiveBlocks().empty()) << "the state block released";
     EXPECT_EQ(Peek32(kChooserWord), 0u);
 }
@@ -243,7 +243,7 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
         if (c.turned) {
             EXPECT_EQ(panel.back(), leader);
         }
-        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        ExpectScreenModes({11});
         const auto waits = CallsTo(ModeWaitFrames_routine.address);
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_EQ(waits[0].r0, 4u);
@@ -375,17 +375,13 @@ TEST_F(ChooserTest, ModeOneShowsTheMemberSummaryScreen) {
         windows.at(MadeBy(MenuAOpenStrings_routine.address).at(0)).plan.cursor = cursors[std::min(frame, 2)];
     };
     Choose(1, 0, 0, {3, 1, 0, 0});
-    EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), (std::vector<u32>{leader, member1}));
-    const auto open = CallsTo(kSummaryOpen);
-    ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].r0, 7u);
-    EXPECT_EQ(open[0].r1, 0u);
-    EXPECT_EQ(open[0].r2, 0u);
-    EXPECT_EQ(open[0].r3, 0u);
+    // (the grid entity) for each member the cursor reaches; the summary opened once, in mode 7.
+    ExpectCallsTo(EntitySlotsStore_routine, {{leader}, {member1}});
+    ExpectCallsTo(kSummaryOpen, {{7, 0, 0, 0}});
     EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u) << "a redraw for the second member";
     EXPECT_EQ(CallsTo(MenuC3F8Update_routine.address).size(), 2u);
     EXPECT_TRUE(CallsTo(WinKindIFn305b4_routine.address).empty()) << "no detail window";
-    EXPECT_EQ(IdsTo(WinKindIClose_routine.address), std::vector<u32>{kSummaryWindow});
+    ExpectCallsTo(WinKindIClose_routine, {{kSummaryWindow}}); // (window id)
     EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
 }
 

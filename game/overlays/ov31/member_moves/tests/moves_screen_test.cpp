@@ -147,7 +147,7 @@ TEST_F(MovesScreenTest, AMovesUse) {
     EXPECT_EQ(set[0].r0, Ar());
     EXPECT_EQ(set[0].r1, 1u) << "the member's list slot";
     EXPECT_EQ(set[0].r2, 0xFFFFFFFEu) << "the selected slot as s16";
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    ExpectScreenModes({11});
     const auto waits = CallsTo(ModeWaitFrames_routine.address);
     ASSERT_GE(waits.size(), 1u);
     EXPECT_EQ(waits[0].r0, 8u);
@@ -505,7 +505,7 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     }
     EXPECT_EQ(Peek8(MoveSlotAt(member1, 1) + kEeFlags), P | kSlotSwitch) << "switched by the loop";
     EXPECT_EQ(Peek16(ar), 0x22u) << "the use stays in the record";
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11})) << "before the switch, and the use's";
+    ExpectScreenModes({11, 11}); // before the switch, and the use's
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{member1, member1, member1}))
         << "before each screen, and the first member at the end";
     // (origin, direction 0, origin only, mark 1), each time after the focus.
@@ -564,7 +564,7 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         std::vector<ArgList> messages;
         for (u32 text : c.texts) messages.push_back({member1, text});
         ExpectCallsTo(LogMessageIfSeen_routine, messages);
-        EXPECT_EQ(ScreenModes(), std::vector<u32>(c.action == 0x1D ? 2 : 3, 11)) << "each use's, and the action's";
+        ExpectScreenModes(std::vector<u32>(c.action == 0x1D ? 2 : 3, 11)); // each use's, and the action's
     }
 }
 
