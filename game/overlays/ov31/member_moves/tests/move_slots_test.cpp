@@ -93,7 +93,7 @@ TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
         ExpectCallsTo(Rec68ListBuild_routine, {{Data(member1) + c.table, c.count, c.index, 0}});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98})) << "two while open, one after";
         EXPECT_EQ(CallsTo(ForwardWorkPtr_routine.address).size(), 1u);
-        EXPECT_EQ(IdsTo(WinKindEClose_routine.address), std::vector<u32>{kDialogId});
+        ExpectCallsTo(WinKindEClose_routine, {{kDialogId}}); // (window id)
     }
 }
 
@@ -183,11 +183,12 @@ TEST_F(MoveSlotsTest, JoiningTheNextChainStart) {
         u32 slot;
         std::vector<u32> after;
         bool second;
+        u32 next; // the slot joined, named second
     } cases[] = {
-        {"from slot 0 past its chain", {P, P | J, P | J, P | W}, 0, {P, P | J, P | J, P | J}, true},
-        {"from slot 1", {P, P, P | W, P}, 1, {P, P, P | J, P}, true},
-        {"from slot 3", {P, P, P, P}, 3, {P, P, P, P}, false},
-        {"the next slot absent", {P, P, 0, 0}, 1, {P, P, 0, 0}, false},
+        {"from slot 0 past its chain", {P, P | J, P | J, P | W}, 0, {P, P | J, P | J, P | J}, true, 3},
+        {"from slot 1", {P, P, P | W, P}, 1, {P, P, P | J, P}, true, 2},
+        {"from slot 3", {P, P, P, P}, 3, {P, P, P, P}, false, 0},
+        {"the next slot absent", {P, P, 0, 0}, 1, {P, P, 0, 0}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,11 +199,11 @@ TEST_F(MoveSlotsTest, JoiningTheNextChainStart) {
         EXPECT_NE(Touched(member1, c.slot), 0u);
         const auto named = CallsTo(DefInstNameFormat_routine.address);
         ASSERT_EQ(named.size(), c.second ? 2u : 1u);
-        EXPECT_EQ(named[0].r1, MoveSlotAt(member1, c.slot));
-        EXPECT_EQ(named[0].r2, 0u);
-        if (c.second) {
-            EXPECT_EQ(named[1].r0, named[0].r0 + 80) << "the second 80-byte buffer";
-        }
+        EXPECT_GE(named[0].r0, named[0].sp) << "the names' buffers in the routine's own frame";
+        // (buffer, the slot's move, no style); the joined slot's name into the second 80-byte buffer.
+        std::vector<fentest::ArgList> rows{{named[0].r0, MoveSlotAt(member1, c.slot), 0}};
+        if (c.second) rows.push_back({named[0].r0 + 80, MoveSlotAt(member1, c.next), 0});
+        ExpectCallsTo(DefInstNameFormat_routine, rows);
     }
 }
 

@@ -108,17 +108,13 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(Screen(0, 1, c.mode, {Sel(2), Work(), Ref0(1)}), 1u);
         const u32 box = Sx(MadeBy(TextBoxCreate_routine.address).at(0)); // the id as the opener returned it
         EXPECT_EQ(Given(box).r0, c.boxTemplate);
-        const auto log = CallsTo(TextBoxSetLogFlag_routine.address);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].r0, box);
-        EXPECT_EQ(log[0].r1, 0u);
+        ExpectCallsTo(TextBoxSetLogFlag_routine, {{box, 0}}); // (window, value)
         const auto print = CallsTo(TextBoxPrintString_routine.address);
         ASSERT_EQ(print.size(), 1u);
-        EXPECT_EQ(print[0].r0, box);
-        EXPECT_EQ(print[0].r1, kBoxPrint);
+        // (window, format flags, string, no parameter block)
+        ExpectCallsTo(TextBoxPrintString_routine, {{box, kBoxPrint, print[0].r2, 0}});
         EXPECT_EQ(String(print[0].r2), "T" + std::to_string(c.boxText));
-        EXPECT_EQ(print[0].r3, 0u);
-        EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), std::vector<u32>{member1});
+        ExpectCallsTo(EntitySlotsStore_routine, {{member1}});
         const auto open = CallsTo(kSummaryOpen);
         ASSERT_EQ(open.size(), 1u);
         EXPECT_EQ(open[0].r0, c.mode);
@@ -127,8 +123,8 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
-        EXPECT_EQ(IdsTo(WinKindIFinishClose_routine.address), std::vector<u32>{kSummaryWindow});
-        EXPECT_EQ(IdsTo(TextBoxStepB_routine.address), std::vector<u32>{box});
+        ExpectCallsTo(WinKindIFinishClose_routine, {{kSummaryWindow}});
+        ExpectCallsTo(TextBoxStepB_routine, {{box}});
         EXPECT_TRUE(Given(box).closed);
         EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
@@ -142,11 +138,8 @@ TEST_F(MovesScreenTest, AMovesUse) {
     codes = {7};
     summaryCursor = 0xFFFE; // the s16 -2
     EXPECT_EQ(Screen(0, 1, 0, {Sel(0xFFFE), Work(), Ref0(1)}), 0u);
-    const auto set = CallsTo(ActionRecordSetMove_routine.address);
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].r0, Ar());
-    EXPECT_EQ(set[0].r1, 1u) << "the member's list slot";
-    EXPECT_EQ(set[0].r2, 0xFFFFFFFEu) << "the selected slot as s16";
+    // (the action record, the member's list slot, the selected slot as s16)
+    ExpectCallsTo(ActionRecordSetMove_routine, {{Ar(), 1, 0xFFFFFFFE}});
     ExpectScreenModes({11});
     const auto waits = CallsTo(ModeWaitFrames_routine.address);
     ASSERT_GE(waits.size(), 1u);
@@ -319,7 +312,7 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(flags, (std::vector<u32>{0, 0, c.up, c.down, 0, 0}));
         EXPECT_EQ(Peek32(menu->r3 + 6 * 8 + 4), 0xFFFFFFFEu) << "the end item's value -2";
         EXPECT_EQ(Peek16(menu->r3 + 6 * 8), 0u) << "the end item's text 0";
-        EXPECT_EQ(IdsTo(WinKindISet444_routine.address), std::vector<u32>{kSummaryWindow}) << "after the cancel";
+        ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}}); // after the cancel
     }
 }
 
@@ -377,12 +370,9 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         ExpectCallsTo(down ? SlotChainMoveDown_routine : SlotChainMoveUp_routine, {{1}}); // (the selected slot)
         ExpectCallsTo(down ? SlotChainMoveUp_routine : SlotChainMoveDown_routine, {});
         ExpectCallsTo(EntitySlotsStore_routine, {{leader}, {leader}}); // (the entity), whole
-        const auto cursor = CallsTo(Rec68SelectedSet_routine.address);
-        ASSERT_EQ(cursor.size(), 1u);
-        EXPECT_EQ(cursor[0].r0, down ? 2u : 0u);
-        EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address).size(), 2u) << "at the set-up and before the move";
-        EXPECT_EQ(IdsTo(EntitySlotsLoad_routine.address), std::vector<u32>{leader}) << "the whole entity word";
-        EXPECT_EQ(IdsTo(WinKindISet444_routine.address), std::vector<u32>{kSummaryWindow});
+        ExpectCallsTo(Rec68SelectedSet_routine, {{down ? 2u : 0u}});   // (index)
+        ExpectCallsTo(EntitySlotsLoad_routine, {{leader}});            // the whole entity word
+        ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}});
     }
 }
 
@@ -404,7 +394,7 @@ TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummar
         summaryCursor = 2;
         Spy(EntitySlotsLoad_routine.address, [](u32* r) { r[0] = 3; });
         EXPECT_EQ(Screen(0, 1, 0, {Sel(3), Work(), Ref0(1)}), 1u);
-        EXPECT_EQ(IdsTo(EntitySlotsLoad_routine.address), std::vector<u32>{member1});
+        ExpectCallsTo(EntitySlotsLoad_routine, {{member1}});
         EXPECT_EQ(CallsTo(Rec68CountGet_routine.address).size(), 1u) << "only the set-up's";
         EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 2u) << "the summary loop began again";
         EXPECT_EQ(Peek32(kEntityWord), member1);
