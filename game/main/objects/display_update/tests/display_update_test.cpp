@@ -43,13 +43,13 @@ ResourceSpec SpriteSpec(u16 imageFlags = 0) {
 std::array<u8, 40> PolygonPiece(u32 seed, bool last, u8 level = 0xF8) {
     std::array<u8, 40> p{};
     const auto put16 = [&](u32 at, u32 v) { p[at] = static_cast<u8>(v), p[at + 1] = static_cast<u8>(v >> 8); };
-    put16(0, 0x1000 + seed), put16(2, 0);
+    put16(0, 0x1000 + seed), put16(2, 0x0002); // a base word past a halfword
     put16(4, 10 + seed), put16(6, 20 + seed);
     for (u32 k = 0; k < 4; k++) put16(8 + 2 * k, 0x100 * (k + 1) + seed);
-    for (u32 k = 0; k < 4; k++) put16(16 + 2 * k, 0x10 * (k + 1) + seed);
+    for (u32 k = 0; k < 4; k++) put16(16 + 2 * k, 0x110 * (k + 1) + seed);
     put16(24, 0xA000 + seed);
     p[26] = 0xFF, p[27] = 0x80, p[28] = 0x08, p[29] = level;
-    put16(30, 0x3000 + seed), put16(32, 5 + seed);
+    put16(30, 0x3000 + seed), put16(32, 0x1205 + seed);
     p[34] = last ? 1 : 0;
     return p;
 }
@@ -410,21 +410,24 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
 
 TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
     PolygonRecord(2, 0, 8, 8);
+    // A position past a byte and below zero, a display base past the sign bit.
+    Put16(kRec + kObjX, 0x0164), Put16(kRec + kObjY, 0xFF32);
+    Put16(kRec + kObjBase, 0x8700);
     Update();
     EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 2u);
     for (u32 i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
         const u32 slot = Slot(i);
         EXPECT_EQ(Peek16(slot + 0), 3u);
-        EXPECT_EQ(Peek16(slot + 2), 5 + i + 57);
-        EXPECT_EQ(Peek32(slot + 4), 0x700u);
+        EXPECT_EQ(Peek16(slot + 2), 0x1205 + i + 57);
+        EXPECT_EQ(Peek32(slot + 4), 0x8700u) << "the base as a u16";
         // The piece's base word plus the low half of the palette's address.
-        EXPECT_EQ(Peek32(slot + 8), 0x1000 + i + ((0x12340 + (2 * 256 + 3) * 2) & 0xFFFF));
-        EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x10 + i), static_cast<u16>(0x20 + i),
-                                                          static_cast<u16>(0x30 + i), static_cast<u16>(0x40 + i)}));
+        EXPECT_EQ(Peek32(slot + 8), 0x21000 + i + ((0x12340 + (2 * 256 + 3) * 2) & 0xFFFF));
+        EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x110 + i), static_cast<u16>(0x220 + i),
+                                                          static_cast<u16>(0x330 + i), static_cast<u16>(0x440 + i)}));
         EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
-        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 100 + 3));
-        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i + 50 + 5));
+        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 0x164 + 3));
+        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i - 0xCE + 5));
         EXPECT_EQ(Halves(slot + 26, 4), (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
                                                           static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
         EXPECT_EQ(Peek16(slot + 34), 0x061Fu);
