@@ -183,23 +183,27 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
         u16 palette8, mode, extended, flag;
     };
     const Case cases[] = {
-        {15, 0, 0, 15, 0, 0, 0},
-        {20, 0, 0, 4, 1, 1, 0},
-        {16, 0, kDisplayRequestFlag, 0, 1, 1, 1},
-        {20, 1, 0, 20, 1, 0, 0}, // mode 1 already: no adjustment
+        {15, 0, 0, 15, 0, 0, 0},      {20, 0, 0, 4, 1, 1, 0}, {16, 0, kDisplayRequestFlag, 0, 1, 1, 1},
+        {20, 1, 0, 20, 1, 0, 0},      // mode 1 already: no adjustment
+        {20, 2, 0, 20, 0x0100, 0, 0}, // a mode whose low byte is 0 is not mode 0
+        {0x90, 0, 0, 0x80, 1, 1, 0},  // a palette byte past the sign bit, unsigned
     };
+    Put16(kModes + 4, 0x0100);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "palette " << c.palette << " format " << c.format);
         SpriteRecord(0, c.palette);
         Put16(kRec + kObjFormat, c.format);
-        Put16(kRec + kObjRequest56, 0x77);
+        // A position past a byte and below zero, a base and a word past a byte.
+        Put16(kRec + kObjX, 0x0128), Put16(kRec + kObjY, 0xFF1E);
+        Put16(kRec + kObjBase, 0x0310);
+        Put16(kRec + kObjRequest56, 0x1277);
         Put8(kRec + kObjRequest66, 0x99);
         SetDisplay(c.flags);
         requests.clear();
         Update();
         ASSERT_EQ(requests.size(), 2u);
-        const std::array<u16, 8> expected = {48,         34,   0x10,   0x77,
-                                             c.palette8, 0x99, c.mode, static_cast<u16>(c.extended | c.flag << 8)};
+        const std::array<u16, 8> expected = {0x0130,     0xFF22, 0x0310, 0x1277,
+                                             c.palette8, 0x99,   c.mode, static_cast<u16>(c.extended | c.flag << 8)};
         EXPECT_EQ(requests[0], expected);
     }
 }
