@@ -241,8 +241,14 @@ TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuil
     EXPECT_EQ(open.r2 & 3, 0u);
     EXPECT_EQ(Peek16(open.r2 + 8), 0x8603u);
     EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
-    EXPECT_EQ(open.stack[0], 1u);
-    EXPECT_EQ(open.stack[1], 1u);
+    {
+        // (template, flags, the layout block in the frame, draw routine, one item, one row a page)
+        size_t last = 0;
+        for (size_t i = 0; i < fentest::callLog.calls.size(); i++)
+            if (fentest::callLog.calls[i].address == WinKindIFn305b4_routine.address) last = i;
+        ExpectCallsTo(WinKindIFn305b4_routine, {{kSecondTemplate, kSecondFlags, open.r2, kSecondDraw, 1, 1}}, last);
+        EXPECT_GE(open.r2, open.sp) << "the layout block in the update's own frame";
+    }
     EXPECT_EQ(Peek8(p + kEpSecondWindow), second.id);
     EXPECT_EQ(Peek32(p + kEpState), 4u);
     windows.at(second.id).pollsKindI = 1;
@@ -340,7 +346,7 @@ TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], (Drawn{0x0A, 16, 18, "T34562"})); // 0x8702
     EXPECT_EQ(String(Peek32(kPromptGlobals + kEpgLastText)), "T34562") << "the text remembered";
-    EXPECT_EQ(IdsTo(WindowRewind_routine.address), std::vector<u32>{0x0A});
+    ExpectCallsTo(WindowRewind_routine, {{0x0A}}); // (window id)
     ForgetCalls();
     fentest::MemoryWatch b = WatchMemory();
     Call(DrawPromptKindTextB_routine, {0x0C});
