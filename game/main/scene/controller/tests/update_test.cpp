@@ -114,6 +114,16 @@ protected:
         return out;
     }
     u32 State() { return Peek32(Work() + kWorkState); }
+    // The panel calls of a frame whose calls are `calls`: each takes the object's panel field +0xEE4.
+    void ExpectPanelCalls(const Calls& calls) {
+        std::vector<fentest::ArgList> close, rearm;
+        for (u32 a : calls) {
+            if (a == kPanelClose) close.push_back({w + kWorkPanel});
+            if (a == kPanelRearm) rearm.push_back({w + kWorkPanel});
+        }
+        ExpectCallsTo(kPanelClose, close);
+        ExpectCallsTo(kPanelRearm, rearm);
+    }
     void Menu(u32 highlighted, u32 open, u32 picked) {
         Returns(kSelIndex, highlighted);
         Returns(kIsOpen, open);
@@ -145,6 +155,7 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         Plant32(w + kWorkPanel, c.panel);
         EXPECT_EQ(Frame({At32(w + kWorkState, 1)}), 0u);
         EXPECT_EQ(Seen(), c.calls);
+        ExpectPanelCalls(c.calls);
         if (c.calls.size() > 1) {
             ASSERT_FALSE(CallsTo(c.calls.back()).empty());
             EXPECT_EQ(CallsTo(c.calls.back()).back().r0, w + kWorkPanel);
@@ -194,6 +205,7 @@ TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
         if (c.picked < 0) rows.push_back(ZerosAt(w + kWorkMarks, 4)); // a cancel clears the count's marks
         EXPECT_EQ(Frame(rows), c.result);
         EXPECT_EQ(Seen(), c.calls);
+        ExpectPanelCalls(c.calls);
         if (c.mode == 10 && c.used < 8) {
             ExpectCallsTo(kInsert, {{kBlock + 32 * 5}});
         }
@@ -304,6 +316,15 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         if (c.mode == 18 && c.c == 7) rows.push_back(ZerosAt(w + kWorkMarks, 3)); // every mark of the count
         EXPECT_EQ(Frame(rows), c.result);
         EXPECT_EQ(Seen(), c.calls);
+        ExpectPanelCalls(c.calls);
+        // The sound of item 4 is 6, the others' 0; the insert of an area mode takes the area entry.
+        std::vector<fentest::ArgList> sounds, inserts;
+        for (u32 a : c.calls) {
+            if (a == kSound) sounds.push_back({c.c == 4 ? 6u : 0u});
+            if (a == kInsert) inserts.push_back({kBlock + 0x200 + 32 * 6});
+        }
+        ExpectCallsTo(kSound, sounds);
+        ExpectCallsTo(kInsert, inserts);
         if (c.c == 4) {
             EXPECT_EQ(Peek8(kBlock + 0x100 + 32 * 6), 4u);
         }
@@ -453,6 +474,8 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.c));
         Plant32(w + kWorkState, 5);
+        Plant32(w + kWorkCursor, 2);
+        Put16(w + kWorkList + 4, 0x55F9); // the current entry index: the low byte, signed
         Put8(w + kWorkRowsChanged, 0);
         Put8(w + kWorkSideWindow, 0x8A); // beside the flag, no part of it
         Plant32(w + kWorkSavedPrompt, 0x81A1A1A1);
@@ -466,6 +489,9 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         for (u32 a : CallOrder())
             if (a != kPromptUpdate) seen.push_back(a);
         EXPECT_EQ(seen, c.calls);
+        ExpectPanelCalls(c.calls);
+        ExpectCallsTo(kEmpty,
+                      c.c == 5 ? std::vector<fentest::ArgList>{{0xFFFFFFF9}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), c.rowsChanged) << "the menu told to rebuild its rows";
         EXPECT_EQ(Peek8(w + kWorkSideWindow), 0x8Au) << "the flag is stored as a byte";
         if (!c.calls.empty()) {
