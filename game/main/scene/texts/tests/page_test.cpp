@@ -372,6 +372,64 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
     ExpectCallsTo(TextCopyByIdVeneer_routine, {{b, 0x8700}, {allocs[allocs.size() - 2].address, 0x19C20}});
 }
 
+// Every string the page draws, whole: (window, x, y, string), the string line A, buffer B, the grade's own
+// string or the fixed one beside the title.
+TEST_F(ScenePageTest, StringDrawsNameTheirBuffers) {
+    Returns(EntryGradeClamped_routine.address, 1);
+    Returns(EntryGrade_routine.address, 2);
+    Plant32(kScratch + 0x944, 0x02340100); // grade string 1
+    Plant32(kScratch + 0x988, 0x00030102); // grade word 2
+    constexpr u32 kA = 1, kB = 2, kGrade = 0x02340100, kBeside = 0x19C0C;
+    struct Case {
+        u32 sel, form, value, d;
+        std::vector<std::array<u32, 3>> strings; // x, y, kA / kB or the string's address
+    } cases[] = {
+        // Selector 3: a value line, grade at 97, detail kind 0 formatted into A at 110.
+        {3,
+         1,
+         5,
+         0,
+         {{66, 45, kA},
+          {175, 45, kB},
+          {108, 1, kBeside},
+          {66, 58, kA},
+          {66, 71, kA},
+          {66, 84, kA},
+          {66, 97, kGrade},
+          {86, 97, kA},
+          {66, 110, kA}}},
+        // Selector 0 and page form 9: the two kind lines in B, no value line, detail kind 5 copied into B.
+        {0,
+         9,
+         7,
+         5,
+         {{4, 17, kB},
+          {4, 30, kB},
+          {66, 45, kA},
+          {172, 45, kB},
+          {108, 1, kBeside},
+          {66, 58, kA},
+          {66, 71, kA},
+          {66, 84, kGrade},
+          {86, 84, kA},
+          {66, 97, kB}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sel);
+        callLog.calls.clear();
+        PutEntry(kScratch, {.state = 5, .kind = 1});
+        const u32 view = PlantView(c.sel, c.form);
+        Put8(view + 0x48, c.value);
+        Put8(view + 0x1A, c.d);
+        DrawPage(view);
+        const u32 a = allocs[0].address, b = allocs[1].address;
+        std::vector<ArgList> expected;
+        for (const auto& [x, y, what] : c.strings)
+            expected.push_back({3, x, y, what == kA ? a : what == kB ? b : what});
+        ExpectCallsTo(TextDrawString_routine, expected);
+    }
+}
+
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
     Spy(GameRecFormatName_routine.address);
     RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a kind leaves
