@@ -161,9 +161,12 @@ TEST_F(SceneTextsTest, KindLinesBySelector) {
                  {7, 0x1011C, 77, 0},  {10, 0x10124, 77, 0},        {11, 0x10128, 0, 0},         {12, 0x10130, 77, 0},
                  {13, 0x10134, 77, 0}, {16, 0x10140, 0, 0}};
     for (const Case& c : cases) {
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
-        Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
+        Call(EntryKindLineText_routine, {kScratch, 0x10041, c.selector, 77}, {0x1FFFB});
         watch.ExpectChanges({Text(kScratch, "T" + std::to_string(c.id))}); // the parameters are on the stack
+        // (destination, size, text id, 0, the block it initialised)
+        ExpectCallsTo(TextFormatById_routine, {{kScratch, 0x10041, c.id, 0, InitialisedBlock()}});
         EXPECT_EQ(Peek32(lastParams), c.id0) << c.selector;
         EXPECT_EQ(Peek32(lastParams + 16), c.number) << c.selector;
     }
@@ -213,7 +216,7 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         PlantDistinct(kScratch + 0x400, 8);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
-        Call(EntryViewStatusText_routine, {view, kScratch + 0x400, 256});
+        Call(EntryViewStatusText_routine, {view, kScratch + 0x400, 0x10103});
         // The flag is the key's own.
         const auto def12 = CallsTo(Def12Flag_routine.address);
         if (c.line == 15) {
@@ -224,6 +227,8 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         ExpectCallsTo(IdTable213Find_routine, {{c.key}});
         for (const auto& g : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(g.r0, 3u);
         watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
+        // (destination, the caller's size, text id, 0, the block it initialised)
+        ExpectCallsTo(TextFormatById_routine, {{kScratch + 0x400, 0x10103, c.id, 0, InitialisedBlock()}});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
         if (c.id == 0x10200 || c.id == 0x10208) {
             EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0u - c.key2 : c.key2);
