@@ -124,6 +124,17 @@ TEST_F(TextFontsTest, FramePaletteLoadWritesAllThreeBuffers) {
     watch.ExpectChanges(changes);
     EXPECT_EQ(order, (std::vector<std::string>{"load frame", "load upper", "load colours1"}));
     EXPECT_EQ(freed.size(), 3u);
+    // Each file into a buffer of the routine's frame (the upper colours' into their loader's), kind 1; each
+    // buffer freed after its colours are written, the one it was loaded into.
+    const auto loads = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(loads.size(), 3u);
+    const u32 buffer = loads[0].r0, upperBuffer = loads[1].r0;
+    EXPECT_NE(buffer, upperBuffer);
+    ExpectCallsTo(FileLoadToBuffer_routine, {{buffer, Peek32(0x0202759C), 1},
+                                             {upperBuffer, Peek32(0x020275AC), 1},
+                                             {buffer, Peek32(Peek32(0x020275B0) + 12), 1}});
+    ExpectCallsTo(FileBufferFree_routine, {{buffer}, {upperBuffer}, {buffer}});
+    EXPECT_EQ(freed, (std::vector<u32>{kFiles, kFiles + 0x100, kFiles + 0x400})) << "frame, upper, colours1";
     for (u32 buffer : {kPalA, kPalB}) {
         ASSERT_EQ(palettes[buffer].size(), 32u + 128);
         EXPECT_EQ(palettes[buffer][16], 0x00000000u);
