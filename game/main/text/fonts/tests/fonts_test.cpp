@@ -256,6 +256,13 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     ExpectCallsTo(ObjRecVeneer1e12c_routine, {{ref}});
     ExpectCallsTo(ResFn1e13c_routine, {{ref}});
     ExpectCallsTo(MemCopy32_routine, {{tileDest, kFiles, 8}}); // the tile file, loaded first
+    // The tile file into the tile loader's own buffer, kind 1, and that buffer freed after the copy; then the
+    // palette loads' own.
+    const auto loads = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(loads.size(), 4u);
+    EXPECT_EQ((std::vector<u32>{loads[0].r1, loads[0].r2}), (std::vector<u32>{Peek32(Peek32(0x0202726C) + 24), 1}));
+    ExpectCallsTo(FileBufferFree_routine, {{loads[0].r0}, {loads[1].r0}, {loads[2].r0}, {loads[3].r0}});
+    EXPECT_EQ(freed, (std::vector<u32>{kFiles, kFiles + 0x100, kFiles + 0x200, kFiles + 0x500}));
     EXPECT_EQ(CallChanging(TextFrameStyleGet_routine, {}, {}), 2u);
 
     // Start-up.
