@@ -153,17 +153,19 @@ TEST_F(SceneTextsTest, AStepsFirstPieceIsAnUnsignedHalfword) {
 TEST_F(SceneTextsTest, KindLinesBySelector) {
     for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4)
         Plant32(pool, 0x10100 + (pool & 0xFF)); // ids past a halfword
+    constexpr u32 kId = 0x00012345;             // the id parameter, a word of its own: handed on whole
     struct Case {
         u32 selector, id, id0, number;
-    } cases[] = {{0, 0x10108, 0, 0},   {1, 0x10110, 0, 0xFFFFFFFB}, {2, 0x1010C, 0, 0xFFFFFFFB}, {3, 0x10114, 77, 0},
-                 {8, 0x3C40, 77, 0},   {9, 0x10140, 0, 0},          {15, 0x1013C, 0, 0},         {200, 0x10140, 0, 0},
-                 {14, 0x10138, 77, 0}, {4, 0x1012C, 77, 0},         {5, 0x10120, 77, 0},         {6, 0x10118, 77, 0},
-                 {7, 0x1011C, 77, 0},  {10, 0x10124, 77, 0},        {11, 0x10128, 0, 0},         {12, 0x10130, 77, 0},
-                 {13, 0x10134, 77, 0}, {16, 0x10140, 0, 0}};
+    } cases[] = {{0, 0x10108, 0, 0},    {1, 0x10110, 0, 0xFFFFFFFB}, {2, 0x1010C, 0, 0xFFFFFFFB},
+                 {3, 0x10114, kId, 0},  {8, 0x3C40, kId, 0},         {9, 0x10140, 0, 0},
+                 {15, 0x1013C, 0, 0},   {200, 0x10140, 0, 0},        {14, 0x10138, kId, 0},
+                 {4, 0x1012C, kId, 0},  {5, 0x10120, kId, 0},        {6, 0x10118, kId, 0},
+                 {7, 0x1011C, kId, 0},  {10, 0x10124, kId, 0},       {11, 0x10128, 0, 0},
+                 {12, 0x10130, kId, 0}, {13, 0x10134, kId, 0},       {16, 0x10140, 0, 0}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
-        Call(EntryKindLineText_routine, {kScratch, 0x10041, c.selector, 77}, {0x1FFFB});
+        Call(EntryKindLineText_routine, {kScratch, 0x10041, c.selector, kId}, {0x1FFFB});
         watch.ExpectChanges({Text(kScratch, "T" + std::to_string(c.id))}); // the parameters are on the stack
         // (destination, size, text id, 0, the block it initialised)
         ExpectCallsTo(TextFormatById_routine, {{kScratch, 0x10041, c.id, 0, InitialisedBlock()}});
