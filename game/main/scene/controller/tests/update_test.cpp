@@ -36,8 +36,8 @@ protected:
         PlantAnchorPools({0x0205E980, 0x0205EAFC, 0x0205EBEC, 0x0205EC4C, 0x0205F0EC});
         Fill(kBlock, 0x400, 0);
         for (u32 pool = 0x020674A4; pool <= 0x020674C8; pool += 4) Plant32(pool, 0xC0000 + (pool & 0xFF));
-        Plant32(0x020674B0, kScratch + 0x800); // cursor entries
-        Plant32(kScratch + 0x800 + 8 * 3, 0x2A);
+        Plant32(0x020674B0, kScratch + 0x800);         // cursor entries
+        Plant32(kScratch + 0x800 + 8 * 3, 0x0001002A); // a prompt cursor word past a halfword
         Put8(kSceneAnchor + 0x0D, 3);
         for (u32 a : {kMenuShow, kMenuClose,  kPanelOpen,   kPanelRearm, kPanelClose, kPanelUpdate, kShowCurrent,
                       kBuild,    kActionOpen, kPromptClose, kPromptInit, kPromptA,    kInfoClose,   kSound,
@@ -382,12 +382,12 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     // Keep row 2: on to row 4, the prompt again with the mark walk's choice byte.
     Returns(kPromptUpdate, 6);
     EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At8(w + kWorkMarks + 2, 1), At32(w + kWorkMarkWalk, 4),
-                     At32(w + kWorkCursor, 4), At32(w + kWorkPromptView + kViewCursor, 0x2A),
+                     At32(w + kWorkCursor, 4), At32(w + kWorkPromptView + kViewCursor, 0x0001002A),
                      At32(w + kWorkChoiceByte, 0xC00B4)}),
               0u);
     EXPECT_EQ(Seen(), (Calls{kShowCurrent, kPromptInit}));
     ExpectCallsTo(kPromptInit, {{0, 0, 0xC00C0, w + kWorkPromptView, 0xC00B8, 0xC00BC, 0}});
-    EXPECT_EQ(Peek32(w + kWorkPromptView), 0x2Au);
+    EXPECT_EQ(Peek32(w + kWorkPromptView), 0x0001002Au);
     EXPECT_EQ(Peek32(w + kWorkChoiceByte), 0xC00B4u);
     // Drop row 4: nothing after it; rows 0 and 2 are still marked, so 2.
     callLog.calls.clear();
@@ -420,7 +420,7 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
     callLog.calls.clear();
     EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At8(w + kWorkMarks + 2, 1), At32(w + kWorkMarkWalk, 5),
-                     At32(w + kWorkCursor, 5), At32(w + kWorkPromptView + kViewCursor, 0x2A),
+                     At32(w + kWorkCursor, 5), At32(w + kWorkPromptView + kViewCursor, 0x0001002A),
                      At32(w + kWorkChoiceByte, kMarkChoice)}),
               0u);
     callLog.calls.clear();
@@ -433,12 +433,12 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     Plant32(w + kWorkMarkWalk, 2);
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
     Put8(kSceneAnchor + 0x0D, 0xFE);
-    Plant32(kScratch + 0x800 - 16, 0x2C);
+    Plant32(kScratch + 0x800 - 16, 0x0002002C);
     Plant32(kScratch + 0x800 + 8 * 0xFE, 0x2D); // where an unsigned byte would lead
     callLog.calls.clear();
     Returns(kPromptUpdate, 6);
     EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At8(w + kWorkMarks + 2, 1), At32(w + kWorkMarkWalk, 4),
-                     At32(w + kWorkCursor, 4), At32(w + kWorkPromptView + kViewCursor, 0x2C),
+                     At32(w + kWorkCursor, 4), At32(w + kWorkPromptView + kViewCursor, 0x0002002C),
                      At32(w + kWorkChoiceByte, kMarkChoice)}),
               0u);
 }
