@@ -218,6 +218,27 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         for (const fentest::Call& f : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(f.r0, 0x27u);
         for (const fentest::Call& k : CallsTo(Entry32KeyExists_routine.address))
             EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r2}), (std::vector<u32>{0x9A, 0xFFFFFFFF, 0}));
+        // The whole list: each check the kind and variant call for, in order, up to the first that rejects.
+        std::vector<fentest::CallRow> checks = {{kDraw, {0x10004}}, {Rand16Below_routine.address, {0x104}}};
+        if (c.kind == 3 && c.variant == 2) checks.push_back({GameVarQuery8_routine.address, {9}});
+        if (c.kind == 6 && c.variant == 2) checks.push_back({GameVarQuery8_routine.address, {6}});
+        if (c.kind == 6 && c.variant == 4) checks.push_back({Kind3KeyStatus_routine.address, {0x9A}});
+        if (c.kind == 11 && c.variant >= 1 && c.variant <= 5) {
+            if (c.variant == 5) checks.push_back({GameVar4DTest_routine.address, {0}});
+            if (c.variant != 5 || c.var4d != 0) {
+                checks.push_back({RosterFindKind_routine.address, {0xFFFFFE14}});
+                if (c.roster == 0xFFFFFFFF) checks.push_back({Entry32KindExists_routine.address, {11, t + 33}});
+            }
+        }
+        if (c.kind == 14 && c.variant == 1) {
+            checks.push_back({IdTable213Find_routine.address, {0x9A}});
+            checks.push_back({GameVarFlag54_routine.address, {0x27}});
+            if (c.flag54 != 3) {
+                checks.push_back({Entry32KindExists_routine.address, {14, t + 33}});
+                if (c.kindExists != 0) checks.push_back({Entry32KeyExists_routine.address, {0x9A, 0xFFFFFFFF, 0}});
+            }
+        }
+        ExpectCallList(checks);
     }
 }
 
