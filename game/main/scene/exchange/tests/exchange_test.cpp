@@ -304,11 +304,21 @@ TEST_F(SceneExchangeTest, SaveResults) {
     for (const Case& c : cases) {
         Plant32(w, kD - 3);
         Returns(SaveDataWrite_routine.address, c.save);
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.result) << c.save;
         watch.ExpectChanges({At32(w, c.state)}); // the state word alone
         ASSERT_FALSE(CallsTo(SaveDataWrite_routine.address).empty());
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).back().r0, 3u);
+        // The save, the sleep mode and the pointer in every row; the prompt (kind 28, its text) but for 1.
+        ExpectCallsTo(SaveDataWrite_routine, {{3}}, from);
+        ExpectCallsTo(SleepModeEnable_routine, {{}}, from);
+        ExpectCallsTo(PointerSpriteHide_routine, {{}}, from);
+        ExpectCallsTo(kPromptOpenId,
+                      c.save == 0   ? std::vector<ArgList>{{28, 572}}
+                      : c.save == 2 ? std::vector<ArgList>{{28, 0x00A17020}}
+                                    : std::vector<ArgList>{},
+                      from);
     }
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r0, 28u) << "the prompt's kind";
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r1, 572u);
@@ -325,6 +335,7 @@ TEST_F(SceneExchangeTest, SaveResults) {
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kD - 1);
     EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).at(0).r0, 0xE0u);
+    ExpectCallsTo(PointerSpriteShow_routine, {{0xE0, 0x88, 1}}); // (x, y, blink)
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x8000u);
     Plant32(w, kD);
