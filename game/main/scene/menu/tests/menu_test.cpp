@@ -55,6 +55,8 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         EXPECT_EQ(c.stack[0], 0x80A100A1u);
         EXPECT_EQ(c.stack[1], 0x00030003u);
         EXPECT_EQ(c.stack[2], 4u);
+        // Created once, with its three stack words.
+        ExpectCallsTo(kCreate, {{0x021107E0, 0x022207E1, w + kWorkListView, 0x80B200B2, 0x80A100A1, 0x00030003, 4}});
         ExpectCallsTo(kSetArgs, {{kMenuId, 0, 12}}); // the new menu
         ExpectCallsTo(kTouch, {{kMenuId, 1}});
         ExpectCallsTo(MenuDAControlEnable_routine,
