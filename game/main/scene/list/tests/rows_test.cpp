@@ -154,6 +154,31 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
     ASSERT_FALSE(extra.empty());
     EXPECT_EQ(extra.back().r0, kScratch + 0x1A);
     EXPECT_EQ(extra.back().r1, kBlock + 0x100 + 96 + 0x1A);
+    // With an equal used entry, the parameter test (its kind byte and both parameters) and then the extra
+    // test (both extra parts) decide; an entry that differs earlier is never handed to them.
+    const u32 equal = kBlock + 0x100 + 96;
+    struct Decides {
+        u32 param, extra, a, b;
+        bool extraAsked;
+    } decides[] = {{0, 1, 2, 0, false}, {1, 0, 2, 0, true}, {1, 1, 1, 1, true}};
+    for (const Decides& d : decides) {
+        SCOPED_TRACE(testing::Message() << "param " << d.param << " extra " << d.extra);
+        Fill(kBlock + 0x100, 0x100, 0);
+        Entry differs = e;
+        differs.idD = 12;
+        PutEntry(kBlock + 0x100, differs);
+        PutEntry(equal, e);
+        Returns(Entry32ParamEqual_routine.address, d.param);
+        Returns(Entry32ExtraEqual_routine.address, d.extra);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, 1});
+        watch.ExpectChanges({At8(kScratch + 0x100, d.a), At8(kScratch + 0x101, d.b)});
+        ExpectCallsTo(Entry32ParamEqual_routine, {{2, kScratch + 0x18, equal + 0x18}});
+        ExpectCallsTo(Entry32ExtraEqual_routine,
+                      d.extraAsked ? std::vector<ArgList>{{kScratch + 0x1A, equal + 0x1A}} : std::vector<ArgList>{});
+    }
+    Returns(Entry32ParamEqual_routine.address, 1);
     // The last of the eight entries is looked at.
     Returns(Entry32ExtraEqual_routine.address, 1);
     Fill(kBlock + 0x100, 0x100, 0);
