@@ -21,9 +21,18 @@
 #include <source_location>
 #define FEN_SITE_PARAM , std::source_location site = std::source_location::current()
 #define FEN_NOTE(kind, r, a, v) ::fen::detail::NoteAccess(::fen::detail::Access::kind, site, r, a, v)
+// Every call and jump also notes where it stands in the routine's source, so
+// that the game tests' calls report can name the call sites whose calls no
+// test compared (game/tests/fixture/README.md).
+#define FEN_CALL_SITE_PARAM , std::source_location callAt = std::source_location::current()
+#define FEN_NOTE_CALL(callee) ::fen::detail::NoteCallSite(callAt, callee)
+#define FEN_NOTE_JUMP(callee) ::fen::detail::NoteCallSite(std::source_location::current(), callee)
 #else
 #define FEN_SITE_PARAM
 #define FEN_NOTE(kind, r, a, v) ((void)0)
+#define FEN_CALL_SITE_PARAM
+#define FEN_NOTE_CALL(callee) ((void)0)
+#define FEN_NOTE_JUMP(callee) ((void)0)
 #endif
 
 // Forced inlining where the optimiser keeps the routine's copy in host
@@ -112,7 +121,30 @@ struct CallSite {
 inline u32 callSiteEpoch = 1;
 enum class CallKind : u8 { Direct, Register };
 u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind);
-inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, CallKind kind) {
+#ifdef FEN_WIDTH_REPORT
+namespace detail {
+// The source position of the last call or jump a routine made, and its callee
+// where the code names one (0 for a computed target), until the recording
+// double it reached takes it. A double at another address was reached some
+// other way (through interpreted code, a real callee's own call) and takes
+// none.
+struct SourceSite {
+    const char* file = nullptr;
+    u32 line = 0, callee = 0;
+};
+inline SourceSite lastCallSite;
+inline void NoteCallSite(const std::source_location& at, u32 callee) {
+    lastCallSite = {at.file_name(), at.line(), callee & ~1u};
+}
+inline SourceSite TakeCallSite(u32 address) {
+    const SourceSite site = lastCallSite;
+    lastCallSite = {};
+    return site.callee == 0 || site.callee == (address & ~1u) ? site : SourceSite{};
+}
+} // namespace detail
+#endif
+inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, CallKind kind FEN_CALL_SITE_PARAM) {
+    FEN_NOTE_CALL(callee);
     return site.caller == f.self && site.nth == nth && site.epoch == callSiteEpoch
                ? site.ret
                : ResolveReturn(site, f.self, callee, nth, kind);
@@ -988,6 +1020,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // A branch with LR already set by the ARM code (LR = `ret`).
 #define FEN_CALL_WITH_LR(target, ret)          \
     do {                                       \
+        FEN_NOTE_JUMP(0);                      \
         r[fen::LR] = (ret);                    \
         FEN_SYNCED(RecompJumpAddress(target)); \
         FEN_CHECK_RETURN(ret)                  \
@@ -1006,11 +1039,13 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // (veneers); LR stays as the caller left it.
 #define FEN_JUMP(target)                       \
     do {                                       \
+        FEN_NOTE_JUMP(0);                      \
         FEN_SYNCED(RecompJumpAddress(target)); \
         return fen::Leave(r);                  \
     } while (0)
 #define FEN_TAIL(callee)                                           \
     do {                                                           \
+        FEN_NOTE_JUMP(callee##_routine.address);                   \
         FEN_SYNCED(fen::Invoke(callee, callee##_routine.address)); \
         return fen::Leave(r);                                      \
     } while (0)

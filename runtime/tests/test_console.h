@@ -587,6 +587,9 @@ private:
 inline bool CheckedCallAddress(u32 address, u32 callerSp = 0) {
     const u32 lr = recomp.regs[14];
     CalleeSavedCheck check(address, callerSp ? callerSp : recomp.regs[13]);
+#ifdef FEN_WIDTH_REPORT
+    fen::detail::lastCallSite = {}; // a call of the fixture's own, not a routine's call site
+#endif
     RecompCallAddress(address);
     const bool back = recomp.nextPc == lr;
     if (back)
