@@ -278,12 +278,15 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     EXPECT_EQ(cells[1].value, 0x1000u) << "card mode 0: a member's card lit, whatever the byte beside the mode";
 
     // Members gone: the forced mask redraws the portraits of cards 0 and 2, card 2's as empty.
-    SetUp();
-    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    const auto membersTwoAndThreeGone = [&] {
+        SetUp();
+        for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+        Put8(Incoming(2), 0);
+        Put8(Incoming(3), 0);
+        Plant32(kPanel, 4);
+    };
+    membersTwoAndThreeGone();
     for (u32 e : {Incoming(0), Shown(0)}) Put16(e + 0x42, 0x8005); // a kind past a signed halfword
-    Put8(Incoming(2), 0);
-    Put8(Incoming(3), 0);
-    Plant32(kPanel, 4);
     Call(TeamPanelUpdate_routine, {});
     const auto inits = CallsTo(Rec16Init_routine.address);
     ASSERT_EQ(inits.size(), 2u);
@@ -295,11 +298,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     ExpectCallsTo(WinKindGUpdate_routine, {{10, desc}, {12, desc}});
 
     // The same with card 2's portrait window none (-2): that card's portrait is not redrawn.
-    SetUp();
-    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
-    Put8(Incoming(2), 0);
-    Put8(Incoming(3), 0);
-    Plant32(kPanel, 4);
+    membersTwoAndThreeGone();
     Put8(kPanel + 0x278 + 2, 0xFE);
     Call(TeamPanelUpdate_routine, {});
     ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
@@ -307,11 +306,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
 
     // Card 2's statistics window none (-2): its id handed on as the signed byte's whole word, which
     // the drawing ignores (as it would ignore 0xFE); card 2's name window, its member gone, cleared.
-    SetUp();
-    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
-    Put8(Incoming(2), 0);
-    Put8(Incoming(3), 0);
-    Plant32(kPanel, 4);
+    membersTwoAndThreeGone();
     Put8(kPanel + 0x280 + 2, 0xFE);
     OverlayThrough(10, TeamPanelDrawStats_routine.address, &TeamPanelDrawStats);
     OverlayThrough(10, TeamPanelDrawName_routine.address, &TeamPanelDrawName);
