@@ -550,6 +550,22 @@ TEST_F(StreamTest, PositionsPast64K) {
     rewind.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C52), At8(kStream + 0x0D, 0),
                                             At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 0x18)});
     EXPECT_EQ(positions.size(), 1u) << "no position call inside the window";
+
+    // A buffered count is a whole word: 64K left in a large window is no empty buffer, and what is
+    // taken comes off all of it.
+    OpenFile("0123456789ABCDEFGHIJ");
+    Plant32(kStream + 0x08, 2); // reading
+    Plant32(kStream + 0x20, 0x20000);
+    Plant32(kStream + 0x24, kBuffer);
+    Plant32(kStream + 0x28, 0x00010000);
+    PlantString(kBuffer, "xyz");
+    const u32 device = Peek32(kDevice), devicePosition = Peek32(kDevice + 8);
+    EXPECT_EQ(Read(1, 3), 3u);
+    EXPECT_EQ(String(kDest, 3), "xyz");
+    EXPECT_EQ(Peek32(kStream + 0x24), kBuffer + 3);
+    EXPECT_EQ(Peek32(kStream + 0x28), 0xFFFDu);
+    EXPECT_EQ(Peek32(kDevice), device) << "the device is not read";
+    EXPECT_EQ(Peek32(kDevice + 8), devicePosition);
 }
 
 TEST_F(StreamTest, CloseAndOrientation) {

@@ -230,13 +230,11 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
         watch.ExpectChanges({At32(kCurrent, kArchive), At32(kCurrent + 4, 3), At32(kCurrent + 8, 0x44)});
         const auto finds = CallsTo(FsPathFind_routine.address);
         ASSERT_EQ(finds.size(), 1u);
-        EXPECT_EQ(finds[0].r1, kPath);
-        EXPECT_EQ(finds[0].r2, 0u) << "a directory position only";
+        // (file, path, id out, position out): the scratch record at the frame's bottom, the 12-byte
+        // position after its 72 bytes, and no file id.
+        const u32 frame = finds[0].sp;
+        ExpectCallsTo(FsPathFind_routine, {{frame, kPath, 0, frame + 72}});
         EXPECT_EQ(scratchCommand, 14u);
-        for (u32 a : {finds[0].r0, finds[0].r3}) {
-            EXPECT_TRUE(a >= finds[0].sp && a < finds[0].sp + 0x100) << a;
-            EXPECT_EQ(a % 4, 0u) << "records on the frame are word-aligned: " << a;
-        }
     }
     pathFound = 0;
     PlantDistinct(kCurrent, 12, 5);
@@ -253,9 +251,8 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
     watch.ExpectChanges({At32(kBuffer, kArchive), At32(kBuffer + 4, 7)}); // the double's answer, in place
     const auto finds = CallsTo(FsPathFind_routine.address);
     ASSERT_EQ(finds.size(), 1u);
-    EXPECT_EQ(finds[0].r1, kPath);
-    EXPECT_EQ(finds[0].r2, kBuffer);
-    EXPECT_EQ(finds[0].r3, 0u);
+    // (file, path, id out, position out): the scratch record is the frame's one local.
+    ExpectCallsTo(FsPathFind_routine, {{finds[0].sp, kPath, kBuffer, 0}});
     EXPECT_EQ(scratchCommand, 14u);
 }
 

@@ -99,13 +99,12 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     ASSERT_TRUE(res.returned);
     const u32 init = SysFifoInitForward_routine.address, ready = SysFifoIsRemoteTagReady_routine.address,
               set = SysFifoSetCallback_routine.address;
-    ASSERT_EQ(CallOrder(), (std::vector<u32>{init, ready, ready, ready, set}));
-    for (u32 i = 1; i <= 3; i++) { // every poll asks of tag 12 on the ARM7
-        EXPECT_EQ(Calls()[i].r0, 12u) << i;
-        EXPECT_EQ(Calls()[i].r1, 1u) << i;
-    }
-    EXPECT_EQ(Calls()[4].r0, 12u);
-    EXPECT_EQ(Calls()[4].r1, SysResetFifoCallback_routine.address);
+    // Every poll asks of tag 12 on the ARM7; the callback goes on tag 12 too.
+    ExpectCallList({{init, {}},
+                    {ready, {12, 1}},
+                    {ready, {12, 1}},
+                    {ready, {12, 1}},
+                    {set, {12, SysResetFifoCallback_routine.address}}});
     EXPECT_EQ(Peek16(kBlock + 2), 1u);
     Calls().clear();
     MemoryWatch again = WatchMemory();
@@ -150,12 +149,7 @@ TEST_F(ResetTest, CommandSendRetriesUntilTheFifoTakesIt) {
     const GuestCallResult res = Run(SysResetCommandSend_routine, {0x11});
     watch.ExpectUnchanged();
     ASSERT_TRUE(res.returned);
-    ASSERT_EQ(Calls().size(), 3u);
-    for (const Call& c : Calls()) {
-        EXPECT_EQ(c.r0, 12u);
-        EXPECT_EQ(c.r1, 0x1100u);
-        EXPECT_EQ(c.r2, 0u);
-    }
+    ExpectCallsTo(SysFifoSend_routine, {{12, 0x1100, 0}, {12, 0x1100, 0}, {12, 0x1100, 0}}); // (tag, data, error)
 }
 
 TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
@@ -180,19 +174,23 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
         MemoryWatch watch = WatchMemory();
         Run(SysResetSystem_routine, {0xABCD});
         watch.ExpectChanges({At32(kParameter, 0xABCD)}); // the callees are doubles: its one store
-        std::vector<u32> expected = {SysLockIdAlloc_routine.address,      CardBusLock_routine.address,
-                                     SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,
-                                     SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,
-                                     SysIrqSetMask_routine.address,       SysIrqAcknowledge_routine.address,
-                                     SysResetCommandSend_routine.address, SysResetItcmEntry_routine.address};
-        if (state == 2) expected.insert(expected.begin(), SysHaltForever_routine.address);
-        ASSERT_EQ(CallOrder(), expected) << "state " << state;
+        // Each callee with its whole argument list: the lock id as a halfword, the four
+        // channels in order, the mask, the acknowledged bits and the command.
+        std::vector<CallRow> expected = {{SysLockIdAlloc_routine.address, {}},
+                                         {CardBusLock_routine.address, {0xC045}},
+                                         {SysDmaStopChannel_routine.address, {pools[0]}},
+                                         {SysDmaStopChannel_routine.address, {pools[1]}},
+                                         {SysDmaStopChannel_routine.address, {pools[2]}},
+                                         {SysDmaStopChannel_routine.address, {pools[3]}},
+                                         {SysIrqSetMask_routine.address, {0x00040000}},
+                                         {SysIrqAcknowledge_routine.address, {0xFFFFFFFF}},
+                                         {SysResetCommandSend_routine.address, {0x10}},
+                                         {SysResetItcmEntry_routine.address, {}}};
+        if (state == 2) expected.insert(expected.begin(), CallRow{SysHaltForever_routine.address, {}});
+        SCOPED_TRACE("state " + std::to_string(state));
+        ExpectCallList(expected);
+        ASSERT_EQ(Calls().size(), expected.size());
         const Call* c = &Calls()[state == 2];
-        EXPECT_EQ(c[1].r0, 0xC045u); // the lock id as a halfword
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(c[2 + i].r0, pools[i]);
-        EXPECT_EQ(c[6].r0, 0x00040000u);
-        EXPECT_EQ(c[7].r0, 0xFFFFFFFFu);
-        EXPECT_EQ(c[8].r0, 0x10u);
         EXPECT_EQ(c[9].sp, 0x01FFB000u - 0x40);
         EXPECT_EQ(nds->Peek32(kParameter), 0xABCDu);
     }

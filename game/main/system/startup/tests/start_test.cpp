@@ -292,13 +292,9 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     for (size_t i = expected.size(); i < order.size(); i++) ASSERT_EQ(order[i], SysHalt_routine.address);
     order.resize(expected.size());
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(CountCalls(SysArenaLoGet_routine.address), 4);
-    EXPECT_EQ(CountCalls(SysArenaHiGet_routine.address), 4);
-    for (const Call& c : Calls()) {
-        if (c.address == SysArenaLoGet_routine.address || c.address == SysArenaHiGet_routine.address) {
-            EXPECT_EQ(c.r0, 0u) << "every bound read is arena 0's";
-        }
-    }
+    // Every bound read is arena 0's (main RAM): for the report, the room test and the two heap steps.
+    ExpectCallsTo(SysArenaLoGet_routine, {{0}, {0}, {0}, {0}});
+    ExpectCallsTo(SysArenaHiGet_routine, {{0}, {0}, {0}, {0}});
 
     EXPECT_EQ(First(CardThreadPrioritySet_routine)->r0, 18u);
     EXPECT_EQ(First(CardPullOutCallbackSet_routine)->r0, 0x0200AAA0u);
@@ -335,7 +331,10 @@ TEST_F(MainInitTest, ArenaWithoutRoomGetsNoHeap) {
         watch.ExpectChanges({At16(0x04000208, 1)});
         EXPECT_EQ(CountCalls(SysHeapArenaInit_routine.address), 0);
         EXPECT_EQ(CountCalls(SysHeapCreate_routine.address), 0);
-        EXPECT_EQ(CountCalls(SysArenaLoGet_routine.address), 2);
+        // Arena 0's bounds read for the report and the room test, no more.
+        ExpectCallsTo(SysArenaLoGet_routine, {{0}, {0}});
+        ExpectCallsTo(SysArenaHiGet_routine, {{0}, {0}});
+        ExpectCallsTo(DebugFormat256_routine, {{0x0200BBB0, bound, hi}});
         EXPECT_EQ(imeAtEnable, 1u);
         EXPECT_EQ(CountCalls(MainLoop_routine.address), 1);
     }

@@ -252,16 +252,13 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
         watch.ExpectChanges({At16(kState, 1), At32(kState + 4, 0), At16(kState + 16, 0), At32(kState + 20, 0),
                              At16(kState + 52, 0), At16(kState + 54, 0), At16(kState + 56, 0), At16(kState + 58, 0)});
     }
-    EXPECT_EQ(CountCalls(SysFifoIsRemoteTagReady_routine.address), 3);
-    for (const Call& c : Calls()) // tag 6 asked of the ARM7 (processor 1) each time
-        if (c.address == SysFifoIsRemoteTagReady_routine.address) {
-            EXPECT_EQ(c.r0, 6u);
-            EXPECT_EQ(c.r1, 1u);
-        }
-    ASSERT_EQ(CountCalls(SysFifoSetCallback_routine.address), 1);
-    ASSERT_FALSE(Calls().empty());
-    EXPECT_EQ(Calls().back().r0, 6u);
-    EXPECT_EQ(Calls().back().r1, 0x02080F6Cu);
+    // Tag 6 asked of the ARM7 (processor 1) each time, then the reply handler set on tag 6.
+    const u32 ready = SysFifoIsRemoteTagReady_routine.address;
+    ExpectCallList({{SysFifoInitForward_routine.address, {}},
+                    {ready, {6, 1}},
+                    {ready, {6, 1}},
+                    {ready, {6, 1}},
+                    {SysFifoSetCallback_routine.address, {6, 0x02080F6C}}});
     Calls().clear();
     ASSERT_TRUE(Run(TpInit_routine, {}).returned);
     EXPECT_TRUE(Calls().empty());
@@ -316,9 +313,7 @@ TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
     }
     ASSERT_FALSE(Calls().empty());
     ASSERT_EQ(Calls().back().address, kCallback);
-    EXPECT_EQ(Calls().back().r0, 0u);
-    EXPECT_EQ(Calls().back().r1, 4u);
-    EXPECT_EQ(Calls().back().r2, 0u);
+    ExpectCallsTo(kCallback, {{0, 4, 0}}); // (the single request, not sent, 0)
     MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(TpSampleWaitResult_routine, {kSampleOut}, {}, {}, 200);
     ASSERT_TRUE(res.returned) << "no wait: the busy bit was never set";
@@ -346,6 +341,7 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         {"second refused", {0, 0xFFFFFFFC}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Calls().clear();
         nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0), nds->Poke16(kState + 16, 0x3333);
         for (u32 i = 0; i < 4 * 8; i += 2) nds->Poke16(kBuffer + i, 0x4444);
@@ -370,19 +366,13 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         EXPECT_EQ(Peek16(kState + 56), c.ok ? 0u : 2u) << c.what;
         EXPECT_EQ(CountCalls(kCallback), c.ok ? 0 : 1) << c.what;
         if (!c.ok) {
+            // (the automatic request, not sent, 0), after the interrupts are back.
+            ExpectCallsTo(kCallback, {{1, 4, 0}});
             ASSERT_FALSE(Calls().empty());
-            EXPECT_EQ(Calls().back().r0, 1u) << c.what; // (the automatic request, not sent, 0)
-            EXPECT_EQ(Calls().back().r1, 4u) << c.what;
-            EXPECT_EQ(Calls().back().r2, 0u) << c.what;
+            EXPECT_EQ(Calls().back().address, kCallback);
         }
         // The interrupt state kept on the stack across the sends is the one restored.
-        int restores = 0;
-        for (const Call& call : Calls())
-            if (call.address == SysIrqRestore_routine.address) {
-                restores++;
-                EXPECT_EQ(call.r0, 0xC0u) << c.what;
-            }
-        EXPECT_EQ(restores, 1) << c.what;
+        ExpectCallsTo(SysIrqRestore_routine, {{0xC0}});
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
     }
     nds->Poke16(kState + 16, 0xBEEF);
