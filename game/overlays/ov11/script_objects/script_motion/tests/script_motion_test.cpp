@@ -68,6 +68,8 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
                   std::vector<u32>({0x700, 0x900, c.mode}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), c.frames);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
+        // (slot index): the mover's slot every frame
+        ExpectCallsTo(SceneParticleAt_routine.address, std::vector<fentest::ArgList>(c.frames, {c.mode}));
     }
 }
 
@@ -99,6 +101,7 @@ TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
         EXPECT_EQ(StepChanging(kind, {fentest::At16(kFrames, 3)}), 0u) << "no mover: only the count";
         EXPECT_EQ(Calls(SceneParticlePlace_routine.address), 1u);
         EXPECT_EQ(CallsTo(SceneParticlePlace_routine.address).at(0).r2, kind == 3 ? 1u : 2u);
+        ExpectCallsTo(SceneParticleAt_routine.address, std::vector<fentest::ArgList>(3, {kind == 3 ? 1u : 2u}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
     }
