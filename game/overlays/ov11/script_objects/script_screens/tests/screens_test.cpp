@@ -62,6 +62,8 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         watch.ExpectStores({{ready, 1, 1}, {ready, 1, 0}});
         ExpectCallsTo(c.starter, {{c.r0}});
         EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
+        // The dialog of 1 and 2 opens with no text: (mode, initial text unset, default text 0).
+        if (c.starter == DlgA488ProcOpen_routine.address) EXPECT_EQ(CallsTo(c.starter).at(0).r2, 0u) << c.selector;
     }
     // Nothing opens, and the script waits, for the silent selectors and any past 76.
     for (u32 selector : {0u, 17u, 51u, 72u, 77u, 0xFFFFFFFFu}) {
@@ -82,6 +84,8 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
               std::vector<u32>({1024, 564, 0x400, 0}));
     const auto copy = CallsTo(TextCopyUnescape_routine.address).at(0);
     EXPECT_EQ(copy.r1, format.r0);
+    // Buffer B lies outside the 1024 bytes of buffer A.
+    EXPECT_TRUE(copy.r0 < format.r0 || copy.r0 >= format.r0 + 1024) << std::hex << copy.r0 << " " << format.r0;
     const auto open = CallsTo(DlgA488ProcOpen_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({1, copy.r0, copy.r0}));
     EXPECT_EQ(CallOrder().front(), SceneTaskStart9_routine.address);
