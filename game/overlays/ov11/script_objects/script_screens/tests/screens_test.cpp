@@ -357,7 +357,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     Fake(RecordKindDispatch13_routine.address, [entries](u32* r) {
         fen::St8(r[0], r[1] == entries + 0xE0);
         fen::St16(r[0] + 2, 0xFFFE);
-        fen::St16(r[0] + 4, 9);
+        fen::St16(r[0] + 4, 0x8009); // both signed halfwords below -0x80
         return 0u;
     });
     ForgetCalls();
@@ -368,7 +368,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     auto pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({pair.r0, pair.r1, pair.r2}), std::vector<u32>({2, 0x51, 7}));
     const auto apply = CallsTo(ValueRecSet16And14_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 9}));
+    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 0xFFFF8009}));
     EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), 4u) << "two variables per entry walked";
     std::vector<std::vector<u32>> sets;
     for (const auto& set : CallsTo(GameVarSet_routine.address)) sets.push_back({set.r0, set.r1, set.r2});
@@ -383,6 +383,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
         EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
+        EXPECT_EQ(pair.r0, 2u) << "the area pair";
         EXPECT_EQ(pair.r2, 0u);
         // The walk ends with the last of the eight entries.
         ExpectCallsTo(Area256Entry32At_routine.address,
