@@ -34,7 +34,8 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
              MapLayerClose_routine.address, SceneBackdropResetA_routine.address,
              SceneBackdropResetB_routine.address});
     Ov11Double(TaskGroup4StateA_routine.address, [](u32* r) { r[0] = 0; });
-    Ov11Double(TaskGroup4StateB_routine.address, [](u32* r) { r[0] = 7; });
+    // B's task object: a pointer whose low halfword is 0.
+    Ov11Double(TaskGroup4StateB_routine.address, [](u32* r) { r[0] = 0x02310000; });
     Fake(MemAlloc_routine.address, [](u32*) { return kCamera; });
     Plant32(kView + 4, 0);
     EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 0xFFFFFFFFu) << "no camera record yet";
@@ -85,6 +86,8 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
                                 SubLayerRelease_routine.address, MemFree_routine.address}));
     EXPECT_EQ(FreedBlocks(), std::vector<u32>{kCamera});
     EXPECT_EQ(Peek32(kView + 4), 0u);
+    ExpectCallsTo(SubLayerSetMode_routine, {{0}});
+    ExpectCallsTo(MemFree_routine, {{kCamera}}); // (block)
 }
 
 // The follow step with the view records' position query and the scroll

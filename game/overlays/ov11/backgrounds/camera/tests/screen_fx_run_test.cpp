@@ -394,30 +394,35 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
     Call(ScreenFxLoad_routine, {1});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Command(), 0);
-    // 19: the screen overlay's kinds become the parameters and load objects C and D.
+    // 19: the screen overlay's kinds become the parameters and load objects C and D; both kinds past a
+    // halfword with the sign bit of their low half set, so only a signed halfword of each reaches the loads.
     LoadOverlay(13);
     for (u32 a : {0x0238CC94u, 0x0238CCA8u}) {
-        AddRows({RegistryEntry{a, 0, 13, 0, 0,
-                               fentest::callLog.Recorder(a, [a](u32* r) { r[0] = a == 0x0238CC94 ? 0x1FFFE : 5; })}});
+        AddRows({RegistryEntry{a, 0, 13, 0, 0, fentest::callLog.Recorder(a, [a](u32* r) {
+                                   r[0] = a == 0x0238CC94 ? 0x1FFFE : 0x28005;
+                               })}});
     }
     Fake(KindBaseForm_routine.address, [](u32* r) { return r[0] + 100; });
     Plant32(kFx + 0x340, 0x7FFF0032); // p2 is replaced by the whole kind word
-    Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x18000 + r[0]; });
+    Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x00018069; });
     Plant32(0x022F3E5C, 0x44), Plant32(0x022F3E60, 0x45);
     ForgetCalls();
     Plant32(kFx, 1);
     Put16(kFx + 4, 19);
     Call(ScreenFxLoad_routine, {1});
     EXPECT_EQ(Peek32(kFx + 0x33C), 0x1FFFEu);
-    EXPECT_EQ(Peek32(kFx + 0x340), 5u);
-    const auto kinds2 = CallsTo(SceneSpriteLoadKind_routine.address);
-    ASSERT_EQ(kinds2.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({kinds2[0].r0, kinds2[0].r1, kinds2[0].r2}),
-              std::vector<u32>({kObjC, 0xFFFFFFFE, 0x44}));
-    EXPECT_EQ(kinds2[1].r1, 5u);
-    const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
-    EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r2, anims[1].r0, anims[1].r1}),
-              std::vector<u32>({kObjC, 4, kObjD, 0xFFFF8069}));
+    EXPECT_EQ(Peek32(kFx + 0x340), 0x28005u);
+    // (); (); (kind); (sprite, s16 kind, flags) twice; (sprite, s16 animation, s8 direction);
+    // (whole kind word); (id, value); (sprite, s16 animation word, direction)
+    ExpectCallList({{0x0238CC94, {}},
+                    {0x0238CCA8, {}},
+                    {SceneParticlesStart_routine.address, {0x11}},
+                    {SceneSpriteLoadKind_routine.address, {kObjC, 0xFFFFFFFE, 0x44}},
+                    {SceneSpriteLoadKind_routine.address, {kObjD, 0xFFFF8005, 0x44}},
+                    {Ov11ObjSetAnimation_routine.address, {kObjC, 0x800, 4}},
+                    {KindBaseForm_routine.address, {0x28005}},
+                    {SpriteAnimForId_routine.address, {0x28005 + 100, 0x45}},
+                    {Ov11ObjSetAnimation_routine.address, {kObjD, 0xFFFF8069, 0}}});
     EXPECT_EQ(Bytes(kFx + 0x13, 4), std::vector<u8>({1, 1, 0, 1}));
 
     // Every phase closes a persistent effect by the last started command.

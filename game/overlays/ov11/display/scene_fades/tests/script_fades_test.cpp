@@ -29,36 +29,42 @@ protected:
 };
 
 TEST_F(ScriptFadeTest, StartsActOnTaskTwoAndAreQueuedElsewhere) {
+    // Each start names its own request and channel: the other starts' words point elsewhere.
+    constexpr u32 kOwnRequest = 0x02104800, kOwnChannel = 0x02104900;
     struct Case {
         const fen::Routine* routine;
+        u32 requestPool, channelPool;
         u32 kind; // queued kind; the start is SetActiveA for 1, SetActiveB(mode kind - 1) otherwise
-    } cases[] = {{&ScriptCmdFadeA_routine, 1}, {&ScriptCmdFadeB_routine, 2}, {&ScriptCmdFadeB2_routine, 3}};
+    } cases[] = {{&ScriptCmdFadeA_routine, 0x022E9BC8, 0x022E9BCC, 1},
+                 {&ScriptCmdFadeB_routine, 0x022E9C18, 0x022E9C1C, 2},
+                 {&ScriptCmdFadeB2_routine, 0x022E9C68, 0x022E9C6C, 3}};
+    // The frames word past a halfword and the sign bit.
+    constexpr u32 kFrames = 0x80012345;
     for (const Case& c : cases) {
+        Plant32(c.requestPool, kOwnRequest);
+        Plant32(c.channelPool, kOwnChannel);
         for (bool onTask : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.kind << (onTask ? " on task 2" : " queued"));
             ForgetCalls();
             Poison(kRequest, 12);
+            Poison(kOwnRequest, 12);
             OnFadeTask(onTask);
             MemoryWatch diff = WatchMemory();
-            Call(*c.routine, {90});
-            EXPECT_EQ(CallsTo(TaskIsCurrent_routine.address).at(0).r0, 2u);
+            Call(*c.routine, {kFrames});
             if (onTask)
-                diff.ExpectChanges({At8(kRequest + kFadeReqBusy, 1)});
+                diff.ExpectChanges({At8(kOwnRequest + kFadeReqBusy, 1)});
             else
-                diff.ExpectChanges({At8(kRequest + kFadeReqBusy, 1), At32(kRequest + kFadeReqKind, c.kind),
-                                    At32(kRequest + kFadeReqArg, 90)});
-            const auto a = CallsTo(FadeSetActiveA_routine.address);
-            const auto b = CallsTo(FadeSetActiveB_routine.address);
-            EXPECT_EQ(a.size(), onTask && c.kind == 1 ? 1u : 0u);
-            EXPECT_EQ(b.size(), onTask && c.kind != 1 ? 1u : 0u);
-            if (!a.empty()) {
-                EXPECT_EQ(std::vector<u32>({a[0].r0, a[0].r1}), std::vector<u32>({kChannel, 90}));
-            }
-            if (!b.empty()) {
-                EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}),
-                          std::vector<u32>({kChannel, c.kind - 1, 90}));
-            }
+                diff.ExpectChanges({At8(kOwnRequest + kFadeReqBusy, 1), At32(kOwnRequest + kFadeReqKind, c.kind),
+                                    At32(kOwnRequest + kFadeReqArg, kFrames)});
+            // (id); (fade, frames) or (fade, mode, frames)
+            std::vector<fentest::CallRow> calls = {{TaskIsCurrent_routine.address, {2}}};
+            if (onTask && c.kind == 1) calls.push_back({FadeSetActiveA_routine.address, {kOwnChannel, kFrames}});
+            if (onTask && c.kind != 1)
+                calls.push_back({FadeSetActiveB_routine.address, {kOwnChannel, c.kind - 1, kFrames}});
+            ExpectCallList(calls);
         }
+        Plant32(c.requestPool, kRequest);
+        Plant32(c.channelPool, kChannel);
     }
     // A later queued start replaces one not yet applied.
     OnFadeTask(false);

@@ -195,6 +195,11 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
             EXPECT_EQ(SlotOwner(0, c.kindB), s);
         }
         EXPECT_EQ(Peek16(s + kSprRec + 0x70), c.res) << "the record plays the resource";
+        // The resource's unit and slot counts are asked of the sprite's own record (rec).
+        const std::vector<fentest::ArgList> asked =
+            c.res ? std::vector<fentest::ArgList>{{s + kSprRec}} : std::vector<fentest::ArgList>{};
+        ExpectCallsTo(ObjRecHeaderValue14_routine.address, asked);
+        ExpectCallsTo(ObjRecResIdForward_routine.address, asked);
         EXPECT_EQ(Peek32(s + kSprPlaced), kNone);
         EXPECT_EQ((std::vector<u32>{Peek16(s + kSprBlink), Peek16(s + kSprBlinkShown), Peek16(s + kSprBlinkHidden)}),
                   (std::vector<u32>{0, 1, 1}));

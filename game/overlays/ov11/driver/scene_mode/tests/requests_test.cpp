@@ -229,8 +229,9 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
     for (u32 a : {FadeStartWithLayer_routine.address, FadeAttachWork_routine.address, FadeDetachWork_routine.address,
                   FadeStop_routine.address})
         Spy(a);
-    Fake(GfxPalSetCallA_routine.address, [](u32* r) { return 0xA0 + r[0]; });
-    Fake(GfxPalSetCallB_routine.address, [](u32* r) { return 0xB0 + r[0]; });
+    // Work records past a halfword, one per set asked.
+    Fake(GfxPalSetCallA_routine.address, [](u32* r) { return 0x0210A0A0 + r[0] * 0x10000; });
+    Fake(GfxPalSetCallB_routine.address, [](u32* r) { return 0x0210B0B0 + r[0] * 0x10000; });
     for (u32 a : {MapMgrColorTablesAttach_routine.address, MapMgrColorTablesDetach_routine.address,
                   SceneFadesReset_routine.address, SceneFadesStart_routine.address})
         Ov11Double(a);
@@ -253,8 +254,29 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
     EXPECT_EQ(Peek32(kHalves), 0u);
     std::vector<u32> links;
     for (const auto& c : CallsTo(FadeAttachWork_routine.address)) links.insert(links.end(), {c.r0, c.r1});
-    const std::vector<u32> linked = {kChannels + 0x100, 0xA0, kChannels + 0x100, 0xB0, kChannels + 0x200, 0xA1};
+    const std::vector<u32> linked = {kChannels + 0x100, 0x0210A0A0,        kChannels + 0x100,
+                                     0x0210B0B0,        kChannels + 0x200, 0x0211A0A0};
     EXPECT_EQ(links, linked);
+    // The whole set-up in its order: (fade, mode); none; (set n); (fade, work record); none.
+    const u32 start = FadeStartWithLayer_routine.address, attach = FadeAttachWork_routine.address,
+              detach = FadeDetachWork_routine.address, palA = GfxPalSetCallA_routine.address,
+              palB = GfxPalSetCallB_routine.address;
+    ExpectCallList({{start, {kChannels, 1}},
+                    {start, {kChannels + 0x80, 0}},
+                    {start, {kChannels + 0x100, 0}},
+                    {start, {kChannels + 0x180, 1}},
+                    {start, {kChannels + 0x200, 0}},
+                    {start, {kTable, 0}},
+                    {start, {kTable + kFadeRecSize, 0}},
+                    {MapMgrColorTablesAttach_routine.address, {}},
+                    {palA, {0}},
+                    {attach, {kChannels + 0x100, 0x0210A0A0}},
+                    {palB, {0}},
+                    {attach, {kChannels + 0x100, 0x0210B0B0}},
+                    {palA, {1}},
+                    {attach, {kChannels + 0x200, 0x0211A0A0}},
+                    {SceneFadesReset_routine.address, {}},
+                    {SceneFadesStart_routine.address, {}}});
     EXPECT_EQ(Peek16(kParams + 0x04), 0x100u);
     EXPECT_EQ(Peek16(kParams + 0x06), 0xC0u);
     EXPECT_EQ(Peek16(kParams + 0x2A), 0x20u);
@@ -271,6 +293,19 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
     for (const auto& c : CallsTo(FadeStop_routine.address)) stops.push_back(c.r0);
     EXPECT_EQ(stops, (std::vector<u32>{kChannels, kChannels + 0x80, kChannels + 0x100, kChannels + 0x180,
                                        kChannels + 0x200}));
+    // (set n); (fade, work record); none; (fade) for each channel.
+    ExpectCallList({{palA, {0}},
+                    {detach, {kChannels + 0x100, 0x0210A0A0}},
+                    {palB, {0}},
+                    {detach, {kChannels + 0x100, 0x0210B0B0}},
+                    {palA, {1}},
+                    {detach, {kChannels + 0x200, 0x0211A0A0}},
+                    {MapMgrColorTablesDetach_routine.address, {}},
+                    {FadeStop_routine.address, {kChannels}},
+                    {FadeStop_routine.address, {kChannels + 0x80}},
+                    {FadeStop_routine.address, {kChannels + 0x100}},
+                    {FadeStop_routine.address, {kChannels + 0x180}},
+                    {FadeStop_routine.address, {kChannels + 0x200}}});
 }
 
 class SceneSetUpTest : public viewtest::ViewRecordTest {};

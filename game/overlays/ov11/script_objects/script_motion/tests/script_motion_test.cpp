@@ -68,6 +68,8 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
                   std::vector<u32>({0x700, 0x900, c.mode}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), c.frames);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
+        // (slot index): the mover's slot every frame
+        ExpectCallsTo(SceneParticleAt_routine.address, std::vector<fentest::ArgList>(c.frames, {c.mode}));
     }
 }
 
@@ -99,6 +101,7 @@ TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
         EXPECT_EQ(StepChanging(kind, {fentest::At16(kFrames, 3)}), 0u) << "no mover: only the count";
         EXPECT_EQ(Calls(SceneParticlePlace_routine.address), 1u);
         EXPECT_EQ(CallsTo(SceneParticlePlace_routine.address).at(0).r2, kind == 3 ? 1u : 2u);
+        ExpectCallsTo(SceneParticleAt_routine.address, std::vector<fentest::ArgList>(3, {kind == 3 ? 1u : 2u}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
     }
@@ -151,8 +154,22 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
             EXPECT_EQ(CallsTo(EntityKind1Centre_routine.address).at(0).r0, partner) << c.what;
             const auto box = CallsTo(BoxDirection8_routine.address).at(0);
             EXPECT_EQ(box.r0, kPos);
+            // (position A, size A, position B, size B): the owner's extent, the partner's centre and size, each
+            // in a pair of its own.
+            const auto centre = CallsTo(EntityKind1Centre_routine.address).at(0);
+            const auto size = CallsTo(EntityKind1Size_routine.address);
+            ASSERT_EQ(size.size(), 1u) << c.what;
+            EXPECT_EQ(size[0].r0, partner) << c.what;
+            EXPECT_EQ(std::vector<u32>({box.r1, box.r2, box.r3}),
+                      std::vector<u32>({CallsTo(extent).at(0).r1, centre.r1, size[0].r1}))
+                << c.what;
+            EXPECT_NE(box.r1, box.r2);
+            EXPECT_NE(box.r1, box.r3);
+            EXPECT_NE(box.r2, box.r3);
+            EXPECT_EQ(CallsTo(pos).at(0).r0, kOwner);
             if (c.box8 == 0xFFFFFFFF) {
                 const auto box4 = CallsTo(BoxDirection4_routine.address).at(0);
+                EXPECT_EQ(box4.r0, kPos);
                 EXPECT_EQ(box4.r1, 0x4444u);
                 EXPECT_EQ(box4.r3, 0x4444u);
                 EXPECT_EQ(box4.r2, box.r2);

@@ -62,6 +62,8 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         watch.ExpectStores({{ready, 1, 1}, {ready, 1, 0}});
         ExpectCallsTo(c.starter, {{c.r0}});
         EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
+        // The dialog of 1 and 2 opens with no text: (mode, initial text unset, default text 0).
+        if (c.starter == DlgA488ProcOpen_routine.address) EXPECT_EQ(CallsTo(c.starter).at(0).r2, 0u) << c.selector;
     }
     // Nothing opens, and the script waits, for the silent selectors and any past 76.
     for (u32 selector : {0u, 17u, 51u, 72u, 77u, 0xFFFFFFFFu}) {
@@ -82,6 +84,8 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
               std::vector<u32>({1024, 564, 0x400, 0}));
     const auto copy = CallsTo(TextCopyUnescape_routine.address).at(0);
     EXPECT_EQ(copy.r1, format.r0);
+    // Buffer B lies outside the 1024 bytes of buffer A.
+    EXPECT_TRUE(copy.r0 < format.r0 || copy.r0 >= format.r0 + 1024) << std::hex << copy.r0 << " " << format.r0;
     const auto open = CallsTo(DlgA488ProcOpen_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({1, copy.r0, copy.r0}));
     EXPECT_EQ(CallOrder().front(), SceneTaskStart9_routine.address);
@@ -353,7 +357,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     Fake(RecordKindDispatch13_routine.address, [entries](u32* r) {
         fen::St8(r[0], r[1] == entries + 0xE0);
         fen::St16(r[0] + 2, 0xFFFE);
-        fen::St16(r[0] + 4, 9);
+        fen::St16(r[0] + 4, 0x8009); // both signed halfwords below -0x80
         return 0u;
     });
     ForgetCalls();
@@ -364,7 +368,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     auto pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({pair.r0, pair.r1, pair.r2}), std::vector<u32>({2, 0x51, 7}));
     const auto apply = CallsTo(ValueRecSet16And14_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 9}));
+    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 0xFFFF8009}));
     EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), 4u) << "two variables per entry walked";
     std::vector<std::vector<u32>> sets;
     for (const auto& set : CallsTo(GameVarSet_routine.address)) sets.push_back({set.r0, set.r1, set.r2});
@@ -379,6 +383,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
         EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
+        EXPECT_EQ(pair.r0, 2u) << "the area pair";
         EXPECT_EQ(pair.r2, 0u);
         // The walk ends with the last of the eight entries.
         ExpectCallsTo(Area256Entry32At_routine.address,
