@@ -63,7 +63,9 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         ExpectCallsTo(c.starter, {{c.r0}});
         EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
         // The dialog of 1 and 2 opens with no text: (mode, initial text unset, default text 0).
-        if (c.starter == DlgA488ProcOpen_routine.address) EXPECT_EQ(CallsTo(c.starter).at(0).r2, 0u) << c.selector;
+        if (c.starter == DlgA488ProcOpen_routine.address) {
+            EXPECT_EQ(CallsTo(c.starter).at(0).r2, 0u) << c.selector;
+        }
     }
     // Nothing opens, and the script waits, for the silent selectors and any past 76.
     for (u32 selector : {0u, 17u, 51u, 72u, 77u, 0xFFFFFFFFu}) {
