@@ -26,6 +26,7 @@ struct Answers {
 Answers in;
 std::set<u32> bits;                    // the caller's bit array, as a host set
 std::vector<std::array<u32, 4>> menus; // MenuCCreate: record +0, +4, +8, row count
+std::vector<u8> lastRecord;            // MenuCCreate: the option record's bytes as it saw them
 
 class CodesTest : public DialogTest {
 protected:
@@ -34,6 +35,7 @@ protected:
         in = {};
         bits = {kHighCode};
         menus.clear();
+        lastRecord.clear();
         for (u32 pool : {0x02041B6Cu, 0x020420BCu, 0x02042138u, 0x02042248u}) Plant32(pool, kBlock);
         Fill(kBlock, 8, 0);
         Plant32(0x020420C0, kRowTable);
@@ -49,6 +51,8 @@ protected:
         });
         Stub(MenuCCreate_routine, [](u32* r) {
             menus.push_back({fen::Ld32(r[2]), fen::Ld32(r[2] + 4), fen::Ld16(r[2] + 8), fen::StackArg(0)});
+            lastRecord.clear();
+            for (u32 i = 0; i < 152; i++) lastRecord.push_back(static_cast<u8>(fen::Ld8(r[2] + i)));
             return kMenuId;
         });
         Stub(MenuCIsOpen_routine, [](u32*) { return in.menuOpen; });
@@ -196,6 +200,10 @@ TEST_F(CodesTest, OpeningStoresEachFieldAtItsWidth) {
     fields.erase(fields.begin(), fields.end() - 4);
     EXPECT_EQ(fields, (std::vector<BusStore>{
                           {record + 0, 4, 0}, {record + 4, 4, 13}, {record + 8, 2, 2675}, {record + 12, 4, 16}}));
+    // The whole record as the menu saw it, over the frame's stale bytes: every byte the fields leave is cleared.
+    std::vector<u8> seen(152, 0);
+    seen[4] = 13, seen[8] = 2675 & 0xFF, seen[9] = 2675 >> 8, seen[12] = 16;
+    EXPECT_EQ(lastRecord, seen);
 }
 
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
@@ -369,6 +377,10 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));
+    std::vector<u8> rebuiltRecord(152, 0); // the whole record, cleared under its fields, on row 3
+    rebuiltRecord[0] = 3, rebuiltRecord[4] = 13, rebuiltRecord[8] = 2675 & 0xFF, rebuiltRecord[9] = 2675 >> 8;
+    rebuiltRecord[12] = 16;
+    EXPECT_EQ(lastRecord, rebuiltRecord);
     // (list, group, argument): the rebuild passes the stored words as the opening did.
     ExpectCallsTo(IdRowListBuild_routine, {{w + 100, kGroup, kListArgument}, {w + 100, kGroup, kListArgument}});
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
