@@ -263,11 +263,11 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
                  {fentest::At32(w + 2104, 3), fentest::At8(w + 2100, 0), fentest::At8(w + 2101, 0),
                   fentest::ZerosAt(w + 1948, 152), fentest::At32(w + 2044, w + 2100), fentest::At32(w + 1776, 1)});
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
-    const fentest::Call prompt = Calls(ChoicePromptInit_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{prompt.r0, prompt.r1, prompt.r2, prompt.r3, prompt.stack[0], prompt.stack[1],
-                                prompt.stack[2]}),
-              (std::vector<u32>{0x01000000 | 0x020420C8, 0, 0x01000000 | 0x020420CC, w + 1948,
-                                0x01000000 | 0x020420C4, 0, 0}));
+    // One prompt: template, print flags, menu flags, the option record, then the item table, no question and
+    // no parameter block.
+    ExpectCallsTo(ChoicePromptInit_routine,
+                  {{0x01000000 | 0x020420C8, 0, 0x01000000 | 0x020420CC, w + 1948, 0x01000000 | 0x020420C4, 0, 0}});
+    ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
     // The answers: running, cancel, back, switch, describe, one past them; the prompt's row is kept.
     struct Case {
         u32 choice, state;
@@ -340,7 +340,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
         EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, steps[i]), 0u);
     }
     ExpectCallsTo(WindowHide_routine, {{kMenuId}}); // the menu redrawn before the description
-    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
+    ExpectCallsTo(MenuCClose_routine, {{kMenuId}}); // once, before the description opens
     EXPECT_EQ(PeekS8(w), -2);
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, Peek32(detail.stack[0] + 16),
@@ -374,7 +374,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
         else
             watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
+    ExpectCallsTo(WinKindEClose_routine, {{kDetailId}});
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));
     std::vector<u8> rebuiltRecord(152, 0); // the whole record, cleared under its fields, on row 3
