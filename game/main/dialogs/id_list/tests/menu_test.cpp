@@ -591,12 +591,13 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     Stub(TextDrawIdB_routine, [](u32*) { slot56 = fen::Ld32(fen::StackArg(0) + 56); });
     Plant32(kOwner + 12, 4);
     CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
-    EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
-    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x8777u);
-    const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}), (std::vector<u32>{kSideId, 10, 2, 0x30C}));
+    // Cleared, the name fetched by its whole halfword id, drawn (its block's slot 56 the scratch text), rewound:
+    // these calls alone, in order.
+    ExpectCallList({{WindowClearContent_routine.address, {kSideId}},
+                    {TextByIdToScratch_routine.address, {0x8777}},
+                    {TextDrawIdB_routine.address, {kSideId, 10, 2, 0x30C}},
+                    {WindowRewind_routine.address, {kSideId}}});
     EXPECT_EQ(slot56, 0x02104800u);
-    EXPECT_EQ(Calls(WindowRewind_routine).at(0).r0, kSideId);
     // Clear and the cursor preview.
     Plant32(kOwner + 8, 2);
     CallChanging(IdListFilterClear_routine, {}, {At32(kOwner + 8, 0)});
