@@ -727,14 +727,12 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     EXPECT_EQ(Count(WindowHide_routine), 1u);
     answers.boxBusy = 1;
     EXPECT_EQ(Frames(3), (std::vector<u32>{5, 5, 5}));
-    EXPECT_EQ(Calls(TextBoxCreate_routine).at(0).r0, 0x0203C078u + 0x100000);
-    const fentest::Call print = Calls(TextBoxPrintId_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{print.r0, print.r1, print.r2, print.r3}),
-              (std::vector<u32>{kBoxId, 0x0203C080 + 0x100000, 0x0203C084 + 0x100000, 0}));
+    ExpectCallsTo(TextBoxCreate_routine, {{0x0203C078u + 0x100000}});
+    ExpectCallsTo(TextBoxPrintId_routine, {{kBoxId, 0x0203C080 + 0x100000, 0x0203C084 + 0x100000, 0}});
     answers.boxBusy = 0;
     EXPECT_EQ(Frames(2), (std::vector<u32>{6, 0}));
-    EXPECT_EQ(Calls(TextBoxStepA_routine).at(0).r0, kBoxId);
-    EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBoxId);
+    ExpectCallsTo(TextBoxStepA_routine, {{kBoxId}});
+    ExpectCallsTo(TextBoxClose_routine, {{kBoxId}});
     EXPECT_EQ(PeekS8(w + 1285), -2);
     // An index outside the table does nothing.
     Plant32(w + 1288, 22);
