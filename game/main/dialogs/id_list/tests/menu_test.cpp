@@ -590,6 +590,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     static u32 slot56;
     Stub(TextDrawIdB_routine, [](u32*) { slot56 = fen::Ld32(fen::StackArg(0) + 56); });
     Plant32(kOwner + 12, 4);
+    ClearCalls();
     CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
     // Cleared, the name fetched by its whole halfword id, drawn (its block's slot 56 the scratch text), rewound:
     // these calls alone, in order.
