@@ -60,9 +60,10 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
         fentest::MemoryWatch watch = WatchMemory();
         const u32 w = Open(c.mode, "", c.flag);
         ASSERT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{488, 8}}));
-        std::vector<std::pair<u32, u32>> windows;
-        for (const fentest::Call& call : Calls(WinKindHOpen_routine)) windows.push_back({call.r0, call.r1});
-        EXPECT_EQ(windows, c.windows);
+        // Each window opened with (template, value), in order, and no other.
+        std::vector<fentest::ArgList> windows;
+        for (const auto& [tpl, value] : c.windows) windows.push_back({tpl, value});
+        ExpectCallsTo(WinKindHOpen_routine, windows);
         const u32 count = static_cast<u32>(c.windows.size());
         // The whole block is zeroed first: every field the mode leaves at 0 shows as 0 over the
         // allocator's fill, the empty text measures one position 8 wide.
@@ -339,12 +340,8 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         EXPECT_EQ(Frame({.repeat = direction}), 0u);
         EXPECT_EQ(Peek8(w + 24), 200u);
         // The key cursor on the field: kind 3 at the key's x + 2, y + 97.
-        const auto markers = Calls(WindowCursorSet_routine);
-        ASSERT_EQ(markers.size(), 2u);
-        EXPECT_EQ((std::vector<u32>{markers[0].r0, markers[0].r1, markers[0].r2, markers[0].r3}),
-                  (std::vector<u32>{kTextWindow + 1, 5, 0x9Cu - 0x170 + 37, 0xB4 + 36}));
-        EXPECT_EQ((std::vector<u32>{markers[1].r0, markers[1].r1, markers[1].r2, markers[1].r3}),
-                  (std::vector<u32>{kTextWindow, 3, 0x9A + 2, 0x85 + 97}));
+        ExpectCallsTo(WindowCursorSet_routine,
+                      {{kTextWindow + 1, 5, 0x9Cu - 0x170 + 37, 0xB4 + 36}, {kTextWindow, 3, 0x9A + 2, 0x85 + 97}});
         EXPECT_TRUE(Sounds().empty());
         // The masks of input channel 0 (repeat and held, then pressed, held and repeat after the press
         // test) and two touch snapshots with list flags 1, each into the frame's own locals.
@@ -558,8 +555,6 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
                 changes.push_back(fentest::At16(w + 140 + 2 * i, i == length ? 8 : 6));
             }
             watch.ExpectChanges(changes);
-            const auto highlight = Calls(FadeBoxAdd_routine);
-            ASSERT_EQ(highlight.size(), 1u);
             // Over the text-field window at tile (2, 1), Xo 4, Yo 20: the position's offset and width in the
             // line modes (offset 0, 12 wide in 4 and 9), its cell less (8, 22), 12 wide, in the cell modes.
             const u32 p = c.result - 100, x0 = 8 * 2 + 4, y0 = 8 * 1 + 20;
@@ -567,9 +562,8 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
             if (c.mode == 4 || c.mode == 9) x = x0, width = 12;
             if (c.mode == 5) x = x0 + 10 + 13 * (p % 18) - 8, y = y0 + 20 + 15 * (p / 18) - 22, width = 12;
             if (c.mode == 6) x = x0 + 12 + 13 * (p % 17) - 8, y = y0 + 22 + 18 * (p / 17) - 22, width = 12;
-            EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
-                                        highlight[0].stack[0], highlight[0].stack[1]}),
-                      (std::vector<u32>{x, y, width, 11, Peek32(0x02039084), 64})); // height, record, duration
+            // One box: x, y, width, height, record, duration.
+            ExpectCallsTo(FadeBoxAdd_routine, {{x, y, width, 11, Peek32(0x02039084), 64}});
         } else {
             watch.ExpectUnchanged();
             EXPECT_EQ(Count(FadeBoxAdd_routine), 0u);
@@ -595,11 +589,7 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         Put8(kTables + c.mode, 0x90), Put8(kTables + 16 + c.mode, 0xA0);
         ClearCalls();
         EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
-        const auto highlight = Calls(FadeBoxAdd_routine);
-        ASSERT_EQ(highlight.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
-                                    highlight[0].stack[0], highlight[0].stack[1]}),
-                  (std::vector<u32>{c.boxX, c.boxY, c.boxWidth, 11, Peek32(0x02039084), 64}));
+        ExpectCallsTo(FadeBoxAdd_routine, {{c.boxX, c.boxY, c.boxWidth, 11, Peek32(0x02039084), 64}});
         Put8(kTables + c.mode, 4), Put8(kTables + 16 + c.mode, 20);
     }
     Put8(kGlyphs + 28 * 'B' + 2, 6);

@@ -26,6 +26,7 @@ struct Answers {
 Answers in;
 std::set<u32> bits;                    // the caller's bit array, as a host set
 std::vector<std::array<u32, 4>> menus; // MenuCCreate: record +0, +4, +8, row count
+std::vector<u8> lastRecord;            // MenuCCreate: the option record's bytes as it saw them
 
 class CodesTest : public DialogTest {
 protected:
@@ -34,6 +35,7 @@ protected:
         in = {};
         bits = {kHighCode};
         menus.clear();
+        lastRecord.clear();
         for (u32 pool : {0x02041B6Cu, 0x020420BCu, 0x02042138u, 0x02042248u}) Plant32(pool, kBlock);
         Fill(kBlock, 8, 0);
         Plant32(0x020420C0, kRowTable);
@@ -49,6 +51,8 @@ protected:
         });
         Stub(MenuCCreate_routine, [](u32* r) {
             menus.push_back({fen::Ld32(r[2]), fen::Ld32(r[2] + 4), fen::Ld16(r[2] + 8), fen::StackArg(0)});
+            lastRecord.clear();
+            for (u32 i = 0; i < 152; i++) lastRecord.push_back(static_cast<u8>(fen::Ld8(r[2] + i)));
             return kMenuId;
         });
         Stub(MenuCIsOpen_routine, [](u32*) { return in.menuOpen; });
@@ -196,6 +200,10 @@ TEST_F(CodesTest, OpeningStoresEachFieldAtItsWidth) {
     fields.erase(fields.begin(), fields.end() - 4);
     EXPECT_EQ(fields, (std::vector<BusStore>{
                           {record + 0, 4, 0}, {record + 4, 4, 13}, {record + 8, 2, 2675}, {record + 12, 4, 16}}));
+    // The whole record as the menu saw it, over the frame's stale bytes: every byte the fields leave is cleared.
+    std::vector<u8> seen(152, 0);
+    seen[4] = 13, seen[8] = 2675 & 0xFF, seen[9] = 2675 >> 8, seen[12] = 16;
+    EXPECT_EQ(lastRecord, seen);
 }
 
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
@@ -255,11 +263,11 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
                  {fentest::At32(w + 2104, 3), fentest::At8(w + 2100, 0), fentest::At8(w + 2101, 0),
                   fentest::ZerosAt(w + 1948, 152), fentest::At32(w + 2044, w + 2100), fentest::At32(w + 1776, 1)});
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
-    const fentest::Call prompt = Calls(ChoicePromptInit_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{prompt.r0, prompt.r1, prompt.r2, prompt.r3, prompt.stack[0], prompt.stack[1],
-                                prompt.stack[2]}),
-              (std::vector<u32>{0x01000000 | 0x020420C8, 0, 0x01000000 | 0x020420CC, w + 1948,
-                                0x01000000 | 0x020420C4, 0, 0}));
+    // One prompt: template, print flags, menu flags, the option record, then the item table, no question and
+    // no parameter block.
+    ExpectCallsTo(ChoicePromptInit_routine,
+                  {{0x01000000 | 0x020420C8, 0, 0x01000000 | 0x020420CC, w + 1948, 0x01000000 | 0x020420C4, 0, 0}});
+    ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
     // The answers: running, cancel, back, switch, describe, one past them; the prompt's row is kept.
     struct Case {
         u32 choice, state;
@@ -332,7 +340,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
         EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, steps[i]), 0u);
     }
     ExpectCallsTo(WindowHide_routine, {{kMenuId}}); // the menu redrawn before the description
-    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
+    ExpectCallsTo(MenuCClose_routine, {{kMenuId}}); // once, before the description opens
     EXPECT_EQ(PeekS8(w), -2);
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, Peek32(detail.stack[0] + 16),
@@ -366,9 +374,13 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
         else
             watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
+    ExpectCallsTo(WinKindEClose_routine, {{kDetailId}});
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));
+    std::vector<u8> rebuiltRecord(152, 0); // the whole record, cleared under its fields, on row 3
+    rebuiltRecord[0] = 3, rebuiltRecord[4] = 13, rebuiltRecord[8] = 2675 & 0xFF, rebuiltRecord[9] = 2675 >> 8;
+    rebuiltRecord[12] = 16;
+    EXPECT_EQ(lastRecord, rebuiltRecord);
     // (list, group, argument): the rebuild passes the stored words as the opening did.
     ExpectCallsTo(IdRowListBuild_routine, {{w + 100, kGroup, kListArgument}, {w + 100, kGroup, kListArgument}});
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());

@@ -590,13 +590,15 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     static u32 slot56;
     Stub(TextDrawIdB_routine, [](u32*) { slot56 = fen::Ld32(fen::StackArg(0) + 56); });
     Plant32(kOwner + 12, 4);
+    ClearCalls();
     CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
-    EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
-    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x8777u);
-    const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}), (std::vector<u32>{kSideId, 10, 2, 0x30C}));
+    // Cleared, the name fetched by its whole halfword id, drawn (its block's slot 56 the scratch text), rewound:
+    // these calls alone, in order.
+    ExpectCallList({{WindowClearContent_routine.address, {kSideId}},
+                    {TextByIdToScratch_routine.address, {0x8777}},
+                    {TextDrawIdB_routine.address, {kSideId, 10, 2, 0x30C}},
+                    {WindowRewind_routine.address, {kSideId}}});
     EXPECT_EQ(slot56, 0x02104800u);
-    EXPECT_EQ(Calls(WindowRewind_routine).at(0).r0, kSideId);
     // Clear and the cursor preview.
     Plant32(kOwner + 8, 2);
     CallChanging(IdListFilterClear_routine, {}, {At32(kOwner + 8, 0)});
@@ -726,14 +728,12 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     EXPECT_EQ(Count(WindowHide_routine), 1u);
     answers.boxBusy = 1;
     EXPECT_EQ(Frames(3), (std::vector<u32>{5, 5, 5}));
-    EXPECT_EQ(Calls(TextBoxCreate_routine).at(0).r0, 0x0203C078u + 0x100000);
-    const fentest::Call print = Calls(TextBoxPrintId_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{print.r0, print.r1, print.r2, print.r3}),
-              (std::vector<u32>{kBoxId, 0x0203C080 + 0x100000, 0x0203C084 + 0x100000, 0}));
+    ExpectCallsTo(TextBoxCreate_routine, {{0x0203C078u + 0x100000}});
+    ExpectCallsTo(TextBoxPrintId_routine, {{kBoxId, 0x0203C080 + 0x100000, 0x0203C084 + 0x100000, 0}});
     answers.boxBusy = 0;
     EXPECT_EQ(Frames(2), (std::vector<u32>{6, 0}));
-    EXPECT_EQ(Calls(TextBoxStepA_routine).at(0).r0, kBoxId);
-    EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBoxId);
+    ExpectCallsTo(TextBoxStepA_routine, {{kBoxId}});
+    ExpectCallsTo(TextBoxClose_routine, {{kBoxId}});
     EXPECT_EQ(PeekS8(w + 1285), -2);
     // An index outside the table does nothing.
     Plant32(w + 1288, 22);

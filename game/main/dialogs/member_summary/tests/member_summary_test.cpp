@@ -213,8 +213,9 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     Put16(w + 18, 0);
     EXPECT_EQ(Step(), 0u);
     ExpectCallsTo(WinKindISetCursor_routine, {{kWindowId, 0}, {kWindowId, 0}}); // with each redraw request
-    EXPECT_EQ(Count(WinKindISet450_routine), 2u) << "at the opening's request and at the page's";
-    EXPECT_EQ(Count(WindowCursorRequestVeneer_routine), 1u);
+    // At the opening's request and at the page's, each on the summary window.
+    ExpectCallsTo(WinKindISet450_routine, {{kWindowId}, {kWindowId}});
+    ExpectCallsTo(WindowCursorRequestVeneer_routine, {{kWindowId}});
     EXPECT_EQ(coreFlags, (std::map<u32, u32>{{0x20000000, 1}, {0x40000000, 1}}));
     win.open = 0;
     EXPECT_EQ(Step(), 1u);
@@ -298,9 +299,9 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         const fentest::Call keys = Calls(InputPressedOrRepeat_routine).at(0);
         EXPECT_TRUE(keys.r1 >= keys.sp && keys.r1 + 2 <= keys.sp + 0x40);
         ExpectCallsTo(InputPressedOrRepeat_routine, {{0, keys.r1}});
-        const fentest::Call cursor = Calls(WinKindISetMark_routine).at(0);
-        EXPECT_EQ((std::vector<u32>{cursor.r0, cursor.r1, cursor.r2, cursor.r3}),
-                  (std::vector<u32>{kWindowId, 1, 3, static_cast<u32>(12 * c.lineAfter + 17)}));
+        // One mark, on the line after the move; no cursor request in its place.
+        ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 1, 3, static_cast<u32>(12 * c.lineAfter + 17)}});
+        ExpectCallsTo(WindowCursorRequestVeneer_routine, {});
         // The running frame clears the window's +436 word, then the list page sets its callback there.
         ExpectCallsTo(WinKindISet436_routine, {{kWindowId, 0}, {kWindowId, 0x01000000 | 0x0203F8D8}});
         // Marks: up hidden at the top, down hidden when entry first + 9 is empty.
@@ -314,7 +315,9 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
     ClearCalls();
     Step();
     EXPECT_EQ(PeekS16(w + 18), 3);
-    EXPECT_EQ(Count(WindowCursorRequestVeneer_routine), 1u);
+    // The cursor requested of the shown window, no mark set.
+    ExpectCallsTo(WindowCursorRequestVeneer_routine, {{kWindowId}});
+    ExpectCallsTo(WinKindISetMark_routine, {});
 }
 
 TEST_F(MemberSummaryTest, DetailWindow) {

@@ -174,11 +174,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         if (c.mode == 0) changes.push_back(At32(w + 4, c.length > 1 ? 2 : 0));
         if (c.bars) changes.push_back(At8(kNewEntry, 0x0D & ~0x04)); // the new entry's row loses mark A
         watch.ExpectChanges(changes);
-        const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
-        EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
-                  (std::vector<u32>{0x01000000 | c.templatePool, 0x01000000 | c.flagsPool, w + 4,
-                                    0x01000000 | 0x02040168, c.count, c.flag}))
-            << c.mode;
+        // One window: template, flags, layout block, draw routine, then the item count and rows per page.
+        ExpectCallsTo(WinKindIFn305b4_routine, {{0x01000000 | c.templatePool, 0x01000000 | c.flagsPool, w + 4,
+                                                 0x01000000 | 0x02040168, c.count, c.flag}});
         EXPECT_EQ(Peek8(w + 1016), c.bars);
         EXPECT_EQ(Peek32(w + 100), c.bars ? w + 992 : 0u);
         EXPECT_EQ(Peek32(w + 76), 0x01000000u | 0x020407B0) << "the title after the build";
@@ -471,9 +469,8 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
     ClearCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Sel(), 2);
-    const fentest::Call mark = Calls(FadeBoxAdd_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1]}),
-              (std::vector<u32>{16, 64, 144, 16, 0x01000000 | 0x02040F98, 64}));
+    // One box over the touched row: x, y, width, height, then the pool's value and the time.
+    ExpectCallsTo(FadeBoxAdd_routine, {{16, 64, 144, 16, 0x01000000 | 0x02040F98, 64}});
     ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     in = {};
     std::vector<u32> codes;

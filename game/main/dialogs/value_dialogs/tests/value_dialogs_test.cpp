@@ -352,11 +352,9 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
                       result ? std::vector<fentest::ArgList>{{0, 19, 0, 0x01000000 | 0x02036320}}
                              : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(w + 164), c.confirmed && c.edited != kByte ? c.edited : kByte) << c.mode << c.word;
-        EXPECT_EQ(Count(ProcParamSetDefault_routine), c.mode == 1 ? 1u : 0u);
-        if (c.mode == 1) {
-            const fentest::Call h = Calls(ProcParamSetDefault_routine).at(0);
-            EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2}), (std::vector<u32>{2, 0x100, w + 12}));
-        }
+        // Mode 1 alone requests the save screen: variant 2, then 0x100 and the dialog's block passed on.
+        ExpectCallsTo(ProcParamSetDefault_routine, c.mode == 1 ? std::vector<fentest::ArgList>{{2, 0x100, w + 12}}
+                                                               : std::vector<fentest::ArgList>{});
         EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
         // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
