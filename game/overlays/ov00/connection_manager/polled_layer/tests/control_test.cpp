@@ -490,17 +490,15 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
         PlantString(kL1Record + kCmApDesc + kCdSsid, name);
         Put8(kControl + kCcLinkKind, 0xA5);
         Spy(SysDCacheInvalidateRange_routine.address);
-        const size_t before = CallsTo(SysDCacheInvalidateRange_routine.address).size();
+        const size_t before = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(ConnMgrNoteLinkKind_routine, {c.kind});
-        // The link's name is read past the cache: its 32 bytes and no more.
-        const auto invalidates = CallsTo(SysDCacheInvalidateRange_routine.address);
+        // The link's name is read past the cache: the SSID the copy reports, its 32 bytes and no more.
         const bool linked = c.l1State == kCmsConnected && c.resetIssued == 0;
-        ASSERT_EQ(invalidates.size() - before, linked ? 1u : 0u);
-        if (linked) {
-            EXPECT_EQ(invalidates.back().r0, kL1Record + kCmApDesc + kCdSsid) << "the SSID the copy reports";
-            EXPECT_EQ(invalidates.back().r1, 32u);
-        }
+        ExpectCallsTo(SysDCacheInvalidateRange_routine.address,
+                      linked ? std::vector<fentest::ArgList>{{kL1Record + kCmApDesc + kCdSsid, 32}}
+                             : std::vector<fentest::ArgList>{},
+                      before);
         // The kind's byte and the ten identifier bytes (cleared for a record that is no name).
         const std::string expect = c.ident.empty() ? std::string(10, '\0') : c.ident;
         watch.ExpectChanges({fentest::At8(kControl + kCcLinkKind, c.linkKind),

@@ -123,13 +123,13 @@ TEST_F(DocLinksTest, SendQueuedSendsTheQueueInOrderAndFinishesOnAGoneConnection)
         // The link itself keeps its state; the queue's bytes are the array's.
         watch.ExpectChangesWithin(WithLink(link, queueBytes), watch.AsLeftWithin(queueBytes));
     }
-    // (handle, address, port, buffer; stack: the gone flag, compact 0), each message's in turn.
+    // (handle, address, port, buffer; stack: the gone flag, compact 0), each message's in turn;
+    // the gone flag is the caller's word above the two stack words.
     const std::vector<fentest::Call> flushes = CallsTo(DocLinkFlush_routine.address);
     ASSERT_EQ(flushes.size(), 2u);
-    for (const fentest::Call& c : flushes) {
-        EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3, c.stack[1]}),
-                  (std::vector<u32>{kHandle, kAddr, kPort, elements, 0}));
-    }
+    const u32 gone = flushes[0].sp + 8;
+    ExpectCallsTo(DocLinkFlush_routine.address,
+                  {{kHandle, kAddr, kPort, elements, gone, 0}, {kHandle, kAddr, kPort, elements, gone, 0}});
     ASSERT_EQ(wire.size(), 2u);
     EXPECT_EQ(std::string(wire[0].bytes.end() - 5, wire[0].bytes.end()), "first");
     EXPECT_EQ(std::string(wire[1].bytes.end() - 6, wire[1].bytes.end()), "second");

@@ -85,17 +85,12 @@ TEST_F(DocLinkSetupTest, OpenViaServerAsksForTheLinkWithTheRequestsId) {
     EXPECT_EQ(CallChanging(DocLinkOpenViaServer_routine, {kHandle, link},
                            {fentest::At32(link + kDocLinkState, kDocLinkViaServer)}),
               0u);
+    // The request word is the caller's own slot above the three stack words.
     const auto create = CallsTo(DocRequestCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ(create[0].r0, kHandle);
-    EXPECT_EQ(create[0].r1, 2u);
-    EXPECT_EQ(create[0].r2, 0u);
-    EXPECT_EQ((std::vector<u32>{create[0].stack[0], create[0].stack[1], create[0].stack[2]}),
-              (std::vector<u32>{0, 0, 0}));
-    const auto line = CallsTo(DocComposeLinkRequest_routine.address);
-    ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}),
-              (std::vector<u32>{kHandle, 0x00014711, 0x0002005D}));
+    const u32 slot = create[0].sp + 12;
+    ExpectCallsTo(DocRequestCreate_routine.address, {{kHandle, 2, 0, slot, 0, 0, 0}});
+    ExpectCallsTo(DocComposeLinkRequest_routine.address, {{kHandle, 0x00014711, 0x0002005D}});
     EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkViaServer);
 }
 
@@ -104,7 +99,10 @@ TEST_F(DocLinkSetupTest, OpenViaServerOutOfMemoryKeepsTheNewState) {
     Returns(DocRequestCreate_routine.address, 1);
     Returns(DocComposeLinkRequest_routine.address, 0);
     EXPECT_EQ(CallChanging(DocLinkOpenViaServer_routine, {kHandle, link}, {}), 1u);
-    EXPECT_TRUE(CallsTo(DocComposeLinkRequest_routine.address).empty());
+    const auto create = CallsTo(DocRequestCreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    ExpectCallsTo(DocRequestCreate_routine.address, {{kHandle, 2, 0, create[0].sp + 12, 0, 0, 0}});
+    ExpectCallsTo(DocComposeLinkRequest_routine.address, {});
     EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkNew);
 }
 

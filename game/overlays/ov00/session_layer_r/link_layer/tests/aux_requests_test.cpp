@@ -194,11 +194,8 @@ TEST_F(SvcAuxTest, StartFailures) {
         auto done = CallsTo(kDone);
         ASSERT_EQ(done.size(), c.done ? 1u : 0u);
         if (c.done) ExpectDone(done[0], 0, 0, c.result);
-        auto errors = CallsTo(SvcAuxSetError_routine.address);
-        ASSERT_EQ(errors.size(), c.setError ? 1u : 0u);
-        if (c.setError) {
-            EXPECT_EQ(errors[0].r0, c.result);
-        }
+        ExpectCallsTo(SvcAuxSetError_routine.address,
+                      c.setError ? std::vector<fentest::ArgList>{{c.result}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -222,6 +219,7 @@ TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
         Plant32(kListHead, 0);
         const u32 rec = Pending(c.flag, c.size, kHandle);
         const u32 buffer = Peek32(rec + kSvarBuffer);
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(SvcAuxOnDone_routine, {kHandle, c.code, kReply, 40}, {rec});
         EXPECT_EQ(out.r0, c.result);
@@ -232,11 +230,8 @@ TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
             ExpectDone(done[0], kReply, 40, 0);
         else
             ExpectDone(done[0], 0, 0, c.code);
-        auto errors = CallsTo(SvcAuxSetError_routine.address);
-        ASSERT_EQ(errors.size(), c.code != 0 ? 1u : 0u);
-        if (c.code != 0) {
-            EXPECT_EQ(errors[0].r0, c.code);
-        }
+        ExpectCallsTo(SvcAuxSetError_routine.address,
+                      c.code != 0 ? std::vector<fentest::ArgList>{{c.code}} : std::vector<fentest::ArgList>{}, from);
         std::vector<u32> expected;
         if (c.bufferReleased) expected.push_back(buffer);
         expected.push_back(rec);
