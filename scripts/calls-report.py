@@ -12,7 +12,7 @@
 # calls; the lines name the sites no test compared: file:line, callee, calls.
 import sys, pathlib, collections
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from gametree import read_table  # noqa: E402
+from gametree import read_table, tree_path  # noqa: E402
 
 KINDS = ('compared', 'fetched only', 'never looked at')
 
@@ -25,8 +25,8 @@ def read_lines(lines):
         p = line.rstrip('\n').split('\t')
         if len(p) not in (5, 6): continue
         site = p[5] if len(p) == 6 else '-'
-        at = max(site.rfind('game/main/'), site.rfind('game/overlays/'), site.rfind('runtime/'))
-        n = counts[(p[0], int(p[1], 16) & ~1, site[at:] if at > 0 else site)]
+        site = tree_path(site, ('game/main/', 'game/overlays/', 'runtime/')) or site
+        n = counts[(p[0], int(p[1], 16) & ~1, site)]
         for i in range(3): n[i] += int(p[2 + i])
     return counts
 

@@ -17,6 +17,15 @@ def read_table(path):
         return list(csv.reader(f, delimiter="\t"))[1:]
 
 
+def tree_path(path, roots=("game/main/", "game/overlays/")):
+    """The part of a source path from one of the tree's folders on (the path absolute, or relative to a build
+    folder: a cached object of another checkout's build), or None outside them."""
+    at = max(path.rfind(root) for root in roots)
+    if at < 0 or (at and path[at - 1] != "/"):
+        return None
+    return path[at:]
+
+
 def routine_files(game):
     """(path, path relative to game) of each .cpp and .h outside tests/ and bench/, in order."""
     for d, dirs, files in os.walk(game):

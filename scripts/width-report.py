@@ -12,6 +12,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import mutants as M  # noqa: E402
+from gametree import tree_path  # noqa: E402
 
 # The width report's kinds, and the bit of each replacement in its record.
 BITS = {"8": 2, "16": 4, "32": 8}
@@ -31,11 +32,9 @@ def load(paths):
             if len(p) != 4:
                 continue
             file, ln, col = p[0].rsplit(":", 2)
-            # Absolute, or relative to a build folder (a cached object of another checkout's build).
-            at = max(file.rfind("game/main/"), file.rfind("game/overlays/"))
-            if at < 0 or (at and file[at - 1] != "/"):
+            rel = tree_path(file)
+            if rel is None:
                 continue
-            rel = file[at:]
             k = (rel, int(ln), int(col), p[1])
             n, bits = seen.get(k, (0, 0))
             seen[k] = (n + int(p[2]), bits | int(p[3]))
