@@ -330,19 +330,26 @@ TEST_F(DocLinkWireIpTest, FlushInAdvanceModeMovesTheConsumedCount) {
                               UdpFrame(ident, 1024, kPort, kWirePeer, Message(1, (bytes + bytes).substr(5, 37)))}));
         EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), 42u);
 
-        // Counts past 16 bits: a long queued message with its last 24 bytes pending, the
-        // consumed count carried past a halfword by the send.
-        constexpr u32 kLong = 0x02380000, kLongLength = 0x10008, kLongConsumed = 0xFFF0;
-        const std::string tail = Pattern(kLongLength - kLongConsumed);
-        PlantText(kLong + kLongConsumed, tail);
-        Wr(kBuffer + kDocTextData, kLong), Wr(kBuffer + kDocTextCapacity, kLongLength);
-        Wr(kBuffer + kDocTextLength, kLongLength), Wr(kBuffer + kDocLinkBufConsumed, kLongConsumed);
-        SetFree(e, 100);
-        frames.clear();
-        EXPECT_EQ(Call6(DocLinkFlush_routine.address, {kHandle, kPeer, kPort, kBuffer}, kFlag, 0), 0u);
-        EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(ident + 1, 1024, kPort, kWirePeer, Message(2, tail))}));
-        EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), kLongLength);
-        EXPECT_EQ(Rd(kBuffer + kDocTextLength), kLongLength);
+        // Counts past 16 bits: a long queued message with its last 24 bytes pending, the consumed
+        // count past a halfword already, then carried past one by the send.
+        constexpr u32 kLong = 0x02380000;
+        const struct { u32 length, consumed; } longRows[] = {{0x10028, 0x10010}, {0x10008, 0xFFF0}};
+        u32 sent = 1;
+        for (const auto& row : longRows) {
+            SCOPED_TRACE(row.consumed);
+            const std::string tail = Pattern(row.length - row.consumed);
+            PlantText(kLong + row.consumed, tail);
+            Wr(kBuffer + kDocTextData, kLong), Wr(kBuffer + kDocTextCapacity, row.length);
+            Wr(kBuffer + kDocTextLength, row.length), Wr(kBuffer + kDocLinkBufConsumed, row.consumed);
+            SetFree(e, 100);
+            frames.clear();
+            EXPECT_EQ(Call6(DocLinkFlush_routine.address, {kHandle, kPeer, kPort, kBuffer}, kFlag, 0), 0u);
+            EXPECT_EQ(frames,
+                      (std::vector<Bytes_>{UdpFrame(ident + sent, 1024, kPort, kWirePeer, Message(sent + 1, tail))}));
+            EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), row.length);
+            EXPECT_EQ(Rd(kBuffer + kDocTextLength), row.length);
+            sent++;
+        }
     });
     ASSERT_TRUE(ended);
 }
