@@ -413,6 +413,14 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsCodedFormFields) {
     EXPECT_EQ(fields[1].first, "Name4");
     EXPECT_EQ(String(fields[0].second), HostEncode("4711"));
     EXPECT_EQ(String(fields[1].second), HostEncode("3"));
+    // Each number written as decimal into the frame's buffer (buffer, number), then that buffer's
+    // characters coded into the text's block (destination, source, n): the encoder's model stops at a
+    // zero, so only the count shows a length too long.
+    const auto decimals = CallsTo(HttpForward_routine.address);
+    ASSERT_EQ(decimals.size(), 2u);
+    ExpectCallsTo(HttpForward_routine, {{decimals[0].r0, 4711}, {decimals[1].r0, 3}});
+    ExpectCallsTo(HttpBase64Encode_routine,
+                  {{fields[0].second, decimals[0].r0, 4}, {fields[1].second, decimals[1].r0, 1}});
     const u32 first = Peek32(kHeaders + kHreqFormFields);
     EXPECT_EQ(Peek32(first + kHfldValueLength), HostEncode("4711").size()) << "the value's length is kept";
     const std::pair<u32, u32> words[] = {
@@ -524,6 +532,7 @@ TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsACodedFormField) {
     EXPECT_EQ(fields[0].first, "Name6");
     EXPECT_EQ(fields[0].second, kHeap);
     EXPECT_EQ(String(kHeap), HostEncode("player-7"));
+    ExpectCallsTo(HttpBase64Encode_routine, {{kHeap, kData, 8}}); // (destination, source, the text's length)
     EXPECT_EQ(Peek32(kRequest + kHrhKind), 3u);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), kHeap);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), 500u);
