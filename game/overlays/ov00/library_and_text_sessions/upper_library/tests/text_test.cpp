@@ -137,15 +137,13 @@ TEST_F(ULibTextTest, LoneTrailingValueCountsNoByte) {
                                                               {"TWFuTW", {0x4D, 0x61, 0x6E, 0x4D}},
                                                               {"TWFuTWE", {0x4D, 0x61, 0x6E, 0x4D, 0x61}}}) {
         SCOPED_TRACE(text);
-        const size_t before = CallsTo(MemSet_routine.address).size();
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Decode(text, static_cast<u32>(text.size())), bytes);
-        const std::vector<fentest::Call> sets = CallsTo(MemSet_routine.address);
-        ASSERT_EQ(sets.size(), before + 1);
-        const fentest::Call& set = sets.back();
+        const std::vector<fentest::Call> sets = CallsTo(MemSet_routine.address, from);
+        ASSERT_EQ(sets.size(), 1u);
+        // (destination after the tail's values in the frame, the padding character, the rest of the group)
         const u32 n = static_cast<u32>(text.size()) - 4;
-        EXPECT_EQ(set.r0, set.sp + n) << "after the tail's values in the frame";
-        EXPECT_EQ(set.r1, static_cast<u32>('='));
-        EXPECT_EQ(set.r2, 4 - n);
+        ExpectCallsTo(MemSet_routine, {{sets[0].sp + n, '=', 4 - n}}, from);
     }
 }
 

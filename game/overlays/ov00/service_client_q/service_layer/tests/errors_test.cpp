@@ -110,9 +110,7 @@ TEST_F(SvcqErrorsTest, BlocksCarryTheirHeader) {
     MemoryWatch watch = WatchMemory();
     const u32 block = Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0;
     EXPECT_EQ(block, kHeap + 32);
-    auto calls = CallsTo(kAllocate);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{4, 132, 16}));
+    ExpectCallsTo(kAllocate, {{4, 132, 16}}); // (pool, size with the header, alignment)
     EXPECT_EQ(Peek32(kHeap), kTag);
     EXPECT_EQ(Peek32(kHeap + 4), 100u);
     EXPECT_EQ(Call(SvcqBlockSize_routine, {block}).r0, 100u);
@@ -152,15 +150,11 @@ TEST_F(SvcqErrorsTest, ReallocCopiesTheSmallerSizeAndReleasesTheOldBlock) {
         std::vector<ChangedBytes> changes = {At32(target - 32, kTag), At32(target - 28, c.newSize)};
         for (u32 i = 0; i < c.copied; i++) changes.push_back(At8(target + i, 0x40 + i));
         watch.ExpectChanges(changes); // the old block and its header as they were
-        auto allocs = CallsTo(kAllocate);
-        ASSERT_EQ(allocs.size(), 2u);
-        EXPECT_EQ(allocs[1].r1, c.newSize + 32);
-        EXPECT_EQ(allocs[1].r2, 8u) << "the alignment from the stack";
+        // The new block in the old one's pool, aligned as the stack word says.
+        ExpectCallsTo(kAllocate, {{4, c.oldSize + 32, 32}, {4, c.newSize + 32, 8}});
         for (u32 i = 0; i < 48; i++) ASSERT_EQ(Peek8(target + i), i < c.copied ? 0x40 + i : 0xEEu) << i;
-        auto releases = CallsTo(kRelease);
-        ASSERT_EQ(releases.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{releases[0].r0, releases[0].r1, releases[0].r2}),
-                  (std::vector<u32>{4, old - 32, c.oldSize + 32}));
+        // (pool, header, whole size)
+        ExpectCallsTo(kRelease, {{4, old - 32, c.oldSize + 32}});
     }
 }
 
@@ -170,9 +164,7 @@ TEST_F(SvcqErrorsTest, ReallocWithoutAnOldBlockOrMemory) {
         EXPECT_EQ(Call(SvcqBlockRealloc32_routine, {6, 0, 0, 24}).r0, kHeap + 32);
         watch.ExpectChanges({At32(kHeap, kTag), At32(kHeap + 4, 24)}); // a new block's header, nothing copied
     }
-    auto allocs = CallsTo(kAllocate);
-    ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[0].r2}), (std::vector<u32>{6, 56, 32}));
+    ExpectCallsTo(kAllocate, {{6, 56, 32}});
     EXPECT_TRUE(CallsTo(kRelease).empty());
 
     const u32 old = kHeap + 32;
@@ -189,30 +181,29 @@ TEST_F(SvcqErrorsTest, ForwardersPassTheirShapes) {
         const fen::Routine* routine;
         u32 pool;
         std::vector<u32> out;
-    } cases[] = {
-        {&SvcqPool5ForwardA_routine, kSvcqPool5ForwardAPool, {5, 1}},
-        {&SvcqPool5ForwardB_routine, kSvcqPool5ForwardBPool, {5, 1, 2, 2}},
-        {&SvcqForwardA_routine, kSvcqForwardAPool, {5, 1, 0}},
-        {&SvcqPool5ForwardC_routine, kSvcqPool5ForwardCPool, {5, 2, 1}},
-        {&SvcqForwardFixed_routine, kSvcqForwardFixedPool, {1, 3, 1, 20}},
-        {&SvcqForwardPlain_routine, kSvcqForwardPlainPool, {1, 2, 3, 4}},
-        {&SvcqPool6Alloc_routine, kSvcqPool6AllocPool, {6, 1, 2}},
-        {&SvcqPool6Free_routine, kSvcqPool6FreePool, {6, 1, 0}},
+    };
+    // Arguments unlike the pool numbers and the fixed words the shapes put in.
+    constexpr u32 a0 = 0x02140A10, a1 = 0x02140A24, a2 = 0x02140A38, a3 = 0x02140A4C;
+    const Case cases[] = {
+        {&SvcqPool5ForwardA_routine, kSvcqPool5ForwardAPool, {5, a0}},
+        {&SvcqPool5ForwardB_routine, kSvcqPool5ForwardBPool, {5, a0, a1, a1}},
+        {&SvcqForwardA_routine, kSvcqForwardAPool, {5, a0, 0}},
+        {&SvcqPool5ForwardC_routine, kSvcqPool5ForwardCPool, {5, a1, a0}},
+        {&SvcqForwardFixed_routine, kSvcqForwardFixedPool, {a0, 3, 1, 20}},
+        {&SvcqForwardPlain_routine, kSvcqForwardPlainPool, {a0, a1, a2, a3}},
+        {&SvcqPool6Alloc_routine, kSvcqPool6AllocPool, {6, a0, a1}},
+        {&SvcqPool6Free_routine, kSvcqPool6FreePool, {6, a0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pool);
         fentest::callLog.calls.clear();
         Plant32(c.pool, kTarget);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x7A7Au);
+        EXPECT_EQ(Call(*c.routine, {a0, a1, a2, a3}).r0, 0x7A7Au);
         watch.ExpectUnchanged();
-        auto calls = CallsTo(kTarget);
-        ASSERT_EQ(calls.size(), 1u);
         // The arguments the shape passes on; registers beyond them are the target's to ignore.
-        std::vector<u32> got{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
-        got.resize(c.out.size());
-        EXPECT_EQ(got, c.out);
-        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail call";
+        ExpectCallsTo(kTarget, {c.out});
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn) << "a tail call";
     }
 }
 

@@ -241,10 +241,8 @@ TEST_F(SvcqMainStepTest, AProbeThatSaysGoOnOpensTheSessionAndBeginsTheRequest) {
     Plant32(kRequest + kSvcqRequestState, 0x5A5A0004);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
     Step();
-    auto creates = CallsTo(DocSessionCreate_routine.address);
-    ASSERT_EQ(creates.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{creates[0].r0, creates[0].r1, creates[0].r2, creates[0].r3}),
-              (std::vector<u32>{kHolder, kX, 16, 11}));
+    // (out word, creation arguments A and B, creation number)
+    ExpectCallsTo(DocSessionCreate_routine, {{kHolder, kX, 16, 11}});
     const u32 slots[] = {0, 3, 7, 1, 2};
     for (u32 i = 0; i < 5; i++) {
         EXPECT_EQ(Peek32(kSession + 424 + 8 * slots[i]), kEventRoutine0 + 0x10 * i) << "slot " << slots[i];
@@ -566,8 +564,11 @@ TEST_F(SvcqProbeTest, StartSendsTheTextToTheResolvedServer) {
     EXPECT_EQ(Peek32(kProbe + kSvcqProbeResends), 0u);
 
     PlantString(kHostText, "probe.example");
+    const size_t from = fentest::callLog.calls.size();
     Call(SvcqProbeStart_routine, {kText});
     EXPECT_EQ(resolvedName_, "probe.example");
+    // (host text, port, address record): the host text as it is.
+    ExpectCallsTo(ULibResolveOrParseHost_routine, {{kHostText, kPort, kAddress}}, from);
 }
 
 TEST_F(SvcqProbeTest, StartWithoutServerOrSocket) {
@@ -609,8 +610,8 @@ TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), t.result);
         watch.ExpectChanges(t.changes);
-        EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), t.sends);
-        EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), t.closes);
+        ExpectCallsTo(ULibSendToTimed_routine, std::vector<fentest::ArgList>(t.sends)); // (none)
+        ExpectCallsTo(ULibSockClose_routine, std::vector<fentest::ArgList>(t.closes, {7}));
     }
     Plant32(kProbe + kSvcqProbeSentAt, 0x100); // the send stamps the time
     now_ = 0x100 + 2000;
@@ -623,10 +624,8 @@ TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Poll(), 1u);
     watch.ExpectChanges({At32(kProbeResult, 1)}); // go on, the resend count as it was
-    auto closes = CallsTo(ULibSockClose_routine.address);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].r0, 7u);
-    EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), 1u) << "no third send";
+    ExpectCallsTo(ULibSockClose_routine, {{7}});
+    ExpectCallsTo(ULibSendToTimed_routine, {{}}); // no third send
 }
 
 TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
@@ -650,10 +649,21 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         ExpectCallsTo(ULibSockClose_routine,
                       c.result != 0 ? std::vector<fentest::ArgList>{{kSocket}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(ULibSockCanRead_routine, {{kSocket}});
-        auto recvs = CallsTo(ULibSockRecvFrom_routine.address);
+        // The answer's 64 bytes, the sender's 8-byte record and its length word apart in the poll's frame;
+        // the check reads the answer and the sender the receive filled (its out word is the one the
+        // result above came from).
+        auto recvs = CallsTo(ULibSockRecvFrom_routine.address),
+             checks = CallsTo(ULibCheckDatagramReply_routine.address);
         ASSERT_EQ(recvs.size(), 1u);
-        EXPECT_EQ(recvs[0].r0, kSocket);
-        EXPECT_EQ(recvs[0].r3, 0u);
+        ASSERT_EQ(checks.size(), 1u);
+        const u32 buffer = recvs[0].r1, sender = recvs[0].stack[0], length = recvs[0].stack[1];
+        EXPECT_TRUE(sender >= buffer + 64 || sender + 8 <= buffer);
+        EXPECT_TRUE(length >= sender + 8 || length + 4 <= sender);
+        EXPECT_TRUE(length >= buffer + 64 || length + 4 <= buffer);
+        // (socket, buffer, its length, flags, sender record, address of its length)
+        ExpectCallsTo(ULibSockRecvFrom_routine, {{kSocket, buffer, 64, 0, sender, length}});
+        // (data, its received length, sender record, out word)
+        ExpectCallsTo(ULibCheckDatagramReply_routine, {{buffer, 7, sender, checks[0].r3}});
     }
     readable_ = 0, now_ = 10;
     Plant32(kProbeResult, 0);

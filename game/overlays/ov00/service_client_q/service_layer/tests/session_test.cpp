@@ -135,11 +135,10 @@ TEST_F(SvcqSessionTest, SlotsZeroToEightOnly) {
                 {At32(kSession + 424 + 8 * c.slot, 0xAAAA), At32(kSession + 428 + 8 * c.slot, 0xBBBB)});
         else
             watch.ExpectUnchanged();
-        auto texts = CallsTo(DocSetStatusText_routine.address);
-        ASSERT_EQ(texts.size(), c.refusedText ? 1u : 0u);
-        if (c.refusedText) {
-            EXPECT_EQ((std::vector<u32>{texts[0].r0, texts[0].r1}), (std::vector<u32>{kHolder, kStatusTexts[0]}));
-        }
+        // (handle, text)
+        ExpectCallsTo(DocSetStatusText_routine, c.refusedText
+                                                    ? std::vector<fentest::ArgList>{{kHolder, kStatusTexts[0]}}
+                                                    : std::vector<fentest::ArgList>{});
     }
     EXPECT_EQ(Call(SvcqSessionSlotSet_routine, {0, 1, 2, 3}).r0, 2u) << "no holder";
 }
@@ -149,19 +148,26 @@ TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
     struct Case {
         Kind kind;
         u32 holder, holderWord, idle, state, result;
-        std::vector<u32> calls;
-    } cases[] = {
-        {kProcess, kHolder, kSession, 0, 0, 0x31, {DocSessionProcess_routine.address}},
+        std::vector<fentest::CallRow> calls;
+    };
+    // (handle, pass argument 0); (handle); (handle, code, value text); (handle, text); (handle, goodbye), (handle)
+    const fentest::CallRow process{DocSessionProcess_routine.address, {kHolder, 0}},
+        destroy{DocSessionDestroy_routine.address, {kHolder}},
+        field{DocSetFieldByCode_routine.address, {kHolder, 0x44, 0x55}},
+        refused{DocSetStatusText_routine.address, {kHolder, kStatusTexts[3]}},
+        close{DocSessionClose_routine.address, {kHolder, 1}}, reset{DocSessionReset_routine.address, {kHolder}};
+    const Case cases[] = {
+        {kProcess, kHolder, kSession, 0, 0, 0x31, {process}},
         {kProcess, kHolder, kSession, 0x00010000, 0, 0, {}}, // idle: a flag word set in its high half
         {kProcess, kHolder, 0, 0, 0, 2, {}},
         {kProcess, 0, kSession, 0, 0, 2, {}},
-        {kDestroy, kHolder, kSession, 1, 4, 0, {DocSessionDestroy_routine.address}},
+        {kDestroy, kHolder, kSession, 1, 4, 0, {destroy}},
         {kDestroy, kHolder, 0, 0, 0, 0, {}},
-        {kSend, kHolder, kSession, 0, 3, 0, {DocSetFieldByCode_routine.address}},
+        {kSend, kHolder, kSession, 0, 3, 0, {field}},
         {kSend, kHolder, kSession, 0x00010000, 4, 0, {}},
-        {kSend, kHolder, kSession, 0, 4, 2, {DocSetStatusText_routine.address}},
+        {kSend, kHolder, kSession, 0, 4, 2, {refused}},
         {kSend, kHolder, 0, 0, 0, 2, {}},
-        {kCloseReset, kHolder, kSession, 0, 4, 0, {DocSessionClose_routine.address, DocSessionReset_routine.address}},
+        {kCloseReset, kHolder, kSession, 0, 4, 0, {close, reset}},
         {kCloseReset, kHolder, kSession, 1, 0, 0, {}},
         {kCloseReset, kHolder, kSession, 0x00010000, 0, 0, {}},
         {kCloseReset, kHolder, 0, 0, 0, 0, {}},
@@ -179,23 +185,7 @@ TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
         if (c.kind == kProcess || c.kind == kSend) {
             EXPECT_EQ(result, c.result);
         }
-        EXPECT_EQ(CallOrder(), c.calls);
-        for (const fentest::Call& call : fentest::callLog.calls) {
-            EXPECT_EQ(call.r0, kHolder);
-            if (call.address == DocSessionProcess_routine.address) {
-                EXPECT_EQ(call.r1, 0u);
-            }
-            if (call.address == DocSessionClose_routine.address) {
-                EXPECT_EQ(call.r1, 1u);
-            }
-            if (call.address == DocSetFieldByCode_routine.address) {
-                EXPECT_EQ(call.r1, 0x44u);
-                EXPECT_EQ(call.r2, 0x55u);
-            }
-            if (call.address == DocSetStatusText_routine.address) {
-                EXPECT_EQ(call.r1, kStatusTexts[3]);
-            }
-        }
+        ExpectCallList(c.calls);
     }
 }
 
@@ -228,8 +218,8 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
         auto completions = CallsTo(kCompletion);
         ASSERT_EQ(completions.size(), c.completedAtOnce ? 1u : 0u);
         if (c.completedAtOnce) {
-            EXPECT_EQ(completions[0].r0, kHolder);
-            EXPECT_EQ(completions[0].r2, 0x99u);
+            // (handle, the empty result on the stack, the caller's value)
+            ExpectCallsTo(kCompletion, {{kHolder, completions[0].r1, 0x99}});
             for (u32 i = 0; i < kSvcqCompletionRecordBytes; i++)
                 ASSERT_EQ(Peek8(completions[0].r1 + i), 0u) << "an empty result, byte " << i;
         }

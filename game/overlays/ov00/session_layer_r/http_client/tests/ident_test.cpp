@@ -53,10 +53,9 @@ TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
     const std::vector<fentest::Call> digits = CallsTo(HttpHexFormat_routine.address);
     ASSERT_EQ(digits.size(), 6u);
     const u8 hw[] = {0x02, 0x9A, 0x2B, 0xBC, 0x4D, 0xFE};
-    for (u32 i = 0; i < 6; i++)
-        EXPECT_EQ((std::vector<u32>{digits[i].r0, digits[i].r1, digits[i].r2}),
-                  (std::vector<u32>{digits[0].r0 + 2 * i, hw[i], 2}))
-            << i;
+    std::vector<fentest::ArgList> rows;
+    for (u32 i = 0; i < 6; i++) rows.push_back({digits[0].r0 + 2 * i, hw[i], 2});
+    ExpectCallsTo(HttpHexFormat_routine, rows);
     // The encoded text and its zero, nothing else: the hexadecimal text stays on the stack.
     const std::string text = "MDI5YTJiYmM0ZGZl";
     std::vector<u8> bytes(text.begin(), text.end());
@@ -64,8 +63,7 @@ TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
     watch.ExpectChanges({{kOut, bytes}});
     const auto calls = CallsTo(HttpBase64Encode_routine.address);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, kOut);
-    EXPECT_EQ(calls[0].r2, 12u);
+    ExpectCallsTo(HttpBase64Encode_routine, {{kOut, digits[0].r0, 12}}); // (destination, source, n)
     // The source is the address's hexadecimal text in the caller's frame.
     EXPECT_GE(calls[0].r1, calls[0].sp);
     const std::string hex = "029a2bbc4dfe";

@@ -40,8 +40,13 @@ TEST_F(HttpStateTest, CodedTextsByLength) {
             for (u32 i = 0; i < 3; i++) Plant32(kGlobal + kHglobCodedTexts + 4 * i, kOld[i]);
             Plant32(kGlobal + kHglobSessionError, kOldError);
             PlantString(kText, c.text);
+            const size_t from = fentest::callLog.calls.size();
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(HttpLibSetCodedText_routine, {index, kText}).r0, c.result);
+            // An empty text is seen at its first byte; any other is measured.
+            ExpectCallsTo(HttpStrLen_routine,
+                          c.text.empty() ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{kText}},
+                          from);
             const u32 word = kGlobal + kHglobCodedTexts + 4 * index;
             if (c.blockSize == 0) {
                 EXPECT_TRUE(allocated.empty());
@@ -54,6 +59,8 @@ TEST_F(HttpStateTest, CodedTextsByLength) {
             EXPECT_EQ(allocated[0].size, c.blockSize);
             EXPECT_EQ(allocated[0].alignment, 4u);
             const u32 block = allocated[0].address;
+            // (destination, source, n): the text's own length, the encoder stopping at its zero either way.
+            ExpectCallsTo(HttpBase64Encode_routine, {{block, kText, static_cast<u32>(c.text.size())}}, from);
             const std::string coded = HostEncode(c.text);
             std::vector<ChangedBytes> changes{At32(word, block)};
             for (u32 i = 0; i <= coded.size(); i++)
@@ -93,9 +100,12 @@ TEST_F(HttpStateTest, TextCopies) {
     for (const std::string text : {"http://example.com/a", ""}) {
         allocated.clear();
         PlantString(kText, text);
+        const size_t from = fentest::callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         const u32 copy = Call(HttpStrDup_routine, {kText}).r0;
         ASSERT_EQ(allocated.size(), 1u);
+        // (destination, source, count): the characters; the terminator is stored apart.
+        ExpectCallsTo(HttpMemCopy_routine, {{copy, kText, static_cast<u32>(text.size())}}, from);
         EXPECT_EQ(copy, allocated[0].address);
         EXPECT_EQ(allocated[0].size, text.size() + 1);
         EXPECT_EQ(allocated[0].alignment, 4u);

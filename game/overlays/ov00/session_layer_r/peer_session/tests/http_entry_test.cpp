@@ -218,8 +218,8 @@ TEST_F(HttpEntryTest, StartSetsTheClientUpAndEncodesTheTwoTexts) {
     EXPECT_EQ(String(kBufA), HostEncode("ABCD")) << "first 4 bytes, terminated";
     EXPECT_EQ(String(kBufB), HostEncode("0123456789abcdef")) << "first 16 bytes, terminated";
     EXPECT_EQ(String(kStation), HostEncode("021a2b3c4d5e")) << "the hardware address in hexadecimal";
-    EXPECT_EQ(CallsTo(HttpLibFormatText_routine.address).at(0).r0, 0x2222u);
-    EXPECT_EQ(CallsTo(HttpLibLinkInfo_routine.address).at(0).r0, 0x3333u);
+    ExpectCallsTo(HttpLibFormatText_routine, {{0x2222}}); // (output)
+    ExpectCallsTo(HttpLibLinkInfo_routine, {{0x3333}});   // (output)
     // The core record and its worker on an 8192-byte stack.
     EXPECT_EQ(Peek32(kClient + kHcsAllocHook), kAllocRoutine);
     EXPECT_EQ(Peek32(kClient + kHcsFreeHook), kReleaseRoutine);
@@ -354,9 +354,10 @@ TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValueAndQueuesIt) {
                              fentest::At32(kRequest + kHrhId, 5), fentest::At32(kGlobals + kHglobCurrentRequest, 5),
                              fentest::At32(kHeaders + kHreqSubmitted, 1)});
     }
-    auto create = CallsTo(HttpRequestCreate_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{create.r2, create.r3, create.stack[0], create.stack[1]}),
-              (std::vector<u32>{kTexts, kTexts + 0x100, 128, 0}));
+    // (handle word, request word, value text, body buffer, its size, extra text): the two words are the
+    // ones the handle and request were read back from, as the stores above show.
+    const fentest::Call create = CallsTo(HttpRequestCreate_routine.address).at(0);
+    ExpectCallsTo(HttpRequestCreate_routine, {{create.r0, create.r1, kTexts, kTexts + 0x100, 128, 0}});
     EXPECT_EQ(Peek32(kRequest + kHrhKind), 1u);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), 0xCAFEu);
     ExpectCallsTo(HttpQueueAppend_routine, {{kHeaders}}); // (request)
@@ -383,12 +384,11 @@ TEST_F(HttpEntryTest, QueryBSizesTheReplyByTheCount) {
     for (auto [count, size] : cases) {
         SCOPED_TRACE(count);
         heapNext_ = kHeap;
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Call(HttpQueryB_routine, {0x02176000, 4711, count}).r0, 1u);
-        auto create = CallsTo(HttpRequestCreate_routine.address).back();
-        EXPECT_EQ(create.r2, kTexts + 0x200) << "address text";
-        EXPECT_EQ(create.r3, kHeap) << "the reply buffer";
-        EXPECT_EQ(create.stack[0], size);
-        EXPECT_EQ(create.stack[1], 0u);
+        // (handle word, request word, address text, the reply buffer, its size, no extra text)
+        const fentest::Call create = CallsTo(HttpRequestCreate_routine.address, from).at(0);
+        ExpectCallsTo(HttpRequestCreate_routine, {{create.r0, create.r1, kTexts + 0x200, kHeap, size, 0}}, from);
         EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), count);
     }
 }
@@ -413,6 +413,14 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsCodedFormFields) {
     EXPECT_EQ(fields[1].first, "Name4");
     EXPECT_EQ(String(fields[0].second), HostEncode("4711"));
     EXPECT_EQ(String(fields[1].second), HostEncode("3"));
+    // Each number written as decimal into the frame's buffer (buffer, number), then that buffer's
+    // characters coded into the text's block (destination, source, n): the encoder's model stops at a
+    // zero, so only the count shows a length too long.
+    const auto decimals = CallsTo(HttpForward_routine.address);
+    ASSERT_EQ(decimals.size(), 2u);
+    ExpectCallsTo(HttpForward_routine, {{decimals[0].r0, 4711}, {decimals[1].r0, 3}});
+    ExpectCallsTo(HttpBase64Encode_routine,
+                  {{fields[0].second, decimals[0].r0, 4}, {fields[1].second, decimals[1].r0, 1}});
     const u32 first = Peek32(kHeaders + kHreqFormFields);
     EXPECT_EQ(Peek32(first + kHfldValueLength), HostEncode("4711").size()) << "the value's length is kept";
     const std::pair<u32, u32> words[] = {
@@ -516,14 +524,15 @@ TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsACodedFormField) {
                             fentest::At32(kRequest + kHrhKindWordB, 500), fentest::At32(kRequest + kHrhId, 5),
                             fentest::At32(kGlobals + kHglobCurrentRequest, 5),
                             fentest::At32(kHeaders + kHreqSubmitted, 1)});
-    auto create = CallsTo(HttpRequestCreate_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{create.r2, create.r3, create.stack[0], create.stack[1]}),
-              (std::vector<u32>{kTexts + 0x500, 0x02177000, 500, 1}));
+    // (handle word, request word, value text, the caller's buffer, the entry's need, extra text)
+    const fentest::Call create = CallsTo(HttpRequestCreate_routine.address).at(0);
+    ExpectCallsTo(HttpRequestCreate_routine, {{create.r0, create.r1, kTexts + 0x500, 0x02177000, 500, 1}});
     const auto fields = FormFields();
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].first, "Name6");
     EXPECT_EQ(fields[0].second, kHeap);
     EXPECT_EQ(String(kHeap), HostEncode("player-7"));
+    ExpectCallsTo(HttpBase64Encode_routine, {{kHeap, kData, 8}}); // (destination, source, the text's length)
     EXPECT_EQ(Peek32(kRequest + kHrhKind), 3u);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), kHeap);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), 500u);

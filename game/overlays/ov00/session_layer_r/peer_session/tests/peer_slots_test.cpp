@@ -181,14 +181,10 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     ExpectCallsTo(ULibHashForEachA_routine, {{kHash, Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u) << "the drop's guard lowered again";
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0x1234u}));
-    auto status = CallsTo(SvcqSessionStatusText_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{status.r0, status.r1, status.r2, status.r3}),
-              (std::vector<u32>{kSessionHolder, 1, kText, 0}))
-        << "no held session: number 1 and the failure text as given";
-    auto done = CallsTo(kCompletion)[0];
-    EXPECT_EQ((std::vector<u32>{done.r0, done.r1, done.r2, done.r3, done.stack[0], done.stack[1]}),
-              (std::vector<u32>{6, 0, 0, 1, 3, 0x8C0DE123}))
-        << "code, 0, no drop id: 0, role 2: 1, the drop id's handle index, argument";
+    // No held session: number 1 and the failure text as given.
+    ExpectCallsTo(SvcqSessionStatusText_routine, {{kSessionHolder, 1, kText, 0}});
+    // (code, 0, no drop id: 0, role 2: 1, the drop id's handle index, argument)
+    ExpectCallsTo(kCompletion, {{6, 0, 0, 1, 3, 0x8C0DE123}});
     ExpectFreed();
 
     fentest::callLog.calls.clear();
@@ -196,10 +192,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     Put8(kCtx + kSvcContextRole, 1);
     Plant32(kCtx + kSvcContextDropId, 0);
     Call(SvcqPeerFail_routine, {9, 7});
-    done = CallsTo(kCompletion).at(0);
-    EXPECT_EQ((std::vector<u32>{done.r0, done.r1, done.r2, done.r3, done.stack[0]}),
-              (std::vector<u32>{9, 0, 1, 0, 0xFFFFFFFF}))
-        << "no drop id: no handle";
+    ExpectCallsTo(kCompletion, {{9, 0, 1, 0, 0xFFFFFFFF, 0x8C0DE123}}); // no drop id: no handle
     EXPECT_EQ(ErrorPair(), (std::pair{9u, 7u}));
 }
 
@@ -219,7 +212,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailWithoutCompletionRoutineStillFrees) {
     Plant32(kCtx + kSvcContextCompletion, 0);
     Plant32(kCtx + kSvcContextSessionState, 7);
     Call(SvcqPeerFail_routine, {6, 5});
-    EXPECT_EQ(CallsTo(kCompletion).size(), 0u);
+    ExpectCallsTo(kCompletion, {});
     ExpectFreed();
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 5u}));
 }

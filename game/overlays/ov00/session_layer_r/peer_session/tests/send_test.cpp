@@ -106,11 +106,10 @@ TEST_F(SvcrSendTest, BinaryDatagramCarriesAtMost32Words) {
     EXPECT_EQ(Rd32(d, 12), 0x11223344u);
     EXPECT_EQ(Rd32(d, 16), kOwn);
     for (u32 i = 0; i < 32; i++) EXPECT_EQ(Rd32(d, 20 + 4 * i), 100 + i);
-    auto flush = CallsTo(UpLinkForward_routine.address)[0];
-    EXPECT_EQ(flush.r0, kLink + 76);
-    EXPECT_EQ(flush.r1, 0x0201A8C0u) << "the address back from its text";
-    EXPECT_EQ(flush.r2, 0x901Fu) << "the port in network order";
-    EXPECT_EQ(flush.stack[0], 148u);
+    // (the link's connection, the address back from its text, the port in network order, the datagram
+    // whose bytes are read above, its length)
+    const u32 datagram = CallsTo(UpLinkForward_routine.address).at(0).r3;
+    ExpectCallsTo(UpLinkForward_routine, {{kLink + 76, 0x0201A8C0, 0x901F, datagram, 148}});
 
     datagrams_.clear();
     EXPECT_EQ(Send(5, 0x1D01, 0x0201A8C0, 1, kWords, 0), 0u);

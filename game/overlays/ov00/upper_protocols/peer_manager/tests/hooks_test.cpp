@@ -173,7 +173,7 @@ TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
                 Wr(kEntry + kUpPeerEntryRefCount, refs);
                 Wr(kAnswer, 0xEEEE);
                 seen.clear();
-                const size_t before = CallsTo(kHook).size();
+                const size_t from = fentest::callLog.calls.size();
                 // Of the manager and the entry, the depth and the hold it takes
                 // and gives back; the sender's answer is the hook's.
                 fentest::MemoryWatch watch = WatchMemory();
@@ -188,13 +188,7 @@ TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
                                            {kEntry, kEntry + kUpPeerEntryBytes},
                                            {kAnswer, kAnswer + 4}},
                                           rows);
-                const auto calls = CallsTo(kHook);
-                ASSERT_EQ(calls.size(), before + 1);
-                const fentest::Call& call = calls.back();
-                const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
-                for (size_t i = 0; i < c.want.size(); i++) {
-                    EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
-                }
+                ExpectCallsTo(kHook, {c.want}, from);
                 ASSERT_EQ(seen.size(), 1u);
                 EXPECT_EQ(seen[0].depth, depth + 1);
                 EXPECT_EQ(seen[0].refs, c.entryHeld ? refs + 1 : refs);

@@ -82,9 +82,7 @@ TEST_P(SrvListLinkIpEndTest, ThePeersFinOrResetFailsTheConnection) {
     EXPECT_EQ(idle, 0u) << "nothing readable yet";
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, 3u);
-    const auto fails = CallsTo(UpLinkFail_routine.address);
-    ASSERT_EQ(fails.size(), 1u);
-    EXPECT_EQ(fails[0].r0, kConn);
+    ExpectCallsTo(UpLinkFail_routine, {{kConn}}); // (connection)
     EXPECT_EQ(Rd(kConn + kUlcRecvCount), 3u);
     EXPECT_TRUE(received.empty());
 }
@@ -298,15 +296,9 @@ TEST_P(SrvListLinkIpDispatchTest, DispatchFreesRetiredRecordsThenRunsTheStatesSt
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(live.count(rec), 0u) << "the retired record is freed first";
     EXPECT_EQ(Rd(kConn + kUlcRetired), 0u);
-    const auto collects = CallsTo(UpLinkDatagramCollect_routine.address);
-    ASSERT_EQ(collects.size(), c.collects);
-    if (c.collects != 0) {
-        EXPECT_EQ(collects[0].r0, kConn);
-    }
-    const auto processed = CallsTo(UpLinkReplyProcess_routine.address);
-    ASSERT_EQ(processed.size(), c.processed);
+    ExpectCallsTo(UpLinkDatagramCollect_routine, std::vector<fentest::ArgList>(c.collects, {kConn}));
+    ExpectCallsTo(UpLinkReplyProcess_routine, std::vector<fentest::ArgList>(c.processed, {kConn})); // (connection)
     if (c.processed != 0) {
-        EXPECT_EQ(processed[0].r0, kConn);
         EXPECT_EQ(Bytes(buffer, 4), wire) << "the reply in the clear";
     }
     EXPECT_EQ(received, c.echoed);
@@ -492,11 +484,7 @@ TEST_P(SrvListLinkIpRetryTest, SendRetryReopensOnceBeforeAnyReplyByte) {
     if (reopened != 0) {
         EXPECT_TRUE(StreamOf(reopened).empty());
     }
-    const auto fails = CallsTo(UpLinkFail_routine.address);
-    ASSERT_EQ(fails.size(), c.fails);
-    if (c.fails != 0) {
-        EXPECT_EQ(fails[0].r0, kConn);
-    }
+    ExpectCallsTo(UpLinkFail_routine, std::vector<fentest::ArgList>(c.fails, {kConn}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SrvListLinkIpRetryTest,

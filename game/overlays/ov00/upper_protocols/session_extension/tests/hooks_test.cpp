@@ -44,6 +44,8 @@ protected:
         return kPayload;
     }
     size_t Calls(u32 address) { return CallsTo(address).size(); }
+    // Where the log stands: a frame's calls are compared from here on.
+    static size_t Mark() { return fentest::callLog.calls.size(); }
     // A hook's call whose whole effect is `changes`: its r0.
     u32 Changing(const fen::Routine& hook, std::initializer_list<u32> args, std::initializer_list<u32> stack,
                  const std::vector<fentest::ChangedBytes>& changes) {
@@ -81,8 +83,8 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         while (Count(Conns()) > 1) Call(ULibArrayRemoveAt_routine, {Conns(), 1});
         acceptedHooks.clear();
         Plant32(kContext + kDocExtOnRequest, c.contextHandler ? ContextHandler(kSlotRequest) : 0);
-        const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(kRefuse);
         const u32 data = Data(c.name), list = Conns();
+        const size_t from = Mark();
         {
             // Of the connection list and its second slot: the accepted peer's record and the count (the
             // record's fields are read back below; the list's growth is the array's own tests').
@@ -104,17 +106,15 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         } else {
             EXPECT_TRUE(acceptedHooks.empty());
         }
-        EXPECT_EQ(Calls(ContextHandler(kSlotRequest)) - toContext, c.toContext ? 1u : 0u);
-        if (c.toContext) {
-            const fentest::Call h = Last(ContextHandler(kSlotRequest));
-            EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0], h.stack[1]}),
-                      (std::vector<u32>{kPeer, kPort, 0x4444, kPayload, c.length, kContextUser}));
-        }
-        EXPECT_EQ(Calls(kRefuse) - refused, c.refused ? 1u : 0u);
-        if (c.refused) {
-            EXPECT_EQ(Last(kRefuse).r0, entry);
-            EXPECT_EQ(Last(kRefuse).r1, 0u) << "no reason data";
-        }
+        // (address, port, time value, data, length, user word)
+        ExpectCallsTo(ContextHandler(kSlotRequest),
+                      c.toContext
+                          ? std::vector<fentest::ArgList>{{kPeer, kPort, 0x4444, kPayload, c.length, kContextUser}}
+                          : std::vector<fentest::ArgList>{},
+                      from);
+        // (entry, reason data): none
+        ExpectCallsTo(kRefuse,
+                      c.refused ? std::vector<fentest::ArgList>{{entry, 0}} : std::vector<fentest::ArgList>{}, from);
         EXPECT_EQ(Records(Conns()), c.conns);
     }
     EXPECT_TRUE(CallsTo(ServiceHandler(0, kSlotResult)).empty()) << "an accept calls no service handler";
@@ -142,18 +142,13 @@ TEST_F(ExtHooksTest, DataGoesToTheServiceOfItsTagElseToTheContext) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(kContext + kDocExtOnData, c.contextHandler ? ContextHandler(kSlotData) : 0);
-        const size_t service = Calls(ServiceHandler(0, kSlotData)), context = Calls(ContextHandler(kSlotData));
         const u32 data = Data(c.tag);
+        const size_t from = Mark();
         Changing(DocExtOnData_routine, {entry, data, c.length, 1}, {}, {}); // passed on, nothing kept
-        const size_t serviceCalls = Calls(ServiceHandler(0, kSlotData)) - service,
-                     contextCalls = Calls(ContextHandler(kSlotData)) - context;
-        EXPECT_EQ(serviceCalls + contextCalls, c.handler != 0 ? 1u : 0u);
-        if (c.handler == 0) continue;
-        EXPECT_EQ(c.handler == ServiceHandler(0, kSlotData) ? serviceCalls : contextCalls, 1u);
-        const fentest::Call h = Last(c.handler);
-        EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0], h.stack[1]}),
-                  (std::vector<u32>{kPeer, kPort, kPayload, c.length, 1, c.user}))
-            << "the whole data, its tag included";
+        // (address, port, data, length, delivery flag, user word): the whole data, its tag included.
+        const std::vector<fentest::ArgList> call{{kPeer, kPort, kPayload, c.length, 1, c.user}}, none;
+        ExpectCallsTo(ServiceHandler(0, kSlotData), c.handler == ServiceHandler(0, kSlotData) ? call : none, from);
+        ExpectCallsTo(ContextHandler(kSlotData), c.handler == ContextHandler(kSlotData) ? call : none, from);
     }
 }
 
@@ -198,12 +193,10 @@ TEST_F(ExtHooksTest, ResultCodesReachTheServiceThatOpenedTheConnection) {
         AddRecord(Conns(), peer);
         AddRecord(pending, other);
         AddRecord(pending, peer);
-        const size_t before = Calls(ServiceHandler(1, kSlotResult));
+        const size_t from = Mark();
         Call(DocExtOnResult_routine, {entry, c.code, 0, 0});
-        ASSERT_EQ(Calls(ServiceHandler(1, kSlotResult)) - before, 1u);
-        const fentest::Call h = Last(ServiceHandler(1, kSlotResult));
-        EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
-                  (std::vector<u32>{kPeer, kPort, c.mapped, c.refused, ServiceUser(1)}));
+        // (address, port, mapped code, refused flag, user word)
+        ExpectCallsTo(ServiceHandler(1, kSlotResult), {{kPeer, kPort, c.mapped, c.refused, ServiceUser(1)}}, from);
         EXPECT_EQ(Records(pending), std::vector<Conn>{other}) << "the pending record is done with";
         // Only a refusal forgets the connection.
         EXPECT_EQ(Count(Conns()), c.code == 2 ? 0u : 1u);
@@ -219,13 +212,11 @@ TEST_F(ExtHooksTest, UnclaimedResultsGoToTheContextWhileTheCountLasts) {
     SetContextHandlers();
     Plant32(kContext + kDocExtUnclaimed, 1);
     Changing(DocExtOnResult_routine, {entry, 2, 0, 0}, {}, {fentest::At32(kContext + kDocExtUnclaimed, 0)});
-    ASSERT_EQ(Calls(ContextHandler(kSlotResult)), 1u);
-    const fentest::Call h = CallsTo(ContextHandler(kSlotResult))[0];
-    EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
-              (std::vector<u32>{kPeer, kPort, 2, 1, kContextUser}));
+    const std::vector<fentest::ArgList> once{{kPeer, kPort, 2, 1, kContextUser}};
+    ExpectCallsTo(ContextHandler(kSlotResult), once);
     // A second result for it is dropped.
     Changing(DocExtOnResult_routine, {entry, 0, 0, 0}, {}, {});
-    EXPECT_EQ(Calls(ContextHandler(kSlotResult)), 1u);
+    ExpectCallsTo(ContextHandler(kSlotResult), once);
     // Without a context handler the count still goes down.
     Plant32(kContext + kDocExtOnResult, 0);
     Plant32(kContext + kDocExtUnclaimed, 2);
@@ -249,14 +240,14 @@ TEST_F(ExtHooksTest, ClosesReachEveryServiceAndTheContextThenTheRecordGoes) {
         SCOPED_TRACE(c.code);
         AddRecord(Conns(), other);
         AddRecord(Conns(), peer);
+        const size_t from = Mark();
         // The whole effect in memory: the list one shorter (its last record, this entry's, dropped).
         Changing(DocExtOnClosed_routine, {entry, c.code}, {}, {fentest::At32(Conns() + kUlaCount, 1)});
+        // (address, port, mapped code, user word), each once
         for (const auto& [handler, user] : {std::pair{ServiceHandler(0, kSlotClosed), ServiceUser(0)},
                                             std::pair{ServiceHandler(2, kSlotClosed), ServiceUser(2)},
-                                            std::pair{ContextHandler(kSlotClosed), kContextUser}}) {
-            const fentest::Call h = Last(handler);
-            EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3}), (std::vector<u32>{kPeer, kPort, c.mapped, user}));
-        }
+                                            std::pair{ContextHandler(kSlotClosed), kContextUser}})
+            ExpectCallsTo(handler, {{kPeer, kPort, c.mapped, user}}, from);
         // The record of this entry goes, whatever its port says.
         EXPECT_EQ(Records(Conns()), std::vector<Conn>{other});
         Call(ULibArrayRemoveAt_routine, {Conns(), 0});
@@ -276,10 +267,7 @@ TEST_F(ExtHooksTest, RoundTripsGoToTheFirstServiceThatWantsThem) {
     Register(1, "first");
     Register(2, "second");
     Changing(DocExtOnRoundTrip_routine, {entry, 0xC0FE0654}, {}, {});
-    ASSERT_EQ(Calls(ServiceHandler(1, kSlotRoundTrip)), 1u);
-    const fentest::Call h = CallsTo(ServiceHandler(1, kSlotRoundTrip))[0];
-    EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3}),
-              (std::vector<u32>{kPeer, kPort, 0xC0FE0654, ServiceUser(1)}));
+    ExpectCallsTo(ServiceHandler(1, kSlotRoundTrip), {{kPeer, kPort, 0xC0FE0654, ServiceUser(1)}});
     EXPECT_TRUE(CallsTo(ServiceHandler(2, kSlotRoundTrip)).empty());
     EXPECT_EQ(Calls(ContextHandler(kSlotRoundTrip)), 1u);
 }
@@ -292,11 +280,8 @@ TEST_F(ExtHooksTest, FailureReachesTheContextAndEveryService) {
     Changing(DocExtOnFailure_routine, {kManager}, {}, {});
     for (const auto& [handler, user] : {std::pair{ContextHandler(kSlotFailure), kContextUser},
                                         std::pair{ServiceHandler(0, kSlotFailure), ServiceUser(0)},
-                                        std::pair{ServiceHandler(2, kSlotFailure), ServiceUser(2)}}) {
-        ASSERT_EQ(Calls(handler), 1u);
-        EXPECT_EQ(CallsTo(handler)[0].r0, kDocExtFailureEvent);
-        EXPECT_EQ(CallsTo(handler)[0].r1, user);
-    }
+                                        std::pair{ServiceHandler(2, kSlotFailure), ServiceUser(2)}})
+        ExpectCallsTo(handler, {{kDocExtFailureEvent, user}}); // (event 3, user word)
 }
 
 // The walk reads the service count once and takes each service by index when
@@ -314,8 +299,7 @@ TEST_F(ExtHooksTest, AWalkFindsTheListAsAHandlerLeftIt) {
     Call(DocExtOnFailure_routine, {kManager});
     EXPECT_EQ(Calls(ServiceHandler(0, kSlotFailure)), 1u);
     EXPECT_TRUE(CallsTo(ServiceHandler(1, kSlotFailure)).empty());
-    ASSERT_EQ(Calls(ServiceHandler(2, kSlotFailure)), 1u);
-    EXPECT_EQ(CallsTo(ServiceHandler(2, kSlotFailure))[0].r1, ServiceUser(2));
+    ExpectCallsTo(ServiceHandler(2, kSlotFailure), {{kDocExtFailureEvent, ServiceUser(2)}});
 }
 
 TEST_F(ExtHooksTest, UnknownSendersAreOfferedToTheContextHandler) {
@@ -325,10 +309,10 @@ TEST_F(ExtHooksTest, UnknownSendersAreOfferedToTheContextHandler) {
     Plant32(kContext + kDocExtOnUnknown, kHandler);
     for (const auto& [answer, result] : {std::pair{0u, 0u}, std::pair{5u, 1u}, std::pair{~0u, 1u}}) {
         Returns(kHandler, answer);
+        const size_t from = Mark();
         EXPECT_EQ(Changing(DocExtOnUnknownSender_routine, {kManager, kPeer, kPort, kPayload}, {48}, {}), result);
-        const fentest::Call h = Last(kHandler);
-        EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
-                  (std::vector<u32>{kPeer, kPort, kPayload, 48, kContextUser}));
+        // (address, port, data, length, user word)
+        ExpectCallsTo(kHandler, {{kPeer, kPort, kPayload, 48, kContextUser}}, from);
     }
 }
 
