@@ -124,6 +124,10 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
     ASSERT_NE(at, seen.end()) << "the stream's second worker stopped";
     ASSERT_NE(at + 1, seen.end());
     EXPECT_EQ(at[1], w1) << "then its first";
+    // (worker block): the user sockets in the order they were made, each stream's second worker
+    // first, the datagram's single one; the default record's last, once nothing else is left.
+    ExpectCallsTo(SockWorkerStop_routine,
+                  {{w2}, {w1}, {Rd(datagram + kSockWorkerBlock1)}, {Rd(def + kSockWorkerBlock2)}});
 }
 
 // A user socket whose close is already posted is not closed again, but keeps the close
