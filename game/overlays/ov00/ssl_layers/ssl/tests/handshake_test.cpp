@@ -441,6 +441,7 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
     const Case cases[] = {
         {"hello", &SslSendClientHello_routine, kSslHelloBytes, false, {}},
         {"finished", &SslSendFinished_routine, kSslFinishedBytes, false, {}},
+        {"key exchange's padded secret", &SslSendClientKeyExchange_routine, 128, true, {}},
         {"key exchange's numbers", &SslSendClientKeyExchange_routine, 8 * 128, true, {0}},
         {"key exchange's record", &SslSendClientKeyExchange_routine, 128 + 73, true, {128, 0}, true},
     };
