@@ -98,6 +98,9 @@ TEST_F(ConnMgrRecordTest, InitStartsTheTickAndAlarmServicesOnlyWhenThatIsNeeded)
         ASSERT_EQ(Run(ConnMgrInit_routine.address, {kRecord, kConnMgrRecordBytes}), kCmrDone);
         EXPECT_EQ(CallsTo(SysTickInit_routine.address).size(), started ? 0u : 1u);
         EXPECT_EQ(CallsTo(SysAlarmSystemInit_routine.address).size(), started ? 0u : 1u);
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(SysTickInit_routine, started ? Rows{} : Rows{{}});
+        ExpectCallsTo(SysAlarmSystemInit_routine, started ? Rows{} : Rows{{}});
         fentest::callLog.calls.clear();
     }
 }
@@ -143,9 +146,13 @@ TEST_F(ConnMgrRecordTest, SetStateKeepsTheLinkAlarmArmedExactlyWhileConnected) {
         Run(SysAlarmRecordInit_routine.address, {kAlarm});
         if (c.armedBefore) Run(ConnMgrSetState_routine.address, {kCmsConnected});
         Wr(kRecord + kCmState, c.from);
-        sets.clear(), cancels.clear(), irqRestores.clear();
+        sets.clear(), cancels.clear(), irqRestores.clear(), fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrSetState_routine.address, {c.to});
+        // (alarm) and (alarm, ticks low, ticks high, handler, [sp] argument).
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(SysAlarmCancel_routine, c.cancelled ? Rows{{kAlarm}} : Rows{});
+        ExpectCallsTo(SysAlarmSet_routine, c.armed ? Rows{{kAlarm, kLinkTicks, 0, kAlarmHandler, 0}} : Rows{});
         ExpectOuterGuard();
         // The state word alone (state 11 is kept); the alarm's bytes are the kernel's.
         ExpectEffect(watch, {fentest::At32(kRecord + kCmState, c.state)});
@@ -165,9 +172,14 @@ TEST_F(ConnMgrRecordTest, TheAlarmTickKeepsTheLinkAliveAndRearmsWhileConnected) 
         Run(SysAlarmRecordInit_routine.address, {kAlarm});
         Run(ConnMgrSetState_routine.address, {kCmsConnected});
         Wr(kRecord + kCmState, state);
-        sets.clear(), cancels.clear(), irqRestores.clear();
+        sets.clear(), cancels.clear(), irqRestores.clear(), fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrAlarmTick_routine.address, {0});
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(ConnMgrKeepAlive_routine, {{}});
+        ExpectCallsTo(SysAlarmCancel_routine, {{kAlarm}});
+        ExpectCallsTo(SysAlarmSet_routine,
+                      state == kCmsConnected ? Rows{{kAlarm, kRearmTicks, 0, kAlarmHandler, 0}} : Rows{});
         ExpectOuterGuard();
         ExpectEffect(watch, {}); // the alarm's own bytes only
         EXPECT_EQ(CallsTo(ConnMgrKeepAlive_routine.address).size(), 1u);

@@ -308,6 +308,8 @@ TEST_F(Layer2AssociationTest, StopStepTakesTheNetworkThenLayer1Down) {
     for (u32 a : CallOrder())
         if (a == SvcqWorkerCancel_routine.address || a == SvcqWorkerRelease_routine.address) worker.push_back(a);
     EXPECT_EQ(worker, (std::vector<u32>{SvcqWorkerCancel_routine.address, SvcqWorkerRelease_routine.address}));
+    ExpectCallsTo(SvcqWorkerCancel_routine, {{}}); // once each, taking nothing
+    ExpectCallsTo(SvcqWorkerRelease_routine, {{}});
     // Layer 1 only initialised: its record is given up; with none left the sequence ends.
     Layer1(kCmsInitialised);
     Put8(kByte, 0);

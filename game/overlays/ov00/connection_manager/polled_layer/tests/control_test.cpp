@@ -262,8 +262,13 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
                 r[0] = c.next;
             });
         nds->arm9.CPSR &= ~0x80u;
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(ConnMgrStep_routine, {}).r0), c.result);
+        // The stage's own step alone, taking nothing.
+        for (u32 step : steps)
+            ExpectCallsTo(step,
+                          step == c.routine ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
         // The next stage, a new peak up to 15 (past the selection it notes its slot and outcome),
         // and the search's two areas given back once the step is over.
         const u32 peak = c.stage <= 15 ? c.stage : 15;

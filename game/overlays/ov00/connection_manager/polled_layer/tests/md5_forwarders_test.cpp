@@ -34,9 +34,9 @@ TEST_F(Md5ForwardersTest, EachPassesItsCallOnUnchanged) {
              {std::vector<u32>{0x02108000, 0x02108100, 64, 9}, std::vector<u32>{0, 0, 0, 0}}) {
             fentest::callLog.calls.clear();
             EXPECT_EQ(CallChanging(*c.forwarder, {args[0], args[1], args[2], args[3]}, {}), 0x5D5Du);
+            ExpectCallList({{c.target, args}});
             auto calls = CallsTo(c.target);
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), args);
             EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
             EXPECT_EQ(calls[0].sp, kStackTop);
         }

@@ -205,6 +205,11 @@ TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {
                                     fentest::At8(kOutcome, c.outcome)}),
                   c.next);
         EXPECT_EQ(CallsTo(SvcqWorkerRelease_routine.address).size(), c.state ? 1u : 0u);
+        // The worker's state once; its detail only for the peak slot's verdict; released once it has one.
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(SvcqWorkerState_routine, {{}});
+        ExpectCallsTo(SvcqWorkerDetail_routine, c.detail != 0 ? Rows{{}} : Rows{});
+        ExpectCallsTo(SvcqWorkerRelease_routine, c.state != 0 ? Rows{{}} : Rows{});
     }
 }
 
@@ -237,9 +242,19 @@ TEST_F(Layer2NetworkTest, LostLinkSendsTheCandidateBack) {
     }
     Returns(SvcqWorkerCancel_routine.address, 0);
     Returns(SvcqWorkerRelease_routine.address, 0);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Step(14), 11u);
     EXPECT_EQ(CallsTo(SvcqWorkerCancel_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(SvcqWorkerRelease_routine.address).size(), 1u);
+    // The worker is stopped before its records go, and its state is not asked.
+    ExpectCallsTo(SvcqWorkerCancel_routine, {{}});
+    ExpectCallsTo(SvcqWorkerRelease_routine, {{}});
+    ExpectCallsTo(SvcqWorkerState_routine, {});
+    const auto at = [](u32 address) {
+        const auto& calls = fentest::callLog.calls;
+        return std::find_if(calls.begin(), calls.end(), [&](const fentest::Call& c) { return c.address == address; });
+    };
+    EXPECT_LT(at(SvcqWorkerCancel_routine.address), at(SvcqWorkerRelease_routine.address));
     EXPECT_EQ(Step(11), 9u) << "the socket layer's stop still runs";
     // The link record completes without the link (layer 1 has no name to hand
     // on): connected, kind noted.

@@ -165,6 +165,25 @@ TEST_F(IpArpTest, ResolveRetriesOnItsScheduleAndStopsWithoutAnAddress) {
         EXPECT_EQ(requests.size(), c.requests);
         for (const auto& q : requests) EXPECT_EQ(q.r0, 0x08080808u);
         EXPECT_EQ(sleeps, c.sleeps);
+        // In order: each request, then a sleep (duration) and a look-up (address) at a time, until
+        // an answer or the own address's loss ends the wait.
+        std::vector<fentest::CallRow> rows;
+        u32 slept = 0, looked = 0;
+        bool done = false, cleared = false;
+        for (u32 q = 0; q < 8 && !done; q++) {
+            rows.push_back({ArpSendRequest_routine.address, {0x08080808}});
+            for (u32 i = 0; i < 20 && !done; i++) {
+                if (cleared) {
+                    done = true;
+                    break;
+                }
+                rows.push_back({SysThreadSleep_routine.address, {100}});
+                cleared = ++slept == c.clearAt;
+                rows.push_back({ArpLookup_routine.address, {0x08080808}});
+                done = ++looked == c.answerAt;
+            }
+        }
+        ExpectCallList(rows);
     }
 }
 

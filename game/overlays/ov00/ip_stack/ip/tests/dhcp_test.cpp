@@ -391,6 +391,7 @@ TEST_F(DhcpTest, TheAddressCheckWatchesForAConflict) {
         if (c.own) rows.push_back(fentest::At8(kSendFailed, 0));
         watch.ExpectChanges(rows);
         EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "the configuration is reported finished";
+        ExpectCallsTo(kHookFn, {{}}); // once, taking nothing
         if (c.conflict)
             ExpectCallsTo(0x02200300, {{0x02153300, 0, 368}});
         else

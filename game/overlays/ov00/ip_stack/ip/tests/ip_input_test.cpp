@@ -504,11 +504,7 @@ TEST_F(IpInputTest, AnEndpointHoldsOneDatagramForItsOwnerOrItsRoutine) {
             return consumed;
         });
         Input(UdpDatagram(kPeer, kOwn, 67, 68, {4, 5, 6}));
-        const auto calls = CallsTo(fn);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, kRx);
-        EXPECT_EQ(calls[0].r1, 3u);
-        EXPECT_EQ(calls[0].r2, kConn);
+        ExpectCallsTo(fn, {{kRx, 3, kConn}}); // (buffer, count, record)
         EXPECT_TRUE(irqOff);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), consumed ? 0u : 3u);
     }

@@ -172,6 +172,15 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         if (c.dst == 0x08080808) {
             EXPECT_EQ(lookups, std::vector<u32>{kGateway});
         }
+        // (source MAC, destination MAC, LLC/SNAP header and payload, its length, second part, its length)
+        ExpectCallsTo(RxRingPut_routine,
+                      c.looped ? std::vector<fentest::ArgList>{{kOwnMac, kOwnMac, kBuf - 28, 9 + 28, kPart2, 3}}
+                               : std::vector<fentest::ArgList>{});
+        // (IPv4 address): the next hop of a unicast on the link alone.
+        const bool unicast = c.onLink && (c.dst >> 28) != 0xE;
+        ExpectCallsTo(ArpLookup_routine, unicast
+                                             ? std::vector<fentest::ArgList>{{c.dst == 0x08080808 ? kGateway : c.dst}}
+                                             : std::vector<fentest::ArgList>{});
         const auto puts = CallsTo(RxRingPut_routine.address);
         ASSERT_EQ(puts.size(), c.looped ? 1u : 0u);
         if (!c.looped) continue;
@@ -212,6 +221,9 @@ TEST_F(IpOutputTest, UnreachableHopsDropTheDatagram) {
         EXPECT_EQ(Be32(s.frame, 38), 0xC0A80150u);
     }
     EXPECT_EQ(CallsTo(SysThreadSleep_routine.address).size(), 160u);
+    // Each of the 160 waits sleeps 100 and looks the host up again, after the sender's own look-up.
+    ExpectCallsTo(SysThreadSleep_routine, std::vector<fentest::ArgList>(160, {100}));
+    ExpectCallsTo(ArpLookup_routine, std::vector<fentest::ArgList>(161, {0xC0A80150}));
 }
 
 } // namespace

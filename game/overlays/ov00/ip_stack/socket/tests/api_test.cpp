@@ -68,10 +68,13 @@ TEST_F(SockApiTest, Type1IsAStreamSocketAndEveryOtherTypeADatagramSocket) {
                  {2, 3, 0, kDatagramTemplate}};
     coreResult = Err(-49);
     for (const auto& c : cases) {
-        calls.clear();
+        calls.clear(), fentest::callLog.calls.clear();
         EXPECT_EQ(CallChanging(SockSocket_routine, {c.domain, c.type, c.protocol}, {}), Err(-49));
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0][0], c.templ) << c.type;
+        // (kind template), as a tail call: the creation returns to the caller itself.
+        ExpectCallsTo(SockRecordCreate_routine, {{c.templ}});
+        EXPECT_EQ(fentest::callLog.calls[0].lr, fentest::kTestReturn);
     }
 }
 
@@ -87,7 +90,9 @@ TEST_F(SockApiTest, BindAndConnectPassHostOrderPortAndAddress) {
     Put16(kSock + kSockFlags, kSockFlagCreated | kSockFlagOpening);
     EXPECT_EQ(CallChanging(SockBind_routine, {kSock, kAddr, 8}, {}), Err(-7));
     coreResult = Err(-26);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(CallChanging(SockConnect_routine, {kSock, kAddr, 8}, {}), Err(-26));
+    ExpectCallsTo(SockConnectCore_routine, {{kSock, 8080, 0xC0A80005}}); // (sock, port, address)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0][0], calls[0][1], calls[0][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
 }
@@ -101,8 +106,9 @@ TEST_F(SockApiTest, TheForwardersJumpWithEveryArgumentUnchanged) {
                  {SockCleanupForward_routine, kCleanupTarget}};
     coreResult = Err(-26);
     for (const auto& c : cases) {
-        calls.clear();
+        calls.clear(), fentest::callLog.calls.clear();
         EXPECT_EQ(CallChanging(c.forwarder, {kSock, 2, 3, 4}, {}), Err(-26));
+        ExpectCallList({{c.target, {kSock, 2, 3, 4}}});
         EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{kSock, 2, 3, 4}})) << std::hex << c.target;
     }
 }

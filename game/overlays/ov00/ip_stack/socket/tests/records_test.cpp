@@ -65,9 +65,9 @@ TEST_F(SockRecordsTest, TheListForwardersJumpWithTheHeadAndTheRecord) {
         Wr(c.routinePool, kTarget);
         Wr(c.headPool, c.head);
         EXPECT_EQ(RunChanging(c.routine.address, {kRecord}, {}), 0x02165E5Eu);
+        ExpectCallList({{kTarget, {c.head, kRecord}}}); // (head word, record)
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{c.head, kRecord}));
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a jump, not a call";
     }
 }

@@ -71,6 +71,7 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
     std::vector<u32> results;
     u32 def = 0, stream = 0, datagram = 0, queued = 0;
     size_t freesBefore = 0;
+    std::vector<fentest::ArgList> workers;
     Start([&] {
         StartReceiveThread();
         StartTimerThread();
@@ -86,6 +87,11 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
         Wr(Rd(datagram + kSockWorkerBlock1) + kSw1DatagramTail, queued);
         nds->ARM9Write16(Rd(datagram + kSockWorkerBlock1) + kSw1DatagramBytes, 4);
         freesBefore = frees.size();
+        // Taken now: a released record's words are the heap's again.
+        workers = {{Rd(stream + kSockWorkerBlock2)},
+                   {Rd(stream + kSockWorkerBlock1)},
+                   {Rd(datagram + kSockWorkerBlock1)},
+                   {Rd(def + kSockWorkerBlock2)}};
         Spy(SockWorkerStop_routine.address, [](u32*) { fentest::RunReal(SockWorkerStop); });
         fentest::callLog.calls.clear();
         for (int i = 0; i < 8; i++) {
@@ -124,6 +130,9 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
     ASSERT_NE(at, seen.end()) << "the stream's second worker stopped";
     ASSERT_NE(at + 1, seen.end());
     EXPECT_EQ(at[1], w1) << "then its first";
+    // (worker block): the user sockets in the order they were made, each stream's second worker
+    // first, the datagram's single one; the default record's last, once nothing else is left.
+    ExpectCallsTo(SockWorkerStop_routine, workers);
 }
 
 // A user socket whose close is already posted is not closed again, but keeps the close

@@ -441,6 +441,7 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
     const Case cases[] = {
         {"hello", &SslSendClientHello_routine, kSslHelloBytes, false, {}},
         {"finished", &SslSendFinished_routine, kSslFinishedBytes, false, {}},
+        {"key exchange's padded secret", &SslSendClientKeyExchange_routine, 128, true, {}},
         {"key exchange's numbers", &SslSendClientKeyExchange_routine, 8 * 128, true, {0}},
         {"key exchange's record", &SslSendClientKeyExchange_routine, 128 + 73, true, {128, 0}, true},
     };
@@ -569,7 +570,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     long cutLive = -1;
     std::vector<u32> cutReleased;
     Bytes_ cut, cutCopied;
-    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed;
+    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed, recordAllocs;
     u32 certPart = 0;
     Start([&] {
         StartReceiveThread();
@@ -596,7 +597,10 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             Plant32(kCtx + kSslPrivateKey, kPrivateKey);
             records.push_back(heapNext); // the first block the read takes: the record's
             Arrive(c.record);
+            const size_t mark = fentest::callLog.calls.size();
             states.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            const std::vector<fentest::Call> taken = CallsTo(kAllocFn, mark);
+            recordAllocs.push_back(taken.empty() ? 0 : taken[0].r0);
             left.push_back(Rd(kConn + kIcRxCount));
         }
         certPart = Peek8(kCtx + kSslCertNamePart);
@@ -609,7 +613,10 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             Arrive(v2);
             const u32 body = heapNext; // the first block the read takes: the body's
             released.clear();
+            const size_t mark = fentest::callLog.calls.size();
             v2States.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            const std::vector<fentest::Call> taken = CallsTo(kAllocFn, mark);
+            recordAllocs.push_back(taken.empty() ? 0 : taken[0].r0);
             v2Freed.push_back(std::count(released.begin(), released.end(), body) == 1 &&
                               std::find(live.begin(), live.end(), body) == live.end());
             v2Suites.push_back(Rd16(kCtx + kSslSuite));
@@ -662,6 +669,11 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     std::vector<u32> want;
     for (const Case& c : cases) want.push_back(c.state);
     EXPECT_EQ(states, want);
+    // The record's block is its header and body whole; an SSLv2 hello's the body its length byte names.
+    std::vector<u32> sizes;
+    for (const Case& c : cases) sizes.push_back(static_cast<u32>(c.record.size()));
+    sizes.push_back(28), sizes.push_back(28);
+    EXPECT_EQ(recordAllocs, sizes);
     EXPECT_EQ(left, std::vector<u32>(std::size(cases) + 2, 0)) << "each record consumed whole";
     EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
     const u32 exchange = records[std::size(cases) - 4];

@@ -290,6 +290,7 @@ TEST_F(UpBodyTest, APartThatCannotBeSentUndoesThePrepare) {
         const u32 storage = freed[freed.size() - 2]; // the entry array's block, freed before its record
         EXPECT_EQ(released[0].r0, storage + 16) << "from the last entry built down";
         EXPECT_EQ(released[1].r0, storage);
+        ExpectCallsTo(kEntryRelease, {{storage + 16}, {storage}}); // (entry)
     }
 }
 
@@ -314,6 +315,8 @@ TEST_F(UpBodyTest, ReleasingTheRequestLetsGoOfEntriesAndOnlyAnOwnedSet) {
         EXPECT_EQ(Call(UpHttpsRequestRelease_routine, {req}).r0, 1u);
         const std::vector<fentest::Call> released = CallsTo(kEntryRelease);
         ASSERT_EQ(released.size(), c.prepared ? 2u : 0u);
+        ExpectCallsTo(kEntryRelease, c.prepared ? std::vector<fentest::ArgList>{{storage}, {storage + 16}}
+                                                : std::vector<fentest::ArgList>{});
         if (c.prepared) {
             EXPECT_EQ(released[0].r0, storage) << "in index order";
             EXPECT_EQ(released[1].r0, storage + 16);

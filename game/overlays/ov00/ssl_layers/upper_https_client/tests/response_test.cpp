@@ -138,6 +138,7 @@ TEST_F(UpResponseTest, TheConnectAddressesTheServerOrAProxy) {
                  {"the global proxy", 0, 1, 8000},
                  {"the global proxy's word set in its high half alone", 0, 0x02120000, 8000}};
     std::vector<u32> got;
+    std::vector<fentest::ArgList> throttled;
     Start([&] {
         StartLayer();
         for (const Case& c : cases) {
@@ -152,6 +153,7 @@ TEST_F(UpResponseTest, TheConnectAddressesTheServerOrAProxy) {
             Wr(kProxy + 0x20, 777);
             Wr(kUpHttpsConnectOptionPool, kProxy + 0x20);
             Run(UpHttpsStateConnect_routine);
+            throttled.push_back({Rd(req + kUhrSocket), 777});
             Receive();
             Run(UpHttpsStateConnect_routine);
             got.push_back(Rd(req + kUhrState));
@@ -165,6 +167,7 @@ TEST_F(UpResponseTest, TheConnectAddressesTheServerOrAProxy) {
     for (const auto& call : options) {
         EXPECT_EQ(call.r1, 777u);
     }
+    ExpectCallsTo(ULibForwardA_routine, throttled); // (the request's socket, the option word)
 }
 
 TEST_F(UpResponseTest, ConnectFailuresFromTheLayerAndThePeer) {

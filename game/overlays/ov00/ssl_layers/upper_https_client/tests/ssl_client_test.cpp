@@ -212,6 +212,9 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(1));
     EXPECT_EQ(CallsTo(ULibRandNext_routine.address).size(), 28u + 46);
     EXPECT_EQ(CallsTo(ULibRandSeed_routine.address).size(), 2u) << "seeded once per message";
+    // (seed): the clock's milliseconds each time; the certificate accepted once, (context, its list).
+    ExpectCallsTo(ULibRandSeed_routine, {{kMillis}, {kMillis}});
+    ExpectCallsTo(SslCertificateAccept_routine, {{ctx, certs}});
 
     // ChangeCipherSpec and the encrypted Finished in one buffer.
     EXPECT_EQ(Dispatch(ServerFinished(), 1000, consumed, produced), 1u);

@@ -477,8 +477,13 @@ TEST_F(DrvPeerEventTest, CommandEightPeerEventsReachEveryPortAndKeepTheMask) {
     for (u32 i = 0; i < 24; i++) block[i] = static_cast<u8>(0x40 + i);
     const std::vector<u8> address{1, 2, 3, 4, 5, 6};
     fentest::MemoryWatch watch = WatchMemory();
+    const size_t mark = fentest::callLog.calls.size();
     const u32 answered =
         Reply(8, {{8, 7}, {16, 3}, {18, 0x1818}, {44, 0x4444}, {46, 0x4646}}, {{20, block}, {10, address}});
+    // The completion (its reply block), then each registered port's callback (the shared indication).
+    ExpectCallsTo(kCallback, {{answered}}, mark);
+    for (u32 port : {0u, 15u}) ExpectCallsTo(kPortCallback + 0x10 * port, {{kInterface + kDiIndication}}, mark);
+    ExpectCallsTo(kPortCallback + 0x50, {}, mark);
     {
         // The record's own fields go over its cleared bytes each at its width (from the code's
         // store on: the clear before it, the copied address and block apart); the port and argument

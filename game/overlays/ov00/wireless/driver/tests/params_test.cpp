@@ -155,6 +155,11 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
         if (c.result == 2) want.push_back({kBlock, 64});
         if (c.result == 2 && c.userLength != 0) want.push_back({kData, c.userLength});
         EXPECT_EQ(cleans, want) << c.what;
+        // Whole and in order: the data the ARM7 reads, then the request block (address, bytes) as it
+        // is sent and once more as the reply frees it.
+        std::vector<fentest::ArgList> rows(want.begin(), want.end());
+        if (block) rows.push_back({block, kDrvRequestBytes}), rows.push_back({block, kDrvRequestBytes});
+        ExpectCallsTo(SysDCacheCleanRange_routine, rows);
         // The reply to command 7 reaches the callback it was given: (reply block).
         ExpectCallsTo(kCallback, block ? std::vector<fentest::ArgList>{{block}} : std::vector<fentest::ArgList>{});
     }

@@ -72,6 +72,8 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
         watch.ExpectChanges({At32(kFadeState + 8, 2), At32(kFadeState + 4, 0x12340077), At8(kFadeState + 1, 1)});
     }
     EXPECT_TRUE(fades.empty());
+    ExpectCallList({{TaskIsCurrent_routine.address, {2}}}); // (task id)
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Rd(kFadeState + 8), 2u);
     EXPECT_EQ(Rd(kFadeState + 4), 0x12340077u);
     EXPECT_EQ(nds->ARM9Read8(kFadeState + 1), 1u);
@@ -82,6 +84,7 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
         watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
     }
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x12340077}}));
+    ExpectCallList({{FadeSetActiveB_routine.address, {kFadeB, 1, 0x12340077}}}); // (fade, mode, argument)
     EXPECT_EQ(Rd(kFadeState + 8), 0u);
     // No request: +1 follows the fade's word +4.
     fades.clear();
@@ -100,16 +103,23 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
         watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
     }
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 2, 5}}));
+    ExpectCallList({{FadeSetActiveB_routine.address, {kFadeB, 1, 0x12340077}},
+                    {FadeSetActiveB_routine.address, {kFadeB, 2, 5}}});
     // Kind 1 goes to the other setter; an unknown kind (one past 16 bits
     // too) is only dropped, its whole word cleared.
     for (u32 kind : {1u, 4u, 0x10004u}) {
-        fades.clear();
+        fades.clear(), fentest::callLog.calls.clear();
         nds->ARM9Write8(kFadeState + 1, 0);
         Wr(kFadeState + 8, kind), Wr(kFadeState + 4, 9);
         fentest::MemoryWatch watch = WatchMemory();
         Run(HostFadeDeferred_routine.address, {});
         watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
         ASSERT_EQ(fades.size(), kind == 1 ? 1u : 0u) << kind;
+        if (kind == 1) {
+            ExpectCallList({{FadeSetActiveA_routine.address, {kFadeB, 9}}}); // (fade, argument)
+        } else {
+            ExpectCallList({});
+        }
         if (kind == 1) {
             EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
             EXPECT_EQ(fades[0].fade, kFadeB);
@@ -120,7 +130,7 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
     taskCurrent = 1;
     Wr(kFadeState + 8, 0x0A0B0C0D), Wr(kFadeState + 4, 0x01020304);
     {
-        fades.clear();
+        fades.clear(), fentest::callLog.calls.clear();
         nds->ARM9Write8(kFadeState + 1, 0);
         fentest::MemoryWatch watch = WatchMemory();
         Run(HostFadeRequestA_routine.address, {0x66});
@@ -129,13 +139,15 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
         EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
         EXPECT_EQ(fades[0].fade, kFadeB);
         EXPECT_EQ(fades[0].a, 0x66u);
+        ExpectCallList({{TaskIsCurrent_routine.address, {2}}, {FadeSetActiveA_routine.address, {kFadeB, 0x66}}});
     }
-    fades.clear();
+    fades.clear(), fentest::callLog.calls.clear();
     nds->ARM9Write8(kFadeState + 1, 0);
     fentest::MemoryWatch watch = WatchMemory();
     Run(HostFadeRequestB_routine.address, {0x12340077});
     watch.ExpectChanges({At8(kFadeState + 1, 1)});
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x12340077}}));
+    ExpectCallList({{TaskIsCurrent_routine.address, {2}}, {FadeSetActiveB_routine.address, {kFadeB, 1, 0x12340077}}});
 }
 
 TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
@@ -143,26 +155,48 @@ TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
     Wr(kFadeState + 12, 0x1212);
     directions = {{kFadeA, 0}, {kFadeB, 0}};
     // The busy byte is cleared only on the step where neither fade runs.
-    auto step = [&](std::vector<fentest::ChangedBytes> changes) {
+    using fentest::CallRow;
+    auto step = [&](std::vector<fentest::ChangedBytes> changes, std::vector<CallRow> calls) {
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Run(HostFadeStep_routine.address, {});
         watch.ExpectChanges(changes);
+        ExpectCallList(calls);
     };
-    step({});
+    const u32 direction = FadeDirection_routine.address, veneer = FadeVeneer_routine.address,
+              restart = FadeSetActiveB_routine.address, gate = ReturnZero_routine.address,
+              word = DispSettingSetWord_routine.address;
+    // Each fade: its direction, then a step while it moves or a restart (fade, mode 1, the state's argument).
+    const auto busy = [&](bool aMoves, bool bMoves) {
+        return std::vector<CallRow>{
+            {direction, {kFadeA}}, aMoves ? CallRow{veneer, {kFadeA}} : CallRow{restart, {kFadeA, 1, 0x1212}},
+            {gate, {1}},           {word, {0, 0xFFFFFF70}},
+            {direction, {kFadeB}}, bMoves ? CallRow{veneer, {kFadeB}} : CallRow{restart, {kFadeB, 1, 0x1212}},
+            {gate, {1}},           {word, {1, 0x90}}};
+    };
+    step({}, busy(false, false));
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeA, 1, 0x1212},
                                             {FadeSetActiveB_routine.address, kFadeB, 1, 0x1212}}));
     EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFF70}, {1, 0x90}}));
     EXPECT_EQ(nds->ARM9Read8(kFadeState), 1u);
-    directions = {{kFadeA, 1}, {kFadeB, 1}};
+    directions = {{kFadeA, 1}, {kFadeB, 2}};
     running = {{kFadeA, 0}, {kFadeB, 1}};
-    step({}); // fade B still runs
+    step({}, busy(true, true)); // fade B still runs
     running = {{kFadeA, 1}, {kFadeB, 0}};
-    step({}); // fade A still runs
+    step({}, busy(true, true)); // fade A still runs
+    directions = {{kFadeA, 0}, {kFadeB, 1}};
     running = {{kFadeA, 0}, {kFadeB, 0}};
-    step({At8(kFadeState, 0)});
+    step({}, busy(false, true)); // fade A restarted
+    directions = {{kFadeA, 2}, {kFadeB, 1}};
+    step({At8(kFadeState, 0)}, busy(true, true));
     // Not busy: each fade steps once and gives its level.
     fades.clear(), words.clear();
-    step({});
+    step({}, {{veneer, {kFadeA}},
+              {gate, {1}},
+              {word, {0, 0xFFFFFF70}},
+              {veneer, {kFadeB}},
+              {gate, {1}},
+              {word, {1, 0x90}}});
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeVeneer_routine.address, kFadeA, 0, 0},
                                             {FadeVeneer_routine.address, kFadeB, 0, 0}}));
     EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFF70}, {1, 0x90}}));
@@ -190,6 +224,14 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
         EXPECT_EQ(fades[i].a, 1u);
     }
     EXPECT_EQ(words, (std::vector<Word>{{0, 0x90}, {0, 0x90}}));
+    ExpectCallList({{layer, {kFadeA, 1}}, // (fade, mode)
+                    {layer, {kFadeB, 1}},
+                    {start, {kFadeB, 1}},
+                    {ReturnZero_routine.address, {1}},
+                    {DispSettingSetWord_routine.address, {0, 0x90}}, // (word, value)
+                    {start, {kFadeB, 1}},
+                    {ReturnZero_routine.address, {1}},
+                    {DispSettingSetWord_routine.address, {0, 0x90}}});
     EXPECT_EQ(Bytes(kFadeState, 2), (std::vector<u8>{0, 1}));
     EXPECT_EQ(Rd(kFadeState + 8), 0u);
     EXPECT_EQ(Rd(kFadeState + 12), 0u);
@@ -207,13 +249,9 @@ TEST_F(Ov0DisplayGlueTest, TheForwardersHandOnTheirWordAndTheCallersArguments) {
     EXPECT_EQ(Run(HostForwardA_routine.address, {16, 0x22, 0x33, 0x44}), 0x80000016u);
     EXPECT_EQ(Run(HostForwardB_routine.address, {0x55, 0x80000066, 0x77, 0x88}), 0xFFFFFF00u);
     watch.ExpectUnchanged();
-    const std::vector<fentest::Call> a = CallsTo(kTargetA), b = CallsTo(kTargetB);
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].lr}),
-              (std::vector<u32>{0x0217A5A0, 1, 16, fentest::kTestReturn}));
-    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1, b[0].r2, b[0].r3, b[0].lr}),
-              (std::vector<u32>{0x0217B5B0, 0x80000066, 0x77, 0x88, fentest::kTestReturn}));
+    ExpectCallList({{kTargetA, {0x0217A5A0, 1, 16}}, {kTargetB, {0x0217B5B0, 0x80000066, 0x77, 0x88}}});
+    // Tail jumps: each target returns straight to the caller.
+    for (const fentest::Call& c : fentest::callLog.calls) EXPECT_EQ(c.lr, fentest::kTestReturn);
 }
 
 // A level goes into display-settings word 0 or 1 while the gate answers 0, else 0 does.
@@ -275,49 +313,44 @@ TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
         // No deferred request: the requested byte tells whether fade B runs (its word 4 is non-zero).
         watch.ExpectChanges({At8(kResetByte, 0), At8(kFadeState + 1, 1)});
     }
-    std::vector<u32> seen;
-    for (const auto& c : fentest::callLog.calls)
-        if (c.address != FadeSetActiveB_routine.address && c.address != FadeVeneer_routine.address &&
-            c.address != DispSettingSetWord_routine.address && c.address != ReturnZero_routine.address &&
-            c.address != FadeDirection_routine.address && c.address != FrameCtlIsWaiting_routine.address &&
-            c.address != FrameIdleSleep_routine.address)
-            seen.push_back(c.address);
-    const std::vector<u32> expected{GfxPanelsClearAll_routine.address,
-                                    WindowPanelsDraw_routine.address,
-                                    FrameHandshakePost_routine.address,
-                                    scene[0],
-                                    scene[1],
-                                    scene[2],
-                                    scene[3],
-                                    scene[4],
-                                    ObjRecGroupTick_routine.address,
-                                    Pool68Fn1f464_routine.address,
-                                    DispNop_routine.address,
-                                    GfxPanelsPalettePrepare_routine.address,
-                                    CountdownPairTick_routine.address,
-                                    Display2DSetMode_routine.address,
-                                    DispSettingSetMaskBit_routine.address,
-                                    DispSettingSetMaskBit_routine.address,
-                                    scene[5],
-                                    WindowManagerUpdate_routine.address,
-                                    GfxPanelsOamOrderA_routine.address,
-                                    GfxPanelsOamOrderB_routine.address,
-                                    SysGx3DReset_routine.address,
-                                    ResFn1de10_routine.address,
-                                    WindowDisplayUpload_routine.address,
-                                    DisplaySetCommit_routine.address,
-                                    GfxPanelsUpdateAll_routine.address,
-                                    Display2DApply_routine.address};
-    EXPECT_EQ(seen, expected) << "a set reset byte skips ResFn1ddfc and resets the display";
-    const auto update = CallsTo(WindowManagerUpdate_routine.address);
-    ASSERT_EQ(update.size(), 1u);
-    EXPECT_EQ(update[0].r0, 0x5Au);
-    const auto bits = CallsTo(DispSettingSetMaskBit_routine.address);
-    ASSERT_EQ(bits.size(), 2u);
-    EXPECT_EQ(bits[0].r0, 0u);
-    EXPECT_EQ(bits[0].r1, 2u);
-    EXPECT_EQ(bits[1].r0, 1u);
-    EXPECT_EQ(bits[1].r1, 2u);
+    // The whole frame, fade step included: the not-busy step gives each fade's level to its word.
+    const auto frame = [&](bool waiting, bool reset, u32 sleep) {
+        using fentest::CallRow;
+        std::vector<CallRow> rows{{GfxPanelsClearAll_routine.address, {}},
+                                  {WindowPanelsDraw_routine.address, {}},
+                                  {FrameCtlIsWaiting_routine.address, {}}};
+        if (waiting) rows.push_back({FrameHandshakePost_routine.address, {}});
+        for (u32 i : {0, 1, 2}) rows.push_back({scene[i], {}});
+        for (const CallRow& row : std::vector<CallRow>{{FadeVeneer_routine.address, {kFadeA}},
+                                                       {ReturnZero_routine.address, {1}},
+                                                       {DispSettingSetWord_routine.address, {0, 0xFFFFFF70}},
+                                                       {FadeVeneer_routine.address, {kFadeB}},
+                                                       {ReturnZero_routine.address, {1}},
+                                                       {DispSettingSetWord_routine.address, {1, 0x90}},
+                                                       {scene[3], {}},
+                                                       {scene[4], {}},
+                                                       {ObjRecGroupTick_routine.address, {}},
+                                                       {Pool68Fn1f464_routine.address, {}}})
+            rows.push_back(row);
+        if (!reset) rows.push_back({ResFn1ddfc_routine.address, {}});
+        for (u32 a : {DispNop_routine.address, GfxPanelsPalettePrepare_routine.address,
+                      CountdownPairTick_routine.address, FrameIdleSleep_routine.address})
+            rows.push_back({a, {}});
+        if (reset) {
+            rows.push_back({Display2DSetMode_routine.address, {0}});         // (mode)
+            rows.push_back({DispSettingSetMaskBit_routine.address, {0, 2}}); // (screen, layer)
+            rows.push_back({DispSettingSetMaskBit_routine.address, {1, 2}});
+        }
+        rows.push_back({scene[5], {}});
+        rows.push_back({WindowManagerUpdate_routine.address, {sleep}});
+        for (u32 a :
+             {GfxPanelsOamOrderA_routine.address, GfxPanelsOamOrderB_routine.address, SysGx3DReset_routine.address,
+              ResFn1de10_routine.address, WindowDisplayUpload_routine.address, DisplaySetCommit_routine.address,
+              GfxPanelsUpdateAll_routine.address, Display2DApply_routine.address})
+            rows.push_back({a, {}});
+        return rows;
+    };
+    ExpectCallList(frame(true, true, 0x5A));
     EXPECT_EQ(stepsSeen, (std::vector<u32>{2, 2})) << "the fade step ran, not busy";
 
     // No reset asked for and no frame waiting: no deferred fade or handshake, ResFn1ddfc runs,
@@ -331,37 +364,7 @@ TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
         EXPECT_EQ(Run(Ovl0HostSequence_routine.address, {}), 0x00012345u);
         watch.ExpectChanges({watch.Kept(kResetByte, 1), watch.Kept(kFadeState + 1, 1)});
     }
-    seen.clear();
-    for (const auto& c : fentest::callLog.calls)
-        if (c.address != FadeSetActiveB_routine.address && c.address != FadeVeneer_routine.address &&
-            c.address != DispSettingSetWord_routine.address && c.address != ReturnZero_routine.address &&
-            c.address != FadeDirection_routine.address && c.address != FrameCtlIsWaiting_routine.address &&
-            c.address != FrameIdleSleep_routine.address)
-            seen.push_back(c.address);
-    EXPECT_EQ(seen, (std::vector<u32>{GfxPanelsClearAll_routine.address,
-                                      WindowPanelsDraw_routine.address,
-                                      scene[0],
-                                      scene[1],
-                                      scene[2],
-                                      scene[3],
-                                      scene[4],
-                                      ObjRecGroupTick_routine.address,
-                                      Pool68Fn1f464_routine.address,
-                                      ResFn1ddfc_routine.address,
-                                      DispNop_routine.address,
-                                      GfxPanelsPalettePrepare_routine.address,
-                                      CountdownPairTick_routine.address,
-                                      scene[5],
-                                      WindowManagerUpdate_routine.address,
-                                      GfxPanelsOamOrderA_routine.address,
-                                      GfxPanelsOamOrderB_routine.address,
-                                      SysGx3DReset_routine.address,
-                                      ResFn1de10_routine.address,
-                                      WindowDisplayUpload_routine.address,
-                                      DisplaySetCommit_routine.address,
-                                      GfxPanelsUpdateAll_routine.address,
-                                      Display2DApply_routine.address}));
-    ExpectCallsTo(WindowManagerUpdate_routine, {{0x00012345}});
+    ExpectCallList(frame(false, false, 0x00012345));
 }
 
 // Over the display layer's real FadeIsActive: busy wins over the fade, and
@@ -396,11 +399,9 @@ TEST_F(Ov0DisplayGlueTest, RandomPanel) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(HostDrawRandomPanel_routine.address, {});
         watch.ExpectChanges({At32(kPanelIndex, pick)});
-        const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
-        ASSERT_EQ(draws.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0],
-                                    draws[0].stack[1]}),
-                  (std::vector<u32>{0x02400000 + 0x100 * pick, 0, 0, 0, 1, 0}));
+        // (file name, character offset, first row, palette bank, [sp] layer, [sp+4] engine)
+        ExpectCallList({{Rand16Below_routine.address, {7}},
+                        {DisplayLayerLoadImage_routine.address, {0x02400000 + 0x100 * pick, 0, 0, 0, 1, 0}}});
     }
 }
 

@@ -86,13 +86,9 @@ TEST_F(Ov0EntryBlockTest, TheVeneersPassEverythingThrough) {
     EXPECT_EQ(Run(Ovl0ForwardA_routine.address, {0x11, 0x80000022, 0x33, 0x4400}), 0xA0A0A0A5u);
     EXPECT_EQ(Run(Ovl0ForwardB_routine.address, {0x55, 0x66, 0x80000077, 0x8800}), 0xB0B0B0B5u);
     watch.ExpectUnchanged();
-    const std::vector<fentest::Call> a = CallsTo(kTargetA), b = CallsTo(kTargetB);
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3, a[0].lr}),
-              (std::vector<u32>{0x11, 0x80000022, 0x33, 0x4400, fentest::kTestReturn}));
-    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1, b[0].r2, b[0].r3, b[0].lr}),
-              (std::vector<u32>{0x55, 0x66, 0x80000077, 0x8800, fentest::kTestReturn}));
+    ExpectCallList({{kTargetA, {0x11, 0x80000022, 0x33, 0x4400}}, {kTargetB, {0x55, 0x66, 0x80000077, 0x8800}}});
+    // Tail jumps: each target returns straight to the caller.
+    for (const fentest::Call& c : fentest::callLog.calls) EXPECT_EQ(c.lr, fentest::kTestReturn);
 }
 
 TEST_F(Ov0EntryBlockTest, EntryCallAChecksTheHeaderOrForwards) {

@@ -188,10 +188,13 @@ TEST_F(Ovl0GlueStartTest, TheCodeOfTheCheckAndTheRenewal) {
         } else {
             for (u32 b = 0; b < 2; b++) EXPECT_EQ(FlashIdentity(b), kHeld) << b;
         }
-        const auto hooks = CallsTo(kHooksSet);
-        ASSERT_EQ(hooks.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{hooks[0].r0, hooks[0].r1, hooks[0].r2, hooks[0].r3}),
-                  (std::vector<u32>{kHookWords[0], kHookWords[1], kHookWords[2], kHookWords[3]}));
+        // Each step by its own arguments: the hook and the emptiness test take none, the check and the
+        // renewal the work buffer, the hooks' setter its four words.
+        ExpectCallsTo(kEmpty, {{}});
+        ExpectCallsTo(kCheck, {{kBlock}});
+        ExpectCallsTo(kIsEmpty, {{}});
+        ExpectCallsTo(kRenew, renewed ? std::vector<fentest::ArgList>{{kBlock}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kHooksSet, {{kHookWords[0], kHookWords[1], kHookWords[2], kHookWords[3]}});
         EXPECT_EQ(
             (std::vector<u32>{Rd(kHooks), Rd(kHooks + 4), Rd(kHooks + 8), Rd(kHooks + 12), Rd(kHooks + 16),
                               Rd(kHooks + 20)}),

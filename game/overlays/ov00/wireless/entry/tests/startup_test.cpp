@@ -80,6 +80,10 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
     }
     EXPECT_EQ(allocs, (std::vector<u32>{0x720, 0x40000}));
     EXPECT_EQ(frees, (std::vector<u32>{kTemp}));
+    // The glue's buffer is the temporary block aligned; each block of the work-heap kind.
+    ExpectCallsTo(MemAlloc_routine, {{0x720, 8}, {0x40000, 8}}); // (size, kind)
+    ExpectCallsTo(Ovl0GlueStart_routine, {{(kTemp + 31) & ~31u}});
+    ExpectCallsTo(MemFree_routine, {{kTemp}});
     EXPECT_EQ(Rd(kOvlState + 16), kWork);
     const u32 h = (kWork + 31) & ~31u;
     EXPECT_EQ(HeapStart(), h);
@@ -104,6 +108,7 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
     EXPECT_EQ(frees.size(), 1u);
     Run(Ovl0ReleaseBlocks_routine.address, {0});
     EXPECT_EQ(frees, (std::vector<u32>{kTemp, kWork}));
+    ExpectCallsTo(MemFree_routine, {{kTemp}, {kWork}});
     EXPECT_EQ(Rd(kOvlState + 16), 0u);
     EXPECT_EQ(HeapStart(), 0u);
     EXPECT_EQ(Rd(kOvlState + 24), 0u);

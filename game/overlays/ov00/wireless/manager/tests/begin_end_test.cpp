@@ -172,6 +172,7 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     EXPECT_EQ(Rd(kAuxRecord + kWaWord28), 0u);
     EXPECT_EQ(nds->ARM9Read8(kAuxRecord + kWaByte36), 1);
     EXPECT_EQ(CallsTo(kAuxRoutine).size(), 1u);
+    ExpectCallsTo(kAuxRoutine, {{kAuxRecord, 1, 0}}); // the record reset, then on with (record, 1, 0)
     EXPECT_EQ(Rd16(kHalf38Record + kWhHalf38), 10);
     EXPECT_EQ(Rd16(kCtl + kWcSendMode), 1);
     EXPECT_EQ(Rd(kCtl + kWcEventCallback), kEventRoutine);
@@ -215,6 +216,9 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
         EXPECT_EQ(Run(WlForward_routine.address, {0x55}), 0u);
         watch.ExpectChanges({fentest::At32(kWork + kWwSharedDriver, 1)});
         EXPECT_EQ(CallsTo(kForwardTarget).size(), 1u);
+        // (r0 as given, work + 4096, 1), a tail call: the target returns to the caller itself.
+        ExpectCallsTo(kForwardTarget, {{0x55, kWork + 4096, 1}});
+        EXPECT_EQ(CallsTo(kForwardTarget)[0].lr, fentest::kTestReturn);
     }
     // The other forwarder hands every argument register on untouched and its target's result back.
     Wr(kWlForwardBTargetPool, kForwardBTarget);

@@ -147,14 +147,8 @@ TEST_F(WlPeersTest, StateChangesAreKeptForPeersAndReachTheCallback) {
         Run(WlPeerNotify_routine.address, {9, 21, 0xFFFFFFFF});
         watch.ExpectUnchanged(); // a notice only: no state kept
     }
-    const auto notices = Notices();
-    ASSERT_EQ(notices.size(), 4u);
-    const u32 expected[][3] = {{3, kWlPeerJoining, 0xCAFE}, {0, 1, 0x02345678}, {16, 2, 5}, {9, 21, 0xFFFFFFFF}};
-    for (size_t i = 0; i < notices.size(); i++) {
-        EXPECT_EQ(notices[i].r0, expected[i][0]) << i;
-        EXPECT_EQ(notices[i].r1, expected[i][1]) << i;
-        EXPECT_EQ(notices[i].r2, expected[i][2]) << i;
-    }
+    // callback(peer, state or code, argument).
+    ExpectCallsTo(kCallback, {{3, kWlPeerJoining, 0xCAFE}, {0, 1, 0x02345678}, {16, 2, 5}, {9, 21, 0xFFFFFFFF}});
 
     // With no callback the state is only kept.
     Run(WlSetPeerCallback_routine.address, {0});
