@@ -198,10 +198,8 @@ protected:
         return kOptions;
     }
     static constexpr u32 kOptions = 0x8A55, kOfferOptions = 0x9C66;
-    static std::vector<u32> SoundNumbers() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : Calls(SndVeneer17c50_routine)) out.push_back(c.r0);
-        return out;
+    static void ExpectSoundNumbers(const std::vector<u32>& numbers) {
+        ExpectCallsTo(SndVeneer17c50_routine, Rows(numbers));
     }
     static std::vector<u32> Range(u32 a, u32 b) {
         std::vector<u32> out;
@@ -234,7 +232,7 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 3, 0xC3C3C31F}), 1u);
     const u32 w = Peek32(kCell);
     EXPECT_EQ(w, kHeapBase);
-    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{960, 8}}));
+    ExpectAllocations(std::vector<std::pair<u32, u32>>{{960, 8}});
     // The block zeroed, then the arguments, the mode and flags, the parameter block's speaker and
     // description, the picture descriptor of the description and every window as none.
     open.ExpectChanges(
@@ -307,7 +305,7 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(Count(TextBoxClose_routine), 0u);
     ExpectCallsTo(WinKindGClose_routine, {{0xFFFFFF89}});
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     CallChanging(StateDispatch77Close_routine, {}, {});
     EXPECT_EQ(Freed().size(), 1u);
 }
@@ -532,7 +530,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Count(SceneTaskStart9_routine), 2u);
     EXPECT_EQ(Peek32(w + 140), kKind | 0x80000u);
     EXPECT_EQ(Peek32(w + 196), w + 437);
-    EXPECT_EQ(SoundNumbers(), std::vector<u32>{5});
+    ExpectSoundNumbers(std::vector<u32>{5});
     // The chooser picks a record in mode 2.
     ClearCalls();
     Fill(kCell, 4, 0);
@@ -675,7 +673,7 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     ASSERT_FALSE(promptParams.empty());
     EXPECT_EQ(promptParams[0][1], 0xFFFFFE34u) << "the entry's prompt names the descriptor id sign-extended";
     EXPECT_EQ(Peek32(w + 204), w + 312);
-    EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 4}));
+    ExpectSoundNumbers(std::vector<u32>{4, 4});
     // The retried store names the entry: its id as the ref code, no value, its name and the
     // dialog's record in the two texts.
     EXPECT_EQ((std::vector<u32>{Peek32(w + 156), Peek32(w + 176), Peek32(w + 196)}),
@@ -713,7 +711,10 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         b.entries = {{0x8105, 7}};
         Open(b, 0, c.flags);
         EXPECT_EQ(Run77(), c.states) << c.flags;
-        EXPECT_EQ(SoundNumbers(), c.sounds) << c.flags;
+        {
+            SCOPED_TRACE(c.flags);
+            ExpectSoundNumbers(c.sounds);
+        }
         // One choice dialog per failed store, each over the entry's value and id with flags 0.
         const std::vector<fentest::Call> opens = Calls(StorageDlgOpen_routine);
         const size_t failed = static_cast<size_t>(std::count(c.stores.begin(), c.stores.end(), 0u));
@@ -778,7 +779,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Peek8(w + 13), 0x7Bu) << "the table index is stored as a byte";
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
-    EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
+    ExpectSoundNumbers(std::vector<u32>{5, 4});
     // The assignment's prompt by mode; mode 0 assigns without one.
     struct KindCase {
         u32 mode;
@@ -862,7 +863,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
         ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
         ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
-        EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));
+        ExpectSoundNumbers(std::vector<u32>{4, 2, 4});
         // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
         const size_t failed = c.stores.front() == 0 ? 1 : 0;
         EXPECT_EQ(choiceRecords, std::vector<std::vector<u8>>(failed, {0, 0, 0, 0, 0x05, 0x80}));

@@ -308,7 +308,7 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
                  {At16(kOwner, 7), At16(kOwner + 2, 6), At8(w + 1129, 0xFE), At32(kOwner + kWork, 0)});
     ExpectCallsTo(MenuEClose_routine, {{kListId}});
     ExpectCallsTo(WinKindHClose_routine, {{kSideId}});
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     // Closed: the saved ids answer; nothing to save, finish or close.
     EXPECT_EQ(query(IdListMenuCursor_routine), 7u);
     EXPECT_EQ(query(IdListMenuSelectedId_routine), 6u);
@@ -760,7 +760,7 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     // Cancel: sound 1, closed one frame later.
     answers.number = 2;
     EXPECT_EQ(Frames(1), std::vector<u32>{9});
-    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    ExpectSounds(std::vector<u32>{1});
     EXPECT_EQ(Count(WinKindIClose_routine), 0u);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
     EXPECT_EQ(Calls(WinKindIClose_routine).at(0).r0, kNumberId);
@@ -772,7 +772,7 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     answers.number = 3;
     Plant32(w + 1448, 300);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
-    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    ExpectSounds(std::vector<u32>{0});
     EXPECT_EQ(Count(WinKindIClose_routine), 1u);
     EXPECT_EQ(Peek32(kOwner + 8), 2u);
     EXPECT_EQ(Peek16(kValueCell), 300u);

@@ -146,7 +146,7 @@ TEST_F(MemberSummaryTest, OpeningByLayout) {
         const u32 window = Run(DlgB252Open_routine, {kBlock, c.kind});
         const u32 w = W();
         EXPECT_EQ(window, c.kind <= 3 ? kWindowId : 0xFFFFFFFE);
-        EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{252, 8}}));
+        ExpectAllocations(std::vector<std::pair<u32, u32>>{{252, 8}});
         // The allocator's fill, then: the window id, kind and state, the index pair and line,
         // the layout's pages (the others cleared), the redraw byte, the block copy.
         std::vector<u8> object(252, 0xA5);
@@ -294,7 +294,10 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
                                                       fentest::At16(w + 186, static_cast<u32>(c.firstAfter))};
         if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
         watch.ExpectChanges(changes);
-        EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        {
+            SCOPED_TRACE(c.what);
+            ExpectSounds(c.sounds);
+        }
         // The keys of channel 0 into a word of the step's own frame.
         const fentest::Call keys = Calls(InputPressedOrRepeat_routine).at(0);
         EXPECT_TRUE(keys.r1 >= keys.sp && keys.r1 + 2 <= keys.sp + 0x40);

@@ -72,7 +72,7 @@ TEST_F(NameEntryTest, OpenAndClose) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(NameEntryOpen_routine, {v.variant, 0x55, 0x66, kText}, {0x12345}), 1u);
         const u32 w = Peek32(kGlobals);
-        EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{488, 8}}));
+        ExpectAllocations(std::vector<std::pair<u32, u32>>{{488, 8}});
         // All 488 bytes zeroed, then the fields; the text cleared behind its terminator.
         std::vector<ChangedBytes> changes = {At32(kGlobals, w), fentest::ZerosAt(w, 488), At8(w, IdOf(0)),
                                              At8(w + 420, 1), At32(w + 248, w + 252)};

@@ -159,7 +159,7 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     Frame(); // -6: the process ends and is exited
     EXPECT_EQ(Windows(), 0u);
     EXPECT_EQ(Work(), 0u);
-    EXPECT_EQ(Freed(), (std::vector<u32>{win, work}));
+    ExpectFreed(std::vector<u32>{win, work});
     EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBox);
     EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPicture);
     EXPECT_EQ(Count(MenuBClose_routine), 0u);

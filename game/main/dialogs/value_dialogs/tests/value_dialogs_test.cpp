@@ -221,7 +221,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     // no call and no store.
     ExpectIdleStates(ValueArrayDlgUpdate_routine, w + 4, {0x10000u, 0x10001u}, 1);
     CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "recording 1");
