@@ -179,16 +179,21 @@ protected:
     // The prompts' texts in order; each prompt's options are checked against its text's.
     // Each prompt's parameter block is the work block's +140, but the closing value's three, which
     // build one in the step's own frame.
+    // The texts come back for the caller to compare; the calls are compared whole here, each text's
+    // options and block being what its text asks for.
     std::vector<u32> Texts() {
         std::vector<u32> out;
+        std::vector<fentest::ArgList> rows;
         for (const fentest::Call& c : Calls(TextPromptInit_routine)) {
-            EXPECT_EQ(c.r0, OptionsFor(c.r1)) << std::hex << "text 0x" << c.r1;
-            if (c.r1 == Word(0x0203EFC8) || c.r1 == Word(0x0203EFCC) || c.r1 == Word(0x0203EFD0))
+            u32 block = work + 140;
+            if (c.r1 == Word(0x0203EFC8) || c.r1 == Word(0x0203EFCC) || c.r1 == Word(0x0203EFD0)) {
                 EXPECT_TRUE(c.r2 >= c.sp && c.r2 + 80 <= c.sp + 0x100) << std::hex << "text 0x" << c.r1;
-            else
-                EXPECT_EQ(c.r2, work + 140) << std::hex << "text 0x" << c.r1;
+                block = c.r2;
+            }
+            rows.push_back({OptionsFor(c.r1), c.r1, block});
             out.push_back(c.r1);
         }
+        ExpectCallsTo(TextPromptInit_routine, rows);
         return out;
     }
     static u32 OptionsFor(u32 text) {
