@@ -357,10 +357,21 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
                                                                : std::vector<fentest::ArgList>{});
         EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
+        // The log kept quiet while open; the byte copied into the object and stored from it when chosen;
+        // each preview and the final frame style as the value's low byte.
+        const bool stored = c.confirmed && c.edited != kByte;
+        ExpectCallsTo(MsgLogSetRecording_routine, {{0}});
+        ExpectCallsTo(GlobalByte9Copy_routine, {{w + 164}});
+        ExpectCallsTo(GlobalByte9Store_routine,
+                      stored ? std::vector<fentest::ArgList>{{w + 164}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(TextFrameStyleSet_routine, {{7}, {c.edited}, {stored ? c.edited : kByte}});
         // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
         // no call and no store.
         ExpectIdleStates(ValueByteDlgUpdate_routine, w + 4, {0x10000u, 0x10001u}, 1);
+        ClearCalls();
         CallChanging(ValueByteDlgExit_routine, {}, {At32(kRecord + 4, 0)});
+        ExpectCallsTo(MsgLogSetRecording_routine, {{1}});
+        ExpectFreed({w});
         EXPECT_EQ(Work(), 0u);
     }
 }
