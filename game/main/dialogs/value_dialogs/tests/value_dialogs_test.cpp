@@ -161,6 +161,9 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
     EXPECT_EQ(Peek32(w + 144), kEnd);
+    // The log kept quiet while open; the options copied into the object's own copy.
+    ExpectCallsTo(MsgLogSetRecording_routine, {{0}});
+    ExpectCallsTo(OptionsCopyOut_routine, {{w + 164}});
     // Editing: the window is created in the first frame (its block's first word, title halfword and
     // title height over the request's bytes), then waited on.
     EXPECT_EQ(
