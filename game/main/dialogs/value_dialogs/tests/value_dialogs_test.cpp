@@ -114,8 +114,14 @@ protected:
               &MenuOptValuesGet_routine}},
         };
         for (const auto& [id, routines] : windows)
-            for (const fen::Routine* rt : routines)
-                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+            for (const fen::Routine* rt : routines) {
+                if (rt == &TextBoxPrintId_routine || rt == &MenuOptValuesGet_routine) {
+                    for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+                    continue;
+                }
+                // The rest take the window alone: every call compared whole.
+                ExpectCallsTo(*rt, std::vector<fentest::ArgList>(Calls(*rt).size(), {id}));
+            }
     }
     u32 Work() { return Peek32(kRecord + 4); }
     // Update frames until one returns 4 (at most n); the results.
