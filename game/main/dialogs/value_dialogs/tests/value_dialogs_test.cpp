@@ -385,6 +385,31 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
     }
 }
 
+TEST_F(ValueDialogTest, ExitClosesEachWindowStillShownThenFreesTheObject) {
+    struct Case {
+        bool list, box, menu;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list * 4 + c.box * 2 + c.menu);
+        Plant32(kMgrCell, 0);
+        Call(ProcMgrCreate_routine, {});
+        Run(ValueByteDlgOpen_routine, {0, 0x100, kBlock});
+        const u32 w = Work();
+        Put8(w, c.list ? kValueWindow : 0xFE), Put8(w + 1, c.box ? kBoxId : 0xFE),
+            Put8(w + 2, c.menu ? kMenuId : 0xFE);
+        ClearCalls();
+        std::vector<ChangedBytes> rows{At32(kRecord + 4, 0)};
+        std::vector<CallRow> calls;
+        if (c.list) rows.push_back(At8(w, 0xFE)), calls.push_back({MenuOptClose_routine.address, {kValueWindow}});
+        if (c.box) rows.push_back(At8(w + 1, 0xFE)), calls.push_back({TextBoxClose_routine.address, {kBoxId}});
+        if (c.menu) rows.push_back(At8(w + 2, 0xFE)), calls.push_back({MenuAClose_routine.address, {kMenuId}});
+        calls.push_back({MsgLogSetRecording_routine.address, {1}});
+        calls.push_back({MemFree_routine.address, {w}});
+        CallChanging(ValueByteDlgExit_routine, {}, rows);
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
     struct Case {
         const fen::Routine &request, &start, &update, &exit;
