@@ -449,6 +449,9 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 const fentest::Call create = Calls(MenuToggleCreate_routine).at(0);
                 EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.stack[0], create.stack[1]}),
                           (std::vector<u32>{0x01000000 | c.windowPool, word | 0x9833, w + 12, 8, w + 164}));
+                // Whole: the label ids are the pool word after the template's.
+                ExpectCallsTo(MenuToggleCreate_routine, {{0x01000000 | c.windowPool, word | 0x9833, w + 12,
+                                                          0x01000000 | (c.windowPool + 4), 8, w + 164}});
                 EXPECT_EQ(Run(c.update), 1u);
                 windows.choosing = 0;
                 EXPECT_EQ(Run(c.update), 1u);
@@ -465,6 +468,8 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 ASSERT_FALSE(log.empty());
                 EXPECT_EQ(log.back(), "close list");
                 EXPECT_EQ(Work(), 0u);
+                ExpectAllocations({{c.bytes, 8}});
+                ExpectFreed({w});
             }
         }
     }
