@@ -203,6 +203,10 @@ protected:
         return kOptions;
     }
     static constexpr u32 kOptions = 0x8A55, kOfferOptions = 0x9C66;
+    // Every call to `rt` so far, each with these arguments.
+    static void ExpectEach(const fen::Routine& rt, const fentest::ArgList& args) {
+        ExpectCallsTo(rt, std::vector<fentest::ArgList>(Count(rt), args));
+    }
     static void ExpectSoundNumbers(const std::vector<u32>& numbers) {
         ExpectCallsTo(SndVeneer17c50_routine, Rows(numbers));
     }
@@ -472,10 +476,9 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         }
         // The name prepared and the declined kind's name take the kind id sign-extended.
         const u32 kind = static_cast<u32>(c.kindId);
-        for (const fentest::Call& call : Calls(KindNameFormat_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{w + 693, kind, 78})) << c.what;
-        for (const fentest::Call& call : Calls(KindNameCopy_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{w + 232, kind})) << c.what;
+        SCOPED_TRACE(c.what);
+        ExpectEach(KindNameFormat_routine, {w + 693, kind, 78});
+        ExpectEach(KindNameCopy_routine, {w + 232, kind});
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
         if (c.window && c.amount > 0) {
@@ -488,24 +491,20 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         // Every window is addressed by its id as the signed byte it was stored as; the kind window, each
         // time a path brings it up again, is created on screen 0, bank 3, framed, and shown on the driver's
         // descriptor.
-        for (const fentest::Call& call : Calls(WinKindGCreate_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{0, 3, 1})) << c.what;
+        ExpectEach(WinKindGCreate_routine, {0, 3, 1});
         EXPECT_EQ(Count(WinKindGUpdate_routine), Count(WinKindGCreate_routine)) << c.what;
-        for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
-        for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
-            for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        ExpectEach(WinKindGUpdate_routine, {kPictureId, w + 400});
+        for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine, &MenuAClose_routine})
+            ExpectEach(*rt, {kMenuAId});
         // The name menu from its three literal words, no start word, and 2 on the stack.
         const bool named = std::find(c.states.begin(), c.states.end(), 17u) != c.states.end();
         ExpectCallsTo(MenuBCreate_routine, named ? std::vector<fentest::ArgList>{{Word(0x0203E4EC), Word(0x0203E4F0),
                                                                                   0, Word(0x0203E4F4), 2}}
                                                  : std::vector<fentest::ArgList>{});
         for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
-            for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
-        for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
-        for (const fentest::Call& call : Calls(GameVarGet_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0, 105})) << c.what;
-        for (const fentest::Call& call : Calls(WinKindGClose_routine)) EXPECT_EQ(call.r0, kPictureId) << c.what;
+            ExpectEach(*rt, {kMenuBId});
+        ExpectEach(GameVarGet_routine, {0, 105});
+        ExpectEach(WinKindGClose_routine, {kPictureId});
         if (c.mode == 3) {
             const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r2, menu.r3}),
