@@ -187,6 +187,9 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
             EXPECT_EQ(Peek32(w + 1256), 0x0203A508u + 0x100000);
             EXPECT_EQ(Peek32(w + 1288), 0u);
             EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, 0x0203A518u + 0x100000);
+            // The side window from its own template word, with its draw routine; the list takes its select routine.
+            ExpectCallsTo(WinKindHOpen_routine, {{0x0203A514u + 0x100000, 0x0203A518u + 0x100000}});
+            ExpectCallsTo(MenuESetSelectRoutine_routine, {{kListId, 0x0203A510u + 0x100000}});
         }
         if (c.mode == 9) {
             EXPECT_EQ(Peek32(w + 1228), w + 1650);
