@@ -183,6 +183,10 @@ protected:
         ExpectCallsTo(MemAlloc_routine, rows);
     }
     static void ExpectFreed(const std::vector<u32>& blocks) { ExpectCallsTo(MemFree_routine, Rows(blocks)); }
+    // Every call to a routine that takes a window alone names this one.
+    static void ExpectEachOn(const fen::Routine& routine, u32 window) {
+        ExpectCallsTo(routine, std::vector<fentest::ArgList>(Count(routine), {window}));
+    }
     static std::vector<fentest::ArgList> Rows(const std::vector<u32>& firsts) {
         std::vector<fentest::ArgList> rows;
         for (u32 a : firsts) rows.push_back({a});

@@ -81,9 +81,9 @@ protected:
               &WindowHide_routine, &MenuCClose_routine}},
             {kDetailId, {&WinKindEIsOpen_routine, &WinKindEClose_routine}},
         };
+        // Each takes the window alone: every call compared whole.
         for (const auto& [id, routines] : windows)
-            for (const fen::Routine* rt : routines)
-                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+            for (const fen::Routine* rt : routines) ExpectEachOn(*rt, id);
     }
     u32 W() { return Peek32(kBlock + 4); }
     u32 State() { return Peek32(W() + 1776); }

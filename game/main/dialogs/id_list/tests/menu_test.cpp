@@ -63,12 +63,14 @@ protected:
     }
     // Every call on the list window names it by its id as the signed byte it was stored as.
     void ExpectLoggedCalls() override {
-        for (const fen::Routine* rt :
-             {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine, &MenuEClose_routine,
-              &MenuEFinish_routine, &MenuEReset_routine, &MenuESetCount_routine, &MenuESetIndex_routine,
-              &MenuERefresh_routine, &MenuEIsOpen_routine, &MenuEIsInteractive_routine, &MenuESelectedIndex_routine,
-              &MenuEResult_routine})
+        for (const fen::Routine* rt : {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine,
+                                       &MenuESetCount_routine, &MenuESetIndex_routine})
             for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kListId) << std::hex << rt->address;
+        // The rest take the window alone: every call compared whole.
+        for (const fen::Routine* rt :
+             {&MenuEClose_routine, &MenuEFinish_routine, &MenuEReset_routine, &MenuERefresh_routine,
+              &MenuEIsOpen_routine, &MenuEIsInteractive_routine, &MenuESelectedIndex_routine, &MenuEResult_routine})
+            ExpectEachOn(*rt, kListId);
     }
     u32 Open(u32 mode, u32 b = 0) { return Run(IdListMenuOpen_routine, {mode, 0, b}); }
     u32 W() { return Peek32(kOwner + kWork); }
