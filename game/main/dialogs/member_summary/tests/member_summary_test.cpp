@@ -217,6 +217,7 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     ExpectCallsTo(WinKindISet450_routine, {{kWindowId}, {kWindowId}});
     ExpectCallsTo(WindowCursorRequestVeneer_routine, {{kWindowId}});
     EXPECT_EQ(coreFlags, (std::map<u32, u32>{{0x20000000, 1}, {0x40000000, 1}}));
+    ExpectCallsTo(WinKindISetCoreFlags_routine, {{kWindowId, 0x20000000}, {kWindowId, 0x40000000}});
     win.open = 0;
     EXPECT_EQ(Step(), 1u);
     // State 0 wakes the window and runs again; 2 and an unknown state do nothing at all. The detail
@@ -310,6 +311,12 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         // Marks: up hidden at the top, down hidden when entry first + 9 is empty.
         EXPECT_EQ(coreFlags[0x20000000], c.firstAfter == 0 ? 1u : 0u) << c.what;
         EXPECT_EQ(coreFlags[0x40000000], c.firstAfter + 9 >= 12 ? 1u : 0u) << c.what;
+        // Each mark set or cleared once this frame, on the summary window: down first, then up.
+        std::vector<fentest::ArgList> set, cleared;
+        (c.firstAfter + 9 >= 12 ? set : cleared).push_back({kWindowId, 0x40000000});
+        (c.firstAfter == 0 ? set : cleared).push_back({kWindowId, 0x20000000});
+        ExpectCallsTo(WinKindISetCoreFlags_routine, set);
+        ExpectCallsTo(WinKindIClearCoreFlags_routine, cleared);
     }
     // While the window is shown (slot byte 3) the keys do nothing.
     win = {};
