@@ -175,6 +175,23 @@ protected:
         for (const fentest::Call& c : CallsTo(MemFree_routine.address)) out.push_back(c.r0);
         return out;
     }
+    // The same lists compared whole, call by call, against the callees' arguments.
+    static void ExpectSounds(const std::vector<u32>& ids) { ExpectCallsTo(SndPlayFromIdTable_routine, Rows(ids)); }
+    static void ExpectAllocations(const std::vector<std::pair<u32, u32>>& blocks) {
+        std::vector<fentest::ArgList> rows;
+        for (const auto& [size, kind] : blocks) rows.push_back({size, kind});
+        ExpectCallsTo(MemAlloc_routine, rows);
+    }
+    static void ExpectFreed(const std::vector<u32>& blocks) { ExpectCallsTo(MemFree_routine, Rows(blocks)); }
+    // Every call to a routine that takes a window alone names this one.
+    static void ExpectEachOn(const fen::Routine& routine, u32 window) {
+        ExpectCallsTo(routine, std::vector<fentest::ArgList>(Count(routine), {window}));
+    }
+    static std::vector<fentest::ArgList> Rows(const std::vector<u32>& firsts) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 a : firsts) rows.push_back({a});
+        return rows;
+    }
     void ClearCalls() {
         ExpectLoggedCalls(); // the calls about to go are checked too
         ExpectWindowIdsSignExtended();

@@ -235,7 +235,7 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
         if (s.result == 3) changes.push_back({w + 312, text}); // the saved copy takes the confirmed text
         watch.ExpectChanges(changes);
     }
-    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 3, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
+    ExpectSounds(std::vector<u32>{0, 3, 3, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0});
     EXPECT_EQ(Peek8(w + 22), 0u);
     EXPECT_EQ(String(w + 312), "B") << "the saved copy takes the confirmed text";
     EXPECT_EQ(CallChanging(DlgA488Result_routine, {}, {}), w + 252);
@@ -291,7 +291,7 @@ TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Frame({.repeat = s.mask, .held = kR}), 0u);
             watch.ExpectChanges({fentest::At8(w + 20, (blink + 1) & 0xFF), fentest::At8(w + 28, s.to)});
-            EXPECT_EQ(Sounds(), (std::vector<u32>{s.sound}));
+            ExpectSounds(std::vector<u32>{s.sound});
             if (s.from != 20) continue;
             const auto markers = Calls(WindowCursorSet_routine);
             ASSERT_EQ(markers.size(), 2u);
@@ -319,7 +319,7 @@ TEST_F(CharEntryTest, TheRowLengthIsASignedByte) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Frame({.repeat = s.mask, .held = 0x100}), 0u);
         watch.ExpectChanges({fentest::At8(w + 20, (blink + 1) & 0xFF), fentest::At8(w + 28, s.to)});
-        EXPECT_EQ(Sounds(), (std::vector<u32>{3}));
+        ExpectSounds(std::vector<u32>{3});
     }
 }
 
@@ -369,7 +369,7 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
             for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(c);
         }
         watch.ExpectChanges(changes);
-        EXPECT_EQ(Sounds(), typed ? std::vector<u32>{0} : std::vector<u32>{});
+        ExpectSounds(typed ? std::vector<u32>{0} : std::vector<u32>{});
     }
 }
 
@@ -417,7 +417,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     EXPECT_EQ(Bytes(w + 21, 1), std::vector<u8>{1});
     EXPECT_EQ(Bytes(w + 25, 2), (std::vector<u8>{0x5C, 0x5E}));
     EXPECT_EQ(Peek8(w + 31), 0x5Fu);
-    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 0, 3, 0}));
+    ExpectSounds(std::vector<u32>{0, 0, 3, 0});
     // The press highlights: the key's place on the keyboard window (tile 4, 12), 36 wide for keys 0-5.
     std::vector<std::vector<u32>> boxes;
     for (const fentest::Call& c : Calls(FadeBoxAdd_routine))

@@ -121,7 +121,7 @@ TEST_F(CharEditTest, KeysEditTheText) {
         EXPECT_EQ(Run(DlgA488PressKey_routine), c.result);
         for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(m);
         watch.ExpectChanges(changes);
-        EXPECT_EQ(Sounds(), c.sounds);
+        ExpectSounds(c.sounds);
     }
     // The insert key flips insert mode both ways and leaves the key cursor on its key.
     for (u32 insert : {0u, 1u}) {
@@ -143,7 +143,7 @@ TEST_F(CharEditTest, TypingTheLastPositionMovesTheKeyCursor) {
     EXPECT_EQ(Press(261, 0, 0), 0u);
     EXPECT_EQ(Peek8(w + 22), 1u);
     EXPECT_EQ(Peek8(w + 24), 2u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    ExpectSounds(std::vector<u32>{0});
     EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kTextWindow + 2) << "the keyboard redrawn";
     EXPECT_EQ(Press(260, 0, 0), 0u);
     EXPECT_EQ(Peek8(w + 22), 0u);
@@ -188,7 +188,7 @@ TEST_F(CharEditTest, DeletingClosesUpTheText) {
         EXPECT_EQ(Run(DlgA488DeleteChar_routine), c.result);
         for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(m);
         watch.ExpectChanges(changes);
-        EXPECT_EQ(Sounds(), std::vector<u32>{c.result ? 2u : 1u});
+        ExpectSounds(std::vector<u32>{c.result ? 2u : 1u});
         EXPECT_EQ(Count(DlgA488DrawTextField_routine) + Count(WindowRewind_routine), c.result ? 0u : 1u);
     }
 }

@@ -81,9 +81,9 @@ protected:
               &WindowHide_routine, &MenuCClose_routine}},
             {kDetailId, {&WinKindEIsOpen_routine, &WinKindEClose_routine}},
         };
+        // Each takes the window alone: every call compared whole.
         for (const auto& [id, routines] : windows)
-            for (const fen::Routine* rt : routines)
-                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+            for (const fen::Routine* rt : routines) ExpectEachOn(*rt, id);
     }
     u32 W() { return Peek32(kBlock + 4); }
     u32 State() { return Peek32(W() + 1776); }
@@ -142,7 +142,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     Call(DlgD840Close_routine, {});
     close.ExpectChanges({fentest::At32(kBlock + 4, 0)}); // only the object word
     ExpectCallsTo(MenuCClose_routine, {{kMenuId}});
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     // Closed again (no object): nothing is read through the null word, nothing closed or freed.
     ClearCalls();
     fentest::MemoryWatch again = WatchMemory();
@@ -159,7 +159,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     Call(DlgD840Close_routine, {});
     gone.ExpectChanges({fentest::At32(kBlock + 4, 0)});
     EXPECT_EQ(Count(MenuCClose_routine), 0u);
-    EXPECT_EQ(Freed(), std::vector<u32>{w2});
+    ExpectFreed(std::vector<u32>{w2});
 }
 
 // The opening over the allocator's fill (its zeroing a double): every field the opening sets, a 0 too, shows at
@@ -233,7 +233,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
         Plant32(w + 2104, 0x5A5A5A5A);
         CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, row), fentest::At32(w + 1776, 2)});
         CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 1776, 0)});
-        EXPECT_EQ(Sounds(), std::vector<u32>{2});
+        ExpectSounds(std::vector<u32>{2});
         EXPECT_EQ(Count(BitSetToggleInGroup_routine), 0u);
         ExpectCallsTo(MenuCReset_routine, {{kMenuId}});
     }
@@ -262,7 +262,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     CallChanging(DlgD840Update_routine, {},
                  {fentest::At32(w + 2104, 3), fentest::At8(w + 2100, 0), fentest::At8(w + 2101, 0),
                   fentest::ZerosAt(w + 1948, 152), fentest::At32(w + 2044, w + 2100), fentest::At32(w + 1776, 1)});
-    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    ExpectSounds(std::vector<u32>{0});
     // One prompt: template, print flags, menu flags, the option record, then the item table, no question and
     // no parameter block.
     ExpectCallsTo(ChoicePromptInit_routine,
@@ -286,7 +286,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
         std::vector<fentest::ChangedBytes> changes = {fentest::At8(kBlock, 2)};
         if (c.state != 1) changes.push_back(fentest::At32(w + 1776, c.state));
         EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, changes), 0u);
-        EXPECT_EQ(Sounds(), c.sounds);
+        ExpectSounds(c.sounds);
         EXPECT_EQ(Calls(MenuCReset_routine).size(), c.resets);
         if (c.resets) ExpectCallsTo(MenuCReset_routine, {{kMenuId}});
     }

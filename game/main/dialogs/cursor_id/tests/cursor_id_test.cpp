@@ -33,7 +33,7 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
     none.ExpectUnchanged();
     const u32 rec = Run(CursorIdRecOpen_routine, {0x1234});
     EXPECT_EQ(rec, Rec());
-    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{16, 8}}));
+    ExpectAllocations(std::vector<std::pair<u32, u32>>{{16, 8}});
     EXPECT_EQ(Bytes(rec, 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
     EXPECT_EQ(Peek16(rec + 4), 0x1234u);
     EXPECT_EQ(PeekS16(rec + 6), -1);
@@ -123,7 +123,7 @@ TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
     MemoryWatch done = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecFree_routine, {kNotAnAnswer}), 1u);
     done.ExpectChanges({At32(kCell, 0)});
-    EXPECT_EQ(Freed(), std::vector<u32>{rec});
+    ExpectFreed(std::vector<u32>{rec});
 }
 
 } // namespace

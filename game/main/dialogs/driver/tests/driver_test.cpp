@@ -179,16 +179,21 @@ protected:
     // The prompts' texts in order; each prompt's options are checked against its text's.
     // Each prompt's parameter block is the work block's +140, but the closing value's three, which
     // build one in the step's own frame.
+    // The texts come back for the caller to compare; the calls are compared whole here, each text's
+    // options and block being what its text asks for.
     std::vector<u32> Texts() {
         std::vector<u32> out;
+        std::vector<fentest::ArgList> rows;
         for (const fentest::Call& c : Calls(TextPromptInit_routine)) {
-            EXPECT_EQ(c.r0, OptionsFor(c.r1)) << std::hex << "text 0x" << c.r1;
-            if (c.r1 == Word(0x0203EFC8) || c.r1 == Word(0x0203EFCC) || c.r1 == Word(0x0203EFD0))
+            u32 block = work + 140;
+            if (c.r1 == Word(0x0203EFC8) || c.r1 == Word(0x0203EFCC) || c.r1 == Word(0x0203EFD0)) {
                 EXPECT_TRUE(c.r2 >= c.sp && c.r2 + 80 <= c.sp + 0x100) << std::hex << "text 0x" << c.r1;
-            else
-                EXPECT_EQ(c.r2, work + 140) << std::hex << "text 0x" << c.r1;
+                block = c.r2;
+            }
+            rows.push_back({OptionsFor(c.r1), c.r1, block});
             out.push_back(c.r1);
         }
+        ExpectCallsTo(TextPromptInit_routine, rows);
         return out;
     }
     static u32 OptionsFor(u32 text) {
@@ -198,10 +203,12 @@ protected:
         return kOptions;
     }
     static constexpr u32 kOptions = 0x8A55, kOfferOptions = 0x9C66;
-    static std::vector<u32> SoundNumbers() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : Calls(SndVeneer17c50_routine)) out.push_back(c.r0);
-        return out;
+    // Every call to `rt` so far, each with these arguments.
+    static void ExpectEach(const fen::Routine& rt, const fentest::ArgList& args) {
+        ExpectCallsTo(rt, std::vector<fentest::ArgList>(Count(rt), args));
+    }
+    static void ExpectSoundNumbers(const std::vector<u32>& numbers) {
+        ExpectCallsTo(SndVeneer17c50_routine, Rows(numbers));
     }
     static std::vector<u32> Range(u32 a, u32 b) {
         std::vector<u32> out;
@@ -234,7 +241,7 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 3, 0xC3C3C31F}), 1u);
     const u32 w = Peek32(kCell);
     EXPECT_EQ(w, kHeapBase);
-    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{960, 8}}));
+    ExpectAllocations(std::vector<std::pair<u32, u32>>{{960, 8}});
     // The block zeroed, then the arguments, the mode and flags, the parameter block's speaker and
     // description, the picture descriptor of the description and every window as none.
     open.ExpectChanges(
@@ -307,7 +314,7 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(Count(TextBoxClose_routine), 0u);
     ExpectCallsTo(WinKindGClose_routine, {{0xFFFFFF89}});
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     CallChanging(StateDispatch77Close_routine, {}, {});
     EXPECT_EQ(Freed().size(), 1u);
 }
@@ -469,10 +476,9 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         }
         // The name prepared and the declined kind's name take the kind id sign-extended.
         const u32 kind = static_cast<u32>(c.kindId);
-        for (const fentest::Call& call : Calls(KindNameFormat_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{w + 693, kind, 78})) << c.what;
-        for (const fentest::Call& call : Calls(KindNameCopy_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{w + 232, kind})) << c.what;
+        SCOPED_TRACE(c.what);
+        ExpectEach(KindNameFormat_routine, {w + 693, kind, 78});
+        ExpectEach(KindNameCopy_routine, {w + 232, kind});
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
         if (c.window && c.amount > 0) {
@@ -485,24 +491,20 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         // Every window is addressed by its id as the signed byte it was stored as; the kind window, each
         // time a path brings it up again, is created on screen 0, bank 3, framed, and shown on the driver's
         // descriptor.
-        for (const fentest::Call& call : Calls(WinKindGCreate_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{0, 3, 1})) << c.what;
+        ExpectEach(WinKindGCreate_routine, {0, 3, 1});
         EXPECT_EQ(Count(WinKindGUpdate_routine), Count(WinKindGCreate_routine)) << c.what;
-        for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
-        for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
-            for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        ExpectEach(WinKindGUpdate_routine, {kPictureId, w + 400});
+        for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine, &MenuAClose_routine})
+            ExpectEach(*rt, {kMenuAId});
         // The name menu from its three literal words, no start word, and 2 on the stack.
         const bool named = std::find(c.states.begin(), c.states.end(), 17u) != c.states.end();
         ExpectCallsTo(MenuBCreate_routine, named ? std::vector<fentest::ArgList>{{Word(0x0203E4EC), Word(0x0203E4F0),
                                                                                   0, Word(0x0203E4F4), 2}}
                                                  : std::vector<fentest::ArgList>{});
         for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
-            for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
-        for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
-        for (const fentest::Call& call : Calls(GameVarGet_routine))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0, 105})) << c.what;
-        for (const fentest::Call& call : Calls(WinKindGClose_routine)) EXPECT_EQ(call.r0, kPictureId) << c.what;
+            ExpectEach(*rt, {kMenuBId});
+        ExpectEach(GameVarGet_routine, {0, 105});
+        ExpectEach(WinKindGClose_routine, {kPictureId});
         if (c.mode == 3) {
             const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r2, menu.r3}),
@@ -532,7 +534,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Count(SceneTaskStart9_routine), 2u);
     EXPECT_EQ(Peek32(w + 140), kKind | 0x80000u);
     EXPECT_EQ(Peek32(w + 196), w + 437);
-    EXPECT_EQ(SoundNumbers(), std::vector<u32>{5});
+    ExpectSoundNumbers(std::vector<u32>{5});
     // The chooser picks a record in mode 2.
     ClearCalls();
     Fill(kCell, 4, 0);
@@ -675,7 +677,7 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     ASSERT_FALSE(promptParams.empty());
     EXPECT_EQ(promptParams[0][1], 0xFFFFFE34u) << "the entry's prompt names the descriptor id sign-extended";
     EXPECT_EQ(Peek32(w + 204), w + 312);
-    EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 4}));
+    ExpectSoundNumbers(std::vector<u32>{4, 4});
     // The retried store names the entry: its id as the ref code, no value, its name and the
     // dialog's record in the two texts.
     EXPECT_EQ((std::vector<u32>{Peek32(w + 156), Peek32(w + 176), Peek32(w + 196)}),
@@ -713,7 +715,10 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         b.entries = {{0x8105, 7}};
         Open(b, 0, c.flags);
         EXPECT_EQ(Run77(), c.states) << c.flags;
-        EXPECT_EQ(SoundNumbers(), c.sounds) << c.flags;
+        {
+            SCOPED_TRACE(c.flags);
+            ExpectSoundNumbers(c.sounds);
+        }
         // One choice dialog per failed store, each over the entry's value and id with flags 0.
         const std::vector<fentest::Call> opens = Calls(StorageDlgOpen_routine);
         const size_t failed = static_cast<size_t>(std::count(c.stores.begin(), c.stores.end(), 0u));
@@ -778,7 +783,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Peek8(w + 13), 0x7Bu) << "the table index is stored as a byte";
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
-    EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
+    ExpectSoundNumbers(std::vector<u32>{5, 4});
     // The assignment's prompt by mode; mode 0 assigns without one.
     struct KindCase {
         u32 mode;
@@ -862,7 +867,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
         ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
         ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
-        EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));
+        ExpectSoundNumbers(std::vector<u32>{4, 2, 4});
         // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
         const size_t failed = c.stores.front() == 0 ? 1 : 0;
         EXPECT_EQ(choiceRecords, std::vector<std::vector<u8>>(failed, {0, 0, 0, 0, 0x05, 0x80}));

@@ -126,9 +126,21 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         u32 k = 0;
         for (u32 s : c.slots) slotIds[k++] = static_cast<s32>(s);
         Write();
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListModeEmpty_routine, {c.mode}), c.empty) << "mode " << c.mode;
         watch.ExpectUnchanged();
+        if (&c != &cases.back()) continue;
+        // The last case's calls whole: every record asked for, the two usable ones through the team lists
+        // (not list 2 outside the save mode), the special check, and the kind range on the kind id.
+        std::vector<ArgList> asked;
+        for (u32 i = 0; i < 8; i++) asked.push_back({i});
+        ExpectCallsTo(RosterMemberUsable_routine, asked, from);
+        ExpectCallsTo(RosterTeamContains_routine, {{6, 0}, {6, 1}, {7, 0}, {7, 1}}, from);
+        ExpectCallsTo(RosterSpecialActive_routine, {{6}, {7}}, from);
+        ExpectCallsTo(KindIdIs534To536_routine, {{534}}, from);
+        ExpectCallsTo(KindIdInPoolPair_routine, {}, from);
+        ExpectCallsTo(GameVarMode50_routine, {{}, {}}, from);
     }
     // Modes 7 and 8: a team member never qualifies; team list 2 counts only in the save mode.
     usable = {5};

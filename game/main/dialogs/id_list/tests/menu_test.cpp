@@ -63,12 +63,14 @@ protected:
     }
     // Every call on the list window names it by its id as the signed byte it was stored as.
     void ExpectLoggedCalls() override {
-        for (const fen::Routine* rt :
-             {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine, &MenuEClose_routine,
-              &MenuEFinish_routine, &MenuEReset_routine, &MenuESetCount_routine, &MenuESetIndex_routine,
-              &MenuERefresh_routine, &MenuEIsOpen_routine, &MenuEIsInteractive_routine, &MenuESelectedIndex_routine,
-              &MenuEResult_routine})
+        for (const fen::Routine* rt : {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine,
+                                       &MenuESetCount_routine, &MenuESetIndex_routine})
             for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kListId) << std::hex << rt->address;
+        // The rest take the window alone: every call compared whole.
+        for (const fen::Routine* rt :
+             {&MenuEClose_routine, &MenuEFinish_routine, &MenuEReset_routine, &MenuERefresh_routine,
+              &MenuEIsOpen_routine, &MenuEIsInteractive_routine, &MenuESelectedIndex_routine, &MenuEResult_routine})
+            ExpectEachOn(*rt, kListId);
     }
     u32 Open(u32 mode, u32 b = 0) { return Run(IdListMenuOpen_routine, {mode, 0, b}); }
     u32 W() { return Peek32(kOwner + kWork); }
@@ -187,6 +189,9 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
             EXPECT_EQ(Peek32(w + 1256), 0x0203A508u + 0x100000);
             EXPECT_EQ(Peek32(w + 1288), 0u);
             EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, 0x0203A518u + 0x100000);
+            // The side window from its own template word, with its draw routine; the list takes its select routine.
+            ExpectCallsTo(WinKindHOpen_routine, {{0x0203A514u + 0x100000, 0x0203A518u + 0x100000}});
+            ExpectCallsTo(MenuESetSelectRoutine_routine, {{kListId, 0x0203A510u + 0x100000}});
         }
         if (c.mode == 9) {
             EXPECT_EQ(Peek32(w + 1228), w + 1650);
@@ -308,7 +313,7 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
                  {At16(kOwner, 7), At16(kOwner + 2, 6), At8(w + 1129, 0xFE), At32(kOwner + kWork, 0)});
     ExpectCallsTo(MenuEClose_routine, {{kListId}});
     ExpectCallsTo(WinKindHClose_routine, {{kSideId}});
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     // Closed: the saved ids answer; nothing to save, finish or close.
     EXPECT_EQ(query(IdListMenuCursor_routine), 7u);
     EXPECT_EQ(query(IdListMenuSelectedId_routine), 6u);
@@ -760,7 +765,7 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     // Cancel: sound 1, closed one frame later.
     answers.number = 2;
     EXPECT_EQ(Frames(1), std::vector<u32>{9});
-    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    ExpectSounds(std::vector<u32>{1});
     EXPECT_EQ(Count(WinKindIClose_routine), 0u);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
     EXPECT_EQ(Calls(WinKindIClose_routine).at(0).r0, kNumberId);
@@ -772,7 +777,7 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     answers.number = 3;
     Plant32(w + 1448, 300);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
-    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    ExpectSounds(std::vector<u32>{0});
     EXPECT_EQ(Count(WinKindIClose_routine), 1u);
     EXPECT_EQ(Peek32(kOwner + 8), 2u);
     EXPECT_EQ(Peek16(kValueCell), 300u);

@@ -411,6 +411,13 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     for (const fen::Routine* rt : {&TextDrawString_routine, &TextDrawId_routine})
         for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kSummaryId) << std::hex << rt->address;
     for (const fentest::Call& c : Calls(TextDrawString_routine)) EXPECT_EQ(c.r3, buffer);
+    // Each row's text looked up by its whole id (value 55's bonus text and the rank row's share one),
+    // each drawn at its place.
+    ExpectCallsTo(TextByIdToScratch_routine,
+                  {{66561}, {66562}, {66563}, {66564}, {66565}, {66566}, {66567}, {66569}, {66569}});
+    std::vector<fentest::ArgList> draws;
+    for (u32 y : {16, 28, 40, 40, 40, 52, 52, 52, 64, 76}) draws.push_back({kSummaryId, 4, y, buffer});
+    ExpectCallsTo(TextDrawString_routine, draws);
     ExpectCallsTo(WindowFillZeroVeneer_routine, {{kSummaryId}});
     ExpectCallsTo(WindowRewind_routine, {{kSummaryId}});
 }

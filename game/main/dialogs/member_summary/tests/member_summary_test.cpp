@@ -146,7 +146,7 @@ TEST_F(MemberSummaryTest, OpeningByLayout) {
         const u32 window = Run(DlgB252Open_routine, {kBlock, c.kind});
         const u32 w = W();
         EXPECT_EQ(window, c.kind <= 3 ? kWindowId : 0xFFFFFFFE);
-        EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{252, 8}}));
+        ExpectAllocations(std::vector<std::pair<u32, u32>>{{252, 8}});
         // The allocator's fill, then: the window id, kind and state, the index pair and line,
         // the layout's pages (the others cleared), the redraw byte, the block copy.
         std::vector<u8> object(252, 0xA5);
@@ -217,6 +217,7 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     ExpectCallsTo(WinKindISet450_routine, {{kWindowId}, {kWindowId}});
     ExpectCallsTo(WindowCursorRequestVeneer_routine, {{kWindowId}});
     EXPECT_EQ(coreFlags, (std::map<u32, u32>{{0x20000000, 1}, {0x40000000, 1}}));
+    ExpectCallsTo(WinKindISetCoreFlags_routine, {{kWindowId, 0x20000000}, {kWindowId, 0x40000000}});
     win.open = 0;
     EXPECT_EQ(Step(), 1u);
     // State 0 wakes the window and runs again; 2 and an unknown state do nothing at all. The detail
@@ -294,7 +295,10 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
                                                       fentest::At16(w + 186, static_cast<u32>(c.firstAfter))};
         if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
         watch.ExpectChanges(changes);
-        EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        {
+            SCOPED_TRACE(c.what);
+            ExpectSounds(c.sounds);
+        }
         // The keys of channel 0 into a word of the step's own frame.
         const fentest::Call keys = Calls(InputPressedOrRepeat_routine).at(0);
         EXPECT_TRUE(keys.r1 >= keys.sp && keys.r1 + 2 <= keys.sp + 0x40);
@@ -307,6 +311,12 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         // Marks: up hidden at the top, down hidden when entry first + 9 is empty.
         EXPECT_EQ(coreFlags[0x20000000], c.firstAfter == 0 ? 1u : 0u) << c.what;
         EXPECT_EQ(coreFlags[0x40000000], c.firstAfter + 9 >= 12 ? 1u : 0u) << c.what;
+        // Each mark set or cleared once this frame, on the summary window: down first, then up.
+        std::vector<fentest::ArgList> set, cleared;
+        (c.firstAfter + 9 >= 12 ? set : cleared).push_back({kWindowId, 0x40000000});
+        (c.firstAfter == 0 ? set : cleared).push_back({kWindowId, 0x20000000});
+        ExpectCallsTo(WinKindISetCoreFlags_routine, set);
+        ExpectCallsTo(WinKindIClearCoreFlags_routine, cleared);
     }
     // While the window is shown (slot byte 3) the keys do nothing.
     win = {};

@@ -72,7 +72,7 @@ TEST_F(NameEntryTest, OpenAndClose) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(NameEntryOpen_routine, {v.variant, 0x55, 0x66, kText}, {0x12345}), 1u);
         const u32 w = Peek32(kGlobals);
-        EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{488, 8}}));
+        ExpectAllocations(std::vector<std::pair<u32, u32>>{{488, 8}});
         // All 488 bytes zeroed, then the fields; the text cleared behind its terminator.
         std::vector<ChangedBytes> changes = {At32(kGlobals, w), fentest::ZerosAt(w, 488), At8(w, IdOf(0)),
                                              At8(w + 420, 1), At32(w + 248, w + 252)};
@@ -196,6 +196,11 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     std::vector<u32> reopened;
     for (const fentest::Call& c : Calls(WinKindHOpen_routine)) reopened.push_back((c.r0 - 0x02107000) / 0x10);
     EXPECT_EQ(reopened, (std::vector<u32>{0, 4, 5, 7})) << "opener, then field, third and keyboard";
+    // Whole: each template with its own draw routine; the field's and the code's share one.
+    ExpectCallsTo(
+        WinKindHOpen_routine,
+        {{0x02107000, 0x02107010}, {0x02107040, 0x02107030}, {0x02107050, 0x02107060}, {0x02107070, 0x02107080}});
+    ExpectCallsTo(WinKindHSetA_routine, {{IdOf(0)}, {0xFFFFFFA4}, {0xFFFFFFA5}, {IdOf(4)}, {IdOf(7)}, {IdOf(5)}});
     EXPECT_EQ(Peek8(w + 24), 6u);
     EXPECT_EQ(Peek8(w + 22), 1u);
     EXPECT_EQ(Peek8(w + 28), 3u);

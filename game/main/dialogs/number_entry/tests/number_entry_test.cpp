@@ -164,7 +164,7 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         EXPECT_EQ(Step(fr.in), fr.result);
         // Only the value and the cursor byte; the samples live on the stack.
         watch.ExpectChanges({At32(kRec, static_cast<u32>(fr.value)), At8(kRec + 40, fr.cursor)});
-        EXPECT_EQ(Sounds(), fr.sounds);
+        ExpectSounds(fr.sounds);
         // The cursor mark: x = right edge - 12 (cursor + 1) + 3, from y - 1 to y + 15.
         const u32 x = 96 - 12 * (fr.cursor + 1) + 3;
         if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
@@ -197,7 +197,7 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step({.repeat = fr.repeat}), fr.result);
         watch.ExpectChanges({At32(kRec, static_cast<u32>(fr.value)), At8(kRec + 40, 4)});
-        EXPECT_EQ(Sounds(), std::vector<u32>{fr.sound});
+        ExpectSounds(std::vector<u32>{fr.sound});
         const u32 x = 0x10060 - 12 * 5 + 3;
         ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 0x10007, x, 0x10017}});
     }
@@ -212,7 +212,7 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step({.repeat = repeat}), 1u);
         watch.ExpectChanges({At32(kRec, static_cast<u32>(value)), At8(kRec + 40, 5)});
-        EXPECT_EQ(Sounds(), std::vector<u32>{3});
+        ExpectSounds(std::vector<u32>{3});
         ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, 96 - 72 + 3, 7, 96 - 72 + 3, 23}});
     }
     // The window no longer open: the kind-I result decides.
@@ -282,7 +282,7 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(t.in), t.result);
         watch.ExpectChanges({At32(kRec, t.value), At8(kRec + 40, t.cursor)});
-        EXPECT_EQ(Sounds(), t.sounds);
+        ExpectSounds(t.sounds);
     }
 }
 
@@ -446,7 +446,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Record(0, 0, 99999, 5);
     Plant32(kRec, 70000);
     EXPECT_EQ(frame({.pressed = 1}), 70000u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    ExpectSounds(std::vector<u32>{0});
     for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
         ExpectCallsTo(*rt, {{kWindow}});
     ASSERT_FALSE(CallOrder().empty());
@@ -454,7 +454,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     EXPECT_EQ(frame({.pressed = 2}), kNone);
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), SndPlayFromIdTable_routine.address) << "the cancel sound after the close";
-    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    ExpectSounds(std::vector<u32>{1});
     for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
         ExpectCallsTo(*rt, {{kWindow}}); // the cancel closes the same window once
     EXPECT_EQ(frame({.repeat = 0x40}), 0xFFFFFFFEu);

@@ -1,6 +1,8 @@
 // The script message process on the real sequencer: posts from the script
 // entries, the process's start, per-frame update and exit, with the text box,
 // the picture window and the choice menu as recording doubles.
+#include <algorithm>
+
 #include "game/main/dialogs/tests/dialog_fixture.h"
 
 namespace script_message_test {
@@ -69,9 +71,18 @@ protected:
             {kMenu,
              {&MenuBClose_routine, &MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuCSetDrawArg_routine}},
         };
+        // Those that take the window alone are compared whole, call by call.
+        const std::vector<const fen::Routine*> more = {&TextBoxPrintId_routine, &TextBoxPrintString_routine,
+                                                       &TextBoxPrinterPair_routine, &WinKindGUpdate_routine,
+                                                       &MenuCSetDrawArg_routine};
         for (const auto& [id, routines] : windows)
-            for (const fen::Routine* rt : routines)
+            for (const fen::Routine* rt : routines) {
+                if (std::find(more.begin(), more.end(), rt) == more.end()) {
+                    ExpectEachOn(*rt, id);
+                    continue;
+                }
                 for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+            }
     }
     u32 Work() { return Peek32(kRecord + 12); }
     u32 Windows() { return Peek32(kRecord + 8); }
@@ -159,7 +170,7 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     Frame(); // -6: the process ends and is exited
     EXPECT_EQ(Windows(), 0u);
     EXPECT_EQ(Work(), 0u);
-    EXPECT_EQ(Freed(), (std::vector<u32>{win, work}));
+    ExpectFreed(std::vector<u32>{win, work});
     EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBox);
     EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPicture);
     EXPECT_EQ(Count(MenuBClose_routine), 0u);

@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
-    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{220, 1}}));
+    ExpectAllocations(std::vector<std::pair<u32, u32>>{{220, 1}});
     EXPECT_EQ(Peek32(kCell), kMgr);
     // Once more under the watch: the block as the allocator hands it over (0xA5), then
     // the descriptors and flags; the parameter block and the bytes between stay.
@@ -118,7 +118,7 @@ TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
     MemoryWatch watch = WatchMemory();
     Call(ProcMgrCreate_routine, {});
     const u32 mgr = Peek32(kCell);
-    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{220, 1}}));
+    ExpectAllocations(std::vector<std::pair<u32, u32>>{{220, 1}});
     std::vector<u8> block(220, 0xA5);
     const std::vector<u8> idle = Bytes(kIdle, 16);
     for (u32 at : {0u, 20u, 196u}) std::copy(idle.begin(), idle.end(), block.begin() + at);

@@ -302,7 +302,7 @@ TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
     ClearCalls();
     in.pressed = kKeyA;
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    ExpectSounds(std::vector<u32>{2});
     // Without a list nothing is barred.
     Open(3, 0, 0, 0);
     EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{0, 0, 0, 0}));
@@ -360,7 +360,10 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
                                 {kNewEntry, kNewEntry + 1}}) +
             std::vector<fentest::ChangedBytes>{At16(w + 998, 0), At16(kModule + 2, static_cast<u32>(c.selAfter))});
         EXPECT_EQ(Sel(), c.selAfter) << c.what;
-        EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        {
+            SCOPED_TRACE(c.what);
+            ExpectSounds(c.sounds);
+        }
         // Select and Start play their own pool words' sounds at full volume; the others none of this kind.
         const u32 poolSound = c.pressed == kKeyStart ? 0x02040FA0 : c.pressed == kKeySelect ? 0x02040F9C : 0;
         if (poolSound != 0)
@@ -398,7 +401,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     ClearCalls();
     fentest::MemoryWatch ended = WatchMemory();
     EXPECT_EQ(Step(), 1u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    ExpectSounds(std::vector<u32>{1});
     // Nothing else: no rebuild, no touch, no page check, no store.
     ended.ExpectUnchanged();
     EXPECT_EQ(CallOrder(),
@@ -409,7 +412,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     in.chosen = 0x0001FFFF;
     ClearCalls();
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{});
+    ExpectSounds(std::vector<u32>{});
     ExpectCallsTo(WinKindIWasCancelled_routine, {{kWindowId}});
     in.windowOpen = 1, in.chosen = 0;
     // A page change resets the selection and keeps the new first index, a signed halfword.
@@ -422,7 +425,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     EXPECT_EQ(Step(), 5u);
     turn.ExpectChanges(turn.AsLeftWithin({{Work() + 76, Work() + 80}, {Work() + 164, Work() + 998}}) +
                        std::vector<fentest::ChangedBytes>{At16(Work() + 1000, 0x8123), At16(kModule + 2, 0)});
-    EXPECT_EQ(Sounds(), std::vector<u32>{4});
+    ExpectSounds(std::vector<u32>{4});
     EXPECT_EQ(Step(), 0u) << "the new index is reported once";
     // Modes 0 to 3: Select ends the window, whose id is a signed byte.
     in = {};
@@ -459,7 +462,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         EXPECT_EQ(Step(), 9u);
         EXPECT_EQ(Sel(), 2);
         EXPECT_EQ(Ids(), (std::vector<u32>{10, 11, 12, 13}));
-        EXPECT_EQ(Sounds(), std::vector<u32>{3});
+        ExpectSounds(std::vector<u32>{3});
     }
 }
 
@@ -536,7 +539,7 @@ TEST_F(SlotMenuTest, LinksWithL) {
     Put16(kModule + 2, 3);
     ClearCalls();
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    ExpectSounds(std::vector<u32>{2});
     // Mode 1: a link request ends the window.
     Open(1);
     Put16(kModule + 2, 2);

@@ -158,7 +158,7 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     for (const fen::Routine* closing : {&WinKindHSetA_routine, &WindowEraseCells_routine, &WinKindHClose_routine})
         EXPECT_EQ(Calls(*closing).at(0).r0, kWindow);
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     EXPECT_EQ(Peek32(kCell), 0u);
     // The message's close: only its text box goes, on the second step.
     PlantString(kText, "   ");

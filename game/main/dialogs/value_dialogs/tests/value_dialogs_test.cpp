@@ -114,8 +114,14 @@ protected:
               &MenuOptValuesGet_routine}},
         };
         for (const auto& [id, routines] : windows)
-            for (const fen::Routine* rt : routines)
-                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+            for (const fen::Routine* rt : routines) {
+                if (rt == &TextBoxPrintId_routine || rt == &MenuOptValuesGet_routine) {
+                    for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+                    continue;
+                }
+                // The rest take the window alone: every call compared whole.
+                ExpectCallsTo(*rt, std::vector<fentest::ArgList>(Calls(*rt).size(), {id}));
+            }
     }
     u32 Work() { return Peek32(kRecord + 4); }
     // Update frames until one returns 4 (at most n); the results.
@@ -161,6 +167,9 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
     EXPECT_EQ(Peek32(w + 144), kEnd);
+    // The log kept quiet while open; the options copied into the object's own copy.
+    ExpectCallsTo(MsgLogSetRecording_routine, {{0}});
+    ExpectCallsTo(OptionsCopyOut_routine, {{w + 164}});
     // Editing: the window is created in the first frame (its block's first word, title halfword and
     // title height over the request's bytes), then waited on.
     EXPECT_EQ(
@@ -221,7 +230,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     // no call and no store.
     ExpectIdleStates(ValueArrayDlgUpdate_routine, w + 4, {0x10000u, 0x10001u}, 1);
     CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectFreed(std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "recording 1");
@@ -357,11 +366,47 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
                                                                : std::vector<fentest::ArgList>{});
         EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
+        // The log kept quiet while open; the byte copied into the object and stored from it when chosen;
+        // each preview and the final frame style as the value's low byte.
+        const bool stored = c.confirmed && c.edited != kByte;
+        ExpectCallsTo(MsgLogSetRecording_routine, {{0}});
+        ExpectCallsTo(GlobalByte9Copy_routine, {{w + 164}});
+        ExpectCallsTo(GlobalByte9Store_routine,
+                      stored ? std::vector<fentest::ArgList>{{w + 164}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(TextFrameStyleSet_routine, {{7}, {c.edited}, {stored ? c.edited : kByte}});
         // State words past the last state, their low halves alone states 0 and 1: the process goes on, with
         // no call and no store.
         ExpectIdleStates(ValueByteDlgUpdate_routine, w + 4, {0x10000u, 0x10001u}, 1);
+        ClearCalls();
         CallChanging(ValueByteDlgExit_routine, {}, {At32(kRecord + 4, 0)});
+        ExpectCallsTo(MsgLogSetRecording_routine, {{1}});
+        ExpectFreed({w});
         EXPECT_EQ(Work(), 0u);
+    }
+}
+
+TEST_F(ValueDialogTest, ExitClosesEachWindowStillShownThenFreesTheObject) {
+    struct Case {
+        bool list, box, menu;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list * 4 + c.box * 2 + c.menu);
+        Plant32(kMgrCell, 0);
+        Call(ProcMgrCreate_routine, {});
+        Run(ValueByteDlgOpen_routine, {0, 0x100, kBlock});
+        const u32 w = Work();
+        Put8(w, c.list ? kValueWindow : 0xFE), Put8(w + 1, c.box ? kBoxId : 0xFE),
+            Put8(w + 2, c.menu ? kMenuId : 0xFE);
+        ClearCalls();
+        std::vector<ChangedBytes> rows{At32(kRecord + 4, 0)};
+        std::vector<CallRow> calls;
+        if (c.list) rows.push_back(At8(w, 0xFE)), calls.push_back({MenuOptClose_routine.address, {kValueWindow}});
+        if (c.box) rows.push_back(At8(w + 1, 0xFE)), calls.push_back({TextBoxClose_routine.address, {kBoxId}});
+        if (c.menu) rows.push_back(At8(w + 2, 0xFE)), calls.push_back({MenuAClose_routine.address, {kMenuId}});
+        calls.push_back({MsgLogSetRecording_routine.address, {1}});
+        calls.push_back({MemFree_routine.address, {w}});
+        CallChanging(ValueByteDlgExit_routine, {}, rows);
+        ExpectCallList(calls);
     }
 }
 
@@ -404,6 +449,9 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 const fentest::Call create = Calls(MenuToggleCreate_routine).at(0);
                 EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.stack[0], create.stack[1]}),
                           (std::vector<u32>{0x01000000 | c.windowPool, word | 0x9833, w + 12, 8, w + 164}));
+                // Whole: the label ids are the pool word after the template's.
+                ExpectCallsTo(MenuToggleCreate_routine, {{0x01000000 | c.windowPool, word | 0x9833, w + 12,
+                                                          0x01000000 | (c.windowPool + 4), 8, w + 164}});
                 EXPECT_EQ(Run(c.update), 1u);
                 windows.choosing = 0;
                 EXPECT_EQ(Run(c.update), 1u);
@@ -420,6 +468,8 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 ASSERT_FALSE(log.empty());
                 EXPECT_EQ(log.back(), "close list");
                 EXPECT_EQ(Work(), 0u);
+                ExpectAllocations({{c.bytes, 8}});
+                ExpectFreed({w});
             }
         }
     }

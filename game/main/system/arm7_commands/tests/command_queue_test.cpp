@@ -150,6 +150,24 @@ TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
     dropped.ExpectChanges({At32(kStackTop - 8, 0xF5060406)});
 }
 
+// The calls a case names ("pop", "flush1", "wait0", "notify", "done"), compared whole per callee from
+// the log's `from`: flush and wait take their blocking flag, the tag check the waited-for tag.
+void ExpectNamedCalls(const std::vector<std::string>& names, size_t from, u32 tag = 0) {
+    std::vector<ArgList> pops, flushes, waits, notifies, dones;
+    for (const std::string& n : names) {
+        if (n == "pop") pops.push_back({});
+        if (n.rfind("flush", 0) == 0) flushes.push_back({static_cast<u32>(std::stoul(n.substr(5)))});
+        if (n.rfind("wait", 0) == 0) waits.push_back({static_cast<u32>(std::stoul(n.substr(4)))});
+        if (n == "notify") notifies.push_back({});
+        if (n == "done") dones.push_back({tag});
+    }
+    ExpectCallsTo(SysArm7CmdFreePop_routine.address, pops, from);
+    ExpectCallsTo(SysArm7CmdFlush_routine.address, flushes, from);
+    ExpectCallsTo(SysArm7CmdWait_routine.address, waits, from);
+    ExpectCallsTo(SysArm7CmdNotify_routine.address, notifies, from);
+    ExpectCallsTo(SysArm7CmdTagDone_routine.address, dones, from);
+}
+
 TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
     // clang-format off
     struct Case {
@@ -185,8 +203,14 @@ TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
             r[0] = c.waits.at(wait++);
         });
         Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
+        const size_t from = callLog.calls.size();
         EXPECT_EQ(RunChanging(SysArm7CmdAlloc_routine.address, {c.flags}, {}), c.result) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
+        SCOPED_TRACE(c.what);
+        ExpectNamedCalls(c.calls, from);
+        // The in-flight count is read only where a record may be waited for.
+        const bool counted = c.flags & 1 && c.pops[0] == 0;
+        ExpectCallsTo(SysArm7CmdFreeCount_routine, counted ? std::vector<ArgList>{{}} : std::vector<ArgList>{}, from);
     }
 }
 
@@ -216,8 +240,11 @@ TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
             r[0] = c.waits.at(wait++);
         });
         Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
+        const size_t from = callLog.calls.size();
         EXPECT_EQ(RunChanging(SysArm7CmdWaitTag_routine.address, {0x1234}, {}), 1u) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
+        SCOPED_TRACE(c.what);
+        ExpectNamedCalls(c.calls, from, 0x1234);
     }
 }
 

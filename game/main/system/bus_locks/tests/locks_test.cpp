@@ -63,8 +63,13 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
         // The owner a halfword, an old one's upper byte left in it: the new id is stored whole.
         PlantDistinct(kLock, 8), Wr(kLock, 0), nds->ARM9Write16(kLock + 4, 0x0100);
         busCalls.clear(), irqRestores.clear(), fiqRestores.clear();
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
+        // Whole: the id swapped into the lock word, the restores handing back their disables' states.
+        ExpectCallsTo(SysSwapWord_routine.address, {{70, kLock}}, from);
+        ExpectCallsTo(SysIrqRestore_routine.address, std::vector<ArgList>(c.irqs, {0x80}), from);
+        ExpectCallsTo(SysIrqFiqRestore_routine.address, std::vector<ArgList>(c.fiqs, {0xC0}), from);
         watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
         // The bus routine runs masked, before the owner is recorded.
         EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0x0100, 1}}));
@@ -80,6 +85,9 @@ TEST_F(LockTest, TryOnAHeldLockLeavesTheOwnerButTakesTheFlag) {
     EXPECT_EQ(Try(70, kBusRoutine), 127u);
     watch.ExpectChanges({At32(kLock, 70)}); // the swap's; the owner halfword left
     EXPECT_TRUE(busCalls.empty());
+    ExpectCallList({{SysIrqDisable_routine.address, {}},
+                    {SysSwapWord_routine.address, {70, kLock}},
+                    {SysIrqRestore_routine.address, {0x80}}});
 }
 
 TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {

@@ -75,6 +75,12 @@ protected:
             std::copy(saved, saved + 16, r);
         });
     }
+    // Every request ends by waking the threads waiting on the card's request queue, and no other queue.
+    void TearDown() override {
+        const size_t wakes = CallsTo(SysThreadWakeupQueue_routine.address).size();
+        ExpectCallsTo(SysThreadWakeupQueue_routine, std::vector<ArgList>(wakes, {kState + 268}));
+        CheckedIrqTest::TearDown();
+    }
     // The ARM7: carries out the command in +4 of CardState on the block's fields.
     void Serve() {
         const u32 command = Rd(kState + 4), src = Rd(kBlock + 12), dst = Rd(kBlock + 16), len = Rd(kBlock + 20);

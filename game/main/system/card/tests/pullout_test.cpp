@@ -45,6 +45,31 @@ protected:
             r[0] = decision;
         });
     }
+    // The log since the last clear, and each double's calls in the call log compared whole against it
+    // (as many arguments as the callee takes; the user callback's note of the flag is state).
+    void ExpectLog(const std::vector<std::vector<u32>>& expected) {
+        EXPECT_EQ(log, expected);
+        const struct {
+            char tag;
+            u32 routine;
+            size_t args;
+        } doubles[] = {{'I', SysFifoInitForward_routine.address, 0},  {'C', SysFifoSetCallback_routine.address, 2},
+                       {'D', SysDmaStopChannel_routine.address, 1},   {'W', SysSpinWait_routine.address, 1},
+                       {'P', SysPmRequestSync_routine.address, 0},    {'S', SysFifoSend_routine.address, 3},
+                       {'H', SysHaltForever_routine.address, 0},      {'U', kUser, 1},
+                       {'T', CardRemovedTerminate_routine.address, 0}};
+        for (const auto& d : doubles) {
+            std::vector<ArgList> rows;
+            for (const auto& e : expected)
+                if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
+            ExpectCallsTo(d.routine, rows, logFrom);
+        }
+    }
+    void ClearLog() {
+        log.clear();
+        logFrom = callLog.calls.size();
+    }
+    size_t logFrom = 0;
     std::vector<std::vector<u32>> log;
     std::deque<u32> pm;
     int refusals = 0;
@@ -58,7 +83,7 @@ TEST_F(CardPullOutTest, SetupRegistersTag14AndClearsOnlyTheCallback) {
     Wr(kState, 1), Wr(kState + 4, kUser);
     MemoryWatch watch = WatchMemory();
     Run(CardPullOutSetup_routine.address, {});
-    EXPECT_EQ(log, (Log{{'I'}, {'C', 14, kRegistered}}));
+    ExpectLog(Log{{'I'}, {'C', 14, kRegistered}});
     watch.ExpectChanges({ZerosAt(kState + 4, 4)}); // the flag and the words after untouched
 }
 
@@ -91,13 +116,13 @@ TEST_F(CardPullOutTest, ReportsAreHandledOnceAndStopUnlessTheGameDeclines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        ClearLog();
         PlantDistinct(kState, 12);
         Wr(kState, c.flag), Wr(kState + 4, c.callback);
         decision = c.decision;
         MemoryWatch watch = WatchMemory();
         Run(CardPullOutFifoCallback_routine.address, {14, c.data, 0});
-        EXPECT_EQ(log, c.expected);
+        ExpectLog(c.expected);
         // The flag is the one store, and only when the report is handled.
         watch.ExpectChanges(c.flag ? std::vector<ChangedBytes>{} : std::vector<ChangedBytes>{At32(kState, 1)});
         EXPECT_EQ(Rd(kState), 1u);
@@ -127,11 +152,11 @@ TEST_F(CardPullOutTest, TerminateStopsDmaThenPowersDownOrTellsTheArm7) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        ClearLog();
         pm = c.pm;
         nds->Poke16(kPowerFlags, c.flags);
         RunChanging(CardRemovedTerminate_routine.address, {}, {}); // its effect is its callees' (doubles)
-        EXPECT_EQ(log, c.expected);
+        ExpectLog(c.expected);
     }
 }
 
@@ -141,7 +166,7 @@ TEST_F(CardPullOutTest, NotifyRetriesWithBiosWaitsUntilTheFifoTakesIt) {
     constexpr u32 kWaitCount = 0x02100200;
     systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     for (int refused : {0, 3}) {
-        log.clear();
+        ClearLog();
         refusals = refused;
         Wr(kWaitCount, 0x5A5A5A5A);
         const u32 swis = recomp.swiCount;
@@ -152,7 +177,7 @@ TEST_F(CardPullOutTest, NotifyRetriesWithBiosWaitsUntilTheFifoTakesIt) {
         std::vector<ChangedBytes> rows = watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}});
         if (refused) rows.push_back(At32(kWaitCount, 9));
         watch.ExpectChanges(rows);
-        EXPECT_EQ(log, Log(refused + 1, {'S', 14, 0x2ABCDEF, 0}));
+        ExpectLog(Log(refused + 1, {'S', 14, 0x2ABCDEF, 0}));
         EXPECT_EQ(recomp.swiCount, swis + refused);
         for (int i = 0; i < refused; i++) {
             EXPECT_EQ(recomp.swiRing[(swis + i) & 15].number, 3u);

@@ -96,6 +96,31 @@ protected:
             ASSERT_EQ(nds->ARM9Read8(dst + i), RomByte(offset + i)) << std::hex << "offset " << offset + i;
         }
     }
+    // The log since the last clear, and the fixture's doubles' calls in the call log compared whole
+    // against it (as many arguments as the callee takes; the completion's notes of the flags are state).
+    void ExpectLog(const Log& expected) {
+        EXPECT_EQ(log, expected);
+        const struct {
+            char tag;
+            u32 routine;
+            size_t args;
+        } doubles[] = {{'Q', SysThreadWakeupQueue_routine.address, 1},
+                       {'Z', SysThreadSleepOn_routine.address, 1},
+                       {'X', CardPullOutFifoCallback_routine.address, 3},
+                       {'C', kDone, 1},
+                       {'D', SysDmaStopChannel_routine.address, 1}};
+        for (const auto& d : doubles) {
+            std::vector<ArgList> rows;
+            for (const auto& e : expected)
+                if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
+            ExpectCallsTo(d.routine, rows, logFrom);
+        }
+    }
+    void ClearLog() {
+        log.clear();
+        logFrom = callLog.calls.size();
+    }
+    size_t logFrom = 0;
     Log log;
 };
 
@@ -108,7 +133,7 @@ TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
     EXPECT_EQ(nds->ARM9Read8(kDst + 101), 0xEE);
     EXPECT_EQ(Rd(kPage + 8), 0x19000u);
     ExpectRom(kPage + 32, 0x19000, 512);
-    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}}));
+    ExpectLog(Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}});
     EXPECT_EQ(Rd(kState + 260), 0x02150000u) << "the caller's thread runs the request";
     EXPECT_EQ(Rd(kState + 36), 0u);
     EXPECT_EQ(Rd(kState + 28), 0x19010u + 100);
@@ -147,17 +172,17 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
 TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
     Wr(kBlock, 3);
     Read(0x9000, kDst, 0);
-    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}}));
+    ExpectLog(Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}});
 
     // The recorded id sits 16 or 1040 bytes below the cell, by the cell's halfword.
     for (u16 cell : {u16{1}, u16{0}, u16{0x0100}}) { // the whole halfword: 0x100 is nonzero
-        log.clear();
+        ClearLog();
         nds->Poke16(kIdCell, cell);
         Wr(kIdCell - 16, cell ? 0x1234 : kChipId);
         Wr(kIdCell - 1040, cell ? kChipId : 0x1234);
         Read(0x9000, kDst, 4);
         // The pull-out report, then the read still completes.
-        EXPECT_EQ(log, (Log{{'X', 14, 17, 0}, {'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}}));
+        ExpectLog(Log{{'X', 14, 17, 0}, {'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}});
     }
 }
 
@@ -197,7 +222,7 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        ClearLog();
         Wr(kState + 40, c.channel), Wr(kState + 28, c.source), Wr(kState + 32, c.dst), Wr(kState + 36, c.len);
         Wr(kPage + 4, 0);
         // The page's control word alone: the header's timing, started, one page at a time.
@@ -220,7 +245,7 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
     // A length at a cache threshold takes the whole cache; one below it the range.
     for (u32 threshold : {0x400u, 0x401u}) {
         SCOPED_TRACE(threshold);
-        log.clear();
+        ClearLog();
         Wr(kState + 40, 1), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
         Wr(kState + 280, threshold), Wr(kState + 284, threshold);
         EXPECT_EQ(Run(CardRomReadPrepare_routine.address, {kPage}), 1u);
@@ -254,32 +279,32 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRomDmaIrq_routine.address, {});
-        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x1C200, kDst + 0x10200}}));
+        ExpectLog(Log{{'D', 2}, {'P', 0x1C200, kDst + 0x10200}});
         watch.ExpectChanges(
             {At32(kState + 28, 0x1C200), At32(kState + 32, kDst + 0x10200), At32(kState + 36, 0x10000)});
     }
     // A page that carries the source, the destination and what remains across a 64 KiB boundary.
-    log.clear();
+    ClearLog();
     Wr(kState + 28, 0x1FE00), Wr(kState + 32, kDst + 0xFE00), Wr(kState + 36, 0x10000);
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRomDmaIrq_routine.address, {});
-        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x20000, kDst + 0x10000}}));
+        ExpectLog(Log{{'D', 2}, {'P', 0x20000, kDst + 0x10000}});
         watch.ExpectChanges(
             {At32(kState + 28, 0x20000), At32(kState + 32, kDst + 0x10000), At32(kState + 36, 0xFE00)});
     }
-    log.clear();
+    ClearLog();
     Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRomDmaIrq_routine.address, {});
-        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x9200, kDst + 0x200}}));
+        ExpectLog(Log{{'D', 2}, {'P', 0x9200, kDst + 0x200}});
         watch.ExpectChanges({At32(kState + 28, 0x9200), At32(kState + 32, kDst + 0x200), At32(kState + 36, 0x200)});
     }
-    log.clear();
+    ClearLog();
     MemoryWatch watch = WatchMemory();
     Run(CardRomDmaIrq_routine.address, {});
-    EXPECT_EQ(log, (Log{{'D', 2}, {'M', 0x80000}, {'A', 0x80000}, {'Q', kState + 268}, {'C', 0x77, kHigh | 1, 0}}));
+    ExpectLog(Log{{'D', 2}, {'M', 0x80000}, {'A', 0x80000}, {'Q', kState + 268}, {'C', 0x77, kHigh | 1, 0}});
     // The last page: the result word cleared, the request's flags off; the callback and its argument stay.
     watch.ExpectChanges({At32(kState + 28, 0x9400), At32(kState + 32, kDst + 0x400), At32(kState + 36, 0),
                          At32(kState + 276, kHigh | 1), At32(kBlock, 0)});
@@ -344,13 +369,13 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
         RecompCallAddress(CardRomRead_routine.address);
         r[13] += 16;
     });
-    EXPECT_EQ(log, (Log{{'S', CardRomReadCpu_routine.address}}));
+    ExpectLog(Log{{'S', CardRomReadCpu_routine.address}});
     EXPECT_EQ(Rd(kState + 276), kHigh | 0x5u);
     EXPECT_EQ(Rd(kState + 56), kDone);
     EXPECT_EQ(Rd(kState + 60), 0xA5u);
     Wr(kRomBase, 0x100);
     Wr(kState + 276, kHigh | 1);
-    log.clear();
+    ClearLog();
     Read(0x9000, kDst, 8);
     ExpectRom(kDst, 0x9100, 8); // the base is added to every offset
 }
@@ -383,7 +408,7 @@ TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {
     Wr(0x02084370, kWait);
     Wr(kRomBase, 0x20);
     Read(0x9000, kDst, 0x400, 3);
-    EXPECT_EQ(log, (Log{{'D', 3}, {'P', kPage, 3, 0x9020, kDst, 0x400}, {'W'}}));
+    ExpectLog(Log{{'D', 3}, {'P', kPage, 3, 0x9020, kDst, 0x400}, {'W'}});
     EXPECT_EQ(Rd(kState + 276), kHigh | 0x5u) << "the interrupt handler ends the request";
 }
 

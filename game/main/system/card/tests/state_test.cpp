@@ -59,6 +59,33 @@ protected:
             if (wake) wake();
         });
     }
+    // The log since the last clear, and each double's calls in the call log compared whole against it
+    // (as many arguments as the callee takes; a double that notes more notes state, not arguments).
+    void ExpectLog(const Log& expected) {
+        EXPECT_EQ(log, expected);
+        const struct {
+            char tag;
+            const fen::Routine& routine;
+            size_t args;
+        } doubles[] = {{'F', SysCpuFillFast32_routine, 3},      {'D', SysDCacheFlushRange_routine, 2},
+                       {'B', SysByteCopy_routine, 3},           {'C', SysThreadCreate_routine, 6},
+                       {'W', SysThreadWakeupDirect_routine, 1}, {'Q', SysThreadWakeupQueue_routine, 1},
+                       {'P', SysThreadSetPriority_routine, 2},  {'S', SysFifoSetCallback_routine, 2},
+                       {'L', SysCardLockRaw_routine, 1},        {'U', SysCardUnlockRaw_routine, 1},
+                       {'R', CardRomPageReaderGet_routine, 0},  {'O', CardPullOutSetup_routine, 0},
+                       {'H', SysHaltForever_routine, 0},        {'Z', SysThreadSleepOn_routine, 1}};
+        for (const auto& d : doubles) {
+            std::vector<ArgList> rows;
+            for (const auto& e : expected)
+                if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
+            ExpectCallsTo(d.routine, rows, logFrom);
+        }
+    }
+    void ClearLog() {
+        log.clear();
+        logFrom = callLog.calls.size();
+    }
+    size_t logFrom = 0;
     u32 Lock(u32 id, u32 target) { return Run(CardOwnerLock_routine.address, {id, target}); }
     u32 Unlock(u32 id, u32 target) { return Run(CardOwnerUnlock_routine.address, {id, target}); }
     Log log;
@@ -78,14 +105,14 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     nds->Poke16(kBootType, 0x0102); // booted from the card: the whole halfword is not 2
     MemoryWatch watch = WatchMemory();
     Run(CardInit_routine.address, {});
-    EXPECT_EQ(log, (Log{{'F', 0, kBlock, 96},
-                        {'D', kBlock, 96},
-                        {'B', kRelocated, kRelocated - 0x380, 352},
-                        {'C', kState + 68, kEntry, 0, kStackTopWord, 1024, 4},
-                        {'W', kState + 68},
-                        {'S', 11, kTag11},
-                        {'R'},
-                        {'O'}}));
+    ExpectLog(Log{{'F', 0, kBlock, 96},
+                  {'D', kBlock, 96},
+                  {'B', kRelocated, kRelocated - 0x380, 352},
+                  {'C', kState + 68, kEntry, 0, kStackTopWord, 1024, 4},
+                  {'W', kState + 68},
+                  {'S', 11, kTag11},
+                  {'R'},
+                  {'O'}});
     const std::pair<u32, u32> fields[] = {
         {0, kBlock}, {8, kNoOwner}, {12, 0},           {16, 0},           {20, 0},         {24, 0},  {28, 0},
         {32, 0},     {36, 0},       {40, 0xFFFFFFFF},  {56, 0},           {60, 0},         {264, 4}, {268, 0},
@@ -98,7 +125,7 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     EXPECT_EQ(irqDepth, 0);
 
     // Later calls change nothing, not even the priority or the page reader.
-    log.clear();
+    ClearLog();
     Wr(kState + 264, 18), Wr(kRomBase, 0x1234), Wr(kRomBase + 32, 0);
     RunChanging(CardInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
@@ -119,17 +146,17 @@ TEST_F(CardStateTest, BootTypeTwoLeavesCardAccessOffAndTheCheckHalts) {
     std::vector<ChangedBytes> changes;
     for (auto [offset, value] : fields) changes.push_back(At32(kState + offset, value));
     RunChanging(CardStateInit_routine.address, {}, changes);
-    EXPECT_EQ(log, (Log{{'F', 0, kBlock, 96},
-                        {'D', kBlock, 96},
-                        {'C', kState + 68, kEntry, 0, kStackTopWord, 1024, 4},
-                        {'W', kState + 68},
-                        {'S', 11, kTag11}}));
+    ExpectLog(Log{{'F', 0, kBlock, 96},
+                  {'D', kBlock, 96},
+                  {'C', kState + 68, kEntry, 0, kStackTopWord, 1024, 4},
+                  {'W', kState + 68},
+                  {'S', 11, kTag11}});
     EXPECT_EQ(RunChanging(CardAccessIsEnabled_routine.address, {}, {}), 0u);
-    log.clear();
+    ClearLog();
     RunChanging(CardAccessCheck_routine.address, {}, {});
-    EXPECT_EQ(log, (Log{{'H'}}));
+    ExpectLog(Log{{'H'}});
 
-    log.clear();
+    ClearLog();
     RunChanging(CardAccessEnable_routine.address, {0x10007}, {At32(kAccess, 0x10007)}); // a whole word
     EXPECT_EQ(RunChanging(CardAccessIsEnabled_routine.address, {}, {}), 0x10007u);
     RunChanging(CardAccessCheck_routine.address, {}, {});
@@ -138,11 +165,11 @@ TEST_F(CardStateTest, BootTypeTwoLeavesCardAccessOffAndTheCheckHalts) {
 
 TEST_F(CardStateTest, PrioritySetReturnsTheOldPriorityAndMovesTheThread) {
     Run(CardStateInit_routine.address, {});
-    log.clear();
+    ClearLog();
     EXPECT_EQ(RunChanging(CardThreadPrioritySet_routine.address, {18}, {At32(kState + 264, 18)}), 4u);
-    EXPECT_EQ(log, (Log{{'P', kState + 68, 18}}));
+    ExpectLog(Log{{'P', kState + 68, 18}});
     EXPECT_EQ(RunChanging(CardThreadPrioritySet_routine.address, {9}, {At32(kState + 264, 9)}), 18u);
-    EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'P', kState + 68, 9}}));
+    ExpectLog(Log{{'P', kState + 68, 18}, {'P', kState + 68, 9}});
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -169,11 +196,11 @@ TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
     std::vector<ChangedBytes> changes = Ownership(kNoOwner, 0, 0);
     changes.push_back(At32(kBlock, 0));
     watch.ExpectChanges(changes);
-    EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
+    ExpectLog(Log{{'Q', kState + 16}});
     EXPECT_EQ(irqDepth, 0);
 
     // The nesting is a whole word: a count past a halfword carries into the upper half and back.
-    log.clear();
+    ClearLog();
     Wr(kState + 8, 0x41), Wr(kState + 24, 1), Wr(kState + 12, 0x1FFFF);
     for (auto [lock, nesting] : {std::pair{true, 0x20000u}, std::pair{false, 0x1FFFFu}}) {
         Wr(kBlock, 9);
@@ -210,7 +237,7 @@ TEST_F(CardStateTest, MisuseHalts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Wr(kState + 8, c.owner), Wr(kState + 12, c.nesting), Wr(kState + 24, c.target), Wr(kBlock, 9);
-        log.clear(), atHalt.clear();
+        ClearLog(), atHalt.clear();
         c.lock ? Lock(c.id, c.askedTarget) : Unlock(c.id, c.askedTarget);
         EXPECT_EQ(atHalt, (std::vector<u32>{c.owner, c.nesting, c.target, 9}));
         size_t halts = 0;
@@ -253,25 +280,25 @@ TEST_F(CardStateTest, BusAndBackupLocksOrderTheHardwareLockInsideOwnership) {
     RunChanging(CardBusLock_routine.address, {0x41}, withResult(Ownership(0x41, 1, 1)));
     Wr(kBlock, 9);
     RunChanging(CardBusUnlock_routine.address, {0x41}, withResult(Ownership(kNoOwner, 0, 0)));
-    EXPECT_EQ(log, (Log{{'L', 0x41, 0x41, 1}, {'U', 0x41, 0x41}, {'Q', kState + 16}}));
+    ExpectLog(Log{{'L', 0x41, 0x41, 1}, {'U', 0x41, 0x41}, {'Q', kState + 16}});
 
-    log.clear();
+    ClearLog();
     Wr(kBlock, 9);
     RunChanging(CardBackupLock_routine.address, {0x43}, withResult(Ownership(0x43, 1, 2)));
     EXPECT_TRUE(log.empty()) << "no hardware lock for the backup";
     Run(CardBusLock_routine.address, {0x43});
     EXPECT_EQ(log.front(), std::vector<u32>{'H'}) << "the same id asking for the ROM halts";
     Wr(kState + 12, 1), Wr(kState + 24, 2), Wr(kBlock, 9);
-    log.clear();
+    ClearLog();
     RunChanging(CardBackupUnlock_routine.address, {0x43}, withResult(Ownership(kNoOwner, 0, 0)));
-    EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
+    ExpectLog(Log{{'Q', kState + 16}});
     EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(CardStateTest, WaitsSleepUntilTheRunningRequestEnds) {
     Wr(kState, kBlock);
     for (u32 result : {0u, 4u}) {
-        log.clear();
+        ClearLog();
         Wr(kState + 276, 0x1 | 0x4);
         Wr(kBlock, result);
         EXPECT_EQ(RunChanging(CardRequestIsIdle_routine.address, {}, {}), 0u);
@@ -281,17 +308,17 @@ TEST_F(CardStateTest, WaitsSleepUntilTheRunningRequestEnds) {
         };
         // The flags are the waker's (the double's); the wait itself stores nothing.
         EXPECT_EQ(RunChanging(CardRequestWait_routine.address, {}, {At32(kState + 276, 0x1)}), result == 0 ? 1u : 0u);
-        EXPECT_EQ(log, (Log{{'Z', kState + 268}, {'Z', kState + 268}}));
+        ExpectLog(Log{{'Z', kState + 268}, {'Z', kState + 268}});
         EXPECT_EQ(RunChanging(CardRequestIsIdle_routine.address, {}, {}), 1u);
     }
 
     // The backup unlock waits for a running request before releasing.
     Run(CardBackupLock_routine.address, {0x43});
     Wr(kState + 276, 0x5);
-    log.clear();
+    ClearLog();
     wake = [&] { Wr(kState + 276, 0x1); };
     Run(CardBackupUnlock_routine.address, {0x43});
-    EXPECT_EQ(log, (Log{{'Z', kState + 268}, {'Q', kState + 16}}));
+    ExpectLog(Log{{'Z', kState + 268}, {'Q', kState + 16}});
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -300,7 +327,7 @@ TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
     {
         MemoryWatch watch = WatchMemory();
         Run(CardRequestSubmit_routine.address, {kTask});
-        EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'W', kState + 68}}));
+        ExpectLog(Log{{'P', kState + 68, 18}, {'W', kState + 68}});
         watch.ExpectChanges(
             {At32(kState + 64, kTask), At32(kState + 260, kState + 68), At32(kState + 276, 0x00A5000D)});
     }
@@ -320,7 +347,7 @@ TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
     };
     expectHang = true;
     maxSlices = 300;
-    log.clear();
+    ClearLog();
     Run(CardThreadMain_routine.address, {});
     EXPECT_FALSE(finished);
     EXPECT_EQ(runs, (std::vector<u32>(3, kState)));

@@ -136,8 +136,16 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
             nds->Poke16(kControl, control);
             log.clear();
             slotConsole->controlAtRead = 0;
+            const size_t from = callLog.calls.size();
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
+            // The lock is taken and given back by the slot's id, under one disable.
+            const std::vector<ArgList> locked =
+                c.touchesSlot ? std::vector<ArgList>{{run.lockId}} : std::vector<ArgList>{};
+            ExpectCallsTo(SysCardTryLockRaw_routine, locked, from);
+            ExpectCallsTo(SysBusLockAlias_routine, locked, from);
+            ExpectCallsTo(SysIrqRestore_routine,
+                          c.touchesSlot ? std::vector<ArgList>{{0x80}} : std::vector<ArgList>{}, from);
             const u8 removed = c.present ? 0 : 2;
             // The removed flag alone; the slot's access timing is put back.
             std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
@@ -207,6 +215,7 @@ TEST_F(CartTest, FifoSendRetriesARefusedWord) {
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kWaitCount, 1)} +
                         watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     EXPECT_EQ(log, Log(3, {'S', 13, 0x2ABCDEF, 0}));
+    ExpectCallsTo(SysFifoSend_routine, std::vector<ArgList>(3, {13, 0x2ABCDEF, 0}));
     EXPECT_EQ(recomp.swiCount, swis + 2);
     EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);
 }
@@ -231,10 +240,18 @@ TEST_F(CartTest, BusAcquireWaitsForTheLockUnlessAnArm9OwnerHoldsIt) {
     EXPECT_EQ(Rd(kWaitCount), 1u) << "each wait one loop long";
     EXPECT_EQ(log.size(), 4u);
     EXPECT_EQ(irqDepth, 0);
+    // Each refusal gives the interrupts back before waiting; the lock is given back once.
+    ExpectCallsTo(SysCardTryLockRaw_routine, std::vector<ArgList>(3, {0x47}));
+    ExpectCallsTo(SysIrqRestore_routine, std::vector<ArgList>(3, {0x80}));
+    ExpectCallsTo(SysBusLockAlias_routine, {{0x47}});
 
     log.clear();
     nds->Poke16(kSlotLock + 4, 0x40);
+    const size_t from = callLog.calls.size();
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 1u);
+    ExpectCallsTo(SysCardTryLockRaw_routine, {}, from);
+    ExpectCallsTo(SysBusLockAlias_routine, {}, from);
+    ExpectCallsTo(SysIrqRestore_routine, {{0x80}}, from);
     EXPECT_TRUE(log.empty()) << "an ARM9 owner's lock is neither taken nor given back";
 }
 
@@ -255,8 +272,12 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
         Insert(c.present ? 0x1234 : 0x4321, 0);
         log.clear();
         Wr(kModeWord, 0x5A5A5A5A);
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Run(CartAccessModeSet_routine.address, {c.mode});
+        std::vector<ArgList> permissionCalls;
+        for (const auto& e : c.expected) permissionCalls.push_back({e[1], e[2]});
+        ExpectCallsTo(SysDataPermissionSet_routine, permissionCalls, from);
         // The presence check marks a cartridge it finds gone as removed and puts the slot's timing back.
         watch.ExpectChanges(
             {At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2), watch.Kept(kControl, 2)});
@@ -292,9 +313,17 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         log.clear();
         Wr(kState + 12, c.reported), Wr(kState + 24, c.callback);
         decision = c.decision;
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Run(CartFifoCallback_routine.address, {13, c.data, 0});
         EXPECT_EQ(log, c.expected);
+        std::vector<ArgList> sends, users;
+        for (const auto& e : c.expected) {
+            if (e[0] == 'S') sends.push_back({e[1], e[2], e[3]});
+            if (e[0] == 'U') users.push_back({e[1]});
+        }
+        ExpectCallsTo(SysFifoSend_routine, sends, from);
+        ExpectCallsTo(kUser, users, from);
         // Reported from now on; a stop's own effect is its callees' (doubles here).
         watch.ExpectChanges(c.reported ? std::vector<ChangedBytes>{}
                                        : std::vector<ChangedBytes>{At32(kState + 12, 1)});
@@ -394,6 +423,17 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
                           {'K', kThread},
                           {'C', 17, 0x02300600}}))
         << "a present, uncompared cartridge keeps region 3 as it is";
+    ExpectCallsTo(SysLockIdAlloc_routine, {{}});
+    ExpectCallsTo(SysFifoInitForward_routine, {{}});
+    ExpectCallsTo(SysFifoIsRemoteTagReady_routine, {{13, 1}, {13, 1}});
+    ExpectCallsTo(SysFifoSetCallback_routine, {{13, 0x02300400}, {13, 0}, {13, 0x02300500}, {17, 0x02300600}});
+    ExpectCallsTo(SysIrqSetMask_routine, {{0x40000}, {0x1234}});
+    ExpectCallsTo(SysDCacheInvalidateRange_routine, {{kHeader + 0x80, 64}});
+    ExpectCallsTo(SysDmaCopy16_routine, {{1, 0x08000080, kHeader + 0x80, 64}});
+    ExpectCallsTo(SysCpuCopy32_routine, {{0x02100800, 0x02100900, 156}});
+    ExpectCallsTo(SysDCacheFlushAll_routine, {{}});
+    ExpectCallsTo(BiosWaitByLoop_routine, {{1}});
+    ExpectCallsTo(CartTaskThreadStart_routine, {{kThread}});
     EXPECT_EQ(irqDepth, 0);
     EXPECT_EQ(nds->ARM9Read16(kControl) & 0x8000u, 0x8000u);
 
@@ -441,6 +481,11 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
                         {'C', kThread, CartTaskThreadMain_routine.address, kThread, 0x02380000, 1024, 20},
                         {'W', kThread}}));
     EXPECT_EQ(Rd(kCell), kThread);
+    ExpectCallsTo(kFill, {{kThread + 196, 0, 36}, {kSecondTask, 0, 36}});
+    ExpectCallsTo(SysThreadCreate_routine,
+                  {{kThread, CartTaskThreadMain_routine.address, kThread, 0x02380000, 1024, 20}});
+    ExpectCallsTo(SysThreadWakeupDirect_routine, {{kThread}});
+    ExpectCallsTo(SysIrqRestore_routine, {{0x80}});
     log.clear();
     RunChanging(CartTaskThreadStart_routine.address, {kThread + 8}, {});
     EXPECT_TRUE(log.empty());
@@ -471,6 +516,7 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     Wr(kThreadRecord, 0x00010000), nds->ARM9Write8(kThreadRecord + 38, 9), nds->ARM9Write8(kThreadRecord + 39, 0x5C);
     Wr(kThread + 192, 0);
     log.clear();
+    const size_t from = callLog.calls.size();
     expectHang = true;
     maxSlices = 300;
     Run(CartTaskThreadMain_routine.address, {kThread});
@@ -480,6 +526,16 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     constexpr u32 kCopy = kStackTop - 16 - 40;
     EXPECT_EQ((Log{log.begin(), log.begin() + 4}),
               (Log{{'r', 0xA1, kCopy}, {'d', 0x600DF00D, 0, 0x5C, kCopy}, {'d', 0x5EED, 0, 0x5C, kCopy}, {'X'}}));
+    // Every round clears the copy and sleeps on no queue; the routine and the callback are handed the copy.
+    const size_t rounds = CallsTo(SysByteFill_routine.address, from).size();
+    ASSERT_GE(rounds, 3u);
+    ExpectCallsTo(SysByteFill_routine, std::vector<ArgList>(rounds, {kCopy, 0, 36}), from);
+    ExpectCallsTo(SysThreadSleepOn_routine,
+                  std::vector<ArgList>(CallsTo(SysThreadSleepOn_routine.address, from).size(), {0}), from);
+    ExpectCallsTo(kRoutine, {{kCopy}}, from);
+    const size_t callbacks = CallsTo(kDoneCb, from).size();
+    ASSERT_GE(callbacks, 2u);
+    ExpectCallsTo(kDoneCb, std::vector<ArgList>(callbacks, {kCopy}), from);
 }
 
 } // namespace

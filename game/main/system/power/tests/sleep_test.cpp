@@ -100,6 +100,28 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     EXPECT_TRUE(Calls(9).empty());
     EXPECT_EQ(Rd(kIme), 1u);
     EXPECT_EQ(irqDepth, 0);
+    // The whole sequence: the backlight states land in the two words at the bottom of its frame.
+    const u32 frame = kStackTop - 36 - 16;
+    ExpectCallList({{SysPmRunCallbacks_routine.address, {kPreList}},
+                    {SysIrqDisable_routine.address, {}},
+                    {SysIrqDisableMask_routine.address, {0xFFFFFFFF}},
+                    {SysRegRead16A_routine.address, {}},
+                    {SysIrqSetMask_routine.address, {0x40000}},
+                    {SysIrqRestore_routine.address, {0x80}},
+                    {CartPullOutCheck_routine.address, {}},
+                    {SysPmIsLcdPowered_routine.address, {}},
+                    {SysPmGetBacklight_routine.address, {frame, frame + 4}},
+                    {SysPmSetBacklight_routine.address, {2, 0}},
+                    {SysPmSleepStart_routine.address, {0x7C, 0x1234}},
+                    {SysPmSleepStart_routine.address, {0x7C, 0x1234}},
+                    {SysPmSleepStart_routine.address, {0x7C, 0x1234}},
+                    {SysHalt_routine.address, {}},
+                    {SysPmSetLcdPower_routine.address, {1, 1, 1, 1}},
+                    {SysSpinWait_routine.address, {77}},
+                    {SysIrqDisable_routine.address, {}},
+                    {SysIrqSetMask_routine.address, {0xBEEF}},
+                    {SysIrqRestore_routine.address, {0x80}},
+                    {SysPmRunCallbacks_routine.address, {kPostList}}});
 }
 
 TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
@@ -123,7 +145,17 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
         cardPresent = c.card, timerWake = c.timer, lcdPowered = c.lcd, backlights = c.backlights;
         Wr(kCardStatus, c.cardStatus);
         nds->Poke32(0x04000000, 0x00031234);
+        const size_t from = callLog.calls.size();
         Run(SysSleepMode_routine.address, {c.triggers, 0, 0});
+        // The cartridge is looked at for its trigger alone; after waking, one of LCDs on, the LED or the shutdown.
+        ExpectCallsTo(CartPullOutCheck_routine, c.triggers & 0x10 ? std::vector<ArgList>{{}} : std::vector<ArgList>{},
+                      from);
+        ExpectCallsTo(SysPmSetLcdPower_routine,
+                      c.shutdown || !c.lcd ? std::vector<ArgList>{} : std::vector<ArgList>{{1, 1, 1, 1}}, from);
+        ExpectCallsTo(SysPmSetLed_routine, c.shutdown || c.lcd ? std::vector<ArgList>{} : std::vector<ArgList>{{1}},
+                      from);
+        ExpectCallsTo(SysPmRequestSync_routine, c.shutdown ? std::vector<ArgList>{{}} : std::vector<ArgList>{}, from);
+        ExpectCallsTo(SysIrqSetMask_routine, {{c.wakeMask}, {0xBEEF}}, from);
         ASSERT_EQ(Calls(4).size(), 1u);
         EXPECT_EQ(Calls(4)[0][1], c.bits) << std::hex << c.triggers;
         ASSERT_FALSE(Calls(2).empty());

@@ -325,6 +325,25 @@ TEST_F(ResetTest, PrepareReReadsHeaderAndProgramsOutsideTheFirst32KiB) {
             if (call.address == SysIrqRestore_routine.address) {
                 EXPECT_EQ(call.r0, 0x80u);
             }
+        // The whole sequence: the header read (when there is one) before the caches, the programs after.
+        std::vector<CallRow> rows;
+        size_t next = 0;
+        if (c.base > 0x7FFF) {
+            rows.push_back(
+                {SysResetCardReadPages_routine.address, {c.reads[0].offset, c.reads[0].dest, c.reads[0].length}});
+            next = 1;
+        }
+        rows.push_back({SysIrqDisable_routine.address, {}});
+        rows.push_back({SysDCacheCleanAll_routine.address, {}});
+        rows.push_back({SysDCacheInvalidateAll_routine.address, {}});
+        rows.push_back({SysIrqRestore_routine.address, {0x80}});
+        rows.push_back({SysICacheInvalidateAll_routine.address, {}});
+        rows.push_back({SysWriteBufferDrain_routine.address, {}});
+        for (size_t i = next; i < c.reads.size(); i++)
+            rows.push_back(
+                {SysResetCardReadPages_routine.address, {c.reads[i].offset, c.reads[i].dest, c.reads[i].length}});
+        SCOPED_TRACE(c.what);
+        ExpectCallList(rows);
     }
 }
 

@@ -38,7 +38,19 @@ protected:
         for (u32 at = Rd(archive + 24); at && out.size() < 20; at = Rd(at + 4)) out.push_back(at);
         return out;
     }
+    // The cleans since the last clear as (address, size, lock depth), and the same calls compared whole.
+    void ExpectCleans(const std::vector<std::vector<u32>>& expected) {
+        EXPECT_EQ(cleans, expected);
+        std::vector<ArgList> rows;
+        for (const auto& c : expected) rows.push_back({c[0], c[1]});
+        ExpectCallsTo(SysDCacheCleanRange_routine, rows, cleansFrom);
+    }
+    void ClearCleans() {
+        cleans.clear();
+        cleansFrom = callLog.calls.size();
+    }
     int lockDepth = 0;
+    size_t cleansFrom = 0;
     std::vector<std::vector<u32>> cleans;
 };
 
@@ -67,25 +79,25 @@ TEST_F(BankTest, AssigningMovesTheLinkBetweenArchiveLists) {
            {At32(Link(kBank2, 1), kArchiveA), At32(Link(kBank2, 1) + 4, Link(kBank, 2)),
             At32(kArchiveA + 24, Link(kBank2, 1))});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 2), Link(kBank, 0)}));
-    cleans.clear();
+    ClearCleans();
     // The middle link moves: its predecessor's 8 bytes are cleaned inside the lock.
     Assign(kBank, 2, kArchiveB,
            {At32(Link(kBank2, 1) + 4, Link(kBank, 0)), At32(Link(kBank, 2), kArchiveB),
             ZerosAt(Link(kBank, 2) + 4, 4), At32(kArchiveB + 24, Link(kBank, 2))});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 0)}));
     EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank, 2)}));
-    EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 1), 8, 1}, {kBank, 60, 0}, {kArchiveB, 60, 0}}));
+    ExpectCleans({{Link(kBank2, 1), 8, 1}, {kBank, 60, 0}, {kArchiveB, 60, 0}});
     // The head link moves: the old archive's header is cleaned.
-    cleans.clear();
+    ClearCleans();
     Assign(kBank2, 1, kArchiveB,
            {At32(kArchiveA + 24, Link(kBank, 0)), At32(Link(kBank2, 1), kArchiveB),
             At32(Link(kBank2, 1) + 4, Link(kBank, 2)), At32(kArchiveB + 24, Link(kBank2, 1))});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank, 0)}));
     EXPECT_EQ(cleans[0], (std::vector<u32>{kArchiveA, 60, 1}));
     // The same archive again: nothing changes, nothing is cleaned.
-    cleans.clear();
+    ClearCleans();
     Assign(kBank2, 1, kArchiveB, {});
-    EXPECT_TRUE(cleans.empty());
+    ExpectCleans({});
     EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 2)}));
     EXPECT_EQ(lockDepth, 0);
 }
@@ -94,24 +106,24 @@ TEST_F(BankTest, UnlinkingBanksAndArchives) {
     Assign(kBank, 0, kArchiveA);
     Assign(kBank2, 0, kArchiveA);
     Assign(kBank, 3, kArchiveB);
-    cleans.clear();
+    ClearCleans();
     // Each of the bank's links out of its list, the slots' own words left.
     RunChanging(SysBankUnlinkWaveArchives_routine.address, {kBank},
                 {ZerosAt(Link(kBank2, 0) + 4, 4), ZerosAt(kArchiveB + 24, 4)});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 0)}));
     EXPECT_TRUE(ListOf(kArchiveB).empty());
     // A predecessor's 8 bytes, or the archive's 60 when the link was the head, inside the lock.
-    EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 0), 8, 1}, {kArchiveB, 60, 1}}));
+    ExpectCleans({{Link(kBank2, 0), 8, 1}, {kArchiveB, 60, 1}});
     EXPECT_EQ(Rd(Link(kBank, 0)), kArchiveA); // the slots keep their words
     // Reassigning such a slot finds it on no list and just links it anew.
     Assign(kBank, 0, kArchiveB);
     EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank, 0)}));
     Assign(kBank2, 2, kArchiveB);
-    cleans.clear();
+    ClearCleans();
     // Both links cleared to the list's last; the archive's head left as it was.
     RunChanging(SysWaveArchiveUnlinkBanks_routine.address, {kArchiveB},
                 {ZerosAt(Link(kBank, 0), 8), ZerosAt(Link(kBank2, 2), 8)});
-    EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 2), 8, 1}, {Link(kBank, 0), 8, 1}}));
+    ExpectCleans({{Link(kBank2, 2), 8, 1}, {Link(kBank, 0), 8, 1}});
     EXPECT_EQ(lockDepth, 0);
 }
 
@@ -198,11 +210,11 @@ TEST_F(BankTest, WaveEntries) {
                  {0x1FFFFFF, kArchiveA + 0x1FFFFFF},
                  {0x2000000, 0x2000000}};
     for (const Case& c : cases) {
-        cleans.clear();
+        ClearCleans();
         MemoryWatch watch = WatchMemory();
         Run(SysWaveArchiveEntrySet_routine.address, {kArchiveA, 2, c.stored});
         watch.ExpectChanges({At32(kArchiveA + 68, c.stored)});
-        EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{kArchiveA + 68, 4, 1}}));
+        ExpectCleans({{kArchiveA + 68, 4, 1}});
         EXPECT_EQ(RunChanging(SysWaveArchiveEntryGet_routine.address, {kArchiveA, 2}, {}), c.got)
             << std::hex << c.stored;
     }

@@ -318,6 +318,43 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     EXPECT_EQ(imeAtEnable, 1u);
     EXPECT_EQ(First(RandModuleInit_routine)->r0, 0x82u * 0x83 + 0x84 * 0x85 + 0x86 * 0x87);
     EXPECT_EQ(First(FileLayerInit_routine)->r0, 0x0200CCC0u);
+    // The whole sequence, each call with its callee's arguments; the seed is copied into the frame.
+    const u32 seed = First(SysFixedBytes6Copy_routine)->sp;
+    std::vector<CallRow> rows{{SysInit_routine.address, {}},
+                              {CardThreadPrioritySet_routine.address, {18}},
+                              {CardPullOutCallbackSet_routine.address, {0x0200AAA0}},
+                              {SysTickInit_routine.address, {}},
+                              {FsInit_routine.address, {0xFFFFFFFF}},
+                              {SysDCacheEnable_routine.address, {}},
+                              {SysICacheEnable_routine.address, {}},
+                              {SysArenaLoGet_routine.address, {0}},
+                              {SysArenaHiGet_routine.address, {0}},
+                              {DebugFormat256_routine.address, {0x0200BBB0, 0x02200000, hi}},
+                              {SysArenaLoGet_routine.address, {0}},
+                              {SysArenaHiGet_routine.address, {0}},
+                              {SysArenaLoGet_routine.address, {0}},
+                              {SysArenaHiGet_routine.address, {0}},
+                              {SysHeapArenaInit_routine.address, {0, 0x02200000, hi, 1}},
+                              {SysArenaLoSet_routine.address, {0, 0x02200100}},
+                              {SysArenaLoGet_routine.address, {0}},
+                              {SysArenaHiGet_routine.address, {0}},
+                              {SysHeapCreate_routine.address, {0, 0x02200100, hi}},
+                              {SysHeapSetCurrent_routine.address, {0, 0x02200040}},
+                              {SysIrqEnable_routine.address, {}},
+                              {DisplayStartup_routine.address, {}},
+                              {SysFixedBytes6Copy_routine.address, {seed}},
+                              {RandModuleInit_routine.address, {0x82u * 0x83 + 0x84 * 0x85 + 0x86 * 0x87}}};
+    for (const fen::Routine* rt :
+         {&TaskSystemInit_routine, &MutexModuleInit_routine, &SyncObjModuleInit_routine, &SemaphoreModuleInit_routine,
+          &PrioMutexModuleInit_routine, &SharedPrioMutexInit_routine, &InitRoutineVeneer_routine, &DebugInit_routine,
+          &ResourceMaskInit_routine})
+        rows.push_back({rt->address, {}});
+    rows.push_back({FileLayerInit_routine.address, {0x0200CCC0}});
+    for (const fen::Routine* rt :
+         {&CardBackupSetup_routine, &MainLoopPreInit_routine, &MainLoop_routine, &SysRescheduleDisable_routine})
+        rows.push_back({rt->address, {}});
+    while (rows.size() < Calls().size()) rows.push_back({SysHalt_routine.address, {}});
+    ExpectCallList(rows);
 }
 
 TEST_F(MainInitTest, ArenaWithoutRoomGetsNoHeap) {

@@ -39,6 +39,9 @@ TEST_F(StartupTest, SysInitBringsUpTheServicesInOrderWithTheGamesReturnAddresses
     watch.ExpectUnchanged(); // all through the services
     EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     EXPECT_EQ(CallOrder(), expected);
+    std::vector<CallRow> rows;
+    for (u32 at : expected) rows.push_back({at, {}}); // none of the services takes an argument
+    ExpectCallList(rows);
     for (u32 i = 0; i < Calls().size(); i++) EXPECT_EQ(Calls()[i].lr, self + 8 + 4 * i) << "step " << i + 1;
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }

@@ -50,6 +50,12 @@ protected:
     u32 First() { return Rd(kQueue + 24); }
     u32 Count() { return Rd(kQueue + 28); }
 
+    // The wake-ups and sleeps so far compared as whole calls: each names its thread queue.
+    static void ExpectQueueCalls(const fen::Routine& routine, const std::vector<u32>& queues) {
+        std::vector<ArgList> rows;
+        for (u32 q : queues) rows.push_back({q});
+        ExpectCallsTo(routine, rows);
+    }
     std::vector<u32> slept, woken;
     std::deque<std::function<void()>> others;
 };
@@ -76,8 +82,10 @@ TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {
         Expect([&] { return Send(0x84230044); }, 1, {Slot(0, 0x84230044), CountIs(1)});
     });
     EXPECT_TRUE(slept.empty());
+    ExpectQueueCalls(SysThreadSleepOn_routine, {});
     // Each success wakes the other side; failures wake nobody.
     EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8}));
+    ExpectQueueCalls(SysThreadWakeupQueue_routine, std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8});
     EXPECT_EQ(irqDepth, 0);
     // Each restore hands back what its own disable gave (0x80 at the top level).
     EXPECT_EQ(irqRestores, std::vector<u32>(7, 0x80));
@@ -108,6 +116,7 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
     // Sends and the jam wake the receivers, receives the senders; a peek takes nothing and wakes nobody.
     const u32 rx = kQueue + 8, tx = kQueue + 0;
     EXPECT_EQ(woken, (std::vector<u32>{rx, rx, rx, tx, tx, rx, rx, rx, rx, tx, tx, tx}));
+    ExpectQueueCalls(SysThreadWakeupQueue_routine, std::vector<u32>{rx, rx, rx, tx, tx, rx, rx, rx, rx, tx, tx, tx});
     EXPECT_EQ(irqRestores, std::vector<u32>(14, 0x80));
 
     // A ring past 65536 messages: the capacity, first index and count are whole words.
@@ -148,9 +157,12 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
         EXPECT_EQ(Send(0xC0DE0030, 1), 1u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue, kQueue}));
+    ExpectQueueCalls(SysThreadSleepOn_routine, std::vector<u32>{kQueue, kQueue});
     EXPECT_EQ(Rd(kBuffer), 0xC0DE0030u);
     EXPECT_EQ(Count(), 1u);
     EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0, kQueue + 8}));
+    ExpectQueueCalls(SysThreadWakeupQueue_routine,
+                     std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0, kQueue + 8});
     EXPECT_EQ(irqDepth, 0);
     // The sleeper restores its own state (0x80) after the others' nested ones (0x81).
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x81, 0x81, 0x81, 0x80}));
@@ -183,8 +195,10 @@ TEST_F(MessageTest, BlockedReceiversAndPeekersWaitForAMessage) {
         EXPECT_EQ(Rd(kOut), 0x80660066u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue + 8, kQueue + 8}));
+    ExpectQueueCalls(SysThreadSleepOn_routine, std::vector<u32>{kQueue + 8, kQueue + 8});
     // The peek that waited wakes nobody; the receive after it wakes the senders.
     EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0}));
+    ExpectQueueCalls(SysThreadWakeupQueue_routine, std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0});
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x81, 0x80, 0x80, 0x81, 0x80}));
 }
 
