@@ -42,6 +42,9 @@ protected:
         d = Data(target);
         shown.insert(target);
         ov29conditions::SetConditionBit(target, 0x25, false); // unboosted unless a case says so
+        // The naming and the two-entity line run for real, recorded on the way.
+        Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     }
     void Set(Num gauge, Num max) {
         Put16(d + kDataHalf146, static_cast<u32>(gauge.w));
@@ -205,6 +208,10 @@ TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
         Watch();
         Call(LowerEntityGauge_routine, {user, target, c.amount, c.lower});
         ExpectNumbers(c.gauge2, c.max2, true);
+        // The target named into slot 0 (twice up front, once for its path);
+        // the line under the user's key, the target deciding the sight.
+        ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}, {0, target, 0}, {0, target, 0}});
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, c.text}});
         EXPECT_EQ(UserTexts(), std::vector<u32>{c.text});
         EXPECT_EQ(Cues(), (c.effect ? std::vector<std::pair<u32, u32>>{{target, c.effect}}
                                     : std::vector<std::pair<u32, u32>>{}));
