@@ -134,6 +134,12 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         Call(RaiseEntityGauge_routine, {user, target, c.amount, c.raise}, {0x100});
         ExpectNumbers(c.gauge2, c.max2, true);
         EXPECT_EQ(UserTexts(), c.texts);
+        // The target named into slot 0, then again on its path; each line
+        // (user, target, text).
+        ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}, {0, target, 0}});
+        std::vector<fentest::ArgList> lines;
+        for (u32 t : c.texts) lines.push_back({user, target, t});
+        ExpectCallsTo(LogMessageIfSeen2_routine, lines);
         EXPECT_EQ(Cues(),
                   (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}} : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
@@ -246,6 +252,9 @@ TEST_F(GaugeTest, EmptyANonLeaderOrLowerALeadersMaximum) {
         Call(EmptyEntityGauge_routine, {user, target});
         ExpectNumbers(c.gauge2, c.max2, c.leader != 0);
         EXPECT_EQ(UserTexts(), std::vector<u32>{c.text});
+        // A leader's lowering names the target thrice, the emptying once.
+        ExpectCallsTo(FormatEntityName_routine, std::vector<fentest::ArgList>(c.leader != 0 ? 3 : 1, {0, target, 0}));
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, c.text}});
         EXPECT_EQ(Rebuilt(), c.leader != 0) << "only the lowering rebuilds the mask";
     }
 }
