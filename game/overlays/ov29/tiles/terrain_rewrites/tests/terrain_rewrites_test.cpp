@@ -101,7 +101,8 @@ protected:
         });
         Ov29Through(kThirdClass, &RefreshThirdListTileClass);
         Ov29Through(kTrigger, &CheckTriggerTile);
-        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // the lines, recorded on the way
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // the lines and the sound, recorded
+        Ov29Through(PlaySoundIfSet_routine.address, &PlaySoundIfSet);
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
@@ -404,6 +405,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     ExpectCallsTo(kShape, {{50, 1}, {3, 4}});
     ExpectCallsTo(kKindTest, {{kPlainKind}}); // the grid kind
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
+    ExpectCallsTo(PlaySoundIfSet_routine, {{causer, kSound}});
     EXPECT_EQ(Ms8(kMsByte78F), 1u);
     for (u32 a : {kThirdClass, kRedraw, kDraw}) EXPECT_EQ(CallsTo(a).size(), 1u);
     // Nothing to convert: the refusal's text, no sound, the byte still set.
