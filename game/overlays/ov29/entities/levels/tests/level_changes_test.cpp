@@ -225,7 +225,11 @@ TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     // stored in the block or the staging bytes, no callee run for a level.
     const struct {
         u32 level, total, status, kind;
-    } none[] = {{5, 499, 0, kKindActor}, {100, 99999, 0, kKindActor}, {3, 900, 250, kKindActor}, {3, 900, 0, 0}};
+    } none[] = {{5, 499, 0, kKindActor},
+                {100, 99999, 0, kKindActor},
+                {0x80, 99999, 0, kKindActor}, // the level an unsigned byte: past the top already
+                {3, 900, 250, kKindActor},
+                {3, 900, 0, 0}};
     for (const auto& c : none) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.status << " kind " << c.kind);
         Level(c.level, c.total);
