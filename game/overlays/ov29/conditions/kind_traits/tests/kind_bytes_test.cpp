@@ -61,6 +61,9 @@ TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {
                          {{d + kDataKindBytes, {u8(cond37 ? 0x63 : 7 + bias), u8(cond37 ? 0 : 8 + bias)}},
                           {d + kDataTraits, {u8(11 + bias), u8(12 + bias)}},
                           fentest::At8(Ms(kMsRebuildRequest), 1)});
+            // (entity, condition); under 37 the code's index asks 111 of its own.
+            ExpectCallsTo(kHas, cond37 ? std::vector<fentest::ArgList>{{e, 37}, {e, 111}}
+                                       : std::vector<fentest::ArgList>{{e, 37}});
             ASSERT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
             if (cond37) {
                 EXPECT_EQ(CallsTo(kCode)[0].r0, e);
@@ -92,7 +95,13 @@ TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {
             EXPECT_EQ(CallsTo(kHas).size(), 0u) << "no condition tested without an entity";
         }
         // The action-tile code of the entity itself, for a family id under condition 37.
+        // Condition 37 asked of the entity for an id of either family (three past its base).
+        const bool family = c.id - kFamilyA <= 3 || c.id - kFamilyB <= 3;
         const bool coded = c.cond37 && c.want != c.id;
+        std::vector<fentest::ArgList> asked;
+        if (c.entity != 0 && family) asked.push_back({e, 37});
+        if (coded) asked.push_back({e, 111}); // the code's index, its own
+        ExpectCallsTo(kHas, asked);
         ExpectCallsTo(kCode, coded ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
     }
     // The table's halfword is a signed id.
@@ -117,7 +126,23 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     for (u32 flag : {kMsCondFlag4, kMsCondFlag28, kMsCondFlag49, kMsCondFlag120}) SetMs16(flag, 0xA500);
     SetMs8(kMsRebuildRequest, 1);
     SetMs8(kMsEventByteCD5D, 1);
+    ForgetCalls();
     Call(RefreshConditionFlags_routine, {});
+    // Per entity: the flagged conditions in order up to the first it has,
+    // then mark 8, and 45 only without 8.
+    ExpectCallsTo(kHas, {{a, 4},
+                         {a, 8},
+                         {a, 45},
+                         {b, 4},
+                         {b, 28},
+                         {b, 49},
+                         {b, 120},
+                         {b, 8},
+                         {c, 4},
+                         {c, 28},
+                         {c, 49},
+                         {c, 8},
+                         {c, 45}});
     EXPECT_EQ(Ms16(kMsCondFlag4), 1u);
     EXPECT_EQ(Ms16(kMsCondFlag28), 0xA500u) << "only the first condition of a's list; nothing past the 20 slots";
     EXPECT_EQ(Ms16(kMsCondFlag120), 1u);
@@ -167,9 +192,17 @@ TEST_F(KindBytesTest, TargetConditionAndTheUsersSuppression) {
         {0, target, 1, 1},    // no user
         {target, target, 1, 1},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        ForgetCalls();
         EXPECT_EQ(CallChanging(TargetHasCondition_routine, {c.user, c.target, 59, c.honour}, {}), c.want)
             << c.user << " " << c.honour;
+        // A distinct kind-1 user honoured is asked for 83 first; the target's
+        // own condition follows unless that suppressed it.
+        std::vector<fentest::ArgList> asked;
+        if (c.user != c.target && c.user != 0 && c.honour != 0) asked.push_back({c.user, 83});
+        if (c.want != 0) asked.push_back({c.target, 59});
+        ExpectCallsTo(kHas, asked);
+    }
     Plant32(user + kEntKind, kKindObject3);
     EXPECT_EQ(CallChanging(TargetHasCondition_routine, {user, target, 59, 1}, {}), 1u)
         << "only a kind-1 user suppresses";

@@ -265,6 +265,8 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         if (c.want) {
             EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
             EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
+            ExpectCallsTo(kName, {{0, target, 0}}); // (slot, entity, style)
+            ExpectCallsTo(kArg, {{0, c.want}});     // (slot, value)
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
             ExpectCallsTo(kShownTest, {{user, 0}, {target, 0}}); // the user's line, seen by either
         }
@@ -291,11 +293,16 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
         // The byte of the user's action, once the gate passed.
         ExpectCallsTo(kDefByte2,
                       c.d5 == 12 ? std::vector<fentest::ArgList>{{user, kAction}} : std::vector<fentest::ArgList>{});
+        // The kind's own pair put back only for a byte to give.
+        ExpectCallsTo(kResetPair, c.want ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
         if (!c.want) {
             EXPECT_TRUE(lines.empty());
             EXPECT_EQ(Peek8(dt + kDataKindReplaced), 1u);
+            ExpectCallsTo(kName, {});
             continue;
         }
+        ExpectCallsTo(kName, {{0, target, 0}});
+        ExpectCallsTo(kArg, {{0, c.want}});
         EXPECT_EQ(Peek8(dt + kDataKindReplaced), 0u) << "the reset's mark";
         EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
@@ -318,6 +325,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(d0[0].r3, 1u);
     EXPECT_EQ(d0[0].stack[0], 0u);
     EXPECT_EQ(d0[0].stack[1], 0u);
+    ExpectCallsTo(kSetD0, {{user, user, 0, 1, 0, 0}}); // (actor, target, 0, 1; stacked 0, 0)
 
     Forget();
     held[target] = {94};
@@ -348,6 +356,8 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(s.r1, target);
     EXPECT_EQ(s.r2, 1u);
     EXPECT_EQ(s.r3, 0u);
+    ExpectCallsTo(kSet119, {{target, target, 1, 0}});
+    ExpectCallsTo(kName, {{1, target, 0}});
 }
 
 } // namespace

@@ -65,10 +65,14 @@ TEST_F(StatusGatesTest, HeldByAStatus) {
         Set(5, c.field, 0);
     }
     // An entity that is a leader only for a caller with the flag set.
+    Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest); // recorded on the way
     LeadsByHeldRecord(5);
+    ForgetCalls();
     EXPECT_EQ(Gate(0), 0u) << "flag 0 asks no leader test";
     EXPECT_EQ(Gate(2), 1u);
     EXPECT_EQ(GateB(1), 1u);
+    // Any flag asks the leader test with its own flag 1.
+    ExpectCallsTo(EntityKind1LeaderTest_routine, {{e, 1}, {e, 1}});
     Set(5, kDataByteF1, 1);
     HeldFlag(5, 0);
     EXPECT_EQ(Gate(0), 0u) << "+0xF1 at 1 passes the leader test, which flag 0 does not ask";
@@ -88,6 +92,7 @@ TEST_F(StatusGatesTest, EffectTargetOrHeld) {
     ASSERT_EQ(CallsTo(kTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kTarget)[0].r0, e);
     EXPECT_EQ(CallsTo(kTarget)[0].r1, 0u);
+    ExpectCallsTo(kTarget, {{e, 0}});
 }
 
 TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {

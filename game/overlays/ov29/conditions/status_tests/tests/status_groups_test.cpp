@@ -60,6 +60,7 @@ TEST_F(StatusGroupsTest, GroupPredicatesCountTheirValues) {
 
 TEST_F(StatusGroupsTest, GroupF1ByValueOrTheLeaderTest) {
     // Value 1 passes through the leader test, 2 and 4 by themselves.
+    Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest); // recorded on the way
     for (u32 v : {0u, 1u, 2u, 3u, 4u, 5u, 255u}) {
         Set(5, kDataByteF1, v);
         EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 0}, {}), v == 1 || v == 2 || v == 4 ? 1u : 0u) << v;
@@ -67,7 +68,9 @@ TEST_F(StatusGroupsTest, GroupF1ByValueOrTheLeaderTest) {
     Set(5, kDataByteF1, 0);
     LeadsByHeldRecord(5);
     EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 0}, {}), 0u);
+    ForgetCalls();
     EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 7}, {}), 1u) << "the flag handed on";
+    ExpectCallsTo(EntityKind1LeaderTest_routine, {{e, 7}}); // (entity, flag)
     held[e] = {111};
     EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 7}, {}), 0u) << "condition 111 hides the held record";
 }

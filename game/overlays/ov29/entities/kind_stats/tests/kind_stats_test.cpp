@@ -289,6 +289,7 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     // and frees every other one by its id alone.
     PlantDistinct(CacheAt(0), 64 * kEntry, 0x4B);
     const ov29watch::RecordWatch cache(*nds, {{CacheAt(0), 64 * kEntry}});
+    ForgetCalls();
     Call(BuildKindStatsCache_routine, {});
     struct Built {
         u32 id, level;
@@ -311,6 +312,10 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     }
     for (u32 i = 4; i < 64; i++) rows.push_back(fentest::ZerosAt(CacheAt(i), 2));
     cache.ExpectChanges(rows);
+    // Each claimed entry's four action slots filled for its kind and level.
+    std::vector<fentest::ArgList> fills;
+    for (u32 i = 0; i < 4; i++) fills.push_back({CacheAt(i) + 4, built[i].id, built[i].level});
+    ExpectCallsTo(kFillActions, fills);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(CacheId(i), list[i].first % 600) << i;
     EXPECT_EQ(Ms16(kCache + kEntry * 3 + 2), 3u) << "same base, another level: its own entry";
     EXPECT_EQ(CacheId(4), 0u);

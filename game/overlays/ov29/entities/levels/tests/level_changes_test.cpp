@@ -34,6 +34,7 @@ constexpr u32 kMaskTables = 0x0220C000;
 constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
 constexpr u32 kKind = 0x107; // a kind id that needs its whole halfword
 constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04;
+constexpr u32 kLevelText = 3872, kLevelDownSound = 516; // the level-up line and the level-down sound
 
 class LevelChangesTest : public LevelFixture {
 protected:
@@ -187,6 +188,11 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     ExpectCallsTo(kSlots, {{user, e, 1, 0x00010002}, {user, e, 1, 0x00010002}});
     ExpectCallsTo(kWithData, {{d}, {d}});
     ExpectCallsTo(kFirstMessage, {{1}});
+    // Each level: its number into message word 0, the actor's name into slot
+    // 0 of the message block (with style 0 stacked).
+    ExpectCallsTo(kArgCC0, {{0, 4}, {0, 5}});
+    ExpectCallsTo(kBase, {{}, {}});
+    ExpectCallsTo(kCreatureName, {{kSecond + kSsParams, 0, d, 0, 0}, {kSecond + kSsParams, 0, d, 0, 0}});
     EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "+0xD2 cleared";
     // Gains of levels 4 and 5: points 4 + 5, bytes 4 + 5, 1 + 1, 2 + 2, 3 + 3.
     EXPECT_EQ(S16At(d + kDataBonusMax), 29);
@@ -202,6 +208,7 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{e, 0, 3872}, {e, 0, 3872}, {e, 0, 3872}}));
     EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u);
     EXPECT_EQ(ArgsCC0(), (std::vector<u32>{6, 7, 8}));
+    ExpectCallsTo(kLogById, {{e, kLevelText}, {e, kLevelText}, {e, kLevelText}});
 }
 
 TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
@@ -218,7 +225,11 @@ TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     // stored in the block or the staging bytes, no callee run for a level.
     const struct {
         u32 level, total, status, kind;
-    } none[] = {{5, 499, 0, kKindActor}, {100, 99999, 0, kKindActor}, {3, 900, 250, kKindActor}, {3, 900, 0, 0}};
+    } none[] = {{5, 499, 0, kKindActor},
+                {100, 99999, 0, kKindActor},
+                {0x80, 99999, 0, kKindActor}, // the level an unsigned byte: past the top already
+                {3, 900, 250, kKindActor},
+                {3, 900, 0, 0}};
     for (const auto& c : none) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.status << " kind " << c.kind);
         Level(c.level, c.total);
@@ -329,6 +340,7 @@ TEST_F(LevelChangesTest, TotalsPastAHalfwordAndPointGainsPastAByte) {
 }
 
 TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
+    Ov29Through(PlaySoundIfSet_routine.address, &PlaySoundIfSet); // recorded on the way to the sound
     shown.insert(e);
     Level(6, 350);
     Stats(30, 30, 0, {20, 20, 20, 20});
@@ -344,6 +356,11 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     EXPECT_EQ(ArgsCC0(), (std::vector<u32>{5}));
     EXPECT_EQ(sounds, (std::vector<u32>{516}));
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerDone}}));
+    ExpectCallsTo(kArgCC0, {{0, 5}});
+    ExpectCallsTo(kBase, {{}});
+    ExpectCallsTo(kCreatureName, {{kSecond + kSsParams, 0, d, 0, 0}});
+    ExpectCallsTo(PlaySoundIfSet_routine, {{e, kLevelDownSound}});
+    ExpectCallsTo(kLog2, {{user, e, kLowerDone}});
 
     // Nothing below: the total set to one below the next threshold, no sound.
     Level(5, 420);
@@ -355,6 +372,9 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     }
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerSame}}));
+    ExpectCallsTo(kArgCC0, {});
+    ExpectCallsTo(kCreatureName, {{kSecond + kSsParams, 0, d, 0, 0}});
+    ExpectCallsTo(kLog2, {{user, e, kLowerSame}});
 
     // At level 100 the total is kept.
     Level(100, 123456);

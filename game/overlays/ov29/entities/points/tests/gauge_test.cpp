@@ -42,6 +42,9 @@ protected:
         d = Data(target);
         shown.insert(target);
         ov29conditions::SetConditionBit(target, 0x25, false); // unboosted unless a case says so
+        // The naming and the two-entity line run for real, recorded on the way.
+        Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     }
     void Set(Num gauge, Num max) {
         Put16(d + kDataHalf146, static_cast<u32>(gauge.w));
@@ -131,6 +134,12 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         Call(RaiseEntityGauge_routine, {user, target, c.amount, c.raise}, {0x100});
         ExpectNumbers(c.gauge2, c.max2, true);
         EXPECT_EQ(UserTexts(), c.texts);
+        // The target named into slot 0, then again on its path; each line
+        // (user, target, text).
+        ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}, {0, target, 0}});
+        std::vector<fentest::ArgList> lines;
+        for (u32 t : c.texts) lines.push_back({user, target, t});
+        ExpectCallsTo(LogMessageIfSeen2_routine, lines);
         EXPECT_EQ(Cues(),
                   (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}} : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
@@ -205,6 +214,10 @@ TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
         Watch();
         Call(LowerEntityGauge_routine, {user, target, c.amount, c.lower});
         ExpectNumbers(c.gauge2, c.max2, true);
+        // The target named into slot 0 (twice up front, once for its path);
+        // the line under the user's key, the target deciding the sight.
+        ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}, {0, target, 0}, {0, target, 0}});
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, c.text}});
         EXPECT_EQ(UserTexts(), std::vector<u32>{c.text});
         EXPECT_EQ(Cues(), (c.effect ? std::vector<std::pair<u32, u32>>{{target, c.effect}}
                                     : std::vector<std::pair<u32, u32>>{}));
@@ -239,6 +252,9 @@ TEST_F(GaugeTest, EmptyANonLeaderOrLowerALeadersMaximum) {
         Call(EmptyEntityGauge_routine, {user, target});
         ExpectNumbers(c.gauge2, c.max2, c.leader != 0);
         EXPECT_EQ(UserTexts(), std::vector<u32>{c.text});
+        // A leader's lowering names the target thrice, the emptying once.
+        ExpectCallsTo(FormatEntityName_routine, std::vector<fentest::ArgList>(c.leader != 0 ? 3 : 1, {0, target, 0}));
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, c.text}});
         EXPECT_EQ(Rebuilt(), c.leader != 0) << "only the lowering rebuilds the mask";
     }
 }

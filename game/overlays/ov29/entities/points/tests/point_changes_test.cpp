@@ -35,6 +35,16 @@ protected:
         user = Put(1);
         target = Put(5);
         d = Data(target);
+        // The naming and the two-entity line run for real, recorded on the way.
+        Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
+    }
+    // The target named into slot 0 once; each line (user, target, text).
+    void ExpectNameAndLines(const std::vector<u32>& texts) {
+        ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}});
+        std::vector<fentest::ArgList> lines;
+        for (u32 t : texts) lines.push_back({user, target, t});
+        ExpectCallsTo(LogMessageIfSeen2_routine, lines);
     }
     void Cap(u32 cap) {
         for (u32 pool : {0x023155F4u, 0x023152E0u, 0x02318454u}) Plant32(pool, cap);
@@ -227,6 +237,11 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         EXPECT_EQ(static_cast<s32>(Arg(0)), c.dC);
         EXPECT_EQ(static_cast<s32>(Arg(1)), c.dM);
         EXPECT_EQ(UserTexts(), c.texts);
+        if (c.shown) {
+            ExpectNameAndLines(c.texts); // unseen, a line is asked for all the same and logs nothing
+        } else {
+            ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}});
+        }
         EXPECT_EQ(static_cast<s32>(Peek32(kPopup + 0x20)), c.popup);
         if (c.popup != 0) {
             EXPECT_EQ(Peek32(kPopup + 0x28), target);
@@ -258,6 +273,7 @@ TEST_F(PointChangesTest, OnlyTheMaximumChangedAcrossTheEffect) {
         EXPECT_EQ(static_cast<s32>(Arg(0)), 0);
         EXPECT_EQ(static_cast<s32>(Arg(1)), 0x80);
         EXPECT_EQ(UserTexts(), flag != 0 ? std::vector<u32>{kMaxOnly} : std::vector<u32>{});
+        ExpectNameAndLines(flag != 0 ? std::vector<u32>{kMaxOnly} : std::vector<u32>{});
         EXPECT_EQ(Peek32(kPopup + 0x20), 0u) << "no popup";
         EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 7}}));
         EXPECT_TRUE(Named());
@@ -273,7 +289,14 @@ TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
         EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {0}).r0, 0u);
         watch.ExpectUnchanged();
     }
-    EXPECT_EQ(UserTexts(), std::vector<u32>{kBlocked}) << "logged without the message flag";
+    ForgetCalls();
+    {
+        const ov29watch::RecordWatch again(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {0}).r0, 0u);
+        again.ExpectUnchanged();
+    }
+    ExpectNameAndLines({kBlocked});
+    EXPECT_EQ(UserTexts(), (std::vector<u32>{kBlocked, kBlocked})) << "logged without the message flag";
     EXPECT_TRUE(Named());
     Put8(d + kDataByteD8, 4);
     Free(target);

@@ -159,6 +159,8 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(static_cast<s32>(asked.back().r0), 1);
     EXPECT_EQ(static_cast<s32>(asked.back().r1), -1) << "stops at direction 3 (+1, -1), the first off the grid";
+    // The eight neighbours in direction order, (x, y) each, up to the one that holds it.
+    ExpectCallsTo(kTile, {{0, 1}, {1, 1}, {1, 0}, {1, static_cast<u32>(-1)}});
     Plant32(kDefaultTile + 0x0C, 0);
 }
 
@@ -234,7 +236,9 @@ TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
     SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
     SetMs8(kMsAreaId, 140);
     SetMs16(kMsAreaHalf784, static_cast<u16>(-300));
+    ForgetCalls();
     EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 1u);
+    ExpectCallsTo(Def12HalfA_routine, {{140}}); // the mode's area byte
     SetMs8(kMsGridKind, 0);
     EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 0u);
     SetMs8(kMsGridKind, 12);
@@ -307,6 +311,7 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
         EXPECT_EQ(Ask(EntityCondIs1_routine, {a, b}), code == 0 ? 1u : 0u);
         const auto c = CallsTo(EntityConditionState_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{a, b, 1, 0}));
+        ExpectCallsTo(EntityConditionState_routine, {{a, b, 1, 0}});
     }
     // The id byte goes to the real range test (0x10 to 0x14).
     for (u32 id : {0x0Fu, 0x10u, 0x14u, 0x15u, 0xF4u}) {
@@ -320,8 +325,10 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
     Put8(Data(a) + kDataLeader, 1);
     conditions = {{a, 9}};
     // The lookup caches the leader it found.
+    ForgetCalls();
     EXPECT_EQ(Ask(LeaderHasCondition_routine, {9}, {{kScratch + 0x300, kScratch + 0x304}}), 1u);
     EXPECT_EQ(Ask(LeaderHasCondition_routine, {10}), 0u);
+    ExpectCallsTo(EntityHasConditionB_routine, {{a, 9}, {a, 10}}); // (the leader, the bit asked)
 }
 
 } // namespace

@@ -97,6 +97,12 @@ protected:
             if (c.address == address) out.push_back(c);
         return out;
     }
+    // This pass's own calls to `address` against rows of the callee's arguments.
+    void ExpectPassCalls(u32 address, const std::vector<fentest::ArgList>& rows) {
+        std::vector<fentest::CallRow> want;
+        for (const auto& a : rows) want.push_back({address, a});
+        fentest::detail::CompareCalls(PassCallsTo(address), want, "the pass made itself");
+    }
     // The display update's own bytes (its tests check them): the records and
     // data blocks it drives, the random state and the marker sprite table;
     // the pass itself stores nothing.
@@ -150,6 +156,8 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     EXPECT_EQ(got, want);
     // TileGraphicsQueue (entity, restore byte, 1, 255; stacked 0).
     ExpectCallsTo(kQueue, {{Kind3(0), 2, 1, 255, 0}, {Kind3(1), 2, 1, 255, 0}, {Kind3(2), 2, 1, 255, 0}});
+    ExpectCallsTo(kUpdate, {{p0}, {p2}, {s4}, {s7}, {s19}}); // UpdateEntityDisplay (entity)
+    ExpectCallsTo(kMarkers, {{}});
 }
 
 TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
@@ -204,6 +212,8 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     EXPECT_EQ(PassOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
     EXPECT_EQ(PassCallsTo(kMask).at(1).r1, c);
+    ExpectCallsTo(kUpdate, {{a}});      // the followed actor alone is animated
+    ExpectPassCalls(kLift, {{b}, {c}}); // each other live actor's lift stepped
     // IconElementSetMask (record key, kind id signed, mask low, mask high;
     // stacked 0): each actor's own.
     std::vector<std::vector<u32>> records;
@@ -226,6 +236,7 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     again.ExpectChanges(kept);
     EXPECT_TRUE(CallsTo(kUpdate).empty());
     EXPECT_EQ(PassCallsTo(kLift).size(), 3u);
+    ExpectPassCalls(kLift, {{a}, {b}, {c}});
     EXPECT_EQ(PassCallsTo(kRecord).size(), 3u);
 }
 

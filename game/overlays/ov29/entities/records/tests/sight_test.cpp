@@ -121,6 +121,19 @@ TEST_F(SightTest, EntityToEntityRules) {
             if (c.viewerKind != 1) {
                 EXPECT_TRUE(CallsTo(kCond33).empty());
             }
+            // The actor rules ask the viewer (condition 33, then the leader
+            // test unless a hidden target already refused it); the range
+            // rule and the sight test follow only past them.
+            const bool rules =
+                family != Plain && c.viewerKind == kKindActor && c.targetKind == kKindActor && c.targetActive;
+            const bool leaderAsked = rules && !(c.targetHidden && c.cond33 == 0);
+            ExpectCallsTo(kCond33, rules ? std::vector<fentest::ArgList>{{a}} : std::vector<fentest::ArgList>{});
+            ExpectCallsTo(kLeaderTest,
+                          leaderAsked ? std::vector<fentest::ArgList>{{a, 1}} : std::vector<fentest::ArgList>{});
+            if (want != 0) {
+                ExpectCallsTo(kFacing, {{a}});
+                ExpectCallsTo(family == Near ? kNearSight : kSight, {{a + kEntTileX, b + kEntTileX, 1}});
+            }
             ForgetCalls();
         }
     // Three tiles apart: the rules let the viewer look, the sight tests refuse.
@@ -142,6 +155,8 @@ TEST_F(SightTest, TileSightHasNoEntityRules) {
         EXPECT_EQ(calls[0].r1, kScratch + 0x400);
         EXPECT_EQ(calls[0].r2, 0u);
     }
+    for (u32 address : {kSight, kNearSight}) ExpectCallsTo(address, {{a + kEntTileX, kScratch + 0x400, 0}});
+    ExpectCallsTo(kFacing, {{a}, {a}});
 }
 
 TEST_F(SightTest, DrawnOnGrid) {
@@ -187,10 +202,22 @@ TEST_F(SightTest, DrawnOnGrid) {
             EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
             EXPECT_EQ(sight.r1, e + kEntTileX);
             EXPECT_EQ(CallsTo(kFacing).at(0).r0, followed);
+            ExpectCallsTo(kFacing, {{followed}});
+            ExpectCallsTo(kSight, {{Ms(kMsViewCentre), e + kEntTileX, 1}}); // the followed one faces: its range rule
         }
         ForgetCalls();
     }
     EXPECT_EQ(Ask(EntityDrawnOnGrid_routine, {0}), 0u);
+    // A followed entity that does not face hands the sight test its 0.
+    Viewer(followed, false, false, false);
+    const u32 e = Make(kScratch, kKindActor);
+    Put8(Ms(kMsFollowedRangeRule), 1);
+    Put8(Ms(kMsAllActorsShown), 0);
+    Plant32(Ms(kMsFollowed), followed);
+    ForgetCalls();
+    EXPECT_EQ(Ask(EntityDrawnOnGrid_routine, {e}), kSeen);
+    ExpectCallsTo(kFacing, {{followed}});
+    ExpectCallsTo(kSight, {{Ms(kMsViewCentre), e + kEntTileX, 0}});
 }
 
 TEST_F(SightTest, OnScreenMargins) {
@@ -307,6 +334,16 @@ TEST_F(SightTest, OnScreenByKind) {
         EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 2}), c.wide);
         for (u32 address : {kNearView, kNearViewB})
             for (const auto& call : CallsTo(address)) EXPECT_EQ(call.r0, e + kEntTileX);
+        // A kind-3 object asks the plain window at either margin; an actor the
+        // rules leave open asks the plain one at 0 and the tall one at 2.
+        const bool objectAsks = c.kind == kKindObject3 && c.allKind3 == 0;
+        const bool actorAsks =
+            c.kind == kKindActor && c.side != 0 && !(c.hidden && c.hiddenDrawn == 0) && c.allShown == 0;
+        const fentest::ArgList at = {e + kEntTileX};
+        ExpectCallsTo(kNearView, objectAsks  ? std::vector<fentest::ArgList>{at, at}
+                                 : actorAsks ? std::vector<fentest::ArgList>{at}
+                                             : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kNearViewB, actorAsks ? std::vector<fentest::ArgList>{at} : std::vector<fentest::ArgList>{});
         ForgetCalls();
     }
     const u32 e = Make(kScratch, kKindSpecial, false);

@@ -217,7 +217,8 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         u32 count1, count2, flags2;
         s32 text; // index into kChainTexts, -1 none
     } cases[] = {{3, 0, 0x03, 0}, {3, 1, 0x03, 1}, {2, 5, 0x03, 2}, {3, 4, 0x03, -1}, {1, 1, 0x01, -1}};
-    seen = [this](u32 entity) { return entity == e; }; // only the entity is seen: the line is its own
+    seen = [this](u32 entity) { return entity == e; };                // only the entity is seen: the line is its own
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded on the way
     for (const auto& c : cases) {
         Forget();
         Fill(d + kDataObjects, 32, 0);
@@ -236,6 +237,9 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         ExpectCallsTo(kChain, {{d + kDataObjects, 2}}); // (the records, the record's index)
         EXPECT_EQ(Logged(), c.text >= 0 ? std::vector<u32>{kChainTexts[c.text]} : std::vector<u32>{})
             << c.count1 << " " << c.count2;
+        // (the entity, the text of the chain's result).
+        ExpectCallsTo(LogMessageIfSeen_routine, c.text >= 0 ? std::vector<fentest::ArgList>{{e, kChainTexts[c.text]}}
+                                                            : std::vector<fentest::ArgList>{});
         if (c.count2 == 0) {
             EXPECT_EQ(Peek8(d + kDataObjects + 16), 0x01u) << "the group broken up";
         }

@@ -198,6 +198,7 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u);
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kChangeEffect}}));
     EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0u) << "rebuilt for the new kind";
+    ExpectCallsTo(kMask, {{e}}); // the entity's mask, once, at the end
     EXPECT_EQ(Peek8(d + kDataSide), 1u) << "kept";
 }
 

@@ -390,12 +390,23 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     SetMs16(0x3000, 6); // the value +0x0E every spawn takes
     Record(kKind, 0, 3, 3, 4, 0, 0xA5C30055);
     Put8(KindEntry(kKind) + roster::kKindByte47, 0);
+    // The creation and its initialisation run for real, recorded on the way.
+    Ov29Through(CreateSecondActor_routine.address, &CreateSecondActor);
+    Ov29Through(InitEntityFromSpawnRecord_routine.address, &InitEntityFromSpawnRecord);
+    Plant32(0x022FD300, kPairIn); // a target pair named, so that the word handed on shows
+    Put16(kPairIn, 0x011E);
+    Put16(kPairIn + 2, 0x021F);
     ForgetCalls();
     u32 e = Spawn(1);
     ASSERT_NE(e, 0u);
     u32 d = Data(e);
     // The tile test once, with the record's kind and the tile at its (x, y).
     ExpectCallsTo(kBlocked, {{kKind, TileAt(3, 4)}});
+    // An actor of the record's kind, set up from the record in play (0) with
+    // the target pair the pool word names.
+    ExpectCallsTo(CreateSecondActor_routine, {{kKind}});
+    ExpectCallsTo(InitEntityFromSpawnRecord_routine, {{0, e, kRec, kPairIn}});
+    Plant32(0x022FD300, 0);
     EXPECT_EQ(Peek8(d + kDataSide), 1u);
     EXPECT_EQ(S16(d + kDataValue0E), 6);
     EXPECT_EQ(S16(d + kDataBonusMax), 40) << "the cache's points for level 3";

@@ -144,6 +144,8 @@ TEST_F(VisibilityTest, InsideTheWindowTheFollowedEntityMustSee) {
     EXPECT_EQ(sight.r2, 1u) << "the facing test's answer";
     ASSERT_EQ(fentest::callLog.Count(kFacing), 1u);
     EXPECT_EQ(fentest::callLog.To(kFacing).at(0).r0, followed);
+    ExpectCallsTo(kFacing, {{followed}});
+    ExpectCallsTo(kSight, {{Ms(kMsViewCentre), kScratch, 1}}); // (from, to, range rule)
 
     // The range rule of the followed entity overrides a known grid.
     SetMs8(kMsDisplay1A23F, 1);
@@ -243,6 +245,14 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     EXPECT_EQ(fentest::callLog.To(kUpdate).at(0).r0, 0u);
     EXPECT_EQ(Ms8(kMsGridDrawState + 0xE445), 1u) << "the overview's whole upload asked for";
     EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{e, "T3409"}})) << "text 0x0D51 logged for the entity";
+    ExpectCallsTo(kLog, {{e, 0x0D51}}); // (entity, text id)
+    ExpectCallsTo(kUpdate, {{0}});
+    for (u32 a : {kDraw, kRedraw}) ExpectCallsTo(a, {{}});
+    // Every cell asked once, rows outer, columns inner.
+    std::vector<fentest::ArgList> cells;
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) cells.push_back({x, y});
+    ExpectCallsTo(kCell, cells);
     // Rows outer, columns inner.
     EXPECT_EQ(fentest::callLog.calls.at(1).r0, 1u);
     EXPECT_EQ(fentest::callLog.calls.at(1).r1, 0u);

@@ -186,6 +186,7 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     ASSERT_EQ(inits.size(), 2u);
     EXPECT_EQ(std::make_pair(inits[0].r0, inits[0].r1), std::make_pair(kLayers, 0u));
     EXPECT_EQ(std::make_pair(inits[1].r0, inits[1].r1), std::make_pair(kSecond, 1u));
+    ExpectCallsTo(kInit, {{kLayers, 0}, {kSecond, 1}}); // (layer, its sprite kind)
     EXPECT_EQ(Peek32(kSecond + 32), 0x02331000u) << "the second layer's sprites of kind 1";
     EXPECT_EQ(DrawsTaken(), 4u) << "two wobble phases a layer";
     EXPECT_EQ(Peek8(kLayers + 576), 0u);
@@ -194,6 +195,7 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     const auto modes = CallsTo(kSetMode);
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_EQ(std::make_pair(modes[0].r0, modes[0].r1), std::make_pair(kSecond, 0u));
+    ExpectCallsTo(kSetMode, {{kSecond, 0}});
 }
 
 TEST_F(GridGraphicsTest, LayerKinds) {
@@ -213,6 +215,7 @@ TEST_F(GridGraphicsTest, LayerKinds) {
     }
     EXPECT_EQ(Peek8(kLayers + 576), 9u);
     EXPECT_TRUE(Queue().empty()) << "no extra graphics";
+    ExpectCallsTo(kSetMode, {{kLayers, 9}}); // (layer, kind n's mode)
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(LayerObjectASetKind_routine, {195});
@@ -248,6 +251,9 @@ TEST_F(GridGraphicsTest, LayerKinds) {
         EXPECT_EQ(sprites[i].r1, 0x15u);
         EXPECT_EQ(Peek32(sprites[i].r0 + 32), 0x02345000u) << "kind 0x15's graphics";
     }
+    std::vector<fentest::ArgList> subObjects;
+    for (u32 i = 0; i < 9; i++) subObjects.push_back({kSecond + (i / 3) * 192 + (i % 3) * 64, 0x15});
+    ExpectCallsTo(kSprite, subObjects);
 }
 
 TEST_F(GridGraphicsTest, EitherLayerShown) {
@@ -259,8 +265,13 @@ TEST_F(GridGraphicsTest, EitherLayerShown) {
         Put8(kLayers + 621, c.shownA);
         Put8(kSecond + 576, c.kindB);
         Put8(kSecond + 621, c.shownB);
+        ForgetCalls();
         EXPECT_EQ(CallChanging(LayerObjectsShown_routine, {}, {}), c.answer)
             << c.kindA << c.shownA << c.kindB << c.shownB << ": a test alone, no store";
+        // The second layer is asked only when the first is not shown.
+        const bool firstShown = c.kindA != 0 && c.shownA != 0;
+        ExpectCallsTo(kIsShown, firstShown ? std::vector<fentest::ArgList>{{kLayers}}
+                                           : std::vector<fentest::ArgList>{{kLayers}, {kSecond}});
     }
 }
 

@@ -332,6 +332,7 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     const std::vector<u32> order = CallOrder();
     EXPECT_LT(std::find(order.begin(), order.end(), kRoster), std::find(order.begin(), order.end(), kRedrawParty));
     EXPECT_EQ(sounds, std::vector<u32>{0xE40});
+    ExpectCallsTo(kSound, {{actor, 0xE40}}); // (the thrower, the throw's sound)
     EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
     EXPECT_EQ(CallsTo(kRecsRoutine).size(), 2u) << "the redraw and the landing hand the records on";
     const auto scatter = CallsTo(kScatter);

@@ -153,6 +153,7 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
         EXPECT_EQ(CallsTo(kShowArg)[0].r1, fixed);
         EXPECT_EQ(Message(), Text(0x022EE628));
         EXPECT_EQ(sounds, std::vector<u32>{0x624});
+        ExpectCallsTo(kSound, {{actor, 0x624}}); // (the actor, the fix's sound)
         // The party's bonuses rebuilt (no condition gives any) and no
         // member with condition 65; the panels refreshed.
         EXPECT_EQ(Peek16(data + kDataBaseMax), 0u);

@@ -72,6 +72,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
     Put8(data + kDataKindBytes + 1, 13);
     Call(TileEffectPointsCut_routine, {stepper, actor});
     EXPECT_TRUE(applied.empty());
+    ExpectCallsTo(EntityBytes5ECompare_routine, {{actor, 13}}); // (the actor, the refusing byte)
     EXPECT_EQ(SlotName(0), ActorName(4)) << "the actor named into slot 0";
     EXPECT_EQ(Lines(), (std::vector<Line>{{actor, Text(0x022EEEE8)}}));
     Forget();

@@ -89,6 +89,8 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
         // The reveal: the drop's sound and 30 frames.
         const bool sequence = c.flag == 0 && c.shown;
         EXPECT_EQ(sounds, sequence ? std::vector<u32>{776} : std::vector<u32>{});
+        ExpectCallsTo(kSound,
+                      sequence ? std::vector<fentest::ArgList>{{actor, 776}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(frames, sequence ? 30u : 0u);
         EXPECT_EQ(SlotName(0), ActorName(6)) << "the actor named into slot 0";
         // Said about the stepper: by id for a party actor, else when either is seen.

@@ -101,6 +101,8 @@ protected:
         });
         Ov29Through(kThirdClass, &RefreshThirdListTileClass);
         Ov29Through(kTrigger, &CheckTriggerTile);
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // the lines and the sound, recorded
+        Ov29Through(PlaySoundIfSet_routine.address, &PlaySoundIfSet);
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
@@ -157,6 +159,7 @@ TEST_F(TerrainRewritesTest, RebuildRefusals) {
         for (const auto& r : ov29services::TextScratchRanges()) log.push_back(r);
         watch.ExpectChanges(watch.AsLeftWithin(log));
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
+        ExpectCallsTo(LogMessageIfSeen_routine, {{causer, c.text}}); // (entity, text id)
         EXPECT_EQ(Flags(20, 15), 0u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
     }
@@ -268,6 +271,8 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
     ExpectCallsTo(kConnected, {{20, 10, 1}});
     for (u32 a : {kBorders, kAreas, kShapes, kThirdClass, kRedraw, kDraw}) ExpectCallsTo(a, {{}});
     ExpectCallsTo(kTrigger, {{causer, 1}});
+    ExpectCallsTo(LogMessageIfSeen_routine, {{causer, kRebuilt}});
+    ExpectCallsTo(ModeWaitFrames_routine, {{40, 43}, {20, 43}}); // (frames, tag): the rebuild's, then the settle
     EXPECT_EQ(Ms8(kMsByte40C4), 1u);
 }
 
@@ -396,7 +401,11 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
         for (u32 x = 0; x < kGridColumns; x++) everyTile.push_back({x, y});
     ExpectCallsTo(kMasks, everyTile);
     EXPECT_EQ(Logged(), (std::vector<u32>{kConverted}));
+    ExpectCallsTo(LogMessageIfSeen_routine, {{causer, kConverted}});
+    ExpectCallsTo(kShape, {{50, 1}, {3, 4}});
+    ExpectCallsTo(kKindTest, {{kPlainKind}}); // the grid kind
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
+    ExpectCallsTo(PlaySoundIfSet_routine, {{causer, kSound}});
     EXPECT_EQ(Ms8(kMsByte78F), 1u);
     for (u32 a : {kThirdClass, kRedraw, kDraw}) EXPECT_EQ(CallsTo(a).size(), 1u);
     // Nothing to convert: the refusal's text, no sound, the byte still set.
@@ -405,6 +414,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     SetMs8(kMsByte78F, 0);
     Run(ConvertTerrain2Tiles_routine);
     EXPECT_EQ(Logged(), (std::vector<u32>{kNone}));
+    ExpectCallsTo(LogMessageIfSeen_routine, {{causer, kNone}});
     EXPECT_TRUE(Sounds().empty());
     EXPECT_EQ(Ms8(kMsByte78F), 1u);
     EXPECT_TRUE(shaped.empty());
@@ -421,6 +431,7 @@ TEST_F(TerrainRewritesTest, ConvertRefusals) {
         Run(ConvertTerrain2Tiles_routine);
         watch.ExpectChangesWithin(Own(), {}); // nothing of the grid or the byte stored
         EXPECT_EQ(Logged(), (std::vector<u32>{text}));
+        ExpectCallsTo(LogMessageIfSeen_routine, {{causer, text}});
         EXPECT_EQ(Flags(3, 4), 2u);
         EXPECT_EQ(Ms8(kMsByte78F), 0u);
         EXPECT_TRUE(CallsTo(kRedraw).empty());

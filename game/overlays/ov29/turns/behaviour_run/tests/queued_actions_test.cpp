@@ -205,6 +205,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
 }
 
 TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
+    Ov29Through(PlaySoundIfSet_routine.address, &PlaySoundIfSet); // recorded on the way to the sound
     const u32 d = Data(b);
     SetAction(d, 0, 0x01, 138, 1);
     SetAction(d, 1, 0x01, kK, 1);
@@ -222,6 +223,7 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     EXPECT_EQ(Peek8(d + kDataQueued178), 0x03u) << "only its own byte";
     EXPECT_EQ(Logged(), (std::vector<u32>{kText177, kUseText}));
     EXPECT_EQ(Sounds(), std::vector<u32>{kSound177});
+    ExpectCallsTo(PlaySoundIfSet_routine, {{b, kSound177}}); // (the entity acting, the sound)
     // Out of sight: neither its line nor the sound, the record still spent.
     hidden[b] = true;
     Put8(d + kDataQueued177, 0x06);
@@ -230,6 +232,7 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     EXPECT_EQ(Counter(d, 3), 2u);
     EXPECT_EQ(Logged(), std::vector<u32>{kUseText}) << "the resolution's use text goes to the log unseen too";
     EXPECT_TRUE(Sounds().empty());
+    ExpectCallsTo(PlaySoundIfSet_routine, {{b, kSound177}}); // asked all the same: it is the one that stays quiet
     hidden[b] = false;
 
     // Only excluded ids in use: the byte is dropped, nothing else happens.

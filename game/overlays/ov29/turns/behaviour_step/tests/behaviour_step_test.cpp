@@ -148,6 +148,7 @@ TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
             EXPECT_EQ(CallsTo(kClearC4)[0].r0, e);
             EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
             EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+            ExpectCallsTo(kClearC4, {{e, e, 1}});
             EXPECT_EQ(SlotName(0), "B78:K1:189") << "the entity named for the end's message";
         }
         EXPECT_EQ(Peek8(d + kDataWatched), 9u) << "untouched";
@@ -226,6 +227,8 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
         EXPECT_EQ(SlotName(0), "B78:K1:189") << "the real naming formats the creature";
         EXPECT_EQ(CallsTo(kLog)[0].r0, e);
         EXPECT_EQ(CallsTo(kLog)[0].r1, kPendingText);
+        ExpectCallsTo(kName, {{0, e, 0}}); // (slot, entity, style)
+        ExpectCallsTo(kLog, {{e, kPendingText}});
     }
 
     ForgetCalls();
@@ -335,6 +338,22 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         for (const auto& s : CallsTo(kSkill)) EXPECT_EQ(s.r0, e);
         for (const auto& l : CallsTo(kLog)) EXPECT_EQ(l.r1, kStillText);
         for (const auto& h : CallsTo(kHasCondB)) EXPECT_TRUE(h.r1 == 21 || h.r1 == 23) << h.r1;
+        // Condition 21 asked first; 23 only for a kind with the flag off the
+        // party's side, once nothing was chosen by the decision that ran last.
+        const bool lastChose = (c.conditions & c21) != 0 ? c.moveSets >= 2 : c.skillSets != 0;
+        const bool announceAsked = c.d0 != 2 && c.flag != 0 && c.side != 0 && !lastChose;
+        std::vector<fentest::ArgList> conditionRows = {{e, 21}};
+        if (announceAsked) conditionRows.push_back({e, 23});
+        ExpectCallsTo(kHasCondB, conditionRows);
+        std::vector<fentest::ArgList> moves, skills, logs;
+        for (u32 a : c.path) {
+            if (a == kMove) moves.push_back({e, 1});
+            if (a == kSkill) skills.push_back({e});
+            if (a == kLog) logs.push_back({e, kStillText});
+        }
+        ExpectCallsTo(kMove, moves);
+        ExpectCallsTo(kSkill, skills);
+        ExpectCallsTo(kLog, logs);
     }
 }
 

@@ -288,6 +288,12 @@ protected:
             if (calls[i].address == address && !Inner(i)) out.push_back(calls[i]);
         return out;
     }
+    // The loop's own calls to `address` against rows of the callee's arguments.
+    void ExpectOuter(u32 address, const std::vector<fentest::ArgList>& rows) const {
+        std::vector<fentest::CallRow> want;
+        for (const auto& a : rows) want.push_back({address, a});
+        fentest::detail::CompareCalls(Outer(address), want, "the loop made itself");
+    }
     bool Inner(size_t i) const {
         return std::any_of(inner.begin(), inner.end(),
                            [i](const auto& span) { return i >= span.first && i < span.second; });
@@ -412,6 +418,15 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     EXPECT_EQ(Peek8(ActorData(0) + kDataMoreActions), 0u);
     EXPECT_EQ(Peek8(ActorData(0) + kDataMoreActions - 1), 0x5Au);
     EXPECT_EQ(Ms8(kMsRebuildRequest), 0u) << "the condition flags rebuilt before the turn";
+    ExpectOuter(kShown1, {{leader}});
+    ExpectOuter(kMessage, {{leader, 1}});
+    ExpectOuter(kAction, {{0}});
+    ExpectOuter(kTick, {{leader}});
+    ExpectOuter(kKind1, {{leader}});
+    ExpectOuter(kAftermath, {{leader}});
+    ExpectOuter(kEndChecks, {{0}});
+    for (u32 none : {kPrepare, kReady, kPanels, kProcess, kEndPending}) ExpectOuter(none, {{}});
+    ExpectOuter(kCheck, {{}, {}, {}, {}, {}, {}, {}}); // the end-pending test makes one of them
 }
 
 TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
@@ -475,6 +490,11 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(CallsOf(kAftermath), (std::vector<u32>{leader, a, d}));
     EXPECT_EQ(CallsOf(kEndChecks), (std::vector<u32>{0, 0, 0}));
     EXPECT_EQ(Outer(kEndPending).size(), 1u) << "only after the leader's action";
+    ExpectOuter(kTick, {{leader}, {a}, {c}, {d}});
+    ExpectOuter(kKind1, {{leader}, {a}, {d}});
+    ExpectOuter(kDecide, {{a, 0}, {d, 0}});
+    ExpectOuter(kAftermath, {{leader}, {a}, {d}});
+    ExpectOuter(kEndChecks, {{0}, {0}, {0}});
     EXPECT_EQ(Flags(a), 0x4000u);
     EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataId), 0x2468u) << "the flags are a halfword";
     EXPECT_EQ(Flags(b), 0x0001u);
@@ -522,6 +542,8 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
     EXPECT_EQ(Ms16(kMsHalf780), 0u) << "another action restarts the turn index";
     EXPECT_EQ(CallsOf(kWait), (std::vector<u32>{12, 12, 12})) << "an idle action routine waits a frame";
+    ExpectOuter(kWait, {{12}, {12}, {12}});
+    ExpectOuter(kSwitch, {{}});
     EXPECT_EQ(Outer(kYield).size(), 3u);
 }
 
@@ -550,6 +572,9 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     EXPECT_EQ(CallsOf(kDecide, 1), std::vector<u32>{0});
     EXPECT_EQ(CallsOf(kAftermath), std::vector<u32>{a});
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
+    ExpectOuter(kDecide, {{a, 0}});
+    ExpectOuter(kAftermath, {{a}});
+    ExpectOuter(kEndChecks, {{0}});
     EXPECT_EQ(Flags(a), 0x8000u) << "the marks stay";
     EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
 
@@ -592,7 +617,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     conditions = {{ally, 63}, {foe, 56}, {both, 63}, {past, 56}, {late, 56}};
     for (u32 i = 0; i < 5; i++) SetMs8(kMsSideCondition56 + i, 0xEE); // the fifth byte is not a flag
     Call(UpdateSideConditionFlags_routine, {});
-    EXPECT_EQ(CallsOf(kSpawn), std::vector<u32>{0xFFFFFE10});
+    ExpectOuter(kSpawn, {{0xFFFFFE10}});
     EXPECT_EQ(Ms8(kMsSideCondition56 + 0), 1u); // the foe (side byte nonzero: 0)
     EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 1u); // the late ally
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
@@ -604,7 +629,9 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     }
     EXPECT_EQ(Peek8(ThirdData(20) + kDataTurnBlocked), 1u);
     EXPECT_EQ(LoopOrder().back(), kEndChecks);
-    EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
+    ExpectOuter(kEndChecks, {{0}});
+    ExpectOuter(kHasCondition,
+                {{ally, 63}, {ally, 56}, {both, 63}, {both, 56}, {late, 63}, {late, 56}, {foe, 63}, {foe, 56}});
 
     // The stop test.
     struct Case {

@@ -132,6 +132,20 @@ protected:
         }
         return out;
     }
+    // The update's own ends against `want` (rows of End), compared as calls
+    // too: r0-r3 by each clear's contract, BD's stacked flag byte by Ends.
+    void ExpectEnds(const std::vector<std::vector<u32>>& want) {
+        EXPECT_EQ(Ends(), want);
+        std::vector<fentest::Call> seen;
+        for (const auto& c : fentest::callLog.calls)
+            if (std::find(std::begin(kClears), std::end(kClears), c.address) != std::end(kClears) &&
+                (c.sp == kStackTop - 24 || c.sp == kStackTop - 32))
+                seen.push_back(c);
+        std::vector<fentest::CallRow> rows;
+        for (const auto& w : want)
+            rows.push_back({w[0], fentest::ArgList(w.begin() + 1, w.begin() + std::min<size_t>(w.size(), 5))});
+        fentest::detail::CompareCalls(seen, rows, "to the group ends");
+    }
     std::vector<u32> End(u32 address) {
         const u32 e = entity;
         if (address == kClearBD) return {address, e, e, 1, 1, 1};
@@ -290,7 +304,7 @@ TEST_F(StatusCountdownTest, EveryGroupCountsDownAndEndsInOrder) {
         Update(entity);
         std::vector<std::vector<u32>> want;
         for (u32 a : kClears) want.push_back(End(a));
-        EXPECT_EQ(Ends(), want);
+        ExpectEnds(want);
         for (const Group& g : kGroups) {
             EXPECT_EQ(Peek8(d + g.status), 0u) << std::hex << g.status << " ended";
             EXPECT_EQ(Peek8(d + g.counter), 0u) << std::hex << g.counter;
@@ -305,7 +319,7 @@ TEST_F(StatusCountdownTest, EveryGroupCountsDownAndEndsInOrder) {
     Put8(d + 0xD7, 9); // the sub-counter is value 16's alone
     fentest::MemoryWatch watch = WatchMemory();
     Update(entity);
-    EXPECT_TRUE(Ends().empty());
+    ExpectEnds({});
     // In the data block: each held group's counter one lower, nothing else.
     std::vector<fentest::ChangedBytes> rows;
     for (const Group& g : kGroups)
@@ -331,7 +345,9 @@ TEST_F(StatusCountdownTest, BDValueFourActsFirstAboveLevelOne) {
         if (!acts.empty()) {
             EXPECT_EQ(acts[0].r0, 0u) << "the action routine gets 0";
         }
-        EXPECT_EQ(Ends(), (std::vector<std::vector<u32>>{End(kClearBD)}));
+        ExpectEnds({End(kClearBD)});
+        ExpectCallsTo(kAct, level > 1 ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(SetStatusBD_Turns_routine, {{entity, entity, 4, 1}}); // user, target, turns, log flag
         const auto again = CallsTo(SetStatusBD_Turns_routine.address);
         ASSERT_EQ(again.size(), 1u);
         EXPECT_EQ((std::vector<u32>{again[0].r0, again[0].r1, again[0].r2, again[0].r3}),
@@ -367,7 +383,9 @@ TEST_F(StatusCountdownTest, D5SubCounterOfValue16) {
         if (c.restored) {
             EXPECT_EQ(restores[0].r0, entity);
         }
-        EXPECT_EQ(Ends(), c.ended ? std::vector<std::vector<u32>>{End(kClearD5)} : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kRestore,
+                      c.restored ? std::vector<fentest::ArgList>{{entity}} : std::vector<fentest::ArgList>{});
+        ExpectEnds(c.ended ? std::vector<std::vector<u32>>{End(kClearD5)} : std::vector<std::vector<u32>>{});
         if (!c.restored) {
             EXPECT_EQ(Peek8(d + 0xD7), c.d7After);
         }
@@ -474,7 +492,7 @@ TEST_F(StatusCountdownTest, StopsWhenTheEntityGoesOrTheModeEnds) {
         const u32 ended = at == 1 ? 0 : at - 1;
         std::vector<std::vector<u32>> want;
         for (u32 i = 0; i < ended && i < std::size(kClears); i++) want.push_back(End(kClears[i]));
-        EXPECT_EQ(Ends(), want);
+        ExpectEnds(want);
         EXPECT_EQ(Peek8(d + kDataByte105), 1u) << "+0x104 is left";
         EXPECT_TRUE(CallsTo(kVeneerTarget).size() == (at == 1 ? 0u : 1u));
     }
