@@ -148,8 +148,8 @@ TEST_F(CaseRoutinesTest, TheBFClearsEndOnlyTheirValuesAndOtherwiseSaySo) {
                                                                       fentest::ZerosAt(t + kDataStatusMask, 8)}
                                  : std::vector<fentest::ChangedBytes>{});
             SCOPED_TRACE(row);
-            ExpectCallsTo(kClearBF, clears ? std::vector<fentest::ArgList>{{user, target}}
-                                           : std::vector<fentest::ArgList>{});
+            ExpectCallsTo(kClearBF,
+                          clears ? std::vector<fentest::ArgList>{{user, target}} : std::vector<fentest::ArgList>{});
             if (clears) {
                 EXPECT_EQ(Peek8(t + 0xBF), 0u) << row;
             } else {
@@ -391,8 +391,8 @@ TEST_F(CaseRoutinesTest, TheGaugePairAndForTwoBaseKindsTheValue0E) {
         ExpectCallsTo(kGauge, {{user, target, 12, static_cast<u32>(-3), 1}});
         EXPECT_EQ(S16(t + 0x146), 22) << "below its maximum the gauge takes the first value";
         EXPECT_EQ(S16(t + 0x14A), 100);
-        ExpectCallsTo(AddToValue0E_routine, c.raised ? std::vector<fentest::ArgList>{{target, 4, 0}}
-                                                     : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(AddToValue0E_routine,
+                      c.raised ? std::vector<fentest::ArgList>{{target, 4, 0}} : std::vector<fentest::ArgList>{});
         if (!c.raised) continue;
         EXPECT_EQ(Peek16(t + 0x0E), 14u);
     }
