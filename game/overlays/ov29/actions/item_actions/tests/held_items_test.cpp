@@ -406,6 +406,19 @@ TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
     Act(TakeHeldItemAction_routine, {e}, {Held(RecOf(0, 0, 0, 0)), Handled(0)});
     ExpectWave(e);
     EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
+    // A leading party partner in a swap: the side byte alone says party, the
+    // lead byte after it apart: the list is pruned and the record synced.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    SetItem(Item(0), 0x01, 3, 8, 0x0170);
+    SetItem(Item(6), 0x01, 0, 7, 0x0150);
+    Ref(0, 2);
+    Ref(1, 7);
+    Act(SwapHeldItemAction_routine, {e},
+        {Held(RecOf(0x01, 3, 7, 0x0150)), At(Item(0), RecOf(0x01, 3, 7, 0x0150)),
+         At(Item(6), RecOf(0x01, 0, 8, 0x0170))});
+    ExpectCallsTo(kSync, {{dp}});
+    EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
 }
 
 TEST_F(HeldItemsTest, TailWarpsAPartnerOnABlockedTile) {
