@@ -286,8 +286,8 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         EXPECT_EQ(Peek8(ActorData(5) + kDataRefused), 0u);
         SCOPED_TRACE(testing::Message() << c.fx << "," << c.fy);
         // (entity, direction).
-        ExpectCallsTo(kSetAnim, c.turned != 8 ? std::vector<fentest::ArgList>{{e, c.turned}}
-                                              : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kSetAnim,
+                      c.turned != 8 ? std::vector<fentest::ArgList>{{e, c.turned}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(e + kEntFacingRequest), c.turned != 8 ? c.turned : 0x55u) << c.fx << "," << c.fy;
         EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), c.dir) << "the direction itself stays";
         if (c.bdc4Tests != 0) {
