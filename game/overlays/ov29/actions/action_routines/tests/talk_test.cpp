@@ -287,10 +287,8 @@ TEST_F(TalkToEntityTest, MoodFromThePointsAgainstTheCappedMaximum) {
         Put16(ActorData(5) + kDataBonusMax, static_cast<u32>(c.bonus));
         Put16(ActorData(5) + kDataBaseMax, static_cast<u32>(c.base));
         Talk();
-        ASSERT_EQ(CallsTo(kPick).size(), 1u);
-        EXPECT_EQ(CallsTo(kPick)[0].r0, key);
-        EXPECT_EQ(CallsTo(kPick)[0].r1, c.mood) << c.points;
-        EXPECT_EQ(CallsTo(kPick)[0].r2, 2u) << "the talk variant";
+        SCOPED_TRACE(c.points);
+        ExpectCallsTo(kPick, {{key, c.mood, 2}}); // (key, mood, the talk variant)
     }
     // Under a cap of 999 the halfwords count whole: base 200 and bonus 256
     // make 456, the threshold 364.
@@ -301,8 +299,8 @@ TEST_F(TalkToEntityTest, MoodFromThePointsAgainstTheCappedMaximum) {
         Forget();
         Put16(ActorData(5) + kDataPoints, points);
         Talk();
-        ASSERT_EQ(CallsTo(kPick).size(), 1u);
-        EXPECT_EQ(CallsTo(kPick)[0].r1, mood) << points;
+        SCOPED_TRACE(points);
+        ExpectCallsTo(kPick, {{key, mood, 2}});
     }
     Plant32(0x022F5DAC, kCap);
     Put16(ActorData(5) + kDataBaseMax, 30);

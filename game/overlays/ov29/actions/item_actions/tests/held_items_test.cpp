@@ -139,7 +139,7 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x19)});
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
     ExpectLogArgs(std::vector<u32>{T(0x022F44E0), T(0x022F44EC)});
-    EXPECT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(5)}, {0, Item(5)}})) << "shown, then noted";
     EXPECT_EQ(Peek8(Item(5)), 0x19u);
 }
 
@@ -198,8 +198,11 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
     ExpectLogArgs(std::vector<u32>{T(0x022F48D0)});
+    // The given copy shown in slot 0: a record of its own, not the list's.
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].first, 0u);
+    EXPECT_NE(Shown()[0].second, Item(2));
+    EXPECT_NE(Shown()[0].second, dp + kDataHeldItem);
     EXPECT_TRUE(CallsTo(kSync).empty());
     ExpectTail(true);
 
@@ -212,8 +215,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
         {Held(RecOf(0x09, 3, 1, 0x0160)), At(Item(0), RecOf(0x09, 3, 1, 0x0160)), Handled(0x0160)}, true);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 1, 0x0160)) << "the sync gives it the holder code";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x09, 3, 1, 0x0160)) << "and its copy to the first free game record";
-    ASSERT_EQ(CallsTo(kSync).size(), 1u);
-    EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
+    ExpectCallsTo(kSync, {{dp}});
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48D0), T(0x022F48CC)}));
     ExpectLogArgs(std::vector<u32>{T(0x022F48D0), T(0x022F48CC)});
 }
@@ -232,8 +234,17 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     EXPECT_EQ(Rec(Item(9)), RecOf(0x01, 0, 8, 0x0170)) << "the held item back in the list, holder cleared";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C8)});
     ExpectLogArgs(std::vector<u32>{T(0x022F48C8)});
-    EXPECT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].first, 1u);
+    // The given copy in slot 0, the partner's old item in slot 1: two records of their own.
+    const auto shown = Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, 0u);
+    EXPECT_EQ(shown[1].first, 1u);
+    EXPECT_NE(shown[0].second, shown[1].second);
+    for (const auto& [slot, rec] : shown) {
+        EXPECT_NE(rec, Item(2)) << slot;
+        EXPECT_NE(rec, Item(9)) << slot;
+        EXPECT_NE(rec, dp + kDataHeldItem) << slot;
+    }
     ExpectTail(true);
 
     // From the floor, the partner's item goes to the floor at E's tile.
@@ -258,7 +269,7 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     ASSERT_NE(object, 0u) << "down on E's tile";
     EXPECT_EQ(Peek16(Peek32(object + kEntData) + 4), 0x0170u);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 1, 0x0160));
-    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    ExpectCallsTo(kSync, {{dp}});
 
     // A fixed list item, not marked, given in a swap: the note follows the swap's line.
     Forget();
@@ -295,7 +306,7 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     Act(GiveItemToEntityAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C0)});
     ExpectLogArgs(std::vector<u32>{T(0x022F48C0)});
-    EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{1, dp + kDataHeldItem}));
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{1, dp + kDataHeldItem}}));
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 0, 0x0170));
     EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 0, 0, 0x0150));
     EXPECT_FALSE(WaveTested());
@@ -320,8 +331,7 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     Act(TakeHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
     ExpectLogArgs(std::vector<u32>{T(0x022F49D0)});
-    ASSERT_FALSE(Shown().empty());
-    EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{0, dp + kDataHeldItem})) << "the fixed item in slot 0";
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}})) << "the fixed item in slot 0";
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
     EXPECT_FALSE(WaveTested());
 }
@@ -340,13 +350,13 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     EXPECT_EQ(Rec(Item(6)), RecOf(0x01, 0, 8, 0x0170)) << "holder cleared: no party slot carries it";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 3, 7, 0x0150))
         << "the old list record removed, its place taken by the new held record's copy";
-    ASSERT_EQ(CallsTo(kSync).size(), 1u);
-    EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
-    ASSERT_EQ(CallsTo(kCarried).size(), 1u);
-    EXPECT_EQ(CallsTo(kCarried)[0].r0, Item(6));
+    ExpectCallsTo(kSync, {{dp}});
+    ExpectCallsTo(kCarried, {{Item(6)}});
+    // Both records shown before the exchange: the held one in slot 0, the list's in slot 1.
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}, {1, Item(6)}}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BD8)});
     ExpectLogArgs(std::vector<u32>{T(0x022F4BD8)});
-    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    ExpectCallsTo(kRedraw, {{}});
     ExpectTail(false);
 
     // A second-list partner: no pruning, its holder byte cleared; a carrying slot syncs.
@@ -367,8 +377,7 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
          At(Item(1), RecOf(0x01, 2, 4, 0x0155))},
         true);
     EXPECT_EQ(Peek8(dp + kDataHeldItem + kGameRecOwner), 0u);
-    ASSERT_EQ(CallsTo(kSync).size(), 1u);
-    EXPECT_EQ(CallsTo(kSync)[0].r0, ActorData(1));
+    ExpectCallsTo(kSync, {{ActorData(1)}});
     EXPECT_EQ(Peek8(Item(6) + kGameRecOwner), 9u);
 }
 
@@ -396,6 +405,19 @@ TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
     Ref(0, 2);
     Act(TakeHeldItemAction_routine, {e}, {Held(RecOf(0, 0, 0, 0)), Handled(0)});
     ExpectWave(e);
+    EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
+    // A leading party partner in a swap: the side byte alone says party, the
+    // lead byte after it apart: the list is pruned and the record synced.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    SetItem(Item(0), 0x01, 3, 8, 0x0170);
+    SetItem(Item(6), 0x01, 0, 7, 0x0150);
+    Ref(0, 2);
+    Ref(1, 7);
+    Act(SwapHeldItemAction_routine, {e},
+        {Held(RecOf(0x01, 3, 7, 0x0150)), At(Item(0), RecOf(0x01, 3, 7, 0x0150)),
+         At(Item(6), RecOf(0x01, 0, 8, 0x0170))});
+    ExpectCallsTo(kSync, {{dp}});
     EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
 }
 

@@ -13,6 +13,7 @@
 // action-record routines and the icon (over hidden entities) are the real
 // routines.
 #include <deque>
+#include <map>
 #include <utility>
 
 #include "game/declarations/ov31.h"
@@ -279,9 +280,8 @@ TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
     Put8(ActorData(0) + kDataStatus, status0);
     EXPECT_EQ(modes, (std::vector<u32>{0}));
     EXPECT_TRUE(HoldsValue(2)) << "the chosen member's entry of the value";
-    ASSERT_EQ(CallsTo(kSpend).size(), 1u);
-    EXPECT_EQ(CallsTo(kSpend)[0].r0, leader);
-    EXPECT_EQ(CallsTo(kSpend)[0].r1, 0u) << "the record's first reference";
+    // The record's first reference spent with the kind list's value.
+    ExpectCallsTo(kSpend, {{leader, 0, kSpendA}});
     EXPECT_EQ(HeldId(), 0u) << "the leader's item used up";
     // Refused by the slots (a full list, the player cancels the edit), or no
     // member chosen: nothing spent.
@@ -315,8 +315,7 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     ExpectCallsTo(EntityStatusGate_routine, {{member[0], 0}, {member[1], 0}, {member[2], 0}, {member[3], 0}});
     EXPECT_EQ(modes, (std::vector<u32>{1}));
     EXPECT_EQ(Ms32(kMsLeaderChange), member[1]);
-    ASSERT_EQ(CallsTo(kSpend).size(), 1u);
-    EXPECT_EQ(CallsTo(kSpend)[0].r2, kSpendB);
+    ExpectCallsTo(kSpend, {{leader, 0, kSpendB}});
     EXPECT_EQ(HeldId(), 0u) << "the leader's item used up";
 }
 
@@ -354,17 +353,24 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
             EXPECT_GE(m.r0, m.sp) << c.what;
             EXPECT_LT(m.r0, kStackTop) << c.what;
         }
-        for (u32 a : {kMark, kSplit})
-            for (const auto& call : CallsTo(a)) EXPECT_EQ(call.r1, 0u) << c.what << ": message flag 0";
+        // Each entry on the leader's action record, the mark and the split with message flag 0;
+        // every entry but the sort under screen mode 11.
+        const u32 record = Data(leader) + kDataAction;
+        std::map<u32, std::vector<fentest::ArgList>> entries;
+        std::vector<fentest::ArgList> screens;
+        for (u32 a : c.calls) {
+            entries[a].push_back(a == kMark || a == kSplit ? fentest::ArgList{record, 0} : fentest::ArgList{record});
+            if (a != kSort) screens.push_back({11});
+        }
+        for (u32 a : {kSort, kMark, kToggle, kJoin, kSplit}) ExpectCallsTo(a, entries[a]);
+        ExpectCallsTo(kScreen, screens);
         EXPECT_EQ(questions.size(), c.questions) << c.what;
         for (const auto& q : questions) EXPECT_EQ(q, (std::vector<u32>{kConfirm, 0, 0})) << c.what;
-        ASSERT_EQ(CallsTo(kRemove).size(), c.result) << c.what;
+        ExpectCallsTo(kRemove, std::vector<fentest::ArgList>(c.result, {leader, 0, 110}));
         // The saved record's first reference, code 4, names game record 3.
         EXPECT_EQ(Peek8(kGsRecords + 6 * 3) & 1, c.result ? 0u : 1u) << c.what << ": used up only when spent";
         Record(3, 1, 0, 0, kHeldId);
         if (c.result) {
-            const auto rem = CallsTo(kRemove)[0];
-            EXPECT_EQ(std::vector<u32>({rem.r0, rem.r1}), std::vector<u32>({leader, 0})) << c.what;
             EXPECT_EQ(Peek16(Data(leader) + kDataAction), 44u) << c.what;
             EXPECT_EQ(Peek16(Data(leader) + kDataAction + 2), 0x102u) << "the saved record is back";
         } else {
@@ -398,18 +404,15 @@ TEST_F(MemberRecordsTest, TheSpecialRecordUsesTheSecondMenuAndTheConfirmingBox) 
     answers = {1};
     EXPECT_EQ(Run(RecMemberActionMenu_routine), 1u);
     EXPECT_EQ(CallsTo(kMenuA).size(), 0u);
-    EXPECT_EQ(CallsTo(kMenuB).size(), 2u);
-    // (the word in the caller's frame that holds the chosen member, 1, 0, 0, stacked 1).
-    for (const auto& m : CallsTo(kMenuB)) {
-        EXPECT_EQ((std::vector<u32>{m.r1, m.r2, m.r3, m.stack[0]}), (std::vector<u32>{1, 0, 0, 1}));
-        EXPECT_GE(m.r0, m.sp);
-        EXPECT_LT(m.r0, kStackTop);
-    }
+    // (the word in the caller's frame that holds the chosen member, 1, 0, 0, stacked 1), the same word each pass.
+    ASSERT_EQ(CallsTo(kMenuB).size(), 2u);
+    const auto m = CallsTo(kMenuB)[0];
+    EXPECT_GE(m.r0, m.sp);
+    EXPECT_LT(m.r0, kStackTop);
+    ExpectCallsTo(kMenuB, {{m.r0, 1, 0, 0, 1}, {m.r0, 1, 0, 0, 1}});
     EXPECT_EQ(questions, (std::vector<std::vector<u32>>{{kConfirm, 1, 1}}));
     // Screen mode 11 for the entry, then 0 after the confirming answer.
-    std::vector<u32> screens;
-    for (const auto& s : CallsTo(kScreen)) screens.push_back(s.r0);
-    EXPECT_EQ(screens, (std::vector<u32>{11, 0}));
+    ExpectCallsTo(kScreen, {{11}, {0}});
 }
 
 } // namespace

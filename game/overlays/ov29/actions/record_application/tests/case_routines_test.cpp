@@ -147,7 +147,9 @@ TEST_F(CaseRoutinesTest, TheBFClearsEndOnlyTheirValuesAndOtherwiseSaySo) {
             ExpectChanged(clears ? std::vector<fentest::ChangedBytes>{fentest::At8(t + kDataStatusBF, 0),
                                                                       fentest::ZerosAt(t + kDataStatusMask, 8)}
                                  : std::vector<fentest::ChangedBytes>{});
-            EXPECT_EQ(CallsTo(kClearBF).size(), clears ? 1u : 0u) << row;
+            SCOPED_TRACE(row);
+            ExpectCallsTo(kClearBF,
+                          clears ? std::vector<fentest::ArgList>{{user, target}} : std::vector<fentest::ArgList>{});
             if (clears) {
                 EXPECT_EQ(Peek8(t + 0xBF), 0u) << row;
             } else {
@@ -204,7 +206,9 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
         if (c.texts[0] == 0xBF0) {
             ExpectCallsTo(kArgCAC, {{0, c.firstId}}); // the entry's id as message argument 0
         }
-        EXPECT_EQ(CallsTo(kWaits).size(), c.texts.size() == 2 ? 1u : 0u) << row;
+        SCOPED_TRACE(row);
+        ExpectCallsTo(kWaits, c.texts.size() == 2 ? std::vector<fentest::ArgList>{{10, 0x40}}
+                                                  : std::vector<fentest::ArgList>{});
     }
     // The four slots unused, the fifth action record after them in use: no
     // slot is raised, the unchanged text.
@@ -296,9 +300,7 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     ExpectCallsTo(kAdj24, {{user, target, 0, 3, 1, 1}, {user, target, 1, 3, 1, 1}});
     PlantDraws({Draw{5, 0}});
     Run(ApplyRandomOfFiveEffects_routine);
-    const auto a = CallsTo(kBFA);
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3}), (std::vector<u32>{user, target, 1, 0}));
+    ExpectCallsTo(kBFA, {{user, target, 1, 0}});
     PlantDraws({Draw{5, 2}});
     Run(ApplyRandomOfFiveEffects_routine);
     ExpectCallsTo(kBFB, {{user, target, 1, 1, 0}});
@@ -307,9 +309,7 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     ExpectCallsTo(kC4A, {{user, target, 0}});
     PlantDraws({Draw{5, 3}});
     Run(ApplyRandomOfFiveEffects_routine);
-    const auto c = CallsTo(kBFC);
-    ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{c[0].r0, c[0].r1, c[0].r2, c[0].r3}), (std::vector<u32>{user, target, 1, 0}));
+    ExpectCallsTo(kBFC, {{user, target, 1, 0}});
 
     // Condition 89 resists below the chance: nothing after the gauge.
     conditions[target] = {89};
@@ -391,10 +391,9 @@ TEST_F(CaseRoutinesTest, TheGaugePairAndForTwoBaseKindsTheValue0E) {
         ExpectCallsTo(kGauge, {{user, target, 12, static_cast<u32>(-3), 1}});
         EXPECT_EQ(S16(t + 0x146), 22) << "below its maximum the gauge takes the first value";
         EXPECT_EQ(S16(t + 0x14A), 100);
-        const auto v = CallsTo(AddToValue0E_routine.address);
-        ASSERT_EQ(v.size(), c.raised ? 1u : 0u) << c.id;
+        ExpectCallsTo(AddToValue0E_routine,
+                      c.raised ? std::vector<fentest::ArgList>{{target, 4, 0}} : std::vector<fentest::ArgList>{});
         if (!c.raised) continue;
-        EXPECT_EQ((std::vector<u32>{v[0].r0, v[0].r1, v[0].r2}), (std::vector<u32>{target, 4, 0}));
         EXPECT_EQ(Peek16(t + 0x0E), 14u);
     }
 }
@@ -488,7 +487,8 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     Fill(kDisplay + 0x1E0, 1024, 0x10);
     Plant32(kShown + 72, kRecords);
     Fill(kRecords, 1024, 0x30);
-    Plant32(0x0231D9B0, 77); // the pack entry
+    Plant32(0x0231D9B0, 77);   // the pack entry
+    Plant32(0x0231D9B4, 0x5D); // the screen sequence's value
     std::vector<u32> contentAtFade;
     // PackLoadEntry(pack, entry, FileBuffer, allocation kind): a heap block of
     // the entry's 1024 bytes at buffer +0, its size at +4.
@@ -523,7 +523,18 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     EXPECT_EQ(out.nextPc, fentest::kTestReturn);
     EXPECT_EQ(OrderOf({kScreens[0], kScreens[1], kScreens[2], kScreens[3]}),
               std::vector<u32>(std::begin(kScreens), std::end(kScreens)));
-    EXPECT_EQ(CallsTo(kScreens[0])[0].r0, 1u);
+    ExpectCallsTo(kScreens[0], {{1}});
+    ExpectCallsTo(kScreens[1], {{0x5D}});
+    ExpectCallsTo(kScreens[2], {{}});
+    ExpectCallsTo(kScreens[3], {{0}});
+    ExpectCallsTo(OverviewArrangeBoth_routine, {{1}});
+    // The entry loaded into the routine's own FileBuffer, freed at the end after ten frames.
+    ASSERT_EQ(CallsTo(PackLoadEntry_routine.address).size(), 1u);
+    const auto load = CallsTo(PackLoadEntry_routine.address)[0];
+    EXPECT_GE(load.r2, load.sp);
+    EXPECT_LT(load.r2, kStackTop);
+    ExpectCallsTo(PackLoadEntry_routine, {{4, 77, load.r2, 0}});
+    ExpectCallsTo(ModeWaitFrames_routine, {{10, 10}});
     EXPECT_EQ(Peek8(t + 0xD5), 9u) << "the +0xD5 setter ran";
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}))
         << "the text for the pair, then the setter's";

@@ -102,20 +102,18 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     PlantDraws({Draw{100, 0}, Draw{20, 10}});
     Raise(kColumn);
     ExpectRaised(16, {27, 27, 27, 255}, 15);
-    EXPECT_EQ(CallsTo(kGauge).at(0).r2, 5u) << "the larger amount of the two rows";
+    // The larger amount of the two rows, with message flag 1.
+    ExpectCallsTo(kGauge, {{user, target, 5, 0, 1}});
     EXPECT_EQ(S16(t + 0x146), 15) << "the gauge filled by it";
     EXPECT_EQ(Peek16(t + 0x0E), 16u);
-    ASSERT_EQ(CallsTo(kFollow).size(), 1u);
-    EXPECT_EQ(CallsTo(kFollow)[0].r0, t);
-    EXPECT_EQ(CallsTo(kFollow)[0].r1, 10u);
+    ExpectCallsTo(kFollow, {{t, 10, 0}}); // (data block, old value, 0)
     EXPECT_EQ(CallsTo(kDataBlockRoutine).size(), 1u);
     EXPECT_EQ(CallsTo(kDataBlockRoutine)[0].r0, t) << "the target's data block";
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{27, 27, 27, 255}));
     EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A1, 0x2B1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
                                           Id(0x0231D4A0)}));
-    std::vector<u32> gains;
-    for (const auto& c : CallsTo(kArg)) gains.push_back(c.r1);
-    EXPECT_EQ(gains, (std::vector<u32>{7, 7, 7, 5}));
+    // Each byte's gain as message argument 0.
+    ExpectCallsTo(kArg, {{0, 7}, {0, 7}, {0, 7}, {0, 5}});
 }
 
 TEST_F(ColumnRaiseTest, TheCapCutsTheChangeButTheAskedGradeStillAllowsTheBytes) {
@@ -147,7 +145,7 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     PlantDraws({});
     Raise(255);
     ExpectRaised(12, {20, 20, 20, 20}, 11);
-    EXPECT_EQ(CallsTo(kGauge).at(0).r2, 1u);
+    ExpectCallsTo(kGauge, {{user, target, 1, 0, 1}});
     EXPECT_EQ(Peek16(t + 0x0E), 12u);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A3, 0x2B3}));
     EXPECT_EQ(DrawsTaken(), 0u);

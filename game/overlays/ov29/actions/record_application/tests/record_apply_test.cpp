@@ -229,6 +229,13 @@ protected:
         placings.clear();
     }
 
+    // Every category asked of the veneer was the record's id, as a signed halfword.
+    void ExpectCategoriesOf(s32 id) {
+        const size_t n = CallsTo(kCatVeneer).size();
+        EXPECT_GT(n, 0u) << id;
+        ExpectCallsTo(kCatVeneer, std::vector<fentest::ArgList>(n, {static_cast<u32>(id)}));
+    }
+
     // Each text logged handed whole to the log, about the user and the target.
     void ExpectLogArgs(const std::vector<u32>& texts) {
         std::vector<u32> sent;
@@ -283,6 +290,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         }
         fentest::MemoryWatch watch = WatchMemory();
         Apply(c.onTarget, c.noTake);
+        ExpectCategoriesOf(c.id);
         EXPECT_EQ(Took(), c.took) << c.side << " " << c.category << " " << c.cond2 << " " << c.c4 << " " << c.held
                                   << " " << c.id << " " << c.noTake << c.onTarget;
         if (c.took) {
@@ -427,6 +435,7 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
         ForgetAll();
         Record(0x01, c.id);
         Apply(1, 1);
+        ExpectCategoriesOf(c.id);
         const u32 want = c.outcome == kQuiet ? 0u : 1u;
         ASSERT_EQ(forwards.size(), want) << c.id;
         if (want) {
@@ -451,62 +460,63 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
 
 // One row per case that calls a routine of another subsystem with fixed
 // words; the routine runs for real where it is translated.
+// The words after (user, target): as many as the callee takes, stacked ones last.
 struct CaseRow {
     u32 id, callee;
     void (*body)();
-    u32 r2, r3;
-    bool checkR2, checkR3;
-    u32 stack0 = 0;
-    bool checkStack0 = false;
+    std::vector<u32> rest;
 };
 
 TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
     const auto s16At = [](u32 pool) { return AmountOf(pool); };
     const CaseRow rows[] = {
-        {70, kPoints, &AdjustEntityPoints, s16At(0x0231C730), s16At(0x0231C734), true, true, 1, true},
-        {71, kPoints, &AdjustEntityPoints, s16At(0x0231C738), s16At(0x0231C73C), true, true, 1, true},
-        {72, ROUTINE(SetStatusF1To3), &SetStatusF1To3, 0, 0, false, false},
-        {74, ROUTINE(SetStatusF1To1), &SetStatusF1To1, 0, 0, true, true},
-        {76, ROUTINE(SetStatusF1To2), &SetStatusF1To2, 0, 0, true, false},
-        {77, kPoints, &AdjustEntityPoints, 0, s16At(0x0231C740), true, true, 1, true},
-        {78, ROUTINE(ClearStatusBFIfValue1), &ClearStatusBFIfValue1, 0, 0, false, false},
-        {79, ROUTINE(EmptyEntityGauge), &EmptyEntityGauge, 0, 0, false, false},
-        {80, ROUTINE(StatusSetterForward), &StatusSetterForward, 0, 1, true, true},
-        {81, ROUTINE(ClearStatusBFIfValue2Or3), &ClearStatusBFIfValue2Or3, 0, 0, false, false},
-        {82, ROUTINE(ClearStatusBFIfValue4), &ClearStatusBFIfValue4, 0, 0, false, false},
-        {83, ROUTINE(SetStatusD0_D), &SetStatusD0_D, 1, 0, true, true},
-        {86, ROUTINE(WarpEntityToRandomTile), &WarpEntityToRandomTile, 0, 0, true, true},
-        {88, ROUTINE(RaiseDataEntryByte7), &RaiseDataEntryByte7, 0, 0, false, false},
-        {90, ROUTINE(SetStatusBD_A), &SetStatusBD_A, 0, 0, false, false},
-        {91, ROUTINE(SetStatusC4_6), nullptr, 0, 0, false, false},
-        {94, ROUTINE(AdjustTargetHalfword28Pair), &AdjustTargetHalfword28Pair, 0, 0, false, false},
-        {95, ROUTINE(WarpEntityToRandomTile), &WarpEntityToRandomTile, 4, 0, true, true},
-        {96, ROUTINE(StatusSetterWithArgAPair), &StatusSetterWithArgAPair, 0, 0, false, false},
-        {97, ROUTINE(SetStatusEFTo1), &SetStatusEFTo1, 0, 0, false, false},
-        {99, ROUTINE(RefillDefInstCounts), &RefillDefInstCounts, kRefillWord, 0, true, true},
-        {100, ROUTINE(RaiseDataByte1A), &RaiseDataByte1A, s16At(0x0231C750), 0, true, false},
-        {101, ROUTINE(RaiseDataByte1B), &RaiseDataByte1B, s16At(0x0231C754), 0, true, false},
-        {102, ROUTINE(RaiseDataByte1C), &RaiseDataByte1C, s16At(0x0231C758), 0, true, false},
-        {104, ROUTINE(SetStatusF1To4), &SetStatusF1To4, 0, 0, false, false},
-        {107, ROUTINE(WarpTargetWithMessage), &WarpTargetWithMessage, 0, 0, false, false},
-        {108, ROUTINE(RaiseDataByte1D), &RaiseDataByte1D, s16At(0x0231C75C), 0, true, false},
-        {109, kGauge, &RaiseEntityGauge, 50, 5, true, true, 1, true},
-        {110, kGauge, &RaiseEntityGauge, 100, 10, true, true, 1, true},
-        {111, ROUTINE(ApplyRandomOfFiveEffects), &ApplyRandomOfFiveEffects, 0, 0, false, false},
-        {112, kGauge, &RaiseEntityGauge, 999, 10, true, true, 1, true},
-        {113, kGauge, &RaiseEntityGauge, 50, 5, true, true, 1, true},
-        {114, kGauge, &RaiseEntityGauge, 10, 0, true, true, 1, true},
-        {115, kGauge, &RaiseEntityGauge, 999, 50, true, true, 1, true},
-        {116, ROUTINE(ApplyIfId292Or892), &ApplyIfId292Or892, 0, 0, false, false},
-        {118, ROUTINE(SetModeByte40C8ForSideZero), &SetModeByte40C8ForSideZero, 0, 0, false, false},
-        {119, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 1, s16At(0x0231C760), true, true},
-        {127, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 9, s16At(0x0231C760), true, true},
-        {135, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 17, s16At(0x0231C760), true, true},
-        {136, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 255, s16At(0x0231C764), true, true},
-        {137, ROUTINE(PointsChangeWithIdFollowUp), &PointsChangeWithIdFollowUp, 0, 0, false, false},
-        {167, ROUTINE(ReloadGridAppearance), &ReloadGridAppearance, 0, 0, false, false},
-        {168, ROUTINE(SetStatusF1To1), &SetStatusF1To1, 0, 0, true, true},
-        {179, ROUTINE(EntityIdChangeWithMessage), &EntityIdChangeWithMessage, 0, 0, false, false},
+        {70, kPoints, &AdjustEntityPoints, {s16At(0x0231C730), s16At(0x0231C734), 1}},
+        {71, kPoints, &AdjustEntityPoints, {s16At(0x0231C738), s16At(0x0231C73C), 1}},
+        {72, ROUTINE(SetStatusF1To3), &SetStatusF1To3, {}},
+        {74, ROUTINE(SetStatusF1To1), &SetStatusF1To1, {0, 0}},
+        {75, ROUTINE(LowerLevelBy), nullptr, {1}},
+        {76, ROUTINE(SetStatusF1To2), &SetStatusF1To2, {0}},
+        {77, kPoints, &AdjustEntityPoints, {0, s16At(0x0231C740), 1}},
+        {78, ROUTINE(ClearStatusBFIfValue1), &ClearStatusBFIfValue1, {}},
+        {79, ROUTINE(EmptyEntityGauge), &EmptyEntityGauge, {}},
+        {80, ROUTINE(StatusSetterForward), &StatusSetterForward, {0, 1}},
+        {81, ROUTINE(ClearStatusBFIfValue2Or3), &ClearStatusBFIfValue2Or3, {}},
+        {82, ROUTINE(ClearStatusBFIfValue4), &ClearStatusBFIfValue4, {}},
+        {83, ROUTINE(SetStatusD0_D), &SetStatusD0_D, {1, 0}},
+        {86, ROUTINE(WarpEntityToRandomTile), &WarpEntityToRandomTile, {0, 0}},
+        {88, ROUTINE(RaiseDataEntryByte7), &RaiseDataEntryByte7, {}},
+        {89, ROUTINE(RaiseLevelBy), nullptr, {1, 1, 1}},
+        {90, ROUTINE(SetStatusBD_A), &SetStatusBD_A, {}},
+        {91, ROUTINE(SetStatusC4_6), nullptr, {}},
+        {93, ROUTINE(RaiseLevelBy), nullptr, {5, 1, 1}},
+        {94, ROUTINE(AdjustTargetHalfword28Pair), &AdjustTargetHalfword28Pair, {}},
+        {95, ROUTINE(WarpEntityToRandomTile), &WarpEntityToRandomTile, {4, 0}},
+        {96, ROUTINE(StatusSetterWithArgAPair), &StatusSetterWithArgAPair, {}},
+        {97, ROUTINE(SetStatusEFTo1), &SetStatusEFTo1, {}},
+        {99, ROUTINE(RefillDefInstCounts), &RefillDefInstCounts, {kRefillWord, 0}},
+        {100, ROUTINE(RaiseDataByte1A), &RaiseDataByte1A, {s16At(0x0231C750)}},
+        {101, ROUTINE(RaiseDataByte1B), &RaiseDataByte1B, {s16At(0x0231C754)}},
+        {102, ROUTINE(RaiseDataByte1C), &RaiseDataByte1C, {s16At(0x0231C758)}},
+        {104, ROUTINE(SetStatusF1To4), &SetStatusF1To4, {}},
+        {107, ROUTINE(WarpTargetWithMessage), &WarpTargetWithMessage, {}},
+        {108, ROUTINE(RaiseDataByte1D), &RaiseDataByte1D, {s16At(0x0231C75C)}},
+        {109, kGauge, &RaiseEntityGauge, {50, 5, 1}},
+        {110, kGauge, &RaiseEntityGauge, {100, 10, 1}},
+        {111, ROUTINE(ApplyRandomOfFiveEffects), &ApplyRandomOfFiveEffects, {}},
+        {112, kGauge, &RaiseEntityGauge, {999, 10, 1}},
+        {113, kGauge, &RaiseEntityGauge, {50, 5, 1}},
+        {114, kGauge, &RaiseEntityGauge, {10, 0, 1}},
+        {115, kGauge, &RaiseEntityGauge, {999, 50, 1}},
+        {116, ROUTINE(ApplyIfId292Or892), &ApplyIfId292Or892, {}},
+        {118, ROUTINE(SetModeByte40C8ForSideZero), &SetModeByte40C8ForSideZero, {}},
+        {119, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, {1, s16At(0x0231C760)}},
+        {127, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, {9, s16At(0x0231C760)}},
+        {135, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, {17, s16At(0x0231C760)}},
+        {136, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, {255, s16At(0x0231C764)}},
+        {137, ROUTINE(PointsChangeWithIdFollowUp), &PointsChangeWithIdFollowUp, {}},
+        {167, ROUTINE(ReloadGridAppearance), &ReloadGridAppearance, {}},
+        {168, ROUTINE(SetStatusF1To1), &SetStatusF1To1, {0, 0}},
+        {179, ROUTINE(EntityIdChangeWithMessage), &EntityIdChangeWithMessage, {}},
     };
     for (const auto& row : rows) {
         if (row.body != nullptr)
@@ -553,19 +563,10 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
         ForgetAll();
         Record(0x01, static_cast<s32>(row.id));
         Apply(0, 0);
-        const auto calls = CallsTo(row.callee);
-        ASSERT_EQ(calls.size(), 1u) << row.id;
-        EXPECT_EQ(calls[0].r0, user) << row.id;
-        EXPECT_EQ(calls[0].r1, target) << row.id;
-        if (row.checkR2) {
-            EXPECT_EQ(calls[0].r2, row.r2) << row.id;
-        }
-        if (row.checkR3) {
-            EXPECT_EQ(calls[0].r3, row.r3) << row.id;
-        }
-        if (row.checkStack0) {
-            EXPECT_EQ(calls[0].stack[0], row.stack0) << row.id;
-        }
+        fentest::ArgList args{user, target};
+        args.insert(args.end(), row.rest.begin(), row.rest.end());
+        SCOPED_TRACE(row.id);
+        ExpectCallsTo(row.callee, {args});
         EXPECT_EQ(CallsTo(kPending).size(), 1u) << row.id;
         ExpectCallsTo(kPending, {{user}});
     }
@@ -696,16 +697,12 @@ TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x40 + i;
         Apply(0, 0);
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0x40 + i) << "the caller's r" << i << ", id " << c.id;
+        // A DefInst of the frame built with the word, then handed on with the id's amount and count.
         ASSERT_EQ(CallsTo(kDefInit).size(), 1u);
-        EXPECT_EQ(CallsTo(kDefInit)[0].r1, kDefWord);
-        ASSERT_EQ(CallsTo(kDefInstEffect).size(), 1u);
+        const u32 inst = CallsTo(kDefInit)[0].r0;
+        ExpectCallsTo(kDefInit, {{inst, kDefWord}});
+        ExpectCallsTo(kDefInstEffect, {{user, target, inst, AmountOf(c.pool), 256, c.id}});
         const auto call = CallsTo(kDefInstEffect)[0];
-        EXPECT_EQ(call.r0, user);
-        EXPECT_EQ(call.r1, target);
-        EXPECT_EQ(call.r2, CallsTo(kDefInit)[0].r0) << "the instance just built";
-        EXPECT_EQ(call.r3, AmountOf(c.pool)) << c.id;
-        EXPECT_EQ(call.stack[0], 256u);
-        EXPECT_EQ(call.stack[1], c.id) << "the count";
         EXPECT_EQ(Peek16(call.r2 + 4), kDefWord);
     }
     const struct {

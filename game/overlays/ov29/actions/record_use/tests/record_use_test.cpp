@@ -236,12 +236,9 @@ TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
     UseChanging({});
     EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
     ExpectLogArgs(std::vector<u32>{kMarkedText});
-    ASSERT_EQ(CallsTo(LogMessageIfSeen_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r0, e) << "logged for the user";
-    EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address)[0].r1, Sent(kMarkedText));
-    ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
-    EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kShowArg)[0].r1, kArray);
+    ExpectCallsTo(LogMessageIfSeen_routine, {{e, Sent(kMarkedText)}}); // logged for the user
+    ExpectCallsTo(kShowArg, {{0, kArray}});
+    ExpectCallsTo(kKindFlag, {});
     EXPECT_TRUE(Path().empty());
     EXPECT_EQ(Peek8(kArray), 0x09u);
 }
@@ -249,6 +246,7 @@ TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
 TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
     UseChanging(Resolved() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kConsume, kPending, kVeneer, kCond42}));
+    ExpectCallsTo(kKindFlag, {{9}}); // the floor's grid kind
     // (user, 0, the record's id, 0, 0, the instance in the caller's frame).
     const auto resolve = CallsTo(kResolve)[0];
     EXPECT_EQ((std::vector<u32>{resolve.r0, resolve.r1, resolve.r2, resolve.r3, resolve.stack[0]}),
@@ -301,6 +299,7 @@ TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
     EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
     ExpectLogArgs(std::vector<u32>{kKindText});
     EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
+    ExpectCallsTo(kKindFlag, {{9}});
     ExpectCallsTo(kConsume, {{e, 0, 122}});
     ExpectCallsTo(kPending, {{e}});
     ExpectCallsTo(kVeneer, {{e}});
@@ -470,6 +469,7 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     EXPECT_EQ(Logged(), std::vector<u32>{kRepeatText});
     ExpectLogArgs(std::vector<u32>{kRepeatText});
     EXPECT_EQ(CallsTo(kSlotUse).size(), 0u);
+    ExpectCallsTo(kKindByte, {{9}}); // the floor's grid kind
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 7u);
 }
 

@@ -62,12 +62,9 @@ TEST_F(HooksVeneersTest, VeneersSetTheirArgumentsAndJump) {
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallWith(c.veneer, {kIn, 0x22, 0x33, 0x44});
         watch.ExpectUnchanged(); // no frame, no store: the target does the work
+        ExpectCallsTo(kTarget, {{c.r0 == kLitId ? id : c.r0, c.r1 == kLitId ? id : c.r1, c.r2, c.r3}});
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, c.r0 == kLitId ? id : c.r0);
-        EXPECT_EQ(calls[0].r1, c.r1 == kLitId ? id : c.r1);
-        EXPECT_EQ(calls[0].r2, c.r2);
-        EXPECT_EQ(calls[0].r3, c.r3);
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn); // the caller's, no frame of its own
         EXPECT_EQ(out.r0, 0x5E5Eu);
     }

@@ -172,6 +172,7 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
     reset.ExpectChanges(reset.AsLeftWithin({{kBlock + 0xB8, kBlock + 0xB8 + 4 * 92}}) +
                         std::vector<fentest::ChangedBytes>{fentest::At8(kBlock + 0x228, 1)});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
+    ExpectCallsTo(kPanelsRelease, {{kBlock + 0xB8}}); // (the block's panel entries)
     EXPECT_EQ(shownWhileRebuilt, 0u) << "marked not shown until the fill is done";
     ExpectPanelsCleared(kBlock);
     onShown = [this] {
@@ -191,6 +192,7 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
         std::vector<fentest::ChangedBytes>{fentest::At32(kBlock + 0x0C, 3), fentest::At16(kBlock + 0x10, 0xFFFF),
                                            fentest::At16(kBlock + 0x08, 0xFFFF), fentest::At8(kBlock + 0x228, 1)});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
+    ExpectCallsTo(kPanelsRelease, {{kBlock + 0xB8}});
     ExpectPanelsCleared(kBlock);
 
     rebuiltState = 5; // the rebuild requests a state of its own

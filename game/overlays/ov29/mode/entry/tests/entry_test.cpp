@@ -70,9 +70,9 @@ TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
                              fentest::At32(kStatusGlobal + 4, c.statuses.back()),
                              fentest::At8(kModeStateBlock + kLayerADrawn, c.keepGrid ? 1u : 0u)});
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args(c.frames, {98}));
+        ExpectCallsTo(ModeWaitFrame_routine, Args(c.frames, {98}));
         ExpectCallsTo(SetScreenMode_routine, c.restore ? (Args{{6, 0}, {0, 0}}) : (Args{{6, 0}}));
-        EXPECT_EQ(ArgsOf(GridDrawFlagsSet_routine.address, 1), c.keepGrid ? Args{} : Args{{0}});
+        ExpectCallsTo(GridDrawFlagsSet_routine, c.keepGrid ? Args{} : Args{{0}});
         EXPECT_EQ(Peek8(kModeStateBlock + kLayerADrawn), c.keepGrid ? 1u : 0u) << "layer A's drawing off";
         EXPECT_EQ(ArgsOf(kViewerTarget, 3), (Args{{kLogBlock, 9, 0xFFFFFFFD}}));
     }

@@ -44,13 +44,9 @@ TEST_F(HeadCallsTest, VeneersJumpThroughTheirWordWithTheCallersRegistersAndRetur
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(c.veneer, {0x11, 0x22, 0x33, 0x44}, {0x55});
         watch.ExpectUnchanged();
+        ExpectCallsTo(kTarget, {{0x11, c.setR1 ? 1u : 0x22u, 0x33, 0x44, 0x55}});
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, 0x11u);
-        EXPECT_EQ(calls[0].r1, c.setR1 ? 1u : 0x22u);
-        EXPECT_EQ(calls[0].r2, 0x33u);
-        EXPECT_EQ(calls[0].r3, 0x44u);
-        EXPECT_EQ(calls[0].stack[0], 0x55u);
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target answers the veneer's caller";
         EXPECT_EQ(out.r0, 0x5150u);
     }
@@ -62,15 +58,7 @@ TEST_F(HeadCallsTest, SpriteRoutineGetsBytesZeroExtendedAndHalfwordsSignExtended
     Call(Ov10ArgsRepack_routine, {1, 2, 3, 4},
          {0xABCD12FF, 0x00018000, 0xFFFF7FFF, 0x1234FFFF, 0x00000001, 0x77777780});
     watch.ExpectUnchanged(); // the narrowed words live on its own stack
-    const auto calls = CallsTo(Ov10SpriteDraw_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 1u);
-    EXPECT_EQ(calls[0].r1, 2u);
-    EXPECT_EQ(calls[0].r2, 3u);
-    EXPECT_EQ(calls[0].r3, 4u);
-    const u32 sp = calls[0].sp;
-    const u32 expected[6] = {0xFF, 0xFFFF8000, 0x7FFF, 0xFFFFFFFF, 1, 0x80};
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(sp + 4 * i), expected[i]) << "stack word " << i;
+    ExpectCallsTo(Ov10SpriteDraw_routine, {{1, 2, 3, 4, 0xFF, 0xFFFF8000, 0x7FFF, 0xFFFFFFFF, 1, 0x80}});
 }
 
 // The two set-up series prepare one local area with the flag, create the
@@ -90,25 +78,18 @@ TEST_F(HeadCallsTest, PanelSeriesShareOneLocalAreaAndPassTheFlag) {
             fentest::MemoryWatch watch = WatchMemory();
             Call(second ? Ov10WindowSequenceB_routine : Ov10WindowSequenceA_routine, {kRecord, flag});
             watch.ExpectUnchanged(); // the area lies on the series' own stack
-            const auto prepare = CallsTo(kPrepare), create = CallsTo(TeamPanelCreate_routine.address);
+            const auto prepare = CallsTo(kPrepare);
             ASSERT_EQ(prepare.size(), 1u);
-            ASSERT_EQ(create.size(), 1u);
-            EXPECT_EQ(prepare[0].r1, flag);
-            EXPECT_EQ(create[0].r1, flag);
-            EXPECT_EQ(create[0].r0, prepare[0].r0) << "one area for both";
-            EXPECT_GE(prepare[0].r0, prepare[0].sp);
-            EXPECT_LE(prepare[0].r0 + 20, kStackTop - 8) << "a 20-byte area in the series' own frame";
-            const auto show = CallsTo(kShowB);
-            ASSERT_EQ(show.size(), second ? 1u : 0u);
-            if (second) {
-                EXPECT_EQ(show[0].r0, kRecord);
-            }
+            const u32 area = prepare[0].r0;
+            EXPECT_GE(area, prepare[0].sp);
+            EXPECT_LE(area + 20, kStackTop - 8) << "a 20-byte area in the series' own frame";
+            // One area for both, with the flag.
+            ExpectCallsTo(kPrepare, {{area, flag}});
+            ExpectCallsTo(TeamPanelCreate_routine, {{area, flag}});
+            using Rows = std::vector<fentest::ArgList>;
+            ExpectCallsTo(kShowB, second ? Rows{{kRecord}} : Rows{});
             // A opens the panel for the record itself: no scene mode, with the fade.
-            const auto open = CallsTo(TeamPanelOpen_routine.address);
-            ASSERT_EQ(open.size(), second ? 0u : 1u);
-            if (!second) {
-                EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2}), std::vector<u32>({kRecord, 0, 1}));
-            }
+            ExpectCallsTo(TeamPanelOpen_routine, second ? Rows{} : Rows{{kRecord, 0, 1}});
             EXPECT_EQ(Reg(13), kStackTop) << "the frame is given back";
         }
     }
@@ -146,9 +127,7 @@ TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
         if (series == &Ov10WindowSequenceD_routine)
             effect.insert(effect.end(), {fentest::At8(kPanel + 0x286, 0), fentest::At8(kPanel + 0x5F2, 0)});
         watch.ExpectChanges(effect);
-        const auto destroy = CallsTo(TeamPanelDestroy_routine.address);
-        ASSERT_EQ(destroy.size(), 1u);
-        EXPECT_EQ(destroy[0].r0, 1u) << "what the closing returned";
+        ExpectCallsTo(TeamPanelDestroy_routine, {{1}}); // what the closing returned
         EXPECT_EQ(Peek8(kPanel + 0x285), 0u) << "the real closing ran";
         EXPECT_EQ(Bytes(kCard, kCardHandleBytes), std::vector<u8>(kCardHandleBytes, 0))
             << "the card's handle cleared";

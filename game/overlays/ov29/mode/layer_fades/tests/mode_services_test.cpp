@@ -35,14 +35,9 @@ TEST_F(ModeServicesTest, FadeInShowsLayersTwoAndThreeOfTheTopRowThenFadesSlotZer
     CallChanging(FadeInLayers23_routine, {},
                  {fentest::At8(kGrid, 0), fentest::At8(kGrid + 1, 0), fentest::At8(kGrid + 2, 1),
                   fentest::At8(kGrid + 3, 1), fentest::At8(kGrid + 4, 0)});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SetFadeTableValue_routine.address, SetSlotAnimMode_routine.address,
-                                             WaitSlotAnim_routine.address}));
-    EXPECT_EQ(CallsTo(SetFadeTableValue_routine.address)[0].r0, 32u);
-    const auto mode = CallsTo(SetSlotAnimMode_routine.address)[0];
-    EXPECT_EQ(mode.r0, 1u);
-    EXPECT_EQ(mode.r1, 0x4000u);
-    EXPECT_EQ(mode.r2, 0u);
-    EXPECT_EQ(CallsTo(WaitSlotAnim_routine.address)[0].r0, 0u);
+    ExpectCallList({{SetFadeTableValue_routine.address, {32}},
+                    {SetSlotAnimMode_routine.address, {1, 0x4000, 0}},
+                    {WaitSlotAnim_routine.address, {0}}});
     EXPECT_EQ(layersAtFade, (std::vector<u8>{0, 0, 1, 1, 0, 0x77, 0x77, 0x77, 0x77, 0x77}))
         << "the top row set before the fade starts; the bottom row untouched";
 }
@@ -50,14 +45,9 @@ TEST_F(ModeServicesTest, FadeInShowsLayersTwoAndThreeOfTheTopRowThenFadesSlotZer
 TEST_F(ModeServicesTest, FadeOutWaitsForSlotZeroThenTurnsTheTopRowOff) {
     Fill(kGrid, 10, 1);
     CallChanging(FadeOutAndHideLayers_routine, {}, {fentest::ZerosAt(kGrid, 5)});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SetSlotAnimMode_routine.address, WaitSlotAnim_routine.address,
-                                             SetFadeTableValue_routine.address}));
-    const auto mode = CallsTo(SetSlotAnimMode_routine.address)[0];
-    EXPECT_EQ(mode.r0, 2u);
-    EXPECT_EQ(mode.r1, 0x4000u);
-    EXPECT_EQ(mode.r2, 0u);
-    EXPECT_EQ(CallsTo(WaitSlotAnim_routine.address)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(SetFadeTableValue_routine.address)[0].r0, 1u);
+    ExpectCallList({{SetSlotAnimMode_routine.address, {2, 0x4000, 0}},
+                    {WaitSlotAnim_routine.address, {0}},
+                    {SetFadeTableValue_routine.address, {1}}});
     EXPECT_EQ(layersAtFade, std::vector<u8>(10, 1)) << "the layers stay shown while the slot fades";
     EXPECT_EQ(Bytes(kGrid, 10), (std::vector<u8>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
 }

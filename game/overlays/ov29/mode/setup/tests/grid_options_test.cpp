@@ -67,7 +67,8 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
         ForgetCalls();
         EXPECT_EQ(CallChanging(ModeGridModeCheck_routine, {7, 7, 7}, {}), c.want) << c.modeByte << "/" << c.kind;
         const bool asked = c.want != 2 && (c.kind == 0 || c.kind > 110);
-        EXPECT_EQ(CallsTo(kFloorGoal).size(), asked ? 1u : 0u) << c.kind;
+        SCOPED_TRACE(c.kind);
+        ExpectCallsTo(kFloorGoal, asked ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -116,12 +117,10 @@ TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     // Full, distinct words in r1-r3: one handed on in another's place shows.
     EXPECT_EQ(CallChanging(GridKindDispatch_routine, {0xFFFFFFFF, 0x81828384, 0x91929394, 0xA1A2A3A4}, {}),
               0x5A5A00C8u);
+    // The grid kind, a plain byte, and the caller's r1-r3.
+    ExpectCallsTo(kTarget, {{0xC8, 0x81828384, 0x91929394, 0xA1A2A3A4}});
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 0xC8u) << "the grid kind, a plain byte";
-    EXPECT_EQ(calls[0].r1, 0x81828384u);
-    EXPECT_EQ(calls[0].r2, 0x91929394u);
-    EXPECT_EQ(calls[0].r3, 0xA1A2A3A4u);
     EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
 
     constexpr u32 kGlobal = 0x02261200, kObject = 0x02261300;

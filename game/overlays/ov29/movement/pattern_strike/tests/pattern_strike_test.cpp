@@ -369,8 +369,11 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
         u32 side, points, trait, refusal;
         bool spared;
         u32 amount;
+        u32 leader = 0;
     } cases[] = {
         {"party side: half the points", 0, 41, 0, 0, false, 20},
+        // The side byte alone: the lead byte after it is the leader's.
+        {"party leader: half the points as well", 0, 41, 0, 0, false, 20, 1},
         {"party side with trait 2: a quarter", 0, 41, 2, 0, false, 10},
         {"party side at 1 point: raised to 1", 0, 1, 2, 0, false, 1},
         {"party side at 4 points: 2, not raised", 0, 4, 0, 0, false, 2},
@@ -398,6 +401,7 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
             const u32 amount = kAmountOne;
             Forget2();
             Put8(Data(victim) + kDataSide, c.side);
+            Put8(Data(victim) + kDataLeader, c.leader);
             Put16(Data(victim) + kDataPoints, c.points);
             Put8(Data(victim) + kDataKindBytes, c.trait);
             Plant32(Data(victim) + kDataStatsBits, 0);

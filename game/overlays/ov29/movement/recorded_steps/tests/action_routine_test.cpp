@@ -284,17 +284,14 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
                                    {Ms(kMsFloorStart0C4) - 4, Ms(kMsFloorStart0C4) + 8}},
                                   rows);
         EXPECT_EQ(Peek8(ActorData(5) + kDataRefused), 0u);
-        ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
-        if (c.turned != 8) {
-            EXPECT_EQ(CallsTo(kSetAnim)[0].r0, e);
-            EXPECT_EQ(CallsTo(kSetAnim)[0].r1, c.turned) << "(entity, direction)";
-        }
+        SCOPED_TRACE(testing::Message() << c.fx << "," << c.fy);
+        // (entity, direction).
+        ExpectCallsTo(kSetAnim,
+                      c.turned != 8 ? std::vector<fentest::ArgList>{{e, c.turned}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(e + kEntFacingRequest), c.turned != 8 ? c.turned : 0x55u) << c.fx << "," << c.fy;
         EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), c.dir) << "the direction itself stays";
         if (c.bdc4Tests != 0) {
-            ASSERT_EQ(CallsTo(kGate).size(), 1u);
-            EXPECT_EQ(CallsTo(kGate)[0].r0, e);
-            EXPECT_EQ(CallsTo(kGate)[0].r1, 1u) << "the gate's leader bypass";
+            ExpectCallsTo(kGate, {{e, 1}}); // the gate's leader bypass
         }
         EXPECT_EQ(CallsTo(kBdC4).size(), c.bdc4Tests) << c.fx << "," << c.fy << ": its own test after the gate holds";
         EXPECT_EQ(frames, 0u);
@@ -372,8 +369,7 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     std::vector<std::array<u32, 3>> anims;
     for (const auto& c : CallsTo(kDirect)) anims.push_back({c.r0, c.r1, c.r2});
     EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 5}, {leader, 0, 2}, {leader, 0, 0}}));
-    ASSERT_EQ(CallsTo(kQuiet).size(), 1u);
-    EXPECT_EQ(CallsTo(kQuiet)[0].r0, 53u);
+    ExpectCallsTo(kQuiet, {{53}});
 }
 
 TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {

@@ -183,9 +183,9 @@ TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
         const u32 want = c.gate && c.bdc4 ? 0 : 5;
         EXPECT_EQ(Peek8(d + kDataDirection), want) << c.field << " " << c.value;
         EXPECT_EQ(Target(5), std::make_pair(2, 5)) << "the target is written either way";
-        ASSERT_EQ(CallsTo(kGate).size(), 1u);
-        EXPECT_EQ(CallsTo(kGate)[0].r0, e);
-        EXPECT_EQ(CallsTo(kGate)[0].r1, 1u);
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.value);
+        // The gate (entity, 1), then the BD / C4 test after a holding gate (the gate asks it itself too).
+        ExpectCallsTo(kGate, {{e, 1}});
         EXPECT_GE(CallsTo(kBdC4).size(), c.gate ? 1u : 0u) << "the BD / C4 test after a holding gate";
         EXPECT_EQ(CallsTo(kAnim).size(), want ? 1u : 0u);
         // (entity, direction) toward the target; the decision (entity, the pass-through value).
@@ -286,10 +286,10 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     SetMs8(kMsGridKind, 0); // an ordinary grid kind first
     ForgetCalls();
     CallChanging(SetPartyDirectionsIfSpecial_routine, {}, {});
-    EXPECT_EQ(CallsTo(kRestore).size(), 0u);
+    ExpectCallsTo(kRestore, {});
     SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
     CallChanging(SetPartyDirectionsIfSpecial_routine, {}, Shown(0, 2) + Shown(1, 4));
-    EXPECT_EQ(CallsTo(kRestore).size(), 1u);
+    ExpectCallsTo(kRestore, {{}});
     ExpectCallsTo(kAnimDirect, {{Actor(0), 7, 2}, {p1, 7, 4}});
 }
 

@@ -156,11 +156,10 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         EXPECT_EQ(TileOf(target), c.onAnchor ? Tile2(kAnchorX, kAnchorY) : Tile2(10, 13)) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(CallsTo(kVeneerA).empty()) << c.what;
-        const auto c4 = CallsTo(kC4);
-        ASSERT_EQ(c4.size(), c.text == kOnAnchor ? 1u : 0u) << c.what;
-        if (!c4.empty()) {
-            EXPECT_EQ(std::make_pair(c4[0].r0, c4[0].r1), std::make_pair(actor, target));
-        }
+        SCOPED_TRACE(c.what);
+        // (actor, target) when the target stands on the anchor.
+        ExpectCallsTo(kC4, c.text == kOnAnchor ? std::vector<fentest::ArgList>{{actor, target}}
+                                               : std::vector<fentest::ArgList>{});
     }
     // Off the anchor's tile with x and y swapped, or sharing only its column
     // or only its row: not on the anchor, the warp goes.
@@ -286,13 +285,20 @@ TEST_F(RandomWarpTest, TurnsOnlyOnStepsTheCounterAllows) {
     const u32 pos = kScratch;
     Put16(pos, 30);
     Put16(pos + 2, 10);
-    // A counter at a multiple of 4 turns on all 19 rise and 39 descent steps.
+    Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
+    // A counter at a multiple of 4 turns on all 19 rise and 39 descent steps,
+    // each turn shown with the direction just stored.
     for (const auto& [counter, facing] : {std::pair<u32, u32>{0, (2 + 19 + 39) & 7}, {4, (2 + 58) & 7}, {1, 2}}) {
         Plant32(kCounter, counter);
         Plant32(Tile(30, 10) + kTrOccupant, 0);
         target = PlainTarget(5);
+        Forget();
         Warp(0, 3, pos);
         EXPECT_EQ(Peek8(Data(target) + kDataDirection), facing) << counter;
+        std::vector<fentest::ArgList> turns;
+        if (counter % 4 == 0)
+            for (u32 i = 1; i <= 58; i++) turns.push_back({target, (2 + i) & 7});
+        ExpectCallsTo(SetEntityAnimation_routine, turns);
     }
 }
 

@@ -155,10 +155,9 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     // calls puts the actor on its new tile's spot.
     watch.ExpectStores({{one + kEntPixelX, 4, 11 * kTileUnits + kActorOffsetX},
                         {one + kEntPixelY, 4, 21 * kTileUnits + kActorOffsetY}});
-    const auto moves = CallsTo(kMove);
-    ASSERT_EQ(moves.size(), 1u) << "slot 0 never, slot 2 has no saved y, slot 3 is empty";
-    EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r1, moves[0].r2, moves[0].r3}),
-              (std::vector<u32>{one, 11, 21, 1}));
+    // Slot 0 never, slot 2 has no saved y, slot 3 is empty.
+    ExpectCallsTo(kMove, {{one, 11, 21, 1}});
+    ExpectCallsTo(kStep77E, {{}});
     EXPECT_EQ(Peek32(TileAt(11, 21) + kTrOccupant), one) << "moved onto its saved tile";
     EXPECT_EQ(S16(ActorData(1) + kDataHistory), 11) << "its history restarted there";
     EXPECT_EQ(OrderOf({kMove, kStep77E}).back(), kStep77E);
@@ -178,10 +177,7 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     again.ExpectStores(
         {{three + kEntPixelX, 4, 13 * kTileUnits + kActorOffsetX},
          {three + kEntPixelY, 4, static_cast<u32>(-2 * static_cast<s32>(kTileUnits)) + kActorOffsetY}});
-    ASSERT_EQ(CallsTo(kMove).size(), 1u);
-    EXPECT_EQ(
-        (std::vector<u32>{CallsTo(kMove)[0].r0, CallsTo(kMove)[0].r1, CallsTo(kMove)[0].r2, CallsTo(kMove)[0].r3}),
-        (std::vector<u32>{three, 13, 0xFFFFFFFE, 1}));
+    ExpectCallsTo(kMove, {{three, 13, 0xFFFFFFFE, 1}});
 
     ForgetCalls();
     SetMs8(0xCD0C, 0xFF);
@@ -192,15 +188,14 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     fentest::MemoryWatch turned = WatchMemory();
     Call(RestorePartyDirections_routine, {});
     turned.ExpectStores({}); // each direction through the setter
-    EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{leader, one, three}));
-    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 7}));
+    ExpectCallsTo(kSetDir, {{leader, 4}, {one, 6}, {three, 7}});
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u);
     EXPECT_EQ(Peek8(ActorData(1) + kDataDirection), 6u);
     EXPECT_EQ(Peek8(one + kEntFacingRequest), 6u) << "shown facing it";
     PartyEntity(2);
     ForgetCalls();
     Call(RestorePartyDirections_routine, {});
-    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 0x0B, 7}));
+    ExpectCallsTo(kSetDir, {{leader, 4}, {one, 6}, {two, 0x0B}, {three, 7}});
     EXPECT_EQ(Peek8(ActorData(2) + kDataDirection), 3u) << "0x0B kept to a direction";
 }
 
@@ -226,11 +221,13 @@ TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(PartyPointsBonusAtSetup_routine, {});
     watch.ExpectStores({}); // the points are the adder's, the lines the log's
+    // The list is collected into the routine's frame, below the SP it was entered with.
     ASSERT_EQ(CallsTo(kCollect).size(), 1u);
-    EXPECT_EQ(CallsTo(kCollect)[0].r1, 68u);
-    EXPECT_EQ(Arg(kAddPoints, 0), (std::vector<u32>{a, b}));
-    EXPECT_EQ(Arg(kAddPoints, 1), (std::vector<u32>{7, 7}));
-    EXPECT_EQ(Arg(kAddPoints, 2), (std::vector<u32>{0, 0}));
+    const u32 list = CallsTo(kCollect)[0].r0;
+    EXPECT_LT(list, kStackTop);
+    EXPECT_GE(list, kStackTop - 0x40);
+    ExpectCallsTo(kCollect, {{list, 68}});
+    ExpectCallsTo(kAddPoints, {{a, 7, 0}, {b, 7, 0}});
     // Each listed member's value +0x0E raised by 7 with its message, named.
     EXPECT_EQ(S16(ActorData(0) + kDataValue0E), 12);
     EXPECT_EQ(S16(ActorData(2) + kDataValue0E), 7);
@@ -284,10 +281,7 @@ TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
         }
         watch.ExpectStores(stores);
         EXPECT_EQ(Ms8(kMsRestoredNoTurns), c.flag6) << c.kind << " " << c.cls;
-        ASSERT_EQ(CallsTo(kBoxWait).size(), c.waits);
-        if (c.waits) {
-            EXPECT_EQ(CallsTo(kBoxWait)[0].r0, 100u);
-        }
+        ExpectCallsTo(kBoxWait, std::vector<fentest::ArgList>(c.waits, {100}));
         EXPECT_EQ(Tune(), c.tune);
     }
     (void)ignored;
@@ -321,8 +315,7 @@ TEST_F(PartySetupTest, FacingAndThirdListTurn) {
         Call(FaceEntityToward_routine, {a, b});
         watch.ExpectStores({}); // the direction is the setter's
     }
-    EXPECT_EQ(Arg(kSetDir, 0), std::vector<u32>(8, a));
-    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ExpectCallsTo(kSetDir, {{a, 0}, {a, 1}, {a, 2}, {a, 3}, {a, 4}, {a, 5}, {a, 6}, {a, 7}});
 
     ForgetCalls();
     Free(gone);
@@ -334,12 +327,11 @@ TEST_F(PartySetupTest, FacingAndThirdListTurn) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(TurnThirdListEntities_routine, {6});
     watch.ExpectStores({});
-    EXPECT_EQ(Arg(kTurnTest, 0), (std::vector<u32>{b, c, a}));
+    ExpectCallsTo(kTurnTest, {{b}, {c}, {a}});
     EXPECT_EQ(OrderOf({kTurnTest, kSetDir, kFront}),
               (std::vector<u32>{kTurnTest, kSetDir, kFront, kTurnTest, kTurnTest, kSetDir, kFront}));
-    EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{b, a}));
-    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{6, 6}));
-    EXPECT_EQ(Arg(kFront, 0), (std::vector<u32>{b, a}));
+    ExpectCallsTo(kSetDir, {{b, 6}, {a, 6}});
+    ExpectCallsTo(kFront, {{b}, {a}});
     // Facing left, each looks at the tile on its left.
     EXPECT_EQ(S16(ActorData(5) + kDataFrontX), 3);
     EXPECT_EQ(S16(ActorData(5) + kDataFrontY), 4);
@@ -376,14 +368,15 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(UseDefOnParty_routine, {0x123, 0, 0x4567});
     watch.ExpectStores({}); // the list and the instance are on its stack
-    const auto announce = CallsTo(kAnnounce)[0];
-    EXPECT_EQ(announce.r0, 0x123u);
-    EXPECT_EQ(announce.r2, 0u);
-    EXPECT_EQ((std::vector<u32>{announce.stack[0], announce.stack[1]}), (std::vector<u32>{0, 1}));
-    const auto dispatch = CallsTo(kDispatch)[0];
-    EXPECT_EQ(dispatch.r1, 0x123u);
-    EXPECT_EQ(dispatch.r3, 0u);
-    EXPECT_EQ(dispatch.stack[0], 0u);
+    // One list and one instance, both in the routine's frame, go to the announcement and the dispatch.
+    ASSERT_EQ(CallsTo(kAnnounce).size(), 1u);
+    const u32 instance = CallsTo(kAnnounce)[0].r1, targets = CallsTo(kAnnounce)[0].r3;
+    for (u32 at : {instance, targets}) {
+        EXPECT_LT(at, kStackTop);
+        EXPECT_GE(at, kStackTop - 0x60);
+    }
+    ExpectCallsTo(kAnnounce, {{0x123, instance, 0, targets, 0, 1}});
+    ExpectCallsTo(kDispatch, {{targets, 0x123, instance, 0, 0}});
     ASSERT_EQ(seen.size(), 2u);
     for (const Seen& s : seen) {
         EXPECT_EQ(std::vector<u32>(s.list.begin(), s.list.begin() + 4), (std::vector<u32>{leader, two, three, 0}));
@@ -397,9 +390,11 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
               (std::vector<u32>{kAnnounce, kEffectsDone, kDispatch, kPanels, kReset10, kBoxWait, kRows, kFocus}));
     EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "the effects of group 1";
     EXPECT_EQ(Arg(kWait, 0), std::vector<u32>{10}) << "one frame of the box wait, tag 10";
-    EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(kFocus)[0].r0, CallsTo(kFocus)[0].r1, CallsTo(kFocus)[0].r2}),
-              (std::vector<u32>{leader, 1, 1}));
+    ExpectCallsTo(kEffectsDone, {{1}});
+    ExpectCallsTo(kPanels, {{}});
+    ExpectCallsTo(kBoxWait, {{10}});
+    ExpectCallsTo(kRows, {{0}});
+    ExpectCallsTo(kFocus, {{leader, 1, 1}});
     EXPECT_EQ(Ms32(kMsFollowed), leader);
     onFrame = nullptr;
 

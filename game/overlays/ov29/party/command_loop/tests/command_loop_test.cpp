@@ -341,10 +341,8 @@ TEST_F(CommandLoopTest, StatusesSettleTheTurnWithTheirMessage) {
         Put16(LeaderData() + kDataAction, 9);
         Plant32(kLogSecond + kSsParams + 0x38, 0);
         Loop();
-        const auto waits = CallsTo(kWaits);
-        ASSERT_EQ(waits.size(), 1u) << c.field << " " << c.value;
-        EXPECT_EQ(waits[0].r0, 60u);
-        EXPECT_EQ(waits[0].r1, 16u);
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.value);
+        ExpectCallsTo(kWaits, {{60, 16}});
         EXPECT_EQ(frame, 60u);
         EXPECT_EQ(Action(), 1u);
         EXPECT_EQ(Logged(), c.logged) << c.field << " " << c.value;
@@ -1197,11 +1195,13 @@ TEST_F(CommandLoopTest, LinkedEntries) {
             EXPECT_EQ(Peek8(data + kDataRef0 + 6), c.ref1) << c.name << ": the start entry";
         }
         EXPECT_EQ(Logged(), c.logged) << c.name;
-        ASSERT_EQ(CallsTo(kWithInst).size(), c.withInstCalled ? 1u : 0u) << c.name;
-        if (c.withInstCalled) {
-            // The enabled entry's address, or none when no entry is enabled.
-            EXPECT_EQ(CallsTo(kWithInst)[0].r1, c.entries.size() > 1 ? data + kDataObjects + 8 : 0u) << c.name;
-        }
+        SCOPED_TRACE(c.name);
+        // (the leader, the enabled entry's address, or none when no entry is enabled).
+        ExpectCallsTo(
+            kWithInst,
+            c.withInstCalled
+                ? std::vector<fentest::ArgList>{{leader, c.entries.size() > 1 ? data + kDataObjects + 8 : 0u}}
+                : std::vector<fentest::ArgList>{});
     }
     // The tile interaction refuses the action: M1 and the turn used.
     // (EntityStatus104Notice: the leader's low-points pair +0x104 / +0x105 set.)
@@ -1269,7 +1269,9 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
             EXPECT_EQ(Peek8(LeaderData() + kDataRef0), c.ref0) << c.what << ": one step";
         }
         EXPECT_EQ(Logged(), c.logged) << c.what;
-        EXPECT_EQ(CallsTo(EntityActionNoInst_routine.address).size(), c.noInstAsked ? 1u : 0u) << c.what;
+        SCOPED_TRACE(c.what);
+        ExpectCallsTo(EntityActionNoInst_routine,
+                      c.noInstAsked ? std::vector<fentest::ArgList>{{leader}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(CallsTo(kMenu).size(), c.action == 0 ? 1u : 0u) << c.what << ": an action ends the loop";
     }
     Put8(kGlobalBytes + 8, 0);

@@ -180,7 +180,7 @@ TEST_F(SwitchTest, Refusals) {
                                    {Ms(kMsByte799), Ms(kMsByte799) + 1}},
                                   {});
         EXPECT_EQ(Lines(), (std::vector<std::pair<u32, std::string>>{{next, T(c.text)}})) << c.text;
-        EXPECT_EQ(CallsTo(kPending).size(), c.pendingAsked ? 1u : 0u);
+        ExpectCallsTo(kPending, c.pendingAsked ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 1u) << "nothing changes";
         EXPECT_EQ(Ms32(kMsFollowed), 0u) << "the view stays";
         EXPECT_TRUE(Cues().empty());
@@ -405,7 +405,10 @@ TEST_F(ArrivalTest, MarkAndTerrain) {
         for (u32 f : {0u, 1u}) {
             HoldsRecord16(f != 0);
             Arrive();
-            ASSERT_EQ(CallsTo(kClearMark).size(), hidden != 3 && f == 0 ? 1u : 0u) << hidden << f;
+            SCOPED_TRACE(testing::Message() << hidden << f);
+            // (the leader's position).
+            ExpectCallsTo(kClearMark, hidden != 3 && f == 0 ? std::vector<fentest::ArgList>{{leader + kEntTileX}}
+                                                            : std::vector<fentest::ArgList>{});
         }
     }
     Put8(LeaderData() + kDataHidden, 0), HoldsRecord16(false);
@@ -438,14 +441,11 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         conditions = c.condition19 ? std::set<u32>{19} : std::set<u32>{};
         Arrive();
         EXPECT_EQ(Triggered(), c.triggered) << c.owner << " " << c.revealed << " " << c.condition19;
-        const auto trig = CallsTo(kTrigger);
-        if (c.triggered && trig.size() == 1) {
-            EXPECT_EQ(trig[0].r0, leader);
-            EXPECT_EQ(trig[0].r1, leader + kEntTileX);
-            EXPECT_EQ(trig[0].r2, 0u);
-            EXPECT_EQ(trig[0].r3, 1u);
-        }
-        EXPECT_EQ(CallsTo(kDrawView).size(), c.revealedNow ? 1u : 0u);
+        SCOPED_TRACE(testing::Message() << c.owner << " " << c.revealed << " " << c.condition19);
+        // (the leader, its position, 0, 1).
+        ExpectCallsTo(kTrigger, c.triggered ? std::vector<fentest::ArgList>{{leader, leader + kEntTileX, 0, 1}}
+                                            : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kDrawView, c.revealedNow ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(o + kEntActive), c.revealed || c.revealedNow || c.triggered ? 1u : 0u);
         EXPECT_EQ(Peek8(o + kEntDisplayed), 0x5Au);
     }
@@ -472,9 +472,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     Put8(LeaderData() + 0x4E, 1); // the leader may take records
     TakeLogged();
     Arrive();
-    ASSERT_EQ(CallsTo(kPickUp).size(), 1u);
-    EXPECT_EQ(CallsTo(kPickUp)[0].r0, leader + kEntTileX);
-    EXPECT_EQ(CallsTo(kPickUp)[0].r1, 1u);
+    ExpectCallsTo(kPickUp, {{leader + kEntTileX, 1}});
     EXPECT_EQ(Peek32(Tile(10, 10) + kTrObject), item) << "still on the tile";
     EXPECT_EQ(Peek8(LeaderData() + kDataHeldItem + kGameRecFlags), 0u);
     EXPECT_EQ(Lines(), std::vector<std::string>{"T" + std::to_string(kHeldText)});

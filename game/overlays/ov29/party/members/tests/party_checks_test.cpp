@@ -82,10 +82,7 @@ protected:
     }
     // The closing wait: 30 frames, tag 74, after everything else.
     void ExpectTheWaitLast() {
-        const auto waits = CallsTo(kWaits);
-        ASSERT_EQ(waits.size(), 1u);
-        EXPECT_EQ(waits[0].r0, 30u);
-        EXPECT_EQ(waits[0].r1, 74u);
+        ExpectCallsTo(kWaits, {{30, 74}});
         EXPECT_EQ(frames, 30u) << "30 frames waited";
         EXPECT_EQ(Order().back(), kWaits);
     }
@@ -127,8 +124,7 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
               (std::vector<u32>{1, 0xA5, 0xA5, 1}))
         << "the departure marks";
     EXPECT_EQ(Order(), (std::vector<u32>{kReset, kEnd, kConst5, kReset, kEnd, kConst5, kWaits}));
-    EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
-    EXPECT_EQ(CallsTo(kConst5)[1].r0, reserved);
+    ExpectCallsTo(kConst5, {{leader}, {reserved}});
     ExpectTheWaitLast();
 
     // A member whose roster index is in range leaves too: the index read as
@@ -145,8 +141,7 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     Call(PartyLeaveChecks_routine, {});
     ExpectPartyChanges(again,
                        {fentest::At8(stays + kEntActive, 0), fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
-    ASSERT_EQ(CallsTo(kConst5).size(), 1u);
-    EXPECT_EQ(CallsTo(kConst5)[0].r0, stays);
+    ExpectCallsTo(kConst5, {{stays}});
 }
 
 // The parameter word against 1 for a leader and against 0 for the others.
@@ -161,9 +156,7 @@ TEST_F(PartyChecksTest, ParameterWordAboveOneIsTheLeadersPlainCall) {
                                fentest::At8(ActorData(0) + kDataNoExtraStep, 1),
                                fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
     EXPECT_TRUE(CallsTo(kEffect444).empty());
-    ASSERT_EQ(CallsTo(kConst5).size(), 2u);
-    EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
-    EXPECT_EQ(CallsTo(kConst5)[1].r0, member) << "a non-zero word makes every member depart";
+    ExpectCallsTo(kConst5, {{leader}, {member}}); // a non-zero word makes every member depart
     EXPECT_EQ(Peek8(member + kEntActive), 0u);
 }
 
@@ -177,11 +170,9 @@ TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDepartu
     ExpectPartyChanges(first, {fentest::At8(leader + kEntActive, 0), fentest::At8(member + kEntActive, 0),
                                fentest::At8(ActorData(0) + kDataNoExtraStep, 1),
                                fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
-    ASSERT_EQ(CallsTo(kEffect444).size(), 1u);
-    EXPECT_EQ(CallsTo(kEffect444)[0].r0, 444u);
-    EXPECT_EQ(CallsTo(kEffect444)[0].r1, leader);
-    ASSERT_EQ(CallsTo(kConst5).size(), 1u);
-    EXPECT_EQ(CallsTo(kConst5)[0].r0, member);
+    // (effect 444, the leader, 14 frames before the rise).
+    ExpectCallsTo(kEffect444, {{444, leader, 14}});
+    ExpectCallsTo(kConst5, {{member}});
 
     // A valid roster index alone makes a member depart too.
     ForgetCalls();
@@ -266,9 +257,7 @@ TEST_F(PartyChecksTest, LeaderTileFlagsAtModeStart) {
         rows.push_back(fentest::At8(Ms(kMsByte7C8), f));
         rows.push_back(fentest::At8(Ms(kMsByte7C9), f));
         watch.ExpectChangesWithin({{Ms(0), Ms(0x800)}}, rows);
-        ASSERT_EQ(CallsTo(kReveal).size(), 1u);
-        EXPECT_EQ(CallsTo(kReveal)[0].r0, leader + kEntTileX);
-        EXPECT_EQ(CallsTo(kReveal)[0].r1, f);
+        ExpectCallsTo(kReveal, {{leader + kEntTileX}}); // (the leader's position)
     }
 }
 

@@ -230,8 +230,7 @@ TEST_F(EntityClearsTest, F7OneLogsAndTriesTheNeighbourWarp) {
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306D50)});
     ExpectLogCalls(std::vector<u32>{Id(0x02306D50)});
     EXPECT_EQ(Peek8(d + 0xF7), 0u);
-    ASSERT_EQ(CallsTo(kNeighbourWarp).size(), 1u);
-    EXPECT_EQ(CallsTo(kNeighbourWarp)[0].r0, e);
+    ExpectCallsTo(kNeighbourWarp, {{e}});
     EXPECT_EQ(OrderOf({kRefresh, kNeighbourWarp}), (std::vector<u32>{kRefresh, kNeighbourWarp}));
 }
 
@@ -325,8 +324,8 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
                        fentest::At8(e + kEntAnimRequest, kAnimation), fentest::At8(kFlagBlock + kMsByte3E38, 0)},
                    true);
         EXPECT_EQ(d8AtPick, std::vector<u32>{0});
-        ASSERT_EQ(CallsTo(kStart).size(), 1u);
-        EXPECT_EQ(CallsTo(kStart)[0].r0, e + kEntObject);
+        ExpectCallsTo(kPick, {{e}});
+        ExpectCallsTo(kStart, {{e + kEntObject, kAnimation}}); // (its display object, the animation picked)
         EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
         EXPECT_EQ(Peek8(e + kEntAnimRequest), kAnimation);
         EXPECT_EQ(Bytes(kFlagBlock + kMsByte3E38 - 1, 3), (std::vector<u8>{0x71, 0, 0x72}));
@@ -344,9 +343,7 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
         PlantBytes(kFlagBlock + kMsRebuildRequest - 1, {0x73, 0, 0x74});
         Run(ClearStatusD8_routine, 0xD8, 4, {0, log});
         EXPECT_EQ(Bytes(kFlagBlock + kMsRebuildRequest - 1, 3), (std::vector<u8>{0x73, 1, 0x74}));
-        ASSERT_EQ(CallsTo(kZero).size(), 1u);
-        EXPECT_EQ(CallsTo(kZero)[0].r0, e);
-        EXPECT_EQ(CallsTo(kZero)[0].r1, 0u);
+        ExpectCallsTo(kZero, {{e, 0}});
         EXPECT_EQ(Peek8(kFlagBlock + kMsRebuildRequest), 1u);
     }
 }
@@ -425,7 +422,9 @@ TEST_F(EntityClearsTest, F1RedrawsForTheLeaderEvenWithoutAText) {
         if (leader) {
             EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}),
                       (std::vector<u32>{kRefresh, kWait, kDraw, kRedraw}));
-            EXPECT_EQ(CallsTo(kWait)[0].r0, 0x31u);
+            ExpectCallsTo(kWait, {{0x31}});
+            ExpectCallsTo(kDraw, {{}});
+            ExpectCallsTo(kRedraw, {{}});
         } else {
             EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}), (std::vector<u32>{kRefresh}));
         }

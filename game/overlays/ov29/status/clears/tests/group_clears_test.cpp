@@ -274,11 +274,10 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
         ExpectLogCalls(c.texts);
         EXPECT_EQ(Bytes(t + 0xBC, 3), (std::vector<u8>{0x71, 0, 0x72})) << row << ": the byte alone";
         EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row;
-        ASSERT_EQ(CallsTo(kAnim).size(), c.anim ? 1u : 0u) << row;
+        SCOPED_TRACE(row);
+        // SetEntityAnimation(entity, direction): 8 keeps the facing.
+        ExpectCallsTo(kAnim, c.anim ? std::vector<fentest::ArgList>{{target, 8}} : std::vector<fentest::ArgList>{});
         if (c.anim) {
-            // SetEntityAnimation(entity, direction): 8 keeps the facing.
-            EXPECT_EQ(CallsTo(kAnim)[0].r0, target) << row;
-            EXPECT_EQ(CallsTo(kAnim)[0].r1, 8u) << row;
             EXPECT_EQ(CallOrder().back(), kAnim) << row << ": after the mask rebuild";
             EXPECT_EQ(Peek8(target + kEntAnimRequest), 7u) << row << ": the animation of an entity without BD";
         }
@@ -304,9 +303,7 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     ExpectCallsTo(kPoints, {{user, target, 25, 0, 1}}); // (user, target, amount, 0 for the maximum; message flag)
     EXPECT_EQ(S16(t + kDataPoints), 35);
     EXPECT_EQ(S16(t + kDataBonusMax), 20) << "no raise of the maximum";
-    ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
-    const auto a = CallsTo(kClearAll)[0];
-    EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3, a.stack[0]}), std::vector<u32>({user, target, 1, 1, 0}));
+    ExpectCallsTo(kClearAll, {{user, target, 1, 1, 0}});
     EXPECT_EQ(bdSeenByClearAll, (std::vector<std::vector<u8>>{{0x71, 0, 0x72}}))
         << "+0xBD alone is zeroed before everything is cleared";
     EXPECT_EQ(Peek8(t + 0xBF), 0u);
@@ -323,17 +320,17 @@ TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
     PlantBytes(t + 0xBC, {0x71, 4, 0x72});
     std::vector<std::vector<u8>> bdAtTurns;
     Ov29Double(kTurns, [&](u32*) { bdAtTurns.push_back(Bytes(t + 0xBC, 3)); });
+    // Bounds 5 and 5: the draw is 5, whatever the stream.
+    Put16(kRate, 5);
+    Put16(kRate + 2, 5);
     Forget();
     Call(ClearStatusBD_routine, {user, target, 1, 0}, {0});
+    Put16(kRate, 2);
+    Put16(kRate + 2, 6);
     EXPECT_TRUE(Logged().empty());
-    ASSERT_EQ(CallsTo(kTurns).size(), 1u);
-    const auto c = CallsTo(kTurns)[0];
-    const u32 drawn = c.r2 - 1;
-    ASSERT_EQ(CallsTo(kRand).size(), 1u);
-    EXPECT_GE(drawn, 2u);
-    EXPECT_LE(drawn, 6u);
+    ExpectCallsTo(kRand, {{target, kRate, 1, 0}});
     // SetStatusBD_Turns(actor, target, n + 1, 1).
-    EXPECT_EQ(std::vector<u32>({c.r0, c.r1, c.r2, c.r3}), std::vector<u32>({user, target, drawn + 1, 1}));
+    ExpectCallsTo(kTurns, {{user, target, 6, 1}});
     EXPECT_EQ(bdAtTurns, (std::vector<std::vector<u8>>{{0x71, 0, 0x72}})) << "+0xBD alone zeroed";
     EXPECT_TRUE(CallsTo(kRefresh).empty()) << "the new status keeps its own mask";
     EXPECT_TRUE(CallsTo(kAnim).empty());

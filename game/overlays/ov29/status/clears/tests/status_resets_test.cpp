@@ -72,9 +72,8 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     EXPECT_EQ(own, (std::vector<fentest::BusStore>{
                        {t + 0x106, 1, 0}, {t + 0xFE, 1, 0}, {t + 0x126, 2, 0x0100}, {t + 0x13E, 2, 0x8002}}));
     // InitEntityData(data block, 0).
-    ASSERT_EQ(CallsTo(kInit).size(), 1u);
-    EXPECT_EQ(CallsTo(kInit)[0].r0, t);
-    EXPECT_EQ(CallsTo(kInit)[0].r1, 0u);
+    ExpectCallsTo(kInit, {{t, 0}});
+    ExpectCallsTo(kRefresh, {{target}});
     EXPECT_EQ(Peek8(t + 0x106), 0u);
     EXPECT_EQ(Peek8(t + 0xFE), 0u);
     EXPECT_EQ(Peek16(t + 0x126), 0x0100u);
@@ -125,9 +124,8 @@ TEST_F(StatusResetsTest, SilentBDEndReaimsTheEntity) {
     Call(ClearStatusBDRetarget_routine, {target, 0});
     records->ExpectChanges({ZerosAt(t + 0xBD, 2), MaskAsRebuilt()}); // two bytes, nothing beside them
     // ChooseFacingTarget's decision for a non-leader without a pending direction.
-    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
-    EXPECT_EQ(CallsTo(kDecide)[0].r0, target);
-    EXPECT_EQ(CallsTo(kDecide)[0].r1, 1u);
+    ExpectCallsTo(kDecide, {{target, 1}});
+    ExpectCallsTo(kRefresh, {{target}});
     EXPECT_EQ(OrderOf({kDecide, kRefresh}), (std::vector<u32>{kDecide, kRefresh}));
     EXPECT_EQ(Mask(target), MaskBit(0xBF));
     EXPECT_TRUE(Logged().empty());

@@ -77,10 +77,8 @@ TEST_F(GainBonusTest, FlagTestHiddenByCondition111) {
     Holds(66);
     EXPECT_EQ(Call(EntityHoldsId_at_023026CC_routine, {e, 66}).r0, 1u);
     EXPECT_EQ(Call(EntityHoldsId_at_023026CC_routine, {e, 67}).r0, 0u);
-    ASSERT_EQ(CallsTo(kFlags62).size(), 2u);
-    EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-    EXPECT_EQ(CallsTo(kFlags62)[0].r1, 66u);
-    EXPECT_EQ(CallsTo(kCond)[0].r1, 111u);
+    ExpectCallsTo(kFlags62, {{e, 66}, {e, 67}});
+    ExpectCallsTo(kCond, {{e, 111}, {e, 111}});
     conditions = {111};
     ForgetCalls();
     EXPECT_EQ(Call(EntityHoldsId_at_023026CC_routine, {e, 66}).r0, 0u);

@@ -284,14 +284,10 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
         EXPECT_EQ(Set(m, target, 1, 0), 1u);
         // The outer call, then one per other-side neighbour, in table order,
         // with the log flag passed down and check-only 0.
-        std::vector<std::vector<u32>> calls;
-        for (const auto& c : CallsTo(m.address))
-            calls.push_back(m.address == kB ? std::vector<u32>{c.r0, c.r1, c.r2, c.r3, c.stack[0] & 0xFF}
-                                            : std::vector<u32>{c.r0, c.r1, c.r2, c.r3});
         const auto args = [&](u32 e) {
-            return m.address == kB ? std::vector<u32>{user, e, 1, 1, 0} : std::vector<u32>{user, e, 1, 0};
+            return m.address == kB ? fentest::ArgList{user, e, 1, 1, 0} : fentest::ArgList{user, e, 1, 0};
         };
-        EXPECT_EQ(calls, (std::vector<std::vector<u32>>{args(target), args(foe), args(foe2)}));
+        ExpectCallsTo(m.address, {args(target), args(foe), args(foe2)});
         EXPECT_EQ(Peek8(Data(foe) + kDataStatusBF), m.value);
         EXPECT_EQ(Peek8(Data(foe2) + kDataStatusBF), m.value);
         EXPECT_EQ(Peek8(Data(friendly) + kDataStatusBF), 0u);
@@ -314,7 +310,7 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
     PlantGroup(d, 4);
     PlantGroup(Data(foe), 0);
     EXPECT_EQ(Set(kMembers[3], target, 1, 0), 1u);
-    EXPECT_EQ(CallsTo(kC).size(), 1u);
+    ExpectCallsTo(kC, {{user, target, 1, 0}});
     EXPECT_EQ(Peek8(Data(foe) + kDataStatusBF), 0u);
 }
 

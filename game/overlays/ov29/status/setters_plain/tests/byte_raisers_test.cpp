@@ -125,13 +125,9 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
         ExpectLogCalls(std::vector<u32>{Id(i < 3 ? 0x02316574 : 0x02316578)});
         ExpectCallsTo(kRefresh, {{target}});
         if (i < 3) {
-            ASSERT_EQ(CallsTo(kArg).size(), 1u);
-            EXPECT_EQ(CallsTo(kArg)[0].r0, 0u);
-            EXPECT_EQ(CallsTo(kArg)[0].r1, i + 1) << "the new count as number argument 0";
-            ASSERT_EQ(CallsTo(kPopup).size(), 1u);
-            EXPECT_EQ(CallsTo(kPopup)[0].r0, target);
-            ASSERT_EQ(CallsTo(kSetup).size(), 1u);
-            EXPECT_EQ(CallsTo(kSetup)[0].r1, i + 1);
+            ExpectCallsTo(kArg, {{0, i + 1}}); // the new count as number argument 0
+            ExpectCallsTo(kPopup, {{target}});
+            ExpectCallsTo(kSetup, {{1}}); // the effects of group 1 done first
         } else {
             EXPECT_TRUE(CallsTo(kSetup).empty());
         }
