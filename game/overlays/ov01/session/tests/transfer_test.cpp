@@ -114,8 +114,10 @@ TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
     EXPECT_EQ(RecvStep(), 4u);
     // Only the length reported is copied.
     watch.ExpectChanges({{kSession + kSwData, block}, fentest::At32(kSession + kSwRecvLength, 7)});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvData_routine.address,
-                                             Ovl0RecvRelease_routine.address}));
+    // The data asked with the length word to fill, released once copied.
+    ExpectCallList({{Ovl0RecvStatus_routine.address, {}},
+                    {Ovl0RecvData_routine.address, {kSession + kSwRecvLength}},
+                    {Ovl0RecvRelease_routine.address, {}}});
 
     // The code is the copied area's first word, high byte first.
     PlantBytes(kReceived, {0, 0, 0, 0, 9});
