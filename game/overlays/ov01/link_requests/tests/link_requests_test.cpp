@@ -44,6 +44,9 @@ protected:
     }
 };
 
+// The link's state and target words, each stored whole.
+u32 LinkWordWidths(u32 address) { return address == kState + kLsState || address == kState + kLsTarget ? 4 : 0; }
+
 // What a request does in one state: the step's command (0 = none), and
 // whether the target is written.
 struct Cell {
@@ -110,6 +113,9 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
                     rows.push_back(fentest::At32(kState + kLsState, accepted ? kLinkBusy : kLinkError));
                 if (cell.command == up) rows.push_back(fentest::At32(kState + kLsMeasure, 1));
                 watch.ExpectChangesWithin({{kState, kState + 0x200}}, rows);
+                // The state and target are words: a busy state or a target below 0x100 stored over a
+                // small one shows its width only here.
+                watch.ExpectFieldWidths(LinkWordWidths);
                 const u32 sent = SentCommand();
                 if (cell.command != 0) {
                     EXPECT_EQ(sent, accepted ? cell.command : ~0u);
@@ -174,6 +180,7 @@ TEST_F(Ov1LinkRequestsTest, AbortForcesCommandOneFromEveryStateAndLeavesTargetSt
                 watch.ExpectChanges(DriverAsLeft(watch) +
                                     std::vector{fentest::At32(kState + kLsState, taken ? kLinkBusy : kLinkError),
                                                 fentest::At32(kState + kLsTarget, kLinkStopped)});
+                watch.ExpectFieldWidths(LinkWordWidths);
             }
             EXPECT_EQ(SentCommand(), taken ? 1u : ~0u) << "only the abort's own reset";
             if (taken) {
