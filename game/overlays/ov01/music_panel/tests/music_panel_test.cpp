@@ -512,8 +512,8 @@ TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelEFrame_routine, {});
         watch.ExpectUnchanged(); // no frame flag: no setting, no glue
-        std::vector<fentest::CallRow> ticks;
         ExpectPanelWidths(watch);
+        std::vector<fentest::CallRow> ticks;
         for (u32 figure : c.figures) ticks.push_back({ObjRecTick_routine.address, {panel + figure}});
         ExpectCallList(ticks);
     }

@@ -88,9 +88,9 @@ TEST_F(Ov1PanelRegistryTest, RegisterTakesOnePendingRecordThatIsNotCurrent) {
     fentest::MemoryWatch waiting = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "one is waiting";
     waiting.ExpectUnchanged(); // the first stays
+    ExpectRegistryWidths(waiting);
 
     Put8(kRegistry + kPrPending, 0);
-    ExpectRegistryWidths(waiting);
     CopyRecord(kRegistry + kPrCurrent, kRecB);
     fentest::MemoryWatch current = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "already current";

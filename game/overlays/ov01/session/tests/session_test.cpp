@@ -563,8 +563,8 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
         changes.push_back(fentest::At32(kSession + kSwPeerWord + 4 * p, 0x12345600 + p));
     }
     watch.ExpectChanges(changes); // the three tables of sixteen and nothing around them
-    std::vector<u32> peersA, peersB, peersC;
     ExpectSessionWidths(watch);
+    std::vector<u32> peersA, peersB, peersC;
     for (const auto& c : CallsTo(SysgHandleKind_routine.address)) peersA.push_back(slot(c.r0));
     for (const auto& c : CallsTo(Ovl0PeerQuery_routine.address)) peersB.push_back(c.r0);
     for (const auto& c : CallsTo(kForwardBTarget)) peersC.push_back(slot(c.r0));

@@ -100,8 +100,8 @@ TEST_F(Ov1TransferTest, RecvStepEndsWithoutABlockOnStatusZeroOrOne) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RecvStep(), 8u);
         watch.ExpectChanges({fentest::At32(kSession + kSwRecvLength, 0)}); // the countdown stays
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvRelease_routine.address}));
         ExpectSessionWidths(watch);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvRelease_routine.address}));
     }
 }
 
