@@ -78,6 +78,22 @@ protected:
         return Peek32(kBlockVar);
     }
     u32 Update() { return Call(Ov1InfoUpdate_routine, {}).r0; }
+    // A frame under a watch of its own, its stores checked for their widths.
+    u32 WatchedUpdate() {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Update();
+        ExpectBlockWidths(watch);
+        return r0;
+    }
+    // The block's words stored whole and its window bytes as bytes: a small state or count over a
+    // small one shows its width only here.
+    void ExpectBlockWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([b = block](u32 a) -> u32 {
+            for (u32 word : {kIwMode, kIwElement, kIwCurrentMode, kIwState, kIwFrames, kIwAnswer})
+                if (a == b + word) return 4;
+            return a >= b + kIwInfoWindow && a <= b + kIwOvl0Flag ? 1 : 0;
+        });
+    }
     u32 State() { return Peek32(block + kIwState); }
     u32 InfoWindow() { return Peek8(block + kIwInfoWindow); }
     u32 QuestionWindow() { return Peek8(block + kIwQuestionWindow); }
@@ -134,6 +150,7 @@ TEST_F(Ov1InfoTest, ARefusedRequestPreparesNothing) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(0), 0u);
     watch.ExpectUnchanged();
+    ExpectBlockWidths(watch);
     ExpectCallList({{ProcRequest_routine.address, {kDescriptor}}});
 }
 
@@ -257,6 +274,7 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
                        std::vector{fentest::At8(block + kIwInfoWindow, kNoWindow),
                                    fentest::At8(block + kIwIcons + 3, kNoWindow), fentest::At32(block + kIwAnswer, 2),
                                    fentest::At32(block + kIwFrames, 4), fentest::At32(block + kIwState, 2)});
+        ExpectBlockWidths(watch);
     }
     EXPECT_EQ(Peek32(block + kIwAnswer), 2u);
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
@@ -273,12 +291,12 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
         EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(State(), 2u);
     }
-    Update();
+    WatchedUpdate();
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(WatchedUpdate(), 1u);
     EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), std::vector<u32>{6});
     EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(WatchedUpdate(), 1u);
     EXPECT_EQ(R0s(Ovl0GameCall23_routine.address).size(), 1u) << "acts once";
     EXPECT_TRUE(LiveBlocks().size() == before.size() + 1) << "only the block is left";
 }
@@ -328,6 +346,7 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
             rows = rows + std::vector{fentest::At32(kStatics + 0x40 + kSgExitAction, 0),
                                       fentest::At32(kStatics + 0x40 + kSgSelection, c.selection)};
         ov29services::ExpectChangesWithHeap(watch, rows);
+        ExpectBlockWidths(watch);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), c.notified);
         ExpectCallsTo(ProcRequest_routine, c.selection == ~0u ? std::vector<fentest::ArgList>{}
@@ -359,13 +378,13 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
         Plant32(block + kIwState, state);
         // The count is a word: 0x10000 left asks nothing yet.
         Plant32(block + kIwFrames, 0x10000);
-        EXPECT_EQ(Update(), 1u);
+        EXPECT_EQ(WatchedUpdate(), 1u);
         EXPECT_EQ(State(), state);
         EXPECT_EQ(Peek32(block + kIwFrames), 0xFFFFu);
         Plant32(block + kIwFrames, 10);
-        for (int i = 0; i < 10; i++) EXPECT_EQ(Update(), 1u);
+        for (int i = 0; i < 10; i++) EXPECT_EQ(WatchedUpdate(), 1u);
         EXPECT_EQ(AnswerMenu(), menuBefore) << "no menu yet";
-        EXPECT_EQ(Update(), 1u);
+        EXPECT_EQ(WatchedUpdate(), 1u);
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Question(), text);
         ASSERT_TRUE(Open(AnswerMenu()));
@@ -429,6 +448,7 @@ TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
         ov29services::ExpectChangesWithHeap(
             watch, WindowsAsLeft(watch, true, false) +
                        std::vector{fentest::At8(block + kIwIcons + 12, kNoWindow), fentest::At32(kBlockVar, 0)});
+        ExpectBlockWidths(watch);
     }
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);

@@ -44,6 +44,9 @@ protected:
     }
 };
 
+// The link's state and target words, each stored whole.
+u32 LinkWordWidths(u32 address) { return address == kState + kLsState || address == kState + kLsTarget ? 4 : 0; }
+
 // What a request does in one state: the step's command (0 = none), and
 // whether the target is written.
 struct Cell {
@@ -110,6 +113,9 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
                     rows.push_back(fentest::At32(kState + kLsState, accepted ? kLinkBusy : kLinkError));
                 if (cell.command == up) rows.push_back(fentest::At32(kState + kLsMeasure, 1));
                 watch.ExpectChangesWithin({{kState, kState + 0x200}}, rows);
+                // The state and target are words: a busy state or a target below 0x100 stored over a
+                // small one shows its width only here.
+                watch.ExpectFieldWidths(LinkWordWidths);
                 const u32 sent = SentCommand();
                 if (cell.command != 0) {
                     EXPECT_EQ(sent, accepted ? cell.command : ~0u);
@@ -174,6 +180,7 @@ TEST_F(Ov1LinkRequestsTest, AbortForcesCommandOneFromEveryStateAndLeavesTargetSt
                 watch.ExpectChanges(DriverAsLeft(watch) +
                                     std::vector{fentest::At32(kState + kLsState, taken ? kLinkBusy : kLinkError),
                                                 fentest::At32(kState + kLsTarget, kLinkStopped)});
+                watch.ExpectFieldWidths(LinkWordWidths);
             }
             EXPECT_EQ(SentCommand(), taken ? 1u : ~0u) << "only the abort's own reset";
             if (taken) {
@@ -188,23 +195,73 @@ TEST_F(Ov1LinkRequestsTest, AbortForcesCommandOneFromEveryStateAndLeavesTargetSt
 TEST_F(Ov1LinkRequestsTest, StepsReportTheirDriversAnswerAndOnlyTheMarkingOnesFail) {
     // The indication routine is no command: the driver takes it while
     // started (command ~0 below) and refuses it once finished.
+    // Each step's one driver call, with its whole arguments (the connect's
+    // host record from the request, r2 0, r3 1 and its stack word 0; the
+    // command 33 step hands on its own r0).
+    constexpr u32 kHostRecord = 0x02361200, kCmd33Value = 0x4321;
     struct Step {
         const fen::Routine& step;
         Command command;
         bool marks;
+        const fen::Routine& driver;
+        fentest::ArgList args;
     } steps[] = {
-        {Ov1StepStart_routine, {3, 0, 1, Ov1OnStartDone_routine.address}, true},
-        {Ov1StepStop_routine, {4, 1, 2, Ov1OnStopDone_routine.address}, true},
-        {Ov1StepUp_routine, {5, 1, 2, Ov1OnStepUpDone_routine.address}, true},
-        {Ov1StepDown_routine, {6, 2, 1, Ov1OnStepDownDone_routine.address}, true},
-        {Ov1StepIndication_routine, {~0u, 2, 2, 0}, true},
-        {Ov1StepHostParams_routine, {7, 2, 1, Ov1OnHostParamsDone_routine.address}, false},
-        {Ov1StepScan_routine, {10, 2, 1, Ov1OnScanEvent_routine.address}, false},
-        {Ov1StepScanEnd_routine, {11, 5, 2, Ov1OnScanEndDone_routine.address}, false},
-        {Ov1StepConnect_routine, {12, 2, 1, Ov1OnConnectEvent_routine.address}, false},
-        {Ov1StepCmd33_routine, {33, 7, 2, Ov1OnCmd33Done_routine.address}, false},
+        {Ov1StepStart_routine,
+         {3, 0, 1, Ov1OnStartDone_routine.address},
+         true,
+         DrvForwardB_routine,
+         {Ov1OnStartDone_routine.address}},
+        {Ov1StepStop_routine,
+         {4, 1, 2, Ov1OnStopDone_routine.address},
+         true,
+         DrvCmdSend4_routine,
+         {Ov1OnStopDone_routine.address}},
+        {Ov1StepUp_routine,
+         {5, 1, 2, Ov1OnStepUpDone_routine.address},
+         true,
+         DrvCmdSend5_routine,
+         {Ov1OnStepUpDone_routine.address}},
+        {Ov1StepDown_routine,
+         {6, 2, 1, Ov1OnStepDownDone_routine.address},
+         true,
+         DrvCmdSend6_routine,
+         {Ov1OnStepDownDone_routine.address}},
+        {Ov1StepIndication_routine,
+         {~0u, 2, 2, 0},
+         true,
+         DrvSetIndicationCallback_routine,
+         {Ov1OnIndication_routine.address}},
+        {Ov1StepHostParams_routine,
+         {7, 2, 1, Ov1OnHostParamsDone_routine.address},
+         false,
+         DrvCmdSend7_routine,
+         {Ov1OnHostParamsDone_routine.address, kHostParamsAt}},
+        {Ov1StepScan_routine,
+         {10, 2, 1, Ov1OnScanEvent_routine.address},
+         false,
+         DrvCmdSend10_routine,
+         {Ov1OnScanEvent_routine.address, kScanParamsAt}},
+        {Ov1StepScanEnd_routine,
+         {11, 5, 2, Ov1OnScanEndDone_routine.address},
+         false,
+         DrvCmdSend11_routine,
+         {Ov1OnScanEndDone_routine.address}},
+        {Ov1StepConnect_routine,
+         {12, 2, 1, Ov1OnConnectEvent_routine.address},
+         false,
+         DrvCmdSend12_routine,
+         {Ov1OnConnectEvent_routine.address, kHostRecord, 0, 1, 0}},
+        {Ov1StepCmd33_routine,
+         {33, 7, 2, Ov1OnCmd33Done_routine.address},
+         false,
+         DrvCmdSend33_routine,
+         {Ov1OnCmd33Done_routine.address, kCmd33Value}},
     };
     PlantStepBlocks();
+    WatchDriver();
+    Through(DrvCmdSend33_routine.address, &DrvCmdSend33);
+    Plant32(kRequest + kReqHostRecord, kHostRecord);
+    Put16(kHostRecord, 32);
     for (const Step& s : steps) {
         for (bool taken : {true, false}) {
             SCOPED_TRACE(testing::Message()
@@ -221,9 +278,11 @@ TEST_F(Ov1LinkRequestsTest, StepsReportTheirDriversAnswerAndOnlyTheMarkingOnesFa
             if (&s.step == &Ov1StepUp_routine)
                 Through(DrvCmdSend5_routine.address, &DrvCmdSend5,
                         [this](u32*) { EXPECT_EQ(Peek32(kState + kLsMeasure), 1u) << "set before the command"; });
+            ForgetCalls();
             fentest::MemoryWatch watch = WatchMemory();
-            const u32 r0 = Call(s.step, {0}).r0;
+            const u32 r0 = Call(s.step, {&s.step == &Ov1StepCmd33_routine ? kCmd33Value : 0}).r0;
             EXPECT_EQ(r0, taken ? 1u : 0u);
+            ExpectCallsTo(s.driver, {s.args});
             // Of the link's records only the state (busy while the step's
             // command is out, the error mark for a marking step refused) and
             // the step up's channel measure, asked for either way.

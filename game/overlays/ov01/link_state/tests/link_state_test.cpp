@@ -270,6 +270,8 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
             std::vector<ChangedBytes> rows{At32(kState + kLsState, c.stateAfter)};
             if (c.sharingOn && c.ringStations) rows.push_back(At32(kState + kLsSharingOn, 0));
             watch.ExpectChanges(TheirsAsLeft(watch) + rows);
+            // The state a word, whatever small state it replaces.
+            watch.ExpectFieldWidths([](u32 a) { return a == kState + kLsState ? 4u : 0u; });
         }
         EXPECT_EQ(Peek16(kShare1At + kRingMask), 0u) << "no stations left";
         EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort),

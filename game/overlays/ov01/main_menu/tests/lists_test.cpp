@@ -20,6 +20,17 @@ const std::vector<u32> kCodesB = {2, 7, 8, 9, 16, 20, 24, 33};
 
 class Ov1SeqListsTest : public WindowScreensTest {
 protected:
+    // The sequence global's words and the work record's counts and cursor are stored whole: a small
+    // count over a small one shows a halfword store only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([work = Peek32(kGlobal + kSgWork)](u32 a) -> u32 {
+            for (u32 word : {kSgExitAction, kSgSelection, kSgWork})
+                if (a == kGlobal + word) return 4;
+            for (u32 word : {kMwListACount, kMwListBCount, kMwListCCount, kMwListCCursor})
+                if (a == work + word) return 4;
+            return 0;
+        });
+    }
     void SetUp() override {
         WindowScreensTest::SetUp();
         PlantPools({kSeqRequestPool, kSeqStartPool, kSeqListAAddPool, kSeqListAPickPool, kSeqListBAddPool,
@@ -126,6 +137,7 @@ protected:
         want.push_back(At32(w + kMwListCCursor, cursor));
         want.push_back(At8(w + kMwNoCurrent, noCurrent));
         ExpectChangesWithHeap(watch, want);
+        CheckStoreWidths(watch);
         return w;
     }
     std::vector<Entry> ListA(u32 w) { return List(w, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp); }
@@ -262,10 +274,12 @@ TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
     added.ExpectChanges({fentest::At32(w + kMwListA + 16 + 4, 31), fentest::At16(w + kMwListA + 16, 1031),
                          fentest::At8(w + kMwListAAttrs + 2, 3), fentest::At16(w + kMwListAHelp + 4, 2031),
                          fentest::At32(w + kMwListACount, 3)});
+    CheckStoreWidths(added);
     fentest::MemoryWatch picks = WatchMemory();
     for (const auto& [code, picked] : std::map<u32, u32>{{3, 3}, {25, 25}, {31, 31}, {12, 2}, {0, 2}})
         EXPECT_EQ(Call(Ov1SeqListAPick_routine, {code}).r0, picked) << code;
     picks.ExpectUnchanged();
+    CheckStoreWidths(picks);
     // Codes compare as whole words up to the last counted entry, none past it.
     Plant32(w + kMwListA + 16 + 4, 0x1001F);
     Plant32(w + kMwListA + 24 + 4, 12);

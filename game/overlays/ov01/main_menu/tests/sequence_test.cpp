@@ -82,7 +82,23 @@ protected:
         }
         Put16(kWork + kMwListA + 8 * static_cast<u32>(values.size()), 0);
     }
-    u32 Frame() { return Call(Ov1Sequence_routine, {}).r0; }
+    // One frame of the sequence; outside a test's own watch, its stores to the work record's words and
+    // window bytes checked at their widths (a small state or count over a small one shows its width
+    // only there).
+    u32 Frame() {
+        if (nds->StoreLog()) return Call(Ov1Sequence_routine, {}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(Ov1Sequence_routine, {}).r0;
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 word : {kMwState, kMwDelay, kMwPending, kMwHelpIndex, kMwFixedValue})
+                if (a == kWork + word) return 4;
+            if (a == kGlobal + kSgExitAction) return 4;
+            for (u32 window : {kMwTextBox, kMwMainMenu, kMwListBMenu, kMwFixedMenu, kMwListCMenu, kMwSelCurrent})
+                if (a == kWork + window) return 1;
+            return 0;
+        });
+        return r0;
+    }
     void Enter(u32 state, u32 pending = 0, u32 delay = 0) {
         Plant32(kWork + kMwState, state);
         Plant32(kWork + kMwPending, pending);

@@ -21,6 +21,29 @@ protected:
         WindowTest::SetUp();
         SetUpPanel();
     }
+    // The panel's own stores at its fields' widths: a small state, slot or flag over a small one
+    // shows its width only here.
+    void ExpectPanelWidths(fentest::MemoryWatch& watch) {
+        const u32 p = panel;
+        const auto widthOf = [p](u32 a) -> u32 {
+            for (u32 word : {o1::kPeState, o1::kPeLiveMode, o1::kPeShownMode})
+                if (a == p + word) return 4;
+            for (u32 half : {o1::kPeSetSlot, o1::kPeExtraSlot})
+                if (a == p + half) return 2;
+            for (u32 byte :
+                 {o1::kPeFrameFlag, o1::kPeWindow, o1::kPeLiveChanged, o1::kPeRedraw, o1::kPeRedraw + 1,
+                  o1::kPeRedraw + 2, o1::kPeRedraw + 3, o1::kPeBusy, o1::kPeRedrawRequest, o1::kPeCloseRequest})
+                if (a == p + byte) return 1;
+            return a == kPanelVar ? 4 : 0;
+        };
+        // The allocator's double hands the block over filled with 0xA5, byte by byte.
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const u32 width = widthOf(st.address);
+            if (width != 0 && st.width != width && !(st.width == 1 && st.value == 0xA5))
+                ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at 0x" << std::hex
+                              << st.address;
+        }
+    }
     // What overlay 1's display entry leaves: the mode and the record copied, marked changed.
     void Live(u32 mode, u32 off, u32 value, bool byte) {
         Plant32(panel + o1::kPeLiveMode, mode);
@@ -62,6 +85,7 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                                       fentest::At8(panel + o1::kPeRedrawRequest, 1),
                                       fentest::At8(panel + o1::kPeCloseRequest, 0)};
             watch.ExpectChanges(rows);
+            ExpectPanelWidths(watch);
         }
         const auto allocs = CallsTo(MemAlloc_routine.address);
         ASSERT_EQ(allocs.size(), 1u);
@@ -142,6 +166,7 @@ TEST_F(Ov1MusicPanelTest, ResetReturnsToIdleWithFreshPlayerCopies) {
                     fentest::At8(panel + o1::kPeBusy, 1), fentest::At8(panel + o1::kPeRedrawRequest, 0),
                     fentest::At32(panel + o1::kPeLiveMode, 0), fentest::At32(panel + o1::kPeShownMode, 0),
                     fentest::At8(panel + o1::kPeLiveChanged, 0), fentest::ZerosAt(panel + o1::kPeRedraw, 4)});
+    ExpectPanelWidths(watch);
     for (u32 copy : {o1::kPeLiveCopy, o1::kPeShownCopy}) {
         SCOPED_TRACE(copy);
         EXPECT_EQ(Peek32(panel + copy + o9::kTpEntries), 0u);
@@ -173,6 +198,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     opening.ExpectChangesWithin(panelBytes, {fentest::At8(panel + o1::kPeBusy, 1),
                                              fentest::At8(panel + o1::kPeWindow, static_cast<u32>(window)),
                                              fentest::At32(panel + o1::kPeState, 3)});
+    ExpectPanelWidths(opening);
     EXPECT_EQ(Peek16(Peek32(Slot(static_cast<u32>(window)) + kSlotObject) + 164), kLabelWord)
         << "the opener's r3, its text id";
     Call(Ov1PanelESetup_routine, {});
@@ -197,6 +223,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     drawing.ExpectChangesWithin(panelBytes,
                                 drawing.AsLeftWithin(copies) + reset +
                                     std::vector<fentest::ChangedBytes>{fentest::At32(panel + o1::kPeState, 4)});
+    ExpectPanelWidths(drawing);
     const auto grids = CallsTo(DisplayLayerLoadImage_routine.address);
     ASSERT_EQ(grids.size(), 1u);
     EXPECT_EQ(grids[0].r0, kGrid);
@@ -211,6 +238,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     Call(Ov1PanelEFrame_routine, {});
     // Mask bit (1, 2) of the settings, the flag taken back; no mode shown yet.
     frame.ExpectChanges({fentest::At32(kSettings, 1u << 6), fentest::At8(panel + o1::kPeFrameFlag, 0)});
+    ExpectPanelWidths(frame);
     ExpectCallsTo(o1::kGlueFrame, {{16}});
     EXPECT_TRUE(CallsTo(ObjRecTick_routine.address).empty());
     Update();
@@ -242,6 +270,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
         panelBytes,
         freeing.AsLeftWithin(copies) + reset +
             std::vector<fentest::ChangedBytes>{fentest::At32(panel + o1::kPeState, 8), fentest::At32(kPanelVar, 0)});
+    ExpectPanelWidths(freeing);
     const auto released = CallsTo(kReleaseTarget);
     ASSERT_EQ(released.size(), 2u);
     EXPECT_EQ(released[0].r0, kResTable);
@@ -293,6 +322,7 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
         if (c.busy != 9) rows.push_back(fentest::At8(panel + o1::kPeBusy, c.busy));
         if (c.next != c.state) rows.push_back(fentest::At32(panel + o1::kPeState, c.next));
         watch.ExpectChanges(rows);
+        ExpectPanelWidths(watch);
         EXPECT_EQ(HostRequests(), std::vector<u32>(c.hostRequests, 16));
         ExpectCallsTo(IdLabelWinClose_routine, {});
     }
@@ -367,6 +397,7 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
             changes.push_back({panel + o1::kPeShownCopy, Bytes(panel + o1::kPeLiveCopy, o9::kTpSize)});
         }
         watch.ExpectChanges(changes);
+        ExpectPanelWidths(watch);
     }
 }
 
@@ -420,6 +451,7 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
                                 fentest::At16(panel + o1::kPeFigure2 + o1::kFigY, static_cast<u32>(c.y2)),
                                 fentest::At16(panel + o1::kPeFigure3 + o1::kFigX, static_cast<u32>(c.x3)),
                                 fentest::At16(panel + o1::kPeFigure3 + o1::kFigY, 156)});
+        ExpectPanelWidths(watch);
         const auto setups = Setups();
         ASSERT_EQ(setups.size(), 4u);
         const u32 values[4] = {0, 0x100, 0x200, 0x300}, ks[4] = {4, 5, 6, 7};
@@ -480,6 +512,7 @@ TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelEFrame_routine, {});
         watch.ExpectUnchanged(); // no frame flag: no setting, no glue
+        ExpectPanelWidths(watch);
         std::vector<fentest::CallRow> ticks;
         for (u32 figure : c.figures) ticks.push_back({ObjRecTick_routine.address, {panel + figure}});
         ExpectCallList(ticks);

@@ -39,6 +39,16 @@ protected:
         ov29services::ExpectChangesWithHeap(
             watch, {fentest::At32(kPanelVar, panel), {panel, {0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, kNoWindow, 1, 1, 0}}});
     }
+    // The panel's own stores at its fields' widths: a small state or flag over a small one shows its
+    // width only here.
+    void ExpectPanelCWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([p = panel](u32 a) -> u32 {
+            if (a == p + kPcState || a == kPanelVar) return 4;
+            for (u32 byte : {kPcFrameFlag, kPcWindow, kPcBusy, kPcRedraw, kPcClose})
+                if (a == p + byte) return 1;
+            return 0;
+        });
+    }
     u32 State() { return Peek32(panel + kPcState); }
     u8 Busy() { return Peek8(panel + kPcBusy); }
     void Update() { EXPECT_EQ(Call(Ov1PanelCUpdate_routine, {}).r0, 0u); }
@@ -72,6 +82,7 @@ protected:
                                                 {panel + kPanelCBytes, kHeapRegion + kHeapBytes},
                                                 {kHeapRecord, kHeapEntries + 24 * kHeapCapacity}}) +
                             rows());
+        ExpectPanelCWidths(watch);
     }
 
     u32 panel = 0;
@@ -93,6 +104,7 @@ TEST_F(Ov1PanelCTest, ResetTakesThePanelBackToStateOneAndBusy) {
     Call(Ov1PanelCReset_routine, {});
     watch.ExpectChanges({fentest::At8(panel + kPcFrameFlag, 0), fentest::At32(panel + kPcState, 1),
                          fentest::At8(panel + kPcBusy, 1), fentest::At8(panel + kPcRedraw, 0)});
+    ExpectPanelCWidths(watch);
 }
 
 TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
@@ -193,6 +205,7 @@ TEST_F(Ov1PanelCTest, EachStepStateSaysWhetherThePanelIsBusy) {
         if (c.busy != 9) rows.push_back(fentest::At8(panel + kPcBusy, c.busy));
         if (c.next != c.state) rows.push_back(fentest::At32(panel + kPcState, c.next));
         watch.ExpectChanges(rows);
+        ExpectPanelCWidths(watch);
         EXPECT_TRUE(HostRequests().empty());
     }
 }
@@ -205,6 +218,7 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 0u) << "not closed yet";
         watch.ExpectChanges({fentest::At8(panel + kPcClose, 1)});
+        ExpectPanelCWidths(watch);
     }
     EXPECT_FALSE(Active()) << "closing";
     Update();
@@ -226,6 +240,7 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 1u);
         ov29services::ExpectChangesWithHeap(watch, Released());
+        ExpectPanelCWidths(watch);
     }
     EXPECT_TRUE(LiveBlocks().empty()) << "the panel and the label's object freed";
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "no window left to close";
@@ -243,6 +258,7 @@ TEST_F(Ov1PanelCTest, AForcedFreeClosesTheWindowAtOnce) {
         EXPECT_EQ(Call(Ov1PanelCFree_routine, {1}).r0, 1u);
         ov29services::ExpectChangesWithHeap(watch,
                                             watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch}}) + Released());
+        ExpectPanelCWidths(watch);
     }
     EXPECT_EQ(SlotState(window), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
@@ -254,11 +270,13 @@ TEST_F(Ov1PanelCTest, ActiveAndTheFrameFlag) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Active(), state < 7) << state;
         watch.ExpectUnchanged();
+        ExpectPanelCWidths(watch);
     }
     ForgetCalls();
     fentest::MemoryWatch idle = WatchMemory();
     Call(Ov1PanelCFrame_routine, {});
     idle.ExpectUnchanged();
+    ExpectPanelCWidths(idle);
     ExpectCallList({});
     Put8(panel + kPcFrameFlag, 1);
     Plant32(kDisplaySettings, 0);
@@ -266,6 +284,7 @@ TEST_F(Ov1PanelCTest, ActiveAndTheFrameFlag) {
     Call(Ov1PanelCFrame_routine, {});
     // The flag taken back, mask bit (1, 2) set, the glue told.
     flagged.ExpectChanges({fentest::At8(panel + kPcFrameFlag, 0), fentest::At32(kDisplaySettings, 1u << 6)});
+    ExpectPanelCWidths(flagged);
     ExpectCallList({{kGlueFrame, {16}}});
 }
 
@@ -287,6 +306,7 @@ TEST_F(Ov1PanelCTest, VeneersPassTheirValueToTheirTarget) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {}).r0, 0x77 + n);
         watch.ExpectUnchanged();
+        ExpectPanelCWidths(watch);
         ExpectCallList({{target, {0x1000 + n}}});
     }
 }

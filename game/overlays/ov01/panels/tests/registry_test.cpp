@@ -41,6 +41,13 @@ protected:
         for (u32 i = 0; i < kPanelHandlersBytes; i += 4) Plant32(to + i, Peek32(from + i));
     }
     bool SameRecord(u32 a, u32 b) { return Bytes(a, kPanelHandlersBytes) == Bytes(b, kPanelHandlersBytes); }
+    // The registry's state a word and its flags bytes, each stored at its width.
+    static void ExpectRegistryWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kRegistry + kPrState) return 4;
+            return a == kRegistry + kPrPending || a == kRegistry + kPrBusy ? 1 : 0;
+        });
+    }
     // The padding after the pending and busy bytes, non-zero: a wider access shows.
     void PlantPadding() {
         PlantBytes(kRegistry + kPrPending + 1, {0xA1, 0xA2, 0xA3});
@@ -55,6 +62,7 @@ TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {0, kDefault}).r0, 1u) << "0 is the default record";
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, 0}).r0, 0u);
     watch.ExpectUnchanged();
+    ExpectRegistryWidths(watch);
     for (u32 offset = 0; offset < kPanelHandlersBytes; offset += 4) {
         SCOPED_TRACE(offset);
         CopyRecord(kRecB, kRecA);
@@ -63,6 +71,7 @@ TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
         fentest::MemoryWatch one = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecB}).r0, compared ? 0u : 1u);
         one.ExpectUnchanged();
+        ExpectRegistryWidths(one);
     }
 }
 
@@ -74,16 +83,19 @@ TEST_F(Ov1PanelRegistryTest, RegisterTakesOnePendingRecordThatIsNotCurrent) {
     taken.ExpectChanges({fentest::At8(kRegistry + kPrPending, 1),
                          fentest::At8(kRegistry + kPrBusy, 0),
                          {kRegistry + kPrPendingRec, Bytes(kRecA, kPanelHandlersBytes)}});
+    ExpectRegistryWidths(taken);
 
     fentest::MemoryWatch waiting = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "one is waiting";
     waiting.ExpectUnchanged(); // the first stays
+    ExpectRegistryWidths(waiting);
 
     Put8(kRegistry + kPrPending, 0);
     CopyRecord(kRegistry + kPrCurrent, kRecB);
     fentest::MemoryWatch current = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "already current";
     current.ExpectUnchanged();
+    ExpectRegistryWidths(current);
 }
 
 TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
@@ -102,6 +114,7 @@ TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelRegistryBusy_routine, {}).r0, c.busyAnswer);
         watch.ExpectUnchanged();
+        ExpectRegistryWidths(watch);
         // The status routine gets its own address.
         if (c.busyAnswer == 0x55)
             ExpectCallList({{kStatus, {kStatus}}});
@@ -135,6 +148,7 @@ TEST_F(Ov1PanelRegistryTest, ResetReleasesARunningPanelByForceAndRestoresTheDefa
                              fentest::At32(kRegistry + kPrState, 0),
                              {kRegistry + kPrPendingRec, Bytes(kDefault, kPanelHandlersBytes)},
                              {kRegistry + kPrCurrent, Bytes(kDefault, kPanelHandlersBytes)}});
+        ExpectRegistryWidths(watch);
     }
     // A current panel without a release routine is simply replaced.
     ForgetCalls();
@@ -153,6 +167,7 @@ TEST_F(Ov1PanelRegistryTest, TheVeneerPassesItsValueToItsTarget) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelVeneerW_routine, {}).r0, 9u);
     watch.ExpectUnchanged();
+    ExpectRegistryWidths(watch);
     ExpectCallList({{0x02370200, {0x1234ABCD}}});
 }
 
@@ -174,7 +189,19 @@ protected:
         ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kHostWaitVar, block), fentest::At32(block, 0)});
     }
     u32 Update() { return Call(Ov1HostWaitUpdate_routine, {}).r0; }
+    // A call whose state stores are checked for their width.
+    u32 Watched(const fen::Routine& routine) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(routine, {}).r0;
+        ExpectStateWidth(watch);
+        return r0;
+    }
     u32 State() { return Peek32(block); }
+    // The wait's state is its block's one word, stored whole: a small state over a small one shows
+    // its width only here.
+    void ExpectStateWidth(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([b = block](u32 a) { return a == b ? 4u : 0u; });
+    }
 
     u32 block = 0;
     std::deque<u32> status;
@@ -204,6 +231,7 @@ TEST_F(Ov1HostWaitTest, StateZeroBranchesOnTheHostAndItsStatusWord) {
             watch.ExpectChanges({fentest::At32(block, c.next)});
         else
             watch.ExpectUnchanged();
+        ExpectStateWidth(watch);
         EXPECT_EQ(CallsTo(kGlueStatus).size(), c.status.size());
         EXPECT_EQ(HostRequests(), c.requested ? std::vector<u32>{16} : std::vector<u32>{});
     }
@@ -212,19 +240,19 @@ TEST_F(Ov1HostWaitTest, StateZeroBranchesOnTheHostAndItsStatusWord) {
 TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
     Plant32(block, 1);
     hostBusy = 1;
-    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(Watched(Ov1HostWaitUpdate_routine), 0u);
     EXPECT_EQ(State(), 1u);
     hostBusy = 0;
-    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(Watched(Ov1HostWaitUpdate_routine), 0u);
     EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Update(), 0u) << "waits for the show step";
+    EXPECT_EQ(Watched(Ov1HostWaitUpdate_routine), 0u) << "waits for the show step";
     EXPECT_EQ(State(), 2u);
-    Call(Ov1HostWaitShow_routine, {});
+    Watched(Ov1HostWaitShow_routine);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(DisplayMask(), 1u << 6 | 1u << 7) << "mask bits (1, 2) and (1, 3)";
-    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(Watched(Ov1HostWaitUpdate_routine), 1u);
     EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Update(), 0u) << "reported once";
+    EXPECT_EQ(Watched(Ov1HostWaitUpdate_routine), 0u) << "reported once";
     EXPECT_EQ(State(), 6u);
 
     for (u32 state : {0u, 1u, 3u, 6u}) {
@@ -236,7 +264,7 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
         watch.ExpectUnchanged(); // the state kept, no mask bit
     }
     Plant32(block, 4);
-    Call(Ov1HostWaitShow_routine, {});
+    Watched(Ov1HostWaitShow_routine);
     EXPECT_EQ(State(), 5u);
     EXPECT_EQ(Update(), 1u);
 }

@@ -89,6 +89,18 @@ protected:
         EXPECT_EQ(S32(kSwDetail), 6u);
         EXPECT_EQ(S32(kSwEndMarker), 8u);
     }
+    // The session record's words are stored whole and its flags as bytes: a small state, count or
+    // flag over a small one shows its width only here.
+    static void ExpectSessionWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 word : {kSwState, kSwCountdown, kSwMode, kSwNextMode, kSwResult, kSwDetail, kSwEndMarker,
+                             kSwSendStage, kSwBlockIndex, kSwRecvLength, kSwSendParam})
+                if (a == kSession + word) return 4;
+            for (u32 flag : {kSwIdle, kSwOpen, kSwJoined, kSwReady, kSwReadySeen, kSwExtraDone, kSwEndRequested})
+                if (a == kSession + flag) return 1;
+            return 0;
+        });
+    }
     void PlantBlockCode(u32 code) {
         for (u32 i = 0; i < 4; i++) Put8(kReceived + i, code >> (24 - 8 * i));
     }

@@ -21,6 +21,7 @@ TEST_F(Ov1SessionTest, IdleAndUnknownStatesOnlyKeepStepping) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
         watch.ExpectUnchanged();
+        ExpectSessionWidths(watch);
         EXPECT_TRUE(CallOrder().empty());
     }
 }
@@ -30,12 +31,14 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
     fentest::MemoryWatch begin = WatchMemory();
     EXPECT_EQ(Step(), 0u);
     begin.ExpectChanges({fentest::At32(kSession + kSwState, kSsBeginWait)});
+    ExpectSessionWidths(begin);
     EXPECT_EQ(Count(Ovl0SessBegin_routine.address), 1u);
     // Still running: the result is not asked.
     ForgetCalls();
     fentest::MemoryWatch running = WatchMemory();
     EXPECT_EQ(Step(), 0u);
     running.ExpectUnchanged();
+    ExpectSessionWidths(running);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessBeginDone_routine.address}));
 
     struct Case {
@@ -64,6 +67,7 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         watch.ExpectChanges({fentest::At32(kSession + kSwState, c.state), fentest::At8(kSession + kSwOpen, c.open),
                              fentest::At8(kSession + kSwExtraDone, c.extraDone),
                              fentest::At32(kSession + kSwEndMarker, c.marker)});
+        ExpectSessionWidths(watch);
         EXPECT_EQ(S32(kSwState), c.state);
         EXPECT_EQ(S8(kSwOpen), c.open);
         EXPECT_EQ(S8(kSwExtraDone), c.extraDone);
@@ -119,6 +123,7 @@ TEST_F(Ov1SessionTest, EndingGoesIdleOnceOverlay0HasEnded) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 0u);
     watch.ExpectChanges({fentest::At32(kSession + kSwState, kSsIdle), fentest::At8(kSession + kSwOpen, 0)});
+    ExpectSessionWidths(watch);
     EXPECT_EQ(S32(kSwState), kSsIdle);
     EXPECT_EQ(S8(kSwOpen), 0u);
 }
@@ -166,6 +171,7 @@ TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
         watch.ExpectChanges(
             {fentest::At32(kSession + kSwState, c.state), fentest::At32(kSession + kSwNextMode, c.nextMode),
              fentest::At32(kSession + kSwMode, c.mode), fentest::At32(kSession + kSwCountdown, c.countdown)});
+        ExpectSessionWidths(watch);
         EXPECT_EQ(S32(kSwState), c.state);
         EXPECT_EQ(S32(kSwNextMode), c.nextMode);
         EXPECT_EQ(S32(kSwMode), c.mode);
@@ -217,6 +223,7 @@ TEST_F(Ov1SessionTest, ModeWaitJoinsOnMode7AndCountsDownInTheWaitingModes) {
         EXPECT_EQ(Step(), 0u);
         watch.ExpectChanges(
             {fentest::At32(kSession + kSwState, c.state), fentest::At32(kSession + kSwCountdown, c.countdown)});
+        ExpectSessionWidths(watch);
     }
 }
 
@@ -273,6 +280,7 @@ TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
     watch.ExpectChanges({fentest::At32(kSession + kSwState, kSsReady), fentest::At8(kSession + kSwReady, 1),
                          fentest::At8(kSession + kSwReadySeen, 1),
                          fentest::At32(kSession + kSwCountdown, kSessionCount)});
+    ExpectSessionWidths(watch);
     EXPECT_EQ(S32(kSwState), kSsReady);
     EXPECT_EQ(S8(kSwReady), 1u);
     EXPECT_EQ(S8(kSwReadySeen), 1u);
@@ -310,8 +318,10 @@ TEST_F(Ov1SessionTest, ReadyStateEndsOneCallAfterTheCountdownReachesZero) {
         if (c.answer == 2) {
             watch.ExpectChanges({fentest::At32(kSession + kSwResult, 18), fentest::At32(kSession + kSwDetail, 6),
                                  fentest::At32(kSession + kSwEndMarker, 8)});
+            ExpectSessionWidths(watch);
         } else {
             watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+            ExpectSessionWidths(watch);
         }
     }
 }
@@ -493,6 +503,7 @@ TEST_F(Ov1SessionTest, EndRequestStopsWhatTheStateIsDoing) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1SessionEndRequest_routine, {});
         watch.ExpectChanges(rows);
+        ExpectSessionWidths(watch);
         EXPECT_EQ(CallOrder(), c.calls);
     }
 }
@@ -509,6 +520,7 @@ TEST_F(Ov1SessionTest, CloseClearsJoinedAndReadyAndEnds) {
     // Open is cleared when overlay 0 has ended.
     watch.ExpectChanges({fentest::At8(kSession + kSwJoined, 0), fentest::At8(kSession + kSwReady, 0),
                          fentest::At32(kSession + kSwState, kSsEnding)});
+    ExpectSessionWidths(watch);
 }
 
 TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
@@ -517,10 +529,12 @@ TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
     fentest::MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov1SessionErrorPoll_routine, {}).r0, 0u);
     none.ExpectUnchanged();
+    ExpectSessionWidths(none);
     errorPending = true, errorA = 0x80000001, errorB = 7;
     fentest::MemoryWatch pending = WatchMemory();
     EXPECT_EQ(Call(Ov1SessionErrorPoll_routine, {}).r0, 1u);
     pending.ExpectChanges({fentest::At32(kSession + kSwResult, 0x80000001u), fentest::At32(kSession + kSwDetail, 7)});
+    ExpectSessionWidths(pending);
     const auto polls = CallsTo(Ovl0SessError_routine.address);
     ASSERT_EQ(polls.size(), 2u);
     EXPECT_EQ(polls[1].r1, polls[1].r0 + 4) << "two words on the guest stack";
@@ -549,6 +563,7 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
         changes.push_back(fentest::At32(kSession + kSwPeerWord + 4 * p, 0x12345600 + p));
     }
     watch.ExpectChanges(changes); // the three tables of sixteen and nothing around them
+    ExpectSessionWidths(watch);
     std::vector<u32> peersA, peersB, peersC;
     for (const auto& c : CallsTo(SysgHandleKind_routine.address)) peersA.push_back(slot(c.r0));
     for (const auto& c : CallsTo(Ovl0PeerQuery_routine.address)) peersB.push_back(c.r0);
@@ -580,11 +595,13 @@ TEST_F(Ov1SessionTest, IdleSwitchesSetTheModeAndTheirCount) {
     fentest::MemoryWatch on = WatchMemory();
     Call(Ov1IdleTimeoutOn_routine, {});
     on.ExpectChanges({fentest::At8(kSession + kSwIdle, 1), fentest::At32(kSession + kSwCountdown, kIdleOnCount)});
+    ExpectSessionWidths(on);
     SetS32(kSwCountdown, 0x12345678);
     fentest::MemoryWatch off = WatchMemory();
     Call(Ov1IdleTimeoutOff_routine, {});
     // The mode is a byte: its neighbour keeps 0x5A.
     off.ExpectChanges({fentest::At8(kSession + kSwIdle, 0), fentest::At32(kSession + kSwCountdown, kIdleOffCount)});
+    ExpectSessionWidths(off);
 }
 
 } // namespace

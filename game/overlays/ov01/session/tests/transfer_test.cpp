@@ -25,6 +25,7 @@ TEST_F(Ov1TransferTest, RecvStartPassesItsFiveArgumentsOnFromTheReadyStateOnly) 
         fentest::MemoryWatch busy = WatchMemory();
         EXPECT_EQ(Call(Ov1RecvStart_routine, {1, 2, 3, 4}, {5}).r0, 2u);
         busy.ExpectUnchanged();
+        ExpectSessionWidths(busy);
         EXPECT_TRUE(CallOrder().empty());
     }
 
@@ -99,6 +100,7 @@ TEST_F(Ov1TransferTest, RecvStepEndsWithoutABlockOnStatusZeroOrOne) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RecvStep(), 8u);
         watch.ExpectChanges({fentest::At32(kSession + kSwRecvLength, 0)}); // the countdown stays
+        ExpectSessionWidths(watch);
         EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvRelease_routine.address}));
     }
 }
@@ -114,8 +116,11 @@ TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
     EXPECT_EQ(RecvStep(), 4u);
     // Only the length reported is copied.
     watch.ExpectChanges({{kSession + kSwData, block}, fentest::At32(kSession + kSwRecvLength, 7)});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvData_routine.address,
-                                             Ovl0RecvRelease_routine.address}));
+    ExpectSessionWidths(watch);
+    // The data asked with the length word to fill, released once copied.
+    ExpectCallList({{Ovl0RecvStatus_routine.address, {}},
+                    {Ovl0RecvData_routine.address, {kSession + kSwRecvLength}},
+                    {Ovl0RecvRelease_routine.address, {}}});
 
     // The code is the copied area's first word, high byte first.
     PlantBytes(kReceived, {0, 0, 0, 0, 9});
@@ -176,6 +181,7 @@ TEST_F(Ov1TransferTest, SendStartFromTheReadyStateOnly) {
         fentest::MemoryWatch busy = WatchMemory();
         EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 0u);
         busy.ExpectUnchanged();
+        ExpectSessionWidths(busy);
         EXPECT_TRUE(CallOrder().empty());
     }
     State(kSsReady);
@@ -190,6 +196,7 @@ TEST_F(Ov1TransferTest, SendStartFromTheReadyStateOnly) {
                          fentest::At32(kSession + kSwMode, 18),
                          fentest::At32(kSession + kSwCountdown, kSendStartCount),
                          fentest::At8(kSession + kSwIdle, 0)});
+    ExpectSessionWidths(watch);
 }
 
 TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
@@ -276,6 +283,7 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     fentest::MemoryWatch above = WatchMemory();
     EXPECT_EQ(SendStep(), 0u);
     above.ExpectUnchanged();
+    ExpectSessionWidths(above);
     EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
 }
 

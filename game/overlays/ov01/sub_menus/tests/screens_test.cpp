@@ -36,9 +36,30 @@ protected:
     // objects lie in the heap, so the work block's fields are rows after them).
     template <class Run, class Rows>
     void ExpectPhase(Run run, Rows rows) {
+        std::vector<std::pair<u32, u32>> fields = StateFields(); // a work block freed by the phase
         fentest::MemoryWatch watch = this->WatchMemory();
         run();
         ov29services::ExpectChangesWithHeap(watch, this->WindowsAsLeft(watch, true, true) + rows());
+        for (const auto& field : StateFields()) fields.push_back(field); // or taken by it
+        ExpectFieldStores(watch, fields);
+    }
+    // Each screen's global holds the chosen value (+0: a byte of the list screen's, a word of the
+    // menu screens') and its work block (+4), whose state is the word at +4: each stored at its
+    // width, a small state over a small one showing its width only here.
+    std::vector<std::pair<u32, u32>> StateFields() {
+        std::vector<std::pair<u32, u32>> fields;
+        for (u32 global : {kListGlobal, kBGlobal, kAGlobal}) {
+            fields.push_back({global, global == kListGlobal ? 1u : 4u});
+            fields.push_back({this->Peek32(global + 4) + 4, 4});
+        }
+        return fields;
+    }
+    static void ExpectFieldStores(fentest::MemoryWatch& watch, const std::vector<std::pair<u32, u32>>& fields) {
+        watch.ExpectFieldWidths([&fields](u32 a) {
+            for (auto [at, width] : fields)
+                if (a == at) return width;
+            return 0u;
+        });
     }
     u32 SeqSelection() {
         return this->CallsTo(ProcRequest_routine.address).empty() ? ~0u : this->Peek32(kSeqGlobal + kSgSelection);

@@ -63,6 +63,15 @@ protected:
         const u32 ring = Peek32(PoolAt(0) + kPoolRing), cap = Peek16(ring + kRingCapacity);
         return (Peek8(ring + kRingTop) + cap - Peek8(ring + kRingBottom)) % cap;
     }
+    // The task's routine word, the bar's frame count and choice, each stored at its width: a routine
+    // of the same overlay over another, or a small count over a small one, shows its width only here.
+    void ExpectBarWidths(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([node = Node(), bar = Bar()](u32 a) -> u32 {
+            if (a == node + kTaskRoutine) return 4;
+            if (a == bar + kBarFrames) return 2;
+            return a == bar + kBarChoice || a == bar + kBarClosing ? 1 : 0;
+        });
+    }
     std::vector<u32> placed;
 };
 
@@ -77,6 +86,7 @@ TEST_F(Ov2ButtonBarTest, SlideInReachesTheOpenRowOnTheSixthFrameThenSettles) {
         std::vector<ChangedBytes> want{At8(BarSprite(), 192 - 4 * frame)};
         if (frame == 6) want.push_back(At32(Node() + kTaskRoutine, Ov2ButtonBarSettle_routine.address));
         watch.ExpectChanges(want);
+        ExpectBarWidths(watch);
     }
     EXPECT_EQ(placed, (std::vector<u32>{188, 184, 180, 176, 172, 168, 168}));
 }
@@ -93,6 +103,7 @@ TEST_F(Ov2ButtonBarTest, SettleClearsTheChoiceAndWatchesTouchesAfterFourFrames) 
         std::vector<ChangedBytes> want{At8(Bar() + kBarChoice, 0xFF), At16(Bar() + kBarFrames, frame % 4)};
         if (frame == 4) want.push_back(At32(Node() + kTaskRoutine, Ov2ButtonBarTouch_routine.address));
         watch.ExpectChanges(want);
+        ExpectBarWidths(watch);
     }
 }
 
@@ -108,6 +119,7 @@ TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {
     Call(Ov2ButtonBarClose_routine, {});
     close.ExpectChanges(
         {At8(Bar() + kBarClosing, 1), At32(Node() + kTaskRoutine, Ov2ButtonBarSlideOut_routine.address)});
+    ExpectBarWidths(close);
     EXPECT_EQ(Call(Ov2ButtonBarNotClosing_routine, {}).r0, 0u);
     for (u32 frame = 1; frame <= 6; frame++) {
         SCOPED_TRACE(frame);
@@ -117,6 +129,7 @@ TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {
         std::vector<ChangedBytes> want{At8(BarSprite(), 168 + 4 * frame)};
         if (frame == 6) want.push_back(At32(Node() + kTaskRoutine, Ov2ButtonBarFinish_routine.address));
         watch.ExpectChanges(want);
+        ExpectBarWidths(watch);
     }
     EXPECT_EQ(placed, (std::vector<u32>{172, 176, 180, 184, 188, 192}));
 
@@ -136,6 +149,7 @@ TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {
                                                 {kPoolRings, kPoolRings + 0x200},
                                                 {kEntryTables, kEntryTables + 2048},
                                                 {0x04000280, 0x040002C0}}));
+        ExpectBarWidths(watch);
     }
     EXPECT_EQ(FreeGroups(), before) << "both buttons and the bar back in the pool";
     const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
@@ -177,11 +191,13 @@ TEST_F(Ov2ButtonBarTest, ChoiceAndLockAccessors) {
         MemoryWatch watch = WatchMemory();
         Call(c.routine, {c.arg});
         watch.ExpectChanges(c.changes);
+        ExpectBarWidths(watch);
     }
     EXPECT_EQ(Call(Ov2ButtonBarChoice_routine, {}).r0, 1u);
     MemoryWatch unlock = WatchMemory();
     Call(Ov2ButtonBarUnlock_routine, {});
     unlock.ExpectChanges({At8(bar + kBarLocked, 0)});
+    ExpectBarWidths(unlock);
 }
 
 // The step after Ov2ButtonBarOpenIfMode polls the choice whether or not a bar

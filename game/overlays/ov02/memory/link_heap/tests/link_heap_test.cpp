@@ -84,6 +84,11 @@ TEST_F(Ov2LinkHeapTest, EmptyListAndMaskedLinkAndUnlink) {
     MemoryWatch unlink = WatchMemory();
     Call(Ov2IrqMaskedB_routine, {b});
     unlink.ExpectChanges({At32(list + 4, a), At32(a + kLinkPrev, list), ZerosAt(b, 8)});
+    // Every link a whole word: a node of the same arena over another shows a halfword store only here.
+    const auto links8 = [list, a, b](u32 at) {
+        return (at - list < 16 || at - a < 8 || at - b < 8) && at % 4 == 0 ? 4u : 0u;
+    };
+    for (MemoryWatch* w : {&made, &links, &unlink}) w->ExpectFieldWidths(links8);
 }
 
 TEST_F(Ov2LinkHeapTest, TasksKeepPriorityOrderAndRemovalFreesAnOwnedArgument) {

@@ -85,7 +85,14 @@ protected:
                                                 {kLayerWork, kLayerWork + 0x200},
                                                 {kArenaStart, next_}}) +
                             own);
+        CheckStoreWidths(watch);
         return out;
+    }
+    // The control block is words (its ring indices, link and socket flags among them): a small value
+    // over a small one shows a halfword store only here.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths(
+            [](u32 a) { return a >= kControl && a < kControl + 0x80 + 32 && (a - kControl) % 4 == 0 ? 4u : 0u; });
     }
     static ChangedBytes Ctl(u32 offset, u32 v) { return At32(kControl + offset, v); }
 

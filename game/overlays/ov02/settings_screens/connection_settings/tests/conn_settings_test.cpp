@@ -164,6 +164,14 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
         // Over the settings block (the commit's flag words are its own heap block): the identification
         // record (+240) stays, the checksum follows the new bytes.
         watch.ExpectChangesWithin({{Block(), Block() + kBlockBytes}}, {{Slot(1), slot}, At16(Slot(1) + 254, Crc(1))});
+        // The addresses and servers are written as words after the copy, whether zeros or the copy's own
+        // bytes again: the last store to each is a whole word.
+        for (u32 field : {kSlotAddress, kSlotAddress2, kSlotServers, kSlotServer2}) {
+            u32 width = 0;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == Slot(1) + field) width = st.width;
+            EXPECT_EQ(width, 4u) << field;
+        }
         // The length of the edit copy's 4-byte mask, unless the address is automatic.
         ExpectCallsTo(SvcAuxPrefixFromMask_routine, c.autoAddr
                                                         ? std::vector<std::vector<u32>>{}

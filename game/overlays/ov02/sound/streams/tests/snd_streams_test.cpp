@@ -71,6 +71,18 @@ protected:
         Fake(kShutdownRoutine, [this](u32* r) { events.push_back({0x5D, r[0]}); });
     }
     static u32 S(u32 i) { return kStrms + i * kStrmBytes; }
+    // The players' flag, count and mask words are stored whole: a flag cleared or set in the low half
+    // leaves the same bytes from a halfword store, which shows only here.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kStrms || a >= S(kStrmCount)) return 0;
+            const u32 at = (a - kStrms) % kStrmBytes;
+            for (u32 word : {kStrmFlags, kStrmKeep, kStrmReady, kStrmChanRefs, kChanFlags, kChanLevel, kChanAlarm,
+                             kChanMask, kChanCount})
+                if (at == word) return 4;
+            return 0;
+        });
+    }
     // An active stream on channels 2 and 5 with alarm 3, in the channel-set list; its keep-playing
     // word non-zero in its upper half only.
     void PlantStream(u32 s, u32 flags) {
@@ -162,6 +174,7 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
                          At32(kMasks + kSndMaskChannels, 0xA50000DB), At32(s + kChanFlags, 0xA5000000),
                          At32(s + kChanMask, 0), At32(s + kChanCount, 0), At32(s + kStrmChanRefs, 0),
                          At32(s + kStrmFlags, 0x5A000000), At32(s + kStrmHandle, 0), At32(kHandle, 0)});
+    CheckStoreWidths(watch);
     EXPECT_EQ(events, (std::vector<V>{{0x10C, kMutex},
                                       {0x10C, kWorker + kWorkerMutex},
                                       {kRemoveA, s + kChanSleepA},
@@ -205,6 +218,7 @@ TEST_F(Ov2SndStreamsTest, DetachClearsTheHandleBothWaysAndTheRunningFlags) {
         MemoryWatch watch = WatchMemory();
         Call(Ov2SndStrmDetach_routine, {s});
         watch.ExpectChanges(want);
+        CheckStoreWidths(watch);
     }
 }
 

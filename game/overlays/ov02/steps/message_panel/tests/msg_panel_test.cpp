@@ -93,15 +93,9 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     EXPECT_GE(open[0].stack[0], open[0].sp + 8);
     EXPECT_LT(open[0].stack[0], open[0].sp + 0x100);
     EXPECT_EQ(open[0].stack[0] % 4, 0u);
-    const auto text = CallsTo(Ov2CanvasTextInRect_routine.address);
-    ASSERT_EQ(text.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({text[0].r0, text[0].r1, text[0].r2, text[0].r3, text[0].stack[0], text[0].stack[1],
-                                text[0].stack[2]}),
-              std::vector<u32>({kCanvas, 0, 0, 0xF0, 0x8040, 2, 0x0030}));
-    const auto rect = CallsTo(Ov2GroupSetupRect_routine.address);
-    ASSERT_EQ(rect.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({rect[0].r0, rect[0].r1, rect[0].r2, rect[0].r3, rect[0].stack[0]}),
-              std::vector<u32>({kCanvas, 0x100, 0, entries, 0}));
+    // The message's text (archive item 24, its digit put in) in the kind's rectangle.
+    ExpectCallsTo(Ov2CanvasTextInRect_routine, {{kCanvas, 0, 0, 0xF0, 0x8040, 2, 0x0030, kTexts + 32 * 24}});
+    ExpectCallsTo(Ov2GroupSetupRect_routine, {{kCanvas, 0x100, 0, entries, 0}});
     ExpectCallsTo(Ov2WindowLayersSet_routine, {{0, 0, 0x1F, 0}, {0, 1, 0x1F, 1}, {0, 3, 0x1F, 1}});
     // Window 0 shows every layer, window 1 and the outside every layer with the colour effect.
     EXPECT_EQ(WinIn(), 0x3F1Fu);

@@ -58,6 +58,24 @@ protected:
     static constexpr u32 kBgCnt0 = 0x02100100, kBgCnt1 = 0x02100104;
     static constexpr u32 kCountWord = 0x02182100;
 
+    // The panels' own stores at their fields' widths (the background panels and the OBJ stock): the
+    // canvas and text words, the depth byte, the OBJ unit halfword and size bytes. A small value over
+    // a small one shows its width only here.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            u32 at;
+            if (a >= kState + kStateBgPanels && a < kState + kStateBgPanels + 2 * kTextPanelBytes)
+                at = (a - kState - kStateBgPanels) % kTextPanelBytes;
+            else if (a >= kState + kStatePanelStock && a < kState + kStatePanelStock + 32 * kTextPanelBytes)
+                at = (a - kState - kStatePanelStock) % kTextPanelBytes;
+            else
+                return 0;
+            if (at == kCanvasBpp || at == kPanelObjWidth || at == kPanelObjHeight) return 1;
+            if (at == kPanelUnit) return 0; // the task word of a background panel, the unit of an OBJ one
+            return at % 4 == 0 && at < kPanelUnit ? 4 : 0;
+        });
+    }
+
     void SetUp() override {
         Ov2CanvasTest::SetUp();
         CreateHeap();

@@ -31,6 +31,7 @@ TEST_F(Ov2TextPanelTest, BackgroundPanelOpensWithBufferMapAndTransferTask) {
                                                               {kQueueTable, kQueueData + 2 * kQueueDataBytes},
                                                               {0x04000280, 0x040002C0}}) +
                                           std::vector{ZerosAt(buffer, c.w * c.h * 32), At16(bgcnt, 0x0C03)});
+            CheckStoreWidths(watch);
         }
         EXPECT_EQ(Peek32(panel + kCanvasArea), buffer);
         EXPECT_EQ(buffer % 32, 0u);
@@ -70,6 +71,7 @@ TEST_F(Ov2TextPanelTest, MarkDirtySetsTheFlagOfThePanelsScreen) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2BgCanvasMarkDirty_routine, {c.panel}).r0, 1u);
         watch.ExpectChanges({At8(kState + kStateTransferFlags + c.flag, 1)}); // a byte, the other screen's kept
+        CheckStoreWidths(watch);
     }
 }
 
@@ -91,6 +93,7 @@ TEST_F(Ov2TextPanelTest, EndReleasesTheScreensPanel) {
         // The buffer's word cleared, the transfer task ended, the characters cleared to their last byte.
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(panel + kPanelLink, 0), ZerosAt(chars, bytes)} +
                             RemovalAsked(1, node, 0) + HeapBookkeeping(kArena, headers));
+        CheckStoreWidths(watch);
     }
 }
 
@@ -119,6 +122,7 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
                                {stock, stock + 0x40},
                                {0x04000280, 0x040002C0}}) +
                 std::vector{At8(kPanelRing + kRingTop, stockTop - 1), At32(kCountWord, c.count)});
+        CheckStoreWidths(open);
         // The screen's range channel: (w x h + 3) / 4 units from its top (here ending at unit 0x0C + that).
         const u32 units = (c.w * c.h + 3) / 4, node = Peek32(panel + kPanelLink);
         EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{{0x0C, units}}));
@@ -144,6 +148,7 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
                                 watch.AsLeftWithin({{Channel(c.screen), Channel(c.screen) + kRangePoolBytes},
                                                     {channelRing, channelRing + 0x40},
                                                     {0x04000280, 0x040002C0}}));
+            CheckStoreWidths(watch);
         }
         EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{})) << "the range given back";
         const u32 channelRing = Peek32(Channel(c.screen) + kRangeRing);
@@ -180,6 +185,7 @@ TEST_F(Ov2TextPanelTest, PanelTextRunsInTheFontsDirection) {
             }
             // Nothing but the canvas's pixels (checked below) changes: the pen and layout stay on the stack.
             watch.ExpectChanges(watch.AsLeftWithin({{kArea, kArea + 16 * 16 * 32}}));
+            CheckStoreWidths(watch);
             // In the rectangle the text sits 50 - 10 lower, perpendicular to the direction.
             const s32 x = 60 + (rect ? -c.by * 40 : 0) + c.ax, y = 60 + (rect ? c.bx * 40 : 0) + c.ay;
             std::set<std::pair<s32, s32>> want{{x, y}, {x + 6 * c.bx, y + 6 * c.by}};

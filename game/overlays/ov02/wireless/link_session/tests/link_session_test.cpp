@@ -236,20 +236,20 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
         if (c.next != c.state) rows.push_back(At8(s + kSessionState, c.next));
         if (clearsWait) rows.push_back(At32(s + kSessionWait, 0));
         CallChanging(Ov2LinkStateStep_routine, {}, rows);
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{c.callee}));
+        ExpectCallList({{c.callee, {}}}); // the workers take nothing
     }
     for (u32 quiet : {0u, 12u, 15u, 20u, 23u, 26u, 29u, 31u, 34u, 35u, 0xFFu}) {
         PlantSession(quiet);
         ForgetCalls();
         CallChanging(Ov2LinkStateStep_routine, {}, {});
-        EXPECT_TRUE(CallOrder().empty()) << quiet;
+        ExpectCallList({});
     }
     // State 16 only starts the wait of state 17.
     const u32 s = PlantSession(16);
     Plant32(s + kSessionWait, 0x00070007);
     ForgetCalls();
     CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 17), At32(s + kSessionWait, 0)});
-    EXPECT_TRUE(CallOrder().empty());
+    ExpectCallList({});
 }
 
 TEST_F(Ov2LinkSessionTest, StateFourCountsItsAttemptsAndStateOneTakesRequests) {
@@ -278,10 +278,11 @@ TEST_F(Ov2LinkSessionTest, WaitStatesActOnTheThirtySecondStep) {
                           Case{28, Ov2WlDrvCmd2_routine.address, 29}, Case{33, Ov2WlDrvCmd2_routine.address, 34}}) {
         PlantSession(c.state);
         ForgetCalls();
+        SCOPED_TRACE(c.state);
         for (u32 i = 1; i <= 31; i++) Step();
-        EXPECT_EQ(fentest::callLog.Count(c.callee), 0u) << c.state;
+        ExpectCallList({});
         Step();
-        EXPECT_EQ(fentest::callLog.Count(c.callee), 1u) << c.state;
+        ExpectCallList({{c.callee, {}}});
         EXPECT_EQ(State(), c.next) << c.state;
     }
 }
@@ -291,7 +292,7 @@ TEST_F(Ov2LinkSessionTest, WaitWithTheDriverBusyLeavesTheStateAndStateTwentyEigh
     PlantSession(22);
     for (u32 i = 0; i < 40; i++) Step();
     EXPECT_EQ(State(), 22u);
-    EXPECT_EQ(fentest::callLog.Count(Ov2WlDrvCmd2_routine.address), 0u);
+    ExpectCallList({}); // the driver busy: no command, and no dispatch either
     const u32 s = PlantSession(28);
     std::vector<u32> at;
     Ov2Fake(Ov2WlLinkStop_routine.address, [&](u32*) { at.push_back(RecompRead32(s + kSessionWait)); });
