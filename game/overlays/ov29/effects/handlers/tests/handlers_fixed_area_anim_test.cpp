@@ -69,6 +69,14 @@ protected:
                 }
         return out;
     }
+    // The lift show's calls, in order, each against its routine's arguments.
+    static void ExpectShow(const std::vector<fentest::CallRow>& rows) {
+        std::vector<fentest::Call> seen;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            for (u32 a : {kAnimDirect, kLift, kSound, kRise, kFrames, kFall, kSlotMode, kSlotWait, kShake})
+                if (c.address == a) seen.push_back(c);
+        fentest::detail::CompareCalls(seen, rows, "of the lift show");
+    }
 };
 
 TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
@@ -122,20 +130,20 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
                               {fentest::At8(target + kEntAnimStep, 0), fentest::At8(target + kEntAnimRequest, 12),
                                fentest::At8(target + kEntFacingRequest, 1), fentest::At8(t + kDataLiftMode, 0),
                                fentest::At32(t + kDataProgress, 0), fentest::At8(u + kDataLevel, 99)});
-    EXPECT_EQ(Show(), (std::vector<std::vector<u32>>{{kAnimDirect, target, 12, 1},
-                                                     {kLift, target, 1},
-                                                     {kSound, target, 0x1F3},
-                                                     {kRise, target},
-                                                     {kFrames, 16, 103},
-                                                     {kLift, target, 0},
-                                                     {kAnimDirect, target, 12, 1},
-                                                     {kFall, target},
-                                                     {kSound, target, 0x210},
-                                                     {kSlotMode, 5, 0x2000, 0},
-                                                     {kSlotWait, 0},
-                                                     {kSlotMode, 4, 0x400, 0},
-                                                     {kShake, 1},
-                                                     {kSlotWait, 0}}));
+    ExpectShow({{kAnimDirect, {target, 12, 1}},
+                {kLift, {target, 1}},
+                {kSound, {target, 0x1F3}},
+                {kRise, {target}},
+                {kFrames, {16, 103}},
+                {kLift, {target, 0}},
+                {kAnimDirect, {target, 12, 1}},
+                {kFall, {target}},
+                {kSound, {target, 0x210}},
+                {kSlotMode, {5, 0x2000, 0}},
+                {kSlotWait, {0}},
+                {kSlotMode, {4, 0x400, 0}},
+                {kShake, {1}},
+                {kSlotWait, {0}}});
     EXPECT_EQ(Peek8(target + kEntAnimRequest), 12u);
     EXPECT_EQ(Peek8(target + kEntFacingRequest), 1u);
     EXPECT_EQ(Peek8(t + kDataLiftMode), 0u) << "lifted, then set down";
@@ -212,6 +220,10 @@ TEST_F(FixedAreaAnimTest, TheAreaOutcomeAroundTheTargetsTileReports1) {
     watch.ExpectStores({});
     EXPECT_EQ(Args(PatternTileStrike_routine, 2),
               (std::vector<std::vector<u32>>{{user, target, target + kEntTileX, 2, 6, 155}}));
+    // The definition's byte 2 of the entry, and the outcome id under the
+    // pass-through value.
+    ExpectCallsTo(kDef2, {{kEntry}});
+    ExpectCallsTo(kOutcomeId, {{kEntry, kPassKeepsId}});
     EXPECT_EQ(Texts().size(), 1u) << "the strike's refusal";
 }
 
