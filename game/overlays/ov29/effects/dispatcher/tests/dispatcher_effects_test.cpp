@@ -74,7 +74,7 @@ protected:
                              ExpectNoHit();
                              EXPECT_EQ(Peek8(t + kDataStatusBD), 1u);
                              EXPECT_EQ(Peek8(t + kDataStatusBE), 3u);
-                             EXPECT_EQ(Args(kTurns), (std::vector<std::vector<u32>>{{user, target, 3, 1}}));
+                             ExpectCallsTo(kTurns, std::vector<std::vector<u32>>{{user, target, 3, 1}});
                          }};
         const Row flag91{"EffectHandler91: a hit, then the game's byte set behind the user's chance",
                          [this] { flag = PlantPool(0x023277B4, 4); },

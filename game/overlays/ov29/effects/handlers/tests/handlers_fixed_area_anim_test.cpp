@@ -218,8 +218,8 @@ TEST_F(FixedAreaAnimTest, TheAreaOutcomeAroundTheTargetsTileReports1) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler155_routine), 1u);
     watch.ExpectStores({});
-    EXPECT_EQ(Args(PatternTileStrike_routine, 2),
-              (std::vector<std::vector<u32>>{{user, target, target + kEntTileX, 2, 6, 155}}));
+    ExpectCallsTo(PatternTileStrike_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, target + kEntTileX, 2, 6, 155}});
     // The definition's byte 2 of the entry, and the outcome id under the
     // pass-through value.
     ExpectCallsTo(kDef2, {{kEntry}});

@@ -98,9 +98,9 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(row.handler), 1u);
         watch.ExpectStores({}); // a forwarder's only stores are its routine's
-        EXPECT_EQ(Args(row.callee),
-                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
+        ExpectCallsTo(row.callee,
+                      std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                     row.r3 == kAsReceived ? kPassKeepsId : row.r3}});
         if (row.field != 0) {
             EXPECT_EQ(Peek8(t + row.field), row.value);
         }
@@ -168,8 +168,8 @@ TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
                                   {fentest::At8(kGameRecords + 6 * 3, 0x01)});
         EXPECT_TRUE(Logged().empty()) << "nothing logged while muted";
         EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
-        EXPECT_EQ(Args(EffectHandler378_routine),
-                  (std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}}));
+        ExpectCallsTo(EffectHandler378_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}});
         std::vector<u32> mutes;
         for (const auto& c : CallsTo(SetLogMuteA_routine.address)) mutes.push_back(c.r0);
         EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));

@@ -192,8 +192,10 @@ TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
             EXPECT_EQ(RunHandler(handler, kPass), 1u);
             watch.ExpectStores({});
             ExpectBlocks(watch, {fentest::At16(t + 0x28 + 2 * index, 11)});
-            EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
-            EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
+            ExpectCallsTo(RaiseTargetHalfword24_routine.address,
+                          std::vector<std::vector<u32>>{{user, target, index, 1}});
+            ExpectCallsTo(RaiseTargetHalfword28_routine.address,
+                          std::vector<std::vector<u32>>{{user, target, index, 1}});
             EXPECT_EQ(S16(t + 0x24 + 2 * index), 20);
             EXPECT_EQ(S16(t + 0x28 + 2 * index), 11);
             EXPECT_EQ(S16(t + 0x24 + 2 * (1 - index)), 10) << "the other stage of the pair";
@@ -244,9 +246,9 @@ TEST_F(ForwardOrHitTest, Ids237And281FixTheirArgumentsWhateverTheDispatcherPasse
     for (u32 pass : {0u, 1u, 0xFFFFu}) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler237_routine, pass), 1u);
-        EXPECT_EQ(Args(SetStatusD8To1_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+        ExpectCallsTo(SetStatusD8To1_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 0}});
         EXPECT_EQ(RunHandler(EffectHandler281_routine, pass), 1u);
-        EXPECT_EQ(Args(SetStatusBF_C_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+        ExpectCallsTo(SetStatusBF_C_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 0}});
         watch.ExpectStores({});
     }
 }

@@ -290,8 +290,8 @@ TEST_F(HitCountPowerTest, TheBDHandlerDoublesAndEndsTheTargetsBDWhateverTheHitDi
         // The hit's marks and the status ended, nothing else of either block.
         ExpectBlocks(watch, HitMarks(c.hit) + (c.cleared ? std::vector{fentest::At8(t + kDataStatusBD, 0)}
                                                          : std::vector<fentest::ChangedBytes>{}));
-        EXPECT_EQ(Args(kClearBD, 1), c.cleared ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 0}})
-                                               : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kClearBD, c.cleared ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 0}})
+                                          : std::vector<std::vector<u32>>{});
         // Value 3 with the record flag: its effect record on the target.
         EXPECT_EQ(records.size(), c.status == 3 ? 1u : 0u);
     }

@@ -57,7 +57,7 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x3, {0}), landed ? 1u : 0u);
             ExpectBlocks(watch, rows);
-            EXPECT_EQ(Args(m.callee, m.stackWords), landed ? m.args : std::vector<std::vector<u32>>{});
+            ExpectCallsTo(m.callee, landed ? m.args : std::vector<std::vector<u32>>{});
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         }

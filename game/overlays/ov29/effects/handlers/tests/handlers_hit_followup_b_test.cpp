@@ -164,8 +164,8 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         own.ExpectStores({});
         EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
         EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
-        EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
-                                            : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kLower28, c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
+                                       : std::vector<std::vector<u32>>{});
     }
     // The game's id past a signed halfword: matched by the entry's unsigned id.
     Plant32(0x0232C198, 0x81BB);

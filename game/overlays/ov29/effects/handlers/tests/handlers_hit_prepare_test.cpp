@@ -118,8 +118,8 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
         ChanceDraw(c.draw);
         EXPECT_EQ(RunHandler(EffectHandler205_routine, kPass), c.result);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 4u : 0u);
-        EXPECT_EQ(Args(SetStatusBF_C_routine),
-                  (c.status ? std::vector<std::vector<u32>>{{user, target, 0, 0}} : std::vector<std::vector<u32>>{}));
+        ExpectCallsTo(SetStatusBF_C_routine.address, c.status ? std::vector<std::vector<u32>>{{user, target, 0, 0}}
+                                                              : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 0u) << "ended whatever the chance did";
         if (c.hit) {
             const auto chance = Args(EffectChanceOnTarget_routine);

@@ -77,7 +77,7 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
         EXPECT_EQ(ChanceDraws(), c.draws);
         // (user, target, the index global, one stage; checked, argument 0)
         const std::vector<std::vector<u32>> drops{{user, target, 1, 1, 1, 0}};
-        EXPECT_EQ(Args(kDrop, 2), c.drops ? drops : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kDrop, c.drops ? drops : std::vector<std::vector<u32>>{});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);
     }

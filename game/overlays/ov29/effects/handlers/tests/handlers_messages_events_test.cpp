@@ -108,8 +108,8 @@ TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) 
             {{Ms(kMsEventByteCD38), Ms(kMsEventHalvesCD3A + 0x26)}, {u, u + kDataBytes}, {t, t + kDataBytes}},
             {fentest::At16(Ms(kMsEventHalvesCD3A + 2), 0xFEFC), fentest::At8(Ms(kMsEventByteCD38), 1),
              fentest::At8(Ms(kMsEventHalvesCD3A + 0x20), 9)});
-        EXPECT_EQ(Args(AmbientTurnUpdate_routine),
-                  (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFEFD}}));
+        ExpectCallsTo(AmbientTurnUpdate_routine.address,
+                      std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFEFD}});
         // A change is announced by the fade (text 2629 + index 1), an
         // unchanged index by the handler's own text.
         EXPECT_EQ(Texts(), std::vector<u32>{changed ? 2629 + 1 : TextOf(0x0232A278)});

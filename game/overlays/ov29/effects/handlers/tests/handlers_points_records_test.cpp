@@ -262,7 +262,7 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         if (c.markAfter != c.marked) rows.push_back(fentest::At8(t + kDataQueuedMark, c.markAfter));
         ExpectBlocks(watch, rows);
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
-        EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kBFB, c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);
         std::vector<u32> whole;
         for (u32 id : c.messages) whole.push_back(id == 0x6BB8 ? 0x16BB8 : 0x26BBC);

@@ -164,12 +164,11 @@ TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
         if (c.forwards) {
             ASSERT_EQ(Count(kForward), 1u);
             EXPECT_EQ(CallsTo(kForward)[0].r0, target);
-            EXPECT_EQ(Args(StatusSetterForward_routine.address),
-                      (std::vector<std::vector<u32>>{{target, target, 0, 1}}));
+            ExpectCallsTo(StatusSetterForward_routine.address, std::vector<std::vector<u32>>{{target, target, 0, 1}});
             EXPECT_EQ(Count(kBFC), 0u);
         } else {
             EXPECT_EQ(Count(kForward), 0u);
-            EXPECT_EQ(Args(kBFC), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+            ExpectCallsTo(kBFC, std::vector<std::vector<u32>>{{user, target, 1, 0}});
         }
     }
 }

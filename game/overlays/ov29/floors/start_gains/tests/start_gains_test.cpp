@@ -284,7 +284,7 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
                                               watch.AsLeftWithin(LogState())
                                         : std::vector<fentest::ChangedBytes>{});
         }
-        EXPECT_EQ(ArgsOf(kKindRoutine, 1), (std::vector<std::vector<u32>>{{7}})) << "the grid kind";
+        ExpectCallsTo(kKindRoutine, std::vector<std::vector<u32>>{{7}}); // the grid kind
         EXPECT_EQ(Peek32(kLogSecond + kSsWordsCC0), c.shown ? static_cast<u32>(c.value) : 0xEEEEu)
             << "the counter as word 0";
         if (c.shown) {

@@ -129,8 +129,11 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         Args waits{{8, 98}};
         if (c.rowWindow) waits.insert(waits.begin(), {10, 10});
         if (back) waits.push_back({8, 9});
-        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), waits) << what;
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
+        {
+            SCOPED_TRACE(testing::Message() << what);
+            ExpectCallsTo(ModeWaitFrames_routine.address, waits);
+        }
+        ExpectCallsTo(ModeWaitFrame_routine.address, Args{{98}});
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
         EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
@@ -187,7 +190,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0)});
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "no box, nothing freed";
         EXPECT_TRUE(LiveBlocks().empty());
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
+        ExpectCallsTo(ModeWaitFrame_routine.address, Args{{98}});
         EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>(c.grid, kBoxColourSet));
         EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
@@ -373,7 +376,7 @@ TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ((std::vector<u32>{box[0].r0, box[0].r1, box[0].r3}), (std::vector<u32>{0, 0, 1}));
     EXPECT_EQ(String(box[0].r2), "hello");
-    EXPECT_EQ(ArgsOf(kLogVeneerTarget, 3), (Args{{kEntity, box[0].r2, 0}}));
+    ExpectCallsTo(kLogVeneerTarget, Args{{kEntity, box[0].r2, 0}});
     EXPECT_EQ(CallOrder().back(), kLogVeneerTarget);
 
     struct Kind {
@@ -418,7 +421,7 @@ TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
         Call(MessageBoxClearRows_routine, {});
         ExpectBoxChanges(watch, open ? RowsReset() : Rows{});
         EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
-        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), (open ? Args{{10, 10}} : Args{}));
+        ExpectCallsTo(ModeWaitFrames_routine.address, open ? Args{{10, 10}} : Args{});
         EXPECT_EQ(Peek8(Row(0)), open ? 0u : u32{'r'}) << "the rows reset";
         EXPECT_EQ(RowCellsErased(), open);
         EXPECT_TRUE(AllClosed()) << "the row window closed, its object given back";
@@ -490,7 +493,7 @@ TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
     ov29services::onRelease = nullptr;
     EXPECT_EQ(stateAtRelease, std::vector<u32>{4});
     EXPECT_TRUE(RowCellsErased());
-    EXPECT_EQ(ArgsOf(kPrinterReset, 1), Args{{row + windows::kLogPrinter + 4}}) << "the printer's engine";
+    ExpectCallsTo(kPrinterReset, Args{{row + windows::kLogPrinter + 4}}); // the printer's engine
     EXPECT_TRUE(AllClosed());
     EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindowWord & 0xFF);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
