@@ -284,7 +284,7 @@ TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     EXPECT_EQ(fen::Sext16(calls[0].stack[1]), 0x7A1u) << "the outcome id of the pass-through value";
     EXPECT_EQ(classified, std::vector<u32>{0x99});
     EXPECT_EQ(Texts(), std::vector<u32>{0x0750}) << "the strike's refusal under condition 21";
-    ExpectLogCalls(std::vector<u32>{0x0750});
+    ExpectLoggedForTarget(std::vector<u32>{0x0750});
 }
 
 } // namespace

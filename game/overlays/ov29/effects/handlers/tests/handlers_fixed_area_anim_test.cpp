@@ -175,7 +175,7 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     EXPECT_EQ(Run(EffectHandler177_routine), 0u);
     refused.ExpectStores({});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232952C)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x0232952C)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232952C)});
     EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(CallsTo(kName).empty()) << "no name formatted";
     const std::vector<u32> gate = Args(MatchupAllowed_routine).at(0);

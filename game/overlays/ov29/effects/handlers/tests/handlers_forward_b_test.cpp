@@ -261,7 +261,7 @@ TEST_F(ForwardBTest, AMessageOnlyEffectReports0) {
     EXPECT_EQ(Run(EffectHandler395_routine), 0u);
     watch.ExpectStores({});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232CE90)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x0232CE90)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232CE90)});
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(ForwardCTest, TheUsersOwnFieldsExchangedWithItsMessage) {
                               {fentest::At16(u + 0x24, 17), fentest::At16(u + 0x28, 3), fentest::At32(u + 0x34, 0x80),
                                fentest::At32(u + 0x3C, 0x180)});
     EXPECT_EQ(Texts(), std::vector<u32>{0xF30});
-    ExpectLogCalls(std::vector<u32>{0xF30});
+    ExpectLoggedForTarget(std::vector<u32>{0xF30});
 }
 
 TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
@@ -179,7 +179,7 @@ TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
     Forget();
     Run(EffectHandler378_routine);
     EXPECT_EQ(Logged(), std::vector<u32>{3840});
-    ExpectLogCalls(std::vector<u32>{3840});
+    ExpectLoggedForTarget(std::vector<u32>{3840});
 }
 
 } // namespace

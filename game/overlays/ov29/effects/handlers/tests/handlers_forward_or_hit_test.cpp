@@ -238,7 +238,7 @@ TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
         EXPECT_EQ((std::vector<u32>{push[0][0], push[0][1], push[0][2]}), (std::vector<u32>{user, target, facing}));
         EXPECT_EQ(Peek16(target + kEntTileX), static_cast<u32>(kUserX + 1)) << "refused: the target stays";
         EXPECT_EQ(Logged(), std::vector<u32>{0x0160}) << "the push's own refusal";
-        ExpectLogCalls(std::vector<u32>{0x0160});
+        ExpectLoggedForTarget(std::vector<u32>{0x0160});
     }
 }
 

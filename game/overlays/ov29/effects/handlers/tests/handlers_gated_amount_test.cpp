@@ -90,7 +90,7 @@ TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
     EXPECT_EQ(HandleAlone(EffectHandler150_routine, 0x51), 0u);
     EXPECT_TRUE(TakeOutcomes().empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0x8C6C});
-    ExpectLogCalls(std::vector<u32>{0x8C6C});
+    ExpectLoggedForTarget(std::vector<u32>{0x8C6C});
     // The outcome's no-effect byte decides.
     SetMatchup(2);
     noEffect = 1;
@@ -127,7 +127,7 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
         } else {
             EXPECT_TRUE(TakeOutcomes().empty());
             EXPECT_EQ(Texts(), std::vector<u32>{0x84B4});
-            ExpectLogCalls(std::vector<u32>{0x84B4});
+            ExpectLoggedForTarget(std::vector<u32>{0x84B4});
         }
     }
 }

@@ -48,7 +48,7 @@ TEST_F(HitCounterPowerTest, Id245HitsAtTheUsersCounterAndUsesItUp) {
     EXPECT_EQ(RunHandler(EffectHandler245_routine, kPass), 1u);
     EXPECT_TRUE(resolves.empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xA684});
-    ExpectLogCalls(std::vector<u32>{0xA684});
+    ExpectLoggedForTarget(std::vector<u32>{0xA684});
 }
 
 TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {

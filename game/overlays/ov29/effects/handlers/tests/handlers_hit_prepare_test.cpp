@@ -140,7 +140,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
         Put8(Data(user) + kDataStatusD2, d2);
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
         EXPECT_EQ(Logged(), std::vector<u32>{0x8F88});
-        ExpectLogCalls(std::vector<u32>{0x18F88});
+        ExpectLoggedForTarget(std::vector<u32>{0x18F88});
         ASSERT_EQ(Count(TileTerrainCheck_routine), 1u);
         EXPECT_EQ(CallsTo(kTileTest)[0].r0, Tile(kUserX, kUserY)) << "the user's tile";
         EXPECT_EQ(Count(EffectTargetCheckB_routine), 0u);

@@ -40,7 +40,7 @@ TEST_F(MessagesEventsTest, AMessageOnlyEffectReports0ShownOrNot) {
         EXPECT_EQ(Run(handler), 0u);
         own.ExpectStores({});
         EXPECT_EQ(Texts(), std::vector<u32>{TextOf(pool)});
-        ExpectLogCalls(std::vector<u32>{TextOf(pool)});
+        ExpectLoggedForTarget(std::vector<u32>{TextOf(pool)});
         hidden = {user, target};
         fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Run(handler), 0u);

@@ -194,7 +194,7 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
     EXPECT_EQ(Run(EffectHandler492_routine), 1u);
     top.ExpectChangesWithin(blocks, {});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232DC48)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x0232DC48)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232DC48)});
     EXPECT_TRUE(CallsTo(kRaise24).empty() && CallsTo(kRaise28).empty());
     EXPECT_TRUE(CallsTo(StreamRandBelow_routine.address).empty());
     const auto name = Args(FormatEntityName_routine).at(0);

@@ -135,7 +135,7 @@ TEST_F(SettersValuesTest, AWarpTheTargetRefusesStillCounts) {
     EXPECT_EQ(Run(EffectHandler187_routine), 1u);
     watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x023210E8)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x023210E8)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x023210E8)});
 }
 
 TEST_F(SettersValuesTest, TheCounterGateDecidesTheTwoStageRaises) {
@@ -211,7 +211,7 @@ TEST_F(SettersValuesTest, PointsByTheUsersActionTile) {
 TEST_F(SettersValuesTest, TwoStagesRaisedButNotOnTheUserItself) {
     EXPECT_EQ(RunAs(EffectHandler185_routine, user, user), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x023296CC)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x023296CC)}, user);
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x023296CC)}, user);
     EXPECT_TRUE(CallsTo(RaiseTargetHalfword24_routine.address).empty());
 
     Put16(t + 0x24, 10);
