@@ -320,6 +320,20 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
             EXPECT_EQ(Peek8(u + kDataUseMark), c.markAfter);
         }
     }
+    // The percent is the variable's signed low halfword: one below 0 and one
+    // past a byte, the high halfword no part of it.
+    hit = true;
+    for (const auto& m : members)
+        for (u32 word : {0x1234FF80u, 0x5A5A0180u}) {
+            SCOPED_TRACE(testing::Message() << m.name << std::hex << " percent word " << word);
+            Plant32(PlantVariable16(m.percentPool, 0), word);
+            Reset();
+            ChanceDraw(0);
+            RunHandler(m.handler, 0, {0});
+            ExpectCallsTo(
+                EffectChanceOnTarget_routine.address,
+                {{user, m.onUser ? user : target, static_cast<u32>(static_cast<s32>(static_cast<s16>(word)))}});
+        }
     // A target with no points fails 244's chance, not 325's on the user.
     Put16(Data(target) + kDataPoints, 0);
     hit = true;
