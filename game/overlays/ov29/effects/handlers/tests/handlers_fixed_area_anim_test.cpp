@@ -102,8 +102,7 @@ TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
         EXPECT_EQ(OrderOf({kDef2, kDef3, kOutcomeId, kAmount}),
                   (std::vector<u32>{kDef2, kDef3, kOutcomeId, kAmount}));
         ASSERT_EQ(Args(EffectOutcomeId_routine).size(), 1u);
-        EXPECT_EQ(Args(EffectOutcomeId_routine)[0][0], kEntry);
-        EXPECT_EQ(Args(EffectOutcomeId_routine)[0][1], kPassKeepsId);
+        ExpectCallsTo(kOutcomeId, {{kEntry, kPassKeepsId}});
     }
 }
 
@@ -157,7 +156,7 @@ TEST_F(FixedAreaAnimTest, ATargetOutOfViewTakesTheAmountWithoutTheShow) {
     noEffect = 1;
     EXPECT_EQ(Run(EffectHandler170_routine), 0u);
     ASSERT_EQ(Args(EntityIsShown_routine).size(), 1u);
-    EXPECT_EQ(Args(EntityIsShown_routine)[0][0], target);
+    ExpectCallsTo(kShown, {{target}});
     EXPECT_TRUE(Show().empty());
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].amount, 7u);

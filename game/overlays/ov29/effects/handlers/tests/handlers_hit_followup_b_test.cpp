@@ -74,7 +74,7 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         EXPECT_EQ(resolves.size(), refused ? 0u : 1u);
         EXPECT_EQ(Count(kWaitEffects), refused ? 0u : 1u);
         if (!refused) {
-            EXPECT_EQ(Args(kWaitEffects)[0][0], 1u);
+            ExpectCallsTo(kWaitEffects, {{1}});
         }
         EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
         if (c.record) {
@@ -135,7 +135,7 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
             EXPECT_EQ(resolves[0].power, 0x180u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u) << "ended after a hit and a miss alike";
-            EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+            ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
         }
     }
 }

@@ -110,7 +110,7 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x180u);
         EXPECT_EQ(Changed(C::kD0Value1), landed);
-        EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+        ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
         EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
         const auto order = CallOrder();

@@ -202,7 +202,7 @@ TEST_F(SettersValuesTest, PointsByTheUsersActionTile) {
         EXPECT_EQ(Run(EffectHandler173_routine), 1u);
         watch.ExpectStores({});
         ASSERT_EQ(Args(AmbientIndexFor_routine).size(), 1u);
-        EXPECT_EQ(Args(AmbientIndexFor_routine)[0][0], user);
+        ExpectCallsTo(AmbientIndexFor_routine.address, {{user}});
         ExpectCallsTo(AdjustEntityPoints_routine.address,
                       std::vector<std::vector<u32>>{{user, target, static_cast<u32>(amounts[k]), 0, 1}});
     }
