@@ -216,10 +216,7 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
         if (c.power == 0) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDD74});
             ExpectLoggedForTarget(std::vector<u32>{0xDD74});
-            ASSERT_EQ(CallsTo(kName).size(), 1u);
-            EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
-                      (std::vector<u32>{1, target, 0}))
-                << "the target's name";
+            ExpectCallsTo(kName, {{1, target, 0}}); // the target's name (slot, entity, flag)
         } else {
             EXPECT_TRUE(Logged().empty());
         }

@@ -288,9 +288,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         for (const auto& p : CallsTo(kPick)) EXPECT_EQ(p.r0, 0u) << "column 0";
         ExpectCallsTo(kName, {{0, target, 0}}); // the target named once (slot, entity, flag)
         if (c.result) {
-            ASSERT_EQ(CallsTo(kKindChange).size(), 1u);
-            EXPECT_EQ((std::vector<u32>{CallsTo(kKindChange)[0].r0, CallsTo(kKindChange)[0].r1}),
-                      (std::vector<u32>{target, 0x22}));
+            ExpectCallsTo(kKindChange, {{target, 0x22}}); // (entity, kind)
             EXPECT_EQ(Peek16(t + kDataId), 0x22u) << "the target changed";
             EXPECT_EQ(Peek16(t + kDataKindId), 0x22u) << "its own form";
             EXPECT_EQ(Peek16(t + kDataPoints), 70u + 12u) << "the new kind's points with the target's own";
@@ -356,9 +354,7 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
                              : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Logged(), c.texts);
         ExpectLoggedForTarget(c.texts);
-        ASSERT_EQ(CallsTo(kName).size(), 1u);
-        EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
-                  (std::vector<u32>{0, user, 0}));
+        ExpectCallsTo(kName, {{0, user, 0}}); // (slot, entity, flag)
         ASSERT_EQ(CallsTo(kWaitBox).size(), c.waits ? 1u : 0u);
         if (c.waits) {
             EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);
