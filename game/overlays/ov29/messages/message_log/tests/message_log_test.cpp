@@ -405,7 +405,7 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     EXPECT_TRUE(RowCellsErased());
     EXPECT_TRUE(WindowClosed(id));
     EXPECT_TRUE(LiveBlocks().empty()) << "the window's object and content given back";
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+    ExpectScreenModes(std::vector<u32>{0});
     ForgetCalls();
     step({});
     EXPECT_TRUE(CallOrder().empty()) << "nothing left to do";
@@ -427,7 +427,7 @@ TEST_F(Ov29MessageLogTest, TheCountdownEndsRowsStillWanted) {
     ForgetCalls();
     CallChanging(MessageRowsStep_routine, {},
                  {At16(kSecond + kSsCountdown, 0), At32(kSecond + kSsRowState, kRowsIdle)});
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+    ExpectScreenModes(std::vector<u32>{0});
     // Rows showing with no window (its byte the none word, read signed):
     // the display ends, the row stays on the ring.
     ForgetCalls();

@@ -203,7 +203,10 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         EXPECT_EQ(RowCellsErased(), c.closed) << what;
         EXPECT_EQ(WindowClosed(kRowWindowId), !c.window || c.closed) << what;
         EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.window && !c.closed ? kRowWindowId : 0xFEu) << what;
-        EXPECT_EQ(ScreenModes(), c.restored ? std::vector<u32>{0} : std::vector<u32>{}) << what;
+        {
+            SCOPED_TRACE(testing::Message() << what);
+            ExpectScreenModes(c.restored ? std::vector<u32>{0} : std::vector<u32>{});
+        }
         {
             SCOPED_TRACE(testing::Message() << what);
             ExpectCallsTo(ModeWaitFrame_routine.address,
