@@ -434,6 +434,18 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
                 << row;
             EXPECT_EQ(applies[0].record, resolves[0].record) << row;
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << row << ": under the pass-through value's id";
+            // The three calls of the written-out hit whole: the resolution
+            // (user, target, type, strength; byte 15, record, power, id, 1),
+            // the outcome id (entry, pass-through value) and the finish
+            // (user, target, entry, record; outcome id).
+            {
+                SCOPED_TRACE(row);
+                const u32 record = resolves[0].record;
+                ExpectCallsTo(ResolveOutcomeLarge_routine.address,
+                              {{user, target, type, strength, byte15, record, powerOf[id], id, 1}});
+                ExpectCallsTo(EffectOutcomeId_routine.address, {{entry, kPass}});
+                ExpectCallsTo(EffectOutcomeFinish_routine.address, {{user, target, entry, record, kOutcomeIdOther}});
+            }
             EXPECT_EQ(Peek32(lastHit), powerOf[id] != 0 ? target : 0u) << row << ": an amount of 0 is no hit";
         } else {
             EXPECT_TRUE(reached.empty()) << row;
