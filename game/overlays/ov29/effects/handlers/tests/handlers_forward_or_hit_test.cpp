@@ -97,7 +97,7 @@ TEST_F(ForwardOrHitTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndRepo
                 EXPECT_EQ((std::vector<u32>(args[0].begin(), args[0].begin() + 4)),
                           (std::vector<u32>(want.begin(), want.begin() + 4)));
             } else {
-                EXPECT_EQ(args[0], want);
+                ExpectCallsTo(row.callee.address, {want});
             }
             EXPECT_TRUE(resolves.empty()) << "no hit";
         }
@@ -209,9 +209,7 @@ TEST_F(ForwardOrHitTest, Id266SetsD0Value3ForTheTurnsDrawnForTheTarget) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler266_routine, kPass), 1u);
     watch.ExpectStores({});
-    const auto roll = Args(StreamRandChance_routine);
-    ASSERT_EQ(roll.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{roll[0][0], roll[0][1], roll[0][2]}), (std::vector<u32>{target, kRateRecord, 1}));
+    ExpectCallsTo(StreamRandChance_routine.address, {{target, kRateRecord, 1}}); // (entity, rate record, 1)
     const auto set = Args(SetStatusD0_A_routine, 2);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}), (std::vector<u32>{user, target, 1, 6}));
@@ -233,9 +231,7 @@ TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler268_routine, kPass), 1u);
         watch.ExpectStores({});
-        const auto push = Args(KnockBackEntity_routine);
-        ASSERT_EQ(push.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{push[0][0], push[0][1], push[0][2]}), (std::vector<u32>{user, target, facing}));
+        ExpectCallsTo(KnockBackEntity_routine.address, {{user, target, facing}}); // (user, target, direction)
         EXPECT_EQ(Peek16(target + kEntTileX), static_cast<u32>(kUserX + 1)) << "refused: the target stays";
         EXPECT_EQ(Logged(), std::vector<u32>{0x0160}) << "the push's own refusal";
         ExpectLoggedForTarget(std::vector<u32>{0x0160});
