@@ -443,8 +443,7 @@ TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheReco
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0xFFFF8005, 1, 0})) << "x from the stack word's low half, signed";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}});
     ASSERT_EQ(CallsTo(kApply).size(), 1u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(kApply)[0].r0, CallsTo(kApply)[0].r1, CallsTo(kApply)[0].r2}),
-              (std::vector<u32>{x, y, rec}));
+    ExpectCallsTo(kApply, {{x, y, rec}});
     EXPECT_EQ(Peek8(Data(x) + kDataRefusedUse), 0u);
     EXPECT_EQ(Peek8(Data(x) + kDataRefusedNote), 0u);
     EXPECT_EQ(Peek8(Data(y) + kDataKindRequest), 1u);

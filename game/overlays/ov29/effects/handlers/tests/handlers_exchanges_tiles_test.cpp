@@ -118,8 +118,7 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDE1C});
             ExpectLoggedForTarget(std::vector<u32>{0xDE1C});
             ASSERT_EQ(CallsTo(kArg).size(), 1u);
-            EXPECT_EQ((std::vector<u32>{CallsTo(kArg)[0].r0, CallsTo(kArg)[0].r1}), (std::vector<u32>{1, 0x2A}))
-                << "the condition as message argument 1";
+            ExpectCallsTo(kArg, {{1, 0x2A}});       // the condition as message argument 1
             ExpectCallsTo(kName, {{0, target, 0}}); // (slot, entity, flag)
         }
     }

@@ -139,8 +139,7 @@ TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
         watch.ExpectUnchanged();
         const auto calls = CallsTo(kJumpedTo);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
+        ExpectCallsTo(kJumpedTo, {{user, target, kEntry, kPassKeepsId}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp);
     }

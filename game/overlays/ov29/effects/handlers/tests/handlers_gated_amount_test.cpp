@@ -67,7 +67,7 @@ protected:
     void ExpectGateAsked() {
         const auto gate = CallsTo(kGate);
         ASSERT_EQ(gate.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{gate[0].r0, gate[0].r1, gate[0].r2}), (std::vector<u32>{user, target, 4}));
+        ExpectCallsTo(kGate, {{user, target, 4}});
     }
     // Handle, under a watch: the amount goes to the outcome alone, neither
     // data block nor the entry changes.

@@ -115,7 +115,7 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         if (!c.hit) continue;
         const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
         ASSERT_EQ(chance.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{chance[0].r0, chance[0].r1, chance[0].r2}), (std::vector<u32>{user, target, 25}));
+        ExpectCallsTo(EffectChanceOnTarget_routine.address, {{user, target, 25}});
         if (c.raised) {
             ExpectCallsTo(RaiseTargetHalfword24_routine.address,
                           std::vector<std::vector<u32>>{{user, user, c.index, 1}});

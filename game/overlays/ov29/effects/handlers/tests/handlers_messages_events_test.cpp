@@ -79,8 +79,7 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
         own.ExpectStores({});
         const auto calls = CallsTo(kForwarded);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
+        ExpectCallsTo(kForwarded, {{user, target, kEntry, kPassKeepsId}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp) << "no frame of its own";
     }

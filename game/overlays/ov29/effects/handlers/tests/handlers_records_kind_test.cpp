@@ -296,8 +296,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
             EXPECT_EQ(Peek32(kSecond + 0xCD4 + 4), TextRecord(1)) << "the new kind's name as argument 1";
             const auto named = CallsTo(KindNameFormat_routine.address);
             ASSERT_EQ(named.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{named[0].r0, named[0].r1, named[0].r2}),
-                      (std::vector<u32>{TextRecord(1), 0x22, 78}));
+            ExpectCallsTo(KindNameFormat_routine.address, {{TextRecord(1), 0x22, 78}});
         } else {
             EXPECT_TRUE(CallsTo(kKindChange).empty());
             EXPECT_EQ(Peek16(t + kDataId), 0x120u);

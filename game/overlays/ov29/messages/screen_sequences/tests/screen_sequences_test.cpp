@@ -314,7 +314,7 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     ExpectCallsTo(kDrawId, std::vector<std::vector<u32>>{{kSideSlot, 4, 4, 0x5A5}});
     const auto line = CallsTo(kDrawString);
     ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kSideSlot, 10, 20}));
+    ExpectCallsTo(kDrawString, {{kSideSlot, 10, 20}});
     EXPECT_EQ(String(line[0].r3), "Slot 123456");
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kDrawId, kDrawString}));
     // A text longer than the 128-byte buffer stops at 127 characters and its terminator.
