@@ -320,9 +320,9 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
                                                 {ov29services::kTextScratch,
                                                  ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
         EXPECT_EQ(lines, (c.logged ? std::vector<Line>{{"msg", 1, 1}} : std::vector<Line>{}));
-        std::vector<u32> checked;
-        for (const auto& a : ArgsOf(kShownTest, 1)) checked.push_back(a[0]);
-        EXPECT_EQ(checked, c.checked);
+        std::vector<fentest::ArgList> checked;
+        for (u32 entity : c.checked) checked.push_back({entity});
+        ExpectCallsTo(kShownTest, checked); // (entity), in order
     }
 }
 
