@@ -334,6 +334,12 @@ public:
         }
         return out;
     }
+    // Every SetScreenMode call (mode) the doubles saw, in order, compared whole.
+    static void ExpectScreenModes(const std::vector<u32>& modes) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 mode : modes) rows.push_back({mode});
+        fentest::ExpectCallsTo(SetScreenMode_routine.address, rows);
+    }
     static std::vector<u32> ScreenModes() {
         std::vector<u32> out;
         for (const fentest::Call& c : Self::CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);

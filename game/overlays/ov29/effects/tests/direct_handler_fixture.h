@@ -98,6 +98,13 @@ public:
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0, u32 alone = 0) {
         ov29log::ExpectLogCallsAmong(ids, alone != 0 ? alone : user, user, on != 0 ? on : target);
     }
+    // Every text of `ids` went through LogMessageIfSeen2 for the user and the
+    // target (or `on`), in order, and nothing through LogMessageIfSeen: the
+    // message calls whole.
+    void ExpectLoggedForTarget(const std::vector<u32>& ids, u32 on = 0) {
+        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        fentest::ExpectCallsTo(LogMessageIfSeen_routine.address, {});
+    }
     u32 user = 0, target = 0, d = 0, u = 0;
 };
 

@@ -382,6 +382,13 @@ public:
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0, u32 alone = 0) {
         ov29log::ExpectLogCallsAmong(ids, alone != 0 ? alone : user, user, on != 0 ? on : target);
     }
+    // Every text of `ids` went through LogMessageIfSeen2 for the user and the
+    // target (or `on`), in order, and nothing through LogMessageIfSeen: the
+    // message calls whole.
+    void ExpectLoggedForTarget(const std::vector<u32>& ids, u32 on = 0) {
+        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
+        fentest::ExpectCallsTo(LogMessageIfSeen_routine.address, {});
+    }
     // The text ids logged since the last call, the log's row ring emptied.
     std::vector<u32> Texts() {
         std::vector<u32> out = self().Logged();

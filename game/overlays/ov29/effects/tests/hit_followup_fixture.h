@@ -21,8 +21,8 @@ using namespace effect_fixture;
 
 // The changes a chance-gated follow-up makes on the target (or user).
 enum class Change : u8 {
-    kD0Value1,     // SetStatusD0_C: +0xD0 value 1, counter 3
-    kD0Value2,     // SetStatusD0_D: +0xD0 value 2, counter 5
+    kD0Value1,     // SetStatusD0_C(user, target, 0, 0): +0xD0 value 1, counter 3
+    kD0Value2,     // SetStatusD0_D(user, target, 0, 0): +0xD0 value 2, counter 5
     kStack119,     // SetStatus119(user, target, 1, 0)
     kC4Value7,     // SetStatusC4_B(user, target, 59, 0): +0xC4 value 7, counter 4, word 59
     kC4Set,        // SetStatusC4_C(user, target, 0)
@@ -99,10 +99,10 @@ public:
     // Whether `c` happened (once, with its contract's arguments when it did).
     bool Changed(Change c) {
         const u32 t = Data(target);
+        // `want` holds r0-r3 and the stacked words the callee takes.
         auto called = [&](u32 address, std::vector<u32> want, u32 stackWords = 0) {
-            const auto seen = Args(address, stackWords);
-            if (seen.empty()) return false;
-            EXPECT_EQ(seen, std::vector<std::vector<u32>>{want});
+            if (Args(address, stackWords).empty()) return false;
+            ExpectCallsTo(address, {want});
             return true;
         };
         switch (c) {
@@ -110,11 +110,13 @@ public:
             if (Peek8(t + kDataStatusD0) == 0) return false;
             EXPECT_EQ(Peek8(t + kDataStatusD0), 1u);
             EXPECT_EQ(Peek8(t + kDataCounterD1), 3u);
+            ExpectCallsTo(SetStatusD0_C_routine.address, {{user, target, 0, 0}});
             return true;
         case Change::kD0Value2:
             if (Peek8(t + kDataStatusD0) == 0) return false;
             EXPECT_EQ(Peek8(t + kDataStatusD0), 2u);
             EXPECT_EQ(Peek8(t + kDataCounterD1), 5u);
+            ExpectCallsTo(SetStatusD0_D_routine.address, {{user, target, 0, 0}});
             return true;
         case Change::kStack119: return called(k119, {user, target, 1, 0});
         case Change::kC4Value7:
@@ -122,12 +124,11 @@ public:
             EXPECT_EQ(Peek8(t + kDataStatusC4), 7u);
             EXPECT_EQ(Peek8(t + kDataC4Counter), 4u);
             EXPECT_EQ(Peek32(t + kDataC4Word), 59u);
+            ExpectCallsTo(SetStatusC4_B_routine.address, {{user, target, 59, 0}});
             return true;
         case Change::kC4Set: {
-            const auto seen = CallsTo(kC4C); // r3 is not among its arguments
-            if (seen.empty()) return false;
-            EXPECT_EQ(seen.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{seen[0].r0, seen[0].r1, seen[0].r2}), (std::vector<u32>{user, target, 0}));
+            if (CallsTo(kC4C).empty()) return false;
+            ExpectCallsTo(kC4C, {{user, target, 0}}); // r3 is not among its arguments
             return true;
         }
         case Change::kBFValue1: return called(kBFB, {user, target, 0, 0, 0}, 1);

@@ -180,7 +180,8 @@ TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {
         {{0, 0, 0, 0, 0, 0, 0, 0x0102}, {0, 0, 0, 0, 0, 0, 0, 0x0304}, 0, 7, {0, 0, 0, 0, 0, 0, 0, 0x0304}},
         {{0x0200, 0, 0, 0, 0, 0, 0, 0}, {}, 0, 0, {0x01FF, 0, 0, 0, 0, 0, 0, 0}},
     };
-    for (u32 n = 0; n < 8; n++) ColourRecord(n, 0); // a fade leaves the identity table as it is
+    for (u32 n = 0; n < 8; n++) ColourRecord(n, 0);                 // a fade leaves the identity table as it is
+    Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor); // recorded on its way
     for (const auto& c : cases) {
         Call(AmbientStateInit_routine, {3});
         Timers(c.timers, c.floors);
@@ -191,6 +192,15 @@ TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {
         std::vector<fentest::ChangedBytes> rows = {fentest::At8(Ms(kIndex), c.index), fentest::At8(Ms(kCycle), 8)};
         for (u32 i = 0; i < 8; i++) rows.push_back(fentest::At16(Ms(kTimers + 2 * i), c.after[i]));
         watch.ExpectChanges(rows + FadeLeft(watch));
+        // The index asked (entity 0: the mode's own) before and after the
+        // timers; the update's own calls are the outermost (the fade asks too).
+        std::vector<fentest::Call> own;
+        u32 sp = 0;
+        for (const auto& call : fentest::callLog.calls) sp = std::max(sp, call.sp);
+        for (const auto& call : CallsTo(AmbientIndexFor_routine.address))
+            if (call.sp == sp) own.push_back(call);
+        fentest::detail::CompareCalls(
+            own, {{AmbientIndexFor_routine.address, {0}}, {AmbientIndexFor_routine.address, {0}}}, "of the update");
     }
 }
 

@@ -345,7 +345,10 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
     // The same hit, whole: the resolution and the application on the user,
-    // the target and the wrapper's own record.
+    // the target and the wrapper's own record (the outcome id and the finish
+    // recorded on their way).
+    Ov29Through(EffectOutcomeId_routine.address, &EffectOutcomeId);
+    Ov29Through(EffectOutcomeFinish_routine.address, &EffectOutcomeFinish);
     Forget();
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 0xC8, 0x7FFF});
     ASSERT_EQ(CallsTo(kLarge).size(), 1u);
@@ -355,6 +358,10 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     EXPECT_GE(record, kStackTop - 0x100);
     ExpectCallsTo(kLarge, {{x, y, 0xC8, 0xFFFF8000, 0, record, 9, 30, 1}});
     ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x104, 1, 0}});
+    // The outcome id of the entry under w (stack 0), then the finish on the
+    // record with it (user, target, entry, record; id).
+    ExpectCallsTo(EffectOutcomeId_routine.address, {{I, 4}});
+    ExpectCallsTo(EffectOutcomeFinish_routine.address, {{x, y, I, record, 0x104}});
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
     // An id past a signed halfword is handed on as its halfword.
@@ -443,8 +450,7 @@ TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheReco
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0xFFFF8005, 1, 0})) << "x from the stack word's low half, signed";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}});
     ASSERT_EQ(CallsTo(kApply).size(), 1u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(kApply)[0].r0, CallsTo(kApply)[0].r1, CallsTo(kApply)[0].r2}),
-              (std::vector<u32>{x, y, rec}));
+    ExpectCallsTo(kApply, {{x, y, rec}});
     EXPECT_EQ(Peek8(Data(x) + kDataRefusedUse), 0u);
     EXPECT_EQ(Peek8(Data(x) + kDataRefusedNote), 0u);
     EXPECT_EQ(Peek8(Data(y) + kDataKindRequest), 1u);

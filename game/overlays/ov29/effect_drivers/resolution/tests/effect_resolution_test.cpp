@@ -416,8 +416,9 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     EXPECT_TRUE(dispatched.empty()) << "taken over";
     const auto codes = CallsTo(kCode);
     ASSERT_GE(codes.size(), 2u);
-    for (size_t i = codes.size() - 2; i < codes.size(); i++)
-        EXPECT_EQ((std::vector<u32>{codes[i].r0, codes[i].r1, codes[i].r2}), (std::vector<u32>{user, D, 0})) << i;
+    // The take-over test's two lookups (user, entry, which), compared whole.
+    fentest::detail::CompareCalls(std::vector<fentest::Call>(codes.end() - 2, codes.end()),
+                                  {{kCode, {user, D, 0}}, {kCode, {user, D, 0}}}, "of the take-over test");
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D5C));

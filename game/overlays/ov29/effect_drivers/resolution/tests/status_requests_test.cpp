@@ -131,6 +131,17 @@ protected:
         return out;
     }
     std::vector<u32> driverIds = {3728, 3744};
+
+    // Every setter's calls, in order, against `want`: each row with as many
+    // arguments as its setter takes.
+    static void ExpectSetterCalls(const std::vector<fentest::CallRow>& want) {
+        for (u32 setter : kSetters) {
+            std::vector<fentest::ArgList> rows;
+            for (const auto& w : want)
+                if (w.address == setter) rows.push_back(w.args);
+            ExpectCallsTo(setter, rows);
+        }
+    }
 };
 
 TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
@@ -152,17 +163,18 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
                                    {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
                                    {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
     ASSERT_EQ(sets.size(), want.size());
-    for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_EQ(sets[i].routine, want[i].routine) << i;
-        EXPECT_EQ(sets[i].r0, a) << i;
-        if (want[i].routine == k104) continue; // one argument
-        EXPECT_EQ(sets[i].r1, a) << i;
-        EXPECT_EQ(sets[i].r2, want[i].r2) << i;
-        if (want[i].routine != kC4A) {
-            EXPECT_EQ(sets[i].r3, want[i].r3) << i;
-        }
-    }
-    EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(sets[i].routine, want[i].routine) << i;
+    ExpectSetterCalls({{kC4A, {a, a, 0}},
+                       {kC4A, {a, a, 0}},
+                       {kC4A, {a, a, 0}},
+                       {kBFC, {a, a, 1, 0}},
+                       {kBFC, {a, a, 1, 0}},
+                       {kBFA, {a, a, 1, 0}},
+                       {kBFA, {a, a, 1, 0}},
+                       {kBDTurns, {a, a, 3, 1}},
+                       {kBFB, {a, a, 1, 1, 0}},
+                       {kD0B, {a, a, 1, 0}},
+                       {k104, {a}}});
     EXPECT_EQ(names.size(), 2u) << "row 9's setter names its target, the driver names it before row 10's message";
     EXPECT_EQ(Peek8(Data(a) + 0x104), 2u) << "row 10's status set on A";
     EXPECT_EQ(Peek16(Data(a) + 0x192), 0u);
@@ -255,18 +267,13 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
                 {{kF1, a, a, 0, 0}, 4},      {{kSetterF, a, a, 0, 0}, 3}, {{kEF, b, b, 0, 0}, 2},
                 {{kForward, b, b, 0, 1}, 4}, {{kSetterE, a, a, 0, 0}, 3}, {{k119, a, a, 1, 1}, 4},
                 {{kWarp, b, b, 0, 0}, 4}};
-    for (size_t i = 0; i < order.size(); i++) {
-        const Set& w = want[i].set;
-        EXPECT_EQ(sets[i].r0, w.r0) << i;
-        EXPECT_EQ(sets[i].r1, w.r1) << i;
-        if (want[i].n > 2) {
-            EXPECT_EQ(sets[i].r2, w.r2) << i;
-        }
-        if (want[i].n > 3) {
-            EXPECT_EQ(sets[i].r3, w.r3) << i;
-        }
+    std::vector<fentest::CallRow> calls;
+    for (const auto& w : want) {
+        const fentest::ArgList all = {w.set.r0, w.set.r1, w.set.r2, w.set.r3};
+        calls.push_back({w.set.routine, fentest::ArgList(all.begin(), all.begin() + w.n)});
+        if (w.set.routine == kBFB) calls.back().args.push_back(0); // its stacked fifth
     }
-    EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
+    ExpectSetterCalls(calls);
     EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFEFEu)) << "s16 +0x190 before each message";
     const auto logged = DriverIds();
     ASSERT_EQ(logged.size(), order.size());

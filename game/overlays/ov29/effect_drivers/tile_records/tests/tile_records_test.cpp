@@ -332,6 +332,7 @@ TEST_F(TileRecordsTest, TheVeneersSetTheirArgumentsAndJump) {
     EXPECT_EQ(seen[1], (std::array<u32, 4>{1, 2, 0, 3})) << "r3 = r2, r2 = 0";
     EXPECT_EQ(seen[2], (std::array<u32, 4>{1, 2, 0, 2}));
     EXPECT_EQ(seen[3], (std::array<u32, 4>{1, 2, 3, 4}));
+    ExpectCallsTo(target, {{1, 2, 3, 4}, {1, 2, 0, 3}, {1, 2, 0, 2}, {1, 2, 3, 4}});
     for (const auto& c : CallsTo(target))
         EXPECT_EQ(c.lr, fentest::kTestReturn) << "a tail jump keeps the caller's LR";
 }

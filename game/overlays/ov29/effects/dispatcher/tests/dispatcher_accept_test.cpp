@@ -166,7 +166,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         std::vector<u32> texts = c.texts;
         texts.push_back(kRefusedText);
         EXPECT_EQ(Logged(), texts) << c.what;
-        ExpectLogCalls(texts);
+        ExpectLoggedForTarget(texts);
         EXPECT_EQ(Peek8(u + kDataRefusedUse), 1u) << c.what;
         // The visual plays for a refused target: (user, shown on, entry, 0).
         ExpectCallsTo(kTargetAnim, {{user, target, entry, 0}});
@@ -216,7 +216,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
             if (n.r1 == 1) named.push_back({n.r0, n.r2, n.r3, n.stack[0]});
         EXPECT_EQ(named, (std::vector<std::vector<u32>>{{messageBase, Peek32(c.who + kEntData), 0, 0}}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
-        ExpectLogCalls(std::vector<u32>{c.text}, c.who); // about the target refused
+        ExpectLoggedForTarget(std::vector<u32>{c.text}, c.who); // about the target refused
         // The allies' message over the refused one: (text, entity, byte 1,
         // style -1, so chosen from the value).
         EXPECT_EQ((std::vector<u32>{Peek32(kPopupRecord + 32), Peek32(kPopupRecord + 40), Peek8(kPopupRecord + 36),

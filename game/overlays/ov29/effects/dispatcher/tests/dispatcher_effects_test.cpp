@@ -74,7 +74,7 @@ protected:
                              ExpectNoHit();
                              EXPECT_EQ(Peek8(t + kDataStatusBD), 1u);
                              EXPECT_EQ(Peek8(t + kDataStatusBE), 3u);
-                             EXPECT_EQ(Args(kTurns), (std::vector<std::vector<u32>>{{user, target, 3, 1}}));
+                             ExpectCallsTo(kTurns, std::vector<std::vector<u32>>{{user, target, 3, 1}});
                          }};
         const Row flag91{"EffectHandler91: a hit, then the game's byte set behind the user's chance",
                          [this] { flag = PlantPool(0x023277B4, 4); },
@@ -270,13 +270,13 @@ protected:
                   EXPECT_EQ(Points(u), 20);
                   EXPECT_EQ(Points(t), 20);
                   EXPECT_EQ(Logged(), std::vector<u32>{0x6404});
-                  ExpectLogCalls(std::vector<u32>{0x6404});
+                  ExpectLoggedForTarget(std::vector<u32>{0x6404});
               }}},
             {227,
              {"EffectHandler227: a message, and no effect", [this] { PlantIds({0x0232A33C}); },
               [this] {
                   EXPECT_EQ(Logged(), std::vector<u32>{0xA33C});
-                  ExpectLogCalls(std::vector<u32>{0xA33C});
+                  ExpectLoggedForTarget(std::vector<u32>{0xA33C});
                   EXPECT_EQ(LastHit(), 0u);
               }}},
             {137,
@@ -306,7 +306,7 @@ protected:
                   EXPECT_EQ(Stage(u, 0x28), 7);
                   EXPECT_EQ(Stage(t, 0x28), 3);
                   EXPECT_EQ(Logged(), std::vector<u32>{0xD3D4});
-                  ExpectLogCalls(std::vector<u32>{0xD3D4});
+                  ExpectLoggedForTarget(std::vector<u32>{0xD3D4});
               }}},
             {269,
              {"EffectHandler269: nobody of the user's list to warp, a message",
@@ -316,7 +316,7 @@ protected:
               },
               [this] {
                   EXPECT_EQ(Logged(), std::vector<u32>{0xB114});
-                  ExpectLogCalls(std::vector<u32>{0xB114});
+                  ExpectLoggedForTarget(std::vector<u32>{0xB114});
                   EXPECT_EQ(LastHit(), 0u);
               }}},
             {138,
@@ -375,7 +375,7 @@ protected:
               [this] {
                   EXPECT_EQ(Peek8(kGameRecords + 6 * 3), 0x01u);
                   EXPECT_EQ(Logged(), std::vector<u32>{0xC6B0});
-                  ExpectLogCalls(std::vector<u32>{0xC6B0});
+                  ExpectLoggedForTarget(std::vector<u32>{0xC6B0});
                   EXPECT_FALSE(panels.empty()) << "the party's panels built again";
               }}},
             {401,

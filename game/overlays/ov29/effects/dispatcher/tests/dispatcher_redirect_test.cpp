@@ -143,7 +143,7 @@ TEST_F(DispatcherRedirectTest, AGuardedTargetPassesTheEffectToANeighbourAtTheCos
         if (!a.guarded) continue;
         EXPECT_EQ(Peek16(t + kDataHalf146) | Peek16(t + kDataHalf148) << 16, a.left) << row;
         EXPECT_EQ(Logged(), std::vector<u32>{kPaidText}) << row;
-        ExpectLogCalls(std::vector<u32>{kPaidText});
+        ExpectLoggedForTarget(std::vector<u32>{kPaidText});
         // Turned 24 steps and on to direction 1, then back to its own 0 after the handler.
         std::vector<u32> turns;
         for (const auto& c : CallsTo(kAnimation))
@@ -184,7 +184,7 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
     EXPECT_EQ(Logged(), std::vector<u32>{kNoNeighbourText});
-    ExpectLogCalls(std::vector<u32>{kNoNeighbourText});
+    ExpectLoggedForTarget(std::vector<u32>{kNoNeighbourText});
     EXPECT_EQ(Peek16(t + kDataHalf146), 9u - 2 * 3) << "paid for the two swaps that took place";
     Dispatch(kE1);
     EXPECT_EQ(Logged().front(), kNoNeighbourTextE1);
@@ -240,7 +240,7 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         const bool excluded = Peek8(t + kDataLiftMode) == 2;
         EXPECT_EQ(HandledTarget(), c.swap ? neighbour : excluded ? 0 : target) << c.what;
         EXPECT_EQ(Logged(), c.texts) << c.what;
-        ExpectLogCalls(c.texts);
+        ExpectLoggedForTarget(c.texts);
         EXPECT_EQ(Peek16(t + kDataHalf146), c.swap ? 1u : 4u) << c.what;
         c.reset();
     }

@@ -399,25 +399,18 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
         Dispatch(id, kPass);
         if (handlerOf.count(id)) {
             ASSERT_EQ(reached.size(), 1u) << row;
-            const fentest::Call& c = reached[0];
-            EXPECT_EQ(c.address, handlerOf[id]) << row;
-            EXPECT_EQ(c.r0, user) << row;
-            EXPECT_EQ(c.r1, target) << row;
-            EXPECT_EQ(c.r2, entry) << row;
-            if (id == 109 || id == 332 || id == 468 || id == 484) {
-                EXPECT_EQ(c.r3, kArgA) << row;
-                EXPECT_EQ(c.stack[0], id == 468 ? 2u : 1u) << row;
-                EXPECT_EQ(c.stack[1], id == 484 ? kS2 : id == 468 ? kS3 : kS1) << row;
-                EXPECT_EQ(c.stack[2], kPass) << row;
-            } else if (id == 244 || id == 325) {
-                EXPECT_EQ(c.r3, kArgB) << row;
-                EXPECT_EQ(c.stack[0], kPass) << row;
-            } else {
-                EXPECT_EQ(c.r3, kPass) << row;
-                if (id == 204 || id == 206) {
-                    EXPECT_EQ(c.stack[0], 0u) << row << ": the hit is tried";
-                }
-            }
+            // Each call against its handler's own argument list: the
+            // standard four, or the deviating rows' stacked words.
+            fentest::ArgList args = {user, target, entry, kPass};
+            if (id == 109 || id == 332 || id == 468 || id == 484)
+                args = {user, target, entry, kArgA, id == 468 ? 2u : 1u, id == 484 ? kS2 : id == 468 ? kS3 : kS1,
+                        kPass};
+            else if (id == 244 || id == 325)
+                args = {user, target, entry, kArgB, kPass};
+            else if (id == 204 || id == 206)
+                args.push_back(0); // the hit is tried
+            SCOPED_TRACE(row);
+            ExpectCallsTo(handlerOf[id], {args});
             EXPECT_TRUE(resolves.empty()) << row;
             EXPECT_EQ(Peek32(lastHit), target) << row;
         } else if (powerOf.count(id)) {
@@ -441,6 +434,18 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
                 << row;
             EXPECT_EQ(applies[0].record, resolves[0].record) << row;
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << row << ": under the pass-through value's id";
+            // The three calls of the written-out hit whole: the resolution
+            // (user, target, type, strength; byte 15, record, power, id, 1),
+            // the outcome id (entry, pass-through value) and the finish
+            // (user, target, entry, record; outcome id).
+            {
+                SCOPED_TRACE(row);
+                const u32 record = resolves[0].record;
+                ExpectCallsTo(ResolveOutcomeLarge_routine.address,
+                              {{user, target, type, strength, byte15, record, powerOf[id], id, 1}});
+                ExpectCallsTo(EffectOutcomeId_routine.address, {{entry, kPass}});
+                ExpectCallsTo(EffectOutcomeFinish_routine.address, {{user, target, entry, record, kOutcomeIdOther}});
+            }
             EXPECT_EQ(Peek32(lastHit), powerOf[id] != 0 ? target : 0u) << row << ": an amount of 0 is no hit";
         } else {
             EXPECT_TRUE(reached.empty()) << row;

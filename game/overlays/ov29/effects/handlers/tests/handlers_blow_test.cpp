@@ -164,7 +164,7 @@ TEST_F(BlowTest, FortyTriesWithoutATile) {
     EXPECT_TRUE(CallsTo(kTileTest).empty());
     EXPECT_EQ(DrawsTaken(), 80u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xAC38});
-    ExpectLogCalls(std::vector<u32>{0xAC38});
+    ExpectLoggedForTarget(std::vector<u32>{0xAC38});
     EXPECT_EQ(TileOf(target), Centre(kX0, kY0)) << "nothing moved";
     EXPECT_TRUE(CallsTo(kPooled).empty());
     // The edge of the grid: the tile test rejects every position outside.

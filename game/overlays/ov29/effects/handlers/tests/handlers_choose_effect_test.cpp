@@ -103,7 +103,7 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     EXPECT_EQ(stateStores.back(), (fentest::BusStore{kEntry + kEeState, 2, 0x24}));
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 73u) << "message argument 0";
     EXPECT_EQ(Texts(), std::vector<u32>{0x88C0});
-    ExpectLogCalls(std::vector<u32>{0x88C0});
+    ExpectLoggedForTarget(std::vector<u32>{0x88C0});
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     // The mark is set once.
     Put8(u + kDataUseMark, 2);
@@ -147,7 +147,7 @@ TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
         watch.ExpectChangesWithin({{kEntry, kEntry + 8}, {u, u + kDataBytes}, {d, d + kDataBytes}}, {});
         EXPECT_EQ(Entry(), std::vector<u8>(8, 0x33));
         EXPECT_EQ(Texts(), std::vector<u32>{0x88BC});
-        ExpectLogCalls(std::vector<u32>{0x88BC});
+        ExpectLoggedForTarget(std::vector<u32>{0x88BC});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }
 }

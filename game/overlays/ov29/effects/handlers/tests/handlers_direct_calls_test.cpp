@@ -50,6 +50,8 @@ TEST_F(DirectCallsTest, UntranslatedRoutinesGetTheirArguments) {
         if (c.stacked) {
             EXPECT_EQ(calls[0].stack[0] & 0xFF, 1u);
             EXPECT_EQ(calls[0].stack[1] & 0xFF, 1u);
+        } else {
+            ExpectCallsTo(c.callee, {{user, target, c.r2, c.r3}}); // the four registers whole
         }
     }
 }
@@ -121,20 +123,14 @@ TEST_F(DirectCallsTest, CountRolledOnTheTargetsRateEvenWhenTheStatusIsThere) {
     Put16(rate + 2, 20);
     PlantDraws({{20, 13}});
     EXPECT_EQ(Handle(EffectHandler98_routine), 1u);
-    auto calls = CallsTo(kSetEC1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, user);
-    EXPECT_EQ(calls[0].r1, target);
-    EXPECT_EQ(calls[0].r2, 13u) << "the count as rolled, on the rate of the pool word";
+    ExpectCallsTo(kSetEC1, {{user, target, 13}}); // the count as rolled, on the rate of the pool word
     EXPECT_EQ(Peek8(d + kDataStatusEC), 1u);
     // Already there: the draw is still made.
     Put8(d + kDataCounterED, 9);
     PlantDraws({{20, 4}});
     EXPECT_EQ(Handle(EffectHandler98_routine), 1u);
     EXPECT_EQ(DrawsTaken(), 1u) << "one draw of the rate";
-    calls = CallsTo(kSetEC1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r2, 4u);
+    ExpectCallsTo(kSetEC1, {{user, target, 4}});
     EXPECT_EQ(Peek8(d + kDataCounterED), 9u) << "the count of the status already there stays";
 }
 
@@ -284,7 +280,7 @@ TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     EXPECT_EQ(fen::Sext16(calls[0].stack[1]), 0x7A1u) << "the outcome id of the pass-through value";
     EXPECT_EQ(classified, std::vector<u32>{0x99});
     EXPECT_EQ(Texts(), std::vector<u32>{0x0750}) << "the strike's refusal under condition 21";
-    ExpectLogCalls(std::vector<u32>{0x0750});
+    ExpectLoggedForTarget(std::vector<u32>{0x0750});
 }
 
 } // namespace

@@ -184,7 +184,7 @@ TEST_F(DirectStatusTest, ClearOfEveryStatusIsReportedWhenNothingWasThere) {
     // The five raising slots are cleared whatever they hold.
     ExpectBlocks(nothing, {fentest::ZerosAt(d + kDataBytes119, 5)});
     EXPECT_EQ(Texts(), std::vector<u32>{0x5C00}) << "the quiet flag is 0";
-    ExpectLogCalls(std::vector<u32>{0x5C00});
+    ExpectLoggedForTarget(std::vector<u32>{0x5C00});
     Put8(d + kDataByte106, 3);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler15_routine), 1u);

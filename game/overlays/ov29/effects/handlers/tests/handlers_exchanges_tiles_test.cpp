@@ -85,7 +85,7 @@ TEST_F(ExchangesTilesTest, ExchangesSwapTheirFieldsSilentlyAndLogOneMessage) {
         // Only the named fields trade places, at their widths; the blocks and the entry keep the rest.
         watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kEntry, kEntry + 8}}, rows);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the swaps themselves say nothing";
-        ExpectLogCalls(std::vector<u32>{0x10000 | c.text});
+        ExpectLoggedForTarget(std::vector<u32>{0x10000 | c.text});
         std::vector<std::vector<u32>> named;
         for (const auto& n : CallsTo(kName)) named.push_back({n.r0, n.r1, n.r2});
         EXPECT_EQ(named, (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
@@ -116,10 +116,9 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
             EXPECT_TRUE(CallsTo(kArg).empty());
         } else {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDE1C});
-            ExpectLogCalls(std::vector<u32>{0xDE1C});
+            ExpectLoggedForTarget(std::vector<u32>{0xDE1C});
             ASSERT_EQ(CallsTo(kArg).size(), 1u);
-            EXPECT_EQ((std::vector<u32>{CallsTo(kArg)[0].r0, CallsTo(kArg)[0].r1}), (std::vector<u32>{1, 0x2A}))
-                << "the condition as message argument 1";
+            ExpectCallsTo(kArg, {{1, 0x2A}});       // the condition as message argument 1
             ExpectCallsTo(kName, {{0, target, 0}}); // (slot, entity, flag)
         }
     }
@@ -165,7 +164,7 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
                       (std::vector<u32>{user, target, 1, 2, 1, 1}));
         }
         EXPECT_EQ(Logged(), c.message ? std::vector<u32>{0xE620} : std::vector<u32>{});
-        ExpectLogCalls(c.message ? std::vector<u32>{0xE620} : std::vector<u32>{});
+        ExpectLoggedForTarget(c.message ? std::vector<u32>{0xE620} : std::vector<u32>{});
     }
 }
 
@@ -269,7 +268,7 @@ TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
                                    {user, user + kEntityBytes}},
                                   rows);
         EXPECT_EQ(Logged(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
-        ExpectLogCalls(c.text ? std::vector<u32>{0x10000 | c.text} : std::vector<u32>{});
+        ExpectLoggedForTarget(c.text ? std::vector<u32>{0x10000 | c.text} : std::vector<u32>{});
         EXPECT_EQ(CallsTo(kView).size(), 1u) << "drawn again in either case";
     }
 }

@@ -64,7 +64,7 @@ TEST_F(FixedAmountTest, HalfTheTargetsPoints) {
         EXPECT_EQ(HandleAlone(EffectHandler20_routine), 0u) << points;
         EXPECT_TRUE(TakeOutcomes().empty());
         EXPECT_EQ(Texts(), std::vector<u32>{0x6318});
-        ExpectLogCalls(std::vector<u32>{0x6318});
+        ExpectLoggedForTarget(std::vector<u32>{0x6318});
     }
     // A pass-through value of 0x10000 is no value: the entry's own id.
     Points(target, 10);

@@ -69,6 +69,14 @@ protected:
                 }
         return out;
     }
+    // The lift show's calls, in order, each against its routine's arguments.
+    static void ExpectShow(const std::vector<fentest::CallRow>& rows) {
+        std::vector<fentest::Call> seen;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            for (u32 a : {kAnimDirect, kLift, kSound, kRise, kFrames, kFall, kSlotMode, kSlotWait, kShake})
+                if (c.address == a) seen.push_back(c);
+        fentest::detail::CompareCalls(seen, rows, "of the lift show");
+    }
 };
 
 TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
@@ -94,8 +102,7 @@ TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
         EXPECT_EQ(OrderOf({kDef2, kDef3, kOutcomeId, kAmount}),
                   (std::vector<u32>{kDef2, kDef3, kOutcomeId, kAmount}));
         ASSERT_EQ(Args(EffectOutcomeId_routine).size(), 1u);
-        EXPECT_EQ(Args(EffectOutcomeId_routine)[0][0], kEntry);
-        EXPECT_EQ(Args(EffectOutcomeId_routine)[0][1], kPassKeepsId);
+        ExpectCallsTo(kOutcomeId, {{kEntry, kPassKeepsId}});
     }
 }
 
@@ -122,20 +129,20 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
                               {fentest::At8(target + kEntAnimStep, 0), fentest::At8(target + kEntAnimRequest, 12),
                                fentest::At8(target + kEntFacingRequest, 1), fentest::At8(t + kDataLiftMode, 0),
                                fentest::At32(t + kDataProgress, 0), fentest::At8(u + kDataLevel, 99)});
-    EXPECT_EQ(Show(), (std::vector<std::vector<u32>>{{kAnimDirect, target, 12, 1},
-                                                     {kLift, target, 1},
-                                                     {kSound, target, 0x1F3},
-                                                     {kRise, target},
-                                                     {kFrames, 16, 103},
-                                                     {kLift, target, 0},
-                                                     {kAnimDirect, target, 12, 1},
-                                                     {kFall, target},
-                                                     {kSound, target, 0x210},
-                                                     {kSlotMode, 5, 0x2000, 0},
-                                                     {kSlotWait, 0},
-                                                     {kSlotMode, 4, 0x400, 0},
-                                                     {kShake, 1},
-                                                     {kSlotWait, 0}}));
+    ExpectShow({{kAnimDirect, {target, 12, 1}},
+                {kLift, {target, 1}},
+                {kSound, {target, 0x1F3}},
+                {kRise, {target}},
+                {kFrames, {16, 103}},
+                {kLift, {target, 0}},
+                {kAnimDirect, {target, 12, 1}},
+                {kFall, {target}},
+                {kSound, {target, 0x210}},
+                {kSlotMode, {5, 0x2000, 0}},
+                {kSlotWait, {0}},
+                {kSlotMode, {4, 0x400, 0}},
+                {kShake, {1}},
+                {kSlotWait, {0}}});
     EXPECT_EQ(Peek8(target + kEntAnimRequest), 12u);
     EXPECT_EQ(Peek8(target + kEntFacingRequest), 1u);
     EXPECT_EQ(Peek8(t + kDataLiftMode), 0u) << "lifted, then set down";
@@ -149,7 +156,7 @@ TEST_F(FixedAreaAnimTest, ATargetOutOfViewTakesTheAmountWithoutTheShow) {
     noEffect = 1;
     EXPECT_EQ(Run(EffectHandler170_routine), 0u);
     ASSERT_EQ(Args(EntityIsShown_routine).size(), 1u);
-    EXPECT_EQ(Args(EntityIsShown_routine)[0][0], target);
+    ExpectCallsTo(kShown, {{target}});
     EXPECT_TRUE(Show().empty());
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].amount, 7u);
@@ -167,7 +174,7 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     EXPECT_EQ(Run(EffectHandler177_routine), 0u);
     refused.ExpectStores({});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232952C)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x0232952C)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232952C)});
     EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(CallsTo(kName).empty()) << "no name formatted";
     const std::vector<u32> gate = Args(MatchupAllowed_routine).at(0);
@@ -210,8 +217,12 @@ TEST_F(FixedAreaAnimTest, TheAreaOutcomeAroundTheTargetsTileReports1) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler155_routine), 1u);
     watch.ExpectStores({});
-    EXPECT_EQ(Args(PatternTileStrike_routine, 2),
-              (std::vector<std::vector<u32>>{{user, target, target + kEntTileX, 2, 6, 155}}));
+    ExpectCallsTo(PatternTileStrike_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, target + kEntTileX, 2, 6, 155}});
+    // The definition's byte 2 of the entry, and the outcome id under the
+    // pass-through value.
+    ExpectCallsTo(kDef2, {{kEntry}});
+    ExpectCallsTo(kOutcomeId, {{kEntry, kPassKeepsId}});
     EXPECT_EQ(Texts().size(), 1u) << "the strike's refusal";
 }
 

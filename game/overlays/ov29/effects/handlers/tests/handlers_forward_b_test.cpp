@@ -119,9 +119,9 @@ TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
                            row.handler.address == EffectHandler252_routine.address;
         watch.ExpectStores(marks ? std::vector<fentest::BusStore>{{u + kDataUseMark, 1, 1}}
                                  : std::vector<fentest::BusStore>{});
-        EXPECT_EQ(Args(row.callee),
-                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
+        ExpectCallsTo(row.callee,
+                      std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                     row.r3 == kAsReceived ? kPassKeepsId : row.r3}});
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
     // The stage, and the stack's own fields as it left them (its tests see them).
     raised.ExpectChangesWithin(BlocksButMasks({u, t}), std::vector{fentest::At16(t + 0x24, 11)} +
                                                            raised.AsLeftWithin({{t + kDataLevel110, t + 0x119}}));
-    EXPECT_EQ(Args(StatusSetterForward_routine), (std::vector<std::vector<u32>>{{user, target, 0, 1}}));
+    ExpectCallsTo(StatusSetterForward_routine.address, std::vector<std::vector<u32>>{{user, target, 0, 1}});
     EXPECT_NE(Peek8(t + 0x114), 0u);
     // 393: the mode-wide byte.
     SetMs8(kMsByte78D, 0);
@@ -229,7 +229,7 @@ TEST_F(ForwardBTest, TheUsersOwnStatusWhateverTheTarget) {
     Put8(t + kDataHidden, 0);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler391_routine), 1u);
-    EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPassKeepsId}}));
+    ExpectCallsTo(SetStatusEFTo1_routine.address, std::vector<std::vector<u32>>{{user, user, kEntry, kPassKeepsId}});
     // The user's byte set, the target's block untouched.
     watch.ExpectStores({});
     watch.ExpectChangesWithin(BlocksButMasks({u, t}),
@@ -251,8 +251,8 @@ TEST_F(ForwardBTest, AnOutcomeOfAnyAmountCountsAs1) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler394_routine), c.result);
         watch.ExpectStores({});
-        EXPECT_EQ(Args(ResolveOutcomeSmallAndFinish_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPassKeepsId}}));
+        ExpectCallsTo(ResolveOutcomeSmallAndFinish_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPassKeepsId}});
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F(ForwardBTest, AMessageOnlyEffectReports0) {
     EXPECT_EQ(Run(EffectHandler395_routine), 0u);
     watch.ExpectStores({});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232CE90)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x0232CE90)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232CE90)});
 }
 
 } // namespace

@@ -98,9 +98,9 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(row.handler), 1u);
         watch.ExpectStores({}); // a forwarder's only stores are its routine's
-        EXPECT_EQ(Args(row.callee),
-                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
+        ExpectCallsTo(row.callee,
+                      std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                     row.r3 == kAsReceived ? kPassKeepsId : row.r3}});
         if (row.field != 0) {
             EXPECT_EQ(Peek8(t + row.field), row.value);
         }
@@ -126,7 +126,7 @@ TEST_F(ForwardCTest, TheUsersOwnFieldsExchangedWithItsMessage) {
                               {fentest::At16(u + 0x24, 17), fentest::At16(u + 0x28, 3), fentest::At32(u + 0x34, 0x80),
                                fentest::At32(u + 0x3C, 0x180)});
     EXPECT_EQ(Texts(), std::vector<u32>{0xF30});
-    ExpectLogCalls(std::vector<u32>{0xF30});
+    ExpectLoggedForTarget(std::vector<u32>{0xF30});
 }
 
 TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
@@ -139,8 +139,7 @@ TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
         watch.ExpectUnchanged();
         const auto calls = CallsTo(kJumpedTo);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
+        ExpectCallsTo(kJumpedTo, {{user, target, kEntry, kPassKeepsId}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp);
     }
@@ -168,8 +167,8 @@ TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
                                   {fentest::At8(kGameRecords + 6 * 3, 0x01)});
         EXPECT_TRUE(Logged().empty()) << "nothing logged while muted";
         EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
-        EXPECT_EQ(Args(EffectHandler378_routine),
-                  (std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}}));
+        ExpectCallsTo(EffectHandler378_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}});
         std::vector<u32> mutes;
         for (const auto& c : CallsTo(SetLogMuteA_routine.address)) mutes.push_back(c.r0);
         EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));
@@ -179,7 +178,7 @@ TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
     Forget();
     Run(EffectHandler378_routine);
     EXPECT_EQ(Logged(), std::vector<u32>{3840});
-    ExpectLogCalls(std::vector<u32>{3840});
+    ExpectLoggedForTarget(std::vector<u32>{3840});
 }
 
 } // namespace

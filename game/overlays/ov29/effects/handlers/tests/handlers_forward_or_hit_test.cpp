@@ -97,7 +97,7 @@ TEST_F(ForwardOrHitTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndRepo
                 EXPECT_EQ((std::vector<u32>(args[0].begin(), args[0].begin() + 4)),
                           (std::vector<u32>(want.begin(), want.begin() + 4)));
             } else {
-                EXPECT_EQ(args[0], want);
+                ExpectCallsTo(row.callee.address, {want});
             }
             EXPECT_TRUE(resolves.empty()) << "no hit";
         }
@@ -192,8 +192,10 @@ TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
             EXPECT_EQ(RunHandler(handler, kPass), 1u);
             watch.ExpectStores({});
             ExpectBlocks(watch, {fentest::At16(t + 0x28 + 2 * index, 11)});
-            EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
-            EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
+            ExpectCallsTo(RaiseTargetHalfword24_routine.address,
+                          std::vector<std::vector<u32>>{{user, target, index, 1}});
+            ExpectCallsTo(RaiseTargetHalfword28_routine.address,
+                          std::vector<std::vector<u32>>{{user, target, index, 1}});
             EXPECT_EQ(S16(t + 0x24 + 2 * index), 20);
             EXPECT_EQ(S16(t + 0x28 + 2 * index), 11);
             EXPECT_EQ(S16(t + 0x24 + 2 * (1 - index)), 10) << "the other stage of the pair";
@@ -207,9 +209,7 @@ TEST_F(ForwardOrHitTest, Id266SetsD0Value3ForTheTurnsDrawnForTheTarget) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler266_routine, kPass), 1u);
     watch.ExpectStores({});
-    const auto roll = Args(StreamRandChance_routine);
-    ASSERT_EQ(roll.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{roll[0][0], roll[0][1], roll[0][2]}), (std::vector<u32>{target, kRateRecord, 1}));
+    ExpectCallsTo(StreamRandChance_routine.address, {{target, kRateRecord, 1}}); // (entity, rate record, 1)
     const auto set = Args(SetStatusD0_A_routine, 2);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}), (std::vector<u32>{user, target, 1, 6}));
@@ -231,12 +231,10 @@ TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler268_routine, kPass), 1u);
         watch.ExpectStores({});
-        const auto push = Args(KnockBackEntity_routine);
-        ASSERT_EQ(push.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{push[0][0], push[0][1], push[0][2]}), (std::vector<u32>{user, target, facing}));
+        ExpectCallsTo(KnockBackEntity_routine.address, {{user, target, facing}}); // (user, target, direction)
         EXPECT_EQ(Peek16(target + kEntTileX), static_cast<u32>(kUserX + 1)) << "refused: the target stays";
         EXPECT_EQ(Logged(), std::vector<u32>{0x0160}) << "the push's own refusal";
-        ExpectLogCalls(std::vector<u32>{0x0160});
+        ExpectLoggedForTarget(std::vector<u32>{0x0160});
     }
 }
 
@@ -244,9 +242,9 @@ TEST_F(ForwardOrHitTest, Ids237And281FixTheirArgumentsWhateverTheDispatcherPasse
     for (u32 pass : {0u, 1u, 0xFFFFu}) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler237_routine, pass), 1u);
-        EXPECT_EQ(Args(SetStatusD8To1_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+        ExpectCallsTo(SetStatusD8To1_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 0}});
         EXPECT_EQ(RunHandler(EffectHandler281_routine, pass), 1u);
-        EXPECT_EQ(Args(SetStatusBF_C_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+        ExpectCallsTo(SetStatusBF_C_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 0}});
         watch.ExpectStores({});
     }
 }

@@ -67,7 +67,7 @@ protected:
     void ExpectGateAsked() {
         const auto gate = CallsTo(kGate);
         ASSERT_EQ(gate.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{gate[0].r0, gate[0].r1, gate[0].r2}), (std::vector<u32>{user, target, 4}));
+        ExpectCallsTo(kGate, {{user, target, 4}});
     }
     // Handle, under a watch: the amount goes to the outcome alone, neither
     // data block nor the entry changes.
@@ -90,7 +90,7 @@ TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
     EXPECT_EQ(HandleAlone(EffectHandler150_routine, 0x51), 0u);
     EXPECT_TRUE(TakeOutcomes().empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0x8C6C});
-    ExpectLogCalls(std::vector<u32>{0x8C6C});
+    ExpectLoggedForTarget(std::vector<u32>{0x8C6C});
     // The outcome's no-effect byte decides.
     SetMatchup(2);
     noEffect = 1;
@@ -127,7 +127,7 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
         } else {
             EXPECT_TRUE(TakeOutcomes().empty());
             EXPECT_EQ(Texts(), std::vector<u32>{0x84B4});
-            ExpectLogCalls(std::vector<u32>{0x84B4});
+            ExpectLoggedForTarget(std::vector<u32>{0x84B4});
         }
     }
 }

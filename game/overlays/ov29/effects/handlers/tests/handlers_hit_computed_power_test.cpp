@@ -160,9 +160,7 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
         ExpectBlocks(watch, c.hits ? HitMarks(true) + D2EndedRows(u) : D2SetRows(u, 2));
         const auto tile = CallsTo(kTileClass);
         ASSERT_EQ(tile.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{tile[0].r0, tile[0].r1, tile[0].r2, tile[0].r3}),
-                  (std::vector<u32>{user, target, entry, 0x7}))
-            << "its four registers as received";
+        ExpectCallsTo(kTileClass, {{user, target, entry, 0x7}}); // its four registers as received
         EXPECT_EQ(Count(kStateTest), c.asksState ? 1u : 0u);
         if (c.hits) {
             EXPECT_EQ(Power(), c.power);

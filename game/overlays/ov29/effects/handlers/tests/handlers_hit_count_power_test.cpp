@@ -215,11 +215,8 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
         EXPECT_EQ(Power(), c.power);
         if (c.power == 0) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDD74});
-            ExpectLogCalls(std::vector<u32>{0xDD74});
-            ASSERT_EQ(CallsTo(kName).size(), 1u);
-            EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
-                      (std::vector<u32>{1, target, 0}))
-                << "the target's name";
+            ExpectLoggedForTarget(std::vector<u32>{0xDD74});
+            ExpectCallsTo(kName, {{1, target, 0}}); // the target's name (slot, entity, flag)
         } else {
             EXPECT_TRUE(Logged().empty());
         }
@@ -290,8 +287,8 @@ TEST_F(HitCountPowerTest, TheBDHandlerDoublesAndEndsTheTargetsBDWhateverTheHitDi
         // The hit's marks and the status ended, nothing else of either block.
         ExpectBlocks(watch, HitMarks(c.hit) + (c.cleared ? std::vector{fentest::At8(t + kDataStatusBD, 0)}
                                                          : std::vector<fentest::ChangedBytes>{}));
-        EXPECT_EQ(Args(kClearBD, 1), c.cleared ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 0}})
-                                               : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kClearBD, c.cleared ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 0}})
+                                          : std::vector<std::vector<u32>>{});
         // Value 3 with the record flag: its effect record on the target.
         EXPECT_EQ(records.size(), c.status == 3 ? 1u : 0u);
     }

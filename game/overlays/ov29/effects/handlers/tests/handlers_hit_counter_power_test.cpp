@@ -48,7 +48,7 @@ TEST_F(HitCounterPowerTest, Id245HitsAtTheUsersCounterAndUsesItUp) {
     EXPECT_EQ(RunHandler(EffectHandler245_routine, kPass), 1u);
     EXPECT_TRUE(resolves.empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xA684});
-    ExpectLogCalls(std::vector<u32>{0xA684});
+    ExpectLoggedForTarget(std::vector<u32>{0xA684});
 }
 
 TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {
@@ -59,7 +59,7 @@ TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler272_routine, kPass), landed ? 1u : 0u);
         own.ExpectStores({});
-        EXPECT_EQ(Args(ClearStatusC4One_routine), (std::vector<std::vector<u32>>{{user, target, entry, kPass}}));
+        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target, entry, kPass}});
         EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 0u);
         EXPECT_EQ(OrderOf({ClearStatusC4One_routine.address, kResolve}),
                   (std::vector<u32>{ClearStatusC4One_routine.address, kResolve}));
@@ -137,7 +137,7 @@ TEST_F(HitCounterPowerTest, Id278PowerFollowsTheQuarterTheUsersPointsFallIn) {
     fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler278_routine, kPass), 0u);
     own2.ExpectStores({});
-    EXPECT_EQ(Args(ClearStatusC4One_routine), (std::vector<std::vector<u32>>{{user, target, entry, kPass}}));
+    ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target, entry, kPass}});
 }
 
 TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {

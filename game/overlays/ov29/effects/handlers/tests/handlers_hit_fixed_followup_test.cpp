@@ -57,7 +57,7 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x3, {0}), landed ? 1u : 0u);
             ExpectBlocks(watch, rows);
-            EXPECT_EQ(Args(m.callee, m.stackWords), landed ? m.args : std::vector<std::vector<u32>>{});
+            ExpectCallsTo(m.callee, landed ? m.args : std::vector<std::vector<u32>>{});
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         }
@@ -126,7 +126,7 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x140u);
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u) << "ended after a hit and a miss alike";
-            EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+            ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
             ASSERT_EQ(Count(kClearD5Seven), c.clearsD5 ? 1u : 0u);
             if (c.clearsD5) {
                 ExpectCallsTo(kClearD5Seven, {{user, target}});

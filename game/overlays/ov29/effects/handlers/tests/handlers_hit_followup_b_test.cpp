@@ -74,7 +74,7 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         EXPECT_EQ(resolves.size(), refused ? 0u : 1u);
         EXPECT_EQ(Count(kWaitEffects), refused ? 0u : 1u);
         if (!refused) {
-            EXPECT_EQ(Args(kWaitEffects)[0][0], 1u);
+            ExpectCallsTo(kWaitEffects, {{1}});
         }
         EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
         if (c.record) {
@@ -135,7 +135,7 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
             EXPECT_EQ(resolves[0].power, 0x180u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u) << "ended after a hit and a miss alike";
-            EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+            ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
         }
     }
 }
@@ -164,8 +164,8 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         own.ExpectStores({});
         EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
         EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
-        EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
-                                            : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kLower28, c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
+                                       : std::vector<std::vector<u32>>{});
     }
     // The game's id past a signed halfword: matched by the entry's unsigned id.
     Plant32(0x0232C198, 0x81BB);

@@ -211,7 +211,7 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
             ExpectBlocks(watch, HitMarks(landed) + D2EndedRows(u));
             EXPECT_EQ(Power(), m.power);
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
-            EXPECT_EQ(Args(ClearStatusD2_routine.address).at(0).at(0), user);
+            ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
             EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
         }
         // Missing: the state set on the user with its text, returning 1.

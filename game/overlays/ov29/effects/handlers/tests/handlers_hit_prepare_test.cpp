@@ -118,8 +118,8 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
         ChanceDraw(c.draw);
         EXPECT_EQ(RunHandler(EffectHandler205_routine, kPass), c.result);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 4u : 0u);
-        EXPECT_EQ(Args(SetStatusBF_C_routine),
-                  (c.status ? std::vector<std::vector<u32>>{{user, target, 0, 0}} : std::vector<std::vector<u32>>{}));
+        ExpectCallsTo(SetStatusBF_C_routine.address, c.status ? std::vector<std::vector<u32>>{{user, target, 0, 0}}
+                                                              : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 0u) << "ended whatever the chance did";
         if (c.hit) {
             const auto chance = Args(EffectChanceOnTarget_routine);
@@ -140,7 +140,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
         Put8(Data(user) + kDataStatusD2, d2);
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
         EXPECT_EQ(Logged(), std::vector<u32>{0x8F88});
-        ExpectLogCalls(std::vector<u32>{0x18F88});
+        ExpectLoggedForTarget(std::vector<u32>{0x18F88});
         ASSERT_EQ(Count(TileTerrainCheck_routine), 1u);
         EXPECT_EQ(CallsTo(kTileTest)[0].r0, Tile(kUserX, kUserY)) << "the user's tile";
         EXPECT_EQ(Count(EffectTargetCheckB_routine), 0u);

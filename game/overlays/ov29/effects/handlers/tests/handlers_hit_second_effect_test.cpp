@@ -158,7 +158,8 @@ TEST_F(HitSecondEffectTest, Id69TakesItsC4WordFromTheEffectIdAndEndsC4Value1ForT
                     << "before the hit";
             }
             if (landed) {
-                EXPECT_EQ(Args(SetStatusC4_B_routine), (std::vector<std::vector<u32>>{{user, target, c.word, 0}}));
+                ExpectCallsTo(SetStatusC4_B_routine.address,
+                              std::vector<std::vector<u32>>{{user, target, c.word, 0}});
                 EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 7u);
                 EXPECT_EQ(Peek32(Data(target) + 0xC8), c.word);
             } else {
@@ -178,7 +179,7 @@ TEST_F(HitSecondEffectTest, Id276EndsC4Value1BeforeTheHitEvenWhenItMisses) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler276_routine, kPass), landed ? 1u : 0u);
         own.ExpectStores({});
-        EXPECT_EQ(Args(ClearStatusC4One_routine), (std::vector<std::vector<u32>>{{user, target, entry, kPass}}));
+        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target, entry, kPass}});
         EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 0u);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), landed ? 1u : 0u);
     }
@@ -313,12 +314,26 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
                 EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, m.onUser ? user : target, 40}));
             }
             const std::vector<std::vector<u32>> raised{{user, user, c.stage, 1}};
-            EXPECT_EQ(Args(m.raise), c.raised ? raised : std::vector<std::vector<u32>>{});
+            ExpectCallsTo(m.raise, c.raised ? raised : std::vector<std::vector<u32>>{});
             EXPECT_EQ(S16(u + m.stageBase + 2 * c.stage), c.raised ? 11 : 10);
             EXPECT_EQ(S16(Data(target) + m.stageBase + 2 * c.stage), 10) << "the target is not raised";
             EXPECT_EQ(Peek8(u + kDataUseMark), c.markAfter);
         }
     }
+    // The percent is the variable's signed low halfword: one below 0 and one
+    // past a byte, the high halfword no part of it.
+    hit = true;
+    for (const auto& m : members)
+        for (u32 word : {0x1234FF80u, 0x5A5A0180u}) {
+            SCOPED_TRACE(testing::Message() << m.name << std::hex << " percent word " << word);
+            Plant32(PlantVariable16(m.percentPool, 0), word);
+            Reset();
+            ChanceDraw(0);
+            RunHandler(m.handler, 0, {0});
+            ExpectCallsTo(
+                EffectChanceOnTarget_routine.address,
+                {{user, m.onUser ? user : target, static_cast<u32>(static_cast<s32>(static_cast<s16>(word)))}});
+        }
     // A target with no points fails 244's chance, not 325's on the user.
     Put16(Data(target) + kDataPoints, 0);
     hit = true;

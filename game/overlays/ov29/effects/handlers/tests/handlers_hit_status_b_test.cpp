@@ -177,7 +177,7 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
         }
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 2u : 0u);
         if (c.status) {
-            EXPECT_EQ(Args(SetStatusBF_A_routine), (std::vector<std::vector<u32>>{{user, target, 0, 0}}));
+            ExpectCallsTo(SetStatusBF_A_routine.address, std::vector<std::vector<u32>>{{user, target, 0, 0}});
         }
     }
 }

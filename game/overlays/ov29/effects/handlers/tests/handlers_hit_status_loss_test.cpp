@@ -75,9 +75,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                 const auto order = CallOrder();
                 EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
                           std::find(order.begin(), order.end(), kResolve) - order.begin());
-                EXPECT_EQ(Args(ClearStatusC4One_routine.address),
-                          (std::vector<std::vector<u32>>{{user, target, entry, 5}}))
-                    << "the registers as received";
+                ExpectCallsTo(ClearStatusC4One_routine.address,
+                              std::vector<std::vector<u32>>{{user, target, entry, 5}}); // the registers as received
             }
         }
     }
@@ -116,10 +115,10 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         if (!c.hit) continue;
         const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
         ASSERT_EQ(chance.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{chance[0].r0, chance[0].r1, chance[0].r2}), (std::vector<u32>{user, target, 25}));
+        ExpectCallsTo(EffectChanceOnTarget_routine.address, {{user, target, 25}});
         if (c.raised) {
-            EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
-                      (std::vector<std::vector<u32>>{{user, user, c.index, 1}}));
+            ExpectCallsTo(RaiseTargetHalfword24_routine.address,
+                          std::vector<std::vector<u32>>{{user, user, c.index, 1}});
         }
     }
 }

@@ -129,7 +129,7 @@ TEST_F(HitStatusTest, Id25NeedsTheUsersBDStatusBeforeItHits) {
         EXPECT_EQ(Changed(C::kD0Value1), c.passes);
         if (!c.passes) {
             EXPECT_EQ(Logged(), std::vector<u32>{0x6644});
-            ExpectLogCalls(std::vector<u32>{0x6644});
+            ExpectLoggedForTarget(std::vector<u32>{0x6644});
         }
     }
 }

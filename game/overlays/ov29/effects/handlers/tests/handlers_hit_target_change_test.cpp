@@ -81,8 +81,7 @@ TEST_F(HitTargetChangeTest, Id149EndsC4Value1WithItsRegistersAsReceivedEvenOnAMi
         Put8(t + kDataStatusC4, 1);
         EXPECT_EQ(Handle(EffectHandler149_routine, 0x77), landed ? 1u : 0u);
         EXPECT_EQ(Peek8(t + kDataStatusC4), 0u);
-        EXPECT_EQ(Args(ClearStatusC4One_routine.address),
-                  (std::vector<std::vector<u32>>{{user, target, entry, 0x77}}));
+        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target, entry, 0x77}});
         const auto order = CallOrder();
         EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
                   std::find(order.begin(), order.end(), kResolve) - order.begin());
@@ -111,7 +110,7 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x180u);
         EXPECT_EQ(Changed(C::kD0Value1), landed);
-        EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+        ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
         EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
         const auto order = CallOrder();

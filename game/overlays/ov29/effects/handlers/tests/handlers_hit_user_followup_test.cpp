@@ -100,12 +100,11 @@ TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent
         EXPECT_EQ(Peek8(u + 0x114) != 0, c.raises) << "the +0x114 stack";
         EXPECT_EQ(Peek8(u + kDataUseMark), c.raises ? 1u : 0u);
         if (!c.raises) continue;
-        EXPECT_EQ(Args(StatusSetterForward_routine.address), (std::vector<std::vector<u32>>{{user, user, 0, 1}}));
-        EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
-                  (std::vector<std::vector<u32>>{{user, user, 1, 1}, {user, user, 0, 1}}))
-            << "the second word first";
-        EXPECT_EQ(Args(RaiseTargetHalfword28_routine.address),
-                  (std::vector<std::vector<u32>>{{user, user, 1, 1}, {user, user, 0, 1}}));
+        ExpectCallsTo(StatusSetterForward_routine.address, std::vector<std::vector<u32>>{{user, user, 0, 1}});
+        ExpectCallsTo(RaiseTargetHalfword24_routine.address,
+                      std::vector<std::vector<u32>>{{user, user, 1, 1}, {user, user, 0, 1}}); // the second word first
+        ExpectCallsTo(RaiseTargetHalfword28_routine.address,
+                      std::vector<std::vector<u32>>{{user, user, 1, 1}, {user, user, 0, 1}});
         const auto order = CallOrder();
         EXPECT_LT(std::find(order.begin(), order.end(), RaiseTargetHalfword24_routine.address),
                   std::find(order.begin(), order.end(), RaiseTargetHalfword28_routine.address));
@@ -162,7 +161,7 @@ TEST_F(HitUserFollowupTest, Id110LowersTheUsersStageByTwo) {
         EXPECT_EQ(Handle(EffectHandler110_routine), landed ? 1u : 0u);
         own.ExpectStores({});
         const std::vector<std::vector<u32>> lowered = {{user, user, 1, 2, 0, 0}};
-        EXPECT_EQ(Args(kLower24, 2), landed ? lowered : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kLower24, landed ? lowered : std::vector<std::vector<u32>>{});
     }
 }
 
@@ -270,8 +269,8 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         } else {
             EXPECT_TRUE(records.empty());
             EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount)) << "regained by the real points change";
-            EXPECT_EQ(Args(AdjustEntityPoints_routine.address, 1),
-                      (std::vector<std::vector<u32>>{{user, user, c.amount, 0, 1}}));
+            ExpectCallsTo(AdjustEntityPoints_routine.address,
+                          std::vector<std::vector<u32>>{{user, user, c.amount, 0, 1}});
         }
         // The condition is asked before the hit.
         const auto order = CallOrder();

@@ -77,7 +77,7 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
         EXPECT_EQ(ChanceDraws(), c.draws);
         // (user, target, the index global, one stage; checked, argument 0)
         const std::vector<std::vector<u32>> drops{{user, target, 1, 1, 1, 0}};
-        EXPECT_EQ(Args(kDrop, 2), c.drops ? drops : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kDrop, c.drops ? drops : std::vector<std::vector<u32>>{});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);
     }
@@ -204,7 +204,7 @@ TEST_F(HandlersIds1To8Test, Id7SetsStatusD5To13AndAnswersOneEitherWay) {
                                     0x55 + pass),
                   1u);
         EXPECT_EQ(Logged(), std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u}) << "set, then already set";
-        ExpectLogCalls(std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u});
+        ExpectLoggedForTarget(std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u});
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
         Put16(tile + kTrFlags, 0x100 | c.terrain);
         EXPECT_EQ(RunChangingBlocks(EffectHandler8_routine, {}), 0u) << c.open << " " << c.terrain;
         EXPECT_EQ(Logged(), std::vector<u32>{0x607C});
-        ExpectLogCalls(std::vector<u32>{0x607C});
+        ExpectLoggedForTarget(std::vector<u32>{0x607C});
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
     }

@@ -40,7 +40,7 @@ TEST_F(MessagesEventsTest, AMessageOnlyEffectReports0ShownOrNot) {
         EXPECT_EQ(Run(handler), 0u);
         own.ExpectStores({});
         EXPECT_EQ(Texts(), std::vector<u32>{TextOf(pool)});
-        ExpectLogCalls(std::vector<u32>{TextOf(pool)});
+        ExpectLoggedForTarget(std::vector<u32>{TextOf(pool)});
         hidden = {user, target};
         fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Run(handler), 0u);
@@ -79,8 +79,7 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
         own.ExpectStores({});
         const auto calls = CallsTo(kForwarded);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
+        ExpectCallsTo(kForwarded, {{user, target, kEntry, kPassKeepsId}});
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp) << "no frame of its own";
     }
@@ -108,8 +107,8 @@ TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) 
             {{Ms(kMsEventByteCD38), Ms(kMsEventHalvesCD3A + 0x26)}, {u, u + kDataBytes}, {t, t + kDataBytes}},
             {fentest::At16(Ms(kMsEventHalvesCD3A + 2), 0xFEFC), fentest::At8(Ms(kMsEventByteCD38), 1),
              fentest::At8(Ms(kMsEventHalvesCD3A + 0x20), 9)});
-        EXPECT_EQ(Args(AmbientTurnUpdate_routine),
-                  (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFEFD}}));
+        ExpectCallsTo(AmbientTurnUpdate_routine.address,
+                      std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFEFD}});
         // A change is announced by the fade (text 2629 + index 1), an
         // unchanged index by the handler's own text.
         EXPECT_EQ(Texts(), std::vector<u32>{changed ? 2629 + 1 : TextOf(0x0232A278)});

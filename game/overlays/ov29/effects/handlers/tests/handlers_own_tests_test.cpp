@@ -74,7 +74,7 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
     // Without a count: the message, nothing else, still 1.
     EXPECT_EQ(Handle(EffectHandler236_routine), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xA4E4});
-    ExpectLogCalls(std::vector<u32>{0xA4E4});
+    ExpectLoggedForTarget(std::vector<u32>{0xA4E4});
     EXPECT_EQ(Points(target), 45u);
     ExpectCallsTo(kAdjust, {});
     // The table's amounts are whole words: one past a halfword goes on whole.
@@ -110,7 +110,7 @@ TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {
             EXPECT_EQ(Peek16(d + 0x26), 20u) << "the indexed stage raised by 99, to its top";
         } else {
             EXPECT_EQ(Texts(), std::vector<u32>{0xAD04});
-            ExpectLogCalls(std::vector<u32>{0xAD04});
+            ExpectLoggedForTarget(std::vector<u32>{0xAD04});
             EXPECT_TRUE(Named(0)) << "the user named";
             EXPECT_EQ(Peek16(u + kDataHalf146), c.whole);
             EXPECT_EQ(Peek16(d + 0x26), 10u);
@@ -126,7 +126,7 @@ TEST_F(OwnTestsTest, KindChangeRefusedOnSpecialGrids) {
     EXPECT_EQ(Handle(EffectHandler282_routine), 0u);
     ExpectBlocks(refused, {});
     EXPECT_EQ(Texts(), std::vector<u32>{0xB490});
-    ExpectLogCalls(std::vector<u32>{0xB490});
+    ExpectLoggedForTarget(std::vector<u32>{0xB490});
     EXPECT_TRUE(CallsTo(kKindChange).empty());
     for (u32 kind : {0u, 165u}) {
         SetMs8(kMsGridKind, kind);
@@ -138,7 +138,7 @@ TEST_F(OwnTestsTest, KindChangeRefusedOnSpecialGrids) {
         EXPECT_EQ(calls[0].r0, user);
         EXPECT_EQ(calls[0].r1, target);
         EXPECT_EQ(Texts(), std::vector<u32>{0x73FC}) << "the change's own message";
-        ExpectLogCalls(std::vector<u32>{0x73FC});
+        ExpectLoggedForTarget(std::vector<u32>{0x73FC});
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(OwnTestsTest, GridKindByteReplacesTheTargetsPair) {
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 0x77u) << "message argument 0";
     EXPECT_TRUE(Named(1)) << "the target in slot 1";
     EXPECT_EQ(Texts(), std::vector<u32>{0xB5C4});
-    ExpectLogCalls(std::vector<u32>{0xB5C4});
+    ExpectLoggedForTarget(std::vector<u32>{0xB5C4});
     // Condition 37 keeps the pair; the ring has moved on all the same.
     held[target] = {37};
     Put16(d + kDataKindBytes, 0x0504);
@@ -179,7 +179,7 @@ TEST_F(OwnTestsTest, GridKindByteReplacesTheTargetsPair) {
     EXPECT_EQ(Peek16(d + kDataKindBytes), 0x0504u);
     EXPECT_EQ(Peek8(d + kDataKindReplaced), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xB5C0});
-    ExpectLogCalls(std::vector<u32>{0xB5C0});
+    ExpectLoggedForTarget(std::vector<u32>{0xB5C0});
     EXPECT_EQ(firstTwo(), ringFirst) << "also when the test refuses";
 }
 
@@ -209,7 +209,7 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
         EXPECT_EQ(calls[0].r2, side == 0 ? 1u : 2u);
         EXPECT_EQ(calls[0].r3, 1u);
         EXPECT_EQ(Texts(), std::vector<u32>{0xB734});
-        ExpectLogCalls(std::vector<u32>{0xB734});
+        ExpectLoggedForTarget(std::vector<u32>{0xB734});
         EXPECT_EQ(CallsTo(kDraw).size(), 1u) << "the redraw after a refusal too";
     }
     // A floor tile of a room: the object is placed, no message.
@@ -230,7 +230,7 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
     ExpectTileAndBlocks(first, tile, {});
     EXPECT_TRUE(CallsTo(kPlaceObject).empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0xB734});
-    ExpectLogCalls(std::vector<u32>{0xB734});
+    ExpectLoggedForTarget(std::vector<u32>{0xB734});
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
 }
 
@@ -259,7 +259,7 @@ TEST_F(OwnTestsTest, KindClassesDecideTheD0Status) {
         EXPECT_EQ(Peek8(d + kDataStatusD0), c.applies ? 7u : 0u);
         if (!c.applies) {
             EXPECT_EQ(Texts(), std::vector<u32>{3856});
-            ExpectLogCalls(std::vector<u32>{3856});
+            ExpectLoggedForTarget(std::vector<u32>{3856});
             EXPECT_TRUE(Named(0));
         }
     }
@@ -282,7 +282,7 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
                          fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(CopiedIds(3), (std::vector<u32>{90, 93, 0xEEEE})) << "n is not stored: the rest keeps its contents";
     EXPECT_EQ(Texts(), std::vector<u32>{3824});
-    ExpectLogCalls(std::vector<u32>{3824});
+    ExpectLoggedForTarget(std::vector<u32>{3824});
     EXPECT_TRUE(Named(0)) << "the user named";
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     // Nothing copyable: the group ids, the fixed six, the id 0 of no record.
@@ -294,7 +294,7 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
         EXPECT_EQ(Handle(EffectHandler327_routine), 0u) << ids[0];
         ExpectBlocks(refused, {});
         EXPECT_EQ(Texts(), std::vector<u32>{0xBB48});
-        ExpectLogCalls(std::vector<u32>{0xBB48});
+        ExpectLoggedForTarget(std::vector<u32>{0xBB48});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }
     // The pool's and the group's ids past a signed halfword: the records'

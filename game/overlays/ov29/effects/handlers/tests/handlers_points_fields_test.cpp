@@ -61,7 +61,8 @@ TEST_F(PointsFieldsTest, PointsOfTheGameData) {
     fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Run(EffectHandler449_routine), 1u);
     own.ExpectStores({});
-    EXPECT_EQ(Args(AdjustEntityPoints_routine, 1), (std::vector<std::vector<u32>>{{user, target, 0xFFFFFFEC, 0, 1}}));
+    ExpectCallsTo(AdjustEntityPoints_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, 0xFFFFFFEC, 0, 1}});
 }
 
 TEST_F(PointsFieldsTest, PointsAndAClearOfStatusesButNotOnTheUserItself) {
@@ -83,12 +84,12 @@ TEST_F(PointsFieldsTest, PointsAndAClearOfStatusesButNotOnTheUserItself) {
         fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Run(c.handler), 1u);
         own2.ExpectStores({});
-        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, c.amount, 0, 1}}));
-        EXPECT_EQ(Args(ApplyStatusSetterA_routine), (std::vector<std::vector<u32>>{{user, target, 1, 1}}));
+        ExpectCallsTo(AdjustEntityPoints_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, c.amount, 0, 1}});
+        ExpectCallsTo(ApplyStatusSetterA_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 1}});
         EXPECT_EQ(Peek8(t + kDataStatusD0), 0u) << "cleared by the real clear";
         if (c.refills) {
-            EXPECT_EQ(Args(RefillDefInstCounts_routine), (std::vector<std::vector<u32>>{{user, target, 2, 0}}));
+            ExpectCallsTo(RefillDefInstCounts_routine.address, std::vector<std::vector<u32>>{{user, target, 2, 0}});
             EXPECT_EQ(OrderOf({kPoints, kRefill, kClear}), (std::vector<u32>{kPoints, kRefill, kClear}));
         } else {
             EXPECT_TRUE(CallsTo(kRefill).empty());
@@ -123,8 +124,8 @@ TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler509_routine), 1u);
         EXPECT_EQ(CallsTo(AmbientIndexFor_routine.address).at(0).r0, user);
-        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(points[c.tile]), 0, 1}}));
+        ExpectCallsTo(AdjustEntityPoints_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, static_cast<u32>(points[c.tile]), 0, 1}});
         // The user's pair, the saved pair and the replaced flag where it is
         // set, nothing else of its data block.
         std::vector<fentest::ChangedBytes> rows{
@@ -168,11 +169,11 @@ TEST_F(PointsFieldsTest, TheRestoreRunsWithTheLogMuted) {
     EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));
     EXPECT_EQ(muteAtClear, 1u);
     EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u);
-    EXPECT_EQ(Args(ApplyStatusSetterA_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+    ExpectCallsTo(ApplyStatusSetterA_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 0}});
     const auto quiet = Args(AddCurrentPoints_routine);
     ASSERT_EQ(quiet.size(), 1u);
     EXPECT_EQ((std::vector<u32>{quiet[0][0], quiet[0][1], quiet[0][2]}), (std::vector<u32>{user, target, 7}));
-    EXPECT_EQ(Args(RefillDefInstCounts_routine), (std::vector<std::vector<u32>>{{user, target, 7, 1}}));
+    ExpectCallsTo(RefillDefInstCounts_routine.address, std::vector<std::vector<u32>>{{user, target, 7, 1}});
     EXPECT_EQ(OrderOf({kMute, kClear, kQuiet, kRefill}), (std::vector<u32>{kMute, kClear, kQuiet, kRefill, kMute}));
     EXPECT_EQ((std::vector<u32>{Peek16(t + kDataHalf146), Peek16(t + kDataHalf148)}),
               (std::vector<u32>{0x8003, 999}));
@@ -193,7 +194,7 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
     EXPECT_EQ(Run(EffectHandler492_routine), 1u);
     top.ExpectChangesWithin(blocks, {});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232DC48)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x0232DC48)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232DC48)});
     EXPECT_TRUE(CallsTo(kRaise24).empty() && CallsTo(kRaise28).empty());
     EXPECT_TRUE(CallsTo(StreamRandBelow_routine.address).empty());
     const auto name = Args(FormatEntityName_routine).at(0);
@@ -228,7 +229,7 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
     EXPECT_EQ(Run(EffectHandler492_routine), 1u);
     last.ExpectChangesWithin(blocks, {fentest::At16(t + 0x2A, 2)});
     EXPECT_EQ(Args(StreamRandBelow_routine)[0][0], 3u);
-    EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, 1, 2}}));
+    ExpectCallsTo(RaiseTargetHalfword28_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 2}});
     EXPECT_EQ(S16(t + 0x2A), 2);
 }
 
@@ -236,22 +237,22 @@ TEST_F(PointsFieldsTest, ShortPairsOfStageAndStatusRoutines) {
     fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E274_routine), 1u);
     own.ExpectStores({});
-    EXPECT_EQ(Args(RaiseTargetHalfword28_routine),
-              (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
+    ExpectCallsTo(RaiseTargetHalfword28_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}});
     EXPECT_EQ((std::vector<s32>{S16(t + 0x28), S16(t + 0x2A)}), (std::vector<s32>{11, 11}));
 
     Forget();
     fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E6E0_routine), 1u);
     own2.ExpectStores({});
-    EXPECT_EQ(Args(StatusSetterForward_routine),
-              (std::vector<std::vector<u32>>{{user, target, 0, 0}, {user, target, 0, 1}}));
+    ExpectCallsTo(StatusSetterForward_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, 0, 0}, {user, target, 0, 1}});
 
     Forget();
     fentest::MemoryWatch own3 = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E714_routine), 1u);
     own3.ExpectStores({});
-    EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, 1, 2}}));
+    ExpectCallsTo(RaiseTargetHalfword24_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 2}});
     EXPECT_EQ(S16(t + 0x26), 12);
 
     Forget();
@@ -262,7 +263,7 @@ TEST_F(PointsFieldsTest, ShortPairsOfStageAndStatusRoutines) {
     const auto f5 = Args(SetStatusF5To1_routine);
     ASSERT_EQ(f5.size(), 1u);
     EXPECT_EQ((std::vector<u32>{f5[0][0], f5[0][1], f5[0][2]}), (std::vector<u32>{user, target, 0}));
-    EXPECT_EQ(Args(ResetTargetHalfword2C_routine), (std::vector<std::vector<u32>>{{user, target, 1, 1}}));
+    ExpectCallsTo(ResetTargetHalfword2C_routine.address, std::vector<std::vector<u32>>{{user, target, 1, 1}});
     EXPECT_EQ(S16(t + 0x2E), 10) << "the stage back to neutral";
 }
 

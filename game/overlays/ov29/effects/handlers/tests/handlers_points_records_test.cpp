@@ -132,7 +132,7 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         EXPECT_EQ(S16(t + kDataPoints), c.targetAfter);
         EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
         EXPECT_EQ(Logged(), std::vector<u32>{0x6404});
-        ExpectLogCalls(std::vector<u32>{0x6404});
+        ExpectLoggedForTarget(std::vector<u32>{0x6404});
         EXPECT_TRUE(resolves.empty());
     }
     const auto names = Args(kName);
@@ -165,7 +165,7 @@ TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
     EXPECT_EQ(Peek8(d), 0x31u);
     EXPECT_EQ(Peek8(fifth), 0x30u) << "the fifth byte has no bit 0 test";
     EXPECT_EQ(Logged(), (std::vector<u32>{0x6548, 0x6548, 0x6548}));
-    ExpectLogCalls(std::vector<u32>{0x6548, 0x6548, 0x6548});
+    ExpectLoggedForTarget(std::vector<u32>{0x6548, 0x6548, 0x6548});
     EXPECT_EQ(Peek8(t + kDataStatusD2), 0u) << "+0xD2 value 1 ended";
     // The names: the record's own, then the stand-in of id 352 for the fifth.
     const auto named = Args(DefInstNameToSlot_routine.address);
@@ -189,7 +189,7 @@ TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
     EXPECT_EQ(Peek8(fifth), 0x00u);
     EXPECT_EQ(Peek8(d), 0x10u) << "bit 0 clear: skipped";
     EXPECT_EQ(Logged(), std::vector<u32>{0x654C});
-    ExpectLogCalls(std::vector<u32>{0x654C});
+    ExpectLoggedForTarget(std::vector<u32>{0x654C});
     EXPECT_EQ(Peek8(t + kDataStatusD2), 1u);
     // A turn with +0xD2 at another value leaves it.
     Record(0, 0x11, 5);
@@ -215,14 +215,14 @@ TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {
     EXPECT_EQ(Peek8(d + 6), 0u);
     EXPECT_EQ(Peek8(t + kDataFifthAction + 6), 4u) << "the fifth record is not looked at";
     EXPECT_EQ(Logged(), std::vector<u32>{0x68B4});
-    ExpectLogCalls(std::vector<u32>{0x168B4});
+    ExpectLoggedForTarget(std::vector<u32>{0x168B4});
     const auto names = Args(kName);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ((std::vector<u32>{names[0][0], names[0][1], names[0][2]}), (std::vector<u32>{1, target, 0}));
     for (u32 k = 0; k < 4; k++) Record(k, 0x01, 5);
     EXPECT_EQ(Handle(EffectHandler35_routine), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x68B8});
-    ExpectLogCalls(std::vector<u32>{0x268B8});
+    ExpectLoggedForTarget(std::vector<u32>{0x268B8});
 }
 
 TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) {
@@ -262,11 +262,11 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         if (c.markAfter != c.marked) rows.push_back(fentest::At8(t + kDataQueuedMark, c.markAfter));
         ExpectBlocks(watch, rows);
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
-        EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
+        ExpectCallsTo(kBFB, c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);
         std::vector<u32> whole;
         for (u32 id : c.messages) whole.push_back(id == 0x6BB8 ? 0x16BB8 : 0x26BBC);
-        ExpectLogCalls(whole);
+        ExpectLoggedForTarget(whole);
         if (!c.messages.empty()) {
             EXPECT_EQ(Args(kName).back()[1], target);
         }

@@ -94,7 +94,7 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler183_routine), c.picked != 0 ? 1u : 0u);
         EXPECT_EQ(Logged(), c.texts);
-        ExpectLogCalls(c.texts);
+        ExpectLoggedForTarget(c.texts);
         // The target's pair (the type, no second) and its replaced mark, nothing
         // else of either data block.
         watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}},
@@ -164,12 +164,11 @@ TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
         if (c.forwards) {
             ASSERT_EQ(Count(kForward), 1u);
             EXPECT_EQ(CallsTo(kForward)[0].r0, target);
-            EXPECT_EQ(Args(StatusSetterForward_routine.address),
-                      (std::vector<std::vector<u32>>{{target, target, 0, 1}}));
+            ExpectCallsTo(StatusSetterForward_routine.address, std::vector<std::vector<u32>>{{target, target, 0, 1}});
             EXPECT_EQ(Count(kBFC), 0u);
         } else {
             EXPECT_EQ(Count(kForward), 0u);
-            EXPECT_EQ(Args(kBFC), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+            ExpectCallsTo(kBFC, std::vector<std::vector<u32>>{{user, target, 1, 0}});
         }
     }
 }
@@ -230,7 +229,7 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
         watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}},
                                   rows + watch.AsLeftWithin(entity_fixture::RefreshedBy({u, t})));
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
-        ExpectLogCalls(std::vector<u32>{c.text});
+        ExpectLoggedForTarget(std::vector<u32>{c.text});
         EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}})) << "named first";
         if (c.result == 0) {
             EXPECT_EQ(Record(u), (std::vector<u32>{c.userFlags, userHolder, 0x11, 0x71}));
@@ -311,7 +310,7 @@ TEST_F(RecordExchangeTest, Id220CopiesTheTargetsTraitsAndRetestsTheUsersStatuses
             << "the target keeps its own";
         if (c.result == 0) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xA218});
-            ExpectLogCalls(std::vector<u32>{0xA218});
+            ExpectLoggedForTarget(std::vector<u32>{0xA218});
             EXPECT_EQ((std::vector<u32>{Peek8(u + kDataTraits), Peek8(u + kDataTraits + 1)}),
                       (std::vector<u32>{1, 2}));
             EXPECT_EQ(Peek8(kRecord220 + 0x0E), 0u);
@@ -322,7 +321,7 @@ TEST_F(RecordExchangeTest, Id220CopiesTheTargetsTraitsAndRetestsTheUsersStatuses
         EXPECT_EQ(Peek8(kRecord220 + 0x0E), 1u);
         EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
         EXPECT_EQ(Logged(), std::vector<u32>{0xEE0});
-        ExpectLogCalls(std::vector<u32>{0xEE0});
+        ExpectLoggedForTarget(std::vector<u32>{0xEE0});
         ASSERT_EQ(Count(kRetest), 1u);
         EXPECT_EQ((std::vector<u32>{CallsTo(kRetest)[0].r0, CallsTo(kRetest)[0].r1}), (std::vector<u32>{user, user}));
     }

@@ -142,7 +142,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
                                fentest::At16(copy + 0x16, 0x0201), fentest::At16(copy + 0x18, 5),
                                fentest::At16(copy + 0x1A, 0x3C1)});
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF70});
-    ExpectLogCalls(std::vector<u32>{0xBF70});
+    ExpectLoggedForTarget(std::vector<u32>{0xBF70});
     EXPECT_EQ(converted,
               (std::vector<std::vector<u32>>{{kGameRecords, 193, 0, 0}, {kGameRecords + 6 * 49, 186, 0, 0}}));
     // A target of the other side: nothing scanned.
@@ -152,14 +152,14 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
     EXPECT_TRUE(converted.empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
-    ExpectLogCalls(std::vector<u32>{0xBF74});
+    ExpectLoggedForTarget(std::vector<u32>{0xBF74});
     // Nothing matching on the party's side.
     Put8(t + kDataSide, 0);
     Fill(kGameRecords, 50 * 6, 0);
     GameRec(0, 1, 0, 66, 187);
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
-    ExpectLogCalls(std::vector<u32>{0xBF74});
+    ExpectLoggedForTarget(std::vector<u32>{0xBF74});
 }
 
 TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways) {
@@ -197,7 +197,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         EXPECT_EQ(Bytes(Data(member) + kDataHeldItem, 6),
                   (std::vector<u8>{static_cast<u8>(c.heldAfter), 0x82, 0x78, 0x56, 0x03, 0x90}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
-        ExpectLogCalls(std::vector<u32>{c.result ? 0xC6B0u : 3840u});
+        ExpectLoggedForTarget(std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.
         std::vector<u32> order;
         for (u32 a : CallOrder())
@@ -283,14 +283,12 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         }
         EXPECT_EQ(RunHandler(EffectHandler370_routine), c.result);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
-        ExpectLogCalls(std::vector<u32>{c.text});
+        ExpectLoggedForTarget(std::vector<u32>{c.text});
         EXPECT_EQ(CallsTo(kPick).size(), c.picks);
         for (const auto& p : CallsTo(kPick)) EXPECT_EQ(p.r0, 0u) << "column 0";
         ExpectCallsTo(kName, {{0, target, 0}}); // the target named once (slot, entity, flag)
         if (c.result) {
-            ASSERT_EQ(CallsTo(kKindChange).size(), 1u);
-            EXPECT_EQ((std::vector<u32>{CallsTo(kKindChange)[0].r0, CallsTo(kKindChange)[0].r1}),
-                      (std::vector<u32>{target, 0x22}));
+            ExpectCallsTo(kKindChange, {{target, 0x22}}); // (entity, kind)
             EXPECT_EQ(Peek16(t + kDataId), 0x22u) << "the target changed";
             EXPECT_EQ(Peek16(t + kDataKindId), 0x22u) << "its own form";
             EXPECT_EQ(Peek16(t + kDataPoints), 70u + 12u) << "the new kind's points with the target's own";
@@ -298,8 +296,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
             EXPECT_EQ(Peek32(kSecond + 0xCD4 + 4), TextRecord(1)) << "the new kind's name as argument 1";
             const auto named = CallsTo(KindNameFormat_routine.address);
             ASSERT_EQ(named.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{named[0].r0, named[0].r1, named[0].r2}),
-                      (std::vector<u32>{TextRecord(1), 0x22, 78}));
+            ExpectCallsTo(KindNameFormat_routine.address, {{TextRecord(1), 0x22, 78}});
         } else {
             EXPECT_TRUE(CallsTo(kKindChange).empty());
             EXPECT_EQ(Peek16(t + kDataId), 0x120u);
@@ -355,10 +352,8 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
             ranges, c.posted ? std::vector{fentest::At32(kRequest + 0x18, 1), fentest::At8(kRequest + 8, 1)}
                              : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Logged(), c.texts);
-        ExpectLogCalls(c.texts);
-        ASSERT_EQ(CallsTo(kName).size(), 1u);
-        EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
-                  (std::vector<u32>{0, user, 0}));
+        ExpectLoggedForTarget(c.texts);
+        ExpectCallsTo(kName, {{0, user, 0}}); // (slot, entity, flag)
         ASSERT_EQ(CallsTo(kWaitBox).size(), c.waits ? 1u : 0u);
         if (c.waits) {
             EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);

@@ -89,7 +89,7 @@ TEST_F(SettersValuesTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndRep
         std::vector<u32> want{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
                               row.r3 == kAsReceived ? kPassKeepsId : row.r3};
         want.insert(want.end(), row.stack.begin(), row.stack.end());
-        EXPECT_EQ(Args(row.callee, static_cast<u32>(row.stack.size())), std::vector<std::vector<u32>>{want});
+        ExpectCallsTo(row.callee, std::vector<std::vector<u32>>{want});
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(SettersValuesTest, AWarpTheTargetRefusesStillCounts) {
     EXPECT_EQ(Run(EffectHandler187_routine), 1u);
     watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x023210E8)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x023210E8)});
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x023210E8)});
 }
 
 TEST_F(SettersValuesTest, TheCounterGateDecidesTheTwoStageRaises) {
@@ -155,8 +155,8 @@ TEST_F(SettersValuesTest, TheCounterGateDecidesTheTwoStageRaises) {
     // The counter stepped and both stages of the pair raised, nothing else.
     watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {fentest::At8(t + kDataFlag11E, 1),
                                                          fentest::At16(t + 0x28, 11), fentest::At16(t + 0x2A, 11)});
-    EXPECT_EQ(Args(RaiseTargetHalfword28_routine),
-              (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
+    ExpectCallsTo(RaiseTargetHalfword28_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}});
     EXPECT_EQ(Stage(0x28), 11);
     EXPECT_EQ(Stage(0x2A), 11);
 }
@@ -183,8 +183,8 @@ TEST_F(SettersValuesTest, AQuarterOfTheCappedMaximumTruncatedTowardZero) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler165_routine), 1u);
         watch.ExpectStores({});
-        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(c.amount), 0, 1}}));
+        ExpectCallsTo(AdjustEntityPoints_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, static_cast<u32>(c.amount), 0, 1}});
     }
 }
 
@@ -202,16 +202,16 @@ TEST_F(SettersValuesTest, PointsByTheUsersActionTile) {
         EXPECT_EQ(Run(EffectHandler173_routine), 1u);
         watch.ExpectStores({});
         ASSERT_EQ(Args(AmbientIndexFor_routine).size(), 1u);
-        EXPECT_EQ(Args(AmbientIndexFor_routine)[0][0], user);
-        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(amounts[k]), 0, 1}}));
+        ExpectCallsTo(AmbientIndexFor_routine.address, {{user}});
+        ExpectCallsTo(AdjustEntityPoints_routine.address,
+                      std::vector<std::vector<u32>>{{user, target, static_cast<u32>(amounts[k]), 0, 1}});
     }
 }
 
 TEST_F(SettersValuesTest, TwoStagesRaisedButNotOnTheUserItself) {
     EXPECT_EQ(RunAs(EffectHandler185_routine, user, user), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x023296CC)});
-    ExpectLogCalls(std::vector<u32>{TextOf(0x023296CC)}, user);
+    ExpectLoggedForTarget(std::vector<u32>{TextOf(0x023296CC)}, user);
     EXPECT_TRUE(CallsTo(RaiseTargetHalfword24_routine.address).empty());
 
     Put16(t + 0x24, 10);
@@ -219,8 +219,8 @@ TEST_F(SettersValuesTest, TwoStagesRaisedButNotOnTheUserItself) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler185_routine), 1u);
     watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {fentest::At16(t + 0x24, 11), fentest::At16(t + 0x26, 11)});
-    EXPECT_EQ(Args(RaiseTargetHalfword24_routine),
-              (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
+    ExpectCallsTo(RaiseTargetHalfword24_routine.address,
+                  std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}});
     EXPECT_EQ(Stage(0x24), 11);
     EXPECT_EQ(Stage(0x26), 11);
 }

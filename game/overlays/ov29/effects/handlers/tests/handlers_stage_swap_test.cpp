@@ -37,7 +37,7 @@ TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
     EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
     ExpectBlocks(watch, copied + std::vector{fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
-    ExpectLogCalls(std::vector<u32>{0x7F30});
+    ExpectLoggedForTarget(std::vector<u32>{0x7F30});
     EXPECT_TRUE(Named(0)) << "the target named into slot 0";
     // Equal already: the message and result all the same; a mark of 2 stays.
     Put8(u + kDataUseMark, 2);
@@ -45,7 +45,7 @@ TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
     EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
     ExpectBlocks(again, copied);
     EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
-    ExpectLogCalls(std::vector<u32>{0x7F30});
+    ExpectLoggedForTarget(std::vector<u32>{0x7F30});
 }
 
 TEST_F(StageSwapTest, TraitSwapGates) {
@@ -65,7 +65,7 @@ TEST_F(StageSwapTest, TraitSwapGates) {
         const std::vector<u8> userBlock = Bytes(u, kDataBytes), targetBlock = Bytes(d, kDataBytes);
         EXPECT_EQ(Handle(EffectHandler137_routine), 0u);
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
-        ExpectLogCalls(std::vector<u32>{c.text});
+        ExpectLoggedForTarget(std::vector<u32>{c.text});
         // Neither block touched: no trait moved, no use mark.
         EXPECT_EQ(Bytes(u, kDataBytes), userBlock);
         EXPECT_EQ(Bytes(d, kDataBytes), targetBlock);
@@ -95,7 +95,7 @@ TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
     EXPECT_EQ(Peek8(d + kDataTraits + 1), 4u);
     EXPECT_EQ(Peek8(record + 0x0E), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0x8790});
-    ExpectLogCalls(std::vector<u32>{0x8790});
+    ExpectLoggedForTarget(std::vector<u32>{0x8790});
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     const auto checks = CallsTo(kTraitClear);
     ASSERT_EQ(checks.size(), 2u);

@@ -102,7 +102,7 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         EXPECT_EQ(RunHandler(EffectHandler29_routine), c.result);
         own.ExpectStores({});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
-        ExpectLogCalls(std::vector<u32>{c.text});
+        ExpectLoggedForTarget(std::vector<u32>{c.text});
         ASSERT_EQ(CallsTo(kOpen).size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(Peek16(Tile(fx, fy) + kTrFlags), c.result ? c.flags | 1 : c.flags);
@@ -342,7 +342,7 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     own3.ExpectStores({});
     EXPECT_TRUE(warped().empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
-    ExpectLogCalls(std::vector<u32>{0xCD8C});
+    ExpectLoggedForTarget(std::vector<u32>{0xCD8C});
 }
 
 TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
@@ -434,7 +434,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
             EXPECT_EQ(result, 0u);
             watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, {});
             EXPECT_EQ(Logged(), std::vector<u32>{0xD1D4});
-            ExpectLogCalls(std::vector<u32>{0xD1D4});
+            ExpectLoggedForTarget(std::vector<u32>{0xD1D4});
             EXPECT_EQ(Peek8(target + kEntActive), 1u) << "refused before it touches the target";
             EXPECT_TRUE(CallsTo(kRemove).empty());
             continue;

@@ -124,7 +124,7 @@ TEST_F(WarpKnockTest, NobodyToWarp) {
     watch.ExpectChangesWithin(BlocksButMasks({u, d, Data(foe)}), {});
     EXPECT_TRUE(Warps().empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0xB114});
-    ExpectLogCalls(std::vector<u32>{0xB114});
+    ExpectLoggedForTarget(std::vector<u32>{0xB114});
     EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
 }
 
@@ -148,7 +148,7 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     EXPECT_EQ(Bytes(d + kDataHeldItem, 6), std::vector<u8>(6, 0)) << "the hand is empty";
     EXPECT_TRUE(CallsTo(kRemove).empty()) << "a side-1 target's record is not in the game's list";
     EXPECT_EQ(Texts(), std::vector<u32>{0xA828});
-    ExpectLogCalls(std::vector<u32>{0xA828});
+    ExpectLoggedForTarget(std::vector<u32>{0xA828});
     ASSERT_EQ(placed.size(), 1u);
     const Placed& p = placed[0];
     EXPECT_EQ(p.user, user);
@@ -209,7 +209,7 @@ TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     EXPECT_EQ(Handle(EffectHandler249_routine), 0u);
     ExpectBlocks(watch, {});
     EXPECT_EQ(Texts(), std::vector<u32>{0xA820});
-    ExpectLogCalls(std::vector<u32>{0xA820});
+    ExpectLoggedForTarget(std::vector<u32>{0xA820});
     EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 1u);
     EXPECT_TRUE(Named(0) && Named(1)) << "both names are already in their slots";
     const auto guards = CallsTo(kGuard);
@@ -223,7 +223,7 @@ TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     Hold(0x08, 0, 3, 9);
     EXPECT_EQ(Handle(EffectHandler249_routine), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xA824});
-    ExpectLogCalls(std::vector<u32>{0xA824});
+    ExpectLoggedForTarget(std::vector<u32>{0xA824});
     EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x08u);
     EXPECT_TRUE(CallsTo(kClear).empty());
 }

@@ -59,9 +59,14 @@ TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {
         ClearBreakdown();
         Traits(1, c.trait);
         Types(c.byte0, c.byte1);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MatchupBypassCheck_routine, {user, target, c.type}).r0, c.want)
             << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
+        // The user's condition asked afresh in each round, up to the one that bypasses.
+        const bool first = c.want != 0 && c.byte0 == 14;
+        ExpectCallsTo(EntityHasCondition_routine.address,
+                      std::vector<fentest::ArgList>(first ? 1 : 2, fentest::ArgList{user, 87}));
         // The breakdown's bypass mark when it bypasses, and nothing else.
         watch.ExpectChanges(c.want ? std::vector{fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1)}
                                    : std::vector<fentest::ChangedBytes>{});
@@ -147,10 +152,25 @@ TEST_F(OutcTypesTest, ClassRulesForTypes11And9BeforeTheTable) {
             UserBit(70, c.bit70 != 0);
             SetMs8(0x12AFC, c.mode);
             const u32 want = c.want < 0 ? u32(s32(s16(entry(c.k, c.x)))) : u32(c.want);
+            ForgetCalls();
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(MatchupClass_routine, {user, target, i, c.k}).r0, want)
                 << c.f5 << c.bit70 << c.mode << c.f7 << " k " << c.k << " x " << c.x << " i " << i;
             watch.ExpectUnchanged();
+            // Type 9 asks the mode byte, and only without it the target's
+            // +0xF7; the routine's own calls are the outermost (the +0xF7
+            // test asks the mode byte too).
+            std::vector<fentest::Call> own;
+            u32 sp = 0;
+            for (const auto& call : fentest::callLog.calls) sp = std::max(sp, call.sp);
+            for (const auto& call : fentest::callLog.calls)
+                if (call.sp == sp && (call.address == ModeByte12AFC_routine.address ||
+                                      call.address == EntityStatusF7Is1_routine.address))
+                    own.push_back(call);
+            std::vector<fentest::CallRow> rows;
+            if (c.k == 9) rows.push_back({ModeByte12AFC_routine.address, {}});
+            if (c.k == 9 && c.mode == 0) rows.push_back({EntityStatusF7Is1_routine.address, {target}});
+            fentest::detail::CompareCalls(own, rows, "of the type 9 rule");
         }
     }
 }

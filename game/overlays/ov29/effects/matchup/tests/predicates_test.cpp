@@ -13,22 +13,28 @@ TEST_F(OutcPredicatesTest, TargetConditionUnlessTheUserLooksPast) {
     Traits(6, 24);
     const struct {
         u32 userKind, userTrait, bypass, sameEntity, condition, want;
+        bool asksUser, asksTarget; // condition 83 of the user, the condition of the target
     } cases[] = {
-        {kKindActor, 0, 1, 0, 24, 1},  // the target's own condition
-        {kKindActor, 0, 1, 0, 25, 0},  // one it lacks
-        {kKindActor, 83, 1, 0, 24, 0}, // condition 83 looks past it
-        {kKindActor, 83, 0, 0, 24, 1}, // only when the caller lets it
-        {kKindActor, 83, 1, 1, 83, 1}, // never past the user's own
-        {kKindSpecial, 83, 1, 0, 24, 1},
+        {kKindActor, 0, 1, 0, 24, 1, true, true},   // the target's own condition
+        {kKindActor, 0, 1, 0, 25, 0, true, true},   // one it lacks
+        {kKindActor, 83, 1, 0, 24, 0, true, false}, // condition 83 looks past it
+        {kKindActor, 83, 0, 0, 24, 1, false, true}, // only when the caller lets it
+        {kKindActor, 83, 1, 1, 83, 1, false, true}, // never past the user's own
+        {kKindSpecial, 83, 1, 0, 24, 1, false, true},
     };
     for (const auto& c : cases) {
         Plant32(user + kEntKind, c.userKind);
         Traits(1, c.userTrait);
         const u32 t = c.sameEntity ? user : target;
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TargetConditionCheckC_routine, {user, t, c.condition, c.bypass}).r0, c.want)
             << c.userKind << " " << c.userTrait << " " << c.bypass << " " << c.sameEntity;
         watch.ExpectUnchanged();
+        std::vector<fentest::ArgList> asked;
+        if (c.asksUser) asked.push_back({user, 83});
+        if (c.asksTarget) asked.push_back({t, c.condition});
+        ExpectCallsTo(EntityHasCondition_routine.address, asked);
     }
 }
 

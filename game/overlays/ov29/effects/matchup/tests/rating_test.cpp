@@ -82,6 +82,14 @@ protected:
             if (c.sp == calls[0].sp) out.push_back(c.address);
         return out;
     }
+    // The routine's own calls, in order, each against its callee's arguments.
+    void ExpectOwnCalls(const std::vector<fentest::CallRow>& rows, const char* what) {
+        std::vector<fentest::Call> own;
+        const auto& calls = fentest::callLog.calls;
+        for (const auto& c : calls)
+            if (c.sp == calls[0].sp) own.push_back(c);
+        fentest::detail::CompareCalls(own, rows, what);
+    }
     // The conditions the routine itself asked about the user, in order.
     std::vector<u32> UserConditions() {
         std::vector<u32> out;
@@ -113,6 +121,31 @@ TEST_F(MatchupRatingTest, TheNeutralPathAndItsCalls) {
     Plant32(target + kEntKind, kKindFree);
     EXPECT_EQ(Rate(4), 1u);
     EXPECT_EQ(OwnOrder(), (std::vector<u32>{kExists}));
+}
+
+// Every type's path in the neutral setting: the no-effect tests of types 2,
+// 3, 5 and 9, the classes, the condition 2 test of types 2 and 6 and the
+// low-points condition of types 3, 4, 12 and 2, each call with its callee's
+// arguments.
+TEST_F(MatchupRatingTest, EachTypesCallsInTheNeutralSetting) {
+    Ov29Through(EntityStatusF7Is1_routine.address, &EntityStatusF7Is1);
+    const u32 kF7 = EntityStatusF7Is1_routine.address;
+    for (u32 type : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 12u}) {
+        SCOPED_TRACE(type);
+        std::vector<fentest::CallRow> calls = {{kExists, {target}}, {kCond, {user, 107}}};
+        if (type == 2) calls.push_back({kHalf30, {user, target}});
+        if (type == 5 || type == 3) calls.push_back({kTargetCond, {user, target, type == 5 ? 35u : 36u, 1}});
+        if (type == 9) calls.insert(calls.end(), {{kCond, {user, 83}}, {kTrait55, {target}}, {kF7, {target}}});
+        calls.insert(
+            calls.end(),
+            {{kBypass, {user, target, type}}, {kClass, {user, target, 0, type}}, {kClass, {user, target, 1, type}}});
+        if (type == 2 || type == 6) calls.push_back({kTargetCond, {user, target, 2, 1}});
+        const u32 lowCondition = type == 3 ? 16 : type == 4 ? 26 : type == 12 ? 67 : type == 2 ? 70 : 0;
+        if (lowCondition != 0) calls.push_back({kCond, {user, lowCondition}});
+        calls.insert(calls.end(), {{kByte5E, {user, type}}, {kAmbient, {user}}});
+        EXPECT_EQ(Rate(type), 3u);
+        ExpectOwnCalls(calls, "of the rating");
+    }
 }
 
 // The no-effect ratings come only from these rules; condition 107 makes

@@ -172,6 +172,7 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         {3, 1, 2, 3, 53, 6, 0, 0, 6, 0},          // the table passes
         {3, 1, 2, 0, 53, 6, 0, 0, 0, 1},          // the table refuses
         {3, 2, 1, 3, 53, 6, 0, 0, 6, 0},          // row by class 0, column by class 1
+        {4, 1, 2, 3, 53, 6, 0, 0, 0, 1},          // type 4's own classes (0, 0): the table refuses
         {3, 1, 2, 0x10003, 53, 6, 0, 0, 0, 1},    // the whole word, not its low half
         {3, 1, 2, 0, 0, 6, 0, 0, 6, 0},           // without condition 53 the table is not read
         {0, 0, 0, 0, 0, 5, 0x66, 47, 8, 0},       // 7.5 raised to 8
@@ -189,6 +190,7 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         Plant32(kGate + 16 * c.c0 + 4 * c.c1, c.gate);
         Traits(6, c.trait53);
         Condition(1, 47, c.cond47 != 0);
+        ForgetCalls();
         MemoryWatch stores = WatchMemory();
         EXPECT_EQ(Call(ApplyAmountOutcome_routine, {user, target, c.amount, 1},
                        {0, 0x100 + c.type, 0x205, c.action, 24, 7, 8})
@@ -211,6 +213,14 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
         EXPECT_EQ(g.action, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.action))));
         EXPECT_EQ((std::vector<u32>{g.kind, g.klass, g.type, g.category, g.critical, g.noEffect}),
                   (std::vector<u32>{24, 2, c.type, 5, 0, 0}));
+        // A type's two classes (user, target, index, type); the record applied
+        // (user, target, record, keep flag; award, action, after-effects, display).
+        ExpectCallsTo(MatchupClass_routine.address,
+                      c.type != 0
+                          ? std::vector<fentest::ArgList>{{user, target, 0, c.type}, {user, target, 1, c.type}}
+                          : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kApply, {{user, target, g.record, 0, 1,
+                                static_cast<u32>(static_cast<s32>(static_cast<s16>(c.action))), 7, 8}});
     }
     // The factor is a whole 24.8 word: 257.5 times 5, raised to 1288.
     Plant32(kFactor, 0x10180);

@@ -68,11 +68,10 @@ TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {
         const auto out = Call(*v.veneer, {1, 2, 3, 40}, {0x55});
         watch.ExpectUnchanged(); // no frame of its own, nothing stored
         EXPECT_EQ(out.r0, 41u);
+        // r0-r3 and the stack as the caller left them.
+        ExpectCallsTo(kTarget + 0x10 * (v.word & 0xF), {{1, 2, 3, 40, 0x55}});
         const std::vector<fentest::Call> calls = CallsTo(kTarget + 0x10 * (v.word & 0xF));
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{1, 2, 3, 40}));
-        EXPECT_EQ(calls[0].stack[0], 0x55u) << "the stack as the caller left it";
         EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
     }
 }

@@ -136,6 +136,18 @@ protected:
             if (c.sp == fentest::callLog.calls[0].sp) out.push_back(c);
         return out;
     }
+    // The routine's own calls among Asked()'s, in order, each against its
+    // callee's arguments.
+    static void ExpectOwnCalls(const std::vector<fentest::CallRow>& rows) {
+        std::vector<fentest::Call> own;
+        const auto& calls = fentest::callLog.calls;
+        for (const auto& c : calls)
+            for (u32 a : {kFlag, kCondB, kBit, kById, kWeighted, kDrop, kCond, kKind1, kPercent, kFill})
+                if (c.address == a && c.sp == calls[0].sp) own.push_back(c);
+        fentest::detail::CompareCalls(own, rows, "of the tile state");
+    }
+    // The record in the routine's frame the first roll was handed.
+    u32 FrameRecord() { return Own(kById).empty() ? 0 : Own(kById)[0].r0; }
     // The frame record the roll was handed, checked to be the one placed.
     void ExpectPlaced(u32 filledBy, Rec want) {
         const auto filled = Own(filledBy), drops = Own(kDrop);
@@ -158,8 +170,7 @@ TEST_F(TryTileStateOnTargetTest, NothingWithoutTheAreasFlagOrOnASideZeroTarget) 
     AreaAllows(false);
     Try();
     EXPECT_EQ(Asked(), (std::vector<u32>{kFlag}));
-    ASSERT_EQ(CallsTo(kFlag).size(), 1u);
-    EXPECT_EQ(CallsTo(kFlag)[0].r0, kArea) << "the area byte +0x748";
+    ExpectOwnCalls({{kFlag, {kArea}}}); // the area byte +0x748
     EXPECT_EQ(ObjectOn(kX, kY), 0u);
     AreaAllows(true);
     Put8(ActorData(5) + kDataSide, 0);
@@ -197,6 +208,12 @@ TEST_F(TryTileStateOnTargetTest, TheIdRollsRecordIsLaidAtTheTarget) {
         EXPECT_EQ(Own(kById)[0].r1, kRolledId) << "the target's id";
         EXPECT_EQ(Own(kById)[0].r2, c.count) << "the boost count";
         ExpectPlaced(kById, Rec{0x01, 0, 0, static_cast<s32>(kRolledId + 199)});
+        const u32 record = FrameRecord();
+        std::vector<fentest::CallRow> calls{{kFlag, {kArea}}};
+        if (c.userKind == kKindActor) calls.insert(calls.end(), {{kCondB, {user, 67}}, {kBit, {user, 86}}});
+        calls.insert(calls.end(),
+                     {{kById, {record, kRolledId, c.count}}, {kDrop, {target, target + kEntTileX, record, 1}}});
+        ExpectOwnCalls(calls);
     }
 }
 
@@ -239,6 +256,14 @@ TEST_F(TryTileStateOnTargetTest, TheWeightedRollComesSecond) {
         ASSERT_FALSE(CallsTo(kBelow).empty());
         EXPECT_EQ(CallsTo(kBelow)[0].r0, c.total) << "the boosted weights";
         ExpectPlaced(kWeighted, c.want);
+        const u32 record = FrameRecord();
+        ExpectOwnCalls({{kFlag, {kArea}},
+                        {kCondB, {user, 67}},
+                        {kBit, {user, 86}},
+                        {kById, {record, kKind, c.count}},
+                        {kCond, {user, 117}},
+                        {kWeighted, {record, target, c.condition117 ? 1u : 0u, c.count}},
+                        {kDrop, {target, target + kEntTileX, record, 1}}});
     }
 }
 
@@ -274,6 +299,23 @@ TEST_F(TryTileStateOnTargetTest, TheFixedStateComesLast) {
         if (c.placed) want.insert(want.end(), {kFill, kDrop});
         EXPECT_EQ(Asked(), want);
         EXPECT_EQ(DrawsTaken(), c.userKind == kKindActor && c.bit98 ? 2u : 1u) << "the percent draw";
+        {
+            const u32 record = FrameRecord();
+            const bool actor = c.userKind == kKindActor;
+            std::vector<fentest::CallRow> calls{{kFlag, {kArea}}};
+            if (actor) calls.insert(calls.end(), {{kCondB, {user, 67}}, {kBit, {user, 86}}});
+            calls.insert(calls.end(), {{kById, {record, kKind, 0}},
+                                       {kCond, {user, 117}},
+                                       {kWeighted, {record, target, 0, 0}},
+                                       {kKind1, {user}}});
+            if (actor) calls.push_back({kBit, {user, 98}});
+            if (actor && c.bit98) calls.push_back({kPercent, {kChance}});
+            if (c.placed) {
+                calls.insert(calls.end(),
+                             {{kFill, {record, 183, 2}}, {kDrop, {target, target + kEntTileX, record, 1}}});
+            }
+            ExpectOwnCalls(calls);
+        }
         if (c.userKind == kKindActor) {
             EXPECT_EQ(Own(kBit).back().r1, 98u);
         }

@@ -121,7 +121,7 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
         // record's count) is its own and its tests check it.
         if (!c.set) watch.ExpectUnchanged();
         // Record 187 is the partner's third slot.
-        EXPECT_EQ(ArgsOf(ResolveSlotEffect_routine.address, 5), (c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{}));
+        ExpectCallsTo(ResolveSlotEffect_routine.address, c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{});
         EXPECT_EQ(DispatchedIds(), (c.set ? std::vector<u32>{187} : std::vector<u32>{})) << "187 on the partner";
         dispatched.clear();
     }

@@ -32,12 +32,12 @@ protected:
         }
     }
     u32 refresh = 0; // the sub-screen's state-4 refresh
-    // The entries whose reward kind was asked for, by index.
-    std::vector<u32> Picked() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(GoalEntryPickKind_routine.address))
-            out.push_back((c.r0 - EntryAddress(0)) / 32);
-        return out;
+    // The reward kind asked for the entries of `indices`, in order: each call
+    // with its entry's own address.
+    static void ExpectPicked(const std::vector<u32>& indices) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 i : indices) rows.push_back({EntryAddress(i)});
+        ExpectCallsTo(GoalEntryPickKind_routine.address, rows);
     }
     // A state byte stored into entry i.
     static fentest::BusStore StateStore(u32 i, u32 state) { return {EntryAddress(i) + kEntryState, 1, state}; }
@@ -140,7 +140,7 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
         Call(GoalEntryCheckDone_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)});
         watch.ExpectStores(c.done ? std::vector<fentest::BusStore>{StateStore(5, 7)}
                                   : std::vector<fentest::BusStore>{});
-        EXPECT_EQ(Picked(), c.done ? std::vector<u32>{5} : std::vector<u32>{});
+        ExpectPicked(c.done ? std::vector<u32>{5} : std::vector<u32>{});
         EXPECT_EQ(CallsTo(refresh).size(), 1u);
     }
 }
@@ -165,7 +165,7 @@ TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
         Call(GoalEntryCheckDone_routine, {50, 0});
         watch.ExpectStores(c.after != c.state ? std::vector<fentest::BusStore>{StateStore(2, c.after)}
                                               : std::vector<fentest::BusStore>{});
-        EXPECT_EQ(Picked(), c.picked);
+        ExpectPicked(c.picked);
         EXPECT_EQ(CallsTo(refresh).size(), 1u);
     }
     {
@@ -202,7 +202,7 @@ TEST_F(Ov29GoalEntriesTest, FloorEndCloseAndReopen) {
     fentest::MemoryWatch close = WatchMemory();
     Call(GoalEntriesClose_routine, {});
     close.ExpectStores({StateStore(2, 8), StateStore(3, 8), StateStore(5, 8), StateStore(7, 8)});
-    EXPECT_TRUE(Picked().empty());
+    ExpectPicked({});
     // State, type and subtype bytes of 0x80 and up are none of the ones asked for.
     ClearEntries();
     PlantEntry(0, {0x87, 11, 1, kArea, kFloor});
@@ -230,12 +230,13 @@ TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloo
         Ov29Returns(ModeGlobalWord20_routine.address, departure);
         fentest::MemoryWatch watch = WatchMemory();
         Call(GoalEntriesFinishType3_routine, {});
+        ExpectCallsTo(ModeGlobalWord20_routine.address, std::vector<fentest::ArgList>(1)); // no arguments
         if (departure == 4) {
             watch.ExpectUnchanged();
-            EXPECT_TRUE(Picked().empty());
+            ExpectPicked({});
         } else {
             watch.ExpectStores({StateStore(0, 7), StateStore(1, 7), StateStore(6, 7)});
-            EXPECT_EQ(Picked(), (std::vector<u32>{0, 6}));
+            ExpectPicked(std::vector<u32>{0, 6});
         }
     }
     // An area byte of 0x80 and up matches as the plain byte it is.
@@ -246,7 +247,7 @@ TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloo
     fentest::MemoryWatch watch = WatchMemory();
     Call(GoalEntriesFinishType3_routine, {});
     watch.ExpectStores({StateStore(3, 7)});
-    EXPECT_EQ(Picked(), (std::vector<u32>{3}));
+    ExpectPicked(std::vector<u32>{3});
 }
 
 TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState) {

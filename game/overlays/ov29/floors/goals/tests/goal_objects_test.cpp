@@ -86,7 +86,10 @@ TEST_F(Ov29GoalObjectsTest, TheActionForEachGoalState) {
         EXPECT_EQ(CallChanging(GoalObjectAction_routine, {kRecord, c.state}, {}), c.result);
         EXPECT_EQ(CallOrder(), c.ran ? std::vector<u32>{c.ran} : std::vector<u32>{});
         // The prompt takes the record; the other two take nothing.
-        if (c.ran == GoalObjectPrompt_routine.address) ExpectCallsTo(c.ran, {{kRecord}});
+        if (c.ran != 0) {
+            ExpectCallsTo(c.ran, c.ran == GoalObjectPrompt_routine.address ? std::vector<fentest::ArgList>{{kRecord}}
+                                                                           : std::vector<fentest::ArgList>(1));
+        }
     }
 }
 
@@ -245,11 +248,8 @@ TEST_F(Ov29MarkedSightTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
         Put8(DataOf(member) + kDataStatusBD, c.held ? 4 : 0);
         Put16(member + kEntTileX, c.sees ? 12 : 13);
         EXPECT_EQ(CallChanging(MarkedMemberInSight_routine, {viewer}, {}), c.result);
-        const auto status = CallsTo(EntityStatusBDTest_routine.address);
-        ASSERT_EQ(status.size(), c.marked ? 1u : 0u);
-        if (c.marked) {
-            EXPECT_EQ(status[0].r0, member);
-        }
+        ExpectCallsTo(EntityStatusBDTest_routine.address,
+                      c.marked ? std::vector<fentest::ArgList>{{member}} : std::vector<fentest::ArgList>{});
         const auto sight = CallsTo(TileInSight_routine.address);
         ASSERT_EQ(sight.size(), c.marked && !c.held ? 1u : 0u);
         if (!sight.empty()) {
@@ -296,6 +296,7 @@ TEST_F(Ov29GoalObjectsTest, TheVeneerJumpsThroughItsPoolWordWithTheCallersRegist
     Plant32(0x023491C0, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
     EXPECT_EQ(CallChanging(Veneer3491b8_routine, {1, 20, 300, 4000}, {}), 4321u);
+    ExpectCallsTo(kTarget, {{1, 20, 300, 4000}}); // the caller's registers as they came
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the veneer's caller";

@@ -202,6 +202,8 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
         EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(0)) << "a named";
         EXPECT_EQ(Peek32(kLogSecond + kSsWordsCAC + 4), 55u) << "the condition as number 1";
         EXPECT_EQ(logged, Line(a, kCounterStepText));
+        // Condition 55 asked of every member present, in slot order.
+        ExpectCallsTo(EntityHasConditionB_routine.address, {{a, 55}, {b, 55}});
     }
 
     Forget();
@@ -284,7 +286,7 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
                                               watch.AsLeftWithin(LogState())
                                         : std::vector<fentest::ChangedBytes>{});
         }
-        EXPECT_EQ(ArgsOf(kKindRoutine, 1), (std::vector<std::vector<u32>>{{7}})) << "the grid kind";
+        ExpectCallsTo(kKindRoutine, std::vector<std::vector<u32>>{{7}}); // the grid kind
         EXPECT_EQ(Peek32(kLogSecond + kSsWordsCC0), c.shown ? static_cast<u32>(c.value) : 0xEEEEu)
             << "the counter as word 0";
         if (c.shown) {
@@ -355,8 +357,10 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
         PlantPartyConditionBits(26);
         params.clear();
         CallChanging(PartyDirectionHint_routine, {1}, {}); // the effect is its double's
-        EXPECT_EQ(directed(), (std::vector<std::vector<u32>>{{a, kDirectedEffect, 0, 0x87, 2, 0, c.direction}}))
-            << c.x << " " << c.y << " from " << c.lx << " " << c.ly;
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " from " << c.lx << " " << c.ly);
+        ExpectCallsTo(kPlayEffect, {{a, kDirectedEffect, 0, 0x87, 2, 0, c.direction}});
+        // Condition 26 asked of the members in slot order up to the first holding it.
+        ExpectCallsTo(EntityHasConditionB_routine.address, {{a, 26}, {b, 26}});
         EXPECT_EQ(params, (std::vector<u32>{0x8123, 0x9234, 0xA345, 0xB456, 0xC567, 0xD678}));
         EXPECT_TRUE(logged.empty()) << "quiet keeps only the log away";
     }

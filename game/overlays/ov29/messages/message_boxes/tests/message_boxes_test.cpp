@@ -111,7 +111,10 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         EXPECT_EQ(printed[0].waitBit, c.wait & 0xFF) << what;
         EXPECT_EQ(rowsHeldInWait, 1u) << "the rows are held while the box is up";
         EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
-        EXPECT_EQ(ScreenModes(), c.modes) << what;
+        {
+            SCOPED_TRACE(testing::Message() << what);
+            ExpectScreenModes(c.modes);
+        }
         // An open row window is reset, erased and closed, and given ten frames
         // to close first.
         EXPECT_EQ(Peek8(Row(0)), c.rowWindow ? 0u : u32{'r'}) << what;
@@ -129,8 +132,11 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         Args waits{{8, 98}};
         if (c.rowWindow) waits.insert(waits.begin(), {10, 10});
         if (back) waits.push_back({8, 9});
-        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), waits) << what;
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
+        {
+            SCOPED_TRACE(testing::Message() << what);
+            ExpectCallsTo(ModeWaitFrames_routine.address, waits);
+        }
+        ExpectCallsTo(ModeWaitFrame_routine.address, Args{{98}});
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
         EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
@@ -187,9 +193,9 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0)});
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "no box, nothing freed";
         EXPECT_TRUE(LiveBlocks().empty());
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
+        ExpectCallsTo(ModeWaitFrame_routine.address, Args{{98}});
         EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>(c.grid, kBoxColourSet));
-        EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
+        ExpectScreenModes(c.modes); // the mode byte is the low byte of r1
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
         EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
@@ -225,7 +231,10 @@ TEST_F(Ov29MessageBoxTest, AQuestionReturnsTheChoiceAndClosesThroughTheClosingWo
                                                          static_cast<u8>(cursor >> 8), 0, 0, 0, 0}))
             << "no cancel, cursor, the default item table";
         EXPECT_EQ(printed[0].picture, Shown(kFace));
-        EXPECT_EQ(ScreenModes(), c.modes) << c.keep;
+        {
+            SCOPED_TRACE(testing::Message() << c.keep);
+            ExpectScreenModes(c.modes);
+        }
         EXPECT_TRUE(AllClosed());
         EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << "closed without the wait flag";
         EXPECT_EQ(Box(), 0u);
@@ -237,7 +246,7 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     Call(MessageBoxPrepare_routine, {});
     ASSERT_NE(Box(), 0u);
     ExpectBoxChanges(prepared, {At8(kSecond + kSsRowsHeld, 1), At32(kBoxWord, Box())});
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
+    ExpectScreenModes(std::vector<u32>{2});
     PlantString(kReady, "ready");
     Fill(kSpec, kSpecBytes, 0x11);
 
@@ -356,7 +365,10 @@ TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
         EXPECT_EQ(printed[0].text, "hello");
         EXPECT_EQ(printed[0].params, kParams);
         EXPECT_EQ(printed[0].extra, 1u);
-        EXPECT_EQ(ScreenModes(), c.modes) << c.mode;
+        {
+            SCOPED_TRACE(testing::Message() << c.mode);
+            ExpectScreenModes(c.modes);
+        }
     }
 }
 
@@ -373,7 +385,7 @@ TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ((std::vector<u32>{box[0].r0, box[0].r1, box[0].r3}), (std::vector<u32>{0, 0, 1}));
     EXPECT_EQ(String(box[0].r2), "hello");
-    EXPECT_EQ(ArgsOf(kLogVeneerTarget, 3), (Args{{kEntity, box[0].r2, 0}}));
+    ExpectCallsTo(kLogVeneerTarget, Args{{kEntity, box[0].r2, 0}});
     EXPECT_EQ(CallOrder().back(), kLogVeneerTarget);
 
     struct Kind {
@@ -401,7 +413,10 @@ TEST_F(Ov29MessageBoxTest, AQuestionOnATextReturnsTheChoice) {
         EXPECT_EQ(printed[0].params, kSecond + kSsParams);
         EXPECT_EQ(printed[0].specBytes, (std::vector<u8>{0, 1, 5, 0, 0, 0, 0, 0}));
         EXPECT_EQ(printed[0].picture, Picture{}) << "no portrait";
-        EXPECT_EQ(ScreenModes(), (keep ? std::vector<u32>{2, 2} : std::vector<u32>{2, 2, 0})) << keep;
+        {
+            SCOPED_TRACE(testing::Message() << keep);
+            ExpectScreenModes(keep ? std::vector<u32>{2, 2} : std::vector<u32>{2, 2, 0});
+        }
         EXPECT_EQ(Box(), 0u);
         EXPECT_TRUE(AllClosed());
     }
@@ -417,8 +432,8 @@ TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(MessageBoxClearRows_routine, {});
         ExpectBoxChanges(watch, open ? RowsReset() : Rows{});
-        EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
-        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), (open ? Args{{10, 10}} : Args{}));
+        ExpectScreenModes(std::vector<u32>{2});
+        ExpectCallsTo(ModeWaitFrames_routine.address, open ? Args{{10, 10}} : Args{});
         EXPECT_EQ(Peek8(Row(0)), open ? 0u : u32{'r'}) << "the rows reset";
         EXPECT_EQ(RowCellsErased(), open);
         EXPECT_TRUE(AllClosed()) << "the row window closed, its object given back";
@@ -490,7 +505,7 @@ TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
     ov29services::onRelease = nullptr;
     EXPECT_EQ(stateAtRelease, std::vector<u32>{4});
     EXPECT_TRUE(RowCellsErased());
-    EXPECT_EQ(ArgsOf(kPrinterReset, 1), Args{{row + windows::kLogPrinter + 4}}) << "the printer's engine";
+    ExpectCallsTo(kPrinterReset, Args{{row + windows::kLogPrinter + 4}}); // the printer's engine
     EXPECT_TRUE(AllClosed());
     EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindowWord & 0xFF);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);

@@ -71,7 +71,7 @@ TEST_F(Ov29MessageFlowTest, ABoxWaitsForTheKeptLinesAndTheirReadingPauseThenTake
     EXPECT_TRUE(LiveBlocks().empty()) << "the row window's and the box's blocks given back";
     EXPECT_EQ(rowsHeldInWait, 1u);
     EXPECT_EQ(Peek8(Row(0)), 0u) << "the rows were reset";
-    EXPECT_EQ(ScreenModes(), (std::vector<u32>{2, 2, 0, 0}));
+    ExpectScreenModes(std::vector<u32>{2, 2, 0, 0});
     EXPECT_EQ(Peek32(kBoxWord), 0u);
     EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);

@@ -320,9 +320,9 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
                                                 {ov29services::kTextScratch,
                                                  ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
         EXPECT_EQ(lines, (c.logged ? std::vector<Line>{{"msg", 1, 1}} : std::vector<Line>{}));
-        std::vector<u32> checked;
-        for (const auto& a : ArgsOf(kShownTest, 1)) checked.push_back(a[0]);
-        EXPECT_EQ(checked, c.checked);
+        std::vector<fentest::ArgList> checked;
+        for (u32 entity : c.checked) checked.push_back({entity});
+        ExpectCallsTo(kShownTest, checked); // (entity), in order
     }
 }
 
@@ -405,7 +405,7 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     EXPECT_TRUE(RowCellsErased());
     EXPECT_TRUE(WindowClosed(id));
     EXPECT_TRUE(LiveBlocks().empty()) << "the window's object and content given back";
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+    ExpectScreenModes(std::vector<u32>{0});
     ForgetCalls();
     step({});
     EXPECT_TRUE(CallOrder().empty()) << "nothing left to do";
@@ -427,7 +427,7 @@ TEST_F(Ov29MessageLogTest, TheCountdownEndsRowsStillWanted) {
     ForgetCalls();
     CallChanging(MessageRowsStep_routine, {},
                  {At16(kSecond + kSsCountdown, 0), At32(kSecond + kSsRowState, kRowsIdle)});
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+    ExpectScreenModes(std::vector<u32>{0});
     // Rows showing with no window (its byte the none word, read signed):
     // the display ends, the row stays on the ring.
     ForgetCalls();

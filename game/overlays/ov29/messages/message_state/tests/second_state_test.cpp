@@ -203,10 +203,15 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         EXPECT_EQ(RowCellsErased(), c.closed) << what;
         EXPECT_EQ(WindowClosed(kRowWindowId), !c.window || c.closed) << what;
         EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.window && !c.closed ? kRowWindowId : 0xFEu) << what;
-        EXPECT_EQ(ScreenModes(), c.restored ? std::vector<u32>{0} : std::vector<u32>{}) << what;
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1),
-                  c.restored ? std::vector<std::vector<u32>>{{11}} : std::vector<std::vector<u32>>{})
-            << what;
+        {
+            SCOPED_TRACE(testing::Message() << what);
+            ExpectScreenModes(c.restored ? std::vector<u32>{0} : std::vector<u32>{});
+        }
+        {
+            SCOPED_TRACE(testing::Message() << what);
+            ExpectCallsTo(ModeWaitFrame_routine.address,
+                          c.restored ? std::vector<std::vector<u32>>{{11}} : std::vector<std::vector<u32>>{});
+        }
     }
 }
 
@@ -228,7 +233,7 @@ TEST_F(Ov29SecondStateTest, RowsIdleWaitsForTheStateAndForTheWindowToTakeAndPrin
     // (the frame steps' own bytes are theirs).
     watch.ExpectChangesWithin(kMessageState, {At16(kSecond + kSsRead, 3), At32(kSecond + kSsRowState, kRowsIdle)});
     EXPECT_EQ(frames, 6);
-    EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), std::vector<std::vector<u32>>(6, {0x35}));
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<std::vector<u32>>(6, {0x35}));
 }
 
 TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsShort) {
@@ -265,8 +270,8 @@ TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsS
                                                            kSecond + kSsCountdown, static_cast<u32>(left))}
                                                      : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1),
-                  std::vector<std::vector<u32>>(static_cast<size_t>(c.frames), {10}));
+        ExpectCallsTo(ModeWaitFrame_routine.address,
+                      std::vector<std::vector<u32>>(static_cast<size_t>(c.frames), {10}));
     }
 }
 

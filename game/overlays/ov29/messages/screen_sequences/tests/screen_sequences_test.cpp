@@ -209,15 +209,15 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
                                          At32(kSecondState + kSsRowState, kRowsIdle)} +
                                     prepared);
     EXPECT_EQ(frames, 3u + 10u) << "the box's wait, then the ten-frame flush";
-    EXPECT_EQ(Args(kFrame, 1), (std::vector<std::vector<u32>>{{10}, {10}, {10}})) << "the box wait's tag";
-    EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{10, 0x62}}));
+    ExpectCallsTo(kFrame, std::vector<std::vector<u32>>{{10}, {10}, {10}}); // the box wait's tag
+    ExpectCallsTo(kWaits, std::vector<std::vector<u32>>{{10, 0x62}});
     EXPECT_EQ(Peek8(kSecondState), 0u) << "the rows emptied";
     EXPECT_EQ(Peek16(kSecondState + kSsWrite), 0u);
     EXPECT_EQ(Peek16(kSecondState + kSsRead), 0u);
     EXPECT_EQ(Peek16(kSecondState + kSsCountdown), 0u);
     EXPECT_EQ(Peek16(kSecondState + kSsHalfC92), 4u);
     // The box prepared: screen mode 2, the rows held, the block allocated.
-    EXPECT_EQ(Args(kMode, 1), (std::vector<std::vector<u32>>{{2}}));
+    ExpectCallsTo(kMode, std::vector<std::vector<u32>>{{2}});
     EXPECT_EQ(CallsTo(kAlloc).size(), 1u);
     EXPECT_EQ(Peek8(kSecondState + kSsRowsHeld), 1u);
     EXPECT_EQ(Peek8(kByte), 0xFEu);
@@ -238,7 +238,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     for (u32 wait : {0u, 1u}) {
         Forget();
         CallChanging(ScreenSequenceB_routine, {wait}, {}); // the close's target is recorded
-        EXPECT_EQ(Args(kCloseTarget, 2), (std::vector<std::vector<u32>>{{0, 0}}));
+        ExpectCallsTo(kCloseTarget, std::vector<std::vector<u32>>{{0, 0}});
         EXPECT_EQ(frames, 10 * wait);
     }
 
@@ -252,7 +252,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     closed.ExpectChanges(Rows{At8(kSideByte, 0xFE)} + Services(closed));
     EXPECT_TRUE(WindowClosed(kSideSlot));
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
-    EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{32, 0x62}}));
+    ExpectCallsTo(kWaits, std::vector<std::vector<u32>>{{32, 0x62}});
     EXPECT_EQ(frames, 32u);
 
     // D: the message of the id printed with the message state's parameter
@@ -262,8 +262,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     Call(ScreenSequenceD_routine, {0x345});
     printedD.ExpectChanges(Services(printedD)); // nothing of its own: the text looked up
     EXPECT_EQ(printed, std::vector<std::string>{"T837"});
-    EXPECT_EQ(Args(kPrint, 5),
-              (std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 0, 1}}));
+    ExpectCallsTo(kPrint, std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 0, 1}});
     EXPECT_EQ(CallsTo(kAfterPrint).size(), 1u);
 }
 
@@ -312,10 +311,10 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     EXPECT_EQ(Peek32(slot + windows::kSlotSource), content);
     EXPECT_EQ(Peek32(slot + windows::kSlotDest), 0x06001000u);
     EXPECT_EQ(Peek32(slot + windows::kSlotPending), 128u);
-    EXPECT_EQ(Args(kDrawId, 4), (std::vector<std::vector<u32>>{{kSideSlot, 4, 4, 0x5A5}}));
+    ExpectCallsTo(kDrawId, std::vector<std::vector<u32>>{{kSideSlot, 4, 4, 0x5A5}});
     const auto line = CallsTo(kDrawString);
     ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kSideSlot, 10, 20}));
+    ExpectCallsTo(kDrawString, {{kSideSlot, 10, 20}});
     EXPECT_EQ(String(line[0].r3), "Slot 123456");
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kDrawId, kDrawString}));
     // A text longer than the 128-byte buffer stops at 127 characters and its terminator.
@@ -365,8 +364,8 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
             EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x30002u);
         }
         EXPECT_EQ(printed, std::vector<std::string>{"T1792"});
-        EXPECT_EQ(Args(kPrint, 5),
-                  (std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 1, 1}}));
+        ExpectCallsTo(kPrint,
+                      std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 1, 1}});
         EXPECT_EQ(descriptorIds, std::vector<u32>{0x123}) << "the descriptor of the entity's id";
         EXPECT_EQ(CallsTo(kAfterPrint).size(), 1u);
     }
