@@ -295,6 +295,17 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         EXPECT_EQ(Pos(), std::make_pair(0xFFFFFF00u, 0x100u));
     }
 
+    // A glide longer than 255 frames: its frame count and the frames gone are whole halfwords.
+    Place(0x100, 0);
+    Movement({175, Px(301), 0}, 0x100, 0);
+    Frame();
+    EXPECT_EQ(WaitFrames(), 299);
+    EXPECT_EQ(Pos(), std::make_pair(0x200u, 0u));
+    for (int i = 0; i < 259; i++) Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x10500u, 0u)) << "260 px on, past a byte of frames";
+    for (int i = 0; i < 40; i++) Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x12D00u, 0u));
+
     // Random points: offsets from -r to r - 2 whole pixels.
     // Whole words over stale targets: a start past 16 bits, and a target below 0.
     struct RandomCase {
