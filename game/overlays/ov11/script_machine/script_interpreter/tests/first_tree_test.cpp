@@ -347,19 +347,23 @@ TEST_F(ScriptFirstTreeTest, ViewBanks) {
             ForgetCalls();
             Stub(c.routine);
             EXPECT_EQ(RunRow(opcode, c.operands), c.result) << opcode;
+            SCOPED_TRACE(opcode);
             const auto call = Only(c.routine);
             const std::vector<u32> got = Args(call, c.args.size() + 1);
-            EXPECT_EQ(got[0], bank) << opcode;
+            // (bank, the arguments), a pair passed by its address: the address is the call's, its words checked.
+            fentest::ArgList want = {bank};
             for (size_t i = 0; i < c.args.size(); i++) {
                 if (c.args[i] == kAtOwner || c.args[i] == kAtTile) {
-                    const std::pair<u32, u32> want = c.args[i] == kAtOwner ? std::make_pair(kX, kY)
+                    const std::pair<u32, u32> pair = c.args[i] == kAtOwner ? std::make_pair(kX, kY)
                                                      : c.opcode == 76      ? std::make_pair(kTileX, kY)
                                                                            : std::make_pair(kTileX, kTileY);
-                    EXPECT_EQ(PairIn(call, static_cast<u32>(i + 1)), want) << opcode;
+                    EXPECT_EQ(PairIn(call, static_cast<u32>(i + 1)), pair);
+                    want.push_back(got[i + 1]);
                 } else {
-                    EXPECT_EQ(got[i + 1], c.args[i]) << opcode << " argument " << i + 1;
+                    want.push_back(c.args[i]);
                 }
             }
+            ExpectCallsTo(c.routine, {want});
             const bool asksValue = c.opcode == 59 || c.opcode == 63 || c.opcode == 64 || c.opcode == 66 ||
                                    c.opcode == 69 || c.opcode == 75;
             EXPECT_EQ(CallsTo(Cb(0x04)).size(), asksValue ? 1u : 0u) << opcode;
