@@ -461,12 +461,15 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
         const u32 post = c.opcode == 305 || c.opcode == 306   ? ScriptHostPostKind4_routine.address
                          : c.opcode == 304 || c.opcode == 307 ? ScriptHostPostKind5_routine.address
                                                               : ScriptHostPostKind6_routine.address;
+        // The check, then the post: (area[, name], start byte, keep).
         if (named) {
             EXPECT_EQ(name, "lakeside") << "eight characters of the item";
-            EXPECT_EQ(Args(Only(post), 4), std::vector<u32>({area, fentest::callLog.calls.at(0).r1, 9, keep}));
+            const u32 check = c.opcode == 304 || c.opcode == 307 ? ScriptClass2AreaCheck_routine.address
+                                                                 : ScriptClass3AreaCheck_routine.address;
+            const u32 item = fentest::callLog.calls.at(0).r1;
+            ExpectCallList({{check, {area, item}}, {post, {area, item, 9, keep}}});
         } else {
-            EXPECT_EQ(Only(ScriptAreaCheck_routine.address).r0, area);
-            EXPECT_EQ(Args(Only(post), 3), std::vector<u32>({area, 9, keep}));
+            ExpectCallList({{ScriptAreaCheck_routine.address, {area}}, {post, {area, 9, keep}}});
         }
     }
     // A busy actor script waits; an idle one whose start argument is non-zero does too.
@@ -481,13 +484,15 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
         Put16(kCtx + kCtxKindId, kind);
         ForgetCalls();
         EXPECT_EQ(RunRow(302, {0x4001}), kind ? 3u : 2u);
-        EXPECT_EQ(Args(Only(ScriptHostPostScript_routine.address), 2), std::vector<u32>({0xFFFFC001, 0}));
+        ExpectCallList({{ScriptHostPostScript_routine.address, {0xFFFFC001, 0}}});
         for (u32 opcode : {308u, 309u}) {
             ForgetCalls();
             Put16(kCtx + kCtxFrame + kFrWaitFrames, 0);
             EXPECT_EQ(RunRow(opcode, {1}), kind ? 3u : 2u);
             EXPECT_EQ(name, "lakeside");
-            EXPECT_EQ(Only(ScriptHostPostKind7_routine.address).r1, opcode == 309 ? 1u : 0u);
+            // (name, keep)
+            const u32 item = Only(ScriptHostPostKind7_routine.address).r0;
+            ExpectCallList({{ScriptHostPostKind7_routine.address, {item, opcode == 309 ? 1u : 0u}}});
             EXPECT_EQ(Field16(kFrWaitFrames), kind ? 1 : 0);
         }
     }
@@ -495,16 +500,17 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
     EXPECT_EQ(RunRow(310, {0x7FFF, 1}), 3u);
     // Both get the area and the one name the opcode built from the item.
     const fentest::Call check = Only(ScriptClass2Check_routine.address);
-    EXPECT_EQ(check.r0, 21u);
     EXPECT_EQ(name, "lakeside");
-    EXPECT_EQ(Args(Only(ScriptHostPostKind9_routine.address), 2), std::vector<u32>({21, check.r1}));
+    ExpectCallList(
+        {{ScriptClass2Check_routine.address, {21, check.r1}}, {ScriptHostPostKind9_routine.address, {21, check.r1}}});
     EXPECT_EQ(Field16(kFrWaitFrames), 1);
     Returns(GameVarGet_routine.address, 12);
     ForgetCalls();
     EXPECT_EQ(RunRow(303, {0x7FFF}), 6u);
-    EXPECT_EQ(Args(Only(GameVarGet_routine.address), 2), std::vector<u32>({kLocals, 28}));
-    EXPECT_EQ(Only(ScriptAreaCheck_routine.address).r0, 12u);
-    EXPECT_EQ(Only(ScriptHostPostKind3_routine.address).r0, 12u);
+    // (locals, the area variable); the area it gave, checked and posted.
+    ExpectCallList({{GameVarGet_routine.address, {kLocals, 28}},
+                    {ScriptAreaCheck_routine.address, {12}},
+                    {ScriptHostPostKind3_routine.address, {12}}});
     EXPECT_EQ(Peek16(kScene + 0x0A), 12);
 }
 
