@@ -342,22 +342,18 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
         Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
         EXPECT_EQ(RunRow(c.opcode, {7}, cases), 2u) << c.what;
         EXPECT_EQ(Pc(), c.target) << c.what;
-        EXPECT_EQ(Only(EntityKind1FindSlot_routine.address).r0, 7u);
-        EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u);
         // Each pair has its own aligned frame slot: the owner's position, its
-        // extent, the actor's centre and size, eight bytes apart.
+        // extent, the actor's centre and size, eight bytes apart; the actor by
+        // its id, then by the slot found.
+        SCOPED_TRACE(c.what);
         const u32 pairs = Only(position).r1;
-        EXPECT_EQ(pairs % 4, 0u) << c.what;
-        EXPECT_EQ(Only(position).r0, kOwner) << c.what;
-        EXPECT_EQ(Only(extent).r0, kOwner) << c.what;
-        EXPECT_EQ(Only(extent).r1, pairs + 8) << c.what;
-        EXPECT_EQ(Only(EntityKind1Centre_routine.address).r1, pairs + 16) << c.what;
-        const auto sizes = CallsTo(EntityKind1Size_routine.address);
-        ASSERT_EQ(sizes.size(), c.opcode == 321 ? 1u : 0u) << c.what;
-        if (!sizes.empty()) {
-            EXPECT_EQ(sizes[0].r0, 4u);
-            EXPECT_EQ(sizes[0].r1, pairs + 24) << c.what;
-        }
+        EXPECT_EQ(pairs % 4, 0u);
+        ExpectCallsTo(EntityKind1FindSlot_routine, {{7}});
+        ExpectCallsTo(position, {{kOwner, pairs}});
+        ExpectCallsTo(extent, {{kOwner, pairs + 8}});
+        ExpectCallsTo(EntityKind1Centre_routine, {{4, pairs + 16}});
+        ExpectCallsTo(EntityKind1Size_routine,
+                      std::vector<fentest::ArgList>(c.opcode == 321 ? 1 : 0, {4, pairs + 24}));
     }
     // No such actor: the value is -1 and the owner is not asked.
     ForgetCalls();
