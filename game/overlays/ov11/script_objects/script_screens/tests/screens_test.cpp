@@ -81,16 +81,15 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
     Fake(TextFormatById_routine.address, [](u32*) {});
     Fake(TextCopyUnescape_routine.address, [](u32*) {});
     EXPECT_EQ(Launch(4), 1u);
-    const auto format = CallsTo(TextFormatById_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({format.r1, format.r2, format.r3, format.stack[0]}),
-              std::vector<u32>({1024, 564, 0x400, 0}));
-    const auto copy = CallsTo(TextCopyUnescape_routine.address).at(0);
-    EXPECT_EQ(copy.r1, format.r0);
+    const u32 bufferA = CallsTo(TextFormatById_routine.address).at(0).r0,
+              bufferB = CallsTo(TextCopyUnescape_routine.address).at(0).r0;
     // Buffer B lies outside the 1024 bytes of buffer A.
-    EXPECT_TRUE(copy.r0 < format.r0 || copy.r0 >= format.r0 + 1024) << std::hex << copy.r0 << " " << format.r0;
-    const auto open = CallsTo(DlgA488ProcOpen_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({1, copy.r0, copy.r0}));
-    EXPECT_EQ(CallOrder().front(), SceneTaskStart9_routine.address);
+    EXPECT_TRUE(bufferB < bufferA || bufferB >= bufferA + 1024) << std::hex << bufferB << " " << bufferA;
+    // The task first; (buffer, size, text id, caption flags, stack word 0); (to, from); (mode, initial, default).
+    ExpectCallList({{SceneTaskStart9_routine.address, {}},
+                    {TextFormatById_routine.address, {bufferA, 1024, 564, 0x400, 0}},
+                    {TextCopyUnescape_routine.address, {bufferB, bufferA}},
+                    {DlgA488ProcOpen_routine.address, {1, bufferB, bufferB}}});
 }
 
 // The routines a selector calls, in order, with the arguments their own
@@ -168,15 +167,21 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
         // A waiting script clears the ready byte; 73 waits with it left set,
         // so the first poll answers.
         EXPECT_EQ(Peek8(ready), c.waits && c.selector != 73 ? 0u : 1u);
-        std::vector<std::vector<u32>> seen;
-        auto norm = [](u32 v) { return v >= kStackTop - 0x8000 && v < kStackTop ? kOnStack : v; };
-        for (const fentest::Call& call : fentest::callLog.calls) {
-            const u32 n = arity(call.address);
-            std::vector<u32> row = {call.address, n > 0 ? norm(call.r0) : 0, n > 1 ? norm(call.r1) : 0};
-            if (n > 2) row.push_back(norm(call.r2));
-            seen.push_back(row);
+        // Each expected call with as many arguments as its callee takes; an address on the stack stands as
+        // the one the call passed, when it lies there.
+        const auto& log = fentest::callLog.calls;
+        std::vector<fentest::CallRow> want;
+        for (size_t i = 0; i < c.calls.size(); i++) {
+            const u32 callee = c.calls[i][0], n = arity(callee);
+            fentest::ArgList args;
+            for (u32 k = 0; k < n; k++) {
+                const u32 v = c.calls[i][1 + k];
+                const u32 got = i < log.size() ? log[i].Arg(k) : 0;
+                args.push_back(v == kOnStack && got >= kStackTop - 0x8000 && got < kStackTop ? got : v);
+            }
+            want.push_back({callee, args});
         }
-        EXPECT_EQ(seen, c.calls);
+        ExpectCallList(want);
         if (c.selector == 53) {
             EXPECT_EQ(CallsTo(namePick).at(0).r1, CallsTo(copyD).at(0).r0) << "the block just filled";
             EXPECT_NE(CallsTo(copyD).at(0).r0, CallsTo(copyH0).at(0).r0);
