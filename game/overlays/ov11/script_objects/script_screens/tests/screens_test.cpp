@@ -2,6 +2,8 @@
 // each selector opens and with what, the answers given at once, the area
 // search, kind check and counter step against hand-worked tables, and the
 // poller's mailbox, classification, pick and count-update answers.
+#include <set>
+
 #include "game/declarations/ov13.h"
 #include "game/declarations/ov19.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
@@ -182,6 +184,12 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
             want.push_back({callee, args});
         }
         ExpectCallList(want);
+        // One buffer serves the calls of a selector, but 53's two blocks.
+        std::set<u32> buffers;
+        for (size_t i = 0; i < c.calls.size(); i++)
+            for (u32 k = 0; k < arity(c.calls[i][0]); k++)
+                if (c.calls[i][1 + k] == kOnStack) buffers.insert(want[i].args[k]);
+        EXPECT_LE(buffers.size(), c.selector == 53 ? 2u : 1u);
         if (c.selector == 53) {
             EXPECT_EQ(CallsTo(namePick).at(0).r1, CallsTo(copyD).at(0).r0) << "the block just filled";
             EXPECT_NE(CallsTo(copyD).at(0).r0, CallsTo(copyH0).at(0).r0);
