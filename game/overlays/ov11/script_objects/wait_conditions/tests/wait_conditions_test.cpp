@@ -318,12 +318,13 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
         Stub(RosterMemberAdd_routine.address, added);
         EXPECT_EQ(Ask(31, 2), static_cast<s32>(added) >= 0 ? 1 : 0) << added;
     }
-    ExpectCallsTo(PresetIndexSet_routine, std::vector<ArgList>(std::size(addedResults), ArgList{2})); // (preset)
+    // Each time: (preset); the record built; its signed halfword +4; the name (buffer, length); the record added.
     const u32 record = CallsTo(PresetMemberBuild_routine.address).at(0).r0;
-    EXPECT_EQ(CallsTo(ValueRecSet12_routine.address).at(0).r0, 0xFFFF8001u);
-    const auto name = CallsTo(Name16Store_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({name.r0, name.r1}), std::vector<u32>({record + 58, 10})) << "(buffer, length)";
-    EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).at(0).r0, record);
+    ExpectCallsTo(PresetIndexSet_routine, std::vector<ArgList>(std::size(addedResults), ArgList{2}));
+    ExpectCallsTo(PresetMemberBuild_routine, std::vector<ArgList>(std::size(addedResults), ArgList{record}));
+    ExpectCallsTo(ValueRecSet12_routine, std::vector<ArgList>(std::size(addedResults), ArgList{0xFFFF8001}));
+    ExpectCallsTo(Name16Store_routine, std::vector<ArgList>(std::size(addedResults), ArgList{record + 58, 10}));
+    ExpectCallsTo(RosterMemberAdd_routine, std::vector<ArgList>(std::size(addedResults), ArgList{record}));
 
     // 55: the saved outcome gets the non-negative values and is stored back.
     u32 bytes[2] = {};
@@ -364,12 +365,23 @@ TEST_F(WaitConditionTest, RosterChecks) {
         Stub(RosterSlotContains_routine.address, c.contains);
         Stub(RosterRecordsScan_routine.address, c.scan);
         EXPECT_EQ(Ask(c.selector), c.answer) << c.selector << " " << c.first << " " << c.inTeam << " " << c.second;
-        if (c.selector == 49) {
-            EXPECT_TRUE(CallsTo(RosterMemberIsSelected_routine.address).empty());
+        // The first mode's member, asked selected (49: in a slot); the second's, asked in a slot; then, but for
+        // 49, the records scanned (0). Each stops at a -1 member or a 0 answer.
+        std::vector<fentest::CallRow> calls = {{a, {}}};
+        if (c.first != 0xFFFFFFFF) {
+            const bool selected = c.selector != 49;
+            calls.push_back(
+                {selected ? RosterMemberIsSelected_routine.address : RosterSlotContains_routine.address, {c.first}});
+            if ((selected ? c.inTeam : c.contains) != 0) {
+                calls.push_back({b, {}});
+                if (c.second != 0xFFFFFFFF) {
+                    calls.push_back({RosterSlotContains_routine.address, {c.second}});
+                    if (c.contains != 0 && c.selector != 49)
+                        calls.push_back({RosterRecordsScan_routine.address, {0}});
+                }
+            }
         }
-        if (c.answer == 1 && c.selector != 49) {
-            EXPECT_EQ(CallsTo(RosterMemberIsSelected_routine.address).at(0).r0, c.first);
-        }
+        ExpectCallList(calls);
     }
 }
 
