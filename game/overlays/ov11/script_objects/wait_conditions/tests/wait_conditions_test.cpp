@@ -351,9 +351,9 @@ TEST_F(WaitConditionTest, RosterChecks) {
         u32 selector, first, inTeam, second, contains, scan;
         s32 answer;
     } cases[] = {
-        {47, 1, 1, 2, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 2, 1, 0, 0}, {47, 1, 0, 2, 1, 0, 0},
-        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 2, 1, 3, 0},          {48, 1, 1, 2, 1, 0, 1},
-        {49, 1, 9, 2, 1, 5, 1},          {49, 1, 1, 2, 0, 0, 0},
+        {47, 1, 1, 6, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 6, 1, 0, 0}, {47, 1, 0, 6, 1, 0, 0},
+        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 6, 1, 3, 0},          {48, 1, 1, 6, 1, 0, 1},
+        {49, 1, 9, 6, 1, 5, 1},          {49, 1, 1, 6, 0, 0, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();
