@@ -394,7 +394,7 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     Plant32(kData + 0x100 + 8, 0), Plant32(kData + 0x100 + 12, 1); // facing 0: (0, 1)
     std::vector<std::pair<u32, u32>> pushes;
     u32 refuse = 0;
-    Callback(kKindMoveByFn, [&](u32* r) {
+    const u32 moveBy = Callback(kKindMoveByFn, [&](u32* r) {
         pushes.push_back({fen::Ld32(r[1]), fen::Ld32(r[1] + 4)});
         r[0] = refuse;
     });
@@ -417,9 +417,26 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     EXPECT_EQ(pushes[0], std::make_pair(0u, 256u));
     pushes.clear();
     refuse = 1;
-    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0); });
+    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0x10); }); // a pad key, not the fast one
     Fake(MaskRecordStep_routine.address, [](u32* r) { fen::St16(r[1], 0); });
+    ForgetCalls();
     EXPECT_EQ(Ask(18), -1);
+    {
+        // (0, the held keys' cell), (0, the mask's cell), (the held keys); each push (owner, the vector or the
+        // one-axis try, a pair of its own).
+        const u32 held = CallsTo(InputGetHeld_routine.address).at(0).r1,
+                  mask = CallsTo(MaskRecordStep_routine.address).at(0).r1;
+        const auto moves = CallsTo(moveBy);
+        ASSERT_EQ(moves.size(), 6u);
+        const u32 vec = moves[0].r1, one = moves[1].r1;
+        EXPECT_NE(held, mask);
+        EXPECT_NE(vec, one);
+        ExpectCallsTo(InputGetHeld_routine, {{0, held}});
+        ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
+        ExpectCallsTo(PadDirection8_routine, {{0x10}});
+        ExpectCallsTo(moveBy,
+                      {{kOwner, vec}, {kOwner, one}, {kOwner, one}, {kOwner, vec}, {kOwner, one}, {kOwner, one}});
+    }
     const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0xFFFE0111, 256}, {0, 0x00030333},
                                                     {0, 256}, {0xFFFE0111, 256}, {0, 0x00030333}};
     EXPECT_EQ(pushes, tried);
