@@ -196,21 +196,14 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         if (c.result == 0)
             moved = moved + std::vector<ChangedBytes>{At32(box + kX0, 5 * kCell), At32(box + kX1, 7 * kCell)};
         watch.ExpectChanges(moved);
-        const u32 activations = static_cast<u32>(CallsTo(EntityKind1ActivateWith_routine.address).size() +
-                                                 CallsTo(EntityKind2ActivateWith_routine.address).size() +
-                                                 CallsTo(AreaActivateWith_routine.address).size());
-        EXPECT_EQ(activations, c.result == 2 || c.refused ? 1u : 0u) << c.what;
-        // Each activation gets the mover's own index, then the blocker's slot of its kind.
-        for (const auto& call : fentest::callLog.calls) {
-            const u32 partner = call.address == EntityKind1ActivateWith_routine.address   ? 3u
-                                : call.address == EntityKind2ActivateWith_routine.address ? 2u
-                                : call.address == AreaActivateWith_routine.address        ? 1u
-                                                                                          : kNone;
-            if (partner != kNone) {
-                EXPECT_EQ(std::vector<u32>({call.r0, call.r1}), std::vector<u32>({0u, partner}))
-                    << fentest::RoutineNameAt(call.address);
-            }
-        }
+        // An activation gets the mover's own index, then the blocker's slot of its kind.
+        const bool activated = c.result == 2 || c.refused;
+        const auto rows = [&](Env env, u32 partner) {
+            return std::vector<fentest::ArgList>(activated && c.env == env ? 1 : 0, {0, partner});
+        };
+        ExpectCallsTo(EntityKind1ActivateWith_routine, rows(kActor1Blocks, 3));
+        ExpectCallsTo(EntityKind2ActivateWith_routine, rows(kActor2Blocks, 2));
+        ExpectCallsTo(AreaActivateWith_routine, rows(kArea, 1));
     }
 }
 
