@@ -298,12 +298,13 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         ForgetCalls();
         Stub(MainLayerAnimCmd_routine.address);
         EXPECT_EQ(RunRow(2, {0x0105}), 2u);
-        EXPECT_EQ(Only(MainLayerAnimCmd_routine.address).r0, 5u);
-        ASSERT_EQ(CallsTo(jumpD).size(), calls) << a << b;
-        EXPECT_EQ(CallsTo(TaskGroup4StateB_routine.address).size(), a ? 0u : 1u);
-        if (calls) {
-            EXPECT_EQ(Args(CallsTo(jumpD)[0], 2), std::vector<u32>({1, 0x105}));
-        }
+        // (the command's low byte); the backdrop tasks asked, B only when A is gone; (1, the whole operand).
+        SCOPED_TRACE(testing::Message() << a << b);
+        std::vector<fentest::CallRow> want = {{MainLayerAnimCmd_routine.address, {5}},
+                                              {TaskGroup4StateA_routine.address, {}}};
+        if (!a) want.push_back({TaskGroup4StateB_routine.address, {}});
+        if (calls) want.push_back({jumpD, {1, 0x105}});
+        ExpectCallList(want);
     }
     struct Case {
         u32 opcode;
@@ -340,9 +341,12 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         ForgetCalls();
         Stub(service);
         EXPECT_EQ(RunRow(opcode, {5, 0x4001}), 2u);
+        SCOPED_TRACE(opcode);
         const u32 p = Only(service).r0;
-        EXPECT_EQ(Peek32(p), 5u) << opcode;
-        EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u) << opcode;
+        EXPECT_TRUE(p >= kStackTop - 0x8000 && p < kStackTop) << std::hex << p;
+        ExpectCallList({{service, {p}}}); // (the pair)
+        EXPECT_EQ(Peek32(p), 5u);
+        EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u);
     }
 }
 
