@@ -132,14 +132,15 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     EXPECT_EQ(Peek32(kList + 8 + 260 + 256), 3u);
     EXPECT_EQ(Peek8(kList + 8 + 520), 0);
     EXPECT_EQ(Peek32(kList + 8 + 520 + 256), 0u);
-    const auto formats = CallsTo(TextTagFormat_routine.address);
-    ASSERT_EQ(formats.size(), 2u);
-    EXPECT_EQ(Args(formats[0], 4), std::vector<u32>({kList + 8, 256, kItem1, 0x77}));
-    EXPECT_EQ(formats[0].stack[0], 0u);
-    EXPECT_EQ(formats[1].r0, kList + 8 + 260);
-    EXPECT_EQ(formats[1].r2, kItems + 0x300);
-    EXPECT_TRUE(CallsTo(TextCopyByIdVeneer_routine.address).empty()) << "the disabled caption is not written";
-    EXPECT_EQ(Args(Only(ScriptMsgMenuOpen_routine.address), 4), std::vector<u32>({19, kList + 8, 4, 20}));
+    // (size, kind); each item asked (0, variable, index); the enabled ones formatted (item, size, text, format,
+    // stack word 0), the disabled caption not written; then (flags, items, op1, width).
+    ExpectCallList({{MemAlloc_routine.address, {0x1000, 8}},
+                    {GameVarGetAt_routine.address, {0, 0x400, 0}},
+                    {TextTagFormat_routine.address, {kList + 8, 256, kItem1, 0x77, 0}},
+                    {GameVarGetAt_routine.address, {0, 0x400, 1}},
+                    {GameVarGetAt_routine.address, {0, 0x400, 2}},
+                    {TextTagFormat_routine.address, {kList + 8 + 260, 256, kItems + 0x300, 0x77, 0}},
+                    {ScriptMsgMenuOpen_routine.address, {19, kList + 8, 4, 20}}});
 
     // 170 takes every item; a caption item is written first; nine items scroll.
     for (u32 count : {8u, 9u}) {
@@ -151,7 +152,7 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
         for (u32 i = 1; i < count; i++) Words({100, 1, 0x40});
         Words({0});
         EXPECT_EQ(Step(), 5u);
-        EXPECT_EQ(Only(ScriptMsgMenuOpen_routine.address).r0, count == 9 ? 0x8011u : 17u);
+        ExpectCallsTo(ScriptMsgMenuOpen_routine, {{count == 9 ? 0x8011u : 17u, kList + 8, 3, 20}});
         const auto caption = Only(TextCopyByIdVeneer_routine.address);
         EXPECT_EQ(caption.r1, 600u) << "caption 0's text";
         EXPECT_EQ(String(CallsTo(TextTagFormat_routine.address).at(0).r2), "shore");
@@ -161,7 +162,7 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     ForgetCalls();
     Returns(GameVarGetAt_routine.address, 0);
     EXPECT_EQ(RunRow(171, {1, 4, 0x0400}, {100, 1, 0x40, 101, 1, 0x40, 0}), 2u);
-    EXPECT_EQ(Only(MemFree_routine.address).r0, kList);
+    ExpectCallsTo(MemFree_routine, {{kList}});
     EXPECT_EQ(Peek32(holder), 0u);
     EXPECT_EQ(Pc(), kCode + 8 + 12);
     EXPECT_TRUE(CallsTo(ScriptMsgMenuOpen_routine.address).empty());
