@@ -263,8 +263,31 @@ TEST_F(MemberOfferDialogTest, MemberList) {
             EXPECT_EQ(Peek32(kBlock + kNext), c.next);
             EXPECT_EQ(Peek32(kBlock + kListCountdown), c.countdown);
             const bool details = c.keys == 8 && c.interactive;
-            ExpectCallsTo(IdListMenuFinish_routine, std::vector<ArgList>(details ? 1 : 0, ArgList{}));
-            ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(details ? 1 : 0, {0})); // the pick sound
+            // The list's own routines take nothing; (member index); (0, the keys' cell); (the pick sound); (state).
+            std::vector<CallRow> calls = {{IdListMenuSaveIds_routine.address, {}}};
+            if (c.refresh == 0) {
+                calls.push_back({IdListMenuCursor_routine.address, {}});
+                if (c.cursor != 0xFFFFFFFF) {
+                    calls.push_back({StateBlockEntryAt_routine.address, {c.cursor}});
+                } else {
+                    calls.push_back({IdListMenuClose_routine.address, {}});
+                }
+            } else {
+                calls.push_back({IdListMenuIsInteractive_routine.address, {}});
+                if (c.interactive) {
+                    const u32 keys = CallsTo(MaskRecordStep_routine.address).at(0).r1;
+                    calls.push_back({MaskRecordStep_routine.address, {0, keys}});
+                    if (details) {
+                        calls.insert(calls.end(), {{IdListMenuSelectedId_routine.address, {}},
+                                                   {StateBlockEntryAt_routine.address, {6}},
+                                                   {SndPlayFromIdTable_routine.address, {0}},
+                                                   {IdListMenuFinish_routine.address, {}},
+                                                   {IdListMenuClose_routine.address, {}}});
+                    }
+                }
+            }
+            for (u32 next : c.states) calls.push_back({MemberOfferDlgSetState_routine.address, {next}});
+            ExpectCallList(calls);
         }
     }
 }
