@@ -300,13 +300,17 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         ForgetCalls();
         Stub(EntityKind1Centre_routine.address, [c](u32* r) { fen::St32(r[1], c.x), fen::St32(r[1] + 4, c.y); });
         EXPECT_EQ(RunRow(c.opcode, c.operands), 2u) << c.what;
-        const auto turns = CallsTo(Cb(0x2C));
-        ASSERT_EQ(turns.size(), 1u) << c.what;
-        EXPECT_EQ(turns[0].r1, c.facing) << c.what;
-        if (c.opcode != 341) {
-            EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u) << c.what;
+        SCOPED_TRACE(c.what);
+        // (owner, facing); the actor's (slot, centre cell) and, for 339, (slot, size cell) of its own.
+        ExpectCallsTo(Cb(0x2C), {{kOwner, c.facing}});
+        const auto centre = CallsTo(EntityKind1Centre_routine.address),
+                   size = CallsTo(EntityKind1Size_routine.address);
+        const u32 centreAt = centre.empty() ? 0 : centre[0].r1, sizeAt = size.empty() ? 0 : size[0].r1;
+        if (c.opcode == 339) {
+            EXPECT_NE(centreAt, sizeAt);
         }
-        EXPECT_EQ(CallsTo(EntityKind1Size_routine.address).size(), c.opcode == 339 ? 1u : 0u) << c.what;
+        ExpectCallsTo(EntityKind1Centre_routine, std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {4, centreAt}));
+        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {4, sizeAt}));
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(339, {2, 8}), 2u) << "no such actor";
