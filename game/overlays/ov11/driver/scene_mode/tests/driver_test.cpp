@@ -455,6 +455,8 @@ TEST_F(SceneDriverTest, TheFrameTailRunsEveryFrameInItsOrder) {
     for (int i = 0; i < 2; i++) twoFrames.insert(twoFrames.end(), tail.begin(), tail.end());
     twoFrames.push_back(A(FrameHandshakePostWait)); // after the third frame's request
     EXPECT_EQ(OrderOf(tail), twoFrames);
+    // None of them takes anything.
+    for (u32 a : tail) ExpectCallsTo(a, std::vector<ArgList>(a == A(FrameHandshakePostWait) ? 4 : 2, ArgList{}));
     EXPECT_EQ(CallsTo(A(ForwardLitCallA)).size(), 3u);
 }
 

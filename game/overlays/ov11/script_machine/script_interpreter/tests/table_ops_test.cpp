@@ -103,9 +103,9 @@ TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
     Spy(TaskMessageRequest_routine.address);
     Spy(TaskFadeMessageRequest_routine.address);
     EXPECT_EQ(RunRow(152, {1}), 5u);
-    EXPECT_EQ(Args(Only(TaskMessageRequest_routine.address), 4), std::vector<u32>({kItem1, kParams, 5, 9}));
+    ExpectCallsTo(TaskMessageRequest_routine, {{kItem1, kParams, 5, 9}});
     EXPECT_EQ(RunRow(159, {6, 1}), 5u);
-    EXPECT_EQ(Args(Only(TaskFadeMessageRequest_routine.address), 4), std::vector<u32>({kItem1, kParams, 6, 5}));
+    ExpectCallsTo(TaskFadeMessageRequest_routine, {{kItem1, kParams, 6, 5}});
 }
 
 TEST_F(ScriptTableOpsTest, ChoiceLists) {
