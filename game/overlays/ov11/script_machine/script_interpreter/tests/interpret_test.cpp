@@ -210,6 +210,7 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
     for (const Case& c : cases) {
         for (u32 opcode : {172u, 173u}) {
             value = c.value;
+            ForgetCalls();
             Org(kCode);
             Plant32(kCtx + kRunPc, kCode);
             Insn(opcode, {0x0400});
@@ -217,9 +218,7 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
             EXPECT_EQ(Step(), c.result) << c.value;
             EXPECT_EQ(Pc(), c.pc) << c.value;
             EXPECT_EQ(Field16(kFrMoveActive), c.moveActive) << c.value;
-            const auto gets = CallsTo(GameVarGet_routine.address);
-            ASSERT_FALSE(gets.empty());
-            EXPECT_EQ(gets.back().r1, 0x400u);
+            ExpectCallsTo(GameVarGet_routine, {{kLocals, 0x400}}); // (the script's locals, the variable)
         }
     }
 }
@@ -257,9 +256,13 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
         Words({99, 1, Label(one), 99, 2, Label(two), 0});
         EXPECT_EQ(Step(), 2u) << c.opcode;
         EXPECT_EQ(Pc(), two) << c.opcode;
-        const auto calls = CallsTo(c.service);
-        ASSERT_FALSE(calls.empty()) << c.opcode;
-        EXPECT_EQ(Args(calls.back(), c.args.size()), c.args) << c.opcode;
+        SCOPED_TRACE(c.opcode);
+        if (c.service == GameVarOperateForward_routine.address) {
+            ExpectCallsTo(GameVarGet_routine, c.operands[2] == 0x0401
+                                                  ? std::vector<ArgList>{{kLocals, 0x400}, {kLocals, 0x401}}
+                                                  : std::vector<ArgList>{{kLocals, 0x400}});
+        }
+        ExpectCallsTo(c.service, {c.args});
     }
     // 329 branches by the script's own group; 320 by the byte the owner's callback writes.
     Put8(kCtx + kRunStartByteArg, 2);
