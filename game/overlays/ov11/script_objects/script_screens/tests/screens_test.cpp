@@ -378,16 +378,18 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     ForgetCalls();
     EXPECT_EQ(Launch(41), 0u);
     EXPECT_EQ(Word(), 0x33);
-    EXPECT_EQ(CallsTo(GameVarPairGet_routine.address).at(0).r0, 2u) << "the area pair";
     EXPECT_EQ(Peek32(result), 0x33u);
-    auto pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({pair.r0, pair.r1, pair.r2}), std::vector<u32>({2, 0x51, 7}));
-    const auto apply = CallsTo(ValueRecSet16And14_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 0xFFFF8009}));
-    EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), 4u) << "two variables per entry walked";
-    std::vector<std::vector<u32>> sets;
-    for (const auto& set : CallsTo(GameVarSet_routine.address)) sets.push_back({set.r0, set.r1, set.r2});
-    EXPECT_EQ(sets, (std::vector<std::vector<u32>>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}));
+    {
+        // (the area pair, its two cells); the pair updated (area pair, first, index found); the found entry's
+        // two signed halfwords; two variables per entry walked (context, id, unsigned byte).
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        ExpectCallsTo(GameVarPairGet_routine, {{2, pairGet.r1, pairGet.r2}});
+        ExpectCallsTo(GameVarUpdatePair_routine, {{2, 0x51, 7}});
+        ExpectCallsTo(ValueRecSet16And14_routine, {{0xFFFFFFFE, 0xFFFF8009}});
+        ExpectCallsTo(GameVarSet_routine, {{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}});
+        ExpectCallsTo(Area256Settle_routine, {});
+    }
+    fentest::Call pair;
     // None from the index on (or a failed check): -1, and the scene's entries are refreshed.
     for (bool check : {true, false}) {
         ForgetCalls();
@@ -396,7 +398,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Launch(41), 0u);
         EXPECT_EQ(Word(), -1);
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
-        EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
+        ExpectCallsTo(Area256Settle_routine, {{}});
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
         EXPECT_EQ(pair.r0, 2u) << "the area pair";
         EXPECT_EQ(pair.r2, 0u);
