@@ -61,7 +61,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
                     {SubLayerSetMode_routine.address, {0}},
                     {MapLayerClose_routine.address, {kLayer}},
                     {MemFree_routine.address, {kLayer}}});
-    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kLayer});
+    ExpectFreed({kLayer});
     EXPECT_EQ(Peek32(kView), 0u);
     ExpectCallsTo(SubLayerSetMode_routine, {{0}}); // the second layer closed
     Put16(kCamera, 7);
@@ -78,7 +78,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
         diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0)});
     }
     EXPECT_TRUE(CallsTo(MapLayerClose_routine.address).empty());
-    EXPECT_TRUE(FreedBlocks().empty());
+    ExpectFreed({});
     ExpectCallsTo(ScreenFxReset_routine, {{}});
 
     ForgetCalls();
@@ -93,7 +93,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
                     {ScreenFxRelease_routine.address, {}},
                     {SubLayerRelease_routine.address, {}},
                     {MemFree_routine.address, {kCamera}}}); // (block)
-    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kCamera});
+    ExpectFreed({kCamera});
     EXPECT_EQ(Peek32(kView + 4), 0u);
 }
 
