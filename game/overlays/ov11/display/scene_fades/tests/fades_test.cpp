@@ -81,7 +81,7 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         {1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0},
     };
     Level(kTint, -100);
-    Level(kScreen0, 0x20);
+    Level(kScreen0, -0xC0); // below 0 and past a byte: a halfword read whole
     Level(kScreen1, -256);
     Plant32(kTrans + kTransArg, 0x80010019); // a whole word
     for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
             for (u32 col = 0; col < 5; col++) cleared.push_back({col, row});
         ExpectCallsTo(DispGridClear5_routine.address, cleared);
         // Every frame shows each channel's level once.
-        ExpectCallsTo(DispSettingSetWord_routine.address, Args{{0, 0x20}, {1, 0xFFFFFF00}});
+        ExpectCallsTo(DispSettingSetWord_routine.address, Args{{0, 0xFFFFFF40}, {1, 0xFFFFFF00}});
         EXPECT_EQ(Peek8(kTintObject + 0x2F), 100u);
         ExpectCallsTo(FadeUpdate_routine.address, Args{{kPalA}, {kPalB}});
     }
