@@ -146,6 +146,12 @@ TEST_F(DecorationsTest, SetParamOnlyForTheFadingKind) {
                 diff.ExpectUnchanged();
         }
     }
+    // A length past a byte is copied whole.
+    Poison(kState, 16);
+    Plant32(kState + 12, 3);
+    MemoryWatch diff = WatchMemory();
+    Call(DecorSetParam_routine, {1, 0x18123});
+    diff.ExpectChanges({At16(kState + 2, 0x8123), At16(kState + 4, 0x8123)});
 }
 
 TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
