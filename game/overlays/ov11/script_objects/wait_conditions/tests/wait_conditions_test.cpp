@@ -417,7 +417,8 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     EXPECT_EQ(pushes[0], std::make_pair(0u, 256u));
     pushes.clear();
     refuse = 1;
-    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0x10); }); // a pad key, not the fast one
+    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0x110); }); // keys past a byte, not the fast one
+    Plant32(kData + 0x100 + 12, 0xFFFFFFFF); // facing 0 now (0, -1): a vector below 0, read whole
     Fake(MaskRecordStep_routine.address, [](u32* r) { fen::St16(r[1], 0); });
     ForgetCalls();
     EXPECT_EQ(Ask(18), -1);
@@ -433,12 +434,12 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         EXPECT_NE(vec, one);
         ExpectCallsTo(InputGetHeld_routine, {{0, held}});
         ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
-        ExpectCallsTo(PadDirection8_routine, {{0x10}});
+        ExpectCallsTo(PadDirection8_routine, {{0x110}});
         ExpectCallsTo(moveBy,
                       {{kOwner, vec}, {kOwner, one}, {kOwner, one}, {kOwner, vec}, {kOwner, one}, {kOwner, one}});
     }
-    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0xFFFE0111, 256}, {0, 0x00030333},
-                                                    {0, 256}, {0xFFFE0111, 256}, {0, 0x00030333}};
+    const std::vector<std::pair<u32, u32>> tried = {{0, 0xFFFFFF00}, {0xFFFE0111, 0xFFFFFF00}, {0, 0x00030333},
+                                                    {0, 0xFFFFFF00}, {0xFFFE0111, 0xFFFFFF00}, {0, 0x00030333}};
     EXPECT_EQ(pushes, tried);
 
     // 19 and 21: buttons or a touch answer 2; the countdown 1; else 19 waits, 21 answers 0.
