@@ -236,13 +236,9 @@ TEST_F(ActorClassTest, ForwardingEntries) {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWith(k.entries[c.e], {kRec, 0x200000, 0x33, 0x44}).r0, 0x5A5Au) << "the target's result";
             watch.ExpectUnchanged(); // a jump on
-            const auto calls = CallsTo(kTarget);
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].r0, c.r0) << k.number << " " << c.e;
-            EXPECT_EQ(calls[0].r1, 0x200000u);
-            EXPECT_EQ(calls[0].r2, 0x33u);
-            EXPECT_EQ(calls[0].r3, 0x44u);
-            EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "a tail jump keeps the caller's return";
+            SCOPED_TRACE(testing::Message() << k.number << " " << c.e);
+            ExpectCallsTo(kTarget, {{c.r0, 0x200000, 0x33, 0x44}});
+            EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn) << "a tail jump keeps the caller's return";
         }
     }
 
@@ -260,10 +256,8 @@ TEST_F(ActorClassTest, ForwardingEntries) {
         Put16(kRec + 0x0A, c.look);
         ForgetCalls();
         EntryChanging(k1, kSetAnimation, {c.code});
-        const auto calls = CallsTo(kTarget);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, kRec);
-        EXPECT_EQ(calls[0].r1, c.forwarded) << c.slot << " " << c.look << " " << c.code;
+        SCOPED_TRACE(testing::Message() << c.slot << " " << c.look << " " << c.code);
+        ExpectCallsTo(kTarget, {{kRec, c.forwarded}}); // (record, animation code)
     }
 }
 

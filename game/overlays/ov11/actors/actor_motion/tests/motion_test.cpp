@@ -266,9 +266,7 @@ TEST_F(ActorMotionTest, LookAheadFindsTheActorOneStepAhead) {
     Mover(0);
     Kind2(2, 9, kFlagFront, 4 * kCell, 2 * kCell);
     Apply(10, kRight, 1);
-    ASSERT_EQ(CallsTo(EntityKind2ActivateWith_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address)[0].r1, 2u);
-    EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address)[0].r0, kMover);
+    ExpectCallsTo(EntityKind2ActivateWith_routine.address, {{kMover, 2}}); // (the mover's slot, the found one's)
     EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, kTextFirst);
     EXPECT_TRUE(mapRects.size() == 0) << "stops before the reach-across test";
     // Out of bounds at once: the square beyond the edge.

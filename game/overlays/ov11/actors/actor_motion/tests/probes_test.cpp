@@ -172,7 +172,7 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Clear();
-        Kind1(0, 5, c.flags, 4 * kCell, 4 * kCell);
+        Kind1(4, 5, c.flags, 4 * kCell, 4 * kCell); // a mover of its own index, not 0
         switch (c.env) {
         case kWallA: Cells(6, 5, 1, 1, 0x08); break;
         case kWallB: Cells(6, 4, 1, 1, 0x40); break;
@@ -188,29 +188,22 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         Plant32(kStep, kCell);
         Plant32(kStep + 4, 0);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(0), kStep}).r0, c.result) << c.what;
+        EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(4), kStep}).r0, c.result) << c.what;
         // A free mover moves its x words a cell on (its y words stored with
         // the step's 0 added); a blocked one keeps its box.
-        const u32 box = Rec1(0) + kKind1.box;
+        const u32 box = Rec1(4) + kKind1.box;
         std::vector<ChangedBytes> moved = {watch.Kept(box + kY0, 4), watch.Kept(box + kY1, 4)};
         if (c.result == 0)
             moved = moved + std::vector<ChangedBytes>{At32(box + kX0, 5 * kCell), At32(box + kX1, 7 * kCell)};
         watch.ExpectChanges(moved);
-        const u32 activations = static_cast<u32>(CallsTo(EntityKind1ActivateWith_routine.address).size() +
-                                                 CallsTo(EntityKind2ActivateWith_routine.address).size() +
-                                                 CallsTo(AreaActivateWith_routine.address).size());
-        EXPECT_EQ(activations, c.result == 2 || c.refused ? 1u : 0u) << c.what;
-        // Each activation gets the mover's own index, then the blocker's slot of its kind.
-        for (const auto& call : fentest::callLog.calls) {
-            const u32 partner = call.address == EntityKind1ActivateWith_routine.address   ? 3u
-                                : call.address == EntityKind2ActivateWith_routine.address ? 2u
-                                : call.address == AreaActivateWith_routine.address        ? 1u
-                                                                                          : kNone;
-            if (partner != kNone) {
-                EXPECT_EQ(std::vector<u32>({call.r0, call.r1}), std::vector<u32>({0u, partner}))
-                    << fentest::RoutineNameAt(call.address);
-            }
-        }
+        // An activation gets the mover's own index, then the blocker's slot of its kind.
+        const bool activated = c.result == 2 || c.refused;
+        const auto rows = [&](Env env, u32 partner) {
+            return std::vector<fentest::ArgList>(activated && c.env == env ? 1 : 0, {4, partner});
+        };
+        ExpectCallsTo(EntityKind1ActivateWith_routine, rows(kActor1Blocks, 3));
+        ExpectCallsTo(EntityKind2ActivateWith_routine, rows(kActor2Blocks, 2));
+        ExpectCallsTo(AreaActivateWith_routine, rows(kArea, 1));
     }
 }
 

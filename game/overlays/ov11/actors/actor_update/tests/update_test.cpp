@@ -4,6 +4,8 @@
 // input reset when control resumes, the animation refresh, and the party
 // line: the leader's trail and its reset, a follower's walk, distance, speed,
 // lag jump, turn and animation.
+#include <set>
+
 #include <cstdlib>
 #include <map>
 
@@ -210,10 +212,15 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
                                                       At16(kBlock + 0x328, 0), At32(kBlock + 0x32C, Rec(1, 0)),
                                                       ZerosAt(kBlock, 8)}); // the leader's speed and distance
         ExpectFieldWidths(watch);
+        // (control block, motion, direction and parameter cells; the target cell and the flag word on the
+        // stack), each cell a frame slot of its own.
         const auto poll = CallsTo(ControlInputPoll_routine.address);
         ASSERT_EQ(poll.size(), 1u);
-        EXPECT_EQ(poll[0].r0, Rec(1, 0) + 0x12C);
-        EXPECT_EQ(poll[0].stack[1], 0x01000041u) << "the flag word as a second stack word";
+        const std::set<u32> cells = {poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0]};
+        EXPECT_EQ(cells.size(), 4u);
+        for (u32 cell : cells) EXPECT_TRUE(cell >= kStackTop - 0x8000 && cell < kStackTop) << std::hex << cell;
+        ExpectCallsTo(ControlInputPoll_routine,
+                      {{Rec(1, 0) + 0x12C, poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0], 0x01000041}});
         // (record, mode, direction, store flag; the parameter on the stack); (the control block).
         ExpectCallsTo(EntityKind1ApplyMotion_routine,
                       c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
@@ -261,10 +268,16 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
                                                       At32(kBlock + 0x32C, Rec(1, 0)), ZerosAt(kBlock, 8)});
         ExpectFieldWidths(watch);
     }
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
-                                ControlBlockClearPending_routine.address, ControlInputPoll_routine.address,
-                                EntityKind1TrailReset_routine.address}));
+    {
+        const auto poll = CallsTo(ControlInputPoll_routine.address);
+        ASSERT_EQ(poll.size(), 1u);
+        ExpectCallList({{ControlBlockQuery_routine.address, {Rec(1, 0) + 0x12C}},
+                        {InputResetAllKeepHold_routine.address, {}},
+                        {ControlBlockClearPending_routine.address, {Rec(1, 0) + 0x12C}},
+                        {ControlInputPoll_routine.address,
+                         {Rec(1, 0) + 0x12C, poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0], 0x1}}, // its flags
+                        {EntityKind1TrailReset_routine.address, {}}});
+    }
     EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 0);
     ForgetCalls();
     Frame();
@@ -312,7 +325,7 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
                                    : kind == 2 ? EntityKind2FreeSlot_routine.address
                                                : EntityKind3FreeSlot_routine.address);
         ASSERT_EQ(freed.size(), 1u);
-        EXPECT_EQ(freed[0].r0, 1u);
+        ExpectCallsTo(freed[0].address, {{1}}); // (slot)
         // (sprite, animation, facing: kind 1's own, signed; 0 for the others)
         const u32 facing = kind == 1 ? 0xFFFFFFFE : 0;
         ExpectCallsTo(Ov11ObjSetAnimation_routine.address,

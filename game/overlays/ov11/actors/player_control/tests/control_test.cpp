@@ -238,6 +238,10 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
             ExpectCallsTo(PadDirection8_routine, std::vector<ArgList>(proceeds, {in.held | kOtherKeys}));
             ExpectCallsTo(TouchSnapshotGet_routine, std::vector<ArgList>(touched, {frame + 0x14}));
             ExpectCallsTo(EntityKind1ProbeArea_routine, std::vector<ArgList>(probed, {frame + 0x08, frame + 0x0C}));
+            // The control, task start and task poll queries take nothing.
+            ExpectCallsTo(EntityKind1Slot0ControlIs1_routine, std::vector<ArgList>(e == 1 ? 1 : 0, ArgList{}));
+            ExpectCallsTo(TaskObjStartByKind_routine, std::vector<ArgList>(inputs ? 1 : 0, ArgList{}));
+            ExpectCallsTo(TaskObjPoll_routine, std::vector<ArgList>(inputs && in.taskStart != 0 ? 1 : 0, ArgList{}));
         }
         EXPECT_EQ(out.code, c.out.code) << c.what;
         EXPECT_EQ(out.motion, c.out.motion) << c.what;

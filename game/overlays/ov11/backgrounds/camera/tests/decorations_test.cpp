@@ -80,18 +80,12 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
     MemoryWatch diff = WatchMemory();
     Call(DecorPlace_routine, {kState, kPos});
     diff.ExpectChanges(want);
-    const auto fill = CallsTo(GfxParamsFromTable_routine.address);
-    ASSERT_EQ(fill.size(), 25u);
-    for (u32 i = 0; i < 25; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(
-            std::vector<u32>({fill[i].r0, fill[i].r1, fill[i].r2, fill[i].r3, fill[i].stack[0], fill[i].stack[1]}),
-            std::vector<u32>({Rec(i), kParamTable, 0, 0, 0, 0}));
-    }
-    const auto drawn = CallsTo(Pool68DrawEntry_routine.address);
-    ASSERT_EQ(drawn.size(), 26u) << "slots past the kind's count stay hidden";
-    for (u32 i = 0; i < 25; i++) EXPECT_EQ(drawn[i].r0, Rec(i)) << i;
-    EXPECT_EQ(drawn[25].r0, Rec(47));
+    // (record, table, 0, image, two stack words 0) per slot of the kind; the slots past its count stay hidden.
+    std::vector<fentest::ArgList> fills, drawn;
+    for (u32 i = 0; i < 25; i++) fills.push_back({Rec(i), kParamTable, 0, 0, 0, 0}), drawn.push_back({Rec(i)});
+    drawn.push_back({Rec(47)});
+    ExpectCallsTo(GfxParamsFromTable_routine.address, fills);
+    ExpectCallsTo(Pool68DrawEntry_routine.address, drawn);
     Put8(Rec(47) + 0x3D, Peek8(Rec(47) + 0x3D) | 2);
 
     // y rem 768 = 132: the third row lands at 268, past the field's edge but short of the parking line.
@@ -152,6 +146,12 @@ TEST_F(DecorationsTest, SetParamOnlyForTheFadingKind) {
                 diff.ExpectUnchanged();
         }
     }
+    // A length past a byte is copied whole.
+    Poison(kState, 16);
+    Plant32(kState + 12, 3);
+    MemoryWatch diff = WatchMemory();
+    Call(DecorSetParam_routine, {1, 0x18123});
+    diff.ExpectChanges({At16(kState + 2, 0x8123), At16(kState + 4, 0x8123)});
 }
 
 TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
@@ -189,36 +189,21 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
         if (c.tableName) want.push_back(At32(kState + 8, kTable));
         for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x43)); // every slot hidden
         diff.ExpectChanges(want);
+        // Every slot's block first; then per picture (handle, name, kind), (handle, two arguments, 0),
+        // (handle), one handle on the caller's stack serving all three; then the table (name, 0).
         const auto loads = CallsTo(ResLoadByName_routine.address);
-        const auto shows = CallsTo(ObjRecVeneer1e12c_routine.address);
-        const auto hands = CallsTo(ResFn1e13c_routine.address);
-        ASSERT_EQ(loads.size(), c.pictures.size());
-        ASSERT_EQ(shows.size(), c.pictures.size());
-        ASSERT_EQ(hands.size(), c.pictures.size());
-        for (size_t i = 0; i < c.pictures.size(); i++) {
-            const Load& want = c.pictures[i];
-            EXPECT_EQ(loads[i].r1, want.name);
-            EXPECT_EQ(loads[i].r2, want.kind);
-            EXPECT_EQ(std::vector<u32>({shows[i].r1, shows[i].r2, shows[i].r3}),
-                      std::vector<u32>({want.arg1, want.arg2, 0}));
-            // One handle on the caller's stack serves all three calls.
-            EXPECT_EQ(shows[i].r0, loads[i].r0);
-            EXPECT_EQ(hands[i].r0, loads[i].r0);
+        const u32 handle = loads.empty() ? 0 : loads[0].r0;
+        EXPECT_TRUE(loads.empty() || (handle >= kStackTop - 0x8000 && handle < kStackTop)) << std::hex << handle;
+        std::vector<fentest::CallRow> calls;
+        for (u32 i = 0; i < 48; i++) calls.push_back({GfxParams64Init_routine.address, {kSlots + 72 * i + 8}});
+        for (const Load& load : c.pictures) {
+            calls.push_back({ResLoadByName_routine.address, {handle, load.name, load.kind}});
+            calls.push_back({ObjRecVeneer1e12c_routine.address, {handle, load.arg1, load.arg2, 0}});
+            calls.push_back({ResFn1e13c_routine.address, {handle}});
         }
-        const auto tables = CallsTo(ResLoadByNameAlloc_routine.address);
-        ASSERT_EQ(tables.size(), c.tableName ? 1u : 0u);
-        if (c.tableName) {
-            EXPECT_EQ(std::vector<u32>({tables[0].r0, tables[0].r1}), std::vector<u32>({c.tableName, 0}));
-        }
+        if (c.tableName) calls.push_back({ResLoadByNameAlloc_routine.address, {c.tableName, 0}});
+        ExpectCallList(calls);
     }
-    // The slots were hidden before anything was loaded.
-    fentest::callLog.calls.clear();
-    Call(DecorLoad_routine, {2});
-    const std::vector<u32> order = fentest::callLog.Order();
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.front(), GfxParams64Init_routine.address);
-    EXPECT_EQ(order[47], GfxParams64Init_routine.address);
-    EXPECT_EQ(order[48], ResLoadByName_routine.address);
 }
 
 TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {

@@ -49,13 +49,19 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
                             At32(kView, 0)});
     }
     EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 0xFFFFFFFFu) << "no scene shown";
-    ExpectCallsTo(MemAlloc_routine, {{60, 6}}); // (size, kind)
-    ExpectCallsTo(SubLayerCreate_routine, {{0}});
-    // The clean-up closed the main layer: the backdrop B task was reset, not A's.
-    ExpectCallsTo(SceneBackdropResetA_routine, {});
-    ExpectCallsTo(SceneBackdropResetB_routine, {{}});
-    ExpectCallsTo(MapLayerClose_routine, {{kLayer}});
-    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kLayer});
+    // (size, kind); the effects and the second layer (mode 0) created, then the clean-up: it closed the
+    // main layer, and the backdrop B task was reset, not A's.
+    ExpectCallList({{MemAlloc_routine.address, {60, 6}},
+                    {ScreenFxCreate_routine.address, {}},
+                    {SubLayerCreate_routine.address, {0}},
+                    {TaskGroup4StateA_routine.address, {}},
+                    {TaskGroup4StateB_routine.address, {}},
+                    {SceneBackdropResetB_routine.address, {}},
+                    {ScreenFxReset_routine.address, {}},
+                    {SubLayerSetMode_routine.address, {0}},
+                    {MapLayerClose_routine.address, {kLayer}},
+                    {MemFree_routine.address, {kLayer}}});
+    ExpectFreed({kLayer});
     EXPECT_EQ(Peek32(kView), 0u);
     ExpectCallsTo(SubLayerSetMode_routine, {{0}}); // the second layer closed
     Put16(kCamera, 7);
@@ -72,22 +78,23 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
         diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0)});
     }
     EXPECT_TRUE(CallsTo(MapLayerClose_routine.address).empty());
-    EXPECT_TRUE(FreedBlocks().empty());
+    ExpectFreed({});
     ExpectCallsTo(ScreenFxReset_routine, {{}});
 
     ForgetCalls();
     MemoryWatch diff = WatchMemory();
     Call(CamMgrRelease_routine, {});
     diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0), At32(kView + 4, 0)});
-    EXPECT_EQ(fentest::callLog.Order(),
-              std::vector<u32>({TaskGroup4StateA_routine.address, TaskGroup4StateB_routine.address,
-                                SceneBackdropResetB_routine.address, ScreenFxReset_routine.address,
-                                SubLayerSetMode_routine.address, ScreenFxRelease_routine.address,
-                                SubLayerRelease_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kCamera});
+    ExpectCallList({{TaskGroup4StateA_routine.address, {}},
+                    {TaskGroup4StateB_routine.address, {}},
+                    {SceneBackdropResetB_routine.address, {}},
+                    {ScreenFxReset_routine.address, {}},
+                    {SubLayerSetMode_routine.address, {0}},
+                    {ScreenFxRelease_routine.address, {}},
+                    {SubLayerRelease_routine.address, {}},
+                    {MemFree_routine.address, {kCamera}}}); // (block)
+    ExpectFreed({kCamera});
     EXPECT_EQ(Peek32(kView + 4), 0u);
-    ExpectCallsTo(SubLayerSetMode_routine, {{0}});
-    ExpectCallsTo(MemFree_routine, {{kCamera}}); // (block)
 }
 
 // The follow step with the view records' position query and the scroll
@@ -131,30 +138,31 @@ TEST_F(MainViewTest, FrameFollow) {
         for (u32 i = 1; i < 7; i++) want.push_back(At32(kCamera + 0x20 + 4 * i, 0x70 + i));
         want.push_back(At8(kCamera + 3, 1));
         watch.ExpectChanges(want);
-        ExpectCallsTo(SubLayerFrameUpdate_routine, {{}});
-        ExpectCallsTo(ScreenFxAnimate_routine, {{}});
         EXPECT_EQ(followed[0], c.hasPos ? 0x111u : 0u);
         EXPECT_EQ(followed[1], c.hasPos ? 0x222u : 0u);
         const auto follow = CallsTo(MapLayerFollow_routine.address);
         ASSERT_EQ(follow.size(), 1u);
-        // (the camera's scroll record, the position pair on the stack, 0)
-        ExpectCallsTo(MapLayerFollow_routine, {{kCamera + 4, follow[0].r1, 0}});
-        const auto set = CallsTo(MapLayerSetViewPos_routine.address);
-        ASSERT_EQ(set.size(), c.moved);
+        const u32 pair = follow[0].r1;
+        EXPECT_TRUE(pair >= kStackTop - 0x8000 && pair < kStackTop) << std::hex << pair;
+        // (the camera's scroll record, the position pair on the stack, 0); a move places the main layer's
+        // view (layer, 0, the pair); then the layer, the second layer and the effects.
+        std::vector<fentest::CallRow> calls = {{MapLayerFollow_routine.address, {kCamera + 4, pair, 0}}};
+        if (c.moved) calls.push_back({MapLayerSetViewPos_routine.address, {kLayer, 0, pair}});
+        calls.insert(calls.end(), {{MapLayerUpdate_routine.address, {kLayer}},
+                                   {SubLayerFrameUpdate_routine.address, {}},
+                                   {ScreenFxAnimate_routine.address, {}}});
+        ExpectCallList(calls);
         if (c.moved) {
-            EXPECT_EQ(std::vector<u32>({set[0].r0, set[0].r1, set[0].r2}),
-                      std::vector<u32>({kLayer, 0, follow[0].r1}));
             EXPECT_EQ(placed[0], followed[0]);
             EXPECT_EQ(placed[1], followed[1]);
         }
-        ExpectCallsTo(MapLayerUpdate_routine, {{kLayer}});
     }
 }
 
 TEST_F(MainViewTest, FrameEffectsAndFlush) {
     Doubles({ScreenFxFrame_routine.address, MapLayerCommit_routine.address, SubLayerFrameFlush_routine.address});
     CallChanging(CamMgrFrameFx_routine, {}, {});
-    EXPECT_EQ(fentest::callLog.Order(), std::vector<u32>{ScreenFxFrame_routine.address});
+    ExpectCallList({{ScreenFxFrame_routine.address, {}}});
     struct Case {
         u32 flush, layer;
         bool committed;
@@ -165,13 +173,10 @@ TEST_F(MainViewTest, FrameEffectsAndFlush) {
         Put8(kCamera + 3, c.flush);
         Plant32(kView, c.layer);
         CallChanging(CamMgrFrameFlush_routine, {}, {});
-        std::vector<u32> want;
-        if (c.committed) want.push_back(MapLayerCommit_routine.address);
-        want.push_back(SubLayerFrameFlush_routine.address);
-        EXPECT_EQ(fentest::callLog.Order(), want);
-        if (c.committed) {
-            ExpectCallsTo(MapLayerCommit_routine, {{kLayer}});
-        }
+        std::vector<fentest::CallRow> want;
+        if (c.committed) want.push_back({MapLayerCommit_routine.address, {kLayer}});
+        want.push_back({SubLayerFrameFlush_routine.address, {}});
+        ExpectCallList(want);
     }
 }
 
@@ -204,9 +209,9 @@ TEST_F(MainViewTest, RelaysHandTheViewOn) {
         EXPECT_EQ(CallAt(c.relay, {0xA0, 0xA1, 0xA2}).r0, 0x5Au) << std::hex << c.relay;
         watch.ExpectChanges(stop ? std::vector{At8(kCamera + 2, 0), At8(kCamera + 3, 0)}
                                  : std::vector<ChangedBytes>{});
-        const auto seen = CallsTo(kTarget).at(0);
-        EXPECT_EQ((std::array<u32, 3>{seen.r0, seen.r1, seen.r2}), c.expected) << std::hex << c.relay;
-        EXPECT_EQ(seen.lr, fentest::kTestReturn) << "a tail call keeps the caller's return";
+        SCOPED_TRACE(testing::Message() << std::hex << c.relay);
+        ExpectCallsTo(kTarget, {{c.expected[0], c.expected[1], c.expected[2]}});
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn) << "a tail call keeps the caller's return";
     }
     EXPECT_EQ(Peek16(kCamera + 2), 0u) << "the follow stop cleared both flags";
 }

@@ -132,10 +132,11 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
                             At32(kFx, c.state), At16(kFx + 4, static_cast<u32>(c.commandAfter)),
                             At16(kFx + 6, c.started ? c.started : 0x0B0B), At8(kFx + 0x354, c.persistentAfter)});
         ExpectFieldWidths(diff);
-        EXPECT_EQ(CallOrder(), c.calls);
-        if (c.command == 24) {
-            EXPECT_EQ(CallsTo(open).at(0).r0, 1u) << "the band effect's first mode";
-        }
+        // The band effect opens in its first mode; the rest take nothing.
+        std::vector<fentest::CallRow> want;
+        for (u32 callee : c.calls)
+            want.push_back({callee, callee == open ? fentest::ArgList{1} : fentest::ArgList{}});
+        ExpectCallList(want);
     }
     // 28 to 31 keep their parameters; 30 and 31 hand them to the band effect and stay busy.
     Ov10Double(0x022C328C);
@@ -157,14 +158,18 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
         EXPECT_EQ(
             std::vector<u32>({Peek32(kFx + 0x344), Peek32(kFx + 0x348), Peek32(kFx + 0x34C), Peek32(kFx + 0x350)}),
             std::vector<u32>({p[0], p[1], p[2], p[3]}));
-        const auto band = CallsTo(0x022C328C).at(0);
-        EXPECT_EQ(std::vector<u32>({band.r0, band.r1, band.r2}), std::vector<u32>({kFx + 0x344, p[2], p[3]}));
         EXPECT_EQ(Command(), 30);
         Plant32(kFx, 0);
         Pending(31, p[4]);
         Frame();
         EXPECT_EQ(Peek32(kFx + 0x350), p[4]);
-        EXPECT_EQ(CallsTo(0x022C3324).at(0).r0, p[4]);
+        // Each frame steps the band after the command: (copies, +0x34C, +0x350) for 30, (+0x350) for 31.
+        ExpectCallList({{0x022C3378, {}},
+                        {0x022C3378, {}},
+                        {0x022C328C, {kFx + 0x344, p[2], p[3]}},
+                        {0x022C3378, {}},
+                        {0x022C3324, {p[4]}},
+                        {0x022C3378, {}}});
     }
     // A command is taken only when idle, and only a loaded state word starts one: the state is a whole word.
     for (u32 state : {1u, 0x00010000u, 0x00010002u}) {
@@ -198,10 +203,11 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     EXPECT_EQ(std::vector<u32>(
                   {Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6), Peek16(kObjA + 0x0A)}),
               std::vector<u32>({0x4201, 0x1234, 0x1234, 0x800, 0x800}));
-    const auto rows = CallsTo(DispParamSet7B_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({rows.r0, rows.r1, rows.r2, rows.r3, rows.stack[0], rows.stack[1], rows.stack[2]}),
-              std::vector<u32>({1, 1, 0, 1, 1, 1, 0}));
-    ExpectCallsTo(Ov11ObjSetAnimation_routine, {{kObjA, 0x800, 0}});
+    // (window 0, window 1, OBJ window, screen); the two parameter rows with three stack words each.
+    ExpectCallList({{DispWindowEnableSet_routine.address, {0, 0, 1, 0}},
+                    {DispParamSet7A_routine.address, {1, 1, 1, 1, 1, 1, 0}},
+                    {DispParamSet7B_routine.address, {1, 1, 0, 1, 1, 1, 0}},
+                    {Ov11ObjSetAnimation_routine.address, {kObjA, 0x800, 0}}});
     // 17 and 18: both objects set to the base animation first, then A spans the screen, its second rows 0.
     for (u32 command : {17u, 18u}) {
         SCOPED_TRACE(command);
@@ -214,11 +220,11 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
         EXPECT_EQ(std::vector<u32>({Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6),
                                     Peek16(kObjA + 0x0A)}),
                   std::vector<u32>({0x201, 0x1234, 0x1234, 0x800, 0x800}));
-        ExpectCallsTo(Ov11ObjSetAnimation_routine, {{kObjA, 0x800, 0}, {kObjB, 0x800, 0}});
-        const auto second = CallsTo(DispParamSet7B_routine.address).at(0);
-        EXPECT_EQ(std::vector<u32>({second.r0, second.r1, second.r2, second.r3, second.stack[0], second.stack[1],
-                                    second.stack[2]}),
-                  std::vector<u32>({0, 0, 0, 1, 1, 1, 0}));
+        ExpectCallList({{Ov11ObjSetAnimation_routine.address, {kObjA, 0x800, 0}},
+                        {Ov11ObjSetAnimation_routine.address, {kObjB, 0x800, 0}},
+                        {DispWindowEnableSet_routine.address, {0, 0, 1, 0}},
+                        {DispParamSet7A_routine.address, {1, 1, 1, 1, 1, 1, 0}},
+                        {DispParamSet7B_routine.address, {0, 0, 0, 1, 1, 1, 0}}});
     }
     // 10: 64 copies of object A, the first four one animation before the rest.
     ForgetCalls();
@@ -226,23 +232,30 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     Put16(kFx + 4, 10);
     Frame();
     EXPECT_EQ(Peek32(kGlobal + 4), kArray);
-    ExpectCallsTo(MemAlloc_routine.address, {{0x3100, 1}}); // 64 objects of 196 bytes, kind 1
-    const auto copies = CallsTo(Ov11Veneer6f08_routine.address);
-    ASSERT_EQ(copies.size(), 64u);
-    EXPECT_EQ(copies[63].r0, kArray + 63 * 196);
-    EXPECT_EQ(copies[63].r1, kObjA);
-    const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
-    ASSERT_EQ(anims.size(), 64u);
-    EXPECT_EQ(std::vector<u32>({anims[3].r0, anims[3].r1, anims[3].r2, anims[4].r0, anims[4].r1, anims[4].r2}),
-              std::vector<u32>({kArray + 3 * 196, 19, 0, kArray + 4 * 196, 20, 0}));
+    {
+        // 64 objects of 196 bytes, kind 1; each a copy of object A (destination, source), then its animation.
+        std::vector<fentest::CallRow> want = {{MemAlloc_routine.address, {0x3100, 1}}};
+        for (u32 i = 0; i < 64; i++) {
+            want.push_back({Ov11Veneer6f08_routine.address, {kArray + i * 196, kObjA}});
+            want.push_back({Ov11ObjSetAnimation_routine.address, {kArray + i * 196, i < 4 ? 19u : 20u, 0}});
+        }
+        ExpectCallList(want);
+    }
     // 23 clears its words first; 7 only finishes; 2 in state 2 does nothing.
     Plant32(kFx + 0x32C, 0x10001), Plant32(kFx + 0x330, 0x20002), Plant32(kFx + 0x334, 0x30003);
     Plant32(kFx, 2);
     Put16(kFx + 4, 23);
+    ForgetCalls();
     {
         MemoryWatch diff = WatchMemory();
         Frame();
         ExpectFieldWidths(diff);
+    }
+    {
+        // The copies without animations.
+        std::vector<fentest::CallRow> want = {{MemAlloc_routine.address, {0x3100, 1}}};
+        for (u32 i = 0; i < 64; i++) want.push_back({Ov11Veneer6f08_routine.address, {kArray + i * 196, kObjA}});
+        ExpectCallList(want);
     }
     EXPECT_EQ(std::vector<u32>({Peek32(kFx + 0x32C), Peek32(kFx + 0x330), Peek32(kFx + 0x334)}),
               std::vector<u32>({0, 0, 0}));
@@ -271,7 +284,7 @@ TEST_F(ScreenFxRunTest, PersistentEffectsStep) {
     Put16(kFx + 4, 24);
     Put8(kFx + 0x354, 1);
     Frame();
-    EXPECT_EQ(Calls(BandFxCountBump_routine.address), 1u);
+    ExpectCallList({{BandFxCountBump_routine.address, {}}});
     EXPECT_EQ(Command(), 24);
     Put8(kFx + 0x354, 0);
     Frame();
@@ -299,7 +312,8 @@ TEST_F(ScreenFxRunTest, PersistentEffectsStep) {
         Put16(kFx + 4, 30);
         Frame();
         EXPECT_EQ(Command(), c.ended ? 0 : 30) << c.answer;
-        EXPECT_EQ(Calls(0x022C34F0), c.drawn ? 1u : 0u) << c.answer;
+        ExpectCallList(c.drawn ? std::vector<fentest::CallRow>{{0x022C3378, {}}, {0x022C34F0, {}}}
+                               : std::vector<fentest::CallRow>{{0x022C3378, {}}});
     }
 }
 
@@ -341,18 +355,14 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         for (u32 flag : c.flags) want.push_back(At8(kFx + flag, 1));
         diff.ExpectChanges(want);
         ExpectFieldWidths(diff);
-        std::vector<u32> starts, creates, timings, loads;
-        for (const auto& call : CallsTo(SceneParticlesStart_routine.address)) starts.push_back(call.r0);
-        for (const auto& call : CallsTo(SceneParticlesCreate_routine.address))
-            creates.insert(creates.end(), {call.r0, call.r1, call.r2});
-        for (const auto& call : CallsTo(SceneParticlesSetTiming_routine.address))
-            timings.insert(timings.end(), {call.r0, call.r1});
-        for (const auto& call : CallsTo(Ov11LoadResourceFmt_routine.address))
-            loads.insert(loads.end(), {call.r0, call.r1, call.r2});
-        EXPECT_EQ(starts, c.start ? std::vector<u32>{c.start} : std::vector<u32>{});
-        EXPECT_EQ(creates, c.create ? (std::vector<u32>{c.create, kP1, kP2}) : std::vector<u32>{});
-        EXPECT_EQ(timings, c.timing ? (std::vector<u32>{kP1, kP2}) : std::vector<u32>{});
-        EXPECT_EQ(loads, c.loads);
+        // (kind) or (kind, parameter, timing); then (parameter, timing); then (sprite, id, flags) per load.
+        std::vector<fentest::CallRow> calls;
+        if (c.start) calls.push_back({SceneParticlesStart_routine.address, {c.start}});
+        if (c.create) calls.push_back({SceneParticlesCreate_routine.address, {c.create, kP1, kP2}});
+        if (c.timing) calls.push_back({SceneParticlesSetTiming_routine.address, {kP1, kP2}});
+        for (size_t i = 0; i + 2 < c.loads.size(); i += 3)
+            calls.push_back({Ov11LoadResourceFmt_routine.address, {c.loads[i], c.loads[i + 1], c.loads[i + 2]}});
+        ExpectCallList(calls);
     }
     // A command with nothing to load stays in state 1 and calls nothing (0x101 and 0x117: 1 and 23 in the
     // low byte).
@@ -391,9 +401,12 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
     // 34 opens its task and ends at once.
     Plant32(kFx, 1);
     Put16(kFx + 4, 34);
+    ForgetCalls();
     Call(ScreenFxLoad_routine, {1});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Command(), 0);
+    ExpectCallList(
+        {{SceneParticlesStart_routine.address, {0x0B}}, {SceneParticlesSetTiming_routine.address, {kP1, kP2}}});
     // 19: the screen overlay's kinds become the parameters and load objects C and D; both kinds past a
     // halfword with the sign bit of their low half set, so only a signed halfword of each reaches the loads.
     LoadOverlay(13);
@@ -494,6 +507,14 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
         EXPECT_EQ(draws[2].second, std::make_pair(0x300, 0x400));
         ASSERT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
         EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
+        // Every slot's record looked up by its index; each drawn at the manager's pair, height 0.
+        std::vector<fentest::ArgList> lookups;
+        for (u32 i = 0; i < 64; i++) lookups.push_back({i});
+        ExpectCallsTo(SceneParticleAt_routine.address, lookups);
+        ExpectCallsTo(
+            SceneSpritePlaceWithEffect_routine.address,
+            {{kArray, kGlobal + 8, 0}, {kArray + 196 * 2, kGlobal + 8, 0}, {kArray + 196 * 5, kGlobal + 8, 0}});
+        ExpectCallsTo(SceneParticlesStep_routine.address, {{}});
     }
     // The frame is unsigned: 0x8008 is past 7 as well.
     Put16(kRecords + 40 * 2 + 0x14, 0x8008);
@@ -522,6 +543,13 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     record(3, 1, 0x3000, 0xF001, 0x55, 2);
     Put16(kRecords + 120 + 0x16, 0x100); // set up, in its upper byte
     animate(16);
+    {
+        // Set-up runs on the unchecked lookup.
+        std::vector<fentest::ArgList> lookups;
+        for (u32 i = 0; i < 64; i++) lookups.push_back({i});
+        ExpectCallsTo(SceneParticleAtUnchecked_routine.address, lookups);
+        EXPECT_TRUE(CallsTo(SceneParticleAt_routine.address).empty());
+    }
     ASSERT_EQ(draws.size(), 3u);
     EXPECT_EQ(draws[0].second, std::make_pair(0x1000, static_cast<s32>(0xF001 - 0x11000)));
     EXPECT_EQ(draws[1], std::make_pair(kArray + 196 * 2, std::make_pair(0x21000, 0xE000)));
@@ -563,8 +591,9 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     EXPECT_TRUE(draws.empty());
     polled = 1;
     for (u32 band : {24u, 25u, 26u}) {
+        SCOPED_TRACE(band);
         animate(band);
-        EXPECT_EQ(Calls(BandFxObjectsTick_routine.address), 1u) << band;
+        ExpectCallList({{BandFxObjectsTick_routine.address, {}}});
     }
     // A started command with no animation neither steps the particles nor draws.
     for (u32 other : {0u, 2u, 27u, 0x101u, 0x104u}) { // the last two: 1 and 4 in the low byte
@@ -648,11 +677,10 @@ TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {
         Call(ScreenFxStop_routine, {});
         diff.ExpectChanges({At16(kFx + 6, 0), At8(kFx + 0x10, 0)});
         ExpectFieldWidths(diff);
-        EXPECT_EQ(
-            fentest::callLog.Order(),
-            task ? std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address,
-                                     SceneParticlesRelease_routine.address})
-                 : std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address}));
+        std::vector<fentest::CallRow> want = {
+            {BandFxClose_routine.address, {}}, {0x022C3890, {}}, {ScreenFxFreeObjects_routine.address, {}}};
+        if (task) want.push_back({SceneParticlesRelease_routine.address, {}});
+        ExpectCallList(want);
     }
 }
 

@@ -35,7 +35,7 @@ TEST_F(ScreenFxTest, CreateLeavesAnIdleManagerAndReleaseFreesIt) {
     }
     MemoryWatch diff = WatchMemory();
     Call(ScreenFxRelease_routine, {});
-    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kFx});
+    ExpectFreed({kFx});
     EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 2u);
     diff.ExpectChanges(
         {At32(kGlobal, 0), At32(kFx, 0), At16(kFx + 4, 0), At16(kFx + 0x338, 0), ZerosAt(kFx + 0x344, 16)});
@@ -115,7 +115,7 @@ TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
     for (u32 i = 0; i < 64; i++) released.push_back({kArray + 196 * i});
     ExpectCallsTo(Ov11Veneer6efc_routine, released);
     ExpectCallsTo(slotRelease, {{0xFFFFFFFE}}); // the handle, a signed halfword
-    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kArray});
+    ExpectFreed({kArray});
 
     fentest::callLog.calls.clear();
     Call(ScreenFxFreeObjects_routine, {});

@@ -53,13 +53,14 @@ TEST_F(ConfigureTest, ActionsRunTheirCallsInOrder) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    // Only the arguments a callee takes are compared.
-    auto trim = [&](Calls calls) {
-        for (auto& c : calls) {
+    // Each call with the arguments its callee takes.
+    auto rows = [&](const Calls& calls) {
+        std::vector<fentest::CallRow> out;
+        for (const auto& c : calls) {
             const u32 used = c[0] == defaults || c[0] == decor ? 1 : c[0] == view || c[0] == grid5 ? 2 : 3;
-            for (u32 i = used + 1; i < 4; i++) c[i] = 0;
+            out.push_back({c[0], fentest::ArgList(c.begin() + 1, c.begin() + 1 + used)});
         }
-        return calls;
+        return out;
     };
     struct Case {
         u32 id, set;
@@ -82,9 +83,8 @@ TEST_F(ConfigureTest, ActionsRunTheirCallsInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id);
-        const Calls got = trim(Configure(c.id, c.set)), want = trim(c.want);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], want[i]) << i;
+        Configure(c.id, c.set);
+        ExpectCallList(rows(c.want));
     }
 }
 

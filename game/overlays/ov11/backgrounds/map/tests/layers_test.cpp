@@ -60,7 +60,7 @@ TEST_F(LayersTest, CloseFreesOnlyTheBuffersOfPlanesWithCapacity) {
         }
         MemoryWatch diff = WatchMemory();
         Call(MapLayerClose_routine, {kLayer});
-        EXPECT_EQ(FreedBlocks(), c.freed);
+        ExpectFreed(c.freed);
         // The generator record is cleared by its release also when it holds nothing.
         diff.ExpectChanges({ZerosAt(kLayer + kLayerGenerator, 12), ZerosAt(kLayer + kLayerAttr, 4),
                             ZerosAt(kLayer + kLayerMetatiles, 8), ZerosAt(kLayer + kLayerGrids, 8),
@@ -83,8 +83,7 @@ TEST_F(LayersTest, UnloadFreesTheLoadedFilesAndKeepsTheMapId) {
     Plant32(FileSlot(3) + 4, 0x40);
     MemoryWatch diff = WatchMemory();
     Call(MapLayerUnload_routine, {kLayer});
-    EXPECT_EQ(FreedBlocks(),
-              (std::vector<u32>{0x02201000, 0x02203000, 0x02205000, 0x02206000, 0x02204000, 0x02207000}));
+    ExpectFreed((std::vector<u32>{0x02201000, 0x02203000, 0x02205000, 0x02206000, 0x02204000, 0x02207000}));
     diff.ExpectChanges({ZerosAt(Channel(1), 8), ZerosAt(Channel(3), 8), ZerosAt(kLayer + kLayerFxTable, 24),
                         ZerosAt(kLayer + kLayerGenerator, 12), ZerosAt(FileSlot(0), 8), ZerosAt(FileSlot(3), 8)});
 }
@@ -105,10 +104,9 @@ TEST_F(LayersTest, SharedLayerOnlyForgetsItsFiles) {
             Plant32(kLayer + off, 0);
         MemoryWatch diff = WatchMemory();
         Call(*routine, {kLayer});
-        EXPECT_TRUE(FreedBlocks().empty());
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{PoolJumpClear24_routine.address, PoolJumpClear12_routine.address}));
-        EXPECT_EQ(CallsTo(PoolJumpClear24_routine.address).at(0).r0, kLayer + kLayerFxTable);
-        EXPECT_EQ(CallsTo(PoolJumpClear12_routine.address).at(0).r0, kLayer + kLayerGenerator);
+        ExpectFreed({});
+        ExpectCallList({{PoolJumpClear24_routine.address, {kLayer + kLayerFxTable}},
+                        {PoolJumpClear12_routine.address, {kLayer + kLayerGenerator}}});
         std::vector<ChangedBytes> want = {At8(kLayer + kLayerFxActive, 0)};
         for (u32 c = 0; c < 4; c++) want.push_back(ZerosAt(Channel(c), 8));
         for (u32 i = 0; i < 4; i++) want.push_back(ZerosAt(FileSlot(i), 8));
@@ -125,8 +123,7 @@ TEST_F(LayersTest, SetMapIdRecordsTheIdAfterTheReset) {
         fentest::callLog.calls.clear();
         MemoryWatch diff = WatchMemory();
         Call(MapLayerSetMapId_routine, {kLayer, id});
-        ASSERT_EQ(CallsTo(MapLayerReset_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(MapLayerReset_routine.address)[0].r0, kLayer);
+        ExpectCallsTo(MapLayerReset_routine, {{kLayer}});
         diff.ExpectChanges({At16(kLayer + kLayerMapId, id)});
     }
 }

@@ -38,10 +38,11 @@ protected:
         for (u32 i = 0; i < n; i++) nds->ARM9Write8(address + i, fentest::PoisonByte(address + i));
     }
 
-    std::vector<u32> FreedBlocks() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(MemFree_routine.address)) out.push_back(c.r0);
-        return out;
+    // Every block freed since the calls were last forgotten, in order: (block).
+    static void ExpectFreed(const std::vector<u32>& blocks) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 block : blocks) rows.push_back({block});
+        ExpectCallsTo(MemFree_routine, rows);
     }
     s32 PeekS32(u32 address) { return static_cast<s32>(Peek32(address)); }
 };

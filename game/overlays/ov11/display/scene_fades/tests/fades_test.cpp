@@ -49,14 +49,6 @@ protected:
         Call(SceneFadesUpdate_routine, {});
         watch.ExpectChanges(watch.AsLeftWithin({{kTintObject + 0x2C, kTintObject + 0x30}}) + rows);
     }
-    static Args ArgsOf(u32 address, int n) {
-        Args out;
-        for (const fentest::Call& c : CallsTo(address)) {
-            const u32 all[] = {c.r0, c.r1, c.r2};
-            out.emplace_back(all, all + n);
-        }
-        return out;
-    }
     void Level(u32 fade, s32 level) { Put16(fade + kFadeLevel, static_cast<u32>(level)); }
     std::map<u32, u32> running_, direction_;
 };
@@ -89,7 +81,7 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         {1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0},
     };
     Level(kTint, -100);
-    Level(kScreen0, 0x20);
+    Level(kScreen0, -0xC0); // below 0 and past a byte: a halfword read whole
     Level(kScreen1, -256);
     Plant32(kTrans + kTransArg, 0x80010019); // a whole word
     for (const Case& c : cases) {
@@ -106,31 +98,26 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         const std::string what = "A" + std::to_string(c.reqA) + " B" + std::to_string(c.reqB) + " restart" +
                                  std::to_string(c.restart) + " dirs " + std::to_string(c.dir0) +
                                  std::to_string(c.dir1);
-        u32 armed0 = 0, armed1 = 0;
-        for (const auto& a : ArgsOf(FadeSetActiveB_routine.address, 3)) {
-            EXPECT_EQ(a[1], 1u);
-            EXPECT_EQ(a[2], 0x80010019u);
-            armed0 += a[0] == kScreen0;
-            armed1 += a[0] == kScreen1;
-        }
-        EXPECT_EQ(armed0, c.armed0) << what;
-        EXPECT_EQ(armed1, c.armed1) << what;
+        // (channel, mode 1, the transition's argument), screen 0 before screen 1.
+        Args armed(c.armed0, {kScreen0, 1, 0x80010019});
+        armed.insert(armed.end(), c.armed1, {kScreen1, 1, 0x80010019});
+        ExpectCallsTo(FadeSetActiveB_routine.address, armed);
         Args marks;
         for (u32 row = 0; row < 2; row++)
             if (c.rowsMarked & (1u << row))
                 for (u32 col = 0; col < 5; col++) marks.push_back({col, row});
-        EXPECT_EQ(ArgsOf(DispGridSet5_routine.address, 2), marks) << what;
+        ExpectCallsTo(DispGridSet5_routine.address, marks);
         EXPECT_EQ(Peek8(kTrans + kTransRequestA), c.reqAAfter) << what;
         EXPECT_EQ(Peek8(kTrans + kTransRequestB), c.reqBAfter) << what;
         const bool endedB = c.reqB && !c.reqBAfter;
         Args cleared; // both rows of cells, column by column
         for (u32 row = 0; endedB && row < 2; row++)
             for (u32 col = 0; col < 5; col++) cleared.push_back({col, row});
-        EXPECT_EQ(ArgsOf(DispGridClear5_routine.address, 2), cleared) << what;
+        ExpectCallsTo(DispGridClear5_routine.address, cleared);
         // Every frame shows each channel's level once.
-        EXPECT_EQ(ArgsOf(DispSettingSetWord_routine.address, 2), (Args{{0, 0x20}, {1, 0xFFFFFF00}})) << what;
+        ExpectCallsTo(DispSettingSetWord_routine.address, Args{{0, 0xFFFFFF40}, {1, 0xFFFFFF00}});
         EXPECT_EQ(Peek8(kTintObject + 0x2F), 100u);
-        EXPECT_EQ(ArgsOf(FadeUpdate_routine.address, 1), (Args{{kPalA}, {kPalB}})) << what;
+        ExpectCallsTo(FadeUpdate_routine.address, Args{{kPalA}, {kPalB}});
     }
 }
 
@@ -139,11 +126,11 @@ TEST_F(SceneFadesTest, WithoutARequestEveryChannelIsSteppedAndShown) {
     Fill(kTintObject + 0x2C, 4, 0x11);
     running_ = {{kTint, 1}, {kScreen0, 1}, {kScreen1, 1}};
     Update();
-    EXPECT_EQ(ArgsOf(FadeVeneer_routine.address, 1), (Args{{kTint}, {kScreen0}, {kScreen1}}));
-    EXPECT_EQ(ArgsOf(FadeUpdate_routine.address, 1), (Args{{kPalA}, {kPalB}}));
-    EXPECT_EQ(CallsTo(FadeSetActiveB_routine.address).size(), 0u);
+    ExpectCallsTo(FadeVeneer_routine.address, Args{{kTint}, {kScreen0}, {kScreen1}});
+    ExpectCallsTo(FadeUpdate_routine.address, Args{{kPalA}, {kPalB}});
+    ExpectCallsTo(FadeSetActiveB_routine, {});
     EXPECT_EQ(Bytes(kTintObject + 0x2C, 4), std::vector<u8>(4, 0x11)) << "a level of 0 leaves the tint";
-    EXPECT_EQ(CallsTo(ObjRecVeneer1f2a0_routine.address).size(), 0u);
+    ExpectCallsTo(ObjRecVeneer1f2a0_routine, {});
 }
 
 TEST_F(SceneFadesTest, ARunningEffectWritesTheBlendOfItsMode) {
@@ -152,10 +139,13 @@ TEST_F(SceneFadesTest, ARunningEffectWritesTheBlendOfItsMode) {
     Put16(kModes, 1);
     running_[kEffects] = 1;
     for (const auto& l : levels) {
+        SCOPED_TRACE(l[0]);
         Level(kEffects, l[0]);
         Update();
         const u32 w = static_cast<u32>(l[1]);
-        EXPECT_EQ(ArgsOf(DispPairSet_routine.address, 3), (Args{{w, 128 - w, 0}})) << l[0];
+        ExpectCallsTo(DispPairSet_routine.address, Args{{w, 128 - w, 0}}); // (weight, rest, screen)
+        // The transition channels, then the effect's own.
+        ExpectCallsTo(FadeVeneer_routine, {{kTint}, {kScreen0}, {kScreen1}, {kEffects}});
     }
     // The writes of each mode on screen 1 at level -56 (weight 100).
     Put16(kModes, 0);
@@ -179,12 +169,14 @@ TEST_F(SceneFadesTest, ARunningEffectWritesTheBlendOfItsMode) {
         {0xFFFF, {}, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
         Put16(kModes + 2, c.mode);
         Update();
-        EXPECT_EQ(ArgsOf(DispGridSet10_routine.address, 3), c.grid) << c.mode;
-        EXPECT_EQ(ArgsOf(DispPairSet_routine.address, 3), c.pair) << c.mode;
-        EXPECT_EQ(ArgsOf(DispGridClear5_routine.address, 2), (Args{{2, 1}, {3, 1}})) << c.mode;
-        EXPECT_EQ(ArgsOf(DispScreenDefaults_routine.address, 1), (Args{{1}})) << c.mode;
+        ExpectCallsTo(FadeVeneer_routine, {{kTint}, {kScreen0}, {kScreen1}, {kEffects + kFadeRecSize}});
+        ExpectCallsTo(DispGridSet10_routine.address, c.grid);
+        ExpectCallsTo(DispPairSet_routine.address, c.pair);
+        ExpectCallsTo(DispGridClear5_routine.address, Args{{2, 1}, {3, 1}});
+        ExpectCallsTo(DispScreenDefaults_routine.address, Args{{1}});
         EXPECT_EQ(Peek16(kModes + 2), c.mode) << "a running effect keeps its mode";
     }
 }
@@ -207,14 +199,13 @@ TEST_F(SceneFadesTest, AFinishedEffectRunsItsCompletionOnceAndEnds) {
         running_[kEffects + kFadeRecSize] = 0;
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.level);
         Update({At16(kModes + 2, 0)});
-        EXPECT_EQ(ArgsOf(DisplayLayersReset_routine.address, 1), Args(c.resets, {1})) << c.mode << " " << c.level;
-        EXPECT_EQ(ArgsOf(DispGridSet5_routine.address, 2), (c.mark ? Args{{c.mark, 1}} : Args{}))
-            << c.mode << " " << c.level;
-        EXPECT_EQ(ArgsOf(DispPairSet_routine.address, 3), (c.pair ? Args{{0, 128, 1}} : Args{})) << c.mode;
+        ExpectCallsTo(DisplayLayersReset_routine.address, Args(c.resets, {1}));
+        ExpectCallsTo(DispGridSet5_routine.address, c.mark ? Args{{c.mark, 1}} : Args{});
+        ExpectCallsTo(DispPairSet_routine.address, c.pair ? Args{{0, 128, 1}} : Args{});
         EXPECT_EQ(Peek16(kModes + 2), 0u);
         Update();
-        EXPECT_EQ(CallsTo(DisplayLayersReset_routine.address).size(), 0u) << "ended";
-        EXPECT_EQ(ArgsOf(FadeVeneer_routine.address, 1).size(), 3u) << "only the transition channels";
+        ExpectCallsTo(DisplayLayersReset_routine, {});                        // ended
+        ExpectCallsTo(FadeVeneer_routine, {{kTint}, {kScreen0}, {kScreen1}}); // only the transition channels
     }
 }
 
@@ -237,11 +228,11 @@ TEST_F(SceneFadesTest, TheTintShowsWhiteAboveAndBlackBelowZero) {
         Call(SceneTintApply_routine, {static_cast<u32>(c.level)});
         if (c.bytes.empty()) {
             diff.ExpectUnchanged();
-            EXPECT_TRUE(CallsTo(ObjRecVeneer1f2a0_routine.address).empty());
+            ExpectCallsTo(ObjRecVeneer1f2a0_routine, {});
             continue;
         }
         diff.ExpectChanges({{kTintObject + 0x2C, c.bytes}});
-        EXPECT_EQ(ArgsOf(ObjRecVeneer1f2a0_routine.address, 1), (Args{{kTintObject}}));
+        ExpectCallsTo(ObjRecVeneer1f2a0_routine.address, Args{{kTintObject}});
     }
 }
 
@@ -279,14 +270,10 @@ TEST_F(EffectStartTest, EachStarterStoresTheModeAndArmsTheScreensChannel) {
         MemoryWatch diff = WatchMemory();
         Call(*c.routine, {c.screen, 0x10007, c.argument});
         diff.ExpectChanges({At16(kModes + 2 * c.screen, 7)});
-        EXPECT_EQ(CallOrder(), c.callees);
-        Args seen;
-        for (const fentest::Call& call : fentest::callLog.calls) {
-            const size_t n = call.address == range ? 4 : call.address == b ? 3 : 2;
-            const u32 all[] = {call.r0, call.r1, call.r2, call.r3};
-            seen.emplace_back(all, all + n);
-        }
-        EXPECT_EQ(seen, c.args) << std::hex << c.routine->address;
+        std::vector<fentest::CallRow> want;
+        for (size_t i = 0; i < c.callees.size(); i++) want.push_back({c.callees[i], c.args.at(i)});
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
+        ExpectCallList(want);
     }
 }
 
@@ -308,11 +295,8 @@ TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
         Plant32(kTrans + kTransScreenKind, c.kind);
         Returns(DispSettingGetWord_routine.address, c.setting);
         CallChanging(SceneFadesStart_routine, {}, {});
-        const auto starts = CallsTo(FadeStart_routine.address);
-        ASSERT_EQ(starts.size(), 2u);
-        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1}),
-                  std::vector<u32>({kTint, c.preset, kSecond, 0}))
-            << c.kind << " " << c.setting;
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.setting);
+        ExpectCallsTo(FadeStart_routine, {{kTint, c.preset}, {kSecond, 0}}); // (fade, mode)
         ExpectCallsTo(DispSettingGetWord_routine,
                       c.kind == 2 ? std::vector<ArgList>{{1}} : std::vector<ArgList>{}); // screen 1's level word
         ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFFC0}});

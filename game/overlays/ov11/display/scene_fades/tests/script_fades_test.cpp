@@ -162,18 +162,14 @@ TEST_F(ScriptFadeTest, VeneersHandTheirArgumentBehindTheObjectToTheirTarget) {
         Plant32(c.targetPool, kTarget);
         Plant32(c.objectPool, kChannel2);
         const u32 result = CallChanging(*c.routine, {0x40, 0x1000, 0x2000}, {});
-        const auto calls = CallsTo(kTarget);
-        ASSERT_EQ(calls.size(), 1u) << std::hex << c.routine->address;
-        EXPECT_EQ(calls[0].r0, kChannel2);
-        if (c.constant < 0) {
-            EXPECT_EQ(calls[0].r1, 0x40u);
-            EXPECT_EQ(calls[0].r2, 0x2000u) << "r2 untouched";
-        } else {
-            EXPECT_EQ(calls[0].r1, static_cast<u32>(c.constant));
-            EXPECT_EQ(calls[0].r2, 0x40u);
-        }
-        EXPECT_EQ(result, calls[0].r0 + calls[0].r1 + calls[0].r2);
-        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns straight to the caller";
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
+        // (object, caller's r0, r2 untouched), or (object, constant, caller's r0).
+        const fentest::ArgList args = c.constant < 0
+                                          ? fentest::ArgList{kChannel2, 0x40, 0x2000}
+                                          : fentest::ArgList{kChannel2, static_cast<u32>(c.constant), 0x40};
+        ExpectCallsTo(kTarget, {args});
+        EXPECT_EQ(result, args[0] + args[1] + args[2]);
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn) << "the target returns straight to the caller";
     }
 }
 

@@ -293,8 +293,11 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(word(0x18), 0xABCD1234u);
     EXPECT_EQ(half(0x1C), 0x8A10u);
     EXPECT_EQ(half(0x26), 0x8A15u | 0x1C0u);
-    EXPECT_EQ(CallsTo(Ov10RecordFromTable28Raw_routine.address)[0].r1, 1u) << "the second screen";
-    EXPECT_EQ(CallsTo(Ov10Fn2bf35c_routine.address).at(0).r0, 0x105u);
+    // (the record on the stack, row 1: the second screen); then the handle it gave.
+    const u32 params = CallsTo(Ov10RecordFromTable28Raw_routine.address).at(0).r0;
+    EXPECT_TRUE(params >= kStackTop - 0x8000 && params < kStackTop) << std::hex << params;
+    ExpectCallsTo(Ov10RecordFromTable28Raw_routine, {{params, 1}});
+    ExpectCallsTo(Ov10Fn2bf35c_routine, {{0x105}});
     EXPECT_EQ(S16(s + kSprFxHandle), 0x105);
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
@@ -303,14 +306,14 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     command(2, 7, {}); // another effect's command (the same low byte): ignored
     command(2, 0x8107, state(2));
     place();
-    EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 0x105u);
+    ExpectCallsTo(Ov10Fn2bf394_routine, {{0x105}});
     command(3, 0x8107, state(3));
     place();
     ExpectCallsTo(Ov10Fn2bf444_routine.address, {{0x105}});
-    EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 0x105u);
+    ExpectCallsTo(Ov10FxHalt_routine, {{0x105}});
     command(1, 0, state(1)); // a stop whatever the id
     place();
-    EXPECT_EQ(CallsTo(Ov10FxRelease_routine.address).at(0).r0, 0x105u);
+    ExpectCallsTo(Ov10FxRelease_routine, {{0x105}});
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
@@ -346,6 +349,13 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxHandle), 0x105);
     EXPECT_EQ(S16(s + kSprFxId), -0x7EF9);
     EXPECT_EQ(S16(s + kSprFxState), -1);
+
+    // A sprite of the first screen creates its object in row 0.
+    ASSERT_EQ(Drawable(0x0200), s);
+    command(0, 0x8107, started);
+    place();
+    const u32 firstParams = CallsTo(Ov10RecordFromTable28Raw_routine.address).at(0).r0;
+    ExpectCallsTo(Ov10RecordFromTable28Raw_routine, {{firstParams, 0}});
 }
 
 TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {

@@ -243,15 +243,8 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
         CallChanging(Ov11ObjSetAnimation_routine, {s, c.word, c.dir},
                      {At16(s + kSprSpeed, c.speed), At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 1),
                       At32(s + kSprPlaced, kNone), At16(s + kSprRecFlags2, 0x1210)});
-        const auto setup = CallsTo(ObjRecSetup_routine.address);
-        ASSERT_EQ(setup.size(), 1u);
-        EXPECT_EQ(setup[0].r0, s + kSprRec);
-        EXPECT_EQ(setup[0].r1, c.sequence);
-        EXPECT_EQ(setup[0].r2, c.direction);
-        EXPECT_EQ(setup[0].r3, 0x180u) << "first unit";
-        EXPECT_EQ((std::vector<u32>{setup[0].stack[0], setup[0].stack[1], setup[0].stack[2]}),
-                  (std::vector<u32>{0, 0, c.oneShot}));
-        EXPECT_EQ(Peek32(setup[0].sp + 12), 1u) << "kind byte";
+        // (record, sequence, direction, first unit; slot id, 0, one-shot, kind byte)
+        ExpectCallsTo(ObjRecSetup_routine, {{s + kSprRec, c.sequence, c.direction, 0x180, 0, 0, c.oneShot, 1}});
     }
     // Bit 10 only shows the record again.
     ForgetCalls();
@@ -277,13 +270,9 @@ TEST_F(SpriteRecordTest, AnimationTakesMissingGraphicsOrWaitsForThem) {
         Call(Ov11ObjSetAnimation_routine, {s, 0x0001, 0});
         Within(watch, s);
     }
-    ASSERT_EQ(CallsTo(ObjRecSetup_routine.address).size(), 1u);
     EXPECT_EQ(S16(s + kSprFirstSlot), 7);
     // (record, sequence, direction, the unit just taken; slot id, 0, one-shot, kind byte)
-    const fentest::Call setup = CallsTo(ObjRecSetup_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{setup.r0, setup.r1, setup.r2, setup.r3, setup.stack[0], setup.stack[1],
-                                setup.stack[2], setup.stack[3]}),
-              (std::vector<u32>{s + kSprRec, 1, 0, static_cast<u32>(S16(s + kSprFirstUnit)), 7, 0, 0, 1}));
+    ExpectCallsTo(ObjRecSetup_routine, {{s + kSprRec, 1, 0, static_cast<u32>(S16(s + kSprFirstUnit)), 7, 0, 0, 1}});
     // A sprite that needs no units never animates.
     const u32 t = Sprite(1);
     Resource(0, 0);
@@ -425,18 +414,12 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
         MemoryWatch watch = WatchMemory();
         Call(c.routine, {s, c.arg, c.flagsWord});
         Within(watch, s);
+        // (name buffer on the stack, format, value); then (table, the formatted name, kind).
         const auto format = CallsTo(StrPrintFormat_routine.address);
-        const auto load = CallsTo(Res56Load_routine.address);
-        ASSERT_EQ(format.size(), c.loads ? 1u : 0u);
-        ASSERT_EQ(load.size(), c.loads ? 1u : 0u);
-        if (c.loads) {
-            EXPECT_EQ(format[0].r1, c.format);
-            EXPECT_EQ(format[0].r2, c.value);
-            EXPECT_LT(format[0].r0, kStackTop);
-            EXPECT_EQ(load[0].r0, kResTable);
-            EXPECT_EQ(load[0].r1, format[0].r0) << "the formatted name";
-            EXPECT_EQ(load[0].r2, c.kind);
-        }
+        const u32 name = format.empty() ? 0 : format[0].r0;
+        EXPECT_TRUE(!c.loads || (name >= kStackTop - 0x8000 && name < kStackTop)) << std::hex << name;
+        ExpectCallsTo(StrPrintFormat_routine, std::vector<ArgList>(c.loads ? 1 : 0, {name, c.format, c.value}));
+        ExpectCallsTo(Res56Load_routine, std::vector<ArgList>(c.loads ? 1 : 0, {kResTable, name, c.kind}));
         EXPECT_EQ(S16(s + kSprRes), c.loads ? 9 : 0);
         const auto setup = CallsTo(ObjRecSetup_routine.address);
         ASSERT_EQ(setup.size(), c.loads ? 1u : 0u);
@@ -454,11 +437,8 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
         Call(SceneSpriteLoadKind_routine, {s, 21, 0x80000000});
         Within(watch, s);
     }
-    EXPECT_EQ(CallsTo(KindDefHalf16C_routine.address).at(0).r0, 21u);
-    const auto load = CallsTo(Res56LoadEx_routine.address);
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{load[0].r0, load[0].r1, load[0].r2, load[0].r3, load[0].stack[0]}),
-              (std::vector<u32>{kResTable, 2, 0x77, 15, 0}));
+    ExpectCallsTo(KindDefHalf16C_routine, {{21}});
+    ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 2, 0x77, 15, 0}});
     EXPECT_EQ(S16(s + kSprRes), 0x104);
     ASSERT_EQ(CallsTo(ObjRecSetup_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ObjRecSetup_routine.address)[0].r1, 0u);
@@ -486,7 +466,7 @@ TEST_F(SpriteRecordTest, VisibleOnlyWithGraphics) {
     EXPECT_TRUE(CallsTo(ObjRecIsRunning_routine.address).empty());
     Put16(s + kSprFirstUnit, 0);
     EXPECT_EQ(CallChanging(SceneSpriteIsVisible_routine, {s}, {}), 1u);
-    EXPECT_EQ(CallsTo(ObjRecIsRunning_routine.address).at(0).r0, s + kSprRec);
+    ExpectCallsTo(ObjRecIsRunning_routine, {{s + kSprRec}});
 }
 
 TEST_F(SpriteRecordTest, JumpStubsReachTheirTargetsWithTheCallersReturn) {
@@ -508,12 +488,8 @@ TEST_F(SpriteRecordTest, JumpStubsReachTheirTargetsWithTheCallersReturn) {
         MemoryWatch watch = WatchMemory();
         const auto out = Call(c.stub, {Sprite(0), 0x81234567, 3});
         watch.ExpectUnchanged(); // a jump on
-        const auto calls = CallsTo(target);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, Sprite(0));
-        EXPECT_EQ(calls[0].r1, c.r1Seen);
-        EXPECT_EQ(calls[0].r2, 3u);
-        EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
+        ExpectCallsTo(target, {{Sprite(0), c.r1Seen, 3}});
+        EXPECT_EQ(CallsTo(target).at(0).lr, fentest::kTestReturn);
         EXPECT_EQ(out.r0, 0x5Au);
     }
 }

@@ -154,14 +154,9 @@ TEST_F(ViewUpdateTest, TargetsComeFromActorsOrTheFocusAndFallBackWhenGone) {
         Set(1, kVTargetMode, static_cast<s32>(c.mode));
         Set(1, kVSlot, 0x1FFFE);
         Update();
-        const auto calls = CallsTo(c.routine);
-        ASSERT_EQ(calls.size(), 1u);
-        if (focus) {
-            EXPECT_EQ(calls[0].r0, View(1) + kVTargetX);
-        } else {
-            EXPECT_EQ(calls[0].r0, 0xFFFFFFFEu) << "the slot as a signed halfword";
-            EXPECT_EQ(calls[0].r1, View(1) + kVTargetX);
-        }
+        // (the target pair), or (the slot as a signed halfword, the target pair).
+        ExpectCallsTo(c.routine, focus ? std::vector<ArgList>{{View(1) + kVTargetX}}
+                                       : std::vector<ArgList>{{0xFFFFFFFE, View(1) + kVTargetX}});
         EXPECT_EQ(Field(1, kVTargetMode), static_cast<s32>(c.modeAfter));
         const bool gone = c.result == kNoneId || c.result == 0;
         EXPECT_EQ(Centre(1), gone ? (std::vector<s32>{0, 0}) : (std::vector<s32>{0x1100, 0x2200}));
@@ -177,7 +172,13 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
     Update(); // view 0 is not valid yet: view 1 runs its own motion and clamp
     EXPECT_EQ(Field(0, kVTargetMode), 1);
     EXPECT_EQ(Centre(1), (std::vector<s32>{0x8080, 0x6B80}));
-    EXPECT_EQ(CallsTo(Ov11ViewClamp_routine.address).size(), 2u);
+    {
+        // (view, its centre point on the stack), view by view.
+        const auto clamps = CallsTo(Ov11ViewClamp_routine.address);
+        ASSERT_EQ(clamps.size(), 2u);
+        for (const auto& clamp : clamps) EXPECT_TRUE(clamp.r1 >= kStackTop - 0x8000 && clamp.r1 < kStackTop);
+        ExpectCallsTo(Ov11ViewClamp_routine, {{0, clamps[0].r1}, {1, clamps[1].r1}});
+    }
     Clamp(1);
     // Far out: an origin past a halfword, which only whole-word copies hand on.
     Set(0, kVTargetX, 0x1010080);
@@ -202,7 +203,7 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
     EXPECT_EQ((std::vector<s32>{Field(0, kVOriginX), Field(0, kVOriginY)}), (std::vector<s32>{0x10080, 0x100A0}));
     EXPECT_EQ((std::vector<s32>{Field(1, kVOriginX), Field(1, kVOriginY)}), (std::vector<s32>{0x10080, 0x100A0}));
     EXPECT_EQ(Peek8(View(1) + kVOriginValid), 1u);
-    EXPECT_EQ(CallsTo(Ov11ViewClamp_routine.address).size(), 1u) << "view 1 only copies";
+    ExpectCallsTo(Ov11ViewClamp_routine, {{0, CallsTo(Ov11ViewClamp_routine.address).at(0).r1}}); // view 1 copies
     EXPECT_EQ(Centre(1), (std::vector<s32>{0x8080, 0x6B80})) << "and does not move";
 }
 

@@ -455,6 +455,8 @@ TEST_F(SceneDriverTest, TheFrameTailRunsEveryFrameInItsOrder) {
     for (int i = 0; i < 2; i++) twoFrames.insert(twoFrames.end(), tail.begin(), tail.end());
     twoFrames.push_back(A(FrameHandshakePostWait)); // after the third frame's request
     EXPECT_EQ(OrderOf(tail), twoFrames);
+    // None of them takes anything.
+    for (u32 a : tail) ExpectCallsTo(a, std::vector<ArgList>(a == A(FrameHandshakePostWait) ? 4 : 2, ArgList{}));
     EXPECT_EQ(CallsTo(A(ForwardLitCallA)).size(), 3u);
 }
 
@@ -728,11 +730,11 @@ TEST_F(SceneDriverTest, ARequestWaitsItsDelayThenTheFadesBeforeTheSceneRestarts)
     Stub(Ov11CallWithObjB1_routine, [&](u32*) { restartWait = waits_; });
     Run(3);
     EXPECT_EQ(fadeWait, 3);
-    EXPECT_EQ(CallsTo(A(SceneFadeRequestA)).at(0).r0, 45u);
+    ExpectCallsTo(A(SceneFadeRequestA), {{45}});
     EXPECT_EQ(CallsTo(A(SceneFadesBusy)).size(), 4u);
     EXPECT_EQ(restartWait, 6);
-    EXPECT_EQ(CallsTo(A(Ov11CallWithObjB1)).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(A(ScriptCmdFadeA)).at(0).r0, 0u);
+    ExpectCallsTo(A(Ov11CallWithObjB1), {{0}});
+    ExpectCallsTo(A(ScriptCmdFadeA), {{0}});
     EXPECT_EQ(CallsTo(A(ScriptHostPostScript)).size(), 2u) << "a second scene started";
     EXPECT_EQ(CallsTo(A(SceneFadeRequestB)).size(), 0u);
 }
@@ -786,21 +788,22 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
         Run(c.kind);
         EXPECT_EQ(Peek8(kState + kModeLeaveRequest), c.raised ? 1u : 0u)
             << c.kind << " " << int(c.byStart) << " " << c.mask;
-        EXPECT_EQ(CallsTo(A(TouchSnapshotGet)).size(), c.snapshot ? 1u : 0u);
-        EXPECT_EQ(CallsTo(A(TouchSnapshotClear)).size(), c.kind != 17 && !c.snapshot ? 1u : 0u);
-        // The touch is tested on the snapshot just taken, for a tap anywhere.
-        for (const auto& call : CallsTo(A(TouchInRect))) {
-            const auto got = CallsTo(A(TouchSnapshotGet)), cleared = CallsTo(A(TouchSnapshotClear));
-            const u32 snap = got.empty() ? cleared.at(0).r0 : got.at(0).r0;
-            EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2}), std::vector<u32>({snap, 2, 0}));
-            touchTests++;
-        }
+        // One snapshot on the driver's stack, taken or cleared by the flag; the touch is tested on it, for a
+        // tap anywhere: (snapshot, flag mask, no rectangle).
+        const auto got = CallsTo(A(TouchSnapshotGet)), cleared = CallsTo(A(TouchSnapshotClear));
+        const u32 snap = !got.empty() ? got[0].r0 : !cleared.empty() ? cleared[0].r0 : 0;
+        EXPECT_TRUE(c.kind == 17 || (snap >= kStackTop - 0x8000 && snap < kStackTop)) << std::hex << snap;
+        ExpectCallsTo(A(TouchSnapshotGet), std::vector<ArgList>(c.snapshot ? 1 : 0, {snap}));
+        ExpectCallsTo(A(TouchSnapshotClear), std::vector<ArgList>(c.kind != 17 && !c.snapshot ? 1 : 0, {snap}));
+        const size_t touched = CallsTo(A(TouchInRect)).size();
+        ExpectCallsTo(A(TouchInRect), std::vector<ArgList>(touched, {snap, 2, 0}));
+        touchTests += static_cast<int>(touched);
         // The mask is taken from record 0 into the halfword the row's mask reached (through r1), once a frame
         // while the input is polled; the flag is asked with nothing.
         std::vector<ArgList> masks;
         for (const auto& call : CallsTo(A(MaskRecordStep))) masks.push_back({0, call.r1});
         ExpectCallsTo(A(MaskRecordStep), masks);
-        EXPECT_EQ(masks.size(), CallsTo(A(GlobalFlagIsSet)).size());
+        ExpectCallsTo(A(GlobalFlagIsSet), std::vector<ArgList>(masks.size(), ArgList{}));
     }
     EXPECT_GT(touchTests, 0);
 }
@@ -817,13 +820,14 @@ TEST_F(SceneDriverTest, ARaisedLeaveWaitsUntilNothingIsBusyThenLeavesAfterItsFad
     busyFrames_ = 1;
     EXPECT_EQ(Run(19), 13u);
     EXPECT_EQ(leaveWait, 6);
-    EXPECT_EQ(CallsTo(A(SndStopAllFade)).at(0).r0, 30u);
+    ExpectCallsTo(A(SndStopAllFade), {{30}}); // (fade frames)
     EXPECT_EQ(fadeWait, 7) << "delay 1: the next frame";
     ExpectCallsTo(A(SceneFadeRequestB), {{30, 1}}); // (argument, flag)
     EXPECT_EQ(CallsTo(A(SceneFadesBusy)).size(), 2u) << "busy in frame 7, idle in frame 8";
     EXPECT_EQ(waits_, 10) << "the teardown's scene-loop wait";
     EXPECT_EQ(Peek32(kState + kModeRequest), kRequestLeaveInput);
-    EXPECT_EQ(CallsTo(A(ProcIsRequested)).at(0).r0, 0u);
+    // Any process at all: the null descriptor, every frame it is asked.
+    ExpectCallsTo(A(ProcIsRequested), std::vector<ArgList>(CallsTo(A(ProcIsRequested)).size(), {0}));
 }
 
 #undef R

@@ -64,66 +64,85 @@ protected:
                 Spy(routine->address);
         }
         Returns(FA(FrameIdleSleep), 0x77);
+        // Results nobody uses: the wait's result is kept across them.
+        Returns(FA(Ov10Fn2bf7d4), 0x66);
+        Returns(FA(GfxPanelsUpdateAll), 0x65);
     }
-    std::vector<u32> Pass(u32 waiting, u8 resetFlag) {
+    // One pass; the result is the wait's.
+    void Pass(u32 waiting, u8 resetFlag) {
         Put8(kResetFlag, resetFlag);
         Returns(FA(FrameCtlIsWaiting), waiting);
         ForgetCalls();
         EXPECT_EQ(CallChanging(ManagersUpdateAll_routine, {}, {At8(kResetFlag, 0)}), 0x77u);
-        EXPECT_EQ(CallsTo(FA(WindowManagerUpdate)).at(0).r0, 0x77u);
-        return CallOrder();
+    }
+    // The calls of a pass in `order`: the window update takes the wait's result, the mode reset mode 0, the
+    // rest nothing.
+    static std::vector<fentest::CallRow> Rows(const std::vector<u32>& order) {
+        std::vector<fentest::CallRow> rows;
+        for (u32 a : order)
+            rows.push_back({a, a == FA(WindowManagerUpdate) ? fentest::ArgList{0x77}
+                               : a == FA(Display2DSetMode)  ? fentest::ArgList{0}
+                                                            : fentest::ArgList{}});
+        return rows;
+    }
+    static const std::vector<u32>& Tail() {
+        static const std::vector<u32> tail = {FA(GfxPanelsClearAll),
+                                              FA(WindowPanelsDraw),
+                                              FA(Ov11Record84Update),
+                                              FA(CamMgrFrameFollow),
+                                              FA(SceneTaskFrameHook),
+                                              FA(SceneFadesUpdate),
+                                              FA(MapMgrFramePrepare),
+                                              FA(SpriteMgrFrame),
+                                              FA(Pool68Fn1f464),
+                                              FA(ResFn1ddfc),
+                                              FA(DispNop),
+                                              FA(GfxPanelsPalettePrepare),
+                                              FA(CountdownPairTick),
+                                              FA(FrameIdleSleep),
+                                              FA(Display2DApply),
+                                              FA(SysGx3DReset),
+                                              FA(ResFn1de10),
+                                              FA(CamMgrFrameFlush),
+                                              FA(SceneTaskDisplayHook),
+                                              FA(MapMgrFrameUpload),
+                                              FA(SpriteFrameCount),
+                                              FA(Ov10Fn2bf7d4),
+                                              FA(WindowManagerUpdate),
+                                              FA(GfxPanelsOamOrderA),
+                                              FA(GfxPanelsOamOrderB),
+                                              FA(WindowDisplayUpload),
+                                              FA(GfxPanelsUpdateAll)};
+        return tail;
+    }
+    static std::vector<u32> Other() {
+        std::vector<u32> other = {FA(FrameCtlIsWaiting), FA(CamMgrFrameFx), FA(EntityKind1Update),
+                                  FA(EntityKind2Update), FA(EntityKind3Update)};
+        other.insert(other.end(), Tail().begin(), Tail().end());
+        return other;
     }
 };
 
 TEST_F(ManagersPassTest, HandshakeFramesAddTheScriptStepsAndReleaseTheDriver) {
-    const std::vector<u32> tail = {FA(GfxPanelsClearAll),
-                                   FA(WindowPanelsDraw),
-                                   FA(Ov11Record84Update),
-                                   FA(CamMgrFrameFollow),
-                                   FA(SceneTaskFrameHook),
-                                   FA(SceneFadesUpdate),
-                                   FA(MapMgrFramePrepare),
-                                   FA(SpriteMgrFrame),
-                                   FA(Pool68Fn1f464),
-                                   FA(ResFn1ddfc),
-                                   FA(DispNop),
-                                   FA(GfxPanelsPalettePrepare),
-                                   FA(CountdownPairTick),
-                                   FA(FrameIdleSleep),
-                                   FA(Display2DApply),
-                                   FA(SysGx3DReset),
-                                   FA(ResFn1de10),
-                                   FA(CamMgrFrameFlush),
-                                   FA(SceneTaskDisplayHook),
-                                   FA(MapMgrFrameUpload),
-                                   FA(SpriteFrameCount),
-                                   FA(Ov10Fn2bf7d4),
-                                   FA(WindowManagerUpdate),
-                                   FA(GfxPanelsOamOrderA),
-                                   FA(GfxPanelsOamOrderB),
-                                   FA(WindowDisplayUpload),
-                                   FA(GfxPanelsUpdateAll)};
     std::vector<u32> waiting = {FA(FrameCtlIsWaiting),   FA(InputOwnerUpdate),    FA(CamMgrFrameFx),
                                 FA(EntityKind1Update),   FA(EntityKind2Update),   FA(EntityKind3Update),
                                 FA(ScriptSignalDeliver), FA(ScriptFlagByteClear), FA(FadeRequestApply),
                                 FA(FrameHandshakePost)};
-    waiting.insert(waiting.end(), tail.begin(), tail.end());
-    EXPECT_EQ(Pass(1, 0), waiting);
-    std::vector<u32> other = {FA(FrameCtlIsWaiting), FA(CamMgrFrameFx), FA(EntityKind1Update), FA(EntityKind2Update),
-                              FA(EntityKind3Update)};
-    other.insert(other.end(), tail.begin(), tail.end());
-    EXPECT_EQ(Pass(0, 0), other);
+    waiting.insert(waiting.end(), Tail().begin(), Tail().end());
+    Pass(1, 0);
+    ExpectCallList(Rows(waiting));
+    Pass(0, 0);
+    ExpectCallList(Rows(Other()));
 }
 
 TEST_F(ManagersPassTest, TheDisplayResetFlagSwapsOneResourceStepForAModeResetAfterTheWait) {
-    const auto order = Pass(0, 1);
-    EXPECT_EQ(std::count(order.begin(), order.end(), FA(ResFn1ddfc)), 0);
-    const auto wait = std::find(order.begin(), order.end(), FA(FrameIdleSleep));
-    ASSERT_NE(wait, order.end());
-    EXPECT_EQ(*(wait + 1), FA(Display2DSetMode));
-    EXPECT_EQ(CallsTo(FA(Display2DSetMode)).at(0).r0, 0u);
+    std::vector<u32> order = Other();
+    order.erase(std::find(order.begin(), order.end(), FA(ResFn1ddfc)));
+    order.insert(std::find(order.begin(), order.end(), FA(FrameIdleSleep)) + 1, FA(Display2DSetMode));
+    Pass(0, 1);
+    ExpectCallList(Rows(order));
     Pass(0, 0);
-    EXPECT_EQ(CallsTo(FA(Display2DSetMode)).size(), 0u) << "the flag lives for one pass";
+    ExpectCallList(Rows(Other())); // the flag lives for one pass
 }
 
 class FadeRequestApplyTest : public Ov11Test {
@@ -153,16 +172,11 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
         MemoryWatch diff = WatchMemory();
         Call(FadeRequestApply_routine, {});
         diff.ExpectChanges({At32(kRequest + kFadeReqKind, 0), At8(kRequest + kFadeReqBusy, 1)});
-        const auto a = CallsTo(FA(FadeSetActiveA));
-        const auto b = CallsTo(FA(FadeSetActiveB));
-        ASSERT_EQ(a.size(), c.activeA) << c.kind;
-        ASSERT_EQ(b.size(), c.activeB) << c.kind;
-        if (c.activeA) {
-            EXPECT_EQ(std::vector<u32>({a[0].r0, a[0].r1}), std::vector<u32>({kFade, 0x80120028}));
-        }
-        if (c.activeB) {
-            EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}), std::vector<u32>({kFade, c.mode, 0x80120028}));
-        }
+        // (channel, argument) or (channel, mode, argument).
+        std::vector<fentest::CallRow> want;
+        if (c.activeA) want.push_back({FA(FadeSetActiveA), {kFade, 0x80120028}});
+        if (c.activeB) want.push_back({FA(FadeSetActiveB), {kFade, c.mode, 0x80120028}});
+        ExpectCallList(want);
     }
     // No request: the busy byte follows the channel's running state.
     for (u32 state : {5u, 0u}) {

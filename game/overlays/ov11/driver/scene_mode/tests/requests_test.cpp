@@ -186,12 +186,10 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
         CallChanging(SceneFadesReset_routine, {},
                      {At8(kTrans, 0), At8(kTrans + 1, 1), At8(kTrans + 2, 0), At32(kTrans + kTransCleared, 0),
                       At32(kTrans + kTransArg, 0), At32(kTrans + kTransScreenKind, c.kindAfter)});
-        const auto starts = CallsTo(FadeStart_routine.address);
-        ASSERT_EQ(starts.size(), 3u);
-        EXPECT_EQ(
-            std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
-            std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
-            << c.kind << " " << c.setting;
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.setting);
+        ExpectCallsTo(FadeStart_routine,
+                      {{kChannelA, c.presetA}, {kChannelB, c.presetB}, {kChannelC, 0}}); // (fade, mode)
+        ExpectCallsTo(DispSettingGetWord_routine, std::vector<fentest::ArgList>(c.kind == 2 ? 1 : 0, {0}));
         ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFF00}});
         ExpectCallsTo(SceneScreenLevelSet0_routine, {{0xFFFF8040}});
     }

@@ -300,13 +300,17 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         ForgetCalls();
         Stub(EntityKind1Centre_routine.address, [c](u32* r) { fen::St32(r[1], c.x), fen::St32(r[1] + 4, c.y); });
         EXPECT_EQ(RunRow(c.opcode, c.operands), 2u) << c.what;
-        const auto turns = CallsTo(Cb(0x2C));
-        ASSERT_EQ(turns.size(), 1u) << c.what;
-        EXPECT_EQ(turns[0].r1, c.facing) << c.what;
-        if (c.opcode != 341) {
-            EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u) << c.what;
+        SCOPED_TRACE(c.what);
+        // (owner, facing); the actor's (slot, centre cell) and, for 339, (slot, size cell) of its own.
+        ExpectCallsTo(Cb(0x2C), {{kOwner, c.facing}});
+        const auto centre = CallsTo(EntityKind1Centre_routine.address),
+                   size = CallsTo(EntityKind1Size_routine.address);
+        const u32 centreAt = centre.empty() ? 0 : centre[0].r1, sizeAt = size.empty() ? 0 : size[0].r1;
+        if (c.opcode == 339) {
+            EXPECT_NE(centreAt, sizeAt);
         }
-        EXPECT_EQ(CallsTo(EntityKind1Size_routine.address).size(), c.opcode == 339 ? 1u : 0u) << c.what;
+        ExpectCallsTo(EntityKind1Centre_routine, std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {4, centreAt}));
+        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {4, sizeAt}));
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(339, {2, 8}), 2u) << "no such actor";
@@ -347,19 +351,23 @@ TEST_F(ScriptFirstTreeTest, ViewBanks) {
             ForgetCalls();
             Stub(c.routine);
             EXPECT_EQ(RunRow(opcode, c.operands), c.result) << opcode;
+            SCOPED_TRACE(opcode);
             const auto call = Only(c.routine);
             const std::vector<u32> got = Args(call, c.args.size() + 1);
-            EXPECT_EQ(got[0], bank) << opcode;
+            // (bank, the arguments), a pair passed by its address: the address is the call's, its words checked.
+            fentest::ArgList want = {bank};
             for (size_t i = 0; i < c.args.size(); i++) {
                 if (c.args[i] == kAtOwner || c.args[i] == kAtTile) {
-                    const std::pair<u32, u32> want = c.args[i] == kAtOwner ? std::make_pair(kX, kY)
+                    const std::pair<u32, u32> pair = c.args[i] == kAtOwner ? std::make_pair(kX, kY)
                                                      : c.opcode == 76      ? std::make_pair(kTileX, kY)
                                                                            : std::make_pair(kTileX, kTileY);
-                    EXPECT_EQ(PairIn(call, static_cast<u32>(i + 1)), want) << opcode;
+                    EXPECT_EQ(PairIn(call, static_cast<u32>(i + 1)), pair);
+                    want.push_back(got[i + 1]);
                 } else {
-                    EXPECT_EQ(got[i + 1], c.args[i]) << opcode << " argument " << i + 1;
+                    want.push_back(c.args[i]);
                 }
             }
+            ExpectCallsTo(c.routine, {want});
             const bool asksValue = c.opcode == 59 || c.opcode == 63 || c.opcode == 64 || c.opcode == 66 ||
                                    c.opcode == 69 || c.opcode == 75;
             EXPECT_EQ(CallsTo(Cb(0x04)).size(), asksValue ? 1u : 0u) << opcode;

@@ -210,6 +210,7 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
     for (const Case& c : cases) {
         for (u32 opcode : {172u, 173u}) {
             value = c.value;
+            ForgetCalls();
             Org(kCode);
             Plant32(kCtx + kRunPc, kCode);
             Insn(opcode, {0x0400});
@@ -217,9 +218,7 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
             EXPECT_EQ(Step(), c.result) << c.value;
             EXPECT_EQ(Pc(), c.pc) << c.value;
             EXPECT_EQ(Field16(kFrMoveActive), c.moveActive) << c.value;
-            const auto gets = CallsTo(GameVarGet_routine.address);
-            ASSERT_FALSE(gets.empty());
-            EXPECT_EQ(gets.back().r1, 0x400u);
+            ExpectCallsTo(GameVarGet_routine, {{kLocals, 0x400}}); // (the script's locals, the variable)
         }
     }
 }
@@ -257,9 +256,13 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
         Words({99, 1, Label(one), 99, 2, Label(two), 0});
         EXPECT_EQ(Step(), 2u) << c.opcode;
         EXPECT_EQ(Pc(), two) << c.opcode;
-        const auto calls = CallsTo(c.service);
-        ASSERT_FALSE(calls.empty()) << c.opcode;
-        EXPECT_EQ(Args(calls.back(), c.args.size()), c.args) << c.opcode;
+        SCOPED_TRACE(c.opcode);
+        if (c.service == GameVarOperateForward_routine.address) {
+            ExpectCallsTo(GameVarGet_routine, c.operands[2] == 0x0401
+                                                  ? std::vector<ArgList>{{kLocals, 0x400}, {kLocals, 0x401}}
+                                                  : std::vector<ArgList>{{kLocals, 0x400}});
+        }
+        ExpectCallsTo(c.service, {c.args});
     }
     // 329 branches by the script's own group; 320 by the byte the owner's callback writes.
     Put8(kCtx + kRunStartByteArg, 2);
@@ -342,22 +345,18 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
         Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
         EXPECT_EQ(RunRow(c.opcode, {7}, cases), 2u) << c.what;
         EXPECT_EQ(Pc(), c.target) << c.what;
-        EXPECT_EQ(Only(EntityKind1FindSlot_routine.address).r0, 7u);
-        EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u);
         // Each pair has its own aligned frame slot: the owner's position, its
-        // extent, the actor's centre and size, eight bytes apart.
+        // extent, the actor's centre and size, eight bytes apart; the actor by
+        // its id, then by the slot found.
+        SCOPED_TRACE(c.what);
         const u32 pairs = Only(position).r1;
-        EXPECT_EQ(pairs % 4, 0u) << c.what;
-        EXPECT_EQ(Only(position).r0, kOwner) << c.what;
-        EXPECT_EQ(Only(extent).r0, kOwner) << c.what;
-        EXPECT_EQ(Only(extent).r1, pairs + 8) << c.what;
-        EXPECT_EQ(Only(EntityKind1Centre_routine.address).r1, pairs + 16) << c.what;
-        const auto sizes = CallsTo(EntityKind1Size_routine.address);
-        ASSERT_EQ(sizes.size(), c.opcode == 321 ? 1u : 0u) << c.what;
-        if (!sizes.empty()) {
-            EXPECT_EQ(sizes[0].r0, 4u);
-            EXPECT_EQ(sizes[0].r1, pairs + 24) << c.what;
-        }
+        EXPECT_EQ(pairs % 4, 0u);
+        ExpectCallsTo(EntityKind1FindSlot_routine, {{7}});
+        ExpectCallsTo(position, {{kOwner, pairs}});
+        ExpectCallsTo(extent, {{kOwner, pairs + 8}});
+        ExpectCallsTo(EntityKind1Centre_routine, {{4, pairs + 16}});
+        ExpectCallsTo(EntityKind1Size_routine,
+                      std::vector<fentest::ArgList>(c.opcode == 321 ? 1 : 0, {4, pairs + 24}));
     }
     // No such actor: the value is -1 and the owner is not asked.
     ForgetCalls();

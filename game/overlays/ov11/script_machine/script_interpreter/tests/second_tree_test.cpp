@@ -153,7 +153,11 @@ TEST_F(ScriptSecondTreeTest, SceneRequestsById) {
         globalByte = c.globalByte;
         Put16(kCtx + kCtxFrame + kFrMoveActive, 7);
         EXPECT_EQ(RunRow(c.opcode, {0x7FFF, 0}), 5u);
-        EXPECT_EQ(Args(Only(pick), 2), std::vector<u32>({c.mode, kNeg1})) << c.opcode;
+        SCOPED_TRACE(c.opcode);
+        std::vector<CallRow> want;
+        if (c.opcode == 140) want.push_back({GlobalByte0Get_routine.address, {}});
+        want.push_back({pick, {c.mode, kNeg1}}); // (mode, no id)
+        ExpectCallList(want);
         EXPECT_EQ(Field16(kFrMoveActive), 0);
     }
     // Id 251: a host script chosen by the record class.
@@ -165,7 +169,8 @@ TEST_F(ScriptSecondTreeTest, SceneRequestsById) {
         ForgetCalls();
         recordClass = c.recordClass, query = c.query;
         EXPECT_EQ(RunRow(c.opcode, {251, 0}), 2u);
-        EXPECT_EQ(Args(Only(post), 2), std::vector<u32>({c.script, 0})) << c.opcode << " " << c.recordClass;
+        SCOPED_TRACE(testing::Message() << c.opcode << " " << c.recordClass);
+        ExpectCallsTo(post, {{c.script, 0}}); // (script, 0)
     }
     // Id 250 waits without touching any variable.
     ForgetCalls();
@@ -181,7 +186,7 @@ TEST_F(ScriptSecondTreeTest, SceneRequestsById) {
         flags = c.flags;
         EXPECT_EQ(RunRow(140, {9, 0}, {99, c.value, 0x40, 0}), 2u);
         EXPECT_EQ(Pc(), kCode + 0x80) << c.flags;
-        EXPECT_EQ(Only(DefIdEntryCheck_routine.address).r0, 4u);
+        ExpectCallsTo(DefIdEntryCheck_routine, {{4}}); // (the id's byte)
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(145, {9, 0}), 5u);

@@ -103,9 +103,9 @@ TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
     Spy(TaskMessageRequest_routine.address);
     Spy(TaskFadeMessageRequest_routine.address);
     EXPECT_EQ(RunRow(152, {1}), 5u);
-    EXPECT_EQ(Args(Only(TaskMessageRequest_routine.address), 4), std::vector<u32>({kItem1, kParams, 5, 9}));
+    ExpectCallsTo(TaskMessageRequest_routine, {{kItem1, kParams, 5, 9}});
     EXPECT_EQ(RunRow(159, {6, 1}), 5u);
-    EXPECT_EQ(Args(Only(TaskFadeMessageRequest_routine.address), 4), std::vector<u32>({kItem1, kParams, 6, 5}));
+    ExpectCallsTo(TaskFadeMessageRequest_routine, {{kItem1, kParams, 6, 5}});
 }
 
 TEST_F(ScriptTableOpsTest, ChoiceLists) {
@@ -132,14 +132,15 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     EXPECT_EQ(Peek32(kList + 8 + 260 + 256), 3u);
     EXPECT_EQ(Peek8(kList + 8 + 520), 0);
     EXPECT_EQ(Peek32(kList + 8 + 520 + 256), 0u);
-    const auto formats = CallsTo(TextTagFormat_routine.address);
-    ASSERT_EQ(formats.size(), 2u);
-    EXPECT_EQ(Args(formats[0], 4), std::vector<u32>({kList + 8, 256, kItem1, 0x77}));
-    EXPECT_EQ(formats[0].stack[0], 0u);
-    EXPECT_EQ(formats[1].r0, kList + 8 + 260);
-    EXPECT_EQ(formats[1].r2, kItems + 0x300);
-    EXPECT_TRUE(CallsTo(TextCopyByIdVeneer_routine.address).empty()) << "the disabled caption is not written";
-    EXPECT_EQ(Args(Only(ScriptMsgMenuOpen_routine.address), 4), std::vector<u32>({19, kList + 8, 4, 20}));
+    // (size, kind); each item asked (0, variable, index); the enabled ones formatted (item, size, text, format,
+    // stack word 0), the disabled caption not written; then (flags, items, op1, width).
+    ExpectCallList({{MemAlloc_routine.address, {0x1000, 8}},
+                    {GameVarGetAt_routine.address, {0, 0x400, 0}},
+                    {TextTagFormat_routine.address, {kList + 8, 256, kItem1, 0x77, 0}},
+                    {GameVarGetAt_routine.address, {0, 0x400, 1}},
+                    {GameVarGetAt_routine.address, {0, 0x400, 2}},
+                    {TextTagFormat_routine.address, {kList + 8 + 260, 256, kItems + 0x300, 0x77, 0}},
+                    {ScriptMsgMenuOpen_routine.address, {19, kList + 8, 4, 20}}});
 
     // 170 takes every item; a caption item is written first; nine items scroll.
     for (u32 count : {8u, 9u}) {
@@ -151,7 +152,7 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
         for (u32 i = 1; i < count; i++) Words({100, 1, 0x40});
         Words({0});
         EXPECT_EQ(Step(), 5u);
-        EXPECT_EQ(Only(ScriptMsgMenuOpen_routine.address).r0, count == 9 ? 0x8011u : 17u);
+        ExpectCallsTo(ScriptMsgMenuOpen_routine, {{count == 9 ? 0x8011u : 17u, kList + 8, 3, 20}});
         const auto caption = Only(TextCopyByIdVeneer_routine.address);
         EXPECT_EQ(caption.r1, 600u) << "caption 0's text";
         EXPECT_EQ(String(CallsTo(TextTagFormat_routine.address).at(0).r2), "shore");
@@ -161,7 +162,7 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     ForgetCalls();
     Returns(GameVarGetAt_routine.address, 0);
     EXPECT_EQ(RunRow(171, {1, 4, 0x0400}, {100, 1, 0x40, 101, 1, 0x40, 0}), 2u);
-    EXPECT_EQ(Only(MemFree_routine.address).r0, kList);
+    ExpectCallsTo(MemFree_routine, {{kList}});
     EXPECT_EQ(Peek32(holder), 0u);
     EXPECT_EQ(Pc(), kCode + 8 + 12);
     EXPECT_TRUE(CallsTo(ScriptMsgMenuOpen_routine.address).empty());
@@ -298,12 +299,13 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         ForgetCalls();
         Stub(MainLayerAnimCmd_routine.address);
         EXPECT_EQ(RunRow(2, {0x0105}), 2u);
-        EXPECT_EQ(Only(MainLayerAnimCmd_routine.address).r0, 5u);
-        ASSERT_EQ(CallsTo(jumpD).size(), calls) << a << b;
-        EXPECT_EQ(CallsTo(TaskGroup4StateB_routine.address).size(), a ? 0u : 1u);
-        if (calls) {
-            EXPECT_EQ(Args(CallsTo(jumpD)[0], 2), std::vector<u32>({1, 0x105}));
-        }
+        // (the command's low byte); the backdrop tasks asked, B only when A is gone; (1, the whole operand).
+        SCOPED_TRACE(testing::Message() << a << b);
+        std::vector<fentest::CallRow> want = {{MainLayerAnimCmd_routine.address, {5}},
+                                              {TaskGroup4StateA_routine.address, {}}};
+        if (!a) want.push_back({TaskGroup4StateB_routine.address, {}});
+        if (calls) want.push_back({jumpD, {1, 0x105}});
+        ExpectCallList(want);
     }
     struct Case {
         u32 opcode;
@@ -340,9 +342,12 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         ForgetCalls();
         Stub(service);
         EXPECT_EQ(RunRow(opcode, {5, 0x4001}), 2u);
+        SCOPED_TRACE(opcode);
         const u32 p = Only(service).r0;
-        EXPECT_EQ(Peek32(p), 5u) << opcode;
-        EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u) << opcode;
+        EXPECT_TRUE(p >= kStackTop - 0x8000 && p < kStackTop) << std::hex << p;
+        ExpectCallList({{service, {p}}}); // (the pair)
+        EXPECT_EQ(Peek32(p), 5u);
+        EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u);
     }
 }
 
@@ -461,12 +466,15 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
         const u32 post = c.opcode == 305 || c.opcode == 306   ? ScriptHostPostKind4_routine.address
                          : c.opcode == 304 || c.opcode == 307 ? ScriptHostPostKind5_routine.address
                                                               : ScriptHostPostKind6_routine.address;
+        // The check, then the post: (area[, name], start byte, keep).
         if (named) {
             EXPECT_EQ(name, "lakeside") << "eight characters of the item";
-            EXPECT_EQ(Args(Only(post), 4), std::vector<u32>({area, fentest::callLog.calls.at(0).r1, 9, keep}));
+            const u32 check = c.opcode == 304 || c.opcode == 307 ? ScriptClass2AreaCheck_routine.address
+                                                                 : ScriptClass3AreaCheck_routine.address;
+            const u32 item = fentest::callLog.calls.at(0).r1;
+            ExpectCallList({{check, {area, item}}, {post, {area, item, 9, keep}}});
         } else {
-            EXPECT_EQ(Only(ScriptAreaCheck_routine.address).r0, area);
-            EXPECT_EQ(Args(Only(post), 3), std::vector<u32>({area, 9, keep}));
+            ExpectCallList({{ScriptAreaCheck_routine.address, {area}}, {post, {area, 9, keep}}});
         }
     }
     // A busy actor script waits; an idle one whose start argument is non-zero does too.
@@ -481,13 +489,15 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
         Put16(kCtx + kCtxKindId, kind);
         ForgetCalls();
         EXPECT_EQ(RunRow(302, {0x4001}), kind ? 3u : 2u);
-        EXPECT_EQ(Args(Only(ScriptHostPostScript_routine.address), 2), std::vector<u32>({0xFFFFC001, 0}));
+        ExpectCallList({{ScriptHostPostScript_routine.address, {0xFFFFC001, 0}}});
         for (u32 opcode : {308u, 309u}) {
             ForgetCalls();
             Put16(kCtx + kCtxFrame + kFrWaitFrames, 0);
             EXPECT_EQ(RunRow(opcode, {1}), kind ? 3u : 2u);
             EXPECT_EQ(name, "lakeside");
-            EXPECT_EQ(Only(ScriptHostPostKind7_routine.address).r1, opcode == 309 ? 1u : 0u);
+            // (name, keep)
+            const u32 item = Only(ScriptHostPostKind7_routine.address).r0;
+            ExpectCallList({{ScriptHostPostKind7_routine.address, {item, opcode == 309 ? 1u : 0u}}});
             EXPECT_EQ(Field16(kFrWaitFrames), kind ? 1 : 0);
         }
     }
@@ -495,16 +505,17 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
     EXPECT_EQ(RunRow(310, {0x7FFF, 1}), 3u);
     // Both get the area and the one name the opcode built from the item.
     const fentest::Call check = Only(ScriptClass2Check_routine.address);
-    EXPECT_EQ(check.r0, 21u);
     EXPECT_EQ(name, "lakeside");
-    EXPECT_EQ(Args(Only(ScriptHostPostKind9_routine.address), 2), std::vector<u32>({21, check.r1}));
+    ExpectCallList(
+        {{ScriptClass2Check_routine.address, {21, check.r1}}, {ScriptHostPostKind9_routine.address, {21, check.r1}}});
     EXPECT_EQ(Field16(kFrWaitFrames), 1);
     Returns(GameVarGet_routine.address, 12);
     ForgetCalls();
     EXPECT_EQ(RunRow(303, {0x7FFF}), 6u);
-    EXPECT_EQ(Args(Only(GameVarGet_routine.address), 2), std::vector<u32>({kLocals, 28}));
-    EXPECT_EQ(Only(ScriptAreaCheck_routine.address).r0, 12u);
-    EXPECT_EQ(Only(ScriptHostPostKind3_routine.address).r0, 12u);
+    // (locals, the area variable); the area it gave, checked and posted.
+    ExpectCallList({{GameVarGet_routine.address, {kLocals, 28}},
+                    {ScriptAreaCheck_routine.address, {12}},
+                    {ScriptHostPostKind3_routine.address, {12}}});
     EXPECT_EQ(Peek16(kScene + 0x0A), 12);
 }
 

@@ -295,6 +295,17 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         EXPECT_EQ(Pos(), std::make_pair(0xFFFFFF00u, 0x100u));
     }
 
+    // A glide longer than 255 frames: its frame count and the frames gone are whole halfwords.
+    Place(0x100, 0);
+    Movement({175, Px(301), 0}, 0x100, 0);
+    Frame();
+    EXPECT_EQ(WaitFrames(), 299);
+    EXPECT_EQ(Pos(), std::make_pair(0x200u, 0u));
+    for (int i = 0; i < 259; i++) Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x10500u, 0u)) << "260 px on, past a byte of frames";
+    for (int i = 0; i < 40; i++) Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x12D00u, 0u));
+
     // Random points: offsets from -r to r - 2 whole pixels.
     // Whole words over stale targets: a start past 16 bits, and a target below 0.
     struct RandomCase {
@@ -801,9 +812,10 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     SetFrame(other, false, 0, kStateFinished);
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    // (the actor's slot, 0, the start record on the stack)
     const auto start = CallsTo(EntityKind1StartScript_routine.address).at(0);
-    EXPECT_EQ(start.r0, 2u);
-    EXPECT_EQ(start.r1, 0u);
+    EXPECT_TRUE(start.r2 >= kStackTop - 0x8000 && start.r2 < kStackTop) << std::hex << start.r2;
+    ExpectCallsTo(EntityKind1StartScript_routine, {{2, 0, start.r2}});
     // The inline script's start record.
     EXPECT_EQ(fen::Ld32(start.r2 + kStartCodeBase), kCode);
     EXPECT_EQ(fen::Ld32(start.r2 + kStartScript), kInsn + 4);
@@ -842,9 +854,12 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         ForgetCalls();
         Waiting({203, 3, 0x73, entry, 0});
         EXPECT_EQ(Dispatch(), 1u);
-        ASSERT_EQ(CallsTo(EntityKind3StartScript_routine.address).size(), entry == 4 ? 1u : 0u);
+        const auto starts = CallsTo(EntityKind3StartScript_routine.address);
+        const u32 record = starts.empty() ? 0 : starts[0].r2;
+        ExpectCallsTo(EntityKind3StartScript_routine,
+                      std::vector<fentest::ArgList>(entry == 4 ? 1 : 0, {3, 0, record})); // (slot, 0, record)
         if (entry == 4) {
-            EXPECT_EQ(fen::Ld16(CallsTo(EntityKind3StartScript_routine.address)[0].r2 + kStartMode), 1u);
+            EXPECT_EQ(fen::Ld16(record + kStartMode), 1u);
         }
     }
 }

@@ -54,18 +54,19 @@ TEST_F(ScreenMailboxTest, Captions) {
         const bool none = c.copied == 0 && c.formatted == 0;
         CallChanging(ScriptCaptionText_routine, {buffer, static_cast<u32>(c.n)},
                      none ? std::vector<ChangedBytes>{At8(buffer, 0)} : std::vector<ChangedBytes>{});
-        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
-        const auto formats = CallsTo(TextFormatById_routine.address);
-        EXPECT_EQ(copies.empty() ? 0 : copies[0].r1, c.copied) << c.n;
-        EXPECT_EQ(formats.empty() ? 0 : formats[0].r2, c.formatted) << c.n;
-        if (!copies.empty()) {
-            EXPECT_EQ(copies[0].r0, buffer);
+        // (buffer, text id); or the block on the stack set up, the count of record id, and (buffer, size, text
+        // id, flags, the block).
+        std::vector<fentest::CallRow> calls;
+        if (c.copied) calls.push_back({TextCopyByIdVeneer_routine.address, {buffer, c.copied}});
+        if (c.formatted) {
+            const u32 block = CallsTo(ParamBlockInit_routine.address).at(0).r0;
+            EXPECT_TRUE(block >= kStackTop - 0x8000 && block < kStackTop) << std::hex << block;
+            calls.push_back({ParamBlockInit_routine.address, {block}});
+            calls.push_back({GameRecCountId_routine.address, {c.number / 100}});
+            calls.push_back({TextFormatById_routine.address, {buffer, 64, c.formatted, 1024, block}});
+            EXPECT_EQ(seenNumber, c.number);
         }
-        if (!formats.empty()) {
-            EXPECT_EQ(std::vector<u32>({formats[0].r0, formats[0].r1, formats[0].r3}),
-                      std::vector<u32>({buffer, 64, 1024}));
-            EXPECT_EQ(seenNumber, c.number) << c.n;
-        }
+        ExpectCallList(calls);
     }
 }
 
@@ -101,29 +102,26 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
         });
         CallChanging(ScriptSceneExitPrepare_routine, {c.value},
                      {}); // the variables are the callees'; the block is on the stack
-        const auto sets = CallsTo(GameVarSet_routine.address);
-        ASSERT_EQ(sets.size(), 4u);
-        const u32 expected[4][2] = {{44, 5}, {43, 0}, {30, 0x1234}, {29, 0}};
-        for (u32 i = 0; i < 4; i++) {
-            EXPECT_EQ(sets[i].r0, 0u);
-            EXPECT_EQ(sets[i].r1, expected[i][0]);
-            EXPECT_EQ(sets[i].r2, expected[i][1]);
-        }
-        ExpectCallsTo(GameVarGet_routine, {{0, 28}});   // (context, id)
-        ExpectCallsTo(GameVarClear_routine, {{0, 92}}); // (context, id)
-        // Mode 4 refills teams 0 and 1 (team).
-        ExpectCallsTo(ForwardTeamIndexB_routine,
-                      c.kinds ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
-        ExpectCallsTo(RosterTeamRecordsRefill_routine,
-                      c.kinds ? std::vector<fentest::ArgList>{{0}, {1}} : std::vector<fentest::ArgList>{});
-        const auto process = CallsTo(ProcParamSetDefault_routine.address);
-        ASSERT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
+        // The variables (context, id[, value]) in order; mode 4 refills teams 0 and 1 (team); then the next
+        // process (kind, parameter, the block on the stack).
+        SCOPED_TRACE(c.mode);
+        std::vector<fentest::CallRow> calls = {
+            {GlobalByte0Get_routine.address, {}},          {GameVarSet_routine.address, {0, 44, 5}},
+            {GameVarSet_routine.address, {0, 43, 0}},      {GameVarGet_routine.address, {0, 28}},
+            {GameVarSet_routine.address, {0, 30, 0x1234}}, {GameVarSet_routine.address, {0, 29, 0}},
+            {GameVarClear_routine.address, {0, 92}}};
+        if (c.kinds)
+            calls.insert(calls.end(), {{ForwardTeamIndexB_routine.address, {}},
+                                       {RosterTeamRecordsRefill_routine.address, {0}},
+                                       {RosterTeamRecordsRefill_routine.address, {1}}});
         if (c.process) {
-            EXPECT_EQ(process[0].r0, c.process);
-            EXPECT_EQ(process[0].r1, 256u);
+            const u32 block = CallsTo(ProcParamSetDefault_routine.address).at(0).r2;
+            EXPECT_TRUE(block >= kStackTop - 0x8000 && block < kStackTop) << std::hex << block;
+            calls.push_back({ProcParamSetDefault_routine.address, {c.process, 256, block}});
             EXPECT_EQ(seen[0], c.passed);
             EXPECT_EQ(seen[1], 0u);
         }
+        ExpectCallList(calls);
     }
 }
 

@@ -105,13 +105,18 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
         watch.ExpectUnchanged(); // the records are built on the stack; the places are the callees'
     }
     // The diagnostic line is a level-2 one with its own format word, whatever the class.
-    const auto diag = CallsTo(DebugPrintStub_routine.address);
-    ASSERT_EQ(diag.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({diag[0].r0, diag[0].r1}), std::vector<u32>({2, Peek32(0x022E4FC4)}));
+    ExpectCallsTo(DebugPrintStub_routine, {{2, Peek32(0x022E4FC4)}});
+    // Each placement without a slot, from the one record on the stack, list by list.
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0].r0, 0xFFFFFFFFu);
-    EXPECT_EQ(b[0].stack[0], 0x55u);
+    const u32 rec = b[0].r1;
+    EXPECT_TRUE(rec >= kStackTop - 0x8000 && rec < kStackTop) << std::hex << rec;
+    ExpectCallList({{DebugPrintStub_routine.address, {2, Peek32(0x022E4FC4)}},
+                    {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},
+                    {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},
+                    {EntityKind3Place_routine.address, {0xFFFFFFFF, rec}},
+                    {AreaPlace_routine.address, {0xFFFFFFFF, rec}},
+                    {AreaPlace_routine.address, {0xFFFFFFFF, rec}}});
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(std::vector<u8>(records[0].begin(), records[0].begin() + 9),
               (std::vector<u8>{0x34, 0x12, 2, 11, 12, 13, 14, 15, 16}));
@@ -142,8 +147,9 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     CallChanging(ScriptLayoutSpawnGroup_routine, {2, 0, 0x66}, {});
     const auto a = CallsTo(EntityKind1Place_routine.address);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].r0, 0xFFFFFFFFu);
     EXPECT_EQ(a[0].stack[0], 0x66u);
+    ExpectCallList({{DebugPrintStub_routine.address, {2, Peek32(0x022E4FC4)}},
+                    {EntityKind1Place_routine.address, {0xFFFFFFFF, rec}}});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(std::vector<u8>(records[0].begin(), records[0].begin() + 7),
               (std::vector<u8>{0x45, 0x23, 0xFF, 61, 62, 63, 64}));
@@ -151,8 +157,10 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     // Class 3 has no small objects.
     ForgetCalls();
     CallChanging(ScriptLayoutSpawnGroup_routine, {3, 1, 0}, {});
-    EXPECT_EQ(CallsTo(EntityKind2Place_routine.address).size(), 2u);
-    EXPECT_TRUE(CallsTo(AreaPlace_routine.address).empty());
+    ExpectCallList({{DebugPrintStub_routine.address, {2, Peek32(0x022E4FC4)}},
+                    {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},
+                    {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},
+                    {EntityKind3Place_routine.address, {0xFFFFFFFF, rec}}});
 }
 
 TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
@@ -188,17 +196,12 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
         if (c.routine != &ScriptGroupStopClass3_routine) {
             EXPECT_EQ(result, c.result) << c.cls;
         }
-        EXPECT_EQ(CallOrder(), c.order) << c.cls;
-        for (size_t i = 0; i < c.order.size(); i++) {
-            const auto call = CallsTo(c.order[i]).at(0);
-            if (c.order[i] == stop[3]) {
-                EXPECT_EQ(call.r0, 0u);
-                EXPECT_EQ(call.r1, 10u);
-            } else {
-                EXPECT_EQ(call.r0, c.cls);
-                EXPECT_EQ(call.r1, 6u);
-            }
-        }
+        // (class, group) to every manager; the first actor told (0, done).
+        SCOPED_TRACE(c.routine->address);
+        std::vector<fentest::CallRow> want;
+        for (u32 a : c.order)
+            want.push_back({a, a == stop[3] ? fentest::ArgList{0, 10} : fentest::ArgList{c.cls, 6}});
+        ExpectCallList(want);
     }
     // Spawning replaces the small objects of the group, then places it.
     Ov11Double(ScriptLayoutSpawnGroup_routine.address);
@@ -218,9 +221,7 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     Plant32(0x022E5A64, 0x02310000);
     CallChanging(ScriptGroupSpawnClass3_routine, {4}, {});
     CallChanging(ScriptGroupSpawnClass3B_routine, {5}, {});
-    const auto rom = CallsTo(0x02310000);
-    EXPECT_EQ(std::vector<u32>({rom[0].r0, rom[0].r1, rom[0].r2, rom[1].r0, rom[1].r1, rom[1].r2}),
-              std::vector<u32>({3, 4, 0, 3, 5, 1}));
+    ExpectCallsTo(0x02310000, {{3, 4, 0}, {3, 5, 1}});
 }
 
 TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
@@ -266,7 +267,7 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
     Words(kImage + 2, {0});
     ForgetCalls();
     EXPECT_EQ(CallChanging(ScriptSharedHostStart_routine, {3}, {}), 0u);
-    EXPECT_TRUE(CallsTo(EntityKind1StartGroupScripts_routine.address).empty());
+    ExpectCallsTo(EntityKind1StartGroupScripts_routine, {});
 }
 
 } // namespace

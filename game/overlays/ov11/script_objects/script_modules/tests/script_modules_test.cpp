@@ -37,23 +37,22 @@ TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
     Plant32(shared + 4, 0x5A5A5A5A);
     Put8(flag, 0x5A);
     CallChanging(ScriptObjModulesInitAll_routine, {}, {At32(shared + 4, 0x02160000), At8(flag, 1)});
-    std::vector<u32> expected = {MemAlloc_routine.address};
-    expected.insert(expected.end(), std::begin(init), std::end(init));
-    EXPECT_EQ(CallOrder(), expected);
-    ExpectCallsTo(MemAlloc_routine, {{1024, 6}}); // (size, kind)
+    // (size, kind), then every module's start, which takes nothing.
+    std::vector<fentest::CallRow> expected = {{MemAlloc_routine.address, {1024, 6}}};
+    for (u32 a : init) expected.push_back({a, {}});
+    ExpectCallList(expected);
     for (u32 block : {0u, 0x02170000u}) {
         ForgetCalls();
         Plant32(shared, block);
         Plant32(shared + 4, 0x02160000);
         CallChanging(ScriptObjModulesFreeAll_routine, {}, {ZerosAt(shared, 8)});
-        expected.clear();
-        if (block) expected.push_back(MemFree_routine.address);
-        expected.insert(expected.end(), std::begin(free), std::end(free));
-        expected.push_back(MemFree_routine.address);
-        EXPECT_EQ(CallOrder(), expected) << block;
         // The shared block first (when there is one), the work block last.
-        ExpectCallsTo(MemFree_routine, block ? std::vector<fentest::ArgList>{{block}, {0x02160000}}
-                                             : std::vector<fentest::ArgList>{{0x02160000}});
+        SCOPED_TRACE(block);
+        expected.clear();
+        if (block) expected.push_back({MemFree_routine.address, {block}});
+        for (u32 a : free) expected.push_back({a, {}});
+        expected.push_back({MemFree_routine.address, {0x02160000}});
+        ExpectCallList(expected);
     }
 }
 

@@ -62,12 +62,11 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
         EXPECT_EQ(StepChanging(c.kind, moved + std::vector{fentest::At16(kFrames, c.frames),
                                                            fentest::At8(kDir, (0u - c.frames) & 7)}),
                   0u);
-        const auto starts = CallsTo(SceneParticlePlace_routine.address);
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2}),
-                  std::vector<u32>({0x700, 0x900, c.mode}));
-        EXPECT_EQ(Calls(SceneParticlesStep_routine.address), c.frames);
-        EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
+        // (x, y, slot) once; a step each frame; the release after the last.
+        ExpectCallsTo(SceneParticlePlace_routine.address, {{0x700, 0x900, c.mode}});
+        ExpectCallsTo(SceneParticlesStep_routine.address,
+                      std::vector<fentest::ArgList>(c.frames, fentest::ArgList{}));
+        ExpectCallsTo(SceneParticlesRelease_routine.address, {{}});
         // (slot index): the mover's slot every frame
         ExpectCallsTo(SceneParticleAt_routine.address, std::vector<fentest::ArgList>(c.frames, {c.mode}));
     }
@@ -89,6 +88,8 @@ TEST_F(ScriptMotionTest, ANegativeFrameCountIsBelowTheLimit) {
 TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
     for (u32 kind : {3u, 4u}) {
         ForgetCalls();
+        Plant32(kPos, 0x600 + kind);
+        Plant32(kPos + 4, 0x500 + kind);
         Put16(kFrames, 0x5A5A);
         CallChanging(ScriptMotionSetup_routine, {kCtx, kind, 0, 0}, {fentest::At16(kFrames, 0)});
         ExpectCallList({}); // no mover to start: the step finds its own
@@ -99,8 +100,7 @@ TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
         EXPECT_EQ(Peek8(kDir), 0xFFu);
         Mover(0);
         EXPECT_EQ(StepChanging(kind, {fentest::At16(kFrames, 3)}), 0u) << "no mover: only the count";
-        EXPECT_EQ(Calls(SceneParticlePlace_routine.address), 1u);
-        EXPECT_EQ(CallsTo(SceneParticlePlace_routine.address).at(0).r2, kind == 3 ? 1u : 2u);
+        ExpectCallsTo(SceneParticlePlace_routine.address, {{0x600 + kind, 0x500 + kind, kind == 3 ? 1u : 2u}});
         ExpectCallsTo(SceneParticleAt_routine.address, std::vector<fentest::ArgList>(3, {kind == 3 ? 1u : 2u}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
@@ -148,32 +148,28 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
             << c.what;
         EXPECT_EQ(!CallsTo(pos).empty(), c.asked) << c.what;
         if (c.asked) {
-            EXPECT_EQ(CallsTo(pos).at(0).r1, kPos);
-            EXPECT_EQ(CallsTo(extent).at(0).r0, kOwner);
             const u32 partner = c.kindValue == c.slotB ? c.slotA : c.slotB;
-            EXPECT_EQ(CallsTo(EntityKind1Centre_routine.address).at(0).r0, partner) << c.what;
-            const auto box = CallsTo(BoxDirection8_routine.address).at(0);
-            EXPECT_EQ(box.r0, kPos);
-            // (position A, size A, position B, size B): the owner's extent, the partner's centre and size, each
-            // in a pair of its own.
-            const auto centre = CallsTo(EntityKind1Centre_routine.address).at(0);
-            const auto size = CallsTo(EntityKind1Size_routine.address);
-            ASSERT_EQ(size.size(), 1u) << c.what;
-            EXPECT_EQ(size[0].r0, partner) << c.what;
-            EXPECT_EQ(std::vector<u32>({box.r1, box.r2, box.r3}),
-                      std::vector<u32>({CallsTo(extent).at(0).r1, centre.r1, size[0].r1}))
-                << c.what;
-            EXPECT_NE(box.r1, box.r2);
-            EXPECT_NE(box.r1, box.r3);
-            EXPECT_NE(box.r2, box.r3);
-            EXPECT_EQ(CallsTo(pos).at(0).r0, kOwner);
-            if (c.box8 == 0xFFFFFFFF) {
-                const auto box4 = CallsTo(BoxDirection4_routine.address).at(0);
-                EXPECT_EQ(box4.r0, kPos);
-                EXPECT_EQ(box4.r1, 0x4444u);
-                EXPECT_EQ(box4.r3, 0x4444u);
-                EXPECT_EQ(box4.r2, box.r2);
-            }
+            // The owner's extent, the partner's centre and size, each in a pair of its own on the stack.
+            const u32 extentPair = CallsTo(extent).at(0).r1,
+                      centrePair = CallsTo(EntityKind1Centre_routine.address).at(0).r1,
+                      sizePair = CallsTo(EntityKind1Size_routine.address).at(0).r1;
+            EXPECT_NE(extentPair, centrePair);
+            EXPECT_NE(extentPair, sizePair);
+            EXPECT_NE(centrePair, sizePair);
+            // Actor A is id 46, actor B id 47; B asks its owner's flags first; the owner's position into the
+            // caller's, its extent; the partner's (slot, pair) twice; then (position A, size A, position B,
+            // size B), the turn constant standing for both sizes when the eight directions give none.
+            std::vector<fentest::CallRow> want = {{EntityKind1FindSlot_routine.address, {46}},
+                                                  {EntityKind1FindSlot_routine.address, {47}}};
+            if (c.kindValue == c.slotB) want.push_back({flagsFn, {kOwner, CallsTo(flagsFn).at(0).r1}});
+            want.insert(want.end(), {{pos, {kOwner, kPos}},
+                                     {extent, {kOwner, extentPair}},
+                                     {EntityKind1Centre_routine.address, {partner, centrePair}},
+                                     {EntityKind1Size_routine.address, {partner, sizePair}},
+                                     {BoxDirection8_routine.address, {kPos, extentPair, centrePair, sizePair}}});
+            if (c.box8 == 0xFFFFFFFF)
+                want.push_back({BoxDirection4_routine.address, {kPos, 0x4444, centrePair, 0x4444}});
+            ExpectCallList(want);
         }
         EXPECT_EQ(CallsTo(flagsFn).size(), c.kindId == 3 && c.kindValue == (c.slotB & 0xFFFF) ? 1u : 0u) << c.what;
         // Actor A is id 46, actor B id 47.
@@ -193,14 +189,10 @@ TEST_F(ScriptMotionTest, TaskStartersByNumber) {
     for (s32 k = -2; k <= 9; k++) {
         ForgetCalls();
         CallChanging(ScriptTaskStartByNumber_routine, {static_cast<u32>(k)}, {});
-        const auto order = CallOrder();
-        if (k < -1 || k > 8) {
-            EXPECT_TRUE(order.empty()) << k;
-            continue;
-        }
-        ASSERT_EQ(order.size(), 1u) << k;
-        EXPECT_EQ(order[0], starters[k + 1]) << k;
-        EXPECT_EQ(CallsTo(order[0]).at(0).r0, static_cast<u32>(k + 1));
+        SCOPED_TRACE(k);
+        // (task object k + 1) to the starter of k; none past the table.
+        ExpectCallList(k < -1 || k > 8 ? std::vector<fentest::CallRow>{}
+                                       : std::vector<fentest::CallRow>{{starters[k + 1], {static_cast<u32>(k + 1)}}});
     }
     Returns(0x02320000, 8);
     Plant32(0x022E7F30, 0x02320000);

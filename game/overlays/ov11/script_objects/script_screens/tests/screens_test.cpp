@@ -2,6 +2,8 @@
 // each selector opens and with what, the answers given at once, the area
 // search, kind check and counter step against hand-worked tables, and the
 // poller's mailbox, classification, pick and count-update answers.
+#include <set>
+
 #include "game/declarations/ov13.h"
 #include "game/declarations/ov19.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
@@ -81,16 +83,15 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
     Fake(TextFormatById_routine.address, [](u32*) {});
     Fake(TextCopyUnescape_routine.address, [](u32*) {});
     EXPECT_EQ(Launch(4), 1u);
-    const auto format = CallsTo(TextFormatById_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({format.r1, format.r2, format.r3, format.stack[0]}),
-              std::vector<u32>({1024, 564, 0x400, 0}));
-    const auto copy = CallsTo(TextCopyUnescape_routine.address).at(0);
-    EXPECT_EQ(copy.r1, format.r0);
+    const u32 bufferA = CallsTo(TextFormatById_routine.address).at(0).r0,
+              bufferB = CallsTo(TextCopyUnescape_routine.address).at(0).r0;
     // Buffer B lies outside the 1024 bytes of buffer A.
-    EXPECT_TRUE(copy.r0 < format.r0 || copy.r0 >= format.r0 + 1024) << std::hex << copy.r0 << " " << format.r0;
-    const auto open = CallsTo(DlgA488ProcOpen_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({1, copy.r0, copy.r0}));
-    EXPECT_EQ(CallOrder().front(), SceneTaskStart9_routine.address);
+    EXPECT_TRUE(bufferB < bufferA || bufferB >= bufferA + 1024) << std::hex << bufferB << " " << bufferA;
+    // The task first; (buffer, size, text id, caption flags, stack word 0); (to, from); (mode, initial, default).
+    ExpectCallList({{SceneTaskStart9_routine.address, {}},
+                    {TextFormatById_routine.address, {bufferA, 1024, 564, 0x400, 0}},
+                    {TextCopyUnescape_routine.address, {bufferB, bufferA}},
+                    {DlgA488ProcOpen_routine.address, {1, bufferB, bufferB}}});
 }
 
 // The routines a selector calls, in order, with the arguments their own
@@ -168,15 +169,27 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
         // A waiting script clears the ready byte; 73 waits with it left set,
         // so the first poll answers.
         EXPECT_EQ(Peek8(ready), c.waits && c.selector != 73 ? 0u : 1u);
-        std::vector<std::vector<u32>> seen;
-        auto norm = [](u32 v) { return v >= kStackTop - 0x8000 && v < kStackTop ? kOnStack : v; };
-        for (const fentest::Call& call : fentest::callLog.calls) {
-            const u32 n = arity(call.address);
-            std::vector<u32> row = {call.address, n > 0 ? norm(call.r0) : 0, n > 1 ? norm(call.r1) : 0};
-            if (n > 2) row.push_back(norm(call.r2));
-            seen.push_back(row);
+        // Each expected call with as many arguments as its callee takes; an address on the stack stands as
+        // the one the call passed, when it lies there.
+        const auto& log = fentest::callLog.calls;
+        std::vector<fentest::CallRow> want;
+        for (size_t i = 0; i < c.calls.size(); i++) {
+            const u32 callee = c.calls[i][0], n = arity(callee);
+            fentest::ArgList args;
+            for (u32 k = 0; k < n; k++) {
+                const u32 v = c.calls[i][1 + k];
+                const u32 got = i < log.size() ? log[i].Arg(k) : 0;
+                args.push_back(v == kOnStack && got >= kStackTop - 0x8000 && got < kStackTop ? got : v);
+            }
+            want.push_back({callee, args});
         }
-        EXPECT_EQ(seen, c.calls);
+        ExpectCallList(want);
+        // One buffer serves the calls of a selector, but 53's two blocks.
+        std::set<u32> buffers;
+        for (size_t i = 0; i < c.calls.size(); i++)
+            for (u32 k = 0; k < arity(c.calls[i][0]); k++)
+                if (c.calls[i][1 + k] == kOnStack) buffers.insert(want[i].args[k]);
+        EXPECT_LE(buffers.size(), c.selector == 53 ? 2u : 1u);
         if (c.selector == 53) {
             EXPECT_EQ(CallsTo(namePick).at(0).r1, CallsTo(copyD).at(0).r0) << "the block just filled";
             EXPECT_NE(CallsTo(copyD).at(0).r0, CallsTo(copyH0).at(0).r0);
@@ -365,16 +378,18 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     ForgetCalls();
     EXPECT_EQ(Launch(41), 0u);
     EXPECT_EQ(Word(), 0x33);
-    EXPECT_EQ(CallsTo(GameVarPairGet_routine.address).at(0).r0, 2u) << "the area pair";
     EXPECT_EQ(Peek32(result), 0x33u);
-    auto pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({pair.r0, pair.r1, pair.r2}), std::vector<u32>({2, 0x51, 7}));
-    const auto apply = CallsTo(ValueRecSet16And14_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 0xFFFF8009}));
-    EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), 4u) << "two variables per entry walked";
-    std::vector<std::vector<u32>> sets;
-    for (const auto& set : CallsTo(GameVarSet_routine.address)) sets.push_back({set.r0, set.r1, set.r2});
-    EXPECT_EQ(sets, (std::vector<std::vector<u32>>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}));
+    {
+        // (the area pair, its two cells); the pair updated (area pair, first, index found); the found entry's
+        // two signed halfwords; two variables per entry walked (context, id, unsigned byte).
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        ExpectCallsTo(GameVarPairGet_routine, {{2, pairGet.r1, pairGet.r2}});
+        ExpectCallsTo(GameVarUpdatePair_routine, {{2, 0x51, 7}});
+        ExpectCallsTo(ValueRecSet16And14_routine, {{0xFFFFFFFE, 0xFFFF8009}});
+        ExpectCallsTo(GameVarSet_routine, {{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}});
+        ExpectCallsTo(Area256Settle_routine, {});
+    }
+    fentest::Call pair;
     // None from the index on (or a failed check): -1, and the scene's entries are refreshed.
     for (bool check : {true, false}) {
         ForgetCalls();
@@ -383,7 +398,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Launch(41), 0u);
         EXPECT_EQ(Word(), -1);
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
-        EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
+        ExpectCallsTo(Area256Settle_routine, {{}});
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
         EXPECT_EQ(pair.r0, 2u) << "the area pair";
         EXPECT_EQ(pair.r2, 0u);

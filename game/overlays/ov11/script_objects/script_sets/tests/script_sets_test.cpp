@@ -131,7 +131,8 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result);
         diff.ExpectUnchanged(); // a check changes nothing itself
-        EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished);
+        ExpectCallsTo(ScriptActorsFinishAll_routine,
+                      std::vector<fentest::ArgList>(c.finished ? 1 : 0, fentest::ArgList{}));
         EXPECT_EQ(Signalled(), c.signalled);
     }
     // Nothing loaded and -1 asked for: the same as the state's -1 halfwords,
@@ -142,7 +143,7 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         State(-1, -1, -1, -1);
         EXPECT_EQ(Call(*routine, {0xFFFFFFFF, kData}).r0, 0u);
         EXPECT_TRUE(CallsTo(ScriptNameEquals_routine.address).empty());
-        EXPECT_TRUE(CallsTo(ScriptActorsFinishAll_routine.address).empty());
+        ExpectCallsTo(ScriptActorsFinishAll_routine, {});
         EXPECT_EQ(Signalled(), "");
     }
 }
@@ -226,10 +227,11 @@ TEST_F(ScriptSetsTest, Class2AndClass3Sets) {
     EXPECT_EQ(Signalled(), "3");
     ExpectCallsTo(ScriptLayoutLoad_routine, {{3, 3, kData}});
     ExpectCallsTo(OvlRecord12At_routine, {{3}});
+    // (the path buffer, format, the record's word, the name on the stack)
     const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
-    EXPECT_EQ(print.r1, 0x02150100u);
-    EXPECT_EQ(print.r2, 0x5000u);
     EXPECT_EQ(String(print.r3), "alpha");
+    ExpectCallsTo(StrPrintFormat_routine, {{print.r0, 0x02150100, 0x5000, print.r3}});
+    EXPECT_NE(print.r0, print.r3);
     ExpectCallsTo(ScriptImageRead_routine, {{0x02150000, print.r0}});
     Ov11Double(ScriptImageRead_routine.address, [](u32* r) { r[0] = 0; });
     std::vector<u8> dropped = Bytes(kData + 0x20, 8);

@@ -318,12 +318,13 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
         Stub(RosterMemberAdd_routine.address, added);
         EXPECT_EQ(Ask(31, 2), static_cast<s32>(added) >= 0 ? 1 : 0) << added;
     }
-    ExpectCallsTo(PresetIndexSet_routine, std::vector<ArgList>(std::size(addedResults), ArgList{2})); // (preset)
+    // Each time: (preset); the record built; its signed halfword +4; the name (buffer, length); the record added.
     const u32 record = CallsTo(PresetMemberBuild_routine.address).at(0).r0;
-    EXPECT_EQ(CallsTo(ValueRecSet12_routine.address).at(0).r0, 0xFFFF8001u);
-    const auto name = CallsTo(Name16Store_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({name.r0, name.r1}), std::vector<u32>({record + 58, 10})) << "(buffer, length)";
-    EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).at(0).r0, record);
+    ExpectCallsTo(PresetIndexSet_routine, std::vector<ArgList>(std::size(addedResults), ArgList{2}));
+    ExpectCallsTo(PresetMemberBuild_routine, std::vector<ArgList>(std::size(addedResults), ArgList{record}));
+    ExpectCallsTo(ValueRecSet12_routine, std::vector<ArgList>(std::size(addedResults), ArgList{0xFFFF8001}));
+    ExpectCallsTo(Name16Store_routine, std::vector<ArgList>(std::size(addedResults), ArgList{record + 58, 10}));
+    ExpectCallsTo(RosterMemberAdd_routine, std::vector<ArgList>(std::size(addedResults), ArgList{record}));
 
     // 55: the saved outcome gets the non-negative values and is stored back.
     u32 bytes[2] = {};
@@ -350,9 +351,9 @@ TEST_F(WaitConditionTest, RosterChecks) {
         u32 selector, first, inTeam, second, contains, scan;
         s32 answer;
     } cases[] = {
-        {47, 1, 1, 2, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 2, 1, 0, 0}, {47, 1, 0, 2, 1, 0, 0},
-        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 2, 1, 3, 0},          {48, 1, 1, 2, 1, 0, 1},
-        {49, 1, 9, 2, 1, 5, 1},          {49, 1, 1, 2, 0, 0, 0},
+        {47, 1, 1, 6, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 6, 1, 0, 0}, {47, 1, 0, 6, 1, 0, 0},
+        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 6, 1, 3, 0},          {48, 1, 1, 6, 1, 0, 1},
+        {49, 1, 9, 6, 1, 5, 1},          {49, 1, 1, 6, 0, 0, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -364,12 +365,23 @@ TEST_F(WaitConditionTest, RosterChecks) {
         Stub(RosterSlotContains_routine.address, c.contains);
         Stub(RosterRecordsScan_routine.address, c.scan);
         EXPECT_EQ(Ask(c.selector), c.answer) << c.selector << " " << c.first << " " << c.inTeam << " " << c.second;
-        if (c.selector == 49) {
-            EXPECT_TRUE(CallsTo(RosterMemberIsSelected_routine.address).empty());
+        // The first mode's member, asked selected (49: in a slot); the second's, asked in a slot; then, but for
+        // 49, the records scanned (0). Each stops at a -1 member or a 0 answer.
+        std::vector<fentest::CallRow> calls = {{a, {}}};
+        if (c.first != 0xFFFFFFFF) {
+            const bool selected = c.selector != 49;
+            calls.push_back(
+                {selected ? RosterMemberIsSelected_routine.address : RosterSlotContains_routine.address, {c.first}});
+            if ((selected ? c.inTeam : c.contains) != 0) {
+                calls.push_back({b, {}});
+                if (c.second != 0xFFFFFFFF) {
+                    calls.push_back({RosterSlotContains_routine.address, {c.second}});
+                    if (c.contains != 0 && c.selector != 49)
+                        calls.push_back({RosterRecordsScan_routine.address, {0}});
+                }
+            }
         }
-        if (c.answer == 1 && c.selector != 49) {
-            EXPECT_EQ(CallsTo(RosterMemberIsSelected_routine.address).at(0).r0, c.first);
-        }
+        ExpectCallList(calls);
     }
 }
 
@@ -382,7 +394,7 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     Plant32(kData + 0x100 + 8, 0), Plant32(kData + 0x100 + 12, 1); // facing 0: (0, 1)
     std::vector<std::pair<u32, u32>> pushes;
     u32 refuse = 0;
-    Callback(kKindMoveByFn, [&](u32* r) {
+    const u32 moveBy = Callback(kKindMoveByFn, [&](u32* r) {
         pushes.push_back({fen::Ld32(r[1]), fen::Ld32(r[1] + 4)});
         r[0] = refuse;
     });
@@ -405,11 +417,29 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     EXPECT_EQ(pushes[0], std::make_pair(0u, 256u));
     pushes.clear();
     refuse = 1;
-    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0); });
+    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0x110); }); // keys past a byte, not the fast one
+    Plant32(kData + 0x100 + 12, 0xFFFFFFFF); // facing 0 now (0, -1): a vector below 0, read whole
     Fake(MaskRecordStep_routine.address, [](u32* r) { fen::St16(r[1], 0); });
+    ForgetCalls();
     EXPECT_EQ(Ask(18), -1);
-    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0xFFFE0111, 256}, {0, 0x00030333},
-                                                    {0, 256}, {0xFFFE0111, 256}, {0, 0x00030333}};
+    {
+        // (0, the held keys' cell), (0, the mask's cell), (the held keys); each push (owner, the vector or the
+        // one-axis try, a pair of its own).
+        const u32 held = CallsTo(InputGetHeld_routine.address).at(0).r1,
+                  mask = CallsTo(MaskRecordStep_routine.address).at(0).r1;
+        const auto moves = CallsTo(moveBy);
+        ASSERT_EQ(moves.size(), 6u);
+        const u32 vec = moves[0].r1, one = moves[1].r1;
+        EXPECT_NE(held, mask);
+        EXPECT_NE(vec, one);
+        ExpectCallsTo(InputGetHeld_routine, {{0, held}});
+        ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
+        ExpectCallsTo(PadDirection8_routine, {{0x110}});
+        ExpectCallsTo(moveBy,
+                      {{kOwner, vec}, {kOwner, one}, {kOwner, one}, {kOwner, vec}, {kOwner, one}, {kOwner, one}});
+    }
+    const std::vector<std::pair<u32, u32>> tried = {{0, 0xFFFFFF00}, {0xFFFE0111, 0xFFFFFF00}, {0, 0x00030333},
+                                                    {0, 0xFFFFFF00}, {0xFFFE0111, 0xFFFFFF00}, {0, 0x00030333}};
     EXPECT_EQ(pushes, tried);
 
     // 19 and 21: buttons or a touch answer 2; the countdown 1; else 19 waits, 21 answers 0.

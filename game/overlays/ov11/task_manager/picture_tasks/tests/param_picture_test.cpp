@@ -62,10 +62,11 @@ protected:
     static ChangedBytes Pending(u32 value) { return At32(kObject + kPpPending, value); }
     static ChangedBytes Shown(u32 value) { return At32(kObject + kPpShown, value); }
     static ChangedBytes Close(u32 value) { return At8(kObject + kPpClose, value); }
-    std::vector<u32> FadeOuts() {
-        std::vector<u32> frames;
-        for (const fentest::Call& c : CallsTo(Ov11CallWithObj1_routine.address)) frames.push_back(c.r0);
-        return frames;
+    // Every fade-out asked since the calls were last forgotten: (frames).
+    static void ExpectFadeOuts(const std::vector<u32>& frames) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 n : frames) rows.push_back({n});
+        ExpectCallsTo(Ov11CallWithObj1_routine, rows);
     }
 
     u32 descriptor_ = 0, block_ = 0, fadeBusy_ = 0;
@@ -127,14 +128,14 @@ TEST_F(ParamPictureTest, ShowsSwitchesAndClosesThroughItsFades) {
     Update(1, {Busy(1)});        // the opening fade
     Update(0, {St(5), Busy(0)}); // rests
     Update(0, {Busy(0)});
-    EXPECT_EQ(FadeOuts(), std::vector<u32>{});
+    ExpectFadeOuts({});
 
     // Another picture while it rests: a closing fade, then the new picture.
     Put8(kManager + kMgrRequested, 0);
     CopyDescriptor(kManager + kMgrCurrentTask, descriptor_);
     Call(ParamPictureStart_routine, {kPictureB});
     Update(0, {St(0), Busy(1)});
-    EXPECT_EQ(FadeOuts(), std::vector<u32>{16});
+    ExpectFadeOuts({16});
     Update(0, {St(2), Shown(kPictureB), Busy(1), Pending(0)});
 
     // A close request before the picture is shown: its own fade-out, then the last one.
@@ -143,7 +144,7 @@ TEST_F(ParamPictureTest, ShowsSwitchesAndClosesThroughItsFades) {
     Call(ParamPictureDraw_routine, {});
     Update(0, {St(0), Busy(1)});
     Update(0, {St(6), Busy(1)});
-    EXPECT_EQ(FadeOuts(), (std::vector<u32>{16, 16, 16}));
+    ExpectFadeOuts({16, 16, 16});
     EXPECT_EQ(CallChanging(ParamPictureRelease_routine, {0}, {Close(1)}), 0u) << "still fading";
     Update(1, {});
     Update(0, {St(7), Busy(0)});

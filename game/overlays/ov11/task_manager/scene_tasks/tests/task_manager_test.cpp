@@ -64,11 +64,9 @@ TEST_F(SceneTaskManagerTest, PollReportsRequestsStartsAndTheRunningTasksBusyRout
         Put8(kManager + kMgrDefaultPending, c.defaultPending);
         SetState(c.state);
         EXPECT_EQ(Call(TaskObjPoll_routine, {}).r0, c.result);
-        const auto busy = CallsTo(Routine(1, kDescBusy));
-        ASSERT_EQ(busy.size(), c.asksBusy ? 1u : 0u);
-        if (c.asksBusy) {
-            EXPECT_EQ(busy[0].r0, Routine(1, kDescBusy)) << "called with its own address";
-        }
+        // Called with its own address.
+        ExpectCallsTo(Routine(1, kDescBusy),
+                      std::vector<fentest::ArgList>(c.asksBusy ? 1 : 0, {Routine(1, kDescBusy)}));
     }
 }
 
@@ -121,17 +119,14 @@ TEST_F(SceneTaskManagerTest, HooksReachTheRunningTaskOnly) {
         EXPECT_EQ(CallChanging(SceneTaskScriptHook_routine, {3, 0x44, 9, 9}, {}), running ? 5u : 3u);
         CallChanging(SceneTaskFrameHook_routine, {}, {});
         CallChanging(SceneTaskDisplayHook_routine, {}, {});
-        std::vector<u32> expected;
-        if (running) expected = {Routine(1, kDescScriptHook), Routine(1, kDescFrameHook)};
-        expected.push_back(SceneFxUpdateObjects_routine.address);
-        if (running) expected.push_back(Routine(1, kDescDisplayHook));
-        EXPECT_EQ(CallOrder(), expected);
-        if (!running) continue;
         // The script hook gets the operation and argument; the others their own address.
-        EXPECT_EQ(CallsTo(Routine(1, kDescScriptHook))[0].r0, 3u);
-        EXPECT_EQ(CallsTo(Routine(1, kDescScriptHook))[0].r1, 0x44u);
-        EXPECT_EQ(CallsTo(Routine(1, kDescFrameHook))[0].r0, Routine(1, kDescFrameHook));
-        EXPECT_EQ(CallsTo(Routine(1, kDescDisplayHook))[0].r0, Routine(1, kDescDisplayHook));
+        std::vector<fentest::CallRow> expected;
+        if (running)
+            expected = {{Routine(1, kDescScriptHook), {3, 0x44}},
+                        {Routine(1, kDescFrameHook), {Routine(1, kDescFrameHook)}}};
+        expected.push_back({SceneFxUpdateObjects_routine.address, {}});
+        if (running) expected.push_back({Routine(1, kDescDisplayHook), {Routine(1, kDescDisplayHook)}});
+        ExpectCallList(expected);
     }
 }
 
@@ -140,9 +135,9 @@ TEST_F(SceneTaskManagerTest, ReleaseResetsReleasesTheEffectRecordAndFrees) {
     Ov11Double(SceneFxRelease_routine.address);
     Spy(MemFree_routine.address);
     CallChanging(SceneTaskManagerRelease_routine, {}, {ZerosAt(managerWord_, 4)});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SceneTaskManagerReset_routine.address, SceneFxRelease_routine.address,
-                                             MemFree_routine.address}));
-    ExpectCallsTo(MemFree_routine, {{kManager}});
+    ExpectCallList({{SceneTaskManagerReset_routine.address, {}},
+                    {SceneFxRelease_routine.address, {}},
+                    {MemFree_routine.address, {kManager}}}); // (block)
 }
 
 } // namespace

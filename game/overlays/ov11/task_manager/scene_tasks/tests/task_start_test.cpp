@@ -85,13 +85,9 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*veneer, {0x99, 0x11, 0x22, 0x33}).r0, 0x51u);
         watch.ExpectUnchanged(); // a jump on: nothing stored
-        const auto calls = CallsTo(kTarget);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, 0x02121234u) << "the caller's r0 is replaced";
-        EXPECT_EQ(calls[0].r1, 0x11u);
-        EXPECT_EQ(calls[0].r2, 0x22u);
-        EXPECT_EQ(calls[0].r3, 0x33u);
-        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
+        // The caller's r0 replaced by the descriptor, r1-r3 handed on.
+        ExpectCallsTo(kTarget, {{0x02121234, 0x11, 0x22, 0x33}});
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
     }
     // The two-word veneers and the particle start keep the caller's r0.
     struct Kept {
@@ -110,13 +106,8 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*k.veneer, {0x99, 0x11, 0x22, 0x33}).r0, 0x51u);
         watch.ExpectUnchanged();
-        const auto calls = CallsTo(kTarget);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, 0x99u);
-        EXPECT_EQ(calls[0].r1, k.r1);
-        EXPECT_EQ(calls[0].r2, k.r2);
-        EXPECT_EQ(calls[0].r3, 0x33u);
-        EXPECT_EQ(calls[0].lr, fentest::kTestReturn);
+        ExpectCallsTo(kTarget, {{0x99, k.r1, k.r2, 0x33}});
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn);
     }
     ForgetCalls();
     MemoryWatch nop = WatchMemory();

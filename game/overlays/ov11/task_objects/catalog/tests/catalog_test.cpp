@@ -77,25 +77,13 @@ TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
             watch.ExpectChanges({At8(Entry(2) + kEntryMark, c.markAfter)});
         else
             watch.ExpectUnchanged();
-        const auto sounds = CallsTo(SndPlayFromIdTable_routine.address);
-        ASSERT_EQ(sounds.size(), c.sound ? 1u : 0u);
-        if (c.sound) {
-            EXPECT_EQ(sounds[0].r0, c.sound);
-        }
-        if (c.result) {
-            EXPECT_EQ(CallsTo(MenuDSelectedIndex_routine.address).at(0).r0, kMenuArg);
-        }
-        const auto control = CallsTo(MenuDAControlEnable_routine.address);
-        ASSERT_EQ(control.size(), c.control.size());
-        if (!c.control.empty()) {
-            EXPECT_EQ(control[0].r0, kMenuArg);
-            EXPECT_EQ(control[0].r1, c.control[0]);
-        }
-        const auto redraws = CallsTo(WinHPanelRearm_routine.address);
-        ASSERT_EQ(redraws.size(), c.result && c.panel ? 1u : 0u);
-        if (!redraws.empty()) {
-            EXPECT_EQ(redraws[0].r0, kObject + kObjPanelA);
-        }
+        // (menu) for the entry; (sound); (menu, enable); (panel).
+        std::vector<fentest::CallRow> calls;
+        if (c.result) calls.push_back({MenuDSelectedIndex_routine.address, {kMenuArg}});
+        if (c.sound) calls.push_back({SndPlayFromIdTable_routine.address, {c.sound}});
+        for (u32 enable : c.control) calls.push_back({MenuDAControlEnable_routine.address, {kMenuArg, enable}});
+        if (c.result && c.panel) calls.push_back({WinHPanelRearm_routine.address, {kObject + kObjPanelA}});
+        ExpectCallList(calls);
     }
 }
 

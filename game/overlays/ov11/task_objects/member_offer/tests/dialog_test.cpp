@@ -44,10 +44,11 @@ protected:
         ForgetCalls();
     }
     u32 Update() { return Call(MemberOfferDlgUpdate_routine, {}).r0; }
-    std::vector<u32> SetStates() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(MemberOfferDlgSetState_routine.address)) out.push_back(c.r0);
-        return out;
+    // Every state set since the calls were last forgotten, each (state).
+    static void ExpectStates(const std::vector<u32>& states) {
+        std::vector<ArgList> rows;
+        for (u32 state : states) rows.push_back({state});
+        ExpectCallsTo(MemberOfferDlgSetState_routine, rows);
     }
     u32 word_ = 0;
 };
@@ -168,8 +169,8 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
         Plant32(kBlock + kLastChoice, kOldChoice);
         Returns(MenuBSelectedItem_routine.address, c.choice);
         EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).at(0).r0, kMenuArg);
-        EXPECT_EQ(SetStates(), c.states);
+        ExpectCallsTo(MenuBSelectedItem_routine, {{kMenuArg}}); // (menu)
+        ExpectStates(c.states);
         EXPECT_EQ(Peek32(kBlock + kLastChoice), c.last);
         ExpectCallsTo(MenuBClose_routine, std::vector<ArgList>(c.closed ? 1 : 0, {kMenuArg}));
         ExpectCallsTo(SndVeneer17c50_routine, std::vector<ArgList>(c.dismissSound ? 1 : 0, {3}));
@@ -195,10 +196,10 @@ TEST_F(MemberOfferDialogTest, Countdowns) {
         Plant32(kBlock + c.field, c.start);
         Plant32(kBlock + kNext, 20);
         u32 frames = 0;
-        while (SetStates().empty() && frames < 20) Update(), frames++;
+        while (CallsTo(MemberOfferDlgSetState_routine.address).empty() && frames < 20) Update(), frames++;
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(SetStates(), std::vector<u32>{c.then});
-        EXPECT_EQ(CallsTo(IdListMenuClose_routine.address).size(), c.state == 18 ? 1u : 0u);
+        ExpectStates({c.then});
+        ExpectCallsTo(IdListMenuClose_routine, std::vector<ArgList>(c.state == 18 ? 1 : 0, ArgList{}));
     }
     // Countdowns past a halfword: one frame takes one off the whole word (whose low halfword is then
     // 0, or is 0 before), and nothing ends.
@@ -253,7 +254,7 @@ TEST_F(MemberOfferDialogTest, MemberList) {
             });
             const u32 spare = Peek16(kBlock + kPointedIndex + 2);
             EXPECT_EQ(Update(), 1u);
-            EXPECT_EQ(SetStates(), c.states);
+            ExpectStates(c.states);
             EXPECT_EQ(Peek16(kBlock + kPointedIndex), c.pointed);
             EXPECT_EQ(Peek16(kBlock + kPointedIndex + 2), spare) << "the index is a halfword";
             if (c.pointed != 0xFFFF) {
@@ -262,8 +263,31 @@ TEST_F(MemberOfferDialogTest, MemberList) {
             EXPECT_EQ(Peek32(kBlock + kNext), c.next);
             EXPECT_EQ(Peek32(kBlock + kListCountdown), c.countdown);
             const bool details = c.keys == 8 && c.interactive;
-            EXPECT_EQ(CallsTo(IdListMenuFinish_routine.address).size(), details ? 1u : 0u);
-            ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(details ? 1 : 0, {0})); // the pick sound
+            // The list's own routines take nothing; (member index); (0, the keys' cell); (the pick sound); (state).
+            std::vector<CallRow> calls = {{IdListMenuSaveIds_routine.address, {}}};
+            if (c.refresh == 0) {
+                calls.push_back({IdListMenuCursor_routine.address, {}});
+                if (c.cursor != 0xFFFFFFFF) {
+                    calls.push_back({StateBlockEntryAt_routine.address, {c.cursor}});
+                } else {
+                    calls.push_back({IdListMenuClose_routine.address, {}});
+                }
+            } else {
+                calls.push_back({IdListMenuIsInteractive_routine.address, {}});
+                if (c.interactive) {
+                    const u32 keys = CallsTo(MaskRecordStep_routine.address).at(0).r1;
+                    calls.push_back({MaskRecordStep_routine.address, {0, keys}});
+                    if (details) {
+                        calls.insert(calls.end(), {{IdListMenuSelectedId_routine.address, {}},
+                                                   {StateBlockEntryAt_routine.address, {6}},
+                                                   {SndPlayFromIdTable_routine.address, {0}},
+                                                   {IdListMenuFinish_routine.address, {}},
+                                                   {IdListMenuClose_routine.address, {}}});
+                    }
+                }
+            }
+            for (u32 next : c.states) calls.push_back({MemberOfferDlgSetState_routine.address, {next}});
+            ExpectCallList(calls);
         }
     }
 }
@@ -285,12 +309,13 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         Plant32(kBlock + kNext, 0);
         Returns(MenuBSelectedItem_routine.address, c.choice);
         Update();
-        EXPECT_EQ(SetStates(), c.states);
+        ExpectStates(c.states);
         EXPECT_EQ(Peek32(kBlock + kState), c.stateAfter);
         EXPECT_EQ(Peek32(kBlock + kNext), c.next);
         ExpectCallsTo(MenuBClose_routine, std::vector<ArgList>(c.choice == 2 ? 0 : 1, {kMenuArg}));
-        EXPECT_EQ(CallsTo(IdListMenuClose_routine.address).size(), c.listClosed ? 1u : 0u);
-        EXPECT_EQ(CallsTo(IdListMenuResumeIfOpen_routine.address).size(), c.resumed ? 1u : 0u);
+        ExpectCallsTo(MenuBSelectedItem_routine, {{kMenuArg}});
+        ExpectCallsTo(IdListMenuClose_routine, std::vector<ArgList>(c.listClosed ? 1 : 0, ArgList{}));
+        ExpectCallsTo(IdListMenuResumeIfOpen_routine, std::vector<ArgList>(c.resumed ? 1 : 0, ArgList{}));
     }
 
     // The summary and the details return to the list once their dialog is done.
@@ -300,7 +325,7 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         Returns(DlgB252Update_routine.address, done);
         const u32 spare = Peek8(kBlock + kSummaryWindow + 1);
         Update();
-        EXPECT_EQ(SetStates(), done ? std::vector<u32>{16} : std::vector<u32>{});
+        ExpectStates(done ? std::vector<u32>{16} : std::vector<u32>{});
         EXPECT_EQ(Peek8(kBlock + kSummaryWindow), done ? kNone : 0x89u);
         EXPECT_EQ(Peek8(kBlock + kSummaryWindow + 1), spare) << "the window id is a byte";
         ExpectCallsTo(WindowEraseCells_routine, done ? std::vector<ArgList>{{0xFFFFFF89}} : std::vector<ArgList>{});
@@ -315,12 +340,12 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         Returns(DlgD840Update_routine.address, 1);
         Returns(RosterActiveTeamByte_routine.address, d.team);
         Update();
-        EXPECT_EQ(SetStates(), std::vector<u32>{16});
+        ExpectStates({16});
         ExpectCallsTo(ForwardTeamIndex_routine, std::vector<ArgList>(d.forwarded ? 1 : 0, {0})); // the team read
     }
     Running(16);
     Update();
-    EXPECT_EQ(SetStates(), std::vector<u32>{17});
+    ExpectStates({17});
 }
 
 TEST_F(MemberOfferDialogTest, TextPages) {
@@ -330,13 +355,13 @@ TEST_F(MemberOfferDialogTest, TextPages) {
         Running(4);
         Plant32(kBlock + kNext, 5);
         Update();
-        EXPECT_EQ(SetStates(), busy ? std::vector<u32>{} : std::vector<u32>{5});
+        ExpectStates(busy ? std::vector<u32>{} : std::vector<u32>{5});
         ExpectCallsTo(TextBoxBusy_routine, {{kBoxId}});
         ExpectCallsTo(TextBoxStepC_routine, std::vector<ArgList>(busy ? 0 : 1, {kBoxId}));
         // The second page: 22 becomes 24 without entry actions.
         Running(22);
         Update();
-        EXPECT_TRUE(SetStates().empty());
+        ExpectStates({});
         EXPECT_EQ(Peek32(kBlock + kState), busy ? 22u : 24u);
         ExpectCallList(busy ? std::vector<CallRow>{{TextBoxBusy_routine.address, {kBoxId}}}
                             : std::vector<CallRow>{{TextBoxBusy_routine.address, {kBoxId}},

@@ -103,10 +103,8 @@ TEST_F(MemberRefsTest, KeySyncAndStoreByKind) {
         {0x00010000, 5, kRef, kNone, kNone, kNone},
         {0xFFFF0001, 2, kRef, kNone, kNone, kNone},
     };
-    const auto only = [](u32 address) {
-        const auto calls = CallsTo(address);
-        return calls.empty() ? kNone : calls.size() == 1 ? calls[0].r0 : 0xBAD;
-    };
+    // (the member id, sign-extended), or no call.
+    const auto once = [](u32 id) { return std::vector<ArgList>(id == kNone ? 0 : 1, {id}); };
     for (const Case& c : cases) {
         ForgetCalls();
         PutRef(kRef, c.kind, c.idWord);
@@ -114,9 +112,10 @@ TEST_F(MemberRefsTest, KeySyncAndStoreByKind) {
         // The write-backs are the callees': nothing of the reference's own changes.
         CallChanging(MemberSlotSync_routine, {kRef}, {});
         CallChanging(MemberSlotsStore_routine, {kRef}, {});
-        EXPECT_EQ(only(RosterTeamRecordStore_routine.address), c.synced) << c.kind << " " << c.idWord;
-        EXPECT_EQ(only(Rec68SlotsStore_routine.address), c.rosterStored) << c.kind << " " << c.idWord;
-        EXPECT_EQ(only(StateRecord104SlotsStore_routine.address), c.slotStored) << c.kind << " " << c.idWord;
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.idWord);
+        ExpectCallsTo(RosterTeamRecordStore_routine, once(c.synced));
+        ExpectCallsTo(Rec68SlotsStore_routine, once(c.rosterStored));
+        ExpectCallsTo(StateRecord104SlotsStore_routine, once(c.slotStored));
     }
 }
 
@@ -163,20 +162,16 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PickListAnyMatch_routine, {kArg}).r0, c.result) << c.entries.size();
         watch.ExpectChanges(watch.AsLeftWithin({{kList, kList + 52}}));
-        std::vector<std::pair<u32, u32>> tested;
-        for (const fentest::Call& call : fentest::callLog.calls) {
-            const bool roster = call.address == RosterMemberCellTest_routine.address,
-                       slot = call.address == RosterTeamEntryMatch_routine.address;
-            if (!roster && !slot) continue;
-            tested.push_back({roster ? 1 : 2, call.r0});
-            EXPECT_EQ(call.r1, kArg);
-        }
-        EXPECT_EQ(tested, c.tested) << c.entries.size();
-        ExpectCallsTo(MemAlloc_routine, {{52, 0}});
-        ExpectCallsTo(PickListBuild_routine, {{kList, 2}}); // (list, mode)
-        ASSERT_FALSE(CallOrder().empty());
-        EXPECT_EQ(CallOrder().back(), MemFree_routine.address);
-        ExpectCallsTo(MemFree_routine, {{kList}});
+        // (size, kind); (list, mode); each candidate tested (id, the caller's argument) until one passes;
+        // the list freed last.
+        SCOPED_TRACE(c.entries.size());
+        std::vector<CallRow> calls = {{MemAlloc_routine.address, {52, 0}},
+                                      {PickListBuild_routine.address, {kList, 2}}};
+        for (const auto& [kind, id] : c.tested)
+            calls.push_back({kind == 1 ? RosterMemberCellTest_routine.address : RosterTeamEntryMatch_routine.address,
+                             {id, kArg}});
+        calls.push_back({MemFree_routine.address, {kList}});
+        ExpectCallList(calls);
     }
 }
 

@@ -132,14 +132,15 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         EXPECT_EQ(CallsTo(LabelWinClose_routine.address).size(), 1u);
         // The info window's close request: its picture window's value word to -2.
         ExpectCallsTo(WinKindHSetA_routine, {{kPicture, kNotOpen}});
+        // The request of the action: the scene control's with 0, the others with nothing.
         for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
-                      TaskSceneCtlRequest_routine.address})
-            EXPECT_EQ(CallsTo(a).size(), a == c.startedBy ? 1u : 0u) << std::hex << a;
-        if (c.startedBy == TaskSceneCtlRequest_routine.address) {
-            EXPECT_EQ(CallsTo(c.startedBy)[0].r0, 0u);
+                      TaskSceneCtlRequest_routine.address}) {
+            const fentest::ArgList args =
+                a == TaskSceneCtlRequest_routine.address ? fentest::ArgList{0} : fentest::ArgList{};
+            ExpectCallsTo(a, std::vector<ArgList>(a == c.startedBy ? 1 : 0, args));
         }
         EXPECT_EQ(Requested(kSubDesc), c.action == 5);
-        EXPECT_EQ(CallsTo(TaskObjStartByKind_routine.address).size(), 1u);
+        ExpectCallsTo(TaskObjStartByKind_routine, {{}});
     }
 }
 

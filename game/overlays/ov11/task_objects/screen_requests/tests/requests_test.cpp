@@ -27,11 +27,8 @@ TEST_F(ScreenRequestTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*veneer, {0x99, 0x11, 0x22, 0x33}).r0, 0x51u);
         watch.ExpectUnchanged();
-        const auto calls = CallsTo(kTarget);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  std::vector<u32>({0x02121234, 0x11, 0x22, 0x33}));
-        EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
+        ExpectCallsTo(kTarget, {{0x02121234, 0x11, 0x22, 0x33}});
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, fentest::kTestReturn) << "the target returns to the veneer's caller";
     }
 }
 
