@@ -318,7 +318,11 @@ TEST_F(BlockingTest, SyncObjWaitTakesAPendingPostOrBlocksAtPriority6) {
         Call(SyncObjPost_routine.address, {kSync});
         EXPECT_EQ(Call(SyncObjPost_routine.address, {kSync}), 0u) << "a second post is dropped";
         MemoryWatch pending = WatchMemory();
+        const size_t from = callLog.calls.size();
         Call(SyncObjWait_routine.address, {kSync});
+        // At 6 while it takes the post, then the caller's own 20 again.
+        ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 6}, {ThreadAt(0), 20}}, from);
         // The pending post taken from the queue; the priority put back.
         pending.ExpectChanges(pending.AsLeftWithin({{kSync + 8, kSync + 40}}) +
                               std::vector<ChangedBytes>{pending.Kept(ThreadAt(0) + kPriority, 4)});
@@ -347,6 +351,7 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         // The queue it empties (its message slot among it), and what the woken waiters and
         // the priority double leave in the threads and the out word; nothing else.
         MemoryWatch watch = WatchMemory();
+        const size_t from = callLog.calls.size();
         EXPECT_EQ(static_cast<s32>(Run(SyncObjPulse_routine.address, {kSync})), c.result);
         watch.ExpectChanges(
             watch.AsLeftWithin({{kSync + 4, kSync + 40}, {kThreads, kThreads + 0x400}, {kOut, kOut + 4}}));
@@ -355,6 +360,10 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         ASSERT_EQ(sets.size(), 2u);
         EXPECT_EQ(sets[0].priority, 7u);
         EXPECT_EQ(sets[1].priority, 20u);
+        // The pulser's own priority asked and set, at 7 while it posts and 20 after (a woken
+        // waiter's receive does not wait, so asks nothing of the priorities).
+        ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
         Fresh();
     }
 }
