@@ -28,12 +28,18 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
     EXPECT_EQ(threads.tokens[kSlotSem], 8u);
     EXPECT_EQ(threads.tokens[kWaitSem], 0u);
     EXPECT_EQ(threads.tokens[kHoldSem], 0u);
-    const auto allocs = doubles.Of(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 3u); // queue buffer, slot table, thread stack
-    EXPECT_EQ(allocs[1].r0, 0x800u);
-    EXPECT_EQ(allocs[1].r1, 0x70Du);
-    EXPECT_EQ(allocs[2].r0, 0x2000u);
-    EXPECT_EQ(allocs[2].r1, 0x0Eu);
+    // (semaphore, capacity, initial tokens): a capacity swapped with the tokens shows.
+    ExpectCallsTo(SemaphoreInit_routine, {{kSlotSem, 8, 8}, {kWaitSem, 8, 0}, {kHoldSem, 1, 0}});
+    ExpectCallsTo(SyncObjInit_routine, {{kDoneSync}});
+    ExpectCallsTo(PrioMutexInit_routine, {{kQueueLock}, {kStartLock}, {kRomLock}});
+    ExpectCallsTo(TaskCreate_routine, {{kTask, kParams, 0}});
+    ExpectCallsTo(TaskStart_routine, {{kTask}});
+    // The default path's and the date stamp's reports (their own tests compare them whole), then the
+    // two formats the start-up reports by itself, before and after the devices.
+    ExpectCallsTo(DebugFormat256_routine,
+                  {{kStrings + 0x170}, {kStrings + 0x140}, {kStrings + 0x100}, {kStrings + 0x110}});
+    // (size, kind): queue buffer, slot table, thread stack
+    ExpectCallsTo(MemAlloc_routine, {{8 * 4, 1}, {0x800, 0x70D}, {0x2000, 0x0E}});
     const u32 table = SlotTable();
     EXPECT_EQ(table, kHeap + 32);
     EXPECT_EQ(Peek32(kParams + 4), table + 0x800) << "the stack block";

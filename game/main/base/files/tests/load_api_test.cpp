@@ -163,6 +163,8 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(c.address, args).r0, c.result);
         ASSERT_EQ(CallsTo(FileRequestRun_routine.address).size(), 1u);
+        // (request): the request built at the bottom of the entry's frame, where the run is entered.
+        ExpectCallsTo(FileRequestRun_routine, {{CallsTo(FileRequestRun_routine.address)[0].sp}});
         ASSERT_EQ(request.size(), 256u);
         // The reply: the one given, or one on the entry's own stack; the record likewise.
         const bool givenReply = c.args[0] == kReply;

@@ -136,6 +136,33 @@ protected:
         }
         return sync;
     }
+    // The calls the doubles saw from the loop's first priority save on, against rows.
+    static void ExpectPassCalls(const std::vector<CallRow>& rows) {
+        const std::vector<fentest::Call>& seen = callLog.calls;
+        const auto first = std::find_if(seen.begin(), seen.end(),
+                                        [](const fentest::Call& e) { return e.address == A(ThreadPrioritySave); });
+        ASSERT_GE(seen.end() - first, static_cast<long>(rows.size()));
+        detail::CompareCalls(std::vector<fentest::Call>(first, first + static_cast<long>(rows.size())), rows,
+                             "of the passes");
+    }
+    // A pass that runs the frame routine: the tick, the release of a waiting mode thread
+    // (go, then done) or the wait for the routine's first caller, then the run.
+    static std::vector<CallRow> RunPass(u32 save, bool first) {
+        std::vector<CallRow> rows = {{A(ThreadPrioritySave), {save, 11}}, {A(SyncObjWait), {kTick}}};
+        if (first) {
+            rows.insert(rows.end(), {{A(GameLockEnter), {}}, {A(GameLockLeave), {}}, {A(SyncObjWait), {kDone}}});
+        } else {
+            rows.insert(
+                rows.end(),
+                {{A(SyncObjPost), {kGo}}, {A(SyncObjWait), {kDone}}, {A(GameLockEnter), {}}, {A(GameLockLeave), {}}});
+        }
+        rows.insert(rows.end(), {{A(ThreadPriorityRestore), {save}},
+                                 {A(GameLockEnter), {}},
+                                 {A(GameLockLeave), {}},
+                                 {A(InputFrameUpdate), {}},
+                                 {kFrameRoutine, {}}});
+        return rows;
+    }
     // One idle pass of the loop, from its priority save on (the save area at sp+4).
     static std::vector<CallRow> IdlePass(u32 save) {
         return {{A(ThreadPrioritySave), {save, 11}},
@@ -231,6 +258,13 @@ TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) 
     ASSERT_GT(sync.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 8),
               (std::vector<std::string>{"done", "run", "go", "done", "run", "go", "done", "run"}));
+    const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));
+    ASSERT_FALSE(saves.empty());
+    const u32 save = saves[0].sp + 4;
+    std::vector<CallRow> rows;
+    for (int pass = 0; pass < 3; pass++)
+        for (const CallRow& row : RunPass(save, pass == 0)) rows.push_back(row);
+    ExpectPassCalls(rows);
     EXPECT_EQ(B(3), 1u);
     EXPECT_EQ(B(6), 1u);
 }

@@ -246,6 +246,25 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
                 }
             }
         }
+        // The whole trace with every argument: (buffer, 1024, text, 0; block) for a format,
+        // (window, x, y, buffer) for a draw, the width measured after lines 2 and 3.
+        const auto formats = CallsTo(TextTagFormat_routine.address);
+        ASSERT_FALSE(formats.empty());
+        const u32 block = formats[0].stack[0];
+        std::vector<fentest::CallRow> rows;
+        for (size_t i = 0; i < c.events.size(); i++) {
+            const Event& x = c.events[i];
+            if (x.kind == 'F' && i == c.events.size() - 2) {
+                rows.push_back({TextScratchBufferNext_routine.address, {}});
+                rows.push_back({GameRecFormatNameA_routine.address, {kFreshScratch, kRecord + 94, kFormatArg}});
+            }
+            if (x.kind == 'F')
+                rows.push_back({TextTagFormat_routine.address, {gBuffer, 1024, kScratch + x.text, 0, block}});
+            if (x.kind == 'D') rows.push_back({TextDrawString_routine.address, {kWindow, x.text, x.a0, gBuffer}});
+            if (x.kind == 'C') rows.push_back({TextCopyByIdVeneer_routine.address, {gBuffer, x.text}});
+            if (i == 2 || i == 4) rows.push_back({Veneer265a8_routine.address, {gBuffer}});
+        }
+        ExpectCallList(rows);
         const auto named = CallsTo(GameRecFormatNameA_routine.address);
         ASSERT_EQ(named.size(), c.flags & 1 ? 1u : 0u);
         if (!named.empty()) {

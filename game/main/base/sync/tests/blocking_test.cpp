@@ -115,7 +115,10 @@ TEST_F(BlockingTest, GameLockRaisesTo7AndNestedEntriesRestore7) {
         // whose upper halves differ from what is stored.
         Wr(kGameRecord, 0xC3A5C3A5), Wr(kGameRecord + 4, 0x5AC35AC3);
         MemoryWatch watch = WatchMemory();
+        const size_t from = callLog.calls.size();
         Call(GameLockEnter_routine.address, {});
+        ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 7}}, from);
         watch.ExpectChanges(watch.AsLeftWithin({{kGameMutex, kGameMutex + 24}, {ThreadAt(0), ThreadAt(0) + 0x100}}) +
                             std::vector<ChangedBytes>{At32(kGameMutex + kOwner, ThreadAt(0)),
                                                       At32(kGameMutex + kCount, 1), At32(kGameRecord, ThreadAt(0)),
@@ -158,7 +161,14 @@ TEST_F(BlockingTest, PrioMutexInitLeavesItHeldByItsCreator) {
     SetPriority(0, 12);
     Wr(kMutexCounter, 0x0000FFFF), Wr(kMutexCounter + 4, 0x0000FFFF); // both carry past a halfword
     MemoryWatch watch = WatchMemory();
+    const size_t from = callLog.calls.size();
     Run(PrioMutexInit_routine.address, {kPm});
+    // The creator at 7 while it creates (the kernel mutex is counted under the game lock,
+    // which enters and leaves at 7 in between), its task looked up, its priority given back.
+    ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}, {ThreadAt(0)}}, from);
+    ExpectCallsTo(SysThreadSetPriority_routine.address,
+                  {{ThreadAt(0), 7}, {ThreadAt(0), 7}, {ThreadAt(0), 7}, {ThreadAt(0), 12}}, from);
+    ExpectCallsTo(TaskFindCurrent_routine.address, {{}}, from);
     // Over a poisoned record: the kernel mutex held once by its creator (no
     // waiters, first in the creator's list), the creator's task, no restore, no
     // ceiling; both counters up; the creation lock and the game lock free again,
@@ -209,7 +219,22 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
                 // restore words, the priority held and a token taken; the kernel's own
                 // links in the mutex and the thread record as its tests leave them.
                 MemoryWatch watch = WatchMemory();
+                const size_t from = callLog.calls.size();
                 Call(lock.lock, {kPm, kSem});
+                // The running thread's priority asked, raised to the ceiling only when lower, the
+                // owner's task looked up (the try-wait lock looks it up first too); the token
+                // locks' semaphore then takes its token at 6 and puts the priority held back.
+                const bool raised = c.restore != 0, taskFirst = lock.lock == PrioMutexTryWaitLock_routine.address;
+                std::vector<ArgList> gets = {{ThreadAt(0)}}, sets;
+                if (raised) sets.push_back({ThreadAt(0), c.ceiling});
+                if (lock.token) {
+                    gets.push_back({ThreadAt(0)});
+                    sets.insert(sets.end(), {{ThreadAt(0), 6}, {ThreadAt(0), c.held}});
+                }
+                ExpectCallsTo(SysThreadGetPriority_routine.address, gets, from);
+                ExpectCallsTo(SysThreadSetPriority_routine.address, sets, from);
+                ExpectCallsTo(TaskFindCurrent_routine.address,
+                              taskFirst ? std::vector<ArgList>{{}, {}} : std::vector<ArgList>{{}}, from);
                 std::vector<ChangedBytes> rows = {At32(kPm + kOwner, ThreadAt(0)), At32(kPm + kCount, 1),
                                                   At32(kPm + kPmOwner, TaskAt(0)), At32(kPm + kPmRestore, c.restore),
                                                   At32(ThreadAt(0) + kPriority, c.held)};
@@ -293,7 +318,11 @@ TEST_F(BlockingTest, SyncObjWaitTakesAPendingPostOrBlocksAtPriority6) {
         Call(SyncObjPost_routine.address, {kSync});
         EXPECT_EQ(Call(SyncObjPost_routine.address, {kSync}), 0u) << "a second post is dropped";
         MemoryWatch pending = WatchMemory();
+        const size_t from = callLog.calls.size();
         Call(SyncObjWait_routine.address, {kSync});
+        // At 6 while it takes the post, then the caller's own 20 again.
+        ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 6}, {ThreadAt(0), 20}}, from);
         // The pending post taken from the queue; the priority put back.
         pending.ExpectChanges(pending.AsLeftWithin({{kSync + 8, kSync + 40}}) +
                               std::vector<ChangedBytes>{pending.Kept(ThreadAt(0) + kPriority, 4)});
@@ -322,6 +351,7 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         // The queue it empties (its message slot among it), and what the woken waiters and
         // the priority double leave in the threads and the out word; nothing else.
         MemoryWatch watch = WatchMemory();
+        const size_t from = callLog.calls.size();
         EXPECT_EQ(static_cast<s32>(Run(SyncObjPulse_routine.address, {kSync})), c.result);
         watch.ExpectChanges(
             watch.AsLeftWithin({{kSync + 4, kSync + 40}, {kThreads, kThreads + 0x400}, {kOut, kOut + 4}}));
@@ -330,6 +360,10 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         ASSERT_EQ(sets.size(), 2u);
         EXPECT_EQ(sets[0].priority, 7u);
         EXPECT_EQ(sets[1].priority, 20u);
+        // The pulser's own priority asked and set, at 7 while it posts and 20 after (a woken
+        // waiter's receive does not wait, so asks nothing of the priorities).
+        ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}}, from);
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
         Fresh();
     }
 }

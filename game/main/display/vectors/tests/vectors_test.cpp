@@ -162,8 +162,7 @@ TEST_F(VectorsTest, RandomTurnsFollowTheDraw) {
             gCalls.clear();
             gResults[Rand16Below_routine.address] = draw;
             EXPECT_EQ(R0(DirApply_routine, {static_cast<u32>(c.dir), c.op}), c.results[draw]);
-            ASSERT_EQ(gCalls.size(), 1u);
-            EXPECT_EQ(gCalls[0].r0, c.range);
+            ExpectCallsTo(Rand16Below_routine, {{c.range}}); // one draw below the range
         }
 }
 

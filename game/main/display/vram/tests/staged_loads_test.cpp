@@ -264,6 +264,13 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
             EXPECT_EQ(w[5], 0u); // and no argument for it
             got.push_back({kDma32Async, w[1], w[2], w[3]});
         }
+        // The part before the split whole: (source, destination, size) by CPU, (channel 1, ...) by DMA.
+        std::vector<CallRow> before;
+        for (const Expect& e : c.copies) {
+            if (e.callee == kCpu32) before.push_back({kCpu32, {e.src, e.dst, e.size}});
+            if (e.callee == kDma32) before.push_back({kDma32, {1, e.src, e.dst, e.size}});
+        }
+        ExpectCallList(before);
         ASSERT_EQ(got.size(), c.copies.size());
         for (size_t i = 0; i < got.size(); i++) {
             EXPECT_EQ(got[i].callee, c.copies[i].callee) << i;

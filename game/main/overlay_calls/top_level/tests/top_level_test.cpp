@@ -118,6 +118,39 @@ protected:
         return out;
     }
 
+    // Steps as whole calls, each with the arguments its callee takes: the block reset's
+    // 128 entries, the clear of variable 0x5C, the pair update of `var`, the state
+    // table's kind with 0 and the trace's value of variable 0x4A.
+    static std::vector<fentest::CallRow> Whole(const Steps& steps, u32 var = 0) {
+        std::vector<fentest::CallRow> rows;
+        for (const Step& st : steps) {
+            if (!Argued(st.address)) {
+                rows.push_back({st.address, {}});
+                continue;
+            }
+            EXPECT_NE(st.r0, kAny) << std::hex << st.address << " takes an argument";
+            switch (st.address) {
+            case 0x0201D3BC: rows.push_back({st.address, {st.r0, 128}}); break;
+            case 0x0204B434: rows.push_back({st.address, {st.r0, 0x5C}}); break;
+            case kUpdatePair: rows.push_back({st.address, {st.r0, var, 0}}); break;
+            case kCountKind: rows.push_back({st.address, {st.r0, 0}}); break;
+            case kDebug: rows.push_back({st.address, {st.r0, 0x4A}}); break;
+            default: rows.push_back({st.address, {st.r0}});
+            }
+        }
+        return rows;
+    }
+    // Pass `k`'s calls (as `Pass` cuts them) compared whole against `expected`.
+    static void ExpectPassWhole(int k, const Steps& expected, u32 var = 0) {
+        const std::vector<Rec>& all = fentest::callLog.calls;
+        std::vector<Rec> pass;
+        int seen = 0;
+        for (size_t i = 0; i < all.size(); i++) {
+            if (all[i].address == kModeByte && i + 1 < all.size() && all[i + 1].address == kPassStart) seen++;
+            if (seen == k) pass.push_back(all[i]);
+        }
+        fentest::detail::CompareCalls(pass, Whole(expected, var), "of the pass");
+    }
     // Callees that take an argument in r0.
     static bool Argued(u32 a) {
         for (u32 x : {kLoad, kUnload, kScene, kSide, kSmall, kModeLoop, kModeByte, kDebug, 0x0201D3BCu, 0x02027A80u,
@@ -136,12 +169,15 @@ protected:
 Steps IdlePass(u32 arg) {
     return Steps{{kModeByte, 0}, {kPassStart}, {kModeByte, 0}} + Side(arg) + Steps{{kVar4AGet}, {kDebug, kFormat}};
 }
-// The first pass up to its mode row: the reload (status 0) and the question.
+// The routine's locals: 32 bytes below the fixture's stack top (six registers, two words).
+constexpr u32 kFrameLocals = 0x023F0000 - 32;
+// The first pass up to its mode row: the reload (status 0, byte 9 copied into the
+// frame as 0x9B and set as the frame style) and the question.
 // Mode code 6 first asks the state table for kinds 1 and 7.
 Steps FirstPassHead(bool asksTable) {
     Steps table = asksTable ? Steps{{kCountKind, 1}, {kCountKind, 7}} : Steps{};
-    return Steps{{kModeByte, 0}, {kPassStart}, {kSaveRead},   {0x0204AF98},
-                 {0x02027180},   {0x020205F8}, {kModeByte, 0}} +
+    return Steps{{kModeByte, 0},     {kPassStart}, {kSaveRead},   {0x0204AF98, kFrameLocals},
+                 {0x02027180, 0x9B}, {0x020205F8}, {kModeByte, 0}} +
            Side(0) + table + Steps{{kVar4AGet}, {kDebug, kFormat}};
 }
 
@@ -174,6 +210,7 @@ TEST_F(TopLevelTest, StartUpRunsItsCallsInOrder) {
         for (u32 a : kMiddle) expected.push_back({a});
         expected = expected + c.extra + Side(4) + Steps{{0x02048430}, {kModeByte, 0}, {kPassStart}};
         EXPECT_EQ(all, expected);
+        ExpectCallList(Whole(expected));
         EXPECT_EQ(CallsTo(0x0201D3BC)[0].r1, 128u);
         if (!c.extra.empty()) {
             EXPECT_EQ(CallsTo(0x0204B434)[0].r1, 0x5Cu);
@@ -268,6 +305,7 @@ TEST_F(TopLevelTest, EachModeCodeRunsItsRow) {
         SCOPED_TRACE(c.mode);
         Reset();
         Fake(kCtx, [](u32*) { return 0xC7Cu; });
+        Fake(0x0204AF98, [this](u32* r) { Put8(r[0], 0x9B); });
         sideResults = {0, c.mode};
         modeResults = {0};
         Steps pass = Pass(Run(1), 1);
@@ -275,6 +313,7 @@ TEST_F(TopLevelTest, EachModeCodeRunsItsRow) {
         // (group, var, 0): modes 5, 11 and 13 each update their own variable; the pass's trace gets the
         // format and the value of variable 0x4A.
         const u32 var = c.mode == 5 ? 0x36 : c.mode == 11 ? 0x33 : c.mode == 13 ? 0x34 : 0;
+        ExpectPassWhole(1, FirstPassHead(c.mode == 6) + c.rows, var);
         ExpectCallsTo(kUpdatePair,
                       var ? std::vector<fentest::ArgList>{{2, var, 0}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(kDebug, {{kFormat, 0x4A}});
@@ -341,6 +380,7 @@ TEST_F(TopLevelTest, SaveReloadFollowsTheModeLoopAndTheLoadStatus) {
     modeResults = {0};
     Steps all = Run(2);
     EXPECT_EQ(Pass(all, 2), IdlePass(0));
+    ExpectPassWhole(2, IdlePass(0));
 }
 
 TEST_F(TopLevelTest, UnloadedOverlayCodeRunsInTheInterpreter) {

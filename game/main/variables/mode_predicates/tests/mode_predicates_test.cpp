@@ -32,10 +32,21 @@ protected:
         watch.ExpectUnchanged();
         return result;
     }
-    std::vector<u32> Asked() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : callLog.calls) out.push_back(c.address);
-        return out;
+    // The questions asked, in order, each with its arguments: the counts (kind, 0) for
+    // kinds 1 and 7 in turn, query 4; the others take none.
+    std::vector<fentest::CallRow> Whole(std::initializer_list<u32> asked) {
+        std::vector<fentest::CallRow> rows;
+        int counts = 0;
+        for (u32 a : asked) {
+            if (a == C) {
+                rows.push_back({a, {counts++ == 0 ? 1u : 7u, 0}});
+            } else if (a == G) {
+                rows.push_back({a, {4}});
+            } else {
+                rows.push_back({a, {}});
+            }
+        }
+        return rows;
     }
     u32 M = GlobalWord4Get_routine.address, Q = SaveStateQuery_routine.address,
         C = StateTableCountKind_routine.address, V = GameVarMode50_routine.address,
@@ -60,20 +71,20 @@ TEST_F(ModePredicatesTest, SaveModeCountChecks) {
     }
     Answers(2, kK, 0, 3);
     Call(SaveModeSelect_routine, {});
-    EXPECT_EQ(Asked(), (std::vector<u32>{M, Q, C, C}));
+    ExpectCallList(Whole({M, Q, C, C}));
     ExpectCallsTo(C, {{1, 0}, {7, 0}}); // both counted from entry 0
     Answers(2, kK, 4, 0);
     Call(SaveModeSelect_routine, {});
-    EXPECT_EQ(Asked(), (std::vector<u32>{M, Q, C})) << "stops at the first failed test";
+    ExpectCallList(Whole({M, Q, C})); // stops at the first failed test
     Answers(3, kK, 0, 3);
     Call(SaveModeCheckB_routine, {});
-    EXPECT_EQ(Asked(), (std::vector<u32>{M}));
+    ExpectCallList(Whole({M}));
 }
 
 TEST_F(ModePredicatesTest, StateWordChecks) {
     Answers(1, kK, 0, 0);
     EXPECT_EQ(Ask(SaveModeCheckC_routine), 1u);
-    EXPECT_EQ(Asked(), (std::vector<u32>{M})) << "the state word is not read";
+    ExpectCallList(Whole({M})); // the state word is not read
     Answers(2, kK, 0, 0);
     EXPECT_EQ(Ask(SaveModeCheckC_routine), 0u);
     Answers(2, kK + 2, 0, 0);
@@ -84,20 +95,20 @@ TEST_F(ModePredicatesTest, StateWordChecks) {
     for (const Case& c : cases) {
         Answers(c.m, c.q, 0, 0);
         EXPECT_EQ(Ask(SaveModeCheckD_routine), c.want) << c.m << " " << c.q;
-        EXPECT_EQ(Asked(), (std::vector<u32>{Q, M})) << "the state word first";
+        ExpectCallList(Whole({Q, M})); // the state word first
     }
 }
 
 TEST_F(ModePredicatesTest, ModeOneChecks) {
     Answers(1, 0, 0, 0);
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 1u);
-    EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, T}));
+    ExpectCallList(Whole({M, C, C, V, T}));
     ExpectCallsTo(C, {{1, 0}, {7, 0}});
     Answers(1, 0, 0, 0, 0xFFFF); // -1 as a whole word only
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(1, 0, 0, 0, 3);
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
-    EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V})) << "the roster is not asked";
+    ExpectCallList(Whole({M, C, C, V})); // the roster is not asked
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 2);
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(1, 0, 0, 9);
@@ -106,16 +117,16 @@ TEST_F(ModePredicatesTest, ModeOneChecks) {
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(1, 0, 0, 0);
     EXPECT_EQ(Ask(ModeOneCheckB_routine), 1u);
-    EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, F}));
+    ExpectCallList(Whole({M, C, C, V, F}));
     ExpectCallsTo(C, {{1, 0}, {7, 0}});
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 5);
     EXPECT_EQ(Ask(ModeOneCheckC_routine), 1u);
-    EXPECT_EQ(Asked(), (std::vector<u32>{G, M, C, C, T}));
+    ExpectCallList(Whole({G, M, C, C, T}));
     ExpectCallsTo(G, {{4}});
     ExpectCallsTo(C, {{1, 0}, {7, 0}});
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 0);
     EXPECT_EQ(Ask(ModeOneCheckC_routine), 0u);
-    EXPECT_EQ(Asked(), (std::vector<u32>{G}));
+    ExpectCallList(Whole({G}));
     Answers(1, 0, 0, 0, 7, 0, 1);
     EXPECT_EQ(Ask(ModeOneCheckC_routine), 1u) << "variable 50 plays no part";
 }

@@ -369,6 +369,10 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
         EXPECT_EQ(Run(1), c.result) << c.modes;
         EXPECT_EQ(Modes(), c.modes) << c.grid;
         EXPECT_EQ(CallsTo(TallyInc20_routine.address).size(), c.grid == 4 ? 1u : 0u);
+        // The pending entry emptied (0) after the grid, and again at the end of a pass that goes on.
+        const bool ends = std::string(c.modes) == "S1 G";
+        ExpectCallsTo(ModeEntryParamsSet_routine,
+                      ends ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{{0}, {0}});
         if (std::string(c.modes) == "S1 G") continue;
         auto stores = CallsTo(ModeEntryAuxSet_routine.address);
         ASSERT_EQ(stores.size(), 1u) << c.grid;

@@ -179,6 +179,23 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
             EXPECT_EQ((std::vector<u32>{moves[i].r0, moves[i].r1, moves[i].r2}),
                       (std::vector<u32>{8 + i, 0x00030064 + 0xA0 + i, 0xFFFE00C8 + 0xA0 + i}));
         }
+        // Whole: one record on the stack for every portrait; the card windows opened on the
+        // two template copies, the name card's first.
+        const u32 rec = inits[0].r0;
+        ExpectCallsTo(Rec16Init_routine, {{rec}, {rec}, {rec}, {rec}});
+        ExpectCallsTo(Rec16InitId_routine, {{rec, 1}, {rec, 1}, {rec, 1}, {rec, 1}});
+        ExpectCallsTo(Rec16SetEntry_routine, {{rec, 0xA0}, {rec, 0xA1}, {rec, 0xA2}, {rec, 0xA3}});
+        ExpectCallsTo(WinKindGCreate_routine,
+                      {{1, 0x00070700, 1}, {1, 0x00070701, 1}, {1, 0x00070702, 1}, {1, 0x00070703, 1}});
+        std::vector<fentest::ArgList> moved;
+        for (u32 i = 0; i < 4; i++) moved.push_back({8 + i, 0x00030064 + 0xA0 + i, 0xFFFE00C8 + 0xA0 + i});
+        ExpectCallsTo(WindowMoveTo_routine, moved);
+        const auto opens = CallsTo(WinKindHOpen_routine.address);
+        ASSERT_FALSE(opens.empty());
+        const u32 names = opens[0].r0;
+        std::vector<fentest::ArgList> opened;
+        for (u32 i = 0; i < 4; i++) opened.insert(opened.end(), {{names, kNameValue}, {names + 0x10, kStatsValue}});
+        ExpectCallsTo(WinKindHOpen_routine, opened);
         EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
         // The card takes the mode and the fade: its image load mode and scene
         // byte by the mode, its palette sent at once only for a fade.
