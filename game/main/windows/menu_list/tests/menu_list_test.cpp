@@ -70,7 +70,10 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
         doubles.titleWidth = c.titleWidth;
         Plant32(kParams + kParRowHeight, c.rowHeight);
         Plant32(kParams + kParTitleHeight, c.titleHeight);
+        fentest::callLog.calls.clear();
         EXPECT_EQ(CallChanging(MenuListWidthTiles_routine, {c.flags, kParams, c.minimum}, {}), c.width);
+        ExpectCallList({{ListCoreBTitleWidth_routine.address, {c.flags, kParams}},
+                        {ListCoreBFooterWidth_routine.address, {c.flags}}});
         Plant32(kScratch, c.count);
         Plant32(kScratch + 4, c.rows);
         // Only the rows word, when lowered.
@@ -129,6 +132,8 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     EXPECT_EQ(Peek8(kList + kListCursorMoved), 0u);
     EXPECT_EQ(Peek8(kList + kListFooterTouchMode), 0u);
     EXPECT_EQ(CallsTo(FarBranchStub31908_routine.address).size(), 1u);
+    // The stub takes the registers as they are, so only its place after the paging counts.
+    ExpectCallList({{ListCorePaginate_routine.address, {kList}}, {FarBranchStub31908_routine.address, {}}});
     struct Pick {
         s32 index, page, cursor, rows;
     };
