@@ -179,6 +179,11 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     ExpectCallsTo(MemAlloc_routine, {{kObjSizeD, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     // "Item0".."Item3": 30 pixels, plus 16, sized with the menu's flags and the caller's parameters.
     ExpectCallsTo(MenuListWidthTiles_routine, {{kFlags | kFlagPaged | kExtraFlags, kParams, 30 + 16}});
+    // Each index in turn into the creator's 1024-byte buffer with its mark word beside, each text measured
+    // there: the frame sits below the three stack words (kept 8-aligned) and the nine saved words.
+    const u32 frame = kStackTop - 16 - 9 * 4 - (60 + 1024 + 4), buffer = frame + 60, mark = frame + 24;
+    ExpectCallsTo(kItemRoutine, {{buffer, 0, mark}, {buffer, 1, mark}, {buffer, 2, mark}, {buffer, 3, mark}});
+    ExpectCallsTo(Veneer265a8_routine, {{buffer}, {buffer}, {buffer}, {buffer}});
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kExtraFlags);
     EXPECT_EQ(Peek32(object + 412), kInputRoutine);
