@@ -371,6 +371,11 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     }
     // The listed rows' values copied into the same buffer, their text ids unsigned.
     ExpectCallsTo(TextCopyByIdVeneer_routine, {{buffer, 0x8304}, {buffer, 0x301}});
+    // The block right below the buffer; every row's value measured where it was made.
+    const u32 block = buffer - text::kParamBlockSize;
+    ExpectCallsTo(TextTagFormat_routine,
+                  {{buffer, 256, kArrowTexts, 0x80770077, block}, {buffer, 256, kArrowTexts, 0x80770077, block}});
+    ExpectCallsTo(Veneer265a8_routine, {{buffer}, {buffer}, {buffer}, {buffer}});
     // Both arrows of each row on its own y (row 2 hides its arrows), left then right.
     std::vector<s32> arrowYs;
     std::vector<std::string> arrowTexts;
