@@ -263,6 +263,10 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
             lines.push_back({e + 3, e == kRing + 212 * 3 ? 1u : e == kRing + 212 * 59 ? 0x85u : 0u, e + 132, 2});
         }
         ExpectCallsTo(ADDR(MsgLogWinAddLine), lines);
+        // The start folded into the ring, then each step on from the entry before, all 60 of them.
+        std::vector<ArgList> steps = {{c.start, 60}};
+        for (u32 k = 0; k < 60; k++) steps.push_back({(c.start % 60 + k) % 60 + 1, 60});
+        ExpectCallsTo(HookDivS32_routine.address, steps);
         ExpectCallsTo(ADDR(MsgLogWinBegin), {{2}});
         ExpectCallsTo(ADDR(MsgLogWinEnd), {{2}});
     }
