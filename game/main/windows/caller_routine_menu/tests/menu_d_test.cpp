@@ -191,6 +191,10 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     EXPECT_EQ(Peek32(object + kRightEdge), 6u * 8u - 1u);
     EXPECT_EQ(Peek32(object + 396), 0u) << "the Select routine is set later";
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuDUpdate_routine.address);
+    // The item count is a signed word: below 0 no item is asked.
+    fentest::callLog.calls.clear();
+    Create(kFlags, static_cast<u32>(-3), 0);
+    EXPECT_TRUE(CallsTo(kItemRoutine).empty());
     // No input routine: no extra bits; the default template is anchored at its right and bottom.
     Create(kFlags, 4, 4, 0, 0);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
