@@ -172,6 +172,14 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged | kFlagInitial, 25, 10);
     EXPECT_EQ(Field(kListPage), 1);
     EXPECT_EQ(Field(kListCursor), 2);
+    // A rectangle reaching above and left of the screen: its words copied whole, the rows centred in the
+    // height across 0 (176 pixels, 10 rows of 14: 18 above).
+    for (const auto& [at, v] : {std::pair{0u, 0xFFFFFFF0u}, {4u, 160u}, {8u, 0xFFFFFFE8u}, {12u, 80u}})
+        Plant32(kRect + at, v);
+    Call(MenuListInit_routine, {kList, kFlagPaged, kParams, kRect}, {25, 10});
+    EXPECT_EQ(Peek32(kList + kListTop), 0xFFFFFFF0u);
+    EXPECT_EQ(Peek32(kList + kListLeft), 0xFFFFFFE8u);
+    EXPECT_EQ(Field(kListRow0Y), 18);
     // The index word is signed and whole: below 0 is the first item, not one far past the last.
     Plant32(kParams + kParInitial, 0xFFFFFFFD);
     Init(kFlagPaged | kFlagInitial, 25, 10);
