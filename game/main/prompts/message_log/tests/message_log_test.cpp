@@ -133,7 +133,14 @@ TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {
     u32 next = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        callLog.calls.clear();
         Print(c.text);
+        if (c.text == "ONE\rTWO\nTHREE") {
+            // Each line from just past the break that ended the last one, no block.
+            std::vector<ArgList> lines;
+            for (u32 at : {0u, 4u, 8u}) lines.push_back({Block() + 0x35C0, 1024, Block() + 0x31C0 + at, 0x440, 0});
+            ExpectCallsTo(ADDR(TextTagFormat), lines);
+        }
         for (const std::string& line : c.lines) {
             EXPECT_EQ(Peek8(Entry(next)), 1u);
             EXPECT_EQ(Peek8(Entry(next) + 1), 0u);
