@@ -346,7 +346,31 @@ TEST_F(BackupTest, EraseFillsTheFirst66304BytesWithOverlappingWrites) {
     std::fill(backup.begin(), backup.end(), 0);
     int failures = 0;
     fail = [&](const BackupRequest& q) { return q.second == 10 * 256 && failures++ < 4; }; // step 10 given up
+    callLog.calls.clear();
+    const u32 firstLock = lockIds;
     CallChanging(BackupEraseAll_routine, {}, {}); // the buffer is on the stack
+    // Each try whole: its own lock id taken, locked, raised, the write of the step's page from the buffer
+    // above the request's stack words, the priority given back, unlocked and freed; a failed one checked.
+    {
+        const u32 buffer = kStackTop - 9 * 4 - 1024;
+        std::vector<fentest::CallRow> calls = {{CardBackupTypeGet_routine.address, {}}};
+        u32 tries = 0;
+        for (u32 step = 0; step < 256; step++)
+            for (u32 t = 0; t < (step == 10 ? 4u : 1u); t++) {
+                const u32 id = 64 + ((firstLock + tries++) & 31);
+                calls.insert(calls.end(),
+                             {{SysLockIdAlloc_routine.address, {}},
+                              {TaskFindCurrent_routine.address, {}},
+                              {CardBackupLock_routine.address, {id}},
+                              {TaskSetPriority_routine.address, {kTask, 19}},
+                              {CardBackupRequest_routine.address, {buffer, step * 256, 1024, 0, 0, 0, 8, 10, 2}},
+                              {TaskSetPriority_routine.address, {kTask, kTaskPriority}},
+                              {CardBackupUnlock_routine.address, {id}},
+                              {SysLockIdFree_routine.address, {id}}});
+                if (step == 10) calls.push_back({FatalErrorCheck_routine.address, {0}});
+            }
+        ExpectCallList(calls);
+    }
     EXPECT_EQ(requests.size(), 255u + 4);
     EXPECT_EQ(requests.back().second, 255u * 256);
     for (const BackupRequest& q : requests) {

@@ -133,7 +133,14 @@ TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {
     u32 next = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        callLog.calls.clear();
         Print(c.text);
+        if (c.text == "ONE\rTWO\nTHREE") {
+            // Each line from just past the break that ended the last one, no block.
+            std::vector<ArgList> lines;
+            for (u32 at : {0u, 4u, 8u}) lines.push_back({Block() + 0x35C0, 1024, Block() + 0x31C0 + at, 0x440, 0});
+            ExpectCallsTo(ADDR(TextTagFormat), lines);
+        }
         for (const std::string& line : c.lines) {
             EXPECT_EQ(Peek8(Entry(next)), 1u);
             EXPECT_EQ(Peek8(Entry(next) + 1), 0u);
@@ -263,6 +270,10 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
             lines.push_back({e + 3, e == kRing + 212 * 3 ? 1u : e == kRing + 212 * 59 ? 0x85u : 0u, e + 132, 2});
         }
         ExpectCallsTo(ADDR(MsgLogWinAddLine), lines);
+        // The start folded into the ring, then each step on from the entry before, all 60 of them.
+        std::vector<ArgList> steps = {{c.start, 60}};
+        for (u32 k = 0; k < 60; k++) steps.push_back({(c.start % 60 + k) % 60 + 1, 60});
+        ExpectCallsTo(HookDivS32_routine.address, steps);
         ExpectCallsTo(ADDR(MsgLogWinBegin), {{2}});
         ExpectCallsTo(ADDR(MsgLogWinEnd), {{2}});
     }

@@ -57,8 +57,16 @@ TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
     want.Put(15, 3);
     EXPECT_EQ(want.Size(), 16u);
     // The flags of bytes 3 to 8 go through a scratch byte on the stack: the options stay as they were.
+    callLog.calls.clear();
     CallChanging(OptionsBitsWrite_routine, {kStream},
                  StreamAfter16() + std::vector<ChangedBytes>{{kSection, want.Bytes(2)}});
+    // Each field from its own byte at its own width; the flags from the frame's byte below the four saved
+    // words.
+    const u32 scratch = kStackTop - 4 * 4 - 8;
+    std::vector<ArgList> writes = {{kStream, kOptions, 2}, {kStream, kOptions + 2, 3}, {kStream, kOptions + 1, 2}};
+    for (u32 i = 0; i < 6; i++) writes.push_back({kStream, scratch, 1});
+    writes.push_back({kStream, kOptions + 9, 3});
+    ExpectCallsTo(BitStreamWriteBits_routine, writes);
     Fill(kOptions, 10, 0xCC);
     PlantStream();
     CallChanging(OptionsBitsRead_routine, {kStream},

@@ -173,8 +173,18 @@ TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
     });
     // Values past a byte: each is read, handed on and stored as the whole halfword.
     for (u32 i = 0; i < 23; i++) Put16(kValues + 2 * i, 0x10A + i);
-    EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {12}), 1u);
-    EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {13}), 0u);
+    // Every id in turn up to the last, 179 (the block bit only where there is a byte), or up to the first marked.
+    for (const u32 value : {12u, 13u}) {
+        SCOPED_TRACE(value);
+        callLog.calls.clear();
+        EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {value}), value == 12 ? 1u : 0u);
+        std::vector<fentest::CallRow> calls;
+        for (u32 id = 0; id <= (value == 12 ? 100u : 179u); id++) {
+            calls.push_back({DefTable180Byte_routine.address, {id}});
+            if (id == 3 || id == 100 || id == 179) calls.push_back({FlagBlockBitTest_routine.address, {id, value}});
+        }
+        ExpectCallList(calls);
+    }
     EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {0x55}), 1u);
     Fill(kScratch + 0x100, 64, 0xEE);
     {

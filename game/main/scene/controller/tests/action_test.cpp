@@ -74,6 +74,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         {6, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
         {16, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
         {21, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
+        {0x10004, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555}, // a whole word: no mode 4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

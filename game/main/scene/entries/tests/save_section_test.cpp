@@ -132,12 +132,34 @@ TEST_F(SceneSaveSectionTest, OneEntryAppendsItsBits) {
         BitPacker packer;
         Pack(packer, e, 0xC3);
         ASSERT_EQ(packer.Size(), 130u);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(Entry32Write_routine, {kStream, kOne});
         watch.ExpectChanges({{kBuffer, packer.Bytes(17)},
                              At32(kStream, kBuffer + 16),
                              At32(kStream + 8, 2),
                              At32(kStream + 12, 130)});
+        // Each field from its own place at its own width; the extra flag as one of the two bytes of the
+        // writer's frame (0 at its SP, 0xFF above), below the three saved words.
+        using namespace scene;
+        const u32 frame = kStackTop - 3 * 4 - 8, bits = BitStreamWriteBits_routine.address;
+        std::vector<fentest::CallRow> calls;
+        for (const auto& [at, width] : std::initializer_list<std::pair<u32, u32>>{{kEntryState, 4},
+                                                                                  {kEntryKind, 4},
+                                                                                  {kEntryVariant, 4},
+                                                                                  {kEntryIdA, 11},
+                                                                                  {kEntryIdB, 11},
+                                                                                  {kEntryIdC, 11},
+                                                                                  {kEntryIdD, 10},
+                                                                                  {kEntryParamKind, 4},
+                                                                                  {kEntryParam, 11}})
+            calls.push_back({bits, {kStream, kOne + at, width}});
+        calls.push_back({bits, {kStream, frame + (extra == 1 ? 1u : 0u), 1}});
+        calls.push_back({bits, {kStream, kOne + kEntryExtraValue, 11}});
+        calls.push_back({bits, {kStream, kOne + kEntryRandom, 24}});
+        calls.push_back({BitStreamWritePair_routine.address, {kStream, kOne + kEntryKey}});
+        calls.push_back({bits, {kStream, kOne + kEntrySymbol, 8}});
+        ExpectCallList(calls);
     }
 }
 

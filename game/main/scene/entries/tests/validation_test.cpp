@@ -172,6 +172,19 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         if (std::string(c.what) == "valid" || std::string(c.what) == "ids differ, kind 3") {
             ExpectCallsTo(Entry32CheckIdA_routine, {{e.kind, kScratch + 2, static_cast<u32>(e.idA), 1},
                                                     {e.kind, kScratch + 2, static_cast<u32>(e.idB), 0}});
+            // Each id's own checks on that id, and the key checks on the entry's keys.
+            ExpectCallsTo(KindFoldA_routine, {{static_cast<u32>(e.idA)}, {static_cast<u32>(e.idB)}});
+            ExpectCallsTo(RangeCheck384To552_routine, {{static_cast<u32>(e.idA)}, {static_cast<u32>(e.idB)}});
+            ExpectCallsTo(DefIdListed180_routine, {{e.key}});
+            ExpectCallsTo(KeySecondaryCount_routine, {{e.kind, kScratch + 2, e.key}});
+            ExpectCallsTo(IdLevelPairListed_routine, {{kScratch + 4}});
+            // Id D's checks on id D, then the parameter's on the parameter.
+            const u32 idD = static_cast<u32>(e.idD);
+            ExpectCallsTo(Entry32CheckIdB_routine, {{e.kind, kScratch + 2, idD}});
+            ExpectCallsTo(IdAtLeast364OrListed_routine, {{idD}});
+            ExpectCallsTo(Rec16IsClass0or1_routine, {{idD}});
+            ExpectCallsTo(GameStateVeneerC_routine, {{idD}, {e.param}});
+            ExpectCallsTo(IdNotIn178_183_187_routine, {{idD}, {e.param}});
         }
         // Whatever the row, each id check is handed its id as the signed halfword it is.
         const std::vector<fentest::Call> idChecks = CallsTo(Entry32CheckIdA_routine.address);

@@ -173,7 +173,10 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
             ASSERT_EQ(CallsTo(grade).size(), 1u);
             EXPECT_EQ(CallsTo(grade)[0].r0, kScratch + 4);
             EXPECT_EQ(CallsTo(grade)[0].r1, c.sel != 0 ? 1u : 0u);
+            ExpectCallsTo(grade, {{kScratch + 4, c.sel != 0 ? 1u : 0u}});
         }
+        // The status line of the view itself into the 300-byte line buffer, 256 bytes of it.
+        ExpectCallsTo(EntryViewStatusText_routine, {{view, allocs[allocs.size() - 2].address, 256}});
         callLog.calls.clear();
         ASSERT_GE(allocs.size(), 2u);
         ASSERT_EQ(allocs.size() % 2, 0u);

@@ -221,7 +221,16 @@ TEST_F(ModulatorsTest, DelayAndFadeInOfTheFirstKind) {
     // Times past 32767 ms are unsigned, here over 3 ms ticks.
     Put16(kTickBlock + kTickLength, 3000);
     PlantDescs({{1, 1, kSawUp, 0x40, 8, 0x8001, 0x9000}});
+    callLog.calls.clear();
     Call(SndModSetup_routine, {kBlockAt, kDescs, 0});
+    // Delay, fade-in and period in ms over the tick, the full depth over the fade's ticks, the amplitude
+    // (in 1/1024) over the period's ticks.
+    const u32 fadeTicks = 0x9000u * 1000 / 3000;
+    ExpectCallsTo(HookDivS32_routine.address, {{0x8001u * 1000, 3000},
+                                               {0x9000u * 1000, 3000},
+                                               {0x1000000, fadeTicks},
+                                               {8 * 1000, 3000},
+                                               {0x40u << 10, 8 * 1000 / 3000}});
     EXPECT_EQ(Peek16(lfo + kLfoDelay), 0x8001u * 1000 / 3000);
     EXPECT_EQ(Peek16(lfo + kLfoFade), 0x9000u * 1000 / 3000);
     EXPECT_EQ(Peek32(lfo + kLfoDepthStep), 0x1000000u / (0x9000 * 1000 / 3000));

@@ -226,8 +226,10 @@ TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsN
     Put16(track + kTrBankId, 0x5555), Plant32(track + kTrBank, 0x55555555);
     {
         // The bank, then the track's program again on it.
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(SndTrackSetBank_routine, {track, kBankId});
+        ExpectCallsTo(SndInstBankById_routine.address, {{kBankId}});
         watch.ExpectChanges(
             std::vector<ChangedBytes>{At16(track + kTrBankId, kBankId), At32(track + kTrBank, kBankAt)} +
             programmed(watch));
@@ -239,8 +241,10 @@ TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsN
     Plant32(track + kTrInstrument, 0x55555555), Put16(track + kTrProgram, 0x5555);
     {
         // The program, its instrument and the bend range; the descriptions and the override read back below.
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndTrackSetProgram_routine, {track, 1}).r0, 1u);
+        ExpectCallsTo(SndInstBankEntryB_routine.address, {{kBankAt, 1}}); // (the track's bank, the program)
         watch.ExpectChanges(std::vector<ChangedBytes>{At16(track + kTrProgram, 1),
                                                       At32(track + kTrInstrument, Peek32(track + kTrInstrument)),
                                                       At8(track + kTrBendRange, 0)} +

@@ -79,8 +79,16 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
         Wr16(kLine, Rd16(kLine) - 10);
     });
     {
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+        // The seek from the start, each chunk read on from the last and waited for, the progress routine
+        // with the record and its argument after each.
+        ExpectCallsTo(FsFileSeek_routine.address, {{kFile, 0x800, 0}});
+        ExpectCallsTo(FsFileReadAsync_routine.address,
+                      {{kFile, kDest, 0x4000}, {kFile, kDest + 0x4000, 0x4000}, {kFile, kDest + 0x8000, 0x1000}});
+        ExpectCallsTo(FsFileWaitAsync_routine.address, {{kFile}, {kFile}, {kFile}});
+        ExpectCallsTo(kProgress, {{kRecordP, 0x80AA00AA}, {kRecordP, 0x80AA00AA}, {kRecordP, 0x80AA00AA}});
         // The data at the destination and the progress record's count, request and request done; the
         // file's position and the line counter are the doubles', the record's word the call's argument.
         watch.ExpectChanges(

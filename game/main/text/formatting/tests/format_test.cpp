@@ -26,8 +26,12 @@ TEST_F(TextFormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
     const u32 dst = Reserve(128);
     const u32 fmt = Str("%d,%d,%d,%d,%s");
     const u32 s = Str("end");
-    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormat_at_0202378C_routine})
+    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormat_at_0202378C_routine}) {
+        callLog.calls.clear();
         ExpectPrinted(*routine, {dst, fmt, 1, static_cast<u32>(-2)}, {3, 4, s}, dst, "1,-2,3,4,end", 12);
+        // The list starts at the pushed r2, right below the caller's three stack words (kept 8-aligned).
+        ExpectCallsTo(StrPrintFormatV_routine.address, {{dst, fmt, kStackTop - 16 - 8}});
+    }
 }
 
 TEST_F(TextFormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {

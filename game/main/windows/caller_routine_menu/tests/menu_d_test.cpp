@@ -179,6 +179,11 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     ExpectCallsTo(MemAlloc_routine, {{kObjSizeD, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     // "Item0".."Item3": 30 pixels, plus 16, sized with the menu's flags and the caller's parameters.
     ExpectCallsTo(MenuListWidthTiles_routine, {{kFlags | kFlagPaged | kExtraFlags, kParams, 30 + 16}});
+    // Each index in turn into the creator's 1024-byte buffer with its mark word beside, each text measured
+    // there: the frame sits below the three stack words (kept 8-aligned) and the nine saved words.
+    const u32 frame = kStackTop - 16 - 9 * 4 - (60 + 1024 + 4), buffer = frame + 60, mark = frame + 24;
+    ExpectCallsTo(kItemRoutine, {{buffer, 0, mark}, {buffer, 1, mark}, {buffer, 2, mark}, {buffer, 3, mark}});
+    ExpectCallsTo(Veneer265a8_routine, {{buffer}, {buffer}, {buffer}, {buffer}});
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kExtraFlags);
     EXPECT_EQ(Peek32(object + 412), kInputRoutine);
@@ -186,6 +191,10 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     EXPECT_EQ(Peek32(object + kRightEdge), 6u * 8u - 1u);
     EXPECT_EQ(Peek32(object + 396), 0u) << "the Select routine is set later";
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuDUpdate_routine.address);
+    // The item count is a signed word: below 0 no item is asked.
+    fentest::callLog.calls.clear();
+    Create(kFlags, static_cast<u32>(-3), 0);
+    EXPECT_TRUE(CallsTo(kItemRoutine).empty());
     // No input routine: no extra bits; the default template is anchored at its right and bottom.
     Create(kFlags, 4, 4, 0, 0);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);

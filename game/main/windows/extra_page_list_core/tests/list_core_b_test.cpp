@@ -192,9 +192,11 @@ TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
         Plant32(kCore + kListPage, c.page);
         Plant32(kCore + kListCursor, c.cursor);
         Put8(kCore + kListExtraPage, c.extra);
+        const size_t from = fentest::callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBPaginate_routine, {kCore});
         CheckStoreWidths(watch);
+        ExpectCallsTo(HookDivS32_routine, {{c.count + 10 - 1, 10}}, from); // the pages, rounded up
         watch.ExpectChanges({At32(kCore + kListPageCount, c.pages), At32(kCore + kListPage, c.pageAfter),
                              At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
     }

@@ -131,6 +131,10 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     std::vector<fentest::ArgList> formats;
     for (u32 i = 0; i < 4; i++) formats.push_back({entries + i * kEntrySizeItem, 256, ids[i], 0x80000404, 0});
     ExpectCallsTo(TextFormatById_routine, formats);
+    ExpectCallsTo(Veneer265a8_routine, {{entries},
+                                        {entries + kEntrySizeItem},
+                                        {entries + 2 * kEntrySizeItem},
+                                        {entries + 3 * kEntrySizeItem}}); // each formatted text where it lies
     ExpectCallsTo(MemAlloc_routine, {{size, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF)), "T101");
     EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 4 * 260 + 256), 0x20063u) << "the terminator's value";
@@ -192,7 +196,15 @@ TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
         SCOPED_TRACE(attributes);
         Create(attributes ? kFlags | kFlagAttributes : kFlags);
         doubles.drawn.clear();
+        const size_t from = fentest::callLog.calls.size();
         Frame();
+        // (window, x, y, the entry's text; style): each row's own entry on its own line.
+        const u32 entries = Peek32(object + kEntriesF), y0 = Peek32(list + kListRow0Y);
+        std::vector<fentest::ArgList> prints;
+        for (u32 i = 0; i < 4; i++)
+            prints.push_back(
+                {id, 13, y0 + 14 * i, entries + i * kEntrySizeItem, (attributes ? dimmed : plain)[i].second});
+        ExpectCallsTo(TextDrawStringB_routine, prints, from);
         Rows rows;
         for (const Drawn& d : doubles.drawn)
             if (d.routine == TextDrawStringB_routine.address) rows.push_back({d.text, d.style});

@@ -103,6 +103,11 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
                                     At32(o + 428, 0)});
     ExpectCallsTo(MemAlloc_routine, {{432, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3})) << "measured once each";
+    // Each index into the creator's 1024-byte buffer (below the two stack words and nine saved ones), each
+    // text measured there; the empty row is not measured.
+    const u32 buffer = kStackTop - 8 - 9 * 4 - (56 + 1024) + 56;
+    ExpectCallsTo(kTextRoutine, {{buffer, 0}, {buffer, 1}, {buffer, 2}, {buffer, 3}});
+    ExpectCallsTo(Veneer265a8_routine, {{buffer}, {buffer}, {buffer}});
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
     asked.clear();
     Plant32(object + 424, 0x7B015A01); // the two spacing words every row is drawn with

@@ -64,6 +64,7 @@ protected:
         watch.ExpectUnchanged(); // drawing only
         std::vector<std::string> out;
         for (const Drawn& d : doubles.drawn) {
+            EXPECT_EQ(d.window, kId);
             EXPECT_EQ(d.y, 96 - 16 + 3);
             out.push_back(d.text + "@" + std::to_string(d.x));
         }
@@ -206,6 +207,9 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     EXPECT_EQ(doubles.drawn[1].text, "P1/3");
     EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
     ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}});
+    // Both lines printed from the frame buffer on the window's top line; the page of pages measured there.
+    ExpectCallsTo(TextDrawString_routine, {{kId, 8, 0, kStackTop - 0x160}, {kId, 120 - 24, 0, kStackTop - 0x160}});
+    ExpectCallsTo(Veneer265a8_routine, {{kStackTop - 0x160}});
     // No title id, one page: only the rule. The halfword after the id is not part of it.
     PlantList(kFlagTitle | kFlagPaged, 1, 0);
     Put16(kList + kListParams + kParTitleId, 0), Put16(kList + kListParams + kParTitleId + 2, 0x5A5A);

@@ -70,7 +70,10 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
         doubles.titleWidth = c.titleWidth;
         Plant32(kParams + kParRowHeight, c.rowHeight);
         Plant32(kParams + kParTitleHeight, c.titleHeight);
+        fentest::callLog.calls.clear();
         EXPECT_EQ(CallChanging(MenuListWidthTiles_routine, {c.flags, kParams, c.minimum}, {}), c.width);
+        ExpectCallList({{ListCoreBTitleWidth_routine.address, {c.flags, kParams}},
+                        {ListCoreBFooterWidth_routine.address, {c.flags}}});
         Plant32(kScratch, c.count);
         Plant32(kScratch + 4, c.rows);
         // Only the rows word, when lowered.
@@ -129,6 +132,8 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     EXPECT_EQ(Peek8(kList + kListCursorMoved), 0u);
     EXPECT_EQ(Peek8(kList + kListFooterTouchMode), 0u);
     EXPECT_EQ(CallsTo(FarBranchStub31908_routine.address).size(), 1u);
+    // The stub takes the registers as they are, so only its place after the paging counts.
+    ExpectCallList({{ListCorePaginate_routine.address, {kList}}, {FarBranchStub31908_routine.address, {}}});
     struct Pick {
         s32 index, page, cursor, rows;
     };
@@ -167,6 +172,14 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged | kFlagInitial, 25, 10);
     EXPECT_EQ(Field(kListPage), 1);
     EXPECT_EQ(Field(kListCursor), 2);
+    // A rectangle reaching above and left of the screen: its words copied whole, the rows centred in the
+    // height across 0 (176 pixels, 10 rows of 14: 18 above).
+    for (const auto& [at, v] : {std::pair{0u, 0xFFFFFFF0u}, {4u, 160u}, {8u, 0xFFFFFFE8u}, {12u, 80u}})
+        Plant32(kRect + at, v);
+    Call(MenuListInit_routine, {kList, kFlagPaged, kParams, kRect}, {25, 10});
+    EXPECT_EQ(Peek32(kList + kListTop), 0xFFFFFFF0u);
+    EXPECT_EQ(Peek32(kList + kListLeft), 0xFFFFFFE8u);
+    EXPECT_EQ(Field(kListRow0Y), 18);
     // The index word is signed and whole: below 0 is the first item, not one far past the last.
     Plant32(kParams + kParInitial, 0xFFFFFFFD);
     Init(kFlagPaged | kFlagInitial, 25, 10);
@@ -249,26 +262,33 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
         s32 page, cursor;
         u32 bits, result;
         std::vector<u32> sounds;
+        u32 mover; // the cursor or page routine the keys call, 0 for none
     };
+    const u32 up = ListCoreCursorUpWrap_routine.address, down = ListCoreCursorDownWrap_routine.address,
+              prev = ListCorePagePrev_routine.address, next = ListCorePageNext_routine.address;
     // clang-format off
     const std::vector<Step> steps = {
-        {kInUp, 0, 0, 0, 9, kInUp, 0, {kSoundCursor}},            // wraps within the page
-        {kInDown, 0, 0, 0, 0, kInDown, 0, {kSoundCursor}},
-        {kInLeft, 0, 0, 2, 0, kInLeft, 1, {kSoundPage}},          // page 0 back to the last
-        {kInRight, 0, 0, 0, 0, kInRight, 1, {kSoundPage}},
-        {kInA | kInB, 0, 0, 0, 0, kInA, 0, {}},                   // no B without flag 0x2
-        {kInUp | kInRHeld, kFlagPagesByR, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}},
-        {kInDown | kInRHeld, 0, 0, 0, 0, kInDown | kInRHeld, 1, {kSoundPage}},  // the last page on to the first
-        {kInUp | kInRHeld, 0, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}},
-        {kInRight, 0, 0, 2, 0, kInRight, 0, {}},                  // left/right no longer page
-        {kInDown | kInRHeld, kFlagNoPageKeys, 0, 2, 1, kInDown | kInRHeld, 0, {kSoundCursor}},
-        {kInDown, kFlagNoCursorKeys, kFlagNoPageKeys, 2, 1, kInDown, 0, {}},
+        {kInUp, 0, 0, 0, 9, kInUp, 0, {kSoundCursor}, up},            // wraps within the page
+        {kInDown, 0, 0, 0, 0, kInDown, 0, {kSoundCursor}, down},
+        {kInLeft, 0, 0, 2, 0, kInLeft, 1, {kSoundPage}, prev},          // page 0 back to the last
+        {kInRight, 0, 0, 0, 0, kInRight, 1, {kSoundPage}, next},
+        {kInA | kInB, 0, 0, 0, 0, kInA, 0, {}, 0},                   // no B without flag 0x2
+        {kInUp | kInRHeld, kFlagPagesByR, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}, prev},
+        {kInDown | kInRHeld, 0, 0, 0, 0, kInDown | kInRHeld, 1, {kSoundPage}, next},  // the last page on to the first
+        {kInUp | kInRHeld, 0, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}, prev},
+        {kInRight, 0, 0, 2, 0, kInRight, 0, {}, 0},                  // left/right no longer page
+        {kInDown | kInRHeld, kFlagNoPageKeys, 0, 2, 1, kInDown | kInRHeld, 0, {kSoundCursor}, down},
+        {kInDown, kFlagNoCursorKeys, kFlagNoPageKeys, 2, 1, kInDown, 0, {}, 0},
     };
     // clang-format on
+    // The sampler's snapshot is the routine's own frame: below the seven saved words and 40 bytes of locals.
+    const u32 snapshot = kStackTop - 7 * 4 - 40;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.keys);
-        Plant32(kList + kListFlags, (Peek32(kList + kListFlags) | s.flagsOn) & ~s.flagsOff);
+        const u32 flags = (Peek32(kList + kListFlags) | s.flagsOn) & ~s.flagsOff;
+        Plant32(kList + kListFlags, flags);
         doubles.sounds.clear();
+        fentest::callLog.calls.clear();
         Put8(kList + kListCursorMoved, 0);
         Plant32(kOutBits, 0x5A5A5A5A);
         Fill(kOutSnap, kSnapshotSize, 0xEE);
@@ -284,6 +304,11 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
                                         At8(kList + kListCursorMoved, moved), At32(kOutBits, s.bits)});
         EXPECT_EQ(Peek32(kOutSnap + 4), 0xFFFFFFFFu) << "the sampler's snapshot, copied";
         EXPECT_EQ(doubles.sounds, s.sounds);
+        // The sampler with the snapshot and the flags, the key's routine on the list, the sound's table entry.
+        std::vector<fentest::CallRow> calls = {{ListInputSample_routine.address, {snapshot, flags}}};
+        if (s.mover != 0) calls.push_back({s.mover, {kList}});
+        for (const u32 sound : s.sounds) calls.push_back({SndPlayFromIdTable_routine.address, {sound}});
+        ExpectCallList(calls);
     }
 }
 

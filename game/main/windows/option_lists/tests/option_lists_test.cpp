@@ -81,6 +81,14 @@ protected:
             for (u32 row = 0; row < 2; row++)
                 for (u32 text : {0x301u, 0x302u, 0x303u, 0x8304u}) asked.push_back({buffer, text});
             ExpectCallsTo(TextCopyByIdVeneer_routine, asked, from);
+            // Each label measured in its entry, each listed value in the buffer it was copied to.
+            std::vector<fentest::ArgList> measured;
+            for (u32 i = 0; i < 4; i++) {
+                measured.push_back({entries + i * kOptSize});
+                if (items[i].values != 0)
+                    for (u32 v = 0; v < 4; v++) measured.push_back({buffer});
+            }
+            ExpectCallsTo(Veneer265a8_routine, measured, from);
         }
         // Only the window's records, the entries, the object and the content buffer after them; the
         // caller's values are read, not written. (The fields themselves are checked below.)
@@ -363,6 +371,11 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     }
     // The listed rows' values copied into the same buffer, their text ids unsigned.
     ExpectCallsTo(TextCopyByIdVeneer_routine, {{buffer, 0x8304}, {buffer, 0x301}});
+    // The block right below the buffer; every row's value measured where it was made.
+    const u32 block = buffer - text::kParamBlockSize;
+    ExpectCallsTo(TextTagFormat_routine,
+                  {{buffer, 256, kArrowTexts, 0x80770077, block}, {buffer, 256, kArrowTexts, 0x80770077, block}});
+    ExpectCallsTo(Veneer265a8_routine, {{buffer}, {buffer}, {buffer}, {buffer}});
     // Both arrows of each row on its own y (row 2 hides its arrows), left then right.
     std::vector<s32> arrowYs;
     std::vector<std::string> arrowTexts;

@@ -296,6 +296,12 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     const u32 buffer = asked[0].r0;
     EXPECT_TRUE(buffer >= asked[0].sp && buffer < asked[0].sp + 0x100) << "the text buffer is the redraw's own";
     ExpectCallsTo(kItems, {{buffer, 5}, {buffer, 6}, {buffer, 7}, {buffer, 8}, {buffer, 9}});
+    // Each row printed from the text the item routine handed back, with the two printer words.
+    ExpectCallsTo(TextDrawStringSpaced_routine, {{id, 13, kRow0, buffer, kDrawA, kDrawB},
+                                                 {id, 13, kRow0 + 2 * kRowHeight, buffer, kDrawA, kDrawB}});
+    ExpectCallsTo(TextDrawStringSpacedB_routine,
+                  {{id, 13, kRow0 + kRowHeight, buffer, kMeAltStyle, kDrawA, kDrawB},
+                   {id, 13, kRow0 + 4 * kRowHeight, buffer, kMeAltStyle, kDrawA, kDrawB}});
 
     // The last page has two rows; without the table flag every row is plain.
     Plant32(obj + kObjFlags, kFlags);
