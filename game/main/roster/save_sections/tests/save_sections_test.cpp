@@ -154,6 +154,7 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
     Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 256), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     Fill(kBuffer, 256, 0);
     MemoryWatch watch = WatchMemory();
+    callLog.calls.clear();
     Call(RosterTeamWrite_routine, {kStream, 1});
     // Team 1: its flag bit, selected slot and four slots, then its four records field by field.
     BitPacker p;
@@ -172,6 +173,43 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
         p.Put(Peek8(t + 88), 4), p.Put(half(90), 10), p.Put(Peek8(t + 92), 5);
         for (u32 i = 0; i < 10; i++) p.Put(Peek8(t + 94 + i), 8);
     }
+    // The same fields as calls: each from its own address, at its own width, to its own mover.
+    struct Movers {
+        u32 bits, pair, entries, gameRec, num;
+    };
+    auto teamCalls = [&](const Movers& m, bool read) {
+        std::vector<CallRow> c = {{m.bits, {kStream, kBlock + kBlockTeamFlags + 1, 1}},
+                                  {m.bits, {kStream, kBlock + kBlockSelected + 2, 16}}};
+        for (u32 i = 0; i < 4; i++) c.push_back({m.bits, {kStream, kBlock + kBlockSlots + 8 + 2 * i, 16}});
+        for (u32 k = 0; k < 4; k++) {
+            const u32 t = records + kTeamRecSize * k;
+            // The selected byte goes as one bit: read into the frame's scratch byte, written from a constant.
+            const u32 selected = read ? kStackTop - 32 : (Peek8(t + 1) != 0 ? kConstOne : kConstZero);
+            c.push_back({m.bits, {kStream, t, 4}}), c.push_back({m.bits, {kStream, selected, 1}});
+            c.push_back({m.bits, {kStream, t + 2, 7}}), c.push_back({m.pair, {kStream, t + 3}});
+            for (auto [o, n] : {std::pair{6u, 10u},
+                                {8, 16},
+                                {10, 16},
+                                {12, 11},
+                                {14, 10},
+                                {16, 10},
+                                {18, 8},
+                                {19, 8},
+                                {20, 8},
+                                {21, 8},
+                                {24, 24}})
+                c.push_back({m.bits, {kStream, t + o, n}});
+            c.push_back({m.entries, {kStream, t + 28}}), c.push_back({m.gameRec, {kStream, t + 62}});
+            c.push_back({m.num, {kStream, t + 68}}), c.push_back({m.num, {kStream, t + 72}});
+            for (auto [o, n] : {std::pair{76u, 69u}, {88, 4}, {90, 10}, {92, 5}, {94, 80}})
+                c.push_back({m.bits, {kStream, t + o, n}});
+        }
+        return c;
+    };
+    ExpectCallList(
+        teamCalls({BitStreamWriteBits_routine.address, BitStreamWritePair_routine.address,
+                   DefInstsWrite_routine.address, GameRecWrite_routine.address, Num1000Write_routine.address},
+                  false));
     const u32 bits = static_cast<u32>(p.Size());
     watch.ExpectChanges({{kBuffer, p.Bytes((bits + 7) / 8)},
                          At32(kStream, kBuffer + bits / 8),
@@ -186,7 +224,11 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
     Fill(kBlock + kBlockSelected, 0x2A, 0x99);
     Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     MemoryWatch read = WatchMemory();
+    callLog.calls.clear();
     Call(RosterTeamRead_routine, {kStream, 1});
+    ExpectCallList(teamCalls({BitStreamReadBits_routine.address, BitStreamReadPair_routine.address,
+                              DefInstsRead_routine.address, GameRecRead_routine.address, Num1000Read_routine.address},
+                             true));
     read.ExpectChanges(read.AsLeftWithin({{records, records + 416},
                                           {kBlock + kBlockSelected + 2, kBlock + kBlockSelected + 4},
                                           {kBlock + kBlockSlots + 8, kBlock + kBlockSlots + 16},
