@@ -63,8 +63,35 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
     Randomise(m, kMemberSize);
     Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 64), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     Fill(kBuffer, 64, 0);
+    // Each field from its own offset at its own width, to its own mover.
+    auto memberCalls = [](u32 bits, u32 pair, u32 e) {
+        std::vector<CallRow> c = {{bits, {kStream, e + 0, 1}},
+                                  {bits, {kStream, e + 1, 7}},
+                                  {bits, {kStream, e + 4, 11}},
+                                  {pair, {kStream, e + 2}}};
+        for (auto [o, n] : {std::pair{6u, 7u},
+                            {7, 7},
+                            {8, 10},
+                            {10, 10},
+                            {12, 8},
+                            {13, 8},
+                            {14, 8},
+                            {15, 8},
+                            {16, 24},
+                            {20, 69},
+                            {32, 4}})
+            c.push_back({bits, {kStream, e + o, n}});
+        // The real cell mover's own fields show where the cells block was handed.
+        for (u32 k = 0; k < 4; k++)
+            for (auto [o, n] : {std::pair{34u, 4u}, {36, 10}, {38, 7}})
+                c.push_back({bits, {kStream, e + o + 6 * k, n}});
+        c.push_back({bits, {kStream, e + 58, 80}});
+        return c;
+    };
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(RosterMemberWrite_routine, {kStream, m});
+    ExpectCallList(memberCalls(BitStreamWriteBits_routine.address, BitStreamWritePair_routine.address, m));
     BitPacker p;
     PackMember(p, m);
     EXPECT_EQ(p.Size(), 362u);
@@ -80,8 +107,10 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
     const u32 other = Member(5);
     Fill(other, kMemberSize, 0xAB);
     Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    callLog.calls.clear();
     MemoryWatch read = WatchMemory();
     Call(RosterMemberRead_routine, {kStream, other});
+    ExpectCallList(memberCalls(BitStreamReadBits_routine.address, BitStreamReadPair_routine.address, other));
     read.ExpectChanges({{other, StoredMember(Bytes(m, kMemberSize))},
                         At32(kStream, kBuffer + 362 / 8),
                         At32(kStream + 8, 362 % 8),
