@@ -123,6 +123,9 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
+        // Each wait with its own tag: the set-up's, one after each summary code, the exit's.
+        ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {30}, {30}, {27}});
+        ExpectCallsTo(ModeWaitFrames_routine, {{8, 30}}); // (frames, tag)
         ExpectCallsTo(WinKindIFinishClose_routine, {{kSummaryWindow}});
         ExpectCallsTo(TextBoxStepB_routine, {{box}});
         EXPECT_TRUE(Given(box).closed);
