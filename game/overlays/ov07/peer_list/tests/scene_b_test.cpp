@@ -243,6 +243,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
         EXPECT_EQ(savedIndex[kSceneBListSlot], 0u) << "the cursor's entry, each frame";
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{kSceneBListSlot, 0}}); // (slot, value)
         Plant32(block + kSbSelected, 0x5A5A5A5A); // stale: the cursor's entry is stored whole each frame
         if (c.row < 0)
             Cancel();
