@@ -63,8 +63,35 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
     Randomise(m, kMemberSize);
     Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 64), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     Fill(kBuffer, 64, 0);
+    // Each field from its own offset at its own width, to its own mover.
+    auto memberCalls = [](u32 bits, u32 pair, u32 e) {
+        std::vector<CallRow> c = {{bits, {kStream, e + 0, 1}},
+                                  {bits, {kStream, e + 1, 7}},
+                                  {bits, {kStream, e + 4, 11}},
+                                  {pair, {kStream, e + 2}}};
+        for (auto [o, n] : {std::pair{6u, 7u},
+                            {7, 7},
+                            {8, 10},
+                            {10, 10},
+                            {12, 8},
+                            {13, 8},
+                            {14, 8},
+                            {15, 8},
+                            {16, 24},
+                            {20, 69},
+                            {32, 4}})
+            c.push_back({bits, {kStream, e + o, n}});
+        // The real cell mover's own fields show where the cells block was handed.
+        for (u32 k = 0; k < 4; k++)
+            for (auto [o, n] : {std::pair{34u, 4u}, {36, 10}, {38, 7}})
+                c.push_back({bits, {kStream, e + o + 6 * k, n}});
+        c.push_back({bits, {kStream, e + 58, 80}});
+        return c;
+    };
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(RosterMemberWrite_routine, {kStream, m});
+    ExpectCallList(memberCalls(BitStreamWriteBits_routine.address, BitStreamWritePair_routine.address, m));
     BitPacker p;
     PackMember(p, m);
     EXPECT_EQ(p.Size(), 362u);
@@ -80,8 +107,10 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
     const u32 other = Member(5);
     Fill(other, kMemberSize, 0xAB);
     Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    callLog.calls.clear();
     MemoryWatch read = WatchMemory();
     Call(RosterMemberRead_routine, {kStream, other});
+    ExpectCallList(memberCalls(BitStreamReadBits_routine.address, BitStreamReadPair_routine.address, other));
     read.ExpectChanges({{other, StoredMember(Bytes(m, kMemberSize))},
                         At32(kStream, kBuffer + 362 / 8),
                         At32(kStream + 8, 362 % 8),
@@ -154,6 +183,7 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
     Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 256), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     Fill(kBuffer, 256, 0);
     MemoryWatch watch = WatchMemory();
+    callLog.calls.clear();
     Call(RosterTeamWrite_routine, {kStream, 1});
     // Team 1: its flag bit, selected slot and four slots, then its four records field by field.
     BitPacker p;
@@ -172,6 +202,43 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
         p.Put(Peek8(t + 88), 4), p.Put(half(90), 10), p.Put(Peek8(t + 92), 5);
         for (u32 i = 0; i < 10; i++) p.Put(Peek8(t + 94 + i), 8);
     }
+    // The same fields as calls: each from its own address, at its own width, to its own mover.
+    struct Movers {
+        u32 bits, pair, entries, gameRec, num;
+    };
+    auto teamCalls = [&](const Movers& m, bool read) {
+        std::vector<CallRow> c = {{m.bits, {kStream, kBlock + kBlockTeamFlags + 1, 1}},
+                                  {m.bits, {kStream, kBlock + kBlockSelected + 2, 16}}};
+        for (u32 i = 0; i < 4; i++) c.push_back({m.bits, {kStream, kBlock + kBlockSlots + 8 + 2 * i, 16}});
+        for (u32 k = 0; k < 4; k++) {
+            const u32 t = records + kTeamRecSize * k;
+            // The selected byte goes as one bit: read into the frame's scratch byte, written from a constant.
+            const u32 selected = read ? kStackTop - 32 : (Peek8(t + 1) != 0 ? kConstOne : kConstZero);
+            c.push_back({m.bits, {kStream, t, 4}}), c.push_back({m.bits, {kStream, selected, 1}});
+            c.push_back({m.bits, {kStream, t + 2, 7}}), c.push_back({m.pair, {kStream, t + 3}});
+            for (auto [o, n] : {std::pair{6u, 10u},
+                                {8, 16},
+                                {10, 16},
+                                {12, 11},
+                                {14, 10},
+                                {16, 10},
+                                {18, 8},
+                                {19, 8},
+                                {20, 8},
+                                {21, 8},
+                                {24, 24}})
+                c.push_back({m.bits, {kStream, t + o, n}});
+            c.push_back({m.entries, {kStream, t + 28}}), c.push_back({m.gameRec, {kStream, t + 62}});
+            c.push_back({m.num, {kStream, t + 68}}), c.push_back({m.num, {kStream, t + 72}});
+            for (auto [o, n] : {std::pair{76u, 69u}, {88, 4}, {90, 10}, {92, 5}, {94, 80}})
+                c.push_back({m.bits, {kStream, t + o, n}});
+        }
+        return c;
+    };
+    ExpectCallList(
+        teamCalls({BitStreamWriteBits_routine.address, BitStreamWritePair_routine.address,
+                   DefInstsWrite_routine.address, GameRecWrite_routine.address, Num1000Write_routine.address},
+                  false));
     const u32 bits = static_cast<u32>(p.Size());
     watch.ExpectChanges({{kBuffer, p.Bytes((bits + 7) / 8)},
                          At32(kStream, kBuffer + bits / 8),
@@ -186,7 +253,11 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
     Fill(kBlock + kBlockSelected, 0x2A, 0x99);
     Plant32(kStream, kBuffer), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     MemoryWatch read = WatchMemory();
+    callLog.calls.clear();
     Call(RosterTeamRead_routine, {kStream, 1});
+    ExpectCallList(teamCalls({BitStreamReadBits_routine.address, BitStreamReadPair_routine.address,
+                              DefInstsRead_routine.address, GameRecRead_routine.address, Num1000Read_routine.address},
+                             true));
     read.ExpectChanges(read.AsLeftWithin({{records, records + 416},
                                           {kBlock + kBlockSelected + 2, kBlock + kBlockSelected + 4},
                                           {kBlock + kBlockSlots + 8, kBlock + kBlockSlots + 16},

@@ -566,6 +566,19 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
 // across byte boundaries) and read back over another entry's bytes.
 TEST_F(StateTableTest, EntryRecordWriteAndReadOnTheirOwn) {
     std::mt19937 gen(77);
+    // Each field from its own offset at its own width; the pair moves bytes +4 and +5.
+    auto fields = [](u32 bits, u32 pair, u32 e) {
+        std::vector<CallRow> calls;
+        const std::pair<u32, u32> plain[] = {{kStKind, 4},      {kStRandom24, 24},   {kStCountLo, 64},
+                                             {kStId, 64},       {kStPrinterByte, 4}, {kStName, 80},
+                                             {kStData50, 288},  {kStData86, 576},    {kStValue160, 11},
+                                             {kStValue162, 11}, {kStData164, 64},    {kStByte172, 8}};
+        for (auto [off, n] : plain) {
+            calls.push_back({bits, {kStreamRec, e + off, n}});
+            if (off == kStKind) calls.push_back({pair, {kStreamRec, e + kStByteA}});
+        }
+        return calls;
+    };
     for (u32 flag : {1u, 2u}) {
         SCOPED_TRACE(flag);
         std::vector<u8> entry(176);
@@ -575,8 +588,14 @@ TEST_F(StateTableTest, EntryRecordWriteAndReadOnTheirOwn) {
         Fill(kBuffer, 200, 0);
         Plant32(kStreamRec, kBuffer), Plant32(kStreamRec + 4, kBuffer + 200);
         Plant32(kStreamRec + 8, 3), Plant32(kStreamRec + 12, 0);
+        callLog.calls.clear();
         MemoryWatch save = WatchMemory();
         Call(StateEntryWrite_routine, {kStreamRec, Entry(5)});
+        const u32 wbits = BitStreamWriteBits_routine.address, rbits = BitStreamReadBits_routine.address;
+        std::vector<CallRow> writes = fields(wbits, BitStreamWritePair_routine.address, Entry(5));
+        writes.push_back({wbits, {kStreamRec, flag == 1 ? kByteOne : kByteZero, 1}});
+        writes.push_back({wbits, {kStreamRec, Entry(5) + kStMode, 2}});
+        ExpectCallList(writes);
         BitPacker p;
         p.Put(0, 3);
         PackEntry(p, entry);
@@ -589,8 +608,14 @@ TEST_F(StateTableTest, EntryRecordWriteAndReadOnTheirOwn) {
         Fill(Entry(6), 176, 0xA5);
         Plant32(kStreamRec, kBuffer), Plant32(kStreamRec + 4, kBuffer + 200);
         Plant32(kStreamRec + 8, 3), Plant32(kStreamRec + 12, 0);
+        callLog.calls.clear();
         MemoryWatch load = WatchMemory();
         Call(StateEntryRead_routine, {kStreamRec, Entry(6)});
+        // The flag bit comes through a scratch byte of the reader's frame.
+        std::vector<CallRow> reads = fields(rbits, BitStreamReadPair_routine.address, Entry(6));
+        reads.push_back({rbits, {kStreamRec, kStackTop - 24, 1}});
+        reads.push_back({rbits, {kStreamRec, Entry(6) + kStMode, 2}});
+        ExpectCallList(reads);
         load.ExpectChanges(load.AsLeftWithin({{kStreamRec, kStreamRec + 16}, {Entry(6), Entry(6) + 176}}));
         std::vector<u8> want(176, 0xA5);
         auto field = [&](u32 off, u32 bits) {

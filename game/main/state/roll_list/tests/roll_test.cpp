@@ -195,10 +195,11 @@ protected:
         watch.ExpectChanges(want);
         return result;
     }
-    std::vector<u32> ArgsOf(u32 address) {
-        std::vector<u32> out;
-        for (const CallRecord& c : CallsTo(address)) out.push_back(c.r0);
-        return out;
+    // The calls of a one-argument callee, whole, in order.
+    static void ExpectArgs(const fen::Routine& callee, const std::vector<u32>& args) {
+        std::vector<ArgList> rows;
+        for (u32 a : args) rows.push_back({a});
+        ExpectCallsTo(callee, rows);
     }
     std::vector<u32> roster;
     u32 pairKeyOf2 = 0, ownLoad = 1, progress = 5;
@@ -275,7 +276,7 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
         Script<Rand16Range_routine.address>({0, 4});
         Script<Rand16Below_routine.address>(draws);
         EXPECT_EQ(Generate({kHighKey, 11}), 1u);
-        EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 0x12007, 0x12007, 0x9003}));
+        ExpectArgs(Rand16Below_routine, {3, 2, 2, 0x12007, 0x12007, 0x9003});
         ExpectCallsTo(Rand16Range_routine, {{0, 3}, {4, 9}}); // the pick count, then the draw count
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 2824u);
@@ -308,10 +309,19 @@ TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {
     // 1 (kind 1 again); then as without them.
     Script<Rand16Below_routine.address>({0, 1, 1, 1, 1, 5, 3, 2});
     EXPECT_EQ(Generate({kHighKey, 11}), 1u);
-    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{5, 4, 3, 2, 2, 7, 7, 3}));
+    ExpectArgs(Rand16Below_routine, {5, 4, 3, 2, 2, 7, 7, 3});
+    // Every kind up to the bound goes to its base form, that to its group's first kind, which is checked.
+    std::vector<ArgList> kinds, bases, firsts;
+    for (u32 k = 1; k <= 601; k++) {
+        const u32 base = k == 601 ? 1 : k, first = base == 4 ? 3 : base;
+        kinds.push_back({k}), bases.push_back({base}), firsts.push_back({first});
+    }
+    ExpectCallsTo(KindBaseForm_routine, kinds);
+    ExpectCallsTo(KindGroupFirst_routine, bases);
+    ExpectCallsTo(KindIdValid_routine, firsts);
     // Each valid group-first kind is asked for its flag; kind 2 without it is no candidate: from 1, 3, 3 and 1
     // the draws 0 (kind 1), 0 (kind 3), 1 (kind 1 again); then as without them.
-    EXPECT_EQ(ArgsOf(KindFlagBitBTest_routine.address), (std::vector<u32>{1, 2, 3, 3, 1}));
+    ExpectArgs(KindFlagBitBTest_routine, {1, 2, 3, 3, 1});
     calls.clear(), frees.clear(), allocs.clear(), callLog.calls.clear();
     heapTop = kHeapBase;
     Fill(kHeapBase, 2824, 0x5C);
@@ -320,7 +330,7 @@ TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {
     Script<Rand16Range_routine.address>({0, 4});
     Script<Rand16Below_routine.address>({0, 0, 1, 1, 5, 3, 2});
     EXPECT_EQ(Generate({kHighKey, 11}), 1u);
-    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{4, 3, 2, 2, 7, 7, 3}));
+    ExpectArgs(Rand16Below_routine, {4, 3, 2, 2, 7, 7, 3});
 }
 
 TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
@@ -331,7 +341,7 @@ TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
     // then 3); type record 0 (key 21); draws 5 (no pick has 5 below its own sum), 2, 2, 1.
     Script<Rand16Below_routine.address>({1, 1, 0, 0, 0, 0, 0, 5, 2, 2, 1});
     EXPECT_EQ(Generate({11, 12, 21}), 1u);
-    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{2, 2, 2, 3, 2, 1, 2, 8, 8, 5, 2}));
+    ExpectArgs(Rand16Below_routine, {2, 2, 2, 3, 2, 1, 2, 8, 8, 5, 2});
     EXPECT_EQ(CallsTo(RollKindCollect_routine.address).size(), 0u); // called natively, not through the registry
     EXPECT_TRUE(CallsTo(RollFileUnload_routine.address).empty());
     const auto debug = CallsTo(DebugFormat256_routine.address);
@@ -360,7 +370,7 @@ TEST_F(RollRefillTest, AKeyAlreadyListedIsNotAddedTwice) {
     Script<Rand16Below_routine.address>({0, 0, 0, 1, 4, 0});
     EXPECT_EQ(Generate({11, 21}), 1u);
     // One draw per pick: the duplicate spent kind 2's pick.
-    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 1, 11, 8, 2}));
+    ExpectArgs(Rand16Below_routine, {3, 2, 1, 11, 8, 2});
     const auto debug = CallsTo(DebugFormat256_routine.address);
     ASSERT_EQ(debug.size(), 3u);
     EXPECT_EQ(debug[2].r0, kFormats + 192);

@@ -12,6 +12,8 @@ using namespace state3test;
 constexpr u32 kImage = 0x02260000, kImageBytes = 3458;
 constexpr u32 kStream = 0x02250000, kOne = 0x02250100;
 constexpr u32 kImageBits = 27662;
+// The stream record in the routines' own frame: below the five saved registers.
+constexpr u32 kFrameStream = 0x023F0000 - 20 - 16;
 
 // One field of the image: its GameState offset, width in memory and saved bits.
 struct Field {
@@ -81,6 +83,15 @@ TEST_F(SaveImageTest, ImageMatchesTheFieldTableAndRoundTrips) {
     MemoryWatch save = WatchMemory();
     EXPECT_EQ(Call(GameStateSave_routine, {kImage, kImageBytes}).r0, kImageBits % 8);
     save.ExpectChanges({{kImage, want}}); // saving changes nothing else, nothing past the image
+    // Each field from its own address at its own width, through the frame's stream.
+    auto calls = [&](u32 open, u32 bits) {
+        std::vector<CallRow> rows = {{open, {kFrameStream, kImage, kImageBytes}}};
+        for (const Field& fl : ImageFields()) rows.push_back({bits, {kFrameStream, kState + fl.offset, fl.bits}});
+        rows.push_back({BitStreamEnd_routine.address, {kFrameStream}});
+        return rows;
+    };
+    ExpectCallList(calls(BitStreamInitClear_routine.address, BitStreamWriteBits_routine.address));
+    callLog.calls.clear();
 
     // Load into a state whose every byte differs: the saved bits come back, the
     // bits beyond each field's width and the unsaved fields keep the new bytes.
@@ -104,6 +115,7 @@ TEST_F(SaveImageTest, ImageMatchesTheFieldTableAndRoundTrips) {
         for (u32 i = 0; i < fl.bytes; i++) expect[fl.offset + i] = static_cast<u8>(v >> (8 * i));
     }
     load.ExpectChanges({{kState, expect}}); // the image is left as it was
+    ExpectCallList(calls(BitStreamInit_routine.address, BitStreamReadBits_routine.address));
 }
 
 TEST_F(SaveImageTest, FieldsStartAtTheirBitOffsets) {

@@ -106,8 +106,23 @@ TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
     };
     for (const Case& c : cases) {
         ids[1000] = c.row;
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(Rec16Kind15Match_routine, {1000, c.kind, c.a, c.b}, {}), c.want) << c.what;
         EXPECT_EQ(c.want != 0, HostMatch(1000, c.kind, c.a, c.b)) << c.what;
+        // The id's accessors take the id, the kind's the normalised kind; each only as far as the mode needs.
+        std::vector<CallRow> calls = {{Rec16Byte4Cur_routine.address, {1000}}};
+        u32 kind = c.kind;
+        if (c.row.cls == 15) {
+            if (static_cast<s32>(kind) > 600)
+                calls.push_back({KindBaseForm_routine.address, {kind}}), kind = KindBase(kind);
+            calls.push_back({Rec16HighByte0_routine.address, {1000}});
+        }
+        if (c.row.cls == 15 && c.row.mode != 0) {
+            calls.push_back({Rec16HighHalf2_routine.address, {1000}});
+            if (c.row.mode > 4 && c.row.mode != 9 && c.row.mode != 10)
+                calls.push_back({KindDefHalf50_routine.address, {kind}});
+        }
+        ExpectCallList(calls);
     }
 }
 

@@ -243,6 +243,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
         EXPECT_EQ(savedIndex[kSceneBListSlot], 0u) << "the cursor's entry, each frame";
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{kSceneBListSlot, 0}}); // (slot, value)
         Plant32(block + kSbSelected, 0x5A5A5A5A); // stale: the cursor's entry is stored whole each frame
         if (c.row < 0)
             Cancel();
@@ -389,11 +390,10 @@ TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNo
         SetState(0x5000);
         choice = {1};
         Frame(0, kK + 2);
-        const auto reads = CallsTo(kOvl0PeerRead);
-        ASSERT_EQ(reads.size(), 16u);
-        for (u32 s = 0; s < 16; s++)
-            EXPECT_EQ(Words(reads[s]),
-                      (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s, Words(reads[s])[3]}));
+        // (slot, identity destination, name destination): every slot's copy first.
+        std::vector<fentest::ArgList> reads;
+        for (u32 s = 0; s < 16; s++) reads.push_back({s, block + 0x58 + 24 * s, block + 0x4C + 24 * s});
+        ExpectCallsTo(kOvl0PeerRead, reads);
         std::vector<u32> closed;
         for (const auto& c : CallsTo(Ovl0HandleClose_routine.address)) closed.push_back(c.r0);
         EXPECT_EQ(closed, (std::vector<u32>{EntryOf(1), EntryOf(9)}));

@@ -177,7 +177,9 @@ TEST_F(Ov7XferATest, TheRoleMenuSetsTheRoleAndStartsTheExchange) {
         Plant32(block + kXaRole, oldRole);
         Put8(block + kXaAccepted, 0x5C);
         choice = {c.choice};
+        const size_t from = fentest::callLog.calls.size();
         Frame(0, c.state);
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{0x15, 0xFFFFFFFF}}, from); // (slot, the cursor sign-extended)
         EXPECT_EQ(Peek32(block + kXaRole), c.role == 9 ? oldRole : c.role);
         EXPECT_EQ(Peek8(block + kXaRoleByte), c.role);
         EXPECT_EQ(Peek8(block + kXaAccepted), 0x5Cu);
@@ -374,7 +376,9 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         EXPECT_EQ(Count(Ov1XferPoll_routine.address), 1u);
         pending = 0;
         choice = {a.choice};
+        const size_t from = fentest::callLog.calls.size();
         Frame(0, kC - 3);
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{0x13, 0xFFFFFFFF}}, from);
         EXPECT_EQ(savedIndex[0x13], 0xFFFFFFFFu);
         EXPECT_EQ(Peek8(block + kXaAccepted), a.accepted);
         EXPECT_EQ(Peek8(block + kXaRoleByte), 1u) << "the role byte beside the answer kept";

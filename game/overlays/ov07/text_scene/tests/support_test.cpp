@@ -295,18 +295,12 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
         const u32 slot = WindowSlot();
         watch.ExpectChanges(std::vector{fentest::ZerosAt(kWindowContent, Peek32(slot + windows::kSlotContentSize))} +
                             watch.AsLeftWithin({{slot, slot + windows::kSlotSize}}));
-        const auto glyphs = CallsTo(TextDrawInWindow_routine.address);
-        ASSERT_EQ(glyphs.size(), c.rows[0] + c.rows[1] + c.rows[2]);
-        u32 g = 0;
+        // (window, x, y, character, colour) for each glyph, row by row.
+        std::vector<fentest::ArgList> glyphs;
         for (u32 row = 0; row < 3; row++)
-            for (u32 col = 0; col < c.rows[row]; col++, g++) {
-                SCOPED_TRACE(g);
-                EXPECT_EQ(glyphs[g].r0, 0x0Cu);
-                EXPECT_EQ(glyphs[g].r1, 13 * col + 4);
-                EXPECT_EQ(glyphs[g].r2, 13 * row + 2);
-                EXPECT_EQ(glyphs[g].r3, static_cast<u32>(static_cast<u8>(c.text[18 * row + col])));
-                EXPECT_EQ(glyphs[g].stack[0], 23u);
-            }
+            for (u32 col = 0; col < c.rows[row]; col++)
+                glyphs.push_back({0x0C, 13 * col + 4, 13 * row + 2, static_cast<u8>(c.text[18 * row + col]), 23});
+        ExpectCallsTo(TextDrawInWindow_routine, glyphs);
         EXPECT_TRUE(clearedAtFirst) << "drawn on the cleared content";
         EXPECT_TRUE(ContentCleared()) << "the glyph double draws nothing";
         EXPECT_TRUE(Rewound()) << "the content is sent whole";
@@ -318,9 +312,7 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawReadsEscapesAsOneGlyph) {
     Spy(TextDrawInWindow_routine.address);
     PlantString(block + kTsTextA, "a~41b");
     Call(Ov7PanelDraw_routine, {3});
-    std::vector<u32> codes;
-    for (const auto& c : CallsTo(TextDrawInWindow_routine.address)) codes.push_back(c.r3);
-    EXPECT_EQ(codes, (std::vector<u32>{'a', 0x41, 'b'}));
+    ExpectCallsTo(TextDrawInWindow_routine, {{3, 4, 2, 'a', 23}, {3, 17, 2, 0x41, 23}, {3, 30, 2, 'b', 23}});
 }
 
 } // namespace

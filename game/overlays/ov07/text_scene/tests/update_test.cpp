@@ -137,8 +137,11 @@ TEST_F(Ov7TextSceneUpdateTest, MainMenuChoicesLeadToTheirPhases) {
             // The record's whole change: the phase and what the phase entered
             // sets up; the prompt block is the menu's.
             const u32 prompt = block + kTsMenuPrompt;
+            const size_t from = fentest::callLog.calls.size();
             fentest::MemoryWatch watch = WatchMemory();
             Frame(c.result, c.phase);
+            // (slot, value): the menu's cursor kept once, its low byte.
+            ExpectCallsTo(Ov1SavedIndexSetE_routine, {{6, (0x1F4 + c.phase) & 0xFF}}, from);
             ExpectFieldWidths(watch);
             std::vector<fentest::ChangedBytes> rows =
                 watch.AsLeftWithin({{prompt, prompt + 152}}) +
@@ -219,8 +222,10 @@ TEST_F(Ov7TextSceneUpdateTest, ReplacingAStoredTextAsksForItsCodeFirstWhenItHasO
         savedIndex[9] = 0xFF;
         {
             const u32 prompt = block + kTsMenuPrompt;
+            const size_t from = fentest::callLog.calls.size();
             fentest::MemoryWatch watch = WatchMemory();
             Frame(0, c.next);
+            if (c.phase == 6) ExpectCallsTo(Ov1SavedIndexSetE_routine, {{9, 0xE3}}, from);
             ExpectFieldWidths(watch);
             std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{prompt, prompt + 152}});
             if (c.next != c.phase) rows.push_back(fentest::At32(block + kTsPhase, c.next));

@@ -150,8 +150,11 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
     ToMenu();
     for (u32 i = 0; i < 3; i++) {
         cursor = 0x1234580 + i;
+        ForgetCalls();
         EXPECT_EQ(Update(), 0u);
         EXPECT_EQ(State(), 1u);
+        // (slot, value): one keep a frame, the cursor's low byte sign-extended.
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{5, 0xFFFFFF80u + i}});
         EXPECT_EQ(savedIndex[5], 0xFFFFFF80u + i) << "the cursor's low byte, sign-extended";
     }
     // Item 3 leaves the scene where it is; 8 and 9 start the sub-scenes; a

@@ -108,7 +108,8 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(Screen(0, 1, c.mode, {Sel(2), Work(), Ref0(1)}), 1u);
         const u32 box = Sx(MadeBy(TextBoxCreate_routine.address).at(0)); // the id as the opener returned it
         EXPECT_EQ(Given(box).r0, c.boxTemplate);
-        ExpectCallsTo(TextBoxSetLogFlag_routine, {{box, 0}}); // (window, value)
+        ExpectCallsTo(TextBoxCreate_routine, {{c.boxTemplate}}); // (template)
+        ExpectCallsTo(TextBoxSetLogFlag_routine, {{box, 0}});    // (window, value)
         const auto print = CallsTo(TextBoxPrintString_routine.address);
         ASSERT_EQ(print.size(), 1u);
         // (window, format flags, string, no parameter block)
@@ -123,8 +124,12 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
+        // Each wait with its own tag: the set-up's, one after each summary code, the exit's.
+        ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {30}, {30}, {27}});
+        ExpectCallsTo(ModeWaitFrames_routine, {{8, 30}}); // (frames, tag)
         ExpectCallsTo(WinKindIFinishClose_routine, {{kSummaryWindow}});
         ExpectCallsTo(TextBoxStepB_routine, {{box}});
+        ExpectCallsTo(TextBoxClose_routine, {{box}}); // (window id)
         EXPECT_TRUE(Given(box).closed);
         EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
