@@ -740,6 +740,7 @@ TEST_F(TlibDispatchWireErrorTest, SilenceRejectionsAndFailuresEndTheExchange) {
         SCOPED_TRACE(c.what);
         PlantRequest();
         Setting(kTlibReqExchangeTries, c.triesB);
+        Setting(kTlibReqScanInterval, 0x33), Setting(kTlibReqExchangeInterval, 0x2D);
         polls = c.polls, staleStates = c.stale, bodies = c.bodies;
         wire.clear(), waits.clear(), cases.clear();
         Fill(kGlobalId, 8, 0);
@@ -747,7 +748,7 @@ TEST_F(TlibDispatchWireErrorTest, SilenceRejectionsAndFailuresEndTheExchange) {
         Plant32(kCore + kCoreLastError, 0);
         const u32 result = Run();
         EXPECT_EQ(wire.size(), c.sendCount);
-        EXPECT_EQ(waits.size(), c.waitCount);
+        EXPECT_EQ(waits, std::vector<u32>(c.waitCount, 0x2D)) << "the exchange's interval";
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
         if (c.error <= 21) {
