@@ -57,6 +57,7 @@ protected:
     void RecordPanelCalls() {
         Through(Ov2BgCanvasOpen_routine.address, &Ov2BgCanvasOpen);
         Through(Ov2CanvasTextInRect_routine.address, &Ov2CanvasTextInRect);
+        Through(Ov2CanvasTextAt_routine.address, &Ov2CanvasTextAt);
     }
     // A message box shown on screen 0: its panel opened (the record, the buffer drawn on, the heap, the
     // transfer task, the control register as the panel's routines left them) and marked for
@@ -178,6 +179,8 @@ TEST_F(Ov2MessagesTest, MessageBoxWithTheCallersString) {
         ExpectCallsTo(Ov2BgCanvasOpen_routine, {{0, 0}});
         ExpectCallsTo(Ov2CanvasTextInRect_routine,
                       {{BgPanel(0), 13, 60, 230, 94, 2, Peek32(kModeFlags + 4 * c.mode), kItems}});
+        ExpectCallsTo(Ov2CanvasTextAt_routine,
+                      {{BgPanel(0), static_cast<u32>(c.x), static_cast<u32>(c.y), 2, 0, kExtra}});
         const s32 mx = c.mode == 1 ? 121 : 13;
         EXPECT_EQ(Drawn(BgPanel(0)), (Points{{mx, 60}, {mx + 6, 60}, {c.x, c.y}, {c.x + 8, c.y}})) << c.mode;
         PlantQueues(8);
