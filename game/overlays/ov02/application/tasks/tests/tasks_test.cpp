@@ -256,6 +256,7 @@ TEST_F(Ov2SmallRoutinesTest, SpriteEntryGoesBackHiddenToItsScreensRing) {
     Plant32(0x0234F308, Ov2RingPush_routine.address);
     Plant32(kEntries + 2048, kRingA), Plant32(kEntries + 2052, kRingB);
     PlantRing(kRingA, 4, {}), PlantRing(kRingB, 4, {});
+    Through(Ov2RingPush_routine.address, &Ov2RingPush);
     struct Case {
         u32 entry, ring, slot;
         s32 divided; // the push's (top + 1) over the capacity
@@ -265,8 +266,12 @@ TEST_F(Ov2SmallRoutinesTest, SpriteEntryGoesBackHiddenToItsScreensRing) {
         {kEntries + 1016, kRingA, 0, 1}, {kEntries + 1024, kRingB, 0, 1}, {kEntries + 8, kRingA, 1, 2}};
     for (const Case& c : cases) {
         Plant32(c.entry, 0x01FF0112);
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         Call(Ov2SpriteEntryRelease_routine, {c.entry});
+        // A tail jump: the push (ring, entry) gets the routine's own return.
+        ExpectCallsTo(Ov2RingPush_routine, {{c.ring, c.entry}});
+        EXPECT_EQ(CallsTo(Ov2RingPush_routine.address).at(0).lr, fentest::kTestReturn);
         // Hidden, the rest kept; onto its screen's ring.
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(c.entry, 0x01FF0212),
                                                       At32(c.ring + kRingSlots + 4 * c.slot, c.entry),

@@ -442,9 +442,12 @@ TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
         u32 triesB;
         std::deque<u32> polls, replies;
         u32 error, sendCount, waitCount;
+        u32 interval = 0x2D, wait = 0x2D; // the exchange's interval setting and the wait it gives
     };
     for (const Case& c : {
              Case{"state 0 silent", 2, std::deque<u32>(10, 0), {}, 15, 3, 2},
+             Case{"state 0 silent, interval -1", 2, std::deque<u32>(10, 0), {}, 15, 3, 2, 0xFFFF, 100},
+             Case{"state 0 silent, interval -7", 2, std::deque<u32>(10, 0), {}, 15, 3, 2, 0xFFF9, 0xFFFFFFF9},
              Case{"state 0 silent, tries below 0", 0xFFFE, std::deque<u32>(10, 0), {}, 15, 1, 0},
              Case{"state 0 silent, 0x100 tries", 0x100, std::deque<u32>(0x400, 0), {}, 15, 0x101, 0x100},
              Case{"state 0 polls failing", 2, std::deque<u32>(10, ~0u), {}, 15, 3, 2},
@@ -458,6 +461,8 @@ TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
         SCOPED_TRACE(c.what);
         PlantRequest();
         Setting(kTlibReqExchangeTries, c.triesB);
+        // The scan's interval apart from the exchange's: only the latter paces the exchange.
+        Setting(kTlibReqScanInterval, 0x33), Setting(kTlibReqExchangeInterval, c.interval);
         polls = c.polls, replies = c.replies;
         sends.clear(), waits.clear(), cases.clear();
         Plant32(kLinkFlags + kLinkSecondNetwork, 0);
@@ -465,7 +470,7 @@ TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
         ForgetCalls();
         const u32 result = Run();
         EXPECT_EQ(sends.size(), c.sendCount);
-        EXPECT_EQ(waits.size(), c.waitCount);
+        EXPECT_EQ(waits, std::vector<u32>(c.waitCount, c.wait));
         EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
         if (c.error >= 15) {
             EXPECT_EQ(LastError(), c.error);
@@ -505,12 +510,13 @@ TEST_F(TlibDispatchTest, TheStateOneScanCarriesOnTheFirstJoinsAttemptCount) {
     // The first join ends after one wait with the counter at 1; the state-1
     // scan goes on from there: three scans and two waits, not four and three.
     Setting(kTlibReqScanTries, 3);
+    Setting(kTlibReqScanInterval, 0x33), Setting(kTlibReqExchangeInterval, 0x2D);
     joinCounts = {0, 1};
     scanPeers = {1, 0, 0, 0, 0};
     EXPECT_EQ(Run(), ~0u);
     EXPECT_EQ(Status(), 1u);
     EXPECT_EQ(scanArgs, (std::vector<u32>{0x11, 0x12, 0x12, 0x12}));
-    EXPECT_EQ(waits.size(), 3u) << "one join wait, two scan waits";
+    EXPECT_EQ(waits, (std::vector<u32>{0x33, 0x33, 0x33})) << "one join wait, two scan waits, the scan's interval";
 }
 
 TEST_F(TlibDispatchTest, AResultThatCannotBeComposedGivesStatus6) {
@@ -734,6 +740,7 @@ TEST_F(TlibDispatchWireErrorTest, SilenceRejectionsAndFailuresEndTheExchange) {
         SCOPED_TRACE(c.what);
         PlantRequest();
         Setting(kTlibReqExchangeTries, c.triesB);
+        Setting(kTlibReqScanInterval, 0x33), Setting(kTlibReqExchangeInterval, 0x2D);
         polls = c.polls, staleStates = c.stale, bodies = c.bodies;
         wire.clear(), waits.clear(), cases.clear();
         Fill(kGlobalId, 8, 0);
@@ -741,7 +748,7 @@ TEST_F(TlibDispatchWireErrorTest, SilenceRejectionsAndFailuresEndTheExchange) {
         Plant32(kCore + kCoreLastError, 0);
         const u32 result = Run();
         EXPECT_EQ(wire.size(), c.sendCount);
-        EXPECT_EQ(waits.size(), c.waitCount);
+        EXPECT_EQ(waits, std::vector<u32>(c.waitCount, 0x2D)) << "the exchange's interval";
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
         if (c.error <= 21) {

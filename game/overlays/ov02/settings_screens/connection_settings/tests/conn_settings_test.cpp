@@ -261,6 +261,10 @@ TEST_F(Ov2ConnSettingsTest, AddressTextGivesFourBytesFromFieldsOfThreeCharacters
         {{'0', '0', '0', '3', '0', '0', '0', '9', '9', 0, 0, 0},
          {0, 44, 99, 0},
          {"000" + z, "300" + z, "099" + z, "   " + z}},
+        // Only the leading zeros become blanks: a zero after a digit ends the number there.
+        {{'2', 0, '5', 0, '3', 0, '9', '9', '9', '1', '2', '8'},
+         {2, 3, 999 & 0xFF, 128},
+         {"2" + z + "5" + z, " 3" + z + z, "999" + z, "128" + z}},
     };
     for (const Case& c : cases) {
         PlantBytes(kText, c.text);

@@ -53,6 +53,12 @@ protected:
         Ov2Fake(kLoader, [this](u32* r) { loaded = Bytes(r[0], r[2]); });
     }
     void Mode(u32 m) { Put8(kStepControl + kStepMode, m); }
+    // The panel's open and its text drawing run for real, recorded.
+    void RecordPanelCalls() {
+        Through(Ov2BgCanvasOpen_routine.address, &Ov2BgCanvasOpen);
+        Through(Ov2CanvasTextInRect_routine.address, &Ov2CanvasTextInRect);
+        Through(Ov2CanvasTextAt_routine.address, &Ov2CanvasTextAt);
+    }
     // A message box shown on screen 0: its panel opened (the record, the buffer drawn on, the heap, the
     // transfer task, the control register as the panel's routines left them) and marked for
     // transfer; the message texts themselves unchanged.
@@ -120,7 +126,11 @@ TEST_F(Ov2MessagesTest, NoticeShowsOnceUntilHidden) {
 
 TEST_F(Ov2MessagesTest, NoticeWritesItsDigitAndResetClearsTheFlag) {
     Mode(2); // bottom of the 64-pixel rectangle: one line of 10 + 1 - 1 pixels
+    RecordPanelCalls();
     EXPECT_EQ(Call(Ov2NoticeShow_routine, {3, 1, 4}).r0, 1u);
+    // Screen 1's panel with font 0; item 3 in the notice's rectangle with the mode's flags.
+    ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}});
+    ExpectCallsTo(Ov2CanvasTextInRect_routine, {{BgPanel(1), 20, 0, 216, 64, 2, kTextRectBottom, kItems + 24}});
     EXPECT_EQ(Peek16(kItems + 24 + 2), '4');
     EXPECT_EQ(Drawn(BgPanel(1)), (Points{{20, 54}, {26, 54}})) << "'A', then a code without a glyph";
     MemoryWatch reset = WatchMemory();
@@ -138,9 +148,14 @@ TEST_F(Ov2MessagesTest, MessageBoxAlignsByMode) {
         Mode(c.mode);
         Put8(kState + kStateTransferFlags, 0);
         const std::vector<u32> headers = HeapHeaders();
+        ForgetCalls();
+        RecordPanelCalls();
         MemoryWatch watch = WatchMemory();
         Call(Ov2MessageShow_routine, {1});
         ExpectShown(watch, headers);
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{0, 0}});
+        ExpectCallsTo(Ov2CanvasTextInRect_routine,
+                      {{BgPanel(0), 13, 40, 230, 112, 2, Peek32(kModeFlags + 4 * c.mode), kItems + 8}});
         EXPECT_EQ(Drawn(BgPanel(0)), (Points{{c.x, c.y}, {c.x + 6, c.y}})) << c.mode;
         EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u);
         PlantQueues(8);
@@ -156,9 +171,16 @@ TEST_F(Ov2MessagesTest, MessageBoxWithTheCallersString) {
         Mode(c.mode);
         Put8(kState + kStateTransferFlags, 0);
         const std::vector<u32> headers = HeapHeaders();
+        ForgetCalls();
+        RecordPanelCalls();
         MemoryWatch watch = WatchMemory();
         Call(Ov2MessageShowWithText_routine, {kExtra, 0});
         ExpectShown(watch, headers);
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{0, 0}});
+        ExpectCallsTo(Ov2CanvasTextInRect_routine,
+                      {{BgPanel(0), 13, 60, 230, 94, 2, Peek32(kModeFlags + 4 * c.mode), kItems}});
+        ExpectCallsTo(Ov2CanvasTextAt_routine,
+                      {{BgPanel(0), static_cast<u32>(c.x), static_cast<u32>(c.y), 2, 0, kExtra}});
         const s32 mx = c.mode == 1 ? 121 : 13;
         EXPECT_EQ(Drawn(BgPanel(0)), (Points{{mx, 60}, {mx + 6, 60}, {c.x, c.y}, {c.x + 8, c.y}})) << c.mode;
         PlantQueues(8);

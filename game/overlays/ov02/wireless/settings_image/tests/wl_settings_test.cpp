@@ -120,6 +120,15 @@ TEST_F(Ov2WlSettingsTest, KeysAreTakenAsHexadecimalDigitsOrAsText) {
          4 | 2},
         {"twenty characters!!!",
          bytes({'t', 'w', 'e', 'n', 't', 'y', ' ', 'c', 'h', 'a', 'r', 'a', 'c', 't', 'e', 'r'}), 4 | 3},
+        // Beside the digit lengths 10 and 26: text, and of neither text key length.
+        {"0123456789a", bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 0, 0x5A, 0x5A, 0x5A, 0x5A}),
+         4 | 3},
+        {"0123456789abcdef0123456789x",
+         bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}), 4 | 3},
+        // Longer than 32: counted as 32, so its first 32 digits make the key.
+        {"00112233445566778899aabbccddeeff0123456789",
+         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
