@@ -62,6 +62,12 @@ TEST_F(IsoPacketsTest, IdlePackets) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0})) << "a capacity of 256 composes again";
+    {
+        // A capacity of 1 is enough to compose: it is not checked against the packet.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoForwardA_routine.address, {kOut, 1}), 4u);
+        watch.ExpectChanges({{kOut, {1, 0xFE, 0xFF, 0}}, fentest::At32(kState + kSCursor, Rd(kState + kSCursor))});
+    }
     Run(IsoStop_routine.address, {});
     SetupChild(2);
     EXPECT_EQ(ComposeChild(), (std::vector<u8>{1, 1, 0, 0}));
