@@ -441,6 +441,17 @@ TEST_F(SvcqIdentityThreadTest, AProfileRequestIsRetriedWithoutARebuild) {
     EXPECT_EQ(sleeps, std::vector<u32>{kDelay});
 }
 
+// A profile request is retried three times; the fourth ends the thread.
+TEST_F(SvcqIdentityThreadTest, AProfileRequestOnEveryTryEndsAfterFour) {
+    script = {{kSvcqComplete, Reply(200)}};
+    for (u32 i = 0; i < 4; i++) script.push_back({kSvcqComplete, Reply(200, {{"rc", "104"}})});
+    Spy(SvcqIdentitySetState_routine.address);
+    Run();
+    EXPECT_EQ(IdentityExchanges(), 4u);
+    EXPECT_EQ(sleeps, std::vector<u32>(3, kDelay));
+    ExpectCallsTo(SvcqIdentitySetState_routine, {{16}}); // once, at the end
+}
+
 TEST_F(SvcqIdentityThreadTest, AFailedIdentityGivesItsOutcomeAsTheDetail) {
     // Result 150 is at or above the base: 18, tried three times.
     script = {{kSvcqComplete, Reply(200)}};
