@@ -268,6 +268,12 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
          {{kSvcqComplete, x}, {kSvcqComplete, second("99")}, {kSvcqIdle, ""}},
          3,
          static_cast<u32>(-5)},
+        // Taken as a URL (not a missing one, state 9), which the third request then refuses.
+        {"a one-character URL",
+         0,
+         {{kSvcqComplete, x}, {kSvcqComplete, Reply(200, {{"ret", "99"}, {"url", "u"}, {"body", "b"}})}},
+         1,
+         static_cast<u32>(-5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
