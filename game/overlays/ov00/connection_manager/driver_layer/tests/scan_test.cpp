@@ -223,7 +223,9 @@ TEST_F(ConnMgrScanTest, ConfigureCopiesTheAccessPointAndKeysThenSendsCommand29) 
         u32 sec, mode, index;
         bool keysCopied;
     };
-    for (const Case& c : {Case{kSecurity, 1, 2, true}, Case{kSecurity, 0, 3, false}, Case{0, 0, 0, false}}) {
+    // Mode 3 and index 3 are the last taken.
+    for (const Case& c : {Case{kSecurity, 1, 2, true}, Case{kSecurity, 0, 3, false}, Case{kSecurity, 3, 3, true},
+                          Case{0, 0, 0, false}}) {
         SCOPED_TRACE(c.sec * 10 + c.mode);
         Planted(kCmsIdle);
         Fill(kRecord + kCmWepKeys, 82, 0xEE);

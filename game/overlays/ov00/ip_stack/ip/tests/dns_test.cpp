@@ -278,6 +278,8 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         {"type 1 in the low byte only", {Answer(0x4242, 0, "h", {{0x0101, a}})}, 0},
         {"no record of the type", {Answer(0x4242, 0, "h", {{5, cname}})}, 0},
         {"a header alone", {Bytes_(12, 0)}, 0},
+        // Of the query's id and a name error: only its length has it ignored.
+        {"a header alone of the query's id", {Bytes_{0x42, 0x42, 0x81, 0x83, 0, 0, 0, 0, 0, 0, 0, 0}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

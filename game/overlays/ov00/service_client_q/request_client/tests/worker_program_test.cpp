@@ -268,6 +268,12 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
          {{kSvcqComplete, x}, {kSvcqComplete, second("99")}, {kSvcqIdle, ""}},
          3,
          static_cast<u32>(-5)},
+        // Taken as a URL (not a missing one, state 9), which the third request then refuses.
+        {"a one-character URL",
+         0,
+         {{kSvcqComplete, x}, {kSvcqComplete, Reply(200, {{"ret", "99"}, {"url", "u"}, {"body", "b"}})}},
+         1,
+         static_cast<u32>(-5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,6 +445,17 @@ TEST_F(SvcqIdentityThreadTest, AProfileRequestIsRetriedWithoutARebuild) {
     while (x == 0 || (x & 0xFFFF) == 0x1234);
     EXPECT_EQ(R16(kStation + 18), x & 0xFFFF);
     EXPECT_EQ(sleeps, std::vector<u32>{kDelay});
+}
+
+// A profile request is retried three times; the fourth ends the thread.
+TEST_F(SvcqIdentityThreadTest, AProfileRequestOnEveryTryEndsAfterFour) {
+    script = {{kSvcqComplete, Reply(200)}};
+    for (u32 i = 0; i < 4; i++) script.push_back({kSvcqComplete, Reply(200, {{"rc", "104"}})});
+    Spy(SvcqIdentitySetState_routine.address);
+    Run();
+    EXPECT_EQ(IdentityExchanges(), 4u);
+    EXPECT_EQ(sleeps, std::vector<u32>(3, kDelay));
+    ExpectCallsTo(SvcqIdentitySetState_routine, {{16}}); // once, at the end
 }
 
 TEST_F(SvcqIdentityThreadTest, AFailedIdentityGivesItsOutcomeAsTheDetail) {

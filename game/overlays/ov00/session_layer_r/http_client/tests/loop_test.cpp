@@ -308,6 +308,24 @@ TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
     EXPECT_EQ(Peek32(kBlock + kHrespBodyLength), 0x20000u);
 }
 
+// Method 2 is the last with a method text; its body is not read.
+TEST_F(HttpLoopTest, MethodTwoSendsItsText) {
+    PlantRequest("http://10.0.0.1/", 15, 15, 2);
+    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const Done d = Run();
+    EXPECT_EQ(sent, "HEAD / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n");
+    EXPECT_EQ(d.result, 7u);
+}
+
+// A chunk of one byte is taken whole.
+TEST_F(HttpLoopTest, AOneByteChunk) {
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    incoming = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nZ\r\n2\r\nab\r\n0\r\n\r\n";
+    const Done d = Run();
+    EXPECT_EQ(d.result, 0u);
+    EXPECT_EQ(Body(), "Zab");
+}
+
 TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
     PlantRequest("http://10.0.0.1", 15, 15, 1);
     AddField(kHreqFormFields, "a b", "c~\xE9"); // a byte past 0x7F goes to the encoder as itself

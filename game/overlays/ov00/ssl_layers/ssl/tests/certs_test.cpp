@@ -274,6 +274,10 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
     Bytes_ deep = Der(0x05, {});
     for (int i = 0; i < 40; i++) deep = Der(0x30, deep);
     EXPECT_EQ(Parse(deep), 1u);
+    // The walker's own depth: an element at 32 is read, one at 33 refused.
+    for (const auto& [depth, result] : {std::pair<u32, u32>{31, 0}, {32, 0}, {33, 1}}) {
+        EXPECT_EQ(Parse(Der(0x05, {}), depth), result) << depth;
+    }
     // A certificate the walker refuses fails the chain, in the result and the state.
     const Bytes_ malformed = Cat({Bytes_{0x30, 0x03}, Der(0x04, Bytes_(6, 0))});
     Plant32(kCtx + kSslHostName, 0);
@@ -374,6 +378,32 @@ TEST_F(SslCertTest, KeysAreTakenAsTheModeSays) {
         EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 2, c.index}, {0}).r0, 0u);
         watch.ExpectChanges(c.rows + std::vector<fentest::ChangedBytes>{
                                          fentest::At32(kCursor, kBody + static_cast<u32>(c.der.size()))});
+    }
+    // A pending key's parts fit their buffers: a modulus up to 256 bytes and an
+    // exponent up to 8 are taken; one byte more and the part is passed over.
+    const struct {
+        u32 index, n;
+        bool taken;
+    } parts[] = {{0, 255, true}, {0, 256, true}, {0, 257, false}, {1, 7, true}, {1, 8, true}, {1, 9, false}};
+    for (const auto& c : parts) {
+        SCOPED_TRACE(testing::Message() << "part " << c.index << ", " << c.n << " bytes");
+        Fill(kCtx, 0x830, 0);
+        Put8(kCtx + kSslCertKeyPending, 1);
+        Plant32(kCtx + kSslServerModulusBytes, 0xA5C3E1F7), Plant32(kCtx + kSslServerExponentBytes, 0x5A3C1E08);
+        Bytes_ number(c.n);
+        for (u32 i = 0; i < c.n; i++) number[i] = static_cast<u8>(0x80 | (i * 7));
+        const Bytes_ der = Der(0x02, number);
+        PlantBytes(kBody, der);
+        Plant32(kCursor, kBody);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(kCursor, kBody + static_cast<u32>(der.size()))};
+        if (c.taken) {
+            rows.push_back({kCtx + (c.index == 0 ? kSslServerModulus : kSslServerExponent), number});
+            rows.push_back(
+                fentest::At32(kCtx + (c.index == 0 ? kSslServerModulusBytes : kSslServerExponentBytes), c.n));
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 2, c.index}, {0}).r0, 0u);
+        watch.ExpectChanges(rows);
     }
     // A certificate whose only key is 50 bytes long is rejected outright.
     const Bytes_ cert = Der(0x30, Der(0x30, spki(Bytes_(50, 0x77))));

@@ -62,6 +62,12 @@ TEST_F(IsoPacketsTest, IdlePackets) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0})) << "a capacity of 256 composes again";
+    {
+        // A capacity of 1 is enough to compose: it is not checked against the packet.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoForwardA_routine.address, {kOut, 1}), 4u);
+        watch.ExpectChanges({{kOut, {1, 0xFE, 0xFF, 0}}, fentest::At32(kState + kSCursor, Rd(kState + kSCursor))});
+    }
     Run(IsoStop_routine.address, {});
     SetupChild(2);
     EXPECT_EQ(ComposeChild(), (std::vector<u8>{1, 1, 0, 0}));
@@ -403,6 +409,41 @@ TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
     // A type of neither class.
     FromChild(5, {12, 1, 0, 9});
     EXPECT_EQ(events.back(), (Event{kEventError, 32, 9, 3}));
+}
+
+// A packet shorter than its header, or with no buffer, only clears the
+// sender's pending bit; one shorter than its type's minimum, or of a type past
+// the table, is noted (type and sequence) but not acted on.
+TEST_F(IsoPacketsTest, ShortPacketsAndTypesPastTheTableAreNotActedOn) {
+    SetupParent();
+    // A row past the table that would take the packet as one of neither
+    // class (an error event), so reading it shows.
+    Wr(kTypes + 12 * 17, 4), Wr(kTypes + 12 * 17 + 8, 0);
+    const u32 p3 = Peer(kState, 3);
+    struct Case {
+        const char* what;
+        u32 buffer, length;
+        u8 type;
+        bool noted;
+    } cases[] = {
+        {"3 bytes", kPacket, 3, 2, false},    {"no buffer", 0, 8, 2, false},
+        {"header only", kPacket, 4, 2, true}, {"one short of the hello", kPacket, 7, 2, true},
+        {"type 17", kPacket, 8, 17, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nds->Load(kPacket, std::vector<u8>{c.type, 1, 0, 7, 18, 0, 242, 0});
+        PlantDistinct(p3, 12, 4), Wr(kState + kSPending, 0x18);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(kState + kSPending, 0x10)};
+        if (c.noted) rows.insert(rows.end(), {fentest::At8(p3 + kPType, c.type), fentest::At8(p3 + kPSeq, 7)});
+        events.clear();
+        RunChanging(IsoRun_routine.address, {c.buffer, c.length, 3}, rows);
+        EXPECT_TRUE(events.empty());
+    }
+    // At the hello's minimum the packet is taken.
+    nds->Load(kPacket, std::vector<u8>{2, 1, 0, 7, 18, 0, 242, 0});
+    Run(IsoRun_routine.address, {kPacket, 8, 3});
+    EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 8, 7, 0}}));
 }
 
 // The head request's own packet: a message carries its length byte and all
