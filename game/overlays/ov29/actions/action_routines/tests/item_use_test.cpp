@@ -495,6 +495,27 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     ExpectCallsTo(kSoundThree, {{e, 4}}); // the cue of the item's class
 }
 
+TEST_F(ActionItemUseTest, AFloorItemOfTwoUnitsLeavesOneAndOfOneGoesWhole) {
+    for (auto [units, rest] : {std::pair{2u, 1u}, {1u, 0u}}) {
+        SCOPED_TRACE(units);
+        Forget();
+        Put16(TileAt(11, 10), 0);
+        FloorItem(0, 11, 10, 0x11, kUnitId);
+        Put16(Ms(kMsKind3Data) + 2, units);
+        Entry(128, 11, 10);
+        Use();
+        // The rest put back on its tile first, or nothing put back.
+        ExpectCallsTo(kPairOp, {{d + 0x50, 1}});
+        if (rest) {
+            ASSERT_EQ(CallsTo(kPairOpB).size(), 2u);
+            EXPECT_EQ(CallsTo(kPairOpB)[0].r0, d + 0x50);
+        }
+        EXPECT_EQ(LyingOn(11, 10), rest ? (Item{0x01, 0, rest, kUnitId}) : Item{});
+        ASSERT_EQ(throws.size(), 1u);
+        EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
+    }
+}
+
 TEST_F(ActionItemUseTest, TurningAndMessages) {
     FromBagCarrying(0x30); // the random turn's id
     PlantDraws({{8, 6}});

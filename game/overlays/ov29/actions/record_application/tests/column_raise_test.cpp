@@ -116,6 +116,24 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     ExpectCallsTo(kArg, {{0, 7}, {0, 7}, {0, 7}, {0, 5}});
 }
 
+TEST_F(ColumnRaiseTest, GradesChangeAtNineFiveAndThree) {
+    // The larger row's raise is both the asked and the made difference; no
+    // byte chance (percent 0), so the grades show in the two texts alone.
+    PlantS16(0x0231D488, 0);
+    Put16(kRaiseTable + 36 * 1 + 2 * kColumn, 0);
+    const std::pair<u32, u32> cases[] = {{10, 0}, {9, 0}, {8, 1}, {5, 1}, {4, 2}, {3, 2}, {2, 3}, {1, 3}};
+    for (const auto& [raise, grade] : cases) {
+        SCOPED_TRACE(raise);
+        Put16(t + 0x0E, 10);
+        Put16(kRaiseTable + 36 * 2 + 2 * kColumn, raise);
+        PlantDraws(grade == 3 ? std::vector<Draw>{} : std::vector<Draw>{Draw{100, 0}});
+        Raise(kColumn);
+        ExpectRaised(10 + raise, {20, 20, 20, 20}, 15);
+        EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A0 + grade, 0x2B0 + grade}));
+        EXPECT_EQ(DrawsTaken(), grade == 3 ? 0u : 1u) << "the byte chance only below grade 3";
+    }
+}
+
 TEST_F(ColumnRaiseTest, TheCapCutsTheChangeButTheAskedGradeStillAllowsTheBytes) {
     Put16(t + 0x0E, 48);
     Put8(t + 0x1A, 255);

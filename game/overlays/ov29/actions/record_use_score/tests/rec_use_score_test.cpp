@@ -245,6 +245,9 @@ TEST_F(RecUseScoreTest, SlotSumOfIds99And116) {
         u32 score;
     } cases[] = {
         {"four spent slots: 144 cut to 99", {{1, 0, 3}, {1, 0, 3}, {1, 0, 3}, {1, 0, 3}}, 99},
+        // The sums next to the cap (each a multiple of 6): 96 stays, 102 is cut.
+        {"96 stays", {{1, 0, 3}, {1, 0, 0}, {1, 0, 0}, {0, 0, 3}}, 96},
+        {"102 cut to 99", {{1, 0, 3}, {1, 0, 3}, {1, 0, 0}, {0, 0, 3}}, 99},
         {"one slot not full", {{1, 2, 3}, {0, 0, 3}, {0, 0, 3}, {0, 0, 3}}, 6},
         {"one spent slot with no full count", {{1, 0, 0}, {0, 0, 3}, {0, 0, 3}, {0, 0, 3}}, 30},
         {"full slots and unused ones", {{1, 3, 3}, {0, 0, 3}, {1, 5, 5}, {0, 0, 0}}, 0},

@@ -200,6 +200,19 @@ TEST_F(InstanceCountsTest, RandomRefillPicksAmongTheSlotsBelowTheirMaximum) {
         EXPECT_EQ(calls[0].stack[0] & 0xFF, 7u) << "the message flag";
         EXPECT_EQ(DrawsTaken(), 1u);
     }
+    // A single slot below its maximum, the last one: drawn from one, refilled.
+    Slot(0, 2, 10, 10);
+    Slot(3, 5, 10, 9);
+    Reset();
+    PlantDraws({{1, 0}});
+    {
+        const auto records = Watch();
+        Call(RefillRandomDefInst_routine, {user, target, 4, 7});
+        records->ExpectChanges({CountAt(3, 10), MaskAsRebuilt()});
+    }
+    ASSERT_EQ(CallsTo(kSlot).size(), 1u);
+    EXPECT_EQ(CallsTo(kSlot)[0].r2, 3u);
+    EXPECT_EQ(DrawsTaken(), 1u);
     // Nothing below its maximum (uses above 127 are above it too): no draw,
     // no refill, no text.
     Slot(0, 2, 10, 200);

@@ -87,6 +87,10 @@ TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
     Put16(Data(x) + 0x2C, 5); // TA 100: 75 x 100 / 256 = 29
     EXPECT_EQ(Roll(75, 28), 1u);
     EXPECT_EQ(Roll(75, 29), 0u);
+    // At a low stage 100 is scaled like any base (to 39), 101 is still sure.
+    EXPECT_EQ(Roll(100, 38), 1u);
+    EXPECT_EQ(Roll(100, 39), 0u);
+    EXPECT_EQ(Roll(101, 99), 1u);
     Put16(Data(x) + 0x2C, 0xFFF0); // below 0: entry 0 (multiplier 0)
     EXPECT_EQ(Roll(75, 0), 0u);
     Put16(Data(x) + 0x2C, 30); // above 20: entry 20 (400); TB 256: 117

@@ -166,6 +166,11 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[1].stack[1], 0u);
     ExpectCallsTo(kMark, {{user, D}});
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
+    for (auto [before, after] : {std::pair{3u, 4u}, {4u, 4u}}) {
+        Put8(u + 0x15D, before);
+        Run(1, 0, 0, 1, D);
+        EXPECT_EQ(Peek8(u + 0x15D), after) << "the use counter stops at 4";
+    }
     // The pass counter is a whole word: one the first pass's handler left
     // past a halfword goes on counting.
     onDispatch = [](u32*) {

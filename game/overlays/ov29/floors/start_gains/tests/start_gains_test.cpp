@@ -266,9 +266,9 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
         s32 value;
         u32 quiet, kindAnswer;
         bool shown, member = true;
-    } cases[] = {{3, 0, 0, true},   {0x180, 0, 0, true},    {0, 0, 0, false},
-                 {-2, 0, 0, false}, {-0x7F00, 0, 0, false}, {3, 1, 0, false},
-                 {3, 0, 1, false},  {3, 0, 0, false, false}}; // the last: no member of condition 54
+    } cases[] = {{3, 0, 0, true},        {0x180, 0, 0, true},    {1, 0, 0, true},  {0, 0, 0, false},
+                 {-2, 0, 0, false},      {-0x7F00, 0, 0, false}, {3, 1, 0, false}, {3, 0, 1, false},
+                 {3, 0, 0, false, false}}; // the last: no member of condition 54
     for (const auto& c : cases) {
         Forget();
         conditions = c.member ? decltype(conditions){{b, 54}} : decltype(conditions){};

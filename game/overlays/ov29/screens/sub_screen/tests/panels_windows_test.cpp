@@ -676,13 +676,21 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         ForgetCalls();
         drawn.clear();
         Put8(kSet + kRsFirstFrame, 0x81); // any set byte is the first frame
-        Call(*c.frame, {kSet});
+        // Sets B and C answer 0 on every frame; set A answers nothing.
+        const bool answers = c.frame != &SubWindowFrameA_routine;
+        const u32 first = Call(*c.frame, {kSet}).r0;
+        if (answers) {
+            EXPECT_EQ(first, 0u);
+        }
         EXPECT_EQ(Order(), c.calls);
         EXPECT_EQ(drawn, c.drawn);
         for (const auto& refill : CallsTo(kLogRefill)) EXPECT_EQ(refill.r0, 7u) << "the ring's oldest line";
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();
-        CallChanging(*c.frame, {kSet}, {});
+        const u32 later = CallChanging(*c.frame, {kSet}, {});
+        if (answers) {
+            EXPECT_EQ(later, 0u);
+        }
         EXPECT_TRUE(Order().empty()) << "nothing on a later frame";
     }
     Put8(kSet + kRsFirstFrame, 0xC8);

@@ -274,6 +274,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
     const std::vector<Case> cases = {
         // Condition 21: the move decision first, for kinds with the flag.
         {c21, 0, 1, 1, 3, 0, {kMove}, 3, false},
+        {c21, 0, 1, 1, 2, 0, {kMove}, 2, false},
         {c21, 0, 1, 1, 1, 0, {kMove, kSkill}, 1, false},
         {c21 | c23, 0, 1, 1, 1, 0, {kMove, kSkill, kLog}, 1, false},
         {c21 | c23, 0, 1, 1, 0, 2, {kMove, kSkill}, 2, true},
