@@ -3,6 +3,7 @@
 #include "game/main/system/tests/bios_wait.h"
 #include <deque>
 
+#include "game/main/system/card/tests/tagged_log.h"
 #include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
@@ -49,21 +50,17 @@ protected:
     // (as many arguments as the callee takes; the user callback's note of the flag is state).
     void ExpectLog(const std::vector<std::vector<u32>>& expected) {
         EXPECT_EQ(log, expected);
-        const struct {
-            char tag;
-            u32 routine;
-            size_t args;
-        } doubles[] = {{'I', SysFifoInitForward_routine.address, 0},  {'C', SysFifoSetCallback_routine.address, 2},
-                       {'D', SysDmaStopChannel_routine.address, 1},   {'W', SysSpinWait_routine.address, 1},
-                       {'P', SysPmRequestSync_routine.address, 0},    {'S', SysFifoSend_routine.address, 3},
-                       {'H', SysHaltForever_routine.address, 0},      {'U', kUser, 1},
-                       {'T', CardRemovedTerminate_routine.address, 0}};
-        for (const auto& d : doubles) {
-            std::vector<ArgList> rows;
-            for (const auto& e : expected)
-                if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
-            ExpectCallsTo(d.routine, rows, logFrom);
-        }
+        ExpectTaggedCalls(expected,
+                          {{'I', SysFifoInitForward_routine.address, 0},
+                           {'C', SysFifoSetCallback_routine.address, 2},
+                           {'D', SysDmaStopChannel_routine.address, 1},
+                           {'W', SysSpinWait_routine.address, 1},
+                           {'P', SysPmRequestSync_routine.address, 0},
+                           {'S', SysFifoSend_routine.address, 3},
+                           {'H', SysHaltForever_routine.address, 0},
+                           {'U', kUser, 1},
+                           {'T', CardRemovedTerminate_routine.address, 0}},
+                          logFrom);
     }
     void ClearLog() {
         log.clear();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cart/nds_cart.h"
+#include "game/main/system/card/tests/tagged_log.h"
 #include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
@@ -100,21 +101,13 @@ protected:
     // against it (as many arguments as the callee takes; the completion's notes of the flags are state).
     void ExpectLog(const Log& expected) {
         EXPECT_EQ(log, expected);
-        const struct {
-            char tag;
-            u32 routine;
-            size_t args;
-        } doubles[] = {{'Q', SysThreadWakeupQueue_routine.address, 1},
-                       {'Z', SysThreadSleepOn_routine.address, 1},
-                       {'X', CardPullOutFifoCallback_routine.address, 3},
-                       {'C', kDone, 1},
-                       {'D', SysDmaStopChannel_routine.address, 1}};
-        for (const auto& d : doubles) {
-            std::vector<ArgList> rows;
-            for (const auto& e : expected)
-                if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
-            ExpectCallsTo(d.routine, rows, logFrom);
-        }
+        ExpectTaggedCalls(expected,
+                          {{'Q', SysThreadWakeupQueue_routine.address, 1},
+                           {'Z', SysThreadSleepOn_routine.address, 1},
+                           {'X', CardPullOutFifoCallback_routine.address, 3},
+                           {'C', kDone, 1},
+                           {'D', SysDmaStopChannel_routine.address, 1}},
+                          logFrom);
     }
     void ClearLog() {
         log.clear();

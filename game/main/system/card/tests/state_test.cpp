@@ -1,5 +1,6 @@
 // The card client's state, ownership locks, request waits and card thread, with
 // the kernel's thread, cache and FIFO services as recording doubles.
+#include "game/main/system/card/tests/tagged_log.h"
 #include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
@@ -63,23 +64,22 @@ protected:
     // (as many arguments as the callee takes; a double that notes more notes state, not arguments).
     void ExpectLog(const Log& expected) {
         EXPECT_EQ(log, expected);
-        const struct {
-            char tag;
-            const fen::Routine& routine;
-            size_t args;
-        } doubles[] = {{'F', SysCpuFillFast32_routine, 3},      {'D', SysDCacheFlushRange_routine, 2},
-                       {'B', SysByteCopy_routine, 3},           {'C', SysThreadCreate_routine, 6},
-                       {'W', SysThreadWakeupDirect_routine, 1}, {'Q', SysThreadWakeupQueue_routine, 1},
-                       {'P', SysThreadSetPriority_routine, 2},  {'S', SysFifoSetCallback_routine, 2},
-                       {'L', SysCardLockRaw_routine, 1},        {'U', SysCardUnlockRaw_routine, 1},
-                       {'R', CardRomPageReaderGet_routine, 0},  {'O', CardPullOutSetup_routine, 0},
-                       {'H', SysHaltForever_routine, 0},        {'Z', SysThreadSleepOn_routine, 1}};
-        for (const auto& d : doubles) {
-            std::vector<ArgList> rows;
-            for (const auto& e : expected)
-                if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
-            ExpectCallsTo(d.routine, rows, logFrom);
-        }
+        ExpectTaggedCalls(expected,
+                          {{'F', SysCpuFillFast32_routine.address, 3},
+                           {'D', SysDCacheFlushRange_routine.address, 2},
+                           {'B', SysByteCopy_routine.address, 3},
+                           {'C', SysThreadCreate_routine.address, 6},
+                           {'W', SysThreadWakeupDirect_routine.address, 1},
+                           {'Q', SysThreadWakeupQueue_routine.address, 1},
+                           {'P', SysThreadSetPriority_routine.address, 2},
+                           {'S', SysFifoSetCallback_routine.address, 2},
+                           {'L', SysCardLockRaw_routine.address, 1},
+                           {'U', SysCardUnlockRaw_routine.address, 1},
+                           {'R', CardRomPageReaderGet_routine.address, 0},
+                           {'O', CardPullOutSetup_routine.address, 0},
+                           {'H', SysHaltForever_routine.address, 0},
+                           {'Z', SysThreadSleepOn_routine.address, 1}},
+                          logFrom);
     }
     void ClearLog() {
         log.clear();
