@@ -71,7 +71,8 @@ protected:
             {kMenu,
              {&MenuBClose_routine, &MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuCSetDrawArg_routine}},
         };
-        // Those that take the window alone are compared whole, call by call.
+        // Those that take the window alone are compared whole, call by call; those that take more
+        // (text, flags, arguments) have their window checked here and the rest by their own tests.
         const std::vector<const fen::Routine*> more = {&TextBoxPrintId_routine, &TextBoxPrintString_routine,
                                                        &TextBoxPrinterPair_routine, &WinKindGUpdate_routine,
                                                        &MenuCSetDrawArg_routine};

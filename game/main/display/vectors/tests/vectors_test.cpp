@@ -162,7 +162,7 @@ TEST_F(VectorsTest, RandomTurnsFollowTheDraw) {
             gCalls.clear();
             gResults[Rand16Below_routine.address] = draw;
             EXPECT_EQ(R0(DirApply_routine, {static_cast<u32>(c.dir), c.op}), c.results[draw]);
-            ExpectCallsTo(Rand16Below_routine, {{c.range}}); // one draw below the range
+            ExpectCallList({{Rand16Below_routine.address, {c.range}}}); // one draw below the range, nothing else
         }
 }
 

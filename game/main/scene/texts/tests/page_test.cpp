@@ -176,9 +176,9 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
             ExpectCallsTo(grade, {{kScratch + 4, c.sel != 0 ? 1u : 0u}});
         }
         // The status line of the view itself into the 300-byte line buffer, 256 bytes of it.
+        ASSERT_GE(allocs.size(), 2u);
         ExpectCallsTo(EntryViewStatusText_routine, {{view, allocs[allocs.size() - 2].address, 256}});
         callLog.calls.clear();
-        ASSERT_GE(allocs.size(), 2u);
         ASSERT_EQ(allocs.size() % 2, 0u);
         EXPECT_EQ(allocs[allocs.size() - 2].size, 300u);
         EXPECT_EQ(allocs.back().size, 0x400u);

@@ -18,8 +18,15 @@ inline void ExpectTaggedCalls(const std::vector<std::vector<u32>>& log, std::ini
                               size_t from) {
     for (const TaggedDouble& d : doubles) {
         std::vector<ArgList> rows;
-        for (const auto& e : log)
-            if (e[0] == static_cast<u32>(d.tag)) rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
+        for (const auto& e : log) {
+            if (e.empty() || e[0] != static_cast<u32>(d.tag)) continue;
+            if (e.size() < 1 + d.args) {
+                ADD_FAILURE() << "a '" << d.tag << "' row holds " << e.size() - 1 << " of its " << d.args
+                              << " arguments";
+                continue;
+            }
+            rows.push_back(ArgList(e.begin() + 1, e.begin() + 1 + d.args));
+        }
         ExpectCallsTo(d.routine & ~1u, rows, from);
     }
 }

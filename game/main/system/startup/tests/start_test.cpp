@@ -353,6 +353,8 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     for (const fen::Routine* rt :
          {&CardBackupSetup_routine, &MainLoopPreInit_routine, &MainLoop_routine, &SysRescheduleDisable_routine})
         rows.push_back({rt->address, {}});
+    // The main loop never returns: the rest are halts, at least one.
+    ASSERT_GT(Calls().size(), rows.size());
     while (rows.size() < Calls().size()) rows.push_back({SysHalt_routine.address, {}});
     ExpectCallList(rows);
 }
