@@ -225,7 +225,10 @@ TEST_F(Ov7TextSceneUpdateTest, ReplacingAStoredTextAsksForItsCodeFirstWhenItHasO
             const size_t from = fentest::callLog.calls.size();
             fentest::MemoryWatch watch = WatchMemory();
             Frame(0, c.next);
-            if (c.phase == 6) ExpectCallsTo(Ov1SavedIndexSetE_routine, {{9, 0xE3}}, from);
+            // Only the menu phase keeps its cursor.
+            ExpectCallsTo(Ov1SavedIndexSetE_routine,
+                          c.phase == 6 ? std::vector<fentest::ArgList>{{9, 0xE3}} : std::vector<fentest::ArgList>{},
+                          from);
             ExpectFieldWidths(watch);
             std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{prompt, prompt + 152}});
             if (c.next != c.phase) rows.push_back(fentest::At32(block + kTsPhase, c.next));

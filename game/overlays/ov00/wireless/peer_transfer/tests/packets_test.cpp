@@ -66,7 +66,8 @@ TEST_F(IsoPacketsTest, IdlePackets) {
         // A capacity of 1 is enough to compose: it is not checked against the packet.
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IsoForwardA_routine.address, {kOut, 1}), 4u);
-        watch.ExpectChanges({{kOut, {1, 0xFE, 0xFF, 0}}, fentest::At32(kState + kSCursor, Rd(kState + kSCursor))});
+        watch.ExpectChanges(
+            {{kOut, {1, 0xFE, 0xFF, 0}}, watch.Kept(kState + kSCursor, 4)}); // the cursor rewritten as it was
     }
     Run(IsoStop_routine.address, {});
     SetupChild(2);
