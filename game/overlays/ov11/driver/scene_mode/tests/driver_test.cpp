@@ -827,6 +827,7 @@ TEST_F(SceneDriverTest, ARaisedLeaveWaitsUntilNothingIsBusyThenLeavesAfterItsFad
     EXPECT_EQ(waits_, 10) << "the teardown's scene-loop wait";
     EXPECT_EQ(Peek32(kState + kModeRequest), kRequestLeaveInput);
     // Any process at all: the null descriptor, every frame it is asked.
+    ASSERT_FALSE(CallsTo(A(ProcIsRequested)).empty()) << "the leave waits on the processes";
     ExpectCallsTo(A(ProcIsRequested), std::vector<ArgList>(CallsTo(A(ProcIsRequested)).size(), {0}));
 }
 
