@@ -181,7 +181,8 @@ TEST_F(TextHandlersTest, DefNameByKindCountAndColumnTag) {
     PoolString(0x0202492C, "V<%s>%d");
     PoolString(0x02024930, "DEFAULT");
     auto count = std::make_shared<u32>(0);
-    Fake<DefIdAlias174_routine.address>([](u32* r) { return r[0]; });
+    // The alias moves the id, so the map shows it is handed the alias, not the id.
+    Fake<DefIdAlias174_routine.address>([](u32* r) { return r[0] + 0x40; });
     Fake<DefId180MapPlus1_routine.address>([count](u32*) { return *count; });
     Fake<DefIdTextId_routine.address>([](u32* r) { return r[0] * 10000 + r[1] * 100 + r[2]; });
     Fake<IdByteTableGet_routine.address>([](u32* r) { return r[0] + 1; });
@@ -212,6 +213,9 @@ TEST_F(TextHandlersTest, DefNameByKindCountAndColumnTag) {
         calls.clear();
         EXPECT_EQ(Text(TextDefNameByCode_routine, {c.ref, c.value}), c.expected);
         ExpectCallsTo(DefIdAlias174_routine.address, c.select);
+        std::vector<ArgList> mapped;
+        for (const ArgList& a : c.select) mapped.push_back({a[0] + 0x40});
+        ExpectCallsTo(DefId180MapPlus1_routine.address, mapped);
     }
 }
 
