@@ -115,8 +115,11 @@ TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
     const u32 d = Reserve(32);
     Fill(d, 32, 0xCC);
     MemoryWatch copy = WatchMemory();
+    callLog.calls.clear();
     Call(TextCopyById_routine, {d, 7});
     copy.ExpectChanges({{d, {'a', 'b', 'c', 'd', 'e', 'f', '7', 0}}});
+    // The text is read into the routine's own buffer below its saved r4 and LR.
+    ExpectCallsTo(TextLoadById_routine.address, {{kStackTop - 8 - kTextBufferSize, 7}});
     // At most n bytes, padded with zeros to n.
     for (auto [n, bytes] : {std::pair<u32, std::vector<u8>>{3, {'a', 'b', 'c'}},
                             {0, {}},
@@ -124,8 +127,10 @@ TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
         SCOPED_TRACE(n);
         Fill(d, 32, 0xCC);
         MemoryWatch watch = WatchMemory();
+        callLog.calls.clear();
         Call(TextCopyByIdN_routine, {d, 7, n});
         watch.ExpectChanges({{d, bytes}});
+        ExpectCallsTo(TextLoadById_routine.address, {{kStackTop - 12 - kTextBufferSize, 7}});
     }
 }
 
