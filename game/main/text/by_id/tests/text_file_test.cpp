@@ -115,8 +115,11 @@ TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
     const u32 d = Reserve(32);
     Fill(d, 32, 0xCC);
     MemoryWatch copy = WatchMemory();
+    callLog.calls.clear();
     Call(TextCopyById_routine, {d, 7});
     copy.ExpectChanges({{d, {'a', 'b', 'c', 'd', 'e', 'f', '7', 0}}});
+    // The text is read into the routine's own buffer below its saved r4 and LR.
+    ExpectCallsTo(TextLoadById_routine.address, {{kStackTop - 8 - kTextBufferSize, 7}});
     // At most n bytes, padded with zeros to n.
     for (auto [n, bytes] : {std::pair<u32, std::vector<u8>>{3, {'a', 'b', 'c'}},
                             {0, {}},
@@ -124,8 +127,10 @@ TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
         SCOPED_TRACE(n);
         Fill(d, 32, 0xCC);
         MemoryWatch watch = WatchMemory();
+        callLog.calls.clear();
         Call(TextCopyByIdN_routine, {d, 7, n});
         watch.ExpectChanges({{d, bytes}});
+        ExpectCallsTo(TextLoadById_routine.address, {{kStackTop - 12 - kTextBufferSize, 7}});
     }
 }
 
@@ -195,28 +200,47 @@ TEST_F(TextFileTest, PickVariantByMode) {
         u32 key, column, mode, rand;
         u32 expected;
         std::vector<u32> limits;
+        s32 row;         // -1: the key has none
+        u32 start, bytes; // the list read, bytes 0 where it is not
     } cases[] = {
-        {5, 0, 2, 0, 386, {}},          // mode 2: the third entry
-        {5, 0, 1, 1, 376, {2}},         // mode 1: one of the first two
-        {5, 0, 0, 3, 396, {4}},         // random over the four entries
-        {10, 0, 2, 1, 376, {4}},        // key K never uses mode 2
-        {37, 0, 2, 0, 366, {4}},        // nor K + 27
-        {6, 0, 0, 0, 4444, {}},         // no variants for the key
-        {5, 1, 0, 0, 4444, {}},         // an empty list
-        {5, 2, 0, 0, 1, {2}},           // entry 0 plus base 1
-        {5, 2, 0, 1, 4444, {2}},        // 0xFFFF plus base 1 wraps to 0
-        {7, 0, 0, 0, 4444, {}},         // a reversed list is none
-        {8, 0, 0, 1, 0xF052, {2}},      // two entries past the file's end (0xEEEE) plus base 356
+        {5, 0, 2, 0, 386, {}, 1, 1000, 8},      // mode 2: the third entry
+        {5, 0, 1, 1, 376, {2}, 1, 1000, 8},     // mode 1: one of the first two
+        {5, 0, 0, 3, 396, {4}, 1, 1000, 8},     // random over the four entries
+        {10, 0, 2, 1, 376, {4}, 1, 1000, 8},    // key K never uses mode 2
+        {37, 0, 2, 0, 366, {4}, 1, 1000, 8},    // nor K + 27
+        {6, 0, 0, 0, 4444, {}, -1, 0, 0},       // no variants for the key
+        {5, 1, 0, 0, 4444, {}, 1, 0, 0},        // an empty list
+        {5, 2, 0, 0, 1, {2}, 1, 1008, 4},       // entry 0 plus base 1
+        {5, 2, 0, 1, 4444, {2}, 1, 1008, 4},    // 0xFFFF plus base 1 wraps to 0
+        {7, 0, 0, 0, 4444, {}, 2, 0, 0},        // a reversed list is none
+        {8, 0, 0, 1, 0xF052, {2}, 3, 0xFFFF8000, 4}, // two entries past the file's end (0xEEEE) plus base 356
     };
     // clang-format on
+    // The frame sits below the seven saved registers.
+    const u32 frame = kStackTop - 7 * 4 - 108;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " column " << c.column << " mode " << c.mode);
         randLimits.clear();
         randValue = c.rand;
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(TextIdPickVariant_routine, {c.key, c.column, c.mode}).r0, c.expected)
-            << "key " << c.key << " column " << c.column << " mode " << c.mode;
-        EXPECT_EQ(randLimits, c.limits) << "key " << c.key;
+        EXPECT_EQ(Call(TextIdPickVariant_routine, {c.key, c.column, c.mode}).r0, c.expected);
+        EXPECT_EQ(randLimits, c.limits);
         watch.ExpectUnchanged(); // the list is read into its stack area
+        std::vector<CallRow> calls = {{FileAccessBegin_routine.address, {}},
+                                      {FileSeekChecked_routine.address, {kVariantFile, 900 + c.key, 0}},
+                                      {FileReadExact_routine.address, {kVariantFile, frame, 1}}};
+        if (c.row >= 0) {
+            calls.push_back({FileSeekChecked_routine.address, {kVariantFile, 12u * c.row + 2 * c.column, 0}});
+            calls.push_back({FileReadExact_routine.address, {kVariantFile, frame + 2, 4}});
+        }
+        if (c.bytes != 0) {
+            calls.push_back({FileSeekChecked_routine.address, {kVariantFile, c.start, 0}});
+            calls.push_back({FileReadExact_routine.address, {kVariantFile, frame + 6, c.bytes}});
+            if (!c.limits.empty()) calls.push_back({Rand16Below_routine.address, {c.limits[0]}});
+        }
+        calls.push_back({FileAccessEnd_routine.address, {}});
+        ExpectCallList(calls);
         EXPECT_EQ(lockDepth, 0);
     }
     EXPECT_EQ(maxDepth, 1);

@@ -862,8 +862,18 @@ TEST_F(TextCardTest, TitleMessages) {
     for (const Case& c : cases) {
         log.clear();
         *lines = c.lineCount;
+        callLog.calls.clear();
         CallChanging(TextCanvasShowTitle_routine, {c.id, c.level}, {}); // the level line is formatted on its stack
         EXPECT_EQ(log, c.expected) << c.id << " level " << c.level;
+        // The definition services see the level's low byte; the map and the flag the alias's id.
+        SCOPED_TRACE(testing::Message() << c.id << " level " << c.level);
+        const u32 level = c.level & 0xFF, alias = c.id == 174 && level != 0 ? 127 : c.id;
+        const u32 text = 0x43BC + c.id + 0x10000 * level;
+        ExpectCallsTo(DefIdAlias174_routine, {{c.id, level}});
+        ExpectCallsTo(DefId180Map_routine, alias != c.id ? std::vector<ArgList>{{alias}} : std::vector<ArgList>{});
+        ExpectCallsTo(DefIdTextId_routine, {{2, c.id, level}});
+        ExpectCallsTo(Def12Flag_routine, {{alias}});
+        ExpectCallsTo(TextCountLinesById_routine, {{text}});
     }
     Plant32(0x02017A1C, 0x146); // whole words
     Plant32(0x02017A3C, 0x10147);

@@ -181,7 +181,8 @@ TEST_F(TextHandlersTest, DefNameByKindCountAndColumnTag) {
     PoolString(0x0202492C, "V<%s>%d");
     PoolString(0x02024930, "DEFAULT");
     auto count = std::make_shared<u32>(0);
-    Fake<DefIdAlias174_routine.address>([](u32* r) { return r[0]; });
+    // The alias moves the id, so the map shows it is handed the alias, not the id.
+    Fake<DefIdAlias174_routine.address>([](u32* r) { return r[0] + 0x40; });
     Fake<DefId180MapPlus1_routine.address>([count](u32*) { return *count; });
     Fake<DefIdTextId_routine.address>([](u32* r) { return r[0] * 10000 + r[1] * 100 + r[2]; });
     Fake<IdByteTableGet_routine.address>([](u32* r) { return r[0] + 1; });
@@ -212,6 +213,9 @@ TEST_F(TextHandlersTest, DefNameByKindCountAndColumnTag) {
         calls.clear();
         EXPECT_EQ(Text(TextDefNameByCode_routine, {c.ref, c.value}), c.expected);
         ExpectCallsTo(DefIdAlias174_routine.address, c.select);
+        std::vector<ArgList> mapped;
+        for (const ArgList& a : c.select) mapped.push_back({a[0] + 0x40});
+        ExpectCallsTo(DefId180MapPlus1_routine.address, mapped);
     }
 }
 
@@ -413,6 +417,48 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
     }
     *byte0 = 2;
     EXPECT_EQ(Text(TextRosterCheckList_routine, {304}), "T432|END");
+
+    // Every service a listed person goes through, with what each takes.
+    *byte0 = 0;
+    constexpr u32 kT1 = kScratch + 0x800, kT2 = kScratch + 0x900;
+    Fake<TextByIdToScratch_routine.address>([](u32* r) {
+        const u32 at = r[0] == 0x146 ? kT1 : kT2;
+        PutString(at, "S" + std::to_string(r[0]));
+        return at;
+    });
+    callLog.calls.clear();
+    EXPECT_EQ(Text(TextRosterCheckList_routine, {304}), "T432|[p3:S327]|[p22:S326][p7:S326]END");
+    const u32 name = kStackTop - 36 - (64 + kTextBufferSize), line = name + 64;
+    const u32 format = RecompRead32(0x02024FB0);
+    // The real variadic print hands its r2 and r3 on as the list just below the caller's frame.
+    const u32 values = name - 8;
+    ExpectCallList({{TextByIdToScratch_routine.address, {0x146}},
+                    {TextByIdToScratch_routine.address, {0x147}},
+                    {Rec16Half8CurU_routine.address, {4}},
+                    {TextCopyByIdVeneer_routine.address, {buffer_, 0x1B0}},
+                    {GlobalByte0Get_routine.address, {}},
+                    {OverlayCallRosterCheck_routine.address, {3}},
+                    {StateBlockEntryAt_routine.address, {30}},
+                    {SaveMode1Check_routine.address, {}},
+                    {RosterSlotIndex_routine.address, {30}},
+                    {TextCharacterName_routine.address, {name, 3}},
+                    {KindListsHaveId_routine.address, {40, 0x108}},
+                    {StrPrintFormatV_routine.address, {line, format, values}},
+                    {OverlayCallRosterCheck_routine.address, {22}},
+                    {StateBlockEntryAt_routine.address, {31}},
+                    {SaveMode1Check_routine.address, {}},
+                    {RosterSlotIndex_routine.address, {31}},
+                    {StateRecord104At_routine.address, {1}},
+                    {TextCharacterName_routine.address, {name, 22}},
+                    {KindListsHaveId_routine.address, {40, 0xFFFF8109}},
+                    {StrPrintFormatV_routine.address, {line, format, values}},
+                    {OverlayCallRosterCheck_routine.address, {5}},
+                    {OverlayCallRosterCheck_routine.address, {7}},
+                    {StateBlockEntryAt_routine.address, {32}},
+                    {SaveMode1Check_routine.address, {}},
+                    {TextCharacterName_routine.address, {name, 7}},
+                    {KindListsHaveId_routine.address, {40, 0xFFFF8109}},
+                    {StrPrintFormatV_routine.address, {line, format, values}}});
 }
 
 } // namespace

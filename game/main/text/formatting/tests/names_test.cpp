@@ -189,31 +189,46 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         PutString(r[0], "ID" + std::to_string(r[1]));
         return r[0];
     });
+    // The roster services each case reaches, with the member, slot or selector each takes.
+    const u32 rsi = RosterSlotIndex_routine.address, entryAt = StateBlockEntryAt_routine.address,
+              recordAt = StateRecord104At_routine.address, selected = RosterMemberIsSelected_routine.address,
+              half = Rec12Half8_routine.address;
     // clang-format off
     struct Case {
         u32 selector;
         const char* expected;
+        std::vector<CallRow> roster;
     } cases[] = {
-        {1, "<none>"},            // the switch reports nobody
-        {0x39, "O(FILLED)"},
-        {0x42, "N(VAR63-TOO-)"},  // game-variable string 0x3F, ten bytes of it
-        {0x43, "N(VAR65-TOO-)"},
-        {0x50, "P(ENTRYNAME-)"},  // resolved to party selector 5, no slot: the state-block entry's name
-        {20, "O(SLOTNAME)"},      // a slot's record, not in the team
-        {21, "P(SLOTNAME)"},      // in the team
-        {4, "P(SLOTNAME)"},       // party selectors always take the plain format
-        {30, "N(kind6)"},         // nobody in the roster and no text: the kind's name
-        {31, "N(ID291)"},         // nobody in the roster: the selector's text
-        {9, "P(kind3)"},          // the last party selector, nobody in the roster: still the plain format
-        {10, "N(kind4)"},
-        {32, "N(kind262)"},
-        {33, "N(kind256)"},
-        {0x105, "N(kind6)"},      // not party selector 5
-        {34, "N(kind-5)"},
-        {35, "O(SLOTNAME)"},      // resolved to -2: slot 8's record, and no party selector
+        {1, "<none>", {}},            // the switch reports nobody
+        {0x39, "O(FILLED)", {}},
+        {0x42, "N(VAR63-TOO-)", {}},  // game-variable string 0x3F, ten bytes of it
+        {0x43, "N(VAR65-TOO-)", {}},
+        {0x50, "P(ENTRYNAME-)", {{rsi, {7}}, {entryAt, {7}}}},  // resolved to party selector 5, no slot: the state-block entry's name
+        {20, "O(SLOTNAME)", {{rsi, {8}}, {recordAt, {2}}, {selected, {8}}}},      // a slot's record, not in the team
+        {21, "P(SLOTNAME)", {{rsi, {9}}, {recordAt, {2}}, {selected, {9}}}},      // in the team
+        {4, "P(SLOTNAME)", {{rsi, {10}}, {recordAt, {2}}}},       // party selectors always take the plain format
+        {30, "N(kind6)", {{half, {30}}}},         // nobody in the roster and no text: the kind's name
+        {31, "N(ID291)", {{half, {31}}}},         // nobody in the roster: the selector's text
+        {9, "P(kind3)", {{half, {9}}}},          // the last party selector, nobody in the roster: still the plain format
+        {10, "N(kind4)", {{half, {10}}}},
+        {32, "N(kind262)", {{half, {32}}}},
+        {33, "N(kind256)", {{half, {33}}}},
+        {0x105, "N(kind6)", {{half, {0x105}}}},      // not party selector 5
+        {34, "N(kind-5)", {{half, {34}}}},
+        {35, "O(SLOTNAME)", {{rsi, {8}}, {recordAt, {2}}, {selected, {8}}}},      // resolved to -2: slot 8's record, and no party selector
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Text(TextCharacterName_routine, c.selector), c.expected) << c.selector;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        calls.clear();
+        EXPECT_EQ(Text(TextCharacterName_routine, c.selector), c.expected);
+        std::vector<CallRecord> seen;
+        for (const CallRecord& call : calls)
+            if (call.address == rsi || call.address == entryAt || call.address == recordAt ||
+                call.address == selected || call.address == half)
+                seen.push_back(call);
+        fentest::detail::CompareCalls(seen, c.roster, "to the roster services");
+    }
 }
 
 TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {

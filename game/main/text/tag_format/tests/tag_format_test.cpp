@@ -201,6 +201,8 @@ TEST_F(TagFormatTest, SpeakerPrefixAndLineContinuation) {
 // Registers the handler does not take are not checked (-1).
 TEST_F(TagFormatTest, KeywordsRouteTheirArguments) {
     constexpr s32 kAny = -1;
+    // Entered with the parameter word on the stack, then 16 + 36 bytes saved and the locals.
+    constexpr u32 kWorkBuffer = kStackTop - 8 - 1536 + 44;
     const auto P = [](u32 i) { return static_cast<s32>(0x95D60010 + i); };
     const auto A = [](u32 i) { return static_cast<s32>(0xA1B20020 + i); };
     const auto B = [](u32 i) { return static_cast<s32>(0xB3C40030 + i); };
@@ -255,19 +257,15 @@ TEST_F(TagFormatTest, KeywordsRouteTheirArguments) {
         SCOPED_TRACE(c.kw);
         Log().clear();
         const Out out = Format(std::string("<[") + c.kw + ":1:3]>");
+        // The handler's arguments as its contract takes them, the work buffer first.
+        ArgList args = {kWorkBuffer};
+        for (s32 v : {c.r1, c.r2, c.r3}) {
+            if (v == kAny) break;
+            args.push_back(static_cast<u32>(v));
+        }
+        ExpectCallsTo(c.handler, {args});
         const auto calls = CallsTo(c.handler);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_LT(calls[0].r0, kStackTop);
-        EXPECT_GT(calls[0].r0, kStackTop - 1536);
-        if (c.r1 != kAny) {
-            EXPECT_EQ(calls[0].r1, static_cast<u32>(c.r1));
-        }
-        if (c.r2 != kAny) {
-            EXPECT_EQ(calls[0].r2, static_cast<u32>(c.r2));
-        }
-        if (c.r3 != kAny) {
-            EXPECT_EQ(calls[0].r3, static_cast<u32>(c.r3));
-        }
         // The handler's text (0 from the speaker double for "name") replaces the tag.
         if (c.handler != TextNameByCode_routine.address)
             EXPECT_EQ(out.text,

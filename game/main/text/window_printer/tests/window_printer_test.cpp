@@ -276,8 +276,25 @@ TEST_F(TextPrinterTest, KeyAndTouchWaits) {
         // The key words and the rectangle are on the routines' stacks (the slot byte is
         // the fake's, planted as it leaves it).
         Put8(slot + kSlotTouchKind, static_cast<u8>(c.in.touchKind));
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(TextPrinterWaitKeyCb_routine, {p}, {}), c.key);
+        ExpectCallList({{MaskRecordStep_routine.address, {0, kStackTop - 8}}});
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(TextPrinterWaitKeyTouchCb_routine, {p}, {}), c.keyTouch);
+        // Its frame: held, pressed, the rectangle at +4 and the snapshot at +20.
+        const u32 sp = kStackTop - 12 - 56;
+        std::vector<CallRow> calls = {{InputGetHeld_routine.address, {0, sp}},
+                                      {MaskRecordStep_routine.address, {0, sp + 2}}};
+        const bool key = (c.in.pressed & 3) != 0 || ((c.in.held & 2) != 0 && (c.in.held & 0xF0) == 0);
+        if (!key) calls.push_back({GlobalFlagIsSet_routine.address, {}});
+        if (!key && c.in.flag != 0) {
+            calls.push_back({WindowSlotByteGetU_routine.address, {kWindow}});
+            if (c.in.slotByte == 0) calls.push_back({WindowSlotAddress_routine.address, {kWindow}});
+            if (c.rectangle) calls.push_back({WindowGetPixelRect_routine.address, {kWindow, sp + 4}});
+            calls.push_back({TouchSnapshotGet_routine.address, {sp + 20}});
+            calls.push_back({TouchInRect_routine.address, {sp + 20, 0x8000, c.rectangle ? sp + 4 : 0}});
+        }
+        ExpectCallList(calls);
         if (*rect != 0xDEAD) {
             EXPECT_EQ(*rect != 0, c.rectangle) << static_cast<int>(c.in.touchKind);
         }
