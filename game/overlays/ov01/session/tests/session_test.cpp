@@ -533,6 +533,8 @@ TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
     ASSERT_EQ(polls.size(), 2u);
     EXPECT_EQ(polls[1].r1, polls[1].r0 + 4) << "two words on the guest stack";
     EXPECT_LT(polls[1].r0, kStackTop);
+    // Word A and word B: the two words below the saved r3 and lr.
+    ExpectCallsTo(Ovl0SessError_routine, {{kStackTop - 16, kStackTop - 12}, {kStackTop - 16, kStackTop - 12}});
 }
 
 TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
@@ -567,6 +569,9 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
     EXPECT_EQ(peersA, peers);
     EXPECT_EQ(peersB, peers);
     EXPECT_EQ(peersC, peers);
+    std::vector<fentest::ArgList> peerRows;
+    for (u32 p = 0; p < 16; p++) peerRows.push_back({p});
+    ExpectCallsTo(Ovl0PeerQuery_routine, peerRows);
     for (u32 p = 0; p < 16; p++) {
         EXPECT_EQ(S8(kSwPeerByteA + p), p & 1);
         EXPECT_EQ(S8(kSwPeerByteB + p), 0x80 + p);
