@@ -337,6 +337,9 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
         }
         const bool asked = Count(DrvCopySharedData_routine.address) != 0;
         EXPECT_EQ(asked, c.latch == 0 && static_cast<fen::s32>(c.after) > 0 && c.after < 31);
+        // The copy lands in the whole 2000-byte buffer under both frames (8 bytes each).
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(DrvCopySharedData_routine, asked ? Rows{{kStackTop - 16 - 2000}} : Rows{});
     }
 }
 
