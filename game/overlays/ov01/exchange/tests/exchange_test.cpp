@@ -143,6 +143,11 @@ TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
                   role ? Ov1ExchangeChildReceive_routine.address : Ov1ExchangeHostReceive_routine.address);
         EXPECT_EQ(Count(IsoBufferSetupA_routine.address), role ? 0u : 1u);
         EXPECT_EQ(Count(IsoBufferSetupB_routine.address), role ? 1u : 0u);
+        // Host (host size, child size, completion); child (completion).
+        using Rows = std::vector<fentest::ArgList>;
+        const u32 done = Ov1ExchangeOnIsoResult_routine.address;
+        ExpectCallsTo(IsoBufferSetupA_routine, role ? Rows{} : Rows{{256, 32, done}});
+        ExpectCallsTo(IsoBufferSetupB_routine, role ? Rows{{done}} : Rows{});
     }
 }
 
