@@ -120,6 +120,8 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
             EXPECT_EQ(reg[0].r3, c.data);
             EXPECT_EQ(reg[0].stack[0], c.size);
             EXPECT_EQ(reg[0].stack[1], 0u);
+            // (node, id, info, data; stack word size)
+            ExpectCallsTo(IsoRecordAdd_routine, {{kWork + kXwRegistration, kBlockId, kBlockInfo, c.data, c.size}});
             EXPECT_EQ(Peek32(kWork + kXwOwnBlock), c.data);
             EXPECT_EQ(Peek16(kWork + kXwOwnSize), c.size & 0xFFFF);
             EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSRecords), kWork + kXwRegistration) << "the module offers it";
@@ -157,6 +159,10 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         if (!answer) {
             EXPECT_EQ(cancels[0].r0, 1u);
         }
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(IsoSetOwnId_routine, {{3}});
+        ExpectCallsTo(IsoSendA_routine, {{1, Ov1ExchangeOnIsoResult_routine.address}}); // (peer mask, completion)
+        ExpectCallsTo(IsoCancelPeers_routine, answer ? Rows{} : Rows{{1}});             // the host's peer bit
     }
 }
 
