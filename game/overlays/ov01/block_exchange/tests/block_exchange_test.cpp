@@ -210,6 +210,9 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
             EXPECT_EQ(asks[0].r1, 0u);
             EXPECT_EQ(asks[0].r2, kWork + kXwDescriptions);
             EXPECT_EQ(asks[0].r3, Ov1ExchangeOnIsoResult_routine.address);
+            // (mask, key, destination addresses, completion)
+            ExpectCallsTo(IsoSendB_routine,
+                          {{c.mask, 0, kWork + kXwDescriptions, Ov1ExchangeOnIsoResult_routine.address}});
             EXPECT_EQ(Peek32(kWork + kXwDescriptions + 4 * k), kDescription);
         }
         if (c.field == 0xFFFF) {
@@ -259,6 +262,11 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         if (!answer) {
             EXPECT_EQ(fwd[0].r0, kFailWord);
         }
+        // (mask, record id, destinations, total size; stack: work areas, completion)
+        ExpectCallsTo(IsoSendC_routine, {{mask, 0xB10C2, kWork + kXwDestinations, 0x1234, kWork + kXwWorkAreas,
+                                          Ov1ExchangeOnIsoResult_routine.address}});
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(IsoForwardD_routine, answer ? Rows{} : Rows{{kFailWord}}); // (id)
     }
 }
 
