@@ -120,6 +120,8 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
             EXPECT_EQ(reg[0].r3, c.data);
             EXPECT_EQ(reg[0].stack[0], c.size);
             EXPECT_EQ(reg[0].stack[1], 0u);
+            // (node, id, info, data; stack word size)
+            ExpectCallsTo(IsoRecordAdd_routine, {{kWork + kXwRegistration, kBlockId, kBlockInfo, c.data, c.size}});
             EXPECT_EQ(Peek32(kWork + kXwOwnBlock), c.data);
             EXPECT_EQ(Peek16(kWork + kXwOwnSize), c.size & 0xFFFF);
             EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSRecords), kWork + kXwRegistration) << "the module offers it";
@@ -157,6 +159,10 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         if (!answer) {
             EXPECT_EQ(cancels[0].r0, 1u);
         }
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(IsoSetOwnId_routine, {{3}});
+        ExpectCallsTo(IsoSendA_routine, {{1, Ov1ExchangeOnIsoResult_routine.address}}); // (peer mask, completion)
+        ExpectCallsTo(IsoCancelPeers_routine, answer ? Rows{} : Rows{{1}});             // the host's peer bit
     }
 }
 
@@ -204,6 +210,9 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
             EXPECT_EQ(asks[0].r1, 0u);
             EXPECT_EQ(asks[0].r2, kWork + kXwDescriptions);
             EXPECT_EQ(asks[0].r3, Ov1ExchangeOnIsoResult_routine.address);
+            // (mask, key, destination addresses, completion)
+            ExpectCallsTo(IsoSendB_routine,
+                          {{c.mask, 0, kWork + kXwDescriptions, Ov1ExchangeOnIsoResult_routine.address}});
             EXPECT_EQ(Peek32(kWork + kXwDescriptions + 4 * k), kDescription);
         }
         if (c.field == 0xFFFF) {
@@ -253,6 +262,11 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         if (!answer) {
             EXPECT_EQ(fwd[0].r0, kFailWord);
         }
+        // (mask, record id, destinations, total size; stack: work areas, completion)
+        ExpectCallsTo(IsoSendC_routine, {{mask, 0xB10C2, kWork + kXwDestinations, 0x1234, kWork + kXwWorkAreas,
+                                          Ov1ExchangeOnIsoResult_routine.address}});
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(IsoForwardD_routine, answer ? Rows{} : Rows{{kFailWord}}); // (id)
     }
 }
 

@@ -143,6 +143,11 @@ TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
                   role ? Ov1ExchangeChildReceive_routine.address : Ov1ExchangeHostReceive_routine.address);
         EXPECT_EQ(Count(IsoBufferSetupA_routine.address), role ? 0u : 1u);
         EXPECT_EQ(Count(IsoBufferSetupB_routine.address), role ? 1u : 0u);
+        // Host (host size, child size, completion); child (completion).
+        using Rows = std::vector<fentest::ArgList>;
+        const u32 done = Ov1ExchangeOnIsoResult_routine.address;
+        ExpectCallsTo(IsoBufferSetupA_routine, role ? Rows{} : Rows{{256, 32, done}});
+        ExpectCallsTo(IsoBufferSetupB_routine, role ? Rows{{done}} : Rows{});
     }
 }
 
@@ -178,6 +183,9 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
             ExpectCallsTo(c.role ? fwdB : fwdA, {{kIsoBuffer, c.role ? 32u : 256u}});
             EXPECT_EQ(CallsTo(cancel).at(0).r0, c.cancelMask);
             EXPECT_EQ(CallsTo(fwdD).at(0).r0, kCloseWord);
+            ExpectCallsTo(cancel, {{c.cancelMask}}); // (peer mask)
+            ExpectCallsTo(fwdD, {{kCloseWord}});     // (word)
+            ExpectCallsTo(stop, {{}});
         }
         EXPECT_EQ(Peek32(kIsoModule + ov00::iso::kMbActive), c.open ? 0u : 1u) << "the module stopped";
         EXPECT_EQ(Target(), kLinkIdle) << "the link is asked to idle";
@@ -206,6 +214,9 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         std::vector<u32> masks;
         for (const fentest::Call& call : CallsTo(cancel)) masks.push_back(call.r0);
         EXPECT_EQ(masks, c.cancels);
+        std::vector<fentest::ArgList> maskRows;
+        for (u32 m : c.cancels) maskRows.push_back({m});
+        ExpectCallsTo(cancel, maskRows);
         const auto sent = CallsTo(c.abort ? DrvCmdSend1_routine.address : DrvCmdSend4_routine.address);
         ASSERT_EQ(sent.size(), 1u) << "abort: command 1 from the error state; stop: the idle link's step down";
         EXPECT_EQ(sent[0].r0, c.abort ? Ov1OnResetDone_routine.address : Ov1OnStopDone_routine.address)
@@ -238,6 +249,9 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
         ExpectCallsTo(fwd, {{kIsoBuffer, role ? 32u : 256u}}); // (buffer, maximum length)
         EXPECT_EQ(CallsTo(IsoCancelPeers_routine.address).at(0).r0, kDestroyMask) << "the same word on both roles";
         EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, kDestroyWord);
+        ExpectCallsTo(IsoCancelPeers_routine, {{kDestroyMask}});
+        ExpectCallsTo(IsoForwardD_routine, {{kDestroyWord}});
+        ExpectCallsTo(IsoStop_routine, {{}});
         EXPECT_EQ(Count(kOffScreen), 1u) << "the shown icon is hidden; the figure was not shown";
         EXPECT_EQ(Count(kReleaseEntry), 2u) << "both graphics given back";
         EXPECT_EQ(Peek32(kIsoModule + ov00::iso::kMbActive), 0u) << "the module stopped";
@@ -337,6 +351,9 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
         }
         const bool asked = Count(DrvCopySharedData_routine.address) != 0;
         EXPECT_EQ(asked, c.latch == 0 && static_cast<fen::s32>(c.after) > 0 && c.after < 31);
+        // The copy lands in the whole 2000-byte buffer under both frames (8 bytes each).
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(DrvCopySharedData_routine, asked ? Rows{{kStackTop - 16 - 2000}} : Rows{});
     }
 }
 

@@ -597,6 +597,8 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         EXPECT_EQ(share.r2, c.mask);
         EXPECT_EQ(share.r3, 24u);
         EXPECT_EQ(share.stack[0], c.flag);
+        // (buffer, port, member mask; send size, flag)
+        ExpectCallsTo(kSharing, {{kRing, kSharingPort, c.mask, 24, c.flag}});
         // The ring runs on port 12 for the own station and the members.
         EXPECT_EQ(Peek16(kRing + kRingState), 1u);
         EXPECT_EQ(Peek16(kRing + kRingPort), kSharingPort);
@@ -621,6 +623,7 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         EXPECT_EQ(State(), c.target);
         ASSERT_EQ(CallsTo(kEventHandler).size(), 1u);
         EXPECT_EQ(CallsTo(kEventHandler)[0].r0, record);
+        ExpectCallsTo(kEventHandler, {{record}});
     }
     // A driver not yet exchanging (state 2) refuses the ring: the link resets
     // towards stopped and tells nobody.

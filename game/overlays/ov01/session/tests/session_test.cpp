@@ -32,7 +32,7 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
     EXPECT_EQ(Step(), 0u);
     begin.ExpectChanges({fentest::At32(kSession + kSwState, kSsBeginWait)});
     ExpectSessionWidths(begin);
-    EXPECT_EQ(Count(Ovl0SessBegin_routine.address), 1u);
+    ExpectCallList({{Ovl0SessBegin_routine.address, {}}});
     // Still running: the result is not asked.
     ForgetCalls();
     fentest::MemoryWatch running = WatchMemory();
@@ -75,20 +75,13 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         EXPECT_EQ(Count(Ovl0SessError_routine.address), c.answer == 2 ? 1u : 0u) << "the error poll on failure";
         // The extra set-up hands overlay 0's parameter record on unchecked
         // (the entry block's flag 1) and releases its handles.
-        const auto setups = CallsTo(Ovl0SessExtraSetup_routine.address);
-        const auto forwarded = CallsTo(kForwardATarget);
-        ASSERT_EQ(setups.size(), c.extraDone);
-        ASSERT_EQ(forwarded.size(), c.extraDone);
-        const auto released = CallsTo(Ovl0ParamRelease_routine.address);
-        ASSERT_EQ(released.size(), c.extraDone);
-        if (c.extraDone) {
-            EXPECT_EQ(released[0].r0, kOvl0Params);
-        }
-        if (c.extraDone) {
-            EXPECT_EQ(setups[0].r0, kSession + 0x4FC4);
-            EXPECT_EQ((std::vector<u32>{forwarded[0].r0, forwarded[0].r1}),
-                      (std::vector<u32>{kOvl0Params, kForwardAWord}));
-        }
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(Ovl0SessExtraSetup_routine, c.extraDone ? Rows{{kSession + 0x4FC4}} : Rows{});
+        ExpectCallsTo(kForwardATarget, c.extraDone ? Rows{{kOvl0Params, kForwardAWord}} : Rows{});
+        ExpectCallsTo(Ovl0ParamRelease_routine, c.extraDone ? Rows{{kOvl0Params}} : Rows{});
+        // Begin's questions take no arguments; each is asked once.
+        ExpectCallsTo(Ovl0SessBeginDone_routine, {{}});
+        ExpectCallsTo(Ovl0SessBeginResult_routine, {{}});
     }
     // The request is a byte of its own: a set-up done before it does not ask again.
     ForgetCalls();
@@ -135,8 +128,7 @@ TEST_F(Ov1SessionTest, OpenRunsStateFivesWorkInTheSameCall) {
     EXPECT_EQ(Step(), 2u);
     EXPECT_EQ(S32(kSwEndMarker), 8u);
     EXPECT_EQ(S32(kSwState), kSsOpen);
-    ASSERT_EQ(CallsTo(Ovl0SessOpen_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Ovl0SessOpen_routine.address)[0].r0, kSession + 0x14);
+    ExpectCallsTo(Ovl0SessOpen_routine, {{kSession + 0x14}});
     EXPECT_EQ(Count(Ovl0SessPoll_routine.address), 0u);
 
     ForgetCalls();
@@ -147,6 +139,8 @@ TEST_F(Ov1SessionTest, OpenRunsStateFivesWorkInTheSameCall) {
     EXPECT_EQ(S32(kSwState), kSsOpenWait);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessOpen_routine.address, Ovl0SessPoll_routine.address,
                                              Ovl0SessError_routine.address, Ovl0SessOpenDone_routine.address}));
+    ExpectCallsTo(Ovl0SessOpen_routine, {{kSession + 0x14}});
+    ExpectCallsTo(Ovl0SessOpenDone_routine, {{}});
 }
 
 TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
@@ -539,6 +533,8 @@ TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
     ASSERT_EQ(polls.size(), 2u);
     EXPECT_EQ(polls[1].r1, polls[1].r0 + 4) << "two words on the guest stack";
     EXPECT_LT(polls[1].r0, kStackTop);
+    // Word A and word B: the two words below the saved r3 and lr.
+    ExpectCallsTo(Ovl0SessError_routine, {{kStackTop - 16, kStackTop - 12}, {kStackTop - 16, kStackTop - 12}});
 }
 
 TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
@@ -573,6 +569,9 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
     EXPECT_EQ(peersA, peers);
     EXPECT_EQ(peersB, peers);
     EXPECT_EQ(peersC, peers);
+    std::vector<fentest::ArgList> peerRows;
+    for (u32 p = 0; p < 16; p++) peerRows.push_back({p});
+    ExpectCallsTo(Ovl0PeerQuery_routine, peerRows);
     for (u32 p = 0; p < 16; p++) {
         EXPECT_EQ(S8(kSwPeerByteA + p), p & 1);
         EXPECT_EQ(S8(kSwPeerByteB + p), 0x80 + p);
