@@ -343,7 +343,9 @@ TEST_F(AmbientTest, AFullSwingEndsWithinItsPassesAndAnEqualTableTakesOne) {
     heldDuringFade.clear();
     Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
     Ov29Through(FocusEntityCue_routine.address, &FocusEntityCue);
-    Call(AmbientColourFade_routine, {1}); // announced
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+    Call(AmbientColourFade_routine, {1});                                  // announced
+    ExpectCallsTo(LogMessageIfSeen_routine.address, {{leader, 2629 + 2}}); // the view follows no one: the leader
     // The record's, the cue's and the announcement's index: the mode's own.
     ExpectCallsTo(AmbientIndexFor_routine.address, {{0}, {0}, {0}});
     ExpectCallsTo(FocusEntityCue_routine.address, {{2, 1}}); // (cue index, table flag)
