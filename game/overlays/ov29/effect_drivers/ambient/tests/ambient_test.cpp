@@ -306,12 +306,16 @@ TEST_F(AmbientTest, TheStartDrawsARandomBaseForTheStoredEightAndForcesTheFirstUp
 TEST_F(AmbientTest, TheFadeMovesEachChannel10APassAndSnapsWithin9) {
     Call(AmbientStateInit_routine, {1});
     ColourRecord(1, 0);
-    Put8(kColourRecords + 1024 + 4 * 10 + 0, 19); // 9 away: snaps
-    Put8(kColourRecords + 1024 + 4 * 20 + 1, 30); // 10 away: one step
-    Put8(kColourRecords + 1024 + 4 * 30 + 2, 5);  // 25 below: 20, 10, then 5
-    Fill(Ms(kMsColourMap) + 4 * 40, 4, 0x11);     // byte 3 of entry 40 stays 0x11
+    Put8(kColourRecords + 1024 + 4 * 10 + 0, 19);                   // 9 away: snaps
+    Put8(kColourRecords + 1024 + 4 * 20 + 1, 30);                   // 10 away: one step
+    Put8(kColourRecords + 1024 + 4 * 30 + 2, 5);                    // 25 below: 20, 10, then 5
+    Fill(Ms(kMsColourMap) + 4 * 40, 4, 0x11);                       // byte 3 of entry 40 stays 0x11
+    Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor); // recorded on its way
+    Ov29Through(FocusEntityCue_routine.address, &FocusEntityCue);   // the index's cue, unannounced
     Forget();
     Call(AmbientColourFade_routine, {0});
+    ExpectCallsTo(AmbientIndexFor_routine.address, {{0}, {0}}); // the mode's own index, for the record and the cue
+    ExpectCallsTo(FocusEntityCue_routine.address, {{1, 0}});    // (cue index, table flag)
     EXPECT_EQ(Colour(10, 0), 19u);
     EXPECT_EQ(Colour(20, 1), 30u);
     EXPECT_EQ(Colour(30, 2), 5u);
@@ -337,7 +341,14 @@ TEST_F(AmbientTest, AFullSwingEndsWithinItsPassesAndAnEqualTableTakesOne) {
     EXPECT_EQ(CallsTo(kFlag80).size(), 26u) << "25 steps of 10, the last pass snaps and ends it";
     Forget();
     heldDuringFade.clear();
-    Call(AmbientColourFade_routine, {0});
+    Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
+    Ov29Through(FocusEntityCue_routine.address, &FocusEntityCue);
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+    Call(AmbientColourFade_routine, {1});                                  // announced
+    ExpectCallsTo(LogMessageIfSeen_routine.address, {{leader, 2629 + 2}}); // the view follows no one: the leader
+    // The record's, the cue's and the announcement's index: the mode's own.
+    ExpectCallsTo(AmbientIndexFor_routine.address, {{0}, {0}, {0}});
+    ExpectCallsTo(FocusEntityCue_routine.address, {{2, 1}}); // (cue index, table flag)
     EXPECT_EQ(CallsTo(kFlag80).size(), 1u);
     EXPECT_EQ(heldDuringFade.size(), 2u);
 }

@@ -278,14 +278,26 @@ TEST_F(GridQueriesTest, SecondaryFeatureEntityOnItsTile) {
     EXPECT_EQ(Peek32(Tile(17, 6) + kTrObject), e);
     EXPECT_EQ(Peek8(e + kEntActive), 0u) << "hidden";
 
-    // Off the grid the link lands in the scratch copy of the default tile.
-    Put16(kPos, 0xFFFF);
-    fentest::MemoryWatch off = WatchMemory();
-    EXPECT_EQ(Call(PlaceKind5EntityOnTile_routine, {kPos}).r0, 0u);
-    EXPECT_EQ(lastTwo(off),
-              (std::vector<fentest::BusStore>{{kTileScratch + kTrObject, 4, e}, {e + kEntActive, 1, 0}}));
-    EXPECT_EQ(Peek32(kTileScratch + kTrObject), e);
-    EXPECT_EQ(Peek32(kDefaultTile + kTrObject), 0u);
+    // Off the grid the link lands in the scratch copy of the default tile:
+    // either coordinate negative, read as a signed halfword (the lookup has
+    // no upper bound, and a byte would read -256 as 0).
+    const struct { u32 x, y; } offGrid[] = {{0xFFFF, 6}, {17, 0xFFFF}, {0xFF00, 6}, {17, 0xFF00}};
+    Ov29Through(GridCellLookup_routine.address, &GridCellLookup); // recorded on its way
+    for (const auto& c : offGrid) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        Put16(kPos, c.x);
+        Put16(kPos + 2, c.y);
+        Plant32(kTileScratch + kTrObject, 0);
+        ForgetCalls();
+        fentest::MemoryWatch off = WatchMemory();
+        EXPECT_EQ(Call(PlaceKind5EntityOnTile_routine, {kPos}).r0, 0u);
+        const auto wide = [](u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); };
+        ExpectCallsTo(GridCellLookup_routine.address, {{wide(c.x), wide(c.y)}}); // (x, y) as signed words
+        EXPECT_EQ(lastTwo(off),
+                  (std::vector<fentest::BusStore>{{kTileScratch + kTrObject, 4, e}, {e + kEntActive, 1, 0}}));
+        EXPECT_EQ(Peek32(kTileScratch + kTrObject), e);
+        EXPECT_EQ(Peek32(kDefaultTile + kTrObject), 0u);
+    }
 }
 
 // The test console with the stores below main RAM and the ITCM area
