@@ -144,6 +144,8 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         EXPECT_EQ(Made(2).r0, kSecondTemplate);
         EXPECT_EQ(Made(2).r1, kSecondDraw);
         EXPECT_EQ(Peek8(Block() + kSmSecondWindow), Made(2).id);
+        // (template, draw routine): the first side window, then the second.
+        ExpectCallsTo(WinKindHOpen_routine, {{kFirstTemplate, kFirstDraw}, {kSecondTemplate, kSecondDraw}});
 
         u32 calls = 0;
         while (State() == 2 && calls++ < 10) EXPECT_EQ(Update(), kProcRunning);
