@@ -164,6 +164,7 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         fentest::MemoryWatch finish = WatchMemory();
         EXPECT_EQ(Update(), kProcDone);
         finish.ExpectStores({{kResult, 4, c.result}, {Block() + kSmState, 4, 4}});
+        ExpectCallsTo(MenuASelectedItem_routine, {{Sx(menu.id)}}); // the menu's chosen value, by its signed id
         EXPECT_EQ(Update(), kProcRunning) << "state 4 is past the table";
         EXPECT_EQ(State(), 4u);
         // So is a state word past a halfword, whose low half is the created state's.
