@@ -581,7 +581,8 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         Params(c.def);
         OverlayThrough(10, Ov10FxCreateAndSetup_routine.address, &Ov10FxCreateAndSetup);
         fentest::MemoryWatch watch = WatchMemory();
-        const u32 handle = Call(Ov10FxCreateChecked_routine, {7, kParams, 0, 0}).r0;
+        // Row and x differ from each other and from the fallback's 8, so a swap shows.
+        const u32 handle = Call(Ov10FxCreateChecked_routine, {7, kParams, 1, 3}).r0;
         EXPECT_EQ(handle == kNone, c.wantDef == 0) << c.def << " heap " << c.heap;
         // The caller's record is never changed; the low-memory flag as the rule leaves it.
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
@@ -604,8 +605,8 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
             EXPECT_LE(made[0].r1 + 44, fentest::CallChecks().outerSp);
             EXPECT_GT(made[0].r1, fentest::CallChecks().outerSp - 0x100);
         }
-        EXPECT_EQ(made[0].r2, 0u);
-        EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 0u);
+        EXPECT_EQ(made[0].r2, 1u);
+        EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 3u);
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
         EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
         EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";

@@ -193,7 +193,7 @@ TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
         EXPECT_EQ(Peek32(q + 28), kNone);
         EXPECT_EQ(Key(c.column, 1), 300u);
         EXPECT_EQ(Uses(c.column, 1), 1u);
-        EXPECT_EQ(CallsTo(LayerAnimSlotData_routine.address).at(0).r0, 0x8021u);
+        ExpectCallsTo(LayerAnimSlotData_routine, {{0x8021}}); // (slot id): the file's id, once
 
         SetUp(); // the file lacks the kind's parts
         Plant32(kAnim + c.partsWord, 0);

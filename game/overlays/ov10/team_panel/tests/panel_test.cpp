@@ -305,10 +305,10 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     // The counters; both entry sets are the entry clear's (above).
     cleared0.ExpectChanges(std::vector{fentest::At32(kPanel, 0), fentest::At8(kPanel + 0x286, 0)} +
                            cleared0.AsLeftWithin({{kPanel + 0x310, kPanel + 0x5F0}}));
-    std::vector<u32> cleared;
-    for (const fentest::Call& c : CallsTo(kFill)) cleared.push_back(c.r0 - 1);
-    EXPECT_EQ(cleared, (std::vector<u32>{kPanel + 0x310, kPanel + 0x480, kPanel + 0x36C, kPanel + 0x4DC,
-                                         kPanel + 0x3C8, kPanel + 0x538, kPanel + 0x424, kPanel + 0x594}));
+    // Each entry's name, (entry + 1, 64 bytes, 0): incoming then shown, card by card.
+    std::vector<fentest::ArgList> names;
+    for (u32 e : {0x310, 0x480, 0x36C, 0x4DC, 0x3C8, 0x538, 0x424, 0x594}) names.push_back({kPanel + e + 1, 64, 0});
+    ExpectCallsTo(kFill, names);
     EXPECT_EQ(R0s(AnimObjForward_routine),
               (std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC}));
 }

@@ -264,7 +264,9 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     ExpectCallsTo(Rec16InitId_routine, {{portrait, 40}});
     ExpectCallsTo(Rec16SetEntry_routine, {{portrait, 0x82}});
     ExpectCallsTo(Rec16SetByte2_routine, {{portrait, 0}});
+    ASSERT_EQ(CallsTo(Rec16SetFromTable_routine.address).size(), 1u);
     auto pair = CallsTo(Rec16SetFromTable_routine.address).at(0).r1;
+    ExpectCallsTo(Rec16SetFromTable_routine, {{portrait, pair}}); // (descriptor, origin pair)
     EXPECT_EQ(Peek32(pair), 0x1234AAAAu);
     EXPECT_EQ(Peek32(pair + 4), 0x5678BBBBu);
     // Three members at positions 0 to 2, a blank card at 3; in grid mode each member card
@@ -319,9 +321,9 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
     struct Case {
         u32 script, pending, before;
-        const char* calls;
+        u32 mode; // 1: the darkening ramp, 4: the brightening one, 0: none
     };
-    const Case cases[] = {{0, 1, 4, "black 1"}, {0, 1, 2, "white 4"}, {1, 1, 2, ""}, {0, 0, 2, ""}};
+    const Case cases[] = {{0, 1, 4, 1}, {0, 1, 2, 4}, {1, 1, 2, 0}, {0, 0, 2, 0}};
     for (const Case& c : cases) {
         SetUp();
         Plant32(0x022C1CE4, kAnimMask); // the forced mask matches the animation mask
@@ -332,16 +334,12 @@ TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
         Put8(kPanel + 0x60D, 0x5A); // the byte beside the mode is not part of it
         Put8(kPanel + 0x5F2, c.pending);
         Call(TeamPanelUpdate_routine, {});
-        std::string calls;
-        if (!CallsTo(ScreenFadeSetBlack_routine.address).empty()) calls = "black";
-        if (!CallsTo(ScreenFadeSetWhite_routine.address).empty()) calls = "white";
-        auto modes = CallsTo(SetSlotAnimMode_routine.address);
-        if (!modes.empty()) {
-            calls += " " + std::to_string(modes[0].r0);
-            EXPECT_EQ(modes[0].r1, 0x1000u);
-            EXPECT_EQ(modes[0].r2, 1u);
-        }
-        EXPECT_EQ(calls, c.calls) << c.script << c.pending << c.before;
+        SCOPED_TRACE(testing::Message() << c.script << c.pending << c.before);
+        using Rows = std::vector<fentest::ArgList>;
+        // The ramp of slot 1, then (mode, speed 0x1000, slot 1).
+        ExpectCallsTo(ScreenFadeSetBlack_routine, c.mode == 1 ? Rows{{1}} : Rows{});
+        ExpectCallsTo(ScreenFadeSetWhite_routine, c.mode == 4 ? Rows{{1}} : Rows{});
+        ExpectCallsTo(SetSlotAnimMode_routine, c.mode ? Rows{{c.mode, 0x1000, 1}} : Rows{});
         EXPECT_EQ(Peek8(kPanel + 0x5F2), 0u);
     }
 }

@@ -438,8 +438,10 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
         Screen(0, 1, 0, {Sel(0), Work(), Ref0(3), fentest::At32(kEntityWord, Actor(3)), fentest::At16(Ar(), 0)}), 1u);
     EXPECT_EQ(Peek32(kEntityWord), Actor(3));
     EXPECT_EQ(IdsTo(WinKindIPageFirstIndex_routine.address), std::vector<u32>{kSummaryWindow});
-    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{Actor(3)});
-    EXPECT_EQ(IdsTo(DrawLineHighlight_routine.address), std::vector<u32>{Actor(3) + kEntTileX});
+    // The new member in view, (entity, no counter wait, tile check), and its tile marked, (origin, direction 0,
+    // origin only, mark 1).
+    ExpectCallsTo(FocusViewOnEntity_routine, {{Actor(3), 0, 1}});
+    ExpectCallsTo(DrawLineHighlight_routine, {{Actor(3) + kEntTileX, 0, 1, 1}});
     EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), (std::vector<u32>{member1, Actor(3), Actor(3)}));
     EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 2u);
     EXPECT_EQ(Peek32(kMovesGlobals), 0u) << "the selection back to slot 0";
@@ -501,8 +503,8 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     EXPECT_EQ(Peek8(MoveSlotAt(member1, 1) + kEeFlags), P | kSlotSwitch) << "switched by the loop";
     EXPECT_EQ(Peek16(ar), 0x22u) << "the use stays in the record";
     ExpectScreenModes({11, 11}); // before the switch, and the use's
-    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{member1, member1, member1}))
-        << "before each screen, and the first member at the end";
+    // (entity, no counter wait, the panel's tile check): before each screen, and the first member at the end.
+    ExpectCallsTo(FocusViewOnEntity_routine, {{member1, 0, 1}, {member1, 0, 1}, {member1, 0, 1}});
     // (origin, direction 0, origin only, mark 1), each time after the focus.
     ExpectCallsTo(DrawLineHighlight_routine,
                   {{member1 + kEntTileX, 0, 1, 1}, {member1 + kEntTileX, 0, 1, 1}, {member1 + kEntTileX, 0, 1, 1}});
@@ -571,7 +573,7 @@ TEST_F(MovesLoopTest, LeavingTheScreenReturnsItsOne) {
         EXPECT_EQ(Call(RunMemberMovesLoop_routine, {ar}).r0, 1u);
         ExpectLoopEffect(watch, ar, 0, 0, 0);
     }
-    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{member1}) << "no return to the first member";
+    ExpectCallsTo(FocusViewOnEntity_routine, {{member1, 0, 1}}); // no return to the first member
     const auto screen = CallsTo(kSummaryOpen);
     ASSERT_EQ(screen.size(), 1u);
     EXPECT_EQ(screen[0].r1, 2u);

@@ -144,6 +144,8 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         EXPECT_EQ(Made(2).r0, kSecondTemplate);
         EXPECT_EQ(Made(2).r1, kSecondDraw);
         EXPECT_EQ(Peek8(Block() + kSmSecondWindow), Made(2).id);
+        // (template, draw routine): the first side window, then the second.
+        ExpectCallsTo(WinKindHOpen_routine, {{kFirstTemplate, kFirstDraw}, {kSecondTemplate, kSecondDraw}});
 
         u32 calls = 0;
         while (State() == 2 && calls++ < 10) EXPECT_EQ(Update(), kProcRunning);
@@ -162,6 +164,7 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         fentest::MemoryWatch finish = WatchMemory();
         EXPECT_EQ(Update(), kProcDone);
         finish.ExpectStores({{kResult, 4, c.result}, {Block() + kSmState, 4, 4}});
+        ExpectCallsTo(MenuASelectedItem_routine, {{Sx(menu.id)}}); // the menu's chosen value, by its signed id
         EXPECT_EQ(Update(), kProcRunning) << "state 4 is past the table";
         EXPECT_EQ(State(), 4u);
         // So is a state word past a halfword, whose low half is the created state's.
