@@ -195,6 +195,8 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     SetMs32(kMsWord1990C, 0x22);
     Put8(ActorData(5) + kDataByteD8, 2);
     Third(0, a);
+    // c also in the word past the list's twenty: no slot of it.
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, c);
     CallChanging(RecordStatusD8Holder_routine, {}, {}); // kept when nobody holds it
     Third(19, b);                                       // the list's last slot
     CallChanging(RecordStatusD8Holder_routine, {},
