@@ -170,10 +170,15 @@ TEST_F(EntityPredicatesTest, PartyWalksInSlotOrder) {
         m[i] = PutActor(i);
         Plant32(Ms(kMsEntityPtrTable) + 4 * i, m[i]);
     }
-    conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}};
+    // The slot past the party's four holds 42: no member.
+    const u32 past = PutActor(4);
+    Plant32(Ms(kMsEntityPtrTable) + 16, past);
+    conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}, {past, 42}};
     EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[1]);
     EXPECT_EQ(Ask(PartyHasCondition_routine, {41}), 1u);
     EXPECT_EQ(Ask(PartyHasCondition_routine, {42}), 0u);
+    EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {42}), 0u);
+    Free(past); // and its free slot is not the party's
     Free(m[1]); // a freed member no longer counts
     EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[3]);
 
