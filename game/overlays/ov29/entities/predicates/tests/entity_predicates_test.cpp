@@ -204,6 +204,10 @@ TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
     Plant32(Ms(kMsEntityPtrTable) + 12, b); // the last slot
     Put16(Data(a) + kDataId, 300);
     Put16(Data(b) + kDataId, 300);
+    // A live one in the slot past the party's four adds nothing.
+    const u32 past = PutActor(4);
+    Plant32(Ms(kMsEntityPtrTable) + 16, past);
+    Put16(Data(past) + kDataId, 300);
     EXPECT_EQ(Ask(PartySizeAllows_routine, {300}), 1u) << "2 + 2 + 2";
     EXPECT_EQ(Ask(PartySizeAllows_routine, {301}), 0u) << "3 + 2 + 2";
     Free(b);
