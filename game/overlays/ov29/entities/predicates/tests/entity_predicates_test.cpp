@@ -231,6 +231,10 @@ TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, last);
     Put8(Data(last) + kDataByteBC, 11);
     EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {11}), last) << "the list's last slot";
+    const u32 past = PutActor(10);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 20, past);
+    Put8(Data(past) + kDataByteBC, 12);
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {12}), 0u) << "the word past the list";
 }
 
 TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
