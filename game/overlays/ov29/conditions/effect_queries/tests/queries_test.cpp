@@ -133,6 +133,12 @@ TEST_F(UpkQueriesTest, StatBitsOfOneEntityOrAnyPartyMember) {
     Put8(ActorData(2) + kDataSide, 0);
     Free(b);
     EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {70}, {}), 0u);
+    // The slot past the party's four is no member.
+    const u32 past = PutActor(4);
+    Bit228(4, 70);
+    Put8(ActorData(4) + kDataSide, 0);
+    EXPECT_EQ(CallAt(0x0230F8AC, {past, 70}).r0, 1u);
+    EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {70}, {}), 0u);
     // A bit set slot 1 later in the record is still found in slot order.
     PutActor(3);
     Bit228(3, 5);
@@ -143,6 +149,8 @@ TEST_F(UpkQueriesTest, PartyMembersPassingTheFlagTestArePacked) {
     constexpr u32 kOut = kScratch + 0x100;
     const u32 m0 = PutActor(0), m2 = PutActor(2), m3 = PutActor(3);
     PutActor(1);
+    PutActor(4); // past the party's four slots
+    Hold(4, 40);
     Hold(0, 40);
     Hold(1, 41);
     Hold(2, 40);
@@ -175,7 +183,13 @@ TEST_F(UpkQueriesTest, NeighbourSearchTurnsFromTheFacing) {
     EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 16}, {}), 6u);
     held.insert({left, 111});
     held.insert({right, 111});
+    // A non-passing actor on the facing tile: asked once, eight turns and no ninth.
+    const u32 facing = Stand(7, 11, 13);
+    Hold(7, 16);
     EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 255u);
+    u32 facingAsked = 0;
+    for (const auto& c : CallsTo(kFlags62)) facingAsked += c.r0 == facing;
+    EXPECT_EQ(facingAsked, 1u);
     EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {0, 15}, {}), 255u);
     (void)west;
 }

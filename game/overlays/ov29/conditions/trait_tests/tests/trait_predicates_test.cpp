@@ -115,6 +115,11 @@ TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
     Third(7, b);
     Third(19, c);
     Free(b);
+    // A related live entity with the trait in the word past the list's
+    // twenty: no slot of it.
+    const u32 past = PutActor(9);
+    Traits(9, 24);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, past);
     EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 24}, {}), 0u) << "nobody related";
     // The walk asks the relation test of (self, other) for every live other, in slot order.
     std::vector<u32> asked;

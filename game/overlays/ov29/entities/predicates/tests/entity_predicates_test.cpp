@@ -170,10 +170,15 @@ TEST_F(EntityPredicatesTest, PartyWalksInSlotOrder) {
         m[i] = PutActor(i);
         Plant32(Ms(kMsEntityPtrTable) + 4 * i, m[i]);
     }
-    conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}};
+    // The slot past the party's four holds 42: no member.
+    const u32 past = PutActor(4);
+    Plant32(Ms(kMsEntityPtrTable) + 16, past);
+    conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}, {past, 42}};
     EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[1]);
     EXPECT_EQ(Ask(PartyHasCondition_routine, {41}), 1u);
     EXPECT_EQ(Ask(PartyHasCondition_routine, {42}), 0u);
+    EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {42}), 0u);
+    Free(past); // and its free slot is not the party's
     Free(m[1]); // a freed member no longer counts
     EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[3]);
 
@@ -199,6 +204,10 @@ TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
     Plant32(Ms(kMsEntityPtrTable) + 12, b); // the last slot
     Put16(Data(a) + kDataId, 300);
     Put16(Data(b) + kDataId, 300);
+    // A live one in the slot past the party's four adds nothing.
+    const u32 past = PutActor(4);
+    Plant32(Ms(kMsEntityPtrTable) + 16, past);
+    Put16(Data(past) + kDataId, 300);
     EXPECT_EQ(Ask(PartySizeAllows_routine, {300}), 1u) << "2 + 2 + 2";
     EXPECT_EQ(Ask(PartySizeAllows_routine, {301}), 0u) << "3 + 2 + 2";
     Free(b);
@@ -222,6 +231,10 @@ TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, last);
     Put8(Data(last) + kDataByteBC, 11);
     EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {11}), last) << "the list's last slot";
+    const u32 past = PutActor(10);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 20, past);
+    Put8(Data(past) + kDataByteBC, 12);
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {12}), 0u) << "the word past the list";
 }
 
 TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {

@@ -195,6 +195,8 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     SetMs32(kMsWord1990C, 0x22);
     Put8(ActorData(5) + kDataByteD8, 2);
     Third(0, a);
+    // c also in the word past the list's twenty: no slot of it.
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, c);
     CallChanging(RecordStatusD8Holder_routine, {}, {}); // kept when nobody holds it
     Third(19, b);                                       // the list's last slot
     CallChanging(RecordStatusD8Holder_routine, {},
@@ -212,6 +214,12 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     Put16(ActorData(6) + kDataPartnerKey, 0x8309);
     Put16(ActorData(7) + kDataPartnerKey, 0x0409); // equal to theirs in its low byte only
     Plant32(ActorData(7) + kDataPartner, 0x99);
+    // One past the list carrying and wanting their key: neither linked nor taken.
+    const u32 past = PutActor(8);
+    Put16(past + kEntSerial, 0x8309);
+    Put16(ActorData(8) + kDataPartnerKey, 0x8309);
+    Plant32(ActorData(8) + kDataPartner, 0x77);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, past);
     // Slot order: c in slot 2, b in slot 19; never itself; c's link as it was.
     CallChanging(LinkThirdListPartners_routine, {},
                  {fentest::At32(ActorData(5) + kDataPartner, b), fentest::At32(ActorData(6) + kDataPartner, c)});

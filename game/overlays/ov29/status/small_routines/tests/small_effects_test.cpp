@@ -107,6 +107,7 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
               blocked = Third(5, 8, true, 2), b = Third(19, 9, true, 5); // the list's last slot
     Third(11, 10, true, 3);
     Free(Peek32(Ms(kMsThirdListPtrs) + 4 * 11));
+    Third(20, 13, true, 1); // the word past the list's twenty: no slot of it
     Forget();
     // The message's number argument 2 set; the records' and clears' bytes
     // on the struck.
