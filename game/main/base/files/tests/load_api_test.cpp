@@ -96,6 +96,7 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
     constexpr u32 kSize = 0x80001234, kNone = 0xFFFFFFFF;
     struct Case {
         const char* name;
+        u32 frame; // below the stack top, where the request sits: the entry's frame and its request builder's
         u32 address;
         std::vector<u32> args;
         u32 kind;
@@ -105,16 +106,25 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
     };
     Plant32(kRange, kDst), Plant32(kRange + 4, 0x00012345); // a length beyond a halfword
     const Case cases[] = {
-        {"read", FileReadToBuffer_routine.address, {kDst, kPath}, 8, {{12, kDst}, {20, kNone}}, 0, kSize},
+        {"read", 320, FileReadToBuffer_routine.address, {kDst, kPath}, 8, {{12, kDst}, {20, kNone}}, 0, kSize},
         {"read a range",
+         320,
          FileReadToRange_routine.address,
          {kRange, kPath},
          8,
          {{12, kDst}, {20, 0x00012345}},
          0,
          kSize},
-        {"load", FileLoadToBuffer_routine.address, {kBuf, kPath, 0x70D}, 10, {{16, kBuf}, {36, 0x70D}}, 0, kSize},
+        {"load",
+         324,
+         FileLoadToBuffer_routine.address,
+         {kBuf, kPath, 0x70D},
+         10,
+         {{16, kBuf}, {36, 0x70D}},
+         0,
+         kSize},
         {"read request",
+         272,
          FileReadRequestRun_routine.address,
          {kReply, kDst, kPath},
          8,
@@ -122,6 +132,7 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
          0,
          kSize},
         {"range request",
+         272,
          FileReadRangeRequestRun_routine.address,
          {kReply, kRange, kPath},
          8,
@@ -129,16 +140,17 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
          0,
          kSize},
         {"load request",
+         276,
          FileLoadRequestRun_routine.address,
          {kReply, kBuf, kPath, 0x28001},
          10,
          {{16, kBuf}, {36, 0x28001}},
          0,
          kSize},
-        {"stat, found", FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 0, 1},
-        {"stat, missing", FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 2, 0},
-        {"size, found", FileGetSize_routine.address, {kPath}, 6, {{16, kInfo}}, 0, kSize},
-        {"size, missing", FileGetSize_routine.address, {kPath}, 6, {{16, kInfo}}, 2, kNone},
+        {"stat, found", 272, FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 0, 1},
+        {"stat, missing", 272, FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 2, 0},
+        {"size, found", 344, FileGetSize_routine.address, {kPath}, 6, {{16, kInfo}}, 0, kSize},
+        {"size, missing", 344, FileGetSize_routine.address, {kPath}, 6, {{16, kInfo}}, 2, kNone},
     };
     const std::string path = "rom:dir/file.bin";
     for (const Case& c : cases) {
@@ -164,7 +176,7 @@ TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
         EXPECT_EQ(CallWith(c.address, args).r0, c.result);
         ASSERT_EQ(CallsTo(FileRequestRun_routine.address).size(), 1u);
         // (request): the request built at the bottom of the entry's frame, where the run is entered.
-        ExpectCallsTo(FileRequestRun_routine, {{CallsTo(FileRequestRun_routine.address)[0].sp}});
+        ExpectCallsTo(FileRequestRun_routine, {{kStackTop - c.frame}});
         ASSERT_EQ(request.size(), 256u);
         // The reply: the one given, or one on the entry's own stack; the record likewise.
         const bool givenReply = c.args[0] == kReply;

@@ -111,6 +111,8 @@ protected:
         Fake(A(InputGetHeld), [](u32* r) { RecompWrite16(r[1], gHeld); });
         Fake(A(TouchSnapshotGet), [](u32* r) { RecompWrite16(r[0], gTouchFlags); });
     }
+    // The two-word save area at +4 of the loop's frame: nine registers pushed, then 12 bytes.
+    static constexpr u32 kLoopSaveArea = kStackTop - 36 - 12 + 4;
     u32 B(u32 off) { return Peek8(kControl + off); }
     void SetB(u32 off, u32 v) { Put8(kControl + off, v); }
     // Runs the never-returning loop for a while.
@@ -187,9 +189,7 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
     SetB(7, 1); // the first pass skips the tick wait, once
     MemoryWatch watch = WatchMemory();
     RunLoop();
-    const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));
-    ASSERT_FALSE(saves.empty());
-    const u32 save = saves[0].sp + 4; // the two-word save area in the loop's frame
+    const u32 save = kLoopSaveArea;
     std::vector<CallRow> rows = {{A(SyncObjInit), {kGo}},
                                  {A(SyncObjInit), {kDone}},
                                  {A(SyncObjInit), {kTick}},
@@ -258,9 +258,7 @@ TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) 
     ASSERT_GT(sync.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 8),
               (std::vector<std::string>{"done", "run", "go", "done", "run", "go", "done", "run"}));
-    const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));
-    ASSERT_FALSE(saves.empty());
-    const u32 save = saves[0].sp + 4;
+    const u32 save = kLoopSaveArea;
     std::vector<CallRow> rows;
     for (int pass = 0; pass < 3; pass++)
         for (const CallRow& row : RunPass(save, pass == 0)) rows.push_back(row);

@@ -248,11 +248,15 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
         u32 start, minimum;
         std::vector<std::string> lines;
         u32 count;
-    } cases[] = {{0, 9, {"E2", "E3", "E59"}, 9},
-                 {3, 0, {"E3", "E59", "E2"}, 3},
-                 {123, 2, {"E3", "E59", "E2"}, 3},
-                 {59, 3, {"E59", "E2", "E3"}, 3},
-                 {2, 0xFFFFFFFF, {"E2", "E3", "E59"}, 3}}; // the minimum compares signed
+        // The dividends of the 60 steps, as runs [from, to].
+        std::vector<std::pair<u32, u32>> steps;
+    } cases[] = {{0, 9, {"E2", "E3", "E59"}, 9, {{1, 60}}},
+                 {3, 0, {"E3", "E59", "E2"}, 3, {{4, 60}, {1, 3}}},
+                 {123, 2, {"E3", "E59", "E2"}, 3, {{4, 60}, {1, 3}}},
+                 {59, 3, {"E59", "E2", "E3"}, 3, {{60, 60}, {1, 59}}},
+                 {60, 3, {"E2", "E3", "E59"}, 3, {{1, 60}}},
+                 {61, 3, {"E2", "E3", "E59"}, 3, {{2, 60}, {1, 1}}},
+                 {2, 0xFFFFFFFF, {"E2", "E3", "E59"}, 3, {{3, 60}, {1, 2}}}}; // the minimum compares signed
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         shown.clear();
@@ -272,7 +276,8 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
         ExpectCallsTo(ADDR(MsgLogWinAddLine), lines);
         // The start folded into the ring, then each step on from the entry before, all 60 of them.
         std::vector<ArgList> steps = {{c.start, 60}};
-        for (u32 k = 0; k < 60; k++) steps.push_back({(c.start % 60 + k) % 60 + 1, 60});
+        for (auto [from, to] : c.steps)
+            for (u32 d = from; d <= to; d++) steps.push_back({d, 60});
         ExpectCallsTo(HookDivS32_routine.address, steps);
         ExpectCallsTo(ADDR(MsgLogWinBegin), {{2}});
         ExpectCallsTo(ADDR(MsgLogWinEnd), {{2}});

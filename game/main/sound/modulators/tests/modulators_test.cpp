@@ -225,15 +225,11 @@ TEST_F(ModulatorsTest, DelayAndFadeInOfTheFirstKind) {
     Call(SndModSetup_routine, {kBlockAt, kDescs, 0});
     // Delay, fade-in and period in ms over the tick, the full depth over the fade's ticks, the amplitude
     // (in 1/1024) over the period's ticks.
-    const u32 fadeTicks = 0x9000u * 1000 / 3000;
-    ExpectCallsTo(HookDivS32_routine.address, {{0x8001u * 1000, 3000},
-                                               {0x9000u * 1000, 3000},
-                                               {0x1000000, fadeTicks},
-                                               {8 * 1000, 3000},
-                                               {0x40u << 10, 8 * 1000 / 3000}});
-    EXPECT_EQ(Peek16(lfo + kLfoDelay), 0x8001u * 1000 / 3000);
-    EXPECT_EQ(Peek16(lfo + kLfoFade), 0x9000u * 1000 / 3000);
-    EXPECT_EQ(Peek32(lfo + kLfoDepthStep), 0x1000000u / (0x9000 * 1000 / 3000));
+    ExpectCallsTo(HookDivS32_routine.address,
+                  {{32769000, 3000}, {36864000, 3000}, {0x1000000, 12288}, {8000, 3000}, {65536, 2}});
+    EXPECT_EQ(Peek16(lfo + kLfoDelay), 10923u);
+    EXPECT_EQ(Peek16(lfo + kLfoFade), 12288u);
+    EXPECT_EQ(Peek32(lfo + kLfoDepthStep), 1365u); // 0x1000000 / 12288, rounded down
     // A tick length past its sign (-1000) divides signed: negative delay and fade counts, a depth step of
     // the other sign and a period of at least 1.
     Put16(kTickBlock + kTickLength, 0xFC18);

@@ -82,27 +82,30 @@ TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
         IdRow row;
         u32 kind, a, b;
         u32 want;
+        // Accessors asked after the class, in order: B the kind's base form, M the mode,
+        // V the value, H the kind's halfword +50.
+        const char* asks;
         const char* what;
     } cases[] = {
-        {{14, 1, 7}, 10, 7, 7, 0, "other class never fits"},
-        {{15, 0, 7}, 10, 7, 7, 0, "mode 0 never fits"},
-        {{15, 1, 7}, 10, 7, 9, 1, "mode 1 fits a"},
-        {{15, 4, 9}, 10, 7, 9, 1, "mode 4 fits b"},
-        {{15, 2, 8}, 10, 7, 9, 0, "mode 2 fits neither"},
-        {{15, 3, 0x1FF}, 10, 0xFF, 0, 1, "only the low byte is compared"},
-        {{15, 3, -1}, 10, 0, 0xFF, 1, "a negative value's low byte"},
-        {{15, 3, 7}, 10, 0x107, 0, 0, "a and b as passed"},
-        {{15, 9, 33}, 33, 0, 0, 1, "mode 9 compares the kind"},
-        {{15, 10, 33}, 633, 0, 0, 1, "mode 10 after normalising the kind"},
-        {{15, 10, 600}, 600, 0, 0, 1, "600 is not normalised"},
-        {{15, 9, 0}, 600, 0, 0, 0, "600 is not normalised (0 would fit 600 - 600)"},
-        {{15, 9, -1}, 0xFFFFFFFF, 0, 0, 1, "a negative kind is not normalised"},
-        {{15, 9, -3}, 597 + 600, 0, 0, 0, "kind 1197 normalises to 597, not -3"},
-        {{15, 5, 13}, 10, 13, 13, 1, "mode 5 compares the kind's halfword +50"},
-        {{15, 11, 13}, 10, 0, 0, 1, "any other mode as well"},
-        {{15, 5, 13}, 610, 0, 0, 1, "after normalising"},
-        {{15, 5, 14}, 10, 14, 14, 0, "mode 5 ignores a and b"},
-        {{15, 5, static_cast<s32>(0xFFFFFFF9)}, 0, 0, 0, 1, "signed halfword -7"},
+        {{14, 1, 7}, 10, 7, 7, 0, "", "other class never fits"},
+        {{15, 0, 7}, 10, 7, 7, 0, "M", "mode 0 never fits"},
+        {{15, 1, 7}, 10, 7, 9, 1, "MV", "mode 1 fits a"},
+        {{15, 4, 9}, 10, 7, 9, 1, "MV", "mode 4 fits b"},
+        {{15, 2, 8}, 10, 7, 9, 0, "MV", "mode 2 fits neither"},
+        {{15, 3, 0x1FF}, 10, 0xFF, 0, 1, "MV", "only the low byte is compared"},
+        {{15, 3, -1}, 10, 0, 0xFF, 1, "MV", "a negative value's low byte"},
+        {{15, 3, 7}, 10, 0x107, 0, 0, "MV", "a and b as passed"},
+        {{15, 9, 33}, 33, 0, 0, 1, "MV", "mode 9 compares the kind"},
+        {{15, 10, 33}, 633, 0, 0, 1, "BMV", "mode 10 after normalising the kind"},
+        {{15, 10, 600}, 600, 0, 0, 1, "MV", "600 is not normalised"},
+        {{15, 9, 0}, 600, 0, 0, 0, "MV", "600 is not normalised (0 would fit 600 - 600)"},
+        {{15, 9, -1}, 0xFFFFFFFF, 0, 0, 1, "MV", "a negative kind is not normalised"},
+        {{15, 9, -3}, 597 + 600, 0, 0, 0, "BMV", "kind 1197 normalises to 597, not -3"},
+        {{15, 5, 13}, 10, 13, 13, 1, "MVH", "mode 5 compares the kind's halfword +50"},
+        {{15, 11, 13}, 10, 0, 0, 1, "MVH", "any other mode as well"},
+        {{15, 5, 13}, 610, 0, 0, 1, "BMVH", "after normalising"},
+        {{15, 5, 14}, 10, 14, 14, 0, "MVH", "mode 5 ignores a and b"},
+        {{15, 5, static_cast<s32>(0xFFFFFFF9)}, 0, 0, 0, 1, "MVH", "signed halfword -7"},
     };
     for (const Case& c : cases) {
         ids[1000] = c.row;
@@ -111,16 +114,12 @@ TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
         EXPECT_EQ(c.want != 0, HostMatch(1000, c.kind, c.a, c.b)) << c.what;
         // The id's accessors take the id, the kind's the normalised kind; each only as far as the mode needs.
         std::vector<CallRow> calls = {{Rec16Byte4Cur_routine.address, {1000}}};
-        u32 kind = c.kind;
-        if (c.row.cls == 15) {
-            if (static_cast<s32>(kind) > 600)
-                calls.push_back({KindBaseForm_routine.address, {kind}}), kind = KindBase(kind);
-            calls.push_back({Rec16HighByte0_routine.address, {1000}});
-        }
-        if (c.row.cls == 15 && c.row.mode != 0) {
-            calls.push_back({Rec16HighHalf2_routine.address, {1000}});
-            if (c.row.mode > 4 && c.row.mode != 9 && c.row.mode != 10)
-                calls.push_back({KindDefHalf50_routine.address, {kind}});
+        u32 kind = c.kind; // H takes the fake base form's return once B was asked
+        for (const char* a = c.asks; *a; a++) {
+            if (*a == 'B') calls.push_back({KindBaseForm_routine.address, {c.kind}}), kind = KindBase(c.kind);
+            if (*a == 'M') calls.push_back({Rec16HighByte0_routine.address, {1000}});
+            if (*a == 'V') calls.push_back({Rec16HighHalf2_routine.address, {1000}});
+            if (*a == 'H') calls.push_back({KindDefHalf50_routine.address, {kind}});
         }
         ExpectCallList(calls);
     }

@@ -169,18 +169,18 @@ TEST_F(ListCoreBTest, AutoPitchSpreadsTheHeightOrTheRectangleOverTheRows) {
 TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
     struct Case {
         const char* what;
-        u32 flags, count, page, cursor, extra;
+        u32 flags, count, dividend, page, cursor, extra; // dividend: the pages' division, rounded up
         u32 pages, pageAfter, rows, cursorAfter;
     };
     // clang-format off
     const Case cases[] = {
-        {"a page past the last", kFlagPaged, 25, 5, 9, 0, 3, 2, 5, 4},
-        {"the last page itself", kFlagPaged, 25, 2, 3, 0, 3, 2, 5, 3},
-        {"a middle page keeps its cursor", kFlagPaged, 25, 1, 7, 0, 3, 1, 10, 7},
-        {"a cursor past the page's rows", kFlagPaged, 30, 0, 12, 0, 3, 0, 10, 9},
-        {"the extra page: one row, cursor 0", kFlagPaged, 25, 9, 6, 1, 4, 3, 1, 0},
-        {"a count past a halfword", kFlagPaged, 0x10005, 6553, 3, 0, 6555, 6553, 10, 3},
-        {"a page word past a halfword", kFlagPaged, 25, 0x10000, 2, 0, 3, 2, 5, 2},
+        {"a page past the last", kFlagPaged, 25, 34, 5, 9, 0, 3, 2, 5, 4},
+        {"the last page itself", kFlagPaged, 25, 34, 2, 3, 0, 3, 2, 5, 3},
+        {"a middle page keeps its cursor", kFlagPaged, 25, 34, 1, 7, 0, 3, 1, 10, 7},
+        {"a cursor past the page's rows", kFlagPaged, 30, 39, 0, 12, 0, 3, 0, 10, 9},
+        {"the extra page: one row, cursor 0", kFlagPaged, 25, 34, 9, 6, 1, 4, 3, 1, 0},
+        {"a count past a halfword", kFlagPaged, 0x10005, 0x1000E, 6553, 3, 0, 6555, 6553, 10, 3},
+        {"a page word past a halfword", kFlagPaged, 25, 34, 0x10000, 2, 0, 3, 2, 5, 2},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -196,7 +196,7 @@ TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBPaginate_routine, {kCore});
         CheckStoreWidths(watch);
-        ExpectCallsTo(HookDivS32_routine, {{c.count + 10 - 1, 10}}, from); // the pages, rounded up
+        ExpectCallsTo(HookDivS32_routine, {{c.dividend, 10}}, from);
         watch.ExpectChanges({At32(kCore + kListPageCount, c.pages), At32(kCore + kListPage, c.pageAfter),
                              At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
     }
