@@ -16,6 +16,13 @@ using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest
 using CallRow = fentest::CallRow;
 using ArgList = fentest::ArgList;
 
+// Whether `address` lies in the test thread's stack (its top 32 KiB): a callee's argument that points into
+// some caller frame whose exact place the test does not fix.
+struct StackTopOf : fentest::GameTest {
+    static constexpr u32 kTop = kStackTop; // the fixture keeps it to its tests
+};
+inline bool InStack(u32 address) { return address >= StackTopOf::kTop - 0x8000 && address < StackTopOf::kTop; }
+
 class Ov11Test : public fentest::GameTest {
 protected:
     // Test data lives here; tests keep their own records further up.

@@ -141,9 +141,16 @@ TEST_F(IpArpTest, ResolveRetriesOnItsScheduleAndStopsWithoutAnAddress) {
         u32 answerAt; // the look-up that finds the address, 0 = none
         u32 clearAt;  // the sleep after which the own address is gone, 0 = never
         u32 result, requests, sleeps;
+        std::vector<u32> waits; // the sleep-and-look-up pairs after each request, in order
     };
-    for (const Case& c : {Case{1, 0, 0x02150004, 1, 1}, Case{45, 0, 0x02150004, 3, 45}, Case{0, 0, 0, 8, 160},
-                          Case{0, 30, 0, 2, 30}}) {
+    const Case cases[] = {
+        {1, 0, 0x02150004, 1, 1, {1}},
+        {45, 0, 0x02150004, 3, 45, {20, 20, 5}},
+        {0, 0, 0, 8, 160, {20, 20, 20, 20, 20, 20, 20, 20}},
+        // The look-up after the sleep that loses the address still runs; the next wait ends it.
+        {0, 30, 0, 2, 30, {20, 10}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.answerAt << " " << c.clearAt);
         fentest::callLog.calls.clear();
         SetField(kIpOwnAddr, kOwn);
@@ -165,22 +172,13 @@ TEST_F(IpArpTest, ResolveRetriesOnItsScheduleAndStopsWithoutAnAddress) {
         EXPECT_EQ(requests.size(), c.requests);
         for (const auto& q : requests) EXPECT_EQ(q.r0, 0x08080808u);
         EXPECT_EQ(sleeps, c.sleeps);
-        // In order: each request, then a sleep (duration) and a look-up (address) at a time, until
-        // an answer or the own address's loss ends the wait.
+        // In order: each request, then its waits, each a sleep (duration) and a look-up (address).
         std::vector<fentest::CallRow> rows;
-        u32 slept = 0, looked = 0;
-        bool done = false, cleared = false;
-        for (u32 q = 0; q < 8 && !done; q++) {
+        for (u32 w : c.waits) {
             rows.push_back({ArpSendRequest_routine.address, {0x08080808}});
-            for (u32 i = 0; i < 20 && !done; i++) {
-                if (cleared) {
-                    done = true;
-                    break;
-                }
+            for (u32 i = 0; i < w; i++) {
                 rows.push_back({SysThreadSleep_routine.address, {100}});
-                cleared = ++slept == c.clearAt;
                 rows.push_back({ArpLookup_routine.address, {0x08080808}});
-                done = ++looked == c.answerAt;
             }
         }
         ExpectCallList(rows);

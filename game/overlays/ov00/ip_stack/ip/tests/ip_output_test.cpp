@@ -134,14 +134,15 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         u32 dst;
         bool onLink, looped;
         Bytes_ mac;
+        u32 hop; // the address ARP is asked for, 0 = none (multicast maps its MAC itself)
     };
     const Case cases[] = {
-        {0x7F000001, false, true, {}},
-        {kOwn, false, true, {}},
-        {0xE0000001, true, true, {0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}},
-        {0xEFFF8203, true, true, {0x01, 0x00, 0x5E, 0x7F, 0x82, 0x03}},
-        {0xC0A801FF, true, false, Bytes_(kPeerMac, kPeerMac + 6)}, // broadcast is only sent
-        {0x08080808, true, false, Bytes_(kPeerMac, kPeerMac + 6)}, // through the gateway
+        {0x7F000001, false, true, {}, 0},
+        {kOwn, false, true, {}, 0},
+        {0xE0000001, true, true, {0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}, 0},
+        {0xEFFF8203, true, true, {0x01, 0x00, 0x5E, 0x7F, 0x82, 0x03}, 0},
+        {0xC0A801FF, true, false, Bytes_(kPeerMac, kPeerMac + 6), 0xC0A801FF}, // broadcast is only sent
+        {0x08080808, true, false, Bytes_(kPeerMac, kPeerMac + 6), kGateway},   // through the gateway
     };
     PlantBytes(kBuf, {0x08, 0x00, 0xF7, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xAB});
     PlantBytes(kPart2, {1, 2, 3});
@@ -176,11 +177,9 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         ExpectCallsTo(RxRingPut_routine,
                       c.looped ? std::vector<fentest::ArgList>{{kOwnMac, kOwnMac, kBuf - 28, 9 + 28, kPart2, 3}}
                                : std::vector<fentest::ArgList>{});
-        // (IPv4 address): the next hop of a unicast on the link alone.
-        const bool unicast = c.onLink && (c.dst >> 28) != 0xE;
-        ExpectCallsTo(ArpLookup_routine, unicast
-                                             ? std::vector<fentest::ArgList>{{c.dst == 0x08080808 ? kGateway : c.dst}}
-                                             : std::vector<fentest::ArgList>{});
+        // (IPv4 address)
+        ExpectCallsTo(ArpLookup_routine,
+                      c.hop ? std::vector<fentest::ArgList>{{c.hop}} : std::vector<fentest::ArgList>{});
         const auto puts = CallsTo(RxRingPut_routine.address);
         ASSERT_EQ(puts.size(), c.looped ? 1u : 0u);
         if (!c.looped) continue;

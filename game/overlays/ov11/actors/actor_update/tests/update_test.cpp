@@ -218,7 +218,7 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         ASSERT_EQ(poll.size(), 1u);
         const std::set<u32> cells = {poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0]};
         EXPECT_EQ(cells.size(), 4u);
-        for (u32 cell : cells) EXPECT_TRUE(cell >= kStackTop - 0x8000 && cell < kStackTop) << std::hex << cell;
+        for (u32 cell : cells) EXPECT_TRUE(ov11test::InStack(cell)) << std::hex << cell;
         ExpectCallsTo(ControlInputPoll_routine,
                       {{Rec(1, 0) + 0x12C, poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0], 0x01000041}});
         // (record, mode, direction, store flag; the parameter on the stack); (the control block).

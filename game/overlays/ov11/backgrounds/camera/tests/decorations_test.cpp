@@ -3,6 +3,7 @@
 // loading of each kind's resources, and the release and parameter commands.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov11/backgrounds/map/tests/map_test.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace decorations_test {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
         // (handle), one handle on the caller's stack serving all three; then the table (name, 0).
         const auto loads = CallsTo(ResLoadByName_routine.address);
         const u32 handle = loads.empty() ? 0 : loads[0].r0;
-        EXPECT_TRUE(loads.empty() || (handle >= kStackTop - 0x8000 && handle < kStackTop)) << std::hex << handle;
+        EXPECT_TRUE(loads.empty() || ov11test::InStack(handle)) << std::hex << handle;
         std::vector<fentest::CallRow> calls;
         for (u32 i = 0; i < 48; i++) calls.push_back({GfxParams64Init_routine.address, {kSlots + 72 * i + 8}});
         for (const Load& load : c.pictures) {

@@ -3,6 +3,7 @@
 // the relays' registers, the attribute probes over a small grid, and the
 // palette-animation commands of the main layer.
 #include "game/overlays/ov11/backgrounds/map/tests/map_test.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace main_view_test {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(MainViewTest, FrameFollow) {
         const auto follow = CallsTo(MapLayerFollow_routine.address);
         ASSERT_EQ(follow.size(), 1u);
         const u32 pair = follow[0].r1;
-        EXPECT_TRUE(pair >= kStackTop - 0x8000 && pair < kStackTop) << std::hex << pair;
+        EXPECT_TRUE(ov11test::InStack(pair)) << std::hex << pair;
         // (the camera's scroll record, the position pair on the stack, 0); a move places the main layer's
         // view (layer, 0, the pair); then the layer, the second layer and the effects.
         std::vector<fentest::CallRow> calls = {{MapLayerFollow_routine.address, {kCamera + 4, pair, 0}}};

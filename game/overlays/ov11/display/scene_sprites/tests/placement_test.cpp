@@ -295,7 +295,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(half(0x26), 0x8A15u | 0x1C0u);
     // (the record on the stack, row 1: the second screen); then the handle it gave.
     const u32 params = CallsTo(Ov10RecordFromTable28Raw_routine.address).at(0).r0;
-    EXPECT_TRUE(params >= kStackTop - 0x8000 && params < kStackTop) << std::hex << params;
+    EXPECT_TRUE(ov11test::InStack(params)) << std::hex << params;
     ExpectCallsTo(Ov10RecordFromTable28Raw_routine, {{params, 1}});
     ExpectCallsTo(Ov10Fn2bf35c_routine, {{0x105}});
     EXPECT_EQ(S16(s + kSprFxHandle), 0x105);

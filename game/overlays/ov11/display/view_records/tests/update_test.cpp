@@ -176,7 +176,7 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
         // (view, its centre point on the stack), view by view.
         const auto clamps = CallsTo(Ov11ViewClamp_routine.address);
         ASSERT_EQ(clamps.size(), 2u);
-        for (const auto& clamp : clamps) EXPECT_TRUE(clamp.r1 >= kStackTop - 0x8000 && clamp.r1 < kStackTop);
+        for (const auto& clamp : clamps) EXPECT_TRUE(ov11test::InStack(clamp.r1));
         ExpectCallsTo(Ov11ViewClamp_routine, {{0, clamps[0].r1}, {1, clamps[1].r1}});
     }
     Clamp(1);

@@ -792,7 +792,7 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
         // tap anywhere: (snapshot, flag mask, no rectangle).
         const auto got = CallsTo(A(TouchSnapshotGet)), cleared = CallsTo(A(TouchSnapshotClear));
         const u32 snap = !got.empty() ? got[0].r0 : !cleared.empty() ? cleared[0].r0 : 0;
-        EXPECT_TRUE(c.kind == 17 || (snap >= kStackTop - 0x8000 && snap < kStackTop)) << std::hex << snap;
+        EXPECT_TRUE(c.kind == 17 || ov11test::InStack(snap)) << std::hex << snap;
         ExpectCallsTo(A(TouchSnapshotGet), std::vector<ArgList>(c.snapshot ? 1 : 0, {snap}));
         ExpectCallsTo(A(TouchSnapshotClear), std::vector<ArgList>(c.kind != 17 && !c.snapshot ? 1 : 0, {snap}));
         const size_t touched = CallsTo(A(TouchInRect)).size();

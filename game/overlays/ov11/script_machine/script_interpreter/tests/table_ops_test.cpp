@@ -344,7 +344,7 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         EXPECT_EQ(RunRow(opcode, {5, 0x4001}), 2u);
         SCOPED_TRACE(opcode);
         const u32 p = Only(service).r0;
-        EXPECT_TRUE(p >= kStackTop - 0x8000 && p < kStackTop) << std::hex << p;
+        EXPECT_TRUE(ov11test::InStack(p)) << std::hex << p;
         ExpectCallList({{service, {p}}}); // (the pair)
         EXPECT_EQ(Peek32(p), 5u);
         EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u);

@@ -814,7 +814,7 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
     // (the actor's slot, 0, the start record on the stack)
     const auto start = CallsTo(EntityKind1StartScript_routine.address).at(0);
-    EXPECT_TRUE(start.r2 >= kStackTop - 0x8000 && start.r2 < kStackTop) << std::hex << start.r2;
+    EXPECT_TRUE(ov11test::InStack(start.r2)) << std::hex << start.r2;
     ExpectCallsTo(EntityKind1StartScript_routine, {{2, 0, start.r2}});
     // The inline script's start record.
     EXPECT_EQ(fen::Ld32(start.r2 + kStartCodeBase), kCode);

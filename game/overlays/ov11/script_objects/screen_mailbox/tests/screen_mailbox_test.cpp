@@ -60,7 +60,7 @@ TEST_F(ScreenMailboxTest, Captions) {
         if (c.copied) calls.push_back({TextCopyByIdVeneer_routine.address, {buffer, c.copied}});
         if (c.formatted) {
             const u32 block = CallsTo(ParamBlockInit_routine.address).at(0).r0;
-            EXPECT_TRUE(block >= kStackTop - 0x8000 && block < kStackTop) << std::hex << block;
+            EXPECT_TRUE(ov11test::InStack(block)) << std::hex << block;
             calls.push_back({ParamBlockInit_routine.address, {block}});
             calls.push_back({GameRecCountId_routine.address, {c.number / 100}});
             calls.push_back({TextFormatById_routine.address, {buffer, 64, c.formatted, 1024, block}});
@@ -116,7 +116,7 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
                                        {RosterTeamRecordsRefill_routine.address, {1}}});
         if (c.process) {
             const u32 block = CallsTo(ProcParamSetDefault_routine.address).at(0).r2;
-            EXPECT_TRUE(block >= kStackTop - 0x8000 && block < kStackTop) << std::hex << block;
+            EXPECT_TRUE(ov11test::InStack(block)) << std::hex << block;
             calls.push_back({ProcParamSetDefault_routine.address, {c.process, 256, block}});
             EXPECT_EQ(seen[0], c.passed);
             EXPECT_EQ(seen[1], 0u);

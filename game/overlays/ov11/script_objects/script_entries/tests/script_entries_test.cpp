@@ -110,7 +110,7 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
     const u32 rec = b[0].r1;
-    EXPECT_TRUE(rec >= kStackTop - 0x8000 && rec < kStackTop) << std::hex << rec;
+    EXPECT_TRUE(ov11test::InStack(rec)) << std::hex << rec;
     ExpectCallList({{DebugPrintStub_routine.address, {2, Peek32(0x022E4FC4)}},
                     {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},
                     {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},

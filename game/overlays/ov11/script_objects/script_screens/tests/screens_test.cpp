@@ -179,7 +179,7 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
             for (u32 k = 0; k < n; k++) {
                 const u32 v = c.calls[i][1 + k];
                 const u32 got = i < log.size() ? log[i].Arg(k) : 0;
-                args.push_back(v == kOnStack && got >= kStackTop - 0x8000 && got < kStackTop ? got : v);
+                args.push_back(v == kOnStack && ov11test::InStack(got) ? got : v);
             }
             want.push_back({callee, args});
         }

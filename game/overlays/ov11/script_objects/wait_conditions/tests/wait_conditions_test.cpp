@@ -347,41 +347,37 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
 }
 
 TEST_F(WaitConditionTest, RosterChecks) {
+    const u32 modeA = RosterModeAdjustA_routine.address, modeB = RosterModeAdjustB_routine.address;
+    const u32 selected = RosterMemberIsSelected_routine.address, inSlot = RosterSlotContains_routine.address;
+    const u32 scan = RosterRecordsScan_routine.address;
+    // The first mode's member, asked selected (49: in a slot); the second's, asked in a slot; then, but for
+    // 49, the records scanned (0). Each stops at a -1 member or a 0 answer; 48 takes the modes the other way.
     struct Case {
         u32 selector, first, inTeam, second, contains, scan;
         s32 answer;
-    } cases[] = {
-        {47, 1, 1, 6, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 6, 1, 0, 0}, {47, 1, 0, 6, 1, 0, 0},
-        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 6, 1, 3, 0},          {48, 1, 1, 6, 1, 0, 1},
-        {49, 1, 9, 6, 1, 5, 1},          {49, 1, 1, 6, 0, 0, 0},
+        std::vector<fentest::CallRow> calls;
+    };
+    const Case cases[] = {
+        {47, 1, 1, 6, 1, 0, 1, {{modeA, {}}, {selected, {1}}, {modeB, {}}, {inSlot, {6}}, {scan, {0}}}},
+        {47, 0xFFFFFFFF, 1, 6, 1, 0, 0, {{modeA, {}}}},
+        {47, 1, 0, 6, 1, 0, 0, {{modeA, {}}, {selected, {1}}}},
+        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0, {{modeA, {}}, {selected, {1}}, {modeB, {}}}},
+        {47, 1, 1, 6, 1, 3, 0, {{modeA, {}}, {selected, {1}}, {modeB, {}}, {inSlot, {6}}, {scan, {0}}}},
+        {48, 1, 1, 6, 1, 0, 1, {{modeB, {}}, {selected, {1}}, {modeA, {}}, {inSlot, {6}}, {scan, {0}}}},
+        {49, 1, 9, 6, 1, 5, 1, {{modeA, {}}, {inSlot, {1}}, {modeB, {}}, {inSlot, {6}}}},
+        {49, 1, 1, 6, 0, 0, 0, {{modeA, {}}, {inSlot, {1}}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selector << " " << c.first << " " << c.inTeam << " " << c.second << " "
+                                        << c.contains << " " << c.scan);
         ForgetCalls();
-        const u32 a = c.selector == 48 ? RosterModeAdjustB_routine.address : RosterModeAdjustA_routine.address;
-        const u32 b = c.selector == 48 ? RosterModeAdjustA_routine.address : RosterModeAdjustB_routine.address;
-        Stub(a, c.first);
-        Stub(b, c.second);
-        Stub(RosterMemberIsSelected_routine.address, c.inTeam);
-        Stub(RosterSlotContains_routine.address, c.contains);
-        Stub(RosterRecordsScan_routine.address, c.scan);
-        EXPECT_EQ(Ask(c.selector), c.answer) << c.selector << " " << c.first << " " << c.inTeam << " " << c.second;
-        // The first mode's member, asked selected (49: in a slot); the second's, asked in a slot; then, but for
-        // 49, the records scanned (0). Each stops at a -1 member or a 0 answer.
-        std::vector<fentest::CallRow> calls = {{a, {}}};
-        if (c.first != 0xFFFFFFFF) {
-            const bool selected = c.selector != 49;
-            calls.push_back(
-                {selected ? RosterMemberIsSelected_routine.address : RosterSlotContains_routine.address, {c.first}});
-            if ((selected ? c.inTeam : c.contains) != 0) {
-                calls.push_back({b, {}});
-                if (c.second != 0xFFFFFFFF) {
-                    calls.push_back({RosterSlotContains_routine.address, {c.second}});
-                    if (c.contains != 0 && c.selector != 49)
-                        calls.push_back({RosterRecordsScan_routine.address, {0}});
-                }
-            }
-        }
-        ExpectCallList(calls);
+        Stub(c.selector == 48 ? modeB : modeA, c.first);
+        Stub(c.selector == 48 ? modeA : modeB, c.second);
+        Stub(selected, c.inTeam);
+        Stub(inSlot, c.contains);
+        Stub(scan, c.scan);
+        EXPECT_EQ(Ask(c.selector), c.answer);
+        ExpectCallList(c.calls);
     }
 }
 

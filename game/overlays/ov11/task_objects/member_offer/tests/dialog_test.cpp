@@ -227,15 +227,44 @@ TEST_F(MemberOfferDialogTest, MemberList) {
         u32 refresh, cursor, interactive, keys;
         std::vector<u32> states;
         u32 pointed, next, countdown;
+        std::vector<CallRow> calls;
     };
     // The words a path leaves alone keep what they held: both halves of their own.
     constexpr u32 kNextBefore = 0x7A6B5C4D, kCountdownBefore = 0x6E5F4031;
+    // The list's own routines take nothing; (member index); (0, the keys' cell: the frame's low word below
+    // three saved registers); (the pick sound); (state).
+    const u32 save = IdListMenuSaveIds_routine.address, cursor = IdListMenuCursor_routine.address;
+    const u32 entry = StateBlockEntryAt_routine.address, close = IdListMenuClose_routine.address;
+    const u32 asked = IdListMenuIsInteractive_routine.address, step = MaskRecordStep_routine.address;
+    const u32 setState = MemberOfferDlgSetState_routine.address, keysCell = kStackTop - 20;
+    const std::vector<CallRow> details = {{save, {}},
+                                          {asked, {}},
+                                          {step, {0, keysCell}},
+                                          {IdListMenuSelectedId_routine.address, {}},
+                                          {entry, {6}},
+                                          {SndPlayFromIdTable_routine.address, {0}},
+                                          {IdListMenuFinish_routine.address, {}},
+                                          {close, {}},
+                                          {setState, {18}}};
     const Case cases[] = {
-        {0, 4, 0, 0, {19}, 4, kNextBefore, kCountdownBefore},    // the list left on a member
-        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2},               // left without a cursor
-        {1, 0, 0, 8, {}, 0xFFFF, kNextBefore, kCountdownBefore}, // not interactive yet
-        {1, 0, 1, 4, {}, 0xFFFF, kNextBefore, kCountdownBefore}, // no details key
-        {1, 0, 1, 8, {18}, 6, 20, 12},                           // details of the member under the cursor
+        // the list left on a member
+        {0,
+         4,
+         0,
+         0,
+         {19},
+         4,
+         kNextBefore,
+         kCountdownBefore,
+         {{save, {}}, {cursor, {}}, {entry, {4}}, {setState, {19}}}},
+        // left without a cursor
+        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2, {{save, {}}, {cursor, {}}, {close, {}}, {setState, {18}}}},
+        // not interactive yet
+        {1, 0, 0, 8, {}, 0xFFFF, kNextBefore, kCountdownBefore, {{save, {}}, {asked, {}}}},
+        // no details key
+        {1, 0, 1, 4, {}, 0xFFFF, kNextBefore, kCountdownBefore, {{save, {}}, {asked, {}}, {step, {0, keysCell}}}},
+        // details of the member under the cursor
+        {1, 0, 1, 8, {18}, 6, 20, 12, details},
     };
     for (u32 state : {15u, 17u}) {
         for (const Case& c : cases) {
@@ -262,32 +291,7 @@ TEST_F(MemberOfferDialogTest, MemberList) {
             }
             EXPECT_EQ(Peek32(kBlock + kNext), c.next);
             EXPECT_EQ(Peek32(kBlock + kListCountdown), c.countdown);
-            const bool details = c.keys == 8 && c.interactive;
-            // The list's own routines take nothing; (member index); (0, the keys' cell); (the pick sound); (state).
-            std::vector<CallRow> calls = {{IdListMenuSaveIds_routine.address, {}}};
-            if (c.refresh == 0) {
-                calls.push_back({IdListMenuCursor_routine.address, {}});
-                if (c.cursor != 0xFFFFFFFF) {
-                    calls.push_back({StateBlockEntryAt_routine.address, {c.cursor}});
-                } else {
-                    calls.push_back({IdListMenuClose_routine.address, {}});
-                }
-            } else {
-                calls.push_back({IdListMenuIsInteractive_routine.address, {}});
-                if (c.interactive) {
-                    const u32 keys = CallsTo(MaskRecordStep_routine.address).at(0).r1;
-                    calls.push_back({MaskRecordStep_routine.address, {0, keys}});
-                    if (details) {
-                        calls.insert(calls.end(), {{IdListMenuSelectedId_routine.address, {}},
-                                                   {StateBlockEntryAt_routine.address, {6}},
-                                                   {SndPlayFromIdTable_routine.address, {0}},
-                                                   {IdListMenuFinish_routine.address, {}},
-                                                   {IdListMenuClose_routine.address, {}}});
-                    }
-                }
-            }
-            for (u32 next : c.states) calls.push_back({MemberOfferDlgSetState_routine.address, {next}});
-            ExpectCallList(calls);
+            ExpectCallList(c.calls);
         }
     }
 }
