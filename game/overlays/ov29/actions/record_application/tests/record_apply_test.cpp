@@ -700,11 +700,13 @@ TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {
         // A DefInst of the frame built with the word, then handed on with the id's amount and count.
         ASSERT_EQ(CallsTo(kDefInit).size(), 1u);
         const u32 inst = CallsTo(kDefInit)[0].r0;
-        EXPECT_TRUE(inst >= CallsTo(kDefInit)[0].sp && inst < kStackTop)
-            << std::hex << inst << ": in the caller's frame";
+        EXPECT_TRUE(inst >= CallsTo(kDefInit)[0].sp && inst + 8 <= kStackTop)
+            << std::hex << inst << ": all 8 bytes in the caller's frame";
         ExpectCallsTo(kDefInit, {{inst, kDefWord}});
         ExpectCallsTo(kDefInstEffect, {{user, target, inst, AmountOf(c.pool), 256, c.id}});
         const auto call = CallsTo(kDefInstEffect)[0];
+        // Not over the two words stacked for the effect (256 and the count).
+        EXPECT_GE(inst, call.sp + 8) << std::hex << inst << " against SP " << call.sp;
         EXPECT_EQ(Peek16(call.r2 + 4), kDefWord);
     }
     const struct {

@@ -183,24 +183,26 @@ TEST_F(KindBytesTest, TargetConditionAndTheUsersSuppression) {
     const u32 user = PutActor(5), target = PutActor(6);
     HasConditions(target, {59});
     HasConditions(user, {83, 59});
+    // Whom the routine asks: the user for 83 when it is a distinct kind-1
+    // entity and honour is set; the target for the condition unless that
+    // suppressed it.
     const struct {
         u32 user, target, honour, want;
+        bool asksUser, asksTarget;
     } cases[] = {
-        {user, target, 1, 0}, // suppressed
-        {user, target, 0, 1}, // the flag lets the target's condition count
-        {user, user, 1, 1},   // the user on itself ignores its condition 83
-        {0, target, 1, 1},    // no user
-        {target, target, 1, 1},
+        {user, target, 1, 0, true, false}, // suppressed
+        {user, target, 0, 1, false, true}, // the flag lets the target's condition count
+        {user, user, 1, 1, false, true},   // the user on itself ignores its condition 83
+        {0, target, 1, 1, false, true},    // no user
+        {target, target, 1, 1, false, true}, {target, user, 1, 1, true, true}, // a user without 83 suppresses nothing
     };
     for (const auto& c : cases) {
         ForgetCalls();
         EXPECT_EQ(CallChanging(TargetHasCondition_routine, {c.user, c.target, 59, c.honour}, {}), c.want)
             << c.user << " " << c.honour;
-        // A distinct kind-1 user honoured is asked for 83 first; the target's
-        // own condition follows unless that suppressed it.
         std::vector<fentest::ArgList> asked;
-        if (c.user != c.target && c.user != 0 && c.honour != 0) asked.push_back({c.user, 83});
-        if (c.want != 0) asked.push_back({c.target, 59});
+        if (c.asksUser) asked.push_back({c.user, 83});
+        if (c.asksTarget) asked.push_back({c.target, 59});
         ExpectCallsTo(kHas, asked);
     }
     Plant32(user + kEntKind, kKindObject3);

@@ -52,8 +52,9 @@ TEST_F(OutcClassesTest, TypeIs1Or7) {
 TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {
     const struct {
         u32 trait, byte0, byte1, type, want;
+        size_t asks; // the user's condition 87 asked, a round each up to the bypass
     } cases[] = {
-        {87, 14, 3, 1, 1}, {87, 3, 14, 7, 1}, {87, 3, 4, 1, 0}, {87, 14, 14, 2, 0}, {0, 14, 14, 1, 0},
+        {87, 14, 3, 1, 1, 1}, {87, 3, 14, 7, 1, 2}, {87, 3, 4, 1, 0, 2}, {87, 14, 14, 2, 0, 2}, {0, 14, 14, 1, 0, 2},
     };
     for (const auto& c : cases) {
         ClearBreakdown();
@@ -63,10 +64,7 @@ TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MatchupBypassCheck_routine, {user, target, c.type}).r0, c.want)
             << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
-        // The user's condition asked afresh in each round, up to the one that bypasses.
-        const bool first = c.want != 0 && c.byte0 == 14;
-        ExpectCallsTo(EntityHasCondition_routine.address,
-                      std::vector<fentest::ArgList>(first ? 1 : 2, fentest::ArgList{user, 87}));
+        ExpectCallsTo(EntityHasCondition_routine.address, std::vector<fentest::ArgList>(c.asks, {user, 87}));
         // The breakdown's bypass mark when it bypasses, and nothing else.
         watch.ExpectChanges(c.want ? std::vector{fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1)}
                                    : std::vector<fentest::ChangedBytes>{});
@@ -92,13 +90,14 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
     static_assert(ClassOf(1, 14) != 0 && ClassOf(7, 14) != 0);
     const struct {
         u32 trait, byte0, byte1, type, fe, m0, m1, nulled;
+        std::vector<u32> asked; // the bytes the class routine is asked for; a forced class asks none
     } cases[] = {
-        {0, 5, 12, 3, 0, ClassOf(3, 5), ClassOf(3, 12), 0},
-        {0, 14, 12, 1, 0, 0, ClassOf(1, 12), 1},               // byte 0 forced to no effect
-        {0, 12, 14, 7, 0, ClassOf(7, 12), 0, 1},               // byte 1 likewise
-        {0, 14, 12, 1, 1, ClassOf(1, 14), ClassOf(1, 12), 0},  // +0xFE keeps the class
-        {87, 14, 14, 1, 0, ClassOf(1, 14), ClassOf(1, 14), 0}, // condition 87 bypasses
-        {0, 14, 14, 3, 0, ClassOf(3, 14), ClassOf(3, 14), 0},  // other types keep it
+        {0, 5, 12, 3, 0, ClassOf(3, 5), ClassOf(3, 12), 0, {0, 1}},
+        {0, 14, 12, 1, 0, 0, ClassOf(1, 12), 1, {1}},                  // byte 0 forced to no effect
+        {0, 12, 14, 7, 0, ClassOf(7, 12), 0, 1, {0}},                  // byte 1 likewise
+        {0, 14, 12, 1, 1, ClassOf(1, 14), ClassOf(1, 12), 0, {0, 1}},  // +0xFE keeps the class
+        {87, 14, 14, 1, 0, ClassOf(1, 14), ClassOf(1, 14), 0, {0, 1}}, // condition 87 bypasses
+        {0, 14, 14, 3, 0, ClassOf(3, 14), ClassOf(3, 14), 0, {0, 1}},  // other types keep it
     };
     for (const auto& c : cases) {
         ClearBreakdown();
@@ -114,16 +113,12 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         if (c.nulled) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObNulled, 1));
         if (c.trait == 87) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1));
         watch.ExpectChanges(marks);
-        // A forced class asks no class routine; the others ask for their own byte.
         std::vector<u32> asked;
         for (const fentest::Call& k : CallsTo(kClass)) {
             EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
             asked.push_back(k.r2);
         }
-        std::vector<u32> want;
-        if (!(c.nulled && c.byte0 == 14)) want.push_back(0);
-        if (!(c.nulled && c.byte1 == 14)) want.push_back(1);
-        EXPECT_EQ(asked, want) << c.byte0 << " " << c.byte1 << " " << c.type;
+        EXPECT_EQ(asked, c.asked) << c.byte0 << " " << c.byte1 << " " << c.type;
     }
 }
 

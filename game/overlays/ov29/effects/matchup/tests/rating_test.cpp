@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
+#include "game/overlays/ov29/tests/own_calls.h"
 
 namespace rating_test {
 namespace {
@@ -68,27 +69,11 @@ protected:
         return got;
     }
     // The routine's own calls (a callee's calls come at a lower SP).
-    std::vector<fentest::Call> Own(u32 address) {
-        std::vector<fentest::Call> out;
-        const auto& calls = fentest::callLog.calls;
-        for (const auto& c : calls)
-            if (c.address == address && c.sp == calls[0].sp) out.push_back(c);
-        return out;
-    }
-    std::vector<u32> OwnOrder() {
-        std::vector<u32> out;
-        const auto& calls = fentest::callLog.calls;
-        for (const auto& c : calls)
-            if (c.sp == calls[0].sp) out.push_back(c.address);
-        return out;
-    }
+    std::vector<fentest::Call> Own(u32 address) { return ov29own::OwnCalls({address}); }
+    std::vector<u32> OwnOrder() { return ov29own::OwnCallees(); }
     // The routine's own calls, in order, each against its callee's arguments.
     void ExpectOwnCalls(const std::vector<fentest::CallRow>& rows, const char* what) {
-        std::vector<fentest::Call> own;
-        const auto& calls = fentest::callLog.calls;
-        for (const auto& c : calls)
-            if (c.sp == calls[0].sp) own.push_back(c);
-        fentest::detail::CompareCalls(own, rows, what);
+        fentest::detail::CompareCalls(ov29own::OwnCalls(), rows, what);
     }
     // The conditions the routine itself asked about the user, in order.
     std::vector<u32> UserConditions() {

@@ -6,6 +6,7 @@
 // doubled by its contract, and the ROM routines behind the grid kind's word,
 // the record init and the literal veneer answer as planted.
 #include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+#include "game/overlays/ov29/tests/own_calls.h"
 
 namespace tile_state_test {
 namespace {
@@ -121,30 +122,14 @@ protected:
         return Only({kFlag, kCondB, kBit, kById, kWeighted, kDrop, kCond, kKind1, kPercent, kFill});
     }
     // The routine's own calls (the callees' calls come with a lower SP).
-    std::vector<u32> Only(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        const auto& calls = fentest::callLog.calls;
-        if (calls.empty()) return out;
-        for (const auto& c : calls)
-            for (u32 want : addresses)
-                if (c.address == want && c.sp == calls[0].sp) out.push_back(c.address);
-        return out;
-    }
-    std::vector<fentest::Call> Own(u32 address) {
-        std::vector<fentest::Call> out;
-        for (const auto& c : CallsTo(address))
-            if (c.sp == fentest::callLog.calls[0].sp) out.push_back(c);
-        return out;
-    }
+    std::vector<u32> Only(std::initializer_list<u32> addresses) { return ov29own::OwnCallees(addresses); }
+    std::vector<fentest::Call> Own(u32 address) { return ov29own::OwnCalls({address}); }
     // The routine's own calls among Asked()'s, in order, each against its
     // callee's arguments.
     static void ExpectOwnCalls(const std::vector<fentest::CallRow>& rows) {
-        std::vector<fentest::Call> own;
-        const auto& calls = fentest::callLog.calls;
-        for (const auto& c : calls)
-            for (u32 a : {kFlag, kCondB, kBit, kById, kWeighted, kDrop, kCond, kKind1, kPercent, kFill})
-                if (c.address == a && c.sp == calls[0].sp) own.push_back(c);
-        fentest::detail::CompareCalls(own, rows, "of the tile state");
+        fentest::detail::CompareCalls(
+            ov29own::OwnCalls({kFlag, kCondB, kBit, kById, kWeighted, kDrop, kCond, kKind1, kPercent, kFill}), rows,
+            "of the tile state");
     }
     // The record in the routine's frame the first roll was handed.
     u32 FrameRecord() { return Own(kById).empty() ? 0 : Own(kById)[0].r0; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/level_fixture.h"
+#include "game/overlays/ov29/tests/own_calls.h"
 
 namespace level_report_test {
 namespace {
@@ -161,13 +162,7 @@ protected:
         return out;
     }
     // The routine's own calls to `address` (its callees' come at a lower SP).
-    std::vector<fentest::Call> Own(u32 address) {
-        std::vector<fentest::Call> out;
-        const auto& calls = fentest::callLog.calls;
-        for (const auto& c : calls)
-            if (c.address == address && c.sp == calls[0].sp) out.push_back(c);
-        return out;
-    }
+    std::vector<fentest::Call> Own(u32 address) { return ov29own::OwnCalls({address}); }
     struct Spoken {
         std::string text;
         u32 faceId, faceByte2, entity, wait;

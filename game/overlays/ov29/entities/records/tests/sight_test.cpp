@@ -80,20 +80,24 @@ TEST_F(SightTest, EntityToEntityRules) {
         bool targetActive, targetHidden;
         u32 cond33, leader;
         u32 full, near, plain; // results of the three routines
+        // What the full and near routines ask the viewer (the plain asks
+        // neither): condition 33, then the leader test unless a hidden target
+        // already refused it.
+        bool asks33, asksLeader;
     };
     // clang-format off
     const Case cases[] = {
-        {"viewer free",               0, 1, true,  false, 0, 0,  0, 0, 0},
-        {"target free",               1, 0, true,  false, 0, 0,  0, 0, 0},
-        {"target inactive",           1, 1, false, false, 0, 0,  0, 0, 0},
-        {"actors, all clear",         1, 1, true,  false, 0, 0,  kSeen, kNearSeen, kSeen},
-        {"hidden target",             1, 1, true,  true,  0, 0,  0, 0, kSeen},
-        {"hidden, viewer has 33",     1, 1, true,  true,  9, 0,  kSeen, kNearSeen, kSeen},
-        {"blind viewer",              1, 1, true,  false, 0, 3,  0, 0, kSeen},
-        {"object viewer, hidden",     3, 1, true,  true,  9, 0,  0, 0, kSeen},
-        {"object viewer",             2, 1, true,  false, 0, 3,  kSeen, kNearSeen, kSeen},
-        {"object target, blind",      1, 5, true,  true,  0, 3,  kSeen, kNearSeen, kSeen},
-        {"scratch records",           6, 6, true,  false, 0, 0,  kSeen, kNearSeen, kSeen},
+        {"viewer free",               0, 1, true,  false, 0, 0,  0, 0, 0, false, false},
+        {"target free",               1, 0, true,  false, 0, 0,  0, 0, 0, false, false},
+        {"target inactive",           1, 1, false, false, 0, 0,  0, 0, 0, false, false},
+        {"actors, all clear",         1, 1, true,  false, 0, 0,  kSeen, kNearSeen, kSeen, true,  true},
+        {"hidden target",             1, 1, true,  true,  0, 0,  0, 0, kSeen, true,  false},
+        {"hidden, viewer has 33",     1, 1, true,  true,  9, 0,  kSeen, kNearSeen, kSeen, true,  true},
+        {"blind viewer",              1, 1, true,  false, 0, 3,  0, 0, kSeen, true,  true},
+        {"object viewer, hidden",     3, 1, true,  true,  9, 0,  0, 0, kSeen, false, false},
+        {"object viewer",             2, 1, true,  false, 0, 3,  kSeen, kNearSeen, kSeen, false, false},
+        {"object target, blind",      1, 5, true,  true,  0, 3,  kSeen, kNearSeen, kSeen, false, false},
+        {"scratch records",           6, 6, true,  false, 0, 0,  kSeen, kNearSeen, kSeen, false, false},
     };
     // clang-format on
     const fen::Routine* routines[] = {&EntityCanSeeEntity_routine, &EntityCanSeeEntityNear_routine,
@@ -121,12 +125,8 @@ TEST_F(SightTest, EntityToEntityRules) {
             if (c.viewerKind != 1) {
                 EXPECT_TRUE(CallsTo(kCond33).empty());
             }
-            // The actor rules ask the viewer (condition 33, then the leader
-            // test unless a hidden target already refused it); the range
-            // rule and the sight test follow only past them.
-            const bool rules =
-                family != Plain && c.viewerKind == kKindActor && c.targetKind == kKindActor && c.targetActive;
-            const bool leaderAsked = rules && !(c.targetHidden && c.cond33 == 0);
+            // The range rule and the sight test follow only past the rules.
+            const bool rules = family != Plain && c.asks33, leaderAsked = family != Plain && c.asksLeader;
             ExpectCallsTo(kCond33, rules ? std::vector<fentest::ArgList>{{a}} : std::vector<fentest::ArgList>{});
             ExpectCallsTo(kLeaderTest,
                           leaderAsked ? std::vector<fentest::ArgList>{{a, 1}} : std::vector<fentest::ArgList>{});

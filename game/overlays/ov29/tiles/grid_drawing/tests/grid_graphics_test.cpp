@@ -259,7 +259,12 @@ TEST_F(GridGraphicsTest, LayerKinds) {
 TEST_F(GridGraphicsTest, EitherLayerShown) {
     struct Case {
         u32 kindA, shownA, kindB, shownB, answer;
-    } cases[] = {{0, 1, 0, 1, 0}, {1, 1, 0, 0, 1}, {1, 0, 2, 5, 1}, {1, 0, 2, 0, 0}, {0, 1, 2, 1, 1}};
+        bool asksSecond; // the second layer is asked only when the first is not shown
+    } cases[] = {{0, 1, 0, 1, 0, true},
+                 {1, 1, 0, 0, 1, false},
+                 {1, 0, 2, 5, 1, true},
+                 {1, 0, 2, 0, 0, true},
+                 {0, 1, 2, 1, 1, true}};
     for (const Case& c : cases) {
         Put8(kLayers + 576, c.kindA);
         Put8(kLayers + 621, c.shownA);
@@ -268,10 +273,8 @@ TEST_F(GridGraphicsTest, EitherLayerShown) {
         ForgetCalls();
         EXPECT_EQ(CallChanging(LayerObjectsShown_routine, {}, {}), c.answer)
             << c.kindA << c.shownA << c.kindB << c.shownB << ": a test alone, no store";
-        // The second layer is asked only when the first is not shown.
-        const bool firstShown = c.kindA != 0 && c.shownA != 0;
-        ExpectCallsTo(kIsShown, firstShown ? std::vector<fentest::ArgList>{{kLayers}}
-                                           : std::vector<fentest::ArgList>{{kLayers}, {kSecond}});
+        ExpectCallsTo(kIsShown, c.asksSecond ? std::vector<fentest::ArgList>{{kLayers}, {kSecond}}
+                                             : std::vector<fentest::ArgList>{{kLayers}});
     }
 }
 

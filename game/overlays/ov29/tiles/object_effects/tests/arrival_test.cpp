@@ -4,6 +4,7 @@
 // and set off by its side rule through the real trigger sequence (object
 // kind 8: its effect leaves the stepper's status +0xD0 at 2).
 #include "game/overlays/ov29/tiles/object_effects/tests/tile_obj_effects_fixture.h"
+#include "game/overlays/ov29/tests/own_calls.h"
 
 namespace arrival_test {
 namespace {
@@ -51,14 +52,7 @@ protected:
     }
     // The routine's own calls among `addresses` (a callee's calls come at a
     // lower SP).
-    std::vector<u32> Own(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        const auto& calls = fentest::callLog.calls;
-        for (const auto& c : calls)
-            for (u32 want : addresses)
-                if (c.address == want && c.sp == calls[0].sp) out.push_back(c.address);
-        return out;
-    }
+    std::vector<u32> Own(std::initializer_list<u32> addresses) { return ov29own::OwnCallees(addresses); }
     std::vector<u32> Steps() {
         return Own({kExists, kTileOf, kHasCondB, kHasCond, kFlags62, kFinish, kPickUp, kDataOf, kDrawView, kTrigger});
     }

@@ -270,36 +270,37 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         std::vector<u32> path;
         u32 action;
         bool cleared;
+        bool asks23; // condition 23 asked, after 21, before announcing
     };
     const std::vector<Case> cases = {
         // Condition 21: the move decision first, for kinds with the flag.
-        {c21, 0, 1, 1, 3, 0, {kMove}, 3, false},
-        {c21, 0, 1, 1, 2, 0, {kMove}, 2, false},
-        {c21, 0, 1, 1, 1, 0, {kMove, kSkill}, 1, false},
-        {c21 | c23, 0, 1, 1, 1, 0, {kMove, kSkill, kLog}, 1, false},
-        {c21 | c23, 0, 1, 1, 0, 2, {kMove, kSkill}, 2, true},
-        {c21 | c23, 0, 1, 0, 0, 0, {kMove, kSkill}, 0, false},
-        {c21 | c23, 0, 0, 1, 0, 0, {kSkill}, 0, false},
-        {c21, 0, 0, 1, 0, 5, {kSkill}, 5, true},
-        {c21 | c23, 2, 1, 1, 3, 3, {}, 2, false},
+        {c21, 0, 1, 1, 3, 0, {kMove}, 3, false, false},
+        {c21, 0, 1, 1, 2, 0, {kMove}, 2, false, false},
+        {c21, 0, 1, 1, 1, 0, {kMove, kSkill}, 1, false, true},
+        {c21 | c23, 0, 1, 1, 1, 0, {kMove, kSkill, kLog}, 1, false, true},
+        {c21 | c23, 0, 1, 1, 0, 2, {kMove, kSkill}, 2, true, true},
+        {c21 | c23, 0, 1, 0, 0, 0, {kMove, kSkill}, 0, false, false},
+        {c21 | c23, 0, 0, 1, 0, 0, {kSkill}, 0, false, false},
+        {c21, 0, 0, 1, 0, 5, {kSkill}, 5, true, false},
+        {c21 | c23, 2, 1, 1, 3, 3, {}, 2, false, false},
         // Otherwise the skill decision first; a record it leaves ends the step.
-        {c23, 0, 1, 1, 0, 4, {kSkill}, 4, false},
-        {c23, 2, 1, 1, 3, 0, {kSkill}, 2, false},
-        {c23, 2, 0, 1, 3, 0, {kSkill}, 1, false},
-        {c23, 0, 1, 1, 1, 0, {kSkill, kMove, kLog}, 1, false},
-        {c23, 0, 1, 1, 2, 0, {kSkill, kMove}, 2, false},
-        {0, 0, 1, 1, 1, 0, {kSkill, kMove}, 1, false},
-        {c23, 0, 1, 0, 1, 0, {kSkill, kMove}, 1, false},
-        {c23, 0, 0, 1, 0, 0, {kSkill}, 0, false},
+        {c23, 0, 1, 1, 0, 4, {kSkill}, 4, false, false},
+        {c23, 2, 1, 1, 3, 0, {kSkill}, 2, false, false},
+        {c23, 2, 0, 1, 3, 0, {kSkill}, 1, false, false},
+        {c23, 0, 1, 1, 1, 0, {kSkill, kMove, kLog}, 1, false, true},
+        {c23, 0, 1, 1, 2, 0, {kSkill, kMove}, 2, false, true},
+        {0, 0, 1, 1, 1, 0, {kSkill, kMove}, 1, false, true},
+        {c23, 0, 1, 0, 1, 0, {kSkill, kMove}, 1, false, false},
+        {c23, 0, 0, 1, 0, 0, {kSkill}, 0, false, false},
         // The behaviour is the whole unsigned halfword: 0x100 is 2 or more
         // (and not 0), and so is 0x8002.
-        {c21, 0, 1, 1, 0x100, 0, {kMove}, 0x100, false},
-        {c21 | c23, 0, 1, 1, 0x8002, 0, {kMove}, 0x8002, false},
-        {c21 | c23, 0, 1, 1, 0, 0x100, {kMove, kSkill}, 0x100, true},
-        {c21 | c23, 0, 1, 1, 0, 0x8002, {kMove, kSkill}, 0x8002, true},
-        {c23, 0, 1, 1, 0, 0x100, {kSkill}, 0x100, false},
-        {c23, 0, 1, 1, 0x100, 0, {kSkill, kMove}, 0x100, false},
-        {c23, 0, 1, 1, 0x8002, 0, {kSkill, kMove}, 0x8002, false},
+        {c21, 0, 1, 1, 0x100, 0, {kMove}, 0x100, false, false},
+        {c21 | c23, 0, 1, 1, 0x8002, 0, {kMove}, 0x8002, false, false},
+        {c21 | c23, 0, 1, 1, 0, 0x100, {kMove, kSkill}, 0x100, true, true},
+        {c21 | c23, 0, 1, 1, 0, 0x8002, {kMove, kSkill}, 0x8002, true, true},
+        {c23, 0, 1, 1, 0, 0x100, {kSkill}, 0x100, false, false},
+        {c23, 0, 1, 1, 0x100, 0, {kSkill, kMove}, 0x100, false, true},
+        {c23, 0, 1, 1, 0x8002, 0, {kSkill, kMove}, 0x8002, false, true},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -339,12 +340,8 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         for (const auto& s : CallsTo(kSkill)) EXPECT_EQ(s.r0, e);
         for (const auto& l : CallsTo(kLog)) EXPECT_EQ(l.r1, kStillText);
         for (const auto& h : CallsTo(kHasCondB)) EXPECT_TRUE(h.r1 == 21 || h.r1 == 23) << h.r1;
-        // Condition 21 asked first; 23 only for a kind with the flag off the
-        // party's side, once nothing was chosen by the decision that ran last.
-        const bool lastChose = (c.conditions & c21) != 0 ? c.moveSets >= 2 : c.skillSets != 0;
-        const bool announceAsked = c.d0 != 2 && c.flag != 0 && c.side != 0 && !lastChose;
         std::vector<fentest::ArgList> conditionRows = {{e, 21}};
-        if (announceAsked) conditionRows.push_back({e, 23});
+        if (c.asks23) conditionRows.push_back({e, 23});
         ExpectCallsTo(kHasCondB, conditionRows);
         std::vector<fentest::ArgList> moves, skills, logs;
         for (u32 a : c.path) {

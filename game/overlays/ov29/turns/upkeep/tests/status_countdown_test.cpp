@@ -81,7 +81,15 @@ protected:
         leader = Healthy(0);
         CacheLeader(leader);
         for (u32 pool : {0x02305580u, 0x02305584u}) Plant32(pool, kScratch + 4);
-        for (u32 a : kClears) Ov29Through(a, Real(a));
+        for (u32 a : kClears) {
+            MarkPassThrough(a);
+            OverlayDouble(29, a, [this, real = Real(a)](u32*) {
+                if (clearDepth == 0) ownClears.insert(fentest::callLog.calls.size() - 1);
+                ++clearDepth;
+                fentest::RunReal(real);
+                --clearDepth;
+            });
+        }
         Ov29Through(kAct, &EntityActionRoutine);
         Ov29Through(kRestore, &RestorePointsIfBelowMax);
         Ov29Through(kLeader, &CheckLeaderStateChange, [this](u32*) {
@@ -112,18 +120,25 @@ protected:
     }
     void Update(u32 who) {
         Forget();
+        ownClears.clear();
         leaderChecks = 0;
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCE000000u | i << 16;
         Call(EntityTurnStatusUpdate_routine, {who});
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xCE000000u | i << 16) << "r" << i;
         EXPECT_EQ(nds->arm9.R[13], kStackTop) << "SP";
     }
+    // The update's own clears are those made while no clear runs (some
+    // clears end other groups through the clears too), whatever the frame.
+    bool FromUpdate(const fentest::Call& c) const {
+        return std::find(std::begin(kClears), std::end(kClears), c.address) != std::end(kClears) &&
+               ownClears.count(&c - fentest::callLog.calls.data());
+    }
     // The group ends called, with every argument their contracts read.
     std::vector<std::vector<u32>> Ends() {
         std::vector<std::vector<u32>> out;
         for (const auto& c : fentest::callLog.calls) {
             if (std::find(std::begin(kClears), std::end(kClears), c.address) == std::end(kClears)) continue;
-            if (c.sp != kStackTop - 24 && c.sp != kStackTop - 32) continue; // the update's own calls
+            if (!FromUpdate(c)) continue;
             std::vector<u32> row = {c.address, c.r0, c.r1};
             if (c.address == kClearBD) row.insert(row.end(), {c.r2, c.r3, c.stack[0] & 0xFF});
             if (c.address == kClearC4 || c.address == kClearEF) row.push_back(c.r2);
@@ -138,9 +153,7 @@ protected:
         EXPECT_EQ(Ends(), want);
         std::vector<fentest::Call> seen;
         for (const auto& c : fentest::callLog.calls)
-            if (std::find(std::begin(kClears), std::end(kClears), c.address) != std::end(kClears) &&
-                (c.sp == kStackTop - 24 || c.sp == kStackTop - 32))
-                seen.push_back(c);
+            if (FromUpdate(c)) seen.push_back(c);
         std::vector<fentest::CallRow> rows;
         for (const auto& w : want)
             rows.push_back({w[0], fentest::ArgList(w.begin() + 1, w.begin() + std::min<size_t>(w.size(), 5))});
@@ -155,6 +168,8 @@ protected:
         return {address, e, e};
     }
     std::set<std::pair<u32, u32>> conditions;
+    std::set<size_t> ownClears; // indices into the call log
+    u32 clearDepth = 0;
     u32 leader = 0, entity = 0, d = 0, leaderChecks = 0, endAtCheck = 0;
 };
 
