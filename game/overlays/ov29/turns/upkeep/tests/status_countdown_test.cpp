@@ -129,16 +129,13 @@ protected:
     }
     // The update's own clears are those made while no clear runs (some
     // clears end other groups through the clears too), whatever the frame.
-    bool FromUpdate(const fentest::Call& c) const {
-        return std::find(std::begin(kClears), std::end(kClears), c.address) != std::end(kClears) &&
-               ownClears.count(&c - fentest::callLog.calls.data());
-    }
+    bool FromUpdate(size_t logIndex) const { return ownClears.count(logIndex) != 0; }
     // The group ends called, with every argument their contracts read.
     std::vector<std::vector<u32>> Ends() {
         std::vector<std::vector<u32>> out;
-        for (const auto& c : fentest::callLog.calls) {
-            if (std::find(std::begin(kClears), std::end(kClears), c.address) == std::end(kClears)) continue;
-            if (!FromUpdate(c)) continue;
+        for (size_t i = 0; i < fentest::callLog.calls.size(); i++) {
+            const fentest::Call& c = fentest::callLog.calls[i];
+            if (!FromUpdate(i)) continue; // only the clear doubles note their calls
             std::vector<u32> row = {c.address, c.r0, c.r1};
             if (c.address == kClearBD) row.insert(row.end(), {c.r2, c.r3, c.stack[0] & 0xFF});
             if (c.address == kClearC4 || c.address == kClearEF) row.push_back(c.r2);
@@ -152,8 +149,8 @@ protected:
     void ExpectEnds(const std::vector<std::vector<u32>>& want) {
         EXPECT_EQ(Ends(), want);
         std::vector<fentest::Call> seen;
-        for (const auto& c : fentest::callLog.calls)
-            if (FromUpdate(c)) seen.push_back(c);
+        for (size_t i = 0; i < fentest::callLog.calls.size(); i++)
+            if (FromUpdate(i)) seen.push_back(fentest::callLog.calls[i]);
         std::vector<fentest::CallRow> rows;
         for (const auto& w : want)
             rows.push_back({w[0], fentest::ArgList(w.begin() + 1, w.begin() + std::min<size_t>(w.size(), 5))});
