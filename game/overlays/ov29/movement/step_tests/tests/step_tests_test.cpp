@@ -157,6 +157,21 @@ TEST_F(StepTestsTest, TargetFlagAndOccupants) {
     EXPECT_EQ(Steps(0), (Four{0, 0, 0, 0})) << "row 0 is closed";
     Put16(Tile(10, 0) + kTrFlags, 1);
     EXPECT_EQ(Steps(0), (Four{1, 1, 1, 1}));
+    // The tile x as well: from column -1 the step right reaches column 0.
+    // Each test looks up the target's tile, then its own, x first.
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    Put16(e + kEntTileX, 0xFFFF);
+    Put16(e + kEntTileY, 13);
+    const std::vector<fentest::ArgList> lookups = {{0, 13}, {static_cast<u32>(-1), 13}};
+    for (u32 flags : {0x10u | 1, 1u}) {
+        Put16(Tile(0, 13) + kTrFlags, flags);
+        ForgetCalls();
+        const u32 open = flags == 1 ? 1 : 0;
+        EXPECT_EQ(Steps(kRight), (Four{open, open, open, open})) << flags;
+        std::vector<fentest::ArgList> want;
+        for (int i = 0; i < 4; i++) want.insert(want.end(), lookups.begin(), lookups.begin() + (open ? 2 : 1));
+        ExpectCallsTo(GetTilePtr_routine.address, want);
+    }
 }
 
 TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {
