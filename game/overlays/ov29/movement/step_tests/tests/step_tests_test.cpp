@@ -188,6 +188,34 @@ TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {
     EXPECT_EQ(CallChanging(NeighbourTileTestG_routine, {e, kSouth}, {}), 0u);
 }
 
+// From column -1 (its own tile the default one) the class-0 step, the step
+// onto an empty tile and the junction test look up their tiles with the
+// position sign-extended: target first, then the own tile, x first.
+TEST_F(StepTestsTest, OwnTileOfANegativeColumn) {
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    for (u32 c = 0; c < 4; c++) Put8(kDefaultTile + kTrExitMasks + c, 0x55);
+    Put16(kDefaultTile + kTrFlags, 1);
+    Put16(e + kEntTileX, 0xFFFF);
+    const fentest::ArgList target = {0, 13}, own = {static_cast<u32>(-1), 13};
+    Put8(kPos, 0x77);
+    const struct {
+        const fen::Routine* routine;
+        std::vector<u32> args;
+        u32 want;
+        std::vector<fentest::ArgList> lookups;
+    } cases[] = {
+        {&NeighbourTileTestG_routine, {e, kRight}, 1, {target, own}},
+        {&NeighbourTileTestJ_routine, {e, kRight, kPos}, 1, {target, own}},
+        {&ExitMaskJunctionTest_routine, {e}, 1, {own}},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, c.want) << std::hex << c.routine->address;
+        ExpectCallsTo(GetTilePtr_routine.address, c.lookups);
+    }
+    EXPECT_EQ(Peek8(kPos), 0u);
+}
+
 TEST_F(StepTestsTest, StepOntoAnEmptyTileWithTheOccupantFlag) {
     Exits(1, 1u << kRight);
     EXPECT_EQ(StepJ(kRight), 1u);
