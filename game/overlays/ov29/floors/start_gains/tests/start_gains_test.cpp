@@ -97,6 +97,8 @@ protected:
         a = PutActor(0);
         b = PutActor(1);
         SetParty({a, 0, 0, b}); // b in the last slot, every party pass seen to its end
+        // The slot after the party's holds a member too: a pass that ran on would take it twice.
+        Plant32(Ms(kMsEntityPtrTable) + 4 * kPartySlots, a);
         for (u32 slot : {0u, 1u}) NameActor(slot);
         for (u32 e : {a, b}) {
             Fill(Data(e) + kDataStatsBits, 16, 0);
