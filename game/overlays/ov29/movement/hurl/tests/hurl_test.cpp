@@ -290,6 +290,10 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     Put8(Data(actor) + kDataByteF1, 4);
     AllTerrain(0);
     Terrain(6, 4, kTerrainOpen);
+    // One in sight with a free neighbour, in the slot after the third list's, is not aimed at.
+    const u32 past = Stand(7, 6, 6);
+    Terrain(7, 6, kTerrainOpen);
+    Third(kThirdListSlots, past);
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(6, 4));
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
@@ -297,10 +301,15 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     Plant32(Tile(6, 4) + kTrOccupant, 0);
     target = Stand(5, kTx, kTy);
     AllTerrain(0);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange);
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
     EXPECT_TRUE(FrameTags().empty());
+    // A hundred tries of the square around (5, 5), x then y, before it gives up.
+    std::vector<fentest::ArgList> tries;
+    for (int i = 0; i < 100; i++) tries.push_back({4, 7}), tries.push_back({4, 7});
+    ExpectCallsTo(StreamRandRange_routine, tries);
 
     // An actor on the grid's left edge: its square's left is -1, a signed
     // word each draw takes whole. Only (1, 4) takes the target. Each try
