@@ -284,6 +284,13 @@ TEST_F(StepTestsTest, AnyNeighbourOpenTriesTheDirectionsInOrder) {
     EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 0u);
     Exits(1, 1u << 5 | 1u << 7);
     EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 1u);
+    // Eight directions and no more: the step table's pair after the eighth
+    // leads onto an open tile through direction 0's exit bit.
+    Exits(1, 1u << 0);
+    Put16(Tile(10, 14) + kTrFlags, 0x10 | 1);
+    Put16(kStepTable + 4 * 8, 1);
+    Put16(kStepTable + 4 * 8 + 2, 0);
+    EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 0u);
 }
 
 TEST_F(StepTestsTest, StandTestOfATile) {
@@ -296,6 +303,8 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}, {0x10A, 13}, {10, 0x10D}})
         EXPECT_EQ(blocks(x, y), 1u) << x << "," << y;
     EXPECT_EQ(blocks(10, 13), 0u) << "the entity does not block itself";
+    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{0, 7}, {7, 0}, {55, 31}})
+        EXPECT_EQ(blocks(x, y), 0u) << x << "," << y << ": the grid's edges are in it";
     const u32 other = Stand(6, 11, 13);
     EXPECT_EQ(blocks(11, 13), 1u);
     Plant32(other + kEntData, ActorData(5)); // another record sharing the data block counts as itself
