@@ -416,6 +416,9 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     } cases[] = {{"at the centre", 10 * 6144 + 3072, 10 * 6144 + 4096, 1},
                  {"11 units off", 10 * 6144 + 3072 + 11, 10 * 6144 + 4096 - 11, 1},
                  {"12 units off", 10 * 6144 + 3072 - 12, 10 * 6144 + 4096, 13},
+                 {"12 units right", 10 * 6144 + 3072 + 12, 10 * 6144 + 4096, 13},
+                 {"12 units up", 10 * 6144 + 3072, 10 * 6144 + 4096 - 12, 13},
+                 {"12 units down", 10 * 6144 + 3072 - 11, 10 * 6144 + 4096 + 12, 13},
                  {"13 and -25 units off", 10 * 6144 + 3072 + 13, 10 * 6144 + 4096 - 25, 13},
                  {"a tile away", 11 * 6144 + 3072, 9 * 6144 + 4096, 13},
                  // The last step still past 0x10000, the centre below it.
