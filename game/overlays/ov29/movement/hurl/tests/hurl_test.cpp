@@ -326,6 +326,7 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     for (int pass = 0; pass < 2; pass++)
         for (u32 k = 0; k < kThirdListSlots; k++) asked.push_back({Peek32(Ms(kMsThirdListPtrs) + 4 * k)});
     ExpectCallsTo(EntityExists_at_0231F570_routine, asked);
+    RemoveRow(EntityExists_at_0231F570_routine.address); // unrecorded again for the landing below
 
     // An actor on the grid's left edge: its square's left is -1, a signed
     // word each draw takes whole. Only (1, 4) takes the target. Each try
