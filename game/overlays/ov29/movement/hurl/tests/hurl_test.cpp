@@ -84,6 +84,7 @@ protected:
 
 TEST_F(HurlTest, Refusals) {
     held[target] = {14};
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     {
         // Not a byte of either entity's records or of the target's tile.
         const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes},
@@ -97,6 +98,8 @@ TEST_F(HurlTest, Refusals) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
+    // (actor, target, text): the protected one by the actor's hand, then the target by its own.
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kProtected}, {target, target, kSame}});
     // Both refusals name the target in slot 0 (the protected one by the
     // actor's hand too).
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}, {0, Data(target)}}));
