@@ -289,6 +289,7 @@ TEST_F(MovesTest, DashRefusals) {
                                                       {Data(actor), Data(actor) + kDataBytes},
                                                       {Tile(10, 13), Tile(10, 13) + kTileBytes}};
     held[target] = {14};
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(DashEntity_routine, {actor, target, 2});
@@ -302,6 +303,7 @@ TEST_F(MovesTest, DashRefusals) {
         watch.ExpectChangesWithin(records, {});
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kDashProtected}, {actor, target, kDashKind}});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << "only the protected target is named";
     EXPECT_EQ(TileOf(target), Tile2(10, 13));
     EXPECT_TRUE(Landed(kVeneerB).empty());
