@@ -100,6 +100,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
     } cases[] = {{"forbidding grid kind", 0, false, false, kKnockKind, 0},
                  {"actor is the target", 1, true, false, kKnockSame, 1},
                  {"protected target", 1, false, true, kKnockProtected, 1}};
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     for (const auto& c : cases) {
         Forget();
         KindAllows(c.allows);
@@ -116,6 +117,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
             watch.ExpectUnchanged();
         }
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{c.same ? target : actor, target, c.text}});
         // Each refusal names the target in slot 0 (not the actor).
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>(c.names, {0, Data(target)}))) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
