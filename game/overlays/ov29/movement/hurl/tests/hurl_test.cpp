@@ -307,9 +307,11 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     const u32 past = Stand(7, 6, 6);
     Terrain(7, 6, kTerrainOpen);
     Third(kThirdListSlots, past);
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(6, 4));
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kHurled}});
     Forget();
     Plant32(Tile(6, 4) + kTrOccupant, 0);
     target = Stand(5, kTx, kTy);
@@ -319,6 +321,7 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kNoLanding}});
     EXPECT_TRUE(FrameTags().empty());
     // A hundred tries of the square around (5, 5), x then y, before it gives up.
     std::vector<fentest::ArgList> tries;
