@@ -31,6 +31,8 @@ protected:
             Put8(EntryAddress(i) + kEntryReward + 1, 0xA5);
         }
     }
+    // Past the last entry, one the loops would take: none of them reaches it.
+    void PlantPastTheLast(const Entry& e) { PartyGoalTest::PlantEntry(kGoalEntries, e); }
     u32 refresh = 0; // the sub-screen's state-4 refresh
     // The reward kind asked for the entries of `indices`, in order: each call
     // with its entry's own address.
@@ -53,6 +55,8 @@ TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
     PlantEntry(0, {7, 1, 0, kArea, kFloor});     // fulfilled already
     PlantEntry(1, {5, 1, 0, kArea, kFloor + 1}); // another floor
     PlantEntry(2, {5, 1, 0, kArea + 1, kFloor}); // another area
+    for (u32 i = 3; i < kGoalEntries; i++) PlantEntry(i, {0, 1, 0, kArea, kFloor});
+    PlantPastTheLast({5, 1, 0, kArea, kFloor});
     EXPECT_EQ(CallChanging(GoalEntryFindIndex_routine, {pair}, {}), 0xFFFFFFFFu);
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(CallChanging(GoalEntryMatchAt_routine, {pair, i}, {}), 0u) << i;
 
@@ -195,6 +199,7 @@ TEST_F(Ov29GoalEntriesTest, FloorEndCloseAndReopen) {
         {8, 11, 1, kArea, kFloor}, {7, 3, 3, kArea, kFloor}, // the last entry
     };
     for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+    PlantPastTheLast({7, 11, 1, kArea, kFloor});
     fentest::MemoryWatch reopen = WatchMemory();
     Call(GoalEntriesReopen_routine, {});
     reopen.ExpectStores({StateStore(0, 5), StateStore(1, 5)});
@@ -227,6 +232,7 @@ TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloo
         SCOPED_TRACE(departure);
         ForgetCalls();
         for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+        PlantPastTheLast({5, 3, 3, kArea, kFloor, 0, 0, 0, 5});
         Ov29Returns(ModeGlobalWord20_routine.address, departure);
         fentest::MemoryWatch watch = WatchMemory();
         Call(GoalEntriesFinishType3_routine, {});
@@ -259,6 +265,7 @@ TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState
         {7, 6, 0, kArea, kFloor, 0, 0, 300, 5},  {5, 4, 0, kArea, kFloor, 0, 0, 302, 5},
     };
     for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+    PlantPastTheLast({5, 6, 0, kArea, kFloor, 0, 0, 300, 5});
     fentest::MemoryWatch watch = WatchMemory();
     Call(GoalEntriesPickHeldKinds_routine, {});
     watch.ExpectUnchanged(); // the states kept
@@ -304,6 +311,7 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
     for (u32 slot : {0u, 1u, 3u, 4u}) EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * slot), 0u) << slot;
 
     ClearEntries();
+    PlantPastTheLast({5, 2, 0, kArea, kFloor, 0, 11});
     PlantString(slotText, "kept");
     Plant32(kSecond + kSsWordsCD4 + 4 * 2, 0);
     fentest::MemoryWatch watch = WatchMemory();

@@ -201,6 +201,8 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
     EXPECT_EQ(CallChanging(FindMarkedMember_routine, {}, {}), e2);
     Put8(marked2 + kDataStatus, 228);
     Put8(marked3 + kDataStatus, 216);
+    // The first slot after the party's, marked, is no member.
+    Put8(DataOf(PartyEntity(kPartySlots)) + kDataStatus, 250);
     EXPECT_EQ(CallChanging(FindMarkedMember_routine, {}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityExists_at_0234987C_routine, {e1}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityExists_at_0234987C_routine, {0}, {}), 0u);

@@ -97,6 +97,8 @@ protected:
         a = PutActor(0);
         b = PutActor(1);
         SetParty({a, 0, 0, b}); // b in the last slot, every party pass seen to its end
+        // The slot after the party's holds a member too: a pass that ran on would take it twice.
+        Plant32(Ms(kMsEntityPtrTable) + 4 * kPartySlots, a);
         for (u32 slot : {0u, 1u}) NameActor(slot);
         for (u32 e : {a, b}) {
             Fill(Data(e) + kDataStatsBits, 16, 0);
@@ -189,6 +191,8 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
         SetAction(Data(a), 3, 0x01, 12, 3);
         SetAction(Data(b), 0, 0x01, 10, 11);
         for (u32 i = 1; i < 4; i++) SetAction(Data(b), i, 0x00, 0, 0);
+        // Past the four records, one short and in use: no candidate.
+        SetAction(Data(a), 4, 0x01, 12, 3);
         Fill(kLogSecond + kSsWordsCAC, 20, 0);
         PlantDraws({{2, c.draw}});
         auto watch = WatchMembers();
@@ -206,7 +210,22 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
         ExpectCallsTo(EntityHasConditionB_routine.address, {{a, 55}, {b, 55}});
     }
 
+    // Every record full but the one past the four: no candidate, no draw.
     Forget();
+    SetAction(Data(a), 1, 0x01, 10, 11);
+    SetAction(Data(a), 3, 0x01, 12, 13);
+    PlantDraws({{2, 0}});
+    {
+        auto watch = WatchMembers();
+        Call(PartyActionCounterStep_routine, {0});
+        watch->ExpectUnchanged();
+    }
+    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_TRUE(Cues().empty());
+
+    Forget();
+    SetAction(Data(a), 1, 0x81, 10, 2);
+    SetAction(Data(a), 3, 0x01, 12, 3);
     PlantDraws({{2, 0}});
     Call(PartyActionCounterStep_routine, {1});
     EXPECT_EQ(Cues().size(), 1u) << "the effect even when quiet";
@@ -219,6 +238,7 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     SetAction(Data(a), 0, 0x00, 10, 2);    // short, not in use: counts for the test, not raised
     SetAction(Data(a), 1, 0x01, 12, 5);    // short and in use: raised by one
     SetAction(Data(b), 0, 0x01, 10, 0xC8); // 200, past its full count of 11: no counter of b's is short
+    SetAction(Data(b), 4, 0x01, 12, 13);   // past the four records, full: b's search ends at the fourth
     Bit(a, 71);
     Bit(b, 71);
     Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded on its way

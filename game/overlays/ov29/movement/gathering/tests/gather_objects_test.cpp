@@ -195,6 +195,17 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     EXPECT_EQ(Peek32(Tile(22, 12) + kTrObject), Kind3(0));
 }
 
+// From column 0 the first free tile, direction 0's below, is on column 0 too: a landing there.
+TEST_F(GatherObjectsTest, ALandingOnColumnZero) {
+    Plant32(Tile(20, 10) + kTrOccupant, 0);
+    gatherer = Stand(6, 0, 10);
+    Object(1, 23, 10, 502);
+    Gather();
+    EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}}));
+    EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{0, 11}, 502}}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
+}
+
 TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination) {
     Object(0, 30, 10, 501);
     std::vector<u32> turning, heights;

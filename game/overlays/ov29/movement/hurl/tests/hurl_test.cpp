@@ -84,6 +84,7 @@ protected:
 
 TEST_F(HurlTest, Refusals) {
     held[target] = {14};
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     {
         // Not a byte of either entity's records or of the target's tile.
         const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes},
@@ -97,6 +98,8 @@ TEST_F(HurlTest, Refusals) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
+    // (actor, target, text): the protected one by the actor's hand, then the target by its own.
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kProtected}, {target, target, kSame}});
     // Both refusals name the target in slot 0 (the protected one by the
     // actor's hand too).
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}, {0, Data(target)}}));
@@ -216,6 +219,10 @@ TEST_F(HurlTest, NoFreeTileBesideTheEntityLandedOnWarps) {
         for (const auto& [dx, dy] : {std::pair{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}})
             Put16(Tile(kTx + 3 + dx, kTy + dy) + kTrFlags, kTerrainOpen | 0x800);
     });
+    // The step table's pair after the eighth leads to a free tile: no direction of the hop's.
+    Put16(kSteps + 4 * 8, 2);
+    Put16(kSteps + 4 * 8 + 2, 0);
+    Terrain(kTx + 5, kTy, kTerrainOpen);
     // The warp for real: every grid kind allows it; the view's redraw and the
     // effect on the target (no handle), not translated, by their contracts.
     UseFixedKindTable(1);
@@ -243,6 +250,11 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
                  {"six right", {kTx + 6, kTy}, 80},        {"two left", {kTx - 2, kTy}, 10},
                  {"one down", {kTx, kTy + 1}, 16},         {"up and left", {kTx - 1, kTy - 1}, 10},
                  {"down and left", {kTx - 2, kTy + 3}, 48}};
+    // The step table's pair after the eighth leads up, onto the free tile
+    // again: the eight directions find it once.
+    Put16(kSteps + 4 * 8, 0);
+    Put16(kSteps + 4 * 8 + 2, static_cast<u32>(-1));
+    Ov29Through(StreamRandBelow_routine.address, &StreamRandBelow);
     for (const auto& c : cases) {
         Forget();
         damage.clear();
@@ -273,6 +285,7 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         EXPECT_EQ(ys[0], startY + (S32(target + kEntPixelY) - startY) / static_cast<s32>(c.frames)) << c.what;
         EXPECT_EQ(Count(kFlightTag), c.frames + 1) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
+        ExpectCallsTo(StreamRandBelow_routine, {{1}}); // one candidate to draw among
         // The end point: the landing's centre, moved a third of a tile step
         // from it toward where the target came from.
         const s32 sx = c.landing.first < kTx ? 1 : c.landing.first > kTx ? -1 : 0;
@@ -290,17 +303,36 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     Put8(Data(actor) + kDataByteF1, 4);
     AllTerrain(0);
     Terrain(6, 4, kTerrainOpen);
+    // One in sight with a free neighbour, in the slot after the third list's, is not aimed at.
+    const u32 past = Stand(7, 6, 6);
+    Terrain(7, 6, kTerrainOpen);
+    Third(kThirdListSlots, past);
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(6, 4));
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kHurled}});
     Forget();
     Plant32(Tile(6, 4) + kTrOccupant, 0);
     target = Stand(5, kTx, kTy);
     AllTerrain(0);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange);
+    Ov29Through(EntityExists_at_0231F570_routine.address, &EntityExists); // one body at its copies
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kNoLanding}});
     EXPECT_TRUE(FrameTags().empty());
+    // A hundred tries of the square around (5, 5), x then y, before it gives up.
+    std::vector<fentest::ArgList> tries;
+    for (int i = 0; i < 100; i++) tries.push_back({4, 7}), tries.push_back({4, 7});
+    ExpectCallsTo(StreamRandRange_routine, tries);
+    // Both passes over the third list ask each slot's entity, and none is left for a third.
+    std::vector<fentest::ArgList> asked;
+    for (int pass = 0; pass < 2; pass++)
+        for (u32 k = 0; k < kThirdListSlots; k++) asked.push_back({Peek32(Ms(kMsThirdListPtrs) + 4 * k)});
+    ExpectCallsTo(EntityExists_at_0231F570_routine, asked);
+    RemoveRow(EntityExists_at_0231F570_routine.address); // unrecorded again for the landing below
 
     // An actor on the grid's left edge: its square's left is -1, a signed
     // word each draw takes whole. Only (1, 4) takes the target. Each try

@@ -197,6 +197,8 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
 
 TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     const u32 victim = Stand(7, 9, 13);
+    // On row 0 and column 0, struck though never opened.
+    const u32 onRow0 = Stand(9, 10, 0), onColumn0 = Stand(10, 0, 13);
     const u32 object = Kind3(2);
     Plant32(object + kEntKind, kKindObject3);
     Plant32(Tile(12, 13) + kTrObject, object);
@@ -208,6 +210,8 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Terrain(55, 13, 0);                        // nor column 55
     Terrain(10, 1, 0);                         // row 1 and column 54 are
     Terrain(54, 13, 0);
+    Terrain(0, 13, 0);
+    Terrain(1, 13, 0); // column 1 is opened
     // dx -157 (0xFF63) ends in the end mark's byte: an offset off the grid, passed.
     List(kListOne, {{-157, 0},
                     {0, 0},
@@ -221,7 +225,9 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
                     {0, -14},
                     {44, 0},
                     {45, 0},
-                    {46, 0}});
+                    {46, 0},
+                    {-10, 0},
+                    {-9, 0}});
     // What a lookup off the grid (56, 13) would give: never looked at.
     const u32 offGrid = 0x02242800;
     Plant32(offGrid + kEntKind, kKindObject3);
@@ -243,10 +249,14 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek16(Tile(55, 13) + kTrFlags), 0u);
     EXPECT_EQ(Peek16(Tile(10, 1) + kTrFlags), 1u);
     EXPECT_EQ(Peek16(Tile(54, 13) + kTrFlags), 1u);
-    EXPECT_EQ(reshaped, (std::vector<Tile2>{{10, 12}, {11, 12}, {12, 12}, {10, 13}, {11, 13}, {12, 13}, {10, 14},
-                                            {11, 14}, {12, 14}, {9, 0},   {10, 0},  {11, 0},  {9, 1},   {10, 1},
-                                            {11, 1},  {9, 2},   {10, 2},  {11, 2},  {53, 12}, {54, 12}, {55, 12},
-                                            {53, 13}, {54, 13}, {55, 13}, {53, 14}, {54, 14}, {55, 14}}));
+    EXPECT_EQ(Peek16(Tile(0, 13) + kTrFlags), 0u);
+    EXPECT_EQ(Peek16(Tile(1, 13) + kTrFlags), 1u);
+    EXPECT_EQ(reshaped,
+              (std::vector<Tile2>{{10, 12}, {11, 12}, {12, 12}, {10, 13}, {11, 13}, {12, 13}, {10, 14}, {11, 14},
+                                  {12, 14}, {9, 0},   {10, 0},  {11, 0},  {9, 1},   {10, 1},  {11, 1},  {9, 2},
+                                  {10, 2},  {11, 2},  {53, 12}, {54, 12}, {55, 12}, {53, 13}, {54, 13}, {55, 13},
+                                  {53, 14}, {54, 14}, {55, 14}, {0, 12},  {1, 12},  {2, 12},  {0, 13},  {1, 13},
+                                  {2, 13},  {0, 14},  {1, 14},  {2, 14}}));
     for (const auto& [x, y] : reshaped)
         EXPECT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape), kShape) << x << "," << y;
     EXPECT_EQ(Peek16(Tile(13, 12) + kTrShape), 0u) << "beyond the opened tile's ring";
@@ -255,8 +265,9 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek32(object + kEntKind), kKindFree);
     EXPECT_EQ(Ms16(kMsKind3Count), 0u);
     EXPECT_EQ(Peek32(Tile(13, 13) + kTrObject), centre);
-    // The victim (side 1: the amount), then the centre (side 1 too).
-    EXPECT_EQ(damage.size(), 2u);
+    // The victim (side 1: the amount), the ones on row 0 and column 0, then
+    // the centre (side 1 too).
+    EXPECT_EQ(damage.size(), 4u);
     for (const Hit& h : damage) {
         EXPECT_EQ(h.attacker, actor);
         EXPECT_EQ(h.amount, kAmountOne);
@@ -264,8 +275,11 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
         EXPECT_EQ(h.b, 0u);
         EXPECT_NE(h.record, 0u);
     }
+    ASSERT_EQ(damage.size(), 4u);
     EXPECT_EQ(damage[0].victim, victim);
-    EXPECT_EQ(damage[1].victim, centre);
+    EXPECT_EQ(damage[1].victim, onRow0);
+    EXPECT_EQ(damage[2].victim, onColumn0);
+    EXPECT_EQ(damage[3].victim, centre);
     EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
     // Every tile's masks renewed: the inner mask leaves out the outer ring.
     const struct {

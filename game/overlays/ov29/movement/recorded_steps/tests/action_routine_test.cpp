@@ -311,6 +311,12 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     Third(0, other);
     Third(1, leader);
     shown.insert(other);
+    // One with a step of its own in the word after the list: not played.
+    const u32 past = Stand(9, 40, 20);
+    Third(kThirdListSlots, past);
+    shown.insert(past);
+    Move(past, 2);
+    const u32 pastX = Peek32(past + kEntPixelX), pastY = Peek32(past + kEntPixelY);
     Move(leader, 2); // (10,10) -> (11,10) -> (11,11)
     Move(leader, 0);
     Move(other, 5); // (30,5) -> (29,4): a glide up, by a negative word
@@ -370,6 +376,10 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     for (const auto& c : CallsTo(kDirect)) anims.push_back({c.r0, c.r1, c.r2});
     EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 5}, {leader, 0, 2}, {leader, 0, 0}}));
     ExpectCallsTo(kQuiet, {{53}});
+    // The one after the list kept where it stands, its step still recorded.
+    EXPECT_EQ(Peek32(past + kEntPixelX), pastX);
+    EXPECT_EQ(Peek32(past + kEntPixelY), pastY);
+    EXPECT_EQ(Peek16(Data(past) + kDataMoveCount), 1u);
 }
 
 TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
@@ -377,6 +387,7 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
     Third(0, mover);
     Third(1, still);
     Third(2, leader);
+    Third(kThirdListSlots, Stand(9, 44, 20)); // the word after the list: no follow-up
     Move(leader, 4);
     Move(mover, 6);
     SetMs8(kMsByte40C4, 0x83);

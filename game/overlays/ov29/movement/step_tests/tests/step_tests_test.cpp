@@ -157,6 +157,21 @@ TEST_F(StepTestsTest, TargetFlagAndOccupants) {
     EXPECT_EQ(Steps(0), (Four{0, 0, 0, 0})) << "row 0 is closed";
     Put16(Tile(10, 0) + kTrFlags, 1);
     EXPECT_EQ(Steps(0), (Four{1, 1, 1, 1}));
+    // The tile x as well: from column -1 the step right reaches column 0.
+    // Each test looks up the target's tile, then its own, x first.
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    Put16(e + kEntTileX, 0xFFFF);
+    Put16(e + kEntTileY, 13);
+    const std::vector<fentest::ArgList> lookups = {{0, 13}, {static_cast<u32>(-1), 13}};
+    for (u32 flags : {0x10u | 1, 1u}) {
+        Put16(Tile(0, 13) + kTrFlags, flags);
+        ForgetCalls();
+        const u32 open = flags == 1 ? 1 : 0;
+        EXPECT_EQ(Steps(kRight), (Four{open, open, open, open})) << flags;
+        std::vector<fentest::ArgList> want;
+        for (int i = 0; i < 4; i++) want.insert(want.end(), lookups.begin(), lookups.begin() + (open ? 2 : 1));
+        ExpectCallsTo(GetTilePtr_routine.address, want);
+    }
 }
 
 TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {
@@ -171,6 +186,34 @@ TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {
     Plant32(Tile(10, 14) + kTrOccupant, 0);
     Put16(Tile(10, 14) + kTrFlags, 0x10);
     EXPECT_EQ(CallChanging(NeighbourTileTestG_routine, {e, kSouth}, {}), 0u);
+}
+
+// From column -1 (its own tile the default one) the class-0 step, the step
+// onto an empty tile and the junction test look up their tiles with the
+// position sign-extended: target first, then the own tile, x first.
+TEST_F(StepTestsTest, OwnTileOfANegativeColumn) {
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    for (u32 c = 0; c < 4; c++) Put8(kDefaultTile + kTrExitMasks + c, 0x55);
+    Put16(kDefaultTile + kTrFlags, 1);
+    Put16(e + kEntTileX, 0xFFFF);
+    const fentest::ArgList target = {0, 13}, own = {static_cast<u32>(-1), 13};
+    Put8(kPos, 0x77);
+    const struct {
+        const fen::Routine* routine;
+        std::vector<u32> args;
+        u32 want;
+        std::vector<fentest::ArgList> lookups;
+    } cases[] = {
+        {&NeighbourTileTestG_routine, {e, kRight}, 1, {target, own}},
+        {&NeighbourTileTestJ_routine, {e, kRight, kPos}, 1, {target, own}},
+        {&ExitMaskJunctionTest_routine, {e}, 1, {own}},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, c.want) << std::hex << c.routine->address;
+        ExpectCallsTo(GetTilePtr_routine.address, c.lookups);
+    }
+    EXPECT_EQ(Peek8(kPos), 0u);
 }
 
 TEST_F(StepTestsTest, StepOntoAnEmptyTileWithTheOccupantFlag) {
@@ -241,6 +284,13 @@ TEST_F(StepTestsTest, AnyNeighbourOpenTriesTheDirectionsInOrder) {
     EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 0u);
     Exits(1, 1u << 5 | 1u << 7);
     EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 1u);
+    // Eight directions and no more: the step table's pair after the eighth
+    // leads onto an open tile through direction 0's exit bit.
+    Exits(1, 1u << 0);
+    Put16(Tile(10, 14) + kTrFlags, 0x10 | 1);
+    Put16(kStepTable + 4 * 8, 1);
+    Put16(kStepTable + 4 * 8 + 2, 0);
+    EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 0u);
 }
 
 TEST_F(StepTestsTest, StandTestOfATile) {
@@ -253,6 +303,8 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}, {0x10A, 13}, {10, 0x10D}})
         EXPECT_EQ(blocks(x, y), 1u) << x << "," << y;
     EXPECT_EQ(blocks(10, 13), 0u) << "the entity does not block itself";
+    for (auto [x, y] : std::vector<std::pair<s32, s32>>{{0, 7}, {7, 0}, {55, 31}})
+        EXPECT_EQ(blocks(x, y), 0u) << x << "," << y << ": the grid's edges are in it";
     const u32 other = Stand(6, 11, 13);
     EXPECT_EQ(blocks(11, 13), 1u);
     Plant32(other + kEntData, ActorData(5)); // another record sharing the data block counts as itself

@@ -100,6 +100,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
     } cases[] = {{"forbidding grid kind", 0, false, false, kKnockKind, 0},
                  {"actor is the target", 1, true, false, kKnockSame, 1},
                  {"protected target", 1, false, true, kKnockProtected, 1}};
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     for (const auto& c : cases) {
         Forget();
         KindAllows(c.allows);
@@ -116,6 +117,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
             watch.ExpectUnchanged();
         }
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{c.same ? target : actor, target, c.text}});
         // Each refusal names the target in slot 0 (not the actor).
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>(c.names, {0, Data(target)}))) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
@@ -289,6 +291,7 @@ TEST_F(MovesTest, DashRefusals) {
                                                       {Data(actor), Data(actor) + kDataBytes},
                                                       {Tile(10, 13), Tile(10, 13) + kTileBytes}};
     held[target] = {14};
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(DashEntity_routine, {actor, target, 2});
@@ -302,6 +305,7 @@ TEST_F(MovesTest, DashRefusals) {
         watch.ExpectChangesWithin(records, {});
     }
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kDashProtected}, {actor, target, kDashKind}});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << "only the protected target is named";
     EXPECT_EQ(TileOf(target), Tile2(10, 13));
     EXPECT_TRUE(Landed(kVeneerB).empty());
@@ -416,6 +420,9 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     } cases[] = {{"at the centre", 10 * 6144 + 3072, 10 * 6144 + 4096, 1},
                  {"11 units off", 10 * 6144 + 3072 + 11, 10 * 6144 + 4096 - 11, 1},
                  {"12 units off", 10 * 6144 + 3072 - 12, 10 * 6144 + 4096, 13},
+                 {"12 units right", 10 * 6144 + 3072 + 12, 10 * 6144 + 4096, 13},
+                 {"12 units up", 10 * 6144 + 3072, 10 * 6144 + 4096 - 12, 13},
+                 {"12 units down", 10 * 6144 + 3072 - 11, 10 * 6144 + 4096 + 12, 13},
                  {"13 and -25 units off", 10 * 6144 + 3072 + 13, 10 * 6144 + 4096 - 25, 13},
                  {"a tile away", 11 * 6144 + 3072, 9 * 6144 + 4096, 13},
                  // The last step still past 0x10000, the centre below it.

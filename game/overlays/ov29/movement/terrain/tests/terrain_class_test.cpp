@@ -23,6 +23,7 @@ protected:
         e = PutActor(5);
         d = ActorData(5);
         Put16(d + kDataId, kKind);
+        Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB); // real, its calls seen
     }
     void Mobility(u32 code, u32 kind = kKind) { Put8(KindEntry(kind) + 22, code); }
     u32 e = 0, d = 0;
@@ -60,12 +61,15 @@ TEST_F(TerrainClassTest, EntityClassWithOverrideAndStatusF7) {
     Mobility(3, kKind + 1);
     Set(5, kDataStatusF7, 0);
     EXPECT_EQ(CallChanging(EntityTerrainClass_routine, {e, kKind + 1}, {}), 3u);
-    // The F7 test is asked about the entity itself.
-    ForgetCalls();
+    // The F7 test is asked about the entity itself, and only below class 3.
     Mobility(1);
+    ForgetCalls();
     Call(EntityTerrainClass_routine, {e, kKind});
-    ASSERT_EQ(CallsTo(kF7).size(), 1u);
-    EXPECT_EQ(CallsTo(kF7)[0].r0, e);
+    ExpectCallsTo(kF7, {{e}});
+    Mobility(3);
+    ForgetCalls();
+    Call(EntityTerrainClass_routine, {e, kKind});
+    ExpectCallsTo(kF7, {});
 }
 
 TEST_F(TerrainClassTest, ConditionsWidenTheClass) {
@@ -80,7 +84,11 @@ TEST_F(TerrainClassTest, ConditionsWidenTheClass) {
     for (const auto& c : cases) {
         Condition(5, 12, c.c12);
         Condition(5, 13, c.c13);
+        ForgetCalls();
         EXPECT_EQ(CallChanging(AdjustTerrainClass_routine, {e, c.in}, {}), c.want) << c.in << " " << c.c12 << c.c13;
+        // Class 3 is not asked about condition 12: it cannot widen further.
+        ExpectCallsTo(EntityHasConditionB_routine, c.in == 3 ? std::vector<fentest::ArgList>{{e, 13}}
+                                                             : std::vector<fentest::ArgList>{{e, 12}, {e, 13}});
     }
 }
 
@@ -88,14 +96,11 @@ TEST_F(TerrainClassTest, FlagTestGatedByTraitHundredEleven) {
     HeldFlag(5, 16);
     EXPECT_EQ(CallChanging(EntityFlags62Gated_at_022FF898_routine, {e, 16}, {}), 1u);
     EXPECT_EQ(CallChanging(EntityFlags62Gated_at_022FF898_routine, {e, 17}, {}), 0u);
-    const auto calls = CallsTo(kFlags62);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].r0, e);
-    EXPECT_EQ(calls[1].r1, 17u);
+    ExpectCallsTo(kFlags62, {{e, 16}, {e, 17}});
     ForgetCalls();
     Traits(5, 0, 111);
     EXPECT_EQ(CallChanging(EntityFlags62Gated_at_022FF898_routine, {e, 16}, {}), 0u);
-    EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
+    ExpectCallsTo(kFlags62, {});
 }
 
 TEST_F(TerrainClassTest, IgnoresTerrainByOverrideFlagOrClass) {

@@ -60,6 +60,14 @@ TEST_F(TileEntryTest, OutsideTheGridIsBlocked) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(static_cast<s32>(asked.back().r0), 0);
     EXPECT_EQ(asked.back().r1, 0u);
+    // Each test asks for the position's tile with both halves sign-extended, x first.
+    ForgetCalls();
+    EXPECT_EQ(All(-246, 266), (Four{1, 1, 1, 1}));
+    const std::vector<fentest::ArgList> four(4, {static_cast<u32>(-246), 266});
+    ExpectCallsTo(GetTilePtr_routine.address, four);
+    ForgetCalls();
+    EXPECT_EQ(All(12, 7), (Four{0, 0, 0, 0}));
+    ExpectCallsTo(GetTilePtr_routine.address, std::vector<fentest::ArgList>(4, {12, 7}));
 }
 
 TEST_F(TileEntryTest, ClosedFlagAndOccupants) {
@@ -84,7 +92,7 @@ TEST_F(TileEntryTest, ShortcutsOnlyWhileTheGridKindCallAnswersZero) {
     gridKind = 1;
     ForgetCalls();
     EXPECT_EQ(All(11, 10), (Four{1, 1, 1, 1}));
-    EXPECT_EQ(CallsTo(kGridKind).size(), 3u) << "asked by A, C and E only";
+    ExpectCallsTo(kGridKind, {{}, {}, {}}); // asked by A, C and E only, with no arguments of its own
     gridKind = 0;
     Set(5, kDataHidden, 0);
     HeldFlag(5, 16);

@@ -270,7 +270,8 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     const u32 c = Stand(7, 3, 3, 2);
     Third(1, a);
     Third(4, b);
-    Third(19, c); // the list's last slot
+    Third(19, c);                              // the list's last slot
+    Third(kThirdListSlots, Stand(9, 4, 4, 5)); // the word after the list: not turned
     // The bytes after their facings are not theirs.
     for (u32 slot : {5u, 8u, 7u}) Put8(ActorData(slot) + kDataDirection + 1, 0x60 + slot);
     // Each shown facing its own direction.

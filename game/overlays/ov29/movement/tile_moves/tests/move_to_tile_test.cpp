@@ -255,6 +255,20 @@ TEST_F(MoveToTileTest, OffGridEntityGetsNoOldTileWork) {
     }
 }
 
+TEST_F(MoveToTileTest, ColumnAndRowZeroAreOnTheGrid) {
+    for (auto [ox, oy] : std::vector<std::pair<s32, s32>>{{0, 3}, {3, 0}, {0, 0}}) {
+        ForgetCalls();
+        const u32 e = Stand(5, ox, oy);
+        Move(e, 10, 11, 1);
+        const u32 x = static_cast<u32>(ox), y = static_cast<u32>(oy);
+        ExpectCallsTo(kClearOld, {{e, x, y}});
+        ExpectCallsTo(kDraw, {{x, y}, {10, 11}});
+        EXPECT_EQ(Peek32(Tile(ox, oy) + kTileOccupant), 0u) << ox << "," << oy;
+        EXPECT_EQ(Peek32(Tile(10, 11) + kTileOccupant), e);
+        Plant32(Tile(10, 11) + kTileOccupant, 0);
+    }
+}
+
 TEST_F(MoveToTileTest, LeaderMovesTheView) {
     const u32 e = Stand(0, 1, 4);
     Put8(ActorData(0) + kDataLeader, 1);

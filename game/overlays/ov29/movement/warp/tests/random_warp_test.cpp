@@ -135,6 +135,7 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         {"a forbidding grid kind", 0, {}, {}, 0, 0, false, kForbidden},
         {"mode 1 on the anchor", 2, {}, {}, 1, 1, true, kOnAnchor},
     };
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     for (const auto& c : cases) {
         Forget();
         held.clear();
@@ -160,6 +161,8 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         // (actor, target) when the target stands on the anchor.
         ExpectCallsTo(kC4, c.text == kOnAnchor ? std::vector<fentest::ArgList>{{actor, target}}
                                                : std::vector<fentest::ArgList>{});
+        // The refusal logged as (actor, target, text).
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, c.text}});
     }
     // Off the anchor's tile with x and y swapped, or sharing only its column
     // or only its row: not on the anchor, the warp goes.

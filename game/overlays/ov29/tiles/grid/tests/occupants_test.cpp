@@ -140,6 +140,9 @@ TEST_F(OccupantsTest, OpponentsAroundInTableOrder) {
     const u32 object = Object(0, 2);       // entry 2: not a full entity
     Plant32(Tile(9, 10) + kTrOccupant, object);
     Stand(6, 12, 10, 1); // two tiles away
+    // The table's pair after the eighth leads to it: eight directions only.
+    Put16(kSteps + 4 * 8, 2);
+    Put16(kSteps + 4 * 8 + 2, 0);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {e, kArray}).r0, 2u);
     watch.ExpectStores({{kArray, 4, south}, {kArray + 4, 4, north}}); // no terminator, nothing else
@@ -172,6 +175,10 @@ TEST_F(OccupantsTest, NeighbourWithAConditionAndThePairTest) {
     for (u32 x : {ne, sw, east}) Condition(x, 40);
     Condition(sw, 41);
     Put8(ActorData(4) + kDataByteD8, 2); // NE marked: the pair test fails for it as the second entity
+    // Two tiles away with condition 42, where the table's pair after the eighth leads.
+    Condition(Stand(7, 12, 12, 1), 42);
+    Put16(kOtherSteps + 4 * 8, 2);
+    Put16(kOtherSteps + 4 * 8 + 2, 2);
     struct Case {
         u32 condition, mode, found;
     } cases[] = {{40, 0, sw}, {40, 1, ne}, {41, 0, sw}, {42, 0, 0}};

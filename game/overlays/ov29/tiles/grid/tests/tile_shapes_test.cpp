@@ -226,8 +226,15 @@ TEST_F(TileShapesTest, CornerNeighboursReadTheDefaultTile) {
 TEST_F(TileShapesTest, GridKindAnswerForcesVariantZeroButStillDraws) {
     RandomGrid(11, 0);
     dispatchAnswer = 1;
+    Ov29Through(UpdateTileShape_routine.address, &UpdateTileShape);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateAllTileShapes_routine, {});
+    // Each tile of the grid once, row by row, (x, y).
+    std::vector<fentest::ArgList> tiles;
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 56; x++) tiles.push_back({x, y});
+    ExpectCallsTo(UpdateTileShape_routine, tiles);
     for (u32 i = 0; i < 56 * 32; i++) NextVariant();
     // Every tile's shape through the last one, one draw per tile.
     std::vector<fentest::ChangedBytes> shapes = {fentest::At16(kRandState, hostRand)};

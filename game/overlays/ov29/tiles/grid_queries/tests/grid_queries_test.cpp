@@ -181,8 +181,14 @@ TEST_F(GridQueriesTest, NonZeroSlotPickerWalksFromItsStart) {
 // way round.
 TEST_F(GridQueriesTest, AdjacentOpponentIsTheFirstInTableOrder) {
     const u32 e = Stand(0, 10, 10, 0);
+    // An opponent two tiles away, where the table's pair after the eighth leads: eight directions only.
+    const u32 far = Stand(11, 12, 10, 1);
+    Put16(kDirections + 4 * 8, 2);
+    Put16(kDirections + 4 * 8 + 2, 0);
     EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {e}, {}), 0u);
     EXPECT_EQ(CallChanging(HasAdjacentOpponent_routine, {e}, {}), 0u);
+    Plant32(Tile(12, 10) + kTrOccupant, 0);
+    Plant32(far + kEntKind, kKindFree);
 
     Stand(1, 10, 9, 0);                            // N, same side
     const u32 west = Stand(4, 9, 10, 1);           // W

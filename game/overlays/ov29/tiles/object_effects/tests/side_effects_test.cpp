@@ -208,6 +208,11 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     // spawns (every tile taken).
     Forget();
     for (u32 d = 0; d < 8; d++) Plant32(Tile(kX + d + 1, kY + d + 1) + kTrOccupant, actor);
+    // The word after the second list, the third list's first, names one that
+    // would accept: the second list's sixteen slots alone are marked.
+    const u32 third = PutActor(3);
+    Put8(ActorData(3) + kDataFlagFD, 0);
+    Plant32(Ms(kMsThirdListPtrs), third);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
     {

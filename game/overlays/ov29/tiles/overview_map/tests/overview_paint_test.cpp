@@ -118,8 +118,14 @@ TEST_F(OverviewPaintTest, TerrainGlyphsWithTheirNeighbourMasks) {
     }
     // The grid's edges keep their mask bits.
     AllTiles(1);
-    for (auto [x, y, glyph] :
-         {std::tuple<u32, u32, u32>{0, 10, 0x20 + 8}, {55, 10, 0x22}, {20, 31, 0x21}, {20, 2, 0x20}}) {
+    for (auto [x, y, glyph] : {std::tuple<u32, u32, u32>{0, 10, 0x20 + 8},
+                               {55, 10, 0x22},
+                               {20, 31, 0x21},
+                               {20, 2, 0x20},
+                               // One in from each edge every neighbour is on the grid.
+                               {1, 10, 0x20},
+                               {54, 10, 0x20},
+                               {20, 30, 0x20}}) {
         Reveal(x, y);
         Paint(x, y);
         EXPECT_EQ(GlyphA(x, y), glyph) << x << "," << y;

@@ -197,6 +197,8 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         {{30, 30}, 0, 0, 0, 2, 3},                           // bottom ring row
         {{0, 5}, 0, 0, 0, 0, 0},                             // border: never the first pass
         {{55, 9}, 0, 0, 0, 0, 0},
+        {{20, 0}, 0, 0, 0, 0, 0}, // nor the top and bottom rows
+        {{20, 31}, 0, 0, 0, 0, 0},
     };
     // The feature code beside each room byte, past a byte's sign and its own
     // per tile: the room's clear is a byte.
@@ -227,7 +229,7 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(own);
         for (const auto& t : tiles) {
             const u32 tile = Tile(t.at.first, t.at.second);
-            const bool border = t.at.first == 0 || t.at.first == 55;
+            const bool border = t.at.first == 0 || t.at.first == 55 || t.at.second == 0 || t.at.second == 31;
             rows = rows + std::vector<fentest::ChangedBytes>{fentest::At16(tile + kTrFlags, t.after),
                                                              fentest::At16(tile + kTrDisplay, t.after2),
                                                              fentest::At8(tile + kTrRoom, border ? 7 : 0)};
@@ -242,7 +244,7 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
             << t.at.first << "," << t.at.second;
         EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
         EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrDisplay), t.after2) << t.at.first << "," << t.at.second;
-        const bool border = t.at.first == 0 || t.at.first == 55;
+        const bool border = t.at.first == 0 || t.at.first == 55 || t.at.second == 0 || t.at.second == 31;
         EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrRoom), border ? 7u : 0u) << t.at.first;
     }
     // The direction masks follow the new terrain: no open step west from
@@ -372,6 +374,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     Put16(Tile(3, 4) + kTrDisplay, 0x0A43); // beside the flags, kept
     Terrain(50, 1, 2);
     Terrain(10, 20, 3);
+    Put16(kDefaultTile + kTrFlags, 2); // what a lookup off the grid finds: never converted
     {
         // Of the grid and the mode's byte: the two tiles' terrain (the other
         // flags kept), the byte set; each tile's shape and masks as the real
@@ -394,6 +397,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08 | 0x2000);
     EXPECT_EQ(Flags(50, 1), kTerrainOpen);
     EXPECT_EQ(Flags(10, 20), 3u);
+    EXPECT_EQ(Peek16(kDefaultTile + kTrFlags), 2u);
     EXPECT_EQ(shaped, (std::vector<Tile2>{{50, 1}, {3, 4}})) << "rows outer";
     // The masks of every tile after all conversions, rows outer.
     std::vector<fentest::ArgList> everyTile;

@@ -430,6 +430,16 @@ TEST_F(TileCodesTest, ObjectCodeStagesAndTheObjectFlag) {
     Apply(5, 6, 21);
     EXPECT_EQ(Peek16(Tile(5, 6) + kTrFlags), 0x0101u);
     EXPECT_EQ(Peek32(Kind2(0) + kEntKind), kKindFree);
+    // The object codes run from 16 to the highest one, both ends included;
+    // past it only the floor is laid.
+    for (u32 code : {16u, kHighest, kHighest + 1}) {
+        Define(code, {25, 9, 2, 0});
+        Put16(Tile(5, 6) + kTrFlags, 0x0100);
+        Put8(Tile(5, 6) + kTrRoom, 0x77);
+        Apply(5, 6, code);
+        EXPECT_EQ(Peek16(Tile(5, 6) + kTrFlags), 0x0101u) << code;
+        EXPECT_EQ(Peek8(Tile(5, 6) + kTrRoom), code <= kHighest ? 2u : 0x77u) << code;
+    }
 }
 
 // Object ids with rules of their own; the placed id, amount and flag byte

@@ -177,6 +177,19 @@ TEST_F(ViewShadeTest, RoomBandsAndCorners) {
          380,
          240,
          {Corner(-30, -15, 0, 0), Corner(288, -15, 0x30, 0) /* dropped below */, Corner(-30, 188, 0, 0x30)}},
+        // The screen exactly: bands of no width or height are not drawn.
+        {60,
+         20,
+         316,
+         212,
+         {Corner(0, 0, 0, 0), Corner(224, 0, 0x30, 0), Corner(0, 160, 0, 0x30), Corner(224, 160, 0x30, 0x30)}},
+        // One pixel inside it: one-pixel bands.
+        {61,
+         21,
+         315,
+         211,
+         {Band(0, 0, 256, 1), Band(0, 191, 256, 192), Band(0, 1, 1, 191), Band(255, 1, 256, 191), Corner(1, 1, 0, 0),
+          Corner(223, 1, 0x30, 0), Corner(1, 159, 0, 0x30), Corner(223, 159, 0x30, 0x30)}},
         // Bottom above the screen: the bottom band covers it all; the side bands have no height.
         {100, -100, 300, -50, {Band(0, 0, 256, 192), Band(0, 0, 40, -70), Band(240, 0, 256, -70)}},
         // Top above the screen, bottom far below: bands 192 high at most.
