@@ -203,6 +203,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(Shown()[0].first, 0u);
     EXPECT_NE(Shown()[0].second, Item(2));
     EXPECT_NE(Shown()[0].second, dp + kDataHeldItem);
+    EXPECT_EQ(shownRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 0x0203, 0x0150)})) << "I unmarked";
     EXPECT_TRUE(CallsTo(kSync).empty());
     ExpectTail(true);
 
@@ -245,6 +246,8 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
         EXPECT_NE(rec, Item(9)) << slot;
         EXPECT_NE(rec, dp + kDataHeldItem) << slot;
     }
+    EXPECT_EQ(shownRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 3, 7, 0x0150), RecOf(0x01, 3, 8, 0x0170)}))
+        << "I with the held item's holder, then the held item, both unmarked";
     ExpectTail(true);
 
     // From the floor, the partner's item goes to the floor at E's tile.
