@@ -343,20 +343,14 @@ TEST_F(CountdownTest, StagesAndEvents) {
             << c.turns;
         ExpectCallsTo(kLogSeen, {{leader, static_cast<u32>(c.message)}}); // (entity, text id)
         EXPECT_EQ(Ms8(kMsByte78C), 1u) << "the leader stopped";
-        const auto toward = CallsTo(kToward);
-        ASSERT_EQ(toward.size(), 1u);
-        EXPECT_EQ(toward[0].r0, leader);
-        EXPECT_EQ(toward[0].r1, 1u);
-        EXPECT_EQ(toward[0].r2, 1u);
-        EXPECT_EQ(CallsTo(kAction)[0].r0, leader);
+        ExpectCallsTo(kToward, {{leader, 1, 1}});
+        ExpectCallsTo(kAction, {{leader}});
         EXPECT_EQ(Peek8(kTileChanged), 0u);
         EXPECT_EQ(Peek32(kSpeedWord), kNormalSpeed);
-        EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u) << "the row's type";
-        EXPECT_EQ(CallsTo(kSweep)[0].r1, 0u);
+        ExpectCallsTo(kSweep, {{2, 0}}); // the row's type, level 0
         ExpectOneSweep();
-        ASSERT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
+        ExpectCallsTo(kRemove, c.removed ? std::vector<fentest::ArgList>{{leader}} : std::vector<fentest::ArgList>{});
         if (c.removed) {
-            EXPECT_EQ(CallsTo(kRemove)[0].r0, leader);
             ExpectLeaderRemoved();
         } else {
             EXPECT_EQ(Peek32(leader + kEntKind), kKindActor) << c.turns;
@@ -374,6 +368,10 @@ TEST_F(CountdownTest, NoLeaderOrAStateChange) {
     CacheLeader(leader);
     Free(leader);
     Step(250, 0, &nothing);
+    // A kind word whose low half alone is 0 is no free slot: counted.
+    Plant32(leader + kEntKind, 0x10000);
+    const std::vector<fentest::ChangedBytes> counted = {fentest::At16(Ms(kMsAreaHalf784), 250)};
+    Step(251, 0, &counted);
 
     Plant32(leader + kEntKind, kKindActor);
     SetMs8(kMsRestoredNoTurns, 1); // the leader state that ends the floor
