@@ -315,10 +315,13 @@ TEST_F(CountdownTest, StagesAndEvents) {
         {0x300, 0, 0x2FF, 0, -1,  false},   // a count of two bytes
         {250, 0, 249, 1, 0x10400, false},
         {200, 1, 199, 1, -1,    false},
+        {151, 1, 150, 1, -1,    false},   // 150 is not below 150
         {150, 1, 149, 2, 0x10401, false},
+        {51,  2, 50,  2, -1,    false},   // nor 50 below 50
         {50,  2, 49,  3, 0x10402, false},
         {2,   2, 1,   3, 0x10402, false},   // one turn left is not yet out of turns
         {10,  3, 9,   3, -1,    false},
+        {2,   3, 1,   3, -1,    false},   // one turn left: no final event yet
         {1,   3, 0,   4, 3072,  true},
         {0,   0, 0,   4, 3072,  true},    // out of turns: stage 3 forced, final event
         {0,   4, 0,   4, 3072,  true},    // and again on every later turn
