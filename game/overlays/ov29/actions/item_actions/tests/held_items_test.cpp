@@ -207,6 +207,17 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_TRUE(CallsTo(kSync).empty());
     ExpectTail(true);
 
+    // The list's first record (index 0) has its holder set at its index too.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
+    SetItem(Item(2), 0x01, 0, 0x0203, 0x0150);
+    SetItem(Item(0), 0x01, 0, 0x0204, 0x0152);
+    Ref(0, 1);
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x01, 3, 0x0204, 0x0152)), At(Item(0), RecOf(0x01, 3, 0x0204, 0x0152)), Handled(0x0152)}, true);
+    EXPECT_TRUE(CallsTo(kSync).empty());
+    SetItem(Item(0), 0, 0, 0, 0);
+
     // A fixed item given from the floor: the party record is synced and the note follows.
     Forget();
     SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
