@@ -486,15 +486,6 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(Peek16(own + 2), 2u);
     ExpectCallsTo(kDecrement, {{own}});
     ExpectCallsTo(kRemoveMatch, {});
-    // Thrown whole from slot 0: its copy taken out too.
-    Forget();
-    Put8(own, 0x11);
-    Put16(own + 2, 5);
-    Put16(own + 4, kThrownId);
-    Entry(144);
-    Use();
-    ExpectCallsTo(kRemoveMatch, {{own}});
-    ExpectCallsTo(kDecrement, {});
     Put8(own, 0);
 
     // A thrown item (class 4) of 5 is taken whole, flies in the facing direction.
@@ -517,6 +508,17 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_GT(flightFrames, 0u);
     EXPECT_EQ(logged, Lines({kThrowMessage, kLandedText}));
     ExpectCallsTo(kSoundThree, {{e, 4}}); // the cue of the item's class
+
+    // Thrown whole from slot 0: its copy taken out too.
+    Put8(carried, 0);
+    Forget();
+    Put8(own, 0x11);
+    Put16(own + 2, 5);
+    Put16(own + 4, kThrownId);
+    Entry(144);
+    Use();
+    ExpectCallsTo(kRemoveMatch, {{own}});
+    ExpectCallsTo(kDecrement, {});
 }
 
 TEST_F(ActionItemUseTest, AFloorItemOfTwoUnitsLeavesOneAndOfOneGoesWhole) {
