@@ -231,6 +231,13 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     PlantDraws({{9, 5}});
     EXPECT_EQ(Choose(5), 9u);
     EXPECT_EQ(Direction(), 5u);
+    // Area 0x20 takes the neighbours as 0x10 does, without the step test:
+    // the foe behind the closed tile counts again.
+    Code1(0x20);
+    PlantDraws({{18, 8}});
+    EXPECT_EQ(Choose(2), 9u);
+    EXPECT_EQ(Direction(), 2u);
+    EXPECT_EQ(Peek32(kTargets + 4), right);
     // A user that passes the leader test keeps its own direction, weight 99.
     Put8(ActorData(0) + kDataByteF1, 1);
     Code1(0x10);
