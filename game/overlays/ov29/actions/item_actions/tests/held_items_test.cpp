@@ -393,6 +393,11 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     EXPECT_EQ(Peek8(dp + kDataHeldItem + kGameRecOwner), 0u);
     ExpectCallsTo(kSync, {{ActorData(1)}});
     EXPECT_EQ(Peek8(Item(6) + kGameRecOwner), 9u);
+    // Carried by party slot 0: that slot's record synced all the same.
+    Forget();
+    Ov29Returns(kCarried, 0);
+    Call(SwapHeldItemAction_routine, {e});
+    ExpectCallsTo(kSync, {{ActorData(0)}});
 }
 
 TEST_F(HeldItemsTest, SwapRefusals) {
