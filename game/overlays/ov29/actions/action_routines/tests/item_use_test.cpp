@@ -473,6 +473,21 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     ExpectCallsTo(kRemoveMatch, {});
     EXPECT_TRUE(CallsTo(kRedraw).empty());
 
+    // The user's own carried record (party slot 0, entry code 144): its copy
+    // among the game records told as well.
+    Forget();
+    const u32 own = d + kDataHeldItem;
+    Put8(own, 1);
+    Put8(own + 1, 1);
+    Put16(own + 2, 3);
+    Put16(own + 4, kUnitId);
+    Entry(144);
+    Use();
+    EXPECT_EQ(Peek16(own + 2), 2u);
+    ExpectCallsTo(kDecrement, {{own}});
+    ExpectCallsTo(kRemoveMatch, {});
+    Put8(own, 0);
+
     // A thrown item (class 4) of 5 is taken whole, flies in the facing direction.
     Forget();
     Put8(carried, 0x11);
@@ -493,6 +508,17 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_GT(flightFrames, 0u);
     EXPECT_EQ(logged, Lines({kThrowMessage, kLandedText}));
     ExpectCallsTo(kSoundThree, {{e, 4}}); // the cue of the item's class
+
+    // Thrown whole from slot 0: its copy taken out too.
+    Put8(carried, 0);
+    Forget();
+    Put8(own, 0x11);
+    Put16(own + 2, 5);
+    Put16(own + 4, kThrownId);
+    Entry(144);
+    Use();
+    ExpectCallsTo(kRemoveMatch, {{own}});
+    ExpectCallsTo(kDecrement, {});
 }
 
 TEST_F(ActionItemUseTest, AFloorItemOfTwoUnitsLeavesOneAndOfOneGoesWhole) {

@@ -172,9 +172,11 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
         {-1, 1, 1, 0, kM, kM + 4},
         {2, 0, 0, 0, kM, kM + 4},
         {2, 1, 1, 0, kM + 3, kM + 6},
+        {0, 1, 1, 0, kM + 3, kM + 6}, // member 0 has its record too
         {2, 0, 1, 0, kM + 1, kSecondClosing},
         {2, 0, 1, 185, kM + 2, kSecondClosing},
     };
+    Put16(kNameMembers + 8, kMemberId); // member 0's record, of the same id
     for (const Case& c : cases) {
         Plant32(victim + kEntKind, kKindActor);
         Put16(ActorData(7) + kDataMember, static_cast<u32>(c.member));

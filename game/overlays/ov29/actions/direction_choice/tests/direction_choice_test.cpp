@@ -202,6 +202,11 @@ TEST_F(AimDirectionTest, SeenAreaTakesTheFirstSeenEntityOfTheThirdList) {
     Choose(3);
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Peek32(kTargets), b);
+    // Past it (the next table's first pointer): no entry of the list.
+    Third(19, 0);
+    Third(20, b);
+    Choose(-1);
+    EXPECT_EQ(Decided(), 0u);
 }
 
 TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
@@ -231,6 +236,13 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     PlantDraws({{9, 5}});
     EXPECT_EQ(Choose(5), 9u);
     EXPECT_EQ(Direction(), 5u);
+    // Area 0x20 takes the neighbours as 0x10 does, without the step test:
+    // the foe behind the closed tile counts again.
+    Code1(0x20);
+    PlantDraws({{18, 8}});
+    EXPECT_EQ(Choose(2), 9u);
+    EXPECT_EQ(Direction(), 2u);
+    EXPECT_EQ(Peek32(kTargets + 4), right);
     // A user that passes the leader test keeps its own direction, weight 99.
     Put8(ActorData(0) + kDataByteF1, 1);
     Code1(0x10);
@@ -299,6 +311,9 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     };
     SetMs8(kMsDisplay1A23D, 20);
     MainThrough(IntAbs_routine.address, &IntAbs);
+    // A foe on a line in reach, past the list's last entry (the next table's
+    // first pointer): no entry of the list, never looked at.
+    Third(20, Foe(6, -3, 0));
     for (const auto& c : cases) {
         Free(Actor(5));
         const u32 e = Foe(5, c.dx, c.dy);

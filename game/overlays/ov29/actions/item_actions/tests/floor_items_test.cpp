@@ -206,6 +206,20 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 7, 0x0153)})) << "unmarked, no holder";
     EXPECT_EQ(UsedItems(), 1u);
 
+    // The same by party slot 0's code (144), E's own held item: slot 0's
+    // record takes the floor item as the partner's did.
+    Forget();
+    placedRecords.clear();
+    PlantZero(Item(0), 6);
+    FloorItem(0, 3, 4, RecOf(0x11, 0, 1, 0x0164));
+    SetItem(ActorData(1) + kDataHeldItem, 0, 0, 0, 0);
+    SetItem(de + kDataHeldItem, 0x11, 1, 6, 0x0154);
+    Ref(1, 144);
+    Act(SwapWithFloorItemAction_routine,
+        {At(de + kDataHeldItem, RecOf(0x01, 1, 1, 0x0164)), At(Item(0), RecOf(0x01, 1, 1, 0x0164)),
+         At32(Tile(3, 4) + kTrObject, Kind3(0))});
+    EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 6, 0x0154)}));
+
     // The floor item is the goal's (state 1, as its test answers for this
     // record): the goal action runs on the floor item as taken, with the
     // state, and prompts for it.

@@ -203,8 +203,20 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(Shown()[0].first, 0u);
     EXPECT_NE(Shown()[0].second, Item(2));
     EXPECT_NE(Shown()[0].second, dp + kDataHeldItem);
+    EXPECT_EQ(shownRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 0x0203, 0x0150)})) << "I unmarked";
     EXPECT_TRUE(CallsTo(kSync).empty());
     ExpectTail(true);
+
+    // The list's first record (index 0) has its holder set at its index too.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
+    SetItem(Item(2), 0x01, 0, 0x0203, 0x0150);
+    SetItem(Item(0), 0x01, 0, 0x0204, 0x0152);
+    Ref(0, 1);
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x01, 3, 0x0204, 0x0152)), At(Item(0), RecOf(0x01, 3, 0x0204, 0x0152)), Handled(0x0152)}, true);
+    EXPECT_TRUE(CallsTo(kSync).empty());
+    SetItem(Item(0), 0, 0, 0, 0);
 
     // A fixed item given from the floor: the party record is synced and the note follows.
     Forget();
@@ -245,6 +257,8 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
         EXPECT_NE(rec, Item(9)) << slot;
         EXPECT_NE(rec, dp + kDataHeldItem) << slot;
     }
+    EXPECT_EQ(shownRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 3, 7, 0x0150), RecOf(0x01, 3, 8, 0x0170)}))
+        << "I with the held item's holder, then the held item, both unmarked";
     ExpectTail(true);
 
     // From the floor, the partner's item goes to the floor at E's tile.
@@ -379,6 +393,11 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     EXPECT_EQ(Peek8(dp + kDataHeldItem + kGameRecOwner), 0u);
     ExpectCallsTo(kSync, {{ActorData(1)}});
     EXPECT_EQ(Peek8(Item(6) + kGameRecOwner), 9u);
+    // Carried by party slot 0: that slot's record synced all the same.
+    Forget();
+    Ov29Returns(kCarried, 0);
+    Call(SwapHeldItemAction_routine, {e});
+    ExpectCallsTo(kSync, {{ActorData(0)}});
 }
 
 TEST_F(HeldItemsTest, SwapRefusals) {

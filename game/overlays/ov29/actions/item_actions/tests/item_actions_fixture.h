@@ -107,7 +107,9 @@ public:
         // (pair, 1)) and the carried record's party slot run for real,
         // recorded.
         UseTextEntries();
-        Ov29Through(kShowArg, &ShowMessageArg);
+        // The shown record's bytes as the call finds them: a copy in the
+        // action's frame is gone by the time the test looks.
+        Ov29Through(kShowArg, &ShowMessageArg, [this](u32* r) { shownRecords.push_back(Rec(r[1])); });
         Ov29Through(kPairOp, &TileEntityPairOp);
         Ov29Through(kCarried, &PartySlotOfCarriedRecord);
         for (u32 slot = 0; slot < 4; slot++) {
@@ -202,11 +204,13 @@ public:
         ForgetCalls();
         Lines();
         sounds.clear();
+        shownRecords.clear();
         SetMs8(kMsByte793, 0);
     }
 
     u32 e = 0, de = 0;
     std::vector<u32> sounds;
+    std::vector<std::vector<u8>> shownRecords;
 };
 
 } // namespace item_actions_fixture

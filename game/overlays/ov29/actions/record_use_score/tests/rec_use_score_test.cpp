@@ -81,6 +81,7 @@ TEST_F(RecUseScoreTest, ScoresById) {
         {"20", 20, 0, nullptr, false, 40},
         {"34, A, 0.001", 34, kA, [this] { Put16(d + 0x148, 1); }, false, 50},
         {"34, A, 0", 34, kA, nullptr, false, 0},
+        {"34, A, 0.256", 34, kA, [this] { Put16(d + 0x148, 0x100); }, false, 50}, // the thousandths' whole halfword
         {"34 without A", 34, 0, [this] { Put16(d + 0x146, 5); }, false, 0},
         {"48 with A", 48, kA, nullptr, false, 50},
         {"69 without a status", 69, 0, nullptr, false, 0},
@@ -175,6 +176,7 @@ TEST_F(RecUseScoreTest, ScoresById) {
         {"96 at 19", 96, 0, [this] { Put16(d + 0x26, 19); }, false, 80},
         {"96 at -5", 96, 0, [this] { Put16(d + 0x26, 0xFFFB); }, false, 80},
         {"96 at 20", 96, 0, [this] { Put16(d + 0x26, 20); }, false, 0},
+        {"96 at 0x113, its low byte 19", 96, 0, [this] { Put16(d + 0x26, 0x113); }, false, 0},
         {"97 with +0xEF 1", 97, 0, [this] { Put8(d + 0xEF, 1); }, false, 0},
         {"97", 97, 0, nullptr, false, 80},
         {"100 at 249", 100, 0, [this] { Put8(d + 0x1A, 249); }, false, 100},
@@ -197,6 +199,7 @@ TEST_F(RecUseScoreTest, ScoresById) {
          },
          false, 0},
         {"109 at 9.000", 109, 0, [this] { Put16(d + 0x146, 9); }, false, 100},
+        {"112 at 265.000, its low byte 9", 112, 0, [this] { Put16(d + 0x146, 0x109); }, false, 0},
         {"110 at 9.001", 110, 0,
          [this] {
              Put16(d + 0x146, 9);

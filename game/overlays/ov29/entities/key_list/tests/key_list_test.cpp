@@ -99,6 +99,14 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
     Put8(Data(c) + kDataByteD8, 2);
     for (u32 x : {e, a, b}) Put8(Data(x) + kDataD8Side, 0);
     Put8(Data(c) + 0xD9, 1);
+    // Past the list's last slot (the next table's first pointer) a watcher
+    // beside e, seeing it: no entry of the list.
+    const u32 past = PutActor(9);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, past);
+    Put8(Data(past) + kDataByteD8, 2);
+    Put8(Data(past) + kDataD8Side, 1);
+    Put16(past + kEntTileX, 11);
+    Put16(past + kEntTileY, 10);
     const struct {
         u32 modeByte;
         std::set<u32> seeing;
@@ -139,6 +147,9 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     const u32 a = PutActor(6), b = PutActor(7);
     SetThirdList({0, 0, b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, a}); // a in the last slot
     Free(b);
+    // An actor behind the word after the list's last slot (the next table's
+    // first pointer): no entry of the list, left alone.
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, PutActor(8));
     Put16(Data(a) + kDataKindId, 0x103); // a kind id that needs its whole halfword
     SetMs16(kSeqOffset + 2 * 0x103, 0x0123);
     Plant32(Data(a) + kDataRecordKey, 0xDCBAABCD);

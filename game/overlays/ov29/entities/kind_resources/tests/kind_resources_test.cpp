@@ -282,6 +282,10 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     Put16(kMembers + 2 * 104 + 12, 66);
     Put8(kMembers + 3 * 104, 3);
     Put16(kMembers + 3 * 104 + 12, kOwnBufferKind + 1);
+    // The record after the party's four, in use and present: no member's.
+    Fill(kMembers + 4 * 104, 104, 0);
+    Put8(kMembers + 4 * 104, 3);
+    Put16(kMembers + 4 * 104 + 12, 77);
     // The entity of the id pair in its second form, in an area of 103 to 176.
     SetMs8(kMsFormFlag, 1);
     SetMs8(kMsAreaId, 140);
@@ -308,7 +312,10 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     // group flag set: entries 0 and 3 in use (bit 0), 1 with bit 1 alone.
     Plant32(0x02059114, kRosterBlockPtr); // the entries' view of the roster block
     constexpr u32 kEntries = kRosterBlock + 0x9898;
-    Fill(kEntries, 4 * 68, 0);
+    Fill(kEntries, 5 * 68, 0);
+    // The entry after the four, in use: no entry of the party's.
+    Put8(kEntries + 68 * 4, 0x01);
+    Put16(kEntries + 68 * 4 + 4, 79);
     // Entry 3's kind lies in the first range, which only the group flag loads as itself.
     for (auto [k, flags, kind] : {std::array<u32, 3>{0, 0x01, 70}, {1, 0x02, 71}, {2, 0x00, 73}, {3, 0x81, 601}}) {
         Put8(kEntries + 68 * k, flags);
@@ -351,6 +358,8 @@ TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {
     Third(4, Actor(7));  // no entity
     Third(19, Actor(8)); // the last slot
     PutActor(8, 91);
+    Third(20, Actor(9)); // past it: the next table's first pointer
+    PutActor(9, 92);
     SetMs32(kMsWord2CB0C, 0x01020304);
     fentest::MemoryWatch watch = WatchMemory();
     Call(LoadListKindResources_routine, {});

@@ -410,6 +410,12 @@ TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
     Plant32(Data(freed) + kDataE0Link, 0xABCD0001);
     Free(freed);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 17, freed);
+    // Past the list's last slot (the next table's first pointer) a linked
+    // entity: not visited.
+    const u32 past = Put(13);
+    Put8(Data(past) + kDataStatusE0, 1);
+    Plant32(Data(past) + kDataE0Link, 0xABCD0001);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, past);
 
     // Each cleared one: its E0 byte and its rebuilt mask, nothing else of any record.
     fentest::MemoryWatch watch = WatchMemory();

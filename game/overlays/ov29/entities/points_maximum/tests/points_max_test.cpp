@@ -274,11 +274,18 @@ TEST_F(PointsMaxTest, PartyRefreshNotesCondition65) {
         Put16(Data(m) + kDataBonusMax, 10);
         Put16(Data(m) + kDataPoints, 50);
     }
+    // The pointer after the party's four (the second list's first) leads to
+    // an actor of the same points: no member's.
+    const u32 past = PutActor(4);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * kPartySlots, past);
+    Put16(Data(past) + kDataBonusMax, 10);
+    Put16(Data(past) + kDataPoints, 50);
     conditions = {{b, 65}};
     Call(RefreshPartyAndFlag65_routine, {});
     EXPECT_EQ(Ms8(kMsPartyCond65), 1u);
     EXPECT_EQ(S16(Data(a) + kDataPoints), 15) << "each member's bonus rebuilt";
     EXPECT_EQ(S16(Data(c) + kDataPoints), 15) << "the last slot's too";
+    EXPECT_EQ(S16(Data(past) + kDataPoints), 50) << "not past it";
 }
 
 } // namespace

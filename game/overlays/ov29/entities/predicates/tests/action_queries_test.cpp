@@ -32,6 +32,7 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
     SetAction(d, 1, 0x01, 40, 0);
     SetAction(d, 2, 0x05, 40, 2);
     SetAction(d, 3, 0x01, 177, 0);
+    SetAction(d, 4, 0x01, 177, 0); // the fifth record, in use: not one of the four
     EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 40}), 1u);
     EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 177}), 3u);
     EXPECT_EQ(static_cast<s32>(Ask(FindActionRecordById_routine, {e, 41})), -1);
@@ -41,6 +42,7 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
     EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 1u);
     SetAction(d, 3, 0x00, 177, 0);
     EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 0u) << "177 only in a record not in use";
+    EXPECT_EQ(static_cast<s32>(Ask(FindActionRecordById_routine, {e, 177})), -1);
     SetAction(d, 1, 0x01, 247, 1);
     EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 1u);
     // The id is the whole halfword: 0x128 in record 0 is not 40, nor 0x1B1 special.
@@ -49,6 +51,7 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
     SetAction(d, 3, 0x01, 0x1F7, 0);
     EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 40}), 2u);
     EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 0x128}), 0u);
+    EXPECT_EQ(Ask(EntityHasActionId_routine, {e, 0x128}), 1u) << "found at record 0";
     EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 0u);
     SetAction(d, 0, 0x00, 40, 3);
     SetAction(d, 1, 0x01, 247, 1);

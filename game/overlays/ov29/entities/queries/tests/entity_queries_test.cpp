@@ -123,6 +123,7 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
         {11, 10, kArea - 1, 1, 1, kStartDistance, 1}, // nearer but in another area
         {11, 10, kArea, 0, 1, kStartDistance, 1},     // nearer but no rival
         {12, 12, kArea, 1, 19, kStartDistance, 0},    // the list's last slot
+        {12, 12, kArea, 1, 20, kStartDistance, 1},    // past it: the next table's first pointer
         {12, 12, kArea, 1, 1, 2, 1},                  // as far as the starting distance: not seen
         {11, 10, kArea, 1, 1, 2, 0},                  // one nearer than it
     };

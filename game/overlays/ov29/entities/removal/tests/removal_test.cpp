@@ -317,6 +317,19 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
     }
 }
 
+TEST_F(RemovalTest, LinksBoundToItReleasedForStatusC4ThreeAndFour) {
+    using Rows = std::vector<fentest::ArgList>;
+    for (auto [c4, released] : {std::pair{2u, false}, {3u, true}, {4u, true}, {5u, false}}) {
+        SCOPED_TRACE(c4);
+        Forget();
+        const u32 e = Monster(5, 4, 4);
+        Put8(ActorData(5) + kDataStatusC4, c4);
+        Plant32(ActorData(5) + kDataLinkWord, 0x5A000077);
+        Remove(e, kOtherCause);
+        ExpectCallsTo(kLinksC4, released ? Rows{{0x5A000077}} : Rows{}); // (its link word)
+    }
+}
+
 TEST_F(RemovalTest, ClassFollowUpNamesTheEntityForTheEndings) {
     struct Case {
         u32 cls, wordSet;

@@ -262,6 +262,17 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
                            : fl.width == 2 ? At16(da + fl.at, fl.value)
                                            : At32(da + fl.at, fl.value));
         watch.ExpectChanges(want);
+        // The creation's own stores as wide as their fields: a byte stored as a
+        // halfword over a neighbour that a later callee rewrites leaves the same
+        // bytes, and only the store shows it.
+        static const std::map<u32, u32> kWidths = {
+            {kDataByteBC, 1}, {0x10A, 1}, {0x156, 1},       {0x160, 1},       {0x16A, 1},        {kDataKeep, 1},
+            {0x8C, 2},        {0x8E, 2},  {kDataFrontX, 2}, {kDataFrontY, 2}, {kDataWord120, 4}, {kDataRecordKey, 4},
+        };
+        watch.ExpectFieldWidths([da](u32 at) {
+            const auto it = at >= da ? kWidths.find(at - da) : kWidths.end();
+            return it == kWidths.end() ? 0u : it->second;
+        });
     }
     Record(kKind, 0, 4, 13, 7);
     Call(InitEntityFromSpawnRecord_routine, {1, b, kRec, 0});

@@ -270,6 +270,20 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
     EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
     EXPECT_EQ(Arg(kTurn, 0), std::vector<u32>{last});
     Free(last);
+    // One in the third list's first slot, just past the second list's 16: no greeting.
+    const u32 third = SecondActor(20);
+    Put8(ActorData(20) + kDataKeep, 1);
+    Put8(third + 0x25, kGroup);
+    Place(third, 9, 9);
+    shown.insert(third);
+    ThirdList(0, third);
+    ForgetCalls();
+    boxes.clear();
+    SetMs8(kMsByte7C8, 0);
+    Run();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(CallsTo(kTurn).empty());
+    Free(third);
     Plant32(watcher + kEntKind, kKindActor);
     // Staying inside, or outside without having left: nothing.
     Put8(watcher + 0x25, kGroup);
@@ -422,6 +436,30 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
         }
         EXPECT_TRUE(CallsTo(kQuestion).size() == (c.leaderActs && c.watcherAbout ? 1u : 0u)) << c.what;
     }
+    // A watcher of the group in the third list's first slot, just past the
+    // second list's 16, is none: cancelled unasked.
+    const u32 third = SecondActor(20);
+    Put8(ActorData(20) + kDataKeep, 1);
+    Put8(third + 0x25, kGroup);
+    Place(third, 14, 9);
+    shown.insert(third);
+    ThirdList(0, third);
+    ForgetCalls();
+    boxes.clear();
+    Amounts(50, 0, 80);
+    SetMs8(kMsExtraFloorEnd, 0);
+    SetMs8(kMsByte791, 0);
+    SetMs8(kMsByte7C8, 1);
+    Place(leader, 13, 8);
+    Place(watcher, 14, 8);
+    answer = 1;
+    CannotAct(leader, false);
+    CannotAct(watcher);
+    Run();
+    EXPECT_EQ(Ms8(kMsExtraFloorEnd), 1u);
+    EXPECT_TRUE(CallsTo(kQuestion).empty());
+    EXPECT_TRUE(CallsTo(kTurn).empty()) << "nobody turned to";
+    EXPECT_TRUE(CallsTo(kTurnLeader).empty());
 }
 
 TEST_F(AreaWatchTest, SearchAndCounters) {

@@ -625,20 +625,21 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     set(0, 0x11);
     set(1, 0x01);
     set(2, 0x10);
-    set(3, 0x01); // the last record
+    set(3, 0x11); // the last record
+    set(4, 0x11); // the fifth action record after the four: not one of them
     // Bit 2 of every record's second flags, cleared in those in use.
-    for (u32 i = 0; i < kObjectEntries; i++) Put16(action(i) + gamestate::kInstFlags2, 0xA5A7);
+    for (u32 i = 0; i <= kObjectEntries; i++) Put16(action(i) + gamestate::kInstFlags2, 0xA5A7);
     Put8(d + 0x155, 1);
     PlantTurnMarks();
     fentest::MemoryWatch watch = WatchMemory();
     Run(1);
     watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(0) +
-                        std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataAction, 1),
-                                                           fentest::At16(action(0) + gamestate::kInstFlags2, 0xA5A3),
-                                                           fentest::At16(action(1) + gamestate::kInstFlags2, 0xA5A3),
-                                                           fentest::At16(action(3) + gamestate::kInstFlags2, 0xA5A3),
-                                                           fentest::At8(action(0) + 6, 0),
-                                                           fentest::At8(d + 0x155, 0)});
+                        std::vector<fentest::ChangedBytes>{
+                            fentest::At16(d + kDataAction, 1),
+                            fentest::At16(action(0) + gamestate::kInstFlags2, 0xA5A3),
+                            fentest::At16(action(1) + gamestate::kInstFlags2, 0xA5A3),
+                            fentest::At16(action(3) + gamestate::kInstFlags2, 0xA5A3), fentest::At8(action(0) + 6, 0),
+                            fentest::At8(action(3) + 6, 0), fentest::At8(d + 0x155, 0)});
     EXPECT_EQ(Peek8(action(0) + 6), 0u);
     EXPECT_EQ(Peek8(action(1) + 6), 4u);
     EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";
@@ -654,6 +655,7 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     EXPECT_TRUE(lines.empty());
     hidden.erase(e);
     Put8(action(0), 0x01);
+    Put8(action(3), 0x01);
     Put8(d + 0x155, 1);
     Run(1);
     EXPECT_TRUE(lines.empty()) << "no marked record, no message";

@@ -106,6 +106,11 @@ TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
     Put8(Data(b) + 0x15C, 3);
     Put8(Data(last) + 0x15C, 1);
     Put8(Data(a) + 0x15C, 0);
+    // The word after the list's last entry (the next table's first pointer)
+    // leads to a marked actor: no entry of the list.
+    const u32 past = Stand(9, 16, 10);
+    Third(kThirdListSlots, past);
+    Put8(Data(past) + 0x15C, 2);
     // The use counters beside the marks set: each mark is read and cleared as a byte.
     for (u32 e : {a, b, last}) Put8(Data(e) + kDataUseCounter, 0x5C);
     // The marks taken back and nothing else; RaiseTargetHalfword30 (actor,
@@ -117,6 +122,12 @@ TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
 
 TEST_F(QueuedActionsTest, NothingQueuedNothingDone) {
     for (u32 e : {a, b}) Put8(Data(e) + kDataTurnCounter, 0x5C); // the byte after the queued one, not its
+    // Past the list's last entry, an actor with both queued: no entry of the list.
+    const u32 past = Stand(9, 16, 10);
+    Third(kThirdListSlots, past);
+    Put8(Data(past) + kDataQueued178, 0x02);
+    Put8(Data(past) + kDataQueued177, 0x05);
+    SetAction(Data(past), 0, 0x05, 227, 3);
     CallChanging(RunQueuedAction178_routine, {}, {});
     CallChanging(RunQueuedAction177_routine, {}, {});
     EXPECT_TRUE(resolved.empty());
@@ -190,6 +201,8 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     SetAction(d, 1, 0x05, 0x119, 3); // usable, but its id only ends in 25's byte
     SetAction(d, 2, 0x00, 25, 3);
     SetAction(d, 3, 0x00, 25, 3);
+    // The fifth action record after the four is usable with id 25: not one of the list.
+    SetAction(d, 4, 0x05, 25, 3);
     Put8(d + kDataQueued178, 0x02);
     resolved.clear();
     lines.clear();
@@ -202,6 +215,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     EXPECT_TRUE(resolved.empty()) << "an empty copy is not usable";
     EXPECT_EQ(Logged(), (std::vector<u32>{kText178, kUseText, kFailedText}));
     EXPECT_EQ(Peek8(d + kDataDirection), 2u);
+    EXPECT_EQ(Counter(d, 4), 3u) << "the fifth record kept";
 }
 
 TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {

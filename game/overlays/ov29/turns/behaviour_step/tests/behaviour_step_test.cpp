@@ -158,16 +158,20 @@ TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
 
 TEST_F(BehaviourStepTest, ModesOutsideTheClassStopTheStep) {
     Put8(d + kDataWatched, 9);
+    // The class check, recorded: asked for every mode from 7 up.
+    Ov29Through(DataByteBCCheck_routine.address, &DataByteBCCheck);
     for (u32 mode : {8u, 16u, 21u, 255u}) {
         ForgetCalls();
         Put8(d + kDataByteBC, mode);
         Step();
+        ExpectCallsTo(DataByteBCCheck_routine, {{e}});
         EXPECT_TRUE(Path().empty()) << mode;
         EXPECT_EQ(Peek8(d + kDataWatched), 0u);
     }
 }
 
 TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
+    Ov29Through(DataByteBCCheck_routine.address, &DataByteBCCheck);
     for (bool flag : {false, true}) {
         ForgetCalls();
         KindFlag(flag);
@@ -185,6 +189,7 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C})) << flag;
+        ExpectCallsTo(DataByteBCCheck_routine, {{e}}); // mode 7 is the first the class check is asked of
         EXPECT_EQ(DrawsTaken(), 1u);
         // In the data block: the fresh record of the mode's action, the
         // direction drawn, the tile above it as the front, the entity noted

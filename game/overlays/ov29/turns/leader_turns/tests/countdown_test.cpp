@@ -315,10 +315,13 @@ TEST_F(CountdownTest, StagesAndEvents) {
         {0x300, 0, 0x2FF, 0, -1,  false},   // a count of two bytes
         {250, 0, 249, 1, 0x10400, false},
         {200, 1, 199, 1, -1,    false},
+        {151, 1, 150, 1, -1,    false},   // 150 is not below 150
         {150, 1, 149, 2, 0x10401, false},
+        {51,  2, 50,  2, -1,    false},   // nor 50 below 50
         {50,  2, 49,  3, 0x10402, false},
         {2,   2, 1,   3, 0x10402, false},   // one turn left is not yet out of turns
         {10,  3, 9,   3, -1,    false},
+        {2,   3, 1,   3, -1,    false},   // one turn left: no final event yet
         {1,   3, 0,   4, 3072,  true},
         {0,   0, 0,   4, 3072,  true},    // out of turns: stage 3 forced, final event
         {0,   4, 0,   4, 3072,  true},    // and again on every later turn
@@ -343,20 +346,14 @@ TEST_F(CountdownTest, StagesAndEvents) {
             << c.turns;
         ExpectCallsTo(kLogSeen, {{leader, static_cast<u32>(c.message)}}); // (entity, text id)
         EXPECT_EQ(Ms8(kMsByte78C), 1u) << "the leader stopped";
-        const auto toward = CallsTo(kToward);
-        ASSERT_EQ(toward.size(), 1u);
-        EXPECT_EQ(toward[0].r0, leader);
-        EXPECT_EQ(toward[0].r1, 1u);
-        EXPECT_EQ(toward[0].r2, 1u);
-        EXPECT_EQ(CallsTo(kAction)[0].r0, leader);
+        ExpectCallsTo(kToward, {{leader, 1, 1}});
+        ExpectCallsTo(kAction, {{leader}});
         EXPECT_EQ(Peek8(kTileChanged), 0u);
         EXPECT_EQ(Peek32(kSpeedWord), kNormalSpeed);
-        EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u) << "the row's type";
-        EXPECT_EQ(CallsTo(kSweep)[0].r1, 0u);
+        ExpectCallsTo(kSweep, {{2, 0}}); // the row's type, level 0
         ExpectOneSweep();
-        ASSERT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
+        ExpectCallsTo(kRemove, c.removed ? std::vector<fentest::ArgList>{{leader}} : std::vector<fentest::ArgList>{});
         if (c.removed) {
-            EXPECT_EQ(CallsTo(kRemove)[0].r0, leader);
             ExpectLeaderRemoved();
         } else {
             EXPECT_EQ(Peek32(leader + kEntKind), kKindActor) << c.turns;
@@ -374,6 +371,10 @@ TEST_F(CountdownTest, NoLeaderOrAStateChange) {
     CacheLeader(leader);
     Free(leader);
     Step(250, 0, &nothing);
+    // A kind word whose low half alone is 0 is no free slot: counted.
+    Plant32(leader + kEntKind, 0x10000);
+    const std::vector<fentest::ChangedBytes> counted = {fentest::At16(Ms(kMsAreaHalf784), 250)};
+    Step(251, 0, &counted);
 
     Plant32(leader + kEntKind, kKindActor);
     SetMs8(kMsRestoredNoTurns, 1); // the leader state that ends the floor

@@ -474,6 +474,10 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     const u32 gone = ThirdListActor(5);
     SetFlags(gone, 0x8000);
     Plant32(gone + kEntKind, 0);
+    // The word after the list's last entry (the next table's first pointer)
+    // leads to a flagged actor: no entry of the list.
+    const u32 past = ThirdListActor(kThirdListSlots);
+    SetFlags(past, 0x8000);
     // The halfword after the flags is the id's.
     Put16(Peek32(a + kEntData) + kDataId, 0x2468);
     freedInTick = c;
@@ -501,6 +505,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
     EXPECT_EQ(Flags(d), 0x4210u);
     EXPECT_EQ(Flags(gone), 0x8000u) << "a free record keeps its mark";
+    EXPECT_EQ(Flags(past), 0x8000u) << "past the list";
 
     // A state change inside the list leaves it; the loop's next check ends the turn.
     ForgetCalls();
@@ -551,6 +556,7 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     const u32 a = ThirdListActor(1), x = ThirdListActor(4);
     SetFlags(a, 0x8000);
     SetFlags(x, 0x8000);
+    SetFlags(ThirdListActor(kThirdListSlots), 0x8000); // past the list: not its entry
     SetMs8(kMsFloorFlag010, 1);
     CallChanging(RunFlaggedEntityTurns_routine, {x}, {});
     EXPECT_EQ(LoopOrder(), std::vector<u32>{kLeader}) << "only for the leader";

@@ -275,6 +275,8 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
          },
          true},
         {"+0xBF 1", [this] { Put8(d + 0xBF, 1), Put8(d + 0xC0, 127); }, true},
+        {"+0xBF 3", [this] { Put8(d + 0xBF, 3), Put8(d + 0xC0, 127); }, false},
+        {"+0xBF 4", [this] { Put8(d + 0xBF, 4), Put8(d + 0xC0, 127); }, true},
         {"+0xD8 5", [this] { Put8(d + 0xD8, 5), Put8(d + 0xDB, 127); }, false},
         {"+0xBD 3", [this] { Put8(d + 0xBD, 3), Put8(d + 0xBE, 127); }, false},
         // Each gate reads its byte alone, whatever the byte after it holds.
