@@ -453,6 +453,13 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     EXPECT_EQ(Peek8(ov29generator::kState + ov29generator::kMode), 0u) << "back on the main sequence";
     scatter(9, 9);
     EXPECT_EQ(placed(), 4u) << "every free tile of an area once";
+    // Bounds past a byte, a low draw: 256 records wanted, the four free tiles take them.
+    for (const Pos& p : eligible) Plant32(Tile(p.x, p.y) + kTrObject, 0);
+    Plant32(ov29generator::kStreams + 4 * 2,
+            ov29generator::SideStreamSeedFor({Draw{0x10000, 0, 0xFF}}, ov29generator::kMultiplier,
+                                             ov29generator::kIncrement));
+    scatter(0x100, 0x101);
+    EXPECT_EQ(placed(), 4u);
 }
 
 } // namespace
