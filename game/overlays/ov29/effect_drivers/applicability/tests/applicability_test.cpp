@@ -151,6 +151,10 @@ TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
     EXPECT_EQ(Target(237), 0u);
     Put16(e + 0x28, 19);
     EXPECT_EQ(Target(237), 1u) << "+0x28 one below its top";
+    Put16(e + 0x24, 19);
+    Put16(e + 0x28, 20);
+    EXPECT_EQ(Target(237), 1u) << "+0x24 one below its top";
+    Put16(e + 0x24, 20);
     // A user of kind byte 14 (either one) asks the target's +0xD8 instead,
     // whatever its own fields say.
     Put16(e + 0x28, 20);
@@ -227,6 +231,11 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     EXPECT_EQ(User(540), 0u);
     Put16(e + 0x24, 19);
     EXPECT_EQ(User(343), 1u);
+    Put16(e + 0x24, 20);
+    Plant32(e + kDataLevel110, 3);
+    EXPECT_EQ(User(343), 1u) << "stages past 19, the level at 3";
+    Plant32(e + kDataLevel110, 4);
+    EXPECT_EQ(User(343), 0u);
 }
 
 TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
@@ -358,6 +367,10 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
     EXPECT_EQ(Target(11), 0u);
     Plant32(t + 0x38, 63);
     EXPECT_EQ(Target(43), 1u);
+    Plant32(t + 0x38, 62);
+    EXPECT_EQ(Target(43), 0u);
+    Plant32(t + 0x34, 63);
+    EXPECT_EQ(Target(43), 1u) << "the first word at 63";
     Put16(t + kDataPoints, 41);
     Put16(e + kDataPoints, 40);
     EXPECT_EQ(Target(21), 1u);
@@ -544,6 +557,11 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     EXPECT_EQ(Target(35), 0u);
     Put8(slots + 24 + kEeUses, 1);
     EXPECT_EQ(Target(35), 1u);
+    // The fifth action after the four is no slot of the table.
+    Put8(t + kDataFifthAction, 0x11);
+    Put8(t + kDataFifthAction + kEeUses, 0);
+    EXPECT_EQ(Target(35), 1u);
+    Put8(t + kDataFifthAction, 0);
     // Id 22: a marked entry (bits 0 and 5) answers 0.
     Put8(slots + 8, 0x21);
     EXPECT_EQ(Target(22), 0u);

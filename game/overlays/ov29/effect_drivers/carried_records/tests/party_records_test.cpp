@@ -154,6 +154,9 @@ TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByte
     EXPECT_EQ(CallChanging(PartySlotHolderByte_routine, {other}, {}), 0u);
     PlantZero(ActorData(3) + kDataSide, 1); // a party block
     EXPECT_EQ(CallChanging(PartySlotHolderByte_routine, {ActorData(3)}, {}), 4u);
+    PlantZero(ActorData(4) + kDataSide, 1); // the first block after the party's
+    Put8(kHolders + 4, 5);
+    EXPECT_EQ(CallChanging(PartySlotHolderByte_routine, {ActorData(4)}, {}), 0u);
     EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(2)}, {}), 2u);
     EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(3)}, {}), 3u) << "the party's last slot";
     EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(2) + 2}, {}), 0xFFFFFFFFu);
@@ -184,6 +187,10 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     PutRec(Carried(3), {0x11, 0, 1, 1});
     EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0x10}, {}, true), 1u)
         << "the carried record of the party's last member";
+    PutRec(Carried(3), {0x01, 0, 1, 1});
+    PutActor(4);
+    PutRec(Carried(4), {0x11, 0, 1, 1});
+    EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0x10}, {}, true), 0u) << "the entity after the party";
 }
 
 TEST_F(PartyRecordsTest, TheRedrawAfterAPartyChangeHandsTheRecordsOnAndRefreshesThePanels) {
@@ -206,6 +213,11 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     Put8(kMembers + 104 * 3, 0x03);
     Put16(kMembers + 104 * 3 + 8, 0x0102);
     PutRec(kMembers + 104 * 3 + 0x3E, {0x03, 0x08, 1, 441});
+    // The record after the roster's four: no member's.
+    Fill(kMembers + 104 * 4, 104, 0);
+    Put8(kMembers + 104 * 4, 0x03);
+    Put16(kMembers + 104 * 4 + 8, 2);
+    PutRec(kMembers + 104 * 4 + 0x3E, {0x03, 0x07, 1, 442});
     PutRec(RecAt(5), {0x03, 0x09, 1, 450});
     PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
     // A freed party slot's data still holds a marked record: left alone.

@@ -614,6 +614,13 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     ASSERT_EQ(placed.size(), 4u);
     EXPECT_EQ(placed[0].y, 10 * 24 + 16) << "phase 0";
     EXPECT_LT(placed[1].y, 10 * 24 + 16) << "lifted";
+    // Two tiles are no short flight: 8 frames and 8 more, the phase 0x8000 a frame.
+    Throw(2, 1);
+    ASSERT_EQ(placed.size(), 8u);
+    for (u32 j = 0; j < placed.size(); j++) {
+        const s32 lift = static_cast<s32>(Call(Sin4096_routine, {j * 0x8000 >> 8}).r0) * 16;
+        EXPECT_EQ(placed[j].y, ((10 * 24 + 16) * 256 - lift) >> 8) << j;
+    }
     // The circular swing: facing east the first object's angle is a quarter
     // turn back to 0, so it swings ahead of its step on the ground row.
     // 32 frames in all (one tile), the phase 0x4000 a frame, half 16.
@@ -712,7 +719,15 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ASSERT_EQ(placed.size(), 12u);
     for (const auto& p : placed) EXPECT_EQ(p.handle, kHandleA);
     ExpectCallsTo(kRelease, {{kHandleA}});
-    handle = kHandleA;
+    // Two tiles back are no short flight: 8 frames and 8 more, the phase 0x8000 a frame.
+    Forget();
+    placed.clear();
+    back(2, {}, 1);
+    ASSERT_EQ(placed.size(), 8u);
+    for (u32 j = 0; j < placed.size(); j++) {
+        const s32 lift = static_cast<s32>(Call(Sin4096_routine, {j * 0x8000 >> 8}).r0) * 16;
+        EXPECT_EQ(placed[j].y, ((10 * 24 + 16) * 256 - lift) >> 8) << j;
+    }
     // The vertical arc: on the ground at phase 0, lifted once the phase moves on.
     Forget();
     placed.clear();

@@ -85,6 +85,17 @@ TEST_F(ScatterFlightTest, RowsWestAndNorthOfTheCentreAreFree) {
     EXPECT_EQ(RecordOn(10, 9), (Rec{0x01, 0, 1, 31}));
     EXPECT_EQ(RecordOn(8, 9), (Rec{0x01, 0, 2, 32}));
     EXPECT_EQ(redrawn, (std::vector<Pos>{{9, 10}, {10, 9}, {8, 9}}));
+    // Column 0 and row 0 are tiles like any: only below 0 is there none.
+    PutPos(kCentre, 1, 1);
+    Open(0, 0, 1, 1);
+    OffsetList(0, kList, {{-1, 0}, {0, -1}});
+    sprites.clear();
+    LoggedIds();
+    ASSERT_EQ(ScatterChanging(2, {{0, 1}, {1, 0}}), 2u);
+    EXPECT_EQ(RecordOn(0, 1), (Rec{0x01, 0, 0, 30}));
+    EXPECT_EQ(RecordOn(1, 0), (Rec{0x01, 0, 1, 31}));
+    EXPECT_EQ(sprites.size(), 48u) << "both fly";
+    EXPECT_TRUE(LoggedIds().empty()) << "none told as without a tile";
 }
 
 TEST_F(ScatterFlightTest, OnlyTheListsFirstThirtyRowsAreTried) {

@@ -246,8 +246,10 @@ TEST_F(ThrowTest, AWallAheadSteersToTheFirstOpenAlternativeUnlessSteeringIsOff) 
     EXPECT_EQ(ObjectOn(11, 9), 0u);
     ASSERT_GE(sprites.size(), 6u);
     EXPECT_EQ(sprites[5].x, 10 * 24 + 4 + 24) << "it flew the whole tile into the wall";
-    // Nothing open at all: the direction stays.
+    // Nothing open at all: the direction stays (the next direction's row,
+    // whose first alternative is open, is none of east's four).
     Terrain(11, 9, 0);
+    Put8(kSteering + 4 * (kEast + 1), kWest);
     Plant32(Tile(10, 10) + kTrObject, 0);
     sprites.clear();
     Throw(kEast, 0, 0, 5);

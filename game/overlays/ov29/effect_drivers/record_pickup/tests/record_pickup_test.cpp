@@ -178,6 +178,15 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     PutRec(RecAt(5), {0x01, 0, 20, 0x8005});
     Lay({0x01, 0, 30, 0x8005});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(5) + kGameRecValue, 50)});
+    // The first stack the fullest: an emptier one after it does not take its
+    // place, and stored record 0 is a stored one.
+    IdRecord(6, 0, 1, 1);
+    PutRec(RecAt(0), {0x01, 0, 70, 6});
+    PutRec(RecAt(1), {0x01, 0, 30, 6});
+    Lay({0x01, 0, 5, 6});
+    LoggedIdsAbout(leader);
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(0) + kGameRecValue, 75)});
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kStoredText)}));
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
@@ -541,6 +550,23 @@ TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
                                                     S("say", Word(0x02344AB4))}));
     EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 0, 70}}));
     EXPECT_EQ(SlotWord(), 0u);
+    // A draw of 50: the fourth block's pick (its one entry, id 44).
+    constexpr u32 kBlockCell = 0x022C4800, kBlocks = 0x022C5000, kBlockBytes = 2832, kEntryOffset = 32;
+    Plant32(0x022E7BA8, 100);
+    Plant32(0x022E7BAC, kBlockCell);
+    Plant32(kBlockCell, kBlocks);
+    Plant32(0x022E7BB0, 0);
+    Plant32(0x022E7BB4, kEntryOffset);
+    Fill(kBlocks + 4 * kBlockBytes, kBlockBytes, 0);
+    Put16(kBlocks + 4 * kBlockBytes, 100);
+    Put16(kBlocks + 4 * kBlockBytes + kEntryOffset + 2 * 44, 100);
+    IdRecord(44, 0, 1, 1);
+    SetSlotWord(100);
+    stored.clear();
+    PlantDraws({{100, 50}});
+    Offer(18, Opened() + std::vector{Paid(0)}, {{D + kDataPoints, D + kDataHalf18}, {D + 0x13E, D + 0x140}});
+    EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 0, 44}}));
+    PutRec(RecAt(1), {0, 0, 0, 0});
     // The last game record in use: full.
     SetSlotWord(100);
     stored.clear();

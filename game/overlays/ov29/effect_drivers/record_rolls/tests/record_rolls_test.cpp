@@ -248,6 +248,13 @@ TEST_F(RecordRollsTest, TheBoostRaisesOnlyTheWeightsThatAreThere) {
     ASSERT_FALSE(Bounds().empty());
     EXPECT_EQ(Bounds()[0], 23u);
     EXPECT_EQ(Buffer().value, 333u) << "class 1";
+    // A boost of one counts: (11, 0, 8, 0), 18 in class 1.
+    ForgetCalls();
+    PlantDraws({{19, 18}, {0x10000, 0}});
+    ASSERT_EQ(Weighted(0, 1), 1u);
+    ASSERT_FALSE(Bounds().empty());
+    EXPECT_EQ(Bounds()[0], 19u);
+    EXPECT_EQ(Buffer().value, 333u);
     ForgetCalls();
     PlantDraws({{15, 14}, {0x10000, 0}});
     ASSERT_EQ(Weighted(0, 0), 1u);
@@ -429,6 +436,16 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     scatter(-2, -2); // signed bounds: a count below 1
     EXPECT_EQ(placed(), 0u);
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
+    // One record, on the first position the whole shuffle leaves: the list
+    // (3,3) (5,3) (4,5) (6,9) swapped at 0 and 1, 1 and 1, then 2 and 0.
+    Plant32(ov29generator::kStreams + 4 * 2,
+            ov29generator::SideStreamSeedFor({Draw{4, 1}, Draw{4, 1}, Draw{4, 0}}, ov29generator::kMultiplier,
+                                             ov29generator::kIncrement));
+    scatter(1, 1);
+    EXPECT_EQ(placed(), 1u) << "a count of one is some";
+    EXPECT_NE(ObjectOn(4, 5), 0u) << "the last swap's";
+    Plant32(Tile(4, 5) + kTrObject, 0);
+    ForgetCalls();
     scatter(3, 3);
     ExpectCallsTo(MemAlloc_routine, {{0x1C00, 0}}); // a list of 1,792 positions, kind 0
     EXPECT_TRUE(LiveBlocks().empty()) << "the list given back";
@@ -436,6 +453,13 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     EXPECT_EQ(Peek8(ov29generator::kState + ov29generator::kMode), 0u) << "back on the main sequence";
     scatter(9, 9);
     EXPECT_EQ(placed(), 4u) << "every free tile of an area once";
+    // Bounds past a byte, a low draw: 256 records wanted, the four free tiles take them.
+    for (const Pos& p : eligible) Plant32(Tile(p.x, p.y) + kTrObject, 0);
+    Plant32(ov29generator::kStreams + 4 * 2,
+            ov29generator::SideStreamSeedFor({Draw{0x10000, 0, 0xFF}}, ov29generator::kMultiplier,
+                                             ov29generator::kIncrement));
+    scatter(0x100, 0x101);
+    EXPECT_EQ(placed(), 4u);
 }
 
 } // namespace

@@ -657,7 +657,11 @@ TEST_F(ResolveEffectMidTest, ANonZeroModeThrowsTheObjectInsteadOfDispatching) {
     DefCodes(kOtherId, 0x72, 0x80); // mode 1
     PutInst(D, kOtherId, 1, 4);
     OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
-    Ov29Fake(kAnnounce, [](u32*) { return 0x5Du; });
+    std::vector<u32> listed; // the target list's first word as announced
+    Ov29Fake(kAnnounce, [&](u32* r) {
+        listed.push_back(RecompRead32(r[3]));
+        return 0x5Du;
+    });
     std::vector<std::vector<u32>> thrown;
     Ov29Fake(ThrownObjectEffect_routine.address, [&](u32* r) {
         const u32 sp = r[fen::SP];
@@ -668,6 +672,7 @@ TEST_F(ResolveEffectMidTest, ANonZeroModeThrowsTheObjectInsteadOfDispatching) {
     ExpectCallsTo(Ov10EffectWord_routine, {{kOtherId}});
     EXPECT_EQ(thrown, (std::vector<std::vector<u32>>{{user, D, 1, 0x5D, 7, 1, 0x99}}))
         << "(user, entry, mode, announced, message value, count use, overlay word)";
+    EXPECT_EQ(listed, std::vector<u32>{user}) << "mode 1 builds the target list";
 }
 
 TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersCondition83) {

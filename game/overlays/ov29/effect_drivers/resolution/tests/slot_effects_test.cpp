@@ -131,9 +131,14 @@ TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
         ExpectCallsTo(kMid, {{user, markUsed, msgValue, relaxed, 1, Entry(0)},
                              {user, markUsed, msgValue, relaxed, 1, Entry(2)}});
     }
-    // Slot 3 never chains; slot 1 starts with its own entry.
+    // Slot 3 never chains, not even into a linked fifth action after it;
+    // slot 1 starts with its own entry.
+    PutInst(u + kDataFifthAction, kId + 1, 0x03, 1);
     EXPECT_EQ(Run(3), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kId});
+    ASSERT_FALSE(CallsTo(kMid).empty());
+    EXPECT_EQ(CallsTo(kMid)[0].stack[0], 0u) << "no chain flag for the last slot";
+    Put8(u + kDataFifthAction, 0);
     PutInst(Entry(1), kId + 1, 0x03, 1);
     EXPECT_EQ(Run(0), 1u);
     EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kId + 2}));

@@ -149,7 +149,7 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
     // (the log's own lookup reads its halfword).
     for (u32 pool : kTextsA) Plant32(pool, 0x10000 | Id(pool));
     Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
-    Put16(Data(a) + 0x192, 0x07FF);
+    Put16(Data(a) + 0x192, 0xFFFF); // bits 11 to 15 are no row's: cleared with the rest
     Call(ApplyStatusRequestsA_routine, {a});
     std::vector<u32> texts;
     std::vector<fentest::ArgList> told;

@@ -72,6 +72,9 @@ protected:
         watch.ExpectChanges(rows);
         return out;
     }
+    // The word after the third list (the kind-3 table's first) at a record
+    // that exists and would be taken: no slot of the list.
+    void KindThreeAfterTheList() { Plant32(Ms(kMsPoolTableA), Place(12, 12, 12)); }
     // A plain actor on (x, y): what each case plants on it is all it has.
     u32 Place(u32 slot, s32 x, s32 y, u32 dir = 0) {
         const u32 e = Stand(slot, x, y, dir);
@@ -202,6 +205,7 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
     EXPECT_TRUE(Build(0xA2).empty());
     Third(0, far);
     Third(19, above); // the list's last slot
+    KindThreeAfterTheList();
     EXPECT_EQ(Build(0x62), (std::vector<u32>{far, above})) << "the third list's existing entities";
     // Front then the second tile: the kind-1 occupants the real front tests
     // give over their step columns, through the open grid.
@@ -228,6 +232,7 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
     Third(0, near);
     Third(1, outside);
     Third(19, far); // the list's last slot
+    KindThreeAfterTheList();
     EXPECT_EQ(Build(0x32), (std::vector<u32>{near, far})) << "the room";
     Put8(ActorData(1) + kDataByteF1, 4);
     EXPECT_EQ(Build(0x32), std::vector<u32>{near}) << "the range alone";
@@ -328,6 +333,7 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     Plant32(0x02324744, 0x00A50077);
     EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x00A50077u) << "the default word, whole";
     Third(19, user); // the list's last slot
+    KindThreeAfterTheList();
     PlantDraws({Draw{2, 1}});
     Ov29Through(SlotEntryUsable_routine.address, &SlotEntryUsable); // recorded: asked of the holder
     ForgetCalls();

@@ -166,6 +166,9 @@ TEST_F(TileRecordsTest, AHeldRecordLeavesTheGameStatesList) {
 }
 
 TEST_F(TileRecordsTest, TheCountFollowsTheHighestUsedSlot) {
+    // The kind-2 table after the 64 slots starts with a live object: no slot of the count.
+    Plant32(Ms(kMsPoolTableB), Kind2(0));
+    Plant32(Kind2(0) + kEntKind, kKindObject2);
     for (u32 i = 0; i < 3; i++) ASSERT_EQ(Place(10 + i, 2, {0x01, 0, 1, 21}, 1), 1u);
     EXPECT_EQ(Count(), 3u);
     EXPECT_EQ(Call(TileEntityPairOp_routine, {Pos(11, 2), 1}).r0, 1u);

@@ -471,6 +471,11 @@ TEST_F(EffectAnimTest, LeadFadesEntryOneWhileItRuns) {
     // 100 -> 68 -> 36 -> 4 -> 0, then the fade ends: no more waiting.
     EXPECT_EQ(frames, (std::vector<u32>{0x58, 0x26, 0x26, 0x26, 0x26}));
     EXPECT_EQ(ShownLevel(1), 0);
+    // A level of whole steps: 64 -> 32 -> 0, the step that reaches 0 ends the fade.
+    Put16(kVias + 0x604, 64);
+    Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1});
+    EXPECT_EQ(frames, (std::vector<u32>{0x58, 0x26, 0x26}));
+    EXPECT_EQ(ShownLevel(1), 0);
     // An animation that ends first (two frames after its start) stops the
     // fade where it is.
     runFrames = 2;

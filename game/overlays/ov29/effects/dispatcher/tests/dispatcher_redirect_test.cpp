@@ -178,6 +178,14 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
     Put8(t + kDataDirection, 6);
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), user);
+    // Found at its own facing: the 24 spins end there, one step onto it, one back.
+    std::vector<u32> turns;
+    for (const auto& c : CallsTo(kAnimation))
+        if (c.r0 == target) turns.push_back(c.r1);
+    std::vector<u32> spins;
+    for (u32 i = 0; i < 24; i++) spins.push_back((6 + i) % 8);
+    spins.insert(spins.end(), {6, 6});
+    EXPECT_EQ(turns, spins);
     // A party-side neighbour held by its keep byte is passed over for a party-side target.
     Put8(t + kDataSide, 0);
     Put8(Data(user) + kDataKeep, 1);

@@ -139,6 +139,7 @@ TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
     };
     Slot(user, 0, 1, 70);
     Slot(user, 1, 1, 71);
+    Slot(target, 4, 0x11, 78); // the fifth action after the four: no slot to take
     for (const auto& c : cases) {
         for (u32 i = 0; i < 4; i++) Slot(target, i, c.flags[i], c.ids[i]);
         Fill(kEntry, 8, 0x33);

@@ -199,6 +199,7 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
         {"three, one of them in use", 3, 0, 0, 10, 1, 0x120},
         {"four", 4, 0, 1, 10, 1, 0x10140},
         {"an amount below 1", 2, 0, 1, -4, 0, 0x120},
+        {"an amount of 0", 2, 0, 1, 0, 0, 0x120},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -287,6 +287,7 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     // Nothing copyable: the group ids, the fixed six, the id 0 of no record.
     const u32 blocked[][4] = {{kL, 17, 40, 138}, {229, kL - 198, 8, 60}, {151, 348, 0x1F0, 205}};
+    Slot(target, 4, 0x11, 95); // the fifth action after the four: no slot to copy
     for (const auto& ids : blocked) {
         for (u32 i = 0; i < 4; i++) Slot(target, i, 0x11, ids[i]);
         Put8(u + kDataUseMark, 0);

@@ -117,6 +117,7 @@ TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
         Ov29Fake(AmbientIndexFor_routine.address, [&c](u32*) { return c.tile; });
         Put8(u + kDataKindBytes, c.pair0);
         Put8(u + kDataKindBytes + 1, c.pair1);
+        Put8(u + kDataKindBytes + 2, 10); // past the pair: no kind byte, kept
         Put8(u + kDataPairReplaced, c.replaced);
         Put8(u + kDataSavedPair, 0x33);
         Put8(u + kDataSavedPair + 1, 0x44);

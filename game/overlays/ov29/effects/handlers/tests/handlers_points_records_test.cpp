@@ -196,6 +196,15 @@ TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
     Put8(t + kDataStatusD2, 2);
     EXPECT_EQ(Handle(EffectHandler22_routine), 1u);
     EXPECT_EQ(Peek8(t + kDataStatusD2), 2u);
+    // A fifth byte with bit 0 is the fifth all the same: named through the stand-in.
+    for (u32 k = 0; k < 4; k++) Record(k, 0x01, 5);
+    Put8(fifth, 0x11);
+    Forget();
+    EXPECT_EQ(Handle(EffectHandler22_routine), 1u);
+    EXPECT_EQ(Peek8(fifth), 0x31u);
+    const auto standIn = Args(DefInstNameToSlot_routine.address);
+    ASSERT_EQ(standIn.size(), 1u);
+    EXPECT_EQ(Peek16(standIn[0][2] + 4), 352u);
 }
 
 TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {

@@ -170,6 +170,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
     const u32 member = Stand(3, 3, 3); // the party's last slot
     Actor(3);
     for (u32 e : {user, member}) Put8(Data(e) + kDataNoExtraStep, 0); // the panels' usual display step
+    const u32 after = Stand(4, 5, 5); // the first slot after the party's: no party record
     const struct {
         const char* name;
         u32 targetSide, listFlags, heldFlags;
@@ -187,6 +188,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         Fill(kGameRecords, 50 * 6, 0);
         GameRec(49, c.listFlags, 0x81, 0x1234, 0x8002); // the last of the fifty
         Held(Data(member), c.heldFlags, 0x82, 0x5678, 0x9003);
+        Held(Data(after), 0x09, 0x83, 0x1111, 0x2222);
         Put8(kPanelsShown, 0);
         Fill(kPanels, 4 * kPanelBytes, 0xEE);
         panels.clear();
@@ -196,6 +198,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
                   (std::vector<u8>{static_cast<u8>(c.listAfter), 0x81, 0x34, 0x12, 0x02, 0x80}));
         EXPECT_EQ(Bytes(Data(member) + kDataHeldItem, 6),
                   (std::vector<u8>{static_cast<u8>(c.heldAfter), 0x82, 0x78, 0x56, 0x03, 0x90}));
+        EXPECT_EQ(Peek8(Data(after) + kDataHeldItem), 0x09u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         ExpectLoggedForTarget(std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.
