@@ -340,35 +340,43 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
 }
 
 TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
+    // The print takes the wait flag's low byte as its wait bit; the close
+    // takes the whole flag, and puts the grid back after the box when it is
+    // set (0x100: no wait bit, still a set flag).
     struct Case {
         const fen::Routine* routine;
-        u32 text;
+        u32 text, wait;
         u32 mode;
         std::vector<u32> modes;
     } cases[] = {
-        {&MessageBoxRunById_routine, 0x500, 1, {2, 0}},
-        {&MessageBoxRunById_routine, 0x500, 0, {2}},
-        {&MessageBoxRunFwd_routine, kReady, 0x201, {2, 0}},
+        {&MessageBoxRunById_routine, 0x500, 0, 1, {2, 0}},
+        {&MessageBoxRunById_routine, 0x500, 0x100, 0, {2}},
+        {&MessageBoxRunFwd_routine, kReady, 1, 0x201, {2, 0}},
         // Only the low byte is the mode: a forward that left the slot unwritten reads poison.
-        {&MessageBoxRunFwd_routine, kReady, 0x100, {2}},
-        {&MessageBoxRun_routine, kReady, 0, {2}},
-        {&MessageBoxRun_routine, kReady, 0xFF00, {2}},
+        {&MessageBoxRunFwd_routine, kReady, 0, 0x100, {2}},
+        {&MessageBoxRun_routine, kReady, 0x101, 0, {2}},
+        {&MessageBoxRun_routine, kReady, 0, 0xFF00, {2}},
+        {&MessageBoxRun_routine, kReady, 0x100, 0, {2}},
     };
     PlantString(kReady, "hello");
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.routine->address << " " << c.wait << " " << c.mode);
         ForgetCalls();
         printed.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        Call(*c.routine, {c.text, 0, kPortrait, 1}, {kParams, c.mode});
+        Call(*c.routine, {c.text, c.wait, kPortrait, 1}, {kParams, c.mode});
         ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, "hello");
         EXPECT_EQ(printed[0].params, kParams);
+        EXPECT_EQ(printed[0].spec, 0u);
         EXPECT_EQ(printed[0].extra, 1u);
-        {
-            SCOPED_TRACE(testing::Message() << c.mode);
-            ExpectScreenModes(c.modes);
-        }
+        EXPECT_EQ(printed[0].waitBit, c.wait & 0xFF);
+        EXPECT_EQ(printed[0].picture, Shown(kFace));
+        ExpectScreenModes(c.modes);
+        const bool back = c.wait != 0;
+        ExpectCallsTo(ResetLeaderFlags_routine.address, back ? Args{{}} : Args{});
+        ExpectCallsTo(ModeWaitFrames_routine.address, back ? Args{{8, 98}, {8, 9}} : Args{{8, 98}});
     }
 }
 
