@@ -135,6 +135,7 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
     Member(2, 12);
     Put8(ActorData(2) + kDataNoExtraStep, 1); // asks for no panel
     Member(3, 0x1A3, 0x0123);                 // a kind beyond a byte
+    Member(4, 13);                            // the slot after the party's four: no member of it
     // Of the panels, only the two unused ones' in-use bytes and the shown
     // byte change (overlay 10's routine fills the others).
     fentest::MemoryWatch watch = WatchMemory();
