@@ -34,6 +34,10 @@ protected:
         UseBoxDoubles();
         UseLogWindows();
         Spy(MessageBoxRunForEntity_routine.address);
+        // The menu's and the portrait's closes for real, recorded: a close of
+        // a window the box never had shows.
+        MainThrough(MenuAClose_routine.address, &MenuAClose);
+        MainThrough(WinKindGClose_routine.address, &WinKindGClose);
         // Questions end through the box's closing word, which holds the close.
         Plant32(0x0234D8B0, MessageBoxClose_routine.address);
         Fill(kPortrait, 32, 0);
@@ -125,6 +129,8 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         // The text box's text ended and the box closed; every window given back.
         EXPECT_TRUE(AllClosed()) << what;
         EXPECT_EQ(Box(), 0u);
+        ExpectCallsTo(MenuAClose_routine.address, {});
+        ExpectCallsTo(WinKindGClose_routine.address, c.portrait ? Args{{kPortraitWindow}} : Args{});
         // The wait flag puts the grid back after the box.
         const bool back = c.wait != 0;
         EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), back ? 1u : 0u) << what;
@@ -172,6 +178,8 @@ TEST_F(Ov29MessageBoxTest, TheCloseTakesEveryWindowOfTheBoxDown) {
     EXPECT_EQ(pictureAtRelease, (std::vector<u32>{0, 1, kNoFace})) << "withdrawn: no show, a close asked, no face";
     EXPECT_EQ(textAtRelease, (std::vector<u32>{kTextBoxEnded, 1})) << "the text ended at once";
     EXPECT_TRUE(AllClosed()) << "the menu with its entries, the portrait, the text box and the block";
+    ExpectCallsTo(MenuAClose_routine.address, {{kMenuId}});
+    ExpectCallsTo(WinKindGClose_routine.address, {{kPortraitWindow}});
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Box(), 0u);
 }
