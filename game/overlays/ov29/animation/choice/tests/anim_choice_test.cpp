@@ -235,6 +235,10 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     front(7, 16, 10);
     front(8, 17, 10);
     front(9, 20, 0);
+    // After the list's twenty, one that would turn: no slot of it.
+    ThirdActor(20, 10, 22, 10, 0);
+    Unheld(10);
+    front(10, 23, 10);
     Put8(Peek32(held + kEntData) + kDataStatusBD, 1); // held by status +0xBD value 1
     for (u32 slot = 4; slot <= 9; slot++) Put8(Actor(slot) + kEntFacingRequest, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
