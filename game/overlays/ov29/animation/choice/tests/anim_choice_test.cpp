@@ -75,6 +75,7 @@ TEST_F(AnimChoiceTest, PickFollowsStatusBDAndD2) {
         {1, 185, 127, 0, 7}, {3, 185, 127, 1, 7}, {5, 185, 127, 0, 7},   {3, 185, 126, 0, 5},
         {3, 184, 127, 1, 5}, {1, 3, 0, 1, 5},     {2, 185, 127, 1, 11},  {0, 3, 0, 1, 11},
         {0, 3, 0, 2, 7},     {4, 185, 127, 0, 7}, {3, 0x1B9, 127, 1, 5}, // 185 in its low byte only
+        {5, 3, 0, 1, 5},     {6, 3, 0, 1, 11},    {4, 3, 0, 1, 11},      {2, 3, 0, 1, 11},
     };
     const u32 e = PutActor(5), d = ActorData(5);
     for (const auto& c : cases) {
@@ -234,6 +235,10 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     front(7, 16, 10);
     front(8, 17, 10);
     front(9, 20, 0);
+    // After the list's twenty, one that would turn: no slot of it.
+    ThirdActor(20, 10, 22, 10, 0);
+    Unheld(10);
+    front(10, 23, 10);
     Put8(Peek32(held + kEntData) + kDataStatusBD, 1); // held by status +0xBD value 1
     for (u32 slot = 4; slot <= 9; slot++) Put8(Actor(slot) + kEntFacingRequest, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();

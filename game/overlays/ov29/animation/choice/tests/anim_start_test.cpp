@@ -176,6 +176,9 @@ TEST_F(AnimStartTest, TurnCountersPoseOnEvenValues) {
         Put8(e + kEntFacingRequest, 0xEE);
         Put8(e + kEntAnimRequest, 0xEE);
     }
+    // After the list's twenty, one whose counter runs: no slot of it.
+    ThirdActor(20, 8, 10, 10, 0);
+    Put8(ActorData(8) + kDataTurnCounter, 1);
     fentest::MemoryWatch watch = WatchMemory();
     Call(StepTurnCounters_routine, {});
     // Each running counter one less (the neighbours kept); on an even value
@@ -240,6 +243,7 @@ TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {
     const u32 me = Member(1, 10, 10);
     Member(0, 30, 30);
     Free(Member(2, 11, 10));
+    Member(4, 11, 11); // in range, in the slot after the party's four: no member
     EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 0u);
     ExpectCallsTo(kSees, {{me, Actor(0)}}); // only slot 0 is a live other member
 

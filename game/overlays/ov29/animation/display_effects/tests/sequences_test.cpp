@@ -259,6 +259,15 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
             << "id, start, mode, depth + 1 (screen y - origin, halved toward zero), the four points";
         EXPECT_EQ(frames, 5u);
     }
+    // An effect that never ends is waited for a thousand frames.
+    OverlayDouble(10, kObjectStart, fentest::ReturnsValue(0xFFFF0000 | kStarted));
+    for (const fen::Routine* routine : {&ObjectEffectFromEntityA_routine, &ObjectEffectFromEntityB_routine}) {
+        endAt = 0;
+        frames = 0;
+        Running(0, kStarted);
+        Call(*routine, {kEntity, kRecord});
+        EXPECT_EQ(frames, 1000u);
+    }
 }
 
 TEST_F(ObjectSequencesTest, AHiddenEntityStartsNothing) {

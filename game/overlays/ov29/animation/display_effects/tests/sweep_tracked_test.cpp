@@ -400,6 +400,8 @@ TEST_F(TrackedSlotsTest, EffectsFillTheFreeSlotsInOrderAndAFourthIsNotTracked) {
     EXPECT_EQ(Peek8(Slot(1) + 8), 0xFFu);
     EXPECT_EQ(Peek32(Slot(1) + 12), kOther);
 
+    // The word after the three slots reads as a free handle: no fourth slot.
+    Plant32(Slot(3), ~0u);
     const auto before = Bytes(Slot(0), 48);
     EXPECT_EQ(CallChanging(TrackedEffectAdd_routine, {0x104, kEntity, 0xA4}, {}), 0x104u) << "r0 as it came";
     EXPECT_EQ(Bytes(Slot(0), 48), before);
@@ -410,6 +412,8 @@ TEST_F(TrackedSlotsTest, PruningFreesOnlyTheEndedEffectsSlotWhichIsTakenNext) {
     Running(1, 0x202, false); // ended
     Running(2, 0x203);
     for (u32 h : {0x201u, 0x202u, 0x203u}) Call(TrackedEffectAdd_routine, {h, kEntity, 0});
+    // After the three slots, a handle overlay 10 does not know: no slot of them.
+    Plant32(Slot(3), 0x2FF);
     // The ended one's handle and entity words alone.
     CallChanging(TrackedEffectsPrune_routine, {}, {fentest::At32(Slot(1), ~0u), fentest::At32(Slot(1) + 12, 0)});
     EXPECT_EQ(Handles(), (std::vector<u32>{0x201, 0xFFFFFFFF, 0x203}));
@@ -425,6 +429,9 @@ TEST_F(TrackedSlotsTest, PruningFreesOnlyTheEndedEffectsSlotWhichIsTakenNext) {
     // A free slot is passed over whole: its other words stay.
     Plant32(Slot(0) + 12, kEntity);
     CallChanging(TrackedEffectsPrune_routine, {}, {});
+    // Handle 0 is a handle: freed once it has ended.
+    Plant32(Slot(0), 0);
+    CallChanging(TrackedEffectsPrune_routine, {}, {fentest::At32(Slot(0), ~0u), fentest::At32(Slot(0) + 12, 0)});
 }
 
 // The entity's display object: live, offset (6, -4), image 1 whose points
@@ -451,10 +458,10 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
         u32 handle, entity;
         s32 anchor;
     } slots[] = {{0x301, kEntity, -1}, {0x302, kOther, 0}, {0x8303, kEntity, 0}}; // the last a positive word
-    for (u32 s = 0; s < 3; s++) {
-        Plant32(Slot(s), slots[s].handle);
-        Put8(Slot(s) + 8, static_cast<u32>(slots[s].anchor));
-        Plant32(Slot(s) + 12, slots[s].entity);
+    for (u32 s = 0; s < 4; s++) { // the fourth after the three: no slot
+        Plant32(Slot(s), s < 3 ? slots[s].handle : 0x304);
+        Put8(Slot(s) + 8, s < 3 ? static_cast<u32>(slots[s].anchor) : 0xFF);
+        Plant32(Slot(s) + 12, s < 3 ? slots[s].entity : kEntity);
     }
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);
@@ -469,6 +476,12 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     Plant32(Slot(0), 0xFFFF0301);
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x78}, {});
     EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0xFFFF8303, px, py, 99, 99, 0x78, 5}}));
+    // Handle 0 is a handle: placed.
+    placed.clear();
+    Plant32(Slot(0), 0);
+    CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x79}, {});
+    EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0, px, py, static_cast<u16>(-2), static_cast<u16>(-9), 0x79, 5},
+                                                     {0xFFFF8303, px, py, 99, 99, 0x79, 5}}));
 }
 
 } // namespace

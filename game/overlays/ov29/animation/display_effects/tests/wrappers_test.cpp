@@ -263,6 +263,9 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
     Plant32(kTableB + 4 * 2, 0x42);
     Plant32(kTableA + 4 * 3, 0xFFFFFFFF);
     Plant32(kTableB + 4 * 3, 0x43);
+    Put16(kSounds + 2 * 4, 0x3F00);
+    Plant32(kTableA + 4 * 4, 0); // not below 0: the cue plays
+    Plant32(kTableB + 4 * 4, 0x44);
     // The grid kind's routine of the ROM, reached through the real dispatch.
     constexpr u32 kKindRoutine = 0x02182300;
     u32 dispatch = 0;
@@ -295,6 +298,7 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         {2, 0, 0, 0, {}, false, 0x42},
         {3, 1, 0, kEntity, {kEntity, 0x8123}, true, 0},
         {3, 0, 0, 0, {kLeader, 0x8123}, false, 0}, // the leader is not the followed one
+        {4, 0, 0, kEntity, {}, false, 0x44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cue " << c.cue << " flag " << c.flag << " dispatch " << c.dispatch);

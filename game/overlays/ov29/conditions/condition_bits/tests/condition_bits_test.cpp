@@ -89,6 +89,10 @@ TEST_F(ConditionBitsTest, PartySideKeepsOnlyEnabledReachedNumbers) {
     full.push_back(12);
     List(full);
     Rebuild(12, Words(kDataCondEffective, {12}));
+    // Not the next row's first: a full list has no 26th entry.
+    Put8(kRows + 25 * (kRow + 1), 20);
+    Enable({12, 20});
+    Rebuild(20, Words(kDataCondEffective, {12}));
 }
 
 TEST_F(ConditionBitsTest, PartySideNumbers24And56And57) {

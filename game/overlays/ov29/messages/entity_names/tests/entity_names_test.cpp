@@ -66,6 +66,8 @@ TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
         {{e, other, 0, 0}, 0, 2}, // a null pointer matches the first empty slot
         {{e, other, e, other}, 0, ~0u},
     };
+    // The entity also in the slot after the party's four: not a party slot.
+    Plant32(Ms(kMsEntityPtrTable) + 4 * 4, e);
     for (const auto& c : cases) {
         SetParty(c.slots[0], c.slots[1], c.slots[2], c.slots[3]);
         EXPECT_EQ(CallChanging(PartySlotOf_routine, {c.entity}, {}), c.want);

@@ -34,6 +34,10 @@ protected:
         UseBoxDoubles();
         UseLogWindows();
         Spy(MessageBoxRunForEntity_routine.address);
+        // The menu's and the portrait's closes for real, recorded: a close of
+        // a window the box never had shows.
+        MainThrough(MenuAClose_routine.address, &MenuAClose);
+        MainThrough(WinKindGClose_routine.address, &WinKindGClose);
         // Questions end through the box's closing word, which holds the close.
         Plant32(0x0234D8B0, MessageBoxClose_routine.address);
         Fill(kPortrait, 32, 0);
@@ -125,6 +129,8 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         // The text box's text ended and the box closed; every window given back.
         EXPECT_TRUE(AllClosed()) << what;
         EXPECT_EQ(Box(), 0u);
+        ExpectCallsTo(MenuAClose_routine.address, {});
+        ExpectCallsTo(WinKindGClose_routine.address, c.portrait ? Args{{kPortraitWindow}} : Args{});
         // The wait flag puts the grid back after the box.
         const bool back = c.wait != 0;
         EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), back ? 1u : 0u) << what;
@@ -172,6 +178,8 @@ TEST_F(Ov29MessageBoxTest, TheCloseTakesEveryWindowOfTheBoxDown) {
     EXPECT_EQ(pictureAtRelease, (std::vector<u32>{0, 1, kNoFace})) << "withdrawn: no show, a close asked, no face";
     EXPECT_EQ(textAtRelease, (std::vector<u32>{kTextBoxEnded, 1})) << "the text ended at once";
     EXPECT_TRUE(AllClosed()) << "the menu with its entries, the portrait, the text box and the block";
+    ExpectCallsTo(MenuAClose_routine.address, {{kMenuId}});
+    ExpectCallsTo(WinKindGClose_routine.address, {{kPortraitWindow}});
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Box(), 0u);
 }
@@ -340,35 +348,43 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
 }
 
 TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
+    // The print takes the wait flag's low byte as its wait bit; the close
+    // takes the whole flag, and puts the grid back after the box when it is
+    // set (0x100: no wait bit, still a set flag).
     struct Case {
         const fen::Routine* routine;
-        u32 text;
+        u32 text, wait;
         u32 mode;
         std::vector<u32> modes;
     } cases[] = {
-        {&MessageBoxRunById_routine, 0x500, 1, {2, 0}},
-        {&MessageBoxRunById_routine, 0x500, 0, {2}},
-        {&MessageBoxRunFwd_routine, kReady, 0x201, {2, 0}},
+        {&MessageBoxRunById_routine, 0x500, 0, 1, {2, 0}},
+        {&MessageBoxRunById_routine, 0x500, 0x100, 0, {2}},
+        {&MessageBoxRunFwd_routine, kReady, 1, 0x201, {2, 0}},
         // Only the low byte is the mode: a forward that left the slot unwritten reads poison.
-        {&MessageBoxRunFwd_routine, kReady, 0x100, {2}},
-        {&MessageBoxRun_routine, kReady, 0, {2}},
-        {&MessageBoxRun_routine, kReady, 0xFF00, {2}},
+        {&MessageBoxRunFwd_routine, kReady, 0, 0x100, {2}},
+        {&MessageBoxRun_routine, kReady, 0x101, 0, {2}},
+        {&MessageBoxRun_routine, kReady, 0, 0xFF00, {2}},
+        {&MessageBoxRun_routine, kReady, 0x100, 0, {2}},
     };
     PlantString(kReady, "hello");
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.routine->address << " " << c.wait << " " << c.mode);
         ForgetCalls();
         printed.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        Call(*c.routine, {c.text, 0, kPortrait, 1}, {kParams, c.mode});
+        Call(*c.routine, {c.text, c.wait, kPortrait, 1}, {kParams, c.mode});
         ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, "hello");
         EXPECT_EQ(printed[0].params, kParams);
+        EXPECT_EQ(printed[0].spec, 0u);
         EXPECT_EQ(printed[0].extra, 1u);
-        {
-            SCOPED_TRACE(testing::Message() << c.mode);
-            ExpectScreenModes(c.modes);
-        }
+        EXPECT_EQ(printed[0].waitBit, c.wait & 0xFF);
+        EXPECT_EQ(printed[0].picture, Shown(kFace));
+        ExpectScreenModes(c.modes);
+        const bool back = c.wait != 0;
+        ExpectCallsTo(ResetLeaderFlags_routine.address, back ? Args{{}} : Args{});
+        ExpectCallsTo(ModeWaitFrames_routine.address, back ? Args{{8, 98}, {8, 9}} : Args{{8, 98}});
     }
 }
 

@@ -121,6 +121,9 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     Put16(block + 0x40 + 2 * 9, 200);
     Put16(block + 0x40 + 2 * 10, 250);
     Put16(block + 0x40 + 2 * 1, 0xFFFF); // entry 1 (cat 1): -1, nonzero but below every draw
+    // Entry 0 (cat 0, never chosen), whose weight lies where a seventeenth
+    // category would: past every draw.
+    Put16(block + 0x40 + 2 * 0, 499);
     struct Case {
         u32 r1, r2, entry;
     };
@@ -142,7 +145,14 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     Pick(WeightedBlockPick_routine, {{500, 101}, {500, 61}}, 2);
     std::vector<u32> asked;
     for (const auto& c : CallsTo(kCategoryOf)) asked.push_back(c.r0);
-    EXPECT_EQ(asked, (std::vector<u32>{1, 5, 6, 9, 10}));
+    EXPECT_EQ(asked, (std::vector<u32>{0, 1, 5, 6, 9, 10}));
+    // Only category 0 and, after the last entry, a weight of it: no pick.
+    PlantZero(block, 2832);
+    Put16(block + 0x20, 100);
+    Put16(block + 0x40 + 2 * 364, 499);
+    ForgetCalls();
+    EXPECT_EQ(Pick(WeightedBlockPick_routine, {{500, 0}, {500, 0}}, 2), 183u);
+    ExpectCallsTo(kCategoryOf, {});
     // The wrappers show 70 for no pick.
     PlantZero(kBlocks + 4 * 2832, 2 * 2832);
     Put16(kBlocks + 4 * 2832 + 0x20, 10);
@@ -192,6 +202,22 @@ TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
     watch.ExpectChanges({fentest::At16(kDest, 0x1111), fentest::At16(kDest + 2, 1), fentest::At16(kDest + 4, 2),
                          fentest::At16(kDest + 6, 601), fentest::At16(kDest + 8, 0x4444),
                          fentest::At16(kDest + 10, 7), fentest::At16(kDest + 12, 8), fentest::At16(kDest + 14, 9)});
+
+    // A full list of sixteen kinds (20 to 35) and a seventeenth entry after
+    // it (kind 50): the walks end at the sixteenth.
+    for (u32 k = 0; k <= 16; k++) {
+        Entry(kFixed, k, 0x100 + k, 1, 2, k < 16 ? 20 + k : 50);
+        Put16(kModeStateBlock + 0x100 + 8 * k, 1);
+        Put8(kKindBytes + 2 * (k < 16 ? 20 + k : 50), 1);
+    }
+    for (const fen::Routine* copy : {&CopyFixedKindList_routine, &CopyFixedKindListFiltered_routine}) {
+        Fill(kDest, 16 * 8 + 8, 0xEE);
+        EXPECT_EQ(Call(*copy, {kDest, 0}).r0, 16u);
+        EXPECT_EQ(Peek16(kDest + 15 * 8 + 6), 35u);
+        EXPECT_EQ(Bytes(kDest + 16 * 8, 8), std::vector<u8>(8, 0xEE)) << "no seventeenth entry";
+    }
+    for (auto [kind, has] : std::vector<std::pair<u32, u32>>{{35, 1}, {50, 0}})
+        EXPECT_EQ(CallChanging(FixedKindListHas_routine, {kind}, {}), has) << kind;
 }
 
 TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {

@@ -112,6 +112,7 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
     EmptySlot(1);
     const u32 m2 = PartyMember(2, 4, 20, 1);
     const u32 m3 = PartyMember(3, 5, kReservedA, 0, 0, 0);
+    PartyMember(4, 6, 30); // the slot after the party's four: never listed
     // Each member's class byte: its range value's low byte plus one.
     const Filled e0 = {0, m0, 0, 11}, e2 = {2, m2, 0, 21}, e3 = {3, m3, 3, (kReservedA + 1) & 0xFF},
                  none = {~0u, 0, 0, -1};
@@ -277,7 +278,9 @@ TEST_F(Ov29PartyChoiceTest, RecordsAreAddedInTurnUpToFour) {
 TEST_F(Ov29PartyChoiceTest, EveryPartyMemberGetsItsChoiceFlag) {
     const u32 m0 = PartyEntity(0), free1 = PartyEntity(1, 0), m3 = PartyEntity(3);
     EmptySlot(2);
-    for (u32 e : {m0, free1, m3}) PlantZero(DataOf(e) + kDataChoiceFlag, 1);
+    // The entity of the slot after the party's four is none of its members.
+    const u32 past = PartyEntity(4);
+    for (u32 e : {m0, free1, m3, past}) PlantZero(DataOf(e) + kDataChoiceFlag, 1);
     fentest::MemoryWatch watch = WatchMemory();
     Call(PartyFlag161SetAll_routine, {});
     watch.ExpectStores({{DataOf(m0) + kDataChoiceFlag, 1, 1}, {DataOf(m3) + kDataChoiceFlag, 1, 1}});

@@ -37,6 +37,7 @@ TEST_F(StatusIconsTest, FindTakesTheFirstUsedElementOfTheOwner) {
     Use(21, 9);
     Fill(Element(1), 80, 0);
     Plant32(Element(1) + 4, 7); // free slot with the same id
+    Use(22, 8);                 // the bytes after the last element, as if one more were used
     EXPECT_EQ(CallChanging(IconElementFind_routine, {7}, {}), Element(3));
     EXPECT_EQ(CallChanging(IconElementFind_routine, {9}, {}), Element(21)) << "the last slot counts";
     EXPECT_EQ(CallChanging(IconElementFind_routine, {8}, {}), 0u);

@@ -634,11 +634,12 @@ protected:
     // The whole effect apart from `rows`: the pack blocks, the render record
     // and its transfer queue as the real loaders left them (their own tests
     // check them, and Queue() here), and the heap.
+    // Only the blocks of the entries loaded: the span of all 256 would take in
+    // the records planted after them.
     void ExpectLoad(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
-        ov29services::ExpectChangesWithHeap(watch, watch.AsLeftWithin({{kPackBlocks, kPackBlocks + 0x40 * 0x100},
-                                                                       {kRender, kRender + 0x100},
-                                                                       {kQueueArray, kQueueArray + 28 * 4}}) +
-                                                       rows);
+        std::vector<std::pair<u32, u32>> own{{kRender, kRender + 0x100}, {kQueueArray, kQueueArray + 28 * 4}};
+        for (u32 e : entries) own.push_back({Block(e & 0xFF), Block(e & 0xFF) + 0x40});
+        ov29services::ExpectChangesWithHeap(watch, watch.AsLeftWithin(own) + rows);
     }
     std::vector<u32> kinds, entries;
     u32 colourEntry = 0x100; // the entry given two colours (none by default)

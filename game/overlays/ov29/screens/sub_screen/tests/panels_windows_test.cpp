@@ -135,6 +135,7 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
     Member(2, 12);
     Put8(ActorData(2) + kDataNoExtraStep, 1); // asks for no panel
     Member(3, 0x1A3, 0x0123);                 // a kind beyond a byte
+    Member(4, 13);                            // the slot after the party's four: no member of it
     // Of the panels, only the two unused ones' in-use bytes and the shown
     // byte change (overlay 10's routine fills the others).
     fentest::MemoryWatch watch = WatchMemory();
@@ -550,11 +551,10 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
     // The card as overlay 10's set-up left it, and the open flag.
     open.ExpectChanges(open.AsLeftWithin({{kWindow + 0x80, kWindow + 0x100}}) +
                        std::vector<fentest::ChangedBytes>{fentest::At8(kWindow + 41, 1)});
-    EXPECT_EQ(Order(), (std::vector<u32>{kParamsFill, TeamCardGfxInit_routine.address}));
-    const auto fill = CallsTo(kParamsFill), init = CallsTo(TeamCardGfxInit_routine.address);
-    // The card, the parameter record the fill was given, scene flag 0, fade flag 1.
-    EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1, init[0].r2, init[0].r3}),
-              std::vector<u32>({kWindow + 0x80, fill[0].r0, 0, 1}));
+    // The parameters filled in the routine's frame; the card, those
+    // parameters, scene flag 0, fade flag 1.
+    const u32 frame = CallsTo(kParamsFill).at(0).sp;
+    ExpectCallList({{kParamsFill, {frame}}, {TeamCardGfxInit_routine.address, {kWindow + 0x80, frame, 0, 1}}});
     EXPECT_EQ(Peek8(kWindow + 41), 1u);
     ForgetCalls();
     Put8(kWindow + 41, 0x81); // any set flag is open
@@ -566,7 +566,7 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
     EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {},
                            {fentest::ZerosAt(kWindow + 0x80, 20), fentest::At8(kWindow + 41, 0)}),
               1u);
-    EXPECT_EQ(Order(), std::vector<u32>{TeamCardGfxRelease_routine.address});
+    ExpectCallList({{TeamCardGfxRelease_routine.address, {kWindow + 0x80}}});
     ForgetCalls();
     EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {}, {}), 0u);
     EXPECT_TRUE(Order().empty());
@@ -618,22 +618,23 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         EXPECT_EQ(Call(*c.open, {}).r0, 1u);
         opened.ExpectChangesWithin(card, opened.AsLeftWithin({card[0], card[1]}) +
                                              std::vector{fentest::At8(kMapA + 1, 1), fentest::At8(kMapB + 1, 1)});
-        std::vector<u32> want = {kParamsFill, TeamCardGfxInit_routine.address, Ov10MapPairFill_routine.address};
+        // The parameters filled in the routine's frame, the card set up from
+        // them and drawn, then the set's own step: set B's panel window from
+        // a copy of its template (on the stack) with the kind-H value, set C's
+        // information window for the run kind and area, stepped once.
+        const u32 frame = CallsTo(kParamsFill).at(0).sp;
+        std::vector<fentest::CallRow> want = {{kParamsFill, {frame}},
+                                              {TeamCardGfxInit_routine.address, {kWindow + 0x80, frame, 0, 1}},
+                                              {Ov10MapPairFill_routine.address, {kWindow + 0x80}}};
         if (c.step == InfoWindowOpenDirect_routine.address) {
-            want.push_back(c.step);
-            want.push_back(InfoWindowStepDirect_routine.address);
-            const auto info = CallsTo(c.step);
-            EXPECT_EQ(std::vector<u32>({info[0].r0, info[0].r1}), std::vector<u32>({0x83, 0xA1}));
+            want.push_back({c.step, {0x83, 0xA1}});
+            want.push_back({InfoWindowStepDirect_routine.address, {}});
         } else if (c.step) {
-            want.push_back(c.step);
+            const u32 copy = CallsTo(c.step).at(0).r0;
+            EXPECT_NE(copy, kTemplate);
+            want.push_back({c.step, {copy, 0x33}});
         }
-        EXPECT_EQ(Order(), want);
-        const auto fill = CallsTo(kParamsFill), init = CallsTo(TeamCardGfxInit_routine.address);
-        ASSERT_EQ(fill.size(), 1u);
-        ASSERT_EQ(init.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1, init[0].r2, init[0].r3}),
-                  std::vector<u32>({kWindow + 0x80, fill[0].r0, 0, 1}));
-        EXPECT_EQ(CallsTo(Ov10MapPairFill_routine.address)[0].r0, kWindow + 0x80);
+        ExpectCallList(want);
         // The card's maps filled: the first with cell 0, the second with the
         // graphics' fill cell; both marked for upload.
         EXPECT_EQ(Bytes(kCellsA, 0x800), std::vector<u8>(0x800, 0));
@@ -648,9 +649,10 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         fentest::MemoryWatch left = WatchMemory();
         EXPECT_EQ(Call(*c.leave, {}).r0, 1u);
         left.ExpectChangesWithin(card, {}); // the maps as they were
-        std::vector<u32> leave = {TeamCardGfxRelease_routine.address};
-        if (c.leaveStep) leave.push_back(c.leaveStep);
-        EXPECT_EQ(Order(), leave);
+        std::vector<fentest::CallRow> leave = {{TeamCardGfxRelease_routine.address, {kWindow + 0x80}}};
+        if (c.leaveStep == WinKindHCloseRedraw_routine.address) leave.push_back({c.leaveStep, {kTextPanelWindow}});
+        if (c.leaveStep == InfoWindowCloseDirect_routine.address) leave.push_back({c.leaveStep, {}});
+        ExpectCallList(leave);
     }
     EXPECT_TRUE(LiveBlocks().empty()) << "set B's text panel given back";
 }
@@ -660,16 +662,22 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
     Plant32(0x022E8FC8, kPanelText);
     ov29services::texts[kPanelText] = "Floor 3";
     Call(TextPanelOpen_routine, {});
+    // Each frame's calls with their arguments; the panel's text is drawn at
+    // (0, 0) of its window, its pointer the string seen.
+    const u32 kText = ~0u, kCard = kWindow + 0x80;
     struct Case {
         const fen::Routine* frame;
-        std::vector<u32> calls;
+        std::vector<fentest::CallRow> calls;
         std::vector<std::string> drawn;
     } cases[] = {
         {&SubWindowFrameA_routine,
-         {MsgLogRefreshLaunch_routine.address, kLogRefill, Ov10MapPairFill_routine.address},
+         {{MsgLogRefreshLaunch_routine.address, {}}, {kLogRefill, {7}}, {Ov10MapPairFill_routine.address, {kCard}}},
          {}},
-        {&SubWindowFrameB_routine, {TextDrawString_routine.address, Ov10MapPairFill_routine.address}, {"Floor 3"}},
-        {&SubWindowFrameC_routine, {Ov10MapPairFill_routine.address}, {}},
+        {&SubWindowFrameB_routine,
+         {{TextDrawString_routine.address, {kTextPanelWindow, 0, 0, kText}},
+          {Ov10MapPairFill_routine.address, {kCard}}},
+         {"Floor 3"}},
+        {&SubWindowFrameC_routine, {{Ov10MapPairFill_routine.address, {kCard}}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame->address);
@@ -682,9 +690,13 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         if (answers) {
             EXPECT_EQ(first, 0u);
         }
-        EXPECT_EQ(Order(), c.calls);
+        std::vector<fentest::CallRow> want = c.calls;
+        for (fentest::CallRow& row : want)
+            for (u32& a : row.args)
+                if (a == kText && !CallsTo(TextDrawString_routine.address).empty())
+                    a = CallsTo(TextDrawString_routine.address)[0].r3;
+        ExpectCallList(want);
         EXPECT_EQ(drawn, c.drawn);
-        for (const auto& refill : CallsTo(kLogRefill)) EXPECT_EQ(refill.r0, 7u) << "the ring's oldest line";
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();
         const u32 later = CallChanging(*c.frame, {kSet}, {});

@@ -396,6 +396,12 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Plant32(kState + kSsPending, 0);
     refresh({});
     EXPECT_EQ(Peek32(kState + kSsPending), 0u);
+    // State 2, the one after: asked for as any other.
+    ForgetCalls();
+    Settle(2);
+    Call(PartyPanelsRefresh_routine, {});
+    EXPECT_EQ(Peek32(kState + kSsPending), 1u);
+    EXPECT_EQ(Peek16(kState + kSsRequested), 1u);
     // The state-4 hook: only in panel mode 4 with state 4 shown.
     constexpr u32 kFar = 0x021D1000;
     Plant32(0x022E9010, kFar);

@@ -587,6 +587,26 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     EXPECT_EQ(Bytes(ActorData(19) + 0xBD, 2), (std::vector<u8>{0, 0})) << "released beside the member of slot 0";
     ASSERT_EQ(CallsTo(kDecide).size(), 1u);
     EXPECT_EQ(CallsTo(kDecide)[0].r0, held);
+
+    // Beside the held one only the entity of slot 4, after the party's four;
+    // beside slot 3's member a special one of slot 20, after the second
+    // list's sixteen: neither counts.
+    Put16(first + kEntTileX, 45), Put16(first + kEntTileY, 20);
+    const u32 fifth = Healthy(4);
+    Put8(ActorData(4) + kDataPendingDir, 0xFF);
+    Put16(fifth + kEntTileX, 21), Put16(fifth + kEntTileY, 11), Put8(fifth + kEntArea, 0);
+    Holds(fifth, 0);
+    const u32 past = Healthy(20);
+    Plant32(Ms(kMsThirdListPtrs), past);
+    Put8(ActorData(20) + kDataPendingDir, 0xFF);
+    Put16(past + kEntTileX, 41), Put16(past + kEntTileY, 31);
+    PlantBytes(ActorData(20) + 0xBD, {1, 127});
+    PlantBytes(ActorData(19) + 0xBD, {1, 127});
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(ReleaseSpecialBDNearParty_routine, {});
+    watch.ExpectChanges({});
+    EXPECT_TRUE(CallsTo(kDecide).empty());
 }
 
 } // namespace

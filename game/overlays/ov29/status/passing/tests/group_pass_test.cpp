@@ -161,7 +161,7 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
             Put8(t + c.field + c.copied, 0);
             EXPECT_EQ(Mask(user) & MaskBit(c.field), 0u) << row;
             EXPECT_EQ(Mask(target) & MaskBit(c.field), answer ? MaskBit(c.field) : 0u) << row;
-            EXPECT_EQ(OrderOf({kRefresh}).size(), 2u) << row;
+            ExpectCallsTo(kRefresh, {{user}, {target}}); // the user's mask first
         }
     }
 }
@@ -251,7 +251,8 @@ TEST_F(GroupPassTest, ValuesWithoutASetterPassNothing) {
         EXPECT_EQ(Asked(kNone, 0), std::vector<u32>{}) << row;
         EXPECT_EQ(Peek8(u + c.field), c.value) << row;
         EXPECT_EQ(Peek8(t + c.field), 0u) << row;
-        EXPECT_EQ(OrderOf({kRefresh}).size(), c.refreshed ? 2u : 0u) << row;
+        ExpectCallsTo(kRefresh, c.refreshed ? std::vector<fentest::ArgList>{{user}, {target}}
+                                            : std::vector<fentest::ArgList>{});
         EXPECT_TRUE(CallsTo(kAnim).empty()) << row;
     }
 }
@@ -292,9 +293,8 @@ TEST_F(GroupPassTest, BDAsksThenTurnsTheUserWithItsFacingKept) {
         Put8(t + kDataStatusD5, refused ? 2 : 0);
         Put8(u + 0xBD, 3);
         Pass(PassStatusBD_routine);
-        ASSERT_EQ(CallsTo(kAnim).size(), 1u);
-        EXPECT_EQ(CallsTo(kAnim)[0].r0, user);
-        EXPECT_EQ(CallsTo(kAnim)[0].r1, 0x378u);
+        ExpectCallsTo(kAnim, {{user, 0x378}});
+        ExpectCallsTo(kRefresh, {{user}, {target}});
         EXPECT_EQ(OrderOf({kAnim, kRefresh}), (std::vector<u32>{kAnim, kRefresh, kRefresh}));
         EXPECT_TRUE(CallsTo(kSlotLevel).empty());
     }

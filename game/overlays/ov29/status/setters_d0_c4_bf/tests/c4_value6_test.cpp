@@ -149,6 +149,11 @@ TEST_F(C4Value6Test, ABindingIsReleasedFirst) {
     Plant32(Data(partner) + kDataLinkWord, kLink);
     Put8(Data(stranger) + kDataStatusC4, 3);
     Plant32(Data(stranger) + kDataLinkWord, kOtherLink);
+    // Bound by the same link, in the word after the list's twenty: no slot of it.
+    const u32 past = Actor(9);
+    Third(20, past);
+    Put8(Data(past) + kDataStatusC4, 3);
+    Plant32(Data(past) + kDataLinkWord, kLink);
     Set(target);
     const auto released = CallsTo(kRelease);
     ASSERT_EQ(released.size(), 1u);

@@ -266,21 +266,17 @@ TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
     // SetStatusBF_B(user, target, display flag, log flag, stacked check-only
     // byte), run for real: each party slot as its own user, shown, logged
     // and applied.
-    std::vector<u32> targets;
-    Ov29Through(SetStatusBF_B_routine.address, &SetStatusBF_B, [&](u32* r) {
-        EXPECT_EQ(r[0], r[1]) << "its own user";
-        EXPECT_NE(r[2], 0u) << "the display flag";
-        EXPECT_NE(r[3], 0u) << "the log flag";
-        EXPECT_EQ(fen::StackArg(0) & 0xFF, 0u) << "not check-only";
-        targets.push_back(r[1]);
-    });
+    Ov29Through(SetStatusBF_B_routine.address, &SetStatusBF_B);
     const u32 first = Actor(0), third = Actor(2);
     Plant32(Ms(kMsEntityPtrTable) + 4, 0);
     Plant32(Ms(kMsEntityPtrTable) + 12, 0);
+    Forget();
     fentest::MemoryWatch own = WatchMemory();
     Call(SetStatusBF_BOnParty_routine, {});
     own.ExpectStores({});
-    EXPECT_EQ(targets, (std::vector<u32>{first, 0, third, 0})) << "empty slots are left to the setter";
+    // Empty slots are left to the setter.
+    ExpectCallsTo(SetStatusBF_B_routine.address,
+                  {{first, first, 1, 1, 0}, {0, 0, 1, 1, 0}, {third, third, 1, 1, 0}, {0, 0, 1, 1, 0}});
     for (u32 e : {first, third}) EXPECT_EQ(Peek8(Data(e) + 0xBF), 1u) << "the setter's own store";
 }
 

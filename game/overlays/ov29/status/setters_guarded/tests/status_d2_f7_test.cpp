@@ -192,6 +192,7 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
         {"value 1 by id P2", 0, 1, 2, kP2, 0, 2, 6, kP2 - 176, false},
         {"value 1 by another id", 0, 1, 2, 11, 0, 2, 6, kP2 - 178, false},
         {"value 12 outside the slots", 0, 12, 9, 10, 0, 0xEE, 6, 0, false},
+        {"value 12 from the record after the four", 0, 12, 4, 10, 0, 0xEE, 6, 0, false},
     };
     // The target's existence is asked of the target itself.
     Ov29Through(EntityExists_at_02318D34_routine.address, &EntityExists);
@@ -203,7 +204,7 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
         PlantBytes(d + kDataNoD2Clear - 1, {0x64, 0, 0x65});
         PlantBytes(d + 0xAC, {0, 0, 0x66, 0x67});
         PlantBytes(d + 0xB8, {0x78, 0x56, 0x34, 0x12, 0x68});
-        const u32 def = c.defAt < 4 ? d + kDataObjects + 8 * c.defAt : kDef;
+        const u32 def = c.defAt <= 4 ? d + kDataObjects + 8 * c.defAt : kDef;
         Put16(def + 4, c.defId);
         Reset();
         Unname();
