@@ -397,7 +397,7 @@ TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummar
         Spy(EntitySlotsLoad_routine.address, [](u32* r) { r[0] = 3; });
         EXPECT_EQ(Screen(0, 1, 0, {Sel(3), Work(), Ref0(1)}), 1u);
         ExpectCallsTo(EntitySlotsLoad_routine, {{member1}});
-        ExpectCallsTo(Rec68CountGet_routine, {{}});          // only the set-up's
+        ExpectCallsTo(Rec68CountGet_routine, {{}});         // only the set-up's
         ExpectCallsTo(ChooserRowPrepare_routine, {{}, {}}); // the summary loop began again
         EXPECT_EQ(Peek32(kEntityWord), member1);
     }
