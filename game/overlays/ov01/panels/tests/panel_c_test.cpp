@@ -90,7 +90,7 @@ protected:
 
 TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
     EXPECT_TRUE(HeapHolds(panel, kPanelCBytes, kPanelHeapKind));
-    EXPECT_EQ(R0s(kGlueCreate), std::vector<u32>{16});
+    ExpectCallsTo(kGlueCreate, {{16}}); // (the panel's code)
     EXPECT_TRUE(Active());
 }
 
@@ -153,11 +153,8 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     Call(Ov1PanelCSetup_routine, {});
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u) << "reset on the way";
-    const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(
-        (std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0], draws[0].stack[1]}),
-        (std::vector<u32>{kGrid, 0, 0, 0, 1, 1}));
+    // (file name, character offset, first map row, palette bank; stack: layer, engine)
+    ExpectCallsTo(DisplayLayerLoadImage_routine, {{kGrid, 0, 0, 0, 1, 1}});
 
     // The step outside these routines moves it to 5; then it shows.
     Plant32(panel + kPcState, 5);
