@@ -16,7 +16,8 @@ using fen::u8;
 constexpr u32 kPanelVar = 0x02118000, kPanel = 0x02140000, kSource = 0x02141000, kResTableVar = 0x02118004,
               kResTable = 0x02118100, kNameTemplate = 0x02118200, kStatsTemplate = 0x02118210,
               kPortraitEntries = 0x02118220, kPortraitWords = 0x02118230, kFill = 0x02118300;
-constexpr u32 kNameValue = 0xA1, kStatsValue = 0xB2, kFileA = 0x55, kFileB = 0x66;
+constexpr u32 kNameValue = 0xA1, kStatsValue = 0xB2, kFileA = 0x0215A000,
+              kFileB = 0x0215B000; // the card files' names
 
 class TeamPanelTest : public teampanel::PanelFieldsTest<kPanel> {
 protected:
