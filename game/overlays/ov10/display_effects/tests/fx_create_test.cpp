@@ -587,7 +587,10 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         // The caller's record is never changed; the low-memory flag as the rule leaves it.
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
                                   {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
-        EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
+        // Asked once by the rule, and again by the memory check for a big definition while memory is not low.
+        const bool big = c.def == 239 || c.def == 332 || c.def == kBigDef || c.def == kBigDef - 316;
+        const size_t asked = c.mode != 0 ? 0 : big && !c.lowFlag ? 2 : 1;
+        ExpectCallsTo(HeapLargestFreeBlock_routine, std::vector<fentest::ArgList>(asked, fentest::ArgList{}));
         // The file's size asked of pack 3 by its entry's low half (kind 5 past its base), unless a live kind-3
         // record on the same whole file word shares it.
         const bool shared = c.otherKind == 3 && c.otherHandle != kNone && c.otherFile == c.defFile;
@@ -607,6 +610,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         }
         EXPECT_EQ(made[0].r2, 1u);
         EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 3u);
+        // The fallback's copy lies at the caller's SP.
+        ExpectCallsTo(Ov10FxCreateAndSetup_routine,
+                      {{7, c.wantDef == 8 ? made[0].sp : kParams, 1, c.wantDef == 8 ? 8u : 3u}});
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
         EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
         EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";
