@@ -127,6 +127,7 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
             present.push_back(Member(s, !leaderMade, m.points, m.base, m.bonus));
             leaderMade = true;
         }
+        Member(4, false, 77, 88, 0); // the first entity past the party: never a member line
         CacheLeader(0);
         const auto lines = Panel();
         ASSERT_EQ(lines.size(), 4 + c.lines.size());
