@@ -1,5 +1,6 @@
 // Creating effects: the creation record's defaults, taking and filling a
 // record by kind and mode, the memory rule, and the set-up of the display.
+#include <utility>
 #include <vector>
 
 #include "game/declarations/main.h"
@@ -240,12 +241,13 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
 TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
     // A handle of 0, and one whose low halfword is 0, fail alike: the record cleared over its
     // garbage, the load asked for the file, nothing registered and no handle given.
-    for (u32 handle : {0u, 0x10000u}) {
-        SCOPED_TRACE(handle);
+    // Kinds 3 and 4 both check their own resource (4 is the last that does).
+    for (auto [kind, handle] : {std::pair{3u, 0u}, {3u, 0x10000u}, {4u, 0u}, {4u, 0x10000u}}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << kind << " handle " << handle);
         SetUp();
-        Def(3, 3, 500);
+        Def(kind, kind, 500);
         resource = handle;
-        Params(3);
+        Params(kind);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Create(), kNone);
