@@ -268,10 +268,12 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         {0x8, 0x20, 0, 4, 0, 1, 11, 0, {0}},  // START before a direction
         {0, 0x20, 0, 4, 0, 1, 3, 0, {3}},     // left: key back
         {0, 0x40, 0, 0, 0, 1, 11, 0, {3}},    // up wraps to confirm
+        {0, 0x20, 0, 1, 0, 1, 0, 0, {3}},     // left from key 1 stops on key 0
         {0, 0x10, 0, 4, 0, 1, 5, 0, {3}},     // right
         {0, 0x80, 0, 11, 0, 1, 0, 0, {3}},    // down wraps to 0
         {0, 0x20, 0x100, 4, 2, 1, 4, 1, {3}}, // R + left: position back (digit 0 set)
         {0, 0x20, 0x100, 4, 0, 1, 4, 3, {3}}, // wraps to 3 (digits 2 and 3 set)
+        {0, 0x20, 0x100, 4, 1, 1, 4, 0, {3}}, // from position 1 stops on 0 (digit 0 set)
         {0, 0x10, 0x100, 4, 3, 1, 4, 0, {3}}, // R + right wraps to 0
         {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}}, // and from beyond 3 as well
         {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
