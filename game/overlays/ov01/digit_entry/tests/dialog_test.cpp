@@ -518,6 +518,12 @@ TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin)
         ExpectCallList(calls);
         watch.ExpectChanges(changes);
     }
+    // Key 0's rectangle, (16, 12) + (15, 78), follows the hidden positions: it takes its touch.
+    Setup(3, 1234);
+    ForgetCalls();
+    EXPECT_EQ(Touch(31, 90), 1u);
+    ExpectCallsTo(FadeBoxAdd_routine.address, {{31, 90, 12, 14, 64, 0x10077}});
+    EXPECT_EQ(Peek8(kEntry + kDeKeyCursor), 0u);
 }
 
 TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
