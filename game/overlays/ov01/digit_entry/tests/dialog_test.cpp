@@ -35,7 +35,8 @@ protected:
         Plant32(0x02335F64, static_cast<u32>(kMarker));
         Plant32(0x02335F68, static_cast<u32>(100000000000ull));
         Plant32(0x02335F6C, kPair);
-        for (u32 pool = 0x02335F70; pool <= 0x02335FA4; pool += 4) Plant32(pool, 0x9000 + (pool & 0xFF));
+        for (u32 pool = 0x02335F70; pool <= 0x02335FA4; pool += 4)
+            Plant32(pool, 0x59000 + (pool & 0xFF)); // whole words: their upper halves set
         Plant32(0x023370A8, kCounts);
         PlantBytes(kCounts, {12, 12, 12, 4, 4});
         Plant32(0x0233700C, 0x4);
@@ -181,14 +182,14 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
 TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
     struct Case {
         u32 mode, digitsX, draw, title, modeAfter;
-    } cases[] = {{0, 4, kDrawDigits, 0x9098, 0},
-                 {1, 4, kDrawDigits, 0x909C, 1},
-                 {2, 4, kDrawDigits, 0x90A0, 2},
-                 {3, 2, kDrawMode3, 0x90A4, 3},
+    } cases[] = {{0, 4, kDrawDigits, 0x59098, 0},
+                 {1, 4, kDrawDigits, 0x5909C, 1},
+                 {2, 4, kDrawDigits, 0x590A0, 2},
+                 {3, 2, kDrawMode3, 0x590A4, 3},
                  {4, 4, kDrawMode4, 264, 4},
-                 {9, 4, kDrawDigits, 0x9098, 0},
+                 {9, 4, kDrawDigits, 0x59098, 0},
                  // a mode word past a halfword is above 4 as well
-                 {0x10002, 4, kDrawDigits, 0x9098, 0}};
+                 {0x10002, 4, kDrawDigits, 0x59098, 0}};
     // A kind-I list window of overlay 1's digit entry: open, at x, with its
     // draw routine and no list flags beyond the kind's own.
     auto window = [this](u32 id, u32 x, u32 draw) {
@@ -211,9 +212,9 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
         // Both texts go through the one 512-byte buffer of the frame (the
         // window module's own doubles log in between).
         const u32 buffer = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0;
-        ExpectCallsTo(TextBoxCreate_routine.address, {{0x9070}, {0x9094}});
+        ExpectCallsTo(TextBoxCreate_routine.address, {{0x59070}, {0x59094}});
         ExpectCallsTo(TextCopyByIdVeneer_routine.address, {{buffer, 260}, {buffer, c.title}});
-        ExpectCallsTo(TextBoxPrintString_routine.address, {{0x40, 0x9074, buffer, 0}, {0x41, 0x9074, buffer, 0}});
+        ExpectCallsTo(TextBoxPrintString_routine.address, {{0x40, 0x59074, buffer, 0}, {0x41, 0x59074, buffer, 0}});
         const u32 digits = Peek8(kEntry + kDeDigitWindow), keypad = Peek8(kEntry + kDeKeypadWindow);
         window(digits, c.digitsX, c.draw);
         window(keypad, 6, kDrawKeypad);
@@ -267,10 +268,12 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         {0x8, 0x20, 0, 4, 0, 1, 11, 0, {0}},  // START before a direction
         {0, 0x20, 0, 4, 0, 1, 3, 0, {3}},     // left: key back
         {0, 0x40, 0, 0, 0, 1, 11, 0, {3}},    // up wraps to confirm
+        {0, 0x20, 0, 1, 0, 1, 0, 0, {3}},     // left from key 1 stops on key 0
         {0, 0x10, 0, 4, 0, 1, 5, 0, {3}},     // right
         {0, 0x80, 0, 11, 0, 1, 0, 0, {3}},    // down wraps to 0
         {0, 0x20, 0x100, 4, 2, 1, 4, 1, {3}}, // R + left: position back (digit 0 set)
         {0, 0x20, 0x100, 4, 0, 1, 4, 3, {3}}, // wraps to 3 (digits 2 and 3 set)
+        {0, 0x20, 0x100, 4, 1, 1, 4, 0, {3}}, // from position 1 stops on 0 (digit 0 set)
         {0, 0x10, 0x100, 4, 3, 1, 4, 0, {3}}, // R + right wraps to 0
         {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}}, // and from beyond 3 as well
         {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
@@ -515,6 +518,12 @@ TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin)
         ExpectCallList(calls);
         watch.ExpectChanges(changes);
     }
+    // Key 0's rectangle, (16, 12) + (15, 78), follows the hidden positions: it takes its touch.
+    Setup(3, 1234);
+    ForgetCalls();
+    EXPECT_EQ(Touch(31, 90), 1u);
+    ExpectCallsTo(FadeBoxAdd_routine.address, {{31, 90, 12, 14, 64, 0x10077}});
+    EXPECT_EQ(Peek8(kEntry + kDeKeyCursor), 0u);
 }
 
 TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {

@@ -178,8 +178,14 @@ TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     const u8 status[] = {1, 0, 3, 4, 5, 6, 0xFF};
     for (u32 i = 0; i < 7; i++) want[kIwStatus + i] = status[i];
     EXPECT_EQ(Bytes(block, kInfoWorkBytes), want);
-    EXPECT_EQ(R0s(Ovl0StartUp_routine.address), std::vector<u32>{2});
-    EXPECT_EQ(R0s(kOvl0CheckRoutine), std::vector<u32>{0x33});
+    // Each status query once, with none; overlay 0 started on the link
+    // record the getter gives and its check asked of the start's answer.
+    for (const fen::Routine* query : {&SaveModeCheck_routine, &SaveModeSelect_routine, &SaveModeCheckB_routine,
+                                      &SaveModeCheckC_routine, &SaveModeCheckD_routine, &SaveMode1Check_routine})
+        ExpectCallsTo(*query, {{}});
+    ExpectCallsTo(GlobalWord0Get_routine, {{}});
+    ExpectCallsTo(Ovl0StartUp_routine, {{2}});
+    ExpectCallsTo(kOvl0CheckRoutine, {{0x33}});
     // The release is forced (r0 = 1): the count drops to 0 and the work area goes.
     EXPECT_EQ((std::vector<u32>{Peek32(kOvl0State + kOvl0Count), Peek32(kOvl0State + kOvl0WorkArea)}),
               (std::vector<u32>{0, 0}));
@@ -294,10 +300,10 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     WatchedUpdate();
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(WatchedUpdate(), 1u);
-    EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), std::vector<u32>{6});
+    ExpectCallsTo(Ovl0GameCall23_routine, {{6}}); // (notification code)
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(WatchedUpdate(), 1u);
-    EXPECT_EQ(R0s(Ovl0GameCall23_routine.address).size(), 1u) << "acts once";
+    ExpectCallsTo(Ovl0GameCall23_routine, {{6}}); // acts once
     EXPECT_TRUE(LiveBlocks().size() == before.size() + 1) << "only the block is left";
 }
 
@@ -348,7 +354,9 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         ov29services::ExpectChangesWithHeap(watch, rows);
         ExpectBlockWidths(watch);
         EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), c.notified);
+        std::vector<fentest::ArgList> notified;
+        for (u32 code : c.notified) notified.push_back({code}); // (notification code)
+        ExpectCallsTo(Ovl0GameCall23_routine, notified);
         ExpectCallsTo(ProcRequest_routine, c.selection == ~0u ? std::vector<fentest::ArgList>{}
                                                               : std::vector<fentest::ArgList>{{0x02372400}});
         const bool slotAsked = c.mode == 4 && c.answer == 2;
@@ -451,7 +459,7 @@ TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
         ExpectBlockWidths(watch);
     }
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
-    EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);
+    ExpectCallsTo(TextFwd737c_routine, {{}});
     EXPECT_EQ(Peek32(kBlockVar), 0u);
     EXPECT_EQ(LiveBlocks(), before) << "the block and every window's object freed";
     Frame();
@@ -462,7 +470,7 @@ TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
     ForgetCalls();
     Call(Ov1InfoExit_routine, {});
     EXPECT_TRUE(Open(question2) && Open(menu2)) << "left alone";
-    EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);
+    ExpectCallsTo(TextFwd737c_routine, {{}});
     for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.size, kInfoWorkBytes) << "the block freed";
 }
 

@@ -184,9 +184,22 @@ TEST_F(Ov1SeqListsTest, ASaveAddsItsEntriesByModeAndProgress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.checkB << c.select << c.mode50 << c.checkA);
         checkB = c.checkB, select = c.select, mode50 = c.mode50, checkA = c.checkA, queries = c.queries;
+        ForgetCalls();
         const u32 w = Start();
         EXPECT_EQ(ListA(w), c.a);
         EXPECT_EQ(ListB(w), c.b);
+        // Each check asked only on its way, every progress query by its own id
+        // whatever the answers; no slot, so no pair test.
+        using Rows = std::vector<fentest::ArgList>;
+        const bool selectAsked = c.checkB == 0, modeAsked = selectAsked && c.select == 0;
+        ExpectCallsTo(FlagBitsAny128_routine, {{}});
+        ExpectCallsTo(GameIdIsSet_routine, {{}});
+        ExpectCallsTo(SaveModeCheckE_routine, {{}});
+        ExpectCallsTo(SaveModeSelect_routine, Rows(selectAsked, fentest::ArgList{}));
+        ExpectCallsTo(GameVarMode50_routine, Rows(modeAsked, fentest::ArgList{}));
+        ExpectCallsTo(ModeOneCheckC_routine, Rows(modeAsked && c.mode50 == ~0u, fentest::ArgList{}));
+        ExpectCallsTo(GameVarQuery8_routine, {{4}, {3}, {4}, {8}, {26}, {1}}); // (n)
+        ExpectCallsTo(GameVar4B4CDiffer_routine, {});
         Call(Ov1SeqExit_routine, {});
     }
 }
@@ -207,6 +220,7 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
             b = {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}};
         }
         if (c.saved && c.mode50 == ~0u) a = {{26, 0}, {25, 0}, {c.lastCode, c.lastAttr}};
+        ForgetCalls();
         StartWatched(7, a, b, {{370, 0, 0}, {372, 2, 1}, {374, 4, 0}, {kLastText, ~0u, 0}}, 1, 0);
         const u32 w = Peek32(kGlobal + kSgWork);
         ASSERT_EQ(Peek32(w + kMwListCCount), 4u);
@@ -232,6 +246,13 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
         EXPECT_EQ(Peek32(w + kMwState), 0u);
         EXPECT_EQ(Peek32(w + kMwPending), 7u) << "the entry selection";
         EXPECT_EQ(Peek32(kGlobal + kSgExitAction), 0u);
+        // (index): each of the five slots asked once, in order; the current
+        // value once per slot the game has and once for the cursor; the pair
+        // test once, as list C holds more than its last entry.
+        ExpectCallsTo(GameVar4BTest_routine, {{0}, {1}, {2}, {3}, {4}});
+        ExpectCallsTo(GameVar4AGet_routine, std::vector<fentest::ArgList>(4, fentest::ArgList{}));
+        ExpectCallsTo(GameVar49WordGet_routine, {});
+        ExpectCallsTo(GameVar4B4CDiffer_routine, {{}});
         Call(Ov1SeqExit_routine, {});
     }
 }
@@ -240,9 +261,13 @@ TEST_F(Ov1SeqListsTest, TheCurrentValueComesFromTheTableOnSelection32) {
     slots = {1, 3};
     current = 1;
     tableValue = 3;
+    ForgetCalls();
     u32 w = Start(32);
     EXPECT_EQ(Peek32(w + kMwListCCursor), 1u);
     EXPECT_EQ(Peek8(w + kMwListCAttrs), 1u) << "the marks follow game variable 0x4A";
+    // The table for the cursor; variable 0x4A for the marks alone, once per slot the game has.
+    ExpectCallsTo(GameVar49WordGet_routine, {{}});
+    ExpectCallsTo(GameVar4AGet_routine, {{}, {}});
     Call(Ov1SeqExit_routine, {});
     tableValue = ~0u;
     w = Start(32);

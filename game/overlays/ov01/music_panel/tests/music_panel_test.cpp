@@ -87,16 +87,16 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
             watch.ExpectChanges(rows);
             ExpectPanelWidths(watch);
         }
-        const auto allocs = CallsTo(MemAlloc_routine.address);
-        ASSERT_EQ(allocs.size(), 1u);
-        EXPECT_EQ(allocs[0].r0, 648u);
-        EXPECT_EQ(allocs[0].r1, 15u);
+        ExpectCallsTo(MemAlloc_routine, {{648, 15}}); // (size, heap kind)
+        ExpectCallsTo(Rand16Below_routine, {{3}});    // (bound): one of the three extra figures
+        ExpectCallsTo(Res56Load_routine,
+                      {{kResTable, kSetName}, {kResTable, kSetName + 0x10 * (p + 1)}}); // (table, name)
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Peek8(panel + o1::kPeWindow), 0xFEu);
         EXPECT_EQ(Peek8(panel + o1::kPeRedrawRequest), 1u);
         EXPECT_EQ(Peek8(panel + o1::kPeCloseRequest), 0u);
         EXPECT_EQ(Busy(), 1u);
-        EXPECT_EQ(CallsTo(o1::kGlueCreated).size(), 1u);
+        ExpectCallsTo(o1::kGlueCreated, {{o1::kPanelHostRequest}});
         // Both player copies as Ov9Head leaves a record without a list.
         for (u32 copy : {o1::kPeLiveCopy, o1::kPeShownCopy}) {
             EXPECT_EQ(Peek32(panel + copy + o9::kTpEntries), 0u);
@@ -121,19 +121,14 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                               {kSetSlot, 8, 0x100, 5, 120, 100},
                               {kSetSlot, 8, 0x200, 6, 120, 120},
                               {kExtraSlot0 + p, 1, 0x300, 7, 80, 72}};
-        const auto setups = Setups();
-        ASSERT_EQ(setups.size(), 4u);
+        // (figure, frame, 0, value; stack: k, 0, 1, 0)
+        std::vector<fentest::ArgList> setups;
+        for (u32 i = 0; i < 4; i++)
+            setups.push_back({panel + kFigures[i], want[i].number, 0, want[i].value, want[i].k, 0, 1, 0});
+        ExpectCallsTo(ObjRecSetup_routine, setups);
         for (u32 i = 0; i < 4; i++) {
             SCOPED_TRACE(i);
             const u32 fig = panel + kFigures[i];
-            EXPECT_EQ(setups[i].r0, fig);
-            EXPECT_EQ(setups[i].r1, want[i].number);
-            EXPECT_EQ(setups[i].r2, 0u);
-            EXPECT_EQ(setups[i].r3, want[i].value);
-            EXPECT_EQ(setups[i].stack[0], want[i].k);
-            EXPECT_EQ(setups[i].stack[1], 0u);
-            EXPECT_EQ(setups[i].stack[2], 1u);
-            EXPECT_EQ(setups[i].stack[3], 0u);
             EXPECT_EQ(Peek16(fig + 112), want[i].slot) << "the sequence asked for";
             EXPECT_EQ(static_cast<s16>(Peek16(fig + o1::kFigX)), want[i].x);
             EXPECT_EQ(static_cast<s16>(Peek16(fig + o1::kFigY)), want[i].y);

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
     EXPECT_TRUE(HeapHolds(panel, kPanelCBytes, kPanelHeapKind));
-    EXPECT_EQ(R0s(kGlueCreate), std::vector<u32>{16});
+    ExpectCallsTo(kGlueCreate, {{16}}); // (the panel's code)
     EXPECT_TRUE(Active());
 }
 
@@ -153,11 +153,8 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     Call(Ov1PanelCSetup_routine, {});
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u) << "reset on the way";
-    const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(
-        (std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0], draws[0].stack[1]}),
-        (std::vector<u32>{kGrid, 0, 0, 0, 1, 1}));
+    // (file name, character offset, first map row, palette bank; stack: layer, engine)
+    ExpectCallsTo(DisplayLayerLoadImage_routine, {{kGrid, 0, 0, 0, 1, 1}});
 
     // The step outside these routines moves it to 5; then it shows.
     Plant32(panel + kPcState, 5);
@@ -356,10 +353,19 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         EXPECT_EQ(formats, expected) << "(1234 / 10) mod 10 = 3 in slot 9, 1234 mod 10 = 4 in slot 10";
         const auto draws = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draws.size(), query ? 2u : 1u);
-        EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{5, 30, 20}));
-        if (query) {
-            EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{5, 90, 0}));
-        }
+        // The buffer sits above the outgoing stack word, the block above the
+        // buffer; each line formatted into the one and drawn from it.
+        const u32 buffer = draws[0].sp + 8, block = buffer + 1024;
+        ExpectCallsTo(GameIdGet_routine, {{}});
+        ExpectCallsTo(HookDivU32_routine, {{1234, 10}, {123, 10}}); // (dividend, divisor): v, then v / 10
+        ExpectCallsTo(GameVarQuery8_routine, {{22}});               // (id)
+        // (buffer, size, text id, flags; stack: block)
+        std::vector<fentest::ArgList> formatted = {{buffer, 1024, 0x20C, kFlags, block}};
+        std::vector<fentest::ArgList> drawn = {{5, 30, 20, buffer}}; // (window, x, y, text)
+        if (query)
+            formatted.push_back({buffer, 256, kSecondText, kFlags, block}), drawn.push_back({5, 90, 0, buffer});
+        ExpectCallsTo(TextFormatById_routine, formatted);
+        ExpectCallsTo(TextDrawString_routine, drawn);
         EXPECT_EQ(Order().front(), GameIdGet_routine.address);
         EXPECT_EQ(onCleared, std::vector<bool>(draws.size(), true)) << "drawn on the cleared content";
         EXPECT_TRUE(Rewound()) << "the content is sent whole";

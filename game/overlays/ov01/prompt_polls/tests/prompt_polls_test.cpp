@@ -199,7 +199,9 @@ TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
         {0x0233ADC4, -19100}, {0x0233ADC8, -20000}, {0x0233ADCC, -20100}, {0x0233ADD0, -21000}, {0x0233ADD4, -22000},
         {0x0233ADD8, -22100}, {0x0233ADDC, 4000},   {0x0233ADE0, 4100},   {0x0233ADE4, 4200},
     };
-    for (auto [pool, value] : words) Plant32(pool, static_cast<u32>(value));
+    // The message ids among them (the positive words) are whole words too.
+    constexpr u32 kIdHigh = 0x70000;
+    for (auto [pool, value] : words) Plant32(pool, value > 0 ? kIdHigh + value : static_cast<u32>(value));
     Plant32(0x0233ADE8, kFormat);
     PlantString(kFormat, "unknown error %d");
     // A code a range matches at address 0: an exclusion read through a missing pool word would drop it.
@@ -275,7 +277,9 @@ TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
         SCOPED_TRACE(std::to_string(c.code) + " flag " + std::to_string(c.flag));
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov1ErrorMessageId_routine, {static_cast<u32>(c.code), c.flag}).r0, c.id);
+        const bool pooledId = c.id >= 3000 && c.id <= 4200; // a message id read from the words above
+        EXPECT_EQ(Call(Ov1ErrorMessageId_routine, {static_cast<u32>(c.code), c.flag}).r0,
+                  pooledId ? kIdHigh + c.id : c.id);
         watch.ExpectUnchanged(); // the diagnostic line lives in the frame
         const auto lines = CallsTo(DebugFormat256_routine.address);
         ASSERT_EQ(lines.size(), c.diagnostic ? 1u : 0u);

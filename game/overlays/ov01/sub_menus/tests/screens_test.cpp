@@ -275,19 +275,23 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(Peek32(kBGlobal), c < kItems ? c : kCancelValue);
         EXPECT_EQ(Peek32(work + 4), 3u);
         const auto it = notified.find(c);
-        EXPECT_EQ(R0s(Ovl0GameCall23_routine.address),
-                  it == notified.end() ? std::vector<u32>{} : std::vector<u32>{it->second});
-        EXPECT_EQ(R0s(ProcRequest_routine.address), c == 1   ? std::vector<u32>{0x02372500}
-                                                    : c == 8 ? std::vector<u32>{0x02372600}
-                                                             : std::vector<u32>{});
+        // (notification code); (descriptor)
+        ExpectCallsTo(Ovl0GameCall23_routine, it == notified.end() ? std::vector<fentest::ArgList>{}
+                                                                   : std::vector<fentest::ArgList>{{it->second}});
+        ExpectCallsTo(ProcRequest_routine, c == 1   ? std::vector<fentest::ArgList>{{0x02372500}}
+                                           : c == 8 ? std::vector<fentest::ArgList>{{0x02372600}}
+                                                    : std::vector<fentest::ArgList>{});
         if (c == 1) {
             EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 22u);
         }
-        EXPECT_EQ(CallsTo(0x022BE0B4).size(), c == 10 ? 1u : 0u);
+        ExpectCallsTo(0x022BE0B4, std::vector<fentest::ArgList>(c == 10, fentest::ArgList{}));
         for (const auto& [choice, address] :
              {std::pair{11u, ByteListDlgARequest_routine.address}, {12u, ByteListDlgBRequest_routine.address}}) {
-            ASSERT_EQ(CallsTo(address).size(), c == choice ? 1u : 0u);
+            // (parameter word, the block at the caller's SP)
+            const auto calls = CallsTo(address);
+            ASSERT_EQ(calls.size(), c == choice ? 1u : 0u);
             if (c == choice) {
+                ExpectCallsTo(address, {{0x100, calls[0].sp}});
                 EXPECT_EQ(blocks[address], (std::vector<u32>{0x100, 0xB132, 0}));
             }
         }
@@ -377,11 +381,26 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
                 order.push_back(a);
         EXPECT_EQ(order, expected);
         for (const auto& p : params) EXPECT_EQ(p, (std::vector<u32>{3, 0x100, 0xA132, 0}));
-        for (const auto& call : CallsTo(StateEntryCreate_routine.address))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{2, 6, 1, 10}));
-        for (const auto& call : CallsTo(GameVarUpdatePair_routine.address))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{3, 28, 0}));
         for (const auto& b : backups) EXPECT_EQ(b, (std::vector<u32>{c == 5 ? 0u : 1u, 0x100, 0xA132}));
+        // Each request whole; the block a request is handed lies at the caller's SP.
+        using Rows = std::vector<fentest::ArgList>;
+        const auto block = [this](u32 callee) {
+            const auto calls = CallsTo(callee);
+            return calls.empty() ? 0u : calls[0].sp;
+        };
+        ExpectCallsTo(GameResetB_routine, Rows(c == 1, fentest::ArgList{}));
+        ExpectCallsTo(GameResetC_routine, Rows(c == 2, fentest::ArgList{}));
+        ExpectCallsTo(GameResetC_at_020485EC_routine, Rows(c == 3, fentest::ArgList{}));
+        // (id, new element 0, new element 1)
+        ExpectCallsTo(GameVarUpdatePair_routine, Rows(c == 3, fentest::ArgList{3, 28, 0}));
+        // (kind, byte A, byte B, byte for +172), three entries
+        ExpectCallsTo(StateEntryCreate_routine, Rows(c == 3 ? 3 : 0, fentest::ArgList{2, 6, 1, 10}));
+        // (variant, parameter word, block)
+        ExpectCallsTo(BackupToolRequest_routine,
+                      c == 5 || c == 6 ? Rows{{c == 5 ? 0u : 1u, 0x100, block(BackupToolRequest_routine.address)}}
+                                       : Rows{});
+        ExpectCallsTo(ProcParamSetDefault_routine,
+                      c < 5 || c == 8 ? Rows{{3, 0x100, block(ProcParamSetDefault_routine.address)}} : Rows{});
         if (c == 7) {
             EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
         }

@@ -1,5 +1,6 @@
 // Creating effects: the creation record's defaults, taking and filling a
 // record by kind and mode, the memory rule, and the set-up of the display.
+#include <utility>
 #include <vector>
 
 #include "game/declarations/main.h"
@@ -240,12 +241,13 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
 TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
     // A handle of 0, and one whose low halfword is 0, fail alike: the record cleared over its
     // garbage, the load asked for the file, nothing registered and no handle given.
-    for (u32 handle : {0u, 0x10000u}) {
-        SCOPED_TRACE(handle);
+    // Kinds 3 and 4 both check their own resource (4 is the last that does).
+    for (auto [kind, handle] : {std::pair{3u, 0u}, {3u, 0x10000u}, {4u, 0u}, {4u, 0x10000u}}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << kind << " handle " << handle);
         SetUp();
-        Def(3, 3, 500);
+        Def(kind, kind, 500);
         resource = handle;
-        Params(3);
+        Params(kind);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Create(), kNone);
@@ -587,7 +589,10 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         // The caller's record is never changed; the low-memory flag as the rule leaves it.
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
                                   {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
-        EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
+        // Asked once by the rule, and again by the memory check for a big definition while memory is not low.
+        const bool big = c.def == 239 || c.def == 332 || c.def == kBigDef || c.def == kBigDef - 316;
+        const size_t asked = c.mode != 0 ? 0 : big && !c.lowFlag ? 2 : 1;
+        ExpectCallsTo(HeapLargestFreeBlock_routine, std::vector<fentest::ArgList>(asked, fentest::ArgList{}));
         // The file's size asked of pack 3 by its entry's low half (kind 5 past its base), unless a live kind-3
         // record on the same whole file word shares it.
         const bool shared = c.otherKind == 3 && c.otherHandle != kNone && c.otherFile == c.defFile;
@@ -607,6 +612,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         }
         EXPECT_EQ(made[0].r2, 1u);
         EXPECT_EQ(made[0].r3, c.wantDef == 8 ? 8u : 3u);
+        // The fallback's copy lies at the caller's SP.
+        ExpectCallsTo(Ov10FxCreateAndSetup_routine,
+                      {{7, c.wantDef == 8 ? made[0].sp : kParams, 1, c.wantDef == 8 ? 8u : 3u}});
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
         EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
         EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";

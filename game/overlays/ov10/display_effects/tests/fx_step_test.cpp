@@ -242,6 +242,7 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
     struct Case {
         u32 kind, flags;
         bool released, giveBack;
+        bool raw = false; // a file kind left without set-up (+64 = 0): stepped as an object
     };
     // clang-format off
     const Case cases[] = {
@@ -252,11 +253,15 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         {4, 0, true, true},
         {4, 1, false, false},
         {0, 0, true, false},
+        {5, 1, false, false, true}, // the last kind the flag keeps
+        {6, 1, true, false, true},  // past it: released whatever the flag
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " flags " << c.flags);
         SetUp();
         Effect(c.kind, 0x20, 1);
+        if (c.raw) Plant32(E + 64, 0);
         Plant32(E + 60, c.flags);
         Put16(E + 100, 0x8133); // a resource handle past a byte, given back unsigned
         Plant32(E + 68, 500);
@@ -268,7 +273,8 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         running = 0;
         EXPECT_EQ(Step(), 1u) << c.kind;
         EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
-        EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x8133u);
+        // The object's resource handle goes with an object kind; a file kind's release leaves it.
+        EXPECT_EQ(Peek16(E + 100), c.released && c.kind < 5 ? 0u : 0x8133u);
         ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x8133}}
                                                             : std::vector<fentest::ArgList>{});
         ExpectCallsTo(SndVeneer17c80_routine, {{9}}); // (sound id): it still plays in the releasing step

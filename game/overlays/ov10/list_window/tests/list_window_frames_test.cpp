@@ -361,6 +361,18 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
     Keys(0);
     EXPECT_EQ(Field(kListCursor), 0);
     EXPECT_EQ(State(), lw::kLwinStateInput);
+    // A frame whose report holds a key already (here only a bit past the
+    // report's low halfword) takes no touched row.
+    SetUp();
+    items.texts = {"ONE", "TWO", "THREE"};
+    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3);
+    Frame();
+    doubles.touchFlags = kTouchMask;
+    doubles.touchX = Field(kListLeft) + 10;
+    doubles.touchY = Field(kListTop) + 20;
+    Keys(kInFooterA);
+    EXPECT_EQ(Field(kListCursor), 0);
+    EXPECT_EQ(State(), lw::kLwinStateInput);
     // A touch whose only flag is outside the pool's mask is no hit.
     SetUp();
     items.texts = {"ONE", "TWO", "THREE"};

@@ -155,10 +155,11 @@ protected:
         }
         return out;
     }
-    static std::vector<u32> Args(const fen::Routine& routine) {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
-        return out;
+    // Rows of a callee whose one argument is r0, a call a value.
+    static std::vector<fentest::ArgList> R0Rows(const std::vector<u32>& r0s) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 v : r0s) rows.push_back({v});
+        return rows;
     }
     void PlantRec(u32 index, u8 flags, u8 holder, s32 id) {
         Put8(kRecs + 6 * index, flags);
@@ -190,7 +191,7 @@ TEST_F(ModeLoopTest, StartKindAndModeVariableChooseTheFirstMode) {
         Scenes({});
         EXPECT_EQ(Run(c.kind), 1u) << c.kind << "/" << c.modeVar;
         EXPECT_EQ(Trace(), c.trace) << c.kind << "/" << c.modeVar;
-        EXPECT_EQ(CallsTo(GameVarResetModeVars_routine.address).size(), c.kind == 0 ? 1u : 0u);
+        ExpectCallsTo(GameVarResetModeVars_routine, std::vector<fentest::ArgList>(c.kind == 0, fentest::ArgList{}));
     }
     // The whole call list of the rows whose passes run no post-mode step: the entry (variable 0x2C of
     // context 0, the sounds stopped with 16), the start kind's handling, the clear-out before mode 10, the
@@ -249,8 +250,8 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Scenes({});
     Returns(StateTableFindKind_routine.address, 0x1FF); // index 0xFF: -1 as a signed byte
     Run(2);
-    EXPECT_EQ(Args(StateTableFindKind_routine), std::vector<u32>{7});
-    EXPECT_TRUE(CallsTo(StateEntryClear_routine.address).empty());
+    ExpectCallsTo(StateTableFindKind_routine, R0Rows(std::vector<u32>{7}));
+    ExpectCallsTo(StateEntryClear_routine, {});
     // (context 0, variable, value): 10 for the scene, then back to 6.
     ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}, {0, 0x2C, 6}});
 
@@ -259,13 +260,13 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Scenes({});
     Returns(StateTableFindKind_routine.address, 4);
     Run(2);
-    EXPECT_EQ(Args(StateEntryClear_routine), std::vector<u32>{4});
+    ExpectCallsTo(StateEntryClear_routine, R0Rows(std::vector<u32>{4}));
 
     SetUp();
     modeVar = 6;
     Scenes({});
     Run(3);
-    EXPECT_EQ(Args(StateEntryClear_routine), std::vector<u32>{0});
+    ExpectCallsTo(StateEntryClear_routine, R0Rows(std::vector<u32>{0}));
     ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}});
 }
 
@@ -336,8 +337,8 @@ TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
     SetUp();
     Scenes({11});
     Run(1);
-    EXPECT_EQ(Args(SaveModeSet_routine), std::vector<u32>{1});
-    EXPECT_EQ(Args(SndStopAllFade_routine), (std::vector<u32>{16, 16}));
+    ExpectCallsTo(SaveModeSet_routine, R0Rows(std::vector<u32>{1}));
+    ExpectCallsTo(SndStopAllFade_routine, R0Rows((std::vector<u32>{16, 16})));
 }
 
 TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
@@ -368,7 +369,7 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
         outcome[92] = 185; // keeps a following loss step quiet
         EXPECT_EQ(Run(1), c.result) << c.modes;
         EXPECT_EQ(Modes(), c.modes) << c.grid;
-        EXPECT_EQ(CallsTo(TallyInc20_routine.address).size(), c.grid == 4 ? 1u : 0u);
+        ExpectCallsTo(TallyInc20_routine, std::vector<fentest::ArgList>(c.grid == 4, fentest::ArgList{}));
         // The pending entry emptied (0) after the grid, and again at the end of a pass that goes on.
         const bool ends = std::string(c.modes) == "S1 G";
         ExpectCallsTo(ModeEntryParamsSet_routine,
@@ -388,7 +389,7 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
     gridResults = {3};
     Run(1);
     EXPECT_EQ(Trace(), "L13 S1 U13 L14 G U14");
-    EXPECT_EQ(Args(ModeEntryParamsSet_routine), std::vector<u32>{0});
+    ExpectCallsTo(ModeEntryParamsSet_routine, R0Rows(std::vector<u32>{0}));
 }
 
 TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
@@ -407,13 +408,13 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     modeVar = 10;
     Scenes({});
     Run(1);
-    EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{4, 7}));
-    EXPECT_EQ(Args(GameRecMatchClearByte1_routine), std::vector<u32>{kRecs + 6});
-    EXPECT_EQ(Args(GameRecClear_routine),
-              (std::vector<u32>{kRecs, kRecs + 6 * 49, kMembers + 62, kMembers + 3 * 104 + 62}));
-    EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{0});
-    EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameRecsCall_routine.address).size(), 1u);
+    ExpectCallsTo(ForwardRosterA_routine, R0Rows((std::vector<u32>{4, 7})));
+    ExpectCallsTo(GameRecMatchClearByte1_routine, R0Rows(std::vector<u32>{kRecs + 6}));
+    ExpectCallsTo(GameRecClear_routine,
+                  R0Rows((std::vector<u32>{kRecs, kRecs + 6 * 49, kMembers + 62, kMembers + 3 * 104 + 62})));
+    ExpectCallsTo(GameSlotWordSet_routine, R0Rows(std::vector<u32>{0}));
+    ExpectCallsTo(Area256Settle_routine, {{}});
+    ExpectCallsTo(GameRecsCall_routine, {{}});
     // The whole pass in order: each record in use asked whether it is removable, then its owner told and the
     // record cleared, or its byte reset; the members' records; the slot word, the scene entries, the scene.
     const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
@@ -481,10 +482,10 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
     slotWord = 7;
     Returns(GlobalByte0InRange2To3_routine.address, 0);
     RunLoss();
-    EXPECT_EQ(Args(Rand16Below_routine), (std::vector<u32>{100, 100, 100}));
-    EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{1, 2, 5}));
-    EXPECT_EQ(Args(GameRecClear_routine), (std::vector<u32>{kRecs, kRecs + 6, kRecs + 24}));
-    EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{3});
+    ExpectCallsTo(Rand16Below_routine, R0Rows((std::vector<u32>{100, 100, 100})));
+    ExpectCallsTo(ForwardRosterA_routine, R0Rows((std::vector<u32>{1, 2, 5})));
+    ExpectCallsTo(GameRecClear_routine, R0Rows((std::vector<u32>{kRecs, kRecs + 6, kRecs + 24})));
+    ExpectCallsTo(GameSlotWordSet_routine, R0Rows(std::vector<u32>{3}));
     // The whole step in order: id 183 removed without a draw; each other record in use asked whether it is
     // removable, drawn for when it is, its owner told and the record cleared below 50; the slot word halved.
     const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
@@ -515,7 +516,8 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
         SetUp();
         slotWord = before;
         RunLoss();
-        EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{after}) << before;
+        SCOPED_TRACE(before);
+        ExpectCallsTo(GameSlotWordSet_routine, {{after}});
     }
 }
 
@@ -638,7 +640,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     expected[428] = 0xEE;
     expected[0xB0] = 3; // the grid mode's result, as its double wrote it
     EXPECT_EQ(gridBlocks[0], expected) << "the whole block cleared, then its fields; the frame past it untouched";
-    EXPECT_EQ(Args(StateMemberCopyOut_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C});
+    ExpectCallsTo(StateMemberCopyOut_routine, R0Rows(std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C}));
     EXPECT_EQ(Bytes(kRec68, 68), std::vector<u8>(68, 0));
     // The pass after the scene, whole: the save state asked, the 68-byte record copied into the block, the
     // slot record read (into the frame's own record, its words checked in the block above), the grid's
@@ -681,8 +683,8 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     ASSERT_EQ(gridBlocks.size(), 1u);
     EXPECT_EQ(gridBlocks[0][0x0F], 0);
     EXPECT_EQ(gridBlocks[0][0x10], 0);
-    EXPECT_TRUE(CallsTo(StateMemberCopyOut_routine.address).empty());
-    EXPECT_EQ(Args(GameRecClear_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0xA4});
+    ExpectCallsTo(StateMemberCopyOut_routine, {});
+    ExpectCallsTo(GameRecClear_routine, R0Rows(std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0xA4}));
 
     // Without the save state the grid mode is skipped for mode 10.
     SetUp();
@@ -780,7 +782,7 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     // The diagnostics: (format, signed level, signed id), (format, signed shown byte), (format, the grid's result).
     ExpectCallsTo(DebugFormat256_routine,
                   {{kFormats, 0xFFFFFFF5, 0xFFFF8123}, {kFormats + 1, 0xFFFFFFFA}, {kFormats + 2, 3}});
-    EXPECT_EQ(Args(ModeEntryParamsGet_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4});
+    ExpectCallsTo(ModeEntryParamsGet_routine, R0Rows(std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4}));
 
     SetUp();
     Put8(kEntry + 0xAC, 0);
@@ -803,7 +805,7 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
         Run(1);
         watch.ExpectChanges({At8(below + 0xAC, 0)});
     }
-    EXPECT_EQ(Args(StateTableEntryAt_routine), std::vector<u32>{0xFFFFFFF3});
+    ExpectCallsTo(StateTableEntryAt_routine, R0Rows(std::vector<u32>{0xFFFFFFF3}));
 
     SetUp();
     bit7 = 0;

@@ -105,9 +105,13 @@ TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
     watch.ExpectUnchanged(); // every cell through the map routines
     EXPECT_EQ(a, std::vector<u32>(1024, 0));
     EXPECT_EQ(b, std::vector<u32>(1024, 0x8123));
-    std::vector<u32> dirty;
-    for (const fentest::Call& c : CallsTo(BgMapMarkDirty_routine.address)) dirty.push_back(c.r0);
-    EXPECT_EQ(dirty, (std::vector<u32>{kMapA, kMapB}));
+    // Cell by cell, row-major, map A then B; every call hands the same word
+    // pair, rewritten for the next cell.
+    const u32 pair = CallsTo(BgMapPutCell_routine.address).at(0).r1;
+    std::vector<std::vector<u32>> cells;
+    for (u32 i = 0; i < 1024; i++) cells.push_back({kMapA, pair, 0}), cells.push_back({kMapB, pair, 0x8123});
+    ExpectCallsTo(BgMapPutCell_routine, cells);
+    ExpectCallsTo(BgMapMarkDirty_routine, {{kMapA}, {kMapB}});
 }
 
 } // namespace

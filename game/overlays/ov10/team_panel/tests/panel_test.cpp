@@ -16,7 +16,8 @@ using fen::u8;
 constexpr u32 kPanelVar = 0x02118000, kPanel = 0x02140000, kSource = 0x02141000, kResTableVar = 0x02118004,
               kResTable = 0x02118100, kNameTemplate = 0x02118200, kStatsTemplate = 0x02118210,
               kPortraitEntries = 0x02118220, kPortraitWords = 0x02118230, kFill = 0x02118300;
-constexpr u32 kNameValue = 0xA1, kStatsValue = 0xB2, kFileA = 0x55, kFileB = 0x66;
+constexpr u32 kNameValue = 0xA1, kStatsValue = 0xB2, kFileA = 0x0215A000,
+              kFileB = 0x0215B000; // the card files' names
 
 class TeamPanelTest : public teampanel::PanelFieldsTest<kPanel> {
 protected:
@@ -78,10 +79,11 @@ protected:
             Spy(routine->address);
         Spy(kFill);
     }
-    std::vector<u32> R0s(const fen::Routine& routine) {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
-        return out;
+    // Rows of a callee whose one argument is r0, a call a value.
+    static std::vector<fentest::ArgList> R0Rows(const std::vector<u32>& r0s) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 v : r0s) rows.push_back({v});
+        return rows;
     }
 };
 
@@ -228,12 +230,12 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
                             fentest::At8(kPanel + 0x285, 0),
                             fentest::ZerosAt(kPanel + 0x2D8, 20)}),
               1u);
-    EXPECT_EQ(R0s(WindowEraseCells_routine), (std::vector<u32>{3, 5}));
-    EXPECT_EQ(R0s(WinKindGSet_routine), (std::vector<u32>{3, 5}));
-    EXPECT_EQ(R0s(WinKindGClose_routine), (std::vector<u32>{3, 5}));
-    EXPECT_EQ(R0s(WinKindHClose_routine), (std::vector<u32>{7, 9, 8}));
+    ExpectCallsTo(WindowEraseCells_routine, R0Rows((std::vector<u32>{3, 5})));
+    ExpectCallsTo(WinKindGSet_routine, R0Rows((std::vector<u32>{3, 5})));
+    ExpectCallsTo(WinKindGClose_routine, R0Rows((std::vector<u32>{3, 5})));
+    ExpectCallsTo(WinKindHClose_routine, R0Rows((std::vector<u32>{7, 9, 8})));
     ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0xFFFF8012u}}); // the graphics id, signed
-    EXPECT_EQ(R0s(ImageRecordFree_routine), std::vector<u32>{kPanel + 0x2D8});
+    ExpectCallsTo(ImageRecordFree_routine, R0Rows(std::vector<u32>{kPanel + 0x2D8}));
     // In order: the card, the panel's graphics, each open portrait erased, reset and closed, then by card its
     // name and statistics windows.
     ExpectCallList({{ImageRecordFree_routine.address, {kPanel + 0x2D8}},
@@ -268,7 +270,7 @@ TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
                                 fentest::At8(kPanel + 0x286, 0), fentest::At8(kPanel + 0x5F2, 0),
                                 fentest::ZerosAt(kPanel + 0x2D8, 20)}),
                   1u);
-        EXPECT_EQ(R0s(WinKindHCloseRedraw_routine), aux == 6 ? std::vector<u32>{6} : std::vector<u32>{});
+        ExpectCallsTo(WinKindHCloseRedraw_routine, R0Rows(aux == 6 ? std::vector<u32>{6} : std::vector<u32>{}));
     }
 }
 
@@ -309,8 +311,8 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     std::vector<fentest::ArgList> names;
     for (u32 e : {0x310, 0x480, 0x36C, 0x4DC, 0x3C8, 0x538, 0x424, 0x594}) names.push_back({kPanel + e + 1, 64, 0});
     ExpectCallsTo(kFill, names);
-    EXPECT_EQ(R0s(AnimObjForward_routine),
-              (std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC}));
+    ExpectCallsTo(AnimObjForward_routine,
+                  R0Rows((std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC})));
 }
 
 // One entry by itself: the stores in their order and widths, then the name's fill as a jump.

@@ -130,10 +130,11 @@ protected:
         }
     }
     u32 Diff() { return Call(TeamPanelDiffEntries_routine, {}).r0; }
-    std::vector<u32> R0s(const fen::Routine& routine) {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
-        return out;
+    // Rows of a callee whose one argument is r0, a call a value.
+    static std::vector<fentest::ArgList> R0Rows(const std::vector<u32>& r0s) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 v : r0s) rows.push_back({v});
+        return rows;
     }
 };
 
@@ -256,10 +257,12 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Put8(Incoming(3), 0);
     Plant32(kPanel, 3);
     Call(TeamPanelUpdate_routine, {});
-    EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), (std::vector<u32>{20, 32}));
+    ExpectCallsTo(WindowFillZeroVeneer_routine, R0Rows((std::vector<u32>{20, 32})));
     // Card 2's portrait alone, every call on the one descriptor.
+    // The descriptor lies at the caller's SP.
     ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
-    const u32 portrait = CallsTo(Rec16Init_routine.address).at(0).r0;
+    const u32 portrait = CallsTo(Rec16Init_routine.address).at(0).sp;
+    ExpectCallsTo(Rec16Init_routine, {{portrait}});
     ExpectCallsTo(WinKindGUpdate_routine, {{12, portrait}});
     ExpectCallsTo(Rec16InitId_routine, {{portrait, 40}});
     ExpectCallsTo(Rec16SetEntry_routine, {{portrait, 0x82}});
@@ -272,7 +275,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     // Three members at positions 0 to 2, a blank card at 3; in grid mode each member card
     // adds its small block.
     ASSERT_EQ(cells.size(), 2u * (4 * 192 + 3 * 36));
-    EXPECT_EQ(R0s(BgMapMarkDirty_routine), (std::vector<u32>{kMapA, kMapB}));
+    ExpectCallsTo(BgMapMarkDirty_routine, R0Rows((std::vector<u32>{kMapA, kMapB})));
     const Cell& blank = cells[2 * (3 * (192 + 36)) + 1];
     EXPECT_EQ(blank.x, 17u);
     EXPECT_EQ(blank.y, 18u);
@@ -292,8 +295,8 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Call(TeamPanelUpdate_routine, {});
     const auto inits = CallsTo(Rec16Init_routine.address);
     ASSERT_EQ(inits.size(), 2u);
-    const u32 desc = inits[0].r0;
-    EXPECT_EQ(inits[1].r0, desc);
+    const u32 desc = inits[0].sp;
+    ExpectCallsTo(Rec16Init_routine, {{desc}, {desc}});
     ExpectCallsTo(Rec16InitId_routine, {{desc, 0xFFFF8005}, {desc, 1}});
     ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 0x82}});
     ExpectCallsTo(Rec16SetByte2_routine, {{desc, 0}, {desc, 0xFFFFFFFE}});
@@ -304,7 +307,9 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Put8(kPanel + 0x278 + 2, 0xFE);
     Call(TeamPanelUpdate_routine, {});
     ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
-    ExpectCallsTo(WinKindGUpdate_routine, {{10, CallsTo(Rec16Init_routine.address).at(0).r0}});
+    const u32 card0 = CallsTo(Rec16Init_routine.address).at(0).sp;
+    ExpectCallsTo(Rec16Init_routine, {{card0}});
+    ExpectCallsTo(WinKindGUpdate_routine, {{10, card0}});
 
     // Card 2's statistics window none (-2): its id handed on as the signed byte's whole word, which
     // the drawing ignores (as it would ignore 0xFE); card 2's name window, its member gone, cleared.
@@ -315,7 +320,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Call(TeamPanelUpdate_routine, {});
     ExpectCallsTo(TeamPanelDrawStats_routine, {{30}, {0xFFFFFFFE}});
     ExpectCallsTo(TeamPanelDrawName_routine, {{20}, {22}});
-    EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), (std::vector<u32>{30, 20, 22}));
+    ExpectCallsTo(WindowFillZeroVeneer_routine, R0Rows((std::vector<u32>{30, 20, 22})));
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
@@ -372,7 +377,7 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
         ASSERT_EQ(draw.size(), 1u);
         EXPECT_EQ((std::vector<u32>{draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3}),
                   (std::vector<u32>{22, 0, 0, CallsTo(TextTagFormat_routine.address).at(0).r0}));
-        EXPECT_EQ(R0s(WindowRewind_routine), std::vector<u32>{22});
+        ExpectCallsTo(WindowRewind_routine, R0Rows(std::vector<u32>{22}));
     }
     // Statistics: the number formatted, the two values in the text parameters.
     SetUp();
@@ -414,8 +419,8 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     unknown.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
     Call(TeamPanelDrawStats_routine, {30});
-    EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), std::vector<u32>{30});
-    EXPECT_EQ(R0s(WindowRewind_routine), std::vector<u32>{30});
+    ExpectCallsTo(WindowFillZeroVeneer_routine, R0Rows(std::vector<u32>{30}));
+    ExpectCallsTo(WindowRewind_routine, R0Rows(std::vector<u32>{30}));
     EXPECT_TRUE(CallsTo(TextDrawString_routine.address).empty());
     // An empty card's name window is only cleared and rewound.
     fentest::callLog.calls.clear();

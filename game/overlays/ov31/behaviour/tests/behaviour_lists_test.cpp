@@ -103,6 +103,9 @@ TEST_F(BehaviourListsTest, TheLeaderWithoutEligibleMembersHasNoneInForce) {
     const u32 leader = Member(0, true);
     Put8(Data(leader) + kDataLevel, 5);
     Put8(Data(leader) + kDataBehaviour, 0);
+    // The first entity past the party, on its side, is no member.
+    const u32 past = Member(4);
+    Put8(Data(past) + kDataBehaviour, 0), Put8(Data(past) + kDataSide, 0);
     ForgetCalls();
     Call(Ov31BehaviourListBuild_routine, {kState, leader});
     EXPECT_EQ(Items(), (std::vector<std::string>{"0"})) << "the leader's own setting is not looked at";
@@ -119,6 +122,11 @@ TEST_F(BehaviourListsTest, SetAllGivesTheSettingToEveryEligibleMember) {
         Put8(Data(e) + kDataBehaviour, 9), Put8(Data(e) + kDataTravel, 0x5A);
     }
     Put8(Data(b) + kDataSide, 1); // refused by the availability test
+    // The first entity past the party, on its side and eligible but no member: left as it is.
+    const u32 past = Member(4);
+    Put8(Data(past) + kDataSide, 0);
+    PlantDistinct(Data(past) + kDataTravel, 0x30, seed);
+    Put8(Data(past) + kDataBehaviour, 9), Put8(Data(past) + kDataTravel, 0x5A);
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31BehaviourSetAll_routine, {4});

@@ -930,6 +930,10 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x32);
         const u32 member3 = Member(3); // the last party slot, holding one too
         PutItem(Data(member3) + kDataHeldItem, kIrInUse, 0, 0xB7);
+        // The first entity past the party, on its side and holding one: no member, left as it is.
+        const u32 past = Member(4);
+        Put8(Data(past) + kDataSide, 0);
+        PutItem(Data(past) + kDataHeldItem, kIrInUse, 0, 0xB7);
         script = {{0, false, c.taken}, {0, false, 0, true, -1}};
         pass = -1;
         keysAfter[1] = c.keys;

@@ -106,6 +106,7 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     Member(3);
     Put8(Data(member2) + kDataChoiceFlag, 0); // not to be chosen
     Put8(Data(Actor(3)) + kDataChoiceFlag, 1);
+    Put8(Data(Member(4)) + kDataChoiceFlag, 1); // the first entity past the party: never a row
     Put8(kWindowGlobalBytes + 11, 2);
     SetMs8(kMsRunParam09, 1);
     u32 state = 0; // the state block while the rows are made

@@ -92,7 +92,7 @@ TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
         watch.ExpectStores({{state, 2, 0xA5F1 | kSlotTouched}}); // the state's halfword whole
         ExpectCallsTo(Rec68ListBuild_routine, {{Data(member1) + c.table, c.count, c.index, 0}});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98})) << "two while open, one after";
-        EXPECT_EQ(CallsTo(ForwardWorkPtr_routine.address).size(), 1u);
+        ExpectCallsTo(ForwardWorkPtr_routine, {{}});
         ExpectCallsTo(WinKindEClose_routine, {{kDialogId}}); // (window id)
     }
 }
@@ -162,6 +162,9 @@ TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
         ExpectCallsTo(LogMessageIfSeen_routine,
                       c.text ? std::vector<fentest::ArgList>{{member1, c.text}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(FrameTags(), c.text ? std::vector<u32>(120, 31) : std::vector<u32>{});
+        // (count, tag): the message's wait.
+        ExpectCallsTo(ModeWaitFrames_routine,
+                      c.text ? std::vector<fentest::ArgList>{{120, 31}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -235,6 +238,9 @@ TEST_F(MoveSlotsTest, SplittingAChain) {
         ExpectCallsTo(LogMessageIfSeen_routine,
                       c.text ? std::vector<fentest::ArgList>{{member1, c.text}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(FrameTags(), c.text ? std::vector<u32>(120, 31) : std::vector<u32>{});
+        // (count, tag): the message's wait.
+        ExpectCallsTo(ModeWaitFrames_routine,
+                      c.text ? std::vector<fentest::ArgList>{{120, 31}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -121,7 +121,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(open[0].r0, c.mode);
         EXPECT_EQ(open[0].r1, 2u) << "two members can act";
         EXPECT_EQ(open[0].r2, 1u) << "the member's place";
-        EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
+        ExpectCallsTo(ChooserRowPrepare_routine, {{}}); // ()
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
         // Each wait with its own tag: the set-up's, one after each summary code, the exit's.
@@ -131,8 +131,8 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         ExpectCallsTo(TextBoxStepB_routine, {{box}});
         ExpectCallsTo(TextBoxClose_routine, {{box}}); // (window id)
         EXPECT_TRUE(Given(box).closed);
-        EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
+        ExpectCallsTo(ClearHighlightLayer_routine, {{}});
+        ExpectCallsTo(MenuC3F8Close_routine, {{}});
         EXPECT_TRUE(LiveBlocks().empty()) << "the work block freed";
         EXPECT_EQ(Peek32(kMovesGlobals + kMvWork), 0u);
         EXPECT_EQ(Peek8(Ar() + kAcrRef0), 1u) << "the member shown last";
@@ -146,10 +146,7 @@ TEST_F(MovesScreenTest, AMovesUse) {
     // (the action record, the member's list slot, the selected slot as s16)
     ExpectCallsTo(ActionRecordSetMove_routine, {{Ar(), 1, 0xFFFFFFFE}});
     ExpectScreenModes({11});
-    const auto waits = CallsTo(ModeWaitFrames_routine.address);
-    ASSERT_GE(waits.size(), 1u);
-    EXPECT_EQ(waits[0].r0, 8u);
-    EXPECT_EQ(waits[0].r1, 27u);
+    ExpectCallsTo(ModeWaitFrames_routine, {{8, 27}, {8, 30}}); // (count, tag): the move's, then the exit's
 }
 
 TEST_F(MovesScreenTest, TheMembersOwnAction) {
@@ -387,8 +384,8 @@ TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
     summaryCursor = 1;
     menuPlans = {{0, -1, 0xFFFFFFFF, 5}}; // the cursor on the -1 item
     EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
-    EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), std::vector<u32>{0});
-    EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u);
+    ExpectCallsTo(SndPlayFromIdTable_routine, {{0}}); // (table entry)
+    ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}});
 }
 
 TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummaryAgain) {
@@ -400,8 +397,8 @@ TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummar
         Spy(EntitySlotsLoad_routine.address, [](u32* r) { r[0] = 3; });
         EXPECT_EQ(Screen(0, 1, 0, {Sel(3), Work(), Ref0(1)}), 1u);
         ExpectCallsTo(EntitySlotsLoad_routine, {{member1}});
-        EXPECT_EQ(CallsTo(Rec68CountGet_routine.address).size(), 1u) << "only the set-up's";
-        EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 2u) << "the summary loop began again";
+        ExpectCallsTo(Rec68CountGet_routine, {{}});         // only the set-up's
+        ExpectCallsTo(ChooserRowPrepare_routine, {{}, {}}); // the summary loop began again
         EXPECT_EQ(Peek32(kEntityWord), member1);
     }
 }
@@ -424,7 +421,7 @@ TEST_F(MovesScreenTest, AnUnknownCodeGoesToTheActionListWithTheSelectionKept) {
             Screen(0, 1, 0,
                    {Sel(slot), Work(), fentest::At16(Ar(), 0x14), Ref0(0), fentest::At8(Ar() + kAcrRef1, slot)}),
             0u);
-        EXPECT_EQ(CallsTo(Rec68CountGet_routine.address).size(), code == 2 ? 2u : 1u);
+        ExpectCallsTo(Rec68CountGet_routine, std::vector<ArgList>(code == 2 ? 2 : 1, ArgList{}));
     }
 }
 
@@ -437,16 +434,16 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     EXPECT_EQ(
         Screen(0, 1, 0, {Sel(0), Work(), Ref0(3), fentest::At32(kEntityWord, Actor(3)), fentest::At16(Ar(), 0)}), 1u);
     EXPECT_EQ(Peek32(kEntityWord), Actor(3));
-    EXPECT_EQ(IdsTo(WinKindIPageFirstIndex_routine.address), std::vector<u32>{kSummaryWindow});
+    ExpectCallsTo(WinKindIPageFirstIndex_routine, {{kSummaryWindow}}); // (id)
     // The new member in view, (entity, no counter wait, tile check), and its tile marked, (origin, direction 0,
     // origin only, mark 1).
     ExpectCallsTo(FocusViewOnEntity_routine, {{Actor(3), 0, 1}});
     ExpectCallsTo(DrawLineHighlight_routine, {{Actor(3) + kEntTileX, 0, 1, 1}});
-    EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), (std::vector<u32>{member1, Actor(3), Actor(3)}));
-    EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 2u);
+    ExpectCallsTo(EntitySlotsStore_routine, {{member1}, {Actor(3)}, {Actor(3)}}); // (grid entity)
+    ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}, {}});
     EXPECT_EQ(Peek32(kMovesGlobals), 0u) << "the selection back to slot 0";
     EXPECT_EQ(Peek8(Ar() + kAcrRef0), 3u);
-    EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 2u) << "the summary loop began again";
+    ExpectCallsTo(ChooserRowPrepare_routine, {{}, {}}); // the summary loop began again
 }
 
 TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {

@@ -49,6 +49,19 @@ protected:
             EXPECT_TRUE(callee) << "a store of its own at " << std::hex << st.address;
         }
     }
+    // The panel's lines whole: each formatted into the frame's line buffer
+    // (+0x58) with the frame's block (+8) as its stack word, and drawn from it.
+    void ExpectPanelCalls(const std::vector<u32>& flags) {
+        const auto formats = CallsTo(TextTagFormat_routine.address);
+        ASSERT_EQ(formats.size(), flags.size());
+        const u32 sp = formats[0].sp, line = sp + 0x58;
+        std::vector<fentest::ArgList> formatRows, drawRows;
+        for (size_t i = 0; i < formats.size(); i++)
+            formatRows.push_back({line, 256, formats[i].r2, flags[i], sp + 8});
+        for (const Drawn& d : drawn) drawRows.push_back({d.window, d.x, d.y, line});
+        ExpectCallsTo(TextTagFormat_routine, formatRows); // (buffer, size, source, flags; stack: block)
+        ExpectCallsTo(TextDrawString_routine, drawRows);  // (window, x, y, text)
+    }
     std::vector<Drawn> Panel() {
         drawn.clear(), formatted.clear(), ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
@@ -77,6 +90,9 @@ TEST_F(SideWindowsTest, StatusPanelValueLines) {
     }
     EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
     ExpectCallsTo(WindowRewind_routine, {{kWindow}});
+    std::vector<u32> flags(formatted.size(), 0);
+    flags[3] = kLine4Flags;
+    ExpectPanelCalls(flags);
 }
 
 TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
@@ -111,6 +127,7 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
             present.push_back(Member(s, !leaderMade, m.points, m.base, m.bonus));
             leaderMade = true;
         }
+        Member(4, false, 77, 88, 0); // the first entity past the party: never a member line
         CacheLeader(0);
         const auto lines = Panel();
         ASSERT_EQ(lines.size(), 4 + c.lines.size());
@@ -127,6 +144,9 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
         for (u32 e : present) expected.push_back({n, e, 0});
         ExpectCallsTo(FormatNameByKind_routine, expected);
         ASSERT_EQ(formatted.size(), 4 + present.size());
+        std::vector<u32> flags(formatted.size(), 0);
+        flags[3] = kLine4Flags;
+        ExpectPanelCalls(flags);
         for (size_t i = 4; i < formatted.size(); i++) {
             EXPECT_EQ(formatted[i].size, 256u) << "member line " << i - 4;
             EXPECT_EQ(formatted[i].flags, 0u) << "member line " << i - 4;
@@ -166,6 +186,11 @@ TEST_F(SideWindowsTest, CentredTitle) {
         // The slot is the window's own; the width measured is the formatted text's.
         ExpectCallsTo(WindowSlotAddress_routine, {{kWindow}});
         ExpectCallsTo(Veneer265a8_routine, {{formatted[0].dst}});
+        // (buffer, size, format, flags; stack: the block in the frame at +8); (window, x, y, text)
+        const auto format = CallsTo(TextTagFormat_routine.address);
+        ASSERT_EQ(format.size(), 1u);
+        ExpectCallsTo(TextTagFormat_routine, {{formatted[0].dst, 1024, 0x02263100, 0, format[0].sp + 8}});
+        ExpectCallsTo(TextDrawString_routine, {{kWindow, static_cast<u32>(c.x), 2, formatted[0].dst}});
     }
 }
 
