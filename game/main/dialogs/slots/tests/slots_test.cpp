@@ -216,6 +216,8 @@ TEST_F(SlotsTest, LinksAndChains) {
         {{{1, 0x800A}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{0x800A}}},           // an id is unsigned
         {{{1, 10}, {1, 0x8123}, {1, 12}, {1, 13}}, 0, 0, {{10}, {0x8123}}},     // the next start's too
         {{{1, 10}, {1, 11}, {3, 0x8010}, {3, 0x8010}}, 0, 0, {{10}, {11}}},     // a shared id past the sign bit
+        // The next chain ends at the fourth entry: the bytes behind the table, linked and with n's id, are none.
+        {{{1, 10}, {1, 11}, {3, 12}, {3, 13}, {3, 10}}, 0, 1, {{10}, {11}}},
     };
     // clang-format on
     for (const Case& c : cases) {
