@@ -102,12 +102,16 @@ TEST_F(FormatBoundedTest, OwnRules) {
     Expect("%llx|%llo", {0x9ABCDEF0, 0x12345678, 8, 0}, "123456789abcdef0|10");
     // A high word with its top bit set is shifted down unsigned.
     Expect("%llx|%llo", {0x76543210, 0xFEDCBA98, 0, 0x80000000}, "fedcba9876543210|1000000000000000000000");
-    Expect("%.1c|", {'A'}, "%.1c|");
+    Expect("%.1c|%.0c|", {'A'}, "%.1c|%.0c|");                            // any precision given, 0 too
+    Expect("%.*s|%.*s", {0, kText, static_cast<u32>(-1), kText}, "|abc"); // precision 0 is none of the text
     Expect("%q-%d", {5}, "%q-5");
     Expect("%5%d", {6}, "%56");
     Expect("%05c|%05s", {'A', kText}, "0000A|00abc");
     Expect("\x82\xA0z\x82", {}, "\x82\xA0z\x82");
     Expect("z\xFC", {}, "z\xFC"); // a lead byte at the end: the format ends after it
+    // The lead bytes are 0x81-0x9F and 0xE0-0xFC: one takes the '%' after it as its second byte.
+    Expect("\x80%c|\x81%c|\x9F%c|\xA0%c|\xDF%c|\xE0%c|\xFC%c|\xFD%c", {'q', 'r', 's', 't'},
+           "\x80q|\x81%c|\x9F%c|\xA0r|\xDFs|\xE0%c|\xFC%c|\xFDt");
     Expect("%#x", {255}, "%#x");
     Expect("%ld %lu", {static_cast<u32>(-3), 0xFFFFFFFD}, "-3 4294967293");
     Expect("%lld|%llu", {0xFFFFFFFE, 0xFFFFFFFF, 0x00000005, 0x00000001}, "-2|4294967301"); // high word signs it

@@ -260,6 +260,7 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
         {"% 0d", {}, {2, 2, 0, 0, 0, 'd', 0, 1}, 4, 0},
         {"%#+u", {}, {1, 1, 0, 1, 0, 'u', 0, 1}, 4, 0},
         {"%*.*d", {0xFFFFFFF9, 0xFFFFFFFD}, {0, 0, 0, 0, 0, 'd', 7, 1}, 5, 2}, // negative: left, no precision
+        {"%*d", {0}, {1, 0, 0, 0, 0, 'd', 0, 1}, 3, 1},                        // 0 is not negative
         {"%*.*X", {0x7F, 0x10002}, {1, 0, 0, 0, 0, kBad, 0x7F, 0}, 3, 1},      // past the widest
         {"%100d", {}, {1, 0, 0, 0, 0, 'd', 100, 1}, 5, 0},
         {"%101d", {}, {1, 0, 0, 0, 0, kBad, 101, 0}, 5, 0},

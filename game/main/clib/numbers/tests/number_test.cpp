@@ -106,6 +106,9 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
         {"4294967295", 10, 0xFFFFFFFF, 0x7FFFFFFF, 10, false, true},
         {"4294967296", 10, 0xFFFFFFFF, 0x7FFFFFFF, 10, true, true},
         {"-4294967296", 10, 0xFFFFFFFF, 0x80000000, 11, true, true},
+        {"2147483647", 10, 0x7FFFFFFF, 0x7FFFFFFF, 10, false, false}, // the limit itself is in range
+        // 0x80 is past the class table (the case table behind it would read as a space): nothing read.
+        {"\2007", 10, 0, 0, 0, false, false},
         {"2147483648", 10, 0x80000000, 0x7FFFFFFF, 10, false, true},
         {"-2147483648", 10, 0x80000000, 0x80000000, 11, false, false},
         {"-2147483649", 10, 0x7FFFFFFF, 0x80000000, 11, false, true},

@@ -506,6 +506,12 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         {0, "AB", 40, 152, kNone},                  // key 4: blank
         {0, "AB", 40, 186, kNone},                  // below the keyboard rows
         {0, "AB", 250, 120, outside},               // right of 248
+        {0, "AB", 244, 184, 83},                    // the keyboard's bottom edge, clamped to the last row
+        {0, "AB", 244, 185, kNone},                 // one below it
+        {0, "AB", 8, 120, 1},                       // the left edge, clamped to the first column
+        {0, "AB", 7, 120, outside},                 // one left of it
+        {0, "AB", 248, 120, 79},                    // the right edge, clamped to the last column
+        {0, "AB", 249, 120, outside},               // one right of it
         {0, "AB", 0x1000, 120, kNone},              // the no-touch value
         {0, "AB", 20, 40, 100},                     // first character
         {0, "AB", 26, 40, 101},                     //

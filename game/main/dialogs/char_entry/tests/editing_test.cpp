@@ -229,6 +229,7 @@ TEST_F(CharEditTest, KeyboardLabels) {
     Put8(Work() + 22, 0);
     Put16(KeyAddress(0, 7) + 8, ' ');
     Put16(KeyAddress(0, 8) + 8, 'a');
+    Put16(KeyAddress(0, 9) + 8, 'Z'); // the last capital is one
     Put8(KeyAddress(0, 8) + 5, 0xC8); // a key low in the window: the y byte is unsigned
     ClearCalls();
     drawn.clear();
@@ -241,6 +242,7 @@ TEST_F(CharEditTest, KeyboardLabels) {
     EXPECT_EQ(labels.at(4), "A");  // key 6
     EXPECT_EQ(labels.at(5), "-");  // key 7: refused blank
     EXPECT_EQ(labels.at(6), "-a"); // key 8: refused
+    EXPECT_EQ(labels.at(7), "Z");  // key 9
     // A label wider than 12 pixels is not centred.
     EXPECT_EQ(Calls(TextDrawString_routine).at(0).r1, 2u);
 }

@@ -424,9 +424,10 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     };
     // Shown in modes 0 and 9: 1 3 6 5 7 8 9, resp. 1 3 6; record 6 holds an active slot.
     const Case cases[] = {
-        {0, 2, 1, 0, 0, "126YNm6", 0}, {0, 2, 0, 0, 0, "126FNm6", 0}, {0, 3, 0, 0, 0, "125WNm5", 0},
-        {0, 3, 0, 1, 0, "125DNm5", 0}, {3, 0, 0, 0, 0, "125DNm5", 0}, // mode 3 lists 5 7 8 9
-        {9, 2, 1, 0, 1, "126YNm6", 0}, {9, 1, 1, 0, 1, "123DNm3", 0}, {9, 2, 1, 0, 0, "126-Nm6", 3},
+        {0, 2, 1, 0, 0, "126YNm6", 0},  {0, 2, 0, 0, 0, "126FNm6", 0},  {0, 3, 0, 0, 0, "125WNm5", 0},
+        {0, 3, 0, 1, 0, "125DNm5", 0},  {3, 0, 0, 0, 0, "125DNm5", 0}, // mode 3 lists 5 7 8 9
+        {9, 2, 1, 0, 1, "126YNm6", 0},  {9, 1, 1, 0, 1, "123DNm3", 0},  {9, 2, 1, 0, 0, "126-Nm6", 3},
+        {12, 0, 0, 0, 0, "121DNm1", 0}, {13, 0, 0, 0, 0, "121WNm1", 0}, // the check runs past mode 12 only
     };
     for (const Case& c : cases) {
         selected = c.sel, canJoin = c.join, listsHave = c.have;

@@ -372,13 +372,16 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     struct Room {
         u32 heap;
         bool opens;
+        u32 choice = 2;
     };
-    for (const Room& room : {Room{0x9FFF, false}, Room{3, false}, Room{0xA000, true}, Room{0x80000000, true}}) {
-        SCOPED_TRACE(room.heap);
+    // The first item, 0, is a choice as any other.
+    for (const Room& room :
+         {Room{0x9FFF, false}, Room{3, false}, Room{0xA000, true}, Room{0x80000000, true}, Room{0xA000, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << room.heap << " " << room.choice);
         Plant32(w + 8, 1);
         Put8(w, 0x9A);
         win = {};
-        win.page = 1, win.open = 0, win.choice = 2, win.heap = room.heap;
+        win.page = 1, win.open = 0, win.choice = room.choice, win.heap = room.heap;
         ClearCalls();
         EXPECT_EQ(Step(), room.opens ? 0u : 1u);
         EXPECT_EQ(Peek32(w + 8), room.opens ? 3u : 1u);

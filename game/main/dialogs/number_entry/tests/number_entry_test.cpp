@@ -1,6 +1,8 @@
 // The number-entry dialog: digits, the layout of cursor and range, the input
 // step by buttons and touch, the touch hit test, drawing, and the frame that
 // ends the dialog.
+#include <tuple>
+
 #include "game/main/dialogs/tests/dialog_fixture.h"
 
 namespace number_entry_test {
@@ -410,7 +412,10 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Fill(kTemplates + 16, 16, 0x22);
     Plant32(kRec + 24, 0x1AB);
     Plant32(kRec + 28, 0xCD);
-    for (const auto& [digits, fill] : {std::pair<u32, u32>{0x01000013, 0x11111111}, {3, 0x22222222}}) {
+    // 16 itself is wide: no digits left, and the cursor one below digit 0.
+    for (const auto& [digits, fill, kept, cursor] : {std::tuple<u32, u32, u32, u32>{0x01000013, 0x11111111, 3, 0},
+                                                     {3, 0x22222222, 3, 0},
+                                                     {16, 0x11111111, 0, 0xFF}}) {
         SCOPED_TRACE(digits);
         Plant32(kRec + 16, digits);
         Stub(WinKindIFn305b4_routine, [fill](u32* r) {
@@ -425,8 +430,8 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
         MemoryWatch open = WatchMemory();
         Call(NumEntryOpen_routine, {kRec});
         // The digit count, the window's id, and the layout's fields.
-        open.ExpectChanges({At32(kRec + 16, 3), At8(kRec + 20, kWindow), At32(kCell, kRec), At32(kRec, 0),
-                            At8(kRec + 40, 0), At8(kRec + 41, 3)});
+        open.ExpectChanges({At32(kRec + 16, kept), At8(kRec + 20, kWindow), At32(kCell, kRec), At32(kRec, 0),
+                            At8(kRec + 40, cursor), At8(kRec + 41, kept)});
         const auto create = Calls(WinKindIFn305b4_routine);
         ASSERT_EQ(create.size(), 1u);
         ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0x804100F1, 0, 0x02300000, 0, 0}}); // its own copy

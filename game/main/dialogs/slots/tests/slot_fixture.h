@@ -48,6 +48,9 @@ protected:
         Plant32(0x0203FA5C, 0xFFFFFFF9); // the entity kind compared: -7
         PlantString(kFormat, "%c:%s");
         PlantDistinct(kSummary, 96, 0x5107); // a field read at its neighbour's offset shows
+        // The bytes behind the fourth entry read as a fifth and sixth one, present, linked and marked both
+        // ways: a loop that runs one entry past the table, or past the new-entry row, shows.
+        Put8(kEntries + 32, 0x0F), Put8(kEntries + 40, 0x0F);
         Fill(kModule, 16, 0);
         Stub(RosterSlotContains_routine, [](u32*) { return inSlot; });
         Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });

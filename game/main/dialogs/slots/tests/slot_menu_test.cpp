@@ -503,6 +503,26 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
         EXPECT_EQ(Sel(), 3) << c.y;
         EXPECT_EQ(Count(FadeBoxAdd_routine), 0u) << c.y;
     }
+    // The touch area's edges, each touched and one pixel past it; row 0 from selection 3.
+    struct Edge {
+        u32 x, y;
+        s32 row; // -1: no row touched
+    };
+    for (const Edge& e : {Edge{16, 32, 0}, Edge{15, 32, -1}, Edge{159, 32 + 16 * 2, 2}, Edge{160, 32 + 16 * 2, -1},
+                          Edge{100, 31, -1}, Edge{100, 95, 3}, Edge{100, 96, -1}}) {
+        SCOPED_TRACE(std::to_string(e.x) + "," + std::to_string(e.y));
+        Open(4);
+        Put16(kModule + 2, e.row == 3 ? 0 : 3);
+        in = {};
+        in.touchFlags = 0x42, in.x = e.x, in.y = e.y, in.touchOn = 1;
+        ClearCalls();
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Sel(), e.row < 0 ? 3 : e.row);
+        std::vector<fentest::ArgList> boxes;
+        if (e.row >= 0)
+            boxes.push_back({16, 32 + 16 * static_cast<u32>(e.row), 144, 16, 0x01000000 | 0x02040F98, 64});
+        ExpectCallsTo(FadeBoxAdd_routine, boxes);
+    }
 }
 
 TEST_F(SlotMenuTest, LinksWithL) {

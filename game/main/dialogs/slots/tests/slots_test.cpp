@@ -216,6 +216,8 @@ TEST_F(SlotsTest, LinksAndChains) {
         {{{1, 0x800A}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{0x800A}}},           // an id is unsigned
         {{{1, 10}, {1, 0x8123}, {1, 12}, {1, 13}}, 0, 0, {{10}, {0x8123}}},     // the next start's too
         {{{1, 10}, {1, 11}, {3, 0x8010}, {3, 0x8010}}, 0, 0, {{10}, {11}}},     // a shared id past the sign bit
+        // The next chain ends at the fourth entry: the bytes behind the table, linked and with n's id, are none.
+        {{{1, 10}, {1, 11}, {3, 12}, {3, 13}, {3, 10}}, 0, 1, {{10}, {11}}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -251,6 +253,11 @@ TEST_F(SlotsTest, LinksAndChains) {
     // Nothing linked after n: nothing cut, no rebuild.
     Put8(kMenu + 997, 0);
     CallChanging(SlotUnlink_routine, {0}, {});
+    // A chain to the last entry is cut there, the bytes behind the table as they were.
+    Entries({{1, 10}, {3, 11}, {3, 12}, {3, 13}});
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotUnlink_routine, {0},
+                 {At8(kEntries + 8, 1), At8(kEntries + 16, 1), At8(kEntries + 24, 1), At8(kMenu + 997, 1)});
     // A link that is not possible (a shared id) changes nothing and asks for no rebuild.
     Entries({{1, 10}, {1, 10}, {1, 12}, {1, 13}});
     Put8(kMade, 0), Put8(kMenu + 997, 0);
@@ -282,6 +289,8 @@ TEST_F(SlotsTest, LinksAndChains) {
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 1u);
     Entries({{1, 10}, {3, 11}, {3, 12}, {3, 13}});
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "one chain, the last entry linked too";
+    Put8(kEntries + 32, 1);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "a start behind the table is none";
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0xFFFFFFFF}, {}), 0u) << "n is signed";
     Entries({{1, 10}, {3, 11}, {0, 12}, {1, 13}});
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "an absent entry ends the scan";
@@ -328,6 +337,11 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
                      {At16(kModule + 2, static_cast<u32>(c.selected))});
         EXPECT_EQ(static_cast<s32>(CallChanging(Rec68CountGet_routine, {}, {})), c.selected);
     }
+    // The selected chain running to the last entry: removed up to there, nothing behind the table.
+    Entries({{1, 10}, {1, 11}, {3, 12}, {3, 13}});
+    Put16(kModule + 2, 1), Put8(kMenu + 997, 0);
+    CallChanging(Rec8TableReset_routine, {},
+                 {At8(kEntries + 8, 0), At8(kEntries + 16, 0), At8(kEntries + 24, 0), At8(kMenu + 997, 1)});
     // Removal of the chain at the selection (entries 1 and 2), then packing: entry 3 moves to 1,
     // the free entries 2 and 3 are cleared; the selection stays.
     Entries({{1, 10}, {1, 11}, {3, 12}, {1, 13}});

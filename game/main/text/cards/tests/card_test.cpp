@@ -127,6 +127,15 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
     }
 }
 
+TEST_F(TextCardTest, MotionClearZeroesTheSixRecordsAndNothingPast) {
+    Plant32(kCardState + 4, kWork);
+    PlantDistinct(kWork + 0xB000, 0x160, 31);
+    MemoryWatch watch = WatchMemory();
+    Call(CardMotionClear_routine, {});
+    // Six records of 48 bytes from +0xB030 on; the frame count right behind them is the caller's.
+    watch.ExpectChanges({ZerosAt(kWork + 0xB030, 6 * 48)});
+}
+
 TEST_F(TextCardTest, TilesToLinearAndImageFields) {
     const u32 tiles = Reserve(3 * 1024), dst = Reserve(3 * 8 * 128 + 8);
     for (u32 i = 0; i < 3 * 1024; i += 4) Plant32(tiles + i, i);
@@ -388,6 +397,9 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         // The rule arrives past 0: held at 0 for 45 frames; the number line moves, short of 128.
         {17, 1,  -0x1000, 0x11223344, 2,      0x4000, 0x1234, 0x100,  17,   1,    2,
          0,  45, 0,       2,          0x5234, 0x1234, 0x52,   0xADCC, 0xAD, kKeep},
+        // A rule landing on 0 itself has arrived.
+        {17, 1,  -0x1800, 0x11223344, 2,      0x4000, 0x1234, 0x100,  17,   1,    2,
+         0,  45, 0,       2,          0x5234, 0x1234, 0x52,   0xADCC, 0xAD, kKeep},
         // A rule moving from past 0 (x + velocity = 0x10000) arrives too: the x word is cleared whole.
         {17, 1,  0xE800, 0x11223344, 2,      0x4000, 0x1234, 0x100,  17,   1,    2,
          0,  45, 0,      2,          0x5234, 0x1234, 0x52,   0xADCC, 0xAD, kKeep},
@@ -404,6 +416,9 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         // Just short of 128: the step waits; a finished rule keeps still.
         {19,     255, 0x1234, 5, 0,      0x7FFF, 0x300, 0x100,  19,   1,    255,
          0x1234, 5,   0x12,   0, 0x7FFF, 0x300,  kKeep, 0x8001, 0x80, kKeep},
+        // On 128 itself: stopped there, the card goes on.
+        {19,     255, 0x1234, 5, 0,      0x8000, 0x300, 0x100,  20,   1,    255,
+         0x1234, 5,   0x12,   0, 0x8000, 0,      128,   0x8000, 0x80, kKeep},
         // Waiting for the number line to arrive.
         {18,     0, 0x1234, 5, 1,     0x100, 0x300, 0x100,  18,   1,    0,
          0x1234, 5, 0x12,   1, 0x300, 0x200, 3,     0xFD00, 0xFD, kKeep},

@@ -110,7 +110,10 @@ TEST_F(TextGlyphsTest, GlyphFindSearchesTheFontAndIndexesTheDirectRange) {
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF8FF}).r0, kFont + 4 + kGlyphSize * (0xFF - 32));
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF821}).r0, kFont + 4 + kGlyphSize);
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF900}).r0, kNotFound); // the range's end is exclusive
-    Plant32(kFontState + kFontMode, 2);                                         // no large font selected
+    // The range starts at 0xF800 itself, whose low byte below 32 indexes before the first record.
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF800}).r0, kFont + 4 - 32 * kGlyphSize);
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF7FF}).r0, kNotFound);
+    Plant32(kFontState + kFontMode, 2); // no large font selected
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0x21}).r0, kNotFound);
     watch.ExpectChanges({At32(kFontState + kFontMode, 2)});
 
@@ -135,13 +138,14 @@ TEST_F(TextGlyphsTest, ColourLetters) {
 }
 
 TEST_F(TextGlyphsTest, GlyphWithoutShadowWritesOnlySetBits) {
-    Glyph(0, {0x001, 0x802}, false);
+    Glyph(0, {0x001, 0x802, 0xF004}, false); // bits past the 12 columns are no pixels
     Fill(PixelAt(2, 1), 1, 7);
     EXPECT_EQ(Draw(1, 1), 5u);
-    EXPECT_EQ(Picture(4), (std::vector<std::string>{
+    EXPECT_EQ(Picture(5), (std::vector<std::string>{
                               "........................",
                               ".#?.....................",
                               "..#.........#...........",
+                              "...#....................",
                               "........................",
                           }));
 }
@@ -171,11 +175,13 @@ TEST_F(TextGlyphsTest, ClippedTopCastsTheHiddenRowsShadow) {
 
 TEST_F(TextGlyphsTest, ShadowRowUnderTheGlyphOnlyWellAboveTheBottom) {
     std::vector<u32> rows(11, 0);
-    rows[10] = 0x001;
+    rows[10] = 0x1001; // bit 12 is past the glyph: no pixel, no shadow under it
     Glyph(0, rows, true);
     Draw(0, 0); // rows end at 11; 11 + 11 < 32: the row under the glyph is shaded
     EXPECT_EQ(Pixel(0, 10), 5u);
     EXPECT_EQ(Pixel(0, 11), kShadowColour);
+    EXPECT_EQ(Pixel(12, 10), 0u);
+    EXPECT_EQ(Pixel(12, 11), 0u);
     Fill(kContent, 3 * 4 * 64, 0);
     Draw(0, 10); // 21 + 11 reaches the bottom: no shadow row
     EXPECT_EQ(Pixel(0, 20), 5u);
@@ -217,6 +223,12 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     for (u32 x = 0; x < 6; x++) EXPECT_EQ(Pixel(x, 0), 7 + x);
     EXPECT_EQ(Pixel(0, 1), 0u);
     EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, 0, 100}), 0u);
+    // Offset 0 is a block, not a missing one: the table's own first bytes, drawn.
+    Put8(kSmall + 4 * 101, 2), Put8(kSmall + 4 * 101 + 1, 1), Put16(kSmall + 4 * 101 + 2, 0);
+    Fill(kContent, 3 * 4 * 64, 0);
+    Put8(PixelAt(3, 5), 0x77); // its first pixel, 0, is written all the same
+    EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 3, 5, 101}), 2u);
+    EXPECT_EQ((std::vector<u32>{Pixel(3, 5), Pixel(4, 5)}), (std::vector<u32>{0, 2}));
     EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}), 6u); // wholly above
     // A glyph 160 rows tall (an unsigned height byte) from the top row: cut at the window's 32 rows.
     Put8(kSmall + 4 * 6 + 1, 0xA0);

@@ -1,6 +1,7 @@
 // Formatting by id, the parameter block, the print wrappers, the tag-name
 // matcher and the two number routines, over the real C library's printer.
 #include <cstdio>
+#include <map>
 
 #include "game/main/text/tests/text_fakes.h"
 
@@ -56,6 +57,14 @@ TEST_F(TextFormatTest, ParamBlockInitAndCopy) {
     MemoryWatch init = WatchMemory();
     Call(ParamBlockInit_routine, {block});
     init.ExpectChanges({{block, initial}});
+    // Each word of the block stored once, whole: no clear runs into the next field.
+    std::map<u32, u32> stores;
+    for (const auto& s : init.Stores()) {
+        EXPECT_EQ(s.width, 4u) << std::hex << s.address;
+        stores[s.address]++;
+    }
+    EXPECT_EQ(stores.size(), kParamBlockSize / 4);
+    for (auto [at, n] : stores) EXPECT_EQ(n, 1u) << std::hex << at;
 
     const u32 src = Reserve(kParamBlockSize), dst = Reserve(kParamBlockSize + 8);
     PlantDistinct(src, kParamBlockSize, 4); // every byte its own: a narrow load copied wide shows

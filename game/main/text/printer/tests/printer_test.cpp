@@ -232,6 +232,16 @@ TEST_F(PrinterTest, TimedCloseAfterTheText) {
     Step();
     Step();
     EXPECT_EQ(Field(pr::kCountdown), 120u);
+    // Without the poll flag the close is one of the waits that end at their first step.
+    Log().clear();
+    EXPECT_EQ(Step(), pr::kFinished);
+    EXPECT_EQ(Count(pr::kWaitEndFn), 1u);
+    // A display time of 0 is a time, not its absence: less the two steps, below zero.
+    Start("A", pr::kFlagFast | pr::kFlagTimedClose);
+    SetField(pr::kDisplayTime, 0);
+    Step();
+    Step();
+    EXPECT_EQ(SField(pr::kCountdown), -2);
 }
 
 TEST_F(PrinterTest, StatesWithoutStepBehaviour) {

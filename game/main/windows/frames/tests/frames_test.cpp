@@ -91,6 +91,12 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         Plant32(kMaskRecord + kRedrawMask, 0x00100100);
         EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
         EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0x00100100u | 1u << 17);
+        // Layer 32 has no bit: showing and hiding store no mask.
+        Put8(Slot(id) + kSlotLayer, 32);
+        MemoryWatch none = WatchMemory();
+        EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
+        EXPECT_EQ(Call(WindowHide_routine, {id}).r0, 1u);
+        for (const BusStore& st : none.Stores()) EXPECT_NE(st.address, kMaskRecord + kRedrawMask);
     }
     // Position and size bytes are unsigned: each with its top bit set. The framed back panel's edge moves
     // across a high byte (0x400 - 1), and hiding clears every halfword whole.
@@ -307,8 +313,8 @@ TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
 
 TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
     // Layer 17's bit lies in the mask's upper half, beside bits already asked for: the mask is
-    // read and written whole.
-    for (const u32 layer : {1u, 17u}) {
+    // read and written whole. Layer 32 has no bit: the mask is not stored.
+    for (const u32 layer : {1u, 17u, 32u}) {
         SCOPED_TRACE(layer);
         SetUp();
         const u32 id = Create(2, 2, 2, 2, 1, -9);
@@ -321,10 +327,12 @@ TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
         // The style, the whole buffer pending again, the layer's redraw bit; the
         // first cell keeps its bank.
         CheckStoreWidths(watch);
-        watch.ExpectChanges({At8(s + kSlotStyle, 0xFF), At32(s + kSlotSource, Peek32(s + kSlotContent)),
-                             At32(s + kSlotDest, Peek32(s + kSlotVram)),
-                             At32(s + kSlotPending, Peek32(s + kSlotContentSize)),
-                             At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << layer)});
+        std::vector<ChangedBytes> rows = {At8(s + kSlotStyle, 0xFF), At32(s + kSlotSource, Peek32(s + kSlotContent)),
+                                          At32(s + kSlotDest, Peek32(s + kSlotVram)),
+                                          At32(s + kSlotPending, Peek32(s + kSlotContentSize))};
+        if (layer < 32) rows.push_back(At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << layer));
+        watch.ExpectChanges(rows);
+        if (layer == 32) continue;
         const std::vector<BusStore> stores = watch.Stores();
         ASSERT_FALSE(stores.empty());
         EXPECT_EQ(stores.back().address, kMaskRecord + kRedrawMask);

@@ -236,6 +236,13 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek32(object + kBodyPage), 1u);
     EXPECT_EQ(Peek32(Entry(0) + 4), 1u);
     EXPECT_EQ(SelectedLink(), -1);
+    // That page has no links: X and Y leave the link and play nothing.
+    for (u32 bits : {kInY, kInX}) {
+        doubles.sounds.clear();
+        Step(bits);
+        EXPECT_EQ(SelectedLink(), -1);
+        EXPECT_TRUE(doubles.sounds.empty());
+    }
     Step(0, kInDown);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     Step(kInY);

@@ -284,9 +284,9 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
 
     Core(kFlagPaged, 10, 4);
     Plant32(kCore + kListRowsOnPage, 3);
-    // Past the row count: the page's last row (not the count's).
+    // Past the row count: the page's last row (not the count's); index 0 of no rows is past them too.
     for (auto [index, count, expected] :
-         {std::tuple{-4, 3, 0}, {-1, 3, 0}, {0, 3, 0}, {1, 3, 1}, {2, 3, 2}, {3, 3, 2}, {9, 7, 2}}) {
+         {std::tuple{-4, 3, 0}, {-1, 3, 0}, {0, 3, 0}, {1, 3, 1}, {2, 3, 2}, {3, 3, 2}, {9, 7, 2}, {0, 0, 2}}) {
         SCOPED_TRACE(index);
         Put8(kCore + kListCursorMoved, 0x5A);
         MemoryWatch watch = WatchMemory();

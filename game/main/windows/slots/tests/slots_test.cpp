@@ -138,6 +138,8 @@ TEST_F(WindowSlotsTest, CreateRestartsTheTilesOfEmptyLayersOnly) {
             Put8(Slot(19) + kSlotState, kSlotStateShown);
             Put8(Slot(19) + kSlotLayer, c.busyLayer);
         }
+        // Behind the twenty slots, bytes that read as a shown window on layer 0: no slot of the table.
+        Put8(Slot(kSlotCount) + kSlotState, kSlotStateShown), Put8(Slot(kSlotCount) + kSlotLayer, 0);
         PlantDistinct(Slot(0), kSlotSize, 11);
         Put8(Slot(0) + kSlotState, kSlotStateFree);
         PlantDistinct(kEntries, kEntrySize, 12);
