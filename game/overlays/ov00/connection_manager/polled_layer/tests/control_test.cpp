@@ -309,8 +309,16 @@ TEST_F(Layer2ControlTest, SetStageNotesOnlyANewPeakUpToFifteen) {
         u32 peak, stage, peakAfter;
         bool noted;
     } cases[] = {
-        {12, 9, 12, false}, {12, 13, 13, true}, {12, 16, 12, false}, {12, 17, 12, false},
-        {1, 5, 5, false},   {7, 8, 8, true},    {15, 15, 15, false},
+        {12, 9, 12, false},
+        {12, 13, 13, true},
+        {12, 16, 12, false},
+        {12, 17, 12, false},
+        {1, 5, 5, false},
+        {7, 8, 8, true},
+        {15, 15, 15, false},
+        // Stage 15 is the last peak noted, stage 7 the last one without its network.
+        {12, 15, 15, true},
+        {1, 7, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
