@@ -410,6 +410,13 @@ TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
     // A type of neither class.
     FromChild(5, {12, 1, 0, 9});
     EXPECT_EQ(events.back(), (Event{kEventError, 32, 9, 3}));
+    // Nine bytes, the most a message carries, keep their length.
+    const std::vector<u8> nine{0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9};
+    std::vector<u8> packet{10, 1, 0, 11, 9};
+    packet.insert(packet.end(), nine.begin(), nine.end());
+    FromChild(4, packet);
+    EXPECT_EQ(nds->ARM9Read8(kState + kSEvent + 29), 9u);
+    EXPECT_EQ(Bytes(kState + kSEvent + 20, 9), nine);
 }
 
 // A packet shorter than its header, or with no buffer, only clears the
