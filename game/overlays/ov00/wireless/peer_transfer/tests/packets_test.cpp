@@ -452,6 +452,12 @@ TEST_F(IsoPacketsTest, ShortPacketsAndTypesPastTheTableAreNotActedOn) {
     nds->Load(kPacket, std::vector<u8>{2, 1, 0, 7, 18, 0, 242, 0});
     Run(IsoRun_routine.address, {kPacket, 8, 3});
     EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 8, 7, 0}}));
+    // Type 16, the table's last row, is taken: here one of neither class.
+    Wr(kTypes + 12 * 16, 4), Wr(kTypes + 12 * 16 + 8, 0);
+    events.clear();
+    nds->Load(kPacket, std::vector<u8>{16, 1, 0, 8, 18, 0, 242, 0});
+    Run(IsoRun_routine.address, {kPacket, 8, 3});
+    EXPECT_EQ(events, (std::vector<Event>{{kEventError, 8, 8, 3}}));
 }
 
 // The head request's own packet: a message carries its length byte and all
