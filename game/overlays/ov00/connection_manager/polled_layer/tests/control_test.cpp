@@ -489,6 +489,7 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
          "6789zzzzzz",
          4, ""},
         {"a control byte", 0, 7, kCmsConnected, 0, "IDMARKER0123 5678\x1fzzzzzz", 4, ""},
+        {"a space and a tilde are printable", 0, 7, kCmsConnected, 0, "IDMARKER ab~defghizzzzzz", 4, " ab~defghi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
