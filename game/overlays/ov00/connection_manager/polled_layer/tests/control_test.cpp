@@ -309,8 +309,16 @@ TEST_F(Layer2ControlTest, SetStageNotesOnlyANewPeakUpToFifteen) {
         u32 peak, stage, peakAfter;
         bool noted;
     } cases[] = {
-        {12, 9, 12, false}, {12, 13, 13, true}, {12, 16, 12, false}, {12, 17, 12, false},
-        {1, 5, 5, false},   {7, 8, 8, true},    {15, 15, 15, false},
+        {12, 9, 12, false},
+        {12, 13, 13, true},
+        {12, 16, 12, false},
+        {12, 17, 12, false},
+        {1, 5, 5, false},
+        {7, 8, 8, true},
+        {15, 15, 15, false},
+        // Stage 15 is the last peak noted, stage 7 the last one without its network.
+        {12, 15, 15, true},
+        {1, 7, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
@@ -481,6 +489,7 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
          "6789zzzzzz",
          4, ""},
         {"a control byte", 0, 7, kCmsConnected, 0, "IDMARKER0123 5678\x1fzzzzzz", 4, ""},
+        {"a space and a tilde are printable", 0, 7, kCmsConnected, 0, "IDMARKER ab~defghizzzzzz", 4, " ab~defghi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

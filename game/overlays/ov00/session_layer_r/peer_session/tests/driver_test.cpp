@@ -569,6 +569,8 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     EXPECT_EQ(datagrams_[0].port, 0x3492u) << "peer 0's port, network order";
     ASSERT_EQ(datagrams_[0].bytes.size(), 20u) << "no words";
     EXPECT_EQ(datagrams_[0].bytes[8], 64u);
+    // (kind, peer id, address, port; no argument words): the id goes nowhere the datagram shows.
+    ExpectCallsTo(SvcrPeerSend_routine, {{64, kPeerIds, 0x0A000001, 0x9234, 0, 0}});
     EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 5u);
     EXPECT_EQ(Stamp64(kSvcContextState1Tick), u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust));
     // The fifth send made, every later expiry asks the connection check.
@@ -657,6 +659,9 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
         ASSERT_EQ(d.bytes.size(), 32u);
         EXPECT_EQ(d.bytes[8], kind);
         EXPECT_EQ((std::vector<u32>{d.Word(20), d.Word(24), d.Word(28)}), (std::vector<u32>{0xA0, 0xA1, 0xA2}));
+        // The remembered peer id, address, port and the argument words in place, with their count.
+        ExpectCallsTo(SvcrPeerSend_routine,
+                      {{kind, kPeerIds + 0x77, 0xC0A80001, 0xC321, kCtx + kSvcrLastSentArgs, 3}});
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), kind == 6 ? 1u : 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick), kNow) << "the re-send is remembered anew";
         EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), kPeerIds + 0x77);

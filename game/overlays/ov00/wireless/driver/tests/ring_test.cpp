@@ -342,6 +342,22 @@ TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
     EXPECT_TRUE(Sends().empty());
 }
 
+// Double-buffered, a peer leaving completes both blocks being filled: each goes out in turn.
+TEST_F(DrvRingTest, APeerLeavingADoubleBufferedRingSendsBothBlocksItCompletes) {
+    Present(0x0600); // peers 9 and 10
+    ASSERT_EQ(StartRing(4, 0x0600, 4, 1), 0u);
+    ASSERT_EQ(Sends().size(), 2u);
+    ASSERT_EQ(Ring(kFill), 2u);
+    // Both fill blocks wait for peer 10 alone, which leaves.
+    Wr16(BlockAddr(2), 0x0400), Wr16(BlockAddr(3), 0x0400);
+    Present(0x0200);
+    Receive(4, 10, 0, 0, 0, kDrvEventPeerLeft);
+    const u32 done = DrvSeqSendDone_routine.address;
+    EXPECT_EQ(Sends(), (std::vector<std::vector<u32>>{{BlockAddr(2), 16, 0x200, 4, 1, done, kArea},
+                                                      {BlockAddr(3), 16, 0x200, 4, 1, done, kArea}}));
+    EXPECT_EQ(Ring(kFill), 0u);
+}
+
 TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     Wr16(kStaging + kDsLinkWord, 9);
     nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2});

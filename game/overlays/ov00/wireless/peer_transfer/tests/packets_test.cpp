@@ -410,6 +410,13 @@ TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
     // A type of neither class.
     FromChild(5, {12, 1, 0, 9});
     EXPECT_EQ(events.back(), (Event{kEventError, 32, 9, 3}));
+    // Nine bytes, the most a message carries, keep their length.
+    const std::vector<u8> nine{0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9};
+    std::vector<u8> packet{10, 1, 0, 11, 9};
+    packet.insert(packet.end(), nine.begin(), nine.end());
+    FromChild(4, packet);
+    EXPECT_EQ(nds->ARM9Read8(kState + kSEvent + 29), 9u);
+    EXPECT_EQ(Bytes(kState + kSEvent + 20, 9), nine);
 }
 
 // A packet shorter than its header, or with no buffer, only clears the
@@ -445,6 +452,12 @@ TEST_F(IsoPacketsTest, ShortPacketsAndTypesPastTheTableAreNotActedOn) {
     nds->Load(kPacket, std::vector<u8>{2, 1, 0, 7, 18, 0, 242, 0});
     Run(IsoRun_routine.address, {kPacket, 8, 3});
     EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 8, 7, 0}}));
+    // Type 16, the table's last row, is taken: here one of neither class.
+    Wr(kTypes + 12 * 16, 4), Wr(kTypes + 12 * 16 + 8, 0);
+    events.clear();
+    nds->Load(kPacket, std::vector<u8>{16, 1, 0, 8, 18, 0, 242, 0});
+    Run(IsoRun_routine.address, {kPacket, 8, 3});
+    EXPECT_EQ(events, (std::vector<Event>{{kEventError, 8, 8, 3}}));
 }
 
 // The head request's own packet: a message carries its length byte and all

@@ -140,6 +140,35 @@ TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
     watch.ExpectChanges({At16(rect, 0x1234), At16(rect + 2, 0x8765), At16(rect + 4, 0xA9CB), At16(rect + 6, 0x80C0)});
 }
 
+TEST_F(Ov2PanelTest, PlaceHandsItsCalleesTheTablesHalfwordsWhole) {
+    // Every table halfword past its sign bit and past a byte: the objects keep only 9 and 8 bits
+    // of them, so what the calls are given is where a sign-extended or narrow read shows.
+    Put16(TableOf(0x02349BC0) + 4, 0x8028), Put16(TableOf(0x02349BC0) + 6, 0x8164);   // x, y-base
+    Put16(TableOf(0x02349BCC) + 8, 0x813C), Put16(TableOf(0x02349BCC) + 10, 0x815A);  // layout 0
+    Put16(TableOf(0x02349BCC) + 12, 0x8178), Put16(TableOf(0x02349BCC) + 14, 0x8182); // layout 1
+    Put16(TableOf(0x02349BD4) + 4, 0x8164);                                           // width
+    Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
+    Through(Ov2PanelRowClip_routine.address, &Ov2PanelRowClip);
+    Through(Ov2RectStore_routine.address, &Ov2RectStore);
+    Through(Ov2WindowRectSet_routine.address, &Ov2WindowRectSet);
+    ForgetCalls();
+    Call(Ov2PanelPlace_routine, {100});
+    // The rectangle is the frame's second local word: one above the fifth argument.
+    const std::vector<fentest::Call> stored = CallsTo(Ov2RectStore_routine.address);
+    ASSERT_EQ(stored.size(), 1u);
+    const u32 rect = stored[0].sp + 4, none = 0xFFFFFFFF;
+    ExpectCallList({{Ov2GroupSetPos_routine.address, {Group(0), none, 0x8028, 100}},
+                    {Ov2GroupSetPos_routine.address, {Group(1), none, 0x8030, 108}},
+                    {Ov2PanelRowClip_routine.address, {Group(0), 100}},
+                    {Ov2PanelRowClip_routine.address, {Group(1), 100}},
+                    {Ov2GroupSetPos_routine.address, {Group(2), none, 0x8178, 130}},
+                    {Ov2PanelRowClip_routine.address, {Group(2), 100}},
+                    {Ov2GroupSetPos_routine.address, {Group(3), none, 0x813C, 90}},
+                    {Ov2PanelRowClip_routine.address, {Group(3), 100}},
+                    {Ov2RectStore_routine.address, {0x8028, 100, 0x8028 + 0x8164, 150, rect}},
+                    {Ov2WindowRectSet_routine.address, {0, 0, rect}}});
+}
+
 TEST_F(Ov2PanelTest, FadesMoveOneLevelAStepToTheirEnds) {
     // The blend registers in brightening mode (bits 6-7 at 2) with a brightness of 5.
     for (u32 reg : {kBlendA, kBlendB}) Put16(reg, 0x9F), Put16(reg + 4, 5);

@@ -153,6 +153,14 @@ TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile)
     for (u32 k = 0; k < 3; k++) rows.push_back(At16(kWork + kPickKindTiles + 2 * k, 0x100 + 30 + k));
     for (u32 l = 0; l < 4; l++) rows.push_back(At16(kWork + kPickLevelTiles + 2 * l, 0x100 + 40 + l));
     watch.ExpectChangesWithin(Own(), rows);
+    // Each tile stored once, in order: no fourth kind's tile under the first level's.
+    std::vector<fentest::BusStore> tiles;
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address >= kWork + kPickKindTiles && st.address < kWork + kPickLevelTiles + 8) tiles.push_back(st);
+    std::vector<fentest::BusStore> expected;
+    for (u32 k = 0; k < 3; k++) expected.push_back({kWork + kPickKindTiles + 2 * k, 2, 0x100 + 30 + k});
+    for (u32 l = 0; l < 4; l++) expected.push_back({kWork + kPickLevelTiles + 2 * l, 2, 0x100 + 40 + l});
+    EXPECT_EQ(tiles, expected);
     for (u32 slot = 0; slot < 5; slot++) {
         SCOPED_TRACE(slot);
         if (slot >= 3) continue;
@@ -395,9 +403,12 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         {7, 448, 0, 0, 1, 448, 0, 0, 0, 0, {}},
         {3, 56, 11, 0, 1, 89, 0, up, 1, 1, {19}},    // the release keeps the arrows' latch
         {6, 192, 0, 0, 0, 192, 0, down, 0, 0, {19}}, // the maximum 448's low byte is 192: not the end
+        {3, 56, 19, 0, 0, 154, 0, down, 1, 0, {19}}, // half a row past: on down
+        {3, 56, 12, 0, 0, 97, 0, up, 1, 0, {19}},    // 13 past: back up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " thumb " << c.thumbIn << " wait " << c.wait);
+        PlantQueues(8); // each case's task on queues of its own
         PlantList(20, c.scroll);
         Put8(kWork + kPickDragWait, c.wait), Put8(kWork + kPickArrowLatch, c.latch), Put8(kWork + kPickDragging, 0);
         Put8(kWork + kPickKeyLatch, 1); // the keys' latch beside the arrows' is not the scroll bar's

@@ -159,15 +159,11 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
                                  At32(kBlock + l.descriptionArea, x), At32(d, 3), At32(d + 4, area),
                                  At32(d + 8, kBuffer + 0x14000 - area), At32(d + 12, 0),
                                  At32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord, 0x02330001)});
-            const auto init = CallsTo(ConnMgrInit_routine.address), open = CallsTo(ConnMgrDriverOpen_routine.address);
-            ASSERT_EQ(init.size(), c.initCalled ? 1u : 0u);
-            if (c.initCalled) {
-                EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), (std::vector<u32>{w, kManagerSize - 31}));
-            }
-            ASSERT_EQ(open.size(), c.driverCalled ? 1u : 0u);
-            if (c.driverCalled) {
-                EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), (std::vector<u32>{d, kOpenValue}));
-            }
+            // (work area, its size), then (open configuration, notification callback).
+            std::vector<fentest::CallRow> calls;
+            if (c.initCalled) calls.push_back({ConnMgrInit_routine.address, {w, kManagerSize - 31}});
+            if (c.driverCalled) calls.push_back({ConnMgrDriverOpen_routine.address, {d, kOpenValue}});
+            ExpectCallList(calls);
             for (bool off : irqOffAtManager) EXPECT_TRUE(off) << "the manager is called with interrupts off";
         }
     }
@@ -192,8 +188,11 @@ TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(c.close ? l.close : l.leave, {}).r0, c.result) << c.close << c.state;
             watch.ExpectChanges({At32(kBlock + l.state, c.newState)});
-            EXPECT_EQ(Count(manager), c.managerCalls);
-            EXPECT_EQ(Count(l.stateStep.address), c.stepCalls);
+            // Neither the manager's command nor the state step takes an argument.
+            std::vector<fentest::CallRow> calls;
+            if (c.managerCalls != 0) calls.push_back({manager, {}});
+            if (c.stepCalls != 0) calls.push_back({l.stateStep.address, {}});
+            ExpectCallList(calls);
             EXPECT_TRUE(IrqAsBefore());
         }
     }
@@ -225,11 +224,10 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
                                  At32(kBlock + l.addressFilter, c.address ? kAddrBuf : kAddrFilled),
                                  {kNameBuf, name},
                                  At32(kBlock + l.nameFilter, named ? kNameBuf : kNameFilled)});
-            const auto scan = CallsTo(ConnMgrScanControl_routine.address);
-            ASSERT_EQ(scan.size(), 1u);
-            EXPECT_EQ(scan[0].r0, l.passesAddressBuffer || c.address ? kAddrBuf : kAddrFilled);
-            EXPECT_EQ(scan[0].r1, named ? kNameBuf : kNameFilled);
-            EXPECT_EQ(scan[0].r2, 0x80A5C377u);
+            // (address, name, option word).
+            ExpectCallList({{ConnMgrScanControl_routine.address,
+                             {l.passesAddressBuffer || c.address ? kAddrBuf : kAddrFilled,
+                              named ? kNameBuf : kNameFilled, 0x80A5C377u}}});
         }
         // Outside state 3 the state step decides.
         for (auto [step, result] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 0}}) {
@@ -245,7 +243,7 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
                                  At32(kBlock + l.addressFilter, kAddrFilled),
                                  {kNameBuf, Bytes_(32, 0xFF)},
                                  At32(kBlock + l.nameFilter, kNameFilled)});
-            EXPECT_EQ(Count(ConnMgrScanControl_routine.address), 0u);
+            ExpectCallList({{l.stateStep.address, {}}});
         }
     }
 }
@@ -278,12 +276,10 @@ TEST_F(TlibConnLayersTest, JoinCopiesSettingsAndDescriptionThenConfigures) {
                                                    : Bytes_(l.settingsBytes, 0)},
                                  {area, desc},
                                  At32(kBlock + l.joinArgument, 0x44)});
-            const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
-            ASSERT_EQ(configure.size(), c.configures);
-            if (c.configures != 0) {
-                EXPECT_EQ(std::vector<u32>({configure[0].r0, configure[0].r1, configure[0].r2}),
-                          (std::vector<u32>{area, work, 0x44}));
-            }
+            // The state step first, then (description, settings, argument) in state 3.
+            std::vector<fentest::CallRow> calls{{l.stateStep.address, {}}};
+            if (c.configures != 0) calls.push_back({ConnMgrApConfigure_routine.address, {area, work, 0x44}});
+            ExpectCallList(calls);
             for (bool off : irqOffAtManager) EXPECT_TRUE(off);
         }
     }
@@ -305,10 +301,12 @@ TEST_F(TlibConnLayersTest, ScanListCopiesAtMostMaxEntriesUnderTheHold) {
             std::vector<ChangedBytes> rows;
             for (u32 i = 0; i < copies; i++) rows.push_back({kList + 192 * i, Bytes_(192, 0x10 + i)});
             watch.ExpectChanges(rows);
-            std::vector<u32> holds;
-            for (const auto& c : CallsTo(ConnMgrApListFreeze_routine.address)) holds.push_back(c.r0);
-            EXPECT_EQ(holds, (std::vector<u32>{1, 0}));
-            EXPECT_EQ(Count(ConnMgrApListGet_routine.address), copies);
+            // Held, counted, each entry fetched by its index, let go.
+            std::vector<fentest::CallRow> calls{{ConnMgrApListFreeze_routine.address, {1}},
+                                                {ConnMgrApListCount_routine.address, {}}};
+            for (u32 i = 0; i < copies; i++) calls.push_back({ConnMgrApListGet_routine.address, {i}});
+            calls.push_back({ConnMgrApListFreeze_routine.address, {0}});
+            ExpectCallList(calls);
         }
     }
     Plant(kLayers[1]);
@@ -325,11 +323,11 @@ TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibConnAScanEnd_routine, {}).r0, result);
         watch.ExpectChanges({At32(kBlock + kLayers[0].state, newState)});
-        const auto calls = CallsTo(ConnMgrScanControl_routine.address);
-        ASSERT_EQ(calls.size(), state == 5 ? 1u : 0u);
-        if (state == 5) {
-            EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{0, 0, 0}));
-        }
+        // No address and no name: the manager stops the scan.
+        if (state == 5)
+            ExpectCallList({{ConnMgrScanControl_routine.address, {0, 0, 0}}});
+        else
+            ExpectCallList({});
     }
 }
 

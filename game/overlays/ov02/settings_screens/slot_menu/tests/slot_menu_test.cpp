@@ -221,6 +221,15 @@ TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
     ExpectEffect(pair, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}));
     EXPECT_EQ(FreeGroups(), groups - 2);
+    // Either side of the change: the single item (3) is cornered like a slot, the first erase item
+    // (4) gets the pair.
+    SetItem(3);
+    Call(Ov2SlotMenuHighlight_routine, {});
+    EXPECT_EQ(Marks(),
+              (std::vector<std::vector<u32>>{{3, 103, 0x106}, {53, 103, 0x107}, {3, 153, 0x108}, {53, 153, 0x109}}));
+    SetItem(4);
+    Call(Ov2SlotMenuHighlight_routine, {});
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{4, 104, 0x10A}, {54, 104, 0x10B}}));
 }
 
 TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
@@ -278,6 +287,16 @@ TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
     ExpectEffect(right, {At8(kState + kSlotItem, 1), At8(work + kSmColumn, 0)}); // the last direction
     Keys(0);
     CallChanging(Ov2SlotMenuInput_routine, {}, {});
+    // A touch outside the seven areas chooses nothing, whatever rectangle follows the table.
+    Put16(kAreas + 8 * 3, 90);
+    for (u32 i = 0; i < 4; i++) Put16(kAreas + 8 * 7 + 2 * i, i < 2 ? 0 : 0xBF);
+    Put8(kBar + kBarChoice, 0xFF), SetItem(1);
+    Touch(25, 10);
+    MemoryWatch outside = WatchMemory();
+    Call(Ov2SlotMenuInput_routine, {});
+    ExpectEffect(outside, {});
+    EXPECT_EQ(Item(), 1u);
+    EXPECT_EQ(Peek8(kBar + kBarChoice), 0xFFu);
 }
 
 struct ChoiceCase {
@@ -290,6 +309,7 @@ struct ChoiceCase {
     u32 next; // 0: none
     bool editLoaded, panelOpened;
     u32 variant = 0; // the mode the application was entered with
+    std::array<u32, 3> statuses = {0, 255, 2};
 };
 
 TEST_F(Ov2SlotMenuTest, Choices) {
@@ -303,6 +323,8 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         {"erase a used slot in variant 2", 1, 0, 6, 1, 1, {6}, 0x02344324, false, true, 2},
         {"erase a used slot asks first", 1, 0, 6, 1, 1, {6}, 0x02344324, false, true},
         {"erase an empty slot is refused", 1, 0, 5, 1, -1, {9}, 0, false, false},
+        // The first erase item is slot 0's, not a slot to confirm.
+        {"erase an empty first slot is refused", 1, 0, 4, 1, -1, {9}, 0, false, false, 0, {255, 0, 2}},
         {"no choice yet", -1, 0, 2, 0, -1, {}, 0, false, false},
     };
     // A confirmed slot's refresh sets the icons' palettes; an erase item's reset places its extra.
@@ -313,6 +335,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         Put8(kBar + kBarChoice, static_cast<u32>(c.mode)), Put8(kBar + kBarLocked, 0);
         Plant32(kStepControl + kStepFlags, c.startFlags);
         Put8(kStepControl + kStepMode, c.variant);
+        SetStatuses(c.statuses);
         Plant32(kStepControl + kStepCurrent, 0);
         Put8(work + kSmOutcome, 0x5A);
         SetItem(c.item);
