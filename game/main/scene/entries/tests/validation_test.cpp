@@ -107,6 +107,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"parameter -16 unknown", [](Entry& e) { e.param = 0xFFF0; }, 0xCF28, 0xFFFFFFF0},
         {"ids -2, kind 6 parameter", [](Entry& e) { e.idA = -2, e.idB = -2, e.paramKind = 6; }, 0},
         {"kind 3 without byte 19", [](Entry& e) { e.kind = 3, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
+        {"kind 5 without byte 19", [](Entry& e) { e.kind = 5, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
         {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 0xD118, 31},
         {"excluded id A, kind 10", [](Entry& e) { e.kind = 10, e.variant = 0, e.idA = 31, e.idB = 31; }, 0},
         {"ids differ", [](Entry& e) { e.idB = 21; }, 0xCF1C},

@@ -276,6 +276,11 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
     const u32 w2 = PutWork(17);
     ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
     EXPECT_EQ(List(w2), (std::vector<s32>{4}));
+    // State 8, the last settled one, is left out too.
+    Put8(kBlock + 0x100 + 32, 8);
+    const u32 w3 = PutWork(17);
+    ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+    EXPECT_EQ(List(w3), (std::vector<s32>{4}));
 }
 
 TEST_F(SceneListTest, RememberedCursorPastTheListIsClampedToItsLastRow) {
