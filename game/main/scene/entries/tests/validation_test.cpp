@@ -117,6 +117,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id C set, variant 0", [](Entry& e) { e.variant = 0, e.idC = 40; }, 0xCF20},
         {"id C of kind 11/0", [](Entry& e) { e.kind = 11, e.variant = 0, e.idB = 22, e.idC = 40; }, 0},
         {"id C of kind 10/6 too big", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 1000; }, 0xD10C},
+        {"id C 0 of kind 10/6: not strict", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 0; }, 0},
         {"id D 0", [](Entry& e) { e.idD = 0; }, 0xD1E8, 0},
         {"id D flagged", [](Entry& e) { e.idD = 400; }, 0xD1E8, 400},
         {"id D unknown", [](Entry& e) { e.idD = 401; }, 0xD1E8, 401},
