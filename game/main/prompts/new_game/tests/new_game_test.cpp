@@ -176,6 +176,10 @@ TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
                            : std::vector<ChangedBytes>{At32(kIdent + 4, 1)});
         ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
         EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag) << c.mode;
+        // (context 0, the window rule's variable) asked only past modes 0 and 1.
+        std::vector<ArgList> asked;
+        if (c.mode > 1) asked.push_back({0, 0x42});
+        ExpectCallsTo(ADDR(GameVarGet), asked);
         first = false;
     }
     callLog.calls.clear();

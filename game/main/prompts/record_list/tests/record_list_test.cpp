@@ -450,7 +450,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
             ASSERT_FALSE(names.empty());
             EXPECT_EQ(tests.back().r0, names.back().r1);
         }
-        if (c.mode == 0) {
+        if (c.mode == 0 || (c.mode == 4 && c.id != 8)) {
             EXPECT_TRUE(blocks[0].empty()) << "no parameter block";
         }
         // The other modes' block: word 0, byte 4 (5 in mode 5), byte 8 = 1.

@@ -64,6 +64,7 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         {7, false, {kValueTemplate, kInfoTemplates + 16}, 1},
         {8, true, {}, 3},
     };
+    Through(G01PanelValueOpen_routine.address, &G01PanelValueOpen);
     for (const auto& c : cases) {
         callLog.calls.clear();
         Plant32(kG01 + 16, 9);
@@ -109,6 +110,9 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         ExpectCallsTo(MenuDSetSelectRoutine_routine, {{kListWindow, kRoutine396}});
         ExpectCallsTo(MenuDSetIndexRoutine_routine, {{kListWindow, kRoutine424}});
         EXPECT_EQ(Opened(), c.panels) << c.mode;
+        std::vector<ArgList> value; // (variant): the value panel is of variant 0 in every mode that has one
+        if (!c.panels.empty() && c.panels[0] == kValueTemplate) value.push_back({0});
+        ExpectCallsTo(G01PanelValueOpen_routine, value);
         callLog.calls.clear();
         Plant32(kG01 + 12, 0x77);
         Put8(w + 0x7d6, 0xA2); // a second panel open: closed in every mode
@@ -291,6 +295,8 @@ TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     EXPECT_EQ(Count(KindDefByte20At_routine.address), 0u);
     EXPECT_EQ(PeekS16(Work() + 0x910), 3);
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
+    std::vector<ArgList> blocks{{6336, 8}}; // (size, kind): the fall-back build re-packs nothing
+    ExpectCallsTo(MemAlloc_routine, blocks);
     Call(G01WorkDestroy_routine, {});
     // An empty storage: the count -1 reaches the menu sign-extended.
     callLog.calls.clear();

@@ -34,15 +34,17 @@ TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
     At(6, {.state = 5, .kind = 13, .key = 7});
     At(7, {.state = 5, .kind = 9, .variant = 1, .key = 2});         // the area's last entry
     At(2, {.state = 5, .kind = 6, .variant = 5, .key = 0x85});      // a key past 127
+    At(0, {.state = 5, .kind = 12, .variant = 4, .key = 7});        // the last kind with a variant
     for (u32 i = 0; i < 8; i++) Put8(kArea + 32 * i + 3, 0xA0 + i); // the pads beside the variants
     for (u32 i = 0; i < 8; i++) Put8(kArea + 32 * i + 5, 0xB0 + i); // the second keys beside the keys
     struct Case {
         u32 start, kind, variant, key;
         s32 found;
     } cases[] = {
-        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1}, {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3}, {4, 6, 2, 0xFF, 5},
-        {0, 6, 3, 0xFF, 4}, {0, 6, 2, 9, 5},    {0, 13, 0, 7, -1},   {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1},
-        {0, 9, 1, 2, 7},    {7, 9, 1, 0xFF, 7}, {0, 6, 5, 0x85, 2},  {0, 6, 5, 5, -1},
+        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1},  {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3},
+        {4, 6, 2, 0xFF, 5}, {0, 6, 3, 0xFF, 4},  {0, 6, 2, 9, 5},     {0, 13, 0, 7, -1},
+        {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1}, {0, 9, 1, 2, 7},     {7, 9, 1, 0xFF, 7},
+        {0, 6, 5, 0x85, 2}, {0, 6, 5, 5, -1},    {0, 12, 4, 7, 0},    {0, 12, 3, 0xFF, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindFrom(c.start, c.kind, c.variant, c.key), c.found) << c.start << " " << c.kind << " " << c.key;
@@ -310,12 +312,21 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
     At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 100});
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
     EXPECT_EQ(Peek16(b), 100u);
+    // Member 0 is a member: its kind meets the requirement.
+    Returns(RosterTeamMember_routine.address, 0);
+    Put16(kRoster + 4, 100);
+    results();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 0u);
+        watch.ExpectChanges({At16(a, 0), At16(b, 0)});
+    }
     Returns(RosterTeamMember_routine.address, 0xFFFFFFFF);
     results();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
     watch.ExpectChanges({At16(a, 0), At16(b, 0)});
-    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}});
+    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}, {7}});
     // The extra id is a signed halfword: it reaches the fold sign-extended.
     Returns(Def12ByteB_routine.address, 0);
     At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 0xFFF0});

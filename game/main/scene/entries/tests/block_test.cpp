@@ -97,6 +97,7 @@ TEST_F(SceneBlockTest, KeyMatchOfOneEntry) {
         {1, 1, 0x9B, -1, 1, 0, false},        // and it differs
         {1, 1, 0x9A, -128, 0, 1, false},      // any negative one
         {1, 1, 0x9A, 0x7FFFFFFF, 0, 0, true}, // a large second key is no "any"
+        {1, 1, 0x9A, 0, 0, 0, true},          // a second key of 0 is a key: both
         {1, 3, 0x9A, 0x11, 1, 1, true},       // single-key kind in mode 1: the first alone
         {1, 3, 0x9A, 0x11, 0, 0, true},       // in another mode: both
         {1, 3, 0x9A, 0x11, 0x101, 0, true},   // the mode is a word

@@ -129,6 +129,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         {21, 3, {0, 1, 2}, 0xE6C, 3, 0xAB0E78, 0, 0},
     };
     Through(SceneCtlListViewReset_routine.address, &SceneCtlListViewReset); // its stores its own
+    Through(SceneCtlEntryMatchArea_routine.address, &SceneCtlEntryMatchArea);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " planted " << c.plant);
         Put8(kStateTable + 8 * 176, c.plant == 5 ? 5 : 0);
@@ -153,17 +154,35 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             ASSERT_EQ(views.size(), 3u);
             const u32 view = views[0].sp, t = kScratch + 0x1000;
             ExpectCallsTo(EntryViewFill_routine, {{t, view}, {t + 32, view}, {t + 64, view}});
+            ExpectCallsTo(SceneCtlEntryMatchArea_routine, {{t, view + 0x47, view + 0x48, 0},
+                                                           {t + 32, view + 0x47, view + 0x48, 0},
+                                                           {t + 64, view + 0x47, view + 0x48, 0}});
             for (u32 i = 0; i < 3; i++)
                 EXPECT_EQ(Peek32(w + kWorkRows + kRowBytes * i + kViewEntry), t + 32 * i) << i;
         }
-        if (c.mode >= 10 && c.mode <= 13 && built) {
-            // The rows are filled from the mode's own area, one view per listed slot.
-            const u32 base = kBlock + (c.mode == 10 ? 0x000 : c.mode == 11 ? 0x200 : c.mode == 12 ? 0x300 : 0x320);
+        if (c.mode >= 10 && c.mode <= 20 && c.mode != 18 && c.mode != 19 && built) {
+            // The rows are filled from the mode's own area, one view per listed slot, each classified with
+            // the area's flag: 1 for area +0x100's modes.
+            const u32 base = c.mode == 20 ? kScratch + 0x1000
+                                          : kBlock + (c.mode == 10   ? 0x000
+                                                      : c.mode == 11 ? 0x200
+                                                      : c.mode == 12 ? 0x300
+                                                      : c.mode == 13 ? 0x320
+                                                                     : 0x100);
+            const u32 flag = c.mode >= 14 && c.mode <= 17 ? 1 : 0;
             const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
             ASSERT_EQ(views.size(), c.list.size());
-            std::vector<ArgList> rows;
-            for (s32 slot : c.list) rows.push_back({base + 32 * static_cast<u32>(slot), views[0].sp});
+            const u32 view = views[0].r1;
+            std::vector<ArgList> rows, classified;
+            for (s32 slot : c.list) {
+                rows.push_back({base + 32 * static_cast<u32>(slot), view});
+                classified.push_back({base + 32 * static_cast<u32>(slot), view + 0x47, view + 0x48, flag});
+            }
             ExpectCallsTo(EntryViewFill_routine, rows);
+            ExpectCallsTo(SceneCtlEntryMatchArea_routine, classified);
+        }
+        if ((c.mode <= 9 || c.mode == 18) && built) {
+            ExpectCallsTo(StateTableEntryAt_routine, {{0}}); // the table's base, entry 0
         }
         if (!built) {
             // The mode test refuses before anything is built; an area with no entry stores its count 0.
@@ -276,6 +295,11 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
     const u32 w2 = PutWork(17);
     ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
     EXPECT_EQ(List(w2), (std::vector<s32>{4}));
+    // State 8, the last settled one, is left out too.
+    Put8(kBlock + 0x100 + 32, 8);
+    const u32 w3 = PutWork(17);
+    ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+    EXPECT_EQ(List(w3), (std::vector<s32>{4}));
 }
 
 TEST_F(SceneListTest, RememberedCursorPastTheListIsClampedToItsLastRow) {

@@ -240,6 +240,14 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         }
         ExpectCallList(checks);
     }
+    // A draw into group 0 takes its template like any other.
+    Put16(kScratch + 0x800, 1);
+    Put16(kGroups + 12, 3), Put16(kGroups + 14, 0x20);
+    const u32 t0 = kTemplates + 34 * 0x22;
+    Put8(t0 + 32, 7), Put8(t0 + 33, 0);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), t0);
+    ExpectCallList({{kDraw, {0x10004}}, {Rand16Below_routine.address, {3}}});
 }
 
 TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
@@ -353,7 +361,7 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
     } cases[] = {
         {2, 4, {5, 1, 2}, 0, 0, 0, 15}, {2, 4, {5, 1, 3}, 0, 0, 5, 15}, {2, 4, {5, 1, 8}, 1, 1, 0xFFF0, 15},
         {0, 4, {5, 4}, 0, 0, 5, 8},     {2, 2, {5, 0, 0}, 0, 0, 0, 3},  {2, 3, {0, 0, 0}, 0, 0, 0, 3},
-        {3, 4, {6, 0, 7}, 0, 0, 6, 15},
+        {3, 4, {6, 0, 7}, 0, 0, 6, 15}, {2, 3, {5, 0, 3}, 0, 0, 5, 8}, // rank 3 keeps the plain value, not the id
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " rank " << c.rank << " pick " << c.draws.back());

@@ -150,6 +150,12 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     EXPECT_EQ(Register(fromFile, kBank + 0xC00), 0x25u);
     EXPECT_EQ(Rd16(RunLocked(SndInstBankById_routine.address, {0x25}) + inst::kSampleFile), 0x8203u);
     EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x25}), 0x25u);
+    // Id 0 is an id like any other: registered, not taken for a refusal.
+    BankData zero;
+    zero.id = 0, zero.endFirst = true;
+    EXPECT_EQ(Register(zero, kBank + 0x1800), 0u);
+    EXPECT_NE(RunLocked(SndInstBankById_routine.address, {0}), 0u);
+    EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0}), 0u);
 
     // Refusals write nothing: no record, the list as it was.
     auto refused = [&](u32 code) {

@@ -157,6 +157,17 @@ TEST_F(ReaderTest, RepeatCommandsStayWithinTheFourFrames) {
     EXPECT_EQ(Offset(), 8u);
     EXPECT_EQ(Peek8(SeqTrack(0) + kStDepth), 0u);
     EXPECT_EQ(Notes(track0()).size(), 1u);
+
+    // The fourth frame repeats like the others: its block of two passes plays its note twice.
+    starts.clear();
+    MakeSequence({{kRepeatStart, 1, kRepeatStart, 1, kRepeatStart, 1, kRepeatStart, 2, 100, 0x20, kRest8, 1,
+                   kRepeatEnd, kRepeatEnd, kRepeatEnd, kRepeatEnd, 100, 0x27, kEnd}});
+    std::vector<u32> keys;
+    while (Peek8(SeqTrack(0) + kStRunning) == 1 && keys.size() < 10) {
+        Step();
+        keys.push_back(Peek8(SeqTrack(0) + kStLastKey));
+    }
+    EXPECT_EQ(keys, (std::vector<u32>{48, 48, 55}));
 }
 
 TEST_F(ReaderTest, LoopBackJumpsToTheLoopPointOrEndsTheTrack) {

@@ -474,6 +474,10 @@ TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
     const u32 kStreamC = kEngineData + 0x3000;
     MakeStream(kStreamC, 0x80000001, 4);
     Plant32(kStreamB + kSmNext, kStreamC);
+    const u32 kStreamD = kEngineData + 0x3400; // a handle of 0 is none
+    MakeStream(kStreamD, 0, 4);
+    Plant32(kStreamC + kSmNext, kStreamD);
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(SndStreamCloseAll_routine, {});
     // The closes' own bytes are the streams', the list's and the engine block's stopped channels and
@@ -487,6 +491,8 @@ TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
     EXPECT_EQ(Peek8(kStreamA + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamC + kSmRemove), 0u);
+    EXPECT_EQ(Peek8(kStreamD + kSmRemove), 0u);
+    ExpectCallsTo(SndMgrEntryA_routine, {}); // no close asked for a handle that finds no stream
 }
 
 TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {

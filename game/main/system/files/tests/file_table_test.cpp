@@ -433,6 +433,31 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
         EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
+    // The archive name's length goes by its word: at most 0xFF one byte, at most 0xFF00 two, else three.
+    const u32 name = Peek32(kArchive);
+    const std::pair<u32, std::vector<fen::u8>> words[] = {
+        {0xFF, {0xFF}}, {0x100, {0x00, 0x01}}, {0xFF00, {0x00, 0xFF}}, {0xFF01, {0x01, 0xFF, 0x00}}};
+    for (const auto& [word, bytes] : words) {
+        SCOPED_TRACE(word);
+        Call(FsFileInit_routine, {kFile});
+        PlantString(kPath, "README.TXT");
+        ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+        Plant32(kArchive, word);
+        std::vector<fen::u8> text = bytes;
+        for (char ch : std::string(":/readme.txt")) text.push_back(static_cast<fen::u8>(ch));
+        text.push_back(0);
+        Plant32(kFile + 48, 0);
+        Plant32(kFile + 56, 0);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        EXPECT_EQ(Peek16(kFile + 56), text.size());
+        Plant32(kFile + 48, kBuffer);
+        Plant32(kFile + 52, static_cast<u32>(text.size()));
+        Fill(kBuffer, 64, 0xEE);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        text.resize(64, 0xEE);
+        EXPECT_EQ(Bytes(kBuffer, 64), text);
+        Plant32(kArchive, name);
+    }
     const auto openDeep = [&] {
         Call(FsFileInit_routine, {kFile});
         PlantString(kPath, "mem:/a/deep/x");

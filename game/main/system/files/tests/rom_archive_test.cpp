@@ -120,8 +120,8 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
 // zero-filled, and unloading back to the archive's own locations.
 TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
-    static u32 openedStart, failing;
-    failing = kFnt;
+    static u32 openedStart, failing, empty; // the tables whose read fails, and delivers nothing
+    failing = kFnt, empty = 0;
     Double(FsFileInit_routine.address, [] {
         LogCall(FsFileInit_routine.address);
         fen::ReturnToLr();
@@ -141,6 +141,8 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
         u32* r = recomp.regs;
         if (openedStart == failing) {
             r[0] = 0xFFFFFFFF;
+        } else if (openedStart == empty) {
+            r[0] = 0;
         } else {
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(openedStart + k));
             r[0] = r[2];
@@ -225,6 +227,24 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
                              {0x02110020 + 40, fnt}});
         Call(FsArchiveUnloadTable_routine, {kArchive});
     }
+    // A read that delivers nothing is no failure: the table's room keeps what it held.
+    for (u32 which : {kFnt, kFat}) {
+        SCOPED_TRACE(which);
+        failing = 0, empty = which;
+        Plant32(kArchive + 28, 0x003);
+        Fill(0x02110020, 70, 0xAA);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need}).r0, need);
+        std::vector<u8> fat(40), fnt(30);
+        for (u32 k = 0; k < 40; k++) fat[k] = static_cast<u8>(k + 1);
+        for (u32 k = 0; k < 30; k++) fnt[k] = static_cast<u8>(0x40 + k);
+        watch.ExpectChanges({At32(kArchive + 28, 0x007), At32(kArchive + 44, 0x02110020),
+                             At32(kArchive + 52, 0x02110020 + 40), At32(kArchive + 68, kBuffer),
+                             At32(kArchive + 80, FsMemTableRead_routine.address),
+                             which == kFnt ? ChangedBytes{0x02110020, fat} : ChangedBytes{0x02110020 + 40, fnt}});
+        Call(FsArchiveUnloadTable_routine, {kArchive});
+    }
+    empty = 0;
     // Tables past 64 KiB each: their sizes are whole words, for the room asked, the reads and the second
     // table's place.
     {

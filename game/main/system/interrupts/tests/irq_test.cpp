@@ -131,13 +131,13 @@ TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
     Call(0x02078A98, {0x00C00005, 0x02000111});
     second.ExpectChanges({At32(kHandlerWords, 0x02000111), At32(kHandlerWords + 4 * 2, 0x02000111)});
 
-    // Each side of both source ranges: timer 3 (bit 6) and DMA 0 (bit 8) to their records, bits 7 and 12 not;
-    // bit 21, the table's last word.
+    // Each side of both source ranges: timer 3 (bit 6), DMA 0 (bit 8) and DMA 3 (bit 11) to their records,
+    // bits 7 and 12 not; bit 21, the table's last word.
     MemoryWatch edges = WatchMemory();
-    Call(0x02078A98, {0x002011C0, 0x02000222});
+    Call(0x02078A98, {0x002019C0, 0x02000222});
     std::vector<ChangedBytes> rows{At32(kHandlerWords + 4 * 7, 0x02000222), At32(kHandlerWords + 4 * 12, 0x02000222),
                                    At32(kHandlerWords + 4 * 21, 0x02000222)};
-    for (u32 record : {7u, 0u})
+    for (u32 record : {7u, 0u, 3u})
         for (ChangedBytes c : {At32(kRecords + 12 * record, 0x02000222), At32(kRecords + 12 * record + 4, 1),
                                At32(kRecords + 12 * record + 8, 0)})
             rows.push_back(c);

@@ -297,6 +297,14 @@ TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
         Sync(SysPmSetLcdPower_routine.address, {0, 0, 0, 1}, {At32(kState + 16, 130), At16(kPowCnt, 0x820E)}, false),
         1u);
     EXPECT_TRUE(sent.empty());
+    // The veneer's whole argument list: the switch, no LED change, the off-time check, synchronous.
+    constexpr u32 kSetPower = 0x02350000;
+    Spy(kSetPower);
+    Wr(0x0208243C, kSetPower);
+    callLog.calls.clear();
+    RunChanging(SysPmSwitchRequest_routine.address, {1}, {});
+    RunChanging(SysPmSwitchRequest_routine.address, {7}, {});
+    ExpectCallsTo(kSetPower, {{1, 0, 0, 1}, {0, 0, 0, 1}});
 }
 
 // The LED change that goes with a switch: synchronous or not as asked, after the switch-off's register write and

@@ -129,10 +129,10 @@ TEST_F(BankTest, UnlinkingBanksAndArchives) {
 
 TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     constexpr u32 kIter = 0x02130000, kRecord = 0x02130010;
-    // Four instruments: type 2, an empty type 0, a key range 0x81-0x83 (both keys with the top bit
-    // set, so the count is 3 only when both are read unsigned), a split with two regions.
+    // Four instruments: type 1 (the first with parameters), an empty type 0, a key range 0x81-0x83 (both keys with
+    // the top bit set, so the count is 3 only when both are read unsigned), a split with two regions.
     Wr(kBank + 56, 4);
-    Wr(kBank + 60, 2 | 0x100u << 8);
+    Wr(kBank + 60, 1 | 0x100u << 8);
     Wr(kBank + 64, 0 | 0x120u << 8);
     Wr(kBank + 68, 16 | 0x200u << 8);
     Wr(kBank + 72, 17 | 0x300u << 8);
@@ -156,7 +156,7 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
         }
     });
     ASSERT_EQ(records.size(), 6u); // 1 + 3 key-range records + 2 split regions (ends at region 2)
-    EXPECT_EQ(records[0], (std::vector<u32>{0xEE02, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004}));
+    EXPECT_EQ(records[0], (std::vector<u32>{0xEE01, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004}));
     EXPECT_EQ(records[1], (std::vector<u32>{0x2000, 0x2002, 0x2004, 0x2006, 0x2008, 0x200A}));
     EXPECT_EQ(records[2], (std::vector<u32>{0x200C, 0x200E, 0x2010, 0x2012, 0x2014, 0x2016}));
     EXPECT_EQ(records[3], (std::vector<u32>{0x2018, 0x201A, 0x201C, 0x201E, 0x2020, 0x2022}));

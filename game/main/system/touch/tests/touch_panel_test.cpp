@@ -181,7 +181,13 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
         {"equal raw x", {400, 300, 20, 10, 400, 3700, 236, 180}, false},
         {"equal screen y", {400, 300, 20, 10, 3600, 3700, 236, 10}, false},
         {"raw value of 4096", {4096, 300, 20, 10, 3600, 3700, 236, 180}, false},
+        {"raw y1 of 4096", {400, 4096, 20, 10, 3600, 3700, 236, 180}, false},
+        {"raw x2 of 4096", {400, 300, 20, 10, 4096, 3700, 236, 180}, false},
+        {"raw y2 of 4096", {400, 300, 20, 10, 3600, 4096, 236, 180}, false},
+        {"screen x1 of 256", {3600, 300, 256, 10, 400, 3700, 20, 180}, false},
+        {"screen x2 of 256", {400, 300, 20, 10, 3600, 3700, 256, 180}, false},
         {"screen y of 192", {400, 300, 20, 192, 3600, 3700, 236, 180}, false},
+        {"screen y2 of 192", {400, 300, 20, 10, 3600, 3700, 236, 192}, false},
         {"x dot too large", {0, 300, 0, 10, 4095, 3700, 1, 180}, false},
         {"y dot too large", {400, 0, 20, 0, 3600, 4095, 236, 1}, true},
         {"x dot of 0x8000", {400, 300, 20, 10, 272, 3700, 19, 180}, false},
@@ -204,9 +210,10 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
         EXPECT_EQ(Peek16(kCal + 6), 0x7777u) << c.what;
         EXPECT_EQ(Peek16(kCal + 4) != 0x7777, c.xWritten) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop - 24) << c.what;
-        // Loading the same points from the user settings zeroes the calibration.
-        Settings(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]);
+        // Loading the same points from the user settings zeroes the calibration; a screen x is a byte there.
         nds->arm9.R[fen::SP] = kStackTop;
+        if (c.p[2] > 0xFF || c.p[6] > 0xFF) continue;
+        Settings(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]);
         MemoryWatch load = WatchMemory();
         EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u) << c.what;
         load.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kCal, 8)} +
