@@ -493,6 +493,14 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
     Frame();
     EXPECT_EQ(EntryOf(2), (std::vector<s32>{0, 0, -1}));
     EXPECT_EQ(CentreOf(2), (std::vector<s32>{0x3000, 0x3000}));
+    // A trail whose head is node 0 is a trail: the entry takes the head.
+    Entry(2, 0x55, 0x66, -1);
+    Node(0, 0, 0x3000, 0x3000);
+    Plant32(kBlock + kTrailHead, 0);
+    Frame();
+    EXPECT_EQ(EntryOf(2)[1], 0);
+    EXPECT_EQ(EntryOf(2)[2], 0);
+    EXPECT_EQ(CentreOf(2), (std::vector<s32>{0x3000, 0x3000}));
 }
 
 // The party line along a straight trail (node i at (kX + 0x100 i, kY)), the
