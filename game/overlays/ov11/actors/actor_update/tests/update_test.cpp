@@ -179,6 +179,12 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         {{4, 15, 0, 0, 163, 88}, 9, true, 6, 2, 0, 0, 0, 9},
         {{4, 16, 0, 5, 160, 80}, 9, true, 7, 4, 1, 0, 0, 9},
         {{4, 3, 0, 5, 170, 88}, 9, false, 0, 0, 0, 0, 0, 0},
+        // The ends of the motion ranges each step takes, and the motions just past them.
+        {{4, 17, 0, 5, 160, 80}, 9, true, 8, 4, 1, 0, 0, 9},
+        {{4, 14, 0, 5, 160, 80}, 9, false, 0, 0, 0, 0, 0, 0},
+        {{4, 18, 0, 5, 160, 80}, 9, false, 0, 0, 0, 0, 0, 0},
+        {{3, 11, 0, 0, 200, 88}, 7, false, 0, 0, 0, 0, 1, 0},
+        {{3, 15, 0, 0, 200, 88}, 7, false, 0, 0, 0, 0, 1, 0},
         {{5, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
         {{7, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
         {{0, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
@@ -486,6 +492,14 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
     Plant32(kBlock + kTrailHead, ~0u);
     Frame();
     EXPECT_EQ(EntryOf(2), (std::vector<s32>{0, 0, -1}));
+    EXPECT_EQ(CentreOf(2), (std::vector<s32>{0x3000, 0x3000}));
+    // A trail whose head is node 0 is a trail: the entry takes the head.
+    Entry(2, 0x55, 0x66, -1);
+    Node(0, 0, 0x3000, 0x3000);
+    Plant32(kBlock + kTrailHead, 0);
+    Frame();
+    EXPECT_EQ(EntryOf(2)[1], 0);
+    EXPECT_EQ(EntryOf(2)[2], 0);
     EXPECT_EQ(CentreOf(2), (std::vector<s32>{0x3000, 0x3000}));
 }
 

@@ -137,7 +137,7 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
     const u32 byteArg = kCtx + kCtxFrame + kFrOwnerByteArg;
     Fake(GameVarGetAt_routine.address, [](u32* r) { return r[1] * 10 + r[2]; });
     Spy(GameVarSetAt_routine.address);
-    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : 0xFFFFFFFF; });
+    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : r[0] == 9 ? 0 : 0xFFFFFFFF; });
     Stub(EntityKind1Facing_routine.address, [](u32* r) { fen::St8(r[1], 6); });
     Stub(EntityKind1Centre_routine.address, [](u32* r) { fen::St32(r[1], 5), fen::St32(r[1] + 4, 6); });
     Fake(Rand16Below_routine.address, [](u32* r) { return r[0] + 1; });
@@ -178,6 +178,12 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
           {DirApply_routine.address, {6, 2}},
           {Cb(0x2C), {kOwner, 0}}}},
         {257, {2, 8}, {{EntityKind1FindSlot_routine.address, {8}}}},
+        {257, // the actor in slot 0
+         {2, 9},
+         {{EntityKind1FindSlot_routine.address, {9}},
+          {EntityKind1Facing_routine.address, {0}},
+          {DirApply_routine.address, {6, 2}},
+          {Cb(0x2C), {kOwner, 0}}}},
         {258, {0x4005, 0x4006}, {{Cb(0x34), {kOwner, 0, 0xFFFFC005, 0xFFFFC006}}}},
         {258, {0, 6}, {{Cb(0x34), {kOwner, 1, 0, 0}}}},
         {260, {2}, {{Cb(0x28), {kOwner, 0x200}}}},
@@ -226,7 +232,7 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
 }
 
 TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {
-    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : 0xFFFFFFFF; });
+    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : r[0] == 9 ? 0 : 0xFFFFFFFF; });
     Stub(EntityKind1Centre_routine.address, [](u32* r) { fen::St32(r[1], 5), fen::St32(r[1] + 4, 6); });
     Fake(Rand16Below_routine.address, [](u32* r) { return r[0] + 1; });
     struct Case {
@@ -238,6 +244,7 @@ TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {
         {264, {1, 0x8002}, 0x24, {0x100, 2}},
         {268, {1, 0x8002}, 0x44, {0x100, 2}},
         {266, {7}, 0x24, {5, 6}},
+        {266, {9}, 0x24, {5, 6}}, // the actor in slot 0
         {267, {0, 0, 1, 2}, 0x24, {kTileX, kTileY}},
         {267, {4, 0, 1, 2}, 0x24, {kX, kTileY}},
         {269, {3, 4}, 0x44, {4 * 256, 5 * 256}},
@@ -316,6 +323,12 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
     EXPECT_EQ(RunRow(339, {2, 8}), 2u) << "no such actor";
     EXPECT_TRUE(CallsTo(Cb(0x2C)).empty());
     EXPECT_TRUE(CallsTo(EntityKind1Centre_routine.address).empty());
+    // An actor in slot 0 is found like any other.
+    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 9 ? 0 : 0xFFFFFFFF; });
+    Stub(EntityKind1Centre_routine.address, [](u32* r) { fen::St32(r[1], kX + 0x2000), fen::St32(r[1] + 4, kY); });
+    ForgetCalls();
+    EXPECT_EQ(RunRow(339, {2, 9}), 2u);
+    ExpectCallsTo(Cb(0x2C), {{kOwner, (2 + 2) & 7}});
 }
 
 TEST_F(ScriptFirstTreeTest, ViewBanks) {

@@ -320,9 +320,43 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         Movement({181, 4, 2}, 0x100, 0);
         Plant32(kCtx + kWMoveTarget, 0xA1B2C3D4);
         Plant32(kCtx + kWMoveTarget + 4, 0xA5B6C7D8);
+        Plant32(kCtx + kWMoveTarget + 8, 0xA9BACBDC);
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(Peek32(kCtx + kWMoveTarget), c.targetX);
         EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), c.targetY);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 8), 0xA9BACBDCu) << "two axes drawn, no third";
+    }
+
+    // The ends of each movement range set a segment up like the rest of it (the opcodes just past them
+    // wait unserved); 188 turns the owner as 181 does, its twin 285 does not.
+    Fake(Rand16Next_routine.address, [](u32* r) { r[0] = 0; });
+    struct Edge {
+        std::vector<u32> words;
+        bool turns;
+    } edges[] = {{{198, Px(2), Px(1)}, true},  {{287, Px(2), Px(1)}, false}, {{294, Px(2), Px(1)}, false},
+                 {{272, Px(2), Px(1)}, false}, {{280, 7, 0, 0}, false},      {{181, 4, 2}, true},
+                 {{188, 4, 2}, true},          {{285, 4, 2}, false}};
+    for (const Edge& c : edges) {
+        SCOPED_TRACE(c.words[0]);
+        Place(0x1000, 0x1000);
+        Put8(kFace, 3);
+        Insn({});
+        u32 at = kInsn;
+        for (u32 w : c.words) Put16(at, w), at += 2;
+        SetFrame(kCtx, false, 0, kStateWaitB);
+        Plant32(kCtx + kWOperandAddr, kInsn + 2);
+        Put16(kCtx + kWOperandCount, static_cast<u32>(c.words.size() - 1));
+        Plant32(kCtx + kWMoveSpeed, 0x100);
+        Put16(kCtx + kWWaitFrames, 0xFFFF);
+        Put16(kCtx + kWMoveActive, 0);
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_EQ(Peek16(kCtx + kWMoveActive), 1u);
+        Dispatch();
+        if (c.turns) {
+            EXPECT_NE(Peek8(kFace), 3u);
+        } else {
+            EXPECT_EQ(Peek8(kFace), 3u);
+        }
     }
 
     // 184 takes no target: the glide runs to the target left in the context, without turning.
@@ -549,9 +583,9 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
     }
-    for (u32 opcode :
-         {0u,   56u,  65u,  76u,  85u,  92u,  174u, 202u, 207u, 214u, 221u, 226u, 227u, 231u, 233u, 235u, 236u,
-          240u, 242u, 244u, 299u, 302u, 303u, 308u, 311u, 338u, 342u, 352u, 354u, 356u, 359u, 368u, 371u}) {
+    for (u32 opcode : {0u,   56u,  65u,  76u,  85u,  92u,  174u, 202u, 207u, 214u, 221u, 226u,
+                       227u, 231u, 233u, 235u, 236u, 240u, 242u, 244u, 281u, 283u, 295u, 299u,
+                       302u, 303u, 308u, 311u, 338u, 342u, 352u, 354u, 356u, 359u, 368u, 371u}) {
         SCOPED_TRACE(opcode);
         Waiting({opcode});
         MemoryWatch diff = WatchMemory();
@@ -826,6 +860,12 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     // A missing actor ends the instruction.
     Waiting({137, 9, 0x40});
     EXPECT_EQ(Dispatch(), 1u);
+    // Slot 0 is an actor like any other.
+    ForgetCalls();
+    Waiting({137, 8, 0x40, 0});
+    EXPECT_EQ(Dispatch(), 1u);
+    const auto starts0 = CallsTo(EntityKind1StartScript_routine.address);
+    ExpectCallsTo(EntityKind1StartScript_routine, {{0, 0, starts0.empty() ? 0 : starts0[0].r2}});
 
     // The other managers; a reference to a table entry that is not there starts nothing.
     // The second manager: busy waits; free starts the inline script by id with key 4.
