@@ -175,7 +175,11 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     // fourth byte and the entries after them left.
     Fill(block + kSbEntries, 16 * kSbEntryBytes, 0xA5);
     Fill(block + kSbMenuSetup, 16, 0xC3); // the setup record over stale bytes: each store's width shows
+    OverlayThrough(0, Ovl0IndexCallA_routine.address, &Ovl0IndexCallA);
     Frame(0, kJ);
+    std::vector<fentest::ArgList> asked; // slots 0..15, no further
+    for (u32 s = 0; s < 16; s++) asked.push_back({s});
+    ExpectCallsTo(Ovl0IndexCallA_routine, asked);
     EXPECT_EQ(Peek32(block + kSbEntryCount), 3u);
     std::vector<u8> entries(16 * kSbEntryBytes, 0xA5);
     for (u32 i = 0; i < 3; i++) {
