@@ -129,6 +129,7 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         std::array<u8, 4> before, after;
         u32 mask;
         s16 amount = 5;
+        u16 secondMask = 2; // the table's second entry
     } cases[] = {
         {"category 0, roll 10: all four", 120, {10}, {16}, {10, 255, 20, 254}, {15, 255, 25, 255}, 0b1101},
         {"category 0, other roll: one from the table", 120, {9, 2}, {16, 4}, {10, 10, 10, 10}, {10, 10, 15, 10},
@@ -138,6 +139,7 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         {"a chosen field at 255 drops out", 121, {0}, {4}, {255, 10, 10, 10}, {255, 10, 10, 10}, 0x8000},
         {"an amount past a byte", 121, {0}, {4}, {10, 10, 10, 10}, {255, 10, 10, 10}, 0x8001, 0x105},
         {"a negative amount", 121, {0}, {4}, {10, 10, 10, 10}, {5, 10, 10, 10}, 0x8001, -5},
+        {"a mask bit past the four fields", 121, {1}, {4}, {10, 10, 10, 10}, {10, 15, 10, 10}, 0x12, 5, 0x12},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -145,6 +147,7 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         state2test::calls.clear();
         for (u32 i = 0; i < 4; i++) Put8(kRecord + 12 + i, c.before[i]);
         Put16(kAmount, static_cast<u16>(c.amount));
+        Put16(kMaskTable + 2, c.secondMask);
         Put16(kRecord + 4, 77);
         Put16(kRecord + 8, 100);
         MemoryWatch watch = WatchMemory();

@@ -160,6 +160,7 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
         u32 n, want;
         std::vector<Inst> after;
         const char* what;
+        u32 countBelow = 0; // non-zero: a used entry with this count just below the block
     } cases[] = {
         {{{0x01, 1, 5}, {0x01, 2, 3}, {0x01, 3}, {0x01, 4}}, 1, 99, {}, "a single entry"},
         {{{0x01, 1, 5}, {0x03, 2, 3}, {0x01, 3}, {0x01, 4}}, 0, 3, {}, "{5, 3} from its first"},
@@ -172,6 +173,7 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
          "the pending flag is cleared, the count bits above it kept, and breaks it up"},
         {{{0x01, 1}, {0x00, 2}, {0x03, 3, 6}, {0x03, 4, 2}}, 3, 2, {}, "an unused entry bounds the walk back"},
         {{{0x03, 1, 8}, {0x03, 2, 6}, {0x01, 3}, {0x01, 4}}, 1, 6, {}, "the walk back stops at entry 0"},
+        {{{0x03, 1, 8}, {0x03, 2, 6}, {0x01, 3}, {0x01, 4}}, 1, 6, {}, "nor reaches the entry below the block", 2},
         {{{0x01, 1, 9}, {0x03, 2, 6, 0x0520}, {0x01, 3}, {0x01, 4}}, 1, 0,
          {{0x01, 1, 9}, {0x01, 2, 6, 0x0500}, {0x01, 3}, {0x01, 4}}, "breaking up a pair"},
         // Indexes step as words: 2^31 entries on from the block wrap back onto entry 0.
@@ -182,11 +184,14 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Put(c.before);
+        const std::vector<u8> below = Bytes(kBlock - 8, 8);
+        if (c.countBelow) Put({{0x03, 9, c.countBelow}}, kBlock - 8);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want);
         watch.ExpectChanges({InstsAt(c.after.empty() ? c.before : c.after)});
         // The pending flag is cleared with a halfword store of flags2 (+2), its high byte stored back.
         watch.ExpectFieldWidths([](u32 a) { return (a - kBlock) % 8 == 2 ? 2u : 0u; });
+        for (u32 i = 0; i < 8; i++) Put8(kBlock - 8 + i, below[i]);
     }
 }
 

@@ -196,6 +196,8 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
         ForgetCalls();
         for (u32 i = 0; i < 16; i++) Put16(kList + kSbEntries + 4 * i + kSbEntryMark, 0x7700); // the byte after kept
         for (u32 i : c.marksBefore) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 1);
+        // Past the last entry a live-looking mark: the peer copies start there.
+        Put8(kList + kSbEntries + 4 * kSbEntryCapacity + kSbEntryMark, 1);
         Plant32(kMenuObject + windows::kObjList + windows::kListCursor, c.entry);
         // The control starts the other way from where the case leaves it.
         const u32 disabled = c.control == 1 ? windows::kFlagFooterADisabled : 0;

@@ -125,10 +125,12 @@ TEST_F(Ov7XferBTest, CreateTakesTheSlotsCodeAndNameOrTheDefaults) {
         {"slot without a code", 3, 0, 0, kDefaultCode, 0xE8, 0, "Slot3NameI"},
         {"code in its high word only", 3, 0x0000000500000000ull, 0, 0, 5, 1, "Slot3NameI"},
         {"slot whose removal needs the link", 3, 0x99, 1, 0x99, 0, 0, "Slot3NameI"},
+        {"slot 0 is a slot, not a new peer", 0, 0x0000001700000042ull, 0, 0x42, 0x17, 1, "Slot0NameI"},
     };
+    PlantString(kNames, "Slot0NameIsLong");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        codes = {{3, c.code}};
+        codes = {{3, c.code}, {0, c.code}};
         peerState = c.peerState;
         Plant32(kXferBPtr, 0x0BADF00D); // overwritten whatever it held
         fentest::MemoryWatch watch = WatchMemory();
@@ -149,9 +151,10 @@ TEST_F(Ov7XferBTest, CreateTakesTheSlotsCodeAndNameOrTheDefaults) {
         ov29services::ExpectChangesWithHeap(watch, changes);
         EXPECT_EQ(String(block + kXbName, 20), c.name);
         using Rows = std::vector<fentest::ArgList>;
-        ExpectCallsTo(Ovl0PeerQuery_routine, c.code != 0 ? Rows{{3}} : Rows{}); // asked only with a code
-        ExpectCallsTo(Ovl0PeerCode_routine, c.slot == 3 ? Rows{{3}} : Rows{});
-        ExpectCallsTo(Ovl0PeerName_routine, c.slot == 3 ? Rows{{3}} : Rows{});
+        const bool slot = static_cast<s32>(c.slot) >= 0;
+        ExpectCallsTo(Ovl0PeerQuery_routine, c.code != 0 ? Rows{{c.slot}} : Rows{}); // asked only with a code
+        ExpectCallsTo(Ovl0PeerCode_routine, slot ? Rows{{c.slot}} : Rows{});
+        ExpectCallsTo(Ovl0PeerName_routine, slot ? Rows{{c.slot}} : Rows{});
         Call(Ov7XferBFree_routine, {});
         ForgetCalls();
     }
@@ -225,6 +228,7 @@ TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameS
         {"present, new peer", 0xFFFFFFFF, 1, 2, 0, 0x0233E4DC, 0x1004},
         {"present in this slot", 3, 1, 2, 3, 0x0233E4D4, 0x1006},
         {"present in another slot", 3, 1, 2, 4, 0x0233E4DC, 0x1004},
+        {"present in slot 0, editing slot 0", 0, 1, 2, 0, 0x0233E4D4, 0x1006},
         {"result 3", 0xFFFFFFFF, 1, 3, 0, 0x0233E4D4, 0x1006},
         {"result 4", 0xFFFFFFFF, 1, 4, 0, 0x0233E4CC, 0x1004},
     };

@@ -68,6 +68,7 @@ protected:
         Spy(Ovl0HandleClose_routine.address,
             [](u32* r) { RecompWrite32(r[0], RecompRead32(r[0]) & ~(3u << kHandleKindShift)); });
         Spy(kOvl0PeerRead);
+        OverlayThrough(0, Ovl0CopyRecord16_routine.address, &Ovl0CopyRecord16);
         Fake(Ovl0PeerQuery_routine.address, [this](u32* r) { return needsLink.count(r[0]) ? 1u : 0u; });
         Fake(kOvl0PeerFlagGet, [this](u32*) { return flag; });
         Fake(kOvl0TextStored, [this](u32*) { return globalState; });
@@ -174,7 +175,11 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     // fourth byte and the entries after them left.
     Fill(block + kSbEntries, 16 * kSbEntryBytes, 0xA5);
     Fill(block + kSbMenuSetup, 16, 0xC3); // the setup record over stale bytes: each store's width shows
+    OverlayThrough(0, Ovl0IndexCallA_routine.address, &Ovl0IndexCallA);
     Frame(0, kJ);
+    std::vector<fentest::ArgList> asked; // slots 0..15, no further
+    for (u32 s = 0; s < 16; s++) asked.push_back({s});
+    ExpectCallsTo(Ovl0IndexCallA_routine, asked);
     EXPECT_EQ(Peek32(block + kSbEntryCount), 3u);
     std::vector<u8> entries(16 * kSbEntryBytes, 0xA5);
     for (u32 i = 0; i < 3; i++) {
@@ -282,9 +287,9 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         SetState(0x3000);
         globalState = c.global;
         needsLink = c.needs ? std::set<u32>{6} : std::set<u32>{};
-        Fill(block + kSbItemFlags, 4, 9);
+        Fill(block + kSbItemFlags, 5, 9); // the byte after them is the changed mark, kept
         Frame(0, kK - 0x2000);
-        EXPECT_EQ(Bytes(block + kSbItemFlags, 4), (std::vector<u8>{0, 0, static_cast<u8>(c.flag), 0}));
+        EXPECT_EQ(Bytes(block + kSbItemFlags, 5), (std::vector<u8>{0, 0, static_cast<u8>(c.flag), 0, 9}));
         EXPECT_EQ(Count(Ovl0PeerQuery_routine.address), c.global ? 1u : 0u);
         if (c.global) {
             EXPECT_EQ(CallsTo(Ovl0PeerQuery_routine.address)[0].r0, 6u);
@@ -381,6 +386,9 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
 
 TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNoneIsLeft) {
     PlantEntries({{1, 1}, {4, 0}, {9, 1}});
+    // Past the last entry a marked one for slot 7: not part of the list.
+    Put16(block + kSbEntries + 4 * 3, 7);
+    Put8(block + kSbEntries + 4 * 3 + kSbEntryMark, 1);
     for (u32 leftAfter : {0u, 2u}) {
         SCOPED_TRACE(leftAfter);
         ForgetCalls();
@@ -462,6 +470,10 @@ TEST_F(Ov7SceneBTest, ARemovalTheLinkDoesNotConfirmPutsEverySlotBack) {
             }
             EXPECT_EQ(Messages().back().second, TextOf(0x0233D954));
         }
+        std::vector<fentest::ArgList> writes; // every slot written back, and only those
+        if (!c.confirmed)
+            for (u32 s = 0; s < 16; s++) writes.push_back({s, block + 0x58 + 24 * s, block + 0x4C + 24 * s});
+        ExpectCallsTo(Ovl0CopyRecord16_routine, writes);
         message = {1};
         Frame(0, c.confirmed ? 0x7000 : 0x1000);
     }

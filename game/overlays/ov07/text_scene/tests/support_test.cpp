@@ -288,6 +288,7 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
         ResetWindow();
         clearedAtFirst = c.text.empty();
         Fill(block + kTsTextA, kTextBytes, 0);
+        Fill(block + kTsTextA + kTextBytes, 18, 'Z'); // glyphs past the third row, never drawn
         for (u32 i = 0; i < c.text.size(); i++) Put8(block + kTsTextA + i, static_cast<u8>(c.text[i]));
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7PanelDraw_routine, {0x0C});

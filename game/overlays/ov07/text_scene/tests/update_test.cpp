@@ -73,7 +73,7 @@ TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuO
         options = {0, 1, 0, 5};
         savedIndex[6] = 2;
         Fill(block + kTsTextB, kTextBytes, 'j');
-        Fill(block + kTsMenuItemFlags, 5, 9);
+        Fill(block + kTsMenuItemFlags, 6, 9); // the byte after them is the saved mark, kept
         Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x77777777); // both set whole
         // 54 characters without a terminator, more after them.
         Fill(kStoredText, kTextBytes, 'q');
@@ -84,8 +84,8 @@ TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuO
         EXPECT_EQ(Peek32(block + kTsCodeLo), kCodeUnsetLo);
         EXPECT_EQ(Peek32(block + kTsCodeHi), 232u);
         EXPECT_EQ(Bytes(block + kTsOptions, 4), (std::vector<u8>{0, 1, 0, 5}));
-        EXPECT_EQ(Bytes(block + kTsMenuItemFlags, 5),
-                  (stored ? std::vector<u8>{0, 0, 0, 0, 0} : std::vector<u8>{3, 0, 3, 3, 0}));
+        EXPECT_EQ(Bytes(block + kTsMenuItemFlags, 6),
+                  (stored ? std::vector<u8>{0, 0, 0, 0, 0, 9} : std::vector<u8>{3, 0, 3, 3, 0, 9}));
         EXPECT_EQ(Peek32(block + kTsMenuPrompt), 0x1A002u) << "entry 2 of the menu table";
         const auto opens = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(opens.size(), 1u);
