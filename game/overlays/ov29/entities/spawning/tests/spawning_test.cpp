@@ -316,9 +316,10 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(Peek8(da + 0x23E), 0xA5u) << "+0x23E is not written";
     EXPECT_EQ(Peek16(da + kDataPairValue), 0x300u);
     EXPECT_EQ(Peek32(da + 0xB4), 0u) << "the data block's link word";
-    const auto bits = ArgsOf(kBitSet, 2);
+    const auto bits = ArgsOf(kBitSet, 3);
     ASSERT_EQ(bits.size(), 2u);
-    EXPECT_EQ(bits[0], (std::vector<u32>{da + kDataCondEnabled, kKind}));
+    EXPECT_EQ(bits[0], (std::vector<u32>{da + kDataCondEnabled, kKind, 1}))
+        << "the threshold is the level 1 just set";
     EXPECT_EQ(Bytes(da + kDataCondEnabled, 12), (std::vector<u8>{0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const auto icons = ArgsOf(kIcon, 4);
     ASSERT_EQ(icons.size(), 2u);

@@ -145,6 +145,24 @@ TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDr
     }
 }
 
+TEST_F(LayoutCellsTest, AZeroOrPositiveCountAddsTheDraw) {
+    // p = 0 is not negative: the draw is the count; two or more rooms keep
+    // the multi-room flag and take no rescue pass.
+    struct Row {
+        s32 p;
+        u32 draw, rooms;
+    };
+    for (const Row& row : {Row{0, 2, 2}, Row{1, 1, 2}, Row{1, 2, 3}}) {
+        SCOPED_TRACE(row.p * 10 + static_cast<s32>(row.draw));
+        PlantDraws({Rand{3, row.draw}});
+        Reset(4, 3);
+        SetGen8(kLgsMultiRoom, 1);
+        ChooseChanging(4, 3, row.p, nullptr, static_cast<s32>(row.rooms));
+        EXPECT_EQ(Rooms(4, 3), row.rooms);
+        EXPECT_EQ(DrawsTaken(), 1u + 128u);
+    }
+}
+
 TEST_F(LayoutCellsTest, ACountOfAllCellsSparesTheMiddleColumnsSecondCellAndStopsAt32) {
     // 3 x 3: every cell a room but (1, 1); the count keeps the spared cell.
     Reset(3, 3);
@@ -220,7 +238,7 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
         for (int i = 0; i < 128; i++) h.Below(12);
         u32 first = h.Below(100);
         while (first >= 64) first = h.Below(100);
-        if (first >= 60) break;
+        if (first == 60) break; // at the bound itself
     }
     Stream h{seed};
     h.Below(3);
@@ -387,16 +405,23 @@ TEST_F(LayoutCellsTest, AWalkWithoutStepsLinksNothingAndTheRepairFindsNoDeadEnd)
 }
 
 TEST_F(LayoutCellsTest, AWalkerInACornerTurnsUntilItPointsInside) {
-    // From (1, 0) of 2 x 2 pointing right: right and up lead out, left links.
-    Reset(2, 2);
-    Put8(Params(kFpLinkSteps), 1);
-    Put8(Params(kFpNoDeadEndRepair), 1);
-    PlantDraws({Rand{4, 0}, Rand{8, 5}, Rand{4, 3}});
-    LinkChanging(2, 2, 1, 0, [](u32 i, u32 j) { return j != 0 ? 0u : i == 1 ? 0b0010u : 0b0001u; });
-    EXPECT_EQ(Links(1, 0), 0b0010u); // left
-    EXPECT_EQ(Links(0, 0), 0b0001u); // right
-    EXPECT_EQ(Links(0, 1) | Links(1, 1), 0u);
-    EXPECT_EQ(DrawsTaken(), 3u);
+    // From (1, 0) of 2 x 2 pointing right: a turn draw of 4 or more keeps
+    // it, right and up lead out, left links; below 4 the drawn way (down) is
+    // taken.
+    for (u32 turn : {5u, 4u, 3u}) {
+        SCOPED_TRACE(turn);
+        const bool turns = turn < 4;
+        Reset(2, 2);
+        Put8(Params(kFpLinkSteps), 1);
+        Put8(Params(kFpNoDeadEndRepair), 1);
+        PlantDraws({Rand{4, 0}, Rand{8, turn}, Rand{4, 3}});
+        LinkChanging(2, 2, 1, 0, [turns](u32 i, u32 j) {
+            if (turns) return i == 0 ? 0u : j == 0 ? 0b0100u : 0b1000u;
+            return j != 0 ? 0u : i == 1 ? 0b0010u : 0b0001u;
+        });
+        EXPECT_EQ(Links(1, 0), turns ? 0b0100u : 0b0010u); // down or left
+        EXPECT_EQ(DrawsTaken(), 3u);
+    }
 
     // An empty neighbour: no link and no move; the step still counts.
     Reset(2, 2);

@@ -72,11 +72,19 @@ TEST_F(TrimTest, FourAttemptsEatIntoTwoCornersAlongTheirEdges) {
 }
 
 TEST_F(TrimTest, ACorridorWithinTwoTilesSparesTheCorner) {
-    Floor(8, 8, 9, 9); // a corridor tile two tiles off (10, 10)
-    PlantCorners();
-    TrimChanging({{14, 10}, {14, 11}});
-    using P = std::pair<u32, u32>;
-    EXPECT_EQ(Walled(10, 10, 15, 14), (std::vector<P>{{14, 10}, {14, 11}}));
+    // A corridor tile two tiles off (10, 10): up-left, or straight below it
+    // (the far row of the neighbours' squares).
+    for (const auto& [cx, cy] : {std::pair{8u, 8u}, std::pair{10u, 12u}}) {
+        SCOPED_TRACE(cy);
+        Walls();
+        RoomCell(10, 10, 15, 14);
+        SetC8(0, 0, kLcCornerTrim, 1);
+        Floor(cx, cy, cx + 1, cy + 1);
+        PlantCorners();
+        TrimChanging({{14, 10}, {14, 11}});
+        using P = std::pair<u32, u32>;
+        EXPECT_EQ(Walled(10, 10, 15, 14), (std::vector<P>{{14, 10}, {14, 11}}));
+    }
 }
 
 // A corner's column that is wall over the room's whole height: the walk ends

@@ -510,7 +510,19 @@ TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
     for (u32 x = 10; x < 26; x++)
         for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) | kTfSpecialArea);
     SetGen32(kLgsSpecialX2, 26); // 16 wide
-    Stream host = HostStream();
+    // A seed whose side draws hold a 50 (the bound: the right side).
+    u32 seed = 1;
+    for (;; seed++) {
+        Stream h{seed};
+        const u32 w = h.Range(3, 14);
+        h.Range(3, 1);
+        const u32 m = h.Range(2, 4);
+        bool fifty = false;
+        for (u32 k = 0; k < m; k++) fifty |= h.Below(100) == 50;
+        if (fifty && w + m < 16) break;
+    }
+    PlantSeed(seed);
+    Stream host{seed};
     const u32 width = host.Range(3, 14);
     host.Range(3, 1);
     const u32 n = host.Range(2, 4);

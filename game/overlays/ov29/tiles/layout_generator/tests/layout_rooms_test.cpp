@@ -257,7 +257,9 @@ TEST_F(SpecialAreaTest, RoomsOfFiveByFourAndSevenBySevenWorkedOutByHand) {
         u32 ax0, ay0, ax1, ay1; // the area, half-open
         s32 cx, cy;
     };
-    for (const Case& c : {Case{10, 6, 15, 10, 11, 7, 14, 10, 12, 8}, Case{10, 6, 17, 13, 11, 7, 16, 12, 13, 9}}) {
+    // Five high: the inset area is three high and keeps its bottom inset.
+    for (const Case& c : {Case{10, 6, 15, 10, 11, 7, 14, 10, 12, 8}, Case{10, 6, 17, 13, 11, 7, 16, 12, 13, 9},
+                          Case{10, 6, 15, 11, 11, 7, 14, 10, 12, 8}}) {
         Walls();
         PlantSeed(11);
         SetGen8(kLgsSpecialPlaced, 0);
