@@ -113,6 +113,7 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
     for (u32 off : {kXwDescriptions, kXwDestinations, kXwWorkAreas, kXwLinkLevel, kXwWord312, kXwCountdown, kXwError,
                     kXwHandlers, kXwHandlers + 4, kXwHandlers + 8, kXwHandlers + 12})
         EXPECT_EQ(Peek32(again + off), 0u) << off;
+    EXPECT_NE(Peek16(again + kXwPeerMask), 0u) << "the peer mask after the four handlers keeps the old bytes";
     EXPECT_EQ(Peek32(again + kXwWord336), 16u);
     EXPECT_EQ(Peek32(again + kXwWord316), 480u);
     EXPECT_EQ(Peek32(again + kXwWord320), kWord320);

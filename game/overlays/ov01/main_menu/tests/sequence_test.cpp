@@ -748,7 +748,8 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
 }
 
 TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
-    for (u32 action : {15u, 23u, 7u}) {
+    // The panel actions are 15 to 19 and 23; the ones beside them are not.
+    for (u32 action : {14u, 15u, 19u, 20u, 22u, 23u, 24u, 7u}) {
         SCOPED_TRACE(action);
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, action);
@@ -760,7 +761,7 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
         Put8(kRegistry + kPrBusy, 0);
         fentest::MemoryWatch idle = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        const bool panel = action != 7;
+        const bool panel = action == 15 || action == 19 || action == 23;
         idle.ExpectChanges({fentest::At32(kWork + kMwState, panel ? 13u : 12u)});
         ExpectCallsTo(kVeneerW, panel ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }

@@ -132,11 +132,15 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
 TEST_F(Ov1WordGridTest, ADefinitionWhoseBracketLiesBeyondItsNameIsUsedWhole) {
     Totals(0, 1);
     Put16(kWork + kPwDefIds, 0x300);
+    static std::string text;
     Fake(IdNameWithValue_routine.address, [](u32* r) {
-        std::string t = "[" + std::string(80, 'x') + "]y";
-        fentest::PutGuestString(r[0], t.substr(0, 83));
+        fentest::PutGuestString(r[0], text);
         return 0u;
     });
+    // The closing bracket is looked for up to index 80 of the name.
+    text = "[" + std::string(79, 'x') + "]y";
+    EXPECT_EQ(Label(336, listB), "fit:y") << "a bracket at index 80 still ends the tag";
+    text = "[" + std::string(80, 'x') + "]y";
     const std::string label = Label(336, listB);
     EXPECT_EQ(label.substr(0, 6), "fit:[x") << "the whole text, counted as one character";
 }
@@ -150,6 +154,18 @@ TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
     EXPECT_EQ(Label(7, listA), "cmd256");
     Plant32(kWork + kPwActive, 0x10000); // not 0: the whole word counts
     EXPECT_EQ(Label(7, listA), "cmd256");
+    // The both-phrases text needs a word in each; one empty phrase keeps the active one's.
+    struct Counts {
+        u32 a, b;
+        const char* label;
+    };
+    for (const Counts& c : {Counts{0, 1, "cmd256"}, Counts{1, 0, "cmd256"}, Counts{1, 1, "cmd8194"}}) {
+        Plant32(listA + kWlCount, c.a);
+        Plant32(listB + kWlCount, c.b);
+        EXPECT_EQ(Label(7, listA), c.label) << c.a << "," << c.b;
+    }
+    Plant32(listA + kWlCount, 0);
+    Plant32(listB + kWlCount, 0);
     Insert(listA, "a");
     Insert(listB, "b");
     EXPECT_EQ(Label(7, listA), "cmd8194") << "both phrases hold words";

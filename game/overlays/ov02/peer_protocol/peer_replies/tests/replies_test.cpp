@@ -142,6 +142,11 @@ TEST_F(TlibRepliesTest, TheGateLearnsThePeerFromItsHelloOnly) {
                             (c.learns ? std::vector{ChangedBytes{kGlobalId, peer}} : std::vector<ChangedBytes>{}));
     }
     EXPECT_EQ(Bytes(kGlobalId, 8), peer);
+    // Only the first six bytes of the block tell a learned peer: its last two alone are none.
+    Fill(kGlobalId, 8, 0);
+    PlantBytes(kGlobalId + 6, {0x12, 0x34});
+    PlantDatagram(0x2000, peer, {});
+    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, 2u);
     Returns(kAllocFn, 0);
     Plant32(kCore + kCoreLastError, 1);
     EXPECT_EQ(CallChanging(TlibPacketCheck_routine, {kMsg + kRecvDatagram}, {LastError(2)}), static_cast<u32>(-100));

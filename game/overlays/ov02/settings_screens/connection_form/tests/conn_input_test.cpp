@@ -46,6 +46,7 @@ TEST_F(ConnFormInputTest, CursorMoves) {
         {"sideways on a row does nothing", 4, 3, 0, 1, L, 4, 3, 0, {}, 0},
         {"no to yes refused by hand", 8, 1, 145, 0, L, 8, 1, 145, {}, 0},
         {"no to yes with automatic addresses", 8, 1, 145, 1, R, 7, 1, 145, {8}, 0},
+        {"up on the first server row", 9, 2, 145, 1, U, 8, 1, 145, {8}, 0},
         {"up on the last server row", 10, 3, 145, 1, U, 9, 2, 145, {8}, 0},
         {"down on the last row to the remembered button", 10, 3, 145, 1, D, 12, 3, 145, {8}, 0},
         {"down on OK back to the top", 11, 3, 145, 1, D, 0, 0, 0, {8}, 0},
@@ -220,6 +221,8 @@ TEST_F(ConnFormInputTest, HitTestFindsRowsChoicesAndButtons) {
         {"OK", 10, 180, 0, 11},
         {"cancel", 200, 190, 0, 13},
         {"outside everything", 250, 20, 0, 14},
+        {"row 4 in slot 4, past the touchable slots", 100, 40 + 116 + 3, 0, 14},
+        {"yes of row 6 in slot 4, past the touchable slots", 200, 40 + 116 + 5, 58, 14},
     };
     for (const Hit& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,6 +44,7 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         {"released at 45 scrolls on down", false, 45, {51, 57, 58}, 1, 22, 4},
         {"released at 44 scrolls back up", true, 44, {38, 32, 29}, 0, 11, 2},
         {"up from 3 ends at the top at once", true, 3, {0}, 0, 0, 1},
+        {"up from 5 ends at the top at once", true, 5, {0}, 0, 0, 1},
     };
     // The placement runs for real; its calls show a redraw that went on to place them again.
     MarkPassThrough(Ov2ConnFormObjectsPlace_routine.address);
@@ -253,6 +254,7 @@ TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
 TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {
     // Each counter counted down; the ones that run out redraw the rows (the last of the four among them).
     PlantBytes(work + kCfFlash, {1, 2, 0, 1});
+    Put8(work + kCfFlash + 4, 1); // the next field's byte, no fifth counter
     MemoryWatch first = WatchMemory();
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
     ExpectEffect(first, Redrawn(first) + std::vector{ChangedBytes{work + kCfFlash, {0, 1, 0, 0}}});

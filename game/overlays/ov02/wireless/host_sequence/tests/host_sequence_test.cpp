@@ -430,6 +430,8 @@ TEST_F(Ov2WlSeqTest, ConnectionAndEntryFillTheClientsSlotRecord) {
     // Only client 1 is looked up by address, all six bytes of it: the first and the last differing.
     Put16(kWork + kSeqSlots + kClientId, 0x8001); // the id as a halfword
     EXPECT_EQ(CallChanging(Ov2WlPeerFindByAddress_routine, {kData + 10}, {}), 0x8001u);
+    Put8(kData + 16, 0x01); // the byte past the address is the id's low byte: still six compared
+    EXPECT_EQ(CallChanging(Ov2WlPeerFindByAddress_routine, {kData + 10}, {}), 0x8001u);
     for (u32 i : {0u, 5u}) {
         Put8(kData + 10 + i, 0);
         EXPECT_EQ(CallChanging(Ov2WlPeerFindByAddress_routine, {kData + 10}, {}), 0u) << i;
