@@ -390,6 +390,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"body longer than the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcdefghi", 4, 0, 6, "abcd"},
         {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
         {"a one-byte length body", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nzEXTRA", 64, 0, 0, "z"},
+        {"a zero length reads nothing more", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nEXTRA", 64, 0, 0, ""},
         {"until close, one byte too many", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, 0, 6, "abcd"},
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
@@ -572,22 +573,55 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
 }
 
 TEST_F(HttpLoopTest, RefusedSendStartsOverOnANewConnection) {
-    PlantRequest("http://10.0.0.1/", 15, 15, 0);
-    AddField(kHreqHeaderFields, "X-One", "1");
-    std::vector<std::string> sends;
-    Fake(HttpSockSend_routine.address, [&](u32* r) -> u32 {
-        const auto b = Bytes(r[2], r[3]);
-        sends.emplace_back(b.begin(), b.end());
-        return sends.size() == 1 ? 0 : r[3]; // the socket layer's -56 the first time
-    });
-    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-    EXPECT_EQ(Run().result, 0u);
-    ASSERT_EQ(sends.size(), 2u);
-    EXPECT_EQ(sends[0], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\nX-One: 1\r\n\r\n");
-    EXPECT_EQ(sends[1], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n") << "sent header fields are not sent again";
-    EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size(), 2u);
-    EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), 2u) << "the refused one, then the last at the stop";
-    ExpectClosedAndParked({0, 0});
+    // The request up to its one field's value, and what follows the value.
+    const std::string head = "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\nX-One: ", tail = "\r\n\r\n";
+    const u32 fill = kHttpTransferBufferBytes - static_cast<u32>(head.size() + tail.size());
+    struct Case {
+        const char* what;
+        u32 valueLength;
+        int refused; // the send answered 0, -1 for none
+        size_t sends, opens;
+    } cases[] = {
+        {"the last flush refused", 1, 0, 2, 2},
+        {"a full buffer flushed within the field refused", fill + 40, 0, 2, 2},
+        {"a request of exactly one buffer: no empty last flush", fill, -1, 1, 1},
+        {"one byte past a buffer: the byte is flushed last", fill + 1, -1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        done.clear(), ends.clear(), freed.clear();
+        taken = false, readAt = 0;
+        Plant32(kStop, 0);
+        PlantRequest("http://10.0.0.1/", 15, 15, 0);
+        const std::string value(c.valueLength, 'v');
+        AddField(kHreqHeaderFields, "X-One", value);
+        std::vector<std::string> sends;
+        Fake(HttpSockSend_routine.address, [&](u32* r) -> u32 {
+            const auto b = Bytes(r[2], r[3]);
+            sends.emplace_back(b.begin(), b.end());
+            return static_cast<int>(sends.size()) - 1 == c.refused ? 0 : r[3]; // the socket layer's -56
+        });
+        incoming = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(),
+                     closes = CallsTo(HttpSockClose_routine.address).size();
+        EXPECT_EQ(Run().result, 0u);
+        ASSERT_EQ(sends.size(), c.sends);
+        const std::string whole = head + value + tail;
+        if (c.refused < 0) {
+            std::string all;
+            for (const std::string& s : sends) all += s;
+            EXPECT_EQ(all, whole);
+            EXPECT_EQ(sends[0].size(), std::min<size_t>(whole.size(), kHttpTransferBufferBytes));
+        } else {
+            EXPECT_EQ(sends[0], whole.substr(0, kHttpTransferBufferBytes));
+            EXPECT_EQ(sends[1], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n")
+                << "sent header fields are not sent again";
+        }
+        EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
+        EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size() - closes, c.opens)
+            << "each refused one, then the last at the stop";
+        ExpectClosedAndParked(std::vector<u32>(c.opens, 0));
+    }
 }
 
 } // namespace

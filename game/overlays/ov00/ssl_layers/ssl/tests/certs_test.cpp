@@ -615,6 +615,46 @@ TEST_F(SslCertTest, RsaVerifyNeedsEveryWordAndItsBlock) {
     }
 }
 
+// With the exponent 1 the signature is its own block, so the block's layout is
+// what is checked: the shortest block holds eight 0xFF bytes of padding.
+TEST_F(SslCertTest, TheShortestPaddedBlockIsAccepted) {
+    constexpr u32 kKey = 0x02142A00, kSig = 0x02130000, kExp = 0x02150000, kMod = 0x02160000;
+    struct Case {
+        const char* what;
+        bool md5;
+        u32 padding; // 0xFF bytes
+        u32 result;
+    } cases[] = {
+        {"MD5, seven bytes of padding", true, 7, 2},    {"MD5, eight", true, 8, 0},    {"MD5, nine", true, 9, 0},
+        {"SHA-1, seven bytes of padding", false, 7, 2}, {"SHA-1, eight", false, 8, 0}, {"SHA-1, nine", false, 9, 0},
+    };
+    const Bytes_ md5Info = {0x30, 0x20, 0x30, 0x0C, 0x06, 0x08, 0x2A, 0x86, 0x48,
+                            0x86, 0xF7, 0x0D, 0x02, 0x05, 0x05, 0x00, 0x04, 0x10};
+    const Bytes_ sha1Info = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
+                             0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes_& info = c.md5 ? md5Info : sha1Info;
+        const u32 digestBytes = c.md5 ? 16 : 20;
+        Bytes_ block = {0x00, 0x01};
+        block.insert(block.end(), c.padding, 0xFF);
+        block.push_back(0x00);
+        block.insert(block.end(), info.begin(), info.end());
+        for (u32 i = 0; i < digestBytes; i++) block.push_back(static_cast<u8>(0x90 + 7 * i));
+        const u32 k = static_cast<u32>(block.size());
+        Bytes_ modulus(k, 0xFF);
+        modulus[0] = 0x02; // just above any block
+        PlantBytes(kSig, block), PlantBytes(kMod, modulus), PlantBytes(kExp, Bytes_{0x01});
+        Plant32(kCtx + kSslCertSigAlg, c.md5 ? kSslSigMd5Rsa : kSslSigSha1Rsa);
+        Plant32(kCtx + kSslCertDigestBytes, digestBytes);
+        PlantBytes(kCtx + kSslCertDigest, Bytes_(block.end() - digestBytes, block.end()));
+        Plant32(kCtx + kSslCertSignature, kSig), Plant32(kCtx + kSslCertSignatureBytes, k);
+        Plant32(kKey + kSslRootExponent, kExp), Plant32(kKey + kSslRootExponentBytes, 1);
+        Plant32(kKey + kSslRootModulus, kMod), Plant32(kKey + kSslRootModulusBytes, k);
+        EXPECT_EQ(Call(SslRsaVerifySignature_routine, {kCtx, kKey}).r0, c.result);
+    }
+}
+
 class SslContextTest : public SslTest {
 protected:
     static constexpr u32 kInfo = 0x02140000, kThread = 0x02140100, kConn = 0x02140200, kSock = 0x02140300,

@@ -423,6 +423,9 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
                  {"exactly, past 64 KiB", std::string(0x10004, 's'), 0x10004, 7, 0}, // size and progress are words
                  {"more than announced", std::string(5000, 's'), 4999, 6, kUpHttpsErrorStreamPart},
                  {"ends early", std::string(10, 's'), 20, 6, kUpHttpsErrorStreamPart},
+                 {"one byte", "s", 1, 7, 0},
+                 {"the last read a single byte", std::string(kUpHttpsStreamAreaBytes + 1, 's'),
+                  kUpHttpsStreamAreaBytes + 1, 7, 0},
                  // Three sends of 1000 bytes a step: the first 4096 bytes read do not all
                  // go, and the part resumes with its next read once they have.
                  {"exactly, resumed over steps", std::string(5000, 's'), 5000, 7, 0, 1000, 3},
