@@ -93,6 +93,8 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
         {4, 9, 5, 4, 9},     // n + 1 pixels
         {-3, 2, 5, 0, 2},    // clipped on the left
         {-3, 2, -4, 1, 0},   // ends left of the window
+        {-3, 2, 3, 0, 0},    // ends on the left edge
+        {1, 0, 2, 1, 3},     // the top row
         {20, 15, 50, 20, 31},
         {32, 0, 2, 1, 0},    // starts at the right edge
         {0, -1, 3, 1, 0},

@@ -84,10 +84,11 @@ protected:
         Wr32(0x01FF95A8, kMaskB);
         Wr32(0x01FF9508, 15);
         Wr32(0x01FF95E4, 25);
-        // Entry k of A is 100 + k except entry 5, which exceeds the bound (limit - 1);
+        // Entry k of A is 0x8000 | (k + 1) except entry 5, which exceeds the bound (limit - 1),
+        // and entry 0, which masks to a live 8 so that id 0 reads apart from out of range;
         // the high bits above the mask (limit + 468 = 488) are dropped.
         for (u32 k = 0; k < 64; k++) {
-            Wr16(kTabA + 2 * k, k == 5 ? 200 : (0x8000 | (k + 1)));
+            Wr16(kTabA + 2 * k, k == 5 ? 200 : k == 0 ? 0x8009 : (0x8000 | (k + 1)));
             Wr16(kTabB + 2 * k, k == 7 ? 600 : (0xFC00 | (k * 3)));
         }
         On(kKindFold, [](u32* r) { r[0] = r[0] * 2 + 1; });
@@ -98,7 +99,7 @@ protected:
 TEST_F(IdTableTest, LookupAAnswersZeroOutsideItsRange) {
     // Entry k & 488: 0x8000 | (k+1) masks to (k+1) & 488.
     auto refA = [](u32 k) -> u32 {
-        u32 e = k == 5 ? 200 : ((0x8000 | (k + 1)) & 488);
+        u32 e = k == 5 ? 200 : ((0x8000 | (k == 0 ? 9 : k + 1)) & 488);
         return e > 19 ? 0 : e;
     };
     struct Case {
@@ -131,7 +132,8 @@ TEST_F(IdTableTest, ConversionsChainTheLookupAndTheRosterRoutine) {
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 7), 8u * 2 + 1); // fold(lookupA(7) = 8)
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 15), 0u);        // at its own limit
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 0xFFFFFFFF), 0u);
-    ExpectCallsTo(kKindFold, {{8}}); // the looked-up id; none for the ids out of range
+    EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 0), 8u * 2 + 1); // id 0 is in range
+    ExpectCallsTo(kKindFold, {{8}, {8}}); // the looked-up ids; none for the ids out of range
     fentest::callLog.calls.clear();
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 2), 5u * 3); // lookupB(fold(2) = 5)
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 602), 5u * 3);

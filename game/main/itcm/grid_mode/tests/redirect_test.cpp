@@ -176,6 +176,12 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     Wr32(kRecords + 8, e1), Wr32(kRecords + 12, 0xE1E100E1);
     skillKind = 6;
     EXPECT_EQ(find(1), e1);
+    // Two sides only: a valid entity just past side 1 is never read.
+    skillKind = 4;
+    Wr8(e0 + 0x100 + 0x10B, 0);
+    Wr32(kRecords + 0, 0), Wr32(kRecords + 16, 0);
+    Wr32(kRecords + 32, e0), Wr32(kRecords + 36, 0xE0E100E0);
+    EXPECT_EQ(find(0), 0u);
 }
 
 } // namespace

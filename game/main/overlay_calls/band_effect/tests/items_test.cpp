@@ -84,6 +84,12 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
     Call(BandFxDriftStep_routine, {kRecord});
     watch.ExpectChanges({At32(kItem + 64, 0xFFFF), At8(sprite + 65, 0)});
     ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kVisible, {0xFFFF8003, 0}}});
+    // Off the 0x100 grid: just below 0xF00 it still grows by 0x100, not to full scale.
+    Plant32(kItem + 64, 0);
+    Put16(sprite + 16, 0xEFF);
+    Call(BandFxDriftStep_routine, {kRecord});
+    EXPECT_EQ(Peek16(sprite + 16), 0xFFFu);
+    EXPECT_EQ(Peek16(sprite + 18), 0xFFFu);
 }
 
 TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
@@ -122,7 +128,8 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
     struct Case {
         s32 angleStep;
         u32 angle, radiusStep;
-    } cases[] = {{40, 0, 0x100}, {-40, 1000, 0xFFFFFF00}, {0, 0, 0x100}}; // a negative step is added whole
+    } cases[] = {
+        {40, 0, 0x100}, {-40, 1000, 0xFFFFFF00}, {0, 0, 0x100}, {0, 700, 0x100}}; // a negative step is added whole
     const u32 sprite = kPool + 68 * 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angleStep);
@@ -167,6 +174,12 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
     Call(BandFxOrbitStep_routine, {kRecord});
     EXPECT_EQ(Peek16(sprite + 16), 0xFFFu);
     EXPECT_EQ(Peek16(sprite + 18), 0xFFFu);
+    // One below still grows.
+    Put16(sprite + 16, 0xFFE), Put16(sprite + 18, 0xFFE);
+    Put16(sprite + 0, 0), Put16(sprite + 2, 0);
+    Call(BandFxOrbitStep_routine, {kRecord});
+    EXPECT_EQ(Peek16(sprite + 16), 0xFFEu + 128);
+    EXPECT_EQ(Peek16(sprite + 18), 0xFFEu + 128);
 }
 
 TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {

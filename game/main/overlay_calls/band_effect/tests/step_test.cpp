@@ -428,6 +428,9 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     EXPECT_EQ(Peek32(A(1) + 12), (50u << 8) + 0x800);
     EXPECT_EQ(Peek32(B(1) + 12), (50u << 8) + 0x800 + 20 * 256);
     EXPECT_EQ(X(B(0)), -0x4000);
+    EXPECT_EQ(X(B(1)), -0x4000 + 0x2000); // the ends lead on the left pair only
+    EXPECT_EQ(X(B(2)), 0x14000);
+    EXPECT_EQ(X(B(3)), 0x14000 - 0x2000);
     // The first sliding frame: the bands from both sides on their way, none arrived. Rows and y steps are
     // whole words past a halfword (the set-up gives them 0): each moves by its own.
     for (u32 i = 0; i < 4; i++)
@@ -467,6 +470,9 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     const Band cases[][3] = {
         {{0xFFFFFF00, 0x20000, 0}, {0xFFFFFF80, 0x80, 0}, {0x100, 0xFFFE0000, 0}},
         {{0xFFFFFF00, 0x80, -0x80}, {0x80, 0xFFFFFF80, 0}, {0x100, 0xFFFFFF00, 0}},
+        // A still band never arrives on either side; one short of 0 from the right; the least step.
+        {{0xFFFFFF00, 0, -0x100}, {0x100, 0, 0x100}, {2, 0xFFFFFFFF, 1}},
+        {{0xFFFFFFFF, 1, 0}, {0x80, 0xFFFFFF80, 0}, {0x100, 0xFFFFFF00, 0}},
     };
     Plant32(kAnchor + 4, kSlide);
     for (const auto& frame : cases) {

@@ -78,6 +78,7 @@ TEST_F(LayerPresetsTest, BlendPresets) {
         {1, 0, 0, {1, 2, 2, 2, 2}, 0xFF, 0},    {2, 1, 1, {2, 2, 1, 2, 2}, kNoPair, 0},
         {3, 1, 1, {2, 1, 1, 2, 2}, 0xFF, 0},    {0, 2, 0, {1, 2, 2, 2, 2}, 0x40, 0x40},
         {0, 1, 1, {2, 2, 2, 2, 2}, 0x40, 0x40}, {4, 0, 0, {1, 2, 2, 2, 2}, 0x40, 0x40},
+        {4, 1, 1, {2, 2, 2, 2, 2}, 0x40, 0x40}, // past the last numbered preset: the display's own row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset * 10 + c.layer);
