@@ -520,6 +520,11 @@ TEST_F(SequencesTest, TheDirectedEffectTakesTheDirectionModuloEightAndIsStoppedA
     watch.ExpectChangesWithin({{kEntity, kEntity + kGridEntityBytes}, {fxtest::RecAt(0), fxtest::RecAt(2)}}, {});
     EXPECT_TRUE(CallsTo(kStop).empty());
     EXPECT_EQ(Peek32(fxtest::RecAt(1) + 12), 0x8001u);
+    // Handle 0 is not negative: stopped.
+    ForgetCalls();
+    Ov29Fake(kPlay, [](u32*) { return 0u; });
+    Call(EntityDirectedEffect634_routine, {kEntity, 1});
+    ExpectCallsTo(kStop, {{0}});
 }
 
 } // namespace

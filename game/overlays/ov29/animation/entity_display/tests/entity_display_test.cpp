@@ -346,6 +346,19 @@ TEST_F(EntityDisplayTest, ShakeWobbleAndTicks) {
     Frame(2);
     EXPECT_EQ(S16(e + kScreenX), 0x100);
     At(50 * 256, 50 * 256);
+    // Only +0xC4 values 2 and 6 and +0xBF value 4 wobble; their neighbours
+    // do not.
+    const struct {
+        u32 c4, bf, x;
+    } sources[] = {{1, 0, 50}, {2, 0, 52}, {3, 0, 50}, {5, 0, 50}, {6, 0, 52},
+                   {7, 0, 50}, {0, 3, 50}, {0, 4, 52}, {0, 5, 50}};
+    for (const auto& c : sources) {
+        Put8(d + kDataStatusC4, c.c4);
+        Put8(d + kDataStatusBF, c.bf);
+        Frame(2);
+        EXPECT_EQ(S16(e + kScreenX), static_cast<s32>(c.x)) << c.c4 << " " << c.bf;
+    }
+    Put8(d + kDataStatusBF, 0);
     Put8(d + kDataStatusC4, 0);
     ForgetCalls();
     const struct { u32 speed, counter, ticks; } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 0}};

@@ -195,6 +195,13 @@ TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
     Plant32(Ms(kMsThirdListPtrs) + 0, Actor(9));
     Plant32(Ms(kMsThirdListPtrs) + 4 * 7, Actor(10));
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, Actor(1));
+    // A live actor in the word just past the list is not of it.
+    Healthy(11);
+    SetStatuses(11, {2});
+    Plant32(ActorData(11) + kDataStatusMask, 0x12345678);
+    Plant32(ActorData(11) + kDataStatusMask + 4, 0x9ABCDEF0);
+    Put8(ActorData(11) + 0x156, 0);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, Actor(11));
 
     Call(RefreshAllStatusMasks_routine, {0});
     EXPECT_EQ(Mask(9), Tables({0, 3}));
@@ -207,6 +214,8 @@ TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
     RecordWatch watch(*nds, {{ActorData(1), kDataBytes}, {ActorData(9), kDataBytes}, {ActorData(10), kDataBytes}});
     Call(RefreshAllStatusMasks_routine, {2});
     watch.ExpectChanges({At8(ActorData(1) + 0x156, 1), At8(ActorData(9) + 0x156, 1)});
+    EXPECT_EQ(Mask(11), 0x9ABCDEF012345678u);
+    EXPECT_EQ(Peek8(ActorData(11) + 0x156), 0u);
 }
 
 TEST_F(StatusMaskTest, CopyOutLowWordFirst) {

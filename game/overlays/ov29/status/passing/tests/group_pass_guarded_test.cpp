@@ -376,10 +376,15 @@ TEST_F(GroupPassGuardedTest, E0TakesTheLinkToTheUsersSlot) {
         {"in slot 0", {0}, false, 0x11, 0, 0x7A015151},
         {"not in the list: no slot, the copied link", {}, false, 0x11, 0xFF, 0x34333231},
         {"refused", {3}, true, 0x01, 0, 0},
+        {"in the last slot", {kThirdListSlots - 1}, false, 0x11, kThirdListSlots - 1, 0x7A015151},
+        // The word after the list holding the user is no slot.
+        {"just past the list", {kThirdListSlots}, false, 0x11, 0xFF, 0x34333231},
     };
+    const u32 after = Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, afterWord = Peek32(after);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
+        Plant32(after, afterWord);
         for (u32 k : c.slots) Plant32(Ms(kMsThirdListPtrs) + 4 * k, user);
         // The user's twelve bytes: status 1, 0x21 .. 0x23, the link word
         // 0x34333231, the slot 0x41 and 0x42 .. 0x44; the target's: no status

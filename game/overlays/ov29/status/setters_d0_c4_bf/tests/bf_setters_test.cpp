@@ -268,19 +268,24 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
     // another other-side actor.
     const u32 foe = Stand(0, 10, 11), friendly = Stand(6, 11, 11), object = Stand(7, 11, 10), away = Stand(2, 10, 9),
               foe2 = Stand(3, 9, 10);
-    for (u32 e : {foe, friendly, away, foe2}) { // fresh actors
+    // A ninth step, just past the table, to one more other-side actor two
+    // tiles right: never looked at.
+    const u32 beyond = Stand(1, 12, 10);
+    Put16(kStepTable + 4 * 8, 2);
+    Put16(kStepTable + 4 * 8 + 2, 0);
+    for (u32 e : {foe, friendly, away, foe2, beyond}) { // fresh actors
         PlantNoStatuses(e);
         PlantNoConditions(e);
         Put8(Data(e) + kDataKeep, 0);
         Fill(Data(e) + kDataStatsBits, 20, 0);
     }
     Plant32(object + kEntKind, 0x10000 | kKindActor); // an object whose kind word has kind 1 in its low half only
-    for (u32 e : {foe, away, foe2}) Put8(Data(e) + kDataByteD8, 2); // party-side names by that status
+    for (u32 e : {foe, away, foe2, beyond}) Put8(Data(e) + kDataByteD8, 2); // party-side names by that status
     Put8(Data(away) + kDataByteBC, 7);
     Condition(target, 25);
     for (const Member& m : kMembers) {
         SCOPED_TRACE(m.name);
-        for (u32 e : {target, foe, friendly, away, foe2}) PlantGroup(Data(e), 0);
+        for (u32 e : {target, foe, friendly, away, foe2, beyond}) PlantGroup(Data(e), 0);
         EXPECT_EQ(Set(m, target, 1, 0), 1u);
         // The outer call, then one per other-side neighbour, in table order,
         // with the log flag passed down and check-only 0.
@@ -292,6 +297,7 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
         EXPECT_EQ(Peek8(Data(foe2) + kDataStatusBF), m.value);
         EXPECT_EQ(Peek8(Data(friendly) + kDataStatusBF), 0u);
         EXPECT_EQ(Peek8(Data(away) + kDataStatusBF), 0u);
+        EXPECT_EQ(Peek8(Data(beyond) + kDataStatusBF), 0u);
         // The spread text once, after the target's set text, before the
         // neighbours' own.
         const u32 spread = m.value == 1 ? 0x2614 : m.value == 2 ? 0x2938 : m.value == 3 ? 0x2BF4 : 0x47E8;

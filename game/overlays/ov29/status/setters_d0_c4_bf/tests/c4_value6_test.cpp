@@ -179,11 +179,13 @@ TEST_F(C4Value6Test, PartyMembersDirectedAtAnOtherSideTargetLetGo) {
     for (u32 old : {0u, 6u}) {
         SCOPED_TRACE(old);
         Plan(a, 1, target);
-        Plan(b, 1, user);   // directed at another entity
-        Plan(c, 2, target); // not directed
+        Plan(b, 1, user);      // directed at another entity
+        Plan(c, 2, target);    // not directed
+        Plan(user, 1, target); // the entity in the slot after the party's: not a member
         Put8(d + kDataStatusC4, old);
         Set(target);
         EXPECT_EQ(PlanOf(a), dropped);
+        EXPECT_EQ(PlanOf(user), (std::vector<u32>{1, 0x22, 0x1111, target}));
         EXPECT_EQ(PlanOf(b), (std::vector<u32>{1, 0x22, 0x1111, user}));
         EXPECT_EQ(PlanOf(c), (std::vector<u32>{2, 0x22, 0x1111, target}));
         std::vector<fentest::ChangedBytes> rows = Plan(a, dropped);

@@ -76,6 +76,10 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     Third(6, leader);
     Third(9, c); // twice in the list
     Third(12, four);
+    // A holder in the word just past the list is not of it.
+    const u32 past = Put(13);
+    Put8(Data(past) + kDataByteD8, 2);
+    Third(kThirdListSlots, past);
     Put8(d + kDataByteD8, 3);
     Put8(d + kDataStatusD2, 1); // the target's own animation is then 11
     shown = {user, target, a, b};
@@ -106,6 +110,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(Data(b) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(c) + kDataByteD8), 1u);
     EXPECT_EQ(Peek8(Data(four) + kDataByteD8), 4u);
+    EXPECT_EQ(Peek8(Data(past) + kDataByteD8), 2u);
     EXPECT_EQ(FrameTags(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
     // a's value 2, b's value 3 (in the last slot), the target's own value 3 (2 passed), the set text.
     EXPECT_EQ(Texts(), (std::vector<u32>{kEnd2, kEnd3, kEnd3, kSet}));

@@ -103,11 +103,16 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
             ExpectCallsTo(kRefresh, {{target}}); // (entity)
             ASSERT_FALSE(names.empty()) << row;
         }
+    // A missing target: each raiser leaves at once.
     Free(target);
-    Put8(t + 0x1A, 1);
-    Run(RaiseDataByte1A_routine, {5});
-    EXPECT_EQ(Peek8(t + 0x1A), 1u);
-    EXPECT_TRUE(lines.empty());
+    for (const auto& raiser : raisers) {
+        Put8(t + raiser.field, 1);
+        Run(*raiser.routine, {5});
+        EXPECT_EQ(Peek8(t + raiser.field), 1u) << Hex(raiser.routine->address);
+        EXPECT_TRUE(lines.empty()) << Hex(raiser.routine->address);
+        EXPECT_TRUE(effects.empty()) << Hex(raiser.routine->address);
+        EXPECT_TRUE(CallsTo(kRefresh).empty()) << Hex(raiser.routine->address);
+    }
 }
 
 TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {

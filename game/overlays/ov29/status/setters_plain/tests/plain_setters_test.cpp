@@ -227,6 +227,9 @@ TEST_F(PlainSettersTest, EFValue4OnlyForKindsWhoseDefinitionByteIs0Or4) {
         EXPECT_EQ(Peek8(t + 0xEF), c.value) << c.kindByte;
         if (c.result == 0) {
             EXPECT_TRUE(lines.empty()) << c.kindByte;
+        } else {
+            EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02317AEC)}) << "the set text: " << c.kindByte;
+            ExpectLogCalls(std::vector<u32>{Id(0x02317AEC)});
         }
     }
     // Already 4: the already text, and 1 still; the counter kept.

@@ -165,6 +165,13 @@ TEST_F(LoweringRowTest, FillsFreeSlotsAndReportsTheLevel) {
         EXPECT_EQ(names[0].r1, target);
         EXPECT_EQ(names[0].r2, 0u);
     }
+    // A free byte just past the row is no sixth slot: a count left over
+    // after the last free slot is dropped.
+    Rows({9, 9, 9, 9, 9}, {6, 6, 6, 6, 0});
+    Put8(d + kDataBytes119 + 5, 0);
+    Lower(target, 2, 0);
+    EXPECT_EQ(Row(kDataBytes119), (std::vector<u32>{6, 6, 6, 6, kDrawn + 1}));
+    EXPECT_EQ(Peek8(d + kDataBytes119 + 5), 0u);
 }
 
 TEST_F(LoweringRowTest, TheGuardGatesRefuseWithTheLogFlag) {

@@ -139,6 +139,20 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         EXPECT_EQ(Peek8(d + 0x101), changed ? 1u : 0u);
         EXPECT_EQ(Peek8(d + 0x152), changed ? 0u : 9u);
     }
+    // A full row beside a lowering row whose first byte is free: that byte
+    // is not a slot of this row.
+    {
+        const std::vector<u32> lowering = {0, 9, 9, 0, 0};
+        for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes114 + i, 1);
+        for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, lowering[i]);
+        PlantSeed(1);
+        Forget();
+        Call(SetStatus114_routine, {user, target, 1, 7}, {0});
+        std::vector<u32> after;
+        for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kDataBytes119 + i));
+        EXPECT_EQ(after, lowering);
+        EXPECT_EQ(Logged(), std::vector<u32>{0x4934});
+    }
     // A missing target: nothing drawn or logged.
     PlantSeed(1);
     Forget();
@@ -228,6 +242,7 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     put(1, false, false, 0x222);
     put(2, true, true, 0x333);
     put(3, false, false, 0x444);
+    put(4, true, false, 0x555); // a live-looking entry just past the four: no candidate
     // Check-only with one candidate: 1, nothing written or logged.
     EXPECT_EQ(call(target, 1, {}), 1u);
     EXPECT_TRUE(lines.empty());

@@ -114,7 +114,10 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
-        ASSERT_EQ(effects.size(), 1u);
+        // The attack stages show 402 (index 1) or the pool's id, the defense
+        // stages 400 or 398.
+        const u32 effect = c.field < 0x28 ? (c.index != 0 ? 402 : Peek32(0x022E4F14)) : (c.index != 0 ? 400 : 398);
+        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, effect}})) << std::hex << c.field;
     }
     // Text argument 1 names the field by index.
     Run(RaiseTargetHalfword24_routine.address, 1, 1);
@@ -361,6 +364,13 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         // The protection test (user, target, log flag) on a reduction only.
         ExpectCallsTo(kProtect, c.factor < 256 ? std::vector<fentest::ArgList>{{user, target, 0}}
                                                : std::vector<fentest::ArgList>{});
+        // The effect by factor pair, direction and index (some ids are pool words).
+        const bool down = c.factor < 256;
+        const u32 effect =
+            c.field < 0x3C
+                ? (down ? (c.index != 0 ? Peek32(0x022E5108) : 404) : (c.index != 0 ? 402 : Peek32(0x022E5060)))
+                : (down ? Peek32(c.index != 0 ? 0x022E5254 : 0x022E5250) : (c.index != 0 ? 400 : 398));
+        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, effect}})) << c.before << " x " << c.factor;
     }
     // A maximum past a halfword, taken whole.
     Plant32(kMax3C, 0x10000);
