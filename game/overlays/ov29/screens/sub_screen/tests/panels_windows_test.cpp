@@ -630,9 +630,14 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
             want.push_back({c.step, {0x83, 0xA1}});
             want.push_back({InfoWindowStepDirect_routine.address, {}});
         } else if (c.step) {
-            const u32 copy = CallsTo(c.step).at(0).r0;
-            EXPECT_NE(copy, kTemplate);
-            want.push_back({c.step, {copy, 0x33}});
+            // The copy lies in the panel opener's frame, between the step's
+            // stack and the parameters above it, and holds the template (the
+            // stack there is left as the call left it).
+            const fentest::Call step = CallsTo(c.step).at(0);
+            EXPECT_GE(step.r0, step.sp);
+            EXPECT_LE(step.r0 + 16, frame);
+            EXPECT_EQ(Bytes(step.r0, 16), Bytes(kTemplate, 16));
+            want.push_back({c.step, {step.r0, 0x33}});
         }
         ExpectCallList(want);
         // The card's maps filled: the first with cell 0, the second with the
