@@ -668,8 +668,10 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
     ov29services::texts[kPanelText] = "Floor 3";
     Call(TextPanelOpen_routine, {});
     // Each frame's calls with their arguments; the panel's text is drawn at
-    // (0, 0) of its window, its pointer the string seen.
-    const u32 kText = ~0u, kCard = kWindow + 0x80;
+    // (0, 0) of its window from the scratch buffer the text was fetched into:
+    // the ring's fourth, its next one here (only set B's frame fetches).
+    Put16(ov29services::kTextRing + 4, 3);
+    const u32 kText = ov29services::kTextScratch + 3 * ov29services::kTextSlotBytes, kCard = kWindow + 0x80;
     struct Case {
         const fen::Routine* frame;
         std::vector<fentest::CallRow> calls;
@@ -695,12 +697,7 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         if (answers) {
             EXPECT_EQ(first, 0u);
         }
-        std::vector<fentest::CallRow> want = c.calls;
-        for (fentest::CallRow& row : want)
-            for (u32& a : row.args)
-                if (a == kText && !CallsTo(TextDrawString_routine.address).empty())
-                    a = CallsTo(TextDrawString_routine.address)[0].r3;
-        ExpectCallList(want);
+        ExpectCallList(c.calls);
         EXPECT_EQ(drawn, c.drawn);
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();
