@@ -229,8 +229,8 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
     EXPECT_EQ(C8(3, chosen, kLcIsRoom), 1u);
     EXPECT_EQ(DrawsTaken(), draws);
 
-    // A seed whose first pass draw below 64 is 60 to 63: that cell is passed
-    // over, the next draw below 60 takes the room.
+    // A seed whose first pass draw below 64 is 60, the bound itself: that
+    // cell is passed over, the next draw below 60 takes the room.
     u32 seed = 1, refused = 0;
     for (;; seed++) {
         Stream h{seed};
@@ -256,7 +256,7 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
     SetGen8(kLgsMultiRoom, 1);
     ChooseChanging(4, 3, 0, [&](u32 i, u32 j) { return i * 3 + j == chosen ? 1u : 0u; }, 0,
                    {fentest::At8(kGenState + kLgsMultiRoom, 0)});
-    EXPECT_EQ(Rooms(4, 3), 1u) << "the draw of 60 to 63 gives no room";
+    EXPECT_EQ(Rooms(4, 3), 1u) << "the draw of 60 gives no room";
     EXPECT_EQ(DrawsTaken(), draws);
 }
 
