@@ -332,9 +332,7 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kNoLanding}});
     EXPECT_TRUE(FrameTags().empty());
     // A hundred tries of the square around (5, 5), x then y, before it gives up.
-    std::vector<fentest::ArgList> tries;
-    for (int i = 0; i < 100; i++) tries.push_back({4, 7}), tries.push_back({4, 7});
-    ExpectCallsTo(StreamRandRange_routine, tries);
+    ExpectCallsTo(StreamRandRange_routine, std::vector<fentest::ArgList>(200, {4, 7}));
     // Both passes over the third list ask each slot's entity, and none is left for a third.
     std::vector<fentest::ArgList> asked;
     for (int pass = 0; pass < 2; pass++)
