@@ -231,8 +231,10 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
 
     // A seed whose first pass draw below 64 is 60, the bound itself: that
     // cell is passed over, the next draw below 60 takes the room.
+    // Capped, so that a changed stream fails here instead of hanging.
+    constexpr u32 kSeedCap = 100000;
     u32 seed = 1, refused = 0;
-    for (;; seed++) {
+    for (; seed < kSeedCap; seed++) {
         Stream h{seed};
         if (h.Below(3) != 0) continue;
         for (int i = 0; i < 128; i++) h.Below(12);
@@ -240,6 +242,7 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
         while (first >= 64) first = h.Below(100);
         if (first == 60) break; // at the bound itself
     }
+    ASSERT_LT(seed, kSeedCap) << "no seed's first draw below 64 is 60";
     Stream h{seed};
     h.Below(3);
     for (int i = 0; i < 128; i++) h.Below(12);
