@@ -153,7 +153,7 @@ TEST_F(LayoutCellsTest, AZeroOrPositiveCountAddsTheDraw) {
         u32 draw, rooms;
     };
     for (const Row& row : {Row{0, 2, 2}, Row{1, 1, 2}, Row{1, 2, 3}}) {
-        SCOPED_TRACE(row.p * 10 + static_cast<s32>(row.draw));
+        SCOPED_TRACE(testing::Message() << "p " << row.p << " draw " << row.draw);
         PlantDraws({Rand{3, row.draw}});
         Reset(4, 3);
         SetGen8(kLgsMultiRoom, 1);
