@@ -623,6 +623,10 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         // a copy of its template (on the stack) with the kind-H value, set C's
         // information window for the run kind and area, stepped once.
         const u32 frame = CallsTo(kParamsFill).at(0).sp;
+        // The 20-byte record lies in the opener's own frame: below the stack
+        // it was called with, under no more than its saved registers.
+        EXPECT_LE(frame + 20, kStackTop);
+        EXPECT_GE(frame, kStackTop - 0x40);
         std::vector<fentest::CallRow> want = {{kParamsFill, {frame}},
                                               {TeamCardGfxInit_routine.address, {kWindow + 0x80, frame, 0, 1}},
                                               {Ov10MapPairFill_routine.address, {kWindow + 0x80}}};
