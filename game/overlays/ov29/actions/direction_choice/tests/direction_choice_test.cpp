@@ -204,7 +204,7 @@ TEST_F(AimDirectionTest, SeenAreaTakesTheFirstSeenEntityOfTheThirdList) {
     EXPECT_EQ(Peek32(kTargets), b);
     // Past it (the next table's first pointer): no entry of the list.
     Third(19, 0);
-    Third(20, b);
+    Third(kThirdListSlots, b);
     Choose(-1);
     EXPECT_EQ(Decided(), 0u);
 }
@@ -313,7 +313,7 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     MainThrough(IntAbs_routine.address, &IntAbs);
     // A foe on a line in reach, past the list's last entry (the next table's
     // first pointer): no entry of the list, never looked at.
-    Third(20, Foe(6, -3, 0));
+    Third(kThirdListSlots, Foe(6, -3, 0));
     for (const auto& c : cases) {
         Free(Actor(5));
         const u32 e = Foe(5, c.dx, c.dy);

@@ -98,9 +98,9 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     // Without the roll every entity in reach is taken, in slot order: up to
     // 10 tiles on the longer axis, whichever axis it is, the list's last
     // slot too.
-    Third(18, 8, 20, 26);  // 11 below: out of reach
-    Third(19, 9, 23, 5);   // 10 above, 3 right: the last slot
-    Third(20, 10, 24, 15); // in reach, but past the list: the next table's first pointer
+    Third(18, 8, 20, 26);               // 11 below: out of reach
+    Third(19, 9, 23, 5);                // 10 above, 3 right: the last slot
+    Third(kThirdListSlots, 10, 24, 15); // in reach, but past the list: the next table's first pointer
     ForgetCalls();
     CollectTiles(1, {{22, 16}, {30, 25}, {23, 5}});
     EXPECT_TRUE(CallsTo(kScore).empty());

@@ -199,7 +199,6 @@ TEST_F(RecUseScoreTest, ScoresById) {
          },
          false, 0},
         {"109 at 9.000", 109, 0, [this] { Put16(d + 0x146, 9); }, false, 100},
-        {"112 at 265.000, its low byte 9", 112, 0, [this] { Put16(d + 0x146, 0x109); }, false, 0},
         {"110 at 9.001", 110, 0,
          [this] {
              Put16(d + 0x146, 9);
@@ -207,6 +206,7 @@ TEST_F(RecUseScoreTest, ScoresById) {
          },
          false, 0},
         {"111", 111, 0, nullptr, true, 30},
+        {"112 at 265.000, its low byte 9", 112, 0, [this] { Put16(d + 0x146, 0x109); }, false, 0},
         {"118 on side 1", 118, 0, nullptr, false, 0},
         {"118 on side 0", 118, 0, [this] { Put8(d + 6, 0); }, false, 100},
         {"137 as 480", 137, 0, [this] { Put16(d + 4, 480); }, false, 100},

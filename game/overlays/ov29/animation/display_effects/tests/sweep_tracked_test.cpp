@@ -457,11 +457,14 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     struct SlotCase {
         u32 handle, entity;
         s32 anchor;
-    } slots[] = {{0x301, kEntity, -1}, {0x302, kOther, 0}, {0x8303, kEntity, 0}}; // the last a positive word
-    for (u32 s = 0; s < 4; s++) { // the fourth after the three: no slot
-        Plant32(Slot(s), s < 3 ? slots[s].handle : 0x304);
-        Put8(Slot(s) + 8, s < 3 ? static_cast<u32>(slots[s].anchor) : 0xFF);
-        Plant32(Slot(s) + 12, s < 3 ? slots[s].entity : kEntity);
+    } slots[] = {{0x301, kEntity, -1},
+                 {0x302, kOther, 0},
+                 {0x8303, kEntity, 0},  // a positive word
+                 {0x304, kEntity, -1}}; // the fourth, after the three: no slot
+    for (u32 s = 0; s < 4; s++) {
+        Plant32(Slot(s), slots[s].handle);
+        Put8(Slot(s) + 8, static_cast<u32>(slots[s].anchor));
+        Plant32(Slot(s) + 12, slots[s].entity);
     }
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);

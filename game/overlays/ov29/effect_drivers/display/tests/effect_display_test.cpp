@@ -25,6 +25,10 @@ constexpr u32 kRec24 = 0x0229E000, kSpeeds = 0x0229E800, kOffsetPair = 0x0229EF0
               kFxBlock = 0x022A6000, kThrowTables = 0x0229F000, kViewOffset = 0x200, kStateTable = 0x0229EF40;
 constexpr u32 kHandleA = 0x41, kHandleB = 0x42;
 
+// A two-tile flight's y on row 10 (pixel 256), frame by frame: lifted by
+// 4096 sin(2 pi x 128 j / 4096) x 16 in 8.8, worked by hand.
+constexpr s32 kTwoTileArcY[] = {256, 206, 158, 113, 75, 43, 19, 4};
+
 class EffectDisplayTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
@@ -617,10 +621,7 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     // Two tiles are no short flight: 8 frames and 8 more, the phase 0x8000 a frame.
     Throw(2, 1);
     ASSERT_EQ(placed.size(), 8u);
-    for (u32 j = 0; j < placed.size(); j++) {
-        const s32 lift = static_cast<s32>(Call(Sin4096_routine, {j * 0x8000 >> 8}).r0) * 16;
-        EXPECT_EQ(placed[j].y, ((10 * 24 + 16) * 256 - lift) >> 8) << j;
-    }
+    for (u32 j = 0; j < placed.size(); j++) EXPECT_EQ(placed[j].y, kTwoTileArcY[j]) << j;
     // The circular swing: facing east the first object's angle is a quarter
     // turn back to 0, so it swings ahead of its step on the ground row.
     // 32 frames in all (one tile), the phase 0x4000 a frame, half 16.
@@ -724,10 +725,7 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     placed.clear();
     back(2, {}, 1);
     ASSERT_EQ(placed.size(), 8u);
-    for (u32 j = 0; j < placed.size(); j++) {
-        const s32 lift = static_cast<s32>(Call(Sin4096_routine, {j * 0x8000 >> 8}).r0) * 16;
-        EXPECT_EQ(placed[j].y, ((10 * 24 + 16) * 256 - lift) >> 8) << j;
-    }
+    for (u32 j = 0; j < placed.size(); j++) EXPECT_EQ(placed[j].y, kTwoTileArcY[j]) << j;
     // The vertical arc: on the ground at phase 0, lifted once the phase moves on.
     Forget();
     placed.clear();

@@ -358,7 +358,7 @@ TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {
     Third(4, Actor(7));  // no entity
     Third(19, Actor(8)); // the last slot
     PutActor(8, 91);
-    Third(20, Actor(9)); // past it: the next table's first pointer
+    Third(kThirdListSlots, Actor(9)); // past it: the next table's first pointer
     PutActor(9, 92);
     SetMs32(kMsWord2CB0C, 0x01020304);
     fentest::MemoryWatch watch = WatchMemory();

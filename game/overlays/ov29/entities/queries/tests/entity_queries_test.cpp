@@ -117,15 +117,15 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
         s32 rx, ry;
         u32 rivalArea, relation, slot, start, want;
     } cases[] = {
-        {16, 10, kArea, 1, 1, kStartDistance, 1},     // farther
-        {12, 12, kArea, 1, 1, kStartDistance, 0},     // nearer
-        {7, 10, kArea, 1, 1, kStartDistance, 0},      // a tie
-        {11, 10, kArea - 1, 1, 1, kStartDistance, 1}, // nearer but in another area
-        {11, 10, kArea, 0, 1, kStartDistance, 1},     // nearer but no rival
-        {12, 12, kArea, 1, 19, kStartDistance, 0},    // the list's last slot
-        {12, 12, kArea, 1, 20, kStartDistance, 1},    // past it: the next table's first pointer
-        {12, 12, kArea, 1, 1, 2, 1},                  // as far as the starting distance: not seen
-        {11, 10, kArea, 1, 1, 2, 0},                  // one nearer than it
+        {16, 10, kArea, 1, 1, kStartDistance, 1},               // farther
+        {12, 12, kArea, 1, 1, kStartDistance, 0},               // nearer
+        {7, 10, kArea, 1, 1, kStartDistance, 0},                // a tie
+        {11, 10, kArea - 1, 1, 1, kStartDistance, 1},           // nearer but in another area
+        {11, 10, kArea, 0, 1, kStartDistance, 1},               // nearer but no rival
+        {12, 12, kArea, 1, 19, kStartDistance, 0},              // the list's last slot
+        {12, 12, kArea, 1, kThirdListSlots, kStartDistance, 1}, // past it: the next table's first pointer
+        {12, 12, kArea, 1, 1, 2, 1},                            // as far as the starting distance: not seen
+        {11, 10, kArea, 1, 1, 2, 0},                            // one nearer than it
     };
     for (const auto& c : cases) {
         ForgetCalls();

@@ -186,7 +186,7 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Plant32(Ms(kMsThirdListPtrs) + 76, c);
     // Past the list's last slot (the next table's first pointer) a lifted
     // actor: no entry of the list, left alone.
-    Plant32(Ms(kMsThirdListPtrs) + 80, PutActor(10, 0x55));
+    Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, PutActor(10, 0x55));
     Plant32(ActorData(10) + kDataProgress, 1);
     Put8(Ms(kMsDisplay1A23E), 1);
     Put8(Ms(kMsRestoreByte1A245), 1);

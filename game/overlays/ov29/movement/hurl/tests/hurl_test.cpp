@@ -316,6 +316,14 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     Plant32(Tile(6, 4) + kTrOccupant, 0);
     target = Stand(5, kTx, kTy);
     AllTerrain(0);
+    // The third list the test's own, so the entities asked are known: no
+    // tile is open, so none of them gives a candidate.
+    std::vector<u32> list(kThirdListSlots, 0);
+    list[0] = leader;
+    list[1] = target;
+    list[2] = actor;
+    list[kThirdListSlots - 1] = Stand(8, 30, 20);
+    for (u32 k = 0; k < kThirdListSlots; k++) Third(k, list[k]);
     Ov29Through(StreamRandRange_routine.address, &StreamRandRange);
     Ov29Through(EntityExists_at_0231F570_routine.address, &EntityExists); // one body at its copies
     Hurl(actor);
@@ -324,13 +332,11 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kNoLanding}});
     EXPECT_TRUE(FrameTags().empty());
     // A hundred tries of the square around (5, 5), x then y, before it gives up.
-    std::vector<fentest::ArgList> tries;
-    for (int i = 0; i < 100; i++) tries.push_back({4, 7}), tries.push_back({4, 7});
-    ExpectCallsTo(StreamRandRange_routine, tries);
+    ExpectCallsTo(StreamRandRange_routine, std::vector<fentest::ArgList>(200, {4, 7}));
     // Both passes over the third list ask each slot's entity, and none is left for a third.
     std::vector<fentest::ArgList> asked;
     for (int pass = 0; pass < 2; pass++)
-        for (u32 k = 0; k < kThirdListSlots; k++) asked.push_back({Peek32(Ms(kMsThirdListPtrs) + 4 * k)});
+        for (u32 e : list) asked.push_back({e});
     ExpectCallsTo(EntityExists_at_0231F570_routine, asked);
     RemoveRow(EntityExists_at_0231F570_routine.address); // unrecorded again for the landing below
 

@@ -267,7 +267,7 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek32(Tile(13, 13) + kTrObject), centre);
     // The victim (side 1: the amount), the ones on row 0 and column 0, then
     // the centre (side 1 too).
-    EXPECT_EQ(damage.size(), 4u);
+    ASSERT_EQ(damage.size(), 4u);
     for (const Hit& h : damage) {
         EXPECT_EQ(h.attacker, actor);
         EXPECT_EQ(h.amount, kAmountOne);
@@ -275,7 +275,6 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
         EXPECT_EQ(h.b, 0u);
         EXPECT_NE(h.record, 0u);
     }
-    ASSERT_EQ(damage.size(), 4u);
     EXPECT_EQ(damage[0].victim, victim);
     EXPECT_EQ(damage[1].victim, onRow0);
     EXPECT_EQ(damage[2].victim, onColumn0);

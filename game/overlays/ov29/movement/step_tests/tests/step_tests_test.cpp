@@ -162,14 +162,19 @@ TEST_F(StepTestsTest, TargetFlagAndOccupants) {
     Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
     Put16(e + kEntTileX, 0xFFFF);
     Put16(e + kEntTileY, 13);
-    const std::vector<fentest::ArgList> lookups = {{0, 13}, {static_cast<u32>(-1), 13}};
-    for (u32 flags : {0x10u | 1, 1u}) {
-        Put16(Tile(0, 13) + kTrFlags, flags);
+    // A blocked target ends each test at its own lookup; an open one goes on
+    // to the entity's tile.
+    const fentest::ArgList target = {0, 13}, own = {static_cast<u32>(-1), 13};
+    const struct {
+        u32 flags, open;
+        std::vector<fentest::ArgList> lookups; // one test's
+    } cases[] = {{0x10 | 1, 0, {target}}, {1, 1, {target, own}}};
+    for (const auto& c : cases) {
+        Put16(Tile(0, 13) + kTrFlags, c.flags);
         ForgetCalls();
-        const u32 open = flags == 1 ? 1 : 0;
-        EXPECT_EQ(Steps(kRight), (Four{open, open, open, open})) << flags;
+        EXPECT_EQ(Steps(kRight), (Four{c.open, c.open, c.open, c.open})) << c.flags;
         std::vector<fentest::ArgList> want;
-        for (int i = 0; i < 4; i++) want.insert(want.end(), lookups.begin(), lookups.begin() + (open ? 2 : 1));
+        for (int i = 0; i < 4; i++) want.insert(want.end(), c.lookups.begin(), c.lookups.end());
         ExpectCallsTo(GetTilePtr_routine.address, want);
     }
 }

@@ -61,15 +61,14 @@ TEST_F(TerrainClassTest, EntityClassWithOverrideAndStatusF7) {
     Mobility(3, kKind + 1);
     Set(5, kDataStatusF7, 0);
     EXPECT_EQ(CallChanging(EntityTerrainClass_routine, {e, kKind + 1}, {}), 3u);
-    // The F7 test is asked about the entity itself, and only below class 3.
-    Mobility(1);
-    ForgetCalls();
-    Call(EntityTerrainClass_routine, {e, kKind});
-    ExpectCallsTo(kF7, {{e}});
-    Mobility(3);
-    ForgetCalls();
-    Call(EntityTerrainClass_routine, {e, kKind});
-    ExpectCallsTo(kF7, {});
+    // The F7 test is asked about the entity itself for every class but 3:
+    // codes 1, 3 and 7 give classes 1, 3 and 5.
+    for (u32 code : {1u, 3u, 7u}) {
+        Mobility(code);
+        ForgetCalls();
+        Call(EntityTerrainClass_routine, {e, kKind});
+        ExpectCallsTo(kF7, code == 3 ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{e}});
+    }
 }
 
 TEST_F(TerrainClassTest, ConditionsWidenTheClass) {

@@ -92,7 +92,7 @@ TEST_F(TileEntryTest, ShortcutsOnlyWhileTheGridKindCallAnswersZero) {
     gridKind = 1;
     ForgetCalls();
     EXPECT_EQ(All(11, 10), (Four{1, 1, 1, 1}));
-    ExpectCallsTo(kGridKind, {{}, {}, {}}); // asked by A, C and E only, with no arguments of its own
+    ExpectCallsTo(kGridKind, {{}, {}, {}}); // asked by A, C and E only; it takes no arguments, so the count alone
     gridKind = 0;
     Set(5, kDataHidden, 0);
     HeldFlag(5, 16);

@@ -154,6 +154,15 @@ protected:
         s32 x, y;
         bool operator==(const Warp&) const = default;
     };
+    // A kept watcher of the group in the third list's first slot, just past
+    // the second list's 16.
+    u32 ThirdListWatcher() {
+        const u32 e = SecondActor(20);
+        Put8(ActorData(20) + kDataKeep, 1);
+        Put8(e + 0x25, kGroup);
+        ThirdList(0, e);
+        return e;
+    }
     u32 leader = 0, watcher = 0, answer = 1;
     Set none;
     std::vector<Box> boxes;
@@ -270,13 +279,10 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
     EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
     EXPECT_EQ(Arg(kTurn, 0), std::vector<u32>{last});
     Free(last);
-    // One in the third list's first slot, just past the second list's 16: no greeting.
-    const u32 third = SecondActor(20);
-    Put8(ActorData(20) + kDataKeep, 1);
-    Put8(third + 0x25, kGroup);
+    // One in the third list's first slot, in sight: no greeting.
+    const u32 third = ThirdListWatcher();
     Place(third, 9, 9);
     shown.insert(third);
-    ThirdList(0, third);
     ForgetCalls();
     boxes.clear();
     SetMs8(kMsByte7C8, 0);
@@ -483,11 +489,8 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     Put8(last + 0x25, kGroup);
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), last);
     Free(last);
-    // A watcher of the group in the third list's first slot, just past the second list's 16.
-    const u32 third = SecondActor(20);
-    Put8(ActorData(20) + kDataKeep, 1);
-    Put8(third + 0x25, kGroup);
-    ThirdList(0, third);
+    // A watcher of the group in the third list's first slot: not found.
+    ThirdListWatcher();
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
     Free(leader);
     CannotAct(watcher, false);

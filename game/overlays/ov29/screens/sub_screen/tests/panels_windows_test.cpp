@@ -623,6 +623,10 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         // a copy of its template (on the stack) with the kind-H value, set C's
         // information window for the run kind and area, stepped once.
         const u32 frame = CallsTo(kParamsFill).at(0).sp;
+        // The 20-byte record lies in the opener's own frame: below the stack
+        // it was called with, under no more than its saved registers.
+        EXPECT_LE(frame + 20, kStackTop);
+        EXPECT_GE(frame, kStackTop - 0x40);
         std::vector<fentest::CallRow> want = {{kParamsFill, {frame}},
                                               {TeamCardGfxInit_routine.address, {kWindow + 0x80, frame, 0, 1}},
                                               {Ov10MapPairFill_routine.address, {kWindow + 0x80}}};
@@ -630,9 +634,14 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
             want.push_back({c.step, {0x83, 0xA1}});
             want.push_back({InfoWindowStepDirect_routine.address, {}});
         } else if (c.step) {
-            const u32 copy = CallsTo(c.step).at(0).r0;
-            EXPECT_NE(copy, kTemplate);
-            want.push_back({c.step, {copy, 0x33}});
+            // The copy lies in the panel opener's frame, between the step's
+            // stack and the parameters above it, and holds the template (the
+            // stack there is left as the call left it).
+            const fentest::Call step = CallsTo(c.step).at(0);
+            EXPECT_GE(step.r0, step.sp);
+            EXPECT_LE(step.r0 + 16, frame);
+            EXPECT_EQ(Bytes(step.r0, 16), Bytes(kTemplate, 16));
+            want.push_back({c.step, {step.r0, 0x33}});
         }
         ExpectCallList(want);
         // The card's maps filled: the first with cell 0, the second with the
@@ -663,8 +672,10 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
     ov29services::texts[kPanelText] = "Floor 3";
     Call(TextPanelOpen_routine, {});
     // Each frame's calls with their arguments; the panel's text is drawn at
-    // (0, 0) of its window, its pointer the string seen.
-    const u32 kText = ~0u, kCard = kWindow + 0x80;
+    // (0, 0) of its window from the scratch buffer the text was fetched into:
+    // the ring's fourth, its next one here (only set B's frame fetches).
+    Put16(ov29services::kTextRing + 4, 3);
+    const u32 kText = ov29services::kTextScratch + 3 * ov29services::kTextSlotBytes, kCard = kWindow + 0x80;
     struct Case {
         const fen::Routine* frame;
         std::vector<fentest::CallRow> calls;
@@ -690,12 +701,7 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         if (answers) {
             EXPECT_EQ(first, 0u);
         }
-        std::vector<fentest::CallRow> want = c.calls;
-        for (fentest::CallRow& row : want)
-            for (u32& a : row.args)
-                if (a == kText && !CallsTo(TextDrawString_routine.address).empty())
-                    a = CallsTo(TextDrawString_routine.address)[0].r3;
-        ExpectCallList(want);
+        ExpectCallList(c.calls);
         EXPECT_EQ(drawn, c.drawn);
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();

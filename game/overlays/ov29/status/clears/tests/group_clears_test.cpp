@@ -591,10 +591,13 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     // Beside the held one only the entity of slot 4, after the party's four;
     // beside slot 3's member a special one of slot 20, after the second
     // list's sixteen: neither counts.
-    Put16(first + kEntTileX, 45), Put16(first + kEntTileY, 20);
+    Put16(first + kEntTileX, 45);
+    Put16(first + kEntTileY, 20);
     const u32 fifth = Healthy(4);
     Put8(ActorData(4) + kDataPendingDir, 0xFF);
-    Put16(fifth + kEntTileX, 21), Put16(fifth + kEntTileY, 11), Put8(fifth + kEntArea, 0);
+    Put16(fifth + kEntTileX, 21);
+    Put16(fifth + kEntTileY, 11);
+    Put8(fifth + kEntArea, 0);
     Holds(fifth, 0);
     const u32 past = Healthy(20);
     Plant32(Ms(kMsThirdListPtrs), past);

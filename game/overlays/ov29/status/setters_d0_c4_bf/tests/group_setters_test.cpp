@@ -276,7 +276,11 @@ TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
     own.ExpectStores({});
     // Empty slots are left to the setter.
     ExpectCallsTo(SetStatusBF_B_routine.address,
-                  {{first, first, 1, 1, 0}, {0, 0, 1, 1, 0}, {third, third, 1, 1, 0}, {0, 0, 1, 1, 0}});
+                  {{first, first, 1, 1}, {0, 0, 1, 1}, {third, third, 1, 1}, {0, 0, 1, 1}});
+    // The setter reads its stacked check-only flag as a byte; the rest of
+    // the word is not part of the call.
+    for (const fentest::Call& c : CallsTo(SetStatusBF_B_routine.address))
+        EXPECT_EQ(c.stack[0] & 0xFF, 0u) << "not check-only";
     for (u32 e : {first, third}) EXPECT_EQ(Peek8(Data(e) + 0xBF), 1u) << "the setter's own store";
 }
 

@@ -28,6 +28,16 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
+// The effect ids the display wrappers take from their literal words, each
+// planted with an id of its own so a row names which one was shown: raise 24
+// index 0, scale 34 up at index 0 and down at index 1, scale 3C down at
+// index 0 and 1.
+constexpr u32 kRaise24Effect = 601, kUp34Effect = 602, kDown38Effect = 603, kDown3CEffect = 604, kDown40Effect = 605;
+constexpr u32 kEffectPools[][2] = {{0x022E4F14, kRaise24Effect},
+                                   {0x022E5060, kUp34Effect},
+                                   {0x022E5108, kDown38Effect},
+                                   {0x022E5250, kDown3CEffect},
+                                   {0x022E5254, kDown40Effect}};
 // Each pool word holds its own low halfword as the id, with a high halfword
 // the text lookup leaves out: only the log's argument shows a halfword read.
 constexpr u32 kIdHigh = 0x00010000;
@@ -51,6 +61,7 @@ protected:
         for (u32 p : kPools) Plant32(p, kIdHigh | (p & 0xFFFF));
         Plant32(kMax34, 120);
         Plant32(kMax3C, 300);
+        for (const auto& [pool, id] : kEffectPools) Plant32(pool, id);
         // StatusD5Special(entity): recorded; the target holds no special +0xD5 status.
         Ov29Through(kSpecial, &StatusD5Special, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kProtect, &TargetBlockCheckC);
@@ -93,14 +104,16 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         s32 after;
         u32 text;
         const char* amountText;
+        u32 effect;
     } cases[] = {
-        {RaiseTargetHalfword24_routine.address, 0x24, 0, 18, 4, false, 20, 0x3B00, "T15100"},
-        {RaiseTargetHalfword24_routine.address, 0x26, 1, 20, 1, false, 20, 0x3B04, "T15096"},
-        {RaiseTargetHalfword24_routine.address, 0x24, 0, 10, 0x10001, true, 12, 0x3B00, "T15100"},
-        {RaiseTargetHalfword24_routine.address, 0x24, 0, 3, -5, false, -2, 0x3B00, "T15100"}, // no lower bound
-        {RaiseTargetHalfword28_routine.address, 0x2A, 1, 19, 2, false, 20, 0x3C6C, "T15464"},
-        {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464"},
-        {RaiseTargetHalfword28_routine.address, 0x2A, 1, 5, 1, false, 6, 0x3C6C, "T15460"},
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 18, 4, false, 20, 0x3B00, "T15100", kRaise24Effect},
+        {RaiseTargetHalfword24_routine.address, 0x26, 1, 20, 1, false, 20, 0x3B04, "T15096", 402},
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 10, 0x10001, true, 12, 0x3B00, "T15100", kRaise24Effect},
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 3, -5, false, -2, 0x3B00, "T15100",
+         kRaise24Effect}, // no lower bound
+        {RaiseTargetHalfword28_routine.address, 0x2A, 1, 19, 2, false, 20, 0x3C6C, "T15464", 400},
+        {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464", 398},
+        {RaiseTargetHalfword28_routine.address, 0x2A, 1, 5, 1, false, 6, 0x3C6C, "T15460", 400},
     };
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
@@ -114,10 +127,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
-        // The attack stages show 402 (index 1) or the pool's id, the defense
-        // stages 400 or 398.
-        const u32 effect = c.field < 0x28 ? (c.index != 0 ? 402 : Peek32(0x022E4F14)) : (c.index != 0 ? 400 : 398);
-        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, effect}})) << std::hex << c.field;
+        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, c.effect}})) << std::hex << c.field;
     }
     // Text argument 1 names the field by index.
     Run(RaiseTargetHalfword24_routine.address, 1, 1);
@@ -337,21 +347,21 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
     const struct {
         u32 routine, field, index;
         s32 before, factor, after;
-        u32 text;
+        u32 text, effect;
     } cases[] = {
-        {ScaleTargetWord34_routine.address, 0x34, 0, 10, 128, 5, 0x3F5C},
-        {ScaleTargetWord34_routine.address, 0x38, 1, 3, 128, 2, 0x3F5C},   // (384 + 128) >> 8
-        {ScaleTargetWord34_routine.address, 0x34, 0, 2, 128, 2, 0x3F60},   // raised to the floor
-        {ScaleTargetWord34_routine.address, 0x34, 0, 0, 384, 2, 3536},     // 0, raised to 2
-        {ScaleTargetWord34_routine.address, 0x34, 0, 100, 384, 120, 3536}, // the maximum
-        {ScaleTargetWord34_routine.address, 0x34, 0, 120, 384, 120, 0x3F60},
-        {ScaleTargetWord34_routine.address, 0x34, 0, 50, 256, 50, 0x3F60},
-        {ScaleTargetWord3C_routine.address, 0x40, 1, 100, 384, 150, 0x40DC},
-        {ScaleTargetWord3C_routine.address, 0x3C, 0, 600, 256, 300, 0x40D8},
-        {ScaleTargetWord3C_routine.address, 0x3C, 0, 7, 256, 7, 0x40E0},
-        {ScaleTargetWord34_routine.address, 0x34, 0, 0x20000, 128, 120, 0x3F5C}, // every byte of the word stored
-        {ScaleTargetWord34_routine.address, 0x34, 0, 100, 255, 100, 0x3F60},     // just under unity: a reduction
-        {ScaleTargetWord34_routine.address, 0x34, 0, 10, -256, 2, 0x3F5C},       // a negative factor reduces
+        {ScaleTargetWord34_routine.address, 0x34, 0, 10, 128, 5, 0x3F5C, 404},
+        {ScaleTargetWord34_routine.address, 0x38, 1, 3, 128, 2, 0x3F5C, kDown38Effect}, // (384 + 128) >> 8
+        {ScaleTargetWord34_routine.address, 0x34, 0, 2, 128, 2, 0x3F60, 404},           // raised to the floor
+        {ScaleTargetWord34_routine.address, 0x34, 0, 0, 384, 2, 3536, kUp34Effect},     // 0, raised to 2
+        {ScaleTargetWord34_routine.address, 0x34, 0, 100, 384, 120, 3536, kUp34Effect}, // the maximum
+        {ScaleTargetWord34_routine.address, 0x34, 0, 120, 384, 120, 0x3F60, kUp34Effect},
+        {ScaleTargetWord34_routine.address, 0x34, 0, 50, 256, 50, 0x3F60, kUp34Effect},
+        {ScaleTargetWord3C_routine.address, 0x40, 1, 100, 384, 150, 0x40DC, 400},
+        {ScaleTargetWord3C_routine.address, 0x3C, 0, 600, 256, 300, 0x40D8, 398},
+        {ScaleTargetWord3C_routine.address, 0x3C, 0, 7, 256, 7, 0x40E0, 398},
+        {ScaleTargetWord34_routine.address, 0x34, 0, 0x20000, 128, 120, 0x3F5C, 404}, // every byte of the word stored
+        {ScaleTargetWord34_routine.address, 0x34, 0, 100, 255, 100, 0x3F60, 404},     // just under unity: a reduction
+        {ScaleTargetWord34_routine.address, 0x34, 0, 10, -256, 2, 0x3F5C, 404},       // a negative factor reduces
     };
     for (const auto& c : cases) {
         Plant32(d + c.field, static_cast<u32>(c.before));
@@ -364,13 +374,7 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         // The protection test (user, target, log flag) on a reduction only.
         ExpectCallsTo(kProtect, c.factor < 256 ? std::vector<fentest::ArgList>{{user, target, 0}}
                                                : std::vector<fentest::ArgList>{});
-        // The effect by factor pair, direction and index (some ids are pool words).
-        const bool down = c.factor < 256;
-        const u32 effect =
-            c.field < 0x3C
-                ? (down ? (c.index != 0 ? Peek32(0x022E5108) : 404) : (c.index != 0 ? 402 : Peek32(0x022E5060)))
-                : (down ? Peek32(c.index != 0 ? 0x022E5254 : 0x022E5250) : (c.index != 0 ? 400 : 398));
-        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, effect}})) << c.before << " x " << c.factor;
+        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, c.effect}})) << c.before << " x " << c.factor;
     }
     // A maximum past a halfword, taken whole.
     Plant32(kMax3C, 0x10000);

@@ -153,7 +153,7 @@ TEST_F(LayoutCellsTest, AZeroOrPositiveCountAddsTheDraw) {
         u32 draw, rooms;
     };
     for (const Row& row : {Row{0, 2, 2}, Row{1, 1, 2}, Row{1, 2, 3}}) {
-        SCOPED_TRACE(row.p * 10 + static_cast<s32>(row.draw));
+        SCOPED_TRACE(testing::Message() << "p " << row.p << " draw " << row.draw);
         PlantDraws({Rand{3, row.draw}});
         Reset(4, 3);
         SetGen8(kLgsMultiRoom, 1);
@@ -229,10 +229,12 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
     EXPECT_EQ(C8(3, chosen, kLcIsRoom), 1u);
     EXPECT_EQ(DrawsTaken(), draws);
 
-    // A seed whose first pass draw below 64 is 60 to 63: that cell is passed
-    // over, the next draw below 60 takes the room.
+    // A seed whose first pass draw below 64 is 60, the bound itself: that
+    // cell is passed over, the next draw below 60 takes the room.
+    // Capped, so that a changed stream fails here instead of hanging.
+    constexpr u32 kSeedCap = 100000;
     u32 seed = 1, refused = 0;
-    for (;; seed++) {
+    for (; seed < kSeedCap; seed++) {
         Stream h{seed};
         if (h.Below(3) != 0) continue;
         for (int i = 0; i < 128; i++) h.Below(12);
@@ -240,6 +242,7 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
         while (first >= 64) first = h.Below(100);
         if (first == 60) break; // at the bound itself
     }
+    ASSERT_LT(seed, kSeedCap) << "no seed's first draw below 64 is 60";
     Stream h{seed};
     h.Below(3);
     for (int i = 0; i < 128; i++) h.Below(12);
@@ -256,7 +259,7 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
     SetGen8(kLgsMultiRoom, 1);
     ChooseChanging(4, 3, 0, [&](u32 i, u32 j) { return i * 3 + j == chosen ? 1u : 0u; }, 0,
                    {fentest::At8(kGenState + kLgsMultiRoom, 0)});
-    EXPECT_EQ(Rooms(4, 3), 1u) << "the draw of 60 to 63 gives no room";
+    EXPECT_EQ(Rooms(4, 3), 1u) << "the draw of 60 gives no room";
     EXPECT_EQ(DrawsTaken(), draws);
 }
 

@@ -511,8 +511,10 @@ TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
         for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) | kTfSpecialArea);
     SetGen32(kLgsSpecialX2, 26); // 16 wide
     // A seed whose side draws hold a 50 (the bound: the right side).
+    // Capped, so that a changed stream fails here instead of hanging.
+    constexpr u32 kSeedCap = 100000;
     u32 seed = 1;
-    for (;; seed++) {
+    for (; seed < kSeedCap; seed++) {
         Stream h{seed};
         const u32 w = h.Range(3, 14);
         h.Range(3, 1);
@@ -521,6 +523,7 @@ TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
         for (u32 k = 0; k < m; k++) fifty |= h.Below(100) == 50;
         if (fifty && w + m < 16) break;
     }
+    ASSERT_LT(seed, kSeedCap) << "no seed draws a 50";
     PlantSeed(seed);
     Stream host{seed};
     const u32 width = host.Range(3, 14);

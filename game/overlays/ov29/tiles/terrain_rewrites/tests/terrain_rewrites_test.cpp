@@ -183,22 +183,22 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
     AllTerrain(kTerrainOpen);
     const struct {
         Tile2 at;
-        u32 flags, before2, object, after, after2;
+        u32 flags, before2, object, after, after2, room; // room: its byte after the rebuild (7 before)
     } tiles[] = {
-        {{20, 15}, 0 | kFlag08, 0, 0, kTerrainOpen | kOpened, 3},  // inner terrain 0
-        {{21, 15}, kTerrainOpen | kOpened, 0, 0, kTerrainOpen, 3}, // inner terrain 1, 0x400 cleared
-        {{22, 15}, 2 | kFlag08, 0x0A40, 0, 2, 0x0A43},             // terrain 2 stays, its display bits kept
-        {{23, 15}, kTerrainClosed | kOpened | kFlag08, 0, 0, kTerrainClosed | kFlag08, 0}, // closed: untouched
-        {{24, 15}, kKeep, 0, 0, kKeep, 0},                                                 // 0x100: untouched
-        {{25, 15}, kTerrainOpen | 0x2000, 0x8A40, 0, kTerrainOpen | 0x2000, 0x8A43},       // other bits kept
-        {{1, 5}, 0, 0, 0, 2, 3},                                                           // ring, terrain 0
-        {{1, 6}, kTerrainOpen, 0, 0, 2, 3},                                                // ring, terrain 1
-        {{54, 7}, 0, 0, 0x10000, kTerrainOpen | kOpened, 3}, // ring with an object (its word's low half 0)
-        {{30, 30}, 0, 0, 0, 2, 3},                           // bottom ring row
-        {{0, 5}, 0, 0, 0, 0, 0},                             // border: never the first pass
-        {{55, 9}, 0, 0, 0, 0, 0},
-        {{20, 0}, 0, 0, 0, 0, 0}, // nor the top and bottom rows
-        {{20, 31}, 0, 0, 0, 0, 0},
+        {{20, 15}, 0 | kFlag08, 0, 0, kTerrainOpen | kOpened, 3, 0},  // inner terrain 0
+        {{21, 15}, kTerrainOpen | kOpened, 0, 0, kTerrainOpen, 3, 0}, // inner terrain 1, 0x400 cleared
+        {{22, 15}, 2 | kFlag08, 0x0A40, 0, 2, 0x0A43, 0},             // terrain 2 stays, its display bits kept
+        {{23, 15}, kTerrainClosed | kOpened | kFlag08, 0, 0, kTerrainClosed | kFlag08, 0, 0}, // closed: untouched
+        {{24, 15}, kKeep, 0, 0, kKeep, 0, 0},                                                 // 0x100: untouched
+        {{25, 15}, kTerrainOpen | 0x2000, 0x8A40, 0, kTerrainOpen | 0x2000, 0x8A43, 0},       // other bits kept
+        {{1, 5}, 0, 0, 0, 2, 3, 0},                                                           // ring, terrain 0
+        {{1, 6}, kTerrainOpen, 0, 0, 2, 3, 0},                                                // ring, terrain 1
+        {{54, 7}, 0, 0, 0x10000, kTerrainOpen | kOpened, 3, 0}, // ring with an object (its word's low half 0)
+        {{30, 30}, 0, 0, 0, 2, 3, 0},                           // bottom ring row
+        {{0, 5}, 0, 0, 0, 0, 0, 7},                             // border: never the first pass
+        {{55, 9}, 0, 0, 0, 0, 0, 7},
+        {{20, 0}, 0, 0, 0, 0, 0, 7}, // nor the top and bottom rows
+        {{20, 31}, 0, 0, 0, 0, 0, 7},
     };
     // The feature code beside each room byte, past a byte's sign and its own
     // per tile: the room's clear is a byte.
@@ -229,10 +229,9 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(own);
         for (const auto& t : tiles) {
             const u32 tile = Tile(t.at.first, t.at.second);
-            const bool border = t.at.first == 0 || t.at.first == 55 || t.at.second == 0 || t.at.second == 31;
             rows = rows + std::vector<fentest::ChangedBytes>{fentest::At16(tile + kTrFlags, t.after),
                                                              fentest::At16(tile + kTrDisplay, t.after2),
-                                                             fentest::At8(tile + kTrRoom, border ? 7 : 0)};
+                                                             fentest::At8(tile + kTrRoom, t.room)};
         }
         rows.push_back(fentest::At8(Ms(kMsByte40C4), 1));
         rows.push_back(fentest::At8(Ms(kMsGridDrawState + 0xE445), 1)); // the redraw's whole upload
@@ -244,8 +243,7 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
             << t.at.first << "," << t.at.second;
         EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
         EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrDisplay), t.after2) << t.at.first << "," << t.at.second;
-        const bool border = t.at.first == 0 || t.at.first == 55 || t.at.second == 0 || t.at.second == 31;
-        EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrRoom), border ? 7u : 0u) << t.at.first;
+        EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrRoom), t.room) << t.at.first;
     }
     // The direction masks follow the new terrain: no open step west from
     // (2, 5) into the walled ring, one east into the inner grid.
