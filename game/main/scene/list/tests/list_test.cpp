@@ -152,7 +152,8 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             // One view per listed entry, filled on the build's stack, each row naming its entry.
             const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
             ASSERT_EQ(views.size(), 3u);
-            const u32 view = views[0].sp, t = kScratch + 0x1000;
+            // The view sits at the build's stack: below its six saved registers, lr and the view itself.
+            const u32 view = fentest::CallChecks().outerSp - 28 - kRowBytes, t = kScratch + 0x1000;
             ExpectCallsTo(EntryViewFill_routine, {{t, view}, {t + 32, view}, {t + 64, view}});
             ExpectCallsTo(SceneCtlEntryMatchArea_routine, {{t, view + 0x47, view + 0x48, 0},
                                                            {t + 32, view + 0x47, view + 0x48, 0},
@@ -172,7 +173,8 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             const u32 flag = c.mode >= 14 && c.mode <= 17 ? 1 : 0;
             const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
             ASSERT_EQ(views.size(), c.list.size());
-            const u32 view = views[0].r1;
+            // The rows' filler keeps its view in its own frame, below the build's (five saved registers and lr).
+            const u32 view = fentest::CallChecks().outerSp - 28 - kRowBytes - 24 - kRowBytes;
             std::vector<ArgList> rows, classified;
             for (s32 slot : c.list) {
                 rows.push_back({base + 32 * static_cast<u32>(slot), view});
