@@ -324,10 +324,8 @@ TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
         EXPECT_EQ(Call(TlibConnAScanEnd_routine, {}).r0, result);
         watch.ExpectChanges({At32(kBlock + kLayers[0].state, newState)});
         // No address and no name: the manager stops the scan.
-        if (state == 5)
-            ExpectCallList({{ConnMgrScanControl_routine.address, {0, 0, 0}}});
-        else
-            ExpectCallList({});
+        ExpectCallList(state == 5 ? std::vector<fentest::CallRow>{{ConnMgrScanControl_routine.address, {0, 0, 0}}}
+                                  : std::vector<fentest::CallRow>{});
     }
 }
 
