@@ -412,7 +412,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Fill(kTemplates + 16, 16, 0x22);
     Plant32(kRec + 24, 0x1AB);
     Plant32(kRec + 28, 0xCD);
-    // 16 itself is wide: no digits left, and the cursor one below digit 0.
+    // 16 takes the second template and keeps its low 4 bits: no digits, so the cursor is one below digit 0.
     for (const auto& [digits, fill, kept, cursor] : {std::tuple<u32, u32, u32, u32>{0x01000013, 0x11111111, 3, 0},
                                                      {3, 0x22222222, 3, 0},
                                                      {16, 0x11111111, 0, 0xFF}}) {

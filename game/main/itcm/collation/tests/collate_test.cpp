@@ -97,15 +97,16 @@ protected:
 };
 
 TEST_F(IdTableTest, LookupAAnswersZeroOutsideItsRange) {
-    // Entry k & 488: 0x8000 | (k+1) masks to (k+1) & 488.
-    auto refA = [](u32 k) -> u32 {
-        u32 e = k == 5 ? 200 : ((0x8000 | (k == 0 ? 9 : k + 1)) & 488);
-        return e > 19 ? 0 : e;
-    };
+    // With limit 20 the mask 488 leaves 8 as the only live value. Entries 1 and 19 mask to it from
+    // low and high stray bits; entry 20, one past the limit, does too, so either edge of the id
+    // bound shows. Entry 6 (7) masks to 0.
+    Wr16(kTabA + 2 * 1, 0x000C);
+    Wr16(kTabA + 2 * 19, 0x7E0F);
+    Wr16(kTabA + 2 * 20, 0x0008);
     struct Case {
         u32 id, want;
-    } cases[] = {{0, refA(0)}, {1, refA(1)},   {6, refA(6)},   {7, refA(7)},    {5, 0},  {19, refA(19)},
-                 {20, 0},      {600, refA(0)}, {607, refA(7)}, {0xFFFFFFFF, 0}, {599, 0}};
+    } cases[] = {{0, 8},   {1, 8},   {6, 0},          {7, 8},   {5, 0},   {19, 8}, {20, 0},
+                 {600, 8}, {607, 8}, {0xFFFFFFFF, 0}, {599, 0}, {619, 8}, {620, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(RunChanging(ItcmIdLookupA_routine.address, {c.id, 0}), c.want); // a lookup stores nothing

@@ -128,11 +128,15 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
     struct Case {
         s32 angleStep;
         u32 angle, radiusStep;
-    } cases[] = {
-        {40, 0, 0x100}, {-40, 1000, 0xFFFFFF00}, {0, 0, 0x100}, {0, 700, 0x100}}; // a negative step is added whole
+    } cases[] = {// A negative step is added whole; a still orbit at angle 700 shows the way its rotation turns, which
+                 // angle 0 hides (0x10000 and 0 are one halfword).
+                 {40, 0, 0x100},
+                 {-40, 1000, 0xFFFFFF00},
+                 {0, 0, 0x100},
+                 {0, 700, 0x100}};
     const u32 sprite = kPool + 68 * 3;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.angleStep);
+        SCOPED_TRACE(testing::Message() << "step " << c.angleStep << " angle " << c.angle);
         PlantDistinct(kItem + 4, 84, 7), PlantDistinct(sprite, 68, 8); // the fields the step leaves keep their own
         Put16(kItem, 0x8003);
         // A centre x past a halfword, a centre y above the screen, a negative radius.

@@ -106,6 +106,8 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         std::vector<s32> list;
         u32 half, cursor, cursorByte, wordA, marking;
         u32 plant = 0; // 5: a kind-5 record in table slot 8; 13: area +0x320's entry used
+        u32 area = 0;  // the rows' own area, 0 where the build fills no rows from one
+        u32 flag = 0;  // its classification flag
     } cases[] = {
         {2, 2, {1, 3}, 0xE28, 5, 0xAB0E2C, 0, 0},
         {9, 2, {1, 3}, 0xE28, 5, 0xAB0E2C, 0, 0},
@@ -116,16 +118,16 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         {0, 6, {0, 1, 3, 5, 6, 31}, 0xE3C, kKeep, kKeepByte, 0, 0},
         {7, 1, {6}, 0xE3C, kKeep, kKeepByte, 0, 0},
         {18, 4, {3, 5, 6, 31}, 0xE30, 1, 0xAB0E38, 0xAB0E34, 1},
-        {10, 2, {2, 7}, 0xE44, 0x12, 0xAB0E48, 0, 0},
-        {11, 1, {0}, 0xE4C, 0x11, 0xAB0E50, 0, 0},
-        {12, 1, {0}, 0xE54, 0x0A, 0xAB0E58, 0, 0},
+        {10, 2, {2, 7}, 0xE44, 0x12, 0xAB0E48, 0, 0, 0, kBlock},
+        {11, 1, {0}, 0xE4C, 0x11, 0xAB0E50, 0, 0, 0, kBlock + 0x200},
+        {12, 1, {0}, 0xE54, 0x0A, 0xAB0E58, 0, 0, 0, kBlock + 0x300},
         {13, 0, {}, 0, kKeep, kKeepByte, 0, 0},
-        {13, 1, {0}, 0xE5C, 0x0F, 0xAB0E60, 0, 0, 13},
-        {14, 2, {1, 4}, 0xE64, 0, 0xAB0E68, 0, 0},
-        {15, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0}, // byte 0x13 clamped to the last row
-        {17, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0},
+        {13, 1, {0}, 0xE5C, 0x0F, 0xAB0E60, 0, 0, 13, kBlock + 0x320},
+        {14, 2, {1, 4}, 0xE64, 0, 0xAB0E68, 0, 0, 0, kBlock + 0x100, 1},
+        {15, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0, 0, kBlock + 0x100, 1}, // byte 0x13 clamped to the last row
+        {17, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0, 0, kBlock + 0x100, 1},
         {19, 3, {0, 1, 2}, 0xE28, kKeep, kKeepByte, 0xAB0E34, 1},
-        {20, 3, {0, 1, 2}, 0xE6C, kKeep, kKeepByte, 0, 0},
+        {20, 3, {0, 1, 2}, 0xE6C, kKeep, kKeepByte, 0, 0, 0, kScratch + 0x1000},
         {21, 3, {0, 1, 2}, 0xE6C, 3, 0xAB0E78, 0, 0},
     };
     Through(SceneCtlListViewReset_routine.address, &SceneCtlListViewReset); // its stores its own
@@ -152,7 +154,8 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             // One view per listed entry, filled on the build's stack, each row naming its entry.
             const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
             ASSERT_EQ(views.size(), 3u);
-            const u32 view = views[0].sp, t = kScratch + 0x1000;
+            // The view sits at the build's stack: below its six saved registers, lr and the view itself.
+            const u32 view = fentest::CallChecks().outerSp - 28 - kRowBytes, t = kScratch + 0x1000;
             ExpectCallsTo(EntryViewFill_routine, {{t, view}, {t + 32, view}, {t + 64, view}});
             ExpectCallsTo(SceneCtlEntryMatchArea_routine, {{t, view + 0x47, view + 0x48, 0},
                                                            {t + 32, view + 0x47, view + 0x48, 0},
@@ -160,23 +163,17 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             for (u32 i = 0; i < 3; i++)
                 EXPECT_EQ(Peek32(w + kWorkRows + kRowBytes * i + kViewEntry), t + 32 * i) << i;
         }
-        if (c.mode >= 10 && c.mode <= 20 && c.mode != 18 && c.mode != 19 && built) {
+        if (c.area != 0 && built) {
             // The rows are filled from the mode's own area, one view per listed slot, each classified with
             // the area's flag: 1 for area +0x100's modes.
-            const u32 base = c.mode == 20 ? kScratch + 0x1000
-                                          : kBlock + (c.mode == 10   ? 0x000
-                                                      : c.mode == 11 ? 0x200
-                                                      : c.mode == 12 ? 0x300
-                                                      : c.mode == 13 ? 0x320
-                                                                     : 0x100);
-            const u32 flag = c.mode >= 14 && c.mode <= 17 ? 1 : 0;
             const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
             ASSERT_EQ(views.size(), c.list.size());
-            const u32 view = views[0].r1;
+            // The rows' filler keeps its view in its own frame, below the build's (five saved registers and lr).
+            const u32 view = fentest::CallChecks().outerSp - 28 - kRowBytes - 24 - kRowBytes;
             std::vector<ArgList> rows, classified;
             for (s32 slot : c.list) {
-                rows.push_back({base + 32 * static_cast<u32>(slot), view});
-                classified.push_back({base + 32 * static_cast<u32>(slot), view + 0x47, view + 0x48, flag});
+                rows.push_back({c.area + 32 * static_cast<u32>(slot), view});
+                classified.push_back({c.area + 32 * static_cast<u32>(slot), view + 0x47, view + 0x48, c.flag});
             }
             ExpectCallsTo(EntryViewFill_routine, rows);
             ExpectCallsTo(SceneCtlEntryMatchArea_routine, classified);

@@ -2,6 +2,8 @@
 // registration and chunked reads (file-system doubles serve the sample
 // file): registration, sizing and loading the samples, the worker post,
 // unregistration, the instrument tables and the region search.
+#include <algorithm>
+
 #include "game/main/sound/tests/sample_fixture.h"
 
 namespace inst_banks_test {
@@ -153,8 +155,13 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     // Id 0 is an id like any other: registered, not taken for a refusal.
     BankData zero;
     zero.id = 0, zero.endFirst = true;
+    const auto before = Banks();
     EXPECT_EQ(Register(zero, kBank + 0x1800), 0u);
-    EXPECT_NE(RunLocked(SndInstBankById_routine.address, {0}), 0u);
+    std::vector<u32> added;
+    for (u32 bank : Banks())
+        if (std::find(before.begin(), before.end(), bank) == before.end()) added.push_back(bank);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(RunLocked(SndInstBankById_routine.address, {0}), added[0]) << "the record it just made";
     EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0}), 0u);
 
     // Refusals write nothing: no record, the list as it was.

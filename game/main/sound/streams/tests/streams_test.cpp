@@ -492,7 +492,7 @@ TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
     EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamC + kSmRemove), 0u);
     EXPECT_EQ(Peek8(kStreamD + kSmRemove), 0u);
-    ExpectCallsTo(SndMgrEntryA_routine, {}); // no close asked for a handle that finds no stream
+    ExpectCallsTo(SndMgrEntryA_routine, {}); // no error reported for a handle that finds no stream
 }
 
 TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {

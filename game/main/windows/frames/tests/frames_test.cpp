@@ -96,7 +96,11 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         MemoryWatch none = WatchMemory();
         EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
         EXPECT_EQ(Call(WindowHide_routine, {id}).r0, 1u);
-        for (const BusStore& st : none.Stores()) EXPECT_NE(st.address, kMaskRecord + kRedrawMask);
+        for (const BusStore& st : none.Stores()) {
+            EXPECT_FALSE(st.address < kMaskRecord + kRedrawMask + 4 &&
+                         st.address + st.width > kMaskRecord + kRedrawMask)
+                << std::hex << st.address; // no store of any width into the mask word
+        }
     }
     // Position and size bytes are unsigned: each with its top bit set. The framed back panel's edge moves
     // across a high byte (0x400 - 1), and hiding clears every halfword whole.

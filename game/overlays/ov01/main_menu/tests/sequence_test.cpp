@@ -749,7 +749,17 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
 
 TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
     // The panel actions are 15 to 19 and 23; the ones beside them are not.
-    for (u32 action : {14u, 15u, 19u, 20u, 22u, 23u, 24u, 7u}) {
+    for (const auto& [action, panel] : std::vector<std::pair<u32, bool>>{{14, false},
+                                                                         {15, true},
+                                                                         {16, true},
+                                                                         {17, true},
+                                                                         {18, true},
+                                                                         {19, true},
+                                                                         {20, false},
+                                                                         {22, false},
+                                                                         {23, true},
+                                                                         {24, false},
+                                                                         {7, false}}) {
         SCOPED_TRACE(action);
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, action);
@@ -761,7 +771,6 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
         Put8(kRegistry + kPrBusy, 0);
         fentest::MemoryWatch idle = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        const bool panel = action == 15 || action == 19 || action == 23;
         idle.ExpectChanges({fentest::At32(kWork + kMwState, panel ? 13u : 12u)});
         ExpectCallsTo(kVeneerW, panel ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }

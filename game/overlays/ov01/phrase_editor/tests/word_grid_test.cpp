@@ -132,8 +132,8 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
 TEST_F(Ov1WordGridTest, ADefinitionWhoseBracketLiesBeyondItsNameIsUsedWhole) {
     Totals(0, 1);
     Put16(kWork + kPwDefIds, 0x300);
-    static std::string text;
-    Fake(IdNameWithValue_routine.address, [](u32* r) {
+    std::string text;
+    Fake(IdNameWithValue_routine.address, [&text](u32* r) {
         fentest::PutGuestString(r[0], text);
         return 0u;
     });

@@ -542,31 +542,32 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         u32 otherKind, otherHandle; // another record on definition 21's file (kind 0: none)
         u32 wantDef;                // 0: refused
         bool flagAfter;
+        u32 heapAsks;        // the rule's ask, and the memory check's for a big definition
         u32 otherFile = 500; // definition 21's file
         u32 defFile = 500;   // the requested definition's file
     };
     // clang-format off
     const Case cases[] = {
-        {239,         1, 0, 1, 0x100000, 0,      0, 0,     0,   true},
-        {332,         1, 0, 0, 68607,    0,      0, 0,     0,   true},
-        {332,         1, 0, 0, 68608,    0,      0, 0,     332, false},
-        {kBigDef,     1, 0, 1, 0,        0,      0, 0,     0,   true},
-        {kBigDef-316, 1, 0, 1, 0,        0,      0, 0,     0,   true},
-        {239,         2, 1, 1, 0,        0,      0, 0,     239, true},    // scene mode: no rule at all
-        {20,          5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false},
-        {20,          5, 0, 0, 0x1001,   0x1001, 0, 0,     20,  false},
-        {20,          3, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false},
-        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false},
-        {20,          3, 0, 0, 0x1000,   0x1001, 5, 0x70,  8,   false},  // live, but not of kind 3
-        {20,          3, 0, 0, 0x1000,   0x1001, 3, kNone, 8,   false},  // kind 3 left in a freed record
-        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 0x101F4},  // files differ above the low half
-        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 500, 0x101F4},
-        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false, 0x101F4, 0x101F4},
-        {20,          1, 0, 0, 0,        0x1001, 0, 0,     20,  false},
+        {239,         1, 0, 1, 0x100000, 0,      0, 0,     0,   true, 1},
+        {332,         1, 0, 0, 68607,    0,      0, 0,     0,   true, 2},
+        {332,         1, 0, 0, 68608,    0,      0, 0,     332, false, 2},
+        {kBigDef,     1, 0, 1, 0,        0,      0, 0,     0,   true, 1},
+        {kBigDef-316, 1, 0, 1, 0,        0,      0, 0,     0,   true, 1},
+        {239,         2, 1, 1, 0,        0,      0, 0,     239, true, 0},    // scene mode: no rule at all
+        {20,          5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false, 1},
+        {20,          5, 0, 0, 0x1001,   0x1001, 0, 0,     20,  false, 1},
+        {20,          3, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false, 1},
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false, 1},
+        {20,          3, 0, 0, 0x1000,   0x1001, 5, 0x70,  8,   false, 1},  // live, but not of kind 3
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, kNone, 8,   false, 1},  // kind 3 left in a freed record
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 1, 0x101F4},  // files differ above the low half
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  8,   false, 1, 500, 0x101F4},
+        {20,          3, 0, 0, 0x1000,   0x1001, 3, 0x70,  20,  false, 1, 0x101F4, 0x101F4},
+        {20,          1, 0, 0, 0,        0x1001, 0, 0,     20,  false, 1},
         // Definition numbers past a halfword, their low half naming another definition (of kind 1):
         // 0x100EF is none of the rule's numbers, and 0x10014's own kind 5 file falls back to 8.
-        {0x100EF,     1, 0, 1, 0x100000, 0,      0, 0,     0x100EF, true},
-        {0x10014,     5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false},
+        {0x100EF,     1, 0, 1, 0x100000, 0,      0, 0,     0x100EF, true, 1},
+        {0x10014,     5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -590,9 +591,7 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
                                   {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
         // Asked once by the rule, and again by the memory check for a big definition while memory is not low.
-        const bool big = c.def == 239 || c.def == 332 || c.def == kBigDef || c.def == kBigDef - 316;
-        const size_t asked = c.mode != 0 ? 0 : big && !c.lowFlag ? 2 : 1;
-        ExpectCallsTo(HeapLargestFreeBlock_routine, std::vector<fentest::ArgList>(asked, fentest::ArgList{}));
+        ExpectCallsTo(HeapLargestFreeBlock_routine, std::vector<fentest::ArgList>(c.heapAsks, fentest::ArgList{}));
         // The file's size asked of pack 3 by its entry's low half (kind 5 past its base), unless a live kind-3
         // record on the same whole file word shares it.
         const bool shared = c.otherKind == 3 && c.otherHandle != kNone && c.otherFile == c.defFile;

@@ -242,19 +242,20 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
     struct Case {
         u32 kind, flags;
         bool released, giveBack;
-        bool raw = false; // a file kind left without set-up (+64 = 0): stepped as an object
+        bool handleCleared; // +100 zeroed: an object kind by +8 that was released
+        bool raw = false;   // a file kind left without set-up (+64 = 0): stepped as an object
     };
     // clang-format off
     const Case cases[] = {
-        {1, 0, true, false},
-        {2, 1, true, false},
-        {3, 0, true, true},
-        {3, 1, false, false},
-        {4, 0, true, true},
-        {4, 1, false, false},
-        {0, 0, true, false},
-        {5, 1, false, false, true}, // the last kind the flag keeps
-        {6, 1, true, false, true},  // past it: released whatever the flag
+        {1, 0, true,  false, true},
+        {2, 1, true,  false, true},
+        {3, 0, true,  true,  true},
+        {3, 1, false, false, false},
+        {4, 0, true,  true,  true},
+        {4, 1, false, false, false},
+        {0, 0, true,  false, true},
+        {5, 1, false, false, false, true}, // the last kind the flag keeps
+        {6, 1, true,  false, false, true}, // past it: released whatever the flag, but a file kind's handle stays
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -274,7 +275,7 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         EXPECT_EQ(Step(), 1u) << c.kind;
         EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
         // The object's resource handle goes with an object kind; a file kind's release leaves it.
-        EXPECT_EQ(Peek16(E + 100), c.released && c.kind < 5 ? 0u : 0x8133u);
+        EXPECT_EQ(Peek16(E + 100), c.handleCleared ? 0u : 0x8133u);
         ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x8133}}
                                                             : std::vector<fentest::ArgList>{});
         ExpectCallsTo(SndVeneer17c80_routine, {{9}}); // (sound id): it still plays in the releasing step

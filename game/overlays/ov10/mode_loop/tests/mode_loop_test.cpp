@@ -155,12 +155,6 @@ protected:
         }
         return out;
     }
-    // Rows of a callee whose one argument is r0, a call a value.
-    static std::vector<fentest::ArgList> R0Rows(const std::vector<u32>& r0s) {
-        std::vector<fentest::ArgList> rows;
-        for (u32 v : r0s) rows.push_back({v});
-        return rows;
-    }
     void PlantRec(u32 index, u8 flags, u8 holder, s32 id) {
         Put8(kRecs + 6 * index, flags);
         Put8(kRecs + 6 * index + 1, holder);
@@ -250,7 +244,7 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Scenes({});
     Returns(StateTableFindKind_routine.address, 0x1FF); // index 0xFF: -1 as a signed byte
     Run(2);
-    ExpectCallsTo(StateTableFindKind_routine, R0Rows(std::vector<u32>{7}));
+    ExpectCallsTo(StateTableFindKind_routine, {{7}});
     ExpectCallsTo(StateEntryClear_routine, {});
     // (context 0, variable, value): 10 for the scene, then back to 6.
     ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}, {0, 0x2C, 6}});
@@ -260,13 +254,13 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Scenes({});
     Returns(StateTableFindKind_routine.address, 4);
     Run(2);
-    ExpectCallsTo(StateEntryClear_routine, R0Rows(std::vector<u32>{4}));
+    ExpectCallsTo(StateEntryClear_routine, {{4}});
 
     SetUp();
     modeVar = 6;
     Scenes({});
     Run(3);
-    ExpectCallsTo(StateEntryClear_routine, R0Rows(std::vector<u32>{0}));
+    ExpectCallsTo(StateEntryClear_routine, {{0}});
     ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}});
 }
 
@@ -337,8 +331,8 @@ TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
     SetUp();
     Scenes({11});
     Run(1);
-    ExpectCallsTo(SaveModeSet_routine, R0Rows(std::vector<u32>{1}));
-    ExpectCallsTo(SndStopAllFade_routine, R0Rows((std::vector<u32>{16, 16})));
+    ExpectCallsTo(SaveModeSet_routine, {{1}});
+    ExpectCallsTo(SndStopAllFade_routine, {{16}, {16}});
 }
 
 TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
@@ -389,7 +383,7 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
     gridResults = {3};
     Run(1);
     EXPECT_EQ(Trace(), "L13 S1 U13 L14 G U14");
-    ExpectCallsTo(ModeEntryParamsSet_routine, R0Rows(std::vector<u32>{0}));
+    ExpectCallsTo(ModeEntryParamsSet_routine, {{0}});
 }
 
 TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
@@ -408,11 +402,10 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     modeVar = 10;
     Scenes({});
     Run(1);
-    ExpectCallsTo(ForwardRosterA_routine, R0Rows((std::vector<u32>{4, 7})));
-    ExpectCallsTo(GameRecMatchClearByte1_routine, R0Rows(std::vector<u32>{kRecs + 6}));
-    ExpectCallsTo(GameRecClear_routine,
-                  R0Rows((std::vector<u32>{kRecs, kRecs + 6 * 49, kMembers + 62, kMembers + 3 * 104 + 62})));
-    ExpectCallsTo(GameSlotWordSet_routine, R0Rows(std::vector<u32>{0}));
+    ExpectCallsTo(ForwardRosterA_routine, {{4}, {7}});
+    ExpectCallsTo(GameRecMatchClearByte1_routine, {{kRecs + 6}});
+    ExpectCallsTo(GameRecClear_routine, {{kRecs}, {kRecs + 6 * 49}, {kMembers + 62}, {kMembers + 3 * 104 + 62}});
+    ExpectCallsTo(GameSlotWordSet_routine, {{0}});
     ExpectCallsTo(Area256Settle_routine, {{}});
     ExpectCallsTo(GameRecsCall_routine, {{}});
     // The whole pass in order: each record in use asked whether it is removable, then its owner told and the
@@ -482,10 +475,10 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
     slotWord = 7;
     Returns(GlobalByte0InRange2To3_routine.address, 0);
     RunLoss();
-    ExpectCallsTo(Rand16Below_routine, R0Rows((std::vector<u32>{100, 100, 100})));
-    ExpectCallsTo(ForwardRosterA_routine, R0Rows((std::vector<u32>{1, 2, 5})));
-    ExpectCallsTo(GameRecClear_routine, R0Rows((std::vector<u32>{kRecs, kRecs + 6, kRecs + 24})));
-    ExpectCallsTo(GameSlotWordSet_routine, R0Rows(std::vector<u32>{3}));
+    ExpectCallsTo(Rand16Below_routine, {{100}, {100}, {100}});
+    ExpectCallsTo(ForwardRosterA_routine, {{1}, {2}, {5}});
+    ExpectCallsTo(GameRecClear_routine, {{kRecs}, {kRecs + 6}, {kRecs + 24}});
+    ExpectCallsTo(GameSlotWordSet_routine, {{3}});
     // The whole step in order: id 183 removed without a draw; each other record in use asked whether it is
     // removable, drawn for when it is, its owner told and the record cleared below 50; the slot word halved.
     const u32 marked = GameRecMarkedInRange_routine.address, owner = ForwardRosterA_routine.address,
@@ -640,7 +633,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     expected[428] = 0xEE;
     expected[0xB0] = 3; // the grid mode's result, as its double wrote it
     EXPECT_EQ(gridBlocks[0], expected) << "the whole block cleared, then its fields; the frame past it untouched";
-    ExpectCallsTo(StateMemberCopyOut_routine, R0Rows(std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C}));
+    ExpectCallsTo(StateMemberCopyOut_routine, {{GameTest::kStackTop - 36 - 0x2A4 + 0x1C}});
     EXPECT_EQ(Bytes(kRec68, 68), std::vector<u8>(68, 0));
     // The pass after the scene, whole: the save state asked, the 68-byte record copied into the block, the
     // slot record read (into the frame's own record, its words checked in the block above), the grid's
@@ -684,7 +677,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     EXPECT_EQ(gridBlocks[0][0x0F], 0);
     EXPECT_EQ(gridBlocks[0][0x10], 0);
     ExpectCallsTo(StateMemberCopyOut_routine, {});
-    ExpectCallsTo(GameRecClear_routine, R0Rows(std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0xA4}));
+    ExpectCallsTo(GameRecClear_routine, {{GameTest::kStackTop - 36 - 0x2A4 + 0xA4}});
 
     // Without the save state the grid mode is skipped for mode 10.
     SetUp();
@@ -782,7 +775,7 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     // The diagnostics: (format, signed level, signed id), (format, signed shown byte), (format, the grid's result).
     ExpectCallsTo(DebugFormat256_routine,
                   {{kFormats, 0xFFFFFFF5, 0xFFFF8123}, {kFormats + 1, 0xFFFFFFFA}, {kFormats + 2, 3}});
-    ExpectCallsTo(ModeEntryParamsGet_routine, R0Rows(std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4}));
+    ExpectCallsTo(ModeEntryParamsGet_routine, {{GameTest::kStackTop - 36 - 0x2A4}});
 
     SetUp();
     Put8(kEntry + 0xAC, 0);
@@ -805,7 +798,7 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
         Run(1);
         watch.ExpectChanges({At8(below + 0xAC, 0)});
     }
-    ExpectCallsTo(StateTableEntryAt_routine, R0Rows(std::vector<u32>{0xFFFFFFF3}));
+    ExpectCallsTo(StateTableEntryAt_routine, {{0xFFFFFFF3}});
 
     SetUp();
     bit7 = 0;

@@ -106,8 +106,9 @@ TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
     EXPECT_EQ(a, std::vector<u32>(1024, 0));
     EXPECT_EQ(b, std::vector<u32>(1024, 0x8123));
     // Cell by cell, row-major, map A then B; every call hands the same word
-    // pair, rewritten for the next cell.
-    const u32 pair = CallsTo(BgMapPutCell_routine.address).at(0).r1;
+    // pair, rewritten for the next cell, at the foot of the frame (five saved
+    // registers and the pair itself).
+    const u32 pair = fentest::CallChecks().outerSp - 20 - 8;
     std::vector<std::vector<u32>> cells;
     for (u32 i = 0; i < 1024; i++) cells.push_back({kMapA, pair, 0}), cells.push_back({kMapB, pair, 0x8123});
     ExpectCallsTo(BgMapPutCell_routine, cells);

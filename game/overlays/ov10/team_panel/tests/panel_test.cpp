@@ -79,12 +79,6 @@ protected:
             Spy(routine->address);
         Spy(kFill);
     }
-    // Rows of a callee whose one argument is r0, a call a value.
-    static std::vector<fentest::ArgList> R0Rows(const std::vector<u32>& r0s) {
-        std::vector<fentest::ArgList> rows;
-        for (u32 v : r0s) rows.push_back({v});
-        return rows;
-    }
 };
 
 TEST_F(TeamPanelTest, SetEntriesCopiesTheFourEntriesAndTheAnimationRequest) {
@@ -230,12 +224,12 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
                             fentest::At8(kPanel + 0x285, 0),
                             fentest::ZerosAt(kPanel + 0x2D8, 20)}),
               1u);
-    ExpectCallsTo(WindowEraseCells_routine, R0Rows((std::vector<u32>{3, 5})));
-    ExpectCallsTo(WinKindGSet_routine, R0Rows((std::vector<u32>{3, 5})));
-    ExpectCallsTo(WinKindGClose_routine, R0Rows((std::vector<u32>{3, 5})));
-    ExpectCallsTo(WinKindHClose_routine, R0Rows((std::vector<u32>{7, 9, 8})));
+    ExpectCallsTo(WindowEraseCells_routine, {{3}, {5}});
+    ExpectCallsTo(WinKindGSet_routine, {{3}, {5}});
+    ExpectCallsTo(WinKindGClose_routine, {{3}, {5}});
+    ExpectCallsTo(WinKindHClose_routine, {{7}, {9}, {8}});
     ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0xFFFF8012u}}); // the graphics id, signed
-    ExpectCallsTo(ImageRecordFree_routine, R0Rows(std::vector<u32>{kPanel + 0x2D8}));
+    ExpectCallsTo(ImageRecordFree_routine, {{kPanel + 0x2D8}});
     // In order: the card, the panel's graphics, each open portrait erased, reset and closed, then by card its
     // name and statistics windows.
     ExpectCallList({{ImageRecordFree_routine.address, {kPanel + 0x2D8}},
@@ -270,7 +264,8 @@ TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
                                 fentest::At8(kPanel + 0x286, 0), fentest::At8(kPanel + 0x5F2, 0),
                                 fentest::ZerosAt(kPanel + 0x2D8, 20)}),
                   1u);
-        ExpectCallsTo(WinKindHCloseRedraw_routine, R0Rows(aux == 6 ? std::vector<u32>{6} : std::vector<u32>{}));
+        ExpectCallsTo(WinKindHCloseRedraw_routine,
+                      aux == 6 ? std::vector<fentest::ArgList>{{6}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -311,8 +306,7 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     std::vector<fentest::ArgList> names;
     for (u32 e : {0x310, 0x480, 0x36C, 0x4DC, 0x3C8, 0x538, 0x424, 0x594}) names.push_back({kPanel + e + 1, 64, 0});
     ExpectCallsTo(kFill, names);
-    ExpectCallsTo(AnimObjForward_routine,
-                  R0Rows((std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC})));
+    ExpectCallsTo(AnimObjForward_routine, {{kPanel + 0x88}, {kPanel + 0x104}, {kPanel + 0x180}, {kPanel + 0x1FC}});
 }
 
 // One entry by itself: the stores in their order and widths, then the name's fill as a jump.

@@ -130,12 +130,6 @@ protected:
         }
     }
     u32 Diff() { return Call(TeamPanelDiffEntries_routine, {}).r0; }
-    // Rows of a callee whose one argument is r0, a call a value.
-    static std::vector<fentest::ArgList> R0Rows(const std::vector<u32>& r0s) {
-        std::vector<fentest::ArgList> rows;
-        for (u32 v : r0s) rows.push_back({v});
-        return rows;
-    }
 };
 
 TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
@@ -257,7 +251,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Put8(Incoming(3), 0);
     Plant32(kPanel, 3);
     Call(TeamPanelUpdate_routine, {});
-    ExpectCallsTo(WindowFillZeroVeneer_routine, R0Rows((std::vector<u32>{20, 32})));
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{20}, {32}});
     // Card 2's portrait alone, every call on the one descriptor.
     // The descriptor lies at the caller's SP.
     ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
@@ -275,7 +269,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     // Three members at positions 0 to 2, a blank card at 3; in grid mode each member card
     // adds its small block.
     ASSERT_EQ(cells.size(), 2u * (4 * 192 + 3 * 36));
-    ExpectCallsTo(BgMapMarkDirty_routine, R0Rows((std::vector<u32>{kMapA, kMapB})));
+    ExpectCallsTo(BgMapMarkDirty_routine, {{kMapA}, {kMapB}});
     const Cell& blank = cells[2 * (3 * (192 + 36)) + 1];
     EXPECT_EQ(blank.x, 17u);
     EXPECT_EQ(blank.y, 18u);
@@ -320,7 +314,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Call(TeamPanelUpdate_routine, {});
     ExpectCallsTo(TeamPanelDrawStats_routine, {{30}, {0xFFFFFFFE}});
     ExpectCallsTo(TeamPanelDrawName_routine, {{20}, {22}});
-    ExpectCallsTo(WindowFillZeroVeneer_routine, R0Rows((std::vector<u32>{30, 20, 22})));
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{30}, {20}, {22}});
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
@@ -377,7 +371,7 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
         ASSERT_EQ(draw.size(), 1u);
         EXPECT_EQ((std::vector<u32>{draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3}),
                   (std::vector<u32>{22, 0, 0, CallsTo(TextTagFormat_routine.address).at(0).r0}));
-        ExpectCallsTo(WindowRewind_routine, R0Rows(std::vector<u32>{22}));
+        ExpectCallsTo(WindowRewind_routine, {{22}});
     }
     // Statistics: the number formatted, the two values in the text parameters.
     SetUp();
@@ -419,8 +413,8 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     unknown.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
     Call(TeamPanelDrawStats_routine, {30});
-    ExpectCallsTo(WindowFillZeroVeneer_routine, R0Rows(std::vector<u32>{30}));
-    ExpectCallsTo(WindowRewind_routine, R0Rows(std::vector<u32>{30}));
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{30}});
+    ExpectCallsTo(WindowRewind_routine, {{30}});
     EXPECT_TRUE(CallsTo(TextDrawString_routine.address).empty());
     // An empty card's name window is only cleared and rewound.
     fentest::callLog.calls.clear();

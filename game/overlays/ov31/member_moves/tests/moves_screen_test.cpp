@@ -121,7 +121,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(open[0].r0, c.mode);
         EXPECT_EQ(open[0].r1, 2u) << "two members can act";
         EXPECT_EQ(open[0].r2, 1u) << "the member's place";
-        ExpectCallsTo(ChooserRowPrepare_routine, {{}}); // ()
+        ExpectCallsTo(ChooserRowPrepare_routine, {{}});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
         // Each wait with its own tag: the set-up's, one after each summary code, the exit's.

@@ -56,14 +56,20 @@ protected:
         ASSERT_EQ(formats.size(), flags.size());
         const u32 sp = formats[0].sp, line = sp + 0x58;
         std::vector<fentest::ArgList> formatRows, drawRows;
-        for (size_t i = 0; i < formats.size(); i++)
-            formatRows.push_back({line, 256, formats[i].r2, flags[i], sp + 8});
-        for (const Drawn& d : drawn) drawRows.push_back({d.window, d.x, d.y, line});
+        // The four value lines at x 115, then the member lines at x 4; each line's text is its id's
+        // copy in the next scratch slot, from the ring's first.
+        for (u32 i = 0; i < formats.size(); i++) {
+            const bool value = i < 4;
+            formatRows.push_back(
+                {line, 256, ov29services::kTextScratch + i * ov29services::kTextSlotBytes, flags[i], sp + 8});
+            drawRows.push_back({kWindow, value ? 115u : 4u, 12 * (value ? i : i - 4), line});
+        }
         ExpectCallsTo(TextTagFormat_routine, formatRows); // (buffer, size, source, flags; stack: block)
         ExpectCallsTo(TextDrawString_routine, drawRows);  // (window, x, y, text)
     }
     std::vector<Drawn> Panel() {
         drawn.clear(), formatted.clear(), ForgetCalls();
+        Put16(ov29services::kTextRing + 4, 0); // the scratch ring from its first slot
         fentest::MemoryWatch watch = WatchMemory();
         Call(DrawPartyStatusPanel_routine, {kWindow});
         ExpectCalleeStoresOnly(watch); // its block, line and name are the stack's

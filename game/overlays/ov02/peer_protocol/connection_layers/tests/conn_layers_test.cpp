@@ -174,12 +174,13 @@ TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
         SCOPED_TRACE(l.name);
         struct Case {
             bool close;
-            u32 state, answer, step, result, newState, managerCalls, stepCalls;
+            u32 state, answer, step, result, newState;
+            bool sendsCommand, stepsState; // each called once when set
         };
-        for (const Case& c :
-             {Case{true, 3, 3, 0, 1, 2, 1, 0}, Case{true, 3, 5, 0, 0, 3, 1, 0}, Case{true, 4, 3, 1, 1, 2, 0, 1},
-              Case{true, 4, 3, 2, 0, 4, 0, 1}, Case{false, 7, 3, 0, 1, 4, 1, 0}, Case{false, 7, 1, 0, 0, 7, 1, 0},
-              Case{false, 3, 3, 1, 0, 3, 0, 0}}) {
+        for (const Case& c : {Case{true, 3, 3, 0, 1, 2, true, false}, Case{true, 3, 5, 0, 0, 3, true, false},
+                              Case{true, 4, 3, 1, 1, 2, false, true}, Case{true, 4, 3, 2, 0, 4, false, true},
+                              Case{false, 7, 3, 0, 1, 4, true, false}, Case{false, 7, 1, 0, 0, 7, true, false},
+                              Case{false, 3, 3, 1, 0, 3, false, false}}) {
             Plant(l);
             StateOf(l, c.state);
             const u32 manager = c.close ? ConnMgrSendCmd6_routine.address : ConnMgrSendCmd19_routine.address;
@@ -190,8 +191,8 @@ TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
             watch.ExpectChanges({At32(kBlock + l.state, c.newState)});
             // Neither the manager's command nor the state step takes an argument.
             std::vector<fentest::CallRow> calls;
-            if (c.managerCalls != 0) calls.push_back({manager, {}});
-            if (c.stepCalls != 0) calls.push_back({l.stateStep.address, {}});
+            if (c.sendsCommand) calls.push_back({manager, {}});
+            if (c.stepsState) calls.push_back({l.stateStep.address, {}});
             ExpectCallList(calls);
             EXPECT_TRUE(IrqAsBefore());
         }
@@ -324,10 +325,8 @@ TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
         EXPECT_EQ(Call(TlibConnAScanEnd_routine, {}).r0, result);
         watch.ExpectChanges({At32(kBlock + kLayers[0].state, newState)});
         // No address and no name: the manager stops the scan.
-        if (state == 5)
-            ExpectCallList({{ConnMgrScanControl_routine.address, {0, 0, 0}}});
-        else
-            ExpectCallList({});
+        ExpectCallList(state == 5 ? std::vector<fentest::CallRow>{{ConnMgrScanControl_routine.address, {0, 0, 0}}}
+                                  : std::vector<fentest::CallRow>{});
     }
 }
 

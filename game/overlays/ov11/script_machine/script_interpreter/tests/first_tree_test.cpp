@@ -287,7 +287,8 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
     Plant32(second + 0x1C, 0x100), Plant32(second + 0x20, 0x100);
     Plant32(fallback, 0x10), Plant32(fallback + 4, 0x10);
     Callback(0x08, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
-    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : 0xFFFFFFFF; });
+    // Actor 7 in slot 4, actor 9 in slot 0.
+    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : r[0] == 9 ? 0 : 0xFFFFFFFF; });
     Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
     struct Case {
         const char* what;
@@ -295,6 +296,7 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         std::vector<u32> operands;
         u32 x, y;   // the actor's position (339, 340)
         u32 facing; // the facing set, after the turn by 2
+        u32 slot = 4;
     } cases[] = {
         {"an actor's box to the right", 339, {2, 7}, kX + 0x2000, kY, (2 + 2) & 7},
         {"the second point as its extent, above", 340, {2, 7}, kX, kY - 0x1000, (4 + 2) & 7},
@@ -302,6 +304,7 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         {"overlapping, the second point", 340, {2, 7}, kX, kY + 0x50, (0 + 2) & 7},
         {"no direction: the owner's facing", 339, {2, 7}, kX, kY, (kFacing + 2) & 7},
         {"the tile point (1, 2), above", 341, {2, 0, 0, 1, 2}, 0, 0, (4 + 2) & 7},
+        {"an actor in slot 0, found like any other", 339, {2, 9}, kX + 0x2000, kY, (2 + 2) & 7, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -316,19 +319,13 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         if (c.opcode == 339) {
             EXPECT_NE(centreAt, sizeAt);
         }
-        ExpectCallsTo(EntityKind1Centre_routine, std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {4, centreAt}));
-        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {4, sizeAt}));
+        ExpectCallsTo(EntityKind1Centre_routine, std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, centreAt}));
+        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, sizeAt}));
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(339, {2, 8}), 2u) << "no such actor";
     EXPECT_TRUE(CallsTo(Cb(0x2C)).empty());
     EXPECT_TRUE(CallsTo(EntityKind1Centre_routine.address).empty());
-    // An actor in slot 0 is found like any other.
-    Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 9 ? 0 : 0xFFFFFFFF; });
-    Stub(EntityKind1Centre_routine.address, [](u32* r) { fen::St32(r[1], kX + 0x2000), fen::St32(r[1] + 4, kY); });
-    ForgetCalls();
-    EXPECT_EQ(RunRow(339, {2, 9}), 2u);
-    ExpectCallsTo(Cb(0x2C), {{kOwner, (2 + 2) & 7}});
 }
 
 TEST_F(ScriptFirstTreeTest, ViewBanks) {

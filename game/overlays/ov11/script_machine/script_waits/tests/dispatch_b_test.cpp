@@ -864,8 +864,10 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     ForgetCalls();
     Waiting({137, 8, 0x40, 0});
     EXPECT_EQ(Dispatch(), 1u);
-    const auto starts0 = CallsTo(EntityKind1StartScript_routine.address);
-    ExpectCallsTo(EntityKind1StartScript_routine, {{0, 0, starts0.empty() ? 0 : starts0[0].r2}});
+    // Its record is built at the same place in the dispatcher's frame as slot 2's.
+    ExpectCallsTo(EntityKind1StartScript_routine, {{0, 0, start.r2}});
+    EXPECT_EQ(fen::Ld32(start.r2 + kStartScript), kInsn + 4);
+    EXPECT_EQ(fen::Ld16(start.r2 + kStartMode), 3u);
 
     // The other managers; a reference to a table entry that is not there starts nothing.
     // The second manager: busy waits; free starts the inline script by id with key 4.
