@@ -290,6 +290,13 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     EXPECT_EQ(Peek32(kFx + kFxDelay), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
     ExpectCallsTo(SndMgrEntryA_routine, {}); // no report
+    // Any high-byte bit passes the slot check, the top one and the lowest alike: unknown, not refused.
+    for (u32 mode : {0x8000u, 0x0100u, 0x2FFu}) {
+        SCOPED_TRACE(mode);
+        callLog.calls.clear();
+        EXPECT_EQ(Set(0, mode, {1, 1, 1}), kBadMode);
+        ExpectCallsTo(SndMgrEntryA_routine, {});
+    }
 
     // b = 0: 0x300 starts nothing (the mode word keeps), 0x303 starts empty.
     EXPECT_EQ(Set(0, 0x300, {5, 0, 5}), 0u);

@@ -346,6 +346,9 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter, mgr::kTicksPerSecond})
         Wr(kState + o, 0xA5A5A5A5);
     for (u32 o = 0; o < 16; o += 4) Wr(kState + mgr::kCleared1820 + o, 0xA5A5A5A5);
+    // The words just past the cleared run and past the three copied init words are not theirs.
+    Wr(kState + mgr::kCleared1820 + 16, 0xC1C2C3C4), Wr(kInitWords + 12, 0xD1D2D3D4);
+    Wr(kParams + params::kInitWords + 12, 0xE1E2E3E4);
     for (u32 o : {mgr::kWord3784, mgr::kWord3788, mgr::kWord3772, mgr::kWord3776}) Wr(kThreadPart + o, 0xA5A5A5A5);
     // A last channel below the 16 the count is capped at: the count is exactly one more.
     {
@@ -356,6 +359,8 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd16(kState + mgr::kCleared2), 0u);
     for (u32 o : {mgr::kErrorCode, mgr::kWarnCode, mgr::kTickCounter}) EXPECT_EQ(Rd(kState + o), 0u) << o;
     for (u32 o = 0; o < 16; o += 4) EXPECT_EQ(Rd(kState + mgr::kCleared1820 + o), 0u) << o;
+    EXPECT_EQ(Rd(kState + mgr::kCleared1820 + 16), 0xC1C2C3C4u);
+    EXPECT_EQ(Rd(kInitWords + 12), 0xD1D2D3D4u);
     for (u32 o : {mgr::kWord3784, mgr::kWord3772, mgr::kWord3776}) EXPECT_EQ(Rd(kThreadPart + o), 0u) << o;
     // The aux module cleared and its effect thread started.
     EXPECT_EQ(Rd16(kAux + tick::kAuxWork), 0u);
