@@ -464,7 +464,7 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     SetMs16(kMsTilePosY, 10);
     Put8(TileAt(20, 10) + 7, 0xF3);
     Put8(TileAt(22, 10) + 7, 0xF3);
-    MemberValues(0, 381, 3, 0); // replaced by the first id
+    MemberValues(0, 382, 3, 0); // the first range's last id: replaced by the first id
     MemberValues(1, 500, 3, 1); // the leader: placed first
     MemberValues(2, 983, 3, 0); // not replaced
     MemberValues(3, 600, 1, 0); // bit 1 clear: never placed
