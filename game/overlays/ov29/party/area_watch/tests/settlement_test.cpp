@@ -303,6 +303,10 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     Put8(ActorData(7) + 0x62, 2); // bit 0 clear: holds nothing
     Put16(ActorData(7) + 0x66, kClassId);
     ThirdList(0, holder), ThirdList(4, gone), ThirdList(9, plainHolder);
+    // A holder in the word just past the list is not of it.
+    ThirdList(kThirdListSlots, SecondActor(8));
+    Put8(ActorData(8) + 0x62, 3);
+    Put16(ActorData(8) + 0x66, kClassId);
     Amounts(50, 0, 60);
     // The bytes beside the flags cleared hold values of their own.
     Put8(outside + 1, 0x47), Put8(kGameRecs + 1, 0x48), Put8(ActorData(5) + 0x63, 0x49);
@@ -322,6 +326,7 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     EXPECT_EQ(Peek8(ActorData(5) + 0x62), 1u);
     EXPECT_EQ(Peek8(ActorData(6) + 0x62), 3u) << "not present";
     EXPECT_EQ(Peek8(ActorData(7) + 0x62), 2u);
+    EXPECT_EQ(Peek8(ActorData(8) + 0x62), 3u) << "past the list";
 }
 
 TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {

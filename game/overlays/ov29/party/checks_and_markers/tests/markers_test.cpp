@@ -149,6 +149,11 @@ TEST_F(EntityMarkersTest, ThirdListAndPair) {
     ThirdList(0, b);
     ThirdList(7, gone);
     ThirdList(19, a);
+    // A live entity in the word just past the list is not of it.
+    const u32 past = PartyEntity(3);
+    Put16(ActorData(3) + 4, 13);
+    Put8(ActorData(3) + kDataByte171, 1);
+    ThirdList(kThirdListSlots, past);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(MarkThirdListEntities_routine, {1});

@@ -207,6 +207,9 @@ TEST_F(TargetsTest, StepTowardATile) {
     EXPECT_TRUE(CallsTo(kStepTest).empty()) << "a negative target asks nothing";
     EXPECT_EQ(Step(13, 12), 1u);
     EXPECT_EQ(Step(10, 4), 4u);
+    // A coordinate of 0 is a tile like any other.
+    EXPECT_EQ(Step(10, 0), 4u);
+    EXPECT_EQ(Step(0, 10), 6u);
 
     struct Case {
         s32 tx, ty;

@@ -191,6 +191,8 @@ TEST_F(SwitchTest, Refusals) {
 TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put16(ActorData(2) + kDataMember, 2);
     for (u32 i = 0; i < 10; i++) Put16(LeaderData() + kDataAction + 2 * i, 0x100 + i);
+    // The halfword after the record is each one's own.
+    Put16(LeaderData() + kDataAction + 20, 0x7E5E), Put16(ActorData(2) + kDataAction + 20, 0x6E5E);
     // Both hold an item; the turn upkeep hands each its held id as handled.
     Put8(LeaderData() + kDataHeldItem + kGameRecFlags, 1), Put16(LeaderData() + kDataHeldItem + kGameRecId, 0x21);
     Put8(ActorData(2) + kDataHeldItem + kGameRecFlags, 1), Put16(ActorData(2) + kDataHeldItem + kGameRecId, 0x22);
@@ -220,6 +222,7 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 0u);
     EXPECT_EQ(Ms8(kMsByte799), 0u);
     EXPECT_EQ(Bytes(ActorData(2) + kDataAction, 20), Bytes(LeaderData() + kDataAction, 20));
+    EXPECT_EQ(Peek16(ActorData(2) + kDataAction + 20), 0x6E5Eu) << "ten halfwords";
     EXPECT_EQ(
         (std::vector<u32>{Peek8(records + 1), Peek8(records + 105), Peek8(records + 209), Peek8(records + 313)}),
         (std::vector<u32>{0, 7, 1, 0}));

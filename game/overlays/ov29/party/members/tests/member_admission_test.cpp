@@ -309,9 +309,17 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         u32 result, admitted;
         std::vector<u32> boxes;
     } cases[] = {
-        {5, 1, 1, 0, 1, 1, {kAdmittedD}}, {5, 0, 1, 0, 1, 0, {kRefusal}},
-        {5, 1, 0, 0, 1, 0, {kRefusal}},   {220, 0, 0, 0, 1, 1, {}}, // the range is admitted without a message
-        {5, 1, 1, 4, 1, 0, {kNoRoomD}},   {227, 0, 0, 4, 1, 0, {0xC10}},
+        {5, 1, 1, 0, 1, 1, {kAdmittedD}},
+        {5, 0, 1, 0, 1, 0, {kRefusal}},
+        {5, 1, 0, 0, 1, 0, {kRefusal}},
+        {220, 0, 0, 0, 1, 1, {}}, // the range is admitted without a message
+        {5, 1, 1, 4, 1, 0, {kNoRoomD}},
+        {227, 0, 0, 4, 1, 0, {0xC10}},
+        // The range's ends, and one past either.
+        {217, 0, 0, 0, 1, 1, {}},
+        {227, 0, 0, 0, 1, 1, {}},
+        {216, 0, 0, 0, 1, 0, {kRefusal}},
+        {228, 0, 0, 0, 1, 0, {kRefusal}},
     };
     for (const auto& c : cases) {
         ForgetCalls();

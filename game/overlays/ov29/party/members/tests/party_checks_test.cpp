@@ -134,14 +134,15 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     Put8(reserved + kEntActive, 1);
     Put8(ActorData(0) + kDataLeader, 0);
     Put16(kMembers + 104 * 0x101 + 8, static_cast<u32>(-3));
-    Put16(kMembers + 104 * 0 + 8, static_cast<u32>(-3));
+    Put16(kMembers + 104 * 0 + 8, kReservedB); // member 0 has a record like any other
     Put16(kMembers + 104 * 2 + 8, kRosterBound - 0x100 + 1);
     for (u32 slot = 0; slot < 4; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
     fentest::MemoryWatch again = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
     ExpectPartyChanges(again,
-                       {fentest::At8(stays + kEntActive, 0), fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
-    ExpectCallsTo(kConst5, {{stays}});
+                       {fentest::At8(leader + kEntActive, 0), fentest::At8(ActorData(0) + kDataNoExtraStep, 1),
+                        fentest::At8(stays + kEntActive, 0), fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
+    ExpectCallsTo(kConst5, {{leader}, {stays}});
 }
 
 // The parameter word against 1 for a leader and against 0 for the others.

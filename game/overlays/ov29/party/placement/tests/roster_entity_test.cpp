@@ -252,6 +252,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     Put8(m + 0x58, 0x58);
     Put16(m + 0x5A, 0x825A);
     Put16(m + 0x5C, 0x835C);
+    Put8(m + kMrStatPairB + 2, 0x16);
     Put16(m + kMrActions + 0x20, 0x3131); // the fifth record's flags: bits 4 and 5 go in any case
     // The fields the creation clears hold other values after the spawn path's set-up.
     std::vector<std::vector<u32>> spawns;
@@ -268,6 +269,10 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
         for (u32 field : {0x0Bu, 0xA9u, 0xFDu}) Put8(data + field, 0x5A);
         Put16(data + 0x14, 0x5A14);
         Put16(data + kDataAreaHandled, 0xA5A5);
+        // Just past the stat pairs, the condition words and the four values.
+        Put8(data + kDataStatsB + 2, 0x5A);
+        Plant32(data + kDataCondEffective, 0x5A5A5A5A);
+        Put16(data + kDataByte14E, 0x5A5A);
     });
     Plant32(kClearedWord, 0x5A5A5A5A);
     Plant32(kScratch + 0x110, 0x5A5A5A5A);
@@ -291,6 +296,9 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d + 0x16), 0u);
     for (u32 field : {0x0Bu, 0xA9u, 0xFDu}) EXPECT_EQ(Peek8(d + field), 0x5Au) << std::hex << field;
     EXPECT_EQ(Peek16(d + 0x14), 0x5A14u);
+    EXPECT_EQ(Peek8(d + kDataStatsB + 2), 0x5Au) << "two stat pairs of two bytes";
+    EXPECT_EQ(Peek32(d + kDataCondEffective), 0x5A5A5A5Au) << "three enabled words";
+    EXPECT_EQ(Peek16(d + kDataByte14E), 0x5A5Au) << "four values";
     EXPECT_EQ(
         (std::vector<u32>{Peek8(d + 0x48), Peek8(d + 0x49), Peek16(d + 0x0E), Peek32(d + 0x20), Peek32(d + 0x90),
                           Peek32(d + 0x94), Peek32(d + 0x98), Peek8(d + 0xA8), Peek16(d + 0x44), Peek16(d + 0x46)}),
@@ -456,7 +464,7 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     SetMs16(kMsTilePosY, 10);
     Put8(TileAt(20, 10) + 7, 0xF3);
     Put8(TileAt(22, 10) + 7, 0xF3);
-    MemberValues(0, 381, 3, 0); // replaced by the first id
+    MemberValues(0, 382, 3, 0); // the first range's last id: replaced by the first id
     MemberValues(1, 500, 3, 1); // the leader: placed first
     MemberValues(2, 983, 3, 0); // not replaced
     MemberValues(3, 600, 1, 0); // bit 1 clear: never placed
