@@ -139,11 +139,11 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
         {5, 0, 11, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},
         {5, 0, 12, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
         {5, 0, 12, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}, 1}, // 93 in no cell in use
-        {5, 0, 13, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}}, // 105 sits in an idle cell
-        {5, 0, 14, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the last cell
-        {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the first cell
+        {5, 0, 13, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},    // 105 sits in an idle cell
+        {5, 0, 14, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},    // the last cell
+        {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},    // the first cell
         {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}, 0}, // P13 in no cell in use
-        {5, 0, 16, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // above 15: none
+        {5, 0, 16, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},    // above 15: none
         // The method and the condition are whole halfwords: 0x101 is no method 1, 0x102 no condition 2.
         {0x101, 5, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
         {5, 0, 0x102, 3, 9, 9, 0xEE, usual, 0x01, 0, 0, {}, {}},
