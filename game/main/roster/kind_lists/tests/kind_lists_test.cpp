@@ -192,6 +192,18 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
         EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 34, 1, 0}).r0, 5u);
         watch.ExpectChanges({HalvesAt(kData, {5, 6, 7, 8, 9})});
     }
+    // Exactly four from list A are already the answer: list C is never asked.
+    PlantList(35, 0, {5, 1, 6, 1, 7, 1, 8, 1, 0});
+    PlantList(35, 2, {20, 21, 0});
+    Through(KindListCGather_routine.address, KindListCGather);
+    Fill(kData, 16, 0xEE);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 35, 1, 0}).r0, 4u);
+        watch.ExpectChanges({HalvesAt(kData, {5, 6, 7, 8})});
+        EXPECT_TRUE(CallsTo(KindListCGather_routine.address).empty());
+    }
     // A candidate drawn from the front: the ones behind it move up, so the next draw sees them.
     Script<Rand16BelowAlt_routine.address>({0, 0});
     Fill(kData, 16, 0xEE);

@@ -103,6 +103,7 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
         std::set<u32> found;
         u32 status, atParams, atGameRecs;
         std::vector<u32> finds, predicate;
+        int idle = -1; // cell 0 (P13) or 1 (93) idle for the row
     };
     const std::set<u32> usual = {0x97, 0x36};
     const Row rows[] = {
@@ -137,10 +138,12 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
         {5, 0, 10, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
         {5, 0, 11, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},
         {5, 0, 12, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
-        {5, 0, 13, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}}, // 105 sits in an idle cell
-        {5, 0, 14, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the last cell
-        {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the first cell
-        {5, 0, 16, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // above 15: none
+        {5, 0, 12, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}, 1}, // 93 in no cell in use
+        {5, 0, 13, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},    // 105 sits in an idle cell
+        {5, 0, 14, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},    // the last cell
+        {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},    // the first cell
+        {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}, 0}, // P13 in no cell in use
+        {5, 0, 16, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},    // above 15: none
         // The method and the condition are whole halfwords: 0x101 is no method 1, 0x102 no condition 2.
         {0x101, 5, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
         {5, 0, 0x102, 3, 9, 9, 0xEE, usual, 0x01, 0, 0, {}, {}},
@@ -150,6 +153,7 @@ TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
                                         << " +8 " << row.half8);
         Successor(50, 12, row.method, row.param, row.extra);
         Put16(m + kMemHalf8, row.half8), Put8(m + kMemBytes12, row.b12), Put8(m + kMemBytes14, row.b14);
+        Put8(m + kMemCells, row.idle == 0 ? 0x80 : 0x81), Put8(m + kMemCells + 6, row.idle == 1 ? 4 : 5);
         found = row.found;
         Fill(kResult, 60, 0xEE);
         Put8(kResult + 4, row.input);

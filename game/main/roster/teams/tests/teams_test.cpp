@@ -530,5 +530,22 @@ TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
     ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}}); // in the team's new order
 }
 
+TEST_F(TeamsTest, CompactRemapLetsGoOfARecordNamingOnePastTheIndexMap) {
+    // Old index 555 is one past the map: let go of whatever the count would allow, and refilled as free.
+    PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
+    SetSlots(0, {0, kNone, kNone, kNone}, 0);
+    SetSlots(1, {9, 6, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 0);
+    PutRecord(1, 0, 1, 555);
+    Plant32(0x020562B4, 600);
+    Call(RosterCompactRemap_routine, {});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
+    std::vector<std::pair<u32, u32>> sixes;
+    for (const auto& [member, flags] : refills)
+        if (member == 6) sixes.push_back({member, flags & 1});
+    EXPECT_EQ(sixes, (std::vector<std::pair<u32, u32>>{{6, 0}})) << "refilled once, from a free record";
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}});
+}
+
 } // namespace
 } // namespace teams_test
