@@ -487,7 +487,6 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     EXPECT_EQ(frees, (std::vector<u32>{s})) << "a second destroy frees nothing";
 }
 
-// The title window's draw routine: the object's title text (an unsigned halfword) at (2, 2) of the window.
 // Ids 0 to 3 are positions 1 to 4; any other id (the -1 of no item, or a fifth) gives position 0.
 TEST_F(MemberScreenTest, ChosenIdBecomesItsPositionOnlyFromZeroToThree) {
     const struct { u32 id, position; } cases[] = {{0, 1}, {3, 4}, {4, 0}, {5, 0}, {0xFFFFFFFF, 0}};
@@ -508,6 +507,7 @@ TEST_F(MemberScreenTest, ChosenIdBecomesItsPositionOnlyFromZeroToThree) {
     }
 }
 
+// The title window's draw routine: the object's title text (an unsigned halfword) at (2, 2) of the window.
 TEST_F(MemberScreenTest, TitleDrawPrintsTheTitleTextAtTwoTwo) {
     constexpr u32 kObject = 0x02157000, kText = 0x02157800;
     PlantDistinct(kObject + 0x92C, 8, 7);
