@@ -487,6 +487,26 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     EXPECT_EQ(frees, (std::vector<u32>{s})) << "a second destroy frees nothing";
 }
 
+// Ids 0 to 3 are positions 1 to 4; any other id (the -1 of no item, or a fifth) gives position 0.
+TEST_F(MemberScreenTest, ChosenIdBecomesItsPositionOnlyFromZeroToThree) {
+    const struct { u32 id, position; } cases[] = {{0, 1}, {3, 4}, {4, 0}, {5, 0}, {0xFFFFFFFF, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const u32 s = Create(2);
+        Fake<0x02156400>([&c](u32*) { return c.id; });
+        Script<MenuAIsOpen_routine.address>({1, 1, 0});
+        Returns(MenuACursor_routine.address, 0);
+        Returns(MenuASelectedItem_routine.address, 1);
+        Returns(MenuACancel_routine.address, 0);
+        EXPECT_EQ(Update(s), 0u);
+        EXPECT_EQ(Update(s), 0u);
+        callLog.calls.clear();
+        EXPECT_EQ(Update(s), 0u);
+        EXPECT_EQ(Peek32(s + 0x940), 2u) << "chosen: closing";
+        ExpectCallsTo(RosterTeamHeldGiveAt_routine, {{kRecIndex, c.position}});
+    }
+}
+
 // The title window's draw routine: the object's title text (an unsigned halfword) at (2, 2) of the window.
 TEST_F(MemberScreenTest, TitleDrawPrintsTheTitleTextAtTwoTwo) {
     constexpr u32 kObject = 0x02157000, kText = 0x02157800;

@@ -644,6 +644,14 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     ExpectCallsTo(MenuDReset_routine, {{kListWindow}});
     ExpectCallsTo(WindowOpenVeneer_routine, {}); // neither window idle
     ExpectCallsTo(TextBoxClose_routine, {{kNoticeBox}});
+    // Only the panels are skipped when absent: a list byte of -2 is still asked, as the word.
+    Put8(w + 0x7d7, kNoticeBox), Put8(w + 0x7d5, 0xFE), Put8(w + 0x7d6, 0xFE), Put8(w + 0x7d4, 0xFE);
+    Plant32(w + 0x90c, 3);
+    callLog.calls.clear();
+    Script<WindowSlotByteGet_routine.address>({0});
+    Step();
+    ExpectCallsTo(WindowSlotByteGet_routine, {{0xFFFFFFFE}});
+    Put8(w + 0x7d4, kListWindow);
     // Without a notice box state 3 stays; states past 6 run nothing.
     Plant32(w + 0x90c, 3);
     Step();
