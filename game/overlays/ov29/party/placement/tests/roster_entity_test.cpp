@@ -272,7 +272,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
         // Just past the stat pairs, the condition words and the four values.
         Put8(data + kDataStatsB + 2, 0x5A);
         Plant32(data + kDataCondEffective, 0x5A5A5A5A);
-        Put16(data + kDataByte14E, 0x5A5A);
+        PlantBytes(data + kDataByte14E, {0x5A, 0x5A});
     });
     Plant32(kClearedWord, 0x5A5A5A5A);
     Plant32(kScratch + 0x110, 0x5A5A5A5A);
@@ -298,7 +298,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d + 0x14), 0x5A14u);
     EXPECT_EQ(Peek8(d + kDataStatsB + 2), 0x5Au) << "two stat pairs of two bytes";
     EXPECT_EQ(Peek32(d + kDataCondEffective), 0x5A5A5A5Au) << "three enabled words";
-    EXPECT_EQ(Peek16(d + kDataByte14E), 0x5A5Au) << "four values";
+    EXPECT_EQ(Bytes(d + kDataByte14E, 2), (std::vector<u8>{0x5A, 0x5A})) << "four values";
     EXPECT_EQ(
         (std::vector<u32>{Peek8(d + 0x48), Peek8(d + 0x49), Peek16(d + 0x0E), Peek32(d + 0x20), Peek32(d + 0x90),
                           Peek32(d + 0x94), Peek32(d + 0x98), Peek8(d + 0xA8), Peek16(d + 0x44), Peek16(d + 0x46)}),
