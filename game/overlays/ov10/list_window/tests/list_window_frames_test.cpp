@@ -323,15 +323,19 @@ TEST_F(Ov10ListKindTest, AShowOnlyListIsAnsweredOnItsFirstDrawing) {
 }
 
 TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
-    items.texts = {"ONE", "TWO", "THREE"};
-    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3); // touch rows and confirm
-    Frame();
-    // Row 1 spans y 14 to 26 below the list's top edge.
-    doubles.touchFlags = kTouchMask;
-    doubles.touchX = Field(kListLeft) + 10;
-    doubles.touchY = Field(kListTop) + 20;
-    doubles.drawn.clear();
-    Keys(0);
+    // Three rows opened with `flags`, a touch with `touchFlags` at `dy` below the list's top, one frame of `keys`.
+    const auto TouchRow = [&](u32 flags, u32 touchFlags, u32 dy, u32 keys) {
+        items.texts = {"ONE", "TWO", "THREE"};
+        Open(0, flags, 0, 3, 3);
+        Frame();
+        doubles.touchFlags = touchFlags;
+        doubles.touchX = Field(kListLeft) + 10;
+        doubles.touchY = Field(kListTop) + dy;
+        doubles.drawn.clear();
+        Keys(keys);
+    };
+    // Touch rows and confirm; row 1 spans y 14 to 26 below the list's top edge.
+    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, kTouchMask, 20, 0);
     EXPECT_EQ(Field(kListCursor), 1);
     EXPECT_EQ(State(), lw::kLwinStateAnswered);
     EXPECT_EQ(Result(), kStatusChosen);
@@ -339,49 +343,25 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
     EXPECT_EQ(Rows().size(), 3u) << "the selection redraws the rows";
     // Row 0, the cursor's own row, is a hit too.
     SetUp();
-    items.texts = {"ONE", "TWO", "THREE"};
-    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3);
-    Frame();
-    doubles.touchFlags = kTouchMask;
-    doubles.touchX = Field(kListLeft) + 10;
-    doubles.touchY = Field(kListTop) + 6;
-    Keys(0);
+    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, kTouchMask, 6, 0);
     EXPECT_EQ(Field(kListCursor), 0);
     EXPECT_EQ(State(), lw::kLwinStateAnswered);
     EXPECT_EQ(Result(), kStatusChosen);
     // Bit 0 is the list's confirm flag too: without it the same touch
     // selects nothing.
     SetUp();
-    items.texts = {"ONE", "TWO", "THREE"};
-    Open(0, kFlagSounds | kFlagNoCentring, 0, 3, 3);
-    Frame();
-    doubles.touchFlags = kTouchMask;
-    doubles.touchX = Field(kListLeft) + 10;
-    doubles.touchY = Field(kListTop) + 20;
-    Keys(0);
+    TouchRow(kFlagSounds | kFlagNoCentring, kTouchMask, 20, 0);
     EXPECT_EQ(Field(kListCursor), 0);
     EXPECT_EQ(State(), lw::kLwinStateInput);
     // A frame whose report holds a key already (here only a bit past the
     // report's low halfword) takes no touched row.
     SetUp();
-    items.texts = {"ONE", "TWO", "THREE"};
-    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3);
-    Frame();
-    doubles.touchFlags = kTouchMask;
-    doubles.touchX = Field(kListLeft) + 10;
-    doubles.touchY = Field(kListTop) + 20;
-    Keys(kInFooterA);
+    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, kTouchMask, 20, kInFooterA);
     EXPECT_EQ(Field(kListCursor), 0);
     EXPECT_EQ(State(), lw::kLwinStateInput);
     // A touch whose only flag is outside the pool's mask is no hit.
     SetUp();
-    items.texts = {"ONE", "TWO", "THREE"};
-    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3);
-    Frame();
-    doubles.touchFlags = 0x1;
-    doubles.touchX = Field(kListLeft) + 10;
-    doubles.touchY = Field(kListTop) + 20;
-    Keys(0);
+    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0x1, 20, 0);
     EXPECT_EQ(Field(kListCursor), 0);
     EXPECT_EQ(State(), lw::kLwinStateInput);
 }

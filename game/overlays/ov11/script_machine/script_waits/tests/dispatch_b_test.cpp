@@ -72,12 +72,12 @@ protected:
         Plant32(kStepTable + 3 * 8, 1); // facing 2: (1, 0)
         Plant32(kStepTable + 3 * 8 + 4, 0);
     }
-    void Insn(std::initializer_list<u32> words) {
+    void Insn(const std::vector<u32>& words) {
         u32 at = kInsn;
         for (u32 w : words) Put16(at, w), at += 2;
     }
     // A movement instruction as the interpreter leaves it: the cursor on its first word.
-    void Movement(std::initializer_list<u32> words, u32 speed, s32 waitFrames) {
+    void Movement(const std::vector<u32>& words, u32 speed, s32 waitFrames) {
         Insn(words);
         SetFrame(kCtx, false, 0, kStateWaitB);
         Plant32(kCtx + kWOperandAddr, kInsn + 2);
@@ -237,15 +237,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     for (const Setup& c : setups) {
         SCOPED_TRACE(c.words[0]);
         Place(kSX, kSY);
-        Insn({});
-        u32 at = kInsn;
-        for (u32 w : c.words) Put16(at, w), at += 2;
-        SetFrame(kCtx, false, 0, kStateWaitB);
-        Plant32(kCtx + kWOperandAddr, kInsn + 2);
-        Put16(kCtx + kWOperandCount, static_cast<u32>(c.words.size() - 1));
-        Plant32(kCtx + kWMoveSpeed, 0x100);
-        Put16(kCtx + kWWaitFrames, 0xFFFF);
-        Put16(kCtx + kWMoveActive, 0);
+        Movement(c.words, 0x100, 0xFFFF);
         Put16(kCtx + kWPassFlag, 0x77);
         PlantDistinct(kCtx + kWMoveStart, 16, 3);
         MemoryWatch watch = WatchMemory();
@@ -340,15 +332,7 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         SCOPED_TRACE(c.words[0]);
         Place(0x1000, 0x1000);
         Put8(kFace, 3);
-        Insn({});
-        u32 at = kInsn;
-        for (u32 w : c.words) Put16(at, w), at += 2;
-        SetFrame(kCtx, false, 0, kStateWaitB);
-        Plant32(kCtx + kWOperandAddr, kInsn + 2);
-        Put16(kCtx + kWOperandCount, static_cast<u32>(c.words.size() - 1));
-        Plant32(kCtx + kWMoveSpeed, 0x100);
-        Put16(kCtx + kWWaitFrames, 0xFFFF);
-        Put16(kCtx + kWMoveActive, 0);
+        Movement(c.words, 0x100, 0xFFFF);
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(Peek16(kCtx + kWMoveActive), 1u);
         Dispatch();
