@@ -511,40 +511,34 @@ TEST_F(TeamsTest, CompactRemapTakesMemberIndexesPastAByte) {
 }
 
 TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
-    // Member 9 moves to 6 but the index check's count (8) rejects its old index: its record is let go of
-    // before the reorder, which then refills it as free.
-    PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
-    SetSlots(0, {0, kNone, kNone, kNone}, 0);
-    SetSlots(1, {9, 6, kNone, kNone}, 0);
-    PutRecord(0, 0, 1, 0);
-    PutRecord(1, 0, 1, 9);
-    Plant32(0x020562B4, 8);
-    MemoryWatch watch = WatchMemory();
-    Call(RosterCompactRemap_routine, {});
-    watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
-    EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
-    std::vector<std::pair<u32, u32>> sixes;
-    for (const auto& [member, flags] : refills)
-        if (member == 6) sixes.push_back({member, flags & 1});
-    EXPECT_EQ(sixes, (std::vector<std::pair<u32, u32>>{{6, 0}})) << "refilled once, from a free record";
-    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}}); // in the team's new order
-}
-
-TEST_F(TeamsTest, CompactRemapLetsGoOfARecordNamingOnePastTheIndexMap) {
-    // Old index 555 is one past the map: let go of whatever the count would allow, and refilled as free.
-    PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
-    SetSlots(0, {0, kNone, kNone, kNone}, 0);
-    SetSlots(1, {9, 6, kNone, kNone}, 0);
-    PutRecord(0, 0, 1, 0);
-    PutRecord(1, 0, 1, 555);
-    Plant32(0x020562B4, 600);
-    Call(RosterCompactRemap_routine, {});
-    EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
-    std::vector<std::pair<u32, u32>> sixes;
-    for (const auto& [member, flags] : refills)
-        if (member == 6) sixes.push_back({member, flags & 1});
-    EXPECT_EQ(sixes, (std::vector<std::pair<u32, u32>>{{6, 0}})) << "refilled once, from a free record";
-    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}});
+    // Member 9 moves to 6 but the index check rejects its old index: its record is let go of before the
+    // reorder, which then refills it as free.
+    const struct {
+        u32 oldIndex, count;
+        const char* what;
+    } cases[] = {{9, 8, "the count rejects index 9"}, {555, 600, "index 555 is one past the map"}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) SetUp(), refills.clear(); // the refill log outlives a fresh set-up
+        first = false;
+        PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
+        SetSlots(0, {0, kNone, kNone, kNone}, 0);
+        SetSlots(1, {9, 6, kNone, kNone}, 0);
+        PutRecord(0, 0, 1, 0);
+        PutRecord(1, 0, 1, c.oldIndex);
+        Plant32(0x020562B4, c.count);
+        MemoryWatch watch = WatchMemory();
+        Call(RosterCompactRemap_routine, {});
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+        EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
+        std::vector<u32> sixFlags;
+        for (const auto& [member, flags] : refills)
+            if (member == 6) sixFlags.push_back(flags & 1);
+        EXPECT_EQ(sixFlags, std::vector<u32>{0}) << "member 6 refilled once, from a free record";
+        // In the team's new order.
+        ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(1, 0), 6}, {Record(1, 1), 5}});
+    }
 }
 
 } // namespace

@@ -444,12 +444,9 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
     }
     // A watcher of the group in the third list's first slot, just past the
     // second list's 16, is none: cancelled unasked.
-    const u32 third = SecondActor(20);
-    Put8(ActorData(20) + kDataKeep, 1);
-    Put8(third + 0x25, kGroup);
+    const u32 third = ThirdListWatcher();
     Place(third, 14, 9);
     shown.insert(third);
-    ThirdList(0, third);
     ForgetCalls();
     boxes.clear();
     Amounts(50, 0, 80);
