@@ -420,15 +420,18 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
         fen::St8(r[1], 6);
         r[0] = fen::StackArg(0) == 5 ? 1 : 0;
     });
+    // The decoder takes each operand as its halfword: op0 in 1/256 units, past the sign bit.
+    OverlayThrough(11, ScriptOperandDecode_routine.address, &ScriptOperandDecode);
     for (u32 second : {5u, 6u}) {
         ForgetCalls();
         Place(0, 0);
-        Waiting({199, 0x103, second, 9});
+        Waiting({199, 0x8303, second, 9});
         EXPECT_EQ(Dispatch(), second == 5 ? 0u : 1u);
         const auto calls = CallsTo(ScriptMotionStep_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         // The waiting context, its facing and position buffers, op0's low byte, op1 and op2 on the stack.
         ExpectCallsTo(ScriptMotionStep_routine.address, {{kCtx, calls[0].r1, calls[0].r2, 3, second, 9}});
+        ExpectCallsTo(ScriptOperandDecode_routine, {{0x8303}, {second}, {9}});
         EXPECT_EQ(Pos(), std::make_pair(0x40u, 0u));
         EXPECT_EQ(Peek8(kFace), 6u);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(second == 5 ? kStateWaitB : kStateRunning));
