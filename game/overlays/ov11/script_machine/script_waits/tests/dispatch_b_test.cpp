@@ -170,12 +170,17 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         // A step of 0x10000: its low halfword is 0, yet the owner still has to move.
         {0, 0, Px(0x100), 0, {0x10000, 0}},
         {0, 0, 0, Px(0x100), {0, 0x10000}},
+        {0, 0, 0, 0x8080, {0, 0x80}}, // half a pixel in 1/256 units: a word past the sign bit
     };
+    // The decoder takes each target word as its halfword.
+    OverlayThrough(11, ScriptOperandDecodeFixed_routine.address, &ScriptOperandDecodeFixed);
     for (const Cross& c : crossings) {
         SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
         Place(c.fromX, c.fromY);
         Movement({191, c.toX, c.toY}, 0x10000, -1);
+        ForgetCalls();
         Frame();
+        ExpectCallsTo(ScriptOperandDecodeFixed_routine, {{c.toX}, {c.toY}});
         EXPECT_EQ(Pos(), c.landed);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
         Frame();
