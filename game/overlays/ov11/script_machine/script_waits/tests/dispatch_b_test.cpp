@@ -207,37 +207,44 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
+        std::vector<fentest::ArgList> fixed; // the words decoded as positions, each a halfword
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x5000),
           At32(kCtx + kWMoveTarget + 4, 0x2000), At16(kCtx + kWWaitFrames, 5), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {}},
         // No such actor: the instruction ends, the rest of the setup still runs.
         {{193, 9, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 4), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1),
-          At16(kCtx + kRunState, kStateRunning)}},
+          At16(kCtx + kRunState, kStateRunning)},
+         {}},
         // A tile point; the y flag keeps the start's y.
         {{194, 0, 4, 2, 3},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, kSY), At16(kCtx + kWOperandCount, 0), At32(kCtx + kWOperandAddr, kInsn + 10),
-          At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{2}}},
         // The x flag keeps the start's x.
         {{194, 4, 0, 2, 3},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{3}}},
         // A tile point with a frame limit in its fifth word.
         {{292, 0, 0, 2, 3, 6},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWWaitFrames, 6), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{2}, {3}}},
         // A point relative to the start.
         {{197, Px(2), Px(1)},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX + 0x200),
           At32(kCtx + kWMoveTarget + 4, kSY + 0x100), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{Px(2)}, {Px(1)}}},
     };
     for (const Setup& c : setups) {
         SCOPED_TRACE(c.words[0]);
@@ -245,9 +252,11 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         Movement(c.words, 0x100, 0xFFFF);
         Put16(kCtx + kWPassFlag, 0x77);
         PlantDistinct(kCtx + kWMoveStart, 16, 3);
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges(c.effect);
+        ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
     }
 }
 
